@@ -1,0 +1,18 @@
+#include <QApplication>
+#include <QMainWindow>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Bravonetta"));
+    QApplication::setOrganizationName(QStringLiteral("Bravonetta"));
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Bravonetta"));
+    window.show();
+    // Smoke runs (tests, CI) ask the program to close itself after a while.
+    const int quitAfter = qEnvironmentVariableIntValue("BV_QUIT_AFTER_MS");
+    if (quitAfter > 0)
+        QTimer::singleShot(quitAfter, &window, &QMainWindow::close);
+    return app.exec();
+}

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Bravonetta needs to build, run and test.
+# Safe to run again: it only calls apt-get when something is missing.
+set -euo pipefail
+
+PACKAGES=(
+  # tool chain
+  g++ cmake ninja-build ccache pkg-config
+  # Qt 6 (Core, Gui, Widgets, PrintSupport, Test) and Qt PDF
+  qt6-base-dev qt6-base-dev-tools qt6-pdf-dev libqt6pdf6
+  # libraries the suite links against
+  zlib1g-dev libjpeg-dev libpng-dev libzip-dev libxlsxwriter-dev libcurl4-openssl-dev
+  libsodium-dev qtkeychain-qt6-dev libdw-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  python3 python3-dbfread poppler-utils
+  # fonts so Spanish text renders offscreen
+  fonts-dejavu-core fontconfig
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" != 0 ]; then
+    echo "Faltan paquetes (${missing[*]}); ejecute este script como root." >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
