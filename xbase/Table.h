@@ -1,0 +1,179 @@
+#pragma once
+// One open DBF table with its memo file: records, memos, locks and the index hook.
+//
+// Records are numbered from 1. Raw access (record()) gives a pointer into a block buffer
+// the table caches, so a scan neither copies nor allocates. In a shared open, other processes
+// may write at any time: refresh() re-reads the header and drops the cache when the table
+// changed (count, change counter or file size); the layers above call it before they read.
+// Taking a record lock or the header lock refreshes what it guards.
+//
+// Writes are ordered so that a crash leaves a readable table: an appended record reaches the
+// file before the header counts it; a memo block before the record pointer that names it.
+
+#include "xbase/Codepage.h"
+#include "xbase/Error.h"
+#include "xbase/Field.h"
+#include "xbase/IndexMaintainer.h"
+#include "xbase/Value.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xbase {
+
+class MemoFile;
+
+struct OpenOptions {
+    bool exclusive = false;
+    bool readOnly = false;
+    // Texts of the table: ours are Windows-1252; the older version's are OEM 850 (read only).
+    Codepage codepage = Codepage::Windows1252;
+};
+
+// The 32-byte table header as it stands on disk.
+struct TableHeader {
+    uint8_t version = 0x03;       // 0x03, 0x30, 0xF5, 0x83 ...
+    int year = 0, month = 0, day = 0;  // last update
+    uint32_t recordCount = 0;
+    uint16_t headerLength = 0;
+    uint16_t recordLength = 0;
+    uint32_t changeCounter = 0;   // bytes 16..19 (reserved for multi-user use; others leave them)
+    uint8_t tableFlags = 0;       // byte 28 (0x01: structural index, 0x02: memo)
+    uint8_t codepageMark = 0;     // byte 29
+};
+
+class Table {
+public:
+    ~Table();
+    Table(const Table &) = delete;
+    Table &operator=(const Table &) = delete;
+
+    // Opens `path` (".dbf" added when missing; the name resolved without regard to case).
+    // Throws Error when missing, CorruptError naming the file when damaged, LockError when
+    // another process holds it exclusively (or, for an exclusive open, holds it at all).
+    static std::unique_ptr<Table> open(const std::string &path, const OpenOptions &options = {});
+
+    // Creates a new empty table (and its memo file when the schema has memo fields), failing
+    // when the file exists. memoBlockSize: 64 or 512; 0 takes the default (64).
+    static void create(const std::string &path, const Schema &schema, uint16_t memoBlockSize = 0);
+    static void create(const std::string &path, std::string_view fieldList, uint16_t memoBlockSize = 0);
+    // The structure of `source` (fields, memo block size) as a new empty free table.
+    static void copyStructure(const std::string &source, const std::string &target);
+    // Restructure a closed table: write the new files beside it and swap them in by rename.
+    // Existing values are kept; new columns are blank. Memo contents are carried over.
+    static void addColumns(const std::string &path, const std::vector<FieldDesc> &fields);
+    static void dropColumns(const std::string &path, const std::vector<std::string> &names);
+    // The path of an existing file matching `path` without regard to case (each component
+    // below the first existing folder), or `path` itself when nothing matches.
+    static std::string resolvePath(const std::string &path);
+
+    const std::string &path() const { return m_path; }
+    // The file name without folder and extension, upper case as typed ("PARTES"): for messages.
+    const std::string &name() const { return m_name; }
+    const Schema &schema() const { return m_schema; }
+    Codepage codepage() const { return m_codepage; }
+    bool exclusive() const { return m_exclusive; }
+    bool readOnly() const { return m_readOnly; }
+    bool hasMemo() const { return m_memo != nullptr; }
+    uint16_t memoBlockSize() const;
+
+    // Record count as of the last open/refresh/write of this handle.
+    uint32_t recordCount() const { return m_header.recordCount; }
+    const TableHeader &header() const { return m_header; }
+    // Re-reads the header from the file; drops the cached records when another process
+    // changed the table. True when something changed. Cheap (one 32-byte read) otherwise.
+    bool refresh();
+    // Descriptor of the table file, for locks the index helper takes on the table.
+    int fd() const { return m_fd; }
+    // Reads the first 32 bytes of the file as they are on disk now.
+    void readRawHeader(uint8_t out[32]) const;
+
+    // Raw record bytes (deletion mark at [0]); valid until the next call on this table.
+    // recno outside 1..recordCount() raises Error.
+    const uint8_t *record(uint32_t recno);
+    void readRecord(uint32_t recno, uint8_t *buffer);
+    bool isDeleted(uint32_t recno) { return record(recno)[0] == '*'; }
+    // A blank record: blanks everywhere, I and B fields zero, memo pointers blank.
+    std::vector<uint8_t> blankRecord() const;
+
+    // Values. Memo fields read the memo file (text converted to UTF-8; W/P as Bytes).
+    Value value(const uint8_t *record, int field);
+    Value value(uint32_t recno, int field) { return value(record(recno), field); }
+    Value value(uint32_t recno, const std::string &fieldName);
+    // Sets a field in a record buffer. Memo fields write the memo block now (reusing the
+    // record's old blocks when the new value fits, else appending) and store the pointer.
+    void setValue(uint8_t *record, int field, const Value &value);
+    void setValue(uint8_t *record, const std::string &fieldName, const Value &value);
+
+    // Appends a record (under the header lock, taken here if not held) and returns its number.
+    uint32_t append(const uint8_t *record);
+    // Rewrites record `recno` (under its record lock, taken here if not held).
+    void update(uint32_t recno, const uint8_t *record);
+    void deleteRecord(uint32_t recno) { setDeleted(recno, true); }
+    void recall(uint32_t recno) { setDeleted(recno, false); }
+    void setDeleted(uint32_t recno, bool deleted);
+    // Exclusive opens only: drop deleted records / all records, then rebuild the indexes.
+    // Pack also compacts the memo file.
+    void pack();
+    void zap();
+
+    // Locks. Non-blocking: a conflict raises LockError carrying the table name.
+    // Re-locking what this handle already holds is harmless.
+    void lockRecord(uint32_t recno);
+    void unlockRecord(uint32_t recno);
+    bool isRecordLocked(uint32_t recno) const;
+    void lockHeader();
+    void unlockHeader();
+    bool headerLocked() const { return m_headerLocks > 0; }
+    void lockFile();
+    void unlockFile();
+    void unlockAll();
+
+    // The index hook (not owned).
+    void addIndexMaintainer(IndexMaintainer *maintainer);
+    void removeIndexMaintainer(IndexMaintainer *maintainer);
+
+    // Memo access by field and record, for callers that hold raw records.
+    uint32_t memoBlock(const uint8_t *record, int field) const;
+
+private:
+    Table() = default;
+    friend struct TableAccess;
+
+    void loadHeader(bool initial);
+    void writeHeaderCount(uint32_t count);
+    void bumpChangeCounter();
+    void requireWritable() const;
+    void dropCache();
+    void loadBlock(uint32_t recno);
+    void writeRecordBytes(uint32_t recno, const uint8_t *record);
+    std::string fieldContext(int field) const;
+    [[noreturn]] void throwLock(const std::string &what) const;
+
+    std::string m_path;
+    std::string m_name;
+    Schema m_schema;
+    Codepage m_codepage = Codepage::Windows1252;
+    bool m_exclusive = false;
+    bool m_readOnly = false;
+    int m_fd = -1;
+    TableHeader m_header;
+    uint64_t m_fileSize = 0;
+    std::unique_ptr<MemoFile> m_memo;
+
+    // Record cache: records [m_cacheFirst, m_cacheFirst + m_cacheCount) of the file.
+    std::vector<uint8_t> m_cache;
+    uint32_t m_cacheFirst = 0;
+    uint32_t m_cacheCount = 0;
+    std::vector<uint8_t> m_scratch;
+
+    int m_headerLocks = 0;
+    bool m_fileLocked = false;
+    std::vector<uint32_t> m_recordLocks;
+    std::vector<IndexMaintainer *> m_maintainers;
+};
+
+} // namespace xbase
