@@ -1,0 +1,6 @@
+#include "core/TableDescriptors.h"
+
+TableDescriptors::TableDescriptors()
+    : TableDescriptorsBuilder(tabledesc::generalTableSpecs())
+{
+}

@@ -1,0 +1,6 @@
+#include "core/TableDescriptorsObra.h"
+
+TableDescriptorsObra::TableDescriptorsObra()
+    : TableDescriptorsBuilder(tabledesc::obraTableSpecs())
+{
+}
