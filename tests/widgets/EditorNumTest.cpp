@@ -72,18 +72,16 @@ TEST(TEditorNum, DisplayAndEditingForms)
 TEST(TEditorNum, BadTextKeepsTheFocusAndTellsTheUser)
 {
     Form f;
-    QStringList told;
-    ScopedMessageResponder r([&](const MessageBox::Request &req) {
-        told << req.text;
-        return QMessageBox::Ok;
-    });
+    data::ScriptedPrompt prompt;
+    prompt.answer(data::Answer::Ok);
+    data::PromptScope scope(prompt);
     f.num->setText(QStringLiteral("1e"));  // pasted text that is no number
     f.next->setFocus();
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_TRUE(f.num->hasFocus());
-    ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told[0].contains(QStringLiteral("1e")));
+    ASSERT_EQ(prompt.texts().size(), 1);
+    EXPECT_TRUE(prompt.texts()[0].contains(QStringLiteral("1e")));
     EXPECT_DOUBLE_EQ(f.num->Value(), 0);  // reading a non-number gives 0 silently
 }
 
