@@ -71,7 +71,7 @@ public:
     static std::string resolvePath(const std::string &path);
 
     const std::string &path() const { return m_path; }
-    // The file name without folder and extension, upper case as typed ("PARTES"): for messages.
+    // The file name without folder and extension, as on disk ("Partes"): for messages.
     const std::string &name() const { return m_name; }
     const Schema &schema() const { return m_schema; }
     Codepage codepage() const { return m_codepage; }
@@ -116,7 +116,8 @@ public:
     void recall(uint32_t recno) { setDeleted(recno, false); }
     void setDeleted(uint32_t recno, bool deleted);
     // Exclusive opens only: drop deleted records / all records, then rebuild the indexes.
-    // Pack also compacts the memo file.
+    // Pack writes the kept records to a new file beside the table and swaps it in by rename,
+    // so a crash leaves either the old or the new table; the memo file is kept as it is.
     void pack();
     void zap();
 
@@ -139,19 +140,29 @@ public:
     // Memo access by field and record, for callers that hold raw records.
     uint32_t memoBlock(const uint8_t *record, int field) const;
 
+    // Byte 28 bit 0x01: the table has a structural index (set by the index layer).
+    void setStructuralIndexFlag(bool on);
+
 private:
     Table() = default;
     friend struct TableAccess;
 
     void loadHeader(bool initial);
-    void writeHeaderCount(uint32_t count);
+    void writeHeader();
     void bumpChangeCounter();
     void requireWritable() const;
     void dropCache();
     void loadBlock(uint32_t recno);
     void writeRecordBytes(uint32_t recno, const uint8_t *record);
+    void updateLocked(uint32_t recno, const uint8_t *record);
+    bool ensureRecordLock(uint32_t recno);
+    bool ensureHeaderLock();
+    void settleMemos(const uint8_t *oldRecord, uint8_t *newRecord);
+    void rewriteInto(const Schema &newSchema, uint8_t version, bool dropDeleted,
+                     const std::vector<int> &sourceOfField);
+    void checkField(int field) const;
     std::string fieldContext(int field) const;
-    [[noreturn]] void throwLock(const std::string &what) const;
+    [[noreturn]] void throwLock() const;
 
     std::string m_path;
     std::string m_name;
@@ -161,7 +172,10 @@ private:
     bool m_readOnly = false;
     int m_fd = -1;
     TableHeader m_header;
+    uint8_t m_raw[32] = {};     // the header bytes as last read or written
+    bool m_dirty = false;       // exclusive writes not yet stamped in the header date
     uint64_t m_fileSize = 0;
+    uint32_t m_blockRecords = 1;
     std::unique_ptr<MemoFile> m_memo;
 
     // Record cache: records [m_cacheFirst, m_cacheFirst + m_cacheCount) of the file.

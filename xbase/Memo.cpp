@@ -1,0 +1,306 @@
+#include "xbase/Memo.h"
+
+#include "xbase/Error.h"
+#include "xbase/Lock.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace xbase {
+
+namespace {
+
+uint32_t be32(const uint8_t *p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+void putBe32(uint8_t *p, uint32_t v)
+{
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+
+std::string baseName(const std::string &path)
+{
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void preadAll(int fd, void *buf, size_t n, uint64_t offset, size_t &got)
+{
+    got = 0;
+    while (got < n) {
+        ssize_t r = ::pread(fd, static_cast<char *>(buf) + got, n - got, off_t(offset + got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            throw Error(std::string("Error de lectura: ") + std::strerror(errno));
+        if (r == 0)
+            return;
+        got += size_t(r);
+    }
+}
+
+void pwriteAll(int fd, const void *buf, size_t n, uint64_t offset, const std::string &path)
+{
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pwrite(fd, static_cast<const char *>(buf) + done, n - done, off_t(offset + done));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            throw Error("Error de escritura en " + baseName(path) + ": " + std::strerror(errno));
+        done += size_t(r);
+    }
+}
+
+// Memo allocation is rare next to reads and must not collide between processes; its lock
+// waits a little instead of failing at once.
+constexpr int kAllocWaitMs = 5000;
+
+} // namespace
+
+MemoFile::~MemoFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void MemoFile::corrupt(const std::string &what) const
+{
+    throw CorruptError("Fichero de memos dañado " + baseName(m_path) + ": " + what);
+}
+
+uint64_t MemoFile::fileSize() const
+{
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0)
+        throw Error("No se puede consultar " + baseName(m_path) + ": " + std::strerror(errno));
+    return uint64_t(st.st_size);
+}
+
+std::unique_ptr<MemoFile> MemoFile::open(const std::string &path, Kind kind, bool readOnly)
+{
+    std::unique_ptr<MemoFile> m(new MemoFile);
+    m->m_path = path;
+    m->m_kind = kind;
+    m->m_readOnly = readOnly || kind == Kind::Dbt;
+    m->m_fd = ::open(path.c_str(), (m->m_readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (m->m_fd < 0)
+        throw Error("No se puede abrir el fichero de memos " + baseName(path) + ": " +
+                    std::strerror(errno));
+    uint8_t head[8];
+    size_t got;
+    preadAll(m->m_fd, head, 8, 0, got);
+    if (got < 8)
+        m->corrupt("cabecera incompleta");
+    if (kind == Kind::Dbt) {
+        m->m_blockSize = 512;
+    } else {
+        uint16_t bs = uint16_t(head[6] << 8 | head[7]);
+        if (bs == 0)
+            m->corrupt("tamaño de bloque 0");
+        m->m_blockSize = bs;
+    }
+    return m;
+}
+
+void MemoFile::create(const std::string &path, uint16_t blockSize, bool overwrite)
+{
+    if (blockSize == 0)
+        blockSize = 64;
+    if (blockSize < 32)
+        throw Error("Tamaño de bloque de memo no válido: " + std::to_string(blockSize));
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0666);
+    if (fd < 0)
+        throw Error("No se puede crear el fichero de memos " + baseName(path) + ": " +
+                    std::strerror(errno));
+    std::vector<uint8_t> head(512, 0);
+    uint32_t first = (512 + blockSize - 1) / blockSize;
+    putBe32(head.data(), first);
+    head[6] = uint8_t(blockSize >> 8);
+    head[7] = uint8_t(blockSize);
+    head.resize(size_t(first) * blockSize, 0);
+    try {
+        pwriteAll(fd, head.data(), head.size(), 0, path);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+}
+
+std::string MemoFile::read(uint32_t block, uint32_t *type) const
+{
+    if (block == 0)
+        return {};
+    if (block < headerBlocks())
+        corrupt("el bloque " + std::to_string(block) + " está dentro de la cabecera");
+    uint64_t offset = uint64_t(block) * m_blockSize;
+    uint64_t size = fileSize();
+    if (offset >= size)
+        corrupt("el bloque " + std::to_string(block) + " está más allá del final del fichero");
+    if (m_kind == Kind::Dbt) {
+        // Text up to the first 0x1A.
+        std::string out;
+        std::vector<char> buf(m_blockSize);
+        while (offset < size) {
+            size_t got;
+            preadAll(m_fd, buf.data(), buf.size(), offset, got);
+            for (size_t i = 0; i < got; ++i)
+                if (buf[i] == 0x1A) {
+                    out.append(buf.data(), i);
+                    if (type)
+                        *type = kText;
+                    return out;
+                }
+            out.append(buf.data(), got);
+            offset += got;
+            if (got == 0)
+                break;
+        }
+        if (type)
+            *type = kText;
+        return out;
+    }
+    uint8_t head[8];
+    size_t got;
+    preadAll(m_fd, head, 8, offset, got);
+    if (got < 8)
+        corrupt("el bloque " + std::to_string(block) + " está más allá del final del fichero");
+    uint32_t length = be32(head + 4);
+    if (offset + 8 + length > size)
+        corrupt("el memo del bloque " + std::to_string(block) + " (" + std::to_string(length) +
+                " bytes) pasa del final del fichero");
+    if (type)
+        *type = be32(head);
+    std::string out(length, '\0');
+    preadAll(m_fd, out.data(), length, offset + 8, got);
+    if (got < length)
+        corrupt("el memo del bloque " + std::to_string(block) + " pasa del final del fichero");
+    return out;
+}
+
+uint32_t MemoFile::write(uint32_t oldBlock, std::string_view data, uint32_t type)
+{
+    if (m_readOnly)
+        throw Error("El fichero de memos " + baseName(m_path) + " es de solo lectura");
+    if (data.size() > 0x7FFFFFF0u)
+        throw Error("Memo demasiado grande para " + baseName(m_path));
+    const uint64_t need = (8 + uint64_t(data.size()) + m_blockSize - 1) / m_blockSize;
+
+    std::vector<uint8_t> buf(size_t(need) * m_blockSize, 0);
+    putBe32(buf.data(), type);
+    putBe32(buf.data() + 4, uint32_t(data.size()));
+    std::memcpy(buf.data() + 8, data.data(), data.size());
+
+    if (oldBlock >= headerBlocks()) {
+        uint8_t head[8];
+        size_t got;
+        uint64_t offset = uint64_t(oldBlock) * m_blockSize;
+        preadAll(m_fd, head, 8, offset, got);
+        if (got == 8) {
+            uint64_t had = (8 + uint64_t(be32(head + 4)) + m_blockSize - 1) / m_blockSize;
+            if (need <= had && offset + had * m_blockSize <= fileSize()) {
+                // Only the bytes the new memo uses; the rest of the old chain stays as it was.
+                pwriteAll(m_fd, buf.data(), 8 + data.size(), offset, m_path);
+                return oldBlock;
+            }
+        }
+    }
+
+    if (!lockRangeWait(m_fd, lockbytes::kHeader, 1, true, kAllocWaitMs))
+        throw LockError(baseName(m_path), baseName(m_path) +
+                        ": Error 5035 - Registro bloqueado por otro usuario");
+    try {
+        uint8_t head[8];
+        size_t got;
+        preadAll(m_fd, head, 8, 0, got);
+        if (got < 8)
+            corrupt("cabecera incompleta");
+        uint32_t next = be32(head);
+        // Never below the end of what the file already holds (a crashed writer may have left
+        // blocks past the recorded next-free block).
+        uint64_t size = fileSize();
+        uint64_t endBlock = (size + m_blockSize - 1) / m_blockSize;
+        if (next < endBlock)
+            next = uint32_t(endBlock);
+        if (next < headerBlocks())
+            next = headerBlocks();
+        if (uint64_t(next) + need > 0xFFFFFFFFull)
+            throw Error("El fichero de memos " + baseName(m_path) + " está lleno");
+        // The block first, then the header that hands it out.
+        pwriteAll(m_fd, buf.data(), buf.size(), uint64_t(next) * m_blockSize, m_path);
+        uint8_t nextFree[4];
+        putBe32(nextFree, uint32_t(next + need));
+        pwriteAll(m_fd, nextFree, 4, 0, m_path);
+        unlockRange(m_fd, lockbytes::kHeader, 1);
+        return next;
+    } catch (...) {
+        unlockRange(m_fd, lockbytes::kHeader, 1);
+        throw;
+    }
+}
+
+uint32_t MemoFile::settle(uint32_t fresh, uint32_t old)
+{
+    if (m_readOnly || m_kind != Kind::Fpt || fresh == old || old < headerBlocks() ||
+        fresh < headerBlocks())
+        return fresh;
+    uint8_t head[8];
+    size_t got;
+    preadAll(m_fd, head, 8, uint64_t(old) * m_blockSize, got);
+    if (got < 8)
+        return fresh;
+    const uint64_t had = (8 + uint64_t(be32(head + 4)) + m_blockSize - 1) / m_blockSize;
+    uint32_t type = 0;
+    std::string data = read(fresh, &type);
+    const uint64_t need = (8 + uint64_t(data.size()) + m_blockSize - 1) / m_blockSize;
+    if (need > had || uint64_t(old) * m_blockSize + had * m_blockSize > fileSize())
+        return fresh;
+    std::vector<uint8_t> buf(8 + data.size());
+    putBe32(buf.data(), type);
+    putBe32(buf.data() + 4, uint32_t(data.size()));
+    std::memcpy(buf.data() + 8, data.data(), data.size());
+    pwriteAll(m_fd, buf.data(), buf.size(), uint64_t(old) * m_blockSize, m_path);
+    // Give the fresh blocks back when nobody has allocated after them.
+    if (lockRangeWait(m_fd, lockbytes::kHeader, 1, true, kAllocWaitMs)) {
+        try {
+            preadAll(m_fd, head, 8, 0, got);
+            if (got == 8 && be32(head) == fresh + need &&
+                fileSize() == uint64_t(fresh + need) * m_blockSize) {
+                uint8_t nextFree[4];
+                putBe32(nextFree, fresh);
+                pwriteAll(m_fd, nextFree, 4, 0, m_path);
+                if (::ftruncate(m_fd, off_t(uint64_t(fresh) * m_blockSize)) != 0) {
+                    // The blocks stay allocated; nothing is lost.
+                }
+            }
+        } catch (...) {
+            unlockRange(m_fd, lockbytes::kHeader, 1);
+            throw;
+        }
+        unlockRange(m_fd, lockbytes::kHeader, 1);
+    }
+    return old;
+}
+
+void MemoFile::clear()
+{
+    if (m_readOnly)
+        throw Error("El fichero de memos " + baseName(m_path) + " es de solo lectura");
+    uint8_t nextFree[4];
+    putBe32(nextFree, headerBlocks());
+    pwriteAll(m_fd, nextFree, 4, 0, m_path);
+    if (::ftruncate(m_fd, off_t(uint64_t(headerBlocks()) * m_blockSize)) != 0)
+        throw Error("Error al vaciar " + baseName(m_path) + ": " + std::strerror(errno));
+}
+
+} // namespace xbase

@@ -1,0 +1,57 @@
+#pragma once
+// The memo file of a table: FPT (blocks of 64 or 512 bytes, each memo a typed, sized block
+// chain) or, read only, the older DBT (512-byte blocks, text closed by 0x1A).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace xbase {
+
+class MemoFile {
+public:
+    enum class Kind { Fpt, Dbt };
+    // Memo block types of the FPT format.
+    static constexpr uint32_t kPicture = 0;
+    static constexpr uint32_t kText = 1;
+
+    ~MemoFile();
+    static std::unique_ptr<MemoFile> open(const std::string &path, Kind kind, bool readOnly);
+    // A new empty FPT (fails when it exists unless `overwrite`). blockSize 64 or 512.
+    static void create(const std::string &path, uint16_t blockSize, bool overwrite = false);
+
+    const std::string &path() const { return m_path; }
+    Kind kind() const { return m_kind; }
+    uint16_t blockSize() const { return m_blockSize; }
+    int fd() const { return m_fd; }
+
+    // The memo stored at `block`. Throws CorruptError naming the file when the block lies
+    // outside the file or its length runs past the end.
+    std::string read(uint32_t block, uint32_t *type = nullptr) const;
+    // Stores `data` and returns its block. When `oldBlock` holds a memo whose blocks can take
+    // the new data, they are overwritten in place; otherwise new blocks are appended (under a
+    // lock of the memo file, so that two processes never take the same blocks).
+    uint32_t write(uint32_t oldBlock, std::string_view data, uint32_t type);
+    // `fresh` holds a memo just written for a record whose stored memo is at `old`. When the
+    // fresh memo fits in the old memo's blocks it is copied there (the old value is no longer
+    // needed once the record is written) and the fresh blocks are given back when they are the
+    // last of the file. Returns the block the record should point to.
+    uint32_t settle(uint32_t fresh, uint32_t old);
+    // Empties the file (zap).
+    void clear();
+
+private:
+    MemoFile() = default;
+    [[noreturn]] void corrupt(const std::string &what) const;
+    uint64_t fileSize() const;
+    uint32_t headerBlocks() const { return (512 + m_blockSize - 1) / m_blockSize; }
+
+    std::string m_path;
+    Kind m_kind = Kind::Fpt;
+    bool m_readOnly = true;
+    int m_fd = -1;
+    uint16_t m_blockSize = 64;
+};
+
+} // namespace xbase

@@ -1,0 +1,977 @@
+#include "xbase/Table.h"
+
+#include "xbase/DbfFormat.h"
+#include "xbase/FieldList.h"
+#include "xbase/Lock.h"
+#include "xbase/Memo.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace xbase {
+
+namespace {
+
+// Implicit header locks (append, change counter) wait this long for another process's
+// short header work before giving up with a lock error.
+constexpr int kHeaderWaitMs = 3000;
+constexpr size_t kCacheBytes = 64 * 1024;
+
+bool sameNoCase(const std::string &a, const std::string &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string extensionOf(const std::string &path)
+{
+    std::string base = dbf::baseName(path);
+    auto dot = base.find_last_of('.');
+    return dot == std::string::npos ? std::string() : base.substr(dot);
+}
+
+std::string withoutExtension(const std::string &path)
+{
+    std::string ext = extensionOf(path);
+    return path.substr(0, path.size() - ext.size());
+}
+
+// The memo file's name: the table's with the extension in the same case ("OBRAS.DBF" ->
+// "OBRAS.FPT", "Partes.dbf" -> "Partes.fpt").
+std::string memoPathFor(const std::string &dbfPath, bool dbt)
+{
+    std::string ext = extensionOf(dbfPath);
+    bool upper = ext.size() > 1 && std::isupper(static_cast<unsigned char>(ext[1]));
+    std::string memoExt = dbt ? (upper ? ".DBT" : ".dbt") : (upper ? ".FPT" : ".fpt");
+    return withoutExtension(dbfPath) + memoExt;
+}
+
+std::string withDbfExtension(const std::string &path)
+{
+    return extensionOf(path).empty() ? path + ".dbf" : path;
+}
+
+void syncFile(int fd, const std::string &path)
+{
+    if (::fsync(fd) != 0)
+        throw Error("Error al guardar " + dbf::baseName(path) + ": " + std::strerror(errno));
+}
+
+void syncFolderOf(const std::string &path)
+{
+    std::string dir = fs::path(path).parent_path().string();
+    if (dir.empty())
+        dir = ".";
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void writeMemoPointer(const FieldDesc &f, uint8_t *record, uint32_t block)
+{
+    uint8_t *p = record + f.offset;
+    if (f.length == 4) {
+        p[0] = uint8_t(block);
+        p[1] = uint8_t(block >> 8);
+        p[2] = uint8_t(block >> 16);
+        p[3] = uint8_t(block >> 24);
+        return;
+    }
+    std::memset(p, ' ', f.length);
+    if (block == 0)
+        return;
+    char digits[16];
+    int n = std::snprintf(digits, sizeof digits, "%u", block);
+    std::memcpy(p + f.length - n, digits, size_t(n));
+}
+
+} // namespace
+
+std::string Table::resolvePath(const std::string &path)
+{
+    std::error_code ec;
+    if (path.empty() || fs::exists(path, ec))
+        return path;
+    fs::path p(path);
+    fs::path current;
+    auto it = p.begin();
+    if (p.has_root_path()) {
+        current = p.root_path();
+        // Skip the root components.
+        for (auto r = p.root_path().begin(); r != p.root_path().end(); ++r)
+            ++it;
+    }
+    for (; it != p.end(); ++it) {
+        fs::path next = current.empty() ? *it : current / *it;
+        if (fs::exists(next, ec)) {
+            current = next;
+            continue;
+        }
+        std::string want = it->string();
+        fs::path dir = current.empty() ? fs::path(".") : current;
+        bool found = false;
+        for (const auto &entry : fs::directory_iterator(dir, ec)) {
+            std::string name = entry.path().filename().string();
+            if (sameNoCase(name, want)) {
+                next = current.empty() ? fs::path(name) : current / name;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return path;
+        current = next;
+    }
+    return current.string();
+}
+
+Table::~Table()
+{
+    try {
+        if (m_dirty && m_fd >= 0 && !m_readOnly) {
+            dbf::stampToday(m_header);
+            dbf::encodeHeader(m_header, m_raw);
+            dbf::writeAt(m_fd, m_raw, 32, 0, m_path);
+        }
+    } catch (...) {
+        // A destructor cannot report; the records themselves are already on disk.
+    }
+    m_memo.reset();
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::unique_ptr<Table> Table::open(const std::string &pathIn, const OpenOptions &options)
+{
+    std::unique_ptr<Table> t(new Table);
+    t->m_path = resolvePath(withDbfExtension(pathIn));
+    std::string base = dbf::baseName(t->m_path);
+    t->m_name = withoutExtension(base);
+    t->m_codepage = options.codepage;
+    t->m_readOnly = options.readOnly;
+    t->m_exclusive = options.exclusive && !options.readOnly;
+    t->m_fd = ::open(t->m_path.c_str(), (t->m_readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (t->m_fd < 0) {
+        int err = errno;
+        if (err == ENOENT)
+            throw Error("No existe la tabla " + base);
+        throw Error("No se puede abrir la tabla " + base + ": " + std::strerror(err));
+    }
+    if (!tryLockRange(t->m_fd, lockbytes::kOpenMark, 1, t->m_exclusive))
+        throw LockError(t->m_name, t->m_name + (t->m_exclusive
+                                                     ? ": la tabla está en uso por otro usuario"
+                                                     : ": la tabla está abierta en exclusiva por otro usuario"));
+    t->loadHeader(true);
+    if (t->m_header.codepageMark == dbf::kCodepage850)
+        t->m_codepage = Codepage::Oem850;
+    // OEM 850 tables come from the older version: we read them, we never write them.
+    if (t->m_codepage == Codepage::Oem850)
+        t->m_readOnly = true;
+    if (t->m_schema.hasMemo()) {
+        bool dbt = t->m_header.version == dbf::kDbtMemo;
+        std::string memoPath = resolvePath(memoPathFor(t->m_path, dbt));
+        if (!fs::exists(memoPath))
+            throw CorruptError("Tabla dañada " + base + ": falta el fichero de memos " +
+                               dbf::baseName(memoPath));
+        t->m_memo = MemoFile::open(memoPath, dbt ? MemoFile::Kind::Dbt : MemoFile::Kind::Fpt,
+                                   t->m_readOnly);
+    }
+    t->m_blockRecords = std::max<uint32_t>(1, uint32_t(kCacheBytes / t->m_header.recordLength));
+    return t;
+}
+
+void Table::loadHeader(bool initial)
+{
+    uint8_t raw[32];
+    size_t got = dbf::readAt(m_fd, raw, 32, 0, m_path);
+    if (got < 32)
+        dbf::corrupt(m_path, "cabecera incompleta");
+    TableHeader h;
+    dbf::decodeHeader(raw, h);
+    if (initial) {
+        struct stat st;
+        if (::fstat(m_fd, &st) != 0)
+            throw Error("No se puede consultar " + dbf::baseName(m_path) + ": " + std::strerror(errno));
+        m_fileSize = uint64_t(st.st_size);
+        dbf::checkHeader(h, m_fileSize, m_path);
+        std::vector<uint8_t> full(h.headerLength);
+        if (dbf::readAt(m_fd, full.data(), full.size(), 0, m_path) < full.size())
+            dbf::corrupt(m_path, "cabecera incompleta");
+        m_schema = dbf::parseFields(full.data(), full.size(), h, m_fileSize, m_path);
+    } else if (h.headerLength != m_header.headerLength || h.recordLength != m_header.recordLength ||
+               h.version != m_header.version) {
+        dbf::corrupt(m_path, "la estructura de la tabla ha cambiado mientras estaba abierta");
+    }
+    if (!initial && std::memcmp(raw, m_raw, 32) != 0)
+        dropCache();
+    m_header = h;
+    std::memcpy(m_raw, raw, 32);
+}
+
+bool Table::refresh()
+{
+    if (m_exclusive)
+        return false;
+    uint8_t raw[32];
+    if (dbf::readAt(m_fd, raw, 32, 0, m_path) < 32)
+        dbf::corrupt(m_path, "cabecera incompleta");
+    if (std::memcmp(raw, m_raw, 32) == 0)
+        return false;
+    loadHeader(false);
+    dropCache();
+    return true;
+}
+
+void Table::readRawHeader(uint8_t out[32]) const
+{
+    if (dbf::readAt(m_fd, out, 32, 0, m_path) < 32)
+        dbf::corrupt(m_path, "cabecera incompleta");
+}
+
+uint16_t Table::memoBlockSize() const
+{
+    return m_memo ? m_memo->blockSize() : 0;
+}
+
+void Table::writeHeader()
+{
+    dbf::encodeHeader(m_header, m_raw);
+    dbf::writeAt(m_fd, m_raw, 32, 0, m_path);
+}
+
+void Table::requireWritable() const
+{
+    if (m_readOnly)
+        throw Error("La tabla " + m_name + " está abierta solo para lectura");
+}
+
+void Table::dropCache()
+{
+    m_cacheCount = 0;
+    m_cacheFirst = 0;
+}
+
+void Table::loadBlock(uint32_t recno)
+{
+    const uint32_t reclen = m_header.recordLength;
+    uint32_t first = recno;
+    // Walking backwards: keep the block that ends at recno.
+    if (m_cacheCount > 0 && recno + 1 == m_cacheFirst)
+        first = recno >= m_blockRecords ? recno - m_blockRecords + 1 : 1;
+    uint32_t count = std::min(m_blockRecords, m_header.recordCount - first + 1);
+    m_cache.resize(size_t(m_blockRecords) * reclen);
+    uint64_t offset = m_header.headerLength + uint64_t(first - 1) * reclen;
+    size_t got = dbf::readAt(m_fd, m_cache.data(), size_t(count) * reclen, offset, m_path);
+    uint32_t whole = uint32_t(got / reclen);
+    if (first + whole <= recno) {
+        dropCache();
+        dbf::corrupt(m_path, "el registro " + std::to_string(recno) + " está más allá del final del fichero");
+    }
+    m_cacheFirst = first;
+    m_cacheCount = whole;
+}
+
+const uint8_t *Table::record(uint32_t recno)
+{
+    uint32_t idx = recno - m_cacheFirst;
+    if (idx < m_cacheCount)
+        return m_cache.data() + size_t(idx) * m_header.recordLength;
+    if (recno == 0 || recno > m_header.recordCount) {
+        // Another process may have appended since we last looked.
+        if (recno != 0 && !m_exclusive)
+            refresh();
+        if (recno == 0 || recno > m_header.recordCount)
+            throw Error("El registro " + std::to_string(recno) + " no existe en la tabla " + m_name +
+                        " (" + std::to_string(m_header.recordCount) + " registros)");
+    }
+    loadBlock(recno);
+    return m_cache.data() + size_t(recno - m_cacheFirst) * m_header.recordLength;
+}
+
+void Table::readRecord(uint32_t recno, uint8_t *buffer)
+{
+    std::memcpy(buffer, record(recno), m_header.recordLength);
+}
+
+std::vector<uint8_t> Table::blankRecord() const
+{
+    std::vector<uint8_t> rec(m_schema.recordLength(), ' ');
+    for (const auto &f : m_schema.fields())
+        if (f.type == FieldType::Integer || f.type == FieldType::Double ||
+            (f.isMemo() && f.length == 4))
+            std::memset(rec.data() + f.offset, 0, f.length);
+    return rec;
+}
+
+void Table::checkField(int field) const
+{
+    if (field < 0 || size_t(field) >= m_schema.size())
+        throw Error("Campo " + std::to_string(field) + " fuera de la tabla " + m_name);
+}
+
+std::string Table::fieldContext(int field) const
+{
+    return m_name + "." + m_schema[size_t(field)].name;
+}
+
+uint32_t Table::memoBlock(const uint8_t *record, int field) const
+{
+    checkField(field);
+    const FieldDesc &f = m_schema[size_t(field)];
+    if (!f.isMemo())
+        return 0;
+    const uint8_t *p = record + f.offset;
+    if (f.length == 4)
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    uint64_t v = 0;
+    size_t i = 0;
+    while (i < f.length && (p[i] == ' ' || p[i] == 0))
+        ++i;
+    while (i < f.length && p[i] >= '0' && p[i] <= '9')
+        v = v * 10 + (p[i++] - '0');
+    while (i < f.length && (p[i] == ' ' || p[i] == 0))
+        ++i;
+    if (i != f.length || v > 0xFFFFFFFFull)
+        dbf::corrupt(m_path, "puntero de memo no válido en el campo " + f.name);
+    return uint32_t(v);
+}
+
+Value Table::value(const uint8_t *record, int field)
+{
+    checkField(field);
+    const FieldDesc &f = m_schema[size_t(field)];
+    if (!f.isMemo())
+        return readField(f, record, m_codepage);
+    uint32_t block = memoBlock(record, field);
+    bool text = f.type == FieldType::Memo;
+    if (block == 0)
+        return text ? Value::fromString({}) : Value::fromBytes({});
+    if (!m_memo)
+        dbf::corrupt(m_path, "falta el fichero de memos");
+    std::string data = m_memo->read(block);
+    return text ? Value::fromString(toUtf8(data, m_codepage)) : Value::fromBytes(std::move(data));
+}
+
+Value Table::value(uint32_t recno, const std::string &fieldName)
+{
+    int i = m_schema.indexOf(fieldName);
+    if (i < 0)
+        throw Error("No existe el campo " + fieldName + " en la tabla " + m_name);
+    return value(record(recno), i);
+}
+
+void Table::setValue(uint8_t *record, int field, const Value &v)
+{
+    checkField(field);
+    const FieldDesc &f = m_schema[size_t(field)];
+    if (!f.isMemo()) {
+        writeField(f, record, v, fieldContext(field));
+        return;
+    }
+    requireWritable();
+    std::string data;
+    if (v.type() == Value::Type::String)
+        data = f.type == FieldType::Memo ? utf8ToCp1252(v.text(), fieldContext(field)) : v.text();
+    else if (v.type() == Value::Type::Bytes)
+        data = v.text();
+    else if (!v.isNull())
+        throw Error("Valor de tipo incorrecto para el campo " + fieldContext(field) + ": " +
+                    v.debugString());
+    if (data.empty()) {
+        writeMemoPointer(f, record, 0);
+        return;
+    }
+    if (!m_memo)
+        dbf::corrupt(m_path, "falta el fichero de memos");
+    // Always fresh blocks here: the stored value must survive until the record is written
+    // (an edit may still be cancelled). update() moves the value back into the old blocks
+    // when it fits.
+    uint32_t block = m_memo->write(0, data, f.type == FieldType::Image ? MemoFile::kPicture
+                                                                     : MemoFile::kText);
+    writeMemoPointer(f, record, block);
+}
+
+void Table::setValue(uint8_t *record, const std::string &fieldName, const Value &v)
+{
+    int i = m_schema.indexOf(fieldName);
+    if (i < 0)
+        throw Error("No existe el campo " + fieldName + " en la tabla " + m_name);
+    setValue(record, i, v);
+}
+
+void Table::settleMemos(const uint8_t *oldRecord, uint8_t *newRecord)
+{
+    if (!m_memo || m_memo->kind() != MemoFile::Kind::Fpt)
+        return;
+    for (size_t i = 0; i < m_schema.size(); ++i) {
+        if (!m_schema[i].isMemo())
+            continue;
+        uint32_t oldBlock = memoBlock(oldRecord, int(i));
+        uint32_t newBlock = memoBlock(newRecord, int(i));
+        if (oldBlock && newBlock && oldBlock != newBlock) {
+            uint32_t settled = m_memo->settle(newBlock, oldBlock);
+            if (settled != newBlock)
+                writeMemoPointer(m_schema[i], newRecord, settled);
+        }
+    }
+}
+
+void Table::throwLock() const
+{
+    throw LockError(m_name, m_name + ": Error 5035 - Registro bloqueado por otro usuario");
+}
+
+bool Table::ensureHeaderLock()
+{
+    if (m_exclusive || m_headerLocks > 0 || m_fileLocked)
+        return false;
+    if (!lockRangeWait(m_fd, lockbytes::kHeader, 1, true, kHeaderWaitMs))
+        throwLock();
+    return true;
+}
+
+bool Table::ensureRecordLock(uint32_t recno)
+{
+    if (m_exclusive || m_fileLocked || isRecordLocked(recno))
+        return false;
+    if (!tryLockRange(m_fd, lockbytes::record(recno), 1, true))
+        throwLock();
+    return true;
+}
+
+void Table::bumpChangeCounter()
+{
+    if (m_exclusive) {
+        m_dirty = true;
+        return;
+    }
+    bool took = ensureHeaderLock();
+    try {
+        uint8_t raw[32];
+        if (dbf::readAt(m_fd, raw, 32, 0, m_path) < 32)
+            dbf::corrupt(m_path, "cabecera incompleta");
+        bool othersWrote = std::memcmp(raw, m_raw, 32) != 0;
+        TableHeader h;
+        dbf::decodeHeader(raw, h);
+        h.changeCounter += 1;
+        dbf::stampToday(h);
+        m_header = h;
+        writeHeader();
+        if (othersWrote)
+            dropCache();
+    } catch (...) {
+        if (took)
+            unlockRange(m_fd, lockbytes::kHeader, 1);
+        throw;
+    }
+    if (took)
+        unlockRange(m_fd, lockbytes::kHeader, 1);
+}
+
+void Table::writeRecordBytes(uint32_t recno, const uint8_t *rec)
+{
+    const uint32_t reclen = m_header.recordLength;
+    dbf::writeAt(m_fd, rec, reclen, m_header.headerLength + uint64_t(recno - 1) * reclen, m_path);
+    uint32_t idx = recno - m_cacheFirst;
+    if (idx < m_cacheCount)
+        std::memcpy(m_cache.data() + size_t(idx) * reclen, rec, reclen);
+}
+
+uint32_t Table::append(const uint8_t *rec)
+{
+    requireWritable();
+    const uint32_t reclen = m_header.recordLength;
+    bool took = ensureHeaderLock();
+    uint32_t recno = 0;
+    try {
+        if (!m_exclusive)
+            loadHeader(false);
+        recno = m_header.recordCount + 1;
+        if (recno == 0)
+            throw Error("La tabla " + m_name + " está llena");
+        // The record (with the end-of-file mark) reaches the file before the header counts it.
+        m_scratch.resize(reclen + 1);
+        std::memcpy(m_scratch.data(), rec, reclen);
+        m_scratch[reclen] = 0x1A;
+        dbf::writeAt(m_fd, m_scratch.data(), reclen + 1,
+                     m_header.headerLength + uint64_t(recno - 1) * reclen, m_path);
+        m_header.recordCount = recno;
+        if (!m_exclusive) {
+            m_header.changeCounter += 1;
+            dbf::stampToday(m_header);
+            writeHeader();
+        } else {
+            // Only the count: the date is stamped once when the table closes.
+            dbf::encodeHeader(m_header, m_raw);
+            dbf::writeAt(m_fd, m_raw + 4, 4, 4, m_path);
+            m_dirty = true;
+        }
+        for (auto *m : m_maintainers)
+            m->recordAppended(*this, recno, rec);
+    } catch (...) {
+        if (took)
+            unlockRange(m_fd, lockbytes::kHeader, 1);
+        throw;
+    }
+    if (took)
+        unlockRange(m_fd, lockbytes::kHeader, 1);
+    return recno;
+}
+
+void Table::updateLocked(uint32_t recno, const uint8_t *rec)
+{
+    const uint32_t reclen = m_header.recordLength;
+    std::vector<uint8_t> oldRec(reclen), newRec(rec, rec + reclen);
+    if (dbf::readAt(m_fd, oldRec.data(), reclen, m_header.headerLength + uint64_t(recno - 1) * reclen,
+                    m_path) < reclen)
+        dbf::corrupt(m_path, "el registro " + std::to_string(recno) + " está más allá del final del fichero");
+    settleMemos(oldRec.data(), newRec.data());
+    writeRecordBytes(recno, newRec.data());
+    bumpChangeCounter();
+    for (auto *m : m_maintainers)
+        m->recordChanged(*this, recno, oldRec.data(), newRec.data());
+}
+
+void Table::update(uint32_t recno, const uint8_t *rec)
+{
+    requireWritable();
+    if ((recno == 0 || recno > m_header.recordCount) && !m_exclusive)
+        refresh();
+    if (recno == 0 || recno > m_header.recordCount)
+        throw Error("El registro " + std::to_string(recno) + " no existe en la tabla " + m_name);
+    bool took = ensureRecordLock(recno);
+    try {
+        updateLocked(recno, rec);
+    } catch (...) {
+        if (took)
+            unlockRange(m_fd, lockbytes::record(recno), 1);
+        throw;
+    }
+    if (took)
+        unlockRange(m_fd, lockbytes::record(recno), 1);
+}
+
+void Table::setDeleted(uint32_t recno, bool deleted)
+{
+    requireWritable();
+    if ((recno == 0 || recno > m_header.recordCount) && !m_exclusive)
+        refresh();
+    if (recno == 0 || recno > m_header.recordCount)
+        throw Error("El registro " + std::to_string(recno) + " no existe en la tabla " + m_name);
+    bool took = ensureRecordLock(recno);
+    try {
+        const uint32_t reclen = m_header.recordLength;
+        std::vector<uint8_t> rec(reclen);
+        if (dbf::readAt(m_fd, rec.data(), reclen, m_header.headerLength + uint64_t(recno - 1) * reclen,
+                        m_path) < reclen)
+            dbf::corrupt(m_path, "el registro " + std::to_string(recno) + " está más allá del final del fichero");
+        uint8_t mark = deleted ? '*' : ' ';
+        if (rec[0] != mark) {
+            rec[0] = mark;
+            updateLocked(recno, rec.data());
+        }
+    } catch (...) {
+        if (took)
+            unlockRange(m_fd, lockbytes::record(recno), 1);
+        throw;
+    }
+    if (took)
+        unlockRange(m_fd, lockbytes::record(recno), 1);
+}
+
+void Table::rewriteInto(const Schema &newSchema, uint8_t version, bool dropDeleted,
+                        const std::vector<int> &sourceOfField)
+{
+    // Build the new table beside the old one, complete and synced, then swap by rename:
+    // a crash at any point leaves one whole table under the name.
+    std::string tmp = withoutExtension(m_path) + ".$tmp";
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw Error("No se puede crear el fichero temporal " + dbf::baseName(tmp) + ": " +
+                    std::strerror(errno));
+    try {
+        // Whoever opens the name after the swap must find the table held exclusively.
+        if (!tryLockRange(fd, lockbytes::kOpenMark, 1, true))
+            throwLock();
+        std::vector<uint8_t> head;
+        const bool sameShape = &newSchema == &m_schema;
+        if (sameShape) {
+            head.resize(m_header.headerLength);
+            if (dbf::readAt(m_fd, head.data(), head.size(), 0, m_path) < head.size())
+                dbf::corrupt(m_path, "cabecera incompleta");
+        } else {
+            head = dbf::buildHeader(newSchema, version,
+                                    m_header.codepageMark ? m_header.codepageMark : dbf::kCodepage1252,
+                                    uint8_t(m_header.tableFlags & 0x01));
+        }
+        TableHeader h;
+        dbf::decodeHeader(head.data(), h);
+        h.version = version;
+        dbf::writeAt(fd, head.data(), head.size(), 0, tmp);
+
+        const uint32_t newLen = newSchema.recordLength();
+        const uint32_t chunkRecords = std::max<uint32_t>(1, uint32_t(kCacheBytes / newLen));
+        std::vector<uint8_t> out;
+        out.reserve(size_t(chunkRecords) * newLen + 1);
+        uint64_t offset = head.size();
+        uint32_t kept = 0;
+        std::vector<uint8_t> blank;
+        if (!sameShape) {
+            blank.assign(newLen, ' ');
+            for (const auto &f : newSchema.fields())
+                if (f.type == FieldType::Integer || f.type == FieldType::Double)
+                    std::memset(blank.data() + f.offset, 0, f.length);
+        }
+        for (uint32_t r = 1; r <= m_header.recordCount; ++r) {
+            const uint8_t *rec = record(r);
+            if (dropDeleted && rec[0] == '*')
+                continue;
+            size_t at = out.size();
+            if (sameShape) {
+                out.insert(out.end(), rec, rec + newLen);
+            } else {
+                out.insert(out.end(), blank.begin(), blank.end());
+                out[at] = rec[0];
+                for (size_t i = 0; i < newSchema.size(); ++i) {
+                    int src = sourceOfField[i];
+                    if (src < 0)
+                        continue;
+                    const FieldDesc &from = m_schema[size_t(src)];
+                    const FieldDesc &to = newSchema[i];
+                    if (from.isMemo() && from.length != to.length)
+                        writeMemoPointer(to, out.data() + at, memoBlock(rec, src));
+                    else
+                        std::memcpy(out.data() + at + to.offset, rec + from.offset, to.length);
+                }
+            }
+            ++kept;
+            if (out.size() >= size_t(chunkRecords) * newLen) {
+                dbf::writeAt(fd, out.data(), out.size(), offset, tmp);
+                offset += out.size();
+                out.clear();
+            }
+        }
+        out.push_back(0x1A);
+        dbf::writeAt(fd, out.data(), out.size(), offset, tmp);
+        h.recordCount = kept;
+        dbf::stampToday(h);
+        uint8_t raw[32];
+        std::memcpy(raw, head.data(), 32);
+        dbf::encodeHeader(h, raw);
+        dbf::writeAt(fd, raw, 32, 0, tmp);
+        syncFile(fd, tmp);
+        if (::rename(tmp.c_str(), m_path.c_str()) != 0)
+            throw Error("No se puede sustituir la tabla " + m_name + ": " + std::strerror(errno));
+        syncFolderOf(m_path);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    ::close(m_fd);
+    m_fd = fd;
+    dropCache();
+    m_dirty = false;
+    loadHeader(true);
+    m_blockRecords = std::max<uint32_t>(1, uint32_t(kCacheBytes / m_header.recordLength));
+}
+
+void Table::pack()
+{
+    requireWritable();
+    if (!m_exclusive)
+        throw Error("Para empaquetar la tabla " + m_name + " hay que abrirla en exclusiva");
+    rewriteInto(m_schema, m_header.version, true, {});
+    for (auto *m : m_maintainers)
+        m->rebuild(*this);
+}
+
+void Table::zap()
+{
+    requireWritable();
+    if (!m_exclusive)
+        throw Error("Para vaciar la tabla " + m_name + " hay que abrirla en exclusiva");
+    // The count first: from then on the table reads as empty whatever else happens.
+    m_header.recordCount = 0;
+    dbf::stampToday(m_header);
+    writeHeader();
+    uint8_t eof = 0x1A;
+    if (::ftruncate(m_fd, off_t(m_header.headerLength)) != 0)
+        throw Error("Error al vaciar la tabla " + m_name + ": " + std::strerror(errno));
+    dbf::writeAt(m_fd, &eof, 1, m_header.headerLength, m_path);
+    if (m_memo)
+        m_memo->clear();
+    dropCache();
+    m_dirty = false;
+    for (auto *m : m_maintainers)
+        m->rebuild(*this);
+}
+
+void Table::lockRecord(uint32_t recno)
+{
+    requireWritable();
+    if (recno == 0)
+        throw Error("Número de registro 0 no válido en la tabla " + m_name);
+    if (isRecordLocked(recno))
+        return;
+    if (!m_exclusive && !m_fileLocked && !tryLockRange(m_fd, lockbytes::record(recno), 1, true))
+        throwLock();
+    m_recordLocks.push_back(recno);
+    // The edit must start from what is on disk now.
+    uint32_t idx = recno - m_cacheFirst;
+    if (idx < m_cacheCount)
+        dropCache();
+}
+
+void Table::unlockRecord(uint32_t recno)
+{
+    auto it = std::find(m_recordLocks.begin(), m_recordLocks.end(), recno);
+    if (it == m_recordLocks.end())
+        return;
+    m_recordLocks.erase(it);
+    if (!m_exclusive && !m_fileLocked)
+        unlockRange(m_fd, lockbytes::record(recno), 1);
+}
+
+bool Table::isRecordLocked(uint32_t recno) const
+{
+    return std::find(m_recordLocks.begin(), m_recordLocks.end(), recno) != m_recordLocks.end();
+}
+
+void Table::lockHeader()
+{
+    requireWritable();
+    if (m_headerLocks == 0 && !m_exclusive && !m_fileLocked &&
+        !tryLockRange(m_fd, lockbytes::kHeader, 1, true))
+        throwLock();
+    ++m_headerLocks;
+    if (!m_exclusive)
+        loadHeader(false);
+}
+
+void Table::unlockHeader()
+{
+    if (m_headerLocks == 0)
+        return;
+    if (--m_headerLocks == 0 && !m_exclusive && !m_fileLocked)
+        unlockRange(m_fd, lockbytes::kHeader, 1);
+}
+
+void Table::lockFile()
+{
+    requireWritable();
+    if (m_fileLocked)
+        return;
+    if (!m_exclusive && !tryLockRange(m_fd, lockbytes::kFileStart, lockbytes::kFileLength, true))
+        throwLock();
+    m_fileLocked = true;
+    if (!m_exclusive) {
+        loadHeader(false);
+        dropCache();
+    }
+}
+
+void Table::unlockFile()
+{
+    if (!m_fileLocked)
+        return;
+    m_fileLocked = false;
+    if (m_exclusive)
+        return;
+    unlockRange(m_fd, lockbytes::kFileStart, lockbytes::kFileLength);
+    // The file lock covered the header and record locks this handle still holds: take them
+    // again (nobody else can hold them, they were ours all along).
+    if (m_headerLocks > 0)
+        tryLockRange(m_fd, lockbytes::kHeader, 1, true);
+    for (uint32_t r : m_recordLocks)
+        tryLockRange(m_fd, lockbytes::record(r), 1, true);
+}
+
+void Table::unlockAll()
+{
+    if (!m_exclusive && m_fd >= 0)
+        unlockRange(m_fd, lockbytes::kFileStart, lockbytes::kFileLength);
+    m_recordLocks.clear();
+    m_headerLocks = 0;
+    m_fileLocked = false;
+}
+
+void Table::addIndexMaintainer(IndexMaintainer *maintainer)
+{
+    if (maintainer && std::find(m_maintainers.begin(), m_maintainers.end(), maintainer) == m_maintainers.end())
+        m_maintainers.push_back(maintainer);
+}
+
+void Table::removeIndexMaintainer(IndexMaintainer *maintainer)
+{
+    m_maintainers.erase(std::remove(m_maintainers.begin(), m_maintainers.end(), maintainer),
+                        m_maintainers.end());
+}
+
+void Table::setStructuralIndexFlag(bool on)
+{
+    requireWritable();
+    bool took = ensureHeaderLock();
+    try {
+        if (!m_exclusive)
+            loadHeader(false);
+        uint8_t flags = on ? uint8_t(m_header.tableFlags | 0x01) : uint8_t(m_header.tableFlags & ~0x01);
+        if (flags != m_header.tableFlags) {
+            m_header.tableFlags = flags;
+            writeHeader();
+        }
+    } catch (...) {
+        if (took)
+            unlockRange(m_fd, lockbytes::kHeader, 1);
+        throw;
+    }
+    if (took)
+        unlockRange(m_fd, lockbytes::kHeader, 1);
+}
+
+// ---- creating and restructuring ------------------------------------------------------
+
+static void createFile(const std::string &pathIn, const Schema &schema, uint16_t memoBlockSize,
+                       uint8_t tableFlags)
+{
+    if (memoBlockSize != 0 && memoBlockSize != 64 && memoBlockSize != 512)
+        throw Error("Tamaño de bloque de memo no válido: " + std::to_string(memoBlockSize) +
+                    " (debe ser 64 o 512)");
+    std::string path = Table::resolvePath(withDbfExtension(pathIn));
+    std::string base = dbf::baseName(path);
+    if (schema.size() == 0)
+        throw Error("La tabla " + base + " no tiene campos");
+    if (schema.recordLength() > 65500)
+        throw Error("Registro demasiado largo para la tabla " + base);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        int err = errno;
+        if (err == EEXIST)
+            throw Error("La tabla " + base + " ya existe");
+        throw Error("No se puede crear la tabla " + base + ": " + std::strerror(err));
+    }
+    try {
+        bool memo = schema.hasMemo();
+        if (memo)
+            MemoFile::create(memoPathFor(path, false), memoBlockSize ? memoBlockSize : 64, true);
+        auto head = dbf::buildHeader(schema, memo ? dbf::kFoxMemo : dbf::kPlain, dbf::kCodepage1252,
+                                     tableFlags);
+        head.push_back(0x1A);
+        dbf::writeAt(fd, head.data(), head.size(), 0, path);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        throw;
+    }
+    ::close(fd);
+}
+
+void Table::create(const std::string &path, const Schema &schema, uint16_t memoBlockSize)
+{
+    std::vector<FieldDesc> fields;
+    for (const auto &f : schema.fields()) {
+        fields.push_back(normalizedField(f));
+        for (size_t j = 0; j + 1 < fields.size(); ++j)
+            if (fields[j].name == fields.back().name)
+                throw Error("El campo " + fields.back().name + " está repetido");
+    }
+    createFile(path, Schema(std::move(fields)), memoBlockSize, 0);
+}
+
+void Table::create(const std::string &path, std::string_view fieldList, uint16_t memoBlockSize)
+{
+    createFile(path, parseFieldList(fieldList), memoBlockSize, 0);
+}
+
+void Table::copyStructure(const std::string &source, const std::string &target)
+{
+    OpenOptions ro;
+    ro.readOnly = true;
+    auto src = Table::open(source, ro);
+    std::vector<FieldDesc> fields(src->schema().fields());
+    // A free table of ours: 10-byte memo pointers whatever the source used.
+    for (auto &f : fields)
+        if (f.isMemo())
+            f.length = 10;
+    createFile(target, Schema(std::move(fields)), src->memoBlockSize(), 0);
+}
+
+void Table::addColumns(const std::string &path, const std::vector<FieldDesc> &fields)
+{
+    OpenOptions ex;
+    ex.exclusive = true;
+    auto t = Table::open(path, ex);
+    std::vector<FieldDesc> next(t->schema().fields());
+    std::vector<int> source;
+    for (size_t i = 0; i < next.size(); ++i)
+        source.push_back(int(i));
+    for (const auto &f : fields) {
+        FieldDesc n = normalizedField(f);
+        for (const auto &e : next)
+            if (e.name == n.name)
+                throw Error("El campo " + n.name + " ya existe en la tabla " + t->name());
+        n.flags = 0;
+        next.push_back(n);
+        source.push_back(-1);
+    }
+    Schema schema(std::move(next));
+    bool memo = schema.hasMemo();
+    if (memo && !t->hasMemo()) {
+        // Nothing refers to a memo file yet, so it can be made before the swap.
+        MemoFile::create(memoPathFor(t->path(), false), 64, true);
+    }
+    uint8_t version = memo ? dbf::kFoxMemo : (t->header().version == dbf::kVisual ? dbf::kVisual : dbf::kPlain);
+    t->rewriteInto(schema, version, false, source);
+}
+
+void Table::dropColumns(const std::string &path, const std::vector<std::string> &names)
+{
+    OpenOptions ex;
+    ex.exclusive = true;
+    auto t = Table::open(path, ex);
+    for (const auto &n : names)
+        if (t->schema().indexOf(n) < 0)
+            throw Error("No existe el campo " + n + " en la tabla " + t->name());
+    std::vector<FieldDesc> next;
+    std::vector<int> source;
+    for (size_t i = 0; i < t->schema().size(); ++i) {
+        const FieldDesc &f = t->schema()[i];
+        bool drop = false;
+        for (const auto &n : names)
+            if (sameNoCase(n, f.name))
+                drop = true;
+        if (!drop) {
+            next.push_back(f);
+            source.push_back(int(i));
+        }
+    }
+    if (next.empty())
+        throw Error("No se pueden quitar todos los campos de la tabla " + t->name());
+    Schema schema(std::move(next));
+    bool memo = schema.hasMemo();
+    uint8_t version = t->header().version;
+    if (!memo && (version == dbf::kFoxMemo || version == dbf::kDbtMemo))
+        version = dbf::kPlain;
+    std::string memoPath = t->hasMemo() ? t->m_memo->path() : std::string();
+    t->rewriteInto(schema, version, false, source);
+    if (!memo && !memoPath.empty()) {
+        t->m_memo.reset();
+        ::unlink(memoPath.c_str());
+    }
+}
+
+} // namespace xbase
