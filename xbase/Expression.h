@@ -20,6 +20,9 @@
 //   - "$" is "is contained in";
 //   - dates in strings (CTOD, DTOC) are DD/MM/YYYY;
 //   - UPPER/LOWER follow Windows-1252;
+//   - IIF() of two character values of different widths pads the shorter one with blanks,
+//     so that the parts of a compound key after it stay aligned;
+//   - "x = NULL" / "x <> NULL" ask whether x is null;
 //   - a blank N/F/D/L field is null: isNull() says so, evalNumber() gives 0, evalDate() 0,
 //     evalBool() false.
 //
@@ -62,7 +65,9 @@ public:
     Expression &operator=(Expression &&other) noexcept;
 
     // Parses and type-checks `text` against `schema`. Field names in any case; "ALIAS.FIELD"
-    // and "ALIAS->FIELD" are accepted and the alias ignored. Throws ExpressionError
+    // and "ALIAS->FIELD" are accepted and the alias ignored. The text is UTF-8 and string
+    // literals are compared as their Windows-1252 bytes (text that is not valid UTF-8, such as
+    // a key expression read from an index file, is taken as Windows-1252). Throws ExpressionError
     // ("Expresión incorrecta '<text>' (posición N): <reason>") with the 1-based position.
     static Expression compile(std::string_view text, const Schema &schema);
 
@@ -89,8 +94,9 @@ public:
     // Evaluation. The typed calls require the matching type() (they throw ExpressionError
     // otherwise, at the call, never silently convert).
     //
-    // Character: the value, possibly shorter than width() (TRIM, ALLTRIM ...), in the
-    // expression's scratch buffer, valid until the next evaluation.
+    // Character: the value, possibly shorter than width() (TRIM, ALLTRIM ...). It points into
+    // the expression's scratch buffer or straight into the record bytes (a bare field), and
+    // stays valid until the next evaluation and while the record bytes are unchanged.
     std::string_view evalString(const RecordContext &ctx) const;
     // Character: writes the value into `out` (at least width() bytes) and returns its length.
     size_t evalString(const RecordContext &ctx, char *out) const;
