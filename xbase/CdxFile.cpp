@@ -1,0 +1,1208 @@
+#include "xbase/CdxFile.h"
+
+#include "xbase/Error.h"
+#include "xbase/Lock.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace xbase {
+
+namespace {
+
+constexpr uint32_t kHeaderSize = 1024;
+constexpr size_t kLeafSpace = kCdxPageSize - 24;     // bytes for entries and keys
+constexpr size_t kInteriorSpace = kCdxPageSize - 12; // bytes for key/recno/child triples
+constexpr int kMaxDepth = 48;
+constexpr size_t kMaxCachedPages = 200000;
+
+uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint32_t be32(const uint8_t *p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]); }
+void put16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+void put32(uint8_t *p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
+void putBe32(uint8_t *p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i)); }
+
+int bitsFor(uint64_t v)
+{
+    int b = 0;
+    while (v) {
+        ++b;
+        v >>= 1;
+    }
+    return b;
+}
+
+// Bit layout of leaf entries for a page whose largest record number is maxRecno.
+struct LeafLayout {
+    int dupBits, trailBits, recBits, bytes;
+};
+
+LeafLayout leafLayout(size_t keyLength, uint32_t maxRecno)
+{
+    LeafLayout l;
+    l.dupBits = l.trailBits = std::max(4, bitsFor(keyLength));
+    int need = l.dupBits + l.trailBits + std::max(1, bitsFor(maxRecno));
+    l.bytes = std::max(3, (need + 7) / 8);
+    l.recBits = std::min(32, l.bytes * 8 - l.dupBits - l.trailBits);
+    return l;
+}
+
+std::string upperAscii(std::string_view s)
+{
+    std::string r(s);
+    for (char &c : r)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return r;
+}
+
+std::string trimName(std::string_view s)
+{
+    size_t e = s.size();
+    while (e > 0 && (s[e - 1] == ' ' || s[e - 1] == '\0'))
+        --e;
+    return std::string(s.substr(0, e));
+}
+
+// Compares entry i of `n` with (key, recno).
+int cmpEntry(const CdxNode &n, size_t i, size_t kl, const std::string &key, uint32_t recno)
+{
+    int c = std::memcmp(n.keys.data() + i * kl, key.data(), kl);
+    if (c)
+        return c;
+    return n.recnos[i] < recno ? -1 : (n.recnos[i] > recno ? 1 : 0);
+}
+
+// First entry of `n` that is >= (key, recno).
+size_t lowerIndex(const CdxNode &n, size_t kl, const std::string &key, uint32_t recno)
+{
+    size_t lo = 0, hi = n.count();
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        if (cmpEntry(n, mid, kl, key, recno) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------
+// File, header, cache
+
+CdxFile::CdxFile(std::string path, Mode mode, int fd) : m_path(std::move(path)), m_mode(mode), m_fd(fd) {}
+
+CdxFile::~CdxFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+[[noreturn]] void CdxFile::corrupt(const std::string &what, uint32_t page) const
+{
+    std::string msg = "El índice " + m_path + " está dañado";
+    if (page != kCdxNone)
+        msg += " (página " + std::to_string(page) + ")";
+    msg += ": " + what + ". Reindexe la tabla.";
+    throw CorruptError(msg);
+}
+
+static int openFd(const std::string &path, CdxFile::Mode mode, bool create)
+{
+    int flags = (mode == CdxFile::Mode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    if (create)
+        flags |= O_CREAT | O_TRUNC;
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0)
+        throw Error("No se puede abrir el índice " + path + ": " + std::strerror(errno));
+    return fd;
+}
+
+std::unique_ptr<CdxFile> CdxFile::open(const std::string &path, Mode mode)
+{
+    int fd = openFd(path, mode, false);
+    std::unique_ptr<CdxFile> f(new CdxFile(path, mode, fd));
+    if (mode == Mode::Exclusive) {
+        f->invalidate();
+    } else {
+        f->lock(false);
+        f->m_readLocked = true;
+        try {
+            f->invalidate();
+        } catch (...) {
+            f->m_readLocked = false;
+            f->unlock();
+            throw;
+        }
+        f->m_readLocked = false;
+        f->unlock();
+    }
+    return f;
+}
+
+std::unique_ptr<CdxFile> CdxFile::create(const std::string &path, Mode mode)
+{
+    if (mode == Mode::ReadOnly)
+        throw Error("No se puede crear el índice " + path + " en modo de sólo lectura");
+    int fd = openFd(path, mode, true);
+    std::unique_ptr<CdxFile> f(new CdxFile(path, mode, fd));
+    f->m_dir.reset(new CdxTag(f.get(), 0));
+    f->m_dir->m_opt.keyLength = 10;
+    f->m_dir->m_opt.keyType = KeyType::Character;
+    f->m_fileEnd = kHeaderSize;
+    f->beginWrite();
+    CdxNode &root = f->newNode(3, *f->m_dir);
+    f->m_dir->m_root = root.offset;
+    f->m_headerDirty = true;
+    f->endWrite();
+    return f;
+}
+
+void CdxFile::lock(bool exclusive)
+{
+    if (m_mode == Mode::Exclusive)
+        return;
+    // Held for one change of pages at a time; wait for it a while before telling the
+    // user someone else holds the index.
+    if (!lockRangeWait(m_fd, lockbytes::kHeader, 1, exclusive, 15000))
+        throw LockError(m_path, m_path + ": Error 5035 - Registro bloqueado por otro usuario");
+}
+
+void CdxFile::unlock()
+{
+    if (m_mode == Mode::Exclusive)
+        return;
+    unlockRange(m_fd, lockbytes::kHeader, 1);
+}
+
+uint32_t CdxFile::readVersion() const
+{
+    uint8_t b[4];
+    if (::pread(m_fd, b, 4, 8) != 4)
+        corrupt("cabecera incompleta");
+    return be32(b);
+}
+
+void CdxFile::readPage(uint32_t page, uint8_t *buf) const
+{
+    if (page % kCdxPageSize != 0 || page < kHeaderSize || page + kCdxPageSize > m_fileEnd)
+        corrupt("referencia a una página fuera del fichero", page);
+    ssize_t r = ::pread(m_fd, buf, kCdxPageSize, page);
+    if (r != ssize_t(kCdxPageSize))
+        corrupt("página incompleta", page);
+}
+
+void CdxFile::writePage(uint32_t page, const uint8_t *buf)
+{
+    if (::pwrite(m_fd, buf, kCdxPageSize, page) != ssize_t(kCdxPageSize))
+        throw Error("No se puede escribir el índice " + m_path + ": " + std::strerror(errno));
+}
+
+void CdxFile::invalidate()
+{
+    m_cache.clear();
+    ++m_generation;
+    loadHeader();
+    loadTags();
+}
+
+void CdxFile::loadHeader()
+{
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0)
+        throw Error("No se puede leer el índice " + m_path + ": " + std::strerror(errno));
+    m_fileEnd = uint32_t(st.st_size / kCdxPageSize * kCdxPageSize);
+    uint8_t h[kHeaderSize];
+    if (st.st_size < off_t(kHeaderSize + kCdxPageSize) || ::pread(m_fd, h, kHeaderSize, 0) != ssize_t(kHeaderSize))
+        corrupt("cabecera incompleta");
+    if (!m_dir)
+        m_dir.reset(new CdxTag(this, 0));
+    m_dir->m_root = le32(h);
+    m_freeList = le32(h + 4);
+    if (m_freeList == kCdxNone)
+        m_freeList = 0;
+    m_version = be32(h + 8);
+    m_dir->m_opt.keyLength = le16(h + 12);
+    m_dir->m_opt.keyType = KeyType::Character;
+    if (m_dir->m_opt.keyLength == 0 || m_dir->m_opt.keyLength > 240)
+        corrupt("longitud de clave del directorio no válida");
+    if (m_freeList % kCdxPageSize || m_freeList >= m_fileEnd)
+        corrupt("lista de páginas libres no válida");
+}
+
+void CdxFile::readTagHeader(CdxTag &t)
+{
+    uint8_t h[kHeaderSize];
+    if (t.m_header % kCdxPageSize || t.m_header < kHeaderSize || t.m_header + kHeaderSize > m_fileEnd
+        || ::pread(m_fd, h, kHeaderSize, t.m_header) != ssize_t(kHeaderSize))
+        corrupt("cabecera de la etiqueta " + t.m_opt.name + " fuera del fichero", t.m_header);
+    t.m_root = le32(h);
+    t.m_opt.keyLength = le16(h + 12);
+    uint8_t opts = h[14];
+    t.m_opt.unique = opts & 1;
+    t.m_opt.descending = le16(h + 502) != 0;
+    size_t forLen = le16(h + 506), keyLen = le16(h + 510);
+    if (t.m_opt.keyLength == 0 || t.m_opt.keyLength > 240 || keyLen > 512 || keyLen + forLen > 512)
+        corrupt("cabecera de la etiqueta " + t.m_opt.name + " no válida", t.m_header);
+    auto text = [&](size_t pos, size_t len) {
+        std::string s(reinterpret_cast<const char *>(h + 512 + pos), len);
+        auto z = s.find('\0');
+        if (z != std::string::npos)
+            s.resize(z);
+        return s;
+    };
+    t.m_opt.keyExpr = text(0, keyLen);
+    t.m_opt.forExpr = (opts & 8) ? text(keyLen, forLen) : std::string();
+}
+
+void CdxFile::writeTagHeader(const CdxTag &t)
+{
+    uint8_t h[kHeaderSize] = {};
+    put32(h, t.m_root);
+    put16(h + 12, t.m_opt.keyLength);
+    h[15] = 1;
+    put16(h + 16, uint16_t(kHeaderSize));
+    put16(h + 18, uint16_t(kCdxPageSize));
+    if (t.m_header == 0) {
+        put32(h + 4, m_freeList);
+        putBe32(h + 8, m_version);
+        h[14] = 0xE0;
+        put16(h + 504, 1);
+        put16(h + 506, 1);
+        put16(h + 510, 1);
+    } else {
+        h[14] = 0x60 | (t.m_opt.unique ? 1 : 0) | (t.m_opt.forExpr.empty() ? 0 : 8);
+        put16(h + 502, t.m_opt.descending ? 1 : 0);
+        size_t keyLen = t.m_opt.keyExpr.size() + 1, forLen = t.m_opt.forExpr.size() + 1;
+        if (keyLen + forLen > 512)
+            throw Error("La expresión de la etiqueta " + t.m_opt.name + " es demasiado larga");
+        std::memcpy(h + 512, t.m_opt.keyExpr.data(), keyLen - 1);
+        std::memcpy(h + 512 + keyLen, t.m_opt.forExpr.data(), forLen - 1);
+        put16(h + 504, uint16_t(keyLen));
+        put16(h + 506, uint16_t(forLen));
+        put16(h + 510, uint16_t(keyLen));
+    }
+    if (::pwrite(m_fd, h, kHeaderSize, t.m_header) != ssize_t(kHeaderSize))
+        throw Error("No se puede escribir el índice " + m_path + ": " + std::strerror(errno));
+}
+
+void CdxFile::loadTags()
+{
+    std::vector<std::pair<std::string, uint32_t>> dir = m_dir->entries();
+    std::vector<std::unique_ptr<CdxTag>> old = std::move(m_tags);
+    m_tags.clear();
+    for (auto &[key, header] : dir) {
+        std::string name = trimName(key);
+        std::unique_ptr<CdxTag> t;
+        for (auto &o : old)
+            if (o && o->m_opt.name == name && o->m_header == header)
+                t = std::move(o);
+        for (auto &o : old) // same name at a new place: another process rebuilt it
+            if (!t && o && o->m_opt.name == name)
+                t = std::move(o);
+        if (!t)
+            t.reset(new CdxTag(this, header));
+        KeyType kt = t->m_opt.keyType;
+        t->m_header = header;
+        t->m_opt.name = name;
+        t->m_dropped = false;
+        readTagHeader(*t);
+        t->m_opt.keyType = kt;
+        m_tags.push_back(std::move(t));
+    }
+    std::sort(m_tags.begin(), m_tags.end(), [](auto &a, auto &b) { return a->m_header < b->m_header; });
+    // Tags that disappeared stay allocated (cursors may point at them) but report dropped.
+    for (auto &o : old)
+        if (o) {
+            o->m_dropped = true;
+            m_tags.push_back(std::move(o));
+        }
+}
+
+std::vector<CdxTag *> CdxFile::tags()
+{
+    return read([&] {
+        std::vector<CdxTag *> r;
+        for (auto &t : m_tags)
+            if (!t->m_dropped)
+                r.push_back(t.get());
+        return r;
+    });
+}
+
+CdxTag *CdxFile::tag(std::string_view name)
+{
+    std::string n = upperAscii(trimName(name));
+    return read([&]() -> CdxTag * {
+        for (auto &t : m_tags)
+            if (!t->m_dropped && t->m_opt.name == n)
+                return t.get();
+        return nullptr;
+    });
+}
+
+CdxNode &CdxFile::node(uint32_t page, const CdxTag &owner)
+{
+    auto it = m_cache.find(page);
+    if (it != m_cache.end())
+        return *it->second;
+    if (!m_allowMiss)
+        throw CacheMiss{};
+    uint8_t buf[kCdxPageSize];
+    readPage(page, buf);
+    auto n = std::make_unique<CdxNode>();
+    decode(buf, page, owner.keyLength(), keyPadByte(owner.m_opt.keyType), *n);
+    CdxNode &ref = *n;
+    m_cache.emplace(page, std::move(n));
+    return ref;
+}
+
+void CdxFile::decode(const uint8_t *p, uint32_t page, size_t kl, uint8_t pad, CdxNode &n) const
+{
+    n.offset = page;
+    n.kl = kl;
+    n.pad = pad;
+    n.attr = le16(p);
+    size_t count = le16(p + 2);
+    n.left = le32(p + 4);
+    n.right = le32(p + 8);
+    if (n.attr > 3)
+        corrupt("tipo de página desconocido", page);
+    n.keys.assign(count * kl, '\0');
+    n.recnos.resize(count);
+    if (!n.leaf()) {
+        if (count * (kl + 8) > kInteriorSpace)
+            corrupt("demasiadas claves en una página interior", page);
+        n.children.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t *e = p + 12 + i * (kl + 8);
+            std::memcpy(n.keys.data() + i * kl, e, kl);
+            n.recnos[i] = be32(e + kl);
+            n.children[i] = be32(e + kl + 4);
+        }
+        return;
+    }
+    uint32_t recMask = le32(p + 14);
+    int recBits = p[20], dupBits = p[21], trailBits = p[22], bytes = p[23];
+    if (bytes < 1 || bytes > 8 || recBits + dupBits + trailBits > bytes * 8 || count * size_t(bytes) > kLeafSpace)
+        corrupt("cabecera de página hoja no válida", page);
+    uint64_t dupMask = (1ull << dupBits) - 1, trailMask = (1ull << trailBits) - 1;
+    size_t keyPos = kCdxPageSize;
+    const size_t entriesEnd = 24 + count * bytes;
+    char *prev = nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        uint64_t v = 0;
+        const uint8_t *e = p + 24 + i * bytes;
+        for (int b = bytes - 1; b >= 0; --b)
+            v = (v << 8) | e[b];
+        uint32_t rec = uint32_t(v & recMask);
+        size_t dup = size_t((v >> recBits) & dupMask);
+        size_t trail = size_t((v >> (recBits + dupBits)) & trailMask);
+        if (dup + trail > kl || (i == 0 && dup > 0))
+            corrupt("clave comprimida no válida", page);
+        size_t stored = kl - dup - trail;
+        if (keyPos < entriesEnd + stored)
+            corrupt("claves fuera de la página", page);
+        keyPos -= stored;
+        char *k = n.keys.data() + i * kl;
+        if (dup)
+            std::memcpy(k, prev, dup);
+        std::memcpy(k + dup, p + keyPos, stored);
+        std::memset(k + dup + stored, pad, trail);
+        n.recnos[i] = rec;
+        prev = k;
+    }
+}
+
+size_t CdxFile::leafBytes(const CdxNode &n, size_t begin, size_t end) const
+{
+    const size_t kl = n.kl;
+    const uint8_t pad = n.pad;
+    uint32_t maxRec = 0;
+    size_t keyBytes = 0;
+    const char *prev = nullptr;
+    for (size_t i = begin; i < end; ++i) {
+        const char *k = n.keys.data() + i * kl;
+        size_t trail = 0;
+        while (trail < kl && uint8_t(k[kl - 1 - trail]) == pad)
+            ++trail;
+        size_t dup = 0;
+        if (prev) {
+            size_t lim = kl - trail;
+            while (dup < lim && k[dup] == prev[dup])
+                ++dup;
+        }
+        keyBytes += kl - trail - dup;
+        maxRec = std::max(maxRec, n.recnos[i]);
+        prev = k;
+    }
+    return (end - begin) * size_t(leafLayout(kl, maxRec).bytes) + keyBytes;
+}
+
+bool CdxFile::encode(const CdxNode &n, uint8_t *p) const
+{
+    const size_t kl = n.kl;
+    const uint8_t pad = n.pad;
+    std::memset(p, 0, kCdxPageSize);
+    put16(p, n.attr);
+    put16(p + 2, uint16_t(n.count()));
+    put32(p + 4, n.left);
+    put32(p + 8, n.right);
+    if (!n.leaf()) {
+        if (n.count() * (kl + 8) > kInteriorSpace)
+            return false;
+        for (size_t i = 0; i < n.count(); ++i) {
+            uint8_t *e = p + 12 + i * (kl + 8);
+            std::memcpy(e, n.keys.data() + i * kl, kl);
+            putBe32(e + kl, n.recnos[i]);
+            putBe32(e + kl + 4, n.children[i]);
+        }
+        return true;
+    }
+    uint32_t maxRec = 0;
+    for (uint32_t r : n.recnos)
+        maxRec = std::max(maxRec, r);
+    LeafLayout l = leafLayout(kl, maxRec);
+    size_t keyPos = kCdxPageSize;
+    const char *prev = nullptr;
+    for (size_t i = 0; i < n.count(); ++i) {
+        const char *k = n.keys.data() + i * kl;
+        size_t trail = 0;
+        while (trail < kl && uint8_t(k[kl - 1 - trail]) == pad)
+            ++trail;
+        size_t dup = 0;
+        if (prev) {
+            size_t lim = kl - trail;
+            while (dup < lim && k[dup] == prev[dup])
+                ++dup;
+        }
+        size_t stored = kl - trail - dup;
+        if (keyPos < 24 + (i + 1) * l.bytes + stored)
+            return false;
+        keyPos -= stored;
+        std::memcpy(p + keyPos, k + dup, stored);
+        uint64_t v = uint64_t(n.recnos[i]) | (uint64_t(dup) << l.recBits) | (uint64_t(trail) << (l.recBits + l.dupBits));
+        uint8_t *e = p + 24 + i * l.bytes;
+        for (int b = 0; b < l.bytes; ++b)
+            e[b] = uint8_t(v >> (8 * b));
+        prev = k;
+    }
+    put16(p + 12, uint16_t(keyPos - (24 + n.count() * l.bytes)));
+    put32(p + 14, l.recBits >= 32 ? 0xffffffffu : ((1u << l.recBits) - 1));
+    p[18] = uint8_t((1u << l.dupBits) - 1);
+    p[19] = uint8_t((1u << l.trailBits) - 1);
+    p[20] = uint8_t(l.recBits);
+    p[21] = uint8_t(l.dupBits);
+    p[22] = uint8_t(l.trailBits);
+    p[23] = uint8_t(l.bytes);
+    return true;
+}
+
+uint32_t CdxFile::allocPages(int n)
+{
+    if (n == 1 && m_freeList) {
+        uint32_t page = m_freeList;
+        uint8_t buf[kCdxPageSize];
+        readPage(page, buf);
+        uint32_t next = le32(buf);
+        if (next == kCdxNone)
+            next = 0;
+        if (next % kCdxPageSize || next >= m_fileEnd || next == page)
+            corrupt("lista de páginas libres no válida", page);
+        m_freeList = next;
+        m_headerDirty = true;
+        return page;
+    }
+    uint32_t page = m_fileEnd;
+    m_fileEnd += uint32_t(n) * kCdxPageSize;
+    return page;
+}
+
+CdxNode &CdxFile::newNode(uint16_t attr, const CdxTag &owner)
+{
+    auto n = std::make_unique<CdxNode>();
+    n->kl = owner.keyLength();
+    n->pad = keyPadByte(owner.m_opt.keyType);
+    n->offset = allocPages(1);
+    n->attr = attr;
+    n->dirty = true;
+    CdxNode &ref = *n;
+    m_cache[ref.offset] = std::move(n);
+    return ref;
+}
+
+void CdxFile::freeNode(uint32_t page)
+{
+    m_cache.erase(page);
+    uint8_t buf[kCdxPageSize] = {};
+    put32(buf, m_freeList);
+    writePage(page, buf);
+    m_freeList = page;
+    m_headerDirty = true;
+}
+
+void CdxFile::beginWrite()
+{
+    if (m_writeDepth++ > 0)
+        return;
+    if (m_mode == Mode::ReadOnly) {
+        m_writeDepth = 0;
+        throw Error("El índice " + m_path + " está abierto sólo para lectura");
+    }
+    try {
+        lock(true);
+        if (m_mode != Mode::Exclusive && m_dir && readVersion() != m_version)
+            invalidate();
+    } catch (...) {
+        m_writeDepth = 0;
+        unlock();
+        throw;
+    }
+    m_allowMiss = true;
+}
+
+void CdxFile::endWrite()
+{
+    if (m_writeDepth == 0 || --m_writeDepth > 0)
+        return;
+    try {
+        uint8_t buf[kCdxPageSize];
+        bool changed = m_headerDirty;
+        for (auto &[page, n] : m_cache) {
+            if (!n->dirty)
+                continue;
+            changed = true;
+            if (!encode(*n, buf))
+                corrupt("página desbordada al escribir", page);
+            writePage(page, buf);
+            n->dirty = false;
+        }
+        if (changed) {
+            ++m_version;
+            writeTagHeader(*m_dir);
+            ++m_generation;
+        }
+        m_headerDirty = false;
+    } catch (...) {
+        unlock();
+        m_cache.clear();
+        ++m_generation;
+        throw;
+    }
+    unlock();
+    if (m_cache.size() > kMaxCachedPages)
+        m_cache.clear();
+}
+
+void CdxFile::abortWrite()
+{
+    // A change failed half-way: forget what is cached and let the next reader reload.
+    m_writeDepth = 0;
+    m_cache.clear();
+    m_headerDirty = false;
+    ++m_generation;
+    unlock();
+    m_version = ~m_version; // forces a reload on the next access
+}
+
+} // namespace xbase
+
+namespace xbase {
+
+CdxFile::WriteGuard::WriteGuard(CdxFile *file) : f(file), exceptions(std::uncaught_exceptions())
+{
+    f->beginWrite();
+}
+
+CdxFile::WriteGuard::~WriteGuard() noexcept(false)
+{
+    if (std::uncaught_exceptions() > exceptions)
+        f->abortWrite();
+    else
+        f->endWrite();
+}
+
+CdxTag &CdxFile::addTag(const CdxTagOptions &o)
+{
+    CdxTagOptions opt = o;
+    opt.name = upperAscii(trimName(opt.name));
+    if (opt.name.empty() || opt.name.size() > 10)
+        throw Error("Nombre de etiqueta no válido: \"" + o.name + "\" (" + m_path + ")");
+    if (opt.keyLength == 0 || opt.keyLength > 240)
+        throw Error("La clave de la etiqueta " + opt.name + " mide " + std::to_string(opt.keyLength)
+                    + " bytes; el máximo es 240 (" + m_path + ")");
+    WriteGuard g(this);
+    for (auto &t : m_tags)
+        if (!t->m_dropped && t->m_opt.name == opt.name)
+            dropTag(opt.name);
+    std::unique_ptr<CdxTag> t(new CdxTag(this, allocPages(2)));
+    t->m_opt = opt;
+    CdxNode &root = newNode(3, *t);
+    t->m_root = root.offset;
+    writeTagHeader(*t);
+    m_dir->insertImpl(m_dir->fit(opt.name), t->m_header);
+    m_tags.push_back(std::move(t));
+    return *m_tags.back();
+}
+
+void CdxFile::dropTag(std::string_view name)
+{
+    std::string n = upperAscii(trimName(name));
+    WriteGuard g(this);
+    for (auto &t : m_tags) {
+        if (t->m_dropped || t->m_opt.name != n)
+            continue;
+        m_dir->removeImpl(m_dir->fit(n), t->m_header);
+        t->freeTree(t->m_root);
+        freeNode(t->m_header);
+        freeNode(t->m_header + kCdxPageSize);
+        t->m_dropped = true;
+        return;
+    }
+    throw Error("La etiqueta " + n + " no existe en " + m_path);
+}
+
+void CdxFile::reset()
+{
+    WriteGuard g(this);
+    if (::ftruncate(m_fd, kHeaderSize) != 0)
+        throw Error("No se puede escribir el índice " + m_path + ": " + std::strerror(errno));
+    m_cache.clear();
+    m_fileEnd = kHeaderSize;
+    m_freeList = 0;
+    m_dir->m_opt.keyLength = 10;
+    CdxNode &root = newNode(3, *m_dir);
+    m_dir->m_root = root.offset;
+    for (auto &t : m_tags)
+        t->m_dropped = true;
+    m_headerDirty = true;
+}
+
+void CdxFile::refresh()
+{
+    read([] { return 0; });
+}
+
+// ---------------------------------------------------------------------------------
+// Tag trees
+
+void CdxTag::setKeyType(KeyType t)
+{
+    if (m_opt.keyType == t)
+        return;
+    m_opt.keyType = t;
+    // Pages decoded with the other fill byte must be read again.
+    if (m_file->m_writeDepth == 0) {
+        m_file->m_cache.clear();
+        ++m_file->m_generation;
+    }
+}
+
+std::string CdxTag::fit(std::string_view key) const
+{
+    std::string k(key.substr(0, keyLength()));
+    k.resize(keyLength(), char(keyPadByte(m_opt.keyType)));
+    return k;
+}
+
+CdxNode &CdxTag::at(uint32_t page) { return m_file->node(page, *this); }
+
+void CdxTag::rootChanged()
+{
+    if (m_header == 0)
+        m_file->m_headerDirty = true;
+    else
+        m_file->writeTagHeader(*this);
+}
+
+void CdxTag::unlink(CdxNode &n)
+{
+    if (n.left != kCdxNone) {
+        CdxNode &l = at(n.left);
+        l.right = n.right;
+        l.dirty = true;
+    }
+    if (n.right != kCdxNone) {
+        CdxNode &r = at(n.right);
+        r.left = n.left;
+        r.dirty = true;
+    }
+}
+
+CdxNode &CdxTag::split(CdxNode &n, bool atEnd)
+{
+    const size_t kl = keyLength(), cnt = n.count();
+    size_t s = (atEnd && n.right == kCdxNone) ? cnt - 1 : cnt / 2;
+    if (n.leaf()) {
+        auto ok = [&](size_t x) {
+            return x > 0 && x < cnt && m_file->leafBytes(n, 0, x) <= kLeafSpace && m_file->leafBytes(n, x, cnt) <= kLeafSpace;
+        };
+        if (!ok(s)) {
+            bool found = false;
+            for (size_t d = 0; d <= cnt / 2 && !found; ++d) {
+                if (ok(cnt / 2 + d)) {
+                    s = cnt / 2 + d;
+                    found = true;
+                } else if (d <= cnt / 2 && ok(cnt / 2 - d)) {
+                    s = cnt / 2 - d;
+                    found = true;
+                }
+            }
+            if (!found)
+                m_file->corrupt("no se puede dividir la página", n.offset);
+        }
+    }
+    CdxNode &r = m_file->newNode(uint16_t(n.attr & 2), *this);
+    r.keys.assign(n.keys, s * kl, std::string::npos);
+    r.recnos.assign(n.recnos.begin() + s, n.recnos.end());
+    n.keys.resize(s * kl);
+    n.recnos.resize(s);
+    if (!n.leaf()) {
+        r.children.assign(n.children.begin() + s, n.children.end());
+        n.children.resize(s);
+    }
+    r.left = n.offset;
+    r.right = n.right;
+    if (n.right != kCdxNone) {
+        CdxNode &rr = at(n.right);
+        rr.left = r.offset;
+        rr.dirty = true;
+    }
+    n.right = r.offset;
+    n.dirty = r.dirty = true;
+    return r;
+}
+
+namespace {
+
+void setSeparator(CdxNode &p, size_t i, const CdxNode &child)
+{
+    const size_t kl = p.kl, last = child.count() - 1;
+    if (p.recnos[i] != child.recnos[last] || std::memcmp(p.keys.data() + i * kl, child.keys.data() + last * kl, kl) != 0) {
+        std::memcpy(p.keys.data() + i * kl, child.keys.data() + last * kl, kl);
+        p.recnos[i] = child.recnos[last];
+        p.dirty = true;
+    }
+}
+
+void insertSeparator(CdxNode &p, size_t i, const CdxNode &child)
+{
+    const size_t kl = p.kl, last = child.count() - 1;
+    p.keys.insert(i * kl, child.keys, last * kl, kl);
+    p.recnos.insert(p.recnos.begin() + i, child.recnos[last]);
+    p.children.insert(p.children.begin() + i, child.offset);
+    p.dirty = true;
+}
+
+void eraseEntry(CdxNode &p, size_t i)
+{
+    p.keys.erase(i * p.kl, p.kl);
+    p.recnos.erase(p.recnos.begin() + i);
+    if (!p.leaf())
+        p.children.erase(p.children.begin() + i);
+    p.dirty = true;
+}
+
+} // namespace
+
+void CdxTag::settle(Path &path, uint32_t page, bool atEnd)
+{
+    const size_t kl = keyLength();
+    auto over = [&](const CdxNode &n) {
+        return n.leaf() ? m_file->leafBytes(n, 0, n.count()) > kLeafSpace : n.count() * (kl + 8) > kInteriorSpace;
+    };
+    auto under = [&](const CdxNode &n) {
+        return n.leaf() ? m_file->leafBytes(n, 0, n.count()) < kLeafSpace / 3 : n.count() * (kl + 8) < kInteriorSpace / 3;
+    };
+    for (;;) {
+        CdxNode &n = at(page);
+        if (path.empty()) {
+            if (over(n)) {
+                CdxNode &r = split(n, atEnd);
+                n.attr &= 2;
+                CdxNode &root = m_file->newNode(1, *this);
+                insertSeparator(root, 0, n);
+                insertSeparator(root, 1, r);
+                m_root = root.offset;
+                rootChanged();
+            } else if (!n.leaf() && n.count() <= 1) {
+                if (n.count() == 0) {
+                    n.attr = 3;
+                    n.dirty = true;
+                } else {
+                    uint32_t child = n.children[0];
+                    m_file->freeNode(n.offset);
+                    CdxNode &c = at(child);
+                    c.attr |= 1;
+                    c.dirty = true;
+                    m_root = child;
+                    rootChanged();
+                    page = child;
+                    continue;
+                }
+            }
+            return;
+        }
+        auto [ppage, i] = path.back();
+        path.pop_back();
+        CdxNode &p = at(ppage);
+        if (n.count() == 0) {
+            unlink(n);
+            m_file->freeNode(n.offset);
+            eraseEntry(p, i);
+            atEnd = false;
+        } else if (over(n)) {
+            CdxNode &r = split(n, atEnd);
+            setSeparator(p, i, n);
+            insertSeparator(p, i + 1, r);
+            atEnd = atEnd && i + 2 == p.count();
+        } else {
+            setSeparator(p, i, n);
+            if (under(n) && p.count() > 1) {
+                size_t j = i + 1 < p.count() ? i : i - 1;
+                CdxNode &a = at(p.children[j]);
+                CdxNode &b = at(p.children[j + 1]);
+                CdxNode merged;
+                merged.kl = a.kl;
+                merged.pad = a.pad;
+                merged.attr = a.attr;
+                merged.keys = a.keys + b.keys;
+                merged.recnos = a.recnos;
+                merged.recnos.insert(merged.recnos.end(), b.recnos.begin(), b.recnos.end());
+                if (!a.leaf()) {
+                    merged.children = a.children;
+                    merged.children.insert(merged.children.end(), b.children.begin(), b.children.end());
+                }
+                bool fits = a.leaf() ? m_file->leafBytes(merged, 0, merged.count()) <= kLeafSpace
+                                     : merged.count() * (kl + 8) <= kInteriorSpace;
+                if (fits) {
+                    b.keys = std::move(merged.keys);
+                    b.recnos = std::move(merged.recnos);
+                    b.children = std::move(merged.children);
+                    b.dirty = true;
+                    unlink(a);
+                    m_file->freeNode(a.offset);
+                    eraseEntry(p, j);
+                }
+            }
+            atEnd = false;
+        }
+        page = ppage;
+    }
+}
+
+void CdxTag::insertImpl(const std::string &key, uint32_t recno)
+{
+    const size_t kl = keyLength();
+    if (m_opt.unique) {
+        // A unique tag keeps the first record of each key value only.
+        CdxPos p = lowerBound(key, 0);
+        if (p.valid() && std::memcmp(at(p.page).keys.data() + p.index * kl, key.data(), kl) == 0)
+            return;
+    }
+    Path path;
+    uint32_t page = m_root;
+    for (int depth = 0;; ++depth) {
+        if (depth > kMaxDepth)
+            m_file->corrupt("árbol de la etiqueta " + name() + " con un ciclo", page);
+        CdxNode &n = at(page);
+        if (n.leaf())
+            break;
+        if (n.count() == 0)
+            m_file->corrupt("página interior vacía", page);
+        size_t i = lowerIndex(n, kl, key, recno);
+        if (i == n.count())
+            i = n.count() - 1;
+        path.push_back({page, i});
+        page = n.children[i];
+    }
+    CdxNode &leaf = at(page);
+    size_t pos = lowerIndex(leaf, kl, key, recno);
+    if (pos < leaf.count() && cmpEntry(leaf, pos, kl, key, recno) == 0)
+        return;
+    leaf.keys.insert(pos * kl, key);
+    leaf.recnos.insert(leaf.recnos.begin() + pos, recno);
+    leaf.dirty = true;
+    settle(path, page, pos + 1 == leaf.count());
+}
+
+bool CdxTag::removeImpl(const std::string &key, uint32_t recno)
+{
+    const size_t kl = keyLength();
+    Path path;
+    uint32_t page = m_root;
+    for (int depth = 0;; ++depth) {
+        if (depth > kMaxDepth)
+            m_file->corrupt("árbol de la etiqueta " + name() + " con un ciclo", page);
+        CdxNode &n = at(page);
+        if (n.leaf())
+            break;
+        size_t i = lowerIndex(n, kl, key, recno);
+        if (i == n.count())
+            return false;
+        path.push_back({page, i});
+        page = n.children[i];
+    }
+    CdxNode &leaf = at(page);
+    size_t pos = lowerIndex(leaf, kl, key, recno);
+    if (pos == leaf.count() || cmpEntry(leaf, pos, kl, key, recno) != 0)
+        return false;
+    eraseEntry(leaf, pos);
+    settle(path, page, false);
+    return true;
+}
+
+void CdxTag::insert(std::string_view key, uint32_t recno)
+{
+    CdxFile::WriteGuard g(m_file);
+    if (m_dropped)
+        throw Error("La etiqueta " + name() + " ya no existe en " + m_file->path());
+    insertImpl(fit(key), recno);
+}
+
+bool CdxTag::remove(std::string_view key, uint32_t recno)
+{
+    CdxFile::WriteGuard g(m_file);
+    if (m_dropped)
+        throw Error("La etiqueta " + name() + " ya no existe en " + m_file->path());
+    return removeImpl(fit(key), recno);
+}
+
+void CdxTag::freeTree(uint32_t page, int depth)
+{
+    // Pages of a damaged tree are left where they are: a rebuild must not stop on them.
+    if (depth > kMaxDepth)
+        return;
+    std::vector<uint32_t> children;
+    try {
+        CdxNode &n = at(page);
+        children = n.children;
+    } catch (const CorruptError &) {
+        return;
+    }
+    for (uint32_t c : children)
+        freeTree(c, depth + 1);
+    m_file->freeNode(page);
+}
+
+void CdxTag::build(const std::vector<std::pair<std::string, uint32_t>> &sorted)
+{
+    CdxFile::WriteGuard g(m_file);
+    if (m_dropped)
+        throw Error("La etiqueta " + name() + " ya no existe en " + m_file->path());
+    if (m_root != kCdxNone && m_root != 0)
+        freeTree(m_root);
+    const size_t kl = keyLength();
+    const uint8_t pad = keyPadByte(m_opt.keyType);
+    std::vector<CdxNode *> level;
+    CdxNode *cur = nullptr;
+    size_t keyBytes = 0;
+    uint32_t maxRec = 0;
+    std::string_view prev;
+    auto startLeaf = [&] {
+        CdxNode &n = m_file->newNode(2, *this);
+        if (cur) {
+            cur->right = n.offset;
+            n.left = cur->offset;
+        }
+        cur = &n;
+        level.push_back(cur);
+        keyBytes = 0;
+        maxRec = 0;
+        prev = {};
+    };
+    startLeaf();
+    const std::unique_ptr<uint32_t[]> dummy;
+    for (const auto &[rawKey, recno] : sorted) {
+        const std::string key = rawKey.size() == kl ? rawKey : fit(rawKey);
+        size_t trail = 0;
+        while (trail < kl && uint8_t(key[kl - 1 - trail]) == pad)
+            ++trail;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            size_t dup = 0;
+            if (!prev.empty()) {
+                size_t lim = kl - trail;
+                while (dup < lim && key[dup] == prev[dup])
+                    ++dup;
+            }
+            size_t stored = kl - trail - dup;
+            uint32_t mr = std::max(maxRec, recno);
+            size_t total = (cur->count() + 1) * size_t(leafLayout(kl, mr).bytes) + keyBytes + stored;
+            if (total > kLeafSpace && cur->count() > 0) {
+                startLeaf();
+                continue;
+            }
+            cur->keys.append(key);
+            cur->recnos.push_back(recno);
+            keyBytes += stored;
+            maxRec = mr;
+            prev = std::string_view(cur->keys).substr(cur->keys.size() - kl);
+            break;
+        }
+    }
+    if (sorted.empty() || level.size() == 1) {
+        level[0]->attr = 3;
+    } else {
+        const size_t per = kInteriorSpace / (kl + 8);
+        while (level.size() > 1) {
+            std::vector<CdxNode *> up;
+            CdxNode *p = nullptr;
+            for (CdxNode *c : level) {
+                if (!p || p->count() == per) {
+                    CdxNode &n = m_file->newNode(0, *this);
+                    if (p) {
+                        p->right = n.offset;
+                        n.left = p->offset;
+                    }
+                    p = &n;
+                    up.push_back(p);
+                }
+                insertSeparator(*p, p->count(), *c);
+            }
+            level = std::move(up);
+        }
+        level[0]->attr = 1;
+    }
+    m_root = level[0]->offset;
+    rootChanged();
+}
+
+// ---------------------------------------------------------------------------------
+// Tree-order positions
+
+CdxPos CdxTag::lowerBound(std::string_view keyView, uint32_t recno)
+{
+    const size_t kl = keyLength();
+    std::string key(keyView);
+    uint32_t page = m_root;
+    for (int depth = 0;; ++depth) {
+        if (depth > kMaxDepth)
+            m_file->corrupt("árbol de la etiqueta " + name() + " con un ciclo", page);
+        CdxNode &n = at(page);
+        size_t i = lowerIndex(n, kl, key, recno);
+        if (n.leaf()) {
+            if (i < n.count())
+                return {page, int(i)};
+            return n.count() ? step({page, int(n.count()) - 1}, 1) : CdxPos{};
+        }
+        if (i == n.count())
+            return {};
+        page = n.children[i];
+    }
+}
+
+CdxPos CdxTag::prefixLower(std::string_view prefix)
+{
+    std::string k(prefix.substr(0, keyLength()));
+    k.resize(keyLength(), '\0');
+    return lowerBound(k, 0);
+}
+
+CdxPos CdxTag::prefixUpper(std::string_view prefix)
+{
+    std::string k(prefix.substr(0, keyLength()));
+    k.resize(keyLength(), '\xff');
+    return lowerBound(k, 0xffffffffu);
+}
+
+CdxPos CdxTag::firstPos()
+{
+    uint32_t page = m_root;
+    for (int depth = 0;; ++depth) {
+        if (depth > kMaxDepth)
+            m_file->corrupt("árbol de la etiqueta " + name() + " con un ciclo", page);
+        CdxNode &n = at(page);
+        if (n.count() == 0)
+            return n.leaf() && n.right != kCdxNone ? step({page, -1}, 1) : CdxPos{};
+        if (n.leaf())
+            return {page, 0};
+        page = n.children[0];
+    }
+}
+
+CdxPos CdxTag::lastPos()
+{
+    uint32_t page = m_root;
+    for (int depth = 0;; ++depth) {
+        if (depth > kMaxDepth)
+            m_file->corrupt("árbol de la etiqueta " + name() + " con un ciclo", page);
+        CdxNode &n = at(page);
+        if (n.count() == 0)
+            return {};
+        if (n.leaf())
+            return {page, int(n.count()) - 1};
+        page = n.children.back();
+    }
+}
+
+CdxPos CdxTag::step(CdxPos p, int dir)
+{
+    if (!p.valid())
+        return p;
+    CdxNode *n = &at(p.page);
+    int idx = p.index + dir;
+    for (int guard = 0; idx < 0 || idx >= int(n->count()); ++guard) {
+        uint32_t next = dir > 0 ? n->right : n->left;
+        if (next == kCdxNone)
+            return {};
+        if (guard > 1000)
+            m_file->corrupt("cadena de páginas hoja con un ciclo", p.page);
+        n = &at(next);
+        if (!n->leaf())
+            m_file->corrupt("página hoja enlazada con una página interior", next);
+        idx = dir > 0 ? 0 : int(n->count()) - 1;
+    }
+    return {n->offset, idx};
+}
+
+std::vector<std::pair<std::string, uint32_t>> CdxTag::entries()
+{
+    return m_file->read([&] {
+        const size_t kl = keyLength();
+        std::vector<std::pair<std::string, uint32_t>> out;
+        CdxPos p = firstPos();
+        size_t pages = 0, maxPages = m_file->m_fileEnd / kCdxPageSize;
+        while (p.valid()) {
+            CdxNode &n = at(p.page);
+            if (++pages > maxPages)
+                m_file->corrupt("cadena de páginas hoja con un ciclo", p.page);
+            for (size_t i = 0; i < n.count(); ++i) {
+                std::string k(n.keys, i * kl, kl);
+                if (!out.empty() && (out.back().first > std::string_view(k)
+                                     || (out.back().first == k && out.back().second >= n.recnos[i])))
+                    m_file->corrupt("claves fuera de orden en la etiqueta " + name(), p.page);
+                out.emplace_back(std::move(k), n.recnos[i]);
+            }
+            p = step({p.page, int(n.count()) - 1}, 1);
+        }
+        return out;
+    });
+}
+
+uint64_t CdxTag::count()
+{
+    return m_file->read([&] {
+        uint64_t c = 0;
+        CdxPos p = firstPos();
+        size_t pages = 0, maxPages = m_file->m_fileEnd / kCdxPageSize;
+        while (p.valid()) {
+            CdxNode &n = at(p.page);
+            if (++pages > maxPages)
+                m_file->corrupt("cadena de páginas hoja con un ciclo", p.page);
+            c += n.count();
+            p = step({p.page, int(n.count()) - 1}, 1);
+        }
+        return c;
+    });
+}
+
+} // namespace xbase

@@ -1,0 +1,300 @@
+#pragma once
+// A compound index file: 512-byte pages, a tag directory and one B-tree per tag, in
+// the on-disk layout other xBase tools use (header of 1024 bytes per tag, interior
+// pages with full keys, leaf pages with compressed keys and bit-packed record numbers).
+//
+// This layer works on raw key bytes; what a key means (expression, FOR condition,
+// table) is decided by Index.h. Equal keys are kept in record-number order; a
+// descending tag is stored ascending and walked backwards, as the format wants.
+//
+// Sharing: pages are cached decoded. Every public operation first reads the change
+// counter in the file header; when another process changed the file the cache is
+// dropped. Changes happen between beginWrite()/endWrite(), under an exclusive
+// byte-range lock on the index file, and bump the counter once at the end.
+
+#include "xbase/KeyEncoding.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace xbase {
+
+class CdxFile;
+class CdxTag;
+
+constexpr uint32_t kCdxPageSize = 512;
+constexpr uint32_t kCdxNone = 0xffffffffu;
+
+struct CdxTagOptions {
+    std::string name;        // at most 10 characters; stored upper case
+    std::string keyExpr;
+    std::string forExpr;     // empty: no condition
+    uint16_t keyLength = 10;
+    KeyType keyType = KeyType::Character;
+    bool descending = false;
+    bool unique = false;
+};
+
+// One decoded page. Keys are kept whole (keyLength bytes each) in `keys`.
+struct CdxNode {
+    uint32_t offset = 0;
+    uint16_t attr = 0;            // 1 root, 2 leaf
+    uint32_t left = kCdxNone;
+    uint32_t right = kCdxNone;
+    std::string keys;
+    std::vector<uint32_t> recnos;
+    std::vector<uint32_t> children; // interior pages only
+    bool dirty = false;
+    uint16_t kl = 10;   // the owning tag's key length and fill byte
+    uint8_t pad = 0x20;
+
+    bool leaf() const { return attr & 2; }
+    size_t count() const { return recnos.size(); }
+};
+
+// A position in a tag in tree order: the leaf page and the entry in it.
+struct CdxPos {
+    uint32_t page = kCdxNone;
+    int index = -1;
+    bool valid() const { return page != kCdxNone; }
+};
+
+class CdxTag {
+public:
+    const std::string &name() const { return m_opt.name; }
+    const CdxTagOptions &options() const { return m_opt; }
+    uint16_t keyLength() const { return m_opt.keyLength; }
+    bool descending() const { return m_opt.descending; }
+    uint32_t headerOffset() const { return m_header; }
+    CdxFile &file() const { return *m_file; }
+    // The key kind decides the trailing fill byte of compressed keys; the file does not
+    // record it, so the layer that knows the expression sets it after opening.
+    void setKeyType(KeyType t);
+    bool dropped() const { return m_dropped; }
+
+    // Change the tree (call inside beginWrite/endWrite, or they wrap it themselves).
+    // `key` is cut or padded to the key length with the tag's fill byte.
+    void insert(std::string_view key, uint32_t recno);
+    bool remove(std::string_view key, uint32_t recno);
+    // Replace the whole tree by `sorted` (ascending key, then record number), packed
+    // bottom-up into full pages.
+    void build(const std::vector<std::pair<std::string, uint32_t>> &sorted);
+    void clear() { build({}); }
+
+    // Every entry in tree order (checks the structure; used by tests and repair tools).
+    std::vector<std::pair<std::string, uint32_t>> entries();
+    uint64_t count();
+
+private:
+    friend class CdxFile;
+    friend class CdxCursor;
+    CdxTag(CdxFile *f, uint32_t header) : m_file(f), m_header(header) {}
+    std::string fit(std::string_view key) const;
+
+    // Tree-order primitives over the cached pages.
+    CdxPos lowerBound(std::string_view key, uint32_t recno); // first >= (key, recno)
+    CdxPos prefixLower(std::string_view prefix);              // first with key[0..n) >= prefix
+    CdxPos prefixUpper(std::string_view prefix);              // first with key[0..n) > prefix
+    CdxPos firstPos();
+    CdxPos lastPos();
+    CdxPos step(CdxPos p, int dir);
+    void insertImpl(const std::string &key, uint32_t recno);
+    bool removeImpl(const std::string &key, uint32_t recno);
+    void freeTree(uint32_t page, int depth = 0);
+    using Path = std::vector<std::pair<uint32_t, size_t>>;
+    void settle(Path &path, uint32_t page, bool atEnd);
+    CdxNode &split(CdxNode &n, bool atEnd);
+    void unlink(CdxNode &n);
+    void rootChanged();
+    CdxNode &at(uint32_t page);
+
+    CdxFile *m_file;
+    uint32_t m_header;
+    uint32_t m_root = kCdxNone;
+    CdxTagOptions m_opt;
+    bool m_dropped = false;
+};
+
+class CdxFile {
+public:
+    enum class Mode { ReadOnly, Shared, Exclusive };
+
+    // Opens an existing file; a damaged header or directory raises CorruptError naming it.
+    static std::unique_ptr<CdxFile> open(const std::string &path, Mode mode);
+    // Creates (or truncates to) an empty compound index with no tags.
+    static std::unique_ptr<CdxFile> create(const std::string &path, Mode mode);
+    ~CdxFile();
+    CdxFile(const CdxFile &) = delete;
+    CdxFile &operator=(const CdxFile &) = delete;
+
+    const std::string &path() const { return m_path; }
+    Mode mode() const { return m_mode; }
+
+    // Tags in creation order. Pointers stay valid while the file is open (a tag another
+    // process dropped reports dropped()).
+    std::vector<CdxTag *> tags();
+    CdxTag *tag(std::string_view name); // any case; nullptr when missing
+    // Adds an empty tag (an existing tag of the same name is replaced).
+    CdxTag &addTag(const CdxTagOptions &opt);
+    void dropTag(std::string_view name);
+
+    // A write section: exclusive index lock, fresh view of the file; endWrite writes the
+    // changed pages and the header and bumps the change counter. Nestable.
+    void beginWrite();
+    void endWrite();
+    // Checks the change counter now (a no-op inside a write section).
+    void refresh();
+    uint32_t changeCounter() const { return m_version; }
+    // Bumped whenever the cached view changes (own writes or others'); cursors compare it.
+    uint64_t generation() const { return m_generation; }
+
+    // Runs `f` with a consistent view: cached pages when nothing changed, otherwise under
+    // the shared index lock. Internal to the engine; public for cursors.
+    template <class F> auto read(F &&f) -> decltype(f());
+
+    CdxNode &node(uint32_t page, const CdxTag &owner); // decoded, cached
+    // Drops every tag and page, keeping the change counter running (a rebuild of the
+    // whole file in place, so that other processes notice it).
+    void reset();
+    [[noreturn]] void corrupt(const std::string &what, uint32_t page = kCdxNone) const;
+
+private:
+    friend class CdxTag;
+    struct CacheMiss {};
+public:
+    // beginWrite/endWrite for one scope; a failure in between drops the cached view.
+    struct WriteGuard {
+        explicit WriteGuard(CdxFile *f);
+        ~WriteGuard() noexcept(false);
+        CdxFile *f;
+        int exceptions;
+    };
+
+private:
+    CdxFile(std::string path, Mode mode, int fd);
+    void loadHeader();
+    void loadTags();
+    void invalidate();
+    uint32_t readVersion() const;
+    void readPage(uint32_t page, uint8_t *buf) const;
+    void writePage(uint32_t page, const uint8_t *buf);
+    CdxNode &newNode(uint16_t attr, const CdxTag &owner);
+    void abortWrite();
+    void freeNode(uint32_t page);
+    uint32_t allocPages(int n);
+    void decode(const uint8_t *buf, uint32_t page, size_t keyLength, uint8_t pad, CdxNode &n) const;
+    bool encode(const CdxNode &n, uint8_t *buf) const;
+    size_t leafBytes(const CdxNode &n, size_t begin, size_t end) const;
+    void writeTagHeader(const CdxTag &t);
+    void readTagHeader(CdxTag &t);
+    void lock(bool exclusive);
+    void unlock();
+    CdxTag *directory() { return m_dir.get(); }
+
+    std::string m_path;
+    Mode m_mode;
+    int m_fd = -1;
+    uint32_t m_version = 0;
+    uint64_t m_generation = 1;
+    uint32_t m_freeList = 0;
+    uint32_t m_fileEnd = 0;
+    int m_writeDepth = 0;
+    bool m_readLocked = false;
+    bool m_allowMiss = true;
+    bool m_headerDirty = false;
+    std::unique_ptr<CdxTag> m_dir;
+    std::vector<std::unique_ptr<CdxTag>> m_tags; // creation order (header offset)
+    std::unordered_map<uint32_t, std::unique_ptr<CdxNode>> m_cache;
+};
+
+template <class F> auto CdxFile::read(F &&f) -> decltype(f())
+{
+    if (m_writeDepth > 0 || m_readLocked || m_mode == Mode::Exclusive)
+        return f();
+    if (readVersion() == m_version) {
+        m_allowMiss = false;
+        try {
+            auto r = f();
+            m_allowMiss = true;
+            return r;
+        } catch (CacheMiss &) {
+            m_allowMiss = true;
+        } catch (...) {
+            m_allowMiss = true;
+            throw;
+        }
+    }
+    // Something must come from disk: read it under the shared lock so that no writer
+    // is half-way through, and start again from a fresh view when the file changed.
+    lock(false);
+    m_readLocked = true;
+    struct Release {
+        CdxFile *f;
+        ~Release()
+        {
+            f->m_readLocked = false;
+            f->unlock();
+        }
+    } release{this};
+    if (readVersion() != m_version)
+        invalidate();
+    return f();
+}
+
+// Navigation over one tag in its logical order (descending tags backwards), with an
+// optional scope: top and bottom partial keys (compared on their own length), both
+// given in the tag's logical order.
+class CdxCursor {
+public:
+    explicit CdxCursor(CdxTag &tag) : m_tag(&tag) {}
+    CdxTag &tag() const { return *m_tag; }
+
+    bool first();
+    bool last();
+    bool next();
+    bool prev();
+    // Exact seek of a (partial) key: true and positioned on the first matching entry in
+    // logical order when found; otherwise positioned where it would be (soft seek: the
+    // next entry in logical order, or eof) and false.
+    bool seek(std::string_view key);
+    // Positioned on the last matching entry in logical order.
+    bool seekLast(std::string_view key);
+    // Positioned exactly on (key, recno) when the entry exists.
+    bool gotoEntry(std::string_view key, uint32_t recno);
+
+    bool valid() const { return m_pos.valid(); }
+    bool eof() const { return !m_pos.valid(); }
+    uint32_t recno() const { return m_recno; }
+    const std::string &key() const { return m_key; }
+
+    void setScope(std::optional<std::string> top, std::optional<std::string> bottom);
+    void clearScope() { setScope(std::nullopt, std::nullopt); }
+    // Entries within the scope, and the 1-based position of the current one (0 at eof).
+    uint64_t keyCount();
+    uint64_t keyPosition();
+
+private:
+    bool load(CdxPos p);
+    void revalidate();
+    bool inScope(const std::string &key) const;
+    CdxPos treeStart(); // first entry of the scope in tree order
+    CdxPos treeEnd();   // last entry of the scope in tree order
+    std::string lo() const; // scope bounds in tree order
+    std::string hi() const;
+
+    CdxTag *m_tag;
+    CdxPos m_pos;
+    uint64_t m_gen = 0;
+    std::string m_key;
+    uint32_t m_recno = 0;
+    std::optional<std::string> m_top, m_bottom;
+};
+
+} // namespace xbase
+
