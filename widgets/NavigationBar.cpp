@@ -1,0 +1,111 @@
+#include "widgets/NavigationBar.h"
+
+#include "data/Dataset.h"
+#include "widgets/MessageBox.h"
+#include "widgets/TMdiChild.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolButton>
+
+NavigationBar::NavigationBar(QWidget *parent) : QToolBar(QStringLiteral("Barra de Navegación"), parent)
+{
+    setObjectName(QStringLiteral("DBNavegacionBar"));
+    auto add = [this](const QString &text, const QString &hint, auto op) {
+        QAction *a = addAction(text);
+        a->setToolTip(hint);
+        connect(a, &QAction::triggered, this, [this, op] { run(op); });
+        return a;
+    };
+    First = add(QStringLiteral("|<"), QStringLiteral("Primer registro"), [](data::Dataset &d) { d.first(); });
+    Prior = add(QStringLiteral("<"), QStringLiteral("Registro Anterior"), [](data::Dataset &d) { d.prior(); });
+    Next = add(QStringLiteral(">"), QStringLiteral("Registro siguiente"), [](data::Dataset &d) { d.next(); });
+    Last = add(QStringLiteral(">|"), QStringLiteral("Último registro"), [](data::Dataset &d) { d.last(); });
+    Post = add(QStringLiteral("✓"), QStringLiteral("Guardar los cambios"), [](data::Dataset &d) { d.post(); });
+    Cancel = add(QStringLiteral("✗"), QStringLiteral("Cancelar los cambios"), [](data::Dataset &d) { d.cancel(); });
+    Refresh = add(QStringLiteral("↻"), QStringLiteral("Refrescar Datos"), [](data::Dataset &d) { d.refresh(); });
+    addSeparator();
+    AcNuevo = add(QStringLiteral("Nuevo"), QStringLiteral("Insertar registro"), [](data::Dataset &d) { d.append(); });
+    AcGuardar = add(QStringLiteral("Guardar"), QStringLiteral("Guardar los cambios"), [](data::Dataset &d) { d.post(); });
+    AcBorrarRegistre = add(QStringLiteral("Borrar"), QStringLiteral("Borrar registro"),
+                           [](data::Dataset &d) { d.deleteRecord(); });
+    BuscarBtn = addAction(QStringLiteral("B&uscar"));
+    BuscarBtn->setToolTip(QStringLiteral("Buscar"));
+    connect(BuscarBtn, &QAction::triggered, this, [this] {
+        if (m_child && m_child->SearchHandler)
+            m_child->SearchHandler();
+    });
+    ImprimirBtn = new QToolButton(this);
+    ImprimirBtn->setText(QStringLiteral("&Imprimir"));
+    ImprimirBtn->setToolTip(QStringLiteral("Imprimir "));
+    ImprimirBtn->setPopupMode(QToolButton::InstantPopup);
+    addWidget(ImprimirBtn);
+    addSeparator();
+    AyudaBtn = addAction(QStringLiteral("A&yuda"));
+    AyudaBtn->setToolTip(QStringLiteral("Ayuda"));
+    updateState();
+}
+
+void NavigationBar::Follow(QMdiArea *area)
+{
+    connect(area, &QMdiArea::subWindowActivated, this, &NavigationBar::childActivated);
+    childActivated(area->activeSubWindow());
+}
+
+void NavigationBar::childActivated(QMdiSubWindow *sub)
+{
+    if (m_child)
+        disconnect(m_child, nullptr, this, nullptr);
+    m_child = sub ? qobject_cast<TMdiChild *>(sub->widget()) : nullptr;
+    if (m_child) {
+        connect(m_child, &TMdiChild::dataSourceChanged, this, &NavigationBar::Bind);
+        connect(m_child, &TMdiChild::printMenuChanged, this, [this](QMenu *m) { ImprimirBtn->setMenu(m); });
+        ImprimirBtn->setMenu(m_child->PrintMenu());
+        Bind(m_child->DataSource());
+    } else {
+        ImprimirBtn->setMenu(nullptr);
+        Bind(nullptr);
+    }
+}
+
+void NavigationBar::Bind(data::Dataset *ds)
+{
+    if (m_dsConnection)
+        disconnect(m_dsConnection);
+    m_ds = ds;
+    if (ds)
+        m_dsConnection = connect(ds, &data::Dataset::changed, this, [this] { updateState(); });
+    updateState();
+}
+
+void NavigationBar::run(const std::function<void(data::Dataset &)> &op)
+{
+    if (!m_ds)
+        return;
+    try {
+        op(*m_ds);
+    } catch (const std::exception &e) {
+        MessageBox::DataError(QString::fromUtf8(e.what()));
+    }
+    updateState();
+}
+
+void NavigationBar::updateState()
+{
+    const bool active = m_ds && m_ds->active();
+    const bool editing = active && m_ds->editing();
+    const bool browse = active && !editing;
+    const bool canModify = active && !m_ds->readOnly();
+    for (QAction *a : {First, Prior})
+        a->setEnabled(browse && !m_ds->bof());
+    for (QAction *a : {Next, Last})
+        a->setEnabled(browse && !m_ds->eof());
+    Post->setEnabled(editing);
+    AcGuardar->setEnabled(editing);
+    Cancel->setEnabled(editing);
+    Refresh->setEnabled(browse);
+    AcNuevo->setEnabled(canModify);
+    AcBorrarRegistre->setEnabled(browse && canModify && !m_ds->isEmpty());
+    BuscarBtn->setEnabled(m_child && m_child->SearchHandler);
+}

@@ -1,0 +1,68 @@
+#include "widgets/TMdiChild.h"
+
+#include "data/Dataset.h"
+#include "data/Prompt.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+
+TMdiChild::TMdiChild(QWidget *parent) : QWidget(parent) {}
+
+void TMdiChild::SetDataSource(data::Dataset *ds)
+{
+    m_dataSource = ds;
+    emit dataSourceChanged(ds);
+}
+
+void TMdiChild::AddEditDataset(data::Dataset *ds)
+{
+    m_editDatasets.emplace_back(ds);
+}
+
+void TMdiChild::SetPrintMenu(QMenu *menu)
+{
+    m_printMenu = menu;
+    emit printMenuChanged(menu);
+}
+
+bool TMdiChild::ConfirmSave(data::Dataset &ds)
+{
+    if (!ds.editing())
+        return true;
+    const data::Answer a = data::prompt().ask(ds.name() + QLatin1Char('\n') + QStringLiteral("¿ Desea Guardar los cambios ?"),
+                                              data::Buttons::YesNoCancel, data::caption::Confirmacion);
+    if (a == data::Answer::Yes) {
+        ds.post();
+        return true;
+    }
+    ds.cancel();
+    return a == data::Answer::No;
+}
+
+bool TMdiChild::ConfirmPendingEdits()
+{
+    for (const auto &ds : m_editDatasets)
+        if (ds && !ConfirmSave(*ds))
+            return false;
+    return true;
+}
+
+void TMdiChild::closeEvent(QCloseEvent *e)
+{
+    if (!ConfirmPendingEdits()) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
+void TMdiChild::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        // Esc offers the pending edits; the window stays open.
+        ConfirmPendingEdits();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}

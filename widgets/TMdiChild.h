@@ -1,0 +1,84 @@
+#pragma once
+// Base of every window that lives inside the main window's MDI area.
+//
+// Each window class has one global instance made by its show routine (ShowMdiChild):
+// created when absent, restored when minimised, sized to the main window's client area,
+// freed on close. On close and on Esc, pending edits of the window's datasets are offered
+// for saving (the dataset's name, a line break and "¿ Desea Guardar los cambios ?").
+// The active child lends its data source, search handler and print menu to the main
+// window's navigation bar.
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QMenu;
+namespace data {
+class Dataset;
+}
+
+class TMdiChild : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMdiChild(QWidget *parent = nullptr);
+
+    // -1 tells the window that the program is closing (the main window sets it).
+    int Tag = 0;
+
+    // The data source the navigation bar works on while this window is active.
+    data::Dataset *DataSource() const { return m_dataSource; }
+    void SetDataSource(data::Dataset *ds);
+
+    // Datasets whose pending edits are offered for saving on close and Esc.
+    void AddEditDataset(data::Dataset *ds);
+
+    // The navigation bar's Search button and Print drop-down while this window is active.
+    std::function<void()> SearchHandler;
+    QMenu *PrintMenu() const { return m_printMenu; }
+    void SetPrintMenu(QMenu *menu);
+
+    // Asks about pending edits of every edit dataset; false keeps the window open.
+    bool ConfirmPendingEdits();
+
+    // The question asked for one dataset in edit: Yes posts, No cancels (true), Cancel
+    // cancels too and answers false. Replaceable for windows with their own rules.
+    static bool ConfirmSave(data::Dataset &ds);
+
+signals:
+    void dataSourceChanged(data::Dataset *ds);
+    void printMenuChanged(QMenu *menu);
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    QPointer<data::Dataset> m_dataSource;
+    std::vector<QPointer<data::Dataset>> m_editDatasets;
+    QPointer<QMenu> m_printMenu;
+};
+
+// Makes the window's one instance inside `area` or brings the existing one forward.
+template <class T, class... Args>
+T *ShowMdiChild(QMdiArea *area, QPointer<T> &global, Args &&...args)
+{
+    if (!global) {
+        global = new T(std::forward<Args>(args)...);
+        global->setAttribute(Qt::WA_DeleteOnClose);
+        QMdiSubWindow *sub = area->addSubWindow(global);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(global.data(), &QObject::destroyed, sub, &QMdiSubWindow::close);
+        sub->resize(area->viewport()->size());
+        sub->show();
+    }
+    QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(global->parentWidget());
+    if (sub && sub->isMinimized())
+        sub->showNormal();
+    if (sub)
+        area->setActiveSubWindow(sub);
+    global->setFocus();
+    return global.data();
+}
