@@ -75,7 +75,7 @@ void keyScan(benchmark::State &state, const char *text)
 // The shape of the usual works filter: a code and a date from.
 static void BM_FilterCodeAndDate(benchmark::State &s) { filterScan(s, "CODI='000000000019456' .AND. FECHA>=CTOD('01/01/2020')"); }
 // Date first, so that both conditions run for most records.
-static void BM_FilterDateAndNumber(benchmark::State &s) { filterScan(s, "FECHA>=CTOD('01/01/2020') .AND. NUM > -250000"); }
+static void BM_FilterDateAndNumber(benchmark::State &s) { filterScan(s, "FECHA>=CTOD('01/01/2020') .AND. NUM > -499841"); }
 static void BM_FilterBeginsWith(benchmark::State &s) { filterScan(s, "NOM = 'Muro*' .OR. FECHA >= '01/01/2020'"); }
 static void BM_FilterContainsUpper(benchmark::State &s) { filterScan(s, "'CUBIERTA' $ UPPER(NOM)"); }
 static void BM_KeyNomDtos(benchmark::State &s) { keyScan(s, "NOM+DTOS(FECHA)"); }
