@@ -159,6 +159,8 @@ std::unique_ptr<CdxFile> CdxFile::create(const std::string &path, Mode mode)
     f->m_dir->m_opt.keyLength = 10;
     f->m_dir->m_opt.keyType = KeyType::Character;
     f->m_fileEnd = kHeaderSize;
+    f->m_dir->m_root = 0;
+    f->writeTagHeader(*f->m_dir);
     f->beginWrite();
     CdxNode &root = f->newNode(3, *f->m_dir);
     f->m_dir->m_root = root.offset;
@@ -353,8 +355,14 @@ CdxTag *CdxFile::tag(std::string_view name)
 CdxNode &CdxFile::node(uint32_t page, const CdxTag &owner)
 {
     auto it = m_cache.find(page);
-    if (it != m_cache.end())
-        return *it->second;
+    if (it != m_cache.end()) {
+        CdxNode &n = *it->second;
+        if (m_writeDepth > 0 && !n.touched) {
+            n.touched = true;
+            m_touched.push_back(page);
+        }
+        return n;
+    }
     if (!m_allowMiss)
         throw CacheMiss{};
     uint8_t buf[kCdxPageSize];
@@ -363,6 +371,10 @@ CdxNode &CdxFile::node(uint32_t page, const CdxTag &owner)
     decode(buf, page, owner.keyLength(), keyPadByte(owner.m_opt.keyType), *n);
     CdxNode &ref = *n;
     m_cache.emplace(page, std::move(n));
+    if (m_writeDepth > 0) {
+        ref.touched = true;
+        m_touched.push_back(page);
+    }
     return ref;
 }
 
@@ -535,6 +547,8 @@ CdxNode &CdxFile::newNode(uint16_t attr, const CdxTag &owner)
     n->offset = allocPages(1);
     n->attr = attr;
     n->dirty = true;
+    n->touched = true;
+    m_touched.push_back(n->offset);
     CdxNode &ref = *n;
     m_cache[ref.offset] = std::move(n);
     return ref;
@@ -577,15 +591,22 @@ void CdxFile::endWrite()
     try {
         uint8_t buf[kCdxPageSize];
         bool changed = m_headerDirty;
-        for (auto &[page, n] : m_cache) {
-            if (!n->dirty)
+        std::sort(m_touched.begin(), m_touched.end());
+        for (uint32_t page : m_touched) {
+            auto it = m_cache.find(page); // freed pages are gone from the cache
+            if (it == m_cache.end())
+                continue;
+            CdxNode &n = *it->second;
+            n.touched = false;
+            if (!n.dirty)
                 continue;
             changed = true;
-            if (!encode(*n, buf))
+            if (!encode(n, buf))
                 corrupt("página desbordada al escribir", page);
             writePage(page, buf);
-            n->dirty = false;
+            n.dirty = false;
         }
+        m_touched.clear();
         if (changed) {
             ++m_version;
             writeTagHeader(*m_dir);
@@ -595,6 +616,7 @@ void CdxFile::endWrite()
     } catch (...) {
         unlock();
         m_cache.clear();
+        m_touched.clear();
         ++m_generation;
         throw;
     }
@@ -608,6 +630,7 @@ void CdxFile::abortWrite()
     // A change failed half-way: forget what is cached and let the next reader reload.
     m_writeDepth = 0;
     m_cache.clear();
+    m_touched.clear();
     m_headerDirty = false;
     ++m_generation;
     unlock();
@@ -977,21 +1000,33 @@ bool CdxTag::remove(std::string_view key, uint32_t recno)
     return removeImpl(fit(key), recno);
 }
 
-void CdxTag::freeTree(uint32_t page, int depth)
+void CdxTag::collectTree(uint32_t page, int depth, std::vector<uint32_t> &pages)
 {
-    // Pages of a damaged tree are left where they are: a rebuild must not stop on them.
     if (depth > kMaxDepth)
-        return;
-    std::vector<uint32_t> children;
+        m_file->corrupt("árbol de la etiqueta " + name() + " con un ciclo", page);
+    pages.push_back(page);
+    std::vector<uint32_t> children = at(page).children;
+    for (uint32_t c : children)
+        collectTree(c, depth + 1, pages);
+}
+
+void CdxTag::freeTree(uint32_t page)
+{
+    // Only a sound tree gives its pages back: freeing what a damaged page points at could
+    // hand out a live page twice. The pages of a damaged tree stay unused until the next
+    // full rebuild of the file.
+    std::vector<uint32_t> pages;
     try {
-        CdxNode &n = at(page);
-        children = n.children;
+        collectTree(page, 0, pages);
     } catch (const CorruptError &) {
         return;
     }
-    for (uint32_t c : children)
-        freeTree(c, depth + 1);
-    m_file->freeNode(page);
+    std::vector<uint32_t> sorted = pages;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+        return;
+    for (uint32_t p : pages)
+        m_file->freeNode(p);
 }
 
 void CdxTag::build(const std::vector<std::pair<std::string, uint32_t>> &sorted)

@@ -51,6 +51,7 @@ struct CdxNode {
     std::vector<uint32_t> recnos;
     std::vector<uint32_t> children; // interior pages only
     bool dirty = false;
+    bool touched = false; // listed among the pages of the current write section
     uint16_t kl = 10;   // the owning tag's key length and fill byte
     uint8_t pad = 0x20;
 
@@ -106,7 +107,8 @@ private:
     CdxPos step(CdxPos p, int dir);
     void insertImpl(const std::string &key, uint32_t recno);
     bool removeImpl(const std::string &key, uint32_t recno);
-    void freeTree(uint32_t page, int depth = 0);
+    void freeTree(uint32_t page);
+    void collectTree(uint32_t page, int depth, std::vector<uint32_t> &pages);
     using Path = std::vector<std::pair<uint32_t, size_t>>;
     void settle(Path &path, uint32_t page, bool atEnd);
     CdxNode &split(CdxNode &n, bool atEnd);
@@ -211,6 +213,7 @@ private:
     std::unique_ptr<CdxTag> m_dir;
     std::vector<std::unique_ptr<CdxTag>> m_tags; // creation order (header offset)
     std::unordered_map<uint32_t, std::unique_ptr<CdxNode>> m_cache;
+    std::vector<uint32_t> m_touched; // pages reached inside the current write section
 };
 
 template <class F> auto CdxFile::read(F &&f) -> decltype(f())
