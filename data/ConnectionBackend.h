@@ -1,0 +1,27 @@
+#pragma once
+// What a connection needs of the storage it points at: in memory, or table files of a folder.
+
+#include "data/Connection.h"
+
+namespace data {
+
+class Connection::Backend {
+public:
+    virtual ~Backend() = default;
+    virtual std::shared_ptr<Store> open(const QString &table, bool exclusive) = 0;
+    virtual bool exists(const QString &table) const = 0;
+    virtual QString path(const QString &table) const = 0;
+    virtual void create(const QString &table, const xbase::Schema &schema, int memoBlockSize) = 0;
+    virtual void remove(const QString &table) = 0;
+    // `open` is the store this connection has open on the table, if any.
+    virtual void createTag(const QString &table, const TagInfo &tag, std::shared_ptr<Store> open) = 0;
+    virtual void dropTag(const QString &table, const QString &tag, std::shared_ptr<Store> open) = 0;
+    virtual void pack(const QString &table, std::shared_ptr<Store> open) = 0;
+    virtual void reindex(const QString &table, std::shared_ptr<Store> open) = 0;
+    virtual void recall(const QString &table, uint32_t recno, std::shared_ptr<Store> open) = 0;
+};
+
+std::unique_ptr<Connection::Backend> makeMemoryBackend();
+std::unique_ptr<Connection::Backend> makeXbaseBackend(const QString &folder);
+
+} // namespace data

@@ -1,0 +1,316 @@
+#pragma once
+// A cursor over a table: the common ground of Table (a file of a connection) and MemTable
+// (rows in memory). See Table.h for how rules and tests use it.
+//
+// Many cursors may share one store; each has its own order, range, filter, position and state.
+// What a cursor shows is its view: the live rows (deleted ones only when the connection shows
+// them) in its order, inside its range, passing its filter. The view is rebuilt when the order,
+// range or filter change, when this process writes the table, and on Refresh (which also takes
+// notice of other processes' writes).
+
+#include "data/DataError.h"
+#include "data/Field.h"
+#include "data/Store.h"
+#include "xbase/Expression.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace data {
+
+enum class DatasetState { Inactive, Browse, Edit, Insert, CalcFields };
+
+struct LocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false;   // texts: the field begins with the value
+};
+
+using Bookmark = uint32_t;     // a record number; 0 is no bookmark
+
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    using Event = std::function<void(Dataset &)>;
+
+    ~Dataset() override;
+    Dataset(const Dataset &) = delete;
+    Dataset &operator=(const Dataset &) = delete;
+
+    // The dataset's name as messages show it ("Partes").
+    QString name() const { return objectName(); }
+    void setName(const QString &name) { setObjectName(name); }
+    int tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+
+    // --- Open and close -----------------------------------------------------------------
+    void open();
+    void close();
+    bool active() const { return m_state != DatasetState::Inactive; }
+    void setActive(bool on) { on ? open() : close(); }
+    DatasetState state() const { return m_state; }
+    bool editing() const { return m_state == DatasetState::Edit || m_state == DatasetState::Insert; }
+    bool modified() const { return m_modified; }
+
+    // --- Fields --------------------------------------------------------------------------
+    const std::vector<std::unique_ptr<Field>> &fields() const { return m_fields; }
+    Field *findField(const QString &name) const;
+    Field &fieldByName(const QString &name) const;   // throws DataError naming the dataset
+    Field &operator[](const QString &name) const { return fieldByName(name); }
+    // Calculated and lookup fields are declared while the dataset is closed.
+    Field &addCalcField(const QString &name, FieldType type, int size = 0, int decimals = 0);
+    // `keyFields` of this dataset ("A;B") are sought as `lookupKeyFields` in `lookup`, whose
+    // `resultField` becomes this field's value (null when not found). `lookup` keeps its position.
+    Field &addLookupField(const QString &name, FieldType type, int size, const QString &keyFields,
+                          Dataset &lookup, const QString &lookupKeyFields, const QString &resultField);
+    // Value of `resultField` of the first row of the view whose `keyFields` equal `values`,
+    // without moving the cursor; null when there is none.
+    QVariant lookup(const QString &keyFields, const QVariantList &values, const QString &resultField);
+
+    // --- Navigation ----------------------------------------------------------------------
+    void first();
+    void last();
+    void next();
+    void prior();
+    int moveBy(int distance);
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    bool isEmpty();
+    // Rows in the view (range and filter applied).
+    int recordCount();
+    // Physical record number of the current row (0 while inserting).
+    uint32_t recNo() const { return m_recno; }
+    // Position in the view, 1-based (0 when empty).
+    int position() const { return m_view.empty() ? 0 : m_pos + 1; }
+    Bookmark bookmark() const { return m_state == DatasetState::Insert ? 0 : m_recno; }
+    bool bookmarkValid(Bookmark b);
+    // Moves to the bookmarked row; DataError "Registro no encontrado" when it is not in the view.
+    void gotoBookmark(Bookmark b);
+    // Re-reads the table: other processes' writes become visible; stays on the same row when
+    // it is still in the view.
+    void refresh();
+
+    // --- Editing -------------------------------------------------------------------------
+    void append();
+    void insert();
+    void edit();               // takes the record lock
+    void post();
+    void cancel();
+    void deleteRecord();
+    // Posts a pending edit (if modified; cancels an unmodified one).
+    void checkBrowseMode();
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool on) { m_readOnly = on; }
+
+    // --- Order, range, filter ------------------------------------------------------------
+    // Order by a tag of the table (empty: physical order).
+    void setIndexName(const QString &tag);
+    QString indexName() const { return m_indexName; }
+    // Order by fields "A;B;C" (empty: physical order). Equal keys stay in record order.
+    void setIndexFieldNames(const QString &fields);
+    QString indexFieldNames() const { return m_indexFieldNames; }
+    // The fields of the current order, when it is made of fields.
+    QStringList orderFields() const;
+    // Range on the leading fields of the order: rows whose first N key fields lie between
+    // `low` and `high` (N = number of values; texts padded to their field's width).
+    void setRange(const QVariantList &low, const QVariantList &high);
+    void setRange(const QVariantList &values) { setRange(values, values); }
+    void cancelRange();
+    bool hasRange() const { return m_rangeActive; }
+    const QVariantList &rangeLow() const { return m_rangeLow; }
+    const QVariantList &rangeHigh() const { return m_rangeHigh; }
+    // Filter as an expression of the table's language ("TIPO = '0'", "NOT DESACT"), or a
+    // callback reading the candidate row through the fields. Filtered switches it on and off.
+    void setFilter(const QString &expression);
+    QString filter() const { return m_filterText; }
+    void setFilterCallback(std::function<bool(Dataset &)> accept);
+    void setFiltered(bool on);
+    bool filtered() const { return m_filtered; }
+
+    // --- Searching -----------------------------------------------------------------------
+    // First row of the view (from the top) whose fields ("A;B") match `values`. Moves there
+    // and returns true, or stays and returns false.
+    bool locate(const QString &fields, const QVariantList &values, LocateOptions options = {});
+    // Exact key on the leading order fields; moves and returns true, or stays and returns false.
+    bool findKey(const QVariantList &values);
+    // First row whose key is not below `values` (end of the view when none).
+    void findNearest(const QVariantList &values);
+
+    // --- Master-detail -------------------------------------------------------------------
+    // This dataset follows `master`: its rows are those whose leading order fields equal the
+    // master's `masterFields` ("A;B", mapped by position); new rows take the master's values.
+    void setMasterSource(Dataset *master, const QString &masterFields);
+    Dataset *masterSource() const { return m_master; }
+
+    // --- Notifications -------------------------------------------------------------------
+    // While disabled (nesting), controls (grids, edits) and details are not told about moves
+    // and changes; the last EnableControls tells them once.
+    void disableControls() { ++m_disableCount; }
+    void enableControls();
+    bool controlsDisabled() const { return m_disableCount > 0; }
+
+    // --- Events --------------------------------------------------------------------------
+    Event beforeOpen, afterOpen, beforeClose, afterClose;
+    Event beforeInsert, afterInsert, onNewRecord;
+    Event beforeEdit, afterEdit;
+    Event beforePost, afterPost;
+    Event beforeCancel, afterCancel;
+    Event beforeDelete, afterDelete;
+    Event beforeScroll, afterScroll;
+    Event onCalcFields;
+
+    // The store this cursor reads (shared with the other cursors of the same file).
+    const std::shared_ptr<Store> &store() const { return m_store; }
+
+    enum class Change { DataSet, Record, Scroll, State };
+
+signals:
+    // For windows: the view changed (DataSet), the current row's values changed (Record), the
+    // cursor moved (Scroll), the state changed (State). Held back while controls are disabled.
+    void changed(data::Dataset::Change change);
+
+protected:
+    explicit Dataset(QObject *parent = nullptr);
+    // Attaches the store (closed dataset only). Field objects of the same name keep their
+    // settings and events.
+    void attachStore(std::shared_ptr<Store> store);
+    // Hidden records (deleted) shown? Tables ask their connection.
+    virtual bool showDeleted() const { return false; }
+    // Expression tag orders (tags defined by the store).
+    virtual void beforeOpenStore() {}
+
+private:
+    friend class Field;
+    struct Entry {
+        std::string key;
+        uint32_t recno;
+    };
+    struct OrderDef;
+
+    // Fields access for Field.
+    QVariant fieldValue(const Field &f) const;
+    void setFieldValue(Field &f, const QVariant &value);
+    QString context(const Field &f) const;
+
+    void checkActive() const;
+    void ensureView();
+    void rebuildView(uint32_t keepRecno);
+    void compileOrder();
+    std::string keyOf(const uint8_t *record) const;
+    std::string rangeKey(const QVariantList &values) const;
+    bool acceptRecord(const uint8_t *record, uint32_t recno);
+    void loadRow(int pos);                // reads the row at view position `pos` into the buffer
+    void loadCurrentRecord();
+    void computeCalcFields();
+    void emptyBuffer();
+    void afterMove(bool scrolled);
+    void notify(Change change);
+    void syncDetails();
+    void applyMasterRange();
+    void detachDetail(Dataset *d);
+    int findInView(uint32_t recno) const;
+    [[noreturn]] void lockFailed();
+    void requireBrowseOrEdit() const;
+
+    std::shared_ptr<Store> m_store;
+    std::vector<std::unique_ptr<Field>> m_fields;
+    std::vector<Field *> m_dataFields;     // by schema index
+    std::vector<Field *> m_calcFields;
+    std::vector<QVariant> m_calcValues;
+    int m_tag = 0;
+    bool m_readOnly = false;
+
+    DatasetState m_state = DatasetState::Inactive;
+    std::vector<uint8_t> m_buf;            // current row or the row being edited
+    std::vector<uint8_t> m_scratch;
+    MemoMap m_memoEdits;
+    bool m_modified = false;
+    uint32_t m_recno = 0;
+    bool m_locked = false;
+    uint32_t m_recnoBeforeInsert = 0;
+
+    // View.
+    std::vector<Entry> m_view;
+    int m_pos = 0;
+    bool m_bof = true, m_eof = true;
+    bool m_viewDirty = true;
+    uint64_t m_viewVersion = 0;
+
+    // Order.
+    QString m_indexName, m_indexFieldNames;
+    std::unique_ptr<OrderDef> m_order;
+    bool m_orderDirty = true;
+
+    // Range.
+    bool m_rangeActive = false;
+    QVariantList m_rangeLow, m_rangeHigh;
+    std::string m_rangeLowKey, m_rangeHighKey;
+
+    // Filter.
+    QString m_filterText;
+    xbase::Expression m_filterExpr;
+    std::function<bool(Dataset &)> m_filterCallback;
+    bool m_filtered = false;
+    bool m_inFilter = false;
+
+    // Master-detail.
+    QPointer<Dataset> m_master;
+    QStringList m_masterFields;
+    std::vector<Dataset *> m_details;
+    bool m_detailsPending = false;
+
+    int m_disableCount = 0;
+    bool m_pendingNotify = false;
+};
+
+// Restores a dataset's or a field's Tag mark when the scope ends, also on exceptions.
+template <class T>
+class TagGuard {
+public:
+    TagGuard(T &obj, int tag) : m_obj(obj), m_old(obj.tag()) { obj.setTag(tag); }
+    ~TagGuard() { m_obj.setTag(m_old); }
+    TagGuard(const TagGuard &) = delete;
+    TagGuard &operator=(const TagGuard &) = delete;
+
+private:
+    T &m_obj;
+    int m_old;
+};
+
+// DisableControls for a scope.
+class ControlsGuard {
+public:
+    explicit ControlsGuard(Dataset &ds) : m_ds(ds) { ds.disableControls(); }
+    ~ControlsGuard() { m_ds.enableControls(); }
+    ControlsGuard(const ControlsGuard &) = delete;
+    ControlsGuard &operator=(const ControlsGuard &) = delete;
+
+private:
+    Dataset &m_ds;
+};
+
+// Saves order, range, filter and position; restores them when the scope ends, also on
+// exceptions (the rules that search a shared dataset put it back as the window had it).
+class CursorGuard {
+public:
+    explicit CursorGuard(Dataset &ds);
+    ~CursorGuard() noexcept(false);
+    CursorGuard(const CursorGuard &) = delete;
+    CursorGuard &operator=(const CursorGuard &) = delete;
+
+private:
+    Dataset &m_ds;
+    QString m_indexName, m_indexFieldNames, m_filter;
+    bool m_filtered;
+    bool m_range;
+    QVariantList m_low, m_high;
+    Bookmark m_bookmark;
+    int m_uncaught;
+};
+
+} // namespace data

@@ -1,0 +1,352 @@
+#include "data/RecordCodec.h"
+
+#include "data/Currency.h"
+#include "data/DataError.h"
+#include "xbase/Codepage.h"
+#include "xbase/KeyEncoding.h"
+
+#include <QDate>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace data::codec {
+
+QString decodeText(const uint8_t *bytes, size_t length)
+{
+    while (length > 0 && (bytes[length - 1] == ' ' || bytes[length - 1] == 0))
+        --length;
+    bool ascii = true;
+    for (size_t i = 0; i < length; ++i)
+        if (bytes[i] >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return QString::fromLatin1(reinterpret_cast<const char *>(bytes), qsizetype(length));
+    const std::string utf8 = xbase::toUtf8(std::string_view(reinterpret_cast<const char *>(bytes), length));
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+QByteArray encodeText(const QString &text, const QString &context)
+{
+    bool ascii = true;
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return text.toLatin1();
+    try {
+        const QByteArray utf8 = text.toUtf8();
+        const std::string bytes = xbase::utf8ToCp1252(std::string_view(utf8.constData(), size_t(utf8.size())),
+                                                      context.toStdString());
+        return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    } catch (const std::exception &e) {
+        throw DataError(QString::fromUtf8(e.what()));
+    }
+}
+
+namespace {
+
+bool blank(const uint8_t *p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] != ' ' && p[i] != 0)
+            return false;
+    return true;
+}
+
+bool parseAscii(const uint8_t *p, size_t n, double &out)
+{
+    size_t b = 0, e = n;
+    while (b < e && p[b] == ' ')
+        ++b;
+    while (e > b && (p[e - 1] == ' ' || p[e - 1] == 0))
+        --e;
+    if (b < e && p[b] == '+')
+        ++b;
+    if (b == e)
+        return false;
+    const char *first = reinterpret_cast<const char *>(p + b);
+    const auto r = std::from_chars(first, reinterpret_cast<const char *>(p + e), out);
+    return r.ec == std::errc() && r.ptr == reinterpret_cast<const char *>(p + e);
+}
+
+QDate dateFromBytes(const uint8_t *p)
+{
+    int v[3] = {0, 0, 0};
+    const int len[3] = {4, 2, 2};
+    int pos = 0;
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < len[k]; ++i, ++pos) {
+            if (p[pos] < '0' || p[pos] > '9')
+                return {};
+            v[k] = v[k] * 10 + (p[pos] - '0');
+        }
+    return QDate(v[0], v[1], v[2]);
+}
+
+int32_t readInt32(const uint8_t *p)
+{
+    uint32_t u = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return static_cast<int32_t>(u);
+}
+
+double readDouble(const uint8_t *p)
+{
+    double d;
+    std::memcpy(&d, p, 8); // little-endian host
+    return d;
+}
+
+QString fieldLabel(const QString &context) { return context; }
+
+double toNumber(const QVariant &value, const QString &context)
+{
+    if (value.typeId() == QMetaType::QString) {
+        double d = 0;
+        if (!parseNumber(value.toString(), d))
+            throw DataError(QStringLiteral("'%1' no es un valor numérico válido (%2)").arg(value.toString(), context));
+        return d;
+    }
+    if (value.canConvert<Currency>() && value.typeId() == qMetaTypeId<Currency>())
+        return value.value<Currency>().toDouble();
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    if (!ok)
+        throw DataError(QStringLiteral("Valor no numérico para %1").arg(context));
+    return d;
+}
+
+QDate toDate(const QVariant &value, const QString &context)
+{
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate();
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().date();
+    if (value.typeId() == QMetaType::QString) {
+        const QString s = value.toString().trimmed();
+        if (s.isEmpty())
+            return {};
+        const QDate d = parseDate(s);
+        if (!d.isValid())
+            throw DataError(QStringLiteral("'%1' no es una fecha válida (%2)").arg(s, context));
+        return d;
+    }
+    throw DataError(QStringLiteral("Valor no válido para la fecha %1").arg(context));
+}
+
+bool isNullValue(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().trimmed().isEmpty();
+    return false;
+}
+
+} // namespace
+
+QVariant readValue(const xbase::FieldDesc &f, const uint8_t *record)
+{
+    const uint8_t *p = record + f.offset;
+    switch (f.type) {
+    case xbase::FieldType::Character:
+        return decodeText(p, f.length);
+    case xbase::FieldType::Numeric:
+    case xbase::FieldType::Float: {
+        double d = 0;
+        if (!parseAscii(p, f.length, d))
+            return {};
+        return d;
+    }
+    case xbase::FieldType::Date: {
+        if (blank(p, 8))
+            return {};
+        const QDate d = dateFromBytes(p);
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case xbase::FieldType::Logical:
+        switch (p[0]) {
+        case 'T': case 't': case 'Y': case 'y': return true;
+        case 'F': case 'f': case 'N': case 'n': return false;
+        default: return {};
+        }
+    case xbase::FieldType::Integer:
+        return readInt32(p);
+    case xbase::FieldType::Double:
+        return readDouble(p);
+    default:
+        return {};
+    }
+}
+
+void writeValue(const xbase::FieldDesc &f, uint8_t *record, const QVariant &value, const QString &context)
+{
+    uint8_t *p = record + f.offset;
+    const bool null = isNullValue(value);
+    switch (f.type) {
+    case xbase::FieldType::Character: {
+        std::memset(p, ' ', f.length);
+        if (null)
+            return;
+        QString text = value.typeId() == QMetaType::QDate ? value.toDate().toString(QStringLiteral("dd/MM/yyyy"))
+                                                          : value.toString();
+        // Trailing blanks are the field's padding, not content.
+        while (text.endsWith(' '))
+            text.chop(1);
+        const QByteArray bytes = encodeText(text, context);
+        if (bytes.size() > f.length)
+            throw DataError(QStringLiteral("El texto '%1' no cabe en el campo %2 (%3 caracteres)")
+                                .arg(text, fieldLabel(context)).arg(f.length));
+        std::memcpy(p, bytes.constData(), size_t(bytes.size()));
+        return;
+    }
+    case xbase::FieldType::Numeric:
+    case xbase::FieldType::Float: {
+        std::memset(p, ' ', f.length);
+        if (null)
+            return;
+        double d = RoundDec(toNumber(value, context), f.decimals);
+        if (d == 0)
+            d = 0; // no "-0.00"
+        const QByteArray text = QByteArray::number(d, 'f', f.decimals);
+        if (text.size() > f.length || !std::isfinite(d))
+            throw DataError(QStringLiteral("El valor %1 no cabe en el campo %2").arg(QString::fromLatin1(text), context));
+        std::memcpy(p + (f.length - text.size()), text.constData(), size_t(text.size()));
+        return;
+    }
+    case xbase::FieldType::Date: {
+        std::memset(p, ' ', 8);
+        if (null)
+            return;
+        const QDate d = toDate(value, context);
+        if (!d.isValid())
+            return;
+        const QByteArray text = d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+        if (text.size() != 8)
+            throw DataError(QStringLiteral("Fecha fuera de rango en %1").arg(context));
+        std::memcpy(p, text.constData(), 8);
+        return;
+    }
+    case xbase::FieldType::Logical:
+        if (null) {
+            p[0] = ' ';
+            return;
+        }
+        if (value.typeId() == QMetaType::QString) {
+            const QString s = value.toString().trimmed().toUpper();
+            p[0] = (s == QLatin1String("T") || s == QLatin1String("S") || s == QLatin1String("Y") ||
+                    s == QLatin1String("TRUE") || s == QLatin1String("SÍ") || s == QLatin1String("SI"))
+                       ? 'T'
+                       : 'F';
+        } else {
+            p[0] = value.toBool() ? 'T' : 'F';
+        }
+        return;
+    case xbase::FieldType::Integer: {
+        double d = null ? 0.0 : toNumber(value, context);
+        d = RoundDec(d, 0);
+        if (d > 2147483647.0 || d < -2147483648.0)
+            throw DataError(QStringLiteral("El valor %1 no cabe en el campo %2").arg(d, 0, 'f', 0).arg(context));
+        const uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(d));
+        p[0] = uint8_t(u);
+        p[1] = uint8_t(u >> 8);
+        p[2] = uint8_t(u >> 16);
+        p[3] = uint8_t(u >> 24);
+        return;
+    }
+    case xbase::FieldType::Double: {
+        const double d = null ? 0.0 : toNumber(value, context);
+        std::memcpy(p, &d, 8);
+        return;
+    }
+    default:
+        throw DataError(QStringLiteral("El campo %1 no admite este valor").arg(context));
+    }
+}
+
+void blankRecord(const xbase::Schema &schema, uint8_t *record)
+{
+    std::memset(record, ' ', schema.recordLength());
+    for (const auto &f : schema.fields())
+        if (f.type == xbase::FieldType::Integer || f.type == xbase::FieldType::Double)
+            std::memset(record + f.offset, 0, f.length);
+}
+
+std::string fieldKey(const xbase::FieldDesc &f, const uint8_t *record)
+{
+    const uint8_t *p = record + f.offset;
+    switch (f.type) {
+    case xbase::FieldType::Character:
+    case xbase::FieldType::Logical:
+        return std::string(reinterpret_cast<const char *>(p), f.length);
+    case xbase::FieldType::Date:
+        return xbase::encodeDateKey(std::string_view(reinterpret_cast<const char *>(p), 8));
+    case xbase::FieldType::Numeric:
+    case xbase::FieldType::Float: {
+        double d = 0;
+        parseAscii(p, f.length, d);
+        return xbase::encodeNumberKey(d);
+    }
+    case xbase::FieldType::Integer:
+        return xbase::encodeNumberKey(readInt32(p));
+    case xbase::FieldType::Double:
+        return xbase::encodeNumberKey(readDouble(p));
+    default:
+        return {};
+    }
+}
+
+std::string valueKey(const xbase::FieldDesc &f, const QVariant &value, const QString &context)
+{
+    std::string rec(f.offset + f.length, ' ');
+    xbase::FieldDesc local = f;
+    auto *p = reinterpret_cast<uint8_t *>(rec.data());
+    if (f.type == xbase::FieldType::Character) {
+        // A range or seek value longer than the field compares on the field's width.
+        QString text = isNullValue(value) ? QString() : value.toString();
+        QByteArray bytes = encodeText(text, context);
+        if (bytes.size() > f.length)
+            bytes.truncate(f.length);
+        std::memcpy(p + f.offset, bytes.constData(), size_t(bytes.size()));
+    } else {
+        writeValue(local, p, value, context);
+    }
+    return fieldKey(local, p);
+}
+
+bool parseNumber(const QString &text, double &out)
+{
+    QString s = text.trimmed();
+    if (s.isEmpty())
+        return false;
+    if (s.contains(',')) {
+        s.remove('.');
+        s.replace(',', '.');
+    } else if (s.count('.') > 1) {
+        s.remove('.');
+    }
+    bool ok = false;
+    out = s.toDouble(&ok);
+    return ok;
+}
+
+QDate parseDate(const QString &text)
+{
+    const QStringList parts = text.trimmed().split('/');
+    if (parts.size() != 3)
+        return {};
+    bool ok1, ok2, ok3;
+    const int d = parts[0].toInt(&ok1), m = parts[1].toInt(&ok2);
+    int y = parts[2].toInt(&ok3);
+    if (!ok1 || !ok2 || !ok3)
+        return {};
+    if (parts[2].size() <= 2)
+        y += y < 50 ? 2000 : 1900;
+    return QDate(y, m, d);
+}
+
+} // namespace data::codec
