@@ -129,8 +129,9 @@ QSet<QString> checkLayout(const AdsTBLDesc &d)
             EXPECT_TRUE(f.decimals == 0 || f.decimals <= f.length - 2) << where;
         } else {
             auto it = fixedLength.find(f.type);
-            ASSERT_NE(it, fixedLength.end()) << "tipo desconocido " << where << " " << f.type.toStdString();
-            EXPECT_EQ(f.length, it->second) << where;
+            EXPECT_NE(it, fixedLength.end()) << "tipo desconocido " << where << " " << f.type.toStdString();
+            if (it != fixedLength.end())
+                EXPECT_EQ(f.length, it->second) << where;
             EXPECT_EQ(f.decimals, 0) << where;
             if (f.type == "MEMO" || f.type == "BINARY" || f.type == "IMAGE")
                 hasMemo = true;

@@ -1,0 +1,583 @@
+#include "core/DatabaseRebuild.h"
+
+#include "core/TableDescriptors.h"
+#include "core/TableDescriptorsObra.h"
+#include "data/DataError.h"
+#include "xbase/CdxFile.h"
+#include "xbase/Expression.h"
+#include "xbase/FieldList.h"
+#include "xbase/KeyEncoding.h"
+#include "xbase/Table.h"
+#include "xbase/Value.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <unistd.h>
+
+namespace rebuild {
+std::function<void(const QString &)> g_betweenRenames;
+}
+
+int RebuildReport::lostValueCount() const
+{
+    int n = 0;
+    for (const auto &t : tables)
+        for (const auto &[field, count] : t.lostValues)
+            n += count;
+    return n;
+}
+
+QStringList RebuildReport::lostValueLines() const
+{
+    QStringList lines;
+    for (const auto &t : tables)
+        for (const auto &[field, count] : t.lostValues)
+            lines << QStringLiteral("%1: %2 valor(es) del campo %3 no se han podido convertir y han quedado vacíos")
+                         .arg(t.fileName)
+                         .arg(count)
+                         .arg(field);
+    return lines;
+}
+
+namespace {
+
+std::string local(const QString &path) { return QFile::encodeName(path).toStdString(); }
+QString fromLocal(const std::string &path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+QString withSlash(const QString &folder)
+{
+    return folder.endsWith('/') ? folder : folder + '/';
+}
+
+// The file on disk that `path` names, without regard to case; empty when there is none.
+QString existingFile(const QString &path)
+{
+    const QString resolved = fromLocal(xbase::Table::resolvePath(local(path)));
+    return QFileInfo(resolved).isFile() ? resolved : QString();
+}
+
+// `path` with its extension replaced ("Partes.dbf" -> "Partes" + ext).
+QString withExtension(const QString &path, const QString &ext)
+{
+    const QFileInfo fi(path);
+    return fi.path() + '/' + fi.completeBaseName() + ext;
+}
+
+void removeIfPresent(const QString &path)
+{
+    const QString found = existingFile(path);
+    if (!found.isEmpty() && !QFile::remove(found))
+        throw data::DataError(QStringLiteral("No se ha podido borrar el fichero %1").arg(found));
+}
+
+void syncFd(int fd, const QString &path)
+{
+    if (::fsync(fd) != 0)
+        throw data::DataError(QStringLiteral("No se ha podido escribir el fichero %1: %2")
+                                  .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(local(folder).c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Copies `from` to `to` (overwriting) and makes sure the copy is on disk before returning.
+void copyFileDurably(const QString &from, const QString &to)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        throw data::DataError(QStringLiteral("No se ha podido leer el fichero %1").arg(from));
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw data::DataError(QStringLiteral("No se ha podido crear el fichero %1").arg(to));
+    QByteArray buf;
+    while (!(buf = in.read(1 << 20)).isEmpty()) {
+        if (out.write(buf) != buf.size())
+            throw data::DataError(QStringLiteral("No se ha podido escribir el fichero %1").arg(to));
+    }
+    if (in.error() != QFile::NoError)
+        throw data::DataError(QStringLiteral("No se ha podido leer el fichero %1").arg(from));
+    if (!out.flush())
+        throw data::DataError(QStringLiteral("No se ha podido escribir el fichero %1").arg(to));
+    syncFd(out.handle(), to);
+}
+
+void renameOver(const QString &from, const QString &to)
+{
+    if (std::rename(local(from).c_str(), local(to).c_str()) != 0)
+        throw data::DataError(QStringLiteral("No se ha podido renombrar %1 como %2: %3")
+                                  .arg(from, to, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+bool sameName(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size()
+           && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                  return std::toupper(static_cast<unsigned char>(x))
+                         == std::toupper(static_cast<unsigned char>(y));
+              });
+}
+
+bool isOfferLines(const QString &fileName)
+{
+    return fileName.compare(QLatin1String("DETOFERTA.dbf"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+namespace rebuild {
+
+xbase::Schema ModelSchema(const QString &fileName, const QString &fieldList,
+                          const xbase::Schema *stored)
+{
+    xbase::Schema model = xbase::parseFieldList(fieldList.toStdString());
+    if (!stored || !isOfferLines(fileName))
+        return model;
+    // The offer window adds one price column per supplier to the offer lines. The
+    // descriptor cannot list them; a rebuild that dropped them would lose the prices.
+    std::vector<xbase::FieldDesc> fields = model.fields();
+    bool added = false;
+    for (const xbase::FieldDesc &f : stored->fields()) {
+        if (f.name.size() > 3 && sameName(f.name.substr(0, 3), "PR_") && model.indexOf(f.name) < 0) {
+            xbase::FieldDesc copy = f;
+            copy.offset = 0;
+            fields.push_back(copy);
+            added = true;
+        }
+    }
+    return added ? xbase::Schema(std::move(fields)) : model;
+}
+
+} // namespace rebuild
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Value conversion for the row copy. `ok` turns false when the target cannot hold the value.
+
+bool parseNumber(const std::string &text, double &out)
+{
+    QString t = QString::fromStdString(text).trimmed();
+    if (t.isEmpty())
+        return false;
+    t.replace(',', '.');
+    bool ok = false;
+    out = t.toDouble(&ok);
+    return ok && std::isfinite(out);
+}
+
+xbase::Value convertValue(const xbase::Value &v, const xbase::FieldDesc &target, bool &ok)
+{
+    using T = xbase::FieldType;
+    using VT = xbase::Value::Type;
+    ok = true;
+    if (v.isNull())
+        return v;
+    switch (target.type) {
+    case T::Character:
+    case T::Memo:
+        switch (v.type()) {
+        case VT::String:
+        case VT::Bytes: return xbase::Value::fromString(v.text());
+        case VT::Int: return xbase::Value::fromString(std::to_string(v.toInt()));
+        case VT::Double: {
+            // Keep the digits the value had: shortest text that reads back the same.
+            QString s = QString::number(v.toDouble(), 'g', 15);
+            return xbase::Value::fromString(s.toStdString());
+        }
+        case VT::Bool: return xbase::Value::fromString(v.toBool() ? "T" : "F");
+        case VT::Date: {
+            int y, m, d;
+            v.ymd(y, m, d);
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d, m, y);
+            return xbase::Value::fromString(buf);
+        }
+        default: break;
+        }
+        break;
+    case T::Numeric:
+    case T::Float:
+    case T::Double:
+    case T::Integer:
+        switch (v.type()) {
+        case VT::Int:
+        case VT::Double: return v;
+        case VT::Bool: return xbase::Value::fromInt(v.toBool() ? 1 : 0);
+        case VT::String: {
+            if (QString::fromStdString(v.text()).trimmed().isEmpty())
+                return xbase::Value::null();
+            double d = 0;
+            if (parseNumber(v.text(), d))
+                return xbase::Value::fromDouble(d);
+            break;
+        }
+        default: break;
+        }
+        break;
+    case T::Date:
+        if (v.type() == VT::Date)
+            return v;
+        if (v.type() == VT::String) {
+            const std::string s = QString::fromStdString(v.text()).trimmed().toStdString();
+            if (s.empty())
+                return xbase::Value::null();
+            int32_t jd = 0;
+            if (s.size() == 8 && std::all_of(s.begin(), s.end(), ::isdigit))
+                jd = xbase::julianFromDbf(s.c_str());
+            else
+                jd = xbase::julianFromDmy(s);
+            if (jd > 0)
+                return xbase::Value::fromDate(jd);
+        }
+        break;
+    case T::Logical:
+        switch (v.type()) {
+        case VT::Bool: return v;
+        case VT::Int:
+        case VT::Double: return xbase::Value::fromBool(v.toDouble() != 0);
+        case VT::String: {
+            const QString s = QString::fromStdString(v.text()).trimmed().toUpper();
+            if (s.isEmpty())
+                return xbase::Value::null();
+            if (s == "T" || s == "Y" || s == "S" || s == "1" || s == "TRUE" || s == ".T.")
+                return xbase::Value::fromBool(true);
+            if (s == "F" || s == "N" || s == "0" || s == "FALSE" || s == ".F.")
+                return xbase::Value::fromBool(false);
+            break;
+        }
+        default: break;
+        }
+        break;
+    case T::Binary:
+    case T::Image:
+        if (v.type() == VT::Bytes || v.type() == VT::String)
+            return xbase::Value::fromBytes(v.text());
+        break;
+    }
+    ok = false;
+    return xbase::Value::null();
+}
+
+// The written value reads back as what was meant: a text cut by a narrower CHARACTER
+// field, or a number rounded away by fewer decimals beyond its last digit, is a loss.
+bool keptWhole(const xbase::Value &meant, const xbase::Value &stored, const xbase::FieldDesc &target)
+{
+    using T = xbase::FieldType;
+    using VT = xbase::Value::Type;
+    if (meant.isNull())
+        return true;
+    if (target.type == T::Character && (meant.type() == VT::String))
+        return QString::fromStdString(meant.text()).trimmed() == QString::fromStdString(stored.text()).trimmed();
+    if ((target.type == T::Integer) && (meant.type() == VT::Double || meant.type() == VT::Int))
+        return stored.toDouble() == meant.toDouble();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Tags
+
+struct TagDef {
+    QString name;
+    QString key;
+    quint8 options;
+};
+
+// Builds every tag of the descriptor into a new structural index of the table, from the
+// table's rows as they stand (the reindex).
+void createTags(xbase::Table &table, const QString &tablePath, const std::vector<TagDef> &tags)
+{
+    const QString cdxPath = withExtension(tablePath, QStringLiteral(".CDX"));
+    removeIfPresent(cdxPath);
+    if (tags.empty())
+        return;
+    auto cdx = xbase::CdxFile::create(local(cdxPath), xbase::CdxFile::Mode::Exclusive);
+    cdx->beginWrite();
+    try {
+        const uint32_t count = table.recordCount();
+        for (const TagDef &t : tags) {
+            const xbase::Expression expr = xbase::Expression::compile(t.key.toStdString(), table.schema());
+            xbase::CdxTagOptions opt;
+            opt.name = t.name.toUpper().toStdString();
+            opt.keyExpr = t.key.toStdString();
+            opt.descending = (t.options & 4) != 0;
+            opt.unique = (t.options & 2) != 0;
+            switch (expr.type()) {
+            case xbase::ExprType::Character:
+            case xbase::ExprType::Logical:
+                opt.keyType = xbase::KeyType::Character;
+                opt.keyLength = expr.width();
+                break;
+            case xbase::ExprType::Numeric:
+                opt.keyType = xbase::KeyType::Numeric;
+                opt.keyLength = xbase::kNumericKeyLength;
+                break;
+            case xbase::ExprType::Date:
+                opt.keyType = xbase::KeyType::Date;
+                opt.keyLength = xbase::kNumericKeyLength;
+                break;
+            }
+            std::vector<std::pair<std::string, uint32_t>> keys;
+            keys.reserve(count);
+            std::string buf(opt.keyLength, ' ');
+            for (uint32_t r = 1; r <= count; ++r) {
+                xbase::RecordContext ctx{&table.schema(), table.record(r), r};
+                switch (expr.type()) {
+                case xbase::ExprType::Character:
+                    expr.evalPadded(ctx, buf.data());
+                    keys.emplace_back(buf, r);
+                    break;
+                case xbase::ExprType::Logical:
+                    keys.emplace_back(expr.evalBool(ctx) ? "T" : "F", r);
+                    break;
+                case xbase::ExprType::Numeric:
+                    keys.emplace_back(xbase::encodeNumberKey(expr.evalNumber(ctx)), r);
+                    break;
+                case xbase::ExprType::Date:
+                    keys.emplace_back(xbase::encodeDateKey(expr.evalDate(ctx)), r);
+                    break;
+                }
+            }
+            std::stable_sort(keys.begin(), keys.end());
+            if (opt.unique)
+                keys.erase(std::unique(keys.begin(), keys.end(),
+                                       [](const auto &a, const auto &b) { return a.first == b.first; }),
+                           keys.end());
+            cdx->addTag(opt).build(keys);
+        }
+        cdx->endWrite();
+    } catch (...) {
+        cdx->endWrite();
+        throw;
+    }
+}
+
+std::vector<TagDef> tagsOf(const AdsTBLDesc &d)
+{
+    std::vector<TagDef> tags;
+    for (const AdsTagDesc &t : d.Tags)
+        tags.push_back({t.TagName, t.KeyExpression, t.Options});
+    return tags;
+}
+
+// ---------------------------------------------------------------------------------------
+// Restructure
+
+struct BusyGuard {
+    const RebuildBusyHook &hook;
+    explicit BusyGuard(const RebuildBusyHook &h) : hook(h) { if (hook) hook(true); }
+    ~BusyGuard() { if (hook) hook(false); }
+};
+
+// Copies the rows of `stored` (natural order, deleted marks kept) into a new table with
+// `model`'s fields, then swaps it in place of the stored table. The old files stay as
+// ".~DBF"/".~FPT".
+void restructure(const QString &storedPath, std::unique_ptr<xbase::Table> &stored,
+                 const xbase::Schema &model, quint16 memoBlockSize, RebuildTableReport &report)
+{
+    QTemporaryDir work;
+    if (!work.isValid())
+        throw data::DataError(QStringLiteral("No se ha podido crear la carpeta temporal: %1").arg(work.errorString()));
+    const QString fileName = QFileInfo(storedPath).fileName();
+    const QString modelPath = work.path() + '/' + fileName;
+
+    const QString storedMemo = existingFile(withExtension(storedPath, ".FPT"));
+    const bool storedUsesMemo = stored->schema().hasMemo() && stored->hasMemo();
+    const bool keepOldBlocks = model.hasMemo() && storedUsesMemo && !storedMemo.isEmpty();
+    // The new memo file starts as a copy of the old one and the copied memos are appended
+    // to it: the old table still reads its own blocks from the new file, so the table stays
+    // whole whichever of the two renames below happened last. The pack that follows a
+    // rebuild drops the dead blocks.
+    const quint16 blockSize = keepOldBlocks ? stored->memoBlockSize() : memoBlockSize;
+    xbase::Table::create(local(modelPath), model, blockSize);
+    if (keepOldBlocks)
+        copyFileDurably(storedMemo, withExtension(modelPath, ".FPT"));
+
+    {
+        auto target = xbase::Table::open(local(modelPath), {true, false, xbase::Codepage::Windows1252});
+        const xbase::Schema &src = stored->schema();
+        std::vector<std::pair<int, int>> pairs;   // stored index -> model index
+        for (size_t i = 0; i < src.size(); ++i) {
+            const int j = model.indexOf(src[i].name);
+            if (j >= 0)
+                pairs.emplace_back(int(i), j);
+        }
+        std::map<QString, int> lost;
+        const uint32_t count = stored->recordCount();
+        std::vector<uint8_t> rec;
+        for (uint32_t r = 1; r <= count; ++r) {
+            const bool deleted = stored->isDeleted(r);
+            rec = target->blankRecord();
+            for (auto [i, j] : pairs) {
+                const xbase::FieldDesc &tf = model[size_t(j)];
+                xbase::Value v = stored->value(r, i);
+                bool ok = false;
+                const xbase::Value c = convertValue(v, tf, ok);
+                if (ok) {
+                    try {
+                        target->setValue(rec.data(), j, c);
+                        if (!tf.isMemo() && !keptWhole(c, xbase::readField(tf, rec.data()), tf))
+                            ok = false;
+                    } catch (const xbase::Error &) {
+                        // Does not fit the new field: the field stays empty, and is counted.
+                        target->setValue(rec.data(), j, xbase::Value::null());
+                        ok = false;
+                    }
+                }
+                if (!ok)
+                    ++lost[QString::fromStdString(tf.name)];
+            }
+            const uint32_t n = target->append(rec.data());
+            if (deleted)
+                target->setDeleted(n, true);
+            ++report.rowsCopied;
+        }
+        for (const auto &[field, n] : lost)
+            report.lostValues.emplace_back(field, n);
+    }
+    stored.reset();
+
+    // Stage the new files beside the table, complete and on disk, before touching it.
+    const QString folder = QFileInfo(storedPath).path();
+    const QString newDbf = withExtension(storedPath, ".~NDBF");
+    const QString newFpt = withExtension(storedPath, ".~NFPT");
+    const QString modelMemo = existingFile(withExtension(modelPath, ".FPT"));
+    copyFileDurably(existingFile(modelPath), newDbf);
+    if (!modelMemo.isEmpty())
+        copyFileDurably(modelMemo, newFpt);
+
+    // Keep the previous files.
+    copyFileDurably(storedPath, withExtension(storedPath, ".~DBF"));
+    if (!storedMemo.isEmpty())
+        copyFileDurably(storedMemo, withExtension(storedPath, ".~FPT"));
+
+    // Swap: memo file first (the old table does not mind it, see above), then the table.
+    const QString memoPath = storedMemo.isEmpty() ? withExtension(storedPath, ".FPT") : storedMemo;
+    if (!modelMemo.isEmpty())
+        renameOver(newFpt, memoPath);
+    if (rebuild::g_betweenRenames)
+        rebuild::g_betweenRenames(storedPath);
+    renameOver(newDbf, storedPath);
+    if (modelMemo.isEmpty() && !storedMemo.isEmpty())
+        QFile::remove(storedMemo);   // the new layout has no memo; its copy is in ".~FPT"
+    syncFolder(folder);
+    report.restructured = true;
+}
+
+// ---------------------------------------------------------------------------------------
+// The two walks
+
+template <class Builder>
+struct Walk {
+    Builder builder;
+    void build(int n);
+};
+
+template <>
+void Walk<TableDescriptors>::build(int n) { builder.BuildTableDesc(n); }
+template <>
+void Walk<TableDescriptorsObra>::build(int n) { builder.BuildTableDescObra(n); }
+
+template <class Builder>
+RebuildReport rebuildFolder(const QString &folderIn, const RebuildProgress &progress, bool pack,
+                            const RebuildBusyHook &busy, rebuild::Schema mode)
+{
+    RebuildReport report;
+    Walk<Builder> walk;
+    const int total = walk.builder.TableCount();
+    const QString folder = withSlash(folderIn);
+    if (progress && !progress(0, total, QString())) {
+        report.stopped = true;
+        return report;
+    }
+    BusyGuard guard(busy);
+    for (int n = 0; n < total; ++n) {
+        walk.build(n);
+        const AdsTBLDesc &d = walk.builder.Desc();
+        if (progress && !progress(n + 1, total, d.FileName)) {
+            report.stopped = true;
+            break;
+        }
+        RebuildTableReport tr;
+        tr.fileName = d.FileName;
+        const QString found = existingFile(folder + d.FileName);
+        if (!found.isEmpty()) {
+            auto stored = xbase::Table::open(local(found), {true, false, xbase::Codepage::Windows1252});
+            removeIfPresent(withExtension(found, ".CDX"));
+            const xbase::Schema model = rebuild::ModelSchema(d.FileName, d.FieldList, &stored->schema());
+            if (rebuild::FieldsDiffer(model, stored->schema(), mode))
+                restructure(found, stored, model, d.MemoBlockSize, tr);
+            if (!stored)
+                stored = xbase::Table::open(local(found), {true, false, xbase::Codepage::Windows1252});
+            if (pack)
+                stored->pack();
+            createTags(*stored, found, tagsOf(d));
+        } else {
+            const QString path = folder + d.FileName;
+            removeIfPresent(withExtension(path, ".CDX"));
+            removeIfPresent(withExtension(path, ".FPT"));
+            xbase::Table::create(local(path), d.FieldList.toStdString(), d.MemoBlockSize);
+            auto table = xbase::Table::open(local(path), {true, false, xbase::Codepage::Windows1252});
+            createTags(*table, path, tagsOf(d));
+            tr.created = true;
+        }
+        walk.builder.ReleaseTags();
+        report.tables.push_back(std::move(tr));
+    }
+    return report;
+}
+
+} // namespace
+
+bool CheckDatabase(const QString &folderIn, const RebuildProgress &progress, const RebuildBusyHook &busy)
+{
+    TableDescriptors builder;
+    const int total = TableDescriptors::Count;
+    const QString folder = withSlash(folderIn);
+    if (progress && !progress(0, total, QString()))
+        return false;
+    BusyGuard guard(busy);
+    for (int n = 0; n < total; ++n) {
+        builder.BuildTableDesc(n);
+        const AdsTBLDesc &d = builder.Desc();
+        // Stopped early: nothing known to differ so far.
+        if (progress && !progress(n + 1, total, d.FileName))
+            return false;
+        const QString found = existingFile(folder + d.FileName);
+        if (found.isEmpty())
+            return true;
+        auto stored = xbase::Table::open(local(found), {false, true, xbase::Codepage::Windows1252});
+        const xbase::Schema model = rebuild::ModelSchema(d.FileName, d.FieldList, &stored->schema());
+        builder.ReleaseTags();
+        if (rebuild::FieldsDiffer(model, stored->schema(), rebuild::Schema::General))
+            return true;
+    }
+    return false;
+}
+
+RebuildReport RebuildDatabase(const QString &folder, const RebuildProgress &progress, bool pack,
+                              const RebuildBusyHook &busy)
+{
+    return rebuildFolder<TableDescriptors>(folder, progress, pack, busy, rebuild::Schema::General);
+}
+
+RebuildReport RebuildObra(const QString &folder, const RebuildProgress &progress, bool pack,
+                          const RebuildBusyHook &busy)
+{
+    return rebuildFolder<TableDescriptorsObra>(folder, progress, pack, busy, rebuild::Schema::Obra);
+}

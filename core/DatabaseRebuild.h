@@ -1,0 +1,66 @@
+#pragma once
+// Structure check and rebuild of a database folder against the table descriptors:
+// CheckDatabase and RebuildDatabase for the general database, RebuildObra for a works
+// folder (and the template folder Defs_Fox).
+//
+// The rebuild creates missing tables, restructures tables whose fields differ (rows are
+// copied by field name), optionally packs, and recreates every index tag. A restructure
+// writes the new table and memo files completely beside the old ones and swaps them in by
+// rename; the old files stay as ".~DBF" and ".~FPT".
+
+#include "core/DatabaseRebuildCompare.h"
+#include "xbase/Field.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// (Position, Total, FileName): first (0, Total, "") before any table, then
+// (number + 1, Total, FileName) before each table. Returning false stops the routine.
+using RebuildProgress = std::function<bool(int position, int total, const QString &fileName)>;
+// Called with true when the work starts and with false when it ends, errors included:
+// the program shows its busy cursor in between.
+using RebuildBusyHook = std::function<void(bool busy)>;
+
+// What one table of a rebuild went through.
+struct RebuildTableReport {
+    QString fileName;
+    bool created = false;        // was missing, created empty
+    bool restructured = false;   // fields differed, rows copied into the new layout
+    quint32 rowsCopied = 0;
+    // Values the new layout could not take (left empty), per field name.
+    std::vector<std::pair<QString, int>> lostValues;
+};
+
+struct RebuildReport {
+    std::vector<RebuildTableReport> tables;   // in the order processed
+    bool stopped = false;                     // the progress callback asked to stop
+
+    int lostValueCount() const;
+    // One Spanish line per table and field with values lost, for the user.
+    QStringList lostValueLines() const;
+};
+
+// True when a general table is missing from `folder` or its fields differ from the descriptor.
+bool CheckDatabase(const QString &folder, const RebuildProgress &progress = {},
+                   const RebuildBusyHook &busy = {});
+// Rebuilds the 78 general tables of `folder`.
+RebuildReport RebuildDatabase(const QString &folder, const RebuildProgress &progress, bool pack,
+                              const RebuildBusyHook &busy = {});
+// Rebuilds the 19 tables of a works folder. The folder must exist.
+RebuildReport RebuildObra(const QString &folder, const RebuildProgress &progress, bool pack,
+                          const RebuildBusyHook &busy = {});
+
+namespace rebuild {
+
+// The layout a rebuild gives a table: the descriptor's fields, plus, for the offer lines,
+// the per-supplier price columns ("PR_" + supplier code) the offer window added.
+xbase::Schema ModelSchema(const QString &fileName, const QString &fieldList,
+                          const xbase::Schema *stored);
+
+// Tests only: called between the two renames that swap a restructured table in.
+extern std::function<void(const QString &tablePath)> g_betweenRenames;
+
+} // namespace rebuild
