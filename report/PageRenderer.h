@@ -1,0 +1,32 @@
+#pragma once
+// Paints prepared pages on any paint device (preview widget, printer, PDF writer,
+// image) and measures text the same way the preparation lays it out, so that what
+// is measured is what is drawn.
+
+#include "report/PreparedReport.h"
+
+#include <QFont>
+#include <QPainter>
+
+namespace report {
+
+// Units used while drawing: hundredths of a millimetre. Fonts get a pixel size in
+// these units, which keeps text metrics independent of the device's resolution.
+constexpr double kUnitsPerMm = 100.0;
+
+QFont makeFont(const FontSpec &spec);
+// Height in mm that `text` needs in a box `widthMm` wide.
+double measureTextHeight(const QString &text, const FontSpec &font, double widthMm, bool wordWrap);
+double measureRichTextHeight(const QString &html, double widthMm);
+
+// Draws `page` with its top left at the painter's origin; `pxPerMm` device pixels per mm.
+void paintPage(QPainter &painter, const PreparedPage &page, double pxPerMm);
+
+// EAN-13 modules (true = bar) of a 13-digit text, the digits taken as they stand;
+// empty when the text is not 13 digits.
+QList<bool> ean13Modules(const QString &digits);
+// Draws an EAN-13 bar code of `digits` in `rect` (mm units of the painter), bars
+// `moduleWidthMm` wide, the text under them as it stands.
+void drawEan13(QPainter &painter, const QRectF &rect, const QString &digits, double moduleWidth, const FontSpec &font, double unitsPerMm);
+
+} // namespace report

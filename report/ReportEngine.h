@@ -1,0 +1,107 @@
+#pragma once
+// Lays a report's bands out on pages. Internal to Report::prepare.
+
+#include "report/PreparedReport.h"
+#include "report/ReportExpression.h"
+#include "report/ReportTemplate.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <memory>
+
+namespace report {
+
+class Report;
+class ReportDataset;
+
+class Engine : public ExpressionContext {
+public:
+    explicit Engine(Report &report);
+    ~Engine() override;
+
+    PreparedReport run();
+    QVariant resolveName(const QString &name) override;
+
+private:
+    struct CompiledObject {
+        const ReportObject *object = nullptr;
+        QList<TextPart> parts;
+        Expression visible;
+    };
+    struct CompiledBand {
+        const Band *band = nullptr;
+        QList<CompiledObject> objects;
+        Expression visible;
+        Expression condition;
+        std::vector<std::shared_ptr<Aggregate>> ownAggregates; // of its objects
+        QList<CompiledBand *> headers, footers, groups, children; // data bands only
+        CompiledBand *groupFooter = nullptr;                     // group headers only
+        ReportDataset *dataset = nullptr;
+        int line = 0;
+    };
+    struct RenderedBand {
+        double height = 0;
+        QList<PreparedItem> items; // relative to the band's top left
+    };
+    struct Checkpoint {
+        int pages = 0;
+        int items = 0;
+        double y = 0;
+        int column = 0;
+        bool atTop = false;
+        std::vector<Aggregate> aggregates;
+    };
+
+    void compile();
+    void resolveAggregates();
+    void pass();
+    void runDataBand(CompiledBand &db);
+    void printDataRow(CompiledBand &db);
+    bool bandVisible(CompiledBand &b);
+    RenderedBand render(CompiledBand &b, double width);
+    void renderObject(const CompiledObject &co, RenderedBand &out);
+    QString memoText(const CompiledObject &co, bool html);
+    void printFlowing(CompiledBand &b);
+    void place(const RenderedBand &r, double x, double y);
+    void startPage();
+    void finishPage();
+    void nextColumnOrPage();
+    void newPage();
+    double flowLimit() const;
+    double columnWidth() const;
+    double columnX() const;
+    bool flowsInColumns(const CompiledBand &b) const;
+    void resetAggregates(CompiledBand &b);
+    Checkpoint checkpoint();
+    void rollback(const Checkpoint &c);
+    QVariant fieldValue(const QString &dataset, const QString &field, bool asDictionaryField, bool *found);
+    QVariant specialValue(const QString &upper, bool *found);
+    CompiledBand *find(BandType type);
+
+    Report &m_report;
+    const ReportTemplate &m_t;
+    QList<CompiledBand *> m_bands;
+    QHash<QString, CompiledBand *> m_byName;      // upper-case
+    QHash<QString, ReportDataset *> m_datasets;   // upper-case
+    QHash<QString, Expression> m_expressionCache; // names evaluated as expressions
+    QHash<QString, std::vector<Aggregate *>> m_feeds; // data band (upper) -> aggregates fed
+    QSet<QString> m_resolving;
+    std::vector<Aggregate *> m_allAggregates;
+
+    PreparedReport m_out;
+    QDateTime m_now;
+    int m_totalPages = 0;
+    double m_y = 0;
+    int m_column = 0;
+    double m_columnTop = 0;
+    bool m_pageOpen = false;
+    bool m_breakPending = false;
+    bool m_contentOnPage = false;
+    int m_lineThrough = 0;
+    CompiledBand *m_currentData = nullptr;
+    CompiledBand *m_pageHeader = nullptr, *m_pageFooter = nullptr, *m_columnHeader = nullptr,
+                 *m_columnFooter = nullptr, *m_title = nullptr, *m_summary = nullptr;
+};
+
+} // namespace report

@@ -1,0 +1,259 @@
+#include "report/ReportPreview.h"
+#include "report/PageRenderer.h"
+#include "report/Report.h"
+#include "report/ReportError.h"
+#include "report/ReportExport.h"
+
+#include "widgets/MessageBox.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QLabel>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace report {
+
+class PageView : public QWidget {
+public:
+    explicit PageView(QWidget *parent) : QWidget(parent) {}
+
+    void show(const PreparedPage *page, double pxPerMm)
+    {
+        m_page = page;
+        m_pxPerMm = pxPerMm;
+        if (page)
+            setFixedSize(int(page->size.width() * pxPerMm) + 1, int(page->size.height() * pxPerMm) + 1);
+        else
+            setFixedSize(10, 10);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        if (m_page)
+            paintPage(p, *m_page, m_pxPerMm);
+        p.setPen(Qt::gray);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+
+private:
+    const PreparedPage *m_page = nullptr;
+    double m_pxPerMm = 1;
+};
+
+namespace {
+// Screen millimetres at 100 %: the templates' 96 dpi grid.
+constexpr double kScreenPxPerMm = 96.0 / 25.4;
+}
+
+ReportPreview::ReportPreview(Report *report, QWidget *parent) : QDialog(parent), m_report(report)
+{
+    setWindowTitle(QStringLiteral("Vista Previa - ") + report->title());
+    setModal(true);
+    resize(900, 700);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QToolBar(this);
+    layout->addWidget(bar);
+
+    bar->addAction(QStringLiteral("|<"), this, [this] { setCurrentPage(1); })->setToolTip(QStringLiteral("Primera página"));
+    bar->addAction(QStringLiteral("<"), this, [this] { setCurrentPage(m_page - 1); })->setToolTip(QStringLiteral("Página anterior"));
+    m_pageSpin = new QSpinBox(this);
+    m_pageSpin->setMinimum(1);
+    bar->addWidget(m_pageSpin);
+    m_pageLabel = new QLabel(this);
+    bar->addWidget(m_pageLabel);
+    bar->addAction(QStringLiteral(">"), this, [this] { setCurrentPage(m_page + 1); })->setToolTip(QStringLiteral("Página siguiente"));
+    bar->addAction(QStringLiteral(">|"), this, [this] { setCurrentPage(pageCount()); })->setToolTip(QStringLiteral("Última página"));
+    bar->addSeparator();
+    m_zoomCombo = new QComboBox(this);
+    for (int z : {50, 75, 100, 150, 200})
+        m_zoomCombo->addItem(QStringLiteral("%1 %").arg(z), z / 100.0);
+    m_zoomCombo->addItem(QStringLiteral("Ancho de página"), -1.0);
+    m_zoomCombo->addItem(QStringLiteral("Página completa"), -2.0);
+    m_zoomCombo->setCurrentIndex(2);
+    bar->addWidget(m_zoomCombo);
+    bar->addSeparator();
+    bar->addAction(QStringLiteral("Imprimir"), this, &ReportPreview::printWithDialog)->setToolTip(QStringLiteral("Imprimir el informe"));
+    bar->addAction(QStringLiteral("PDF"), this, &ReportPreview::askPdf)->setToolTip(QStringLiteral("Exportación a formato PDF"));
+    bar->addAction(QStringLiteral("Exportar"), this, &ReportPreview::askExport)->setToolTip(QStringLiteral("Exportar a RTF, HTML o texto"));
+    bar->addAction(QStringLiteral("Abrir"), this, &ReportPreview::askLoad)->setToolTip(QStringLiteral("Abrir un informe preparado"));
+    bar->addAction(QStringLiteral("Guardar"), this, &ReportPreview::askSave)->setToolTip(QStringLiteral("Guardar el informe preparado"));
+    bar->addSeparator();
+    bar->addAction(QStringLiteral("Cerrar"), this, &QDialog::reject);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setAlignment(Qt::AlignHCenter);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    m_view = new PageView(m_scroll);
+    m_scroll->setWidget(m_view);
+    layout->addWidget(m_scroll, 1);
+
+    connect(m_pageSpin, &QSpinBox::valueChanged, this, [this](int v) { setCurrentPage(v); });
+    connect(m_zoomCombo, &QComboBox::currentIndexChanged, this, [this](int) {
+        const double z = m_zoomCombo->currentData().toDouble();
+        if (z > 0) {
+            setZoom(z);
+            return;
+        }
+        const PreparedReport &pr = m_report->prepared();
+        if (pr.isEmpty())
+            return;
+        const QSizeF s = pr.pages[m_page - 1].size * kScreenPxPerMm;
+        const QSize avail = m_scroll->viewport()->size();
+        setZoom(z == -1.0 ? (avail.width() - 4) / s.width() : qMin((avail.width() - 4) / s.width(), (avail.height() - 4) / s.height()));
+    });
+    refresh();
+}
+
+int ReportPreview::pageCount() const
+{
+    return m_report->prepared().pageCount();
+}
+
+void ReportPreview::setCurrentPage(int page)
+{
+    m_page = qBound(1, page, qMax(1, pageCount()));
+    refresh();
+}
+
+void ReportPreview::setZoom(double zoom)
+{
+    m_zoom = qBound(0.1, zoom, 8.0);
+    refresh();
+}
+
+void ReportPreview::refresh()
+{
+    const PreparedReport &pr = m_report->prepared();
+    m_pageSpin->blockSignals(true);
+    m_pageSpin->setMaximum(qMax(1, pr.pageCount()));
+    m_pageSpin->setValue(m_page);
+    m_pageSpin->blockSignals(false);
+    m_pageLabel->setText(QStringLiteral(" de %1 ").arg(pr.pageCount()));
+    m_view->show(pr.isEmpty() ? nullptr : &pr.pages[m_page - 1], kScreenPxPerMm * m_zoom);
+}
+
+void ReportPreview::printWithDialog()
+{
+    if (pageCount() == 0)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+    dialog.setMinMax(1, pageCount());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    int first = 1, last = 0;
+    if (printer.printRange() == QPrinter::PageRange) {
+        first = printer.fromPage();
+        last = printer.toPage();
+    } else if (printer.printRange() == QPrinter::CurrentPage) {
+        first = last = m_page;
+    }
+    const int copies = printer.copyCount();
+    const bool collate = printer.collateCopies();
+    try {
+        m_report->printPrepared(printer, first, last, collate, copies);
+    } catch (const ReportError &e) {
+        MessageBox::Error(e.message());
+    }
+}
+
+void ReportPreview::exportTo(const QString &path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    const PreparedReport &pr = m_report->prepared();
+    if (ext == QLatin1String("pdf"))
+        exportPdf(pr, path);
+    else if (ext == QLatin1String("rtf"))
+        exportRtf(pr, path);
+    else if (ext == QLatin1String("htm") || ext == QLatin1String("html"))
+        exportHtml(pr, path);
+    else if (ext == QLatin1String("txt"))
+        exportText(pr, path);
+    else
+        throw ReportError(QStringLiteral("Formato de exportación desconocido: \"%1\"").arg(ext));
+}
+
+void ReportPreview::savePrepared(const QString &path)
+{
+    m_report->prepared().save(path);
+}
+
+void ReportPreview::loadPrepared(const QString &path)
+{
+    m_report->setPrepared(PreparedReport::load(path));
+    m_report->setTitle(m_report->prepared().title);
+    m_page = 1;
+    refresh();
+}
+
+void ReportPreview::askPdf()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Exportación a formato PDF"), m_report->title() + QStringLiteral(".pdf"),
+                                                      QStringLiteral("Documento PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    try {
+        exportPdf(m_report->prepared(), path);
+    } catch (const ReportError &e) {
+        MessageBox::Error(e.message());
+    }
+}
+
+void ReportPreview::askExport()
+{
+    QString filter;
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Exportar el informe"), m_report->title(),
+        QStringLiteral("Documento RTF (*.rtf);;Página HTML (*.html *.htm);;Texto (*.txt);;Documento PDF (*.pdf)"), &filter);
+    if (path.isEmpty())
+        return;
+    try {
+        exportTo(path);
+    } catch (const ReportError &e) {
+        MessageBox::Error(e.message());
+    }
+}
+
+void ReportPreview::askSave()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Guardar el informe preparado"), m_report->title() + QStringLiteral(".frp"),
+                                                      QStringLiteral("Informe preparado (*.frp)"));
+    if (path.isEmpty())
+        return;
+    try {
+        savePrepared(path);
+    } catch (const ReportError &e) {
+        MessageBox::Error(e.message());
+    }
+}
+
+void ReportPreview::askLoad()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Abrir un informe preparado"), QString(),
+                                                      QStringLiteral("Informe preparado (*.frp)"));
+    if (path.isEmpty())
+        return;
+    try {
+        loadPrepared(path);
+    } catch (const ReportError &e) {
+        MessageBox::Error(e.message());
+    }
+}
+
+} // namespace report
