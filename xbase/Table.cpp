@@ -106,33 +106,24 @@ std::string Table::resolvePath(const std::string &path)
     if (path.empty() || fs::exists(path, ec))
         return path;
     fs::path p(path);
-    fs::path current;
-    auto it = p.begin();
-    if (p.has_root_path()) {
-        current = p.root_path();
-        // Skip the root components.
-        for (auto r = p.root_path().begin(); r != p.root_path().end(); ++r)
-            ++it;
-    }
-    for (; it != p.end(); ++it) {
-        fs::path next = current.empty() ? *it : current / *it;
-        if (fs::exists(next, ec)) {
-            current = next;
-            continue;
-        }
-        std::string want = it->string();
-        fs::path dir = current.empty() ? fs::path(".") : current;
-        bool found = false;
-        for (const auto &entry : fs::directory_iterator(dir, ec)) {
-            std::string name = entry.path().filename().string();
-            if (sameNoCase(name, want)) {
-                next = current.empty() ? fs::path(name) : current / name;
-                found = true;
-                break;
+    fs::path current = p.root_path();
+    for (const auto &part : p.relative_path()) {
+        fs::path next = current.empty() ? part : current / part;
+        if (!fs::exists(next, ec)) {
+            const std::string want = part.string();
+            const fs::path dir = current.empty() ? fs::path(".") : current;
+            bool found = false;
+            for (const auto &entry : fs::directory_iterator(dir, ec)) {
+                std::string name = entry.path().filename().string();
+                if (sameNoCase(name, want)) {
+                    next = current.empty() ? fs::path(name) : current / name;
+                    found = true;
+                    break;
+                }
             }
+            if (!found)
+                return path;
         }
-        if (!found)
-            return path;
         current = next;
     }
     return current.string();

@@ -1,0 +1,248 @@
+// Sharing between processes: record and header locks in the lock-byte layout, exclusive
+// opens, appends from several processes without lost rows or duplicate numbers, and a
+// process seeing another's writes.
+
+#include "DbfTestSupport.h"
+
+#include "xbase/Lock.h"
+#include "xbase/Table.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace xbase;
+
+namespace {
+
+// Runs `body` in a child process; returns its exit code (body's return value, 99 when it
+// threw something unexpected).
+template <typename F>
+pid_t spawn(F body)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        _exit(code);
+    }
+    return pid;
+}
+
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+// A pipe used as a one-shot signal between parent and child.
+struct Signal {
+    int fds[2];
+    Signal() { EXPECT_EQ(pipe(fds), 0); }
+    ~Signal() { close(fds[0]); close(fds[1]); }
+    void raise() { char c = 1; EXPECT_EQ(write(fds[1], &c, 1), 1); }
+    void wait() { char c; (void)!read(fds[0], &c, 1); }
+};
+
+std::string makeTable(const dbftest::TempDir &dir)
+{
+    std::string path = dir.file("Contador.dbf");
+    Table::create(path, "NUM,NUMERIC,8,0;QUIEN,NUMERIC,8,0;NOTA,MEMO,10,0;", 64);
+    auto t = Table::open(path);
+    auto rec = t->blankRecord();
+    t->setValue(rec.data(), 0, Value::fromInt(1));
+    t->append(rec.data());
+    return path;
+}
+
+} // namespace
+
+TEST(Lock, LockBytesFollowTheFoxProLayout)
+{
+    EXPECT_EQ(lockbytes::kHeader, 2147483646);
+    EXPECT_EQ(lockbytes::record(1), 2147483645);
+    EXPECT_EQ(lockbytes::record(1000), 2147483645 - 999);
+}
+
+TEST(Lock, RecordLockConflictAcrossProcesses)
+{
+    dbftest::TempDir dir;
+    std::string path = makeTable(dir);
+    auto t = Table::open(path);
+    t->lockRecord(1);
+    pid_t child = spawn([&] {
+        auto other = Table::open(path);
+        try {
+            other->lockRecord(1);
+            return 1;
+        } catch (const LockError &e) {
+            if (e.table() != "Contador" ||
+                std::string(e.what()) != "Contador: Error 5035 - Registro bloqueado por otro usuario")
+                return 2;
+        }
+        auto rec = other->blankRecord();
+        try {
+            other->update(1, rec.data());
+            return 3;
+        } catch (const LockError &) {
+        }
+        try {
+            other->lockFile();
+            return 4;
+        } catch (const LockError &) {
+        }
+        other->lockHeader();  // the header is free
+        other->unlockHeader();
+        return 0;
+    });
+    EXPECT_EQ(waitFor(child), 0);
+    // A second handle in the same process is another user too.
+    auto second = Table::open(path);
+    EXPECT_THROW(second->lockRecord(1), LockError);
+    t->unlockRecord(1);
+    second->lockRecord(1);
+    EXPECT_THROW(t->lockRecord(1), LockError);
+    second->unlockAll();
+    // A file lock keeps its record locks when it ends.
+    t->lockRecord(1);
+    t->lockFile();
+    EXPECT_THROW(second->lockHeader(), LockError);
+    t->unlockFile();
+    second->lockHeader();
+    EXPECT_THROW(second->lockRecord(1), LockError);
+}
+
+TEST(Lock, ExclusiveAndSharedOpensExcludeEachOther)
+{
+    dbftest::TempDir dir;
+    std::string path = makeTable(dir);
+    OpenOptions ex;
+    ex.exclusive = true;
+    {
+        auto shared = Table::open(path);
+        EXPECT_THROW(Table::open(path, ex), LockError);
+    }
+    auto excl = Table::open(path, ex);
+    EXPECT_THROW(Table::open(path), LockError);
+    pid_t child = spawn([&] {
+        try {
+            Table::open(path);
+            return 1;
+        } catch (const LockError &) {
+            return 0;
+        }
+    });
+    EXPECT_EQ(waitFor(child), 0);
+    excl->pack();  // the swapped-in file is still held exclusively
+    EXPECT_THROW(Table::open(path), LockError);
+}
+
+TEST(Lock, ConcurrentAppendsTakeNumbersUnderTheHeaderLock)
+{
+    dbftest::TempDir dir;
+    std::string path = makeTable(dir);
+    const int workers = 4, each = 150;
+    std::vector<pid_t> kids;
+    for (int w = 0; w < workers; ++w)
+        kids.push_back(spawn([&, w] {
+            auto t = Table::open(path);
+            auto rec = t->blankRecord();
+            for (int i = 0; i < each; ++i) {
+                // Take the next number: header lock, read the last row, append.
+                for (int attempt = 0;; ++attempt) {
+                    try {
+                        t->lockHeader();
+                        break;
+                    } catch (const LockError &) {
+                        if (attempt > 20000)
+                            return 5;
+                        usleep(100);
+                    }
+                }
+                // The last numbered row (plain rows carry 0).
+                int64_t last = 0;
+                for (uint32_t r = t->recordCount(); r >= 1 && last == 0; --r)
+                    last = t->value(r, 0).toInt();
+                t->setValue(rec.data(), 0, Value::fromInt(last + 1));
+                t->setValue(rec.data(), 1, Value::fromInt(w));
+                t->setValue(rec.data(), 2, Value::fromString("w" + std::to_string(w) + "#" + std::to_string(i)));
+                t->append(rec.data());
+                t->unlockHeader();
+                // Plain appends (implicit header lock) interleave with them.
+                t->setValue(rec.data(), 0, Value::fromInt(0));
+                t->setValue(rec.data(), 2, Value::fromString("plain"));
+                t->append(rec.data());
+            }
+            return 0;
+        }));
+    for (pid_t k : kids)
+        EXPECT_EQ(waitFor(k), 0);
+    OpenOptions ro;
+    ro.readOnly = true;
+    auto t = Table::open(path, ro);
+    ASSERT_EQ(t->recordCount(), uint32_t(1 + 2 * workers * each));
+    std::set<int64_t> numbers;
+    std::set<std::string> notes;
+    for (uint32_t r = 2; r <= t->recordCount(); ++r) {
+        int64_t n = t->value(r, 0).toInt();
+        std::string note = t->value(r, 2).text();
+        if (n == 0) {
+            EXPECT_EQ(note, "plain");
+            continue;
+        }
+        EXPECT_TRUE(numbers.insert(n).second) << "number taken twice: " << n;
+        EXPECT_TRUE(notes.insert(note).second) << note;
+    }
+    EXPECT_EQ(numbers.size(), size_t(workers * each));
+    EXPECT_EQ(*numbers.begin(), 2);
+    EXPECT_EQ(*numbers.rbegin(), 1 + workers * each);
+}
+
+TEST(Lock, AnotherProcessSeesWritesAfterRefresh)
+{
+    dbftest::TempDir dir;
+    std::string path = makeTable(dir);
+    auto t = Table::open(path);
+    EXPECT_EQ(t->value(1, 0), Value::fromInt(1));  // cached now
+    Signal done;
+    pid_t child = spawn([&] {
+        auto other = Table::open(path);
+        auto rec = other->blankRecord();
+        other->readRecord(1, rec.data());
+        other->setValue(rec.data(), 0, Value::fromInt(77));
+        other->update(1, rec.data());
+        other->setValue(rec.data(), 0, Value::fromInt(2));
+        other->append(rec.data());
+        done.raise();
+        return 0;
+    });
+    done.wait();
+    EXPECT_EQ(waitFor(child), 0);
+    EXPECT_EQ(t->recordCount(), 1u);
+    EXPECT_TRUE(t->refresh());
+    EXPECT_FALSE(t->refresh());
+    EXPECT_EQ(t->recordCount(), 2u);
+    EXPECT_EQ(t->value(1, 0), Value::fromInt(77));
+    EXPECT_EQ(t->value(2, 0), Value::fromInt(2));
+    // Reading past the known count looks at the header again.
+    pid_t appender = spawn([&] {
+        auto other = Table::open(path);
+        auto rec = other->blankRecord();
+        other->append(rec.data());
+        return 0;
+    });
+    EXPECT_EQ(waitFor(appender), 0);
+    EXPECT_NO_THROW(t->record(3));
+    // The other tools' header bytes are left alone: only the counter bytes 16..19 move.
+    uint8_t raw[32];
+    t->readRawHeader(raw);
+    EXPECT_GT(t->header().changeCounter, 0u);
+    EXPECT_EQ(raw[29], 0x03);
+}
