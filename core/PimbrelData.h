@@ -1,0 +1,46 @@
+#pragma once
+// Shared behaviours around datasets: the question about pending changes when a window
+// closes, copying a record between datasets, and the export of a dataset to a workbook.
+
+#include <QString>
+#include <functional>
+
+class QObject;
+
+namespace data {
+class Dataset;
+}
+
+namespace core {
+
+// True when `object` is a dataset in the edit or insert state.
+bool IsEditing(const QObject *object);
+
+// True when `dataset` is not editing. Otherwise asks "<name>\n¿ Desea Guardar los
+// cambios ?" (Yes, No, Cancel): Yes posts and gives true, No cancels the edit and gives
+// true, Cancel gives false and leaves the dataset in edit with its changes.
+bool ConfirmSaveChanges(data::Dataset &dataset);
+
+// Copies the current record of `source` into `target` by field name. Mode 0 appends a
+// record to the target, 1 edits its current one, any other leaves its state alone. With
+// `allFields` every field of the source (calculated and lookup ones too) goes to the
+// target's field of that name, which must exist; without it only the source's data
+// fields that the target also has. `post` posts the target. Errors of the datasets reach
+// the caller; a record this routine appended or put in edit is cancelled first.
+bool CopyRecord(data::Dataset &source, data::Dataset &target, int mode, bool post, bool allFields);
+
+// Writes the dataset's records to a new workbook and opens it with the desktop's
+// spreadsheet program. With `withHeader` row 2 holds the column titles (row 1 stays
+// empty, both rows styled); records start in row 3. With `onlyVisible` only the visible
+// fields are exported and each column keeps its field's display format. The workbook
+// goes to the temporary folder under a new name made from `fileName`; its path is
+// returned. An empty `fileName` or a dataset without records is told to the user
+// (data::prompt()) and gives the empty text. The dataset's position is kept.
+QString ExportToExcel(data::Dataset &dataset, const QString &fileName, bool withHeader, bool onlyVisible);
+
+// How ExportToExcel shows the finished workbook; by default the desktop's handler for
+// .xlsx files. Returns the previous one. Tests install one that only records the path.
+using WorkbookOpener = std::function<void(const QString &path)>;
+WorkbookOpener setWorkbookOpener(WorkbookOpener opener);
+
+} // namespace core
