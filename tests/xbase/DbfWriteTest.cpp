@@ -417,3 +417,74 @@ TEST(DbfWrite, RecordPastTheCountIsIgnoredAndOverwritten)
     EXPECT_EQ(t->append(rec.data()), 2u);
     EXPECT_EQ(t->value(2, 0), Value::fromString("dos"));
 }
+
+namespace {
+
+struct RecordingMaintainer : IndexMaintainer {
+    std::vector<std::string> calls;
+    void recordAppended(Table &t, uint32_t recno, const uint8_t *rec) override
+    {
+        calls.push_back("append " + std::to_string(recno) + " " + t.value(rec, 0).debugString());
+    }
+    void recordChanged(Table &t, uint32_t recno, const uint8_t *oldRec, const uint8_t *newRec) override
+    {
+        calls.push_back("change " + std::to_string(recno) + " " + char(oldRec[0]) +
+                        t.value(oldRec, 0).debugString() + "->" + char(newRec[0]) +
+                        t.value(newRec, 0).debugString());
+    }
+    void rebuild(Table &t) override { calls.push_back("rebuild " + std::to_string(t.recordCount())); }
+};
+
+} // namespace
+
+TEST(DbfWrite, IndexMaintainersSeeEveryWrite)
+{
+    dbftest::TempDir dir;
+    Table::create(dir.file("I.dbf"), "K,CHARACTER,3,0;", 0);
+    OpenOptions ex;
+    ex.exclusive = true;
+    auto t = Table::open(dir.file("I.dbf"), ex);
+    RecordingMaintainer m;
+    t->addIndexMaintainer(&m);
+    auto rec = t->blankRecord();
+    for (const char *k : {"a", "b", "c"}) {
+        t->setValue(rec.data(), 0, Value::fromString(k));
+        t->append(rec.data());
+    }
+    t->setValue(rec.data(), 0, Value::fromString("z"));
+    t->update(2, rec.data());
+    t->deleteRecord(1);
+    t->deleteRecord(1);  // already deleted: no change to report
+    t->recall(1);
+    t->deleteRecord(3);
+    t->pack();
+    t->zap();
+    t->removeIndexMaintainer(&m);
+    t->append(rec.data());
+    EXPECT_EQ(m.calls, (std::vector<std::string>{"append 1 a", "append 2 b", "append 3 c",
+                                                 "change 2  b-> z", "change 1  a->*a",
+                                                 "change 1 *a-> a", "change 3  c->*c",
+                                                 "rebuild 2", "rebuild 0"}));
+}
+
+TEST(DbfWrite, Oem850TablesAreReadOnly)
+{
+    dbftest::TempDir dir;
+    Table::create(dir.file("Viejo.dbf"), "TXT,CHARACTER,4,0;", 0);
+    {
+        auto t = Table::open(dir.file("Viejo.dbf"));
+        auto rec = t->blankRecord();
+        t->append(rec.data());
+    }
+    std::string bytes = dbftest::readFile(dir.file("Viejo.dbf"));
+    bytes[29] = 0x02;  // code page mark: OEM 850
+    size_t at = bytes.size() - 1 - 4;
+    bytes.replace(at, 4, "\xA4\x80\xB5\x20");
+    dbftest::writeFile(dir.file("Viejo.dbf"), bytes);
+    auto t = Table::open(dir.file("Viejo.dbf"));
+    EXPECT_EQ(t->codepage(), Codepage::Oem850);
+    EXPECT_TRUE(t->readOnly());
+    EXPECT_EQ(t->value(1, 0), Value::fromString("ñÇÁ"));
+    auto rec = t->blankRecord();
+    EXPECT_THROW(t->append(rec.data()), Error);
+}
