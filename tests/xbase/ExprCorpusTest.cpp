@@ -482,8 +482,9 @@ TEST(ExprCorpus, EveryKeyExpressionOfTheDescriptorsCompiles)
                 EXPECT_LE(e.width(), 240);
                 EXPECT_NE(e.type(), ExprType::Logical);
                 EXPECT_FALSE(e.fieldIndexes().empty());
-                if (e.type() == ExprType::Character)
+                if (e.type() == ExprType::Character) {
                     EXPECT_EQ(e.evalString(blank.ctx()).size(), e.width());
+                }
             } catch (const ExpressionError &err) {
                 ADD_FAILURE() << err.what();
             }
