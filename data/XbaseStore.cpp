@@ -1,11 +1,260 @@
 #include "data/ConnectionBackend.h"
 #include "data/DataError.h"
 
+#include "xbase/Index.h"
+#include "xbase/Table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+
 namespace data {
+
+namespace {
+
+QString qs(const std::string &s) { return QString::fromStdString(s); }
+std::string ss(const QString &s) { return s.toStdString(); }
+
+class XbaseStore : public Store {
+public:
+    XbaseStore(const std::string &path, bool exclusive)
+    {
+        xbase::OpenOptions o;
+        o.exclusive = exclusive;
+        m_table = xbase::Table::open(path, o);
+        m_schema = m_table->schema();
+        m_name = qs(m_table->name());
+        m_fileName = QFileInfo(qs(m_table->path())).fileName();
+        // The structural index follows every write of this handle from here on.
+        m_index = xbase::IndexFile::openStructural(*m_table);
+    }
+    ~XbaseStore() override
+    {
+        m_index.reset(); // the index goes before the table
+    }
+
+    QString fileName() const override { return m_fileName; }
+    uint32_t recordCount() override { return m_table->recordCount(); }
+    void readRecord(uint32_t recno, uint8_t *out) override { wrap([&] { m_table->readRecord(recno, out); }); }
+    QByteArray readMemo(const uint8_t *record, int field) override
+    {
+        QByteArray out;
+        wrap([&] {
+            const xbase::Value v = m_table->value(record, field);
+            out = QByteArray(v.text().data(), qsizetype(v.text().size()));
+        });
+        return out;
+    }
+    uint32_t appendRecord(uint8_t *record, const MemoMap &memos) override
+    {
+        uint32_t recno = 0;
+        wrap([&] {
+            setMemos(record, memos);
+            recno = m_table->append(record);
+        });
+        bump();
+        return recno;
+    }
+    void writeRecord(uint32_t recno, uint8_t *record, const MemoMap &memos) override
+    {
+        wrap([&] {
+            setMemos(record, memos);
+            m_table->update(recno, record);
+        });
+        bump();
+    }
+    void lockRecord(uint32_t recno) override { m_table->lockRecord(recno); }
+    void unlockRecord(uint32_t recno) override { wrap([&] { m_table->unlockRecord(recno); }); }
+    bool syncWithDisk() override
+    {
+        bool changed = false;
+        wrap([&] { changed = m_table->refresh(); });
+        if (changed)
+            bump();
+        return changed;
+    }
+    std::vector<TagInfo> tags() override
+    {
+        std::vector<TagInfo> out;
+        if (!m_index)
+            return out;
+        wrap([&] {
+            for (const auto &t : m_index->tagDefs())
+                out.push_back({qs(t.name), qs(t.key), qs(t.forExpr), t.descending, t.unique});
+        });
+        return out;
+    }
+
+    xbase::Table &table() { return *m_table; }
+    xbase::IndexFile *index() { return m_index.get(); }
+    xbase::IndexFile &structuralIndex()
+    {
+        if (!m_index)
+            m_index = xbase::IndexFile::openOrCreateStructural(*m_table);
+        return *m_index;
+    }
+    void changed() { bump(); }
+
+private:
+    void setMemos(uint8_t *record, const MemoMap &memos)
+    {
+        for (const auto &[field, bytes] : memos) {
+            const std::string b(bytes.constData(), size_t(bytes.size()));
+            const bool binary = m_schema[size_t(field)].type != xbase::FieldType::Memo;
+            m_table->setValue(record, field, bytes.isEmpty() ? xbase::Value::null()
+                                             : binary        ? xbase::Value::fromBytes(b)
+                                                             : xbase::Value::fromString(b));
+        }
+    }
+    template <class F> void wrap(F &&f)
+    {
+        try {
+            f();
+        } catch (const xbase::LockError &) {
+            throw;
+        } catch (const xbase::Error &e) {
+            throw DataError(QString::fromUtf8(e.what()));
+        }
+    }
+
+    std::unique_ptr<xbase::Table> m_table;
+    std::unique_ptr<xbase::IndexFile> m_index;
+    QString m_name, m_fileName;
+};
+
+class XbaseBackend : public Connection::Backend {
+public:
+    explicit XbaseBackend(QString folder) : m_folder(std::move(folder)) {}
+
+    template <class F> auto guard(F &&f)
+    {
+        try {
+            return f();
+        } catch (const xbase::LockError &e) {
+            throw DataError(QStringLiteral("%1: Error 5035 - Registro bloqueado por otro usuario").arg(qs(e.table())));
+        } catch (const xbase::Error &e) {
+            throw DataError(QString::fromUtf8(e.what()));
+        }
+    }
+    template <class F> void withStore(const QString &table, std::shared_ptr<Store> open, bool exclusive, F &&f)
+    {
+        guard([&] {
+            std::shared_ptr<Store> s = open ? open : this->open(table, exclusive);
+            f(static_cast<XbaseStore &>(*s));
+            return 0;
+        });
+    }
+
+
+    std::shared_ptr<Store> open(const QString &table, bool exclusive) override
+    {
+        const QString p = path(table);
+        if (p.isEmpty())
+            throw DataError(QStringLiteral("No existe la tabla %1 en %2").arg(table, m_folder));
+        return guard([&] { return std::make_shared<XbaseStore>(ss(p), exclusive); });
+    }
+    bool exists(const QString &table) const override { return !path(table).isEmpty(); }
+    QString path(const QString &table) const override
+    {
+        QString name = table.trimmed();
+        if (!name.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive))
+            name += QLatin1String(".dbf");
+        return findFile(name);
+    }
+    void create(const QString &table, const xbase::Schema &schema, int memoBlockSize) override
+    {
+        if (exists(table))
+            throw DataError(QStringLiteral("La tabla %1 ya existe").arg(table));
+        QString name = table.trimmed();
+        if (!name.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive))
+            name += QLatin1String(".dbf");
+        guard([&] {
+            xbase::Table::create(ss(QDir(m_folder).filePath(name)), schema, uint16_t(memoBlockSize));
+            return 0;
+        });
+    }
+    void remove(const QString &table) override
+    {
+        const QString p = path(table);
+        if (p.isEmpty())
+            throw DataError(QStringLiteral("No existe la tabla %1").arg(table));
+        const QFileInfo fi(p);
+        for (const char *ext : {".cdx", ".fpt", ".dbt"}) {
+            const QString side = findFile(fi.completeBaseName() + QLatin1String(ext));
+            if (!side.isEmpty() && !QFile::remove(side))
+                throw DataError(QStringLiteral("No se puede borrar %1").arg(side));
+        }
+        if (!QFile::remove(p))
+            throw DataError(QStringLiteral("No se puede borrar %1").arg(p));
+    }
+    void createTag(const QString &table, const TagInfo &tag, std::shared_ptr<Store> open) override
+    {
+        withStore(table, open, false, [&](XbaseStore &s) {
+            xbase::TagDef def;
+            def.name = ss(tag.name);
+            def.key = ss(tag.expression);
+            def.forExpr = ss(tag.forExpression.trimmed());
+            def.descending = tag.descending;
+            def.unique = tag.unique;
+            s.structuralIndex().createTag(def);
+            s.changed();
+        });
+    }
+    void dropTag(const QString &table, const QString &tag, std::shared_ptr<Store> open) override
+    {
+        withStore(table, open, false, [&](XbaseStore &s) {
+            if (!s.index() || !s.index()->hasTag(ss(tag)))
+                throw DataError(QStringLiteral("%1: el índice '%2' no existe").arg(table, tag));
+            s.index()->dropTag(ss(tag));
+            s.changed();
+        });
+    }
+    void pack(const QString &table, std::shared_ptr<Store> open) override
+    {
+        if (open)
+            throw DataError(QStringLiteral("La tabla %1 está en uso").arg(table));
+        withStore(table, nullptr, true, [&](XbaseStore &s) { s.table().pack(); });
+    }
+    void reindex(const QString &table, std::shared_ptr<Store> open) override
+    {
+        withStore(table, open, false, [&](XbaseStore &s) {
+            if (s.index())
+                s.index()->reindex();
+            s.changed();
+        });
+    }
+    void recall(const QString &table, uint32_t recno, std::shared_ptr<Store> open) override
+    {
+        withStore(table, open, false, [&](XbaseStore &s) {
+            s.table().recall(recno);
+            s.changed();
+        });
+    }
+
+private:
+    // The file of the folder named `name` without regard to case (empty when none).
+    QString findFile(const QString &name) const
+    {
+        const QDir dir(m_folder);
+        if (QFile::exists(dir.filePath(name)))
+            return dir.filePath(name);
+        for (const QString &entry : dir.entryList(QDir::Files))
+            if (entry.compare(name, Qt::CaseInsensitive) == 0)
+                return dir.filePath(entry);
+        return {};
+    }
+
+    QString m_folder;
+};
+
+} // namespace
 
 std::unique_ptr<Connection::Backend> makeXbaseBackend(const QString &folder)
 {
-    throw DataError(QStringLiteral("No se puede acceder a la ubicación de la base de datos ") + folder);
+    if (!QFileInfo(folder).isDir())
+        throw DataError(QStringLiteral("No se encuentra la ubicación de la base de datos ") + folder);
+    return std::make_unique<XbaseBackend>(folder);
 }
 
 } // namespace data
