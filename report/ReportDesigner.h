@@ -40,11 +40,11 @@ public:
     void save();
     void saveAs(const QString &path);
 
-signals:
-    void selectionChanged();
-
     // Repaints the page after a change made from outside the canvas.
     void refresh();
+
+signals:
+    void selectionChanged();
 
 private:
     friend class DesignCanvas;

@@ -1,0 +1,274 @@
+// What happens to prepared pages: printing order and copies, exports, saved prepared
+// reports, templates on disk and the designer's save path.
+#include "ReportFixture.h"
+#include "support/QtPrinters.h"
+
+#include "report/ReportDesigner.h"
+#include "report/ReportError.h"
+#include "report/ReportExport.h"
+#include "report/ReportPreview.h"
+#include "report/VariablesEditor.h"
+#include "widgets/MessageBox.h"
+
+#include <QFile>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace report;
+using namespace fixture;
+
+namespace {
+
+QStringList allLines()
+{
+    QStringList lines;
+    for (const QStringList &p : Listing::expectedPages())
+        lines += p;
+    return lines;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+} // namespace
+
+TEST(ReportPrint, CopyOrderCollatedAndNot)
+{
+    EXPECT_EQ(Report::printOrder(3, 1, 0, true, 2), (QList<int>{0, 1, 2, 0, 1, 2}));
+    EXPECT_EQ(Report::printOrder(3, 1, 0, false, 2), (QList<int>{0, 0, 1, 1, 2, 2}));
+    // The range is clipped to the prepared pages.
+    EXPECT_EQ(Report::printOrder(3, 2, 9, true, 1), (QList<int>{1, 2}));
+    EXPECT_EQ(Report::printOrder(3, -4, 1, false, 0), (QList<int>{0}));
+    EXPECT_TRUE(Report::printOrder(0, 1, 0, true, 2).isEmpty());
+}
+
+TEST(ReportPrint, PrintsPagesRepeatedWithProgressJobTitleAndCopyVariable)
+{
+    QTemporaryDir dir;
+    Listing l;
+    ASSERT_TRUE(l.report.prepare());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("copias.pdf")));
+    printer.setCopyCount(5);
+    QList<int> progress;
+    l.report.onProgress = [&](int p) { progress.append(p); };
+    EXPECT_EQ(l.report.findVariable(QStringLiteral("CPY")), -1);
+    ASSERT_TRUE(l.report.printPrepared(printer, 1, 0, false, 2));
+    EXPECT_EQ(progress, (QList<int>{16, 33, 50, 66, 83, 100}));
+    EXPECT_EQ(printer.docName(), QStringLiteral("Informe: Historico"));
+    EXPECT_EQ(printer.copyCount(), 1);
+    EXPECT_EQ(l.report.variableValue(QStringLiteral("CPY")), QStringLiteral("2"));
+
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(dir.filePath(QStringLiteral("copias.pdf"))), QPdfDocument::Error::None);
+    ASSERT_EQ(pdf.pageCount(), 6);
+    EXPECT_TRUE(pdf.getAllText(0).text().contains(QStringLiteral("Página 1 de 3")));
+    EXPECT_TRUE(pdf.getAllText(1).text().contains(QStringLiteral("Página 1 de 3")));
+    EXPECT_TRUE(pdf.getAllText(2).text().contains(QStringLiteral("Página 2 de 3")));
+}
+
+TEST(ReportPrint, StopFlagEndsTheJob)
+{
+    QTemporaryDir dir;
+    Listing l;
+    ASSERT_TRUE(l.report.prepare());
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("parado.pdf")));
+    int pages = 0;
+    l.report.onProgress = [&](int) {
+        if (++pages == 2)
+            l.report.stop();
+    };
+    EXPECT_FALSE(l.report.printPrepared(printer, 1, 0, true, 2));
+    EXPECT_EQ(pages, 2);
+}
+
+TEST(ReportExport, PdfOpensInAPdfReaderWithTheText)
+{
+    QTemporaryDir dir;
+    Listing l;
+    ASSERT_TRUE(l.report.prepare());
+    const QString path = dir.filePath(QStringLiteral("Historico.pdf"));
+    exportPdf(l.report.prepared(), path);
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(path), QPdfDocument::Error::None);
+    ASSERT_EQ(pdf.pageCount(), 3);
+    const QList<QStringList> expected = Listing::expectedPages();
+    for (int p = 0; p < 3; ++p) {
+        const QString text = pdf.getAllText(p).text().simplified();
+        for (const QString &line : expected[p])
+            EXPECT_TRUE(text.contains(line)) << "page " << p + 1 << ": " << line.toStdString() << " in " << text.toStdString();
+    }
+}
+
+TEST(ReportExport, RtfHtmlAndTextHoldTheSameText)
+{
+    QTemporaryDir dir;
+    Listing l;
+    ASSERT_TRUE(l.report.prepare());
+    ReportPreview preview(&l.report);
+    const QString txt = dir.filePath(QStringLiteral("h.txt")), html = dir.filePath(QStringLiteral("h.html")), rtf = dir.filePath(QStringLiteral("h.rtf"));
+    preview.exportTo(txt);
+    preview.exportTo(html);
+    preview.exportTo(rtf);
+    const QString text = QString::fromUtf8(readAll(txt));
+    const QString page = QString::fromUtf8(readAll(html));
+    const QByteArray rtfBytes = readAll(rtf);
+    EXPECT_EQ(text.count(QLatin1Char('\f')), 2);
+    for (const QString &line : allLines())
+        EXPECT_TRUE(text.contains(line + QLatin1Char('\n'))) << line.toStdString();
+    for (const char *piece : {"LISTADO DE OBRAS", "Total obra 1.000,00", "P5 25,25", "P&#225;gina 1 de 3"}) {
+        const QString s = QString::fromUtf8(piece);
+        EXPECT_TRUE(page.contains(s.contains(QLatin1Char('&')) ? QStringLiteral("Página 1 de 3") : s)) << piece;
+    }
+    EXPECT_TRUE(rtfBytes.startsWith("{\\rtf1"));
+    EXPECT_TRUE(rtfBytes.contains("Total general 1.375,75 en 3 obras"));
+    EXPECT_TRUE(rtfBytes.contains("P\\u225?gina 3 de 3"));
+    EXPECT_EQ(rtfBytes.count("\\page"), 2);
+    EXPECT_THROW(preview.exportTo(dir.filePath(QStringLiteral("h.doc"))), ReportError);
+}
+
+TEST(ReportExport, SavedPreparedReportLoadsBackAsFromFile)
+{
+    QTemporaryDir dir;
+    Listing l;
+    ASSERT_TRUE(l.report.prepare());
+    const QString path = dir.filePath(QStringLiteral("h.frp"));
+    l.report.prepared().save(path);
+    const PreparedReport back = PreparedReport::load(path);
+    EXPECT_TRUE(back.fromFile);
+    EXPECT_EQ(back.title, QStringLiteral("Historico"));
+    EXPECT_EQ(pageTexts(back), Listing::expectedPages());
+    QFile bad(dir.filePath(QStringLiteral("malo.frp")));
+    bad.open(QIODevice::WriteOnly);
+    bad.write("no es un informe");
+    bad.close();
+    EXPECT_THROW(PreparedReport::load(bad.fileName()), ReportError);
+}
+
+TEST(ReportTemplateFile, DesignerSaveLoadsBackAndPreparesIdentically)
+{
+    QTemporaryDir dir;
+    Listing l;
+    ReportTemplate t = l.report.reportTemplate();
+    t.categories = {QStringLiteral("Cabecera")};
+    t.variables = {Variable{QStringLiteral("TITULO"), QStringLiteral("Cabecera"), VariableKind::Expression, QStringLiteral("'Año <2024> & \"cía\"'")}};
+    t.bands[0].objects[0].fillColor = QColor(200, 220, 255);
+    t.bands[0].objects[0].frameSides = FrameLeft | FrameBottom;
+    t.bands[0].objects[0].rotation = 90;
+    l.report.setTemplate(t);
+    ASSERT_TRUE(l.report.prepare());
+    const QList<QStringList> before = pageTexts(l.report.prepared());
+
+    const QString path = dir.filePath(QStringLiteral("Historico.frf"));
+    {
+        ReportDesigner designer(&l.report, DesignOptions{});
+        designer.saveAs(path);
+        EXPECT_TRUE(designer.saved());
+    }
+    Listing again;
+    again.report.loadFromFile(path);
+    EXPECT_EQ(again.report.title(), QStringLiteral("Historico"));
+    EXPECT_TRUE(again.report.reportTemplate() == t);
+    EXPECT_EQ(again.report.variableValue(QStringLiteral("titulo")), QStringLiteral("'Año <2024> & \"cía\"'"));
+    ASSERT_TRUE(again.report.prepare());
+    EXPECT_EQ(pageTexts(again.report.prepared()), before);
+}
+
+TEST(ReportTemplateFile, ForeignOrNewerFilesAreRefused)
+{
+    QTemporaryDir dir;
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    };
+    Report r;
+    try {
+        r.loadFromFile(write(QStringLiteral("Recibo Anticipo.frf"), QByteArray("\x17" "FRF\x02\x00\x00binary", 12)));
+        FAIL() << "a foreign file loaded";
+    } catch (const ReportError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("El fichero \"Recibo Anticipo.frf\" no es una plantilla de informe de Bravonetta."));
+    }
+    EXPECT_THROW(r.loadFromFile(write(QStringLiteral("nueva.frf"), "<BravonettaReport version=\"9\"/>")), ReportError);
+    EXPECT_THROW(r.loadFromFile(write(QStringLiteral("rota.frf"), "<BravonettaReport version=\"1\"><Band type=\"Nada\"/></BravonettaReport>")), ReportError);
+    EXPECT_THROW(r.loadFromFile(dir.filePath(QStringLiteral("no-existe.frf"))), ReportError);
+}
+
+TEST(ReportDesignerTest, RefusedInWarehouseModeOrWithoutPrintRight)
+{
+    Report r;
+    EXPECT_FALSE(r.design(DesignOptions{true, true, {}}));
+    EXPECT_FALSE(r.design(DesignOptions{false, false, {}}));
+}
+
+TEST(ReportDesignerTest, OffersOnlyTheGivenDatasetsSortedWithSpecialValuesLast)
+{
+    Listing l;
+    MemoryDataset general(QStringLiteral("frGeneral"), {QStringLiteral("X")});
+    DesignOptions options;
+    options.datasets = {&l.partidas, &l.obras, &l.lineas};
+    ReportDesigner designer(&l.report, options);
+    EXPECT_EQ(designer.datasetNames(), (QStringList{"frLineas", "frObras", "frPartidas"}));
+    EXPECT_EQ(designer.fieldsOf(QStringLiteral("frobras")), (QStringList{"CODIGO", "NOMBRE", "ZONA"}));
+    EXPECT_TRUE(designer.fieldsOf(QStringLiteral("frGeneral")).isEmpty());
+    EXPECT_TRUE(ReportDesigner::specialValueNames().contains(QStringLiteral("TOTALPAGES")));
+}
+
+TEST(ReportDesignerTest, EditsBandsAndObjectsWithKeyboardOperations)
+{
+    Report r;
+    ReportDesigner designer(&r, DesignOptions{});
+    designer.addBand(BandType::Data);
+    designer.addBand(BandType::DataFooter);
+    ReportTemplate &t = designer.workingTemplate();
+    ASSERT_EQ(t.bands.size(), 2);
+    EXPECT_EQ(t.bands[1].dataBand, t.bands[0].name);
+    designer.addObject(ObjectType::Text);
+    designer.moveSelection(3, 1.5);
+    designer.resizeSelection(-10, 2);
+    const ReportObject &o = t.bands[1].objects[0];
+    EXPECT_EQ(o.rect, QRectF(3, 1.5, 30, 7));
+    designer.deleteSelection();
+    EXPECT_TRUE(t.bands[1].objects.isEmpty());
+    designer.deleteSelection(); // the band itself
+    EXPECT_EQ(t.bands.size(), 1);
+}
+
+TEST(ReportDesignerTest, VariableCategories)
+{
+    ReportTemplate t;
+    VariablesEditor editor(t);
+    EXPECT_FALSE(editor.addVariable(QStringLiteral("SUELTA"))); // needs a category
+    editor.addCategory(QStringLiteral("Obra"));
+    ASSERT_TRUE(editor.addVariable(QStringLiteral("NIVEL")));
+    ASSERT_TRUE(editor.addVariable(QStringLiteral("INDEX"))); // selected variable: same category
+    EXPECT_EQ(editor.result().variables.size(), 2);
+    EXPECT_EQ(editor.result().variables[1].category, QStringLiteral("Obra"));
+    EXPECT_EQ(VariablesEditor::variablePromptCaption(QStringLiteral("Obra")), QStringLiteral("Nombre de Variable de Categoría Obra"));
+    EXPECT_EQ(VariablesEditor::variablePromptLabel(QStringLiteral("Obra")), QStringLiteral("Variable de Categoría Obra :"));
+
+    editor.tree()->setCurrentItem(editor.tree()->topLevelItem(0));
+    data::ScriptedPrompt prompt;
+    data::PromptScope scope(prompt);
+    prompt.answer(data::Answer::No);
+    editor.deleteSelected();
+    ASSERT_EQ(prompt.texts(), (QStringList{"La categoría Seleccionada tiene variables Asociadas\n¿ Desea Eliminar la categoría ?"}));
+    EXPECT_EQ(editor.result().categories.size(), 1);
+    prompt.answer(data::Answer::Yes);
+    editor.tree()->setCurrentItem(editor.tree()->topLevelItem(0));
+    editor.deleteSelected();
+    EXPECT_TRUE(editor.result().categories.isEmpty());
+    EXPECT_TRUE(editor.result().variables.isEmpty());
+}
