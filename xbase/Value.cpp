@@ -188,11 +188,12 @@ Value parseNumber(const uint8_t *p, size_t n, bool integral)
         neg = p[i] == '-';
         ++i;
     }
-    size_t digitsStart = i;
-    int64_t mant = 0;
+    // At most 20 bytes: the mantissa is exact up to 18 digits; longer ones go the slow way.
+    uint64_t mant = 0;
     int digits = 0;
     while (i < n && p[i] >= '0' && p[i] <= '9') {
-        mant = mant * 10 + (p[i] - '0');
+        if (digits + 1 <= 18)
+            mant = mant * 10 + uint64_t(p[i] - '0');
         ++digits;
         ++i;
     }
@@ -201,16 +202,16 @@ Value parseNumber(const uint8_t *p, size_t n, bool integral)
     if (hasPoint) {
         ++i;
         while (i < n && p[i] >= '0' && p[i] <= '9') {
-            mant = mant * 10 + (p[i] - '0');
+            if (digits + frac + 1 <= 18)
+                mant = mant * 10 + uint64_t(p[i] - '0');
             ++frac;
             ++i;
         }
     }
     if (digits + frac == 0)
         return Value();
-    (void)digitsStart;
     if (integral && frac == 0 && digits <= 18)
-        return Value::fromInt(neg ? -mant : mant);
+        return Value::fromInt(neg ? -int64_t(mant) : int64_t(mant));
     if (digits + frac <= 15) {
         static const double pow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
                                        1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};

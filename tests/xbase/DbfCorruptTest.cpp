@@ -121,3 +121,14 @@ TEST(DbfCorrupt, FuzzFindingsStayFixed)
     }
     EXPECT_GT(seen, 0);
 }
+
+TEST(DbfCorrupt, TwentyDigitNumbersReadWithoutOverflow)
+{
+    OpenOptions o;
+    o.readOnly = true;
+    auto t = Table::open(std::string(BV_SOURCE_DIR) + "/tests/xbase/corpus/n20digits.dbf", o);
+    EXPECT_EQ(t->value(1, 0), Value::fromDouble(1e20));
+    EXPECT_EQ(t->value(1, 1), Value::fromDouble(-9999999999999999.99));
+    EXPECT_EQ(t->value(2, 0), Value::fromDouble(-9999999999999999999.0));  // past int64: a double
+    EXPECT_EQ(t->value(2, 1), Value::fromDouble(12345678901.5));
+}

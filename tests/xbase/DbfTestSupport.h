@@ -9,6 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "xbase/Value.h"
+
+#include <ostream>
+
+namespace xbase {
+// Readable values in test failures.
+inline void PrintTo(const Value &v, std::ostream *os)
+{
+    *os << v.debugString();
+}
+} // namespace xbase
+
 namespace dbftest {
 
 inline std::string fixtureDir() { return std::string(BV_FIXTURES_DIR) + "/xbase"; }

@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         dbfSize = uint32_t(size);
     writeFile(g_dir + "/T.dbf", data, dbfSize);
     writeFile(g_dir + "/T.fpt", data + dbfSize, size - dbfSize);
+    writeFile(g_dir + "/T.dbt", data + dbfSize, size - dbfSize);  // for 0x83 tables
     try {
         xbase::OpenOptions o;
         o.readOnly = true;
