@@ -73,6 +73,26 @@ std::string baseName(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string systemReason(int err)
+{
+    switch (err) {
+    case ENOENT: return "no existe";
+    case EACCES:
+    case EPERM: return "permiso denegado";
+    case EROFS: return "el disco es de solo lectura";
+    case ENOSPC: return "no queda espacio en el disco";
+    case EDQUOT: return "se ha superado la cuota de disco";
+    case EEXIST: return "ya existe";
+    case EIO: return "error de entrada/salida";
+    case EMFILE:
+    case ENFILE: return "demasiados ficheros abiertos";
+    case ENOTDIR: return "la carpeta no existe";
+    case EISDIR: return "es una carpeta";
+    case ENOLCK: return "el sistema no admite más bloqueos";
+    default: return std::strerror(err);
+    }
+}
+
 void corrupt(const std::string &fileName, const std::string &what)
 {
     throw CorruptError("Tabla dañada " + baseName(fileName) + ": " + what);
@@ -227,7 +247,7 @@ size_t readAt(int fd, void *buf, size_t n, uint64_t offset, const std::string &f
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
-            throw Error("Error de lectura en " + baseName(fileName) + ": " + std::strerror(errno));
+            throw Error("Error de lectura en " + baseName(fileName) + ": " + systemReason(errno));
         if (r == 0)
             break;
         got += size_t(r);
@@ -243,7 +263,7 @@ void writeAt(int fd, const void *buf, size_t n, uint64_t offset, const std::stri
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
-            throw Error("Error de escritura en " + baseName(fileName) + ": " + std::strerror(errno));
+            throw Error("Error de escritura en " + baseName(fileName) + ": " + systemReason(errno));
         done += size_t(r);
     }
 }

@@ -45,4 +45,7 @@ void writeAt(int fd, const void *buf, size_t n, uint64_t offset, const std::stri
 
 std::string baseName(const std::string &path);
 
+// The system's reason for a failed call, in Spanish for the common cases.
+std::string systemReason(int err);
+
 } // namespace xbase::dbf

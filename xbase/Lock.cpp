@@ -1,5 +1,6 @@
 #include "xbase/Lock.h"
 
+#include "xbase/DbfFormat.h"
 #include "xbase/Error.h"
 
 #include <cerrno>
@@ -27,7 +28,7 @@ static bool setLock(int fd, short type, int64_t start, int64_t length)
             continue;
         if (errno == EAGAIN || errno == EACCES)
             return false;
-        throw Error(std::string("No se puede bloquear el fichero: ") + std::strerror(errno));
+        throw Error(std::string("No se puede bloquear el fichero: ") + dbf::systemReason(errno));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "xbase/Memo.h"
 
+#include "xbase/DbfFormat.h"
 #include "xbase/Error.h"
 #include "xbase/Lock.h"
 
@@ -41,7 +42,7 @@ void preadAll(int fd, void *buf, size_t n, uint64_t offset, size_t &got)
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
-            throw Error(std::string("Error de lectura: ") + std::strerror(errno));
+            throw Error(std::string("Error de lectura: ") + dbf::systemReason(errno));
         if (r == 0)
             return;
         got += size_t(r);
@@ -56,7 +57,7 @@ void pwriteAll(int fd, const void *buf, size_t n, uint64_t offset, const std::st
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
-            throw Error("Error de escritura en " + baseName(path) + ": " + std::strerror(errno));
+            throw Error("Error de escritura en " + baseName(path) + ": " + dbf::systemReason(errno));
         done += size_t(r);
     }
 }
@@ -82,7 +83,7 @@ uint64_t MemoFile::fileSize() const
 {
     struct stat st;
     if (::fstat(m_fd, &st) != 0)
-        throw Error("No se puede consultar " + baseName(m_path) + ": " + std::strerror(errno));
+        throw Error("No se puede consultar " + baseName(m_path) + ": " + dbf::systemReason(errno));
     return uint64_t(st.st_size);
 }
 
@@ -95,7 +96,7 @@ std::unique_ptr<MemoFile> MemoFile::open(const std::string &path, Kind kind, boo
     m->m_fd = ::open(path.c_str(), (m->m_readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (m->m_fd < 0)
         throw Error("No se puede abrir el fichero de memos " + baseName(path) + ": " +
-                    std::strerror(errno));
+                    dbf::systemReason(errno));
     uint8_t head[8];
     size_t got;
     preadAll(m->m_fd, head, 8, 0, got);
@@ -121,7 +122,7 @@ void MemoFile::create(const std::string &path, uint16_t blockSize, bool overwrit
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0666);
     if (fd < 0)
         throw Error("No se puede crear el fichero de memos " + baseName(path) + ": " +
-                    std::strerror(errno));
+                    dbf::systemReason(errno));
     std::vector<uint8_t> head(512, 0);
     uint32_t first = (512 + blockSize - 1) / blockSize;
     putBe32(head.data(), first);
@@ -300,7 +301,7 @@ void MemoFile::clear()
     putBe32(nextFree, headerBlocks());
     pwriteAll(m_fd, nextFree, 4, 0, m_path);
     if (::ftruncate(m_fd, off_t(uint64_t(headerBlocks()) * m_blockSize)) != 0)
-        throw Error("Error al vaciar " + baseName(m_path) + ": " + std::strerror(errno));
+        throw Error("Error al vaciar " + baseName(m_path) + ": " + dbf::systemReason(errno));
 }
 
 } // namespace xbase

@@ -65,7 +65,7 @@ std::string withDbfExtension(const std::string &path)
 void syncFile(int fd, const std::string &path)
 {
     if (::fsync(fd) != 0)
-        throw Error("Error al guardar " + dbf::baseName(path) + ": " + std::strerror(errno));
+        throw Error("Error al guardar " + dbf::baseName(path) + ": " + dbf::systemReason(errno));
 }
 
 void syncFolderOf(const std::string &path)
@@ -159,7 +159,7 @@ std::unique_ptr<Table> Table::open(const std::string &pathIn, const OpenOptions 
         int err = errno;
         if (err == ENOENT)
             throw Error("No existe la tabla " + base);
-        throw Error("No se puede abrir la tabla " + base + ": " + std::strerror(err));
+        throw Error("No se puede abrir la tabla " + base + ": " + dbf::systemReason(err));
     }
     if (!tryLockRange(t->m_fd, lockbytes::kOpenMark, 1, t->m_exclusive))
         throw LockError(t->m_name, t->m_name + (t->m_exclusive
@@ -195,7 +195,7 @@ void Table::loadHeader(bool initial)
     if (initial) {
         struct stat st;
         if (::fstat(m_fd, &st) != 0)
-            throw Error("No se puede consultar " + dbf::baseName(m_path) + ": " + std::strerror(errno));
+            throw Error("No se puede consultar " + dbf::baseName(m_path) + ": " + dbf::systemReason(errno));
         m_fileSize = uint64_t(st.st_size);
         dbf::checkHeader(h, m_fileSize, m_path);
         std::vector<uint8_t> full(h.headerLength);
@@ -593,7 +593,7 @@ void Table::rewriteInto(const Schema &newSchema, uint8_t version, bool dropDelet
     int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         throw Error("No se puede crear el fichero temporal " + dbf::baseName(tmp) + ": " +
-                    std::strerror(errno));
+                    dbf::systemReason(errno));
     try {
         // Whoever opens the name after the swap must find the table held exclusively.
         if (!tryLockRange(fd, lockbytes::kOpenMark, 1, true))
@@ -666,7 +666,7 @@ void Table::rewriteInto(const Schema &newSchema, uint8_t version, bool dropDelet
         dbf::writeAt(fd, raw, 32, 0, tmp);
         syncFile(fd, tmp);
         if (::rename(tmp.c_str(), m_path.c_str()) != 0)
-            throw Error("No se puede sustituir la tabla " + m_name + ": " + std::strerror(errno));
+            throw Error("No se puede sustituir la tabla " + m_name + ": " + dbf::systemReason(errno));
         syncFolderOf(m_path);
     } catch (...) {
         ::close(fd);
@@ -702,7 +702,7 @@ void Table::zap()
     writeHeader();
     uint8_t eof = 0x1A;
     if (::ftruncate(m_fd, off_t(m_header.headerLength)) != 0)
-        throw Error("Error al vaciar la tabla " + m_name + ": " + std::strerror(errno));
+        throw Error("Error al vaciar la tabla " + m_name + ": " + dbf::systemReason(errno));
     dbf::writeAt(m_fd, &eof, 1, m_header.headerLength, m_path);
     if (m_memo)
         m_memo->clear();
@@ -853,7 +853,7 @@ static void createFile(const std::string &pathIn, const Schema &schema, uint16_t
         int err = errno;
         if (err == EEXIST)
             throw Error("La tabla " + base + " ya existe");
-        throw Error("No se puede crear la tabla " + base + ": " + std::strerror(err));
+        throw Error("No se puede crear la tabla " + base + ": " + dbf::systemReason(err));
     }
     try {
         bool memo = schema.hasMemo();
