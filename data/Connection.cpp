@@ -47,8 +47,9 @@ std::shared_ptr<Store> Connection::openExclusive(const QString &table)
 {
     const QString k = key(table);
     auto it = m_open.find(k);
-    if (it != m_open.end() && !it->second.expired())
-        throw DataError(QStringLiteral("La tabla %1 está abierta; no se puede abrir en modo exclusivo").arg(table));
+    if (it != m_open.end())
+        if (auto open = it->second.lock(); open && open.use_count() > (inMemory() ? 2 : 1))
+            throw DataError(QStringLiteral("La tabla %1 está abierta; no se puede abrir en modo exclusivo").arg(table));
     auto s = m_backend->open(table, true);
     m_open[k] = s;
     return s;

@@ -327,6 +327,8 @@ void Dataset::close()
     }
     m_state = DatasetState::Inactive;
     m_view.clear();
+    m_rows.clear();
+    m_rowOffset.clear();
     m_memoEdits.clear();
     m_modified = false;
     m_recno = 0;
@@ -521,8 +523,11 @@ void Dataset::rebuildView(uint32_t keepRecno)
     }
     std::string oldKey = (m_pos >= 0 && size_t(m_pos) < m_view.size()) ? m_view[size_t(m_pos)].key : std::string();
     m_view.clear();
+    m_rows.clear();
     const uint32_t n = m_store->recordCount();
-    std::vector<uint8_t> rec(m_store->schema().recordLength());
+    const size_t len = m_store->schema().recordLength();
+    m_rowOffset.assign(n, UINT32_MAX);
+    std::vector<uint8_t> rec(len);
     for (uint32_t r = 1; r <= n; ++r) {
         m_store->readRecord(r, rec.data());
         if (rec[0] == '*' && !showDeleted())
@@ -533,6 +538,8 @@ void Dataset::rebuildView(uint32_t keepRecno)
         if (!acceptRecord(rec.data(), r))
             continue;
         m_view.push_back({std::move(key), r});
+        m_rowOffset[r - 1] = uint32_t(m_rows.size() / len);
+        m_rows.insert(m_rows.end(), rec.begin(), rec.end());
     }
     if (m_order->kind != OrderDef::Natural) {
         if (m_order->descending)
@@ -581,11 +588,21 @@ void Dataset::emptyBuffer()
     computeCalcFields();
 }
 
+void Dataset::readViewRecord(uint32_t recno, uint8_t *out)
+{
+    const size_t len = m_buf.size();
+    if (recno >= 1 && recno <= m_rowOffset.size() && m_rowOffset[recno - 1] != UINT32_MAX &&
+        m_viewVersion == m_store->localVersion())
+        std::memcpy(out, m_rows.data() + size_t(m_rowOffset[recno - 1]) * len, len);
+    else
+        m_store->readRecord(recno, out);
+}
+
 void Dataset::loadRow(int pos)
 {
     m_pos = pos;
     m_recno = m_view[size_t(pos)].recno;
-    m_store->readRecord(m_recno, m_buf.data());
+    readViewRecord(m_recno, m_buf.data());
     m_memoEdits.clear();
     computeCalcFields();
 }
@@ -1208,7 +1225,7 @@ bool Dataset::locate(const QString &fields, const QVariantList &values, LocateOp
     const auto &schema = m_store->schema();
     std::vector<uint8_t> rec(schema.recordLength());
     for (size_t i = 0; i < m_view.size(); ++i) {
-        m_store->readRecord(m_view[i].recno, rec.data());
+        readViewRecord(m_view[i].recno, rec.data());
         bool all = true;
         for (size_t k = 0; k < fs.size() && all; ++k) {
             const Field *f = fs[k];
@@ -1287,7 +1304,7 @@ QVariant Dataset::lookup(const QString &keyFields, const QVariantList &values, c
     const auto &schema = m_store->schema();
     std::vector<uint8_t> rec(schema.recordLength());
     auto resultOf = [&](uint32_t recno) -> QVariant {
-        m_store->readRecord(recno, rec.data());
+        readViewRecord(recno, rec.data());
         const auto &d = schema[size_t(result.m_index)];
         if (d.isMemo()) {
             const QByteArray b = m_store->readMemo(rec.data(), result.m_index);
@@ -1318,7 +1335,7 @@ QVariant Dataset::lookup(const QString &keyFields, const QVariantList &values, c
         ds.push_back(&schema[size_t(i)]);
     }
     for (const Entry &e : m_view) {
-        m_store->readRecord(e.recno, rec.data());
+        readViewRecord(e.recno, rec.data());
         bool all = true;
         for (size_t k = 0; k < ds.size() && all; ++k)
             all = valuesMatch(codec::readValue(*ds[k], rec.data()), values[qsizetype(k)], {});

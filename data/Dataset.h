@@ -204,7 +204,8 @@ private:
     std::string keyOf(const uint8_t *record) const;
     std::string rangeKey(const QVariantList &values) const;
     bool acceptRecord(const uint8_t *record, uint32_t recno);
-    void loadRow(int pos);                // reads the row at view position `pos` into the buffer
+    void loadRow(int pos);
+    void readViewRecord(uint32_t recno, uint8_t *out);                // reads the row at view position `pos` into the buffer
     void loadCurrentRecord();
     void computeCalcFields();
     void emptyBuffer();
@@ -236,6 +237,10 @@ private:
 
     // View.
     std::vector<Entry> m_view;
+    // The view's records as read when it was built (the view is rebuilt whenever the store
+    // changes, so this is what the store holds); rows are served from here, not re-read.
+    std::vector<uint8_t> m_rows;
+    std::vector<uint32_t> m_rowOffset;   // by record number - 1; UINT32_MAX when not in m_rows
     int m_pos = 0;
     bool m_bof = true, m_eof = true;
     bool m_viewDirty = true;
