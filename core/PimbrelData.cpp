@@ -202,6 +202,8 @@ QString ExportToExcel(data::Dataset &dataset, const QString &fileName, bool with
     const QString folder = GetTempFolder();
     const QString path = folder + UniqueFileName(folder, workbookBaseName(fileName) + QLatin1Char('_'),
                                                  QStringLiteral(".xlsx"));
+    // The temporary folder is shared by every user of the machine: the workbook is ours only.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     int failedRows = 0;
     try {
         platform::SpreadsheetWriter w(path);

@@ -157,6 +157,7 @@ TEST_F(PimbrelData, ExportVisibleFieldsWithHeader)
     EXPECT_EQ(opened, QStringList{path}); // shown to the user
     EXPECT_EQ(obras->recNo(), before);    // the window's row is kept
     EXPECT_TRUE(prompt.entries().empty());
+    EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
 
     const auto cells = readWorkbook(path);
     // Row 1 empty but styled, row 2 the titles of every exported column, the last one too.
