@@ -667,7 +667,18 @@ CdxTag &CdxFile::addTag(const CdxTagOptions &o)
     for (auto &t : m_tags)
         if (!t->m_dropped && t->m_opt.name == opt.name)
             dropTag(opt.name);
-    std::unique_ptr<CdxTag> t(new CdxTag(this, allocPages(2)));
+    // A tag rebuilt under its old name keeps its object, so cursors on it stay usable.
+    std::unique_ptr<CdxTag> t;
+    for (auto it = m_tags.begin(); it != m_tags.end(); ++it)
+        if ((*it)->m_dropped && (*it)->m_opt.name == opt.name) {
+            t = std::move(*it);
+            m_tags.erase(it);
+            break;
+        }
+    if (!t)
+        t.reset(new CdxTag(this, 0));
+    t->m_header = allocPages(2);
+    t->m_dropped = false;
     t->m_opt = opt;
     CdxNode &root = newNode(3, *t);
     t->m_root = root.offset;
@@ -1031,6 +1042,18 @@ void CdxTag::freeTree(uint32_t page)
 
 void CdxTag::build(const std::vector<std::pair<std::string, uint32_t>> &sorted)
 {
+    std::string keys;
+    std::vector<uint32_t> recnos;
+    keys.reserve(sorted.size() * keyLength());
+    for (const auto &[k, r] : sorted) {
+        keys += k.size() == keyLength() ? k : fit(k);
+        recnos.push_back(r);
+    }
+    build(keys.data(), recnos.data(), recnos.size());
+}
+
+void CdxTag::build(const char *keys, const uint32_t *recnos, size_t count)
+{
     CdxFile::WriteGuard g(m_file);
     if (m_dropped)
         throw Error("La etiqueta " + name() + " ya no existe en " + m_file->path());
@@ -1056,9 +1079,9 @@ void CdxTag::build(const std::vector<std::pair<std::string, uint32_t>> &sorted)
         prev = {};
     };
     startLeaf();
-    const std::unique_ptr<uint32_t[]> dummy;
-    for (const auto &[rawKey, recno] : sorted) {
-        const std::string key = rawKey.size() == kl ? rawKey : fit(rawKey);
+    for (size_t e = 0; e < count; ++e) {
+        const std::string_view key(keys + e * kl, kl);
+        const uint32_t recno = recnos[e];
         size_t trail = 0;
         while (trail < kl && uint8_t(key[kl - 1 - trail]) == pad)
             ++trail;
@@ -1084,7 +1107,7 @@ void CdxTag::build(const std::vector<std::pair<std::string, uint32_t>> &sorted)
             break;
         }
     }
-    if (sorted.empty() || level.size() == 1) {
+    if (level.size() == 1) {
         level[0]->attr = 3;
     } else {
         const size_t per = kInteriorSpace / (kl + 8);

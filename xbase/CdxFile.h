@@ -86,6 +86,8 @@ public:
     // Replace the whole tree by `sorted` (ascending key, then record number), packed
     // bottom-up into full pages.
     void build(const std::vector<std::pair<std::string, uint32_t>> &sorted);
+    // The same from `count` keys of keyLength() bytes laid end to end, already sorted.
+    void build(const char *keys, const uint32_t *recnos, size_t count);
     void clear() { build({}); }
 
     // Every entry in tree order (checks the structure; used by tests and repair tools).

@@ -1,0 +1,513 @@
+#include "xbase/Index.h"
+
+#include "xbase/Codepage.h"
+#include "xbase/Error.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace xbase {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------------
+// IndexTag
+
+TagDef IndexTag::def() const
+{
+    const CdxTagOptions &o = m_cdx->options();
+    return {o.name, o.keyExpr, o.forExpr, o.descending, o.unique};
+}
+
+void IndexTag::keyOf(const RecordContext &ctx, char *out) const
+{
+    switch (m_type) {
+    case KeyType::Character: {
+        if (m_key.type() == ExprType::Logical) {
+            out[0] = m_key.evalBool(ctx) ? 'T' : 'F';
+            return;
+        }
+        m_key.evalPadded(ctx, out);
+        return;
+    }
+    case KeyType::Numeric:
+        encodeNumberKey(m_key.evalNumber(ctx), reinterpret_cast<uint8_t *>(out));
+        return;
+    case KeyType::Date:
+        encodeNumberKey(double(m_key.evalDate(ctx)), reinterpret_cast<uint8_t *>(out));
+        return;
+    }
+}
+
+std::string IndexTag::keyOf(const RecordContext &ctx) const
+{
+    std::string k(keyLength(), ' ');
+    keyOf(ctx, k.data());
+    return k;
+}
+
+bool IndexTag::includes(const RecordContext &ctx) const { return !m_for.valid() || m_for.evalBool(ctx); }
+
+std::string IndexTag::keyFromValues(const std::vector<Value> &values, bool padLast) const
+{
+    if (m_type != KeyType::Character) {
+        if (values.empty())
+            return {};
+        const Value &v = values[0];
+        if (v.isNull())
+            return encodeNumberKey(0.0);
+        return encodeNumberKey(v.type() == Value::Type::Date ? double(v.julian()) : v.toDouble());
+    }
+    const std::vector<int> &fields = m_key.fieldIndexes();
+    bool upper = m_key.text().size() >= 6 && std::equal(m_key.text().begin(), m_key.text().begin() + 6, "UPPER(",
+                                                         [](char a, char b) { return std::toupper((unsigned char)a) == b; });
+    std::string key;
+    for (size_t i = 0; i < values.size() && i < fields.size(); ++i) {
+        const FieldDesc &f = (*m_schema)[size_t(fields[i])];
+        const Value &v = values[i];
+        bool last = i + 1 == values.size();
+        std::string part;
+        switch (f.type) {
+        case FieldType::Date: {
+            if (v.isNull() || v.julian() == 0) {
+                part = std::string(8, ' ');
+            } else {
+                int y, m, d;
+                v.ymd(y, m, d);
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
+                part = buf;
+            }
+            break;
+        }
+        case FieldType::Numeric:
+        case FieldType::Float:
+        case FieldType::Integer:
+        case FieldType::Double: {
+            int width = f.type == FieldType::Numeric || f.type == FieldType::Float ? f.length : 10;
+            int dec = f.type == FieldType::Numeric || f.type == FieldType::Float ? f.decimals : 0;
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%*.*f", width, dec, v.isNull() ? 0.0 : v.toDouble());
+            part = buf;
+            if (int(part.size()) > width)
+                part = std::string(size_t(width), '*');
+            break;
+        }
+        case FieldType::Logical:
+            part = v.toBool() ? "T" : "F";
+            break;
+        default:
+            part = utf8ToCp1252(v.text(), f.name);
+            if (upper)
+                for (char &c : part)
+                    c = char(cp1252Upper(uint8_t(c)));
+            if (!last || padLast)
+                part = encodeCharKey(part, f.length);
+            break;
+        }
+        key += part;
+    }
+    if (key.size() > keyLength())
+        key.resize(keyLength());
+    return key;
+}
+
+// ---------------------------------------------------------------------------------
+// IndexFile
+
+IndexFile::IndexFile(Table &table, std::unique_ptr<CdxFile> cdx) : m_table(&table), m_cdx(std::move(cdx))
+{
+    syncTags();
+    m_table->addIndexMaintainer(this);
+}
+
+IndexFile::~IndexFile()
+{
+    m_table->removeIndexMaintainer(this);
+    if (m_temporary) {
+        std::string p = m_cdx->path();
+        m_cdx.reset();
+        std::error_code ec;
+        fs::remove(p, ec); // a leftover temporary file is harmless; nothing to tell the user
+    }
+}
+
+CdxFile::Mode IndexFile::modeFor(const Table &table)
+{
+    if (table.readOnly())
+        return CdxFile::Mode::ReadOnly;
+    return table.exclusive() ? CdxFile::Mode::Exclusive : CdxFile::Mode::Shared;
+}
+
+static std::string structuralPath(const Table &table)
+{
+    fs::path p(table.path());
+    return Table::resolvePath((p.parent_path() / (p.stem().string() + ".cdx")).string());
+}
+
+std::unique_ptr<IndexFile> IndexFile::openStructural(Table &table)
+{
+    std::string path = structuralPath(table);
+    if (!fs::exists(path))
+        return nullptr;
+    return open(table, path);
+}
+
+std::unique_ptr<IndexFile> IndexFile::openOrCreateStructural(Table &table)
+{
+    std::string path = structuralPath(table);
+    if (fs::exists(path))
+        return open(table, path);
+    auto f = create(table, path);
+    table.setStructuralIndexFlag(true);
+    return f;
+}
+
+std::unique_ptr<IndexFile> IndexFile::open(Table &table, const std::string &cdxPath)
+{
+    return std::unique_ptr<IndexFile>(new IndexFile(table, CdxFile::open(cdxPath, modeFor(table))));
+}
+
+std::unique_ptr<IndexFile> IndexFile::create(Table &table, const std::string &cdxPath)
+{
+    CdxFile::Mode mode = modeFor(table);
+    if (mode == CdxFile::Mode::ReadOnly)
+        throw Error("La tabla " + table.name() + " está abierta sólo para lectura: no se puede crear " + cdxPath);
+    return std::unique_ptr<IndexFile>(new IndexFile(table, CdxFile::create(cdxPath, mode)));
+}
+
+std::unique_ptr<IndexFile> IndexFile::createTemporary(Table &table, const TagDef &def)
+{
+    fs::path folder = fs::path(table.path()).parent_path();
+    for (int n = 0; n < 1000; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "tmpidx%03d.cdx", n);
+        fs::path p = folder / name;
+        // O_EXCL claims the name against other processes choosing at the same moment.
+        int fd = ::open(p.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd < 0)
+            continue;
+        ::close(fd);
+        std::unique_ptr<IndexFile> f;
+        try {
+            f.reset(new IndexFile(table, CdxFile::create(p.string(), table.exclusive() ? CdxFile::Mode::Exclusive
+                                                                                   : CdxFile::Mode::Shared)));
+            f->m_temporary = true;
+            f->createTag(def);
+        } catch (...) {
+            if (!f) {
+                std::error_code ec;
+                fs::remove(p, ec);
+            }
+            throw;
+        }
+        return f;
+    }
+    throw Error("No se puede crear un índice temporal en " + folder.string());
+}
+
+IndexTag IndexFile::makeTag(CdxTag *t)
+{
+    IndexTag it;
+    it.m_cdx = t;
+    it.m_schema = &m_table->schema();
+    const CdxTagOptions &o = t->options();
+    it.m_key = Expression::compile(o.keyExpr, m_table->schema());
+    if (!o.forExpr.empty()) {
+        it.m_for = Expression::compile(o.forExpr, m_table->schema());
+        if (it.m_for.type() != ExprType::Logical)
+            throw ExpressionError("La condición FOR de la etiqueta " + o.name + " (" + m_cdx->path()
+                                      + ") no es lógica: " + o.forExpr,
+                                  1);
+    }
+    switch (it.m_key.type()) {
+    case ExprType::Numeric:
+        it.m_type = KeyType::Numeric;
+        break;
+    case ExprType::Date:
+        it.m_type = KeyType::Date;
+        break;
+    default:
+        it.m_type = KeyType::Character;
+        break;
+    }
+    t->setKeyType(it.m_type);
+    return it;
+}
+
+void IndexFile::syncTags()
+{
+    std::vector<CdxTag *> tags = m_cdx->tags();
+    std::vector<std::unique_ptr<IndexTag>> next;
+    for (CdxTag *t : tags) {
+        std::unique_ptr<IndexTag> found;
+        for (auto &o : m_tags)
+            if (o && o->m_cdx == t && o->m_key.text() == t->options().keyExpr
+                && (o->m_for.valid() ? o->m_for.text() : std::string()) == t->options().forExpr)
+                found = std::move(o);
+        if (!found)
+            found = std::make_unique<IndexTag>(makeTag(t));
+        next.push_back(std::move(found));
+    }
+    m_tags = std::move(next);
+}
+
+std::vector<TagDef> IndexFile::tagDefs()
+{
+    syncTags();
+    std::vector<TagDef> r;
+    for (auto &t : m_tags)
+        r.push_back(t->def());
+    return r;
+}
+
+bool IndexFile::hasTag(const std::string &name) { return m_cdx->tag(name) != nullptr; }
+
+IndexTag &IndexFile::tag(const std::string &name)
+{
+    CdxTag *t = m_cdx->tag(name);
+    if (!t)
+        throw Error("La etiqueta " + name + " no existe en " + m_cdx->path());
+    for (auto &it : m_tags)
+        if (it->m_cdx == t)
+            return *it;
+    syncTags();
+    for (auto &it : m_tags)
+        if (it->m_cdx == t)
+            return *it;
+    throw Error("La etiqueta " + name + " no existe en " + m_cdx->path());
+}
+
+IndexTag &IndexFile::createTag(const TagDef &def)
+{
+    // Compile first: a wrong expression must not leave an empty tag behind.
+    Expression key = Expression::compile(def.key, m_table->schema());
+    if (key.type() == ExprType::Character && key.width() > 240)
+        throw Error("La clave de la etiqueta " + def.name + " mide " + std::to_string(key.width())
+                    + " bytes; el máximo es 240 (" + m_cdx->path() + ")");
+    if (!def.forExpr.empty())
+        Expression::compile(def.forExpr, m_table->schema());
+    CdxTagOptions o;
+    o.name = def.name;
+    o.keyExpr = def.key;
+    o.forExpr = def.forExpr;
+    o.descending = def.descending;
+    o.unique = def.unique;
+    o.keyLength = key.type() == ExprType::Character ? key.width() : key.type() == ExprType::Logical ? 1 : 8;
+    o.keyType = key.type() == ExprType::Numeric ? KeyType::Numeric
+                : key.type() == ExprType::Date  ? KeyType::Date
+                                                : KeyType::Character;
+    CdxFile::WriteGuard g(m_cdx.get());
+    CdxTag &t = m_cdx->addTag(o);
+    syncTags();
+    IndexTag &it = tag(t.name());
+    buildTags({&it});
+    return it;
+}
+
+void IndexFile::dropTag(const std::string &name)
+{
+    m_cdx->dropTag(name);
+    syncTags();
+}
+
+void IndexFile::reindex()
+{
+    std::vector<TagDef> defs;
+    for (CdxTag *t : m_cdx->tags())
+        defs.push_back({t->options().name, t->options().keyExpr, t->options().forExpr, t->descending(),
+                        t->options().unique});
+    rebuild(defs);
+}
+
+void IndexFile::rebuild(const std::vector<TagDef> &defs)
+{
+    CdxFile::WriteGuard g(m_cdx.get());
+    m_cdx->reset();
+    for (const TagDef &d : defs) {
+        Expression key = Expression::compile(d.key, m_table->schema());
+        CdxTagOptions o;
+        o.name = d.name;
+        o.keyExpr = d.key;
+        o.forExpr = d.forExpr;
+        o.descending = d.descending;
+        o.unique = d.unique;
+        o.keyLength = key.type() == ExprType::Character ? key.width() : key.type() == ExprType::Logical ? 1 : 8;
+        o.keyType = key.type() == ExprType::Numeric ? KeyType::Numeric
+                    : key.type() == ExprType::Date  ? KeyType::Date
+                                                    : KeyType::Character;
+        m_cdx->addTag(o);
+    }
+    syncTags();
+    std::vector<IndexTag *> all;
+    for (auto &t : m_tags)
+        all.push_back(t.get());
+    buildTags(all);
+}
+
+void IndexFile::rebuild(Table &) { reindex(); }
+
+namespace {
+
+// Sorts (key, record) pairs by key bytes, then record number, on an 8-byte prefix first.
+void sortKeys(const std::string &keys, std::vector<uint32_t> &recnos, size_t kl, std::string &outKeys,
+              std::vector<uint32_t> &outRecnos)
+{
+    struct Item {
+        uint64_t prefix;
+        uint32_t index;
+    };
+    const size_t n = recnos.size();
+    std::vector<Item> items(n);
+    for (size_t i = 0; i < n; ++i) {
+        uint64_t p = 0;
+        const unsigned char *k = reinterpret_cast<const unsigned char *>(keys.data()) + i * kl;
+        for (size_t b = 0; b < 8; ++b)
+            p = (p << 8) | (b < kl ? k[b] : 0);
+        items[i] = {p, uint32_t(i)};
+    }
+    std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        if (kl > 8) {
+            int c = std::memcmp(keys.data() + a.index * kl + 8, keys.data() + b.index * kl + 8, kl - 8);
+            if (c)
+                return c < 0;
+        }
+        return recnos[a.index] < recnos[b.index];
+    });
+    outKeys.resize(n * kl);
+    outRecnos.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        std::memcpy(outKeys.data() + i * kl, keys.data() + items[i].index * kl, kl);
+        outRecnos[i] = recnos[items[i].index];
+    }
+}
+
+} // namespace
+
+void IndexFile::buildTags(const std::vector<IndexTag *> &tags)
+{
+    // One pass over the table into memory, then every tag's keys evaluated and sorted on
+    // its own thread (each with its own copy of the expressions), then written bottom-up.
+    const uint32_t count = m_table->recordCount();
+    const size_t rl = m_table->schema().recordLength();
+    std::vector<uint8_t> records(size_t(count) * rl);
+    for (uint32_t r = 1; r <= count; ++r)
+        std::memcpy(records.data() + size_t(r - 1) * rl, m_table->record(r), rl);
+
+    struct Work {
+        std::string keys;
+        std::vector<uint32_t> recnos;
+        std::exception_ptr error;
+    };
+    std::vector<Work> work(tags.size());
+    auto run = [&](size_t i) {
+        try {
+            IndexTag tag = *tags[i]; // private copy of the compiled expressions
+            const size_t kl = tag.keyLength();
+            std::string keys;
+            std::vector<uint32_t> recnos;
+            keys.resize(size_t(count) * kl);
+            recnos.reserve(count);
+            RecordContext ctx;
+            ctx.schema = &m_table->schema();
+            for (uint32_t r = 1; r <= count; ++r) {
+                ctx.record = records.data() + size_t(r - 1) * rl;
+                ctx.recno = r;
+                if (!tag.includes(ctx))
+                    continue;
+                tag.keyOf(ctx, keys.data() + recnos.size() * kl);
+                recnos.push_back(r);
+            }
+            keys.resize(recnos.size() * kl);
+            sortKeys(keys, recnos, kl, work[i].keys, work[i].recnos);
+            if (tag.cdx().options().unique) {
+                // Only the first record of each key value.
+                std::string uk;
+                std::vector<uint32_t> ur;
+                for (size_t e = 0; e < work[i].recnos.size(); ++e) {
+                    if (e > 0 && std::memcmp(work[i].keys.data() + e * kl, work[i].keys.data() + (e - 1) * kl, kl) == 0)
+                        continue;
+                    uk.append(work[i].keys, e * kl, kl);
+                    ur.push_back(work[i].recnos[e]);
+                }
+                work[i].keys = std::move(uk);
+                work[i].recnos = std::move(ur);
+            }
+        } catch (...) {
+            work[i].error = std::current_exception();
+        }
+    };
+    if (tags.size() > 1 && count > 2000) {
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < tags.size(); ++i)
+            threads.emplace_back(run, i);
+        for (auto &t : threads)
+            t.join();
+    } else {
+        for (size_t i = 0; i < tags.size(); ++i)
+            run(i);
+    }
+    for (auto &w : work)
+        if (w.error)
+            std::rethrow_exception(w.error);
+    CdxFile::WriteGuard g(m_cdx.get());
+    for (size_t i = 0; i < tags.size(); ++i)
+        tags[i]->cdx().build(work[i].keys.data(), work[i].recnos.data(), work[i].recnos.size());
+}
+
+void IndexFile::recordAppended(Table &table, uint32_t recno, const uint8_t *record)
+{
+    RecordContext ctx{&table.schema(), record, recno};
+    char buf[256];
+    CdxFile::WriteGuard g(m_cdx.get());
+    syncTags();
+    for (auto &t : m_tags) {
+        if (!t->includes(ctx))
+            continue;
+        t->keyOf(ctx, buf);
+        t->cdx().insert(std::string_view(buf, t->keyLength()), recno);
+    }
+}
+
+void IndexFile::recordChanged(Table &table, uint32_t recno, const uint8_t *oldRecord, const uint8_t *newRecord)
+{
+    RecordContext before{&table.schema(), oldRecord, recno};
+    RecordContext after{&table.schema(), newRecord, recno};
+    char a[256], b[256];
+    CdxFile::WriteGuard g(m_cdx.get());
+    syncTags();
+    for (auto &t : m_tags) {
+        const size_t kl = t->keyLength();
+        bool wasIn = t->includes(before), isIn = t->includes(after);
+        if (wasIn)
+            t->keyOf(before, a);
+        if (isIn)
+            t->keyOf(after, b);
+        bool same = wasIn && isIn && std::memcmp(a, b, kl) == 0;
+        if (same)
+            continue;
+        if (wasIn)
+            t->cdx().remove(std::string_view(a, kl), recno);
+        if (isIn)
+            t->cdx().insert(std::string_view(b, kl), recno);
+    }
+}
+
+IndexedTable openIndexed(const std::string &path, const OpenOptions &options)
+{
+    IndexedTable t;
+    t.table = Table::open(path, options);
+    t.index = IndexFile::openStructural(*t.table);
+    return t;
+}
+
+} // namespace xbase

@@ -1,0 +1,126 @@
+#pragma once
+// Index files bound to a table: each tag's key and FOR condition compiled against the
+// table's schema, the file kept current through the table's IndexMaintainer hook.
+//
+// The entry the dataset layer uses:
+//
+//     xbase::IndexedTable t = xbase::openIndexed("/datos/General_Fox/Partes.dbf", {});
+//     xbase::CdxCursor c = t.index->cursor("CLAVE");       // t.index is null without a CDX
+//     c.setScope(t.index->tag("CLAVE").keyOf({Value::fromString("029/2024")}), ...);
+//     for (bool ok = c.first(); ok; ok = c.next()) use(t.table->record(c.recno()));
+//
+// openIndexed opens the table and its structural index (same base name, ".cdx", found
+// without regard to case) with the same sharing; from then on every append, change,
+// delete mark and recall of t.table updates every tag, pack and zap rebuild them.
+// Cursors see other processes' changes by themselves (see CdxFile.h).
+
+#include "xbase/CdxFile.h"
+#include "xbase/Expression.h"
+#include "xbase/IndexMaintainer.h"
+#include "xbase/Table.h"
+#include "xbase/Value.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace xbase {
+
+struct TagDef {
+    std::string name;       // at most 10 characters
+    std::string key;        // key expression
+    std::string forExpr;    // FOR condition, empty for none
+    bool descending = false;
+    bool unique = false;
+};
+
+// One tag with its compiled expressions.
+class IndexTag {
+public:
+    const std::string &name() const { return m_cdx->name(); }
+    TagDef def() const;
+    CdxTag &cdx() const { return *m_cdx; }
+    const Expression &keyExpression() const { return m_key; }
+    KeyType keyType() const { return m_type; }
+    uint16_t keyLength() const { return m_cdx->keyLength(); }
+
+    // The full key of a record, and whether the record belongs to the tag (FOR condition).
+    void keyOf(const RecordContext &ctx, char *out) const;
+    std::string keyOf(const RecordContext &ctx) const;
+    bool includes(const RecordContext &ctx) const;
+
+    // A (partial) key from values of the fields the key reads, in their order in the
+    // expression: character fields padded to their width (Windows-1252; upper case when
+    // the key is UPPER(...)), dates as DTOS, numbers as STR of their field's width.
+    // A key on one numeric or date value gives its 8-byte form. With padLast false the
+    // last character value is left as typed (a "begins with" seek).
+    std::string keyFromValues(const std::vector<Value> &values, bool padLast = true) const;
+
+private:
+    friend class IndexFile;
+    CdxTag *m_cdx = nullptr;
+    const Schema *m_schema = nullptr;
+    Expression m_key;
+    Expression m_for;
+    KeyType m_type = KeyType::Character;
+};
+
+class IndexFile : public IndexMaintainer {
+public:
+    ~IndexFile() override;
+
+    // The structural index of `table`, or null when the table has none.
+    static std::unique_ptr<IndexFile> openStructural(Table &table);
+    // The structural index, created empty when missing (sets the table's flag).
+    static std::unique_ptr<IndexFile> openOrCreateStructural(Table &table);
+    // A separate index file (any name), opened or created.
+    static std::unique_ptr<IndexFile> open(Table &table, const std::string &cdxPath);
+    static std::unique_ptr<IndexFile> create(Table &table, const std::string &cdxPath);
+    // A temporary order: "tmpidx###.cdx" in the table's folder, with one tag built from
+    // the table; the file is removed when this object goes.
+    static std::unique_ptr<IndexFile> createTemporary(Table &table, const TagDef &def);
+
+    const std::string &path() const { return m_cdx->path(); }
+    CdxFile &cdx() { return *m_cdx; }
+    Table &table() { return *m_table; }
+
+    std::vector<TagDef> tagDefs();
+    bool hasTag(const std::string &name);
+    IndexTag &tag(const std::string &name); // Error when missing
+    CdxCursor cursor(const std::string &tagName) { return CdxCursor(tag(tagName).cdx()); }
+
+    // Adds a tag and builds it from the table (a tag of the same name is replaced).
+    IndexTag &createTag(const TagDef &def);
+    void dropTag(const std::string &name);
+    // Rebuilds every tag from the table: the file is written again from scratch, so it
+    // also repairs damaged pages (the tag definitions must still be readable).
+    void reindex();
+    // As reindex, from the given definitions (when the file itself cannot be read).
+    void rebuild(const std::vector<TagDef> &defs);
+
+    // IndexMaintainer
+    void recordAppended(Table &table, uint32_t recno, const uint8_t *record) override;
+    void recordChanged(Table &table, uint32_t recno, const uint8_t *oldRecord, const uint8_t *newRecord) override;
+    void rebuild(Table &table) override;
+
+private:
+    IndexFile(Table &table, std::unique_ptr<CdxFile> cdx);
+    static CdxFile::Mode modeFor(const Table &table);
+    void syncTags();
+    IndexTag makeTag(CdxTag *t);
+    void buildTags(const std::vector<IndexTag *> &tags);
+
+    Table *m_table;
+    std::unique_ptr<CdxFile> m_cdx;
+    std::vector<std::unique_ptr<IndexTag>> m_tags;
+    bool m_temporary = false;
+};
+
+// A table with its structural index. The index goes before the table.
+struct IndexedTable {
+    std::unique_ptr<Table> table;
+    std::unique_ptr<IndexFile> index; // null when the table has no structural index
+};
+IndexedTable openIndexed(const std::string &path, const OpenOptions &options = {});
+
+} // namespace xbase
