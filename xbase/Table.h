@@ -27,9 +27,12 @@ namespace xbase {
 class MemoFile;
 
 struct OpenOptions {
+    // Exclusive: no other open of the table anywhere while this one lasts; locks become
+    // no-ops and the cache is never dropped. Ignored together with readOnly.
     bool exclusive = false;
     bool readOnly = false;
-    // Texts of the table: ours are Windows-1252; the older version's are OEM 850 (read only).
+    // Texts of the table: ours are Windows-1252; the older version's are OEM 850, which
+    // opens read only (a header code page mark 0x02 selects it too).
     Codepage codepage = Codepage::Windows1252;
 };
 

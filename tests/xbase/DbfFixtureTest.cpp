@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <filesystem>
 #include <cstring>
 
 using namespace xbase;
@@ -143,4 +144,37 @@ TEST(DbfFixture, ReadOnlyRefusesWrites)
     EXPECT_THROW(t->append(rec.data()), Error);
     EXPECT_THROW(t->deleteRecord(1), Error);
     EXPECT_THROW(t->lockRecord(1), Error);
+}
+
+TEST(DbfFixture, ClipperTableWithDbtMemo)
+{
+    // The older version's tables: 0x83 with a DBT memo file of 512-byte blocks, texts closed
+    // by 0x1A; read only.
+    dbftest::TempDir dir;
+    Table::create(dir.file("VIEJA.dbf"), "COD,CHARACTER,4,0;NOTA,MEMO,10,0;", 0);
+    {
+        auto t = Table::open(dir.file("VIEJA.dbf"));
+        auto rec = t->blankRecord();
+        t->setValue(rec.data(), 0, Value::fromString("A1"));
+        t->append(rec.data());
+        t->append(rec.data());
+    }
+    std::string dbfBytes = dbftest::readFile(dir.file("VIEJA.dbf"));
+    dbfBytes[0] = char(0x83);
+    const size_t hl = 32 + 2 * 32 + 2;
+    dbfBytes.replace(hl + 5, 10, "         1");
+    dbftest::writeFile(dir.file("VIEJA.dbf"), dbfBytes);
+    std::filesystem::remove(dir.file("VIEJA.fpt"));
+    std::string dbt(512, '\0');
+    dbt[0] = 3;
+    std::string text = "Nota de la obra: " + std::string(600, 'z');
+    dbt += text + "\x1A\x1A";
+    dbt.resize(3 * 512, '\0');
+    dbftest::writeFile(dir.file("vieja.DBT"), dbt);
+    auto t = Table::open(dir.file("VIEJA.dbf"));
+    EXPECT_EQ(t->value(1, "NOTA"), Value::fromString(text));
+    EXPECT_EQ(t->value(2, "NOTA"), Value::fromString(""));
+    auto rec = t->blankRecord();
+    t->readRecord(2, rec.data());
+    EXPECT_THROW(t->setValue(rec.data(), 1, Value::fromString("nuevo")), Error);
 }
