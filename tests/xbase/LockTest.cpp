@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <csignal>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -245,4 +246,42 @@ TEST(Lock, AnotherProcessSeesWritesAfterRefresh)
     t->readRawHeader(raw);
     EXPECT_GT(t->header().changeCounter, 0u);
     EXPECT_EQ(raw[29], 0x03);
+}
+
+TEST(Lock, ProcessKilledWhileWritingLeavesAReadableTable)
+{
+    dbftest::TempDir dir;
+    std::string path = makeTable(dir);
+    Signal started;
+    pid_t child = spawn([&] {
+        auto t = Table::open(path);
+        auto rec = t->blankRecord();
+        for (int i = 0;; ++i) {
+            t->setValue(rec.data(), 0, Value::fromInt(i));
+            t->setValue(rec.data(), 2, Value::fromString(std::string(size_t(50 + i % 200), 'k')));
+            uint32_t r = t->append(rec.data());
+            if (i == 20)
+                started.raise();
+            t->readRecord(r, rec.data());
+            t->setValue(rec.data(), 2, Value::fromString("editado " + std::to_string(i)));
+            t->update(r, rec.data());
+        }
+        return 0;
+    });
+    started.wait();
+    usleep(20000);
+    kill(child, SIGKILL);
+    waitFor(child);
+    auto t = Table::open(path);
+    ASSERT_GT(t->recordCount(), 20u);
+    for (uint32_t r = 2; r <= t->recordCount(); ++r) {
+        Value note = t->value(r, 2);
+        const std::string &s = note.text();
+        EXPECT_TRUE(s.rfind("editado ", 0) == 0 || (!s.empty() && s.find_first_not_of('k') == std::string::npos))
+            << r << ": " << s.substr(0, 40);
+    }
+    // The lock of the killed process went with it.
+    t->lockHeader();
+    auto rec = t->blankRecord();
+    t->append(rec.data());
 }
