@@ -1,0 +1,92 @@
+#pragma once
+// Folder tree: the file system from its root down, each folder's subfolders read when
+// it is opened, sorted without regard to case and named as they are on disk. The
+// selected folder is offered as a path.
+
+#include "errorviewer/DirTreeRules.h"
+
+#include <QStringList>
+#include <QTreeView>
+#include <functional>
+
+class QFileSystemModel;
+
+namespace errorviewer {
+
+class DirTreeFilter;
+
+class TDirTree : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TDirTree(QWidget *parent = nullptr);
+    ~TDirTree() override;
+
+    // Veto for each folder about to be shown: (sender, full path, in/out add).
+    using TAddFileEvent = std::function<void(QObject *, const QString &, bool &)>;
+    // Files dropped on a node: (sender, x, y, the node's folder, the files, modifiers).
+    using TDropFilesEvent =
+        std::function<void(QObject *, int, int, const QString &, const QStringList &, Qt::KeyboardModifiers)>;
+
+    // Selected folder, as on disk with a trailing "/"; "?" when nothing is selected.
+    QString Path() const;
+    // Selects a folder. Empty: throws core::Error "Invalid Path Name"; "?": nothing; a
+    // path that does not exist selects the root; when a level cannot be found the
+    // selection stays as it was. Levels typed in another case find their folder.
+    void setPath(const QString &path);
+
+    QString InitialDirectory() const { return m_initialDirectory; }
+    void setInitialDirectory(const QString &path);
+
+    TDriveTypes DriveTypes() const { return m_driveTypes; }
+    void setDriveTypes(TDriveTypes types) { m_driveTypes = types; }
+    TDirTypes DirTypes() const { return m_dirTypes; }
+    void setDirTypes(TDirTypes types);
+    bool GoBelowRecycleBin() const { return m_goBelowRecycleBin; }
+    void setGoBelowRecycleBin(bool on);
+    bool FastLoad() const { return m_fastLoad; }
+    void setFastLoad(bool on) { m_fastLoad = on; }
+    bool ReadOnStart() const { return m_readOnStart; }
+    void setReadOnStart(bool on) { m_readOnStart = on; }
+    bool AcceptDropFiles() const { return m_acceptDropFiles; }
+    void setAcceptDropFiles(bool on);
+
+    TAddFileEvent OnAddDir;
+    TDropFilesEvent OnDropFiles;
+
+    // Re-applies the folder rules, keeping the selected folder.
+    void Reload();
+
+    // Whether a folder passes the attribute, recycle-bin and OnAddDir rules.
+    bool acceptsFolder(const QString &path, bool hidden) const;
+
+    // Suspends change notifications; the last EndUpdate raises one.
+    void BeginUpdate() { --m_updateCount; }
+    void EndUpdate();
+
+signals:
+    // The selected folder changed (OnChange).
+    void changed();
+
+protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void showEvent(QShowEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    QString pathOf(const QModelIndex &proxyIndex) const;
+
+    QFileSystemModel *m_model = nullptr;
+    DirTreeFilter *m_filter = nullptr;
+    QString m_initialDirectory;
+    TDriveTypes m_driveTypes = kAllDriveTypes;
+    TDirTypes m_dirTypes = dtNormal | dtAll;
+    bool m_goBelowRecycleBin = false;
+    bool m_fastLoad = false;
+    bool m_readOnStart = true;
+    bool m_acceptDropFiles = false;
+    int m_updateCount = 0;
+};
+
+} // namespace errorviewer
