@@ -1,0 +1,183 @@
+// Several processes on one indexed table at once: appends and edits from forked children,
+// then no lost or doubled row and every tag equal to the table's keys; a process killed in
+// the middle of its writes leaves a table that opens, and a reindex restores every tag.
+
+#include "xbase/Error.h"
+#include "xbase/Index.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace xbase;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        path = fs::temp_directory_path() / ("bv_share_" + std::to_string(::getpid()) + "_" + std::to_string(std::random_device{}()));
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+const char *kFields = "QUIEN,CHARACTER,2,0;NUM,NUMERIC,6,0;NOMBRE,CHARACTER,10,0;IMPORTE,NUMERIC,10,2;";
+
+std::string makeTable(const fs::path &dir)
+{
+    std::string path = (dir / "Comun.dbf").string();
+    Table::create(path, kFields);
+    auto t = Table::open(path, {});
+    auto idx = IndexFile::openOrCreateStructural(*t);
+    idx->createTag({"QUIEN", "QUIEN+STR(NUM,6)", "", false, false});
+    idx->createTag({"NOMBRE", "NOMBRE", "", false, false});
+    idx->createTag({"IMPORTE", "IMPORTE", "", true, false});
+    idx->createTag({"VIVOS", "NOMBRE", "!DELETED()", false, false});
+    return path;
+}
+
+void checkTags(Table &table, IndexFile &index)
+{
+    table.refresh();
+    for (const TagDef &d : index.tagDefs()) {
+        SCOPED_TRACE(d.name);
+        IndexTag &tag = index.tag(d.name);
+        std::vector<std::pair<std::string, uint32_t>> expected, got;
+        for (uint32_t r = 1; r <= table.recordCount(); ++r) {
+            RecordContext ctx{&table.schema(), table.record(r), r};
+            if (tag.includes(ctx))
+                expected.emplace_back(tag.keyOf(ctx), r);
+        }
+        std::sort(expected.begin(), expected.end());
+        if (d.descending)
+            std::reverse(expected.begin(), expected.end());
+        CdxCursor c = index.cursor(d.name);
+        for (bool ok = c.first(); ok; ok = c.next())
+            got.emplace_back(c.key(), c.recno());
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+    }
+}
+
+// A child: appends `rows` numbered rows, and edits and deletes rows of others in between.
+// Exit code: 0 fine, 1 error; the count of lock conflicts is not an error.
+int childWork(const std::string &path, int who, int rows)
+{
+    try {
+        IndexedTable t = openIndexed(path, {});
+        std::mt19937 rng(unsigned(who * 7919));
+        std::vector<uint8_t> rec;
+        CdxCursor byName = t.index->cursor("NOMBRE");
+        for (int i = 0; i < rows; ++i) {
+            rec = t.table->blankRecord();
+            t.table->setValue(rec.data(), "QUIEN", Value::fromString(std::to_string(who)));
+            t.table->setValue(rec.data(), "NUM", Value::fromInt(i));
+            t.table->setValue(rec.data(), "NOMBRE", Value::fromString("N" + std::to_string(rng() % 500)));
+            t.table->setValue(rec.data(), "IMPORTE", Value::fromDouble(double(rng() % 100000) / 100));
+            t.table->append(rec.data());
+            if (i % 3 == 0) {
+                t.table->refresh();
+                uint32_t r = 1 + rng() % t.table->recordCount();
+                try {
+                    t.table->lockRecord(r);
+                    rec.assign(t.table->record(r), t.table->record(r) + t.table->schema().recordLength());
+                    t.table->setValue(rec.data(), "IMPORTE", Value::fromDouble(double(rng() % 100000) / 100));
+                    t.table->setValue(rec.data(), "NOMBRE", Value::fromString("E" + std::to_string(rng() % 500)));
+                    t.table->update(r, rec.data());
+                    if (rng() % 4 == 0)
+                        t.table->setDeleted(r, rng() % 2);
+                    t.table->unlockRecord(r);
+                } catch (const LockError &) {
+                    // another process edits that row right now: reported, and we go on
+                }
+            }
+            // Reads through the shared index see everyone's keys.
+            byName.seek("N" + std::to_string(rng() % 500));
+        }
+        return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "child %d: %s\n", who, e.what());
+        return 1;
+    }
+}
+
+TEST(IndexSharing, ProcessesAppendAndEditAtOnceWithoutLosingRowsOrKeys)
+{
+    TempDir dir;
+    std::string path = makeTable(dir.path);
+    const int children = 4, rows = 400;
+    std::vector<pid_t> pids;
+    for (int c = 0; c < children; ++c) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+            ::_exit(childWork(path, c + 1, rows));
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    IndexedTable t = openIndexed(path, {});
+    ASSERT_EQ(t.table->recordCount(), uint32_t(children * rows));
+    // Every numbered row of every child exactly once, found through the index.
+    CdxCursor c = t.index->cursor("QUIEN");
+    IndexTag &tag = t.index->tag("QUIEN");
+    for (int who = 1; who <= children; ++who)
+        for (int i = 0; i < rows; ++i) {
+            std::string key = tag.keyFromValues({Value::fromString(std::to_string(who)), Value::fromInt(i)});
+            ASSERT_TRUE(c.seek(key)) << who << " " << i;
+            EXPECT_FALSE(c.next() && c.key() == key);
+        }
+    checkTags(*t.table, *t.index);
+}
+
+TEST(IndexSharing, AReaderSeesAnotherProcessWritesThroughItsCachedPages)
+{
+    TempDir dir;
+    std::string path = makeTable(dir.path);
+    IndexedTable reader = openIndexed(path, {});
+    CdxCursor c = reader.index->cursor("NOMBRE");
+    EXPECT_FALSE(c.first());
+    pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(childWork(path, 9, 50));
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(c.first());
+    EXPECT_EQ(c.keyCount(), 50u);
+    checkTags(*reader.table, *reader.index);
+}
+
+TEST(IndexSharing, ProcessKilledMidWriteLeavesATableThatOpensAndReindexRestores)
+{
+    TempDir dir;
+    std::string path = makeTable(dir.path);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        pid_t pid = ::fork();
+        if (pid == 0)
+            ::_exit(childWork(path, 5 + attempt, 1000000));
+        ::usleep(150000 + 70000 * attempt);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        IndexedTable t = openIndexed(path, {});
+        ASSERT_NE(t.index, nullptr);
+        EXPECT_GT(t.table->recordCount(), 0u);
+        t.index->reindex();
+        checkTags(*t.table, *t.index);
+    }
+}
+
+} // namespace
