@@ -196,9 +196,11 @@ TEST(DbfWrite, CodepageTables)
     EXPECT_EQ(cp1252Upper(0xDF), 0xDF);  // ß stays
     EXPECT_EQ(cp1252Lower(0xC9), 0xE9);  // É
     EXPECT_EQ(cp1252Lower(0xD7), 0xD7);  // × stays
-    for (int c = 0; c < 256; ++c)
-        if (cp1252Upper(uint8_t(c)) != c)
+    for (int c = 0; c < 256; ++c) {
+        if (cp1252Upper(uint8_t(c)) != c) {
             EXPECT_EQ(cp1252Lower(cp1252Upper(uint8_t(c))), c) << c;
+        }
+    }
     std::string all;
     for (int c = 1; c < 256; ++c)
         all += char(c);
