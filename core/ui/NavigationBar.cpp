@@ -1,8 +1,8 @@
-#include "widgets/NavigationBar.h"
+#include "core/ui/NavigationBar.h"
 
 #include "data/Dataset.h"
 #include "widgets/MessageBox.h"
-#include "widgets/TMdiChild.h"
+#include "core/ui/TMdiChild.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

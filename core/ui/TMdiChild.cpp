@@ -1,7 +1,7 @@
-#include "widgets/TMdiChild.h"
+#include "core/ui/TMdiChild.h"
 
 #include "data/Dataset.h"
-#include "data/Prompt.h"
+#include "core/PimbrelData.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -26,24 +26,10 @@ void TMdiChild::SetPrintMenu(QMenu *menu)
     emit printMenuChanged(menu);
 }
 
-bool TMdiChild::ConfirmSave(data::Dataset &ds)
-{
-    if (!ds.editing())
-        return true;
-    const data::Answer a = data::prompt().ask(ds.name() + QLatin1Char('\n') + QStringLiteral("¿ Desea Guardar los cambios ?"),
-                                              data::Buttons::YesNoCancel, data::caption::Confirmacion);
-    if (a == data::Answer::Yes) {
-        ds.post();
-        return true;
-    }
-    ds.cancel();
-    return a == data::Answer::No;
-}
-
 bool TMdiChild::ConfirmPendingEdits()
 {
     for (const auto &ds : m_editDatasets)
-        if (ds && !ConfirmSave(*ds))
+        if (ds && !core::ConfirmSaveChanges(*ds))
             return false;
     return true;
 }

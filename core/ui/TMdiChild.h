@@ -43,10 +43,6 @@ public:
     // Asks about pending edits of every edit dataset; false keeps the window open.
     bool ConfirmPendingEdits();
 
-    // The question asked for one dataset in edit: Yes posts, No cancels (true), Cancel
-    // cancels too and answers false. Replaceable for windows with their own rules.
-    static bool ConfirmSave(data::Dataset &ds);
-
 signals:
     void dataSourceChanged(data::Dataset *ds);
     void printMenuChanged(QMenu *menu);
