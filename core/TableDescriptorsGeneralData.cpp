@@ -1883,7 +1883,7 @@ const TagSpec gTrabajoInd_dbf_Tags[] = {
 const FieldSpec gUSR_dbf_Fields[] = {
     {"CODIGO",     "CHARACTER",    3, 0},
     {"NOMBRE",     "CHARACTER",   45, 0},
-    {"PASSWORD",   "CHARACTER",   15, 0},
+    {"PASSWORD",   "CHARACTER",  128, 0},   // a salted password hash, not the password
     {"TIPO",       "INTEGER",      4, 0},
     {"DNI",        "CHARACTER",   20, 0},
     {"DIRECCION",  "CHARACTER",   45, 0},
