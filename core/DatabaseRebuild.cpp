@@ -3,10 +3,8 @@
 #include "core/TableDescriptors.h"
 #include "core/TableDescriptorsObra.h"
 #include "data/DataError.h"
-#include "xbase/CdxFile.h"
-#include "xbase/Expression.h"
 #include "xbase/FieldList.h"
-#include "xbase/KeyEncoding.h"
+#include "xbase/Index.h"
 #include "xbase/Table.h"
 #include "xbase/Value.h"
 
@@ -59,11 +57,19 @@ QString withSlash(const QString &folder)
     return folder.endsWith('/') ? folder : folder + '/';
 }
 
-// The file on disk that `path` names, without regard to case; empty when there is none.
+// The file on disk that `path` names, the file name matched without regard to case
+// (tables come from Windows machines); empty when there is none.
 QString existingFile(const QString &path)
 {
-    const QString resolved = fromLocal(xbase::Table::resolvePath(local(path)));
-    return QFileInfo(resolved).isFile() ? resolved : QString();
+    const QFileInfo fi(path);
+    if (fi.isFile())
+        return path;
+    const QDir dir = fi.dir();
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names)
+        if (name.compare(fi.fileName(), Qt::CaseInsensitive) == 0)
+            return dir.filePath(name);
+    return QString();
 }
 
 // `path` with its extension replaced ("Partes.dbf" -> "Partes" + ext).
@@ -298,72 +304,23 @@ struct TagDef {
     quint8 options;
 };
 
-// Builds every tag of the descriptor into a new structural index of the table, from the
-// table's rows as they stand (the reindex).
+// A new structural index with the descriptor's tags, built from the table's rows as they
+// stand (the reindex). A table without tags is left without index file.
 void createTags(xbase::Table &table, const QString &tablePath, const std::vector<TagDef> &tags)
 {
-    const QString cdxPath = withExtension(tablePath, QStringLiteral(".CDX"));
-    removeIfPresent(cdxPath);
-    if (tags.empty())
+    removeIfPresent(withExtension(tablePath, QStringLiteral(".CDX")));
+    if (tags.empty()) {
+        table.setStructuralIndexFlag(false);
         return;
-    auto cdx = xbase::CdxFile::create(local(cdxPath), xbase::CdxFile::Mode::Exclusive);
-    cdx->beginWrite();
-    try {
-        const uint32_t count = table.recordCount();
-        for (const TagDef &t : tags) {
-            const xbase::Expression expr = xbase::Expression::compile(t.key.toStdString(), table.schema());
-            xbase::CdxTagOptions opt;
-            opt.name = t.name.toUpper().toStdString();
-            opt.keyExpr = t.key.toStdString();
-            opt.descending = (t.options & 4) != 0;
-            opt.unique = (t.options & 2) != 0;
-            switch (expr.type()) {
-            case xbase::ExprType::Character:
-            case xbase::ExprType::Logical:
-                opt.keyType = xbase::KeyType::Character;
-                opt.keyLength = expr.width();
-                break;
-            case xbase::ExprType::Numeric:
-                opt.keyType = xbase::KeyType::Numeric;
-                opt.keyLength = xbase::kNumericKeyLength;
-                break;
-            case xbase::ExprType::Date:
-                opt.keyType = xbase::KeyType::Date;
-                opt.keyLength = xbase::kNumericKeyLength;
-                break;
-            }
-            std::vector<std::pair<std::string, uint32_t>> keys;
-            keys.reserve(count);
-            std::string buf(opt.keyLength, ' ');
-            for (uint32_t r = 1; r <= count; ++r) {
-                xbase::RecordContext ctx{&table.schema(), table.record(r), r};
-                switch (expr.type()) {
-                case xbase::ExprType::Character:
-                    expr.evalPadded(ctx, buf.data());
-                    keys.emplace_back(buf, r);
-                    break;
-                case xbase::ExprType::Logical:
-                    keys.emplace_back(expr.evalBool(ctx) ? "T" : "F", r);
-                    break;
-                case xbase::ExprType::Numeric:
-                    keys.emplace_back(xbase::encodeNumberKey(expr.evalNumber(ctx)), r);
-                    break;
-                case xbase::ExprType::Date:
-                    keys.emplace_back(xbase::encodeDateKey(expr.evalDate(ctx)), r);
-                    break;
-                }
-            }
-            std::stable_sort(keys.begin(), keys.end());
-            if (opt.unique)
-                keys.erase(std::unique(keys.begin(), keys.end(),
-                                       [](const auto &a, const auto &b) { return a.first == b.first; }),
-                           keys.end());
-            cdx->addTag(opt).build(keys);
-        }
-        cdx->endWrite();
-    } catch (...) {
-        cdx->endWrite();
-        throw;
+    }
+    auto index = xbase::IndexFile::openOrCreateStructural(table);
+    for (const TagDef &t : tags) {
+        xbase::TagDef def;
+        def.name = t.name.toStdString();
+        def.key = t.key.toStdString();
+        def.descending = (t.options & ADS_DESCENDING) != 0;
+        def.unique = (t.options & ADS_UNIQUE) != 0;
+        index->createTag(def);
     }
 }
 
