@@ -797,6 +797,100 @@ void Dataset::refresh()
 }
 
 // ---------------------------------------------------------------------------------------
+// Reading rows for display
+
+int Dataset::currentViewRow()
+{
+    if (!active())
+        return -1;
+    ensureView();
+    if (m_view.empty() || m_recno == 0)
+        return -1;
+    if (size_t(m_pos) < m_view.size() && m_view[size_t(m_pos)].recno == m_recno)
+        return m_pos;
+    return findInView(m_recno);
+}
+
+void Dataset::withRowAt(int viewRow, const std::function<void()> &read)
+{
+    checkActive();
+    ensureView();
+    if (viewRow < 0 || size_t(viewRow) >= m_view.size())
+        throw DataError(name() + QStringLiteral(": Registro no encontrado"));
+    const uint32_t recno = m_view[size_t(viewRow)].recno;
+    if (recno == m_recno && m_state != DatasetState::Insert) {
+        read();
+        return;
+    }
+    // Lend the row to the fields through the buffers; the current ones wait aside.
+    std::swap(m_buf, m_scratch);
+    MemoMap memo;
+    memo.swap(m_memoEdits);
+    std::vector<QVariant> calc(m_calcValues);
+    const uint32_t savedRecno = m_recno;
+    auto restore = [&] {
+        std::swap(m_buf, m_scratch);
+        m_memoEdits.swap(memo);
+        m_calcValues.swap(calc);
+        m_recno = savedRecno;
+    };
+    try {
+        m_recno = recno;
+        readViewRecord(recno, m_buf.data());
+        computeCalcFields();
+        read();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+QVariant Dataset::valueAt(int viewRow, const Field &f)
+{
+    QVariant v;
+    withRowAt(viewRow, [&] { v = f.value(); });
+    return v;
+}
+
+QString Dataset::displayTextAt(int viewRow, const Field &f)
+{
+    QString t;
+    withRowAt(viewRow, [&] { t = f.displayText(); });
+    return t;
+}
+
+int Dataset::addRecordUpdater(std::function<void()> write)
+{
+    const int id = m_nextUpdaterId++;
+    m_recordUpdaters.emplace_back(id, std::move(write));
+    return id;
+}
+
+void Dataset::removeRecordUpdater(int id)
+{
+    m_recordUpdaters.erase(std::remove_if(m_recordUpdaters.begin(), m_recordUpdaters.end(),
+                                          [id](const auto &u) { return u.first == id; }),
+                           m_recordUpdaters.end());
+}
+
+void Dataset::updateRecord()
+{
+    if (m_updatingRecord || m_recordUpdaters.empty())
+        return;
+    m_updatingRecord = true;
+    try {
+        const auto writers = m_recordUpdaters;   // a writer may unregister itself
+        for (const auto &w : writers)
+            w.second();
+    } catch (...) {
+        m_updatingRecord = false;
+        throw;
+    }
+    m_updatingRecord = false;
+}
+
+// ---------------------------------------------------------------------------------------
 // Editing
 
 void Dataset::requireBrowseOrEdit() const
@@ -812,6 +906,9 @@ void Dataset::lockFailed()
 void Dataset::checkBrowseMode()
 {
     checkActive();
+    if (!editing())
+        return;
+    updateRecord();
     if (!editing())
         return;
     if (m_modified)
@@ -914,6 +1011,9 @@ void Dataset::edit()
 void Dataset::post()
 {
     checkActive();
+    if (!editing())
+        return;
+    updateRecord();
     if (!editing())
         return;
     if (beforePost)

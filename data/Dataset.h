@@ -95,7 +95,25 @@ public:
     // it is still in the view.
     void refresh();
 
+    // --- Reading rows for display ---------------------------------------------------------
+    // Grids paint rows they are not on. While `read` runs, the fields read the row at view
+    // position `viewRow` (0-based; calculated and lookup fields computed for it); the cursor
+    // does not move and no event but OnCalcFields fires. The current row, or the row being
+    // edited, is back afterwards, also on exceptions. The current row of a dataset in edit
+    // state reads as edited. DataError when `viewRow` is outside the view.
+    void withRowAt(int viewRow, const std::function<void()> &read);
+    QVariant valueAt(int viewRow, const Field &f);
+    QString displayTextAt(int viewRow, const Field &f);
+    // View position (0-based) of the current row; -1 when the view is empty or closed.
+    int currentViewRow();
+
     // --- Editing -------------------------------------------------------------------------
+    // Controls holding typed text not yet written to their field (an edit box, a grid cell)
+    // register a writer. Post and CheckBrowseMode call every writer first, so that what the
+    // user typed is posted; a writer that throws (a refused value) stops the post.
+    int addRecordUpdater(std::function<void()> write);
+    void removeRecordUpdater(int id);
+
     void append();
     void insert();
     void edit();               // takes the record lock
@@ -271,6 +289,12 @@ private:
 
     int m_disableCount = 0;
     bool m_pendingNotify = false;
+
+    // Controls' writers of pending text.
+    void updateRecord();
+    std::vector<std::pair<int, std::function<void()>>> m_recordUpdaters;
+    int m_nextUpdaterId = 1;
+    bool m_updatingRecord = false;
 };
 
 // Restores a dataset's or a field's Tag mark when the scope ends, also on exceptions.
