@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +105,16 @@ CdxFile::CdxFile(std::string path, Mode mode, int fd) : m_path(std::move(path)),
 
 CdxFile::~CdxFile()
 {
+    if (m_mode == Mode::Exclusive && m_writeDepth == 0 && m_dir) {
+        try {
+            flushPages();
+        } catch (const std::exception &e) {
+            // A destructor cannot throw: say it where it can be seen; a reindex repairs the file.
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+    }
+    if (m_map)
+        ::munmap(const_cast<uint8_t *>(m_map), kCdxPageSize);
     if (m_fd >= 0)
         ::close(m_fd);
 }
@@ -131,6 +143,7 @@ std::unique_ptr<CdxFile> CdxFile::open(const std::string &path, Mode mode)
 {
     int fd = openFd(path, mode, false);
     std::unique_ptr<CdxFile> f(new CdxFile(path, mode, fd));
+    f->mapHeader();
     if (mode == Mode::Exclusive) {
         f->invalidate();
     } else {
@@ -161,6 +174,7 @@ std::unique_ptr<CdxFile> CdxFile::create(const std::string &path, Mode mode)
     f->m_fileEnd = kHeaderSize;
     f->m_dir->m_root = 0;
     f->writeTagHeader(*f->m_dir);
+    f->mapHeader();
     f->beginWrite();
     CdxNode &root = f->newNode(3, *f->m_dir);
     f->m_dir->m_root = root.offset;
@@ -188,6 +202,11 @@ void CdxFile::unlock()
 
 uint32_t CdxFile::readVersion() const
 {
+    if (m_map) {
+        // The mapping shares the page cache with every process's writes to the file.
+        uint8_t b[4] = {m_map[8], m_map[9], m_map[10], m_map[11]};
+        return be32(b);
+    }
     uint8_t b[4];
     if (::pread(m_fd, b, 4, 8) != 4)
         corrupt("cabecera incompleta");
@@ -209,8 +228,19 @@ void CdxFile::writePage(uint32_t page, const uint8_t *buf)
         throw Error("No se puede escribir el índice " + m_path + ": " + std::strerror(errno));
 }
 
+void CdxFile::mapHeader()
+{
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0 || st.st_size < off_t(kCdxPageSize))
+        return;
+    void *p = ::mmap(nullptr, kCdxPageSize, PROT_READ, MAP_SHARED, m_fd, 0);
+    if (p != MAP_FAILED)
+        m_map = static_cast<const volatile uint8_t *>(p);
+}
+
 void CdxFile::invalidate()
 {
+    ++m_tagsEpoch;
     m_cache.clear();
     ++m_generation;
     loadHeader();
@@ -435,6 +465,19 @@ void CdxFile::decode(const uint8_t *p, uint32_t page, size_t kl, uint8_t pad, Cd
     }
 }
 
+size_t CdxFile::leafSize(CdxNode &n) const
+{
+    if (n.keyBytes < 0) {
+        size_t total = leafBytes(n, 0, n.count());
+        uint32_t maxRec = 0;
+        for (uint32_t r : n.recnos)
+            maxRec = std::max(maxRec, r);
+        n.maxRec = maxRec;
+        n.keyBytes = int64_t(total - n.count() * size_t(leafLayout(n.kl, maxRec).bytes));
+    }
+    return n.count() * size_t(leafLayout(n.kl, n.maxRec).bytes) + size_t(n.keyBytes);
+}
+
 size_t CdxFile::leafBytes(const CdxNode &n, size_t begin, size_t end) const
 {
     const size_t kl = n.kl;
@@ -588,31 +631,18 @@ void CdxFile::endWrite()
 {
     if (m_writeDepth == 0 || --m_writeDepth > 0)
         return;
+    ++m_generation;
+    if (m_mode == Mode::Exclusive) {
+        // Nobody else reads an exclusive file: its pages go to disk at flush() or close,
+        // once each however often they changed.
+        if (m_cache.size() > kMaxCachedPages) {
+            flushPages();
+            m_cache.clear();
+        }
+        return;
+    }
     try {
-        uint8_t buf[kCdxPageSize];
-        bool changed = m_headerDirty;
-        std::sort(m_touched.begin(), m_touched.end());
-        for (uint32_t page : m_touched) {
-            auto it = m_cache.find(page); // freed pages are gone from the cache
-            if (it == m_cache.end())
-                continue;
-            CdxNode &n = *it->second;
-            n.touched = false;
-            if (!n.dirty)
-                continue;
-            changed = true;
-            if (!encode(n, buf))
-                corrupt("página desbordada al escribir", page);
-            writePage(page, buf);
-            n.dirty = false;
-        }
-        m_touched.clear();
-        if (changed) {
-            ++m_version;
-            writeTagHeader(*m_dir);
-            ++m_generation;
-        }
-        m_headerDirty = false;
+        flushPages();
     } catch (...) {
         unlock();
         m_cache.clear();
@@ -625,10 +655,79 @@ void CdxFile::endWrite()
         m_cache.clear();
 }
 
+void CdxFile::flush()
+{
+    if (m_writeDepth == 0 && m_mode == Mode::Exclusive)
+        flushPages();
+}
+
+void CdxFile::flushPages()
+{
+    bool changed = m_headerDirty;
+    std::sort(m_touched.begin(), m_touched.end());
+    // Neighbouring pages go out in one write (a rebuilt tag is one long run).
+    std::vector<uint8_t> run;
+    uint32_t runStart = 0;
+    auto writeRun = [&] {
+        if (run.empty())
+            return;
+        if (::pwrite(m_fd, run.data(), run.size(), runStart) != ssize_t(run.size()))
+            throw Error("No se puede escribir el índice " + m_path + ": " + std::strerror(errno));
+        run.clear();
+    };
+    for (uint32_t page : m_touched) {
+        auto it = m_cache.find(page); // freed pages are gone from the cache
+        if (it == m_cache.end())
+            continue;
+        CdxNode &n = *it->second;
+        n.touched = false;
+        if (!n.dirty)
+            continue;
+        changed = true;
+        if (!run.empty() && runStart + run.size() != page)
+            writeRun();
+        if (run.empty())
+            runStart = page;
+        run.resize(run.size() + kCdxPageSize);
+        if (!encode(n, run.data() + run.size() - kCdxPageSize))
+            corrupt("página desbordada al escribir", page);
+        n.dirty = false;
+        if (run.size() >= 256 * kCdxPageSize)
+            writeRun();
+    }
+    writeRun();
+    m_touched.clear();
+    if (changed) {
+        ++m_version;
+        writeTagHeader(*m_dir);
+    }
+    m_headerDirty = false;
+}
+
 void CdxFile::abortWrite()
 {
     // A change failed half-way: forget what is cached and let the next reader reload.
     m_writeDepth = 0;
+    if (m_mode == Mode::Exclusive) {
+        // Earlier changes wait in memory: write them (most failures come before anything
+        // changed) and start again from the file. The error itself reaches the caller,
+        // whose reindex puts right whatever the failed change left.
+        try {
+            flushPages();
+        } catch (const std::exception &) {
+            // the original error is the one to report
+        }
+        m_cache.clear();
+        m_touched.clear();
+        m_headerDirty = false;
+        ++m_generation;
+        try {
+            invalidate();
+        } catch (const std::exception &) {
+            // a damaged file shows itself again on the next access
+        }
+        return;
+    }
     m_cache.clear();
     m_touched.clear();
     m_headerDirty = false;
@@ -685,6 +784,7 @@ CdxTag &CdxFile::addTag(const CdxTagOptions &o)
     writeTagHeader(*t);
     m_dir->insertImpl(m_dir->fit(opt.name), t->m_header);
     m_tags.push_back(std::move(t));
+    ++m_tagsEpoch;
     return *m_tags.back();
 }
 
@@ -700,6 +800,7 @@ void CdxFile::dropTag(std::string_view name)
         freeNode(t->m_header);
         freeNode(t->m_header + kCdxPageSize);
         t->m_dropped = true;
+        ++m_tagsEpoch;
         return;
     }
     throw Error("La etiqueta " + n + " no existe en " + m_path);
@@ -718,6 +819,7 @@ void CdxFile::reset()
     m_dir->m_root = root.offset;
     for (auto &t : m_tags)
         t->m_dropped = true;
+    ++m_tagsEpoch;
     m_headerDirty = true;
 }
 
@@ -813,6 +915,7 @@ CdxNode &CdxTag::split(CdxNode &n, bool atEnd)
     }
     n.right = r.offset;
     n.dirty = r.dirty = true;
+    n.keyBytes = r.keyBytes = -1;
     return r;
 }
 
@@ -837,8 +940,32 @@ void insertSeparator(CdxNode &p, size_t i, const CdxNode &child)
     p.dirty = true;
 }
 
+// Bytes entry i of a leaf stores when entry `prev` (or none, -1) comes before it.
+size_t storedLen(const CdxNode &n, size_t i, long prev)
+{
+    const size_t kl = n.kl;
+    const char *k = n.keys.data() + i * kl;
+    size_t trail = 0;
+    while (trail < kl && uint8_t(k[kl - 1 - trail]) == n.pad)
+        ++trail;
+    size_t dup = 0;
+    if (prev >= 0) {
+        const char *p = n.keys.data() + size_t(prev) * kl;
+        while (dup < kl - trail && k[dup] == p[dup])
+            ++dup;
+    }
+    return kl - trail - dup;
+}
+
 void eraseEntry(CdxNode &p, size_t i)
 {
+    if (p.leaf() && p.keyBytes >= 0) {
+        long prev = long(i) - 1;
+        int64_t d = -int64_t(storedLen(p, i, prev));
+        if (i + 1 < p.count())
+            d += int64_t(storedLen(p, i + 1, prev)) - int64_t(storedLen(p, i + 1, long(i)));
+        p.keyBytes += d;
+    }
     p.keys.erase(i * p.kl, p.kl);
     p.recnos.erase(p.recnos.begin() + i);
     if (!p.leaf())
@@ -851,11 +978,11 @@ void eraseEntry(CdxNode &p, size_t i)
 void CdxTag::settle(Path &path, uint32_t page, bool atEnd)
 {
     const size_t kl = keyLength();
-    auto over = [&](const CdxNode &n) {
-        return n.leaf() ? m_file->leafBytes(n, 0, n.count()) > kLeafSpace : n.count() * (kl + 8) > kInteriorSpace;
+    auto over = [&](CdxNode &n) {
+        return n.leaf() ? m_file->leafSize(n) > kLeafSpace : n.count() * (kl + 8) > kInteriorSpace;
     };
-    auto under = [&](const CdxNode &n) {
-        return n.leaf() ? m_file->leafBytes(n, 0, n.count()) < kLeafSpace / 3 : n.count() * (kl + 8) < kInteriorSpace / 3;
+    auto under = [&](CdxNode &n) {
+        return n.leaf() ? m_file->leafSize(n) < kLeafSpace / 3 : n.count() * (kl + 8) < kInteriorSpace / 3;
     };
     for (;;) {
         CdxNode &n = at(page);
@@ -923,6 +1050,7 @@ void CdxTag::settle(Path &path, uint32_t page, bool atEnd)
                     b.recnos = std::move(merged.recnos);
                     b.children = std::move(merged.children);
                     b.dirty = true;
+                    b.keyBytes = -1;
                     unlink(a);
                     m_file->freeNode(a.offset);
                     eraseEntry(p, j);
@@ -966,6 +1094,14 @@ void CdxTag::insertImpl(const std::string &key, uint32_t recno)
     leaf.keys.insert(pos * kl, key);
     leaf.recnos.insert(leaf.recnos.begin() + pos, recno);
     leaf.dirty = true;
+    if (leaf.keyBytes >= 0) {
+        long prev = long(pos) - 1;
+        int64_t d = int64_t(storedLen(leaf, pos, prev));
+        if (pos + 1 < leaf.count())
+            d += int64_t(storedLen(leaf, pos + 1, long(pos))) - int64_t(storedLen(leaf, pos + 1, prev));
+        leaf.keyBytes += d;
+        leaf.maxRec = std::max(leaf.maxRec, recno);
+    }
     settle(path, page, pos + 1 == leaf.count());
 }
 
@@ -997,17 +1133,17 @@ bool CdxTag::removeImpl(const std::string &key, uint32_t recno)
 
 void CdxTag::insert(std::string_view key, uint32_t recno)
 {
-    CdxFile::WriteGuard g(m_file);
     if (m_dropped)
         throw Error("La etiqueta " + name() + " ya no existe en " + m_file->path());
+    CdxFile::WriteGuard g(m_file);
     insertImpl(fit(key), recno);
 }
 
 bool CdxTag::remove(std::string_view key, uint32_t recno)
 {
-    CdxFile::WriteGuard g(m_file);
     if (m_dropped)
         throw Error("La etiqueta " + name() + " ya no existe en " + m_file->path());
+    CdxFile::WriteGuard g(m_file);
     return removeImpl(fit(key), recno);
 }
 
@@ -1052,11 +1188,11 @@ void CdxTag::build(const std::vector<std::pair<std::string, uint32_t>> &sorted)
     build(keys.data(), recnos.data(), recnos.size());
 }
 
-void CdxTag::build(const char *keys, const uint32_t *recnos, size_t count)
+void CdxTag::build(const char *keys, const uint32_t *recnos, size_t count, const uint32_t *order)
 {
-    CdxFile::WriteGuard g(m_file);
     if (m_dropped)
         throw Error("La etiqueta " + name() + " ya no existe en " + m_file->path());
+    CdxFile::WriteGuard g(m_file);
     if (m_root != kCdxNone && m_root != 0)
         freeTree(m_root);
     const size_t kl = keyLength();
@@ -1079,7 +1215,8 @@ void CdxTag::build(const char *keys, const uint32_t *recnos, size_t count)
         prev = {};
     };
     startLeaf();
-    for (size_t e = 0; e < count; ++e) {
+    for (size_t i = 0; i < count; ++i) {
+        const size_t e = order ? order[i] : i;
         const std::string_view key(keys + e * kl, kl);
         const uint32_t recno = recnos[e];
         size_t trail = 0;

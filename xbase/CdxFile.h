@@ -52,6 +52,10 @@ struct CdxNode {
     std::vector<uint32_t> children; // interior pages only
     bool dirty = false;
     bool touched = false; // listed among the pages of the current write section
+    // Leaf pages: bytes of stored (compressed) key text, and a bound on the record
+    // numbers, kept up to date on single inserts and removals; -1 when unknown.
+    int64_t keyBytes = -1;
+    uint32_t maxRec = 0;
     uint16_t kl = 10;   // the owning tag's key length and fill byte
     uint8_t pad = 0x20;
 
@@ -87,7 +91,8 @@ public:
     // bottom-up into full pages.
     void build(const std::vector<std::pair<std::string, uint32_t>> &sorted);
     // The same from `count` keys of keyLength() bytes laid end to end, already sorted.
-    void build(const char *keys, const uint32_t *recnos, size_t count);
+    // With `order`, entry e is key order[e] / recnos[order[e]].
+    void build(const char *keys, const uint32_t *recnos, size_t count, const uint32_t *order = nullptr);
     void clear() { build({}); }
 
     // Every entry in tree order (checks the structure; used by tests and repair tools).
@@ -154,9 +159,13 @@ public:
     void endWrite();
     // Checks the change counter now (a no-op inside a write section).
     void refresh();
+    // Exclusive opens keep changed pages in memory until here (or until closed).
+    void flush();
     uint32_t changeCounter() const { return m_version; }
     // Bumped whenever the cached view changes (own writes or others'); cursors compare it.
     uint64_t generation() const { return m_generation; }
+    // Bumped whenever the list of tags may have changed.
+    uint64_t tagsEpoch() const { return m_tagsEpoch; }
 
     // Runs `f` with a consistent view: cached pages when nothing changed, otherwise under
     // the shared index lock. Internal to the engine; public for cursors.
@@ -185,16 +194,20 @@ private:
     void loadHeader();
     void loadTags();
     void invalidate();
+    void mapHeader();
     uint32_t readVersion() const;
+    const volatile uint8_t *m_map = nullptr; // the first page, mapped: the change counter without a system call
     void readPage(uint32_t page, uint8_t *buf) const;
     void writePage(uint32_t page, const uint8_t *buf);
     CdxNode &newNode(uint16_t attr, const CdxTag &owner);
     void abortWrite();
+    void flushPages();
     void freeNode(uint32_t page);
     uint32_t allocPages(int n);
     void decode(const uint8_t *buf, uint32_t page, size_t keyLength, uint8_t pad, CdxNode &n) const;
     bool encode(const CdxNode &n, uint8_t *buf) const;
     size_t leafBytes(const CdxNode &n, size_t begin, size_t end) const;
+    size_t leafSize(CdxNode &n) const;
     void writeTagHeader(const CdxTag &t);
     void readTagHeader(CdxTag &t);
     void lock(bool exclusive);
@@ -206,6 +219,7 @@ private:
     int m_fd = -1;
     uint32_t m_version = 0;
     uint64_t m_generation = 1;
+    uint64_t m_tagsEpoch = 1;
     uint32_t m_freeList = 0;
     uint32_t m_fileEnd = 0;
     int m_writeDepth = 0;

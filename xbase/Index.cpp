@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <thread>
 
@@ -244,6 +245,9 @@ IndexTag IndexFile::makeTag(CdxTag *t)
 
 void IndexFile::syncTags()
 {
+    m_cdx->refresh();
+    if (m_tagsEpoch == m_cdx->tagsEpoch())
+        return;
     std::vector<CdxTag *> tags = m_cdx->tags();
     std::vector<std::unique_ptr<IndexTag>> next;
     for (CdxTag *t : tags) {
@@ -257,6 +261,7 @@ void IndexFile::syncTags()
         next.push_back(std::move(found));
     }
     m_tags = std::move(next);
+    m_tagsEpoch = m_cdx->tagsEpoch();
 }
 
 std::vector<TagDef> IndexFile::tagDefs()
@@ -320,6 +325,14 @@ void IndexFile::dropTag(const std::string &name)
 
 void IndexFile::reindex()
 {
+    struct FlushAfter {
+        CdxFile *f;
+        ~FlushAfter() noexcept(false)
+        {
+            if (!std::uncaught_exceptions())
+                f->flush(); // a rebuilt file goes to disk at once, even when opened exclusively
+        }
+    } flushAfter{m_cdx.get()};
     std::vector<TagDef> defs;
     for (CdxTag *t : m_cdx->tags())
         defs.push_back({t->options().name, t->options().keyExpr, t->options().forExpr, t->descending(),
@@ -356,39 +369,40 @@ void IndexFile::rebuild(Table &) { reindex(); }
 
 namespace {
 
-// Sorts (key, record) pairs by key bytes, then record number, on an 8-byte prefix first.
-void sortKeys(const std::string &keys, std::vector<uint32_t> &recnos, size_t kl, std::string &outKeys,
-              std::vector<uint32_t> &outRecnos)
+// The order of `n` keys of `kl` bytes by key bytes, then position (= record order):
+// compared on a 16-byte prefix held in integers first, the rest only on a tie.
+std::vector<uint32_t> sortKeys(const std::string &keys, size_t n, size_t kl)
 {
     struct Item {
-        uint64_t prefix;
+        uint64_t p0, p1;
         uint32_t index;
     };
-    const size_t n = recnos.size();
     std::vector<Item> items(n);
     for (size_t i = 0; i < n; ++i) {
-        uint64_t p = 0;
         const unsigned char *k = reinterpret_cast<const unsigned char *>(keys.data()) + i * kl;
+        uint64_t p0 = 0, p1 = 0;
         for (size_t b = 0; b < 8; ++b)
-            p = (p << 8) | (b < kl ? k[b] : 0);
-        items[i] = {p, uint32_t(i)};
+            p0 = (p0 << 8) | (b < kl ? k[b] : 0);
+        for (size_t b = 8; b < 16; ++b)
+            p1 = (p1 << 8) | (b < kl ? k[b] : 0);
+        items[i] = {p0, p1, uint32_t(i)};
     }
     std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        if (kl > 8) {
-            int c = std::memcmp(keys.data() + a.index * kl + 8, keys.data() + b.index * kl + 8, kl - 8);
+        if (a.p0 != b.p0)
+            return a.p0 < b.p0;
+        if (a.p1 != b.p1)
+            return a.p1 < b.p1;
+        if (kl > 16) {
+            int c = std::memcmp(keys.data() + a.index * kl + 16, keys.data() + b.index * kl + 16, kl - 16);
             if (c)
                 return c < 0;
         }
-        return recnos[a.index] < recnos[b.index];
+        return a.index < b.index;
     });
-    outKeys.resize(n * kl);
-    outRecnos.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        std::memcpy(outKeys.data() + i * kl, keys.data() + items[i].index * kl, kl);
-        outRecnos[i] = recnos[items[i].index];
-    }
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = items[i].index;
+    return order;
 }
 
 } // namespace
@@ -406,6 +420,7 @@ void IndexFile::buildTags(const std::vector<IndexTag *> &tags)
     struct Work {
         std::string keys;
         std::vector<uint32_t> recnos;
+        std::vector<uint32_t> order;
         std::exception_ptr error;
     };
     std::vector<Work> work(tags.size());
@@ -413,8 +428,8 @@ void IndexFile::buildTags(const std::vector<IndexTag *> &tags)
         try {
             IndexTag tag = *tags[i]; // private copy of the compiled expressions
             const size_t kl = tag.keyLength();
-            std::string keys;
-            std::vector<uint32_t> recnos;
+            std::string &keys = work[i].keys;
+            std::vector<uint32_t> &recnos = work[i].recnos;
             keys.resize(size_t(count) * kl);
             recnos.reserve(count);
             RecordContext ctx;
@@ -427,20 +442,15 @@ void IndexFile::buildTags(const std::vector<IndexTag *> &tags)
                 tag.keyOf(ctx, keys.data() + recnos.size() * kl);
                 recnos.push_back(r);
             }
-            keys.resize(recnos.size() * kl);
-            sortKeys(keys, recnos, kl, work[i].keys, work[i].recnos);
+            work[i].order = sortKeys(keys, recnos.size(), kl);
             if (tag.cdx().options().unique) {
                 // Only the first record of each key value.
-                std::string uk;
-                std::vector<uint32_t> ur;
-                for (size_t e = 0; e < work[i].recnos.size(); ++e) {
-                    if (e > 0 && std::memcmp(work[i].keys.data() + e * kl, work[i].keys.data() + (e - 1) * kl, kl) == 0)
-                        continue;
-                    uk.append(work[i].keys, e * kl, kl);
-                    ur.push_back(work[i].recnos[e]);
-                }
-                work[i].keys = std::move(uk);
-                work[i].recnos = std::move(ur);
+                std::vector<uint32_t> &o = work[i].order;
+                size_t w = 0;
+                for (size_t e = 0; e < o.size(); ++e)
+                    if (w == 0 || std::memcmp(keys.data() + size_t(o[e]) * kl, keys.data() + size_t(o[w - 1]) * kl, kl) != 0)
+                        o[w++] = o[e];
+                o.resize(w);
             }
         } catch (...) {
             work[i].error = std::current_exception();
@@ -461,7 +471,7 @@ void IndexFile::buildTags(const std::vector<IndexTag *> &tags)
             std::rethrow_exception(w.error);
     CdxFile::WriteGuard g(m_cdx.get());
     for (size_t i = 0; i < tags.size(); ++i)
-        tags[i]->cdx().build(work[i].keys.data(), work[i].recnos.data(), work[i].recnos.size());
+        tags[i]->cdx().build(work[i].keys.data(), work[i].recnos.data(), work[i].order.size(), work[i].order.data());
 }
 
 void IndexFile::recordAppended(Table &table, uint32_t recno, const uint8_t *record)

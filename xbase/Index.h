@@ -114,6 +114,7 @@ private:
     std::unique_ptr<CdxFile> m_cdx;
     std::vector<std::unique_ptr<IndexTag>> m_tags;
     bool m_temporary = false;
+    uint64_t m_tagsEpoch = 0;
 };
 
 // A table with its structural index. The index goes before the table.
