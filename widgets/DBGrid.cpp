@@ -1,0 +1,577 @@
+#include "widgets/DBGrid.h"
+
+#include "widgets/DBFieldLink.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMetaProperty>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+// Cell editors: a drop-down for pick-list columns, the usual line edit otherwise. The grid
+// keeps the open editor so that its text is written when the row is posted from elsewhere.
+class DBGridDelegate : public QStyledItemDelegate {
+public:
+    explicit DBGridDelegate(DBGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = nullptr;
+        const QList<GridColumn> &cols = m_grid->Model()->Columns();
+        if (index.column() < cols.size() && !cols[index.column()].pickList.isEmpty()) {
+            auto *combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->addItems(cols[index.column()].pickList);
+            editor = combo;
+        } else {
+            editor = QStyledItemDelegate::createEditor(parent, option, index);
+        }
+        // The first key typed puts the row in edit state, as in any data-aware control.
+        const QPersistentModelIndex at(index);
+        QLineEdit *line = qobject_cast<QLineEdit *>(editor);
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            line = combo->lineEdit();
+            QObject::connect(combo, &QComboBox::activated, m_grid, [g = m_grid, at] { g->beginRowEdit(at); });
+        }
+        if (line)
+            QObject::connect(line, &QLineEdit::textEdited, m_grid, [g = m_grid, at] { g->beginRowEdit(at); });
+        m_grid->m_editor = editor;
+        m_grid->m_editorIndex = index;
+        return editor;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        // What the user is typing is not overwritten by the row's refresh.
+        if (auto *line = qobject_cast<QLineEdit *>(editor); line && line->isModified())
+            return;
+        if (auto *combo = qobject_cast<QComboBox *>(editor); combo && combo->lineEdit() && combo->lineEdit()->isModified())
+            return;
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            combo->setCurrentText(index.data(Qt::EditRole).toString());
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            model->setData(index, combo->currentText(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+    static QVariant editorValue(QWidget *editor)
+    {
+        if (auto *combo = qobject_cast<QComboBox *>(editor))
+            return combo->currentText();
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            return line->text();
+        const QByteArray prop = editor->metaObject()->userProperty().name();
+        return editor->property(prop.constData());
+    }
+
+private:
+    DBGrid *m_grid;
+};
+
+// The footer line under the columns.
+class DBGridFooter : public QWidget {
+public:
+    explicit DBGridFooter(DBGrid *grid) : QWidget(grid), m_grid(grid) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Button));
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(0, 0, width(), 0);
+        p.setPen(palette().color(QPalette::ButtonText));
+        QHeaderView *h = m_grid->horizontalHeader();
+        for (int c = 0; c < m_grid->Model()->columnCount(); ++c) {
+            if (h->isSectionHidden(c))
+                continue;
+            const QString text = m_grid->Model()->FooterText(c);
+            if (text.isEmpty())
+                continue;
+            const QRect r(h->sectionViewportPosition(c) + 3, 0, h->sectionSize(c) - 6, height());
+            const QVariant align = m_grid->Model()->data(m_grid->Model()->index(0, c), Qt::TextAlignmentRole);
+            p.drawText(r, align.isValid() ? align.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter), text);
+        }
+    }
+
+private:
+    DBGrid *m_grid;
+};
+
+DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DatasetModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new DBGridDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    setAlternatingRowColors(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    // A title click is the window's (sorting, its own handler): it must not select the column
+    // and so move the cursor to the top row.
+    QObject::disconnect(horizontalHeader(), &QHeaderView::sectionPressed, nullptr, nullptr);
+    QObject::disconnect(horizontalHeader(), &QHeaderView::sectionEntered, nullptr, nullptr);
+    m_footer = new DBGridFooter(this);
+    m_footer->hide();
+    connect(m_model, &DatasetModel::currentRowChanged, this, &DBGrid::followCursor);
+    connect(m_model, &DatasetModel::footersChanged, m_footer, qOverload<>(&QWidget::update));
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, &DBGrid::onSectionResized);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
+        // Let the header finish its move before the columns are rebuilt in the new order.
+        QMetaObject::invokeMethod(this, &DBGrid::onSectionMoved, Qt::QueuedConnection);
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DBGrid::onTitleClicked);
+    connect(verticalHeader(), &QHeaderView::sectionClicked, this, &DBGrid::onIndicatorClicked);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+    m_searchClock.start();
+}
+
+DBGrid::~DBGrid()
+{
+    if (m_updaterDataset && m_updaterId)
+        m_updaterDataset->removeRecordUpdater(m_updaterId);
+    if (IniEnabled() && !m_model->Columns().isEmpty()) {
+        try {
+            SaveToIniFile();
+        } catch (...) {
+            // Losing a column layout is no reason to stop closing a window.
+        }
+    }
+}
+
+void DBGrid::SetDataSource(data::Dataset *ds)
+{
+    if (m_updaterDataset && m_updaterId)
+        m_updaterDataset->removeRecordUpdater(m_updaterId);
+    m_updaterId = 0;
+    m_updaterDataset = ds;
+    if (ds)
+        m_updaterId = ds->addRecordUpdater([this] { writeOpenEditor(); });
+    m_model->SetDataset(ds);
+    if (!m_hasDesign)
+        m_model->SetColumns(allFieldColumns());
+    else if (m_model->Columns().isEmpty())
+        m_model->SetColumns(m_design);
+    applyWidths();
+    if (IniEnabled())
+        LoadFromIniFile();
+    followCursor(m_model->CurrentRow());
+}
+
+QList<GridColumn> DBGrid::allFieldColumns() const
+{
+    QList<GridColumn> cols;
+    if (data::Dataset *ds = DataSource())
+        for (const auto &f : ds->fields())
+            if (f->visible()) {
+                GridColumn c;
+                c.fieldName = f->fieldName();
+                cols << c;
+            }
+    return cols;
+}
+
+// ---------------------------------------------------------------------------------------
+// Columns
+
+void DBGrid::SetDesignColumns(const QList<GridColumn> &columns)
+{
+    m_design = columns;
+    m_hasDesign = true;
+    SetColumns(columns);
+    if (IniEnabled() && DataSource())
+        LoadFromIniFile();
+}
+
+QList<GridColumn> DBGrid::DesignColumns() const
+{
+    return m_hasDesign ? m_design : allFieldColumns();
+}
+
+void DBGrid::SetColumns(const QList<GridColumn> &columns)
+{
+    const int current = currentIndex().column();
+    m_model->SetColumns(columns);
+    for (const GridColumn &c : columns)
+        if (c.width > 0)
+            m_fieldWidths[c.fieldName.toUpper()] = c.width;
+    applyWidths();
+    followCursor(m_model->CurrentRow());
+    if (current >= 0 && current < columns.size())
+        setCurrentIndex(m_model->index(m_model->CurrentRow(), current));
+}
+
+void DBGrid::applyWidths()
+{
+    m_applyingWidths = true;
+    QHeaderView *h = horizontalHeader();
+    const QList<GridColumn> &cols = m_model->Columns();
+    for (int i = 0; i < cols.size(); ++i) {
+        int chars = cols[i].width;
+        if (chars <= 0) {
+            data::Field *f = m_model->FieldAt(i);
+            chars = f ? FieldDisplayWidth(*f) : 10;
+        }
+        h->resizeSection(i, CharsToPixels(chars));
+    }
+    m_applyingWidths = false;
+}
+
+QList<GridColumn> DBGrid::Columns() const
+{
+    QList<GridColumn> out;
+    const QHeaderView *h = horizontalHeader();
+    const QList<GridColumn> &cols = m_model->Columns();
+    for (int v = 0; v < h->count(); ++v) {
+        const int logical = h->logicalIndex(v);
+        if (logical < 0 || logical >= cols.size())
+            continue;
+        GridColumn c = cols[logical];
+        c.width = PixelsToChars(h->sectionSize(logical));
+        if (c.title.isEmpty())
+            c.title = m_model->headerData(logical, Qt::Horizontal).toString();
+        out << c;
+    }
+    return out;
+}
+
+QStringList DBGrid::Selected() const
+{
+    QStringList out;
+    for (const GridColumn &c : Columns())
+        out << c.fieldName + QLatin1Char('\t') + QString::number(c.width) + QLatin1Char('\t') + c.title +
+                   QLatin1Char('\t') + (c.readOnly ? QLatin1Char('T') : QLatin1Char('F'));
+    return out;
+}
+
+void DBGrid::ClearSelected()
+{
+    SetColumns({});
+}
+
+int DBGrid::DefaultDisplayWidth(const data::Field &f)
+{
+    using T = data::FieldType;
+    switch (f.dataType()) {
+    case T::String: return std::max(1, f.size());
+    case T::Date: return 10;
+    case T::Boolean: return 5;
+    case T::Memo:
+    case T::Blob: return 10;
+    default: return f.size() > 0 ? f.size() : 10;
+    }
+}
+
+int DBGrid::FieldDisplayWidth(const data::Field &f) const
+{
+    auto it = m_fieldWidths.constFind(f.fieldName().toUpper());
+    return it != m_fieldWidths.constEnd() && *it > 0 ? *it : DefaultDisplayWidth(f);
+}
+
+int DBGrid::CharsToPixels(int chars) const
+{
+    return chars * fontMetrics().averageCharWidth() + 8;
+}
+
+int DBGrid::PixelsToChars(int pixels) const
+{
+    const int w = std::max(1, fontMetrics().averageCharWidth());
+    return std::max(1, (pixels - 8 + w / 2) / w);
+}
+
+void DBGrid::onSectionResized(int logical, int, int newSize)
+{
+    if (m_applyingWidths)
+        return;
+    const QList<GridColumn> &cols = m_model->Columns();
+    if (logical >= 0 && logical < cols.size())
+        m_fieldWidths[cols[logical].fieldName.toUpper()] = PixelsToChars(newSize);
+    m_footer->update();
+}
+
+void DBGrid::onSectionMoved()
+{
+    // The model's columns follow the on-screen order, so that Selected() and the stored
+    // layout read in one order.
+    const QList<GridColumn> cols = Columns();
+    QHeaderView *h = horizontalHeader();
+    const bool blocked = h->blockSignals(true);
+    for (int v = 0; v < h->count(); ++v)
+        if (h->logicalIndex(v) != v)
+            h->moveSection(h->visualIndex(v), v);
+    h->blockSignals(blocked);
+    SetColumns(cols);
+}
+
+// ---------------------------------------------------------------------------------------
+// Stored layout
+
+void DBGrid::SetIniAttributes(const QString &key, const QString &section)
+{
+    m_iniKey = key;
+    m_iniSection = section;
+    if (IniEnabled() && DataSource())
+        LoadFromIniFile();
+}
+
+void DBGrid::LoadFromIniFile()
+{
+    if (!IniEnabled())
+        return;
+    const QList<ColumnLayoutEntry> entries = ColumnLayout::Read(m_iniKey, m_iniSection);
+    if (entries.isEmpty())
+        return;
+    ApplyLayout(entries);
+}
+
+void DBGrid::ApplyLayout(const QList<ColumnLayoutEntry> &entries)
+{
+    data::Dataset *ds = DataSource();
+    const QList<GridColumn> design = DesignColumns();
+    QList<GridColumn> cols;
+    for (const ColumnLayoutEntry &e : entries) {
+        if (ds && !ds->findField(e.fieldName))
+            continue;
+        GridColumn c;
+        c.fieldName = e.fieldName;
+        // What the layout does not hold (check boxes, lists, sums) comes from the design.
+        for (const GridColumn &d : design)
+            if (d.fieldName.compare(e.fieldName, Qt::CaseInsensitive) == 0) {
+                c = d;
+                break;
+            }
+        c.fieldName = e.fieldName;
+        c.width = e.width;
+        c.title = e.title;
+        c.readOnly = e.readOnly;
+        cols << c;
+    }
+    SetColumns(cols);
+}
+
+void DBGrid::SaveToIniFile()
+{
+    if (!IniEnabled())
+        return;
+    QList<ColumnLayoutEntry> entries;
+    for (const GridColumn &c : Columns())
+        entries << ColumnLayoutEntry{c.fieldName, c.width, c.title, c.readOnly};
+    ColumnLayout::Write(m_iniKey, m_iniSection, entries);
+}
+
+void DBGrid::RestoreDesignLayout()
+{
+    if (IniEnabled())
+        ColumnLayout::Remove(m_iniKey, m_iniSection);
+    m_fieldWidths.clear();
+    SetColumns(DesignColumns());
+    SaveToIniFile();
+}
+
+// ---------------------------------------------------------------------------------------
+// Behaviour
+
+void DBGrid::SetReadOnly(bool on)
+{
+    m_model->SetReadOnly(on);
+}
+
+void DBGrid::SetMultiSelect(bool on)
+{
+    m_model->SetMultiSelect(on);
+}
+
+void DBGrid::SetShowFooter(bool on)
+{
+    m_showFooter = on;
+    m_footer->setVisible(on);
+    updateGeometries();
+}
+
+void DBGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    placeFooter();
+}
+
+void DBGrid::placeFooter()
+{
+    if (!m_showFooter) {
+        return;
+    }
+    const int h = fontMetrics().height() + 8;
+    const QMargins m = viewportMargins();
+    if (m.bottom() != h)
+        setViewportMargins(m.left(), m.top(), m.right(), h);
+    const QRect vp = viewport()->geometry();
+    m_footer->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), h);
+    m_footer->raise();
+    m_footer->update();
+}
+
+void DBGrid::onTitleClicked(int logical)
+{
+    const QList<GridColumn> &cols = m_model->Columns();
+    if (logical < 0 || logical >= cols.size())
+        return;
+    const QString field = cols[logical].fieldName;
+    if (TitleButtonClick) {
+        RunDataAction([&] { TitleButtonClick(field); });
+        return;
+    }
+    data::Field *f = m_model->FieldAt(logical);
+    if (!SortOnTitleClick || !f || f->isCalculated() || f->dataType() == data::FieldType::Memo ||
+        f->dataType() == data::FieldType::Blob)
+        return;
+    RunDataAction([&] { DataSource()->setIndexFieldNames(field); });
+}
+
+void DBGrid::onIndicatorClicked(int row)
+{
+    if (!m_model->MultiSelect())
+        return;
+    m_model->ToggleSelected(row);
+}
+
+void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_following || !current.isValid())
+        return;
+    if (current.row() != m_model->CurrentRow())
+        m_model->MoveToRow(current.row());   // a refusal sends the view back through followCursor
+    if (current.column() != m_searchColumn)
+        m_searchText.clear();
+}
+
+void DBGrid::followCursor(int row)
+{
+    if (m_following)
+        return;
+    m_following = true;
+    if (row < 0) {
+        if (selectionModel())
+            selectionModel()->clearCurrentIndex();
+    } else {
+        int col = currentIndex().column();
+        if (col < 0 || col >= m_model->columnCount())
+            col = 0;
+        const QModelIndex idx = m_model->index(row, col);
+        if (idx.isValid() && currentIndex() != idx) {
+            selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+            scrollTo(idx);
+        }
+    }
+    m_following = false;
+}
+
+void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (editor == m_editor) {
+        m_editor = nullptr;
+        m_editorIndex = QPersistentModelIndex();
+    }
+    QTableView::closeEditor(editor, hint);
+}
+
+void DBGrid::beginRowEdit(const QModelIndex &index)
+{
+    data::Dataset *ds = DataSource();
+    if (!ds || !ds->active() || ds->editing() || !index.isValid())
+        return;
+    if (index.row() != m_model->CurrentRow() && !m_model->MoveToRow(index.row()))
+        return;
+    RunDataAction([ds] { ds->edit(); });
+}
+
+void DBGrid::writeOpenEditor()
+{
+    // The row is being posted (a Save button, a move elsewhere) with a cell still open: what
+    // was typed there is written first, and a refusal stops the post.
+    if (!m_editor || !m_editorIndex.isValid())
+        return;
+    const QModelIndex idx = m_editorIndex;
+    const QVariant typed = DBGridDelegate::editorValue(m_editor);
+    if (typed == m_model->data(idx, Qt::EditRole))
+        return;
+    data::Field *f = m_model->FieldAt(idx.column());
+    data::Dataset *ds = DataSource();
+    if (!f || !ds || !ds->editing() || idx.row() != m_model->CurrentRow())
+        return;
+    if (typed.typeId() == QMetaType::QString)
+        f->setAsString(typed.toString());
+    else
+        f->setValue(typed);
+}
+
+bool DBGrid::incrementalSearch(QKeyEvent *e)
+{
+    data::Dataset *ds = DataSource();
+    const QModelIndex cur = currentIndex();
+    if (!ds || !ds->active() || ds->editing() || state() == QAbstractItemView::EditingState)
+        return false;
+    const int col = cur.isValid() ? cur.column() : 0;
+    data::Field *f = m_model->FieldAt(col);
+    if (!f || f->isCalculated())
+        return false;
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    QString text = m_searchText;
+    if (m_searchClock.elapsed() > 1000 || m_searchColumn != col)
+        text.clear();
+    if (e->key() == Qt::Key_Backspace) {
+        text.chop(1);
+    } else {
+        const QString typed = e->text();
+        if (typed.isEmpty() || !typed.at(0).isPrint())
+            return false;
+        text += typed;
+    }
+    m_searchClock.restart();
+    m_searchColumn = col;
+    if (text.isEmpty()) {
+        m_searchText.clear();
+        return true;
+    }
+    bool found = false;
+    RunDataAction([&] {
+        found = ds->locate(f->fieldName(), {text}, {true, true});
+    });
+    if (found)
+        m_searchText = text;
+    else
+        QApplication::beep();
+    return true;
+}
+
+void DBGrid::keyPressEvent(QKeyEvent *e)
+{
+    if (IncrementalSearch && incrementalSearch(e))
+        return;
+    // A check-box cell toggles with the space bar.
+    if (e->key() == Qt::Key_Space && currentIndex().isValid() &&
+        (m_model->flags(currentIndex()) & Qt::ItemIsUserCheckable)) {
+        const bool on = currentIndex().data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        m_model->setData(currentIndex(), int(on ? Qt::Unchecked : Qt::Checked), Qt::CheckStateRole);
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}

@@ -1,0 +1,126 @@
+#pragma once
+// The grid of the list and entry windows: a table view over a dataset through DatasetModel.
+//
+// - The grid and the cursor follow each other: selecting a row moves the cursor (posting a
+//   pending edit; a refused post keeps the row and shows why), and moving the cursor
+//   elsewhere selects its row.
+// - Columns are designed by the window (SetDesignColumns); the user's layout (order, widths,
+//   titles) is kept in the settings section the window names (SetIniAttributes) and comes
+//   back on the next opening. Selected() lists the shown columns as "FIELD\twidth\ttitle\tF".
+// - Optional: footers (sums or texts set by the window), title-click sorting or a window's
+//   own title-click handler, multi-selection by the row indicator, incremental search.
+
+#include "widgets/ColumnLayout.h"
+#include "widgets/DatasetModel.h"
+
+#include <QElapsedTimer>
+#include <QMap>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QTableView>
+#include <functional>
+
+class DBGridFooter;
+
+class DBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DBGrid(QWidget *parent = nullptr);
+    ~DBGrid() override;
+
+    DatasetModel *Model() const { return m_model; }
+    void SetDataSource(data::Dataset *ds);
+    data::Dataset *DataSource() const { return m_model->Dataset(); }
+
+    // --- Columns ------------------------------------------------------------------------
+    // The columns the window was designed with; shown at once, then replaced by the stored
+    // layout when the grid has settings attributes. Without design columns the grid shows
+    // every visible field of the dataset.
+    void SetDesignColumns(const QList<GridColumn> &columns);
+    QList<GridColumn> DesignColumns() const;
+    void SetColumns(const QList<GridColumn> &columns);
+    // The shown columns, in their on-screen order, with their current widths (characters).
+    QList<GridColumn> Columns() const;
+    // "FIELD\t<width>\t<title>\tF" per shown column (T instead of F: read-only).
+    QStringList Selected() const;
+    void ClearSelected();
+    // Display width (characters) of a field: its column's width while shown or last shown,
+    // else the width its type and size call for.
+    int FieldDisplayWidth(const data::Field &f) const;
+    static int DefaultDisplayWidth(const data::Field &f);
+    int CharsToPixels(int chars) const;
+    int PixelsToChars(int pixels) const;
+
+    // --- Stored layout ------------------------------------------------------------------
+    // Key "Bravonetta" or "Software\Bravonetta"; section "Partidas", "Mediciones"...
+    void SetIniAttributes(const QString &key, const QString &section);
+    QString IniKey() const { return m_iniKey; }
+    QString IniSection() const { return m_iniSection; }
+    bool IniEnabled() const { return !m_iniSection.isEmpty(); }
+    // Shows the stored layout (fields the dataset lacks are left out); nothing stored keeps
+    // the current columns.
+    void LoadFromIniFile();
+    // Shows `entries` as the columns (fields the dataset lacks are left out; check boxes,
+    // lists and sums of a designed column of the same field are kept).
+    void ApplyLayout(const QList<ColumnLayoutEntry> &entries);
+    void SaveToIniFile();
+    // Back to the design columns, stored as the layout.
+    void RestoreDesignLayout();
+
+    // --- Behaviour ----------------------------------------------------------------------
+    void SetReadOnly(bool on);
+    bool ReadOnly() const { return m_model->ReadOnly(); }
+    // Title click: the window's handler when set, else ordering by the column's field when
+    // SortOnTitleClick.
+    std::function<void(const QString &fieldName)> TitleButtonClick;
+    bool SortOnTitleClick = false;
+    void SetMultiSelect(bool on);
+    bool MultiSelect() const { return m_model->MultiSelect(); }
+    // Typing in a browsing grid finds the first row whose current column begins with the
+    // typed text (case ignored); a pause of a second starts a new search.
+    bool IncrementalSearch = false;
+    QString SearchText() const { return m_searchText; }
+    void SetShowFooter(bool on);
+    bool ShowFooter() const { return m_showFooter; }
+    QString FooterText(int column) const { return m_model->FooterText(column); }
+
+    // The editor open in a cell, if any (for tests and the record writer).
+    QWidget *OpenEditor() const { return m_editor; }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void updateGeometries() override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    friend class DBGridDelegate;
+    void applyWidths();
+    void onSectionResized(int logical, int oldSize, int newSize);
+    void onSectionMoved();
+    void onTitleClicked(int logical);
+    void onIndicatorClicked(int row);
+    void followCursor(int row);
+    void writeOpenEditor();
+    void beginRowEdit(const QModelIndex &index);
+    void placeFooter();
+    bool incrementalSearch(QKeyEvent *e);
+    QList<GridColumn> allFieldColumns() const;
+
+    DatasetModel *m_model;
+    DBGridFooter *m_footer = nullptr;
+    QList<GridColumn> m_design;
+    bool m_hasDesign = false;
+    QMap<QString, int> m_fieldWidths;
+    QString m_iniKey, m_iniSection;
+    bool m_showFooter = false;
+    bool m_following = false;
+    bool m_applyingWidths = false;
+    QPointer<QWidget> m_editor;
+    QPersistentModelIndex m_editorIndex;
+    int m_updaterId = 0;
+    QPointer<data::Dataset> m_updaterDataset;
+    QString m_searchText;
+    QElapsedTimer m_searchClock;
+    int m_searchColumn = -1;
+};
