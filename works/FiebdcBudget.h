@@ -1,0 +1,143 @@
+#pragma once
+// A FIEBDC-3 (".bc3") budget as the file states it, before it is written into a works' tables:
+// the concepts of the ~C/~T records, their decompositions (~D, ~Y), the measurement lines (~M),
+// the ~V header and the ~K parameters, and the budget tree built from the root concept: chapters
+// (nested as deep as the file nests them) and items, each with its factor and quantity.
+//
+// Codes are matched without their trailing "#" and without the synonyms after a "\" on ~C, since
+// programs write "01#", "01" and "01##\" for the same concept in different records.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+// One line of a ~M record: type \ comment \ units \ length \ width \ height.
+struct FiebdcMeasurementLine {
+    QString type;
+    QString comment;
+    std::optional<double> units;     // blank: no value
+    std::optional<double> length;
+    std::optional<double> width;
+    std::optional<double> height;
+
+    // The units a measurement table stores: 0 when blank, 1 when blank or 0 while a dimension
+    // is not 0 (a line giving only a length counts once).
+    double unitsOrOne() const;
+};
+
+// One ~M record: the measurement of a child inside its parent.
+struct FiebdcMeasurement {
+    QString positions;               // field 2 as written
+    std::optional<double> total;     // field 3
+    std::vector<FiebdcMeasurementLine> lines;
+};
+
+// One child of a decomposition (~D or ~Y): code \ factor \ quantity.
+struct FiebdcLink {
+    QString childCode;               // as written in the list
+    QString childKey;                // the code without its trailing "#"
+    int child = -1;                  // index into FiebdcBudget::concepts; -1: never defined
+    double factor = 1;               // blank: 1
+    double quantity = 0;             // blank: 0
+    bool quantityStated = false;
+    std::vector<FiebdcMeasurement> measurements;
+
+    double effectiveQuantity() const { return factor * quantity; }
+};
+
+// A concept (~C) with its long text (~T) and its decomposition.
+struct FiebdcConcept {
+    QString code;                    // first code of the ~C field, trimmed, "#" kept
+    QString key;                     // code without the trailing "#"
+    int hashes = 0;                  // trailing "#": 2 the root, 1 a chapter, 0 anything else
+    QString unit;
+    QString summary;
+    QString text;                    // ~T
+    QString date;
+    QString type;                    // ~C type field as written (trimmed)
+    double price = 0;                // first value of the price field
+    bool priceStated = false;        // false when the field is blank
+    bool defined = false;            // false: only named by other records, no ~C
+    std::vector<FiebdcLink> children;
+
+    bool isRoot() const { return hashes >= 2; }
+    bool isChapter() const { return hashes == 1; }
+    // The type a budget row keeps: the ~C type when it is an integer, "0" otherwise.
+    QString tableType() const;
+    // A basic price (labour, machinery, material...) or a percentage: not a budget row, only a
+    // decomposition line.
+    bool isBasicPrice() const;
+    // The decomposition-line type ("0" labour, "1" materials, "2" machinery, "3" industrial;
+    // empty when the ~C type has no equivalent).
+    QString decompositionType() const { return DecompositionType(type); }
+    static QString DecompositionType(const QString &cType);
+};
+
+// A row of the budget tree.
+struct FiebdcNode {
+    enum Kind { Root, Chapter, Item };
+    Kind kind = Root;
+    int conceptIndex = -1;                // index into FiebdcBudget::concepts
+    int level = 0;                   // 0 root, 1.. chapters by depth, 9 items
+    int order = 0;                   // 10 × position in the parent's list (10, 20 ...)
+    double factor = 1;
+    double quantity = 1;             // chapters without a stated quantity count once
+    int parentConcept = -1;          // the decomposition holding this row's link
+    int linkIndex = -1;              // ... and the link's position in it
+    std::vector<FiebdcNode> children;
+
+    double effectiveQuantity() const { return factor * quantity; }
+};
+
+// The ~K parameters, sub-field by sub-field.
+struct FiebdcParameters {
+    bool present = false;
+    QStringList decimals;            // field 1 (and field 3 of the newer versions) as written
+    QString currency;
+    std::optional<double> indirectCosts;   // CI
+    std::optional<double> overheads;       // GG
+    std::optional<double> profit;          // BI
+    std::optional<double> discount;        // BAJA
+    std::optional<double> vat;             // IVA
+};
+
+class FiebdcBudget {
+public:
+    // ~V
+    QString owner;
+    QString formatVersion;
+    QString program;
+    QString declaredCharset;         // as the file states it (may be empty)
+    QString charset;                 // what was used to read it: "UTF-8", "850", "437", "ANSI"
+    QString comment;
+
+    FiebdcParameters parameters;
+    std::vector<FiebdcConcept> concepts;
+    int root = -1;                   // index of the root concept
+    FiebdcNode tree;                 // the root node
+    QStringList warnings;            // what was tolerated: undefined children, loops...
+    QHash<QString, std::vector<int>> definitions;   // every definition of a key, in file order
+
+    // Latest definition of a code (with or without its "#"), or -1.
+    int find(const QString &code) const;
+
+    const FiebdcConcept &conceptOf(const FiebdcNode &n) const { return concepts[size_t(n.conceptIndex)]; }
+    const FiebdcLink *linkOf(const FiebdcNode &n) const;
+
+    // The price of a concept: the stated one, or the sum of its decomposition when the file
+    // leaves it blank (percentage lines apply to the lines before them).
+    double price(int conceptIndex) const;
+    // The budget's total from its tree: factor × quantity × price over the root's children.
+    double total() const;
+
+    // Counts of the tree, for the import's summary and tests.
+    int chapterCount() const;
+    int itemCount() const;
+
+    static QString KeyOf(const QString &code);
+
+private:
+    double price(int conceptIndex, std::vector<char> &visiting) const;
+};

@@ -1,0 +1,731 @@
+#include "works/FiebdcReader.h"
+
+#include "data/DataError.h"
+#include "data/Prompt.h"
+#include "xbase/Codepage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <array>
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+enum class Charset { Utf8, Cp850, Cp437, Cp1252 };
+
+// Upper halves of the single-byte character sets.
+using UpperHalf = std::array<char16_t, 128>;
+
+UpperHalf fromXbase(xbase::Codepage cp)
+{
+    UpperHalf t{};
+    for (int i = 0; i < 128; ++i) {
+        const char b = char(0x80 + i);
+        const QString s = QString::fromStdString(xbase::toUtf8(std::string_view(&b, 1), cp));
+        t[size_t(i)] = s.isEmpty() ? u'?' : s.at(0).unicode();
+    }
+    return t;
+}
+
+UpperHalf cp437()
+{
+    static const char16_t chars[] =
+        u"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+        u"└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
+    static_assert(sizeof(chars) / sizeof(chars[0]) == 129, "128 characters");
+    UpperHalf t{};
+    for (size_t i = 0; i < 128; ++i)
+        t[i] = chars[i];
+    return t;
+}
+
+const UpperHalf &table(Charset cs)
+{
+    static const UpperHalf t850 = fromXbase(xbase::Codepage::Oem850);
+    static const UpperHalf t1252 = fromXbase(xbase::Codepage::Windows1252);
+    static const UpperHalf t437 = cp437();
+    switch (cs) {
+    case Charset::Cp437: return t437;
+    case Charset::Cp1252: return t1252;
+    default: return t850;
+    }
+}
+
+// Valid UTF-8 (no overlongs, no surrogates); `nonAscii` tells whether any byte is above 0x7F.
+bool validUtf8(const unsigned char *p, qsizetype n, bool *nonAscii)
+{
+    *nonAscii = false;
+    qsizetype i = 0;
+    while (i < n) {
+        // Eight ASCII bytes at a time.
+        if (i + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if ((w & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        *nonAscii = true;
+        int len;
+        uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
+        else if (c >= 0xE0 && c <= 0xEF) { len = 3; cp = c & 0x0F; }
+        else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
+        else return false;
+        if (i + len > n)
+            return false;
+        for (int k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+struct Range {
+    const char *b = nullptr;
+    const char *e = nullptr;
+    bool empty() const { return b == e; }
+};
+
+bool isBlankByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\x1A' || c == '\0';
+}
+
+Range trimmed(Range r)
+{
+    while (r.b < r.e && isBlankByte(*r.b))
+        ++r.b;
+    while (r.e > r.b && isBlankByte(r.e[-1]))
+        --r.e;
+    return r;
+}
+
+// Sub-fields of a field, split at "\"; the piece after the last "\" is kept only when it is
+// not blank (lists end with a "\").
+void splitSub(Range f, std::vector<Range> &out, bool keepTrailingBlank = false)
+{
+    out.clear();
+    const char *s = f.b;
+    for (const char *p = f.b; p < f.e; ++p)
+        if (*p == '\\') {
+            out.push_back({s, p});
+            s = p + 1;
+        }
+    Range last{s, f.e};
+    if (keepTrailingBlank || !trimmed(last).empty())
+        out.push_back(last);
+}
+
+Range firstSub(Range f)
+{
+    const void *bs = std::memchr(f.b, '\\', size_t(f.e - f.b));
+    return {f.b, bs ? static_cast<const char *>(bs) : f.e};
+}
+
+class Reader {
+public:
+    Reader(const QByteArray &bytes, const QString &fileName, data::Progress *progress, FiebdcBudget &b)
+        : m_data(bytes.constData()), m_size(bytes.size()), m_fileName(fileName), m_progress(progress), m_b(b)
+    {
+    }
+
+    void run();
+
+private:
+    // --- decoding -------------------------------------------------------------------------
+    QString decode(Range r) const
+    {
+        const qsizetype n = r.e - r.b;
+        bool ascii = true;
+        for (const char *p = r.b; p < r.e; ++p)
+            if (static_cast<unsigned char>(*p) >= 0x80) {
+                ascii = false;
+                break;
+            }
+        if (ascii)
+            return QString::fromLatin1(r.b, n);
+        if (m_charset == Charset::Utf8)
+            return QString::fromUtf8(r.b, n);
+        const UpperHalf &t = table(m_charset);
+        QString s(n, Qt::Uninitialized);
+        QChar *d = s.data();
+        for (const char *p = r.b; p < r.e; ++p, ++d) {
+            const auto c = static_cast<unsigned char>(*p);
+            *d = c < 0x80 ? QChar(c) : QChar(t[c - 0x80]);
+        }
+        return s;
+    }
+
+    // Codes, units, dates: trimmed, line breaks dropped.
+    QString word(Range r) const
+    {
+        r = trimmed(r);
+        if (!std::memchr(r.b, '\n', size_t(r.e - r.b)) && !std::memchr(r.b, '\r', size_t(r.e - r.b)))
+            return decode(r);
+        QString s = decode(r);
+        s.remove(QLatin1Char('\r'));
+        s.remove(QLatin1Char('\n'));
+        return s;
+    }
+
+    // Texts: CRLF read as LF, the line breaks before the closing "|" dropped.
+    QString text(Range r) const
+    {
+        QString s = decode(r);
+        s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        while (s.endsWith(QLatin1Char('\n')))
+            s.chop(1);
+        return s;
+    }
+
+    // Summaries stay one line: a line break inside becomes a space.
+    QString summary(Range r) const
+    {
+        QString s = text(r);
+        while (s.startsWith(QLatin1Char('\n')))
+            s.remove(0, 1);
+        s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return s;
+    }
+
+    qsizetype lineOf(const char *p) const
+    {
+        qsizetype line = 1;
+        for (const char *q = m_data; q < p; ++q)
+            if (*q == '\n')
+                ++line;
+        return line;
+    }
+
+    [[noreturn]] void fail(const QString &message) const { throw data::DataError(message); }
+
+    // Numbers use "." whatever the locale; blank gives no value.
+    std::optional<double> number(Range r) const
+    {
+        r = trimmed(r);
+        if (r.empty())
+            return std::nullopt;
+        // Line breaks inside a number ("1\n2") are ignored like everywhere else in lists.
+        char buf[64];
+        size_t n = 0;
+        for (const char *p = r.b; p < r.e; ++p)
+            if (*p != '\r' && *p != '\n') {
+                if (n == sizeof(buf) - 1) {
+                    n = 0;
+                    break;
+                }
+                buf[n++] = *p;
+            }
+        const char *s = buf;
+        if (n > 0 && *s == '+')
+            ++s;
+        double v = 0;
+        const auto res = std::from_chars(s, buf + n, v, std::chars_format::general);
+        if (n == 0 || res.ec != std::errc() || res.ptr != buf + n)
+            fail(QStringLiteral("Valor numérico no válido «%1» en el registro ~%2 de la línea %3 del fichero «%4»")
+                     .arg(decode(r), QChar::fromLatin1(m_letter))
+                     .arg(lineOf(r.b))
+                     .arg(m_fileName));
+        return v;
+    }
+
+    // Numbers of ~K: a value that is not a number counts as absent.
+    std::optional<double> lenientNumber(Range r) const
+    {
+        try {
+            return number(r);
+        } catch (const data::DataError &) {
+            return std::nullopt;
+        }
+    }
+
+    Range field(size_t i) const { return i < m_fields.size() ? m_fields[i] : Range{}; }
+
+    // --- records ----------------------------------------------------------------------------
+    bool isRecordStart(qsizetype i) const
+    {
+        if (i + 2 >= m_size || m_data[i] != '~')
+            return false;
+        const char l = m_data[i + 1];
+        return ((l >= 'A' && l <= 'Z') || (l >= 'a' && l <= 'z')) && m_data[i + 2] == '|';
+    }
+
+    qsizetype nextRecord(qsizetype from) const
+    {
+        while (from < m_size) {
+            const void *t = std::memchr(m_data + from, '~', size_t(m_size - from));
+            if (!t)
+                return m_size;
+            const qsizetype i = static_cast<const char *>(t) - m_data;
+            if (isRecordStart(i))
+                return i;
+            from = i + 1;
+        }
+        return m_size;
+    }
+
+    void chooseCharset();
+    void record(qsizetype start, qsizetype end);
+    void readV();
+    void readK();
+    void readC();
+    void readDecomposition(bool append);
+    void readT();
+    void readM();
+    void finish();
+    void resolveLinks();
+    void placeMeasurements();
+    void buildTree();
+    void buildChildren(FiebdcNode &node, std::vector<char> &onPath);
+
+    int conceptFor(const QString &key);
+    int define(const QString &key);
+
+    const char *m_data;
+    qsizetype m_size;
+    QString m_fileName;
+    data::Progress *m_progress;
+    FiebdcBudget &m_b;
+    Charset m_charset = Charset::Cp850;
+    char m_letter = 0;
+    std::vector<Range> m_fields;
+    std::vector<Range> m_subs;
+
+    struct PendingMeasurement {
+        int parent;            // the parent's definition when the record was read, -1 when none
+        QString childKey;
+        FiebdcMeasurement measurement;
+    };
+    std::vector<PendingMeasurement> m_measurements;
+};
+
+void Reader::chooseCharset()
+{
+    bool nonAscii = false;
+    const bool utf8 = validUtf8(reinterpret_cast<const unsigned char *>(m_data), m_size, &nonAscii);
+    // The declared charset: field 5 of the first ~V record.
+    QString declared;
+    for (qsizetype i = nextRecord(0); i < m_size; i = nextRecord(i + 1)) {
+        if (m_data[i + 1] != 'V' && m_data[i + 1] != 'v')
+            continue;
+        const qsizetype end = nextRecord(i + 1);
+        int n = 0;
+        const char *s = m_data + i + 3;
+        for (const char *p = s; p < m_data + end; ++p)
+            if (*p == '|') {
+                if (++n == 5) {
+                    declared = QString::fromLatin1(trimmed({s, p}).b, trimmed({s, p}).e - trimmed({s, p}).b);
+                    break;
+                }
+                s = p + 1;
+            }
+        break;
+    }
+    m_b.declaredCharset = declared;
+    const QString d = declared.toUpper();
+    if (utf8 && nonAscii) {
+        m_charset = Charset::Utf8;   // whatever it declares: programs write UTF-8 and say ANSI
+    } else if (d == QLatin1String("ANSI")) {
+        m_charset = Charset::Cp1252;
+    } else if (d == QLatin1String("437")) {
+        m_charset = Charset::Cp437;
+    } else if (d == QLatin1String("UTF-8") || d == QLatin1String("UTF8")) {
+        m_charset = utf8 ? Charset::Utf8 : Charset::Cp1252;
+        if (!utf8)
+            m_b.warnings << QStringLiteral("El fichero declara UTF-8 pero no lo es; se ha leído como ANSI");
+    } else {
+        if (!d.isEmpty() && d != QLatin1String("850"))
+            m_b.warnings << QStringLiteral("Juego de caracteres «%1» desconocido; se ha leído como 850").arg(declared);
+        m_charset = Charset::Cp850;
+    }
+    switch (m_charset) {
+    case Charset::Utf8: m_b.charset = QStringLiteral("UTF-8"); break;
+    case Charset::Cp1252: m_b.charset = QStringLiteral("ANSI"); break;
+    case Charset::Cp437: m_b.charset = QStringLiteral("437"); break;
+    case Charset::Cp850: m_b.charset = QStringLiteral("850"); break;
+    }
+}
+
+void Reader::run()
+{
+    chooseCharset();
+    if (m_progress)
+        m_progress->setMaximum(int(std::min<qsizetype>(m_size, INT_MAX)));
+    qsizetype start = nextRecord(0);
+    if (start >= m_size)
+        fail(QStringLiteral("El fichero «%1» no contiene registros FIEBDC-3").arg(m_fileName));
+    qsizetype reported = 0;
+    while (start < m_size) {
+        const qsizetype end = nextRecord(start + 3);
+        record(start, end);
+        if (m_progress && end - reported >= (1 << 16)) {
+            m_progress->setPosition(int(std::min<qsizetype>(end, INT_MAX)));
+            reported = end;
+        }
+        start = end;
+    }
+    if (m_progress)
+        m_progress->setPosition(int(std::min<qsizetype>(m_size, INT_MAX)));
+    finish();
+}
+
+void Reader::record(qsizetype start, qsizetype end)
+{
+    m_letter = char(m_data[start + 1] & ~0x20);
+    const char *b = m_data + start + 3;
+    const char *e = m_data + end;
+    m_fields.clear();
+    const char *s = b;
+    for (const char *p = b; p < e; ++p)
+        if (*p == '|') {
+            m_fields.push_back({s, p});
+            s = p + 1;
+        }
+    // What follows the last "|" must be blank: otherwise the record was cut.
+    if (!trimmed({s, e}).empty()) {
+        if (end >= m_size)
+            fail(QStringLiteral("El fichero «%1» está incompleto: el registro ~%2 de la línea %3 se corta "
+                                "al final del fichero")
+                     .arg(m_fileName, QChar::fromLatin1(m_letter))
+                     .arg(lineOf(m_data + start)));
+        m_fields.push_back({s, e});
+        m_b.warnings << QStringLiteral("El registro ~%1 de la línea %2 no termina en «|»")
+                            .arg(QChar::fromLatin1(m_letter))
+                            .arg(lineOf(m_data + start));
+    }
+    switch (m_letter) {
+    case 'V': readV(); break;
+    case 'K': readK(); break;
+    case 'C': readC(); break;
+    case 'D': readDecomposition(false); break;
+    case 'Y': readDecomposition(true); break;
+    case 'T': readT(); break;
+    case 'M': readM(); break;
+    default: break;  // ~L, ~P, ~A, ~G, ~E, ~X ...: not part of a budget's structure
+    }
+}
+
+void Reader::readV()
+{
+    m_b.owner = text(field(0)).trimmed();
+    m_b.formatVersion = word(firstSub(field(1)));
+    m_b.program = text(field(2)).trimmed();
+    m_b.comment = text(field(5)).trimmed();
+}
+
+void Reader::readK()
+{
+    FiebdcParameters &k = m_b.parameters;
+    k.present = true;
+    splitSub(field(0), m_subs, true);
+    for (const Range &r : m_subs)
+        k.decimals << word(r);
+    splitSub(field(1), m_subs, true);
+    std::optional<double> *targets[] = {&k.indirectCosts, &k.overheads, &k.profit, &k.discount, &k.vat};
+    for (size_t i = 0; i < m_subs.size() && i < 5; ++i)
+        *targets[i] = lenientNumber(m_subs[i]);
+    for (size_t f : {size_t(0), size_t(2)}) {
+        splitSub(field(f), m_subs);
+        for (const Range &r : m_subs) {
+            const QString w = word(r);
+            bool isNumber = false;
+            w.toDouble(&isNumber);
+            if (!w.isEmpty() && !isNumber)
+                k.currency = w;
+        }
+    }
+}
+
+int Reader::define(const QString &key)
+{
+    auto &defs = m_b.definitions[key];
+    if (!defs.empty() && !m_b.concepts[size_t(defs.back())].defined)
+        return defs.back();   // named by an earlier record: this is its definition
+    defs.push_back(int(m_b.concepts.size()));
+    m_b.concepts.emplace_back();
+    m_b.concepts.back().key = key;
+    return defs.back();
+}
+
+int Reader::conceptFor(const QString &key)
+{
+    auto &defs = m_b.definitions[key];
+    if (!defs.empty())
+        return defs.back();
+    defs.push_back(int(m_b.concepts.size()));
+    m_b.concepts.emplace_back();
+    m_b.concepts.back().key = key;
+    m_b.concepts.back().code = key;
+    return defs.back();
+}
+
+void Reader::readC()
+{
+    const QString code = word(firstSub(field(0)));
+    if (code.isEmpty()) {
+        m_b.warnings << QStringLiteral("Registro ~C sin código en la línea %1").arg(lineOf(field(0).b));
+        return;
+    }
+    const QString key = FiebdcBudget::KeyOf(code);
+    const int i = define(key);
+    FiebdcConcept &c = m_b.concepts[size_t(i)];
+    c.defined = true;
+    c.code = code;
+    c.hashes = int(code.size() - key.size());
+    c.unit = word(field(1));
+    c.summary = summary(field(2));
+    const std::optional<double> price = number(firstSub(field(3)));
+    c.price = price.value_or(0);
+    c.priceStated = price.has_value();
+    c.date = word(firstSub(field(4)));
+    c.type = word(field(5));
+    if (c.hashes >= 2 && m_b.root < 0)
+        m_b.root = i;
+}
+
+void Reader::readDecomposition(bool append)
+{
+    const QString parent = word(firstSub(field(0)));
+    if (parent.isEmpty())
+        return;
+    FiebdcConcept *c = &m_b.concepts[size_t(conceptFor(FiebdcBudget::KeyOf(parent)))];
+    if (!append)
+        c->children.clear();
+    splitSub(field(1), m_subs, true);
+    // code \ factor \ quantity \ ... ; a final group without its "\" still counts.
+    for (size_t g = 0; g < m_subs.size(); g += 3) {
+        const QString childCode = word(m_subs[g]);
+        if (childCode.isEmpty())
+            continue;
+        FiebdcLink l;
+        l.childCode = childCode;
+        l.childKey = FiebdcBudget::KeyOf(childCode);
+        if (g + 1 < m_subs.size())
+            l.factor = number(m_subs[g + 1]).value_or(1);
+        if (g + 2 < m_subs.size()) {
+            const auto q = number(m_subs[g + 2]);
+            l.quantity = q.value_or(0);
+            l.quantityStated = q.has_value();
+        }
+        c->children.push_back(std::move(l));
+    }
+}
+
+void Reader::readT()
+{
+    const QString code = word(firstSub(field(0)));
+    if (code.isEmpty())
+        return;
+    m_b.concepts[size_t(conceptFor(FiebdcBudget::KeyOf(code)))].text = text(field(1));
+}
+
+void Reader::readM()
+{
+    const Range f = field(0);
+    const void *bs = std::memchr(f.b, '\\', size_t(f.e - f.b));
+    QString parent, child;
+    if (bs) {
+        const char *sep = static_cast<const char *>(bs);
+        parent = word({f.b, sep});
+        child = word(firstSub({sep + 1, f.e}));
+    } else {
+        child = word(f);
+    }
+    if (child.isEmpty())
+        return;
+    PendingMeasurement pm;
+    pm.parent = parent.isEmpty() ? -1 : conceptFor(FiebdcBudget::KeyOf(parent));
+    pm.childKey = FiebdcBudget::KeyOf(child);
+    pm.measurement.positions = word(field(1));
+    pm.measurement.total = number(firstSub(field(2)));
+    splitSub(field(3), m_subs, true);
+    for (size_t g = 0; g < m_subs.size(); g += 6) {
+        // The piece after the last "\" is no line unless it holds something.
+        if (g + 1 >= m_subs.size() && trimmed(m_subs[g]).empty())
+            break;
+        FiebdcMeasurementLine line;
+        line.type = word(m_subs[g]);
+        if (g + 1 < m_subs.size())
+            line.comment = summary(m_subs[g + 1]);
+        std::optional<double> *dims[] = {&line.units, &line.length, &line.width, &line.height};
+        for (size_t k = 0; k < 4 && g + 2 + k < m_subs.size(); ++k)
+            *dims[k] = number(m_subs[g + 2 + k]);
+        pm.measurement.lines.push_back(std::move(line));
+    }
+    m_measurements.push_back(std::move(pm));
+}
+
+void Reader::finish()
+{
+    resolveLinks();
+    placeMeasurements();
+    buildTree();
+}
+
+void Reader::resolveLinks()
+{
+    QHash<QString, int> seen;
+    for (FiebdcConcept &c : m_b.concepts) {
+        if (c.children.empty())
+            continue;
+        seen.clear();
+        for (FiebdcLink &l : c.children) {
+            const int n = ++seen[l.childKey];
+            const auto it = m_b.definitions.constFind(l.childKey);
+            if (it == m_b.definitions.constEnd() || it->empty())
+                continue;
+            const auto &defs = *it;
+            const int i = defs[size_t(std::min<qsizetype>(n, qsizetype(defs.size())) - 1)];
+            if (m_b.concepts[size_t(i)].defined)
+                l.child = i;
+        }
+    }
+}
+
+void Reader::placeMeasurements()
+{
+    // The n-th ~M of one parent and child belongs to the n-th time the parent lists the child.
+    QHash<QPair<int, QString>, int> seen;
+    for (PendingMeasurement &pm : m_measurements) {
+        int parent = pm.parent;
+        if (parent < 0) {
+            // No parent written: the first decomposition that lists the child.
+            for (size_t i = 0; i < m_b.concepts.size() && parent < 0; ++i)
+                for (const FiebdcLink &l : m_b.concepts[i].children)
+                    if (l.childKey == pm.childKey) {
+                        parent = int(i);
+                        break;
+                    }
+        }
+        FiebdcLink *target = nullptr;
+        if (parent >= 0) {
+            const int n = ++seen[qMakePair(parent, pm.childKey)];
+            int k = 0;
+            for (FiebdcLink &l : m_b.concepts[size_t(parent)].children)
+                if (l.childKey == pm.childKey) {
+                    target = &l;
+                    if (++k == n)
+                        break;
+                }
+        }
+        if (!target) {
+            m_b.warnings << QStringLiteral("La medición de «%1» en «%2» no corresponde a ninguna descomposición")
+                                .arg(pm.childKey, parent >= 0 ? m_b.concepts[size_t(parent)].key : QString());
+            continue;
+        }
+        target->measurements.push_back(std::move(pm.measurement));
+    }
+    m_measurements.clear();
+}
+
+void Reader::buildTree()
+{
+    if (m_b.root < 0)
+        fail(QStringLiteral("El fichero «%1» no tiene concepto raíz (un código terminado en «##»): "
+                            "no contiene ningún presupuesto que importar")
+                 .arg(m_fileName));
+    const FiebdcConcept &root = m_b.concepts[size_t(m_b.root)];
+    if (root.children.empty())
+        fail(QStringLiteral("El concepto raíz «%1» del fichero «%2» no tiene descomposición (registro ~D): "
+                            "sus capítulos y partidas no cuelgan de él y el presupuesto no se puede importar")
+                 .arg(root.code, m_fileName));
+    m_b.tree = FiebdcNode{};
+    m_b.tree.kind = FiebdcNode::Root;
+    m_b.tree.conceptIndex = m_b.root;
+    std::vector<char> onPath(m_b.concepts.size(), 0);
+    onPath[size_t(m_b.root)] = 1;
+    buildChildren(m_b.tree, onPath);
+    if (m_b.tree.children.empty())
+        fail(QStringLiteral("Ninguno de los conceptos que cuelgan de la raíz «%1» del fichero «%2» está "
+                            "definido: el presupuesto no se puede importar")
+                 .arg(root.code, m_fileName));
+    // Chapters the tree never reached would be lost without a word.
+    std::vector<char> reached(m_b.concepts.size(), 0);
+    std::function<void(const FiebdcNode &)> mark = [&](const FiebdcNode &n) {
+        reached[size_t(n.conceptIndex)] = 1;
+        for (const FiebdcNode &c : n.children)
+            mark(c);
+    };
+    mark(m_b.tree);
+    for (size_t i = 0; i < m_b.concepts.size(); ++i)
+        if (m_b.concepts[i].isChapter() && !reached[i])
+            m_b.warnings << QStringLiteral("El capítulo «%1» no cuelga del presupuesto").arg(m_b.concepts[i].code);
+}
+
+void Reader::buildChildren(FiebdcNode &node, std::vector<char> &onPath)
+{
+    const FiebdcConcept &parent = m_b.concepts[size_t(node.conceptIndex)];
+    for (size_t k = 0; k < parent.children.size(); ++k) {
+        const FiebdcLink &l = parent.children[k];
+        if (l.child < 0) {
+            m_b.warnings << QStringLiteral("El concepto «%1» de la descomposición de «%2» no está definido")
+                                .arg(l.childCode, parent.code);
+            continue;
+        }
+        const FiebdcConcept &c = m_b.concepts[size_t(l.child)];
+        FiebdcNode n;
+        n.conceptIndex = l.child;
+        n.order = int(10 * (k + 1));
+        n.factor = l.factor;
+        n.quantity = l.quantity;
+        n.parentConcept = node.conceptIndex;
+        n.linkIndex = int(k);
+        if (c.hashes > 0) {
+            if (node.kind == FiebdcNode::Item)
+                continue;  // a chapter inside an item's decomposition has no place in the tree
+            if (onPath[size_t(l.child)]) {
+                m_b.warnings << QStringLiteral("El capítulo «%1» se contiene a sí mismo").arg(c.code);
+                continue;
+            }
+            n.kind = FiebdcNode::Chapter;
+            n.level = node.level + 1;
+            if (!l.quantityStated)
+                n.quantity = 1;
+            onPath[size_t(l.child)] = 1;
+            buildChildren(n, onPath);
+            onPath[size_t(l.child)] = 0;
+        } else if (!c.isBasicPrice()) {
+            if (node.kind == FiebdcNode::Item)
+                continue;  // an item used inside another item is one of its decomposition lines
+            n.kind = FiebdcNode::Item;
+            n.level = 9;
+        } else {
+            continue;  // basic prices and percentages are decomposition lines only
+        }
+        node.children.push_back(std::move(n));
+    }
+}
+
+} // namespace
+
+FiebdcBudget FiebdcReader::Read(const QByteArray &bytes, const QString &fileName, data::Progress *progress)
+{
+    FiebdcBudget b;
+    Reader(bytes, fileName, progress, b).run();
+    return b;
+}
+
+FiebdcBudget FiebdcReader::ReadFile(const QString &path, data::Progress *progress)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw data::DataError(QStringLiteral("No se puede abrir el fichero FIEBDC «%1»: %2").arg(path, f.errorString()));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw data::DataError(QStringLiteral("No se puede leer el fichero FIEBDC «%1»: %2").arg(path, f.errorString()));
+    return Read(bytes, QFileInfo(path).fileName(), progress);
+}
