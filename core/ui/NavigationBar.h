@@ -8,10 +8,8 @@
 class QMdiArea;
 class QMdiSubWindow;
 class QToolButton;
-class TMdiChild;
-namespace data {
-class Dataset;
-}
+#include "data/Dataset.h"
+#include "core/ui/TMdiChild.h"
 
 class NavigationBar : public QToolBar {
     Q_OBJECT

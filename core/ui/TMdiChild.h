@@ -15,10 +15,9 @@
 #include <functional>
 #include <vector>
 
-class QMenu;
-namespace data {
-class Dataset;
-}
+#include "data/Dataset.h"
+
+#include <QMenu>
 
 class TMdiChild : public QWidget {
     Q_OBJECT
