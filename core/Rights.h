@@ -1,0 +1,131 @@
+#pragma once
+// Rights of the users on the entries of the main window's classic menu (ACCESOS.dbf).
+//
+// The file keeps one row per user and menu caption (trimmed, with its "&"): CODIGO, MENU,
+// PERMISO (0 no access, 1 read only, 2 modify, 3 full access) and ACCESO (PERMISO is not 0).
+// An entry without a row for the user has full access, so a user without rows may do
+// everything.
+//
+// Entries are known by their rights key, the caption without "&" and blanks (RightsKeyOf):
+// entries whose captions give the same key share one right, in the tree of the users window
+// as in the program's actions. When the file holds differing rows for one key (written by an
+// older version), the most restrictive one counts.
+//
+// An entry is reachable when it and every entry above it in the classic menu are enabled; the
+// program's actions follow reachability, so a command under a closed menu stays closed even
+// though its own right is kept.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace data {
+class Connection;
+class Dataset;
+} // namespace data
+
+namespace core {
+
+enum NivelPermiso : int { SinAcceso = 0, SoloLectura = 1, Modificacion = 2, AccesoTotal = 3 };
+
+// One entry of the classic menu as the rights see it, in menu order.
+struct RightsMenuItem {
+    int depth = 0;
+    QString caption;       // as the entry shows it, with its "&"
+    bool visible = true;   // invisible entries (and their sub-entries) carry no right
+};
+
+// The caption without "&" and surrounding blanks.
+QString RightsKey(const QString &caption);
+// The caption as the file stores it: surrounding blanks removed, "&" kept.
+QString RightsMenuText(const QString &caption);
+
+// The stored rights of one user.
+class UserRights {
+public:
+    UserRights() = default;
+    // Every row of `codigo` in ACCESOS.dbf of `general` (read through a cursor of its own).
+    static UserRights Load(data::Connection &general, const QString &codigo);
+    // The rows of a dataset's view (the general Accesos, a detail of the current user).
+    static UserRights FromRows(data::Dataset &accesos);
+
+    // Adds one row as read from the file.
+    void addRow(const QString &menu, int permiso, bool acceso);
+    bool hasRow(const QString &key) const { return m_rows.count(RightsKey(key)) != 0; }
+    bool empty() const { return m_rows.empty(); }
+    // The level the users window shows: ACCESO false is 0, else PERMISO; no row is 3.
+    int Level(const QString &captionOrKey) const;
+    // The classic entry is enabled: ACCESO of its row; no row is enabled.
+    bool Enabled(const QString &captionOrKey) const;
+
+private:
+    struct Row {
+        int permiso = AccesoTotal;
+        bool acceso = true;
+    };
+    std::map<QString, Row> m_rows;   // by rights key
+};
+
+// The classic menu with one user's rights applied: which entries are enabled and which rights
+// keys may be used. Built when the rights are applied; asked by every surface of an action.
+class RightsMap {
+public:
+    RightsMap() = default;
+    // `imprimir`: the print right (LIMPRIMIR) of the user, which opens or closes the reports
+    // menu `informesCaption`; ignored when `aplicaImprimir` is false (no users yet).
+    RightsMap(const std::vector<RightsMenuItem> &menu, const UserRights &rights, bool aplicaImprimir,
+              bool imprimir, const QString &informesCaption = QStringLiteral("&Informes"));
+
+    // The entry at `index` of the menu is enabled (its own right; the reports menu also by the
+    // print right).
+    bool EntryEnabled(size_t index) const { return index < m_enabled.size() && m_enabled[index]; }
+    // A rights key may be used: some entry with that key is reachable. A key that names no
+    // entry of the menu goes by its row alone.
+    bool Allowed(const QString &rightsKey) const;
+
+private:
+    std::vector<bool> m_enabled;
+    std::map<QString, bool> m_reachable;   // by rights key
+    UserRights m_rights;
+};
+
+// The rights tree of the users window: the visible entries of the classic menu (skipping
+// separators and invisible entries with everything under them) with one level per rights key.
+class RightsTree {
+public:
+    struct Node {
+        QString text;      // caption without "&"
+        QString menu;      // the caption as the file stores it
+        QString key;
+        int parent = -1;   // index of the parent node; -1 at the top
+        int depth = 0;
+    };
+
+    RightsTree() = default;
+    RightsTree(const std::vector<RightsMenuItem> &menu, const UserRights &rights);
+
+    const std::vector<Node> &Nodes() const { return m_nodes; }
+    int Level(int node) const;
+    // Gives `node` and every node under it `level` (-1 means full access). Nodes that share a
+    // key share the level. When full access is given under a parent without access, the parent
+    // becomes read only.
+    void SetLevel(int node, int level);
+    bool Modified() const { return m_modified; }
+
+    // Writes the tree as the rights of `codigo`: every node gets its row. All or nothing: when a
+    // write fails or the user cancels the progress, the rows of `codigo` are put back as they
+    // were and the error goes on to the caller.
+    void Save(data::Connection &general, const QString &codigo) const;
+
+private:
+    std::vector<Node> m_nodes;
+    std::map<QString, int> m_levels;   // by rights key
+    bool m_modified = false;
+};
+
+// Deletes every rights row of `codigo` (the user then has full access everywhere).
+void DeleteUserRights(data::Connection &general, const QString &codigo);
+
+} // namespace core
