@@ -1,0 +1,223 @@
+// How the reader takes what real files do: record boundaries, charsets, codes written in
+// several ways, cut files, broken structures.
+#include "works/FiebdcReader.h"
+
+#include "data/DataError.h"
+#include "support/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+FiebdcBudget read(const QByteArray &bytes)
+{
+    return FiebdcReader::Read(bytes, QStringLiteral("prueba.bc3"));
+}
+
+QString errorOf(const QByteArray &bytes)
+{
+    try {
+        read(bytes);
+    } catch (const data::DataError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+const QByteArray kSmall =
+    "~V|Yo|FIEBDC-3/2016|Prog||ANSI|\n"
+    "~K|\\2\\3\\3\\2\\2\\2\\2\\EUR\\|3\\13\\6\\\\21|\\2\\\\\\3\\\\2\\2\\2\\\\2\\3\\EUR\\||\n"
+    "~C|OBRA##||Obra|100|010124|0|\n"
+    "~D|OBRA##|01#\\\\\\|\n"
+    "~C|01#||Capitulo|\\|010124||\n"
+    "~D|01#|P1\\2\\3\\P2\\\\\\MO\\1\\4\\|\n"
+    "~C|P1|m2|Partida uno|10|010124|0|\n"
+    "~C|P2|ud|Partida dos|7||0|\n"
+    "~C|MO|h|Oficial|20||1|\n";
+
+} // namespace
+
+TEST(FiebdcReader, FactorsQuantitiesAndParameters)
+{
+    const FiebdcBudget b = read(kSmall);
+    const FiebdcNode &ch = b.tree.children.at(0);
+    EXPECT_EQ(ch.kind, FiebdcNode::Chapter);
+    EXPECT_EQ(ch.quantity, 1.0);  // a chapter listed without quantity counts once
+    ASSERT_EQ(ch.children.size(), 2u);  // labour is a decomposition line, not a budget row
+    EXPECT_EQ(ch.children[0].factor, 2.0);
+    EXPECT_EQ(ch.children[0].effectiveQuantity(), 6.0);
+    EXPECT_EQ(ch.children[1].quantity, 0.0);  // an item without quantity has none
+    EXPECT_EQ(ch.children[1].order, 20);
+    // 2 × 3 × 10 + 0 × 7 + 1 × 4 × 20 (the chapter states no price)
+    EXPECT_DOUBLE_EQ(b.total(), 140.0);
+    EXPECT_TRUE(b.parameters.present);
+    EXPECT_EQ(b.parameters.indirectCosts, 3.0);
+    EXPECT_EQ(b.parameters.overheads, 13.0);
+    EXPECT_EQ(b.parameters.profit, 6.0);
+    EXPECT_FALSE(b.parameters.discount.has_value());
+    EXPECT_EQ(b.parameters.vat, 21.0);
+    EXPECT_EQ(b.parameters.currency, QStringLiteral("EUR"));
+    EXPECT_FALSE(read(QByteArray(kSmall).replace("~K|", "~X|")).parameters.present);
+}
+
+TEST(FiebdcReader, RecordsStartAtTheTildeWhateverTheLines)
+{
+    const FiebdcBudget lf = read(kSmall);
+    QByteArray crlf = kSmall;
+    crlf.replace("\n", "\r\n");
+    QByteArray oneLine = kSmall;
+    oneLine.replace("\n", "");
+    QByteArray broken = kSmall;
+    broken.replace("|P1\\2", "|\nP1\\\r\n2").replace("Partida uno|", "Partida uno\n|");
+    for (const QByteArray &bytes : {crlf, oneLine, broken}) {
+        const FiebdcBudget b = read(bytes);
+        EXPECT_DOUBLE_EQ(b.total(), lf.total());
+        EXPECT_EQ(b.itemCount(), 2);
+        EXPECT_EQ(b.concepts[size_t(b.find(QStringLiteral("P1")))].summary, QStringLiteral("Partida uno"));
+    }
+}
+
+TEST(FiebdcReader, CodesMatchWithoutTheirHashesAndSynonyms)
+{
+    const FiebdcBudget b = read("~C|R##\\|||\\|\\||\n~D|R|A\\\\1\\|\n~C|A#\\||Cap|\\|\\||\n"
+                                "~D|A|B#\\\\1\\|\n~C|B#||Sub|||\n~D|B#|X\\\\2\\|\n~C|X\\|u|Equis| 5\\|\\|0|\n"
+                                "~T|X|Texto largo|\n~T|B#|Texto del subcapitulo|\n");
+    ASSERT_EQ(b.tree.children.size(), 1u);
+    const FiebdcNode &a = b.tree.children[0];
+    ASSERT_EQ(a.children.size(), 1u);
+    const FiebdcNode &sub = a.children[0];
+    EXPECT_EQ(sub.kind, FiebdcNode::Chapter);  // a chapter inside a chapter is kept
+    EXPECT_EQ(sub.level, 2);
+    EXPECT_EQ(b.conceptOf(sub).text, QStringLiteral("Texto del subcapitulo"));
+    ASSERT_EQ(sub.children.size(), 1u);
+    EXPECT_EQ(b.conceptOf(sub.children[0]).price, 5.0);
+    EXPECT_EQ(b.conceptOf(sub.children[0]).text, QStringLiteral("Texto largo"));
+    EXPECT_DOUBLE_EQ(b.total(), 10.0);
+}
+
+TEST(FiebdcReader, CharsetFromTheHeaderUnlessTheBytesAreUtf8)
+{
+    const auto file = [](const QByteArray &charset, const QByteArray &summary) {
+        QByteArray v = charset.isNull() ? QByteArray("~V|Yo|FIEBDC-3/95|Prog|\n")
+                                        : "~V|Yo|FIEBDC-3/95|Prog||" + charset + "|\n";
+        return v + "~C|R##||" + summary + "|1||0|\n~D|R##|A\\1\\1\\|\n~C|A||a|1||0|\n";
+    };
+    const struct {
+        QByteArray charset;
+        QByteArray summary;
+        const char *expected;
+        const char *read;
+    } cases[] = {
+        {QByteArray(), "Cami\xA2n", "Camión", "850"},     // no charset: 850
+        {"850", "Cami\xA2n \x9B", "Camión ø", "850"},
+        {"437", "Cami\xA2n \x9B", "Camión ¢", "437"},
+        {"ANSI", "Cami\xF3n \x80", "Camión €", "ANSI"},
+        {"ANSI", "Cami\xC3\xB3n", "Camión", "UTF-8"},    // UTF-8 bytes behind an ANSI label
+        {"850", "Cami\xC3\xB3n", "Camión", "UTF-8"},
+        {"utf-8", "Camion", "Camion", "UTF-8"},
+        {"utf-8", "Cami\xF3n", "Camión", "ANSI"},         // says UTF-8 but is not
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        const FiebdcBudget b = read(file(c.charset, c.summary));
+        EXPECT_EQ(b.concepts[size_t(b.root)].summary, QString::fromUtf8(c.expected));
+        EXPECT_EQ(b.charset, QLatin1String(c.read));
+    }
+}
+
+TEST(FiebdcReader, StructuresThatCannotBeImportedAreRefusedWithTheReason)
+{
+    const struct {
+        QByteArray bytes;
+        const char *message;
+    } cases[] = {
+        {"", "no contiene registros FIEBDC-3"},
+        {"solo texto sin registros\n", "no contiene registros FIEBDC-3"},
+        {"~C|A#||Cap|1||0|\n~D|A#|B\\1\\1\\|\n~C|B||b|1||0|\n", "no tiene concepto raíz"},
+        {"~C|R##||Raiz|1||0|\n~C|A#||Cap|1||0|\n", "no tiene descomposición (registro ~D)"},
+        {"~C|R##||Raiz|1||0|\n~D|R##|A\\1\\1\\|\n", "Ninguno de los conceptos que cuelgan de la raíz"},
+        {"~C|R##||Raiz|1||0|\n~D|R##|A\\1\\1,5\\|\n~C|A||a|1||0|\n", "Valor numérico no válido «1,5» en el registro ~D de la línea 2"},
+        {"~C|R##||Raiz|doce||0|\n", "Valor numérico no válido «doce» en el registro ~C de la línea 1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        const QString e = errorOf(c.bytes);
+        EXPECT_TRUE(e.contains(QString::fromUtf8(c.message))) << e.toStdString();
+    }
+}
+
+TEST(FiebdcReader, LoopsAndUndefinedChildrenAreReportedNotFollowed)
+{
+    const FiebdcBudget b = read("~C|R##||Raiz|||0|\n~D|R##|A#\\\\\\|\n~C|A#||A|||\n~D|A#|B#\\\\\\N\\1\\1\\|\n"
+                                "~C|B#||B|||\n~D|B#|A#\\\\\\X\\1\\2\\|\n~C|X||x|3||0|\n~C|Z#||Suelto|||\n");
+    EXPECT_DOUBLE_EQ(b.total(), 6.0);
+    const QString all = b.warnings.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("«A#» se contiene a sí mismo"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("«N» de la descomposición de «A#» no está definido")));
+    EXPECT_TRUE(all.contains(QStringLiteral("El capítulo «Z#» no cuelga del presupuesto")));
+}
+
+TEST(FiebdcReader, RecordsInAnyOrderAndSkippedKinds)
+{
+    // ~D and ~T before their ~C; ~L, ~P and ~A read over.
+    const FiebdcBudget b = read("~D|R##|A\\1\\2\\|\n~T|A|Texto|\n~L||MS\\Seccion\\|\n~P|A$|#1 x\n\\y\\|\n"
+                                "~A|A|palabra\\|\n~C|A|u|a|4||0|\n~C|R##||Raiz|||0|\n");
+    ASSERT_EQ(b.itemCount(), 1);
+    EXPECT_EQ(b.conceptOf(b.tree.children[0]).text, QStringLiteral("Texto"));
+    EXPECT_DOUBLE_EQ(b.total(), 8.0);
+}
+
+TEST(FiebdcReader, MeasurementLinesAndTypes)
+{
+    FiebdcMeasurementLine l;
+    EXPECT_EQ(l.unitsOrOne(), 0.0);
+    l.length = 2.5;
+    EXPECT_EQ(l.unitsOrOne(), 1.0);  // a length alone counts once
+    l.units = 3;
+    EXPECT_EQ(l.unitsOrOne(), 3.0);
+    const struct {
+        const char *c;
+        const char *line;
+    } types[] = {{"0", "1"}, {"1", "0"}, {"2", "2"}, {"3", "1"}, {"4", "3"}, {"5", "3"}, {"6", ""}, {"%", ""}, {"", ""}};
+    for (const auto &t : types)
+        EXPECT_EQ(FiebdcConcept::DecompositionType(QLatin1String(t.c)), QLatin1String(t.line)) << t.c;
+}
+
+TEST(FiebdcReader, ACutFileGivesAMessageWhereverItIsCut)
+{
+    const QStringList files = QDir(QStringLiteral(BV_FIXTURES_DIR "/bc3")).entryList({QStringLiteral("*.bc3")});
+    ASSERT_EQ(files.size(), 10);
+    for (const QString &name : files) {
+        SCOPED_TRACE(name.toStdString());
+        QFile f(QStringLiteral(BV_FIXTURES_DIR "/bc3/") + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray all = f.readAll();
+        for (int k = 1; k < 40; ++k) {
+            const QByteArray cut = all.left(all.size() * k / 40);
+            const bool insideRecord = !cut.trimmed().endsWith('|');
+            const QString e = errorOf(cut);
+            if (insideRecord)
+                EXPECT_TRUE(e.contains(QStringLiteral("está incompleto"))) << k << " " << e.toStdString();
+        }
+    }
+    // Read from disk like the import does: a copy cut in the middle of its last ~D.
+    QTemporaryDir dir;
+    QFile src(QStringLiteral(BV_FIXTURES_DIR "/bc3/disid_fiebdc2007_multiline-small.bc3"));
+    ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+    const QByteArray bytes = src.readAll();
+    QFile dst(dir.filePath(QStringLiteral("cortado.bc3")));
+    ASSERT_TRUE(dst.open(QIODevice::WriteOnly));
+    dst.write(bytes.left(bytes.indexOf("\\02#")));
+    dst.close();
+    try {
+        FiebdcReader::ReadFile(dst.fileName());
+        ADD_FAILURE() << "a cut file was read";
+    } catch (const data::DataError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("El fichero «cortado.bc3» está incompleto: el registro ~D de la "
+                                              "línea 4 se corta al final del fichero"));
+    }
+    EXPECT_THROW(FiebdcReader::ReadFile(dir.filePath(QStringLiteral("no-existe.bc3"))), data::DataError);
+}
