@@ -20,7 +20,6 @@ struct Case {
 QStringList setFormula(TCalcExpress &c, const QString &f)
 {
     data::ScriptedPrompt prompt;
-    prompt.answer(data::Answer::Ok);
     data::PromptScope scope(prompt);
     c.SetFormula(f);
     return prompt.texts();
