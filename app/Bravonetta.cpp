@@ -1,18 +1,91 @@
-#include <QApplication>
-#include <QMainWindow>
+// Bravonetta, the main program: the start-up sequence, then the message loop until the main
+// window closes.
+//
+// The program folder (where dbfile.ini lies, and the default data root) is the folder of the
+// executable; BV_DATA_ROOT names another one (smoke runs, trying the program out). Smoke runs
+// set BV_QUIT_AFTER_MS: from then on, every so often, an open message box gets its affirmative
+// answer and otherwise the main window is closed, so the program ends on its own.
+
+#include "core/TDMGeneral.h"
+#include "core/ui/ExceptionWatcher.h"
+#include "core/ui/TFrmMain.h"
+#include "core/ui/TFrmMainStartUp.h"
+#include "reports/TDMInformes.h"
+#include "widgets/WindowPrompt.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QMessageBox>
 #include <QTimer>
+
+namespace {
+
+void answerOrClose(TFrmMain *main)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+        for (QAbstractButton *b : box->buttons()) {
+            const auto role = box->buttonRole(b);
+            if (role == QMessageBox::YesRole || role == QMessageBox::AcceptRole) {
+                b->click();
+                return;
+            }
+        }
+        box->close();
+        return;
+    }
+    if (auto *dlg = qobject_cast<QDialog *>(modal)) {
+        dlg->reject();
+        return;
+    }
+    if (main)
+        main->close();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    core::WatchedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Bravonetta"));
     QApplication::setOrganizationName(QStringLiteral("Bravonetta"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Bravonetta"));
-    window.show();
-    // Smoke runs (tests, CI) ask the program to close itself after a while.
+    core::installExceptionWatcher(app);
+    WindowPrompt prompt;
+    data::setPrompt(&prompt);
+
+    QString programFolder = qEnvironmentVariable("BV_DATA_ROOT");
+    if (programFolder.isEmpty())
+        programFolder = QCoreApplication::applicationDirPath();
+    QDir().mkpath(programFolder);
+
+    QPointer<TFrmMain> mainWindow;
     const int quitAfter = qEnvironmentVariableIntValue("BV_QUIT_AFTER_MS");
-    if (quitAfter > 0)
-        QTimer::singleShot(quitAfter, &window, &QMainWindow::close);
+    QTimer smoke;
+    if (quitAfter > 0) {
+        QObject::connect(&smoke, &QTimer::timeout, &app, [&mainWindow] { answerOrClose(mainWindow); });
+        smoke.start(quitAfter);
+    }
+
+    StartUpOptions options;
+    options.programFolder = programFolder;
+    options.arguments = QCoreApplication::arguments().mid(1);
+    options.createReports = [](TDMGeneral &general) -> std::unique_ptr<QObject> {
+        return std::make_unique<TDMInformes>(general);
+    };
+
+    StartUpSession session;
+    try {
+        session = StartUp(options);
+    } catch (const std::exception &e) {
+        data::prompt().error(QString::fromUtf8(e.what()), data::caption::Error);
+        return 1;
+    }
+    if (session.outcome == StartUpSession::Outcome::Ended)
+        return session.exitCode;
+    if (session.terminateRequested)
+        return 0;   // the updater runs; this program ends as its loop would start
+    mainWindow = session.main.get();
+    QObject::connect(session.main.get(), &QObject::destroyed, &app, &QApplication::quit);
+    app.setQuitOnLastWindowClosed(true);
     return app.exec();
 }

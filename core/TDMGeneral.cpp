@@ -1,0 +1,549 @@
+#include "core/TDMGeneral.h"
+
+#include "core/PimbrelError.h"
+#include "core/PimbrelFiles.h"
+#include "core/TDMGeneralModules.h"
+#include "data/Prompt.h"
+#include "platform/ProgramVersion.h"
+#include "xbase/Error.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+TDMGeneral *DMGeneral = nullptr;
+
+namespace {
+
+const QString kErrorBD = QStringLiteral("Error de Base de Datos");
+
+// One dataset of the module as a row of data: what it reads and how it is ordered.
+struct TableDef {
+    data::Table *TDMGeneral::*member;
+    const char *name;
+    const char *file;
+    const char *order;        // "A;B" field list, or "tag:NAME"
+    const char *master;       // dataset name of the master
+    const char *masterFields;
+    const char *filter;
+    int tag;
+};
+
+#define T(member, file, order, master, masterFields, filter, tag) \
+    {&TDMGeneral::member, #member, file, order, master, masterFields, filter, tag}
+
+// In creation order, which is also the order the datasets are opened in.
+const TableDef kTables[] = {
+    T(DenomObras, "Obras.DBF", "NUMP", "", "", "", 0),
+    T(FichaObras, "Fitpre.DBF", "NUMP;NUMERO", "", "", "", 1),
+    T(TotalParte, "TotalParte.dbf", "NUMPART", "", "", "", 1),
+    T(Bancos, "Bancos.dbf", "tag:BANC", "", "", "", 0),
+    T(BancosAux, "Bancos.dbf", "tag:BANC", "", "", "", 0),
+    T(SubFamiliasAux, "SubFamilias.dbf", "CODI", "", "", "", 0),
+    T(SubFamilias, "SubFamilias.dbf", "CODI", "", "", "", 0),
+    T(Obras, "Obras.DBF", "NUMP", "", "", "", 0),
+    T(ObrasAux, "Obras.DBF", "NUMP", "", "", "", 0),
+    T(Configuracion, "Config.dbf", "", "", "", "", 0),
+    T(InfControl, "INFCONTROL.dbf", "TIPO", "", "", "", 0),
+    T(Proveedores, "PROVEEDOR.dbf", "CODI", "", "", "", 0),
+    T(FormaPago, "FPAGO.dbf", "CODIGO", "", "", "", 0),
+    T(FormaPagoAux, "FPAGO.dbf", "CODIGO", "", "", "", 0),
+    T(ProveedoresAux, "PROVEEDOR.dbf", "CODI", "", "", "", 0),
+    T(Clientes, "CLIENTES.dbf", "CODI", "", "", "", 0),
+    T(ClientesAux, "CLIENTES.dbf", "CODI", "", "", "", 0),
+    T(Categorias, "Categorias.dbf", "CATEG", "", "", "", 0),
+    T(PersonalAux, "Personal.dbf", "CODI", "", "", "", 0),
+    T(Personal, "Personal.dbf", "CODI", "", "", "", 0),
+    T(Profesiones, "Profesiones.dbf", "CODI", "", "", "", 0),
+    T(Materiales, "Materiales.dbf", "CODI", "", "", "", 0),
+    T(MaterialesAux, "Materiales.dbf", "CODI", "", "", "", 0),
+    T(Familias, "Familias.dbf", "CODI", "", "", "", 0),
+    T(FamiliasAux, "Familias.dbf", "CODI", "", "", "", 0),
+    T(Partes, "Partes.dbf", "NOBRA;DATA", "", "", "", 0),
+    T(ParteIndustriales, "ParteIndustrial.dbf", "NOBRA;NUMPRE;TIPO;DATA;CODPROV", "Partes", "NOBRA;NUMPRE;TIPO;DATA", "", 0),
+    T(ParteIndustrialesAux, "ParteIndustrial.dbf", "NOBRA;NUMPRE;TIPO;DATA;CODPROV", "", "", "", 0),
+    T(PartesAux, "Partes.dbf", "NOBRA;DATA", "", "", "", 1),
+    T(PartesPersonal, "PartePersonal.dbf", "NOBRA;NUMPRE;TIPO;DATA", "Partes", "NOBRA;NUMPRE;TIPO;DATA", "", 0),
+    T(Ofertas, "OFERTAS.dbf", "NOBRA;CODMAT;CODPROV", "", "", "", 0),
+    T(ParteMaterial, "ParteMaterial.dbf", "NOBRA;NUMPRE;TIPPART;DATA", "Partes", "NOBRA;NUMPRE;TIPO;DATA", "", 0),
+    T(ContadorPartes, "Partes.dbf", "NUMPART", "", "", "", 1),
+    T(PartesPersonalAux, "PartePersonal.dbf", "NUMPART", "", "", "", 0),
+    T(ParteMaterialAux, "ParteMaterial.dbf", "NUMPARTE", "", "", "", 0),
+    T(Facturas, "Facturas.dbf", "NOBRA;SERIE;NUMFAC;DATAFAC", "", "", "", 0),
+    T(FacturasAux, "Facturas.dbf", "SERIE;NUMFAC", "", "", "", 1),
+    T(PartesdeFactura, "Partes.dbf", "NUMEMP;SERIE;NUMFACT;DATA", "Facturas", "NUMEMP;SERIE;NUMFAC", "", 1),
+    T(ControlPersonal, "PartePersonal.dbf", "CODI;DATA", "", "", "", 1),
+    T(Calendari, "Calendari.dbf", "DATA", "", "", "", 0),
+    T(Tarifas, "Tarifas.dbf", "NOBRA;DATA", "", "", "", 0),
+    T(ProfesionesAux, "Profesiones.dbf", "CODI", "", "", "", 0),
+    T(SuministrosAux, "ParteMaterial.dbf", "NUMDOC;NUMRECMOV", "", "", "", 0),
+    T(CabExistencias, "CabExistencias.dbf", "OBRA;TIPO;DATA", "", "", "", 0),
+    T(DetExistencias, "DetExistencias.dbf", "NUM", "CabExistencias", "NUM", "", 0),
+    T(DetExistenciasAux, "DetExistencias.dbf", "NUM", "", "", "", 0),
+    T(CabExistenciasAux, "CabExistencias.dbf", "NUM", "", "", "", 0),
+    T(VencimientosAux, "Vencimientos.dbf", "APUNT", "", "", "", 0),
+    T(Vencimientos, "Vencimientos.dbf", "APUNT", "Saldos", "NUMAP", "", 0),
+    T(SaldosAux, "Saldos.dbf", "NUMAP", "", "", "", 0),
+    T(Saldos, "Saldos.dbf", "NUMEMP;TIPCUEN;CODI;DATAFAC", "", "", "", 0),
+    T(ResumenCategoria, "ResumCategoria.dbf", "CODCAT", "", "", "", 0),
+    T(SaldoIni, "SaldoInicial.dbf", "TIPO;CODI;ANYO", "Proveedores", "CODI", "", 0),
+    T(SaldoIniAux, "SaldoInicial.dbf", "TIPO;CODI;ANYO", "", "", "", 0),
+    T(Anticipos, "ANTICIP.dbf", "CODI;DATA", "", "", "", 0),
+    T(DBCapitulos, "DBCAPITULO.dbf", "CAP", "", "", "", 0),
+    T(DBCapitulosAux, "DBCAPITULO.dbf", "", "", "", "", 0),
+    T(DBPartidas, "DBCodpre.DBF", "CAP;CODIGO", "DBCapitulos", "CAP", "", 0),
+    T(DBPartidasAux, "DBCodpre.DBF", "CAP;SUBCAP", "DBCapitulos", "CAP", "", 0),
+    T(DBDescomp, "DBDESCOMP.DBF", "CAP;SUBCAP;ORDEN", "DBPartidas", "CAP;SUBCAP", "", 0),
+    T(DBDescompAux, "DBDESCOMP.DBF", "CAP;SUBCAP;ORDEN", "", "", "", 0),
+    T(DescMateriales, "MATDESCOMP.dbf", "CODIMAT;POS", "Materiales", "CODI", "", 0),
+    T(TrabajoInd, "TrabajoInd.dbf", "NOBRA;NUMPRE;TIPO;DATA;CODPROV", "ParteIndustriales", "NOBRA;NUMPRE;TIPO;DATA;CODPROV", "", 0),
+    T(Suministros, "ParteMaterial.dbf", "CODIPRO;NOBRA;DATA", "", "", "", 0),
+    T(DataParte, "DataParte.dbf", "NOBRA;DATA", "Partes", "NOBRA;DATA", "", 0),
+    T(PrecCli, "PrecClient.dbf", "CODICLI;CODGRP;FECAPLIC", "", "", "", 0),
+    T(AnticiposAux, "ANTICIP.dbf", "CODI;DATA", "", "", "", 0),
+    T(DetFraCli, "DetFraCli.dbf", "NUMEMP;SERIE;NUMFAC;ORD", "", "", "", 0),
+    T(Grupos, "GRUPOS.dbf", "GRUPO", "", "", "", 0),
+    T(DBCapitulosCert, "DBCAPITULO.dbf", "CAP", "", "", "", 0),
+    T(PreciosProveedor, "PRECPROV.dbf", "CODMAT", "Materiales", "CODI", "", 0),
+    T(PreciosProveedorAux, "PRECPROV.dbf", "REFPRO", "", "", "", 0),
+    T(Partidas, "DBCodpre.DBF", "CODIGO", "", "", "", 0),
+    T(Direcciones, "DIRECCIONES.dbf", "CODI;TIPO", "", "", "", 0),
+    T(CodPos, "CODPOS.dbf", "CODIGO", "", "", "", 0),
+    T(Fabricante, "FABRICANTES.dbf", "", "", "", "", 0),
+    T(FacturasCli, "Facturas.dbf", "CLIENFAC;DATAFAC", "Clientes", "CODI", "", 0),
+    T(DireccionesProv, "DIRECCIONES.dbf", "CODI;TIPO", "", "", "", 1),
+    T(ConfiguracionAux, "Config.DBF", "", "", "", "", 0),
+    T(Presup, "Codpre.DBF", "NUMPRE;CAP;SUBCAP", "", "", "", 1),
+    T(NomSubPresup, "CODPRE.DBF", "NUMPRE;SUBCAP;CAP", "", "", "", 1),
+    T(EntradasAlmacen, "DetExistencias.dbf", "CODIPRO;NUMALB", "", "", "TIPO = \"0\"", 0),
+    T(VencimientosFactura, "Vencimientos.dbf", "NUMEMP;SERIE;NUMFACT;DATAVTO", "Facturas", "NUMEMP;SERIE;NUMFAC", "", 0),
+    T(VencimientosFacturaAux, "Vencimientos.dbf", "NUMEMP;SERIE;NUMFACT;DATAVTO", "", "", "", 0),
+    T(Monedas, "MONEDAS.dbf", "CODDIV", "", "", "", 0),
+    T(SalidasAlmacen, "DetExistencias.dbf", "CODIPRO;NUMALB", "", "", "TIPO = \"1\"", 0),
+    T(TabCert, "TABCERT.DBF", "NUMPRE;NUMCERT", "", "", "", 1),
+    T(CapCost, "CAPCOST.DBF", "NOBRA;NUMPRE;CAP;SUBCAP", "", "", "", 0),
+    T(FormacionPRL, "SSPERSONAL.dbf", "CODI;TIPO", "Personal", "CODI", "TIPO = 'F'", 0),
+    T(RecMedico, "SSPERSONAL.dbf", "CODI;TIPO", "Personal", "CODI", "TIPO = 'M'", 0),
+    T(EPI, "EPIPERSONAL.dbf", "CODI", "Personal", "CODI", "", 0),
+    T(SuministrosIndustriales, "ParteIndustrial.dbf", "CODPROV;DATA", "", "", "", 0),
+    T(Usuarios, "USR.dbf", "CODIGO", "", "", "", 0),
+    T(Accesos, "ACCESOS.dbf", "CODIGO;MENU", "Usuarios", "CODIGO", "", 0),
+    T(Paises, "PAISES.DBF", "", "", "", "", 0),
+    T(FacturasSaldos, "Saldos.dbf", "NUMEMP;SERIE;NUMFACT", "", "", "", 0),
+    T(PartesControl, "Partes.dbf", "NOBRA;NUMPRE;TIPO;DATA", "", "", "", 0),
+    T(DevolucionesAlmacen, "DetExistencias.dbf", "CODIPRO;NUMALB", "", "", "TIPO=\"4\"", 0),
+};
+#undef T
+
+bool isEmptyText(const char *s)
+{
+    return !s || !*s;
+}
+
+QString joinPath(const QString &folder, const QString &name)
+{
+    return core::AddBackslash(folder) + name;
+}
+
+} // namespace
+
+namespace core {
+
+int GeneralModuleHost::identificaUsuario(TDMGeneral &dm)
+{
+    // No login window yet: the first user of the table is the current one.
+    if (dm.Usuarios && dm.Usuarios->active())
+        dm.Usuarios->first();
+    return 1;
+}
+
+void GeneralModuleHost::startProgram(const QString &executable, const QStringList &arguments,
+                                     const QString &workingFolder)
+{
+    core::StartProgram(executable, arguments, workingFolder);
+}
+
+void CreateGeneralDatabase(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        throw core::Error(QStringLiteral("No se puede crear la carpeta %1").arg(folder));
+    RebuildDatabase(folder, {}, false);
+}
+
+} // namespace core
+
+TDMGeneral::TDMGeneral(const QString &programFolder, core::GeneralModuleHost *host, QObject *parent)
+    : QObject(parent), m_programFolder(programFolder), m_host(host)
+{
+    setObjectName(QStringLiteral("DMGeneral"));
+    if (!m_host) {
+        m_ownHost = std::make_unique<core::GeneralModuleHost>();
+        m_host = m_ownHost.get();
+    }
+    buildComponents();
+    DMGeneral = this;
+    try {
+        DataModuleCreate();
+    } catch (...) {
+        // A half-made module must not stay reachable.
+        for (data::Dataset *ds : Datasets())
+            ds->close();
+        DMGeneral = nullptr;
+        throw;
+    }
+    core::DataModuleRegister::instance().add(this);
+}
+
+TDMGeneral::~TDMGeneral()
+{
+    core::DataModuleRegister::instance().remove(this);
+    // Destruction: every dataset closed.
+    for (data::Dataset *ds : Datasets()) {
+        try {
+            ds->close();
+        } catch (...) {
+        }
+    }
+    if (!CarpetaTemporal.isEmpty())
+        QDir().rmdir(CarpetaTemporal);   // only when this run left it empty
+    if (DMGeneral == this)
+        DMGeneral = nullptr;
+}
+
+void TDMGeneral::buildComponents()
+{
+    // Until step 6 points it at the database folder the connection holds no tables, so no
+    // dataset keeps a file of the folder open while the tables are checked and rebuilt.
+    BravonettaGeneral = std::make_unique<data::Connection>();
+    BravonettaGeneral->setName(QStringLiteral("BravonettaGeneral"));
+    TempConnection = std::make_unique<data::Connection>();
+    TempConnection->setName(QStringLiteral("TempConnection"));
+
+    QHash<QString, data::Dataset *> byName;
+    for (const TableDef &def : kTables) {
+        // The in-memory datasets sit where the module declares them.
+        const QString name = QLatin1String(def.name);
+        if (name == QLatin1String("ObrasAux")) {
+            MemoryTable = new data::MemTable(QStringLiteral("MemoryTable"), this);
+            byName.insert(MemoryTable->name(), MemoryTable);
+        }
+        auto *t = new data::Table(*BravonettaGeneral, QString::fromLatin1(def.file), name, this);
+        this->*def.member = t;
+        byName.insert(name, t);
+        t->setTag(def.tag);
+        const QString order = QString::fromLatin1(def.order);
+        if (order.startsWith(QLatin1String("tag:")))
+            t->setIndexName(order.mid(4));
+        else if (!order.isEmpty())
+            t->setIndexFieldNames(order);
+        if (!isEmptyText(def.filter)) {
+            t->setFilter(QString::fromLatin1(def.filter));
+            t->setFiltered(true);
+        }
+        if (!isEmptyText(def.master))
+            t->setMasterSource(byName.value(QString::fromLatin1(def.master)), QString::fromLatin1(def.masterFields));
+        if (name == QLatin1String("TrabajoInd")) {
+            LineaSaldo = new data::MemTable(QStringLiteral("LineaSaldo"), this);
+            byName.insert(LineaSaldo->name(), LineaSaldo);
+        }
+        if (name == QLatin1String("TabCert")) {
+            Selected = new data::MemTable(QStringLiteral("Selected"), this);
+            byName.insert(Selected->name(), Selected);
+        }
+    }
+
+    Configuracion->afterOpen = [this](data::Dataset &ds) { ConfiguracionAfterOpen(ds); };
+    Configuracion->afterScroll = [this](data::Dataset &ds) { ConfiguracionAfterScroll(ds); };
+    Configuracion->afterPost = [this](data::Dataset &ds) { ConfiguracionAfterPost(ds); };
+    Configuracion->onNewRecord = [this](data::Dataset &ds) { ConfiguracionNewRecord(ds); };
+    Configuracion->beforeDelete = [this](data::Dataset &ds) { ConfiguracionBeforeDelete(ds); };
+    InfControl->onNewRecord = [this](data::Dataset &ds) { InfControlNewRecord(ds); };
+    InfControl->beforeDelete = [this](data::Dataset &ds) { InfControlBeforeDelete(ds); };
+}
+
+std::vector<data::Table *> TDMGeneral::TableDatasets() const
+{
+    std::vector<data::Table *> out;
+    for (QObject *c : children())
+        if (auto *t = dynamic_cast<data::Table *>(c))
+            out.push_back(t);
+    return out;
+}
+
+std::vector<data::Dataset *> TDMGeneral::Datasets() const
+{
+    std::vector<data::Dataset *> out;
+    for (QObject *c : children())
+        if (auto *d = qobject_cast<data::Dataset *>(c))
+            out.push_back(d);
+    return out;
+}
+
+void TDMGeneral::stop(const QString &text)
+{
+    data::prompt().error(text, kErrorBD);
+    throw core::ProgramEnd(1);
+}
+
+void TDMGeneral::DataModuleCreate()
+{
+    // 1.
+    PrecioMaterialCambiado = false;
+    TituloPrograma = QStringLiteral("Bravonetta");
+    try {
+        // 2. Settings; without the file, the defaults of a program folder. DIRDATA is
+        // still unknown here (the company table is closed), so DataFolder defaults to empty.
+        m_ini = core::DbFileIni::read(m_programFolder);
+        if (!m_ini.exists)
+            m_ini.dataFolder = core::AddBackslash(m_programFolder);
+        CarpetaObras = m_ini.folder;
+        CarpetaDatos = m_ini.dataFolder;
+        CarpetaInformes = m_ini.informes;
+        TituloPrograma = m_ini.name;
+        MultiEmpresa = m_ini.multiEmpresa();
+        LoginActivo = m_ini.loginActivo();
+
+        // 3. A named database folder that is not there ends the program. Without the file
+        // the folder is the default one, created below with the user's consent.
+        const bool folderExists = QFileInfo(m_ini.path).isDir();
+        if (m_ini.exists && !folderExists)
+            stop(QStringLiteral("No se encuentra la ubicación de la base de datos ") + m_ini.path);
+
+        // 4.
+        BravonettaGeneral->setTipoConn(m_ini.tipoConn);
+        TempConnection->setTipoConn(m_ini.tipoConn);
+
+        // 5. Without the file the structure is always checked: a fresh machine gets its
+        // general database this way, and a half-made one is completed.
+        if (m_ini.check || !m_ini.exists)
+            checkAndRebuild();
+
+        // 6.
+        connectGeneral();
+        // 7.
+        versionCheck();
+        // 8.
+        openDatasets();
+        // 9. and 10.
+        applySettings();
+        applyNumberFormats();
+    } catch (const core::ProgramEnd &) {
+        throw;
+    } catch (const data::AbortError &) {
+        throw core::ProgramEnd(1);
+    } catch (const std::exception &e) {
+        stop(QString::fromUtf8(e.what()));
+    }
+
+    // 11.
+    if (LoginActivo && m_host->identificaUsuario(*this) == 2)
+        throw core::ProgramEnd(0);
+}
+
+void TDMGeneral::checkAndRebuild()
+{
+    const QString folder = m_ini.path;
+    bool differs = true;
+    try {
+        if (QFileInfo(folder).isDir())
+            differs = CheckDatabase(folder);
+    } catch (const std::exception &e) {
+        stop(QStringLiteral("No se puede acceder a la ubicación de la base de datos\r\n") + QString::fromUtf8(e.what())
+             + QStringLiteral("\r\nUbicacion : ") + folder + QStringLiteral("\r\nApplication.Terminate"));
+    }
+    if (!differs)
+        return;
+    const data::Answer a = data::prompt().message(
+        data::MessageKind::Information, data::caption::Aviso,
+        QStringLiteral("Es necesario proceder a la reindexación de los ficheros \r\nANTES de iniciar la ejecución del "
+                       "programa.\r\n\r\nPulse 'Aceptar' para proceder a la reindexación\r\nPulse 'Cancelar' para salir."),
+        data::Buttons::OkCancel);
+    if (a != data::Answer::Ok)
+        throw core::ProgramEnd(0);
+
+    core::ReportsDataModule *reports = core::reportsModule();
+    if (reports)
+        reports->CloseTables();
+    int count = 0;
+    for (data::Table *t : TableDatasets()) {
+        m_host->processEvents();
+        t->close();
+        ++count;
+    }
+    m_host->beginRebuild(count);
+    try {
+        if (!QDir().mkpath(folder))
+            throw core::Error(QStringLiteral("No se puede crear la carpeta %1").arg(folder));
+        RebuildDatabase(
+            folder,
+            [this](int position, int total, const QString &fileName) {
+                return m_host->rebuildProgress(position, total, fileName);
+            },
+            true);
+        // Works registered before the ACTIVA column existed count as active.
+        data::Connection conn(folder, m_ini.tipoConn);
+        data::Table obras(conn, QStringLiteral("Obras.DBF"), QStringLiteral("Obras"));
+        obras.open();
+        for (obras.first(); !obras.eof(); obras.next()) {
+            m_host->processEvents();
+            if (obras.fieldByName(QStringLiteral("ACTIVA")).isNull()) {
+                obras.edit();
+                obras.fieldByName(QStringLiteral("ACTIVA")).setAsBoolean(true);
+                obras.post();
+            }
+        }
+        obras.close();
+    } catch (const std::exception &e) {
+        m_host->endRebuild();
+        stop(QStringLiteral("No se puede acceder a la ubicación de la base de datos\r\n") + QString::fromUtf8(e.what())
+             + QStringLiteral("\r\nUbicacion : ") + folder + QStringLiteral("\r\nApplication.Terminate"));
+    }
+    m_host->endRebuild();
+    if (reports)
+        reports->OpenTables();
+}
+
+void TDMGeneral::connectGeneral()
+{
+    const QString folder = m_ini.path;
+    try {
+        BravonettaGeneral->setFolder(folder);
+        BravonettaGeneral->setTipoConn(m_ini.tipoConn);
+    } catch (const std::exception &e) {
+        if (!m_ini.exists)
+            stop(QString::fromUtf8(e.what()));
+        stop(QString::fromUtf8(e.what()) + QStringLiteral("\r\nUbicacion : ") + folder
+             + QStringLiteral("\r\nApplication.Terminate"));
+    }
+}
+
+void TDMGeneral::versionCheck()
+{
+    // The data root's program is the one every workstation must run; its version is
+    // written beside it. Versions compare number by number (4.10.0.0 is newer than 4.9.0.0).
+    const QString installed = joinPath(CarpetaObras, QStringLiteral("Bravonetta"));
+    if (!QFileInfo::exists(installed))
+        return;
+    const platform::ProgramVersion theirs = platform::programFileVersion(installed);
+    if (theirs.isNull() || !(platform::compiledVersion() < theirs))
+        return;
+    data::prompt().message(data::MessageKind::Information, QStringLiteral("Información de Versión"),
+                           QStringLiteral("La versión del programa es inferior a la versión instalada en el \r\nservidor y "
+                                          "DEBE ACTUALIZARSE.\r\nPor favor pulse aceptar para proceder a la actualización "
+                                          "del \r\nprograma."),
+                           data::Buttons::Ok);
+    m_host->startProgram(joinPath(m_programFolder, QStringLiteral("Actualizar")), {}, m_programFolder);
+    m_host->requestTerminate();
+}
+
+void TDMGeneral::openDatasets()
+{
+    const QList<QObject *> components = children();
+    m_host->splashGaugeMaximum(int(components.size()) - 1);
+    for (QObject *c : components) {
+        auto *ds = qobject_cast<data::Dataset *>(c);
+        if (ds && ds != FichaObras && ds != MemoryTable && ds != NomSubPresup
+            && dynamic_cast<data::Table *>(ds)) {
+            try {
+                ds->open();
+            } catch (const std::exception &e) {
+                stop(QStringLiteral("Error de Base de datos\r\n") + QString::fromUtf8(e.what()));
+            }
+            m_host->splashText(QStringLiteral("Abriendo ") + ds->name() + QStringLiteral("..."));
+        }
+        m_host->splashGaugeStep();
+    }
+}
+
+void TDMGeneral::applySettings()
+{
+    m_introTab = !Configuracion->isEmpty() && Configuracion->fieldByName(QStringLiteral("INTROTAB")).asBoolean();
+    m_host->setIntroTab(m_introTab);
+    CopiaTexto = !Configuracion->isEmpty() && Configuracion->fieldByName(QStringLiteral("COPYTEXT")).asBoolean();
+    CopiaDesc = !Configuracion->isEmpty() && Configuracion->fieldByName(QStringLiteral("COPYDESC")).asBoolean();
+
+    // Temporary work tables: one folder per user, machine and run, so that neither two
+    // users of one machine nor two machines sharing the data folder meet each other's
+    // files, and the clean-up at the end touches only what this run made.
+    const QString base = ConexionRemota() ? core::AddBackslash(BravonettaGeneral->folder()) : core::GetTempFolder();
+    CarpetaTemporal = core::AddBackslash(base + QStringLiteral("tmp.") + core::WindowsUserName() + QLatin1Char('.')
+                                         + core::ComputerNameText() + QLatin1Char('.')
+                                         + QString::number(QCoreApplication::applicationPid()));
+    if (!QDir().mkpath(CarpetaTemporal))
+        throw core::Error(QStringLiteral("No se puede crear la carpeta temporal %1").arg(CarpetaTemporal));
+    TempConnection->setTipoConn(BravonettaGeneral->tipoConn());
+    TempConnection->setFolder(CarpetaTemporal);
+    BravonettaGeneral->setTempFolder(CarpetaTemporal);
+}
+
+void TDMGeneral::applyNumberFormats()
+{
+    auto byTag = [this](data::Table *t, std::initializer_list<const char *> quantities,
+                        std::initializer_list<const char *> prices) {
+        for (const char *f : quantities)
+            t->fieldByName(QLatin1String(f)).setTag(1);
+        for (const char *f : prices)
+            t->fieldByName(QLatin1String(f)).setTag(2);
+        for (const char *f : quantities) {
+            data::Field &fld = t->fieldByName(QLatin1String(f));
+            fld.setDisplayFormat(FormatoDecimales(fld.tag()));
+            fld.setEditFormat(FormatoDecimales(fld.tag()));
+        }
+        for (const char *f : prices) {
+            data::Field &fld = t->fieldByName(QLatin1String(f));
+            fld.setDisplayFormat(FormatoDecimales(fld.tag()));
+            fld.setEditFormat(FormatoDecimales(fld.tag()));
+        }
+    };
+    byTag(DetFraCli, {"CANT"}, {"PVP"});
+    byTag(PartesPersonal, {"CANTHN", "CANTHE", "CANTFACT"}, {"PREUCOSTHN", "PREUCOSTHE", "PREUFACT"});
+    byTag(ParteMaterial, {"CANT"}, {"PREUCOST", "PREUFACT"});
+    byTag(ParteIndustriales, {"CANT"}, {"PCOST", "PFACT"});
+    byTag(DetExistencias, {"UD"}, {"PCOST", "PVP"});
+
+    auto kind = [this](data::Table *t, std::initializer_list<const char *> fields, int k, bool edit) {
+        for (const char *f : fields) {
+            data::Field &fld = t->fieldByName(QLatin1String(f));
+            fld.setDisplayFormat(FormatoDecimales(k));
+            if (edit)
+                fld.setEditFormat(FormatoDecimales(k));
+        }
+    };
+    kind(Materiales, {"PCOSTE", "PVP1", "PVP2", "PCOMPRA"}, 2, true);
+    kind(PreciosProveedor, {"PCOST", "PVP", "PNETO"}, 2, true);
+    kind(DescMateriales, {"PCOST", "PVP"}, 2, true);
+    kind(DescMateriales, {"TOTCOST", "TOTPVP"}, 3, false);
+}
+
+QString TDMGeneral::FormatoDecimales(int kind) const
+{
+    int n = 0;
+    switch (kind) {
+    case 1:
+        n = DecCantidad;
+        break;
+    case 2:
+        n = DecPrecio;
+        break;
+    case 3:
+        n = DecTotal;
+        break;
+    default:
+        n = 0;
+    }
+    return QStringLiteral("###,###,##0") + (n > 0 ? QStringLiteral(".") + QString(n, QLatin1Char('0')) : QStringLiteral(".00"));
+}
+
+QString TDMGeneral::TextoEstado(const data::Dataset *source)
+{
+    if (!source)
+        return {};
+    switch (source->state()) {
+    case data::DatasetState::Edit:
+        return QStringLiteral("Edición");
+    case data::DatasetState::Insert:
+        return QStringLiteral("Inserción");
+    default:
+        return {};
+    }
+}

@@ -1,0 +1,307 @@
+// The program's start driven as main() drives it, offscreen: dbfile.ini and its defaults, the
+// creation of a missing general database with consent, the structure check, the pending
+// update, the warehouse-only switch, and the errors that end the start.
+
+#include "StartUpFixture.h"
+
+#include "core/StartUp.h"
+#include "core/TDMGeneral.h"
+#include "core/TDMGeneralModules.h"
+#include "core/ui/TFrmMain.h"
+#include "core/ui/TFrmMainStartUp.h"
+#include "platform/IniFile.h"
+
+#include <QToolBar>
+
+namespace {
+
+using startup_test::ProgramFolder;
+
+class StartUpTest : public ProgramFolder {
+protected:
+    StartUpSession start(const QStringList &args = {})
+    {
+        StartUpOptions o;
+        o.programFolder = root;
+        o.arguments = args;
+        o.prompt = &answers;
+        o.running = running;
+        o.showWindows = false;
+        o.startProgram = [this](const QString &program, const QStringList &, const QString &) {
+            started << program;
+        };
+        o.login = [this](TDMGeneral &) {
+            ++logins;
+            return loginResult;
+        };
+        o.createReports = [this](TDMGeneral &) -> std::unique_ptr<QObject> {
+            ++reportsMade;
+            return std::make_unique<QObject>();
+        };
+        return StartUp(o);
+    }
+
+    void writeUpdateCode(const QString &versio, const QString &updater)
+    {
+        platform::IniFile f(root + "UpdateCode.ini");
+        f.writeString("Bravonetta", "VERSIO", versio);
+        f.writeString("Bravonetta", "Updater", updater);
+        f.save();
+    }
+
+    platform::ProgramVersion running{3, 1, 0, 9};
+    QStringList started;
+    int logins = 0;
+    int loginResult = 1;
+    int reportsMade = 0;
+};
+
+TEST_F(StartUpTest, FreshMachineWithoutIniCreatesTheDatabaseAfterConsentAndRunsTheWholeSequence)
+{
+    answers.answer(data::Answer::Ok);
+    StartUpSession s = start();
+    ASSERT_EQ(s.outcome, StartUpSession::Outcome::Running);
+    ASSERT_EQ(answers.entries().size(), 1u);
+    EXPECT_EQ(answers.entries()[0].caption, "Aviso");
+    EXPECT_TRUE(answers.texts()[0].startsWith("Es necesario proceder a la reindexación de los ficheros \r\nANTES"));
+    EXPECT_TRUE(QFile::exists(root + "General_fox/Obras.DBF"));
+
+    TDMGeneral &dm = *s.general;
+    EXPECT_EQ(dm.TituloPrograma, "Bravonetta");
+    EXPECT_TRUE(dm.LoginActivo);
+    EXPECT_FALSE(dm.MultiEmpresa);
+    EXPECT_EQ(dm.CarpetaObras, root);
+    EXPECT_EQ(dm.CarpetaDatos, root);
+    EXPECT_EQ(dm.CarpetaInformes, root + "Informes");
+    EXPECT_EQ(dm.BravonettaGeneral->folder(), root + "General_fox");
+    EXPECT_EQ(logins, 1);   // the login runs without the file too
+    EXPECT_EQ(reportsMade, 1);
+    EXPECT_TRUE(dm.Obras->active());
+    ASSERT_TRUE(s.main);
+    EXPECT_EQ(s.main->BarraEstado->PanelText(0), "Conn=LOCAL");
+    EXPECT_EQ(s.main->BarraEstado->PanelText(1), root + "General_fox");
+    EXPECT_EQ(s.splashTitle, "Bravonetta 3");
+}
+
+TEST_F(StartUpTest, RefusedCreationEndsWithoutTouchingTheFolder)
+{
+    answers.answer(data::Answer::Cancel);
+    StartUpSession s = start();
+    EXPECT_EQ(s.outcome, StartUpSession::Outcome::Ended);
+    EXPECT_FALSE(s.general);
+    EXPECT_FALSE(s.main);
+    EXPECT_EQ(DMGeneral, nullptr);
+    EXPECT_FALSE(QDir(root + "General_fox").exists());
+    EXPECT_EQ(reportsMade, 0);
+    EXPECT_EQ(answers.entries().size(), 1u);
+}
+
+TEST_F(StartUpTest, IniKeysAreReadExactly)
+{
+    struct Case {
+        const char *multi, *usr;
+        int tipoConn;
+        bool multiEmpresa, login, remote;
+    };
+    const Case cases[] = {
+        {"0", "1", 0, false, true, false},
+        {"00", "1", 0, true, true, false},    // only the text "0" means one company
+        {"0", "true", 0, false, false, false}, // only the text "1" turns logins on
+        {"0 ", "1 ", 2, true, false, true},   // values as they stand; TipoConn 2 is remote
+    };
+    withDatabase();
+    for (const Case &c : cases) {
+        withIni([&](core::DbFileIni &i) {
+            i.multi = c.multi;
+            i.usr = c.usr;
+            i.tipoConn = c.tipoConn;
+            i.name = "Obras Test";
+        });
+        logins = 0;
+        StartUpSession s = start();
+        ASSERT_EQ(s.outcome, StartUpSession::Outcome::Running) << c.multi << c.usr;
+        EXPECT_EQ(s.general->MultiEmpresa, c.multiEmpresa) << c.multi;
+        EXPECT_EQ(s.general->LoginActivo, c.login) << c.usr;
+        EXPECT_EQ(logins, c.login ? 1 : 0);
+        EXPECT_EQ(s.general->ConexionRemota(), c.remote);
+        EXPECT_EQ(s.general->TituloPrograma, "Obras Test");
+        EXPECT_EQ(s.splashTitle, "Obras Test 3");
+        EXPECT_EQ(s.main->BarraEstado->PanelText(0), c.remote ? "Conn=REMOTA" : "Conn=LOCAL");
+        // The temporary folder: the system's when local, the general folder when remote.
+        EXPECT_EQ(s.general->CarpetaTemporal.startsWith(root + "General_fox/"), c.remote);
+    }
+    EXPECT_TRUE(answers.texts().isEmpty());
+}
+
+TEST_F(StartUpTest, MissingDatabaseFolderEndsTheProgramWithItsMessage)
+{
+    withIni([&](core::DbFileIni &i) { i.path = root + "NoEsta"; });
+    StartUpSession s = start();
+    EXPECT_EQ(s.outcome, StartUpSession::Outcome::Ended);
+    ASSERT_EQ(answers.entries().size(), 1u);
+    EXPECT_EQ(answers.entries()[0].caption, "Error de Base de Datos");
+    EXPECT_EQ(answers.texts()[0], "No se encuentra la ubicación de la base de datos " + root + "NoEsta");
+    EXPECT_FALSE(s.general);
+    EXPECT_EQ(reportsMade, 0);
+    EXPECT_EQ(logins, 0);
+}
+
+TEST_F(StartUpTest, CheckSwitchRebuildsAMissingTableAfterConsent)
+{
+    withDatabase();
+    withIni([](core::DbFileIni &i) { i.check = true; });
+
+    // Everything matches: no question.
+    {
+        StartUpSession s = start();
+        EXPECT_EQ(s.outcome, StartUpSession::Outcome::Running);
+        EXPECT_TRUE(answers.texts().isEmpty());
+    }
+    QFile::remove(root + "General_fox/Obras.DBF");
+    QFile::remove(root + "General_fox/Obras.cdx");
+
+    // Refused: the program ends, nothing more is asked or opened.
+    answers.answer(data::Answer::Cancel);
+    {
+        StartUpSession s = start();
+        EXPECT_EQ(s.outcome, StartUpSession::Outcome::Ended);
+        EXPECT_EQ(answers.entries().size(), 1u);
+        EXPECT_FALSE(QFile::exists(root + "General_fox/Obras.DBF"));
+    }
+
+    answers.clear();
+    answers.answer(data::Answer::Ok);
+    StartUpSession s = start();
+    ASSERT_EQ(s.outcome, StartUpSession::Outcome::Running);
+    EXPECT_EQ(answers.entries().size(), 1u);
+    EXPECT_TRUE(QFile::exists(root + "General_fox/Obras.DBF"));
+    EXPECT_TRUE(s.general->Obras->active());
+}
+
+TEST_F(StartUpTest, ErrorWhileOpeningStopsTheStartAtOnce)
+{
+    // Check off and a table missing: the open fails, its message shows, nothing follows.
+    withDatabase();
+    withIni([](core::DbFileIni &i) { i.usr = "1"; });
+    QFile::remove(root + "General_fox/USR.dbf");
+    StartUpSession s = start();
+    EXPECT_EQ(s.outcome, StartUpSession::Outcome::Ended);
+    ASSERT_EQ(answers.entries().size(), 1u);
+    EXPECT_EQ(answers.entries()[0].caption, "Error de Base de Datos");
+    EXPECT_TRUE(answers.texts()[0].startsWith("Error de Base de datos\r\n"));
+    EXPECT_EQ(logins, 0);
+    EXPECT_EQ(reportsMade, 0);
+    EXPECT_EQ(DMGeneral, nullptr);
+}
+
+TEST_F(StartUpTest, PendingUpdateComparesVersionsAsNumbers)
+{
+    withDatabase();
+    withIni();
+    QFile installer(root + "setup_bravonetta.bin");
+    ASSERT_TRUE(installer.open(QIODevice::WriteOnly));
+    installer.close();
+
+    struct Case {
+        const char *versio;
+        const char *updater;
+        int expect;   // 0 nothing, 1 installer started and end, 2 informed and go on
+    };
+    const Case cases[] = {
+        {"3.1.0.10", "setup_bravonetta.bin", 1},   // newer as numbers, though lower as text
+        {"3.1.0.9", "setup_bravonetta.bin", 0},
+        {"3.0.99.99", "setup_bravonetta.bin", 0},
+        {"", "setup_bravonetta.bin", 0},
+        {"4.x", "setup_bravonetta.bin", 0},
+        {"4.0.0.0", "missing.bin", 2},
+    };
+    for (const Case &c : cases) {
+        writeUpdateCode(c.versio, c.updater);
+        answers.clear();
+        started.clear();
+        StartUpSession s = start();
+        if (c.expect == 1) {
+            EXPECT_EQ(s.outcome, StartUpSession::Outcome::Ended) << c.versio;
+            ASSERT_EQ(answers.entries().size(), 1u);
+            EXPECT_EQ(answers.entries()[0].caption, "Información de Versión");
+            EXPECT_EQ(answers.texts()[0], core::kUpdateRunText);
+            EXPECT_EQ(started, QStringList{root + "setup_bravonetta.bin"});
+            EXPECT_FALSE(s.general);   // ended before the data modules
+        } else if (c.expect == 2) {
+            EXPECT_EQ(s.outcome, StartUpSession::Outcome::Running);
+            ASSERT_EQ(answers.entries().size(), 1u);
+            EXPECT_EQ(answers.entries()[0].caption, "Información");
+            EXPECT_EQ(answers.texts()[0], core::kUpdateInformText);
+            EXPECT_TRUE(started.isEmpty());
+        } else {
+            EXPECT_EQ(s.outcome, StartUpSession::Outcome::Running) << c.versio;
+            EXPECT_TRUE(answers.texts().isEmpty()) << c.versio;
+            EXPECT_TRUE(started.isEmpty());
+        }
+    }
+}
+
+TEST_F(StartUpTest, NewerProgramInTheDataRootStartsTheUpdater)
+{
+    withDatabase();
+    withIni();
+    QFile program(root + "Bravonetta");
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    platform::ProgramVersion newer = platform::compiledVersion();
+    newer.minor += 10;
+    platform::writeVersionFile(root + "Bravonetta", newer);
+
+    StartUpSession s = start();
+    EXPECT_EQ(s.outcome, StartUpSession::Outcome::Running);
+    EXPECT_TRUE(s.terminateRequested);
+    ASSERT_EQ(answers.entries().size(), 1u);
+    EXPECT_EQ(answers.entries()[0].caption, "Información de Versión");
+    EXPECT_TRUE(answers.texts()[0].startsWith("La versión del programa es inferior"));
+    EXPECT_EQ(started, QStringList{root + "Actualizar"});
+
+    // The same version: nothing.
+    platform::writeVersionFile(root + "Bravonetta", platform::compiledVersion());
+    answers.clear();
+    started.clear();
+    StartUpSession again = start();
+    EXPECT_FALSE(again.terminateRequested);
+    EXPECT_TRUE(started.isEmpty());
+}
+
+TEST_F(StartUpTest, WarehouseOnlyOnlyWithUpperCaseAFirst)
+{
+    withDatabase();
+    withIni();
+    struct Case {
+        QStringList args;
+        bool solo;
+    };
+    const Case cases[] = {
+        {{"-A"}, true}, {{"-A", "x"}, true}, {{"-a"}, false}, {{"x", "-A"}, false}, {{}, false},
+    };
+    for (const Case &c : cases) {
+        StartUpSession s = start(c.args);
+        ASSERT_TRUE(s.main);
+        TFrmMain &m = *s.main;
+        EXPECT_EQ(m.SoloAlmacen, c.solo) << c.args.join(' ').toStdString();
+        EXPECT_EQ(m.windowTitle().endsWith(" [Modulo Almacén]"), c.solo);
+        EXPECT_EQ(m.AlmacenBar->isHidden(), !c.solo);
+        EXPECT_EQ(m.OpcionesBar->isHidden(), c.solo);
+        EXPECT_EQ(m.MenuPartes->isHidden(), c.solo);
+        EXPECT_EQ(m.Acciones->Find("EntradasdeAlmacn2")->isVisible(), !c.solo);
+    }
+}
+
+TEST_F(StartUpTest, CancelledLoginEndsTheProgram)
+{
+    withDatabase();
+    withIni([](core::DbFileIni &i) { i.usr = "1"; });
+    loginResult = 2;
+    StartUpSession s = start();
+    EXPECT_EQ(s.outcome, StartUpSession::Outcome::Ended);
+    EXPECT_EQ(logins, 1);
+    EXPECT_FALSE(s.main);
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// The general data module on a fresh data root: its datasets, the settings cache, the number
+// formats and the rules of the company rows and report links.
+
+#include "core/TDMGeneral.h"
+#include "core/ui/TFrmMainStatusBar.h"
+#include "StartUpFixture.h"
+#include "core/TDMGeneralModules.h"
+#include "data/Prompt.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+class GeneralModule : public startup_test::ProgramFolder {
+protected:
+    void SetUp() override
+    {
+        ProgramFolder::SetUp();
+        withDatabase();
+        withIni();
+    }
+
+    std::unique_ptr<TDMGeneral> create() { return std::make_unique<TDMGeneral>(root); }
+
+    // Appends a company row straight into Config.DBF.
+    void addCompany(const QString &numero, bool desact, int redDecPu = 2)
+    {
+        data::Connection conn(root + "General_fox");
+        data::Table t(conn, "Config.DBF");
+        t.open();
+        t.append();
+        t["NUMERO"].setAsString(numero);
+        t["DESACT"].setAsBoolean(desact);
+        t["REDDECPU"].setAsInteger(redDecPu);
+        t["REDCANT"].setAsInteger(3);
+        t["INTROTAB"].setAsBoolean(true);
+        t["VALOREURO"].setAsFloat(166.386);
+        t.post();
+    }
+};
+
+TEST_F(GeneralModule, OpensEveryDatasetOfTheGeneralDatabase)
+{
+    auto dm = create();
+    EXPECT_EQ(DMGeneral, dm.get());
+    for (data::Table *t : dm->TableDatasets()) {
+        const bool closedAtStart = t == dm->FichaObras || t == dm->NomSubPresup;
+        EXPECT_EQ(t->active(), !closedAtStart) << t->name().toStdString();
+    }
+    EXPECT_EQ(dm->Bancos->indexName(), "BANC");
+    EXPECT_EQ(dm->ParteIndustriales->masterSource(), dm->Partes);
+    EXPECT_EQ(dm->Accesos->masterSource(), dm->Usuarios);
+    EXPECT_TRUE(dm->FormacionPRL->filtered());
+    EXPECT_EQ(dm->PartesAux->tag(), 1);
+    EXPECT_EQ(dm->TableDatasets().size(), 98u);
+    EXPECT_EQ(dm->Datasets().size(), 101u);
+    EXPECT_TRUE(answers.texts().isEmpty());
+    EXPECT_FALSE(dm->CarpetaTemporal.isEmpty());
+    EXPECT_TRUE(QDir(dm->CarpetaTemporal).exists());
+    EXPECT_EQ(dm->TempConnection->folder(), dm->CarpetaTemporal);
+    dm.reset();
+    EXPECT_EQ(DMGeneral, nullptr);
+}
+
+TEST_F(GeneralModule, DecimalsFollowTheCompanyRowAndGiveTheFormats)
+{
+    addCompany("001", false, 0);
+    auto dm = create();
+    // REDDECPU 0 counts as two decimals; REDCANT 3 gives three; REDDECTOT blank gives two.
+    EXPECT_EQ(dm->DecPrecio, 2);
+    EXPECT_EQ(dm->DecCantidad, 3);
+    EXPECT_EQ(dm->DecTotal, 2);
+    EXPECT_TRUE(dm->IntroTab());
+    struct Case {
+        int kind;
+        int decPrecio;
+        const char *format;
+    };
+    const Case cases[] = {
+        {2, 2, "###,###,##0.00"}, {2, 3, "###,###,##0.000"}, {1, 0, "###,###,##0.000"},
+        {3, 0, "###,###,##0.00"}, {7, 4, "###,###,##0.00"},   {0, 4, "###,###,##0.00"},
+    };
+    for (const Case &c : cases) {
+        dm->DecPrecio = c.decPrecio;
+        EXPECT_EQ(dm->FormatoDecimales(c.kind), c.format) << c.kind << " " << c.decPrecio;
+    }
+    // The number formats of the lines follow the decimals at creation.
+    EXPECT_EQ(dm->DetFraCli->fieldByName("CANT").displayFormat(), "###,###,##0.000");
+    EXPECT_EQ(dm->DetFraCli->fieldByName("CANT").tag(), 1);
+    EXPECT_EQ(dm->PartesPersonal->fieldByName("PREUFACT").editFormat(), "###,###,##0.00");
+    EXPECT_EQ(dm->DescMateriales->fieldByName("TOTPVP").displayFormat(), "###,###,##0.00");
+    EXPECT_TRUE(dm->DescMateriales->fieldByName("TOTPVP").editFormat().isEmpty());
+
+    // A post takes the decimals and the copy options again.
+    dm->Configuracion->edit();
+    dm->Configuracion->fieldByName("REDDECPU").setAsInteger(4);
+    dm->Configuracion->fieldByName("COPYTEXT").setAsBoolean(true);
+    dm->Configuracion->post();
+    EXPECT_EQ(dm->DecPrecio, 4);
+    EXPECT_TRUE(dm->CopiaTexto);
+}
+
+TEST_F(GeneralModule, NewCompanyCountsOnlyActiveCompaniesAndCopiesTheFirstOnesSettings)
+{
+    addCompany("001", false);
+    addCompany("002", false);
+    addCompany("003", true);
+    auto dm = create();
+    EXPECT_EQ(dm->Configuracion->recordCount(), 2);   // the deactivated one is hidden
+    dm->Configuracion->append();
+    EXPECT_EQ(dm->Configuracion->fieldByName("NUMERO").asString(), "003");
+    EXPECT_TRUE(dm->Configuracion->fieldByName("INTROTAB").asBoolean());
+    EXPECT_DOUBLE_EQ(dm->Configuracion->fieldByName("VALOREURO").asFloat(), 166.386);
+    EXPECT_TRUE(dm->Configuracion->fieldByName("REDCANT").isNull());   // not a copied setting
+    dm->Configuracion->cancel();
+}
+
+TEST_F(GeneralModule, DeletingACompanyIsRefusedWhileItHasDocuments)
+{
+    addCompany("", false);
+    addCompany("002", false);
+    addCompany("003", false);
+    {
+        data::Connection conn(root + "General_fox");
+        data::Table saldos(conn, "Saldos.dbf");
+        saldos.open();
+        saldos.append();
+        saldos["NUMEMP"].setAsString("002");
+        saldos.post();
+    }
+    auto dm = create();
+    data::Table &cfg = *dm->Configuracion;
+
+    // The main company (empty number).
+    cfg.first();
+    EXPECT_THROW(cfg.deleteRecord(), data::AbortError);
+    EXPECT_EQ(answers.texts().value(0), "No se puede eliminar la Empresa Principal");
+
+    // Account entries but no invoices: refused, and the invoice order is put back.
+    ASSERT_TRUE(cfg.locate("NUMERO", {"002"}));
+    EXPECT_THROW(cfg.deleteRecord(), data::AbortError);
+    EXPECT_EQ(answers.texts().value(1), "No se puede borrar la empresa. Tiene documentos asociados");
+    EXPECT_EQ(dm->Facturas->indexFieldNames(), "NOBRA;SERIE;NUMFAC;DATAFAC");
+    EXPECT_FALSE(dm->Saldos->hasRange());
+
+    // No documents: the question decides.
+    ASSERT_TRUE(cfg.locate("NUMERO", {"003"}));
+    answers.answer(data::Answer::Cancel);
+    EXPECT_THROW(cfg.deleteRecord(), data::AbortError);
+    EXPECT_EQ(answers.texts().value(2), "¿ Desea eliminar la empresa ?");
+    answers.answer(data::Answer::Yes);
+    cfg.deleteRecord();
+    EXPECT_EQ(cfg.recordCount(), 2);
+}
+
+TEST_F(GeneralModule, ReportLinksTakeTheChosenTypeAndAskBeforeDeleting)
+{
+    auto dm = create();
+    dm->TipoInformeActual = [] { return 9; };
+    dm->InfControl->append();
+    EXPECT_EQ(dm->InfControl->fieldByName("TIPO").asInteger(), 9);
+    EXPECT_EQ(dm->InfControl->fieldByName("COPIAS").asInteger(), 1);
+    dm->InfControl->fieldByName("NOMBRE").setAsString("Listado de Obras");
+    dm->InfControl->post();
+
+    answers.answer(data::Answer::No);
+    EXPECT_THROW(dm->InfControl->deleteRecord(), data::AbortError);
+    EXPECT_EQ(answers.texts().value(0), "¿ Desea eliminar el enlace con el informe ?");
+    answers.answer(data::Answer::Yes);
+    dm->InfControl->deleteRecord();
+    EXPECT_TRUE(dm->InfControl->isEmpty());
+}
+
+TEST_F(GeneralModule, EditingStateShowsInTheThirdPanel)
+{
+    auto dm = create();
+    TBarraEstado bar;
+    MuestraEstado(&bar, dm->Bancos);
+    EXPECT_EQ(bar.PanelText(2), "");
+    dm->Bancos->append();
+    MuestraEstado(&bar, dm->Bancos);
+    EXPECT_EQ(bar.PanelText(2), "Inserción");
+    dm->Bancos->fieldByName("BANC").setAsString("0001");
+    dm->Bancos->post();
+    dm->Bancos->edit();
+    MuestraEstado(&bar, dm->Bancos);
+    EXPECT_EQ(bar.PanelText(2), "Edición");
+    dm->Bancos->cancel();
+    MuestraEstado(nullptr, dm->Bancos);   // no bar: nothing happens
+    MuestraEstado(&bar, nullptr);
+    EXPECT_EQ(bar.PanelText(2), "");
+}
+
+TEST_F(GeneralModule, TemporaryFolderBelongsToThisRunAndGoesWithIt)
+{
+    QString temp;
+    {
+        auto dm = create();
+        temp = dm->CarpetaTemporal;
+        EXPECT_TRUE(temp.endsWith('/'));
+        EXPECT_TRUE(temp.contains(QString::number(QCoreApplication::applicationPid())));
+    }
+    EXPECT_FALSE(QDir(temp).exists());
+}
+
+} // namespace
