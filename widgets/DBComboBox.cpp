@@ -6,18 +6,12 @@ DBComboBox::DBComboBox(QWidget *parent)
     : QComboBox(parent), m_link(new DBFieldLink(this, [this] { showField(); }, [this] { write(); }))
 {
     connect(this, &QComboBox::activated, this, [this](int) {
-        if (!m_link->BeginEdit()) {
-            showField();
-            return;
-        }
-        m_link->SetPending(true);
-        m_link->Commit();
+        if (m_link->UserTyped())
+            m_link->Commit();
     });
     connect(this, &QComboBox::editTextChanged, this, [this] {
-        if (!isEditable() || !lineEdit() || !lineEdit()->hasFocus() || m_link->Pending())
-            return;
-        if (m_link->BeginEdit())
-            m_link->SetPending(true);
+        if (isEditable() && lineEdit() && lineEdit()->hasFocus())
+            m_link->UserTyped();
     });
 }
 

@@ -7,13 +7,7 @@ DBDateEdit::DBDateEdit(QWidget *parent)
     : QLineEdit(parent), m_link(new DBFieldLink(this, [this] { showField(); }, [this] { write(); }))
 {
     setMaxLength(10);
-    connect(this, &QLineEdit::textEdited, this, [this] {
-        if (!m_link->BeginEdit()) {
-            showField();
-            return;
-        }
-        m_link->SetPending(true);
-    });
+    connect(this, &QLineEdit::textEdited, this, [this] { m_link->UserTyped(); });
 }
 
 QDate DBDateEdit::ParseDate(const QString &input)

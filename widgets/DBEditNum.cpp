@@ -6,13 +6,7 @@
 DBEditNum::DBEditNum(QWidget *parent)
     : TEditorNum(parent), m_link(new DBFieldLink(this, [this] { showField(); }, [this] { write(); }))
 {
-    connect(this, &QLineEdit::textEdited, this, [this] {
-        if (!m_link->BeginEdit()) {
-            showField();
-            return;
-        }
-        m_link->SetPending(true);
-    });
+    connect(this, &QLineEdit::textEdited, this, [this] { m_link->UserTyped(); });
 }
 
 void DBEditNum::showField()

@@ -89,6 +89,19 @@ bool DBFieldLink::BeginEdit()
     return false;
 }
 
+bool DBFieldLink::UserTyped()
+{
+    if (m_pending)
+        return true;
+    // Pending first: the dataset's change of state must not put the field's text back over
+    // what is being typed.
+    m_pending = true;
+    if (BeginEdit())
+        return true;
+    Refresh();
+    return false;
+}
+
 bool DBFieldLink::Commit()
 {
     if (!m_pending)

@@ -43,6 +43,9 @@ public:
 
     // Puts the dataset in edit state (insert on an empty one); false when it refused.
     bool BeginEdit();
+    // The user typed into the control: the text is pending and the dataset goes into edit
+    // state (the control shows the field again when the dataset refuses).
+    bool UserTyped();
     // Text typed and not yet written.
     bool Pending() const { return m_pending; }
     void SetPending(bool on) { m_pending = on; }

@@ -33,12 +33,16 @@ public:
         // The first key typed puts the row in edit state, as in any data-aware control.
         const QPersistentModelIndex at(index);
         QLineEdit *line = qobject_cast<QLineEdit *>(editor);
+        auto touched = [g = m_grid, at, editor] {
+            editor->setProperty(kTouched, true);
+            g->beginRowEdit(at);
+        };
         if (auto *combo = qobject_cast<QComboBox *>(editor)) {
             line = combo->lineEdit();
-            QObject::connect(combo, &QComboBox::activated, m_grid, [g = m_grid, at] { g->beginRowEdit(at); });
+            QObject::connect(combo, &QComboBox::activated, m_grid, touched);
         }
         if (line)
-            QObject::connect(line, &QLineEdit::textEdited, m_grid, [g = m_grid, at] { g->beginRowEdit(at); });
+            QObject::connect(line, &QLineEdit::textEdited, m_grid, touched);
         m_grid->m_editor = editor;
         m_grid->m_editorIndex = index;
         return editor;
@@ -46,10 +50,8 @@ public:
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
-        // What the user is typing is not overwritten by the row's refresh.
-        if (auto *line = qobject_cast<QLineEdit *>(editor); line && line->isModified())
-            return;
-        if (auto *combo = qobject_cast<QComboBox *>(editor); combo && combo->lineEdit() && combo->lineEdit()->isModified())
+        // What the user is typing or has chosen is not overwritten by the row's refresh.
+        if (editor->property(kTouched).toBool())
             return;
         if (auto *combo = qobject_cast<QComboBox *>(editor)) {
             combo->setCurrentText(index.data(Qt::EditRole).toString());
@@ -78,6 +80,7 @@ public:
     }
 
 private:
+    static constexpr const char *kTouched = "bvTouched";
     DBGrid *m_grid;
 };
 
@@ -139,7 +142,7 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DatasetModel(t
         QMetaObject::invokeMethod(this, &DBGrid::onSectionMoved, Qt::QueuedConnection);
     });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DBGrid::onTitleClicked);
-    connect(verticalHeader(), &QHeaderView::sectionClicked, this, &DBGrid::onIndicatorClicked);
+    connect(verticalHeader(), &QHeaderView::sectionPressed, this, &DBGrid::onIndicatorClicked);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
     m_searchClock.start();
 }

@@ -4,13 +4,8 @@ DBMemo::DBMemo(QWidget *parent)
     : QPlainTextEdit(parent), m_link(new DBFieldLink(this, [this] { showField(); }, [this] { write(); }))
 {
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_showing || m_link->Pending())
-            return;
-        if (!m_link->BeginEdit()) {
-            showField();
-            return;
-        }
-        m_link->SetPending(true);
+        if (!m_showing)
+            m_link->UserTyped();
     });
 }
 
@@ -33,13 +28,10 @@ void DBMemo::write()
 
 bool DBMemo::ReplaceText(const QString &text)
 {
-    if (!m_link->BeginEdit())
-        return false;
     m_showing = true;
     setPlainText(text);
     m_showing = false;
-    m_link->SetPending(true);
-    return m_link->Commit();
+    return m_link->UserTyped() && m_link->Commit();
 }
 
 void DBMemo::focusOutEvent(QFocusEvent *e)

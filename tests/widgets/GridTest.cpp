@@ -1,0 +1,327 @@
+// The grid over a dataset: edits through the dataset's rules, cursor following, refresh,
+// footers, cell hooks, check boxes, pick lists, title clicks, multi-selection, incremental
+// search and stored layouts.
+#include "widgets/GridFixture.h"
+#include "support/QtPrinters.h"
+#include "widgets/ColumnLayout.h"
+#include "widgets/DBGrid.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+
+using data::DatasetState;
+
+namespace {
+
+QList<GridColumn> designColumns()
+{
+    GridColumn cod{QStringLiteral("COD")};
+    GridColumn descr{QStringLiteral("DESCR")};
+    GridColumn cant{QStringLiteral("CANT"), 8};
+    cant.footerSum = true;
+    GridColumn ok{QStringLiteral("OK")};
+    ok.checkBox = true;
+    GridColumn unidad{QStringLiteral("UNIDAD")};
+    unidad.pickList = {QStringLiteral("m2"), QStringLiteral("ml"), QStringLiteral("ud")};
+    return {cod, descr, cant, ok, unidad};
+}
+
+QStringList fieldNames(const QList<GridColumn> &cols)
+{
+    QStringList out;
+    for (const GridColumn &c : cols)
+        out << c.fieldName;
+    return out;
+}
+
+class GridTest : public GridFixture {
+protected:
+    void SetUp() override
+    {
+        GridFixture::SetUp();
+        grid = std::make_unique<DBGrid>();
+        grid->SetDesignColumns(designColumns());
+        grid->SetDataSource(&t);
+        grid->resize(600, 300);
+        grid->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    }
+
+    QModelIndex cell(int row, const char *field)
+    {
+        return grid->Model()->index(row, grid->Model()->ColumnOfField(QString::fromUtf8(field)));
+    }
+
+    std::unique_ptr<DBGrid> grid;
+};
+
+} // namespace
+
+TEST_F(GridTest, EditsRunTheRulesAndARefusedPostKeepsTheRowInEdit)
+{
+    int changes = 0;
+    t["CANT"].onChange = [&](data::Field &) { ++changes; };
+    t["DESCR"].onValidate = [](data::Field &f) {
+        if (f.asString().isEmpty())
+            throw data::DataError(QStringLiteral("La descripción no puede quedar vacía"));
+    };
+    // Negative quantities: the rule says why and aborts; a zero quantity: an error.
+    t.beforePost = [](data::Dataset &ds) {
+        if (ds["CANT"].asFloat() < 0) {
+            data::prompt().error(QStringLiteral("Cantidad negativa"));
+            data::Abort();
+        }
+        if (ds["CANT"].asFloat() == 0)
+            throw data::DataError(QStringLiteral("Falta la cantidad"));
+    };
+    DatasetModel *m = grid->Model();
+
+    // Editing a cell of another row moves there first.
+    ASSERT_TRUE(m->setData(cell(1, "CANT"), QStringLiteral("-5")));
+    EXPECT_EQ(t.state(), DatasetState::Edit);
+    EXPECT_EQ(t["COD"].asString(), QStringLiteral("A02"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(m->headerData(1, Qt::Vertical).toString(), QString::fromUtf8(DatasetModel::kIndicatorEdit));
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+
+    // A field refusal keeps the old value and says why.
+    EXPECT_FALSE(m->setData(cell(1, "DESCR"), QString()));
+    EXPECT_EQ(t["DESCR"].asString(), QStringLiteral("Pintura"));
+    ASSERT_EQ(answers.entries().size(), 1u);
+    EXPECT_EQ(answers.entries()[0].caption, data::caption::ErrorDatos);
+    EXPECT_EQ(answers.entries()[0].text, QStringLiteral("La descripción no puede quedar vacía"));
+
+    struct Case {
+        const char *typed;
+        QStringList told;
+    } refused[] = {{"-5", {QStringLiteral("Cantidad negativa")}}, {"0", {QStringLiteral("Falta la cantidad")}}};
+    for (const Case &c : refused) {
+        answers.clear();
+        ASSERT_TRUE(m->setData(cell(1, "CANT"), QString::fromUtf8(c.typed)));
+        // Leaving the row posts it; the refusal keeps the row, in edit, and the grid on it.
+        grid->setCurrentIndex(cell(3, "COD"));
+        EXPECT_EQ(t.state(), DatasetState::Edit) << c.typed;
+        EXPECT_EQ(t["COD"].asString(), QStringLiteral("A02")) << c.typed;
+        EXPECT_EQ(grid->currentIndex().row(), 1) << c.typed;
+        EXPECT_EQ(answers.texts(), c.told) << c.typed;
+    }
+
+    ASSERT_TRUE(m->setData(cell(1, "CANT"), QStringLiteral("3,25")));
+    grid->setCurrentIndex(cell(3, "COD"));
+    EXPECT_EQ(t.state(), DatasetState::Browse);
+    EXPECT_EQ(t["COD"].asString(), QStringLiteral("A04"));
+    EXPECT_EQ(m->data(cell(1, "CANT")).toString(), QStringLiteral("3,25"));
+    EXPECT_EQ(grid->currentIndex().row(), 3);
+}
+
+TEST_F(GridTest, AnUnchangedCellLeavesTheRowAlone)
+{
+    EXPECT_TRUE(grid->Model()->setData(cell(0, "DESCR"), QStringLiteral("Hormigón")));
+    EXPECT_EQ(t.state(), DatasetState::Browse);
+}
+
+TEST_F(GridTest, TypedTextInAnOpenCellIsPostedFromElsewhere)
+{
+    grid->setCurrentIndex(cell(2, "DESCR"));
+    grid->edit(cell(2, "DESCR"));
+    auto *editor = qobject_cast<QLineEdit *>(grid->OpenEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Perfil IPN"));
+    EXPECT_EQ(t.state(), DatasetState::Edit) << "the first key puts the row in edit";
+    t.post();   // the navigator's Save: the grid keeps its focus and its cell open
+    EXPECT_EQ(t["DESCR"].asString(), QStringLiteral("Perfil IPN"));
+    EXPECT_EQ(t.state(), DatasetState::Browse);
+}
+
+TEST_F(GridTest, GridAndCursorFollowEachOther)
+{
+    DatasetModel *m = grid->Model();
+    t.last();
+    EXPECT_EQ(grid->currentIndex().row(), 4);
+    EXPECT_EQ(m->headerData(4, Qt::Vertical).toString(), QString::fromUtf8(DatasetModel::kIndicatorBrowse));
+    EXPECT_EQ(m->headerData(0, Qt::Vertical).toString(), QString());
+    grid->setCurrentIndex(cell(2, "DESCR"));
+    EXPECT_EQ(t["COD"].asString(), QStringLiteral("A03"));
+
+    // A new row shows last while inserting, and goes away when cancelled.
+    t.append();
+    EXPECT_EQ(m->rowCount(), 6);
+    EXPECT_EQ(grid->currentIndex().row(), 5);
+    EXPECT_EQ(m->headerData(5, Qt::Vertical).toString(), QString::fromUtf8(DatasetModel::kIndicatorInsert));
+    t["COD"].setAsString(QStringLiteral("A00"));
+    EXPECT_EQ(m->data(cell(5, "COD")).toString(), QStringLiteral("A00"));
+    t.cancel();
+    EXPECT_EQ(m->rowCount(), 5);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+
+    // Rows written through the dataset appear; orders and filters change the rows shown.
+    t.append();
+    t["COD"].setAsString(QStringLiteral("A00"));
+    t["DESCR"].setAsString(QStringLiteral("Arena"));
+    t.post();
+    EXPECT_EQ(m->rowCount(), 6);
+    t.setIndexFieldNames(QStringLiteral("COD"));
+    EXPECT_EQ(m->data(cell(0, "DESCR")).toString(), QStringLiteral("Arena"));
+    EXPECT_EQ(grid->currentIndex().row(), 0) << "the cursor stayed on the new row";
+    t.setFilter(QStringLiteral("CANT > 3"));
+    t.setFiltered(true);
+    EXPECT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(m->data(cell(0, "COD")).toString(), QStringLiteral("A03"));
+    t.close();
+    EXPECT_EQ(m->rowCount(), 0);
+}
+
+TEST_F(GridTest, FootersHooksCheckBoxesAndPickLists)
+{
+    DatasetModel *m = grid->Model();
+    grid->SetShowFooter(true);
+    const int cant = m->ColumnOfField(QStringLiteral("CANT"));
+    EXPECT_EQ(grid->FooterText(cant), QStringLiteral("31,5"));
+    grid->setCurrentIndex(cell(0, "CANT"));
+    m->setData(cell(0, "CANT"), QStringLiteral("101"));
+    EXPECT_EQ(grid->FooterText(cant), QStringLiteral("131,5")) << "the row being edited counts";
+    t.cancel();
+    m->SetFooterValue(QStringLiteral("DESCR"), QStringLiteral("5 partidas"));
+    EXPECT_EQ(grid->FooterText(m->ColumnOfField(QStringLiteral("DESCR"))), QStringLiteral("5 partidas"));
+
+    // The hooks read other fields of the painted row, not of the cursor's.
+    m->CellColors = [](data::Field &f, GridCellStyle &s) {
+        if (f.fieldName() == QLatin1String("DESCR") && f.dataSet()["CANT"].asFloat() > 3)
+            s.background = Qt::red;
+    };
+    m->CellHint = [](data::Field &f) { return f.dataSet()["COD"].asString(); };
+    t.first();
+    QStringList red;
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->data(cell(r, "DESCR"), Qt::BackgroundRole).value<QColor>() == QColor(Qt::red))
+            red << m->data(cell(r, "COD")).toString();
+    EXPECT_EQ(red, (QStringList{"A03", "A04", "A05"}));
+    EXPECT_EQ(m->data(cell(3, "CANT"), Qt::ToolTipRole).toString(), QStringLiteral("A04"));
+    EXPECT_EQ(t["COD"].asString(), QStringLiteral("A01"));
+
+    // Check boxes.
+    EXPECT_EQ(m->data(cell(0, "OK"), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_EQ(m->data(cell(1, "OK"), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    EXPECT_TRUE(m->flags(cell(1, "OK")) & Qt::ItemIsUserCheckable);
+    ASSERT_TRUE(m->setData(cell(1, "OK"), int(Qt::Checked), Qt::CheckStateRole));
+    t.post();
+    EXPECT_TRUE(t["OK"].asBoolean());
+
+    // Pick lists edit with a drop-down of their texts.
+    grid->setCurrentIndex(cell(2, "UNIDAD"));
+    grid->edit(cell(2, "UNIDAD"));
+    auto *combo = qobject_cast<QComboBox *>(grid->OpenEditor());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 3);
+    combo->setCurrentIndex(2);
+    emit combo->activated(2);
+    EXPECT_EQ(t.state(), DatasetState::Edit);
+    EXPECT_EQ(grid->OpenEditor(), combo);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("ud"));
+    t.post();
+    EXPECT_EQ(t["UNIDAD"].asString(), QStringLiteral("ud"));
+}
+
+TEST_F(GridTest, TitleClicksSortOrCallTheWindow)
+{
+    QHeaderView *h = grid->horizontalHeader();
+    const int descr = grid->Model()->ColumnOfField(QStringLiteral("DESCR"));
+    auto clickTitle = [&](int section) {
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(section) + h->sectionSize(section) / 2, h->height() / 2));
+    };
+    clickTitle(descr);
+    EXPECT_EQ(t.indexFieldNames(), QString()) << "no sorting unless the window asks";
+    grid->SortOnTitleClick = true;
+    clickTitle(descr);
+    EXPECT_EQ(t.indexFieldNames(), QStringLiteral("DESCR"));
+    EXPECT_EQ(grid->Model()->data(cell(0, "DESCR")).toString(), QStringLiteral("Hormigón"));
+    EXPECT_EQ(grid->Model()->data(cell(1, "DESCR")).toString(), QStringLiteral("Pegamento"));
+    QString clicked;
+    grid->TitleButtonClick = [&](const QString &f) { clicked = f; };
+    clickTitle(grid->Model()->ColumnOfField(QStringLiteral("COD")));
+    EXPECT_EQ(clicked, QStringLiteral("COD"));
+    EXPECT_EQ(t.indexFieldNames(), QStringLiteral("DESCR"));
+}
+
+TEST_F(GridTest, MultiSelectionByTheIndicatorSurvivesARefresh)
+{
+    grid->SetMultiSelect(true);
+    QHeaderView *v = grid->verticalHeader();
+    for (int row : {1, 3, 4, 3})
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, QPoint(v->width() / 2, v->sectionViewportPosition(row) + v->sectionSize(row) / 2));
+    EXPECT_EQ(grid->Model()->SelectedList(), (QList<data::Bookmark>{2, 5}));
+    EXPECT_TRUE(grid->Model()->headerData(1, Qt::Vertical).toString().contains(
+        QString::fromUtf8(DatasetModel::kIndicatorSelected)));
+    t.setIndexFieldNames(QStringLiteral("DESCR"));   // Tubo, Pintura move
+    t.refresh();
+    EXPECT_EQ(grid->Model()->SelectedList(), (QList<data::Bookmark>{2, 5}));
+    EXPECT_TRUE(grid->Model()->IsSelected(3)) << "Pintura is fourth by description";
+    EXPECT_FALSE(grid->Model()->IsSelected(2));
+    grid->Model()->UnselectAll();
+    EXPECT_TRUE(grid->Model()->SelectedList().isEmpty());
+}
+
+TEST_F(GridTest, IncrementalSearchFindsByTheCurrentColumn)
+{
+    grid->SetReadOnly(true);
+    grid->IncrementalSearch = true;
+    grid->setFocus();
+    grid->setCurrentIndex(cell(0, "DESCR"));
+    QTest::keyClicks(grid.get(), QStringLiteral("pe"));
+    EXPECT_EQ(t["DESCR"].asString(), QStringLiteral("Perfil"));
+    QTest::keyClicks(grid.get(), QStringLiteral("g"));
+    EXPECT_EQ(t["DESCR"].asString(), QStringLiteral("Pegamento"));
+    EXPECT_EQ(grid->SearchText(), QStringLiteral("peg"));
+    EXPECT_EQ(grid->currentIndex().row(), 3);
+    QTest::keyClicks(grid.get(), QStringLiteral("x"));   // no match: stays
+    EXPECT_EQ(t["DESCR"].asString(), QStringLiteral("Pegamento"));
+    EXPECT_EQ(grid->SearchText(), QStringLiteral("peg"));
+    EXPECT_EQ(t.state(), DatasetState::Browse);
+}
+
+TEST_F(GridTest, ColumnLayoutsSurviveARestart)
+{
+    grid->SetIniAttributes(QStringLiteral("Bravonetta"), QStringLiteral("Partidas"));
+    QHeaderView *h = grid->horizontalHeader();
+    h->moveSection(h->visualIndex(grid->Model()->ColumnOfField(QStringLiteral("DESCR"))), 0);
+    QCoreApplication::processEvents();
+    h->resizeSection(grid->Model()->ColumnOfField(QStringLiteral("CANT")), grid->CharsToPixels(14));
+    EXPECT_EQ(fieldNames(grid->Columns()), (QStringList{"DESCR", "COD", "CANT", "OK", "UNIDAD"}));
+    grid.reset();   // the window closes: the grid keeps its layout
+
+    {
+        QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Bravonetta"), QStringLiteral("Bravonetta"));
+        s.beginGroup(QStringLiteral("Bravonetta/Partidas"));
+        EXPECT_EQ(s.value(QStringLiteral("CANT")).toString(), QStringLiteral("14;;Cantidad;;F"));
+        EXPECT_EQ(s.value(QStringLiteral("DESCR")).toString(), QStringLiteral("30;;Descripción;;F"));
+    }
+
+    DBGrid again;
+    again.SetDesignColumns(designColumns());
+    again.SetIniAttributes(QStringLiteral("Bravonetta"), QStringLiteral("Partidas"));
+    again.SetDataSource(&t);
+    const QList<GridColumn> cols = again.Columns();
+    EXPECT_EQ(fieldNames(cols), (QStringList{"DESCR", "COD", "CANT", "OK", "UNIDAD"}));
+    EXPECT_EQ(cols[2].width, 14);
+    EXPECT_TRUE(cols[2].footerSum) << "what the layout does not hold comes from the design";
+    EXPECT_TRUE(cols[3].checkBox);
+    EXPECT_EQ(again.Selected().value(2), QStringLiteral("CANT\t14\tCantidad\tF"));
+
+    // Another section is another layout; a stored field the table lacks is left out.
+    ColumnLayout::Write(QStringLiteral("Software\\Bravonetta"), QStringLiteral("Partidas"),
+                        {{QStringLiteral("NOEXISTE"), 5, QStringLiteral("X"), false},
+                         {QStringLiteral("COD"), 6, QStringLiteral("Código"), true}});
+    DBGrid other;
+    other.SetDesignColumns(designColumns());
+    other.SetIniAttributes(QStringLiteral("Software\\Bravonetta"), QStringLiteral("Partidas"));
+    other.SetDataSource(&t);
+    EXPECT_EQ(other.Selected(), QStringList{QStringLiteral("COD\t6\tCódigo\tT")});
+    EXPECT_FALSE(other.Model()->flags(other.Model()->index(0, 0)) & Qt::ItemIsEditable);
+    other.RestoreDesignLayout();
+    EXPECT_EQ(fieldNames(other.Columns()), (QStringList{"COD", "DESCR", "CANT", "OK", "UNIDAD"}));
+    EXPECT_EQ(ColumnLayout::Read(QStringLiteral("Software\\Bravonetta"), QStringLiteral("Partidas")).size(), 5);
+}
