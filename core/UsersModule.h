@@ -43,7 +43,6 @@ void CompruebaPermisoImprimir(data::Dataset &usuarios);
 QString ClaveCorreoKey(const data::Connection &general, const QString &codigo);
 
 class UsersModule : public QObject {
-    Q_OBJECT
 public:
     // `general`: the general database. `logged`: the program's users dataset (its current row is
     // the logged-in user); refreshed after every save.
