@@ -18,6 +18,9 @@
 #include <vector>
 
 struct GridColumn {
+    GridColumn() = default;
+    GridColumn(const QString &field, int widthChars = 0) : fieldName(field), width(widthChars) {}
+
     QString fieldName;
     int width = 0;              // characters; 0: the field's own display width
     QString title;              // empty: the field's display label
