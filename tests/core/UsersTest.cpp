@@ -5,6 +5,14 @@
 
 #include "core/PasswordHash.h"
 #include "core/UsersModule.h"
+#include "core/ui/TFrmUsuarios.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QPushButton>
+#include <QTreeWidget>
 #include "core/ui/TFrmUsuariosPermisos.h"
 
 using namespace core;
@@ -235,4 +243,36 @@ TEST(Users, SavingRightsAsksFirstAndOnlyForAdministrators)
     db.answers.answer(data::Answer::Yes);
     m.Inicializar();
     EXPECT_TRUE(db.rights().isEmpty());
+}
+
+TEST(UsersWindow, OpensOnTheLoggedUserWithHisTree)
+{
+    UsersDb db;
+    db.addRight(QStringLiteral("001"), QStringLiteral("&Facturación"), 0, false);
+    db.loginAs(QStringLiteral("001"));
+    {
+        TFrmUsuarios w(*db.conn, *db.usuarios);
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Mantenimiento de Usuarios"));
+        EXPECT_EQ(w.NomEdt->text(), QStringLiteral("ANA"));
+        EXPECT_EQ(w.CodigoEdt->text(), QStringLiteral("001"));
+        EXPECT_FALSE(w.NuevoBtn->isEnabled());
+        EXPECT_FALSE(w.BorrarBtn->isEnabled());
+        EXPECT_FALSE(w.TipoUsuarioCombo->isEnabled());
+        EXPECT_FALSE(w.InicializarBtn->isEnabled());
+        ASSERT_GT(w.View->topLevelItemCount(), 0);
+        // An expert cannot change rights.
+        w.View->setCurrentItem(w.View->topLevelItem(0));
+        w.AsignaPermisoSeleccionado(core::SinAcceso);
+        EXPECT_FALSE(w.PermisosModificados());
+        // Browsing here never moves the program's current user.
+        EXPECT_EQ(db.usuarios->fieldByName(QStringLiteral("CODIGO")).asString(), QStringLiteral("001"));
+    }
+    db.loginAs(QStringLiteral("ADM"));
+    TFrmUsuarios w(*db.conn, *db.usuarios);
+    EXPECT_TRUE(w.NuevoBtn->isEnabled());
+    EXPECT_FALSE(w.Paginas->isTabVisible(w.Paginas->indexOf(w.PermisosUsuario)));
+    ASSERT_TRUE(w.Module().Usuarios->locate(QStringLiteral("CODIGO"), {QStringLiteral("001")}));
+    EXPECT_TRUE(w.Paginas->isTabVisible(w.Paginas->indexOf(w.PermisosUsuario)));
+    EXPECT_TRUE(w.TipoUsuarioCombo->isEnabled());
+    EXPECT_EQ(db.usuarios->fieldByName(QStringLiteral("CODIGO")).asString(), QStringLiteral("ADM"));
 }
