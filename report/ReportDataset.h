@@ -3,6 +3,7 @@
 // name, know which fields are hidden or calculated. The engine never depends on the
 // dataset layer directly; an adapter binds a cursor to this interface.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -52,6 +53,30 @@ public:
 
     void setRowHook(RowHook hook) { m_hook = std::move(hook); }
 
+    // Group and data footers print after the walk has moved past their last row; while
+    // a row is held, fields read that row (copied before the move) instead of the new one.
+    struct HeldRow {
+        QHash<QString, QVariant> values;  // by upper-case field name
+        QHash<QString, QString> texts;    // calculated fields, as shown
+        bool valid = false;
+    };
+    HeldRow copyRow() const
+    {
+        HeldRow row;
+        if (eof())
+            return row;
+        for (const QString &f : fieldNames()) {
+            const QString key = f.toUpper();
+            row.values.insert(key, value(f));
+            if (fieldCalculated(f))
+                row.texts.insert(key, text(f));
+        }
+        row.valid = true;
+        return row;
+    }
+    void holdRow(const HeldRow *row) { m_held = row && row->valid ? row : nullptr; }
+    const HeldRow *heldRow() const { return m_held; }
+
 protected:
     virtual void doFirst() = 0;
     virtual void doNext() = 0;
@@ -59,6 +84,7 @@ protected:
 private:
     QString m_name;
     RowHook m_hook;
+    const HeldRow *m_held = nullptr;
 };
 
 } // namespace report

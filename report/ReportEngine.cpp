@@ -6,6 +6,7 @@
 #include "report/ReportValues.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <QImageReader>
 
 namespace report {
@@ -443,12 +444,22 @@ void Engine::runDataBand(CompiledBand &db)
         values.push_back(g->condition.evaluate(*this));
         printFlowing(*g);
     }
+    // Footers show the last row of what they close, not the row that closed it.
+    const bool hasFooters = !db.footers.empty()
+        || std::any_of(db.groups.begin(), db.groups.end(), [](CompiledBand *g) { return g->groupFooter; });
+    ReportDataset::HeldRow lastRow;
+    struct HoldGuard {
+        ReportDataset *ds;
+        ~HoldGuard() { ds->holdRow(nullptr); }
+    } holdGuard{ds};
     for (;;) {
         m_currentData = &db;
         ++db.line;
         ++m_lineThrough;
         printDataRow(db);
         m_currentData = &db;
+        if (hasFooters)
+            lastRow = ds->copyRow();
         ds->next();
         if (ds->eof())
             break;
@@ -459,11 +470,13 @@ void Engine::runDataBand(CompiledBand &db)
                 break;
             }
         if (changed >= 0) {
+            ds->holdRow(&lastRow);
             for (int j = int(db.groups.size()) - 1; j >= changed; --j)
                 if (CompiledBand *f = db.groups[j]->groupFooter) {
                     printFlowing(*f);
                     resetAggregates(*f);
                 }
+            ds->holdRow(nullptr);
             for (int j = changed; j < int(db.groups.size()); ++j) {
                 values[j] = db.groups[j]->condition.evaluate(*this);
                 resetAggregates(*db.groups[j]);
@@ -471,6 +484,7 @@ void Engine::runDataBand(CompiledBand &db)
             }
         }
     }
+    ds->holdRow(&lastRow);
     for (int j = int(db.groups.size()) - 1; j >= 0; --j)
         if (CompiledBand *f = db.groups[j]->groupFooter) {
             printFlowing(*f);
@@ -480,6 +494,7 @@ void Engine::runDataBand(CompiledBand &db)
         printFlowing(*f);
         resetAggregates(*f);
     }
+    ds->holdRow(nullptr);
     m_currentData = outer;
 }
 
@@ -600,6 +615,12 @@ QVariant Engine::fieldValue(const QString &datasetName, const QString &field, bo
     *found = true;
     if (!ds->fieldVisible(field))
         return asDictionaryField ? QVariant(QString()) : QVariant();
+    if (const ReportDataset::HeldRow *held = ds->heldRow()) {
+        const QString key = field.toUpper();
+        if (asDictionaryField && held->texts.contains(key))
+            return held->texts.value(key);
+        return held->values.value(key);
+    }
     if (ds->eof())
         return {};
     if (asDictionaryField && ds->fieldCalculated(field))

@@ -95,7 +95,7 @@ TEST(ReportPrepare, PageBreaksPrintIfEmptyAndVisibleWhen)
     EXPECT_EQ(pages[0].value(pages[0].size() - 2), QStringLiteral("Total obra 300,50"));
     // O2's row is hidden; its item prints, and its empty lines band prints once.
     EXPECT_EQ(pages[1], (QStringList{"P3 1.000,00", "-", "Total obra 1.000,00", "Página 2 de 4"}));
-    EXPECT_EQ(pages[3], (QStringList{"Total zona 75,25", "Total general 1.375,75 en 3 obras", "Página 4 de 4"}));
+    EXPECT_EQ(pages[3], (QStringList{"Total zona SUR 75,25", "Total general 1.375,75 en 3 obras", "Página 4 de 4"}));
 }
 
 TEST(ReportPrepare, StretchedTextGrowsItsBand)

@@ -95,7 +95,7 @@ struct Listing {
         pie.dataBand = QStringLiteral("Partidas");
         t.bands.append(pie);
         Band groupFooter = band(BandType::GroupFooter, QStringLiteral("PieGrupo"),
-                                {text(QStringLiteral("Total zona [SUM(frPartidas.IMPORTE, Partidas)]"), 150, money)});
+                                {text(QStringLiteral("Total zona [frObras.ZONA] [SUM(frPartidas.IMPORTE, Partidas)]"), 150, money)});
         groupFooter.groupHeader = QStringLiteral("Grupo");
         t.bands.append(groupFooter);
         ReportObject count = text(QStringLiteral("en [COUNT(Obras)] obras"), 60);
@@ -110,9 +110,9 @@ struct Listing {
         return {
             {"LISTADO DE OBRAS", "Zona NORTE", "1. O1 Obra Uno", "P1 100,50", "- L1", "- L2", "P2 200,00", "- L3", "Total obra 300,50",
              "2. O2 Obra Dos", "Página 1 de 3"},
-            {"P3 1.000,00", "Total obra 1.000,00", "Total zona 1.300,50", "Zona SUR", "3. O3 Obra Tres", "P4 50,00", "- L4", "P5 25,25",
+            {"P3 1.000,00", "Total obra 1.000,00", "Total zona NORTE 1.300,50", "Zona SUR", "3. O3 Obra Tres", "P4 50,00", "- L4", "P5 25,25",
              "- L5", "- L6", "Página 2 de 3"},
-            {"Total obra 75,25", "Total zona 75,25", "Total general 1.375,75 en 3 obras", "Página 3 de 3"},
+            {"Total obra 75,25", "Total zona SUR 75,25", "Total general 1.375,75 en 3 obras", "Página 3 de 3"},
         };
     }
 };
