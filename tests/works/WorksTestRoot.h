@@ -1,0 +1,64 @@
+#pragma once
+// A data root in a temporary folder, built from the table descriptors: the general database
+// under General_Fox and works folders beside it, as the program lays them out.
+
+#include "core/DatabaseRebuild.h"
+#include "data/Connection.h"
+#include "data/Table.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace workstest {
+
+class TestRoot {
+public:
+    TestRoot() { EXPECT_TRUE(m_dir.isValid()); }
+
+    QString root() const { return m_dir.path(); }
+    QString general() const { return m_dir.path() + QStringLiteral("/General_Fox"); }
+
+    // The general tables, empty, and a connection to them.
+    data::Connection &makeGeneral()
+    {
+        QDir().mkpath(general());
+        RebuildDatabase(general(), {}, false);
+        m_general = std::make_unique<data::Connection>(general());
+        return *m_general;
+    }
+    data::Connection &generalConnection() { return *m_general; }
+
+    // A works folder with every works table, empty.
+    QString makeWorks(const QString &folder)
+    {
+        const QString path = root() + QLatin1Char('/') + folder;
+        QDir().mkpath(path);
+        RebuildObra(path, {}, false);
+        return path;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<data::Connection> m_general;
+};
+
+// Appends a register row.
+inline void addObra(data::Dataset &obras, const QString &nump, const QString &ubicacion = {}, bool activa = true,
+                    const QString &denom = {})
+{
+    auto newRecord = obras.onNewRecord;
+    obras.onNewRecord = nullptr;
+    obras.append();
+    obras.fieldByName(QStringLiteral("NUMP")).setAsString(nump);
+    obras.fieldByName(QStringLiteral("UBICACION")).setAsString(ubicacion);
+    obras.fieldByName(QStringLiteral("DENOM")).setAsString(denom);
+    obras.fieldByName(QStringLiteral("ACTIVA")).setAsBoolean(activa);
+    obras.post();
+    obras.onNewRecord = newRecord;
+}
+
+} // namespace workstest

@@ -1,0 +1,101 @@
+#include "works/OpenWorks.h"
+
+#include "core/PimbrelError.h"
+
+#include "core/TDMGeneralModules.h"
+#include "works/TDMObra.h"
+#include "works/WorksRegister.h"
+
+#include "core/PimbrelFiles.h"
+#include "data/Dataset.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <memory>
+
+namespace works {
+
+namespace {
+OpenWorksContext &ctxStorage()
+{
+    static OpenWorksContext ctx;
+    return ctx;
+}
+} // namespace
+
+void SetOpenWorksContext(const OpenWorksContext &context)
+{
+    ctxStorage() = context;
+}
+
+OpenWorksContext &openWorksContext()
+{
+    return ctxStorage();
+}
+
+QString RutaConexionObra(const OpenWorksContext &ctx, const QString &carpeta)
+{
+    const QString inRoot = core::AddBackslash(ctx.carpetaObras) + carpeta;
+    if (QFileInfo(inRoot).isDir() || ctx.carpetaDatos.isEmpty())
+        return inRoot;
+    return core::AddBackslash(ctx.carpetaDatos) + carpeta;
+}
+
+TDMObra *AbreModuloObra(const OpenWorksContext &ctx, const QString &carpeta, QObject *owner, QString &carpetaObra,
+                        QString &codigoObra)
+{
+    if (ctx.modulo.liberaInformes)
+        ctx.modulo.liberaInformes();
+    if (ctx.fichaObras)
+        ctx.fichaObras->close();
+
+    auto dm = std::make_unique<TDMObra>(ctx.modulo);
+    dm->CloseTables();
+    const QString name = NombreModuloObra(carpeta);
+    dm->setObjectName(name);
+    const QString ruta = RutaConexionObra(ctx, carpeta);
+    if (!QFileInfo(ruta).isDir())
+        throw core::Error(QStringLiteral("El directorio ") + ruta + QStringLiteral(" no existe"));
+    dm->Conecta(ruta);
+    dm->OpenTables();
+
+    dm->FitObra->first();
+    const QString nump = dm->FitObra->isEmpty() ? QString() : dm->FitObra->fieldByName(QStringLiteral("NUMP")).asString();
+    if (ctx.obras && ctx.obras->active()) {
+        if (ctx.obras->locate(QStringLiteral("UBICACION"), {carpeta}))
+            codigoObra = ctx.obras->fieldByName(QStringLiteral("NUMP")).asString();
+    }
+    if (ctx.obraActual)
+        *ctx.obraActual = nump;
+    // The key callers find the module by: "c" in front exactly when the module name got it.
+    if (NombreModuloLlevaPrefijo(carpeta))
+        carpetaObra = QLatin1Char('c') + carpetaObra;
+
+    // Only a module whose works opened completely is open: it joins the list now.
+    TDMObra *module = dm.release();
+    module->setParent(owner);
+    RegistraObra(module);
+    return module;
+}
+
+TDMObra *BuscaDMObra(const QString &key)
+{
+    const QString name = NombreBusquedaModulo(key);
+    QObject *found = nullptr;
+    for (QObject *m : core::DataModuleRegister::instance().modules())
+        if (m->objectName() == name)
+            found = m;
+    return qobject_cast<TDMObra *>(found);
+}
+
+void RegistraObra(TDMObra *module)
+{
+    core::DataModuleRegister::instance().add(module);
+}
+
+int ObrasAbiertas()
+{
+    return core::DataModuleRegister::instance().openWorksCount();
+}
+
+} // namespace works

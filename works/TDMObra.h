@@ -1,0 +1,163 @@
+#pragma once
+// TDMObra, the data module of one open works: the connection DBObra to the works folder and
+// one dataset per view of that folder's tables. The budget, measurement, decomposition,
+// works-card and certification rules are wired to these datasets by their subsystems; every
+// window that edits a works' data goes through its module.
+//
+// Each open works has its own module, owned by its navigator and named after its works
+// folder (works::NombreModuloObra); the application's list of data modules
+// (core::DataModuleRegister) is how the rest of the program finds it (works::BuscaDMObra).
+//
+// What the module needs of the general data module comes in TDMObraEnlaces, so that tests
+// can build one on a works folder alone:
+//
+//     TDMObra dm(enlaces);
+//     dm.setObjectName(works::NombreModuloObra("Casa"));
+//     dm.CloseTables();
+//     dm.Conecta(worksFolder);
+//     dm.OpenTables();
+
+#include "data/Connection.h"
+#include "data/Table.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace works {
+
+// The general data module's parts a works module reads.
+struct TDMObraEnlaces {
+    // Server type of the general connection: a works is reached the same way.
+    int tipoConn = 0;
+    // The company settings (Config.dbf) on the current company's row: decimals of budgets
+    // when the works card sets none. Null: two decimals of each kind.
+    data::Dataset *configuracion = nullptr;
+    // Lookup sources (null: those lookup fields are not declared).
+    data::Dataset *personalAux = nullptr;
+    data::Dataset *materialesAux = nullptr;
+    data::Dataset *proveedoresAux = nullptr;
+    // Frees the reports data module when it exists (it is rebuilt, bound to the right
+    // works, on the next print).
+    std::function<void()> liberaInformes;
+};
+
+// Cost and sale sums of a budget or a branch.
+struct Importes {
+    double coste = 0;
+    double venta = 0;
+};
+
+} // namespace works
+
+class TDMObra : public QObject {
+    Q_OBJECT
+public:
+    explicit TDMObra(const works::TDMObraEnlaces &enlaces = {}, QObject *owner = nullptr);
+    ~TDMObra() override;
+
+    // --- The connection ------------------------------------------------------------------
+    std::unique_ptr<data::Connection> DBObra;
+    // Points DBObra at `folder` (disconnecting first) and runs DBObraAfterConnect.
+    void Conecta(const QString &folder);
+    void DBObraAfterConnect();
+
+    // Every table dataset of the module, in creation order.
+    std::vector<data::Table *> Tablas() const;
+    void CloseTables();
+    // Opens every table; the first failure is raised (the tables opened stay open).
+    void OpenTables();
+
+    // --- Decimals and sums ---------------------------------------------------------------
+    // Decimals of a kind: 1 quantities, 2 unit prices, 3 totals; from the works card row of
+    // PresupActual (the first row when empty), else the company's. Other kinds: 0.
+    int Decimales(int tipo);
+    // "###,###,##0." and as many zeros as the kind's decimals; "###,###,##0.00" for 0.
+    QString FormatoDecimales(int tipo);
+    // Sums the items of budget `numPre` ("0000": every budget) and writes the sale sum into
+    // that budget's works card row (IMPO). PresupCalculs stays ranged on the budget. The sums
+    // read PresupCalculs' calculated fields TOTAL (sale) and TOTCOST (cost).
+    works::Importes TotalPresupuesto(const QString &numPre, bool completo = true, const QString &tipo = QStringLiteral("P"));
+    // Sums the items of budget `numPre` that lie below chapter `codigo`.
+    works::Importes TotalRama(const QString &numPre, const QString &codigo);
+
+    // --- Public state read and written by the windows and rules of the works -------------
+    QString PresupActual;
+    int DecCantidad = 2;
+    int DecPrecio = 2;
+    int DecTotal = 2;
+    QString PresupNodo;
+    QString CodigoPadre;
+    int NivelNuevo = 0;
+    double OrdenReferencia = 0;
+    QString CapReferencia, SubcapReferencia;
+    QString PresupPost;
+    int NivelPost = 0;
+    int RegistroBorrado = -1;
+    void *NodoActual = nullptr;   // the budget window's tree node (its own type)
+    int OrdenMedicion = 0;
+    bool InsertaLinea = false;
+    double OrdenAnterior = 0, OrdenSiguiente = 0;
+
+    const works::TDMObraEnlaces &Enlaces() const { return m_enlaces; }
+
+    // --- Datasets ------------------------------------------------------------------------
+    data::Table *Presup = nullptr;
+    data::Table *PresupAux = nullptr;
+    data::Table *PresupCalculs = nullptr;
+    data::Table *PointerPresup = nullptr;
+    data::Table *CapitulosPresup = nullptr;
+    data::Table *TotPresup = nullptr;
+    data::Table *PartidasContrata = nullptr;
+    data::Table *ListaPresup = nullptr;
+    data::Table *Medicion = nullptr;
+    data::Table *MedicionAux = nullptr;
+    data::Table *Descompuesto = nullptr;
+    data::Table *DescompuestoAux = nullptr;
+    data::Table *Totales = nullptr;
+    data::Table *ConcDescomp = nullptr;
+    data::Table *Conceptos = nullptr;
+    data::Table *ConceptosAux = nullptr;
+    data::Table *Notas = nullptr;
+    data::Table *FitObra = nullptr;
+    data::Table *FitObraAux = nullptr;
+    data::Table *SubCont = nullptr;
+    data::Table *Segur = nullptr;
+    data::Table *DetSuperficies = nullptr;
+    data::Table *Certific = nullptr;
+    data::Table *CertificAux = nullptr;
+    data::Table *CertificCalculs = nullptr;
+    data::Table *PointerCertific = nullptr;
+    data::Table *CapitulosCertific = nullptr;
+    data::Table *Medicert = nullptr;
+    data::Table *MedicertAux = nullptr;
+    data::Table *DescompCert = nullptr;
+    data::Table *DescompCertAux = nullptr;
+    data::Table *ResCert = nullptr;
+    data::Table *ResCertAux = nullptr;
+    data::Table *TabCert = nullptr;
+    data::Table *TabCertAux = nullptr;
+    data::Table *NotasCert = nullptr;
+    data::Table *CapCost = nullptr;
+    data::Table *CabOferta = nullptr;
+    data::Table *DetOferta = nullptr;
+
+    // The data sources windows bind to: the dataset of the same name.
+    data::Dataset *FitObraSrc = nullptr, *ConceptosSrc = nullptr, *PresupSrc = nullptr, *MedicionSrc = nullptr,
+                  *DescompuestoSrc = nullptr, *SubContSrc = nullptr, *SegurSrc = nullptr, *NotasPreSrc = nullptr,
+                  *TotalesSrc = nullptr, *CertificSrc = nullptr, *DetSuperficiesSrc = nullptr, *MediCertSrc = nullptr,
+                  *TabCertSrc = nullptr, *DescompCertSrc = nullptr, *ResCertSrc = nullptr, *ListaPresupSrc = nullptr,
+                  *NotasCertSrc = nullptr, *CabOfertaSrc = nullptr, *DetOfertaSrc = nullptr;
+
+private:
+    void buildComponents();
+    void DataModuleCreate();
+    void DataModuleDestroy();
+    int decimalesEmpresa(int tipo) const;
+    works::Importes sumaPartidas();
+
+    works::TDMObraEnlaces m_enlaces;
+};

@@ -1,0 +1,306 @@
+#include "works/WorksRegister.h"
+
+#include "core/PimbrelError.h"
+#include "core/PimbrelFiles.h"
+#include "data/Connection.h"
+#include "data/Dataset.h"
+#include "data/Table.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <memory>
+#include <set>
+
+namespace works {
+
+namespace {
+
+const QString kCRLF = QStringLiteral("\r\n");
+
+int digits(const QString &text, int from, int count)
+{
+    if (text.size() < from + count)
+        return -1;
+    int n = 0;
+    for (int i = from; i < from + count; ++i) {
+        const QChar c = text.at(i);
+        if (!c.isDigit() || c.unicode() > '9')
+            return -1;
+        n = n * 10 + (c.unicode() - '0');
+    }
+    return n;
+}
+
+QString removeChars(QString text, const QString &chars)
+{
+    for (const QChar c : chars)
+        text.remove(c);
+    return text;
+}
+
+} // namespace
+
+QString CodigoObra(int counter, int year)
+{
+    return QStringLiteral("%1/%2").arg(counter, 3, 10, QLatin1Char('0')).arg(year, 4, 10, QLatin1Char('0'));
+}
+
+int ContadorCodigoObra(const QString &nump)
+{
+    return digits(nump, 0, 3);
+}
+
+int AnyoCodigoObra(const QString &nump)
+{
+    return digits(nump, 4, 4);
+}
+
+QString ClaveNUMP(const QString &nump)
+{
+    const QString padded = nump.leftJustified(8, QLatin1Char(' '), true);
+    return padded.mid(4, 4) + padded.mid(0, 4);
+}
+
+QString SiguienteCodigoObra(data::Dataset &obrasAux, const QDate &today)
+{
+    const int year = today.year();
+    data::ControlsGuard quiet(obrasAux);
+    obrasAux.setIndexName(QStringLiteral("NUMP"));
+    obrasAux.cancelRange();
+    obrasAux.setFiltered(false);
+    obrasAux.refresh();
+    obrasAux.last();
+
+    int counter = 1;
+    if (!obrasAux.isEmpty()) {
+        const QString last = obrasAux.fieldByName(QStringLiteral("NUMP")).asString();
+        if (AnyoCodigoObra(last) == year) {
+            const int n = ContadorCodigoObra(last);
+            counter = n < 0 ? 1 : n + 1;
+        }
+    }
+
+    // The highest code of the register is not always the highest of this year: a register
+    // holding a later year (a clock set wrong once) or codes typed by hand leaves this year's
+    // next counter taken. Never propose a code another works already carries.
+    std::set<int> taken;
+    for (obrasAux.first(); !obrasAux.eof(); obrasAux.next()) {
+        const QString nump = obrasAux.fieldByName(QStringLiteral("NUMP")).asString();
+        if (AnyoCodigoObra(nump) == year)
+            taken.insert(ContadorCodigoObra(nump));
+    }
+    obrasAux.last();
+    while (taken.count(counter))
+        ++counter;
+    // Codes of works deleted from the middle of the year are not handed out again: other
+    // tables may still carry them.
+    if (counter > MaxCodigosObraAnyo)
+        throw core::Error(QStringLiteral("No quedan códigos de obra libres en el año %1: un año admite como "
+                                         "máximo %2 obras (de 001/%1 a 999/%1).")
+                              .arg(year)
+                              .arg(MaxCodigosObraAnyo));
+    return CodigoObra(counter, year);
+}
+
+void ObrasNewRecord(data::Dataset &obras, data::Dataset &obrasAux, const QDate &today)
+{
+    obras.fieldByName(QStringLiteral("NUMP")).setAsString(SiguienteCodigoObra(obrasAux, today));
+    obras.fieldByName(QStringLiteral("DATAP")).setAsDateTime(today);
+    obras.fieldByName(QStringLiteral("ACTIVA")).setAsBoolean(true);
+}
+
+QString TextoEstadoObra(const QString &estado)
+{
+    if (estado == QLatin1String("E"))
+        return QStringLiteral("En Estudio");
+    if (estado == QLatin1String("N"))
+        return QStringLiteral("No Iniciada");
+    if (estado == QLatin1String("C"))
+        return QStringLiteral("En Curso");
+    if (estado == QLatin1String("F"))
+        return QStringLiteral("Finalizada");
+    if (estado == QLatin1String("R"))
+        return QStringLiteral("No Aceptada");
+    return {};
+}
+
+QString TextoEstadoObraDialogo(const QString &estado)
+{
+    if (estado == QLatin1String("N"))
+        return QStringLiteral("Pendiente de Inicio");
+    return TextoEstadoObra(estado);
+}
+
+bool CarpetaReservada(const QString &name)
+{
+    static const char *const kReserved[] = {"defs", "informes", "bmp", "Programa",
+                                            "defs_Fox", "general_Fox", "Instala", "tmp"};
+    for (const char *r : kReserved)
+        if (name.compare(QLatin1String(r), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool NombreModuloLlevaPrefijo(const QString &folder)
+{
+    const QString name = removeChars(folder, QStringLiteral(" ()-.,"));
+    return !name.isEmpty() && name.at(0).isDigit();
+}
+
+QString NombreModuloObra(const QString &folder)
+{
+    const QString name = removeChars(folder, QStringLiteral(" ()-.,"));
+    return NombreModuloLlevaPrefijo(folder) ? QLatin1Char('c') + name : name;
+}
+
+QString NombreBusquedaModulo(const QString &key)
+{
+    if (!key.isEmpty() && key.at(0).isDigit())
+        return QLatin1Char('c') + key;
+    return key;
+}
+
+QString NombreCarpetaNuevaObra(const QString &typed, const QString &dataRoot)
+{
+    // The test is exact: lower-case ñ and ç stay.
+    const QString base = removeChars(typed, QStringLiteral(" ()-.,/&!ÑÇ"));
+    const QDir root(dataRoot);
+    if (!root.exists(base))
+        return base;
+    for (int n = 1;; ++n) {
+        const QString candidate = base + QStringLiteral("_%1").arg(n, 3, 10, QLatin1Char('0'));
+        if (!root.exists(candidate))
+            return candidate;
+    }
+}
+
+void DeclaraCamposObras(data::Dataset &obras)
+{
+    using data::FieldType;
+    obras.addCalcField(QStringLiteral("CODIGO"), FieldType::String, 30);
+    obras.addCalcField(QStringLiteral("Emplazamiento"), FieldType::String, 250);
+    obras.addCalcField(QStringLiteral("Propiedad"), FieldType::String, 250);
+    obras.addCalcField(QStringLiteral("DireccionTecnica"), FieldType::String, 250);
+    obras.addCalcField(QStringLiteral("DENOMFITXA"), FieldType::String, 42);
+    obras.addCalcField(QStringLiteral("TIPOBRAFICHA"), FieldType::String, 1);
+    obras.addCalcField(QStringLiteral("VARIOS"), FieldType::Boolean);
+    obras.addCalcField(QStringLiteral("CLIENTE"), FieldType::String, 5);
+    obras.addCalcField(QStringLiteral("PORIVA"), FieldType::Float);
+    obras.addCalcField(QStringLiteral("PORRET"), FieldType::Float);
+    obras.addCalcField(QStringLiteral("ANTESIVA"), FieldType::Boolean);
+}
+
+void DeclaraCamposObrasAux(data::Dataset &obrasAux)
+{
+    obrasAux.addCalcField(QStringLiteral("TIPOFICHAOBRA"), data::FieldType::String, 1);
+}
+
+namespace {
+
+// Opens the works card of the register's current row through `ficha`, pointed at the works
+// folder for the time of `read`; closes it and gives it back its own connection whatever
+// happens. Nothing is read when the folder holds no works card.
+template <class Read>
+void withWorksCard(data::Dataset &obras, data::Table &ficha, const QString &dataRoot, Read read)
+{
+    const QString folder = core::AddBackslash(dataRoot) + obras.fieldByName(QStringLiteral("UBICACION")).asString().trimmed();
+    if (obras.fieldByName(QStringLiteral("UBICACION")).asString().trimmed().isEmpty() || !QFileInfo(folder).isDir())
+        return;
+    data::Connection works(folder);
+    if (!works.tableExists(QStringLiteral("FitPre.DBF")))
+        return;
+    data::Connection *own = ficha.connection();
+    const QString ownTable = ficha.tableName();
+    ficha.close();
+    struct Restore {
+        data::Table &t;
+        data::Connection *c;
+        QString name;
+        ~Restore()
+        {
+            t.close();
+            t.setConnection(c);
+            t.setTableName(name);
+        }
+    } restore{ficha, own, ownTable};
+    ficha.setConnection(&works);
+    ficha.setTableName(QStringLiteral("fitpre.DBF"));
+    ficha.open();
+    read(ficha);
+}
+
+QString trimmed(data::Dataset &ds, const char *field)
+{
+    return ds.fieldByName(QLatin1String(field)).asString().trimmed();
+}
+
+} // namespace
+
+void ObrasCalcFields(data::Dataset &obras, data::Table &fichaObras, const QString &dataRoot)
+{
+    const QString nump = obras.fieldByName(QStringLiteral("NUMP")).asString();
+    const QString tipo = obras.fieldByName(QStringLiteral("TIPO")).asString();
+    const QString estado = obras.fieldByName(QStringLiteral("ESTADO")).asString();
+    obras.fieldByName(QStringLiteral("CODIGO")).setAsString(nump + QLatin1Char('.') + tipo + kCRLF + TextoEstadoObra(estado));
+    if (obras.recNo() == 0)
+        return;
+
+    withWorksCard(obras, fichaObras, dataRoot, [&](data::Table &card) {
+        bool found = false;
+        for (card.first(); !card.eof(); card.next())
+            if (card.fieldByName(QStringLiteral("ACEPT")).asBoolean()) {
+                found = true;
+                break;
+            }
+        if (!found)
+            card.first();
+        if (card.isEmpty())
+            return;
+
+        obras.fieldByName(QStringLiteral("Emplazamiento"))
+            .setAsString(trimmed(card, "OBRA") + kCRLF + trimmed(card, "EMPLA") + kCRLF + trimmed(card, "TERM"));
+
+        QString propiedad = trimmed(card, "NOM1");
+        auto addLine = [&](const QString &prefix, const char *field) {
+            const QString v = trimmed(card, field);
+            if (!v.isEmpty())
+                propiedad += kCRLF + prefix + v;
+        };
+        addLine({}, "NOM2");
+        addLine({}, "NOM3");
+        addLine(QStringLiteral("Tel.:"), "TELEF1");
+        addLine(QStringLiteral("Tel.:"), "TELEF2");
+        obras.fieldByName(QStringLiteral("Propiedad")).setAsString(propiedad);
+
+        QString direccion;
+        if (!trimmed(card, "ARQ").isEmpty())
+            direccion = card.fieldByName(QStringLiteral("ARQ")).asString() + kCRLF + QStringLiteral("Tel.: ")
+                        + card.fieldByName(QStringLiteral("TELARQ")).asString();
+        if (!trimmed(card, "APAR").isEmpty())
+            direccion += kCRLF + card.fieldByName(QStringLiteral("APAR")).asString() + kCRLF + QStringLiteral("Tel.: ")
+                         + card.fieldByName(QStringLiteral("TELAPAR")).asString();
+        obras.fieldByName(QStringLiteral("DireccionTecnica")).setAsString(direccion);
+
+        obras.fieldByName(QStringLiteral("DENOMFITXA")).setAsString(card.fieldByName(QStringLiteral("DENOM")).asString());
+        obras.fieldByName(QStringLiteral("TIPOBRAFICHA")).setAsString(card.fieldByName(QStringLiteral("TIPOFACT")).asString());
+        obras.fieldByName(QStringLiteral("VARIOS")).setAsBoolean(card.fieldByName(QStringLiteral("TIPOBRA")).asInteger() == 3);
+        obras.fieldByName(QStringLiteral("CLIENTE")).setAsString(card.fieldByName(QStringLiteral("CODICLI")).asString());
+        obras.fieldByName(QStringLiteral("PORIVA")).setAsFloat(card.fieldByName(QStringLiteral("IVA")).asFloat());
+        obras.fieldByName(QStringLiteral("PORRET")).setAsFloat(card.fieldByName(QStringLiteral("GARANTIA")).asFloat());
+        obras.fieldByName(QStringLiteral("ANTESIVA")).setAsBoolean(card.fieldByName(QStringLiteral("RETIVA")).asBoolean());
+    });
+}
+
+void ObrasAuxCalcFields(data::Dataset &obrasAux, data::Table &fichaObras, const QString &dataRoot, int moduleTag)
+{
+    if (obrasAux.recNo() == 0 || moduleTag != 0)
+        return;
+    withWorksCard(obrasAux, fichaObras, dataRoot, [&](data::Table &card) {
+        card.first();
+        if (!card.eof())
+            obrasAux.fieldByName(QStringLiteral("TIPOFICHAOBRA"))
+                .setAsString(card.fieldByName(QStringLiteral("TIPOFACT")).asString());
+    });
+}
+
+} // namespace works
