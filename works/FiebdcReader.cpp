@@ -184,6 +184,8 @@ private:
     // Texts: CRLF read as LF, the line breaks before the closing "|" dropped.
     QString text(Range r) const
     {
+        if (!std::memchr(r.b, '\n', size_t(r.e - r.b)) && !std::memchr(r.b, '\r', size_t(r.e - r.b)))
+            return decode(r);
         QString s = decode(r);
         s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -195,6 +197,8 @@ private:
     // Summaries stay one line: a line break inside becomes a space.
     QString summary(Range r) const
     {
+        if (!std::memchr(r.b, '\n', size_t(r.e - r.b)) && !std::memchr(r.b, '\r', size_t(r.e - r.b)))
+            return decode(r);
         QString s = text(r);
         while (s.startsWith(QLatin1Char('\n')))
             s.remove(0, 1);
@@ -369,6 +373,9 @@ void Reader::run()
     if (start >= m_size)
         fail(QStringLiteral("El fichero «%1» no contiene registros FIEBDC-3").arg(m_fileName));
     qsizetype reported = 0;
+    // Roughly one concept per few hundred bytes in price bases; saves regrowing the arrays.
+    m_b.concepts.reserve(size_t(m_size / 256));
+    m_b.definitions.reserve(m_size / 256);
     while (start < m_size) {
         const qsizetype end = nextRecord(start + 3);
         record(start, end);
@@ -506,6 +513,8 @@ void Reader::readDecomposition(bool append)
     if (!append)
         c->children.clear();
     splitSub(field(1), m_subs, true);
+    if (!append)
+        c->children.reserve(m_subs.size() / 3);
     // code \ factor \ quantity \ ... ; a final group without its "\" still counts.
     for (size_t g = 0; g < m_subs.size(); g += 3) {
         const QString childCode = word(m_subs[g]);

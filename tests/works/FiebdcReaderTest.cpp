@@ -199,8 +199,9 @@ TEST(FiebdcReader, ACutFileGivesAMessageWhereverItIsCut)
             const QByteArray cut = all.left(all.size() * k / 40);
             const bool insideRecord = !cut.trimmed().endsWith('|');
             const QString e = errorOf(cut);
-            if (insideRecord)
+            if (insideRecord) {
                 EXPECT_TRUE(e.contains(QStringLiteral("está incompleto"))) << k << " " << e.toStdString();
+            }
         }
     }
     // Read from disk like the import does: a copy cut in the middle of its last ~D.
