@@ -220,3 +220,30 @@ TEST(WorksRegister, CalculatedFieldsReadTheWorksCard)
     EXPECT_EQ(obras.fieldByName("Emplazamiento").asString(), "");
     EXPECT_EQ(obras.fieldByName("Propiedad").asString(), "");
 }
+
+#include "core/DbFileIni.h"
+#include "core/TDMGeneral.h"
+#include "works/OpenWorksWiring.h"
+
+TEST(WorksRegister, WiredOnTheGeneralDataModule)
+{
+    QTemporaryDir dir;
+    core::DbFileIni ini = core::DbFileIni::defaults(dir.path());
+    ini.usr = "0";
+    ini.write(dir.path());
+    core::CreateGeneralDatabase(ini.path);
+    TDMGeneral dm(dir.path());
+    works::EnlazaDMGeneral(dm);
+
+    addObra(*dm.Obras, "999/2014");
+    addObra(*dm.Obras, QString("004/%1").arg(QDate::currentDate().year()));
+    dm.Obras->append();
+    EXPECT_EQ(dm.Obras->fieldByName("NUMP").asString(), QString("005/%1").arg(QDate::currentDate().year()));
+    EXPECT_TRUE(dm.Obras->fieldByName("ACTIVA").asBoolean());
+    dm.Obras->cancel();
+    dm.Obras->first();
+    EXPECT_EQ(dm.Obras->fieldByName("NUMP").asString(), "999/2014");
+    EXPECT_EQ(works::openWorksContext().obras, dm.Obras);
+    EXPECT_EQ(works::openWorksContext().obraActual, &dm.ObraActual);
+    works::SetOpenWorksContext({});
+}

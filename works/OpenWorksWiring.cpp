@@ -1,0 +1,50 @@
+#include "works/OpenWorksWiring.h"
+
+#include "core/TDMGeneral.h"
+#include "works/OpenWorks.h"
+#include "works/WorksRegister.h"
+
+namespace works {
+
+void EnlazaDMGeneral(TDMGeneral &dm)
+{
+    for (data::Table *t : {dm.Obras, dm.ObrasAux, dm.DenomObras}) {
+        t->close();
+        // Year first, then counter: ordering by the NUMP field would put 999/2014 after
+        // 001/2026.
+        t->setIndexName(QStringLiteral("NUMP"));
+    }
+    if (!dm.Obras->findField(QStringLiteral("CODIGO")))
+        DeclaraCamposObras(*dm.Obras);
+    if (!dm.ObrasAux->findField(QStringLiteral("TIPOFICHAOBRA")))
+        DeclaraCamposObrasAux(*dm.ObrasAux);
+    TDMGeneral *g = &dm;
+    dm.Obras->onNewRecord = [g](data::Dataset &ds) { ObrasNewRecord(ds, *g->ObrasAux); };
+    dm.Obras->onCalcFields = [g](data::Dataset &ds) { ObrasCalcFields(ds, *g->FichaObras, g->CarpetaObras); };
+    dm.ObrasAux->onCalcFields = [g](data::Dataset &ds) {
+        ObrasAuxCalcFields(ds, *g->FichaObras, g->CarpetaObras, g->property("Tag").toInt());
+    };
+    for (data::Table *t : {dm.DenomObras, dm.Obras, dm.ObrasAux})
+        t->open();
+
+    OpenWorksContext ctx;
+    ctx.carpetaObras = dm.CarpetaObras;
+    ctx.carpetaDatos = dm.CarpetaDatos;
+    ctx.dirData = [g] {
+        data::Dataset *c = g->Configuracion;
+        return c && c->active() && !c->isEmpty() ? c->fieldByName(QStringLiteral("DIRDATA")).asString().trimmed() : QString();
+    };
+    ctx.obras = dm.Obras;
+    ctx.fichaObras = dm.FichaObras;
+    ctx.obraActual = &dm.ObraActual;
+    ctx.presupuestoFicha = &dm.PresupuestoFicha;
+    ctx.tituloPrograma = dm.TituloPrograma;
+    ctx.modulo.tipoConn = dm.BravonettaGeneral->tipoConn();
+    ctx.modulo.configuracion = dm.Configuracion;
+    ctx.modulo.personalAux = dm.PersonalAux;
+    ctx.modulo.materialesAux = dm.MaterialesAux;
+    ctx.modulo.proveedoresAux = dm.ProveedoresAux;
+    SetOpenWorksContext(ctx);
+}
+
+} // namespace works
