@@ -1,31 +1,23 @@
 #include "core/ErrorFile.h"
 
+#include "core/PimbrelFiles.h"
+
 #include "core/PimbrelError.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QSysInfo>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace core {
 
 namespace {
-
-QString loginName()
-{
-    // The password database first: $USER can be missing (services) or stale (su).
-    if (const passwd *pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
-        return QString::fromLocal8Bit(pw->pw_name);
-    return qEnvironmentVariable("USER");
-}
 
 // Appends `src` to `dst` (size `cap`, used `len`); false when it does not fit.
 bool append(char *dst, size_t cap, size_t &len, const char *src) noexcept
@@ -65,11 +57,9 @@ QString lines(const QStringList &list)
 ComputerDescription ComputerDescription::current()
 {
     ComputerDescription d;
-    d.name = QSysInfo::machineHostName();
-    d.user = loginName();
-    d.system = QSysInfo::prettyProductName() + QStringLiteral(" - ") + QSysInfo::kernelType()
-        + QStringLiteral(" ") + QSysInfo::kernelVersion() + QStringLiteral(" (")
-        + QSysInfo::currentCpuArchitecture() + QStringLiteral(")");
+    d.name = ComputerNameText();
+    d.user = WindowsUserName();
+    d.system = WindowsBuildText();
     return d;
 }
 
