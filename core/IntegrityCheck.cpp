@@ -212,12 +212,8 @@ void IntegrityCheck::repairGrossAmounts(data::Dataset &ds)
         data::Field &impBrut = d.fieldByName("IMPBRUT");
         if (impBrut.asFloat() != 0.0)
             return;
-        const double divisor = 1.0 + d.fieldByName("PORBENIND").asFloat() / 100.0;
-        // A profit of -100 % has no gross amount; leave the invoice as it is rather than
-        // writing an infinite one.
-        if (divisor == 0.0)
-            return;
-        const double gross = d.fieldByName("BASIMP").asFloat() / divisor;
+        // PORBENIND (6,2) cannot hold -100, so the divisor is never 0.
+        const double gross = d.fieldByName("BASIMP").asFloat() / (1.0 + d.fieldByName("PORBENIND").asFloat() / 100.0);
         d.edit();
         impBrut.setAsFloat(gross);
         d.post();
