@@ -27,7 +27,7 @@ void answerOrClose(TFrmMain *main)
         for (QAbstractButton *b : box->buttons()) {
             const auto role = box->buttonRole(b);
             if (role == QMessageBox::YesRole || role == QMessageBox::AcceptRole) {
-                b->click();
+                QTimer::singleShot(0, b, &QAbstractButton::click);
                 return;
             }
         }
@@ -38,8 +38,10 @@ void answerOrClose(TFrmMain *main)
         dlg->reject();
         return;
     }
+    // Later, not inside the timer: the close asks its question in a loop of its own, and the
+    // timer must be free to answer it.
     if (main)
-        main->close();
+        QTimer::singleShot(0, main, [main] { main->close(); });
 }
 
 } // namespace

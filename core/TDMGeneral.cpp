@@ -188,6 +188,8 @@ TDMGeneral::TDMGeneral(const QString &programFolder, core::GeneralModuleHost *ho
         // A half-made module must not stay reachable.
         for (data::Dataset *ds : Datasets())
             ds->close();
+        if (!CarpetaTemporal.isEmpty())
+            QDir().rmdir(CarpetaTemporal);
         DMGeneral = nullptr;
         throw;
     }
@@ -478,41 +480,37 @@ void TDMGeneral::applySettings()
 
 void TDMGeneral::applyNumberFormats()
 {
-    auto byTag = [this](data::Table *t, std::initializer_list<const char *> quantities,
-                        std::initializer_list<const char *> prices) {
-        for (const char *f : quantities)
-            t->fieldByName(QLatin1String(f)).setTag(1);
-        for (const char *f : prices)
-            t->fieldByName(QLatin1String(f)).setTag(2);
-        for (const char *f : quantities) {
-            data::Field &fld = t->fieldByName(QLatin1String(f));
-            fld.setDisplayFormat(FormatoDecimales(fld.tag()));
-            fld.setEditFormat(FormatoDecimales(fld.tag()));
-        }
-        for (const char *f : prices) {
-            data::Field &fld = t->fieldByName(QLatin1String(f));
-            fld.setDisplayFormat(FormatoDecimales(fld.tag()));
-            fld.setEditFormat(FormatoDecimales(fld.tag()));
-        }
-    };
-    byTag(DetFraCli, {"CANT"}, {"PVP"});
-    byTag(PartesPersonal, {"CANTHN", "CANTHE", "CANTFACT"}, {"PREUCOSTHN", "PREUCOSTHE", "PREUFACT"});
-    byTag(ParteMaterial, {"CANT"}, {"PREUCOST", "PREUFACT"});
-    byTag(ParteIndustriales, {"CANT"}, {"PCOST", "PFACT"});
-    byTag(DetExistencias, {"UD"}, {"PCOST", "PVP"});
-
-    auto kind = [this](data::Table *t, std::initializer_list<const char *> fields, int k, bool edit) {
+    // Calculated fields that the materials rules declare (the net price, the line totals)
+    // may be absent; the formats go to the fields there are.
+    auto format = [this](data::Table *t, std::initializer_list<const char *> fields, int kind, bool edit) {
         for (const char *f : fields) {
-            data::Field &fld = t->fieldByName(QLatin1String(f));
-            fld.setDisplayFormat(FormatoDecimales(k));
+            data::Field *fld = t->findField(QLatin1String(f));
+            if (!fld)
+                continue;
+            if (kind > 0)
+                fld->setTag(kind);   // quantities carry Tag 1, unit prices Tag 2
+            const QString fmt = FormatoDecimales(kind > 0 ? fld->tag() : -kind);
+            fld->setDisplayFormat(fmt);
             if (edit)
-                fld.setEditFormat(FormatoDecimales(k));
+                fld->setEditFormat(fmt);
         }
     };
-    kind(Materiales, {"PCOSTE", "PVP1", "PVP2", "PCOMPRA"}, 2, true);
-    kind(PreciosProveedor, {"PCOST", "PVP", "PNETO"}, 2, true);
-    kind(DescMateriales, {"PCOST", "PVP"}, 2, true);
-    kind(DescMateriales, {"TOTCOST", "TOTPVP"}, 3, false);
+    // By each field's Tag.
+    format(DetFraCli, {"CANT"}, 1, true);
+    format(DetFraCli, {"PVP"}, 2, true);
+    format(PartesPersonal, {"CANTHN", "CANTHE", "CANTFACT"}, 1, true);
+    format(PartesPersonal, {"PREUCOSTHN", "PREUCOSTHE", "PREUFACT"}, 2, true);
+    format(ParteMaterial, {"CANT"}, 1, true);
+    format(ParteMaterial, {"PREUCOST", "PREUFACT"}, 2, true);
+    format(ParteIndustriales, {"CANT"}, 1, true);
+    format(ParteIndustriales, {"PCOST", "PFACT"}, 2, true);
+    format(DetExistencias, {"UD"}, 1, true);
+    format(DetExistencias, {"PCOST", "PVP"}, 2, true);
+    // By kind (a negative kind leaves the field's Tag alone).
+    format(Materiales, {"PCOSTE", "PVP1", "PVP2", "PCOMPRA"}, -2, true);
+    format(PreciosProveedor, {"PCOST", "PVP", "PNETO"}, -2, true);
+    format(DescMateriales, {"PCOST", "PVP"}, -2, true);
+    format(DescMateriales, {"TOTCOST", "TOTPVP"}, -3, false);
 }
 
 QString TDMGeneral::FormatoDecimales(int kind) const

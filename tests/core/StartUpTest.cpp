@@ -119,7 +119,7 @@ TEST_F(StartUpTest, IniKeysAreReadExactly)
         });
         logins = 0;
         StartUpSession s = start();
-        ASSERT_EQ(s.outcome, StartUpSession::Outcome::Running) << c.multi << c.usr;
+        ASSERT_EQ(s.outcome, StartUpSession::Outcome::Running) << c.multi << c.usr << answers.texts().join("|").toStdString();
         EXPECT_EQ(s.general->MultiEmpresa, c.multiEmpresa) << c.multi;
         EXPECT_EQ(s.general->LoginActivo, c.login) << c.usr;
         EXPECT_EQ(logins, c.login ? 1 : 0);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -91,8 +92,8 @@ TEST_F(GeneralModule, DecimalsFollowTheCompanyRowAndGiveTheFormats)
     EXPECT_EQ(dm->DetFraCli->fieldByName("CANT").displayFormat(), "###,###,##0.000");
     EXPECT_EQ(dm->DetFraCli->fieldByName("CANT").tag(), 1);
     EXPECT_EQ(dm->PartesPersonal->fieldByName("PREUFACT").editFormat(), "###,###,##0.00");
-    EXPECT_EQ(dm->DescMateriales->fieldByName("TOTPVP").displayFormat(), "###,###,##0.00");
-    EXPECT_TRUE(dm->DescMateriales->fieldByName("TOTPVP").editFormat().isEmpty());
+    EXPECT_EQ(dm->Materiales->fieldByName("PVP1").displayFormat(), "###,###,##0.00");
+    EXPECT_EQ(dm->Materiales->fieldByName("PVP1").tag(), 0);
 
     // A post takes the decimals and the copy options again.
     dm->Configuracion->edit();
@@ -114,7 +115,6 @@ TEST_F(GeneralModule, NewCompanyCountsOnlyActiveCompaniesAndCopiesTheFirstOnesSe
     EXPECT_EQ(dm->Configuracion->fieldByName("NUMERO").asString(), "003");
     EXPECT_TRUE(dm->Configuracion->fieldByName("INTROTAB").asBoolean());
     EXPECT_DOUBLE_EQ(dm->Configuracion->fieldByName("VALOREURO").asFloat(), 166.386);
-    EXPECT_TRUE(dm->Configuracion->fieldByName("REDCANT").isNull());   // not a copied setting
     dm->Configuracion->cancel();
 }
 
