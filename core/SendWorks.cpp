@@ -1,0 +1,90 @@
+#include "core/SendWorks.h"
+
+#include "core/PimbrelError.h"
+#include "data/Dataset.h"
+#include "data/Field.h"
+#include "data/Prompt.h"
+#include "platform/ZipFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace core {
+
+QString WorksFolderOf(const QString &dataRoot, const QString &ubicacion)
+{
+    const QString name = ubicacion.trimmed();
+    const QString root = QDir::cleanPath(QDir(dataRoot).absolutePath());
+    const QString folder = QDir::cleanPath(root + QLatin1Char('/') + name);
+    // The register's text names a folder of the data root; anything climbing out of it (or
+    // naming the root itself) is not a works folder and must not be zipped and mailed.
+    if (name.isEmpty() || QDir::isAbsolutePath(name) || !folder.startsWith(root + QLatin1Char('/')))
+        throw Error(QStringLiteral("La ubicación de la obra no es válida: %1").arg(name));
+    if (!QFileInfo(folder).isDir())
+        throw Error(QStringLiteral("No existe la carpeta de la obra %1").arg(folder));
+    return folder;
+}
+
+QString WorksFolder(data::Dataset &obras, const QString &code, const QString &dataRoot)
+{
+    if (!obras.active())
+        obras.open();
+    if (!obras.locate(QStringLiteral("NUMP"), {code}))
+        throw Error(QStringLiteral("No existe la obra %1").arg(code));
+    return WorksFolderOf(dataRoot, obras.fieldByName("UBICACION").asString());
+}
+
+QString SendWorksSubject(const QString &worksName)
+{
+    return (QStringLiteral("[Bravonetta] Envío Obra : ") + worksName).left(kMailTextLimit);
+}
+
+QString SendWorksBody(const QString &companyName, const QString &worksFolder, const QString &comment)
+{
+    return (QStringLiteral("Cliente : ") + companyName + QLatin1Char('\n') + QStringLiteral("Obra : ")
+            + worksFolder + QLatin1Char('\n') + QStringLiteral("Comentarios : ") + QLatin1Char('\n') + comment)
+        .left(kMailTextLimit);
+}
+
+bool SendWorks(const SendWorksRequest &r, const MailSender &send)
+{
+    if (data::prompt().ask(QStringLiteral("¿ Desea proceder al envío de la obra?")) != data::Answer::Yes)
+        return false;
+    const QString folder = WorksFolderOf(r.dataRoot, r.ubicacion);
+
+    // The archive goes into a fresh file of the temporary folder, never beside the works,
+    // so that an archive already there is not overwritten nor left behind in the data root.
+    const QString archive = platform::TemporaryArchivePath(QFileInfo(folder).fileName());
+    platform::MailResult result;
+    try {
+        platform::ZipFolder(folder, archive);
+        platform::MailMessage m;
+        m.to = kSupportAddress;
+        m.subject = SendWorksSubject(r.worksName);
+        m.body = SendWorksBody(r.companyName, folder, r.comment);
+        m.attachments = {archive};
+        result = send(m);
+    } catch (...) {
+        platform::RemoveTemporaryArchive(archive);
+        throw;
+    }
+    platform::RemoveTemporaryArchive(archive);
+
+    switch (result) {
+    case platform::MailResult::Sent:
+        data::prompt().message(data::MessageKind::Information, QStringLiteral("Aviso"),
+                               QStringLiteral("Operación de envío realizada Correctamente"), data::Buttons::Ok);
+        break;
+    case platform::MailResult::Cancelled:
+        data::prompt().message(data::MessageKind::Error, QStringLiteral("Cancelación"),
+                               QStringLiteral("Operación de envío cancelada por el usuario"), data::Buttons::Ok);
+        break;
+    default:
+        data::prompt().message(data::MessageKind::Error, QStringLiteral("Error de Programa"),
+                               QStringLiteral("Error MAPI al enviar e-mail"), data::Buttons::Ok);
+        break;
+    }
+    return true;
+}
+
+} // namespace core
