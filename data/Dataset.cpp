@@ -1157,31 +1157,22 @@ QStringList Dataset::orderFields() const
 
 void Dataset::setIndexName(const QString &tag)
 {
-    if (active())
-        checkBrowseMode();
-    m_indexName = tag;
-    m_indexFieldNames.clear();
-    m_orderDirty = m_viewDirty = true;
-    if (!m_master)
-        m_rangeActive = false;
-    if (active()) {
-        if (m_master)
-            applyMasterRange();
-        ensureView();
-        if (!m_view.empty())
-            loadRow(m_pos);
-        else
-            emptyBuffer();
-        notify(Change::DataSet);
-    }
+    setOrder(tag, QString());
 }
 
 void Dataset::setIndexFieldNames(const QString &fields)
 {
+    setOrder(QString(), fields);
+}
+
+// A tag or a field list, never both. A new order drops the range (a detail keeps the one its
+// master gives it).
+void Dataset::setOrder(const QString &tag, const QString &fields)
+{
     if (active())
         checkBrowseMode();
+    m_indexName = tag;
     m_indexFieldNames = fields;
-    m_indexName.clear();
     m_orderDirty = m_viewDirty = true;
     if (!m_master)
         m_rangeActive = false;

@@ -219,6 +219,7 @@ private:
     void ensureView();
     void rebuildView(uint32_t keepRecno);
     void compileOrder();
+    void setOrder(const QString &tag, const QString &fields);
     std::string keyOf(const uint8_t *record) const;
     std::string rangeKey(const QVariantList &values) const;
     bool acceptRecord(const uint8_t *record, uint32_t recno);
