@@ -478,6 +478,23 @@ size_t CdxFile::leafSize(CdxNode &n) const
     return n.count() * size_t(leafLayout(n.kl, n.maxRec).bytes) + size_t(n.keyBytes);
 }
 
+namespace {
+// A leaf key is stored without its trailing pad bytes and without the bytes it shares with
+// the key before it.
+void compressionCounts(const char *k, const char *prev, size_t kl, uint8_t pad, size_t &trail, size_t &dup)
+{
+    trail = 0;
+    while (trail < kl && uint8_t(k[kl - 1 - trail]) == pad)
+        ++trail;
+    dup = 0;
+    if (prev) {
+        const size_t lim = kl - trail;
+        while (dup < lim && k[dup] == prev[dup])
+            ++dup;
+    }
+}
+} // namespace
+
 size_t CdxFile::leafBytes(const CdxNode &n, size_t begin, size_t end) const
 {
     const size_t kl = n.kl;
@@ -487,15 +504,8 @@ size_t CdxFile::leafBytes(const CdxNode &n, size_t begin, size_t end) const
     const char *prev = nullptr;
     for (size_t i = begin; i < end; ++i) {
         const char *k = n.keys.data() + i * kl;
-        size_t trail = 0;
-        while (trail < kl && uint8_t(k[kl - 1 - trail]) == pad)
-            ++trail;
-        size_t dup = 0;
-        if (prev) {
-            size_t lim = kl - trail;
-            while (dup < lim && k[dup] == prev[dup])
-                ++dup;
-        }
+        size_t trail = 0, dup = 0;
+        compressionCounts(k, prev, kl, pad, trail, dup);
         keyBytes += kl - trail - dup;
         maxRec = std::max(maxRec, n.recnos[i]);
         prev = k;
@@ -531,15 +541,8 @@ bool CdxFile::encode(const CdxNode &n, uint8_t *p) const
     const char *prev = nullptr;
     for (size_t i = 0; i < n.count(); ++i) {
         const char *k = n.keys.data() + i * kl;
-        size_t trail = 0;
-        while (trail < kl && uint8_t(k[kl - 1 - trail]) == pad)
-            ++trail;
-        size_t dup = 0;
-        if (prev) {
-            size_t lim = kl - trail;
-            while (dup < lim && k[dup] == prev[dup])
-                ++dup;
-        }
+        size_t trail = 0, dup = 0;
+        compressionCounts(k, prev, kl, pad, trail, dup);
         size_t stored = kl - trail - dup;
         if (keyPos < 24 + (i + 1) * l.bytes + stored)
             return false;
