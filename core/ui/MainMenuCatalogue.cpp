@@ -300,6 +300,103 @@ const ClassicMenuEntry kClassicMenu[] = {
     {1, "DM1", "DataModules...", "DM1Click", "", 0, MenuState::Enabled},
     {1, "EnviarObraaSoporte1", "Enviar Obra a Soporte...", "EnviarObraaSoporte1Click", "", 0, MenuState::Enabled},
 };
+// Which classic-menu entry carries the right of each command of the menu bar: the entry that
+// runs the same handler (and, where one handler serves several entries, the same Tag). The
+// report listings follow the "&Informes" entry, which also carries the print right.
+const ActionRightsEntry kActionRights[] = {
+    {"AbrirObra", "BsquedadeObras1"},
+    {"Acercade", "Acercade1"},
+    {"Action1", "SuministrosPorMaterial1"},
+    {"Action2", "DevolucinDirectaaProveedor1"},
+    {"ActualizacionOnLine", "ActualizacinOnLine1"},
+    {"ActualizarPrecios", "ActualizarPrecios1"},
+    {"Ajustar", "Ajustar1"},
+    {"Anticipos", "Anticipos1"},
+    {"Bancos", "Bancos1"},
+    {"BarraNav", "BarradeNavegacin1"},
+    {"BloquearPartes", "BloquearPartesdeObra1"},
+    {"BorrarCertificacionEmitida", "BorrarltimaCertificacinemitida1"},
+    {"BorrarPartes", "BorrarPartesdeObra1"},
+    {"BuscaContactos", "BsquedaRpidadeClientesyProveedores1"},
+    {"Calculadora", "Calculadora1"},
+    {"Calendario", "Calendario1"},
+    {"Capitulos", "Captulos1"},
+    {"Categorias", "Categoras1"},
+    {"CategoriasProfesionales", "CategoriasProfesionales1"},
+    {"Clientes", "Clientes1"},
+    {"ComprobarIntegridad", "ComprobarIntegridad1"},
+    {"ConfeccionarCertificacion", "DefinirPartidas1"},
+    {"ConfeccionarPresupuesto", "Confercc1"},
+    {"Configuracion", "Empresa1"},
+    {"ControPartes", "PartespendientesdeFacturacin1"},
+    {"ControlCostesManodeObra", "ManodeObra1"},
+    {"ControlPersonal", "ControldePersonal1"},
+    {"ControldeFacturas", "ControldeFacturas1"},
+    {"ControldeVencimientos", "ControldeVencimientos1"},
+    {"CostePorPartidas", "CostedeObraPorPartidas1"},
+    {"Costeporindustriales", "CostePorIndustriales1"},
+    {"CuentasClientes", "Clientes2"},
+    {"CuentasdeProveedores", "Proveedores3"},
+    {"Descuentos", "Descuentos1"},
+    {"DevDirectaAlmacen", "DevolucinDirectaaProveedor1"},
+    {"DevolucionObras", "DevolucindeObras1"},
+    {"EmitirCertificacion", "EmitirCertificacin1"},
+    {"EntradasAlmacen", "EntradasdeAlmacn1"},
+    {"EnviarObra", "EnviarObraaSoporte1"},
+    {"EsquemadePresupuestos", "EsquemadePresupuesto1"},
+    {"EstablecerPreciosMO", "ManodeObra1"},
+    {"EstablecerPreciosObra", "EstablecerPrecios1"},
+    {"ExtractosdeCuentas", "imprimir5"},
+    {"FactPorAdministracion", "FacturasPorAdministracin1"},
+    {"FacturaDirecta", "FacturaDirecta1"},
+    {"FacturaProforma", "Proformas1"},
+    {"Familias", "Famlias1"},
+    {"FichadeObra", "FichadeObra1"},
+    {"FormasdePago", "FormasdePago1"},
+    {"ForzarSalida", "Forzarsalida1"},
+    {"GeneradorInformes", "GeneradordeInformes1"},
+    {"HistoricoObra", "RelacindeCostePorObra1"},
+    {"ImportarBC3", "ImportarFIEBDC1"},
+    {"InformesDeCostes", "imprimir5"},
+    {"ListadoControlMO", "imprimir5"},
+    {"ListadoVencimientos", "imprimir5"},
+    {"ListadodeClientes", "imprimir5"},
+    {"ListadodeMaquinaria", "imprimir5"},
+    {"ListadodeMateriales", "imprimir5"},
+    {"ListadodeProveedores", "imprimir5"},
+    {"ListadosDeCostes", "imprimir5"},
+    {"ListadosdePersonal", "imprimir5"},
+    {"MantenimientoMateriales", "Materiales1"},
+    {"Monedas", "Monedas1"},
+    {"MovimientosPorArticulo", "Movimientos1"},
+    {"NotasVersion", "Notasalaversin1"},
+    {"Ofertas", "Ofertas1"},
+    {"PartesDeTrabajo", "PartesdeTrabajo1"},
+    {"PartesPendientes", "PartespendientesdeFacturacin1"},
+    {"Partidas", "Partidas1"},
+    {"Personal", "Personal1"},
+    {"PosicionGlobal", "imprimir5"},
+    {"Proveedores", "Proveedores1"},
+    {"Proyectos", "ProyectosdeunaObra1"},
+    {"RecalcularPto", "RecalcularPresupuesto1"},
+    {"RecalcularSaldos", "RecalcularSaldosIniciales1"},
+    {"RecalcularTodas", "odaslasObras1"},
+    {"RecalcularUnaObra", "SeleccionarunaObra1"},
+    {"Recalculodocumento", "ReclculodeExistencias1"},
+    {"RelacionPorConceptos", "RelacinporConceptos1"},
+    {"Reorganizar", "Reorganizar1"},
+    {"ResumenCoste", "Industriales1"},
+    {"SalidasAlmacen", "SalidasdeAlmacn1"},
+    {"Salir", "Salir2"},
+    {"Subfamilias", "Subfamilias1"},
+    {"SuministrosIndustriales", "SuministrosdeIndustriales1"},
+    {"Suministrosdemateriales", "SuministrosPorProveedor1"},
+    {"TraspasoPartesEntreObras", "CambiarCdigodeObrasdePartes1"},
+    {"Usuarios", "Usuarios1"},
+    {"VerBarraAux", "BarradeAuxiliares1"},
+    {"VerBarraMantenimientos", "Barrade1"},
+};
+
 } // namespace
 
 const std::vector<MenuBarEntry> &MainMenuBarEntries()
@@ -319,4 +416,16 @@ QString RightsKeyOf(const QString &caption)
     QString s = caption;
     s.remove(QLatin1Char('&'));
     return s.trimmed();
+}
+
+QString RightsKeyForAction(const QString &action)
+{
+    for (const auto &r : kActionRights) {
+        if (action != QLatin1String(r.action))
+            continue;
+        for (const auto &e : kClassicMenu)
+            if (QLatin1String(e.name) == QLatin1String(r.classicEntry))
+                return RightsKeyOf(QString::fromUtf8(e.caption));
+    }
+    return QString();
 }

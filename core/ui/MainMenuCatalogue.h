@@ -26,8 +26,17 @@ struct ClassicMenuEntry {
     MenuState state;
 };
 
+struct ActionRightsEntry {
+    const char *action;        // action of the menu bar
+    const char *classicEntry;  // component name of the classic entry that carries its right
+};
+
 const std::vector<MenuBarEntry> &MainMenuBarEntries();
 const std::vector<ClassicMenuEntry> &ClassicMenuEntries();
 
 // The caption an entry shows, without "&" and trimmed: the key of its right.
 QString RightsKeyOf(const QString &caption);
+
+// The rights key of a menu-bar action: the trimmed caption of the classic entry that carries
+// its right; empty for commands that no right closes.
+QString RightsKeyForAction(const QString &action);

@@ -1,5 +1,8 @@
 #include "core/ui/TFrmMain.h"
 
+#include "core/ui/TFrmUsuarios.h"
+#include "core/ui/TFrmUsuariosPermisos.h"
+
 #include "core/PimbrelFiles.h"
 #include "core/TDMGeneral.h"
 #include "core/TDMGeneralModules.h"
@@ -103,6 +106,9 @@ QAction *TFrmMain::command(const QString &id, const QString &caption, const QStr
                 break;
             }
     def.scope = scope;
+    // The user's rights close a menu-bar command on every surface that shows it.
+    if (scope.isEmpty())
+        def.rightsKey = RightsKeyForAction(id);
     // Every command runs through the registry; one without a window yet stays disabled.
     const bool ready = handler != nullptr;
     auto slot = std::make_shared<std::function<void()>>(std::move(handler));
@@ -469,8 +475,11 @@ void TFrmMain::FormCreate()
     BarraEstado->SetPanelIcon(1, style()->standardIcon(QStyle::SP_DirIcon));
     BarraEstado->SetPanelText(0, m_dm.ConexionRemota() ? QStringLiteral("Conn=REMOTA") : QStringLiteral("Conn=LOCAL"));
     BarraEstado->SetPanelText(1, m_dm.BravonettaGeneral->folder());
-    // "Usuarios..." only with logins on (and once the users window is there).
-    if (!m_dm.LoginActivo)
+    // "Usuarios..." only with logins on.
+    if (m_dm.LoginActivo)
+        EnableCommand(QStringLiteral("Usuarios"),
+                      [this] { MuestraUsuarios(MdiArea, *m_dm.BravonettaGeneral, *m_dm.Usuarios); });
+    else
         Acciones->SetEnabledByState(QStringLiteral("Usuarios"), false);
     updateUserPanel();
     VersionWindows = core::WindowsVersionName();
@@ -647,6 +656,8 @@ void TFrmMain::AplicaPermisos()
 {
     if (AplicaPermisosHook)
         AplicaPermisosHook(*this);
+    else
+        ::AplicaPermisos(*Acciones, *m_dm.Usuarios, *m_dm.BravonettaGeneral);
 }
 
 void TFrmMain::ToolButton1Click()

@@ -39,3 +39,25 @@ TEST(MainMenuCatalogue, KnownEntries)
     EXPECT_TRUE(foundUsuarios);
     EXPECT_EQ(RightsKeyOf(QStringLiteral(" &Presupuestos... ")), QStringLiteral("Presupuestos..."));
 }
+
+// Every command that carries a right names a classic entry that exists, and the entries a
+// user sees in the rights tree close the commands that run the same handler.
+TEST(MainMenuCatalogue, CommandsTakeTheRightOfTheirClassicEntry)
+{
+    int withRight = 0;
+    for (const auto &e : MainMenuBarEntries()) {
+        const QString action = QString::fromUtf8(e.action);
+        if (action.isEmpty())
+            continue;
+        if (!RightsKeyForAction(action).isEmpty())
+            ++withRight;
+    }
+    EXPECT_GT(withRight, 60);
+    EXPECT_EQ(RightsKeyForAction(QStringLiteral("Usuarios")), QStringLiteral("Usuarios..."));
+    EXPECT_EQ(RightsKeyForAction(QStringLiteral("CuentasClientes")), QStringLiteral("Clientes..."));
+    EXPECT_EQ(RightsKeyForAction(QStringLiteral("SalidasAlmacen")), QStringLiteral("Salidas de Almacén..."));
+    EXPECT_EQ(RightsKeyForAction(QStringLiteral("ListadodeClientes")), QStringLiteral("Informes"));
+    EXPECT_EQ(RightsKeyForAction(QStringLiteral("DevolucionObras")), QStringLiteral("Devolución de Obras..."));
+    EXPECT_EQ(RightsKeyForAction(QStringLiteral("BarraNav")), QStringLiteral("Barra de Navegación"));
+    EXPECT_EQ(RightsKeyForAction(QStringLiteral("Nuevo")), QString());
+}

@@ -328,3 +328,41 @@ TEST_F(MainWindow, AboutBoxAndReleaseNotes)
 }
 
 } // namespace
+
+namespace {
+
+void addRow(data::Connection &conn, const QString &table, const QList<QPair<QString, QVariant>> &values)
+{
+    data::Table t(conn, table);
+    t.open();
+    t.append();
+    for (const auto &v : values)
+        t.fieldByName(v.first).setValue(v.second);
+    t.post();
+}
+
+} // namespace
+
+// The logged-in user's rights close the main window's commands on every surface: a command
+// whose classic entry the user may not use is disabled and its shortcut does nothing.
+TEST_F(MainWindow, RightsOfTheUserCloseItsCommands)
+{
+    addRow(*dm->BravonettaGeneral, QStringLiteral("USR.dbf"),
+           {{QStringLiteral("CODIGO"), QStringLiteral("001")}, {QStringLiteral("NOMBRE"), QStringLiteral("ANA")},
+            {QStringLiteral("TIPO"), 2}, {QStringLiteral("LIMPRIMIR"), true}});
+    addRow(*dm->BravonettaGeneral, QStringLiteral("ACCESOS.dbf"),
+           {{QStringLiteral("CODIGO"), QStringLiteral("001")}, {QStringLiteral("MENU"), QStringLiteral("Calculadora...")},
+            {QStringLiteral("PERMISO"), 0}, {QStringLiteral("ACCESO"), false}});
+    dm->Usuarios->refresh();
+    ASSERT_TRUE(dm->Usuarios->locate(QStringLiteral("CODIGO"), {QStringLiteral("001")}));
+
+    TFrmMain &w = window();
+    QAction *calc = w.Acciones->Find(QStringLiteral("Calculadora"));
+    ASSERT_NE(calc, nullptr);
+    EXPECT_FALSE(calc->isEnabled());
+    EXPECT_FALSE(w.Acciones->Trigger(QStringLiteral("Calculadora")));
+    // A command whose entry carries no denial stays usable.
+    QAction *about = w.Acciones->Find(QStringLiteral("Acercade"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isEnabled());
+}
