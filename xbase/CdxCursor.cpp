@@ -101,22 +101,7 @@ bool CdxCursor::next()
     checkTag(*m_tag);
     if (!m_pos.valid())
         return false;
-    int dir = m_tag->descending() ? -1 : 1;
-    return m_tag->file().read([&] {
-        CdxPos p = m_pos;
-        if (m_gen != m_tag->file().generation()) {
-            p = m_tag->lowerBound(m_key, m_recno);
-            bool exact = false;
-            if (p.valid()) {
-                CdxNode &n = m_tag->at(p.page);
-                exact = n.recnos[size_t(p.index)] == m_recno
-                        && std::memcmp(n.keys.data() + size_t(p.index) * m_tag->keyLength(), m_key.data(), m_key.size()) == 0;
-            }
-            if (!exact)
-                return load(dir > 0 ? p : (p.valid() ? m_tag->step(p, -1) : m_tag->lastPos()));
-        }
-        return load(m_tag->step(p, dir));
-    });
+    return moveFrom(m_tag->descending() ? -1 : 1);
 }
 
 bool CdxCursor::prev()
@@ -124,7 +109,14 @@ bool CdxCursor::prev()
     checkTag(*m_tag);
     if (!m_pos.valid())
         return last();
-    int dir = m_tag->descending() ? 1 : -1;
+    return moveFrom(m_tag->descending() ? 1 : -1);
+}
+
+// One key on in page order (dir 1) or back (-1) from the current position. When another
+// process changed the file since the position was taken, the current key is found again
+// first; if it is gone, the move lands on its neighbour in that direction.
+bool CdxCursor::moveFrom(int dir)
+{
     return m_tag->file().read([&] {
         CdxPos p = m_pos;
         if (m_gen != m_tag->file().generation()) {

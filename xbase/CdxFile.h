@@ -299,6 +299,7 @@ public:
     uint64_t keyPosition();
 
 private:
+    bool moveFrom(int dir);
     bool load(CdxPos p);
     void revalidate();
     bool inScope(const std::string &key) const;
