@@ -62,4 +62,16 @@ void DbFileIni::write(const QString &programFolder) const
     ini.save();
 }
 
+void DbFileIni::writeFolders(const QString &programFolder) const
+{
+    platform::IniFile ini(filePath(programFolder));
+    const QString s = QLatin1String(Section);
+    ini.writeString(s, QStringLiteral("informes"), informes);
+    ini.writeString(s, QStringLiteral("path"), path);
+    ini.writeString(s, QStringLiteral("DataFolder"), dataFolder);
+    ini.writeString(s, QStringLiteral("folder"), folder);
+    ini.writeInteger(s, QStringLiteral("TipoConn"), tipoConn);
+    ini.save();
+}
+
 } // namespace core

@@ -37,6 +37,9 @@ struct DbFileIni {
     static DbFileIni defaults(const QString &programFolder, const QString &dirData = {});
     // Writes every key into the file of `programFolder`, keeping other lines of the file.
     void write(const QString &programFolder) const;
+    // Writes only what the company settings window edits (informes, path, DataFolder,
+    // folder, TipoConn), keeping every other key and line of the file as it stands.
+    void writeFolders(const QString &programFolder) const;
 };
 
 } // namespace core

@@ -1,4 +1,5 @@
 #include "core/IntegrityCheck.h"
+#include "core/Company.h"
 
 #include "core/PimbrelError.h"
 #include "data/Connection.h"
@@ -144,23 +145,14 @@ void IntegrityCheck::repairCompanyNumbers(data::Dataset &ds)
 {
     // A company without a number takes a free one: reusing "001" would merge its invoices,
     // entries and reports with those of the company that already has it.
-    if (!ds.active())
-        ds.open();
-    int highest = 0;
-    const int width = std::max(1, ds.fieldByName("NUMERO").size());
-    for (ds.first(); !ds.eof(); ds.next()) {
-        bool ok = false;
-        const int n = ds.fieldByName("NUMERO").asString().trimmed().toInt(&ok);
-        if (ok)
-            highest = std::max(highest, n);
-    }
+    int highest = core::HighestCompanyNumber(ds);
     forEachRow(ds, [&](data::Dataset &d) {
         data::Field &numero = d.fieldByName("NUMERO");
         if (!blank(numero))
             return;
-        ++highest;
+        const QString text = core::CompanyNumberText(++highest);
         d.edit();
-        numero.setAsString(QStringLiteral("%1").arg(highest, width, 10, QLatin1Char('0')));
+        numero.setAsString(text);
         d.post();
     });
 }

@@ -290,4 +290,19 @@ QString IBANCheckDigits(const QString &country, const QString &entity, const QSt
     return buildIban(country, entity, office, control, account).mid(2, 2);
 }
 
+bool CheckNumSS(const QString &typed)
+{
+    QString digits;
+    for (QChar c : typed)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+    if (digits.size() != 11 && digits.size() != 12)
+        return false;
+    const qint64 province = digits.left(2).toLongLong();
+    const qint64 number = digits.mid(2, digits.size() - 4).toLongLong();
+    const qint64 control = digits.right(2).toLongLong();
+    const qint64 value = number < 10000000 ? province * 10000000 + number : province * 100000000 + number;
+    return value % 97 == control;
+}
+
 } // namespace core

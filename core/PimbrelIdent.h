@@ -12,6 +12,12 @@ namespace core {
 // gives back the typed text untouched, and so does a letter where a digit belongs.
 QString CheckNIF(const QString &typed);
 
+// A Spanish social security number: province (2 digits), number (7 or 8 digits) and control
+// (2 digits); only the digits of `typed` count. The control is the remainder by 97 of
+// province * 10^7 + number when the number is below 10^7 (the 12-digit form writes it with a
+// leading zero), else of province * 10^8 + number.
+bool CheckNumSS(const QString &typed);
+
 // Control letter of a DNI number (digits only; anything else raises ConversionError).
 QString NIFLetter(const QString &digits);
 

@@ -1,6 +1,6 @@
 // The rules of the company rows (Config.dbf) and of the report links (INFCONTROL.dbf).
 
-#include "core/PimbrelText.h"
+#include "core/Company.h"
 #include "core/TDMGeneral.h"
 #include "data/Prompt.h"
 
@@ -51,8 +51,10 @@ void TDMGeneral::ConfiguracionNewRecord(data::Dataset &ds)
         for (const char *f : kCopied)
             ds.fieldByName(QLatin1String(f)).setValue(ConfiguracionAux->fieldByName(QLatin1String(f)).value());
     }
-    // Only active companies are counted.
-    ds.fieldByName(QStringLiteral("NUMERO")).setAsString(core::PadZeros(QString::number(ds.recordCount() + 1), 3));
+    // The number follows the highest one in use, deactivated companies included: counting the
+    // visible companies would hand out a number a hidden company still carries on its
+    // invoices and entries.
+    ds.fieldByName(QStringLiteral("NUMERO")).setAsString(core::NextCompanyNumber(*ConfiguracionAux));
     if (FocoRazonSocial)
         FocoRazonSocial();
 }
