@@ -4,6 +4,7 @@
 #include "xbase/Lock.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -74,7 +75,7 @@ std::string trimName(std::string_view s)
 }
 
 // Compares entry i of `n` with (key, recno).
-int cmpEntry(const CdxNode &n, size_t i, size_t kl, const std::string &key, uint32_t recno)
+int cmpEntry(const CdxNode &n, size_t i, size_t kl, std::string_view key, uint32_t recno)
 {
     int c = std::memcmp(n.keys.data() + i * kl, key.data(), kl);
     if (c)
@@ -83,7 +84,7 @@ int cmpEntry(const CdxNode &n, size_t i, size_t kl, const std::string &key, uint
 }
 
 // First entry of `n` that is >= (key, recno).
-size_t lowerIndex(const CdxNode &n, size_t kl, const std::string &key, uint32_t recno)
+size_t lowerIndex(const CdxNode &n, size_t kl, std::string_view key, uint32_t recno)
 {
     size_t lo = 0, hi = n.count();
     while (lo < hi) {
@@ -94,6 +95,55 @@ size_t lowerIndex(const CdxNode &n, size_t kl, const std::string &key, uint32_t 
             hi = mid;
     }
     return lo;
+}
+
+// A leaf key is stored without its trailing pad bytes and without the bytes it shares with
+// the key before it. Counted eight bytes at a time: every change of a leaf page encodes it
+// again, so this runs for every key of every page written.
+size_t trailCount(const char *k, size_t kl, uint8_t pad)
+{
+    const uint64_t padWord = 0x0101010101010101ull * pad;
+    size_t trail = 0;
+    while (trail + 8 <= kl) {
+        uint64_t w;
+        std::memcpy(&w, k + kl - trail - 8, 8);
+        if (uint64_t x = w ^ padWord; x != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return trail + size_t(__builtin_clzll(x) >> 3);
+            else
+                return trail + size_t(__builtin_ctzll(x) >> 3);
+        }
+        trail += 8;
+    }
+    while (trail < kl && uint8_t(k[kl - 1 - trail]) == pad)
+        ++trail;
+    return trail;
+}
+
+size_t sharedCount(const char *k, const char *prev, size_t lim)
+{
+    size_t dup = 0;
+    while (dup + 8 <= lim) {
+        uint64_t a, b;
+        std::memcpy(&a, k + dup, 8);
+        std::memcpy(&b, prev + dup, 8);
+        if (uint64_t x = a ^ b; x != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return dup + size_t(__builtin_ctzll(x) >> 3);
+            else
+                return dup + size_t(__builtin_clzll(x) >> 3);
+        }
+        dup += 8;
+    }
+    while (dup < lim && k[dup] == prev[dup])
+        ++dup;
+    return dup;
+}
+
+void compressionCounts(const char *k, const char *prev, size_t kl, uint8_t pad, size_t &trail, size_t &dup)
+{
+    trail = trailCount(k, kl, pad);
+    dup = prev ? sharedCount(k, prev, kl - trail) : 0;
 }
 
 } // namespace
@@ -115,6 +165,8 @@ CdxFile::~CdxFile()
     }
     if (m_map)
         ::munmap(const_cast<uint8_t *>(m_map), kCdxPageSize);
+    if (m_wmap)
+        ::munmap(m_wmap, m_wmapLen);
     if (m_fd >= 0)
         ::close(m_fd);
 }
@@ -224,8 +276,43 @@ void CdxFile::readPage(uint32_t page, uint8_t *buf) const
 
 void CdxFile::writePage(uint32_t page, const uint8_t *buf)
 {
-    if (::pwrite(m_fd, buf, kCdxPageSize, page) != ssize_t(kCdxPageSize))
+    writeBytes(page, buf, kCdxPageSize);
+}
+
+bool CdxFile::writeMapCovers(uint64_t end)
+{
+    if (m_wmap && end <= m_wmapLen)
+        return true;
+    if (m_wmap) {
+        ::munmap(m_wmap, m_wmapLen);
+        m_wmap = nullptr;
+        m_wmapLen = 0;
+    }
+    // Room to grow: mapping past the end of the file is allowed (only touching it is not),
+    // so the mapping is made again only when the file has grown by half.
+    const size_t len = size_t((end + end / 2 + (256u << 10)) | 4095) + 1;
+    void *p = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+    if (p == MAP_FAILED)
+        return false; // plain writes still work
+    m_wmap = static_cast<uint8_t *>(p);
+    m_wmapLen = len;
+    return true;
+}
+
+void CdxFile::writeBytes(uint32_t offset, const uint8_t *buf, size_t len)
+{
+    // Inside a write section of a shared open nobody else writes or reads pages (readers
+    // take the shared lock), and nobody can shorten the file: bytes that exist already
+    // are changed in place through the mapping. Other processes read them through the
+    // same page cache at once; the lock release makes them reach a network server.
+    const uint64_t end = uint64_t(offset) + len;
+    if (m_writeLocked && end <= m_diskEnd && writeMapCovers(m_diskEnd)) {
+        std::memcpy(m_wmap + offset, buf, len);
+        return;
+    }
+    if (::pwrite(m_fd, buf, len, offset) != ssize_t(len))
         throw Error("No se puede escribir el índice " + m_path + ": " + std::strerror(errno));
+    m_diskEnd = std::max(m_diskEnd, end);
 }
 
 void CdxFile::mapHeader()
@@ -253,6 +340,7 @@ void CdxFile::loadHeader()
     if (::fstat(m_fd, &st) != 0)
         throw Error("No se puede leer el índice " + m_path + ": " + std::strerror(errno));
     m_fileEnd = uint32_t(st.st_size / kCdxPageSize * kCdxPageSize);
+    m_diskEnd = uint64_t(st.st_size);
     uint8_t h[kHeaderSize];
     if (st.st_size < off_t(kHeaderSize + kCdxPageSize) || ::pread(m_fd, h, kHeaderSize, 0) != ssize_t(kHeaderSize))
         corrupt("cabecera incompleta");
@@ -323,8 +411,7 @@ void CdxFile::writeTagHeader(const CdxTag &t)
         put16(h + 506, uint16_t(forLen));
         put16(h + 510, uint16_t(keyLen));
     }
-    if (::pwrite(m_fd, h, kHeaderSize, t.m_header) != ssize_t(kHeaderSize))
-        throw Error("No se puede escribir el índice " + m_path + ": " + std::strerror(errno));
+    writeBytes(t.m_header, h, kHeaderSize);
 }
 
 void CdxFile::loadTags()
@@ -478,23 +565,6 @@ size_t CdxFile::leafSize(CdxNode &n) const
     return n.count() * size_t(leafLayout(n.kl, n.maxRec).bytes) + size_t(n.keyBytes);
 }
 
-namespace {
-// A leaf key is stored without its trailing pad bytes and without the bytes it shares with
-// the key before it.
-void compressionCounts(const char *k, const char *prev, size_t kl, uint8_t pad, size_t &trail, size_t &dup)
-{
-    trail = 0;
-    while (trail < kl && uint8_t(k[kl - 1 - trail]) == pad)
-        ++trail;
-    dup = 0;
-    if (prev) {
-        const size_t lim = kl - trail;
-        while (dup < lim && k[dup] == prev[dup])
-            ++dup;
-    }
-}
-} // namespace
-
 size_t CdxFile::leafBytes(const CdxNode &n, size_t begin, size_t end) const
 {
     const size_t kl = n.kl;
@@ -620,10 +690,12 @@ void CdxFile::beginWrite()
     }
     try {
         lock(true);
+        m_writeLocked = m_mode == Mode::Shared;
         if (m_mode != Mode::Exclusive && m_dir && readVersion() != m_version)
             invalidate();
     } catch (...) {
         m_writeDepth = 0;
+        m_writeLocked = false;
         unlock();
         throw;
     }
@@ -647,12 +719,15 @@ void CdxFile::endWrite()
     try {
         flushPages();
     } catch (...) {
+        m_writeLocked = false;
         unlock();
         m_cache.clear();
         m_touched.clear();
         ++m_generation;
+        m_version = ~m_version; // some pages may have reached the file: reload on the next access
         throw;
     }
+    m_writeLocked = false;
     unlock();
     if (m_cache.size() > kMaxCachedPages)
         m_cache.clear();
@@ -666,18 +741,36 @@ void CdxFile::flush()
 
 void CdxFile::flushPages()
 {
-    bool changed = m_headerDirty;
     std::sort(m_touched.begin(), m_touched.end());
-    // Neighbouring pages go out in one write (a rebuilt tag is one long run).
-    std::vector<uint8_t> run;
+    bool changed = m_headerDirty;
+    for (uint32_t page : m_touched) {
+        auto it = m_cache.find(page);
+        if (it != m_cache.end() && it->second->dirty) {
+            changed = true;
+            break;
+        }
+    }
+    if (changed) {
+        ++m_version;
+        if (m_writeLocked && kHeaderSize <= m_diskEnd && writeMapCovers(m_diskEnd)) {
+            // The new counter first (a store, no system call): should this process die
+            // half-way through the pages, the others see a changed file and drop what they
+            // cached instead of going on with a view the disk no longer matches.
+            putBe32(m_wmap + 8, m_version);
+        }
+    }
+    // Pages that exist go in place; new pages at the end of the file go out in runs of
+    // neighbours (a rebuilt tag is one long run).
+    std::vector<uint8_t> &run = m_run;
+    run.clear();
     uint32_t runStart = 0;
     auto writeRun = [&] {
         if (run.empty())
             return;
-        if (::pwrite(m_fd, run.data(), run.size(), runStart) != ssize_t(run.size()))
-            throw Error("No se puede escribir el índice " + m_path + ": " + std::strerror(errno));
+        writeBytes(runStart, run.data(), run.size());
         run.clear();
     };
+    uint8_t buf[kCdxPageSize];
     for (uint32_t page : m_touched) {
         auto it = m_cache.find(page); // freed pages are gone from the cache
         if (it == m_cache.end())
@@ -686,7 +779,14 @@ void CdxFile::flushPages()
         n.touched = false;
         if (!n.dirty)
             continue;
-        changed = true;
+        const bool inPlace = m_writeLocked && page + kCdxPageSize <= m_diskEnd;
+        if (inPlace) {
+            if (!encode(n, buf))
+                corrupt("página desbordada al escribir", page);
+            writePage(page, buf);
+            n.dirty = false;
+            continue;
+        }
         if (!run.empty() && runStart + run.size() != page)
             writeRun();
         if (run.empty())
@@ -700,11 +800,11 @@ void CdxFile::flushPages()
     }
     writeRun();
     m_touched.clear();
-    if (changed) {
-        ++m_version;
+    if (changed)
         writeTagHeader(*m_dir);
-    }
     m_headerDirty = false;
+    if (run.capacity() > 256 * kCdxPageSize)
+        std::vector<uint8_t>().swap(run);
 }
 
 void CdxFile::abortWrite()
@@ -731,10 +831,16 @@ void CdxFile::abortWrite()
         }
         return;
     }
+    if (m_writeLocked && kHeaderSize <= m_diskEnd && writeMapCovers(m_diskEnd)) {
+        // Freed pages and tag headers may already be in the file: a new counter tells the
+        // other processes to drop their cached view.
+        putBe32(m_wmap + 8, readVersion() + 1);
+    }
     m_cache.clear();
     m_touched.clear();
     m_headerDirty = false;
     ++m_generation;
+    m_writeLocked = false;
     unlock();
     m_version = ~m_version; // forces a reload on the next access
 }
@@ -816,6 +922,7 @@ void CdxFile::reset()
         throw Error("No se puede escribir el índice " + m_path + ": " + std::strerror(errno));
     m_cache.clear();
     m_fileEnd = kHeaderSize;
+    m_diskEnd = kHeaderSize;
     m_freeList = 0;
     m_dir->m_opt.keyLength = 10;
     CdxNode &root = newNode(3, *m_dir);
@@ -947,16 +1054,9 @@ void insertSeparator(CdxNode &p, size_t i, const CdxNode &child)
 size_t storedLen(const CdxNode &n, size_t i, long prev)
 {
     const size_t kl = n.kl;
-    const char *k = n.keys.data() + i * kl;
-    size_t trail = 0;
-    while (trail < kl && uint8_t(k[kl - 1 - trail]) == n.pad)
-        ++trail;
-    size_t dup = 0;
-    if (prev >= 0) {
-        const char *p = n.keys.data() + size_t(prev) * kl;
-        while (dup < kl - trail && k[dup] == p[dup])
-            ++dup;
-    }
+    size_t trail = 0, dup = 0;
+    compressionCounts(n.keys.data() + i * kl, prev >= 0 ? n.keys.data() + size_t(prev) * kl : nullptr, kl,
+                      n.pad, trail, dup);
     return kl - trail - dup;
 }
 
@@ -1065,7 +1165,7 @@ void CdxTag::settle(Path &path, uint32_t page, bool atEnd)
     }
 }
 
-void CdxTag::insertImpl(const std::string &key, uint32_t recno)
+void CdxTag::insertImpl(std::string_view key, uint32_t recno)
 {
     const size_t kl = keyLength();
     if (m_opt.unique) {
@@ -1074,7 +1174,8 @@ void CdxTag::insertImpl(const std::string &key, uint32_t recno)
         if (p.valid() && std::memcmp(at(p.page).keys.data() + p.index * kl, key.data(), kl) == 0)
             return;
     }
-    Path path;
+    Path &path = m_path; // kept between calls: no allocation per change
+    path.clear();
     uint32_t page = m_root;
     for (int depth = 0;; ++depth) {
         if (depth > kMaxDepth)
@@ -1094,7 +1195,7 @@ void CdxTag::insertImpl(const std::string &key, uint32_t recno)
     size_t pos = lowerIndex(leaf, kl, key, recno);
     if (pos < leaf.count() && cmpEntry(leaf, pos, kl, key, recno) == 0)
         return;
-    leaf.keys.insert(pos * kl, key);
+    leaf.keys.insert(pos * kl, key.data(), kl);
     leaf.recnos.insert(leaf.recnos.begin() + pos, recno);
     leaf.dirty = true;
     if (leaf.keyBytes >= 0) {
@@ -1108,10 +1209,11 @@ void CdxTag::insertImpl(const std::string &key, uint32_t recno)
     settle(path, page, pos + 1 == leaf.count());
 }
 
-bool CdxTag::removeImpl(const std::string &key, uint32_t recno)
+bool CdxTag::removeImpl(std::string_view key, uint32_t recno)
 {
     const size_t kl = keyLength();
-    Path path;
+    Path &path = m_path; // kept between calls: no allocation per change
+    path.clear();
     uint32_t page = m_root;
     for (int depth = 0;; ++depth) {
         if (depth > kMaxDepth)
@@ -1139,7 +1241,10 @@ void CdxTag::insert(std::string_view key, uint32_t recno)
     if (m_dropped)
         throw Error("La etiqueta " + name() + " ya no existe en " + m_file->path());
     CdxFile::WriteGuard g(m_file);
-    insertImpl(fit(key), recno);
+    if (key.size() == keyLength())
+        insertImpl(key, recno);
+    else
+        insertImpl(fit(key), recno);
 }
 
 bool CdxTag::remove(std::string_view key, uint32_t recno)
@@ -1147,6 +1252,8 @@ bool CdxTag::remove(std::string_view key, uint32_t recno)
     if (m_dropped)
         throw Error("La etiqueta " + name() + " ya no existe en " + m_file->path());
     CdxFile::WriteGuard g(m_file);
+    if (key.size() == keyLength())
+        return removeImpl(key, recno);
     return removeImpl(fit(key), recno);
 }
 
@@ -1222,16 +1329,9 @@ void CdxTag::build(const char *keys, const uint32_t *recnos, size_t count, const
         const size_t e = order ? order[i] : i;
         const std::string_view key(keys + e * kl, kl);
         const uint32_t recno = recnos[e];
-        size_t trail = 0;
-        while (trail < kl && uint8_t(key[kl - 1 - trail]) == pad)
-            ++trail;
+        const size_t trail = trailCount(key.data(), kl, pad);
         for (int attempt = 0; attempt < 2; ++attempt) {
-            size_t dup = 0;
-            if (!prev.empty()) {
-                size_t lim = kl - trail;
-                while (dup < lim && key[dup] == prev[dup])
-                    ++dup;
-            }
+            const size_t dup = prev.empty() ? 0 : sharedCount(key.data(), prev.data(), kl - trail);
             size_t stored = kl - trail - dup;
             uint32_t mr = std::max(maxRec, recno);
             size_t total = (cur->count() + 1) * size_t(leafLayout(kl, mr).bytes) + keyBytes + stored;
@@ -1277,10 +1377,9 @@ void CdxTag::build(const char *keys, const uint32_t *recnos, size_t count, const
 // ---------------------------------------------------------------------------------
 // Tree-order positions
 
-CdxPos CdxTag::lowerBound(std::string_view keyView, uint32_t recno)
+CdxPos CdxTag::lowerBound(std::string_view key, uint32_t recno)
 {
     const size_t kl = keyLength();
-    std::string key(keyView);
     uint32_t page = m_root;
     for (int depth = 0;; ++depth) {
         if (depth > kMaxDepth)

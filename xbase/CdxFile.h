@@ -112,8 +112,8 @@ private:
     CdxPos firstPos();
     CdxPos lastPos();
     CdxPos step(CdxPos p, int dir);
-    void insertImpl(const std::string &key, uint32_t recno);
-    bool removeImpl(const std::string &key, uint32_t recno);
+    void insertImpl(std::string_view key, uint32_t recno);
+    bool removeImpl(std::string_view key, uint32_t recno);
     void freeTree(uint32_t page);
     void collectTree(uint32_t page, int depth, std::vector<uint32_t> &pages);
     using Path = std::vector<std::pair<uint32_t, size_t>>;
@@ -128,6 +128,7 @@ private:
     uint32_t m_root = kCdxNone;
     CdxTagOptions m_opt;
     bool m_dropped = false;
+    Path m_path;
 };
 
 class CdxFile {
@@ -199,6 +200,8 @@ private:
     const volatile uint8_t *m_map = nullptr; // the first page, mapped: the change counter without a system call
     void readPage(uint32_t page, uint8_t *buf) const;
     void writePage(uint32_t page, const uint8_t *buf);
+    void writeBytes(uint32_t offset, const uint8_t *buf, size_t len);
+    bool writeMapCovers(uint64_t end);
     CdxNode &newNode(uint16_t attr, const CdxTag &owner);
     void abortWrite();
     void flushPages();
@@ -230,6 +233,14 @@ private:
     std::vector<std::unique_ptr<CdxTag>> m_tags; // creation order (header offset)
     std::unordered_map<uint32_t, std::unique_ptr<CdxNode>> m_cache;
     std::vector<uint32_t> m_touched; // pages reached inside the current write section
+    // Shared opens: the file mapped for writing, so that a change of a few pages scattered
+    // over the file costs copies, not one system call each. Only bytes below m_diskEnd
+    // (the file's length as last seen under the lock or extended by us) are ever touched.
+    bool m_writeLocked = false; // shared open inside a write section, index lock held
+    uint8_t *m_wmap = nullptr;
+    size_t m_wmapLen = 0;
+    uint64_t m_diskEnd = 0;
+    std::vector<uint8_t> m_run; // pages beyond the end of the file, written in one call
 };
 
 template <class F> auto CdxFile::read(F &&f) -> decltype(f())

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,6 +142,8 @@ Table::~Table()
         // A destructor cannot report; the records themselves are already on disk.
     }
     m_memo.reset();
+    if (m_headerMap)
+        ::munmap(m_headerMap, 32);
     if (m_fd >= 0)
         ::close(m_fd);
 }
@@ -181,15 +184,28 @@ std::unique_ptr<Table> Table::open(const std::string &pathIn, const OpenOptions 
                                    t->m_readOnly);
     }
     t->m_blockRecords = std::max<uint32_t>(1, uint32_t(kCacheBytes / t->m_header.recordLength));
+    if (!t->m_readOnly && !t->m_exclusive) {
+        void *p = ::mmap(nullptr, 32, PROT_READ | PROT_WRITE, MAP_SHARED, t->m_fd, 0);
+        if (p != MAP_FAILED)
+            t->m_headerMap = static_cast<uint8_t *>(p); // else plain reads and writes
+    }
     return t;
 }
 
-void Table::loadHeader(bool initial)
+void Table::readHeaderBytes(uint8_t raw[32], bool headerLocked) const
+{
+    if (headerLocked && m_headerMap) {
+        std::memcpy(raw, m_headerMap, 32);
+        return;
+    }
+    if (dbf::readAt(m_fd, raw, 32, 0, m_path) < 32)
+        dbf::corrupt(m_path, "cabecera incompleta");
+}
+
+void Table::loadHeader(bool initial, bool headerLocked)
 {
     uint8_t raw[32];
-    size_t got = dbf::readAt(m_fd, raw, 32, 0, m_path);
-    if (got < 32)
-        dbf::corrupt(m_path, "cabecera incompleta");
+    readHeaderBytes(raw, headerLocked && !initial);
     TableHeader h;
     dbf::decodeHeader(raw, h);
     if (initial) {
@@ -240,7 +256,11 @@ uint16_t Table::memoBlockSize() const
 void Table::writeHeader()
 {
     dbf::encodeHeader(m_header, m_raw);
-    dbf::writeAt(m_fd, m_raw, 32, 0, m_path);
+    // Shared writes hold the header lock here.
+    if (m_headerMap && !m_exclusive)
+        std::memcpy(m_headerMap, m_raw, 32);
+    else
+        dbf::writeAt(m_fd, m_raw, 32, 0, m_path);
 }
 
 void Table::requireWritable() const
@@ -452,8 +472,7 @@ void Table::bumpChangeCounter()
     bool took = ensureHeaderLock();
     try {
         uint8_t raw[32];
-        if (dbf::readAt(m_fd, raw, 32, 0, m_path) < 32)
-            dbf::corrupt(m_path, "cabecera incompleta");
+        readHeaderBytes(raw, true);
         bool othersWrote = std::memcmp(raw, m_raw, 32) != 0;
         TableHeader h;
         dbf::decodeHeader(raw, h);
@@ -489,7 +508,7 @@ uint32_t Table::append(const uint8_t *rec)
     uint32_t recno = 0;
     try {
         if (!m_exclusive)
-            loadHeader(false);
+            loadHeader(false, true);
         recno = m_header.recordCount + 1;
         if (recno == 0)
             throw Error("La tabla " + m_name + " está llena");
@@ -751,7 +770,7 @@ void Table::lockHeader()
         throwLock();
     ++m_headerLocks;
     if (!m_exclusive)
-        loadHeader(false);
+        loadHeader(false, true);
 }
 
 void Table::unlockHeader()
@@ -771,7 +790,7 @@ void Table::lockFile()
         throwLock();
     m_fileLocked = true;
     if (!m_exclusive) {
-        loadHeader(false);
+        loadHeader(false, true);
         dropCache();
     }
 }
@@ -819,7 +838,7 @@ void Table::setStructuralIndexFlag(bool on)
     bool took = ensureHeaderLock();
     try {
         if (!m_exclusive)
-            loadHeader(false);
+            loadHeader(false, true);
         uint8_t flags = on ? uint8_t(m_header.tableFlags | 0x01) : uint8_t(m_header.tableFlags & ~0x01);
         if (flags != m_header.tableFlags) {
             m_header.tableFlags = flags;

@@ -150,7 +150,8 @@ private:
     Table() = default;
     friend struct TableAccess;
 
-    void loadHeader(bool initial);
+    void loadHeader(bool initial, bool headerLocked = false);
+    void readHeaderBytes(uint8_t raw[32], bool headerLocked) const;
     void writeHeader();
     void bumpChangeCounter();
     void requireWritable() const;
@@ -176,6 +177,9 @@ private:
     int m_fd = -1;
     TableHeader m_header;
     uint8_t m_raw[32] = {};     // the header bytes as last read or written
+    // Shared writable opens: the header mapped, read and written under the header lock
+    // without a system call (taking a lock makes even a network client's view current).
+    uint8_t *m_headerMap = nullptr;
     bool m_dirty = false;       // exclusive writes not yet stamped in the header date
     uint64_t m_fileSize = 0;
     uint32_t m_blockRecords = 1;
