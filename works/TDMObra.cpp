@@ -76,6 +76,7 @@ TDMObra::TDMObra(const works::TDMObraEnlaces &enlaces, QObject *owner) : QObject
 {
     setObjectName(QStringLiteral("DMObra"));
     buildComponents();
+    wirePresup();
     DataModuleCreate();
 }
 

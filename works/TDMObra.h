@@ -19,6 +19,7 @@
 
 #include "data/Connection.h"
 #include "data/Table.h"
+#include "works/TDMObraPresupVentana.h"
 
 #include <QObject>
 #include <QString>
@@ -151,6 +152,87 @@ public:
                   *TotalesSrc = nullptr, *CertificSrc = nullptr, *DetSuperficiesSrc = nullptr, *MediCertSrc = nullptr,
                   *TabCertSrc = nullptr, *DescompCertSrc = nullptr, *ResCertSrc = nullptr, *ListaPresupSrc = nullptr,
                   *NotasCertSrc = nullptr, *CabOfertaSrc = nullptr, *DetOfertaSrc = nullptr;
+
+    // --- Budget tree, items, posting and recalculation ---
+    // The budget window created last, while it exists (it sets this when it opens and back to
+    // null when it closes); the budget rules read and write its level, budget and tree.
+    works::VentanaPresup *FrmPresup = nullptr;
+    // The general module's price base (Partidas, DBCapitulos, DBPartidas, DBDescomp) and the
+    // company's copy settings, read by a typed item code; null datasets: no price base.
+    struct EnlacesBasePrecios {
+        data::Dataset *partidas = nullptr;
+        data::Dataset *capitulos = nullptr;
+        data::Dataset *partidasBase = nullptr;
+        data::Dataset *descompBase = nullptr;
+        bool copiaTexto = false;
+        bool copiaDesc = false;
+    };
+    EnlacesBasePrecios BasePrecios;
+
+    void PresupBeforeOpen(data::Dataset &ds);
+    void PresupAfterOpen(data::Dataset &ds);
+    void PresupBeforeInsert(data::Dataset &ds);
+    void PresupNewRecord(data::Dataset &ds);
+    void PresupCalcFields(data::Dataset &ds);
+    void PresupBeforePost(data::Dataset &ds);
+    void PresupAfterPost(data::Dataset &ds);
+    void PresupBeforeDelete(data::Dataset &ds);
+    void PresupAfterDelete(data::Dataset &ds);
+    void PresupCODIGOSetText(data::Field &f, const QString &text);
+    void PresupCANTChange(data::Field &f);
+    void PresupPREMOBChange(data::Field &f);
+    void PresupPREMOBSetText(data::Field &f, const QString &text);
+    void PresupMEDAUXSetText(data::Field &f, const QString &text);
+    void PresupCalculsCalcFields(data::Dataset &ds);
+    void PresupAuxCalcFields(data::Dataset &ds);
+    void CapitulosPresupCalcFields(data::Dataset &ds);
+    void PointerPresupBeforeDelete(data::Dataset &ds);
+    void PresupAuxBeforeDelete(data::Dataset &ds);
+
+    // The TOTALES.DBF quantity of resource `codigo` of budget `numPre`, recomputed from the
+    // budget's decomposition lines of that code (CANT x FACTOR, times the item's quantity
+    // with one price per resource); the row is left alone when it does not exist.
+    void RecalculaCantidadTotales(const QString &numPre, const QString &codigo);
+
+private:
+    // The row being posted as it was stored (existe false for a new row), kept by the
+    // before-post rule: a chapter pushes MEDAUX down only when it changed, the certification
+    // mirror follows a change of key, the used-codes quantities follow an item's quantity.
+    struct FilaAnterior {
+        bool existe = false;
+        QVariantList clave;
+        double medaux = 0;
+        double cant = 0;
+    };
+    struct SumasRama {
+        double total = 0, coste = 0, mo = 0, mat = 0, maq = 0, ind = 0, otros = 0;
+    };
+    void wirePresup();
+    void presupNuevoPresupuesto(data::Dataset &ds);
+    void presupNuevoCapitulo(data::Dataset &ds);
+    void presupNuevoSubcapitulo(data::Dataset &ds);
+    void presupNuevaPartida(data::Dataset &ds);
+    void presupSumaRama(data::Dataset &ds);
+    SumasRama sumaRama(const QString &numpre, int nivel, const QString &codigo, const QString &cap, const QString &subcap);
+    bool tieneLineas(data::Table &aux, const QVariantList &clave);
+    void borraLineasPartida(const QVariantList &clave);
+    void borraEspejo(data::Table &cursor, const QVariantList &clave);
+    void actualizaEspejo(data::Dataset &row, const FilaAnterior &anterior);
+    void actualizaTotales(data::Dataset &row);
+    void actualizaArbol(data::Dataset &row, uint32_t recno);
+    void muestraTotalesTrasPost(data::Dataset &row);
+    void empujaMedaux(data::Dataset &row);
+    void guardaTotalesCapitulo(data::Dataset &row);
+    void rellenaDescompuesto(data::Dataset &lineas);
+    bool presupuestoCertificado(const QString &numPre);
+    bool soloUnPrecio() const;
+    // A cursor of the module's own on DESCOMP.DBF for the sums of the post rules, so that they
+    // never move or cancel the line views other rules are working with.
+    data::Table &lecturaLineas();
+    std::unique_ptr<data::Table> m_lecturaLineas;
+    FilaAnterior m_anterior;
+public:
+    // --- end of budget tree, items, posting and recalculation ---
 
 private:
     void buildComponents();

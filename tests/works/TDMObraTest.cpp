@@ -125,8 +125,9 @@ TEST(TDMObra, BudgetAndBranchSums)
 {
     Works w;
     // Sale and cost per item from the price columns, as the budget rules will compute them.
-    w.dm->PresupCalculs->addCalcField("TOTAL", data::FieldType::Float);
-    w.dm->PresupCalculs->addCalcField("TOTCOST", data::FieldType::Float);
+    for (const char *name : {"TOTAL", "TOTCOST"})
+        if (!w.dm->PresupCalculs->findField(name))
+            w.dm->PresupCalculs->addCalcField(name, data::FieldType::Float);
     w.dm->PresupCalculs->onCalcFields = [](data::Dataset &ds) {
         ds.fieldByName("TOTAL").setAsFloat(ds.fieldByName("CANT").asFloat() * ds.fieldByName("PREOFI").asFloat());
         ds.fieldByName("TOTCOST").setAsFloat(ds.fieldByName("CANT").asFloat() * ds.fieldByName("PREMAT").asFloat());
@@ -186,7 +187,7 @@ struct OldWorks : Works {
         open();
         double orden = 1;
         for (const QString &ver : budgetVersions)
-            row(*dm->Presup, "0001", 9, "01", QStringLiteral("P%1").arg(orden), orden, QStringLiteral("%1").arg(int(orden), 4, 10, QChar('0')), 1, 1, 1, ver), ++orden;
+            row(*dm->PresupCalculs, "0001", 9, "01", QStringLiteral("P%1").arg(orden), orden, QStringLiteral("%1").arg(int(orden), 4, 10, QChar('0')), 1, 1, 1, ver), ++orden;
         // Certification mirror rows and their results, whose order is stale.
         row(*dm->Certific, "0001", 9, "01", "P1", 7, "0001", 0, 0, 0, "4");
         data::Table &r = *dm->ResCertAux;

@@ -1,0 +1,767 @@
+// Budget rows of a works: what is computed for a row (unit prices with auxiliary means and
+// profit, item totals, chapter sums, margins), the opening of the budget datasets, and the
+// shaping of a new row (defaults, budget numbers, chapter codes, item numbers and orders).
+// Posting and deleting rows are in TDMObraPresupPost.cpp; typed fields in
+// TDMObraPresupCampos.cpp.
+
+#include "works/TDMObra.h"
+#include "works/TDMObraPresupComun.h"
+
+#include "core/PimbrelFiles.h"
+#include "core/PimbrelText.h"
+#include "data/Currency.h"
+#include "xbase/FilterText.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <cmath>
+
+using namespace works::presup;
+
+namespace {
+
+const QString kNotaFinal = QStringLiteral(
+    "Este Presupuesto NO incluye :\r\n  - El I.V.A.\r\n  - Honorarios de técnicos que puedan intervenir\r\n"
+    "  - Acometidas de agua, gas, electricidad, teléfono, cable...\r\n  - Cualquier unidad de obra no mencionada.\r\n\r\n"
+    "  En caso de aceptación del presupuesto se facturarán los precios unitarios descritos en el presente presupuesto "
+    "por la medición realmente ejecutada.");
+
+double f(data::Dataset &ds, const char *name)
+{
+    return ds.fieldByName(QLatin1String(name)).asFloat();
+}
+
+QString s(data::Dataset &ds, const char *name)
+{
+    return ds.fieldByName(QLatin1String(name)).asString();
+}
+
+void set(data::Dataset &ds, const char *name, const QVariant &v)
+{
+    ds.fieldByName(QLatin1String(name)).setValue(v);
+}
+
+QString posicion(uint32_t recno)
+{
+    return QStringLiteral("%1").arg(recno, 3, 10, QLatin1Char('0'));
+}
+
+// Unit sale price: auxiliary means rounded in first, then the industrial profit.
+double precioOferta(double premob, double medaux, double benind, int d)
+{
+    const double conMedios = data::RoundDec(premob * (medaux / 100 + 1), d);
+    return data::RoundDec(conMedios * (benind / 100 + 1), d);
+}
+
+// The contents of NotaFin.txt: UTF-8 when it reads as such, else Windows-1252.
+QString leeNotaFinal(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw data::DataError(QStringLiteral("No se puede leer el fichero ") + path);
+    const QByteArray bytes = file.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder cp1252("windows-1252");
+    return cp1252.isValid() ? QString(cp1252.decode(bytes)) : QString::fromLatin1(bytes);
+}
+
+} // namespace
+
+namespace works::presup {
+
+int codigoEntero(const QString &code)
+{
+    bool ok = false;
+    const int n = code.trimmed().toInt(&ok);
+    if (!ok)
+        throw data::DataError(QStringLiteral("'%1' no es un valor entero válido").arg(code.trimmed()));
+    return n;
+}
+
+QVariantList claveArbol(data::Dataset &ds)
+{
+    return {ds.fieldByName(QStringLiteral("NUMPRE")).asString(), ds.fieldByName(QStringLiteral("MASTER")).asString(),
+            ds.fieldByName(QStringLiteral("NIVEL")).asInteger(), ds.fieldByName(QStringLiteral("ORDEN")).asFloat()};
+}
+
+QVariantList claveLineas(data::Dataset &ds)
+{
+    return {ds.fieldByName(QStringLiteral("NOBRA")).asString(), ds.fieldByName(QStringLiteral("NUMPRE")).asString(),
+            ds.fieldByName(QStringLiteral("MASTER")).asString(), ds.fieldByName(QStringLiteral("SUBCAP")).asString()};
+}
+
+QString filtroYCampos(std::initializer_list<std::pair<const char *, QString>> equals)
+{
+    std::string out;
+    for (const auto &[field, value] : equals) {
+        if (!out.empty())
+            out += " AND ";
+        out += xbase::filterEquals(field, value.toStdString());
+    }
+    return QString::fromStdString(out);
+}
+
+QString filtroRama(const QString &codigo)
+{
+    return QString::fromStdString(xbase::filterBeginsWith("MASTER", codigo.toStdString()));
+}
+
+} // namespace works::presup
+
+// --- Wiring ---------------------------------------------------------------------------------
+
+void TDMObra::wirePresup()
+{
+    using data::FieldType;
+    auto calc = [](data::Table *t, const char *name, FieldType type = FieldType::Float, int size = 0) {
+        t->addCalcField(QLatin1String(name), type, size);
+    };
+    calc(Presup, "POSPART", FieldType::String, 3);
+    for (const char *name : {"TOTPREU", "TOTCOST", "TOTAL", "TOTPARTCOST", "TOTPARTMO", "TOTPARTMAT", "TOTPARTMAQ",
+                             "TOTPARTIND", "TOTPARTOTROS", "POROBRA", "MARGE", "MARGECOM", "PR.DIVISA", "TOTAL DIVISA",
+                             "TOTCAP", "TOTPCOST"})
+        calc(Presup, name);
+    calc(Presup, "POSCAP", FieldType::String, 3);
+    calc(Presup, "LMEDIC", FieldType::Boolean);
+    calc(Presup, "LDESCOM", FieldType::Boolean);
+    Presup->fieldByName(QStringLiteral("POSPART")).setDisplayLabel(QStringLiteral("POS"));
+    Presup->fieldByName(QStringLiteral("TOTPREU")).setDisplayLabel(QStringLiteral("P.OFERTA"));
+    Presup->fieldByName(QStringLiteral("TOTPARTCOST")).setDisplayLabel(QStringLiteral("TOTAL COSTE"));
+    Presup->fieldByName(QStringLiteral("TOTPARTMO")).setDisplayLabel(QStringLiteral("TOT.P. M.OBRA"));
+    Presup->fieldByName(QStringLiteral("TOTPARTMAT")).setDisplayLabel(QStringLiteral("TOT.P. MAT."));
+    Presup->fieldByName(QStringLiteral("TOTPARTMAQ")).setDisplayLabel(QStringLiteral("TOT.P. MAQ."));
+    Presup->fieldByName(QStringLiteral("TOTPARTIND")).setDisplayLabel(QStringLiteral("TOT.P. IND."));
+    Presup->fieldByName(QStringLiteral("TOTPARTOTROS")).setDisplayLabel(QStringLiteral("TOT.SIN DESC."));
+    Presup->fieldByName(QStringLiteral("POROBRA")).setDisplayLabel(QStringLiteral("    %"));
+    Presup->fieldByName(QStringLiteral("MARGE")).setDisplayLabel(QStringLiteral("% I.Cost"));
+    Presup->fieldByName(QStringLiteral("MARGECOM")).setDisplayLabel(QStringLiteral("% M.Venta"));
+
+    for (const char *name : {"TOTPREU", "TOTPREUCOST", "TOTAL", "TOTCOST"})
+        calc(PresupCalculs, name);
+    calc(PresupAux, "POSPART", FieldType::String, 3);
+    for (const char *name : {"TOTPREU", "TOTPREUCOST", "TOTAL", "TOTCOST"})
+        calc(PresupAux, name);
+    calc(CapitulosPresup, "POSCAP", FieldType::String, 3);
+
+    Presup->beforeOpen = [this](data::Dataset &ds) { PresupBeforeOpen(ds); };
+    Presup->afterOpen = [this](data::Dataset &ds) { PresupAfterOpen(ds); };
+    Presup->beforeInsert = [this](data::Dataset &ds) { PresupBeforeInsert(ds); };
+    Presup->onNewRecord = [this](data::Dataset &ds) { PresupNewRecord(ds); };
+    Presup->onCalcFields = [this](data::Dataset &ds) { PresupCalcFields(ds); };
+    Presup->beforePost = [this](data::Dataset &ds) { PresupBeforePost(ds); };
+    Presup->afterPost = [this](data::Dataset &ds) { PresupAfterPost(ds); };
+    Presup->beforeDelete = [this](data::Dataset &ds) { PresupBeforeDelete(ds); };
+    Presup->afterDelete = [this](data::Dataset &ds) { PresupAfterDelete(ds); };
+    PresupCalculs->onCalcFields = [this](data::Dataset &ds) { PresupCalculsCalcFields(ds); };
+    PresupAux->onCalcFields = [this](data::Dataset &ds) { PresupAuxCalcFields(ds); };
+    CapitulosPresup->onCalcFields = [this](data::Dataset &ds) { CapitulosPresupCalcFields(ds); };
+    PointerPresup->beforeDelete = [this](data::Dataset &ds) { PointerPresupBeforeDelete(ds); };
+    PresupAux->beforeDelete = [this](data::Dataset &ds) { PresupAuxBeforeDelete(ds); };
+}
+
+// --- Calculated fields ------------------------------------------------------------------------
+
+void TDMObra::PresupCalcFields(data::Dataset &ds)
+{
+    const int d = DecPrecio;
+    const int nivel = ds.fieldByName(QStringLiteral("NIVEL")).asInteger();
+    const double cant = f(ds, "CANT");
+    set(ds, "POSPART", posicion(ds.recNo()));
+
+    const double totpreu = precioOferta(f(ds, "PREMOB"), f(ds, "MEDAUX"), f(ds, "BENIND"), d);
+    const double totcost = data::RoundDec(f(ds, "PREMAT") * (f(ds, "MEDAUX") / 100 + 1), d);
+    set(ds, "TOTPREU", totpreu);
+    set(ds, "TOTCOST", totcost);
+
+    if (nivel == 9) {
+        set(ds, "TOTAL", data::RoundDec(cant * totpreu, d));
+        set(ds, "TOTPARTCOST", data::RoundDec(cant * totcost, d));
+    } else {
+        presupSumaRama(ds);
+    }
+
+    const double total = f(ds, "TOTAL");
+    const double coste = f(ds, "TOTPARTCOST");
+
+    // Share of a first-level chapter in the budget.
+    if (nivel == 1 && FitObra->active() && !FitObra->isEmpty()) {
+        double impo = FitObra->fieldByName(QStringLiteral("IMPO")).asFloat();
+        if (impo == 0 && !FitObra->fieldByName(QStringLiteral("IMPO")).isNull() && FrmPresup &&
+            FrmPresup->TotalLbl() != QLatin1String("0,00") && !FitObra->editing()) {
+            TotalPresupuesto(s(ds, "NUMPRE"), false);
+            impo = FitObra->fieldByName(QStringLiteral("IMPO")).asFloat();
+        }
+        set(ds, "POROBRA", impo != 0 ? total / impo * 100 : 0.0);
+    }
+
+    // Lines of the row (the measurement and decomposition views are left as they were).
+    const QVariantList clave = claveLineas(ds);
+    const bool medic = tieneLineas(*MedicionAux, clave);
+    const bool descom = tieneLineas(*DescompuestoAux, clave);
+    set(ds, "LMEDIC", medic);
+    set(ds, "LDESCOM", descom);
+
+    set(ds, "MARGE", coste != 0 ? (total / coste - 1) * 100 : 0.0);
+    set(ds, "MARGECOM", total != 0 ? std::fabs((total - coste) / total * 100) : 0.0);
+
+    if (FitObra->active()) {
+        const QVariant valor = FitObra->lookup(QStringLiteral("NUMP;NUMERO"), {s(ds, "NOBRA"), s(ds, "NUMPRE")},
+                                               QStringLiteral("VALMONEDA"));
+        if (!valor.isNull() && valor.toDouble() != 0) {
+            const double v = valor.toDouble();
+            set(ds, "PR.DIVISA", data::RoundDec(totpreu / (1 / v), d));
+            set(ds, "TOTAL DIVISA", data::RoundDec(total / (1 / v), d));
+        }
+    }
+
+    if (nivel == 9) {
+        if (descom) {
+            set(ds, "TOTPARTMO", f(ds, "TOTMOBRA") * cant);
+            set(ds, "TOTPARTMAT", f(ds, "TOTMAT") * cant);
+            set(ds, "TOTPARTMAQ", f(ds, "TOTMAQ") * cant);
+            set(ds, "TOTPARTIND", f(ds, "TOTIND") * cant);
+            set(ds, "TOTPARTOTROS", f(ds, "TOTOTROS") * cant);
+        } else {
+            for (const char *name : {"TOTPARTMO", "TOTPARTMAT", "TOTPARTMAQ", "TOTPARTIND"})
+                set(ds, name, 0.0);
+            set(ds, "TOTPARTOTROS", cant * totpreu);
+        }
+    }
+}
+
+// Sums of a root or chapter over its items, read through PresupCalculs (left as it was).
+TDMObra::SumasRama TDMObra::sumaRama(const QString &numpre, int nivel, const QString &codigo, const QString &cap,
+                                     const QString &subcap)
+{
+    SumasRama sum;
+    if (!PresupCalculs->active() || PresupCalculs->editing())
+        return sum;
+    data::CursorGuard keep(*PresupCalculs);
+    data::ControlsGuard quiet(*PresupCalculs);
+    PresupCalculs->setIndexFieldNames(QLatin1String(kOrdenArbol));
+    PresupCalculs->setRange({numpre});
+    if (nivel == 0) {
+        PresupCalculs->setFiltered(false);
+    } else {
+        // CAP compared as a beginning: rows three levels down carry the parent code cut to
+        // three characters ("01."), and they belong to chapter "01" too.
+        if (subcap == QLatin1String("0000"))
+            PresupCalculs->setFilter(QLatin1Char('(') + QString::fromStdString(xbase::filterBeginsWith("CAP", cap.toStdString())) +
+                                     QStringLiteral(") AND (") + filtroRama(codigo) + QLatin1Char(')'));
+        else
+            PresupCalculs->setFilter(filtroRama(codigo));
+        PresupCalculs->setFiltered(true);
+    }
+    data::Dataset &c = *PresupCalculs;
+    for (c.first(); !c.eof(); c.next()) {
+        if (c.fieldByName(QStringLiteral("NIVEL")).asInteger() != 9)
+            continue;
+        const double q = f(c, "CANT");
+        sum.total += f(c, "TOTAL");
+        sum.coste += f(c, "TOTCOST");
+        sum.mo += q * f(c, "TOTMOBRA");
+        sum.mat += q * f(c, "TOTMAT");
+        sum.maq += q * f(c, "TOTMAQ");
+        sum.ind += q * f(c, "TOTIND");
+        sum.otros += q * f(c, "TOTOTROS");
+    }
+    return sum;
+}
+
+void TDMObra::presupSumaRama(data::Dataset &ds)
+{
+    const SumasRama sum = sumaRama(s(ds, "NUMPRE"), ds.fieldByName(QStringLiteral("NIVEL")).asInteger(), s(ds, "CODIGO"),
+                                   s(ds, "CAP"), s(ds, "SUBCAP"));
+    set(ds, "TOTAL", sum.total);
+    set(ds, "TOTPARTCOST", sum.coste);
+    set(ds, "TOTPARTMO", sum.mo);
+    set(ds, "TOTPARTMAT", sum.mat);
+    set(ds, "TOTPARTMAQ", sum.maq);
+    set(ds, "TOTPARTIND", sum.ind);
+    set(ds, "TOTPARTOTROS", sum.otros);
+}
+
+bool TDMObra::tieneLineas(data::Table &aux, const QVariantList &clave)
+{
+    if (!aux.active())
+        return false;
+    const QString fields = QStringLiteral("NPRE;NUMPRE;MASTER;SUBCAP");
+    if (!aux.hasRange() && !aux.filtered())
+        return !aux.lookup(fields, clave, QStringLiteral("NPRE")).isNull();
+    if (aux.editing())
+        return !aux.lookup(fields, clave, QStringLiteral("NPRE")).isNull();
+    data::CursorGuard keep(aux);
+    data::ControlsGuard quiet(aux);
+    aux.setFiltered(false);
+    aux.cancelRange();
+    return !aux.lookup(fields, clave, QStringLiteral("NPRE")).isNull();
+}
+
+void TDMObra::PresupCalculsCalcFields(data::Dataset &ds)
+{
+    const int d = DecPrecio;
+    const double totpreu = precioOferta(f(ds, "PREMOB"), f(ds, "MEDAUX"), f(ds, "BENIND"), d);
+    const double totcost = data::RoundDec(f(ds, "PREMAT") * (f(ds, "MEDAUX") / 100 + 1), d);
+    // The quantity as the fixed point of four decimals the sums were always made with.
+    const double q = data::Currency::fromDouble(f(ds, "CANT")).toDouble();
+    set(ds, "TOTPREU", totpreu);
+    set(ds, "TOTPREUCOST", totcost);
+    set(ds, "TOTAL", data::RoundDec(totpreu * q, d));
+    set(ds, "TOTCOST", data::RoundDec(totcost * q, d));
+}
+
+void TDMObra::PresupAuxCalcFields(data::Dataset &ds)
+{
+    set(ds, "POSPART", posicion(ds.recNo()));
+    if (ds.fieldByName(QStringLiteral("NIVEL")).asInteger() != 9)
+        return;
+    const int d = DecPrecio;
+    const double totpreu = precioOferta(f(ds, "PREMOB"), f(ds, "MEDAUX"), f(ds, "BENIND"), d);
+    const double totcost = data::RoundDec(f(ds, "PREMAT") * (f(ds, "MEDAUX") / 100 + 1), d);
+    const double cant = f(ds, "CANT");
+    set(ds, "TOTPREU", totpreu);
+    set(ds, "TOTPREUCOST", totcost);
+    set(ds, "TOTAL", data::RoundDec(totpreu * cant, DecTotal));
+    set(ds, "TOTCOST", data::RoundDec(totcost * cant, DecTotal));
+}
+
+void TDMObra::CapitulosPresupCalcFields(data::Dataset &ds)
+{
+    set(ds, "POSCAP", posicion(ds.recNo()));
+}
+
+// --- Opening ---------------------------------------------------------------------------------
+
+void TDMObra::PresupBeforeOpen(data::Dataset &ds)
+{
+    if (!CapitulosPresup->active())
+        CapitulosPresup->open();
+    PresupAux->open();
+    MedicionAux->open();
+    DescompuestoAux->open();
+    const QString cantidad = FormatoDecimales(1), precio = FormatoDecimales(2), total = FormatoDecimales(3);
+    // On the first open the table's own fields come with the table; the after-open rule sets
+    // theirs again.
+    auto format = [&ds](const char *name, const QString &fmt) {
+        if (data::Field *fl = ds.findField(QLatin1String(name)))
+            fl->setDisplayFormat(fmt);
+    };
+    for (const char *name : {"PREMOB", "TOTPREU", "TOTCOST"})
+        format(name, precio);
+    for (const char *name : {"TOTAL", "TOTCAP"})
+        format(name, total);
+    format("CANT", cantidad);
+}
+
+void TDMObra::PresupAfterOpen(data::Dataset &ds)
+{
+    // The table's fields exist once it is open (the events stay with them on a re-open).
+    ds.fieldByName(QStringLiteral("CODIGO")).onSetText = [this](data::Field &fl, const QString &t) {
+        PresupCODIGOSetText(fl, t);
+    };
+    ds.fieldByName(QStringLiteral("CANT")).onValidate = [this](data::Field &fl) { PresupCANTChange(fl); };
+    for (const char *name : {"PREMOB", "PREMAT"}) {
+        data::Field &fl = ds.fieldByName(QLatin1String(name));
+        fl.onChange = [this](data::Field &x) { PresupPREMOBChange(x); };
+        fl.onSetText = [this](data::Field &x, const QString &t) { PresupPREMOBSetText(x, t); };
+    }
+    ds.fieldByName(QStringLiteral("MEDAUX")).onSetText = [this](data::Field &fl, const QString &t) {
+        PresupMEDAUXSetText(fl, t);
+    };
+
+    CapitulosPresup->setIndexFieldNames(QStringLiteral("NUMPRE;SUBCAP;ORDEN"));
+    CapitulosPresup->setRange({ds.isEmpty() ? QString() : s(ds, "NUMPRE"), QStringLiteral("0000")});
+    const QString cantidad = FormatoDecimales(1), precio = FormatoDecimales(2);
+    ds.fieldByName(QStringLiteral("CANT")).setDisplayFormat(cantidad);
+    ds.fieldByName(QStringLiteral("CANT")).setEditFormat(cantidad);
+    for (const char *name : {"PREMAT", "PREMOB", "PREOFI", "TOTPREU", "TOTCOST", "TOTMOBRA", "TOTMAT", "TOTMAQ", "TOTIND",
+                             "TOTOTROS"})
+        ds.fieldByName(QLatin1String(name)).setDisplayFormat(precio);
+    for (const char *name : {"PREMAT", "PREMOB", "PREOFI", "TOTMOBRA", "TOTMAT", "TOTMAQ", "TOTIND", "TOTOTROS"})
+        ds.fieldByName(QLatin1String(name)).setEditFormat(precio);
+}
+
+// --- New rows --------------------------------------------------------------------------------
+
+void TDMObra::PresupBeforeInsert(data::Dataset &ds)
+{
+    if (ds.tag() == 2 || ds.isEmpty())
+        return;
+    PresupNodo = s(ds, "NUMPRE");
+    CapReferencia = s(ds, "CAP");
+    OrdenReferencia = f(ds, "ORDEN");
+    SubcapReferencia = s(ds, "SUBCAP");
+}
+
+void TDMObra::PresupNewRecord(data::Dataset &ds)
+{
+    {
+        data::TagGuard<data::Field> quantity(ds.fieldByName(QStringLiteral("CANT")), 1);
+        set(ds, "CANT", 0.0);
+    }
+    for (const char *name : {"PREMOB", "PREMAT", "PREOFI", "MEDAUX"})
+        set(ds, name, 0.0);
+    const bool beneficio = FitObra->active() && !FitObra->isEmpty() && FitObra->fieldByName(QStringLiteral("BENPTO")).asBoolean();
+    set(ds, "BENIND", beneficio ? FitObra->fieldByName(QStringLiteral("BENIND")).asFloat() : 0.0);
+    set(ds, "VER", core::FileVersionText(QCoreApplication::applicationFilePath(), 2));
+
+    if (!FrmPresup)
+        return;
+    FrmPresup->TipoVistaComboChange();
+    switch (FrmPresup->NivelNuevo) {
+    case 0:
+        if (!ds.editing())
+            return;
+        presupNuevoPresupuesto(ds);
+        if (ds.state() == data::DatasetState::Browse && ds.fieldByName(QStringLiteral("NUMPRE")).asString() != PresupActual)
+            return; // the name was not given: the insertion is gone
+        break;
+    case 1:
+        presupNuevoCapitulo(ds);
+        break;
+    case 9:
+        presupNuevaPartida(ds);
+        break;
+    default:
+        if (FrmPresup->NivelNuevo >= 2 && FrmPresup->NivelNuevo <= 8)
+            presupNuevoSubcapitulo(ds);
+        break;
+    }
+    if (FrmPresup)
+        FrmPresup->RefrescaPartidas();
+}
+
+namespace {
+
+// The current works card row; the first one when the current row has no works code.
+data::Table &fichaActual(data::Table &fitObra)
+{
+    if (fitObra.active() && !fitObra.isEmpty() && fitObra.fieldByName(QStringLiteral("NUMP")).asString().isEmpty())
+        fitObra.first();
+    return fitObra;
+}
+
+QString numpFicha(data::Table &fitObra)
+{
+    return fitObra.active() && !fitObra.isEmpty() ? fitObra.fieldByName(QStringLiteral("NUMP")).asString() : QString();
+}
+
+} // namespace
+
+void TDMObra::presupNuevoPresupuesto(data::Dataset &ds)
+{
+    // Next number: the highest of the table plus one.
+    data::Table &aux = *PresupAux;
+    aux.cancelRange();
+    aux.setFiltered(false);
+    aux.setIndexFieldNames(QLatin1String(kOrdenArbol));
+    aux.last();
+    const QString numero = aux.isEmpty() ? QStringLiteral("0001")
+                                         : core::PadZeros(QString::number(codigoEntero(s(aux, "NUMPRE")) + 1), 4);
+    FrmPresup->NumPresup = numero;
+    aux.setRange({numero, QStringLiteral("00"), 0});
+    PresupActual = numero;
+
+    data::Table &ficha = fichaActual(*FitObra);
+    const QString nump = numpFicha(ficha);
+
+    // The budget's closing note.
+    // The works folder lies in the data root.
+    const QString notaFin = QDir(QFileInfo(DBObra->folder()).absolutePath()).filePath(QStringLiteral("NotaFin.txt"));
+    Notas->append();
+    set(*Notas, "NOBRA", nump);
+    set(*Notas, "NUMPRE", numero);
+    set(*Notas, "CAP", QStringLiteral("00"));
+    set(*Notas, "SUBCAP", QStringLiteral("0000"));
+    set(*Notas, "NOTA", QFileInfo::exists(notaFin) ? leeNotaFinal(notaFin) : kNotaFinal);
+    Notas->post();
+
+    set(ds, "NOBRA", nump);
+    set(ds, "NUMPRE", PresupActual);
+    for (const char *name : {"MASTER", "CAP", "CODIGO"})
+        set(ds, name, QStringLiteral("00"));
+    set(ds, "SUBCAP", QStringLiteral("0000"));
+    {
+        data::TagGuard<data::Field> quantity(ds.fieldByName(QStringLiteral("CANT")), 1);
+        set(ds, "CANT", 1.0);
+    }
+    set(ds, "NIVEL", 0);
+
+    QString nombre = ficha.active() && !ficha.isEmpty() ? ficha.fieldByName(QStringLiteral("DENOM")).asString() : QString();
+    if (!FrmPresup->PideNombre(QStringLiteral("Entrada de Datos..."),
+                               QStringLiteral("Nombre del Presupuesto [") + numero + QStringLiteral("]: "), nombre)) {
+        if (ds.editing())
+            ds.cancel();
+        FrmPresup->NumPresup = ds.isEmpty() ? QString() : s(ds, "NUMPRE");
+        return;
+    }
+    set(ds, "DENOMPRE", nombre);
+    ds.post();
+    if (FrmPresup)
+        FrmPresup->NumPresup = PresupActual;
+
+    // The budget's own works card, a copy of the first one, left for the works card window.
+    if (!FitObraAux->active())
+        FitObraAux->open();
+    data::CursorGuard keepAux(*FitObraAux);
+    FitObraAux->cancelRange();
+    FitObraAux->setFiltered(false);
+    if (FitObraAux->lookup(QStringLiteral("NUMERO"), {PresupActual}, QStringLiteral("NUMERO")).isNull() &&
+        !FitObraAux->isEmpty()) {
+        FitObraAux->first();
+        FitObra->append();
+        for (const auto &src : FitObraAux->fields()) {
+            if (src->isCalculated())
+                continue;
+            data::Field *dst = FitObra->findField(src->fieldName());
+            if (dst && !dst->isCalculated())
+                dst->setValue(src->value());
+        }
+        set(*FitObra, "NUMERO", PresupActual);
+        set(*FitObra, "DATAP", QDate::currentDate());
+        set(*FitObra, "DENOM", nombre);
+        if (FrmPresup)
+            FrmPresup->AbreFichaObra();
+    }
+}
+
+void TDMObra::presupNuevoCapitulo(data::Dataset &ds)
+{
+    const QString numero = FrmPresup->NumPresup;
+    data::Table &aux = *PresupAux;
+    aux.setFiltered(false);
+    aux.setIndexFieldNames(QLatin1String(kOrdenArbol));
+    aux.setRange({numero});
+    aux.setFilter(QStringLiteral("NIVEL = 1"));
+    aux.setFiltered(true);
+    aux.last();
+
+    // First-level chapters of the budget in tree order: (code, order).
+    struct Cap {
+        QString codigo, cap;
+        double orden;
+    };
+    std::vector<Cap> caps;
+    {
+        data::ControlsGuard quiet(aux);
+        for (aux.first(); !aux.eof(); aux.next())
+            caps.push_back({s(aux, "CODIGO"), s(aux, "CAP"), f(aux, "ORDEN")});
+        aux.last();
+    }
+    auto capOcupado = [&](const QString &code) {
+        return std::any_of(caps.begin(), caps.end(), [&](const Cap &c) { return c.cap == code; });
+    };
+    // The first code from `n` up that no first-level chapter of the budget has.
+    auto codigoLibre = [&](int n) {
+        QString code = core::PadZeros(QString::number(n), 2);
+        while (capOcupado(code))
+            code = core::PadZeros(QString::number(++n), 2);
+        return code;
+    };
+
+    QString code;
+    double orden = 1;
+    if (caps.empty()) {
+        code = QStringLiteral("01");
+    } else {
+        int referencia = -1;
+        if (ds.tag() != 0) {
+            for (size_t i = 0; i < caps.size(); ++i)
+                if (caps[i].orden == OrdenReferencia && FrmPresup->CodigoNodo == numero)
+                    referencia = int(i);
+        }
+        if (referencia >= 0) {
+            CapReferencia = caps[size_t(referencia)].codigo;
+            const double p = referencia > 0 ? caps[size_t(referencia) - 1].orden : 0;
+            orden = p + (OrdenReferencia - p) / 2;
+            code = codigoLibre(codigoEntero(CapReferencia) + 1);
+            ds.setTag(0);
+        } else {
+            // Appending: the order after the last chapter in code order, the code after the
+            // last one in tree order; a code some chapter already has is skipped, so that two
+            // chapters never share one.
+            const auto lastByCode = std::max_element(caps.begin(), caps.end(),
+                                                     [](const Cap &a, const Cap &b) { return a.codigo < b.codigo; });
+            CapReferencia = lastByCode->codigo;
+            orden = std::nearbyint(lastByCode->orden) + 10;
+            code = codigoLibre(codigoEntero(caps.back().codigo) + 1);
+            if (ds.tag() != 0)
+                ds.setTag(0);
+        }
+    }
+    FrmPresup->NumPresup = numero;
+    aux.setFiltered(false);
+    aux.setIndexFieldNames(QLatin1String(kOrdenArbol));
+    aux.setRange({numero});
+
+    set(ds, "NOBRA", numpFicha(fichaActual(*FitObra)));
+    set(ds, "NUMPRE", numero);
+    set(ds, "CAP", code);
+    set(ds, "CODIGO", code);
+    set(ds, "MASTER", QStringLiteral("00"));
+    set(ds, "SUBCAP", QStringLiteral("0000"));
+    {
+        data::TagGuard<data::Field> quantity(ds.fieldByName(QStringLiteral("CANT")), 1);
+        set(ds, "CANT", 1.0);
+    }
+    set(ds, "NIVEL", 1);
+    set(ds, "ORDEN", orden);
+}
+
+void TDMObra::presupNuevoSubcapitulo(data::Dataset &ds)
+{
+    const QString numero = FrmPresup->NumPresup;
+    set(ds, "NOBRA", numpFicha(fichaActual(*FitObra)));
+    set(ds, "NUMPRE", numero);
+    set(ds, "CAP", CodigoPadre.left(3));
+
+    int hermanos = 0;
+    {
+        data::CursorGuard keep(*PointerPresup);
+        data::ControlsGuard quiet(*PointerPresup);
+        PointerPresup->cancelRange();
+        PointerPresup->setFilter(filtroYCampos({{"NUMPRE", numero}, {"MASTER", CodigoPadre}}) +
+                                 QStringLiteral(" AND NIVEL = ") + QString::number(NivelNuevo));
+        PointerPresup->setFiltered(true);
+        hermanos = PointerPresup->recordCount();
+        PointerPresup->setFiltered(false);
+    }
+    QString code;
+    {
+        data::CursorGuard keep(*PresupCalculs);
+        data::ControlsGuard quiet(*PresupCalculs);
+        PresupCalculs->cancelRange();
+        PresupCalculs->setFiltered(false);
+        for (int v = 1;; ++v) {
+            code = CodigoPadre + QLatin1Char('.') + core::PadZeros(QString::number(v + hermanos), 3);
+            if (!PresupCalculs->locate(QStringLiteral("NUMPRE;CODIGO"), {numero, code}))
+                break;
+        }
+    }
+    set(ds, "CODIGO", code);
+    set(ds, "ORDEN", double(hermanos + 1) * 10);
+    set(ds, "MASTER", CodigoPadre);
+    set(ds, "SUBCAP", QStringLiteral("0000"));
+    {
+        data::TagGuard<data::Field> quantity(ds.fieldByName(QStringLiteral("CANT")), 1);
+        set(ds, "CANT", 1.0);
+    }
+    set(ds, "NIVEL", NivelNuevo);
+}
+
+void TDMObra::presupNuevaPartida(data::Dataset &ds)
+{
+    ds.fieldByName(QStringLiteral("CODIGO")).setTag(0);
+    FrmPresup->PartidasEditables();
+
+    // The chapter: the first node from the selected one up whose row is not an item.
+    const std::vector<data::Bookmark> rama = FrmPresup->RamaSeleccionada();
+    if (rama.empty())
+        return;
+    QString numpre, codigo, nobra, cap;
+    bool found = false;
+    {
+        data::CursorGuard keep(*PointerPresup);
+        for (data::Bookmark b : rama) {
+            if (!PointerPresup->bookmarkValid(b))
+                continue;
+            PointerPresup->gotoBookmark(b);
+            if (PointerPresup->fieldByName(QStringLiteral("NIVEL")).asInteger() == 9)
+                continue;
+            numpre = s(*PointerPresup, "NUMPRE");
+            codigo = s(*PointerPresup, "CODIGO");
+            nobra = s(*PointerPresup, "NOBRA");
+            cap = s(*PointerPresup, "CAP");
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        return;
+
+    data::Table &aux = *PresupAux;
+    aux.refresh();
+    aux.setFiltered(false);
+    aux.setIndexFieldNames(QLatin1String(kOrdenArbol));
+    aux.setRange({numpre, codigo, 9});
+    aux.last();
+    const double ultimo = aux.isEmpty() ? 0 : f(aux, "ORDEN");
+
+    set(ds, "NOBRA", nobra);
+    set(ds, "NUMPRE", numpre);
+    set(ds, "CAP", cap);
+    set(ds, "MASTER", codigo);
+    set(ds, "NIVEL", 9);
+
+    if (ds.tag() == 0) {
+        set(ds, "ORDEN", ultimo + 10);
+    } else {
+        if (aux.findKey({numpre, codigo, 9, OrdenReferencia})) {
+            aux.prior();
+            const bool primero = aux.bof() || f(aux, "ORDEN") >= OrdenReferencia;
+            if (primero) {
+                OrdenReferencia = OrdenReferencia / 2;
+            } else {
+                const double p = f(aux, "ORDEN");
+                OrdenReferencia = p + (OrdenReferencia - p) / 2;
+                while (aux.findKey({numpre, codigo, 9, OrdenReferencia}))
+                    OrdenReferencia += 0.001;
+            }
+        }
+        set(ds, "ORDEN", OrdenReferencia);
+    }
+
+    // Auxiliary means and profit of the first-level chapter.
+    {
+        data::Table &caps = *CapitulosPresup;
+        bool hay = false;
+        double medaux = 0, benind = 0;
+        {
+            data::CursorGuard keep(caps);
+            caps.cancelRange();
+            caps.setFiltered(false);
+            caps.setIndexFieldNames(QStringLiteral("NUMPRE;CAP;SUBCAP"));
+            hay = caps.findKey({numpre, cap, QStringLiteral("0000")});
+            if (hay) {
+                medaux = f(caps, "MEDAUX");
+                benind = f(caps, "BENIND");
+            }
+        }
+        if (hay) {
+            set(ds, "MEDAUX", medaux);
+            if (benind != 0)
+                set(ds, "BENIND", benind);
+        }
+    }
+
+    // Number of the item within its chapter: after the last one, skipping numbers in use.
+    aux.setRange({numpre, codigo});
+    QString subcap = QStringLiteral("0001");
+    if (!aux.isEmpty()) {
+        aux.last();
+        std::vector<int> usados;
+        {
+            data::ControlsGuard quiet(aux);
+            for (aux.first(); !aux.eof(); aux.next()) {
+                bool ok = false;
+                const int n = s(aux, "SUBCAP").toInt(&ok);
+                if (ok)
+                    usados.push_back(n);
+            }
+            aux.last();
+        }
+        int u = codigoEntero(s(aux, "SUBCAP")) + 1;
+        while (std::find(usados.begin(), usados.end(), u) != usados.end())
+            ++u;
+        subcap = core::PadZeros(QString::number(u), 4);
+    }
+    set(ds, "SUBCAP", subcap);
+    aux.setIndexFieldNames(QLatin1String(kOrdenArbol));
+}

@@ -1,0 +1,579 @@
+// Storing and removing budget rows: the amounts by resource type an item takes from its
+// decomposition, the budget window's tree and totals, the auxiliary means pushed down a
+// chapter, the totals kept on chapter rows, the list of codes used by a budget (TOTALES.DBF)
+// and the certification mirror (CODCERT.DBF) that every budget row has.
+
+#include "works/TDMObra.h"
+#include "works/TDMObraPresupComun.h"
+
+#include "core/PimbrelText.h"
+#include "data/FormatFloat.h"
+#include "data/Prompt.h"
+#include "data/RecordCodec.h"
+
+#include <QHash>
+#include <QSet>
+
+using namespace works::presup;
+
+namespace {
+
+double f(data::Dataset &ds, const char *name)
+{
+    return ds.fieldByName(QLatin1String(name)).asFloat();
+}
+
+QString s(data::Dataset &ds, const char *name)
+{
+    return ds.fieldByName(QLatin1String(name)).asString();
+}
+
+void set(data::Dataset &ds, const char *name, const QVariant &v)
+{
+    ds.fieldByName(QLatin1String(name)).setValue(v);
+}
+
+// Fields a certification mirror row copies from its budget row.
+const char *const kCamposEspejo[] = {"NOBRA", "NUMPRE", "DENOMPRE", "UD",     "CAP",    "SUBCAP",
+                                     "NIVEL", "ORDEN",  "CODIGO",   "DESC1",  "PREMAT", "PREMOB",
+                                     "PREOFI", "MEDAUX", "BENIND",  "MASTER", "ESTAT",  "VER"};
+
+const QString kLineas = QStringLiteral("NPRE;NUMPRE;MASTER;SUBCAP;ORDEN");
+
+// A line's total: price x factor x quantity, a factor of 0 meaning none.
+double totalLinea(data::Dataset &l, const char *precio)
+{
+    const double factor = f(l, "FACTOR");
+    return f(l, precio) * (factor != 0 ? factor : 1) * f(l, "CANT");
+}
+
+// Value of a field of the row as the table holds it (before the edit being posted).
+QVariant valorGuardado(data::Dataset &ds, const char *name)
+{
+    const auto &schema = ds.store()->schema();
+    const int i = schema.indexOf(name);
+    std::vector<uint8_t> rec(schema.recordLength());
+    ds.store()->readRecord(ds.recNo(), rec.data());
+    return data::codec::readValue(schema[size_t(i)], rec.data());
+}
+
+// The mirror cursor as the rules need it: open, whole table, tree order.
+void preparaEspejo(data::Table &t)
+{
+    if (!t.active())
+        t.open();
+    t.cancelRange();
+    t.setFiltered(false);
+    t.setIndexFieldNames(QLatin1String(kOrdenArbol));
+}
+
+} // namespace
+
+data::Table &TDMObra::lecturaLineas()
+{
+    if (m_lecturaLineas && m_lecturaLineas->connection() == DBObra.get() && m_lecturaLineas->active() &&
+        m_lecturaLineas->store() == DescompuestoAux->store()) {
+        m_lecturaLineas->setFiltered(false);
+        return *m_lecturaLineas;
+    }
+    m_lecturaLineas = std::make_unique<data::Table>(*DBObra, QStringLiteral("DESCOMP.dbf"), QStringLiteral("DescompuestoAux"));
+    m_lecturaLineas->setIndexFieldNames(kLineas);
+    m_lecturaLineas->open();
+    return *m_lecturaLineas;
+}
+
+// --- Before and after a post --------------------------------------------------------------------
+
+void TDMObra::PresupBeforePost(data::Dataset &ds)
+{
+    if (FitObra->active() && !FitObra->isEmpty()) {
+        if (s(ds, "NOBRA").isEmpty())
+            set(ds, "NOBRA", FitObra->fieldByName(QStringLiteral("NUMP")).asString());
+        if (s(ds, "NUMPRE").isEmpty())
+            set(ds, "NUMPRE", FitObra->fieldByName(QStringLiteral("NUMERO")).asString());
+    }
+
+    // Amounts by resource type from the item's decomposition lines.
+    {
+        data::Table &lines = lecturaLineas();
+        lines.setRange(claveLineas(ds));
+        if (lines.isEmpty()) {
+            set(ds, "TOTOTROS", f(ds, "PREMOB"));
+        } else {
+            double porTipo[4] = {0, 0, 0, 0};
+            for (lines.first(); !lines.eof(); lines.next()) {
+                bool ok = false;
+                const int tipo = s(lines, "TIPO").toInt(&ok);
+                if (ok && tipo >= 0 && tipo <= 3)
+                    porTipo[tipo] += totalLinea(lines, "PRECIO");
+            }
+            set(ds, "TOTMOBRA", porTipo[0]);
+            set(ds, "TOTMAT", porTipo[1]);
+            set(ds, "TOTMAQ", porTipo[2]);
+            set(ds, "TOTIND", porTipo[3]);
+            set(ds, "TOTOTROS", 0.0);
+        }
+    }
+
+    const int nivel = ds.fieldByName(QStringLiteral("NIVEL")).asInteger();
+    ds.fieldByName(QStringLiteral("CODIGO")).setTag(nivel == 9 ? 0 : 1);
+    PresupPost = s(ds, "NUMPRE");
+    CodigoPadre = s(ds, "MASTER");
+    NivelPost = nivel;
+    OrdenReferencia = f(ds, "ORDEN");
+
+    m_anterior = {};
+    if (ds.state() == data::DatasetState::Edit && ds.recNo() != 0) {
+        m_anterior.existe = true;
+        m_anterior.clave = {valorGuardado(ds, "NUMPRE").toString(), valorGuardado(ds, "MASTER").toString(),
+                            valorGuardado(ds, "NIVEL").toInt(), valorGuardado(ds, "ORDEN").toDouble()};
+        m_anterior.medaux = valorGuardado(ds, "MEDAUX").toDouble();
+        m_anterior.cant = valorGuardado(ds, "CANT").toDouble();
+    }
+}
+
+void TDMObra::PresupAfterPost(data::Dataset &ds)
+{
+    const FilaAnterior anterior = m_anterior;
+    m_anterior = {};
+
+    uint32_t recno = ds.recNo();
+    if (ds.bookmarkValid(recno)) {
+        // The key of the row as stored (the rule may also run for a post made elsewhere).
+        PresupPost = s(ds, "NUMPRE");
+        CodigoPadre = s(ds, "MASTER");
+        NivelPost = ds.fieldByName(QStringLiteral("NIVEL")).asInteger();
+        OrdenReferencia = f(ds, "ORDEN");
+    } else {
+        // The posted row is outside Presup's view: found through PresupAux.
+        data::CursorGuard keep(*PresupAux);
+        PresupAux->cancelRange();
+        PresupAux->setFiltered(false);
+        PresupAux->setIndexFieldNames(QLatin1String(kOrdenArbol));
+        if (PresupAux->findKey({PresupPost, CodigoPadre, NivelPost, OrdenReferencia}))
+            recno = PresupAux->recNo();
+        ds.setRange({PresupPost, CodigoPadre});
+    }
+
+    {
+        // The steps below post other rows; the Tag marks them as the rule's own.
+        ds.setTag(2);
+        try {
+            if (FrmPresup) {
+                if (NivelPost == 9 && !FrmPresup->ConstruyendoArbol())
+                    FrmPresup->EstructuraTreeChange();
+                if (FrmPresup && FrmPresup->NivelNuevo == 0 && NivelPost == 0) {
+                    FrmPresup->NumPresup = PresupActual;
+                    ds.setRange({PresupActual});
+                    ds.setFilter(QStringLiteral("NIVEL = 0"));
+                    ds.setFiltered(true);
+                    ds.first();
+                    if (!ds.isEmpty())
+                        recno = ds.recNo();
+                }
+                actualizaArbol(ds, recno);
+                muestraTotalesTrasPost(ds);
+                if (s(ds, "SUBCAP") == QLatin1String("0000") &&
+                    (!anterior.existe || anterior.medaux != f(ds, "MEDAUX")))
+                    empujaMedaux(ds);
+                if (NivelPost >= 1 && NivelPost <= 8)
+                    guardaTotalesCapitulo(ds);
+            }
+        } catch (...) {
+            ds.setTag(0);
+            if (PresupCalculs->active()) {
+                PresupCalculs->setFiltered(false);
+                PresupCalculs->setIndexFieldNames(QLatin1String(kOrdenArbol));
+            }
+            ds.refresh();
+            throw;
+        }
+        ds.setTag(0);
+    }
+
+    actualizaEspejo(ds, anterior);
+    actualizaTotales(ds);
+    if (NivelPost == 9 && anterior.existe && anterior.cant != f(ds, "CANT") && soloUnPrecio()) {
+        // With one price per resource the code list counts the item's quantity in.
+        QSet<QString> codigos;
+        data::Table &lines = lecturaLineas();
+        lines.setRange(claveLineas(ds));
+        for (lines.first(); !lines.eof(); lines.next())
+            if (!s(lines, "CODIGO").isEmpty())
+                codigos.insert(s(lines, "CODIGO"));
+        for (const QString &codigo : codigos)
+            RecalculaCantidadTotales(s(ds, "NUMPRE"), codigo);
+    }
+}
+
+void TDMObra::actualizaArbol(data::Dataset &ds, uint32_t recno)
+{
+    const QString numpre = s(ds, "NUMPRE");
+    QString denom = s(ds, "DENOMPRE");
+    QString codigo = s(ds, "CODIGO");
+    if (ds.recNo() != recno && NivelPost > 0 && NivelPost < 9) {
+        // A chapter posted outside Presup's view: its texts from PresupAux's row.
+        data::CursorGuard keep(*PresupAux);
+        PresupAux->cancelRange();
+        PresupAux->setFiltered(false);
+        PresupAux->setIndexFieldNames(QLatin1String(kOrdenArbol));
+        if (PresupAux->findKey({PresupPost, CodigoPadre, NivelPost, OrdenReferencia})) {
+            denom = s(*PresupAux, "DENOMPRE");
+            codigo = s(*PresupAux, "CODIGO");
+        }
+    }
+    QString texto;
+    int imagen;
+    if (NivelPost == 9) {
+        texto = denom;
+        imagen = 2;
+    } else if (NivelPost == 0) {
+        texto = numpre + QStringLiteral(" - ") + denom;
+        imagen = 0;
+    } else {
+        texto = codigo + QStringLiteral(" - ") + denom;
+        imagen = 1;
+    }
+    if (!FrmPresup->ActualizaNodo(PresupPost, recno, texto))
+        FrmPresup->AnadeNodo(recno, recno, texto, imagen);
+}
+
+void TDMObra::muestraTotalesTrasPost(data::Dataset &ds)
+{
+    const bool euros = !FitObra->active() || FitObra->isEmpty() || FitObra->fieldByName(QStringLiteral("ENEUROS")).asBoolean();
+    if (NivelPost == 9) {
+        const works::Importes sum = TotalRama(s(ds, "NUMPRE"), s(ds, "MASTER"));
+        const QString formato = FormatoDecimales(3);
+        FrmPresup->MuestraTotales(data::FormatFloat(formato, sum.venta), data::FormatFloat(formato, sum.coste));
+    } else {
+        const works::Importes sum = TotalPresupuesto(s(ds, "NUMPRE"), false);
+        FrmPresup->MuestraTotales(data::FormatFloat(core::AmountFormat(euros), sum.venta),
+                                  data::FormatFloat(FormatoDecimales(3), sum.coste));
+    }
+}
+
+void TDMObra::empujaMedaux(data::Dataset &ds)
+{
+    const double medaux = f(ds, "MEDAUX");
+    {
+        data::Table &c = *PresupCalculs;
+        data::CursorGuard keep(c);
+        data::ControlsGuard quiet(c);
+        c.setIndexFieldNames(QLatin1String(kOrdenArbol));
+        c.setRange({s(ds, "NUMPRE")});
+        c.setFilter(filtroRama(s(ds, "CODIGO")));
+        c.setFiltered(true);
+        // Collected first: each post changes the view being walked.
+        std::vector<data::Bookmark> rows;
+        for (c.first(); !c.eof(); c.next())
+            if (f(c, "MEDAUX") != medaux)
+                rows.push_back(c.bookmark());
+        for (data::Bookmark b : rows) {
+            if (!c.bookmarkValid(b))
+                continue;
+            c.gotoBookmark(b);
+            c.edit();
+            set(c, "MEDAUX", medaux);
+            c.post();
+        }
+    }
+    ds.refresh();
+}
+
+void TDMObra::guardaTotalesCapitulo(data::Dataset &ds)
+{
+    const SumasRama sum = sumaRama(s(ds, "NUMPRE"), NivelPost, s(ds, "CODIGO"), s(ds, "CAP"), s(ds, "SUBCAP"));
+    data::Table &caps = *CapitulosPresup;
+    data::CursorGuard keep(caps);
+    caps.cancelRange();
+    caps.setFiltered(false);
+    caps.setIndexFieldNames(QStringLiteral("NUMPRE;SUBCAP;CAP;NIVEL;CODIGO"));
+    if (!caps.findKey({s(ds, "NUMPRE"), s(ds, "SUBCAP"), s(ds, "CAP"), NivelPost, s(ds, "CODIGO")}))
+        return;
+    if (f(caps, "PREMAT") == sum.coste && f(caps, "PREMOB") == sum.total)
+        return;
+    caps.edit();
+    set(caps, "PREMAT", sum.coste);
+    set(caps, "PREMOB", sum.total);
+    caps.post();
+}
+
+// The mirror row of the posted row in CODCERT.DBF: appended when missing; an item's refreshed
+// when its quantity, price or texts differ; a chapter's or budget's left as it is. A row whose
+// key changed takes its mirror (and the quantity certified on it) along.
+void TDMObra::actualizaEspejo(data::Dataset &ds, const FilaAnterior &anterior)
+{
+    data::Table &m = *CertificCalculs;
+    preparaEspejo(m);
+    const QVariantList clave = claveArbol(ds);
+    bool found = m.findKey(clave);
+    bool copiar = false;
+    if (!found && anterior.existe && anterior.clave != clave && m.findKey(anterior.clave)) {
+        m.edit();
+        copiar = true;
+    } else if (!found) {
+        m.append();
+        copiar = true;
+    } else if (NivelPost == 9) {
+        copiar = f(ds, "CANT") != f(m, "CANTCERT") || f(ds, "PREMOB") != f(m, "PREMOB") || s(ds, "DESC1") != s(m, "DESC1") ||
+                 s(ds, "DENOMPRE") != s(m, "DENOMPRE");
+        if (copiar)
+            m.edit();
+    }
+    if (!copiar)
+        return;
+    try {
+        for (const char *name : kCamposEspejo)
+            set(m, name, ds.fieldByName(QLatin1String(name)).value());
+        m.post();
+    } catch (...) {
+        if (m.editing())
+            m.cancel();
+        throw;
+    }
+    // Another mirror left under the old key (none normally) goes with it.
+    if (anterior.existe && anterior.clave != clave)
+        borraEspejo(*PointerCertific, anterior.clave);
+}
+
+void TDMObra::actualizaTotales(data::Dataset &ds)
+{
+    const QString codigo = s(ds, "CODIGO");
+    if (codigo.isEmpty())
+        return;
+    data::Table &t = *Totales;
+    data::CursorGuard keep(t);
+    t.cancelRange();
+    t.setFiltered(false);
+    t.setIndexFieldNames(QStringLiteral("NUMPRE;CODIGO"));
+    const QString numpre = s(ds, "NUMPRE");
+    if (t.findKey({numpre, codigo})) {
+        t.edit();
+    } else {
+        t.append();
+        set(t, "NUMPRE", numpre);
+        set(t, "CODIGO", codigo);
+        set(t, "CAP", s(ds, "CAP"));
+        set(t, "SUBCAP", s(ds, "SUBCAP"));
+        set(t, "ORDEN", f(ds, "ORDEN"));
+        set(t, "TIPO", QString::number(NivelPost));
+    }
+    try {
+        set(t, "DESCLINEA", s(ds, "DENOMPRE"));
+        set(t, "DESC", s(ds, "DESC1"));
+        set(t, "PRECIO", f(ds, "PREMOB"));
+        set(t, "PCOST", f(ds, "PREMAT"));
+        t.post();
+    } catch (...) {
+        if (t.editing())
+            t.cancel();
+        throw;
+    }
+}
+
+void TDMObra::RecalculaCantidadTotales(const QString &numPre, const QString &codigo)
+{
+    const bool unPrecio = soloUnPrecio();
+    // Quantities of the budget's items, by (MASTER, SUBCAP).
+    QHash<QString, double> cantidades;
+    if (unPrecio) {
+        data::Table &c = *PresupCalculs;
+        data::CursorGuard keep(c);
+        data::ControlsGuard quiet(c);
+        c.setIndexFieldNames(QLatin1String(kOrdenArbol));
+        c.setRange({numPre});
+        c.setFiltered(false);
+        for (c.first(); !c.eof(); c.next())
+            if (c.fieldByName(QStringLiteral("NIVEL")).asInteger() == 9)
+                cantidades.insert(s(c, "MASTER") + QLatin1Char('\x1f') + s(c, "SUBCAP"), f(c, "CANT"));
+    }
+    double cant = 0;
+    {
+        data::Table &l = lecturaLineas();
+        l.cancelRange();
+        l.setFilter(filtroYCampos({{"NUMPRE", numPre}, {"CODIGO", codigo}}));
+        l.setFiltered(true);
+        for (l.first(); !l.eof(); l.next()) {
+            const double factor = f(l, "FACTOR");
+            double q = f(l, "CANT") * (factor != 0 ? factor : 1);
+            if (unPrecio)
+                q *= cantidades.value(s(l, "MASTER") + QLatin1Char('\x1f') + s(l, "SUBCAP"), 0);
+            cant += q;
+        }
+        l.setFiltered(false);
+    }
+    data::Table &t = *Totales;
+    data::CursorGuard keep(t);
+    t.cancelRange();
+    t.setFiltered(false);
+    t.setIndexFieldNames(QStringLiteral("NUMPRE;CODIGO"));
+    if (!t.findKey({numPre, codigo}) || f(t, "CANT") == cant)
+        return;
+    t.edit();
+    set(t, "CANT", cant);
+    t.post();
+}
+
+// --- Deleting ------------------------------------------------------------------------------------
+
+bool TDMObra::presupuestoCertificado(const QString &numPre)
+{
+    if (!TabCert->active())
+        TabCert->open();
+    data::CursorGuard keep(*TabCert);
+    TabCert->cancelRange();
+    TabCert->setFiltered(false);
+    TabCert->setIndexFieldNames(QStringLiteral("NUMPRE;NUMCERT"));
+    return TabCert->findKey({numPre});
+}
+
+// Deletes the measurement and decomposition lines of the item with line key `clave`, by
+// program: no questions, no quantity or price upkeep.
+void TDMObra::borraLineasPartida(const QVariantList &clave)
+{
+    data::TagGuard<data::Dataset> medicion(*Medicion, 1);
+    data::TagGuard<data::Dataset> descompuesto(*Descompuesto, 1);
+    for (data::Table *aux : {MedicionAux, DescompuestoAux}) {
+        if (!aux->active())
+            aux->open();
+        data::CursorGuard keep(*aux);
+        data::ControlsGuard quiet(*aux);
+        aux->cancelRange();
+        aux->setFiltered(false);
+        aux->setIndexFieldNames(kLineas);
+        aux->setRange(clave);
+        while (!aux->isEmpty()) {
+            aux->first();
+            aux->deleteRecord();
+        }
+    }
+}
+
+void TDMObra::borraEspejo(data::Table &cursor, const QVariantList &clave)
+{
+    data::CursorGuard keep(cursor);
+    preparaEspejo(cursor);
+    while (cursor.findKey(clave))
+        cursor.deleteRecord();
+}
+
+void TDMObra::PresupBeforeDelete(data::Dataset &ds)
+{
+    if (!ds.isEmpty() && presupuestoCertificado(s(ds, "NUMPRE"))) {
+        data::Table &m = *CertificCalculs;
+        preparaEspejo(m);
+        const bool permitido = m.findKey(claveArbol(ds)) && m.fieldByName(QStringLiteral("NIVEL")).asInteger() == 9 &&
+                               f(m, "CANTCERT") == 0;
+        if (!permitido) {
+            data::prompt().error(QStringLiteral("No pueden borrarse elementos de un presupuesto certificado"),
+                                 data::caption::ErrorDatos);
+            data::Abort();
+        }
+    }
+    if (ds.isEmpty())
+        data::Abort();
+
+    const int nivel = ds.fieldByName(QStringLiteral("NIVEL")).asInteger();
+    const QVariantList clave = claveArbol(ds);
+    if (ds.tag() != 0) {
+        borraLineasPartida(claveLineas(ds));
+        RegistroBorrado = int(ds.recNo());
+        borraEspejo(*PointerCertific, clave);
+        return;
+    }
+
+    if (!data::prompt().confirm(nivel > 8 ? QStringLiteral("¿ Desea eliminar la partida seleccionada ?")
+                                          : QStringLiteral("¿ Desea eliminar el capítulo seleccionado ?")))
+        data::Abort();
+    borraLineasPartida(claveLineas(ds));
+    RegistroBorrado = int(ds.recNo());
+
+    // The branch below a chapter goes with it, whether or not a window shows the tree: rows
+    // left behind would belong to no chapter. Below a budget's root lies the whole budget.
+    if (nivel < 9) {
+        const QString numpre = s(ds, "NUMPRE");
+        const QString codigo = s(ds, "CODIGO");
+        auto filtro = [nivel, codigo](data::Dataset &r) {
+            if (nivel == 0)
+                return r.fieldByName(QStringLiteral("NIVEL")).asInteger() != 0;
+            return r.fieldByName(QStringLiteral("MASTER")).asString().startsWith(codigo);
+        };
+        try {
+            {
+                data::Table &aux = *PresupAux;
+                data::CursorGuard keep(aux);
+                data::ControlsGuard quiet(aux);
+                aux.setFiltered(false);
+                aux.setIndexFieldNames(QLatin1String(kOrdenArbol));
+                aux.setRange({numpre});
+                aux.setFilterCallback(filtro);
+                aux.setFiltered(true);
+                while (!aux.isEmpty()) {
+                    aux.first();
+                    aux.deleteRecord();
+                }
+                aux.setFiltered(false);
+                aux.setFilterCallback(nullptr);
+            }
+            {
+                data::Table &cert = *CertificAux;
+                if (!cert.active())
+                    cert.open();
+                data::CursorGuard keep(cert);
+                data::ControlsGuard quiet(cert);
+                cert.setFiltered(false);
+                cert.setIndexFieldNames(QLatin1String(kOrdenArbol));
+                cert.setRange({numpre});
+                cert.setFilterCallback(filtro);
+                cert.setFiltered(true);
+                while (!cert.isEmpty()) {
+                    cert.first();
+                    cert.deleteRecord();
+                }
+                cert.setFiltered(false);
+                cert.setFilterCallback(nullptr);
+            }
+        } catch (...) {
+            ds.refresh();
+            throw;
+        }
+        ds.refresh();
+    }
+    borraEspejo(*PointerCertific, clave);
+}
+
+void TDMObra::PresupAfterDelete(data::Dataset &ds)
+{
+    if (FrmPresup) {
+        const bool euros = !FitObra->active() || FitObra->isEmpty() || FitObra->fieldByName(QStringLiteral("ENEUROS")).asBoolean();
+        const QString formato = core::AmountFormat(euros);
+        if (!ds.isEmpty()) {
+            const works::Importes rama = TotalRama(s(ds, "NUMPRE"), s(ds, "MASTER"));
+            FrmPresup->MuestraTotales(data::FormatFloat(formato, rama.venta), data::FormatFloat(formato, rama.coste));
+        }
+        if (ds.tag() != 1 && RegistroBorrado != -1) {
+            if (!ds.isEmpty()) {
+                const works::Importes sum = TotalPresupuesto(s(ds, "NUMPRE"), false);
+                FrmPresup->MuestraTotales(data::FormatFloat(formato, sum.venta), data::FormatFloat(formato, sum.coste));
+            }
+            FrmPresup->QuitaNodo(uint32_t(RegistroBorrado));
+            RegistroBorrado = -1;
+        }
+    }
+}
+
+void TDMObra::PointerPresupBeforeDelete(data::Dataset &ds)
+{
+    if (ds.isEmpty())
+        return;
+    borraEspejo(*PointerCertific, claveArbol(ds));
+}
+
+void TDMObra::PresupAuxBeforeDelete(data::Dataset &ds)
+{
+    if (ds.isEmpty())
+        return;
+    borraLineasPartida(claveLineas(ds));
+    borraEspejo(*PointerCertific, claveArbol(ds));
+    RegistroBorrado = int(ds.recNo());
+}

@@ -1,0 +1,239 @@
+#include "works/TDMObraRecalculo.h"
+
+#include "data/Connection.h"
+#include "data/DataError.h"
+#include "data/RecordCodec.h"
+#include "data/Store.h"
+#include "xbase/Error.h"
+
+#include <QHash>
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace works {
+
+namespace {
+
+// Field access on raw records of one store.
+class Registros {
+public:
+    explicit Registros(std::shared_ptr<data::Store> store, QString nombre)
+        : m_store(std::move(store)), m_nombre(std::move(nombre)), m_rec(m_store->schema().recordLength())
+    {
+        m_store->syncWithDisk();
+    }
+
+    uint32_t count() { return m_store->recordCount(); }
+    // Reads record `r`; false when it is deleted.
+    bool read(uint32_t r)
+    {
+        m_store->readRecord(r, m_rec.data());
+        return m_rec[0] != '*';
+    }
+    int index(const char *name) const
+    {
+        const int i = m_store->schema().indexOf(name);
+        if (i < 0)
+            throw data::DataError(QStringLiteral("%1: no existe el campo %2").arg(m_nombre, QLatin1String(name)));
+        return i;
+    }
+    QVariant value(int field) const { return data::codec::readValue(m_store->schema()[size_t(field)], m_rec.data()); }
+    QString text(int field) const { return value(field).toString(); }
+    double number(int field) const { return value(field).toDouble(); }
+
+    // Rewrites record `r` with `values` (field index, value) under its record lock.
+    void write(uint32_t r, const std::vector<std::pair<int, QVariant>> &values)
+    {
+        try {
+            m_store->lockRecord(r);
+        } catch (const xbase::LockError &) {
+            throw data::LockConflictError(m_nombre);
+        }
+        try {
+            std::vector<uint8_t> rec(m_rec.size());
+            m_store->readRecord(r, rec.data());
+            for (const auto &[field, value] : values)
+                data::codec::writeValue(m_store->schema()[size_t(field)], rec.data(), value,
+                                        m_nombre + QLatin1Char('.') + QString::fromStdString(m_store->schema()[size_t(field)].name));
+            m_store->writeRecord(r, rec.data(), {});
+        } catch (const xbase::Error &e) {
+            m_store->unlockRecord(r);
+            throw data::DataError(QString::fromUtf8(e.what()));
+        } catch (...) {
+            m_store->unlockRecord(r);
+            throw;
+        }
+        m_store->unlockRecord(r);
+    }
+
+private:
+    std::shared_ptr<data::Store> m_store;
+    QString m_nombre;
+    std::vector<uint8_t> m_rec;
+};
+
+QString claveLineas(const QString &nobra, const QString &numpre, const QString &master, const QString &subcap)
+{
+    const QChar sep(0x1f);
+    return nobra + sep + numpre + sep + master + sep + subcap;
+}
+
+struct SumasLineas {
+    double venta = 0, coste = 0;
+    std::array<double, 4> porTipo{};
+};
+
+struct Fila {
+    uint32_t recno;
+    QString nobra, numpre, master, subcap, codigo;
+    int nivel;
+    double cant, premob;
+    std::array<double, 5> importes;   // TOTMOBRA, TOTMAT, TOTMAQ, TOTIND, TOTOTROS
+    bool esRaizOCapitulo() const { return nivel >= 0 && nivel < 9; }
+};
+
+const char *const kImportes[] = {"TOTMOBRA", "TOTMAT", "TOTMAQ", "TOTIND", "TOTOTROS"};
+
+} // namespace
+
+QStringList PresupuestosRecalculables(const QString &carpetaObra)
+{
+    data::Connection con(carpetaObra);
+    Registros presup(con.openStore(QStringLiteral("CODPRE.DBF")), QStringLiteral("Presup"));
+    const int nivel = presup.index("NIVEL"), lock = presup.index("LOCK"), numpre = presup.index("NUMPRE"),
+              denom = presup.index("DENOMPRE");
+    QStringList out;
+    for (uint32_t r = 1; r <= presup.count(); ++r) {
+        if (!presup.read(r) || presup.value(nivel).toInt() != 0 || presup.value(lock).toBool())
+            continue;
+        out << presup.text(numpre) + QLatin1Char('-') + presup.text(denom);
+    }
+    out.sort();
+    return out;
+}
+
+void RecalculaPresupuesto(const QString &carpetaObra, const QString &codigoObra, const QString &numPre,
+                          const OpcionesRecalculo &opciones, data::Progress *progress)
+{
+    data::Connection con(carpetaObra);
+    Registros presup(con.openStore(QStringLiteral("CODPRE.DBF")), QStringLiteral("Presup"));
+    Registros lineas(con.openStore(QStringLiteral("DESCOMP.DBF")), QStringLiteral("Descompuesto"));
+
+    const int pNobra = presup.index("NOBRA"), pNumpre = presup.index("NUMPRE"), pMaster = presup.index("MASTER"),
+              pSubcap = presup.index("SUBCAP"), pCodigo = presup.index("CODIGO"), pNivel = presup.index("NIVEL"),
+              pCant = presup.index("CANT"), pPremob = presup.index("PREMOB"), pPremat = presup.index("PREMAT");
+    int pImportes[5];
+    for (int i = 0; i < 5; ++i)
+        pImportes[i] = presup.index(kImportes[i]);
+
+    // The rows of the budget (or of the table), read once.
+    std::vector<Fila> filas;
+    for (uint32_t r = 1; r <= presup.count(); ++r) {
+        if (!presup.read(r))
+            continue;
+        const QString numpre = presup.text(pNumpre);
+        if (!numPre.isEmpty() && numpre != numPre)
+            continue;
+        Fila fila{r, presup.text(pNobra), numpre, presup.text(pMaster), presup.text(pSubcap), presup.text(pCodigo),
+                  presup.value(pNivel).toInt(), presup.number(pCant), presup.number(pPremob), {}};
+        for (int i = 0; i < 5; ++i)
+            fila.importes[size_t(i)] = presup.number(pImportes[i]);
+        filas.push_back(std::move(fila));
+    }
+
+    // Sums of the decomposition lines of every item, by item key.
+    QHash<QString, SumasLineas> sumas;
+    if (opciones.mediciones) {
+        const int lNpre = lineas.index("NPRE"), lNumpre = lineas.index("NUMPRE"), lMaster = lineas.index("MASTER"),
+                  lSubcap = lineas.index("SUBCAP"), lTipo = lineas.index("TIPO"), lCant = lineas.index("CANT"),
+                  lFactor = lineas.index("FACTOR"), lPrecio = lineas.index("PRECIO"), lPcost = lineas.index("PCOST");
+        for (uint32_t r = 1; r <= lineas.count(); ++r) {
+            if (!lineas.read(r))
+                continue;
+            if (!numPre.isEmpty() && lineas.text(lNumpre) != numPre)
+                continue;
+            const double factor = lineas.number(lFactor);
+            const double q = lineas.number(lCant) * (factor != 0 ? factor : 1);
+            const double venta = lineas.number(lPrecio) * q;
+            SumasLineas &s = sumas[claveLineas(lineas.text(lNpre), lineas.text(lNumpre), lineas.text(lMaster), lineas.text(lSubcap))];
+            s.venta += venta;
+            s.coste += lineas.number(lPcost) * q;
+            bool ok = false;
+            const int tipo = lineas.text(lTipo).toInt(&ok);
+            if (ok && tipo >= 0 && tipo <= 3)
+                s.porTipo[size_t(tipo)] += venta;
+        }
+    }
+
+    if (progress)
+        progress->setMaximum(int(filas.size()));
+    for (Fila &fila : filas) {
+        if (progress)
+            progress->checkCancelled();
+        std::vector<std::pair<int, QVariant>> cambios;
+        if (fila.nobra != codigoObra) {
+            fila.nobra = codigoObra;
+            cambios.emplace_back(pNobra, codigoObra);
+        }
+        if (opciones.mediciones) {
+            const auto it = sumas.constFind(claveLineas(fila.nobra, fila.numpre, fila.master, fila.subcap));
+            if (it != sumas.constEnd()) {
+                fila.premob = it->venta;
+                cambios.emplace_back(pPremob, it->venta);
+                cambios.emplace_back(pPremat, it->coste);
+                for (size_t i = 0; i < 4; ++i)
+                    fila.importes[i] = it->porTipo[i];
+                fila.importes[4] = 0;
+            } else if (fila.nivel == 9) {
+                fila.importes = {0, 0, 0, 0, fila.premob};
+            }
+            if (it != sumas.constEnd() || fila.nivel == 9)
+                for (int i = 0; i < 5; ++i)
+                    cambios.emplace_back(pImportes[i], fila.importes[size_t(i)]);
+        }
+        if (!cambios.empty())
+            presup.write(fila.recno, cambios);
+        if (progress)
+            progress->step();
+    }
+
+    // Chapters and the root: the amounts of the items below them. Only the items count (a
+    // sub-chapter's own row holds the sums of its items, which are counted already), so the
+    // figures do not depend on the order the chapters are processed in.
+    if (numPre.isEmpty())
+        return;
+    for (const Fila &cap : filas) {
+        if (!cap.esRaizOCapitulo())
+            continue;
+        std::array<double, 5> suma{};
+        for (const Fila &item : filas) {
+            if (item.nivel != 9 || (cap.nivel != 0 && !item.master.startsWith(cap.codigo)))
+                continue;
+            for (size_t i = 0; i < 5; ++i)
+                suma[i] += item.cant * item.importes[i];
+        }
+        std::vector<std::pair<int, QVariant>> cambios;
+        for (int i = 0; i < 5; ++i)
+            cambios.emplace_back(pImportes[i], suma[size_t(i)]);
+        presup.write(cap.recno, cambios);
+    }
+}
+
+bool RecalculaPresup(const QString &carpetaObra, const QString &codigoObra, const QString &entradaLista,
+                     const OpcionesRecalculo &opciones)
+{
+    if (!data::prompt().confirm(QStringLiteral("¿ Desea proceder al Recálculo del presupuesto seleccionado ?")))
+        return false;
+    const QString numPre = entradaLista.left(4);
+    {
+        std::unique_ptr<data::Progress> progress = data::prompt().beginProgress(QStringLiteral("Recálculo Presupuestos"), 0);
+        RecalculaPresupuesto(carpetaObra, codigoObra, numPre, opciones, progress.get());
+        if (progress)
+            progress->setPosition(100);
+    }
+    data::prompt().inform(QStringLiteral("Proceso de Recálculo finalizado"));
+    return true;
+}
+
+} // namespace works
