@@ -24,6 +24,7 @@ constexpr size_t kLeafSpace = kCdxPageSize - 24;     // bytes for entries and ke
 constexpr size_t kInteriorSpace = kCdxPageSize - 12; // bytes for key/recno/child triples
 constexpr int kMaxDepth = 48;
 constexpr size_t kMaxCachedPages = 200000;
+constexpr size_t kBuildWrite = 1u << 20; // a rebuilt tree goes out in writes of this size
 
 uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
@@ -306,7 +307,7 @@ void CdxFile::writeBytes(uint32_t offset, const uint8_t *buf, size_t len)
     // are changed in place through the mapping. Other processes read them through the
     // same page cache at once; the lock release makes them reach a network server.
     const uint64_t end = uint64_t(offset) + len;
-    if (m_writeLocked && end <= m_diskEnd && writeMapCovers(m_diskEnd)) {
+    if (m_writeLocked && len <= 8 * kCdxPageSize && end <= m_diskEnd && writeMapCovers(m_diskEnd)) {
         std::memcpy(m_wmap + offset, buf, len);
         return;
     }
@@ -1305,72 +1306,123 @@ void CdxTag::build(const char *keys, const uint32_t *recnos, size_t count, const
     CdxFile::WriteGuard g(m_file);
     if (m_root != kCdxNone && m_root != 0)
         freeTree(m_root);
+    // The new tree is laid out page after page at the end of the file (leaves in key
+    // order, then each level of separators above them) and encoded straight into one
+    // buffer that goes out in large sequential writes: no page passes through the cache.
     const size_t kl = keyLength();
     const uint8_t pad = keyPadByte(m_opt.keyType);
-    std::vector<CdxNode *> level;
-    CdxNode *cur = nullptr;
+    const uint32_t base = m_file->m_fileEnd;
+    std::vector<uint8_t> out;
+    auto newPage = [&]() -> uint32_t {
+        out.resize(out.size() + kCdxPageSize);
+        return base + uint32_t(out.size() - kCdxPageSize);
+    };
+    auto pageBytes = [&](uint32_t off) { return out.data() + (off - base); };
+    auto keyOf = [&](size_t e) { return keys + e * kl; };
+
+    struct Ent {
+        uint32_t e;
+        uint16_t dup, trail;
+    };
+    std::vector<Ent> ents;
+    ents.reserve(kLeafSpace / 3 + 1);
+    std::vector<std::pair<uint32_t, size_t>> level; // page and the entry of its last key
     size_t keyBytes = 0;
     uint32_t maxRec = 0;
-    std::string_view prev;
-    auto startLeaf = [&] {
-        CdxNode &n = m_file->newNode(2, *this);
-        if (cur) {
-            cur->right = n.offset;
-            n.left = cur->offset;
+    auto closeLeaf = [&](bool last) {
+        const uint32_t off = newPage();
+        uint8_t *p = pageBytes(off);
+        put16(p, 2);
+        put16(p + 2, uint16_t(ents.size()));
+        put32(p + 4, off == base ? kCdxNone : off - kCdxPageSize);
+        put32(p + 8, last ? kCdxNone : off + kCdxPageSize);
+        const LeafLayout l = leafLayout(kl, maxRec);
+        size_t keyPos = kCdxPageSize;
+        for (size_t i = 0; i < ents.size(); ++i) {
+            const Ent &en = ents[i];
+            const size_t stored = kl - en.dup - en.trail;
+            keyPos -= stored;
+            std::memcpy(p + keyPos, keyOf(en.e) + en.dup, stored);
+            const uint64_t v = uint64_t(recnos[en.e]) | (uint64_t(en.dup) << l.recBits)
+                               | (uint64_t(en.trail) << (l.recBits + l.dupBits));
+            uint8_t *e = p + 24 + i * l.bytes;
+            for (int b = 0; b < l.bytes; ++b)
+                e[b] = uint8_t(v >> (8 * b));
         }
-        cur = &n;
-        level.push_back(cur);
+        put16(p + 12, uint16_t(keyPos - (24 + ents.size() * l.bytes)));
+        put32(p + 14, l.recBits >= 32 ? 0xffffffffu : ((1u << l.recBits) - 1));
+        p[18] = uint8_t((1u << l.dupBits) - 1);
+        p[19] = uint8_t((1u << l.trailBits) - 1);
+        p[20] = uint8_t(l.recBits);
+        p[21] = uint8_t(l.dupBits);
+        p[22] = uint8_t(l.trailBits);
+        p[23] = uint8_t(l.bytes);
+        if (!ents.empty())
+            level.push_back({off, ents.back().e});
+        ents.clear();
         keyBytes = 0;
         maxRec = 0;
-        prev = {};
     };
-    startLeaf();
+    int layoutBytes = leafLayout(kl, 0).bytes;
     for (size_t i = 0; i < count; ++i) {
         const size_t e = order ? order[i] : i;
-        const std::string_view key(keys + e * kl, kl);
+        const char *key = keyOf(e);
         const uint32_t recno = recnos[e];
-        const size_t trail = trailCount(key.data(), kl, pad);
+        const size_t trail = trailCount(key, kl, pad);
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const size_t dup = prev.empty() ? 0 : sharedCount(key.data(), prev.data(), kl - trail);
-            size_t stored = kl - trail - dup;
-            uint32_t mr = std::max(maxRec, recno);
-            size_t total = (cur->count() + 1) * size_t(leafLayout(kl, mr).bytes) + keyBytes + stored;
-            if (total > kLeafSpace && cur->count() > 0) {
-                startLeaf();
+            const size_t dup = ents.empty() ? 0 : sharedCount(key, keyOf(ents.back().e), kl - trail);
+            const size_t stored = kl - trail - dup;
+            const uint32_t mr = std::max(maxRec, recno);
+            if (mr != maxRec || ents.empty())
+                layoutBytes = leafLayout(kl, mr).bytes;
+            const size_t total = (ents.size() + 1) * size_t(layoutBytes) + keyBytes + stored;
+            if (total > kLeafSpace && !ents.empty()) {
+                closeLeaf(false);
                 continue;
             }
-            cur->keys.append(key);
-            cur->recnos.push_back(recno);
+            ents.push_back({uint32_t(e), uint16_t(dup), uint16_t(trail)});
             keyBytes += stored;
             maxRec = mr;
-            prev = std::string_view(cur->keys).substr(cur->keys.size() - kl);
             break;
         }
     }
-    if (level.size() == 1) {
-        level[0]->attr = 3;
-    } else {
+    closeLeaf(true);
+    uint32_t root = base;
+    if (level.size() > 1) {
         const size_t per = kInteriorSpace / (kl + 8);
         while (level.size() > 1) {
-            std::vector<CdxNode *> up;
-            CdxNode *p = nullptr;
-            for (CdxNode *c : level) {
-                if (!p || p->count() == per) {
-                    CdxNode &n = m_file->newNode(0, *this);
-                    if (p) {
-                        p->right = n.offset;
-                        n.left = p->offset;
-                    }
-                    p = &n;
-                    up.push_back(p);
+            std::vector<std::pair<uint32_t, size_t>> up;
+            for (size_t first = 0; first < level.size(); first += per) {
+                const size_t n = std::min(per, level.size() - first);
+                const uint32_t off = newPage();
+                uint8_t *p = pageBytes(off);
+                put16(p, 0);
+                put16(p + 2, uint16_t(n));
+                put32(p + 4, first == 0 ? kCdxNone : off - kCdxPageSize);
+                put32(p + 8, first + n == level.size() ? kCdxNone : off + kCdxPageSize);
+                for (size_t i = 0; i < n; ++i) {
+                    const auto &[child, e] = level[first + i];
+                    uint8_t *en = p + 12 + i * (kl + 8);
+                    std::memcpy(en, keyOf(e), kl);
+                    putBe32(en + kl, recnos[e]);
+                    putBe32(en + kl + 4, child);
                 }
-                insertSeparator(*p, p->count(), *c);
+                up.push_back({off, level[first + n - 1].second});
             }
             level = std::move(up);
         }
-        level[0]->attr = 1;
+        root = level[0].first;
+        put16(pageBytes(root), 1);
+    } else {
+        put16(pageBytes(root), 3);
     }
-    m_root = level[0]->offset;
+    m_file->m_fileEnd = base + uint32_t(out.size());
+    for (uint32_t off = base; off < m_file->m_fileEnd; off += kCdxPageSize)
+        m_file->m_cache.erase(off);
+    for (size_t at = 0; at < out.size(); at += kBuildWrite)
+        m_file->writeBytes(base + uint32_t(at), out.data() + at, std::min(kBuildWrite, out.size() - at));
+    m_file->m_headerDirty = true;
+    m_root = root;
     rootChanged();
 }
 

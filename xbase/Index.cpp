@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace xbase {
@@ -369,40 +370,135 @@ void IndexFile::rebuild(Table &) { reindex(); }
 
 namespace {
 
-// The order of `n` keys of `kl` bytes by key bytes, then position (= record order):
-// compared on a 16-byte prefix held in integers first, the rest only on a tie.
-std::vector<uint32_t> sortKeys(const std::string &keys, size_t n, size_t kl)
-{
-    struct Item {
-        uint64_t p0, p1;
-        uint32_t index;
-    };
-    std::vector<Item> items(n);
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char *k = reinterpret_cast<const unsigned char *>(keys.data()) + i * kl;
-        uint64_t p0 = 0, p1 = 0;
-        for (size_t b = 0; b < 8; ++b)
-            p0 = (p0 << 8) | (b < kl ? k[b] : 0);
-        for (size_t b = 8; b < 16; ++b)
-            p1 = (p1 << 8) | (b < kl ? k[b] : 0);
-        items[i] = {p0, p1, uint32_t(i)};
+// Scratch memory for a rebuild: tens of megabytes used once. Fresh memory costs a page
+// fault per 4 KiB page when first touched, which on a loaded or virtual machine outweighs
+// the sorting itself; large buffers therefore ask for 2 MiB pages (one fault each) where
+// the system offers them, and fall back to ordinary pages otherwise.
+template <class T> class Scratch {
+public:
+    Scratch() = default;
+    explicit Scratch(size_t n) { allocate(n); }
+    ~Scratch() { release(); }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    Scratch(Scratch &&o) noexcept { *this = std::move(o); }
+    Scratch &operator=(Scratch &&o) noexcept
+    {
+        if (this != &o) {
+            release();
+            std::swap(m_base, o.m_base);
+            std::swap(m_mapLen, o.m_mapLen);
+            std::swap(m_data, o.m_data);
+            std::swap(m_size, o.m_size);
+        }
+        return *this;
     }
-    std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
+
+    void allocate(size_t n)
+    {
+        release();
+        m_size = n;
+        const size_t bytes = std::max<size_t>(n, 1) * sizeof(T);
+        constexpr size_t kHuge = size_t(2) << 20;
+        if (bytes >= kHuge) {
+            const size_t len = (bytes + kHuge - 1) / kHuge * kHuge + kHuge;
+            void *p = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p != MAP_FAILED) {
+                auto aligned = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~uintptr_t(kHuge - 1);
+#ifdef MADV_HUGEPAGE
+                ::madvise(reinterpret_cast<void *>(aligned), len - (aligned - reinterpret_cast<uintptr_t>(p)),
+                          MADV_HUGEPAGE);
+#endif
+                m_base = p;
+                m_mapLen = len;
+                m_data = reinterpret_cast<T *>(aligned);
+                return;
+            }
+        }
+        m_data = static_cast<T *>(::operator new(bytes));
+    }
+
+    T *data() { return m_data; }
+    const T *data() const { return m_data; }
+    size_t size() const { return m_size; }
+    void shrink(size_t n) { m_size = std::min(m_size, n); }
+    T &operator[](size_t i) { return m_data[i]; }
+    const T &operator[](size_t i) const { return m_data[i]; }
+
+private:
+    void release()
+    {
+        if (m_base)
+            ::munmap(m_base, m_mapLen);
+        else if (m_data)
+            ::operator delete(m_data);
+        m_base = nullptr;
+        m_mapLen = 0;
+        m_data = nullptr;
+        m_size = 0;
+    }
+    void *m_base = nullptr;
+    size_t m_mapLen = 0;
+    T *m_data = nullptr;
+    size_t m_size = 0;
+};
+
+// The order of `n` keys of `kl` bytes by key bytes, then position (= record order).
+// Keys are compared sixteen bytes at a time held in integers: sorted on their first
+// sixteen bytes, then each run that ties there on the next sixteen, and so on. Long keys
+// that share a long start (names, descriptions) never fall back to byte comparisons.
+struct SortItem {
+    uint64_t p0, p1;
+    uint32_t index;
+};
+
+void loadPrefix(SortItem &it, const char *keys, size_t kl, size_t off)
+{
+    const unsigned char *k = reinterpret_cast<const unsigned char *>(keys) + size_t(it.index) * kl;
+    uint64_t p0 = 0, p1 = 0;
+    for (size_t b = off; b < off + 8; ++b)
+        p0 = (p0 << 8) | (b < kl ? k[b] : 0);
+    for (size_t b = off + 8; b < off + 16; ++b)
+        p1 = (p1 << 8) | (b < kl ? k[b] : 0);
+    it.p0 = p0;
+    it.p1 = p1;
+}
+
+void sortRun(SortItem *begin, SortItem *end, const char *keys, size_t kl, size_t off)
+{
+    std::sort(begin, end, [](const SortItem &a, const SortItem &b) {
         if (a.p0 != b.p0)
             return a.p0 < b.p0;
         if (a.p1 != b.p1)
             return a.p1 < b.p1;
-        if (kl > 16) {
-            int c = std::memcmp(keys.data() + a.index * kl + 16, keys.data() + b.index * kl + 16, kl - 16);
-            if (c)
-                return c < 0;
-        }
         return a.index < b.index;
     });
-    std::vector<uint32_t> order(n);
+    if (off + 16 >= kl)
+        return;
+    for (SortItem *run = begin; run != end;) {
+        SortItem *next = run + 1;
+        while (next != end && next->p0 == run->p0 && next->p1 == run->p1)
+            ++next;
+        if (next - run > 1) {
+            for (SortItem *it = run; it != next; ++it)
+                loadPrefix(*it, keys, kl, off + 16);
+            sortRun(run, next, keys, kl, off + 16);
+        }
+        run = next;
+    }
+}
+
+void sortKeys(const char *keys, size_t n, size_t kl, Scratch<uint32_t> &order)
+{
+    Scratch<SortItem> items(n);
+    for (size_t i = 0; i < n; ++i) {
+        items[i].index = uint32_t(i);
+        loadPrefix(items[i], keys, kl, 0);
+    }
+    sortRun(items.data(), items.data() + n, keys, kl, 0);
+    order.allocate(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = items[i].index;
-    return order;
 }
 
 } // namespace
@@ -413,14 +509,15 @@ void IndexFile::buildTags(const std::vector<IndexTag *> &tags)
     // its own thread (each with its own copy of the expressions), then written bottom-up.
     const uint32_t count = m_table->recordCount();
     const size_t rl = m_table->schema().recordLength();
-    std::vector<uint8_t> records(size_t(count) * rl);
+    Scratch<uint8_t> records(size_t(count) * rl);
     for (uint32_t r = 1; r <= count; ++r)
         std::memcpy(records.data() + size_t(r - 1) * rl, m_table->record(r), rl);
 
     struct Work {
-        std::string keys;
-        std::vector<uint32_t> recnos;
-        std::vector<uint32_t> order;
+        Scratch<char> keys;
+        Scratch<uint32_t> recnos;
+        Scratch<uint32_t> order;
+        size_t n = 0;
         std::exception_ptr error;
     };
     std::vector<Work> work(tags.size());
@@ -428,50 +525,66 @@ void IndexFile::buildTags(const std::vector<IndexTag *> &tags)
         try {
             IndexTag tag = *tags[i]; // private copy of the compiled expressions
             const size_t kl = tag.keyLength();
-            std::string &keys = work[i].keys;
-            std::vector<uint32_t> &recnos = work[i].recnos;
-            keys.resize(size_t(count) * kl);
-            recnos.reserve(count);
+            Work &w = work[i];
+            w.keys.allocate(size_t(count) * kl);
+            w.recnos.allocate(count);
             RecordContext ctx;
             ctx.schema = &m_table->schema();
+            size_t n = 0;
             for (uint32_t r = 1; r <= count; ++r) {
                 ctx.record = records.data() + size_t(r - 1) * rl;
                 ctx.recno = r;
                 if (!tag.includes(ctx))
                     continue;
-                tag.keyOf(ctx, keys.data() + recnos.size() * kl);
-                recnos.push_back(r);
+                tag.keyOf(ctx, w.keys.data() + n * kl);
+                w.recnos[n++] = r;
             }
-            work[i].order = sortKeys(keys, recnos.size(), kl);
+            sortKeys(w.keys.data(), n, kl, w.order);
             if (tag.cdx().options().unique) {
                 // Only the first record of each key value.
-                std::vector<uint32_t> &o = work[i].order;
-                size_t w = 0;
-                for (size_t e = 0; e < o.size(); ++e)
-                    if (w == 0 || std::memcmp(keys.data() + size_t(o[e]) * kl, keys.data() + size_t(o[w - 1]) * kl, kl) != 0)
-                        o[w++] = o[e];
-                o.resize(w);
+                Scratch<uint32_t> &o = w.order;
+                size_t k = 0;
+                for (size_t e = 0; e < n; ++e)
+                    if (k == 0 || std::memcmp(w.keys.data() + size_t(o[e]) * kl, w.keys.data() + size_t(o[k - 1]) * kl, kl) != 0)
+                        o[k++] = o[e];
+                n = k;
             }
+            w.n = n;
         } catch (...) {
             work[i].error = std::current_exception();
         }
     };
+    auto write = [&](size_t i) {
+        if (work[i].error)
+            std::rethrow_exception(work[i].error);
+        tags[i]->cdx().build(work[i].keys.data(), work[i].recnos.data(), work[i].n, work[i].order.data());
+        work[i] = Work(); // its memory back before the next tag is written
+    };
     if (tags.size() > 1 && count > 2000) {
+        // Each tag is written as soon as its thread is done, while the others still sort.
         std::vector<std::thread> threads;
         for (size_t i = 0; i < tags.size(); ++i)
             threads.emplace_back(run, i);
-        for (auto &t : threads)
-            t.join();
+        size_t joined = 0;
+        try {
+            CdxFile::WriteGuard g(m_cdx.get());
+            for (; joined < threads.size(); ++joined) {
+                threads[joined].join();
+                write(joined);
+            }
+        } catch (...) {
+            for (size_t i = joined; i < threads.size(); ++i)
+                if (threads[i].joinable())
+                    threads[i].join();
+            throw;
+        }
     } else {
         for (size_t i = 0; i < tags.size(); ++i)
             run(i);
+        CdxFile::WriteGuard g(m_cdx.get());
+        for (size_t i = 0; i < tags.size(); ++i)
+            write(i);
     }
-    for (auto &w : work)
-        if (w.error)
-            std::rethrow_exception(w.error);
-    CdxFile::WriteGuard g(m_cdx.get());
-    for (size_t i = 0; i < tags.size(); ++i)
-        tags[i]->cdx().build(work[i].keys.data(), work[i].recnos.data(), work[i].order.size(), work[i].order.data());
 }
 
 void IndexFile::recordAppended(Table &table, uint32_t recno, const uint8_t *record)
