@@ -104,7 +104,7 @@ TEST_F(GeneralModule, DecimalsFollowTheCompanyRowAndGiveTheFormats)
     EXPECT_TRUE(dm->CopiaTexto);
 }
 
-TEST_F(GeneralModule, NewCompanyCountsOnlyActiveCompaniesAndCopiesTheFirstOnesSettings)
+TEST_F(GeneralModule, NewCompanyFollowsTheHighestNumberAndCopiesTheFirstOnesSettings)
 {
     addCompany("001", false);
     addCompany("002", false);
@@ -112,7 +112,8 @@ TEST_F(GeneralModule, NewCompanyCountsOnlyActiveCompaniesAndCopiesTheFirstOnesSe
     auto dm = create();
     EXPECT_EQ(dm->Configuracion->recordCount(), 2);   // the deactivated one is hidden
     dm->Configuracion->append();
-    EXPECT_EQ(dm->Configuracion->fieldByName("NUMERO").asString(), "003");
+    // ... but keeps its number: "003" would merge the new company's documents with its own.
+    EXPECT_EQ(dm->Configuracion->fieldByName("NUMERO").asString(), "004");
     EXPECT_TRUE(dm->Configuracion->fieldByName("INTROTAB").asBoolean());
     EXPECT_DOUBLE_EQ(dm->Configuracion->fieldByName("VALOREURO").asFloat(), 166.386);
     dm->Configuracion->cancel();
