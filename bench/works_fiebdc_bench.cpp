@@ -1,8 +1,14 @@
-// Reading FIEBDC-3 files into a budget: the largest sample and a generated 20 MB price base.
+// Reading FIEBDC-3 files into a budget, and reading them and writing them into a works
+// folder's tables: the largest sample and a generated 20 MB price base.
 // Target: 20 MB/s or more. Peak memory is reported from getrusage (whole process).
+#include "core/DatabaseRebuild.h"
+#include "data/Connection.h"
+#include "works/FiebdcImport.h"
 #include "works/FiebdcReader.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -104,9 +110,58 @@ void BM_ReadPriceBase20MB(benchmark::State &state)
     readBytes(state, bytes);
 }
 
+// Read and import into a fresh works folder each time (the folder is made outside the timer).
+void importBytes(benchmark::State &state, const QByteArray &bytes)
+{
+    if (bytes.isEmpty()) {
+        state.SkipWithError("no input");
+        return;
+    }
+    size_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dir = std::make_unique<QTemporaryDir>();
+        const QString folder = dir->path() + QStringLiteral("/Obra");
+        QDir().mkpath(folder);
+        RebuildObra(folder, {}, false);
+        {
+            data::Connection c(folder);
+            works::FiebdcImportTables t(c);
+            t.open();
+            works::FiebdcImportOptions o;
+            o.version = QStringLiteral("1.0");
+            state.ResumeTiming();
+            const FiebdcBudget b = FiebdcReader::Read(bytes, QStringLiteral("bench.bc3"));
+            const works::FiebdcImportResult r = works::ImportaPresupuestoFIEBDC(t, QStringLiteral("BENCH"), b, o);
+            state.PauseTiming();
+            rows = size_t(1 + r.chapters + r.items + r.measurementLines + r.decompositionLines);
+        }
+        dir.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    state.counters["MB"] = double(bytes.size()) / 1e6;
+    state.counters["rows"] = double(rows);
+    state.counters["peak_rss_MB"] = peakMegabytes();
+}
+
+void BM_ImportLargestSample(benchmark::State &state)
+{
+    static const QByteArray bytes = sampleBytes();
+    importBytes(state, bytes);
+}
+
+void BM_ImportPriceBase20MB(benchmark::State &state)
+{
+    static const QByteArray bytes = priceBase(20 * 1000 * 1000);
+    importBytes(state, bytes);
+}
+
 } // namespace
 
 BENCHMARK(BM_ReadLargestSample)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPriceBase20MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportLargestSample)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportPriceBase20MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -1,0 +1,584 @@
+// Importing a FIEBDC-3 budget into a works folder: the rows it writes, the budget number it
+// takes, what it refuses, and every sample file written by a real program.
+#include "WorksTestRoot.h"
+
+#include "data/DataError.h"
+#include "support/QtPrinters.h"
+#include "works/FiebdcImport.h"
+#include "works/FiebdcReader.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <map>
+
+using workstest::TestRoot;
+
+namespace {
+
+struct Row {
+    QString numpre, cap, subcap, codigo, master, ud, denompre, desc1, nobra, ver;
+    int nivel = 0;
+    double orden = 0, cant = 0, premob = 0, premat = 0, benind = 0;
+};
+
+struct Line {
+    QString numpre, cap, subcap, master, text, tipo, codigo;
+    double orden = 0, cant = 0, factor = 0, precio = 0, pcost = 0;
+    QVariant dim1, dim2, dim3;
+};
+
+class Works {
+public:
+    Works() : folder(root.makeWorks(QStringLiteral("Casa"))), connection(folder), tables(connection)
+    {
+        tables.open();
+    }
+
+    works::FiebdcImportResult import(const QByteArray &bc3, works::FiebdcImportOptions o = {})
+    {
+        o.version = QStringLiteral("3.1");
+        const FiebdcBudget b = FiebdcReader::Read(bc3, QStringLiteral("prueba.bc3"));
+        return works::ImportaPresupuestoFIEBDC(tables, QStringLiteral("332/2014"), b, o);
+    }
+
+    std::vector<Row> rows(const QString &numpre = {})
+    {
+        data::Table t(connection, QStringLiteral("CODPRE.DBF"));
+        t.setIndexFieldNames(QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"));
+        t.open();
+        std::vector<Row> out;
+        for (t.first(); !t.eof(); t.next()) {
+            Row r;
+            r.numpre = t[QStringLiteral("NUMPRE")].asString();
+            if (!numpre.isEmpty() && r.numpre != numpre)
+                continue;
+            r.nobra = t[QStringLiteral("NOBRA")].asString();
+            r.cap = t[QStringLiteral("CAP")].asString();
+            r.subcap = t[QStringLiteral("SUBCAP")].asString();
+            r.codigo = t[QStringLiteral("CODIGO")].asString();
+            r.master = t[QStringLiteral("MASTER")].asString();
+            r.ud = t[QStringLiteral("UD")].asString();
+            r.denompre = t[QStringLiteral("DENOMPRE")].asString();
+            r.desc1 = t[QStringLiteral("DESC1")].asString();
+            r.ver = t[QStringLiteral("VER")].asString();
+            r.nivel = t[QStringLiteral("NIVEL")].asInteger();
+            r.orden = t[QStringLiteral("ORDEN")].asFloat();
+            r.cant = t[QStringLiteral("CANT")].asFloat();
+            r.premob = t[QStringLiteral("PREMOB")].asFloat();
+            r.premat = t[QStringLiteral("PREMAT")].asFloat();
+            r.benind = t[QStringLiteral("BENIND")].asFloat();
+            out.push_back(r);
+        }
+        return out;
+    }
+
+    std::vector<Line> lines(const QString &table)
+    {
+        data::Table t(connection, table);
+        t.setIndexFieldNames(QStringLiteral("NPRE;NUMPRE;MASTER;SUBCAP;ORDEN"));
+        t.open();
+        const bool medic = t.findField(QStringLiteral("DIM1")) != nullptr;
+        std::vector<Line> out;
+        for (t.first(); !t.eof(); t.next()) {
+            Line l;
+            l.numpre = t[QStringLiteral("NUMPRE")].asString();
+            l.cap = t[QStringLiteral("CAP")].asString();
+            l.subcap = t[QStringLiteral("SUBCAP")].asString();
+            l.master = t[QStringLiteral("MASTER")].asString();
+            l.orden = t[QStringLiteral("ORDEN")].asFloat();
+            l.cant = t[QStringLiteral("CANT")].asFloat();
+            if (medic) {
+                l.text = t[QStringLiteral("DESC")].asString();
+                l.dim1 = t[QStringLiteral("DIM1")].value();
+                l.dim2 = t[QStringLiteral("DIM2")].value();
+                l.dim3 = t[QStringLiteral("DIM3")].value();
+            } else {
+                l.text = t[QStringLiteral("DESCLINEA")].asString();
+                l.tipo = t[QStringLiteral("TIPO")].asString();
+                l.codigo = t[QStringLiteral("CODIGO")].asString();
+                l.factor = t[QStringLiteral("FACTOR")].asFloat();
+                l.precio = t[QStringLiteral("PRECIO")].asFloat();
+                l.pcost = t[QStringLiteral("PCOST")].asFloat();
+            }
+            out.push_back(l);
+        }
+        return out;
+    }
+
+    int count(const QString &table)
+    {
+        data::Table t(connection, table);
+        t.open();
+        return t.recordCount();
+    }
+
+    void append(const QString &table, const std::map<QString, QVariant> &values)
+    {
+        data::Table t(connection, table);
+        t.open();
+        t.append();
+        for (const auto &[k, v] : values)
+            t[k].setValue(v);
+        t.post();
+    }
+
+    TestRoot root;
+    QString folder;
+    data::Connection connection;
+    works::FiebdcImportTables tables;
+};
+
+const Row *find(const std::vector<Row> &rows, const QString &codigo)
+{
+    for (const Row &r : rows)
+        if (r.codigo == codigo)
+            return &r;
+    return nullptr;
+}
+
+QString errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const data::DataError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+// A root named only by its code, a chapter with its text, a sub-chapter, items with factor,
+// without quantity and with a two-value price, a measurement and a decomposition.
+const QByteArray kBudget =
+    "~V|Constructora|FIEBDC-3/2016|Prog||ANSI|\n"
+    "~C|0##||||010124|0|\n"
+    "~D|0##|C1#\\\\\\|\n"
+    "~C|C1#||Cap\xEDtulo uno||||\n"
+    "~T|C1#|Texto del cap\xEDtulo|\n"
+    "~D|C1#|P1\\2\\3\\P2\\\\\\C2#\\\\\\|\n"
+    "~C|P1|m2|Partida uno|10|010124|0|\n"
+    "~D|P1|MO\\1\\0.5\\MAT\\\\2\\|\n"
+    "~C|MO|h|Oficial|20||1|\n"
+    "~C|MAT|kg|Cemento|4||3|\n"
+    "~C|P2|ud|Partida dos|7||0|\n"
+    "~C|C2#||Subcap\xEDtulo||||\n"
+    "~D|C2#|P3\\\\4\\|\n"
+    "~C|P3|m|Partida tres|12.50\\13|010124|0|\n"
+    "~T|P3|Texto largo de la partida tres|\n"
+    "~M|C1#\\P1|1\\|6|\\Linea A\\0\\2.5\\\\\\\\Linea B\\\\\\\\\\|\n";
+
+} // namespace
+
+TEST(FiebdcImport, WritesTheTreeWithSubChaptersTextsQuantitiesAndLines)
+{
+    Works w;
+    const works::FiebdcImportResult res = w.import(kBudget);
+    EXPECT_EQ(res.numPre, QStringLiteral("0001"));
+    EXPECT_EQ(res.chapters, 2);
+    EXPECT_EQ(res.items, 3);
+    const std::vector<Row> rows = w.rows();
+    ASSERT_EQ(rows.size(), 6u);
+
+    const Row *root = find(rows, QStringLiteral("00"));
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->nivel, 0);
+    EXPECT_EQ(root->denompre, QStringLiteral("BC30"));  // "0##" without summary
+    EXPECT_EQ(root->master, QStringLiteral("00"));
+    EXPECT_EQ(root->cap, QStringLiteral("00"));
+    EXPECT_EQ(root->subcap, QStringLiteral("0000"));
+    EXPECT_EQ(root->cant, 1.0);
+    EXPECT_EQ(root->nobra, QStringLiteral("332/2014"));
+    EXPECT_EQ(root->ver, QStringLiteral("3.1"));
+    EXPECT_EQ(root->benind, 0.0);  // no ~K
+
+    const Row *c1 = find(rows, QStringLiteral("C1"));
+    ASSERT_TRUE(c1);
+    EXPECT_EQ(c1->nivel, 1);
+    EXPECT_EQ(c1->cap, QStringLiteral("01"));
+    EXPECT_EQ(c1->master, QStringLiteral("00"));
+    EXPECT_EQ(c1->denompre, QStringLiteral("Capítulo uno"));
+    EXPECT_EQ(c1->desc1, QStringLiteral("Texto del capítulo"));
+
+    // The chapter inside the chapter, with its item below it.
+    const Row *c2 = find(rows, QStringLiteral("C2"));
+    ASSERT_TRUE(c2);
+    EXPECT_EQ(c2->nivel, 2);
+    EXPECT_EQ(c2->cap, QStringLiteral("01"));
+    EXPECT_EQ(c2->master, QStringLiteral("C1"));
+    EXPECT_EQ(c2->subcap, QStringLiteral("0000"));
+    EXPECT_EQ(c2->orden, 30.0);
+    const Row *p3 = find(rows, QStringLiteral("P3"));
+    ASSERT_TRUE(p3);
+    EXPECT_EQ(p3->master, QStringLiteral("C2"));
+    EXPECT_EQ(p3->cap, QStringLiteral("01"));
+    EXPECT_EQ(p3->subcap, QStringLiteral("0010"));
+    EXPECT_EQ(p3->premob, 12.5);  // "12.50\13"
+    EXPECT_EQ(p3->cant, 4.0);
+    EXPECT_EQ(p3->desc1, QStringLiteral("Texto largo de la partida tres"));
+
+    const Row *p1 = find(rows, QStringLiteral("P1"));
+    const Row *p2 = find(rows, QStringLiteral("P2"));
+    ASSERT_TRUE(p1 && p2);
+    EXPECT_EQ(p1->nivel, 9);
+    EXPECT_EQ(p1->cant, 6.0);  // factor 2 × quantity 3
+    EXPECT_EQ(p1->subcap, QStringLiteral("0010"));
+    EXPECT_EQ(p1->ud, QStringLiteral("m2"));
+    EXPECT_EQ(p2->cant, 0.0);  // listed without quantity
+    EXPECT_EQ(p2->subcap, QStringLiteral("0020"));
+    EXPECT_EQ(p2->master, QStringLiteral("C1"));
+    // Basic prices are decomposition lines only.
+    EXPECT_FALSE(find(rows, QStringLiteral("MO")));
+    EXPECT_FALSE(find(rows, QStringLiteral("MAT")));
+
+    const std::vector<Line> med = w.lines(QStringLiteral("MEDIC.DBF"));
+    ASSERT_EQ(med.size(), 2u);
+    EXPECT_EQ(med[0].master, QStringLiteral("C1"));
+    EXPECT_EQ(med[0].subcap, QStringLiteral("0010"));
+    EXPECT_EQ(med[0].text, QStringLiteral("Linea A"));
+    EXPECT_EQ(med[0].cant, 1.0);  // units 0 with a length counts once
+    EXPECT_EQ(med[0].dim1.toDouble(), 2.5);
+    EXPECT_TRUE(med[0].dim2.isNull());
+    EXPECT_EQ(med[0].orden, 0.0);
+    EXPECT_EQ(med[1].cant, 0.0);  // every field blank
+    EXPECT_TRUE(med[1].dim1.isNull() && med[1].dim2.isNull() && med[1].dim3.isNull());
+    EXPECT_EQ(med[1].orden, 10.0);
+
+    // Only the items get decomposition lines; the types follow the table of line types.
+    const std::vector<Line> desc = w.lines(QStringLiteral("DESCOMP.DBF"));
+    ASSERT_EQ(desc.size(), 2u);
+    EXPECT_EQ(desc[0].master, QStringLiteral("C1"));
+    EXPECT_EQ(desc[0].subcap, QStringLiteral("0010"));
+    EXPECT_EQ(desc[0].codigo, QStringLiteral("MO"));
+    EXPECT_EQ(desc[0].tipo, QStringLiteral("0"));
+    EXPECT_EQ(desc[0].cant, 0.5);
+    EXPECT_EQ(desc[0].factor, 1.0);
+    EXPECT_EQ(desc[0].precio, 20.0);
+    EXPECT_EQ(desc[0].text, QStringLiteral("Oficial"));
+    EXPECT_EQ(desc[1].codigo, QStringLiteral("MAT"));
+    EXPECT_EQ(desc[1].tipo, QStringLiteral("1"));
+    EXPECT_EQ(desc[1].cant, 2.0);
+    EXPECT_EQ(desc[1].orden, 20.0);
+}
+
+TEST(FiebdcImport, OptionsPriceTargetAndWhatIsLeftOut)
+{
+    const QByteArray priced = QByteArray(kBudget).replace("~C|0##||||010124|0|", "~C|0##||||010124|0|")
+                                  .replace("~C|0##||", "~C|0##|||100|");
+    {
+        // "Precio de Coste": the root's price is the cost; the concepts' prices stay sale prices.
+        Works w;
+        works::FiebdcImportOptions o;
+        o.importarA = works::FiebdcTipoPrecio::Coste;
+        w.import(priced, o);
+        const std::vector<Row> rows = w.rows();
+        EXPECT_EQ(find(rows, QStringLiteral("00"))->premat, 100.0);
+        EXPECT_EQ(find(rows, QStringLiteral("00"))->premob, 0.0);
+        EXPECT_EQ(find(rows, QStringLiteral("P1"))->premob, 10.0);
+        EXPECT_EQ(find(rows, QStringLiteral("P1"))->premat, 0.0);
+    }
+    {
+        Works w;
+        works::FiebdcImportOptions o;
+        o.importarA = works::FiebdcTipoPrecio::Ambos;
+        o.medicionDetallada = false;
+        o.descompuestos = false;
+        w.import(priced, o);
+        const std::vector<Row> rows = w.rows();
+        EXPECT_EQ(find(rows, QStringLiteral("00"))->premat, 100.0);
+        EXPECT_EQ(find(rows, QStringLiteral("P1"))->premob, 10.0);
+        EXPECT_EQ(find(rows, QStringLiteral("P1"))->premat, 10.0);
+        EXPECT_EQ(w.count(QStringLiteral("MEDIC.DBF")), 0);
+        EXPECT_EQ(w.count(QStringLiteral("DESCOMP.DBF")), 0);
+    }
+}
+
+TEST(FiebdcImport, ProfitAndRootNames)
+{
+    struct Case {
+        const char *k;
+        const char *root;
+        const char *summary;
+        double benind;
+        const char *name;
+    };
+    const Case cases[] = {
+        {"", "0##", "", 0, "BC30"},
+        {"~K|\\2\\3\\3\\2\\2\\2\\2\\EUR\\|3\\13\\6\\\\21|\\2\\\\\\3\\\\2\\2\\2\\\\2\\3\\EUR\\||\n", "123##", "", 6, "BC3123"},
+        {"~K|\\\\\\\\\\\\\\| 5|\n", "OBRA##", "", 0, "OBRA"},  // a lone value is the indirect costs
+        {"~K|\\2\\3\\|\\\\7.5\\|\n", "OBRA##", "Reforma de la nave", 7.5, "Reforma de la nave"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.root);
+        const QByteArray root(c.root);
+        const QByteArray bc3 = QByteArray(c.k) + "~C|" + root + "||" + c.summary + "|||0|\n~D|" + root +
+                               "|01#\\1\\1\\|\n~C|01#||Uno||||\n~D|01#|A\\1\\2\\|\n~C|A|m|Partida|3||0|\n";
+        Works w;
+        const works::FiebdcImportResult res = w.import(bc3);
+        EXPECT_EQ(res.benind, c.benind);
+        const std::vector<Row> rows = w.rows();
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(find(rows, QStringLiteral("00"))->denompre, QLatin1String(c.name));
+        for (const Row &r : rows)
+            EXPECT_EQ(r.benind, c.benind);
+    }
+}
+
+TEST(FiebdcImport, AddsABudgetOrReplacesThemAll)
+{
+    Works w;
+    w.import(kBudget);
+    w.import(kBudget);
+    ASSERT_EQ(w.rows(QStringLiteral("0002")).size(), 6u);
+    w.append(QStringLiteral("TOTALES.DBF"), {{QStringLiteral("NUMPRE"), QStringLiteral("0001")},
+                                             {QStringLiteral("CODIGO"), QStringLiteral("MO")}});
+    w.append(QStringLiteral("CONCDESCOMP.DBF"), {{QStringLiteral("MASTER"), QStringLiteral("P1")},
+                                                 {QStringLiteral("CODIGO"), QStringLiteral("MO")}});
+
+    // Ticked: 0003 beside the others, which stay as they were.
+    const works::FiebdcImportResult third = w.import(kBudget);
+    EXPECT_EQ(third.numPre, QStringLiteral("0003"));
+    EXPECT_EQ(w.rows(QStringLiteral("0001")).size(), 6u);
+    EXPECT_EQ(w.rows(QStringLiteral("0002")).size(), 6u);
+    EXPECT_EQ(w.rows(QStringLiteral("0003")).size(), 6u);
+    EXPECT_EQ(w.count(QStringLiteral("MEDIC.DBF")), 6);
+    EXPECT_EQ(w.count(QStringLiteral("DESCOMP.DBF")), 6);
+    EXPECT_EQ(w.count(QStringLiteral("TOTALES.DBF")), 1);
+
+    // Unticked: only the new 0001 is left, with its own lines.
+    works::FiebdcImportOptions o;
+    o.nuevoPresupuesto = false;
+    EXPECT_EQ(w.import(kBudget, o).numPre, QStringLiteral("0001"));
+    const std::vector<Row> all = w.rows();
+    EXPECT_EQ(all.size(), 6u);
+    for (const Row &r : all)
+        EXPECT_EQ(r.numpre, QStringLiteral("0001"));
+    EXPECT_EQ(w.count(QStringLiteral("MEDIC.DBF")), 2);
+    EXPECT_EQ(w.count(QStringLiteral("DESCOMP.DBF")), 2);
+    EXPECT_EQ(w.count(QStringLiteral("TOTALES.DBF")), 0);
+    EXPECT_EQ(w.count(QStringLiteral("CONCDESCOMP.DBF")), 0);
+}
+
+TEST(FiebdcImport, CertifiedBudgetsAreNeverReplaced)
+{
+    // An issued certification, or a quantity certified on an item, makes the budget certified.
+    for (int how = 0; how < 2; ++how) {
+        SCOPED_TRACE(how);
+        Works w;
+        w.import(kBudget);
+        w.import(kBudget);
+        if (how == 0)
+            w.append(QStringLiteral("TabCert.dbf"), {{QStringLiteral("NUMPRE"), QStringLiteral("0002")},
+                                                     {QStringLiteral("NUMCERT"), 1}});
+        else
+            w.append(QStringLiteral("CODCERT.DBF"), {{QStringLiteral("NUMPRE"), QStringLiteral("0002")},
+                                                     {QStringLiteral("CODIGO"), QStringLiteral("P1")},
+                                                     {QStringLiteral("NIVEL"), 9},
+                                                     {QStringLiteral("CANTCERT"), 2.0}});
+        works::FiebdcImportOptions o;
+        o.nuevoPresupuesto = false;
+        const QString msg = errorOf([&] { w.import(kBudget, o); });
+        EXPECT_TRUE(msg.contains(QStringLiteral("el presupuesto 0002 está certificado"))) << msg.toStdString();
+        EXPECT_EQ(w.rows().size(), 12u);
+        EXPECT_EQ(w.count(QStringLiteral("MEDIC.DBF")), 4);
+        // Adding a budget beside a certified one is fine.
+        EXPECT_EQ(w.import(kBudget).numPre, QStringLiteral("0003"));
+    }
+}
+
+TEST(FiebdcImport, RefusedFilesWriteNothing)
+{
+    struct Case {
+        const char *what;
+        QByteArray bc3;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"cut", QByteArray(kBudget) + "~C|P4|m|Partida cu", "está incompleto"},
+        {"root without ~D", "~C|R##||Raiz||||\n~C|01#||Uno||||\n~D|01#|A\\1\\2\\|\n~C|A|m|Partida|3||0|\n",
+         "no tiene descomposición"},
+        {"no root", "~C|01#||Uno||||\n~D|01#|A\\1\\2\\|\n~C|A|m|Partida|3||0|\n", "no tiene concepto raíz"},
+        {"too large", "~C|R##||Raiz||||\n~D|R##|01#\\\\\\|\n~C|01#||Uno||||\n~D|01#|A\\1\\1e20\\|\n~C|A|m|P|3||0|\n",
+         "no cabe"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Works w;
+        w.import(kBudget);
+        works::FiebdcImportOptions o;
+        o.nuevoPresupuesto = false;
+        const QString msg = errorOf([&] { w.import(c.bc3, o); });
+        EXPECT_TRUE(msg.contains(QString::fromUtf8(c.message))) << msg.toStdString();
+        EXPECT_EQ(w.rows().size(), 6u);  // the budget that was there is still there
+    }
+}
+
+TEST(FiebdcImport, ChaptersSharingACodeKeepTheirOwnItems)
+{
+    // Items directly under the root get a chapter of their own; a chapter code used twice
+    // becomes two chapters.
+    const QByteArray bc3 = "~C|R##||Raiz||||\n~D|R##|01#\\\\\\01#\\\\\\S\\\\2\\|\n"
+                           "~C|01#||Primero||||\n~D|01#|A\\\\1\\|\n"
+                           "~C|01#||Segundo||||\n~D|01#|B\\\\1\\|\n"
+                           "~C|A|m|A|1||0|\n~C|B|m|B|2||0|\n~C|S|ud|Suelta|5||0|\n";
+    Works w;
+    w.import(bc3);
+    const std::vector<Row> rows = w.rows();
+    const Row *first = find(rows, QStringLiteral("01"));
+    const Row *second = find(rows, QStringLiteral("01-2"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->denompre, QStringLiteral("Primero"));
+    EXPECT_EQ(second->denompre, QStringLiteral("Segundo"));
+    EXPECT_EQ(second->cap, QStringLiteral("02"));
+    EXPECT_EQ(find(rows, QStringLiteral("A"))->master, QStringLiteral("01"));
+    EXPECT_EQ(find(rows, QStringLiteral("B"))->master, QStringLiteral("01-2"));
+    int loose = 0;
+    for (const Row &r : rows)
+        if (r.codigo == QLatin1String("S")) {
+            ++loose;
+            if (r.nivel == 9) {
+                EXPECT_EQ(r.cant, 2.0);
+                EXPECT_EQ(r.premob, 5.0);
+                EXPECT_EQ(r.cap, QStringLiteral("03"));
+            } else {
+                EXPECT_EQ(r.nivel, 1);
+            }
+        }
+    EXPECT_EQ(loose, 2);
+}
+
+TEST(FiebdcImport, OversizedDecompositionLinesKeepTheirAmount)
+{
+    // Pesetas: 14,500,000 units at 1 and one unit at 25,000,000 do not fit the line fields as
+    // written; powers of ten move into the factor and the amounts stay.
+    const QByteArray bc3 = "~C|R##||Raiz||||\n~D|R##|01#\\\\\\|\n~C|01#||Uno||||\n~D|01#|A\\1\\|\n"
+                           "~C|A|PA|Tasas|39500000||0|\n~D|A|SINDESCO\\1\\14500000\\GRUA\\1\\1\\|\n"
+                           "~C|SINDESCO||Sin descomposicion|1||0|\n~C|GRUA|ud|Grua|25000000||2|\n";
+    Works w;
+    const works::FiebdcImportResult res = w.import(bc3);
+    EXPECT_EQ(res.warnings.size(), 2);
+    const std::vector<Line> lines = w.lines(QStringLiteral("DESCOMP.DBF"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_DOUBLE_EQ(lines[0].cant * lines[0].factor * lines[0].precio, 14500000.0);
+    EXPECT_LE(lines[0].cant, 99999.9999);
+    EXPECT_DOUBLE_EQ(lines[1].cant * lines[1].factor * lines[1].precio, 25000000.0);
+    EXPECT_LE(lines[1].precio, 9999999.9999);
+}
+
+// --- The sample files -------------------------------------------------------------------------
+
+namespace {
+
+QString sample(const char *name)
+{
+    return QStringLiteral(BV_FIXTURES_DIR "/bc3/") + QLatin1String(name);
+}
+
+// The total the program shows for the budget: quantity × price over the items.
+double importedTotal(const std::vector<Row> &rows)
+{
+    double t = 0;
+    for (const Row &r : rows)
+        if (r.nivel == 9)
+            t += r.cant * r.premob;
+    return t;
+}
+
+// The same from the file's tree: every item with its quantity times those of its chapters.
+double itemsTotal(const FiebdcBudget &b, const FiebdcNode &n, double multiplier = 1)
+{
+    double t = 0;
+    for (const FiebdcNode &c : n.children)
+        t += c.kind == FiebdcNode::Item ? multiplier * c.effectiveQuantity() * b.price(c.conceptIndex)
+                                        : itemsTotal(b, c, multiplier * c.effectiveQuantity());
+    return t;
+}
+
+} // namespace
+
+TEST(FiebdcImport, EverySampleImportsOrIsRefusedWithAReason)
+{
+    struct Sample {
+        const char *file;
+        const char *refusal;   // null: imports
+    };
+    const Sample samples[] = {
+        {"tcq21_fiebdc98_puebla-eia.bc3", nullptr},
+        {"tcq21_fiebdc98_puebla-em.bc3", nullptr},
+        {"disid_fiebdc2007_multiline-small.bc3", nullptr},
+        {"cype-generador_fiebdc2016_single-item.bc3", nullptr},
+        {"presto22_fiebdc2020_measurement-outside-chapter.bc3", nullptr},
+        {"ppl01_fiebdc95_planta-blending.bc3", nullptr},
+        {"disid_fiebdc2007_carreteras-full.bc3", nullptr},
+        {"presto7_fiebdc95_murcia5.bc3", nullptr},
+        {"anon_fiebdc2016_cp850_pasarela.bc3", "no tiene descomposición (registro ~D)"},
+        {"pycost_fiebdc2007_utf8-parametric.bc3", "no tiene descomposición (registro ~D)"},
+    };
+    for (const Sample &s : samples) {
+        SCOPED_TRACE(s.file);
+        Works w;
+        works::FiebdcImportOptions o;
+        o.version = QStringLiteral("3.1");
+        if (s.refusal) {
+            const QString msg =
+                errorOf([&] { works::ImportaFicheroFIEBDC(w.tables, QStringLiteral("332/2014"), sample(s.file), o); });
+            EXPECT_TRUE(msg.contains(QString::fromUtf8(s.refusal))) << msg.toStdString();
+            EXPECT_EQ(w.count(QStringLiteral("CODPRE.DBF")), 0);
+            std::printf("[sample] %s: refused: %s\n", s.file, qPrintable(msg));
+            continue;
+        }
+        const FiebdcBudget b = FiebdcReader::ReadFile(sample(s.file));
+        const works::FiebdcImportResult res =
+            works::ImportaFicheroFIEBDC(w.tables, QStringLiteral("332/2014"), sample(s.file), o);
+        const std::vector<Row> rows = w.rows();
+
+        // The file's chapters and items, each item under a chapter row of the same budget.
+        EXPECT_GE(res.chapters, b.chapterCount());
+        EXPECT_EQ(res.items, b.itemCount());
+        QHash<QString, const Row *> chapters;
+        for (const Row &r : rows)
+            if (r.nivel > 0 && r.nivel < 9) {
+                EXPECT_FALSE(chapters.contains(r.codigo)) << r.codigo.toStdString();
+                chapters.insert(r.codigo, &r);
+            }
+        EXPECT_EQ(int(chapters.size()), res.chapters);
+        QSet<QString> itemKeys;
+        for (const Row &r : rows) {
+            if (r.nivel == 0)
+                continue;
+            if (r.nivel == 1) {
+                EXPECT_EQ(r.master, QStringLiteral("00"));
+                continue;
+            }
+            const Row *parent = chapters.value(r.master);
+            ASSERT_TRUE(parent) << r.codigo.toStdString() << " under " << r.master.toStdString();
+            EXPECT_EQ(r.cap, parent->cap);
+            if (r.nivel == 9) {
+                // Measurement and decomposition lines are keyed by MASTER and SUBCAP.
+                EXPECT_FALSE(itemKeys.contains(r.master + '|' + r.subcap));
+                itemKeys.insert(r.master + '|' + r.subcap);
+            } else {
+                EXPECT_EQ(r.nivel, std::min(parent->nivel + 1, 8));
+            }
+        }
+        // Every measurement and decomposition line belongs to an item.
+        for (const QString &table : {QStringLiteral("MEDIC.DBF"), QStringLiteral("DESCOMP.DBF")})
+            for (const Line &l : w.lines(table))
+                EXPECT_TRUE(itemKeys.contains(l.master + '|' + l.subcap)) << table.toStdString();
+
+        // No item lost and no quantity changed: the imported total is the items' total of the
+        // file, up to the rounding of quantities and prices to the table's decimals.
+        const double total = importedTotal(rows);
+        const double fileItems = itemsTotal(b, b.tree);
+        EXPECT_NEAR(total, fileItems, std::max(0.01, std::abs(fileItems) * 1e-7));
+        const FiebdcConcept &root = b.concepts[size_t(b.root)];
+        std::printf("[sample] %s: %d chapters, %d items, %d measurement lines, %d decomposition lines, "
+                    "%lld warnings; imported total %.2f; items in the file %.2f; chapters' stated prices %.2f; "
+                    "root stated %s; imported - stated %s\n",
+                    s.file, res.chapters, res.items, res.measurementLines, res.decompositionLines,
+                    static_cast<long long>(res.warnings.size()), total, fileItems, b.total(),
+                    root.priceStated ? qPrintable(QString::number(root.price, 'f', 2)) : "(not stated)",
+                    root.priceStated ? qPrintable(QString::number(total - root.price, 'f', 2)) : "-");
+        for (const QString &warning : res.warnings)
+            std::printf("[sample]     %s\n", qPrintable(warning));
+    }
+}

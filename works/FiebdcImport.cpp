@@ -1,0 +1,639 @@
+#include "works/FiebdcImport.h"
+
+#include "core/PimbrelFiles.h"
+#include "core/PimbrelText.h"
+#include "data/Connection.h"
+#include "data/DataError.h"
+#include "data/Prompt.h"
+#include "works/FiebdcReader.h"
+#include "xbase/Codepage.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace works {
+
+namespace {
+
+const QString kTreeOrder = QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN");
+const QString kLineOrder = QStringLiteral("NPRE;NUMPRE;MASTER;SUBCAP;ORDEN");
+
+// --- What the tables can hold ------------------------------------------------------------
+
+// Characters a Windows-1252 table can store.
+bool storable(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return true;
+    static const QSet<char16_t> upper = [] {
+        QSet<char16_t> s;
+        for (int b = 0x80; b < 0xA0; ++b) {
+            const char byte = char(b);
+            const QString t = QString::fromStdString(xbase::toUtf8(std::string_view(&byte, 1)));
+            if (t.size() == 1 && t.at(0).unicode() >= 0x100)
+                s.insert(t.at(0).unicode());
+        }
+        return s;
+    }();
+    return upper.contains(u);
+}
+
+// Texts as the tables take them: characters Windows-1252 lacks become "?" (counted), cut to
+// the field's width (0: a memo, not cut).
+class TextFitter {
+public:
+    QString operator()(const QString &text, int width)
+    {
+        QString s = width > 0 && text.size() > width ? text.left(width) : text;
+        for (QChar &c : s)
+            if (!storable(c)) {
+                c = QLatin1Char('?');
+                ++m_replaced;
+            }
+        while (s.endsWith(QLatin1Char(' ')))
+            s.chop(1);
+        return s;
+    }
+    int replaced() const { return m_replaced; }
+
+private:
+    int m_replaced = 0;
+};
+
+// Numbers as an N(length, decimals) field stores them.
+bool fits(double v, int length, int decimals)
+{
+    if (!std::isfinite(v))
+        return false;
+    const double scale = std::pow(10.0, decimals);
+    const double limit = std::pow(10.0, length - decimals - (decimals > 0 ? 1 : 0));
+    const double r = std::nearbyint(v * scale) / scale;
+    return v < 0 ? -r < limit / 10 : r < limit;
+}
+
+// --- The rows, planned before anything is written ------------------------------------------
+
+struct PresupRow {
+    QString cap, subcap, codigo, master, ud, denompre, desc1;
+    int nivel = 0;
+    double orden = 0, cant = 0, premob = 0, premat = 0;
+};
+
+struct MedRow {
+    size_t row = 0;   // the item's PresupRow
+    double orden = 0;
+    QString desc;
+    double cant = 0;
+    std::optional<double> dim1, dim2, dim3;
+};
+
+struct DescRow {
+    size_t row = 0;
+    double orden = 0;
+    QString tipo, codigo, desclinea;
+    double cant = 0, factor = 1, precio = 0, pcost = 0;
+};
+
+class Planner {
+public:
+    Planner(const FiebdcBudget &b, const FiebdcImportOptions &o) : m_b(b), m_o(o)
+    {
+        m_usedChapterCodes.insert(QStringLiteral("00"));
+    }
+
+    void plan();
+
+    std::vector<PresupRow> presup;
+    std::vector<MedRow> medic;
+    std::vector<DescRow> descomp;
+    QStringList warnings;
+    TextFitter fit;
+
+private:
+    void chapter(const FiebdcNode &n, const PresupRow *parent, double multiplier);
+    void item(const FiebdcNode &n, const PresupRow &parent, double multiplier);
+    QString chapterCode(const FiebdcConcept &c);
+    double itemPrice(int conceptIndex) const { return m_b.price(conceptIndex); }
+    void check(double v, int length, int decimals, const QString &what, const QString &code);
+    void fitLine(DescRow &d, const QString &code);
+
+    const FiebdcBudget &m_b;
+    const FiebdcImportOptions &m_o;
+    QSet<QString> m_usedChapterCodes;
+};
+
+// The line tables hold quantities up to 99999.9999, factors up to 999.9999 and prices up to
+// 9999999.9999, less than files in pesetas write. A line's amount is price × factor ×
+// quantity, so powers of ten can move from an oversized field into one with room without
+// changing it.
+void Planner::fitLine(DescRow &d, const QString &code)
+{
+    const double factor = d.factor, cant = d.cant, precio = d.precio;
+    const auto priceFits = [&](double scale) { return fits(d.precio * scale, 12, 4) && fits(d.pcost * scale, 12, 4); };
+    const auto scalePrice = [&](double scale) {
+        d.precio *= scale;
+        d.pcost *= scale;
+    };
+    for (int guard = 0; guard < 24; ++guard) {
+        const bool cantOk = fits(d.cant, 10, 4), priceOk = priceFits(1);
+        if (cantOk && priceOk)
+            break;
+        bool moved = true;
+        if (!cantOk && fits(d.factor * 10, 8, 4)) {
+            d.cant /= 10;
+            d.factor *= 10;
+        } else if (!cantOk && priceFits(10)) {
+            d.cant /= 10;
+            scalePrice(10);
+        } else if (cantOk && fits(d.factor * 10, 8, 4)) {
+            scalePrice(0.1);
+            d.factor *= 10;
+        } else if (cantOk && fits(d.cant * 10, 10, 4)) {
+            scalePrice(0.1);
+            d.cant *= 10;
+        } else {
+            moved = false;  // no room anywhere: refused below
+        }
+        if (!moved)
+            break;
+    }
+    if (d.factor != factor || d.cant != cant || d.precio != precio)
+        warnings << QStringLiteral("La línea «%1» del descompuesto de «%2» no cabe en la tabla tal como está "
+                                   "(cantidad %3, factor %4, precio %5): se ha importado con cantidad %6, "
+                                   "factor %7 y precio %8, que dan el mismo importe")
+                        .arg(d.codigo, code, QString::number(cant, 'g', 12), QString::number(factor, 'g', 12),
+                             QString::number(precio, 'g', 12), QString::number(d.cant, 'g', 12),
+                             QString::number(d.factor, 'g', 12), QString::number(d.precio, 'g', 12));
+    check(d.cant, 10, 4, QStringLiteral("la cantidad del descompuesto"), code);
+    check(d.factor, 8, 4, QStringLiteral("el factor del descompuesto"), code);
+    check(d.precio, 12, 4, QStringLiteral("el precio del descompuesto"), code);
+    check(d.pcost, 12, 4, QStringLiteral("el coste del descompuesto"), code);
+}
+
+void Planner::check(double v, int length, int decimals, const QString &what, const QString &code)
+{
+    if (!fits(v, length, decimals))
+        throw data::DataError(QStringLiteral("El valor %1 de %2 del concepto «%3» no cabe en la tabla "
+                                             "(%4 cifras con %5 decimales): el presupuesto no se ha importado")
+                                  .arg(QString::number(v, 'f', decimals), what, code)
+                                  .arg(length - (decimals > 0 ? 1 : 0))
+                                  .arg(decimals));
+}
+
+QString Planner::chapterCode(const FiebdcConcept &c)
+{
+    const QString base = fit(c.key, 15);
+    QString code = base;
+    for (int n = 2; m_usedChapterCodes.contains(code); ++n) {
+        const QString suffix = QLatin1Char('-') + QString::number(n);
+        code = base.left(15 - suffix.size()) + suffix;
+    }
+    if (code != base)
+        warnings << QStringLiteral("El capítulo «%1» aparece más de una vez; se ha importado como «%2»").arg(base, code);
+    m_usedChapterCodes.insert(code);
+    return code;
+}
+
+void Planner::plan()
+{
+    const FiebdcConcept &root = m_b.concepts[size_t(m_b.root)];
+    PresupRow r;
+    r.cap = QStringLiteral("00");
+    r.subcap = QStringLiteral("0000");
+    r.master = QStringLiteral("00");
+    r.codigo = QStringLiteral("00");
+    r.nivel = 0;
+    r.orden = 0;
+    r.cant = 1;
+    QString name = root.summary;
+    if (name.isEmpty()) {
+        name = root.key;
+        if (core::IsInteger(name))
+            name = QStringLiteral("BC3") + name;
+    }
+    r.denompre = fit(name, 240);
+    r.ud = fit(root.unit, 3);
+    r.desc1 = fit(root.text, 0);
+    const double price = root.priceStated ? root.price : 0;
+    (m_o.importarA == FiebdcTipoPrecio::Presupuesto ? r.premob : r.premat) = price;
+    check(price, 16, 4, QStringLiteral("el precio"), root.code);
+    presup.push_back(r);
+    for (const FiebdcNode &n : m_b.tree.children)
+        chapter(n, nullptr, 1);
+}
+
+// A chapter (or an item straight under the root, which gets a chapter of its own).
+void Planner::chapter(const FiebdcNode &n, const PresupRow *parent, double multiplier)
+{
+    const FiebdcConcept &c = m_b.conceptOf(n);
+    PresupRow r;
+    r.codigo = chapterCode(c);
+    r.subcap = QStringLiteral("0000");
+    r.orden = n.order;
+    r.cant = 1;
+    r.ud = fit(c.unit, 3);
+    r.denompre = fit(c.summary, 240);
+    r.desc1 = fit(c.text, 0);
+    if (!parent) {
+        r.cap = core::PadZeros(QString::number(n.order / 10), 2);
+        if (r.cap.size() > 3)
+            throw data::DataError(QStringLiteral("El presupuesto tiene más de 999 capítulos en su primer nivel: "
+                                                 "no se ha importado"));
+        r.master = QStringLiteral("00");
+        r.nivel = 1;
+    } else {
+        r.cap = parent->cap;
+        r.master = parent->codigo;
+        r.nivel = std::min(parent->nivel + 1, 8);
+    }
+    presup.push_back(r);
+    const PresupRow self = presup.back();
+    if (n.kind == FiebdcNode::Item) {
+        // Its own chapter holds it once; its quantity and price stay with the item row.
+        item(n, self, multiplier);
+        return;
+    }
+    // The file may multiply a whole chapter; the tree has no such factor, so its items carry it.
+    const double inner = multiplier * n.effectiveQuantity();
+    for (const FiebdcNode &child : n.children) {
+        if (child.kind == FiebdcNode::Chapter)
+            chapter(child, &self, inner);
+        else
+            item(child, self, inner);
+    }
+}
+
+void Planner::item(const FiebdcNode &n, const PresupRow &parent, double multiplier)
+{
+    const FiebdcConcept &c = m_b.conceptOf(n);
+    PresupRow r;
+    r.cap = parent.cap;
+    r.master = parent.codigo;
+    r.nivel = 9;
+    r.codigo = fit(c.key, 15);
+    r.subcap = core::PadZeros(QString::number(n.order), 4);
+    r.orden = n.order;
+    r.cant = n.effectiveQuantity() * multiplier;
+    r.ud = fit(c.unit, 3);
+    r.denompre = fit(c.summary, 240);
+    r.desc1 = fit(c.text, 0);
+    const double price = itemPrice(n.conceptIndex);
+    r.premob = price;
+    if (m_o.importarA == FiebdcTipoPrecio::Ambos)
+        r.premat = price;
+    check(r.cant, 16, 3, QStringLiteral("la cantidad"), c.code);
+    check(price, 16, 4, QStringLiteral("el precio"), c.code);
+    const size_t index = presup.size();
+    presup.push_back(std::move(r));
+
+    if (m_o.medicionDetallada) {
+        if (const FiebdcLink *l = m_b.linkOf(n)) {
+            int pos = 0;
+            for (const FiebdcMeasurement &m : l->measurements)
+                for (const FiebdcMeasurementLine &line : m.lines) {
+                    MedRow mr;
+                    mr.row = index;
+                    mr.orden = 10 * pos++;
+                    mr.desc = fit(line.comment, 240);
+                    mr.cant = line.unitsOrOne();
+                    mr.dim1 = line.length;
+                    mr.dim2 = line.width;
+                    mr.dim3 = line.height;
+                    check(mr.cant, 12, 3, QStringLiteral("las unidades de la medición"), c.code);
+                    for (const auto &d : {mr.dim1, mr.dim2})
+                        if (d)
+                            check(*d, 12, 3, QStringLiteral("una dimensión de la medición"), c.code);
+                    if (mr.dim3)
+                        check(*mr.dim3, 13, 3, QStringLiteral("una dimensión de la medición"), c.code);
+                    medic.push_back(std::move(mr));
+                }
+        }
+    }
+
+    if (m_o.descompuestos) {
+        int pos = 0;
+        for (const FiebdcLink &l : c.children) {
+            ++pos;
+            DescRow d;
+            d.row = index;
+            d.orden = 10 * pos;
+            d.codigo = fit(l.childCode, 15);
+            d.cant = l.quantity;
+            d.factor = l.factor;
+            if (l.child >= 0) {
+                const FiebdcConcept &child = m_b.concepts[size_t(l.child)];
+                d.tipo = child.decompositionType();
+                d.desclinea = fit(child.summary, 240);
+                d.precio = child.priceStated ? child.price : itemPrice(l.child);
+                if (m_o.importarA == FiebdcTipoPrecio::Ambos)
+                    d.pcost = d.precio;
+            }
+            fitLine(d, c.code);
+            descomp.push_back(std::move(d));
+        }
+    }
+}
+
+// --- Writing -------------------------------------------------------------------------------
+
+// Every row of a table, through a cursor of its own in physical order (no order to keep up
+// while rows go).
+void deleteAll(data::Connection &c, const QString &table)
+{
+    data::Table t(c, table);
+    t.open();
+    data::ControlsGuard controls(t);
+    t.first();
+    while (!t.eof())
+        t.deleteRecord();
+}
+
+bool hasRows(data::Connection &c, const QString &table)
+{
+    data::Table t(c, table);
+    t.open();
+    return !t.isEmpty();
+}
+
+// A budget is certified once a certification has been issued on it (TABCERT) or a quantity
+// has been certified on one of its items (CODCERT).
+QString certifiedBudget(data::Connection &c)
+{
+    data::Table tabCert(c, QStringLiteral("TabCert.dbf"), QStringLiteral("TabCert"));
+    tabCert.open();
+    tabCert.first();
+    if (!tabCert.eof())
+        return tabCert.fieldByName(QStringLiteral("NUMPRE")).asString().trimmed();
+    data::Table codCert(c, QStringLiteral("CODCERT.dbf"), QStringLiteral("Certific"));
+    codCert.open();
+    data::Field &cant = codCert.fieldByName(QStringLiteral("CANTCERT"));
+    for (codCert.first(); !codCert.eof(); codCert.next())
+        if (cant.asFloat() != 0)
+            return codCert.fieldByName(QStringLiteral("NUMPRE")).asString().trimmed();
+    return QString();
+}
+
+void setText(data::Progress *p, const QString &text)
+{
+    if (p)
+        p->setText(text);
+}
+
+} // namespace
+
+// --- Tables ----------------------------------------------------------------------------------
+
+FiebdcImportTables::FiebdcImportTables(data::Connection &dbObra) : m_connection(dbObra)
+{
+    Presup = std::make_unique<data::Table>(dbObra, QStringLiteral("CODPRE.DBF"), QStringLiteral("Presup"));
+    Presup->setIndexFieldNames(kTreeOrder);
+    PresupAux = std::make_unique<data::Table>(dbObra, QStringLiteral("CODPRE.DBF"), QStringLiteral("PresupAux"));
+    PresupAux->setIndexFieldNames(QStringLiteral("NUMPRE;CODIGO"));
+    Medicion = std::make_unique<data::Table>(dbObra, QStringLiteral("MEDIC.DBF"), QStringLiteral("Medicion"));
+    Medicion->setIndexFieldNames(kLineOrder);
+    Medicion->setMasterSource(Presup.get(), QStringLiteral("NOBRA;NUMPRE;MASTER;SUBCAP"));
+    MedicionAux = std::make_unique<data::Table>(dbObra, QStringLiteral("MEDIC.DBF"), QStringLiteral("MedicionAux"));
+    MedicionAux->setIndexFieldNames(kLineOrder);
+    Descompuesto = std::make_unique<data::Table>(dbObra, QStringLiteral("DESCOMP.DBF"), QStringLiteral("Descompuesto"));
+    Descompuesto->setIndexFieldNames(kLineOrder);
+    Conceptos = std::make_unique<data::Table>(dbObra, QStringLiteral("TOTALES.DBF"), QStringLiteral("Conceptos"));
+    ConcDescomp = std::make_unique<data::Table>(dbObra, QStringLiteral("CONCDESCOMP.DBF"), QStringLiteral("ConcDescomp"));
+}
+
+FiebdcImportTables::~FiebdcImportTables()
+{
+    // Details before their master.
+    Medicion.reset();
+}
+
+void FiebdcImportTables::open()
+{
+    for (data::Table *t : {Presup.get(), PresupAux.get(), Medicion.get(), MedicionAux.get(), Descompuesto.get(),
+                           Conceptos.get(), ConcDescomp.get()})
+        t->open();
+}
+
+void FiebdcImportTables::close()
+{
+    for (data::Table *t : {Medicion.get(), Presup.get(), PresupAux.get(), MedicionAux.get(), Descompuesto.get(),
+                           Conceptos.get(), ConcDescomp.get()})
+        t->close();
+}
+
+// --- Rules -----------------------------------------------------------------------------------
+
+QString FiebdcCabecera(const FiebdcBudget &b)
+{
+    return QStringLiteral("PROPIEDAD : ") + b.owner + QStringLiteral(" | VERSION BC3 : ") + b.formatVersion;
+}
+
+double FiebdcBeneficio(const FiebdcBudget &b)
+{
+    return b.parameters.profit.value_or(0);
+}
+
+QString FiebdcNumeroPresupuesto(FiebdcImportTables &t, bool nuevoPresupuesto)
+{
+    data::Table &p = *t.PresupAux;
+    data::CursorGuard guard(p);
+    p.cancelRange();
+    p.setFiltered(false);
+    p.setIndexFieldNames(kTreeOrder);
+    if (p.isEmpty() || !nuevoPresupuesto)
+        return QStringLiteral("0001");
+    p.last();
+    bool ok = false;
+    const int last = p.fieldByName(QStringLiteral("NUMPRE")).asString().trimmed().toInt(&ok);
+    if (!ok)
+        throw data::DataError(QStringLiteral("El último número de presupuesto de la obra («%1») no es un número")
+                                  .arg(p.fieldByName(QStringLiteral("NUMPRE")).asString()));
+    if (last >= 9999)
+        throw data::DataError(QStringLiteral("La obra ya tiene el presupuesto 9999: no se pueden añadir más"));
+    return core::PadZeros(QString::number(last + 1), 4);
+}
+
+FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString &codigoObra, const FiebdcBudget &b,
+                                            const FiebdcImportOptions &options, data::Progress *progress)
+{
+    if (b.root < 0 || b.tree.children.empty())
+        throw data::DataError(QStringLiteral("El fichero no contiene ningún capítulo ni partida que importar"));
+
+    for (data::Table *ds : {t.Presup.get(), t.PresupAux.get(), t.Medicion.get(), t.MedicionAux.get(),
+                            t.Descompuesto.get(), t.Conceptos.get(), t.ConcDescomp.get()})
+        if (!ds->active())
+            ds->open();
+
+    FiebdcImportResult result;
+    result.benind = FiebdcBeneficio(b);
+
+    // Every row is planned and checked before the tables are touched.
+    Planner plan(b, options);
+    plan.plan();
+    result.warnings = b.warnings + plan.warnings;
+    if (plan.fit.replaced() > 0)
+        result.warnings << QStringLiteral("%1 caracteres que las tablas no admiten se han sustituido por «?»")
+                               .arg(plan.fit.replaced());
+
+    if (!options.nuevoPresupuesto) {
+        const QString certified = certifiedBudget(t.connection());
+        if (!certified.isNull())
+            throw data::DataError(QStringLiteral("No se pueden sustituir los presupuestos de la obra porque el "
+                                                 "presupuesto %1 está certificado. Marque «Añadir nuevo "
+                                                 "Presupuesto» para importar el fichero como un presupuesto nuevo.")
+                                      .arg(certified));
+    }
+
+    result.numPre = FiebdcNumeroPresupuesto(t, options.nuevoPresupuesto);
+    if (!options.nuevoPresupuesto) {
+        setText(progress, QStringLiteral("Borrando los presupuestos de la obra..."));
+        data::Connection &c = t.connection();
+        deleteAll(c, QStringLiteral("CODPRE.DBF"));
+        deleteAll(c, QStringLiteral("MEDIC.DBF"));
+        deleteAll(c, QStringLiteral("DESCOMP.DBF"));
+        if (hasRows(c, QStringLiteral("TOTALES.DBF"))) {
+            deleteAll(c, QStringLiteral("TOTALES.DBF"));
+            deleteAll(c, QStringLiteral("CONCDESCOMP.DBF"));
+        }
+        for (data::Table *ds : {t.Presup.get(), t.PresupAux.get(), t.MedicionAux.get(), t.Descompuesto.get(),
+                                t.Conceptos.get(), t.ConcDescomp.get()})
+            ds->refresh();
+    }
+
+    const QString version = (options.version.isNull()
+                                 ? core::FileVersionText(QCoreApplication::applicationFilePath(), 2)
+                                 : options.version)
+                                .left(4);
+    const QString obra = codigoObra.left(8);
+    const QString &numPre = result.numPre;
+    const QDate hoy = (options.ahora.isValid() ? options.ahora : QDateTime::currentDateTime()).date();
+
+    // The tree rows.
+    {
+        data::Table &p = *t.Presup;
+        data::ControlsGuard controls(p);
+        data::Field &fNobra = p[QStringLiteral("NOBRA")], &fNumpre = p[QStringLiteral("NUMPRE")],
+                    &fCap = p[QStringLiteral("CAP")], &fSubcap = p[QStringLiteral("SUBCAP")],
+                    &fNivel = p[QStringLiteral("NIVEL")], &fCodigo = p[QStringLiteral("CODIGO")],
+                    &fMaster = p[QStringLiteral("MASTER")], &fOrden = p[QStringLiteral("ORDEN")],
+                    &fUd = p[QStringLiteral("UD")], &fCant = p[QStringLiteral("CANT")],
+                    &fDenompre = p[QStringLiteral("DENOMPRE")], &fDesc1 = p[QStringLiteral("DESC1")],
+                    &fPremob = p[QStringLiteral("PREMOB")], &fPremat = p[QStringLiteral("PREMAT")],
+                    &fBenind = p[QStringLiteral("BENIND")], &fMedaux = p[QStringLiteral("MEDAUX")],
+                    &fVer = p[QStringLiteral("VER")];
+        if (progress)
+            progress->setMaximum(int(plan.presup.size()));
+        int n = 0;
+        for (const PresupRow &r : plan.presup) {
+            if (progress && (++n & 255) == 0) {
+                progress->setText(QStringLiteral("Creando Estructura de Presupuesto... ") + r.codigo);
+                progress->setPosition(n);
+            }
+            p.append();
+            fNobra.setValue(obra);
+            fNumpre.setValue(numPre);
+            fCap.setValue(r.cap);
+            fSubcap.setValue(r.subcap);
+            fNivel.setValue(r.nivel);
+            fCodigo.setValue(r.codigo);
+            fMaster.setValue(r.master);
+            fOrden.setValue(r.orden);
+            fUd.setValue(r.ud);
+            fCant.setValue(r.cant);
+            fDenompre.setValue(r.denompre);
+            if (!r.desc1.isEmpty())
+                fDesc1.setValue(r.desc1);
+            fPremob.setValue(r.premob);
+            fPremat.setValue(r.premat);
+            fBenind.setValue(result.benind);
+            fMedaux.setValue(0.0);
+            fVer.setValue(version);
+            p.post();
+            if (r.nivel == 9)
+                ++result.items;
+            else if (r.nivel > 0)
+                ++result.chapters;
+        }
+    }
+
+    // Measurement lines.
+    if (!plan.medic.empty()) {
+        setText(progress, QStringLiteral("Importando Mediciones de Presupuesto..."));
+        data::Table &m = *t.MedicionAux;
+        data::ControlsGuard controls(m);
+        data::Field &fNpre = m[QStringLiteral("NPRE")], &fNumpre = m[QStringLiteral("NUMPRE")],
+                    &fCap = m[QStringLiteral("CAP")], &fSubcap = m[QStringLiteral("SUBCAP")],
+                    &fMaster = m[QStringLiteral("MASTER")], &fOrden = m[QStringLiteral("ORDEN")],
+                    &fDesc = m[QStringLiteral("DESC")], &fCant = m[QStringLiteral("CANT")],
+                    &fDim1 = m[QStringLiteral("DIM1")], &fDim2 = m[QStringLiteral("DIM2")],
+                    &fDim3 = m[QStringLiteral("DIM3")], &fFormula = m[QStringLiteral("FORMULA")];
+        const auto opt = [](const std::optional<double> &d) { return d ? QVariant(*d) : QVariant(); };
+        for (const MedRow &r : plan.medic) {
+            const PresupRow &item = plan.presup[r.row];
+            m.append();
+            fNpre.setValue(obra);
+            fNumpre.setValue(numPre);
+            fCap.setValue(item.cap);
+            fSubcap.setValue(item.subcap);
+            fMaster.setValue(item.master);
+            fOrden.setValue(r.orden);
+            fDesc.setValue(r.desc);
+            fCant.setValue(r.cant);
+            fDim1.setValue(opt(r.dim1));
+            fDim2.setValue(opt(r.dim2));
+            fDim3.setValue(opt(r.dim3));
+            fFormula.setValue(QString());
+            m.post();
+            ++result.measurementLines;
+        }
+    }
+
+    // Decomposition lines of the items.
+    if (!plan.descomp.empty()) {
+        setText(progress, QStringLiteral("Importando Precios Descompuestos de Presupuesto..."));
+        data::Table &d = *t.Descompuesto;
+        data::ControlsGuard controls(d);
+        data::Field &fNpre = d[QStringLiteral("NPRE")], &fNumpre = d[QStringLiteral("NUMPRE")],
+                    &fCap = d[QStringLiteral("CAP")], &fSubcap = d[QStringLiteral("SUBCAP")],
+                    &fMaster = d[QStringLiteral("MASTER")], &fOrden = d[QStringLiteral("ORDEN")],
+                    &fTipo = d[QStringLiteral("TIPO")], &fCodigo = d[QStringLiteral("CODIGO")],
+                    &fDesclinea = d[QStringLiteral("DESCLINEA")], &fCant = d[QStringLiteral("CANT")],
+                    &fFactor = d[QStringLiteral("FACTOR")], &fPrecio = d[QStringLiteral("PRECIO")],
+                    &fPcost = d[QStringLiteral("PCOST")], &fData = d[QStringLiteral("DATA")];
+        for (const DescRow &r : plan.descomp) {
+            const PresupRow &item = plan.presup[r.row];
+            d.append();
+            fNpre.setValue(obra);
+            fNumpre.setValue(numPre);
+            fCap.setValue(item.cap);
+            fSubcap.setValue(item.subcap);
+            fMaster.setValue(item.master);
+            fOrden.setValue(r.orden);
+            fTipo.setValue(r.tipo);
+            fCodigo.setValue(r.codigo);
+            fDesclinea.setValue(r.desclinea);
+            fCant.setValue(r.cant);
+            fFactor.setValue(r.factor);
+            fPrecio.setValue(r.precio);
+            fPcost.setValue(r.pcost);
+            fData.setValue(hoy);
+            d.post();
+            ++result.decompositionLines;
+        }
+    }
+    return result;
+}
+
+FiebdcImportResult ImportaFicheroFIEBDC(FiebdcImportTables &t, const QString &codigoObra, const QString &fileName,
+                                        const FiebdcImportOptions &options, data::Progress *progress)
+{
+    const FiebdcBudget b = FiebdcReader::ReadFile(fileName, progress);
+    return ImportaPresupuestoFIEBDC(t, codigoObra, b, options, progress);
+}
+
+} // namespace works
