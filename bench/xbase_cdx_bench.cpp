@@ -149,7 +149,9 @@ void BM_ReindexBig5Tags(benchmark::State &state)
         t.index->reindex();
     state.SetItemsProcessed(state.iterations() * int64_t(t.table->recordCount()) * 5);
 }
-BENCHMARK(BM_ReindexBig5Tags)->Unit(benchmark::kMillisecond);
+// The keys of each tag are computed and sorted on threads of their own: the CPU column
+// counts every thread of the process, the time column is the wall clock.
+BENCHMARK(BM_ReindexBig5Tags)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_ReindexSortedArray5(benchmark::State &state)
 {

@@ -101,7 +101,7 @@ size_t lowerIndex(const CdxNode &n, size_t kl, std::string_view key, uint32_t re
 // A leaf key is stored without its trailing pad bytes and without the bytes it shares with
 // the key before it. Counted eight bytes at a time: every change of a leaf page encodes it
 // again, so this runs for every key of every page written.
-size_t trailCount(const char *k, size_t kl, uint8_t pad)
+[[gnu::always_inline]] inline size_t trailCount(const char *k, size_t kl, uint8_t pad)
 {
     const uint64_t padWord = 0x0101010101010101ull * pad;
     size_t trail = 0;
@@ -121,7 +121,7 @@ size_t trailCount(const char *k, size_t kl, uint8_t pad)
     return trail;
 }
 
-size_t sharedCount(const char *k, const char *prev, size_t lim)
+[[gnu::always_inline]] inline size_t sharedCount(const char *k, const char *prev, size_t lim)
 {
     size_t dup = 0;
     while (dup + 8 <= lim) {
@@ -141,7 +141,7 @@ size_t sharedCount(const char *k, const char *prev, size_t lim)
     return dup;
 }
 
-void compressionCounts(const char *k, const char *prev, size_t kl, uint8_t pad, size_t &trail, size_t &dup)
+[[gnu::always_inline]] inline void compressionCounts(const char *k, const char *prev, size_t kl, uint8_t pad, size_t &trail, size_t &dup)
 {
     trail = trailCount(k, kl, pad);
     dup = prev ? sharedCount(k, prev, kl - trail) : 0;
@@ -588,7 +588,7 @@ bool CdxFile::encode(const CdxNode &n, uint8_t *p) const
 {
     const size_t kl = n.kl;
     const uint8_t pad = n.pad;
-    std::memset(p, 0, kCdxPageSize);
+    std::memset(p, 0, n.leaf() ? 24 : kCdxPageSize); // a leaf's free gap is cleared below
     put16(p, n.attr);
     put16(p + 2, uint16_t(n.count()));
     put32(p + 4, n.left);
@@ -621,11 +621,19 @@ bool CdxFile::encode(const CdxNode &n, uint8_t *p) const
         std::memcpy(p + keyPos, k + dup, stored);
         uint64_t v = uint64_t(n.recnos[i]) | (uint64_t(dup) << l.recBits) | (uint64_t(trail) << (l.recBits + l.dupBits));
         uint8_t *e = p + 24 + i * l.bytes;
-        for (int b = 0; b < l.bytes; ++b)
-            e[b] = uint8_t(v >> (8 * b));
+        if (e + 8 <= p + keyPos) {
+            // One store; the bytes past this entry belong to the next entry or the gap.
+            const uint64_t le = std::endian::native == std::endian::little ? v : __builtin_bswap64(v);
+            std::memcpy(e, &le, 8);
+        } else {
+            for (int b = 0; b < l.bytes; ++b)
+                e[b] = uint8_t(v >> (8 * b));
+        }
         prev = k;
     }
-    put16(p + 12, uint16_t(keyPos - (24 + n.count() * l.bytes)));
+    const size_t entriesEnd = 24 + n.count() * l.bytes;
+    std::memset(p + entriesEnd, 0, keyPos - entriesEnd);
+    put16(p + 12, uint16_t(keyPos - entriesEnd));
     put32(p + 14, l.recBits >= 32 ? 0xffffffffu : ((1u << l.recBits) - 1));
     p[18] = uint8_t((1u << l.dupBits) - 1);
     p[19] = uint8_t((1u << l.trailBits) - 1);
