@@ -160,6 +160,35 @@ TEST(IndexSharing, AReaderSeesAnotherProcessWritesThroughItsCachedPages)
     checkTags(*reader.table, *reader.index);
 }
 
+TEST(IndexSharing, AnIndexGrowingFarPastItsFirstSizeStaysWholeForAnotherHandle)
+{
+    // Shared writers change index pages in place through a mapping of the file and extend
+    // it with plain writes; the mapping is made again as the file grows. Another handle,
+    // reading with its own cache, must find every key after each stage of growth.
+    TempDir dir;
+    std::string path = makeTable(dir.path);
+    IndexedTable writer = openIndexed(path, {});
+    IndexedTable reader = openIndexed(path, {});
+    CdxCursor byName = reader.index->cursor("NOMBRE");
+    std::mt19937 rng(5);
+    std::vector<uint8_t> rec;
+    const uint64_t startSize = fs::file_size(dir.path / "Comun.cdx");
+    for (int stage = 0; stage < 6; ++stage) {
+        for (int i = 0; i < 4000; ++i) {
+            rec = writer.table->blankRecord();
+            writer.table->setValue(rec.data(), "QUIEN", Value::fromString("W"));
+            writer.table->setValue(rec.data(), "NUM", Value::fromInt(stage * 4000 + i));
+            writer.table->setValue(rec.data(), "NOMBRE", Value::fromString("N" + std::to_string(rng() % 100000)));
+            writer.table->setValue(rec.data(), "IMPORTE", Value::fromDouble(double(rng() % 1000000) / 100));
+            writer.table->append(rec.data());
+        }
+        ASSERT_TRUE(byName.first());
+        EXPECT_EQ(byName.keyCount(), uint64_t((stage + 1) * 4000));
+        checkTags(*reader.table, *reader.index);
+    }
+    EXPECT_GT(fs::file_size(dir.path / "Comun.cdx"), startSize + (600u << 10)); // past the first mapping more than once
+}
+
 TEST(IndexSharing, ProcessKilledMidWriteLeavesATableThatOpensAndReindexRestores)
 {
     TempDir dir;
