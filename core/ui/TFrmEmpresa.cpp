@@ -44,7 +44,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTabWidget>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -182,6 +184,12 @@ TFrmEmpresa::TFrmEmpresa(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent), m
         SeleccionaPagina(0);
         RazonSocial->setFocus();
     };
+
+    // Esc closes the window from any of its controls (the pending edit is offered first, as
+    // with the close box), before a control can take the key for itself.
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(esc, &QShortcut::activated, this, [this] { close(); });
 
     FormCreate();
 }
@@ -584,6 +592,12 @@ QWidget *TFrmEmpresa::buildInformes()
     InformesGrid->SetDataSource(m_dm.InfControl);
     InformesGrid->SetDesignColumns({GridColumn(QStringLiteral("NOMBRE"), 35), GridColumn(QStringLiteral("INFORME"), 255)});
     v->addWidget(InformesGrid, 1);
+    InformesGrid->Model()->CellColors = [](data::Field &f, GridCellStyle &style) {
+        if (f.fieldName() == QLatin1String("INFORME")) {
+            style.background = QToolTip::palette().color(QPalette::ToolTipBase);
+            style.foreground = Qt::black;
+        }
+    };
     InformesMenu = new QMenu(InformesGrid);
     IrDisenoAc = InformesMenu->addAction(QStringLiteral("Ir al diseño del informe..."));
     IrDisenoAc->setEnabled(bool(DisenoInforme));

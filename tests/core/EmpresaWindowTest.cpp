@@ -317,4 +317,24 @@ TEST_F(EmpresaWindow, IdentityChecksWriteOnlyWhatChanged)
     EXPECT_EQ(answers.entries().size(), asked);
 }
 
+TEST_F(EmpresaWindow, EscOffersThePendingEditAndCancelKeepsTheWindow)
+{
+    addCompany("001", "Ribera", false);
+    TFrmEmpresa *w = open();
+    w->NombreEdt->setFocus();
+    QTest::keyClicks(w->NombreEdt, QStringLiteral("Nuevo nombre"));
+
+    answers.answer(data::Answer::Cancel);
+    QTest::keyClick(w->NombreEdt, Qt::Key_Escape);
+    EXPECT_EQ(answers.texts().value(0), "Configuracion\n¿ Desea Guardar los cambios ?");
+    EXPECT_FALSE(FrmEmpresa.isNull());
+    EXPECT_TRUE(dm->Configuracion->editing());
+
+    answers.answer(data::Answer::Yes);
+    QTest::keyClick(w->NombreEdt, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(FrmEmpresa.isNull());
+    EXPECT_EQ(stored("001", "NOMBRE"), "Nuevo nombre");
+}
+
 } // namespace
