@@ -954,7 +954,10 @@ void TFrmEmpresa::IrDisenoInformeClick()
 {
     if (!DisenoInforme || m_dm.InfControl->isEmpty())
         return;
-    const QString file = m_dm.InfControl->fieldByName(QStringLiteral("INFORME")).asString().trimmed();
+    // The catalogue keeps bare file names; a stored folder part is dropped so that the template
+    // always comes from the reports folder.
+    QString file = m_dm.InfControl->fieldByName(QStringLiteral("INFORME")).asString().trimmed();
+    file = QFileInfo(QString(file).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
     if (file.isEmpty())
         return;
     run([this, file] { DisenoInforme(core::AddBackslash(m_dm.CarpetaInformes) + file); });

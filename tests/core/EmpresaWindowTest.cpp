@@ -56,6 +56,7 @@ protected:
         dm.reset();
         TFrmEmpresa::AbrirUrl = savedOpen;
         TFrmEmpresa::ElegirFichero = savedFile;
+        TFrmEmpresa::DisenoInforme = nullptr;
     }
 
     void addCompany(const QString &numero, const QString &razon, bool desact)
@@ -205,6 +206,8 @@ TEST_F(EmpresaWindow, ReportLinksTakeTheChosenTypeTemplateAndCompany)
 {
     addCompany("001", "Ribera", false);
     addCompany("002", "Norte", false);
+    QStringList designed;
+    TFrmEmpresa::DisenoInforme = [&designed](const QString &path) { designed << path; };
     TFrmEmpresa *w = open();
     EXPECT_EQ(w->TipoInforme->itemText(0), "Base de Precios");
     EXPECT_TRUE(w->SelEmpresaPnl->isHidden());
@@ -236,6 +239,16 @@ TEST_F(EmpresaWindow, ReportLinksTakeTheChosenTypeTemplateAndCompany)
     w->SeleccionaTipoInforme(9);
     EXPECT_EQ(inf.recordCount(), 1);
     EXPECT_EQ(w->EmpresaCombo->currentText(), "Norte");
+
+    // The designer gets the template from the reports folder, whatever folder a row names.
+    ASSERT_TRUE(w->IrDisenoAc->isEnabled());
+    w->IrDisenoInformeClick();
+    inf.edit();
+    inf["INFORME"].setAsString("..\\..\\otros\\Ficha.frf");
+    inf.post();
+    w->IrDisenoInformeClick();
+    const QString folder = dm->CarpetaInformes.endsWith('/') ? dm->CarpetaInformes : dm->CarpetaInformes + '/';
+    EXPECT_EQ(designed, (QStringList{folder + "Ficha completa.frf", folder + "Ficha.frf"}));
 }
 
 TEST_F(EmpresaWindow, MailWebAndDocumentsReachTheDesktopOnlyAsCheckedLinks)
