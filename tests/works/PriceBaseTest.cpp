@@ -280,6 +280,54 @@ TEST_F(PriceBase, ItemNumbers)
     }
 }
 
+TEST_F(PriceBase, TheInsertBeforeMarkServesOneInsertionEvenWhenItIsAbandoned)
+{
+    addChapter("01");
+    storeItem("01", 100, "A");
+    storeItem("01", 200, "B");
+    goToItem("B");
+    items->setTag(1);
+    items->append();
+    items->cancel();
+    EXPECT_EQ(items->tag(), 0);
+    goToItem("B");
+    addItem("N");
+    EXPECT_EQ(itemNumbers("01"), QStringList({"A=100", "B=200", "N=300"}));
+
+    addLine(1, 1, 1, 1, "primera");
+    lines->setTag(1);
+    lines->append();
+    lines->cancel();
+    EXPECT_EQ(lines->tag(), 0);
+    addLine(1, 1, 1, 1, "segunda");
+    EXPECT_EQ(lineItems(), QStringList({"primera=300", "segunda=300"}));
+}
+
+TEST_F(PriceBase, ComputedColumnsOfTheRowsAGridPaints)
+{
+    addChapter("01");
+    addItem("A");
+    addItem("B");
+    addLine(1, 1, 4, 2, "b1");
+    addItem("C");
+    items->edit();
+    items->fieldByName("PREMOB").setAsFloat(10);
+    items->fieldByName("MEDAUX").setAsFloat(5);
+    items->post();
+    goToItem("A");
+
+    const data::Field &pos = items->fieldByName("POS");
+    const data::Field &lDescomp = items->fieldByName("lDescomp");
+    const data::Field &total = items->fieldByName("TOTPREU");
+    QStringList painted;
+    for (int row = 0; row < items->recordCount(); ++row)
+        painted << QString("%1 %2 %3").arg(items->valueAt(row, pos).toInt()).arg(items->valueAt(row, lDescomp).toBool()).arg(
+                       items->valueAt(row, total).toDouble());
+    EXPECT_EQ(painted, QStringList({"1 0 0", "2 1 4", "3 0 10.5"}));
+    EXPECT_EQ(items->fieldByName("CODIGO").asString(), "A");
+    EXPECT_EQ(items->fieldByName("POS").asInteger(), 1);
+}
+
 TEST_F(PriceBase, RenumberingAChapterTakesTheItemsLinesAlong)
 {
     addChapter("01");
