@@ -226,10 +226,9 @@ private:
     void rellenaDescompuesto(data::Dataset &lineas);
     bool presupuestoCertificado(const QString &numPre);
     bool soloUnPrecio() const;
-    // A cursor of the module's own on DESCOMP.DBF for the sums of the post rules, so that they
-    // never move or cancel the line views other rules are working with.
-    data::Table &lecturaLineas();
-    std::unique_ptr<data::Table> m_lecturaLineas;
+    // A cursor of its own on DESCOMP.DBF for the sums of the post rules, so that they never
+    // move or cancel the line views other rules are working with.
+    std::unique_ptr<data::Table> lecturaLineas();
     FilaAnterior m_anterior;
 public:
     // --- end of budget tree, items, posting and recalculation ---

@@ -69,17 +69,14 @@ void preparaEspejo(data::Table &t)
 
 } // namespace
 
-data::Table &TDMObra::lecturaLineas()
+std::unique_ptr<data::Table> TDMObra::lecturaLineas()
 {
-    if (m_lecturaLineas && m_lecturaLineas->connection() == DBObra.get() && m_lecturaLineas->active() &&
-        m_lecturaLineas->store() == DescompuestoAux->store()) {
-        m_lecturaLineas->setFiltered(false);
-        return *m_lecturaLineas;
-    }
-    m_lecturaLineas = std::make_unique<data::Table>(*DBObra, QStringLiteral("DESCOMP.dbf"), QStringLiteral("DescompuestoAux"));
-    m_lecturaLineas->setIndexFieldNames(kLineas);
-    m_lecturaLineas->open();
-    return *m_lecturaLineas;
+    // Opened for one sum and closed after it, so that the module never holds the table when
+    // it gives its tables back (a reindex opens them exclusively).
+    auto t = std::make_unique<data::Table>(*DBObra, QStringLiteral("DESCOMP.dbf"), QStringLiteral("DescompuestoAux"));
+    t->setIndexFieldNames(kLineas);
+    t->open();
+    return t;
 }
 
 // --- Before and after a post --------------------------------------------------------------------
@@ -95,7 +92,8 @@ void TDMObra::PresupBeforePost(data::Dataset &ds)
 
     // Amounts by resource type from the item's decomposition lines.
     {
-        data::Table &lines = lecturaLineas();
+        const std::unique_ptr<data::Table> cursor = lecturaLineas();
+        data::Table &lines = *cursor;
         lines.setRange(claveLineas(ds));
         if (lines.isEmpty()) {
             set(ds, "TOTOTROS", f(ds, "PREMOB"));
@@ -196,7 +194,8 @@ void TDMObra::PresupAfterPost(data::Dataset &ds)
     if (NivelPost == 9 && anterior.existe && anterior.cant != f(ds, "CANT") && soloUnPrecio()) {
         // With one price per resource the code list counts the item's quantity in.
         QSet<QString> codigos;
-        data::Table &lines = lecturaLineas();
+        const std::unique_ptr<data::Table> cursor = lecturaLineas();
+        data::Table &lines = *cursor;
         lines.setRange(claveLineas(ds));
         for (lines.first(); !lines.eof(); lines.next())
             if (!s(lines, "CODIGO").isEmpty())
@@ -389,8 +388,8 @@ void TDMObra::RecalculaCantidadTotales(const QString &numPre, const QString &cod
     }
     double cant = 0;
     {
-        data::Table &l = lecturaLineas();
-        l.cancelRange();
+        const std::unique_ptr<data::Table> cursor = lecturaLineas();
+        data::Table &l = *cursor;
         l.setFilter(filtroYCampos({{"NUMPRE", numPre}, {"CODIGO", codigo}}));
         l.setFiltered(true);
         for (l.first(); !l.eof(); l.next()) {
@@ -400,7 +399,6 @@ void TDMObra::RecalculaCantidadTotales(const QString &numPre, const QString &cod
                 q *= cantidades.value(s(l, "MASTER") + QLatin1Char('\x1f') + s(l, "SUBCAP"), 0);
             cant += q;
         }
-        l.setFiltered(false);
     }
     data::Table &t = *Totales;
     data::CursorGuard keep(t);

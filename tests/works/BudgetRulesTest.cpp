@@ -3,6 +3,7 @@
 
 #include "BudgetRulesSupport.h"
 
+#include "data/MemTable.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -488,4 +489,59 @@ TEST(BudgetRules, PriceTypedOverADecompositionAsksFirst)
     EXPECT_EQ(o.cuenta(*o.dm->DescompuestoAux, "NUMPRE", {"0001"}), 0);
     p.post();
     EXPECT_DOUBLE_EQ(num(p, "TOTOTROS"), 12);
+}
+
+TEST(BudgetRules, TypedCodeFromThePriceBaseWinsAndBringsItsDecomposition)
+{
+    Obra o(false);
+    o.fila("0001", 9, "01", "A", 10, "0001", 1, 3);
+    data::Table &t = *o.dm->Totales;
+    t.append();
+    t.fieldByName("NUMPRE").setAsString("0001");
+    t.fieldByName("CODIGO").setAsString("E02");
+    t.fieldByName("PRECIO").setAsFloat(8.5);
+    t.post();
+
+    data::MemTable partidas("Partidas"), base("DBPartidas"), lineas("DBDescomp");
+    partidas.addField("CODIGO", xbase::FieldType::Character, 15);
+    partidas.addField("CAP", xbase::FieldType::Character, 3);
+    partidas.createTable();
+    base.createFrom(*o.dm->PresupAux);
+    lineas.createFrom(*o.dm->DescompuestoAux);
+    for (data::Dataset *ds : {static_cast<data::Dataset *>(&partidas), static_cast<data::Dataset *>(&base),
+                              static_cast<data::Dataset *>(&lineas)})
+        ds->open();
+    partidas.append();
+    partidas["CODIGO"].setAsString("E02");
+    partidas["CAP"].setAsString("E");
+    partidas.post();
+    base.append();
+    base["CODIGO"].setAsString("E02");
+    base["DENOMPRE"].setAsString("Excavación a máquina");
+    base["DESC1"].setAsString("Texto largo");
+    base["PREMOB"].setAsFloat(9.75);
+    base["PREMAT"].setAsFloat(7);
+    base["MEDAUX"].setAsFloat(2);
+    base.post();
+    lineas.append();
+    lineas["CODIGO"].setAsString("MO001");
+    lineas["TIPO"].setAsString("0");
+    lineas["CANT"].setAsFloat(0.5);
+    lineas["PRECIO"].setAsFloat(19.5);
+    lineas.post();
+    o.dm->BasePrecios = {&partidas, nullptr, &base, &lineas, true, true};
+
+    data::Table &p = *o.dm->Presup;
+    p.refresh();
+    p.first();
+    p.edit();
+    p.fieldByName("CODIGO").setAsString("E02");
+    EXPECT_EQ(str(p, "DENOMPRE"), "Excavación a máquina");
+    EXPECT_EQ(str(p, "DESC1"), "Texto largo");
+    EXPECT_DOUBLE_EQ(num(p, "PREMOB"), 9.75);
+    EXPECT_DOUBLE_EQ(num(p, "MEDAUX"), 2);
+    EXPECT_EQ(p.fieldByName("PREMOB").tag(), 0);
+    p.post();
+    EXPECT_DOUBLE_EQ(num(p, "PREMOB"), 9.75);
+    EXPECT_EQ(o.cuenta(*o.dm->DescompuestoAux, "NUMPRE;CODIGO", {"0001", "MO001"}), 1);
 }
