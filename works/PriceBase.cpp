@@ -140,6 +140,10 @@ void PriceBaseRules::DBCapitulosCAPSetText(data::Field &field, const QString &ty
         if (t.size() > 2)
             refuse(QStringLiteral("El número de capítulo tiene como máximo dos cifras (de 01 a 99)."));
         const QString cap = core::PadZeros(t, 2);
+        // The row's own number typed again (a grid writing back every cell) is no change:
+        // it must not throw away what was typed in the other columns.
+        if (ds.state() == data::DatasetState::Edit && field.asString() == cap)
+            return;
         data::Table &aux = *m_dm.DBCapitulosAux;
         ensureOrder(aux, kCap);
         aux.refresh();

@@ -190,6 +190,14 @@ TEST_F(PriceBase, ChapterNumbersAreTwoDigitsAndTypingAnExistingOneMovesThere)
     chapters->post();
     EXPECT_EQ(chapterNumbers(), QStringList({"01", "03", "04", "07"}));
 
+    // Its own number typed again changes nothing.
+    ASSERT_TRUE(chapters->locate("CAP", {"03"}));
+    chapters->edit();
+    chapters->fieldByName("DESCAP").setAsString("Estructuras y forjados");
+    chapters->fieldByName("CAP").setAsString("3");
+    chapters->post();
+    EXPECT_EQ(chapters->fieldByName("DESCAP").asString(), "Estructuras y forjados");
+
     // So does a blank number: renumbering the chapter would strand its items.
     ASSERT_TRUE(chapters->locate("CAP", {"03"}));
     chapters->edit();
