@@ -375,3 +375,43 @@ TEST(BudgetDeletion, OtherViewsTakeTheMirrorAlong)
     EXPECT_FALSE(espejo(o, {"0001", "01", 9, 10.0}));
     EXPECT_EQ(o.cuenta(*o.dm->DescompuestoAux, "NUMPRE", {"0001"}), 0);
 }
+
+TEST(BudgetDeletion, BudgetRootTakesTheWholeBudget)
+{
+    Obra o(false);
+    o.fila("0001", 0, "00", "00", 0);
+    o.fila("0001", 1, "00", "01", 1);
+    o.fila("0001", 2, "01", "01.001", 10);
+    o.fila("0001", 9, "01.001", "A", 10, "0001");
+    o.fila("0002", 0, "00", "00", 0);
+    o.fila("0002", 9, "01", "B", 10, "0001");
+    o.enPresup("0001", "00");
+    o.prompt.answer(data::Answer::Yes);
+    o.dm->Presup->deleteRecord();
+    EXPECT_EQ(o.prompt.texts(), QStringList{"¿ Desea eliminar el capítulo seleccionado ?"});
+    EXPECT_EQ(o.cuenta(*o.dm->PresupCalculs, "NUMPRE", {"0001"}), 0);
+    EXPECT_EQ(o.cuenta(*o.dm->PresupCalculs, "NUMPRE", {"0002"}), 2);
+}
+
+TEST(BudgetPosting, InsertionRemembersTheCurrentRow)
+{
+    Obra o(false);
+    o.fila("0001", 9, "01", "A", 30, "0003");
+    o.fila("0001", 1, "00", "07", 70);
+    data::Table &p = *o.dm->Presup;
+    p.refresh();
+    ASSERT_TRUE(p.locate("CODIGO", {"A"}));
+    p.append();
+    EXPECT_EQ(o.dm->PresupNodo, "0001");
+    EXPECT_EQ(o.dm->CapReferencia, "01");
+    EXPECT_EQ(o.dm->SubcapReferencia, "0003");
+    EXPECT_DOUBLE_EQ(o.dm->OrdenReferencia, 30);
+    p.cancel();
+    // The bulk mark remembers nothing.
+    ASSERT_TRUE(p.locate("CODIGO", {"07"}));
+    p.setTag(2);
+    p.append();
+    p.cancel();
+    p.setTag(0);
+    EXPECT_DOUBLE_EQ(o.dm->OrdenReferencia, 30);
+}
