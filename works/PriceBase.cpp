@@ -120,10 +120,16 @@ QString PriceBaseRules::nextChapterNumber()
     data::Table &aux = *m_dm.DBCapitulosAux;
     ensureOrder(aux, kCap);
     aux.refresh();
-    if (aux.isEmpty())
-        return QStringLiteral("01");
-    aux.last();
-    const int next = text(aux, kCap).toInt() + 1;
+    // The highest numbered chapter; a chapter whose code is not a number (older data) is
+    // skipped rather than read as 0, which would give "01" again.
+    int highest = 0;
+    for (aux.first(); !aux.eof(); aux.next()) {
+        bool ok = false;
+        const int n = text(aux, kCap).toInt(&ok);
+        if (ok && n > highest)
+            highest = n;
+    }
+    const int next = highest + 1;
     // The number is two characters wide: "100" would not fit, and cutting it would reuse
     // an existing chapter.
     if (next > 99)
