@@ -10,8 +10,12 @@
 #include "core/ui/ExceptionWatcher.h"
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmMainStartUp.h"
+#include "core/ui/TFrmReindexa.h"
 #include "reports/TDMInformes.h"
 #include "widgets/WindowPrompt.h"
+#include "works/OpenWorks.h"
+#include "works/OpenWorksWiring.h"
+#include "works/ui/MainWindowWiring.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -75,6 +79,10 @@ int main(int argc, char *argv[])
         return std::make_unique<TDMInformes>(general);
     };
 
+    // The subsystems above the core tie themselves to the general module and the main window.
+    options.wireGeneral = [](TDMGeneral &general) { works::EnlazaDMGeneral(general); };
+    options.wireMainWindow = [](TFrmMain &main, TDMGeneral &general) { works::EnlazaVentanaPrincipal(main, general); };
+
     StartUpSession session;
     try {
         session = StartUp(options);
@@ -86,6 +94,10 @@ int main(int argc, char *argv[])
         return session.exitCode;
     if (session.terminateRequested)
         return 0;   // the updater runs; this program ends as its loop would start
+    // Opening a works frees the reports module; the next print makes it again for that works.
+    works::openWorksContext().modulo.liberaInformes = [&session] { session.reports.reset(); };
+    // The reindex commands let go of the reports module's tables around a rebuild.
+    TablasInformesHook = [] { return DMInformes ? DMInformes->TableDatasets() : std::vector<data::Table *>(); };
     mainWindow = session.main.get();
     QObject::connect(session.main.get(), &QObject::destroyed, &app, &QApplication::quit);
     app.setQuitOnLastWindowClosed(true);

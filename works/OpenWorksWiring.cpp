@@ -1,6 +1,7 @@
 #include "works/OpenWorksWiring.h"
 
 #include "core/TDMGeneral.h"
+#include "core/TDMGeneralModules.h"
 #include "works/OpenWorks.h"
 #include "works/WorksRegister.h"
 
@@ -44,6 +45,11 @@ void EnlazaDMGeneral(TDMGeneral &dm)
     ctx.modulo.personalAux = dm.PersonalAux;
     ctx.modulo.materialesAux = dm.MaterialesAux;
     ctx.modulo.proveedoresAux = dm.ProveedoresAux;
+    // The program frees the reports module itself (it owns it): ctx.modulo.liberaInformes.
+    ctx.abreTablasInformes = [] {
+        if (core::ReportsDataModule *r = core::reportsModule())
+            r->OpenTables();
+    };
     SetOpenWorksContext(ctx);
 }
 

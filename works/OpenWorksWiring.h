@@ -10,7 +10,9 @@ namespace works {
 
 // Closes Obras, ObrasAux and DenomObras, orders them by the NUMP tag, declares the register's
 // calculated fields, wires ObrasNewRecord and the calculated-field rules, opens them again,
-// and sets the context every works opener uses (SetOpenWorksContext).
+// and sets the context every works opener uses (SetOpenWorksContext), with the opening of the
+// reports module's tables. Freeing the reports module is its owner's: the program sets
+// openWorksContext().modulo.liberaInformes.
 void EnlazaDMGeneral(TDMGeneral &dm);
 
 } // namespace works

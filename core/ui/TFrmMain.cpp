@@ -10,7 +10,10 @@
 #include "core/ui/NavigationBar.h"
 #include "core/ui/TFrmAcerca.h"
 #include "core/ui/TFrmConfigTapiz.h"
+#include "core/ui/TFrmComprobarIntegridad.h"
+#include "core/ui/TFrmEnviaObra.h"
 #include "core/ui/TFrmNotasVersion.h"
+#include "core/ui/TFrmReindexa.h"
 #include "core/ui/TFrmSMICalc.h"
 #include "core/ui/TMDIWallpaper.h"
 #include "core/ui/TMdiChild.h"
@@ -82,6 +85,13 @@ TFrmMain::TFrmMain(TDMGeneral &dm, QWidget *parent) : QMainWindow(parent), m_dm(
 
 TFrmMain::~TFrmMain()
 {
+    // The child windows go while the window they report to is still whole (a navigator
+    // that closes writes on the status bar). A child may take others with it.
+    QList<QPointer<QMdiSubWindow>> subs;
+    for (QMdiSubWindow *sub : MdiArea->subWindowList())
+        subs << sub;
+    for (const QPointer<QMdiSubWindow> &sub : subs)
+        delete sub.data();
     if (FrmMain == this)
         FrmMain = nullptr;
 }
@@ -119,7 +129,10 @@ QAction *TFrmMain::command(const QString &id, const QString &caption, const QStr
     QAction *a = Acciones->Add(def);
     m_handlerSlots.insert(id, slot);
     Acciones->SetEnabledByState(id, ready);
-    addAction(a);   // shortcuts work while the window is active, whatever shows the action
+    // Shortcuts work while the window is active, whatever shows the action; a command of
+    // another window (its scope) answers its key only there.
+    if (scope.isEmpty())
+        addAction(a);
     return a;
 }
 
@@ -130,6 +143,18 @@ void TFrmMain::EnableCommand(const QString &id, std::function<void()> handler)
         return;
     **it = std::move(handler);
     Acciones->SetEnabledByState(id, **it != nullptr);
+}
+
+int TFrmMain::CommandTag(const QString &id) const
+{
+    QAction *a = Acciones->Find(id);
+    return a ? a->data().toInt() : 0;
+}
+
+void TFrmMain::SetCommandTag(const QString &id, int tag)
+{
+    if (QAction *a = Acciones->Find(id))
+        a->setData(tag);
 }
 
 void TFrmMain::buildGeneralActions()
@@ -202,6 +227,12 @@ void TFrmMain::buildMenuBar()
         {QStringLiteral("ForzarSalida"), [] { ::_exit(0); }},
         {QStringLiteral("NotasVersion"), [this] { Notasalaversin1Click(); }},
         {QStringLiteral("Acercade"), [this] { Acercade1Click(); }},
+        {QStringLiteral("ComprobarIntegridad"), [this] { ComprobarIntegridad1Click(); }},
+        {QStringLiteral("EnviarObra"), [this] { EnviarObraaSoporte1Click(); }},
+        {QStringLiteral("CerrarObraAbierta"), [this] { Acciones->Trigger(QStringLiteral("AcTancaFinestra")); }},
+        {QStringLiteral("ReindexarObraEnCurso"), [this] { Reindexacin1Click(); }},
+        {QStringLiteral("ReindexarTodasLasObras"), [this] { ReindexarTodaslasobras1Click(); }},
+        {QStringLiteral("ReindexarFicherosComunes"), [this] { ReindexarFicherosComunes1Click(); }},
     };
     // The works explorer keeps Ctrl+F4; the warehouse drop-down's "Devolución de Obras"
     // gives it up (one key cannot run two commands of one window).
@@ -549,6 +580,7 @@ void TFrmMain::ActivaMenus()
     for (const char *name : {"Imprimir1", "Certificaciones3", "ReindexarlaobraenCurso1"})
         if (QAction *a = ClassicItem(QLatin1String(name)))
             a->setEnabled(open);
+    Acciones->SetEnabledByState(QStringLiteral("ReindexarObraEnCurso"), open);
 }
 
 void TFrmMain::ActivaSoloAlmacen()
@@ -690,6 +722,42 @@ void TFrmMain::Barrade1Click(int tag)
     QAction *a = Acciones->Find(QLatin1String(kIds[tag]));
     // The action toggles its own check mark when it comes from a menu; the bar follows it.
     bars[tag]->setVisible(a->isChecked());
+}
+
+void TFrmMain::ComprobarIntegridad1Click()
+{
+    std::vector<data::Dataset *> datasets;
+    for (data::Table *t : m_dm.TableDatasets())
+        datasets.push_back(t);
+    TFrmComprobarIntegridad f(std::move(datasets), *m_dm.BravonettaGeneral, this);
+    f.TipoProcesoLbl->setText(QStringLiteral("Comprobación de Integridad de Datos"));
+    f.exec();
+}
+
+void TFrmMain::EnviarObraaSoporte1Click()
+{
+    // The current company's name goes in the mail body.
+    QString empresa;
+    data::Table *cfg = m_dm.Configuracion;
+    if (cfg && cfg->active() && !cfg->isEmpty())
+        empresa = cfg->fieldByName(QStringLiteral("NOMBRE")).asString().trimmed();
+    TFrmEnviaObra f(*m_dm.DenomObras, *m_dm.ObrasAux, m_dm.CarpetaObras, empresa, this);
+    f.exec();
+}
+
+void TFrmMain::Reindexacin1Click()
+{
+    ReindexarObraEnCurso(m_dm);
+}
+
+void TFrmMain::ReindexarTodaslasobras1Click()
+{
+    ReindexarTodasLasObras(m_dm);
+}
+
+void TFrmMain::ReindexarFicherosComunes1Click()
+{
+    ReindexarFicherosComunes(m_dm);
 }
 
 void TFrmMain::TileHorizontal()

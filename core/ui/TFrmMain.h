@@ -71,6 +71,9 @@ public:
 
     // Gives a registered command its handler and enables it.
     void EnableCommand(const QString &id, std::function<void()> handler);
+    // The command's Tag: callers of a shared command (AcCreaPantalla) set it, then trigger it.
+    int CommandTag(const QString &id) const;
+    void SetCommandTag(const QString &id, int tag);
 
     // --- Behaviour ----------------------------------------------------------------------
     // Recounts the open works and enables what depends on them.
@@ -91,6 +94,13 @@ public:
     void Acercade1Click();
     void Notasalaversin1Click();
     void Barrade1Click(int tag);
+    // "Comprobar Integridad..." and "Enviar Obra a Soporte...", modal.
+    void ComprobarIntegridad1Click();
+    void EnviarObraaSoporte1Click();
+    // The reindex commands: the works in course, every works, the general tables.
+    void Reindexacin1Click();
+    void ReindexarTodaslasobras1Click();
+    void ReindexarFicherosComunes1Click();
     void TileHorizontal();
     void TileVertical();
 

@@ -161,6 +161,8 @@ StartUpSession StartUp(const StartUpOptions &options)
     StartUpHost host(options, splash.get(), session);
     try {
         session.general = std::make_unique<TDMGeneral>(options.programFolder, &host);
+        if (options.wireGeneral)
+            options.wireGeneral(*session.general);
         if (options.createReports)
             session.reports = options.createReports(*session.general);
     } catch (const core::ProgramEnd &end) {
@@ -178,6 +180,8 @@ StartUpSession StartUp(const StartUpOptions &options)
         return login ? login(dm) : IdentificaUsuario(*dm.Usuarios);
     };
     session.main = std::make_unique<TFrmMain>(*session.general);
+    if (options.wireMainWindow)
+        options.wireMainWindow(*session.main, *session.general);
 
     // 6. The warehouse-only mode.
     if (core::SoloAlmacenRequested(options.arguments))

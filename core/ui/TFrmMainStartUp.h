@@ -25,6 +25,12 @@ struct StartUpOptions {
     platform::ProgramVersion running = platform::compiledVersion();
     // Makes the reports data module (owned by the caller's session); null: none.
     std::function<std::unique_ptr<QObject>(TDMGeneral &)> createReports;
+    // Ties the subsystems above the core to the general module, right after it is created
+    // (before the reports module); null: nothing to tie.
+    std::function<void(TDMGeneral &)> wireGeneral;
+    // Gives the main window the commands of the subsystems above the core, once it exists
+    // and before it is shown; null: none.
+    std::function<void(TFrmMain &, TDMGeneral &)> wireMainWindow;
     // Starts a program without waiting; default: core::StartProgram.
     std::function<void(const QString &program, const QStringList &args, const QString &folder)> startProgram;
     // The login: 1 accepted, 2 cancelled; default: the login dialog.

@@ -1,8 +1,16 @@
 #include "core/ui/TFrmReindexa.h"
 
+#include "core/DatabaseRebuild.h"
+#include "core/PimbrelFiles.h"
+#include "core/TDMGeneral.h"
+#include "core/TDMGeneralModules.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "widgets/HourglassGuard.h"
 #include "widgets/MessageBox.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -42,6 +50,8 @@ TFrmReindexa::TFrmReindexa(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmReindexa"));
     setWindowTitle(QStringLiteral("Utilidades"));
+    // The window lets messages through while it works: only its own button may answer them.
+    setWindowModality(Qt::ApplicationModal);
     resize(343, 238);
     auto *layout = new QVBoxLayout(this);
     auto *panel1 = new QWidget(this);
@@ -140,4 +150,355 @@ bool ReindexaFileProgress(int position, int total, const QString &fileName)
         return false;
     }
     return true;
+}
+
+// --- The reindex commands -------------------------------------------------------------------
+
+std::function<std::optional<ObraEnCursoReindex>()> ObraEnCursoHook;
+std::function<std::vector<data::Table *>()> TablasInformesHook;
+
+const QString kReindexOkComunes = QStringLiteral("Proceso de Reindexación realizado correctamente");
+const QString kReindexOkObras = QStringLiteral("Proceso de reindexación realizado correctamente");
+const QString kReindexCanceladoComunes =
+    QStringLiteral("Proceso de Reindexación cancelado por el usuario: los ficheros comunes no se han reindexado todos");
+const QString kReindexCanceladoObras =
+    QStringLiteral("Proceso de reindexación cancelado por el usuario en las obras:");
+
+namespace {
+
+const QString kTipoReindexacion = QStringLiteral("Reindexación de Ficheros");
+
+// The command's progress window, freed whatever happens.
+class ProgressWindow {
+public:
+    ProgressWindow()
+    {
+        FrmReindexa = new TFrmReindexa(nullptr);
+        FrmReindexa->TipoProcesoLbl->setText(kTipoReindexacion);
+    }
+    ~ProgressWindow() { close(); }
+    ProgressWindow(const ProgressWindow &) = delete;
+    ProgressWindow &operator=(const ProgressWindow &) = delete;
+
+    void show()
+    {
+        if (!FrmReindexa)
+            return;
+        FrmReindexa->show();
+        FrmReindexa->repaint();
+        QApplication::processEvents();
+    }
+    void close()
+    {
+        delete FrmReindexa;
+        FrmReindexa = nullptr;
+    }
+};
+
+void closeReportTables()
+{
+    if (core::ReportsDataModule *r = core::reportsModule())
+        r->CloseTables();
+    QApplication::processEvents();
+}
+
+void openReportTables()
+{
+    if (core::ReportsDataModule *r = core::reportsModule())
+        r->OpenTables();
+}
+
+// Datasets let go of for a rebuild and taken back afterwards. A rebuild opens every table of
+// the folder exclusively, and a dataset holds its table's file even while closed (its fields
+// stay for the events wired on them): each one is moved onto an in-memory copy of its layout
+// until the rebuild is over, then back onto its own connection, which reads the rebuilt file.
+// Only the datasets that were open are opened again.
+class FreedTables {
+public:
+    // Returns how many datasets it took. All are closed first, then moved: a dataset's
+    // events may reach the others.
+    int free(const std::vector<data::Table *> &tables)
+    {
+        const size_t from = m_entries.size();
+        for (data::Table *t : tables) {
+            if (!t)
+                continue;
+            m_entries.push_back({t, t->connection(), t->active()});
+            if (t->active())
+                t->close();
+            QApplication::processEvents();
+        }
+        for (size_t i = from; i < m_entries.size(); ++i) {
+            Entry &e = m_entries[i];
+            if (e.table->active())
+                e.table->close();
+            if (e.connection && !e.connection->inMemory() && e.table->store()) {
+                if (!m_parking.tableExists(e.table->tableName()))
+                    m_parking.createTable(e.table->tableName(), e.table->store()->schema());
+                e.table->setConnection(&m_parking);
+            } else {
+                e.connection = nullptr;
+            }
+        }
+        return int(m_entries.size() - from);
+    }
+    // Every dataset goes back to its connection; then those that were open open again,
+    // except `stayClosed` (opening one may open others). The first failure is raised once
+    // every other dataset had its turn.
+    void takeBack(const data::Table *stayClosed = nullptr)
+    {
+        std::exception_ptr first;
+        auto attempt = [&first](const std::function<void()> &f) {
+            try {
+                f();
+            } catch (...) {
+                if (!first)
+                    first = std::current_exception();
+            }
+        };
+        for (const Entry &e : m_entries)
+            if (e.connection)
+                attempt([&e] {
+                    if (e.table->active())
+                        e.table->close();
+                    e.table->setConnection(e.connection);
+                });
+        for (const Entry &e : m_entries) {
+            if (e.wasOpen && e.table != stayClosed && !e.table->active())
+                attempt([&e] { e.table->open(); });
+            QApplication::processEvents();
+        }
+        m_entries.clear();
+        if (first)
+            std::rethrow_exception(first);
+    }
+    // On the way out of a failed command: the command's own error is the one reported.
+    void takeBackQuietly(const data::Table *stayClosed = nullptr) noexcept
+    {
+        try {
+            takeBack(stayClosed);
+        } catch (...) {
+        }
+    }
+    ~FreedTables() { takeBackQuietly(); }
+
+private:
+    struct Entry {
+        data::Table *table;
+        data::Connection *connection;   // null: not moved
+        bool wasOpen;
+    };
+    data::Connection m_parking;
+    std::vector<Entry> m_entries;
+};
+
+// The reports module's tables, closed by the module and let go of here.
+void freeReportTables(FreedTables &freed)
+{
+    closeReportTables();
+    if (TablasInformesHook)
+        freed.free(TablasInformesHook());
+}
+
+// The row a general dataset stands on, by its key: the logged-in user, the current company
+// and the works in course must be the same rows after the rebuild (packing renumbers rows).
+class KeptRow {
+public:
+    KeptRow(data::Table *t, const QString &key) : m_table(t), m_key(key)
+    {
+        if (t && t->active() && !t->isEmpty() && t->findField(key))
+            m_value = t->fieldByName(key).asString();
+    }
+    void restore()
+    {
+        if (m_table && m_table->active() && !m_value.isNull())
+            m_table->locate(m_key, {m_value});
+    }
+
+private:
+    data::Table *m_table;
+    QString m_key;
+    QString m_value;
+};
+
+// A works register's folder is one folder name under the data root: an empty UBICACION
+// would name the data root itself, and a path would reach outside it.
+bool carpetaDeObraValida(const QString &ubicacion)
+{
+    return !ubicacion.isEmpty() && ubicacion != QLatin1String(".") && ubicacion != QLatin1String("..")
+        && !ubicacion.contains(QLatin1Char('/')) && !ubicacion.contains(QLatin1Char('\\'));
+}
+
+void closingMessage(const QString &text, bool ok)
+{
+    QApplication::beep();
+    data::prompt().message(ok ? data::MessageKind::Information : data::MessageKind::Warning,
+                           ok ? data::caption::Informacion : data::caption::Aviso, text, data::Buttons::Ok);
+}
+
+} // namespace
+
+void ReindexarObraEnCurso(TDMGeneral &dm, const ReindexaCallback &progress)
+{
+    if (data::prompt().message(data::MessageKind::Information, QStringLiteral("Confirmaciòn"),
+                               QStringLiteral("¿ Desea reindexar la obra en curso ?"), data::Buttons::YesNo)
+        != data::Answer::Yes)
+        return;
+    const std::optional<ObraEnCursoReindex> obra = ObraEnCursoHook ? ObraEnCursoHook() : std::nullopt;
+    if (!obra || obra->carpeta.isEmpty()) {
+        data::prompt().warn(QStringLiteral("No hay ninguna obra en curso"));
+        return;
+    }
+    (void)dm;
+
+    HourglassGuard busy;
+    ProgressWindow window;
+    FreedTables informes, tablas;
+    try {
+        freeReportTables(informes);
+        window.show();
+        tablas.free(obra->tablas);
+        RebuildObra(obra->carpeta, progress, true);
+    } catch (...) {
+        tablas.takeBackQuietly();
+        window.close();
+        informes.takeBackQuietly();
+        openReportTables();
+        throw;
+    }
+    tablas.takeBack();
+    window.close();
+    informes.takeBack();
+    openReportTables();
+}
+
+void ReindexarTodasLasObras(TDMGeneral &dm, const ReindexaCallback &progress)
+{
+    if (data::prompt().message(data::MessageKind::Question, data::caption::Confirmacion,
+                               QStringLiteral("Este es un proceso largo que puede tomar varios minutos\r\n"
+                                              "¿ Desea proceder a la reindexación de todas las obras ?"),
+                               data::Buttons::YesNo)
+        != data::Answer::Yes)
+        return;
+
+    HourglassGuard busy;
+    FreedTables informes, obraEnCurso;
+    freeReportTables(informes);
+    ProgressWindow window;
+    data::Table *obras = dm.Obras;
+    const data::Dataset::Event afterScroll = obras->afterScroll;
+    QStringList sinTerminar;
+    const QString root = core::AddBackslash(dm.CarpetaObras);
+    try {
+        FrmReindexa->NomObraLbl->setText(QStringLiteral("Defs_Fox"));
+        window.show();
+        // The template folder new works are copied from.
+        if (QFileInfo(root + QStringLiteral("Defs_Fox")).isDir()
+            && RebuildObra(root + QStringLiteral("Defs_Fox"), progress, true).stopped)
+            sinTerminar << QStringLiteral("Defs_Fox");
+
+        if (ObraEnCursoHook)
+            if (const std::optional<ObraEnCursoReindex> obra = ObraEnCursoHook())
+                obraEnCurso.free(obra->tablas);
+
+        if (!obras->active())
+            obras->open();
+        obras->first();
+        const int total = obras->recordCount();
+        dm.FichaObras->close();
+        obras->afterScroll = nullptr;
+        int n = 0;
+        for (obras->first(); !obras->eof(); obras->next()) {
+            ++n;
+            const QString nump = obras->fieldByName(QStringLiteral("NUMP")).asString().trimmed();
+            const QString denom = obras->fieldByName(QStringLiteral("DENOM")).asString().trimmed();
+            const QString ubicacion = obras->fieldByName(QStringLiteral("UBICACION")).asString().trimmed();
+            FrmReindexa->TipoProcesoLbl->setText(kTipoReindexacion);
+            FrmReindexa->NomObraLbl->setText(QStringLiteral("(") + QString::number(n) + QStringLiteral(" de ")
+                                             + QString::number(total) + QStringLiteral(") ") + nump
+                                             + QStringLiteral(" - ") + denom);
+            window.show();
+            // Works whose folder is missing are passed over without a word.
+            if (!carpetaDeObraValida(ubicacion) || !QFileInfo(root + ubicacion).isDir())
+                continue;
+            if (RebuildObra(root + ubicacion, progress, true).stopped)
+                sinTerminar << nump + QStringLiteral(" - ") + denom;
+        }
+    } catch (...) {
+        obras->afterScroll = afterScroll;
+        window.close();
+        obraEnCurso.takeBackQuietly();
+        informes.takeBackQuietly();
+        openReportTables();
+        throw;
+    }
+    busy.Release();
+    if (sinTerminar.isEmpty())
+        closingMessage(kReindexOkObras, true);
+    else
+        closingMessage(kReindexCanceladoObras + QStringLiteral("\r\n") + sinTerminar.join(QStringLiteral("\r\n")), false);
+    obras->afterScroll = afterScroll;
+    window.close();
+    obraEnCurso.takeBack();
+    informes.takeBack();
+    openReportTables();
+}
+
+void ReindexarFicherosComunes(TDMGeneral &dm, const ReindexaCallback &progress)
+{
+    if (data::prompt().message(data::MessageKind::Question, data::caption::Confirmacion,
+                               QStringLiteral("¿ Desea Reindexar los ficheros comunes ?"), data::Buttons::YesNo)
+        != data::Answer::Yes)
+        return;
+
+    HourglassGuard busy;
+    ProgressWindow window;
+    FreedTables informes, general;
+    freeReportTables(informes);
+    bool stopped = false;
+    // The folder the general tables are actually read from (dbfile.ini's), whatever its name.
+    const QString folder = dm.BravonettaGeneral->folder();
+    KeptRow usuario(dm.Usuarios, QStringLiteral("CODIGO")), empresa(dm.Configuracion, QStringLiteral("NUMERO")),
+        obra(dm.Obras, QStringLiteral("NUMP"));
+    try {
+        const int count = general.free(dm.TableDatasets());
+        FrmReindexa->LineaDetalleLbl->clear();
+        FrmReindexa->NomObraLbl->setText(QStringLiteral("Reindexación de Ficheros Comunes"));
+        FrmReindexa->ProgressBar1->setMaximum(count);
+        FrmReindexa->ProgressBar1->setValue(0);
+        window.show();
+        stopped = RebuildDatabase(folder, progress, true).stopped;
+
+        // Works of the register without ACTIVA are active.
+        data::Table obras(*dm.BravonettaGeneral, QStringLiteral("Obras.DBF"), QStringLiteral("Obras"));
+        obras.open();
+        for (obras.first(); !obras.eof(); obras.next()) {
+            data::Field &activa = obras.fieldByName(QStringLiteral("ACTIVA"));
+            if (!activa.isNull())
+                continue;
+            obras.edit();
+            activa.setAsBoolean(true);
+            obras.post();
+        }
+        obras.close();
+        general.takeBack(dm.FichaObras);
+        for (KeptRow *row : {&usuario, &empresa, &obra})
+            row->restore();
+        informes.takeBack();
+        openReportTables();
+    } catch (...) {
+        general.takeBackQuietly(dm.FichaObras);
+        for (KeptRow *row : {&usuario, &empresa, &obra})
+            try {
+                row->restore();
+            } catch (...) {
+            }
+        window.close();
+        informes.takeBackQuietly();
+        openReportTables();
+        throw;
+    }
+    busy.Release();
+    closingMessage(stopped ? kReindexCanceladoComunes : kReindexOkComunes, !stopped);
+    window.close();
 }

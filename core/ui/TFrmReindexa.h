@@ -3,11 +3,19 @@
 // Tag is the cancel mark (-1: the user asked to stop).
 
 #include <QDialog>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class TDMGeneral;
+namespace data {
+class Table;
+}
 
 class TFrmReindexa : public QDialog {
     Q_OBJECT
@@ -45,3 +53,37 @@ extern TFrmReindexa *FrmReindexa;
 // ReindexaProgress serves start-up; ReindexaFileProgress the reindex commands.
 bool ReindexaProgress(int position, int total, const QString &fileName);
 bool ReindexaFileProgress(int position, int total, const QString &fileName);
+
+// --- The reindex commands of the main window ----------------------------------------------
+
+// The works the commands treat as current (its navigator was opened last): the tables of its
+// data module and the folder its connection points at. The works subsystem provides it (the
+// core cannot look into a works module); no value: no works is current.
+struct ObraEnCursoReindex {
+    std::vector<data::Table *> tablas;
+    QString carpeta;
+};
+extern std::function<std::optional<ObraEnCursoReindex>()> ObraEnCursoHook;
+// The reports module's table datasets (the reports subsystem is above the core); the
+// commands let go of them around a rebuild. Null or empty: none.
+extern std::function<std::vector<data::Table *>()> TablasInformesHook;
+
+// (Position, Total, FileName) -> go on? The commands pass it to the rebuild.
+using ReindexaCallback = std::function<bool(int position, int total, const QString &fileName)>;
+
+// "Reindexar la obra en Curso...": rebuilds the current works' folder. Nothing to say at the
+// end; a cancel says so through the callback.
+void ReindexarObraEnCurso(TDMGeneral &dm, const ReindexaCallback &progress = ReindexaFileProgress);
+// "Reindexar Todas las obras...": the template folder, then every works of the register whose
+// folder exists under the data root. A cancel stops the folder being rebuilt; the closing
+// message then names the works left half done instead of reporting success.
+void ReindexarTodasLasObras(TDMGeneral &dm, const ReindexaCallback &progress = ReindexaFileProgress);
+// "&Reindexar Ficheros Comunes...": the general database folder the program is connected to;
+// afterwards no works of the register is left without ACTIVA.
+void ReindexarFicherosComunes(TDMGeneral &dm, const ReindexaCallback &progress = ReindexaFileProgress);
+
+// Texts of the closing messages.
+extern const QString kReindexOkComunes;      // "Proceso de Reindexación realizado correctamente"
+extern const QString kReindexOkObras;        // "Proceso de reindexación realizado correctamente"
+extern const QString kReindexCanceladoComunes;
+extern const QString kReindexCanceladoObras;  // followed by one line per works left half done

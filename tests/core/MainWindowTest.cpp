@@ -9,6 +9,8 @@
 #include "core/TDMGeneralModules.h"
 #include "core/ui/MainMenuCatalogue.h"
 #include "core/ui/TFrmAcerca.h"
+#include "core/ui/TFrmComprobarIntegridad.h"
+#include "core/ui/TFrmEnviaObra.h"
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmNotasVersion.h"
 #include "core/ui/TMDIWallpaper.h"
@@ -26,6 +28,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QUuid>
 
@@ -100,7 +103,9 @@ TEST_F(MainWindow, EveryMenuEntryIsACommandWithItsCaptionAndShortcut)
     // The commands of later windows are there and disabled; what works here is enabled.
     for (const char *off : {"Clientes", "Configuracion", "PartesDeTrabajo", "AbrirObra", "EntradasdeAlmacn2"})
         EXPECT_FALSE(m.Acciones->Find(off)->isEnabled()) << off;
-    for (const char *on : {"Salir", "Acercade", "NotasVersion", "Calculadora", "BorraFicherosTemporales", "AcCascada"})
+    for (const char *on : {"Salir", "Acercade", "NotasVersion", "Calculadora", "BorraFicherosTemporales", "AcCascada",
+                           "ComprobarIntegridad", "EnviarObra", "CerrarObraAbierta", "ReindexarTodasLasObras",
+                           "ReindexarFicherosComunes"})
         EXPECT_TRUE(m.Acciones->Find(on)->isEnabled()) << on;
     EXPECT_FALSE(m.Acciones->Trigger("Clientes"));
 
@@ -108,7 +113,7 @@ TEST_F(MainWindow, EveryMenuEntryIsACommandWithItsCaptionAndShortcut)
     for (QAction *a : m.menuBar()->actions())
         tops << a->text();
     EXPECT_EQ(tops, QStringList({"&Archivo", "&Presupuesto", "&Certificaciones", "C&ostes", "&Facturación", "&Informes",
-                                 "&Utilidades", "&Ver", "V&entanas", "?"}));
+                                 "&Utilidades", "&Herramientas", "&Ver", "V&entanas", "?"}));
     // A later window enables its own command.
     int shown = 0;
     m.EnableCommand("Clientes", [&] { ++shown; });
@@ -142,10 +147,12 @@ TEST_F(MainWindow, StatusBarAndOpenWorksCount)
         FakeModule works("DMObra1");
         EXPECT_EQ(m.ObrasAbiertas, 1);
         EXPECT_TRUE(m.ClassicItem("ReindexarlaobraenCurso1")->isEnabled());
+        EXPECT_TRUE(m.Acciones->Find("ReindexarObraEnCurso")->isEnabled());
         EXPECT_TRUE(m.ClassicItem("Imprimir1")->isEnabled());
     }
     EXPECT_EQ(m.ObrasAbiertas, 0);
     EXPECT_FALSE(m.ClassicItem("Certificaciones3")->isEnabled());
+    EXPECT_FALSE(m.Acciones->Find("ReindexarObraEnCurso")->isEnabled());
 
     // Change of user: the login hook decides; a cancelled one leaves the panel.
     int asked = 0;
@@ -365,4 +372,51 @@ TEST_F(MainWindow, RightsOfTheUserCloseItsCommands)
     QAction *about = w.Acciones->Find(QStringLiteral("Acercade"));
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->isEnabled());
+}
+
+// The reindex commands sit under "&Herramientas" > "&Reindexación" and carry the rights of
+// their classic entries; the integrity check and the send-works window open modally on the
+// general module's datasets.
+TEST_F(MainWindow, ToolsEntriesOpenTheirWindows)
+{
+    TFrmMain &m = window();
+    QMenu *tools = m.TopMenu("&Herramientas");
+    ASSERT_TRUE(tools);
+    ASSERT_EQ(tools->actions().size(), 1);
+    QMenu *reindex = tools->actions()[0]->menu();
+    ASSERT_TRUE(reindex);
+    EXPECT_EQ(reindex->title(), "&Reindexación");
+    QStringList captions;
+    for (QAction *a : reindex->actions())
+        captions << a->text();
+    EXPECT_EQ(captions, QStringList({"Reindexar la obra en Curso...", "Reindexar Todas las obras...",
+                                     "&Reindexar Ficheros Comunes..."}));
+    EXPECT_EQ(RightsKeyForAction("ReindexarFicherosComunes"), "Reindexar Ficheros Comunes...");
+
+    // Refusing the question changes nothing and leaves the general tables open.
+    answers.answer(data::Answer::No);
+    EXPECT_TRUE(m.Acciones->Trigger("ReindexarFicherosComunes"));
+    EXPECT_EQ(answers.texts(), QStringList({"¿ Desea Reindexar los ficheros comunes ?"}));
+    EXPECT_TRUE(dm->Obras->active());
+
+    QStringList seen;
+    auto inspect = [&seen] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (auto *f = qobject_cast<TFrmComprobarIntegridad *>(w)) {
+            seen << "integridad:" + f->TipoProcesoLbl->text();
+            f->reject();
+        } else if (auto *f = qobject_cast<TFrmEnviaObra *>(w)) {
+            seen << "envio:" + f->windowTitle();
+            f->reject();
+        } else if (w) {
+            seen << QString("otra:") + w->metaObject()->className();
+            w->close();
+        }
+    };
+    QTimer::singleShot(0, inspect);
+    EXPECT_TRUE(m.Acciones->Trigger("ComprobarIntegridad"));
+    QTimer::singleShot(0, inspect);
+    EXPECT_TRUE(m.Acciones->Trigger("EnviarObra"));
+    EXPECT_EQ(seen, QStringList({"integridad:Comprobación de Integridad de Datos",
+                                 "envio:Envío de Obra a Soporte Técnico"}));
 }

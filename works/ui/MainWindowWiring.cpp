@@ -1,0 +1,213 @@
+#include "works/ui/MainWindowWiring.h"
+
+#include "core/PimbrelFiles.h"
+#include "core/TDMGeneral.h"
+#include "core/ui/NavigationBar.h"
+#include "core/ui/TFrmMain.h"
+#include "core/ui/TFrmMainStatusBar.h"
+#include "core/ui/TFrmReindexa.h"
+#include "data/Table.h"
+#include "works/OpenWorks.h"
+#include "works/TDMObra.h"
+#include "works/WorksRegister.h"
+#include "works/ui/TFrmDatos.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <memory>
+
+namespace works {
+
+namespace {
+
+// The navigators' window services, over the main window's public parts.
+class MainWindowHost : public TFrmDatosHost {
+public:
+    MainWindowHost(TFrmMain &main, TDMGeneral &dm) : m_main(&main), m_programFolder(dm.ProgramFolder()) {}
+
+    QMdiArea *MdiArea() override { return m_main ? m_main->MdiArea : nullptr; }
+    void SetStatusPanels(const QString &panel0, const QString &panel1) override
+    {
+        if (!m_main)
+            return;
+        m_main->BarraEstado->SetPanelText(0, panel0);
+        m_main->BarraEstado->SetPanelText(1, panel1);
+    }
+    void SetMainCaption(const QString &caption) override
+    {
+        if (m_main)
+            m_main->setWindowTitle(caption);
+    }
+    void BindRecordNavigator(data::Dataset *ds) override
+    {
+        if (!m_main)
+            return;
+        if (!m_main->DBNavegacionBar->isVisible()) {
+            m_main->DBNavegacionBar->setVisible(true);
+            if (QAction *a = m_main->Acciones->Find(QStringLiteral("BarraNav")))
+                a->setChecked(true);
+        }
+        m_main->DBNavegacionBar->Bind(ds);
+    }
+    void ClickInvoicing() override
+    {
+        if (m_main)
+            m_main->Acciones->Trigger(QStringLiteral("FactPorAdministracion"));
+    }
+    void ClickWorkReports() override
+    {
+        if (m_main)
+            m_main->Acciones->Trigger(QStringLiteral("PartesDeTrabajo"));
+    }
+    QString ProgramFolder() const override
+    {
+        return m_programFolder.isEmpty() ? TFrmDatosHost::ProgramFolder() : core::AddBackslash(m_programFolder);
+    }
+
+private:
+    QPointer<TFrmMain> m_main;
+    QString m_programFolder;
+};
+
+std::unique_ptr<MainWindowHost> g_host;
+QPointer<TFrmMain> g_main;
+
+QList<TFrmDatos *> navegadores()
+{
+    QList<TFrmDatos *> out;
+    if (!g_main)
+        return out;
+    for (QMdiSubWindow *sub : g_main->MdiArea->subWindowList())
+        if (auto *nav = qobject_cast<TFrmDatos *>(sub->widget()))
+            out << nav;
+    return out;
+}
+
+// The works of the register whose folders are under the data root, to choose one from.
+QString eligeDelRegistro()
+{
+    const OpenWorksContext &ctx = openWorksContext();
+    data::Dataset *obras = ctx.obras;
+    if (!obras || !obras->active())
+        return {};
+    QStringList items, folders;
+    data::CursorGuard keep(*obras);
+    for (obras->first(); !obras->eof(); obras->next()) {
+        const QString carpeta = obras->fieldByName(QStringLiteral("UBICACION")).asString().trimmed();
+        if (carpeta.isEmpty() || !QFileInfo(RutaConexionObra(ctx, carpeta)).isDir())
+            continue;
+        items << obras->fieldByName(QStringLiteral("NUMP")).asString().trimmed() + QStringLiteral(" - ")
+                + obras->fieldByName(QStringLiteral("DENOM")).asString().trimmed() + QStringLiteral("  [") + carpeta
+                + QLatin1Char(']');
+        folders << carpeta;
+    }
+    if (items.isEmpty())
+        return {};
+    bool ok = false;
+    const QString item = QInputDialog::getItem(g_main, QStringLiteral("Exploración de Obras"), QStringLiteral("&Obra"),
+                                               items, 0, false, &ok);
+    const int i = int(items.indexOf(item));
+    return ok && i >= 0 ? folders[i] : QString();
+}
+
+bool buscaConElegidor()
+{
+    return AbreObraEnCarpeta(EligeCarpetaObra ? EligeCarpetaObra() : QString());
+}
+
+// Runs the works search when no works is open; false when the user opened none.
+bool hayObraOBusca()
+{
+    if (ObrasAbiertas() > 0)
+        return true;
+    if (!BuscaObrasAbrir || !BuscaObrasAbrir())
+        return false;
+    return ObrasAbiertas() > 0;
+}
+
+} // namespace
+
+std::function<QString()> EligeCarpetaObra = eligeDelRegistro;
+std::function<bool()> BuscaObrasAbrir = buscaConElegidor;
+
+TFrmDatos *NavegadorEnCurso()
+{
+    if (FrmDatos)
+        return FrmDatos.data();
+    if (g_main)
+        if (QMdiSubWindow *sub = g_main->MdiArea->activeSubWindow())
+            if (auto *nav = qobject_cast<TFrmDatos *>(sub->widget()))
+                return nav;
+    return nullptr;
+}
+
+bool AbreObraEnCarpeta(const QString &carpeta)
+{
+    if (carpeta.isEmpty())
+        return false;
+    // One module per works: a second would edit the same tables behind the first one's back.
+    const QString nombre = NombreModuloObra(carpeta);
+    for (TFrmDatos *nav : navegadores())
+        if (nav->DMObra() && nav->DMObra()->objectName() == nombre) {
+            auto *sub = qobject_cast<QMdiSubWindow *>(nav->parentWidget());
+            if (sub) {
+                if (sub->isMinimized())
+                    sub->showNormal();
+                g_main->MdiArea->setActiveSubWindow(sub);
+            }
+            return true;
+        }
+    AcAbrir([&carpeta] { return carpeta; });
+    return true;
+}
+
+void EnlazaVentanaPrincipal(TFrmMain &main, TDMGeneral &dm)
+{
+    g_main = &main;
+    g_host = std::make_unique<MainWindowHost>(main, dm);
+    SetTFrmDatosHost(g_host.get());
+    QObject::connect(&main, &QObject::destroyed, [host = g_host.get()] {
+        // The navigators go with the main window; nothing may reach it afterwards.
+        if (tfrmDatosHost() == host)
+            SetTFrmDatosHost(nullptr);
+    });
+
+    TFrmMain *m = &main;
+    main.EnableCommand(QStringLiteral("AcAbrir"), [] { AbreObraEnCarpeta(EligeCarpetaObra ? EligeCarpetaObra() : QString()); });
+    main.EnableCommand(QStringLiteral("AcCreaPantalla"),
+                       [m] { AcCreaPantalla(m->CommandTag(QStringLiteral("AcCreaPantalla"))); });
+    main.EnableCommand(QStringLiteral("AcVerDM"), [] { AcVerDM(); });
+    main.EnableCommand(QStringLiteral("AbrirObra"), [] {
+        if (BuscaObrasAbrir)
+            BuscaObrasAbrir();
+    });
+    main.EnableCommand(QStringLiteral("FichadeObra"), [m] {
+        if (!hayObraOBusca())
+            return;
+        m->SetCommandTag(QStringLiteral("AcCreaPantalla"), 0);
+        m->Acciones->Trigger(QStringLiteral("AcCreaPantalla"));
+    });
+    // The budget and certification pages of the navigator in course.
+    for (const auto &[id, page] : {std::pair{QStringLiteral("ConfeccionarPresupuesto"), 1},
+                                   std::pair{QStringLiteral("ConfeccionarCertificacion"), 2}})
+        main.EnableCommand(id, [page = page] {
+            if (!hayObraOBusca())
+                return;
+            if (TFrmDatos *nav = NavegadorEnCurso())
+                nav->OvcLookOutBar1ItemClick(page);
+        });
+
+    // The reindex commands free and take back the tables of the works in course.
+    ObraEnCursoHook = []() -> std::optional<ObraEnCursoReindex> {
+        TFrmDatos *nav = NavegadorEnCurso();
+        TDMObra *dm = nav ? BuscaDMObra(nav->CarpetaObra) : nullptr;
+        if (!dm)
+            return std::nullopt;
+        return ObraEnCursoReindex{dm->Tablas(), dm->DBObra->folder()};
+    };
+}
+
+} // namespace works

@@ -1,0 +1,37 @@
+#pragma once
+// Ties the works subsystem to the main window once both exist: the navigators' host over
+// TFrmMain, the commands that open a works and its windows (AcAbrir, AcCreaPantalla, AcVerDM,
+// "&Abrir Obra...", "&Ficha de la Obra...", "&Confeccionar Presupuesto...",
+// "&Confeccionar Certificación...") and the works in course the reindex commands free and
+// take back. The core cannot reach a works itself; the program calls this after creating the
+// main window.
+
+#include <QString>
+#include <functional>
+
+class TDMGeneral;
+class TFrmMain;
+class TFrmDatos;
+
+namespace works {
+
+// Chooses the folder of the works to open; empty when the user cancels. The works explorer
+// puts itself here; until then a list of the register's works whose folders exist.
+extern std::function<QString()> EligeCarpetaObra;
+
+// Runs the works search in opening mode; true when the user opened a works (or the one chosen
+// was open already and came forward). The works search puts itself here; until then the
+// chooser above, and the works opens with its works card.
+extern std::function<bool()> BuscaObrasAbrir;
+
+void EnlazaVentanaPrincipal(TFrmMain &main, TDMGeneral &dm);
+
+// Opens the works of folder `carpeta` as AcAbrir does (navigator, then its works card); when
+// that works is open already its navigator comes forward instead and no second module of it
+// is made. False when nothing was chosen.
+bool AbreObraEnCarpeta(const QString &carpeta);
+
+// The navigator the main window's commands work on: the one opened last, else the active one.
+TFrmDatos *NavegadorEnCurso();
+
+} // namespace works
