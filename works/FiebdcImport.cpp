@@ -51,9 +51,12 @@ public:
     QString operator()(const QString &text, int width)
     {
         QString s = width > 0 && text.size() > width ? text.left(width) : text;
-        for (QChar &c : s)
-            if (!storable(c)) {
-                c = QLatin1Char('?');
+        // Most texts need no change and keep sharing the budget's copy.
+        const QChar *d = s.constData();
+        for (qsizetype i = 0; i < s.size(); ++i)
+            if (!storable(d[i])) {
+                s[i] = QLatin1Char('?');
+                d = s.constData();
                 ++m_replaced;
             }
         while (s.endsWith(QLatin1Char(' ')))
