@@ -77,6 +77,9 @@ TDMObra::TDMObra(const works::TDMObraEnlaces &enlaces, QObject *owner) : QObject
     setObjectName(QStringLiteral("DMObra"));
     buildComponents();
     wirePresup();
+    wireMedicion();
+    wireDescompuesto();
+    wireFicha();
     DataModuleCreate();
 }
 

@@ -233,6 +233,90 @@ private:
 public:
     // --- end of budget tree, items, posting and recalculation ---
 
+    // --- Measurements, decompositions, concepts and works card ---
+    // What the line rules need of the budget window while one exists: the window fills this
+    // in when it opens and sets LineasVentana back to null when it closes. Bookmarks are of
+    // Medicion and Descompuesto.
+    struct LineasPresupuesto {
+        std::function<std::vector<data::Bookmark>()> seleccionMedicion;
+        std::function<void()> limpiaSeleccionMedicion;
+        std::function<void()> medicionEnDescripcion;   // the new line's DESC becomes the current column
+        std::function<std::vector<data::Bookmark>()> seleccionDescompuesto;
+        std::function<void()> limpiaSeleccionDescompuesto;
+        std::function<void()> DescompuestoGridUpdateFooter;
+    };
+    LineasPresupuesto *LineasVentana = nullptr;
+
+    // The general module's parts the works card rules read (set by the opener; tests set the
+    // ones they use). Work-report line tables are opened on `general` when needed.
+    struct EnlacesFicha {
+        data::Dataset *obras = nullptr;               // DMGeneral.Obras, the works register
+        data::Dataset *monedas = nullptr;
+        data::Dataset *facturasAux = nullptr;
+        data::Dataset *partes = nullptr;
+        data::Dataset *partesAux = nullptr;
+        data::Dataset *preciosProveedorAux = nullptr; // PRECPROV.dbf
+        data::Connection *general = nullptr;
+        QString carpetaObras, carpetaDatos;
+    };
+    EnlacesFicha EnlacesFichaObra;
+    // Set while the works card window exists (the register follows the card's code then).
+    bool FichaObraAbierta = false;
+    // Set while the surfaces window exists: marks it changed and shows the total text.
+    std::function<void(const QString &totalTexto)> SuperficiesCambiadas;
+
+    void MedicionAfterOpen(data::Dataset &ds);
+    void MedicionBeforeInsert(data::Dataset &ds);
+    void MedicionNewRecord(data::Dataset &ds);
+    void MedicionBeforePost(data::Dataset &ds);
+    void MedicionAfterPost(data::Dataset &ds);
+    void MedicionBeforeDelete(data::Dataset &ds);
+    void MedicionCalcFields(data::Dataset &ds);
+    void MedicionAuxCalcFields(data::Dataset &ds);
+
+    void DescompuestoAfterOpen(data::Dataset &ds);
+    void DescompuestoBeforeInsert(data::Dataset &ds);
+    void DescompuestoNewRecord(data::Dataset &ds);
+    void DescompuestoCalcFields(data::Dataset &ds);
+    void DescompuestoAfterPost(data::Dataset &ds);
+    void DescompuestoBeforeDelete(data::Dataset &ds);
+    void DescompuestoAfterDelete(data::Dataset &ds);
+    void DescompuestoCODIGOSetText(data::Field &f, const QString &text);
+    void DescompuestoAuxCalcFields(data::Dataset &ds);
+    void TotalesCalcFields(data::Dataset &ds);
+    void ConceptosNewRecord(data::Dataset &ds);
+    void ConceptosBeforeDelete(data::Dataset &ds);
+
+    void FitObraNewRecord(data::Dataset &ds);
+    void FitObraBeforeInsert(data::Dataset &ds);
+    void FitObraBeforePost(data::Dataset &ds);
+    void FitObraAfterPost(data::Dataset &ds);
+    void FitObraBeforeDelete(data::Dataset &ds);
+    void FitObraRESPONSSetText(data::Field &f, const QString &text);
+    void SubContNewRecord(data::Dataset &ds);
+    void SubContCODISetText(data::Field &f, const QString &text);
+    void SubContBeforeDelete(data::Dataset &ds);
+    void SegurNewRecord(data::Dataset &ds);
+    void DetSuperficiesNewRecord(data::Dataset &ds);
+    void DetSuperficiesCalcFields(data::Dataset &ds);
+    void DetSuperficiesAfterPost(data::Dataset &ds);
+
+private:
+    void wireMedicion();
+    void wireDescompuesto();
+    void wireFicha();
+    // The item's quantity becomes the sum of its measurement lines (posted when it changes).
+    void actualizaCantidadPartida();
+    // The item's PREMOB/PREMAT become the sums of its decomposition lines.
+    void actualizaPreciosPartida(const QVariantList &clave);
+    // SOLO1PREC: every line of the budget with the code takes the code list's prices; their
+    // items' prices move by the change of the line totals.
+    void pushPrice(const QString &numPre, const QString &codigo, double precio, double coste);
+    bool configuracionBool(const char *field) const;
+    void retypeReports(data::Dataset &partes, int count, const QString &denom, const QString &tipoFact);
+    int configuracionInt(const char *field, int fallback) const;
+    // --- end of measurements, decompositions, concepts and works card ---
+
 private:
     void buildComponents();
     void DataModuleCreate();

@@ -165,7 +165,12 @@ TEST(TDMObra, BudgetAndBranchSums)
     ASSERT_TRUE(w.dm->FitObra->locate("NUMERO", {"0001"}));
     EXPECT_DOUBLE_EQ(w.dm->FitObra->fieldByName("IMPO").asFloat(), 128);
 
+    // Storing the works' own card offers to copy its percentages to the other cards.
+    data::ScriptedPrompt answers;
+    data::PromptScope scope(answers);
+    answers.answer(data::Answer::No);
     total = w.dm->TotalPresupuesto("0000");
+    EXPECT_EQ(answers.texts(), QStringList{"¿ Desea igualar los Porcentajes en el resto de fichas ?"});
     EXPECT_DOUBLE_EQ(total.venta, 135);
     ASSERT_TRUE(w.dm->FitObra->locate("NUMERO", {"0000"}));
     EXPECT_DOUBLE_EQ(w.dm->FitObra->fieldByName("IMPO").asFloat(), 135);

@@ -1,0 +1,496 @@
+// The works card (FITPRE.DBF through FitObra): number and defaults of a new card, the
+// billing type check, the works register and the budget's root row kept in step with the
+// card, retyping the works' reports, copying percentages to the other cards, guarded
+// deletion; and the small rules of the subcontract list, safety plan and surfaces.
+
+#include "works/TDMObra.h"
+
+#include "core/PimbrelText.h"
+#include "data/FormatFloat.h"
+#include "data/Prompt.h"
+
+#include <QDate>
+#include <QDir>
+
+namespace {
+
+QString str(const data::Dataset &ds, const char *field)
+{
+    return ds.fieldByName(QLatin1String(field)).asString();
+}
+
+double num(const data::Dataset &ds, const char *field)
+{
+    return ds.fieldByName(QLatin1String(field)).asFloat();
+}
+
+void set(data::Dataset &ds, const char *field, const QVariant &v)
+{
+    ds.fieldByName(QLatin1String(field)).setValue(v);
+}
+
+void showError(const QString &text, const QString &caption)
+{
+    data::prompt().message(data::MessageKind::Error, caption, text, data::Buttons::Ok);
+}
+
+QString withTrailingSlash(const QString &path)
+{
+    QString p = path;
+    while (p.endsWith(QLatin1Char('/')) || p.endsWith(QLatin1Char('\\')))
+        p.chop(1);
+    return p + QLatin1Char('/');
+}
+
+// Switches a dataset's filter off for a scope and back as it was, also on exceptions.
+class UnfilteredScope {
+public:
+    explicit UnfilteredScope(data::Dataset &ds) : m_ds(ds), m_was(ds.filtered()) { ds.setFiltered(false); }
+    ~UnfilteredScope() noexcept(false)
+    {
+        if (m_ds.filtered() != m_was)
+            m_ds.setFiltered(m_was);
+    }
+    UnfilteredScope(const UnfilteredScope &) = delete;
+    UnfilteredScope &operator=(const UnfilteredScope &) = delete;
+
+private:
+    data::Dataset &m_ds;
+    bool m_was;
+};
+
+const char *const kPercentFields[] = {"BENIND", "BENPTO", "IVA", "EXENTAIVA", "GARANTIA", "GASTOGEN", "RETIVA"};
+
+} // namespace
+
+void TDMObra::wireFicha()
+{
+    FitObra->onNewRecord = [this](data::Dataset &ds) { FitObraNewRecord(ds); };
+    FitObra->beforeInsert = [this](data::Dataset &ds) { FitObraBeforeInsert(ds); };
+    FitObra->beforePost = [this](data::Dataset &ds) { FitObraBeforePost(ds); };
+    FitObra->afterPost = [this](data::Dataset &ds) { FitObraAfterPost(ds); };
+    FitObra->beforeDelete = [this](data::Dataset &ds) { FitObraBeforeDelete(ds); };
+    FitObra->afterOpen = [this](data::Dataset &ds) {
+        ds.fieldByName(QStringLiteral("RESPONS")).onSetText = [this](data::Field &f, const QString &t) {
+            FitObraRESPONSSetText(f, t);
+        };
+    };
+    SubCont->onNewRecord = [this](data::Dataset &ds) { SubContNewRecord(ds); };
+    SubCont->beforeDelete = [this](data::Dataset &ds) { SubContBeforeDelete(ds); };
+    SubCont->afterOpen = [this](data::Dataset &ds) {
+        ds.fieldByName(QStringLiteral("CODI")).onSetText = [this](data::Field &f, const QString &t) { SubContCODISetText(f, t); };
+    };
+    Segur->onNewRecord = [this](data::Dataset &ds) { SegurNewRecord(ds); };
+    DetSuperficies->addCalcField(QStringLiteral("TOTSUP"), data::FieldType::Float).setDisplayLabel(QStringLiteral("TOTAL"));
+    DetSuperficies->onNewRecord = [this](data::Dataset &ds) { DetSuperficiesNewRecord(ds); };
+    DetSuperficies->onCalcFields = [this](data::Dataset &ds) { DetSuperficiesCalcFields(ds); };
+    DetSuperficies->afterPost = [this](data::Dataset &ds) { DetSuperficiesAfterPost(ds); };
+}
+
+void TDMObra::FitObraBeforeInsert(data::Dataset &) {}
+
+void TDMObra::FitObraNewRecord(data::Dataset &ds)
+{
+    data::Dataset *obras = EnlacesFichaObra.obras;
+    const bool register_ = obras && obras->active() && !obras->isEmpty();
+
+    QString firstNump;
+    QVariant firstRed[3];
+    QString numero;
+    {
+        data::ControlsGuard quiet(*FitObraAux);
+        data::CursorGuard keep(*FitObraAux);
+        FitObraAux->setFiltered(false);
+        FitObraAux->cancelRange();
+        FitObraAux->setIndexFieldNames(QStringLiteral("NUMP;NUMERO"));
+        FitObraAux->first();
+        if (!FitObraAux->isEmpty()) {
+            firstNump = str(*FitObraAux, "NUMP");
+            firstRed[0] = FitObraAux->fieldByName(QStringLiteral("REDCANT")).value();
+            firstRed[1] = FitObraAux->fieldByName(QStringLiteral("REDPREC")).value();
+            firstRed[2] = FitObraAux->fieldByName(QStringLiteral("REDTOTAL")).value();
+        }
+        for (int n = 0;; ++n) {
+            numero = core::PadZeros(QString::number(n), 4);
+            if (!FitObraAux->findKey({firstNump, numero}))
+                break;
+        }
+    }
+    set(ds, "NUMERO", numero);
+    set(ds, "NUMP", !firstNump.isEmpty() ? firstNump : register_ ? str(*obras, "NUMP") : QString());
+
+    set(ds, "ENEUROS", true);
+    set(ds, "MONEDA", QStringLiteral("EUR"));
+    set(ds, "VALMONEDA", 1.0);
+    set(ds, "DECPREC", 2);
+    set(ds, "TIPOBRA", 0);
+    set(ds, "TIPOFACT", QStringLiteral("P"));
+    for (const char *f : {"RETIVA", "ACEPT", "BENPTO", "ACCBASE", "EXENTAIVA"})
+        set(ds, f, false);
+    set(ds, "DATAP", QDate::currentDate());
+
+    if (numero != QLatin1String("0000")) {
+        set(ds, "REDCANT", firstRed[0]);
+        set(ds, "REDPREC", firstRed[1]);
+        set(ds, "REDTOTAL", firstRed[2]);
+    } else {
+        if (register_)
+            set(ds, "DENOM", str(*obras, "DENOM"));
+        set(ds, "REDCANT", configuracionInt("REDCANT", 2));
+        set(ds, "REDPREC", configuracionInt("REDDECPU", 2));
+        set(ds, "REDTOTAL", configuracionInt("REDDECTOT", 2));
+    }
+    set(ds, "DOCS", withTrailingSlash(EnlacesFichaObra.carpetaDatos) + str(ds, "DENOM"));
+}
+
+void TDMObra::FitObraBeforePost(data::Dataset &ds)
+{
+    if (str(ds, "NUMERO").isEmpty())
+        set(ds, "NUMERO", QStringLiteral("0001"));
+    if (ds.fieldByName(QStringLiteral("ENEUROS")).isNull()) {
+        set(ds, "ENEUROS", true);
+        set(ds, "DECPREC", 2);
+    }
+    if (str(ds, "MONEDA").isEmpty()) {
+        set(ds, "MONEDA", QStringLiteral("EUR"));
+        data::Dataset *monedas = EnlacesFichaObra.monedas;
+        if (monedas && monedas->active() && monedas->isEmpty()) {
+            monedas->append();
+            set(*monedas, "CODDIV", QStringLiteral("EUR"));
+            set(*monedas, "NOMBRE", QStringLiteral("EURO"));
+            set(*monedas, "VALOR", 1.0);
+            set(*monedas, "ISONAME", QStringLiteral("EUR"));
+            set(*monedas, "SIGLA", QStringLiteral("€"));
+            monedas->post();
+        }
+    }
+    const QString tipoFact = str(ds, "TIPOFACT");
+    if (tipoFact.isEmpty() || tipoFact == QLatin1String("0")) {
+        showError(QStringLiteral("Tipo de Facturación de la obra no permitido"), data::caption::ErrorDatos);
+        data::Abort();
+    }
+
+    data::Dataset *obras = EnlacesFichaObra.obras;
+    if (!FichaObraAbierta || !obras || !obras->active())
+        return;
+    // The module is named after the works folder, with a "c" before a leading digit.
+    QString carpeta = objectName();
+    if (carpeta.startsWith(QLatin1Char('c')) && !QDir(EnlacesFichaObra.carpetaObras).exists(carpeta))
+        carpeta.remove(0, 1);
+    UnfilteredScope unfiltered(*obras);
+    obras->first();
+    const QString nump = str(ds, "NUMP");
+    if (obras->locate(QStringLiteral("UBICACION"), {carpeta})) {
+        if (str(*obras, "NUMP") == nump)
+            return;
+        obras->edit();
+        set(*obras, "NUMP", nump);
+        if (obras->fieldByName(QStringLiteral("ACTIVA")).isNull())
+            set(*obras, "ACTIVA", true);
+        set(*obras, "DATAP", ds.fieldByName(QStringLiteral("DATAP")).value());
+        set(*obras, "TIPO", tipoFact);
+        obras->post();
+    } else {
+        obras->append();
+        set(*obras, "NUMP", nump);
+        set(*obras, "DATAP", ds.fieldByName(QStringLiteral("DATAP")).value());
+        set(*obras, "DENOM", str(ds, "DENOM"));
+        set(*obras, "UBICACION", carpeta);
+        set(*obras, "ACTIVA", true);
+        set(*obras, "TIPO", tipoFact);
+        obras->post();
+    }
+}
+
+void TDMObra::FitObraAfterPost(data::Dataset &ds)
+{
+    const QString nump = str(ds, "NUMP"), numero = str(ds, "NUMERO"), tipoFact = str(ds, "TIPOFACT");
+    const bool general = numero == QLatin1String("0000");
+
+    // 1. The register follows the works' own card.
+    data::Dataset *obras = EnlacesFichaObra.obras;
+    if (general && obras && obras->active()) {
+        UnfilteredScope unfiltered(*obras);
+        if (obras->locate(QStringLiteral("NUMP"), {nump})) {
+            obras->edit();
+            set(*obras, "DENOM", str(ds, "DENOM"));
+            set(*obras, "TIPO", tipoFact);
+            set(*obras, "CODCLI", str(ds, "CODICLI"));
+            set(*obras, "NUMEMP", str(ds, "NUMEMP"));
+            obras->post();
+        }
+    }
+
+    // 2. Summary concepts being edited.
+    if (Conceptos->active() && Conceptos->editing())
+        Conceptos->post();
+
+    // 3. The budget's root row takes the card's name.
+    if (PresupCalculs->active()) {
+        data::CursorGuard keep(*PresupCalculs);
+        PresupCalculs->setFiltered(false);
+        PresupCalculs->cancelRange();
+        PresupCalculs->setIndexFieldNames(QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"));
+        if (PresupCalculs->findKey({numero, QStringLiteral("00"), 0, 0.0})) {
+            PresupCalculs->edit();
+            set(*PresupCalculs, "DENOMPRE", str(ds, "DENOM"));
+            PresupCalculs->post();
+        }
+    }
+
+    // 4. Reports of this budget without a type take the card's billing type.
+    data::Dataset *partes = EnlacesFichaObra.partes;
+    if (partes && partes->active() && partes->state() != data::DatasetState::Insert) {
+        data::CursorGuard keep(*partes);
+        partes->setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;TIPO;DATA"));
+        partes->setRange({nump, numero});
+        partes->setFilter(QStringLiteral("(TIPO = '') OR (TIPO = '0')"));
+        partes->setFiltered(true);
+        const int count = partes->recordCount();
+        if (count > 0
+            && data::prompt().confirm(
+                QStringLiteral("Existen partes sin asignar tipo. \r\n¿ Quiere asignar los partes con el nuevo tipo ?"))) {
+            retypeReports(*partes, count, str(ds, "DENOM"), tipoFact);
+        }
+    }
+
+    // 5. The works' card can hand its percentages to the budgets' cards.
+    if (general) {
+        int cards = 0;
+        {
+            data::CursorGuard keep(*FitObraAux);
+            FitObraAux->setFiltered(false);
+            FitObraAux->cancelRange();
+            cards = FitObraAux->recordCount();
+        }
+        if (cards > 1
+            && data::prompt().ask(QStringLiteral("¿ Desea igualar los Porcentajes en el resto de fichas ?"), data::Buttons::YesNo,
+                                  data::caption::Pregunta)
+                   == data::Answer::Yes) {
+            data::ControlsGuard quiet(*FitObraAux);
+            data::CursorGuard keep(*FitObraAux);
+            FitObraAux->setFiltered(false);
+            FitObraAux->cancelRange();
+            FitObraAux->refresh();
+            for (FitObraAux->first(); !FitObraAux->eof(); FitObraAux->next()) {
+                if (str(*FitObraAux, "NUMERO") == QLatin1String("0000"))
+                    continue;
+                FitObraAux->edit();
+                for (const char *f : kPercentFields)
+                    set(*FitObraAux, f, ds.fieldByName(QLatin1String(f)).value());
+                FitObraAux->post();
+            }
+            FitObra->refresh();
+        }
+    }
+}
+
+void TDMObra::retypeReports(data::Dataset &partes, int count, const QString &denom, const QString &tipoFact)
+{
+    data::Connection *gen = EnlacesFichaObra.general;
+    if (!gen)
+        throw data::DataError(QStringLiteral("No hay conexión con la base de datos general"));
+    struct LineTable {
+        const char *file, *key, *field;
+    };
+    const LineTable kLines[] = {
+        {"PartePersonal.dbf", "NUMPART", "TIPO"},
+        {"ParteMaterial.dbf", "NUMPARTE", "TIPPART"},
+        {"ParteIndustrial.dbf", "NUMPARTE", "TIPO"},
+        {"TotalParte.dbf", "NUMPART", "TIPO"},
+    };
+    std::vector<std::unique_ptr<data::Table>> tables;
+    for (const LineTable &l : kLines) {
+        auto t = std::make_unique<data::Table>(*gen, QLatin1String(l.file));
+        t->setIndexFieldNames(QLatin1String(l.key));
+        t->open();
+        tables.push_back(std::move(t));
+    }
+
+    auto progress = data::prompt().beginProgress(QStringLiteral("Reasignación de tipo de Parte"), count);
+    progress->setText(denom);
+    // Each report leaves the filter once retyped, so the next one comes up first. The count
+    // bounds the loop should a report refuse to change.
+    for (int done = 0; done < count && !partes.isEmpty(); ++done) {
+        partes.first();
+        const int numpart = partes.fieldByName(QStringLiteral("NUMPART")).asInteger();
+        progress->setText(QStringLiteral("Parte : ") + data::FormatFloat(QStringLiteral("###,###,##0"), numpart) + QStringLiteral(" - ")
+                          + partes.fieldByName(QStringLiteral("DATA")).asDate().toString(QStringLiteral("dd/MM/yyyy")));
+        for (size_t i = 0; i < tables.size(); ++i) {
+            data::Table &t = *tables[i];
+            t.setRange({numpart});
+            for (t.first(); !t.eof(); t.next()) {
+                t.edit();
+                set(t, kLines[i].field, tipoFact);
+                t.post();
+            }
+            t.cancelRange();
+        }
+        partes.edit();
+        set(partes, "TIPO", tipoFact);
+        partes.post();
+        progress->step();
+    }
+}
+
+void TDMObra::FitObraBeforeDelete(data::Dataset &ds)
+{
+    if (ds.tag() != 0)
+        return;
+    const QString nump = str(ds, "NUMP"), numero = str(ds, "NUMERO");
+
+    auto hasRows = [](data::Dataset *t, const QString &order, const QVariantList &range) {
+        if (!t || !t->active())
+            return false;
+        data::CursorGuard keep(*t);
+        t->setFiltered(false);
+        if (!order.isEmpty())
+            t->setIndexFieldNames(order);
+        if (range.isEmpty())
+            t->cancelRange();
+        else
+            t->setRange(range);
+        return !t->isEmpty();
+    };
+    if (hasRows(TabCert, {}, {})) {
+        showError(QStringLiteral("La obra tiene certificaciones emitidas. No puede borrarse la ficha"), data::caption::Aviso);
+        data::Abort();
+    }
+    if (hasRows(EnlacesFichaObra.facturasAux, QStringLiteral("NOBRA;SERIE;NUMFAC;DATAFAC"), {nump})) {
+        showError(QStringLiteral("La obra tiene Facturas emitidas. No puede borrarse la ficha"), data::caption::ErrorDatos);
+        data::Abort();
+    }
+    if (hasRows(EnlacesFichaObra.partesAux, QStringLiteral("NOBRA;NUMPRE;TIPO;DATA"), {nump})) {
+        showError(QStringLiteral("La obra tiene Partes de obra introducidos. No puede borrarse la ficha"), data::caption::ErrorDatos);
+        data::Abort();
+    }
+    if (!data::prompt().confirm(QStringLiteral("¿ Desea eliminar la ficha de la obra ?")))
+        data::Abort();
+
+    // A budget run by administration goes with its card, unless reports were booked on it.
+    // That refusal is checked before anything is deleted, so a refused deletion loses nothing.
+    bool administracion = false;
+    if (PresupCalculs->active()) {
+        data::CursorGuard keep(*PresupCalculs);
+        PresupCalculs->setFiltered(false);
+        PresupCalculs->setIndexFieldNames(QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"));
+        PresupCalculs->setRange({numero});
+        administracion = PresupCalculs->locate(QStringLiteral("ESTAT"), {QStringLiteral("D")});
+    }
+    if (administracion && hasRows(EnlacesFichaObra.partesAux, QStringLiteral("NOBRA;NUMPRE;TIPO;DATA"), {nump, numero, QStringLiteral("A")})) {
+        showError(QStringLiteral("No se puede borrar la Ficha de la Obra. Tiene Partes introducidos"), data::caption::ErrorDatos);
+        data::Abort();
+    }
+
+    if (ConceptosAux->active()) {
+        data::ControlsGuard quiet(*ConceptosAux);
+        data::CursorGuard keep(*ConceptosAux);
+        ConceptosAux->setFiltered(false);
+        ConceptosAux->setIndexFieldNames(QStringLiteral("OBRA;NUMPRE;ORDEN"));
+        ConceptosAux->setRange({nump, numero});
+        while (!ConceptosAux->isEmpty()) {
+            ConceptosAux->first();
+            ConceptosAux->deleteRecord();
+        }
+    }
+    if (Conceptos->active())
+        Conceptos->refresh();
+
+    if (administracion) {
+        data::ControlsGuard quiet(*PresupCalculs);
+        data::CursorGuard keep(*PresupCalculs);
+        PresupCalculs->setFiltered(false);
+        PresupCalculs->setIndexFieldNames(QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"));
+        PresupCalculs->setRange({numero});
+        while (!PresupCalculs->isEmpty()) {
+            PresupCalculs->first();
+            PresupCalculs->deleteRecord();
+        }
+    }
+}
+
+void TDMObra::FitObraRESPONSSetText(data::Field &f, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const QString code = core::PadZeros(text.trimmed(), 5);
+    data::Dataset *personal = m_enlaces.personalAux;
+    if (personal && personal->active() && personal->lookup(QStringLiteral("CODI"), {code}, QStringLiteral("CODI")).isValid()) {
+        f.setText(code);
+        return;
+    }
+    showError(QStringLiteral("El código Personal no existe. (") + code + QLatin1Char(')'), data::caption::ErrorDatos);
+}
+
+void TDMObra::SubContNewRecord(data::Dataset &ds)
+{
+    set(ds, "NOBRA", str(*FitObra, "NUMP"));
+    set(ds, "ORDEN", ds.recordCount() + 1);
+}
+
+void TDMObra::SubContCODISetText(data::Field &f, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const QString code = core::PadZeros(text.trimmed(), 5);
+    data::Dataset *prov = m_enlaces.proveedoresAux;
+    if (prov && prov->active() && prov->lookup(QStringLiteral("CODI"), {code}, QStringLiteral("CODI")).isValid()) {
+        f.setText(code);
+        set(f.dataSet(), "NOMBRE", prov->lookup(QStringLiteral("CODI"), {code}, QStringLiteral("NOM")).toString().trimmed());
+        return;
+    }
+    showError(QStringLiteral("El proveedor ") + code + QStringLiteral(" NO Existe"), data::caption::ErrorDatos);
+}
+
+void TDMObra::SubContBeforeDelete(data::Dataset &ds)
+{
+    if (!data::prompt().confirm(QStringLiteral("¿ Desea eliminar el proveedor de la lista de contratas ?")))
+        data::Abort();
+    const QString codi = str(ds, "CODI");
+    if (codi.isEmpty() || !PartidasContrata->active())
+        return;
+    bool contracted = false;
+    {
+        data::CursorGuard keep(*PartidasContrata);
+        PartidasContrata->setFiltered(false);
+        PartidasContrata->setRange({codi});
+        contracted = !PartidasContrata->isEmpty();
+        PartidasContrata->cancelRange();
+    }
+    if (contracted) {
+        showError(QStringLiteral("No se puede borrar la contrata. Tiene partidas contratadas en el presupuesto."), data::caption::Error);
+        data::Abort();
+    }
+}
+
+void TDMObra::SegurNewRecord(data::Dataset &ds)
+{
+    set(ds, "NOBRA", str(*FitObra, "NUMP"));
+    set(ds, "ACEPTAT", false);
+}
+
+void TDMObra::DetSuperficiesNewRecord(data::Dataset &ds)
+{
+    set(ds, "NOBRA", str(*FitObra, "NUMP"));
+    set(ds, "UD", 1);
+    set(ds, "SUP", 0.0);
+}
+
+void TDMObra::DetSuperficiesCalcFields(data::Dataset &ds)
+{
+    ds.fieldByName(QStringLiteral("TOTSUP")).setAsFloat(num(ds, "UD") * num(ds, "SUP"));
+}
+
+void TDMObra::DetSuperficiesAfterPost(data::Dataset &ds)
+{
+    double sum = 0;
+    {
+        data::ControlsGuard quiet(ds);
+        const data::Field &tot = ds.fieldByName(QStringLiteral("TOTSUP"));
+        const int rows = ds.recordCount();
+        for (int i = 0; i < rows; ++i)
+            sum += ds.valueAt(i, tot).toDouble();
+    }
+    if (SuperficiesCambiadas)
+        SuperficiesCambiadas(QStringLiteral(" ") + data::FormatFloat(QStringLiteral("###,##0.00"), sum));
+}
