@@ -151,12 +151,13 @@ TEST(BudgetPosting, ResourceQuantitiesFollowTheItemQuantityWithOnePricePerResour
     Obra o(false, true);
     o.fila("0001", 9, "01", "A", 10, "0001", 2, 30);
     o.fila("0001", 9, "01", "B", 20, "0002", 1, 30);
-    o.linea("0001", "01", "0001", "0", 10, 1.5, 2, "MO01");   // 3 per unit
-    o.linea("0001", "01", "0002", "0", 10, 1, 0, "MO01");     // 1 per unit
+    // A code with both kinds of quote is matched as a value, never read as filter text.
+    o.linea("0001", "01", "0001", "0", 10, 1.5, 2, "MO'01\"B");   // 3 per unit
+    o.linea("0001", "01", "0002", "0", 10, 1, 0, "MO'01\"B");     // 1 per unit
     data::Table &t = *o.dm->Totales;
     t.append();
     t.fieldByName("NUMPRE").setAsString("0001");
-    t.fieldByName("CODIGO").setAsString("MO01");
+    t.fieldByName("CODIGO").setAsString("MO'01\"B");
     t.fieldByName("CANT").setAsFloat(999);   // whatever earlier posts left
     t.post();
 
@@ -164,10 +165,10 @@ TEST(BudgetPosting, ResourceQuantitiesFollowTheItemQuantityWithOnePricePerResour
     p.refresh();
     ASSERT_TRUE(p.locate("CODIGO", {"A"}));
     cambia(p, "CANT", 4.0);
-    ASSERT_TRUE(t.locate("NUMPRE;CODIGO", {"0001", "MO01"}));
+    ASSERT_TRUE(t.locate("NUMPRE;CODIGO", {"0001", "MO'01\"B"}));
     EXPECT_DOUBLE_EQ(num(t, "CANT"), 3 * 4 + 1 * 1);
     cambia(p, "CANT", 4.0);   // the same quantity again: nothing is added
-    ASSERT_TRUE(t.locate("NUMPRE;CODIGO", {"0001", "MO01"}));
+    ASSERT_TRUE(t.locate("NUMPRE;CODIGO", {"0001", "MO'01\"B"}));
     EXPECT_DOUBLE_EQ(num(t, "CANT"), 13);
 }
 
