@@ -50,6 +50,7 @@ TDMObra *AbreModuloObra(const OpenWorksContext &ctx, const QString &carpeta, QOb
         ctx.fichaObras->close();
 
     auto dm = std::make_unique<TDMObra>(ctx.modulo);
+    dm->EnlacesFichaObra = ctx.fichaObra;
     dm->CloseTables();
     const QString name = NombreModuloObra(carpeta);
     dm->setObjectName(name);

@@ -30,6 +30,7 @@ struct OpenWorksContext {
     QString *presupuestoFicha = nullptr;  // budget the works card positions on
     QString tituloPrograma;
     TDMObraEnlaces modulo;                // what each works module reads of the general one
+    TDMObra::EnlacesFicha fichaObra;      // what the works card and line rules read of it
     std::function<void()> abreTablasInformes;   // opens the reports module's tables, when it exists
 };
 

@@ -45,6 +45,8 @@ void EnlazaDMGeneral(TDMGeneral &dm)
     ctx.modulo.personalAux = dm.PersonalAux;
     ctx.modulo.materialesAux = dm.MaterialesAux;
     ctx.modulo.proveedoresAux = dm.ProveedoresAux;
+    ctx.fichaObra = {dm.Obras, dm.Monedas, dm.FacturasAux, dm.Partes, dm.PartesAux, dm.PreciosProveedorAux,
+                     dm.BravonettaGeneral.get(), dm.CarpetaObras, dm.CarpetaDatos};
     // The program frees the reports module itself (it owns it): ctx.modulo.liberaInformes.
     ctx.abreTablasInformes = [] {
         if (core::ReportsDataModule *r = core::reportsModule())
