@@ -646,6 +646,11 @@ bool CdxFile::encode(const CdxNode &n, uint8_t *p) const
 
 uint32_t CdxFile::allocPages(int n)
 {
+    if (n == 1 && !m_bulkFree.empty()) {
+        uint32_t page = m_bulkFree.back();
+        m_bulkFree.pop_back();
+        return page;
+    }
     if (n == 1 && m_freeList) {
         uint32_t page = m_freeList;
         uint8_t buf[kCdxPageSize];
@@ -682,6 +687,12 @@ CdxNode &CdxFile::newNode(uint16_t attr, const CdxTag &owner)
 void CdxFile::freeNode(uint32_t page)
 {
     m_cache.erase(page);
+    if (m_bulk) {
+        // Readers may still walk the tree as it is on disk: the page is linked into the
+        // free list when the bulk is written, until then only this process reuses it.
+        m_bulkFree.push_back(page);
+        return;
+    }
     uint8_t buf[kCdxPageSize] = {};
     put32(buf, m_freeList);
     writePage(page, buf);
@@ -742,6 +753,77 @@ void CdxFile::endWrite()
         m_cache.clear();
 }
 
+void CdxFile::beginBulk()
+{
+    if (m_mode != Mode::Shared || m_bulk)
+        return;
+    if (m_writeDepth > 0)
+        throw Error("El índice " + m_path + " está a mitad de una escritura");
+    lock(false);
+    try {
+        if (m_dir && readVersion() != m_version)
+            invalidate();
+    } catch (...) {
+        unlock();
+        throw;
+    }
+    m_bulk = true;
+    m_writeDepth = 1; // one write section for the whole bulk: operations nest inside it
+    m_writeLocked = false;
+    m_allowMiss = true;
+}
+
+void CdxFile::writeBulk()
+{
+    if (!m_bulk)
+        return;
+    // Readers hold the shared lock only for a moment: wait for them as for any writer.
+    if (!lockRangeWait(m_fd, lockbytes::kHeader, 1, true, 15000))
+        throw LockError(m_path, m_path + ": Error 5035 - Registro bloqueado por otro usuario");
+    m_writeLocked = true;
+    flushPages();
+    ++m_generation;
+}
+
+void CdxFile::bulkWritten()
+{
+    if (!m_bulk || !m_writeLocked)
+        return;
+    m_writeLocked = false;
+    // Back to shared (a conversion of our own lock: it cannot conflict).
+    tryLockRange(m_fd, lockbytes::kHeader, 1, false);
+    if (m_cache.size() > kMaxCachedPages)
+        m_cache.clear();
+}
+
+void CdxFile::endBulk()
+{
+    if (!m_bulk)
+        return;
+    bool pending = m_headerDirty || !m_bulkFree.empty() || !m_bulkRoots.empty();
+    for (uint32_t page : m_touched) {
+        auto it = m_cache.find(page);
+        if (it != m_cache.end()) {
+            pending = pending || it->second->dirty;
+            it->second->touched = false;
+        }
+    }
+    m_touched.clear();
+    m_bulk = false;
+    m_writeDepth = 0;
+    m_writeLocked = false;
+    unlock();
+    if (pending) {
+        // Changes that never reached the file: forget them and read the file again.
+        m_cache.clear();
+        m_bulkFree.clear();
+        m_bulkRoots.clear();
+        m_headerDirty = false;
+        ++m_generation;
+        m_version = ~m_version;
+    }
+}
+
 void CdxFile::flush()
 {
     if (m_writeDepth == 0 && m_mode == Mode::Exclusive)
@@ -751,7 +833,7 @@ void CdxFile::flush()
 void CdxFile::flushPages()
 {
     std::sort(m_touched.begin(), m_touched.end());
-    bool changed = m_headerDirty;
+    bool changed = m_headerDirty || !m_bulkFree.empty() || !m_bulkRoots.empty();
     for (uint32_t page : m_touched) {
         auto it = m_cache.find(page);
         if (it != m_cache.end() && it->second->dirty) {
@@ -809,6 +891,19 @@ void CdxFile::flushPages()
     }
     writeRun();
     m_touched.clear();
+    // What a bulk held back: pages freed (linked now that nothing on disk reaches them) and
+    // roots of tags, both after the pages they lead to.
+    for (uint32_t page : m_bulkFree) {
+        uint8_t link[kCdxPageSize] = {};
+        put32(link, m_freeList);
+        writePage(page, link);
+        m_freeList = page;
+    }
+    m_bulkFree.clear();
+    for (CdxTag *t : m_bulkRoots)
+        if (!t->m_dropped)
+            writeTagHeader(*t);
+    m_bulkRoots.clear();
     if (changed)
         writeTagHeader(*m_dir);
     m_headerDirty = false;
@@ -819,6 +914,24 @@ void CdxFile::flushPages()
 void CdxFile::abortWrite()
 {
     // A change failed half-way: forget what is cached and let the next reader reload.
+    if (m_bulk) {
+        // Nothing of the bulk is on disk yet: the file still holds the index as it was when
+        // the bulk began (we hold the index lock). Start again from there; the error reaches
+        // the caller, and the rows of the bulk so far need a reindex to be found by key.
+        m_writeDepth = 1;
+        m_cache.clear();
+        m_touched.clear();
+        m_bulkFree.clear();
+        m_bulkRoots.clear();
+        m_headerDirty = false;
+        ++m_generation;
+        try {
+            invalidate();
+        } catch (const std::exception &) {
+            // a damaged file shows itself again on the next access
+        }
+        return;
+    }
     m_writeDepth = 0;
     if (m_mode == Mode::Exclusive) {
         // Earlier changes wait in memory: write them (most failures come before anything
@@ -973,9 +1086,14 @@ CdxNode &CdxTag::at(uint32_t page) { return m_file->node(page, *this); }
 
 void CdxTag::rootChanged()
 {
-    if (m_header == 0)
+    if (m_header == 0) {
         m_file->m_headerDirty = true;
-    else
+    } else if (m_file->m_bulk) {
+        // The new root is not on disk yet: its tag header goes after the pages.
+        auto &roots = m_file->m_bulkRoots;
+        if (std::find(roots.begin(), roots.end(), this) == roots.end())
+            roots.push_back(this);
+    } else
         m_file->writeTagHeader(*this);
 }
 

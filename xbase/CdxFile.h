@@ -162,6 +162,25 @@ public:
     void refresh();
     // Exclusive opens keep changed pages in memory until here (or until closed).
     void flush();
+
+    // Bulk writing, while the owner holds the file lock of the table (shared opens only; a
+    // no-op otherwise). Nobody else can change the table then, so changed pages, freed pages
+    // and tag roots stay in memory between operations and reach the file only at
+    // writeBulk(). Other processes go on reading the file as it was until then: a shared
+    // index lock is held throughout (it keeps out writers that do not go through the table,
+    // such as a tag created elsewhere, and lets readers in).
+    void beginBulk();
+    // Writes what is pending: the index lock is taken exclusively, the counter moves first,
+    // then pages and headers. The lock stays exclusive until bulkWritten(), so that the owner
+    // can write the table header before readers look at the new pages.
+    void writeBulk();
+    void bulkWritten();
+    // Leaves bulk writing; anything not written by writeBulk() is dropped (the file is
+    // reloaded on the next access).
+    void endBulk();
+    bool bulk() const { return m_bulk; }
+    // Pages changed or reached since the last write (a bound on the memory a bulk holds).
+    size_t pendingPages() const { return m_touched.size(); }
     uint32_t changeCounter() const { return m_version; }
     // Bumped whenever the cached view changes (own writes or others'); cursors compare it.
     uint64_t generation() const { return m_generation; }
@@ -229,6 +248,9 @@ private:
     bool m_readLocked = false;
     bool m_allowMiss = true;
     bool m_headerDirty = false;
+    bool m_bulk = false;
+    std::vector<uint32_t> m_bulkFree;       // pages freed during a bulk, not yet linked on disk
+    std::vector<CdxTag *> m_bulkRoots;      // tags whose root moved during a bulk
     std::unique_ptr<CdxTag> m_dir;
     std::vector<std::unique_ptr<CdxTag>> m_tags; // creation order (header offset)
     std::unordered_map<uint32_t, std::unique_ptr<CdxNode>> m_cache;

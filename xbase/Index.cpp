@@ -132,6 +132,17 @@ IndexFile::IndexFile(Table &table, std::unique_ptr<CdxFile> cdx) : m_table(&tabl
 
 IndexFile::~IndexFile()
 {
+    if (m_cdx->bulk()) {
+        // Closed while the table is locked whole: what the bulk holds goes out now, in its
+        // order (records, this index and the others, header).
+        try {
+            m_table->flush();
+        } catch (const std::exception &e) {
+            // A destructor cannot throw: say it where it can be seen; a reindex repairs it.
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+        m_cdx->endBulk();
+    }
     m_table->removeIndexMaintainer(this);
     if (m_temporary) {
         std::string p = m_cdx->path();
@@ -624,6 +635,12 @@ void IndexFile::recordChanged(Table &table, uint32_t recno, const uint8_t *oldRe
             t->cdx().insert(std::string_view(b, kl), recno);
     }
 }
+
+void IndexFile::beginBulk(Table &) { m_cdx->beginBulk(); }
+void IndexFile::writeBulk(Table &) { m_cdx->writeBulk(); }
+void IndexFile::bulkWritten(Table &) { m_cdx->bulkWritten(); }
+void IndexFile::endBulk(Table &) { m_cdx->endBulk(); }
+size_t IndexFile::bulkBacklog() const { return m_cdx->pendingPages(); }
 
 IndexedTable openIndexed(const std::string &path, const OpenOptions &options)
 {

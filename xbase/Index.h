@@ -102,6 +102,11 @@ public:
     void recordAppended(Table &table, uint32_t recno, const uint8_t *record) override;
     void recordChanged(Table &table, uint32_t recno, const uint8_t *oldRecord, const uint8_t *newRecord) override;
     void rebuild(Table &table) override;
+    void beginBulk(Table &table) override;
+    void writeBulk(Table &table) override;
+    void bulkWritten(Table &table) override;
+    void endBulk(Table &table) override;
+    size_t bulkBacklog() const override;
 
 private:
     IndexFile(Table &table, std::unique_ptr<CdxFile> cdx);

@@ -6,7 +6,14 @@
 // guarded the write (record lock for a change, header lock for an append) is still held. A
 // maintainer takes its own index lock. If a maintainer throws, the table write stands (the
 // record is safe on disk) and the exception reaches the caller; a reindex repairs the index.
+//
+// Bulk writing: while the table's file lock is held on a shared open, nobody else can write
+// the table, so appended records may wait in memory and maintainers keep their changes in
+// memory too (they are told so by beginBulk). The table writes what waits in this order:
+// the records, then each maintainer's writeBulk(), then the table header with the new
+// count, then bulkWritten() (a maintainer may keep readers out between the two).
 
+#include <cstddef>
 #include <cstdint>
 
 namespace xbase {
@@ -29,6 +36,15 @@ public:
     // The record numbers changed wholesale (pack) or the table was emptied (zap):
     // rebuild from the table as it now stands.
     virtual void rebuild(Table &table) = 0;
+
+    // Bulk writing (see above). The defaults suit a maintainer that writes at once.
+    virtual void beginBulk(Table &) {}
+    virtual void writeBulk(Table &) {}
+    virtual void bulkWritten(Table &) {}
+    virtual void endBulk(Table &) {}
+    // Pages (or other units) held back so far: the table writes a bulk out early when its
+    // maintainers hold too much.
+    virtual size_t bulkBacklog() const { return 0; }
 };
 
 } // namespace xbase

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <exception>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -24,6 +26,10 @@ namespace {
 // short header work before giving up with a lock error.
 constexpr int kHeaderWaitMs = 3000;
 constexpr size_t kCacheBytes = 64 * 1024;
+// Bulk writing: appended records go out in writes of about this size, and the whole bulk is
+// written early when the indexes hold this many pages back.
+constexpr size_t kPendingBytes = 256 * 1024;
+constexpr size_t kBulkBacklogPages = 50000;
 
 bool sameNoCase(const std::string &a, const std::string &b)
 {
@@ -132,6 +138,14 @@ std::string Table::resolvePath(const std::string &path)
 
 Table::~Table()
 {
+    if (m_bulk) {
+        try {
+            flush();
+        } catch (const std::exception &e) {
+            // A destructor cannot throw: say it where it can be seen.
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+    }
     try {
         if (m_dirty && m_fd >= 0 && !m_readOnly) {
             dbf::stampToday(m_header);
@@ -204,6 +218,10 @@ void Table::readHeaderBytes(uint8_t raw[32], bool headerLocked) const
 
 void Table::loadHeader(bool initial, bool headerLocked)
 {
+    // Under bulk writing this handle's header is the true one (nobody else writes the table)
+    // and the file's is behind until the bulk is written.
+    if (m_bulk && !initial)
+        return;
     uint8_t raw[32];
     readHeaderBytes(raw, headerLocked && !initial);
     TableHeader h;
@@ -230,7 +248,7 @@ void Table::loadHeader(bool initial, bool headerLocked)
 
 bool Table::refresh()
 {
-    if (m_exclusive)
+    if (m_exclusive || m_bulk)
         return false;
     uint8_t raw[32];
     if (dbf::readAt(m_fd, raw, 32, 0, m_path) < 32)
@@ -283,6 +301,8 @@ void Table::loadBlock(uint32_t recno)
     if (m_cacheCount > 0 && recno + 1 == m_cacheFirst)
         first = recno >= m_blockRecords ? recno - m_blockRecords + 1 : 1;
     uint32_t count = std::min(m_blockRecords, m_header.recordCount - first + 1);
+    if (!m_pending.empty() && first + count > m_pendingFirst)
+        writePendingRecords();
     m_cache.resize(size_t(m_blockRecords) * reclen);
     uint64_t offset = m_header.headerLength + uint64_t(first - 1) * reclen;
     size_t got = dbf::readAt(m_fd, m_cache.data(), size_t(count) * reclen, offset, m_path);
@@ -465,6 +485,10 @@ bool Table::ensureRecordLock(uint32_t recno)
 
 void Table::bumpChangeCounter()
 {
+    if (m_bulk) {
+        m_headerPending = true;
+        return;
+    }
     if (m_exclusive) {
         m_dirty = true;
         return;
@@ -500,10 +524,49 @@ void Table::writeRecordBytes(uint32_t recno, const uint8_t *rec)
         std::memcpy(m_cache.data() + size_t(idx) * reclen, rec, reclen);
 }
 
+void Table::writePendingRecords()
+{
+    if (m_pending.empty())
+        return;
+    const uint32_t reclen = m_header.recordLength;
+    m_pending.push_back(0x1A);
+    try {
+        dbf::writeAt(m_fd, m_pending.data(), m_pending.size(),
+                      m_header.headerLength + uint64_t(m_pendingFirst - 1) * reclen, m_path);
+    } catch (...) {
+        m_pending.pop_back();
+        throw;
+    }
+    m_pending.clear();
+    m_pendingFirst = 0;
+}
+
 uint32_t Table::append(const uint8_t *rec)
 {
     requireWritable();
     const uint32_t reclen = m_header.recordLength;
+    if (m_bulk) {
+        // Nobody else can append: the number is ours without asking the file, the record
+        // waits with its neighbours and the header is written once for all of them.
+        const uint32_t recno = m_header.recordCount + 1;
+        if (recno == 0)
+            throw Error("La tabla " + m_name + " está llena");
+        if (m_pending.empty())
+            m_pendingFirst = recno;
+        m_pending.insert(m_pending.end(), rec, rec + reclen);
+        m_header.recordCount = recno;
+        m_headerPending = true;
+        if (m_pending.size() >= kPendingBytes)
+            writePendingRecords();
+        for (auto *m : m_maintainers)
+            m->recordAppended(*this, recno, rec);
+        size_t backlog = 0;
+        for (auto *m : m_maintainers)
+            backlog += m->bulkBacklog();
+        if (backlog > kBulkBacklogPages)
+            flush();
+        return recno;
+    }
     bool took = ensureHeaderLock();
     uint32_t recno = 0;
     try {
@@ -543,6 +606,7 @@ uint32_t Table::append(const uint8_t *rec)
 
 void Table::updateLocked(uint32_t recno, const uint8_t *rec)
 {
+    writePendingRecords();
     const uint32_t reclen = m_header.recordLength;
     std::vector<uint8_t> oldRec(reclen), newRec(rec, rec + reclen);
     if (dbf::readAt(m_fd, oldRec.data(), reclen, m_header.headerLength + uint64_t(recno - 1) * reclen,
@@ -583,6 +647,7 @@ void Table::setDeleted(uint32_t recno, bool deleted)
         throw Error("El registro " + std::to_string(recno) + " no existe en la tabla " + m_name);
     bool took = ensureRecordLock(recno);
     try {
+        writePendingRecords();
         const uint32_t reclen = m_header.recordLength;
         std::vector<uint8_t> rec(reclen);
         if (dbf::readAt(m_fd, rec.data(), reclen, m_header.headerLength + uint64_t(recno - 1) * reclen,
@@ -790,18 +855,111 @@ void Table::lockFile()
         throwLock();
     m_fileLocked = true;
     if (!m_exclusive) {
-        loadHeader(false, true);
-        dropCache();
+        try {
+            loadHeader(false, true);
+            dropCache();
+            beginBulk();
+        } catch (...) {
+            m_fileLocked = false;
+            unlockRange(m_fd, lockbytes::kFileStart, lockbytes::kFileLength);
+            throw;
+        }
     }
+}
+
+void Table::beginBulk()
+{
+    size_t begun = 0;
+    try {
+        for (; begun < m_maintainers.size(); ++begun)
+            m_maintainers[begun]->beginBulk(*this);
+    } catch (...) {
+        for (size_t i = 0; i < begun; ++i)
+            m_maintainers[i]->endBulk(*this);
+        throw;
+    }
+    m_bulk = true;
+    m_headerPending = false;
+}
+
+void Table::flush()
+{
+    if (!m_bulk)
+        return;
+    writePendingRecords();
+    // The indexes, then the header that counts the new records (readers that see the new
+    // index pages find the records counted). An index that fails to write does not stop the
+    // header: the records are on disk and must be counted; the error says to reindex.
+    std::exception_ptr indexError;
+    size_t written = 0;
+    for (; written < m_maintainers.size(); ++written) {
+        try {
+            m_maintainers[written]->writeBulk(*this);
+        } catch (...) {
+            if (!indexError)
+                indexError = std::current_exception();
+        }
+    }
+    std::exception_ptr headerError;
+    if (m_headerPending) {
+        try {
+            m_header.changeCounter += 1;
+            dbf::stampToday(m_header);
+            writeHeader();
+            m_headerPending = false;
+        } catch (...) {
+            headerError = std::current_exception();
+        }
+    }
+    for (auto *m : m_maintainers)
+        m->bulkWritten(*this);
+    if (headerError)
+        std::rethrow_exception(headerError);
+    if (indexError)
+        std::rethrow_exception(indexError);
+}
+
+void Table::finishBulk()
+{
+    if (!m_bulk)
+        return;
+    std::exception_ptr error;
+    try {
+        flush();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    for (auto *m : m_maintainers)
+        m->endBulk(*this);
+    m_bulk = false;
+    if (!m_pending.empty() || m_headerPending) {
+        // Records that could not be written are lost with the lock: the header on disk
+        // never counted them. Start again from the file.
+        m_pending.clear();
+        m_pendingFirst = 0;
+        m_headerPending = false;
+        dropCache();
+        std::memset(m_raw, 0, sizeof m_raw);
+    }
+    if (error)
+        std::rethrow_exception(error);
 }
 
 void Table::unlockFile()
 {
     if (!m_fileLocked)
         return;
-    m_fileLocked = false;
-    if (m_exclusive)
+    if (m_exclusive) {
+        m_fileLocked = false;
         return;
+    }
+    std::exception_ptr error;
+    try {
+        finishBulk();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    m_fileLocked = false;
     unlockRange(m_fd, lockbytes::kFileStart, lockbytes::kFileLength);
     // The file lock covered the header and record locks this handle still holds: take them
     // again (nobody else can hold them, they were ours all along).
@@ -809,21 +967,34 @@ void Table::unlockFile()
         tryLockRange(m_fd, lockbytes::kHeader, 1, true);
     for (uint32_t r : m_recordLocks)
         tryLockRange(m_fd, lockbytes::record(r), 1, true);
+    if (error)
+        std::rethrow_exception(error);
 }
 
 void Table::unlockAll()
 {
+    std::exception_ptr error;
+    try {
+        finishBulk();
+    } catch (...) {
+        error = std::current_exception();
+    }
     if (!m_exclusive && m_fd >= 0)
         unlockRange(m_fd, lockbytes::kFileStart, lockbytes::kFileLength);
     m_recordLocks.clear();
     m_headerLocks = 0;
     m_fileLocked = false;
+    if (error)
+        std::rethrow_exception(error);
 }
 
 void Table::addIndexMaintainer(IndexMaintainer *maintainer)
 {
-    if (maintainer && std::find(m_maintainers.begin(), m_maintainers.end(), maintainer) == m_maintainers.end())
+    if (maintainer && std::find(m_maintainers.begin(), m_maintainers.end(), maintainer) == m_maintainers.end()) {
+        if (m_bulk)
+            maintainer->beginBulk(*this);
         m_maintainers.push_back(maintainer);
+    }
 }
 
 void Table::removeIndexMaintainer(IndexMaintainer *maintainer)
@@ -835,6 +1006,7 @@ void Table::removeIndexMaintainer(IndexMaintainer *maintainer)
 void Table::setStructuralIndexFlag(bool on)
 {
     requireWritable();
+    flush(); // the header below must not count records a bulk has not written
     bool took = ensureHeaderLock();
     try {
         if (!m_exclusive)

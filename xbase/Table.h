@@ -9,6 +9,14 @@
 //
 // Writes are ordered so that a crash leaves a readable table: an appended record reaches the
 // file before the header counts it; a memo block before the record pointer that names it.
+//
+// Bulk writing: while a shared open holds the file lock (lockFile), nobody else can write the
+// table, so appends and changes skip the header and record locks, appended records gather in
+// memory, the header is not rewritten per record and the indexes keep their changed pages in
+// memory. All of it is written at flush(), at unlockFile() and when the table closes, in the
+// order records, index pages, header: until then other processes see the table as it was
+// when the lock was taken, and a crash leaves that table (with at most records beyond its
+// count, or index entries beyond it, that a reindex clears).
 
 #include "xbase/Codepage.h"
 #include "xbase/Error.h"
@@ -132,9 +140,17 @@ public:
     void lockHeader();
     void unlockHeader();
     bool headerLocked() const { return m_headerLocks > 0; }
+    // The file lock; on a shared open it starts bulk writing (see above). unlockFile writes
+    // what the bulk holds before it lets go; if that fails the lock is released all the same
+    // and the error reaches the caller.
     void lockFile();
     void unlockFile();
+    bool fileLocked() const { return m_fileLocked; }
     void unlockAll();
+    // Writes what bulk writing holds in memory (records, index pages, header); the file lock
+    // stays. A no-op outside bulk writing.
+    void flush();
+    bool bulk() const { return m_bulk; }
 
     // The index hook (not owned).
     void addIndexMaintainer(IndexMaintainer *maintainer);
@@ -165,6 +181,9 @@ private:
     void rewriteInto(const Schema &newSchema, uint8_t version, bool dropDeleted,
                      const std::vector<int> &sourceOfField);
     void checkField(int field) const;
+    void writePendingRecords();
+    void beginBulk();
+    void finishBulk();
     std::string fieldContext(int field) const;
     [[noreturn]] void throwLock() const;
 
@@ -193,6 +212,12 @@ private:
 
     int m_headerLocks = 0;
     bool m_fileLocked = false;
+    // Bulk writing: records appended but not yet written, from number m_pendingFirst on, and
+    // a header that does not yet show what the bulk did.
+    bool m_bulk = false;
+    bool m_headerPending = false;
+    std::vector<uint8_t> m_pending;
+    uint32_t m_pendingFirst = 0;
     std::vector<uint32_t> m_recordLocks;
     std::vector<IndexMaintainer *> m_maintainers;
 };

@@ -1,0 +1,258 @@
+// Writing in bulk while the table is locked whole: other handles and processes keep seeing
+// the table as it was, then every row and every tag at once when the lock goes; changes and
+// deletions under the lock reach the tags too; a process killed under the lock leaves a table
+// that opens and reindexes.
+
+#include "xbase/Error.h"
+#include "xbase/Index.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace xbase;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        path = fs::temp_directory_path() / ("bv_bulk_" + std::to_string(::getpid()) + "_" + std::to_string(std::random_device{}()));
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+std::string makeTable(const fs::path &dir)
+{
+    std::string path = (dir / "Lineas.dbf").string();
+    Table::create(path, "NUM,NUMERIC,7,0;NOMBRE,CHARACTER,12,0;IMPORTE,NUMERIC,10,2;NOTA,MEMO,10,0;");
+    auto t = Table::open(path, {});
+    auto idx = IndexFile::openOrCreateStructural(*t);
+    idx->createTag({"NUM", "NUM", "", false, false});
+    idx->createTag({"NOMBRE", "NOMBRE+STR(NUM,7)", "", false, false});
+    idx->createTag({"IMPORTE", "IMPORTE", "", true, false});
+    idx->createTag({"VIVOS", "NOMBRE", "!DELETED()", false, false});
+    return path;
+}
+
+std::vector<uint8_t> row(Table &t, int num, std::mt19937 &rng)
+{
+    std::vector<uint8_t> rec = t.blankRecord();
+    t.setValue(rec.data(), "NUM", Value::fromInt(num));
+    t.setValue(rec.data(), "NOMBRE", Value::fromString("N" + std::to_string(rng() % 5000)));
+    t.setValue(rec.data(), "IMPORTE", Value::fromDouble(double(rng() % 10000000) / 100));
+    return rec;
+}
+
+void appendRows(Table &t, int from, int count, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    for (int i = 0; i < count; ++i) {
+        auto rec = row(t, from + i, rng);
+        t.append(rec.data());
+    }
+}
+
+// Every tag holds exactly the keys of the table's records, in order.
+void checkTags(Table &table, IndexFile &index)
+{
+    table.refresh();
+    for (const TagDef &d : index.tagDefs()) {
+        SCOPED_TRACE(d.name);
+        IndexTag &tag = index.tag(d.name);
+        std::vector<std::pair<std::string, uint32_t>> expected, got;
+        for (uint32_t r = 1; r <= table.recordCount(); ++r) {
+            RecordContext ctx{&table.schema(), table.record(r), r};
+            if (tag.includes(ctx))
+                expected.emplace_back(tag.keyOf(ctx), r);
+        }
+        std::sort(expected.begin(), expected.end());
+        if (d.descending)
+            std::reverse(expected.begin(), expected.end());
+        CdxCursor c = index.cursor(d.name);
+        for (bool ok = c.first(); ok; ok = c.next())
+            got.emplace_back(c.key(), c.recno());
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+    }
+}
+
+int exitCode(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+} // namespace
+
+TEST(BulkWrite, RowsAppendedUnderTheFileLockAppearWholeWhenItGoes)
+{
+    TempDir dir;
+    std::string path = makeTable(dir.path);
+    IndexedTable writer = openIndexed(path, {});
+    IndexedTable reader = openIndexed(path, {});
+    appendRows(*writer.table, 1, 300, 1);
+    CdxCursor byName = reader.index->cursor("NOMBRE");
+    ASSERT_TRUE(byName.first()); // the reader caches pages of the table as it was
+
+    writer.table->lockFile();
+    EXPECT_TRUE(writer.table->bulk());
+    appendRows(*writer.table, 301, 20000, 2);
+    // Changes and deletions under the lock: keys move within every tag, and out of VIVOS.
+    std::mt19937 rng(3);
+    for (int i = 0; i < 2000; ++i) {
+        const uint32_t r = 1 + rng() % writer.table->recordCount();
+        auto rec = row(*writer.table, int(r), rng);
+        writer.table->update(r, rec.data());
+        if (i % 5 == 0)
+            writer.table->deleteRecord(r);
+    }
+    // The writer reads its own rows, through the table and through its index.
+    EXPECT_EQ(writer.table->recordCount(), 20300u);
+    EXPECT_EQ(writer.table->value(20300, "NUM").toInt(), 20300);
+    CdxCursor own = writer.index->cursor("NUM");
+    EXPECT_EQ(own.keyCount(), 20300u);
+
+    // Meanwhile another process sees the table as it was before the lock, whole, and cannot
+    // write it.
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        try {
+            IndexedTable other = openIndexed(path, {});
+            if (other.table->recordCount() != 300 || other.index->cursor("NUM").keyCount() != 300)
+                ::_exit(1);
+            try {
+                other.table->lockRecord(1);
+                ::_exit(2);
+            } catch (const LockError &) {
+            }
+            ::_exit(0);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            ::_exit(3);
+        }
+    }
+    EXPECT_EQ(exitCode(pid), 0);
+    reader.table->refresh();
+    EXPECT_EQ(reader.table->recordCount(), 300u);
+    EXPECT_EQ(byName.keyCount(), 300u);
+
+    writer.table->unlockFile();
+    EXPECT_FALSE(writer.table->bulk());
+    // The handle that cached the old pages, and a fresh process, see every row and key.
+    EXPECT_EQ(byName.keyCount(), 20300u);
+    checkTags(*reader.table, *reader.index);
+    pid = ::fork();
+    if (pid == 0) {
+        IndexedTable other = openIndexed(path, {});
+        ::_exit(other.table->recordCount() == 20300 && other.index->cursor("VIVOS").keyCount() > 0 ? 0 : 1);
+    }
+    EXPECT_EQ(exitCode(pid), 0);
+    // Ordinary shared writes go on from there.
+    appendRows(*reader.table, 20301, 10, 4);
+    checkTags(*writer.table, *writer.index);
+}
+
+TEST(BulkWrite, FlushAndCloseWriteTheBulkWithTheLockStillHeld)
+{
+    TempDir dir;
+    std::string path = makeTable(dir.path);
+    IndexedTable reader = openIndexed(path, {});
+    {
+        IndexedTable writer = openIndexed(path, {});
+        writer.table->lockFile();
+        appendRows(*writer.table, 1, 500, 5);
+        // Memo blocks are written as the values are set, before their record.
+        auto rec = writer.table->blankRecord();
+        writer.table->setValue(rec.data(), "NUM", Value::fromInt(501));
+        writer.table->setValue(rec.data(), "NOTA", Value::fromString("Nota de la línea"));
+        writer.table->append(rec.data());
+        writer.table->flush();
+        EXPECT_TRUE(writer.table->bulk());
+        checkTags(*reader.table, *reader.index);
+        EXPECT_EQ(reader.table->recordCount(), 501u);
+        EXPECT_EQ(reader.table->value(501, "NOTA").text(), "Nota de la línea");
+        EXPECT_THROW(reader.table->lockRecord(2), LockError);
+        appendRows(*writer.table, 502, 700, 6);
+        // Closed with the lock held: index first, then the table.
+        writer.index.reset();
+        writer.table.reset();
+    }
+    checkTags(*reader.table, *reader.index);
+    EXPECT_EQ(reader.table->recordCount(), 1201u);
+    reader.table->lockRecord(2); // the lock went with the handle
+}
+
+TEST(BulkWrite, ExclusiveOpensAndNestedLocksKeepTheirBehaviour)
+{
+    TempDir dir;
+    std::string path = makeTable(dir.path);
+    {
+        OpenOptions ex;
+        ex.exclusive = true;
+        IndexedTable t = openIndexed(path, ex);
+        t.table->lockFile();
+        EXPECT_FALSE(t.table->bulk()); // exclusive writes are deferred their own way
+        appendRows(*t.table, 1, 100, 7);
+        t.table->unlockFile();
+    }
+    IndexedTable t = openIndexed(path, {});
+    t.table->lockHeader();
+    t.table->lockFile();
+    appendRows(*t.table, 101, 100, 8);
+    t.table->unlockFile();
+    EXPECT_TRUE(t.table->headerLocked());
+    t.table->unlockHeader();
+    IndexedTable other = openIndexed(path, {});
+    EXPECT_EQ(other.table->recordCount(), 200u);
+    checkTags(*other.table, *other.index);
+}
+
+TEST(BulkWrite, ProcessKilledUnderTheFileLockLeavesATableThatOpensAndReindexes)
+{
+    TempDir dir;
+    std::string path = makeTable(dir.path);
+    {
+        IndexedTable t = openIndexed(path, {});
+        appendRows(*t.table, 1, 200, 9);
+    }
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        SCOPED_TRACE(attempt);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            // Bulk after bulk, so that the kill falls at any point: appending, or writing.
+            IndexedTable t = openIndexed(path, {});
+            for (int round = 0;; ++round) {
+                t.table->lockFile();
+                appendRows(*t.table, 1000000 + round * 3000, 3000, unsigned(round));
+                t.table->unlockFile();
+            }
+        }
+        ::usleep(attempt == 0 ? 50000 : 150000 + 90000 * attempt);
+        ::kill(pid, SIGKILL);
+        EXPECT_EQ(exitCode(pid), 100);
+        IndexedTable t = openIndexed(path, {});
+        ASSERT_NE(t.index, nullptr);
+        ASSERT_GE(t.table->recordCount(), 200u);
+        // Every counted record is whole.
+        for (uint32_t r = 1; r <= t.table->recordCount(); ++r)
+            ASSERT_FALSE(t.table->value(r, "NUM").isNull()) << r;
+        t.index->reindex();
+        checkTags(*t.table, *t.index);
+        // And the table takes bulk writing again.
+        t.table->lockFile();
+        appendRows(*t.table, 5000000, 100, 10);
+        t.table->unlockFile();
+        checkTags(*t.table, *t.index);
+    }
+}
