@@ -234,21 +234,30 @@ void PriceBaseRules::DBPartidasBeforeInsert(data::Dataset &ds)
     it.refresh();
     if (!it.bookmarkValid(current))
         return;
-    it.gotoBookmark(current);
     // Two neighbours without a free number between them (200 and 201): the chapter's items
     // are numbered again in steps of 100 first, so that the new item gets a number of its own.
-    bool okA = false, okB = true;
-    const qint64 a = text(it, kSubcap).toLongLong(&okA);
-    const QString cap = text(it, kCap);
-    it.prior();
-    const bool hasBefore = !it.bof() && it.recNo() != current && text(it, kCap) == cap;
-    const qint64 b = hasBefore ? text(it, kSubcap).toLongLong(&okB) : 0;
-    const qint64 n = numberBefore(hasBefore, b, a);
-    if (!okA || !okB || n <= b || n >= a) {
-        renumberItems(cap);
+    const Neighbours nb = neighboursOf(it, current);
+    const qint64 n = numberBefore(nb.hasBefore, nb.before, nb.current);
+    if (!nb.numbers || n <= nb.before || n >= nb.current) {
+        renumberItems(nb.cap);
         ds.refresh();
     }
     m_itemAnchor = current;
+}
+
+PriceBaseRules::Neighbours PriceBaseRules::neighboursOf(data::Table &it, data::Bookmark item)
+{
+    Neighbours nb;
+    it.gotoBookmark(item);
+    bool okCurrent = false, okBefore = true;
+    nb.current = text(it, kSubcap).toLongLong(&okCurrent);
+    nb.cap = text(it, kCap);
+    it.prior();
+    nb.hasBefore = !it.bof() && it.recNo() != item && text(it, kCap) == nb.cap;
+    nb.before = nb.hasBefore ? text(it, kSubcap).toLongLong(&okBefore) : 0;
+    nb.numbers = okCurrent && okBefore;
+    it.gotoBookmark(item);
+    return nb;
 }
 
 void PriceBaseRules::DBPartidasAfterInsert(data::Dataset &ds)
@@ -257,21 +266,18 @@ void PriceBaseRules::DBPartidasAfterInsert(data::Dataset &ds)
     const data::Bookmark anchor = m_itemAnchor;
     m_itemBefore = false;
     m_itemAnchor = 0;
-    qint64 n = kStep;
     data::Table &it = items();
-    if (before) {
-        if (anchor && it.bookmarkValid(anchor)) {
-            it.gotoBookmark(anchor);
-            bool okA = false, okB = true;
-            const qint64 a = text(it, kSubcap).toLongLong(&okA);
-            const QString cap = text(it, kCap);
-            it.prior();
-            const bool hasBefore = !it.bof() && it.recNo() != anchor && text(it, kCap) == cap;
-            const qint64 b = hasBefore ? text(it, kSubcap).toLongLong(&okB) : 0;
-            if (okA && okB)
-                n = numberBefore(hasBefore, b, a);
+    if (before && anchor && it.bookmarkValid(anchor)) {
+        const Neighbours nb = neighboursOf(it, anchor);
+        if (nb.numbers) {
+            ds.fieldByName(kSubcap).setText(subcapText(numberBefore(nb.hasBefore, nb.before, nb.current)));
+            return;
         }
-    } else {
+    }
+    // After the chapter's last item; also when the row to go before has gone meanwhile, where
+    // a fixed 100 could repeat a number in use.
+    qint64 n = kStep;
+    {
         it.refresh();
         RangeScope chapter(it, {text(ds, kCap)});
         if (!it.isEmpty()) {

@@ -91,6 +91,14 @@ public:
     QString nextChapterNumber();
 
 private:
+    // An item's number and its predecessor's in the same chapter (items() is left on it).
+    struct Neighbours {
+        QString cap;
+        qint64 current = 0, before = 0;
+        bool hasBefore = false;
+        bool numbers = false;   // both read as numbers
+    };
+    Neighbours neighboursOf(data::Table &items, data::Bookmark item);
     data::Table &items();
     bool itemHasLines(const QString &cap, const QString &subcap);
     void deleteItemLines(const QString &cap, const QString &subcap);
