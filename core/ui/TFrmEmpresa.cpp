@@ -809,7 +809,9 @@ void TFrmEmpresa::CheckNIFClick(DBEdit *edit, const QString &field)
     run([this, edit, field] {
         const QString typed = edit->text();
         const QString checked = core::CheckNIF(typed);
-        if (checked == typed)
+        // A refused identifier comes back empty (its message already shown): the typed text
+        // stays for correction instead of being wiped from the company.
+        if (checked == typed || checked.isEmpty())
             return;
         putCompanyInEdit();
         m_dm.Configuracion->fieldByName(field).setAsString(checked);

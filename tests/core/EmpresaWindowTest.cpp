@@ -319,6 +319,15 @@ TEST_F(EmpresaWindow, IdentityChecksWriteOnlyWhatChanged)
     EXPECT_EQ(cfg["DNIREP"].asString().trimmed(), "12345678Z");
     cfg.post();
 
+    // A refused tax identifier is said so and stays as typed.
+    cfg.edit();
+    cfg["CIF"].setAsString("Q123");
+    cfg.post();
+    w->CheckNIFClick(w->CifEdt, "CIF");
+    EXPECT_EQ(answers.texts().back(), "El código de CIF no és correcto");
+    EXPECT_FALSE(cfg.editing());
+    EXPECT_EQ(cfg["CIF"].asString().trimmed(), "Q123");
+
     w->CheckNumSSClick();
     EXPECT_EQ(answers.texts().back(), "El número de Seguridad Social NO es válido");
     EXPECT_FALSE(cfg.editing());
