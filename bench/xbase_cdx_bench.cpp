@@ -112,15 +112,32 @@ void BM_Append5Tags(benchmark::State &state)
     std::vector<uint8_t> rows(size_t(src.table->recordCount()) * rl);
     for (uint32_t r = 1; r <= src.table->recordCount(); ++r)
         std::memcpy(rows.data() + (r - 1) * rl, src.table->record(r), rl);
+    // filelock: the appends run under the table's file lock (bulk writing), whose release
+    // (records, index pages, header) is timed with them.
+    const bool fileLock = state.range(2) != 0;
+    if (fileLock)
+        t.table->lockFile();
     uint32_t next = 0;
+    benchmark::IterationCount done = 0;
     for (auto _ : state) {
         t.table->append(rows.data() + size_t(next) * rl);
         if (++next == src.table->recordCount())
             next = 0;
+        if (fileLock && ++done == state.max_iterations)
+            t.table->unlockFile();
     }
+    if (fileLock)
+        t.table->unlockFile(); // a no-op unless the run stopped early
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Append5Tags)->Args({5, 0})->Args({5, 1})->Args({0, 0})->ArgNames({"tags", "exclusive"})->Iterations(60000);
+BENCHMARK(BM_Append5Tags)
+    ->Args({5, 0, 0})
+    ->Args({5, 1, 0})
+    ->Args({5, 0, 1})
+    ->Args({0, 0, 0})
+    ->Args({0, 0, 1})
+    ->ArgNames({"tags", "exclusive", "filelock"})
+    ->Iterations(60000);
 
 void BM_AppendSortedArray5(benchmark::State &state)
 {

@@ -70,6 +70,15 @@ Dataset::~Dataset()
             // The lock goes with the file handle anyway; nothing to report from a destructor.
         }
     }
+    while (m_tableLocks > 0 && m_store) {
+        --m_tableLocks;
+        try {
+            m_store->unlockTable();
+        } catch (const std::exception &e) {
+            // The rows of a bulk that could not be written: say so where it can be seen.
+            qWarning("%s", e.what());
+        }
+    }
 }
 
 void Dataset::detachDetail(Dataset *d)
@@ -325,6 +334,20 @@ void Dataset::close()
         m_locked = false;
         m_store->unlockRecord(m_recno);
     }
+    // A table lock goes with the dataset that took it; its bulk is written now.
+    std::exception_ptr unlockError;
+    while (m_tableLocks > 0) {
+        --m_tableLocks;
+        try {
+            m_store->unlockTable();
+        } catch (const xbase::Error &e) {
+            if (!unlockError)
+                unlockError = std::make_exception_ptr(DataError(QString::fromUtf8(e.what())));
+        } catch (...) {
+            if (!unlockError)
+                unlockError = std::current_exception();
+        }
+    }
     m_state = DatasetState::Inactive;
     m_view.clear();
     m_rows.clear();
@@ -337,6 +360,35 @@ void Dataset::close()
         afterClose(*this);
     notify(Change::DataSet);
     syncDetails();
+    if (unlockError)
+        std::rethrow_exception(unlockError);
+}
+
+void Dataset::lockTable()
+{
+    checkActive();
+    try {
+        m_store->lockTable();
+    } catch (const xbase::LockError &) {
+        lockFailed();
+    } catch (const xbase::Error &e) {
+        throw DataError(QString::fromUtf8(e.what()));
+    }
+    ++m_tableLocks;
+}
+
+void Dataset::unlockTable()
+{
+    if (m_tableLocks == 0)
+        return;
+    --m_tableLocks;
+    try {
+        m_store->unlockTable();
+    } catch (const xbase::LockError &) {
+        lockFailed();
+    } catch (const xbase::Error &e) {
+        throw DataError(QString::fromUtf8(e.what()));
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1092,6 +1144,13 @@ void Dataset::deleteRecord()
     if (beforeScroll)
         beforeScroll(*this);
     const uint32_t recno = m_recno;
+    // Deleting row after row (emptying a table) must not rebuild the whole view each time:
+    // when the view is current and this write is the only change since, the row just
+    // leaves it (hidden deleted rows pass no filter; nothing else moved).
+    const bool viewCurrent = !m_viewDirty && !m_orderDirty && m_viewVersion == m_store->localVersion() &&
+                             m_pos >= 0 && size_t(m_pos) < m_view.size() && m_view[size_t(m_pos)].recno == recno &&
+                             !showDeleted();
+    const uint64_t versionBefore = m_store->localVersion();
     if (!m_locked) {
         try {
             m_store->lockRecord(recno);
@@ -1118,14 +1177,21 @@ void Dataset::deleteRecord()
     m_memoEdits.clear();
     m_modified = false;
     m_recno = 0;
-    m_viewDirty = true;
-    ensureView();
+    const bool dropOnly = viewCurrent && m_store->localVersion() == versionBefore + 1;
+    if (dropOnly) {
+        m_view.erase(m_view.begin() + m_pos);
+        m_rowOffset[recno - 1] = UINT32_MAX;
+        m_viewVersion = m_store->localVersion();
+    } else {
+        m_viewDirty = true;
+        ensureView();
+    }
     // The row that took the deleted one's place becomes current.
     if (m_view.empty()) {
         emptyBuffer();
         m_bof = m_eof = true;
     } else {
-        const int i = findInView(recno);
+        const int i = dropOnly ? -1 : findInView(recno);
         loadRow(i >= 0 ? i : std::clamp(m_pos, 0, int(m_view.size()) - 1));
         m_bof = m_eof = false;
     }
@@ -1491,6 +1557,24 @@ void Dataset::syncDetails()
 
 // ---------------------------------------------------------------------------------------
 // Guards
+
+TableLockGuard::~TableLockGuard()
+{
+    try {
+        release();
+    } catch (const std::exception &e) {
+        qWarning("%s", e.what());
+    }
+}
+
+void TableLockGuard::release()
+{
+    if (!m_ds)
+        return;
+    Dataset *ds = m_ds;
+    m_ds = nullptr;
+    ds->unlockTable();
+}
 
 CursorGuard::CursorGuard(Dataset &ds)
     : m_ds(ds), m_indexName(ds.indexName()), m_indexFieldNames(ds.indexFieldNames()), m_filter(ds.filter()),

@@ -120,6 +120,13 @@ public:
     void post();
     void cancel();
     void deleteRecord();
+    // Locks the whole table for bulk work (nesting): nobody else can write it meanwhile, and
+    // this process's appends and changes reach the file together (records, indexes, header)
+    // at the last unlockTable, or when the dataset closes. LockConflictError when another
+    // user holds a record or the table. In-memory tables need no lock.
+    void lockTable();
+    void unlockTable();
+    bool tableLocked() const { return m_tableLocks > 0; }
     // Posts a pending edit (if modified; cancels an unmodified one).
     void checkBrowseMode();
     bool readOnly() const { return m_readOnly; }
@@ -252,6 +259,7 @@ private:
     bool m_modified = false;
     uint32_t m_recno = 0;
     bool m_locked = false;
+    int m_tableLocks = 0;
     uint32_t m_recnoBeforeInsert = 0;
 
     // View.
@@ -322,6 +330,20 @@ public:
 
 private:
     Dataset &m_ds;
+};
+
+// lockTable for a scope. The release writes the bulk: call release() to hear of a failure
+// (a destructor cannot report one; it only prints it).
+class TableLockGuard {
+public:
+    explicit TableLockGuard(Dataset &ds) : m_ds(&ds) { ds.lockTable(); }
+    ~TableLockGuard();
+    void release();
+    TableLockGuard(const TableLockGuard &) = delete;
+    TableLockGuard &operator=(const TableLockGuard &) = delete;
+
+private:
+    Dataset *m_ds;
 };
 
 // Saves order, range, filter and position; restores them when the scope ends, also on

@@ -53,6 +53,12 @@ public:
     // Record locks. lockRecord throws xbase::LockError when someone else holds the record.
     virtual void lockRecord(uint32_t recno) = 0;
     virtual void unlockRecord(uint32_t recno) = 0;
+    // The whole table (nesting; the cursors of a store share it). While held, nobody else
+    // writes the table and this process's appends and changes are written in bulk, all of
+    // them by the last unlockTable. lockTable throws xbase::LockError when someone else holds
+    // a record or the table; unlockTable throws when the bulk cannot be written.
+    virtual void lockTable() {}
+    virtual void unlockTable() {}
 
     // Counter that moves whenever this process changes the table (cheap; checked on every move).
     uint64_t localVersion() const { return m_version; }

@@ -65,6 +65,18 @@ public:
         bump();
     }
     void lockRecord(uint32_t recno) override { m_table->lockRecord(recno); }
+    void lockTable() override
+    {
+        if (m_tableLocks == 0)
+            wrap([&] { m_table->lockFile(); });
+        ++m_tableLocks;
+    }
+    void unlockTable() override
+    {
+        if (m_tableLocks == 0 || --m_tableLocks > 0)
+            return;
+        wrap([&] { m_table->unlockFile(); });
+    }
     void unlockRecord(uint32_t recno) override { wrap([&] { m_table->unlockRecord(recno); }); }
     bool syncWithDisk() override
     {
@@ -121,6 +133,7 @@ private:
     std::unique_ptr<xbase::Table> m_table;
     std::unique_ptr<xbase::IndexFile> m_index;
     QString m_name, m_fileName;
+    int m_tableLocks = 0;
 };
 
 class XbaseBackend : public Connection::Backend {

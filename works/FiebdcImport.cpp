@@ -497,6 +497,15 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
                                       .arg(certified));
     }
 
+    // The tables the import writes are locked whole while it writes them: nobody else changes
+    // them half-way, and their rows reach the files in bulk when the locks go.
+    std::vector<std::unique_ptr<data::TableLockGuard>> tableLocks;
+    for (data::Table *ds : {t.Presup.get(), t.MedicionAux.get(), t.Descompuesto.get()})
+        tableLocks.push_back(std::make_unique<data::TableLockGuard>(*ds));
+    if (!options.nuevoPresupuesto)
+        for (data::Table *ds : {t.Conceptos.get(), t.ConcDescomp.get()})
+            tableLocks.push_back(std::make_unique<data::TableLockGuard>(*ds));
+
     result.numPre = FiebdcNumeroPresupuesto(t, options.nuevoPresupuesto);
     if (!options.nuevoPresupuesto) {
         setText(progress, QStringLiteral("Borrando los presupuestos de la obra..."));
@@ -634,6 +643,9 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             ++result.decompositionLines;
         }
     }
+    // Released here rather than on the way out, so that a failure to write is reported.
+    for (auto &lock : tableLocks)
+        lock->release();
     return result;
 }
 
