@@ -50,8 +50,6 @@ TFrmReindexa::TFrmReindexa(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmReindexa"));
     setWindowTitle(QStringLiteral("Utilidades"));
-    // The window lets messages through while it works: only its own button may answer them.
-    setWindowModality(Qt::ApplicationModal);
     resize(343, 238);
     auto *layout = new QVBoxLayout(this);
     auto *panel1 = new QWidget(this);
@@ -175,6 +173,9 @@ public:
     {
         FrmReindexa = new TFrmReindexa(nullptr);
         FrmReindexa->TipoProcesoLbl->setText(kTipoReindexacion);
+        // The command lets messages through while tables are closed: only the window's own
+        // button may answer the user meanwhile.
+        FrmReindexa->setWindowModality(Qt::ApplicationModal);
     }
     ~ProgressWindow() { close(); }
     ProgressWindow(const ProgressWindow &) = delete;
@@ -401,12 +402,13 @@ void ReindexarTodasLasObras(TDMGeneral &dm, const ReindexaCallback &progress)
             if (const std::optional<ObraEnCursoReindex> obra = ObraEnCursoHook())
                 obraEnCurso.free(obra->tablas);
 
+        // The register's after-scroll event (the works card follows it) stays off meanwhile.
+        obras->afterScroll = nullptr;
         if (!obras->active())
             obras->open();
         obras->first();
         const int total = obras->recordCount();
         dm.FichaObras->close();
-        obras->afterScroll = nullptr;
         int n = 0;
         for (obras->first(); !obras->eof(); obras->next()) {
             ++n;
