@@ -15,6 +15,7 @@
 #include "widgets/WindowPrompt.h"
 #include "works/OpenWorks.h"
 #include "works/OpenWorksWiring.h"
+#include "works/PriceBase.h"
 #include "works/ui/MainWindowWiring.h"
 
 #include <QAbstractButton>
@@ -80,7 +81,10 @@ int main(int argc, char *argv[])
     };
 
     // The subsystems above the core tie themselves to the general module and the main window.
-    options.wireGeneral = [](TDMGeneral &general) { works::EnlazaDMGeneral(general); };
+    options.wireGeneral = [](TDMGeneral &general) {
+        works::EnlazaDMGeneral(general);
+        works::EnlazaBasePrecios(general);
+    };
     options.wireMainWindow = [](TFrmMain &main, TDMGeneral &general) { works::EnlazaVentanaPrincipal(main, general); };
 
     StartUpSession session;

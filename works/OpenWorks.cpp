@@ -51,6 +51,7 @@ TDMObra *AbreModuloObra(const OpenWorksContext &ctx, const QString &carpeta, QOb
 
     auto dm = std::make_unique<TDMObra>(ctx.modulo);
     dm->EnlacesFichaObra = ctx.fichaObra;
+    dm->BasePrecios = ctx.basePrecios;
     dm->CloseTables();
     const QString name = NombreModuloObra(carpeta);
     dm->setObjectName(name);

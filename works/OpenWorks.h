@@ -31,6 +31,7 @@ struct OpenWorksContext {
     QString tituloPrograma;
     TDMObraEnlaces modulo;                // what each works module reads of the general one
     TDMObra::EnlacesFicha fichaObra;      // what the works card and line rules read of it
+    TDMObra::EnlacesBasePrecios basePrecios;   // the price base a typed item code is looked up in
     std::function<void()> abreTablasInformes;   // opens the reports module's tables, when it exists
 };
 

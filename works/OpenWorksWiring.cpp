@@ -47,6 +47,7 @@ void EnlazaDMGeneral(TDMGeneral &dm)
     ctx.modulo.proveedoresAux = dm.ProveedoresAux;
     ctx.fichaObra = {dm.Obras, dm.Monedas, dm.FacturasAux, dm.Partes, dm.PartesAux, dm.PreciosProveedorAux,
                      dm.BravonettaGeneral.get(), dm.CarpetaObras, dm.CarpetaDatos};
+    ctx.basePrecios = {dm.Partidas, dm.DBCapitulos, dm.DBPartidas, dm.DBDescomp, dm.CopiaTexto, dm.CopiaDesc};
     // The program frees the reports module itself (it owns it): ctx.modulo.liberaInformes.
     ctx.abreTablasInformes = [] {
         if (core::ReportsDataModule *r = core::reportsModule())

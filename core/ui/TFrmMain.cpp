@@ -1,5 +1,6 @@
 #include "core/ui/TFrmMain.h"
 
+#include "core/ui/TFrmEmpresa.h"
 #include "core/ui/TFrmUsuarios.h"
 #include "core/ui/TFrmUsuariosPermisos.h"
 
@@ -512,6 +513,7 @@ void TFrmMain::FormCreate()
                       [this] { MuestraUsuarios(MdiArea, *m_dm.BravonettaGeneral, *m_dm.Usuarios); });
     else
         Acciones->SetEnabledByState(QStringLiteral("Usuarios"), false);
+    EnableCommand(QStringLiteral("Configuracion"), [this] { MuestraEmpresa(MdiArea, m_dm); });
     updateUserPanel();
     VersionWindows = core::WindowsVersionName();
     AplicaPermisos();

@@ -10,6 +10,7 @@
 #include "core/ui/MainMenuCatalogue.h"
 #include "core/ui/TFrmAcerca.h"
 #include "core/ui/TFrmComprobarIntegridad.h"
+#include "core/ui/TFrmEmpresa.h"
 #include "core/ui/TFrmEnviaObra.h"
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmNotasVersion.h"
@@ -101,11 +102,11 @@ TEST_F(MainWindow, EveryMenuEntryIsACommandWithItsCaptionAndShortcut)
     EXPECT_EQ(m.Acciones->Find("ExplorarObras")->shortcut(), QKeySequence("Ctrl+F4"));
 
     // The commands of later windows are there and disabled; what works here is enabled.
-    for (const char *off : {"Clientes", "Configuracion", "PartesDeTrabajo", "AbrirObra", "EntradasdeAlmacn2"})
+    for (const char *off : {"Clientes", "PartesDeTrabajo", "AbrirObra", "EntradasdeAlmacn2"})
         EXPECT_FALSE(m.Acciones->Find(off)->isEnabled()) << off;
     for (const char *on : {"Salir", "Acercade", "NotasVersion", "Calculadora", "BorraFicherosTemporales", "AcCascada",
                            "ComprobarIntegridad", "EnviarObra", "CerrarObraAbierta", "ReindexarTodasLasObras",
-                           "ReindexarFicherosComunes"})
+                           "ReindexarFicherosComunes", "Configuracion"})
         EXPECT_TRUE(m.Acciones->Find(on)->isEnabled()) << on;
     EXPECT_FALSE(m.Acciones->Trigger("Clientes"));
 
@@ -419,4 +420,16 @@ TEST_F(MainWindow, ToolsEntriesOpenTheirWindows)
     EXPECT_TRUE(m.Acciones->Trigger("EnviarObra"));
     EXPECT_EQ(seen, QStringList({"integridad:Comprobación de Integridad de Datos",
                                  "envio:Envío de Obra a Soporte Técnico"}));
+}
+
+TEST_F(MainWindow, CompanyCommandOpensOneSettingsWindow)
+{
+    TFrmMain &m = window();
+    EXPECT_TRUE(m.Acciones->Trigger("Configuracion"));
+    EXPECT_TRUE(m.Acciones->Trigger("Configuracion"));   // the open window comes forward
+    int companies = 0;
+    for (QMdiSubWindow *sub : m.MdiArea->subWindowList())
+        if (qobject_cast<TFrmEmpresa *>(sub->widget()))
+            ++companies;
+    EXPECT_EQ(companies, 1);
 }

@@ -6,11 +6,13 @@
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmMainStatusBar.h"
 #include "core/ui/TFrmReindexa.h"
+#include "data/Prompt.h"
 #include "data/Table.h"
 #include "works/OpenWorks.h"
 #include "works/TDMObra.h"
 #include "works/WorksRegister.h"
 #include "works/ui/TFrmDatos.h"
+#include "works/ui/TFrmImportaFIEBDC.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -199,6 +201,31 @@ void EnlazaVentanaPrincipal(TFrmMain &main, TDMGeneral &dm)
             if (TFrmDatos *nav = NavegadorEnCurso())
                 nav->OvcLookOutBar1ItemClick(page);
         });
+
+    // FIEBDC-3 import into the works in course. The import rewrites the budget tables, so
+    // an open budget window is closed first.
+    main.EnableCommand(QStringLiteral("ImportarBC3"), [m] {
+        if (TFrmDatos *nav = NavegadorEnCurso())
+            if (TDMObra *dm = nav->DMObra())
+                while (dm->FrmPresup) {
+                    const data::Answer answer = data::prompt().ask(
+                        QStringLiteral("La importación del formato BC3 NO puede realizarse\r\ncon la ventana de "
+                                       "presupuestos abierta\r\n¿ Desea cerrar la ventana ?"),
+                        data::Buttons::YesNoCancel, data::caption::Confirmacion);
+                    if (answer != data::Answer::Yes)
+                        return;
+                    if (auto *w = dynamic_cast<QWidget *>(dm->FrmPresup))
+                        w->close();
+                }
+        if (!hayObraOBusca())
+            return;
+        TFrmDatos *nav = NavegadorEnCurso();
+        TDMObra *dm = nav ? BuscaDMObra(nav->CarpetaObra) : nullptr;
+        if (!dm)
+            return;
+        const QString codigo = dm->FitObra->isEmpty() ? QString() : dm->FitObra->fieldByName(QStringLiteral("NUMP")).asString();
+        MuestraImportaFIEBDC(*dm, codigo, m);
+    });
 
     // The reindex commands free and take back the tables of the works in course.
     ObraEnCursoHook = []() -> std::optional<ObraEnCursoReindex> {
