@@ -193,6 +193,13 @@ public:
     // budget's decomposition lines of that code (CANT x FACTOR, times the item's quantity
     // with one price per resource); the row is left alone when it does not exist.
     void RecalculaCantidadTotales(const QString &numPre, const QString &codigo);
+    // What the budget's decomposition lines of `codigo` add up to, counted as above: the
+    // quantity, and the quantity-weighted sums of the lines' sale and cost prices (their
+    // averages are venta / cant and coste / cant).
+    struct UsoCodigo {
+        double cant = 0, venta = 0, coste = 0;
+    };
+    UsoCodigo usoCodigo(const QString &numPre, const QString &codigo);
 
 private:
     // The row being posted as it was stored (existe false for a new row), kept by the

@@ -344,8 +344,9 @@ void TDMObra::DescompuestoAfterPost(data::Dataset &ds)
         if (!codigo.isEmpty()) {
             const QString numpre = str(ds, "NUMPRE");
             const bool solo1 = configuracionBool("SOLO1PREC");
-            // The accumulated quantity counts a line without factor once, as its totals do.
-            const double q = num(ds, "CANT") * factorOf(ds);
+            // The row is recounted from the budget's lines, so posting a line again or changing
+            // its quantity never counts it twice.
+            const UsoCodigo uso = usoCodigo(numpre, codigo);
             const double linePrecio = num(ds, "PRECIO"), lineCost = num(ds, "PCOST");
             double listPrecio = 0, listCost = 0;
             {
@@ -359,24 +360,18 @@ void TDMObra::DescompuestoAfterPost(data::Dataset &ds)
                     set(*Totales, "TIPO", str(ds, "TIPO"));
                     set(*Totales, "CODIGO", codigo);
                     set(*Totales, "NUMPRE", numpre);
-                    set(*Totales, "CANT", 0.0);
                 }
                 set(*Totales, "DESCLINEA", str(ds, "DESCLINEA"));
                 set(*Totales, "DESC", ds.fieldByName(QStringLiteral("NOTALIN")).value());
-                const double cant = num(*Totales, "CANT");
+                set(*Totales, "CANT", uso.cant);
                 if (solo1) {
-                    set(*Totales, "CANT", cant + q * num(*Presup, "CANT"));
                     if (num(*Totales, "PRECIO") != linePrecio)
                         set(*Totales, "PRECIO", linePrecio);
                     if (num(*Totales, "PCOST") != lineCost)
                         set(*Totales, "PCOST", lineCost);
                 } else {
-                    const double v = cant * num(*Totales, "PRECIO") + q * linePrecio;
-                    const double c = cant * num(*Totales, "PCOST") + q * lineCost;
-                    const double newCant = cant + q;
-                    set(*Totales, "CANT", newCant);
-                    set(*Totales, "PRECIO", newCant != 0 ? v / newCant : linePrecio);
-                    set(*Totales, "PCOST", newCant != 0 ? c / newCant : lineCost);
+                    set(*Totales, "PRECIO", uso.cant != 0 ? uso.venta / uso.cant : linePrecio);
+                    set(*Totales, "PCOST", uso.cant != 0 ? uso.coste / uso.cant : lineCost);
                 }
                 Totales->post();
                 listPrecio = num(*Totales, "PRECIO");
@@ -444,8 +439,8 @@ void TDMObra::DescompuestoBeforeDelete(data::Dataset &ds)
         return;
     }
 
-    // From the budget window: one question for the selected lines; the code list gives back
-    // what each line had added to it.
+    // From the budget window: one question for the selected lines; the code list row of each
+    // deleted line is recounted from the lines left, and goes when nothing is left of it.
     const data::Bookmark current = ds.bookmark();
     auto wayOut = [&] {
         ds.setTag(0);
@@ -462,26 +457,32 @@ void TDMObra::DescompuestoBeforeDelete(data::Dataset &ds)
             if (marks.empty()) {
                 ds.deleteRecord();
             } else {
+                const bool solo1 = configuracionBool("SOLO1PREC");
                 for (data::Bookmark b : marks) {
                     if (!ds.bookmarkValid(b))
                         continue;
                     ds.gotoBookmark(b);
                     const QString numpre = str(ds, "NUMPRE"), codigo = str(ds, "CODIGO");
-                    const double q = num(ds, "CANT") * factorOf(ds);
-                    {
-                        data::CursorGuard keep(*Totales);
-                        Totales->setFiltered(false);
-                        Totales->cancelRange();
-                        if (Totales->findKey({numpre, codigo})) {
-                            Totales->edit();
-                            const double left = num(*Totales, "CANT") - q;
-                            set(*Totales, "CANT", left);
-                            Totales->post();
-                            if (left == 0)
-                                Totales->deleteRecord();
-                        }
-                    }
                     ds.deleteRecord();
+                    const UsoCodigo uso = usoCodigo(numpre, codigo);
+                    data::CursorGuard keep(*Totales);
+                    Totales->setFiltered(false);
+                    Totales->cancelRange();
+                    if (!Totales->findKey({numpre, codigo}))
+                        continue;
+                    if (uso.cant == 0) {
+                        Totales->deleteRecord();
+                        continue;
+                    }
+                    Totales->edit();
+                    set(*Totales, "CANT", uso.cant);
+                    // With one price per code the row keeps its price; otherwise the average
+                    // follows the lines that are left.
+                    if (!solo1) {
+                        set(*Totales, "PRECIO", uso.venta / uso.cant);
+                        set(*Totales, "PCOST", uso.coste / uso.cant);
+                    }
+                    Totales->post();
                 }
             }
             if (LineasVentana->limpiaSeleccionDescompuesto)

@@ -370,7 +370,7 @@ void TDMObra::actualizaTotales(data::Dataset &ds)
     }
 }
 
-void TDMObra::RecalculaCantidadTotales(const QString &numPre, const QString &codigo)
+TDMObra::UsoCodigo TDMObra::usoCodigo(const QString &numPre, const QString &codigo)
 {
     const bool unPrecio = soloUnPrecio();
     // Quantities of the budget's items, by (MASTER, SUBCAP).
@@ -386,20 +386,26 @@ void TDMObra::RecalculaCantidadTotales(const QString &numPre, const QString &cod
             if (c.fieldByName(QStringLiteral("NIVEL")).asInteger() == 9)
                 cantidades.insert(s(c, "MASTER") + QLatin1Char('\x1f') + s(c, "SUBCAP"), f(c, "CANT"));
     }
-    double cant = 0;
-    {
-        const std::unique_ptr<data::Table> cursor = lecturaLineas();
-        data::Table &l = *cursor;
-        l.setFilter(filtroYCampos({{"NUMPRE", numPre}, {"CODIGO", codigo}}));
-        l.setFiltered(true);
-        for (l.first(); !l.eof(); l.next()) {
-            const double factor = f(l, "FACTOR");
-            double q = f(l, "CANT") * (factor != 0 ? factor : 1);
-            if (unPrecio)
-                q *= cantidades.value(s(l, "MASTER") + QLatin1Char('\x1f') + s(l, "SUBCAP"), 0);
-            cant += q;
-        }
+    UsoCodigo uso;
+    const std::unique_ptr<data::Table> cursor = lecturaLineas();
+    data::Table &l = *cursor;
+    l.setFilter(filtroYCampos({{"NUMPRE", numPre}, {"CODIGO", codigo}}));
+    l.setFiltered(true);
+    for (l.first(); !l.eof(); l.next()) {
+        const double factor = f(l, "FACTOR");
+        double q = f(l, "CANT") * (factor != 0 ? factor : 1);
+        if (unPrecio)
+            q *= cantidades.value(s(l, "MASTER") + QLatin1Char('\x1f') + s(l, "SUBCAP"), 0);
+        uso.cant += q;
+        uso.venta += q * f(l, "PRECIO");
+        uso.coste += q * f(l, "PCOST");
     }
+    return uso;
+}
+
+void TDMObra::RecalculaCantidadTotales(const QString &numPre, const QString &codigo)
+{
+    const double cant = usoCodigo(numPre, codigo).cant;
     data::Table &t = *Totales;
     data::CursorGuard keep(t);
     t.cancelRange();

@@ -1,7 +1,7 @@
 // Decomposition lines of a budget item driven through the works module's Descompuesto:
 // line totals, the item's prices and amounts by type, orders, typed resource codes, the
-// budget's code list (average price and one price per code), the concept templates, the
-// window's multi-line delete, and the summary concepts of a budget.
+// budget's code list (recounted from the lines; average price and one price per code), the
+// concept templates, the window's multi-line delete, and the summary concepts of a budget.
 
 #include "WorksTestRoot.h"
 
@@ -290,8 +290,9 @@ TEST(DecompRules, TypedResourceCodes)
 TEST(DecompRules, CodeListKeepsTheAveragePrice)
 {
     Works w;
-    w.listRow("MO01", "0", 2, 10, 8);
     w.item("0001");
+    w.line("0", 10, 1, 2, 8, "MO01");
+    w.item("0002", 1, "02");
     w.line("0", 13, 1, 1, 11, "MO01");
     ASSERT_TRUE(w.findListRow("MO01"));
     data::Table &t = *w.dm->Totales;
@@ -301,13 +302,14 @@ TEST(DecompRules, CodeListKeepsTheAveragePrice)
     EXPECT_DOUBLE_EQ(t["TOTVENTA"].asFloat(), 33);
     EXPECT_EQ(t["INDEXTIPO"].asInteger(), 0);
 
-    // Every post adds the line again, edits included.
+    // An edit that leaves the quantity alone changes the texts only.
     data::Table &d = *w.dm->Descompuesto;
     d.edit();
     d["DESCLINEA"].setAsString("Oficial 1ª");
     d.post();
     ASSERT_TRUE(w.findListRow("MO01"));
-    EXPECT_DOUBLE_EQ(t["CANT"].asFloat(), 4);
+    EXPECT_DOUBLE_EQ(t["CANT"].asFloat(), 3);
+    EXPECT_DOUBLE_EQ(t["PRECIO"].asFloat(), 11);
     EXPECT_EQ(t["DESCLINEA"].asString(), "Oficial 1ª");
 
     // A new code is appended with the line's type; a line without factor counts its quantity.
@@ -316,6 +318,48 @@ TEST(DecompRules, CodeListKeepsTheAveragePrice)
     EXPECT_EQ(t["TIPO"].asString(), "2");
     EXPECT_DOUBLE_EQ(t["CANT"].asFloat(), 2);
     EXPECT_DOUBLE_EQ(t["PRECIO"].asFloat(), 30);
+}
+
+// The code list row is recounted from the budget's lines at every post, never accumulated.
+TEST(DecompRules, CodeListIsRecountedFromTheLines)
+{
+    struct Case {
+        const char *name;
+        bool solo1;
+        double itemCant;
+        std::vector<double> precios, cants;   // one item and one line of the code each
+        double editedCant;                     // the first line's CANT afterwards (< 0: posted again as is)
+        double cant, precio;                   // the row after the edit
+    };
+    const Case cases[] = {
+        {"posted twice", false, 1, {10}, {2}, -1, 2, 10},
+        {"quantity 2 then 3", false, 1, {10}, {2}, 3, 3, 10},
+        {"two items averaged", false, 1, {10, 20}, {1, 3}, -1, 4, 17.5},
+        {"two items, first edited", false, 1, {10, 20}, {1, 3}, 5, 8, 13.75},
+        {"one price, item quantity 2", true, 2, {10}, {3}, -1, 6, 10},
+        {"one price, edited", true, 2, {10}, {3}, 4, 8, 10},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Works w(c.solo1);
+        for (size_t i = 0; i < c.precios.size(); ++i) {
+            const QString sub = QString::number(i + 1).rightJustified(4, '0');
+            w.item(sub, c.itemCant, QString::number(i + 1).rightJustified(2, '0'));
+            w.line("1", c.precios[i], 0, c.cants[i], c.precios[i] / 2, "MAT1");
+        }
+        w.goItem("0001");
+        data::Table &d = *w.dm->Descompuesto;
+        d.first();
+        d.edit();
+        if (c.editedCant >= 0)
+            d["CANT"].setAsFloat(c.editedCant);
+        d.post();
+        ASSERT_TRUE(w.findListRow("MAT1"));
+        data::Table &t = *w.dm->Totales;
+        EXPECT_DOUBLE_EQ(t["CANT"].asFloat(), c.cant);
+        EXPECT_DOUBLE_EQ(t["PRECIO"].asFloat(), c.precio);
+        EXPECT_DOUBLE_EQ(t["PCOST"].asFloat(), c.precio / 2);
+    }
 }
 
 TEST(DecompRules, OnePricePerCodeMovesEveryLineAndItsItem)
@@ -375,9 +419,11 @@ TEST(DecompRules, TemplateMirrorEditsItsRowInsteadOfAddingOneAtEveryPost)
     EXPECT_TRUE(w.findListRow("MAT1"));
 }
 
-TEST(DecompRules, WindowDeleteGivesBackTheCodeListQuantities)
+TEST(DecompRules, WindowDeleteRecountsTheCodeList)
 {
     Works w;
+    w.item("0002", 1, "02");
+    w.line("0", 16, 1, 3, 0, "MO1");   // the code is used by another item as well
     w.item("0001");
     w.line("0", 10, 1, 2, 0, "MO1");
     w.line("1", 5, 2, 1, 0, "MAT1");
@@ -385,9 +431,8 @@ TEST(DecompRules, WindowDeleteGivesBackTheCodeListQuantities)
     w.listRow("MATX", "1", 1, 1);
     data::Table &t = *w.dm->Totales;
     ASSERT_TRUE(w.findListRow("MO1"));
-    t.edit();
-    t["CANT"].setAsFloat(5);   // used by other items as well
-    t.post();
+    EXPECT_DOUBLE_EQ(t["CANT"].asFloat(), 5);
+    EXPECT_DOUBLE_EQ(t["PRECIO"].asFloat(), 13.6);
 
     data::Table &d = *w.dm->Descompuesto;
     std::vector<data::Bookmark> selected;
@@ -413,9 +458,11 @@ TEST(DecompRules, WindowDeleteGivesBackTheCodeListQuantities)
     EXPECT_DOUBLE_EQ(w.value("PREMOB"), 1);
 
     ASSERT_TRUE(w.findListRow("MO1"));
-    EXPECT_DOUBLE_EQ(t["CANT"].asFloat(), 3);
+    EXPECT_DOUBLE_EQ(t["CANT"].asFloat(), 3);       // the other item's line is what is left
+    EXPECT_DOUBLE_EQ(t["PRECIO"].asFloat(), 16);
     EXPECT_FALSE(w.findListRow("MAT1"));   // nothing left: the row goes
     EXPECT_TRUE(w.findListRow("MAT2"));
+    EXPECT_TRUE(w.findListRow("MATX"));    // rows of codes not deleted are left alone
 }
 
 TEST(DecompRules, SummaryConceptsOfABudget)
