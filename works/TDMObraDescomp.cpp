@@ -3,6 +3,7 @@
 // the summary concepts of a budget (CONCEPT.DBF).
 
 #include "works/TDMObra.h"
+#include "works/TDMObraCampos.h"
 
 #include "core/PimbrelText.h"
 #include "data/Currency.h"
@@ -10,22 +11,9 @@
 
 #include <QDate>
 
+using namespace works::campos;
+
 namespace {
-
-QString str(const data::Dataset &ds, const char *field)
-{
-    return ds.fieldByName(QLatin1String(field)).asString();
-}
-
-double num(const data::Dataset &ds, const char *field)
-{
-    return ds.fieldByName(QLatin1String(field)).asFloat();
-}
-
-void set(data::Dataset &ds, const char *field, const QVariant &v)
-{
-    ds.fieldByName(QLatin1String(field)).setValue(v);
-}
 
 // A factor of 0 means the line has none.
 double factorOf(const data::Dataset &ds)

@@ -4,6 +4,7 @@
 // deletion; and the small rules of the subcontract list, safety plan and surfaces.
 
 #include "works/TDMObra.h"
+#include "works/TDMObraCampos.h"
 
 #include "core/PimbrelText.h"
 #include "data/FormatFloat.h"
@@ -12,22 +13,9 @@
 #include <QDate>
 #include <QDir>
 
+using namespace works::campos;
+
 namespace {
-
-QString str(const data::Dataset &ds, const char *field)
-{
-    return ds.fieldByName(QLatin1String(field)).asString();
-}
-
-double num(const data::Dataset &ds, const char *field)
-{
-    return ds.fieldByName(QLatin1String(field)).asFloat();
-}
-
-void set(data::Dataset &ds, const char *field, const QVariant &v)
-{
-    ds.fieldByName(QLatin1String(field)).setValue(v);
-}
 
 void showError(const QString &text, const QString &caption)
 {

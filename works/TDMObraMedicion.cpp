@@ -3,25 +3,18 @@
 // and the deletion of one or several lines.
 
 #include "works/TDMObra.h"
+#include "works/TDMObraCampos.h"
 
 #include "data/FormatFloat.h"
 #include "data/Prompt.h"
 
 #include <cmath>
 
+using namespace works::campos;
+
 namespace {
 
 const QString kCantFormat = QStringLiteral("###,###,##0.000");
-
-QString str(const data::Dataset &ds, const char *field)
-{
-    return ds.fieldByName(QLatin1String(field)).asString();
-}
-
-double num(const data::Dataset &ds, const char *field)
-{
-    return ds.fieldByName(QLatin1String(field)).asFloat();
-}
 
 // A dimension of 0 does not count; the units do (0 units total 0).
 double lineTotal(const data::Dataset &ds)

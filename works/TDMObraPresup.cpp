@@ -5,6 +5,7 @@
 // TDMObraPresupCampos.cpp.
 
 #include "works/TDMObra.h"
+#include "works/TDMObraCampos.h"
 #include "works/TDMObraPresupComun.h"
 
 #include "core/PimbrelFiles.h"
@@ -20,6 +21,7 @@
 #include <QStringDecoder>
 #include <cmath>
 
+using namespace works::campos;
 using namespace works::presup;
 
 namespace {
@@ -29,21 +31,6 @@ const QString kNotaFinal = QStringLiteral(
     "  - Acometidas de agua, gas, electricidad, teléfono, cable...\r\n  - Cualquier unidad de obra no mencionada.\r\n\r\n"
     "  En caso de aceptación del presupuesto se facturarán los precios unitarios descritos en el presente presupuesto "
     "por la medición realmente ejecutada.");
-
-double f(data::Dataset &ds, const char *name)
-{
-    return ds.fieldByName(QLatin1String(name)).asFloat();
-}
-
-QString s(data::Dataset &ds, const char *name)
-{
-    return ds.fieldByName(QLatin1String(name)).asString();
-}
-
-void set(data::Dataset &ds, const char *name, const QVariant &v)
-{
-    ds.fieldByName(QLatin1String(name)).setValue(v);
-}
 
 QString posicion(uint32_t recno)
 {
@@ -172,11 +159,11 @@ void TDMObra::PresupCalcFields(data::Dataset &ds)
 {
     const int d = DecPrecio;
     const int nivel = ds.fieldByName(QStringLiteral("NIVEL")).asInteger();
-    const double cant = f(ds, "CANT");
+    const double cant = num(ds, "CANT");
     set(ds, "POSPART", posicion(ds.recNo()));
 
-    const double totpreu = precioOferta(f(ds, "PREMOB"), f(ds, "MEDAUX"), f(ds, "BENIND"), d);
-    const double totcost = data::RoundDec(f(ds, "PREMAT") * (f(ds, "MEDAUX") / 100 + 1), d);
+    const double totpreu = precioOferta(num(ds, "PREMOB"), num(ds, "MEDAUX"), num(ds, "BENIND"), d);
+    const double totcost = data::RoundDec(num(ds, "PREMAT") * (num(ds, "MEDAUX") / 100 + 1), d);
     set(ds, "TOTPREU", totpreu);
     set(ds, "TOTCOST", totcost);
 
@@ -187,15 +174,15 @@ void TDMObra::PresupCalcFields(data::Dataset &ds)
         presupSumaRama(ds);
     }
 
-    const double total = f(ds, "TOTAL");
-    const double coste = f(ds, "TOTPARTCOST");
+    const double total = num(ds, "TOTAL");
+    const double coste = num(ds, "TOTPARTCOST");
 
     // Share of a first-level chapter in the budget.
     if (nivel == 1 && FitObra->active() && !FitObra->isEmpty()) {
         double impo = FitObra->fieldByName(QStringLiteral("IMPO")).asFloat();
         if (impo == 0 && !FitObra->fieldByName(QStringLiteral("IMPO")).isNull() && FrmPresup &&
             FrmPresup->TotalLbl() != QLatin1String("0,00") && !FitObra->editing()) {
-            TotalPresupuesto(s(ds, "NUMPRE"), false);
+            TotalPresupuesto(str(ds, "NUMPRE"), false);
             impo = FitObra->fieldByName(QStringLiteral("IMPO")).asFloat();
         }
         set(ds, "POROBRA", impo != 0 ? total / impo * 100 : 0.0);
@@ -212,7 +199,7 @@ void TDMObra::PresupCalcFields(data::Dataset &ds)
     set(ds, "MARGECOM", total != 0 ? std::fabs((total - coste) / total * 100) : 0.0);
 
     if (FitObra->active()) {
-        const QVariant valor = FitObra->lookup(QStringLiteral("NUMP;NUMERO"), {s(ds, "NOBRA"), s(ds, "NUMPRE")},
+        const QVariant valor = FitObra->lookup(QStringLiteral("NUMP;NUMERO"), {str(ds, "NOBRA"), str(ds, "NUMPRE")},
                                                QStringLiteral("VALMONEDA"));
         if (!valor.isNull() && valor.toDouble() != 0) {
             const double v = valor.toDouble();
@@ -223,11 +210,11 @@ void TDMObra::PresupCalcFields(data::Dataset &ds)
 
     if (nivel == 9) {
         if (descom) {
-            set(ds, "TOTPARTMO", f(ds, "TOTMOBRA") * cant);
-            set(ds, "TOTPARTMAT", f(ds, "TOTMAT") * cant);
-            set(ds, "TOTPARTMAQ", f(ds, "TOTMAQ") * cant);
-            set(ds, "TOTPARTIND", f(ds, "TOTIND") * cant);
-            set(ds, "TOTPARTOTROS", f(ds, "TOTOTROS") * cant);
+            set(ds, "TOTPARTMO", num(ds, "TOTMOBRA") * cant);
+            set(ds, "TOTPARTMAT", num(ds, "TOTMAT") * cant);
+            set(ds, "TOTPARTMAQ", num(ds, "TOTMAQ") * cant);
+            set(ds, "TOTPARTIND", num(ds, "TOTIND") * cant);
+            set(ds, "TOTPARTOTROS", num(ds, "TOTOTROS") * cant);
         } else {
             for (const char *name : {"TOTPARTMO", "TOTPARTMAT", "TOTPARTMAQ", "TOTPARTIND"})
                 set(ds, name, 0.0);
@@ -263,22 +250,22 @@ TDMObra::SumasRama TDMObra::sumaRama(const QString &numpre, int nivel, const QSt
     for (c.first(); !c.eof(); c.next()) {
         if (c.fieldByName(QStringLiteral("NIVEL")).asInteger() != 9)
             continue;
-        const double q = f(c, "CANT");
-        sum.total += f(c, "TOTAL");
-        sum.coste += f(c, "TOTCOST");
-        sum.mo += q * f(c, "TOTMOBRA");
-        sum.mat += q * f(c, "TOTMAT");
-        sum.maq += q * f(c, "TOTMAQ");
-        sum.ind += q * f(c, "TOTIND");
-        sum.otros += q * f(c, "TOTOTROS");
+        const double q = num(c, "CANT");
+        sum.total += num(c, "TOTAL");
+        sum.coste += num(c, "TOTCOST");
+        sum.mo += q * num(c, "TOTMOBRA");
+        sum.mat += q * num(c, "TOTMAT");
+        sum.maq += q * num(c, "TOTMAQ");
+        sum.ind += q * num(c, "TOTIND");
+        sum.otros += q * num(c, "TOTOTROS");
     }
     return sum;
 }
 
 void TDMObra::presupSumaRama(data::Dataset &ds)
 {
-    const SumasRama sum = sumaRama(s(ds, "NUMPRE"), ds.fieldByName(QStringLiteral("NIVEL")).asInteger(), s(ds, "CODIGO"),
-                                   s(ds, "CAP"), s(ds, "SUBCAP"));
+    const SumasRama sum = sumaRama(str(ds, "NUMPRE"), ds.fieldByName(QStringLiteral("NIVEL")).asInteger(), str(ds, "CODIGO"),
+                                   str(ds, "CAP"), str(ds, "SUBCAP"));
     set(ds, "TOTAL", sum.total);
     set(ds, "TOTPARTCOST", sum.coste);
     set(ds, "TOTPARTMO", sum.mo);
@@ -307,10 +294,10 @@ bool TDMObra::tieneLineas(data::Table &aux, const QVariantList &clave)
 void TDMObra::PresupCalculsCalcFields(data::Dataset &ds)
 {
     const int d = DecPrecio;
-    const double totpreu = precioOferta(f(ds, "PREMOB"), f(ds, "MEDAUX"), f(ds, "BENIND"), d);
-    const double totcost = data::RoundDec(f(ds, "PREMAT") * (f(ds, "MEDAUX") / 100 + 1), d);
+    const double totpreu = precioOferta(num(ds, "PREMOB"), num(ds, "MEDAUX"), num(ds, "BENIND"), d);
+    const double totcost = data::RoundDec(num(ds, "PREMAT") * (num(ds, "MEDAUX") / 100 + 1), d);
     // The quantity as the fixed point of four decimals the sums were always made with.
-    const double q = data::Currency::fromDouble(f(ds, "CANT")).toDouble();
+    const double q = data::Currency::fromDouble(num(ds, "CANT")).toDouble();
     set(ds, "TOTPREU", totpreu);
     set(ds, "TOTPREUCOST", totcost);
     set(ds, "TOTAL", data::RoundDec(totpreu * q, d));
@@ -323,9 +310,9 @@ void TDMObra::PresupAuxCalcFields(data::Dataset &ds)
     if (ds.fieldByName(QStringLiteral("NIVEL")).asInteger() != 9)
         return;
     const int d = DecPrecio;
-    const double totpreu = precioOferta(f(ds, "PREMOB"), f(ds, "MEDAUX"), f(ds, "BENIND"), d);
-    const double totcost = data::RoundDec(f(ds, "PREMAT") * (f(ds, "MEDAUX") / 100 + 1), d);
-    const double cant = f(ds, "CANT");
+    const double totpreu = precioOferta(num(ds, "PREMOB"), num(ds, "MEDAUX"), num(ds, "BENIND"), d);
+    const double totcost = data::RoundDec(num(ds, "PREMAT") * (num(ds, "MEDAUX") / 100 + 1), d);
+    const double cant = num(ds, "CANT");
     set(ds, "TOTPREU", totpreu);
     set(ds, "TOTPREUCOST", totcost);
     set(ds, "TOTAL", data::RoundDec(totpreu * cant, DecTotal));
@@ -377,7 +364,7 @@ void TDMObra::PresupAfterOpen(data::Dataset &ds)
     };
 
     CapitulosPresup->setIndexFieldNames(QStringLiteral("NUMPRE;SUBCAP;ORDEN"));
-    CapitulosPresup->setRange({ds.isEmpty() ? QString() : s(ds, "NUMPRE"), QStringLiteral("0000")});
+    CapitulosPresup->setRange({ds.isEmpty() ? QString() : str(ds, "NUMPRE"), QStringLiteral("0000")});
     const QString cantidad = FormatoDecimales(1), precio = FormatoDecimales(2);
     ds.fieldByName(QStringLiteral("CANT")).setDisplayFormat(cantidad);
     ds.fieldByName(QStringLiteral("CANT")).setEditFormat(cantidad);
@@ -394,10 +381,10 @@ void TDMObra::PresupBeforeInsert(data::Dataset &ds)
 {
     if (ds.tag() == 2 || ds.isEmpty())
         return;
-    PresupNodo = s(ds, "NUMPRE");
-    CapReferencia = s(ds, "CAP");
-    OrdenReferencia = f(ds, "ORDEN");
-    SubcapReferencia = s(ds, "SUBCAP");
+    PresupNodo = str(ds, "NUMPRE");
+    CapReferencia = str(ds, "CAP");
+    OrdenReferencia = num(ds, "ORDEN");
+    SubcapReferencia = str(ds, "SUBCAP");
 }
 
 void TDMObra::PresupNewRecord(data::Dataset &ds)
@@ -464,7 +451,7 @@ void TDMObra::presupNuevoPresupuesto(data::Dataset &ds)
     aux.setIndexFieldNames(QLatin1String(kOrdenArbol));
     aux.last();
     const QString numero = aux.isEmpty() ? QStringLiteral("0001")
-                                         : core::PadZeros(QString::number(codigoEntero(s(aux, "NUMPRE")) + 1), 4);
+                                         : core::PadZeros(QString::number(codigoEntero(str(aux, "NUMPRE")) + 1), 4);
     FrmPresup->NumPresup = numero;
     aux.setRange({numero, QStringLiteral("00"), 0});
     PresupActual = numero;
@@ -499,7 +486,7 @@ void TDMObra::presupNuevoPresupuesto(data::Dataset &ds)
                                QStringLiteral("Nombre del Presupuesto [") + numero + QStringLiteral("]: "), nombre)) {
         if (ds.editing())
             ds.cancel();
-        FrmPresup->NumPresup = ds.isEmpty() ? QString() : s(ds, "NUMPRE");
+        FrmPresup->NumPresup = ds.isEmpty() ? QString() : str(ds, "NUMPRE");
         return;
     }
     set(ds, "DENOMPRE", nombre);
@@ -552,7 +539,7 @@ void TDMObra::presupNuevoCapitulo(data::Dataset &ds)
     {
         data::ControlsGuard quiet(aux);
         for (aux.first(); !aux.eof(); aux.next())
-            caps.push_back({s(aux, "CODIGO"), s(aux, "CAP"), f(aux, "ORDEN")});
+            caps.push_back({str(aux, "CODIGO"), str(aux, "CAP"), num(aux, "ORDEN")});
         aux.last();
     }
     auto capOcupado = [&](const QString &code) {
@@ -675,10 +662,10 @@ void TDMObra::presupNuevaPartida(data::Dataset &ds)
             PointerPresup->gotoBookmark(b);
             if (PointerPresup->fieldByName(QStringLiteral("NIVEL")).asInteger() == 9)
                 continue;
-            numpre = s(*PointerPresup, "NUMPRE");
-            codigo = s(*PointerPresup, "CODIGO");
-            nobra = s(*PointerPresup, "NOBRA");
-            cap = s(*PointerPresup, "CAP");
+            numpre = str(*PointerPresup, "NUMPRE");
+            codigo = str(*PointerPresup, "CODIGO");
+            nobra = str(*PointerPresup, "NOBRA");
+            cap = str(*PointerPresup, "CAP");
             found = true;
             break;
         }
@@ -692,7 +679,7 @@ void TDMObra::presupNuevaPartida(data::Dataset &ds)
     aux.setIndexFieldNames(QLatin1String(kOrdenArbol));
     aux.setRange({numpre, codigo, 9});
     aux.last();
-    const double ultimo = aux.isEmpty() ? 0 : f(aux, "ORDEN");
+    const double ultimo = aux.isEmpty() ? 0 : num(aux, "ORDEN");
 
     set(ds, "NOBRA", nobra);
     set(ds, "NUMPRE", numpre);
@@ -705,11 +692,11 @@ void TDMObra::presupNuevaPartida(data::Dataset &ds)
     } else {
         if (aux.findKey({numpre, codigo, 9, OrdenReferencia})) {
             aux.prior();
-            const bool primero = aux.bof() || f(aux, "ORDEN") >= OrdenReferencia;
+            const bool primero = aux.bof() || num(aux, "ORDEN") >= OrdenReferencia;
             if (primero) {
                 OrdenReferencia = OrdenReferencia / 2;
             } else {
-                const double p = f(aux, "ORDEN");
+                const double p = num(aux, "ORDEN");
                 OrdenReferencia = p + (OrdenReferencia - p) / 2;
                 while (aux.findKey({numpre, codigo, 9, OrdenReferencia}))
                     OrdenReferencia += 0.001;
@@ -730,8 +717,8 @@ void TDMObra::presupNuevaPartida(data::Dataset &ds)
             caps.setIndexFieldNames(QStringLiteral("NUMPRE;CAP;SUBCAP"));
             hay = caps.findKey({numpre, cap, QStringLiteral("0000")});
             if (hay) {
-                medaux = f(caps, "MEDAUX");
-                benind = f(caps, "BENIND");
+                medaux = num(caps, "MEDAUX");
+                benind = num(caps, "BENIND");
             }
         }
         if (hay) {
@@ -751,13 +738,13 @@ void TDMObra::presupNuevaPartida(data::Dataset &ds)
             data::ControlsGuard quiet(aux);
             for (aux.first(); !aux.eof(); aux.next()) {
                 bool ok = false;
-                const int n = s(aux, "SUBCAP").toInt(&ok);
+                const int n = str(aux, "SUBCAP").toInt(&ok);
                 if (ok)
                     usados.push_back(n);
             }
             aux.last();
         }
-        int u = codigoEntero(s(aux, "SUBCAP")) + 1;
+        int u = codigoEntero(str(aux, "SUBCAP")) + 1;
         while (std::find(usados.begin(), usados.end(), u) != usados.end())
             ++u;
         subcap = core::PadZeros(QString::number(u), 4);

@@ -3,25 +3,17 @@
 // decomposition or a measurement, and the auxiliary-means percentage.
 
 #include "works/TDMObra.h"
+#include "works/TDMObraCampos.h"
 #include "works/TDMObraPresupComun.h"
 
 #include "data/Prompt.h"
 
 #include <QDate>
 
+using namespace works::campos;
 using namespace works::presup;
 
 namespace {
-
-void set(data::Dataset &ds, const char *name, const QVariant &v)
-{
-    ds.fieldByName(QLatin1String(name)).setValue(v);
-}
-
-QVariant get(data::Dataset &ds, const char *name)
-{
-    return ds.fieldByName(QLatin1String(name)).value();
-}
 
 // Writes `text` as the field's number: empty is 0; a text that is no number is refused
 // with the conversion error.

@@ -4,6 +4,7 @@
 // and the certification mirror (CODCERT.DBF) that every budget row has.
 
 #include "works/TDMObra.h"
+#include "works/TDMObraCampos.h"
 #include "works/TDMObraPresupComun.h"
 
 #include "core/PimbrelText.h"
@@ -14,24 +15,10 @@
 #include <QHash>
 #include <QSet>
 
+using namespace works::campos;
 using namespace works::presup;
 
 namespace {
-
-double f(data::Dataset &ds, const char *name)
-{
-    return ds.fieldByName(QLatin1String(name)).asFloat();
-}
-
-QString s(data::Dataset &ds, const char *name)
-{
-    return ds.fieldByName(QLatin1String(name)).asString();
-}
-
-void set(data::Dataset &ds, const char *name, const QVariant &v)
-{
-    ds.fieldByName(QLatin1String(name)).setValue(v);
-}
 
 // Fields a certification mirror row copies from its budget row.
 const char *const kCamposEspejo[] = {"NOBRA", "NUMPRE", "DENOMPRE", "UD",     "CAP",    "SUBCAP",
@@ -43,8 +30,8 @@ const QString kLineas = QStringLiteral("NPRE;NUMPRE;MASTER;SUBCAP;ORDEN");
 // A line's total: price x factor x quantity, a factor of 0 meaning none.
 double totalLinea(data::Dataset &l, const char *precio)
 {
-    const double factor = f(l, "FACTOR");
-    return f(l, precio) * (factor != 0 ? factor : 1) * f(l, "CANT");
+    const double factor = num(l, "FACTOR");
+    return num(l, precio) * (factor != 0 ? factor : 1) * num(l, "CANT");
 }
 
 // Value of a field of the row as the table holds it (before the edit being posted).
@@ -84,9 +71,9 @@ std::unique_ptr<data::Table> TDMObra::lecturaLineas()
 void TDMObra::PresupBeforePost(data::Dataset &ds)
 {
     if (FitObra->active() && !FitObra->isEmpty()) {
-        if (s(ds, "NOBRA").isEmpty())
+        if (str(ds, "NOBRA").isEmpty())
             set(ds, "NOBRA", FitObra->fieldByName(QStringLiteral("NUMP")).asString());
-        if (s(ds, "NUMPRE").isEmpty())
+        if (str(ds, "NUMPRE").isEmpty())
             set(ds, "NUMPRE", FitObra->fieldByName(QStringLiteral("NUMERO")).asString());
     }
 
@@ -96,12 +83,12 @@ void TDMObra::PresupBeforePost(data::Dataset &ds)
         data::Table &lines = *cursor;
         lines.setRange(claveLineas(ds));
         if (lines.isEmpty()) {
-            set(ds, "TOTOTROS", f(ds, "PREMOB"));
+            set(ds, "TOTOTROS", num(ds, "PREMOB"));
         } else {
             double porTipo[4] = {0, 0, 0, 0};
             for (lines.first(); !lines.eof(); lines.next()) {
                 bool ok = false;
-                const int tipo = s(lines, "TIPO").toInt(&ok);
+                const int tipo = str(lines, "TIPO").toInt(&ok);
                 if (ok && tipo >= 0 && tipo <= 3)
                     porTipo[tipo] += totalLinea(lines, "PRECIO");
             }
@@ -115,10 +102,10 @@ void TDMObra::PresupBeforePost(data::Dataset &ds)
 
     const int nivel = ds.fieldByName(QStringLiteral("NIVEL")).asInteger();
     ds.fieldByName(QStringLiteral("CODIGO")).setTag(nivel == 9 ? 0 : 1);
-    PresupPost = s(ds, "NUMPRE");
-    CodigoPadre = s(ds, "MASTER");
+    PresupPost = str(ds, "NUMPRE");
+    CodigoPadre = str(ds, "MASTER");
     NivelPost = nivel;
-    OrdenReferencia = f(ds, "ORDEN");
+    OrdenReferencia = num(ds, "ORDEN");
 
     m_anterior = {};
     if (ds.state() == data::DatasetState::Edit && ds.recNo() != 0) {
@@ -138,10 +125,10 @@ void TDMObra::PresupAfterPost(data::Dataset &ds)
     uint32_t recno = ds.recNo();
     if (ds.bookmarkValid(recno)) {
         // The key of the row as stored (the rule may also run for a post made elsewhere).
-        PresupPost = s(ds, "NUMPRE");
-        CodigoPadre = s(ds, "MASTER");
+        PresupPost = str(ds, "NUMPRE");
+        CodigoPadre = str(ds, "MASTER");
         NivelPost = ds.fieldByName(QStringLiteral("NIVEL")).asInteger();
-        OrdenReferencia = f(ds, "ORDEN");
+        OrdenReferencia = num(ds, "ORDEN");
     } else {
         // The posted row is outside Presup's view: found through PresupAux.
         data::CursorGuard keep(*PresupAux);
@@ -171,8 +158,8 @@ void TDMObra::PresupAfterPost(data::Dataset &ds)
                 }
                 actualizaArbol(ds, recno);
                 muestraTotalesTrasPost(ds);
-                if (s(ds, "SUBCAP") == QLatin1String("0000") &&
-                    (!anterior.existe || anterior.medaux != f(ds, "MEDAUX")))
+                if (str(ds, "SUBCAP") == QLatin1String("0000") &&
+                    (!anterior.existe || anterior.medaux != num(ds, "MEDAUX")))
                     empujaMedaux(ds);
                 if (NivelPost >= 1 && NivelPost <= 8)
                     guardaTotalesCapitulo(ds);
@@ -191,25 +178,25 @@ void TDMObra::PresupAfterPost(data::Dataset &ds)
 
     actualizaEspejo(ds, anterior);
     actualizaTotales(ds);
-    if (NivelPost == 9 && anterior.existe && anterior.cant != f(ds, "CANT") && soloUnPrecio()) {
+    if (NivelPost == 9 && anterior.existe && anterior.cant != num(ds, "CANT") && soloUnPrecio()) {
         // With one price per resource the code list counts the item's quantity in.
         QSet<QString> codigos;
         const std::unique_ptr<data::Table> cursor = lecturaLineas();
         data::Table &lines = *cursor;
         lines.setRange(claveLineas(ds));
         for (lines.first(); !lines.eof(); lines.next())
-            if (!s(lines, "CODIGO").isEmpty())
-                codigos.insert(s(lines, "CODIGO"));
+            if (!str(lines, "CODIGO").isEmpty())
+                codigos.insert(str(lines, "CODIGO"));
         for (const QString &codigo : codigos)
-            RecalculaCantidadTotales(s(ds, "NUMPRE"), codigo);
+            RecalculaCantidadTotales(str(ds, "NUMPRE"), codigo);
     }
 }
 
 void TDMObra::actualizaArbol(data::Dataset &ds, uint32_t recno)
 {
-    const QString numpre = s(ds, "NUMPRE");
-    QString denom = s(ds, "DENOMPRE");
-    QString codigo = s(ds, "CODIGO");
+    const QString numpre = str(ds, "NUMPRE");
+    QString denom = str(ds, "DENOMPRE");
+    QString codigo = str(ds, "CODIGO");
     if (ds.recNo() != recno && NivelPost > 0 && NivelPost < 9) {
         // A chapter posted outside Presup's view: its texts from PresupAux's row.
         data::CursorGuard keep(*PresupAux);
@@ -217,8 +204,8 @@ void TDMObra::actualizaArbol(data::Dataset &ds, uint32_t recno)
         PresupAux->setFiltered(false);
         PresupAux->setIndexFieldNames(QLatin1String(kOrdenArbol));
         if (PresupAux->findKey({PresupPost, CodigoPadre, NivelPost, OrdenReferencia})) {
-            denom = s(*PresupAux, "DENOMPRE");
-            codigo = s(*PresupAux, "CODIGO");
+            denom = str(*PresupAux, "DENOMPRE");
+            codigo = str(*PresupAux, "CODIGO");
         }
     }
     QString texto;
@@ -241,11 +228,11 @@ void TDMObra::muestraTotalesTrasPost(data::Dataset &ds)
 {
     const bool euros = !FitObra->active() || FitObra->isEmpty() || FitObra->fieldByName(QStringLiteral("ENEUROS")).asBoolean();
     if (NivelPost == 9) {
-        const works::Importes sum = TotalRama(s(ds, "NUMPRE"), s(ds, "MASTER"));
+        const works::Importes sum = TotalRama(str(ds, "NUMPRE"), str(ds, "MASTER"));
         const QString formato = FormatoDecimales(3);
         FrmPresup->MuestraTotales(data::FormatFloat(formato, sum.venta), data::FormatFloat(formato, sum.coste));
     } else {
-        const works::Importes sum = TotalPresupuesto(s(ds, "NUMPRE"), false);
+        const works::Importes sum = TotalPresupuesto(str(ds, "NUMPRE"), false);
         FrmPresup->MuestraTotales(data::FormatFloat(core::AmountFormat(euros), sum.venta),
                                   data::FormatFloat(FormatoDecimales(3), sum.coste));
     }
@@ -253,19 +240,19 @@ void TDMObra::muestraTotalesTrasPost(data::Dataset &ds)
 
 void TDMObra::empujaMedaux(data::Dataset &ds)
 {
-    const double medaux = f(ds, "MEDAUX");
+    const double medaux = num(ds, "MEDAUX");
     {
         data::Table &c = *PresupCalculs;
         data::CursorGuard keep(c);
         data::ControlsGuard quiet(c);
         c.setIndexFieldNames(QLatin1String(kOrdenArbol));
-        c.setRange({s(ds, "NUMPRE")});
-        c.setFilter(filtroRama(s(ds, "CODIGO")));
+        c.setRange({str(ds, "NUMPRE")});
+        c.setFilter(filtroRama(str(ds, "CODIGO")));
         c.setFiltered(true);
         // Collected first: each post changes the view being walked.
         std::vector<data::Bookmark> rows;
         for (c.first(); !c.eof(); c.next())
-            if (f(c, "MEDAUX") != medaux)
+            if (num(c, "MEDAUX") != medaux)
                 rows.push_back(c.bookmark());
         for (data::Bookmark b : rows) {
             if (!c.bookmarkValid(b))
@@ -281,15 +268,15 @@ void TDMObra::empujaMedaux(data::Dataset &ds)
 
 void TDMObra::guardaTotalesCapitulo(data::Dataset &ds)
 {
-    const SumasRama sum = sumaRama(s(ds, "NUMPRE"), NivelPost, s(ds, "CODIGO"), s(ds, "CAP"), s(ds, "SUBCAP"));
+    const SumasRama sum = sumaRama(str(ds, "NUMPRE"), NivelPost, str(ds, "CODIGO"), str(ds, "CAP"), str(ds, "SUBCAP"));
     data::Table &caps = *CapitulosPresup;
     data::CursorGuard keep(caps);
     caps.cancelRange();
     caps.setFiltered(false);
     caps.setIndexFieldNames(QStringLiteral("NUMPRE;SUBCAP;CAP;NIVEL;CODIGO"));
-    if (!caps.findKey({s(ds, "NUMPRE"), s(ds, "SUBCAP"), s(ds, "CAP"), NivelPost, s(ds, "CODIGO")}))
+    if (!caps.findKey({str(ds, "NUMPRE"), str(ds, "SUBCAP"), str(ds, "CAP"), NivelPost, str(ds, "CODIGO")}))
         return;
-    if (f(caps, "PREMAT") == sum.coste && f(caps, "PREMOB") == sum.total)
+    if (num(caps, "PREMAT") == sum.coste && num(caps, "PREMOB") == sum.total)
         return;
     caps.edit();
     set(caps, "PREMAT", sum.coste);
@@ -314,8 +301,8 @@ void TDMObra::actualizaEspejo(data::Dataset &ds, const FilaAnterior &anterior)
         m.append();
         copiar = true;
     } else if (NivelPost == 9) {
-        copiar = f(ds, "CANT") != f(m, "CANTCERT") || f(ds, "PREMOB") != f(m, "PREMOB") || s(ds, "DESC1") != s(m, "DESC1") ||
-                 s(ds, "DENOMPRE") != s(m, "DENOMPRE");
+        copiar = num(ds, "CANT") != num(m, "CANTCERT") || num(ds, "PREMOB") != num(m, "PREMOB") || str(ds, "DESC1") != str(m, "DESC1") ||
+                 str(ds, "DENOMPRE") != str(m, "DENOMPRE");
         if (copiar)
             m.edit();
     }
@@ -337,7 +324,7 @@ void TDMObra::actualizaEspejo(data::Dataset &ds, const FilaAnterior &anterior)
 
 void TDMObra::actualizaTotales(data::Dataset &ds)
 {
-    const QString codigo = s(ds, "CODIGO");
+    const QString codigo = str(ds, "CODIGO");
     if (codigo.isEmpty())
         return;
     data::Table &t = *Totales;
@@ -345,23 +332,23 @@ void TDMObra::actualizaTotales(data::Dataset &ds)
     t.cancelRange();
     t.setFiltered(false);
     t.setIndexFieldNames(QStringLiteral("NUMPRE;CODIGO"));
-    const QString numpre = s(ds, "NUMPRE");
+    const QString numpre = str(ds, "NUMPRE");
     if (t.findKey({numpre, codigo})) {
         t.edit();
     } else {
         t.append();
         set(t, "NUMPRE", numpre);
         set(t, "CODIGO", codigo);
-        set(t, "CAP", s(ds, "CAP"));
-        set(t, "SUBCAP", s(ds, "SUBCAP"));
-        set(t, "ORDEN", f(ds, "ORDEN"));
+        set(t, "CAP", str(ds, "CAP"));
+        set(t, "SUBCAP", str(ds, "SUBCAP"));
+        set(t, "ORDEN", num(ds, "ORDEN"));
         set(t, "TIPO", QString::number(NivelPost));
     }
     try {
-        set(t, "DESCLINEA", s(ds, "DENOMPRE"));
-        set(t, "DESC", s(ds, "DESC1"));
-        set(t, "PRECIO", f(ds, "PREMOB"));
-        set(t, "PCOST", f(ds, "PREMAT"));
+        set(t, "DESCLINEA", str(ds, "DENOMPRE"));
+        set(t, "DESC", str(ds, "DESC1"));
+        set(t, "PRECIO", num(ds, "PREMOB"));
+        set(t, "PCOST", num(ds, "PREMAT"));
         t.post();
     } catch (...) {
         if (t.editing())
@@ -384,7 +371,7 @@ TDMObra::UsoCodigo TDMObra::usoCodigo(const QString &numPre, const QString &codi
         c.setFiltered(false);
         for (c.first(); !c.eof(); c.next())
             if (c.fieldByName(QStringLiteral("NIVEL")).asInteger() == 9)
-                cantidades.insert(s(c, "MASTER") + QLatin1Char('\x1f') + s(c, "SUBCAP"), f(c, "CANT"));
+                cantidades.insert(str(c, "MASTER") + QLatin1Char('\x1f') + str(c, "SUBCAP"), num(c, "CANT"));
     }
     UsoCodigo uso;
     const std::unique_ptr<data::Table> cursor = lecturaLineas();
@@ -392,13 +379,13 @@ TDMObra::UsoCodigo TDMObra::usoCodigo(const QString &numPre, const QString &codi
     l.setFilter(filtroYCampos({{"NUMPRE", numPre}, {"CODIGO", codigo}}));
     l.setFiltered(true);
     for (l.first(); !l.eof(); l.next()) {
-        const double factor = f(l, "FACTOR");
-        double q = f(l, "CANT") * (factor != 0 ? factor : 1);
+        const double factor = num(l, "FACTOR");
+        double q = num(l, "CANT") * (factor != 0 ? factor : 1);
         if (unPrecio)
-            q *= cantidades.value(s(l, "MASTER") + QLatin1Char('\x1f') + s(l, "SUBCAP"), 0);
+            q *= cantidades.value(str(l, "MASTER") + QLatin1Char('\x1f') + str(l, "SUBCAP"), 0);
         uso.cant += q;
-        uso.venta += q * f(l, "PRECIO");
-        uso.coste += q * f(l, "PCOST");
+        uso.venta += q * num(l, "PRECIO");
+        uso.coste += q * num(l, "PCOST");
     }
     return uso;
 }
@@ -411,7 +398,7 @@ void TDMObra::RecalculaCantidadTotales(const QString &numPre, const QString &cod
     t.cancelRange();
     t.setFiltered(false);
     t.setIndexFieldNames(QStringLiteral("NUMPRE;CODIGO"));
-    if (!t.findKey({numPre, codigo}) || f(t, "CANT") == cant)
+    if (!t.findKey({numPre, codigo}) || num(t, "CANT") == cant)
         return;
     t.edit();
     set(t, "CANT", cant);
@@ -463,11 +450,11 @@ void TDMObra::borraEspejo(data::Table &cursor, const QVariantList &clave)
 
 void TDMObra::PresupBeforeDelete(data::Dataset &ds)
 {
-    if (!ds.isEmpty() && presupuestoCertificado(s(ds, "NUMPRE"))) {
+    if (!ds.isEmpty() && presupuestoCertificado(str(ds, "NUMPRE"))) {
         data::Table &m = *CertificCalculs;
         preparaEspejo(m);
         const bool permitido = m.findKey(claveArbol(ds)) && m.fieldByName(QStringLiteral("NIVEL")).asInteger() == 9 &&
-                               f(m, "CANTCERT") == 0;
+                               num(m, "CANTCERT") == 0;
         if (!permitido) {
             data::prompt().error(QStringLiteral("No pueden borrarse elementos de un presupuesto certificado"),
                                  data::caption::ErrorDatos);
@@ -495,8 +482,8 @@ void TDMObra::PresupBeforeDelete(data::Dataset &ds)
     // The branch below a chapter goes with it, whether or not a window shows the tree: rows
     // left behind would belong to no chapter. Below a budget's root lies the whole budget.
     if (nivel < 9) {
-        const QString numpre = s(ds, "NUMPRE");
-        const QString codigo = s(ds, "CODIGO");
+        const QString numpre = str(ds, "NUMPRE");
+        const QString codigo = str(ds, "CODIGO");
         auto filtro = [nivel, codigo](data::Dataset &r) {
             if (nivel == 0)
                 return r.fieldByName(QStringLiteral("NIVEL")).asInteger() != 0;
@@ -552,12 +539,12 @@ void TDMObra::PresupAfterDelete(data::Dataset &ds)
         const bool euros = !FitObra->active() || FitObra->isEmpty() || FitObra->fieldByName(QStringLiteral("ENEUROS")).asBoolean();
         const QString formato = core::AmountFormat(euros);
         if (!ds.isEmpty()) {
-            const works::Importes rama = TotalRama(s(ds, "NUMPRE"), s(ds, "MASTER"));
+            const works::Importes rama = TotalRama(str(ds, "NUMPRE"), str(ds, "MASTER"));
             FrmPresup->MuestraTotales(data::FormatFloat(formato, rama.venta), data::FormatFloat(formato, rama.coste));
         }
         if (ds.tag() != 1 && RegistroBorrado != -1) {
             if (!ds.isEmpty()) {
-                const works::Importes sum = TotalPresupuesto(s(ds, "NUMPRE"), false);
+                const works::Importes sum = TotalPresupuesto(str(ds, "NUMPRE"), false);
                 FrmPresup->MuestraTotales(data::FormatFloat(formato, sum.venta), data::FormatFloat(formato, sum.coste));
             }
             FrmPresup->QuitaNodo(uint32_t(RegistroBorrado));
