@@ -911,6 +911,19 @@ void CdxFile::flushPages()
         std::vector<uint8_t>().swap(run);
 }
 
+void CdxFile::rereadFromFile()
+{
+    m_cache.clear();
+    m_touched.clear();
+    m_headerDirty = false;
+    ++m_generation;
+    try {
+        invalidate();
+    } catch (const std::exception &) {
+        // a damaged file shows itself again on the next access
+    }
+}
+
 void CdxFile::abortWrite()
 {
     // A change failed half-way: forget what is cached and let the next reader reload.
@@ -919,17 +932,9 @@ void CdxFile::abortWrite()
         // the bulk began (we hold the index lock). Start again from there; the error reaches
         // the caller, and the rows of the bulk so far need a reindex to be found by key.
         m_writeDepth = 1;
-        m_cache.clear();
-        m_touched.clear();
         m_bulkFree.clear();
         m_bulkRoots.clear();
-        m_headerDirty = false;
-        ++m_generation;
-        try {
-            invalidate();
-        } catch (const std::exception &) {
-            // a damaged file shows itself again on the next access
-        }
+        rereadFromFile();
         return;
     }
     m_writeDepth = 0;
@@ -942,15 +947,7 @@ void CdxFile::abortWrite()
         } catch (const std::exception &) {
             // the original error is the one to report
         }
-        m_cache.clear();
-        m_touched.clear();
-        m_headerDirty = false;
-        ++m_generation;
-        try {
-            invalidate();
-        } catch (const std::exception &) {
-            // a damaged file shows itself again on the next access
-        }
+        rereadFromFile();
         return;
     }
     if (m_writeLocked && kHeaderSize <= m_diskEnd && writeMapCovers(m_diskEnd)) {

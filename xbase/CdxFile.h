@@ -223,6 +223,8 @@ private:
     bool writeMapCovers(uint64_t end);
     CdxNode &newNode(uint16_t attr, const CdxTag &owner);
     void abortWrite();
+    // Drops every cached page and reads the directory again from the file.
+    void rereadFromFile();
     void flushPages();
     void freeNode(uint32_t page);
     uint32_t allocPages(int n);
