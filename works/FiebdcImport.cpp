@@ -5,6 +5,8 @@
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
+#include "data/RecordCodec.h"
+#include "xbase/Error.h"
 #include "works/FiebdcReader.h"
 #include "xbase/Codepage.h"
 
@@ -350,6 +352,97 @@ void Planner::item(const FiebdcNode &n, const PresupRow &parent, double multipli
 
 // --- Writing -------------------------------------------------------------------------------
 
+// Rows go into a locked table straight through its store: the record bytes are the ones a
+// cursor's append and post write (same conversions, same refusals with the same messages),
+// without a cursor's per-field and per-row bookkeeping, which costs more than the row itself.
+// The last row of each table still goes through the cursor, so that it ends on that row as
+// after a plain append and post.
+class StoreRows {
+public:
+    explicit StoreRows(data::Table &t) : m_t(t), m_store(*t.store()), m_buf(m_store.schema().recordLength()) {}
+
+    // Schema index of a field of the table (a missing field throws as the cursor does).
+    int field(const QString &name)
+    {
+        const data::Field &f = m_t[name];
+        const int i = m_store.schema().indexOf(f.fieldName().toStdString());
+        if (i < 0)
+            throw data::DataError(m_t.name() + QStringLiteral(": no tiene el campo ") + name);
+        if (size_t(i) >= m_context.size())
+            m_context.resize(size_t(i) + 1);
+        m_context[size_t(i)] = m_t.name() + QLatin1Char('.') + f.fieldName();
+        m_fields.push_back(&m_t[name]);
+        m_index.push_back(i);
+        return int(m_index.size()) - 1;
+    }
+
+    void begin()
+    {
+        data::codec::blankRecord(m_store.schema(), m_buf.data());
+        m_memos.clear();
+    }
+    void set(int f, const QVariant &value)
+    {
+        const int i = m_index[size_t(f)];
+        const xbase::FieldDesc &d = m_store.schema()[size_t(i)];
+        if (d.isMemo()) {
+            QByteArray bytes;
+            if (value.isValid() && !value.isNull()) {
+                const QString text = value.toString();
+                data::codec::encodeText(text, m_context[size_t(i)]); // refuses what the code page cannot hold
+                bytes = text.toUtf8();
+            }
+            m_memos[i] = bytes;
+        } else {
+            data::codec::writeValue(d, m_buf.data(), value, m_context[size_t(i)]);
+        }
+    }
+    void post()
+    {
+        try {
+            m_store.appendRecord(m_buf.data(), m_memos);
+        } catch (const xbase::LockError &) {
+            throw data::LockConflictError(m_t.name());
+        } catch (const xbase::Error &e) {
+            throw data::DataError(QString::fromUtf8(e.what()));
+        }
+    }
+
+    // The same row through the cursor.
+    struct Cursor {
+        StoreRows &w;
+        void set(int f, const QVariant &value) { w.m_fields[size_t(f)]->setValue(value); }
+    };
+    Cursor cursor() { return Cursor{*this}; }
+
+private:
+    data::Table &m_t;
+    data::Store &m_store;
+    std::vector<uint8_t> m_buf;
+    data::MemoMap m_memos;
+    std::vector<QString> m_context;
+    std::vector<data::Field *> m_fields;
+    std::vector<int> m_index;
+};
+
+// Writes `rows` with `fill(sink, row)`: all but the last straight to the store, the last
+// through the cursor.
+template <class Rows, class Fill> void writeRows(data::Table &t, StoreRows &w, const Rows &rows, Fill &&fill)
+{
+    const size_t n = rows.size();
+    for (size_t i = 0; i + 1 < n; ++i) {
+        w.begin();
+        fill(w, rows[i], i);
+        w.post();
+    }
+    if (n > 0) {
+        t.append();
+        StoreRows::Cursor c = w.cursor();
+        fill(c, rows[n - 1], n - 1);
+        t.post();
+    }
+}
+
 // Every row of a table, through a cursor of its own in physical order (no order to keep up
 // while rows go).
 void deleteAll(data::Connection &c, const QString &table)
@@ -534,43 +627,45 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
     {
         data::Table &p = *t.Presup;
         data::ControlsGuard controls(p);
-        data::Field &fNobra = p[QStringLiteral("NOBRA")], &fNumpre = p[QStringLiteral("NUMPRE")],
-                    &fCap = p[QStringLiteral("CAP")], &fSubcap = p[QStringLiteral("SUBCAP")],
-                    &fNivel = p[QStringLiteral("NIVEL")], &fCodigo = p[QStringLiteral("CODIGO")],
-                    &fMaster = p[QStringLiteral("MASTER")], &fOrden = p[QStringLiteral("ORDEN")],
-                    &fUd = p[QStringLiteral("UD")], &fCant = p[QStringLiteral("CANT")],
-                    &fDenompre = p[QStringLiteral("DENOMPRE")], &fDesc1 = p[QStringLiteral("DESC1")],
-                    &fPremob = p[QStringLiteral("PREMOB")], &fPremat = p[QStringLiteral("PREMAT")],
-                    &fBenind = p[QStringLiteral("BENIND")], &fMedaux = p[QStringLiteral("MEDAUX")],
-                    &fVer = p[QStringLiteral("VER")];
+        StoreRows w(p);
+        const int fNobra = w.field(QStringLiteral("NOBRA")), fNumpre = w.field(QStringLiteral("NUMPRE")),
+                  fCap = w.field(QStringLiteral("CAP")), fSubcap = w.field(QStringLiteral("SUBCAP")),
+                  fNivel = w.field(QStringLiteral("NIVEL")), fCodigo = w.field(QStringLiteral("CODIGO")),
+                  fMaster = w.field(QStringLiteral("MASTER")), fOrden = w.field(QStringLiteral("ORDEN")),
+                  fUd = w.field(QStringLiteral("UD")), fCant = w.field(QStringLiteral("CANT")),
+                  fDenompre = w.field(QStringLiteral("DENOMPRE")), fDesc1 = w.field(QStringLiteral("DESC1")),
+                  fPremob = w.field(QStringLiteral("PREMOB")), fPremat = w.field(QStringLiteral("PREMAT")),
+                  fBenind = w.field(QStringLiteral("BENIND")), fMedaux = w.field(QStringLiteral("MEDAUX")),
+                  fVer = w.field(QStringLiteral("VER"));
         if (progress)
             progress->setMaximum(int(plan.presup.size()));
-        int n = 0;
-        for (const PresupRow &r : plan.presup) {
-            if (progress && (++n & 255) == 0) {
+        const QVariant vObra(obra), vNumPre(numPre), vBenind(result.benind), vZero(0.0), vVersion(version);
+        writeRows(p, w, plan.presup, [&](auto &row, const PresupRow &r, size_t i) {
+            const int n = int(i) + 1;
+            if (progress && (n & 255) == 0) {
                 progress->setText(QStringLiteral("Creando Estructura de Presupuesto... ") + r.codigo);
                 progress->setPosition(n);
             }
-            p.append();
-            fNobra.setValue(obra);
-            fNumpre.setValue(numPre);
-            fCap.setValue(r.cap);
-            fSubcap.setValue(r.subcap);
-            fNivel.setValue(r.nivel);
-            fCodigo.setValue(r.codigo);
-            fMaster.setValue(r.master);
-            fOrden.setValue(r.orden);
-            fUd.setValue(r.ud);
-            fCant.setValue(r.cant);
-            fDenompre.setValue(r.denompre);
+            row.set(fNobra, vObra);
+            row.set(fNumpre, vNumPre);
+            row.set(fCap, r.cap);
+            row.set(fSubcap, r.subcap);
+            row.set(fNivel, r.nivel);
+            row.set(fCodigo, r.codigo);
+            row.set(fMaster, r.master);
+            row.set(fOrden, r.orden);
+            row.set(fUd, r.ud);
+            row.set(fCant, r.cant);
+            row.set(fDenompre, r.denompre);
             if (!r.desc1.isEmpty())
-                fDesc1.setValue(r.desc1);
-            fPremob.setValue(r.premob);
-            fPremat.setValue(r.premat);
-            fBenind.setValue(result.benind);
-            fMedaux.setValue(0.0);
-            fVer.setValue(version);
-            p.post();
+                row.set(fDesc1, r.desc1);
+            row.set(fPremob, r.premob);
+            row.set(fPremat, r.premat);
+            row.set(fBenind, vBenind);
+            row.set(fMedaux, vZero);
+            row.set(fVer, vVersion);
+        });
+        for (const PresupRow &r : plan.presup) {
             if (r.nivel == 9)
                 ++result.items;
             else if (r.nivel > 0)
@@ -583,31 +678,31 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
         setText(progress, QStringLiteral("Importando Mediciones de Presupuesto..."));
         data::Table &m = *t.MedicionAux;
         data::ControlsGuard controls(m);
-        data::Field &fNpre = m[QStringLiteral("NPRE")], &fNumpre = m[QStringLiteral("NUMPRE")],
-                    &fCap = m[QStringLiteral("CAP")], &fSubcap = m[QStringLiteral("SUBCAP")],
-                    &fMaster = m[QStringLiteral("MASTER")], &fOrden = m[QStringLiteral("ORDEN")],
-                    &fDesc = m[QStringLiteral("DESC")], &fCant = m[QStringLiteral("CANT")],
-                    &fDim1 = m[QStringLiteral("DIM1")], &fDim2 = m[QStringLiteral("DIM2")],
-                    &fDim3 = m[QStringLiteral("DIM3")], &fFormula = m[QStringLiteral("FORMULA")];
+        StoreRows w(m);
+        const int fNpre = w.field(QStringLiteral("NPRE")), fNumpre = w.field(QStringLiteral("NUMPRE")),
+                  fCap = w.field(QStringLiteral("CAP")), fSubcap = w.field(QStringLiteral("SUBCAP")),
+                  fMaster = w.field(QStringLiteral("MASTER")), fOrden = w.field(QStringLiteral("ORDEN")),
+                  fDesc = w.field(QStringLiteral("DESC")), fCant = w.field(QStringLiteral("CANT")),
+                  fDim1 = w.field(QStringLiteral("DIM1")), fDim2 = w.field(QStringLiteral("DIM2")),
+                  fDim3 = w.field(QStringLiteral("DIM3")), fFormula = w.field(QStringLiteral("FORMULA"));
         const auto opt = [](const std::optional<double> &d) { return d ? QVariant(*d) : QVariant(); };
-        for (const MedRow &r : plan.medic) {
+        const QVariant vObra(obra), vNumPre(numPre), vEmpty{QString()};
+        writeRows(m, w, plan.medic, [&](auto &row, const MedRow &r, size_t) {
             const PresupRow &item = plan.presup[r.row];
-            m.append();
-            fNpre.setValue(obra);
-            fNumpre.setValue(numPre);
-            fCap.setValue(item.cap);
-            fSubcap.setValue(item.subcap);
-            fMaster.setValue(item.master);
-            fOrden.setValue(r.orden);
-            fDesc.setValue(r.desc);
-            fCant.setValue(r.cant);
-            fDim1.setValue(opt(r.dim1));
-            fDim2.setValue(opt(r.dim2));
-            fDim3.setValue(opt(r.dim3));
-            fFormula.setValue(QString());
-            m.post();
-            ++result.measurementLines;
-        }
+            row.set(fNpre, vObra);
+            row.set(fNumpre, vNumPre);
+            row.set(fCap, item.cap);
+            row.set(fSubcap, item.subcap);
+            row.set(fMaster, item.master);
+            row.set(fOrden, r.orden);
+            row.set(fDesc, r.desc);
+            row.set(fCant, r.cant);
+            row.set(fDim1, opt(r.dim1));
+            row.set(fDim2, opt(r.dim2));
+            row.set(fDim3, opt(r.dim3));
+            row.set(fFormula, vEmpty);
+        });
+        result.measurementLines = int(plan.medic.size());
     }
 
     // Decomposition lines of the items.
@@ -615,33 +710,33 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
         setText(progress, QStringLiteral("Importando Precios Descompuestos de Presupuesto..."));
         data::Table &d = *t.Descompuesto;
         data::ControlsGuard controls(d);
-        data::Field &fNpre = d[QStringLiteral("NPRE")], &fNumpre = d[QStringLiteral("NUMPRE")],
-                    &fCap = d[QStringLiteral("CAP")], &fSubcap = d[QStringLiteral("SUBCAP")],
-                    &fMaster = d[QStringLiteral("MASTER")], &fOrden = d[QStringLiteral("ORDEN")],
-                    &fTipo = d[QStringLiteral("TIPO")], &fCodigo = d[QStringLiteral("CODIGO")],
-                    &fDesclinea = d[QStringLiteral("DESCLINEA")], &fCant = d[QStringLiteral("CANT")],
-                    &fFactor = d[QStringLiteral("FACTOR")], &fPrecio = d[QStringLiteral("PRECIO")],
-                    &fPcost = d[QStringLiteral("PCOST")], &fData = d[QStringLiteral("DATA")];
-        for (const DescRow &r : plan.descomp) {
+        StoreRows w(d);
+        const int fNpre = w.field(QStringLiteral("NPRE")), fNumpre = w.field(QStringLiteral("NUMPRE")),
+                  fCap = w.field(QStringLiteral("CAP")), fSubcap = w.field(QStringLiteral("SUBCAP")),
+                  fMaster = w.field(QStringLiteral("MASTER")), fOrden = w.field(QStringLiteral("ORDEN")),
+                  fTipo = w.field(QStringLiteral("TIPO")), fCodigo = w.field(QStringLiteral("CODIGO")),
+                  fDesclinea = w.field(QStringLiteral("DESCLINEA")), fCant = w.field(QStringLiteral("CANT")),
+                  fFactor = w.field(QStringLiteral("FACTOR")), fPrecio = w.field(QStringLiteral("PRECIO")),
+                  fPcost = w.field(QStringLiteral("PCOST")), fData = w.field(QStringLiteral("DATA"));
+        const QVariant vObra(obra), vNumPre(numPre), vHoy(hoy);
+        writeRows(d, w, plan.descomp, [&](auto &row, const DescRow &r, size_t) {
             const PresupRow &item = plan.presup[r.row];
-            d.append();
-            fNpre.setValue(obra);
-            fNumpre.setValue(numPre);
-            fCap.setValue(item.cap);
-            fSubcap.setValue(item.subcap);
-            fMaster.setValue(item.master);
-            fOrden.setValue(r.orden);
-            fTipo.setValue(r.tipo);
-            fCodigo.setValue(r.codigo);
-            fDesclinea.setValue(r.desclinea);
-            fCant.setValue(r.cant);
-            fFactor.setValue(r.factor);
-            fPrecio.setValue(r.precio);
-            fPcost.setValue(r.pcost);
-            fData.setValue(hoy);
-            d.post();
-            ++result.decompositionLines;
-        }
+            row.set(fNpre, vObra);
+            row.set(fNumpre, vNumPre);
+            row.set(fCap, item.cap);
+            row.set(fSubcap, item.subcap);
+            row.set(fMaster, item.master);
+            row.set(fOrden, r.orden);
+            row.set(fTipo, r.tipo);
+            row.set(fCodigo, r.codigo);
+            row.set(fDesclinea, r.desclinea);
+            row.set(fCant, r.cant);
+            row.set(fFactor, r.factor);
+            row.set(fPrecio, r.precio);
+            row.set(fPcost, r.pcost);
+            row.set(fData, vHoy);
+        });
+        result.decompositionLines = int(plan.descomp.size());
     }
     // Released here rather than on the way out, so that a failure to write is reported.
     for (auto &lock : tableLocks)
