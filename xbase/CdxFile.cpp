@@ -644,6 +644,27 @@ bool CdxFile::encode(const CdxNode &n, uint8_t *p) const
     return true;
 }
 
+bool CdxFile::encodeDirty(CdxNode &n, uint8_t *buf) const
+{
+    if (!n.leaf())
+        return encode(n, buf);
+    if (!n.image)
+        n.image.reset(new uint8_t[kCdxPageSize]);
+    uint8_t *p = n.image.get();
+    if (n.imageValid) {
+        // Entries and keys were patched in place; the neighbours and the type may have
+        // changed since.
+        put16(p, n.attr);
+        put32(p + 4, n.left);
+        put32(p + 8, n.right);
+    } else if (!encode(n, p)) {
+        return false;
+    }
+    n.imageValid = true;
+    std::memcpy(buf, p, kCdxPageSize);
+    return true;
+}
+
 uint32_t CdxFile::allocPages(int n)
 {
     if (n == 1 && !m_bulkFree.empty()) {
@@ -872,7 +893,7 @@ void CdxFile::flushPages()
             continue;
         const bool inPlace = m_writeLocked && page + kCdxPageSize <= m_diskEnd;
         if (inPlace) {
-            if (!encode(n, buf))
+            if (!encodeDirty(n, buf))
                 corrupt("página desbordada al escribir", page);
             writePage(page, buf);
             n.dirty = false;
@@ -883,7 +904,7 @@ void CdxFile::flushPages()
         if (run.empty())
             runStart = page;
         run.resize(run.size() + kCdxPageSize);
-        if (!encode(n, run.data() + run.size() - kCdxPageSize))
+        if (!encodeDirty(n, run.data() + run.size() - kCdxPageSize))
             corrupt("página desbordada al escribir", page);
         n.dirty = false;
         if (run.size() >= 256 * kCdxPageSize)
@@ -1150,6 +1171,7 @@ CdxNode &CdxTag::split(CdxNode &n, bool atEnd)
     n.right = r.offset;
     n.dirty = r.dirty = true;
     n.keyBytes = r.keyBytes = -1;
+    n.imageValid = r.imageValid = false;
     return r;
 }
 
@@ -1193,11 +1215,88 @@ void eraseEntry(CdxNode &p, size_t i)
             d += int64_t(storedLen(p, i + 1, prev)) - int64_t(storedLen(p, i + 1, long(i)));
         p.keyBytes += d;
     }
+    p.imageValid = false;
     p.keys.erase(i * p.kl, p.kl);
     p.recnos.erase(p.recnos.begin() + i);
     if (!p.leaf())
         p.children.erase(p.children.begin() + i);
     p.dirty = true;
+}
+
+// Entry `pos` was just added to leaf `n`: brings the page image kept from its last encoding
+// up to date by making room for one entry and one key text, instead of encoding every key
+// again. The result is byte for byte what encoding the page would give; when it cannot be
+// (the record number needs a wider entry, or the page is full) the image is dropped.
+void patchLeafInsert(CdxNode &n, size_t pos)
+{
+    if (!n.imageValid)
+        return;
+    n.imageValid = false;
+    uint8_t *p = n.image.get();
+    const size_t kl = n.kl, c = n.count() - 1; // entries in the image
+    const int recBits = p[20], dupBits = p[21], bytes = p[23];
+    if (le16(p + 2) != c || pos > c)
+        return;
+    const uint32_t rec = n.recnos[pos];
+    if (leafLayout(kl, rec).bytes > bytes)
+        return;
+    const uint64_t dupMask = (1ull << dupBits) - 1, trailMask = (1ull << p[22]) - 1;
+    auto readEntry = [&](size_t i) {
+        uint64_t v = 0;
+        const uint8_t *e = p + 24 + i * bytes;
+        for (int b = bytes - 1; b >= 0; --b)
+            v = (v << 8) | e[b];
+        return v;
+    };
+    auto writeEntry = [&](size_t i, uint64_t v) {
+        uint8_t *e = p + 24 + i * bytes;
+        for (int b = 0; b < bytes; ++b)
+            e[b] = uint8_t(v >> (8 * b));
+    };
+    const char *k = n.keys.data() + pos * kl;
+    size_t trail = 0, dup = 0;
+    compressionCounts(k, pos ? k - kl : nullptr, kl, n.pad, trail, dup);
+    const size_t sNew = kl - trail - dup;
+    // Key texts run down from the end of the page: entries pos.. (old numbering) lie
+    // between keyPos and `bound`, those before pos above it.
+    size_t after = 0;
+    for (size_t i = pos; i < c; ++i) {
+        const uint64_t v = readEntry(i);
+        after += kl - size_t((v >> recBits) & dupMask) - size_t((v >> (recBits + dupBits)) & trailMask);
+    }
+    const size_t keyPos = 24 + c * size_t(bytes) + le16(p + 12);
+    if (keyPos + after > kCdxPageSize)
+        return;
+    const size_t bound = keyPos + after;
+    // The entry after the new one now shares its leading bytes with the new key.
+    size_t sNextOld = 0, sNextNew = 0, dNext = 0;
+    const char *next = nullptr;
+    uint64_t vNext = 0;
+    if (pos < c) {
+        vNext = readEntry(pos);
+        next = k + kl;
+        const size_t tNext = size_t((vNext >> (recBits + dupBits)) & trailMask);
+        sNextOld = kl - size_t((vNext >> recBits) & dupMask) - tNext;
+        dNext = sharedCount(next, k, kl - tNext);
+        sNextNew = kl - dNext - tNext;
+    }
+    const size_t restLen = bound - sNextOld - keyPos;
+    const size_t entriesEnd = 24 + (c + 1) * size_t(bytes);
+    if (bound < entriesEnd + sNew + sNextNew + restLen)
+        return; // does not fit: the page is split and encoded anew
+    const size_t newKeyPos = bound - sNew - sNextNew - restLen;
+    std::memmove(p + newKeyPos, p + keyPos, restLen);
+    std::memcpy(p + bound - sNew, k + dup, sNew);
+    if (next)
+        std::memcpy(p + bound - sNew - sNextNew, next + dNext, sNextNew);
+    std::memmove(p + 24 + (pos + 1) * size_t(bytes), p + 24 + pos * size_t(bytes), (c - pos) * size_t(bytes));
+    writeEntry(pos, uint64_t(rec) | (uint64_t(dup) << recBits) | (uint64_t(trail) << (recBits + dupBits)));
+    if (next)
+        writeEntry(pos + 1, (vNext & ~(dupMask << recBits)) | (uint64_t(dNext) << recBits));
+    std::memset(p + entriesEnd, 0, newKeyPos - entriesEnd);
+    put16(p + 2, uint16_t(c + 1));
+    put16(p + 12, uint16_t(newKeyPos - entriesEnd));
+    n.imageValid = true;
 }
 
 } // namespace
@@ -1278,6 +1377,7 @@ void CdxTag::settle(Path &path, uint32_t page, bool atEnd)
                     b.children = std::move(merged.children);
                     b.dirty = true;
                     b.keyBytes = -1;
+                    b.imageValid = false;
                     unlink(a);
                     m_file->freeNode(a.offset);
                     eraseEntry(p, j);
@@ -1330,6 +1430,7 @@ void CdxTag::insertImpl(std::string_view key, uint32_t recno)
         leaf.keyBytes += d;
         leaf.maxRec = std::max(leaf.maxRec, recno);
     }
+    patchLeafInsert(leaf, pos);
     settle(path, page, pos + 1 == leaf.count());
 }
 

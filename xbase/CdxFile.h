@@ -58,6 +58,11 @@ struct CdxNode {
     uint32_t maxRec = 0;
     uint16_t kl = 10;   // the owning tag's key length and fill byte
     uint8_t pad = 0x20;
+    // Leaf pages: the page as last encoded, kept so that a single insert can patch it
+    // instead of encoding every key again. `imageValid` is cleared by any other change of
+    // the entries; header fields (type, neighbours) are written again from the node.
+    std::unique_ptr<uint8_t[]> image;
+    bool imageValid = false;
 
     bool leaf() const { return attr & 2; }
     size_t count() const { return recnos.size(); }
@@ -230,6 +235,8 @@ private:
     uint32_t allocPages(int n);
     void decode(const uint8_t *buf, uint32_t page, size_t keyLength, uint8_t pad, CdxNode &n) const;
     bool encode(const CdxNode &n, uint8_t *buf) const;
+    // Encodes a changed page into buf, from its kept image when a patch kept it current.
+    bool encodeDirty(CdxNode &n, uint8_t *buf) const;
     size_t leafBytes(const CdxNode &n, size_t begin, size_t end) const;
     size_t leafSize(CdxNode &n) const;
     void writeTagHeader(const CdxTag &t);

@@ -134,6 +134,85 @@ TEST(CdxWriter, RandomChangesMatchASortedModelAcrossSplitsAndMerges)
     }
 }
 
+// Single inserts change the leaf page kept from its last writing in place; the file must hold
+// the same bytes as when every changed page is encoded from scratch (a fresh open has nothing
+// kept). Inserts land at the front, middle and end of pages, equal keys and shared prefixes
+// are common, removals and splits come between, and record numbers grow past 65535, where
+// the entries of a page need a wider layout.
+TEST(CdxWriter, LeafPagesChangedInPlaceMatchFullyEncodedPages)
+{
+    TempDir dir;
+    const std::string kept = (dir.path / "kept.cdx").string(), fresh = (dir.path / "fresh.cdx").string(),
+                      excl = (dir.path / "excl.cdx").string();
+    auto addTags = [](CdxFile &f) {
+        CdxTagOptions a;
+        a.name = "NOMBRE";
+        a.keyExpr = "NOMBRE";
+        a.keyLength = 6;
+        f.addTag(a);
+        CdxTagOptions n;
+        n.name = "IMPORTE";
+        n.keyExpr = "IMPORTE";
+        n.keyLength = 8;
+        n.keyType = KeyType::Numeric;
+        f.addTag(n);
+    };
+    addTags(*CdxFile::create(fresh, CdxFile::Mode::Shared));
+    auto k = CdxFile::create(kept, CdxFile::Mode::Shared);
+    addTags(*k);
+    auto x = CdxFile::create(excl, CdxFile::Mode::Exclusive);
+    addTags(*x);
+
+    auto bytes = [](const std::string &p) {
+        std::ifstream in(p, std::ios::binary);
+        std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (s.size() >= 12)
+            s.replace(8, 4, 4, '\0'); // the change counter counts writes, not contents
+        return s;
+    };
+    // Compared as the changes go: a page encoded anew later hides an earlier wrong change.
+    auto same = [&] {
+        x->flush();
+        const std::string want = bytes(fresh);
+        return bytes(kept) == want && bytes(excl) == want;
+    };
+
+    std::mt19937 rng(777);
+    std::vector<std::pair<Entry, Entry>> live;
+    uint32_t nextRec = 64000;
+    for (int op = 0; op < 3000; ++op) {
+        auto f = CdxFile::open(fresh, CdxFile::Mode::Shared);
+        f->tag("IMPORTE")->setKeyType(KeyType::Numeric);
+        if (live.empty() || rng() % 5 != 0) {
+            // Mostly ascending names (appends), some anywhere.
+            std::string name = rng() % 3 ? "P" + std::to_string(10000 + op).substr(0, 5) : randomKey(rng, 6);
+            Entry ce{name, nextRec}, ne{encodeNumberKey(double(rng() % 300)), nextRec};
+            ++nextRec;
+            for (CdxFile *g : {f.get(), k.get(), x.get()}) {
+                g->tag("NOMBRE")->insert(ce.first, ce.second);
+                g->tag("IMPORTE")->insert(ne.first, ne.second);
+            }
+            live.push_back({ce, ne});
+        } else {
+            size_t i = rng() % live.size();
+            for (CdxFile *g : {f.get(), k.get(), x.get()}) {
+                ASSERT_TRUE(g->tag("NOMBRE")->remove(live[i].first.first, live[i].first.second));
+                ASSERT_TRUE(g->tag("IMPORTE")->remove(live[i].second.first, live[i].second.second));
+            }
+            live[i] = live.back();
+            live.pop_back();
+        }
+        if (op % 50 == 49)
+            ASSERT_TRUE(same()) << "after change " << op;
+    }
+    k.reset();
+    x.reset();
+    const std::string want = bytes(fresh);
+    ASSERT_GT(want.size(), 20u * kCdxPageSize);
+    EXPECT_TRUE(bytes(kept) == want);
+    EXPECT_TRUE(bytes(excl) == want);
+}
+
 TEST(CdxWriter, BulkBuildThenChangesAndFreePagesAreReused)
 {
     TempDir dir;
