@@ -14,7 +14,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <cfenv>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -359,7 +362,11 @@ void Planner::item(const FiebdcNode &n, const PresupRow &parent, double multipli
 // after a plain append and post.
 class StoreRows {
 public:
-    explicit StoreRows(data::Table &t) : m_t(t), m_store(*t.store()), m_buf(m_store.schema().recordLength()) {}
+    explicit StoreRows(data::Table &t)
+        : m_t(t), m_store(*t.store()), m_buf(m_store.schema().recordLength()), m_template(m_buf.size())
+    {
+        data::codec::blankRecord(m_store.schema(), m_template.data());
+    }
 
     // Schema index of a field of the table (a missing field throws as the cursor does).
     int field(const QString &name)
@@ -376,27 +383,37 @@ public:
         return int(m_index.size()) - 1;
     }
 
+    // A value every row has: converted once, into the record each row starts from.
+    void fixed(int f, const QVariant &value)
+    {
+        m_fixed.emplace_back(f, value);
+        write(f, m_template.data(), m_fixedMemos, value);
+    }
+
     void begin()
     {
-        data::codec::blankRecord(m_store.schema(), m_buf.data());
-        m_memos.clear();
+        std::memcpy(m_buf.data(), m_template.data(), m_buf.size());
+        m_memos = m_fixedMemos;
     }
-    void set(int f, const QVariant &value)
+    void set(int f, const QVariant &value) { write(f, m_buf.data(), m_memos, value); }
+    // Numbers and plain texts are laid out here the way the record codec lays them out; anything
+    // else (and anything the codec would refuse) goes through the codec.
+    void set(int f, double v)
     {
-        const int i = m_index[size_t(f)];
-        const xbase::FieldDesc &d = m_store.schema()[size_t(i)];
-        if (d.isMemo()) {
-            QByteArray bytes;
-            if (value.isValid() && !value.isNull()) {
-                const QString text = value.toString();
-                data::codec::encodeText(text, m_context[size_t(i)]); // refuses what the code page cannot hold
-                bytes = text.toUtf8();
-            }
-            m_memos[i] = bytes;
-        } else {
-            data::codec::writeValue(d, m_buf.data(), value, m_context[size_t(i)]);
-        }
+        const xbase::FieldDesc &d = desc(f);
+        if ((d.type == xbase::FieldType::Numeric || d.type == xbase::FieldType::Float) && writeNumber(d, v))
+            return;
+        set(f, QVariant(v));
     }
+    void set(int f, int v) { set(f, double(v)); }
+    void set(int f, const QString &text)
+    {
+        const xbase::FieldDesc &d = desc(f);
+        if (d.type == xbase::FieldType::Character && writeText(d, text))
+            return;
+        set(f, QVariant(text));
+    }
+
     void post()
     {
         try {
@@ -408,18 +425,97 @@ public:
         }
     }
 
-    // The same row through the cursor.
+    // The same row through the cursor (fixed values included).
     struct Cursor {
         StoreRows &w;
-        void set(int f, const QVariant &value) { w.m_fields[size_t(f)]->setValue(value); }
+        template <class T> void set(int f, const T &value) { w.m_fields[size_t(f)]->setValue(QVariant(value)); }
     };
-    Cursor cursor() { return Cursor{*this}; }
+    Cursor cursor()
+    {
+        for (const auto &[f, value] : m_fixed)
+            m_fields[size_t(f)]->setValue(value);
+        return Cursor{*this};
+    }
 
 private:
+    const xbase::FieldDesc &desc(int f) const { return m_store.schema()[size_t(m_index[size_t(f)])]; }
+
+    void write(int f, uint8_t *record, data::MemoMap &memos, const QVariant &value)
+    {
+        const int i = m_index[size_t(f)];
+        const xbase::FieldDesc &d = m_store.schema()[size_t(i)];
+        if (d.isMemo()) {
+            QByteArray bytes;
+            if (value.isValid() && !value.isNull()) {
+                const QString text = value.toString();
+                if (!latin1(text))
+                    data::codec::encodeText(text, m_context[size_t(i)]); // refuses what the code page cannot hold
+                bytes = text.toUtf8();
+            }
+            memos[i] = bytes;
+        } else {
+            data::codec::writeValue(d, record, value, m_context[size_t(i)]);
+        }
+    }
+
+    // Rounded half to even at the field's decimals, "-0" written as 0, right-aligned.
+    bool writeNumber(const xbase::FieldDesc &d, double v)
+    {
+        static const long double p10[] = {1e0L, 1e1L, 1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L, 1e9L,
+                                          1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+        if (!std::isfinite(v) || d.decimals > 18 || std::fegetround() != FE_TONEAREST)
+            return false;
+        const long double factor = p10[d.decimals];
+        const long double scaled = static_cast<long double>(v) * factor;
+        if (std::isfinite(scaled) && std::fabs(scaled) < 9.2233720368547758e18L)
+            v = static_cast<double>(std::rintl(scaled) / factor);
+        if (v == 0)
+            v = 0;
+        char text[64];
+        const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, int(d.decimals));
+        if (r.ec != std::errc() || r.ptr - text > d.length)
+            return false;
+        uint8_t *p = m_buf.data() + d.offset;
+        const size_t n = size_t(r.ptr - text);
+        std::memset(p, ' ', d.length - n);
+        std::memcpy(p + (d.length - n), text, n);
+        return true;
+    }
+
+    // Characters the code page holds as the same byte: ASCII and U+00A0..U+00FF.
+    static bool latin1(char16_t u) { return u < 0x80 || (u >= 0xA0 && u <= 0xFF); }
+    static bool latin1(const QString &text)
+    {
+        for (QChar c : text)
+            if (!latin1(c.unicode()))
+                return false;
+        return true;
+    }
+
+    // Printable characters the code page holds as the same byte; trailing blanks are padding.
+    bool writeText(const xbase::FieldDesc &d, const QString &text)
+    {
+        const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
+        qsizetype n = text.size();
+        while (n > 0 && u[n - 1] == u' ')
+            --n;
+        if (n > d.length)
+            return false;
+        for (qsizetype k = 0; k < n; ++k)
+            if (u[k] < 0x20 || u[k] == 0x7F || !latin1(u[k]))
+                return false;
+        uint8_t *p = m_buf.data() + d.offset;
+        for (qsizetype k = 0; k < n; ++k)
+            p[k] = uint8_t(u[k]);
+        std::memset(p + n, ' ', size_t(d.length - n));
+        return true;
+    }
+
     data::Table &m_t;
     data::Store &m_store;
-    std::vector<uint8_t> m_buf;
-    data::MemoMap m_memos;
+    std::vector<uint8_t> m_buf, m_template;
+    data::MemoMap m_memos, m_fixedMemos;
+    std::vector<std::pair<int, QVariant>> m_fixed;
     std::vector<QString> m_context;
     std::vector<data::Field *> m_fields;
     std::vector<int> m_index;
@@ -639,15 +735,17 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
                   fVer = w.field(QStringLiteral("VER"));
         if (progress)
             progress->setMaximum(int(plan.presup.size()));
-        const QVariant vObra(obra), vNumPre(numPre), vBenind(result.benind), vZero(0.0), vVersion(version);
+        w.fixed(fNobra, obra);
+        w.fixed(fNumpre, numPre);
+        w.fixed(fBenind, result.benind);
+        w.fixed(fMedaux, 0.0);
+        w.fixed(fVer, version);
         writeRows(p, w, plan.presup, [&](auto &row, const PresupRow &r, size_t i) {
             const int n = int(i) + 1;
             if (progress && (n & 255) == 0) {
                 progress->setText(QStringLiteral("Creando Estructura de Presupuesto... ") + r.codigo);
                 progress->setPosition(n);
             }
-            row.set(fNobra, vObra);
-            row.set(fNumpre, vNumPre);
             row.set(fCap, r.cap);
             row.set(fSubcap, r.subcap);
             row.set(fNivel, r.nivel);
@@ -661,9 +759,6 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
                 row.set(fDesc1, r.desc1);
             row.set(fPremob, r.premob);
             row.set(fPremat, r.premat);
-            row.set(fBenind, vBenind);
-            row.set(fMedaux, vZero);
-            row.set(fVer, vVersion);
         });
         for (const PresupRow &r : plan.presup) {
             if (r.nivel == 9)
@@ -686,11 +781,11 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
                   fDim1 = w.field(QStringLiteral("DIM1")), fDim2 = w.field(QStringLiteral("DIM2")),
                   fDim3 = w.field(QStringLiteral("DIM3")), fFormula = w.field(QStringLiteral("FORMULA"));
         const auto opt = [](const std::optional<double> &d) { return d ? QVariant(*d) : QVariant(); };
-        const QVariant vObra(obra), vNumPre(numPre), vEmpty{QString()};
+        w.fixed(fNpre, obra);
+        w.fixed(fNumpre, numPre);
+        w.fixed(fFormula, QString());
         writeRows(m, w, plan.medic, [&](auto &row, const MedRow &r, size_t) {
             const PresupRow &item = plan.presup[r.row];
-            row.set(fNpre, vObra);
-            row.set(fNumpre, vNumPre);
             row.set(fCap, item.cap);
             row.set(fSubcap, item.subcap);
             row.set(fMaster, item.master);
@@ -700,7 +795,6 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             row.set(fDim1, opt(r.dim1));
             row.set(fDim2, opt(r.dim2));
             row.set(fDim3, opt(r.dim3));
-            row.set(fFormula, vEmpty);
         });
         result.measurementLines = int(plan.medic.size());
     }
@@ -718,11 +812,11 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
                   fDesclinea = w.field(QStringLiteral("DESCLINEA")), fCant = w.field(QStringLiteral("CANT")),
                   fFactor = w.field(QStringLiteral("FACTOR")), fPrecio = w.field(QStringLiteral("PRECIO")),
                   fPcost = w.field(QStringLiteral("PCOST")), fData = w.field(QStringLiteral("DATA"));
-        const QVariant vObra(obra), vNumPre(numPre), vHoy(hoy);
+        w.fixed(fNpre, obra);
+        w.fixed(fNumpre, numPre);
+        w.fixed(fData, hoy);
         writeRows(d, w, plan.descomp, [&](auto &row, const DescRow &r, size_t) {
             const PresupRow &item = plan.presup[r.row];
-            row.set(fNpre, vObra);
-            row.set(fNumpre, vNumPre);
             row.set(fCap, item.cap);
             row.set(fSubcap, item.subcap);
             row.set(fMaster, item.master);
@@ -734,7 +828,6 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             row.set(fFactor, r.factor);
             row.set(fPrecio, r.precio);
             row.set(fPcost, r.pcost);
-            row.set(fData, vHoy);
         });
         result.decompositionLines = int(plan.descomp.size());
     }
