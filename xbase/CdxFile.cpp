@@ -1301,7 +1301,7 @@ void patchLeafInsert(CdxNode &n, size_t pos)
 
 } // namespace
 
-void CdxTag::settle(Path &path, uint32_t page, bool atEnd)
+void CdxTag::settle(Path &path, CdxNode *node, bool atEnd)
 {
     const size_t kl = keyLength();
     auto over = [&](CdxNode &n) {
@@ -1311,7 +1311,7 @@ void CdxTag::settle(Path &path, uint32_t page, bool atEnd)
         return n.leaf() ? m_file->leafSize(n) < kLeafSpace / 3 : n.count() * (kl + 8) < kInteriorSpace / 3;
     };
     for (;;) {
-        CdxNode &n = at(page);
+        CdxNode &n = *node;
         if (path.empty()) {
             if (over(n)) {
                 CdxNode &r = split(n, atEnd);
@@ -1333,15 +1333,15 @@ void CdxTag::settle(Path &path, uint32_t page, bool atEnd)
                     c.dirty = true;
                     m_root = child;
                     rootChanged();
-                    page = child;
+                    node = &c;
                     continue;
                 }
             }
             return;
         }
-        auto [ppage, i] = path.back();
+        const size_t i = path.back().index;
+        CdxNode &p = *path.back().node;
         path.pop_back();
-        CdxNode &p = at(ppage);
         if (n.count() == 0) {
             unlink(n);
             m_file->freeNode(n.offset);
@@ -1385,7 +1385,7 @@ void CdxTag::settle(Path &path, uint32_t page, bool atEnd)
             }
             atEnd = false;
         }
-        page = ppage;
+        node = &p;
     }
 }
 
@@ -1401,21 +1401,24 @@ void CdxTag::insertImpl(std::string_view key, uint32_t recno)
     Path &path = m_path; // kept between calls: no allocation per change
     path.clear();
     uint32_t page = m_root;
+    CdxNode *found = nullptr;
     for (int depth = 0;; ++depth) {
         if (depth > kMaxDepth)
             m_file->corrupt("árbol de la etiqueta " + name() + " con un ciclo", page);
         CdxNode &n = at(page);
-        if (n.leaf())
+        if (n.leaf()) {
+            found = &n;
             break;
+        }
         if (n.count() == 0)
             m_file->corrupt("página interior vacía", page);
         size_t i = lowerIndex(n, kl, key, recno);
         if (i == n.count())
             i = n.count() - 1;
-        path.push_back({page, i});
+        path.push_back({page, i, &n});
         page = n.children[i];
     }
-    CdxNode &leaf = at(page);
+    CdxNode &leaf = *found;
     size_t pos = lowerIndex(leaf, kl, key, recno);
     if (pos < leaf.count() && cmpEntry(leaf, pos, kl, key, recno) == 0)
         return;
@@ -1431,7 +1434,7 @@ void CdxTag::insertImpl(std::string_view key, uint32_t recno)
         leaf.maxRec = std::max(leaf.maxRec, recno);
     }
     patchLeafInsert(leaf, pos);
-    settle(path, page, pos + 1 == leaf.count());
+    settle(path, &leaf, pos + 1 == leaf.count());
 }
 
 bool CdxTag::removeImpl(std::string_view key, uint32_t recno)
@@ -1440,24 +1443,27 @@ bool CdxTag::removeImpl(std::string_view key, uint32_t recno)
     Path &path = m_path; // kept between calls: no allocation per change
     path.clear();
     uint32_t page = m_root;
+    CdxNode *found = nullptr;
     for (int depth = 0;; ++depth) {
         if (depth > kMaxDepth)
             m_file->corrupt("árbol de la etiqueta " + name() + " con un ciclo", page);
         CdxNode &n = at(page);
-        if (n.leaf())
+        if (n.leaf()) {
+            found = &n;
             break;
+        }
         size_t i = lowerIndex(n, kl, key, recno);
         if (i == n.count())
             return false;
-        path.push_back({page, i});
+        path.push_back({page, i, &n});
         page = n.children[i];
     }
-    CdxNode &leaf = at(page);
+    CdxNode &leaf = *found;
     size_t pos = lowerIndex(leaf, kl, key, recno);
     if (pos == leaf.count() || cmpEntry(leaf, pos, kl, key, recno) != 0)
         return false;
     eraseEntry(leaf, pos);
-    settle(path, page, false);
+    settle(path, &leaf, false);
     return true;
 }
 

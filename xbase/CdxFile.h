@@ -121,8 +121,15 @@ private:
     bool removeImpl(std::string_view key, uint32_t recno);
     void freeTree(uint32_t page);
     void collectTree(uint32_t page, int depth, std::vector<uint32_t> &pages);
-    using Path = std::vector<std::pair<uint32_t, size_t>>;
-    void settle(Path &path, uint32_t page, bool atEnd);
+    // The pages walked down to a leaf: page, entry taken and the cached node (nodes stay put
+    // in memory until freed, and a change frees no page above the one it works on).
+    struct Step {
+        uint32_t page;
+        size_t index;
+        CdxNode *node;
+    };
+    using Path = std::vector<Step>;
+    void settle(Path &path, CdxNode *leaf, bool atEnd);
     CdxNode &split(CdxNode &n, bool atEnd);
     void unlink(CdxNode &n);
     void rootChanged();
