@@ -50,7 +50,6 @@ QStringList RebuildReport::lostValueLines() const
 namespace {
 
 std::string local(const QString &path) { return QFile::encodeName(path).toStdString(); }
-QString fromLocal(const std::string &path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 QString withSlash(const QString &folder)
 {

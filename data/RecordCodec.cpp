@@ -6,6 +6,7 @@
 #include "xbase/KeyEncoding.h"
 
 #include <QDate>
+#include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -347,6 +348,51 @@ QDate parseDate(const QString &text)
     if (parts[2].size() <= 2)
         y += y < 50 ? 2000 : 1900;
     return QDate(y, m, d);
+}
+
+bool tryWriteNumber(const xbase::FieldDesc &d, uint8_t *record, double v)
+{
+    static const long double p10[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L, 1e9L,
+                                      1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+    if (d.type != xbase::FieldType::Numeric && d.type != xbase::FieldType::Float)
+        return false;
+    if (!std::isfinite(v) || d.decimals > 18 || std::fegetround() != FE_TONEAREST)
+        return false;
+    const long double factor = p10[d.decimals];
+    const long double scaled = static_cast<long double>(v) * factor;
+    if (std::isfinite(scaled) && std::fabs(scaled) < 9.2233720368547758e18L)
+        v = static_cast<double>(std::rintl(scaled) / factor);
+    if (v == 0)
+        v = 0;
+    char text[64];
+    const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, int(d.decimals));
+    if (r.ec != std::errc() || r.ptr - text > d.length)
+        return false;
+    uint8_t *p = record + d.offset;
+    const size_t n = size_t(r.ptr - text);
+    std::memset(p, ' ', d.length - n);
+    std::memcpy(p + (d.length - n), text, n);
+    return true;
+}
+
+bool tryWriteLatin1Text(const xbase::FieldDesc &d, uint8_t *record, const QString &text)
+{
+    if (d.type != xbase::FieldType::Character)
+        return false;
+    const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
+    qsizetype n = text.size();
+    while (n > 0 && u[n - 1] == u' ')
+        --n;
+    if (n > d.length)
+        return false;
+    for (qsizetype k = 0; k < n; ++k)
+        if (u[k] < 0x20 || u[k] == 0x7F || (u[k] >= 0x80 && u[k] < 0xA0) || u[k] > 0xFF)
+            return false;
+    uint8_t *p = record + d.offset;
+    for (qsizetype k = 0; k < n; ++k)
+        p[k] = uint8_t(u[k]);
+    std::memset(p + n, ' ', size_t(d.length - n));
+    return true;
 }
 
 } // namespace data::codec

@@ -25,6 +25,13 @@ QVariant readValue(const xbase::FieldDesc &field, const uint8_t *record);
 // decimals; a number too wide for the field or a text too long for it throws DataError naming
 // `context`. (Texts are never cut silently: a longer text is refused.)
 void writeValue(const xbase::FieldDesc &field, uint8_t *record, const QVariant &value, const QString &context);
+// Fast paths for bulk writers, laying out the same bytes writeValue would: a number in an N
+// or F field (rounded half to even at the field's decimals, "-0" as 0, right-aligned), and a
+// text of printable characters Windows-1252 holds as the same byte (ASCII, U+00A0..U+00FF).
+// They return false, writing nothing, whenever writeValue must decide (other characters, a
+// value that does not fit, which writeValue refuses with its message).
+bool tryWriteNumber(const xbase::FieldDesc &field, uint8_t *record, double value);
+bool tryWriteLatin1Text(const xbase::FieldDesc &field, uint8_t *record, const QString &text);
 // Blank record: every byte a space (numbers of I and B fields zero).
 void blankRecord(const xbase::Schema &schema, uint8_t *record);
 

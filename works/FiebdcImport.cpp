@@ -14,8 +14,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <cfenv>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -401,7 +399,7 @@ public:
     void set(int f, double v)
     {
         const xbase::FieldDesc &d = desc(f);
-        if ((d.type == xbase::FieldType::Numeric || d.type == xbase::FieldType::Float) && writeNumber(d, v))
+        if (data::codec::tryWriteNumber(d, m_buf.data(), v))
             return;
         set(f, QVariant(v));
     }
@@ -409,7 +407,7 @@ public:
     void set(int f, const QString &text)
     {
         const xbase::FieldDesc &d = desc(f);
-        if (d.type == xbase::FieldType::Character && writeText(d, text))
+        if (data::codec::tryWriteLatin1Text(d, m_buf.data(), text))
             return;
         set(f, QVariant(text));
     }
@@ -458,30 +456,6 @@ private:
         }
     }
 
-    // Rounded half to even at the field's decimals, "-0" written as 0, right-aligned.
-    bool writeNumber(const xbase::FieldDesc &d, double v)
-    {
-        static const long double p10[] = {1e0L, 1e1L, 1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L, 1e9L,
-                                          1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
-        if (!std::isfinite(v) || d.decimals > 18 || std::fegetround() != FE_TONEAREST)
-            return false;
-        const long double factor = p10[d.decimals];
-        const long double scaled = static_cast<long double>(v) * factor;
-        if (std::isfinite(scaled) && std::fabs(scaled) < 9.2233720368547758e18L)
-            v = static_cast<double>(std::rintl(scaled) / factor);
-        if (v == 0)
-            v = 0;
-        char text[64];
-        const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, int(d.decimals));
-        if (r.ec != std::errc() || r.ptr - text > d.length)
-            return false;
-        uint8_t *p = m_buf.data() + d.offset;
-        const size_t n = size_t(r.ptr - text);
-        std::memset(p, ' ', d.length - n);
-        std::memcpy(p + (d.length - n), text, n);
-        return true;
-    }
-
     // Characters the code page holds as the same byte: ASCII and U+00A0..U+00FF.
     static bool latin1(char16_t u) { return u < 0x80 || (u >= 0xA0 && u <= 0xFF); }
     static bool latin1(const QString &text)
@@ -489,25 +463,6 @@ private:
         for (QChar c : text)
             if (!latin1(c.unicode()))
                 return false;
-        return true;
-    }
-
-    // Printable characters the code page holds as the same byte; trailing blanks are padding.
-    bool writeText(const xbase::FieldDesc &d, const QString &text)
-    {
-        const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
-        qsizetype n = text.size();
-        while (n > 0 && u[n - 1] == u' ')
-            --n;
-        if (n > d.length)
-            return false;
-        for (qsizetype k = 0; k < n; ++k)
-            if (u[k] < 0x20 || u[k] == 0x7F || !latin1(u[k]))
-                return false;
-        uint8_t *p = m_buf.data() + d.offset;
-        for (qsizetype k = 0; k < n; ++k)
-            p[k] = uint8_t(u[k]);
-        std::memset(p + n, ' ', size_t(d.length - n));
         return true;
     }
 

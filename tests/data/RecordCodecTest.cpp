@@ -1,0 +1,86 @@
+#include "data/RecordCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <string>
+#include <vector>
+
+namespace {
+
+xbase::FieldDesc field(xbase::FieldType type, uint16_t length, uint8_t decimals = 0)
+{
+    xbase::FieldDesc d;
+    d.name = "CAMPO";
+    d.type = type;
+    d.length = length;
+    d.decimals = decimals;
+    d.offset = 1;
+    return d;
+}
+
+std::string bytes(const std::vector<uint8_t> &record, const xbase::FieldDesc &d)
+{
+    return std::string(reinterpret_cast<const char *>(record.data() + d.offset), d.length);
+}
+
+} // namespace
+
+// The bulk writers' fast paths lay out exactly what the general writer lays out, and leave to
+// it whatever it must refuse or convert.
+TEST(RecordCodec, FastNumberPathWritesWhatTheGeneralWriterWrites)
+{
+    struct Case {
+        xbase::FieldType type;
+        uint16_t length;
+        uint8_t decimals;
+        double value;
+        bool fast;   // taken by the fast path
+    };
+    const Case cases[] = {
+        {xbase::FieldType::Numeric, 12, 2, 28.875, true},     // half to even
+        {xbase::FieldType::Numeric, 12, 2, 28.885, true},
+        {xbase::FieldType::Numeric, 10, 3, -0.0004, true},    // "-0" written as 0
+        {xbase::FieldType::Numeric, 15, 4, 1234567.12345, true},
+        {xbase::FieldType::Float, 20, 6, -98765.4321, true},
+        {xbase::FieldType::Numeric, 5, 0, 1234567, false},    // too wide: the general writer refuses
+        {xbase::FieldType::Character, 10, 0, 1.5, false},
+    };
+    for (const Case &c : cases) {
+        const xbase::FieldDesc d = field(c.type, c.length, c.decimals);
+        std::vector<uint8_t> fast(d.length + 1, '#'), general(d.length + 1, '#');
+        const bool taken = data::codec::tryWriteNumber(d, fast.data(), c.value);
+        EXPECT_EQ(taken, c.fast) << c.value;
+        if (!taken) {
+            EXPECT_EQ(bytes(fast, d), std::string(d.length, '#')) << "nothing written for " << c.value;
+            continue;
+        }
+        data::codec::writeValue(d, general.data(), c.value, QStringLiteral("T.CAMPO"));
+        EXPECT_EQ(bytes(fast, d), bytes(general, d)) << c.value;
+    }
+}
+
+TEST(RecordCodec, FastTextPathTakesOnlyBytesTheCodePageKeeps)
+{
+    const xbase::FieldDesc d = field(xbase::FieldType::Character, 8);
+    const struct {
+        QString text;
+        bool fast;
+    } cases[] = {
+        {QStringLiteral("Muro"), true},
+        {QStringLiteral("Peña ñ"), true},          // U+00F1 is the same byte in 1252
+        {QStringLiteral("abc   "), true},          // trailing blanks are padding
+        {QStringLiteral("€ precio"), false},       // 1252 holds it under another byte
+        {QStringLiteral("demasiado largo"), false},
+        {QStringLiteral("a\tb"), false},
+    };
+    for (const auto &c : cases) {
+        std::vector<uint8_t> fast(d.length + 1, '#'), general(d.length + 1, '#');
+        const bool taken = data::codec::tryWriteLatin1Text(d, fast.data(), c.text);
+        EXPECT_EQ(taken, c.fast) << c.text.toStdString();
+        if (taken) {
+            data::codec::writeValue(d, general.data(), c.text, QStringLiteral("T.CAMPO"));
+            EXPECT_EQ(bytes(fast, d), bytes(general, d)) << c.text.toStdString();
+        }
+    }
+}
