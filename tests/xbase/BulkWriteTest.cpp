@@ -6,6 +6,8 @@
 #include "xbase/Error.h"
 #include "xbase/Index.h"
 
+#include "IndexCheckSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,29 +64,7 @@ void appendRows(Table &t, int from, int count, unsigned seed)
     }
 }
 
-// Every tag holds exactly the keys of the table's records, in order.
-void checkTags(Table &table, IndexFile &index)
-{
-    table.refresh();
-    for (const TagDef &d : index.tagDefs()) {
-        SCOPED_TRACE(d.name);
-        IndexTag &tag = index.tag(d.name);
-        std::vector<std::pair<std::string, uint32_t>> expected, got;
-        for (uint32_t r = 1; r <= table.recordCount(); ++r) {
-            RecordContext ctx{&table.schema(), table.record(r), r};
-            if (tag.includes(ctx))
-                expected.emplace_back(tag.keyOf(ctx), r);
-        }
-        std::sort(expected.begin(), expected.end());
-        if (d.descending)
-            std::reverse(expected.begin(), expected.end());
-        CdxCursor c = index.cursor(d.name);
-        for (bool ok = c.first(); ok; ok = c.next())
-            got.emplace_back(c.key(), c.recno());
-        EXPECT_EQ(got.size(), expected.size());
-        EXPECT_TRUE(got == expected);
-    }
-}
+using xbtest::checkTags;
 
 int exitCode(pid_t pid)
 {

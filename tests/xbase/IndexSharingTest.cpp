@@ -5,6 +5,8 @@
 #include "xbase/Error.h"
 #include "xbase/Index.h"
 
+#include "IndexCheckSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -45,28 +47,7 @@ std::string makeTable(const fs::path &dir)
     return path;
 }
 
-void checkTags(Table &table, IndexFile &index)
-{
-    table.refresh();
-    for (const TagDef &d : index.tagDefs()) {
-        SCOPED_TRACE(d.name);
-        IndexTag &tag = index.tag(d.name);
-        std::vector<std::pair<std::string, uint32_t>> expected, got;
-        for (uint32_t r = 1; r <= table.recordCount(); ++r) {
-            RecordContext ctx{&table.schema(), table.record(r), r};
-            if (tag.includes(ctx))
-                expected.emplace_back(tag.keyOf(ctx), r);
-        }
-        std::sort(expected.begin(), expected.end());
-        if (d.descending)
-            std::reverse(expected.begin(), expected.end());
-        CdxCursor c = index.cursor(d.name);
-        for (bool ok = c.first(); ok; ok = c.next())
-            got.emplace_back(c.key(), c.recno());
-        EXPECT_EQ(got.size(), expected.size());
-        EXPECT_TRUE(got == expected);
-    }
-}
+using xbtest::checkTags;
 
 // A child: appends `rows` numbered rows, and edits and deletes rows of others in between.
 // Exit code: 0 fine, 1 error; the count of lock conflicts is not an error.
