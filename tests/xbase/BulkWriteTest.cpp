@@ -6,6 +6,7 @@
 #include "xbase/Error.h"
 #include "xbase/Index.h"
 
+#include "DbfTestSupport.h"
 #include "IndexCheckSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,15 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        path = fs::temp_directory_path() / ("bv_bulk_" + std::to_string(::getpid()) + "_" + std::to_string(std::random_device{}()));
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using dbftest::TempDir;
 
 std::string makeTable(const fs::path &dir)
 {
@@ -78,7 +71,7 @@ int exitCode(pid_t pid)
 TEST(BulkWrite, RowsAppendedUnderTheFileLockAppearWholeWhenItGoes)
 {
     TempDir dir;
-    std::string path = makeTable(dir.path);
+    std::string path = makeTable(dir.folder());
     IndexedTable writer = openIndexed(path, {});
     IndexedTable reader = openIndexed(path, {});
     appendRows(*writer.table, 1, 300, 1);
@@ -146,7 +139,7 @@ TEST(BulkWrite, RowsAppendedUnderTheFileLockAppearWholeWhenItGoes)
 TEST(BulkWrite, FlushAndCloseWriteTheBulkWithTheLockStillHeld)
 {
     TempDir dir;
-    std::string path = makeTable(dir.path);
+    std::string path = makeTable(dir.folder());
     IndexedTable reader = openIndexed(path, {});
     {
         IndexedTable writer = openIndexed(path, {});
@@ -176,7 +169,7 @@ TEST(BulkWrite, FlushAndCloseWriteTheBulkWithTheLockStillHeld)
 TEST(BulkWrite, ExclusiveOpensAndNestedLocksKeepTheirBehaviour)
 {
     TempDir dir;
-    std::string path = makeTable(dir.path);
+    std::string path = makeTable(dir.folder());
     {
         OpenOptions ex;
         ex.exclusive = true;
@@ -201,7 +194,7 @@ TEST(BulkWrite, ExclusiveOpensAndNestedLocksKeepTheirBehaviour)
 TEST(BulkWrite, ProcessKilledUnderTheFileLockLeavesATableThatOpensAndReindexes)
 {
     TempDir dir;
-    std::string path = makeTable(dir.path);
+    std::string path = makeTable(dir.folder());
     {
         IndexedTable t = openIndexed(path, {});
         appendRows(*t.table, 1, 200, 9);

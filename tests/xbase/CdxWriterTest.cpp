@@ -5,6 +5,8 @@
 #include "xbase/CdxFile.h"
 #include "xbase/Error.h"
 
+#include "DbfTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,15 +21,7 @@ namespace {
 
 using Entry = std::pair<std::string, uint32_t>;
 
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        path = fs::temp_directory_path() / ("bv_cdx_" + std::to_string(::getpid()) + "_" + std::to_string(std::random_device{}()));
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using dbftest::TempDir;
 
 std::vector<Entry> walk(CdxTag &tag, bool backwards = false)
 {
@@ -61,7 +55,7 @@ std::string randomKey(std::mt19937 &rng, size_t len)
 TEST(CdxWriter, RandomChangesMatchASortedModelAcrossSplitsAndMerges)
 {
     TempDir dir;
-    std::string path = (dir.path / "t.cdx").string();
+    std::string path = (dir.folder() / "t.cdx").string();
     std::mt19937 rng(12345);
     {
         auto f = CdxFile::create(path, CdxFile::Mode::Shared);
@@ -142,8 +136,8 @@ TEST(CdxWriter, RandomChangesMatchASortedModelAcrossSplitsAndMerges)
 TEST(CdxWriter, LeafPagesChangedInPlaceMatchFullyEncodedPages)
 {
     TempDir dir;
-    const std::string kept = (dir.path / "kept.cdx").string(), fresh = (dir.path / "fresh.cdx").string(),
-                      excl = (dir.path / "excl.cdx").string();
+    const std::string kept = (dir.folder() / "kept.cdx").string(), fresh = (dir.folder() / "fresh.cdx").string(),
+                      excl = (dir.folder() / "excl.cdx").string();
     auto addTags = [](CdxFile &f) {
         CdxTagOptions a;
         a.name = "NOMBRE";
@@ -216,7 +210,7 @@ TEST(CdxWriter, LeafPagesChangedInPlaceMatchFullyEncodedPages)
 TEST(CdxWriter, BulkBuildThenChangesAndFreePagesAreReused)
 {
     TempDir dir;
-    std::string path = (dir.path / "b.cdx").string();
+    std::string path = (dir.folder() / "b.cdx").string();
     auto f = CdxFile::create(path, CdxFile::Mode::Exclusive);
     CdxTagOptions o;
     o.name = "K";
@@ -273,7 +267,7 @@ TEST(CdxWriter, BulkBuildThenChangesAndFreePagesAreReused)
 TEST(CdxWriter, UniqueTagKeepsTheFirstRecordOfEachKey)
 {
     TempDir dir;
-    auto f = CdxFile::create((dir.path / "u.cdx").string(), CdxFile::Mode::Exclusive);
+    auto f = CdxFile::create((dir.folder() / "u.cdx").string(), CdxFile::Mode::Exclusive);
     CdxTagOptions o;
     o.name = "U";
     o.keyExpr = "CODIGO";
@@ -289,7 +283,7 @@ TEST(CdxWriter, UniqueTagKeepsTheFirstRecordOfEachKey)
 TEST(CdxWriter, DamagedPagesRaiseCorruptErrorNamingTheFile)
 {
     TempDir dir;
-    std::string path = (dir.path / "Roto.cdx").string();
+    std::string path = (dir.folder() / "Roto.cdx").string();
     {
         auto f = CdxFile::create(path, CdxFile::Mode::Exclusive);
         CdxTagOptions o;

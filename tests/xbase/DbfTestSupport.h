@@ -41,6 +41,7 @@ public:
         std::filesystem::remove_all(m_path, ec);
     }
     const std::string &path() const { return m_path; }
+    std::filesystem::path folder() const { return m_path; }
     std::string file(const std::string &name) const { return m_path + "/" + name; }
     // A writable copy of a fixture file.
     std::string copyFixture(const std::string &name) const

@@ -5,6 +5,7 @@
 #include "xbase/Error.h"
 #include "xbase/Index.h"
 
+#include "DbfTestSupport.h"
 #include "IndexCheckSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,15 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        path = fs::temp_directory_path() / ("bv_share_" + std::to_string(::getpid()) + "_" + std::to_string(std::random_device{}()));
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using dbftest::TempDir;
 
 const char *kFields = "QUIEN,CHARACTER,2,0;NUM,NUMERIC,6,0;NOMBRE,CHARACTER,10,0;IMPORTE,NUMERIC,10,2;";
 
@@ -94,7 +87,7 @@ int childWork(const std::string &path, int who, int rows)
 TEST(IndexSharing, ProcessesAppendAndEditAtOnceWithoutLosingRowsOrKeys)
 {
     TempDir dir;
-    std::string path = makeTable(dir.path);
+    std::string path = makeTable(dir.folder());
     const int children = 4, rows = 400;
     std::vector<pid_t> pids;
     for (int c = 0; c < children; ++c) {
@@ -126,7 +119,7 @@ TEST(IndexSharing, ProcessesAppendAndEditAtOnceWithoutLosingRowsOrKeys)
 TEST(IndexSharing, AReaderSeesAnotherProcessWritesThroughItsCachedPages)
 {
     TempDir dir;
-    std::string path = makeTable(dir.path);
+    std::string path = makeTable(dir.folder());
     IndexedTable reader = openIndexed(path, {});
     CdxCursor c = reader.index->cursor("NOMBRE");
     EXPECT_FALSE(c.first());
@@ -147,13 +140,13 @@ TEST(IndexSharing, AnIndexGrowingFarPastItsFirstSizeStaysWholeForAnotherHandle)
     // it with plain writes; the mapping is made again as the file grows. Another handle,
     // reading with its own cache, must find every key after each stage of growth.
     TempDir dir;
-    std::string path = makeTable(dir.path);
+    std::string path = makeTable(dir.folder());
     IndexedTable writer = openIndexed(path, {});
     IndexedTable reader = openIndexed(path, {});
     CdxCursor byName = reader.index->cursor("NOMBRE");
     std::mt19937 rng(5);
     std::vector<uint8_t> rec;
-    const uint64_t startSize = fs::file_size(dir.path / "Comun.cdx");
+    const uint64_t startSize = fs::file_size(dir.folder() / "Comun.cdx");
     for (int stage = 0; stage < 6; ++stage) {
         for (int i = 0; i < 4000; ++i) {
             rec = writer.table->blankRecord();
@@ -167,13 +160,13 @@ TEST(IndexSharing, AnIndexGrowingFarPastItsFirstSizeStaysWholeForAnotherHandle)
         EXPECT_EQ(byName.keyCount(), uint64_t((stage + 1) * 4000));
         checkTags(*reader.table, *reader.index);
     }
-    EXPECT_GT(fs::file_size(dir.path / "Comun.cdx"), startSize + (600u << 10)); // past the first mapping more than once
+    EXPECT_GT(fs::file_size(dir.folder() / "Comun.cdx"), startSize + (600u << 10)); // past the first mapping more than once
 }
 
 TEST(IndexSharing, ProcessKilledMidWriteLeavesATableThatOpensAndReindexRestores)
 {
     TempDir dir;
-    std::string path = makeTable(dir.path);
+    std::string path = makeTable(dir.folder());
     for (int attempt = 0; attempt < 3; ++attempt) {
         pid_t pid = ::fork();
         if (pid == 0)

@@ -7,6 +7,8 @@
 #include "xbase/Error.h"
 #include "xbase/Index.h"
 
+#include "DbfTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,15 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        path = fs::temp_directory_path() / ("bv_idx_" + std::to_string(::getpid()) + "_" + std::to_string(std::random_device{}()));
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using dbftest::TempDir;
 
 std::vector<uint32_t> walk(CdxCursor c)
 {
@@ -70,8 +64,8 @@ TEST_P(IndexFixture, TagsKeysAndReindexMatchTheReference)
     const std::string name = GetParam();
     TempDir dir;
     // The copy of the index is named in lower case: it is found all the same.
-    fs::path dbf = cdxtest::copyFixture(name, dir.path);
-    fs::rename(dir.path / (name + ".cdx"), dir.path / (name + ".CDX"));
+    fs::path dbf = cdxtest::copyFixture(name, dir.folder());
+    fs::rename(dir.folder() / (name + ".cdx"), dir.folder() / (name + ".CDX"));
     IndexedTable t = openIndexed(dbf.string(), {});
     ASSERT_NE(t.index, nullptr);
     std::vector<cdxtest::FixtureTag> ref = cdxtest::readTags(name);
@@ -118,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, IndexFixture, ::testing::Values("OBRAS", "COD
 TEST(IndexFixtureScope, RangeOnLeadingFieldsPaddedPerField)
 {
     TempDir dir;
-    fs::path dbf = cdxtest::copyFixture("PARTES", dir.path);
+    fs::path dbf = cdxtest::copyFixture("PARTES", dir.folder());
     IndexedTable t = openIndexed(dbf.string(), {});
     IndexTag &tag = t.index->tag("CLAVE");
     // All lines of one works and budget code, found through a scope of two padded fields.
@@ -160,7 +154,7 @@ void setRow(Table &t, uint8_t *rec, std::mt19937 &rng)
 TEST(IndexTable, PropertyRandomChangesKeepEveryTagEqualToASortOfTheKeys)
 {
     TempDir dir;
-    std::string path = (dir.path / "Prueba.dbf").string();
+    std::string path = (dir.folder() / "Prueba.dbf").string();
     Table::create(path, kFields);
     OpenOptions ex;
     ex.exclusive = true;
@@ -213,7 +207,7 @@ TEST(IndexTable, PropertyRandomChangesKeepEveryTagEqualToASortOfTheKeys)
 TEST(IndexTable, TemporaryOrderIsCreatedUsedAndRemoved)
 {
     TempDir dir;
-    std::string path = (dir.path / "Temp.dbf").string();
+    std::string path = (dir.folder() / "Temp.dbf").string();
     Table::create(path, kFields);
     auto table = Table::open(path, {});
     std::mt19937 rng(5);
@@ -245,7 +239,7 @@ TEST(IndexTable, TemporaryOrderIsCreatedUsedAndRemoved)
 TEST(IndexTable, TagsAreListedCreatedAndDroppedAndBadExpressionsLeaveNothing)
 {
     TempDir dir;
-    std::string path = (dir.path / "Lista.dbf").string();
+    std::string path = (dir.folder() / "Lista.dbf").string();
     Table::create(path, kFields);
     auto table = Table::open(path, {});
     auto index = IndexFile::openOrCreateStructural(*table);
@@ -271,7 +265,7 @@ TEST(IndexTable, TagsAreListedCreatedAndDroppedAndBadExpressionsLeaveNothing)
 TEST(IndexTable, DamagedIndexNamesTheFileAndReindexRepairsIt)
 {
     TempDir dir;
-    fs::path dbf = cdxtest::copyFixture("CODPRE", dir.path);
+    fs::path dbf = cdxtest::copyFixture("CODPRE", dir.folder());
     std::vector<TagDef> defs;
     {
         IndexedTable t = openIndexed(dbf.string(), {});
@@ -279,7 +273,7 @@ TEST(IndexTable, DamagedIndexNamesTheFileAndReindexRepairsIt)
     }
     // Scribble over the middle of the index.
     {
-        FILE *f = std::fopen((dir.path / "CODPRE.cdx").c_str(), "r+b");
+        FILE *f = std::fopen((dir.folder() / "CODPRE.cdx").c_str(), "r+b");
         ASSERT_NE(f, nullptr);
         std::fseek(f, 6 * 512, SEEK_SET);
         std::string junk(4096, '\x55');
