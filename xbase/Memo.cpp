@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +66,9 @@ void pwriteAll(int fd, const void *buf, size_t n, uint64_t offset, const std::st
 // Memo allocation is rare next to reads and must not collide between processes; its lock
 // waits a little instead of failing at once.
 constexpr int kAllocWaitMs = 5000;
+
+// Bulk appending writes its memos out in pieces of about this size.
+constexpr size_t kBulkFlushBytes = 1 << 20;
 
 } // namespace
 
@@ -144,6 +148,18 @@ std::string MemoFile::read(uint32_t block, uint32_t *type) const
         return {};
     if (block < headerBlocks())
         corrupt("el bloque " + std::to_string(block) + " está dentro de la cabecera");
+    if (!m_bulkBuf.empty() && block >= m_bulkStart) {
+        // A memo of this bulk, still in memory.
+        const uint64_t at = uint64_t(block - m_bulkStart) * m_blockSize;
+        if (at + 8 > m_bulkBuf.size())
+            corrupt("el bloque " + std::to_string(block) + " está más allá del final del fichero");
+        const uint32_t length = be32(m_bulkBuf.data() + at + 4);
+        if (at + 8 + length > m_bulkBuf.size())
+            corrupt("el memo del bloque " + std::to_string(block) + " pasa del final del fichero");
+        if (type)
+            *type = be32(m_bulkBuf.data() + at);
+        return std::string(reinterpret_cast<const char *>(m_bulkBuf.data() + at + 8), length);
+    }
     uint64_t offset = uint64_t(block) * m_blockSize;
     uint64_t size = fileSize();
     if (offset >= size)
@@ -189,6 +205,27 @@ std::string MemoFile::read(uint32_t block, uint32_t *type) const
     return out;
 }
 
+uint32_t MemoFile::nextFreeBlock(uint64_t need) const
+{
+    uint8_t head[8];
+    size_t got;
+    preadAll(m_fd, head, 8, 0, got);
+    if (got < 8)
+        corrupt("cabecera incompleta");
+    uint32_t next = be32(head);
+    // Never below the end of what the file already holds (a crashed writer may have left
+    // blocks past the recorded next-free block).
+    uint64_t size = fileSize();
+    uint64_t endBlock = (size + m_blockSize - 1) / m_blockSize;
+    if (next < endBlock)
+        next = uint32_t(endBlock);
+    if (next < headerBlocks())
+        next = headerBlocks();
+    if (uint64_t(next) + need > 0xFFFFFFFFull)
+        throw Error("El fichero de memos " + baseName(m_path) + " está lleno");
+    return next;
+}
+
 uint32_t MemoFile::write(uint32_t oldBlock, std::string_view data, uint32_t type)
 {
     if (m_readOnly)
@@ -203,40 +240,39 @@ uint32_t MemoFile::write(uint32_t oldBlock, std::string_view data, uint32_t type
     std::memcpy(buf.data() + 8, data.data(), data.size());
 
     if (oldBlock >= headerBlocks()) {
-        uint8_t head[8];
-        size_t got;
-        uint64_t offset = uint64_t(oldBlock) * m_blockSize;
-        preadAll(m_fd, head, 8, offset, got);
-        if (got == 8) {
-            uint64_t had = (8 + uint64_t(be32(head + 4)) + m_blockSize - 1) / m_blockSize;
-            if (need <= had && offset + had * m_blockSize <= fileSize()) {
-                // Only the bytes the new memo uses; the rest of the old chain stays as it was.
-                pwriteAll(m_fd, buf.data(), 8 + data.size(), offset, m_path);
-                return oldBlock;
+        if (!m_bulkBuf.empty() && oldBlock >= m_bulkStart) {
+            const uint64_t at = uint64_t(oldBlock - m_bulkStart) * m_blockSize;
+            if (at + 8 <= m_bulkBuf.size()) {
+                const uint64_t had = (8 + uint64_t(be32(m_bulkBuf.data() + at + 4)) + m_blockSize - 1) / m_blockSize;
+                if (need <= had && at + had * m_blockSize <= m_bulkBuf.size()) {
+                    std::memcpy(m_bulkBuf.data() + at, buf.data(), 8 + data.size());
+                    return oldBlock;
+                }
+            }
+        } else {
+            uint8_t head[8];
+            size_t got;
+            uint64_t offset = uint64_t(oldBlock) * m_blockSize;
+            preadAll(m_fd, head, 8, offset, got);
+            if (got == 8) {
+                uint64_t had = (8 + uint64_t(be32(head + 4)) + m_blockSize - 1) / m_blockSize;
+                if (need <= had && offset + had * m_blockSize <= fileSize()) {
+                    // Only the bytes the new memo uses; the rest of the old chain stays as it was.
+                    pwriteAll(m_fd, buf.data(), 8 + data.size(), offset, m_path);
+                    return oldBlock;
+                }
             }
         }
     }
+
+    if (m_bulk)
+        return appendBuffered(buf);
 
     if (!lockRangeWait(m_fd, lockbytes::kHeader, 1, true, kAllocWaitMs))
         throw LockError(baseName(m_path), baseName(m_path) +
                         ": Error 5035 - Registro bloqueado por otro usuario");
     try {
-        uint8_t head[8];
-        size_t got;
-        preadAll(m_fd, head, 8, 0, got);
-        if (got < 8)
-            corrupt("cabecera incompleta");
-        uint32_t next = be32(head);
-        // Never below the end of what the file already holds (a crashed writer may have left
-        // blocks past the recorded next-free block).
-        uint64_t size = fileSize();
-        uint64_t endBlock = (size + m_blockSize - 1) / m_blockSize;
-        if (next < endBlock)
-            next = uint32_t(endBlock);
-        if (next < headerBlocks())
-            next = headerBlocks();
-        if (uint64_t(next) + need > 0xFFFFFFFFull)
-            throw Error("El fichero de memos " + baseName(m_path) + " está lleno");
+        const uint32_t next = nextFreeBlock(need);
         // The block first, then the header that hands it out.
         pwriteAll(m_fd, buf.data(), buf.size(), uint64_t(next) * m_blockSize, m_path);
         uint8_t nextFree[4];
@@ -250,8 +286,76 @@ uint32_t MemoFile::write(uint32_t oldBlock, std::string_view data, uint32_t type
     }
 }
 
+void MemoFile::beginBulk()
+{
+    if (!m_readOnly && m_kind == Kind::Fpt)
+        m_bulk = true;
+}
+
+uint32_t MemoFile::appendBuffered(const std::vector<uint8_t> &chain)
+{
+    if (!m_allocLocked) {
+        if (!lockRangeWait(m_fd, lockbytes::kHeader, 1, true, kAllocWaitMs))
+            throw LockError(baseName(m_path), baseName(m_path) +
+                            ": Error 5035 - Registro bloqueado por otro usuario");
+        m_allocLocked = true;
+        try {
+            m_bulkStart = nextFreeBlock(0);
+        } catch (...) {
+            releaseAllocLock();
+            throw;
+        }
+        m_bulkBuf.clear();
+    }
+    const uint64_t block = uint64_t(m_bulkStart) + m_bulkBuf.size() / m_blockSize;
+    if (block + chain.size() / m_blockSize > 0xFFFFFFFFull)
+        throw Error("El fichero de memos " + baseName(m_path) + " está lleno");
+    m_bulkBuf.insert(m_bulkBuf.end(), chain.begin(), chain.end());
+    if (m_bulkBuf.size() >= kBulkFlushBytes)
+        flushBulk();
+    return uint32_t(block);
+}
+
+void MemoFile::flushBulk()
+{
+    if (m_bulkBuf.empty())
+        return;
+    // The blocks first, then the header that hands them out.
+    pwriteAll(m_fd, m_bulkBuf.data(), m_bulkBuf.size(), uint64_t(m_bulkStart) * m_blockSize, m_path);
+    const uint32_t next = m_bulkStart + uint32_t(m_bulkBuf.size() / m_blockSize);
+    uint8_t nextFree[4];
+    putBe32(nextFree, next);
+    pwriteAll(m_fd, nextFree, 4, 0, m_path);
+    m_bulkStart = next;
+    m_bulkBuf.clear();
+}
+
+void MemoFile::endBulk()
+{
+    std::exception_ptr error;
+    try {
+        flushBulk();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    m_bulkBuf.clear();
+    m_bulkBuf.shrink_to_fit();
+    m_bulk = false;
+    releaseAllocLock();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void MemoFile::releaseAllocLock()
+{
+    if (m_allocLocked)
+        unlockRange(m_fd, lockbytes::kHeader, 1);
+    m_allocLocked = false;
+}
+
 uint32_t MemoFile::settle(uint32_t fresh, uint32_t old)
 {
+    flushBulk();
     if (m_readOnly || m_kind != Kind::Fpt || fresh == old || old < headerBlocks() ||
         fresh < headerBlocks())
         return fresh;
@@ -271,8 +375,10 @@ uint32_t MemoFile::settle(uint32_t fresh, uint32_t old)
     putBe32(buf.data() + 4, uint32_t(data.size()));
     std::memcpy(buf.data() + 8, data.data(), data.size());
     pwriteAll(m_fd, buf.data(), buf.size(), uint64_t(old) * m_blockSize, m_path);
-    // Give the fresh blocks back when nobody has allocated after them.
-    if (lockRangeWait(m_fd, lockbytes::kHeader, 1, true, kAllocWaitMs)) {
+    // Give the fresh blocks back when nobody has allocated after them. A bulk already holds
+    // the allocation lock (and must keep it).
+    const bool took = !m_allocLocked && lockRangeWait(m_fd, lockbytes::kHeader, 1, true, kAllocWaitMs);
+    if (took || m_allocLocked) {
         try {
             preadAll(m_fd, head, 8, 0, got);
             if (got == 8 && be32(head) == fresh + need &&
@@ -282,13 +388,17 @@ uint32_t MemoFile::settle(uint32_t fresh, uint32_t old)
                 pwriteAll(m_fd, nextFree, 4, 0, m_path);
                 if (::ftruncate(m_fd, off_t(uint64_t(fresh) * m_blockSize)) != 0) {
                     // The blocks stay allocated; nothing is lost.
+                } else if (m_allocLocked) {
+                    m_bulkStart = fresh;
                 }
             }
         } catch (...) {
-            unlockRange(m_fd, lockbytes::kHeader, 1);
+            if (took)
+                unlockRange(m_fd, lockbytes::kHeader, 1);
             throw;
         }
-        unlockRange(m_fd, lockbytes::kHeader, 1);
+        if (took)
+            unlockRange(m_fd, lockbytes::kHeader, 1);
     }
     return old;
 }
@@ -297,11 +407,14 @@ void MemoFile::clear()
 {
     if (m_readOnly)
         throw Error("El fichero de memos " + baseName(m_path) + " es de solo lectura");
+    flushBulk();
     uint8_t nextFree[4];
     putBe32(nextFree, headerBlocks());
     pwriteAll(m_fd, nextFree, 4, 0, m_path);
     if (::ftruncate(m_fd, off_t(uint64_t(headerBlocks()) * m_blockSize)) != 0)
         throw Error("Error al vaciar " + baseName(m_path) + ": " + dbf::systemReason(errno));
+    if (m_allocLocked)
+        m_bulkStart = headerBlocks();
 }
 
 } // namespace xbase

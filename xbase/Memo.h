@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xbase {
 
@@ -41,17 +42,35 @@ public:
     // Empties the file (zap).
     void clear();
 
+    // Bulk appending, while this process holds the table's file lock (nobody else can write
+    // the table, so nobody else hands out memo blocks): the allocation lock is taken at the
+    // first new memo and kept, and new memos gather in memory until flushBulk(), which the
+    // table calls before it writes any record that may point at them. endBulk() writes what
+    // is left and lets the lock go; what it could not write is dropped with the error.
+    void beginBulk();
+    void flushBulk();
+    void endBulk();
+
 private:
     MemoFile() = default;
     [[noreturn]] void corrupt(const std::string &what) const;
     uint64_t fileSize() const;
     uint32_t headerBlocks() const { return (512 + m_blockSize - 1) / m_blockSize; }
+    // The first block a new memo may take, read under the allocation lock.
+    uint32_t nextFreeBlock(uint64_t need) const;
+    uint32_t appendBuffered(const std::vector<uint8_t> &chain);
+    void releaseAllocLock();
 
     std::string m_path;
     Kind m_kind = Kind::Fpt;
     bool m_readOnly = true;
     int m_fd = -1;
     uint16_t m_blockSize = 64;
+
+    bool m_bulk = false;
+    bool m_allocLocked = false;      // held from the bulk's first new memo to its end
+    uint32_t m_bulkStart = 0;        // block of the first buffered byte
+    std::vector<uint8_t> m_bulkBuf;  // whole blocks, not yet in the file
 };
 
 } // namespace xbase

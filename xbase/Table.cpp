@@ -518,6 +518,8 @@ void Table::bumpChangeCounter()
 void Table::writeRecordBytes(uint32_t recno, const uint8_t *rec)
 {
     const uint32_t reclen = m_header.recordLength;
+    if (m_memo)
+        m_memo->flushBulk(); // memos before the records that point at them
     dbf::writeAt(m_fd, rec, reclen, m_header.headerLength + uint64_t(recno - 1) * reclen, m_path);
     uint32_t idx = recno - m_cacheFirst;
     if (idx < m_cacheCount)
@@ -529,6 +531,8 @@ void Table::writePendingRecords()
     if (m_pending.empty())
         return;
     const uint32_t reclen = m_header.recordLength;
+    if (m_memo)
+        m_memo->flushBulk(); // memos before the records that point at them
     m_pending.push_back(0x1A);
     try {
         dbf::writeAt(m_fd, m_pending.data(), m_pending.size(),
@@ -878,6 +882,8 @@ void Table::beginBulk()
             m_maintainers[i]->endBulk(*this);
         throw;
     }
+    if (m_memo)
+        m_memo->beginBulk();
     m_bulk = true;
     m_headerPending = false;
 }
@@ -928,6 +934,14 @@ void Table::finishBulk()
         flush();
     } catch (...) {
         error = std::current_exception();
+    }
+    if (m_memo) {
+        try {
+            m_memo->endBulk();
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
     }
     for (auto *m : m_maintainers)
         m->endBulk(*this);

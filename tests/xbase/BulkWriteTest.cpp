@@ -166,6 +166,59 @@ TEST(BulkWrite, FlushAndCloseWriteTheBulkWithTheLockStillHeld)
     reader.table->lockRecord(2); // the lock went with the handle
 }
 
+// Memos written under the file lock wait in memory with their records: the writer reads them
+// back (and changes them) before they reach the file, other handles see every one once the lock
+// goes, and memos written afterwards by another handle take blocks of their own.
+TEST(BulkWrite, MemosUnderTheFileLockReachTheFileBeforeTheirRecords)
+{
+    TempDir dir;
+    std::string path = makeTable(dir.folder());
+    const auto nota = [](int n) { return "Nota " + std::to_string(n) + " " + std::string(size_t(n % 700), 'x'); };
+    IndexedTable reader = openIndexed(path, {});
+    {
+        IndexedTable writer = openIndexed(path, {});
+        writer.table->lockFile();
+        // Enough text to go past the memo file's bulk buffer more than once.
+        const int rows = 6000;
+        for (int n = 1; n <= rows; ++n) {
+            auto rec = writer.table->blankRecord();
+            writer.table->setValue(rec.data(), "NUM", Value::fromInt(n));
+            writer.table->setValue(rec.data(), "NOTA", Value::fromString(nota(n)));
+            writer.table->append(rec.data());
+        }
+        EXPECT_EQ(writer.table->value(rows, "NOTA").text(), nota(rows)); // still in memory
+        EXPECT_EQ(writer.table->value(1, "NOTA").text(), nota(1));       // already in the file
+        // A shorter text for the last record goes into its own blocks; a longer one moves.
+        for (int n : {rows, rows - 1}) {
+            std::vector<uint8_t> rec(writer.table->record(uint32_t(n)),
+                                     writer.table->record(uint32_t(n)) + writer.table->header().recordLength);
+            const std::string text = n == rows ? "corta" : nota(n) + std::string(300, 'y');
+            writer.table->setValue(rec.data(), "NOTA", Value::fromString(text));
+            writer.table->update(uint32_t(n), rec.data());
+            EXPECT_EQ(writer.table->value(uint32_t(n), "NOTA").text(), text);
+        }
+        EXPECT_EQ(reader.table->recordCount(), 0u);
+        writer.table->unlockFile();
+    }
+    reader.table->refresh();
+    ASSERT_EQ(reader.table->recordCount(), 6000u);
+    {
+        // Another handle appends outside any bulk: its memo must not land on the bulk's blocks.
+        IndexedTable other = openIndexed(path, {});
+        auto rec = other.table->blankRecord();
+        other.table->setValue(rec.data(), "NUM", Value::fromInt(6001));
+        other.table->setValue(rec.data(), "NOTA", Value::fromString("después"));
+        other.table->append(rec.data());
+    }
+    reader.table->refresh();
+    for (int n = 1; n <= 5998; ++n)
+        ASSERT_EQ(reader.table->value(uint32_t(n), "NOTA").text(), nota(n)) << n;
+    EXPECT_EQ(reader.table->value(5999, "NOTA").text(), nota(5999) + std::string(300, 'y'));
+    EXPECT_EQ(reader.table->value(6000, "NOTA").text(), "corta");
+    EXPECT_EQ(reader.table->value(6001, "NOTA").text(), "después");
+    checkTags(*reader.table, *reader.index);
+}
+
 TEST(BulkWrite, ExclusiveOpensAndNestedLocksKeepTheirBehaviour)
 {
     TempDir dir;
