@@ -46,9 +46,10 @@ bool FiebdcConcept::isBasicPrice() const
 QString FiebdcConcept::DecompositionType(const QString &cType)
 {
     // ~C types: 1 labour, 2 machinery, 3 materials, 0 unclassified, 4 and 5 waste.
-    static const char *const map[] = {"1", "0", "2", "1", "3", "3"};
+    static const QString map[] = {QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("2"),
+                                  QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("3")};
     if (cType.size() == 1 && cType.at(0) >= QLatin1Char('0') && cType.at(0) <= QLatin1Char('5'))
-        return QLatin1String(map[cType.at(0).unicode() - '0']);
+        return map[cType.at(0).unicode() - '0'];
     return QString();
 }
 
@@ -75,6 +76,11 @@ const FiebdcLink *FiebdcBudget::linkOf(const FiebdcNode &n) const
 
 double FiebdcBudget::price(int conceptIndex) const
 {
+    // Most concepts state their price: no walk, so no marks to allocate.
+    if (conceptIndex < 0)
+        return 0;
+    if (concepts[size_t(conceptIndex)].priceStated)
+        return concepts[size_t(conceptIndex)].price;
     std::vector<char> visiting(concepts.size(), 0);
     return price(conceptIndex, visiting);
 }

@@ -130,6 +130,9 @@ private:
     void chapter(const FiebdcNode &n, const PresupRow *parent, double multiplier);
     void item(const FiebdcNode &n, const PresupRow &parent, double multiplier);
     QString chapterCode(const FiebdcConcept &c);
+    QString subcap(int order);
+    void reserve();
+    void count(const FiebdcNode &n, bool underRoot, size_t &rows, size_t &lines, size_t &parts) const;
     double itemPrice(int conceptIndex) const { return m_b.price(conceptIndex); }
     void check(double v, int length, int decimals, const QString &what, const QString &code);
     void fitLine(DescRow &d, const QString &code);
@@ -137,6 +140,7 @@ private:
     const FiebdcBudget &m_b;
     const FiebdcImportOptions &m_o;
     QSet<QString> m_usedChapterCodes;
+    std::vector<QString> m_subcaps;   // SUBCAP of the n-th position (order 10 × n)
 };
 
 // The line tables hold quantities up to 99999.9999, factors up to 999.9999 and prices up to
@@ -197,6 +201,50 @@ void Planner::check(double v, int length, int decimals, const QString &what, con
                                   .arg(decimals));
 }
 
+// The rows the tree gives, counted before they are planned so that the arrays are laid out
+// once (their rows hold strings: regrowing moves every one of them).
+void Planner::count(const FiebdcNode &n, bool underRoot, size_t &rows, size_t &lines, size_t &parts) const
+{
+    ++rows;
+    if (n.kind == FiebdcNode::Item) {
+        if (underRoot)
+            ++rows;   // its own chapter
+        if (m_o.medicionDetallada)
+            if (const FiebdcLink *l = m_b.linkOf(n))
+                for (const FiebdcMeasurement &m : l->measurements)
+                    lines += m.lines.size();
+        if (m_o.descompuestos)
+            parts += m_b.conceptOf(n).children.size();
+        return;
+    }
+    for (const FiebdcNode &child : n.children)
+        count(child, false, rows, lines, parts);
+}
+
+void Planner::reserve()
+{
+    size_t rows = 1, lines = 0, parts = 0;
+    for (const FiebdcNode &n : m_b.tree.children)
+        count(n, true, rows, lines, parts);
+    presup.reserve(rows);
+    medic.reserve(lines);
+    descomp.reserve(parts);
+}
+
+// Items at the same position share their SUBCAP text.
+QString Planner::subcap(int order)
+{
+    const size_t n = order > 0 && order % 10 == 0 ? size_t(order / 10) : 0;
+    if (n == 0)
+        return core::PadZeros(QString::number(order), 4);
+    if (m_subcaps.size() <= n)
+        m_subcaps.resize(n + 1);
+    QString &s = m_subcaps[n];
+    if (s.isNull())
+        s = core::PadZeros(QString::number(order), 4);
+    return s;
+}
+
 QString Planner::chapterCode(const FiebdcConcept &c)
 {
     const QString base = fit(c.key, 15);
@@ -222,6 +270,7 @@ void Planner::plan()
     r.nivel = 0;
     r.orden = 0;
     r.cant = 1;
+    reserve();
     QString name = root.summary;
     if (name.isEmpty()) {
         name = root.key;
@@ -234,7 +283,7 @@ void Planner::plan()
     const double price = root.priceStated ? root.price : 0;
     (m_o.importarA == FiebdcTipoPrecio::Presupuesto ? r.premob : r.premat) = price;
     check(price, 16, 4, QStringLiteral("el precio"), root.code);
-    presup.push_back(r);
+    presup.push_back(std::move(r));
     for (const FiebdcNode &n : m_b.tree.children)
         chapter(n, nullptr, 1);
 }
@@ -263,7 +312,7 @@ void Planner::chapter(const FiebdcNode &n, const PresupRow *parent, double multi
         r.master = parent->codigo;
         r.nivel = std::min(parent->nivel + 1, 8);
     }
-    presup.push_back(r);
+    presup.push_back(std::move(r));
     const PresupRow self = presup.back();
     if (n.kind == FiebdcNode::Item) {
         // Its own chapter holds it once; its quantity and price stay with the item row.
@@ -288,7 +337,7 @@ void Planner::item(const FiebdcNode &n, const PresupRow &parent, double multipli
     r.master = parent.codigo;
     r.nivel = 9;
     r.codigo = fit(c.key, 15);
-    r.subcap = core::PadZeros(QString::number(n.order), 4);
+    r.subcap = subcap(n.order);
     r.orden = n.order;
     r.cant = n.effectiveQuantity() * multiplier;
     r.ud = fit(c.unit, 3);
@@ -404,6 +453,14 @@ public:
         set(f, QVariant(v));
     }
     void set(int f, int v) { set(f, double(v)); }
+    // Blank: no value.
+    void set(int f, const std::optional<double> &v)
+    {
+        if (v)
+            set(f, *v);
+        else
+            set(f, QVariant());
+    }
     void set(int f, const QString &text)
     {
         const xbase::FieldDesc &d = desc(f);
@@ -427,6 +484,7 @@ public:
     struct Cursor {
         StoreRows &w;
         template <class T> void set(int f, const T &value) { w.m_fields[size_t(f)]->setValue(QVariant(value)); }
+        void set(int f, const std::optional<double> &v) { w.m_fields[size_t(f)]->setValue(v ? QVariant(*v) : QVariant()); }
     };
     Cursor cursor()
     {
@@ -735,7 +793,6 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
                   fDesc = w.field(QStringLiteral("DESC")), fCant = w.field(QStringLiteral("CANT")),
                   fDim1 = w.field(QStringLiteral("DIM1")), fDim2 = w.field(QStringLiteral("DIM2")),
                   fDim3 = w.field(QStringLiteral("DIM3")), fFormula = w.field(QStringLiteral("FORMULA"));
-        const auto opt = [](const std::optional<double> &d) { return d ? QVariant(*d) : QVariant(); };
         w.fixed(fNpre, obra);
         w.fixed(fNumpre, numPre);
         w.fixed(fFormula, QString());
@@ -747,9 +804,9 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             row.set(fOrden, r.orden);
             row.set(fDesc, r.desc);
             row.set(fCant, r.cant);
-            row.set(fDim1, opt(r.dim1));
-            row.set(fDim2, opt(r.dim2));
-            row.set(fDim3, opt(r.dim3));
+            row.set(fDim1, r.dim1);
+            row.set(fDim2, r.dim2);
+            row.set(fDim3, r.dim3);
         });
         result.measurementLines = int(plan.medic.size());
     }
