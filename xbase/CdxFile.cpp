@@ -745,8 +745,14 @@ void CdxFile::beginWrite()
 
 void CdxFile::endWrite()
 {
-    if (m_writeDepth == 0 || --m_writeDepth > 0)
+    if (m_writeDepth == 0)
         return;
+    if (--m_writeDepth > 0) {
+        // A bulk is one long write section: each change inside it still moves cursors on.
+        if (m_bulk && m_writeDepth == 1)
+            ++m_generation;
+        return;
+    }
     ++m_generation;
     if (m_mode == Mode::Exclusive) {
         // Nobody else reads an exclusive file: its pages go to disk at flush() or close,
@@ -798,6 +804,8 @@ void CdxFile::writeBulk()
 {
     if (!m_bulk)
         return;
+    for (auto &t : m_tags)
+        t->applyPending();
     // Readers hold the shared lock only for a moment: wait for them as for any writer.
     if (!lockRangeWait(m_fd, lockbytes::kHeader, 1, true, 15000))
         throw LockError(m_path, m_path + ": Error 5035 - Registro bloqueado por otro usuario");
@@ -822,6 +830,10 @@ void CdxFile::endBulk()
     if (!m_bulk)
         return;
     bool pending = m_headerDirty || !m_bulkFree.empty() || !m_bulkRoots.empty();
+    for (auto &t : m_tags) {
+        pending = pending || t->hasPending();
+        t->dropPending();
+    }
     for (uint32_t page : m_touched) {
         auto it = m_cache.find(page);
         if (it != m_cache.end()) {
@@ -843,6 +855,15 @@ void CdxFile::endBulk()
         ++m_generation;
         m_version = ~m_version;
     }
+}
+
+size_t CdxFile::pendingPages() const
+{
+    // Held-back keys count as the leaf pages they will fill.
+    size_t keys = 0;
+    for (const auto &t : m_tags)
+        keys += t->m_pendingRecnos.size();
+    return m_touched.size() + keys / 16;
 }
 
 void CdxFile::flush()
@@ -1045,6 +1066,7 @@ void CdxFile::dropTag(std::string_view name)
         if (t->m_dropped || t->m_opt.name != n)
             continue;
         m_dir->removeImpl(m_dir->fit(n), t->m_header);
+        t->dropPending();
         t->freeTree(t->m_root);
         freeNode(t->m_header);
         freeNode(t->m_header + kCdxPageSize);
@@ -1067,8 +1089,10 @@ void CdxFile::reset()
     m_dir->m_opt.keyLength = 10;
     CdxNode &root = newNode(3, *m_dir);
     m_dir->m_root = root.offset;
-    for (auto &t : m_tags)
+    for (auto &t : m_tags) {
+        t->dropPending();
         t->m_dropped = true;
+    }
     ++m_tagsEpoch;
     m_headerDirty = true;
 }
@@ -1471,6 +1495,15 @@ void CdxTag::insert(std::string_view key, uint32_t recno)
 {
     if (m_dropped)
         throw Error("La etiqueta " + name() + " ya no existe en " + m_file->path());
+    if (m_file->m_bulk) {
+        if (key.size() == keyLength())
+            m_pendingKeys.append(key);
+        else
+            m_pendingKeys += fit(key);
+        m_pendingRecnos.push_back(recno);
+        ++m_file->m_generation;
+        return;
+    }
     CdxFile::WriteGuard g(m_file);
     if (key.size() == keyLength())
         insertImpl(key, recno);
@@ -1482,6 +1515,7 @@ bool CdxTag::remove(std::string_view key, uint32_t recno)
 {
     if (m_dropped)
         throw Error("La etiqueta " + name() + " ya no existe en " + m_file->path());
+    applyPending();
     CdxFile::WriteGuard g(m_file);
     if (key.size() == keyLength())
         return removeImpl(key, recno);
@@ -1533,6 +1567,8 @@ void CdxTag::build(const char *keys, const uint32_t *recnos, size_t count, const
 {
     if (m_dropped)
         throw Error("La etiqueta " + name() + " ya no existe en " + m_file->path());
+    if (!m_applying)
+        dropPending(); // the new tree is the whole tag
     CdxFile::WriteGuard g(m_file);
     if (m_root != kCdxNone && m_root != 0)
         freeTree(m_root);
@@ -1657,10 +1693,129 @@ void CdxTag::build(const char *keys, const uint32_t *recnos, size_t count, const
 }
 
 // ---------------------------------------------------------------------------------
+// Keys held back by a bulk
+
+namespace {
+// Below this many held-back keys the tree is never rebuilt for them.
+constexpr size_t kMinRebuild = 256;
+// The tree is rebuilt when it holds at most this many entries per held-back key: reading
+// and packing every entry again costs less than walking down once for each key.
+constexpr size_t kRebuildRatio = 4;
+} // namespace
+
+void CdxTag::dropPending()
+{
+    std::string().swap(m_pendingKeys);
+    std::vector<uint32_t>().swap(m_pendingRecnos);
+}
+
+void CdxTag::applyPending()
+{
+    if (m_pendingRecnos.empty() || m_applying)
+        return;
+    m_applying = true;
+    struct Done {
+        CdxTag *t;
+        ~Done()
+        {
+            t->m_applying = false;
+            t->dropPending();
+        }
+    } done{this};
+    if (m_dropped)
+        return;
+    CdxFile::WriteGuard g(m_file);
+    const size_t kl = keyLength();
+    const size_t n = m_pendingRecnos.size();
+    const char *keys = m_pendingKeys.data();
+    const uint32_t *recs = m_pendingRecnos.data();
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = uint32_t(i);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const int c = std::memcmp(keys + size_t(a) * kl, keys + size_t(b) * kl, kl);
+        return c != 0 ? c < 0 : recs[a] < recs[b];
+    });
+
+    // A unique tag keeps the first record of each key, which only the walk down decides.
+    if (!m_opt.unique && n >= kMinRebuild) {
+        // The entries the tree holds now, in order (given up when there are too many, or
+        // when they are out of order: a damaged tree is left to the walk, as before).
+        std::string have;
+        std::vector<uint32_t> haveRecs;
+        bool small = true;
+        const size_t limit = kRebuildRatio * n;
+        size_t pages = 0;
+        const size_t maxPages = m_file->m_fileEnd / kCdxPageSize;
+        for (CdxPos p = firstPos(); p.valid() && small;) {
+            CdxNode &node = at(p.page);
+            if (++pages > maxPages || haveRecs.size() + node.count() > limit) {
+                small = false;
+                break;
+            }
+            for (size_t i = 0; i < node.count(); ++i) {
+                const char *k = node.keys.data() + i * kl;
+                if (!haveRecs.empty()) {
+                    const int c = std::memcmp(have.data() + have.size() - kl, k, kl);
+                    if (c > 0 || (c == 0 && haveRecs.back() >= node.recnos[i])) {
+                        small = false;
+                        break;
+                    }
+                }
+                have.append(k, kl);
+                haveRecs.push_back(node.recnos[i]);
+            }
+            p = step({p.page, int(node.count()) - 1}, 1);
+        }
+        if (small) {
+            std::string merged;
+            std::vector<uint32_t> mergedRecs;
+            merged.reserve((haveRecs.size() + n) * kl);
+            mergedRecs.reserve(haveRecs.size() + n);
+            size_t i = 0, j = 0;
+            const size_t m = haveRecs.size();
+            while (i < m || j < n) {
+                int c;
+                if (i == m)
+                    c = 1;
+                else if (j == n)
+                    c = -1;
+                else {
+                    const uint32_t e = order[j];
+                    c = std::memcmp(have.data() + i * kl, keys + size_t(e) * kl, kl);
+                    if (c == 0)
+                        c = haveRecs[i] < recs[e] ? -1 : haveRecs[i] > recs[e] ? 1 : 0;
+                }
+                if (c <= 0) {
+                    merged.append(have.data() + i * kl, kl);
+                    mergedRecs.push_back(haveRecs[i]);
+                    ++i;
+                    if (c == 0)
+                        ++j; // the same entry twice is kept once
+                } else {
+                    const uint32_t e = order[j];
+                    if (mergedRecs.empty() || mergedRecs.back() != recs[e]
+                        || std::memcmp(merged.data() + merged.size() - kl, keys + size_t(e) * kl, kl) != 0) {
+                        merged.append(keys + size_t(e) * kl, kl);
+                        mergedRecs.push_back(recs[e]);
+                    }
+                    ++j;
+                }
+            }
+            build(merged.data(), mergedRecs.data(), mergedRecs.size());
+            return;
+        }
+    }
+    for (uint32_t e : order)
+        insertImpl(std::string_view(keys + size_t(e) * kl, kl), recs[e]);
+}
+
+// ---------------------------------------------------------------------------------
 // Tree-order positions
 
 CdxPos CdxTag::lowerBound(std::string_view key, uint32_t recno)
 {
+    applyPending();
     const size_t kl = keyLength();
     uint32_t page = m_root;
     for (int depth = 0;; ++depth) {
@@ -1695,6 +1850,7 @@ CdxPos CdxTag::prefixUpper(std::string_view prefix)
 
 CdxPos CdxTag::firstPos()
 {
+    applyPending();
     uint32_t page = m_root;
     for (int depth = 0;; ++depth) {
         if (depth > kMaxDepth)
@@ -1710,6 +1866,7 @@ CdxPos CdxTag::firstPos()
 
 CdxPos CdxTag::lastPos()
 {
+    applyPending();
     uint32_t page = m_root;
     for (int depth = 0;; ++depth) {
         if (depth > kMaxDepth)

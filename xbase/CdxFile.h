@@ -119,6 +119,12 @@ private:
     CdxPos step(CdxPos p, int dir);
     void insertImpl(std::string_view key, uint32_t recno);
     bool removeImpl(std::string_view key, uint32_t recno);
+    // Bulk writing: inserted keys wait in m_pending* and go into the tree together, in key
+    // order (or by building the tree again when they outnumber what it holds), before
+    // anything reads or changes the tag and when the bulk is written.
+    void applyPending();
+    void dropPending();
+    bool hasPending() const { return !m_pendingRecnos.empty(); }
     void freeTree(uint32_t page);
     void collectTree(uint32_t page, int depth, std::vector<uint32_t> &pages);
     // The pages walked down to a leaf: page, entry taken and the cached node (nodes stay put
@@ -141,6 +147,9 @@ private:
     CdxTagOptions m_opt;
     bool m_dropped = false;
     Path m_path;
+    std::string m_pendingKeys; // keyLength() bytes each, in arrival order
+    std::vector<uint32_t> m_pendingRecnos;
+    bool m_applying = false;
 };
 
 class CdxFile {
@@ -192,7 +201,7 @@ public:
     void endBulk();
     bool bulk() const { return m_bulk; }
     // Pages changed or reached since the last write (a bound on the memory a bulk holds).
-    size_t pendingPages() const { return m_touched.size(); }
+    size_t pendingPages() const;
     uint32_t changeCounter() const { return m_version; }
     // Bumped whenever the cached view changes (own writes or others'); cursors compare it.
     uint64_t generation() const { return m_generation; }

@@ -166,6 +166,43 @@ TEST(BulkWrite, FlushAndCloseWriteTheBulkWithTheLockStillHeld)
     reader.table->lockRecord(2); // the lock went with the handle
 }
 
+// Keys of rows appended under the file lock wait and go into the trees together: a cursor that
+// reads half-way through sees every row so far and keeps its place, a unique tag still keeps
+// the first record of each key, and a few rows added to a large table land where they belong.
+TEST(BulkWrite, KeysHeldBackUnderTheFileLockAreThereForEveryReader)
+{
+    TempDir dir;
+    std::string path = makeTable(dir.folder());
+    {
+        auto t = Table::open(path, {});
+        auto idx = IndexFile::openStructural(*t);
+        idx->createTag({"UNICO", "NOMBRE", "", false, true});
+    }
+    IndexedTable writer = openIndexed(path, {});
+    appendRows(*writer.table, 1, 3000, 11);
+    writer.table->lockFile();
+    CdxCursor byNum = writer.index->cursor("NUM");
+    ASSERT_TRUE(byNum.first());
+    appendRows(*writer.table, 3001, 500, 12);
+    // The cursor was on NUM 1 before the rows came; it goes on from there.
+    for (int n = 2; n <= 3500; ++n) {
+        ASSERT_TRUE(byNum.next()) << n;
+        ASSERT_EQ(byNum.recno(), uint32_t(n));
+    }
+    appendRows(*writer.table, 3501, 3000, 13);
+    EXPECT_TRUE(byNum.seek(encodeNumberKey(6000)));
+    EXPECT_EQ(byNum.recno(), 6000u);
+    writer.table->unlockFile();
+    IndexedTable reader = openIndexed(path, {});
+    checkTags(*reader.table, *reader.index);
+    // Few rows into a large tag go down the tree one by one.
+    writer.table->lockFile();
+    appendRows(*writer.table, 6501, 20, 14);
+    writer.table->unlockFile();
+    checkTags(*reader.table, *reader.index);
+    EXPECT_EQ(reader.index->cursor("NUM").keyCount(), 6520u);
+}
+
 // Memos written under the file lock wait in memory with their records: the writer reads them
 // back (and changes them) before they reach the file, other handles see every one once the lock
 // goes, and memos written afterwards by another handle take blocks of their own.

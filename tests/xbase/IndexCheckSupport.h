@@ -13,7 +13,8 @@
 namespace xbtest {
 
 // Every tag holds exactly the keys of the table's records (FOR conditions applied), in key
-// order, equal keys in record order (reversed for a descending tag).
+// order, equal keys in record order (reversed for a descending tag); a unique tag holds the
+// first record of each key (right for tables whose keys were only ever appended).
 inline void checkTags(xbase::Table &table, xbase::IndexFile &index)
 {
     table.refresh();
@@ -27,6 +28,10 @@ inline void checkTags(xbase::Table &table, xbase::IndexFile &index)
                 expected.emplace_back(tag.keyOf(ctx), r);
         }
         std::sort(expected.begin(), expected.end());
+        if (d.unique)
+            expected.erase(std::unique(expected.begin(), expected.end(),
+                                       [](const auto &a, const auto &b) { return a.first == b.first; }),
+                           expected.end());
         if (d.descending)
             std::reverse(expected.begin(), expected.end());
         xbase::CdxCursor c = index.cursor(d.name);
