@@ -862,7 +862,7 @@ size_t CdxFile::pendingPages() const
     // Held-back keys count as the leaf pages they will fill.
     size_t keys = 0;
     for (const auto &t : m_tags)
-        keys += t->m_pendingRecnos.size();
+        keys += t->m_pending.recnos.size();
     return m_touched.size() + keys / 16;
 }
 
@@ -1497,10 +1497,9 @@ void CdxTag::insert(std::string_view key, uint32_t recno)
         throw Error("La etiqueta " + name() + " ya no existe en " + m_file->path());
     if (m_file->m_bulk) {
         if (key.size() == keyLength())
-            m_pendingKeys.append(key);
+            m_pending.add(key, recno);
         else
-            m_pendingKeys += fit(key);
-        m_pendingRecnos.push_back(recno);
+            m_pending.add(fit(key), recno);
         ++m_file->m_generation;
         return;
     }
@@ -1701,17 +1700,40 @@ constexpr size_t kMinRebuild = 256;
 // The tree is rebuilt when it holds at most this many entries per held-back key: reading
 // and packing every entry again costs less than walking down once for each key.
 constexpr size_t kRebuildRatio = 4;
+// Held-back keys are kept in pieces of about this size.
+constexpr size_t kPendingPiece = 1 << 20;
+
+// The first eight bytes of a key as a number that orders as the bytes do.
+uint64_t keyPrefix(const char *key, size_t kl)
+{
+    uint64_t v = 0;
+    for (size_t i = 0; i < 8; ++i)
+        v = v << 8 | (i < kl ? uint8_t(key[i]) : 0);
+    return v;
+}
 } // namespace
+
+void CdxTag::PendingKeys::add(std::string_view key, uint32_t recno)
+{
+    if (perPiece == 0) {
+        kl = key.size();
+        perPiece = std::max<size_t>(1, kPendingPiece / kl);
+    }
+    const size_t e = recnos.size();
+    if (e % perPiece == 0)
+        pieces.push_back(std::make_unique_for_overwrite<char[]>(perPiece * kl));
+    std::memcpy(pieces.back().get() + (e % perPiece) * kl, key.data(), kl);
+    recnos.push_back(recno);
+}
 
 void CdxTag::dropPending()
 {
-    std::string().swap(m_pendingKeys);
-    std::vector<uint32_t>().swap(m_pendingRecnos);
+    m_pending = PendingKeys();
 }
 
 void CdxTag::applyPending()
 {
-    if (m_pendingRecnos.empty() || m_applying)
+    if (m_pending.recnos.empty() || m_applying)
         return;
     m_applying = true;
     struct Done {
@@ -1726,16 +1748,27 @@ void CdxTag::applyPending()
         return;
     CdxFile::WriteGuard g(m_file);
     const size_t kl = keyLength();
-    const size_t n = m_pendingRecnos.size();
-    const char *keys = m_pendingKeys.data();
-    const uint32_t *recs = m_pendingRecnos.data();
+    const PendingKeys &pend = m_pending;
+    const size_t n = pend.recnos.size();
+    const uint32_t *recs = pend.recnos.data();
+    // Sorted on the keys' first bytes, which tell most keys apart without touching them.
+    struct Ent {
+        uint64_t prefix;
+        uint32_t e;
+    };
+    std::vector<Ent> ents(n);
+    for (size_t i = 0; i < n; ++i)
+        ents[i] = {keyPrefix(pend.key(i), kl), uint32_t(i)};
+    std::sort(ents.begin(), ents.end(), [&](const Ent &a, const Ent &b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        const int c = kl > 8 ? std::memcmp(pend.key(a.e) + 8, pend.key(b.e) + 8, kl - 8) : 0;
+        return c != 0 ? c < 0 : recs[a.e] < recs[b.e];
+    });
     std::vector<uint32_t> order(n);
     for (size_t i = 0; i < n; ++i)
-        order[i] = uint32_t(i);
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        const int c = std::memcmp(keys + size_t(a) * kl, keys + size_t(b) * kl, kl);
-        return c != 0 ? c < 0 : recs[a] < recs[b];
-    });
+        order[i] = ents[i].e;
+    std::vector<Ent>().swap(ents);
 
     // A unique tag keeps the first record of each key, which only the walk down decides.
     if (!m_opt.unique && n >= kMinRebuild) {
@@ -1782,7 +1815,7 @@ void CdxTag::applyPending()
                     c = -1;
                 else {
                     const uint32_t e = order[j];
-                    c = std::memcmp(have.data() + i * kl, keys + size_t(e) * kl, kl);
+                    c = std::memcmp(have.data() + i * kl, pend.key(e), kl);
                     if (c == 0)
                         c = haveRecs[i] < recs[e] ? -1 : haveRecs[i] > recs[e] ? 1 : 0;
                 }
@@ -1795,8 +1828,8 @@ void CdxTag::applyPending()
                 } else {
                     const uint32_t e = order[j];
                     if (mergedRecs.empty() || mergedRecs.back() != recs[e]
-                        || std::memcmp(merged.data() + merged.size() - kl, keys + size_t(e) * kl, kl) != 0) {
-                        merged.append(keys + size_t(e) * kl, kl);
+                        || std::memcmp(merged.data() + merged.size() - kl, pend.key(e), kl) != 0) {
+                        merged.append(pend.key(e), kl);
                         mergedRecs.push_back(recs[e]);
                     }
                     ++j;
@@ -1807,7 +1840,7 @@ void CdxTag::applyPending()
         }
     }
     for (uint32_t e : order)
-        insertImpl(std::string_view(keys + size_t(e) * kl, kl), recs[e]);
+        insertImpl(std::string_view(pend.key(e), kl), recs[e]);
 }
 
 // ---------------------------------------------------------------------------------

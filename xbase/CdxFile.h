@@ -124,7 +124,15 @@ private:
     // anything reads or changes the tag and when the bulk is written.
     void applyPending();
     void dropPending();
-    bool hasPending() const { return !m_pendingRecnos.empty(); }
+    bool hasPending() const { return !m_pending.recnos.empty(); }
+    // Held-back keys, in pieces of fixed size so that growing never copies what is there.
+    struct PendingKeys {
+        std::vector<std::unique_ptr<char[]>> pieces;
+        std::vector<uint32_t> recnos; // arrival order
+        size_t kl = 0, perPiece = 0;
+        void add(std::string_view key, uint32_t recno);
+        const char *key(size_t e) const { return pieces[e / perPiece].get() + (e % perPiece) * kl; }
+    };
     void freeTree(uint32_t page);
     void collectTree(uint32_t page, int depth, std::vector<uint32_t> &pages);
     // The pages walked down to a leaf: page, entry taken and the cached node (nodes stay put
@@ -147,8 +155,7 @@ private:
     CdxTagOptions m_opt;
     bool m_dropped = false;
     Path m_path;
-    std::string m_pendingKeys; // keyLength() bytes each, in arrival order
-    std::vector<uint32_t> m_pendingRecnos;
+    PendingKeys m_pending;
     bool m_applying = false;
 };
 
