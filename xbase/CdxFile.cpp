@@ -1715,14 +1715,16 @@ uint64_t keyPrefix(const char *key, size_t kl)
 
 void CdxTag::PendingKeys::add(std::string_view key, uint32_t recno)
 {
-    if (perPiece == 0) {
+    if (kl == 0) {
         kl = key.size();
-        perPiece = std::max<size_t>(1, kPendingPiece / kl);
+        while ((size_t(2) << shift) * kl <= kPendingPiece)
+            ++shift;
     }
     const size_t e = recnos.size();
-    if (e % perPiece == 0)
-        pieces.push_back(std::make_unique_for_overwrite<char[]>(perPiece * kl));
-    std::memcpy(pieces.back().get() + (e % perPiece) * kl, key.data(), kl);
+    const size_t mask = (size_t(1) << shift) - 1;
+    if ((e & mask) == 0)
+        pieces.push_back(std::make_unique_for_overwrite<char[]>((mask + 1) * kl));
+    std::memcpy(pieces.back().get() + (e & mask) * kl, key.data(), kl);
     recnos.push_back(recno);
 }
 
@@ -1751,20 +1753,34 @@ void CdxTag::applyPending()
     const PendingKeys &pend = m_pending;
     const size_t n = pend.recnos.size();
     const uint32_t *recs = pend.recnos.data();
-    // Sorted on the keys' first bytes, which tell most keys apart without touching them.
+    // Sorted on eight bytes of each key, taken after what all of them share (the leading
+    // fields of a key are often the same for a whole bulk): most keys are told apart there.
+    size_t skip = kl;
+    const char *first = pend.key(0);
+    for (size_t i = 1; i < n && skip > 0; ++i) {
+        const char *k = pend.key(i);
+        size_t j = 0;
+        while (j < skip && k[j] == first[j])
+            ++j;
+        skip = j;
+    }
+    const size_t restAt = std::min(kl, skip + 8);
     struct Ent {
         uint64_t prefix;
         uint32_t e;
     };
     std::vector<Ent> ents(n);
     for (size_t i = 0; i < n; ++i)
-        ents[i] = {keyPrefix(pend.key(i), kl), uint32_t(i)};
-    std::sort(ents.begin(), ents.end(), [&](const Ent &a, const Ent &b) {
+        ents[i] = {keyPrefix(pend.key(i) + skip, kl - skip), uint32_t(i)};
+    const auto less = [&](const Ent &a, const Ent &b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
-        const int c = kl > 8 ? std::memcmp(pend.key(a.e) + 8, pend.key(b.e) + 8, kl - 8) : 0;
+        const int c = restAt < kl ? std::memcmp(pend.key(a.e) + restAt, pend.key(b.e) + restAt, kl - restAt) : 0;
         return c != 0 ? c < 0 : recs[a.e] < recs[b.e];
-    });
+    };
+    // Rows often arrive in the tag's order already.
+    if (!std::is_sorted(ents.begin(), ents.end(), less))
+        std::sort(ents.begin(), ents.end(), less);
     std::vector<uint32_t> order(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = ents[i].e;

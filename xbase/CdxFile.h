@@ -129,9 +129,12 @@ private:
     struct PendingKeys {
         std::vector<std::unique_ptr<char[]>> pieces;
         std::vector<uint32_t> recnos; // arrival order
-        size_t kl = 0, perPiece = 0;
+        size_t kl = 0, shift = 0; // 2^shift keys a piece
         void add(std::string_view key, uint32_t recno);
-        const char *key(size_t e) const { return pieces[e / perPiece].get() + (e % perPiece) * kl; }
+        const char *key(size_t e) const
+        {
+            return pieces[e >> shift].get() + (e & ((size_t(1) << shift) - 1)) * kl;
+        }
     };
     void freeTree(uint32_t page);
     void collectTree(uint32_t page, int depth, std::vector<uint32_t> &pages);
