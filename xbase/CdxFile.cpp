@@ -1564,6 +1564,13 @@ void CdxTag::build(const std::vector<std::pair<std::string, uint32_t>> &sorted)
 
 void CdxTag::build(const char *keys, const uint32_t *recnos, size_t count, const uint32_t *order)
 {
+    const size_t kl = keyLength();
+    buildWith(count, order, [&](size_t e) { return keys + e * kl; }, [&](size_t e) { return recnos[e]; });
+}
+
+template <class KeyAt, class RecAt>
+void CdxTag::buildWith(size_t count, const uint32_t *order, KeyAt keyOf, RecAt recOf)
+{
     if (m_dropped)
         throw Error("La etiqueta " + name() + " ya no existe en " + m_file->path());
     if (!m_applying)
@@ -1583,7 +1590,6 @@ void CdxTag::build(const char *keys, const uint32_t *recnos, size_t count, const
         return base + uint32_t(out.size() - kCdxPageSize);
     };
     auto pageBytes = [&](uint32_t off) { return out.data() + (off - base); };
-    auto keyOf = [&](size_t e) { return keys + e * kl; };
 
     struct Ent {
         uint32_t e;
@@ -1608,7 +1614,7 @@ void CdxTag::build(const char *keys, const uint32_t *recnos, size_t count, const
             const size_t stored = kl - en.dup - en.trail;
             keyPos -= stored;
             std::memcpy(p + keyPos, keyOf(en.e) + en.dup, stored);
-            const uint64_t v = uint64_t(recnos[en.e]) | (uint64_t(en.dup) << l.recBits)
+            const uint64_t v = uint64_t(recOf(en.e)) | (uint64_t(en.dup) << l.recBits)
                                | (uint64_t(en.trail) << (l.recBits + l.dupBits));
             uint8_t *e = p + 24 + i * l.bytes;
             for (int b = 0; b < l.bytes; ++b)
@@ -1632,7 +1638,7 @@ void CdxTag::build(const char *keys, const uint32_t *recnos, size_t count, const
     for (size_t i = 0; i < count; ++i) {
         const size_t e = order ? order[i] : i;
         const char *key = keyOf(e);
-        const uint32_t recno = recnos[e];
+        const uint32_t recno = recOf(e);
         const size_t trail = trailCount(key, kl, pad);
         for (int attempt = 0; attempt < 2; ++attempt) {
             const size_t dup = ents.empty() ? 0 : sharedCount(key, keyOf(ents.back().e), kl - trail);
@@ -1669,7 +1675,7 @@ void CdxTag::build(const char *keys, const uint32_t *recnos, size_t count, const
                     const auto &[child, e] = level[first + i];
                     uint8_t *en = p + 12 + i * (kl + 8);
                     std::memcpy(en, keyOf(e), kl);
-                    putBe32(en + kl, recnos[e]);
+                    putBe32(en + kl, recOf(e));
                     putBe32(en + kl + 4, child);
                 }
                 up.push_back({off, level[first + n - 1].second});
@@ -1817,9 +1823,10 @@ void CdxTag::applyPending()
             p = step({p.page, int(node.count()) - 1}, 1);
         }
         if (small) {
-            std::string merged;
+            // Both lists merged by reference: the keys stay where they are.
+            std::vector<const char *> merged;
             std::vector<uint32_t> mergedRecs;
-            merged.reserve((haveRecs.size() + n) * kl);
+            merged.reserve(haveRecs.size() + n);
             mergedRecs.reserve(haveRecs.size() + n);
             size_t i = 0, j = 0;
             const size_t m = haveRecs.size();
@@ -1836,7 +1843,7 @@ void CdxTag::applyPending()
                         c = haveRecs[i] < recs[e] ? -1 : haveRecs[i] > recs[e] ? 1 : 0;
                 }
                 if (c <= 0) {
-                    merged.append(have.data() + i * kl, kl);
+                    merged.push_back(have.data() + i * kl);
                     mergedRecs.push_back(haveRecs[i]);
                     ++i;
                     if (c == 0)
@@ -1844,14 +1851,15 @@ void CdxTag::applyPending()
                 } else {
                     const uint32_t e = order[j];
                     if (mergedRecs.empty() || mergedRecs.back() != recs[e]
-                        || std::memcmp(merged.data() + merged.size() - kl, pend.key(e), kl) != 0) {
-                        merged.append(pend.key(e), kl);
+                        || std::memcmp(merged.back(), pend.key(e), kl) != 0) {
+                        merged.push_back(pend.key(e));
                         mergedRecs.push_back(recs[e]);
                     }
                     ++j;
                 }
             }
-            build(merged.data(), mergedRecs.data(), mergedRecs.size());
+            buildWith(merged.size(), nullptr, [&](size_t e) { return merged[e]; },
+                      [&](size_t e) { return mergedRecs[e]; });
             return;
         }
     }

@@ -118,6 +118,9 @@ private:
     CdxPos lastPos();
     CdxPos step(CdxPos p, int dir);
     void insertImpl(std::string_view key, uint32_t recno);
+    // build() over entries given by position: keyOf(e) and recOf(e).
+    template <class KeyAt, class RecAt>
+    void buildWith(size_t count, const uint32_t *order, KeyAt keyOf, RecAt recOf);
     bool removeImpl(std::string_view key, uint32_t recno);
     // Bulk writing: inserted keys wait in m_pending* and go into the tree together, in key
     // order (or by building the tree again when they outnumber what it holds), before
