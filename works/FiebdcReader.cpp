@@ -9,6 +9,8 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -119,11 +121,14 @@ void splitSub(Range f, std::vector<Range> &out, bool keepTrailingBlank = false)
 {
     out.clear();
     const char *s = f.b;
-    for (const char *p = f.b; p < f.e; ++p)
-        if (*p == '\\') {
-            out.push_back({s, p});
-            s = p + 1;
-        }
+    while (s < f.e) {
+        const void *bs = std::memchr(s, '\\', size_t(f.e - s));
+        if (!bs)
+            break;
+        const char *p = static_cast<const char *>(bs);
+        out.push_back({s, p});
+        s = p + 1;
+    }
     Range last{s, f.e};
     if (keepTrailingBlank || !trimmed(last).empty())
         out.push_back(last);
@@ -149,31 +154,95 @@ private:
     QString decode(Range r) const
     {
         const qsizetype n = r.e - r.b;
-        bool ascii = true;
-        for (const char *p = r.b; p < r.e; ++p)
-            if (static_cast<unsigned char>(*p) >= 0x80) {
-                ascii = false;
-                break;
-            }
-        if (ascii)
-            return QString::fromLatin1(r.b, n);
-        if (m_charset == Charset::Utf8)
-            return QString::fromUtf8(r.b, n);
-        const UpperHalf &t = table(m_charset);
+        if (n == 0 || m_charset == Charset::Utf8)
+            return QString::fromUtf8(r.b, n);   // ASCII reads the same in every charset
         QString s(n, Qt::Uninitialized);
-        QChar *d = s.data();
+        decodeBytes(r, s.data());
+        return s;
+    }
+
+    // Single-byte charsets: one character per byte.
+    void decodeBytes(Range r, QChar *d) const
+    {
+        const UpperHalf &t = *m_upper;
         for (const char *p = r.b; p < r.e; ++p, ++d) {
             const auto c = static_cast<unsigned char>(*p);
             *d = c < 0x80 ? QChar(c) : QChar(t[c - 0x80]);
         }
-        return s;
+    }
+
+    static bool hasLineBreak(Range r)
+    {
+        return std::memchr(r.b, '\n', size_t(r.e - r.b)) || std::memchr(r.b, '\r', size_t(r.e - r.b));
+    }
+
+    // word(r) into `out`, reusing its room: for codes that are only looked up.
+    void wordInto(Range r, QString &out) const
+    {
+        r = trimmed(r);
+        const qsizetype n = r.e - r.b;
+        if (n == 0 || m_charset == Charset::Utf8 || hasLineBreak(r)) {
+            out = word(r);
+            return;
+        }
+        out.resize(n);
+        decodeBytes(r, out.data());
+    }
+
+    // Short words repeat all over a file (units, dates, types, the codes of the basic prices
+    // every decomposition lists): each distinct one is decoded once and its text shared.
+    QString sharedWord(Range r)
+    {
+        r = trimmed(r);
+        const size_t n = size_t(r.e - r.b);
+        if (n == 0 || n > kSharedLength)
+            return word(r);
+        const std::string_view bytes(r.b, n);
+        const auto it = m_words.find(bytes);
+        if (it != m_words.end())
+            return it->second;
+        QString w = word(r);
+        if (m_words.size() < kSharedCount)
+            m_words.emplace(bytes, w);
+        return w;
+    }
+
+    // The same for one-line texts (the comments of measurement lines).
+    QString sharedSummary(Range r)
+    {
+        const size_t n = size_t(r.e - r.b);
+        if (n == 0 || n > kSharedLength)
+            return summary(r);
+        const std::string_view bytes(r.b, n);
+        const auto it = m_summaries.find(bytes);
+        if (it != m_summaries.end())
+            return it->second;
+        QString w = summary(r);
+        if (m_summaries.size() < kSharedCount)
+            m_summaries.emplace(bytes, w);
+        return w;
+    }
+
+    // The code of `r` into m_key and its key (without the trailing "#") into m_key too; false
+    // when the code is blank.
+    bool readKey(Range r)
+    {
+        wordInto(r, m_key);
+        if (m_key.isEmpty())
+            return false;
+        qsizetype n = m_key.size();
+        while (n > 0 && m_key.at(n - 1) == QLatin1Char('#'))
+            --n;
+        m_keyHashes = int(m_key.size() - n);
+        m_key.truncate(n);
+        return true;
     }
 
     // Codes, units, dates: trimmed, line breaks dropped.
     QString word(Range r) const
     {
         r = trimmed(r);
-        if (!std::memchr(r.b, '\n', size_t(r.e - r.b)) && !std::memchr(r.b, '\r', size_t(r.e - r.b)))
+        if (!hasLineBreak(r))
             return decode(r);
         QString s = decode(r);
         s.remove(QLatin1Char('\r'));
@@ -184,7 +253,7 @@ private:
     // Texts: CRLF read as LF, the line breaks before the closing "|" dropped.
     QString text(Range r) const
     {
-        if (!std::memchr(r.b, '\n', size_t(r.e - r.b)) && !std::memchr(r.b, '\r', size_t(r.e - r.b)))
+        if (!hasLineBreak(r))
             return decode(r);
         QString s = decode(r);
         s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -197,7 +266,7 @@ private:
     // Summaries stay one line: a line break inside becomes a space.
     QString summary(Range r) const
     {
-        if (!std::memchr(r.b, '\n', size_t(r.e - r.b)) && !std::memchr(r.b, '\r', size_t(r.e - r.b)))
+        if (!hasLineBreak(r))
             return decode(r);
         QString s = text(r);
         while (s.startsWith(QLatin1Char('\n')))
@@ -305,7 +374,14 @@ private:
     data::Progress *m_progress;
     FiebdcBudget &m_b;
     Charset m_charset = Charset::Cp850;
+    const UpperHalf *m_upper = &table(Charset::Cp850);
     char m_letter = 0;
+    QString m_key;   // scratch for codes that are only looked up
+    int m_keyHashes = 0;   // the "#" readKey took off
+
+    static constexpr size_t kSharedLength = 32;
+    static constexpr size_t kSharedCount = size_t(1) << 16;
+    std::unordered_map<std::string_view, QString> m_words, m_summaries;
     std::vector<Range> m_fields;
     std::vector<Range> m_subs;
 
@@ -362,6 +438,8 @@ void Reader::chooseCharset()
     case Charset::Cp437: m_b.charset = QStringLiteral("437"); break;
     case Charset::Cp850: m_b.charset = QStringLiteral("850"); break;
     }
+    if (m_charset != Charset::Utf8)
+        m_upper = &table(m_charset);
 }
 
 void Reader::run()
@@ -397,11 +475,14 @@ void Reader::record(qsizetype start, qsizetype end)
     const char *e = m_data + end;
     m_fields.clear();
     const char *s = b;
-    for (const char *p = b; p < e; ++p)
-        if (*p == '|') {
-            m_fields.push_back({s, p});
-            s = p + 1;
-        }
+    while (s < e) {
+        const void *bar = std::memchr(s, '|', size_t(e - s));
+        if (!bar)
+            break;
+        const char *p = static_cast<const char *>(bar);
+        m_fields.push_back({s, p});
+        s = p + 1;
+    }
     // What follows the last "|" must be blank: otherwise the record was cut.
     if (!trimmed({s, e}).empty()) {
         if (end >= m_size)
@@ -470,13 +551,16 @@ int Reader::define(const QString &key)
 
 int Reader::conceptFor(const QString &key)
 {
-    auto &defs = m_b.definitions[key];
-    if (!defs.empty())
-        return defs.back();
+    const auto it = m_b.definitions.constFind(key);
+    if (it != m_b.definitions.constEnd() && !it->empty())
+        return it->back();
+    // `key` may be the scratch text: the budget keeps a copy of its own.
+    const QString owned(key.constData(), key.size());
+    auto &defs = m_b.definitions[owned];
     defs.push_back(int(m_b.concepts.size()));
     m_b.concepts.emplace_back();
-    m_b.concepts.back().key = key;
-    m_b.concepts.back().code = key;
+    m_b.concepts.back().key = owned;
+    m_b.concepts.back().code = owned;
     return defs.back();
 }
 
@@ -493,31 +577,33 @@ void Reader::readC()
     c.defined = true;
     c.code = code;
     c.hashes = int(code.size() - key.size());
-    c.unit = word(field(1));
+    c.unit = sharedWord(field(1));
     c.summary = summary(field(2));
     const std::optional<double> price = number(firstSub(field(3)));
     c.price = price.value_or(0);
     c.priceStated = price.has_value();
-    c.date = word(firstSub(field(4)));
-    c.type = word(field(5));
+    c.date = sharedWord(firstSub(field(4)));
+    c.type = sharedWord(field(5));
     if (c.hashes >= 2 && m_b.root < 0)
         m_b.root = i;
 }
 
 void Reader::readDecomposition(bool append)
 {
-    const QString parent = word(firstSub(field(0)));
-    if (parent.isEmpty())
+    if (!readKey(firstSub(field(0))))
         return;
-    FiebdcConcept *c = &m_b.concepts[size_t(conceptFor(FiebdcBudget::KeyOf(parent)))];
+    FiebdcConcept *c = &m_b.concepts[size_t(conceptFor(m_key))];
     if (!append)
         c->children.clear();
     splitSub(field(1), m_subs, true);
     if (!append)
         c->children.reserve(m_subs.size() / 3);
+    // Chapters list codes of their own; the decompositions of items list basic prices that
+    // many items share.
+    const bool shared = m_keyHashes == 0;
     // code \ factor \ quantity \ ... ; a final group without its "\" still counts.
     for (size_t g = 0; g < m_subs.size(); g += 3) {
-        const QString childCode = word(m_subs[g]);
+        const QString childCode = shared ? sharedWord(m_subs[g]) : word(m_subs[g]);
         if (childCode.isEmpty())
             continue;
         FiebdcLink l;
@@ -536,20 +622,20 @@ void Reader::readDecomposition(bool append)
 
 void Reader::readT()
 {
-    const QString code = word(firstSub(field(0)));
-    if (code.isEmpty())
+    if (!readKey(firstSub(field(0))))
         return;
-    m_b.concepts[size_t(conceptFor(FiebdcBudget::KeyOf(code)))].text = text(field(1));
+    m_b.concepts[size_t(conceptFor(m_key))].text = text(field(1));
 }
 
 void Reader::readM()
 {
     const Range f = field(0);
     const void *bs = std::memchr(f.b, '\\', size_t(f.e - f.b));
-    QString parent, child;
+    QString child;
+    Range parent;
     if (bs) {
         const char *sep = static_cast<const char *>(bs);
-        parent = word({f.b, sep});
+        parent = {f.b, sep};
         child = word(firstSub({sep + 1, f.e}));
     } else {
         child = word(f);
@@ -557,9 +643,9 @@ void Reader::readM()
     if (child.isEmpty())
         return;
     PendingMeasurement pm;
-    pm.parent = parent.isEmpty() ? -1 : conceptFor(FiebdcBudget::KeyOf(parent));
+    pm.parent = readKey(parent) ? conceptFor(m_key) : -1;
     pm.childKey = FiebdcBudget::KeyOf(child);
-    pm.measurement.positions = word(field(1));
+    pm.measurement.positions = sharedWord(field(1));
     pm.measurement.total = number(firstSub(field(2)));
     splitSub(field(3), m_subs, true);
     for (size_t g = 0; g < m_subs.size(); g += 6) {
@@ -567,9 +653,9 @@ void Reader::readM()
         if (g + 1 >= m_subs.size() && trimmed(m_subs[g]).empty())
             break;
         FiebdcMeasurementLine line;
-        line.type = word(m_subs[g]);
+        line.type = sharedWord(m_subs[g]);
         if (g + 1 < m_subs.size())
-            line.comment = summary(m_subs[g + 1]);
+            line.comment = sharedSummary(m_subs[g + 1]);
         std::optional<double> *dims[] = {&line.units, &line.length, &line.width, &line.height};
         for (size_t k = 0; k < 4 && g + 2 + k < m_subs.size(); ++k)
             *dims[k] = number(m_subs[g + 2 + k]);
@@ -593,11 +679,12 @@ void Reader::resolveLinks()
             continue;
         seen.clear();
         for (FiebdcLink &l : c.children) {
-            const int n = ++seen[l.childKey];
             const auto it = m_b.definitions.constFind(l.childKey);
             if (it == m_b.definitions.constEnd() || it->empty())
                 continue;
             const auto &defs = *it;
+            // Only a code defined more than once needs to know which time the list names it.
+            const int n = defs.size() == 1 ? 1 : ++seen[l.childKey];
             const int i = defs[size_t(std::min<qsizetype>(n, qsizetype(defs.size())) - 1)];
             if (m_b.concepts[size_t(i)].defined)
                 l.child = i;
@@ -607,29 +694,41 @@ void Reader::resolveLinks()
 
 void Reader::placeMeasurements()
 {
-    // The n-th ~M of one parent and child belongs to the n-th time the parent lists the child.
-    QHash<QPair<int, QString>, int> seen;
+    // The n-th ~M of one parent and child belongs to the n-th time the parent lists the child;
+    // counted on the first link of the parent to the child.
+    QHash<const FiebdcLink *, int> seen;
+    // The first decomposition listing each code, for measurements that name no parent; made
+    // when one needs it.
+    QHash<QString, int> firstParent;
+    bool firstParentMade = false;
     for (PendingMeasurement &pm : m_measurements) {
         int parent = pm.parent;
         if (parent < 0) {
-            // No parent written: the first decomposition that lists the child.
-            for (size_t i = 0; i < m_b.concepts.size() && parent < 0; ++i)
-                for (const FiebdcLink &l : m_b.concepts[i].children)
-                    if (l.childKey == pm.childKey) {
-                        parent = int(i);
-                        break;
-                    }
+            if (!firstParentMade) {
+                for (size_t i = 0; i < m_b.concepts.size(); ++i)
+                    for (const FiebdcLink &l : m_b.concepts[i].children)
+                        if (!firstParent.contains(l.childKey))
+                            firstParent.insert(l.childKey, int(i));
+                firstParentMade = true;
+            }
+            parent = firstParent.value(pm.childKey, -1);
         }
         FiebdcLink *target = nullptr;
         if (parent >= 0) {
-            const int n = ++seen[qMakePair(parent, pm.childKey)];
-            int k = 0;
-            for (FiebdcLink &l : m_b.concepts[size_t(parent)].children)
-                if (l.childKey == pm.childKey) {
-                    target = &l;
-                    if (++k == n)
-                        break;
-                }
+            std::vector<FiebdcLink> &links = m_b.concepts[size_t(parent)].children;
+            auto l = links.begin();
+            while (l != links.end() && l->childKey != pm.childKey)
+                ++l;
+            if (l != links.end()) {
+                const int n = ++seen[&*l];
+                int k = 0;
+                for (; l != links.end(); ++l)
+                    if (l->childKey == pm.childKey) {
+                        target = &*l;
+                        if (++k == n)
+                            break;
+                    }
+            }
         }
         if (!target) {
             m_b.warnings << QStringLiteral("La medición de «%1» en «%2» no corresponde a ninguna descomposición")

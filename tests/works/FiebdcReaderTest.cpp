@@ -186,6 +186,43 @@ TEST(FiebdcReader, MeasurementLinesAndTypes)
         EXPECT_EQ(FiebdcConcept::DecompositionType(QLatin1String(t.c)), QLatin1String(t.line)) << t.c;
 }
 
+TEST(FiebdcReader, MeasurementsAndRepeatedCodesFindTheirLink)
+{
+    // The n-th ~M of a parent and child goes to the n-th time the parent lists the child (the
+    // last one when there are more); one without a parent goes to the first decomposition
+    // listing the child; the n-th listing of a code defined twice is its n-th definition.
+    const FiebdcBudget b = read("~C|R##||Raiz|||0|\n~D|R##|A#\\1\\1\\B#\\1\\1\\|\n"
+                                "~C|A#||A|||\n~D|A#|P\\1\\1\\Q\\1\\2\\P\\1\\3\\|\n"
+                                "~C|B#||B|||\n~D|B#|Q\\1\\5\\X\\1\\1\\X\\1\\1\\X\\1\\1\\|\n"
+                                "~C|P|m|p|1||0|\n~C|Q|m|q|1||0|\n~C|X|u|x uno|10||0|\n~C|X|u|x dos|20||0|\n"
+                                "~M|A#\\P|1\\|1|\\uno\\1\\\\\\\\|\n~M|A#\\P|3\\|2|\\dos\\2\\\\\\\\|\n"
+                                "~M|A#\\P|3\\|3|\\tres\\3\\\\\\\\|\n~M|Q|1\\|4|\\sin padre\\4\\\\\\\\|\n"
+                                "~M|B#\\P|1\\|5|\\nada\\5\\\\\\\\|\n");
+    const auto totals = [&](const FiebdcLink &l) {
+        std::vector<double> t;
+        for (const FiebdcMeasurement &m : l.measurements)
+            t.push_back(m.total.value_or(-1));
+        return t;
+    };
+    const std::vector<FiebdcLink> &a = b.concepts[size_t(b.find(QStringLiteral("A")))].children;
+    ASSERT_EQ(a.size(), 3u);
+    EXPECT_EQ(totals(a[0]), std::vector<double>({1}));
+    EXPECT_EQ(totals(a[1]), std::vector<double>({4}));
+    EXPECT_EQ(totals(a[2]), std::vector<double>({2, 3}));
+    EXPECT_EQ(a[2].measurements[0].lines.at(0).comment, QStringLiteral("dos"));
+    const std::vector<FiebdcLink> &bl = b.concepts[size_t(b.find(QStringLiteral("B")))].children;
+    ASSERT_EQ(bl.size(), 4u);
+    EXPECT_TRUE(bl[0].measurements.empty());
+    const auto summaryOf = [&](const FiebdcLink &l) { return b.concepts[size_t(l.child)].summary; };
+    EXPECT_EQ(summaryOf(bl[1]), QStringLiteral("x uno"));
+    EXPECT_EQ(summaryOf(bl[2]), QStringLiteral("x dos"));
+    EXPECT_EQ(summaryOf(bl[3]), QStringLiteral("x dos"));
+    EXPECT_TRUE(b.warnings.contains(QStringLiteral("La medición de «P» en «B» no corresponde a ninguna descomposición")))
+        << b.warnings.join(QLatin1Char('\n')).toStdString();
+    // 1×1 + 2×1 + 3×1 (A) + 5×1 + 10 + 20 + 20 (B)
+    EXPECT_DOUBLE_EQ(b.total(), 61.0);
+}
+
 TEST(FiebdcReader, ACutFileGivesAMessageWhereverItIsCut)
 {
     const QStringList files = QDir(QStringLiteral(BV_FIXTURES_DIR "/bc3")).entryList({QStringLiteral("*.bc3")});
