@@ -365,11 +365,38 @@ bool tryWriteNumber(const xbase::FieldDesc &d, uint8_t *record, double v)
     if (v == 0)
         v = 0;
     char text[64];
-    const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, int(d.decimals));
-    if (r.ec != std::errc() || r.ptr - text > d.length)
+    size_t n = 0;
+    const long double whole = std::rintl(scaled);
+    if (std::fabs(whole) < 4.0e15L && static_cast<double>(whole / factor) == v) {
+        // Below 2^52 the rounded value printed with its decimals is the integer itself with a
+        // point put in: digits are written straight from it.
+        long long q = static_cast<long long>(whole);
+        const bool negative = q < 0;
+        unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(q) : static_cast<unsigned long long>(q);
+        char digits[24];
+        int nd = 0;
+        do {
+            digits[nd++] = char('0' + u % 10);
+            u /= 10;
+        } while (u > 0);
+        while (nd <= int(d.decimals))
+            digits[nd++] = '0';
+        if (negative)
+            text[n++] = '-';
+        for (int k = nd - 1; k >= 0; --k) {
+            text[n++] = digits[k];
+            if (k == int(d.decimals) && d.decimals > 0)
+                text[n++] = '.';
+        }
+    } else {
+        const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, int(d.decimals));
+        if (r.ec != std::errc())
+            return false;
+        n = size_t(r.ptr - text);
+    }
+    if (n > d.length)
         return false;
     uint8_t *p = record + d.offset;
-    const size_t n = size_t(r.ptr - text);
     std::memset(p, ' ', d.length - n);
     std::memcpy(p + (d.length - n), text, n);
     return true;

@@ -43,6 +43,13 @@ TEST(RecordCodec, FastNumberPathWritesWhatTheGeneralWriterWrites)
         {xbase::FieldType::Numeric, 10, 3, -0.0004, true},    // "-0" written as 0
         {xbase::FieldType::Numeric, 15, 4, 1234567.12345, true},
         {xbase::FieldType::Float, 20, 6, -98765.4321, true},
+        {xbase::FieldType::Numeric, 8, 0, 0.0, true},
+        {xbase::FieldType::Numeric, 8, 0, -41.5, true},       // half to even, no point
+        {xbase::FieldType::Numeric, 8, 4, 0.0007, true},      // leading "0.000"
+        {xbase::FieldType::Numeric, 8, 2, -0.05, true},
+        {xbase::FieldType::Numeric, 12, 3, 9.9995, true},     // carries into the units
+        {xbase::FieldType::Numeric, 20, 2, 123456789012345.67, true}, // past 2^52 hundredths
+        {xbase::FieldType::Numeric, 20, 0, 1e19, true},
         {xbase::FieldType::Numeric, 5, 0, 1234567, false},    // too wide: the general writer refuses
         {xbase::FieldType::Character, 10, 0, 1.5, false},
     };
