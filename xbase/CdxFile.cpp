@@ -1784,9 +1784,28 @@ void CdxTag::applyPending()
         const int c = restAt < kl ? std::memcmp(pend.key(a.e) + restAt, pend.key(b.e) + restAt, kl - restAt) : 0;
         return c != 0 ? c < 0 : recs[a.e] < recs[b.e];
     };
-    // Rows often arrive in the tag's order already.
-    if (!std::is_sorted(ents.begin(), ents.end(), less))
+    // Rows often arrive in the tag's order already, or in a few ordered runs (one per
+    // chapter, say): those are merged instead of sorted.
+    std::vector<size_t> runs{0};
+    for (size_t i = 1; i < n && runs.size() <= n / 32 + 1; ++i)
+        if (less(ents[i], ents[i - 1]))
+            runs.push_back(i);
+    if (runs.size() > n / 32 + 1) {
         std::sort(ents.begin(), ents.end(), less);
+    } else {
+        runs.push_back(n);
+        while (runs.size() > 2) {
+            std::vector<size_t> next{0};
+            for (size_t r = 0; r + 2 < runs.size(); r += 2) {
+                std::inplace_merge(ents.begin() + ptrdiff_t(runs[r]), ents.begin() + ptrdiff_t(runs[r + 1]),
+                                   ents.begin() + ptrdiff_t(runs[r + 2]), less);
+                next.push_back(runs[r + 2]);
+            }
+            if (runs.size() % 2 == 0) // an odd number of runs: the last waits a round
+                next.push_back(n);
+            runs = std::move(next);
+        }
+    }
     std::vector<uint32_t> order(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = ents[i].e;

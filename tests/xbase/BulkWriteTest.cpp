@@ -192,6 +192,9 @@ TEST(BulkWrite, KeysHeldBackUnderTheFileLockAreThereForEveryReader)
     appendRows(*writer.table, 3501, 3000, 13);
     EXPECT_TRUE(byNum.seek(encodeNumberKey(6000)));
     EXPECT_EQ(byNum.recno(), 6000u);
+    // Ten runs in order, the runs themselves backwards.
+    for (int b = 0; b < 10; ++b)
+        appendRows(*writer.table, 20000 - 300 * b, 300, unsigned(20 + b));
     writer.table->unlockFile();
     IndexedTable reader = openIndexed(path, {});
     checkTags(*reader.table, *reader.index);
@@ -200,7 +203,7 @@ TEST(BulkWrite, KeysHeldBackUnderTheFileLockAreThereForEveryReader)
     appendRows(*writer.table, 6501, 20, 14);
     writer.table->unlockFile();
     checkTags(*reader.table, *reader.index);
-    EXPECT_EQ(reader.index->cursor("NUM").keyCount(), 6520u);
+    EXPECT_EQ(reader.index->cursor("NUM").keyCount(), 9520u);
 }
 
 // Memos written under the file lock wait in memory with their records: the writer reads them
