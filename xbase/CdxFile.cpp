@@ -1706,8 +1706,9 @@ constexpr size_t kMinRebuild = 256;
 // The tree is rebuilt when it holds at most this many entries per held-back key: reading
 // and packing every entry again costs less than walking down once for each key.
 constexpr size_t kRebuildRatio = 4;
-// Held-back keys are kept in pieces of about this size.
-constexpr size_t kPendingPiece = 1 << 20;
+// Held-back keys are kept in pieces of about this size (small enough to come from the heap
+// rather than from a mapping of their own).
+constexpr size_t kPendingPiece = 64 << 10;
 
 // The first eight bytes of a key as a number that orders as the bytes do.
 uint64_t keyPrefix(const char *key, size_t kl)

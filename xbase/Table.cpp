@@ -555,8 +555,10 @@ uint32_t Table::append(const uint8_t *rec)
         const uint32_t recno = m_header.recordCount + 1;
         if (recno == 0)
             throw Error("La tabla " + m_name + " está llena");
-        if (m_pending.empty())
+        if (m_pending.empty()) {
             m_pendingFirst = recno;
+            m_pending.reserve(kPendingBytes + reclen + 1); // one allocation for the whole bulk
+        }
         m_pending.insert(m_pending.end(), rec, rec + reclen);
         m_header.recordCount = recno;
         m_headerPending = true;
