@@ -67,6 +67,8 @@ public:
         return s;
     }
     int replaced() const { return m_replaced; }
+    // A text fitted before is used again.
+    void count(int replaced) { m_replaced += replaced; }
 
 private:
     int m_replaced = 0;
@@ -97,17 +99,19 @@ struct PresupRow {
 };
 
 struct MedRow {
-    size_t row = 0;   // the item's PresupRow
-    double orden = 0;
+    uint32_t row = 0;   // the item's PresupRow
+    int orden = 0;
     QString desc;
     double cant = 0;
     std::optional<double> dim1, dim2, dim3;
 };
 
+// Lines take their type and text from their concept (Planner::lineText), which many lines share.
 struct DescRow {
-    size_t row = 0;
-    double orden = 0;
-    QString tipo, codigo, desclinea;
+    uint32_t row = 0;
+    int orden = 0;
+    int child = -1;
+    QString codigo;
     double cant = 0, factor = 1, precio = 0, pcost = 0;
 };
 
@@ -126,6 +130,17 @@ public:
     QStringList warnings;
     TextFitter fit;
 
+    // TIPO and DESCLINEA of a decomposition line.
+    QString lineType(const DescRow &d) const
+    {
+        return d.child >= 0 ? m_b.concepts[size_t(d.child)].decompositionType() : QString();
+    }
+    const QString &lineText(const DescRow &d) const
+    {
+        static const QString none;
+        return d.child >= 0 ? m_lineTexts[size_t(d.child)].text : none;
+    }
+
 private:
     void chapter(const FiebdcNode &n, const PresupRow *parent, double multiplier);
     void item(const FiebdcNode &n, const PresupRow &parent, double multiplier);
@@ -140,6 +155,14 @@ private:
     const FiebdcBudget &m_b;
     const FiebdcImportOptions &m_o;
     QSet<QString> m_usedChapterCodes;
+    // A concept's summary as its decomposition lines keep it, fitted the first time a line
+    // names it; each later line counts its replaced characters again.
+    struct LineText {
+        QString text;
+        int replaced = 0;
+        bool made = false;
+    };
+    std::vector<LineText> m_lineTexts;
     std::vector<QString> m_subcaps;   // SUBCAP of the n-th position (order 10 × n)
 };
 
@@ -229,6 +252,8 @@ void Planner::reserve()
     presup.reserve(rows);
     medic.reserve(lines);
     descomp.reserve(parts);
+    if (parts > 0)
+        m_lineTexts.resize(m_b.concepts.size());
 }
 
 // Items at the same position share their SUBCAP text.
@@ -358,7 +383,7 @@ void Planner::item(const FiebdcNode &n, const PresupRow &parent, double multipli
             for (const FiebdcMeasurement &m : l->measurements)
                 for (const FiebdcMeasurementLine &line : m.lines) {
                     MedRow mr;
-                    mr.row = index;
+                    mr.row = uint32_t(index);
                     mr.orden = 10 * pos++;
                     mr.desc = fit(line.comment, 240);
                     mr.cant = line.unitsOrOne();
@@ -381,15 +406,23 @@ void Planner::item(const FiebdcNode &n, const PresupRow &parent, double multipli
         for (const FiebdcLink &l : c.children) {
             ++pos;
             DescRow d;
-            d.row = index;
+            d.row = uint32_t(index);
             d.orden = 10 * pos;
             d.codigo = fit(l.childCode, 15);
             d.cant = l.quantity;
             d.factor = l.factor;
             if (l.child >= 0) {
                 const FiebdcConcept &child = m_b.concepts[size_t(l.child)];
-                d.tipo = child.decompositionType();
-                d.desclinea = fit(child.summary, 240);
+                d.child = l.child;
+                LineText &t = m_lineTexts[size_t(l.child)];
+                if (!t.made) {
+                    const int before = fit.replaced();
+                    t.text = fit(child.summary, 240);
+                    t.replaced = fit.replaced() - before;
+                    t.made = true;
+                } else {
+                    fit.count(t.replaced);
+                }
                 d.precio = child.priceStated ? child.price : itemPrice(l.child);
                 if (m_o.importarA == FiebdcTipoPrecio::Ambos)
                     d.pcost = d.precio;
@@ -427,6 +460,8 @@ public:
         m_context[size_t(i)] = m_t.name() + QLatin1Char('.') + f.fieldName();
         m_fields.push_back(&m_t[name]);
         m_index.push_back(i);
+        m_numbers.emplace_back();
+        m_texts.emplace_back();
         return int(m_index.size()) - 1;
     }
 
@@ -448,8 +483,29 @@ public:
     void set(int f, double v)
     {
         const xbase::FieldDesc &d = desc(f);
-        if (data::codec::tryWriteNumber(d, m_buf.data(), v))
+        // The same few values come back row after row (orders, factors, the prices of the
+        // basic prices): their bytes are laid out once per field.
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        NumberSlot *slot = nullptr;
+        if (d.length <= sizeof(NumberSlot::bytes)) {
+            std::vector<NumberSlot> &cache = m_numbers[size_t(f)];
+            if (cache.empty())
+                cache.resize(kNumberSlots);
+            slot = &cache[size_t((bits * 0x9E3779B97F4A7C15ULL) >> 58)];
+            if (slot->length == d.length && slot->bits == bits) {
+                std::memcpy(m_buf.data() + d.offset, slot->bytes, d.length);
+                return;
+            }
+        }
+        if (data::codec::tryWriteNumber(d, m_buf.data(), v)) {
+            if (slot) {
+                slot->bits = bits;
+                slot->length = uint8_t(d.length);
+                std::memcpy(slot->bytes, m_buf.data() + d.offset, d.length);
+            }
             return;
+        }
         set(f, QVariant(v));
     }
     void set(int f, int v) { set(f, double(v)); }
@@ -464,8 +520,20 @@ public:
     void set(int f, const QString &text)
     {
         const xbase::FieldDesc &d = desc(f);
-        if (data::codec::tryWriteLatin1Text(d, m_buf.data(), text))
+        // Rows of one item or chapter share its texts: the last one of each field is kept (a
+        // copy, so that its characters stay as they were) with the bytes it gave.
+        TextSlot &last = m_texts[size_t(f)];
+        if (!last.text.isNull() && last.text.constData() == text.constData() && last.text.size() == text.size()) {
+            std::memcpy(m_buf.data() + d.offset, last.bytes.data(), last.bytes.size());
             return;
+        }
+        if (data::codec::tryWriteLatin1Text(d, m_buf.data(), text)) {
+            if (!text.isNull()) {
+                last.text = text;
+                last.bytes.assign(m_buf.data() + d.offset, m_buf.data() + d.offset + d.length);
+            }
+            return;
+        }
         set(f, QVariant(text));
     }
 
@@ -532,6 +600,19 @@ private:
     std::vector<QString> m_context;
     std::vector<data::Field *> m_fields;
     std::vector<int> m_index;
+
+    static constexpr size_t kNumberSlots = 64;
+    struct NumberSlot {
+        uint64_t bits = 0;
+        uint8_t length = 0;   // 0: empty
+        uint8_t bytes[23];
+    };
+    std::vector<std::vector<NumberSlot>> m_numbers;   // by field as numbered by field()
+    struct TextSlot {
+        QString text;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<TextSlot> m_texts;
 };
 
 // Writes `rows` with `fill(sink, row)`: all but the last straight to the store, the last
@@ -801,7 +882,7 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             row.set(fCap, item.cap);
             row.set(fSubcap, item.subcap);
             row.set(fMaster, item.master);
-            row.set(fOrden, r.orden);
+            row.set(fOrden, double(r.orden));
             row.set(fDesc, r.desc);
             row.set(fCant, r.cant);
             row.set(fDim1, r.dim1);
@@ -832,10 +913,10 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             row.set(fCap, item.cap);
             row.set(fSubcap, item.subcap);
             row.set(fMaster, item.master);
-            row.set(fOrden, r.orden);
-            row.set(fTipo, r.tipo);
+            row.set(fOrden, double(r.orden));
+            row.set(fTipo, plan.lineType(r));
             row.set(fCodigo, r.codigo);
-            row.set(fDesclinea, r.desclinea);
+            row.set(fDesclinea, plan.lineText(r));
             row.set(fCant, r.cant);
             row.set(fFactor, r.factor);
             row.set(fPrecio, r.precio);
