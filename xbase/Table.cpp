@@ -26,9 +26,10 @@ namespace {
 // short header work before giving up with a lock error.
 constexpr int kHeaderWaitMs = 3000;
 constexpr size_t kCacheBytes = 64 * 1024;
-// Bulk writing: appended records go out in writes of about this size, and the whole bulk is
-// written early when the indexes hold this many pages back.
-constexpr size_t kPendingBytes = 256 * 1024;
+// Bulk writing: appended records go out in writes of about this size (one buffer, reused from
+// one write to the next), and the whole bulk is written early when the indexes hold this many
+// pages back.
+constexpr size_t kPendingBytes = 64 * 1024;
 constexpr size_t kBulkBacklogPages = 50000;
 
 bool sameNoCase(const std::string &a, const std::string &b)
