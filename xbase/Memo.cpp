@@ -67,8 +67,9 @@ void pwriteAll(int fd, const void *buf, size_t n, uint64_t offset, const std::st
 // waits a little instead of failing at once.
 constexpr int kAllocWaitMs = 5000;
 
-// Bulk appending writes its memos out in pieces of about this size.
-constexpr size_t kBulkFlushBytes = 1 << 20;
+// Bulk appending writes its memos out in pieces of about this size, from one buffer reused
+// from one write to the next.
+constexpr size_t kBulkFlushBytes = 64 << 10;
 
 } // namespace
 
@@ -306,6 +307,7 @@ uint32_t MemoFile::appendBuffered(const std::vector<uint8_t> &chain)
             throw;
         }
         m_bulkBuf.clear();
+        m_bulkBuf.reserve(kBulkFlushBytes + 4096);
     }
     const uint64_t block = uint64_t(m_bulkStart) + m_bulkBuf.size() / m_blockSize;
     if (block + chain.size() / m_blockSize > 0xFFFFFFFFull)
