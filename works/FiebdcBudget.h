@@ -38,9 +38,9 @@ struct FiebdcMeasurement {
 struct FiebdcLink {
     QString childCode;               // as written in the list
     QString childKey;                // the code without its trailing "#"
-    int child = -1;                  // index into FiebdcBudget::concepts; -1: never defined
     double factor = 1;               // blank: 1
     double quantity = 0;             // blank: 0
+    int child = -1;                  // index into FiebdcBudget::concepts; -1: never defined
     bool quantityStated = false;
     std::vector<FiebdcMeasurement> measurements;
 
@@ -51,13 +51,13 @@ struct FiebdcLink {
 struct FiebdcConcept {
     QString code;                    // first code of the ~C field, trimmed, "#" kept
     QString key;                     // code without the trailing "#"
-    int hashes = 0;                  // trailing "#": 2 the root, 1 a chapter, 0 anything else
     QString unit;
     QString summary;
     QString text;                    // ~T
     QString date;
     QString type;                    // ~C type field as written (trimmed)
     double price = 0;                // first value of the price field
+    int hashes = 0;                  // trailing "#": 2 the root, 1 a chapter, 0 anything else
     bool priceStated = false;        // false when the field is blank
     bool defined = false;            // false: only named by other records, no ~C
     std::vector<FiebdcLink> children;

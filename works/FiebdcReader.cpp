@@ -9,8 +9,6 @@
 #include <array>
 #include <charconv>
 #include <cstring>
-#include <string_view>
-#include <unordered_map>
 
 namespace {
 
@@ -121,14 +119,11 @@ void splitSub(Range f, std::vector<Range> &out, bool keepTrailingBlank = false)
 {
     out.clear();
     const char *s = f.b;
-    while (s < f.e) {
-        const void *bs = std::memchr(s, '\\', size_t(f.e - s));
-        if (!bs)
-            break;
-        const char *p = static_cast<const char *>(bs);
-        out.push_back({s, p});
-        s = p + 1;
-    }
+    for (const char *p = f.b; p < f.e; ++p)
+        if (*p == '\\') {
+            out.push_back({s, p});
+            s = p + 1;
+        }
     Range last{s, f.e};
     if (keepTrailingBlank || !trimmed(last).empty())
         out.push_back(last);
@@ -145,6 +140,11 @@ public:
     Reader(const QByteArray &bytes, const QString &fileName, data::Progress *progress, FiebdcBudget &b)
         : m_data(bytes.constData()), m_size(bytes.size()), m_fileName(fileName), m_progress(progress), m_b(b)
     {
+        // About one slot for every few hundred bytes: room for the words a file repeats.
+        size_t count = 256;
+        while (count < 8192 && count * 256 < size_t(m_size))
+            count *= 2;
+        m_shared.resize(count);
     }
 
     void run();
@@ -165,14 +165,32 @@ private:
     void decodeBytes(Range r, QChar *d) const
     {
         const UpperHalf &t = *m_upper;
-        for (const char *p = r.b; p < r.e; ++p, ++d) {
-            const auto c = static_cast<unsigned char>(*p);
-            *d = c < 0x80 ? QChar(c) : QChar(t[c - 0x80]);
+        const char *p = r.b;
+        while (p < r.e) {
+            if (r.e - p >= 8) {
+                uint64_t w;
+                std::memcpy(&w, p, 8);
+                if ((w & 0x8080808080808080ULL) == 0) {
+                    for (int k = 0; k < 8; ++k)
+                        d[k] = QChar(char16_t(static_cast<unsigned char>(p[k])));
+                    p += 8;
+                    d += 8;
+                    continue;
+                }
+            }
+            const auto c = static_cast<unsigned char>(*p++);
+            *d++ = c < 0x80 ? QChar(c) : QChar(t[c - 0x80]);
         }
     }
 
     static bool hasLineBreak(Range r)
     {
+        if (r.e - r.b < 64) {
+            for (const char *p = r.b; p < r.e; ++p)
+                if (*p == '\n' || *p == '\r')
+                    return true;
+            return false;
+        }
         return std::memchr(r.b, '\n', size_t(r.e - r.b)) || std::memchr(r.b, '\r', size_t(r.e - r.b));
     }
 
@@ -191,35 +209,42 @@ private:
 
     // Short words repeat all over a file (units, dates, types, the codes of the basic prices
     // every decomposition lists): each distinct one is decoded once and its text shared.
+    // A table of recent words by their bytes: a word that comes back while its slot still
+    // holds it is not decoded again; one whose slot another word took is decoded anew.
     QString sharedWord(Range r)
     {
         r = trimmed(r);
-        const size_t n = size_t(r.e - r.b);
-        if (n == 0 || n > kSharedLength)
-            return word(r);
-        const std::string_view bytes(r.b, n);
-        const auto it = m_words.find(bytes);
-        if (it != m_words.end())
-            return it->second;
-        QString w = word(r);
-        if (m_words.size() < kSharedCount)
-            m_words.emplace(bytes, w);
-        return w;
+        return shared(r, 0, [this](Range w) { return word(w); });
     }
 
     // The same for one-line texts (the comments of measurement lines).
     QString sharedSummary(Range r)
     {
+        return shared(r, 1, [this](Range w) { return summary(w); });
+    }
+
+    template <class Decode> QString shared(Range r, uint8_t kind, Decode &&decodeIt)
+    {
         const size_t n = size_t(r.e - r.b);
         if (n == 0 || n > kSharedLength)
-            return summary(r);
-        const std::string_view bytes(r.b, n);
-        const auto it = m_summaries.find(bytes);
-        if (it != m_summaries.end())
-            return it->second;
-        QString w = summary(r);
-        if (m_summaries.size() < kSharedCount)
-            m_summaries.emplace(bytes, w);
+            return decodeIt(r);
+        uint64_t a = 0, z = 0;
+        if (n >= 8) {
+            std::memcpy(&a, r.b, 8);
+            std::memcpy(&z, r.e - 8, 8);
+        } else {
+            std::memcpy(&a, r.b, n);
+        }
+        uint64_t h = a * 0x9E3779B97F4A7C15ULL ^ ((z * 0xC2B2AE3D27D4EB4FULL) >> 7) ^ (n + kind) * 0x165667B19E3779F9ULL;
+        h ^= h >> 32;
+        SharedSlot &slot = m_shared[size_t(h) & (m_shared.size() - 1)];
+        if (slot.kind == kind && slot.size == n && std::memcmp(slot.bytes, r.b, n) == 0)
+            return slot.text;
+        QString w = decodeIt(r);
+        slot.bytes = r.b;
+        slot.size = uint32_t(n);
+        slot.kind = kind;
+        slot.text = w;
         return w;
     }
 
@@ -380,8 +405,13 @@ private:
     int m_keyHashes = 0;   // the "#" readKey took off
 
     static constexpr size_t kSharedLength = 32;
-    static constexpr size_t kSharedCount = size_t(1) << 16;
-    std::unordered_map<std::string_view, QString> m_words, m_summaries;
+    struct SharedSlot {
+        const char *bytes = nullptr;   // in the file's bytes
+        uint32_t size = 0;
+        uint8_t kind = 0xFF;           // 0 word, 1 summary; 0xFF empty
+        QString text;
+    };
+    std::vector<SharedSlot> m_shared;   // a power of two
     std::vector<Range> m_fields;
     std::vector<Range> m_subs;
 
@@ -631,20 +661,19 @@ void Reader::readM()
 {
     const Range f = field(0);
     const void *bs = std::memchr(f.b, '\\', size_t(f.e - f.b));
-    QString child;
-    Range parent;
+    Range parent, child = f;
     if (bs) {
         const char *sep = static_cast<const char *>(bs);
         parent = {f.b, sep};
-        child = word(firstSub({sep + 1, f.e}));
-    } else {
-        child = word(f);
+        child = firstSub({sep + 1, f.e});
     }
-    if (child.isEmpty())
+    if (!readKey(child))
         return;
     PendingMeasurement pm;
+    // The child is most often defined already: its key is shared with the definitions.
+    const auto known = m_b.definitions.constFind(m_key);
+    pm.childKey = known != m_b.definitions.constEnd() ? known.key() : QString(m_key.constData(), m_key.size());
     pm.parent = readKey(parent) ? conceptFor(m_key) : -1;
-    pm.childKey = FiebdcBudget::KeyOf(child);
     pm.measurement.positions = sharedWord(field(1));
     pm.measurement.total = number(firstSub(field(2)));
     splitSub(field(3), m_subs, true);
@@ -777,6 +806,7 @@ void Reader::buildTree()
 void Reader::buildChildren(FiebdcNode &node, std::vector<char> &onPath)
 {
     const FiebdcConcept &parent = m_b.concepts[size_t(node.conceptIndex)];
+    node.children.reserve(parent.children.size());
     for (size_t k = 0; k < parent.children.size(); ++k) {
         const FiebdcLink &l = parent.children[k];
         if (l.child < 0) {
