@@ -51,17 +51,37 @@ bool storable(QChar c)
 // the field's width (0: a memo, not cut).
 class TextFitter {
 public:
-    QString operator()(const QString &text, int width)
+    QString operator()(const QString &text, int width) { return Fitted(text, width, &m_replaced); }
+    // The same text again, its replacements counted already.
+    static QString Again(const QString &text, int width)
+    {
+        int ignored = 0;
+        return Fitted(text, width, &ignored);
+    }
+    static QString Fitted(const QString &text, int width, int *replaced)
     {
         QString s = width > 0 && text.size() > width ? text.left(width) : text;
         // Most texts need no change and keep sharing the budget's copy.
         const QChar *d = s.constData();
-        for (qsizetype i = 0; i < s.size(); ++i)
+        const qsizetype n = s.size();
+        qsizetype i = 0;
+        while (i < n) {
+            // Four ASCII characters at a time.
+            if (i + 4 <= n) {
+                uint64_t w;
+                std::memcpy(&w, d + i, sizeof w);
+                if ((w & 0xFF80FF80FF80FF80ULL) == 0) {
+                    i += 4;
+                    continue;
+                }
+            }
             if (!storable(d[i])) {
                 s[i] = QLatin1Char('?');
                 d = s.constData();
-                ++m_replaced;
+                ++*replaced;
             }
+            ++i;
+        }
         while (s.endsWith(QLatin1Char(' ')))
             s.chop(1);
         return s;
@@ -98,12 +118,11 @@ struct PresupRow {
     double orden = 0, cant = 0, premob = 0, premat = 0;
 };
 
+// A measurement line's values are the file's, as they are: the row keeps the line itself.
 struct MedRow {
     uint32_t row = 0;   // the item's PresupRow
     int orden = 0;
-    QString desc;
-    double cant = 0;
-    std::optional<double> dim1, dim2, dim3;
+    const FiebdcMeasurementLine *line = nullptr;
 };
 
 // Lines take their type and text from their concept (Planner::lineText), which many lines share.
@@ -111,7 +130,7 @@ struct DescRow {
     uint32_t row = 0;
     int orden = 0;
     int child = -1;
-    QString codigo;
+    const FiebdcLink *link = nullptr;   // CODIGO: the code the list writes
     double cant = 0, factor = 1, precio = 0, pcost = 0;
 };
 
@@ -150,7 +169,7 @@ private:
     void count(const FiebdcNode &n, bool underRoot, size_t &rows, size_t &lines, size_t &parts) const;
     double itemPrice(int conceptIndex) const { return m_b.price(conceptIndex); }
     void check(double v, int length, int decimals, const QString &what, const QString &code);
-    void fitLine(DescRow &d, const QString &code);
+    void fitLine(DescRow &d, const QString &codigo, const QString &code);
 
     const FiebdcBudget &m_b;
     const FiebdcImportOptions &m_o;
@@ -170,7 +189,7 @@ private:
 // 9999999.9999, less than files in pesetas write. A line's amount is price × factor ×
 // quantity, so powers of ten can move from an oversized field into one with room without
 // changing it.
-void Planner::fitLine(DescRow &d, const QString &code)
+void Planner::fitLine(DescRow &d, const QString &codigo, const QString &code)
 {
     const double factor = d.factor, cant = d.cant, precio = d.precio;
     const auto priceFits = [&](double scale) { return fits(d.precio * scale, 12, 4) && fits(d.pcost * scale, 12, 4); };
@@ -205,7 +224,7 @@ void Planner::fitLine(DescRow &d, const QString &code)
         warnings << QStringLiteral("La línea «%1» del descompuesto de «%2» no cabe en la tabla tal como está "
                                    "(cantidad %3, factor %4, precio %5): se ha importado con cantidad %6, "
                                    "factor %7 y precio %8, que dan el mismo importe")
-                        .arg(d.codigo, code, QString::number(cant, 'g', 12), QString::number(factor, 'g', 12),
+                        .arg(codigo, code, QString::number(cant, 'g', 12), QString::number(factor, 'g', 12),
                              QString::number(precio, 'g', 12), QString::number(d.cant, 'g', 12),
                              QString::number(d.factor, 'g', 12), QString::number(d.precio, 'g', 12));
     check(d.cant, 10, 4, QStringLiteral("la cantidad del descompuesto"), code);
@@ -385,17 +404,14 @@ void Planner::item(const FiebdcNode &n, const PresupRow &parent, double multipli
                     MedRow mr;
                     mr.row = uint32_t(index);
                     mr.orden = 10 * pos++;
-                    mr.desc = fit(line.comment, 240);
-                    mr.cant = line.unitsOrOne();
-                    mr.dim1 = line.length;
-                    mr.dim2 = line.width;
-                    mr.dim3 = line.height;
-                    check(mr.cant, 12, 3, QStringLiteral("las unidades de la medición"), c.code);
-                    for (const auto &d : {mr.dim1, mr.dim2})
+                    mr.line = &line;
+                    fit(line.comment, 240);   // counts what the text loses; written from the line
+                    check(line.unitsOrOne(), 12, 3, QStringLiteral("las unidades de la medición"), c.code);
+                    for (const auto &d : {line.length, line.width})
                         if (d)
                             check(*d, 12, 3, QStringLiteral("una dimensión de la medición"), c.code);
-                    if (mr.dim3)
-                        check(*mr.dim3, 13, 3, QStringLiteral("una dimensión de la medición"), c.code);
+                    if (line.height)
+                        check(*line.height, 13, 3, QStringLiteral("una dimensión de la medición"), c.code);
                     medic.push_back(std::move(mr));
                 }
         }
@@ -408,7 +424,8 @@ void Planner::item(const FiebdcNode &n, const PresupRow &parent, double multipli
             DescRow d;
             d.row = uint32_t(index);
             d.orden = 10 * pos;
-            d.codigo = fit(l.childCode, 15);
+            d.link = &l;
+            const QString codigo = fit(l.childCode, 15);
             d.cant = l.quantity;
             d.factor = l.factor;
             if (l.child >= 0) {
@@ -427,7 +444,7 @@ void Planner::item(const FiebdcNode &n, const PresupRow &parent, double multipli
                 if (m_o.importarA == FiebdcTipoPrecio::Ambos)
                     d.pcost = d.precio;
             }
-            fitLine(d, c.code);
+            fitLine(d, codigo, c.code);
             descomp.push_back(std::move(d));
         }
     }
@@ -883,11 +900,12 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             row.set(fSubcap, item.subcap);
             row.set(fMaster, item.master);
             row.set(fOrden, double(r.orden));
-            row.set(fDesc, r.desc);
-            row.set(fCant, r.cant);
-            row.set(fDim1, r.dim1);
-            row.set(fDim2, r.dim2);
-            row.set(fDim3, r.dim3);
+            const FiebdcMeasurementLine &line = *r.line;
+            row.set(fDesc, TextFitter::Again(line.comment, 240));
+            row.set(fCant, line.unitsOrOne());
+            row.set(fDim1, line.length);
+            row.set(fDim2, line.width);
+            row.set(fDim3, line.height);
         });
         result.measurementLines = int(plan.medic.size());
     }
@@ -915,7 +933,7 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             row.set(fMaster, item.master);
             row.set(fOrden, double(r.orden));
             row.set(fTipo, plan.lineType(r));
-            row.set(fCodigo, r.codigo);
+            row.set(fCodigo, TextFitter::Again(r.link->childCode, 15));
             row.set(fDesclinea, plan.lineText(r));
             row.set(fCant, r.cant);
             row.set(fFactor, r.factor);
