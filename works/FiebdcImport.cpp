@@ -487,14 +487,24 @@ public:
     {
         m_fixed.emplace_back(f, value);
         write(f, m_template.data(), m_fixedMemos, value);
+        m_memosChanged = true;
     }
 
     void begin()
     {
         std::memcpy(m_buf.data(), m_template.data(), m_buf.size());
-        m_memos = m_fixedMemos;
+        // Most tables set no memo of their own in a row: the shared ones stay as they are.
+        if (m_memosChanged) {
+            m_memos = m_fixedMemos;
+            m_memosChanged = false;
+        }
     }
-    void set(int f, const QVariant &value) { write(f, m_buf.data(), m_memos, value); }
+    void set(int f, const QVariant &value)
+    {
+        if (desc(f).isMemo())
+            m_memosChanged = true;
+        write(f, m_buf.data(), m_memos, value);
+    }
     // Numbers and plain texts are laid out here the way the record codec lays them out; anything
     // else (and anything the codec would refuse) goes through the codec.
     void set(int f, double v)
@@ -613,6 +623,7 @@ private:
     data::Store &m_store;
     std::vector<uint8_t> m_buf, m_template;
     data::MemoMap m_memos, m_fixedMemos;
+    bool m_memosChanged = true;   // m_memos is not m_fixedMemos
     std::vector<std::pair<int, QVariant>> m_fixed;
     std::vector<QString> m_context;
     std::vector<data::Field *> m_fields;
