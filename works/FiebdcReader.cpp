@@ -208,9 +208,9 @@ private:
     }
 
     // Short words repeat all over a file (units, dates, types, the codes of the basic prices
-    // every decomposition lists): each distinct one is decoded once and its text shared.
-    // A table of recent words by their bytes: a word that comes back while its slot still
-    // holds it is not decoded again; one whose slot another word took is decoded anew.
+    // every decomposition lists): a table of recent words by their bytes gives back the text
+    // decoded the first time, shared, while the word still holds its slot (another word that
+    // takes the slot is decoded anew, so the table stays small).
     QString sharedWord(Range r)
     {
         r = trimmed(r);
@@ -248,8 +248,8 @@ private:
         return w;
     }
 
-    // The code of `r` into m_key and its key (without the trailing "#") into m_key too; false
-    // when the code is blank.
+    // The key of the code in `r` (the code without its trailing "#") into m_key, the "#" it
+    // had into m_keyHashes; false when the code is blank.
     bool readKey(Range r)
     {
         wordInto(r, m_key);
