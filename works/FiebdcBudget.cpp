@@ -1,5 +1,7 @@
 #include "works/FiebdcBudget.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isIntegerText(const QString &s)
@@ -76,25 +78,22 @@ const FiebdcLink *FiebdcBudget::linkOf(const FiebdcNode &n) const
 
 double FiebdcBudget::price(int conceptIndex) const
 {
-    // Most concepts state their price: no walk, so no marks to allocate.
-    if (conceptIndex < 0)
-        return 0;
-    if (concepts[size_t(conceptIndex)].priceStated)
-        return concepts[size_t(conceptIndex)].price;
-    std::vector<char> visiting(concepts.size(), 0);
-    return price(conceptIndex, visiting);
+    // The concepts being summed are marked by the path down to them (a few levels), not by a
+    // mark per concept of the file: a price is asked for every item.
+    std::vector<int> path;
+    return price(conceptIndex, path);
 }
 
-double FiebdcBudget::price(int conceptIndex, std::vector<char> &visiting) const
+double FiebdcBudget::price(int conceptIndex, std::vector<int> &path) const
 {
     if (conceptIndex < 0)
         return 0;
     const FiebdcConcept &c = concepts[size_t(conceptIndex)];
     if (c.priceStated)
         return c.price;
-    if (visiting[size_t(conceptIndex)])
+    if (std::find(path.begin(), path.end(), conceptIndex) != path.end())
         return 0;  // a decomposition that contains itself; reported while the tree is built
-    visiting[size_t(conceptIndex)] = 1;
+    path.push_back(conceptIndex);
     double sum = 0;
     for (const FiebdcLink &l : c.children) {
         if (l.child < 0)
@@ -107,9 +106,9 @@ double FiebdcBudget::price(int conceptIndex, std::vector<char> &visiting) const
         if (isPercentage(child))
             sum += l.factor * q * sum;
         else
-            sum += l.factor * q * price(l.child, visiting);
+            sum += l.factor * q * price(l.child, path);
     }
-    visiting[size_t(conceptIndex)] = 0;
+    path.pop_back();
     return sum;
 }
 

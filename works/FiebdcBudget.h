@@ -139,5 +139,6 @@ public:
     static QString KeyOf(const QString &code);
 
 private:
-    double price(int conceptIndex, std::vector<char> &visiting) const;
+    // `path`: the concepts whose price is being summed, outermost first.
+    double price(int conceptIndex, std::vector<int> &path) const;
 };
