@@ -167,7 +167,7 @@ private:
     QString subcap(int order);
     void reserve();
     void count(const FiebdcNode &n, bool underRoot, size_t &rows, size_t &lines, size_t &parts) const;
-    double itemPrice(int conceptIndex) const { return m_b.price(conceptIndex); }
+    double itemPrice(int conceptIndex);
     void check(double v, int length, int decimals, const QString &what, const QString &code);
     void fitLine(DescRow &d, const QString &codigo, const QString &code);
 
@@ -183,6 +183,10 @@ private:
     };
     std::vector<LineText> m_lineTexts;
     std::vector<QString> m_subcaps;   // SUBCAP of the n-th position (order 10 × n)
+    // Prices summed from decompositions, once per concept: items and lines name the same
+    // concepts again and again.
+    std::vector<double> m_prices;
+    std::vector<char> m_priced;
 };
 
 // The line tables hold quantities up to 99999.9999, factors up to 999.9999 and prices up to
@@ -273,6 +277,21 @@ void Planner::reserve()
     descomp.reserve(parts);
     if (parts > 0)
         m_lineTexts.resize(m_b.concepts.size());
+}
+
+double Planner::itemPrice(int conceptIndex)
+{
+    if (conceptIndex < 0 || m_b.concepts[size_t(conceptIndex)].priceStated)
+        return m_b.price(conceptIndex);
+    if (m_priced.empty()) {
+        m_priced.resize(m_b.concepts.size(), 0);
+        m_prices.resize(m_b.concepts.size(), 0);
+    }
+    if (!m_priced[size_t(conceptIndex)]) {
+        m_prices[size_t(conceptIndex)] = m_b.price(conceptIndex);
+        m_priced[size_t(conceptIndex)] = 1;
+    }
+    return m_prices[size_t(conceptIndex)];
 }
 
 // Items at the same position share their SUBCAP text.
