@@ -1807,10 +1807,8 @@ void CdxTag::applyPending()
             runs = std::move(next);
         }
     }
-    std::vector<uint32_t> order(n);
-    for (size_t i = 0; i < n; ++i)
-        order[i] = ents[i].e;
-    std::vector<Ent>().swap(ents);
+    const auto keyAt = [&](size_t j) { return pend.key(ents[j].e); };
+    const auto recAt = [&](size_t j) { return recs[ents[j].e]; };
 
     // A unique tag keeps the first record of each key, which only the walk down decides.
     if (!m_opt.unique && n >= kMinRebuild) {
@@ -1842,6 +1840,10 @@ void CdxTag::applyPending()
             }
             p = step({p.page, int(node.count()) - 1}, 1);
         }
+        if (small && haveRecs.empty()) {
+            buildWith(n, nullptr, keyAt, recAt);
+            return;
+        }
         if (small) {
             // Both lists merged by reference: the keys stay where they are.
             std::vector<const char *> merged;
@@ -1857,10 +1859,9 @@ void CdxTag::applyPending()
                 else if (j == n)
                     c = -1;
                 else {
-                    const uint32_t e = order[j];
-                    c = std::memcmp(have.data() + i * kl, pend.key(e), kl);
+                    c = std::memcmp(have.data() + i * kl, keyAt(j), kl);
                     if (c == 0)
-                        c = haveRecs[i] < recs[e] ? -1 : haveRecs[i] > recs[e] ? 1 : 0;
+                        c = haveRecs[i] < recAt(j) ? -1 : haveRecs[i] > recAt(j) ? 1 : 0;
                 }
                 if (c <= 0) {
                     merged.push_back(have.data() + i * kl);
@@ -1869,11 +1870,10 @@ void CdxTag::applyPending()
                     if (c == 0)
                         ++j; // the same entry twice is kept once
                 } else {
-                    const uint32_t e = order[j];
-                    if (mergedRecs.empty() || mergedRecs.back() != recs[e]
-                        || std::memcmp(merged.back(), pend.key(e), kl) != 0) {
-                        merged.push_back(pend.key(e));
-                        mergedRecs.push_back(recs[e]);
+                    if (mergedRecs.empty() || mergedRecs.back() != recAt(j)
+                        || std::memcmp(merged.back(), keyAt(j), kl) != 0) {
+                        merged.push_back(keyAt(j));
+                        mergedRecs.push_back(recAt(j));
                     }
                     ++j;
                 }
@@ -1883,8 +1883,8 @@ void CdxTag::applyPending()
             return;
         }
     }
-    for (uint32_t e : order)
-        insertImpl(std::string_view(pend.key(e), kl), recs[e]);
+    for (size_t j = 0; j < n; ++j)
+        insertImpl(std::string_view(keyAt(j), kl), recAt(j));
 }
 
 // ---------------------------------------------------------------------------------
