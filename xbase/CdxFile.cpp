@@ -1766,6 +1766,8 @@ void CdxTag::applyPending()
     const char *first = pend.key(0);
     for (size_t i = 1; i < n && skip > 0; ++i) {
         const char *k = pend.key(i);
+        if (std::memcmp(k, first, skip) == 0)
+            continue;
         size_t j = 0;
         while (j < skip && k[j] == first[j])
             ++j;
