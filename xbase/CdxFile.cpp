@@ -1764,15 +1764,8 @@ void CdxTag::applyPending()
     // fields of a key are often the same for a whole bulk): most keys are told apart there.
     size_t skip = kl;
     const char *first = pend.key(0);
-    for (size_t i = 1; i < n && skip > 0; ++i) {
-        const char *k = pend.key(i);
-        if (std::memcmp(k, first, skip) == 0)
-            continue;
-        size_t j = 0;
-        while (j < skip && k[j] == first[j])
-            ++j;
-        skip = j;
-    }
+    for (size_t i = 1; i < n && skip > 0; ++i)
+        skip = sharedCount(pend.key(i), first, skip);
     const size_t restAt = std::min(kl, skip + 8);
     struct Ent {
         uint64_t prefix;
