@@ -255,11 +255,12 @@ void formatNumber(double v, uint32_t len, uint32_t dec, char *out)
         long double scaled = std::fabs(static_cast<long double>(v));
         for (uint32_t i = 0; i < dec; ++i)
             scaled *= 10;
-        scaled = std::floor(scaled + 0.5L);
+        scaled += 0.5L; // half up; the cast below drops the rest (scaled is not negative)
         if (scaled >= 1e18L) {
             ok = false;
         } else {
             auto r = static_cast<uint64_t>(scaled);
+            scaled = static_cast<long double>(r);
             uint32_t d = 0;
             do {
                 tmp[--t] = char('0' + r % 10);
