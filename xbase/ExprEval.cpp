@@ -737,10 +737,36 @@ size_t Expression::evalString(const RecordContext &ctx, char *out) const
     return s.size();
 }
 
+namespace {
+
+// A concatenation written straight into `out` (which has room for the node's width), instead
+// of each level copying what the levels below it gave.
+uint32_t evalStrInto(const detail::Program &pr, int32_t i, const RecordContext &ctx, char *out)
+{
+    const detail::Node &n = pr.nodes[size_t(i)];
+    if (n.op == detail::Op::Concat) {
+        const uint32_t a = evalStrInto(pr, n.a, ctx, out);
+        return a + evalStrInto(pr, n.b, ctx, out + a);
+    }
+    const detail::StrRef s = detail::evalStr(pr, i, ctx);
+    if (s.n)
+        std::memcpy(out, s.p, s.n);
+    return s.n;
+}
+
+} // namespace
+
 void Expression::evalPadded(const RecordContext &ctx, char *out) const
 {
+    requireType(m_program, ExprType::Character);
+    const size_t w = width();
+    const detail::Node &root = m_program->nodes[size_t(m_program->root)];
+    if (root.op == detail::Op::Concat && root.width <= w) {
+        const size_t n = evalStrInto(*m_program, m_program->root, ctx, out);
+        std::memset(out + n, ' ', w - n);
+        return;
+    }
     std::string_view s = evalString(ctx);
-    size_t w = width();
     size_t n = std::min(s.size(), w);
     std::memcpy(out, s.data(), n);
     std::memset(out + n, ' ', w - n);
