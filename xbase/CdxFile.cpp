@@ -1740,24 +1740,11 @@ void CdxTag::dropPending()
     m_pending = PendingKeys();
 }
 
-void CdxTag::applyPending()
+// The held-back keys in tag order (key, then record number), as positions in m_pending.
+std::vector<uint32_t> CdxTag::pendingOrder() const
 {
-    if (m_pending.recnos.empty() || m_applying)
-        return;
-    m_applying = true;
-    struct Done {
-        CdxTag *t;
-        ~Done()
-        {
-            t->m_applying = false;
-            t->dropPending();
-        }
-    } done{this};
-    if (m_dropped)
-        return;
-    CdxFile::WriteGuard g(m_file);
-    const size_t kl = keyLength();
     const PendingKeys &pend = m_pending;
+    const size_t kl = keyLength();
     const size_t n = pend.recnos.size();
     const uint32_t *recs = pend.recnos.data();
     // Sorted on eight bytes of each key, taken after what all of them share (the leading
@@ -1802,84 +1789,95 @@ void CdxTag::applyPending()
             runs = std::move(next);
         }
     }
-    const auto keyAt = [&](size_t j) { return pend.key(ents[j].e); };
-    const auto recAt = [&](size_t j) { return recs[ents[j].e]; };
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = ents[i].e;
+    return order;
+}
+
+// The entries the tree holds, in order, into `keys` / `recnos`; false when there are more
+// than `limit` or they are out of order (a damaged tree is left to the walk down).
+bool CdxTag::collectEntries(size_t limit, std::string &keys, std::vector<uint32_t> &recnos)
+{
+    const size_t kl = keyLength();
+    size_t pages = 0;
+    const size_t maxPages = m_file->m_fileEnd / kCdxPageSize;
+    for (CdxPos p = firstPos(); p.valid();) {
+        CdxNode &node = at(p.page);
+        if (++pages > maxPages || recnos.size() + node.count() > limit)
+            return false;
+        for (size_t i = 0; i < node.count(); ++i) {
+            const char *k = node.keys.data() + i * kl;
+            if (!recnos.empty()) {
+                const int c = std::memcmp(keys.data() + keys.size() - kl, k, kl);
+                if (c > 0 || (c == 0 && recnos.back() >= node.recnos[i]))
+                    return false;
+            }
+            keys.append(k, kl);
+            recnos.push_back(node.recnos[i]);
+        }
+        p = step({p.page, int(node.count()) - 1}, 1);
+    }
+    return true;
+}
+
+void CdxTag::applyPending()
+{
+    if (m_pending.recnos.empty() || m_applying)
+        return;
+    m_applying = true;
+    struct Done {
+        CdxTag *t;
+        ~Done()
+        {
+            t->m_applying = false;
+            t->dropPending();
+        }
+    } done{this};
+    if (m_dropped)
+        return;
+    CdxFile::WriteGuard g(m_file);
+    const size_t kl = keyLength();
+    const size_t n = m_pending.recnos.size();
+    const std::vector<uint32_t> order = pendingOrder();
+    const auto keyAt = [&](size_t j) { return m_pending.key(order[j]); };
+    const auto recAt = [&](size_t j) { return m_pending.recnos[order[j]]; };
 
     // A unique tag keeps the first record of each key, which only the walk down decides.
-    if (!m_opt.unique && n >= kMinRebuild) {
-        // The entries the tree holds now, in order (given up when there are too many, or
-        // when they are out of order: a damaged tree is left to the walk, as before).
-        std::string have;
-        std::vector<uint32_t> haveRecs;
-        bool small = true;
-        const size_t limit = kRebuildRatio * n;
-        size_t pages = 0;
-        const size_t maxPages = m_file->m_fileEnd / kCdxPageSize;
-        for (CdxPos p = firstPos(); p.valid() && small;) {
-            CdxNode &node = at(p.page);
-            if (++pages > maxPages || haveRecs.size() + node.count() > limit) {
-                small = false;
-                break;
-            }
-            for (size_t i = 0; i < node.count(); ++i) {
-                const char *k = node.keys.data() + i * kl;
-                if (!haveRecs.empty()) {
-                    const int c = std::memcmp(have.data() + have.size() - kl, k, kl);
-                    if (c > 0 || (c == 0 && haveRecs.back() >= node.recnos[i])) {
-                        small = false;
-                        break;
-                    }
-                }
-                have.append(k, kl);
-                haveRecs.push_back(node.recnos[i]);
-            }
-            p = step({p.page, int(node.count()) - 1}, 1);
-        }
-        if (small && haveRecs.empty()) {
-            buildWith(n, nullptr, keyAt, recAt);
-            return;
-        }
-        if (small) {
-            // Both lists merged by reference: the keys stay where they are.
-            std::vector<const char *> merged;
-            std::vector<uint32_t> mergedRecs;
-            merged.reserve(haveRecs.size() + n);
-            mergedRecs.reserve(haveRecs.size() + n);
-            size_t i = 0, j = 0;
-            const size_t m = haveRecs.size();
-            while (i < m || j < n) {
-                int c;
-                if (i == m)
-                    c = 1;
-                else if (j == n)
-                    c = -1;
-                else {
-                    c = std::memcmp(have.data() + i * kl, keyAt(j), kl);
-                    if (c == 0)
-                        c = haveRecs[i] < recAt(j) ? -1 : haveRecs[i] > recAt(j) ? 1 : 0;
-                }
-                if (c <= 0) {
-                    merged.push_back(have.data() + i * kl);
-                    mergedRecs.push_back(haveRecs[i]);
-                    ++i;
-                    if (c == 0)
-                        ++j; // the same entry twice is kept once
-                } else {
-                    if (mergedRecs.empty() || mergedRecs.back() != recAt(j)
-                        || std::memcmp(merged.back(), keyAt(j), kl) != 0) {
-                        merged.push_back(keyAt(j));
-                        mergedRecs.push_back(recAt(j));
-                    }
-                    ++j;
-                }
-            }
-            buildWith(merged.size(), nullptr, [&](size_t e) { return merged[e]; },
-                      [&](size_t e) { return mergedRecs[e]; });
-            return;
+    std::string have;
+    std::vector<uint32_t> haveRecs;
+    if (m_opt.unique || n < kMinRebuild || !collectEntries(kRebuildRatio * n, have, haveRecs)) {
+        for (size_t j = 0; j < n; ++j)
+            insertImpl(std::string_view(keyAt(j), kl), recAt(j));
+        return;
+    }
+    if (haveRecs.empty()) {
+        buildWith(n, nullptr, keyAt, recAt);
+        return;
+    }
+    // Both lists merged by reference: the keys stay where they are; an entry in both is
+    // kept once.
+    std::vector<const char *> merged;
+    std::vector<uint32_t> mergedRecs;
+    merged.reserve(haveRecs.size() + n);
+    mergedRecs.reserve(haveRecs.size() + n);
+    const size_t m = haveRecs.size();
+    for (size_t i = 0, j = 0; i < m || j < n;) {
+        int c = i == m ? 1 : j == n ? -1 : std::memcmp(have.data() + i * kl, keyAt(j), kl);
+        if (c == 0)
+            c = haveRecs[i] < recAt(j) ? -1 : haveRecs[i] > recAt(j) ? 1 : 0;
+        if (c <= 0) {
+            merged.push_back(have.data() + i * kl);
+            mergedRecs.push_back(haveRecs[i]);
+            ++i;
+            j += c == 0;
+        } else {
+            merged.push_back(keyAt(j));
+            mergedRecs.push_back(recAt(j));
+            ++j;
         }
     }
-    for (size_t j = 0; j < n; ++j)
-        insertImpl(std::string_view(keyAt(j), kl), recAt(j));
+    buildWith(merged.size(), nullptr, [&](size_t e) { return merged[e]; }, [&](size_t e) { return mergedRecs[e]; });
 }
 
 // ---------------------------------------------------------------------------------

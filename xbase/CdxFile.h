@@ -126,6 +126,8 @@ private:
     // order (or by building the tree again when they outnumber what it holds), before
     // anything reads or changes the tag and when the bulk is written.
     void applyPending();
+    std::vector<uint32_t> pendingOrder() const;
+    bool collectEntries(size_t limit, std::string &keys, std::vector<uint32_t> &recnos);
     void dropPending();
     bool hasPending() const { return !m_pending.recnos.empty(); }
     // Held-back keys, in pieces of fixed size so that growing never copies what is there.
