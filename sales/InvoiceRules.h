@@ -1,0 +1,47 @@
+#pragma once
+// Rules of the sales invoices, hooked onto the general data module's datasets over
+// Facturas.dbf and their due dates by WireGeneral (SalesWiring.h): new-row defaults, the
+// calculated totals every list shows, the due dates regenerated after each save, the delete
+// cascade, and the client entry of an invoice that the issuing windows write after saving.
+
+#include <QDate>
+#include <QString>
+
+class TDMGeneral;
+
+namespace data {
+class Dataset;
+}
+
+namespace sales {
+
+void FacturasNewRecord(TDMGeneral &dm, data::Dataset &ds);
+void FacturasCalcFields(TDMGeneral &dm, data::Dataset &ds);
+void FacturasCliCalcFields(TDMGeneral &dm, data::Dataset &ds);
+void FacturasAfterPost(TDMGeneral &dm, data::Dataset &ds);
+void FacturasBeforeDelete(TDMGeneral &dm, data::Dataset &ds);
+void VencimientosFacturaCalcFields(TDMGeneral &dm, data::Dataset &ds);
+void VencimientosFacturaAuxCalcFields(TDMGeneral &dm, data::Dataset &ds);
+
+// Regenerates the due dates of the invoice on which `factura` stands (what the after-post
+// rule does); nothing when its payment method is empty or unknown.
+void GeneraVencimientosFactura(TDMGeneral &dm, data::Dataset &factura);
+
+// Creates or updates the client entry in Saldos.dbf of the invoice on which `factura`
+// stands (nothing without client). A new entry takes its number under the lock.
+void GuardaApunteFactura(TDMGeneral &dm, data::Dataset &factura);
+
+// An invoice's number changes from `viejo` to `nuevo`: its lines and client entry follow,
+// its due dates go (the invoice's next save writes them under the new number).
+void CambiaNumeroFactura(TDMGeneral &dm, const QString &numEmp, const QString &serie, const QString &viejo,
+                         const QString &nuevo);
+
+// Saves the new invoice that dm.Facturas is inserting with its number taken under the lock
+// (see InvoiceNumbering.h); the company's voucher counter too when it is switched on.
+QString EmiteFactura(TDMGeneral &dm, const QDate &hoy = QDate::currentDate());
+
+// The current company's settings row (Configuracion), text and number fields.
+QString ConfigTexto(TDMGeneral &dm, const QString &field);
+double ConfigNumero(TDMGeneral &dm, const QString &field);
+
+} // namespace sales

@@ -1,0 +1,186 @@
+#include "sales/LedgerRules.h"
+
+#include "core/TDMGeneral.h"
+#include "data/Prompt.h"
+#include "sales/InvoiceNumbering.h"
+#include "sales/InvoiceRules.h"
+
+namespace sales {
+
+namespace {
+
+using data::Currency;
+
+void set(data::Dataset &ds, const char *f, const QVariant &v)
+{
+    ds.fieldByName(QLatin1String(f)).setValue(v);
+}
+
+Currency money(data::Dataset &ds, const char *f)
+{
+    return ds.fieldByName(QLatin1String(f)).asCurrency();
+}
+
+} // namespace
+
+void SaldosNewRecord(TDMGeneral &dm, data::Dataset &ds)
+{
+    set(ds, "PAGAT", false);
+    set(ds, "NUMEMP", ConfigTexto(dm, QStringLiteral("NUMERO")));
+    for (const char *f : {"SUPLIDOS", "IMPORTEIVA", "RETGAR", "IMPORTRET", "DEBSAL", "HABSAL", "IMPORTE", "IVA", "RETIRPF"})
+        set(ds, f, 0.0);
+}
+
+void SaldosCalcFields(TDMGeneral &dm, data::Dataset &ds)
+{
+    // 1. Position in the current order (range and filter applied).
+    if (ds.state() != data::DatasetState::Insert && ds.recNo() != 0) {
+        const int row = ds.currentViewRow();
+        if (row >= 0)
+            set(ds, "POS", row + 1);
+    }
+    // 2-5. The VAT percentage, not the stored VAT amount, makes the total; the stored
+    // withholding and retention amounts are what is subtracted.
+    const double iva = ds.fieldByName(QStringLiteral("IVA")).asFloat();
+    Currency total = money(ds, "IMPORTE") * (iva / 100.0 + 1.0);
+    total -= money(ds, "IMPORTIRPF");
+    total -= money(ds, "IMPORTRET");
+    total += money(ds, "SUPLIDOS");
+    ds.fieldByName(QStringLiteral("TOTALCONTA")).setAsCurrency(total);
+    // 6. Running balance, when the statement filled its table.
+    data::Dataset *linea = dm.LineaSaldo;
+    if (linea && linea->active() && linea->findField(QStringLiteral("ORD"))) {
+        const QVariant pos = ds.fieldByName(QStringLiteral("POS")).value();
+        if (!pos.isNull()) {
+            const QVariant saldo = linea->lookup(QStringLiteral("ORD"), {pos}, QStringLiteral("SALDO"));
+            if (saldo.isValid() && !saldo.isNull()) {
+                const double ret = linea->lookup(QStringLiteral("ORD"), {pos}, QStringLiteral("TOTRET")).toDouble();
+                const double valor =
+                    saldo.userType() == qMetaTypeId<Currency>() ? saldo.value<Currency>().toDouble() : saldo.toDouble();
+                ds.fieldByName(QStringLiteral("SALDO")).setAsCurrency(Currency::fromDouble(valor));
+                set(ds, "SALDOCONT", valor - ret);
+            }
+        }
+    }
+    // 7. Account name.
+    const QString codi = ds.fieldByName(QStringLiteral("CODI")).asString();
+    data::Dataset *cuentas = ds.fieldByName(QStringLiteral("TIPCUEN")).asString() == QLatin1String("P")
+                                 ? static_cast<data::Dataset *>(dm.ProveedoresAux)
+                                 : static_cast<data::Dataset *>(dm.ClientesAux);
+    if (!codi.isEmpty() && cuentas && cuentas->active())
+        set(ds, "NOMPROVEEDOR", cuentas->lookup(QStringLiteral("CODI"), {codi}, QStringLiteral("NOM")).toString().trimmed());
+    // 8.
+    ds.fieldByName(QStringLiteral("TOTALFACTURA")).setAsFloat((total + money(ds, "IMPORTRET")).toDouble());
+    // 9. First due date.
+    const int numap = ds.fieldByName(QStringLiteral("NUMAP")).asInteger();
+    if (numap != 0 && dm.VencimientosAux && dm.VencimientosAux->active()) {
+        const QVariant d = dm.VencimientosAux->lookup(QStringLiteral("APUNT"), {numap}, QStringLiteral("DATAVTO"));
+        if (d.isValid() && !d.isNull())
+            set(ds, "FECVENC", d);
+    }
+}
+
+void SaldosBeforeDelete(TDMGeneral &dm, data::Dataset &ds)
+{
+    const int tag = ds.tag();
+    if (tag == 9)
+        return;
+    const int numap = ds.fieldByName(QStringLiteral("NUMAP")).asInteger();
+    if (tag == 0) {
+        const data::Answer a = data::prompt().message(
+            data::MessageKind::Question, data::caption::Confirmacion,
+            QStringLiteral("¿Desea eliminar el apunte num. ") + QString::number(numap) + QStringLiteral(" ?"),
+            data::Buttons::YesNoCancel);
+        if (a != data::Answer::Yes)
+            data::Abort();
+    }
+    const QString tipo = ds.fieldByName(QStringLiteral("TIPCUEN")).asString();
+    if ((tag == 0 || tag == 1) && tipo == QLatin1String("C")) {
+        if (ExisteFactura(*dm.FacturasAux, ds.fieldByName(QStringLiteral("NUMEMP")).asString(),
+                          ds.fieldByName(QStringLiteral("SERIE")).asString(),
+                          ds.fieldByName(QStringLiteral("NUMFACT")).asString())) {
+            data::prompt().error(QStringLiteral("    El apunte no se puede borrar.\r\nTiene una Factura de Cliente asociada"),
+                                 data::caption::Error);
+            data::Abort();
+        }
+    }
+    if (tipo == QLatin1String("P") && dm.SuministrosAux && dm.SuministrosAux->active() && numap != 0) {
+        data::Dataset &sum = *dm.SuministrosAux;
+        data::CursorGuard keep(sum);
+        data::ControlsGuard controls(sum);
+        sum.setFiltered(false);
+        sum.setIndexFieldNames(QStringLiteral("NUMAP"));
+        sum.setRange({numap});
+        int guard = sum.recordCount() + 1;
+        while (!sum.isEmpty() && guard-- > 0) {
+            sum.first();
+            sum.edit();
+            set(sum, "NUMAP", 0);
+            set(sum, "COMP", false);
+            sum.post();
+        }
+    }
+}
+
+void VencimientosNewRecord(TDMGeneral &dm, data::Dataset &ds)
+{
+    data::Dataset &s = *dm.Saldos;
+    if (!s.active() || s.isEmpty())
+        return;
+    set(ds, "TIPCUEN", s.fieldByName(QStringLiteral("TIPCUEN")).asString());
+    set(ds, "CODIPRO", s.fieldByName(QStringLiteral("CODI")).asString());
+    set(ds, "APUNT", s.fieldByName(QStringLiteral("NUMAP")).asInteger());
+}
+
+void VencimientosBeforeDelete(TDMGeneral &, data::Dataset &ds)
+{
+    if (ds.tag() == -1)
+        return;
+    if (!data::prompt().confirm(QStringLiteral("¿Desea eliminar el detalle de vencimiento ?")))
+        data::Abort();
+}
+
+void VencimientosAuxPAGATChange(TDMGeneral &dm, data::Field &field)
+{
+    if (!field.asBoolean())
+        return;
+    const data::Answer a = data::prompt().message(data::MessageKind::Question, data::caption::Confirmacion,
+                                                  QStringLiteral("¿ Desea generar el pago en el extracto de cuentas ?"),
+                                                  data::Buttons::YesNoCancel);
+    if (a != data::Answer::Yes)
+        return;
+    data::Dataset &v = field.dataSet();
+    const int apunte = v.fieldByName(QStringLiteral("APUNT")).asInteger();
+    const QString codiPro = v.fieldByName(QStringLiteral("CODIPRO")).asString();
+    data::Dataset &s = *dm.SaldosAux;
+    data::CursorGuard keep(s);
+    s.setFiltered(false);
+    s.setIndexName(QStringLiteral("NUMAP"));
+    s.setRange({apunte});
+    if (s.isEmpty())
+        return;
+    if (s.recordCount() > 1)
+        s.locate(QStringLiteral("CODI"), {codiPro});
+    s.edit();
+    set(s, "PAGAT", true);
+    s.post();
+    if (v.fieldByName(QStringLiteral("TIPCUEN")).asString() != QLatin1String("P"))
+        return;
+    s.cancelRange();
+    QString numEmp = v.fieldByName(QStringLiteral("NUMEMP")).asString();
+    if (numEmp.isEmpty())
+        numEmp = ConfigTexto(dm, QStringLiteral("NUMERO"));
+    s.append();
+    set(s, "CODI", codiPro);
+    set(s, "NUMEMP", numEmp);
+    set(s, "TIPCUEN", QStringLiteral("P"));
+    set(s, "DATAFAC", v.fieldByName(QStringLiteral("DATAVTO")).asDate());
+    set(s, "CONCEPTO", v.fieldByName(QStringLiteral("DESCRIP")).asString());
+    s.fieldByName(QStringLiteral("DEBSAL")).setAsCurrency(v.fieldByName(QStringLiteral("IMPORT")).asCurrency());
+    for (const char *f : {"HABSAL", "SUPLIDOS", "IMPORTE", "IVA", "RETIRPF", "RETGAR", "IMPORTEIVA", "IMPORTIRPF", "IMPORTRET"})
+        set(s, f, 0.0);
+    set(s, "PAGAT", true);
+    GuardaApunteNuevo(s, s);
+}
+
+} // namespace sales
