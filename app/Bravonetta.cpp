@@ -12,6 +12,8 @@
 #include "core/ui/TFrmMainStartUp.h"
 #include "core/ui/TFrmReindexa.h"
 #include "reports/TDMInformes.h"
+#include "sales/SalesWiring.h"
+#include "sales/ui/SalesUiWiring.h"
 #include "widgets/WindowPrompt.h"
 #include "works/OpenWorks.h"
 #include "works/OpenWorksWiring.h"
@@ -84,8 +86,12 @@ int main(int argc, char *argv[])
     options.wireGeneral = [](TDMGeneral &general) {
         works::EnlazaDMGeneral(general);
         works::EnlazaBasePrecios(general);
+        sales::WireGeneral(general);
     };
-    options.wireMainWindow = [](TFrmMain &main, TDMGeneral &general) { works::EnlazaVentanaPrincipal(main, general); };
+    options.wireMainWindow = [](TFrmMain &main, TDMGeneral &general) {
+        works::EnlazaVentanaPrincipal(main, general);
+        sales::WireMainWindow(main, general);
+    };
 
     StartUpSession session;
     try {

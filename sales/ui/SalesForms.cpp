@@ -1,0 +1,123 @@
+#include "sales/ui/SalesForms.h"
+
+#include "core/TDMGeneral.h"
+#include "widgets/DBEdit.h"
+#include "widgets/DBGrid.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace sales {
+
+DBEdit *CampoEdit(data::Dataset *ds, const QString &field, int chars, QWidget *parent)
+{
+    auto *e = new DBEdit(parent);
+    e->SetDataSource(ds);
+    e->SetDataField(field);
+    if (chars <= 0) {
+        const data::Field *f = ds ? ds->findField(field) : nullptr;
+        chars = f ? std::min(std::max(f->size(), 4), 60) : 20;
+    }
+    if (const data::Field *f = ds ? ds->findField(field) : nullptr; f && f->dataType() == data::FieldType::String)
+        e->setMaxLength(f->size());
+    const QFontMetrics fm(e->font());
+    e->setFixedWidth(fm.horizontalAdvance(QLatin1Char('W')) * std::min(chars, 8) / 2
+                     + fm.horizontalAdvance(QLatin1Char('n')) * chars + 12);
+    return e;
+}
+
+QLabel *Etiqueta(const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setBuddy(buddy);
+    return l;
+}
+
+QVariant BuscaCodigo(QWidget *parent, const QString &caption, data::Dataset &aux, const QList<GridColumn> &columns,
+                     const QString &keyField, const QString &orden)
+{
+    QVariant chosen;
+    data::CursorGuard keep(aux);
+    aux.setFiltered(false);
+    aux.cancelRange();
+    if (!orden.isEmpty())
+        aux.setIndexFieldNames(orden);
+    aux.first();
+    QDialog dlg(parent);
+    dlg.setWindowTitle(caption);
+    auto *lay = new QVBoxLayout(&dlg);
+    auto *grid = new DBGrid(&dlg);
+    grid->SetDataSource(&aux);
+    grid->SetDesignColumns(columns);
+    grid->SetReadOnly(true);
+    grid->IncrementalSearch = true;
+    lay->addWidget(grid);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Aceptar"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancelar"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    QObject::connect(grid, &QAbstractItemView::doubleClicked, &dlg, &QDialog::accept);
+    lay->addWidget(buttons);
+    dlg.resize(560, 420);
+    if (dlg.exec() == QDialog::Accepted && !aux.isEmpty())
+        chosen = aux.fieldByName(keyField).asString();
+    return chosen;
+}
+
+QIcon IconoTema(const QString &name, int fallback)
+{
+    const QIcon themed = QIcon::fromTheme(name);
+    if (!themed.isNull())
+        return themed;
+    return QApplication::style()->standardIcon(static_cast<QStyle::StandardPixmap>(fallback));
+}
+
+BarraEstadoDatos::BarraEstadoDatos(data::Dataset *ds, QWidget *parent) : QStatusBar(parent), m_ds(ds)
+{
+    setSizeGripEnabled(false);
+    m_registro = new QLabel(this);
+    m_icono = new QLabel(this);
+    m_estado = new QLabel(this);
+    m_libre = new QLabel(this);
+    m_registro->setMinimumWidth(160);
+    m_estado->setMinimumWidth(90);
+    addWidget(m_registro);
+    addWidget(m_icono);
+    addWidget(m_estado);
+    addWidget(m_libre, 1);
+    if (ds)
+        connect(ds, &data::Dataset::changed, this, [this](data::Dataset::Change) { Actualiza(); });
+    Actualiza();
+}
+
+void BarraEstadoDatos::Actualiza()
+{
+    if (!m_ds || !m_ds->active()) {
+        m_registro->clear();
+        m_estado->clear();
+        return;
+    }
+    m_registro->setText(QStringLiteral("Registro ") + QString::number(m_ds->position()) + QStringLiteral(" de ")
+                        + QString::number(m_ds->recordCount()));
+    const bool editing = m_ds->editing();
+    m_icono->setPixmap(IconoTema(editing ? QStringLiteral("document-edit") : QStringLiteral("document-open"),
+                                 editing ? QStyle::SP_FileDialogDetailedView : QStyle::SP_FileIcon)
+                           .pixmap(16, 16));
+    m_estado->setText(TDMGeneral::TextoEstado(m_ds));
+}
+
+QStringList PaisesIBAN()
+{
+    return {"AD", "AT", "BE", "CY", "CZ", "DK", "EE", "ES", "FI", "FR", "DE", "GI", "HU", "IS",
+            "IE", "IT", "LV", "LT", "LU", "NL", "NO", "PL", "PT", "SK", "SI", "SE", "CH", "GB"};
+}
+
+} // namespace sales

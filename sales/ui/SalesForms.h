@@ -1,0 +1,54 @@
+#pragma once
+// Small pieces the sales windows share: bound edits sized to their field, the look-up dialog
+// of a code ("Búsqueda de ..."), the four-panel status bar with its state icon, and the
+// country list of IBAN codes.
+
+#include "widgets/DatasetModel.h"
+
+#include <QIcon>
+#include <QList>
+#include <QStatusBar>
+#include <QString>
+#include <QVariant>
+
+class DBEdit;
+class QLabel;
+class QWidget;
+
+namespace data {
+class Dataset;
+}
+
+namespace sales {
+
+// An edit bound to `field` of `ds`, as wide as `chars` characters need (0: the field's size,
+// at most 60).
+DBEdit *CampoEdit(data::Dataset *ds, const QString &field, int chars = 0, QWidget *parent = nullptr);
+// A label for `buddy`.
+QLabel *Etiqueta(const QString &text, QWidget *buddy, QWidget *parent = nullptr);
+
+// The look-up dialog: a grid over `aux` (ordered by `orden` while open, its previous order,
+// range and filter put back after) with the columns given; OK or a double click gives the
+// `keyField` of the chosen row, an invalid QVariant on cancel.
+QVariant BuscaCodigo(QWidget *parent, const QString &caption, data::Dataset &aux, const QList<GridColumn> &columns,
+                     const QString &keyField, const QString &orden);
+
+// Icons of the theme with a fallback of the style.
+QIcon IconoTema(const QString &name, int fallback);
+
+// "Registro n de m", the state icon and the state text of a dataset, kept up to date.
+class BarraEstadoDatos : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit BarraEstadoDatos(data::Dataset *ds, QWidget *parent = nullptr);
+    void Actualiza();
+
+private:
+    data::Dataset *m_ds;
+    QLabel *m_registro, *m_icono, *m_estado, *m_libre;
+};
+
+// The IBAN countries offered, in the order the windows list them.
+QStringList PaisesIBAN();
+
+} // namespace sales

@@ -1,0 +1,42 @@
+#include "sales/ui/SalesUiWiring.h"
+
+#include "core/TDMGeneral.h"
+#include "core/ui/TFrmEmpresa.h"
+#include "core/ui/TFrmMain.h"
+#include "sales/ui/TFrmBancos.h"
+#include "sales/ui/TFrmCambioIVA.h"
+#include "sales/ui/TFrmClientes.h"
+#include "sales/ui/TFrmFormasPago.h"
+#include "sales/ui/TFrmMonedas.h"
+
+#include <QPointer>
+
+namespace sales {
+
+void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
+{
+    QPointer<TFrmMain> m(&main);
+    TDMGeneral *g = &dm;
+    main.EnableCommand(QStringLiteral("Clientes"), [m, g] {
+        if (m)
+            ShowMdiChild(m->MdiArea, FrmClientes, *g);
+    });
+    main.EnableCommand(QStringLiteral("Bancos"), [m, g] {
+        if (m)
+            ShowMdiChild(m->MdiArea, FrmBancos, *g);
+    });
+    main.EnableCommand(QStringLiteral("FormasdePago"), [m, g] {
+        if (m)
+            ShowMdiChild(m->MdiArea, FrmFormasPago, *g);
+    });
+    main.EnableCommand(QStringLiteral("Monedas"), [m, g] {
+        if (m)
+            MuestraMonedas(m->MdiArea, *g);
+    });
+    TFrmEmpresa::AplicarIvaClientes = [g](QWidget *parent, const QString &field) {
+        TFrmCambioIVA dlg(*g, field, parent);
+        dlg.exec();
+    };
+}
+
+} // namespace sales

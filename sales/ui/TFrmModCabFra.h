@@ -1,0 +1,89 @@
+#pragma once
+// "Cambiar Datos de Factura": the header of an issued sales invoice. The holder, date,
+// payment method and notes edit the current row of the general module's Facturas; the
+// amounts and percentages are loaded by the caller, recomputed live and read back after OK.
+
+#include "data/Currency.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class DBDateEdit;
+class DBEdit;
+class DBLookupCombo;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class TDMGeneral;
+class TEditorNum;
+
+struct DatosCabeceraFactura {
+    data::Currency bruto, aCuenta, base;
+    QString descACuenta;
+    QString numero, serie;
+    double dto = 0, benInd = 0, ret = 0, iva = 0, irpf = 0;
+    bool retIva = false, exenta = false;
+    QString moneda;
+    double valor = 1;
+};
+
+class TFrmModCabFra : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmModCabFra(TDMGeneral &dm, QWidget *parent = nullptr);
+
+    void Carga(const DatosCabeceraFactura &d);
+    // The values as the dialog holds them; the base as last computed.
+    DatosCabeceraFactura Resultado() const;
+    // The certification issue shows the dialog without the client group.
+    void OcultaCliente();
+
+    // Recomputes the totals (any change of a figure).
+    void Calcula();
+
+    QGroupBox *ClienteGrp = nullptr;
+    DBEdit *CodClienteEdt = nullptr;
+    QLabel *NomClienteLbl = nullptr;
+    DBDateEdit *FechaFraEdt = nullptr;
+    QLineEdit *NumFraEdt = nullptr;
+    QLineEdit *SerieEdt = nullptr;
+    DBLookupCombo *FormaPagoCombo = nullptr;
+    TEditorNum *BaseImpEdt = nullptr;
+    TEditorNum *EntACtaEdt = nullptr;
+    QLineEdit *EntActaDescEdt = nullptr;
+    TEditorNum *PorDescuento = nullptr;
+    QLabel *TotDescuento = nullptr;
+    TEditorNum *PorBenInd = nullptr;
+    QLabel *TotBenInd = nullptr;
+    QCheckBox *RetIVAChk = nullptr;
+    TEditorNum *PorRetGarantiaEdt = nullptr;
+    QLabel *totRetLbl = nullptr;
+    TEditorNum *PorIVAEdt = nullptr;
+    QLabel *BaseIVALbl = nullptr;
+    QLabel *TotIvaLbl = nullptr;
+    QCheckBox *ExentaIVAChk = nullptr;
+    TEditorNum *PorIRPFEdt = nullptr;
+    QLabel *BaseIRPFLbl = nullptr;
+    QLabel *TotIRPFLbl = nullptr;
+    QLabel *TotFacturaLbl = nullptr;
+    QComboBox *MonedaCombo = nullptr;
+    TEditorNum *ValorCambioEdt = nullptr;
+    DBEdit *NotasEdt = nullptr;
+
+protected:
+    void accept() override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void clienteCambiado();
+    TDMGeneral &m_dm;
+    data::Currency m_base;
+    bool m_cargando = false;
+};
+
+// The register's "&Cambiar Datos de la Factura...": the dialog on the current row of
+// dm.Facturas; on OK the row takes the new header and is saved (its due dates follow).
+// False when cancelled or refused.
+bool CambiaDatosFactura(TDMGeneral &dm, QWidget *parent);
