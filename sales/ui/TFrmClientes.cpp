@@ -162,6 +162,9 @@ TFrmClientes::TFrmClientes(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent),
 TFrmClientes::~TFrmClientes()
 {
     sales::clientCardHooks() = {};
+    // The works grid reads the card's own works view: it goes first.
+    delete ObrasGrd;
+    ObrasGrd = nullptr;
     // The shared datasets are given back unrestricted.
     try {
         if (m_dm.Saldos->active())

@@ -103,6 +103,9 @@ TFrmMonedas::TFrmMonedas(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent), m
 
 TFrmMonedas::~TFrmMonedas()
 {
+    // The grid reads the window's own currency view: it goes first.
+    delete CategoriasGrd;
+    CategoriasGrd = nullptr;
     try {
         m_monedas->close();
         m_monedasAux->close();

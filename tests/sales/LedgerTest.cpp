@@ -55,6 +55,7 @@ TEST_F(Ledger, EntryTotalsUseTheVatPercentageAndTheStoredAmounts)
     s.post();
     EXPECT_EQ(s["TOTALCONTA"].asCurrency(), Currency::fromDouble(1020));
     EXPECT_DOUBLE_EQ(s["TOTALFACTURA"].asFloat(), 1070);
+    s.first();
     EXPECT_EQ(s["POS"].asInteger(), 1);
     // A withholding amount the user overrode is the one subtracted.
     s.edit();

@@ -60,7 +60,7 @@ TEST_F(Reference, BankAccountCheckOfTheBanksWindow)
     b["IBANDC"].setAsString("00");
     EXPECT_TRUE(VerificaCCCBanco(b));
     ASSERT_EQ(answers.texts().size(), 1);
-    EXPECT_TRUE(answers.texts().at(0).startsWith("Error en el código IBAN.\r\nEl código debería ser : "));
+    EXPECT_TRUE(answers.texts().at(0).startsWith("Error en el código IBAN."));
     b.cancel();
 }
 

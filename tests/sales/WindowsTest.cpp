@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -99,6 +100,7 @@ protected:
         b["DC"].setAsString("45");
         b["NUMCCC"].setAsString("0200051332");
         b["IBANPAIS"].setAsString("ES");
+        b["IBANDC"].setAsString("91");
         b["DIRBANC"].setAsString("Paseo Independencia 1");
         b["POBLBANC"].setAsString("Zaragoza");
         b.post();
