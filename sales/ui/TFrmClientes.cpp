@@ -217,11 +217,11 @@ QWidget *TFrmClientes::paginaDatos()
     for (auto [cap, field] : {std::pair{"Teléfono 1", "TEL1"}, std::pair{"Teléfono 2", "TEL2"}, std::pair{"Móvil 1", "MOVIL1"},
                               std::pair{"Móvil 2", "MOVIL2"}, std::pair{"FAX ", "FAX"}}) {
         DBEdit *e = CampoEdit(c, QLatin1String(field), 14, w);
-        tels->addWidget(Etiqueta(QString::fromUtf8(cap), e, w), tc / 2, (tc % 2) * 2);
-        tels->addWidget(e, tc / 2, (tc % 2) * 2 + 1);
+        tels->addWidget(Etiqueta(QString::fromUtf8(cap), e, w), tc / 3, (tc % 3) * 2);
+        tels->addWidget(e, tc / 3, (tc % 3) * 2 + 1);
         ++tc;
     }
-    tels->setColumnStretch(4, 1);
+    tels->setColumnStretch(6, 1);
     g->addLayout(tels, r++, 0, 1, 2);
     EmailEdt = CampoEdit(c, QStringLiteral("EMAIL"), 40, w);
     EmailBtn = botonIcono(QStringLiteral("mail-send"), QStyle::SP_ArrowRight, QStringLiteral("Enviar un correo"), w);
@@ -256,6 +256,7 @@ QWidget *TFrmClientes::paginaDatos()
         menu.addAction(QStringLiteral("Deshacer"), EtiquetaMemo, &QPlainTextEdit::undo);
         menu.exec(EtiquetaMemo->mapToGlobal(p));
     });
+    EtiquetaMemo->setMinimumHeight(60);
     auto *etq = new QGroupBox(QStringLiteral("Etiqueta"), w);
     auto *el = new QVBoxLayout(etq);
     el->addWidget(EtiquetaMemo);
@@ -272,6 +273,7 @@ QWidget *TFrmClientes::paginaDatos()
     DireccionesGrd->SetDesignColumns({titulo});
     DireccionesGrd->SetReadOnly(true);
     DireccionesGrd->setMaximumWidth(260);
+    DireccionesGrd->setMinimumHeight(60);
     dl->addWidget(DireccionesGrd);
     auto *datosDir = new QGroupBox(QStringLiteral(" Datos de Dirección "), dirs);
     auto *dg = new QGridLayout(datosDir);
@@ -408,7 +410,7 @@ QWidget *TFrmClientes::paginaContabilidad()
     haber.footerSum = true;
     GridColumn pagat(QStringLiteral("PAGAT"), 3);
     pagat.checkBox = true;
-    GridColumn fecha(QStringLiteral("DATAFAC"), 10);
+    GridColumn fecha(QStringLiteral("DATAFAC"), 12);
     fecha.title = QStringLiteral("FECHA");
     GridColumn concepto(QStringLiteral("CONCEPTO"), 50);
     concepto.title = QStringLiteral("Descripción Asiento");

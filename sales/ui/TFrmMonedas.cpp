@@ -81,12 +81,12 @@ TFrmMonedas::TFrmMonedas(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent), m
 
     CategoriasGrd = new DBGrid(this);
     CategoriasGrd->SetDataSource(m);
-    GridColumn cod(QStringLiteral("CODDIV"), 3);
+    GridColumn cod(QStringLiteral("CODDIV"), 5);
     cod.title = QStringLiteral("COD");
-    GridColumn iso(QStringLiteral("ISONAME"), 4);
+    GridColumn iso(QStringLiteral("ISONAME"), 5);
     iso.title = QStringLiteral("ISO");
     CategoriasGrd->SetDesignColumns({cod, GridColumn(QStringLiteral("NOMBRE"), 25), GridColumn(QStringLiteral("VALOR"), 10), iso,
-                                     GridColumn(QStringLiteral("SIGLA"), 2)});
+                                     GridColumn(QStringLiteral("SIGLA"), 6)});
     CategoriasGrd->SortOnTitleClick = true;
 
     auto *lay = new QVBoxLayout(this);

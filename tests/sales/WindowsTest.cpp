@@ -37,7 +37,9 @@ protected:
         sales::WireMainWindow(*main, *dm);
         main->resize(1366, 768);
         main->show();
-        QApplication::processEvents();
+        // The tool bars settle first; windows are sized to the client area left.
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
     }
     void TearDown() override
     {
