@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces the sales windows share: bound edits sized to their field, the look-up dialog
+// What the sales windows share: bound edits sized to their field, the look-up dialog
 // of a code ("Búsqueda de ..."), the four-panel status bar with its state icon, and the
 // country list of IBAN codes.
 
