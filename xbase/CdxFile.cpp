@@ -1424,24 +1424,7 @@ void CdxTag::insertImpl(std::string_view key, uint32_t recno)
     }
     Path &path = m_path; // kept between calls: no allocation per change
     path.clear();
-    uint32_t page = m_root;
-    CdxNode *found = nullptr;
-    for (int depth = 0;; ++depth) {
-        if (depth > kMaxDepth)
-            m_file->corrupt("árbol de la etiqueta " + name() + " con un ciclo", page);
-        CdxNode &n = at(page);
-        if (n.leaf()) {
-            found = &n;
-            break;
-        }
-        if (n.count() == 0)
-            m_file->corrupt("página interior vacía", page);
-        size_t i = lowerIndex(n, kl, key, recno);
-        if (i == n.count())
-            i = n.count() - 1;
-        path.push_back({page, i, &n});
-        page = n.children[i];
-    }
+    CdxNode *found = descend(Toward::Key, key, recno, &path, true);
     CdxNode &leaf = *found;
     size_t pos = lowerIndex(leaf, kl, key, recno);
     if (pos < leaf.count() && cmpEntry(leaf, pos, kl, key, recno) == 0)
@@ -1466,22 +1449,9 @@ bool CdxTag::removeImpl(std::string_view key, uint32_t recno)
     const size_t kl = keyLength();
     Path &path = m_path; // kept between calls: no allocation per change
     path.clear();
-    uint32_t page = m_root;
-    CdxNode *found = nullptr;
-    for (int depth = 0;; ++depth) {
-        if (depth > kMaxDepth)
-            m_file->corrupt("árbol de la etiqueta " + name() + " con un ciclo", page);
-        CdxNode &n = at(page);
-        if (n.leaf()) {
-            found = &n;
-            break;
-        }
-        size_t i = lowerIndex(n, kl, key, recno);
-        if (i == n.count())
-            return false;
-        path.push_back({page, i, &n});
-        page = n.children[i];
-    }
+    CdxNode *found = descend(Toward::Key, key, recno, &path, false);
+    if (!found)
+        return false;
     CdxNode &leaf = *found;
     size_t pos = lowerIndex(leaf, kl, key, recno);
     if (pos == leaf.count() || cmpEntry(leaf, pos, kl, key, recno) != 0)
@@ -1883,25 +1853,43 @@ void CdxTag::applyPending()
 // ---------------------------------------------------------------------------------
 // Tree-order positions
 
-CdxPos CdxTag::lowerBound(std::string_view key, uint32_t recno)
+CdxNode *CdxTag::descend(Toward to, std::string_view key, uint32_t recno, Path *path, bool clamp)
 {
-    applyPending();
     const size_t kl = keyLength();
     uint32_t page = m_root;
     for (int depth = 0;; ++depth) {
         if (depth > kMaxDepth)
             m_file->corrupt("árbol de la etiqueta " + name() + " con un ciclo", page);
         CdxNode &n = at(page);
-        size_t i = lowerIndex(n, kl, key, recno);
-        if (n.leaf()) {
-            if (i < n.count())
-                return {page, int(i)};
-            return n.count() ? step({page, int(n.count()) - 1}, 1) : CdxPos{};
+        if (n.leaf())
+            return &n;
+        if (n.count() == 0) {
+            if (clamp)
+                m_file->corrupt("página interior vacía", page);
+            return nullptr;
         }
-        if (i == n.count())
-            return {};
+        size_t i = to == Toward::First ? 0 : to == Toward::Last ? n.count() - 1 : lowerIndex(n, kl, key, recno);
+        if (i == n.count()) {
+            if (!clamp)
+                return nullptr;
+            i = n.count() - 1;
+        }
+        if (path)
+            path->push_back({page, i, &n});
         page = n.children[i];
     }
+}
+
+CdxPos CdxTag::lowerBound(std::string_view key, uint32_t recno)
+{
+    applyPending();
+    CdxNode *n = descend(Toward::Key, key, recno, nullptr, false);
+    if (!n)
+        return {};
+    size_t i = lowerIndex(*n, keyLength(), key, recno);
+    if (i < n->count())
+        return {n->offset, int(i)};
+    return n->count() ? step({n->offset, int(n->count()) - 1}, 1) : CdxPos{};
 }
 
 CdxPos CdxTag::prefixLower(std::string_view prefix)
@@ -1921,33 +1909,21 @@ CdxPos CdxTag::prefixUpper(std::string_view prefix)
 CdxPos CdxTag::firstPos()
 {
     applyPending();
-    uint32_t page = m_root;
-    for (int depth = 0;; ++depth) {
-        if (depth > kMaxDepth)
-            m_file->corrupt("árbol de la etiqueta " + name() + " con un ciclo", page);
-        CdxNode &n = at(page);
-        if (n.count() == 0)
-            return n.leaf() && n.right != kCdxNone ? step({page, -1}, 1) : CdxPos{};
-        if (n.leaf())
-            return {page, 0};
-        page = n.children[0];
-    }
+    CdxNode *n = descend(Toward::First, {}, 0, nullptr, false);
+    if (!n)
+        return {};
+    if (n->count() == 0)
+        return n->right != kCdxNone ? step({n->offset, -1}, 1) : CdxPos{};
+    return {n->offset, 0};
 }
 
 CdxPos CdxTag::lastPos()
 {
     applyPending();
-    uint32_t page = m_root;
-    for (int depth = 0;; ++depth) {
-        if (depth > kMaxDepth)
-            m_file->corrupt("árbol de la etiqueta " + name() + " con un ciclo", page);
-        CdxNode &n = at(page);
-        if (n.count() == 0)
-            return {};
-        if (n.leaf())
-            return {page, int(n.count()) - 1};
-        page = n.children.back();
-    }
+    CdxNode *n = descend(Toward::Last, {}, 0, nullptr, false);
+    if (!n || n->count() == 0)
+        return {};
+    return {n->offset, int(n->count()) - 1};
 }
 
 CdxPos CdxTag::step(CdxPos p, int dir)

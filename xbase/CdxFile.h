@@ -151,6 +151,13 @@ private:
         CdxNode *node;
     };
     using Path = std::vector<Step>;
+    // The one walk from the root down to a leaf, shared by every search and change: at each
+    // interior page it takes the child that holds (key, recno), the first or the last one,
+    // and lists the pages taken in `path` when given. A key past every separator ends the
+    // walk (nullptr) or, with `clamp`, goes on into the last child, where an insert
+    // belongs; an empty interior page ends it too, or with `clamp` is reported as damage.
+    enum class Toward { Key, First, Last };
+    CdxNode *descend(Toward to, std::string_view key, uint32_t recno, Path *path, bool clamp);
     void settle(Path &path, CdxNode *leaf, bool atEnd);
     CdxNode &split(CdxNode &n, bool atEnd);
     void unlink(CdxNode &n);
