@@ -47,6 +47,8 @@ bool CdxCursor::load(CdxPos p)
     m_gen = m_tag->file().generation();
     if (p.valid()) {
         CdxNode &n = m_tag->at(p.page);
+        if (p.index < 0 || size_t(p.index) >= n.count())
+            m_tag->file().corrupt("posición fuera de la página en la etiqueta " + m_tag->name(), p.page);
         std::string k(n.keys, size_t(p.index) * m_tag->keyLength(), m_tag->keyLength());
         if (inScope(k)) {
             m_pos = p;
@@ -76,6 +78,27 @@ CdxPos CdxCursor::treeEnd()
     return u.valid() ? m_tag->step(u, -1) : m_tag->lastPos();
 }
 
+// Entries from a to b inclusive along the leaf chain; 0 when b does not follow a. The walk
+// is bounded by the pages of the file, so that siblings linked in a circle end it.
+uint64_t CdxCursor::countBetween(CdxPos a, CdxPos b)
+{
+    uint64_t c = 0;
+    const size_t maxPages = m_tag->file().pageLimit();
+    size_t pages = 0;
+    for (CdxPos p = a;;) {
+        CdxNode &n = m_tag->at(p.page);
+        if (p.page == b.page)
+            return b.index >= p.index ? c + uint64_t(b.index - p.index + 1) : 0;
+        if (size_t(p.index) < n.count())
+            c += n.count() - size_t(p.index);
+        if (n.right == kCdxNone)
+            return 0; // the start lies after the end: empty scope
+        if (++pages > maxPages)
+            m_tag->file().corrupt("cadena de páginas hoja con un ciclo en la etiqueta " + m_tag->name(), p.page);
+        p = {n.right, 0};
+    }
+}
+
 namespace {
 void checkTag(CdxTag &t)
 {
@@ -86,12 +109,14 @@ void checkTag(CdxTag &t)
 
 bool CdxCursor::first()
 {
+    m_crossings = 0;
     checkTag(*m_tag);
     return m_tag->file().read([&] { return load(m_tag->descending() ? treeEnd() : treeStart()); });
 }
 
 bool CdxCursor::last()
 {
+    m_crossings = 0;
     checkTag(*m_tag);
     return m_tag->file().read([&] { return load(m_tag->descending() ? treeStart() : treeEnd()); });
 }
@@ -121,6 +146,7 @@ bool CdxCursor::moveFrom(int dir)
         CdxPos p = m_pos;
         if (m_gen != m_tag->file().generation()) {
             p = m_tag->lowerBound(m_key, m_recno);
+            m_crossings = 0;
             bool exact = false;
             if (p.valid()) {
                 CdxNode &n = m_tag->at(p.page);
@@ -130,12 +156,23 @@ bool CdxCursor::moveFrom(int dir)
             if (!exact)
                 return load(dir > 0 ? p : (p.valid() ? m_tag->step(p, -1) : m_tag->lastPos()));
         }
-        return load(m_tag->step(p, dir));
+        CdxPos q = m_tag->step(p, dir);
+        if (q.valid() && q.page != p.page) {
+            // Walking one way, a sound tag cannot take more pages than the file holds.
+            if (dir != m_crossDir) {
+                m_crossDir = dir;
+                m_crossings = 0;
+            }
+            if (++m_crossings > m_tag->file().pageLimit())
+                m_tag->file().corrupt("cadena de páginas hoja con un ciclo en la etiqueta " + m_tag->name(), q.page);
+        }
+        return load(q);
     });
 }
 
 bool CdxCursor::seek(std::string_view keyView)
 {
+    m_crossings = 0;
     checkTag(*m_tag);
     std::string key(keyView.substr(0, m_tag->keyLength()));
     return m_tag->file().read([&] {
@@ -152,6 +189,7 @@ bool CdxCursor::seek(std::string_view keyView)
 
 bool CdxCursor::seekLast(std::string_view keyView)
 {
+    m_crossings = 0;
     checkTag(*m_tag);
     std::string key(keyView.substr(0, m_tag->keyLength()));
     bool found = m_tag->file().read([&] {
@@ -169,6 +207,7 @@ bool CdxCursor::seekLast(std::string_view keyView)
 
 bool CdxCursor::gotoEntry(std::string_view keyView, uint32_t recno)
 {
+    m_crossings = 0;
     checkTag(*m_tag);
     std::string key = m_tag->fit(keyView);
     return m_tag->file().read([&] {
@@ -189,22 +228,7 @@ uint64_t CdxCursor::keyCount()
         CdxPos a = treeStart(), b = treeEnd();
         if (!a.valid() || !b.valid())
             return 0;
-        const size_t kl = m_tag->keyLength();
-        uint64_t c = 0;
-        size_t guard = 0;
-        for (CdxPos p = a;;) {
-            CdxNode &n = m_tag->at(p.page);
-            if (p.page == b.page) {
-                if (b.index >= p.index)
-                    c += uint64_t(b.index - p.index + 1);
-                return c;
-            }
-            c += n.count() - size_t(p.index);
-            if (n.right == kCdxNone || ++guard > 10000000)
-                return uint64_t(0); // the start lies after the end: empty scope
-            p = {n.right, 0};
-            (void)kl;
-        }
+        return countBetween(a, b);
     });
 }
 
@@ -224,16 +248,7 @@ uint64_t CdxCursor::keyPosition()
         CdxPos b = m_tag->descending() ? treeEnd() : cur;
         if (!a.valid() || !b.valid())
             return 0;
-        uint64_t c = 0;
-        for (CdxPos p = a;;) {
-            CdxNode &n = m_tag->at(p.page);
-            if (p.page == b.page)
-                return b.index >= p.index ? c + uint64_t(b.index - p.index + 1) : 0;
-            c += n.count() - size_t(p.index);
-            if (n.right == kCdxNone)
-                return 0;
-            p = {n.right, 0};
-        }
+        return countBetween(a, b);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "xbase/CdxFile.h"
 
+#include "xbase/DbfFormat.h"
 #include "xbase/Error.h"
 #include "xbase/Lock.h"
 
@@ -311,8 +312,7 @@ void CdxFile::writeBytes(uint32_t offset, const uint8_t *buf, size_t len)
         std::memcpy(m_wmap + offset, buf, len);
         return;
     }
-    if (::pwrite(m_fd, buf, len, offset) != ssize_t(len))
-        throw Error("No se puede escribir el índice " + m_path + ": " + std::strerror(errno));
+    dbf::writeAt(m_fd, buf, len, offset, m_path);
     m_diskEnd = std::max(m_diskEnd, end);
 }
 
@@ -328,6 +328,8 @@ void CdxFile::mapHeader()
 
 void CdxFile::invalidate()
 {
+    if (m_onReload)
+        m_onReload();
     ++m_tagsEpoch;
     m_cache.clear();
     ++m_generation;
@@ -475,6 +477,11 @@ CdxNode &CdxFile::node(uint32_t page, const CdxTag &owner)
     auto it = m_cache.find(page);
     if (it != m_cache.end()) {
         CdxNode &n = *it->second;
+        // A page is decoded for the tag that reached it. Another tag reaching the same page
+        // means two trees share it: its keys have the other tag's length and cannot be read
+        // as this tag's.
+        if (n.kl != owner.keyLength())
+            corrupt("página compartida por las etiquetas " + owner.name() + " y otra", page);
         if (m_writeDepth > 0 && !n.touched) {
             n.touched = true;
             m_touched.push_back(page);
@@ -1932,15 +1939,25 @@ CdxPos CdxTag::step(CdxPos p, int dir)
         return p;
     CdxNode *n = &at(p.page);
     int idx = p.index + dir;
-    for (int guard = 0; idx < 0 || idx >= int(n->count()); ++guard) {
+    if (idx >= 0 && idx < int(n->count()))
+        return {p.page, idx};
+    // Crossing into a neighbour page. Each neighbour must point back at the page we came
+    // from, so a chain bent back on itself is caught at the bend; a run of empty pages is
+    // bounded by the pages of the file. (A chain turned into a consistent circle is caught
+    // by the cursor, which cannot cross more pages in one direction than the file holds.)
+    const size_t maxPages = m_file->pageLimit();
+    for (size_t guard = 0; idx < 0 || idx >= int(n->count()); ++guard) {
+        const uint32_t from = n->offset;
         uint32_t next = dir > 0 ? n->right : n->left;
         if (next == kCdxNone)
             return {};
-        if (guard > 1000)
-            m_file->corrupt("cadena de páginas hoja con un ciclo", p.page);
+        if (guard > maxPages)
+            m_file->corrupt("cadena de páginas hoja con un ciclo en la etiqueta " + name(), p.page);
         n = &at(next);
         if (!n->leaf())
             m_file->corrupt("página hoja enlazada con una página interior", next);
+        if ((dir > 0 ? n->left : n->right) != from)
+            m_file->corrupt("páginas hoja vecinas que no se señalan entre sí en la etiqueta " + name(), next);
         idx = dir > 0 ? 0 : int(n->count()) - 1;
     }
     return {n->offset, idx};

@@ -15,6 +15,7 @@
 #include "xbase/KeyEncoding.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -225,10 +226,16 @@ public:
     // Pages changed or reached since the last write (a bound on the memory a bulk holds).
     size_t pendingPages() const;
     uint32_t changeCounter() const { return m_version; }
+    // Pages the file holds: a bound on any walk along sibling pages.
+    size_t pageLimit() const { return m_fileEnd / kCdxPageSize + 1; }
     // Bumped whenever the cached view changes (own writes or others'); cursors compare it.
     uint64_t generation() const { return m_generation; }
     // Bumped whenever the list of tags may have changed.
     uint64_t tagsEpoch() const { return m_tagsEpoch; }
+
+    // Called whenever the cached view is dropped because the file may have changed under
+    // it (another process wrote): whoever caches what the index points at drops it too.
+    void setReloadListener(std::function<void()> f) { m_onReload = std::move(f); }
 
     // Runs `f` with a consistent view: cached pages when nothing changed, otherwise under
     // the shared index lock. Internal to the engine; public for cursors.
@@ -283,6 +290,7 @@ private:
     void unlock();
     CdxTag *directory() { return m_dir.get(); }
 
+    std::function<void()> m_onReload;
     std::string m_path;
     Mode m_mode;
     int m_fd = -1;
@@ -385,6 +393,7 @@ private:
     bool inScope(const std::string &key) const;
     CdxPos treeStart(); // first entry of the scope in tree order
     CdxPos treeEnd();   // last entry of the scope in tree order
+    uint64_t countBetween(CdxPos a, CdxPos b);
     std::string lo() const; // scope bounds in tree order
     std::string hi() const;
 
@@ -394,6 +403,8 @@ private:
     std::string m_key;
     uint32_t m_recno = 0;
     std::optional<std::string> m_top, m_bottom;
+    int m_crossDir = 0;        // leaf pages crossed in one direction since the last positioning
+    size_t m_crossings = 0;
 };
 
 } // namespace xbase
