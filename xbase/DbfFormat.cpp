@@ -264,6 +264,8 @@ void writeAt(int fd, const void *buf, size_t n, uint64_t offset, const std::stri
             continue;
         if (r < 0)
             throw Error("Error de escritura en " + baseName(fileName) + ": " + systemReason(errno));
+        if (r == 0) // nothing written and no reason given: the disk is full
+            throw Error("Error de escritura en " + baseName(fileName) + ": " + systemReason(ENOSPC));
         done += size_t(r);
     }
 }

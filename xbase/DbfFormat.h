@@ -39,7 +39,8 @@ std::vector<uint8_t> buildHeader(const Schema &schema, uint8_t version, uint8_t 
 
 [[noreturn]] void corrupt(const std::string &fileName, const std::string &what);
 
-// Whole reads and writes; short reads report how much arrived.
+// Whole reads and writes, for tables, memos and indexes alike: interrupted and short
+// transfers are continued; short reads (end of file) report how much arrived.
 size_t readAt(int fd, void *buf, size_t n, uint64_t offset, const std::string &fileName);
 void writeAt(int fd, const void *buf, size_t n, uint64_t offset, const std::string &fileName);
 

@@ -4,6 +4,7 @@
 //   header (record 0)   byte 2,147,483,646
 //   record N (1-based)  byte 2,147,483,646 - N
 //   whole file          every byte from 1 to 2,147,483,646
+//   memo allocation     byte 0 of the memo file
 // The bytes lie far beyond the data; the locks are advisory and never stop a plain read.
 //
 // Locks are Linux open-file-description locks (F_OFD_SETLK): they belong to the open file,
@@ -26,6 +27,8 @@ constexpr int64_t kFileLength = kHeader;  // bytes 1 .. kHeader
 // Held shared by every open of a table and exclusively by an exclusive open; outside the
 // file-lock range so that a file lock does not conflict with ordinary opens.
 constexpr int64_t kOpenMark = kHeader + 1;
+// Memo files: the lock that hands out blocks is their first byte.
+constexpr int64_t kMemoAlloc = 0;
 } // namespace lockbytes
 
 // Tries to lock [start, start + length) on `fd` without waiting. Returns false on a conflict

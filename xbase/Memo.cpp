@@ -35,37 +35,30 @@ std::string baseName(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void preadAll(int fd, void *buf, size_t n, uint64_t offset, size_t &got)
-{
-    got = 0;
-    while (got < n) {
-        ssize_t r = ::pread(fd, static_cast<char *>(buf) + got, n - got, off_t(offset + got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            throw Error(std::string("Error de lectura: ") + dbf::systemReason(errno));
-        if (r == 0)
-            return;
-        got += size_t(r);
-    }
-}
-
-void pwriteAll(int fd, const void *buf, size_t n, uint64_t offset, const std::string &path)
-{
-    size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::pwrite(fd, static_cast<const char *>(buf) + done, n - done, off_t(offset + done));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            throw Error("Error de escritura en " + baseName(path) + ": " + dbf::systemReason(errno));
-        done += size_t(r);
-    }
-}
-
 // Memo allocation is rare next to reads and must not collide between processes; its lock
 // waits a little instead of failing at once.
 constexpr int kAllocWaitMs = 5000;
+
+// The allocation lock is the first byte of the memo file, where the other programs of the
+// FoxPro family take it. Earlier versions of this program took the header lock byte of the
+// table layout instead; that byte is taken as well, so that they too keep out while old and
+// new versions share a data folder. Always in this order, so two new ones never deadlock.
+bool lockAlloc(int fd)
+{
+    if (!lockRangeWait(fd, lockbytes::kMemoAlloc, 1, true, kAllocWaitMs))
+        return false;
+    if (!lockRangeWait(fd, lockbytes::kHeader, 1, true, kAllocWaitMs)) {
+        unlockRange(fd, lockbytes::kMemoAlloc, 1);
+        return false;
+    }
+    return true;
+}
+
+void unlockAlloc(int fd)
+{
+    unlockRange(fd, lockbytes::kHeader, 1);
+    unlockRange(fd, lockbytes::kMemoAlloc, 1);
+}
 
 // Bulk appending writes its memos out in pieces of about this size, from one buffer reused
 // from one write to the next.
@@ -104,7 +97,7 @@ std::unique_ptr<MemoFile> MemoFile::open(const std::string &path, Kind kind, boo
                     dbf::systemReason(errno));
     uint8_t head[8];
     size_t got;
-    preadAll(m->m_fd, head, 8, 0, got);
+    got = dbf::readAt(m->m_fd, head, 8, 0, m->m_path);
     if (got < 8)
         m->corrupt("cabecera incompleta");
     if (kind == Kind::Dbt) {
@@ -135,7 +128,7 @@ void MemoFile::create(const std::string &path, uint16_t blockSize, bool overwrit
     head[7] = uint8_t(blockSize);
     head.resize(size_t(first) * blockSize, 0);
     try {
-        pwriteAll(fd, head.data(), head.size(), 0, path);
+        dbf::writeAt(fd, head.data(), head.size(), 0, path);
     } catch (...) {
         ::close(fd);
         throw;
@@ -171,7 +164,7 @@ std::string MemoFile::read(uint32_t block, uint32_t *type) const
         std::vector<char> buf(m_blockSize);
         while (offset < size) {
             size_t got;
-            preadAll(m_fd, buf.data(), buf.size(), offset, got);
+            got = dbf::readAt(m_fd, buf.data(), buf.size(), offset, m_path);
             for (size_t i = 0; i < got; ++i)
                 if (buf[i] == 0x1A) {
                     out.append(buf.data(), i);
@@ -190,7 +183,7 @@ std::string MemoFile::read(uint32_t block, uint32_t *type) const
     }
     uint8_t head[8];
     size_t got;
-    preadAll(m_fd, head, 8, offset, got);
+    got = dbf::readAt(m_fd, head, 8, offset, m_path);
     if (got < 8)
         corrupt("el bloque " + std::to_string(block) + " está más allá del final del fichero");
     uint32_t length = be32(head + 4);
@@ -200,7 +193,7 @@ std::string MemoFile::read(uint32_t block, uint32_t *type) const
     if (type)
         *type = be32(head);
     std::string out(length, '\0');
-    preadAll(m_fd, out.data(), length, offset + 8, got);
+    got = dbf::readAt(m_fd, out.data(), length, offset + 8, m_path);
     if (got < length)
         corrupt("el memo del bloque " + std::to_string(block) + " pasa del final del fichero");
     return out;
@@ -210,7 +203,7 @@ uint32_t MemoFile::nextFreeBlock(uint64_t need) const
 {
     uint8_t head[8];
     size_t got;
-    preadAll(m_fd, head, 8, 0, got);
+    got = dbf::readAt(m_fd, head, 8, 0, m_path);
     if (got < 8)
         corrupt("cabecera incompleta");
     uint32_t next = be32(head);
@@ -254,12 +247,12 @@ uint32_t MemoFile::write(uint32_t oldBlock, std::string_view data, uint32_t type
             uint8_t head[8];
             size_t got;
             uint64_t offset = uint64_t(oldBlock) * m_blockSize;
-            preadAll(m_fd, head, 8, offset, got);
+            got = dbf::readAt(m_fd, head, 8, offset, m_path);
             if (got == 8) {
                 uint64_t had = (8 + uint64_t(be32(head + 4)) + m_blockSize - 1) / m_blockSize;
                 if (need <= had && offset + had * m_blockSize <= fileSize()) {
                     // Only the bytes the new memo uses; the rest of the old chain stays as it was.
-                    pwriteAll(m_fd, buf.data(), 8 + data.size(), offset, m_path);
+                    dbf::writeAt(m_fd, buf.data(), 8 + data.size(), offset, m_path);
                     return oldBlock;
                 }
             }
@@ -269,20 +262,20 @@ uint32_t MemoFile::write(uint32_t oldBlock, std::string_view data, uint32_t type
     if (m_bulk)
         return appendBuffered(buf);
 
-    if (!lockRangeWait(m_fd, lockbytes::kHeader, 1, true, kAllocWaitMs))
+    if (!lockAlloc(m_fd))
         throw LockError(baseName(m_path), baseName(m_path) +
                         ": Error 5035 - Registro bloqueado por otro usuario");
     try {
         const uint32_t next = nextFreeBlock(need);
         // The block first, then the header that hands it out.
-        pwriteAll(m_fd, buf.data(), buf.size(), uint64_t(next) * m_blockSize, m_path);
+        dbf::writeAt(m_fd, buf.data(), buf.size(), uint64_t(next) * m_blockSize, m_path);
         uint8_t nextFree[4];
         putBe32(nextFree, uint32_t(next + need));
-        pwriteAll(m_fd, nextFree, 4, 0, m_path);
-        unlockRange(m_fd, lockbytes::kHeader, 1);
+        dbf::writeAt(m_fd, nextFree, 4, 0, m_path);
+        unlockAlloc(m_fd);
         return next;
     } catch (...) {
-        unlockRange(m_fd, lockbytes::kHeader, 1);
+        unlockAlloc(m_fd);
         throw;
     }
 }
@@ -296,7 +289,7 @@ void MemoFile::beginBulk()
 uint32_t MemoFile::appendBuffered(const std::vector<uint8_t> &chain)
 {
     if (!m_allocLocked) {
-        if (!lockRangeWait(m_fd, lockbytes::kHeader, 1, true, kAllocWaitMs))
+        if (!lockAlloc(m_fd))
             throw LockError(baseName(m_path), baseName(m_path) +
                             ": Error 5035 - Registro bloqueado por otro usuario");
         m_allocLocked = true;
@@ -323,11 +316,11 @@ void MemoFile::flushBulk()
     if (m_bulkBuf.empty())
         return;
     // The blocks first, then the header that hands them out.
-    pwriteAll(m_fd, m_bulkBuf.data(), m_bulkBuf.size(), uint64_t(m_bulkStart) * m_blockSize, m_path);
+    dbf::writeAt(m_fd, m_bulkBuf.data(), m_bulkBuf.size(), uint64_t(m_bulkStart) * m_blockSize, m_path);
     const uint32_t next = m_bulkStart + uint32_t(m_bulkBuf.size() / m_blockSize);
     uint8_t nextFree[4];
     putBe32(nextFree, next);
-    pwriteAll(m_fd, nextFree, 4, 0, m_path);
+    dbf::writeAt(m_fd, nextFree, 4, 0, m_path);
     m_bulkStart = next;
     m_bulkBuf.clear();
 }
@@ -351,7 +344,7 @@ void MemoFile::endBulk()
 void MemoFile::releaseAllocLock()
 {
     if (m_allocLocked)
-        unlockRange(m_fd, lockbytes::kHeader, 1);
+        unlockAlloc(m_fd);
     m_allocLocked = false;
 }
 
@@ -363,7 +356,7 @@ uint32_t MemoFile::settle(uint32_t fresh, uint32_t old)
         return fresh;
     uint8_t head[8];
     size_t got;
-    preadAll(m_fd, head, 8, uint64_t(old) * m_blockSize, got);
+    got = dbf::readAt(m_fd, head, 8, uint64_t(old) * m_blockSize, m_path);
     if (got < 8)
         return fresh;
     const uint64_t had = (8 + uint64_t(be32(head + 4)) + m_blockSize - 1) / m_blockSize;
@@ -376,18 +369,18 @@ uint32_t MemoFile::settle(uint32_t fresh, uint32_t old)
     putBe32(buf.data(), type);
     putBe32(buf.data() + 4, uint32_t(data.size()));
     std::memcpy(buf.data() + 8, data.data(), data.size());
-    pwriteAll(m_fd, buf.data(), buf.size(), uint64_t(old) * m_blockSize, m_path);
+    dbf::writeAt(m_fd, buf.data(), buf.size(), uint64_t(old) * m_blockSize, m_path);
     // Give the fresh blocks back when nobody has allocated after them. A bulk already holds
     // the allocation lock (and must keep it).
-    const bool took = !m_allocLocked && lockRangeWait(m_fd, lockbytes::kHeader, 1, true, kAllocWaitMs);
+    const bool took = !m_allocLocked && lockAlloc(m_fd);
     if (took || m_allocLocked) {
         try {
-            preadAll(m_fd, head, 8, 0, got);
+            got = dbf::readAt(m_fd, head, 8, 0, m_path);
             if (got == 8 && be32(head) == fresh + need &&
                 fileSize() == uint64_t(fresh + need) * m_blockSize) {
                 uint8_t nextFree[4];
                 putBe32(nextFree, fresh);
-                pwriteAll(m_fd, nextFree, 4, 0, m_path);
+                dbf::writeAt(m_fd, nextFree, 4, 0, m_path);
                 if (::ftruncate(m_fd, off_t(uint64_t(fresh) * m_blockSize)) != 0) {
                     // The blocks stay allocated; nothing is lost.
                 } else if (m_allocLocked) {
@@ -396,11 +389,11 @@ uint32_t MemoFile::settle(uint32_t fresh, uint32_t old)
             }
         } catch (...) {
             if (took)
-                unlockRange(m_fd, lockbytes::kHeader, 1);
+                unlockAlloc(m_fd);
             throw;
         }
         if (took)
-            unlockRange(m_fd, lockbytes::kHeader, 1);
+            unlockAlloc(m_fd);
     }
     return old;
 }
@@ -412,7 +405,7 @@ void MemoFile::clear()
     flushBulk();
     uint8_t nextFree[4];
     putBe32(nextFree, headerBlocks());
-    pwriteAll(m_fd, nextFree, 4, 0, m_path);
+    dbf::writeAt(m_fd, nextFree, 4, 0, m_path);
     if (::ftruncate(m_fd, off_t(uint64_t(headerBlocks()) * m_blockSize)) != 0)
         throw Error("Error al vaciar " + baseName(m_path) + ": " + dbf::systemReason(errno));
     if (m_allocLocked)

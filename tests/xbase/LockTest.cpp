@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <csignal>
 #include <set>
@@ -284,4 +285,73 @@ TEST(Lock, ProcessKilledWhileWritingLeavesAReadableTable)
     t->lockHeader();
     auto rec = t->blankRecord();
     t->append(rec.data());
+}
+
+// Memo blocks are handed out under the lock the other programs of the FoxPro family take:
+// the first byte of the memo file. While another program holds it, a memo write waits.
+TEST(Lock, MemoAllocationWaitsForTheFirstByteOfTheMemoFile)
+{
+    dbftest::TempDir dir;
+    std::string path = makeTable(dir);
+    EXPECT_EQ(lockbytes::kMemoAlloc, 0);
+    auto t = Table::open(path);
+    Signal locked, release;
+    pid_t other = spawn([&] {
+        int fd = ::open(dir.file("Contador.fpt").c_str(), O_RDWR);
+        if (fd < 0 || !tryLockRange(fd, lockbytes::kMemoAlloc, 1, true))
+            return 1;
+        locked.raise();
+        release.wait();
+        usleep(200 * 1000);
+        return 0; // the lock goes with the process
+    });
+    locked.wait();
+    auto rec = t->blankRecord();
+    t->readRecord(1, rec.data());
+    release.raise();
+    const auto start = std::chrono::steady_clock::now();
+    t->setValue(rec.data(), 2, Value::fromString(std::string(300, 'x')));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    t->update(1, rec.data());
+    EXPECT_EQ(waitFor(other), 0);
+    EXPECT_GE(waited, std::chrono::milliseconds(150));
+    EXPECT_EQ(t->value(1, 2).text(), std::string(300, 'x'));
+}
+
+// Appending needs the header lock, which lies inside the range of another process's file
+// lock: the append waits for it, and fails with the lock error when it is not released.
+TEST(Lock, AppendWaitsForAnotherProcessesFileLock)
+{
+    dbftest::TempDir dir;
+    std::string path = makeTable(dir);
+    auto t = Table::open(path);
+    for (int holdMs : {300, 6000}) {
+        SCOPED_TRACE(holdMs);
+        Signal locked, quit;
+        pid_t other = spawn([&] {
+            auto o = Table::open(path);
+            o->lockFile();
+            locked.raise();
+            usleep(useconds_t(holdMs) * 1000);
+            o->unlockFile();
+            quit.wait();
+            return 0;
+        });
+        locked.wait();
+        const uint32_t before = t->recordCount();
+        auto rec = t->blankRecord();
+        if (holdMs < 1000) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_NO_THROW(t->append(rec.data()));
+            EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+            EXPECT_EQ(t->recordCount(), before + 1);
+        } else {
+            EXPECT_THROW(t->append(rec.data()), LockError);
+            t->refresh();
+            EXPECT_EQ(t->recordCount(), before);
+        }
+        quit.raise();
+        kill(other, SIGKILL);
+        waitFor(other);
+    }
 }
