@@ -126,6 +126,9 @@ std::string IndexTag::keyFromValues(const std::vector<Value> &values, bool padLa
 
 IndexFile::IndexFile(Table &table, std::unique_ptr<CdxFile> cdx) : m_table(&table), m_cdx(std::move(cdx))
 {
+    // Another process changed the index: the records it changed along with their keys
+    // must be read again too, or a tag would hold a key the cached record does not.
+    m_cdx->setReloadListener([t = m_table] { t->forgetCachedRecords(); });
     syncTags();
     m_table->addIndexMaintainer(this);
 }
@@ -161,8 +164,9 @@ CdxFile::Mode IndexFile::modeFor(const Table &table)
 
 static std::string structuralPath(const Table &table)
 {
-    fs::path p(table.path());
-    return Table::resolvePath((p.parent_path() / (p.stem().string() + ".cdx")).string());
+    // The name in the table's case first; an index another program named in the other case
+    // is found too.
+    return Table::resolvePath(Table::companionPath(table.path(), ".cdx"));
 }
 
 std::unique_ptr<IndexFile> IndexFile::openStructural(Table &table)
@@ -641,6 +645,7 @@ void IndexFile::writeBulk(Table &) { m_cdx->writeBulk(); }
 void IndexFile::bulkWritten(Table &) { m_cdx->bulkWritten(); }
 void IndexFile::endBulk(Table &) { m_cdx->endBulk(); }
 size_t IndexFile::bulkBacklog() const { return m_cdx->pendingPages(); }
+void IndexFile::syncWithDisk(Table &) { m_cdx->refresh(); }
 
 IndexedTable openIndexed(const std::string &path, const OpenOptions &options)
 {

@@ -107,6 +107,7 @@ public:
     void bulkWritten(Table &table) override;
     void endBulk(Table &table) override;
     size_t bulkBacklog() const override;
+    void syncWithDisk(Table &table) override;
 
 private:
     IndexFile(Table &table, std::unique_ptr<CdxFile> cdx);

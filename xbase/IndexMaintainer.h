@@ -45,6 +45,9 @@ public:
     // Pages (or other units) held back so far: the table writes a bulk out early when its
     // maintainers hold too much.
     virtual size_t bulkBacklog() const { return 0; }
+
+    // The table's refresh(): look at the file for other processes' changes now.
+    virtual void syncWithDisk(Table &) {}
 };
 
 } // namespace xbase

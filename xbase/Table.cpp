@@ -55,14 +55,9 @@ std::string withoutExtension(const std::string &path)
     return path.substr(0, path.size() - ext.size());
 }
 
-// The memo file's name: the table's with the extension in the same case ("OBRAS.DBF" ->
-// "OBRAS.FPT", "Partes.dbf" -> "Partes.fpt").
 std::string memoPathFor(const std::string &dbfPath, bool dbt)
 {
-    std::string ext = extensionOf(dbfPath);
-    bool upper = ext.size() > 1 && std::isupper(static_cast<unsigned char>(ext[1]));
-    std::string memoExt = dbt ? (upper ? ".DBT" : ".dbt") : (upper ? ".FPT" : ".fpt");
-    return withoutExtension(dbfPath) + memoExt;
+    return Table::companionPath(dbfPath, dbt ? ".dbt" : ".fpt");
 }
 
 std::string withDbfExtension(const std::string &path)
@@ -107,6 +102,17 @@ void writeMemoPointer(const FieldDesc &f, uint8_t *record, uint32_t block)
 }
 
 } // namespace
+
+std::string Table::companionPath(const std::string &tablePath, const std::string &lowerExt)
+{
+    std::string ext = extensionOf(tablePath);
+    bool upper = ext.size() > 1 && std::isupper(static_cast<unsigned char>(ext[1]));
+    std::string out = withoutExtension(tablePath) + lowerExt;
+    if (upper)
+        for (size_t i = out.size() - lowerExt.size(); i < out.size(); ++i)
+            out[i] = char(std::toupper(static_cast<unsigned char>(out[i])));
+    return out;
+}
 
 std::string Table::resolvePath(const std::string &path)
 {
@@ -254,8 +260,13 @@ bool Table::refresh()
     uint8_t raw[32];
     if (dbf::readAt(m_fd, raw, 32, 0, m_path) < 32)
         dbf::corrupt(m_path, "cabecera incompleta");
+    // Another program may rewrite a record without touching the header; its index change
+    // counter moves with the key, and the index then drops the cached records.
+    m_recordsReloaded = false;
+    for (auto *m : m_maintainers)
+        m->syncWithDisk(*this);
     if (std::memcmp(raw, m_raw, 32) == 0)
-        return false;
+        return m_recordsReloaded;
     loadHeader(false);
     dropCache();
     return true;

@@ -80,6 +80,11 @@ public:
     // The path of an existing file matching `path` without regard to case (each component
     // below the first existing folder), or `path` itself when nothing matches.
     static std::string resolvePath(const std::string &path);
+    // A file that goes with the table (memo, structural index): the table's name with
+    // `lowerExt` (".cdx") in the case of the table's own extension ("OBRAS.DBF" ->
+    // "OBRAS.CDX", "Partes.dbf" -> "Partes.cdx"), so that programs on a case-sensitive
+    // file system find it.
+    static std::string companionPath(const std::string &tablePath, const std::string &lowerExt);
 
     const std::string &path() const { return m_path; }
     // The file name without folder and extension, as on disk ("Partes"): for messages.
@@ -97,6 +102,13 @@ public:
     // Re-reads the header from the file; drops the cached records when another process
     // changed the table. True when something changed. Cheap (one 32-byte read) otherwise.
     bool refresh();
+    // Drops the cached records (an index noticed another process's writes); pointers
+    // handed out by record() stay readable until the next call on this table.
+    void forgetCachedRecords()
+    {
+        dropCache();
+        m_recordsReloaded = true;
+    }
     // Descriptor of the table file, for locks the index helper takes on the table.
     int fd() const { return m_fd; }
     // Reads the first 32 bytes of the file as they are on disk now.
@@ -208,6 +220,7 @@ private:
     std::vector<uint8_t> m_cache;
     uint32_t m_cacheFirst = 0;
     uint32_t m_cacheCount = 0;
+    bool m_recordsReloaded = false; // set when an index dropped the cache
     std::vector<uint8_t> m_scratch;
 
     int m_headerLocks = 0;

@@ -16,6 +16,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace xbase;
@@ -184,3 +185,72 @@ TEST(IndexSharing, ProcessKilledMidWriteLeavesATableThatOpensAndReindexRestores)
 }
 
 } // namespace
+
+// Another program rewrites a record and moves its key in the index without touching the
+// table header (the other programs of the family keep no change counter there). After
+// refresh() the record is read again: the cached bytes must not disagree with the tag.
+TEST(IndexSharing, RefreshReadsAgainARecordWhoseKeyAnotherProgramMoved)
+{
+    TempDir dir;
+    const std::string path = makeTable(dir.folder());
+    IndexedTable t = openIndexed(path, {});
+    auto rec = t.table->blankRecord();
+    for (const char *name : {"ANA", "BEA", "CARLOS"}) {
+        t.table->setValue(rec.data(), "NOMBRE", Value::fromString(name));
+        t.table->append(rec.data());
+    }
+    EXPECT_EQ(t.table->value(1, "NOMBRE").text(), "ANA"); // cached now
+
+    // The other program: raw record bytes, header left as it was, then the index.
+    const TableHeader h = t.table->header();
+    std::vector<uint8_t> changed(t.table->record(1), t.table->record(1) + h.recordLength);
+    auto other = Table::open(path, {});
+    other->setValue(changed.data(), "NOMBRE", Value::fromString("ZOE"));
+    {
+        int fd = ::open(path.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, changed.data(), h.recordLength, off_t(h.headerLength)), ssize_t(h.recordLength));
+        ::close(fd);
+        auto cdx = CdxFile::open(Table::companionPath(path, ".cdx"), CdxFile::Mode::Shared);
+        CdxTag &byName = *cdx->tag("NOMBRE");
+        std::string oldKey = "ANA", newKey = "ZOE";
+        oldKey.resize(10, ' ');
+        newKey.resize(10, ' ');
+        CdxFile::WriteGuard g(cdx.get());
+        ASSERT_TRUE(byName.remove(oldKey, 1));
+        byName.insert(newKey, 1);
+    }
+
+    EXPECT_TRUE(t.table->refresh());
+    CdxCursor c = t.index->cursor("NOMBRE");
+    ASSERT_TRUE(c.last());
+    EXPECT_EQ(c.recno(), 1u);
+    EXPECT_EQ(t.table->value(c.recno(), "NOMBRE").text(), "ZOE");
+}
+
+// The structural index takes the case of the table's name, so that a program on a
+// case-sensitive file system finds it, and is found in either case on open.
+TEST(IndexSharing, StructuralIndexTakesTheCaseOfTheTableName)
+{
+    TempDir dir;
+    struct Case {
+        const char *table, *created;
+    };
+    for (const Case &c : {Case{"OBRAS.DBF", "OBRAS.CDX"}, Case{"Partes.dbf", "Partes.cdx"}}) {
+        SCOPED_TRACE(c.table);
+        const std::string path = dir.file(c.table);
+        Table::create(path, kFields);
+        {
+            auto t = Table::open(path, {});
+            auto idx = IndexFile::openOrCreateStructural(*t);
+            idx->createTag({"NOMBRE", "NOMBRE", "", false, false});
+        }
+        EXPECT_TRUE(fs::exists(dir.file(c.created)));
+        EXPECT_EQ(Table::companionPath(path, ".cdx"), dir.file(c.created));
+    }
+    // An index named in the other case by another program opens all the same.
+    fs::rename(dir.file("OBRAS.CDX"), dir.file("obras.cdx"));
+    IndexedTable t = openIndexed(dir.file("OBRAS.DBF"), {});
+    ASSERT_TRUE(t.index);
+    EXPECT_TRUE(t.index->hasTag("NOMBRE"));
+}
