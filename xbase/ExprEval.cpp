@@ -13,59 +13,11 @@ namespace xbase {
 
 // ---- dates ---------------------------------------------------------------------------------
 
-int32_t julianFromYmd(int year, int month, int day)
-{
-    int a = (14 - month) / 12;
-    int y = year + 4800 - a;
-    int m = month + 12 * a - 3;
-    return day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
-}
-
-void ymdFromJulian(int32_t julian, int &year, int &month, int &day)
-{
-    if (julian <= 0) {
-        year = month = day = 0;
-        return;
-    }
-    int a = julian + 32044;
-    int b = (4 * a + 3) / 146097;
-    int c = a - 146097 * b / 4;
-    int d = (4 * c + 3) / 1461;
-    int e = c - 1461 * d / 4;
-    int m = (5 * e + 2) / 153;
-    day = e - (153 * m + 2) / 5 + 1;
-    month = m + 3 - 12 * (m / 10);
-    year = 100 * b + d - 4800 + m / 10;
-}
-
 namespace {
-
-bool validYmd(int y, int m, int d)
-{
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1)
-        return false;
-    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
-}
 
 inline bool digit(char c) { return c >= '0' && c <= '9'; }
 
 } // namespace
-
-int32_t julianFromDbf(const char *s)
-{
-    int v[8];
-    for (int i = 0; i < 8; ++i) {
-        if (!digit(s[i]))
-            return 0;
-        v[i] = s[i] - '0';
-    }
-    int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
-    int m = v[4] * 10 + v[5];
-    int d = v[6] * 10 + v[7];
-    return validYmd(y, m, d) ? julianFromYmd(y, m, d) : 0;
-}
 
 int32_t julianFromDmy(std::string_view s)
 {
@@ -99,7 +51,7 @@ int32_t julianFromDmy(std::string_view s)
     int y = part[2];
     if (digits[2] <= 2)
         y += y < 50 ? 2000 : 1900;  // two-digit years: 1950..2049
-    if (!validYmd(y, part[1], part[0]))
+    if (!validDate(y, part[1], part[0]))
         return -1;
     return julianFromYmd(y, part[1], part[0]);
 }

@@ -31,6 +31,7 @@
 
 #include "xbase/Error.h"
 #include "xbase/Field.h"
+#include "xbase/KeyEncoding.h"
 
 #include <cstdint>
 #include <memory>
@@ -114,11 +115,10 @@ private:
     std::unique_ptr<detail::Program> m_program;
 };
 
-// Julian day numbers, as the date keys of the index files use them (2000-01-01 = 2451545).
-int32_t julianFromYmd(int year, int month, int day);
-void ymdFromJulian(int32_t julian, int &year, int &month, int &day);
-// "YYYYMMDD" (as stored in a D field) to a Julian day; blanks or an invalid date give 0.
-int32_t julianFromDbf(const char *yyyymmdd);
+// Julian day numbers, as the date keys of the index files use them (2000-01-01 = 2451545);
+// the conversion itself is KeyEncoding's julianDay()/fromJulianDay()/julianFromDbf().
+inline int32_t julianFromYmd(int year, int month, int day) { return julianDay(year, month, day); }
+inline void ymdFromJulian(int32_t julian, int &year, int &month, int &day) { fromJulianDay(julian, year, month, day); }
 // "DD/MM/YYYY" (as typed in filters) to a Julian day; blank gives 0; an invalid date gives -1.
 int32_t julianFromDmy(std::string_view ddmmyyyy);
 

@@ -48,8 +48,22 @@ double decodeNumberKey(const uint8_t *in8)
     return v;
 }
 
+// The one conversion between calendar dates and day numbers, for keys, expressions and
+// values alike: a date must give the same number, and so the same key, whichever way it
+// comes in.
+bool validDate(int y, int m, int d)
+{
+    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1)
+        return false;
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
 int32_t julianDay(int y, int m, int d)
 {
+    if (!validDate(y, m, d))
+        return 0;
     // Fliegel and Van Flandern's integer form of the Gregorian calendar.
     int a = (14 - m) / 12;
     int yy = y + 4800 - a;
@@ -59,36 +73,37 @@ int32_t julianDay(int y, int m, int d)
 
 void fromJulianDay(int32_t jd, int &year, int &month, int &day)
 {
-    int a = jd + 32044;
-    int b = (4 * a + 3) / 146097;
-    int c = a - 146097 * b / 4;
-    int d = (4 * c + 3) / 1461;
-    int e = c - 1461 * d / 4;
-    int m = (5 * e + 2) / 153;
-    day = e - (153 * m + 2) / 5 + 1;
-    month = m + 3 - 12 * (m / 10);
-    year = 100 * b + d - 4800 + m / 10;
+    if (jd <= 0) {
+        year = month = day = 0;
+        return;
+    }
+    int64_t a = int64_t(jd) + 32044;
+    int64_t b = (4 * a + 3) / 146097;
+    int64_t c = a - 146097 * b / 4;
+    int64_t d = (4 * c + 3) / 1461;
+    int64_t e = c - 1461 * d / 4;
+    int64_t m = (5 * e + 2) / 153;
+    day = int(e - (153 * m + 2) / 5 + 1);
+    month = int(m + 3 - 12 * (m / 10));
+    year = int(100 * b + d - 4800 + m / 10);
+}
+
+int32_t julianFromDbf(const char *s)
+{
+    int v[8];
+    for (int i = 0; i < 8; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return 0;
+        v[i] = s[i] - '0';
+    }
+    return julianDay(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]);
 }
 
 std::string encodeDateKey(int32_t julian) { return encodeNumberKey(double(julian)); }
 
 std::string encodeDateKey(std::string_view s)
 {
-    if (s.size() < 8 || s.find_first_not_of(' ') == std::string_view::npos)
-        return encodeDateKey(int32_t(0));
-    auto num = [&](size_t pos, size_t n) {
-        int v = 0;
-        for (size_t i = pos; i < pos + n; ++i) {
-            if (s[i] < '0' || s[i] > '9')
-                return -1;
-            v = v * 10 + (s[i] - '0');
-        }
-        return v;
-    };
-    int y = num(0, 4), m = num(4, 2), d = num(6, 2);
-    if (y < 0 || m < 1 || m > 12 || d < 1 || d > 31)
-        return encodeDateKey(int32_t(0));
-    return encodeDateKey(julianDay(y, m, d));
+    return encodeDateKey(s.size() < 8 ? int32_t(0) : julianFromDbf(s.data()));
 }
 
 } // namespace xbase

@@ -28,10 +28,15 @@ std::string encodeCharKey(std::string_view bytes, size_t length);
 std::string encodeNumberKey(double value);
 void encodeNumberKey(double value, uint8_t *out8);
 double decodeNumberKey(const uint8_t *in8);
-// Julian day number of a calendar date (valid Gregorian dates), and back.
+// Day numbers of the proleptic Gregorian calendar (2000-01-01 = 2451545), the one place
+// dates become numbers for keys, expressions and values. An invalid date gives 0 (the
+// blank date); 0 or less gives 0/0/0 back.
+bool validDate(int year, int month, int day);
 int32_t julianDay(int year, int month, int day);
 void fromJulianDay(int32_t jd, int &year, int &month, int &day);
-// A date key from "YYYYMMDD" (all blank or empty: the blank date).
+// "YYYYMMDD" (as stored in a D field) to a day number; blanks or an invalid date give 0.
+int32_t julianFromDbf(const char *yyyymmdd);
+// A date key from "YYYYMMDD" (all blank, empty or invalid: the blank date).
 std::string encodeDateKey(std::string_view yyyymmdd);
 std::string encodeDateKey(int32_t julian);
 

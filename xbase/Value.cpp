@@ -129,42 +129,6 @@ std::string Value::debugString() const
     return {};
 }
 
-static bool validYmd(int year, int month, int day)
-{
-    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
-        return false;
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return day <= days[month - 1] + (month == 2 && leap ? 1 : 0);
-}
-
-int32_t dateToJulian(int year, int month, int day)
-{
-    if (!validYmd(year, month, day))
-        return 0;
-    int a = (14 - month) / 12;
-    int y = year + 4800 - a;
-    int m = month + 12 * a - 3;
-    return day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
-}
-
-void julianToDate(int32_t julian, int &year, int &month, int &day)
-{
-    if (julian <= 0) {
-        year = month = day = 0;
-        return;
-    }
-    int64_t a = int64_t(julian) + 32044;
-    int64_t b = (4 * a + 3) / 146097;
-    int64_t c = a - 146097 * b / 4;
-    int64_t d = (4 * c + 3) / 1461;
-    int64_t e = c - 1461 * d / 4;
-    int64_t m = (5 * e + 2) / 153;
-    day = int(e - (153 * m + 2) / 5 + 1);
-    month = int(m + 3 - 12 * (m / 10));
-    year = int(100 * b + d - 4800 + m / 10);
-}
-
 namespace {
 
 bool allBlank(const uint8_t *p, size_t n)

@@ -5,6 +5,7 @@
 
 #include "xbase/Codepage.h"
 #include "xbase/Field.h"
+#include "xbase/KeyEncoding.h"
 
 #include <cstdint>
 #include <string>
@@ -52,9 +53,10 @@ private:
     std::string m_text;
 };
 
-// Julian day numbers of the proleptic Gregorian calendar. Invalid dates give 0.
-int32_t dateToJulian(int year, int month, int day);
-void julianToDate(int32_t julian, int &year, int &month, int &day);
+// Julian day numbers of the proleptic Gregorian calendar. Invalid dates give 0. (The
+// conversion is KeyEncoding's, shared with keys and expressions.)
+inline int32_t dateToJulian(int year, int month, int day) { return julianDay(year, month, day); }
+inline void julianToDate(int32_t julian, int &year, int &month, int &day) { fromJulianDay(julian, year, month, day); }
 
 // Reads a non-memo field from raw record bytes. C texts lose their trailing blanks and are
 // converted from `cp` to UTF-8. N with no decimals gives Int when it fits, otherwise Double;
