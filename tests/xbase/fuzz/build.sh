@@ -2,7 +2,8 @@
 # Builds the table-file and index-file fuzzers with clang (libFuzzer + AddressSanitizer + UBSan).
 #   sh tests/xbase/fuzz/build.sh            -> build-fuzz/dbf_fuzz, build-fuzz/cdx_fuzz
 #   build-fuzz/dbf_fuzz -max_len=8192 -max_total_time=300 tests/xbase/fuzz/seeds
-#   build-fuzz/cdx_fuzz -max_len=16384 -timeout=10 -max_total_time=300 tests/xbase/fuzz/cdx-seeds
+#   mkdir -p /tmp/cdx-work && build-fuzz/cdx_fuzz -max_len=16384 -timeout=10 -max_total_time=300 \
+#       /tmp/cdx-work tests/xbase/corpus     (the index seeds are tests/xbase/corpus/seed-*.cdx)
 # Copy a crashing table input into tests/xbase/corpus/ split into NAME.dbf and NAME.fpt
 # (tests/xbase/fuzz/split.py does that), a crashing or hanging index input as NAME.cdx,
 # so the normal tests keep reading them.
