@@ -1,3 +1,5 @@
+#include "widgets/ProgramSetup.h"
+
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
@@ -7,6 +9,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Actualizar"));
     QApplication::setOrganizationName(QStringLiteral("Bravonetta"));
+    widgets::SetUpProgram(app);
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Actualizar"));
     window.show();

@@ -14,6 +14,7 @@
 #include "reports/TDMInformes.h"
 #include "sales/SalesWiring.h"
 #include "sales/ui/SalesUiWiring.h"
+#include "widgets/ProgramSetup.h"
 #include "widgets/WindowPrompt.h"
 #include "works/OpenWorks.h"
 #include "works/OpenWorksWiring.h"
@@ -58,6 +59,7 @@ int main(int argc, char *argv[])
     core::WatchedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Bravonetta"));
     QApplication::setOrganizationName(QStringLiteral("Bravonetta"));
+    widgets::SetUpProgram(app);
     core::installExceptionWatcher(app);
     WindowPrompt prompt;
     data::setPrompt(&prompt);

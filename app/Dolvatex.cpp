@@ -3,6 +3,7 @@
 #include "core/ErrorFile.h"
 #include "errorviewer/ErrorFileList.h"
 #include "errorviewer/ui/MainDolvatexes.h"
+#include "widgets/ProgramSetup.h"
 #include "widgets/WindowPrompt.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dolvatex"));
     QApplication::setOrganizationName(QStringLiteral("Bravonetta"));
+    widgets::SetUpProgram(app);
 
     // Questions and error boxes of the window go to the desktop.
     WindowPrompt prompt;

@@ -8,6 +8,8 @@ PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
   # Qt 6 (Core, Gui, Widgets, PrintSupport, Test) and Qt PDF
   qt6-base-dev qt6-base-dev-tools qt6-pdf-dev libqt6pdf6
+  # Qt's own Spanish texts (standard buttons and dialogs) and the commands' icon theme
+  qt6-translations-l10n tango-icon-theme
   # libraries the suite links against
   zlib1g-dev libjpeg-dev libpng-dev libzip-dev libxlsxwriter-dev libcurl4-openssl-dev
   libsodium-dev qtkeychain-qt6-dev libdw-dev

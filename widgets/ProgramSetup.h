@@ -1,0 +1,30 @@
+#pragma once
+// What every program of the suite sets up before its first window: the Spanish locale, Qt's
+// own Spanish translations (so standard buttons and dialogs speak Spanish too) and the icon
+// theme the commands take their pictures from.
+
+#include <QIcon>
+#include <QString>
+#include <QStyle>
+
+class QCoreApplication;
+
+namespace widgets {
+
+// The Spanish locale (es_ES) as the default and Qt's translations for it, from the folder Qt
+// was installed with (or `translationsFolder` when given). False when no Spanish translation
+// of Qt was found: the program still runs, with Qt's own texts in English.
+bool InstallSpanish(QCoreApplication &app, const QString &translationsFolder = QString());
+
+// The icon theme the desktop gives; without one (or without a complete one) the packaged
+// freedesktop theme "Tango", which the set-up script installs.
+void InstallIconTheme();
+
+// An icon of the theme by its freedesktop name; when the theme has none, the style's
+// `fallback` picture.
+QIcon ThemeIcon(const QString &name, QStyle::StandardPixmap fallback = QStyle::SP_FileIcon);
+
+// Every program's start: InstallSpanish and InstallIconTheme.
+void SetUpProgram(QCoreApplication &app);
+
+} // namespace widgets
