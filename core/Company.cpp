@@ -29,7 +29,7 @@ int HighestCompanyNumber(data::Dataset &companies)
 QString CompanyNumberText(int n)
 {
     if (n < 1 || n > 999)
-        throw Error(QStringLiteral("No quedan números de empresa libres (%1)").arg(n));
+        throw Refusal(QStringLiteral("No quedan números de empresa libres (%1)").arg(n));
     return PadZeros(QString::number(n), 3);
 }
 

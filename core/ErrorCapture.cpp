@@ -25,6 +25,10 @@ bool ErrorCapture::ExceptionNotify(const ReportedError &error, ErrorCaptureUi &u
         if (!SinAvisosBD)
             ui.showDatabaseError(error.message);
         return false;
+    case ErrorKind::Refusal:
+        // Not a database error: the user asked for it and is told, whatever SinAvisosBD says.
+        ui.showRefusal(error.message);
+        return false;
     case ErrorKind::Program:
         break;
     }

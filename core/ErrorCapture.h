@@ -26,6 +26,7 @@ enum class ErrorKind {
     Program,  // anything unexpected: error file and dialog
     Database, // database and file-open errors: a plain box (or nothing)
     Abort,    // the silent abort: nothing
+    Refusal,  // the program refused what the user asked: a plain box, no file
 };
 
 // One exception as the watcher reports it.
@@ -40,6 +41,9 @@ public:
     virtual ~ErrorCaptureUi() = default;
     // Database error box: caption "Error", error icon.
     virtual void showDatabaseError(const QString &message) = 0;
+    // A refusal of what the user asked: a plain box with its message (caption "Error de
+    // Datos"); by default the database error box.
+    virtual void showRefusal(const QString &message) { showDatabaseError(message); }
     // The error dialog (MuestraExcepcion); `fileLabel` is what the dialog names the
     // file by, `filePath` where it is.
     virtual void showErrorDialog(const QString &text, const QString &fileLabel, const QString &filePath) = 0;

@@ -19,6 +19,14 @@ public:
     using Error::Error;
 };
 
+// The program refuses what the user asked for or typed (a works code that is not in the
+// register, a folder that cannot be made, no free number left). Not a fault of the program:
+// the user sees its message in a plain box, and no error file is written.
+class Refusal : public Error {
+public:
+    using Error::Error;
+};
+
 // A request the shared routines refuse before doing anything (a missing argument,
 // a value outside what the routine can write).
 class ArgumentError : public Error {

@@ -218,7 +218,7 @@ void TIBAN::SetCountry(const QString &text)
 {
     const QString code = text.left(2).toUpper().trimmed();
     if (code.size() < 2)
-        throw Error(QStringLiteral("Código de país NO Válido: %1").arg(text));
+        throw Refusal(QStringLiteral("Código de país NO Válido: %1").arg(text));
     Country = code;
 }
 
@@ -227,7 +227,7 @@ QString TIBAN::CountryToDigits(const QString &country)
     QString digits;
     for (QChar c : country) {
         if (c < QLatin1Char('A') || c > QLatin1Char('Z'))
-            throw Error(QStringLiteral("Código de país NO válido : %1").arg(country));
+            throw Refusal(QStringLiteral("Código de país NO válido : %1").arg(country));
         digits += QString::number(c.unicode() - 'A' + 10);
     }
     return digits;
@@ -240,7 +240,7 @@ int TIBAN::Modulo97PruefZiffer(const QString &text)
     for (QChar c : text) {
         const int v = alphabet.indexOf(c);
         if (v < 0)
-            throw Error(QStringLiteral("Modulo97PruefZiffer(%1): Datos no válidos").arg(text));
+            throw Refusal(QStringLiteral("Modulo97PruefZiffer(%1): Datos no válidos").arg(text));
         r = v < 10 ? (10 * r + v) % 97 : (100 * r + v) % 97;
     }
     return 98 - r;
@@ -250,7 +250,7 @@ QString TIBAN::BuildIBAN()
 {
     const int length = GetCountryLayout(Country);
     if (length < 0)
-        throw Error(QStringLiteral("Pais (%1) no soportado en IBAN").arg(Country));
+        throw Refusal(QStringLiteral("Pais (%1) no soportado en IBAN").arg(Country));
     if (Account.size() < length)
         Account = QString(length - Account.size(), QLatin1Char('0')) + Account;
     const int check = Modulo97PruefZiffer(BankCode + Account + CountryToDigits(Country)

@@ -19,9 +19,9 @@ QString WorksFolderOf(const QString &dataRoot, const QString &ubicacion)
     // The register's text names a folder of the data root; anything climbing out of it (or
     // naming the root itself) is not a works folder and must not be zipped and mailed.
     if (name.isEmpty() || QDir::isAbsolutePath(name) || !folder.startsWith(root + QLatin1Char('/')))
-        throw Error(QStringLiteral("La ubicación de la obra no es válida: %1").arg(name));
+        throw Refusal(QStringLiteral("La ubicación de la obra no es válida: %1").arg(name));
     if (!QFileInfo(folder).isDir())
-        throw Error(QStringLiteral("No existe la carpeta de la obra %1").arg(folder));
+        throw Refusal(QStringLiteral("No existe la carpeta de la obra %1").arg(folder));
     return folder;
 }
 
@@ -30,7 +30,7 @@ QString WorksFolder(data::Dataset &obras, const QString &code, const QString &da
     if (!obras.active())
         obras.open();
     if (!obras.locate(QStringLiteral("NUMP"), {code}))
-        throw Error(QStringLiteral("No existe la obra %1").arg(code));
+        throw Refusal(QStringLiteral("No existe la obra %1").arg(code));
     return WorksFolderOf(dataRoot, obras.fieldByName("UBICACION").asString());
 }
 

@@ -254,7 +254,7 @@ QString UsersModule::SiguienteCodigoLibre()
         if (!CodigoExiste(code))
             return code;
     }
-    throw core::Error(QStringLiteral("No quedan códigos de usuario libres"));
+    throw core::Refusal(QStringLiteral("No quedan códigos de usuario libres"));
 }
 
 QString UsersModule::SalidaCodigo(const QString &typed)

@@ -57,7 +57,7 @@ TDMObra *AbreModuloObra(const OpenWorksContext &ctx, const QString &carpeta, QOb
     dm->setObjectName(name);
     const QString ruta = RutaConexionObra(ctx, carpeta);
     if (!QFileInfo(ruta).isDir())
-        throw core::Error(QStringLiteral("El directorio ") + ruta + QStringLiteral(" no existe"));
+        throw core::Refusal(QStringLiteral("El directorio ") + ruta + QStringLiteral(" no existe"));
     dm->Conecta(ruta);
     dm->OpenTables();
 

@@ -95,7 +95,7 @@ QString SiguienteCodigoObra(data::Dataset &obrasAux, const QDate &today)
     // Codes of works deleted from the middle of the year are not handed out again: other
     // tables may still carry them.
     if (counter > MaxCodigosObraAnyo)
-        throw core::Error(QStringLiteral("No quedan códigos de obra libres en el año %1: un año admite como "
+        throw core::Refusal(QStringLiteral("No quedan códigos de obra libres en el año %1: un año admite como "
                                          "máximo %2 obras (de 001/%1 a 999/%1).")
                               .arg(year)
                               .arg(MaxCodigosObraAnyo));

@@ -7,6 +7,8 @@
 #include "xbase/Error.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QThread>
 #include <QFileInfo>
 #include <QTimeZone>
 
@@ -43,6 +45,7 @@ class DefaultHandler final : public ExceptionHandler, public ErrorCaptureUi {
 public:
     void handleException(const ReportedError &error) override { errorCapture().handle(error, *this); }
     void showDatabaseError(const QString &message) override { MessageBox::Error(message, QStringLiteral("Error")); }
+    void showRefusal(const QString &message) override { MessageBox::Error(message, QStringLiteral("Error de Datos")); }
     void showErrorDialog(const QString &text, const QString &fileLabel, const QString &filePath) override
     {
         MuestraExcepcion(text, fileLabel, filePath);
@@ -67,6 +70,8 @@ ErrorKind classify(const std::exception_ptr &p)
         std::rethrow_exception(p);
     } catch (const data::AbortError &) {
         return ErrorKind::Abort;
+    } catch (const core::Refusal &) {
+        return ErrorKind::Refusal;
     } catch (const data::DataError &) {
         return ErrorKind::Database;
     } catch (const xbase::Error &) {
@@ -96,6 +101,9 @@ struct FatalContext {
     std::string head;  // "Programa :..." and the empty line
     std::string tail;  // the computer block
     long utcOffset = 0; // seconds east of UTC when installed
+    // The error-file viewer, started after a fatal signal so that the user sees what
+    // happened; empty without a display (offscreen runs, tests).
+    char viewer[4096] = {};
 };
 
 FatalContext g_fatal;
@@ -249,6 +257,15 @@ void fatalSignalHandler(int sig, siginfo_t *info, void *) noexcept
             rawWrite(STDERR_FILENO, "Error fatal del programa; fichero de error: ");
             rawWrite(STDERR_FILENO, file.path);
             rawWrite(STDERR_FILENO, "\n");
+            // This process can no longer show a window; the viewer, a program of its own, can.
+            if (g_fatal.viewer[0]) {
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    ::setsid();
+                    ::execl(g_fatal.viewer, g_fatal.viewer, file.path, static_cast<char *>(nullptr));
+                    ::_exit(127);
+                }
+            }
         }
     }
     // Let the signal do what it would have done: end the program (and dump core).
@@ -268,6 +285,10 @@ void onTerminate() noexcept
             const WrittenErrorFile file = errorCapture().GrabaFicheroError(text);
             std::fprintf(stderr, "Error no controlado: %s\nFichero de error: %s\n", error.message.toUtf8().constData(),
                          file.path.toUtf8().constData());
+            // While the display still works, the user is told before the program ends.
+            if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()
+                && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+                MuestraExcepcion(text, errorFileLabel(file), file.path);
         } catch (...) {
             // Nothing more can be done: the signal handler may still write its file.
             g_alreadyReported = false;
@@ -453,6 +474,13 @@ void installFatalErrorHandlers()
     context.head = errorFileHead(QDir::toNativeSeparators(program)).toStdString();
     context.tail = errorFileTail(capture.computer ? capture.computer() : ComputerDescription{}).toStdString();
     context.utcOffset = QDateTime::currentDateTime().offsetFromUtc();
+    const QString platform = QGuiApplication::platformName();
+    const QString viewer = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Dolvatex"));
+    const QByteArray viewerPath = QFile::encodeName(viewer);
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal") && QFileInfo(viewer).isExecutable()
+        && size_t(viewerPath.size()) < sizeof context.viewer
+        && QFileInfo(viewer).canonicalFilePath() != QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath())
+        std::memcpy(context.viewer, viewerPath.constData(), size_t(viewerPath.size()) + 1);
     g_fatal = std::move(context);
 
     if (!g_fatalInstalled.exchange(true)) {

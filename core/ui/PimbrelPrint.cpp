@@ -41,7 +41,7 @@ int PrintString(const QStringList &lines, const QFont *font, bool measureOnly, f
     if (!printer) {
         const QPrinterInfo info = QPrinterInfo::defaultPrinter();
         if (info.isNull())
-            throw Error(QStringLiteral("No hay ninguna impresora predeterminada instalada."));
+            throw Refusal(QStringLiteral("No hay ninguna impresora predeterminada instalada."));
         ownPrinter = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
         printer = ownPrinter.get();
     }

@@ -211,7 +211,7 @@ TEST_F(ErrorCaptureTest, AFolderThatTakesNoFileFallsBackToTheNextAndNoneIsAnErro
 
 class ThrowingWidget : public QWidget {
 public:
-    enum Kind { Program, Database };
+    enum Kind { Program, Database, Refusal };
     Kind kind = Program;
 
 protected:
@@ -225,6 +225,8 @@ protected:
     {
         if (kind == Database)
             throw xbase::LockError("Obras", "Obras: Error 5035 - Registro bloqueado por otro usuario");
+        if (kind == Refusal)
+            throw core::Refusal(QStringLiteral("No existe la obra 001/2026"));
         throw core::Error(QStringLiteral("Importe fuera de rango"));
     }
 };
@@ -315,6 +317,24 @@ TEST_F(WatcherTest, DatabaseErrorFromAHandlerShowsItsBoxOrNothingWhenSilenced)
             EXPECT_EQ(boxes.entries()[0].text, QStringLiteral("Obras: Error 5035 - Registro bloqueado por otro usuario"));
         }
     }
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(WatcherTest, RefusalOfUserInputIsAPlainMessageEvenWhenSilencedAndWritesNoFile)
+{
+    ThrowingWidget widget;
+    widget.kind = ThrowingWidget::Refusal;
+    for (bool silenced : {false, true}) {
+        data::ScriptedPrompt boxes;
+        data::PromptScope scope(boxes);
+        errorCapture().SinAvisosBD = silenced;
+        QEvent event(QEvent::User);
+        deliverWatched(&widget, &event);
+        ASSERT_EQ(boxes.entries().size(), 1u) << silenced;
+        EXPECT_EQ(boxes.entries()[0].caption, QStringLiteral("Error de Datos"));
+        EXPECT_EQ(boxes.entries()[0].text, QStringLiteral("No existe la obra 001/2026"));
+    }
+    // No "Error de Programa" dialog was needed, and no error file was written.
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
