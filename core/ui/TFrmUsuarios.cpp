@@ -5,6 +5,7 @@
 #include "platform/SecretStore.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/MessageBox.h"
+#include "widgets/ProgramSetup.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -224,17 +225,17 @@ TFrmUsuarios::TFrmUsuarios(data::Connection &general, data::Dataset &usuarios, Q
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("BarraEines"));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    const auto nav = [&](QStyle::StandardPixmap icon, const QString &hint, std::function<void()> f) {
-        QAction *a = bar->addAction(style()->standardIcon(icon), QString());
+    const auto nav = [&](const char *themeName, QStyle::StandardPixmap icon, const QString &hint, std::function<void()> f) {
+        QAction *a = bar->addAction(widgets::ThemeIcon(QLatin1String(themeName), icon), QString());
         a->setToolTip(hint);
         connect(a, &QAction::triggered, this, [this, f] { run(f); });
     };
-    nav(QStyle::SP_MediaSkipBackward, QStringLiteral("Primero"), [users] { users->first(); });
-    nav(QStyle::SP_MediaSeekBackward, QStringLiteral("Anterior"), [users] { users->prior(); });
-    nav(QStyle::SP_MediaSeekForward, QStringLiteral("Siguiente"), [users] { users->next(); });
-    nav(QStyle::SP_MediaSkipForward, QStringLiteral("Último"), [users] { users->last(); });
-    nav(QStyle::SP_DialogCancelButton, QStringLiteral("Cancelar"), [users] { if (users->editing()) users->cancel(); });
-    nav(QStyle::SP_BrowserReload, QStringLiteral("Refrescar"), [users] { users->refresh(); });
+    nav("go-first", QStyle::SP_MediaSkipBackward, QStringLiteral("Primero"), [users] { users->first(); });
+    nav("go-previous", QStyle::SP_MediaSeekBackward, QStringLiteral("Anterior"), [users] { users->prior(); });
+    nav("go-next", QStyle::SP_MediaSeekForward, QStringLiteral("Siguiente"), [users] { users->next(); });
+    nav("go-last", QStyle::SP_MediaSkipForward, QStringLiteral("Último"), [users] { users->last(); });
+    nav("edit-undo", QStyle::SP_DialogCancelButton, QStringLiteral("Cancelar"), [users] { if (users->editing()) users->cancel(); });
+    nav("view-refresh", QStyle::SP_BrowserReload, QStringLiteral("Refrescar"), [users] { users->refresh(); });
     bar->addSeparator();
     const auto button = [&](const QString &name, const QString &text, const QString &hint, const QKeySequence &key,
                             void (TFrmUsuarios::*slot)()) {
@@ -275,6 +276,15 @@ TFrmUsuarios::TFrmUsuarios(data::Connection &general, data::Dataset &usuarios, Q
     SalirBtn = button(QStringLiteral("SalirBtn"), QStringLiteral("Salir"), QStringLiteral("Salir de la Ventana de Usuarios"),
                       {}, nullptr);
     connect(SalirBtn, &QToolButton::clicked, this, &QWidget::close);
+    // Each button with its picture beside its caption; the hint stays as tooltip.
+    const std::pair<QToolButton *, const char *> icons[] = {
+        {NuevoBtn, "list-add"},  {GuardarBtn, "document-save"}, {BorrarBtn, "list-remove"},
+        {BuscaBtn, "edit-find"}, {ImprimirBtn, "document-print"}, {SalirBtn, "system-log-out"},
+    };
+    for (const auto &[b, name] : icons) {
+        b->setIcon(widgets::ThemeIcon(QLatin1String(name)));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(header);
@@ -288,7 +298,10 @@ TFrmUsuarios::TFrmUsuarios(data::Connection &general, data::Dataset &usuarios, Q
     SetDataSource(users);
     AddEditDataset(users);
     SearchHandler = [this] { BuscaBtnClick(); };
-    connect(users, &data::Dataset::changed, this, [this](data::Dataset::Change c) {
+    connect(users, &data::Dataset::changed, this, [this, users](data::Dataset::Change c) {
+        // Closing the window closes the datasets: nothing is left to show.
+        if (!users->active())
+            return;
         if (c == data::Dataset::Change::State)
             stateChanged();
         if (c == data::Dataset::Change::Scroll || c == data::Dataset::Change::DataSet)
@@ -330,14 +343,16 @@ void TFrmUsuarios::bind(QLineEdit *edit, const char *field)
         if (m_loading)
             return;
         data::Table *u = m_module->Usuarios;
+        m_typing = edit;
         try {
             if (!u->editing())
                 u->edit();
             u->fieldByName(name).setAsString(text);
         } catch (const data::AbortError &) {
+            m_typing = nullptr;
             loadRow();
         }
-        Q_UNUSED(edit);
+        m_typing = nullptr;
     });
 }
 
@@ -363,6 +378,8 @@ void TFrmUsuarios::loadRow()
     m_loading = true;
     const bool empty = u->isEmpty() && !u->editing();
     for (auto &[edit, name] : m_edits) {
+        if (edit == m_typing)
+            continue;
         const QString text = empty ? QString() : u->fieldByName(name).asString();
         if (edit->text() != text)
             edit->setText(text);
@@ -510,6 +527,9 @@ void TFrmUsuarios::closeEvent(QCloseEvent *e)
     if (AlCerrarImprimir && u->active() && !u->isEmpty() &&
         u->fieldByName(QStringLiteral("CODIGO")).asString() == m_module->Logged().codigo)
         AlCerrarImprimir(u->fieldByName(QStringLiteral("LIMPRIMIR")).asBoolean());
+    // The main window's navigation bar lets go of the users before they close.
+    SetDataSource(nullptr);
+    disconnect(u, nullptr, this, nullptr);
     m_module->Close();
 }
 

@@ -98,6 +98,9 @@ private:
     std::vector<std::pair<QCheckBox *, QString>> m_checks;
     std::vector<QAction *> m_levelActions;
     bool m_loading = false;
+    // The edit the user is typing into: its text stays as typed while the row is read back
+    // (the field gives its value without the trailing blanks a word ends with).
+    QLineEdit *m_typing = nullptr;
 };
 
 extern QPointer<TFrmUsuarios> FrmUsuarios;

@@ -13,11 +13,31 @@
 #include <QToolButton>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTest>
+#include <QKeyEvent>
+#include <QApplication>
 #include "core/ui/TFrmUsuariosPermisos.h"
 
 using namespace core;
 
 namespace {
+
+// Types `text` key by key, as a user does; letters beyond ASCII ("í") come as the text of a key.
+inline void typeText(QWidget *w, const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(w, c.toLatin1());
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
 
 struct UsersDb : GeneralDb {
     UsersDb()
@@ -275,4 +295,33 @@ TEST(UsersWindow, OpensOnTheLoggedUserWithHisTree)
     EXPECT_TRUE(w.Paginas->isTabVisible(w.Paginas->indexOf(w.PermisosUsuario)));
     EXPECT_TRUE(w.TipoUsuarioCombo->isEnabled());
     EXPECT_EQ(db.usuarios->fieldByName(QStringLiteral("CODIGO")).asString(), QStringLiteral("ADM"));
+}
+
+TEST(UsersWindow, TypedNamesKeepTheirSpacesAndClosingSaysNothing)
+{
+    UsersDb db;
+    db.loginAs(QStringLiteral("ADM"));
+    auto *w = new TFrmUsuarios(*db.conn, *db.usuarios);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    w->NuevoBtnClick();
+    w->CodigoEdt->setText(QStringLiteral("010"));
+    w->CodigoEdtExit();
+    // Typed key by key, as a user does: the blank between the words stays.
+    w->NomEdt->setFocus();
+    typeText(w->NomEdt, QStringLiteral("Ana García"));
+    EXPECT_EQ(w->NomEdt->text(), QStringLiteral("Ana García"));
+    QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("DIRECCION")), QStringLiteral("C/ Mayor 1"));
+    w->GuardarBtnClick();
+    EXPECT_EQ(db.field(QStringLiteral("010"), QStringLiteral("NOMBRE")), QStringLiteral("Ana García"));
+    EXPECT_EQ(db.field(QStringLiteral("010"), QStringLiteral("DIRECCION")), QStringLiteral("C/ Mayor 1"));
+    EXPECT_EQ(w->NomEdt->text(), QStringLiteral("Ana García"));
+
+    // Closing asks nothing and reports no closed dataset.
+    db.answers.clear();
+    QPointer<TFrmUsuarios> alive(w);
+    EXPECT_TRUE(w->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive);
+    EXPECT_TRUE(db.answers.texts().isEmpty()) << db.answers.texts().join(QStringLiteral(" | ")).toStdString();
 }
