@@ -136,7 +136,8 @@ public:
 
 QLabel *label(const QString &text, QWidget *buddy = nullptr)
 {
-    auto *l = new QLabel(text);
+    // A label without a box to jump to has no use for its "&": it would show as it stands.
+    auto *l = new QLabel(buddy ? text : QString(text).remove(QLatin1Char('&')));
     if (buddy)
         l->setBuddy(buddy);
     return l;
@@ -719,7 +720,7 @@ core::DbFileIni TFrmEmpresa::IniEditado() const
     core::DbFileIni ini = m_ini;
     ini.informes = DirInformesEdt->text();
     ini.path = PathEdt->text();
-    ini.dataFolder = DirData->text();
+    ini.dataFolder = DirData->text().trimmed();
     ini.folder = DirBaseEdt->text();
     ini.tipoConn = ConexionRemota->isChecked() ? 1 : 0;
     return ini;
@@ -972,21 +973,23 @@ bool TFrmEmpresa::AceptarBtnClick()
     data::Dataset &cfg = *m_dm.Configuracion;
     try {
         if (cfg.editing()) {
-            const QString folder = DirData->text();
-            if (QFileInfo(folder).isDir()) {
+            const QString folder = DirData->text().trimmed();
+            if (folder.isEmpty() || QFileInfo(folder).isDir()) {
+                // An empty box means no folder of its own: the works keep their documents
+                // under the data root.
                 cfg.fieldByName(QStringLiteral("DIRDATA")).setAsString(folder);
             } else {
                 const data::Answer a = data::prompt().ask(
-                    QStringLiteral("El directorio de datos NO existe.\n¿Desea Crearlo ?"), data::Buttons::YesNoCancel,
-                    data::caption::Confirmacion);
+                    QStringLiteral("El directorio de datos NO existe.\n¿Desea Crearlo ?\n\n") + folder,
+                    data::Buttons::YesNoCancel, data::caption::Confirmacion);
                 if (a == data::Answer::Cancel) {
                     SeleccionaPagina(1);
                     DirData->setFocus();
                     return false;
                 }
                 if (a == data::Answer::Yes) {
-                    if (folder.trimmed().isEmpty() || !QDir().mkpath(folder))
-                        throw core::Error(QStringLiteral("No se puede crear el directorio %1").arg(folder));
+                    if (!QDir().mkpath(folder))
+                        throw core::Refusal(QStringLiteral("No se puede crear el directorio %1").arg(folder));
                     cfg.fieldByName(QStringLiteral("DIRDATA")).setAsString(folder);
                 }
             }

@@ -161,7 +161,8 @@ TEST_F(EmpresaWindow, MissingDataFolderIsCreatedOnlyWhenTheUserSaysSo)
 
     answers.answer(data::Answer::Cancel);
     EXPECT_FALSE(w->AceptarBtnClick());
-    EXPECT_EQ(answers.texts().value(0), "El directorio de datos NO existe.\n¿Desea Crearlo ?");
+    // The question names the folder it would create.
+    EXPECT_EQ(answers.texts().value(0), "El directorio de datos NO existe.\n¿Desea Crearlo ?\n\n" + missing);
     EXPECT_EQ(w->DatosPage->currentIndex(), 1);
     EXPECT_FALSE(FrmEmpresa.isNull());
     EXPECT_EQ(iniBytes(), iniBefore);
@@ -173,6 +174,21 @@ TEST_F(EmpresaWindow, MissingDataFolderIsCreatedOnlyWhenTheUserSaysSo)
     EXPECT_TRUE(QDir(missing).exists());
     EXPECT_EQ(stored("001", "DIRDATA"), missing);
     EXPECT_EQ(core::DbFileIni::read(root).dataFolder, missing);
+}
+
+TEST_F(EmpresaWindow, EmptyDataFolderMeansNoneAndSavesWithoutAsking)
+{
+    addCompany("001", "Ribera", false);
+    TFrmEmpresa *w = open();
+    w->NombreEdt->setFocus();
+    QTest::keyClicks(w->NombreEdt, QStringLiteral("Construcciones Ribera"));
+    w->DirData->setText(QStringLiteral("  "));
+    EXPECT_TRUE(w->AceptarBtnClick());
+    settle();
+    EXPECT_TRUE(FrmEmpresa.isNull());
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join(" | ").toStdString();
+    EXPECT_EQ(stored("001", "NOMBRE"), "Construcciones Ribera");
+    EXPECT_EQ(stored("001", "DIRDATA"), "");
 }
 
 TEST_F(EmpresaWindow, DeactivatedCompaniesShowOnlyWhileTheWindowIsActive)
