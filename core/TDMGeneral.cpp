@@ -2,6 +2,7 @@
 
 #include "core/PimbrelError.h"
 #include "core/PimbrelFiles.h"
+#include "core/RunTempFolder.h"
 #include "core/TDMGeneralModules.h"
 #include "data/Prompt.h"
 #include "platform/ProgramVersion.h"
@@ -188,8 +189,7 @@ TDMGeneral::TDMGeneral(const QString &programFolder, core::GeneralModuleHost *ho
         // A half-made module must not stay reachable.
         for (data::Dataset *ds : Datasets())
             ds->close();
-        if (!CarpetaTemporal.isEmpty())
-            QDir().rmdir(CarpetaTemporal);
+        m_temp.reset();
         DMGeneral = nullptr;
         throw;
     }
@@ -206,8 +206,7 @@ TDMGeneral::~TDMGeneral()
         } catch (...) {
         }
     }
-    if (!CarpetaTemporal.isEmpty())
-        QDir().rmdir(CarpetaTemporal);   // only when this run left it empty
+    m_temp.reset();   // the folder goes only when this run left it empty
     if (DMGeneral == this)
         DMGeneral = nullptr;
 }
@@ -345,21 +344,36 @@ void TDMGeneral::DataModuleCreate()
 void TDMGeneral::checkAndRebuild()
 {
     const QString folder = m_ini.path;
+    // A data root without its general database is a new installation: the tables are
+    // created, not reindexed, and the user is told so.
+    const bool creating = !QFileInfo(folder).isDir();
     bool differs = true;
     try {
-        if (QFileInfo(folder).isDir())
+        if (!creating)
             differs = CheckDatabase(folder);
     } catch (const std::exception &e) {
         stop(QStringLiteral("No se puede acceder a la ubicación de la base de datos\r\n") + QString::fromUtf8(e.what())
              + QStringLiteral("\r\nUbicacion : ") + folder + QStringLiteral("\r\nApplication.Terminate"));
     }
-    if (!differs)
+    if (!differs) {
+        // The general tables are sound; new works still need their template.
+        try {
+            CreaPlantillaObras(false);
+        } catch (const std::exception &e) {
+            stop(QStringLiteral("No se puede acceder a la ubicación de la base de datos\r\n") + QString::fromUtf8(e.what())
+                 + QStringLiteral("\r\nUbicacion : ") + m_ini.folder + QStringLiteral("\r\nApplication.Terminate"));
+        }
         return;
-    const data::Answer a = data::prompt().message(
-        data::MessageKind::Information, data::caption::Aviso,
-        QStringLiteral("Es necesario proceder a la reindexación de los ficheros \r\nANTES de iniciar la ejecución del "
-                       "programa.\r\n\r\nPulse 'Aceptar' para proceder a la reindexación\r\nPulse 'Cancelar' para salir."),
-        data::Buttons::OkCancel);
+    }
+    const QString question =
+        creating ? QStringLiteral("Es necesario crear la base de datos en\r\n") + folder
+                       + QStringLiteral("\r\nANTES de iniciar la ejecución del programa.\r\n\r\nPulse 'Aceptar' para "
+                                        "crearla\r\nPulse 'Cancelar' para salir.")
+                 : QStringLiteral("Es necesario proceder a la reindexación de los ficheros \r\nANTES de iniciar la "
+                                  "ejecución del programa.\r\n\r\nPulse 'Aceptar' para proceder a la reindexación\r\n"
+                                  "Pulse 'Cancelar' para salir.");
+    const data::Answer a =
+        data::prompt().message(data::MessageKind::Information, data::caption::Aviso, question, data::Buttons::OkCancel);
     if (a != data::Answer::Ok)
         throw core::ProgramEnd(0);
 
@@ -372,7 +386,7 @@ void TDMGeneral::checkAndRebuild()
         t->close();
         ++count;
     }
-    m_host->beginRebuild(count);
+    m_host->beginRebuild(count, creating);
     try {
         if (!QDir().mkpath(folder))
             throw core::Error(QStringLiteral("No se puede crear la carpeta %1").arg(folder));
@@ -395,6 +409,8 @@ void TDMGeneral::checkAndRebuild()
             }
         }
         obras.close();
+        // The template of new works follows the general database.
+        CreaPlantillaObras(true);
     } catch (const std::exception &e) {
         m_host->endRebuild();
         stop(QStringLiteral("No se puede acceder a la ubicación de la base de datos\r\n") + QString::fromUtf8(e.what())
@@ -403,6 +419,22 @@ void TDMGeneral::checkAndRebuild()
     m_host->endRebuild();
     if (reports)
         reports->OpenTables();
+}
+
+void TDMGeneral::CreaPlantillaObras(bool rebuild)
+{
+    const QString plantilla = core::AddBackslash(m_ini.folder) + QStringLiteral("Defs_Fox");
+    const bool missing = !QFileInfo(plantilla).isDir();
+    if (!missing && !rebuild)
+        return;
+    if (!QDir().mkpath(plantilla))
+        throw core::Error(QStringLiteral("No se puede crear la carpeta %1").arg(plantilla));
+    RebuildObra(
+        plantilla,
+        [this](int position, int total, const QString &fileName) {
+            return m_host->rebuildProgress(position, total, fileName);
+        },
+        true);
 }
 
 void TDMGeneral::connectGeneral()
@@ -464,15 +496,18 @@ void TDMGeneral::applySettings()
     CopiaTexto = !Configuracion->isEmpty() && Configuracion->fieldByName(QStringLiteral("COPYTEXT")).asBoolean();
     CopiaDesc = !Configuracion->isEmpty() && Configuracion->fieldByName(QStringLiteral("COPYDESC")).asBoolean();
 
-    // Temporary work tables: one folder per user, machine and run, so that neither two
-    // users of one machine nor two machines sharing the data folder meet each other's
-    // files, and the clean-up at the end touches only what this run made.
+    // Temporary work tables: one folder per run, its name not to be guessed and readable by
+    // its owner only, so that neither two users of one machine nor two machines sharing the
+    // data folder meet each other's files, and the clean-up at the end touches only what this
+    // run made. What a crash or a forced exit left behind goes first.
     const QString base = ConexionRemota() ? core::AddBackslash(BravonettaGeneral->folder()) : core::GetTempFolder();
-    CarpetaTemporal = core::AddBackslash(base + QStringLiteral("tmp.") + core::WindowsUserName() + QLatin1Char('.')
-                                         + core::ComputerNameText() + QLatin1Char('.')
-                                         + QString::number(QCoreApplication::applicationPid()));
-    if (!QDir().mkpath(CarpetaTemporal))
-        throw core::Error(QStringLiteral("No se puede crear la carpeta temporal %1").arg(CarpetaTemporal));
+    const QString prefix = QStringLiteral("tmp.") + core::WindowsUserName() + QLatin1Char('.') + core::ComputerNameText()
+                           + QLatin1Char('.');
+    // The shared general folder holds only this program's folders, of every workstation; the
+    // system's temporary folder also holds other programs', and only ours are looked at there.
+    core::SweepLeftTempFolders(base, ConexionRemota() ? QStringLiteral("tmp.") : prefix);
+    m_temp = std::make_unique<core::RunTempFolder>(base, prefix);
+    CarpetaTemporal = m_temp->path();
     TempConnection->setTipoConn(BravonettaGeneral->tipoConn());
     TempConnection->setFolder(CarpetaTemporal);
     BravonettaGeneral->setTempFolder(CarpetaTemporal);

@@ -36,6 +36,7 @@ class TDMGeneral;
 extern TDMGeneral *DMGeneral;
 
 namespace core {
+class RunTempFolder;
 // Creates the general database folder `folder` with every general table, empty. Raises the
 // rebuild's errors.
 void CreateGeneralDatabase(const QString &folder);
@@ -213,6 +214,9 @@ private:
     void buildComponents();
     void DataModuleCreate();
     void checkAndRebuild();
+    // The template folder of new works (Defs_Fox in the data root): made when missing, and
+    // rebuilt with the general tables when `rebuild`.
+    void CreaPlantillaObras(bool rebuild);
     void connectGeneral();
     void versionCheck();
     void openDatasets();
@@ -226,4 +230,5 @@ private:
     std::unique_ptr<core::GeneralModuleHost> m_ownHost;
     core::DbFileIni m_ini;
     bool m_introTab = false;
+    std::unique_ptr<core::RunTempFolder> m_temp;
 };

@@ -39,8 +39,9 @@ public:
     virtual void processEvents() {}
 
     // The progress window of the start-up rebuild: shown with the number of tables before
-    // the rebuild, fed by `rebuildProgress`, closed afterwards (also after a failure).
-    virtual void beginRebuild(int tableCount) {}
+    // the rebuild (`creating`: the database is new and is being created), fed by
+    // `rebuildProgress`, closed afterwards (also after a failure).
+    virtual void beginRebuild(int tableCount, bool creating) {}
     virtual bool rebuildProgress(int position, int total, const QString &fileName) { return true; }
     virtual void endRebuild() {}
 

@@ -7,6 +7,7 @@
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmReindexa.h"
 #include "core/ui/TFrmSplash.h"
+#include "core/ui/TFrmUsuarioMaestro.h"
 #include "data/Prompt.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/TCtrlxTAB.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSettings>
 #include <optional>
 
 namespace {
@@ -47,13 +49,15 @@ public:
     }
     void processEvents() override { QApplication::processEvents(); }
 
-    void beginRebuild(int tableCount) override
+    void beginRebuild(int tableCount, bool creating) override
     {
         m_busy.emplace();
         FrmReindexa = new TFrmReindexa(nullptr);
-        FrmReindexa->TipoProcesoLbl->setText(QStringLiteral("Reindexación de Ficheros"));
+        FrmReindexa->TipoProcesoLbl->setText(creating ? QStringLiteral("Creación de la Base de Datos")
+                                                      : QStringLiteral("Reindexación de Ficheros"));
         FrmReindexa->LineaDetalleLbl->clear();
-        FrmReindexa->NomObraLbl->setText(QStringLiteral("Reindexación de Ficheros Comunes"));
+        FrmReindexa->NomObraLbl->setText(creating ? QStringLiteral("Creación de Ficheros Comunes")
+                                                  : QStringLiteral("Reindexación de Ficheros Comunes"));
         FrmReindexa->ProgressBar1->setMaximum(tableCount);
         FrmReindexa->ProgressBar1->setValue(0);
         if (m_options.showWindows) {
@@ -85,7 +89,7 @@ public:
     {
         if (m_options.login)
             return m_options.login(dm);
-        return IdentificaUsuario(*dm.Usuarios);
+        return IdentificaUsuarioInicio(*dm.Usuarios);
     }
 
     void startProgram(const QString &executable, const QStringList &arguments, const QString &workingFolder) override
@@ -151,6 +155,16 @@ StartUpSession StartUp(const StartUpOptions &options)
     if (pending.action == core::PendingUpdate::InformOnly)
         data::prompt().message(data::MessageKind::Information, data::caption::Informacion, core::kUpdateInformText,
                                data::Buttons::Ok);
+
+    // A lost administrator's password: a new master login of the installation, asked before
+    // the login that will take it.
+    if (options.arguments.contains(QStringLiteral("--usuario-maestro"))) {
+        QSettings settings(QStringLiteral("Bravonetta"), QStringLiteral("Bravonetta"));
+        splash->hide();
+        CambiaUsuarioMaestro(settings);
+        if (options.showWindows)
+            splash->show();
+    }
 
     // 2. and 3.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Bravonetta"));

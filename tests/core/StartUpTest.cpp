@@ -63,8 +63,13 @@ TEST_F(StartUpTest, FreshMachineWithoutIniCreatesTheDatabaseAfterConsentAndRunsT
     ASSERT_EQ(s.outcome, StartUpSession::Outcome::Running);
     ASSERT_EQ(answers.entries().size(), 1u);
     EXPECT_EQ(answers.entries()[0].caption, "Aviso");
-    EXPECT_TRUE(answers.texts()[0].startsWith("Es necesario proceder a la reindexación de los ficheros \r\nANTES"));
+    // A new database is created, and the user is told so (not that files are reindexed).
+    EXPECT_EQ(answers.texts()[0], "Es necesario crear la base de datos en\r\n" + root + "General_fox\r\nANTES de iniciar "
+                                  "la ejecución del programa.\r\n\r\nPulse 'Aceptar' para crearla\r\nPulse 'Cancelar' "
+                                  "para salir.");
     EXPECT_TRUE(QFile::exists(root + "General_fox/Obras.DBF"));
+    // New works have their template beside it, with every per-works table.
+    EXPECT_EQ(QDir(root + "Defs_Fox").entryList({"*.dbf", "*.DBF"}, QDir::Files).size(), 19);
 
     TDMGeneral &dm = *s.general;
     EXPECT_EQ(dm.TituloPrograma, "Bravonetta");
@@ -174,8 +179,11 @@ TEST_F(StartUpTest, CheckSwitchRebuildsAMissingTableAfterConsent)
     StartUpSession s = start();
     ASSERT_EQ(s.outcome, StartUpSession::Outcome::Running);
     EXPECT_EQ(answers.entries().size(), 1u);
+    // An existing database is reindexed, and the message says so.
+    EXPECT_TRUE(answers.texts()[0].startsWith("Es necesario proceder a la reindexación de los ficheros \r\nANTES"));
     EXPECT_TRUE(QFile::exists(root + "General_fox/Obras.DBF"));
     EXPECT_TRUE(s.general->Obras->active());
+    EXPECT_EQ(QDir(root + "Defs_Fox").entryList({"*.dbf", "*.DBF"}, QDir::Files).size(), 19);
 }
 
 TEST_F(StartUpTest, ErrorWhileOpeningStopsTheStartAtOnce)

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -202,7 +203,11 @@ TEST_F(GeneralModule, TemporaryFolderBelongsToThisRunAndGoesWithIt)
         auto dm = create();
         temp = dm->CarpetaTemporal;
         EXPECT_TRUE(temp.endsWith('/'));
-        EXPECT_TRUE(temp.contains(QString::number(QCoreApplication::applicationPid())));
+        // A name of its own nobody can guess, for its owner's eyes only.
+        EXPECT_TRUE(QDir(temp).dirName().startsWith("tmp."));
+        EXPECT_EQ(QFileInfo(temp).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
+        auto other = create();
+        EXPECT_NE(other->CarpetaTemporal, temp);
     }
     EXPECT_FALSE(QDir(temp).exists());
 }

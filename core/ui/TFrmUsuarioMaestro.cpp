@@ -1,0 +1,122 @@
+#include "core/ui/TFrmUsuarioMaestro.h"
+
+#include "core/LoginRules.h"
+#include "core/ui/TFrmIdentificacion.h"
+#include "data/Dataset.h"
+#include "widgets/MessageBox.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+
+TFrmUsuarioMaestro::TFrmUsuarioMaestro(Modo modo, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmUsuarioMaestro"));
+    setWindowTitle(QStringLiteral("Usuario Maestro"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    ExplicacionLbl = new QLabel(this);
+    ExplicacionLbl->setWordWrap(true);
+    ExplicacionLbl->setText(
+        modo == Modo::PrimerInicio
+            ? QStringLiteral("Es la primera puesta en marcha: todavía no hay ningún usuario.\n\n"
+                             "Defina el usuario maestro de esta instalación. Con él se entra como administrador "
+                             "(usuario ADM) para dar de alta a los demás usuarios en \"Usuarios...\".\n\n"
+                             "Guárdelo en lugar seguro: también sirve para volver a entrar si se pierde la clave "
+                             "del administrador.")
+            : QStringLiteral("Nuevo usuario maestro de esta instalación.\n\n"
+                             "Entrando con él, el usuario ADM pasa a ser administrador y puede dar una clave nueva "
+                             "a cualquier usuario en \"Usuarios...\". El usuario maestro anterior deja de valer."));
+    NombreEdt = new QLineEdit(this);
+    NombreEdt->setObjectName(QStringLiteral("NombreEdt"));
+    NombreEdt->setMaxLength(45);
+    ClaveEdt = new QLineEdit(this);
+    ClaveEdt->setObjectName(QStringLiteral("ClaveEdt"));
+    ClaveEdt->setEchoMode(QLineEdit::Password);
+    RepiteEdt = new QLineEdit(this);
+    RepiteEdt->setObjectName(QStringLiteral("RepiteEdt"));
+    RepiteEdt->setEchoMode(QLineEdit::Password);
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Usuario "), NombreEdt);
+    form->addRow(QStringLiteral("Password "), ClaveEdt);
+    form->addRow(QStringLiteral("Repetir Password "), RepiteEdt);
+
+    AceptarBtn = new QPushButton(QStringLiteral("&Aceptar"), this);
+    AceptarBtn->setObjectName(QStringLiteral("AceptarBtn"));
+    AceptarBtn->setDefault(true);
+    CancelarBtn = new QPushButton(QStringLiteral("&Cancelar"), this);
+    CancelarBtn->setObjectName(QStringLiteral("CancelarBtn"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(AceptarBtn);
+    buttons->addWidget(CancelarBtn);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(ExplicacionLbl);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    setMinimumWidth(420);
+
+    connect(AceptarBtn, &QPushButton::clicked, this, &TFrmUsuarioMaestro::AceptarBtnClick);
+    connect(CancelarBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFrmUsuarioMaestro::AceptarBtnClick()
+{
+    // The name is compared exactly at the login: blanks around it would never be typed again.
+    if (NombreEdt->text().trimmed().isEmpty() || NombreEdt->text() != NombreEdt->text().trimmed()) {
+        MessageBox::DataError(QStringLiteral("Escriba el nombre del usuario maestro, sin espacios al principio ni al final"));
+        NombreEdt->setFocus();
+        return;
+    }
+    if (ClaveEdt->text().trimmed().size() < LongitudMinima) {
+        MessageBox::DataError(QStringLiteral("La clave del usuario maestro debe tener al menos %1 caracteres")
+                                  .arg(LongitudMinima));
+        ClaveEdt->setFocus();
+        ClaveEdt->selectAll();
+        return;
+    }
+    if (ClaveEdt->text() != RepiteEdt->text()) {
+        MessageBox::DataError(QStringLiteral("Las dos claves no coinciden"));
+        RepiteEdt->setFocus();
+        RepiteEdt->selectAll();
+        return;
+    }
+    accept();
+}
+
+int PrimerInicioUsuarioMaestro(data::Dataset &usuarios, QSettings &settings, QWidget *parent)
+{
+    if (!core::SinUsuarios(usuarios) || core::MasterLogin::FromSettings(settings).Enabled())
+        return 1;
+    TFrmUsuarioMaestro dlg(TFrmUsuarioMaestro::Modo::PrimerInicio, parent);
+    if (dlg.exec() != QDialog::Accepted)
+        return 1;
+    const QString name = dlg.NombreEdt->text();
+    const QString password = dlg.ClaveEdt->text();
+    core::MasterLogin::Write(settings, name, password);
+    // Entering with it makes the administrator, who is the current user from now on.
+    core::CompruebaUsuario(usuarios, name, password, core::MasterLogin::FromSettings(settings));
+    return 1;
+}
+
+bool CambiaUsuarioMaestro(QSettings &settings, QWidget *parent)
+{
+    TFrmUsuarioMaestro dlg(TFrmUsuarioMaestro::Modo::Cambio, parent);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    core::MasterLogin::Write(settings, dlg.NombreEdt->text(), dlg.ClaveEdt->text());
+    return true;
+}
+
+int IdentificaUsuarioInicio(data::Dataset &usuarios, QWidget *parent)
+{
+    QSettings settings(QStringLiteral("Bravonetta"), QStringLiteral("Bravonetta"));
+    if (core::SinUsuarios(usuarios))
+        return PrimerInicioUsuarioMaestro(usuarios, settings, parent);
+    return IdentificaUsuario(usuarios, core::MasterLogin::FromSettings(settings), parent);
+}
