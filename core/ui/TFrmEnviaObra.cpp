@@ -3,14 +3,40 @@
 #include "core/SendWorks.h"
 #include "data/Dataset.h"
 #include "data/Field.h"
+#include "data/Prompt.h"
 #include "widgets/HourglassGuard.h"
+#include "widgets/ProgramSetup.h"
 
+#include <QAction>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+QString eligeDeLaLista(data::Dataset &obras, QWidget *parent)
+{
+    QStringList items, codes;
+    data::CursorGuard keep(obras);
+    for (obras.first(); !obras.eof(); obras.next()) {
+        codes << obras.fieldByName(QStringLiteral("NUMP")).asString();
+        items << codes.last() + QStringLiteral(" - ") + obras.fieldByName(QStringLiteral("DENOM")).asString();
+    }
+    bool ok = false;
+    const QString item =
+        QInputDialog::getItem(parent, QStringLiteral("Búsqueda de Obras"), QStringLiteral("&Obra"), items, 0, false, &ok);
+    const int i = int(items.indexOf(item));
+    return ok && i >= 0 ? codes[i] : QString();
+}
+
+} // namespace
+
+std::function<QString(data::Dataset &, QWidget *)> TFrmEnviaObra::EligeObra = eligeDeLaLista;
 
 TFrmEnviaObra::TFrmEnviaObra(data::Dataset &denomObras, data::Dataset &obrasAux, QString dataRoot,
                              QString companyName, QWidget *parent)
@@ -25,10 +51,22 @@ TFrmEnviaObra::TFrmEnviaObra(data::Dataset &denomObras, data::Dataset &obrasAux,
     BuscaObraCoste = new QLineEdit(this);
     BuscaObraCoste->setInputMask(QStringLiteral("999/9999;_"));
     obraLbl->setBuddy(BuscaObraCoste);
+    BuscaObraBtn = new QToolButton(this);
+    BuscaObraBtn->setObjectName(QStringLiteral("BuscaObraBtn"));
+    BuscaObraBtn->setIcon(widgets::ThemeIcon(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView));
+    BuscaObraBtn->setToolTip(QStringLiteral("Buscar Obra (F3)"));
+    BuscaObraBtn->setFocusPolicy(Qt::NoFocus);
+    connect(BuscaObraBtn, &QToolButton::clicked, this, &TFrmEnviaObra::BuscaObraClick);
+    auto *f3 = new QAction(BuscaObraCoste);
+    f3->setShortcut(Qt::Key_F3);
+    f3->setShortcutContext(Qt::WidgetShortcut);
+    BuscaObraCoste->addAction(f3);
+    connect(f3, &QAction::triggered, BuscaObraBtn, &QToolButton::click);
     NombreObra = new QLabel(this);
     NombreObra->hide();
     top->addWidget(obraLbl);
     top->addWidget(BuscaObraCoste);
+    top->addWidget(BuscaObraBtn);
     top->addWidget(NombreObra, 1);
     layout->addLayout(top);
 
@@ -69,6 +107,20 @@ void TFrmEnviaObra::codeChanged(const QString &text)
         NombreObra->setText(m_denomObras.fieldByName("DENOM").asString());
         NombreObra->show();
     }
+}
+
+void TFrmEnviaObra::BuscaObraClick()
+{
+    if (!m_denomObras.active())
+        m_denomObras.open();
+    if (m_denomObras.isEmpty()) {
+        data::prompt().error(QStringLiteral("El Fichero de Obras está Vacio"), data::caption::Error);
+        return;
+    }
+    const QString code = EligeObra ? EligeObra(m_denomObras, this) : QString();
+    BuscaObraCoste->setFocus();
+    if (!code.isEmpty())
+        BuscaObraCoste->setText(code);
 }
 
 void TFrmEnviaObra::AceptarBtnClick()

@@ -2,8 +2,10 @@
 // "Envío de Obra a Soporte Técnico": the user picks a works by its code and sends it with a comment.
 
 #include <QDialog>
+#include <functional>
 
 class QLabel;
+class QToolButton;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -21,12 +23,21 @@ public:
                   QWidget *parent = nullptr);
 
     QLineEdit *BuscaObraCoste = nullptr;
+    // The box's search button (also F3).
+    QToolButton *BuscaObraBtn = nullptr;
     QLabel *NombreObra = nullptr;
     QPlainTextEdit *ComentarioMemo = nullptr;
     QPushButton *AceptarBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
 
     void AceptarBtnClick();
+    // The search button: the works search in selection mode; an empty register only says so.
+    void BuscaObraClick();
+
+    // Chooses a works of the register `obras` (positioned anywhere) and returns its code, or an
+    // empty text when the user cancelled. The works subsystem puts its works search here; until
+    // then a list of the register's works.
+    static std::function<QString(data::Dataset &obras, QWidget *parent)> EligeObra;
 
 private:
     void codeChanged(const QString &text);
