@@ -178,6 +178,9 @@ bool TFrmImportaFIEBDC::Button1Click()
         m_tables->close();
         m_tables->open();
     }
+    // Done is done: the bar ends full whatever the steps of the reading and writing added up to.
+    ProgressBar1->setValue(ProgressBar1->maximum());
+    ProgressBar1->repaint();
     MessageBox::Information(QStringLiteral("Proceso de Importación realizado correctamente"));
     if (!result.warnings.isEmpty()) {
         QStringList shown = result.warnings.mid(0, 20);
