@@ -142,6 +142,8 @@ const MenuBarEntry kMenuBar[] = {
     {0, "?", "", ""},
     {1, "A&ctualización \"On Line\" ...", "ActualizacionOnLine", ""},
     {1, "&Notas a la Versión...", "NotasVersion", ""},
+    // The list of open data modules, as the classic menu's "DataModules..." offers it.
+    {1, "Ver DataModules...", "AcVerDM", ""},
     {1, "&Acerca de...", "Acercade", ""},
     {1, "&Enviar Obra a Soporte...", "EnviarObra", ""},
 };

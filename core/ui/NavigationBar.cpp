@@ -3,6 +3,7 @@
 #include "data/Dataset.h"
 #include "widgets/MessageBox.h"
 #include "core/ui/TMdiChild.h"
+#include "widgets/ProgramSetup.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -12,6 +13,9 @@
 NavigationBar::NavigationBar(QWidget *parent) : QToolBar(QStringLiteral("Barra de Navegación"), parent)
 {
     setObjectName(QStringLiteral("DBNavegacionBar"));
+    // Pictures only, the hint as tooltip, as on every tool bar of the main window.
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    setIconSize(QSize(22, 22));
     auto add = [this](const QString &text, const QString &hint, auto op) {
         QAction *a = addAction(text);
         a->setToolTip(hint);
@@ -30,7 +34,15 @@ NavigationBar::NavigationBar(QWidget *parent) : QToolBar(QStringLiteral("Barra d
     AcGuardar = add(QStringLiteral("Guardar"), QStringLiteral("Guardar los cambios"), [](data::Dataset &d) { d.post(); });
     AcBorrarRegistre = add(QStringLiteral("Borrar"), QStringLiteral("Borrar registro"),
                            [](data::Dataset &d) { d.deleteRecord(); });
+    const std::pair<QAction *, const char *> icons[] = {
+        {First, "go-first"},      {Prior, "go-previous"},    {Next, "go-next"},         {Last, "go-last"},
+        {Post, "document-save"},  {Cancel, "edit-undo"},     {Refresh, "view-refresh"}, {AcNuevo, "list-add"},
+        {AcGuardar, "document-save"}, {AcBorrarRegistre, "list-remove"},
+    };
+    for (const auto &[a, name] : icons)
+        a->setIcon(widgets::ThemeIcon(QLatin1String(name)));
     BuscarBtn = addAction(QStringLiteral("B&uscar"));
+    BuscarBtn->setIcon(widgets::ThemeIcon(QStringLiteral("edit-find")));
     BuscarBtn->setToolTip(QStringLiteral("Buscar"));
     connect(BuscarBtn, &QAction::triggered, this, [this] {
         if (m_child && m_child->SearchHandler)
@@ -40,9 +52,12 @@ NavigationBar::NavigationBar(QWidget *parent) : QToolBar(QStringLiteral("Barra d
     ImprimirBtn->setText(QStringLiteral("&Imprimir"));
     ImprimirBtn->setToolTip(QStringLiteral("Imprimir "));
     ImprimirBtn->setPopupMode(QToolButton::InstantPopup);
+    ImprimirBtn->setIcon(widgets::ThemeIcon(QStringLiteral("document-print")));
+    ImprimirBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
     addWidget(ImprimirBtn);
     addSeparator();
     AyudaBtn = addAction(QStringLiteral("A&yuda"));
+    AyudaBtn->setIcon(widgets::ThemeIcon(QStringLiteral("help-browser")));
     AyudaBtn->setToolTip(QStringLiteral("Ayuda"));
     updateState();
 }

@@ -7,6 +7,7 @@
 #include "core/PimbrelFiles.h"
 #include "core/TDMGeneral.h"
 #include "core/TDMGeneralModules.h"
+#include "core/ui/CommandIcons.h"
 #include "core/ui/MainMenuCatalogue.h"
 #include "core/ui/NavigationBar.h"
 #include "core/ui/TFrmAcerca.h"
@@ -19,6 +20,9 @@
 #include "core/ui/TMDIWallpaper.h"
 #include "core/ui/TMdiChild.h"
 #include "data/Prompt.h"
+#include "widgets/DBFieldLink.h"
+#include "widgets/DBGrid.h"
+#include "widgets/DatasetModel.h"
 #include "widgets/HourglassGuard.h"
 
 #include <QApplication>
@@ -37,6 +41,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cmath>
 #include <unistd.h>
 
 QPointer<TFrmMain> FrmMain;
@@ -82,6 +87,8 @@ TFrmMain::TFrmMain(TDMGeneral &dm, QWidget *parent) : QMainWindow(parent), m_dm(
     connect(&core::DataModuleRegister::instance(), &core::DataModuleRegister::changed, this, &TFrmMain::ActivaMenus);
 
     FormCreate();
+    // Every command with its picture: the tool bars show pictures only, the menus both.
+    AsignaIconosComandos(*Acciones);
 }
 
 TFrmMain::~TFrmMain()
@@ -219,11 +226,7 @@ void TFrmMain::buildMenuBar()
         {QStringLiteral("WindowCascade1"), [this] { MdiArea->cascadeSubWindows(); }},
         {QStringLiteral("WindowTileHorizontal1"), [this] { TileHorizontal(); }},
         {QStringLiteral("WindowTileVertical1"), [this] { TileVertical(); }},
-        {QStringLiteral("Calculadora"),
-         [this] {
-             double v = 0;
-             ShowSMICalc(v, true, false, this);
-         }},
+        {QStringLiteral("Calculadora"), [this] { CalculadoraBtnClick(); }},
         {QStringLiteral("BorraFicherosTemporales"), [this] { BorraFicherosTemporalesExecute(); }},
         {QStringLiteral("ForzarSalida"), [] { ::_exit(0); }},
         {QStringLiteral("NotasVersion"), [this] { Notasalaversin1Click(); }},
@@ -321,7 +324,7 @@ QToolButton *TFrmMain::addPlainButton(QToolBar *bar, const QString &name, const 
                                       std::function<void()> handler)
 {
     QAction *a = command(name, text.isEmpty() ? hint : text, {}, std::move(handler));
-    a->setToolTip(hint.isEmpty() ? text : hint);
+    a->setToolTip(hint.isEmpty() ? QString(text).remove(QLatin1Char('&')) : hint);
     return addButton(bar, name, name);
 }
 
@@ -331,6 +334,8 @@ QToolButton *TFrmMain::addMenuButton(QToolBar *bar, const QString &name, const Q
     b->setObjectName(name);
     b->setText(hint);
     b->setToolTip(hint);
+    b->setIcon(CommandIcon(name));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     b->setMenu(menu);
     b->setPopupMode(QToolButton::InstantPopup);
     bar->addWidget(b);
@@ -342,7 +347,9 @@ void TFrmMain::buildToolBars()
     auto makeBar = [this](const QString &name, const QString &title) {
         auto *bar = new QToolBar(title, this);
         bar->setObjectName(name);
-        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        // Pictures only, the hint as tooltip: every bar fits beside the others.
+        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        bar->setIconSize(QSize(22, 22));
         addToolBar(Qt::TopToolBarArea, bar);
         return bar;
     };
@@ -358,7 +365,8 @@ void TFrmMain::buildToolBars()
     addPlainButton(OpcionesBar, QStringLiteral("ToolButton1"), {}, QStringLiteral("Tapiz de la Aplicación"),
                    [this] { ToolButton1Click(); });
     addPlainButton(OpcionesBar, QStringLiteral("ToolButton10"), {}, QStringLiteral("Acceso a la Ayuda del Programa"), nullptr);
-    addPlainButton(OpcionesBar, QStringLiteral("ToolButton3"), QStringLiteral("Ver DataModules..."),
+    // The exit button: its caption says what its hint and its handler do.
+    addPlainButton(OpcionesBar, QStringLiteral("ToolButton3"), QStringLiteral("&Salir"),
                    QStringLiteral("Salir de la Aplicación"), [this] { close(); });
 
     DBNavegacionBar = new NavigationBar(this);
@@ -505,8 +513,7 @@ void TFrmMain::FormCreate()
         BarraEstado->SetPanelText(2, QLocale().toString(QFileInfo(exe).lastModified().date(), QLocale::ShortFormat));
     BarraEstado->SetPanelIcon(0, style()->standardIcon(QStyle::SP_DriveNetIcon));
     BarraEstado->SetPanelIcon(1, style()->standardIcon(QStyle::SP_DirIcon));
-    BarraEstado->SetPanelText(0, m_dm.ConexionRemota() ? QStringLiteral("Conn=REMOTA") : QStringLiteral("Conn=LOCAL"));
-    BarraEstado->SetPanelText(1, m_dm.BravonettaGeneral->folder());
+    MuestraConexion();
     // "Usuarios..." only with logins on.
     if (m_dm.LoginActivo)
         EnableCommand(QStringLiteral("Usuarios"),
@@ -523,6 +530,12 @@ void TFrmMain::FormCreate()
         if (s == Qt::ApplicationActive && isVisible())
             FormActivate();
     });
+}
+
+void TFrmMain::MuestraConexion()
+{
+    BarraEstado->SetPanelText(0, m_dm.ConexionRemota() ? QStringLiteral("Conn=REMOTA") : QStringLiteral("Conn=LOCAL"));
+    BarraEstado->SetPanelText(1, m_dm.BravonettaGeneral->folder());
 }
 
 void TFrmMain::updateUserPanel()
@@ -692,6 +705,56 @@ void TFrmMain::AplicaPermisos()
         AplicaPermisosHook(*this);
     else
         ::AplicaPermisos(*Acciones, *m_dm.Usuarios, *m_dm.BravonettaGeneral);
+}
+
+void TFrmMain::CalculadoraBtnClick()
+{
+    // The field the calculator works on: the one of the focused data-aware edit, or the
+    // current column of the focused grid.
+    // The tool bar takes no focus, but the window may have lost the activation meanwhile:
+    // then the active child's own focused control.
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus))
+        if (QMdiSubWindow *sub = MdiArea->activeSubWindow(); sub && sub->widget())
+            focus = sub->widget()->focusWidget();
+    data::Dataset *ds = nullptr;
+    data::Field *field = nullptr;
+    if (focus) {
+        if (auto *grid = qobject_cast<DBGrid *>(focus)) {
+            ds = grid->DataSource();
+            if (ds && ds->active() && grid->currentIndex().isValid())
+                field = grid->Model()->FieldAt(grid->currentIndex().column());
+        } else if (auto *link = focus->findChild<DBFieldLink *>(QString(), Qt::FindDirectChildrenOnly)) {
+            link->Commit();
+            ds = link->DataSource();
+            field = link->Field();
+        }
+    }
+    if (!ds || !field) {
+        double v = 0;
+        ShowSMICalc(v, true, false, this);
+        return;
+    }
+    const data::FieldType type = field->dataType();
+    const bool numeric = type == data::FieldType::Float || type == data::FieldType::Currency
+                         || type == data::FieldType::Integer;
+    double value = 0;
+    if (numeric && !ds->isEmpty())
+        RunDataAction([&] { value = field->asFloat(); });
+    // The result goes back only when the user accepts it; "C" on an empty display leaves the
+    // field as it was.
+    if (ShowSMICalc(value, true, true, this) != QDialog::Accepted)
+        return;
+    RunDataAction([&] {
+        if (!ds->editing())
+            ds->edit();
+        if (type == data::FieldType::Integer)
+            field->setAsInteger(int(std::llround(value)));
+        else if (numeric)
+            field->setAsFloat(value);
+        else
+            field->setAsString(QLocale().toString(value, 'f', 2));
+    });
 }
 
 void TFrmMain::ToolButton1Click()

@@ -76,6 +76,9 @@ public:
     void SetCommandTag(const QString &id, int tag);
 
     // --- Behaviour ----------------------------------------------------------------------
+    // The status bar's first two panels show the general connection (kind and folder), as
+    // at the start and again once no works names them.
+    void MuestraConexion();
     // Recounts the open works and enables what depends on them.
     void ActivaMenus();
     // The warehouse-only mode of the "-A" switch.
@@ -89,6 +92,8 @@ public:
     void BarraEstadoDblClick();
     // Applies the current user's rights to every command (the users' rights set it).
     void AplicaPermisos();
+    // The calculator on the focused field: its value goes in, the accepted result comes back.
+    void CalculadoraBtnClick();
     // The wallpaper command, the about box and the release notes.
     void ToolButton1Click();
     void Acercade1Click();

@@ -12,6 +12,12 @@
 #include "core/ui/TFrmComprobarIntegridad.h"
 #include "core/ui/TFrmEmpresa.h"
 #include "core/ui/TFrmEnviaObra.h"
+#include "core/ui/TFrmUsuarios.h"
+#include "core/ui/TFrmSMICalc.h"
+#include "widgets/DBEdit.h"
+#include "widgets/DBEditNum.h"
+#include <QTest>
+#include <QVBoxLayout>
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmNotasVersion.h"
 #include "core/ui/TMDIWallpaper.h"
@@ -31,6 +37,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+#include <QDir>
 #include <QUuid>
 
 namespace {
@@ -432,4 +440,144 @@ TEST_F(MainWindow, CompanyCommandOpensOneSettingsWindow)
         if (qobject_cast<TFrmEmpresa *>(sub->widget()))
             ++companies;
     EXPECT_EQ(companies, 1);
+}
+
+TEST_F(MainWindow, AtTheSmallestScreenEveryBarShowsAllItsButtonsAsPicturesAndTheWindowsFit)
+{
+    // VAT rates set: showing the window asks nothing.
+    dm->Configuracion->append();
+    dm->Configuracion->fieldByName("IVAGENERAL").setAsFloat(21);
+    dm->Configuracion->fieldByName("IVAREDUCID").setAsFloat(10);
+    dm->Configuracion->post();
+    TFrmMain &m = window();
+    m.resize(1366, 768);
+    m.Acciones->Find("BarraNav")->setChecked(true);
+    m.Barrade1Click(2);
+    m.show();
+    QApplication::processEvents();
+
+    // The exit button says what it does; the data-module list has its way in.
+    QAction *exit = m.Acciones->Find("ToolButton3");
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->text(), "&Salir");
+    EXPECT_EQ(exit->toolTip(), "Salir de la Aplicación");
+    QStringList help;
+    for (QAction *a : m.TopMenu("?")->actions())
+        help << a->objectName();
+    EXPECT_TRUE(help.contains("AcVerDM"));
+
+    // Every command has a picture; tool bars show pictures, with a tooltip, and nothing hides
+    // in an overflow.
+    for (QAction *a : m.Acciones->Actions())
+        EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+    for (QToolBar *bar : m.findChildren<QToolBar *>()) {
+        if (!bar->isVisible())
+            continue;
+        EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonIconOnly) << bar->objectName().toStdString();
+        for (QAction *a : bar->actions()) {
+            if (a->isSeparator())
+                continue;
+            QWidget *w = bar->widgetForAction(a);
+            ASSERT_TRUE(w) << bar->objectName().toStdString();
+            EXPECT_TRUE(w->isVisible()) << bar->objectName().toStdString() << " " << a->objectName().toStdString();
+            EXPECT_FALSE(w->toolTip().isEmpty() && a->toolTip().isEmpty()) << a->objectName().toStdString();
+            if (auto *b = qobject_cast<QToolButton *>(w))
+                EXPECT_FALSE(b->icon().isNull()) << bar->objectName().toStdString() << " " << b->objectName().toStdString();
+        }
+    }
+
+    // The company and users windows fit the window area whole.
+    TFrmEmpresa *empresa = MuestraEmpresa(m.MdiArea, *dm);
+    TFrmUsuarios *usuarios = MuestraUsuarios(m.MdiArea, *dm->BravonettaGeneral, *dm->Usuarios);
+    QApplication::processEvents();
+    const QSize area = m.MdiArea->viewport()->size();
+    for (QWidget *w : {static_cast<QWidget *>(empresa), static_cast<QWidget *>(usuarios)}) {
+        auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+        ASSERT_TRUE(sub);
+        EXPECT_LE(sub->minimumSizeHint().width(), area.width()) << w->objectName().toStdString();
+        EXPECT_LE(sub->minimumSizeHint().height(), area.height()) << w->objectName().toStdString();
+        EXPECT_LE(sub->width(), area.width()) << w->objectName().toStdString();
+        EXPECT_LE(sub->height(), area.height()) << w->objectName().toStdString();
+    }
+    const QString shots = qEnvironmentVariable("BV_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        m.MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(empresa->parentWidget()));
+        QApplication::processEvents();
+        m.grab().save(shots + "/empresa.png");
+        empresa->SeleccionaPagina(1);
+        QApplication::processEvents();
+        m.grab().save(shots + "/empresa-configuracion.png");
+        m.MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(usuarios->parentWidget()));
+        QApplication::processEvents();
+        m.grab().save(shots + "/usuarios.png");
+        for (QMdiSubWindow *sub : m.MdiArea->subWindowList())
+            sub->showMinimized();
+        QApplication::processEvents();
+        m.grab().save(shots + "/principal.png");
+    }
+    if (dm->Configuracion->editing())
+        dm->Configuracion->cancel();
+}
+
+TEST_F(MainWindow, CalculatorTakesTheFocusedFieldAndGivesTheAcceptedResultBack)
+{
+    TFrmMain &m = window();
+    dm->Configuracion->append();
+    dm->Configuracion->fieldByName("IVAGENERAL").setAsFloat(21);
+    dm->Configuracion->fieldByName("IVAREDUCID").setAsFloat(10);
+    dm->Configuracion->post();
+
+    // A data-aware numeric box and a text box in a child window.
+    auto *child = new TMdiChild;
+    auto *iva = new DBEditNum(child);
+    iva->SetDataSource(dm->Configuracion);
+    iva->SetDataField("IVAGENERAL");
+    auto *texto = new DBEdit(child);
+    texto->SetDataSource(dm->Configuracion);
+    texto->SetDataField("NUMNFC");
+    auto *layout = new QVBoxLayout(child);
+    layout->addWidget(iva);
+    layout->addWidget(texto);
+    m.MdiArea->addSubWindow(child)->show();
+    m.show();
+    m.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
+
+    double seen = -1;
+    auto typeAndAccept = [&seen](const QString &keys) {
+        QTimer::singleShot(0, [&seen, keys] {
+            auto *calc = qobject_cast<TFrmSMICalc *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(calc);
+            seen = calc->Engine().DisplayValue();
+            for (QChar k : keys)
+                calc->TypeKey(k);
+        });
+    };
+
+    // 21 comes in; 21 + 4 = = (the second "=" accepts) goes back into the field.
+    iva->setFocus();
+    typeAndAccept("+4==");
+    EXPECT_TRUE(m.Acciones->Trigger("Calculadora"));
+    EXPECT_DOUBLE_EQ(seen, 21);
+    EXPECT_TRUE(dm->Configuracion->editing());
+    dm->Configuracion->post();
+    EXPECT_DOUBLE_EQ(dm->Configuracion->fieldByName("IVAGENERAL").asFloat(), 25);
+
+    // "C" on 0 cancels: the field stays as it was.
+    m.activateWindow();
+    iva->setFocus();
+    typeAndAccept("CC");
+    EXPECT_TRUE(m.Acciones->Trigger("Calculadora"));
+    EXPECT_FALSE(dm->Configuracion->editing());
+    EXPECT_DOUBLE_EQ(dm->Configuracion->fieldByName("IVAGENERAL").asFloat(), 25);
+
+    // A text field starts at 0 and takes the result as text.
+    m.activateWindow();
+    texto->setFocus();
+    typeAndAccept("12==");
+    EXPECT_TRUE(m.Acciones->Trigger("Calculadora"));
+    EXPECT_DOUBLE_EQ(seen, 0);
+    dm->Configuracion->post();
+    EXPECT_EQ(dm->Configuracion->fieldByName("NUMNFC").asString(), "12,00");
 }

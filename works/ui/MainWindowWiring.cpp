@@ -35,6 +35,11 @@ public:
     {
         if (!m_main)
             return;
+        // A closed works names nothing: the bar goes back to the general connection.
+        if (panel0.isEmpty() && panel1.isEmpty()) {
+            m_main->MuestraConexion();
+            return;
+        }
         m_main->BarraEstado->SetPanelText(0, panel0);
         m_main->BarraEstado->SetPanelText(1, panel1);
     }
@@ -97,7 +102,13 @@ QString eligeDelRegistro()
         return {};
     QStringList items, folders;
     data::CursorGuard keep(*obras);
-    for (obras->first(); !obras->eof(); obras->next()) {
+    obras->first();
+    if (obras->eof()) {
+        // Opening does nothing on an empty register unless it says why.
+        data::prompt().inform(QStringLiteral("El Fichero de Obras está Vacio"));
+        return {};
+    }
+    for (; !obras->eof(); obras->next()) {
         const QString carpeta = obras->fieldByName(QStringLiteral("UBICACION")).asString().trimmed();
         if (carpeta.isEmpty() || !QFileInfo(RutaConexionObra(ctx, carpeta)).isDir())
             continue;
@@ -106,8 +117,11 @@ QString eligeDelRegistro()
                 + QLatin1Char(']');
         folders << carpeta;
     }
-    if (items.isEmpty())
+    if (items.isEmpty()) {
+        data::prompt().inform(QStringLiteral("No se encuentra la carpeta de ninguna obra del Fichero de Obras en ")
+                              + core::AddBackslash(ctx.carpetaObras));
         return {};
+    }
     bool ok = false;
     const QString item = QInputDialog::getItem(g_main, QStringLiteral("Exploración de Obras"), QStringLiteral("&Obra"),
                                                items, 0, false, &ok);
