@@ -369,6 +369,8 @@ void TFrmMain::buildToolBars()
     addPlainButton(OpcionesBar, QStringLiteral("ToolButton3"), QStringLiteral("&Salir"),
                    QStringLiteral("Salir de la Aplicación"), [this] { close(); });
 
+    // Two rows of bars: the program's options with the navigator, then the maintenance bars;
+    // in one row they would not fit a small screen and would hide buttons behind an overflow.
     DBNavegacionBar = new NavigationBar(this);
     DBNavegacionBar->setObjectName(QStringLiteral("DBNavegacionBar"));
     DBNavegacionBar->setWindowTitle(QStringLiteral("Barra de Navegación"));
@@ -376,6 +378,7 @@ void TFrmMain::buildToolBars()
     DBNavegacionBar->Follow(MdiArea);
     DBNavegacionBar->hide();
 
+    addToolBarBreak(Qt::TopToolBarArea);
     MantenimientosBar = makeBar(QStringLiteral("MantenimientosBar"), QStringLiteral("Mantenimientos"));
     PersonalMenu->insertAction(PersonalMenu->actions().value(0), Acciones->Find(QStringLiteral("Personal")));
     addMenuButton(MantenimientosBar, QStringLiteral("PersonalBtn"), QStringLiteral("Mantenimiento de Personal"), PersonalMenu);

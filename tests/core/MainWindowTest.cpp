@@ -15,6 +15,7 @@
 #include "core/ui/TFrmUsuarios.h"
 #include "core/ui/TFrmSMICalc.h"
 #include "widgets/DBEdit.h"
+#include "widgets/ProgramSetup.h"
 #include "widgets/DBEditNum.h"
 #include <QTest>
 #include <QVBoxLayout>
@@ -444,7 +445,8 @@ TEST_F(MainWindow, CompanyCommandOpensOneSettingsWindow)
 
 TEST_F(MainWindow, AtTheSmallestScreenEveryBarShowsAllItsButtonsAsPicturesAndTheWindowsFit)
 {
-    // VAT rates set: showing the window asks nothing.
+    // The program's icon theme; VAT rates set: showing the window asks nothing.
+    widgets::InstallIconTheme();
     dm->Configuracion->append();
     dm->Configuracion->fieldByName("IVAGENERAL").setAsFloat(21);
     dm->Configuracion->fieldByName("IVAREDUCID").setAsFloat(10);
