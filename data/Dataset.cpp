@@ -1,7 +1,9 @@
 #include "data/Dataset.h"
 
 #include "data/RecordCodec.h"
+#include "xbase/CdxFile.h"
 #include "xbase/Error.h"
+#include "xbase/Index.h"
 #include "xbase/KeyEncoding.h"
 
 #include <algorithm>
@@ -53,6 +55,10 @@ struct Dataset::OrderDef {
     xbase::Expression expr;
     xbase::Expression forExpr;
     bool descending = false;
+    // The tag of the table that gives this order (when the store has it), and for keys made
+    // of fields, the width of each field's part of the key.
+    QString tagName;
+    std::vector<uint16_t> partWidths;
 };
 
 Dataset::Dataset(QObject *parent) : QObject(parent) {}
@@ -121,6 +127,9 @@ void Dataset::attachStore(std::shared_ptr<Store> store)
             m_fields.push_back(std::move(o));
     m_buf.assign(schema.recordLength(), ' ');
     m_scratch.assign(schema.recordLength(), ' ');
+    m_probe.assign(schema.recordLength(), ' ');
+    m_walkTag = nullptr;
+    m_fill.reset();
     codec::blankRecord(schema, m_buf.data());
     m_orderDirty = m_viewDirty = true;
     m_filterExpr = xbase::Expression();
@@ -305,17 +314,17 @@ void Dataset::open()
             applyMasterRange();
         m_store->syncWithDisk();
         ensureView();
+        m_pos = 0;
+        m_bof = true;
+        m_eof = !ensurePrefix(1);
+        if (m_eof)
+            emptyBuffer();
+        else
+            loadRow(0);
     } catch (...) {
         m_state = DatasetState::Inactive;
         throw;
     }
-    m_pos = 0;
-    m_bof = true;
-    m_eof = m_view.empty();
-    if (m_view.empty())
-        emptyBuffer();
-    else
-        loadRow(0);
     if (afterOpen)
         afterOpen(*this);
     notify(Change::DataSet);
@@ -350,8 +359,9 @@ void Dataset::close()
     }
     m_state = DatasetState::Inactive;
     m_view.clear();
-    m_rows.clear();
-    m_rowOffset.clear();
+    m_fill.reset();
+    m_walkTag = nullptr;
+    m_curKey.clear();
     m_memoEdits.clear();
     m_modified = false;
     m_recno = 0;
@@ -394,6 +404,68 @@ void Dataset::unlockTable()
 // ---------------------------------------------------------------------------------------
 // The view
 
+namespace {
+
+// A key made of fields joined by "+" (character fields as they are, dates through DTOS,
+// numbers through STR; a lone date or number as itself) orders and ranges as the same fields
+// would. Gives the fields and the width each part takes in the key; false for anything else.
+bool simpleKey(const QString &expression, const xbase::Schema &schema, std::vector<int> &fields,
+               std::vector<uint16_t> &widths)
+{
+    fields.clear();
+    widths.clear();
+    const QStringList parts = expression.split('+');
+    for (QString part : parts) {
+        part = part.trimmed().toUpper();
+        QString inner = part;
+        for (const char *fn : {"DTOS(", "STR("})
+            if (part.startsWith(QLatin1String(fn)) && part.endsWith(')'))
+                inner = part.mid(int(strlen(fn)), part.size() - int(strlen(fn)) - 1).trimmed();
+        const int i = schema.indexOf(inner.toStdString());
+        if (i < 0)
+            return false;
+        const auto &d = schema[size_t(i)];
+        const bool wrapped = inner != part;
+        if (d.isMemo())
+            return false;
+        if (wrapped && part.startsWith(QLatin1String("DTOS")) && d.type != xbase::FieldType::Date)
+            return false;
+        if (wrapped && part.startsWith(QLatin1String("STR")) && d.type != xbase::FieldType::Numeric &&
+            d.type != xbase::FieldType::Integer)
+            return false;
+        uint16_t width = 0;
+        if (!wrapped && d.type != xbase::FieldType::Character) {
+            // Dates and numbers as themselves key as 8 bytes, and only alone.
+            if (parts.size() != 1 || d.type == xbase::FieldType::Logical)
+                width = 0;
+            else
+                width = 8;
+        } else {
+            try {
+                width = xbase::Expression::compile(part.toStdString(), schema).width();
+            } catch (const xbase::Error &) {
+                width = 0;
+            }
+        }
+        fields.push_back(i);
+        widths.push_back(width);
+    }
+    return !fields.empty();
+}
+
+template <class F> auto engine(const QString &name, F &&f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const xbase::LockError &) {
+        throw;
+    } catch (const xbase::Error &e) {
+        throw DataError(QStringLiteral("%1: %2").arg(name, QString::fromUtf8(e.what())));
+    }
+}
+
+} // namespace
+
 void Dataset::compileOrder()
 {
     auto order = std::make_unique<OrderDef>();
@@ -411,6 +483,19 @@ void Dataset::compileOrder()
                 throw DataError(QStringLiteral("%1: no se puede ordenar por el campo '%2'").arg(name(), n));
             order->fields.push_back(i);
         }
+        // The tag whose key is exactly these fields gives the order (ascending, no condition).
+        for (const auto &t : m_store->tags()) {
+            if (t.descending || !t.forExpression.trimmed().isEmpty())
+                continue;
+            std::vector<int> fs;
+            std::vector<uint16_t> ws;
+            if (simpleKey(t.expression, schema, fs, ws) && fs == order->fields &&
+                std::find(ws.begin(), ws.end(), uint16_t(0)) == ws.end()) {
+                order->tagName = t.name;
+                order->partWidths = ws;
+                break;
+            }
+        }
     } else if (!m_indexName.isEmpty()) {
         std::optional<TagInfo> tag;
         for (const auto &t : m_store->tags())
@@ -419,29 +504,14 @@ void Dataset::compileOrder()
         if (!tag)
             throw DataError(QStringLiteral("%1: el índice '%2' no existe").arg(name(), m_indexName));
         order->descending = tag->descending;
-        // A key made of fields joined by "+" (dates through DTOS, numbers through STR) orders
-        // and ranges as the same fields would; anything else is evaluated as an expression.
-        bool simple = true;
-        for (QString part : tag->expression.split('+')) {
-            part = part.trimmed().toUpper();
-            QString inner = part;
-            for (const char *fn : {"DTOS(", "STR("})
-                if (part.startsWith(QLatin1String(fn)) && part.endsWith(')'))
-                    inner = part.mid(int(strlen(fn)), part.size() - int(strlen(fn)) - 1).trimmed();
-            const int i = fieldIndex(inner);
-            const bool wrapped = inner != part;
-            if (i < 0 || schema[size_t(i)].isMemo() ||
-                (wrapped && part.startsWith(QLatin1String("DTOS")) && schema[size_t(i)].type != xbase::FieldType::Date) ||
-                (wrapped && part.startsWith(QLatin1String("STR")) &&
-                 schema[size_t(i)].type != xbase::FieldType::Numeric && schema[size_t(i)].type != xbase::FieldType::Integer)) {
-                simple = false;
-                break;
-            }
-            order->fields.push_back(i);
-        }
+        order->tagName = tag->name;
+        std::vector<uint16_t> widths;
+        const bool simple = simpleKey(tag->expression, schema, order->fields, widths);
         try {
             if (simple) {
                 order->kind = OrderDef::Fields;
+                if (std::find(widths.begin(), widths.end(), uint16_t(0)) == widths.end())
+                    order->partWidths = widths;
             } else {
                 order->kind = OrderDef::Expr;
                 order->fields.clear();
@@ -528,12 +598,62 @@ std::string Dataset::rangeKey(const QVariantList &values) const
     return {};
 }
 
+// The key of a record in the walked tag, as the tag stores it.
+std::string Dataset::tagKeyOf(const uint8_t *record, uint32_t recno) const
+{
+    const xbase::RecordContext ctx{&m_store->schema(), record, recno};
+    return engine(name(), [&] { return m_walkTag->keyOf(ctx); });
+}
+
+// A (partial) key of the walked tag from values of the leading order fields: the values are
+// laid in a blank record, the tag's key taken from it and cut after the parts they fill.
+std::string Dataset::tagRangeKey(const QVariantList &values)
+{
+    if (m_order->kind != OrderDef::Fields || m_order->partWidths.empty())
+        return rangeKey(values);
+    if (values.size() > qsizetype(m_order->fields.size()))
+        throw DataError(name() + QStringLiteral(": hay más valores que campos en el índice"));
+    if (values.isEmpty())
+        return {};
+    const auto &schema = m_store->schema();
+    std::vector<uint8_t> rec(schema.recordLength());
+    codec::blankRecord(schema, rec.data());
+    size_t width = 0;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const auto &d = schema[size_t(m_order->fields[size_t(i)])];
+        const QString ctx = name() + '.' + QString::fromStdString(d.name);
+        if (d.type == xbase::FieldType::Character) {
+            // A value longer than the field compares on the field's width.
+            const QVariant &v = values[i];
+            QByteArray bytes = codec::encodeText(v.isNull() || !v.isValid() ? QString() : v.toString(), ctx);
+            if (bytes.size() > d.length)
+                bytes.truncate(d.length);
+            std::memcpy(rec.data() + d.offset, bytes.constData(), size_t(bytes.size()));
+        } else {
+            codec::writeValue(d, rec.data(), values[i], ctx);
+        }
+        width += m_order->partWidths[size_t(i)];
+    }
+    std::string key = tagKeyOf(rec.data(), 0);
+    if (key.size() > width)
+        key.resize(width);
+    return key;
+}
+
+std::string Dataset::seekKey(const QVariantList &values)
+{
+    if (m_orderDirty)
+        compileOrder();
+    return tagView() ? tagRangeKey(values) : rangeKey(values);
+}
+
 bool Dataset::acceptRecord(const uint8_t *record, uint32_t recno)
 {
     if (record[0] == '*' && !showDeleted())
         return false;
     const xbase::RecordContext ctx{&m_store->schema(), record, recno};
-    if (m_order->forExpr.valid() && !m_order->forExpr.evalBool(ctx))
+    // A tag view only reaches the rows of its tag's condition.
+    if (!tagView() && m_order->forExpr.valid() && !m_order->forExpr.evalBool(ctx))
         return false;
     if (m_filtered) {
         if (m_filterExpr.valid() && !m_filterExpr.evalBool(ctx))
@@ -564,71 +684,232 @@ bool Dataset::acceptRecord(const uint8_t *record, uint32_t recno)
     return true;
 }
 
-void Dataset::rebuildView(uint32_t keepRecno)
+// Starts the view again from its top. A tag view only sets up its walk; a sorted view reads
+// the table once and keeps the record numbers. The current row stays what it was (the
+// callers land on a row: landOnViewRow).
+void Dataset::rebuildView()
 {
     if (m_orderDirty)
         compileOrder();
-    const bool ranged = m_rangeActive && m_order->kind != OrderDef::Natural;
-    if (ranged) {
-        m_rangeLowKey = rangeKey(m_rangeLow);
-        m_rangeHighKey = rangeKey(m_rangeHigh);
+    xbase::IndexTag *tag = nullptr;
+    if (!m_order->tagName.isEmpty() && m_order->kind != OrderDef::Natural)
+        tag = m_store->indexTag(m_order->tagName);
+    if (tag != m_walkTag)
+        m_curKey.clear();
+    m_walkTag = tag;
+    m_ranged = m_rangeActive && m_order->kind != OrderDef::Natural;
+    if (m_ranged) {
+        m_rangeLowKey = seekKey(m_rangeLow);
+        m_rangeHighKey = seekKey(m_rangeHigh);
     }
-    std::string oldKey = (m_pos >= 0 && size_t(m_pos) < m_view.size()) ? m_view[size_t(m_pos)].key : std::string();
     m_view.clear();
-    m_rows.clear();
+    m_fill.reset();
+    m_fillStarted = false;
+    if (tagView()) {
+        m_fill = std::make_unique<xbase::CdxCursor>(m_walkTag->cdx());
+        scopeCursor(*m_fill);
+        m_viewComplete = false;
+        m_pos = -1;
+    } else {
+        const int oldPos = m_pos;
+        buildSortedView();
+        const int found = m_recno ? findInView(m_recno) : -1;
+        m_pos = found >= 0 ? found : std::clamp(oldPos, 0, std::max(0, int(m_view.size()) - 1));
+    }
+    m_viewVersion = m_store->localVersion();
+    m_viewDirty = false;
+}
+
+void Dataset::buildSortedView()
+{
+    struct Entry {
+        std::string key;
+        uint32_t recno;
+    };
+    std::vector<Entry> entries;
     const uint32_t n = m_store->recordCount();
-    const size_t len = m_store->schema().recordLength();
-    m_rowOffset.assign(n, UINT32_MAX);
-    std::vector<uint8_t> rec(len);
+    std::vector<uint8_t> rec(m_store->schema().recordLength());
     for (uint32_t r = 1; r <= n; ++r) {
         m_store->readRecord(r, rec.data());
         if (rec[0] == '*' && !showDeleted())
             continue;
         std::string key = keyOf(rec.data());
-        if (ranged && !keyPrefixBetween(key, m_rangeLowKey, m_rangeHighKey))
+        if (m_ranged && !keyPrefixBetween(key, m_rangeLowKey, m_rangeHighKey))
             continue;
         if (!acceptRecord(rec.data(), r))
             continue;
-        m_view.push_back({std::move(key), r});
-        m_rowOffset[r - 1] = uint32_t(m_rows.size() / len);
-        m_rows.insert(m_rows.end(), rec.begin(), rec.end());
+        entries.push_back({std::move(key), r});
     }
     if (m_order->kind != OrderDef::Natural) {
         if (m_order->descending)
-            std::stable_sort(m_view.begin(), m_view.end(), [](const Entry &a, const Entry &b) { return a.key > b.key; });
+            std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.key > b.key; });
         else
-            std::stable_sort(m_view.begin(), m_view.end(), [](const Entry &a, const Entry &b) { return a.key < b.key; });
+            std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.key < b.key; });
     }
-    m_viewVersion = m_store->localVersion();
-    m_viewDirty = false;
-    const int found = keepRecno ? findInView(keepRecno) : -1;
-    if (found >= 0) {
-        m_pos = found;
-    } else if (m_view.empty()) {
-        m_pos = 0;
-    } else {
-        if (!oldKey.empty()) {
-            auto it = std::lower_bound(m_view.begin(), m_view.end(), oldKey,
-                                       [&](const Entry &e, const std::string &k) {
-                                           return m_order->descending ? e.key > k : e.key < k;
-                                       });
-            m_pos = int(it - m_view.begin());
-        }
-        m_pos = std::clamp(m_pos, 0, int(m_view.size()) - 1);
-    }
+    m_view.reserve(entries.size());
+    for (const Entry &e : entries)
+        m_view.push_back(e.recno);
+    m_viewComplete = true;
 }
 
 void Dataset::ensureView()
 {
     if (m_viewDirty || m_orderDirty || m_store->localVersion() != m_viewVersion)
-        rebuildView(m_recno);
+        rebuildView();
 }
 
-int Dataset::findInView(uint32_t recno) const
+void Dataset::scopeCursor(xbase::CdxCursor &c) const
+{
+    if (!m_ranged) {
+        c.clearScope();
+        return;
+    }
+    std::optional<std::string> low, high;
+    if (!m_rangeLowKey.empty())
+        low = m_rangeLowKey;
+    if (!m_rangeHighKey.empty())
+        high = m_rangeHighKey;
+    // Scopes are given in the tag's own order: a descending tag starts at the high end.
+    if (m_walkTag->cdx().descending())
+        c.setScope(high, low);
+    else
+        c.setScope(low, high);
+}
+
+bool Dataset::acceptEntry(uint32_t recno)
+{
+    m_store->readRecord(recno, m_probe.data());
+    return acceptRecord(m_probe.data(), recno);
+}
+
+bool Dataset::ensurePrefix(size_t count)
+{
+    while (m_view.size() < count && !m_viewComplete) {
+        engine(name(), [&] {
+            bool ok = m_fillStarted ? m_fill->next() : m_fill->first();
+            m_fillStarted = true;
+            for (; ok; ok = m_fill->next())
+                if (acceptEntry(m_fill->recno())) {
+                    m_view.push_back(m_fill->recno());
+                    return;
+                }
+            m_viewComplete = true;
+            m_fill.reset();
+        });
+    }
+    return m_view.size() >= count;
+}
+
+void Dataset::completeView()
+{
+    ensurePrefix(SIZE_MAX);
+}
+
+// Whether record `recno` belongs to the view, from the record alone.
+bool Dataset::rowInView(uint32_t recno)
+{
+    if (recno == 0)
+        return false;
+    if (!tagView())
+        return findInView(recno) >= 0;
+    if (recno > m_store->recordCount())
+        return false;
+    m_store->readRecord(recno, m_probe.data());
+    const uint8_t *rec = m_probe.data();
+    if (rec[0] == '*' && !showDeleted())
+        return false;
+    const xbase::RecordContext ctx{&m_store->schema(), rec, recno};
+    if (!engine(name(), [&] { return m_walkTag->includes(ctx); }))
+        return false;
+    if (m_ranged && !keyPrefixBetween(tagKeyOf(rec, recno), m_rangeLowKey, m_rangeHighKey))
+        return false;
+    return acceptRecord(rec, recno);
+}
+
+// Moves `c` in the direction `dir` of the view until a row of the view; false at the end.
+bool Dataset::walkCursor(xbase::CdxCursor &c, int dir, RowRef &row)
+{
+    return engine(name(), [&] {
+        while (dir > 0 ? c.next() : c.prev())
+            if (acceptEntry(c.recno())) {
+                row = {c.recno(), -1, c.key()};
+                return true;
+            }
+        return false;
+    });
+}
+
+bool Dataset::stepRow(RowRef &row, int dir)
+{
+    // Known position: along the walked rows.
+    if (row.pos >= 0 && size_t(row.pos) < m_view.size() && m_view[size_t(row.pos)] == row.recno) {
+        const int target = row.pos + dir;
+        if (target < 0 || !ensurePrefix(size_t(target) + 1))
+            return false;
+        row = {m_view[size_t(target)], target, {}};
+        return true;
+    }
+    // Otherwise through the tag from the row's key. A row that left the view (edited out of
+    // the range, deleted) is replaced by its successor: stepping forward lands on it.
+    xbase::CdxCursor c(m_walkTag->cdx());
+    scopeCursor(c);
+    return engine(name(), [&] {
+        if (row.key.empty())
+            row.key = tagKeyOf(m_buf.data(), row.recno);
+        if (c.gotoEntry(row.key, row.recno))
+            return walkCursor(c, dir, row);
+        const bool descending = m_walkTag->cdx().descending();
+        bool on = false;
+        if (!descending) {
+            if (m_ranged && row.key.compare(0, m_rangeLowKey.size(), m_rangeLowKey) < 0)
+                on = c.first();
+            else
+                on = c.seek(row.key);
+            while (on && c.key() == row.key && c.recno() < row.recno)
+                on = c.next();
+        } else {
+            on = c.seek(row.key);
+        }
+        if (on && dir > 0) {
+            if (acceptEntry(c.recno())) {
+                row = {c.recno(), -1, c.key()};
+                return true;
+            }
+            return walkCursor(c, 1, row);
+        }
+        if (!on && dir > 0)
+            return false;
+        if (!on) {
+            // Nothing after it: backwards from the end.
+            xbase::CdxCursor e(m_walkTag->cdx());
+            scopeCursor(e);
+            return walkCursor(e, -1, row);
+        }
+        return walkCursor(c, -1, row);
+    });
+}
+
+bool Dataset::lastRow(RowRef &row)
+{
+    if (m_viewComplete) {
+        if (m_view.empty())
+            return false;
+        row = {m_view.back(), int(m_view.size()) - 1, {}};
+        return true;
+    }
+    xbase::CdxCursor c(m_walkTag->cdx());
+    scopeCursor(c);
+    return walkCursor(c, -1, row);
+}
+
+int Dataset::findInView(uint32_t recno)
 {
     for (size_t i = 0; i < m_view.size(); ++i)
-        if (m_view[i].recno == recno)
+        if (m_view[i] == recno)
             return int(i);
+    while (!m_viewComplete && ensurePrefix(m_view.size() + 1))
+        if (m_view.back() == recno)
+            return int(m_view.size()) - 1;
     return -1;
 }
 
@@ -637,26 +918,67 @@ void Dataset::emptyBuffer()
     codec::blankRecord(m_store->schema(), m_buf.data());
     m_memoEdits.clear();
     m_recno = 0;
+    m_curKey.clear();
     computeCalcFields();
 }
 
 void Dataset::readViewRecord(uint32_t recno, uint8_t *out)
 {
-    const size_t len = m_buf.size();
-    if (recno >= 1 && recno <= m_rowOffset.size() && m_rowOffset[recno - 1] != UINT32_MAX &&
-        m_viewVersion == m_store->localVersion())
-        std::memcpy(out, m_rows.data() + size_t(m_rowOffset[recno - 1]) * len, len);
-    else
-        m_store->readRecord(recno, out);
+    m_store->readRecord(recno, out);
 }
 
 void Dataset::loadRow(int pos)
 {
-    m_pos = pos;
-    m_recno = m_view[size_t(pos)].recno;
+    loadRef({m_view[size_t(pos)], pos, {}});
+}
+
+void Dataset::loadRef(const RowRef &row)
+{
+    m_pos = row.pos;
+    m_recno = row.recno;
     readViewRecord(m_recno, m_buf.data());
     m_memoEdits.clear();
+    if (tagView())
+        m_curKey = row.key.empty() ? tagKeyOf(m_buf.data(), m_recno) : row.key;
     computeCalcFields();
+}
+
+// After the view changed: stays on `recno` while it is in the view, else goes to the row that
+// took its place (the next one in the order, or the last), or blanks the buffer when the
+// view is empty.
+void Dataset::landOnViewRow(uint32_t recno)
+{
+    ensureView();
+    if (!tagView()) {
+        if (m_view.empty()) {
+            m_pos = 0;
+            emptyBuffer();
+            return;
+        }
+        const int i = recno ? findInView(recno) : -1;
+        loadRow(i >= 0 ? i : std::clamp(m_pos, 0, int(m_view.size()) - 1));
+        return;
+    }
+    if (rowInView(recno)) {
+        loadRef({recno, -1, {}});
+        return;
+    }
+    RowRef row{recno, -1, m_curKey};
+    if (recno != 0 && !m_curKey.empty() && stepRow(row, 1)) {
+        loadRef(row);
+        return;
+    }
+    if (recno == 0 || m_curKey.empty()) {
+        if (ensurePrefix(1)) {
+            loadRow(0);
+            return;
+        }
+    } else if (lastRow(row)) {
+        loadRef(row);
+        return;
+    }
+    m_pos = 0;
+    emptyBuffer();
 }
 
 void Dataset::computeCalcFields()
@@ -736,11 +1058,14 @@ void Dataset::first()
     m_store->syncWithDisk();
     ensureView();
     m_bof = true;
-    m_eof = m_view.empty();
-    if (m_view.empty())
+    if (!ensurePrefix(1)) {
+        m_eof = true;
+        m_pos = 0;
         emptyBuffer();
-    else
+    } else {
+        m_eof = false;
         loadRow(0);
+    }
     afterMove(true);
 }
 
@@ -753,11 +1078,17 @@ void Dataset::last()
     m_store->syncWithDisk();
     ensureView();
     m_eof = true;
-    m_bof = m_view.empty();
-    if (m_view.empty())
+    RowRef row;
+    const bool any = tagView() ? lastRow(row) : !m_view.empty();
+    m_bof = !any;
+    if (!any) {
+        m_pos = 0;
         emptyBuffer();
-    else
+    } else if (tagView()) {
+        loadRef(row);
+    } else {
         loadRow(int(m_view.size()) - 1);
+    }
     afterMove(true);
 }
 
@@ -766,7 +1097,7 @@ int Dataset::moveBy(int distance)
     checkActive();
     checkBrowseMode();
     ensureView();
-    if (m_view.empty()) {
+    if (!ensurePrefix(1)) {
         m_bof = m_eof = true;
         return 0;
     }
@@ -774,16 +1105,53 @@ int Dataset::moveBy(int distance)
         return 0;
     if (beforeScroll)
         beforeScroll(*this);
+    if (tagView()) {
+        const int dir = distance > 0 ? 1 : -1;
+        const bool inView = m_pos >= 0 && size_t(m_pos) < m_view.size() && m_view[size_t(m_pos)] == m_recno;
+        RowRef row{m_recno, inView ? m_pos : -1, m_curKey};
+        int moved = 0;
+        bool stopped = false;
+        while (moved != distance) {
+            RowRef next = row;
+            if (!stepRow(next, dir)) {
+                stopped = true;
+                break;
+            }
+            row = next;
+            moved += dir;
+        }
+        m_eof = stopped && dir > 0;
+        m_bof = stopped && dir < 0;
+        if (moved == 0 && m_recno != 0 && !inView && !rowInView(m_recno)) {
+            // The row left the view and nothing lies that way: the row that took its place.
+            if (dir > 0 ? !lastRow(row) : !(ensurePrefix(1) && (row = {m_view[0], 0, {}}, true))) {
+                m_pos = 0;
+                emptyBuffer();
+                afterMove(true);
+                return 0;
+            }
+        }
+        if (row.recno != m_recno || moved != 0) {
+            loadRef(row);
+            afterMove(true);
+        }
+        // A detail of a moved master, or a row re-read: the figure is what the cursor moved.
+        return moved;
+    }
+    if (m_view.empty()) {
+        m_bof = m_eof = true;
+        return 0;
+    }
     // A row that left the view (edited out of the range, deleted by another cursor) has been
     // replaced at m_pos by its successor: stepping forward lands on that successor.
     int target = m_pos + distance;
-    if (distance > 0 && m_recno != 0 && m_view[size_t(m_pos)].recno != m_recno)
+    if (distance > 0 && m_recno != 0 && m_view[size_t(m_pos)] != m_recno)
         target -= 1;
     m_eof = target >= int(m_view.size());
     m_bof = target < 0;
     target = std::clamp(target, 0, int(m_view.size()) - 1);
     const int moved = target - m_pos;
-    const bool changedRow = m_view[size_t(target)].recno != m_recno;
+    const bool changedRow = m_view[size_t(target)] != m_recno;
     if (changedRow || moved != 0) {
         loadRow(target);
         if (!m_eof && !m_bof)
@@ -798,13 +1166,16 @@ void Dataset::prior() { moveBy(-1); }
 
 bool Dataset::isEmpty()
 {
-    return recordCount() == 0;
+    checkActive();
+    ensureView();
+    return !ensurePrefix(1);
 }
 
 int Dataset::recordCount()
 {
     checkActive();
     ensureView();
+    completeView();
     return int(m_view.size());
 }
 
@@ -813,7 +1184,7 @@ bool Dataset::bookmarkValid(Bookmark b)
     if (!active() || b == 0)
         return false;
     ensureView();
-    return findInView(b) >= 0;
+    return rowInView(b);
 }
 
 void Dataset::gotoBookmark(Bookmark b)
@@ -821,12 +1192,14 @@ void Dataset::gotoBookmark(Bookmark b)
     checkActive();
     checkBrowseMode();
     ensureView();
-    const int i = b ? findInView(b) : -1;
-    if (i < 0)
+    if (!rowInView(b))
         throw DataError(name() + QStringLiteral(": Registro no encontrado"));
     if (beforeScroll)
         beforeScroll(*this);
-    loadRow(i);
+    if (tagView())
+        loadRef({b, -1, {}});
+    else
+        loadRow(findInView(b));
     m_bof = m_eof = false;
     afterMove(true);
 }
@@ -837,15 +1210,21 @@ void Dataset::refresh()
     checkBrowseMode();
     m_store->syncWithDisk();
     m_viewDirty = true;
-    ensureView();
-    if (m_view.empty()) {
-        emptyBuffer();
+    landOnViewRow(m_recno);
+    if (m_recno == 0)
         m_bof = m_eof = true;
-    } else {
-        loadRow(m_pos);
-    }
     notify(Change::DataSet);
     syncDetails();
+}
+
+int Dataset::position()
+{
+    const int row = currentViewRow();
+    if (row >= 0)
+        return row + 1;
+    if (!active() || tagView())
+        return 0;
+    return m_view.empty() ? 0 : m_pos + 1;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -856,20 +1235,25 @@ int Dataset::currentViewRow()
     if (!active())
         return -1;
     ensureView();
-    if (m_view.empty() || m_recno == 0)
+    if (m_recno == 0 || !ensurePrefix(1))
         return -1;
-    if (size_t(m_pos) < m_view.size() && m_view[size_t(m_pos)].recno == m_recno)
+    if (m_pos >= 0 && size_t(m_pos) < m_view.size() && m_view[size_t(m_pos)] == m_recno)
         return m_pos;
-    return findInView(m_recno);
+    if (tagView() && !rowInView(m_recno))
+        return -1;
+    const int i = findInView(m_recno);
+    if (i >= 0 && tagView())
+        m_pos = i;
+    return i;
 }
 
 void Dataset::withRowAt(int viewRow, const std::function<void()> &read)
 {
     checkActive();
     ensureView();
-    if (viewRow < 0 || size_t(viewRow) >= m_view.size())
+    if (viewRow < 0 || !ensurePrefix(size_t(viewRow) + 1))
         throw DataError(name() + QStringLiteral(": Registro no encontrado"));
-    const uint32_t recno = m_view[size_t(viewRow)].recno;
+    const uint32_t recno = m_view[size_t(viewRow)];
     if (recno == m_recno && m_state != DatasetState::Insert) {
         read();
         return;
@@ -1004,12 +1388,7 @@ void Dataset::append()
     } catch (...) {
         if (m_state == DatasetState::Insert) {
             m_state = DatasetState::Browse;
-            m_recno = m_recnoBeforeInsert;
-            ensureView();
-            if (m_view.empty())
-                emptyBuffer();
-            else
-                loadRow(m_pos);
+            landOnViewRow(m_recnoBeforeInsert);
         }
         throw;
     }
@@ -1090,6 +1469,14 @@ void Dataset::post()
     m_modified = false;
     m_viewDirty = true;
     m_bof = m_eof = false;
+    // The row is found again by its new key; one that left the view keeps the key it had, so
+    // that the next move lands where it stood.
+    if (tagView()) {
+        m_pos = -1;
+        ensureView();
+        if (tagView() && rowInView(m_recno))
+            m_curKey = tagKeyOf(m_probe.data(), m_recno);
+    }
     notify(Change::State);
     notify(Change::DataSet);
     syncDetails();
@@ -1112,16 +1499,7 @@ void Dataset::cancel()
     m_state = DatasetState::Browse;
     m_memoEdits.clear();
     m_modified = false;
-    if (inserting)
-        m_recno = m_recnoBeforeInsert;
-    ensureView();
-    const int i = m_recno ? findInView(m_recno) : -1;
-    if (i >= 0)
-        loadRow(i);
-    else if (!m_view.empty())
-        loadRow(std::clamp(m_pos, 0, int(m_view.size()) - 1));
-    else
-        emptyBuffer();
+    landOnViewRow(inserting ? m_recnoBeforeInsert : m_recno);
     notify(Change::State);
     notify(Change::Record);
     if (afterCancel)
@@ -1144,12 +1522,13 @@ void Dataset::deleteRecord()
     if (beforeScroll)
         beforeScroll(*this);
     const uint32_t recno = m_recno;
-    // Deleting row after row (emptying a table) must not rebuild the whole view each time:
-    // when the view is current and this write is the only change since, the row just
-    // leaves it (hidden deleted rows pass no filter; nothing else moved).
-    const bool viewCurrent = !m_viewDirty && !m_orderDirty && m_viewVersion == m_store->localVersion() &&
-                             m_pos >= 0 && size_t(m_pos) < m_view.size() && m_view[size_t(m_pos)].recno == recno &&
-                             !showDeleted();
+    // Deleting row after row (emptying a table) must not read the whole table each time: a
+    // sorted view that is current, with this write the only change since, just drops the row
+    // (hidden deleted rows pass no filter; nothing else moved); a tag view only starts its
+    // walk again.
+    const bool viewCurrent = !tagView() && !m_viewDirty && !m_orderDirty &&
+                             m_viewVersion == m_store->localVersion() && m_pos >= 0 &&
+                             size_t(m_pos) < m_view.size() && m_view[size_t(m_pos)] == recno && !showDeleted();
     const uint64_t versionBefore = m_store->localVersion();
     if (!m_locked) {
         try {
@@ -1176,25 +1555,15 @@ void Dataset::deleteRecord()
     m_state = DatasetState::Browse;
     m_memoEdits.clear();
     m_modified = false;
-    m_recno = 0;
     const bool dropOnly = viewCurrent && m_store->localVersion() == versionBefore + 1;
     if (dropOnly) {
         m_view.erase(m_view.begin() + m_pos);
-        m_rowOffset[recno - 1] = UINT32_MAX;
         m_viewVersion = m_store->localVersion();
-    } else {
-        m_viewDirty = true;
-        ensureView();
+        m_recno = 0;
     }
     // The row that took the deleted one's place becomes current.
-    if (m_view.empty()) {
-        emptyBuffer();
-        m_bof = m_eof = true;
-    } else {
-        const int i = dropOnly ? -1 : findInView(recno);
-        loadRow(i >= 0 ? i : std::clamp(m_pos, 0, int(m_view.size()) - 1));
-        m_bof = m_eof = false;
-    }
+    landOnViewRow(recno);
+    m_bof = m_eof = m_recno == 0;
     notify(Change::DataSet);
     syncDetails();
     if (afterDelete)
@@ -1245,11 +1614,7 @@ void Dataset::setOrder(const QString &tag, const QString &fields)
     if (active()) {
         if (m_master)
             applyMasterRange();
-        ensureView();
-        if (!m_view.empty())
-            loadRow(m_pos);
-        else
-            emptyBuffer();
+        landOnViewRow(m_recno);
         notify(Change::DataSet);
     }
 }
@@ -1275,11 +1640,7 @@ void Dataset::cancelRange()
     m_rangeLow.clear();
     m_rangeHigh.clear();
     m_viewDirty = true;
-    ensureView();
-    if (m_view.empty())
-        emptyBuffer();
-    else
-        loadRow(m_pos);
+    landOnViewRow(m_recno);
     notify(Change::DataSet);
     syncDetails();
 }
@@ -1381,8 +1742,8 @@ bool Dataset::locate(const QString &fields, const QVariantList &values, LocateOp
         fs.push_back(&fieldByName(n));
     const auto &schema = m_store->schema();
     std::vector<uint8_t> rec(schema.recordLength());
-    for (size_t i = 0; i < m_view.size(); ++i) {
-        readViewRecord(m_view[i].recno, rec.data());
+    for (size_t i = 0; ensurePrefix(i + 1); ++i) {
+        readViewRecord(m_view[i], rec.data());
         bool all = true;
         for (size_t k = 0; k < fs.size() && all; ++k) {
             const Field *f = fs[k];
@@ -1415,9 +1776,36 @@ bool Dataset::findKey(const QVariantList &values)
     checkActive();
     checkBrowseMode();
     ensureView();
-    const std::string key = rangeKey(values);
+    const std::string key = seekKey(values);
+    if (tagView()) {
+        xbase::CdxCursor c(m_walkTag->cdx());
+        scopeCursor(c);
+        RowRef row;
+        const bool found = engine(name(), [&] {
+            if (!c.seek(key))
+                return false;
+            do {
+                if (acceptEntry(c.recno())) {
+                    row = {c.recno(), -1, c.key()};
+                    return true;
+                }
+            } while (c.next() && c.key().compare(0, key.size(), key) == 0);
+            return false;
+        });
+        if (!found)
+            return false;
+        if (beforeScroll)
+            beforeScroll(*this);
+        loadRef(row);
+        m_bof = m_eof = false;
+        afterMove(true);
+        return true;
+    }
+    std::vector<uint8_t> rec(m_buf.size());
     for (size_t i = 0; i < m_view.size(); ++i) {
-        if (m_view[i].key.compare(0, key.size(), key) == 0) {
+        readViewRecord(m_view[i], rec.data());
+        const std::string k = keyOf(rec.data());
+        if (k.compare(0, key.size(), key) == 0) {
             if (beforeScroll)
                 beforeScroll(*this);
             loadRow(int(i));
@@ -1425,7 +1813,7 @@ bool Dataset::findKey(const QVariantList &values)
             afterMove(true);
             return true;
         }
-        if (!m_order->descending && m_view[i].key.compare(0, key.size(), key) > 0)
+        if (!m_order->descending && k.compare(0, key.size(), key) > 0)
             break;
     }
     return false;
@@ -1436,11 +1824,41 @@ void Dataset::findNearest(const QVariantList &values)
     checkActive();
     checkBrowseMode();
     ensureView();
-    const std::string key = rangeKey(values);
-    if (m_view.empty())
+    const std::string key = seekKey(values);
+    if (!ensurePrefix(1))
         return;
-    auto it = std::lower_bound(m_view.begin(), m_view.end(), key, [&](const Entry &e, const std::string &k) {
-        return m_order->descending ? e.key.compare(0, k.size(), k) > 0 : e.key.compare(0, k.size(), k) < 0;
+    if (tagView()) {
+        xbase::CdxCursor c(m_walkTag->cdx());
+        scopeCursor(c);
+        RowRef row;
+        bool found = engine(name(), [&] {
+            // Below the range: its first row.
+            bool on = m_ranged && !m_walkTag->cdx().descending() &&
+                              key.compare(0, m_rangeLowKey.size(), m_rangeLowKey) < 0
+                          ? c.first()
+                          : c.seek(key) || c.valid();
+            for (; on; on = c.next())
+                if (acceptEntry(c.recno())) {
+                    row = {c.recno(), -1, c.key()};
+                    return true;
+                }
+            return false;
+        });
+        if (beforeScroll)
+            beforeScroll(*this);
+        m_eof = !found;
+        m_bof = false;
+        if (!found)
+            lastRow(row);
+        loadRef(row);
+        afterMove(true);
+        return;
+    }
+    std::vector<uint8_t> rec(m_buf.size());
+    auto it = std::lower_bound(m_view.begin(), m_view.end(), key, [&](uint32_t recno, const std::string &k) {
+        readViewRecord(recno, rec.data());
+        const std::string e = keyOf(rec.data());
+        return m_order->descending ? e.compare(0, k.size(), k) > 0 : e.compare(0, k.size(), k) < 0;
     });
     if (beforeScroll)
         beforeScroll(*this);
@@ -1475,12 +1893,30 @@ QVariant Dataset::lookup(const QString &keyFields, const QVariantList &values, c
         for (qsizetype i = 0; i < names.size() && leading; ++i)
             leading = sameName(QString::fromStdString(schema[size_t(m_order->fields[size_t(i)])].name), names[i]);
         if (leading) {
-            const std::string key = rangeKey(values);
-            auto it = std::lower_bound(m_view.begin(), m_view.end(), key, [&](const Entry &e, const std::string &k) {
-                return e.key.compare(0, k.size(), k) < 0;
+            const std::string key = seekKey(values);
+            if (tagView()) {
+                xbase::CdxCursor c(m_walkTag->cdx());
+                scopeCursor(c);
+                const uint32_t found = engine(name(), [&]() -> uint32_t {
+                    if (!c.seek(key))
+                        return 0;
+                    do {
+                        if (acceptEntry(c.recno()))
+                            return c.recno();
+                    } while (c.next() && c.key().compare(0, key.size(), key) == 0);
+                    return 0;
+                });
+                return found ? resultOf(found) : QVariant();
+            }
+            auto it = std::lower_bound(m_view.begin(), m_view.end(), key, [&](uint32_t recno, const std::string &k) {
+                readViewRecord(recno, rec.data());
+                return keyOf(rec.data()).compare(0, k.size(), k) < 0;
             });
-            if (it != m_view.end() && it->key.compare(0, key.size(), key) == 0)
-                return resultOf(it->recno);
+            if (it != m_view.end()) {
+                readViewRecord(*it, rec.data());
+                if (keyOf(rec.data()).compare(0, key.size(), key) == 0)
+                    return resultOf(*it);
+            }
             return {};
         }
     }
@@ -1491,13 +1927,14 @@ QVariant Dataset::lookup(const QString &keyFields, const QVariantList &values, c
             throw DataError(QStringLiteral("%1: Campo '%2' no encontrado").arg(name(), n));
         ds.push_back(&schema[size_t(i)]);
     }
-    for (const Entry &e : m_view) {
-        readViewRecord(e.recno, rec.data());
+    for (size_t i = 0; ensurePrefix(i + 1); ++i) {
+        const uint32_t recno = m_view[i];
+        readViewRecord(recno, rec.data());
         bool all = true;
         for (size_t k = 0; k < ds.size() && all; ++k)
             all = valuesMatch(codec::readValue(*ds[k], rec.data()), values[qsizetype(k)], {});
         if (all)
-            return resultOf(e.recno);
+            return resultOf(recno);
     }
     return {};
 }

@@ -4,9 +4,15 @@
 //
 // Many cursors may share one store; each has its own order, range, filter, position and state.
 // What a cursor shows is its view: the live rows (deleted ones only when the connection shows
-// them) in its order, inside its range, passing its filter. The view is rebuilt when the order,
-// range or filter change, when this process writes the table, and on Refresh (which also takes
-// notice of other processes' writes).
+// them) in its order, inside its range, passing its filter. The view follows the order, range
+// and filter as they change and this process's writes; Refresh (and First, Last) also take
+// notice of other processes' writes.
+//
+// Where a tag of the table's index gives the order, the cursor walks the tag: a range is a
+// scope on its keys, rows are read as they are reached, and the view keeps no more than the
+// record numbers it has walked past (a grid asking for the row count walks it all). Orders no
+// tag gives (and in-memory tables) sort record numbers once per change. Rows themselves are
+// never copied: they are read from the store, which caches a bounded window of them.
 
 #include "data/DataError.h"
 #include "data/Field.h"
@@ -21,6 +27,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace xbase {
+class CdxCursor;
+class IndexTag;
+} // namespace xbase
 
 namespace data {
 
@@ -85,8 +96,8 @@ public:
     int recordCount();
     // Physical record number of the current row (0 while inserting).
     uint32_t recNo() const { return m_recno; }
-    // Position in the view, 1-based (0 when empty).
-    int position() const { return m_view.empty() ? 0 : m_pos + 1; }
+    // Position in the view, 1-based (0 when empty or when the row is not in the view).
+    int position();
     Bookmark bookmark() const { return m_state == DatasetState::Insert ? 0 : m_recno; }
     bool bookmarkValid(Bookmark b);
     // Moves to the bookmarked row; DataError "Registro no encontrado" when it is not in the view.
@@ -211,11 +222,14 @@ protected:
 
 private:
     friend class Field;
-    struct Entry {
-        std::string key;
-        uint32_t recno;
-    };
     struct OrderDef;
+    // A row of a tag view as the walk knows it: record number, view position (-1 unknown)
+    // and the tag key it had when reached.
+    struct RowRef {
+        uint32_t recno = 0;
+        int pos = -1;
+        std::string key;
+    };
 
     // Fields access for Field.
     QVariant fieldValue(const Field &f) const;
@@ -224,15 +238,31 @@ private:
 
     void checkActive() const;
     void ensureView();
-    void rebuildView(uint32_t keepRecno);
+    void rebuildView();
+    void buildSortedView();
     void compileOrder();
     void setOrder(const QString &tag, const QString &fields);
     std::string keyOf(const uint8_t *record) const;
     std::string rangeKey(const QVariantList &values) const;
+    std::string tagKeyOf(const uint8_t *record, uint32_t recno) const;
+    std::string tagRangeKey(const QVariantList &values);
+    std::string seekKey(const QVariantList &values);
     bool acceptRecord(const uint8_t *record, uint32_t recno);
+    bool tagView() const { return m_walkTag != nullptr; }
+    // Tag views: the view as far as `count` rows from its top (false when it has fewer).
+    bool ensurePrefix(size_t count);
+    void completeView();
+    bool acceptEntry(uint32_t recno);
+    bool rowInView(uint32_t recno);
+    void scopeCursor(xbase::CdxCursor &c) const;
+    // Tag views: one row on (dir 1) or back (-1) from `row`; false at the end of the view.
+    bool stepRow(RowRef &row, int dir);
+    bool walkCursor(xbase::CdxCursor &c, int dir, RowRef &row);
+    bool lastRow(RowRef &row);
     void loadRow(int pos);
-    void readViewRecord(uint32_t recno, uint8_t *out);                // reads the row at view position `pos` into the buffer
-    void loadCurrentRecord();
+    void loadRef(const RowRef &row);
+    void landOnViewRow(uint32_t recno);
+    void readViewRecord(uint32_t recno, uint8_t *out);
     void computeCalcFields();
     void emptyBuffer();
     void afterMove(bool scrolled);
@@ -240,7 +270,7 @@ private:
     void syncDetails();
     void applyMasterRange();
     void detachDetail(Dataset *d);
-    int findInView(uint32_t recno) const;
+    int findInView(uint32_t recno);
     [[noreturn]] void lockFailed();
     void requireBrowseOrEdit() const;
 
@@ -255,6 +285,7 @@ private:
     DatasetState m_state = DatasetState::Inactive;
     std::vector<uint8_t> m_buf;            // current row or the row being edited
     std::vector<uint8_t> m_scratch;
+    std::vector<uint8_t> m_probe;          // a row being tested for the view
     MemoMap m_memoEdits;
     bool m_modified = false;
     uint32_t m_recno = 0;
@@ -262,13 +293,15 @@ private:
     int m_tableLocks = 0;
     uint32_t m_recnoBeforeInsert = 0;
 
-    // View.
-    std::vector<Entry> m_view;
-    // The view's records as read when it was built (the view is rebuilt whenever the store
-    // changes, so this is what the store holds); rows are served from here, not re-read.
-    std::vector<uint8_t> m_rows;
-    std::vector<uint32_t> m_rowOffset;   // by record number - 1; UINT32_MAX when not in m_rows
-    int m_pos = 0;
+    // View: record numbers from its top, all of them (sorted views) or as far as the walk of
+    // the tag has gone (tag views, m_viewComplete false until the end is reached).
+    std::vector<uint32_t> m_view;
+    bool m_viewComplete = true;
+    xbase::IndexTag *m_walkTag = nullptr;
+    std::unique_ptr<xbase::CdxCursor> m_fill;   // where the walk of the view goes on
+    bool m_fillStarted = false;
+    std::string m_curKey;                   // tag views: key of the current row when reached
+    int m_pos = 0;                          // view position of the current row; -1 unknown
     bool m_bof = true, m_eof = true;
     bool m_viewDirty = true;
     uint64_t m_viewVersion = 0;
@@ -281,7 +314,8 @@ private:
     // Range.
     bool m_rangeActive = false;
     QVariantList m_rangeLow, m_rangeHigh;
-    std::string m_rangeLowKey, m_rangeHighKey;
+    std::string m_rangeLowKey, m_rangeHighKey;   // in the encoding of the view's keys
+    bool m_ranged = false;
 
     // Filter.
     QString m_filterText;

@@ -16,6 +16,10 @@
 #include <memory>
 #include <vector>
 
+namespace xbase {
+class IndexTag;
+} // namespace xbase
+
 namespace data {
 
 struct TagInfo {
@@ -67,6 +71,9 @@ public:
     virtual bool syncWithDisk() { return false; }
 
     virtual std::vector<TagInfo> tags() = 0;
+    // The tag `name` of the table's index, for cursors that walk it; null when the store keeps
+    // no index (in-memory tables) or has no such tag. Valid until the store's version moves.
+    virtual xbase::IndexTag *indexTag(const QString &name) { (void)name; return nullptr; }
 
 protected:
     void bump() { ++m_version; }

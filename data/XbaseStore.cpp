@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
+#include <unistd.h>
 
 namespace data {
 
@@ -36,7 +38,13 @@ public:
 
     QString fileName() const override { return m_fileName; }
     uint32_t recordCount() override { return m_table->recordCount(); }
-    void readRecord(uint32_t recno, uint8_t *out) override { wrap([&] { m_table->readRecord(recno, out); }); }
+    void readRecord(uint32_t recno, uint8_t *out) override
+    {
+        wrap([&] {
+            if (!readCached(recno, out))
+                m_table->readRecord(recno, out);
+        });
+    }
     QByteArray readMemo(const uint8_t *record, int field) override
     {
         QByteArray out;
@@ -64,9 +72,15 @@ public:
         });
         bump();
     }
-    void lockRecord(uint32_t recno) override { m_table->lockRecord(recno); }
+    // A lock makes what it guards current: the rows read from here on come from the file.
+    void lockRecord(uint32_t recno) override
+    {
+        m_table->lockRecord(recno);
+        m_cacheVersion = 0;
+    }
     void lockTable() override
     {
+        m_cacheVersion = 0;
         if (m_tableLocks == 0)
             wrap([&] { m_table->lockFile(); });
         ++m_tableLocks;
@@ -98,6 +112,18 @@ public:
         return out;
     }
 
+    xbase::IndexTag *indexTag(const QString &name) override
+    {
+        xbase::IndexTag *tag = nullptr;
+        if (m_index)
+            wrap([&] {
+                const std::string n = ss(name);
+                if (m_index->hasTag(n))
+                    tag = &m_index->tag(n);
+            });
+        return tag;
+    }
+
     xbase::Table &table() { return *m_table; }
     xbase::IndexFile *index() { return m_index.get(); }
     xbase::IndexFile &structuralIndex()
@@ -109,6 +135,59 @@ public:
     void changed() { bump(); }
 
 private:
+    // Rows reached through an index come in key order, scattered over the file: they are read
+    // in small chunks kept in a few slots, rather than the table's own block of consecutive
+    // records. Any change (ours, or another process's noticed by syncWithDisk) moves the
+    // version and empties the slots. Bulk writing keeps rows in memory: the table serves those.
+    bool readCached(uint32_t recno, uint8_t *out)
+    {
+        const uint32_t reclen = m_table->header().recordLength;
+        if (recno == 0 || recno > m_table->recordCount() || m_table->bulk() || reclen == 0)
+            return false;
+        if (m_cacheVersion != localVersion()) {
+            for (auto &slot : m_slots)
+                slot.count = 0;
+            m_cacheVersion = localVersion();
+        }
+        const uint32_t perChunk = std::max<uint32_t>(1, kChunkBytes / reclen);
+        const uint32_t chunk = (recno - 1) / perChunk;
+        Slot *hit = nullptr;
+        for (auto &slot : m_slots)
+            if (slot.count > 0 && slot.chunk == chunk) {
+                hit = &slot;
+                break;
+            }
+        if (!hit || recno - 1 - chunk * perChunk >= hit->count) {
+            if (m_slots.size() < kSlots) {
+                m_slots.emplace_back();
+                hit = &m_slots.back();
+            } else if (!hit) {
+                hit = &*std::min_element(m_slots.begin(), m_slots.end(),
+                                         [](const Slot &a, const Slot &b) { return a.used < b.used; });
+            }
+            const uint32_t first = chunk * perChunk + 1;
+            const uint32_t count = std::min(perChunk, m_table->recordCount() - first + 1);
+            hit->bytes.resize(size_t(perChunk) * reclen);
+            hit->count = 0;
+            const off_t offset = off_t(m_table->header().headerLength) + off_t(first - 1) * reclen;
+            size_t got = 0;
+            while (got < size_t(count) * reclen) {
+                const ssize_t n = ::pread(m_table->fd(), hit->bytes.data() + got, size_t(count) * reclen - got,
+                                          offset + off_t(got));
+                if (n <= 0)
+                    break;
+                got += size_t(n);
+            }
+            hit->chunk = chunk;
+            hit->count = uint32_t(got / reclen);
+            if (recno - first >= hit->count)
+                return false; // short file: the table says what is wrong
+        }
+        hit->used = ++m_useClock;
+        std::memcpy(out, hit->bytes.data() + size_t(recno - 1 - chunk * perChunk) * reclen, reclen);
+        return true;
+    }
+
     void setMemos(uint8_t *record, const MemoMap &memos)
     {
         for (const auto &[field, bytes] : memos) {
@@ -134,6 +213,18 @@ private:
     std::unique_ptr<xbase::IndexFile> m_index;
     QString m_name, m_fileName;
     int m_tableLocks = 0;
+
+    static constexpr uint32_t kChunkBytes = 4096;
+    static constexpr size_t kSlots = 64;
+    struct Slot {
+        uint32_t chunk = 0;
+        uint32_t count = 0;
+        uint64_t used = 0;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Slot> m_slots;
+    uint64_t m_useClock = 0;
+    uint64_t m_cacheVersion = 0;
 };
 
 class XbaseBackend : public Connection::Backend {
