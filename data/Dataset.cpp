@@ -1408,7 +1408,7 @@ void Dataset::edit()
     checkActive();
     if (editing())
         return;
-    if (recordCount() == 0) {
+    if (isEmpty()) {
         append();
         return;
     }
@@ -1515,7 +1515,7 @@ void Dataset::deleteRecord()
     }
     if (m_readOnly)
         throw DataError(name() + QStringLiteral(": no se puede modificar un conjunto de datos de sólo lectura"));
-    if (m_recno == 0 || recordCount() == 0)
+    if (m_recno == 0 || isEmpty())
         throw DataError(name() + QStringLiteral(": no hay ningún registro que borrar"));
     if (beforeDelete)
         beforeDelete(*this);

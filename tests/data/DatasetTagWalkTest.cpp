@@ -1,0 +1,315 @@
+// Cursors over table files walk the table's tags; cursors over in-memory tables sort record
+// numbers. The same rows and tags in both must give the same views: every order, range,
+// filter, search and master move is compared row by row (record numbers, which are the same
+// in both). Then what only files have: other workstations' writes seen on refresh, a row
+// edited out of its range, damaged tags reported by name.
+#include "data/MemTable.h"
+#include "data/Table.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Both {
+    QTemporaryDir dir;
+    data::Connection mem;
+    std::unique_ptr<data::Connection> files;
+
+    Both()
+    {
+        files = std::make_unique<data::Connection>(dir.path());
+        for (data::Connection *c : {&mem, files.get()}) {
+            c->createTable("Lineas.dbf", "NOBRA,CHARACTER,8,0;TIPO,CHARACTER,1,0;DATA,DATE,8,0;"
+                                         "NUM,NUMERIC,10,0;CANT,NUMERIC,12,3;NOTA,CHARACTER,20,0;",
+                           0);
+            c->createTag("Lineas.dbf", "CLAVE", "NOBRA+TIPO+DTOS(DATA)");
+            c->createTag("Lineas.dbf", "NUM", "NUM");
+            c->createTag("Lineas.dbf", "NOTA", "UPPER(NOTA)", "CANT > 0");
+            c->createTable("Obras.dbf", "NOBRA,CHARACTER,8,0;", 0);
+            c->createTag("Obras.dbf", "NOBRA", "NOBRA");
+        }
+        // Many equal keys, blank dates and texts, negative numbers, deleted rows.
+        for (data::Connection *c : {&mem, files.get()}) {
+            data::Table t(*c, "Lineas.dbf");
+            t.open();
+            for (int i = 0; i < 400; ++i) {
+                t.append();
+                t["NOBRA"].setAsString(i % 7 == 6 ? QString() : QStringLiteral("%1/2024").arg(i * 37 % 5, 3, 10, QChar('0')));
+                t["TIPO"].setAsString(QString::number(i % 3));
+                if (i % 11 != 0)
+                    t["DATA"].setValue(QDate(2024, 1 + i * 7 % 12, 1 + i * 13 % 28));
+                t["NUM"].setValue(double((i * 53) % 97 - 40));
+                t["CANT"].setValue(double(i % 9) - 2.5);
+                t["NOTA"].setAsString(i % 4 ? QStringLiteral("nota %1").arg(i % 17) : QStringLiteral("Nota %1").arg(i % 5));
+                t.post();
+            }
+            for (t.first(); !t.eof();) {
+                if (t.recNo() % 13 == 5)
+                    t.deleteRecord();
+                else
+                    t.next();
+            }
+            data::Table o(*c, "Obras.dbf");
+            o.open();
+            for (const char *w : {"000/2024", "001/2024", "002/2024", "003/2024", "004/2024", "009/2024"}) {
+                o.append();
+                o["NOBRA"].setAsString(w);
+                o.post();
+            }
+        }
+    }
+};
+
+std::vector<uint32_t> forward(data::Dataset &ds)
+{
+    std::vector<uint32_t> out;
+    for (ds.first(); !ds.eof(); ds.next())
+        out.push_back(ds.recNo());
+    return out;
+}
+
+std::vector<uint32_t> backward(data::Dataset &ds)
+{
+    std::vector<uint32_t> out;
+    for (ds.last(); !ds.bof(); ds.prior())
+        out.push_back(ds.recNo());
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+std::vector<uint32_t> byRow(data::Dataset &ds)
+{
+    std::vector<uint32_t> out;
+    const int n = ds.recordCount();
+    for (int r = 0; r < n; ++r)
+        ds.withRowAt(r, [&] { out.push_back(ds.recNo()); });
+    return out;
+}
+
+struct Case {
+    const char *what;
+    const char *indexName;
+    const char *fields;
+    QVariantList low, high;
+    const char *filter;
+};
+
+} // namespace
+
+TEST(DatasetTagWalk, ViewsMatchTheSortedViewsOfTheSameRows)
+{
+    Both b;
+    const Case cases[] = {
+        {"field list of a tag", "", "NOBRA;TIPO;DATA", {}, {}, ""},
+        {"range on the first field", "", "NOBRA;TIPO;DATA", {"001/2024"}, {"001/2024"}, ""},
+        {"range on two fields", "", "NOBRA;TIPO;DATA", {"003/2024", "1"}, {"003/2024", "1"}, ""},
+        {"range between values", "", "NOBRA;TIPO;DATA", {"001/2024", "2"}, {"003/2024", "0"}, ""},
+        {"range on blank works", "", "NOBRA;TIPO;DATA", {QString()}, {QString()}, ""},
+        {"range and filter", "", "NOBRA;TIPO;DATA", {"002/2024"}, {"004/2024"}, "CANT > 1"},
+        {"range on a date", "", "NOBRA;TIPO;DATA", {"000/2024", "0", QDate(2024, 3, 1)}, {"000/2024", "0", QDate(2024, 9, 30)}, ""},
+        {"number tag", "NUM", "", {}, {}, ""},
+        {"number range", "NUM", "", {-10.0}, {20.0}, "TIPO = '2'"},
+        {"tag with a condition", "NOTA", "", {}, {}, ""},
+        {"tag with a condition and a range", "NOTA", "", {"NOTA 1"}, {"NOTA 3"}, ""},
+        {"field list without a tag", "", "TIPO;NUM", {"1"}, {"1"}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        data::Table m(b.mem, "Lineas.dbf"), f(*b.files, "Lineas.dbf");
+        for (data::Table *t : {&m, &f}) {
+            if (*c.indexName)
+                t->setIndexName(c.indexName);
+            else
+                t->setIndexFieldNames(c.fields);
+            if (*c.filter) {
+                t->setFilter(c.filter);
+                t->setFiltered(true);
+            }
+            t->open();
+            if (!c.low.isEmpty())
+                t->setRange(c.low, c.high);
+        }
+        const auto expected = forward(m);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(forward(f), expected);
+        EXPECT_EQ(backward(f), expected);
+        EXPECT_EQ(f.recordCount(), int(expected.size()));
+        EXPECT_EQ(byRow(f), expected);
+        // Positions, bookmarks and moves by more than one row.
+        f.first();
+        EXPECT_EQ(f.moveBy(5), std::min<int>(5, int(expected.size()) - 1));
+        const uint32_t mark = f.bookmark();
+        EXPECT_EQ(f.position(), std::min<int>(6, int(expected.size())));
+        f.last();
+        EXPECT_EQ(f.position(), int(expected.size()));
+        EXPECT_EQ(f.moveBy(-3), -std::min<int>(3, int(expected.size()) - 1));
+        EXPECT_EQ(f.recNo(), expected[size_t(std::max(0, int(expected.size()) - 4))]);
+        f.gotoBookmark(mark);
+        EXPECT_EQ(f.recNo(), expected[std::min<size_t>(5, expected.size() - 1)]);
+        EXPECT_EQ(f.currentViewRow(), int(std::min<size_t>(5, expected.size() - 1)));
+        // Rows outside the view are no bookmarks.
+        for (uint32_t r = 1; r <= 400; ++r)
+            if (std::find(expected.begin(), expected.end(), r) == expected.end()) {
+                EXPECT_FALSE(f.bookmarkValid(r)) << r;
+                EXPECT_THROW(f.gotoBookmark(r), data::DataError);
+                break;
+            }
+    }
+}
+
+TEST(DatasetTagWalk, SearchesLandWhereTheSortedViewLands)
+{
+    Both b;
+    data::Table m(b.mem, "Lineas.dbf"), f(*b.files, "Lineas.dbf");
+    for (data::Table *t : {&m, &f}) {
+        t->setIndexFieldNames("NOBRA;TIPO;DATA");
+        t->open();
+    }
+    const QVariantList keys[] = {{"001/2024"}, {"002/2024", "1"}, {"001/2024", "2"}, {"005/2024"}, {"000/2024", "0", QDate(2024, 5, 1)},
+                                 {QString()}, {"999/2024"}};
+    for (const QVariantList &k : keys) {
+        SCOPED_TRACE(k.value(0).toString().toStdString() + " " + k.value(1).toString().toStdString());
+        const bool found = m.findKey(k);
+        EXPECT_EQ(f.findKey(k), found);
+        if (found)
+            EXPECT_EQ(f.recNo(), m.recNo());
+        m.findNearest(k);
+        f.findNearest(k);
+        EXPECT_EQ(f.recNo(), m.recNo());
+        EXPECT_EQ(f.eof(), m.eof());
+        EXPECT_EQ(f.lookup("NOBRA;TIPO", {k.value(0), k.value(1, "0")}, "NUM"),
+                  m.lookup("NOBRA;TIPO", {k.value(0), k.value(1, "0")}, "NUM"));
+        // Next and prior from a searched row (whose place in the view is not counted yet).
+        f.findNearest(k);
+        m.findNearest(k);
+        f.next();
+        m.next();
+        EXPECT_EQ(f.recNo(), m.recNo());
+        f.prior();
+        f.prior();
+        m.prior();
+        m.prior();
+        EXPECT_EQ(f.recNo(), m.recNo());
+        EXPECT_EQ(f.position(), m.position());
+    }
+    EXPECT_EQ(f.locate("NOTA", {"Nota 3"}), m.locate("NOTA", {"Nota 3"}));
+    EXPECT_EQ(f.recNo(), m.recNo());
+    EXPECT_EQ(f.locate("NOTA;TIPO", {"nota", "1"}, {true, true}), m.locate("NOTA;TIPO", {"nota", "1"}, {true, true}));
+    EXPECT_EQ(f.recNo(), m.recNo());
+}
+
+TEST(DatasetTagWalk, DetailsFollowTheirMasterAsTheSortedOnesDo)
+{
+    Both b;
+    data::Table mo(b.mem, "Obras.dbf"), fo(*b.files, "Obras.dbf");
+    data::Table md(b.mem, "Lineas.dbf"), fd(*b.files, "Lineas.dbf");
+    for (auto [o, d] : {std::pair{&mo, &md}, std::pair{&fo, &fd}}) {
+        o->setIndexFieldNames("NOBRA");
+        d->setIndexFieldNames("NOBRA;TIPO;DATA");
+        d->setMasterSource(o, "NOBRA");
+        o->open();
+        d->open();
+    }
+    int rows = 0;
+    for (mo.first(), fo.first(); !mo.eof(); mo.next(), fo.next()) {
+        SCOPED_TRACE(mo["NOBRA"].asString().toStdString());
+        ASSERT_FALSE(fo.eof());
+        const auto expected = forward(md);
+        EXPECT_EQ(forward(fd), expected);
+        EXPECT_EQ(fd.recordCount(), int(expected.size()));
+        rows += int(expected.size());
+        // A new line takes the master's key and shows in the detail.
+        fd.append();
+        fd["TIPO"].setAsString("1");
+        fd.post();
+        EXPECT_EQ(fd["NOBRA"].asString(), fo["NOBRA"].asString());
+        EXPECT_EQ(fd.recordCount(), int(expected.size()) + 1);
+        EXPECT_TRUE(fd.bookmarkValid(fd.bookmark()));
+    }
+    EXPECT_GT(rows, 100);
+    EXPECT_TRUE(fo.eof());
+}
+
+TEST(DatasetTagWalk, OtherWorkstationsWritesShowOnRefreshAndEditsLeaveTheRange)
+{
+    Both b;
+    data::Table t(*b.files, "Lineas.dbf");
+    t.setIndexFieldNames("NOBRA;TIPO;DATA");
+    t.open();
+    t.setRange({"001/2024"}, {"001/2024"});
+    const int before = t.recordCount();
+    // Another workstation: its own connection on the same folder.
+    data::Connection other(b.dir.path());
+    data::Table w(other, "Lineas.dbf");
+    w.open();
+    w.append();
+    w["NOBRA"].setAsString("001/2024");
+    w["TIPO"].setAsString("0");
+    w.post();
+    const uint32_t added = w.recNo();
+    t.refresh();
+    EXPECT_EQ(t.recordCount(), before + 1);
+    EXPECT_TRUE(t.bookmarkValid(added));
+    // Its change of a row's key moves the row out of this range.
+    w.gotoBookmark(added);
+    w.edit();
+    w["NOBRA"].setAsString("002/2024");
+    w.post();
+    t.refresh();
+    EXPECT_EQ(t.recordCount(), before);
+    EXPECT_FALSE(t.bookmarkValid(added));
+
+    // A row edited out of the range here: the next row is the one that took its place.
+    t.first();
+    t.next();
+    const uint32_t edited = t.recNo();
+    t.next();
+    const uint32_t successor = t.recNo();
+    t.prior();
+    ASSERT_EQ(t.recNo(), edited);
+    t.edit();
+    t["NOBRA"].setAsString("004/2024");
+    t.post();
+    EXPECT_EQ(t.recordCount(), before - 1);
+    t.next();
+    EXPECT_EQ(t.recNo(), successor);
+    EXPECT_FALSE(t.eof());
+    // Deleting the current row lands on the next one.
+    t.deleteRecord();
+    EXPECT_EQ(t.recordCount(), before - 2);
+    EXPECT_NE(t.recNo(), successor);
+    EXPECT_TRUE(t.bookmarkValid(t.recNo()));
+}
+
+TEST(DatasetTagWalk, ADamagedTagIsReportedWithItsFile)
+{
+    Both b;
+    {
+        data::Table t(*b.files, "Lineas.dbf");
+        t.open();
+    }
+    // Scribble over the pages after the tag directory.
+    QFile cdx(b.dir.filePath("Lineas.cdx"));
+    ASSERT_TRUE(cdx.open(QIODevice::ReadWrite));
+    const qint64 size = cdx.size();
+    for (qint64 at = 1536; at + 512 <= size; at += 512) {
+        cdx.seek(at);
+        cdx.write(QByteArray(512, char(0xA5)));
+    }
+    cdx.close();
+    data::Connection again(b.dir.path());
+    try {
+        data::Table t(again, "Lineas.dbf");
+        t.setIndexFieldNames("NOBRA;TIPO;DATA");
+        t.open();
+        t.last();
+        (void)t.recordCount();
+        FAIL() << "a damaged tag was walked without a word";
+    } catch (const data::DataError &e) {
+        EXPECT_TRUE(e.message().contains("Lineas", Qt::CaseInsensitive)) << e.message().toStdString();
+    } catch (const std::exception &e) {
+        FAIL() << e.what();
+    }
+}
