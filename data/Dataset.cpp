@@ -440,6 +440,10 @@ bool simpleKey(const QString &expression, const xbase::Schema &schema, std::vect
                 width = 0;
             else
                 width = 8;
+        } else if (!wrapped) {
+            width = d.length;
+        } else if (part.startsWith(QLatin1String("DTOS"))) {
+            width = 8;
         } else {
             try {
                 width = xbase::Expression::compile(part.toStdString(), schema).width();
@@ -485,7 +489,8 @@ void Dataset::compileOrder()
         }
         // The tag whose key is exactly these fields gives the order (ascending, no condition).
         for (const auto &t : m_store->tags()) {
-            if (t.descending || !t.forExpression.trimmed().isEmpty())
+            if (t.descending || !t.forExpression.trimmed().isEmpty() ||
+                t.expression.count('+') + 1 != qsizetype(order->fields.size()))
                 continue;
             std::vector<int> fs;
             std::vector<uint16_t> ws;

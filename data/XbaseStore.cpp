@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace data {
@@ -136,39 +137,52 @@ public:
 
 private:
     // Rows reached through an index come in key order, scattered over the file: they are read
-    // in small chunks kept in a few slots, rather than the table's own block of consecutive
-    // records. Any change (ours, or another process's noticed by syncWithDisk) moves the
-    // version and empties the slots. Bulk writing keeps rows in memory: the table serves those.
+    // in chunks kept in a bounded cache (kChunkBytes each, at most kMaxChunks, the least
+    // recently used going first), rather than the table's own single block of consecutive
+    // records. Any change (ours, or another process's noticed by syncWithDisk, or a lock taken)
+    // empties it. Bulk writing keeps rows in memory: the table serves those.
     bool readCached(uint32_t recno, uint8_t *out)
     {
         const uint32_t reclen = m_table->header().recordLength;
         if (recno == 0 || recno > m_table->recordCount() || m_table->bulk() || reclen == 0)
             return false;
         if (m_cacheVersion != localVersion()) {
+            m_chunkSlot.clear();
             for (auto &slot : m_slots)
                 slot.count = 0;
             m_cacheVersion = localVersion();
         }
         const uint32_t perChunk = std::max<uint32_t>(1, kChunkBytes / reclen);
         const uint32_t chunk = (recno - 1) / perChunk;
+        const uint32_t first = chunk * perChunk + 1;
         Slot *hit = nullptr;
-        for (auto &slot : m_slots)
-            if (slot.count > 0 && slot.chunk == chunk) {
-                hit = &slot;
-                break;
+        if (auto it = m_chunkSlot.find(chunk); it != m_chunkSlot.end())
+            hit = &m_slots[it->second];
+        if (!hit || recno - first >= hit->count) {
+            if (!hit) {
+                size_t index = 0;
+                if (m_slots.size() < kMaxChunks) {
+                    index = m_slots.size();
+                    m_slots.emplace_back();
+                } else {
+                    // The least recently used of a few looked at: cheap, and near enough.
+                    index = (m_evictFrom++) % m_slots.size();
+                    for (size_t k = 1; k < 8; ++k) {
+                        const size_t j = (index + k) % m_slots.size();
+                        if (m_slots[j].used < m_slots[index].used)
+                            index = j;
+                    }
+                    m_evictFrom = index + 1;
+                    if (m_slots[index].count > 0)
+                        m_chunkSlot.erase(m_slots[index].chunk);
+                }
+                hit = &m_slots[index];
+                m_chunkSlot[chunk] = uint32_t(index);
             }
-        if (!hit || recno - 1 - chunk * perChunk >= hit->count) {
-            if (m_slots.size() < kSlots) {
-                m_slots.emplace_back();
-                hit = &m_slots.back();
-            } else if (!hit) {
-                hit = &*std::min_element(m_slots.begin(), m_slots.end(),
-                                         [](const Slot &a, const Slot &b) { return a.used < b.used; });
-            }
-            const uint32_t first = chunk * perChunk + 1;
             const uint32_t count = std::min(perChunk, m_table->recordCount() - first + 1);
             hit->bytes.resize(size_t(perChunk) * reclen);
             hit->count = 0;
+            hit->chunk = chunk;
             const off_t offset = off_t(m_table->header().headerLength) + off_t(first - 1) * reclen;
             size_t got = 0;
             while (got < size_t(count) * reclen) {
@@ -178,13 +192,12 @@ private:
                     break;
                 got += size_t(n);
             }
-            hit->chunk = chunk;
             hit->count = uint32_t(got / reclen);
             if (recno - first >= hit->count)
                 return false; // short file: the table says what is wrong
         }
         hit->used = ++m_useClock;
-        std::memcpy(out, hit->bytes.data() + size_t(recno - 1 - chunk * perChunk) * reclen, reclen);
+        std::memcpy(out, hit->bytes.data() + size_t(recno - first) * reclen, reclen);
         return true;
     }
 
@@ -214,8 +227,8 @@ private:
     QString m_name, m_fileName;
     int m_tableLocks = 0;
 
-    static constexpr uint32_t kChunkBytes = 4096;
-    static constexpr size_t kSlots = 64;
+    static constexpr uint32_t kChunkBytes = 8192;
+    static constexpr size_t kMaxChunks = 1024;   // 8 MB at most per open table
     struct Slot {
         uint32_t chunk = 0;
         uint32_t count = 0;
@@ -223,6 +236,8 @@ private:
         std::vector<uint8_t> bytes;
     };
     std::vector<Slot> m_slots;
+    std::unordered_map<uint32_t, uint32_t> m_chunkSlot;
+    size_t m_evictFrom = 0;
     uint64_t m_useClock = 0;
     uint64_t m_cacheVersion = 0;
 };
