@@ -17,11 +17,6 @@ bool isIntegerText(const QString &s)
     return true;
 }
 
-bool isPercentage(const FiebdcConcept &c)
-{
-    return c.unit == QLatin1String("%") || c.key.startsWith(QLatin1Char('%'));
-}
-
 } // namespace
 
 double FiebdcMeasurementLine::unitsOrOne() const
@@ -33,6 +28,27 @@ double FiebdcMeasurementLine::unitsOrOne() const
     return nonZero(length) || nonZero(width) || nonZero(height) ? 1 : 0;
 }
 
+std::optional<double> FiebdcLink::measuredQuantity() const
+{
+    if (measurements.empty())
+        return std::nullopt;
+    double sum = 0;
+    for (const FiebdcMeasurement &m : measurements) {
+        if (m.total) {
+            sum += *m.total;
+            continue;
+        }
+        for (const FiebdcMeasurementLine &l : m.lines) {
+            double v = l.unitsOrOne();
+            for (const auto &d : {l.length, l.width, l.height})
+                if (d && *d != 0)
+                    v *= *d;
+            sum += v;
+        }
+    }
+    return sum;
+}
+
 QString FiebdcConcept::tableType() const
 {
     return isIntegerText(type) ? type : QStringLiteral("0");
@@ -40,7 +56,7 @@ QString FiebdcConcept::tableType() const
 
 bool FiebdcConcept::isBasicPrice() const
 {
-    if (unit == QLatin1String("%"))
+    if (unit == QLatin1String("%") || FiebdcBudget::IsPercentage(key, unit))
         return true;
     return tableType() != QLatin1String("0");
 }
@@ -76,59 +92,139 @@ const FiebdcLink *FiebdcBudget::linkOf(const FiebdcNode &n) const
     return &concepts[size_t(n.parentConcept)].children[size_t(n.linkIndex)];
 }
 
-double FiebdcBudget::price(int conceptIndex) const
+bool FiebdcBudget::IsPercentage(const QString &key, const QString &)
 {
-    // The concepts being summed are marked by the path down to them (a few levels), not by a
-    // mark per concept of the file: a price is asked for every item.
-    std::vector<int> path;
-    return price(conceptIndex, path);
+    // By its code, as the standard defines it: programs also write "%" as the unit of plain
+    // concepts priced per unit (a test charged at 2.5 per line).
+    return key.contains(QLatin1Char('%'));
 }
 
-double FiebdcBudget::price(int conceptIndex, std::vector<int> &path) const
+QString FiebdcBudget::PercentageMask(const QString &key)
+{
+    const qsizetype at = key.indexOf(QLatin1Char('%'));
+    return at < 0 ? QString() : key.left(at);
+}
+
+bool FiebdcBudget::isPercentageLink(const FiebdcLink &l) const
+{
+    return IsPercentage(l.childKey, l.child >= 0 ? concepts[size_t(l.child)].unit : QString());
+}
+
+double FiebdcBudget::decompositionSum(int conceptIndex, const std::vector<double> &prices) const
+{
+    const FiebdcConcept &c = concepts[size_t(conceptIndex)];
+    double sum = 0;
+    // The amounts of the lines so far, for the percentage lines that follow with a mask.
+    std::vector<double> amounts;
+    amounts.reserve(c.children.size());
+    for (const FiebdcLink &l : c.children) {
+        double amount = 0;
+        if (isPercentageLink(l)) {
+            const QString mask = PercentageMask(l.childKey);
+            double base = 0;
+            if (mask.isEmpty()) {
+                base = sum;
+            } else {
+                for (size_t k = 0; k < amounts.size(); ++k)
+                    if (c.children[k].childKey.startsWith(mask))
+                        base += amounts[k];
+            }
+            amount = l.factor * l.quantity * base;
+        } else if (l.child >= 0) {
+            const FiebdcConcept &child = concepts[size_t(l.child)];
+            const double q = !l.quantityStated && l.measurements.empty() && child.hashes > 0 ? 1 : l.quantityToUse();
+            amount = l.factor * q * prices[size_t(l.child)];
+        }
+        amounts.push_back(amount);
+        sum += amount;
+    }
+    return sum;
+}
+
+std::vector<double> FiebdcBudget::prices() const
+{
+    const size_t n = concepts.size();
+    std::vector<double> out(n, 0);
+    // 0 not seen, 1 on the walk's stack, 2 priced.
+    std::vector<char> state(n, 0);
+    struct Frame {
+        int index;
+        size_t next;
+    };
+    std::vector<Frame> stack;
+    for (size_t start = 0; start < n; ++start) {
+        if (state[start] == 2)
+            continue;
+        stack.push_back({int(start), 0});
+        state[start] = 1;
+        while (!stack.empty()) {
+            Frame &f = stack.back();
+            const FiebdcConcept &c = concepts[size_t(f.index)];
+            if (statesPrice(f.index)) {
+                out[size_t(f.index)] = c.price;
+                state[size_t(f.index)] = 2;
+                stack.pop_back();
+                continue;
+            }
+            // Children first; one that is on the stack already (a loop) keeps its 0.
+            bool descended = false;
+            while (f.next < c.children.size()) {
+                const int child = c.children[f.next++].child;
+                if (child >= 0 && state[size_t(child)] == 0) {
+                    state[size_t(child)] = 1;
+                    stack.push_back({child, 0});
+                    descended = true;
+                    break;
+                }
+            }
+            if (descended)
+                continue;
+            out[size_t(f.index)] = decompositionSum(f.index, out);
+            state[size_t(f.index)] = 2;
+            stack.pop_back();
+        }
+    }
+    return out;
+}
+
+bool FiebdcBudget::statesPrice(int conceptIndex) const
+{
+    const FiebdcConcept &c = concepts[size_t(conceptIndex)];
+    return c.priceStated && (c.price != 0 || c.children.empty());
+}
+
+double FiebdcBudget::price(int conceptIndex) const
 {
     if (conceptIndex < 0)
         return 0;
-    const FiebdcConcept &c = concepts[size_t(conceptIndex)];
-    if (c.priceStated)
-        return c.price;
-    if (std::find(path.begin(), path.end(), conceptIndex) != path.end())
-        return 0;  // a decomposition that contains itself; reported while the tree is built
-    path.push_back(conceptIndex);
-    double sum = 0;
-    for (const FiebdcLink &l : c.children) {
-        if (l.child < 0)
-            continue;
-        const FiebdcConcept &child = concepts[size_t(l.child)];
-        double q = l.quantity;
-        if (!l.quantityStated && child.hashes > 0)
-            q = 1;
-        // A percentage line's quantity is the fraction of the lines above it.
-        if (isPercentage(child))
-            sum += l.factor * q * sum;
-        else
-            sum += l.factor * q * price(l.child, path);
-    }
-    path.pop_back();
-    return sum;
+    if (statesPrice(conceptIndex))
+        return concepts[size_t(conceptIndex)].price;
+    return prices()[size_t(conceptIndex)];
 }
 
 double FiebdcBudget::total() const
 {
+    const std::vector<double> p = prices();
     double sum = 0;
     for (const FiebdcNode &n : tree.children)
-        sum += n.effectiveQuantity() * price(n.conceptIndex);
+        sum += n.effectiveQuantity() * p[size_t(n.conceptIndex)];
     return sum;
 }
 
 namespace {
-void count(const FiebdcNode &n, int &chapters, int &items)
+void count(const FiebdcNode &root, int &chapters, int &items)
 {
-    if (n.kind == FiebdcNode::Chapter)
-        ++chapters;
-    else if (n.kind == FiebdcNode::Item)
-        ++items;
-    for (const FiebdcNode &c : n.children)
-        count(c, chapters, items);
+    std::vector<const FiebdcNode *> stack{&root};
+    while (!stack.empty()) {
+        const FiebdcNode *n = stack.back();
+        stack.pop_back();
+        if (n->kind == FiebdcNode::Chapter)
+            ++chapters;
+        else if (n->kind == FiebdcNode::Item)
+            ++items;
+        for (const FiebdcNode &c : n->children)
+            stack.push_back(&c);
+    }
 }
 } // namespace
 

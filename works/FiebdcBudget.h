@@ -45,6 +45,11 @@ struct FiebdcLink {
     std::vector<FiebdcMeasurement> measurements;
 
     double effectiveQuantity() const { return factor * quantity; }
+    // The quantity the measurements give (each ~M's total, or the sum of its lines when it
+    // states none); none without measurements. The file's prices follow it where it differs
+    // from the quantity of the list.
+    std::optional<double> measuredQuantity() const;
+    double quantityToUse() const { return measuredQuantity().value_or(quantity); }
 };
 
 // A concept (~C) with its long text (~T) and its decomposition.
@@ -129,6 +134,22 @@ public:
     // The price of a concept: the stated one, or the sum of its decomposition when the file
     // leaves it blank (percentage lines apply to the lines before them).
     double price(int conceptIndex) const;
+    // The file states the concept's price: a blank price does not, and neither does a 0 over a
+    // decomposition (generators write 0 and leave the price to the decomposition).
+    bool statesPrice(int conceptIndex) const;
+    // Every concept's price at once, walked without recursion (decompositions may nest as
+    // deep as a file likes); a decomposition that contains itself counts 0 where it recurs.
+    std::vector<double> prices() const;
+    // The decomposition of a concept summed from its lines, whatever price it states, with
+    // `prices` as the lines' prices.
+    double decompositionSum(int conceptIndex, const std::vector<double> &prices) const;
+
+    // A percentage line: its code holds a "%" (what stands before it is the mask of the codes
+    // it applies to). Its amount is factor x quantity x the lines above it
+    // whose codes begin with the mask.
+    static bool IsPercentage(const QString &key, const QString &unit);
+    static QString PercentageMask(const QString &key);
+    bool isPercentageLink(const FiebdcLink &l) const;
     // The budget's total from its tree: factor × quantity × price over the root's children.
     double total() const;
 
@@ -137,8 +158,4 @@ public:
     int itemCount() const;
 
     static QString KeyOf(const QString &code);
-
-private:
-    // `path`: the concepts whose price is being summed, outermost first.
-    double price(int conceptIndex, std::vector<int> &path) const;
 };

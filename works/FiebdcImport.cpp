@@ -11,11 +11,19 @@
 #include "xbase/Codepage.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <optional>
 #include <vector>
 
@@ -110,12 +118,24 @@ bool fits(double v, int length, int decimals)
     return v < 0 ? -r < limit / 10 : r < limit;
 }
 
+// A code as the tables keep it (15 characters, characters they lack as "?").
+QString FiebdcCode(const QString &key)
+{
+    return TextFitter::Again(key, 15);
+}
+
+// Amounts in messages, as the program shows them.
+QString FiebdcImporte(double v)
+{
+    return QLocale(QLocale::Spanish, QLocale::Spain).toString(v, 'f', 2);
+}
+
 // --- The rows, planned before anything is written ------------------------------------------
 
 struct PresupRow {
     QString cap, subcap, codigo, master, ud, denompre, desc1;
     int nivel = 0;
-    double orden = 0, cant = 0, premob = 0, premat = 0;
+    double orden = 0, cant = 0, premob = 0, premat = 0, medaux = 0;
 };
 
 // A measurement line's values are the file's, as they are: the row keeps the line itself.
@@ -130,8 +150,40 @@ struct DescRow {
     uint32_t row = 0;
     int orden = 0;
     int child = -1;
-    const FiebdcLink *link = nullptr;   // CODIGO: the code the list writes
+    const FiebdcLink *link = nullptr;   // CODIGO: the code the list writes; null: the rounding line
     double cant = 0, factor = 1, precio = 0, pcost = 0;
+};
+
+// What a value becomes in an N field with `decimals` decimals.
+double stored(double v, int decimals)
+{
+    static const double p10[] = {1, 1e1, 1e2, 1e3, 1e4};
+    const double scale = p10[std::clamp(decimals, 0, 4)];
+    return std::nearbyint(v * scale) / scale;
+}
+
+// The program's rounding of amounts: half to even, in long double.
+double roundDec(int decimals, double v)
+{
+    long double scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    const long double x = static_cast<long double>(v) * scale;
+    if (!std::isfinite(static_cast<double>(x)) || std::fabs(static_cast<double>(x)) > 9e15)
+        return v;
+    return static_cast<double>(std::nearbyintl(x) / scale);
+}
+
+// The chapters of the tree as rows are made for them: where their items go, and the figures
+// the import's own check compares with the file's.
+struct ChapterPlan {
+    size_t row = 0;              // its PresupRow
+    int nextOrder = 0;           // the next free item position for items of flattened chapters
+    double stated = 0;           // the file's price for the chapter's whole amount
+    bool priceStated = false;
+    double imported = 0;         // the amount its items come to in the program
+    double slack = 0;            // what the writing program's and this program's roundings allow
+    int items = 0;
 };
 
 class Planner {
@@ -148,28 +200,42 @@ public:
     std::vector<DescRow> descomp;
     QStringList warnings;
     TextFitter fit;
+    // The budget's total as the program computes it from the planned rows, and the file's.
+    double importedTotal = 0;
+    QString totalWarning;   // empty when the file's figures and the rows agree
 
     // TIPO and DESCLINEA of a decomposition line.
     QString lineType(const DescRow &d) const
     {
         return d.child >= 0 ? m_b.concepts[size_t(d.child)].decompositionType() : QString();
     }
+    QString lineCode(const DescRow &d) const { return d.link ? TextFitter::Again(d.link->childCode, 15) : QString(); }
+    // The unit prices include the ~K indirect costs: some item's price is its decomposition plus
+    // them, or no decomposition tells otherwise (the standard's meaning of CI).
+    bool indirectInPrices() const { return m_withIndirect > 0 || m_compared == 0; }
     const QString &lineText(const DescRow &d) const
     {
         static const QString none;
+        static const QString rounding = QStringLiteral("Redondeo del precio del fichero");
+        if (!d.link)
+            return rounding;
         return d.child >= 0 ? m_lineTexts[size_t(d.child)].text : none;
     }
 
 private:
-    void chapter(const FiebdcNode &n, const PresupRow *parent, double multiplier);
-    void item(const FiebdcNode &n, const PresupRow &parent, double multiplier);
-    QString chapterCode(const FiebdcConcept &c);
+    void chapter(const FiebdcNode &n, size_t parent, double multiplier, const QString &code);
+    void children(const FiebdcNode &n, size_t self, double multiplier);
+    void item(const FiebdcNode &n, size_t parent, double multiplier, int order);
+    std::vector<QString> subChapterCodes(const PresupRow &parent, const std::vector<const FiebdcNode *> &chapters);
     QString subcap(int order);
     void reserve();
     void count(const FiebdcNode &n, bool underRoot, size_t &rows, size_t &lines, size_t &parts) const;
-    double itemPrice(int conceptIndex);
+    double itemPrice(int conceptIndex) const;
     void check(double v, int length, int decimals, const QString &what, const QString &code);
     void fitLine(DescRow &d, const QString &codigo, const QString &code);
+    double rounded(double v, int decimals);
+    void addAmount(size_t chapterRow, double amount, double slack);
+    void compareTotals();
 
     const FiebdcBudget &m_b;
     const FiebdcImportOptions &m_o;
@@ -183,10 +249,21 @@ private:
     };
     std::vector<LineText> m_lineTexts;
     std::vector<QString> m_subcaps;   // SUBCAP of the n-th position (order 10 × n)
-    // Prices summed from decompositions, once per concept: items and lines name the same
-    // concepts again and again.
+    // Every concept's price, summed from its decomposition where the file states none.
     std::vector<double> m_prices;
-    std::vector<char> m_priced;
+    // The chapter rows by their PresupRow, and the chain of chapters above each one.
+    QHash<size_t, ChapterPlan> m_chapters;
+    QHash<size_t, size_t> m_parentChapter;
+    std::vector<size_t> m_chapterOrder;   // chapter rows in tree order
+    double m_ci = 0;                      // the ~K indirect costs
+    double m_fileRounding = 0.005;        // what the writing program's rounding moves an amount
+    int m_withIndirect = 0;               // items whose price includes them
+    int m_compared = 0;                   // items whose price could be compared with their lines
+    int m_rounded = 0;                    // quantities with more decimals than their field
+    int m_roundingLines = 0;
+    int m_priceNotDecomposition = 0;      // items whose price is not their decomposition's
+    int m_flattened = 0;
+    int m_lineMeasurements = 0;           // measurement lines of links that are not items
 };
 
 // The line tables hold quantities up to 99999.9999, factors up to 999.9999 and prices up to
@@ -242,9 +319,8 @@ void Planner::check(double v, int length, int decimals, const QString &what, con
     if (!fits(v, length, decimals))
         throw data::DataError(QStringLiteral("El valor %1 de %2 del concepto «%3» no cabe en la tabla "
                                              "(%4 cifras con %5 decimales): el presupuesto no se ha importado")
-                                  .arg(QString::number(v, 'f', decimals), what, code)
-                                  .arg(length - (decimals > 0 ? 1 : 0))
-                                  .arg(decimals));
+                                  .arg(QString::number(v, 'f', decimals), what, code,
+                                       QString::number(length - (decimals > 0 ? 1 : 0)), QString::number(decimals)));
 }
 
 // The rows the tree gives, counted before they are planned so that the arrays are laid out
@@ -279,19 +355,31 @@ void Planner::reserve()
         m_lineTexts.resize(m_b.concepts.size());
 }
 
-double Planner::itemPrice(int conceptIndex)
+double Planner::itemPrice(int conceptIndex) const
 {
-    if (conceptIndex < 0 || m_b.concepts[size_t(conceptIndex)].priceStated)
-        return m_b.price(conceptIndex);
-    if (m_priced.empty()) {
-        m_priced.resize(m_b.concepts.size(), 0);
-        m_prices.resize(m_b.concepts.size(), 0);
+    return conceptIndex < 0 ? 0 : m_prices[size_t(conceptIndex)];
+}
+
+// A quantity as its field keeps it; one that loses decimals is counted for the warning.
+double Planner::rounded(double v, int decimals)
+{
+    const double r = stored(v, decimals);
+    if (std::fabs(r - v) > 1e-9 * std::max(1.0, std::fabs(v)))
+        ++m_rounded;
+    return r;
+}
+
+void Planner::addAmount(size_t chapterRow, double amount, double slack)
+{
+    for (auto it = m_chapters.find(chapterRow); it != m_chapters.end();) {
+        it->imported += amount;
+        it->slack += slack;
+        ++it->items;
+        const auto up = m_parentChapter.constFind(it.key());
+        if (up == m_parentChapter.constEnd())
+            break;
+        it = m_chapters.find(*up);
     }
-    if (!m_priced[size_t(conceptIndex)]) {
-        m_prices[size_t(conceptIndex)] = m_b.price(conceptIndex);
-        m_priced[size_t(conceptIndex)] = 1;
-    }
-    return m_prices[size_t(conceptIndex)];
 }
 
 // Items at the same position share their SUBCAP text.
@@ -308,22 +396,15 @@ QString Planner::subcap(int order)
     return s;
 }
 
-QString Planner::chapterCode(const FiebdcConcept &c)
-{
-    const QString base = fit(c.key, 15);
-    QString code = base;
-    for (int n = 2; m_usedChapterCodes.contains(code); ++n) {
-        const QString suffix = QLatin1Char('-') + QString::number(n);
-        code = base.left(15 - suffix.size()) + suffix;
-    }
-    if (code != base)
-        warnings << QStringLiteral("El capítulo «%1» aparece más de una vez; se ha importado como «%2»").arg(base, code);
-    m_usedChapterCodes.insert(code);
-    return code;
-}
-
 void Planner::plan()
 {
+    m_prices = m_b.prices();
+    {
+        // Files that state whole prices (pesetas) round every amount to a whole unit.
+        const FiebdcConcept &root = m_b.concepts[size_t(m_b.root)];
+        m_fileRounding = root.priceStated && root.price == std::floor(root.price) ? 0.5 : 0.005;
+    }
+    m_ci = m_b.parameters.indirectCosts.value_or(0);
     const FiebdcConcept &root = m_b.concepts[size_t(m_b.root)];
     PresupRow r;
     r.cap = QStringLiteral("00");
@@ -347,23 +428,55 @@ void Planner::plan()
     (m_o.importarA == FiebdcTipoPrecio::Presupuesto ? r.premob : r.premat) = price;
     check(price, 16, 4, QStringLiteral("el precio"), root.code);
     presup.push_back(std::move(r));
+    std::vector<const FiebdcNode *> top;
     for (const FiebdcNode &n : m_b.tree.children)
-        chapter(n, nullptr, 1);
+        top.push_back(&n);
+    const std::vector<QString> codes = subChapterCodes(presup[0], top);
+    for (size_t i = 0; i < top.size(); ++i)
+        chapter(*top[i], 0, 1, codes[i]);
+
+    if (m_flattened > 0)
+        warnings << QStringLiteral("%1 capítulos anidados más de lo que admiten los códigos de la tabla se han "
+                                   "importado dentro de su capítulo superior, con sus partidas")
+                        .arg(m_flattened);
+    if (m_rounded > 0)
+        warnings << QStringLiteral("%1 cantidades tenían más decimales de los que admite la tabla y se han "
+                                   "redondeado")
+                        .arg(m_rounded);
+    if (m_lineMeasurements > 0)
+        warnings << QStringLiteral("%1 líneas de medición (~M) miden líneas de descompuestos, no partidas del "
+                                   "presupuesto, y no se han importado")
+                        .arg(m_lineMeasurements);
+    if (m_roundingLines > 0)
+        warnings << QStringLiteral("%1 descompuestos no sumaban el precio que el fichero da a su partida: se les "
+                                   "ha añadido una línea «Redondeo del precio del fichero» por la diferencia")
+                        .arg(m_roundingLines);
+    if (m_priceNotDecomposition > 0)
+        warnings << QStringLiteral("%1 partidas tienen en el fichero un precio distinto de la suma de su "
+                                   "descompuesto: se ha importado el precio del fichero, que «Recalcular» "
+                                   "cambiaría por la suma del descompuesto")
+                        .arg(m_priceNotDecomposition);
+    if (m_ci != 0 && !indirectInPrices())
+        warnings << QStringLiteral("Los precios del fichero no incluyen los costes indirectos del %1 % de su "
+                                   "registro ~K: se han guardado como concepto final del presupuesto")
+                        .arg(QString::number(m_ci, 'g', 6));
+    compareTotals();
 }
 
-// A chapter (or an item straight under the root, which gets a chapter of its own).
-void Planner::chapter(const FiebdcNode &n, const PresupRow *parent, double multiplier)
+// A chapter (or an item straight under the root, which gets a chapter of its own). `code` is
+// the chapter's CODIGO, chosen with its siblings.
+void Planner::chapter(const FiebdcNode &n, size_t parent, double multiplier, const QString &code)
 {
     const FiebdcConcept &c = m_b.conceptOf(n);
     PresupRow r;
-    r.codigo = chapterCode(c);
+    r.codigo = code;
     r.subcap = QStringLiteral("0000");
     r.orden = n.order;
     r.cant = 1;
     r.ud = fit(c.unit, 3);
     r.denompre = fit(c.summary, 240);
     r.desc1 = fit(c.text, 0);
-    if (!parent) {
+    if (parent == 0) {
         r.cap = core::PadZeros(QString::number(n.order / 10), 2);
         if (r.cap.size() > 3)
             throw data::DataError(QStringLiteral("El presupuesto tiene más de 999 capítulos en su primer nivel: "
@@ -371,72 +484,208 @@ void Planner::chapter(const FiebdcNode &n, const PresupRow *parent, double multi
         r.master = QStringLiteral("00");
         r.nivel = 1;
     } else {
-        r.cap = parent->cap;
-        r.master = parent->codigo;
-        r.nivel = std::min(parent->nivel + 1, 8);
+        const PresupRow &p = presup[parent];
+        r.cap = p.cap;
+        r.master = p.codigo;
+        r.nivel = std::min(p.nivel + 1, 8);
     }
+    const size_t self = presup.size();
     presup.push_back(std::move(r));
-    const PresupRow self = presup.back();
+    ChapterPlan plan;
+    plan.row = self;
+    plan.nextOrder = 10 * (int(n.children.size()) + 1);
     if (n.kind == FiebdcNode::Item) {
         // Its own chapter holds it once; its quantity and price stay with the item row.
-        item(n, self, multiplier);
+        plan.priceStated = m_b.statesPrice(n.conceptIndex);
+        plan.stated = n.effectiveQuantity() * multiplier * itemPrice(n.conceptIndex);
+    } else {
+        plan.priceStated = m_b.statesPrice(n.conceptIndex);
+        plan.stated = n.effectiveQuantity() * multiplier * c.price;
+    }
+    m_chapters.insert(self, plan);
+    if (parent != 0)
+        m_parentChapter.insert(self, parent);
+    m_chapterOrder.push_back(self);
+    if (n.kind == FiebdcNode::Item) {
+        item(n, self, multiplier, n.order);
         return;
     }
     // The file may multiply a whole chapter; the tree has no such factor, so its items carry it.
-    const double inner = multiplier * n.effectiveQuantity();
-    for (const FiebdcNode &child : n.children) {
+    children(n, self, multiplier * n.effectiveQuantity());
+}
+
+// The rows below chapter `n`, whose row is `self`.
+void Planner::children(const FiebdcNode &n, size_t self, double inner)
+{
+    std::vector<const FiebdcNode *> subChapters;
+    for (const FiebdcNode &child : n.children)
         if (child.kind == FiebdcNode::Chapter)
-            chapter(child, &self, inner);
-        else
-            item(child, self, inner);
+            subChapters.push_back(&child);
+    const std::vector<QString> codes = subChapterCodes(presup[self], subChapters);
+    size_t k = 0;
+    for (const FiebdcNode &child : n.children) {
+        if (child.kind != FiebdcNode::Chapter) {
+            item(child, self, inner, child.order);
+            continue;
+        }
+        const QString &code = codes[k++];
+        if (!code.isNull()) {
+            chapter(child, self, inner, code);
+            continue;
+        }
+        // No code that extends this chapter's fits the table: the sub-chapter's items (and its
+        // own sub-chapters') come in here, after this chapter's own items.
+        ++m_flattened;
+        std::vector<std::pair<const FiebdcNode *, double>> stack{{&child, inner * child.effectiveQuantity()}};
+        while (!stack.empty()) {
+            const auto [node, multiplier] = stack.back();
+            stack.pop_back();
+            for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
+                if (it->kind == FiebdcNode::Chapter) {
+                    ++m_flattened;
+                    stack.push_back({&*it, multiplier * it->effectiveQuantity()});
+                }
+            }
+            for (const FiebdcNode &g : node->children)
+                if (g.kind != FiebdcNode::Chapter) {
+                    ChapterPlan &plan = m_chapters[self];
+                    const int order = plan.nextOrder;
+                    plan.nextOrder += 10;
+                    item(g, self, multiplier, order);
+                }
+        }
     }
 }
 
-void Planner::item(const FiebdcNode &n, const PresupRow &parent, double multiplier)
+// The codes of the sub-chapters of one chapter. A chapter's total sums the items whose MASTER
+// begins with its code, so every sub-chapter's code must begin with its parent's and no
+// sibling's code may begin with another's. The file's codes are kept when they are so built
+// (as most programs build them: "01" > "01.02"); otherwise the group is numbered as the
+// program numbers new sub-chapters (parent "." position), with fewer digits or none when the
+// parent's code leaves no room. A null code: nothing fits, the chapter goes into its parent.
+std::vector<QString> Planner::subChapterCodes(const PresupRow &parent, const std::vector<const FiebdcNode *> &chapters)
+{
+    std::vector<QString> codes;
+    if (chapters.empty())
+        return codes;
+    // The first level is numbered as the program numbers it ("01", "02" ...); below it each
+    // code extends its parent's.
+    const bool top = parent.nivel == 0;
+    const QString pc = top ? QString() : parent.codigo;
+    bool keep = true;
+    QSet<QString> group;
+    for (const FiebdcNode *n : chapters) {
+        const QString &key = m_b.conceptOf(*n).key;
+        const QString code = FiebdcCode(key);
+        if (code.size() != key.size() || code.size() <= pc.size() || !code.startsWith(pc) || m_usedChapterCodes.contains(code) ||
+            group.contains(code)) {
+            keep = false;
+            break;
+        }
+        group.insert(code);
+        codes.push_back(code);
+    }
+    for (size_t i = 0; keep && i < codes.size(); ++i)
+        for (size_t j = 0; keep && j < codes.size(); ++j)
+            if (i != j && codes[j].startsWith(codes[i]))
+                keep = false;
+    if (keep) {
+        for (const QString &c : codes) {
+            fit(c, 15);   // counts what a kept code loses
+            m_usedChapterCodes.insert(c);
+        }
+        return codes;
+    }
+    codes.clear();
+    const int needed = int(QString::number(chapters.size()).size());
+    if (top) {
+        for (size_t i = 0; i < chapters.size(); ++i) {
+            QString code = core::PadZeros(QString::number(i + 1), std::max(2, needed));
+            for (int n = 2; m_usedChapterCodes.contains(code); ++n)
+                code = core::PadZeros(QString::number(i + 1), std::max(2, needed)) + QLatin1Char('-') + QString::number(n);
+            m_usedChapterCodes.insert(code);
+            codes.push_back(code);
+        }
+        return codes;
+    }
+    for (const auto &[separator, width] : {std::pair<QString, int>(QStringLiteral("."), std::max(3, needed)),
+                                           std::pair<QString, int>(QStringLiteral("."), needed),
+                                           std::pair<QString, int>(QString(), needed)}) {
+        if (pc.size() + separator.size() + width > 15)
+            continue;
+        std::vector<QString> made;
+        bool free = true;
+        for (size_t i = 0; i < chapters.size() && free; ++i) {
+            const QString code = pc + separator + core::PadZeros(QString::number(i + 1), width);
+            free = !m_usedChapterCodes.contains(code);
+            made.push_back(code);
+        }
+        if (!free)
+            continue;
+        for (const QString &c : made)
+            m_usedChapterCodes.insert(c);
+        return made;
+    }
+    return std::vector<QString>(chapters.size());
+}
+
+void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int order)
 {
     const FiebdcConcept &c = m_b.conceptOf(n);
+    const PresupRow &parent = presup[parentRow];
     PresupRow r;
     r.cap = parent.cap;
     r.master = parent.codigo;
     r.nivel = 9;
     r.codigo = fit(c.key, 15);
-    r.subcap = subcap(n.order);
-    r.orden = n.order;
-    r.cant = n.effectiveQuantity() * multiplier;
+    r.subcap = subcap(order);
+    r.orden = order;
+    r.cant = rounded(n.effectiveQuantity() * multiplier, 3);
     r.ud = fit(c.unit, 3);
     r.denompre = fit(c.summary, 240);
     r.desc1 = fit(c.text, 0);
     const double price = itemPrice(n.conceptIndex);
-    r.premob = price;
-    if (m_o.importarA == FiebdcTipoPrecio::Ambos)
-        r.premat = price;
     check(r.cant, 16, 3, QStringLiteral("la cantidad"), c.code);
     check(price, 16, 4, QStringLiteral("el precio"), c.code);
     const size_t index = presup.size();
     presup.push_back(std::move(r));
 
-    if (m_o.medicionDetallada) {
-        if (const FiebdcLink *l = m_b.linkOf(n)) {
-            int pos = 0;
-            for (const FiebdcMeasurement &m : l->measurements)
-                for (const FiebdcMeasurementLine &line : m.lines) {
-                    MedRow mr;
-                    mr.row = uint32_t(index);
-                    mr.orden = 10 * pos++;
-                    mr.line = &line;
-                    fit(line.comment, 240);   // counts what the text loses; written from the line
-                    check(line.unitsOrOne(), 12, 3, QStringLiteral("las unidades de la medición"), c.code);
-                    for (const auto &d : {line.length, line.width})
-                        if (d)
-                            check(*d, 12, 3, QStringLiteral("una dimensión de la medición"), c.code);
-                    if (line.height)
-                        check(*line.height, 13, 3, QStringLiteral("una dimensión de la medición"), c.code);
-                    medic.push_back(std::move(mr));
-                }
-        }
+    if (const FiebdcLink *l = m_b.linkOf(n)) {
+        int pos = 0;
+        for (const FiebdcMeasurement &m : l->measurements)
+            for (const FiebdcMeasurementLine &line : m.lines) {
+                if (!m_o.medicionDetallada)
+                    continue;
+                MedRow mr;
+                mr.row = uint32_t(index);
+                mr.orden = 10 * pos++;
+                mr.line = &line;
+                fit(line.comment, 240);   // counts what the text loses; written from the line
+                check(rounded(line.unitsOrOne(), 3), 12, 3, QStringLiteral("las unidades de la medición"), c.code);
+                for (const auto &d : {line.length, line.width})
+                    if (d)
+                        check(rounded(*d, 3), 12, 3, QStringLiteral("una dimensión de la medición"), c.code);
+                if (line.height)
+                    check(rounded(*line.height, 3), 13, 3, QStringLiteral("una dimensión de la medición"), c.code);
+                medic.push_back(std::move(mr));
+            }
     }
+    // Measurements the file gives for lines of this item's decomposition have no table here.
+    if (m_o.medicionDetallada)
+        for (const FiebdcLink &l : c.children)
+            for (const FiebdcMeasurement &m : l.measurements)
+                m_lineMeasurements += int(m.lines.size());
 
-    if (m_o.descompuestos) {
+    // The unit price: the file's. Where the file's price is its decomposition plus the indirect
+    // costs of its ~K record, the item keeps its direct cost in PREMOB and the indirect costs in
+    // MEDAUX, which the program adds on top: the unit price shown is the file's and the lines
+    // add up to PREMOB, so recalculating from the lines changes nothing.
+    double premob = price, medaux = 0;
+    if (m_o.descompuestos && !c.children.empty()) {
+        const size_t first = descomp.size();
+        double sum = 0;   // the lines as the table keeps them, as a recalculation adds them
+        std::vector<double> amounts;
+        amounts.reserve(c.children.size());
         int pos = 0;
         for (const FiebdcLink &l : c.children) {
             ++pos;
@@ -447,6 +696,7 @@ void Planner::item(const FiebdcNode &n, const PresupRow &parent, double multipli
             const QString codigo = fit(l.childCode, 15);
             d.cant = l.quantity;
             d.factor = l.factor;
+            const bool percentage = m_b.isPercentageLink(l);
             if (l.child >= 0) {
                 const FiebdcConcept &child = m_b.concepts[size_t(l.child)];
                 d.child = l.child;
@@ -459,14 +709,110 @@ void Planner::item(const FiebdcNode &n, const PresupRow &parent, double multipli
                 } else {
                     fit.count(t.replaced);
                 }
-                d.precio = child.priceStated ? child.price : itemPrice(l.child);
-                if (m_o.importarA == FiebdcTipoPrecio::Ambos)
-                    d.pcost = d.precio;
+                d.precio = itemPrice(l.child);
             }
+            if (percentage) {
+                // Its price is the amount of the lines above it that its mask takes in.
+                const QString mask = FiebdcBudget::PercentageMask(l.childKey);
+                double base = 0;
+                for (size_t k = 0; k < amounts.size(); ++k)
+                    if (mask.isEmpty() || c.children[k].childKey.startsWith(mask))
+                        base += amounts[k];
+                d.precio = base;
+            }
+            if (m_o.importarA == FiebdcTipoPrecio::Ambos)
+                d.pcost = d.precio;
             fitLine(d, codigo, c.code);
+            d.cant = rounded(d.cant, 4);
+            d.factor = rounded(d.factor, 4);
+            d.precio = stored(d.precio, 4);
+            d.pcost = stored(d.pcost, 4);
+            const double amount = d.precio * d.cant * (d.factor != 0 ? d.factor : 1);
+            amounts.push_back(amount);
+            sum += amount;
             descomp.push_back(std::move(d));
         }
+        if (m_ci != 0 && m_b.statesPrice(n.conceptIndex)) {
+            ++m_compared;
+            if (std::fabs(sum * (1 + m_ci / 100) - price) < std::fabs(sum - price)) {
+                medaux = m_ci;
+                ++m_withIndirect;
+            }
+        }
+        premob = stored(price / (1 + medaux / 100), 4);
+        const double difference = std::fabs(premob - sum);
+        if (difference >= 0.00005 && difference > 0.01 + 0.01 * std::fabs(premob)) {
+            // Not the file's rounding: a price that contradicts its own decomposition stays the
+            // file's, and the warning says that "Recalcular" would change it.
+            ++m_priceNotDecomposition;
+            if (qEnvironmentVariableIsSet("BV_FIEBDC_DEBUG"))
+                std::fprintf(stderr, "price %s stated %f lines %f\n", qPrintable(c.code), premob, sum);
+        } else if (difference >= 0.00005) {
+            // The file rounds its prices: the difference goes into a line of its own, so the
+            // lines still add up to the item's price.
+            DescRow d;
+            d.row = uint32_t(index);
+            d.orden = 10 * (pos + 1);
+            d.cant = 1;
+            d.factor = 1;
+            d.precio = stored(premob - sum, 4);
+            if (m_o.importarA == FiebdcTipoPrecio::Ambos)
+                d.pcost = d.precio;
+            fitLine(d, QString(), c.code);
+            descomp.push_back(std::move(d));
+            ++m_roundingLines;
+        }
+        (void)first;
     }
+    PresupRow &row = presup[index];
+    row.premob = premob;
+    row.medaux = medaux;
+    if (m_o.importarA == FiebdcTipoPrecio::Ambos)
+        row.premat = premob;
+    check(premob, 16, 4, QStringLiteral("el precio"), c.code);
+
+    // The amount the program shows for the item.
+    const int dec = m_o.decimalesPrecio;
+    const double totpreu = roundDec(dec, roundDec(dec, premob * (medaux / 100 + 1)));
+    const double q = stored(row.cant, 4);
+    // The writing program rounds each amount (to whole units when it writes whole prices), and
+    // this program rounds the unit price before it multiplies.
+    const double halfUnit = 0.5 * std::pow(10.0, -dec);
+    addAmount(parentRow, roundDec(dec, totpreu * q), m_fileRounding + halfUnit * (std::fabs(q) + 1));
+}
+
+// The budget's total in the program against the root price the file states, and the chapters
+// whose stated prices their items do not reach.
+void Planner::compareTotals()
+{
+    importedTotal = 0;
+    for (size_t row : m_chapterOrder)
+        if (!m_parentChapter.contains(row))
+            importedTotal += m_chapters[row].imported;
+    const FiebdcConcept &root = m_b.concepts[size_t(m_b.root)];
+    double slack = 0;
+    for (size_t row : m_chapterOrder)
+        if (!m_parentChapter.contains(row))
+            slack += m_chapters[row].slack;
+    const auto tolerance = [](double slack, double v) { return 0.01 + slack + 1e-9 * std::fabs(v); };
+    if (!m_b.statesPrice(m_b.root) || std::fabs(importedTotal - root.price) <= tolerance(slack, root.price))
+        return;
+    QStringList differing;
+    for (size_t row : m_chapterOrder) {
+        const ChapterPlan &p = m_chapters[row];
+        if (!p.priceStated || std::fabs(p.imported - p.stated) <= tolerance(p.slack, p.stated))
+            continue;
+        const PresupRow &r = presup[row];
+        differing << QStringLiteral("«%1» %2 (fichero %3, importado %4)")
+                         .arg(r.codigo, r.denompre, FiebdcImporte(p.stated), FiebdcImporte(p.imported));
+        if (differing.size() == 5)
+            break;
+    }
+    totalWarning = QStringLiteral("El total del presupuesto importado (%1) no coincide con el precio que el fichero "
+                                  "da a su raíz (%2): las partidas del fichero no suman los precios que indica.")
+                       .arg(FiebdcImporte(importedTotal), FiebdcImporte(root.price));
+    if (!differing.isEmpty())
+        totalWarning += QStringLiteral(" Primeros capítulos que difieren: ") + differing.join(QStringLiteral("; "));
 }
 
 // --- Writing -------------------------------------------------------------------------------
@@ -717,6 +1063,178 @@ QString certifiedBudget(data::Connection &c)
     return QString();
 }
 
+// --- A budget written whole or not at all ----------------------------------------------------
+
+const char *const kPhaseNew = "NUEVO";          // a new budget being written
+const char *const kPhaseWrite = "ESCRIBE";      // the new budget of a replacement being written
+const char *const kPhaseDelete = "BORRA";       // ... written whole; the old budgets going
+const char *const kPhaseRenumber = "RENUMERA";  // ... the old ones gone; the new one taking "0001"
+
+QString markPath(const data::Connection &c)
+{
+    return QDir(c.folder()).filePath(QStringLiteral("fiebdc-import.pending"));
+}
+
+// Rows of `table` with NUMPRE `numPre` (or, with `keep`, every row whose NUMPRE is not it)
+// deleted, in physical order.
+void deleteBudgetRows(data::Connection &c, const QString &table, const QString &numPre, bool keep = false)
+{
+    data::Table t(c, table);
+    t.open();
+    data::ControlsGuard controls(t);
+    data::Field &n = t.fieldByName(QStringLiteral("NUMPRE"));
+    for (t.first(); !t.eof();) {
+        if ((n.asString().trimmed() == numPre) != keep)
+            t.deleteRecord();
+        else
+            t.next();
+    }
+}
+
+void renumberRows(data::Connection &c, const QString &table, const QString &from, const QString &to)
+{
+    data::Table t(c, table);
+    t.open();
+    data::ControlsGuard controls(t);
+    data::Field &n = t.fieldByName(QStringLiteral("NUMPRE"));
+    for (t.first(); !t.eof(); t.next())
+        if (n.asString().trimmed() == from) {
+            t.edit();
+            n.setAsString(to);
+            t.post();
+        }
+}
+
+bool hasBudgetRows(data::Connection &c, const QString &table, const QString &numPre)
+{
+    data::Table t(c, table);
+    t.open();
+    data::Field &n = t.fieldByName(QStringLiteral("NUMPRE"));
+    for (t.first(); !t.eof(); t.next())
+        if (n.asString().trimmed() == numPre)
+            return true;
+    return false;
+}
+
+const QStringList &budgetTables()
+{
+    static const QStringList tables{QStringLiteral("CODPRE.DBF"), QStringLiteral("MEDIC.DBF"),
+                                    QStringLiteral("DESCOMP.DBF"), QStringLiteral("CONCEPT.DBF")};
+    return tables;
+}
+
+// Replacing: every budget but the new one goes, with the works' code list and templates.
+void deleteOthers(data::Connection &c, const QString &numPre)
+{
+    for (const QString &table : budgetTables().mid(0, 3))
+        deleteBudgetRows(c, table, numPre, true);
+    if (hasRows(c, QStringLiteral("TOTALES.DBF"))) {
+        deleteAll(c, QStringLiteral("TOTALES.DBF"));
+        deleteAll(c, QStringLiteral("CONCDESCOMP.DBF"));
+    }
+    // The closing concepts of the budget being replaced give way to the file's, when it has any.
+    if (numPre != QLatin1String("0001") && hasBudgetRows(c, QStringLiteral("CONCEPT.DBF"), numPre))
+        deleteBudgetRows(c, QStringLiteral("CONCEPT.DBF"), QStringLiteral("0001"));
+}
+
+void renumber(data::Connection &c, const QString &numPre)
+{
+    if (numPre == QLatin1String("0001"))
+        return;
+    for (const QString &table : budgetTables())
+        renumberRows(c, table, numPre, QStringLiteral("0001"));
+}
+
+// The mark: a small file in the works folder naming the budget and the phase, held under an
+// open-file-description lock while the import runs, so that an opening of the works while an
+// import is alive leaves it alone.
+class ImportMark {
+public:
+    explicit ImportMark(data::Connection &c) : m_connection(c), m_path(markPath(c))
+    {
+        // A mark left by an import that died is undone before this one starts.
+        RecuperaImportacionFIEBDC(c);
+        const QByteArray path = QFile::encodeName(m_path);
+        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_fd < 0)
+            throw data::DataError(QStringLiteral("No se puede crear la marca de importación «%1»: %2")
+                                      .arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
+        struct flock l {};
+        l.l_type = F_WRLCK;
+        l.l_whence = SEEK_SET;
+        if (::fcntl(m_fd, F_OFD_SETLK, &l) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            throw data::DataError(QStringLiteral("Otra importación FIEBDC está en curso en esta obra; "
+                                                 "espere a que termine"));
+        }
+        struct stat st {};
+        if (::fstat(m_fd, &st) == 0 && st.st_size > 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            throw data::DataError(QStringLiteral("La obra tiene una importación FIEBDC interrumpida sin deshacer: "
+                                                 "cierre y vuelva a abrir la obra"));
+        }
+    }
+    // An import that failed on the way undoes what it wrote at once; should that fail too, the
+    // mark stays for the works' next opening.
+    ~ImportMark()
+    {
+        if (m_fd < 0)
+            return;
+        struct stat st {};
+        const bool written = ::fstat(m_fd, &st) == 0 && st.st_size > 0;
+        if (!written)
+            ::unlink(QFile::encodeName(m_path).constData());
+        ::close(m_fd);
+        if (written) {
+            try {
+                RecuperaImportacionFIEBDC(m_connection);
+            } catch (...) {
+            }
+        }
+    }
+    void set(const QString &numPre, const char *phase)
+    {
+        const QByteArray text = "NUMPRE=" + numPre.toLatin1() + "\nFASE=" + phase + "\n";
+        if (::ftruncate(m_fd, 0) != 0 || ::pwrite(m_fd, text.constData(), size_t(text.size()), 0) != text.size())
+            throw data::DataError(QStringLiteral("No se puede escribir la marca de importación «%1»").arg(m_path));
+    }
+    void done()
+    {
+        ::unlink(QFile::encodeName(m_path).constData());
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    data::Connection &m_connection;
+    QString m_path;
+    int m_fd = -1;
+};
+
+// The file's ~K percentages that come on top of the budget's total, as its closing concepts.
+void writeClosingConcepts(data::Connection &c, const QString &codigoObra, const QString &numPre,
+                          const QList<FiebdcConceptoFinal> &conceptos)
+{
+    if (conceptos.isEmpty())
+        return;
+    data::Table t(c, QStringLiteral("CONCEPT.DBF"));
+    t.open();
+    int orden = 0;
+    for (const FiebdcConceptoFinal &k : conceptos) {
+        t.append();
+        t.fieldByName(QStringLiteral("OBRA")).setAsString(codigoObra.left(6));
+        t.fieldByName(QStringLiteral("NUMPRE")).setAsString(numPre);
+        t.fieldByName(QStringLiteral("ORDEN")).setAsInteger(++orden);
+        t.fieldByName(QStringLiteral("DESCRIP")).setAsString(k.descrip);
+        t.fieldByName(QStringLiteral("PORCEN")).setAsFloat(k.porcen);
+        t.fieldByName(QStringLiteral("ACUMULA")).setAsBoolean(false);
+        t.fieldByName(QStringLiteral("DTO")).setAsBoolean(false);
+        t.post();
+    }
+}
+
 void setText(data::Progress *p, const QString &text)
 {
     if (p)
@@ -724,6 +1242,52 @@ void setText(data::Progress *p, const QString &text)
 }
 
 } // namespace
+
+// --- An import killed part-way ----------------------------------------------------------------
+
+bool RecuperaImportacionFIEBDC(data::Connection &dbObra)
+{
+    const QString path = markPath(dbObra);
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &l) != 0) {
+        ::close(fd);   // an import is running now
+        return false;
+    }
+    char buf[128] = {};
+    const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+    QString numPre, phase;
+    for (const QByteArray &line : QByteArray(buf, int(std::max<ssize_t>(n, 0))).split('\n')) {
+        if (line.startsWith("NUMPRE="))
+            numPre = QString::fromLatin1(line.mid(7)).trimmed();
+        else if (line.startsWith("FASE="))
+            phase = QString::fromLatin1(line.mid(5)).trimmed();
+    }
+    try {
+        if (!numPre.isEmpty()) {
+            if (phase == QLatin1String(kPhaseDelete)) {
+                deleteOthers(dbObra, numPre);
+                renumber(dbObra, numPre);
+            } else if (phase == QLatin1String(kPhaseRenumber)) {
+                renumber(dbObra, numPre);
+            } else {
+                for (const QString &table : budgetTables())
+                    deleteBudgetRows(dbObra, table, numPre);
+            }
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::unlink(name.constData());
+    ::close(fd);
+    return true;
+}
 
 // --- Tables ----------------------------------------------------------------------------------
 
@@ -771,9 +1335,17 @@ QString FiebdcCabecera(const FiebdcBudget &b)
     return QStringLiteral("PROPIEDAD : ") + b.owner + QStringLiteral(" | VERSION BC3 : ") + b.formatVersion;
 }
 
-double FiebdcBeneficio(const FiebdcBudget &b)
+QList<FiebdcConceptoFinal> FiebdcConceptosFinales(const FiebdcBudget &b, bool costesIndirectosEnPrecios)
 {
-    return b.parameters.profit.value_or(0);
+    QList<FiebdcConceptoFinal> out;
+    const FiebdcParameters &k = b.parameters;
+    if (!costesIndirectosEnPrecios && k.indirectCosts.value_or(0) != 0)
+        out.append({QStringLiteral("% COSTES INDIRECTOS"), *k.indirectCosts});
+    if (k.overheads.value_or(0) != 0)
+        out.append({QStringLiteral("% GASTOS GENERALES"), *k.overheads});
+    if (k.profit.value_or(0) != 0)
+        out.append({QStringLiteral("% BENEFICIO INDUSTRIAL"), *k.profit});
+    return out;
 }
 
 QString FiebdcNumeroPresupuesto(FiebdcImportTables &t, bool nuevoPresupuesto)
@@ -808,15 +1380,18 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             ds->open();
 
     FiebdcImportResult result;
-    result.benind = FiebdcBeneficio(b);
 
     // Every row is planned and checked before the tables are touched.
     Planner plan(b, options);
     plan.plan();
-    result.warnings = b.warnings + plan.warnings;
+    result.importedTotal = plan.importedTotal;
+    if (!plan.totalWarning.isEmpty())
+        result.warnings << plan.totalWarning;
+    result.warnings += b.warnings + plan.warnings;
     if (plan.fit.replaced() > 0)
         result.warnings << QStringLiteral("%1 caracteres que las tablas no admiten se han sustituido por «?»")
                                .arg(plan.fit.replaced());
+    const QList<FiebdcConceptoFinal> conceptos = FiebdcConceptosFinales(b, plan.indirectInPrices());
 
     if (!options.nuevoPresupuesto) {
         const QString certified = certifiedBudget(t.connection());
@@ -827,30 +1402,20 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
                                       .arg(certified));
     }
 
+    // A budget half written must never stay: the mark says which budget is being written
+    // until the last row is in, and the works' next opening undoes (or, once the new budget is
+    // whole, finishes) what a killed import left. Replacing the budgets writes the new one
+    // under a number of its own first, so the old ones stay until it is complete.
+    ImportMark mark(t.connection());
+
     // The tables the import writes are locked whole while it writes them: nobody else changes
     // them half-way, and their rows reach the files in bulk when the locks go.
     std::vector<std::unique_ptr<data::TableLockGuard>> tableLocks;
     for (data::Table *ds : {t.Presup.get(), t.MedicionAux.get(), t.Descompuesto.get()})
         tableLocks.push_back(std::make_unique<data::TableLockGuard>(*ds));
-    if (!options.nuevoPresupuesto)
-        for (data::Table *ds : {t.Conceptos.get(), t.ConcDescomp.get()})
-            tableLocks.push_back(std::make_unique<data::TableLockGuard>(*ds));
 
-    result.numPre = FiebdcNumeroPresupuesto(t, options.nuevoPresupuesto);
-    if (!options.nuevoPresupuesto) {
-        setText(progress, QStringLiteral("Borrando los presupuestos de la obra..."));
-        data::Connection &c = t.connection();
-        deleteAll(c, QStringLiteral("CODPRE.DBF"));
-        deleteAll(c, QStringLiteral("MEDIC.DBF"));
-        deleteAll(c, QStringLiteral("DESCOMP.DBF"));
-        if (hasRows(c, QStringLiteral("TOTALES.DBF"))) {
-            deleteAll(c, QStringLiteral("TOTALES.DBF"));
-            deleteAll(c, QStringLiteral("CONCDESCOMP.DBF"));
-        }
-        for (data::Table *ds : {t.Presup.get(), t.PresupAux.get(), t.MedicionAux.get(), t.Descompuesto.get(),
-                                t.Conceptos.get(), t.ConcDescomp.get()})
-            ds->refresh();
-    }
+    result.numPre = FiebdcNumeroPresupuesto(t, true);
+    mark.set(result.numPre, options.nuevoPresupuesto ? kPhaseNew : kPhaseWrite);
 
     const QString version = (options.version.isNull()
                                  ? core::FileVersionText(QCoreApplication::applicationFilePath(), 2)
@@ -878,8 +1443,7 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             progress->setMaximum(int(plan.presup.size()));
         w.fixed(fNobra, obra);
         w.fixed(fNumpre, numPre);
-        w.fixed(fBenind, result.benind);
-        w.fixed(fMedaux, 0.0);
+        w.fixed(fBenind, 0.0);
         w.fixed(fVer, version);
         writeRows(p, w, plan.presup, [&](auto &row, const PresupRow &r, size_t i) {
             const int n = int(i) + 1;
@@ -900,6 +1464,7 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
                 row.set(fDesc1, r.desc1);
             row.set(fPremob, r.premob);
             row.set(fPremat, r.premat);
+            row.set(fMedaux, r.medaux);
         });
         for (const PresupRow &r : plan.presup) {
             if (r.nivel == 9)
@@ -911,7 +1476,9 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
 
     // Measurement lines.
     if (!plan.medic.empty()) {
-        setText(progress, QStringLiteral("Importando Mediciones de Presupuesto..."));
+        if (progress)
+            progress->setMaximum(int(plan.medic.size()));
+        setText(progress, QStringLiteral("Importando Mediciones de Presupuesto... ") + plan.presup[plan.medic[0].row].codigo);
         data::Table &m = *t.MedicionAux;
         data::ControlsGuard controls(m);
         StoreRows w(m);
@@ -924,25 +1491,35 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
         w.fixed(fNpre, obra);
         w.fixed(fNumpre, numPre);
         w.fixed(fFormula, QString());
-        writeRows(m, w, plan.medic, [&](auto &row, const MedRow &r, size_t) {
+        writeRows(m, w, plan.medic, [&](auto &row, const MedRow &r, size_t i) {
             const PresupRow &item = plan.presup[r.row];
+            if (progress && ((i + 1) & 255) == 0) {
+                progress->setText(QStringLiteral("Importando Mediciones de Presupuesto... ") + item.codigo);
+                progress->setPosition(int(i + 1));
+            }
             row.set(fCap, item.cap);
             row.set(fSubcap, item.subcap);
             row.set(fMaster, item.master);
             row.set(fOrden, double(r.orden));
             const FiebdcMeasurementLine &line = *r.line;
             row.set(fDesc, TextFitter::Again(line.comment, 240));
-            row.set(fCant, line.unitsOrOne());
-            row.set(fDim1, line.length);
-            row.set(fDim2, line.width);
-            row.set(fDim3, line.height);
+            // As the plan counted them: rounded to the field's decimals.
+            const auto dim = [](const std::optional<double> &v) {
+                return v ? std::optional<double>(stored(*v, 3)) : std::nullopt;
+            };
+            row.set(fCant, stored(line.unitsOrOne(), 3));
+            row.set(fDim1, dim(line.length));
+            row.set(fDim2, dim(line.width));
+            row.set(fDim3, dim(line.height));
         });
         result.measurementLines = int(plan.medic.size());
     }
 
     // Decomposition lines of the items.
     if (!plan.descomp.empty()) {
-        setText(progress, QStringLiteral("Importando Precios Descompuestos de Presupuesto..."));
+        if (progress)
+            progress->setMaximum(int(plan.descomp.size()));
+        setText(progress, QStringLiteral("Importando Precios Descompuestos de Presupuesto... ") + plan.lineCode(plan.descomp[0]));
         data::Table &d = *t.Descompuesto;
         data::ControlsGuard controls(d);
         StoreRows w(d);
@@ -956,14 +1533,18 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
         w.fixed(fNpre, obra);
         w.fixed(fNumpre, numPre);
         w.fixed(fData, hoy);
-        writeRows(d, w, plan.descomp, [&](auto &row, const DescRow &r, size_t) {
+        writeRows(d, w, plan.descomp, [&](auto &row, const DescRow &r, size_t i) {
             const PresupRow &item = plan.presup[r.row];
+            if (progress && ((i + 1) & 255) == 0) {
+                progress->setText(QStringLiteral("Importando Precios Descompuestos de Presupuesto... ") + plan.lineCode(r));
+                progress->setPosition(int(i + 1));
+            }
             row.set(fCap, item.cap);
             row.set(fSubcap, item.subcap);
             row.set(fMaster, item.master);
             row.set(fOrden, double(r.orden));
             row.set(fTipo, plan.lineType(r));
-            row.set(fCodigo, TextFitter::Again(r.link->childCode, 15));
+            row.set(fCodigo, plan.lineCode(r));
             row.set(fDesclinea, plan.lineText(r));
             row.set(fCant, r.cant);
             row.set(fFactor, r.factor);
@@ -975,6 +1556,23 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
     // Released here rather than on the way out, so that a failure to write is reported.
     for (auto &lock : tableLocks)
         lock->release();
+    tableLocks.clear();
+
+    data::Connection &c = t.connection();
+    writeClosingConcepts(c, codigoObra, result.numPre, conceptos);
+    if (!options.nuevoPresupuesto) {
+        // The new budget is whole: the old ones go and it takes their first number.
+        mark.set(result.numPre, kPhaseDelete);
+        setText(progress, QStringLiteral("Borrando los presupuestos de la obra..."));
+        deleteOthers(c, result.numPre);
+        mark.set(result.numPre, kPhaseRenumber);
+        renumber(c, result.numPre);
+        result.numPre = QStringLiteral("0001");
+    }
+    mark.done();
+    for (data::Table *ds : {t.Presup.get(), t.PresupAux.get(), t.MedicionAux.get(), t.Descompuesto.get(),
+                            t.Conceptos.get(), t.ConcDescomp.get()})
+        ds->refresh();
     return result;
 }
 

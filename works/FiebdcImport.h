@@ -47,11 +47,12 @@ struct FiebdcImportOptions {
     bool descompuestos = true;       // "Importar Descompuestos"
     QString version;                 // VER of the rows; empty: the running program's ("a.b")
     QDateTime ahora;                 // DATA of the decomposition lines; invalid: now
+    int decimalesPrecio = 2;         // the works' unit-price decimals, for the check of the total
 };
 
 struct FiebdcImportResult {
     QString numPre;                  // the budget written ("0001")
-    double benind = 0;
+    double importedTotal = 0;        // the budget's total as the program computes it
     int chapters = 0;
     int items = 0;
     int measurementLines = 0;
@@ -85,8 +86,17 @@ private:
 // The header panel's text: "PROPIEDAD : " owner " | VERSION BC3 : " version.
 QString FiebdcCabecera(const FiebdcBudget &b);
 
-// BENIND of the imported rows: the industrial profit (BI) of the ~K record, 0 without one.
-double FiebdcBeneficio(const FiebdcBudget &b);
+// The percentages of the ~K record, where this program keeps them. The file's prices are the
+// budget's execution prices: overheads (GG) and industrial profit (BI) come on top of its total,
+// so they become the budget's closing concepts ("% GASTOS GENERALES", "% BENEFICIO
+// INDUSTRIAL", in CONCEPT.DBF) and never the items' BENIND. Indirect costs (CI) belong in the
+// unit prices: an item whose file price is its decomposition plus CI keeps CI in MEDAUX; when
+// no item price includes them they become a closing concept too, so they are not lost.
+struct FiebdcConceptoFinal {
+    QString descrip;
+    double porcen = 0;
+};
+QList<FiebdcConceptoFinal> FiebdcConceptosFinales(const FiebdcBudget &b, bool costesIndirectosEnPrecios);
 
 // The number the imported budget takes: "0001" for an empty table or when the budgets are
 // replaced; the highest number + 1 when a budget is added.
@@ -97,6 +107,12 @@ QString FiebdcNumeroPresupuesto(FiebdcImportTables &t, bool nuevoPresupuesto);
 // been written then.
 FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString &codigoObra, const FiebdcBudget &b,
                                             const FiebdcImportOptions &options, data::Progress *progress = nullptr);
+
+// An import killed part-way leaves its mark in the works folder: the budget it was writing is
+// removed (or, when a replacement had written its new budget whole, the replacement is
+// finished). Run when a works opens, before its tables are used; true when there was one.
+// An import still running (its mark locked) is left alone.
+bool RecuperaImportacionFIEBDC(data::Connection &dbObra);
 
 // What "&Importar" runs: reads the file (refused with a message when it cannot be imported)
 // and writes it.

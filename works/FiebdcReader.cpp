@@ -129,10 +129,18 @@ void splitSub(Range f, std::vector<Range> &out, bool keepTrailingBlank = false)
         out.push_back(last);
 }
 
+// A missing field is an empty range with no bytes behind it: memchr is never given one.
+const char *findByte(Range r, char c)
+{
+    if (r.empty())
+        return nullptr;
+    return static_cast<const char *>(std::memchr(r.b, c, size_t(r.e - r.b)));
+}
+
 Range firstSub(Range f)
 {
-    const void *bs = std::memchr(f.b, '\\', size_t(f.e - f.b));
-    return {f.b, bs ? static_cast<const char *>(bs) : f.e};
+    const char *bs = findByte(f, '\\');
+    return {f.b, bs ? bs : f.e};
 }
 
 class Reader {
@@ -154,11 +162,30 @@ private:
     QString decode(Range r) const
     {
         const qsizetype n = r.e - r.b;
-        if (n == 0 || m_charset == Charset::Utf8)
-            return QString::fromUtf8(r.b, n);   // ASCII reads the same in every charset
+        if (n == 0)
+            return QString::fromUtf8(r.b, 0);
+        if (m_charset == Charset::Utf8) {
+            QString s = QString::fromUtf8(r.b, n);   // ASCII reads the same in every charset
+            if (m_hasC1)
+                mapC1(s);
+            return s;
+        }
         QString s(n, Qt::Uninitialized);
         decodeBytes(r, s.data());
         return s;
+    }
+
+    // Programs that convert Windows-1252 text to UTF-8 byte by byte write its quotes, dashes and
+    // euro sign as the C1 control characters U+0080..U+009F; they are read as the characters
+    // they were.
+    static void mapC1(QString &s)
+    {
+        const UpperHalf &t = table(Charset::Cp1252);
+        for (QChar &c : s) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80 && u < 0xA0 && t[u - 0x80] != u'?')
+                c = QChar(t[u - 0x80]);
+        }
     }
 
     // Single-byte charsets: one character per byte.
@@ -335,9 +362,7 @@ private:
         const auto res = std::from_chars(s, buf + n, v, std::chars_format::general);
         if (n == 0 || res.ec != std::errc() || res.ptr != buf + n)
             fail(QStringLiteral("Valor numérico no válido «%1» en el registro ~%2 de la línea %3 del fichero «%4»")
-                     .arg(decode(r), QChar::fromLatin1(m_letter))
-                     .arg(lineOf(r.b))
-                     .arg(m_fileName));
+                     .arg(decode(r), QString(QChar::fromLatin1(m_letter)), QString::number(lineOf(r.b)), m_fileName));
         return v;
     }
 
@@ -378,6 +403,7 @@ private:
 
     void chooseCharset();
     void record(qsizetype start, qsizetype end);
+    QString progressText();
     void readV();
     void readK();
     void readC();
@@ -388,7 +414,12 @@ private:
     void resolveLinks();
     void placeMeasurements();
     void buildTree();
-    void buildChildren(FiebdcNode &node, std::vector<char> &onPath);
+    void buildChildren(FiebdcNode &node, const std::vector<char> &onPath);
+    bool isChapterLink(const FiebdcNode &parent, const FiebdcConcept &child) const;
+
+    // Deeper nesting than any budget has: a file that nests further is refused rather than
+    // walked (and its tree freed) level by level.
+    static constexpr size_t kMaxDepth = 200;
 
     int conceptFor(const QString &key);
     int define(const QString &key);
@@ -401,6 +432,7 @@ private:
     Charset m_charset = Charset::Cp850;
     const UpperHalf *m_upper = &table(Charset::Cp850);
     char m_letter = 0;
+    bool m_hasC1 = false;   // UTF-8 text holding U+0080..U+009F
     QString m_key;   // scratch for codes that are only looked up
     int m_keyHashes = 0;   // the "#" readKey took off
 
@@ -470,6 +502,14 @@ void Reader::chooseCharset()
     }
     if (m_charset != Charset::Utf8)
         m_upper = &table(m_charset);
+    else
+        for (const char *p = m_data; (p = static_cast<const char *>(std::memchr(p, '\xC2', size_t(m_data + m_size - p))));) {
+            ++p;
+            if (p < m_data + m_size && static_cast<unsigned char>(*p) >= 0x80 && static_cast<unsigned char>(*p) < 0xA0) {
+                m_hasC1 = true;
+                break;
+            }
+        }
 }
 
 void Reader::run()
@@ -488,6 +528,9 @@ void Reader::run()
         const qsizetype end = nextRecord(start + 3);
         record(start, end);
         if (m_progress && end - reported >= (1 << 16)) {
+            const QString shown = progressText();
+            if (!shown.isNull())
+                m_progress->setText(shown);
             m_progress->setPosition(int(std::min<qsizetype>(end, INT_MAX)));
             reported = end;
         }
@@ -496,6 +539,29 @@ void Reader::run()
     if (m_progress)
         m_progress->setPosition(int(std::min<qsizetype>(m_size, INT_MAX)));
     finish();
+}
+
+// What the progress shows of the record just read (its fields are still at hand).
+QString Reader::progressText()
+{
+    switch (m_letter) {
+    case 'C':
+        return QStringLiteral("C ") + word(firstSub(field(0))) + QLatin1Char(' ') + word(field(1)) + summary(field(2));
+    case 'D': {
+        splitSub(field(1), m_subs);
+        return QStringLiteral("D ") + word(firstSub(field(0))) + QLatin1Char('.') +
+               (m_subs.empty() ? QString() : word(m_subs[0]));
+    }
+    case 'T':
+        return QStringLiteral("T ") + word(firstSub(field(0))) + QStringLiteral(" | ") + summary(field(1)).left(80);
+    case 'M': {
+        splitSub(field(3), m_subs);
+        return QStringLiteral("M ") + word(field(0)) + QLatin1Char(' ') +
+               (m_subs.size() > 1 ? summary(m_subs[1]) : QString());
+    }
+    default:
+        return QString();
+    }
 }
 
 void Reader::record(qsizetype start, qsizetype end)
@@ -518,12 +584,10 @@ void Reader::record(qsizetype start, qsizetype end)
         if (end >= m_size)
             fail(QStringLiteral("El fichero «%1» está incompleto: el registro ~%2 de la línea %3 se corta "
                                 "al final del fichero")
-                     .arg(m_fileName, QChar::fromLatin1(m_letter))
-                     .arg(lineOf(m_data + start)));
+                     .arg(m_fileName, QString(QChar::fromLatin1(m_letter)), QString::number(lineOf(m_data + start))));
         m_fields.push_back({s, e});
         m_b.warnings << QStringLiteral("El registro ~%1 de la línea %2 no termina en «|»")
-                            .arg(QChar::fromLatin1(m_letter))
-                            .arg(lineOf(m_data + start));
+                            .arg(QString(QChar::fromLatin1(m_letter)), QString::number(lineOf(m_data + start)));
     }
     switch (m_letter) {
     case 'V': readV(); break;
@@ -660,10 +724,10 @@ void Reader::readT()
 void Reader::readM()
 {
     const Range f = field(0);
-    const void *bs = std::memchr(f.b, '\\', size_t(f.e - f.b));
+    const char *bs = findByte(f, '\\');
     Range parent, child = f;
     if (bs) {
-        const char *sep = static_cast<const char *>(bs);
+        const char *sep = bs;
         parent = {f.b, sep};
         child = firstSub({sep + 1, f.e});
     }
@@ -730,6 +794,9 @@ void Reader::placeMeasurements()
     // when one needs it.
     QHash<QString, int> firstParent;
     bool firstParentMade = false;
+    constexpr int kNamedUnplaced = 5;
+    int unplaced = 0;
+    size_t unplacedLines = 0;
     for (PendingMeasurement &pm : m_measurements) {
         int parent = pm.parent;
         if (parent < 0) {
@@ -760,12 +827,21 @@ void Reader::placeMeasurements()
             }
         }
         if (!target) {
-            m_b.warnings << QStringLiteral("La medición de «%1» en «%2» no corresponde a ninguna descomposición")
-                                .arg(pm.childKey, parent >= 0 ? m_b.concepts[size_t(parent)].key : QString());
+            // Named one by one up to a few, then counted: a file may have hundreds.
+            if (++unplaced <= kNamedUnplaced)
+                m_b.warnings << QStringLiteral("La medición de «%1» en «%2» no corresponde a ninguna descomposición; "
+                                               "sus %3 líneas no se han importado")
+                                    .arg(pm.childKey, parent >= 0 ? m_b.concepts[size_t(parent)].key : QString(),
+                                         QString::number(pm.measurement.lines.size()));
+            unplacedLines += pm.measurement.lines.size();
             continue;
         }
         target->measurements.push_back(std::move(pm.measurement));
     }
+    if (unplaced > kNamedUnplaced)
+        m_b.warnings << QStringLiteral("%1 registros ~M con %2 líneas de medición no corresponden a ninguna "
+                                       "descomposición y no se han importado")
+                            .arg(QString::number(unplaced), QString::number(unplacedLines));
     m_measurements.clear();
 }
 
@@ -784,26 +860,75 @@ void Reader::buildTree()
     m_b.tree.kind = FiebdcNode::Root;
     m_b.tree.conceptIndex = m_b.root;
     std::vector<char> onPath(m_b.concepts.size(), 0);
-    onPath[size_t(m_b.root)] = 1;
-    buildChildren(m_b.tree, onPath);
+    // Depth first without recursion: a node's children are laid out whole when the walk enters
+    // it (so pointers to them stay put), then its chapters are entered one by one.
+    struct Frame {
+        FiebdcNode *node;
+        size_t next;
+    };
+    std::vector<Frame> stack;
+    const auto enter = [&](FiebdcNode &n) {
+        if (stack.size() >= kMaxDepth)
+            fail(QStringLiteral("El fichero «%1» anida sus capítulos a más de %2 niveles: "
+                                "el presupuesto no se puede importar")
+                     .arg(m_fileName, QString::number(kMaxDepth)));
+        onPath[size_t(n.conceptIndex)] = 1;
+        buildChildren(n, onPath);
+        stack.push_back({&n, 0});
+    };
+    enter(m_b.tree);
+    while (!stack.empty()) {
+        Frame &f = stack.back();
+        if (f.next < f.node->children.size()) {
+            FiebdcNode &c = f.node->children[f.next++];
+            if (c.kind == FiebdcNode::Chapter)
+                enter(c);
+            continue;
+        }
+        onPath[size_t(f.node->conceptIndex)] = 0;
+        stack.pop_back();
+    }
     if (m_b.tree.children.empty())
         fail(QStringLiteral("Ninguno de los conceptos que cuelgan de la raíz «%1» del fichero «%2» está "
                             "definido: el presupuesto no se puede importar")
                  .arg(root.code, m_fileName));
     // Chapters the tree never reached would be lost without a word.
     std::vector<char> reached(m_b.concepts.size(), 0);
-    std::function<void(const FiebdcNode &)> mark = [&](const FiebdcNode &n) {
-        reached[size_t(n.conceptIndex)] = 1;
-        for (const FiebdcNode &c : n.children)
-            mark(c);
-    };
-    mark(m_b.tree);
+    std::vector<const FiebdcNode *> walk{&m_b.tree};
+    while (!walk.empty()) {
+        const FiebdcNode *n = walk.back();
+        walk.pop_back();
+        reached[size_t(n->conceptIndex)] = 1;
+        for (const FiebdcNode &c : n->children)
+            walk.push_back(&c);
+    }
     for (size_t i = 0; i < m_b.concepts.size(); ++i)
         if (m_b.concepts[i].isChapter() && !reached[i])
             m_b.warnings << QStringLiteral("El capítulo «%1» no cuelga del presupuesto").arg(m_b.concepts[i].code);
 }
 
-void Reader::buildChildren(FiebdcNode &node, std::vector<char> &onPath)
+// A child of the root or of a chapter is a chapter when the file says so with "#"; some
+// programs leave sub-chapters without it, and then the structure tells: a concept without a
+// unit whose decomposition lists items or chapters (not only basic prices) groups them.
+bool Reader::isChapterLink(const FiebdcNode &parent, const FiebdcConcept &c) const
+{
+    if (c.hashes > 0)
+        return true;
+    if (parent.kind == FiebdcNode::Item || c.children.empty() || !c.unit.isEmpty() || c.isBasicPrice())
+        return false;
+    for (const FiebdcLink &l : c.children) {
+        if (l.child < 0)
+            continue;
+        const FiebdcConcept &g = m_b.concepts[size_t(l.child)];
+        if (g.hashes > 0 || !g.isBasicPrice())
+            return true;
+    }
+    return false;
+}
+
+// Lays out the rows right below `node`; its chapters' own rows are laid out when the walk
+// enters them.
+void Reader::buildChildren(FiebdcNode &node, const std::vector<char> &onPath)
 {
     const FiebdcConcept &parent = m_b.concepts[size_t(node.conceptIndex)];
     node.children.reserve(parent.children.size());
@@ -819,26 +944,19 @@ void Reader::buildChildren(FiebdcNode &node, std::vector<char> &onPath)
         n.conceptIndex = l.child;
         n.order = int(10 * (k + 1));
         n.factor = l.factor;
-        n.quantity = l.quantity;
+        n.quantity = l.quantityToUse();
         n.parentConcept = node.conceptIndex;
         n.linkIndex = int(k);
-        if (c.hashes > 0) {
-            if (node.kind == FiebdcNode::Item)
-                continue;  // a chapter inside an item's decomposition has no place in the tree
+        if (isChapterLink(node, c)) {
             if (onPath[size_t(l.child)]) {
                 m_b.warnings << QStringLiteral("El capítulo «%1» se contiene a sí mismo").arg(c.code);
                 continue;
             }
             n.kind = FiebdcNode::Chapter;
             n.level = node.level + 1;
-            if (!l.quantityStated)
+            if (!l.quantityStated && l.measurements.empty())
                 n.quantity = 1;
-            onPath[size_t(l.child)] = 1;
-            buildChildren(n, onPath);
-            onPath[size_t(l.child)] = 0;
         } else if (!c.isBasicPrice()) {
-            if (node.kind == FiebdcNode::Item)
-                continue;  // an item used inside another item is one of its decomposition lines
             n.kind = FiebdcNode::Item;
             n.level = 9;
         } else {

@@ -1,5 +1,7 @@
 #include "works/OpenWorks.h"
 
+#include "works/FiebdcImport.h"
+
 #include "core/PimbrelError.h"
 
 #include "core/TDMGeneralModules.h"
@@ -59,6 +61,8 @@ TDMObra *AbreModuloObra(const OpenWorksContext &ctx, const QString &carpeta, QOb
     if (!QFileInfo(ruta).isDir())
         throw core::Refusal(QStringLiteral("El directorio ") + ruta + QStringLiteral(" no existe"));
     dm->Conecta(ruta);
+    // A budget import killed part-way is undone before anything reads the budget tables.
+    RecuperaImportacionFIEBDC(*dm->DBObra);
     dm->OpenTables();
 
     dm->FitObra->first();

@@ -19,7 +19,7 @@ namespace {
 struct Row {
     QString numpre, cap, subcap, codigo, master, ud, denompre, desc1, nobra, ver;
     int nivel = 0;
-    double orden = 0, cant = 0, premob = 0, premat = 0, benind = 0;
+    double orden = 0, cant = 0, premob = 0, premat = 0, benind = 0, medaux = 0;
 };
 
 struct Line {
@@ -68,6 +68,7 @@ public:
             r.premob = t[QStringLiteral("PREMOB")].asFloat();
             r.premat = t[QStringLiteral("PREMAT")].asFloat();
             r.benind = t[QStringLiteral("BENIND")].asFloat();
+            r.medaux = t[QStringLiteral("MEDAUX")].asFloat();
             out.push_back(r);
         }
         return out;
@@ -199,8 +200,9 @@ TEST(FiebdcImport, WritesTheTreeWithSubChaptersTextsQuantitiesAndLines)
     EXPECT_EQ(c1->denompre, QStringLiteral("Capítulo uno"));
     EXPECT_EQ(c1->desc1, QStringLiteral("Texto del capítulo"));
 
-    // The chapter inside the chapter, with its item below it.
-    const Row *c2 = find(rows, QStringLiteral("C2"));
+    // The chapter inside the chapter, with its item below it; its code extends its parent's,
+    // so that the parent's total takes in its items.
+    const Row *c2 = find(rows, QStringLiteral("C1.001"));
     ASSERT_TRUE(c2);
     EXPECT_EQ(c2->nivel, 2);
     EXPECT_EQ(c2->cap, QStringLiteral("01"));
@@ -209,7 +211,7 @@ TEST(FiebdcImport, WritesTheTreeWithSubChaptersTextsQuantitiesAndLines)
     EXPECT_EQ(c2->orden, 30.0);
     const Row *p3 = find(rows, QStringLiteral("P3"));
     ASSERT_TRUE(p3);
-    EXPECT_EQ(p3->master, QStringLiteral("C2"));
+    EXPECT_EQ(p3->master, QStringLiteral("C1.001"));
     EXPECT_EQ(p3->cap, QStringLiteral("01"));
     EXPECT_EQ(p3->subcap, QStringLiteral("0010"));
     EXPECT_EQ(p3->premob, 12.5);  // "12.50\13"
@@ -220,7 +222,7 @@ TEST(FiebdcImport, WritesTheTreeWithSubChaptersTextsQuantitiesAndLines)
     const Row *p2 = find(rows, QStringLiteral("P2"));
     ASSERT_TRUE(p1 && p2);
     EXPECT_EQ(p1->nivel, 9);
-    EXPECT_EQ(p1->cant, 6.0);  // factor 2 × quantity 3
+    EXPECT_EQ(p1->cant, 12.0);  // factor 2 × the measurement's total 6 (the list says 3)
     EXPECT_EQ(p1->subcap, QStringLiteral("0010"));
     EXPECT_EQ(p1->ud, QStringLiteral("m2"));
     EXPECT_EQ(p2->cant, 0.0);  // listed without quantity
@@ -294,6 +296,7 @@ TEST(FiebdcImport, OptionsPriceTargetAndWhatIsLeftOut)
 
 TEST(FiebdcImport, ProfitAndRootNames)
 {
+    // The ~K percentages never reach the rows' BENIND: they are the budget's closing concepts.
     struct Case {
         const char *k;
         const char *root;
@@ -303,9 +306,9 @@ TEST(FiebdcImport, ProfitAndRootNames)
     };
     const Case cases[] = {
         {"", "0##", "", 0, "BC30"},
-        {"~K|\\2\\3\\3\\2\\2\\2\\2\\EUR\\|3\\13\\6\\\\21|\\2\\\\\\3\\\\2\\2\\2\\\\2\\3\\EUR\\||\n", "123##", "", 6, "BC3123"},
+        {"~K|\\2\\3\\3\\2\\2\\2\\2\\EUR\\|3\\13\\6\\\\21|\\2\\\\\\3\\\\2\\2\\2\\\\2\\3\\EUR\\||\n", "123##", "", 0, "BC3123"},
         {"~K|\\\\\\\\\\\\\\| 5|\n", "OBRA##", "", 0, "OBRA"},  // a lone value is the indirect costs
-        {"~K|\\2\\3\\|\\\\7.5\\|\n", "OBRA##", "Reforma de la nave", 7.5, "Reforma de la nave"},
+        {"~K|\\2\\3\\|\\\\7.5\\|\n", "OBRA##", "Reforma de la nave", 0, "Reforma de la nave"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.root);
@@ -313,8 +316,7 @@ TEST(FiebdcImport, ProfitAndRootNames)
         const QByteArray bc3 = QByteArray(c.k) + "~C|" + root + "||" + c.summary + "|||0|\n~D|" + root +
                                "|01#\\1\\1\\|\n~C|01#||Uno||||\n~D|01#|A\\1\\2\\|\n~C|A|m|Partida|3||0|\n";
         Works w;
-        const works::FiebdcImportResult res = w.import(bc3);
-        EXPECT_EQ(res.benind, c.benind);
+        w.import(bc3);
         const std::vector<Row> rows = w.rows();
         ASSERT_EQ(rows.size(), 3u);
         EXPECT_EQ(find(rows, QStringLiteral("00"))->denompre, QLatin1String(c.name));
@@ -415,7 +417,7 @@ TEST(FiebdcImport, RefusedFilesWriteNothing)
 TEST(FiebdcImport, ChaptersSharingACodeKeepTheirOwnItems)
 {
     // Items directly under the root get a chapter of their own; a chapter code used twice
-    // becomes two chapters.
+    // becomes two chapters, numbered as the program numbers its first-level chapters.
     const QByteArray bc3 = "~C|R##||Raiz||||\n~D|R##|01#\\\\\\01#\\\\\\S\\\\2\\|\n"
                            "~C|01#||Primero||||\n~D|01#|A\\\\1\\|\n"
                            "~C|01#||Segundo||||\n~D|01#|B\\\\1\\|\n"
@@ -424,26 +426,24 @@ TEST(FiebdcImport, ChaptersSharingACodeKeepTheirOwnItems)
     w.import(bc3);
     const std::vector<Row> rows = w.rows();
     const Row *first = find(rows, QStringLiteral("01"));
-    const Row *second = find(rows, QStringLiteral("01-2"));
+    const Row *second = find(rows, QStringLiteral("02"));
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->denompre, QStringLiteral("Primero"));
     EXPECT_EQ(second->denompre, QStringLiteral("Segundo"));
     EXPECT_EQ(second->cap, QStringLiteral("02"));
     EXPECT_EQ(find(rows, QStringLiteral("A"))->master, QStringLiteral("01"));
-    EXPECT_EQ(find(rows, QStringLiteral("B"))->master, QStringLiteral("01-2"));
-    int loose = 0;
-    for (const Row &r : rows)
-        if (r.codigo == QLatin1String("S")) {
-            ++loose;
-            if (r.nivel == 9) {
-                EXPECT_EQ(r.cant, 2.0);
-                EXPECT_EQ(r.premob, 5.0);
-                EXPECT_EQ(r.cap, QStringLiteral("03"));
-            } else {
-                EXPECT_EQ(r.nivel, 1);
-            }
-        }
-    EXPECT_EQ(loose, 2);
+    EXPECT_EQ(find(rows, QStringLiteral("B"))->master, QStringLiteral("02"));
+    const Row *own = find(rows, QStringLiteral("03"));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->nivel, 1);
+    EXPECT_EQ(own->denompre, QStringLiteral("Suelta"));
+    const Row *loose = find(rows, QStringLiteral("S"));
+    ASSERT_TRUE(loose);
+    EXPECT_EQ(loose->nivel, 9);
+    EXPECT_EQ(loose->master, QStringLiteral("03"));
+    EXPECT_EQ(loose->cant, 2.0);
+    EXPECT_EQ(loose->premob, 5.0);
+    EXPECT_EQ(loose->cap, QStringLiteral("03"));
 }
 
 TEST(FiebdcImport, OversizedDecompositionLinesKeepTheirAmount)
@@ -473,13 +473,14 @@ QString sample(const char *name)
     return QStringLiteral(BV_FIXTURES_DIR "/bc3/") + QLatin1String(name);
 }
 
-// The total the program shows for the budget: quantity × price over the items.
+// The total the program shows for the budget: quantity × price (with the auxiliary means the
+// item keeps) over the items.
 double importedTotal(const std::vector<Row> &rows)
 {
     double t = 0;
     for (const Row &r : rows)
         if (r.nivel == 9)
-            t += r.cant * r.premob;
+            t += r.cant * r.premob * (1 + r.medaux / 100);
     return t;
 }
 

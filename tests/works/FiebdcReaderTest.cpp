@@ -217,10 +217,11 @@ TEST(FiebdcReader, MeasurementsAndRepeatedCodesFindTheirLink)
     EXPECT_EQ(summaryOf(bl[1]), QStringLiteral("x uno"));
     EXPECT_EQ(summaryOf(bl[2]), QStringLiteral("x dos"));
     EXPECT_EQ(summaryOf(bl[3]), QStringLiteral("x dos"));
-    EXPECT_TRUE(b.warnings.contains(QStringLiteral("La medición de «P» en «B» no corresponde a ninguna descomposición")))
+    EXPECT_TRUE(b.warnings.contains(QStringLiteral("La medición de «P» en «B» no corresponde a ninguna descomposición; "
+                                                   "sus 1 líneas no se han importado")))
         << b.warnings.join(QLatin1Char('\n')).toStdString();
-    // 1×1 + 2×1 + 3×1 (A) + 5×1 + 10 + 20 + 20 (B)
-    EXPECT_DOUBLE_EQ(b.total(), 61.0);
+    // Quantities from the measurements where a link has them: 1 + 4 + (2 + 3) (A) + 5 + 10 + 20 + 20 (B)
+    EXPECT_DOUBLE_EQ(b.total(), 65.0);
 }
 
 TEST(FiebdcReader, ACutFileGivesAMessageWhereverItIsCut)

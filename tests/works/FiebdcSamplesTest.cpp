@@ -56,7 +56,7 @@ TEST(FiebdcSamples, TreesAndTotals)
         {"tcq21_fiebdc98_puebla-eia.bc3", "ANSI", 3, 8, false, 0, 2850000},
         {"tcq21_fiebdc98_puebla-em.bc3", "ANSI", 29, 162, false, 0, 42552073.6},
         {"disid_fiebdc2007_multiline-small.bc3", "ANSI", 3, 5, true, 1000400.48, 500403.23},
-        {"cype-generador_fiebdc2016_single-item.bc3", "UTF-8", 3, 1, false, 0, 0},
+        {"cype-generador_fiebdc2016_single-item.bc3", "UTF-8", 3, 1, false, 0, 27.2655384},
         {"presto22_fiebdc2020_measurement-outside-chapter.bc3", "UTF-8", 5, 12, true, 65324446.79, 6947790.68},
         {"ppl01_fiebdc95_planta-blending.bc3", "850", 19, 166, true, 119237089.0351, 119237089.0351},
         {"disid_fiebdc2007_carreteras-full.bc3", "ANSI", 156, 408, true, 1409291.73, 1409291.73},
@@ -137,7 +137,7 @@ TEST(FiebdcSamples, ItemsKeepTheFilesPricesQuantitiesAndTexts)
         const FiebdcBudget b = FiebdcReader::ReadFile(sample(QStringLiteral("disid_fiebdc2007_multiline-small.bc3")));
         const FiebdcNode *b01 = path(b, {"02#", "B01"});
         ASSERT_TRUE(b01);
-        EXPECT_EQ(b01->quantity, 1.0);
+        EXPECT_EQ(b01->quantity, 20.0);   // the measurement's, where the list says 1
         EXPECT_EQ(b.conceptOf(*b01).price, 2.4);
         const auto &m = b.linkOf(*b01)->measurements;
         ASSERT_EQ(m.size(), 1u);

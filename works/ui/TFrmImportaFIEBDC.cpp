@@ -149,6 +149,7 @@ works::FiebdcImportOptions TFrmImportaFIEBDC::Opciones() const
     o.medicionDetallada = DetMedChk->isChecked();
     o.nuevoPresupuesto = NuevoPresupChk->isChecked();
     o.descompuestos = DescompChk->isChecked();
+    o.decimalesPrecio = m_dm.DecPrecio;
     return o;
 }
 
@@ -186,8 +187,7 @@ bool TFrmImportaFIEBDC::Button1Click()
         QStringList shown = result.warnings.mid(0, 20);
         if (result.warnings.size() > shown.size())
             shown << QStringLiteral("... y %1 avisos más").arg(result.warnings.size() - shown.size());
-        MessageBox::Warning(QStringLiteral("El fichero tenía datos que no se han podido importar tal como estaban:\n")
-                            + shown.join(QLatin1Char('\n')));
+        MessageBox::Warning(QStringLiteral("Avisos de la importación del fichero:\n") + shown.join(QLatin1Char('\n')));
     }
     accept();
     return true;
