@@ -682,7 +682,6 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
     // add up to PREMOB, so recalculating from the lines changes nothing.
     double premob = price, medaux = 0;
     if (m_o.descompuestos && !c.children.empty()) {
-        const size_t first = descomp.size();
         double sum = 0;   // the lines as the table keeps them, as a recalculation adds them
         std::vector<double> amounts;
         amounts.reserve(c.children.size());
@@ -745,8 +744,6 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
             // Not the file's rounding: a price that contradicts its own decomposition stays the
             // file's, and the warning says that "Recalcular" would change it.
             ++m_priceNotDecomposition;
-            if (qEnvironmentVariableIsSet("BV_FIEBDC_DEBUG"))
-                std::fprintf(stderr, "price %s stated %f lines %f\n", qPrintable(c.code), premob, sum);
         } else if (difference >= 0.00005) {
             // The file rounds its prices: the difference goes into a line of its own, so the
             // lines still add up to the item's price.
@@ -762,7 +759,6 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
             descomp.push_back(std::move(d));
             ++m_roundingLines;
         }
-        (void)first;
     }
     PresupRow &row = presup[index];
     row.premob = premob;
