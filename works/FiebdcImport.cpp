@@ -336,7 +336,7 @@ void Planner::count(const FiebdcNode &n, bool underRoot, size_t &rows, size_t &l
                 for (const FiebdcMeasurement &m : l->measurements)
                     lines += m.lines.size();
         if (m_o.descompuestos)
-            parts += m_b.conceptOf(n).children.size();
+            parts += m_b.conceptOf(n).children.size() + 1;   // and a rounding line, perhaps
         return;
     }
     for (const FiebdcNode &child : n.children)
@@ -1564,11 +1564,14 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
         mark.set(result.numPre, kPhaseRenumber);
         renumber(c, result.numPre);
         result.numPre = QStringLiteral("0001");
+        mark.done();
+        // Rows went and changed under the import's own datasets.
+        for (data::Table *ds : {t.Presup.get(), t.PresupAux.get(), t.MedicionAux.get(), t.Descompuesto.get(),
+                                t.Conceptos.get(), t.ConcDescomp.get()})
+            ds->refresh();
+        return result;
     }
     mark.done();
-    for (data::Table *ds : {t.Presup.get(), t.PresupAux.get(), t.MedicionAux.get(), t.Descompuesto.get(),
-                            t.Conceptos.get(), t.ConcDescomp.get()})
-        ds->refresh();
     return result;
 }
 
