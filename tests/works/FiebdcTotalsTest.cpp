@@ -9,6 +9,7 @@
 #include "support/QtPrinters.h"
 #include "works/FiebdcImport.h"
 #include "works/FiebdcReader.h"
+#include "works/OpenWorks.h"
 #include "works/TDMObra.h"
 #include "works/TDMObraRecalculo.h"
 
@@ -602,4 +603,31 @@ TEST(FiebdcTotals, AnImportKilledPartWayLeavesNoHalfBudget)
         }
     }
     std::printf("[kill] %d of 16 imports killed part-way\n", interrupted);
+}
+
+TEST(FiebdcTotals, OpeningTheWorksUndoesAnInterruptedImport)
+{
+    const QByteArray bc3 = "~C|R##||Obra|||0|\n~D|R##|C#\\1\\1\\|\n~C|C#||Cap|||0|\n~D|C#|P\\1\\2\\|\n"
+                           "~C|P|m2|Partida|10||0|\n~D|P|MAT\\1\\1\\|\n~C|MAT|kg|Cemento|10||3|\n"
+                           "~M|C#\\P|1\\|2|\\a\\2\\\\\\\\|\n";
+    Works w;
+    w.import(bc3);
+    w.import(bc3);
+    // What a kill leaves: budget 0002 written and its mark still there.
+    {
+        QFile mark(w.folder + QStringLiteral("/fiebdc-import.pending"));
+        ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+        mark.write("NUMPRE=0002\nFASE=NUEVO\n");
+    }
+    works::OpenWorksContext ctx;
+    ctx.carpetaObras = w.root.root();
+    QObject owner;
+    QString carpetaObra = QStringLiteral("Casa"), codigoObra;
+    ASSERT_TRUE(works::AbreModuloObra(ctx, QStringLiteral("Casa"), &owner, carpetaObra, codigoObra));
+    EXPECT_FALSE(QFile::exists(w.folder + QStringLiteral("/fiebdc-import.pending")));
+    EXPECT_EQ(w.rows(QStringLiteral("0002")).size(), 0u);
+    EXPECT_EQ(w.count(QStringLiteral("MEDIC.DBF"), QStringLiteral("0002")), 0);
+    EXPECT_EQ(w.count(QStringLiteral("DESCOMP.DBF"), QStringLiteral("0002")), 0);
+    EXPECT_EQ(w.rows(QStringLiteral("0001")).size(), 3u);
+    EXPECT_EQ(w.count(QStringLiteral("MEDIC.DBF"), QStringLiteral("0001")), 1);
 }
