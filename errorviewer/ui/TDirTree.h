@@ -5,6 +5,9 @@
 
 #include "errorviewer/DirTreeRules.h"
 
+#include <QHash>
+#include <QIcon>
+#include <QSet>
 #include <QStringList>
 #include <QTreeView>
 #include <functional>
@@ -26,6 +29,23 @@ public:
     // Files dropped on a node: (sender, x, y, the node's folder, the files, modifiers).
     using TDropFilesEvent =
         std::function<void(QObject *, int, int, const QString &, const QStringList &, Qt::KeyboardModifiers)>;
+    // A node's icons once the tree has set them, to change: (sender, folder, icon, icon
+    // while selected).
+    using TGetIconEvent = std::function<void(QObject *, const QString &, QIcon &, QIcon &)>;
+    // A node is gone (reload, its folder removed, the tree destroyed): (sender, folder).
+    using TDeleteItemEvent = std::function<void(QObject *, const QString &)>;
+
+    // One entry of a folder's listing, as OnFindDir fills it.
+    static constexpr int faDirectory = 0x10;
+    struct TDirRec {
+        int Attr = 0;       // faDirectory for a folder
+        QString Name;
+        void *User = nullptr;
+    };
+    // Takes over the listing of a folder's subfolders: called with AFirst true, then with
+    // AFirst false, until it sets AResult to a non-zero value (the end); each call with
+    // AResult 0 gives one entry. (sender, folder, entry, result, first)
+    using TFindDirEvent = std::function<void(QObject *, const QString &, TDirRec &, int &, bool)>;
 
     // Selected folder, as on disk with a trailing "/"; "?" when nothing is selected.
     QString Path() const;
@@ -52,12 +72,24 @@ public:
 
     TAddFileEvent OnAddDir;
     TDropFilesEvent OnDropFiles;
+    TGetIconEvent OnGetIcon;
+    TDeleteItemEvent OnDeleteItem;
+    TFindDirEvent OnFindDir;
+
+    // The icon a node shows (normal and selected modes), after OnGetIcon; kept per node.
+    QIcon iconOf(const QString &folder);
+    // The folders the tree has as nodes now.
+    QStringList Nodes() const;
 
     // Re-applies the folder rules, keeping the selected folder.
     void Reload();
 
     // Whether a folder passes the attribute, recycle-bin and OnAddDir rules.
     bool acceptsFolder(const QString &path, bool hidden) const;
+    // Whether OnFindDir, when set, lists `name` among the subfolders of `parentFolder`.
+    // (The tree's nodes are folders of the file system: a name the handler gives that is
+    // not one of them adds no node.) Setting OnFindDir takes effect at the next Reload.
+    bool listedByFindDir(const QString &parentFolder, const QString &name) const;
 
     // Suspends change notifications; the last EndUpdate raises one.
     void BeginUpdate() { --m_updateCount; }
@@ -76,6 +108,13 @@ protected:
 
 private:
     QString pathOf(const QModelIndex &proxyIndex) const;
+    QString folderOfRow(const QModelIndex &proxyParent, int row) const;
+    void nodesAdded(const QModelIndex &parent, int first, int last);
+    void nodesGoing(const QModelIndex &parent, int first, int last);
+    void releaseNode(const QString &folder);
+    void releaseAll();
+    // The subfolder names OnFindDir gives for `folder` (read once per folder and reload).
+    const QSet<QString> &foundFolders(const QString &folder) const;
 
     QFileSystemModel *m_model = nullptr;
     DirTreeFilter *m_filter = nullptr;
@@ -87,6 +126,9 @@ private:
     bool m_readOnStart = true;
     bool m_acceptDropFiles = false;
     int m_updateCount = 0;
+    QSet<QString> m_nodes;
+    QHash<QString, QIcon> m_icons;
+    mutable QHash<QString, QSet<QString>> m_found;
 };
 
 } // namespace errorviewer

@@ -19,6 +19,10 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QIcon>
+#include <QPixmap>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +155,92 @@ TEST_F(DirTreeTest, FolderRulesAndVetoDecideWhatIsShown)
     EXPECT_TRUE(tree.acceptsFolder(root + QStringLiteral("/Obras"), false));
     tree.OnAddDir = [](QObject *, const QString &path, bool &add) { add = !path.endsWith(QLatin1String("Obras")); };
     EXPECT_FALSE(tree.acceptsFolder(root + QStringLiteral("/Obras"), false));
+}
+
+// The names the tree shows below `folder`, once the file system's listing has arrived.
+QStringList shownBelow(TDirTree &tree, const QString &folder, int atLeast)
+{
+    tree.setPath(folder);
+    const QModelIndex index = tree.currentIndex();
+    tree.expand(index);
+    QStringList names;
+    for (int i = 0; i < 300; ++i) {
+        if (tree.model()->canFetchMore(index))
+            tree.model()->fetchMore(index);
+        QCoreApplication::processEvents();
+        names.clear();
+        for (int r = 0; r < tree.model()->rowCount(index); ++r)
+            names << tree.model()->index(r, 0, index).data().toString();
+        if (names.size() >= atLeast)
+            break;
+        QThread::msleep(10);
+    }
+    return names;
+}
+
+TEST_F(DirTreeTest, NodeEventsGiveIconsTellDeletionsAndTakeOverTheListing)
+{
+    QDir(root).mkpath(QStringLiteral("Obras/Otra"));
+    const QString obras = root + QStringLiteral("/Obras/");
+    QStringList iconed, deleted;
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    auto tree = std::make_unique<TDirTree>();
+    tree->OnGetIcon = [&](QObject *sender, const QString &folder, QIcon &icon, QIcon &) {
+        EXPECT_EQ(sender, tree.get());
+        iconed << folder;
+        if (folder.endsWith(QLatin1String("/Errores/")))
+            icon = QIcon(red);
+    };
+    tree->OnDeleteItem = [&](QObject *, const QString &folder) { deleted << folder; };
+
+    EXPECT_EQ(shownBelow(*tree, obras, 2), (QStringList{QStringLiteral("Errores"), QStringLiteral("Otra")}));
+    tree->setPath(obras + QStringLiteral("Errores"));
+    const QIcon shown = tree->model()->data(tree->currentIndex(), Qt::DecorationRole).value<QIcon>();
+    EXPECT_EQ(shown.pixmap(16, 16, QIcon::Normal).toImage(), red.toImage());
+    EXPECT_FALSE(shown.pixmap(16, 16, QIcon::Selected).toImage() == red.toImage());   // the open folder
+    tree->model()->data(tree->currentIndex(), Qt::DecorationRole);
+    EXPECT_EQ(iconed.count(obras + QStringLiteral("Errores/")), 1);   // set once per node
+    EXPECT_TRUE(deleted.isEmpty());
+
+    // The listing handed to OnFindDir: below Obras it gives Errores (and a file), so Otra's
+    // node goes.
+    QStringList asked;
+    tree->OnFindDir = [&](QObject *, const QString &folder, TDirTree::TDirRec &rec, int &result, bool first) {
+        static int next = 0;
+        if (first) {
+            next = 0;
+            asked << folder;
+        }
+        QStringList entries;
+        if (folder == obras)
+            entries = {QStringLiteral("Errores/"), QStringLiteral("nota.txt")};
+        else
+            for (const QString &d : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+                entries << d + QLatin1Char('/');
+        if (next >= entries.size()) {
+            result = 18;   // no more entries
+            return;
+        }
+        QString name = entries[next++];
+        rec.Attr = name.endsWith(QLatin1Char('/')) ? TDirTree::faDirectory : 0;
+        name.remove(QLatin1Char('/'));
+        rec.Name = name;
+    };
+    tree->Reload();
+    EXPECT_EQ(shownBelow(*tree, obras, 1), QStringList{QStringLiteral("Errores")});
+    EXPECT_TRUE(asked.contains(obras));
+    EXPECT_TRUE(deleted.contains(obras + QStringLiteral("Otra/"))) << deleted.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(deleted.contains(obras + QStringLiteral("Errores/")));
+
+    // Destruction releases every node, each told once.
+    const QStringList nodes = tree->Nodes();
+    EXPECT_TRUE(nodes.contains(obras + QStringLiteral("Errores/")));
+    deleted.clear();
+    tree.reset();
+    QStringList sortedDeleted = deleted;
+    sortedDeleted.sort();
+    EXPECT_EQ(sortedDeleted, nodes);
 }
 
 // ---------------------------------------------------------------------------
