@@ -276,7 +276,7 @@ void ParseVersionText(const QString &text, uint32_t &versionMS, uint32_t &versio
     versionLS = c << 16 | d;
 }
 
-bool ParseUpdateEntry(const QString &listText, const QString &programName, TUpdate &entry)
+bool ParseUpdateEntry(const QString &listText, const QString &programName, TUpdate &entry, QString *dateProblem)
 {
     const QString name = programName.toLower();
     const QString body = TextBetween(listText, QLatin1Char('[') + name + QLatin1Char(']'),
@@ -289,11 +289,18 @@ bool ParseUpdateEntry(const QString &listText, const QString &programName, TUpda
                      parsed.VersionMS, parsed.VersionLS);
     const QString dateText = TextBetween(body, QStringLiteral("<date>"), QStringLiteral("</date>")).trimmed();
     const QDate date = QDate::fromString(dateText, QStringLiteral("d/M/yyyy"));
-    if (!date.isValid())
+    if (date.isValid()) {
+        parsed.Date = QDateTime(date, QTime(0, 0));
+    } else if (dateProblem) {
+        parsed.Date = QDateTime();
+        *dateProblem = dateText;
+    } else {
         throw ConversionError(QStringLiteral("\"%1\" no es una fecha válida").arg(dateText));
-    parsed.Date = QDateTime(date, QTime(0, 0));
+    }
     parsed.Url = TextBetween(body, QStringLiteral("<url>"), QStringLiteral("</url>")).left(255);
     parsed.Updater = TextBetween(body, QStringLiteral("<updt>"), QStringLiteral("</updt>"));
+    parsed.Sha256 = TextBetween(body, QStringLiteral("<sha256>"), QStringLiteral("</sha256>")).trimmed();
+    parsed.Signature = TextBetween(body, QStringLiteral("<sig>"), QStringLiteral("</sig>")).trimmed();
     entry = parsed;
     return true;
 }

@@ -74,13 +74,20 @@ struct TUpdate {
     QDateTime Date;
     QString Url;     // at most 255 characters
     QString Updater; // the installer's file name
+    // What makes the entry trustworthy: the installer's SHA-256 ("<sha256>", hexadecimal)
+    // and the publisher's signature over the entry ("<sig>", base 64); see SignedUpdate.h.
+    QString Sha256;
+    QString Signature;
 };
 
 // Fills `entry` from the part of `listText` between "[name]" and "[/name]" (name in
 // lower case): "<ver>a.b.c.d</ver>", "<date>DD/MM/YYYY</date>", "<url>", "<updt>".
 // False, with `entry` untouched, when there is no such part. A malformed version or
-// date raises ConversionError and leaves `entry` untouched too.
-bool ParseUpdateEntry(const QString &listText, const QString &programName, TUpdate &entry);
+// date raises ConversionError and leaves `entry` untouched too, unless `dateProblem` is
+// given: then a date that does not convert leaves Date null and its text goes there, so
+// the caller can say so and go on.
+bool ParseUpdateEntry(const QString &listText, const QString &programName, TUpdate &entry,
+                      QString *dateProblem = nullptr);
 
 // "a.b.c.d" into (a << 16 | b, c << 16 | d); an empty text leaves both as they are.
 // Raises ConversionError for anything else.

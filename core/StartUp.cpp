@@ -1,7 +1,9 @@
 #include "core/StartUp.h"
 
 #include "core/DbFileIni.h"
+#include "core/PimbrelError.h"
 #include "core/PimbrelFiles.h"
+#include "core/SignedUpdate.h"
 #include "platform/IniFile.h"
 
 #include <QDir>
@@ -33,9 +35,30 @@ PendingUpdate CheckPendingUpdate(const QString &programFolder, const platform::P
     const auto pending = platform::ProgramVersion::parse(out.version.trimmed());
     if (!pending || !(running < *pending))
         return out;
-    out.installerPath = QFileInfo(updater).isAbsolute() || updater.isEmpty() ? updater : root + updater;
-    out.action = !updater.isEmpty() && QFileInfo(out.installerPath).isFile() ? PendingUpdate::RunInstaller
-                                                                               : PendingUpdate::InformOnly;
+    // Only an installer the online update downloaded, checked again here, is started: a
+    // bare name in the download folder whose signed entry and hash still hold.
+    if (updater.isEmpty()) {
+        out.action = PendingUpdate::InformOnly;
+        return out;
+    }
+    if (!IsBareFileName(updater)) {
+        out.action = PendingUpdate::InformOnly;
+        out.refusal = QStringLiteral("El nombre del instalador \"%1\" no es un nombre de fichero válido.").arg(updater);
+        return out;
+    }
+    try {
+        out.installerPath = UpdateDownloadFolder() + updater;
+    } catch (const Error &e) {
+        out.action = PendingUpdate::InformOnly;
+        out.refusal = e.message();
+        return out;
+    }
+    if (!QFileInfo(out.installerPath).isFile()) {
+        out.action = PendingUpdate::InformOnly;
+        return out;
+    }
+    out.refusal = CheckDownloadedInstaller(updater, QStringLiteral("Bravonetta"), out.version.trimmed());
+    out.action = out.refusal.isEmpty() ? PendingUpdate::RunInstaller : PendingUpdate::InformOnly;
     return out;
 }
 

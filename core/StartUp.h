@@ -25,12 +25,15 @@ struct PendingUpdate {
     };
     Action action = None;
     QString version;        // versio as written
-    QString installerPath;  // the installer, resolved against the data root
+    QString installerPath;  // the installer, in the download folder
+    QString refusal;        // why the installer there is not started (empty: no reason)
 };
 
 // Reads UpdateCode.ini in the data root named by `folder` of dbfile.ini (section
 // "Bravonetta", keys "versio" and "updater"). Versions compare number by number, so
 // 3.1.0.10 is newer than 3.1.0.9; an empty or malformed versio is no pending update.
+// The installer is looked for in the download folder under its bare name and is started
+// only when its signed entry and hash check out; otherwise the user is told (refusal).
 PendingUpdate CheckPendingUpdate(const QString &programFolder, const platform::ProgramVersion &running);
 
 inline const QString kUpdateRunText =

@@ -152,6 +152,8 @@ StartUpSession StartUp(const StartUpOptions &options)
         session.exitCode = 0;
         return session;
     }
+    if (pending.action == core::PendingUpdate::InformOnly && !pending.refusal.isEmpty())
+        data::prompt().warn(pending.refusal + QStringLiteral("\r\nEl instalador no se ejecutará."));
     if (pending.action == core::PendingUpdate::InformOnly)
         data::prompt().message(data::MessageKind::Information, data::caption::Informacion, core::kUpdateInformText,
                                data::Buttons::Ok);

@@ -9,7 +9,9 @@
 #include "core/TDMGeneralModules.h"
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmMainStartUp.h"
+#include "core/SignedUpdate.h"
 #include "platform/IniFile.h"
+#include "support/UpdateSigning.h"
 
 #include <QToolBar>
 
@@ -202,18 +204,35 @@ TEST_F(StartUpTest, ErrorWhileOpeningStopsTheStartAtOnce)
     EXPECT_EQ(DMGeneral, nullptr);
 }
 
-TEST_F(StartUpTest, PendingUpdateComparesVersionsAsNumbers)
+TEST_F(StartUpTest, PendingUpdateComparesVersionsAsNumbersAndStartsOnlyACheckedInstaller)
 {
     withDatabase();
     withIni();
-    QFile installer(root + "setup_bravonetta.bin");
+    // The installer the online update downloaded, with its signed entry kept beside it.
+    const QString downloads = root + "descargas/";
+    core::SetUpdateDownloadFolder(downloads);
+    struct Restore {
+        ~Restore() { core::SetUpdateDownloadFolder(QString()); }
+    } restore;
+    test_support::UpdateSigner signer;
+    core::UpdateKeyScope key(signer.publicKey());
+    QDir().mkpath(downloads);
+    QFile installer(downloads + "setup_bravonetta.bin");
     ASSERT_TRUE(installer.open(QIODevice::WriteOnly));
+    installer.write("#!/bin/sh\n");
     installer.close();
+    core::TUpdate entry;
+    core::ParseVersionText("3.1.0.10", entry.VersionMS, entry.VersionLS);
+    entry.Date = QDateTime(QDate(2026, 12, 1), QTime(0, 0));
+    entry.Updater = "setup_bravonetta.bin";
+    entry.Sha256 = test_support::UpdateSigner::sha256("#!/bin/sh\n");
+    entry.Signature = signer.sign(entry, "Bravonetta");
+    core::KeepVerifiedEntry(downloads + "setup_bravonetta.bin", "Bravonetta", entry);
 
     struct Case {
         const char *versio;
         const char *updater;
-        int expect;   // 0 nothing, 1 installer started and end, 2 informed and go on
+        int expect;   // 0 nothing, 1 installer started and end, 2 informed and go on, 3 refused, told, go on
     };
     const Case cases[] = {
         {"3.1.0.10", "setup_bravonetta.bin", 1},   // newer as numbers, though lower as text
@@ -222,8 +241,12 @@ TEST_F(StartUpTest, PendingUpdateComparesVersionsAsNumbers)
         {"", "setup_bravonetta.bin", 0},
         {"4.x", "setup_bravonetta.bin", 0},
         {"4.0.0.0", "missing.bin", 2},
+        {"4.0.0.0", "setup_bravonetta.bin", 3},    // not the version its signed entry gives
+        {"3.1.0.10", "../descargas/setup_bravonetta.bin", 3},
+        {"3.1.0.10", "/bin/sh", 3},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.versio) + " " + c.updater);
         writeUpdateCode(c.versio, c.updater);
         answers.clear();
         started.clear();
@@ -233,13 +256,17 @@ TEST_F(StartUpTest, PendingUpdateComparesVersionsAsNumbers)
             ASSERT_EQ(answers.entries().size(), 1u);
             EXPECT_EQ(answers.entries()[0].caption, "Información de Versión");
             EXPECT_EQ(answers.texts()[0], core::kUpdateRunText);
-            EXPECT_EQ(started, QStringList{root + "setup_bravonetta.bin"});
+            EXPECT_EQ(started, QStringList{downloads + "setup_bravonetta.bin"});
             EXPECT_FALSE(s.general);   // ended before the data modules
-        } else if (c.expect == 2) {
+        } else if (c.expect == 2 || c.expect == 3) {
             EXPECT_EQ(s.outcome, StartUpSession::Outcome::Running);
-            ASSERT_EQ(answers.entries().size(), 1u);
-            EXPECT_EQ(answers.entries()[0].caption, "Información");
-            EXPECT_EQ(answers.texts()[0], core::kUpdateInformText);
+            ASSERT_EQ(answers.entries().size(), c.expect == 3 ? 2u : 1u);
+            if (c.expect == 3) {
+                EXPECT_EQ(answers.entries()[0].caption, "Aviso");
+                EXPECT_TRUE(answers.texts()[0].endsWith("El instalador no se ejecutará.")) << answers.texts()[0].toStdString();
+            }
+            EXPECT_EQ(answers.entries().back().caption, "Información");
+            EXPECT_EQ(answers.texts().back(), core::kUpdateInformText);
             EXPECT_TRUE(started.isEmpty());
         } else {
             EXPECT_EQ(s.outcome, StartUpSession::Outcome::Running) << c.versio;
@@ -247,6 +274,19 @@ TEST_F(StartUpTest, PendingUpdateComparesVersionsAsNumbers)
             EXPECT_TRUE(started.isEmpty());
         }
     }
+
+    // An installer changed after its download is not started either.
+    writeUpdateCode("3.1.0.10", "setup_bravonetta.bin");
+    ASSERT_TRUE(installer.open(QIODevice::Append));
+    installer.write("rm -rf /\n");
+    installer.close();
+    answers.clear();
+    started.clear();
+    StartUpSession s = start();
+    EXPECT_EQ(s.outcome, StartUpSession::Outcome::Running);
+    EXPECT_TRUE(started.isEmpty());
+    ASSERT_EQ(answers.entries().size(), 2u);
+    EXPECT_TRUE(answers.texts()[0].contains("no coincide")) << answers.texts()[0].toStdString();
 }
 
 TEST_F(StartUpTest, NewerProgramInTheDataRootStartsTheUpdater)
