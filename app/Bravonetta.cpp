@@ -14,6 +14,7 @@
 #include "reports/TDMInformes.h"
 #include "sales/SalesWiring.h"
 #include "sales/ui/SalesUiWiring.h"
+#include "updater/ui/UpdaterWiring.h"
 #include "widgets/ProgramSetup.h"
 #include "widgets/WindowPrompt.h"
 #include "works/OpenWorks.h"
@@ -93,6 +94,7 @@ int main(int argc, char *argv[])
     options.wireMainWindow = [](TFrmMain &main, TDMGeneral &general) {
         works::EnlazaVentanaPrincipal(main, general);
         sales::WireMainWindow(main, general);
+        updater::EnlazaVentanaPrincipal(main, general);
     };
 
     StartUpSession session;
@@ -113,5 +115,11 @@ int main(int argc, char *argv[])
     mainWindow = session.main.get();
     QObject::connect(session.main.get(), &QObject::destroyed, &app, &QApplication::quit);
     app.setQuitOnLastWindowClosed(true);
-    return app.exec();
+    const int rc = app.exec();
+    // An update the user chose to install starts once the windows and tables are closed.
+    session.main.reset();
+    session.reports.reset();
+    session.general.reset();
+    updater::ArrancaInstalacionAlSalir();
+    return rc;
 }

@@ -15,7 +15,7 @@ PACKAGES=(
   libsodium-dev qtkeychain-qt6-dev libdw-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-dbfread poppler-utils
+  python3 python3-dbfread python3-pyftpdlib poppler-utils
   # fonts so Spanish text renders offscreen
   fonts-dejavu-core fontconfig
 )

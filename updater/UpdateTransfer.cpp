@@ -1,0 +1,204 @@
+#include "updater/UpdateTransfer.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <curl/curl.h>
+#include <exception>
+#include <memory>
+
+namespace updater {
+
+namespace {
+
+struct CurlGlobal {
+    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+struct EasyDeleter {
+    void operator()(CURL *h) const { curl_easy_cleanup(h); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+
+// What one transfer hands its callbacks.
+struct Sink {
+    QByteArray *memory = nullptr;
+    QSaveFile *file = nullptr;
+    qint64 received = 0;
+    qint64 limit = 0;
+    bool tooLarge = false;
+    bool stopped = false;
+    const UpdateTransfer::Progress *progress = nullptr;
+    std::exception_ptr failure;
+};
+
+size_t writeCallback(char *data, size_t size, size_t count, void *user)
+{
+    auto *sink = static_cast<Sink *>(user);
+    const qint64 n = qint64(size * count);
+    if (sink->received + n > sink->limit) {
+        sink->tooLarge = true;
+        return 0;
+    }
+    sink->received += n;
+    if (sink->memory) {
+        sink->memory->append(data, n);
+        return size_t(n);
+    }
+    return sink->file->write(data, n) == n ? size_t(n) : 0;
+}
+
+int progressCallback(void *user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t)
+{
+    auto *sink = static_cast<Sink *>(user);
+    if (!sink->progress || !*sink->progress)
+        return 0;
+    try {
+        if (!(*sink->progress)(qint64(now), qint64(total))) {
+            sink->stopped = true;
+            return 1;
+        }
+    } catch (...) {
+        // An exception must not cross the library; it goes on once the transfer is over.
+        sink->failure = std::current_exception();
+        return 1;
+    }
+    return 0;
+}
+
+Easy newHandle(const QUrl &url, const CuentaActualizacion &cuenta, char *errorBuffer)
+{
+    static CurlGlobal global;
+    Easy h(curl_easy_init());
+    if (!h)
+        throw TransferError(QStringLiteral("No se puede iniciar la conexión con el servidor de actualizaciones"));
+    CURL *c = h.get();
+    curl_easy_setopt(c, CURLOPT_URL, url.toEncoded().constData());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp,ftps,http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 20L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    // TLS whenever the FTP server offers it; "ftps" and "https" have it by their scheme.
+    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    if (!cuenta.usuario.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_USERNAME, cuenta.usuario.toUtf8().constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, cuenta.clave.toUtf8().constData());
+    }
+    errorBuffer[0] = '\0';
+    return h;
+}
+
+QString failureText(CURLcode code, const char *errorBuffer)
+{
+    const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
+    return detail;
+}
+
+} // namespace
+
+UpdateTransfer::UpdateTransfer(CuentaActualizacion cuenta) : m_cuenta(std::move(cuenta)) {}
+
+QUrl UpdateTransfer::urlOf(const QString &remotePath) const
+{
+    QUrl root = m_cuenta.raiz();
+    if (!root.isValid())
+        throw TransferError(m_cuenta.configurada()
+                                ? QStringLiteral("El servidor de actualizaciones \"%1\" no es válido").arg(m_cuenta.servidor)
+                                : QStringLiteral("No se ha configurado el servidor de actualizaciones"));
+    QString path = root.path();
+    for (const QString &part : remotePath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("..") || part == QLatin1String("."))
+            throw TransferError(QStringLiteral("La ruta \"%1\" del servidor no es válida").arg(remotePath));
+        path += part + QLatin1Char('/');
+    }
+    path.chop(1);
+    root.setPath(path, QUrl::DecodedMode);
+    return root;
+}
+
+QByteArray UpdateTransfer::fetch(const QString &remotePath, qint64 maxBytes)
+{
+    const QUrl url = urlOf(remotePath);
+    char errorBuffer[CURL_ERROR_SIZE];
+    Easy h = newHandle(url, m_cuenta, errorBuffer);
+    QByteArray data;
+    Sink sink;
+    sink.memory = &data;
+    sink.limit = maxBytes;
+    curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, writeCallback);
+    curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &sink);
+    status(QStringLiteral("Conectando con %1...").arg(url.host()));
+    const CURLcode rc = curl_easy_perform(h.get());
+    if (sink.tooLarge)
+        throw TransferError(QStringLiteral("El fichero %1 del servidor es demasiado grande").arg(remotePath));
+    if (rc != CURLE_OK)
+        throw TransferError(QStringLiteral("No se puede descargar %1 del servidor: %2").arg(remotePath, failureText(rc, errorBuffer)));
+    status(QStringLiteral("Recibido %1 (%2 bytes)").arg(remotePath).arg(data.size()));
+    return data;
+}
+
+qint64 UpdateTransfer::size(const QString &remotePath)
+{
+    const QUrl url = urlOf(remotePath);
+    char errorBuffer[CURL_ERROR_SIZE];
+    Easy h = newHandle(url, m_cuenta, errorBuffer);
+    curl_easy_setopt(h.get(), CURLOPT_NOBODY, 1L);
+    const CURLcode rc = curl_easy_perform(h.get());
+    if (rc != CURLE_OK)
+        throw TransferError(QStringLiteral("No se encuentra %1 en el servidor: %2").arg(remotePath, failureText(rc, errorBuffer)));
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(h.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
+        return -1;
+    return qint64(length);
+}
+
+bool UpdateTransfer::download(const QString &remotePath, const QString &target, const Progress &progress, qint64 maxBytes)
+{
+    const QUrl url = urlOf(remotePath);
+    char errorBuffer[CURL_ERROR_SIZE];
+    Easy h = newHandle(url, m_cuenta, errorBuffer);
+    // Written beside the target and renamed into place only when complete; the temporary
+    // file goes away with the object otherwise.
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        throw TransferError(QStringLiteral("No se puede crear el fichero %1: %2").arg(target, file.errorString()));
+    Sink sink;
+    sink.file = &file;
+    sink.limit = maxBytes;
+    sink.progress = &progress;
+    curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, writeCallback);
+    curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(h.get(), CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h.get(), CURLOPT_XFERINFOFUNCTION, progressCallback);
+    curl_easy_setopt(h.get(), CURLOPT_XFERINFODATA, &sink);
+    status(QStringLiteral("Descargando %1 de %2...").arg(remotePath, url.host()));
+    const CURLcode rc = curl_easy_perform(h.get());
+    h.reset();
+    if (sink.failure) {
+        file.cancelWriting();
+        std::rethrow_exception(sink.failure);
+    }
+    if (sink.stopped) {
+        file.cancelWriting();
+        status(QStringLiteral("Descarga interrumpida"));
+        return false;
+    }
+    if (sink.tooLarge) {
+        file.cancelWriting();
+        throw TransferError(QStringLiteral("El fichero %1 del servidor es demasiado grande").arg(remotePath));
+    }
+    if (rc != CURLE_OK) {
+        file.cancelWriting();
+        throw TransferError(QStringLiteral("No se puede descargar %1 del servidor: %2").arg(remotePath, failureText(rc, errorBuffer)));
+    }
+    if (!file.commit())
+        throw TransferError(QStringLiteral("No se puede guardar el fichero %1: %2").arg(target, file.errorString()));
+    status(QStringLiteral("Descarga terminada (%1 bytes)").arg(sink.received));
+    return true;
+}
+
+} // namespace updater
