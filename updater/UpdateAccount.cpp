@@ -37,6 +37,9 @@ CuentaActualizacion LeeCuentaActualizacion()
     CuentaActualizacion c;
     c.servidor = s.value(QStringLiteral("Servidor")).toString();
     c.usuario = s.value(QStringLiteral("Usuario")).toString();
+    // Without a server or a user there is no password to look for.
+    if (!c.configurada() || c.usuario.isEmpty())
+        return c;
     const QString key = ClaveSecreta(c.servidor, c.usuario);
     if (s.contains(QStringLiteral("Clave"))) {
         // A password written into the settings by hand goes to the secret store at once.

@@ -48,6 +48,11 @@ size_t writeCallback(char *data, size_t size, size_t count, void *user)
     return sink->file->write(data, n) == n ? size_t(n) : 0;
 }
 
+size_t discardCallback(char *, size_t size, size_t count, void *)
+{
+    return size * count;
+}
+
 int progressCallback(void *user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t)
 {
     auto *sink = static_cast<Sink *>(user);
@@ -147,6 +152,9 @@ qint64 UpdateTransfer::size(const QString &remotePath)
     char errorBuffer[CURL_ERROR_SIZE];
     Easy h = newHandle(url, m_cuenta, errorBuffer);
     curl_easy_setopt(h.get(), CURLOPT_NOBODY, 1L);
+    // What the server says about the file is read from the handle, not printed.
+    curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, discardCallback);
+    curl_easy_setopt(h.get(), CURLOPT_HEADERFUNCTION, discardCallback);
     const CURLcode rc = curl_easy_perform(h.get());
     if (rc != CURLE_OK)
         throw TransferError(QStringLiteral("No se encuentra %1 en el servidor: %2").arg(remotePath, failureText(rc, errorBuffer)));

@@ -161,7 +161,8 @@ TEST_F(DirTreeTest, FolderRulesAndVetoDecideWhatIsShown)
 QStringList shownBelow(TDirTree &tree, const QString &folder, int atLeast)
 {
     tree.setPath(folder);
-    const QModelIndex index = tree.currentIndex();
+    // The rows change while the listing arrives: the folder's index must follow them.
+    const QPersistentModelIndex index(tree.currentIndex());
     tree.expand(index);
     QStringList names;
     for (int i = 0; i < 300; ++i) {

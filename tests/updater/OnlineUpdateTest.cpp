@@ -455,8 +455,8 @@ TEST_F(OnlineUpdate, CancelledDownloadLeavesNothingBehind)
 
 TEST(UpdateVersionFiles, TheBuildWritesEachProgramsVersionBesideIt)
 {
-    // The test programs are built beside the suite's programs.
-    const QString updaterProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/Actualizar");
+    // The programs are built into bin/ of the build folder, the tests into tests/.
+    const QString updaterProgram = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Actualizar"));
     ASSERT_TRUE(QFileInfo::exists(updaterProgram));
     EXPECT_EQ(platform::programFileVersion(updaterProgram), platform::compiledVersion());
     EXPECT_FALSE(platform::compiledVersion().isNull());

@@ -59,6 +59,13 @@ protected:
     {
         const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(server.port());
         w.LeeCuenta = [url] { return updater::CuentaActualizacion{url, QString(), QString()}; };
+        // The test program stands for the main program, version 1.0.0.0.
+        w.IdentificaPrograma = [] {
+            TFrmActualiza::Identidad id;
+            id.nombre = "Bravonetta";
+            id.versionMS = 1 << 16;
+            return id;
+        };
         w.Timer1Timer();
         ASSERT_TRUE(w.ActualizarBtn->isEnabled()) << w.Memo1->toPlainText().toStdString();
         w.ActualizarBtnClick();
