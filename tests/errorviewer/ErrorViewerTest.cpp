@@ -202,7 +202,8 @@ TEST_F(DirTreeTest, NodeEventsGiveIconsTellDeletionsAndTakeOverTheListing)
     EXPECT_FALSE(shown.pixmap(16, 16, QIcon::Selected).toImage() == red.toImage());   // the open folder
     tree->model()->data(tree->currentIndex(), Qt::DecorationRole);
     EXPECT_EQ(iconed.count(obras + QStringLiteral("Errores/")), 1);   // set once per node
-    EXPECT_TRUE(deleted.isEmpty());
+    // (Folders of other programs in the temporary folder may come and go meanwhile.)
+    EXPECT_TRUE(deleted.filter(root).isEmpty()) << deleted.join(QLatin1Char(' ')).toStdString();
 
     // The listing handed to OnFindDir: below Obras it gives Errores (and a file), so Otra's
     // node goes.
