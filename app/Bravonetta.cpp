@@ -6,21 +6,17 @@
 // set BV_QUIT_AFTER_MS: from then on, every so often, an open message box gets its affirmative
 // answer and otherwise the main window is closed, so the program ends on its own.
 
+#include "app/ProgramStartUp.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/ExceptionWatcher.h"
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmMainStartUp.h"
 #include "core/ui/TFrmReindexa.h"
 #include "reports/TDMInformes.h"
-#include "sales/SalesWiring.h"
-#include "sales/ui/SalesUiWiring.h"
 #include "updater/ui/UpdaterWiring.h"
 #include "widgets/ProgramSetup.h"
 #include "widgets/WindowPrompt.h"
 #include "works/OpenWorks.h"
-#include "works/OpenWorksWiring.h"
-#include "works/PriceBase.h"
-#include "works/ui/MainWindowWiring.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -78,24 +74,7 @@ int main(int argc, char *argv[])
         smoke.start(quitAfter);
     }
 
-    StartUpOptions options;
-    options.programFolder = programFolder;
-    options.arguments = QCoreApplication::arguments().mid(1);
-    options.createReports = [](TDMGeneral &general) -> std::unique_ptr<QObject> {
-        return std::make_unique<TDMInformes>(general);
-    };
-
-    // The subsystems above the core tie themselves to the general module and the main window.
-    options.wireGeneral = [](TDMGeneral &general) {
-        works::EnlazaDMGeneral(general);
-        works::EnlazaBasePrecios(general);
-        sales::WireGeneral(general);
-    };
-    options.wireMainWindow = [](TFrmMain &main, TDMGeneral &general) {
-        works::EnlazaVentanaPrincipal(main, general);
-        sales::WireMainWindow(main, general);
-        updater::EnlazaVentanaPrincipal(main, general);
-    };
+    const StartUpOptions options = BravonettaStartUpOptions(programFolder, QCoreApplication::arguments().mid(1));
 
     StartUpSession session;
     try {
@@ -108,10 +87,7 @@ int main(int argc, char *argv[])
         return session.exitCode;
     if (session.terminateRequested)
         return 0;   // the updater runs; this program ends as its loop would start
-    // Opening a works frees the reports module; the next print makes it again for that works.
-    works::openWorksContext().modulo.liberaInformes = [&session] { session.reports.reset(); };
-    // The reindex commands let go of the reports module's tables around a rebuild.
-    TablasInformesHook = [] { return DMInformes ? DMInformes->TableDatasets() : std::vector<data::Table *>(); };
+    BravonettaSessionStarted(session);
     mainWindow = session.main.get();
     QObject::connect(session.main.get(), &QObject::destroyed, &app, &QApplication::quit);
     app.setQuitOnLastWindowClosed(true);

@@ -1,0 +1,43 @@
+#include "app/Subsystems.h"
+
+#include "certifications/CertificationsWiring.h"
+#include "costs/CostsWiring.h"
+#include "purchasing/PurchasingWiring.h"
+#include "workreports/WorkReportsWiring.h"
+#include "works/ObraWiring.h"
+#include "works/WorksWiring.h"
+#include "works/ui/WorksUiWiring.h"
+
+namespace {
+
+// The core is not a row: the general module and the main window are its own classes.
+const SubsystemWiring kSubsystems[] = {
+    {"works", works::WireGeneral, nullptr, works::WireMainWindow},
+    {"certifications", certifications::WireGeneral, certifications::WireObra, nullptr},
+    {"workreports", workreports::WireGeneral, workreports::WireObra, nullptr},
+    {"purchasing", purchasing::WireGeneral, purchasing::WireObra, nullptr},
+    {"costs", costs::WireGeneral, costs::WireObra, nullptr},
+};
+
+} // namespace
+
+std::span<const SubsystemWiring> Subsystems()
+{
+    return kSubsystems;
+}
+
+void WireSubsystemsGeneral(TDMGeneral &dm)
+{
+    for (const SubsystemWiring &s : Subsystems()) {
+        if (s.wireGeneral)
+            s.wireGeneral(dm);
+        works::RegisterObraWiring(s.wireObra);
+    }
+}
+
+void WireSubsystemsMainWindow(TFrmMain &main, TDMGeneral &dm)
+{
+    for (const SubsystemWiring &s : Subsystems())
+        if (s.wireMainWindow)
+            s.wireMainWindow(main, dm);
+}
