@@ -42,6 +42,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <stdexcept>
 #include <unistd.h>
 
 QPointer<TFrmMain> FrmMain;
@@ -147,8 +148,9 @@ QAction *TFrmMain::command(const QString &id, const QString &caption, const QStr
 void TFrmMain::EnableCommand(const QString &id, std::function<void()> handler)
 {
     auto it = m_handlerSlots.find(id);
+    // A misspelt id would leave a command dead without anyone noticing.
     if (it == m_handlerSlots.end())
-        return;
+        throw std::logic_error("EnableCommand: unknown command id " + id.toStdString());
     **it = std::move(handler);
     Acciones->SetEnabledByState(id, **it != nullptr);
 }
@@ -377,6 +379,17 @@ void TFrmMain::buildToolBars()
     addToolBar(Qt::TopToolBarArea, DBNavegacionBar);
     DBNavegacionBar->Follow(MdiArea);
     DBNavegacionBar->hide();
+    // The record commands of the menu act through the bar: they are enabled when its buttons
+    // are (a window with data is active), never dead.
+    for (const auto &[id, barAction] : {std::pair{QStringLiteral("AcNuevo"), DBNavegacionBar->AcNuevo},
+                                        std::pair{QStringLiteral("AcGuardar"), DBNavegacionBar->AcGuardar},
+                                        std::pair{QStringLiteral("AcBorrarRegistre"), DBNavegacionBar->AcBorrarRegistre}}) {
+        QAction *bar = barAction;
+        const QString command = id;
+        auto follow = [this, command, bar] { Acciones->SetEnabledByState(command, bar->isEnabled()); };
+        connect(bar, &QAction::changed, this, follow);
+        follow();
+    }
 
     addToolBarBreak(Qt::TopToolBarArea);
     MantenimientosBar = makeBar(QStringLiteral("MantenimientosBar"), QStringLiteral("Mantenimientos"));

@@ -69,7 +69,8 @@ public:
     // (command, the one that kept the key).
     QList<QPair<QString, QString>> ShortcutsGivenUp() const { return m_shortcutsGivenUp; }
 
-    // Gives a registered command its handler and enables it.
+    // Gives a registered command its handler and enables it; a null handler disables it
+    // again. An id no command has raises std::logic_error.
     void EnableCommand(const QString &id, std::function<void()> handler);
     // The command's Tag: callers of a shared command (AcCreaPantalla) set it, then trigger it.
     int CommandTag(const QString &id) const;

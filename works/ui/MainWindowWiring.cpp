@@ -69,12 +69,19 @@ public:
         if (m_main)
             m_main->Acciones->Trigger(QStringLiteral("PartesDeTrabajo"));
     }
+    bool InvoicingAvailable() const override { return enabled(QStringLiteral("FactPorAdministracion")); }
+    bool WorkReportsAvailable() const override { return enabled(QStringLiteral("PartesDeTrabajo")); }
     QString ProgramFolder() const override
     {
         return m_programFolder.isEmpty() ? TFrmDatosHost::ProgramFolder() : core::AddBackslash(m_programFolder);
     }
 
 private:
+    bool enabled(const QString &id) const
+    {
+        QAction *a = m_main ? m_main->Acciones->Find(id) : nullptr;
+        return a && a->isEnabled();
+    }
     QPointer<TFrmMain> m_main;
     QString m_programFolder;
 };
@@ -200,21 +207,32 @@ void EnlazaVentanaPrincipal(TFrmMain &main, TDMGeneral &dm)
         if (BuscaObrasAbrir)
             BuscaObrasAbrir();
     });
-    main.EnableCommand(QStringLiteral("FichadeObra"), [m] {
-        if (!hayObraOBusca())
+    // The works card, budget and certification windows come from their subsystems, which
+    // register them (RegistraVentanaObra) from their own main-window wiring: each command is
+    // enabled while its window exists, and the open navigators' side bars follow.
+    VentanasObraCambiadas = [m] {
+        if (!m)
             return;
-        m->SetCommandTag(QStringLiteral("AcCreaPantalla"), 0);
-        m->Acciones->Trigger(QStringLiteral("AcCreaPantalla"));
-    });
-    // The budget and certification pages of the navigator in course.
-    for (const auto &[id, page] : {std::pair{QStringLiteral("ConfeccionarPresupuesto"), 1},
-                                   std::pair{QStringLiteral("ConfeccionarCertificacion"), 2}})
-        main.EnableCommand(id, [page = page] {
+        m->EnableCommand(QStringLiteral("FichadeObra"), !VentanaObraRegistrada(0) ? std::function<void()>() : [m] {
             if (!hayObraOBusca())
                 return;
-            if (TFrmDatos *nav = NavegadorEnCurso())
-                nav->OvcLookOutBar1ItemClick(page);
+            m->SetCommandTag(QStringLiteral("AcCreaPantalla"), 0);
+            m->Acciones->Trigger(QStringLiteral("AcCreaPantalla"));
         });
+        // The budget and certification pages of the navigator in course.
+        for (const auto &[id, page] : {std::pair{QStringLiteral("ConfeccionarPresupuesto"), 1},
+                                       std::pair{QStringLiteral("ConfeccionarCertificacion"), 2}})
+            m->EnableCommand(id, !VentanaObraRegistrada(page) ? std::function<void()>() : [page = page] {
+                if (!hayObraOBusca())
+                    return;
+                if (TFrmDatos *nav = NavegadorEnCurso())
+                    nav->OvcLookOutBar1ItemClick(page);
+            });
+        for (TFrmDatos *nav : navegadores())
+            nav->ActualizaOpciones();
+    };
+    VentanasObraCambiadas();
+    QObject::connect(&main, &QObject::destroyed, [] { VentanasObraCambiadas = nullptr; });
 
     // FIEBDC-3 import into the works in course. The import rewrites the budget tables, so
     // an open budget window is closed first.

@@ -191,10 +191,20 @@ TFrmDatosHost *tfrmDatosHost()
     return g_host;
 }
 
+std::function<void()> VentanasObraCambiadas;
+
 void RegistraVentanaObra(int tag, const VentanaObra &ventana)
 {
-    if (tag >= 0 && tag <= 2)
-        g_kinds[size_t(tag)] = ventana;
+    if (tag < 0 || tag > 2)
+        return;
+    g_kinds[size_t(tag)] = ventana;
+    if (VentanasObraCambiadas)
+        VentanasObraCambiadas();
+}
+
+bool VentanaObraRegistrada(int tag)
+{
+    return tag >= 0 && tag <= 2 && g_kinds[size_t(tag)].crea != nullptr;
 }
 
 TMdiChild *UltimaVentanaObra(int tag)
@@ -219,11 +229,12 @@ QString PrefijoVentanaObra(int tag)
 void MuestraEnArea(TMdiChild *w)
 {
     QMdiArea *area = host().MdiArea();
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow *sub = area->addSubWindow(w);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(w, &QObject::destroyed, sub, &QMdiSubWindow::close);
-    if (auto *nav = qobject_cast<TFrmDatos *>(w)) {
+    auto *nav = qobject_cast<TFrmDatos *>(w);
+    if (!nav) {
+        AddMdiChild(area, w);
+        return;
+    }
+    AddMdiChild(area, w, [area, nav](QMdiSubWindow *sub) {
         // Narrow, at the left, as high as the area; it cannot be resized.
         sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
         sub->setGeometry(0, 0, 110, area->viewport()->height());
@@ -232,11 +243,7 @@ void MuestraEnArea(TMdiChild *w)
             if (active == sub)
                 nav->FormActivate();
         });
-    } else {
-        sub->resize(area->viewport()->size());
-    }
-    sub->show();
-    area->setActiveSubWindow(sub);
+    });
 }
 
 // --- TFrmDatos -----------------------------------------------------------------------------
@@ -264,6 +271,7 @@ TFrmDatos::TFrmDatos(QWidget *parent) : TMdiChild(parent)
         Outlook1->Items()->AddItem(1, QString::fromUtf8(item.caption), style()->standardIcon(item.icon).pixmap(32, 32));
     Outlook1->Rebuild();
     Outlook1->SetActiveTab(1);
+    ActualizaOpciones();
     Outlook1->OnItemClick = [this](TOutlook *, int item) { Outlook1ItemClick(item); };
 
     NomObraLbl = new QLabel(this);
@@ -328,6 +336,7 @@ void TFrmDatos::MuestraObra()
 
 void TFrmDatos::FormActivate()
 {
+    ActualizaOpciones();
     if (!g_host || !m_dm)
         return;
     g_host->SetStatusPanels(m_dm->objectName(), g_host->ProgramFolder() + CarpetaObra);
@@ -371,6 +380,21 @@ void TFrmDatos::Outlook1ItemClick(int index)
         break;
     default:
         break;
+    }
+}
+
+void TFrmDatos::ActualizaOpciones()
+{
+    const QList<TFlatImage *> icons = Outlook1->Icons();
+    for (int i = 0; i < icons.size(); ++i) {
+        bool on = true;
+        if (i <= 2)
+            on = VentanaObraRegistrada(i);
+        else if (i == 3)
+            on = g_host && g_host->InvoicingAvailable();
+        else if (i == 4)
+            on = g_host && g_host->WorkReportsAvailable();
+        icons[i]->setEnabled(on);
     }
 }
 

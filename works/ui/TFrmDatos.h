@@ -36,6 +36,10 @@ public:
     // The invoicing menu item "Por &Administración..." and the work-report button.
     virtual void ClickInvoicing() {}
     virtual void ClickWorkReports() {}
+    // Whether those two lead anywhere yet (their windows exist); the side bar greys them out
+    // otherwise.
+    virtual bool InvoicingAvailable() const { return false; }
+    virtual bool WorkReportsAvailable() const { return false; }
     virtual QString ProgramFolder() const;
     // The program's version text in a FileVersionText style (3 for captions, 2 for VER).
     virtual QString VersionText(int style) const;
@@ -51,8 +55,13 @@ struct VentanaObra {
     std::function<TMdiChild *(TFrmDatos &navegador)> crea;
     std::function<void(TMdiChild &ventana, TDMObra *dm)> enlaza;
 };
-// Tag 0 works card, 1 budget window, 2 certification window.
+// Tag 0 works card, 1 budget window, 2 certification window. The subsystem that brings the
+// window registers it from its main-window wiring; until then the commands and side-bar items
+// that open it are disabled. An empty VentanaObra takes the registration back.
 void RegistraVentanaObra(int tag, const VentanaObra &ventana);
+bool VentanaObraRegistrada(int tag);
+// Run after every registration (the main window's commands and open navigators follow it).
+extern std::function<void()> VentanasObraCambiadas;
 // The window of that kind created last (null when none is alive).
 TMdiChild *UltimaVentanaObra(int tag);
 // "Ficha_", "Presupuesto_", "Certificacion_".
@@ -87,6 +96,8 @@ public:
     void FormActivate();
     // Shows the works key in the label and the main window's status bar and caption.
     void MuestraObra();
+    // Greys out the side-bar items whose windows do not exist yet.
+    void ActualizaOpciones();
 
     // Called by AbrirObra.
     void SetDMObra(TDMObra *dm) { m_dm = dm; }
