@@ -37,11 +37,9 @@ double totalLinea(data::Dataset &l, const char *precio)
 // Value of a field of the row as the table holds it (before the edit being posted).
 QVariant valorGuardado(data::Dataset &ds, const char *name)
 {
-    const auto &schema = ds.store()->schema();
-    const int i = schema.indexOf(name);
-    std::vector<uint8_t> rec(schema.recordLength());
-    ds.store()->readRecord(ds.recNo(), rec.data());
-    return data::codec::readValue(schema[size_t(i)], rec.data());
+    data::RowAccess stored(ds);
+    stored.read(ds.recNo());
+    return stored.value(stored.index(name));
 }
 
 // The mirror cursor as the rules need it: open, whole table, tree order.

@@ -2,7 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DataError.h"
-#include "data/RecordCodec.h"
+#include "data/RowAccess.h"
 #include "data/Store.h"
 #include "xbase/Error.h"
 
@@ -14,64 +14,6 @@
 namespace works {
 
 namespace {
-
-// Field access on raw records of one store.
-class Registros {
-public:
-    explicit Registros(std::shared_ptr<data::Store> store, QString nombre)
-        : m_store(std::move(store)), m_nombre(std::move(nombre)), m_rec(m_store->schema().recordLength())
-    {
-        m_store->syncWithDisk();
-    }
-
-    uint32_t count() { return m_store->recordCount(); }
-    // Reads record `r`; false when it is deleted.
-    bool read(uint32_t r)
-    {
-        m_store->readRecord(r, m_rec.data());
-        return m_rec[0] != '*';
-    }
-    int index(const char *name) const
-    {
-        const int i = m_store->schema().indexOf(name);
-        if (i < 0)
-            throw data::DataError(QStringLiteral("%1: no existe el campo %2").arg(m_nombre, QLatin1String(name)));
-        return i;
-    }
-    QVariant value(int field) const { return data::codec::readValue(m_store->schema()[size_t(field)], m_rec.data()); }
-    QString text(int field) const { return value(field).toString(); }
-    double number(int field) const { return value(field).toDouble(); }
-
-    // Rewrites record `r` with `values` (field index, value) under its record lock.
-    void write(uint32_t r, const std::vector<std::pair<int, QVariant>> &values)
-    {
-        try {
-            m_store->lockRecord(r);
-        } catch (const xbase::LockError &) {
-            throw data::LockConflictError(m_nombre);
-        }
-        try {
-            std::vector<uint8_t> rec(m_rec.size());
-            m_store->readRecord(r, rec.data());
-            for (const auto &[field, value] : values)
-                data::codec::writeValue(m_store->schema()[size_t(field)], rec.data(), value,
-                                        m_nombre + QLatin1Char('.') + QString::fromStdString(m_store->schema()[size_t(field)].name));
-            m_store->writeRecord(r, rec.data(), {});
-        } catch (const xbase::Error &e) {
-            m_store->unlockRecord(r);
-            throw data::DataError(QString::fromUtf8(e.what()));
-        } catch (...) {
-            m_store->unlockRecord(r);
-            throw;
-        }
-        m_store->unlockRecord(r);
-    }
-
-private:
-    std::shared_ptr<data::Store> m_store;
-    QString m_nombre;
-    std::vector<uint8_t> m_rec;
-};
 
 QString claveLineas(const QString &nobra, const QString &numpre, const QString &master, const QString &subcap)
 {
@@ -100,7 +42,7 @@ const char *const kImportes[] = {"TOTMOBRA", "TOTMAT", "TOTMAQ", "TOTIND", "TOTO
 QStringList PresupuestosRecalculables(const QString &carpetaObra)
 {
     data::Connection con(carpetaObra);
-    Registros presup(con.openStore(QStringLiteral("CODPRE.DBF")), QStringLiteral("Presup"));
+    data::RowAccess presup(con.openStore(QStringLiteral("CODPRE.DBF")), QStringLiteral("Presup"));
     const int nivel = presup.index("NIVEL"), lock = presup.index("LOCK"), numpre = presup.index("NUMPRE"),
               denom = presup.index("DENOMPRE");
     QStringList out;
@@ -117,8 +59,8 @@ void RecalculaPresupuesto(const QString &carpetaObra, const QString &codigoObra,
                           const OpcionesRecalculo &opciones, data::Progress *progress)
 {
     data::Connection con(carpetaObra);
-    Registros presup(con.openStore(QStringLiteral("CODPRE.DBF")), QStringLiteral("Presup"));
-    Registros lineas(con.openStore(QStringLiteral("DESCOMP.DBF")), QStringLiteral("Descompuesto"));
+    data::RowAccess presup(con.openStore(QStringLiteral("CODPRE.DBF")), QStringLiteral("Presup"));
+    data::RowAccess lineas(con.openStore(QStringLiteral("DESCOMP.DBF")), QStringLiteral("Descompuesto"));
 
     const int pNobra = presup.index("NOBRA"), pNumpre = presup.index("NUMPRE"), pMaster = presup.index("MASTER"),
               pSubcap = presup.index("SUBCAP"), pCodigo = presup.index("CODIGO"), pNivel = presup.index("NIVEL"),

@@ -1,0 +1,72 @@
+#include "data/RowAccess.h"
+
+#include "data/DataError.h"
+#include "data/Dataset.h"
+#include "data/RecordCodec.h"
+#include "xbase/Error.h"
+
+namespace data {
+
+RowAccess::RowAccess(std::shared_ptr<Store> store, QString name)
+    : m_store(std::move(store)), m_name(std::move(name)), m_rec(m_store->schema().recordLength())
+{
+    m_store->syncWithDisk();
+}
+
+// The dataset's cursor has taken note of the table already; syncing here would move the
+// ground under a row being edited.
+RowAccess::RowAccess(const Dataset &ds)
+    : m_store(ds.store()), m_name(ds.name()), m_rec(m_store->schema().recordLength())
+{
+}
+
+uint32_t RowAccess::count()
+{
+    m_store->syncWithDisk();
+    return m_store->recordCount();
+}
+
+bool RowAccess::read(uint32_t r)
+{
+    m_store->readRecord(r, m_rec.data());
+    return m_rec[0] != '*';
+}
+
+int RowAccess::index(const char *name) const
+{
+    const int i = m_store->schema().indexOf(name);
+    if (i < 0)
+        throw DataError(QStringLiteral("%1: no existe el campo %2").arg(m_name, QLatin1String(name)));
+    return i;
+}
+
+QVariant RowAccess::value(int field) const
+{
+    return codec::readValue(m_store->schema()[size_t(field)], m_rec.data());
+}
+
+void RowAccess::write(uint32_t r, const std::vector<std::pair<int, QVariant>> &values)
+{
+    try {
+        m_store->lockRecord(r);
+    } catch (const xbase::LockError &) {
+        throw LockConflictError(m_name);
+    }
+    try {
+        std::vector<uint8_t> rec(m_rec.size());
+        m_store->readRecord(r, rec.data());
+        for (const auto &[field, value] : values)
+            codec::writeValue(m_store->schema()[size_t(field)], rec.data(), value,
+                              m_name + QLatin1Char('.') + QString::fromStdString(m_store->schema()[size_t(field)].name));
+        m_store->writeRecord(r, rec.data(), {});
+    } catch (const xbase::Error &e) {
+        m_store->unlockRecord(r);
+        throw DataError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        m_store->unlockRecord(r);
+        throw;
+    }
+    m_store->unlockRecord(r);
+}
+
+} // namespace data

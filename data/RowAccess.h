@@ -1,0 +1,56 @@
+#pragma once
+// Rows of a table read and written around the datasets, for the bulk paths (recalculation,
+// posting's look at the stored row, imports) that would pay too much for a cursor: field
+// access by index on raw records, with one lock discipline.
+//
+//     data::RowAccess presup(connection.openStore("CODPRE.DBF"), "Presup");
+//     const int cant = presup.index("CANT");
+//     for (uint32_t r = 1; r <= presup.count(); ++r)
+//         if (presup.read(r))
+//             presup.write(r, {{cant, presup.number(cant) * 2}});
+//
+// Lock discipline: a write takes the record's lock, reads the record again under it (another
+// program may have changed it), changes only the fields given and writes it back through the
+// store, which keeps the table's indexes up to date; the lock goes whatever happens. A record
+// another user holds raises LockConflictError ("<name>: Error 5035 - Registro bloqueado por
+// otro usuario"); an engine fault raises DataError with the engine's message.
+
+#include "data/Store.h"
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace data {
+
+class Dataset;
+
+class RowAccess {
+public:
+    // `name` names the table in messages (the dataset's name, as the user knows it).
+    RowAccess(std::shared_ptr<Store> store, QString name);
+    // The store of an open dataset (the stored rows, not the row being edited).
+    explicit RowAccess(const Dataset &ds);
+
+    // Records in the table (deleted ones included), after taking note of other programs' writes.
+    uint32_t count();
+    // Reads record `r` (1-based); false when it is deleted.
+    bool read(uint32_t r);
+    // A field's index; a missing field raises DataError naming the table and the field.
+    int index(const char *name) const;
+    // Values of the record read last.
+    QVariant value(int field) const;
+    QString text(int field) const { return value(field).toString(); }
+    double number(int field) const { return value(field).toDouble(); }
+    // Rewrites the given fields of record `r` under its lock (see the discipline above).
+    void write(uint32_t r, const std::vector<std::pair<int, QVariant>> &values);
+
+private:
+    std::shared_ptr<Store> m_store;
+    QString m_name;
+    std::vector<uint8_t> m_rec;
+};
+
+} // namespace data
