@@ -18,20 +18,9 @@ namespace {
 
 const QString kErrorBD = QStringLiteral("Error de Base de Datos");
 
-// One dataset of the module as a row of data: what it reads and how it is ordered.
-struct TableDef {
-    data::Table *TDMGeneral::*member;
-    const char *name;
-    const char *file;
-    const char *order;        // "A;B" field list, or "tag:NAME"
-    const char *master;       // dataset name of the master
-    const char *masterFields;
-    const char *filter;
-    int tag;
-};
-
 #define T(member, file, order, master, masterFields, filter, tag) \
     {&TDMGeneral::member, #member, file, order, master, masterFields, filter, tag}
+using TableDef = core::TableDef<TDMGeneral>;
 
 // In creation order, which is also the order the datasets are opened in.
 const TableDef kTables[] = {
@@ -136,11 +125,6 @@ const TableDef kTables[] = {
 };
 #undef T
 
-bool isEmptyText(const char *s)
-{
-    return !s || !*s;
-}
-
 QString joinPath(const QString &folder, const QString &name)
 {
     return core::AddBackslash(folder) + name;
@@ -174,9 +158,8 @@ void CreateGeneralDatabase(const QString &folder)
 } // namespace core
 
 TDMGeneral::TDMGeneral(const QString &programFolder, core::GeneralModuleHost *host, QObject *parent)
-    : QObject(parent), m_programFolder(programFolder), m_host(host)
+    : core::DataModule(QStringLiteral("DMGeneral"), parent), m_programFolder(programFolder), m_host(host)
 {
-    setObjectName(QStringLiteral("DMGeneral"));
     if (!m_host) {
         m_ownHost = std::make_unique<core::GeneralModuleHost>();
         m_host = m_ownHost.get();
@@ -187,25 +170,19 @@ TDMGeneral::TDMGeneral(const QString &programFolder, core::GeneralModuleHost *ho
         DataModuleCreate();
     } catch (...) {
         // A half-made module must not stay reachable.
-        for (data::Dataset *ds : Datasets())
-            ds->close();
+        CloseAllQuietly();
         m_temp.reset();
         DMGeneral = nullptr;
         throw;
     }
-    core::DataModuleRegister::instance().add(this);
+    Register();
 }
 
 TDMGeneral::~TDMGeneral()
 {
-    core::DataModuleRegister::instance().remove(this);
+    Unregister();
     // Destruction: every dataset closed.
-    for (data::Dataset *ds : Datasets()) {
-        try {
-            ds->close();
-        } catch (...) {
-        }
-    }
+    CloseAllQuietly();
     m_temp.reset();   // the folder goes only when this run left it empty
     if (DMGeneral == this)
         DMGeneral = nullptr;
@@ -220,38 +197,19 @@ void TDMGeneral::buildComponents()
     TempConnection = std::make_unique<data::Connection>();
     TempConnection->setName(QStringLiteral("TempConnection"));
 
-    QHash<QString, data::Dataset *> byName;
-    for (const TableDef &def : kTables) {
-        // The in-memory datasets sit where the module declares them.
-        const QString name = QLatin1String(def.name);
-        if (name == QLatin1String("ObrasAux")) {
+    // The in-memory datasets sit where the module declares them, between its tables.
+    BuildTables<TDMGeneral>(*BravonettaGeneral, this, kTables, [this](const QString &name, QHash<QString, data::Dataset *> &byName) {
+        if (name == QLatin1String("Obras")) {
             MemoryTable = new data::MemTable(QStringLiteral("MemoryTable"), this);
             byName.insert(MemoryTable->name(), MemoryTable);
-        }
-        auto *t = new data::Table(*BravonettaGeneral, QString::fromLatin1(def.file), name, this);
-        this->*def.member = t;
-        byName.insert(name, t);
-        t->setTag(def.tag);
-        const QString order = QString::fromLatin1(def.order);
-        if (order.startsWith(QLatin1String("tag:")))
-            t->setIndexName(order.mid(4));
-        else if (!order.isEmpty())
-            t->setIndexFieldNames(order);
-        if (!isEmptyText(def.filter)) {
-            t->setFilter(QString::fromLatin1(def.filter));
-            t->setFiltered(true);
-        }
-        if (!isEmptyText(def.master))
-            t->setMasterSource(byName.value(QString::fromLatin1(def.master)), QString::fromLatin1(def.masterFields));
-        if (name == QLatin1String("TrabajoInd")) {
+        } else if (name == QLatin1String("TrabajoInd")) {
             LineaSaldo = new data::MemTable(QStringLiteral("LineaSaldo"), this);
             byName.insert(LineaSaldo->name(), LineaSaldo);
-        }
-        if (name == QLatin1String("TabCert")) {
+        } else if (name == QLatin1String("TabCert")) {
             Selected = new data::MemTable(QStringLiteral("Selected"), this);
             byName.insert(Selected->name(), Selected);
         }
-    }
+    });
 
     Configuracion->afterOpen = [this](data::Dataset &ds) { ConfiguracionAfterOpen(ds); };
     Configuracion->afterScroll = [this](data::Dataset &ds) { ConfiguracionAfterScroll(ds); };
@@ -260,24 +218,6 @@ void TDMGeneral::buildComponents()
     Configuracion->beforeDelete = [this](data::Dataset &ds) { ConfiguracionBeforeDelete(ds); };
     InfControl->onNewRecord = [this](data::Dataset &ds) { InfControlNewRecord(ds); };
     InfControl->beforeDelete = [this](data::Dataset &ds) { InfControlBeforeDelete(ds); };
-}
-
-std::vector<data::Table *> TDMGeneral::TableDatasets() const
-{
-    std::vector<data::Table *> out;
-    for (QObject *c : children())
-        if (auto *t = dynamic_cast<data::Table *>(c))
-            out.push_back(t);
-    return out;
-}
-
-std::vector<data::Dataset *> TDMGeneral::Datasets() const
-{
-    std::vector<data::Dataset *> out;
-    for (QObject *c : children())
-        if (auto *d = qobject_cast<data::Dataset *>(c))
-            out.push_back(d);
-    return out;
 }
 
 void TDMGeneral::stop(const QString &text)

@@ -22,6 +22,7 @@
 //     core::CreateGeneralDatabase(ini.path);
 //     TDMGeneral dm(dir);
 
+#include "core/DataModule.h"
 #include "core/DbFileIni.h"
 #include "core/TDMGeneralHost.h"
 #include "data/Connection.h"
@@ -42,7 +43,7 @@ class RunTempFolder;
 void CreateGeneralDatabase(const QString &folder);
 } // namespace core
 
-class TDMGeneral : public QObject {
+class TDMGeneral : public core::DataModule {
     Q_OBJECT
 public:
     // `programFolder`: where dbfile.ini lies (the running program's folder). `host` (not
@@ -98,11 +99,6 @@ public:
     std::function<int()> TipoInformeActual;
     // The company window's name edit takes the focus after a new company row (window hook).
     std::function<void()> FocoRazonSocial;
-
-    // Every table dataset of the module, in creation order.
-    std::vector<data::Table *> TableDatasets() const;
-    // Every dataset (tables and in-memory ones), in creation order.
-    std::vector<data::Dataset *> Datasets() const;
 
     // --- Components ---------------------------------------------------------------------
     std::unique_ptr<data::Connection> BravonettaGeneral;

@@ -4,15 +4,14 @@
 
 TDMInformes *DMInformes = nullptr;
 
-TDMInformes::TDMInformes(TDMGeneral &general, QObject *parent) : QObject(parent)
+TDMInformes::TDMInformes(TDMGeneral &general, QObject *parent) : core::DataModule(QStringLiteral("DMInformes"), parent)
 {
-    setObjectName(QStringLiteral("DMInformes"));
     Config = new data::Table(*general.BravonettaGeneral, QStringLiteral("Config.DBF"), QStringLiteral("Config"), this);
     Config->setTag(1);
     OpenTables();
     DMInformes = this;
     core::setReportsModule(this);
-    core::DataModuleRegister::instance().add(this);
+    Register();
 }
 
 TDMInformes::~TDMInformes()
@@ -24,25 +23,14 @@ TDMInformes::~TDMInformes()
     }
 }
 
-std::vector<data::Table *> TDMInformes::TableDatasets() const
-{
-    std::vector<data::Table *> out;
-    for (QObject *c : children())
-        if (auto *t = dynamic_cast<data::Table *>(c))
-            out.push_back(t);
-    return out;
-}
-
 void TDMInformes::CloseTables()
 {
-    for (data::Table *t : TableDatasets())
-        t->close();
+    CloseTableDatasets();
 }
 
 void TDMInformes::OpenTables()
 {
-    for (data::Table *t : TableDatasets())
-        t->open();
+    OpenTableDatasets();
 }
 
 void TDMInformes::DataModuleDestroy()
@@ -54,6 +42,6 @@ void TDMInformes::DataModuleDestroy()
         DMInformes = nullptr;
     if (core::reportsModule() == this)
         core::setReportsModule(nullptr);
-    core::DataModuleRegister::instance().remove(this);
+    Unregister();
     CloseTables();
 }

@@ -8,6 +8,7 @@
 // opening its tables around a rebuild, and its destroy handler. The report component and the
 // datasets the templates print from come with the report printing.
 
+#include "core/DataModule.h"
 #include "core/TDMGeneralModules.h"
 #include "data/Table.h"
 
@@ -18,7 +19,7 @@ class TDMGeneral;
 class TDMInformes;
 extern TDMInformes *DMInformes;
 
-class TDMInformes : public QObject, public core::ReportsDataModule {
+class TDMInformes : public core::DataModule, public core::ReportsDataModule {
     Q_OBJECT
 public:
     // Needs the general module (its connection is the general tables' one).
@@ -26,8 +27,6 @@ public:
     ~TDMInformes() override;
 
     data::Table *Config = nullptr;
-
-    std::vector<data::Table *> TableDatasets() const;
 
     void CloseTables() override;
     void OpenTables() override;

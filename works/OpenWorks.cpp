@@ -96,7 +96,7 @@ TDMObra *BuscaDMObra(const QString &key)
 
 void RegistraObra(TDMObra *module)
 {
-    core::DataModuleRegister::instance().add(module);
+    module->Register();
 }
 
 int ObrasAbiertas()

@@ -1,23 +1,15 @@
 #include "works/TDMObra.h"
 
+#include "works/ObraWiring.h"
+
 #include "xbase/FilterText.h"
 
-#include <QHash>
 
 namespace {
 
-struct TableDef {
-    data::Table *TDMObra::*member;
-    const char *name;
-    const char *file;
-    const char *order;         // index field names
-    const char *master;        // dataset name of the master
-    const char *masterFields;
-    const char *filter;
-};
-
 #define T(member, file, order, master, masterFields, filter) \
     {&TDMObra::member, #member, file, order, master, masterFields, filter}
+using TableDef = core::TableDef<TDMObra>;
 
 const char kTreeOrder[] = "NUMPRE;MASTER;NIVEL;ORDEN";
 
@@ -65,22 +57,19 @@ const TableDef kTables[] = {
 };
 #undef T
 
-bool empty(const char *s)
-{
-    return !s || !*s;
-}
-
 } // namespace
 
-TDMObra::TDMObra(const works::TDMObraEnlaces &enlaces, QObject *owner) : QObject(owner), m_enlaces(enlaces)
+TDMObra::TDMObra(const works::TDMObraEnlaces &enlaces, QObject *owner) : core::DataModule(QStringLiteral("DMObra"), owner), m_enlaces(enlaces)
 {
-    setObjectName(QStringLiteral("DMObra"));
     buildComponents();
     wirePresup();
     wireMedicion();
     wireDescompuesto();
     wireFicha();
     DataModuleCreate();
+    // The other subsystems' rules on this module's datasets (certifications, costs, offers):
+    // hooked on now, before any table opens.
+    works::RunObraWirings(*this);
 }
 
 TDMObra::~TDMObra()
@@ -94,21 +83,7 @@ void TDMObra::buildComponents()
     DBObra = std::make_unique<data::Connection>();
     DBObra->setName(QStringLiteral("DBObra"));
 
-    QHash<QString, data::Dataset *> byName;
-    for (const TableDef &def : kTables) {
-        const QString name = QLatin1String(def.name);
-        auto *t = new data::Table(*DBObra, QString::fromLatin1(def.file), name, this);
-        this->*def.member = t;
-        byName.insert(name, t);
-        if (!empty(def.order))
-            t->setIndexFieldNames(QString::fromLatin1(def.order));
-        if (!empty(def.filter)) {
-            t->setFilter(QString::fromLatin1(def.filter));
-            t->setFiltered(true);
-        }
-        if (!empty(def.master))
-            t->setMasterSource(byName.value(QString::fromLatin1(def.master)), QString::fromLatin1(def.masterFields));
-    }
+    BuildTables<TDMObra>(*DBObra, this, kTables);
 
     using data::FieldType;
     if (m_enlaces.personalAux)
@@ -124,10 +99,6 @@ void TDMObra::buildComponents()
     if (m_enlaces.proveedoresAux)
         Descompuesto->addLookupField(QStringLiteral("NOMPROVEEDOR"), FieldType::String, 45, QStringLiteral("CODPROV"),
                                      *m_enlaces.proveedoresAux, QStringLiteral("CODI"), QStringLiteral("NOM"));
-    CertificCalculs->addLookupField(QStringLiteral("CANTPRE"), FieldType::Float, 16, QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"),
-                                    *PresupCalculs, QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"), QStringLiteral("CANT"));
-    ResCert->addLookupField(QStringLiteral("DATA"), FieldType::Date, 8, QStringLiteral("NUMCERT"), *TabCert,
-                            QStringLiteral("NUMCERT"), QStringLiteral("DATA"));
 
     FitObraSrc = FitObra;
     ConceptosSrc = Conceptos;
@@ -163,12 +134,7 @@ void TDMObra::DataModuleDestroy()
 {
     // Closing must not stop the destruction: a dataset that cannot close (a post refused
     // by a rule) is left to go with the module.
-    for (data::Table *t : Tablas()) {
-        try {
-            t->close();
-        } catch (...) {
-        }
-    }
+    CloseAllQuietly();
     if (m_enlaces.liberaInformes)
         m_enlaces.liberaInformes();
 }

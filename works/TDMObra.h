@@ -1,8 +1,9 @@
 #pragma once
 // TDMObra, the data module of one open works: the connection DBObra to the works folder and
-// one dataset per view of that folder's tables. The budget, measurement, decomposition,
-// works-card and certification rules are wired to these datasets by their subsystems; every
-// window that edits a works' data goes through its module.
+// one dataset per view of that folder's tables. The budget, measurement, decomposition and
+// works-card rules are the works subsystem's own; the certification, cost and offer rules are
+// hooked onto these datasets by their subsystems as the module is built (works/ObraWiring.h).
+// Every window that edits a works' data goes through its module.
 //
 // Each open works has its own module, owned by its navigator and named after its works
 // folder (works::NombreModuloObra); the application's list of data modules
@@ -17,8 +18,10 @@
 //     dm.Conecta(worksFolder);
 //     dm.OpenTables();
 
+#include "core/DataModule.h"
 #include "data/Connection.h"
 #include "data/Table.h"
+#include "works/TDMObraFwd.h"
 #include "works/TDMObraPresupVentana.h"
 
 #include <QObject>
@@ -54,7 +57,7 @@ struct Importes {
 
 } // namespace works
 
-class TDMObra : public QObject {
+class TDMObra : public core::DataModule {
     Q_OBJECT
 public:
     explicit TDMObra(const works::TDMObraEnlaces &enlaces = {}, QObject *owner = nullptr);
