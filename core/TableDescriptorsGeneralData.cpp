@@ -5,6 +5,7 @@
 // Every tag is a compound tag of the table's structural index.
 
 #include "core/TableDescriptorsData.h"
+#include "core/TableDescriptorsSharedData.h"
 
 namespace tabledesc {
 namespace {
@@ -104,20 +105,6 @@ const TagSpec gCabExistencias_dbf_Tags[] = {
 // 5  CABOFERTA.dbf  (memo block 512)
 // General copy of the works table. Offer headers on a budget: one row per offer requested from a
 // supplier on budget items.
-const FieldSpec gCABOFERTA_dbf_Fields[] = {
-    {"NUMPRE",     "CHARACTER",    4, 0},
-    {"CODOFERTA",  "CHARACTER",   10, 0},
-    {"DATAOFERTA", "DATE",         8, 0},
-    {"DENOMOF",    "CHARACTER",   30, 0},
-    {"CODPROV",    "CHARACTER",    5, 0},
-    {"DATAACEPT",  "DATE",         8, 0},
-    {"NOTAS",      "MEMO",        10, 0},
-};
-const TagSpec gCABOFERTA_dbf_Tags[] = {
-    {"NUMPRE",  "NUMPRE+CODOFERTA+DTOS(DATAOFERTA)"},
-    {"FECHA",   "NUMPRE+DTOS(DATAOFERTA)"},
-    {"CODPROV", "CODPROV"},
-};
 
 // 6  Calendari.dbf  (no memo file)
 // Holidays of the work calendar.
@@ -313,26 +300,6 @@ const TagSpec gCodpre_DBF_Tags[] = {
 // 13  CONCDESCOMP.DBF  (memo block 64)
 // General copy of the works table. Decomposition template of each compound concept, keyed by the
 // concept code in MASTER.
-const FieldSpec gCONCDESCOMP_DBF_Fields[] = {
-    {"MASTER",    "CHARACTER",   15, 0},
-    {"ORDEN",     "NUMERIC",     10, 3},
-    {"TIPO",      "CHARACTER",    1, 0},
-    {"CODIGO",    "CHARACTER",   15, 0},
-    {"DESCLINEA", "CHARACTER",  240, 0},
-    {"CANT",      "NUMERIC",     10, 4},
-    {"FACTOR",    "NUMERIC",      8, 4},
-    {"PRECIO",    "NUMERIC",     12, 4},
-    {"PCOST",     "NUMERIC",     12, 4},
-    {"DATA",      "DATE",         8, 0},
-    {"FORMULA",   "CHARACTER",   80, 0},
-    {"CODPROV",   "CHARACTER",    5, 0},
-    {"NOTALIN",   "MEMO",        10, 0},
-};
-const TagSpec gCONCDESCOMP_DBF_Tags[] = {
-    {"CODIGO",    "CODIGO"},
-    {"PROVEEDOR", "CODPROV+CODIGO"},
-    {"MASTER",    "MASTER+CODIGO"},
-};
 
 // 14  Concept.DBF  (no memo file)
 // General copy of the works table. Closing concepts of a budget's summary (percentages and amounts
@@ -536,13 +503,6 @@ const FieldSpec gDESCOMP_DBF_Fields[] = {
     {"CODPROV",   "CHARACTER",    5, 0},
     {"NOTALIN",   "MEMO",        10, 0},
 };
-const TagSpec gDESCOMP_DBF_Tags[] = {
-    {"CODIGO",    "CODIGO"},
-    {"NUMPRE",    "NUMPRE+CODIGO"},
-    {"PRESUP",    "NPRE+NUMPRE+CAP+SUBCAP"},
-    {"NPRE",      "NPRE+NUMPRE+MASTER+SUBCAP+STR(ORDEN)"},
-    {"PROVEEDOR", "CODPROV+NUMPRE+MASTER+SUBCAP"},
-};
 
 // 21  DESTAJOS.dbf  (no memo file)
 // Piecework items per worker, works and budget chapter; no window or data module of the system
@@ -671,11 +631,6 @@ const FieldSpec gDETOFERTA_dbf_Fields[] = {
     {"NOTALIN",   "CHARACTER",   80, 0},
     {"PARTIDA",   "CHARACTER",   10, 0},
 };
-const TagSpec gDETOFERTA_dbf_Tags[] = {
-    {"NUMPRE",  "NUMPRE+CODOFERTA+STR(POS)"},
-    {"CODPROV", "NUMPRE+CODOFERTA+CODPROV"},
-    {"PARTIDA", "NUMPRE+CODOFERTA+CODPROV+CODIGO+CAP+SUBCAP+MASTER+STR(ORDEN)"},
-};
 
 // 26  DETSUPERF.dbf  (no memo file)
 // General copy of the works table. Built surface per floor of the works.
@@ -803,71 +758,6 @@ const TagSpec gFamilias_dbf_Tags[] = {
 
 // 32  FITPRE.DBF  (memo block 64)
 // General copy of the works table. Works card: one row per budget of the works.
-const FieldSpec gFITPRE_DBF_Fields[] = {
-    {"NUMP",      "CHARACTER",    8, 0},
-    {"NUMERO",    "CHARACTER",    4, 0},
-    {"DATAP",     "DATE",         8, 0},
-    {"DENOM",     "CHARACTER",   42, 0},
-    {"NOM1",      "CHARACTER",   45, 0},
-    {"NOM2",      "CHARACTER",   45, 0},
-    {"NOM3",      "CHARACTER",   45, 0},
-    {"NIF1",      "CHARACTER",   11, 0},
-    {"NIF2",      "CHARACTER",   11, 0},
-    {"NIF3",      "CHARACTER",   11, 0},
-    {"DIR",       "CHARACTER",   50, 0},
-    {"CP",        "CHARACTER",    5, 0},
-    {"POBLACIO",  "CHARACTER",   40, 0},
-    {"TELEF1",    "CHARACTER",   20, 0},
-    {"TELEF2",    "CHARACTER",   20, 0},
-    {"OBRA",      "CHARACTER",   80, 0},
-    {"EMPLA",     "CHARACTER",   80, 0},
-    {"TERM",      "CHARACTER",   30, 0},
-    {"ARQ",       "CHARACTER",   35, 0},
-    {"TELARQ",    "CHARACTER",   20, 0},
-    {"APAR",      "CHARACTER",   35, 0},
-    {"TELAPAR",   "CHARACTER",   20, 0},
-    {"LICMUN",    "CHARACTER",   25, 0},
-    {"FECINI",    "DATE",         8, 0},
-    {"FECFIN",    "DATE",         8, 0},
-    {"IMPO",      "NUMERIC",     16, 2},
-    {"BAJAPRE",   "NUMERIC",      7, 4},
-    {"GARANTIA",  "NUMERIC",      6, 2},
-    {"BENIND",    "NUMERIC",      6, 2},
-    {"GASTOGEN",  "NUMERIC",      6, 2},
-    {"REVISION",  "NUMERIC",      7, 4},
-    {"IVA",       "NUMERIC",      6, 2},
-    {"ACEPT",     "LOGICAL",      1, 0},
-    {"TIPOBRA",   "INTEGER",      4, 0},
-    {"EMAIL",     "CHARACTER",  100, 0},
-    {"DATAENT",   "DATE",         8, 0},
-    {"DATAACC",   "DATE",         8, 0},
-    {"DATAPRINI", "DATE",         8, 0},
-    {"DIRARQ",    "CHARACTER",   50, 0},
-    {"DIRAPAR",   "CHARACTER",   50, 0},
-    {"DUROBRA",   "CHARACTER",   30, 0},
-    {"ENEUROS",   "LOGICAL",      1, 0},
-    {"DECPREC",   "INTEGER",      4, 0},
-    {"DOCS",      "CHARACTER",  255, 0},
-    {"TIPOFACT",  "CHARACTER",    1, 0},
-    {"NOTAS",     "MEMO",        10, 0},
-    {"SUPCONST",  "NUMERIC",      8, 2},
-    {"NUMVIV",    "NUMERIC",      8, 0},
-    {"CODICLI",   "CHARACTER",    5, 0},
-    {"RETIVA",    "LOGICAL",      1, 0},
-    {"RESPONS",   "CHARACTER",    5, 0},
-    {"BENPTO",    "LOGICAL",      1, 0},
-    {"MONEDA",    "CHARACTER",    3, 0},
-    {"VALMONEDA", "NUMERIC",     12, 4},
-    {"NUMEMP",    "CHARACTER",    3, 0},
-    {"REDCANT",   "INTEGER",      4, 0},
-    {"REDPREC",   "INTEGER",      4, 0},
-    {"REDTOTAL",  "INTEGER",      4, 0},
-    {"ACCBASE",   "LOGICAL",      1, 0},
-    {"EXENTAIVA", "LOGICAL",      1, 0},
-};
-const TagSpec gFITPRE_DBF_Tags[] = {
-    {"NUMP", "NUMP+NUMERO"},
-};
 
 // 33  FPAGO.DBF  (no memo file)
 // Payment methods: number of due dates, days to the first and between them, ledger account, bank
@@ -1020,9 +910,6 @@ const FieldSpec gMEDIC_DBF_Fields[] = {
     {"PROV",    "CHARACTER",    5, 0},
     {"FORMULA", "CHARACTER",   80, 0},
 };
-const TagSpec gMEDIC_DBF_Tags[] = {
-    {"NPRE", "NPRE+NUMPRE+MASTER+SUBCAP+STR(ORDEN)"},
-};
 
 // 40  MEDICERT.DBF  (no memo file)
 // General copy of the works table. Certified measurement lines.
@@ -1041,10 +928,6 @@ const FieldSpec gMEDICERT_DBF_Fields[] = {
     {"FACTOR",  "NUMERIC",     12, 3},
     {"DATA",    "DATE",         8, 0},
     {"MASTER",  "CHARACTER",   15, 0},
-};
-const TagSpec gMEDICERT_DBF_Tags[] = {
-    {"NUMPRE",   "NUMPRE+CAP+SUBCAP+STR(ORDEN)"},
-    {"CERTIFIC", "NUMPRE+MASTER+SUBCAP+STR(ORDEN)"},
 };
 
 // 41  MONEDAS.dbf  (no memo file)
@@ -1070,9 +953,6 @@ const FieldSpec gNOTACERT_DBF_Fields[] = {
     {"CAP",    "CHARACTER",    2, 0},
     {"SUBCAP", "CHARACTER",    6, 0},
     {"NOTA",   "MEMO",        10, 0},
-};
-const TagSpec gNOTACERT_DBF_Tags[] = {
-    {"NOBRA", "NOBRA+NUMPRE+CAP+SUBCAP"},
 };
 
 // 43  NotaPre.dbf  (memo block 64)
@@ -1602,12 +1482,6 @@ const FieldSpec gRESCERT_dbf_Fields[] = {
     {"CANT",    "NUMERIC",     12, 3},
     {"PORC",    "LOGICAL",      1, 0},
 };
-const TagSpec gRESCERT_dbf_Tags[] = {
-    {"NOBRA",    "NOBRA+NUMPRE+MASTER+CAP+SUBCAP+STR(NUMCERT)"},
-    {"CERTIFIC", "NOBRA+NUMPRE+MASTER+STR(NIVEL)+STR(ORDEN)+STR(NUMCERT)"},
-    {"OLDCERT",  "NOBRA+NUMPRE+MASTER+SUBCAP+STR(NUMCERT)"},
-    {"NUMPRE",   "NUMPRE+MASTER+CAP+SUBCAP"},
-};
 
 // 63  ResumCategoria.dbf  (no memo file)
 // Scratch summary of labour by category, emptied and refilled before printing.
@@ -1737,23 +1611,6 @@ const TagSpec gSSPERSONAL_dbf_Tags[] = {
 
 // 69  SUBCONT.DBF  (memo block 64)
 // General copy of the works table. Subcontracts of the works.
-const FieldSpec gSUBCONT_DBF_Fields[] = {
-    {"NOBRA",      "CHARACTER",    8, 0},
-    {"ORDEN",      "INTEGER",      4, 0},
-    {"TIPO",       "CHARACTER",   40, 0},
-    {"NOMBRE",     "CHARACTER",   45, 0},
-    {"TELCONT",    "CHARACTER",   25, 0},
-    {"CODI",       "CHARACTER",    5, 0},
-    {"CONTRATO",   "CHARACTER",  255, 0},
-    {"FECCONT",    "DATE",         8, 0},
-    {"IMPCONT",    "NUMERIC",     14, 3},
-    {"NOTAS",      "MEMO",        10, 0},
-    {"OBJETOCONT", "CHARACTER",  255, 0},
-    {"NUMPRE",     "CHARACTER",   20, 0},
-};
-const TagSpec gSUBCONT_DBF_Tags[] = {
-    {"ORDEN", "ORDEN"},
-};
 
 // 70  SubFamilias.dbf  (no memo file)
 // Material sub-families.
@@ -1826,12 +1683,6 @@ const FieldSpec gTOTALES_DBF_Fields[] = {
     {"PCOST",     "NUMERIC",     12, 4},
     {"DESC",      "MEMO",        10, 0},
     {"UD",        "CHARACTER",    3, 0},
-};
-const TagSpec gTOTALES_DBF_Tags[] = {
-    {"CODIGO",  "CODIGO"},
-    {"NUMPRE",  "NUMPRE+CODIGO"},
-    {"TIPO",    "NUMPRE+TIPO+CODIGO"},
-    {"TIPOGEN", "TIPO+CODIGO"},
 };
 
 // 74  TotalParte.dbf  (no memo file)
@@ -1936,7 +1787,7 @@ const TableSpec kGeneralTables[] = {
     { 2, "ANTICIP.dbf",           0, gANTICIP_dbf_Fields, gANTICIP_dbf_Tags},
     { 3, "Bancos.dbf",            0, gBancos_dbf_Fields, gBancos_dbf_Tags},
     { 4, "CabExistencias.dbf",   64, gCabExistencias_dbf_Fields, gCabExistencias_dbf_Tags},
-    { 5, "CABOFERTA.dbf",       512, gCABOFERTA_dbf_Fields, gCABOFERTA_dbf_Tags},
+    { 5, "CABOFERTA.dbf",       512, cCABOFERTA_dbf_Fields, cCABOFERTA_dbf_Tags},
     { 6, "Calendari.dbf",         0, gCalendari_dbf_Fields, gCalendari_dbf_Tags},
     { 7, "CAPCOST.dbf",          64, gCAPCOST_dbf_Fields, gCAPCOST_dbf_Tags},
     { 8, "Categorias.dbf",        0, gCategorias_dbf_Fields, gCategorias_dbf_Tags},
@@ -1944,36 +1795,36 @@ const TableSpec kGeneralTables[] = {
     {10, "CODCERT.dbf",          64, gCODCERT_dbf_Fields, gCODCERT_dbf_Tags},
     {11, "CODPOS.dbf",            0, gCODPOS_dbf_Fields, gCODPOS_dbf_Tags},
     {12, "Codpre.DBF",           64, gCodpre_DBF_Fields, gCodpre_DBF_Tags},
-    {13, "CONCDESCOMP.DBF",      64, gCONCDESCOMP_DBF_Fields, gCONCDESCOMP_DBF_Tags},
+    {13, "CONCDESCOMP.DBF",      64, cCONCDESCOMP_DBF_Fields, cCONCDESCOMP_DBF_Tags},
     {14, "Concept.DBF",           0, gConcept_DBF_Fields, gConcept_DBF_Tags},
     {15, "Config.DBF",            0, gConfig_DBF_Fields, kNoTags},
     {16, "DataParte.dbf",         0, gDataParte_dbf_Fields, gDataParte_dbf_Tags},
     {17, "DBCAPITULO.dbf",      512, gDBCAPITULO_dbf_Fields, gDBCAPITULO_dbf_Tags},
     {18, "DBCodpre.DBF",         64, gDBCodpre_DBF_Fields, gDBCodpre_DBF_Tags},
     {19, "DBDESCOMP.DBF",         0, gDBDESCOMP_DBF_Fields, gDBDESCOMP_DBF_Tags},
-    {20, "DESCOMP.DBF",          64, gDESCOMP_DBF_Fields, gDESCOMP_DBF_Tags},
+    {20, "DESCOMP.DBF",          64, gDESCOMP_DBF_Fields, cDESCOMP_DBF_Tags},
     {21, "DESTAJOS.dbf",          0, gDESTAJOS_dbf_Fields, gDESTAJOS_dbf_Tags},
     {22, "DetExistencias.dbf",    0, gDetExistencias_dbf_Fields, gDetExistencias_dbf_Tags},
     {23, "DetFraCli.dbf",        64, gDetFraCli_dbf_Fields, gDetFraCli_dbf_Tags},
     {24, "DetFraCompra.dbf",      0, gDetFraCompra_dbf_Fields, gDetFraCompra_dbf_Tags},
-    {25, "DETOFERTA.dbf",        64, gDETOFERTA_dbf_Fields, gDETOFERTA_dbf_Tags},
+    {25, "DETOFERTA.dbf",        64, gDETOFERTA_dbf_Fields, cDETOFERTA_dbf_Tags},
     {26, "DETSUPERF.dbf",         0, gDETSUPERF_dbf_Fields, gDETSUPERF_dbf_Tags},
     {27, "DIRECCIONES.dbf",      64, gDIRECCIONES_dbf_Fields, gDIRECCIONES_dbf_Tags},
     {28, "EPIPERSONAL.dbf",      64, gEPIPERSONAL_dbf_Fields, gEPIPERSONAL_dbf_Tags},
     {29, "FABRICANTES.dbf",       0, gFABRICANTES_dbf_Fields, kNoTags},
     {30, "Facturas.dbf",          0, gFacturas_dbf_Fields, gFacturas_dbf_Tags},
     {31, "Familias.dbf",          0, gFamilias_dbf_Fields, gFamilias_dbf_Tags},
-    {32, "FITPRE.DBF",           64, gFITPRE_DBF_Fields, gFITPRE_DBF_Tags},
+    {32, "FITPRE.DBF",           64, cFITPRE_DBF_Fields, cFITPRE_DBF_Tags},
     {33, "FPAGO.DBF",             0, gFPAGO_DBF_Fields, gFPAGO_DBF_Tags},
     {34, "GRUPOS.dbf",            0, gGRUPOS_dbf_Fields, gGRUPOS_dbf_Tags},
     {35, "Infcontrol.DBF",        0, gInfcontrol_DBF_Fields, gInfcontrol_DBF_Tags},
     {36, "ListSaldos.dbf",        0, gListSaldos_dbf_Fields, gListSaldos_dbf_Tags},
     {37, "MATDESCOMP.dbf",        0, gMATDESCOMP_dbf_Fields, gMATDESCOMP_dbf_Tags},
     {38, "Materiales.dbf",       64, gMateriales_dbf_Fields, gMateriales_dbf_Tags},
-    {39, "MEDIC.DBF",             0, gMEDIC_DBF_Fields, gMEDIC_DBF_Tags},
-    {40, "MEDICERT.DBF",          0, gMEDICERT_DBF_Fields, gMEDICERT_DBF_Tags},
+    {39, "MEDIC.DBF",             0, gMEDIC_DBF_Fields, cMEDIC_DBF_Tags},
+    {40, "MEDICERT.DBF",          0, gMEDICERT_DBF_Fields, cMEDICERT_DBF_Tags},
     {41, "MONEDAS.dbf",           0, gMONEDAS_dbf_Fields, gMONEDAS_dbf_Tags},
-    {42, "NOTACERT.DBF",         64, gNOTACERT_DBF_Fields, gNOTACERT_DBF_Tags},
+    {42, "NOTACERT.DBF",         64, gNOTACERT_DBF_Fields, cNOTACERT_DBF_Tags},
     {43, "NotaPre.dbf",          64, gNotaPre_dbf_Fields, gNotaPre_dbf_Tags},
     {44, "Obras.DBF",             0, gObras_DBF_Fields, gObras_DBF_Tags},
     {45, "OFERTAS.dbf",           0, gOFERTAS_dbf_Fields, gOFERTAS_dbf_Tags},
@@ -1993,18 +1844,18 @@ const TableSpec kGeneralTables[] = {
     {59, "PROCVES.dbf",          64, gPROCVES_dbf_Fields, kNoTags},
     {60, "Profesiones.dbf",       0, gProfesiones_dbf_Fields, gProfesiones_dbf_Tags},
     {61, "Proveedor.DBF",        64, gProveedor_DBF_Fields, gProveedor_DBF_Tags},
-    {62, "RESCERT.dbf",           0, gRESCERT_dbf_Fields, gRESCERT_dbf_Tags},
+    {62, "RESCERT.dbf",           0, gRESCERT_dbf_Fields, cRESCERT_dbf_Tags},
     {63, "ResumCategoria.dbf",    0, gResumCategoria_dbf_Fields, gResumCategoria_dbf_Tags},
     {64, "Resumen.dbf",          64, gResumen_dbf_Fields, gResumen_dbf_Tags},
     {65, "SaldoInicial.dbf",      0, gSaldoInicial_dbf_Fields, gSaldoInicial_dbf_Tags},
     {66, "Saldos.dbf",           64, gSaldos_dbf_Fields, gSaldos_dbf_Tags},
     {67, "segur.DBF",             0, gsegur_DBF_Fields, kNoTags},
     {68, "SSPERSONAL.dbf",       64, gSSPERSONAL_dbf_Fields, gSSPERSONAL_dbf_Tags},
-    {69, "SUBCONT.DBF",          64, gSUBCONT_DBF_Fields, gSUBCONT_DBF_Tags},
+    {69, "SUBCONT.DBF",          64, cSUBCONT_DBF_Fields, cSUBCONT_DBF_Tags},
     {70, "SubFamilias.dbf",       0, gSubFamilias_dbf_Fields, gSubFamilias_dbf_Tags},
     {71, "TabCert.dbf",           0, gTabCert_dbf_Fields, gTabCert_dbf_Tags},
     {72, "Tarifas.dbf",           0, gTarifas_dbf_Fields, gTarifas_dbf_Tags},
-    {73, "TOTALES.DBF",          64, gTOTALES_DBF_Fields, gTOTALES_DBF_Tags},
+    {73, "TOTALES.DBF",          64, gTOTALES_DBF_Fields, cTOTALES_DBF_Tags},
     {74, "TotalParte.dbf",        0, gTotalParte_dbf_Fields, gTotalParte_dbf_Tags},
     {75, "TrabajoInd.dbf",       64, gTrabajoInd_dbf_Fields, gTrabajoInd_dbf_Tags},
     {76, "USR.dbf",               0, gUSR_dbf_Fields, gUSR_dbf_Tags},

@@ -5,6 +5,7 @@
 // Every tag is a compound tag of the table's structural index.
 
 #include "core/TableDescriptorsData.h"
+#include "core/TableDescriptorsSharedData.h"
 
 namespace tabledesc {
 namespace {
@@ -13,20 +14,6 @@ const std::span<const TagSpec> kNoTags;
 
 // 0  CABOFERTA.dbf  (memo block 512)
 // Offer headers on a budget: one row per offer requested from a supplier on budget items.
-const FieldSpec oCABOFERTA_dbf_Fields[] = {
-    {"NUMPRE",     "CHARACTER",    4, 0},
-    {"CODOFERTA",  "CHARACTER",   10, 0},
-    {"DATAOFERTA", "DATE",         8, 0},
-    {"DENOMOF",    "CHARACTER",   30, 0},
-    {"CODPROV",    "CHARACTER",    5, 0},
-    {"DATAACEPT",  "DATE",         8, 0},
-    {"NOTAS",      "MEMO",        10, 0},
-};
-const TagSpec oCABOFERTA_dbf_Tags[] = {
-    {"NUMPRE",  "NUMPRE+CODOFERTA+DTOS(DATAOFERTA)"},
-    {"FECHA",   "NUMPRE+DTOS(DATAOFERTA)"},
-    {"CODPROV", "CODPROV"},
-};
 
 // 1  CAPCOST.DBF  (memo block 64)
 // Cost chapters and items of the works (the works' cost structure, built from a budget).
@@ -137,26 +124,6 @@ const TagSpec oCODPRE_DBF_Tags[] = {
 
 // 4  CONCDESCOMP.DBF  (memo block 64)
 // Decomposition template of each compound concept, keyed by the concept code in MASTER.
-const FieldSpec oCONCDESCOMP_DBF_Fields[] = {
-    {"MASTER",    "CHARACTER",   15, 0},
-    {"ORDEN",     "NUMERIC",     10, 3},
-    {"TIPO",      "CHARACTER",    1, 0},
-    {"CODIGO",    "CHARACTER",   15, 0},
-    {"DESCLINEA", "CHARACTER",  240, 0},
-    {"CANT",      "NUMERIC",     10, 4},
-    {"FACTOR",    "NUMERIC",      8, 4},
-    {"PRECIO",    "NUMERIC",     12, 4},
-    {"PCOST",     "NUMERIC",     12, 4},
-    {"DATA",      "DATE",         8, 0},
-    {"FORMULA",   "CHARACTER",   80, 0},
-    {"CODPROV",   "CHARACTER",    5, 0},
-    {"NOTALIN",   "MEMO",        10, 0},
-};
-const TagSpec oCONCDESCOMP_DBF_Tags[] = {
-    {"CODIGO",    "CODIGO"},
-    {"PROVEEDOR", "CODPROV+CODIGO"},
-    {"MASTER",    "MASTER+CODIGO"},
-};
 
 // 5  CONCEPT.DBF  (no memo file)
 // Closing concepts of a budget's summary (percentages and amounts after the budget total).
@@ -195,13 +162,6 @@ const FieldSpec oDESCOMP_DBF_Fields[] = {
     {"CODPROV",   "CHARACTER",    5, 0},
     {"NOTALIN",   "MEMO",        10, 0},
 };
-const TagSpec oDESCOMP_DBF_Tags[] = {
-    {"CODIGO",    "CODIGO"},
-    {"NUMPRE",    "NUMPRE+CODIGO"},
-    {"PRESUP",    "NPRE+NUMPRE+CAP+SUBCAP"},
-    {"NPRE",      "NPRE+NUMPRE+MASTER+SUBCAP+STR(ORDEN)"},
-    {"PROVEEDOR", "CODPROV+NUMPRE+MASTER+SUBCAP"},
-};
 
 // 7  DETOFERTA.dbf  (memo block 64)
 // Offer lines taken from budget items; the offer window adds one price column per supplier to it.
@@ -225,11 +185,6 @@ const FieldSpec oDETOFERTA_dbf_Fields[] = {
     {"NOTALIN",   "CHARACTER",   80, 0},
     {"PARTIDA",   "CHARACTER",   10, 0},
 };
-const TagSpec oDETOFERTA_dbf_Tags[] = {
-    {"NUMPRE",  "NUMPRE+CODOFERTA+STR(POS)"},
-    {"CODPROV", "NUMPRE+CODOFERTA+CODPROV"},
-    {"PARTIDA", "NUMPRE+CODOFERTA+CODPROV+CODIGO+CAP+SUBCAP+MASTER+STR(ORDEN)"},
-};
 
 // 8  DETSUPERF.DBF  (no memo file)
 // Built surface per floor of the works.
@@ -245,71 +200,6 @@ const TagSpec oDETSUPERF_DBF_Tags[] = {
 
 // 9  FITPRE.DBF  (memo block 64)
 // Works card: one row per budget of the works.
-const FieldSpec oFITPRE_DBF_Fields[] = {
-    {"NUMP",      "CHARACTER",    8, 0},
-    {"NUMERO",    "CHARACTER",    4, 0},
-    {"DATAP",     "DATE",         8, 0},
-    {"DENOM",     "CHARACTER",   42, 0},
-    {"NOM1",      "CHARACTER",   45, 0},
-    {"NOM2",      "CHARACTER",   45, 0},
-    {"NOM3",      "CHARACTER",   45, 0},
-    {"NIF1",      "CHARACTER",   11, 0},
-    {"NIF2",      "CHARACTER",   11, 0},
-    {"NIF3",      "CHARACTER",   11, 0},
-    {"DIR",       "CHARACTER",   50, 0},
-    {"CP",        "CHARACTER",    5, 0},
-    {"POBLACIO",  "CHARACTER",   40, 0},
-    {"TELEF1",    "CHARACTER",   20, 0},
-    {"TELEF2",    "CHARACTER",   20, 0},
-    {"OBRA",      "CHARACTER",   80, 0},
-    {"EMPLA",     "CHARACTER",   80, 0},
-    {"TERM",      "CHARACTER",   30, 0},
-    {"ARQ",       "CHARACTER",   35, 0},
-    {"TELARQ",    "CHARACTER",   20, 0},
-    {"APAR",      "CHARACTER",   35, 0},
-    {"TELAPAR",   "CHARACTER",   20, 0},
-    {"LICMUN",    "CHARACTER",   25, 0},
-    {"FECINI",    "DATE",         8, 0},
-    {"FECFIN",    "DATE",         8, 0},
-    {"IMPO",      "NUMERIC",     16, 2},
-    {"BAJAPRE",   "NUMERIC",      7, 4},
-    {"GARANTIA",  "NUMERIC",      6, 2},
-    {"BENIND",    "NUMERIC",      6, 2},
-    {"GASTOGEN",  "NUMERIC",      6, 2},
-    {"REVISION",  "NUMERIC",      7, 4},
-    {"IVA",       "NUMERIC",      6, 2},
-    {"ACEPT",     "LOGICAL",      1, 0},
-    {"TIPOBRA",   "INTEGER",      4, 0},
-    {"EMAIL",     "CHARACTER",  100, 0},
-    {"DATAENT",   "DATE",         8, 0},
-    {"DATAACC",   "DATE",         8, 0},
-    {"DATAPRINI", "DATE",         8, 0},
-    {"DIRARQ",    "CHARACTER",   50, 0},
-    {"DIRAPAR",   "CHARACTER",   50, 0},
-    {"DUROBRA",   "CHARACTER",   30, 0},
-    {"ENEUROS",   "LOGICAL",      1, 0},
-    {"DECPREC",   "INTEGER",      4, 0},
-    {"DOCS",      "CHARACTER",  255, 0},
-    {"TIPOFACT",  "CHARACTER",    1, 0},
-    {"NOTAS",     "MEMO",        10, 0},
-    {"SUPCONST",  "NUMERIC",      8, 2},
-    {"NUMVIV",    "NUMERIC",      8, 0},
-    {"CODICLI",   "CHARACTER",    5, 0},
-    {"RETIVA",    "LOGICAL",      1, 0},
-    {"RESPONS",   "CHARACTER",    5, 0},
-    {"BENPTO",    "LOGICAL",      1, 0},
-    {"MONEDA",    "CHARACTER",    3, 0},
-    {"VALMONEDA", "NUMERIC",     12, 4},
-    {"NUMEMP",    "CHARACTER",    3, 0},
-    {"REDCANT",   "INTEGER",      4, 0},
-    {"REDPREC",   "INTEGER",      4, 0},
-    {"REDTOTAL",  "INTEGER",      4, 0},
-    {"ACCBASE",   "LOGICAL",      1, 0},
-    {"EXENTAIVA", "LOGICAL",      1, 0},
-};
-const TagSpec oFITPRE_DBF_Tags[] = {
-    {"NUMP", "NUMP+NUMERO"},
-};
 
 // 10  MEDIC.DBF  (no memo file)
 // Measurement lines of budget items.
@@ -330,9 +220,6 @@ const FieldSpec oMEDIC_DBF_Fields[] = {
     {"PROV",    "CHARACTER",    5, 0},
     {"FORMULA", "CHARACTER",   80, 0},
 };
-const TagSpec oMEDIC_DBF_Tags[] = {
-    {"NPRE", "NPRE+NUMPRE+MASTER+SUBCAP+STR(ORDEN)"},
-};
 
 // 11  MEDICERT.DBF  (no memo file)
 // Certified measurement lines.
@@ -352,10 +239,6 @@ const FieldSpec oMEDICERT_DBF_Fields[] = {
     {"DATA",    "DATE",         8, 0},
     {"MASTER",  "CHARACTER",   15, 0},
 };
-const TagSpec oMEDICERT_DBF_Tags[] = {
-    {"NUMPRE",   "NUMPRE+CAP+SUBCAP+STR(ORDEN)"},
-    {"CERTIFIC", "NUMPRE+MASTER+SUBCAP+STR(ORDEN)"},
-};
 
 // 12  NOTACERT.DBF  (memo block 64)
 // Notes of certification chapters and items.
@@ -365,9 +248,6 @@ const FieldSpec oNOTACERT_DBF_Fields[] = {
     {"CAP",    "CHARACTER",    3, 0},
     {"SUBCAP", "CHARACTER",    6, 0},
     {"NOTA",   "MEMO",        10, 0},
-};
-const TagSpec oNOTACERT_DBF_Tags[] = {
-    {"NOBRA", "NOBRA+NUMPRE+CAP+SUBCAP"},
 };
 
 // 13  NOTAPRE.DBF  (memo block 64)
@@ -399,12 +279,6 @@ const FieldSpec oRESCERT_dbf_Fields[] = {
     {"CANT",    "NUMERIC",     12, 3},
     {"PORC",    "LOGICAL",      1, 0},
 };
-const TagSpec oRESCERT_dbf_Tags[] = {
-    {"NOBRA",    "NOBRA+NUMPRE+MASTER+CAP+SUBCAP+STR(NUMCERT)"},
-    {"CERTIFIC", "NOBRA+NUMPRE+MASTER+STR(NIVEL)+STR(ORDEN)+STR(NUMCERT)"},
-    {"OLDCERT",  "NOBRA+NUMPRE+MASTER+SUBCAP+STR(NUMCERT)"},
-    {"NUMPRE",   "NUMPRE+MASTER+CAP+SUBCAP"},
-};
 
 // 15  SEGUR.DBF  (no memo file)
 // Safety-and-health plan of the works.
@@ -422,23 +296,6 @@ const FieldSpec oSEGUR_DBF_Fields[] = {
 
 // 16  SUBCONT.DBF  (memo block 64)
 // Subcontracts of the works.
-const FieldSpec oSUBCONT_DBF_Fields[] = {
-    {"NOBRA",      "CHARACTER",    8, 0},
-    {"ORDEN",      "INTEGER",      4, 0},
-    {"TIPO",       "CHARACTER",   40, 0},
-    {"NOMBRE",     "CHARACTER",   45, 0},
-    {"TELCONT",    "CHARACTER",   25, 0},
-    {"CODI",       "CHARACTER",    5, 0},
-    {"CONTRATO",   "CHARACTER",  255, 0},
-    {"FECCONT",    "DATE",         8, 0},
-    {"IMPCONT",    "NUMERIC",     14, 3},
-    {"NOTAS",      "MEMO",        10, 0},
-    {"OBJETOCONT", "CHARACTER",  255, 0},
-    {"NUMPRE",     "CHARACTER",   20, 0},
-};
-const TagSpec oSUBCONT_DBF_Tags[] = {
-    {"ORDEN", "ORDEN"},
-};
 
 // 17  TABCERT.DBF  (no memo file)
 // One row per certification of a budget.
@@ -483,33 +340,27 @@ const FieldSpec oTOTALES_DBF_Fields[] = {
     {"DESC",      "MEMO",        10, 0},
     {"UD",        "CHARACTER",    3, 0},
 };
-const TagSpec oTOTALES_DBF_Tags[] = {
-    {"CODIGO",  "CODIGO"},
-    {"NUMPRE",  "NUMPRE+CODIGO"},
-    {"TIPO",    "NUMPRE+TIPO+CODIGO"},
-    {"TIPOGEN", "TIPO+CODIGO"},
-};
 
 const TableSpec kObraTables[] = {
-    { 0, "CABOFERTA.dbf",       512, oCABOFERTA_dbf_Fields, oCABOFERTA_dbf_Tags},
+    { 0, "CABOFERTA.dbf",       512, cCABOFERTA_dbf_Fields, cCABOFERTA_dbf_Tags},
     { 1, "CAPCOST.DBF",          64, oCAPCOST_DBF_Fields, oCAPCOST_DBF_Tags},
     { 2, "CODCERT.DBF",          64, oCODCERT_DBF_Fields, oCODCERT_DBF_Tags},
     { 3, "CODPRE.DBF",           64, oCODPRE_DBF_Fields, oCODPRE_DBF_Tags},
-    { 4, "CONCDESCOMP.DBF",      64, oCONCDESCOMP_DBF_Fields, oCONCDESCOMP_DBF_Tags},
+    { 4, "CONCDESCOMP.DBF",      64, cCONCDESCOMP_DBF_Fields, cCONCDESCOMP_DBF_Tags},
     { 5, "CONCEPT.DBF",           0, oCONCEPT_DBF_Fields, oCONCEPT_DBF_Tags},
-    { 6, "DESCOMP.DBF",          64, oDESCOMP_DBF_Fields, oDESCOMP_DBF_Tags},
-    { 7, "DETOFERTA.dbf",        64, oDETOFERTA_dbf_Fields, oDETOFERTA_dbf_Tags},
+    { 6, "DESCOMP.DBF",          64, oDESCOMP_DBF_Fields, cDESCOMP_DBF_Tags},
+    { 7, "DETOFERTA.dbf",        64, oDETOFERTA_dbf_Fields, cDETOFERTA_dbf_Tags},
     { 8, "DETSUPERF.DBF",         0, oDETSUPERF_DBF_Fields, oDETSUPERF_DBF_Tags},
-    { 9, "FITPRE.DBF",           64, oFITPRE_DBF_Fields, oFITPRE_DBF_Tags},
-    {10, "MEDIC.DBF",             0, oMEDIC_DBF_Fields, oMEDIC_DBF_Tags},
-    {11, "MEDICERT.DBF",          0, oMEDICERT_DBF_Fields, oMEDICERT_DBF_Tags},
-    {12, "NOTACERT.DBF",         64, oNOTACERT_DBF_Fields, oNOTACERT_DBF_Tags},
+    { 9, "FITPRE.DBF",           64, cFITPRE_DBF_Fields, cFITPRE_DBF_Tags},
+    {10, "MEDIC.DBF",             0, oMEDIC_DBF_Fields, cMEDIC_DBF_Tags},
+    {11, "MEDICERT.DBF",          0, oMEDICERT_DBF_Fields, cMEDICERT_DBF_Tags},
+    {12, "NOTACERT.DBF",         64, oNOTACERT_DBF_Fields, cNOTACERT_DBF_Tags},
     {13, "NOTAPRE.DBF",          64, oNOTAPRE_DBF_Fields, oNOTAPRE_DBF_Tags},
-    {14, "RESCERT.dbf",           0, oRESCERT_dbf_Fields, oRESCERT_dbf_Tags},
+    {14, "RESCERT.dbf",           0, oRESCERT_dbf_Fields, cRESCERT_dbf_Tags},
     {15, "SEGUR.DBF",             0, oSEGUR_DBF_Fields, kNoTags},
-    {16, "SUBCONT.DBF",          64, oSUBCONT_DBF_Fields, oSUBCONT_DBF_Tags},
+    {16, "SUBCONT.DBF",          64, cSUBCONT_DBF_Fields, cSUBCONT_DBF_Tags},
     {17, "TABCERT.DBF",           0, oTABCERT_DBF_Fields, oTABCERT_DBF_Tags},
-    {18, "TOTALES.DBF",          64, oTOTALES_DBF_Fields, oTOTALES_DBF_Tags},
+    {18, "TOTALES.DBF",          64, oTOTALES_DBF_Fields, cTOTALES_DBF_Tags},
 };
 
 } // namespace

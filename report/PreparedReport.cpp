@@ -151,4 +151,23 @@ QStringList pageTextLines(const PreparedPage &page)
     return lines;
 }
 
+PreparedItem preparedItemLook(const ReportObject &o)
+{
+    PreparedItem it;
+    it.rect = o.rect;
+    it.alignment = o.alignment;
+    it.wordWrap = o.wordWrap;
+    it.frameSides = o.frameSides;
+    it.frameWidth = o.frameWidth;
+    it.frameColor = o.frameColor;
+    it.fillColor = o.fillColor;
+    it.font = o.font;
+    it.rotation = o.rotation;
+    it.keepAspect = o.keepAspect;
+    it.cornerRadius = o.cornerRadius;
+    it.moduleWidth = o.moduleWidth;
+    it.ratio = o.ratio;
+    return it;
+}
+
 } // namespace report

@@ -53,6 +53,10 @@ public:
     static PreparedReport load(const QString &path);
 };
 
+// A prepared item with the look of template object `o` (place, frame, fill, font, rotation,
+// picture and bar-code settings); its kind and text are the caller's.
+PreparedItem preparedItemLook(const ReportObject &o);
+
 // Plain texts of a page's items in reading order (top to bottom, left to right),
 // one line per row of items. Exports and tests read pages through it.
 QStringList pageTextLines(const PreparedPage &page);

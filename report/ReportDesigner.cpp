@@ -90,18 +90,9 @@ protected:
             // Objects drawn with their design text.
             PreparedPage page;
             for (const ReportObject &o : band.objects) {
-                PreparedItem it;
+                PreparedItem it = preparedItemLook(o);
                 it.rect = o.rect.translated(left, top);
                 it.text = o.text;
-                it.font = o.font;
-                it.alignment = o.alignment;
-                it.wordWrap = o.wordWrap;
-                it.frameSides = o.frameSides;
-                it.frameWidth = o.frameWidth;
-                it.frameColor = o.frameColor;
-                it.fillColor = o.fillColor;
-                it.rotation = o.rotation;
-                it.cornerRadius = o.cornerRadius;
                 switch (o.type) {
                 case ObjectType::Line: it.kind = ItemKind::Line; break;
                 case ObjectType::Rectangle: it.kind = ItemKind::Rectangle; break;

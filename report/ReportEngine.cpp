@@ -552,20 +552,7 @@ QString Engine::memoText(const CompiledObject &co, bool html)
 void Engine::renderObject(const CompiledObject &co, RenderedBand &out)
 {
     const ReportObject &o = *co.object;
-    PreparedItem it;
-    it.rect = o.rect;
-    it.alignment = o.alignment;
-    it.wordWrap = o.wordWrap;
-    it.frameSides = o.frameSides;
-    it.frameWidth = o.frameWidth;
-    it.frameColor = o.frameColor;
-    it.fillColor = o.fillColor;
-    it.font = o.font;
-    it.rotation = o.rotation;
-    it.keepAspect = o.keepAspect;
-    it.cornerRadius = o.cornerRadius;
-    it.moduleWidth = o.moduleWidth;
-    it.ratio = o.ratio;
+    PreparedItem it = preparedItemLook(o);
     switch (o.type) {
     case ObjectType::Text:
         it.kind = ItemKind::Text;

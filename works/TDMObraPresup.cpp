@@ -44,6 +44,18 @@ double precioOferta(double premob, double medaux, double benind, int d)
     return data::RoundDec(conMedios * (benind / 100 + 1), d);
 }
 
+// A budget row's unit prices with `d` decimals: the sale price (PREMOB with the auxiliary means
+// MEDAUX and the industrial profit BENIND) and the cost (PREMAT with the auxiliary means).
+struct PreciosUnitarios {
+    double venta = 0, coste = 0;
+};
+PreciosUnitarios preciosUnitarios(data::Dataset &ds, int d)
+{
+    const double medaux = num(ds, "MEDAUX");
+    return {precioOferta(num(ds, "PREMOB"), medaux, num(ds, "BENIND"), d),
+            data::RoundDec(num(ds, "PREMAT") * (medaux / 100 + 1), d)};
+}
+
 // The contents of NotaFin.txt: UTF-8 when it reads as such, else Windows-1252.
 QString leeNotaFinal(const QString &path)
 {
@@ -162,8 +174,7 @@ void TDMObra::PresupCalcFields(data::Dataset &ds)
     const double cant = num(ds, "CANT");
     set(ds, "POSPART", posicion(ds.recNo()));
 
-    const double totpreu = precioOferta(num(ds, "PREMOB"), num(ds, "MEDAUX"), num(ds, "BENIND"), d);
-    const double totcost = data::RoundDec(num(ds, "PREMAT") * (num(ds, "MEDAUX") / 100 + 1), d);
+    const auto [totpreu, totcost] = preciosUnitarios(ds, d);
     set(ds, "TOTPREU", totpreu);
     set(ds, "TOTCOST", totcost);
 
@@ -294,8 +305,7 @@ bool TDMObra::tieneLineas(data::Table &aux, const QVariantList &clave)
 void TDMObra::PresupCalculsCalcFields(data::Dataset &ds)
 {
     const int d = DecPrecio;
-    const double totpreu = precioOferta(num(ds, "PREMOB"), num(ds, "MEDAUX"), num(ds, "BENIND"), d);
-    const double totcost = data::RoundDec(num(ds, "PREMAT") * (num(ds, "MEDAUX") / 100 + 1), d);
+    const auto [totpreu, totcost] = preciosUnitarios(ds, d);
     // The quantity as the fixed point of four decimals the sums were always made with.
     const double q = data::Currency::fromDouble(num(ds, "CANT")).toDouble();
     set(ds, "TOTPREU", totpreu);
@@ -310,8 +320,7 @@ void TDMObra::PresupAuxCalcFields(data::Dataset &ds)
     if (ds.fieldByName(QStringLiteral("NIVEL")).asInteger() != 9)
         return;
     const int d = DecPrecio;
-    const double totpreu = precioOferta(num(ds, "PREMOB"), num(ds, "MEDAUX"), num(ds, "BENIND"), d);
-    const double totcost = data::RoundDec(num(ds, "PREMAT") * (num(ds, "MEDAUX") / 100 + 1), d);
+    const auto [totpreu, totcost] = preciosUnitarios(ds, d);
     const double cant = num(ds, "CANT");
     set(ds, "TOTPREU", totpreu);
     set(ds, "TOTPREUCOST", totcost);

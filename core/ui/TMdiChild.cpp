@@ -52,3 +52,18 @@ void TMdiChild::keyPressEvent(QKeyEvent *e)
     }
     QWidget::keyPressEvent(e);
 }
+
+QMdiSubWindow *AddMdiChild(QMdiArea *area, QWidget *w, const std::function<void(QMdiSubWindow *)> &place)
+{
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *sub = area->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(w, &QObject::destroyed, sub, &QMdiSubWindow::close);
+    if (place)
+        place(sub);
+    else
+        sub->resize(area->viewport()->size());
+    sub->show();
+    area->setActiveSubWindow(sub);
+    return sub;
+}

@@ -56,18 +56,18 @@ private:
     QPointer<QMenu> m_printMenu;
 };
 
+// Puts `w` into `area` in a sub-window of its own that goes when the window closes, as big as
+// the area's client part; `place` may set the sub-window's flags and geometry instead. Shown
+// and made active.
+QMdiSubWindow *AddMdiChild(QMdiArea *area, QWidget *w, const std::function<void(QMdiSubWindow *)> &place = {});
+
 // Makes the window's one instance inside `area` or brings the existing one forward.
 template <class T, class... Args>
 T *ShowMdiChild(QMdiArea *area, QPointer<T> &global, Args &&...args)
 {
     if (!global) {
         global = new T(std::forward<Args>(args)...);
-        global->setAttribute(Qt::WA_DeleteOnClose);
-        QMdiSubWindow *sub = area->addSubWindow(global);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(global.data(), &QObject::destroyed, sub, &QMdiSubWindow::close);
-        sub->resize(area->viewport()->size());
-        sub->show();
+        AddMdiChild(area, global);
     }
     QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(global->parentWidget());
     if (sub && sub->isMinimized())
