@@ -1,12 +1,21 @@
 # Helpers shared by every folder's CMakeLists.txt.
 #
 # Each layer and each subsystem is one static library whose sources are the
-# .cpp/.h files of its folder (subfolders excluded: ui/ is its own target).
+# .cpp/.h files of its folder; a subsystem's ui/ is its own target and may hold sub-folders
+# (ui/budget/, ui/card/...), all part of that target.
+
+include(GoogleTest)
 
 set(BV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
 function(bv_sources out dir)
   file(GLOB _src CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h" "${dir}/*.c")
+  set(${out} ${_src} PARENT_SCOPE)
+endfunction()
+
+# The sources of a ui/ folder and of every folder below it.
+function(bv_sources_recursive out dir)
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h" "${dir}/*.c")
   set(${out} ${_src} PARENT_SCOPE)
 endfunction()
 
@@ -16,8 +25,12 @@ endfunction()
 #   UI:    may use Qt Widgets.
 #   PLAIN: standard C++ only (the storage engine).
 function(bv_library name dir kind)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
-  bv_sources(_src ${dir})
+  cmake_parse_arguments(A "RECURSE" "" "DEPS" ${ARGN})
+  if(A_RECURSE)
+    bv_sources_recursive(_src ${dir})
+  else()
+    bv_sources(_src ${dir})
+  endif()
   if(NOT _src)
     set(_src "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
   endif()
@@ -45,10 +58,11 @@ endfunction()
 function(bv_subsystem sub)
   cmake_parse_arguments(A "" "" "DEPS;UI_DEPS" ${ARGN})
   bv_library(bv_${sub} ${CMAKE_CURRENT_SOURCE_DIR} RULES DEPS bv_data bv_platform ${A_DEPS})
-  bv_library(bv_${sub}_ui ${CMAKE_CURRENT_SOURCE_DIR}/ui UI DEPS bv_${sub} bv_widgets bv_report ${A_UI_DEPS})
+  bv_library(bv_${sub}_ui ${CMAKE_CURRENT_SOURCE_DIR}/ui UI RECURSE DEPS bv_${sub} bv_widgets bv_report ${A_UI_DEPS})
 endfunction()
 
-# One GoogleTest executable per folder of tests/, run by CTest as one test.
+# One GoogleTest executable per folder of tests/ (its sub-folders hold data and tools); each of its tests is
+# its own CTest entry, so CI runs them in parallel and a failure names the test.
 function(bv_test name dir)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
@@ -59,6 +73,7 @@ function(bv_test name dir)
   target_compile_definitions(${name} PRIVATE
     BV_FIXTURES_DIR="${BV_SHARED_DIR}/fixtures"
     BV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 1500)
+  # Listed when CTest runs, not when the build ends: building stays as fast as before.
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 600)
 endfunction()

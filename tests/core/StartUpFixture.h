@@ -6,6 +6,7 @@
 #include "core/DbFileIni.h"
 #include "core/TDMGeneral.h"
 #include "data/Prompt.h"
+#include "support/TestDataRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -15,23 +16,11 @@
 
 namespace startup_test {
 
+using bvtest::copyFolder;
 // The general tables, empty, made once.
 inline QString templateDatabase()
 {
-    static QTemporaryDir dir;
-    static bool made = false;
-    if (!made) {
-        core::CreateGeneralDatabase(dir.path() + QStringLiteral("/General_fox"));
-        made = true;
-    }
-    return dir.path() + QStringLiteral("/General_fox");
-}
-
-inline void copyFolder(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    for (const QString &f : QDir(from).entryList(QDir::Files))
-        QFile::copy(from + '/' + f, to + '/' + f);
+    return bvtest::templateGeneralDatabase();
 }
 
 class ProgramFolder : public ::testing::Test {

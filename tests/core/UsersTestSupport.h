@@ -3,6 +3,7 @@
 // users dataset, for the login, users and rights tests. Rows are written as another program
 // (or an older version) would, straight into the tables.
 
+#include "support/TestDataRoot.h"
 #include "core/DatabaseRebuild.h"
 #include "data/Connection.h"
 #include "data/Prompt.h"
@@ -24,7 +25,7 @@ struct GeneralDb {
 
     GeneralDb()
     {
-        RebuildDatabase(dir.path(), {}, false);
+        bvtest::copyFolder(bvtest::templateGeneralDatabase(), dir.path());
         conn = std::make_unique<data::Connection>(dir.path());
         usuarios = std::make_unique<data::Table>(*conn, QStringLiteral("USR.dbf"), QStringLiteral("Usuarios"));
         usuarios->setIndexFieldNames(QStringLiteral("CODIGO"));

@@ -3,6 +3,7 @@
 // certification commands open the page of the navigator in course; the works in course is
 // the one the reindex command rebuilds.
 
+#include "support/TestDataRoot.h"
 #include "WorksTestRoot.h"
 #include "core/StartUpFixture.h"
 
@@ -88,8 +89,7 @@ protected:
 
     void addWorks(const QString &nump, const QString &folder, const QString &denom)
     {
-        QDir().mkpath(root + folder);
-        RebuildObra(root + folder, {}, false);
+        bvtest::copyFolder(bvtest::templateWorks(), root + folder);
         workstest::addObra(*dm->Obras, nump, folder, true, denom);
     }
     TFrmDatos *open(const QString &folder)

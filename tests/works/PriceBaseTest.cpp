@@ -3,6 +3,7 @@
 // lines, the line code resolved to a material, the computed columns, the certification
 // filter and the mode mark.
 
+#include "support/TestDataRoot.h"
 #include "core/DbFileIni.h"
 #include "core/TDMGeneral.h"
 #include "data/MemTable.h"
@@ -21,13 +22,7 @@ namespace {
 
 QString templateDatabase()
 {
-    static QTemporaryDir dir;
-    static bool made = false;
-    if (!made) {
-        core::CreateGeneralDatabase(dir.path() + QStringLiteral("/General_fox"));
-        made = true;
-    }
-    return dir.path() + QStringLiteral("/General_fox");
+    return bvtest::templateGeneralDatabase();
 }
 
 class PriceBase : public ::testing::Test {

@@ -1,8 +1,10 @@
 #pragma once
-// A data root in a temporary folder, built from the table descriptors: the general database
-// under General_Fox and works folders beside it, as the program lays them out.
+// A data root in a temporary folder for rules tests that need no dbfile.ini: the general
+// database under General_Fox and works folders beside it (copies of the tables the shared
+// helper support/TestDataRoot.h builds once).
 
 #include "core/DatabaseRebuild.h"
+#include "support/TestDataRoot.h"
 #include "data/Connection.h"
 #include "data/Table.h"
 
@@ -25,8 +27,7 @@ public:
     // The general tables, empty, and a connection to them.
     data::Connection &makeGeneral()
     {
-        QDir().mkpath(general());
-        RebuildDatabase(general(), {}, false);
+        bvtest::copyFolder(bvtest::templateGeneralDatabase(), general());
         m_general = std::make_unique<data::Connection>(general());
         return *m_general;
     }
@@ -36,8 +37,7 @@ public:
     QString makeWorks(const QString &folder)
     {
         const QString path = root() + QLatin1Char('/') + folder;
-        QDir().mkpath(path);
-        RebuildObra(path, {}, false);
+        bvtest::copyFolder(bvtest::templateWorks(), path);
         return path;
     }
 
