@@ -4,7 +4,6 @@
 
 #include "xbase/FilterText.h"
 
-
 namespace {
 
 #define T(member, file, order, master, masterFields, filter) \

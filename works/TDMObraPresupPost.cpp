@@ -10,7 +10,7 @@
 #include "core/PimbrelText.h"
 #include "data/FormatFloat.h"
 #include "data/Prompt.h"
-#include "data/RecordCodec.h"
+#include "data/RowAccess.h"
 
 #include <QHash>
 #include <QSet>

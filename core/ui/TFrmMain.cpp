@@ -432,6 +432,22 @@ void TFrmMain::buildToolBars()
     addPlainButton(AlmacenBar, QStringLiteral("ToolButton28"), {}, QStringLiteral("Ayuda de Bravonetta (Módulo de Almacén)"),
                    nullptr);
     AlmacenBar->hide();
+
+    // The check marks of "Barra de ..." follow their bars, whoever shows or hides them (a works
+    // window shows the navigation bar), so that the entry always toggles what the user sees.
+    for (const auto &[id, bar] : {std::pair{QStringLiteral("VerBarraMantenimientos"), static_cast<QToolBar *>(MantenimientosBar)},
+                                  std::pair{QStringLiteral("VerBarraAux"), static_cast<QToolBar *>(AuxiliaresBar)},
+                                  std::pair{QStringLiteral("BarraNav"), static_cast<QToolBar *>(DBNavegacionBar)}}) {
+        QAction *a = Acciones->Find(id);
+        QToolBar *b = bar;
+        if (!a)
+            continue;
+        connect(b, &QToolBar::visibilityChanged, a, [a, b] {
+            // While the window is hidden every bar reports hidden: only real changes count.
+            if (b->window()->isVisible())
+                a->setChecked(b->isVisible());
+        });
+    }
 }
 
 void TFrmMain::buildClassicMenu()

@@ -7,11 +7,13 @@
 
 #include "app/ProgramStartUp.h"
 #include "app/Subsystems.h"
+#include "core/ui/NavigationBar.h"
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TMdiChild.h"
 #include "data/Prompt.h"
 #include "works/ObraWiring.h"
 #include "works/OpenWorks.h"
+#include "works/ui/MainWindowWiring.h"
 #include "works/ui/TFrmDatos.h"
 #include "works/ui/TOutlook.h"
 
@@ -163,8 +165,13 @@ struct Program {
     }
 };
 
-// Commands that are checked by hand: they end the process.
+// Not triggered: it ends the process at once (that is what it is for).
 const QSet<QString> kNotTriggered = {QStringLiteral("ForzarSalida")};
+// Disabled by the program's state, not waiting for a window: "Usuarios..." with logins off,
+// the record commands while no window with data is active, the works in course's reindex
+// while no works is open.
+const QSet<QString> kDisabledByState = {QStringLiteral("Usuarios"), QStringLiteral("AcNuevo"), QStringLiteral("AcGuardar"),
+                                        QStringLiteral("AcBorrarRegistre"), QStringLiteral("ReindexarObraEnCurso")};
 
 } // namespace
 
@@ -243,7 +250,7 @@ TEST(ProgramCommands, EveryEnabledCommandDoesSomethingAndEveryDisabledOneIsListe
         QAction *a = main.Acciones->Find(id);
         ASSERT_TRUE(a) << id.toStdString();
         if (!a->isEnabled()) {
-            if (!pending.contains(id))
+            if (!pending.contains(id) && !kDisabledByState.contains(id))
                 unlistedDisabled << id;
             continue;
         }

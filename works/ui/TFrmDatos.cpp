@@ -10,6 +10,7 @@
 #include "works/ui/TForm4.h"
 #include "works/ui/TOutlook.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -200,6 +201,9 @@ void RegistraVentanaObra(int tag, const VentanaObra &ventana)
     g_kinds[size_t(tag)] = ventana;
     if (VentanasObraCambiadas)
         VentanasObraCambiadas();
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *nav = qobject_cast<TFrmDatos *>(w))
+            nav->ActualizaOpciones();
 }
 
 bool VentanaObraRegistrada(int tag)
