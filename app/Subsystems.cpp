@@ -3,6 +3,8 @@
 #include "certifications/CertificationsWiring.h"
 #include "costs/CostsWiring.h"
 #include "purchasing/PurchasingWiring.h"
+#include "sales/SalesWiring.h"
+#include "sales/ui/SalesUiWiring.h"
 #include "workreports/WorkReportsWiring.h"
 #include "works/ObraWiring.h"
 #include "works/WorksWiring.h"
@@ -17,6 +19,7 @@ const SubsystemWiring kSubsystems[] = {
     {"workreports", workreports::WireGeneral, workreports::WireObra, nullptr},
     {"purchasing", purchasing::WireGeneral, purchasing::WireObra, nullptr},
     {"costs", costs::WireGeneral, costs::WireObra, nullptr},
+    {"sales", sales::WireGeneral, nullptr, sales::WireMainWindow},
 };
 
 } // namespace
