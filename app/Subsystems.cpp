@@ -5,6 +5,7 @@
 #include "purchasing/PurchasingWiring.h"
 #include "sales/SalesWiring.h"
 #include "sales/ui/SalesUiWiring.h"
+#include "updater/ui/UpdaterWiring.h"
 #include "workreports/WorkReportsWiring.h"
 #include "works/ObraWiring.h"
 #include "works/WorksWiring.h"
@@ -20,6 +21,7 @@ const SubsystemWiring kSubsystems[] = {
     {"purchasing", purchasing::WireGeneral, purchasing::WireObra, nullptr},
     {"costs", costs::WireGeneral, costs::WireObra, nullptr},
     {"sales", sales::WireGeneral, nullptr, sales::WireMainWindow},
+    {"updater", nullptr, nullptr, updater::EnlazaVentanaPrincipal},
 };
 
 } // namespace
