@@ -26,6 +26,11 @@ constexpr size_t kInteriorSpace = kCdxPageSize - 12; // bytes for key/recno/chil
 constexpr int kMaxDepth = 48;
 constexpr size_t kMaxCachedPages = 200000;
 constexpr size_t kBuildWrite = 1u << 20; // a rebuilt tree goes out in writes of this size
+// The half-written mark (see CdxFile.h): four bytes of the file header's reserved range.
+constexpr uint32_t kMarkAt = 480;
+constexpr uint8_t kMarkWriting[4] = {'B', 'V', 'W', 'R'};
+constexpr uint8_t kMarkCopying[4] = {'B', 'V', 'C', 'P'};
+const char *const kHalfWritten = "quedó a medio escribir (un programa se cerró mientras lo actualizaba)";
 
 uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
@@ -160,6 +165,8 @@ CdxFile::~CdxFile()
     if (m_mode == Mode::Exclusive && m_writeDepth == 0 && m_dir) {
         try {
             flushPages();
+            if (m_markSet && !m_keepMark)
+                setMark(false);
         } catch (const std::exception &e) {
             // A destructor cannot throw: say it where it can be seen; a reindex repairs the file.
             std::fprintf(stderr, "%s\n", e.what());
@@ -193,18 +200,37 @@ static int openFd(const std::string &path, CdxFile::Mode mode, bool create)
     return fd;
 }
 
-std::unique_ptr<CdxFile> CdxFile::open(const std::string &path, Mode mode)
+std::unique_ptr<CdxFile> CdxFile::open(const std::string &path, Mode mode, bool *halfWritten)
 {
     int fd = openFd(path, mode, false);
     std::unique_ptr<CdxFile> f(new CdxFile(path, mode, fd));
     f->mapHeader();
+    // Under the shared lock no writer is half-way through (they hold it exclusively), so a
+    // mark found now was left by one that died.
+    f->m_tolerateMark = true;
+    auto load = [&] {
+        try {
+            f->invalidate();
+        } catch (const CorruptError &) {
+            // A copy from the file beside was cut short: the tags are read from there.
+            if (!halfWritten || !f->m_foundDirty || !f->m_foundCopying)
+                throw;
+            f->m_tags.clear();
+        }
+        if (f->m_foundDirty && !halfWritten)
+            f->corrupt(kHalfWritten);
+        // Nobody is rebuilding this file now (a rebuild holds the lock, or the table, to
+        // itself): what a dead one left beside it goes, unless it is needed for the repair.
+        if (mode != Mode::ReadOnly && !f->m_foundCopying)
+            removeLeftover(path);
+    };
     if (mode == Mode::Exclusive) {
-        f->invalidate();
+        load();
     } else {
         f->lock(false);
         f->m_readLocked = true;
         try {
-            f->invalidate();
+            load();
         } catch (...) {
             f->m_readLocked = false;
             f->unlock();
@@ -213,7 +239,59 @@ std::unique_ptr<CdxFile> CdxFile::open(const std::string &path, Mode mode)
         f->m_readLocked = false;
         f->unlock();
     }
+    if (halfWritten)
+        *halfWritten = f->m_foundDirty;
+    // Only a handle that is about to rebuild the file goes on with a mark left by another.
+    f->m_tolerateMark = f->m_foundDirty;
     return f;
+}
+
+std::string CdxFile::besidePath(const std::string &path)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                                 ? path.substr(0, dot)
+                                 : path;
+    return stem + ".$cdx";
+}
+
+void CdxFile::removeLeftover(const std::string &path)
+{
+    const std::string beside = besidePath(path);
+    int fd = ::open(beside.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // A rebuild holds this byte of the file it writes for as long as it writes it.
+    if (tryLockRange(fd, lockbytes::kOpenMark, 1, true))
+        ::unlink(beside.c_str());
+    ::close(fd);
+}
+
+bool CdxFile::markOnDisk(bool *copying) const
+{
+    uint8_t b[4];
+    if (m_map) {
+        for (int i = 0; i < 4; ++i)
+            b[i] = m_map[kMarkAt + i];
+    } else if (::pread(m_fd, b, 4, kMarkAt) != 4) {
+        return false;
+    }
+    if (copying)
+        *copying = std::memcmp(b, kMarkCopying, 4) == 0;
+    return std::memcmp(b, kMarkWriting, 4) == 0 || std::memcmp(b, kMarkCopying, 4) == 0;
+}
+
+void CdxFile::setMark(bool on, bool copying)
+{
+    static const uint8_t zero[4] = {};
+    const uint8_t *bytes = !on ? zero : copying ? kMarkCopying : kMarkWriting;
+    if (m_writeLocked && kMarkAt + 4 <= m_diskEnd && writeMapCovers(m_diskEnd)) {
+        std::memcpy(m_wmap + kMarkAt, bytes, 4); // a store: in the shared page cache at once
+    } else if (::pwrite(m_fd, bytes, 4, kMarkAt) != 4) {
+        throw Error("No se puede escribir el índice " + m_path + ": " + std::strerror(errno));
+    }
+    m_markSet = on;
 }
 
 std::unique_ptr<CdxFile> CdxFile::create(const std::string &path, Mode mode)
@@ -308,6 +386,7 @@ void CdxFile::writeBytes(uint32_t offset, const uint8_t *buf, size_t len)
     // are changed in place through the mapping. Other processes read them through the
     // same page cache at once; the lock release makes them reach a network server.
     const uint64_t end = uint64_t(offset) + len;
+    m_wroteInSection = true;
     if (m_writeLocked && len <= 8 * kCdxPageSize && end <= m_diskEnd && writeMapCovers(m_diskEnd)) {
         std::memcpy(m_wmap + offset, buf, len);
         return;
@@ -334,6 +413,8 @@ void CdxFile::invalidate()
     m_cache.clear();
     ++m_generation;
     loadHeader();
+    if (m_foundDirty && !m_tolerateMark)
+        corrupt(kHalfWritten);
     loadTags();
 }
 
@@ -347,6 +428,10 @@ void CdxFile::loadHeader()
     uint8_t h[kHeaderSize];
     if (st.st_size < off_t(kHeaderSize + kCdxPageSize) || ::pread(m_fd, h, kHeaderSize, 0) != ssize_t(kHeaderSize))
         corrupt("cabecera incompleta");
+    if (!m_markSet) {
+        m_foundCopying = std::memcmp(h + kMarkAt, kMarkCopying, 4) == 0;
+        m_foundDirty = m_foundCopying || std::memcmp(h + kMarkAt, kMarkWriting, 4) == 0;
+    }
     if (!m_dir)
         m_dir.reset(new CdxTag(this, 0));
     m_dir->m_root = le32(h);
@@ -402,6 +487,8 @@ void CdxFile::writeTagHeader(const CdxTag &t)
         put16(h + 504, 1);
         put16(h + 506, 1);
         put16(h + 510, 1);
+        if (m_markSet)
+            std::memcpy(h + kMarkAt, kMarkWriting, 4); // stays on until the owner clears it
     } else {
         h[14] = 0x60 | (t.m_opt.unique ? 1 : 0) | (t.m_opt.forExpr.empty() ? 0 : 8);
         put16(h + 502, t.m_opt.descending ? 1 : 0);
@@ -739,14 +826,26 @@ void CdxFile::beginWrite()
     try {
         lock(true);
         m_writeLocked = m_mode == Mode::Shared;
-        if (m_mode != Mode::Exclusive && m_dir && readVersion() != m_version)
-            invalidate();
+        if (m_mode == Mode::Shared) {
+            // We hold the index alone: a mark now is a dead writer's, whatever the counter says
+            // (it may have died before its first page).
+            if (!m_tolerateMark && markOnDisk()) {
+                m_foundDirty = true;
+                corrupt(kHalfWritten);
+            }
+            if (m_dir && readVersion() != m_version)
+                invalidate();
+            setMark(true);
+        } else if (m_mode == Mode::Exclusive && !m_markSet && m_dir) {
+            setMark(true); // until the pages are written at flush() or close
+        }
     } catch (...) {
         m_writeDepth = 0;
         m_writeLocked = false;
         unlock();
         throw;
     }
+    m_wroteInSection = false;
     m_allowMiss = true;
 }
 
@@ -772,7 +871,10 @@ void CdxFile::endWrite()
     }
     try {
         flushPages();
+        if (m_markSet && !m_keepMark)
+            setMark(false);
     } catch (...) {
+        m_markSet = false; // left on: the file cannot be trusted
         m_writeLocked = false;
         unlock();
         m_cache.clear();
@@ -781,6 +883,7 @@ void CdxFile::endWrite()
         m_version = ~m_version; // some pages may have reached the file: reload on the next access
         throw;
     }
+    m_markSet = false;
     m_writeLocked = false;
     unlock();
     if (m_cache.size() > kMaxCachedPages)
@@ -795,6 +898,10 @@ void CdxFile::beginBulk()
         throw Error("El índice " + m_path + " está a mitad de una escritura");
     lock(false);
     try {
+        if (!m_tolerateMark && markOnDisk()) {
+            m_foundDirty = true;
+            corrupt(kHalfWritten);
+        }
         if (m_dir && readVersion() != m_version)
             invalidate();
     } catch (...) {
@@ -807,16 +914,28 @@ void CdxFile::beginBulk()
     m_allowMiss = true;
 }
 
+void CdxFile::beginBulkWrite()
+{
+    if (!m_bulk || m_writeLocked)
+        return;
+    // Readers hold the shared lock only for a moment: wait for them as for any writer.
+    if (!lockRangeWait(m_fd, lockbytes::kHeader, 1, true, 15000))
+        throw LockError(m_path, m_path + ": Error 5035 - Registro bloqueado por otro usuario");
+    m_writeLocked = true;
+    setMark(true);
+    // A new counter at once: readers that kept pages of the old view come to the lock, and
+    // wait there until records, pages and table header are all written.
+    if (kHeaderSize <= m_diskEnd && writeMapCovers(m_diskEnd))
+        putBe32(m_wmap + 8, ++m_version);
+}
+
 void CdxFile::writeBulk()
 {
     if (!m_bulk)
         return;
     for (auto &t : m_tags)
         t->applyPending();
-    // Readers hold the shared lock only for a moment: wait for them as for any writer.
-    if (!lockRangeWait(m_fd, lockbytes::kHeader, 1, true, 15000))
-        throw LockError(m_path, m_path + ": Error 5035 - Registro bloqueado por otro usuario");
-    m_writeLocked = true;
+    beginBulkWrite();
     flushPages();
     ++m_generation;
 }
@@ -825,6 +944,14 @@ void CdxFile::bulkWritten()
 {
     if (!m_bulk || !m_writeLocked)
         return;
+    // The table header went out after the pages: records and tags agree again.
+    if (m_markSet && !m_keepMark) {
+        try {
+            setMark(false);
+        } catch (...) {
+        }
+    }
+    m_markSet = false;
     m_writeLocked = false;
     // Back to shared (a conversion of our own lock: it cannot conflict).
     tryLockRange(m_fd, lockbytes::kHeader, 1, false);
@@ -852,6 +979,7 @@ void CdxFile::endBulk()
     m_bulk = false;
     m_writeDepth = 0;
     m_writeLocked = false;
+    m_markSet = false; // a bulk write that never finished leaves its mark on
     unlock();
     if (pending) {
         // Changes that never reached the file: forget them and read the file again.
@@ -875,12 +1003,19 @@ size_t CdxFile::pendingPages() const
 
 void CdxFile::flush()
 {
-    if (m_writeDepth == 0 && m_mode == Mode::Exclusive)
+    if (m_writeDepth == 0 && m_mode == Mode::Exclusive) {
         flushPages();
+        if (m_markSet && !m_keepMark)
+            setMark(false);
+    }
 }
 
 void CdxFile::flushPages()
 {
+    // Pages going out one by one: should one fail, those before it are in the file and the
+    // mark must stay on.
+    const bool keep = m_keepMark;
+    m_keepMark = true;
     std::sort(m_touched.begin(), m_touched.end());
     bool changed = m_headerDirty || !m_bulkFree.empty() || !m_bulkRoots.empty();
     for (uint32_t page : m_touched) {
@@ -958,6 +1093,7 @@ void CdxFile::flushPages()
     m_headerDirty = false;
     if (run.capacity() > 256 * kCdxPageSize)
         std::vector<uint8_t>().swap(run);
+    m_keepMark = keep;
 }
 
 void CdxFile::rereadFromFile()
@@ -975,7 +1111,12 @@ void CdxFile::rereadFromFile()
 
 void CdxFile::abortWrite()
 {
-    // A change failed half-way: forget what is cached and let the next reader reload.
+    // A change failed half-way: forget what is cached and let the next reader reload. The
+    // half-written mark stays on when something may have reached the file, or when the change
+    // was part of a table write (the table's records may already be in): only a rebuild can
+    // tell then.
+    if (m_wroteInSection || m_writeDepth > 1)
+        m_keepMark = true;
     if (m_bulk) {
         // Nothing of the bulk is on disk yet: the file still holds the index as it was when
         // the bulk began (we hold the index lock). Start again from there; the error reaches
@@ -999,6 +1140,14 @@ void CdxFile::abortWrite()
         rereadFromFile();
         return;
     }
+    if (m_markSet && !m_keepMark && m_writeLocked) {
+        try {
+            setMark(false);
+        } catch (const std::exception &) {
+            // left on: a rebuild clears it
+        }
+    }
+    m_markSet = false;
     if (m_writeLocked && kHeaderSize <= m_diskEnd && writeMapCovers(m_diskEnd)) {
         // Freed pages and tag headers may already be in the file: a new counter tells the
         // other processes to drop their cached view.
@@ -1107,6 +1256,95 @@ void CdxFile::reset()
 void CdxFile::refresh()
 {
     read([] { return 0; });
+}
+
+void CdxFile::replaceWith(const std::string &built)
+{
+    if (m_mode == Mode::ReadOnly)
+        throw Error("El índice " + m_path + " está abierto sólo para lectura");
+    if (m_mode == Mode::Exclusive) {
+        // Nobody else has the file open: the complete new file takes the name at once.
+        if (::rename(built.c_str(), m_path.c_str()) != 0)
+            throw Error("No se puede sustituir el índice " + m_path + ": " + std::strerror(errno));
+        int fd = openFd(m_path, m_mode, false);
+        if (m_map)
+            ::munmap(const_cast<uint8_t *>(m_map), kCdxPageSize);
+        m_map = nullptr;
+        if (m_wmap)
+            ::munmap(m_wmap, m_wmapLen);
+        m_wmap = nullptr;
+        m_wmapLen = 0;
+        ::close(m_fd);
+        m_fd = fd;
+        mapHeader();
+    } else {
+        // Other processes read this very file (their descriptors would keep an old one after
+        // a rename): the new contents are copied in under the exclusive lock, pages first and
+        // the header last, with the mark saying "copying" until then.
+        const bool took = !m_writeLocked;
+        if (took && !lockRangeWait(m_fd, lockbytes::kHeader, 1, true, 15000))
+            throw LockError(m_path, m_path + ": Error 5035 - Registro bloqueado por otro usuario");
+        auto release = [&] {
+            if (!took)
+                return;
+            if (m_bulk)
+                tryLockRange(m_fd, lockbytes::kHeader, 1, false); // back to the bulk's shared lock
+            else
+                unlock();
+        };
+        try {
+            int in = ::open(built.c_str(), O_RDONLY | O_CLOEXEC);
+            if (in < 0)
+                throw Error("No se puede abrir el índice " + built + ": " + std::strerror(errno));
+            std::vector<uint8_t> bytes;
+            struct stat st;
+            bool ok = ::fstat(in, &st) == 0 && st.st_size >= off_t(kHeaderSize + kCdxPageSize);
+            if (ok) {
+                bytes.resize(size_t(st.st_size));
+                ok = ::pread(in, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size());
+            }
+            ::close(in);
+            if (!ok)
+                throw Error("El índice " + built + " está incompleto");
+            const bool wasLocked = m_writeLocked;
+            m_writeLocked = false; // plain writes below: the file changes length
+            setMark(true, true);
+            auto put = [&](const uint8_t *p, size_t n, uint64_t at) {
+                if (::pwrite(m_fd, p, n, off_t(at)) != ssize_t(n))
+                    throw Error("No se puede escribir el índice " + m_path + ": " + std::strerror(errno));
+            };
+            for (size_t at = kHeaderSize; at < bytes.size(); at += kBuildWrite)
+                put(bytes.data() + at, std::min(kBuildWrite, bytes.size() - at), at);
+            if (::ftruncate(m_fd, off_t(bytes.size())) != 0)
+                throw Error("No se puede escribir el índice " + m_path + ": " + std::strerror(errno));
+            // The counter goes on from both files' so that every reader sees a change.
+            putBe32(bytes.data() + 8, std::max(readVersion(), be32(bytes.data() + 8)) + 1);
+            put(bytes.data(), kHeaderSize, 0);
+            m_markSet = false;
+            m_diskEnd = bytes.size();
+            m_writeLocked = wasLocked;
+            ::unlink(built.c_str());
+        } catch (...) {
+            m_markSet = false;
+            m_keepMark = true;
+            release();
+            throw;
+        }
+        release();
+    }
+    for (auto &t : m_tags)
+        t->dropPending();
+    m_cache.clear();
+    m_touched.clear();
+    m_headerDirty = false;
+    m_bulkFree.clear();
+    m_bulkRoots.clear();
+    m_markSet = false;
+    m_keepMark = false;
+    m_foundDirty = false;
+    m_foundCopying = false;
+    m_tolerateMark = false;
+    invalidate();
 }
 
 // ---------------------------------------------------------------------------------

@@ -11,6 +11,19 @@
 // counter in the file header; when another process changed the file the cache is
 // dropped. Changes happen between beginWrite()/endWrite(), under an exclusive
 // byte-range lock on the index file, and bump the counter once at the end.
+//
+// Crashes: pages go out one by one, in file order, and the table they index is written
+// beside them, so a writer killed half-way would leave tags that disagree with the records
+// without anything to show it. A mark in the file header says "being written": it is set
+// before the first byte that may disagree (the table's records included: the table opens
+// the index's write section before it writes, see IndexMaintainer.h) and cleared after the
+// last. A shared writer sets it only while it holds the index lock exclusively, so whoever
+// finds the mark while holding that lock knows its writer died: open() reports it, and
+// reads and writes of an open file raise the engine's index error ("Reindexe la tabla").
+// An exclusive open sets it at its first change and clears it when its pages are written.
+// The mark lives in bytes 480..483 of the header, inside the range 16..501 that the format
+// leaves to the program (zero in files other engines write; they keep their own signature
+// at 20..27 and never read ours), so the file stays readable by any of them.
 
 #include "xbase/KeyEncoding.h"
 
@@ -179,8 +192,11 @@ class CdxFile {
 public:
     enum class Mode { ReadOnly, Shared, Exclusive };
 
-    // Opens an existing file; a damaged header or directory raises CorruptError naming it.
-    static std::unique_ptr<CdxFile> open(const std::string &path, Mode mode);
+    // Opens an existing file; a damaged header or directory raises CorruptError naming it,
+    // and so does a file a writer left half-written (see above) unless `halfWritten` is
+    // given: then such a file opens (its tags as far as they read, possibly none) and
+    // *halfWritten tells, for a caller that rebuilds it.
+    static std::unique_ptr<CdxFile> open(const std::string &path, Mode mode, bool *halfWritten = nullptr);
     // Creates (or truncates to) an empty compound index with no tags.
     static std::unique_ptr<CdxFile> create(const std::string &path, Mode mode);
     ~CdxFile();
@@ -189,6 +205,7 @@ public:
 
     const std::string &path() const { return m_path; }
     Mode mode() const { return m_mode; }
+    int fd() const { return m_fd; }
 
     // Tags in creation order. Pointers stay valid while the file is open (a tag another
     // process dropped reports dropped()).
@@ -204,6 +221,22 @@ public:
     void endWrite();
     // Checks the change counter now (a no-op inside a write section).
     void refresh();
+    // Takes the complete index file `built` (written beside this one, closed) as this file's
+    // contents and removes it. Exclusive opens swap it in by rename; shared opens, whose file
+    // other processes hold open, copy it over this one under the exclusive index lock, with
+    // the half-written mark (as "copying") on until the new header goes in last. Cached pages
+    // are dropped; tags keep their objects by name.
+    void replaceWith(const std::string &built);
+    // The file a rebuild writes beside `path` before it replaces it ("Partes.$cdx").
+    static std::string besidePath(const std::string &path);
+    // Removes a leftover file beside `path` from a rebuild that died, when no process holds it.
+    static void removeLeftover(const std::string &path);
+    // The half-written mark of the file, when it says a copy from the file beside was under
+    // way (the file beside then holds the complete index).
+    bool copyWasUnderWay() const { return m_foundCopying; }
+    // A change of the table failed after the index's write section began: the mark stays
+    // on (the file cannot be trusted until rebuilt).
+    void keepHalfWrittenMark() { m_keepMark = true; }
     // Exclusive opens keep changed pages in memory until here (or until closed).
     void flush();
 
@@ -219,6 +252,9 @@ public:
     // can write the table header before readers look at the new pages.
     void writeBulk();
     void bulkWritten();
+    // The start of writeBulk() taken early: the exclusive index lock and the half-written
+    // mark, for an owner about to write records that the new pages index.
+    void beginBulkWrite();
     // Leaves bulk writing; anything not written by writeBulk() is dropped (the file is
     // reloaded on the next access).
     void endBulk();
@@ -288,6 +324,8 @@ private:
     void readTagHeader(CdxTag &t);
     void lock(bool exclusive);
     void unlock();
+    bool markOnDisk(bool *copying = nullptr) const;
+    void setMark(bool on, bool copying = false);
     CdxTag *directory() { return m_dir.get(); }
 
     std::function<void()> m_onReload;
@@ -318,6 +356,14 @@ private:
     size_t m_wmapLen = 0;
     uint64_t m_diskEnd = 0;
     std::vector<uint8_t> m_run; // pages beyond the end of the file, written in one call
+    // The half-written mark (see the top of this file): set by this handle and not yet
+    // cleared; kept on after a failure; found on (by another, dead writer) when last read.
+    bool m_markSet = false;
+    bool m_keepMark = false;
+    bool m_tolerateMark = false;   // opening, or opened to be rebuilt
+    bool m_wroteInSection = false; // bytes reached the file in the current write section
+    bool m_foundDirty = false;
+    bool m_foundCopying = false;
 };
 
 template <class F> auto CdxFile::read(F &&f) -> decltype(f())

@@ -2,6 +2,7 @@
 
 #include "xbase/Codepage.h"
 #include "xbase/Error.h"
+#include "xbase/Lock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,12 +125,14 @@ std::string IndexTag::keyFromValues(const std::vector<Value> &values, bool padLa
 // ---------------------------------------------------------------------------------
 // IndexFile
 
-IndexFile::IndexFile(Table &table, std::unique_ptr<CdxFile> cdx) : m_table(&table), m_cdx(std::move(cdx))
+IndexFile::IndexFile(Table &table, std::unique_ptr<CdxFile> cdx, bool halfWritten)
+    : m_table(&table), m_cdx(std::move(cdx))
 {
     // Another process changed the index: the records it changed along with their keys
     // must be read again too, or a tag would hold a key the cached record does not.
     m_cdx->setReloadListener([t = m_table] { t->forgetCachedRecords(); });
-    syncTags();
+    if (!halfWritten)
+        syncTags();
     m_table->addIndexMaintainer(this);
 }
 
@@ -172,8 +175,12 @@ static std::string structuralPath(const Table &table)
 std::unique_ptr<IndexFile> IndexFile::openStructural(Table &table)
 {
     std::string path = structuralPath(table);
-    if (!fs::exists(path))
+    if (!fs::exists(path)) {
+        if (table.header().tableFlags & 0x01)
+            throw CorruptError("Tabla dañada " + fs::path(table.path()).filename().string()
+                               + ": falta su fichero de índice " + fs::path(path).filename().string());
         return nullptr;
+    }
     return open(table, path);
 }
 
@@ -189,7 +196,56 @@ std::unique_ptr<IndexFile> IndexFile::openOrCreateStructural(Table &table)
 
 std::unique_ptr<IndexFile> IndexFile::open(Table &table, const std::string &cdxPath)
 {
-    return std::unique_ptr<IndexFile>(new IndexFile(table, CdxFile::open(cdxPath, modeFor(table))));
+    bool halfWritten = false;
+    auto cdx = CdxFile::open(cdxPath, modeFor(table), &halfWritten);
+    std::unique_ptr<IndexFile> f(new IndexFile(table, std::move(cdx), halfWritten));
+    if (halfWritten)
+        f->repairHalfWritten();
+    return f;
+}
+
+void IndexFile::repairHalfWritten()
+{
+    // The tag definitions: from the complete file beside when a copy from it was cut short,
+    // else from the file itself (a writer changes pages, never tag definitions, without the
+    // mark being its own business: they are read back as they were).
+    std::vector<TagDef> defs;
+    bool haveDefs = false;
+    if (m_cdx->copyWasUnderWay()) {
+        try {
+            auto beside = CdxFile::open(CdxFile::besidePath(m_cdx->path()), CdxFile::Mode::ReadOnly);
+            for (CdxTag *t : beside->tags())
+                defs.push_back({t->options().name, t->options().keyExpr, t->options().forExpr, t->descending(),
+                                t->options().unique});
+            haveDefs = true;
+        } catch (const Error &) {
+            // missing or incomplete: the file's own definitions, if they read
+        }
+    }
+    if (!haveDefs) {
+        for (CdxTag *t : m_cdx->tags())
+            defs.push_back({t->options().name, t->options().keyExpr, t->options().forExpr, t->descending(),
+                            t->options().unique});
+    }
+    const std::string damaged = "El índice " + m_cdx->path() + " está dañado: quedó a medio escribir (un programa "
+                                "se cerró mientras lo actualizaba). Reindexe la tabla.";
+    if (m_table->readOnly())
+        throw CorruptError(damaged);
+    if (m_table->exclusive()) {
+        rebuild(defs);
+        return;
+    }
+    // A shared open rebuilds only when it can have the table to itself for the while (the
+    // table's file lock: nobody else writes it meanwhile); otherwise the user is told.
+    if (!tryLockRange(m_table->fd(), lockbytes::kFileStart, lockbytes::kFileLength, true))
+        throw CorruptError(damaged);
+    try {
+        rebuild(defs);
+    } catch (...) {
+        unlockRange(m_table->fd(), lockbytes::kFileStart, lockbytes::kFileLength);
+        throw;
+    }
+    unlockRange(m_table->fd(), lockbytes::kFileStart, lockbytes::kFileLength);
 }
 
 std::unique_ptr<IndexFile> IndexFile::create(Table &table, const std::string &cdxPath)
@@ -240,7 +296,7 @@ IndexTag IndexFile::makeTag(CdxTag *t)
     if (!o.forExpr.empty()) {
         it.m_for = Expression::compile(o.forExpr, m_table->schema());
         if (it.m_for.type() != ExprType::Logical)
-            throw ExpressionError("La condición FOR de la etiqueta " + o.name + " (" + m_cdx->path()
+            throw ExpressionError("La condición FOR de la etiqueta " + o.name + " (" + t->file().path()
                                       + ") no es lógica: " + o.forExpr,
                                   1);
     }
@@ -329,7 +385,7 @@ IndexTag &IndexFile::createTag(const TagDef &def)
     CdxTag &t = m_cdx->addTag(o);
     syncTags();
     IndexTag &it = tag(t.name());
-    buildTags({&it});
+    buildTags({&it}, *m_cdx);
     return it;
 }
 
@@ -358,27 +414,62 @@ void IndexFile::reindex()
 
 void IndexFile::rebuild(const std::vector<TagDef> &defs)
 {
+    if (m_cdx->mode() == CdxFile::Mode::ReadOnly)
+        throw Error("El índice " + m_cdx->path() + " está abierto sólo para lectura");
+    if (m_cdx->bulk())
+        m_table->flush(); // the rows the bulk holds go into the file the new index is read from
+    // The index lock from here to the swap: writers of the table take it before they write,
+    // so the table stays as it is read.
     CdxFile::WriteGuard g(m_cdx.get());
-    m_cdx->reset();
-    for (const TagDef &d : defs) {
-        Expression key = Expression::compile(d.key, m_table->schema());
-        CdxTagOptions o;
-        o.name = d.name;
-        o.keyExpr = d.key;
-        o.forExpr = d.forExpr;
-        o.descending = d.descending;
-        o.unique = d.unique;
-        o.keyLength = key.type() == ExprType::Character ? key.width() : key.type() == ExprType::Logical ? 1 : 8;
-        o.keyType = key.type() == ExprType::Numeric ? KeyType::Numeric
-                    : key.type() == ExprType::Date  ? KeyType::Date
-                                                    : KeyType::Character;
-        m_cdx->addTag(o);
+    m_table->refresh();
+    const std::string beside = CdxFile::besidePath(m_cdx->path());
+    try {
+        auto built = CdxFile::create(beside, CdxFile::Mode::Exclusive);
+        // Held while it is written, so that a cleanup of leftovers elsewhere leaves it alone.
+        tryLockRange(built->fd(), lockbytes::kOpenMark, 1, true);
+        std::vector<IndexTag> tags;
+        for (const TagDef &d : defs) {
+            Expression key = Expression::compile(d.key, m_table->schema());
+            CdxTagOptions o;
+            o.name = d.name;
+            o.keyExpr = d.key;
+            o.forExpr = d.forExpr;
+            o.descending = d.descending;
+            o.unique = d.unique;
+            o.keyLength = key.type() == ExprType::Character ? key.width() : key.type() == ExprType::Logical ? 1 : 8;
+            o.keyType = key.type() == ExprType::Numeric ? KeyType::Numeric
+                        : key.type() == ExprType::Date  ? KeyType::Date
+                                                        : KeyType::Character;
+            tags.push_back(makeTag(&built->addTag(o)));
+        }
+        std::vector<IndexTag *> all;
+        for (auto &t : tags)
+            all.push_back(&t);
+        buildTags(all, *built);
+        built->flush();
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(beside, ec);
+        throw;
     }
+    m_cdx->replaceWith(beside);
     syncTags();
-    std::vector<IndexTag *> all;
-    for (auto &t : m_tags)
-        all.push_back(t.get());
-    buildTags(all);
+}
+
+void IndexFile::beginUpdate(Table &)
+{
+    if (m_cdx->bulk())
+        m_cdx->beginBulkWrite();
+    else
+        m_cdx->beginWrite();
+}
+
+void IndexFile::endUpdate(Table &, bool completed)
+{
+    if (!completed)
+        m_cdx->keepHalfWrittenMark();
+    if (!m_cdx->bulk())
+        m_cdx->endWrite();
 }
 
 void IndexFile::rebuild(Table &) { reindex(); }
@@ -518,7 +609,7 @@ void sortKeys(const char *keys, size_t n, size_t kl, Scratch<uint32_t> &order)
 
 } // namespace
 
-void IndexFile::buildTags(const std::vector<IndexTag *> &tags)
+void IndexFile::buildTags(const std::vector<IndexTag *> &tags, CdxFile &file)
 {
     // One pass over the table into memory, then every tag's keys evaluated and sorted on
     // its own thread (each with its own copy of the expressions), then written bottom-up.
@@ -582,7 +673,7 @@ void IndexFile::buildTags(const std::vector<IndexTag *> &tags)
             threads.emplace_back(run, i);
         size_t joined = 0;
         try {
-            CdxFile::WriteGuard g(m_cdx.get());
+            CdxFile::WriteGuard g(&file);
             for (; joined < threads.size(); ++joined) {
                 threads[joined].join();
                 write(joined);
@@ -596,7 +687,7 @@ void IndexFile::buildTags(const std::vector<IndexTag *> &tags)
     } else {
         for (size_t i = 0; i < tags.size(); ++i)
             run(i);
-        CdxFile::WriteGuard g(m_cdx.get());
+        CdxFile::WriteGuard g(&file);
         for (size_t i = 0; i < tags.size(); ++i)
             write(i);
     }

@@ -69,7 +69,9 @@ class IndexFile : public IndexMaintainer {
 public:
     ~IndexFile() override;
 
-    // The structural index of `table`, or null when the table has none.
+    // The structural index of `table`, or null when the table has none. A table whose header
+    // says it has one while the file is missing is refused (CorruptError naming both files):
+    // used without its index, its tags would silently miss every row written meanwhile.
     static std::unique_ptr<IndexFile> openStructural(Table &table);
     // The structural index, created empty when missing (sets the table's flag).
     static std::unique_ptr<IndexFile> openOrCreateStructural(Table &table);
@@ -93,7 +95,9 @@ public:
     IndexTag &createTag(const TagDef &def);
     void dropTag(const std::string &name);
     // Rebuilds every tag from the table: the file is written again from scratch, so it
-    // also repairs damaged pages (the tag definitions must still be readable).
+    // also repairs damaged pages (the tag definitions must still be readable). The new file
+    // is written beside the old ("Partes.$cdx") and takes its place only when complete
+    // (CdxFile::replaceWith), so a crash half-way leaves the old file or the new one.
     void reindex();
     // As reindex, from the given definitions (when the file itself cannot be read).
     void rebuild(const std::vector<TagDef> &defs);
@@ -102,6 +106,8 @@ public:
     void recordAppended(Table &table, uint32_t recno, const uint8_t *record) override;
     void recordChanged(Table &table, uint32_t recno, const uint8_t *oldRecord, const uint8_t *newRecord) override;
     void rebuild(Table &table) override;
+    void beginUpdate(Table &table) override;
+    void endUpdate(Table &table, bool completed) override;
     void beginBulk(Table &table) override;
     void writeBulk(Table &table) override;
     void bulkWritten(Table &table) override;
@@ -110,11 +116,14 @@ public:
     void syncWithDisk(Table &table) override;
 
 private:
-    IndexFile(Table &table, std::unique_ptr<CdxFile> cdx);
+    IndexFile(Table &table, std::unique_ptr<CdxFile> cdx, bool halfWritten = false);
+    // A file found half-written at open: rebuilt when this process can have the table to
+    // itself, otherwise the index error naming the file.
+    void repairHalfWritten();
     static CdxFile::Mode modeFor(const Table &table);
     void syncTags();
     IndexTag makeTag(CdxTag *t);
-    void buildTags(const std::vector<IndexTag *> &tags);
+    void buildTags(const std::vector<IndexTag *> &tags, CdxFile &file);
 
     Table *m_table;
     std::unique_ptr<CdxFile> m_cdx;

@@ -259,6 +259,18 @@ uint32_t MemoFile::write(uint32_t oldBlock, std::string_view data, uint32_t type
         }
     }
 
+    if (oldBlock == 0 && !m_spare.empty()) {
+        // Blocks this handle gave up: no record in the file names them.
+        for (size_t i = 0; i < m_spare.size(); ++i) {
+            if (m_spare[i].second < need)
+                continue;
+            const uint32_t block = m_spare[i].first;
+            m_spare.erase(m_spare.begin() + long(i));
+            dbf::writeAt(m_fd, buf.data(), 8 + data.size(), uint64_t(block) * m_blockSize, m_path);
+            return block;
+        }
+    }
+
     if (m_bulk)
         return appendBuffered(buf);
 
@@ -348,54 +360,25 @@ void MemoFile::releaseAllocLock()
     m_allocLocked = false;
 }
 
-uint32_t MemoFile::settle(uint32_t fresh, uint32_t old)
+void MemoFile::release(uint32_t block)
 {
-    flushBulk();
-    if (m_readOnly || m_kind != Kind::Fpt || fresh == old || old < headerBlocks() ||
-        fresh < headerBlocks())
-        return fresh;
+    if (m_readOnly || m_kind != Kind::Fpt || block < headerBlocks())
+        return;
+    if (!m_bulkBuf.empty() && block >= m_bulkStart)
+        return; // not in the file yet (and never named by a record there)
     uint8_t head[8];
     size_t got;
-    got = dbf::readAt(m_fd, head, 8, uint64_t(old) * m_blockSize, m_path);
+    got = dbf::readAt(m_fd, head, 8, uint64_t(block) * m_blockSize, m_path);
     if (got < 8)
-        return fresh;
-    const uint64_t had = (8 + uint64_t(be32(head + 4)) + m_blockSize - 1) / m_blockSize;
-    uint32_t type = 0;
-    std::string data = read(fresh, &type);
-    const uint64_t need = (8 + uint64_t(data.size()) + m_blockSize - 1) / m_blockSize;
-    if (need > had || uint64_t(old) * m_blockSize + had * m_blockSize > fileSize())
-        return fresh;
-    std::vector<uint8_t> buf(8 + data.size());
-    putBe32(buf.data(), type);
-    putBe32(buf.data() + 4, uint32_t(data.size()));
-    std::memcpy(buf.data() + 8, data.data(), data.size());
-    dbf::writeAt(m_fd, buf.data(), buf.size(), uint64_t(old) * m_blockSize, m_path);
-    // Give the fresh blocks back when nobody has allocated after them. A bulk already holds
-    // the allocation lock (and must keep it).
-    const bool took = !m_allocLocked && lockAlloc(m_fd);
-    if (took || m_allocLocked) {
-        try {
-            got = dbf::readAt(m_fd, head, 8, 0, m_path);
-            if (got == 8 && be32(head) == fresh + need &&
-                fileSize() == uint64_t(fresh + need) * m_blockSize) {
-                uint8_t nextFree[4];
-                putBe32(nextFree, fresh);
-                dbf::writeAt(m_fd, nextFree, 4, 0, m_path);
-                if (::ftruncate(m_fd, off_t(uint64_t(fresh) * m_blockSize)) != 0) {
-                    // The blocks stay allocated; nothing is lost.
-                } else if (m_allocLocked) {
-                    m_bulkStart = fresh;
-                }
-            }
-        } catch (...) {
-            if (took)
-                unlockAlloc(m_fd);
-            throw;
-        }
-        if (took)
-            unlockAlloc(m_fd);
-    }
-    return old;
+        return;
+    const uint64_t blocks = (8 + uint64_t(be32(head + 4)) + m_blockSize - 1) / m_blockSize;
+    if (uint64_t(block) * m_blockSize + blocks * m_blockSize > fileSize())
+        return;
+    // A handful is enough for the edits of a session; beyond that the blocks stay unused, as
+    // a memo file's freed blocks do until the table is rebuilt.
+    constexpr size_t kMaxSpare = 256;
+    if (m_spare.size() < kMaxSpare)
+        m_spare.emplace_back(block, uint32_t(blocks));
 }
 
 void MemoFile::clear()
@@ -410,6 +393,7 @@ void MemoFile::clear()
         throw Error("Error al vaciar " + baseName(m_path) + ": " + dbf::systemReason(errno));
     if (m_allocLocked)
         m_bulkStart = headerBlocks();
+    m_spare.clear();
 }
 
 } // namespace xbase

@@ -34,11 +34,11 @@ public:
     // the new data, they are overwritten in place; otherwise new blocks are appended (under a
     // lock of the memo file, so that two processes never take the same blocks).
     uint32_t write(uint32_t oldBlock, std::string_view data, uint32_t type);
-    // `fresh` holds a memo just written for a record whose stored memo is at `old`. When the
-    // fresh memo fits in the old memo's blocks it is copied there (the old value is no longer
-    // needed once the record is written) and the fresh blocks are given back when they are the
-    // last of the file. Returns the block the record should point to.
-    uint32_t settle(uint32_t fresh, uint32_t old);
+    // The memo at `block` is named by no record any more (its record was written pointing at
+    // a new copy): its blocks are kept for this handle's next new memos that fit in them.
+    // Never called before that record write, so that a crash leaves every record with the
+    // memo it names.
+    void release(uint32_t block);
     // Empties the file (zap).
     void clear();
 
@@ -71,6 +71,8 @@ private:
     bool m_allocLocked = false;      // held from the bulk's first new memo to its end
     uint32_t m_bulkStart = 0;        // block of the first buffered byte
     std::vector<uint8_t> m_bulkBuf;  // whole blocks, not yet in the file
+    // Memos given up by release(): first block and length in blocks.
+    std::vector<std::pair<uint32_t, uint32_t>> m_spare;
 };
 
 } // namespace xbase

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,6 +114,52 @@ std::string Table::companionPath(const std::string &tablePath, const std::string
             out[i] = char(std::toupper(static_cast<unsigned char>(out[i])));
     return out;
 }
+// The maintainers' write sections around one write of the table (IndexMaintainer.h). If the
+// write does not finish, their half-written marks stay on.
+struct Table::UpdateScope {
+    explicit UpdateScope(Table &table) : t(table)
+    {
+        try {
+            for (; begun < t.m_maintainers.size(); ++begun)
+                t.m_maintainers[begun]->beginUpdate(t);
+        } catch (...) {
+            end(false);
+            throw;
+        }
+    }
+    ~UpdateScope()
+    {
+        if (!done)
+            end(false);
+    }
+    UpdateScope(const UpdateScope &) = delete;
+    UpdateScope &operator=(const UpdateScope &) = delete;
+    void finish(bool completed = true)
+    {
+        std::exception_ptr error = end(completed);
+        if (error)
+            std::rethrow_exception(error);
+    }
+
+private:
+    std::exception_ptr end(bool completed)
+    {
+        done = true;
+        std::exception_ptr error;
+        while (begun > 0) {
+            try {
+                t.m_maintainers[--begun]->endUpdate(t, completed);
+            } catch (...) {
+                if (!error)
+                    error = std::current_exception();
+            }
+        }
+        return error;
+    }
+    Table &t;
+    size_t begun = 0;
+    bool done = false;
+};
 
 std::string Table::resolvePath(const std::string &path)
 {
@@ -189,6 +236,18 @@ std::unique_ptr<Table> Table::open(const std::string &pathIn, const OpenOptions 
         throw LockError(t->m_name, t->m_name + (t->m_exclusive
                                                      ? ": la tabla está en uso por otro usuario"
                                                      : ": la tabla está abierta en exclusiva por otro usuario"));
+    if (!t->m_readOnly) {
+        // A pack that died leaves its new table beside this one. Holding the table now, we know
+        // no pack of it is running (a pack holds the table exclusively); the leftover's own
+        // lock, which its writer held, confirms it before it goes.
+        std::string tmp = withoutExtension(t->m_path) + ".$tmp";
+        int fd = ::open(tmp.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0) {
+            if (tryLockRange(fd, lockbytes::kOpenMark, 1, true))
+                ::unlink(tmp.c_str());
+            ::close(fd);
+        }
+    }
     t->loadHeader(true);
     if (t->m_header.codepageMark == dbf::kCodepage850)
         t->m_codepage = Codepage::Oem850;
@@ -325,6 +384,21 @@ void Table::loadBlock(uint32_t recno)
     }
     m_cacheFirst = first;
     m_cacheCount = whole;
+    if (!m_editSlots.empty()) {
+        // This handle reads its own held-back changes.
+        auto overlay = [&](uint32_t r, uint32_t slot) {
+            if (r >= first && r < first + whole)
+                std::memcpy(m_cache.data() + size_t(r - first) * reclen, m_edits.data() + size_t(slot) * reclen, reclen);
+        };
+        if (m_editSlots.size() < whole) {
+            for (const auto &[r, slot] : m_editSlots)
+                overlay(r, slot);
+        } else {
+            for (uint32_t r = first; r < first + whole; ++r)
+                if (auto it = m_editSlots.find(r); it != m_editSlots.end())
+                    overlay(r, it->second);
+        }
+    }
 }
 
 const uint8_t *Table::record(uint32_t recno)
@@ -439,9 +513,9 @@ void Table::setValue(uint8_t *record, int field, const Value &v)
     }
     if (!m_memo)
         dbf::corrupt(m_path, "falta el fichero de memos");
-    // Always fresh blocks here: the stored value must survive until the record is written
-    // (an edit may still be cancelled). update() moves the value back into the old blocks
-    // when it fits.
+    // Never the record's own blocks: the stored value must survive until the record is
+    // written (an edit may still be cancelled, a crash may come first). The old blocks are
+    // given up once the record that no longer names them is in the file.
     uint32_t block = m_memo->write(0, data, f.type == FieldType::Image ? MemoFile::kPicture
                                                                      : MemoFile::kText);
     writeMemoPointer(f, record, block);
@@ -455,21 +529,76 @@ void Table::setValue(uint8_t *record, const std::string &fieldName, const Value 
     setValue(record, i, v);
 }
 
-void Table::settleMemos(const uint8_t *oldRecord, uint8_t *newRecord)
+void Table::releaseOldMemos(const uint8_t *oldRecord, const uint8_t *newRecord)
 {
+    // Called once the new record is in the file: nothing on disk names the old blocks now.
     if (!m_memo || m_memo->kind() != MemoFile::Kind::Fpt)
         return;
     for (size_t i = 0; i < m_schema.size(); ++i) {
         if (!m_schema[i].isMemo())
             continue;
         uint32_t oldBlock = memoBlock(oldRecord, int(i));
-        uint32_t newBlock = memoBlock(newRecord, int(i));
-        if (oldBlock && newBlock && oldBlock != newBlock) {
-            uint32_t settled = m_memo->settle(newBlock, oldBlock);
-            if (settled != newBlock)
-                writeMemoPointer(m_schema[i], newRecord, settled);
+        if (oldBlock && oldBlock != memoBlock(newRecord, int(i))) {
+            if (m_bulk)
+                m_memosToRelease.push_back(oldBlock); // the new record is held back until flush()
+            else
+                m_memo->release(oldBlock);
         }
     }
+}
+
+uint8_t *Table::heldBack(uint32_t recno)
+{
+    const uint32_t reclen = m_header.recordLength;
+    if (!m_pending.empty() && recno >= m_pendingFirst &&
+        size_t(recno - m_pendingFirst) * reclen < m_pending.size())
+        return m_pending.data() + size_t(recno - m_pendingFirst) * reclen;
+    if (auto it = m_editSlots.find(recno); it != m_editSlots.end())
+        return m_edits.data() + size_t(it->second) * reclen;
+    return nullptr;
+}
+
+void Table::holdBack(uint32_t recno, const uint8_t *rec)
+{
+    const uint32_t reclen = m_header.recordLength;
+    uint8_t *at = heldBack(recno);
+    if (!at) {
+        const uint32_t slot = uint32_t(m_edits.size() / reclen);
+        m_edits.resize(m_edits.size() + reclen);
+        m_editSlots.emplace(recno, slot);
+        at = m_edits.data() + size_t(slot) * reclen;
+    }
+    std::memcpy(at, rec, reclen);
+    uint32_t idx = recno - m_cacheFirst;
+    if (idx < m_cacheCount)
+        std::memcpy(m_cache.data() + size_t(idx) * reclen, rec, reclen);
+}
+
+void Table::currentRecord(uint32_t recno, uint8_t *out)
+{
+    const uint32_t reclen = m_header.recordLength;
+    if (const uint8_t *held = heldBack(recno)) {
+        std::memcpy(out, held, reclen);
+        return;
+    }
+    if (dbf::readAt(m_fd, out, reclen, m_header.headerLength + uint64_t(recno - 1) * reclen, m_path) < reclen)
+        dbf::corrupt(m_path, "el registro " + std::to_string(recno) + " está más allá del final del fichero");
+}
+
+void Table::writeHeldBackEdits()
+{
+    if (m_editSlots.empty())
+        return;
+    const uint32_t reclen = m_header.recordLength;
+    if (m_memo)
+        m_memo->flushBulk(); // memos before the records that point at them
+    std::vector<std::pair<uint32_t, uint32_t>> order(m_editSlots.begin(), m_editSlots.end());
+    std::sort(order.begin(), order.end());
+    for (const auto &[recno, slot] : order)
+        dbf::writeAt(m_fd, m_edits.data() + size_t(slot) * reclen, reclen,
+                     m_header.headerLength + uint64_t(recno - 1) * reclen, m_path);
+    m_editSlots.clear();
+    m_edits.clear();
 }
 
 void Table::throwLock() const
@@ -593,6 +722,7 @@ uint32_t Table::append(const uint8_t *rec)
         recno = m_header.recordCount + 1;
         if (recno == 0)
             throw Error("La tabla " + m_name + " está llena");
+        UpdateScope scope(*this);
         // The record (with the end-of-file mark) reaches the file before the header counts it.
         m_scratch.resize(reclen + 1);
         std::memcpy(m_scratch.data(), rec, reclen);
@@ -612,6 +742,7 @@ uint32_t Table::append(const uint8_t *rec)
         }
         for (auto *m : m_maintainers)
             m->recordAppended(*this, recno, rec);
+        scope.finish();
     } catch (...) {
         if (took)
             unlockRange(m_fd, lockbytes::kHeader, 1);
@@ -624,17 +755,39 @@ uint32_t Table::append(const uint8_t *rec)
 
 void Table::updateLocked(uint32_t recno, const uint8_t *rec)
 {
-    writePendingRecords();
     const uint32_t reclen = m_header.recordLength;
-    std::vector<uint8_t> oldRec(reclen), newRec(rec, rec + reclen);
-    if (dbf::readAt(m_fd, oldRec.data(), reclen, m_header.headerLength + uint64_t(recno - 1) * reclen,
-                    m_path) < reclen)
-        dbf::corrupt(m_path, "el registro " + std::to_string(recno) + " está más allá del final del fichero");
-    settleMemos(oldRec.data(), newRec.data());
-    writeRecordBytes(recno, newRec.data());
-    bumpChangeCounter();
-    for (auto *m : m_maintainers)
-        m->recordChanged(*this, recno, oldRec.data(), newRec.data());
+    std::vector<uint8_t> oldRec(reclen);
+    currentRecord(recno, oldRec.data());
+    if (m_bulk) {
+        // Held back with the rest of the bulk, its keys too (see Table.h).
+        holdBack(recno, rec);
+        m_headerPending = true;
+        for (auto *m : m_maintainers)
+            m->recordChanged(*this, recno, oldRec.data(), rec);
+        releaseOldMemos(oldRec.data(), rec);
+        return;
+    }
+    // The header lock before the indexes' (appends take them in that order too); the change
+    // counter is bumped under it.
+    bool took = ensureHeaderLock();
+    ++m_headerLocks;
+    try {
+        UpdateScope scope(*this);
+        writeRecordBytes(recno, rec);
+        bumpChangeCounter();
+        for (auto *m : m_maintainers)
+            m->recordChanged(*this, recno, oldRec.data(), rec);
+        scope.finish();
+    } catch (...) {
+        --m_headerLocks;
+        if (took)
+            unlockRange(m_fd, lockbytes::kHeader, 1);
+        throw;
+    }
+    --m_headerLocks;
+    if (took)
+        unlockRange(m_fd, lockbytes::kHeader, 1);
+    releaseOldMemos(oldRec.data(), rec);
 }
 
 void Table::update(uint32_t recno, const uint8_t *rec)
@@ -665,12 +818,9 @@ void Table::setDeleted(uint32_t recno, bool deleted)
         throw Error("El registro " + std::to_string(recno) + " no existe en la tabla " + m_name);
     bool took = ensureRecordLock(recno);
     try {
-        writePendingRecords();
         const uint32_t reclen = m_header.recordLength;
         std::vector<uint8_t> rec(reclen);
-        if (dbf::readAt(m_fd, rec.data(), reclen, m_header.headerLength + uint64_t(recno - 1) * reclen,
-                        m_path) < reclen)
-            dbf::corrupt(m_path, "el registro " + std::to_string(recno) + " está más allá del final del fichero");
+        currentRecord(recno, rec.data());
         uint8_t mark = deleted ? '*' : ' ';
         if (rec[0] != mark) {
             rec[0] = mark;
@@ -788,9 +938,11 @@ void Table::pack()
     requireWritable();
     if (!m_exclusive)
         throw Error("Para empaquetar la tabla " + m_name + " hay que abrirla en exclusiva");
+    UpdateScope scope(*this); // the indexes say "half-written" until rebuilt for the new numbers
     rewriteInto(m_schema, m_header.version, true, {});
     for (auto *m : m_maintainers)
         m->rebuild(*this);
+    scope.finish();
 }
 
 void Table::zap()
@@ -798,6 +950,7 @@ void Table::zap()
     requireWritable();
     if (!m_exclusive)
         throw Error("Para vaciar la tabla " + m_name + " hay que abrirla en exclusiva");
+    UpdateScope scope(*this);
     // The count first: from then on the table reads as empty whatever else happens.
     m_header.recordCount = 0;
     dbf::stampToday(m_header);
@@ -812,6 +965,7 @@ void Table::zap()
     m_dirty = false;
     for (auto *m : m_maintainers)
         m->rebuild(*this);
+    scope.finish();
 }
 
 void Table::lockRecord(uint32_t recno)
@@ -906,7 +1060,14 @@ void Table::flush()
 {
     if (!m_bulk)
         return;
+    // The indexes lock readers out and put on their half-written marks before the first
+    // record goes out, and take them off after the header: readers see the table before the
+    // bulk or after it, never records and keys that disagree.
+    std::optional<UpdateScope> scope;
+    if (m_headerPending || !m_pending.empty() || !m_editSlots.empty())
+        scope.emplace(*this);
     writePendingRecords();
+    writeHeldBackEdits();
     // The indexes, then the header that counts the new records (readers that see the new
     // index pages find the records counted). An index that fails to write does not stop the
     // header: the records are on disk and must be counted; the error says to reindex.
@@ -933,6 +1094,13 @@ void Table::flush()
     }
     for (auto *m : m_maintainers)
         m->bulkWritten(*this);
+    if (scope)
+        scope->finish(!indexError && !headerError);
+    if (m_memo && !headerError) {
+        for (uint32_t block : m_memosToRelease)
+            m_memo->release(block);
+    }
+    m_memosToRelease.clear();
     if (headerError)
         std::rethrow_exception(headerError);
     if (indexError)
@@ -960,9 +1128,12 @@ void Table::finishBulk()
     for (auto *m : m_maintainers)
         m->endBulk(*this);
     m_bulk = false;
-    if (!m_pending.empty() || m_headerPending) {
+    if (!m_pending.empty() || m_headerPending || !m_editSlots.empty()) {
         // Records that could not be written are lost with the lock: the header on disk
         // never counted them. Start again from the file.
+        m_editSlots.clear();
+        m_edits.clear();
+        m_memosToRelease.clear();
         m_pending.clear();
         m_pendingFirst = 0;
         m_headerPending = false;

@@ -8,15 +8,23 @@
 // Taking a record lock or the header lock refreshes what it guards.
 //
 // Writes are ordered so that a crash leaves a readable table: an appended record reaches the
-// file before the header counts it; a memo block before the record pointer that names it.
+// file before the header counts it; a memo block before the record pointer that names it. An
+// edited memo goes into fresh blocks, the record is written pointing at them, and only then
+// are the old blocks given up (kept for this handle's next memos): a crash leaves the old
+// record with its old memo or the new with the new. Every write that the indexes follow is
+// bracketed for them (IndexMaintainer::beginUpdate/endUpdate), so that a crash between the
+// record and its keys leaves an index that says it cannot be trusted.
 //
 // Bulk writing: while a shared open holds the file lock (lockFile), nobody else can write the
-// table, so appends and changes skip the header and record locks, appended records gather in
-// memory, the header is not rewritten per record and the indexes keep their changed pages in
-// memory. All of it is written at flush(), at unlockFile() and when the table closes, in the
-// order records, index pages, header: until then other processes see the table as it was
-// when the lock was taken, and a crash leaves that table (with at most records beyond its
-// count, or index entries beyond it, that a reindex clears).
+// table, so appends and changes skip the header and record locks, and everything the bulk
+// does waits in memory: appended records, changed records (delete marks included; this
+// handle reads them back as changed), the header and the indexes' changed pages. All of it
+// is written at flush(), at unlockFile() and when the table closes, in the order records,
+// index pages, header, with the indexes locked against readers from before the first record
+// to after the header: until then other processes see the table as it was when the lock was
+// taken, records and keys together, and then the new table whole. A crash leaves the table as
+// it was (with at most records beyond its count, which nobody reads) or, half-way through
+// the writing, an index marked as half-written, which the next open rebuilds or reports.
 
 #include "xbase/Codepage.h"
 #include "xbase/Error.h"
@@ -28,6 +36,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace xbase {
@@ -126,8 +135,8 @@ public:
     Value value(const uint8_t *record, int field);
     Value value(uint32_t recno, int field) { return value(record(recno), field); }
     Value value(uint32_t recno, const std::string &fieldName);
-    // Sets a field in a record buffer. Memo fields write the memo block now (reusing the
-    // record's old blocks when the new value fits, else appending) and store the pointer.
+    // Sets a field in a record buffer. Memo fields write the memo now into blocks no record
+    // points to (fresh ones, or blocks this handle gave up earlier) and store the pointer.
     void setValue(uint8_t *record, int field, const Value &value);
     void setValue(uint8_t *record, const std::string &fieldName, const Value &value);
 
@@ -139,8 +148,10 @@ public:
     void recall(uint32_t recno) { setDeleted(recno, false); }
     void setDeleted(uint32_t recno, bool deleted);
     // Exclusive opens only: drop deleted records / all records, then rebuild the indexes.
-    // Pack writes the kept records to a new file beside the table and swaps it in by rename,
-    // so a crash leaves either the old or the new table; the memo file is kept as it is.
+    // Pack writes the kept records to a new file beside the table ("Partes.$tmp") and swaps
+    // it in by rename, so a crash leaves either the old or the new table (and an index marked
+    // half-written until it is rebuilt); the memo file is kept as it is. A leftover "$tmp" of
+    // a pack that died is removed by the next pack or writable open, when no process holds it.
     void pack();
     void zap();
 
@@ -189,7 +200,12 @@ private:
     void updateLocked(uint32_t recno, const uint8_t *record);
     bool ensureRecordLock(uint32_t recno);
     bool ensureHeaderLock();
-    void settleMemos(const uint8_t *oldRecord, uint8_t *newRecord);
+    struct UpdateScope;
+    void currentRecord(uint32_t recno, uint8_t *out);
+    uint8_t *heldBack(uint32_t recno);
+    void holdBack(uint32_t recno, const uint8_t *record);
+    void writeHeldBackEdits();
+    void releaseOldMemos(const uint8_t *oldRecord, const uint8_t *newRecord);
     void rewriteInto(const Schema &newSchema, uint8_t version, bool dropDeleted,
                      const std::vector<int> &sourceOfField);
     void checkField(int field) const;
@@ -231,6 +247,11 @@ private:
     bool m_headerPending = false;
     std::vector<uint8_t> m_pending;
     uint32_t m_pendingFirst = 0;
+    // ... and records changed under the bulk (slot by record number), with the memo blocks
+    // their old versions pointed at, given up once the new versions are written.
+    std::vector<uint8_t> m_edits;
+    std::unordered_map<uint32_t, uint32_t> m_editSlots;
+    std::vector<uint32_t> m_memosToRelease;
     std::vector<uint32_t> m_recordLocks;
     std::vector<IndexMaintainer *> m_maintainers;
 };

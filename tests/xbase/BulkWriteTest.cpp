@@ -136,6 +136,76 @@ TEST(BulkWrite, RowsAppendedUnderTheFileLockAppearWholeWhenItGoes)
     checkTags(*writer.table, *writer.index);
 }
 
+// Changed records wait with their keys: another process reads the records and the tags as
+// they were, in agreement, memos included, until the lock goes; then both as changed.
+TEST(BulkWrite, RecordsChangedUnderTheFileLockStayOutOfSightWithTheirKeys)
+{
+    TempDir dir;
+    std::string path = makeTable(dir.folder());
+    IndexedTable writer = openIndexed(path, {});
+    appendRows(*writer.table, 1, 400, 1);
+    for (uint32_t r = 1; r <= 400; r += 7) {
+        auto rec = std::vector<uint8_t>(writer.table->record(r), writer.table->record(r) + writer.table->schema().recordLength());
+        writer.table->setValue(rec.data(), "NOTA", Value::fromString("antes " + std::to_string(r)));
+        writer.table->update(r, rec.data());
+    }
+
+    // What another process sees: the records and the keys agree, and the record count,
+    // the names and the memos are those expected.
+    auto seenFromOutside = [&](bool changed) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            try {
+                IndexedTable other = openIndexed(path, {});
+                if (!xbtest::tagsAgree(*other.table, *other.index))
+                    ::_exit(1);
+                if (other.table->recordCount() != (changed ? 401u : 400u))
+                    ::_exit(2);
+                CdxCursor byName = other.index->cursor("VIVOS");
+                if (byName.seek(other.index->tag("VIVOS").keyFromValues({Value::fromString("CAMBIADO")})) != changed)
+                    ::_exit(3);
+                for (uint32_t r = 1; r <= 400; r += 7) {
+                    const std::string want = (changed ? "despues " : "antes ") + std::to_string(r);
+                    if (other.table->value(r, "NOTA").text() != want)
+                        ::_exit(4);
+                    if (other.table->isDeleted(r) != (changed && r % 2 == 0))
+                        ::_exit(5);
+                }
+                ::_exit(0);
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                ::_exit(6);
+            }
+        }
+        return exitCode(pid);
+    };
+    EXPECT_EQ(seenFromOutside(false), 0);
+
+    writer.table->lockFile();
+    std::mt19937 rng(8);
+    for (uint32_t r = 1; r <= 400; r += 7) {
+        auto rec = row(*writer.table, int(r), rng);
+        writer.table->setValue(rec.data(), "NOMBRE", Value::fromString("CAMBIADO"));
+        writer.table->setValue(rec.data(), "NOTA", Value::fromString("despues " + std::to_string(r)));
+        writer.table->update(r, rec.data());
+        if (r % 2 == 0)
+            writer.table->deleteRecord(r);
+    }
+    auto extra = row(*writer.table, 401, rng);
+    writer.table->append(extra.data());
+    // The writer reads its own changes back.
+    EXPECT_EQ(writer.table->value(8, "NOMBRE").text(), "CAMBIADO");
+    EXPECT_TRUE(writer.table->isDeleted(8));
+    EXPECT_EQ(writer.table->value(8, "NOTA").text(), "despues 8");
+    checkTags(*writer.table, *writer.index);
+    EXPECT_EQ(seenFromOutside(false), 0);
+
+    writer.table->flush(); // written with the lock still held
+    EXPECT_EQ(seenFromOutside(true), 0);
+    writer.table->unlockFile();
+    EXPECT_EQ(seenFromOutside(true), 0);
+}
+
 TEST(BulkWrite, FlushAndCloseWriteTheBulkWithTheLockStillHeld)
 {
     TempDir dir;

@@ -224,7 +224,7 @@ TEST(DbfWrite, NumbersThatDoNotFitAreRefused)
     EXPECT_THROW(t->setValue(rec.data(), 1, Value::fromString("12")), Error);
 }
 
-TEST(DbfWrite, MemoBlocksAreReusedWhenTheNewValueFits)
+TEST(DbfWrite, MemoEditsTakeFreshBlocksAndReuseTheOnesGivenUp)
 {
     for (uint16_t bs : {uint16_t(64), uint16_t(512)}) {
         SCOPED_TRACE(bs);
@@ -237,21 +237,36 @@ TEST(DbfWrite, MemoBlocksAreReusedWhenTheNewValueFits)
         t->setValue(rec.data(), 1, Value::fromString("otro"));
         uint32_t r2 = t->append(rec.data());
         const auto fpt = dir.file("M.fpt");
-        const auto grown = std::filesystem::file_size(fpt);
+        auto grown = std::filesystem::file_size(fpt);
         const uint32_t block1 = t->memoBlock(t->record(r1), 1);
 
-        // Shorter: same blocks, file does not grow.
+        // An edit never writes over the blocks its record still names: a crash before the
+        // record is written must leave the old value readable.
         t->readRecord(r1, rec.data());
         t->setValue(rec.data(), 1, Value::fromString(std::string(500, 'b')));
+        EXPECT_NE(t->memoBlock(rec.data(), 1), block1);
+        EXPECT_EQ(t->value(r1, 1), Value::fromString(std::string(1000, 'a')));
         t->update(r1, rec.data());
-        EXPECT_EQ(t->memoBlock(t->record(r1), 1), block1);
-        EXPECT_EQ(std::filesystem::file_size(fpt), grown);
+        const uint32_t block2 = t->memoBlock(t->record(r1), 1);
+        EXPECT_NE(block2, block1);
         EXPECT_EQ(t->value(r1, 1), Value::fromString(std::string(500, 'b')));
+        // Once the record names the new blocks the old ones are free for the next edit, so
+        // editing back and forth does not grow the file.
+        grown = std::filesystem::file_size(fpt);
+        for (int i = 0; i < 4; ++i) {
+            t->readRecord(r1, rec.data());
+            t->setValue(rec.data(), 1, Value::fromString(std::string(400 + i, char('d' + i))));
+            t->update(r1, rec.data());
+            EXPECT_EQ(t->value(r1, 1), Value::fromString(std::string(400 + i, char('d' + i))));
+        }
+        EXPECT_EQ(std::filesystem::file_size(fpt), grown);
+        const uint32_t block3 = t->memoBlock(t->record(r1), 1);
+        EXPECT_TRUE(block3 == block1 || block3 == block2);
 
         // An edit that is never written leaves the stored memo alone.
         t->readRecord(r1, rec.data());
         t->setValue(rec.data(), 1, Value::fromString("descartado"));
-        EXPECT_EQ(t->value(r1, 1), Value::fromString(std::string(500, 'b')));
+        EXPECT_EQ(t->value(r1, 1), Value::fromString(std::string(403, 'g')));
 
         // Longer: new blocks at the end.
         t->readRecord(r2, rec.data());
@@ -261,7 +276,7 @@ TEST(DbfWrite, MemoBlocksAreReusedWhenTheNewValueFits)
         EXPECT_GT(std::filesystem::file_size(fpt), grown);
         EXPECT_EQ(t->value(r2, 1), Value::fromString(std::string(3000, 'c')));
         EXPECT_EQ(t->value(r2, 2), Value::fromBytes(std::string(700, '\0')));
-        EXPECT_EQ(t->value(r1, 1), Value::fromString(std::string(500, 'b')));
+        EXPECT_EQ(t->value(r1, 1), Value::fromString(std::string(403, 'g')));
         // Emptied memo: blank pointer.
         t->readRecord(r2, rec.data());
         t->setValue(rec.data(), 1, Value());

@@ -42,4 +42,33 @@ inline void checkTags(xbase::Table &table, xbase::IndexFile &index)
     }
 }
 
+// The same comparison as checkTags, as a yes or no (for forked children and kill loops, which
+// count rather than assert). Walks are bounded: a damaged tree may lead round in a circle.
+inline bool tagsAgree(xbase::Table &table, xbase::IndexFile &index)
+{
+    table.refresh();
+    for (const xbase::TagDef &d : index.tagDefs()) {
+        xbase::IndexTag &tag = index.tag(d.name);
+        std::vector<std::pair<std::string, uint32_t>> expected, got;
+        for (uint32_t r = 1; r <= table.recordCount(); ++r) {
+            xbase::RecordContext ctx{&table.schema(), table.record(r), r};
+            if (tag.includes(ctx))
+                expected.emplace_back(tag.keyOf(ctx), r);
+        }
+        std::sort(expected.begin(), expected.end());
+        if (d.unique)
+            expected.erase(std::unique(expected.begin(), expected.end(),
+                                       [](const auto &a, const auto &b) { return a.first == b.first; }),
+                           expected.end());
+        if (d.descending)
+            std::reverse(expected.begin(), expected.end());
+        xbase::CdxCursor c = index.cursor(d.name);
+        for (bool ok = c.first(); ok && got.size() <= expected.size(); ok = c.next())
+            got.emplace_back(c.key(), c.recno());
+        if (got != expected)
+            return false;
+    }
+    return true;
+}
+
 } // namespace xbtest

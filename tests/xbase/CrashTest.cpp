@@ -1,0 +1,386 @@
+// Writers killed with SIGKILL at random moments: one row at a time, in bulk under the table's
+// file lock, on an exclusive open, and packs and reindexes. After every kill the table opens
+// with its index; an index the writer left half-written is rebuilt by the opener (or refused
+// when the opener cannot have the table to itself); otherwise every tag must equal the
+// table's keys, and every record must name the memo written for it. A kill that leaves tags
+// wrong without the index saying so is a silent fault: there must be none.
+//
+// Each loop runs a modest number of kills; BV_KILL_LOOPS=1000 runs that many of each kind
+// (the figures are printed).
+
+#include "xbase/Error.h"
+#include "xbase/Index.h"
+#include "xbase/Lock.h"
+
+#include "DbfTestSupport.h"
+#include "IndexCheckSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace xbase;
+namespace fs = std::filesystem;
+
+namespace {
+
+using dbftest::TempDir;
+
+const char *kFields = "NUM,NUMERIC,7,0;NOMBRE,CHARACTER,12,0;IMPORTE,NUMERIC,10,2;NOTA,MEMO,10,0;";
+
+std::string makeTable(const fs::path &dir)
+{
+    std::string path = (dir / "Obras.dbf").string();
+    fs::remove(path);
+    fs::remove(dir / "Obras.cdx");
+    fs::remove(dir / "Obras.fpt");
+    Table::create(path, kFields);
+    auto t = Table::open(path, {});
+    auto idx = IndexFile::openOrCreateStructural(*t);
+    idx->createTag({"NUM", "NUM", "", false, false});
+    idx->createTag({"NOMBRE", "NOMBRE+STR(NUM,7)", "", false, false});
+    idx->createTag({"IMPORTE", "IMPORTE", "", true, false});
+    idx->createTag({"VIVOS", "NOMBRE", "!DELETED()", false, false});
+    return path;
+}
+
+// The memo of a record follows from its other fields, so that a record whose memo belongs to
+// another version of it shows. Lengths vary so that memos take one or several blocks.
+std::string memoFor(Table &t, const uint8_t *rec)
+{
+    std::string name = t.value(rec, 1).text();
+    std::string amount = t.value(rec, 2).debugString();
+    std::string unit = "nota de " + name + " por " + amount + ". ";
+    size_t times = 1 + (name.size() * 7 + amount.size() * 13) % 9;
+    std::string out;
+    for (size_t i = 0; i < times; ++i)
+        out += unit;
+    return out;
+}
+
+void fill(Table &t, std::vector<uint8_t> &rec, int num, std::mt19937 &rng)
+{
+    t.setValue(rec.data(), 0, Value::fromInt(num));
+    t.setValue(rec.data(), 1, Value::fromString("N" + std::to_string(rng() % 3000)));
+    t.setValue(rec.data(), 2, Value::fromDouble(double(rng() % 10000000) / 100));
+    t.setValue(rec.data(), 3, Value::fromString(memoFor(t, rec.data())));
+}
+
+// One random write: an append, an edit of keys and memo, or a delete mark / recall.
+void randomWrite(Table &t, std::mt19937 &rng)
+{
+    const size_t rl = t.schema().recordLength();
+    const unsigned op = rng() % 100;
+    if (op < 45 || t.recordCount() == 0) {
+        std::vector<uint8_t> rec = t.blankRecord();
+        fill(t, rec, int(t.recordCount() + 1), rng);
+        t.append(rec.data());
+        return;
+    }
+    const uint32_t r = 1 + rng() % t.recordCount();
+    if (op < 85) {
+        std::vector<uint8_t> rec(t.record(r), t.record(r) + rl);
+        fill(t, rec, int(r), rng);
+        t.update(r, rec.data());
+    } else {
+        t.setDeleted(r, !t.isDeleted(r));
+    }
+}
+
+enum class Kind { RowByRow, Bulk, Exclusive, PackAndReindex };
+
+// Tells the parent the writer is about to write, so that kills land among the writes.
+void ready(int fd)
+{
+    if (fd >= 0) {
+        char c = 1;
+        (void)!::write(fd, &c, 1);
+        ::close(fd);
+    }
+}
+
+[[noreturn]] void writer(const std::string &path, Kind kind, unsigned seed, int readyFd)
+{
+    try {
+        std::mt19937 rng(seed);
+        if (kind == Kind::PackAndReindex) {
+            for (;;) {
+                OpenOptions how;
+                how.exclusive = rng() % 2 == 0;
+                IndexedTable t = openIndexed(path, how);
+                ready(readyFd);
+                readyFd = -1;
+                for (int i = 0; i < 30; ++i)
+                    randomWrite(*t.table, rng);
+                if (how.exclusive)
+                    t.table->pack();
+                else
+                    t.index->reindex();
+            }
+        }
+        OpenOptions how;
+        how.exclusive = kind == Kind::Exclusive;
+        IndexedTable t = openIndexed(path, how);
+        ready(readyFd);
+        for (int round = 0;; ++round) {
+            if (kind == Kind::Bulk) {
+                t.table->lockFile();
+                const int ops = 1 + int(rng() % 150);
+                for (int i = 0; i < ops; ++i)
+                    randomWrite(*t.table, rng);
+                t.table->unlockFile();
+            } else {
+                randomWrite(*t.table, rng);
+                if (kind == Kind::Exclusive && round % 200 == 199)
+                    t.index->cdx().flush();
+            }
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "writer: %s\n", e.what());
+    }
+    ::_exit(3);
+}
+
+size_t memoFaults(Table &t)
+{
+    size_t faults = 0;
+    for (uint32_t r = 1; r <= t.recordCount(); ++r) {
+        std::vector<uint8_t> rec(t.record(r), t.record(r) + t.schema().recordLength());
+        if (t.value(rec.data(), 3).text() != memoFor(t, rec.data()))
+            ++faults;
+    }
+    return faults;
+}
+
+struct Figures {
+    int kills = 0;
+    int clean = 0;     // tags matched the records as the writer left them
+    int rebuilt = 0;   // the index said half-written and the opener rebuilt it
+    int silent = 0;    // tags wrong and nothing said so
+    int memo = 0;      // a record naming a memo written for another version of it
+    int leftovers = 0; // "$tmp" / "$cdx" files still there after the open
+};
+
+int killLoops(int fallback)
+{
+    const char *env = std::getenv("BV_KILL_LOOPS");
+    return env && std::atoi(env) > 0 ? std::atoi(env) : fallback;
+}
+
+Figures killLoop(Kind kind, int kills, unsigned seed)
+{
+    Figures f;
+    TempDir dir;
+    std::string path;
+    std::mt19937 rng(seed);
+    for (int k = 0; k < kills; ++k) {
+        if (k % 40 == 0)
+            path = makeTable(dir.folder()); // a fresh table now and then keeps the checks quick
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) {
+            ADD_FAILURE() << "pipe";
+            return f;
+        }
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(pipeFds[0]);
+            writer(path, kind, seed * 1000003u + unsigned(k), pipeFds[1]);
+        }
+        ::close(pipeFds[1]);
+        char c;
+        (void)!::read(pipeFds[0], &c, 1); // the writer has opened the table (or died)
+        ::close(pipeFds[0]);
+        const int maxUs = kind == Kind::PackAndReindex ? 60000 : 20000;
+        ::usleep(useconds_t(rng() % maxUs));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!WIFSIGNALED(status)) {
+            ADD_FAILURE() << "the writer stopped by itself (exit " << WEXITSTATUS(status) << ")";
+            continue;
+        }
+        ++f.kills;
+        bool halfWritten = false;
+        try {
+            CdxFile::open((dir.folder() / "Obras.cdx").string(), CdxFile::Mode::ReadOnly, &halfWritten);
+        } catch (const CorruptError &e) {
+            ADD_FAILURE() << "kill " << k << ": " << e.what();
+            continue;
+        }
+        try {
+            IndexedTable t = openIndexed(path, {});
+            if (!t.index) {
+                ADD_FAILURE() << "the table opened without its index";
+                continue;
+            }
+            const bool match = xbtest::tagsAgree(*t.table, *t.index);
+            if (halfWritten) {
+                ++f.rebuilt;
+                EXPECT_TRUE(match) << "the rebuilt index does not match the table";
+            } else if (match) {
+                ++f.clean;
+            } else {
+                ++f.silent;
+            }
+            if (memoFaults(*t.table) > 0)
+                ++f.memo;
+        } catch (const CorruptError &e) {
+            ADD_FAILURE() << "kill " << k << ": " << e.what();
+        }
+        for (const char *leftover : {"Obras.$tmp", "Obras.$cdx"})
+            if (fs::exists(dir.folder() / leftover))
+                ++f.leftovers;
+    }
+    return f;
+}
+
+void report(const char *what, const Figures &f)
+{
+    std::printf("%s: %d kills, %d clean, %d half-written and rebuilt, %d silent index faults, %d memo faults, "
+                "%d leftovers\n",
+                what, f.kills, f.clean, f.rebuilt, f.silent, f.memo, f.leftovers);
+    EXPECT_EQ(f.silent, 0) << what;
+    EXPECT_EQ(f.memo, 0) << what;
+    EXPECT_EQ(f.leftovers, 0) << what;
+}
+
+} // namespace
+
+TEST(Crash, WriterKilledOneRowAtATimeNeverLeavesSilentlyWrongTags)
+{
+    report("one row at a time", killLoop(Kind::RowByRow, killLoops(60), 11));
+}
+
+TEST(Crash, WriterKilledUnderTheFileLockNeverLeavesSilentlyWrongTags)
+{
+    report("bulk under the file lock", killLoop(Kind::Bulk, killLoops(60), 23));
+}
+
+TEST(Crash, ExclusiveWriterKilledLeavesAnIndexMarkedHalfWritten)
+{
+    Figures f = killLoop(Kind::Exclusive, std::max(20, killLoops(20) / 5), 37);
+    report("exclusive", f);
+    EXPECT_GT(f.rebuilt, 0);
+}
+
+TEST(Crash, PackAndReindexKilledHalfWayLeaveATableThatOpensWhole)
+{
+    report("pack and reindex", killLoop(Kind::PackAndReindex, std::max(40, killLoops(40) / 5), 41));
+}
+
+// The three outcomes of an index left half-written: rebuilt by an opener that can have the
+// table to itself, refused (the engine's index error naming the file) otherwise.
+TEST(Crash, HalfWrittenIndexIsRebuiltOrRefusedNamingTheFile)
+{
+    TempDir dir;
+    std::string path = makeTable(dir.folder());
+    const std::string cdx = (dir.folder() / "Obras.cdx").string();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        // An exclusive open keeps its index pages in memory until it closes: killed first.
+        OpenOptions ex;
+        ex.exclusive = true;
+        IndexedTable t = openIndexed(path, ex);
+        std::mt19937 rng(5);
+        for (int i = 0; i < 50; ++i)
+            randomWrite(*t.table, rng);
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    bool halfWritten = false;
+    CdxFile::open(cdx, CdxFile::Mode::ReadOnly, &halfWritten);
+    EXPECT_TRUE(halfWritten);
+    EXPECT_THROW(CdxFile::open(cdx, CdxFile::Mode::Shared), CorruptError);
+
+    OpenOptions ro;
+    ro.readOnly = true;
+    try {
+        openIndexed(path, ro);
+        ADD_FAILURE() << "a read-only open used a half-written index";
+    } catch (const CorruptError &e) {
+        EXPECT_NE(std::string(e.what()).find("Obras.cdx"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Reindexe la tabla"), std::string::npos) << e.what();
+    }
+
+    {
+        // Another process has the table locked whole: this opener cannot rebuild.
+        auto holder = Table::open(path, {});
+        holder->lockFile();
+        try {
+            openIndexed(path, {});
+            ADD_FAILURE() << "a shared open used a half-written index";
+        } catch (const CorruptError &e) {
+            EXPECT_NE(std::string(e.what()).find("Obras.cdx"), std::string::npos) << e.what();
+        }
+        holder->unlockFile();
+    }
+
+    IndexedTable t = openIndexed(path, {});
+    ASSERT_NE(t.index, nullptr);
+    EXPECT_GT(t.table->recordCount(), 0u);
+    xbtest::checkTags(*t.table, *t.index);
+    CdxFile::open(cdx, CdxFile::Mode::ReadOnly, &halfWritten);
+    EXPECT_FALSE(halfWritten);
+    // Writes go on as usual on the rebuilt file.
+    std::mt19937 rng(9);
+    for (int i = 0; i < 20; ++i)
+        randomWrite(*t.table, rng);
+    xbtest::checkTags(*t.table, *t.index);
+}
+
+TEST(Crash, TableThatSaysItHasAnIndexIsRefusedWithoutIt)
+{
+    TempDir dir;
+    std::string path = makeTable(dir.folder());
+    fs::remove(dir.folder() / "Obras.cdx");
+    try {
+        openIndexed(path, {});
+        ADD_FAILURE() << "the table opened without its index";
+    } catch (const CorruptError &e) {
+        EXPECT_NE(std::string(e.what()).find("Obras.cdx"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Obras.dbf"), std::string::npos) << e.what();
+    }
+    // A rebuild that creates the index again is what repairs it.
+    auto t = Table::open(path, {});
+    auto idx = IndexFile::openOrCreateStructural(*t);
+    idx->createTag({"NUM", "NUM", "", false, false});
+    idx.reset();
+    t.reset();
+    EXPECT_NE(openIndexed(path, {}).index, nullptr);
+}
+
+TEST(Crash, LeftoversOfADeadPackOrReindexGoAtTheNextOpenUnlessHeld)
+{
+    TempDir dir;
+    std::string path = makeTable(dir.folder());
+    const fs::path tmp = dir.folder() / "Obras.$tmp", beside = dir.folder() / "Obras.$cdx";
+    std::ofstream(tmp) << "resto";
+    std::ofstream(beside) << "resto";
+    {
+        // Held by a process that is writing them: they stay.
+        int a = ::open(tmp.c_str(), O_RDWR), b = ::open(beside.c_str(), O_RDWR);
+        ASSERT_TRUE(tryLockRange(a, lockbytes::kOpenMark, 1, true));
+        ASSERT_TRUE(tryLockRange(b, lockbytes::kOpenMark, 1, true));
+        openIndexed(path, {});
+        EXPECT_TRUE(fs::exists(tmp));
+        EXPECT_TRUE(fs::exists(beside));
+        ::close(a);
+        ::close(b);
+    }
+    IndexedTable t = openIndexed(path, {});
+    EXPECT_FALSE(fs::exists(tmp));
+    EXPECT_FALSE(fs::exists(beside));
+}
