@@ -222,13 +222,16 @@ void IndexFile::repairHalfWritten()
             // missing or incomplete: the file's own definitions, if they read
         }
     }
+    const std::string damaged = "El índice " + m_cdx->path() + " está dañado: quedó a medio escribir (un programa "
+                                "se cerró mientras lo actualizaba). Reindexe la tabla.";
     if (!haveDefs) {
+        // Half copied over, its own definitions cannot be trusted either.
+        if (m_cdx->copyWasUnderWay())
+            throw CorruptError(damaged);
         for (CdxTag *t : m_cdx->tags())
             defs.push_back({t->options().name, t->options().keyExpr, t->options().forExpr, t->descending(),
                             t->options().unique});
     }
-    const std::string damaged = "El índice " + m_cdx->path() + " está dañado: quedó a medio escribir (un programa "
-                                "se cerró mientras lo actualizaba). Reindexe la tabla.";
     if (m_table->readOnly())
         throw CorruptError(damaged);
     if (m_table->exclusive()) {
