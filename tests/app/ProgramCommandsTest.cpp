@@ -72,9 +72,11 @@ private:
     void tick()
     {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || m_handled.contains(modal))
+        // Marked on the widget itself, not kept by address: a dialog on the stack is often
+        // born where the previous one died.
+        if (!modal || modal->property("bvTestHandled").toBool())
             return;
-        m_handled.insert(modal);
+        modal->setProperty("bvTestHandled", true);
         ++seen;
         if (auto *input = qobject_cast<QInputDialog *>(modal))
             QTimer::singleShot(0, input, &QDialog::accept);
@@ -84,7 +86,6 @@ private:
             QTimer::singleShot(0, modal, &QWidget::close);
     }
     QTimer m_timer;
-    QSet<QWidget *> m_handled;
 };
 
 QStringList pendingList()
@@ -175,8 +176,7 @@ const QSet<QString> kDisabledByState = {QStringLiteral("Usuarios"), QStringLiter
 
 } // namespace
 
-// Off until it stops hanging on a modal window opened by one of the newer commands (open issue).
-TEST(ProgramCommands, DISABLED_EveryEnabledCommandDoesSomethingAndEveryDisabledOneIsListedAsPending)
+TEST(ProgramCommands, EveryEnabledCommandDoesSomethingAndEveryDisabledOneIsListedAsPending)
 {
     Program p;
     ASSERT_TRUE(p.session.main);
@@ -260,6 +260,7 @@ TEST(ProgramCommands, DISABLED_EveryEnabledCommandDoesSomethingAndEveryDisabledO
         prepareProbe();
         p.settle();
         const QStringList before = p.snapshot(modals);
+        if (qEnvironmentVariableIsSet("BV_TRACE_COMMANDS")) fprintf(stderr, "trigger %s\n", qPrintable(id));
         a->trigger();
         p.settle();
         if (!p.session.main)
