@@ -1,10 +1,16 @@
 #include "purchasing/PurchasingWiring.h"
 
+#include "core/TDMGeneral.h"
+#include "data/Table.h"
+#include "purchasing/SupplierRules.h"
+
 namespace purchasing {
 
-// No rules of this subsystem are hooked on yet.
-void WireGeneral(TDMGeneral &)
+void WireGeneral(TDMGeneral &dm)
 {
+    TDMGeneral *g = &dm;
+    if (data::Field *codi = dm.Proveedores->findField(QStringLiteral("CODI")))
+        codi->onSetText = [g](data::Field &f, const QString &text) { ProveedoresCODISetText(*g, f, text); };
 }
 
 void WireObra(works::TDMObra &)

@@ -5,6 +5,7 @@
 #include "core/ui/TFrmMain.h"
 #include "sales/ui/TFrmBancos.h"
 #include "sales/ui/TFrmCambioIVA.h"
+#include "sales/ui/TFrmCategorias.h"
 #include "sales/ui/TFrmClientes.h"
 #include "sales/ui/TFrmFormasPago.h"
 #include "sales/ui/TFrmMonedas.h"
@@ -28,6 +29,10 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
     main.EnableCommand(QStringLiteral("FormasdePago"), [m, g] {
         if (m)
             ShowMdiChild(m->MdiArea, FrmFormasPago, *g);
+    });
+    main.EnableCommand(QStringLiteral("Categorias"), [m, g] {
+        if (m)
+            MuestraCategorias(m->MdiArea, *g, true, false);
     });
     main.EnableCommand(QStringLiteral("Monedas"), [m, g] {
         if (m)

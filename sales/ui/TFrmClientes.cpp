@@ -6,10 +6,13 @@
 #include "core/TDMGeneral.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "sales/ClientPrices.h"
 #include "sales/ClientRules.h"
 #include "sales/ReferenceRules.h"
 #include "sales/ui/SalesForms.h"
+#include "sales/ui/TFrmCategorias.h"
 #include "sales/ui/TFrmModCabFra.h"
+#include "sales/ui/TFrmPreciosCliente.h"
 #include "widgets/DBComboBox.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DBEditNum.h"
@@ -30,6 +33,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -94,7 +98,7 @@ TFrmClientes::TFrmClientes(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent),
     QAction *anticipos = ToolBar->addAction(sales::IconoTema(QStringLiteral("view-financial-list"), QStyle::SP_FileDialogListView),
                                             QStringLiteral("Anticipos"));
     anticipos->setToolTip(QStringLiteral("Acceso a los precios del Cliente"));
-    anticipos->setEnabled(false);   // the client-price window comes with its own part
+    connect(anticipos, &QAction::triggered, this, [this] { PreciosClick(); });
     ToolBar->addSeparator();
     ToolBar->addWidget(new QLabel(QStringLiteral(" Criterio de Ordenación "), ToolBar));
     OrdenCombo = new QComboBox(ToolBar);
@@ -107,6 +111,10 @@ TFrmClientes::TFrmClientes(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent),
                                           QStringLiteral("Segundo titular"));
     segundo->setToolTip(QStringLiteral("Permite añadir los datos de otra persona como cliente asociado"));
     connect(segundo, &QAction::triggered, this, [this] { SegundoTitularClick(); });
+    QAction *proveedor = ToolBar->addAction(sales::IconoTema(QStringLiteral("system-users"), QStyle::SP_FileDialogNewFolder),
+                                            QStringLiteral("Crear Proveedor"));
+    proveedor->setToolTip(QStringLiteral("Crear un proveedor a partir de los datos del Cliente Activo..."));
+    connect(proveedor, &QAction::triggered, this, [this] { CrearProveedorClick(); });
     ToolBar->addSeparator();
     QAction *cerrar = ToolBar->addAction(sales::IconoTema(QStringLiteral("window-close"), QStyle::SP_DialogCloseButton),
                                          QStringLiteral("Cerrar"));
@@ -777,4 +785,50 @@ void TFrmClientes::keyPressEvent(QKeyEvent *e)
         return;
     }
     TMdiChild::keyPressEvent(e);
+}
+
+QMdiArea *TFrmClientes::areaMdi() const
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    return sub ? sub->mdiArea() : nullptr;
+}
+
+void TFrmClientes::PreciosClick()
+{
+    data::Dataset &c = *m_dm.Clientes;
+    if (c.editing() && !ConfirmPendingEdits())
+        return;
+    if (c.isEmpty())
+        return;
+    if (QMdiArea *area = areaMdi())
+        MuestraPreciosCliente(area, m_dm);
+}
+
+void TFrmClientes::CrearProveedorClick()
+{
+    data::Dataset &c = *m_dm.Clientes;
+    if (c.editing() && !ConfirmPendingEdits())
+        return;
+    if (c.isEmpty())
+        return;
+    if (c.fieldByName(QStringLiteral("CIF")).asString().trimmed().isEmpty()) {
+        sales::PuedeCrearProveedor(m_dm);   // says why not
+        return;
+    }
+    if (!data::prompt().confirm(QStringLiteral("¿ Desea crear un nuevo Proveedor con los datos del Cliente ?")))
+        return;
+    bool puede = false;
+    RunDataAction([&] { puede = sales::PuedeCrearProveedor(m_dm); });
+    if (!puede)
+        return;
+    MuestraCategorias(areaMdi(), m_dm, false, true);
+    QString codigo;
+    RunDataAction([&] {
+        codigo = sales::CreaProveedorDeCliente(m_dm, m_dm.Categorias->isEmpty()
+                                                         ? QString()
+                                                         : m_dm.Categorias->fieldByName(QStringLiteral("CATEG")).asString());
+    });
+    // The supplier card is not part of the program yet: the supplier is told, not offered.
+    if (!codigo.isEmpty())
+        data::prompt().inform(QStringLiteral("El Proveedor se ha creado correctamente."));
 }

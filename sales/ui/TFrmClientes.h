@@ -23,6 +23,7 @@ class DBMemo;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMdiArea;
 class QPushButton;
 class QTabWidget;
 class QToolBar;
@@ -97,6 +98,10 @@ public:
     void SegundoTitularClick();
     // The header dialog on the invoice chosen in the "Facturas" list.
     void CambiarDatosFactura();
+    // "Anticipos": the client's prices window on the client shown.
+    void PreciosClick();
+    // A supplier with the client's data, in a category chosen from the categories.
+    void CrearProveedorClick();
     double SaldoAnterior() const { return m_saldoAnterior; }
     double SaldoActual() const { return m_saldoActual; }
 
@@ -104,6 +109,7 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    QMdiArea *areaMdi() const;
     QWidget *paginaDatos();
     QWidget *paginaContabilidad();
     QWidget *paginaObras();

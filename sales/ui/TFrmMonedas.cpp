@@ -47,37 +47,19 @@ TFrmMonedas::TFrmMonedas(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent), m
     };
 
     ToolBar = new QToolBar(this);
-    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    auto act = [this](const QString &icon, int fallback, const QString &hint, std::function<void()> fn) {
-        QAction *a = ToolBar->addAction(sales::IconoTema(icon, fallback), hint);
-        a->setToolTip(hint);
-        connect(a, &QAction::triggered, this, [fn] { RunDataAction(fn); });
-        return a;
-    };
-    act(QStringLiteral("go-first"), QStyle::SP_MediaSkipBackward, QStringLiteral("Primero"), [m] { m->checkBrowseMode(); m->first(); });
-    act(QStringLiteral("go-previous"), QStyle::SP_MediaSeekBackward, QStringLiteral("Anterior"), [m] { m->checkBrowseMode(); m->prior(); });
-    act(QStringLiteral("go-next"), QStyle::SP_MediaSeekForward, QStringLiteral("Siguiente"), [m] { m->checkBrowseMode(); m->next(); });
-    act(QStringLiteral("go-last"), QStyle::SP_MediaSkipForward, QStringLiteral("Último"), [m] { m->checkBrowseMode(); m->last(); });
-    act(QStringLiteral("edit-undo"), QStyle::SP_DialogCancelButton, QStringLiteral("Cancelar"), [m] { if (m->editing()) m->cancel(); });
-    act(QStringLiteral("view-refresh"), QStyle::SP_BrowserReload, QStringLiteral("Refrescar"), [m] { m->refresh(); });
-    ToolBar->addSeparator();
-    NuevoBtn = act(QStringLiteral("document-new"), QStyle::SP_FileIcon, QStringLiteral("Dar de Alta una nueva Categoría"), [m] { m->append(); });
-    NuevoBtn->setText(QStringLiteral("&Nuevo"));
-    GuardarBtn = act(QStringLiteral("document-save"), QStyle::SP_DialogSaveButton, QStringLiteral("Guardar los Cambios Realizados"),
-                     [m] { m->post(); });
-    BorrarBtn = act(QStringLiteral("edit-delete"), QStyle::SP_TrashIcon, QStringLiteral("Eliminar la categoría activa"), [] {});
-    BorrarBtn->setEnabled(false);   // currencies are not deleted: invoices and works name them
-    BuscarBtn = act(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView, QStringLiteral("Buscar Categorías"),
-                    [this] { Buscar(); });
-    ImprimirBtn = act(QStringLiteral("document-print"), QStyle::SP_DialogYesButton, QStringLiteral("&Imprimir"), [] {});
-    ImprimirBtn->setEnabled(false);
-    SalirBtn = act(QStringLiteral("application-exit"), QStyle::SP_DialogCloseButton,
-                   QStringLiteral("Salir de la Ventana de Categorías"), [this] {
-                       if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-                           sub->close();
-                       else
-                           close();
-                   });
+    // Currencies are not deleted (invoices and works name them) and have no printout.
+    const sales::AccionesMantenimiento acciones = sales::BarraMantenimiento(
+        ToolBar, this, m,
+        {QStringLiteral("Dar de Alta una nueva Categoría"), QStringLiteral("Guardar los Cambios Realizados"),
+         QStringLiteral("Eliminar la categoría activa"), QStringLiteral("Buscar Categorías"),
+         QStringLiteral("Salir de la Ventana de Categorías")},
+        {}, [this] { Buscar(); });
+    NuevoBtn = acciones.nuevo;
+    GuardarBtn = acciones.guardar;
+    BorrarBtn = acciones.borrar;
+    BuscarBtn = acciones.buscar;
+    ImprimirBtn = acciones.imprimir;
+    SalirBtn = acciones.salir;
 
     CategoriasGrd = new DBGrid(this);
     CategoriasGrd->SetDataSource(m);
@@ -94,8 +76,6 @@ TFrmMonedas::TFrmMonedas(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent), m
     lay->addWidget(CategoriasGrd, 1);
     auto *barra = new sales::BarraEstadoDatos(m, this);
     lay->addWidget(barra);
-    connect(m, &data::Dataset::changed, this, [this](data::Dataset::Change) { actualizaBotones(); });
-    actualizaBotones();
     SetDataSource(m);
     AddEditDataset(m);
     SearchHandler = [this] { Buscar(); };
@@ -111,13 +91,6 @@ TFrmMonedas::~TFrmMonedas()
         m_monedasAux->close();
     } catch (...) {
     }
-}
-
-void TFrmMonedas::actualizaBotones()
-{
-    const bool editing = m_monedas->editing();
-    NuevoBtn->setEnabled(!editing);
-    GuardarBtn->setEnabled(editing);
 }
 
 void TFrmMonedas::Buscar()
@@ -139,8 +112,7 @@ void TFrmMonedas::keyPressEvent(QKeyEvent *e)
         return;
     }
     if (e->key() == Qt::Key_Escape && !m_monedas->editing()) {
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            sub->close();
+        sales::CierraVentana(this);
         return;
     }
     TMdiChild::keyPressEvent(e);

@@ -36,8 +36,6 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    void actualizaBotones();
-
     TDMGeneral &m_dm;
     std::unique_ptr<data::Table> m_monedas, m_monedasAux;
 };

@@ -6,17 +6,24 @@
 #include "sales/InvoiceRules.h"
 #include "sales/ui/SalesUiWiring.h"
 #include "sales/ui/TFrmBancos.h"
+#include "sales/ui/TFrmCategorias.h"
 #include "sales/ui/TFrmClientes.h"
 #include "sales/ui/TFrmFormasPago.h"
 #include "sales/ui/TFrmModCabFra.h"
 #include "sales/ui/TFrmMonedas.h"
+#include "sales/ui/TFrmPreciosCliente.h"
+#include "data/MemTable.h"
 #include "widgets/DBEdit.h"
+#include "widgets/DBGrid.h"
 #include "widgets/TEditorNum.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QToolBar>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -217,6 +224,132 @@ TEST_F(SalesWindows, InvoiceHeaderDialog)
     dlg.resize(dlg.sizeHint());
     dlg.grab().toImage().save("/tmp/sales_shots/cabecera_factura.png");
     EXPECT_LE(dlg.sizeHint().height(), 768);
+}
+
+TEST_F(SalesWindows, CategoriesWindowAndItsPicker)
+{
+    for (auto [code, desc] : {std::pair{"INS", "Instaladores"}, std::pair{"SUM", "Suministradores"}}) {
+        data::Table &c = *dm->Categorias;
+        c.append();
+        c["CATEG"].setAsString(code);
+        c["DESCRIP"].setAsString(desc);
+        c.post();
+    }
+    data::Table &p = *dm->Proveedores;
+    p.append();
+    p["CODI"].setAsString("00001");
+    p["CATEG"].setAsString("INS");
+    p["NOM"].setAsString("Instalaciones Norte");
+    p.post();
+    dm->ProveedoresAux->refresh();
+
+    auto *w = qobject_cast<TFrmCategorias *>(open("Categorias"));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->ToolBar->isVisible());
+    EXPECT_EQ(w->Categorias()->recordCount(), 2);
+    shot("categorias");
+
+    // A code typed into a new row that exists moves there instead of making a twin.
+    data::Table &c = *w->Categorias();
+    c.append();
+    EXPECT_THROW(c["CATEG"].setAsString("SUM"), data::AbortError);
+    EXPECT_EQ(c.state(), data::DatasetState::Browse);
+    EXPECT_EQ(c["DESCRIP"].asString(), "Suministradores");
+
+    // A category with suppliers stays; one without goes after the question.
+    ASSERT_TRUE(c.locate("CATEG", {"INS"}));
+    w->BorrarBtn->trigger();
+    EXPECT_EQ(answers.texts().value(0), "No se puede eliminar la categoría. \r\n  Tiene Proveedores Asociados");
+    EXPECT_EQ(c.recordCount(), 2);
+    ASSERT_TRUE(c.locate("CATEG", {"SUM"}));
+    answers.clear();
+    answers.answer(data::Answer::Yes);
+    w->BorrarBtn->trigger();
+    EXPECT_EQ(answers.texts().value(0), "¿ Desea eliminar la categoría Suministradores ?");
+    EXPECT_EQ(c.recordCount(), 1);
+    w->parentWidget()->close();
+    QApplication::processEvents();
+
+    // The client card makes a supplier of its client, filed in the category picked.
+    auto *card = qobject_cast<TFrmClientes *>(open("Clientes"));
+    ASSERT_TRUE(card);
+    answers.clear();
+    answers.answer(data::Answer::Yes);
+    QTimer::singleShot(50, [&] {
+        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        auto *picker = dlg->findChild<TFrmCategorias *>();
+        ASSERT_TRUE(picker);
+        EXPECT_FALSE(picker->ToolBar->isVisible());
+        picker->Elige();
+    });
+    card->CrearProveedorClick();
+    EXPECT_EQ(answers.texts().value(0), "¿ Desea crear un nuevo Proveedor con los datos del Cliente ?");
+    EXPECT_EQ(answers.texts().value(1), "El Proveedor se ha creado correctamente.");
+    ASSERT_TRUE(dm->Proveedores->locate("CIF", {"B50123456"}));
+    EXPECT_EQ((*dm->Proveedores)["CODI"].asString(), "00002");
+    EXPECT_EQ((*dm->Proveedores)["CATEG"].asString(), "INS");
+}
+
+TEST_F(SalesWindows, ClientPricesFromTheClientCard)
+{
+    for (auto [code, desc, pfact] : {std::tuple{"001", "Oficial 1ª", 30.0}, std::tuple{"002", "Peón", 22.0}}) {
+        data::Table t(*dm->BravonettaGeneral, "Profesiones.dbf");
+        t.open();
+        t.append();
+        t["CODI"].setAsString(code);
+        t["DESCRIPCIO"].setAsString(desc);
+        t["PFACT"].setAsFloat(pfact);
+        t.post();
+    }
+    dm->ProfesionesAux->refresh();
+    auto *card = qobject_cast<TFrmClientes *>(open("Clientes"));
+    ASSERT_TRUE(card);
+    card->PreciosClick();
+    QApplication::processEvents();
+    TFrmPreciosCliente *w = FrmPreciosCliente;
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->CodigoEdt->text(), "00001");
+    data::MemTable &list = *w->PreciosCategoria();
+    ASSERT_EQ(list.recordCount(), 2);
+    list.first();
+    EXPECT_DOUBLE_EQ(list["PRECIO"].asFloat(), 30);
+    EXPECT_FALSE(w->Modificado());
+    // Every screen of the program fits the main window's area.
+    EXPECT_LE(w->parentWidget()->width(), main->MdiArea->viewport()->width());
+    shot("precios_cliente");
+
+    list.edit();
+    list["PRECIO"].setAsFloat(28.5);
+    list["DTO"].setAsFloat(5);
+    list.post();
+    EXPECT_TRUE(w->Modificado());
+    answers.clear();
+    answers.answer(data::Answer::Yes);
+    w->parentWidget()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(answers.texts().value(0),
+              "  Se han modificado los valores de la tarifa\r\n¿ Desea actualizar la tarifa para este cliente ?");
+    EXPECT_EQ(answers.texts().size(), 1);   // no second question from the save itself
+    data::Table &pc = *dm->PrecCli;
+    pc.refresh();
+    ASSERT_EQ(pc.recordCount(), 2);
+    pc.first();
+    EXPECT_EQ(pc["CODICLI"].asString(), "00001");
+    EXPECT_DOUBLE_EQ(pc["PRECIO"].asFloat(), 28.5);
+    EXPECT_DOUBLE_EQ(pc["DTO"].asFloat(), 5);
+
+    // "Borrar" removes the client's prices and closes the window.
+    card->PreciosClick();
+    QApplication::processEvents();
+    ASSERT_TRUE(FrmPreciosCliente);
+    answers.clear();
+    answers.answer(data::Answer::Yes);
+    FrmPreciosCliente->BitBtn1Click();
+    QApplication::processEvents();
+    EXPECT_FALSE(FrmPreciosCliente);
+    pc.refresh();
+    EXPECT_EQ(pc.recordCount(), 0);
 }
 
 } // namespace

@@ -1,0 +1,191 @@
+#include "sales/ui/TFrmCategorias.h"
+
+#include "core/TDMGeneral.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "sales/ClientPrices.h"
+#include "sales/ui/SalesForms.h"
+#include "widgets/DBFieldLink.h"
+#include "widgets/DBGrid.h"
+#include "widgets/HourglassGuard.h"
+
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+QPointer<TFrmCategorias> FrmCategorias;
+
+TFrmCategorias::TFrmCategorias(TDMGeneral &dm, bool conBarra, QWidget *parent) : TMdiChild(parent), m_dm(dm)
+{
+    setWindowTitle(QStringLiteral("Categorias"));
+    setObjectName(QStringLiteral("FrmCategorias"));
+    m_categorias = std::make_unique<data::Table>(*dm.BravonettaGeneral, QStringLiteral("Categorias.dbf"), QStringLiteral("Categorias"));
+    m_categoriasAux =
+        std::make_unique<data::Table>(*dm.BravonettaGeneral, QStringLiteral("Categorias.dbf"), QStringLiteral("CategoriasAux"));
+    m_categorias->setIndexFieldNames(QStringLiteral("CATEG"));
+    m_categoriasAux->setIndexFieldNames(QStringLiteral("CATEG"));
+    m_categorias->open();
+    m_categoriasAux->open();
+    data::Table *c = m_categorias.get();
+    data::Table *aux = m_categoriasAux.get();
+    c->beforePost = [](data::Dataset &ds) {
+        if (ds.fieldByName(QStringLiteral("CATEG")).asString().trimmed().isEmpty()) {
+            data::prompt().error(QStringLiteral("El codigo no puede estar en blanco. \r\nPor favor, repita"),
+                                 data::caption::ErrorDatos);
+            data::Abort();
+        }
+    };
+    // A typed code that exists moves to that category; a stored category keeps its code; a new
+    // row takes the code as typed.
+    c->fieldByName(QStringLiteral("CATEG")).onSetText = [c, aux](data::Field &f, const QString &text) {
+        const QString code = text.trimmed();
+        if (!code.isEmpty()) {
+            aux->refresh();
+            if (aux->findKey({code})) {
+                c->cancel();
+                c->locate(QStringLiteral("CATEG"), {code});
+                data::Abort();
+            }
+        }
+        if (c->state() == data::DatasetState::Edit) {
+            c->cancel();
+            data::Abort();
+        }
+        f.setText(text);
+    };
+    c->beforeDelete = [this](data::Dataset &) { antesDeBorrar(); };
+
+    ToolBar = new QToolBar(this);
+    const sales::AccionesMantenimiento acciones = sales::BarraMantenimiento(
+        ToolBar, this, c,
+        {QStringLiteral("Dar de Alta una nueva Categoría"), QStringLiteral("Guardar los Cambios Realizados"),
+         QStringLiteral("Eliminar la categoría activa"), QStringLiteral("Buscar Categorías"),
+         QStringLiteral("Salir de la Ventana de Categorías")},
+        [c] {
+            c->checkBrowseMode();
+            if (!c->isEmpty())
+                c->deleteRecord();
+        },
+        [this] { Buscar(); });
+    NuevoBtn = acciones.nuevo;
+    GuardarBtn = acciones.guardar;
+    BorrarBtn = acciones.borrar;
+    BuscarBtn = acciones.buscar;
+    SalirBtn = acciones.salir;
+    // Categories have no printout of their own.
+    ToolBar->removeAction(acciones.imprimir);
+    ToolBar->setVisible(conBarra);
+
+    CategoriasGrd = new DBGrid(this);
+    CategoriasGrd->SetDataSource(c);
+    GridColumn cod(QStringLiteral("CATEG"), 6);
+    cod.title = QStringLiteral("COD.");
+    GridColumn desc(QStringLiteral("DESCRIP"), 50);
+    desc.title = QStringLiteral("DESCRIPCION");
+    CategoriasGrd->SetDesignColumns({cod, desc});
+    CategoriasGrd->SortOnTitleClick = true;
+    CategoriasGrd->SetReadOnly(!conBarra);
+    connect(CategoriasGrd, &QAbstractItemView::doubleClicked, this, [this] {
+        if (Picker)
+            Elige();
+    });
+
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(ToolBar);
+    lay->addWidget(CategoriasGrd, 1);
+    lay->addWidget(new sales::BarraEstadoDatos(c, this));
+    SetDataSource(c);
+    AddEditDataset(c);
+    SearchHandler = [this] { Buscar(); };
+}
+
+TFrmCategorias::~TFrmCategorias()
+{
+    // The grid reads the window's own view: it goes first.
+    delete CategoriasGrd;
+    CategoriasGrd = nullptr;
+    try {
+        m_categorias->close();
+        m_categoriasAux->close();
+    } catch (...) {
+    }
+}
+
+void TFrmCategorias::antesDeBorrar()
+{
+    data::Table &c = *m_categorias;
+    if (sales::CategoriaConProveedores(m_dm, c.fieldByName(QStringLiteral("CATEG")).asString())) {
+        data::prompt().error(QStringLiteral("No se puede eliminar la categoría. \r\n  Tiene Proveedores Asociados"),
+                             data::caption::ErrorDatos);
+        data::Abort();
+    }
+    if (!data::prompt().confirm(QStringLiteral("¿ Desea eliminar la categoría ") + c.fieldByName(QStringLiteral("DESCRIP")).asString()
+                                    + QStringLiteral(" ?"),
+                                QStringLiteral("Confirmación de Borrado")))
+        data::Abort();
+}
+
+void TFrmCategorias::Buscar()
+{
+    const QVariant code = sales::BuscaCodigo(this, QStringLiteral("Localización de Categoria"), *m_categoriasAux,
+                                             {GridColumn(QStringLiteral("CATEG"), 4), GridColumn(QStringLiteral("DESCRIP"), 50)},
+                                             QStringLiteral("CATEG"), QStringLiteral("DESCRIP"));
+    if (code.isValid())
+        RunDataAction([&] {
+            m_categorias->checkBrowseMode();
+            m_categorias->locate(QStringLiteral("CATEG"), {code});
+        });
+}
+
+void TFrmCategorias::Elige()
+{
+    const QString code = m_categorias->fieldByName(QStringLiteral("CATEG")).asString();
+    RunDataAction([&] {
+        m_dm.Categorias->checkBrowseMode();
+        m_dm.Categorias->locate(QStringLiteral("CATEG"), {code});
+    });
+    if (auto *dlg = qobject_cast<QDialog *>(window()))
+        dlg->accept();
+    else
+        sales::CierraVentana(this);
+}
+
+void TFrmCategorias::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_F3) {
+        Buscar();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape) {
+        if (m_categorias->editing())
+            RunDataAction([&] { m_categorias->cancel(); });
+        else
+            sales::CierraVentana(this);
+        return;
+    }
+    TMdiChild::keyPressEvent(e);
+}
+
+void MuestraCategorias(QMdiArea *area, TDMGeneral &dm, bool conBarra, bool modal)
+{
+    HourglassGuard wait;
+    if (!modal) {
+        TFrmCategorias *w = ShowMdiChild(area, FrmCategorias, dm, conBarra);
+        w->ToolBar->setVisible(conBarra);
+        w->CategoriasGrd->SetReadOnly(!conBarra);
+        return;
+    }
+    // The picker is a dialog of its own for one choice, whatever the maintenance window does.
+    QDialog dlg(area ? area->window() : nullptr);
+    dlg.setWindowTitle(QStringLiteral("Categorias"));
+    auto *picker = new TFrmCategorias(dm, conBarra, &dlg);
+    picker->Picker = true;
+    auto *lay = new QVBoxLayout(&dlg);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(picker);
+    dlg.resize(560, 420);
+    wait.Release();
+    dlg.exec();
+}
