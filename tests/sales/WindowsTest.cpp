@@ -2,10 +2,12 @@
 // 1366x768; the client card's links and checks.
 
 #include "SalesFixture.h"
+#include "core/ui/TFrmEmpresa.h"
 #include "core/ui/TFrmMain.h"
 #include "sales/InvoiceRules.h"
 #include "sales/ui/SalesUiWiring.h"
 #include "sales/ui/TFrmBancos.h"
+#include "sales/ui/TFrmCambioIVA.h"
 #include "sales/ui/TFrmCategorias.h"
 #include "sales/ui/TFrmClientes.h"
 #include "sales/ui/TFrmFormasPago.h"
@@ -350,6 +352,32 @@ TEST_F(SalesWindows, ClientPricesFromTheClientCard)
     EXPECT_FALSE(FrmPreciosCliente);
     pc.refresh();
     EXPECT_EQ(pc.recordCount(), 0);
+}
+
+TEST_F(SalesWindows, VatChangeFromTheCompanyWindow)
+{
+    // Client 00001 has 21 %, 00002 none; the reduced rate of the company is 10.
+    ASSERT_TRUE(TFrmEmpresa::AplicarIvaClientes);
+    answers.answer(data::Answer::Yes);
+    bool seen = false;
+    QTimer::singleShot(50, [&] {
+        auto *dlg = qobject_cast<TFrmCambioIVA *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        seen = true;
+        EXPECT_EQ(dlg->windowTitle(), "Cambio de aplicación de IVA a Clientes");
+        EXPECT_EQ(dlg->dbIVAGeneral->text(), "10,00");
+        dlg->IvaViejoEdt->SetValue(21);
+        dlg->adjustSize();
+        dlg->grab().toImage().save("/tmp/sales_shots/cambio_iva.png");
+        dlg->AplicarBtn->click();
+    });
+    TFrmEmpresa::AplicarIvaClientes(main.get(), "IVAREDUCID");
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(answers.texts().value(0), "¿ Desea sustituir el nuevo IVA en la ficha de Clientes ?");
+    EXPECT_EQ(answers.texts().value(answers.texts().size() - 1), "Proceso de actualización realizado correctamente");
+    data::Table &c = *dm->Clientes;
+    ASSERT_TRUE(c.locate("CODI", {"00001"}));
+    EXPECT_DOUBLE_EQ(c["IVADEF"].asFloat(), 10);
 }
 
 } // namespace
