@@ -16,23 +16,11 @@ protected:
     void SetUp() override
     {
         SalesModule::SetUp();
-        addCategory("001", "Oficial 1ª", 30);
-        addCategory("002", "Peón", 22);
-        addCategory("003", "Encargado", 40);
+        addProfesion("001", "Oficial 1ª", 30);
+        addProfesion("002", "Peón", 22);
+        addProfesion("003", "Encargado", 40);
         addClient("00001", "Construcciones Ebro, S.L.", 0, "B50123456");
         addClient("00002", "Reformas Moncayo", 0, "B50999111");
-    }
-
-    void addCategory(const QString &codi, const QString &desc, double pfact)
-    {
-        data::Table t(*dm->BravonettaGeneral, "Profesiones.dbf");
-        t.open();
-        t.append();
-        t["CODI"].setValue(codi);
-        t["DESCRIPCIO"].setValue(desc);
-        t["PFACT"].setAsFloat(pfact);
-        t.post();
-        dm->ProfesionesAux->refresh();
     }
 
     void addPrice(const QString &cli, const QString &grp, double dto, double precio, QDate fecha = {})

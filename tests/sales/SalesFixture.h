@@ -69,6 +69,19 @@ protected:
         dm->FormaPago->refresh();
     }
 
+    // Appends a professional category with its sale price per hour.
+    void addProfesion(const QString &codi, const QString &desc, double pfact)
+    {
+        data::Table t(*dm->BravonettaGeneral, "Profesiones.dbf");
+        t.open();
+        t.append();
+        t["CODI"].setValue(codi);
+        t["DESCRIPCIO"].setValue(desc);
+        t["PFACT"].setAsFloat(pfact);
+        t.post();
+        dm->ProfesionesAux->refresh();
+    }
+
     std::unique_ptr<TDMGeneral> dm;
 };
 

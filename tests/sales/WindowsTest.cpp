@@ -295,16 +295,8 @@ TEST_F(SalesWindows, CategoriesWindowAndItsPicker)
 
 TEST_F(SalesWindows, ClientPricesFromTheClientCard)
 {
-    for (auto [code, desc, pfact] : {std::tuple{"001", "Oficial 1ª", 30.0}, std::tuple{"002", "Peón", 22.0}}) {
-        data::Table t(*dm->BravonettaGeneral, "Profesiones.dbf");
-        t.open();
-        t.append();
-        t["CODI"].setAsString(code);
-        t["DESCRIPCIO"].setAsString(desc);
-        t["PFACT"].setAsFloat(pfact);
-        t.post();
-    }
-    dm->ProfesionesAux->refresh();
+    addProfesion("001", "Oficial 1ª", 30);
+    addProfesion("002", "Peón", 22);
     auto *card = qobject_cast<TFrmClientes *>(open("Clientes"));
     ASSERT_TRUE(card);
     card->PreciosClick();
