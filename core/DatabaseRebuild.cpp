@@ -47,6 +47,28 @@ QStringList RebuildReport::lostValueLines() const
     return lines;
 }
 
+void RebuildReport::add(const RebuildReport &other)
+{
+    tables.insert(tables.end(), other.tables.begin(), other.tables.end());
+    stopped = stopped || other.stopped;
+}
+
+QString LostValuesNotice(const RebuildReport &report)
+{
+    QStringList lines = report.lostValueLines();
+    if (lines.isEmpty())
+        return {};
+    constexpr int kShown = 20;
+    const int more = int(lines.size()) - kShown;
+    if (more > 0) {
+        lines = lines.mid(0, kShown);
+        lines << QStringLiteral("... y %1 línea(s) más").arg(more);
+    }
+    return QStringLiteral("La reconstrucción de las tablas no ha podido convertir %1 valor(es), que han quedado vacíos:\r\n")
+               .arg(report.lostValueCount())
+        + lines.join(QStringLiteral("\r\n"));
+}
+
 namespace {
 
 std::string local(const QString &path) { return QFile::encodeName(path).toStdString(); }

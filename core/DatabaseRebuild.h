@@ -41,7 +41,13 @@ struct RebuildReport {
     int lostValueCount() const;
     // One Spanish line per table and field with values lost, for the user.
     QStringList lostValueLines() const;
+    // Adds the tables of another rebuild (a reindex runs several).
+    void add(const RebuildReport &other);
 };
+
+// The notice shown after a rebuild that left values empty (empty when none was): the lines
+// of the report, the first 20 of them and how many more there are.
+QString LostValuesNotice(const RebuildReport &report);
 
 // True when a general table is missing from `folder` or its fields differ from the descriptor.
 bool CheckDatabase(const QString &folder, const RebuildProgress &progress = {},

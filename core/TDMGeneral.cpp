@@ -327,10 +327,11 @@ void TDMGeneral::checkAndRebuild()
         ++count;
     }
     m_host->beginRebuild(count, creating);
+    RebuildReport report;
     try {
         if (!QDir().mkpath(folder))
             throw core::Error(QStringLiteral("No se puede crear la carpeta %1").arg(folder));
-        RebuildDatabase(
+        report = RebuildDatabase(
             folder,
             [this](int position, int total, const QString &fileName) {
                 return m_host->rebuildProgress(position, total, fileName);
@@ -350,26 +351,29 @@ void TDMGeneral::checkAndRebuild()
         }
         obras.close();
         // The template of new works follows the general database.
-        CreaPlantillaObras(true);
+        report.add(CreaPlantillaObras(true));
     } catch (const std::exception &e) {
         m_host->endRebuild();
         stop(QStringLiteral("No se puede acceder a la ubicación de la base de datos\r\n") + QString::fromUtf8(e.what())
              + QStringLiteral("\r\nUbicacion : ") + folder + QStringLiteral("\r\nApplication.Terminate"));
     }
     m_host->endRebuild();
+    // Values the new layout could not take are said, not lost silently.
+    if (const QString notice = LostValuesNotice(report); !notice.isEmpty())
+        data::prompt().warn(notice);
     if (reports)
         reports->OpenTables();
 }
 
-void TDMGeneral::CreaPlantillaObras(bool rebuild)
+RebuildReport TDMGeneral::CreaPlantillaObras(bool rebuild)
 {
     const QString plantilla = core::AddBackslash(m_ini.folder) + QStringLiteral("Defs_Fox");
     const bool missing = !QFileInfo(plantilla).isDir();
     if (!missing && !rebuild)
-        return;
+        return {};
     if (!QDir().mkpath(plantilla))
         throw core::Error(QStringLiteral("No se puede crear la carpeta %1").arg(plantilla));
-    RebuildObra(
+    return RebuildObra(
         plantilla,
         [this](int position, int total, const QString &fileName) {
             return m_host->rebuildProgress(position, total, fileName);

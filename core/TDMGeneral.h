@@ -23,6 +23,7 @@
 //     TDMGeneral dm(dir);
 
 #include "core/DataModule.h"
+#include "core/DatabaseRebuild.h"
 #include "core/DbFileIni.h"
 #include "core/TDMGeneralHost.h"
 #include "data/Connection.h"
@@ -212,7 +213,7 @@ private:
     void checkAndRebuild();
     // The template folder of new works (Defs_Fox in the data root): made when missing, and
     // rebuilt with the general tables when `rebuild`.
-    void CreaPlantillaObras(bool rebuild);
+    RebuildReport CreaPlantillaObras(bool rebuild);
     void connectGeneral();
     void versionCheck();
     void openDatasets();

@@ -337,6 +337,13 @@ void closingMessage(const QString &text, bool ok)
                            ok ? data::caption::Informacion : data::caption::Aviso, text, data::Buttons::Ok);
 }
 
+// Values a restructure could not convert are shown once the tables are back.
+void avisaValoresPerdidos(const RebuildReport &report)
+{
+    if (const QString notice = LostValuesNotice(report); !notice.isEmpty())
+        data::prompt().warn(notice);
+}
+
 } // namespace
 
 void ReindexarObraEnCurso(TDMGeneral &dm, const ReindexaCallback &progress)
@@ -355,11 +362,12 @@ void ReindexarObraEnCurso(TDMGeneral &dm, const ReindexaCallback &progress)
     HourglassGuard busy;
     ProgressWindow window;
     FreedTables informes, tablas;
+    RebuildReport report;
     try {
         freeReportTables(informes);
         window.show();
         tablas.free(obra->tablas);
-        RebuildObra(obra->carpeta, progress, true);
+        report = RebuildObra(obra->carpeta, progress, true);
     } catch (...) {
         tablas.takeBackQuietly();
         window.close();
@@ -371,6 +379,7 @@ void ReindexarObraEnCurso(TDMGeneral &dm, const ReindexaCallback &progress)
     window.close();
     informes.takeBack();
     openReportTables();
+    avisaValoresPerdidos(report);
 }
 
 void ReindexarTodasLasObras(TDMGeneral &dm, const ReindexaCallback &progress)
@@ -389,14 +398,18 @@ void ReindexarTodasLasObras(TDMGeneral &dm, const ReindexaCallback &progress)
     data::Table *obras = dm.Obras;
     const data::Dataset::Event afterScroll = obras->afterScroll;
     QStringList sinTerminar;
+    RebuildReport report;
     const QString root = core::AddBackslash(dm.CarpetaObras);
     try {
         FrmReindexa->NomObraLbl->setText(QStringLiteral("Defs_Fox"));
         window.show();
         // The template folder new works are copied from.
-        if (QFileInfo(root + QStringLiteral("Defs_Fox")).isDir()
-            && RebuildObra(root + QStringLiteral("Defs_Fox"), progress, true).stopped)
-            sinTerminar << QStringLiteral("Defs_Fox");
+        if (QFileInfo(root + QStringLiteral("Defs_Fox")).isDir()) {
+            const RebuildReport r = RebuildObra(root + QStringLiteral("Defs_Fox"), progress, true);
+            report.add(r);
+            if (r.stopped)
+                sinTerminar << QStringLiteral("Defs_Fox");
+        }
 
         if (ObraEnCursoHook)
             if (const std::optional<ObraEnCursoReindex> obra = ObraEnCursoHook())
@@ -423,7 +436,9 @@ void ReindexarTodasLasObras(TDMGeneral &dm, const ReindexaCallback &progress)
             // Works whose folder is missing are passed over without a word.
             if (!carpetaDeObraValida(ubicacion) || !QFileInfo(root + ubicacion).isDir())
                 continue;
-            if (RebuildObra(root + ubicacion, progress, true).stopped)
+            const RebuildReport r = RebuildObra(root + ubicacion, progress, true);
+            report.add(r);
+            if (r.stopped)
                 sinTerminar << nump + QStringLiteral(" - ") + denom;
         }
     } catch (...) {
@@ -444,6 +459,7 @@ void ReindexarTodasLasObras(TDMGeneral &dm, const ReindexaCallback &progress)
     obraEnCurso.takeBack();
     informes.takeBack();
     openReportTables();
+    avisaValoresPerdidos(report);
 }
 
 void ReindexarFicherosComunes(TDMGeneral &dm, const ReindexaCallback &progress)
@@ -458,6 +474,7 @@ void ReindexarFicherosComunes(TDMGeneral &dm, const ReindexaCallback &progress)
     FreedTables informes, general;
     freeReportTables(informes);
     bool stopped = false;
+    RebuildReport report;
     // The folder the general tables are actually read from (dbfile.ini's), whatever its name.
     const QString folder = dm.BravonettaGeneral->folder();
     KeptRow usuario(dm.Usuarios, QStringLiteral("CODIGO")), empresa(dm.Configuracion, QStringLiteral("NUMERO")),
@@ -469,7 +486,8 @@ void ReindexarFicherosComunes(TDMGeneral &dm, const ReindexaCallback &progress)
         FrmReindexa->ProgressBar1->setMaximum(count);
         FrmReindexa->ProgressBar1->setValue(0);
         window.show();
-        stopped = RebuildDatabase(folder, progress, true).stopped;
+        report = RebuildDatabase(folder, progress, true);
+        stopped = report.stopped;
 
         // Works of the register without ACTIVA are active.
         data::Table obras(*dm.BravonettaGeneral, QStringLiteral("Obras.DBF"), QStringLiteral("Obras"));
@@ -503,4 +521,5 @@ void ReindexarFicherosComunes(TDMGeneral &dm, const ReindexaCallback &progress)
     busy.Release();
     closingMessage(stopped ? kReindexCanceladoComunes : kReindexOkComunes, !stopped);
     window.close();
+    avisaValoresPerdidos(report);
 }

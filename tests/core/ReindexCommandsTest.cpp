@@ -8,8 +8,10 @@
 #include "core/DatabaseRebuild.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmReindexa.h"
+#include "xbase/Table.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -165,6 +167,54 @@ TEST_F(Reindex, EveryWorksFolderThatExistsIsRebuiltAndTheRestPassedOver)
     EXPECT_FALSE(hasCodpre(anidada));
     EXPECT_EQ(answers.texts().last(), kReindexOkObras);
     EXPECT_EQ(FrmReindexa, nullptr);
+}
+
+TEST_F(Reindex, ValuesTheNewLayoutCannotTakeAreShownAfterTheRebuild)
+{
+    // A works whose certification table keeps its net amount as text, one of them no number.
+    const QString casa = works("Casa");
+    for (const QString &file : QDir(casa).entryList({"tabcert.*"}, QDir::Files))
+        QFile::remove(casa + "/" + file);
+    const std::string path = QFile::encodeName(casa + "/TABCERT.DBF").toStdString();
+    xbase::Table::create(path, "NOBRA,CHARACTER,8,0;NUMPRE,CHARACTER,4,0;NUMCERT,INTEGER,4,0;NETO,CHARACTER,14,0;", 0);
+    {
+        auto t = xbase::Table::open(path, {true, false, xbase::Codepage::Windows1252});
+        for (const char *neto : {"1500.25", "mil", "dos mil"}) {
+            auto rec = t->blankRecord();
+            t->setValue(rec.data(), "NETO", xbase::Value::fromString(neto));
+            t->append(rec.data());
+        }
+    }
+    workstest::addObra(*dm->Obras, "001/2026", "Casa", true, "Casa");
+
+    answers.answer(data::Answer::Yes);
+    ReindexarTodasLasObras(*dm, recording());
+    const QStringList texts = answers.texts();
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_EQ(texts[texts.size() - 2], kReindexOkObras);
+    EXPECT_EQ(texts.last(), "La reconstrucción de las tablas no ha podido convertir 2 valor(es), que han quedado vacíos:\r\n"
+                            "TABCERT.DBF: 2 valor(es) del campo NETO no se han podido convertir y han quedado vacíos");
+
+    // A rebuild with nothing lost says nothing more.
+    answers.clear();
+    calls.clear();
+    answers.answer(data::Answer::Yes);
+    ReindexarTodasLasObras(*dm, recording());
+    EXPECT_EQ(answers.texts().last(), kReindexOkObras);
+}
+
+TEST(RebuildNotice, LongListsAreCut)
+{
+    RebuildReport r;
+    RebuildTableReport t;
+    t.fileName = "CONCEPT.DBF";
+    for (int i = 0; i < 25; ++i)
+        t.lostValues.push_back({QString("F%1").arg(i), 1});
+    r.tables.push_back(t);
+    const QStringList lines = LostValuesNotice(r).split("\r\n");
+    ASSERT_EQ(lines.size(), 22);
+    EXPECT_EQ(lines.last(), "... y 5 línea(s) más");
+    EXPECT_TRUE(LostValuesNotice(RebuildReport{}).isEmpty());
 }
 
 TEST_F(Reindex, CancelInOneWorksNamesItAndTheNextWorksIsStillRebuilt)

@@ -12,6 +12,7 @@
 #include "core/SignedUpdate.h"
 #include "platform/IniFile.h"
 #include "support/UpdateSigning.h"
+#include "xbase/Table.h"
 
 #include <QToolBar>
 
@@ -186,6 +187,33 @@ TEST_F(StartUpTest, CheckSwitchRebuildsAMissingTableAfterConsent)
     EXPECT_TRUE(QFile::exists(root + "General_fox/Obras.DBF"));
     EXPECT_TRUE(s.general->Obras->active());
     EXPECT_EQ(QDir(root + "Defs_Fox").entryList({"*.dbf", "*.DBF"}, QDir::Files).size(), 19);
+}
+
+TEST_F(StartUpTest, ValuesTheStartUpRebuildCannotConvertAreShown)
+{
+    withDatabase();
+    withIni([](core::DbFileIni &i) { i.check = true; });
+    // The currencies in an older layout whose rate is text, one of them no number.
+    for (const char *f : {"MONEDAS.dbf", "MONEDAS.cdx"})
+        QFile::remove(root + "General_fox/" + f);
+    const std::string path = QFile::encodeName(root + "General_fox/MONEDAS.dbf").toStdString();
+    xbase::Table::create(path, "CODDIV,CHARACTER,3,0;NOMBRE,CHARACTER,50,0;VALOR,CHARACTER,12,0;", 0);
+    {
+        auto t = xbase::Table::open(path, {true, false, xbase::Codepage::Windows1252});
+        for (auto [cod, valor] : {std::pair{"EUR", "1"}, std::pair{"PTA", "ciento sesenta"}}) {
+            auto rec = t->blankRecord();
+            t->setValue(rec.data(), "CODDIV", xbase::Value::fromString(cod));
+            t->setValue(rec.data(), "VALOR", xbase::Value::fromString(valor));
+            t->append(rec.data());
+        }
+    }
+    answers.answer(data::Answer::Ok);
+    StartUpSession s = start();
+    ASSERT_EQ(s.outcome, StartUpSession::Outcome::Running);
+    EXPECT_TRUE(answers.texts().contains("La reconstrucción de las tablas no ha podido convertir 1 valor(es), que han quedado "
+                                         "vacíos:\r\nMONEDAS.dbf: 1 valor(es) del campo VALOR no se han podido convertir y "
+                                         "han quedado vacíos"))
+        << answers.texts().join("|").toStdString();
 }
 
 TEST_F(StartUpTest, ErrorWhileOpeningStopsTheStartAtOnce)
