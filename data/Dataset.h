@@ -24,6 +24,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -339,6 +340,14 @@ private:
     int m_nextUpdaterId = 1;
     bool m_updatingRecord = false;
 };
+
+// Gives fields their column captions; fields the dataset does not have are passed over.
+inline void SetDisplayLabels(Dataset &ds, std::initializer_list<std::pair<const char *, const char *>> labels)
+{
+    for (const auto &[field, label] : labels)
+        if (Field *f = ds.findField(QLatin1String(field)))
+            f->setDisplayLabel(QString::fromUtf8(label));
+}
 
 // Restores a dataset's or a field's Tag mark when the scope ends, also on exceptions.
 template <class T>

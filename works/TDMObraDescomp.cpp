@@ -90,11 +90,15 @@ void TDMObra::wireDescompuesto()
     DescompuestoAux->onCalcFields = [this](data::Dataset &ds) { DescompuestoAuxCalcFields(ds); };
     Totales->onCalcFields = [this](data::Dataset &ds) { TotalesCalcFields(ds); };
     Conceptos->onNewRecord = [this](data::Dataset &ds) { ConceptosNewRecord(ds); };
+    Conceptos->afterOpen = [](data::Dataset &ds) {
+        data::SetDisplayLabels(ds, {{"DESCRIP", "DESCRIPCION"}, {"PORCEN", "% "}, {"ACUMULA", "AC."}, {"IMPORT", "IMPORTE"}});
+    };
     Conceptos->beforeDelete = [this](data::Dataset &ds) { ConceptosBeforeDelete(ds); };
 }
 
 void TDMObra::DescompuestoAfterOpen(data::Dataset &ds)
 {
+    data::SetDisplayLabels(ds, {{"DESCLINEA", "DESCRIPCION"}, {"PCOST", "COSTE"}, {"DATA", "FECHA"}, {"CODPROV", "C.PROV"}});
     const QString format = FormatoDecimales(2);
     for (const char *f : {"PRECIO", "PCOST"}) {
         ds.fieldByName(QLatin1String(f)).setDisplayFormat(format);

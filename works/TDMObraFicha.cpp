@@ -66,9 +66,11 @@ void TDMObra::wireFicha()
     SubCont->onNewRecord = [this](data::Dataset &ds) { SubContNewRecord(ds); };
     SubCont->beforeDelete = [this](data::Dataset &ds) { SubContBeforeDelete(ds); };
     SubCont->afterOpen = [this](data::Dataset &ds) {
+        data::SetDisplayLabels(ds, {{"NOMBRE", "SUBCONTRATISTA"}, {"TIPO", "TIPO SUBCONTRATA"}});
         ds.fieldByName(QStringLiteral("CODI")).onSetText = [this](data::Field &f, const QString &t) { SubContCODISetText(f, t); };
     };
     Segur->onNewRecord = [this](data::Dataset &ds) { SegurNewRecord(ds); };
+    DetSuperficies->afterOpen = [](data::Dataset &ds) { data::SetDisplayLabels(ds, {{"DESCPLANTA", "DESCRIPCION"}}); };
     DetSuperficies->addCalcField(QStringLiteral("TOTSUP"), data::FieldType::Float).setDisplayLabel(QStringLiteral("TOTAL"));
     DetSuperficies->onNewRecord = [this](data::Dataset &ds) { DetSuperficiesNewRecord(ds); };
     DetSuperficies->onCalcFields = [this](data::Dataset &ds) { DetSuperficiesCalcFields(ds); };

@@ -59,6 +59,8 @@ void TDMObra::wireMedicion()
 
 void TDMObra::MedicionAfterOpen(data::Dataset &ds)
 {
+    data::SetDisplayLabels(ds, {{"DESC", "DESCRIPCION"}, {"CANT", "UNIDADES"}, {"DIM1", "LONGITUD"}, {"DIM2", "ANCHURA"},
+                                {"DIM3", "ALTURA"}});
     for (const char *f : {"CANT", "DIM1", "DIM2", "DIM3"}) {
         data::Field &field = ds.fieldByName(QLatin1String(f));
         field.setDisplayFormat(kCantFormat);

@@ -274,6 +274,30 @@ TEST(TDMObra, AnInterruptedConversionRunsWholeAgainNextTime)
         EXPECT_DOUBLE_EQ(w.dm->ResCertAux->fieldByName("ORDEN").asFloat(), 7);
 }
 
+TEST(TDMObra, ColumnCaptionsOfTheWorksTables)
+{
+    Works w;
+    w.open();
+    struct Case {
+        data::Table *ds;
+        const char *field, *caption;
+    };
+    const Case cases[] = {
+        {w.dm->Medicion, "CANT", "UNIDADES"},         {w.dm->Medicion, "DIM1", "LONGITUD"},
+        {w.dm->Medicion, "DIM2", "ANCHURA"},          {w.dm->Medicion, "DIM3", "ALTURA"},
+        {w.dm->Medicion, "DESC", "DESCRIPCION"},      {w.dm->Descompuesto, "PCOST", "COSTE"},
+        {w.dm->Descompuesto, "CODPROV", "C.PROV"},    {w.dm->Descompuesto, "DATA", "FECHA"},
+        {w.dm->SubCont, "NOMBRE", "SUBCONTRATISTA"},  {w.dm->SubCont, "TIPO", "TIPO SUBCONTRATA"},
+        {w.dm->Conceptos, "IMPORT", "IMPORTE"},       {w.dm->Conceptos, "ACUMULA", "AC."},
+        {w.dm->DetSuperficies, "DESCPLANTA", "DESCRIPCION"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        ASSERT_TRUE(c.ds->active());
+        EXPECT_EQ(c.ds->fieldByName(c.field).displayLabel(), c.caption);
+    }
+}
+
 TEST(TDMObra, DestructionClosesTheTablesAndFreesTheReportsModule)
 {
     Works w;
