@@ -147,3 +147,44 @@ TEST(Outlook, StoredTextForms)
     EXPECT_EQ(odd.Count(1), 1);
     EXPECT_EQ(odd.Count(2), 0);
 }
+
+TEST(Outlook, StoredImagesGoToTheItemsInOrder)
+{
+    // Five items over two groups (more than one row of four icons), each a colour of its own
+    // with a transparent corner.
+    const QRgb colours[] = {qRgb(200, 0, 0), qRgb(0, 160, 0), qRgb(0, 0, 220), qRgb(250, 200, 0), qRgb(90, 40, 120)};
+    TOutlookItems items;
+    items.SetHeaders({"Opciones", "Otras"});
+    for (int i = 0; i < 5; ++i) {
+        QImage icon(32, 32, QImage::Format_ARGB32);
+        icon.fill(colours[i]);
+        icon.setPixel(0, 0, qRgba(0, 0, 0, 0));
+        items.AddItem(i < 3 ? 1 : 2, QString("Item %1").arg(i + 1), QPixmap::fromImage(icon));
+    }
+    const QByteArray stream = items.ImagesData();
+    ASSERT_GE(stream.size(), 28);
+    EXPECT_EQ(stream.left(2), QByteArray("IL"));
+
+    TOutlookItems read;
+    read.ReadHeaders(items.HeadersText());
+    read.ReadContents(items.ContentsText());
+    read.ReadImages(stream);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const QImage icon = read.Picture(i < 3 ? 1 : 2, i < 3 ? i + 1 : i - 2).toImage();
+        ASSERT_EQ(icon.size(), QSize(32, 32));
+        EXPECT_EQ(QColor(icon.pixel(16, 16)), QColor(colours[i]));
+        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
+    }
+
+    // What is not an image list fails with its message and leaves the pictures as they were.
+    for (const QByteArray &bad : {QByteArray("no es una lista"), stream.left(60), QByteArray(28, '\0')}) {
+        try {
+            read.ReadImages(bad);
+            ADD_FAILURE() << "read a stream that is no image list";
+        } catch (const std::exception &e) {
+            EXPECT_STREQ(e.what(), "Failed to read ImageList data from stream");
+        }
+    }
+    EXPECT_EQ(QColor(read.Picture(2, 2).toImage().pixel(16, 16)), QColor(colours[4]));
+}

@@ -1,5 +1,8 @@
 #include "works/ui/TOutlook.h"
 
+#include "core/PimbrelError.h"
+#include "widgets/ImageListStream.h"
+
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -107,6 +110,36 @@ void TOutlookItems::ReadContents(const QString &text)
         }
         if (current >= 1 && current <= int(m_groups.size()))
             AddItem(current, line);
+    }
+    if (m_owner)
+        m_owner->Rebuild();
+}
+
+QByteArray TOutlookItems::ImagesData() const
+{
+    std::vector<QImage> icons;
+    for (const Group &g : m_groups)
+        for (int i = 0; i < g.captions.size(); ++i) {
+            const QPixmap p = i < int(g.pictures.size()) ? g.pictures[size_t(i)] : QPixmap();
+            QImage icon(32, 32, QImage::Format_ARGB32);
+            icon.fill(Qt::transparent);
+            if (!p.isNull())
+                icon = p.toImage();
+            icons.push_back(icon);
+        }
+    return imagelist::Write(icons, 32, 32);
+}
+
+void TOutlookItems::ReadImages(const QByteArray &stream)
+{
+    std::vector<QImage> icons;
+    if (!imagelist::Read(stream, icons))
+        throw core::Error(QStringLiteral("Failed to read ImageList data from stream"));
+    size_t next = 0;
+    for (Group &g : m_groups) {
+        g.pictures.resize(size_t(g.captions.size()));
+        for (QPixmap &p : g.pictures)
+            p = next < icons.size() ? QPixmap::fromImage(icons[next++]) : QPixmap();
     }
     if (m_owner)
         m_owner->Rebuild();

@@ -14,6 +14,7 @@
 // Groups and items are numbered from 1; numbers out of range give an empty caption, no
 // picture, a count of 0.
 
+#include <QByteArray>
 #include <QFrame>
 #include <QPixmap>
 #include <QStringList>
@@ -49,6 +50,12 @@ public:
     // next group's number switches to that group; lines before the first number are ignored.
     void ReadHeaders(const QString &text);
     void ReadContents(const QString &text);
+    // The stored "Images": every item's picture, group by group and item by item, as an image
+    // list of 32 by 32 icons. Reading gives each item the next icon and rebuilds the owning
+    // bar; a stream that is no image list fails with "Failed to read ImageList data from
+    // stream" and changes nothing.
+    QByteArray ImagesData() const;
+    void ReadImages(const QByteArray &stream);
 
     // Uses `other`'s groups, captions and pictures.
     void Assign(const TOutlookItems &other);
