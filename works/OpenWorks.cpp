@@ -6,6 +6,7 @@
 
 #include "core/TDMGeneralModules.h"
 #include "works/TDMObra.h"
+#include "works/TDMObraConversion.h"
 #include "works/WorksRegister.h"
 
 #include "core/PimbrelFiles.h"
@@ -64,6 +65,9 @@ TDMObra *AbreModuloObra(const OpenWorksContext &ctx, const QString &carpeta, QOb
     // A budget import killed part-way is undone before anything reads the budget tables.
     RecuperaImportacionFIEBDC(*dm->DBObra);
     dm->OpenTables();
+    // Every window of the works then reads converted tables; the conversion runs once.
+    if (const QString version = ctx.versionPrograma ? ctx.versionPrograma() : QString(); !version.isEmpty())
+        ConvierteSiNecesario(*dm, version);
 
     dm->FitObra->first();
     const QString nump = dm->FitObra->isEmpty() ? QString() : dm->FitObra->fieldByName(QStringLiteral("NUMP")).asString();

@@ -33,6 +33,8 @@ struct OpenWorksContext {
     TDMObra::EnlacesFicha fichaObra;      // what the works card and line rules read of it
     TDMObra::EnlacesBasePrecios basePrecios;   // the price base a typed item code is looked up in
     std::function<void()> abreTablasInformes;   // opens the reports module's tables, when it exists
+    // The program's "major.minor": a works saved by an older version is converted as it opens.
+    std::function<QString()> versionPrograma;
 };
 
 void SetOpenWorksContext(const OpenWorksContext &context);
@@ -44,7 +46,7 @@ QString RutaConexionObra(const OpenWorksContext &ctx, const QString &carpeta);
 
 // Opens works folder `carpeta` in a new data module owned by `owner`: frees the reports
 // module, closes FichaObras, names the module, connects it to the works folder, opens every
-// table, sets the general module's current works to the works card's NUMP, positions the
+// table, converts a works saved by an older version, sets the general module's current works to the works card's NUMP, positions the
 // register on the works (UBICACION = carpeta) and puts the module in the list of open works.
 // `carpetaObra` gets "c" in front when the module name does; `codigoObra` gets the register's
 // NUMP. On any failure the half-built module is freed (never counted as open) and the error

@@ -1,9 +1,12 @@
 #include "works/OpenWorksWiring.h"
 
+#include "core/PimbrelFiles.h"
 #include "core/TDMGeneral.h"
 #include "core/TDMGeneralModules.h"
 #include "works/OpenWorks.h"
 #include "works/WorksRegister.h"
+
+#include <QCoreApplication>
 
 namespace works {
 
@@ -53,6 +56,7 @@ void EnlazaDMGeneral(TDMGeneral &dm)
         if (core::ReportsDataModule *r = core::reportsModule())
             r->OpenTables();
     };
+    ctx.versionPrograma = [] { return core::FileVersionText(QCoreApplication::applicationFilePath(), 2); };
     SetOpenWorksContext(ctx);
 }
 

@@ -5,11 +5,14 @@
 #include "WorksTestRoot.h"
 
 #include "data/Prompt.h"
+#include "works/OpenWorks.h"
 #include "works/TDMObra.h"
 #include "works/TDMObraConversion.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
 
 using workstest::TestRoot;
 
@@ -251,6 +254,25 @@ TEST(TDMObra, ConversionOfOlderWorks)
         EXPECT_FALSE(works::NecesitaConversion(*w.dm, "5.2"));   // the next opening converts nothing
         EXPECT_EQ(w.prompt.texts(), QStringList({"Convirtiendo obra de versión anterior..."}));
     }
+}
+
+TEST(TDMObra, AWorksSavedByAnOlderVersionIsConvertedAsItOpens)
+{
+    OldWorks w({"4", "", "4"});
+    w.dm.reset();   // closed, as saved by the older program
+    works::OpenWorksContext ctx;
+    QDir parent(w.folder);
+    parent.cdUp();
+    ctx.carpetaObras = parent.path();
+    ctx.modulo.configuracion = w.config.get();
+    ctx.versionPrograma = [] { return QStringLiteral("5.2"); };
+    QString carpeta = "Casa", codigo;
+    std::unique_ptr<TDMObra> dm(works::AbreModuloObra(ctx, "Casa", nullptr, carpeta, codigo));
+    ASSERT_TRUE(dm);
+    w.dm = std::move(dm);
+    EXPECT_EQ(w.versions(*w.dm->Presup), QStringList({"5.2", "5.2", "5.2"}));
+    EXPECT_EQ(w.versions(*w.dm->Certific), QStringList({"5.2"}));
+    EXPECT_FALSE(works::NecesitaConversion(*w.dm, "5.2"));
 }
 
 TEST(TDMObra, AnInterruptedConversionRunsWholeAgainNextTime)
