@@ -140,17 +140,16 @@ void RecalculaPresupuesto(const QString &carpetaObra, const QString &codigoObra,
             progress->step();
     }
 
-    // Chapters and the root: the amounts of the items below them. Only the items count (a
-    // sub-chapter's own row holds the sums of its items, which are counted already), so the
-    // figures do not depend on the order the chapters are processed in.
-    if (numPre.isEmpty())
-        return;
+    // Chapters and the root of each budget (of every budget when none is chosen): the amounts
+    // of the items below them. Only the items count (a sub-chapter's own row holds the sums of
+    // its items, which are counted already), so the figures do not depend on the order the
+    // chapters are processed in.
     for (const Fila &cap : filas) {
         if (!cap.esRaizOCapitulo())
             continue;
         std::array<double, 5> suma{};
         for (const Fila &item : filas) {
-            if (item.nivel != 9 || (cap.nivel != 0 && !item.master.startsWith(cap.codigo)))
+            if (item.nivel != 9 || item.numpre != cap.numpre || (cap.nivel != 0 && !item.master.startsWith(cap.codigo)))
                 continue;
             for (size_t i = 0; i < 5; ++i)
                 suma[i] += item.cant * item.importes[i];

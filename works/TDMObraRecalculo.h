@@ -21,8 +21,8 @@ struct OpcionesRecalculo {
     bool precios = true;      // "Recalcular Precios": writes nothing
 };
 
-// Recalculates budget `numPre` of the works in `carpetaObra` (empty: every row of the table,
-// and no chapter). Rows whose NOBRA is not `codigoObra` take it. `progress`, when given, runs
+// Recalculates budget `numPre` of the works in `carpetaObra` (empty: every budget of the
+// table). Rows whose NOBRA is not `codigoObra` take it. `progress`, when given, runs
 // from 0 to the number of rows and may stop the work between rows (OperationCancelled).
 void RecalculaPresupuesto(const QString &carpetaObra, const QString &codigoObra, const QString &numPre,
                           const OpcionesRecalculo &opciones, data::Progress *progress = nullptr);

@@ -4,6 +4,7 @@
 // country list of IBAN codes.
 
 #include "widgets/DatasetModel.h"
+#include "widgets/LookupDialog.h"
 
 #include <QIcon>
 #include <QList>
@@ -31,11 +32,8 @@ DBEdit *CampoEdit(data::Dataset *ds, const QString &field, int chars = 0, QWidge
 // A label for `buddy`.
 QLabel *Etiqueta(const QString &text, QWidget *buddy, QWidget *parent = nullptr);
 
-// The look-up dialog: a grid over `aux` (ordered by `orden` while open, its previous order,
-// range and filter put back after) with the columns given; OK or a double click gives the
-// `keyField` of the chosen row, an invalid QVariant on cancel.
-QVariant BuscaCodigo(QWidget *parent, const QString &caption, data::Dataset &aux, const QList<GridColumn> &columns,
-                     const QString &keyField, const QString &orden);
+// The look-up dialog of a code, shared by every window.
+using ::BuscaCodigo;
 
 // Icons of the theme with a fallback of the style.
 QIcon IconoTema(const QString &name, int fallback);

@@ -97,18 +97,23 @@ TEST(BudgetRecalculation, ChapterOfTwoItems)
     EXPECT_DOUBLE_EQ(num(fila(o, "0001", "01"), "TOTMOBRA"), 23);
 }
 
-TEST(BudgetRecalculation, WorksCodeIsPutRightEverywhereAndChaptersOnlyForOneBudget)
+TEST(BudgetRecalculation, WorksCodeIsPutRightEverywhereAndWithNoBudgetChosenEveryBudgetIsSummed)
 {
     Obra o(false);
     o.fila("0001", 1, "00", "01", 1);
     o.fila("0001", 9, "01", "A", 10, "0001", 2, 4);
+    o.fila("0002", 1, "00", "01", 1);
+    o.fila("0002", 9, "01", "B", 10, "0001", 3, 5);
     importes(o, "01", 99);
     works::RecalculaPresupuesto(o.folder, "101/2020", "", {});
     data::Table &a = fila(o, "0001", "A");
     EXPECT_EQ(a.fieldByName("NOBRA").asString(), "101/2020");
     EXPECT_DOUBLE_EQ(num(a, "TOTOTROS"), 4);
     EXPECT_EQ(fila(o, "0001", "01").fieldByName("NOBRA").asString(), "101/2020");
-    EXPECT_DOUBLE_EQ(num(fila(o, "0001", "01"), "TOTMOBRA"), 99);   // no budget chosen: no chapter
+    // Each budget's chapter holds its own items only.
+    EXPECT_DOUBLE_EQ(num(fila(o, "0001", "01"), "TOTMOBRA"), 0);
+    EXPECT_DOUBLE_EQ(num(fila(o, "0001", "01"), "TOTOTROS"), 8);
+    EXPECT_DOUBLE_EQ(num(fila(o, "0002", "01"), "TOTOTROS"), 15);
 }
 
 TEST(BudgetRecalculation, ListSkipsLockedBudgetsAndTheDialogAsksAndTells)

@@ -1,0 +1,41 @@
+#include "widgets/LookupDialog.h"
+
+#include "data/Dataset.h"
+#include "widgets/DBGrid.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QVariant BuscaCodigo(QWidget *parent, const QString &caption, data::Dataset &aux, const QList<GridColumn> &columns,
+                     const QString &keyField, const QString &orden)
+{
+    QVariant chosen;
+    data::CursorGuard keep(aux);
+    aux.setFiltered(false);
+    aux.cancelRange();
+    if (!orden.isEmpty())
+        aux.setIndexFieldNames(orden);
+    aux.first();
+    QDialog dlg(parent);
+    dlg.setWindowTitle(caption);
+    auto *lay = new QVBoxLayout(&dlg);
+    auto *grid = new DBGrid(&dlg);
+    grid->SetDataSource(&aux);
+    grid->SetDesignColumns(columns);
+    grid->SetReadOnly(true);
+    grid->IncrementalSearch = true;
+    lay->addWidget(grid);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Aceptar"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancelar"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    QObject::connect(grid, &QAbstractItemView::doubleClicked, &dlg, &QDialog::accept);
+    lay->addWidget(buttons);
+    dlg.resize(560, 420);
+    if (dlg.exec() == QDialog::Accepted && !aux.isEmpty())
+        chosen = aux.fieldByName(keyField).asString();
+    return chosen;
+}
