@@ -3,7 +3,7 @@
 // (opens a window, shows a message or asks a question); every disabled one waits for its
 // window and is listed in app/PendingCommands.txt, and nothing listed there is enabled.
 
-#include "support/TestDataRoot.h"
+#include "RunningProgram.h"
 
 #include "app/ProgramStartUp.h"
 #include "app/Subsystems.h"
@@ -102,32 +102,11 @@ QStringList pendingList()
 }
 
 struct Program {
-    bvtest::TestDataRoot root;
     AnsweringPrompt answers;
-    StartUpSession session;
+    RunningProgram program{answers};
+    StartUpSession &session = program.session;
     QPointer<QLineEdit> probe;
 
-    Program()
-    {
-        root.withIni().withGeneral();
-        root.addWorks(QStringLiteral("Casa"));
-        data::setPrompt(&answers);
-        StartUpOptions options = BravonettaStartUpOptions(root.path(), {});
-        options.prompt = &answers;
-        session = StartUp(options);
-        EXPECT_EQ(session.outcome, StartUpSession::Outcome::Running);
-        if (session.main)
-            BravonettaSessionStarted(session);
-    }
-    ~Program()
-    {
-        session.main.reset();
-        session.reports.reset();
-        session.general.reset();
-        for (auto s : Subsystems())
-            works::UnregisterObraWiring(s.wireObra);
-        data::setPrompt(nullptr);
-    }
     TFrmMain &main() { return *session.main; }
 
     void settle()

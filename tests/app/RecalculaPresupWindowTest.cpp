@@ -1,16 +1,13 @@
 // "R&ecalcular Presupuesto..." in the real program: the dialog on the works in course, its
 // budget list without locked budgets, and the recalculation it runs on the works folder.
 
-#include "support/TestDataRoot.h"
+#include "RunningProgram.h"
 
-#include "app/ProgramStartUp.h"
-#include "app/Subsystems.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
 #include "data/Connection.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
-#include "works/ObraWiring.h"
 #include "works/ui/TFrmRecalculaPresup.h"
 
 #include <gtest/gtest.h>
@@ -73,17 +70,10 @@ void writeBudget(const QString &folder)
 
 TEST(RecalculaPresupWindow, FromTheMainWindowOnTheWorksInCourse)
 {
-    bvtest::TestDataRoot root;
-    root.withIni().withGeneral();
-    root.addWorks("Casa");
-    writeBudget(root.path() + "/Casa");
     data::ScriptedPrompt answers;
-    data::setPrompt(&answers);
-    StartUpOptions options = BravonettaStartUpOptions(root.path(), {});
-    options.prompt = &answers;
-    StartUpSession session = StartUp(options);
-    ASSERT_EQ(session.outcome, StartUpSession::Outcome::Running);
-    BravonettaSessionStarted(session);
+    RunningProgram program(answers, [](bvtest::TestDataRoot &root) { writeBudget(root.path() + "/Casa"); });
+    StartUpSession &session = program.session;
+    ASSERT_TRUE(session.main);
     {
         data::Dataset &obras = *session.general->Obras;
         auto newRecord = obras.onNewRecord;
@@ -128,7 +118,7 @@ TEST(RecalculaPresupWindow, FromTheMainWindowOnTheWorksInCourse)
     EXPECT_EQ(answers.texts().value(0), "¿ Desea proceder al Recálculo del presupuesto seleccionado ?") << answers.texts().join("|").toStdString();
     EXPECT_EQ(answers.texts().last(), "Proceso de Recálculo finalizado");
 
-    data::Connection con(root.path() + "/Casa");
+    data::Connection con(program.root.path() + "/Casa");
     data::Table p(con, "CODPRE.DBF");
     p.open();
     ASSERT_TRUE(p.locate("NUMPRE;CODIGO", {"0001", "A"}));
@@ -141,11 +131,4 @@ TEST(RecalculaPresupWindow, FromTheMainWindowOnTheWorksInCourse)
     ASSERT_TRUE(p.locate("NUMPRE;CODIGO", {"0001", "01"}));
     EXPECT_DOUBLE_EQ(p["TOTMOBRA"].asFloat(), 40);   // 2 x 20
     EXPECT_DOUBLE_EQ(p["TOTOTROS"].asFloat(), 36);   // 3 x 12
-
-    session.main.reset();
-    session.reports.reset();
-    session.general.reset();
-    for (auto s : Subsystems())
-        works::UnregisterObraWiring(s.wireObra);
-    data::setPrompt(nullptr);
 }

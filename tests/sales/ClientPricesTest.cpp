@@ -154,13 +154,7 @@ TEST_F(ClientPrices, SupplierFromAClient)
 
 TEST_F(ClientPrices, OnlySuppliersBlockDeletingACategory)
 {
-    data::Table &p = *dm->Proveedores;
-    p.append();
-    p["CODI"].setAsString("00001");
-    p["CATEG"].setAsString("INS");
-    p["NOM"].setAsString("Instalaciones Norte");
-    p.post();
-    dm->ProveedoresAux->refresh();
+    addSupplier("00001", "Instalaciones Norte", "INS");
     data::Table &c = *dm->Clientes;
     c.first();
     c.edit();

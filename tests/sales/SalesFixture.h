@@ -69,6 +69,18 @@ protected:
         dm->FormaPago->refresh();
     }
 
+    // Appends and posts a supplier filed under `categ`.
+    void addSupplier(const QString &codi, const QString &nom, const QString &categ)
+    {
+        data::Table &p = *dm->Proveedores;
+        p.append();
+        p["CODI"].setAsString(codi);
+        p["CATEG"].setAsString(categ);
+        p["NOM"].setAsString(nom);
+        p.post();
+        dm->ProveedoresAux->refresh();
+    }
+
     // Appends a professional category with its sale price per hour.
     void addProfesion(const QString &codi, const QString &desc, double pfact)
     {

@@ -237,13 +237,7 @@ TEST_F(SalesWindows, CategoriesWindowAndItsPicker)
         c["DESCRIP"].setAsString(desc);
         c.post();
     }
-    data::Table &p = *dm->Proveedores;
-    p.append();
-    p["CODI"].setAsString("00001");
-    p["CATEG"].setAsString("INS");
-    p["NOM"].setAsString("Instalaciones Norte");
-    p.post();
-    dm->ProveedoresAux->refresh();
+    addSupplier("00001", "Instalaciones Norte", "INS");
 
     auto *w = qobject_cast<TFrmCategorias *>(open("Categorias"));
     ASSERT_TRUE(w);

@@ -1,0 +1,46 @@
+#pragma once
+// The real program, started through its own start-up path on a test data root with one works
+// folder "Casa" (after `prepare` has put anything else there), and shut down in order: windows,
+// reports module, general module, the works hooks of the subsystems.
+
+#include "support/TestDataRoot.h"
+
+#include "app/ProgramStartUp.h"
+#include "app/Subsystems.h"
+#include "core/ui/TFrmMain.h"
+#include "data/Prompt.h"
+#include "works/ObraWiring.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+struct RunningProgram {
+    bvtest::TestDataRoot root;
+    StartUpSession session;
+
+    explicit RunningProgram(data::Prompt &prompt, const std::function<void(bvtest::TestDataRoot &)> &prepare = {})
+    {
+        root.withIni().withGeneral();
+        root.addWorks(QStringLiteral("Casa"));
+        if (prepare)
+            prepare(root);
+        data::setPrompt(&prompt);
+        StartUpOptions options = BravonettaStartUpOptions(root.path(), {});
+        options.prompt = &prompt;
+        session = StartUp(options);
+        EXPECT_EQ(session.outcome, StartUpSession::Outcome::Running);
+        if (session.main)
+            BravonettaSessionStarted(session);
+    }
+    ~RunningProgram()
+    {
+        session.main.reset();
+        session.reports.reset();
+        session.general.reset();
+        for (auto s : Subsystems())
+            works::UnregisterObraWiring(s.wireObra);
+        data::setPrompt(nullptr);
+    }
+    TFrmMain &main() { return *session.main; }
+};
