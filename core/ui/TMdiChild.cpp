@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include <algorithm>
+
 TMdiChild::TMdiChild(QWidget *parent) : QWidget(parent) {}
 
 void TMdiChild::SetDataSource(data::Dataset *ds)
@@ -53,6 +55,57 @@ void TMdiChild::keyPressEvent(QKeyEvent *e)
     QWidget::keyPressEvent(e);
 }
 
+namespace {
+
+// Keeps a sub-window inside its area when the area shrinks (a tool bar grows a row, the main
+// window is made smaller): moved back in, and made smaller when it no longer fits, so that the
+// area needs no scroll bars to show it whole.
+class KeepInsideArea : public QObject {
+public:
+    KeepInsideArea(QMdiArea *area, QMdiSubWindow *sub) : QObject(sub), m_area(area), m_sub(sub)
+    {
+        area->installEventFilter(this);
+    }
+
+    void fit()
+    {
+        if (!m_area || !m_sub->isVisible() || m_sub->isMaximized() || m_sub->isMinimized())
+            return;
+        // The room without scroll bars: the bars are what a window reaching past the edge brings.
+        const QSize room = m_area->maximumViewportSize();
+        QRect g = m_sub->geometry();
+        const QSize least = m_sub->minimumSize().expandedTo(m_sub->minimumSizeHint());
+        const auto clamp = [](int pos, int len, int space, int min, int &newPos, int &newLen) {
+            newPos = pos;
+            newLen = len;
+            if (pos >= 0 && pos + len <= space)
+                return;
+            newLen = std::max(std::min(len, space), min);
+            newPos = std::clamp(pos, 0, std::max(0, space - newLen));
+        };
+        int x, w, y, h;
+        clamp(g.x(), g.width(), room.width(), least.width(), x, w);
+        clamp(g.y(), g.height(), room.height(), least.height(), y, h);
+        const QRect fitted(x, y, w, h);
+        if (fitted != g)
+            m_sub->setGeometry(fitted);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (watched == m_area && e->type() == QEvent::Resize)
+            fit();
+        return false;
+    }
+
+private:
+    QPointer<QMdiArea> m_area;
+    QMdiSubWindow *m_sub;
+};
+
+} // namespace
+
 QMdiSubWindow *AddMdiChild(QMdiArea *area, QWidget *w, const std::function<void(QMdiSubWindow *)> &place)
 {
     w->setAttribute(Qt::WA_DeleteOnClose);
@@ -62,8 +115,11 @@ QMdiSubWindow *AddMdiChild(QMdiArea *area, QWidget *w, const std::function<void(
     if (place)
         place(sub);
     else
-        sub->resize(area->viewport()->size());
+        // At the area's corner: placed by the area beside another window, it would reach past
+        // the edge and bring up scroll bars that take room from every window.
+        sub->setGeometry(QRect(QPoint(0, 0), area->viewport()->size()));
     sub->show();
+    (new KeepInsideArea(area, sub))->fit();
     area->setActiveSubWindow(sub);
     return sub;
 }

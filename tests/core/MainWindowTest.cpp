@@ -40,6 +40,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QDir>
+#include <QScrollBar>
 #include <QUuid>
 
 namespace {
@@ -443,8 +444,7 @@ TEST_F(MainWindow, CompanyCommandOpensOneSettingsWindow)
     EXPECT_EQ(companies, 1);
 }
 
-// Off until the company and users windows fit the area left by two rows of tool bars (open issue).
-TEST_F(MainWindow, DISABLED_AtTheSmallestScreenEveryBarShowsAllItsButtonsAsPicturesAndTheWindowsFit)
+TEST_F(MainWindow, AtTheSmallestScreenEveryBarShowsAllItsButtonsAsPicturesAndTheWindowsFit)
 {
     // The program's icon theme; VAT rates set: showing the window asks nothing.
     widgets::InstallIconTheme();
@@ -502,6 +502,9 @@ TEST_F(MainWindow, DISABLED_AtTheSmallestScreenEveryBarShowsAllItsButtonsAsPictu
         EXPECT_LE(sub->width(), area.width()) << w->objectName().toStdString();
         EXPECT_LE(sub->height(), area.height()) << w->objectName().toStdString();
     }
+    // Nothing reaches past the area's edge: no scroll bars take room from the windows.
+    EXPECT_FALSE(m.MdiArea->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(m.MdiArea->verticalScrollBar()->isVisible());
     const QString shots = qEnvironmentVariable("BV_SCREENSHOTS");
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);
