@@ -8,6 +8,8 @@
 #include "core/TDMGeneral.h"
 #include "core/ui/NavigationBar.h"
 #include "core/ui/TFrmMain.h"
+#include "data/DataError.h"
+#include "data/Field.h"
 #include "data/Prompt.h"
 #include "widgets/DBCheckBox.h"
 #include "widgets/DBComboBox.h"
@@ -18,6 +20,7 @@
 #include "widgets/DBGrid.h"
 #include "widgets/DBLookupCombo.h"
 #include "widgets/DBText.h"
+#include "widgets/FormBinding.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/MessageBox.h"
 
@@ -86,12 +89,6 @@ const NamedColor kColors[] = {
     {"Blanco", 0xFFFFFF},
 };
 
-int storedColor(const data::Dataset &cfg)
-{
-    const data::Field &f = cfg.fieldByName(QStringLiteral("COLOR"));
-    return f.isNull() ? kNoColor : f.asInteger();
-}
-
 QColor qColorOf(int stored)
 {
     return QColor(stored & 0xFF, (stored >> 8) & 0xFF, (stored >> 16) & 0xFF);
@@ -149,6 +146,9 @@ TFrmEmpresa::TFrmEmpresa(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent), m
 {
     setObjectName(QStringLiteral("FrmEmpresa"));
     setWindowTitle(QStringLiteral("Configuración : Empresa"));
+
+    // The controls that are not data-aware themselves: the colour list and the data folder.
+    m_form = new FormBinding(m_dm.Configuracion, this);
 
     auto *main = new QVBoxLayout(this);
     auto *body = new QHBoxLayout;
@@ -347,7 +347,11 @@ QWidget *TFrmEmpresa::buildDatosEmpresa()
                          static_cast<QLineEdit *>(WebEdt), static_cast<QLineEdit *>(NumReaEdt),
                          static_cast<QLineEdit *>(CodSpaEdt)})
         connect(e, &QLineEdit::textChanged, this, &TFrmEmpresa::updateButtons);
-    connect(ColorCombo, &QComboBox::activated, this, &TFrmEmpresa::colorChosen);
+    m_form->bind(
+        QStringLiteral("COLOR"), ColorCombo, [this](const data::Field *f) { loadColor(f); },
+        [this](data::Field &f) { f.setAsInteger(ColorCombo->currentData().toInt()); });
+    // Choosing a colour puts the company in edit; the colour goes in when the row is saved.
+    connect(ColorCombo, &QComboBox::activated, this, [this] { m_form->Touched(ColorCombo); });
     return page;
 }
 
@@ -397,7 +401,20 @@ QWidget *TFrmEmpresa::buildConfiguracion()
     PathEdt->setObjectName(QStringLiteral("PathEdt"));
     DirInformesEdt->setObjectName(QStringLiteral("DirInformesEdt"));
     DirData->setObjectName(QStringLiteral("DirData"));
-    connect(DirData, &QLineEdit::textEdited, this, [this] { putCompanyInEdit(); });
+    // A folder typed or chosen puts the company in edit; whoever saves the row, the folder goes
+    // in only once it exists or the user agreed to create it.
+    m_form->bind(
+        QStringLiteral("DIRDATA"), DirData,
+        [this](const data::Field *f) {
+            const QString text = f ? f->asString() : QString();
+            if (DirData->text() != text)
+                DirData->setText(text);
+        },
+        [this](data::Field &f) { guardaCarpetaDatos(f); });
+    connect(DirData, &QLineEdit::textChanged, this, [this] {
+        if (!m_form->Loading())
+            m_form->Touched(DirData);
+    });
     connect(DirInformesEdt, &QLineEdit::editingFinished, this, [this] {
         run([this] {
             putCompanyInEdit();
@@ -679,13 +696,12 @@ void TFrmEmpresa::FormCreate()
     DirBaseEdt->setText(m_ini.folder);
     PathEdt->setText(m_ini.path);
     (m_ini.tipoConn == 0 ? ConexionLocal : ConexionRemota)->setChecked(true);
-    DirData->setText(cfg.fieldByName(QStringLiteral("DIRDATA")).asString());
+    m_form->Load();
 
     data::Table &inf = *m_dm.InfControl;
     inf.setIndexName(QStringLiteral("TIPO"));
     inf.setRange({TipoInformeActual()});
 
-    loadColor();
     updateButtons();
 
     if (FrmMain && FrmMain->DBNavegacionBar && FrmMain->DBNavegacionBar->isHidden())
@@ -730,12 +746,7 @@ core::DbFileIni TFrmEmpresa::IniEditado() const
 
 void TFrmEmpresa::companyChanged(int change)
 {
-    const auto c = data::Dataset::Change(change);
-    if (c == data::Dataset::Change::Scroll || c == data::Dataset::Change::DataSet) {
-        loadColor();
-        if (!m_dm.Configuracion->editing())
-            DirData->setText(m_dm.Configuracion->fieldByName(QStringLiteral("DIRDATA")).asString());
-    }
+    Q_UNUSED(change);
     updateButtons();
 }
 
@@ -779,12 +790,9 @@ void TFrmEmpresa::putCompanyInEdit()
         cfg.edit();
 }
 
-void TFrmEmpresa::loadColor()
+void TFrmEmpresa::loadColor(const data::Field *color)
 {
-    if (!m_dm.Configuracion->active())
-        return;
-    m_loadingColor = true;
-    const int value = storedColor(*m_dm.Configuracion);
+    const int value = !color || color->isNull() ? kNoColor : color->asInteger();
     int i = ColorCombo->findData(value);
     if (i < 0) {
         // A colour set elsewhere keeps its value and gets its own entry.
@@ -792,17 +800,30 @@ void TFrmEmpresa::loadColor()
         i = ColorCombo->count() - 1;
     }
     ColorCombo->setCurrentIndex(i);
-    m_loadingColor = false;
 }
 
-void TFrmEmpresa::colorChosen(int index)
+void TFrmEmpresa::guardaCarpetaDatos(data::Field &dirdata)
 {
-    if (m_loadingColor || index < 0)
+    const QString folder = DirData->text().trimmed();
+    if (folder.isEmpty() || QFileInfo(folder).isDir()) {
+        // An empty box means no folder of its own: the works keep their documents under the
+        // data root.
+        dirdata.setAsString(folder);
         return;
-    run([this, index] {
-        putCompanyInEdit();
-        m_dm.Configuracion->fieldByName(QStringLiteral("COLOR")).setAsInteger(ColorCombo->itemData(index).toInt());
-    });
+    }
+    const data::Answer a = data::prompt().ask(
+        QStringLiteral("El directorio de datos NO existe.\n¿Desea Crearlo ?\n\n") + folder, data::Buttons::YesNoCancel,
+        data::caption::Confirmacion);
+    if (a == data::Answer::Cancel) {
+        SeleccionaPagina(1);
+        DirData->setFocus();
+        throw data::AbortError();
+    }
+    if (a == data::Answer::Yes) {
+        if (!QDir().mkpath(folder))
+            throw core::Refusal(QStringLiteral("No se puede crear el directorio %1").arg(folder));
+        dirdata.setAsString(folder);
+    }
 }
 
 void TFrmEmpresa::CheckNIFClick(DBEdit *edit, const QString &field)
@@ -973,34 +994,13 @@ bool TFrmEmpresa::AceptarBtnClick()
     data::Dataset &cfg = *m_dm.Configuracion;
     try {
         if (cfg.editing()) {
-            const QString folder = DirData->text().trimmed();
-            if (folder.isEmpty() || QFileInfo(folder).isDir()) {
-                // An empty box means no folder of its own: the works keep their documents
-                // under the data root.
-                cfg.fieldByName(QStringLiteral("DIRDATA")).setAsString(folder);
-            } else {
-                const data::Answer a = data::prompt().ask(
-                    QStringLiteral("El directorio de datos NO existe.\n¿Desea Crearlo ?\n\n") + folder,
-                    data::Buttons::YesNoCancel, data::caption::Confirmacion);
-                if (a == data::Answer::Cancel) {
-                    SeleccionaPagina(1);
-                    DirData->setFocus();
-                    return false;
-                }
-                if (a == data::Answer::Yes) {
-                    if (!QDir().mkpath(folder))
-                        throw core::Refusal(QStringLiteral("No se puede crear el directorio %1").arg(folder));
-                    cfg.fieldByName(QStringLiteral("DIRDATA")).setAsString(folder);
-                }
-            }
+            // The folder first: a refused folder keeps the window open with nothing written.
+            m_form->Store();
             cfg.fieldByName(QStringLiteral("DIRINFORM")).setAsString(DirInformesEdt->text());
         }
         IniEditado().writeFolders(m_dm.ProgramFolder());
-        if (cfg.editing() || ColorCombo->currentData().toInt() != storedColor(cfg)) {
-            putCompanyInEdit();
-            cfg.fieldByName(QStringLiteral("COLOR")).setAsInteger(ColorCombo->currentData().toInt());
+        if (cfg.editing())
             cfg.post();
-        }
     } catch (...) {
         ShowCurrentDataError();
         return false;
@@ -1010,7 +1010,9 @@ bool TFrmEmpresa::AceptarBtnClick()
 
 void TFrmEmpresa::closeEvent(QCloseEvent *e)
 {
-    if (!ConfirmPendingEdits()) {
+    // Saving may be refused (a folder the user would not create): the window stays open.
+    bool settled = false;
+    if (!RunDataAction([this, &settled] { settled = ConfirmPendingEdits(); }) || !settled) {
         e->ignore();
         return;
     }

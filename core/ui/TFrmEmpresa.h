@@ -23,6 +23,7 @@ class DBEditNum;
 class DBGrid;
 class DBLookupCombo;
 class DBText;
+class FormBinding;
 class QAction;
 class QComboBox;
 class QGroupBox;
@@ -35,6 +36,9 @@ class QRadioButton;
 class QTabWidget;
 class QTreeWidget;
 class TDMGeneral;
+namespace data {
+class Field;
+}
 
 class TFrmEmpresa : public TMdiChild {
     Q_OBJECT
@@ -179,8 +183,10 @@ private:
     void FormCreate();
     void companyChanged(int change);
     void updateButtons();
-    void loadColor();
-    void colorChosen(int index);
+    void loadColor(const data::Field *color);
+    // Writes "Carpeta de Datos" into DIRDATA when it is empty or exists, or after the user
+    // agreed to create it; Cancel aborts the save.
+    void guardaCarpetaDatos(data::Field &dirdata);
     void reloadEmpresas();
     void showEmpresaOfLink();
     void putCompanyInEdit();
@@ -192,7 +198,7 @@ private:
     core::DbFileIni m_ini;
     bool m_active = false;
     bool m_released = false;
-    bool m_loadingColor = false;
+    FormBinding *m_form = nullptr;
     bool m_loadingEmpresa = false;
     QMetaObject::Connection m_newButtonGuard;
 };

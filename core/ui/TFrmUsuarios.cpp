@@ -3,6 +3,7 @@
 #include "core/ui/TFrmUsuariosPermisos.h"
 #include "data/DataError.h"
 #include "platform/SecretStore.h"
+#include "widgets/FormBinding.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgramSetup.h"
@@ -59,6 +60,9 @@ TFrmUsuarios::TFrmUsuarios(data::Connection &general, data::Dataset &usuarios, Q
     setObjectName(QStringLiteral("FrmUsuarios"));
     setWindowTitle(QStringLiteral("Mantenimiento de Usuarios"));
     data::Table *users = m_module->Usuarios;
+    // The controls bound to the shown user's fields: what is typed goes into the row when it
+    // is saved, whoever saves it, and stays as typed until then (blanks included).
+    m_form = new FormBinding(users, this);
 
     // Header.
     NomEdt = new QLineEdit(this);
@@ -77,7 +81,7 @@ TFrmUsuarios::TFrmUsuarios(data::Connection &general, data::Dataset &usuarios, Q
     header->addWidget(new QLabel(QStringLiteral("Usuario : "), this));
     header->addWidget(NomEdt, 1);
     header->addWidget(CodigoEdt);
-    bind(NomEdt, "NOMBRE");
+    m_form->bind(QStringLiteral("NOMBRE"), NomEdt);
 
     // Page "Datos".
     auto *datos = new QWidget(this);
@@ -91,7 +95,7 @@ TFrmUsuarios::TFrmUsuarios(data::Connection &general, data::Dataset &usuarios, Q
         auto *e = new QLineEdit(datos);
         e->setObjectName(QString::fromLatin1(field));
         personal->addRow(QString::fromUtf8(label), e);
-        bind(e, field);
+        m_form->bind(QString::fromLatin1(field), e);
     }
     auto *pwGroup = new QGroupBox(QStringLiteral(" Password "), datos);
     PasswordEdt = new QLineEdit(pwGroup);
@@ -99,7 +103,7 @@ TFrmUsuarios::TFrmUsuarios(data::Connection &general, data::Dataset &usuarios, Q
     PasswordEdt->setEchoMode(QLineEdit::Password);
     PasswordEdt->setPlaceholderText(QStringLiteral("(sin cambios)"));
     connect(PasswordEdt, &QLineEdit::editingFinished, this, [this] {
-        if (m_loading || PasswordEdt->text().isEmpty())
+        if (m_form->Loading() || PasswordEdt->text().isEmpty())
             return;
         const QString typed = PasswordEdt->text();
         PasswordEdt->clear();
@@ -116,24 +120,18 @@ TFrmUsuarios::TFrmUsuarios(data::Connection &general, data::Dataset &usuarios, Q
     TipoUsuarioCombo = new QComboBox(TipoUsuarioGrp);
     TipoUsuarioCombo->addItem(QStringLiteral("Administrador (Acceso completo sin limitaciones)"), 3);
     TipoUsuarioCombo->addItem(QStringLiteral("Experto (Acceso de lectura y escritura, con limitaciones de seguridad)"), 2);
-    bind(IsVendedor, "ISOPERARIO");
-    bind(AccesoSeguroChk, "LSEGURO");
-    bind(ImprimirChk, "LIMPRIMIR");
-    bind(InformesLocalEdt, "DIRINFORM");
-    connect(ImprimirChk, &QCheckBox::toggled, this, [this](bool on) {
-        InformesLocalEdt->setEnabled(on);
-        CarpetaLbl->setEnabled(on);
-    });
-    connect(TipoUsuarioCombo, &QComboBox::activated, this, [this](int index) {
-        const int tipo = TipoUsuarioCombo->itemData(index).toInt();
-        run([this, tipo] {
-            data::Table *u = m_module->Usuarios;
-            if (!u->editing())
-                u->edit();
-            u->fieldByName(QStringLiteral("TIPO")).setAsInteger(tipo);
-        });
-        loadRow();
-    });
+    m_form->bind(QStringLiteral("ISOPERARIO"), IsVendedor)
+        .bind(QStringLiteral("LSEGURO"), AccesoSeguroChk)
+        .bind(QStringLiteral("LIMPRIMIR"), ImprimirChk)
+        .bind(QStringLiteral("DIRINFORM"), InformesLocalEdt)
+        .bind(QStringLiteral("TIPO"), TipoUsuarioCombo);
+    // The reports folder only counts for a user who may print.
+    const auto followPrintRight = [this] {
+        InformesLocalEdt->setEnabled(ImprimirChk->isChecked());
+        CarpetaLbl->setEnabled(ImprimirChk->isChecked());
+    };
+    connect(ImprimirChk, &QCheckBox::toggled, this, followPrintRight);
+    connect(m_form, &FormBinding::loaded, this, followPrintRight);
     auto *tipoLayout = new QGridLayout(TipoUsuarioGrp);
     tipoLayout->addWidget(IsVendedor, 0, 0);
     tipoLayout->addWidget(AccesoSeguroChk, 0, 1);
@@ -195,13 +193,13 @@ TFrmUsuarios::TFrmUsuarios(data::Connection &general, data::Dataset &usuarios, Q
     auto *google = new QWidget(this);
     GmailEdt = new QLineEdit(google);
     GmailEdt->setObjectName(QStringLiteral("GMAIL"));
-    bind(GmailEdt, "GMAIL");
+    m_form->bind(QStringLiteral("GMAIL"), GmailEdt);
     PassGmailEdt = new QLineEdit(google);
     PassGmailEdt->setObjectName(QStringLiteral("PASSGMAIL"));
     PassGmailEdt->setEchoMode(QLineEdit::Password);
     PassGmailEdt->setPlaceholderText(QStringLiteral("(se guarda en el almacén de contraseñas del escritorio)"));
     connect(PassGmailEdt, &QLineEdit::editingFinished, this, [this] {
-        if (m_loading || !PassGmailEdt->isModified())
+        if (m_form->Loading() || !PassGmailEdt->isModified())
             return;
         const QString typed = PassGmailEdt->text();
         PassGmailEdt->clear();
@@ -306,8 +304,6 @@ TFrmUsuarios::TFrmUsuarios(data::Connection &general, data::Dataset &usuarios, Q
             stateChanged();
         if (c == data::Dataset::Change::Scroll || c == data::Dataset::Change::DataSet)
             afterScroll();
-        else
-            loadRow();
     });
     if (m_module->Logged().hayUsuarios && !m_module->Administrador()) {
         TipoUsuarioCombo->setEnabled(false);
@@ -330,67 +326,9 @@ void TFrmUsuarios::run(const std::function<void()> &command)
     try {
         command();
     } catch (const data::AbortError &) {
-        // The rule has said why.
+        // The rule has said why; the controls show the row as it stands.
+        m_form->Load();
     }
-    loadRow();
-}
-
-void TFrmUsuarios::bind(QLineEdit *edit, const char *field)
-{
-    const QString name = QString::fromLatin1(field);
-    m_edits.emplace_back(edit, name);
-    connect(edit, &QLineEdit::textEdited, this, [this, edit, name](const QString &text) {
-        if (m_loading)
-            return;
-        data::Table *u = m_module->Usuarios;
-        m_typing = edit;
-        try {
-            if (!u->editing())
-                u->edit();
-            u->fieldByName(name).setAsString(text);
-        } catch (const data::AbortError &) {
-            m_typing = nullptr;
-            loadRow();
-        }
-        m_typing = nullptr;
-    });
-}
-
-void TFrmUsuarios::bind(QCheckBox *check, const char *field)
-{
-    const QString name = QString::fromLatin1(field);
-    m_checks.emplace_back(check, name);
-    connect(check, &QCheckBox::clicked, this, [this, name](bool on) {
-        run([this, name, on] {
-            data::Table *u = m_module->Usuarios;
-            if (!u->editing())
-                u->edit();
-            u->fieldByName(name).setAsBoolean(on);
-        });
-    });
-}
-
-void TFrmUsuarios::loadRow()
-{
-    data::Table *u = m_module->Usuarios;
-    if (!u->active())
-        return;
-    m_loading = true;
-    const bool empty = u->isEmpty() && !u->editing();
-    for (auto &[edit, name] : m_edits) {
-        if (edit == m_typing)
-            continue;
-        const QString text = empty ? QString() : u->fieldByName(name).asString();
-        if (edit->text() != text)
-            edit->setText(text);
-    }
-    for (auto &[check, name] : m_checks)
-        check->setChecked(!empty && u->fieldByName(name).asBoolean());
-    const int tipo = empty ? 0 : u->fieldByName(QStringLiteral("TIPO")).asInteger();
-    TipoUsuarioCombo->setCurrentIndex(TipoUsuarioCombo->findData(tipo));
-    InformesLocalEdt->setEnabled(ImprimirChk->isChecked());
-    CarpetaLbl->setEnabled(ImprimirChk->isChecked());
-    m_loading = false;
 }
 
 void TFrmUsuarios::stateChanged()
@@ -407,7 +345,6 @@ void TFrmUsuarios::afterScroll()
 {
     data::Table *u = m_module->Usuarios;
     TipoUsuarioCombo->setEnabled(m_module->PuedeCambiarTipo());
-    loadRow();
     if (u->isEmpty() || u->editing())
         return;
     HourglassGuard busy;

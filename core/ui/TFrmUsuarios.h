@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+class FormBinding;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -81,9 +82,6 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
-    void bind(QLineEdit *edit, const char *field);
-    void bind(QCheckBox *check, const char *field);
-    void loadRow();
     void stateChanged();
     void afterScroll();
     void cargarArbol();
@@ -94,13 +92,8 @@ private:
     data::Dataset &m_logged;
     core::RightsTree m_tree;
     std::vector<QTreeWidgetItem *> m_items;   // by tree node
-    std::vector<std::pair<QLineEdit *, QString>> m_edits;
-    std::vector<std::pair<QCheckBox *, QString>> m_checks;
+    FormBinding *m_form = nullptr;
     std::vector<QAction *> m_levelActions;
-    bool m_loading = false;
-    // The edit the user is typing into: its text stays as typed while the row is read back
-    // (the field gives its value without the trailing blanks a word ends with).
-    QLineEdit *m_typing = nullptr;
 };
 
 extern QPointer<TFrmUsuarios> FrmUsuarios;
