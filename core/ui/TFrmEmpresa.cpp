@@ -20,6 +20,7 @@
 #include "widgets/DBGrid.h"
 #include "widgets/DBLookupCombo.h"
 #include "widgets/DBText.h"
+#include "widgets/FieldWidth.h"
 #include "widgets/FormBinding.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/MessageBox.h"
@@ -209,6 +210,9 @@ QWidget *TFrmEmpresa::buildDatosEmpresa()
         auto *e = new DBEdit;
         e->SetDataSource(cfg);
         e->SetDataField(QLatin1String(field));
+        // As wide as the field: a postcode short, a name long.
+        if (const data::Field *f = cfg->findField(QLatin1String(field)))
+            widgets::SizeToChars(e, f->size());
         return e;
     };
     auto *page = new QWidget;
@@ -244,35 +248,30 @@ QWidget *TFrmEmpresa::buildDatosEmpresa()
     DesactChk->SetDataSource(cfg);
     DesactChk->SetDataField(QStringLiteral("DESACT"));
 
+    const auto row = [grid](int r, QLabel *caption, QWidget *control, const QList<QWidget *> &after = {}) {
+        grid->addWidget(caption, r, 0);
+        grid->addLayout(widgets::FieldRow(control, after), r, 1);
+    };
     int r = 0;
-    grid->addWidget(label(QStringLiteral("&Nombre Fiscal"), NombreEdt), r, 0);
-    grid->addWidget(NombreEdt, r++, 1, 1, 3);
-    grid->addWidget(label(QStringLiteral("&Razon Social "), RazonSocial), r, 0);
-    grid->addWidget(RazonSocial, r++, 1, 1, 3);
-    grid->addWidget(label(QStringLiteral("D.N.I/&C.I.F."), CifEdt), r, 0);
-    grid->addWidget(CifEdt, r, 1);
-    grid->addWidget(CheckCifBtn, r++, 2);
-    grid->addWidget(label(QStringLiteral("&Dirección"), DireccEdt), r, 0);
-    grid->addWidget(DireccEdt, r++, 1, 1, 3);
-    grid->addWidget(label(QStringLiteral("Código &Postal"), CpEdt), r, 0);
-    grid->addWidget(CpEdt, r++, 1);
-    grid->addWidget(label(QStringLiteral("P&oblación"), PoblacionEdt), r, 0);
-    grid->addWidget(PoblacionEdt, r++, 1, 1, 3);
-    grid->addWidget(label(QStringLiteral("Comunidad "), ComunidadEdt), r, 0);
-    grid->addWidget(ComunidadEdt, r++, 1, 1, 3);
-    grid->addWidget(label(QStringLiteral("P&ais"), PaisCombo), r, 0);
-    grid->addWidget(PaisCombo, r++, 1, 1, 3);
-    grid->addWidget(label(QStringLiteral("Representante "), RepresentEdt), r, 0);
-    grid->addWidget(RepresentEdt, r++, 1, 1, 3);
-    grid->addWidget(label(QStringLiteral("D.N.I. Repres."), DniRepEdt), r, 0);
-    grid->addWidget(DniRepEdt, r, 1);
-    grid->addWidget(CheckDniRepBtn, r++, 2);
-    grid->addWidget(label(QStringLiteral("Num. S.S."), NumSSEdt), r, 0);
-    grid->addWidget(NumSSEdt, r, 1);
-    grid->addWidget(CheckNumSSBtn, r++, 2);
-    grid->addWidget(label(QStringLiteral("Color "), ColorCombo), r, 0);
-    grid->addWidget(ColorCombo, r, 1);
-    grid->addWidget(DesactChk, r++, 2, 1, 2);
+    row(r++, label(QStringLiteral("&Nombre Fiscal"), NombreEdt), NombreEdt);
+    row(r++, label(QStringLiteral("&Razon Social "), RazonSocial), RazonSocial);
+    row(r++, label(QStringLiteral("D.N.I/&C.I.F."), CifEdt), CifEdt, {CheckCifBtn});
+    row(r++, label(QStringLiteral("&Dirección"), DireccEdt), DireccEdt);
+    row(r++, label(QStringLiteral("Código &Postal"), CpEdt), CpEdt);
+    row(r++, label(QStringLiteral("P&oblación"), PoblacionEdt), PoblacionEdt);
+    row(r++, label(QStringLiteral("Comunidad "), ComunidadEdt), ComunidadEdt);
+    PaisCombo->setMinimumWidth(widgets::CharsWidth(PaisCombo, 24));
+    PaisCombo->setMaximumWidth(widgets::CharsWidth(PaisCombo, 40));
+    ColorCombo->setMaximumWidth(widgets::CharsWidth(ColorCombo, 20));
+    row(r++, label(QStringLiteral("P&ais"), PaisCombo), PaisCombo);
+    row(r++, label(QStringLiteral("Representante "), RepresentEdt), RepresentEdt);
+    row(r++, label(QStringLiteral("D.N.I. Repres."), DniRepEdt), DniRepEdt, {CheckDniRepBtn});
+    row(r++, label(QStringLiteral("Num. S.S."), NumSSEdt), NumSSEdt, {CheckNumSSBtn});
+    row(r++, label(QStringLiteral("Color "), ColorCombo), ColorCombo, {DesactChk});
+    grid->setColumnStretch(1, 1);
+    // The check buttons are small marks beside their boxes.
+    for (QPushButton *b : {CheckCifBtn, CheckDniRepBtn, CheckNumSSBtn})
+        b->setFixedWidth(b->sizeHint().height() + 8);
 
     DatosSubPage = new QTabWidget;
     v->addWidget(DatosSubPage, 1);
@@ -290,19 +289,18 @@ QWidget *TFrmEmpresa::buildDatosEmpresa()
     GoUrl = new QPushButton(QStringLiteral("www"));
     GoUrl->setObjectName(QStringLiteral("GoUrl"));
     cg->addWidget(label(QStringLiteral("&Telefono 1"), TelefonoEdt), 0, 0);
-    cg->addWidget(TelefonoEdt, 0, 1);
+    cg->addLayout(widgets::FieldRow(TelefonoEdt), 0, 1);
     cg->addWidget(label(QStringLiteral("&Telefono 2"), Telefono2Edt), 0, 2);
-    cg->addWidget(Telefono2Edt, 0, 3);
+    cg->addLayout(widgets::FieldRow(Telefono2Edt), 0, 3);
     cg->addWidget(label(QStringLiteral("&Fax"), FaxEdt), 1, 0);
-    cg->addWidget(FaxEdt, 1, 1);
+    cg->addLayout(widgets::FieldRow(FaxEdt), 1, 1);
     cg->addWidget(label(QStringLiteral("&Movil "), MovilEdt), 1, 2);
-    cg->addWidget(MovilEdt, 1, 3);
+    cg->addLayout(widgets::FieldRow(MovilEdt), 1, 3);
     cg->addWidget(label(QStringLiteral("&E-Mail"), EmailEdt), 2, 0);
-    cg->addWidget(EmailEdt, 2, 1, 1, 3);
-    cg->addWidget(SendeMail, 2, 4);
+    cg->addLayout(widgets::FieldRow(EmailEdt, SendeMail), 2, 1, 1, 3);
     cg->addWidget(label(QStringLiteral("&Web"), WebEdt), 3, 0);
-    cg->addWidget(WebEdt, 3, 1, 1, 3);
-    cg->addWidget(GoUrl, 3, 4);
+    cg->addLayout(widgets::FieldRow(WebEdt, GoUrl), 3, 1, 1, 3);
+    cg->setColumnStretch(3, 1);
     cg->setRowStretch(4, 1);
     DatosSubPage->addTab(com, QStringLiteral("Comunicación "));
 
@@ -319,15 +317,11 @@ QWidget *TFrmEmpresa::buildDatosEmpresa()
     LinkSpaBtn = new QPushButton(QStringLiteral("Enlazar"));
     VerSpaBtn = new QPushButton(QStringLiteral("Ver"));
     sg->addWidget(label(QStringLiteral("Número de R.E.A. "), NumReaEdt), 0, 0);
-    sg->addWidget(NumReaEdt, 0, 1);
-    sg->addWidget(LinkReaBtn, 0, 3);
-    sg->addWidget(VerReaBtn, 0, 4);
+    sg->addLayout(widgets::FieldRow(NumReaEdt, {LinkReaBtn, VerReaBtn}), 0, 1);
     sg->addWidget(label(QStringLiteral("S.P.A. "), CodSpaEdt), 1, 0);
-    sg->addWidget(CodSpaEdt, 1, 1);
-    sg->addWidget(BuscaSpaBtn, 1, 2);
-    sg->addWidget(LinkSpaBtn, 1, 3);
-    sg->addWidget(VerSpaBtn, 1, 4);
-    sg->addWidget(NomSpaTxt, 2, 1, 1, 4);
+    sg->addLayout(widgets::FieldRow(CodSpaEdt, {BuscaSpaBtn, LinkSpaBtn, VerSpaBtn}), 1, 1);
+    sg->addWidget(NomSpaTxt, 2, 1);
+    sg->setColumnStretch(1, 1);
     sg->setRowStretch(3, 1);
     DatosSubPage->addTab(ss, QStringLiteral("Seguridad y Salud"));
 
@@ -369,6 +363,7 @@ QWidget *TFrmEmpresa::buildConfiguracion()
         e->SetDataSource(cfg);
         e->SetDataField(QLatin1String(field));
         e->SetDecimalPlaces(decimals);
+        widgets::SizeToChars(e, 10);
         return e;
     };
     auto *page = new QWidget;
@@ -462,6 +457,7 @@ QWidget *TFrmEmpresa::buildConfiguracion()
         g->addWidget(AplicarIvaReducidoBtn, 1, 3);
         g->addWidget(check(QStringLiteral("Acceso a Ficha Base de Obra"), "ACCBASE"), 2, 1, 1, 3);
         g->setRowStretch(3, 1);
+        g->setColumnStretch(4, 1);
         ConfigSubPage->addTab(w, QStringLiteral("General "));
         for (auto [btn, field] : {std::pair{AplicarIvaGeneralBtn, "IVAGENERAL"}, std::pair{AplicarIvaReducidoBtn, "IVAREDUCID"}}) {
             btn->setEnabled(bool(AplicarIvaClientes));
@@ -524,6 +520,7 @@ QWidget *TFrmEmpresa::buildConfiguracion()
         g->addWidget(HeDefEstEdt, 3, 1);
         g->addWidget(label(QStringLiteral("Horas Extras Invierno"), HeDefHivEdt), 4, 0);
         g->addWidget(HeDefHivEdt, 4, 1);
+        g->setColumnStretch(2, 1);
 
         SeguridadPnl = new QWidget;
         SeguridadPnl->setObjectName(QStringLiteral("SeguridadPnl"));
@@ -572,6 +569,7 @@ QWidget *TFrmEmpresa::buildConfiguracion()
         g->addWidget(TipActPreuLbl, 6, 0);
         g->addWidget(TipActPreuCombo, 6, 1);
         g->setRowStretch(7, 1);
+        g->setColumnStretch(2, 1);
         ConfigSubPage->addTab(w, QStringLiteral("Costes "));
     }
     // Invoicing.
@@ -582,11 +580,14 @@ QWidget *TFrmEmpresa::buildConfiguracion()
         auto *ncf = new DBEdit;
         ncf->SetDataSource(cfg);
         ncf->SetDataField(QStringLiteral("NUMNFC"));
+        if (const data::Field *f = cfg->findField(QStringLiteral("NUMNFC")))
+            widgets::SizeToChars(ncf, f->size());
         g->addWidget(label(QStringLiteral("Numero NCF (Base)"), ncf), 1, 0);
         g->addWidget(ncf, 1, 1);
         g->addWidget(label(QStringLiteral("Retención IRPF  ")), 2, 0);
         g->addWidget(num("IRPF", 2), 2, 1);
         g->setRowStretch(3, 1);
+        g->setColumnStretch(2, 1);
         ConfigSubPage->addTab(w, QStringLiteral("Facturación   "));
     }
     return page;

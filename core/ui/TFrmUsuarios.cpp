@@ -3,6 +3,7 @@
 #include "core/ui/TFrmUsuariosPermisos.h"
 #include "data/DataError.h"
 #include "platform/SecretStore.h"
+#include "widgets/FieldWidth.h"
 #include "widgets/FormBinding.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/MessageBox.h"
@@ -70,7 +71,6 @@ TFrmUsuarios::TFrmUsuarios(data::Connection &general, data::Dataset &usuarios, Q
     CodigoEdt = new QLineEdit(this);
     CodigoEdt->setObjectName(QStringLiteral("CodigoEdt"));
     CodigoEdt->setMaxLength(3);
-    CodigoEdt->setMaximumWidth(CodigoEdt->fontMetrics().horizontalAdvance(QStringLiteral("WWWW")) + 12);
     connect(CodigoEdt, &QLineEdit::textEdited, this, [this](const QString &t) {
         const int pos = CodigoEdt->cursorPosition();
         CodigoEdt->setText(t.toUpper());
@@ -79,8 +79,7 @@ TFrmUsuarios::TFrmUsuarios(data::Connection &general, data::Dataset &usuarios, Q
     connect(CodigoEdt, &QLineEdit::editingFinished, this, &TFrmUsuarios::CodigoEdtExit);
     auto *header = new QHBoxLayout;
     header->addWidget(new QLabel(QStringLiteral("Usuario : "), this));
-    header->addWidget(NomEdt, 1);
-    header->addWidget(CodigoEdt);
+    header->addLayout(widgets::FieldRow(NomEdt, CodigoEdt), 1);
     m_form->bind(QStringLiteral("NOMBRE"), NomEdt);
 
     // Page "Datos".
@@ -94,7 +93,7 @@ TFrmUsuarios::TFrmUsuarios(data::Connection &general, data::Dataset &usuarios, Q
     for (const auto &[field, label] : personalFields) {
         auto *e = new QLineEdit(datos);
         e->setObjectName(QString::fromLatin1(field));
-        personal->addRow(QString::fromUtf8(label), e);
+        personal->addRow(QString::fromUtf8(label), widgets::FieldRow(e));
         m_form->bind(QString::fromLatin1(field), e);
     }
     auto *pwGroup = new QGroupBox(QStringLiteral(" Password "), datos);
@@ -109,7 +108,8 @@ TFrmUsuarios::TFrmUsuarios(data::Connection &general, data::Dataset &usuarios, Q
         PasswordEdt->clear();
         run([this, typed] { m_module->AsignaPassword(typed); });
     });
-    (new QVBoxLayout(pwGroup))->addWidget(PasswordEdt);
+    widgets::SizeToChars(PasswordEdt, 24);
+    (new QVBoxLayout(pwGroup))->addLayout(widgets::FieldRow(PasswordEdt));
 
     TipoUsuarioGrp = new QGroupBox(QStringLiteral(" Tipo de Usuario "), datos);
     IsVendedor = new QCheckBox(QStringLiteral("Es un Operario"), TipoUsuarioGrp);
@@ -137,8 +137,9 @@ TFrmUsuarios::TFrmUsuarios(data::Connection &general, data::Dataset &usuarios, Q
     tipoLayout->addWidget(AccesoSeguroChk, 0, 1);
     tipoLayout->addWidget(ImprimirChk, 1, 0, 1, 2);
     tipoLayout->addWidget(CarpetaLbl, 2, 0);
-    tipoLayout->addWidget(InformesLocalEdt, 2, 1);
-    tipoLayout->addWidget(TipoUsuarioCombo, 3, 0, 1, 2);
+    tipoLayout->addLayout(widgets::FieldRow(InformesLocalEdt), 2, 1);
+    tipoLayout->addWidget(TipoUsuarioCombo, 3, 0, 1, 2, Qt::AlignLeft);
+    tipoLayout->setColumnStretch(1, 1);
 
     auto *datosLayout = new QVBoxLayout(datos);
     datosLayout->addLayout(personal);
@@ -211,8 +212,8 @@ TFrmUsuarios::TFrmUsuarios(data::Connection &general, data::Dataset &usuarios, Q
         }
     });
     auto *googleLayout = new QFormLayout(google);
-    googleLayout->addRow(QStringLiteral("Correo gmail"), GmailEdt);
-    googleLayout->addRow(QStringLiteral("Password"), PassGmailEdt);
+    googleLayout->addRow(QStringLiteral("Correo gmail"), widgets::FieldRow(GmailEdt));
+    googleLayout->addRow(QStringLiteral("Password"), widgets::FieldRow(PassGmailEdt));
 
     Paginas = new QTabWidget(this);
     Paginas->addTab(datos, QStringLiteral("Datos      "));
@@ -292,6 +293,15 @@ TFrmUsuarios::TFrmUsuarios(data::Connection &general, data::Dataset &usuarios, Q
     // Open the data (FormCreate) and follow it.
     HourglassGuard busy;
     m_module->Open();
+    // Each box as wide as its field.
+    for (QLineEdit *e : findChildren<QLineEdit *>()) {
+        const QString field = e == NomEdt ? QStringLiteral("NOMBRE")
+                              : e == CodigoEdt ? QStringLiteral("CODIGO")
+                              : e == InformesLocalEdt ? QStringLiteral("DIRINFORM")
+                                                      : e->objectName();
+        if (const data::Field *f = users->findField(field); f && e != PasswordEdt)
+            widgets::SizeToChars(e, e == PassGmailEdt ? 40 : f->size());
+    }
     ImprimirBtn->setEnabled(core::PuedeImprimir(m_logged));
     SetDataSource(users);
     AddEditDataset(users);

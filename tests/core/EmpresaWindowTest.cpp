@@ -8,12 +8,14 @@
 #include "data/Table.h"
 #include "support/QtPrinters.h"
 #include "widgets/DBEdit.h"
+#include "widgets/DBFieldLink.h"
 #include "widgets/DBText.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -189,6 +191,35 @@ TEST_F(EmpresaWindow, EmptyDataFolderMeansNoneAndSavesWithoutAsking)
     EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join(" | ").toStdString();
     EXPECT_EQ(stored("001", "NOMBRE"), "Construcciones Ribera");
     EXPECT_EQ(stored("001", "DIRDATA"), "");
+}
+
+TEST_F(EmpresaWindow, TheDataFolderIsCheckedWhoeverSavesAndTheColourGoesWithTheRow)
+{
+    addCompany("001", "Ribera", false);
+    TFrmEmpresa *w = open();
+    // A folder typed in the box puts the company in edit; the colour chosen from the list too.
+    const QString missing = root + "Sin crear";
+    w->DirData->setText(missing);
+    EXPECT_TRUE(dm->Configuracion->editing());
+    const int azul = w->ColorCombo->findText("Azul");
+    w->ColorCombo->setCurrentIndex(azul);
+    emit w->ColorCombo->activated(azul);
+
+    // Saved from the navigator, not with "Aceptar": the folder is asked about all the same.
+    answers.answer(data::Answer::Cancel);
+    EXPECT_FALSE(RunDataAction([this] { dm->Configuracion->post(); }));
+    EXPECT_EQ(answers.texts().value(0), "El directorio de datos NO existe.\n¿Desea Crearlo ?\n\n" + missing);
+    EXPECT_TRUE(dm->Configuracion->editing());
+    EXPECT_EQ(w->DatosPage->currentIndex(), 1);
+
+    // "No": the row is saved with its folder as it was, and the box shows it again.
+    answers.answer(data::Answer::No);
+    EXPECT_TRUE(RunDataAction([this] { dm->Configuracion->post(); }));
+    EXPECT_FALSE(QDir(missing).exists());
+    EXPECT_EQ(stored("001", "DIRDATA"), "");
+    EXPECT_EQ(stored("001", "COLOR"), QString::number(0xFF0000));
+    EXPECT_EQ(w->DirData->text(), "");
+    EXPECT_EQ(w->ColorCombo->currentText(), "Azul");
 }
 
 TEST_F(EmpresaWindow, DeactivatedCompaniesShowOnlyWhileTheWindowIsActive)
