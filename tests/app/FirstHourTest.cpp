@@ -1,0 +1,241 @@
+// A firm's first hour, through the program's own start-up on an empty data root, offscreen:
+// the database and the works template are created, the first start asks for the master user
+// and enters as the administrator, who adds "Ana García" in the users window; Ana logs in
+// with her name as typed; a works made from the template opens from "&Abrir Obra...".
+// The windows are the real ones; a timer answers each modal dialog as a user would.
+
+#include "app/ProgramStartUp.h"
+#include "app/Subsystems.h"
+#include "core/DbFileIni.h"
+#include "core/TDMGeneral.h"
+#include "core/ui/TFrmIdentificacion.h"
+#include "core/ui/TFrmMain.h"
+#include "core/ui/TFrmMainStartUp.h"
+#include "core/ui/TFrmUsuarioMaestro.h"
+#include "core/ui/TFrmUsuarios.h"
+#include "data/Prompt.h"
+#include "works/ObraWiring.h"
+#include "works/OpenWorks.h"
+#include "works/ui/TFrmDatos.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QKeyEvent>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Types `text` key by key, as a user does; letters beyond ASCII ("í") come as the text of a key.
+inline void typeText(QWidget *w, const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(w, c.toLatin1());
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+// Answers modal dialogs from inside their own event loops: each step handles one dialog.
+class DialogScript : public QObject {
+public:
+    using Step = std::function<bool(QWidget *modal)>;   // true: handled
+    void add(Step s) { m_steps.push_back(std::move(s)); }
+    void start()
+    {
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || m_steps.empty() || m_busy)
+                return;
+            m_busy = true;
+            if (m_steps.front()(modal)) {
+                seen << modal->metaObject()->className();
+                m_steps.erase(m_steps.begin());
+            }
+            m_busy = false;
+        });
+        m_timer.start();
+    }
+    bool done() const { return m_steps.empty(); }
+    QStringList seen;
+
+private:
+    std::vector<Step> m_steps;
+    QTimer m_timer;
+    bool m_busy = false;
+};
+
+const QString kMasterName = QStringLiteral("Maestro Ribera");
+const QString kMasterPassword = QStringLiteral("clave-maestra-2026");
+
+void clearMaster()
+{
+    QSettings s(QStringLiteral("Bravonetta"), QStringLiteral("Bravonetta"));
+    s.remove(QStringLiteral("Identificacion"));
+    s.sync();
+}
+
+// With BV_SCREENSHOTS set, the window as it looks now, saved there as `name`.png.
+void shoot(QWidget *w, const QString &name)
+{
+    const QString shots = qEnvironmentVariable("BV_SCREENSHOTS");
+    if (shots.isEmpty())
+        return;
+    QDir().mkpath(shots);
+    w->grab().save(shots + '/' + name + ".png");
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+}
+
+} // namespace
+
+TEST(FirstHour, EmptyDataRootToAnOpenWorksAsAnaGarcia)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    clearMaster();
+    QTemporaryDir dir;
+    const QString root = dir.path() + '/';
+    data::ScriptedPrompt answers;
+    answers.answer(data::Answer::Ok);   // create the database
+    DialogScript script;
+
+    // The first start: the master user.
+    script.add([](QWidget *modal) {
+        auto *d = qobject_cast<TFrmUsuarioMaestro *>(modal);
+        if (!d)
+            return false;
+        shoot(d, "usuario-maestro");
+        d->NombreEdt->setText(kMasterName);
+        d->ClaveEdt->setText(kMasterPassword);
+        d->RepiteEdt->setText(kMasterPassword);
+        d->AceptarBtn->click();
+        return true;
+    });
+    script.start();
+
+    // The program as main() starts it: the reports module and every subsystem of the table.
+    StartUpOptions options = BravonettaStartUpOptions(root, {});
+    options.prompt = &answers;
+    // Not on screen: the dialogs are modal all the same, and no activation asks about VAT.
+    options.showWindows = false;
+    options.startProgram = [](const QString &, const QStringList &, const QString &) {};
+    data::PromptScope scope(answers);
+    StartUpSession session = StartUp(options);
+    ASSERT_EQ(session.outcome, StartUpSession::Outcome::Running) << answers.texts().join(" | ").toStdString();
+    BravonettaSessionStarted(session);
+    TDMGeneral &dm = *session.general;
+    TFrmMain &main = *session.main;
+
+    // Created, not reindexed; the template of new works is there.
+    ASSERT_GE(answers.texts().size(), 1);
+    EXPECT_TRUE(answers.texts()[0].startsWith("Es necesario crear la base de datos"));
+    EXPECT_EQ(QDir(root + "Defs_Fox").entryList({"*.dbf"}, QDir::Files).size(), 19);
+    // The master user entered as the administrator.
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(dm.Usuarios->fieldByName("CODIGO").asString(), "ADM");
+    EXPECT_EQ(dm.Usuarios->fieldByName("TIPO").asInteger(), 3);
+    EXPECT_EQ(main.BarraEstado->PanelText(3), " USUARIO : ADMINISTRADOR");
+
+    // The administrator adds Ana in the users window, typing as a user does.
+    ASSERT_TRUE(main.Acciones->Trigger("Usuarios"));
+    ASSERT_TRUE(FrmUsuarios);
+    TFrmUsuarios *users = FrmUsuarios.data();
+    users->NuevoBtnClick();
+    users->CodigoEdtExit();
+    EXPECT_EQ(users->CodigoEdt->text(), "001");
+    users->NomEdt->setFocus();
+    typeText(users->NomEdt, "Ana García");
+    users->PasswordEdt->setFocus();
+    QTest::keyClicks(users->PasswordEdt, "ana-2026");
+    QTest::keyClick(users->PasswordEdt, Qt::Key_Return);
+    users->GuardarBtnClick();
+    EXPECT_FALSE(users->Module().Usuarios->editing());
+    if (!qEnvironmentVariableIsEmpty("BV_SCREENSHOTS")) {
+        main.resize(1366, 768);
+        main.show();
+        settle();
+        shoot(&main, "usuarios-ana");
+    }
+    EXPECT_TRUE(users->close());
+    settle();
+    EXPECT_FALSE(FrmUsuarios);
+
+    // Ana logs in with her name as she typed it.
+    script.add([](QWidget *modal) {
+        auto *d = qobject_cast<TFrmIdentificacion *>(modal);
+        if (!d)
+            return false;
+        shoot(d, "identificacion");
+        d->NomUsuari->setText("Ana García");
+        d->PassWord->setText("ana-2026");
+        d->AceptarBtn->click();
+        return true;
+    });
+    main.BarraEstadoDblClick();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(dm.Usuarios->fieldByName("NOMBRE").asString(), "Ana García");
+    EXPECT_EQ(main.BarraEstado->PanelText(3), " USUARIO : Ana García");
+
+    // A works made from the template: its folder a copy of Defs_Fox, its register row.
+    const QString folder = root + "Casa Ana";
+    QDir().mkpath(folder);
+    for (const QString &f : QDir(root + "Defs_Fox").entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(root + "Defs_Fox/" + f, folder + '/' + f));
+    dm.Obras->append();
+    const QString code = dm.Obras->fieldByName("NUMP").asString();
+    EXPECT_FALSE(code.trimmed().isEmpty());
+    dm.Obras->fieldByName("DENOM").setAsString("Casa de Ana");
+    dm.Obras->fieldByName("UBICACION").setAsString("Casa Ana");
+    dm.Obras->post();
+
+    // "&Abrir Obra..." offers it; chosen, its navigator and module open.
+    script.add([](QWidget *modal) {
+        auto *d = qobject_cast<QInputDialog *>(modal);
+        if (!d)
+            return false;
+        const QStringList items = d->comboBoxItems();
+        if (items.size() != 1 || !items[0].contains("Casa de Ana"))
+            return false;
+        d->setTextValue(items[0]);
+        d->accept();
+        return true;
+    });
+    ASSERT_TRUE(main.Acciones->Trigger("AbrirObra"));
+    EXPECT_TRUE(script.done()) << script.seen.join(",").toStdString();
+    EXPECT_EQ(works::ObrasAbiertas(), 1);
+    ASSERT_TRUE(FrmDatos);
+    EXPECT_EQ(FrmDatos->CarpetaObra, "Casa Ana");
+    EXPECT_EQ(main.BarraEstado->PanelText(3), " USUARIO : Ana García");
+    // Nothing went wrong on the way: every message was one the script expected.
+    EXPECT_EQ(answers.pendingAnswers(), 0u) << answers.texts().join(" | ").toStdString();
+
+    session = StartUpSession();
+    settle();
+    for (auto s : Subsystems())
+        works::UnregisterObraWiring(s.wireObra);
+    works::SetOpenWorksContext({});
+    clearMaster();
+}
