@@ -57,7 +57,9 @@ TFrmUsuarioMaestro::TFrmUsuarioMaestro(Modo modo, QWidget *parent) : QDialog(par
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(ExplicacionLbl);
+    layout->addSpacing(layout->spacing() * 2);
     layout->addLayout(form);
+    layout->addSpacing(layout->spacing() * 2);
     layout->addLayout(buttons);
     setMinimumWidth(420);
 

@@ -7,6 +7,7 @@
 #include "app/ProgramStartUp.h"
 #include "app/Subsystems.h"
 #include "core/DbFileIni.h"
+#include "core/PimbrelFiles.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmIdentificacion.h"
 #include "core/ui/TFrmMain.h"
@@ -16,6 +17,7 @@
 #include "data/Prompt.h"
 #include "works/ObraWiring.h"
 #include "works/OpenWorks.h"
+#include "works/WorksRegister.h"
 #include "works/ui/TFrmDatos.h"
 
 #include <QApplication>
@@ -174,6 +176,8 @@ TEST(FirstHour, EmptyDataRootToAnOpenWorksAsAnaGarcia)
     users->GuardarBtnClick();
     EXPECT_FALSE(users->Module().Usuarios->editing());
     if (!qEnvironmentVariableIsEmpty("BV_SCREENSHOTS")) {
+        // On screen the first activation asks for the VAT rates: not now.
+        answers.answer(data::Answer::No);
         main.resize(1366, 768);
         main.show();
         settle();
@@ -199,16 +203,17 @@ TEST(FirstHour, EmptyDataRootToAnOpenWorksAsAnaGarcia)
     EXPECT_EQ(dm.Usuarios->fieldByName("NOMBRE").asString(), "Ana García");
     EXPECT_EQ(main.BarraEstado->PanelText(3), " USUARIO : Ana García");
 
-    // A works made from the template: its folder a copy of Defs_Fox, its register row.
-    const QString folder = root + "Casa Ana";
-    QDir().mkpath(folder);
-    for (const QString &f : QDir(root + "Defs_Fox").entryList(QDir::Files))
-        ASSERT_TRUE(QFile::copy(root + "Defs_Fox/" + f, folder + '/' + f));
+    // A works made from the template with the program's own pieces: the folder named from the
+    // typed name, a copy of Defs_Fox, the register row numbered by its new-record rule.
+    const QString carpeta = works::NombreCarpetaNuevaObra("Casa de Ana", root);
+    EXPECT_EQ(carpeta, "CasadeAna");
+    ASSERT_TRUE(QDir().mkpath(root + carpeta));
+    ASSERT_TRUE(core::CopyFolderFiles(root + "Defs_Fox", root + carpeta, "*.*"));
     dm.Obras->append();
     const QString code = dm.Obras->fieldByName("NUMP").asString();
     EXPECT_FALSE(code.trimmed().isEmpty());
     dm.Obras->fieldByName("DENOM").setAsString("Casa de Ana");
-    dm.Obras->fieldByName("UBICACION").setAsString("Casa Ana");
+    dm.Obras->fieldByName("UBICACION").setAsString(carpeta);
     dm.Obras->post();
 
     // "&Abrir Obra..." offers it; chosen, its navigator and module open.
@@ -227,8 +232,10 @@ TEST(FirstHour, EmptyDataRootToAnOpenWorksAsAnaGarcia)
     EXPECT_TRUE(script.done()) << script.seen.join(",").toStdString();
     EXPECT_EQ(works::ObrasAbiertas(), 1);
     ASSERT_TRUE(FrmDatos);
-    EXPECT_EQ(FrmDatos->CarpetaObra, "Casa Ana");
+    EXPECT_EQ(FrmDatos->CarpetaObra, carpeta);
     EXPECT_EQ(main.BarraEstado->PanelText(3), " USUARIO : Ana García");
+    settle();
+    shoot(&main, "obra-abierta");
     // Nothing went wrong on the way: every message was one the script expected.
     EXPECT_EQ(answers.pendingAnswers(), 0u) << answers.texts().join(" | ").toStdString();
 
