@@ -65,6 +65,7 @@ TDMObra::TDMObra(const works::TDMObraEnlaces &enlaces, QObject *owner) : core::D
     wireMedicion();
     wireDescompuesto();
     wireFicha();
+    wireCierre();
     DataModuleCreate();
     // The other subsystems' rules on this module's datasets (certifications, costs, offers):
     // hooked on now, before any table opens.

@@ -204,6 +204,12 @@ public:
     };
     UsoCodigo usoCodigo(const QString &numPre, const QString &codigo);
 
+    // The state that closes budget `numPre` to changes, read from its stored root row: "L"
+    // locked (or certified with BLPRECERT on), "A" annulled, "D"/"F" by administration;
+    // empty when it is open. Rows, measurement and decomposition lines of a closed budget
+    // are refused on post and delete.
+    QString EstadoCierre(const QString &numPre);
+
 private:
     // The row being posted as it was stored (existe false for a new row), kept by the
     // before-post rule: a chapter pushes MEDAUX down only when it changed, the certification
@@ -218,6 +224,8 @@ private:
         double total = 0, coste = 0, mo = 0, mat = 0, maq = 0, ind = 0, otros = 0;
     };
     void wirePresup();
+    void wireCierre();
+    void compruebaAbierto(const QString &numPre, bool borrando);
     void presupNuevoPresupuesto(data::Dataset &ds);
     void presupNuevoCapitulo(data::Dataset &ds);
     void presupNuevoSubcapitulo(data::Dataset &ds);

@@ -555,6 +555,19 @@ void TDMObra::presupNuevoCapitulo(data::Dataset &ds)
         return std::any_of(caps.begin(), caps.end(), [&](const Cap &c) { return c.cap == code; });
     };
     // The first code from `n` up that no first-level chapter of the budget has.
+    // The number a code stands for; chapters imported with codes that are no numbers ("C01")
+    // count as the highest number the budget's chapters use, so that the next one follows.
+    auto numeroDe = [&](const QString &codigo) {
+        bool ok = false;
+        const int n = codigo.trimmed().toInt(&ok);
+        if (ok)
+            return n;
+        int mayor = 0;
+        for (const Cap &c : caps)
+            if (const int m = c.cap.trimmed().toInt(&ok); ok)
+                mayor = std::max(mayor, m);
+        return mayor;
+    };
     auto codigoLibre = [&](int n) {
         QString code = core::PadZeros(QString::number(n), 2);
         while (capOcupado(code))
@@ -577,7 +590,7 @@ void TDMObra::presupNuevoCapitulo(data::Dataset &ds)
             CapReferencia = caps[size_t(referencia)].codigo;
             const double p = referencia > 0 ? caps[size_t(referencia) - 1].orden : 0;
             orden = p + (OrdenReferencia - p) / 2;
-            code = codigoLibre(codigoEntero(CapReferencia) + 1);
+            code = codigoLibre(numeroDe(CapReferencia) + 1);
             ds.setTag(0);
         } else {
             // Appending: the order after the last chapter in code order, the code after the
@@ -587,7 +600,7 @@ void TDMObra::presupNuevoCapitulo(data::Dataset &ds)
                                                      [](const Cap &a, const Cap &b) { return a.codigo < b.codigo; });
             CapReferencia = lastByCode->codigo;
             orden = std::nearbyint(lastByCode->orden) + 10;
-            code = codigoLibre(codigoEntero(caps.back().codigo) + 1);
+            code = codigoLibre(numeroDe(caps.back().codigo) + 1);
             if (ds.tag() != 0)
                 ds.setTag(0);
         }

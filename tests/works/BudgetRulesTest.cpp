@@ -294,14 +294,35 @@ TEST(BudgetRules, NewFirstLevelChapterCodeAndOrder)
     }
 }
 
-TEST(BudgetRules, ChapterCodeThatIsNoNumberRaisesTheConversionError)
+TEST(BudgetRules, ChapterAfterChaptersWhoseCodesAreNoNumbersFollowsTheNumberedOnes)
 {
-    Obra o;
-    o.fila("0001", 1, "00", "AB", 1);
-    o.ventana.NivelNuevo = 1;
-    o.ventana.NumPresup = "0001";
-    EXPECT_THROW(o.dm->Presup->append(), data::DataError);
-    EXPECT_EQ(o.dm->Presup->state(), data::DatasetState::Browse);
+    // Budgets imported from exchange files keep the file's chapter codes ("C01").
+    struct Caso {
+        const char *nombre;
+        QStringList existentes;
+        const char *codigo;
+    };
+    const Caso casos[] = {
+        {"only codes that are no numbers", {"AB", "C01"}, "01"},
+        {"a numbered chapter among them", {"C01", "07", "C02"}, "08"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Obra o;
+        double orden = 1;
+        for (const QString &codigo : c.existentes)
+            o.fila("0001", 1, "00", codigo, orden++);
+        o.ventana.NivelNuevo = 1;
+        o.ventana.NumPresup = "0001";
+        data::Table &p = *o.dm->Presup;
+        p.append();
+        EXPECT_EQ(str(p, "CODIGO"), c.codigo);
+        EXPECT_EQ(str(p, "CAP"), c.codigo);
+        EXPECT_EQ(p.fieldByName("NIVEL").asInteger(), 1);
+        p.fieldByName("DENOMPRE").setAsString("Nuevo");
+        p.post();
+        EXPECT_EQ(o.cuenta(*o.dm->PresupCalculs, "NUMPRE;NIVEL;CAP", {"0001", 1, c.codigo}), 1);
+    }
 }
 
 TEST(BudgetRules, NewSubChapterCodeAndOrder)

@@ -3,6 +3,7 @@
 #include "core/ui/TFrmMain.h"
 #include "works/ui/MainWindowWiring.h"
 #include "works/ui/TFrmRecalculaPresup.h"
+#include "works/ui/budget/TFrmPresup.h"
 
 #include <QPointer>
 
@@ -11,6 +12,7 @@ namespace works {
 void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
 {
     EnlazaVentanaPrincipal(main, dm);
+    RegistraVentanaPresupuesto();
     QPointer<TFrmMain> m(&main);
     TDMGeneral *g = &dm;
     main.EnableCommand(QStringLiteral("RecalcularPto"), [m, g] {

@@ -1,0 +1,645 @@
+// The budget window through the main window's own wiring: "&Confeccionar Presupuesto..." on
+// an open works, a budget imported from a FIEBDC sample in its tree, the column views, adding
+// a budget, chapters, items and lines with the totals following, the lock and annul states
+// and what they refuse (in the window and in the works module underneath), and deletion.
+
+#include "support/TestDataRoot.h"
+#include "WorksTestRoot.h"
+#include "core/StartUpFixture.h"
+
+#include "core/TDMGeneral.h"
+#include "core/ui/TFrmMain.h"
+#include "data/Connection.h"
+#include "data/DataError.h"
+#include "data/FormatFloat.h"
+#include "xbase/FilterText.h"
+#include "widgets/DBGrid.h"
+#include "works/FiebdcImport.h"
+#include "works/OpenWorks.h"
+#include "works/OpenWorksWiring.h"
+#include "works/TDMObra.h"
+#include "works/ui/MainWindowWiring.h"
+#include "works/ui/TFrmDatos.h"
+#include "works/ui/WorksUiWiring.h"
+#include "works/ui/budget/TFrmPresup.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QMdiArea>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+}
+
+QString sample(const char *name)
+{
+    return QStringLiteral(BV_FIXTURES_DIR "/bc3/") + QLatin1String(name);
+}
+
+QString str(data::Dataset &ds, const char *name)
+{
+    return ds.fieldByName(QLatin1String(name)).asString();
+}
+
+class BudgetEditor : public startup_test::ProgramFolder {
+protected:
+    void SetUp() override
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        ProgramFolder::SetUp();
+        withDatabase();
+        title = "BvPresup" + QUuid::createUuid().toString(QUuid::Id128).left(8);
+        withIni([this](core::DbFileIni &i) { i.name = title; });
+        savedChooser = works::EligeCarpetaObra;
+        works::EligeCarpetaObra = [this] { return choices.isEmpty() ? QString() : choices.takeFirst(); };
+
+        dm = std::make_unique<TDMGeneral>(root);
+        works::EnlazaDMGeneral(*dm);
+        dm->Configuracion->append();
+        dm->Configuracion->fieldByName("IVAGENERAL").setAsFloat(21);
+        dm->Configuracion->fieldByName("IVAREDUCID").setAsFloat(10);
+        for (const char *f : {"DECCANTPRE", "DECPRPRE", "DECTOTPRE"})
+            if (dm->Configuracion->findField(f))
+                dm->Configuracion->fieldByName(f).setAsInteger(2);
+        dm->Configuracion->post();
+        main = std::make_unique<TFrmMain>(*dm);
+        // The works subsystem's own main-window wiring: the budget window registers itself.
+        works::WireMainWindow(*main, *dm);
+        main->resize(1366, 768);
+        main->show();
+        bvtest::copyFolder(bvtest::templateWorks(), root + "Casa");
+        workstest::addObra(*dm->Obras, "001/2026", "Casa", true, "Casa de campo");
+    }
+    void TearDown() override
+    {
+        main.reset();
+        settle();
+        for (int tag : {0, 1, 2})
+            RegistraVentanaObra(tag, {});
+        works::EligeCarpetaObra = savedChooser;
+        works::SetOpenWorksContext({});
+        dm.reset();
+        QSettings(QStringLiteral("Bravonetta"), title).clear();
+    }
+
+    // Imports a sample into the works folder before it is opened; returns the import's figures.
+    works::FiebdcImportResult importa(const char *file)
+    {
+        data::Connection obra(root + "Casa");
+        works::FiebdcImportTables t(obra);
+        t.open();
+        works::FiebdcImportOptions options;
+        const works::FiebdcImportResult r = works::ImportaFicheroFIEBDC(t, "001/2026", sample(file), options);
+        t.close();
+        return r;
+    }
+
+    // Opens the works and its budget window through the main window's commands.
+    TFrmPresup *abre()
+    {
+        choices << "Casa";
+        EXPECT_TRUE(main->Acciones->Trigger("AcAbrir"));
+        EXPECT_TRUE(main->Acciones->Find("ConfeccionarPresupuesto")->isEnabled());
+        EXPECT_TRUE(main->Acciones->Trigger("ConfeccionarPresupuesto"));
+        settle();
+        TFrmPresup *w = FrmPresup.data();
+        if (w)
+            w->RespondeNombre = [this](const QString &, QString &answer) {
+                answer = nombre;
+                return true;
+            };
+        return w;
+    }
+
+    QTreeWidgetItem *primerHijoConImagen(QTreeWidgetItem *padre, int imagen)
+    {
+        for (int i = 0; i < padre->childCount(); ++i) {
+            QTreeWidgetItem *c = padre->child(i);
+            if (TFrmPresup::ImagenNodo(c) == imagen)
+                return c;
+            if (QTreeWidgetItem *d = primerHijoConImagen(c, imagen))
+                return d;
+        }
+        return nullptr;
+    }
+
+    void selecciona(TFrmPresup *w, QTreeWidgetItem *n)
+    {
+        w->EstructuraTree->setCurrentItem(n);
+        settle();
+    }
+
+    QStringList columnas(TFrmPresup *w)
+    {
+        QStringList out;
+        for (const GridColumn &c : w->PartidasGrid->Columns())
+            out << c.fieldName;
+        return out;
+    }
+
+    QString title;
+    QStringList choices;
+    QString nombre = QStringLiteral("Reforma");
+    std::function<QString()> savedChooser;
+    std::unique_ptr<TDMGeneral> dm;
+    std::unique_ptr<TFrmMain> main;
+};
+
+TEST_F(BudgetEditor, ImportedBudgetShowsItsTreePagesViewsAndTotals)
+{
+    const works::FiebdcImportResult imported = importa("disid_fiebdc2007_carreteras-full.bc3");
+    ASSERT_GT(imported.items, 10);
+    TFrmPresup *w = abre();
+    ASSERT_TRUE(w);
+    TDMObra *obra = w->DMObra();
+    ASSERT_TRUE(obra);
+    EXPECT_EQ(obra->FrmPresup, static_cast<works::VentanaPresup *>(w));
+    EXPECT_EQ(w->windowTitle(), "Presupuestos [" + obra->objectName() + "]");
+    EXPECT_EQ(w->PresupControl->tabText(0), "&Partidas");
+    EXPECT_EQ(w->PresupControl->tabText(1), "&Mediciones ");
+    EXPECT_EQ(w->PresupControl->tabText(2), "&Descomposición");
+
+    // One budget: its node, open one level; first-level chapters "NNN - name", items by name.
+    ASSERT_EQ(w->EstructuraTree->topLevelItemCount(), 1);
+    QTreeWidgetItem *budget = w->EstructuraTree->topLevelItem(0);
+    EXPECT_TRUE(budget->text(0).startsWith(imported.numPre + " - "));
+    EXPECT_EQ(TFrmPresup::ImagenNodo(budget), 0);
+    EXPECT_TRUE(budget->isExpanded());
+    ASSERT_GT(budget->childCount(), 0);
+    QTreeWidgetItem *chapter = budget->child(0);
+    EXPECT_EQ(TFrmPresup::ImagenNodo(chapter), 1);
+    EXPECT_TRUE(chapter->text(0).contains(QRegularExpression("^\\d{3} - ")));
+    QTreeWidgetItem *item = primerHijoConImagen(budget, 2);
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(item->icon(0).isNull());
+
+    // The budget node: its chapters, no quantities or prices; the total is the import's.
+    selecciona(w, budget);
+    EXPECT_EQ(w->TituloSelecLbl->text(), budget->text(0));
+    EXPECT_FALSE(columnas(w).contains("CANT"));
+    EXPECT_TRUE(columnas(w).contains("TOTAL"));
+    EXPECT_FALSE(w->PresupControl->isTabVisible(1));
+    const QString total = data::FormatFloat("###,###,##0.00", imported.importedTotal);
+    EXPECT_EQ(w->TotalLblW->text(), total);
+    const int colTotal = w->PartidasGrid->Model()->ColumnOfField("TOTAL");
+    ASSERT_GE(colTotal, 0);
+    EXPECT_EQ(w->PartidasGrid->FooterText(colTotal), total);
+    EXPECT_EQ(obra->Presup->recordCount(), budget->childCount());
+
+    // The item's chapter: its items with quantities; the three column views.
+    selecciona(w, item->parent());
+    EXPECT_TRUE(w->PresupControl->isTabVisible(1));
+    EXPECT_TRUE(columnas(w).contains("CANT"));
+    EXPECT_TRUE(columnas(w).contains("PREMOB"));
+    EXPECT_FALSE(columnas(w).contains("PREMAT"));
+    w->TipoVistaCombo->setCurrentIndex(1);   // "Precio Coste"
+    EXPECT_FALSE(columnas(w).contains("TOTAL"));
+    EXPECT_TRUE(columnas(w).contains("PREMAT"));
+    EXPECT_TRUE(columnas(w).contains("TOTPARTCOST"));
+    w->TipoVistaCombo->setCurrentIndex(2);   // "Completo"
+    EXPECT_TRUE(columnas(w).contains("TOTAL"));
+    EXPECT_TRUE(columnas(w).contains("PREMAT"));
+    w->TipoVistaCombo->setCurrentIndex(0);
+
+    // An item node: its siblings, the item current; its measurement lines on their page.
+    selecciona(w, item);
+    EXPECT_EQ(obra->Presup->recNo(), TFrmPresup::RegistroNodo(item));
+    EXPECT_EQ(w->NivelNuevo, 9);
+
+    // The window at the size a small laptop gives, with the budget in it.
+    selecciona(w, item->parent());
+    main->resize(1366, 768);
+    settle();
+    const QString png = QDir::tempPath() + "/bravonetta_budget_editor.png";
+    EXPECT_TRUE(main->grab().save(png));
+}
+
+TEST_F(BudgetEditor, NewBudgetChaptersItemsAndLinesWithTheTotalsFollowing)
+{
+    TFrmPresup *w = abre();
+    ASSERT_TRUE(w);
+    TDMObra *obra = w->DMObra();
+    EXPECT_EQ(w->EstructuraTree->topLevelItemCount(), 0);
+
+    // "Nuevo Presupuesto...": asks the name, adds the budget's node.
+    w->NuevoPresupuesto1Click(0);
+    ASSERT_EQ(w->EstructuraTree->topLevelItemCount(), 1);
+    QTreeWidgetItem *budget = w->EstructuraTree->topLevelItem(0);
+    EXPECT_EQ(budget->text(0), "0001 - Reforma");
+    selecciona(w, w->NodoPresupuesto("0001"));
+    budget = w->NodoSeleccionado();
+
+    // A chapter under the budget, a sub-chapter under it, an item under the sub-chapter.
+    data::Table &p = *obra->Presup;
+    w->NuevoPresupuesto1Click(1);
+    ASSERT_EQ(p.state(), data::DatasetState::Insert);
+    EXPECT_EQ(str(p, "CODIGO"), "01");
+    p.fieldByName("DENOMPRE").setAsString("Albañilería");
+    p.post();
+    QTreeWidgetItem *chapter = w->NodoSeleccionado()->childCount() ? w->NodoSeleccionado()->child(0) : nullptr;
+    ASSERT_TRUE(chapter);
+    EXPECT_EQ(TFrmPresup::ImagenNodo(chapter), 1);
+    EXPECT_TRUE(chapter->text(0).endsWith(" - Albañilería"));
+
+    selecciona(w, chapter);
+    w->NuevoPresupuesto1Click(1);
+    ASSERT_EQ(p.state(), data::DatasetState::Insert);
+    EXPECT_EQ(p.fieldByName("NIVEL").asInteger(), 2);
+    EXPECT_EQ(str(p, "MASTER"), "01");
+    const QString subCodigo = str(p, "CODIGO");
+    p.fieldByName("DENOMPRE").setAsString("Tabiquería");
+    p.post();
+    ASSERT_EQ(chapter->childCount(), 1);
+    QTreeWidgetItem *sub = chapter->child(0);
+    EXPECT_EQ(sub->text(0), subCodigo + " - Tabiquería");
+
+    selecciona(w, sub);
+    w->NuevoPresupuesto1Click(9);
+    ASSERT_EQ(p.state(), data::DatasetState::Insert);
+    EXPECT_EQ(p.fieldByName("NIVEL").asInteger(), 9);
+    EXPECT_EQ(str(p, "MASTER"), subCodigo);
+    p.fieldByName("DENOMPRE").setAsString("Tabique de ladrillo");
+    p.fieldByName("UD").setAsString("m2");
+    p.post();
+    ASSERT_EQ(sub->childCount(), 1);
+    QTreeWidgetItem *item = sub->child(0);
+    EXPECT_EQ(TFrmPresup::ImagenNodo(item), 2);
+
+    // Measurement lines give the item's quantity.
+    selecciona(w, item);
+    data::Table &m = *obra->Medicion;
+    for (auto [cant, largo] : {std::pair{2.0, 3.0}, std::pair{1.0, 4.5}}) {
+        m.append();
+        m.fieldByName("DESC").setAsString("Planta baja");
+        m.fieldByName("CANT").setAsFloat(cant);
+        m.fieldByName("DIM1").setAsFloat(largo);
+        m.post();
+    }
+    EXPECT_DOUBLE_EQ(p.fieldByName("CANT").asFloat(), 10.5);
+
+    // A decomposition line gives its price; a formula gives the line's quantity, a formula
+    // that does not parse leaves the line as it was.
+    data::Table &d = *obra->Descompuesto;
+    d.append();
+    d.fieldByName("TIPO").setAsString("1");
+    d.fieldByName("CODIGO").setText("MO001");
+    d.fieldByName("DESCLINEA").setAsString("Oficial");
+    d.fieldByName("PRECIO").setAsFloat(20);
+    d.fieldByName("FACTOR").setAsFloat(1);
+    d.fieldByName("CANT").setAsFloat(1);
+    d.post();
+    EXPECT_DOUBLE_EQ(p.fieldByName("PREMOB").asFloat(), 20);
+    EXPECT_TRUE(w->AplicaFormulaLinea("2*0,25", "dos horas cada cuarto"));
+    EXPECT_DOUBLE_EQ(d.fieldByName("CANT").asFloat(), 0.5);
+    EXPECT_EQ(str(d, "FORMULA"), "2*0,25");
+    EXPECT_DOUBLE_EQ(p.fieldByName("PREMOB").asFloat(), 10);
+    answers.clear();
+    EXPECT_FALSE(w->AplicaFormulaLinea("2*(3", ""));
+    EXPECT_EQ(d.state(), data::DatasetState::Browse);
+    EXPECT_DOUBLE_EQ(d.fieldByName("CANT").asFloat(), 0.5);
+    EXPECT_EQ(str(d, "FORMULA"), "2*0,25");
+    EXPECT_TRUE(answers.texts().join("|").contains("Error en la fórmula"));
+
+    // The branch totals follow: 10,5 × 10,00 under the chapter and the budget.
+    selecciona(w, chapter);
+    EXPECT_EQ(w->TotalLblW->text(), "105,00");
+    selecciona(w, budget);
+    EXPECT_EQ(w->TotalLblW->text(), "105,00");
+    EXPECT_EQ(w->PartidasGrid->FooterText(w->PartidasGrid->Model()->ColumnOfField("TOTAL")), "105,00");
+}
+
+TEST_F(BudgetEditor, LockedAndAnnulledBudgetsRefuseChangesInTheWindowAndInTheModule)
+{
+    importa("disid_fiebdc2007_multiline-small.bc3");
+    TFrmPresup *w = abre();
+    ASSERT_TRUE(w);
+    TDMObra *obra = w->DMObra();
+    QTreeWidgetItem *budget = w->EstructuraTree->topLevelItem(0);
+    ASSERT_TRUE(budget);
+    selecciona(w, budget);
+    const QString numero = budget->text(0).left(4);
+
+    // "Bloquear...": image 7, state "L", listed under "<Todos>" and not under "Bloqueados".
+    answers.answer(data::Answer::Yes);
+    w->Bloquear1Click();
+    EXPECT_EQ(answers.texts().value(0), "¿ Está seguro que quiere bloquear el presupuesto ?");
+    budget = w->NodoSeleccionado();
+    ASSERT_TRUE(budget);
+    EXPECT_EQ(TFrmPresup::ImagenNodo(budget), 7);
+    EXPECT_EQ(w->EstadoPresup, "L");
+    EXPECT_TRUE(w->PartidasGrid->ReadOnly());
+    EXPECT_EQ(obra->EstadoCierre(numero), "L");
+    w->TipoPresupuestoCombo->setCurrentIndex(2);
+    EXPECT_EQ(w->EstructuraTree->topLevelItemCount(), 0);
+    w->TipoPresupuestoCombo->setCurrentIndex(0);
+    ASSERT_EQ(w->EstructuraTree->topLevelItemCount(), 1);
+
+    // Refusals: the window's delete and new commands, and the module for any other path.
+    QTreeWidgetItem *item = primerHijoConImagen(w->EstructuraTree->topLevelItem(0), 2);
+    ASSERT_TRUE(item);
+    selecciona(w, item->parent());
+    answers.clear();
+    w->PresupControl->setCurrentIndex(0);
+    w->LocBorrarBtnClick();
+    EXPECT_EQ(answers.texts().value(0), "No se puede borrar un elemento en un presupuesto Anulado o Bloqueado. Presupuesto " + numero);
+    data::Table &p = *obra->Presup;
+    ASSERT_FALSE(p.isEmpty());
+    const double cant = p.fieldByName("CANT").asFloat();
+    p.edit();
+    p.fieldByName("CANT").setAsFloat(cant + 7);
+    EXPECT_THROW(p.post(), data::DataError);
+    p.cancel();
+    EXPECT_THROW(p.deleteRecord(), data::DataError);
+    if (!obra->Medicion->isEmpty())
+        EXPECT_THROW(obra->Medicion->deleteRecord(), data::DataError);
+    obra->Medicion->append();
+    obra->Medicion->fieldByName("CANT").setAsFloat(3);
+    EXPECT_THROW(obra->Medicion->post(), data::DataError);
+    obra->Medicion->cancel();
+
+    // Unlocked: editable again.
+    selecciona(w, w->EstructuraTree->topLevelItem(0));
+    answers.clear();
+    answers.answer(data::Answer::Yes);
+    w->Bloquear1Click();
+    EXPECT_EQ(answers.texts().value(0), "¿ Está seguro que quiere besbloquear el presupuesto ?");
+    EXPECT_EQ(TFrmPresup::ImagenNodo(w->NodoSeleccionado()), 0);
+    EXPECT_TRUE(w->EstadoPresup.isEmpty());
+    EXPECT_EQ(obra->EstadoCierre(numero), "");
+
+    // "Anular...": image 8, listed under "Anulados"; back to open by the same command.
+    answers.clear();
+    answers.answer(data::Answer::Yes);
+    w->Anular1Click();
+    EXPECT_EQ(answers.texts().value(0), "¿ Está seguro que quiere anular el presupuesto ?");
+    EXPECT_EQ(TFrmPresup::ImagenNodo(w->NodoSeleccionado()), 8);
+    EXPECT_EQ(w->EstadoPresup, "A");
+    w->TipoPresupuestoCombo->setCurrentIndex(3);
+    EXPECT_EQ(w->EstructuraTree->topLevelItemCount(), 1);
+    w->TipoPresupuestoCombo->setCurrentIndex(0);
+    selecciona(w, w->EstructuraTree->topLevelItem(0));
+    answers.clear();
+    answers.answer(data::Answer::Yes);
+    w->Anular1Click();
+    EXPECT_EQ(answers.texts().value(0), "¿ Está seguro que quiere desanular el presupuesto ?");
+    EXPECT_EQ(TFrmPresup::ImagenNodo(w->NodoSeleccionado()), 0);
+
+    // By administration: "Anular..." is refused with its message.
+    {
+        data::Table &aux = *obra->PresupAux;
+        ASSERT_TRUE(aux.locate("NUMPRE;NIVEL", {numero, 0}));
+        aux.edit();
+        aux.fieldByName("LOCK").setAsBoolean(true);
+        aux.fieldByName("ESTAT").setAsString("D");
+        aux.post();
+    }
+    w->RecargaYSelecciona(numero);
+    EXPECT_EQ(TFrmPresup::ImagenNodo(w->NodoSeleccionado()), 13);
+    answers.clear();
+    w->Anular1Click();
+    EXPECT_EQ(answers.texts(), QStringList{"No puede desbloquearse un presupuesto por administración"});
+    w->TipoPresupuestoCombo->setCurrentIndex(4);
+    EXPECT_EQ(w->EstructuraTree->topLevelItemCount(), 1);
+}
+
+TEST_F(BudgetEditor, DeletingItemsChaptersAndBudgetsTakesTheirRowsAndLines)
+{
+    importa("disid_fiebdc2007_multiline-small.bc3");
+    TFrmPresup *w = abre();
+    ASSERT_TRUE(w);
+    TDMObra *obra = w->DMObra();
+    QTreeWidgetItem *budget = w->EstructuraTree->topLevelItem(0);
+    ASSERT_TRUE(budget);
+    const QString numero = budget->text(0).left(4);
+    auto filas = [&] {
+        data::Table t(*obra->DBObra, "CODPRE.DBF");
+        t.open();
+        t.setFilter(QString::fromStdString(xbase::filterEquals("NUMPRE", numero.toStdString())));
+        t.setFiltered(true);
+        return t.recordCount();
+    };
+    auto lineas = [&](const char *file) {
+        data::Table t(*obra->DBObra, file);
+        t.open();
+        return t.recordCount();
+    };
+    const int antes = filas();
+
+    // An item from the grid: the rule asks; its lines go with it.
+    QTreeWidgetItem *item = primerHijoConImagen(budget, 2);
+    ASSERT_TRUE(item);
+    QTreeWidgetItem *chapter = item->parent();
+    selecciona(w, chapter);
+    data::Table &p = *obra->Presup;
+    ASSERT_TRUE(p.locate("NIVEL", {9}));
+    const int medAntes = lineas("MEDIC.DBF");
+    answers.answer(data::Answer::Yes);
+    w->PresupControl->setCurrentIndex(0);
+    ASSERT_FALSE(w->EstructuraTree->hasFocus());
+    w->LocBorrarBtnClick();
+    EXPECT_EQ(answers.texts().value(0), "¿ Desea eliminar la partida seleccionada ?");
+    EXPECT_EQ(filas(), antes - 1);
+    EXPECT_LE(lineas("MEDIC.DBF"), medAntes);
+
+    // A chapter from the tree: its whole branch goes.
+    budget = w->EstructuraTree->topLevelItem(0);
+    ASSERT_GT(budget->childCount(), 0);
+    chapter = budget->child(0);
+    selecciona(w, chapter);
+    w->EstructuraTree->setFocus();
+    answers.clear();
+    answers.answer(data::Answer::Yes);
+    const int antesCap = filas();
+    w->BorraNodoSeleccionado();
+    EXPECT_LT(filas(), antesCap);
+    EXPECT_EQ(answers.texts().value(0), "¿ Desea eliminar el capítulo seleccionado ?");
+
+    // "Elimina los descompuestos...": the lines go, the items keep their prices as their own
+    // amounts, and only then is it told.
+    selecciona(w, w->NodoPresupuesto(numero));
+    const QString totalAntes = w->TotalLblW->text();
+    answers.clear();
+    answers.answer(data::Answer::Yes);
+    w->BorrarDescompuestosBtnClick();
+    EXPECT_EQ(lineas("DESCOMP.dbf"), 0);
+    EXPECT_EQ(answers.texts().value(1), "Descompuestos eliminados");
+    EXPECT_EQ(w->TotalLblW->text(), totalAntes);
+
+    // A certified budget cannot go; then, certifications gone, the budget goes whole.
+    {
+        data::Table &tab = *obra->TabCertAux;
+        if (!tab.active())
+            tab.open();
+        tab.append();
+        tab.fieldByName("NUMPRE").setAsString(numero);
+        tab.fieldByName("NUMCERT").setAsString("01");
+        tab.post();
+    }
+    w->RecargaYSelecciona(numero);
+    EXPECT_EQ(TFrmPresup::ImagenNodo(w->NodoSeleccionado()), 10);
+    answers.clear();
+    w->BorraNodoSeleccionado();
+    EXPECT_EQ(answers.texts(), QStringList{"No puede eliminarse un presupuesto certificado"});
+    EXPECT_GT(filas(), 0);
+    {
+        data::Table &tab = *obra->TabCertAux;
+        tab.first();
+        tab.deleteRecord();
+    }
+    w->RecargaYSelecciona(numero);
+    answers.clear();
+    answers.answer(data::Answer::Yes);
+    w->BorraNodoSeleccionado();
+    EXPECT_TRUE(answers.texts().value(0).startsWith("¿ Desea eliminar el Presupuesto " + numero + " - "));
+    EXPECT_EQ(filas(), 0);
+    EXPECT_EQ(lineas("MEDIC.DBF"), 0);
+    EXPECT_EQ(lineas("DESCOMP.dbf"), 0);
+    EXPECT_EQ(w->EstructuraTree->topLevelItemCount(), 0);
+    EXPECT_EQ(w->NivelNuevo, 0);
+}
+
+TEST_F(BudgetEditor, ChapterCodeLineNumbersAndBudgetNumberAreChangedWithWhatHangsFromThem)
+{
+    importa("disid_fiebdc2007_multiline-small.bc3");
+    TFrmPresup *w = abre();
+    ASSERT_TRUE(w);
+    TDMObra *obra = w->DMObra();
+    QTreeWidgetItem *budget = w->EstructuraTree->topLevelItem(0);
+    ASSERT_TRUE(budget);
+    const QString numero = budget->text(0).left(4);
+    QTreeWidgetItem *item = primerHijoConImagen(budget, 2);
+    ASSERT_TRUE(item);
+    QTreeWidgetItem *chapter = item->parent();
+    selecciona(w, chapter);
+    data::Table &p = *obra->Presup;
+    ASSERT_TRUE(p.locate("NIVEL", {9}));
+    const QString viejo = str(p, "MASTER").trimmed();
+    const int hijos = p.recordCount();
+
+    // Three measurement lines of the item, renumbered 10, 20, 30 in their order.
+    data::Table &m = *obra->Medicion;
+    while (m.recordCount() < 3) {
+        m.append();
+        m.fieldByName("DESC").setAsString(QString("Linea %1").arg(m.recordCount() + 1));
+        m.fieldByName("CANT").setAsFloat(1);
+        m.post();
+    }
+    QStringList descs;
+    for (m.first(); !m.eof(); m.next())
+        descs << str(m, "DESC");
+    const double cantidad = p.fieldByName("CANT").asFloat();
+    w->PresupControl->setCurrentIndex(1);
+    w->ReorganizarMedClick();
+    QStringList despues;
+    QList<double> ordenes;
+    for (m.first(); !m.eof(); m.next()) {
+        despues << str(m, "DESC");
+        ordenes << m.fieldByName("ORDEN").asFloat();
+    }
+    EXPECT_EQ(despues, descs);
+    QList<double> esperado;
+    for (int k = 1; k <= descs.size(); ++k)
+        esperado << k * 10.0;
+    EXPECT_EQ(ordenes, esperado);
+    EXPECT_DOUBLE_EQ(p.fieldByName("CANT").asFloat(), cantidad);
+    const int lineasItem = m.recordCount();
+    w->PresupControl->setCurrentIndex(0);
+
+    // The chapter's code: its items and their lines follow; a code in use is refused.
+    selecciona(w, w->NodoDeRegistro(TFrmPresup::RegistroNodo(chapter)));
+    w->RespondeNombre = [](const QString &, QString &answer) {
+        answer = "ZZ9";
+        return true;
+    };
+    w->CambiarCodigoCapituloClick();
+    {
+        data::Table t(*obra->DBObra, "CODPRE.DBF");
+        t.open();
+        t.setFilter(QString::fromStdString(xbase::filterEquals("MASTER", "ZZ9")));
+        t.setFiltered(true);
+        EXPECT_EQ(t.recordCount(), hijos);
+        data::Table l(*obra->DBObra, "MEDIC.DBF");
+        l.open();
+        l.setFilter(QString::fromStdString(xbase::filterEquals("MASTER", "ZZ9")));
+        l.setFiltered(true);
+        EXPECT_GE(l.recordCount(), lineasItem);
+        l.setFilter(QString::fromStdString(xbase::filterEquals("MASTER", viejo.toStdString())));
+        EXPECT_EQ(l.recordCount(), 0);
+    }
+    QTreeWidgetItem *renamed = w->NodoSeleccionado();
+    ASSERT_TRUE(renamed);
+    QTreeWidgetItem *otro = nullptr;
+    for (int i = 0; i < renamed->parent()->childCount(); ++i)
+        if (renamed->parent()->child(i) != renamed && TFrmPresup::ImagenNodo(renamed->parent()->child(i)) == 1)
+            otro = renamed->parent()->child(i);
+    if (otro) {
+        selecciona(w, otro);
+        answers.clear();
+        w->CambiarCodigoCapituloClick();
+        EXPECT_EQ(answers.texts(), QStringList{"El código ZZ9 ya existe en el presupuesto " + numero});
+    }
+
+    // "Asignar Número...": a number in use is refused; a free one carries rows and lines.
+    data::Table &fichas = *obra->FitObraAux;
+    for (const QString &n : QStringList{"0007", numero}) {
+        if (fichas.locate("NUMERO", {n}))
+            continue;
+        fichas.append();
+        fichas.fieldByName("NUMP").setAsString("001/2026");
+        fichas.fieldByName("NUMERO").setAsString(n);
+        fichas.fieldByName("DENOM").setAsString("Ficha");
+        fichas.post();
+    }
+    selecciona(w, w->EstructuraTree->topLevelItem(0));
+    w->EligeDeLista = [&](const QString &, const QStringList &items) {
+        for (const QString &i : items)
+            if (i.startsWith(numero))
+                return i;
+        return QString();
+    };
+    answers.clear();
+    w->AsignarNumeroClick();
+    EXPECT_TRUE(answers.texts().isEmpty()) << "the budget's own number changes nothing";
+    // A second budget under 0002 cannot take 0001's number.
+    {
+        data::Table &c = *obra->PresupCalculs;
+        c.append();
+        c.fieldByName("NUMPRE").setAsString("A2");
+        c.fieldByName("NIVEL").setAsInteger(0);
+        c.fieldByName("MASTER").setAsString("00");
+        c.fieldByName("CODIGO").setAsString("00");
+        c.fieldByName("DENOMPRE").setAsString("Sin número");
+        c.post();
+    }
+    w->RecargaYSelecciona("A2");
+    ASSERT_TRUE(w->NodoSeleccionado()->text(0).startsWith("A2 - "));
+    answers.clear();
+    w->AsignarNumeroClick();
+    EXPECT_EQ(answers.texts(), QStringList{"El número de presupuesto " + numero + " ya está en uso"});
+    w->EligeDeLista = [](const QString &, const QStringList &items) {
+        for (const QString &i : items)
+            if (i.startsWith("0007"))
+                return i;
+        return QString();
+    };
+    w->AsignarNumeroClick();
+    EXPECT_TRUE(w->NodoSeleccionado()->text(0).startsWith("0007 - "));
+    EXPECT_TRUE(w->NodoPresupuesto(numero));
+}
+
+} // namespace

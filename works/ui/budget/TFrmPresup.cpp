@@ -1,0 +1,1698 @@
+#include "works/ui/budget/TFrmPresup.h"
+
+#include "core/PimbrelText.h"
+#include "data/FormatFloat.h"
+#include "core/ui/TInputBoxFrm.h"
+#include "data/Currency.h"
+#include "data/DataError.h"
+#include "data/Prompt.h"
+#include "data/RowAccess.h"
+#include "widgets/DBGrid.h"
+#include "widgets/DBMemo.h"
+#include "widgets/HourglassGuard.h"
+#include "works/TCalcExpress.h"
+#include "works/ui/TFrmDatos.h"
+#include "works/ui/TFrmGenerador.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <map>
+#include <set>
+
+QPointer<TFrmPresup> FrmPresup;
+
+namespace {
+
+constexpr int kRolRegistro = Qt::UserRole;       // record number of the node's CODPRE row
+constexpr int kRolEstado = Qt::UserRole + 1;     // StateIndex: the record number, -1 for budgets
+constexpr int kRolImagen = Qt::UserRole + 2;     // image number
+const char kOrdenArbol[] = "NUMPRE;MASTER;NIVEL;ORDEN";
+
+QString str(data::Dataset &ds, const char *name)
+{
+    return ds.fieldByName(QLatin1String(name)).asString();
+}
+
+bool esPresupuesto(int imagen)
+{
+    return imagen == 0 || imagen == 7 || imagen == 8 || imagen == 10 || imagen == 13 || imagen == 15;
+}
+
+bool esCapitulo(int imagen)
+{
+    return imagen == 1 || imagen == 14;
+}
+
+// The picture of a budget by its state and certifications.
+int imagenPresupuesto(bool lock, const QString &estat, bool certificado)
+{
+    if (certificado)
+        return 10;
+    if (!lock)
+        return 0;
+    if (estat == QLatin1String("A"))
+        return 8;
+    if (estat == QLatin1String("D"))
+        return 13;
+    if (estat == QLatin1String("F"))
+        return 15;
+    return 7;
+}
+
+struct Fila {
+    uint32_t recno = 0;
+    QString nobra, numpre, master, codigo, cap, subcap, denom, estat;
+    int nivel = 0;
+    double orden = 0;
+    bool lock = false;
+};
+
+QList<GridColumn> columnas(std::initializer_list<std::tuple<const char *, int, const char *>> defs)
+{
+    QList<GridColumn> out;
+    for (const auto &[field, width, title] : defs) {
+        GridColumn c(QLatin1String(field), width);
+        c.title = QString::fromUtf8(title);
+        out << c;
+    }
+    return out;
+}
+
+// Only the columns whose fields the dataset has.
+QList<GridColumn> existentes(const QList<GridColumn> &cols, data::Dataset *ds)
+{
+    QList<GridColumn> out;
+    for (const GridColumn &c : cols)
+        if (!ds || ds->findField(c.fieldName))
+            out << c;
+    return out;
+}
+
+} // namespace
+
+// --- Images --------------------------------------------------------------------------------
+
+QIcon TFrmPresup::IconoImagen(int imagen)
+{
+    QStyle *s = QApplication::style();
+    auto icono = [s](const char *theme, QStyle::StandardPixmap fallback) {
+        return QIcon::fromTheme(QLatin1String(theme), s->standardIcon(fallback));
+    };
+    switch (imagen) {
+    case 0:
+        return icono("x-office-spreadsheet", QStyle::SP_FileIcon);
+    case 1:
+        return icono("folder", QStyle::SP_DirIcon);
+    case 2:
+        return icono("text-x-generic", QStyle::SP_FileDialogDetailedView);
+    case 7:
+        return icono("changes-prevent", QStyle::SP_MessageBoxWarning);
+    case 8:
+        return icono("process-stop", QStyle::SP_DialogCancelButton);
+    case 10:
+        return icono("emblem-default", QStyle::SP_DialogApplyButton);
+    case 13:
+        return icono("preferences-system", QStyle::SP_ComputerIcon);
+    case 14:
+        return icono("folder-documents", QStyle::SP_DirLinkIcon);
+    case 15:
+        return icono("emblem-important", QStyle::SP_DriveHDIcon);
+    default:
+        return icono("text-x-generic", QStyle::SP_FileIcon);
+    }
+}
+
+int TFrmPresup::ImagenNodo(const QTreeWidgetItem *node)
+{
+    return node ? node->data(0, kRolImagen).toInt() : -1;
+}
+
+uint32_t TFrmPresup::RegistroNodo(const QTreeWidgetItem *node)
+{
+    return node ? node->data(0, kRolRegistro).toUInt() : 0;
+}
+
+// --- Construction ----------------------------------------------------------------------------
+
+TFrmPresup::TFrmPresup(QWidget *parent) : TMdiChild(parent)
+{
+    setObjectName(QStringLiteral("FrmPresup"));
+    setWindowTitle(QStringLiteral("Confección de Presupuestos"));
+    construye();
+    construyeMenus();
+    FrmPresup = this;
+
+    m_lineas.seleccionMedicion = [this] {
+        const QList<data::Bookmark> l = MedicionesGrid->Model()->SelectedList();
+        return std::vector<data::Bookmark>(l.begin(), l.end());
+    };
+    m_lineas.limpiaSeleccionMedicion = [this] { MedicionesGrid->Model()->UnselectAll(); };
+    m_lineas.seleccionDescompuesto = [this] {
+        const QList<data::Bookmark> l = DescompuestoGrid->Model()->SelectedList();
+        return std::vector<data::Bookmark>(l.begin(), l.end());
+    };
+    m_lineas.limpiaSeleccionDescompuesto = [this] { DescompuestoGrid->Model()->UnselectAll(); };
+}
+
+TFrmPresup::~TFrmPresup()
+{
+    desenlaza();
+}
+
+void TFrmPresup::desenlaza()
+{
+    if (m_dm) {
+        if (m_dm->FrmPresup == this)
+            m_dm->FrmPresup = nullptr;
+        if (m_dm->LineasVentana == &m_lineas)
+            m_dm->LineasVentana = nullptr;
+        if (m_dm->Presup && m_dm->Presup->active()) {
+            m_dm->Presup->cancelRange();
+            m_dm->Presup->setFiltered(false);
+        }
+    }
+    for (DBGrid *g : {PartidasGrid, MedicionesGrid, DescompuestoGrid})
+        if (g)
+            g->SetDataSource(nullptr);
+    if (DescPartidaEdt)
+        DescPartidaEdt->SetDataSource(nullptr);
+}
+
+void TFrmPresup::construye()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(2, 2, 2, 2);
+    root->setSpacing(2);
+
+    // Top bar: the works code and name, and the tree button.
+    auto *panel4 = new QHBoxLayout;
+    VerArbreBtn = new QToolButton(this);
+    VerArbreBtn->setObjectName(QStringLiteral("VerArbreBtn"));
+    VerArbreBtn->setCheckable(true);
+    VerArbreBtn->setChecked(true);
+    VerArbreBtn->setIcon(QIcon::fromTheme(QStringLiteral("view-list-tree"), style()->standardIcon(QStyle::SP_FileDialogListView)));
+    VerArbreBtn->setToolTip(QStringLiteral("Permite Mostrar o esconder el arbol de presupuestos"));
+    NumeroObraDbLbl = new QLabel(this);
+    NumeroObraDbLbl->setObjectName(QStringLiteral("NumeroObraDbLbl"));
+    DenominacionObraDBLbl = new QLabel(this);
+    DenominacionObraDBLbl->setObjectName(QStringLiteral("DenominacionObraDBLbl"));
+    QFont bold = font();
+    bold.setBold(true);
+    NumeroObraDbLbl->setFont(bold);
+    DenominacionObraDBLbl->setFont(bold);
+    panel4->addWidget(VerArbreBtn);
+    panel4->addWidget(NumeroObraDbLbl);
+    panel4->addWidget(DenominacionObraDBLbl, 1);
+
+    ToolBar2 = new QToolBar(this);
+    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+    ToolBar2->setIconSize(QSize(20, 20));
+    panel4->addWidget(ToolBar2);
+    root->addLayout(panel4);
+
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("SplitterArbol"));
+
+    // The tree panel.
+    PanelArbre = new QWidget(split);
+    PanelArbre->setObjectName(QStringLiteral("PanelArbre"));
+    auto *arbre = new QVBoxLayout(PanelArbre);
+    arbre->setContentsMargins(0, 0, 0, 0);
+    EstructuraTree = new QTreeWidget(PanelArbre);
+    EstructuraTree->setObjectName(QStringLiteral("EstructuraTree"));
+    EstructuraTree->setHeaderHidden(true);
+    EstructuraTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    EstructuraTree->setUniformRowHeights(true);
+    ActBtnPnl = new QPushButton(QStringLiteral("Actualizar Arbol"), PanelArbre);
+    ActBtnPnl->setObjectName(QStringLiteral("ActBtnPnl"));
+    ActBtnPnl->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh"), style()->standardIcon(QStyle::SP_BrowserReload)));
+    auto *ver = new QHBoxLayout;
+    ver->addWidget(new QLabel(QStringLiteral("Ver "), PanelArbre));
+    TipoPresupuestoCombo = new QComboBox(PanelArbre);
+    TipoPresupuestoCombo->setObjectName(QStringLiteral("TipoPresupuestoCombo"));
+    TipoPresupuestoCombo->addItems({QStringLiteral("<Todos>"), QStringLiteral("Presupuestos"), QStringLiteral("Bloqueados"),
+                                    QStringLiteral("Anulados"), QStringLiteral("Administración")});
+    ver->addWidget(TipoPresupuestoCombo, 1);
+    arbre->addWidget(EstructuraTree, 1);
+    arbre->addWidget(ActBtnPnl);
+    arbre->addLayout(ver);
+
+    // The pages.
+    auto *derecha = new QWidget(split);
+    auto *derechaLayout = new QVBoxLayout(derecha);
+    derechaLayout->setContentsMargins(0, 0, 0, 0);
+    PresupControl = new QTabWidget(derecha);
+    PresupControl->setObjectName(QStringLiteral("PresupControl"));
+
+    PartidasPage = new QWidget;
+    PartidasPage->setObjectName(QStringLiteral("PartidasPage"));
+    auto *partidas = new QVBoxLayout(PartidasPage);
+    partidas->setContentsMargins(2, 2, 2, 2);
+    auto *panel6 = new QHBoxLayout;
+    TituloSelecLbl = new QLabel(PartidasPage);
+    TituloSelecLbl->setObjectName(QStringLiteral("TituloSelecLbl"));
+    TituloSelecLbl->setFont(bold);
+    TotalLblW = new QLabel(PartidasPage);
+    TotalLblW->setObjectName(QStringLiteral("TotalLbl"));
+    TotalLblW->setFont(bold);
+    TotalCostLblW = new QLabel(PartidasPage);
+    TotalCostLblW->setObjectName(QStringLiteral("TotalCostLbl"));
+    TotalCostLblW->hide();
+    TipoVistaCombo = new QComboBox(PartidasPage);
+    TipoVistaCombo->setObjectName(QStringLiteral("TipoVistaCombo"));
+    TipoVistaCombo->addItems({QStringLiteral("Precio Venta"), QStringLiteral("Precio Coste"), QStringLiteral("Completo")});
+    panel6->addWidget(TituloSelecLbl, 1);
+    panel6->addWidget(TipoVistaCombo);
+    panel6->addWidget(TotalCostLblW);
+    panel6->addWidget(TotalLblW);
+    partidas->addLayout(panel6);
+    PartidasGrid = new DBGrid(PartidasPage);
+    PartidasGrid->setObjectName(QStringLiteral("PartidasGrid"));
+    PartidasGrid->SetShowFooter(true);
+    partidas->addWidget(PartidasGrid, 1);
+
+    MedicionesPage = new QWidget;
+    MedicionesPage->setObjectName(QStringLiteral("MedicionesPage"));
+    auto *mediciones = new QVBoxLayout(MedicionesPage);
+    mediciones->setContentsMargins(2, 2, 2, 2);
+    Panel2Lbl = new QLabel(MedicionesPage);
+    Panel2Lbl->setObjectName(QStringLiteral("Panel2"));
+    Panel2Lbl->setFont(bold);
+    mediciones->addWidget(Panel2Lbl);
+    MedicionesGrid = new DBGrid(MedicionesPage);
+    MedicionesGrid->setObjectName(QStringLiteral("MedicionesGrid"));
+    MedicionesGrid->SetShowFooter(true);
+    mediciones->addWidget(MedicionesGrid, 1);
+
+    DescomposicionPage = new QWidget;
+    DescomposicionPage->setObjectName(QStringLiteral("DescomposicionPage"));
+    auto *descomp = new QVBoxLayout(DescomposicionPage);
+    descomp->setContentsMargins(2, 2, 2, 2);
+    Panel3Lbl = new QLabel(DescomposicionPage);
+    Panel3Lbl->setObjectName(QStringLiteral("Panel3"));
+    Panel3Lbl->setFont(bold);
+    descomp->addWidget(Panel3Lbl);
+    DescompuestoGrid = new DBGrid(DescomposicionPage);
+    DescompuestoGrid->setObjectName(QStringLiteral("DescompuestoGrid"));
+    DescompuestoGrid->SetShowFooter(true);
+    descomp->addWidget(DescompuestoGrid, 1);
+
+    PresupControl->addTab(PartidasPage, QStringLiteral("&Partidas"));
+    PresupControl->addTab(MedicionesPage, QStringLiteral("&Mediciones "));
+    PresupControl->addTab(DescomposicionPage, QStringLiteral("&Descomposición"));
+
+    auto *vsplit = new QSplitter(Qt::Vertical, derecha);
+    vsplit->addWidget(PresupControl);
+    auto *descPnl = new QWidget(vsplit);
+    descPnl->setObjectName(QStringLiteral("DescPartidaPnl"));
+    auto *descLayout = new QVBoxLayout(descPnl);
+    descLayout->setContentsMargins(0, 0, 0, 0);
+    descLayout->addWidget(new QLabel(QStringLiteral("       Descripción de la Partida "), descPnl));
+    DescPartidaEdt = new DBMemo(descPnl);
+    DescPartidaEdt->setObjectName(QStringLiteral("DescPartidaEdt"));
+    descLayout->addWidget(DescPartidaEdt, 1);
+    vsplit->addWidget(descPnl);
+    vsplit->setStretchFactor(0, 4);
+    vsplit->setStretchFactor(1, 1);
+    derechaLayout->addWidget(vsplit);
+
+    split->addWidget(PanelArbre);
+    split->addWidget(derecha);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({230, 1100});
+    root->addWidget(split, 1);
+
+    PartidasGrid->SetDesignColumns(columnas({{"POSPART", 6, "POS"},
+                                             {"CODIGO", 15, "CODIGO"},
+                                             {"UD", 3, "UD"},
+                                             {"DENOMPRE", 43, "RESUMEN"},
+                                             {"CANT", 10, "CANTIDAD"},
+                                             {"PREMOB", 10, "PRECIO"},
+                                             {"PREMAT", 10, "COSTE"},
+                                             {"MEDAUX", 10, "% M.AUX."},
+                                             {"BENIND", 10, "% BEN.IND."},
+                                             {"TOTPREU", 10, "P.OFERTA"},
+                                             {"TOTPARTCOST", 15, "TOTAL COSTE"},
+                                             {"POROBRA", 8, "    %"},
+                                             {"TOTAL", 15, "TOTAL"}}));
+    MedicionesGrid->SetDesignColumns(columnas({{"POS", 3, "NUM"},
+                                               {"DESC", 40, "DESCRIPCION"},
+                                               {"CANT", 12, "UNIDADES"},
+                                               {"DIM1", 12, "LONGITUD"},
+                                               {"DIM2", 12, "ANCHURA"},
+                                               {"DIM3", 12, "ALTURA"},
+                                               {"TOTLIN", 15, "TOTAL"},
+                                               {"TOTAGRUP", 15, "SUBTOTAL"},
+                                               {"FORMULA", 80, "FORMULA"}}));
+    DescompuestoGrid->SetDesignColumns(columnas({{"POS", 3, "NUM"},
+                                                 {"CODIGO", 18, "CODIGO"},
+                                                 {"UD", 3, "UD"},
+                                                 {"DESCLINEA", 34, "DESCRIPCION"},
+                                                 {"FORMULA", 10, "FORMULA"},
+                                                 {"FACTOR", 10, "FACTOR"},
+                                                 {"CANT", 10, "CANT"},
+                                                 {"PRECIO", 15, "PRECIO"},
+                                                 {"PCOST", 15, "COSTE"},
+                                                 {"TOTLIN", 15, "TOTAL PVP"},
+                                                 {"TOTLINCOST", 15, "TOTAL COSTE"},
+                                                 {"CODPROV", 8, "C.PROV"}}));
+
+    connect(VerArbreBtn, &QToolButton::toggled, this, [this](bool on) {
+        PanelArbre->setVisible(on);
+        if (on && EstructuraTree->topLevelItemCount() == 0)
+            CargarArbol();
+    });
+    connect(EstructuraTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current, QTreeWidgetItem *) {
+        if (!m_treeChanging && m_treeTag == 0)
+            MuestraNodo(current);
+    });
+    connect(EstructuraTree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        treeMenuPopup();
+        TreeMenu->popup(EstructuraTree->viewport()->mapToGlobal(p));
+    });
+    connect(ActBtnPnl, &QPushButton::clicked, this, [this] { ActBtnPnlClick(); });
+    connect(TipoPresupuestoCombo, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_dm)
+            ActBtnPnlClick();
+    });
+    connect(TipoVistaCombo, &QComboBox::currentIndexChanged, this, [this] { TipoVistaComboChange(); });
+    connect(PartidasGrid->Model(), &DatasetModel::currentRowChanged, this, [this] { actualizaCabeceraPartida(); });
+    // The formula cell of a decomposition line opens the formula editor.
+    connect(DescompuestoGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        data::Field *f = DescompuestoGrid->Model()->FieldAt(index.column());
+        if (f && f->fieldName() == QLatin1String("FORMULA")) {
+            try {
+                EditaFormulaLinea();
+            } catch (const std::exception &e) {
+                data::prompt().error(QString::fromUtf8(e.what()));
+            }
+        }
+    });
+    // A double click on a chapter row of the items grid shows its node.
+    connect(PartidasGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        data::Field *f = PartidasGrid->Model()->FieldAt(index.column());
+        if (!m_dm || !f || m_dm->Presup->isEmpty() || m_dm->Presup->editing())
+            return;
+        if (f->fieldName() == QLatin1String("CANT")) {
+            PresupControl->setCurrentIndex(1);
+        } else if (f->fieldName() == QLatin1String("PREMOB") || f->fieldName() == QLatin1String("PREMAT")) {
+            PresupControl->setCurrentIndex(2);
+        } else if (m_dm->Presup->fieldByName(QStringLiteral("NIVEL")).asInteger() < 9) {
+            if (QTreeWidgetItem *n = NodoDeRegistro(m_dm->Presup->recNo())) {
+                m_treeChanging = true;
+                EstructuraTree->setCurrentItem(n);
+                m_treeChanging = false;
+                MuestraNodo(n);
+            }
+        }
+    });
+}
+
+void TFrmPresup::construyeMenus()
+{
+    TreeMenu = new QMenu(this);
+    TreeMenu->setObjectName(QStringLiteral("TreeMenu"));
+    auto entrada = [this](const char *name, const char *caption, const char *theme, QStyle::StandardPixmap fallback,
+                          std::function<void()> run) {
+        auto *a = new QAction(QIcon::fromTheme(QLatin1String(theme), style()->standardIcon(fallback)),
+                              QString::fromUtf8(caption), this);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, [run] {
+            try {
+                run();
+            } catch (const data::AbortError &) {
+            } catch (const std::exception &e) {
+                data::prompt().error(QString::fromUtf8(e.what()));
+            }
+        });
+        return a;
+    };
+    Anular1 = entrada("Anular1", "Anular...", "process-stop", QStyle::SP_DialogCancelButton, [this] { Anular1Click(); });
+    Bloquear1 = entrada("Bloquear1", "Bloquear...", "changes-prevent", QStyle::SP_MessageBoxWarning, [this] { Bloquear1Click(); });
+    Recalcular1 = entrada("Recalcular1", "Recalcular Presupuesto...", "view-refresh", QStyle::SP_BrowserReload,
+                          [this] { Recalcular1Click(); });
+    NuevoPresupuesto1 = entrada("NuevoPresupuesto1", "Nuevo Presupuesto...", "document-new", QStyle::SP_FileIcon,
+                                [this] { NuevoPresupuesto1Click(0); });
+    NuevoCapitulo1 = entrada("NuevoCapitulo1", "Nuevo Capítulo...", "folder-new", QStyle::SP_FileDialogNewFolder,
+                             [this] { NuevoPresupuesto1Click(1); });
+    NuevaPartida1 = entrada("NuevaPartida1", "Nueva Partida...", "list-add", QStyle::SP_FileDialogDetailedView,
+                            [this] { NuevoPresupuesto1Click(9); });
+    ModificarNombre = entrada("ModificarNombre", "Modificar Denominación...", "edit-rename", QStyle::SP_FileDialogInfoView,
+                              [this] { ModificarNombreClick(); });
+    Borrar1 = entrada("Borrar1", "Borrar...", "edit-delete", QStyle::SP_TrashIcon, [this] { LocBorrarBtnClick(); });
+    Borrar1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    InsertarMenu = entrada("InsertarMenu", "Insertar", "insert-object", QStyle::SP_ArrowRight, [this] { InsertarMenuClick(); });
+    InsertarMenu->setShortcut(QKeySequence(Qt::Key_Insert));
+    ActualizarArbol1 = entrada("ActualizarArbol1", "Actualizar Arbol", "view-refresh", QStyle::SP_BrowserReload,
+                               [this] { ActBtnPnlClick(); });
+
+    TreeMenu->addAction(Anular1);
+    TreeMenu->addAction(Bloquear1);
+    TreeMenu->addAction(Recalcular1);
+    TreeMenu->addSeparator();
+    TreeMenu->addAction(NuevoPresupuesto1);
+    TreeMenu->addAction(NuevoCapitulo1);
+    TreeMenu->addAction(NuevaPartida1);
+    TreeMenu->addAction(ModificarNombre);
+    TreeMenu->addSeparator();
+    TreeMenu->addAction(Borrar1);
+    TreeMenu->addAction(InsertarMenu);
+    CambiarCodigo1 = entrada("CambiarCodigo1", "Cambiar Código de Capítulo...", "edit-rename", QStyle::SP_FileDialogInfoView,
+                             [this] { CambiarCodigoCapituloClick(); });
+    AsignarNumero1 = entrada("AsignarNumero1", "Asignar Número...", "format-list-numbered", QStyle::SP_FileDialogListView,
+                             [this] { AsignarNumeroClick(); });
+    Herramientas = TreeMenu->addMenu(QStringLiteral("Herramientas"));
+    Herramientas->setObjectName(QStringLiteral("Herramientas"));
+    Herramientas->addAction(CambiarCodigo1);
+    Herramientas->addAction(AsignarNumero1);
+    BorrarDescompuestosBtn = entrada("BorrarDescompuestosBtn", "Elimina los descompuestos de todos las partidas del elemento superior seleccionado.",
+                                     "edit-clear", QStyle::SP_DialogResetButton, [this] { BorrarDescompuestosBtnClick(); });
+    ReorganizarMed = entrada("ReorganizarMed", "Reorganizar las mediciones...", "view-sort-ascending",
+                             QStyle::SP_ArrowDown, [this] { ReorganizarMedClick(); });
+    for (QWidget *page : {MedicionesPage, DescomposicionPage}) {
+        auto *bar = new QToolBar(page);
+        bar->setIconSize(QSize(18, 18));
+        bar->addAction(ReorganizarMed);
+        static_cast<QVBoxLayout *>(page->layout())->insertWidget(0, bar);
+    }
+
+    NuevoBtnMenu = new QMenu(this);
+    NuevoBtnMenu->setObjectName(QStringLiteral("NuevoBtnMenu"));
+    NuevoBtnMenu->addAction(QStringLiteral("&Nuevo Presupuesto..."), this, [this] { NuevoPresupuesto1->trigger(); });
+    NuevoBtnMenu->addAction(QStringLiteral("&Nuevo Capítulo..."), this, [this] { NuevoCapitulo1->trigger(); });
+    NuevoBtnMenu->addAction(QStringLiteral("&Nueva Partida..."), this, [this] { NuevaPartida1->trigger(); });
+
+    // The window's own tool bar: the commands a user reaches most.
+    ToolBar2->addAction(NuevoPresupuesto1);
+    ToolBar2->addAction(NuevoCapitulo1);
+    ToolBar2->addAction(NuevaPartida1);
+    ToolBar2->addAction(Borrar1);
+    ToolBar2->addSeparator();
+    ToolBar2->addAction(Bloquear1);
+    ToolBar2->addAction(Anular1);
+    ToolBar2->addAction(Recalcular1);
+    ToolBar2->addAction(ActualizarArbol1);
+    ToolBar2->addAction(BorrarDescompuestosBtn);
+    for (QAction *a : ToolBar2->actions())
+        if (!a->isSeparator())
+            a->setToolTip(a->text().remove(QLatin1Char('&')));
+}
+
+// --- Binding ---------------------------------------------------------------------------------
+
+void TFrmPresup::Enlaza(TDMObra *dm)
+{
+    if (m_dm == dm && dm)
+        return;
+    desenlaza();
+    m_dm = dm;
+    if (!dm)
+        return;
+    dm->FrmPresup = this;
+    dm->LineasVentana = &m_lineas;
+    setWindowTitle(QStringLiteral("Presupuestos [") + dm->objectName() + QLatin1Char(']'));
+    dm->DecPrecio = dm->Decimales(2);
+    dm->DecCantidad = dm->Decimales(1);
+    dm->DecTotal = dm->Decimales(3);
+
+    if (dm->FitObra->active() && !dm->FitObra->isEmpty()) {
+        NumeroObraDbLbl->setText(dm->FitObra->fieldByName(QStringLiteral("NUMP")).asString());
+        DenominacionObraDBLbl->setText(dm->FitObra->fieldByName(QStringLiteral("DENOM")).asString());
+    }
+    PartidasGrid->SetDataSource(dm->Presup);
+    PartidasGrid->SetColumns(existentes(PartidasGrid->DesignColumns(), dm->Presup));
+    MedicionesGrid->SetDataSource(dm->Medicion);
+    MedicionesGrid->SetColumns(existentes(MedicionesGrid->DesignColumns(), dm->Medicion));
+    DescompuestoGrid->SetDataSource(dm->Descompuesto);
+    DescompuestoGrid->SetColumns(existentes(DescompuestoGrid->DesignColumns(), dm->Descompuesto));
+    DescPartidaEdt->SetDataSource(dm->Presup);
+    DescPartidaEdt->SetDataField(QStringLiteral("DESC1"));
+    SetDataSource(dm->Presup);
+    AddEditDataset(dm->Presup);
+    AddEditDataset(dm->Medicion);
+    AddEditDataset(dm->Descompuesto);
+
+    CargarArbol();
+    if (QTreeWidgetItem *first = EstructuraTree->topLevelItem(0)) {
+        EstructuraTree->setCurrentItem(first);
+        MuestraNodo(first);
+    } else {
+        MuestraNodo(nullptr);
+    }
+}
+
+// --- Tree --------------------------------------------------------------------------------------
+
+bool TFrmPresup::presupuestoCertificado(const QString &numPre)
+{
+    if (!m_dm)
+        return false;
+    data::Table &t = *m_dm->TabCertAux;
+    if (!t.active())
+        t.open();
+    data::CursorGuard keep(t);
+    t.cancelRange();
+    t.setFiltered(false);
+    t.setIndexFieldNames(QStringLiteral("NUMPRE;NUMCERT"));
+    return t.findKey({numPre});
+}
+
+bool TFrmPresup::bloqueaCertificados() const
+{
+    data::Dataset *config = m_dm ? m_dm->Enlaces().configuracion : nullptr;
+    if (!config || !config->active() || config->isEmpty())
+        return false;
+    data::Field *f = config->findField(QStringLiteral("BLPRECERT"));
+    return f && f->asBoolean();
+}
+
+bool TFrmPresup::localizaRaiz(data::Table &aux, const QString &numPre)
+{
+    aux.cancelRange();
+    aux.setFiltered(false);
+    aux.setIndexFieldNames(QLatin1String(kOrdenArbol));
+    return aux.locate(QStringLiteral("NUMPRE;NIVEL"), {numPre, 0});
+}
+
+QString TFrmPresup::estadoDeRaiz(const QString &numPre)
+{
+    if (!m_dm || numPre.isEmpty())
+        return {};
+    data::Table &aux = *m_dm->PresupAux;
+    data::CursorGuard keep(aux);
+    QString estado;
+    if (localizaRaiz(aux, numPre)) {
+        estado = str(aux, "ESTAT").trimmed();
+        if (estado.isEmpty() && aux.fieldByName(QStringLiteral("LOCK")).asBoolean())
+            estado = QStringLiteral("L");
+    }
+    if (presupuestoCertificado(numPre) && bloqueaCertificados())
+        estado = QStringLiteral("L");
+    return estado;
+}
+
+void TFrmPresup::CargarArbol()
+{
+    if (!m_dm)
+        return;
+    HourglassGuard hourglass;
+    data::Table &presup = *m_dm->Presup;
+    if (presup.editing())
+        presup.post();
+    data::TagGuard<data::Dataset> bulk(presup, 2);
+    m_treeTag = 9;
+    struct Restore {
+        TFrmPresup *w;
+        ~Restore() { w->m_treeTag = 0; }
+    } restore{this};
+
+    // The stored rows, read straight from the table: the tree needs no calculated field.
+    std::vector<Fila> filas;
+    {
+        data::RowAccess rows(presup);
+        const int iNobra = rows.index("NOBRA"), iNumpre = rows.index("NUMPRE"), iMaster = rows.index("MASTER"),
+                  iCodigo = rows.index("CODIGO"), iCap = rows.index("CAP"), iSubcap = rows.index("SUBCAP"),
+                  iDenom = rows.index("DENOMPRE"), iEstat = rows.index("ESTAT"), iNivel = rows.index("NIVEL"),
+                  iOrden = rows.index("ORDEN"), iLock = rows.index("LOCK");
+        const uint32_t n = rows.count();
+        filas.reserve(n);
+        for (uint32_t r = 1; r <= n; ++r) {
+            if (!rows.read(r))
+                continue;
+            Fila f;
+            f.recno = r;
+            f.nobra = rows.text(iNobra).trimmed();
+            f.numpre = rows.text(iNumpre).trimmed();
+            f.master = rows.text(iMaster).trimmed();
+            f.codigo = rows.text(iCodigo).trimmed();
+            f.cap = rows.text(iCap).trimmed();
+            f.subcap = rows.text(iSubcap).trimmed();
+            f.denom = rows.text(iDenom).trimmed();
+            f.estat = rows.text(iEstat).trimmed();
+            f.nivel = rows.value(iNivel).toInt();
+            f.orden = rows.number(iOrden);
+            f.lock = rows.value(iLock).toBool();
+            filas.push_back(std::move(f));
+        }
+    }
+    std::stable_sort(filas.begin(), filas.end(), [](const Fila &a, const Fila &b) {
+        if (a.numpre != b.numpre)
+            return a.numpre < b.numpre;
+        if (a.master != b.master)
+            return a.master < b.master;
+        if (a.nivel != b.nivel)
+            return a.nivel < b.nivel;
+        return a.orden < b.orden;
+    });
+
+    std::set<QString> certificados;
+    {
+        data::Table &tab = *m_dm->TabCertAux;
+        if (!tab.active())
+            tab.open();
+        data::RowAccess rows(tab);
+        const int i = rows.index("NUMPRE");
+        for (uint32_t r = 1, n = rows.count(); r <= n; ++r)
+            if (rows.read(r))
+                certificados.insert(rows.text(i).trimmed());
+    }
+    std::set<QString> notas;   // NOBRA|NUMPRE|CAP|SUBCAP
+    {
+        data::RowAccess rows(*m_dm->Notas);
+        const int a = rows.index("NOBRA"), b = rows.index("NUMPRE"), c = rows.index("CAP"), d = rows.index("SUBCAP");
+        for (uint32_t r = 1, n = rows.count(); r <= n; ++r)
+            if (rows.read(r))
+                notas.insert(rows.text(a).trimmed() + QLatin1Char('|') + rows.text(b).trimmed() + QLatin1Char('|') +
+                             rows.text(c).trimmed() + QLatin1Char('|') + rows.text(d).trimmed());
+    }
+    const bool blprecert = bloqueaCertificados();
+    const int vista = TipoPresupuestoCombo->currentIndex();
+    auto incluido = [vista](const Fila &f) {
+        switch (vista) {
+        case 1:
+            return f.estat.isEmpty();
+        case 2:
+            return f.estat == QLatin1String("L");
+        case 3:
+            return f.estat == QLatin1String("A");
+        case 4:
+            return f.estat == QLatin1String("D") || f.estat == QLatin1String("F");
+        default:
+            return true;
+        }
+    };
+
+    m_treeChanging = true;
+    EstructuraTree->setUpdatesEnabled(false);
+    EstructuraTree->clear();
+    m_nodos.clear();
+
+    std::map<QString, QTreeWidgetItem *> presupuestos;   // NUMPRE -> node
+    QHash<QString, QTreeWidgetItem *> capitulos;          // NUMPRE|CODIGO -> node
+    int anadidos = 0;
+    QList<QTreeWidgetItem *> arriba;
+    auto nodo = [this](const Fila &f, const QString &texto, int imagen) {
+        auto *item = new QTreeWidgetItem(QStringList{texto});
+        item->setData(0, kRolRegistro, f.recno);
+        item->setData(0, kRolEstado, f.nivel == 0 ? -1 : int(f.recno));
+        item->setData(0, kRolImagen, imagen);
+        item->setIcon(0, IconoImagen(imagen));
+        m_nodos.insert(f.recno, item);
+        return item;
+    };
+    // Budgets first, then chapters and items in tree order; a row may come before its parent
+    // in that order (codes that are not numbers), so every node is made before any is placed.
+    std::vector<std::pair<const Fila *, QTreeWidgetItem *>> hijos;
+    for (const Fila &f : filas) {
+        if (f.nivel == 0) {
+            if (!incluido(f))
+                continue;
+            const bool cert = certificados.count(f.numpre) > 0;
+            const int imagen = imagenPresupuesto(f.lock, f.estat, cert);
+            QTreeWidgetItem *item = nodo(f, f.numpre + QStringLiteral(" - ") + f.denom, imagen);
+            presupuestos[f.numpre] = item;
+            arriba << item;
+            ++anadidos;
+            switch (imagen) {
+            case 7:
+                EstadoPresup = QStringLiteral("L");
+                break;
+            case 8:
+                EstadoPresup = QStringLiteral("A");
+                break;
+            case 13:
+            case 15:
+                EstadoPresup = QStringLiteral("D");
+                break;
+            default:
+                EstadoPresup = cert && blprecert ? QStringLiteral("L") : QString();
+            }
+        }
+    }
+    for (const Fila &f : filas) {
+        if (f.nivel == 0 || !presupuestos.count(f.numpre))
+            continue;
+        QTreeWidgetItem *item = nullptr;
+        if (f.nivel == 1) {
+            const bool nota = notas.count(f.nobra + QLatin1Char('|') + f.numpre + QLatin1Char('|') + f.cap +
+                                          QLatin1Char('|') + f.subcap) > 0;
+            item = nodo(f, QStringLiteral("%1").arg(f.recno, 3, 10, QLatin1Char('0')) + QStringLiteral(" - ") + f.denom,
+                        nota ? 14 : 1);
+        } else if (f.nivel < 9) {
+            item = nodo(f, f.codigo + QStringLiteral(" - ") + f.denom, 1);
+        } else {
+            item = nodo(f, f.denom, 2);
+        }
+        if (f.nivel < 9)
+            capitulos.insert(f.numpre + QLatin1Char('|') + f.codigo, item);
+        hijos.emplace_back(&f, item);
+    }
+    for (const auto &[f, item] : hijos) {
+        QTreeWidgetItem *padre = f->nivel == 1 ? presupuestos[f->numpre]
+                                               : capitulos.value(f->numpre + QLatin1Char('|') + f->master);
+        if (padre && padre != item)
+            padre->addChild(item);
+        else
+            arriba << item;   // no parent found: at the top, after the budgets
+    }
+    EstructuraTree->addTopLevelItems(arriba);
+    if (anadidos == 1)
+        presupuestos.begin()->second->setExpanded(true);
+    EstructuraTree->setUpdatesEnabled(true);
+    m_treeChanging = false;
+}
+
+QTreeWidgetItem *TFrmPresup::NodoSeleccionado() const
+{
+    return EstructuraTree->currentItem();
+}
+
+QTreeWidgetItem *TFrmPresup::NodoDeRegistro(uint32_t recno) const
+{
+    return m_nodos.value(recno);
+}
+
+QTreeWidgetItem *TFrmPresup::NodoPresupuesto(const QString &numPre) const
+{
+    for (int i = 0; i < EstructuraTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *n = EstructuraTree->topLevelItem(i);
+        if (esPresupuesto(ImagenNodo(n)) && n->text(0).startsWith(numPre))
+            return n;
+    }
+    return nullptr;
+}
+
+void TFrmPresup::ActBtnPnlClick()
+{
+    HourglassGuard hourglass;
+    CargarArbol();
+    QTreeWidgetItem *first = EstructuraTree->topLevelItem(0);
+    m_treeChanging = true;
+    EstructuraTree->setCurrentItem(first);
+    m_treeChanging = false;
+    MuestraNodo(first);
+}
+
+void TFrmPresup::RecargaYSelecciona(const QString &numPre)
+{
+    CargarArbol();
+    QTreeWidgetItem *n = NodoPresupuesto(numPre);
+    if (!n)
+        n = EstructuraTree->topLevelItem(0);
+    m_treeChanging = true;
+    EstructuraTree->setCurrentItem(n);
+    m_treeChanging = false;
+    MuestraNodo(n);
+}
+
+void TFrmPresup::EstructuraTreeChange()
+{
+    MuestraNodo(NodoSeleccionado());
+}
+
+void TFrmPresup::MuestraNodo(QTreeWidgetItem *node)
+{
+    if (!m_dm)
+        return;
+    data::Table &presup = *m_dm->Presup;
+    if (presup.tag() == 2)
+        return;
+    if (!node) {
+        if (EstructuraTree->topLevelItemCount() == 0) {
+            // Nothing to show: no rows under no node.
+            presup.setIndexFieldNames(QLatin1String(kOrdenArbol));
+            presup.setRange({QStringLiteral("~~~~")});
+            TituloSelecLbl->clear();
+            MuestraTotales(QString(), QString());
+        }
+        AplicaPermisos();
+        MedicionesPage->setEnabled(EstructuraTree->topLevelItemCount() > 0);
+        DescomposicionPage->setEnabled(EstructuraTree->topLevelItemCount() > 0);
+        return;
+    }
+    HourglassGuard hourglass;
+    m_treeTag = 1;
+    struct Restore {
+        TFrmPresup *w;
+        ~Restore() { w->m_treeTag = 0; }
+    } restore{this};
+
+    data::Table &ptr = *m_dm->PointerPresup;
+    try {
+        presup.setFiltered(false);
+        if (presup.editing())
+            presup.post();
+        ptr.cancelRange();
+        ptr.setFiltered(false);
+        ptr.gotoBookmark(RegistroNodo(node));
+    } catch (const data::AbortError &) {
+    } catch (const std::exception &) {
+        // Left where it is: the node is shown with the datasets as they are.
+    }
+    const int nivel = ptr.fieldByName(QStringLiteral("NIVEL")).asInteger();
+    const QString numpre = str(ptr, "NUMPRE");
+    const QString codigo = str(ptr, "CODIGO");
+    const QString master = str(ptr, "MASTER");
+    const QString cap = str(ptr, "CAP");
+    const QString subcap = str(ptr, "SUBCAP");
+    NivelNuevo = std::min(nivel + 1, 9);
+    m_dm->PresupNodo = numpre;
+    m_dm->PresupActual = numpre;
+    // The state of the node's own budget rules what can change under it.
+    EstadoPresup = estadoDeRaiz(numpre);
+    m_dm->DecPrecio = m_dm->Decimales(2);
+    m_dm->DecCantidad = m_dm->Decimales(1);
+    m_dm->DecTotal = m_dm->Decimales(3);
+
+    presup.setIndexFieldNames(QLatin1String(kOrdenArbol));
+    if (nivel >= 1 && nivel <= 8) {
+        presup.setRange({numpre, codigo, nivel + 1}, {numpre, codigo, 9});
+        if (presup.isEmpty()) {
+            m_dm->NivelNuevo = 9;
+            presup.setRange({numpre, codigo, 9});
+        } else {
+            m_dm->NivelNuevo = nivel + 1;
+        }
+        m_dm->CodigoPadre = codigo;
+        // New rows in the grid take the level of what it lists: items, or sub-chapters.
+        const bool listaCapitulos = node->childCount() > 0 && esCapitulo(ImagenNodo(node->child(0)));
+        NivelNuevo = listaCapitulos ? nivel + 1 : 9;
+        PartidasGrid->Model()->UnselectAll();
+    } else if (nivel == 9) {
+        NivelNuevo = 9;
+        presup.setRange({numpre, master, 9});
+        try {
+            presup.gotoBookmark(RegistroNodo(node));
+        } catch (const std::exception &) {
+        }
+    } else {
+        CodigoNodo = numpre;
+        NivelNuevo = 1;
+        m_dm->NivelNuevo = 1;
+        presup.setRange({numpre, QStringLiteral("00"), 1});
+        PartidasGrid->Model()->UnselectAll();
+    }
+    NumPresup = numpre;
+    TipoVistaComboChange();
+    muestraPaginasLineas(node);
+    if (nivel != 9) {
+        calculaTotales(node);
+        TituloSelecLbl->setText(node->text(0));
+    }
+    AplicaPermisos();
+    MedicionesPage->setEnabled(true);
+    DescomposicionPage->setEnabled(true);
+    actualizaCabeceraPartida();
+    (void)cap;
+    (void)subcap;
+}
+
+void TFrmPresup::muestraPaginasLineas(QTreeWidgetItem *node)
+{
+    const int imagen = ImagenNodo(node);
+    const bool lineas = (imagen == 1 || imagen == 2) &&
+                        (node->childCount() == 0 || ImagenNodo(node->child(0)) == 2);
+    PresupControl->setTabVisible(1, lineas || imagen == 14);
+    PresupControl->setTabVisible(2, lineas || imagen == 14);
+}
+
+void TFrmPresup::calculaTotales(QTreeWidgetItem *node)
+{
+    data::Table &c = *m_dm->PresupCalculs;
+    data::CursorGuard keep(c);
+    data::ControlsGuard quiet(c);
+    const uint32_t recno = RegistroNodo(node);
+    data::Table &ptr = *m_dm->PointerPresup;
+    const int nivel = ptr.fieldByName(QStringLiteral("NIVEL")).asInteger();
+    const QString codigo = str(ptr, "CODIGO");
+    const QString cap = str(ptr, "CAP");
+    const QString subcap = str(ptr, "SUBCAP");
+    (void)recno;
+    c.setFiltered(false);
+    c.cancelRange();
+    c.setIndexFieldNames(QLatin1String(kOrdenArbol));
+    c.setRange({NumPresup});
+    if (nivel != 0) {
+        const QString prefijo = codigo;
+        if (subcap == QLatin1String("0000"))
+            c.setFilterCallback([prefijo, cap](data::Dataset &r) {
+                return r.fieldByName(QStringLiteral("CAP")).asString().startsWith(cap) &&
+                       r.fieldByName(QStringLiteral("MASTER")).asString().startsWith(prefijo);
+            });
+        else
+            c.setFilterCallback([prefijo](data::Dataset &r) {
+                return r.fieldByName(QStringLiteral("MASTER")).asString().startsWith(prefijo);
+            });
+        c.setFiltered(true);
+    }
+    // Fixed point of four decimals, as amounts are kept.
+    data::Currency venta, coste;
+    for (c.first(); !c.eof(); c.next()) {
+        if (c.fieldByName(QStringLiteral("NIVEL")).asInteger() != 9)
+            continue;
+        venta = venta + data::Currency::fromDouble(c.fieldByName(QStringLiteral("TOTAL")).asFloat());
+        coste = coste + data::Currency::fromDouble(c.fieldByName(QStringLiteral("TOTCOST")).asFloat());
+    }
+    c.setFiltered(false);
+    c.setFilterCallback(nullptr);
+    c.cancelRange();
+    const bool euros = !m_dm->FitObra->active() || m_dm->FitObra->isEmpty() ||
+                       m_dm->FitObra->fieldByName(QStringLiteral("ENEUROS")).asBoolean();
+    const QString formato = core::AmountFormat(euros);
+    m_totalVenta = data::RoundDec(venta.toDouble(), m_dm->DecPrecio);
+    m_totalCoste = data::RoundDec(coste.toDouble(), m_dm->DecPrecio);
+    MuestraTotales(data::FormatFloat(formato, m_totalVenta), data::FormatFloat(formato, m_totalCoste));
+}
+
+void TFrmPresup::actualizaCabeceraPartida()
+{
+    if (!m_dm || !m_dm->Presup->active() || m_dm->Presup->isEmpty()) {
+        Panel2Lbl->clear();
+        Panel3Lbl->clear();
+        return;
+    }
+    data::Table &p = *m_dm->Presup;
+    const QString texto = str(p, "POSPART") + QStringLiteral("  ") + str(p, "DENOMPRE").trimmed() +
+                          QStringLiteral("    Coste ") + p.fieldByName(QStringLiteral("PREMAT")).displayText() +
+                          QStringLiteral("    Precio ") + p.fieldByName(QStringLiteral("PREMOB")).displayText();
+    Panel2Lbl->setText(texto);
+    Panel3Lbl->setText(texto);
+}
+
+// --- Column views, totals, permissions ------------------------------------------------------
+
+void TFrmPresup::TipoVistaComboChange()
+{
+    if (!m_dm)
+        return;
+    QTreeWidgetItem *node = NodoSeleccionado();
+    int contexto;
+    if (m_dm->Presup->state() == data::DatasetState::Insert)
+        contexto = NivelNuevo == 9 ? 9 : 1;
+    else if (node)
+        contexto = ImagenNodo(node);
+    else
+        return;
+    const int vista = TipoVistaCombo->currentIndex();
+    QSet<QString> ocultas;
+    auto oculta = [&](std::initializer_list<const char *> names, bool on = true) {
+        for (const char *n : names)
+            if (on)
+                ocultas.insert(QLatin1String(n));
+            else
+                ocultas.remove(QLatin1String(n));
+    };
+    if (esPresupuesto(contexto)) {
+        oculta({"CODIGO", "CANT", "PREMOB", "TOTPREU", "PREMAT"});
+        oculta({"TOTAL"}, vista == 1);
+    } else {
+        const bool listaPartidas = contexto == 9 || contexto == 2 || NivelNuevo == 9 ||
+                                   (node && node->childCount() > 0 && !esCapitulo(ImagenNodo(node->child(0))));
+        if (listaPartidas) {
+            oculta({"TOTAL", "PREMOB", "TOTPREU"}, vista == 1);
+            oculta({"PREMAT"}, vista == 0);
+        } else {
+            oculta({"CANT", "PREMOB", "TOTPREU", "PREMAT"});
+        }
+        oculta({"POROBRA"});
+    }
+    oculta({"TOTPARTCOST"}, vista == 0);
+    // BENIND only when the budget's works card says the profit goes per budget.
+    bool benpto = false;
+    if (m_dm->FitObraAux->active()) {
+        const QVariant v = m_dm->FitObraAux->lookup(QStringLiteral("NUMERO"), {NumPresup}, QStringLiteral("BENPTO"));
+        benpto = v.toBool();
+    }
+    oculta({"BENIND"}, !benpto);
+
+    QList<GridColumn> cols;
+    const QList<GridColumn> actuales = PartidasGrid->Columns();
+    for (GridColumn c : existentes(PartidasGrid->DesignColumns(), m_dm->Presup)) {
+        if (ocultas.contains(c.fieldName))
+            continue;
+        for (const GridColumn &a : actuales)
+            if (a.fieldName == c.fieldName)
+                c.width = a.width;
+        cols << c;
+    }
+    PartidasGrid->SetColumns(cols);
+    ActualizaPies();
+}
+
+void TFrmPresup::ActualizaPies()
+{
+    DatasetModel *m = PartidasGrid->Model();
+    m->SetFooterValue(QStringLiteral("TOTAL"), m_total);
+    m->SetFooterValue(QStringLiteral("TOTPARTCOST"), m_coste);
+    m->SetFooterValue(QStringLiteral("POROBRA"), QStringLiteral(" "));
+}
+
+void TFrmPresup::AplicaPermisos()
+{
+    const bool cerrado = !EstadoPresup.isEmpty();
+    for (DBGrid *g : {PartidasGrid, MedicionesGrid, DescompuestoGrid})
+        g->SetReadOnly(cerrado);
+    DescPartidaEdt->setReadOnly(cerrado);
+    NuevoCapitulo1->setEnabled(!cerrado);
+    NuevaPartida1->setEnabled(!cerrado);
+    InsertarMenu->setEnabled(!cerrado);
+}
+
+QString TFrmPresup::TotalLbl() const
+{
+    return m_total;
+}
+
+void TFrmPresup::MuestraTotales(const QString &total, const QString &coste)
+{
+    m_total = total;
+    m_coste = coste;
+    TotalLblW->setText(total);
+    TotalCostLblW->setText(coste);
+    ActualizaPies();
+}
+
+// --- The rules' view of the window ---------------------------------------------------------
+
+void TFrmPresup::RefrescaPartidas()
+{
+    PartidasGrid->viewport()->update();
+}
+
+void TFrmPresup::PartidasEditables()
+{
+    AplicaPermisos();
+}
+
+bool TFrmPresup::PideNombre(const QString &caption, const QString &prompt, QString &answer)
+{
+    if (RespondeNombre)
+        return RespondeNombre(prompt, answer);
+    return InputBoxQuery(caption, prompt, answer);
+}
+
+void TFrmPresup::AbreFichaObra()
+{
+    // The new budget's works card is kept at once; the card window, when there is one, shows
+    // it for the user to complete.
+    if (!m_dm)
+        return;
+    if (m_dm->FitObra->editing())
+        m_dm->FitObra->post();
+    if (VentanaObraRegistrada(0) && !RespondeNombre)
+        AcCreaPantalla(0);
+}
+
+std::vector<data::Bookmark> TFrmPresup::RamaSeleccionada()
+{
+    std::vector<data::Bookmark> out;
+    for (QTreeWidgetItem *n = NodoSeleccionado(); n; n = n->parent())
+        out.push_back(RegistroNodo(n));
+    return out;
+}
+
+bool TFrmPresup::ActualizaNodo(const QString &prefijo, uint32_t recno, const QString &texto)
+{
+    QTreeWidgetItem *n = m_nodos.value(recno);
+    if (!n)
+        return false;
+    QTreeWidgetItem *top = n;
+    while (top->parent())
+        top = top->parent();
+    if (!top->text(0).startsWith(prefijo))
+        return false;
+    // A first-level chapter keeps its position in front of its name.
+    if (ImagenNodo(n) == 1 || ImagenNodo(n) == 14) {
+        if (n->parent() && !n->parent()->parent())
+            n->setText(0, n->text(0).section(QStringLiteral(" - "), 0, 0) + QStringLiteral(" - ") +
+                              texto.section(QStringLiteral(" - "), 1));
+        else
+            n->setText(0, texto);
+    } else {
+        n->setText(0, texto);
+    }
+    return true;
+}
+
+void TFrmPresup::AnadeNodo(uint32_t recno, data::Bookmark bookmark, const QString &texto, int imagen)
+{
+    if (m_nodos.contains(recno))
+        return;
+    auto *item = new QTreeWidgetItem(QStringList{texto});
+    item->setData(0, kRolRegistro, uint(bookmark));
+    item->setData(0, kRolEstado, imagen == 0 ? -1 : int(recno));
+    item->setData(0, kRolImagen, imagen);
+    item->setIcon(0, IconoImagen(imagen));
+    m_nodos.insert(recno, item);
+    if (imagen == 0) {
+        EstructuraTree->addTopLevelItem(item);
+        return;
+    }
+    QTreeWidgetItem *padre = NodoSeleccionado();
+    while (padre && ImagenNodo(padre) == 2)
+        padre = padre->parent();
+    m_treeChanging = true;
+    if (padre)
+        padre->addChild(item);
+    else
+        EstructuraTree->addTopLevelItem(item);
+    m_treeChanging = false;
+}
+
+bool TFrmPresup::NodoTieneHijos(uint32_t recno)
+{
+    QTreeWidgetItem *n = m_nodos.value(recno);
+    return n && n->childCount() > 0;
+}
+
+void TFrmPresup::QuitaNodo(uint32_t recno)
+{
+    QTreeWidgetItem *n = m_nodos.value(recno);
+    if (!n)
+        return;
+    std::function<void(QTreeWidgetItem *)> olvida = [&](QTreeWidgetItem *x) {
+        m_nodos.remove(RegistroNodo(x));
+        for (int i = 0; i < x->childCount(); ++i)
+            olvida(x->child(i));
+    };
+    olvida(n);
+    m_treeChanging = true;
+    if (EstructuraTree->currentItem() == n || (EstructuraTree->currentItem() && n->isSelected())) {
+        QTreeWidgetItem *antes = EstructuraTree->itemAbove(n);
+        EstructuraTree->setCurrentItem(antes);
+    }
+    delete n;
+    m_treeChanging = false;
+}
+
+// --- Commands --------------------------------------------------------------------------------
+
+void TFrmPresup::NuevoPresupuesto1Click(int tag)
+{
+    if (!m_dm)
+        return;
+    data::Table &presup = *m_dm->Presup;
+    if (presup.state() == data::DatasetState::Insert)
+        presup.cancel();
+    QTreeWidgetItem *node = NodoSeleccionado();
+    if (tag != 0 && !EstadoPresup.isEmpty()) {
+        data::prompt().error(QStringLiteral("No se puede modificar un presupuesto Anulado o Bloqueado. Presupuesto ") + NumPresup);
+        return;
+    }
+    if (tag != 0 && !node) {
+        data::prompt().error(QStringLiteral("Seleccione antes un presupuesto o un capítulo"));
+        return;
+    }
+    NivelNuevo = tag;
+    if (tag != 0) {
+        const int imagen = ImagenNodo(node);
+        QTreeWidgetItem *destino = node;
+        if (imagen == 2)
+            destino = node->parent();   // an item: its chapter takes the new row
+        const int imgDestino = ImagenNodo(destino);
+        if (esPresupuesto(imgDestino) && tag == 9) {
+            data::prompt().error(QStringLiteral("Las partidas se añaden dentro de un capítulo"));
+            return;
+        }
+        if (destino != node || EstructuraTree->currentItem() != destino) {
+            m_treeChanging = true;
+            EstructuraTree->setCurrentItem(destino);
+            m_treeChanging = false;
+        }
+        MuestraNodo(destino);
+        if (esPresupuesto(imgDestino)) {
+            NivelNuevo = 1;
+            m_dm->NivelNuevo = 1;
+            CodigoNodo = NumPresup;
+        } else {
+            data::Table &ptr = *m_dm->PointerPresup;
+            ptr.gotoBookmark(RegistroNodo(destino));
+            const int nivel = ptr.fieldByName(QStringLiteral("NIVEL")).asInteger();
+            NivelNuevo = tag == 9 ? 9 : std::min(nivel + 1, 8);
+            m_dm->CodigoPadre = str(ptr, "CODIGO");
+            m_dm->NivelNuevo = NivelNuevo;
+            NumPresup = str(ptr, "NUMPRE");
+            m_dm->PresupNodo = NumPresup;
+            // The grid lists where the new row goes.
+            presup.setIndexFieldNames(QLatin1String(kOrdenArbol));
+            presup.setRange({NumPresup, m_dm->CodigoPadre, NivelNuevo});
+        }
+    } else {
+        presup.cancelRange();
+        presup.setFilter(QStringLiteral("NIVEL = 0"));
+        presup.setFiltered(true);
+    }
+    {
+        data::TagGuard<data::Dataset> mark(presup, 2);
+        presup.append();
+        if (!presup.isEmpty() && presup.editing() && str(presup, "NOBRA").trimmed().isEmpty() &&
+            m_dm->FitObra->active() && !m_dm->FitObra->isEmpty())
+            presup.fieldByName(QStringLiteral("NOBRA")).setAsString(str(*m_dm->FitObra, "NUMP"));
+    }
+    if (tag == 0) {
+        presup.setFiltered(false);
+        presup.setFilter(QString());
+        if (presup.state() == data::DatasetState::Browse)
+            RecargaYSelecciona(NumPresup);
+        return;
+    }
+    if (PresupControl->currentIndex() != 0)
+        PresupControl->setCurrentIndex(0);
+    TipoVistaComboChange();
+}
+
+void TFrmPresup::InsertarMenuClick()
+{
+    if (!m_dm || !EstadoPresup.isEmpty())
+        return;
+    data::Table &presup = *m_dm->Presup;
+    data::TagGuard<data::Dataset> mark(presup, 1);
+    presup.insert();
+}
+
+void TFrmPresup::ModificarNombreClick()
+{
+    QTreeWidgetItem *node = NodoSeleccionado();
+    if (!m_dm || !node || !esPresupuesto(ImagenNodo(node)))
+        return;
+    const QString numero = node->text(0).left(4);
+    QString nombre = node->text(0).mid(7);
+    if (!PideNombre(QStringLiteral("Entrada de Datos..."), QStringLiteral("Nombre del Presupuesto :"), nombre))
+        return;
+    data::Table &aux = *m_dm->PresupAux;
+    data::CursorGuard keep(aux);
+    if (localizaRaiz(aux, numero)) {
+        aux.edit();
+        aux.fieldByName(QStringLiteral("DENOMPRE")).setAsString(nombre);
+        aux.post();
+    }
+    data::Table &ficha = *m_dm->FitObraAux;
+    if (ficha.active() && ficha.locate(QStringLiteral("NUMERO"), {numero})) {
+        ficha.edit();
+        ficha.fieldByName(QStringLiteral("DENOM")).setAsString(nombre);
+        ficha.post();
+        m_dm->FitObra->refresh();
+    }
+    node->setText(0, numero + QStringLiteral(" - ") + nombre);
+}
+
+void TFrmPresup::Bloquear1Click()
+{
+    QTreeWidgetItem *node = NodoSeleccionado();
+    if (!m_dm || !node)
+        return;
+    const int imagen = ImagenNodo(node);
+    const QString numero = node->text(0).left(4);
+    data::Table &aux = *m_dm->PresupAux;
+    if (!localizaRaiz(aux, numero))
+        return;
+    const bool lock = aux.fieldByName(QStringLiteral("LOCK")).asBoolean();
+    const QString verbo = imagen == 13   ? QStringLiteral("marcar como Facturado")
+                          : imagen == 15 ? QStringLiteral("desmarcar como Facturado")
+                          : lock         ? QStringLiteral("besbloquear")
+                                         : QStringLiteral("bloquear");
+    if (!data::prompt().confirm(QStringLiteral("¿ Está seguro que quiere ") + verbo + QStringLiteral(" el presupuesto ?")))
+        return;
+    aux.edit();
+    try {
+        if (imagen == 13) {
+            aux.fieldByName(QStringLiteral("ESTAT")).setAsString(QStringLiteral("F"));
+        } else if (imagen == 15) {
+            aux.fieldByName(QStringLiteral("ESTAT")).setAsString(QStringLiteral("D"));
+        } else {
+            if (imagen == 10)
+                aux.fieldByName(QStringLiteral("ESTAT")).setAsString(QString());
+            aux.fieldByName(QStringLiteral("LOCK")).setAsBoolean(!lock);
+        }
+        data::Table &espejo = *m_dm->CertificAux;
+        if (!espejo.active())
+            espejo.open();
+        data::CursorGuard keepMirror(espejo);
+        espejo.cancelRange();
+        espejo.setFiltered(false);
+        if (espejo.locate(QStringLiteral("NUMPRE;NIVEL"), {numero, 0})) {
+            espejo.edit();
+            espejo.fieldByName(QStringLiteral("ESTAT")).setAsString(QString());
+            espejo.post();
+        }
+        aux.post();
+    } catch (...) {
+        if (aux.editing())
+            aux.cancel();
+        throw;
+    }
+    m_dm->Presup->refresh();
+    RecargaYSelecciona(numero);
+}
+
+void TFrmPresup::Anular1Click()
+{
+    QTreeWidgetItem *node = NodoSeleccionado();
+    if (!m_dm || !node)
+        return;
+    const QString numero = node->text(0).left(4);
+    data::Table &aux = *m_dm->PresupAux;
+    if (!localizaRaiz(aux, numero))
+        return;
+    const QString estat = str(aux, "ESTAT").trimmed();
+    if (estat == QLatin1String("D")) {
+        data::prompt().error(QStringLiteral("No puede desbloquearse un presupuesto por administración"));
+        return;
+    }
+    const bool lock = aux.fieldByName(QStringLiteral("LOCK")).asBoolean();
+    if (!data::prompt().confirm(QStringLiteral("¿ Está seguro que quiere ") +
+                                (lock ? QStringLiteral("desanular") : QStringLiteral("anular")) +
+                                QStringLiteral(" el presupuesto ?")))
+        return;
+    const QString nuevo = estat.isEmpty() ? QStringLiteral("A") : QString();
+    aux.edit();
+    try {
+        aux.fieldByName(QStringLiteral("LOCK")).setAsBoolean(!lock);
+        aux.fieldByName(QStringLiteral("ESTAT")).setAsString(nuevo);
+        aux.post();
+    } catch (...) {
+        if (aux.editing())
+            aux.cancel();
+        throw;
+    }
+    data::Table &espejo = *m_dm->CertificAux;
+    if (!espejo.active())
+        espejo.open();
+    data::CursorGuard keepMirror(espejo);
+    espejo.cancelRange();
+    espejo.setFiltered(false);
+    if (espejo.locate(QStringLiteral("NUMPRE;NIVEL"), {numero, 0})) {
+        espejo.edit();
+        espejo.fieldByName(QStringLiteral("ESTAT")).setAsString(nuevo);
+        espejo.post();
+    }
+    m_dm->Presup->refresh();
+    RecargaYSelecciona(numero);
+}
+
+void TFrmPresup::Recalcular1Click()
+{
+    if (!m_dm)
+        return;
+    if (!EstadoPresup.isEmpty()) {
+        data::prompt().error(QStringLiteral("No se puede modificar un presupuesto Anulado o Bloqueado. Presupuesto ") + NumPresup);
+        return;
+    }
+    HourglassGuard hourglass;
+    m_dm->TotalPresupuesto(NumPresup, true);
+    m_dm->Presup->refresh();
+    MuestraNodo(NodoSeleccionado());
+}
+
+void TFrmPresup::LocBorrarBtnClick()
+{
+    if (!m_dm)
+        return;
+    const int pagina = PresupControl->currentIndex();
+    if (pagina == 1) {
+        if (!m_dm->Medicion->isEmpty())
+            m_dm->Medicion->deleteRecord();
+        return;
+    }
+    if (pagina == 2) {
+        if (!m_dm->Descompuesto->isEmpty())
+            m_dm->Descompuesto->deleteRecord();
+        return;
+    }
+    if (!EstadoPresup.isEmpty() && EstadoPresup != QLatin1String("D")) {
+        QApplication::beep();
+        data::prompt().error(QStringLiteral("No se puede borrar un elemento en un presupuesto Anulado o Bloqueado. Presupuesto ") +
+                             NumPresup);
+        return;
+    }
+    if (EstructuraTree->hasFocus() && NodoSeleccionado()) {
+        BorraNodoSeleccionado();
+        return;
+    }
+    data::Table &presup = *m_dm->Presup;
+    if (presup.isEmpty())
+        return;
+    const int nivel = presup.fieldByName(QStringLiteral("NIVEL")).asInteger();
+    if (nivel < 9 && presupuestoCertificado(str(presup, "NUMPRE"))) {
+        data::prompt().error(QStringLiteral("No puede eliminarse un capítulo de un presupuesto certificado"));
+        return;
+    }
+    // The module's delete rule asks, and takes the row's lines and branch with it.
+    presup.deleteRecord();
+    presup.refresh();
+    MuestraNodo(NodoSeleccionado());
+}
+
+void TFrmPresup::BorraNodoSeleccionado()
+{
+    QTreeWidgetItem *node = NodoSeleccionado();
+    if (!node)
+        return;
+    const int imagen = ImagenNodo(node);
+    data::Table &presup = *m_dm->Presup;
+    data::Table &ptr = *m_dm->PointerPresup;
+    ptr.cancelRange();
+    ptr.setFiltered(false);
+    ptr.gotoBookmark(RegistroNodo(node));
+    const QString numpre = str(ptr, "NUMPRE");
+    const int nivel = ptr.fieldByName(QStringLiteral("NIVEL")).asInteger();
+
+    if (nivel == 0 || esPresupuesto(imagen)) {
+        const QString denom = str(ptr, "DENOMPRE").trimmed();
+        if (EstadoPresup != QLatin1String("D") && presupuestoCertificado(numpre)) {
+            data::prompt().error(QStringLiteral("No puede eliminarse un presupuesto certificado"));
+            return;
+        }
+        if (!data::prompt().confirm(QStringLiteral("¿ Desea eliminar el Presupuesto ") + numpre + QStringLiteral(" - ") +
+                                    denom + QStringLiteral(" ?")))
+            return;
+        HourglassGuard hourglass;
+        const QString nobra = str(ptr, "NOBRA");
+        // The budget's works card, cost row and used concepts go with it.
+        {
+            data::Table &ficha = *m_dm->FitObraAux;
+            data::CursorGuard keep(ficha);
+            ficha.cancelRange();
+            ficha.setFiltered(false);
+            while (ficha.locate(QStringLiteral("NUMERO"), {numpre}))
+                ficha.deleteRecord();
+            m_dm->FitObra->refresh();
+        }
+        {
+            data::Table &costes = *m_dm->CapCost;
+            if (!costes.active())
+                costes.open();
+            data::CursorGuard keep(costes);
+            costes.cancelRange();
+            costes.setFiltered(false);
+            while (costes.locate(QStringLiteral("NOBRA;NUMPRE;CAP;SUBCAP"), {nobra, numpre, QStringLiteral("00"), QStringLiteral("0000")}))
+                costes.deleteRecord();
+        }
+        {
+            data::Table &tot = *m_dm->Totales;
+            data::Table &conc = *m_dm->ConcDescomp;
+            data::CursorGuard keep(tot);
+            tot.cancelRange();
+            tot.setFiltered(false);
+            tot.setIndexFieldNames(QStringLiteral("NUMPRE;CODIGO"));
+            tot.setRange({numpre});
+            while (!tot.isEmpty()) {
+                tot.first();
+                const QString codigo = str(tot, "CODIGO");
+                if (conc.active()) {
+                    data::CursorGuard keepConc(conc);
+                    conc.setMasterSource(nullptr, QString());
+                    conc.cancelRange();
+                    while (conc.locate(QStringLiteral("MASTER"), {codigo}))
+                        conc.deleteRecord();
+                }
+                tot.deleteRecord();
+            }
+            tot.cancelRange();
+        }
+        // Every row of the budget, each with its lines (the mark says it was confirmed).
+        {
+            data::TagGuard<data::Dataset> mark(presup, 1);
+            data::TagGuard<data::Field> cant(presup.fieldByName(QStringLiteral("CANT")), 1);
+            data::ControlsGuard quiet(presup);
+            presup.setFiltered(false);
+            presup.setIndexFieldNames(QLatin1String(kOrdenArbol));
+            presup.setRange({numpre});
+            while (!presup.isEmpty()) {
+                presup.first();
+                presup.deleteRecord();
+            }
+            presup.cancelRange();
+        }
+        m_dm->RegistroBorrado = -1;
+        ActBtnPnlClick();
+        if (EstructuraTree->topLevelItemCount() == 0)
+            NivelNuevo = 0;
+        return;
+    }
+
+    if (nivel < 9 && presupuestoCertificado(numpre)) {
+        data::prompt().error(QStringLiteral("No puede eliminarse un capítulo de un presupuesto certificado"));
+        return;
+    }
+    // The row shown among its siblings, deleted through the items dataset: the module's rule
+    // asks and takes the branch and the lines with it.
+    QTreeWidgetItem *padre = node->parent();
+    presup.setFiltered(false);
+    presup.setIndexFieldNames(QLatin1String(kOrdenArbol));
+    presup.setRange({numpre, str(ptr, "MASTER"), nivel});
+    presup.gotoBookmark(RegistroNodo(node));
+    presup.deleteRecord();
+    m_treeChanging = true;
+    if (padre)
+        EstructuraTree->setCurrentItem(padre);
+    m_treeChanging = false;
+    if (m_nodos.contains(RegistroNodo(node)))
+        QuitaNodo(RegistroNodo(node));
+    MuestraNodo(NodoSeleccionado());
+}
+
+bool TFrmPresup::AplicaFormulaLinea(const QString &formula, const QString &nota)
+{
+    if (!m_dm)
+        return false;
+    data::Table &d = *m_dm->Descompuesto;
+    if (!d.editing() && d.isEmpty())
+        return false;
+    TCalcExpress calc;
+    calc.SetFormula(formula.trimmed());   // a parse error is told to the user here
+    if (!calc.Valid())
+        return false;
+    double valor = 0;
+    try {
+        valor = double(calc.Calc({0, 0}));
+    } catch (const FormulaError &e) {
+        data::prompt().error(QString::fromUtf8(e.what()));
+        return false;
+    }
+    const bool editando = d.editing();
+    if (!editando)
+        d.edit();
+    try {
+        d.fieldByName(QStringLiteral("FORMULA")).setAsString(formula.trimmed());
+        if (data::Field *n = d.findField(QStringLiteral("NOTALIN")))
+            n->setAsString(nota);
+        d.fieldByName(QStringLiteral("CANT")).setAsFloat(valor);
+        if (!editando)
+            d.post();
+    } catch (...) {
+        if (!editando && d.editing())
+            d.cancel();
+        throw;
+    }
+    return true;
+}
+
+void TFrmPresup::EditaFormulaLinea()
+{
+    if (!m_dm || !EstadoPresup.isEmpty())
+        return;
+    data::Table &d = *m_dm->Descompuesto;
+    if (!d.editing() && d.isEmpty())
+        return;
+    QString formula = str(d, "FORMULA");
+    QString nota = d.findField(QStringLiteral("NOTALIN")) ? str(d, "NOTALIN") : QString();
+    if (EditarFormula(formula, nota))
+        AplicaFormulaLinea(formula, nota);
+}
+
+// --- Menus, keys, closing --------------------------------------------------------------------
+
+void TFrmPresup::treeMenuPopup()
+{
+    QTreeWidgetItem *node = NodoSeleccionado();
+    const int i = ImagenNodo(node);
+    const bool tree = EstructuraTree->hasFocus();
+    Bloquear1->setVisible(!tree || (node && (i == 0 || i == 7 || i == 10 || i == 13 || i == 15)));
+    Anular1->setVisible(!tree || (node && (i == 0 || i == 8)));
+    Bloquear1->setText(EstadoPresup.isEmpty() ? QStringLiteral("Bloquear...")
+                       : i == 13              ? QStringLiteral("Marcar como Facturada...")
+                       : i == 15              ? QStringLiteral("Desmarcar como Facturada...")
+                                              : QStringLiteral("Desbloquear..."));
+    Recalcular1->setVisible(node && (i == 0 || i == 7 || i == 8 || i == 10));
+    ModificarNombre->setVisible(node && esPresupuesto(i));
+    NuevaPartida1->setVisible(!node || !esPresupuesto(i));
+    Herramientas->menuAction()->setVisible(tree);
+    bool entero = false;
+    if (node)
+        node->text(0).left(4).toInt(&entero);
+    AsignarNumero1->setEnabled(node && !entero && (i == 0 || i == 7 || i == 8 || i == 10));
+    CambiarCodigo1->setEnabled(i == 1 || i == 14);
+}
+
+void TFrmPresup::keyPressEvent(QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_F8:
+        VerArbreBtn->toggle();
+        return;
+    case Qt::Key_Delete:
+        if (EstructuraTree->hasFocus()) {
+            Borrar1->trigger();
+            return;
+        }
+        break;
+    case Qt::Key_F2:
+        if (EstructuraTree->hasFocus()) {
+            ModificarNombre->trigger();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    TMdiChild::keyPressEvent(e);
+}
+
+void TFrmPresup::showEvent(QShowEvent *e)
+{
+    TMdiChild::showEvent(e);
+}
+
+void TFrmPresup::closeEvent(QCloseEvent *e)
+{
+    TMdiChild::closeEvent(e);
+    if (!e->isAccepted())
+        return;
+    if (PartidasGrid->IniEnabled())
+        PartidasGrid->SaveToIniFile();
+    desenlaza();
+    m_dm = nullptr;
+}
+
+// --- Registration ----------------------------------------------------------------------------
+
+namespace works {
+
+void RegistraVentanaPresupuesto()
+{
+    RegistraVentanaObra(1, {[](TFrmDatos &) -> TMdiChild * { return new TFrmPresup; },
+                            [](TMdiChild &w, TDMObra *dm) {
+                                if (auto *p = qobject_cast<TFrmPresup *>(&w))
+                                    p->Enlaza(dm);
+                            }});
+}
+
+} // namespace works

@@ -1,0 +1,199 @@
+#pragma once
+// TFrmPresup, "Confección de Presupuestos": every budget of one open works. On the left the
+// tree of budgets, chapters and items; on the right the rows under the selected node
+// ("&Partidas"), the measurement lines ("&Mediciones ") and the decomposition lines
+// ("&Descomposición") of the current item; below, the long description of the current row.
+//
+// The window owns no data: it edits the datasets of the works module (TDMObra), whose rules
+// fill, number, total and guard the rows. The window tells the rules the level of the next
+// new row and shows the tree and the totals they ask for (works::VentanaPresup).
+//
+// Tree nodes carry the record number of their CODPRE row (budget nodes -1 as their state
+// index, but their record number as bookmark) and an image number:
+//   0 budget, 1 chapter, 2 item, 7 locked, 8 annulled, 10 certified, 13 by administration,
+//   14 chapter with a note, 15 by administration and invoiced.
+
+#include "core/ui/TMdiChild.h"
+#include "works/TDMObra.h"
+#include "works/TDMObraPresupVentana.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class DBGrid;
+class DBMemo;
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QPushButton;
+class QSplitter;
+
+class TFrmPresup : public TMdiChild, public works::VentanaPresup {
+    Q_OBJECT
+public:
+    explicit TFrmPresup(QWidget *parent = nullptr);
+    ~TFrmPresup() override;
+
+    // Binds the window to a works module (the navigator's): the grids, the labels, the rules'
+    // link to the window. Builds the tree on the first binding.
+    void Enlaza(TDMObra *dm);
+    TDMObra *DMObra() const { return m_dm; }
+
+    // State letter of the budget shown: empty open, "L" locked, "A" annulled, "D"/"F" by
+    // administration.
+    QString EstadoPresup;
+
+    // --- Components --------------------------------------------------------------------
+    QLabel *NumeroObraDbLbl = nullptr;
+    QLabel *DenominacionObraDBLbl = nullptr;
+    QToolButton *VerArbreBtn = nullptr;
+    QWidget *PanelArbre = nullptr;
+    QTreeWidget *EstructuraTree = nullptr;
+    QPushButton *ActBtnPnl = nullptr;
+    QComboBox *TipoPresupuestoCombo = nullptr;
+    QTabWidget *PresupControl = nullptr;
+    QWidget *PartidasPage = nullptr, *MedicionesPage = nullptr, *DescomposicionPage = nullptr;
+    QLabel *TituloSelecLbl = nullptr;
+    QLabel *TotalLblW = nullptr;
+    QLabel *TotalCostLblW = nullptr;
+    DBGrid *PartidasGrid = nullptr;
+    DBGrid *MedicionesGrid = nullptr;
+    DBGrid *DescompuestoGrid = nullptr;
+    QComboBox *TipoVistaCombo = nullptr;
+    QToolBar *ToolBar2 = nullptr;
+    QLabel *Panel2Lbl = nullptr;
+    QLabel *Panel3Lbl = nullptr;
+    DBMemo *DescPartidaEdt = nullptr;
+    QMenu *TreeMenu = nullptr;
+    QMenu *NuevoBtnMenu = nullptr;
+
+    // Menu entries (TreeMenu), by their handler's name.
+    QAction *Anular1 = nullptr, *Bloquear1 = nullptr, *Recalcular1 = nullptr, *NuevoPresupuesto1 = nullptr,
+            *NuevoCapitulo1 = nullptr, *NuevaPartida1 = nullptr, *ModificarNombre = nullptr, *Borrar1 = nullptr,
+            *InsertarMenu = nullptr, *CambiarCodigo1 = nullptr, *AsignarNumero1 = nullptr, *ActualizarArbol1 = nullptr,
+            *ReorganizarMed = nullptr;
+    QMenu *Herramientas = nullptr;
+
+    // --- Tree ----------------------------------------------------------------------------
+    void CargarArbol();
+    void EstructuraTreeChange() override;
+    void MuestraNodo(QTreeWidgetItem *node);
+    QTreeWidgetItem *NodoSeleccionado() const;
+    // The node of CODPRE row `recno` (null when none).
+    QTreeWidgetItem *NodoDeRegistro(uint32_t recno) const;
+    // The top node whose caption begins with the budget number.
+    QTreeWidgetItem *NodoPresupuesto(const QString &numPre) const;
+    static int ImagenNodo(const QTreeWidgetItem *node);
+    static uint32_t RegistroNodo(const QTreeWidgetItem *node);
+    // "Actualizar Arbol": rebuilds and shows the first node.
+    void ActBtnPnlClick();
+    // Rebuilds and selects again the node of that budget (or the first one).
+    void RecargaYSelecciona(const QString &numPre);
+
+    // --- Column views and totals ---------------------------------------------------------
+    void TipoVistaComboChange() override;
+    // The items grid's footers from the totals (computed, not read back from the labels).
+    void ActualizaPies();
+    // Grids read-only while the budget shown is closed.
+    void AplicaPermisos();
+
+    // --- Commands ------------------------------------------------------------------------
+    // "Nuevo Presupuesto...", "Nuevo Capítulo...", "Nueva Partida..." (tag 0, 1, 9).
+    void NuevoPresupuesto1Click(int tag);
+    void InsertarMenuClick();
+    void ModificarNombreClick();
+    void Bloquear1Click();
+    void Anular1Click();
+    void Recalcular1Click();
+    // "Borrar..." and the Delete button: the current row of the active page.
+    void LocBorrarBtnClick();
+    void BorraNodoSeleccionado();
+    // The current decomposition line takes `formula`, its note and the formula's value as
+    // its quantity; a formula that does not parse (or has no value) leaves the line as it
+    // was and gives false. EditaFormulaLinea opens the formula editor on the line first.
+    bool AplicaFormulaLinea(const QString &formula, const QString &nota);
+
+    // --- Codes and numbering ---------------------------------------------------------------
+    // "Reorganizar las mediciones...": the lines of the current item on the page shown
+    // (measurements or decomposition) numbered 10, 20, 30... in their order.
+    void ReorganizarMedClick();
+    // "Cambiar Código de Capítulo...": the chapter of the selected node, its children and their
+    // lines take the new code. Refused for a code another chapter of the budget has.
+    void CambiarCodigoCapituloClick();
+    // "Asignar Número...": the budget of the selected node takes the number of a works card;
+    // its rows, lines, notes, concepts and card follow. Refused for a number in use.
+    void AsignarNumeroClick();
+    // "Elimina los descompuestos...": every decomposition line of the budget of the selected
+    // budget node goes, and its items are priced again from what is left. "Descompuestos
+    // eliminados" is told only when the lines went.
+    void BorrarDescompuestosBtnClick();
+    QAction *BorrarDescompuestosBtn = nullptr;
+    // Chooses one of `items` (caption, prompt); empty when cancelled. Tests answer here.
+    std::function<QString(const QString &caption, const QStringList &items)> EligeDeLista;
+    // Asks a text (InputBoxQuery unless a test answers through RespondeNombre).
+    bool PideTexto(const QString &caption, const QString &prompt, QString &answer);
+    void EditaFormulaLinea();
+
+    // --- works::VentanaPresup ------------------------------------------------------------
+    void RefrescaPartidas() override;
+    void PartidasEditables() override;
+    bool PideNombre(const QString &caption, const QString &prompt, QString &answer) override;
+    void AbreFichaObra() override;
+    std::vector<data::Bookmark> RamaSeleccionada() override;
+    bool ConstruyendoArbol() const override { return m_treeTag == 9; }
+    bool ActualizaNodo(const QString &prefijo, uint32_t recno, const QString &texto) override;
+    void AnadeNodo(uint32_t recno, data::Bookmark bookmark, const QString &texto, int imagen) override;
+    bool NodoTieneHijos(uint32_t recno) override;
+    void QuitaNodo(uint32_t recno) override;
+    QString TotalLbl() const override;
+    void MuestraTotales(const QString &total, const QString &coste) override;
+
+    // Answers the name questions instead of the input box (tests, scripted runs).
+    std::function<bool(const QString &prompt, QString &answer)> RespondeNombre;
+
+    // Images by number, for the tree and its tests.
+    static QIcon IconoImagen(int imagen);
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void construye();
+    void construyeMenus();
+    void muestraPaginasLineas(QTreeWidgetItem *node);
+    void calculaTotales(QTreeWidgetItem *node);
+    void actualizaCabeceraPartida();
+    void treeMenuPopup();
+    QString estadoDeRaiz(const QString &numPre);
+    bool presupuestoCertificado(const QString &numPre);
+    bool bloqueaCertificados() const;
+    bool localizaRaiz(data::Table &aux, const QString &numPre);
+    void desenlaza();
+
+    QPointer<TDMObra> m_dm;
+    int m_treeTag = 0;
+    bool m_treeChanging = false;
+    QString m_total, m_coste;
+    double m_totalVenta = 0, m_totalCoste = 0;
+    TDMObra::LineasPresupuesto m_lineas;
+    QHash<uint32_t, QTreeWidgetItem *> m_nodos;
+};
+
+// The budget window created last (null when none is alive).
+extern QPointer<TFrmPresup> FrmPresup;
+
+namespace works {
+// Registers the budget window as the works windows' tag 1.
+void RegistraVentanaPresupuesto();
+} // namespace works
