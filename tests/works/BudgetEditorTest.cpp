@@ -359,14 +359,14 @@ TEST_F(BudgetEditor, LockedAndAnnulledBudgetsRefuseChangesInTheWindowAndInTheMod
     EXPECT_EQ(answers.texts().value(0), "No se puede borrar un elemento en un presupuesto Anulado o Bloqueado. Presupuesto " + numero);
     data::Table &p = *obra->Presup;
     ASSERT_FALSE(p.isEmpty());
-    const double cant = p.fieldByName("CANT").asFloat();
     p.edit();
-    p.fieldByName("CANT").setAsFloat(cant + 7);
+    p.fieldByName("DENOMPRE").setAsString("Cambiada");
     EXPECT_THROW(p.post(), data::DataError);
     p.cancel();
     EXPECT_THROW(p.deleteRecord(), data::DataError);
-    if (!obra->Medicion->isEmpty())
+    if (!obra->Medicion->isEmpty()) {
         EXPECT_THROW(obra->Medicion->deleteRecord(), data::DataError);
+    }
     obra->Medicion->append();
     obra->Medicion->fieldByName("CANT").setAsFloat(3);
     EXPECT_THROW(obra->Medicion->post(), data::DataError);
@@ -487,7 +487,7 @@ TEST_F(BudgetEditor, DeletingItemsChaptersAndBudgetsTakesTheirRowsAndLines)
             tab.open();
         tab.append();
         tab.fieldByName("NUMPRE").setAsString(numero);
-        tab.fieldByName("NUMCERT").setAsString("01");
+        tab.fieldByName("NUMCERT").setText("1");
         tab.post();
     }
     w->RecargaYSelecciona(numero);
@@ -561,7 +561,8 @@ TEST_F(BudgetEditor, ChapterCodeLineNumbersAndBudgetNumberAreChangedWithWhatHang
     w->PresupControl->setCurrentIndex(0);
 
     // The chapter's code: its items and their lines follow; a code in use is refused.
-    selecciona(w, w->NodoDeRegistro(TFrmPresup::RegistroNodo(chapter)));
+    const uint32_t recnoCapitulo = TFrmPresup::RegistroNodo(chapter);
+    selecciona(w, w->NodoDeRegistro(recnoCapitulo));
     w->RespondeNombre = [](const QString &, QString &answer) {
         answer = "ZZ9";
         return true;
@@ -581,12 +582,19 @@ TEST_F(BudgetEditor, ChapterCodeLineNumbersAndBudgetNumberAreChangedWithWhatHang
         l.setFilter(QString::fromStdString(xbase::filterEquals("MASTER", viejo.toStdString())));
         EXPECT_EQ(l.recordCount(), 0);
     }
-    QTreeWidgetItem *renamed = w->NodoSeleccionado();
-    ASSERT_TRUE(renamed);
+    // The budget's node is selected again; another chapter may not take the code.
+    ASSERT_TRUE(w->NodoSeleccionado());
+    EXPECT_EQ(w->NodoSeleccionado(), w->NodoPresupuesto(numero));
     QTreeWidgetItem *otro = nullptr;
-    for (int i = 0; i < renamed->parent()->childCount(); ++i)
-        if (renamed->parent()->child(i) != renamed && TFrmPresup::ImagenNodo(renamed->parent()->child(i)) == 1)
-            otro = renamed->parent()->child(i);
+    std::function<void(QTreeWidgetItem *)> busca = [&](QTreeWidgetItem *n) {
+        for (int i = 0; i < n->childCount() && !otro; ++i) {
+            QTreeWidgetItem *c = n->child(i);
+            if (TFrmPresup::ImagenNodo(c) == 1 && TFrmPresup::RegistroNodo(c) != recnoCapitulo)
+                otro = c;
+            busca(c);
+        }
+    };
+    busca(w->EstructuraTree->topLevelItem(0));
     if (otro) {
         selecciona(w, otro);
         answers.clear();

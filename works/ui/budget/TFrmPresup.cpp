@@ -11,6 +11,7 @@
 #include "widgets/DBMemo.h"
 #include "widgets/HourglassGuard.h"
 #include "works/TCalcExpress.h"
+#include "xbase/FilterText.h"
 #include "works/ui/TFrmDatos.h"
 #include "works/ui/TFrmGenerador.h"
 
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -156,6 +158,9 @@ TFrmPresup::TFrmPresup(QWidget *parent) : TMdiChild(parent)
     setWindowTitle(QStringLiteral("Confección de Presupuestos"));
     construye();
     construyeMenus();
+    // The window takes the main window's whole area whatever its parts would ask for: the
+    // splitters and grids share what there is.
+    setMinimumSize(200, 150);
     FrmPresup = this;
 
     m_lineas.seleccionMedicion = [this] {
@@ -336,7 +341,14 @@ void TFrmPresup::construye()
     split->addWidget(derecha);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
-    split->setSizes({230, 1100});
+    split->setSizes({300, 1000});
+    // Long captions are cut, not allowed to widen the window past the main window's area.
+    for (QLabel *l : {NumeroObraDbLbl, DenominacionObraDBLbl, TituloSelecLbl, Panel2Lbl, Panel3Lbl})
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    for (QWidget *g : {static_cast<QWidget *>(PartidasGrid), static_cast<QWidget *>(MedicionesGrid),
+                       static_cast<QWidget *>(DescompuestoGrid), static_cast<QWidget *>(EstructuraTree)})
+        g->setMinimumSize(80, 60);
+    DescPartidaEdt->setMinimumHeight(30);
     root->addWidget(split, 1);
 
     PartidasGrid->SetDesignColumns(columnas({{"POSPART", 6, "POS"},
@@ -1507,21 +1519,19 @@ void TFrmPresup::BorraNodoSeleccionado()
         }
         {
             data::Table &tot = *m_dm->Totales;
-            data::Table &conc = *m_dm->ConcDescomp;
-            data::CursorGuard keep(tot);
+            data::Table conc(*m_dm->DBObra, QStringLiteral("CONCDESCOMP.DBF"));
+            conc.open();
             tot.cancelRange();
             tot.setFiltered(false);
             tot.setIndexFieldNames(QStringLiteral("NUMPRE;CODIGO"));
             tot.setRange({numpre});
             while (!tot.isEmpty()) {
                 tot.first();
-                const QString codigo = str(tot, "CODIGO");
-                if (conc.active()) {
-                    data::CursorGuard keepConc(conc);
-                    conc.setMasterSource(nullptr, QString());
-                    conc.cancelRange();
-                    while (conc.locate(QStringLiteral("MASTER"), {codigo}))
-                        conc.deleteRecord();
+                conc.setFilter(QString::fromStdString(xbase::filterEquals("MASTER", str(tot, "CODIGO").trimmed().toStdString())));
+                conc.setFiltered(true);
+                while (!conc.isEmpty()) {
+                    conc.first();
+                    conc.deleteRecord();
                 }
                 tot.deleteRecord();
             }

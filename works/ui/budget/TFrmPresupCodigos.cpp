@@ -148,7 +148,11 @@ void TFrmPresup::CambiarCodigoCapituloClick()
             aux.setFiltered(false);
             aux.cancelRange();
             aux.setIndexFieldNames(QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"));
-            w->RecargaYSelecciona(numpre);
+            try {
+                w->RecargaYSelecciona(numpre);
+            } catch (const std::exception &) {
+                // The tree stays as it was; the next rebuild shows the new codes.
+            }
         }
     } restore{this, aux, numpre};
 
@@ -284,7 +288,11 @@ void TFrmPresup::BorrarDescompuestosBtnClick()
         return;
     compruebaAbierto(*dm, numpre);
     HourglassGuard hourglass;
-    const QString nobra = dm->FitObra->active() && !dm->FitObra->isEmpty() ? str(*dm->FitObra, "NUMP") : QString();
+    // The budget's own works code: the recalculation gives it to every row it rewrites.
+    dm->PointerPresup->cancelRange();
+    dm->PointerPresup->setFiltered(false);
+    dm->PointerPresup->gotoBookmark(RegistroNodo(node));
+    const QString nobra = str(*dm->PointerPresup, "NOBRA");
     {
         data::Table &aux = *dm->DescompuestoAux;
         data::CursorGuard keep(aux);
@@ -302,7 +310,7 @@ void TFrmPresup::BorrarDescompuestosBtnClick()
         aux.setFilter(QString());
     }
     // The items are priced again: without lines each keeps its price as its own amount.
-    works::RecalculaPresupuesto(dm->DBObra->folder(), nobra.isEmpty() ? str(*dm->PointerPresup, "NOBRA") : nobra, numpre,
+    works::RecalculaPresupuesto(dm->DBObra->folder(), nobra, numpre,
                                 works::OpcionesRecalculo{});
     for (data::Table *t : {dm->Presup, dm->PresupCalculs, dm->Descompuesto, dm->DescompuestoAux})
         if (t->active())
