@@ -1,5 +1,6 @@
 #include "certifications/CertificationsWiring.h"
 
+#include "certifications/CertificacionReglas.h"
 #include "works/TDMObra.h"
 
 namespace certifications {
@@ -16,6 +17,7 @@ void WireObra(works::TDMObra &obra)
                                          QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"), QStringLiteral("CANT"));
     obra.ResCert->addLookupField(QStringLiteral("DATA"), FieldType::Date, 8, QStringLiteral("NUMCERT"), *obra.TabCert,
                                  QStringLiteral("NUMCERT"), QStringLiteral("DATA"));
+    ConectaReglas(obra);
 }
 
 } // namespace certifications

@@ -11,8 +11,9 @@ namespace certifications {
 // Rules on the general module's certification datasets (none yet).
 void WireGeneral(TDMGeneral &dm);
 // Rules on a works module's certification datasets; run as the module is built, before its
-// tables open: the budgeted quantity (CANTPRE) of a certified item and the date (DATA) of a
-// certification summary line's certification.
+// tables open: the budgeted quantity (CANTPRE) of a certified item, the date (DATA) of a
+// certification summary line's certification, and the row rules and amounts of
+// CertificacionReglas.h.
 void WireObra(works::TDMObra &obra);
 
 } // namespace certifications

@@ -1,0 +1,746 @@
+// Refresh, restart, recalculation and texts update of a certification from its budget, the
+// refresh of one item, and the amount of one certification.
+//
+// They read the budget and the certification once into memory, match rows by key there and
+// write only the rows that change, under the table lock (one bulk write at the end), so that
+// a budget of ten thousand items takes a fraction of a second. Quantities typed for a
+// certification (RESCERT) and measurement lines (MEDICERT) are never dropped without the
+// user's Yes.
+
+#include "certifications/CertificacionPresupuesto.h"
+
+#include "certifications/CertificacionComun.h"
+#include "certifications/CertificacionImportes.h"
+#include "certifications/CertificacionReglas.h"
+
+#include "data/Prompt.h"
+#include "data/RowAccess.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <vector>
+
+using namespace certifications::comun;
+
+namespace certifications {
+
+namespace {
+
+enum class Operacion { Refresco, Reinicio, Recalculo, Textos, Partida };
+
+const char *const kClave[] = {"NOBRA", "NUMPRE", "CAP", "SUBCAP", "NIVEL", "MASTER", "ORDEN"};
+const char *const kPrecios[] = {"PREMAT", "PREMOB", "PREOFI", "MEDAUX", "BENIND"};
+
+// The fields a certification row takes from its budget row in each operation.
+std::vector<const char *> campos(Operacion op)
+{
+    std::vector<const char *> out;
+    if (op == Operacion::Refresco || op == Operacion::Reinicio || op == Operacion::Recalculo)
+        out.insert(out.end(), std::begin(kClave), std::end(kClave));
+    if (op != Operacion::Textos)
+        out.push_back("CODIGO");
+    out.push_back("DENOMPRE");
+    out.push_back("DESC1");
+    if (op == Operacion::Refresco || op == Operacion::Recalculo || op == Operacion::Textos)
+        out.push_back("UD");
+    out.insert(out.end(), std::begin(kPrecios), std::end(kPrecios));
+    if (op == Operacion::Refresco || op == Operacion::Reinicio || op == Operacion::Recalculo) {
+        out.push_back("ESTAT");
+        out.push_back("VER");
+    }
+    return out;
+}
+
+QString claveTexto(const QString &numpre, const QString &master, int nivel, double orden)
+{
+    return numpre.left(4) + QChar(0x1f) + master + QChar(0x1f) + QString::number(nivel) + QChar(0x1f) +
+           QString::number(orden, 'f', 3);
+}
+
+QString claveTexto(const data::Dataset &ds)
+{
+    return claveTexto(str(ds, "NUMPRE"), str(ds, "MASTER"), entero(ds, "NIVEL"), num(ds, "ORDEN"));
+}
+
+// Quantities of a row: RESCERT rows by NOBRA;NUMPRE;MASTER;CAP;SUBCAP.
+QString claveCantidades(const QString &nobra, const QString &numpre, const QString &master, const QString &cap,
+                        const QString &subcap)
+{
+    return nobra + QChar(0x1f) + numpre.left(4) + QChar(0x1f) + master + QChar(0x1f) + cap + QChar(0x1f) + subcap;
+}
+
+bool esNumero(const QVariant &v)
+{
+    const int t = v.metaType().id();
+    return t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Float;
+}
+
+QString sinBlancosFinales(QString s)
+{
+    while (!s.isEmpty() && s.back().isSpace())
+        s.chop(1);
+    return s;
+}
+
+bool iguales(const QVariant &a, const QVariant &b)
+{
+    if (esNumero(a) || esNumero(b))
+        return a.toDouble() == b.toDouble();
+    if (a.metaType().id() == QMetaType::Bool || b.metaType().id() == QMetaType::Bool)
+        return a.toBool() == b.toBool();
+    if (a.metaType().id() == QMetaType::QDate || b.metaType().id() == QMetaType::QDate)
+        return a.toDate() == b.toDate();
+    return sinBlancosFinales(a.toString()) == sinBlancosFinales(b.toString());
+}
+
+// A budget row as the operations need it.
+struct FilaPresupuesto {
+    QString nobra, numpre, master, codigo, cap, subcap, denompre;
+    int nivel = 0;
+    double orden = 0;
+    std::vector<QVariant> valores;   // of campos(op), in that order
+};
+
+std::vector<FilaPresupuesto> leePresupuesto(TDMObra &obra, const QString &numPre, const std::vector<const char *> &lista)
+{
+    auto p = cursor(obra, "CODPRE.DBF", kOrdenArbol);
+    if (!numPre.isEmpty())
+        p->setRange({numPre});
+    std::vector<data::Field *> fields;
+    for (const char *f : lista)
+        fields.push_back(&p->fieldByName(QLatin1String(f)));
+    std::vector<FilaPresupuesto> out;
+    for (p->first(); !p->eof(); p->next()) {
+        FilaPresupuesto f{str(*p, "NOBRA"), str(*p, "NUMPRE"), str(*p, "MASTER"), str(*p, "CODIGO"), str(*p, "CAP"),
+                          str(*p, "SUBCAP"), str(*p, "DENOMPRE"), entero(*p, "NIVEL"), num(*p, "ORDEN"), {}};
+        f.valores.reserve(fields.size());
+        for (data::Field *fld : fields)
+            f.valores.push_back(fld->value());
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+// A certification row as the operations need it.
+struct FilaCert {
+    data::Bookmark marca = 0;
+    QString nobra, numpre, master, codigo, cap, subcap;
+    int nivel = 0;
+    double orden = 0, cantcert = 0;
+    bool porc = false;
+    bool borrada = false;
+    std::vector<QVariant> valores;   // of the operation's fields, as stored
+};
+
+FilaCert leeFilaCert(const data::Dataset &c)
+{
+    return {c.bookmark(),          str(c, "NOBRA"),     str(c, "NUMPRE").left(4), str(c, "MASTER"),
+            str(c, "CODIGO"),      str(c, "CAP"),       str(c, "SUBCAP"),         entero(c, "NIVEL"),
+            num(c, "ORDEN"),       num(c, "CANTCERT"),  c.fieldByName(QStringLiteral("PORC")).asBoolean(), false, {}};
+}
+
+// The certification rows of a budget (or of every budget), indexed by key and by code.
+struct IndiceCert {
+    std::vector<FilaCert> filas;
+    QHash<QString, int> porClave;                 // first row with a tree key
+    QHash<QString, std::vector<int>> porCodigo;   // NUMPRE + CODIGO -> rows
+
+    void anade(const FilaCert &f)
+    {
+        const int i = int(filas.size());
+        filas.push_back(f);
+        porClave.insert(claveTexto(f.numpre, f.master, f.nivel, f.orden), i);   // keeps the first: see lee()
+        porCodigo[f.numpre + QChar(0x1f) + f.codigo].push_back(i);
+    }
+    // The rows of budget `numPre` (every budget when empty), with their values of `lista`:
+    // read once, so that only the rows that change are visited again.
+    void lee(data::Table &c, const QString &numPre, const std::vector<const char *> &lista)
+    {
+        std::vector<data::Field *> fields;
+        for (const char *name : lista)
+            fields.push_back(&c.fieldByName(QLatin1String(name)));
+        for (c.first(); !c.eof(); c.next()) {
+            const QString numpre = str(c, "NUMPRE").left(4);
+            if (!numPre.isEmpty() && numpre != numPre)
+                continue;
+            FilaCert f = leeFilaCert(c);
+            f.valores.reserve(fields.size());
+            for (data::Field *fld : fields)
+                f.valores.push_back(fld->value());
+            const QString k = claveTexto(f.numpre, f.master, f.nivel, f.orden);
+            const int i = int(filas.size());
+            filas.push_back(f);
+            if (!porClave.contains(k))
+                porClave.insert(k, i);
+            porCodigo[f.numpre + QChar(0x1f) + f.codigo].push_back(i);
+        }
+    }
+    int porClaveDe(const FilaPresupuesto &p) const { return porClave.value(claveTexto(p.numpre, p.master, p.nivel, p.orden), -1); }
+    int porCodigoDe(const FilaPresupuesto &p) const
+    {
+        for (int i : porCodigo.value(p.numpre + QChar(0x1f) + p.codigo))
+            if (filas[size_t(i)].nivel == p.nivel && !filas[size_t(i)].borrada)
+                return i;
+        return -1;
+    }
+};
+
+using Extra = std::vector<std::pair<const char *, QVariant>>;
+
+// The certification row, as stored, differs from what the budget row (and `extra`, CANTCERT
+// or PORC) would write.
+bool difiere(const FilaCert &f, const FilaPresupuesto &p, const Extra &extra)
+{
+    for (size_t i = 0; i < p.valores.size(); ++i)
+        if (!iguales(f.valores[i], p.valores[i]))
+            return true;
+    for (const auto &[name, value] : extra) {
+        const bool cantcert = qstrcmp(name, "CANTCERT") == 0;
+        if (cantcert ? f.cantcert != value.toDouble() : f.porc != value.toBool())
+            return true;
+    }
+    return false;
+}
+
+// Writes the fields of `lista` with the budget row's values (and `extra`): into the row the
+// cursor stands on, or into a new one when `nueva`.
+void escribe(data::Table &c, bool nueva, const std::vector<const char *> &lista, const FilaPresupuesto &p,
+             const Extra &extra = {})
+{
+    if (nueva)
+        c.append();
+    else
+        c.edit();
+    try {
+        for (size_t i = 0; i < lista.size(); ++i)
+            c.fieldByName(QLatin1String(lista[i])).setValue(p.valores[i]);
+        for (const auto &[name, value] : extra)
+            c.fieldByName(QLatin1String(name)).setValue(value);
+        c.post();
+    } catch (...) {
+        if (c.editing())
+            c.cancel();
+        throw;
+    }
+}
+
+std::unique_ptr<data::Progress> progreso(const QString &titulo, const QString &texto, int maximo)
+{
+    auto p = data::prompt().beginProgress(titulo, maximo);
+    p->setText(texto);
+    return p;
+}
+
+QString textoFila(const FilaPresupuesto &p)
+{
+    return p.cap + QLatin1Char('.') + p.subcap + QLatin1Char('-') + p.denompre;
+}
+
+// The module's certification views see what was written.
+void refrescaVistas(TDMObra &obra)
+{
+    for (data::Table *t : {obra.Certific, obra.CertificAux, obra.CertificCalculs, obra.PointerCertific,
+                           obra.CapitulosCertific, obra.ResCert, obra.ResCertAux, obra.Medicert, obra.MedicertAux,
+                           obra.DescompCert, obra.DescompCertAux, obra.TabCert})
+        if (t->active() && !t->editing())
+            t->refresh();
+}
+
+// Budget rows into their certification rows: roots and chapters matched by NUMPRE;CODIGO at
+// the same level and kept in step (CANTCERT 1); items matched by their tree key and kept in
+// step only while nothing is certified on them. Rows missing are appended.
+void sincroniza(TDMObra &obra, const QString &numPre, Operacion op, const QString &titulo, const QString &texto)
+{
+    const std::vector<const char *> lista = campos(op);
+    const std::vector<FilaPresupuesto> presupuesto = leePresupuesto(obra, numPre, lista);
+    auto c = cursor(obra, "CODCERT.DBF", kOrdenArbol);
+    IndiceCert indice;
+    indice.lee(*c, numPre, lista);
+
+    auto progress = progreso(titulo, texto, int(presupuesto.size()));
+    data::TableLockGuard lock(*c);
+    for (size_t n = 0; n < presupuesto.size(); ++n) {
+        const FilaPresupuesto &p = presupuesto[n];
+        Extra extra;
+        if (p.nivel < 9)
+            extra.push_back({"CANTCERT", 1.0});
+        const int i = p.nivel < 9 ? indice.porCodigoDe(p) : indice.porClaveDe(p);
+        if (i < 0) {
+            escribe(*c, true, lista, p, extra);
+            FilaCert nueva = leeFilaCert(*c);
+            nueva.valores = p.valores;
+            indice.anade(nueva);
+        } else {
+            const FilaCert &f = indice.filas[size_t(i)];
+            if ((p.nivel < 9 || f.cantcert == 0) && difiere(f, p, extra)) {
+                c->gotoBookmark(f.marca);
+                escribe(*c, false, lista, p, extra);
+            }
+        }
+        progress->step();
+        if (n + 1 < presupuesto.size())
+            progress->setText(textoFila(presupuesto[n + 1]));
+        progress->checkCancelled();
+    }
+    lock.release();
+}
+
+// Quantities (RESCERT) and measurement lines (MEDICERT) whose item changed its key (its
+// MASTER) follow it: a row or line whose key matches no certification item any more is given
+// to the one item of its budget with the same CAP and SUBCAP. Rows of an item that still
+// exists are never moved, and no row moves where two items share CAP and SUBCAP.
+void reubicaDetalles(TDMObra &obra, const QString &numPre, bool mediciones)
+{
+    auto c = cursor(obra, "CODCERT.DBF", kOrdenArbol);
+    QSet<QString> itemsRes, itemsMed;
+    struct Destino {
+        QString master;
+        int nivel = 9;
+        double orden = 0;
+        int cuantos = 0;
+    };
+    QHash<QString, Destino> destinos;   // NUMPRE + CAP + SUBCAP
+    for (c->first(); !c->eof(); c->next()) {
+        const FilaCert f = leeFilaCert(*c);
+        if (!numPre.isEmpty() && f.numpre != numPre)
+            continue;
+        if (f.subcap == QLatin1String("0000"))
+            continue;
+        itemsRes.insert(f.numpre + QChar(0x1f) + f.master + QChar(0x1f) + f.cap + QChar(0x1f) + f.subcap);
+        itemsMed.insert(f.numpre + QChar(0x1f) + f.master + QChar(0x1f) + f.subcap);
+        Destino &d = destinos[f.numpre + QChar(0x1f) + f.cap + QChar(0x1f) + f.subcap];
+        d = {f.master, f.nivel, f.orden, d.cuantos + 1};
+    }
+
+    data::RowAccess res(c->connection()->openStore(QStringLiteral("RESCERT.dbf")), QStringLiteral("ResCert"));
+    const int rNumpre = res.index("NUMPRE"), rMaster = res.index("MASTER"), rCap = res.index("CAP"),
+              rSubcap = res.index("SUBCAP"), rNivel = res.index("NIVEL");
+    for (uint32_t r = 1; r <= res.count(); ++r) {
+        if (!res.read(r))
+            continue;
+        const QString numpre = res.text(rNumpre).trimmed().left(4);
+        if (!numPre.isEmpty() && numpre != numPre)
+            continue;
+        const QString master = res.text(rMaster).trimmed(), cap = res.text(rCap).trimmed(), subcap = res.text(rSubcap).trimmed();
+        if (itemsRes.contains(numpre + QChar(0x1f) + master + QChar(0x1f) + cap + QChar(0x1f) + subcap))
+            continue;
+        const Destino d = destinos.value(numpre + QChar(0x1f) + cap + QChar(0x1f) + subcap);
+        if (d.cuantos == 1 && d.master != master)
+            res.write(r, {{rMaster, d.master}, {rNivel, d.nivel}});
+    }
+    if (!mediciones)
+        return;
+    data::RowAccess med(c->connection()->openStore(QStringLiteral("MEDICERT.DBF")), QStringLiteral("Medicert"));
+    const int mNumpre = med.index("NUMPRE"), mMaster = med.index("MASTER"), mCap = med.index("CAP"),
+              mSubcap = med.index("SUBCAP"), mOrden = med.index("ORDEN");
+    for (uint32_t r = 1; r <= med.count(); ++r) {
+        if (!med.read(r))
+            continue;
+        const QString numpre = med.text(mNumpre).trimmed().left(4);
+        if (!numPre.isEmpty() && numpre != numPre)
+            continue;
+        const QString master = med.text(mMaster).trimmed(), cap = med.text(mCap).trimmed(), subcap = med.text(mSubcap).trimmed();
+        if (itemsMed.contains(numpre + QChar(0x1f) + master + QChar(0x1f) + subcap))
+            continue;
+        const Destino d = destinos.value(numpre + QChar(0x1f) + cap + QChar(0x1f) + subcap);
+        if (d.cuantos == 1 && d.master != master)
+            med.write(r, {{mMaster, d.master}, {mOrden, d.orden}});
+    }
+}
+
+bool hayRegistros(TDMObra &obra, const QString &numPre)
+{
+    // Certifications issued or saved, and quantities typed for the open one (the first
+    // certification has no TABCERT row until it is saved).
+    auto tab = cursor(obra, "TabCert.dbf", QStringLiteral("NUMPRE;NUMCERT"));
+    tab->setRange({numPre});
+    if (!tab->isEmpty())
+        return true;
+    auto res = cursor(obra, "RESCERT.dbf", QStringLiteral("NUMPRE;MASTER;CAP;SUBCAP"));
+    res->setRange({numPre});
+    if (!res->isEmpty())
+        return true;
+    auto med = cursor(obra, "MEDICERT.DBF", QStringLiteral("NUMPRE;CAP;SUBCAP;ORDEN"));
+    med->setRange({numPre});
+    return !med->isEmpty();
+}
+
+void borraTodas(data::Table &t)
+{
+    data::TableLockGuard lock(t);
+    while (!t.isEmpty()) {
+        t.first();
+        t.deleteRecord();
+    }
+    lock.release();
+}
+
+// Sums of the quantities per certification of a budget: by NOBRA;NUMPRE;MASTER;CAP;SUBCAP.
+struct Cantidades {
+    double suma = 0;
+    bool porc = false;
+};
+
+QHash<QString, Cantidades> leeCantidades(TDMObra &obra, const QString &numPre)
+{
+    QHash<QString, Cantidades> out;
+    auto r = cursor(obra, "RESCERT.dbf", QStringLiteral("NUMPRE;MASTER;CAP;SUBCAP"));
+    r->setRange({numPre});
+    for (r->first(); !r->eof(); r->next()) {
+        Cantidades &c = out[claveCantidades(str(*r, "NOBRA"), str(*r, "NUMPRE"), str(*r, "MASTER"), str(*r, "CAP"),
+                                            str(*r, "SUBCAP"))];
+        c.suma += num(*r, "CANT");
+        c.porc = c.porc || r->fieldByName(QStringLiteral("PORC")).asBoolean();
+    }
+    return out;
+}
+
+// RESCERT rows of each certification row of the budget take its ORDEN and PORC; the row's
+// CANTCERT is their sum (items only when `soloPartidas`). Read once, written where they differ.
+void ajustaCantidades(TDMObra &obra, const QString &numPre, bool soloPartidas)
+{
+    struct FilaRes {
+        data::Bookmark marca;
+        double orden, cant;
+        bool porc;
+    };
+    QHash<QString, std::vector<FilaRes>> cantidades;
+    auto r = cursor(obra, "RESCERT.dbf", QStringLiteral("NUMPRE;MASTER;CAP;SUBCAP"));
+    r->setRange({numPre});
+    for (r->first(); !r->eof(); r->next())
+        cantidades[claveCantidades(str(*r, "NOBRA"), str(*r, "NUMPRE"), str(*r, "MASTER"), str(*r, "CAP"), str(*r, "SUBCAP"))]
+            .push_back({r->bookmark(), num(*r, "ORDEN"), num(*r, "CANT"), r->fieldByName(QStringLiteral("PORC")).asBoolean()});
+
+    auto c = cursor(obra, "CODCERT.DBF", kOrdenArbol);
+    c->setRange({numPre});
+    std::vector<FilaCert> filas;
+    for (c->first(); !c->eof(); c->next())
+        if (!soloPartidas || entero(*c, "NIVEL") == 9)
+            filas.push_back(leeFilaCert(*c));
+
+    data::TableLockGuard lockC(*c);
+    data::TableLockGuard lockR(*r);
+    for (const FilaCert &f : filas) {
+        double suma = 0;
+        for (const FilaRes &e : cantidades.value(claveCantidades(f.nobra, f.numpre, f.master, f.cap, f.subcap))) {
+            suma += e.cant;
+            if (e.orden == f.orden && e.porc == f.porc)
+                continue;
+            r->gotoBookmark(e.marca);
+            r->edit();
+            set(*r, "ORDEN", f.orden);
+            set(*r, "PORC", f.porc);
+            r->post();
+        }
+        if (suma != f.cantcert) {
+            c->gotoBookmark(f.marca);
+            c->edit();
+            set(*c, "CANTCERT", suma);
+            c->post();
+        }
+    }
+    lockR.release();
+    lockC.release();
+}
+
+// Works card and closing concepts of a budget applied to `neto`.
+double conCargos(TDMObra &obra, const QString &numPre, double neto)
+{
+    const QString nobra = codigoObra(obra);
+    double total = neto, base = neto;
+    {
+        auto f = cursor(obra, "FITPRE.DBF", QStringLiteral("NUMP;NUMERO"));
+        if (f->findKey({nobra, numPre})) {
+            const double benind = num(*f, "BENIND");
+            if (benind != 0 && !f->fieldByName(QStringLiteral("BENPTO")).asBoolean())
+                total = neto + benind / 100 * base;
+        }
+    }
+    auto k = cursor(obra, "CONCEPT.DBF", QStringLiteral("OBRA;NUMPRE;ORDEN"));
+    for (k->first(); !k->eof(); k->next()) {
+        if (str(*k, "NUMPRE") != numPre || !nobra.startsWith(str(*k, "OBRA")))
+            continue;
+        const double porcen = num(*k, "PORCEN");
+        const bool dto = k->fieldByName(QStringLiteral("DTO")).asBoolean();
+        if (porcen != 0)
+            total += (dto ? -1 : 1) * porcen / 100 * base;
+        else if (dto)
+            total -= num(*k, "IMPORT");
+        if (k->fieldByName(QStringLiteral("ACUMULA")).asBoolean())
+            base = total;
+    }
+    return total;
+}
+
+} // namespace
+
+// --- Refresh -------------------------------------------------------------------------------------
+
+void ActualizaArbol(TDMObra &obra, const QString &numPre)
+{
+    const QString numpre = numPre.left(4);
+    sincroniza(obra, numpre, Operacion::Refresco, QStringLiteral("Actualización de Certificaciones"),
+               QStringLiteral("Actualizando certificaciones..."));
+    reubicaDetalles(obra, numpre, true);
+    refrescaVistas(obra);
+}
+
+bool ActualizaArbolPregunta(TDMObra &obra, const QString &numPreSeleccionado)
+{
+    const data::Answer a = data::prompt().ask(
+        QStringLiteral("¿ Desea actualizar sólo la obra seleccionada ?\r\n(Si = Solo Obra / No = Todas las obras)"),
+        data::Buttons::YesNoCancel, data::caption::Aviso);
+    if (a == data::Answer::Cancel)
+        return false;
+    ActualizaArbol(obra, a == data::Answer::Yes ? numPreSeleccionado : QString());
+    return true;
+}
+
+// --- Restart -------------------------------------------------------------------------------------
+
+bool ReiniciaCertificacion(TDMObra &obra, const QString &numPre)
+{
+    const QString numpre = numPre.left(4);
+    if (numpre.isEmpty())
+        return false;
+    // Asked whatever the budget holds: quantities typed for a certification not yet saved have
+    // no TABCERT row, and would go unasked otherwise.
+    const bool borrar = data::prompt().confirm(QStringLiteral("¿ Desea Reiniciar la Certificación ?"));
+    if (borrar) {
+        auto c = cursor(obra, "CODCERT.DBF", kOrdenArbol);
+        c->setRange({numpre});
+        auto progress = progreso(QStringLiteral("Borrando Certificación ") + numpre + QStringLiteral("..."), QString(),
+                                 c->recordCount());
+        {
+            auto m = cursor(obra, "MEDICERT.DBF", QStringLiteral("NUMPRE;CAP;SUBCAP;ORDEN"));
+            m->setRange({numpre});
+            borraTodas(*m);
+            auto r = cursor(obra, "RESCERT.dbf", QStringLiteral("NUMPRE;MASTER;CAP;SUBCAP"));
+            r->setRange({numpre});
+            borraTodas(*r);
+        }
+        // The decomposition lines of the items that exist only in the certification; the
+        // budget's items keep theirs (they are the budget's own).
+        {
+            auto l = cursor(obra, "DESCOMP.DBF", QStringLiteral("NPRE;NUMPRE;MASTER;SUBCAP;ORDEN"));
+            data::TableLockGuard lock(*l);
+            data::Table &p = CertificacionCursores::de(obra).presupuesto();
+            p.cancelRange();
+            for (c->first(); !c->eof(); c->next()) {
+                progress->setText(QStringLiteral("Partida ") + str(*c, "DENOMPRE"));
+                progress->step();
+                if (entero(*c, "NIVEL") != 9 || p.lookup(kOrdenArbol, claveArbol(*c), QStringLiteral("NUMPRE")).isValid())
+                    continue;
+                l->setRange({str(*c, "NOBRA"), str(*c, "NUMPRE"), str(*c, "MASTER"), str(*c, "SUBCAP")});
+                while (!l->isEmpty()) {
+                    l->first();
+                    l->deleteRecord();
+                }
+            }
+            lock.release();
+        }
+        borraTodas(*c);
+    }
+    sincroniza(obra, numpre, Operacion::Reinicio, QStringLiteral("Reestructurando certificación..."), QString());
+
+    // Rows without a chapter or parent cannot be placed in the tree.
+    {
+        auto c = cursor(obra, "CODCERT.DBF", kOrdenArbol);
+        c->setRange({numpre});
+        c->setFilterCallback([](data::Dataset &ds) { return str(ds, "CAP").isEmpty() || str(ds, "MASTER").isEmpty(); });
+        c->setFiltered(true);
+        borraTodas(*c);
+    }
+    reubicaDetalles(obra, numpre, false);
+    refrescaVistas(obra);
+    return borrar;
+}
+
+// --- Recalculation -------------------------------------------------------------------------------
+
+bool RecalculaCertificacion(TDMObra &obra, const QString &numPre)
+{
+    const QString numpre = numPre.left(4);
+    if (numpre.isEmpty())
+        return false;
+    if (!data::prompt().confirm(QStringLiteral("¿ Desea proceder al recálculo de la certificación ?")))
+        return false;
+    const bool conservar = hayRegistros(obra, numpre);
+
+    const std::vector<const char *> lista = campos(Operacion::Recalculo);
+    const std::vector<FilaPresupuesto> presupuesto = leePresupuesto(obra, numpre, lista);
+    const QHash<QString, Cantidades> cantidades = leeCantidades(obra, numpre);
+    auto c = cursor(obra, "CODCERT.DBF", kOrdenArbol);
+    IndiceCert indice;
+    indice.lee(*c, numpre, lista);
+
+    // Every budget row is written over its certification row (appended when missing) with
+    // the quantity its certifications add up to; chapters have none, and carry 0.
+    std::vector<bool> usada(indice.filas.size(), false);
+    data::TableLockGuard lock(*c);
+    for (const FilaPresupuesto &p : presupuesto) {
+        const Cantidades cant = cantidades.value(claveCantidades(p.nobra, p.numpre, p.master, p.cap, p.subcap));
+        const Extra extra{{"CANTCERT", cant.suma}, {"PORC", cant.porc}};
+        const int i = indice.porClaveDe(p);
+        if (i >= 0 && !usada[size_t(i)]) {
+            usada[size_t(i)] = true;
+            if (difiere(indice.filas[size_t(i)], p, extra)) {
+                c->gotoBookmark(indice.filas[size_t(i)].marca);
+                escribe(*c, false, lista, p, extra);
+            }
+        } else {
+            escribe(*c, true, lista, p, extra);
+        }
+    }
+    // Rows left over: a second row of a budget key goes; a row that exists only in the
+    // certification stays while the budget has certifications or quantities.
+    QSet<QString> clavesPresupuesto;
+    for (const FilaPresupuesto &p : presupuesto)
+        clavesPresupuesto.insert(claveTexto(p.numpre, p.master, p.nivel, p.orden));
+    for (size_t i = 0; i < indice.filas.size(); ++i) {
+        if (usada[i])
+            continue;
+        const FilaCert &f = indice.filas[i];
+        if (conservar && !clavesPresupuesto.contains(claveTexto(f.numpre, f.master, f.nivel, f.orden)))
+            continue;
+        c->gotoBookmark(f.marca);
+        c->deleteRecord();
+    }
+    lock.release();
+    if (conservar)
+        ajustaCantidades(obra, numpre, false);
+    refrescaVistas(obra);
+    return true;
+}
+
+// --- Texts update --------------------------------------------------------------------------------
+
+bool ActualizaTextos(TDMObra &obra, const QString &numPre)
+{
+    const QString numpre = numPre.left(4);
+    if (numpre.isEmpty())
+        return false;
+    if (!data::prompt().confirm(
+            QStringLiteral("¿ Desea actualizar los textos de la certificación con los del \r\npresupuesto ?")))
+        return false;
+    const std::vector<const char *> lista = campos(Operacion::Textos);
+    const std::vector<FilaPresupuesto> presupuesto = leePresupuesto(obra, numpre, lista);
+    auto c = cursor(obra, "CODCERT.DBF", kOrdenArbol);
+    IndiceCert indice;
+    indice.lee(*c, numpre, lista);
+    data::TableLockGuard lock(*c);
+    for (const FilaPresupuesto &p : presupuesto) {
+        const int i = indice.porClaveDe(p);
+        if (i < 0)
+            continue;
+        Extra extra;
+        if (p.nivel < 9)
+            extra.push_back({"CANTCERT", 1.0});
+        if (!difiere(indice.filas[size_t(i)], p, extra))
+            continue;
+        c->gotoBookmark(indice.filas[size_t(i)].marca);
+        escribe(*c, false, lista, p, extra);
+    }
+    lock.release();
+    ajustaCantidades(obra, numpre, true);
+    refrescaVistas(obra);
+    return true;
+}
+
+// --- Item refresh --------------------------------------------------------------------------------
+
+bool ActualizaPartida(TDMObra &obra)
+{
+    data::Table &c = *obra.Certific;
+    if (!c.active() || c.isEmpty() || str(c, "SUBCAP") == QLatin1String("0000"))
+        return false;
+    auto p = cursor(obra, "CODPRE.DBF", kOrdenArbol);
+    if (!p->findKey(claveArbol(c)))
+        return false;
+    const std::vector<const char *> lista = campos(Operacion::Partida);
+    if (!c.editing())
+        c.edit();
+    try {
+        for (const char *f : lista)
+            set(c, f, get(*p, f));
+        c.post();
+    } catch (...) {
+        if (c.editing())
+            c.cancel();
+        throw;
+    }
+    return true;
+}
+
+// --- Amount of one certification -----------------------------------------------------------------
+
+ImporteCertificacion CalculaImporteCertificacion(TDMObra &obra, const QString &numPre, int numCert)
+{
+    const QString numpre = numPre.left(4);
+    const int d = obra.DecPrecio;
+    // Sale price of every item of the budget, by the key its quantities carry.
+    QHash<QString, double> precios;
+    {
+        auto c = cursor(obra, "CODCERT.DBF", kOrdenArbol);
+        c->setRange({numpre});
+        for (c->first(); !c->eof(); c->next())
+            if (entero(*c, "NIVEL") == 9)
+                precios.insert(str(*c, "NOBRA") + QChar(0x1f) + claveTexto(*c),
+                               PrecioVenta(num(*c, "PREMOB"), num(*c, "MEDAUX"), num(*c, "BENIND"), d));
+    }
+    ImporteCertificacion out;
+    {
+        auto r = cursor(obra, "RESCERT.dbf", QStringLiteral("NUMPRE;MASTER;CAP;SUBCAP"));
+        r->setRange({numpre});
+        for (r->first(); !r->eof(); r->next()) {
+            const int n = entero(*r, "NUMCERT");
+            if (n > numCert)
+                continue;
+            const auto it = precios.constFind(str(*r, "NOBRA") + QChar(0x1f) + claveTexto(*r));
+            if (it == precios.constEnd())
+                continue;
+            const double importe = data::RoundDec(num(*r, "CANT") * *it, d);
+            out.netoOrigen += importe;
+            if (n == numCert)
+                out.neto += importe;
+        }
+    }
+    out.importe = conCargos(obra, numpre, out.neto);
+    double anterior = 0;
+    {
+        auto t = cursor(obra, "TabCert.dbf", QStringLiteral("NUMPRE;NUMCERT"));
+        t->setRange({numpre});
+        for (t->first(); !t->eof(); t->next())
+            if (entero(*t, "NUMCERT") < numCert)
+                anterior = num(*t, "TOTACUM");
+    }
+    out.totacum = anterior + out.importe;
+    return out;
+}
+
+bool RecalculaImporteCertificacion(TDMObra &obra, const QString &numPre, int numCert)
+{
+    if (!data::prompt().confirm(QStringLiteral("¿ Desea recalcular el importe de la certificación ?")))
+        return false;
+    const ImporteCertificacion imp = CalculaImporteCertificacion(obra, numPre, numCert);
+    if (data::RoundDec(imp.importe, 2) == 0)
+        return false;
+    data::Table &t = *obra.TabCert;
+    if (!t.active())
+        t.open();
+    if (!t.editing() || entero(t, "NUMCERT") != numCert || str(t, "NUMPRE") != numPre.left(4)) {
+        t.checkBrowseMode();
+        if (!t.locate(QStringLiteral("NUMPRE;NUMCERT"), {numPre.left(4), numCert}))
+            return false;
+        t.edit();
+    }
+    // NETO is the net to origin, as the preparation of a certification stores it and as the
+    // issue reads it (this certification's invoice bills NETO less the previous NETO).
+    set(t, "NETO", data::RoundDec(imp.netoOrigen, 2));
+    set(t, "IMPORT", data::RoundDec(imp.importe, 2));
+    set(t, "TOTACUM", data::RoundDec(imp.totacum, 2));
+    return true;
+}
+
+} // namespace certifications
