@@ -1,8 +1,9 @@
 #pragma once
 // A program folder holding the general database of a firm after ten years of work, for the
 // start-up and cursor benchmarks: 250,000 labour lines, 250,000 material lines, 60,000 work
-// reports, 80,000 warehouse lines, 60,000 supplier prices, 40,000 account entries and the
-// masters they point at (works, workers, materials, suppliers, customers), with every tag of
+// reports (with their site data), 80,000 warehouse lines, 60,000 supplier prices, 40,000
+// account entries, 20,000 invoices with 100,000 lines and 40,000 due dates, and the masters
+// they point at (works, workers, materials, suppliers, customers), with every tag of
 // the descriptors kept. Rows go in through the engine (bulk appends under the file lock),
 // then each table's tags are built again from its rows.
 //
@@ -98,9 +99,16 @@ void fill(const QString &folder, const char *table, uint32_t count, F row)
         indexed.index->reindex();
 }
 
-inline void generate(const QString &folder)
+inline void generate(const QString &folder, bool empty)
 {
     core::CreateGeneralDatabase(folder);
+    // A firm at work has its VAT rates set (else the main window asks for them).
+    fill(folder, "Config.DBF", 1, [](Filler &f, uint32_t) {
+        f.number("IVAGENERAL", 21);
+        f.number("IVAREDUCID", 10);
+    });
+    if (empty)
+        return;
     const uint32_t reports = scaled(60000), lines = scaled(250000);
     fill(folder, "Obras.DBF", 150, [](Filler &f, uint32_t i) {
         f.text("NUMP", works(i));
@@ -197,6 +205,56 @@ inline void generate(const QString &folder)
         f.text("REFPRO", code("R", i + 1, 12));
         f.date("DATA", dayOf(i, scaled(60000)));
     });
+    // Invoices of the reports: 20,000 with 100,000 lines (a memo text each) and 40,000 due dates.
+    const uint32_t invoices = scaled(20000);
+    fill(folder, "Facturas.dbf", invoices, [&](Filler &f, uint32_t i) {
+        f.text("NOBRA", works(i));
+        f.text("NUMEMP", "001");
+        f.text("SERIE", "A");
+        f.text("NUMFAC", code("", i + 1, 6));
+        f.date("DATAFAC", dayOf(i, invoices));
+        f.text("CLIENFAC", code("", i % 300 + 1, 5));
+        f.number("BASIMP", 1000 + i % 5000);
+        f.number("PORIVA", 21);
+        f.text("NUMPRE", "0001");
+        f.text("TIPFACT", "0");
+        f.text("NOMFACT", "Cliente " + std::to_string(i % 300 + 1));
+    });
+    fill(folder, "DetFraCli.dbf", scaled(100000), [&](Filler &f, uint32_t i) {
+        const uint32_t inv = i / 5;
+        f.text("NOBRA", works(inv));
+        f.text("NUMEMP", "001");
+        f.text("SERIE", "A");
+        f.text("NUMFAC", code("", inv + 1, 6));
+        f.number("ORD", i % 5 + 1);
+        f.date("DATA", dayOf(inv, invoices));
+        f.text("TEXT", "Trabajos realizados según parte " + std::to_string(i + 1) +
+                           ", con los materiales y la mano de obra que en él constan.");
+        f.number("CANT", 1 + i % 12);
+        f.number("PVP", 35.5);
+        f.text("TIPLIN", "0");
+    });
+    fill(folder, "Vencimientos.dbf", scaled(40000), [&](Filler &f, uint32_t i) {
+        f.number("APUNT", i + 1);
+        f.text("TIPCUEN", i % 2 ? "P" : "C");
+        f.text("CODIPRO", code("", i % 500 + 1, 5));
+        f.date("DATAFRA", dayOf(i, scaled(40000)));
+        f.date("DATAVTO", dayOf(i, scaled(40000)) + 30);
+        f.text("DESCRIP", "Vencimiento " + std::to_string(i + 1));
+        f.number("IMPORT", 250 + i % 3000);
+        f.text("NUMEMP", "001");
+        f.text("SERIE", "A");
+        f.text("NUMFACT", code("", i / 2 + 1, 6));
+    });
+    // The site data of each report (a detail of the report by works and date).
+    fill(folder, "DataParte.dbf", reports, [&](Filler &f, uint32_t i) {
+        f.text("NOBRA", works(i));
+        f.integer("NUMPART", i + 1);
+        f.date("DATA", dayOf(i, reports));
+        f.text("NOM1", "Encargado " + std::to_string(i % 40 + 1));
+        f.text("OBRA", "Obra número " + std::to_string(i % 150 + 1));
+        f.text("POBLACIO", "Valencia");
+    });
     fill(folder, "Saldos.dbf", scaled(40000), [&](Filler &f, uint32_t i) {
         f.text("NUMEMP", "001");
         f.text("TIPCUEN", i % 2 ? "P" : "C");
@@ -206,21 +264,24 @@ inline void generate(const QString &folder)
     });
 }
 
-// The program folder (with its dbfile.ini, logins off) for the current scale, made once.
-inline QString programFolder()
+// A program folder (with its dbfile.ini, logins off) made once under BV_BENCH_DATA: the ten
+// years of data at the current scale, or (`empty`) the same tables with no rows but the
+// firm's settings, for comparison.
+inline QString programFolder(bool empty = false)
 {
     QString base = qEnvironmentVariable("BV_BENCH_DATA");
     if (base.isEmpty())
         base = QDir::tempPath() + QStringLiteral("/bv-bench");
-    const QString root = QStringLiteral("%1/ten-years-x%2/").arg(base).arg(scale());
-    if (!QFile::exists(root + QStringLiteral("ready"))) {
+    const QString root = empty ? QStringLiteral("%1/empty/").arg(base)
+                               : QStringLiteral("%1/ten-years-x%2/").arg(base).arg(scale());
+    if (!QFile::exists(root + QStringLiteral("ready-2"))) {
         QDir(root).removeRecursively();
         QDir().mkpath(root);
-        generate(root + QStringLiteral("General_fox"));
+        generate(root + QStringLiteral("General_fox"), empty);
         core::DbFileIni ini = core::DbFileIni::defaults(root);
         ini.usr = "0";
         ini.write(root);
-        QFile ready(root + QStringLiteral("ready"));
+        QFile ready(root + QStringLiteral("ready-2"));
         ready.open(QIODevice::WriteOnly);
     }
     return root;

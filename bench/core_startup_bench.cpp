@@ -1,32 +1,60 @@
-// The general module and the main window over a firm's ten years of data (TenYearRoot.h):
-// opening them, moving a work report with its line details, and scrolling a grid over the
-// 250,000 labour lines. Peak memory is the process's high-water mark (run one benchmark per
-// process for a figure of its own: --benchmark_filter=...). BV_BENCH_SCALE=2 doubles the data.
+// The program over a firm's ten years of data (TenYearRoot.h): its start-up up to the main
+// window on screen (against the same tables empty), the general module alone, a work report
+// moved with its labour and material lines following, and a grid over the 250,000 labour
+// lines (opening it, and scrolling it a screenful at a time).
+//
+// peak_MiB is the process's high-water mark: run one benchmark per process for a figure of
+// its own (--benchmark_filter=...). BV_BENCH_SCALE=2 doubles the data; BV_BENCH_DATA is where
+// the data roots are made once and kept.
+#include "GridScreens.h"
 #include "TenYearRoot.h"
 
+#include "app/ProgramStartUp.h"
+#include "app/Subsystems.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
-#include "widgets/DatasetModel.h"
+#include "works/ObraWiring.h"
 
-#include <QApplication>
-#include <QStandardPaths>
-#include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-double peakMiB()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
+QString g_root, g_emptyRoot;
 
-QString g_root;
+// The program as main() starts it, up to its main window shown and settled; then closed.
+void BM_ProgramStartUp(benchmark::State &state)
+{
+    const QString root = state.range(0) ? g_root : g_emptyRoot;
+    data::ScriptedPrompt answers;
+    data::PromptScope scope(answers);
+    for (auto _ : state) {
+        StartUpOptions options = BravonettaStartUpOptions(root, {});
+        options.prompt = &answers;
+        StartUpSession session = StartUp(options);
+        if (session.outcome != StartUpSession::Outcome::Running || !session.main) {
+            state.SkipWithError("the program did not start");
+            break;
+        }
+        BravonettaSessionStarted(session);
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(session.main->isVisible());
+        state.PauseTiming();
+        session.main.reset();
+        session.reports.reset();
+        session.general.reset();
+        for (auto s : Subsystems())
+            works::UnregisterObraWiring(s.wireObra);
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["peak_MiB"] = bench_grid::peakMiB();
+    if (!answers.texts().isEmpty())
+        state.SetLabel(("asked: " + answers.texts().first()).toStdString());
+}
+BENCHMARK(BM_ProgramStartUp)->ArgName("data")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_GeneralModuleOpen(benchmark::State &state)
 {
@@ -36,24 +64,9 @@ void BM_GeneralModuleOpen(benchmark::State &state)
         TDMGeneral dm(g_root);
         benchmark::DoNotOptimize(dm.Partes->recNo());
     }
-    state.counters["peak_MiB"] = peakMiB();
+    state.counters["peak_MiB"] = bench_grid::peakMiB();
 }
 BENCHMARK(BM_GeneralModuleOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_MainWindowOpen(benchmark::State &state)
-{
-    data::ScriptedPrompt answers;
-    data::PromptScope scope(answers);
-    for (auto _ : state) {
-        TDMGeneral dm(g_root);
-        TFrmMain main(dm);
-        main.show();
-        QApplication::processEvents();
-        benchmark::DoNotOptimize(main.isVisible());
-    }
-    state.counters["peak_MiB"] = peakMiB();
-}
-BENCHMARK(BM_MainWindowOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A work report moved as a window moves it, its labour and material lines following.
 void BM_MasterMoveTwoDetails(benchmark::State &state)
@@ -78,38 +91,44 @@ void BM_MasterMoveTwoDetails(benchmark::State &state)
         lines += personal.recordCount() + material.recordCount();
     }
     state.counters["lines/move"] = double(lines) / double(state.iterations());
+    state.counters["peak_MiB"] = bench_grid::peakMiB();
 }
 BENCHMARK(BM_MasterMoveTwoDetails)->Unit(benchmark::kMicrosecond);
 
-// One screenful (30 rows, every column) of a grid over the labour lines, at positions down
-// the table as a dragged scroll bar asks for them.
+// A grid over the 250,000 labour lines, every column, as a window opens it: the dataset
+// opened and the row count the scroll bar needs.
+void BM_GridOpen250k(benchmark::State &state)
+{
+    data::Connection conn(g_root + QStringLiteral("General_fox"));
+    int rows = 0;
+    for (auto _ : state) {
+        data::Table t(conn, "PartePersonal.dbf");
+        t.setIndexFieldNames("NOBRA;NUMPRE;TIPO;DATA");
+        t.open();
+        bench_grid::Grid grid(t);
+        rows = grid.rows();
+    }
+    state.counters["rows"] = rows;
+    state.counters["peak_MiB"] = bench_grid::peakMiB();
+}
+BENCHMARK(BM_GridOpen250k)->Unit(benchmark::kMillisecond);
+
+// One screenful (30 rows, every column) of that grid, at positions down the table as a
+// dragged scroll bar asks for them.
 void BM_GridScreen250k(benchmark::State &state)
 {
     data::Connection conn(g_root + QStringLiteral("General_fox"));
     data::Table t(conn, "PartePersonal.dbf");
     t.setIndexFieldNames("NOBRA;NUMPRE;TIPO;DATA");
     t.open();
-    DatasetModel model;
-    QList<GridColumn> cols;
-    for (const auto &f : t.fields())
-        cols << GridColumn{f->fieldName()};
-    model.SetColumns(cols);
-    model.SetDataset(&t);
-    const int rows = model.rowCount();
-    const int columns = model.columnCount();
-    constexpr int kScreen = 30;
+    bench_grid::Grid grid(t);
     int top = 0;
     for (auto _ : state) {
-        qsizetype chars = 0;
-        for (int r = top; r < top + kScreen && r < rows; ++r)
-            for (int c = 0; c < columns; ++c)
-                chars += model.data(model.index(r, c)).toString().size();
-        benchmark::DoNotOptimize(chars);
-        top += 7919;
-        if (top + kScreen > rows)
-            top = top % 7907;
+        grid.screen(top);
+        top = grid.jump(top, 7919, 7907);
     }
-    state.counters["rows"] = rows;
+    state.counters["rows"] = grid.rows();
+    state.counters["peak_MiB"] = bench_grid::peakMiB();
 }
 BENCHMARK(BM_GridScreen250k)->Unit(benchmark::kMillisecond);
 
@@ -117,20 +136,17 @@ BENCHMARK(BM_GridScreen250k)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The data root is made in a child process, so that its memory is not this one's peak.
-    const pid_t child = fork();
-    if (child == 0) {
-        bench_root::programFolder();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    g_root = bench_root::programFolder();
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_grid::run(argc, argv, [] {
+        // The data roots are made in a child process, so that its memory is not this one's peak.
+        const pid_t child = fork();
+        if (child == 0) {
+            bench_root::programFolder(true);
+            bench_root::programFolder();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        g_emptyRoot = bench_root::programFolder(true);
+        g_root = bench_root::programFolder();
+    });
 }

@@ -1,13 +1,12 @@
 // Scrolling a grid over a 60,000-row table: the table model reads a screenful of rows
 // (30 rows, every column's display text) at positions down the table, as a view painting
 // while the user drags the scroll bar. The cursor does not move. Reports rows per second.
-#include "data/Table.h"
-#include "widgets/DatasetModel.h"
+#include "GridScreens.h"
 
-#include <QApplication>
+#include "data/Table.h"
+
 #include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 static void BM_GridScrollScreenfuls(benchmark::State &state)
 {
@@ -25,40 +24,19 @@ static void BM_GridScrollScreenfuls(benchmark::State &state)
         t.onCalcFields = [](data::Dataset &ds) { ds["DOBLE"].setAsCurrency(ds["NUM"].asCurrency() * 2.0); };
     }
     t.open();
-    DatasetModel model;
-    QList<GridColumn> cols;
-    for (const auto &f : t.fields())
-        cols << GridColumn{f->fieldName()};
-    model.SetColumns(cols);
-    model.SetDataset(&t);
-    const int rows = model.rowCount();
-    const int columns = model.columnCount();
-    constexpr int kScreen = 30;
+    bench_grid::Grid grid(t);
     int64_t read = 0;
     int top = 0;
     for (auto _ : state) {
-        qsizetype chars = 0;
-        for (int r = top; r < top + kScreen && r < rows; ++r) {
-            for (int c = 0; c < columns; ++c)
-                chars += model.data(model.index(r, c)).toString().size();
-            ++read;
-        }
-        benchmark::DoNotOptimize(chars);
-        top += 997;   // a jump down the table, as a dragged scroll bar does
-        if (top + kScreen > rows)
-            top = top % 991;
+        read += grid.screen(top);
+        top = grid.jump(top, 997, 991);
     }
     state.counters["rows/s"] = benchmark::Counter(double(read), benchmark::Counter::kIsRate);
-    state.counters["columns"] = columns;
+    state.counters["columns"] = grid.columns();
 }
 BENCHMARK(BM_GridScrollScreenfuls)->Arg(0)->Arg(1)->ArgName("calc");
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_grid::run(argc, argv);
 }

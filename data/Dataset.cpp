@@ -7,6 +7,7 @@
 #include "xbase/KeyEncoding.h"
 
 #include <algorithm>
+#include <bit>
 #include <exception>
 #include <optional>
 #include <cstring>
@@ -61,7 +62,152 @@ struct Dataset::OrderDef {
     std::vector<uint16_t> partWidths;
 };
 
-Dataset::Dataset(QObject *parent) : QObject(parent) {}
+// Rows a walk passes over without reading them: a bit per record of the table, set where the
+// record is refused (deletion mark, the view's filter). Made in one pass in record order, which
+// costs less than reading rows one by one in key order once a walk goes over more than a few
+// thousand of them (a count, a scroll bar dragged to the end, a filter few rows pass).
+struct RefusedRows : Store::Note {
+    std::vector<uint64_t> bits;
+    uint32_t records = 0;
+    uint32_t refused = 0;
+    bool test(uint32_t recno) const
+    {
+        return (bits[(recno - 1) >> 6] >> ((recno - 1) & 63)) & 1;
+    }
+    void set(uint32_t recno, bool on)
+    {
+        uint64_t &w = bits[(recno - 1) >> 6];
+        const uint64_t m = uint64_t(1) << ((recno - 1) & 63);
+        if (bool(w & m) != on)
+            refused += on ? 1 : uint32_t(-1);
+        w = on ? w | m : w & ~m;
+    }
+    void grow(uint32_t count)
+    {
+        records = count;
+        bits.resize((size_t(count) + 63) / 64, 0);
+    }
+};
+
+struct Dataset::Walk {
+    // The refused rows the walk of the view goes by: the deletion marks the cursors of the
+    // store share (no filter), or the view's own (deletion marks and filter expression).
+    std::shared_ptr<RefusedRows> refused;
+    // Rows read one by one by the walk since the view started again.
+    size_t rowsRead = 0;
+    // Rows in the view, when known without having walked all of them (-1 unknown).
+    int count = -1;
+
+    // Rows read one at a time beyond which a pass in record order is cheaper.
+    static size_t passThreshold(Store &store)
+    {
+        const uint64_t bytes = uint64_t(store.recordCount()) * store.schema().recordLength();
+        return std::max<size_t>(2048, size_t(bytes / 32768));
+    }
+
+    // Calls `row(recno, record)` for every record of the table, in record order.
+    template <class F> static void pass(Store &store, F &&row)
+    {
+        const uint32_t n = store.recordCount();
+        const size_t len = store.schema().recordLength();
+        const uint32_t block = uint32_t(std::max<size_t>(1, (size_t(1) << 20) / std::max<size_t>(1, len)));
+        std::vector<uint8_t> buf(size_t(block) * len);
+        for (uint32_t first = 1; first <= n;) {
+            const uint32_t got = store.readRecords(first, std::min(block, n - first + 1), buf.data());
+            if (got == 0)
+                break;
+            for (uint32_t i = 0; i < got; ++i)
+                row(first + i, buf.data() + size_t(i) * len);
+            first += got;
+        }
+    }
+
+    // What the view's own refused rows were made for: the filter (its generation) and whether
+    // deleted rows show.
+    uint64_t filterGen = 1;
+    uint64_t refusedFilterGen = 0;
+    bool refusedShowDeleted = false;
+
+    // Whether the view refuses rows for more than their deletion mark.
+    static bool filtering(const Dataset &ds)
+    {
+        return ds.m_filtered && (ds.m_filterExpr.valid() || ds.m_filterCallback);
+    }
+    // The refused rows the walk can go by now (null: read the rows).
+    static RefusedRows *current(Dataset &ds)
+    {
+        Walk &w = *ds.m_walk;
+        if (!w.refused || w.refused->version != ds.m_store->localVersion())
+            return nullptr;
+        if (filtering(ds) && (w.refusedFilterGen != w.filterGen || w.refusedShowDeleted != ds.showDeleted()))
+            return nullptr;
+        return w.refused.get();
+    }
+    // Makes the refused rows of the view by a pass over the table; false when a filter
+    // callback decides (it is called for the rows the walk reaches, never for the others).
+    static bool makeRefused(Dataset &ds)
+    {
+        if (current(ds))
+            return true;
+        Walk &w = *ds.m_walk;
+        if (!filtering(ds)) {
+            w.refused = deletionMarks(*ds.m_store);
+            return true;
+        }
+        if (ds.m_filterCallback)
+            return false;
+        auto own = std::make_shared<RefusedRows>();
+        own->grow(ds.m_store->recordCount());
+        pass(*ds.m_store, [&](uint32_t recno, const uint8_t *rec) {
+            if (!ds.acceptRecord(rec, recno))
+                own->set(recno, true);
+        });
+        own->version = ds.m_store->localVersion();
+        w.refused = own;
+        w.refusedFilterGen = w.filterGen;
+        w.refusedShowDeleted = ds.showDeleted();
+        return true;
+    }
+    // After this cursor wrote record `recno` (held in `rec`) as the only change since
+    // `before`: the refused rows that were current stay so.
+    static void wrote(Dataset &ds, uint64_t before, RefusedRows *own, uint32_t recno, const uint8_t *rec)
+    {
+        Store &store = *ds.m_store;
+        if (store.localVersion() != before + 1)
+            return;
+        if (auto marks = std::dynamic_pointer_cast<RefusedRows>(store.note()); marks && marks->version == before) {
+            marks->grow(store.recordCount());
+            marks->set(recno, rec[0] == '*');
+            marks->version = store.localVersion();
+        }
+        if (own && own->version == before && own != store.note().get()) {
+            own->grow(store.recordCount());
+            own->set(recno, !ds.acceptRecord(rec, recno));
+            own->version = store.localVersion();
+        }
+    }
+
+    static bool countByKeys(Dataset &ds);
+
+    // The store's deletion marks, made when missing or out of date.
+    static std::shared_ptr<RefusedRows> deletionMarks(Store &store)
+    {
+        auto marks = std::dynamic_pointer_cast<RefusedRows>(store.note());
+        if (marks && marks->version == store.localVersion())
+            return marks;
+        marks = std::make_shared<RefusedRows>();
+        marks->grow(store.recordCount());
+        pass(store, [&](uint32_t recno, const uint8_t *rec) {
+            if (rec[0] == '*')
+                marks->set(recno, true);
+        });
+        marks->version = store.localVersion();
+        store.note() = marks;
+        return marks;
+    }
+};
+
+Dataset::Dataset(QObject *parent) : QObject(parent), m_walk(std::make_unique<Walk>()) {}
 
 Dataset::~Dataset()
 {
@@ -130,6 +276,7 @@ void Dataset::attachStore(std::shared_ptr<Store> store)
     m_probe.assign(schema.recordLength(), ' ');
     m_walkTag = nullptr;
     m_fill.reset();
+    m_walk = std::make_unique<Walk>();
     codec::blankRecord(schema, m_buf.data());
     m_orderDirty = m_viewDirty = true;
     m_filterExpr = xbase::Expression();
@@ -710,6 +857,8 @@ void Dataset::rebuildView()
     m_view.clear();
     m_fill.reset();
     m_fillStarted = false;
+    m_walk->count = -1;
+    m_walk->rowsRead = 0;
     if (tagView()) {
         m_fill = std::make_unique<xbase::CdxCursor>(m_walkTag->cdx());
         scopeCursor(*m_fill);
@@ -783,25 +932,38 @@ void Dataset::scopeCursor(xbase::CdxCursor &c) const
 
 bool Dataset::acceptEntry(uint32_t recno)
 {
+    if (!Walk::filtering(*this) && showDeleted())
+        return true;   // the tag holds the rows of its condition; nothing else refuses one
+    if (const RefusedRows *refused = Walk::current(*this); refused && recno >= 1 && recno <= refused->records)
+        return !refused->test(recno);
+    ++m_walk->rowsRead;
     m_store->readRecord(recno, m_probe.data());
     return acceptRecord(m_probe.data(), recno);
 }
 
 bool Dataset::ensurePrefix(size_t count)
 {
-    while (m_view.size() < count && !m_viewComplete) {
-        engine(name(), [&] {
+    if (m_view.size() >= count || m_viewComplete)
+        return m_view.size() >= count;
+    const size_t threshold = Walk::passThreshold(*m_store);
+    engine(name(), [&] {
+        while (m_view.size() < count) {
             bool ok = m_fillStarted ? m_fill->next() : m_fill->first();
             m_fillStarted = true;
-            for (; ok; ok = m_fill->next())
-                if (acceptEntry(m_fill->recno())) {
-                    m_view.push_back(m_fill->recno());
-                    return;
-                }
-            m_viewComplete = true;
-            m_fill.reset();
-        });
-    }
+            if (!ok) {
+                m_viewComplete = true;
+                m_fill.reset();
+                if (m_walk->count < 0)
+                    m_walk->count = int(m_view.size());
+                return;
+            }
+            if (acceptEntry(m_fill->recno()))
+                m_view.push_back(m_fill->recno());
+            // Past a few thousand rows read one by one, the rest goes by the refused rows.
+            if (m_walk->rowsRead > threshold && !Walk::current(*this) && !Walk::makeRefused(*this))
+                m_walk->rowsRead = 0;
+        }
+    });
     return m_view.size() >= count;
 }
 
@@ -1180,8 +1342,48 @@ int Dataset::recordCount()
 {
     checkActive();
     ensureView();
+    if (tagView() && !m_viewComplete && (m_walk->count >= 0 || Walk::countByKeys(*this)))
+        return m_walk->count;
     completeView();
     return int(m_view.size());
+}
+
+// A tag view's row count without walking it: the keys in the range, less the deleted rows
+// among them. Only where the range holds many keys and nothing but deletion refuses a row;
+// false otherwise (the walk counts, from the refused rows when they are many).
+bool Dataset::Walk::countByKeys(Dataset &ds)
+{
+    xbase::CdxCursor c(ds.m_walkTag->cdx());
+    ds.scopeCursor(c);
+    const uint64_t keys = engine(ds.name(), [&] { return c.keyCount(); });
+    if (keys <= passThreshold(*ds.m_store) && !current(ds))
+        return false;
+    if (filtering(ds)) {
+        makeRefused(ds);
+        return false;
+    }
+    if (ds.showDeleted()) {
+        ds.m_walk->count = int(keys);
+        return true;
+    }
+    makeRefused(ds);
+    const RefusedRows *marks = current(ds);
+    if (!marks || marks->refused > passThreshold(*ds.m_store))
+        return false;
+    uint64_t count = keys;
+    for (size_t w = 0; w < marks->bits.size(); ++w)
+        for (uint64_t bits = marks->bits[w]; bits; bits &= bits - 1) {
+            const uint32_t recno = uint32_t(w * 64 + size_t(std::countr_zero(bits)) + 1);
+            ds.m_store->readRecord(recno, ds.m_probe.data());
+            const xbase::RecordContext ctx{&ds.m_store->schema(), ds.m_probe.data(), recno};
+            if (!engine(ds.name(), [&] { return ds.m_walkTag->includes(ctx); }))
+                continue;
+            if (ds.m_ranged && !keyPrefixBetween(ds.tagKeyOf(ds.m_probe.data(), recno), ds.m_rangeLowKey, ds.m_rangeHighKey))
+                continue;
+            --count;
+        }
+    ds.m_walk->count = int(count);
+    return true;
 }
 
 bool Dataset::bookmarkValid(Bookmark b)
@@ -1456,6 +1658,8 @@ void Dataset::post()
         beforePost(*this);
     if (!editing())
         return; // BeforePost settled the row itself (cancelled or posted it)
+    RefusedRows *refused = Walk::current(*this);
+    const uint64_t versionBefore = m_store->localVersion();
     try {
         if (m_state == DatasetState::Insert) {
             m_recno = m_store->appendRecord(m_buf.data(), m_memoEdits);
@@ -1464,6 +1668,7 @@ void Dataset::post()
             m_locked = false;
             m_store->unlockRecord(m_recno);
         }
+        Walk::wrote(*this, versionBefore, refused, m_recno, m_buf.data());
     } catch (const xbase::LockError &) {
         lockFailed();
     } catch (const xbase::Error &e) {
@@ -1535,6 +1740,7 @@ void Dataset::deleteRecord()
                              m_viewVersion == m_store->localVersion() && m_pos >= 0 &&
                              size_t(m_pos) < m_view.size() && m_view[size_t(m_pos)] == recno && !showDeleted();
     const uint64_t versionBefore = m_store->localVersion();
+    RefusedRows *refused = Walk::current(*this);
     if (!m_locked) {
         try {
             m_store->lockRecord(recno);
@@ -1546,6 +1752,7 @@ void Dataset::deleteRecord()
         m_store->readRecord(recno, m_scratch.data());
         m_scratch[0] = '*';
         m_store->writeRecord(recno, m_scratch.data(), {});
+        Walk::wrote(*this, versionBefore, refused, recno, m_scratch.data());
     } catch (const xbase::Error &e) {
         m_locked = false;
         m_store->unlockRecord(recno);
@@ -1652,6 +1859,7 @@ void Dataset::cancelRange()
 
 void Dataset::setFilter(const QString &expression)
 {
+    ++m_walk->filterGen;
     if (active())
         checkBrowseMode();
     xbase::Expression e;
@@ -1673,6 +1881,7 @@ void Dataset::setFilter(const QString &expression)
 
 void Dataset::setFilterCallback(std::function<bool(Dataset &)> accept)
 {
+    ++m_walk->filterGen;
     if (active())
         checkBrowseMode();
     m_filterCallback = std::move(accept);
@@ -1688,6 +1897,7 @@ void Dataset::setFiltered(bool on)
     if (m_filtered == on)
         return;
     m_filtered = on;
+    ++m_walk->filterGen;
     m_viewDirty = true;
     if (active())
         first();

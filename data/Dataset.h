@@ -275,6 +275,11 @@ private:
     [[noreturn]] void lockFailed();
     void requireBrowseOrEdit() const;
 
+    // The walk's own bookkeeping (Dataset.cpp): which rows of the table pass the view's
+    // tests, when a walk over many of them is cheaper from a pass in record order.
+    struct Walk;
+    std::unique_ptr<Walk> m_walk;
+
     std::shared_ptr<Store> m_store;
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<Field *> m_dataFields;     // by schema index

@@ -6,6 +6,15 @@
 
 namespace data {
 
+uint32_t Store::readRecords(uint32_t first, uint32_t count, uint8_t *out)
+{
+    const uint32_t n = recordCount();
+    uint32_t done = 0;
+    for (uint32_t r = first; r >= 1 && r <= n && done < count; ++r, ++done)
+        readRecord(r, out + size_t(done) * m_schema.recordLength());
+    return done;
+}
+
 MemoryStore::MemoryStore(QString name, xbase::Schema schema, std::vector<TagInfo> tags)
     : m_name(std::move(name)), m_tags(std::move(tags))
 {

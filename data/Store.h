@@ -70,6 +70,18 @@ public:
     // something changed since the last call. Moves localVersion() when it does.
     virtual bool syncWithDisk() { return false; }
 
+    // Records [first, first + count) in record order into `out` (`count` record lengths);
+    // returns how many there were. For passes over the whole table in file order.
+    virtual uint32_t readRecords(uint32_t first, uint32_t count, uint8_t *out);
+
+    // What a pass over the whole table found, shared by the cursors of this store (which
+    // make it and tell whether it is still current against localVersion()).
+    struct Note {
+        virtual ~Note() = default;
+        uint64_t version = 0;
+    };
+    std::shared_ptr<Note> &note() { return m_note; }
+
     virtual std::vector<TagInfo> tags() = 0;
     // The tag `name` of the table's index, for cursors that walk it; null when the store keeps
     // no index (in-memory tables) or has no such tag. Valid until the store's version moves.
@@ -81,6 +93,7 @@ protected:
 
 private:
     uint64_t m_version = 1;
+    std::shared_ptr<Note> m_note;
 };
 
 // Rows in memory, in the DBF record layout.

@@ -46,6 +46,30 @@ public:
                 m_table->readRecord(recno, out);
         });
     }
+    // A pass over the table reads straight from the file, bypassing the row cache it would
+    // only flush; rows a bulk holds in memory come from the table.
+    uint32_t readRecords(uint32_t first, uint32_t count, uint8_t *out) override
+    {
+        const uint32_t n = m_table->recordCount();
+        const uint32_t reclen = m_table->header().recordLength;
+        if (first < 1 || first > n || reclen == 0)
+            return 0;
+        count = std::min(count, n - first + 1);
+        if (m_table->bulk())
+            return Store::readRecords(first, count, out);
+        const off_t offset = off_t(m_table->header().headerLength) + off_t(first - 1) * reclen;
+        size_t got = 0;
+        while (got < size_t(count) * reclen) {
+            const ssize_t r = ::pread(m_table->fd(), out + got, size_t(count) * reclen - got, offset + off_t(got));
+            if (r <= 0)
+                break;
+            got += size_t(r);
+        }
+        const uint32_t whole = uint32_t(got / reclen);
+        if (whole < count) // a short file: the table says what is wrong
+            Store::readRecords(first + whole, count - whole, out + size_t(whole) * reclen);
+        return count;
+    }
     QByteArray readMemo(const uint8_t *record, int field) override
     {
         QByteArray out;

@@ -1,8 +1,9 @@
 // Cursors over table files walk the table's tags; cursors over in-memory tables sort record
 // numbers. The same rows and tags in both must give the same views: every order, range,
 // filter, search and master move is compared row by row (record numbers, which are the same
-// in both). Then what only files have: other workstations' writes seen on refresh, a row
-// edited out of its range, damaged tags reported by name.
+// in both), also over views long enough for a walk to go by the rows a pass over the table
+// refuses rather than read them one by one. Then what only files have: other workstations'
+// writes seen on refresh, a row edited out of its range, damaged tags reported by name.
 #include "data/MemTable.h"
 #include "data/Table.h"
 
@@ -17,7 +18,7 @@ struct Both {
     data::Connection mem;
     std::unique_ptr<data::Connection> files;
 
-    Both()
+    explicit Both(int rows = 400)
     {
         files = std::make_unique<data::Connection>(dir.path());
         for (data::Connection *c : {&mem, files.get()}) {
@@ -34,7 +35,8 @@ struct Both {
         for (data::Connection *c : {&mem, files.get()}) {
             data::Table t(*c, "Lineas.dbf");
             t.open();
-            for (int i = 0; i < 400; ++i) {
+            data::TableLockGuard bulk(t);
+            for (int i = 0; i < rows; ++i) {
                 t.append();
                 t["NOBRA"].setAsString(i % 7 == 6 ? QString() : QStringLiteral("%1/2024").arg(i * 37 % 5, 3, 10, QChar('0')));
                 t["TIPO"].setAsString(QString::number(i % 3));
@@ -45,6 +47,7 @@ struct Both {
                 t["NOTA"].setAsString(i % 4 ? QStringLiteral("nota %1").arg(i % 17) : QStringLiteral("Nota %1").arg(i % 5));
                 t.post();
             }
+            bulk.release();
             for (t.first(); !t.eof();) {
                 if (t.recNo() % 13 == 5)
                     t.deleteRecord();
@@ -311,5 +314,76 @@ TEST(DatasetTagWalk, ADamagedTagIsReportedWithItsFile)
         EXPECT_TRUE(e.message().contains("Lineas", Qt::CaseInsensitive)) << e.message().toStdString();
     } catch (const std::exception &e) {
         FAIL() << e.what();
+    }
+}
+
+// Past a few thousand rows a walk stops reading rows one by one: counts come from the keys
+// less the deleted rows, and the walk goes by the rows a pass over the table refuses. The
+// views must not change for it, nor after this cursor's and other cursors' writes.
+TEST(DatasetTagWalk, LongWalksGiveTheSameViews)
+{
+    Both b(9000);
+    const Case cases[] = {
+        {"whole tag", "", "NOBRA;TIPO;DATA", {}, {}, ""},
+        {"long range", "", "NOBRA;TIPO;DATA", {"001/2024"}, {"003/2024"}, ""},
+        {"filter few rows pass", "", "NOBRA;TIPO;DATA", {}, {}, "NUM = 7 AND CANT > 5"},
+        {"filter no row passes", "NUM", "", {}, {}, "NOTA = 'ninguna'"},
+        {"tag with a condition", "NOTA", "", {}, {}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        data::Table m(b.mem, "Lineas.dbf"), f(*b.files, "Lineas.dbf");
+        for (data::Table *t : {&m, &f}) {
+            if (*c.indexName)
+                t->setIndexName(c.indexName);
+            else
+                t->setIndexFieldNames(c.fields);
+            if (*c.filter) {
+                t->setFilter(c.filter);
+                t->setFiltered(true);
+            }
+            t->open();
+            if (!c.low.isEmpty())
+                t->setRange(c.low, c.high);
+        }
+        auto expected = forward(m);
+        EXPECT_EQ(f.recordCount(), int(expected.size()));
+        EXPECT_EQ(byRow(f), expected);
+        EXPECT_EQ(forward(f), expected);
+        if (expected.empty())
+            continue;
+        // Deleting and editing rows through the cursor, and another cursor's deletion.
+        data::Table mo(b.mem, "Lineas.dbf"), fo(*b.files, "Lineas.dbf");
+        for (data::Table *t : {&m, &f}) {
+            t->first();
+            t->moveBy(int(expected.size()) / 2);
+            t->deleteRecord();
+            t->last();
+            t->edit();
+            (*t)["CANT"].setValue(-100.0);   // out of the filter's and the condition tag's reach
+            (*t)["NUM"].setValue(7.0);
+            t->post();
+        }
+        for (data::Table *o : {&mo, &fo}) {
+            o->open();
+            o->gotoBookmark(expected.front());
+            o->deleteRecord();
+        }
+        m.refresh();
+        f.refresh();
+        expected = forward(m);
+        EXPECT_EQ(f.recordCount(), int(expected.size()));
+        EXPECT_EQ(byRow(f), expected);
+        EXPECT_EQ(backward(f), expected);
+        // Deleted rows shown: the count is the keys'.
+        b.mem.setShowDeleted(true);
+        b.files->setShowDeleted(true);
+        m.refresh();
+        f.refresh();
+        expected = forward(m);
+        EXPECT_EQ(f.recordCount(), int(expected.size()));
+        EXPECT_EQ(byRow(f), expected);
+        b.mem.setShowDeleted(false);
+        b.files->setShowDeleted(false);
     }
 }
