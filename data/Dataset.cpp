@@ -6,6 +6,7 @@
 #include "xbase/Index.h"
 #include "xbase/KeyEncoding.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <bit>
 #include <exception>
@@ -43,9 +44,84 @@ FieldType typeOf(const xbase::FieldDesc &f)
     }
 }
 
+// Engine errors as the dataset's own (lock conflicts go on as they are).
+template <class F> auto engine(const QString &name, F &&f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const xbase::LockError &) {
+        throw;
+    } catch (const xbase::Error &e) {
+        throw DataError(QStringLiteral("%1: %2").arg(name, QString::fromUtf8(e.what())));
+    }
+}
+
 bool keyPrefixBetween(const std::string &key, const std::string &low, const std::string &high)
 {
     return key.compare(0, low.size(), low) >= 0 && key.compare(0, high.size(), high) <= 0;
+}
+
+// The "FIELD = 'text'" terms a filter ANDs together at its top level (none when it has an OR
+// or a NOT there, or a term of another form): every row the filter passes has FIELD beginning
+// with the text (trailing blanks and a closing "*" left out).
+std::vector<std::pair<QString, QString>> equalityTerms(const QString &filter)
+{
+    std::vector<std::pair<QString, QString>> terms;
+    const QString upper = filter.toUpper();
+    auto wordAt = [&](qsizetype i, const QString &w) {
+        if (upper.mid(i, w.size()) != w)
+            return false;
+        const bool dotted = w.startsWith('.');
+        auto ident = [&](qsizetype k) { return k >= 0 && k < upper.size() && (upper[k].isLetterOrNumber() || upper[k] == '_'); };
+        return dotted || (!ident(i - 1) && !ident(i + w.size()));
+    };
+    QStringList parts;
+    qsizetype start = 0;
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < filter.size(); ++i) {
+        const QChar c = filter[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '[') {
+            return {};   // the third kind of string literal: not worth reading here
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (depth == 0) {
+            for (const char *w : {".AND.", "AND"})
+                if (wordAt(i, QLatin1String(w))) {
+                    parts << filter.mid(start, i - start);
+                    i += qsizetype(strlen(w)) - 1;
+                    start = i + 1;
+                    break;
+                }
+            for (const char *w : {".OR.", "OR", ".NOT.", "NOT", "!"})
+                if (wordAt(i, QLatin1String(w)))
+                    return {};
+        }
+    }
+    parts << filter.mid(start);
+    static const QRegularExpression term(QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*==?\\s*(['\"])([^'\"]*)\\2\\s*$"));
+    for (const QString &p : parts) {
+        const auto m = term.match(p);
+        if (!m.hasMatch())
+            continue;
+        QString text = m.captured(3);
+        if (text.endsWith('*'))
+            text.chop(1);
+        while (text.endsWith(' '))
+            text.chop(1);
+        if (!text.isEmpty())
+            terms.emplace_back(m.captured(1), text);
+    }
+    return terms;
 }
 
 } // namespace
@@ -158,10 +234,11 @@ struct Dataset::Walk {
             return false;
         auto own = std::make_shared<RefusedRows>();
         own->grow(ds.m_store->recordCount());
-        pass(*ds.m_store, [&](uint32_t recno, const uint8_t *rec) {
-            if (!ds.acceptRecord(rec, recno))
-                own->set(recno, true);
-        });
+        if (!refusedFromTag(ds, *own))
+            pass(*ds.m_store, [&](uint32_t recno, const uint8_t *rec) {
+                if (!ds.acceptRecord(rec, recno))
+                    own->set(recno, true);
+            });
         own->version = ds.m_store->localVersion();
         w.refused = own;
         w.refusedFilterGen = w.filterGen;
@@ -188,6 +265,106 @@ struct Dataset::Walk {
     }
 
     static bool countByKeys(Dataset &ds);
+
+    // A filter asking a field for a value ("TIPO = '4'", alone or ANDed with other terms) over
+    // a table with a tag on that field: the rows the tag holds for the value are the only
+    // candidates, the others are refused unread. False when no such tag narrows it enough.
+    static bool refusedFromTag(Dataset &ds, RefusedRows &own)
+    {
+        Store &store = *ds.m_store;
+        const auto &schema = store.schema();
+        const uint32_t records = own.records;
+        xbase::IndexTag *best = nullptr;
+        std::string bestPrefix;
+        uint64_t bestCount = uint64_t(records) / 4 + 1;   // beyond a quarter, the pass is cheaper
+        const std::vector<TagInfo> tags = store.tags();
+        for (const auto &[field, text] : equalityTerms(ds.m_filterText)) {
+            const int fi = schema.indexOf(field.toStdString());
+            if (fi < 0 || schema[size_t(fi)].type != xbase::FieldType::Character)
+                continue;
+            QByteArray bytes;
+            try {
+                bytes = codec::encodeText(text, ds.name());
+            } catch (const std::exception &) {
+                continue;
+            }
+            if (bytes.size() > schema[size_t(fi)].length)
+                continue;
+            for (const auto &t : tags) {
+                if (t.descending || !t.forExpression.trimmed().isEmpty() ||
+                    !sameName(t.expression.section('+', 0, 0).trimmed(), field))
+                    continue;
+                xbase::IndexTag *tag = store.indexTag(t.name);
+                if (!tag)
+                    continue;
+                const std::string prefix(bytes.constData(), size_t(bytes.size()));
+                xbase::CdxCursor c(tag->cdx());
+                c.setScope(prefix, prefix);
+                const uint64_t n = engine(ds.name(), [&] { return c.keyCount(); });
+                if (n < bestCount) {
+                    best = tag;
+                    bestPrefix = prefix;
+                    bestCount = n;
+                }
+            }
+        }
+        if (!best)
+            return false;
+        std::fill(own.bits.begin(), own.bits.end(), ~uint64_t(0));
+        if (records % 64)
+            own.bits.back() = (uint64_t(1) << (records % 64)) - 1;
+        own.refused = records;
+        xbase::CdxCursor c(best->cdx());
+        c.setScope(bestPrefix, bestPrefix);
+        std::vector<uint8_t> rec(schema.recordLength());
+        engine(ds.name(), [&] {
+            for (bool ok = c.first(); ok; ok = c.next()) {
+                const uint32_t recno = c.recno();
+                if (recno < 1 || recno > records)
+                    continue;
+                store.readRecord(recno, rec.data());
+                if (ds.acceptRecord(rec.data(), recno))
+                    own.set(recno, false);
+            }
+        });
+        return true;
+    }
+
+    // When few rows of the table pass (a filter), the view is those of them the tag and the
+    // range hold, sorted by their keys: no need to walk every key of the tag to find them.
+    static void viewFromAccepted(Dataset &ds)
+    {
+        const RefusedRows *refused = current(ds);
+        if (!refused || ds.m_viewComplete || ds.m_walkTag->cdx().descending() ||
+            refused->records - refused->refused > passThreshold(*ds.m_store))
+            return;
+        std::vector<std::pair<std::string, uint32_t>> rows;
+        std::vector<uint8_t> rec(ds.m_store->schema().recordLength());
+        for (size_t w = 0; w < refused->bits.size(); ++w) {
+            uint64_t accepted = ~refused->bits[w];
+            if (w + 1 == refused->bits.size() && refused->records % 64)
+                accepted &= (uint64_t(1) << (refused->records % 64)) - 1;
+            for (; accepted; accepted &= accepted - 1) {
+                const uint32_t recno = uint32_t(w * 64 + size_t(std::countr_zero(accepted)) + 1);
+                ds.m_store->readRecord(recno, rec.data());
+                const xbase::RecordContext ctx{&ds.m_store->schema(), rec.data(), recno};
+                if (!engine(ds.name(), [&] { return ds.m_walkTag->includes(ctx); }))
+                    continue;
+                std::string key = ds.tagKeyOf(rec.data(), recno);
+                if (ds.m_ranged && !keyPrefixBetween(key, ds.m_rangeLowKey, ds.m_rangeHighKey))
+                    continue;
+                rows.emplace_back(std::move(key), recno);
+            }
+        }
+        std::sort(rows.begin(), rows.end());
+        ds.m_view.clear();
+        ds.m_view.reserve(rows.size());
+        for (const auto &r : rows)
+            ds.m_view.push_back(r.second);
+        ds.m_viewComplete = true;
+        ds.m_fill.reset();
+        ds.m_walk->count = int(ds.m_view.size());
+    }
 
     // The store's deletion marks, made when missing or out of date.
     static std::shared_ptr<RefusedRows> deletionMarks(Store &store)
@@ -604,16 +781,6 @@ bool simpleKey(const QString &expression, const xbase::Schema &schema, std::vect
     return !fields.empty();
 }
 
-template <class F> auto engine(const QString &name, F &&f) -> decltype(f())
-{
-    try {
-        return f();
-    } catch (const xbase::LockError &) {
-        throw;
-    } catch (const xbase::Error &e) {
-        throw DataError(QStringLiteral("%1: %2").arg(name, QString::fromUtf8(e.what())));
-    }
-}
 
 } // namespace
 
@@ -960,8 +1127,15 @@ bool Dataset::ensurePrefix(size_t count)
             if (acceptEntry(m_fill->recno()))
                 m_view.push_back(m_fill->recno());
             // Past a few thousand rows read one by one, the rest goes by the refused rows.
-            if (m_walk->rowsRead > threshold && !Walk::current(*this) && !Walk::makeRefused(*this))
-                m_walk->rowsRead = 0;
+            if (m_walk->rowsRead > threshold && !Walk::current(*this)) {
+                if (!Walk::makeRefused(*this)) {
+                    m_walk->rowsRead = 0;
+                } else if (Walk::filtering(*this)) {
+                    Walk::viewFromAccepted(*this);
+                    if (m_viewComplete)
+                        return;
+                }
+            }
         }
     });
     return m_view.size() >= count;
@@ -1359,7 +1533,8 @@ bool Dataset::Walk::countByKeys(Dataset &ds)
     if (keys <= passThreshold(*ds.m_store) && !current(ds))
         return false;
     if (filtering(ds)) {
-        makeRefused(ds);
+        if (makeRefused(ds))
+            viewFromAccepted(ds);
         return false;
     }
     if (ds.showDeleted()) {
@@ -2102,13 +2277,22 @@ QVariant Dataset::lookup(const QString &keyFields, const QVariantList &values, c
         }
         return codec::readValue(d, rec.data());
     };
-    // Keyed search when the order starts with the key fields.
-    if (m_order && m_order->kind == OrderDef::Fields && !m_order->descending && names.size() <= qsizetype(m_order->fields.size())) {
+    // Keyed search when the order starts with the key fields, in whatever order they are given.
+    if (m_order && m_order->kind == OrderDef::Fields && !m_order->descending && names.size() <= qsizetype(m_order->fields.size()) &&
+        names.size() == values.size()) {
         bool leading = true;
-        for (qsizetype i = 0; i < names.size() && leading; ++i)
-            leading = sameName(QString::fromStdString(schema[size_t(m_order->fields[size_t(i)])].name), names[i]);
+        QVariantList ordered;
+        for (qsizetype i = 0; i < names.size() && leading; ++i) {
+            const QString orderField = QString::fromStdString(schema[size_t(m_order->fields[size_t(i)])].name);
+            qsizetype k = 0;
+            while (k < names.size() && !sameName(orderField, names[k]))
+                ++k;
+            leading = k < names.size();
+            if (leading)
+                ordered << values[k];
+        }
         if (leading) {
-            const std::string key = seekKey(values);
+            const std::string key = seekKey(ordered);
             if (tagView()) {
                 xbase::CdxCursor c(m_walkTag->cdx());
                 scopeCursor(c);

@@ -328,6 +328,10 @@ TEST(DatasetTagWalk, LongWalksGiveTheSameViews)
         {"long range", "", "NOBRA;TIPO;DATA", {"001/2024"}, {"003/2024"}, ""},
         {"filter few rows pass", "", "NOBRA;TIPO;DATA", {}, {}, "NUM = 7 AND CANT > 5"},
         {"filter no row passes", "NUM", "", {}, {}, "NOTA = 'ninguna'"},
+        {"filter on a field a tag begins with", "NUM", "", {}, {}, "NOBRA = '002/2024' AND CANT > 3"},
+        {"filter on the beginning of a tagged field", "", "NOBRA;TIPO;DATA", {"001/2024"}, {"004/2024"}, "NOBRA = '003*' .AND. TIPO = '1'"},
+        {"filter with an OR", "NUM", "", {}, {}, "NOBRA = '002/2024' OR NUM = 7"},
+        {"tagged field and no row", "", "NOBRA;TIPO;DATA", {}, {}, "NOBRA = '007/2024'"},
         {"tag with a condition", "NOTA", "", {}, {}, ""},
     };
     for (const Case &c : cases) {
