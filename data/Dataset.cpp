@@ -173,6 +173,18 @@ struct Dataset::Walk {
     size_t rowsRead = 0;
     // Rows in the view, when known without having walked all of them (-1 unknown).
     int count = -1;
+    // The current row's tag key (m_curKey) is taken from the row when first needed: stepping
+    // along walked rows never needs it.
+    bool keyPending = false;
+    // Takes it now, while the buffer still holds the row as it was reached.
+    static void settleKey(Dataset &ds)
+    {
+        if (!ds.m_walk->keyPending)
+            return;
+        ds.m_walk->keyPending = false;
+        if (ds.tagView() && ds.m_recno != 0)
+            ds.m_curKey = ds.tagKeyOf(ds.m_buf.data(), ds.m_recno);
+    }
 
     // Rows read one at a time beyond which a pass in record order is cheaper.
     static size_t passThreshold(Store &store)
@@ -1013,8 +1025,10 @@ void Dataset::rebuildView()
     xbase::IndexTag *tag = nullptr;
     if (!m_order->tagName.isEmpty() && m_order->kind != OrderDef::Natural)
         tag = m_store->indexTag(m_order->tagName);
-    if (tag != m_walkTag)
+    if (tag != m_walkTag) {
         m_curKey.clear();
+        m_walk->keyPending = false;
+    }
     m_walkTag = tag;
     m_ranged = m_rangeActive && m_order->kind != OrderDef::Natural;
     if (m_ranged) {
@@ -1260,6 +1274,7 @@ void Dataset::emptyBuffer()
     m_memoEdits.clear();
     m_recno = 0;
     m_curKey.clear();
+    m_walk->keyPending = false;
     computeCalcFields();
 }
 
@@ -1279,8 +1294,10 @@ void Dataset::loadRef(const RowRef &row)
     m_recno = row.recno;
     readViewRecord(m_recno, m_buf.data());
     m_memoEdits.clear();
-    if (tagView())
-        m_curKey = row.key.empty() ? tagKeyOf(m_buf.data(), m_recno) : row.key;
+    if (tagView()) {
+        m_curKey = row.key;
+        m_walk->keyPending = row.key.empty();
+    }
     computeCalcFields();
 }
 
@@ -1289,6 +1306,7 @@ void Dataset::loadRef(const RowRef &row)
 // view is empty.
 void Dataset::landOnViewRow(uint32_t recno)
 {
+    Walk::settleKey(*this);
     ensureView();
     if (!tagView()) {
         if (m_view.empty()) {
@@ -1449,6 +1467,7 @@ int Dataset::moveBy(int distance)
     if (tagView()) {
         const int dir = distance > 0 ? 1 : -1;
         const bool inView = m_pos >= 0 && size_t(m_pos) < m_view.size() && m_view[size_t(m_pos)] == m_recno;
+        Walk::settleKey(*this);
         RowRef row{m_recno, inView ? m_pos : -1, m_curKey};
         int moved = 0;
         bool stopped = false;
@@ -1747,6 +1766,7 @@ void Dataset::append()
         beforeInsert(*this);
     if (beforeScroll)
         beforeScroll(*this);
+    Walk::settleKey(*this);
     m_recnoBeforeInsert = m_recno;
     m_state = DatasetState::Insert;
     codec::blankRecord(m_store->schema(), m_buf.data());
@@ -1798,6 +1818,7 @@ void Dataset::edit()
         throw DataError(name() + QStringLiteral(": no se puede modificar un conjunto de datos de sólo lectura"));
     if (beforeEdit)
         beforeEdit(*this);
+    Walk::settleKey(*this);   // the key it had when reached, before the row is read again
     try {
         m_store->lockRecord(m_recno);
     } catch (const xbase::LockError &) {
@@ -1861,6 +1882,7 @@ void Dataset::post()
         ensureView();
         if (tagView() && rowInView(m_recno))
             m_curKey = tagKeyOf(m_probe.data(), m_recno);
+        m_walk->keyPending = false;
     }
     notify(Change::State);
     notify(Change::DataSet);
