@@ -24,6 +24,7 @@ void EnlazaDMGeneral(TDMGeneral &dm)
         DeclaraCamposObrasAux(*dm.ObrasAux);
     TDMGeneral *g = &dm;
     dm.Obras->onNewRecord = [g](data::Dataset &ds) { ObrasNewRecord(ds, *g->ObrasAux); };
+    EnlazaCodigoObraLibre(*dm.Obras, *dm.ObrasAux);
     dm.Obras->onCalcFields = [g](data::Dataset &ds) { ObrasCalcFields(ds, *g->FichaObras, g->CarpetaObras); };
     dm.ObrasAux->onCalcFields = [g](data::Dataset &ds) {
         ObrasAuxCalcFields(ds, *g->FichaObras, g->CarpetaObras, g->property("Tag").toInt());

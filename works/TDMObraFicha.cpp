@@ -4,6 +4,7 @@
 // deletion; and the small rules of the subcontract list, safety plan and surfaces.
 
 #include "works/TDMObra.h"
+#include "works/WorksRegister.h"
 #include "works/TDMObraCampos.h"
 
 #include "core/PimbrelText.h"
@@ -171,18 +172,27 @@ void TDMObra::FitObraBeforePost(data::Dataset &ds)
     obras->first();
     const QString nump = str(ds, "NUMP");
     if (obras->locate(QStringLiteral("UBICACION"), {carpeta})) {
-        if (str(*obras, "NUMP") == nump)
-            return;
-        obras->edit();
-        set(*obras, "NUMP", nump);
-        if (obras->fieldByName(QStringLiteral("ACTIVA")).isNull())
+        // The register's code is the works' code: a card that carries another one takes it.
+        // Changing a works' code is a step of its own (every table that carries it changes
+        // with it), never a side effect of saving the card.
+        const QString codigo = str(*obras, "NUMP");
+        if (codigo != nump && !codigo.isEmpty())
+            set(ds, "NUMP", codigo);
+        if (obras->fieldByName(QStringLiteral("ACTIVA")).isNull()) {
+            obras->edit();
             set(*obras, "ACTIVA", true);
-        set(*obras, "DATAP", ds.fieldByName(QStringLiteral("DATAP")).value());
-        set(*obras, "TIPO", tipoFact);
-        obras->post();
+            obras->post();
+        }
     } else {
+        // A works folder the register lacks gets its row; the card's code, unless another
+        // works carries it already (then the register's next free code, for both).
+        QString codigo = nump;
+        if (codigo.isEmpty() || works::CodigoObraOcupado(*obras, codigo))
+            codigo = works::SiguienteCodigoObra(*obras);
+        if (codigo != nump)
+            set(ds, "NUMP", codigo);
         obras->append();
-        set(*obras, "NUMP", nump);
+        set(*obras, "NUMP", codigo);
         set(*obras, "DATAP", ds.fieldByName(QStringLiteral("DATAP")).value());
         set(*obras, "DENOM", str(ds, "DENOM"));
         set(*obras, "UBICACION", carpeta);

@@ -7,7 +7,9 @@
 #include "data/Table.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <memory>
 #include <set>
 
@@ -102,9 +104,98 @@ QString SiguienteCodigoObra(data::Dataset &obrasAux, const QDate &today)
     return CodigoObra(counter, year);
 }
 
+bool CodigoObraOcupado(data::Dataset &obrasAux, const QString &nump)
+{
+    data::ControlsGuard quiet(obrasAux);
+    obrasAux.cancelRange();
+    obrasAux.setFiltered(false);
+    for (obrasAux.first(); !obrasAux.eof(); obrasAux.next())
+        if (obrasAux.fieldByName(QStringLiteral("NUMP")).asString().trimmed() == nump.trimmed())
+            return true;
+    return false;
+}
+
+namespace {
+
+struct CodigoObraLock {
+    data::Dataset *aux = nullptr;
+    bool held = false;
+    void release()
+    {
+        if (!held)
+            return;
+        held = false;
+        aux->unlockTable();
+    }
+};
+
+void lockWithRetry(data::Dataset &ds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        try {
+            ds.lockTable();
+            return;
+        } catch (const data::LockConflictError &) {
+            if (timer.elapsed() >= 10000)
+                throw;
+            QThread::msleep(5);
+        }
+    }
+}
+
+} // namespace
+
+void EnlazaCodigoObraLibre(data::Dataset &obras, data::Dataset &obrasAux)
+{
+    // Once per dataset: the module may be wired again after a rebuild of its tables.
+    if (obras.property("bvCodigoObraLibre").toBool())
+        return;
+    obras.setProperty("bvCodigoObraLibre", true);
+    auto lock = std::make_shared<CodigoObraLock>();
+    lock->aux = &obrasAux;
+    auto beforePost = obras.beforePost;
+    obras.beforePost = [beforePost, lock](data::Dataset &ds) {
+        if (beforePost)
+            beforePost(ds);
+        if (ds.state() != data::DatasetState::Insert)
+            return;
+        lock->release();   // a post that failed earlier left it
+        lockWithRetry(*lock->aux);
+        lock->held = true;
+        try {
+            data::Field &nump = ds.fieldByName(QStringLiteral("NUMP"));
+            const QString code = nump.asString().trimmed();
+            lock->aux->refresh();
+            const QString proposed = ds.property("bvCodigoPropuesto").toString();
+            if ((code.isEmpty() || code == proposed) && (code.isEmpty() || CodigoObraOcupado(*lock->aux, code)))
+                nump.setAsString(SiguienteCodigoObra(*lock->aux));
+        } catch (...) {
+            lock->release();
+            throw;
+        }
+    };
+    auto afterPost = obras.afterPost;
+    obras.afterPost = [afterPost, lock](data::Dataset &ds) {
+        lock->release();
+        if (afterPost)
+            afterPost(ds);
+    };
+    auto afterCancel = obras.afterCancel;
+    obras.afterCancel = [afterCancel, lock](data::Dataset &ds) {
+        lock->release();
+        if (afterCancel)
+            afterCancel(ds);
+    };
+}
+
 void ObrasNewRecord(data::Dataset &obras, data::Dataset &obrasAux, const QDate &today)
 {
-    obras.fieldByName(QStringLiteral("NUMP")).setAsString(SiguienteCodigoObra(obrasAux, today));
+    const QString code = SiguienteCodigoObra(obrasAux, today);
+    obras.fieldByName(QStringLiteral("NUMP")).setAsString(code);
+    // The code is checked again, under the register's lock, when the row is stored.
+    obras.setProperty("bvCodigoPropuesto", code);
     obras.fieldByName(QStringLiteral("DATAP")).setAsDateTime(today);
     obras.fieldByName(QStringLiteral("ACTIVA")).setAsBoolean(true);
 }
@@ -160,16 +251,55 @@ QString NombreBusquedaModulo(const QString &key)
     return key;
 }
 
+QString NombreCarpetaSeguro(const QString &typed)
+{
+    QString out;
+    for (const QChar c : typed) {
+        if (c.unicode() < 32 || c.unicode() == 127)
+            continue;
+        if (QStringLiteral("/\\:*?\"<>|").contains(c))
+            continue;
+        out += c;
+    }
+    // "." and ".." are no folder of their own; a leading dot hides a folder.
+    while (!out.isEmpty() && (out.front() == QLatin1Char('.') || out.front().isSpace()))
+        out.remove(0, 1);
+    while (!out.isEmpty() && (out.back() == QLatin1Char('.') || out.back().isSpace()))
+        out.chop(1);
+    return out;
+}
+
+bool DentroDeCarpeta(const QString &root, const QString &path)
+{
+    const QString r = QDir::cleanPath(QDir(root).absolutePath());
+    const QString p = QDir::cleanPath(QDir(root).absoluteFilePath(path));
+    return p.startsWith(r + QLatin1Char('/')) && p.size() > r.size() + 1;
+}
+
 QString NombreCarpetaNuevaObra(const QString &typed, const QString &dataRoot)
 {
     // The test is exact: lower-case ñ and ç stay.
-    const QString base = removeChars(typed, QStringLiteral(" ()-.,/&!ÑÇ"));
+    QString base = NombreCarpetaSeguro(removeChars(typed, QStringLiteral(" ()-.,/&!ÑÇ")));
+    // A leading "~" would make the new works look deleted.
+    while (base.startsWith(QLatin1Char('~')))
+        base.remove(0, 1);
+    if (base.isEmpty())
+        return {};
     const QDir root(dataRoot);
-    if (!root.exists(base))
+    auto taken = [&](const QString &name) {
+        if (root.exists(name) || CarpetaReservada(name))
+            return true;
+        // Folders are told apart without regard to case on the firm's shared drives.
+        for (const QString &e : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+            if (e.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    if (!taken(base))
         return base;
     for (int n = 1;; ++n) {
         const QString candidate = base + QStringLiteral("_%1").arg(n, 3, 10, QLatin1Char('0'));
-        if (!root.exists(candidate))
+        if (!taken(candidate))
             return candidate;
     }
 }

@@ -47,6 +47,17 @@ QString SiguienteCodigoObra(data::Dataset &obrasAux, const QDate &today = QDate:
 // New register row: NUMP the next code, DATAP today, ACTIVA true.
 void ObrasNewRecord(data::Dataset &obras, data::Dataset &obrasAux, const QDate &today = QDate::currentDate());
 
+// Saving new register rows from several workstations at once. `obras` gets a before-post
+// rule that, for a new row, takes the register's table lock (through `obrasAux`, a second
+// cursor on the same file; a busy lock is tried again for a few seconds), re-reads the
+// register and, when the code the new-record rule proposed is already carried by another row
+// (another workstation saved first), gives the row the next free code. The lock is held until
+// the row is stored or abandoned, so no other workstation can store the same code meanwhile.
+// A code set by the caller (not the proposed one) is kept as it is.
+void EnlazaCodigoObraLibre(data::Dataset &obras, data::Dataset &obrasAux);
+// True when a row of the register (filter and range off) carries `nump`.
+bool CodigoObraOcupado(data::Dataset &obrasAux, const QString &nump);
+
 // Works state texts: as the register shows them and as the new-works dialog and menus offer
 // them. Empty for an unknown code.
 QString TextoEstadoObra(const QString &estado);
@@ -65,7 +76,15 @@ QString NombreBusquedaModulo(const QString &key);
 // The folder a works created from the new-works dialog gets: the typed name without " ", "(",
 // ")", "-", ".", ",", "/", "&", "!", "Ñ" and "Ç"; when that folder exists under `dataRoot`, the
 // first free of name_001, name_002...
+// Only what is safe in one path step is kept: no separators, control or wildcard characters,
+// no leading "." or "~" (a "~" marks a deleted works); a reserved name counts as taken.
 QString NombreCarpetaNuevaObra(const QString &typed, const QString &dataRoot);
+// A name typed for one folder, made safe as one path step: path separators, ":", control and
+// wildcard characters dropped, leading and trailing dots and blanks dropped (so never "." or
+// ".."). Empty when nothing usable is left.
+QString NombreCarpetaSeguro(const QString &typed);
+// True when `path` lies inside `root` (after resolving "." and ".." steps).
+bool DentroDeCarpeta(const QString &root, const QString &path);
 
 // Declares the calculated fields of the register (closed datasets only).
 void DeclaraCamposObras(data::Dataset &obras);

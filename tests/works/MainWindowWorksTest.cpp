@@ -18,6 +18,8 @@
 #include "works/TDMObra.h"
 #include "works/ui/MainWindowWiring.h"
 #include "works/ui/TForm4.h"
+#include "works/ui/TFrmBuscaObras.h"
+#include "ModalScript.h"
 #include "works/ui/TFrmDatos.h"
 
 #include <QApplication>
@@ -204,21 +206,51 @@ TEST_F(MainWindowWorks, BudgetAndCertificationOpenOnTheNavigatorInCourse)
     EXPECT_EQ(casaCert->DMObra, casaNav->DMObra());
 }
 
-// Off until the opening path with an empty register is settled (open issue).
-TEST_F(MainWindowWorks, DISABLED_WithNoWorksOpenTheSearchRunsFirstAndCancellingEndsIt)
+// With no works open, the commands that need one run the works search first; cancelling it
+// ends the command and opens nothing.
+TEST_F(MainWindowWorks, WithNoWorksOpenTheSearchRunsFirstAndCancellingEndsIt)
 {
-    for (const char *id : {"ConfeccionarPresupuesto", "ConfeccionarCertificacion", "FichadeObra", "AbrirObra", "AcAbrir"})
-        EXPECT_TRUE(main->Acciones->Trigger(id)) << id;
+    workstest::ModalScript script;
+    QStringList ids = {"ConfeccionarPresupuesto", "ConfeccionarCertificacion", "AbrirObra"};
+    if (main->Acciones->Find("FichadeObra")->isEnabled())
+        ids << "FichadeObra";
+    for (const QString &id : ids) {
+        script.cancel();
+        EXPECT_TRUE(main->Acciones->Trigger(id)) << id.toStdString();
+    }
+    EXPECT_EQ(script.seen(), ids.size());
+    for (const QString &t : script.titles())
+        EXPECT_TRUE(t.contains("Rápida de Obras")) << t.toStdString();
     EXPECT_TRUE(navigators().isEmpty());
     EXPECT_EQ(created[1] + created[2], 0);
-    EXPECT_TRUE(answers.entries().empty());
+    EXPECT_TRUE(answers.entries().empty()) << answers.texts().join("|").toStdString();
 
     // The search opens the chosen works, then the budget page of it.
-    choices << "2014_Piso";
+    script.then([this](QWidget &w) {
+        auto &search = dynamic_cast<TFrmBuscaObras &>(w);
+        ASSERT_TRUE(dm->Obras->locate("UBICACION", {"2014_Piso"}));
+        search.AceptarBtnClick();
+    });
     EXPECT_TRUE(main->Acciones->Trigger("ConfeccionarPresupuesto"));
     ASSERT_EQ(navigators().size(), 1);
+    EXPECT_EQ(navigators()[0]->CarpetaObra, "c2014_Piso");   // the key of a folder that begins with a digit
     EXPECT_EQ(created[1], 1);
     EXPECT_TRUE(window("Presupuesto_" + navigators()[0]->objectName()));
+}
+
+// An empty register has nothing to search: the opening says so and shows no window.
+TEST_F(MainWindowWorks, OpeningOnAnEmptyRegisterSaysSoAndShowsNothing)
+{
+    while (!dm->Obras->isEmpty()) {
+        dm->Obras->first();
+        dm->Obras->deleteRecord();
+    }
+    workstest::ModalScript script;
+    EXPECT_TRUE(main->Acciones->Trigger("AbrirObra"));
+    EXPECT_TRUE(main->Acciones->Trigger("ConfeccionarPresupuesto"));
+    EXPECT_EQ(script.seen(), 0);
+    EXPECT_EQ(answers.texts(), QStringList({"El Fichero de Obras está Vacio", "El Fichero de Obras está Vacio"}));
+    EXPECT_TRUE(navigators().isEmpty());
 }
 
 TEST_F(MainWindowWorks, DataModuleListShowsEachWorksWithItsNavigator)

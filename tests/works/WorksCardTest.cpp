@@ -170,7 +170,7 @@ TEST(WorksCard, ABillingTypeIsRequired)
     EXPECT_EQ(answers.entries()[0].kind, data::MessageKind::Error);
 }
 
-TEST(WorksCard, RegisterFollowsTheCardWhileItsWindowIsOpen)
+TEST(WorksCard, SavingTheCardNeverRecodesTheRegister)
 {
     // Folder 2VIVIENDAS, module c2VIVIENDAS: the register is searched for 2VIVIENDAS.
     Works w("2VIVIENDAS");
@@ -188,29 +188,44 @@ TEST(WorksCard, RegisterFollowsTheCardWhileItsWindowIsOpen)
     f.post();
     EXPECT_TRUE(w.obras->filtered());   // the register's filter switch is back
 
+    // The card takes the register's code; the register keeps it.
+    EXPECT_EQ(f["NUMP"].asString(), "100/2020");
     w.obras->setFiltered(false);
     ASSERT_EQ(w.obras->recordCount(), 1);
     w.obras->first();
-    EXPECT_EQ((*w.obras)["NUMP"].asString(), "101/2020");
-    EXPECT_EQ((*w.obras)["TIPO"].asString(), "A");
+    EXPECT_EQ((*w.obras)["NUMP"].asString(), "100/2020");
     // Card 0000: name, client and type go to the register after the post.
+    EXPECT_EQ((*w.obras)["TIPO"].asString(), "A");
     EXPECT_EQ((*w.obras)["DENOM"].asString(), "Dos viviendas y garaje");
     EXPECT_EQ((*w.obras)["CODCLI"].asString(), "00042");
 
-    // A works folder not in the register gets a row.
+    // A works folder not in the register gets a row with the card's code when it is free...
     Works other("Nave");
     other.dm->FichaObraAbierta = true;
+    workstest::addObra(*other.obras, "007/2021", "Otra", true, "Otra obra");
     data::Table &g = *other.dm->FitObra;
     g.append();
-    g["NUMP"].setAsString("7/2021");
+    g["NUMP"].setAsString("008/2021");
     g["DENOM"].setAsString("Nave industrial");
     g["TIPOFACT"].setAsString("P");
     g.post();
-    ASSERT_EQ(other.obras->recordCount(), 1);
-    other.obras->first();
-    EXPECT_EQ((*other.obras)["UBICACION"].asString(), "Nave");
-    EXPECT_EQ((*other.obras)["NUMP"].asString(), "7/2021");
+    ASSERT_TRUE(other.obras->locate("UBICACION", {"Nave"}));
+    EXPECT_EQ((*other.obras)["NUMP"].asString(), "008/2021");
     EXPECT_TRUE((*other.obras)["ACTIVA"].asBoolean());
+
+    // ...and never one another works carries.
+    Works third("Garaje");
+    third.dm->FichaObraAbierta = true;
+    workstest::addObra(*third.obras, "007/2021", "Otra", true, "Otra obra");
+    data::Table &h = *third.dm->FitObra;
+    h.append();
+    h["NUMP"].setAsString("007/2021");
+    h["DENOM"].setAsString("Garaje");
+    h["TIPOFACT"].setAsString("P");
+    h.post();
+    ASSERT_TRUE(third.obras->locate("UBICACION", {"Garaje"}));
+    EXPECT_NE((*third.obras)["NUMP"].asString(), "007/2021");
+    EXPECT_EQ(h["NUMP"].asString(), (*third.obras)["NUMP"].asString());
 }
 
 TEST(WorksCard, PostingRenamesTheBudgetRoot)

@@ -12,6 +12,10 @@
 #include "works/TDMObra.h"
 #include "works/WorksRegister.h"
 #include "works/ui/TFrmDatos.h"
+#include "works/ui/TFrmBusca.h"
+#include "works/ui/TFrmBuscaObras.h"
+#include "works/ui/TFrmCreaObra.h"
+#include "works/ui/TFrmFichaObra.h"
 #include "works/ui/TFrmImportaFIEBDC.h"
 
 #include <QDir>
@@ -136,6 +140,11 @@ QString eligeDelRegistro()
     return ok && i >= 0 ? folders[i] : QString();
 }
 
+works::ExploradorObras explorador(TDMGeneral &dm)
+{
+    return {dm.CarpetaObras, dm.Obras, dm.BravonettaGeneral.get()};
+}
+
 bool buscaConElegidor()
 {
     return AbreObraEnCarpeta(EligeCarpetaObra ? EligeCarpetaObra() : QString());
@@ -167,7 +176,9 @@ TFrmDatos *NavegadorEnCurso()
     return nullptr;
 }
 
-bool AbreObraEnCarpeta(const QString &carpeta)
+int TagEligeCarpeta = 0;
+
+bool AbreObraEnCarpeta(const QString &carpeta, int tag)
 {
     if (carpeta.isEmpty())
         return false;
@@ -183,7 +194,7 @@ bool AbreObraEnCarpeta(const QString &carpeta)
             }
             return true;
         }
-    AcAbrir([&carpeta] { return carpeta; });
+    AcAbrir([&carpeta] { return carpeta; }, tag);
     return true;
 }
 
@@ -199,13 +210,42 @@ void EnlazaVentanaPrincipal(TFrmMain &main, TDMGeneral &dm)
     });
 
     TFrmMain *m = &main;
-    main.EnableCommand(QStringLiteral("AcAbrir"), [] { AbreObraEnCarpeta(EligeCarpetaObra ? EligeCarpetaObra() : QString()); });
+    // The works explorer chooses the folder, unless a chooser of its own was put in its place.
+    TDMGeneral *d = &dm;
+    if (auto *f = EligeCarpetaObra.target<QString (*)()>(); f && *f == eligeDelRegistro) {
+        EligeCarpetaObra = [m, d] {
+            TagEligeCarpeta = 0;
+            return m ? EligeCarpetaConExplorador(explorador(*d), TagEligeCarpeta, m) : QString();
+        };
+        QObject::connect(&main, &QObject::destroyed, [] { EligeCarpetaObra = eligeDelRegistro; });
+    }
+    main.EnableCommand(QStringLiteral("AcAbrir"), [] {
+        TagEligeCarpeta = 0;
+        const QString carpeta = EligeCarpetaObra ? EligeCarpetaObra() : QString();
+        AbreObraEnCarpeta(carpeta, TagEligeCarpeta);
+    });
+    // Maintenance only: its OK opens nothing.
+    main.EnableCommand(QStringLiteral("ExplorarObras"), [m, d] {
+        TFrmBusca f(explorador(*d), m);
+        f.exec();
+    });
     main.EnableCommand(QStringLiteral("AcCreaPantalla"),
                        [m] { AcCreaPantalla(m->CommandTag(QStringLiteral("AcCreaPantalla"))); });
     main.EnableCommand(QStringLiteral("AcVerDM"), [] { AcVerDM(); });
+    // The works search opens the works; it says so itself when the register is empty.
+    BuscaObrasAbrir = [m, d] { return m && BuscaObrasYAbre(*d, m); };
+    QObject::connect(&main, &QObject::destroyed, [] { BuscaObrasAbrir = buscaConElegidor; });
     main.EnableCommand(QStringLiteral("AbrirObra"), [] {
         if (BuscaObrasAbrir)
             BuscaObrasAbrir();
+    });
+    main.EnableCommand(QStringLiteral("Nuevo"), [m, d] {
+        const QString carpeta = CreaObraNuevaConDialogo(*d, false, m);
+        if (carpeta.isEmpty())
+            return;
+        // The works opens on its card, from its register row.
+        if (d->Obras->locate(QStringLiteral("UBICACION"), {carpeta}))
+            AbrirNavegadorObra(0);
     });
     // The works card, budget and certification windows come from their subsystems, which
     // register them (RegistraVentanaObra) from their own main-window wiring: each command is
@@ -231,8 +271,12 @@ void EnlazaVentanaPrincipal(TFrmMain &main, TDMGeneral &dm)
         for (TFrmDatos *nav : navegadores())
             nav->ActualizaOpciones();
     };
-    VentanasObraCambiadas();
     QObject::connect(&main, &QObject::destroyed, [] { VentanasObraCambiadas = nullptr; });
+    // The works card is this subsystem's own window.
+    RegistraVentanaObra(0, {[d](TFrmDatos &) -> TMdiChild * { return new TFrmFichaObra(*d); },
+                            [](TMdiChild &w, TDMObra *m) { EnlazarFichaObra(static_cast<TFrmFichaObra &>(w), m); }});
+    // It reads the general module, which goes with the main window.
+    QObject::connect(&main, &QObject::destroyed, [] { RegistraVentanaObra(0, {}); });
 
     // FIEBDC-3 import into the works in course. The import rewrites the budget tables, so
     // an open budget window is closed first.

@@ -29,7 +29,10 @@ void EnlazaVentanaPrincipal(TFrmMain &main, TDMGeneral &dm);
 // Opens the works of folder `carpeta` as AcAbrir does (navigator, then its works card); when
 // that works is open already its navigator comes forward instead and no second module of it
 // is made. False when nothing was chosen.
-bool AbreObraEnCarpeta(const QString &carpeta);
+bool AbreObraEnCarpeta(const QString &carpeta, int tag = 0);
+
+// The window the explorer's drop-down chose for the works it returns (EligeCarpetaObra).
+extern int TagEligeCarpeta;
 
 // The navigator the main window's commands work on: the one opened last, else the active one.
 TFrmDatos *NavegadorEnCurso();

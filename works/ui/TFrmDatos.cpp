@@ -493,7 +493,7 @@ void AbrirNavegadorObra(int tag)
         creaPantalla(nav, tag);
 }
 
-void AcAbrir(const std::function<QString()> &eligeCarpeta)
+void AcAbrir(const std::function<QString()> &eligeCarpeta, int tag)
 {
     const QString carpeta = eligeCarpeta ? eligeCarpeta() : QString();
     if (carpeta.isEmpty())
@@ -503,8 +503,8 @@ void AcAbrir(const std::function<QString()> &eligeCarpeta)
     nav->CarpetaObra = carpeta;
     MuestraEnArea(nav);
     nav->MuestraObra();
-    if (AbrirObra(nav, nav->CarpetaObra))
-        creaPantalla(nav, 0);
+    if (AbrirObra(nav, nav->CarpetaObra) && tag >= 0)
+        creaPantalla(nav, tag);
     if (works::openWorksContext().abreTablasInformes)
         works::openWorksContext().abreTablasInformes();
 }

@@ -129,7 +129,9 @@ void AbrirNavegadorObra(int tag);
 
 // Opens the works folder the explorer chose (`eligeCarpeta` shows it and returns the folder,
 // empty when cancelled); then its works card.
-void AcAbrir(const std::function<QString()> &eligeCarpeta);
+// `tag` chooses the window opened with it (0 works card, 1 budget, 2 certification; others:
+// none).
+void AcAbrir(const std::function<QString()> &eligeCarpeta, int tag = 0);
 
 // Creates or brings forward window `tag` of the current navigator (the active MDI child when
 // it is a navigator, else FrmDatos). Other tags do nothing.

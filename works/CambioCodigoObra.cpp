@@ -1,0 +1,269 @@
+#include "works/CambioCodigoObra.h"
+
+#include "core/PimbrelError.h"
+#include "data/Connection.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "works/TDMObra.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QThread>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace works {
+
+namespace {
+
+struct Paso {
+    const char *texto;
+    const char *tabla;
+    const char *campo;
+};
+
+// The general tables: only the rows of the works.
+const Paso kGenerales[] = {
+    {"Obras", "Obras.DBF", "NUMP"},
+    {"Partes de Trabajo", "Partes.dbf", "NOBRA"},
+    {"Partes de Trabajo (Materiales)", "ParteMaterial.dbf", "NOBRA"},
+    {"Partes de Trabajo (Personal)", "PartePersonal.dbf", "NOBRA"},
+    {"Partes de Trabajo (Industriales)", "ParteIndustrial.dbf", "NOBRA"},
+    {"Facturas de obra", "Facturas.dbf", "NOBRA"},
+    {"Movimientos de almacén", "CabExistencias.dbf", "OBRA"},
+    {"Saldos", "Saldos.dbf", "OBRA"},
+};
+
+// The works' own tables: every row. The safety plan and the surfaces carry the code too and
+// would be left behind otherwise.
+const Paso kObra[] = {
+    {"Ficha de Obra", "FITPRE.DBF", "NUMP"},
+    {"Presupuestos", "CODPRE.DBF", "NOBRA"},
+    {"Descompuestos", "DESCOMP.DBF", "NPRE"},
+    {"Mediciones", "MEDIC.DBF", "NPRE"},
+    {"Notas de Presupuesto", "NotaPre.dbf", "NOBRA"},
+    {"Certificaciones", "CODCERT.DBF", "NOBRA"},
+    {"Medición de Certificaciones", "MEDICERT.DBF", "NOBRA"},
+    {"Resumen de Certificaciones", "RESCERT.dbf", "NOBRA"},
+    {"Notas de Certificaciones", "NOTACERT.DBF", "NOBRA"},
+    {"Totales", "TOTALES.DBF", "NPRE"},
+    {"Tabla de certificaciones", "TABCERT.DBF", "NOBRA"},
+    {"Subcontratas de obra", "SUBCONT.DBF", "NOBRA"},
+    {"Conceptos", "CONCEPT.DBF", "OBRA"},
+    {"Capitulos de Costes", "CAPCOST.DBF", "NOBRA"},
+    {"Seguridad y Salud", "SEGUR.DBF", "NOBRA"},
+    {"Superficies", "DETSUPERF.DBF", "NOBRA"},
+};
+
+struct Cambio {
+    data::Table *tabla;
+    data::Bookmark fila;
+    QVariant anterior;
+    QString campo;
+};
+
+QString trimmed(const data::Field &f)
+{
+    return f.asString().trimmed();
+}
+
+void lockWithRetry(data::Dataset &ds, const QString &tabla)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        try {
+            ds.lockTable();
+            return;
+        } catch (const data::LockConflictError &) {
+            if (timer.elapsed() >= 3000)
+                throw core::Refusal(QStringLiteral("La tabla ") + tabla
+                                    + QStringLiteral(" está en uso por otro usuario. No se puede modificar el código"));
+            QThread::msleep(20);
+        }
+    }
+}
+
+// The module's tables let go of the works' files while they are rewritten (a closed table
+// still holds its file: they wait on an in-memory connection meanwhile), and come back and
+// open again whatever happens.
+class ModuloCerrado {
+public:
+    explicit ModuloCerrado(TDMObra *dm)
+    {
+        if (!dm)
+            return;
+        const std::vector<data::Table *> tablas = dm->Tablas();
+        for (data::Table *t : tablas)
+            if (t) {
+                m_entries.push_back({t, t->connection(), t->active()});
+                if (t->active())
+                    t->close();
+            }
+        for (Entry &e : m_entries) {
+            if (e.table->active())
+                e.table->close();
+            if (!e.connection || e.connection->inMemory() || !e.table->store()) {
+                e.connection = nullptr;
+                continue;
+            }
+            if (!m_parking.tableExists(e.table->tableName()))
+                m_parking.createTable(e.table->tableName(), e.table->store()->schema());
+            e.table->setConnection(&m_parking);
+        }
+    }
+    ~ModuloCerrado() noexcept(false)
+    {
+        std::exception_ptr first;
+        auto attempt = [&first](const std::function<void()> &f) {
+            try {
+                f();
+            } catch (...) {
+                if (!first)
+                    first = std::current_exception();
+            }
+        };
+        for (const Entry &e : m_entries)
+            if (e.connection)
+                attempt([&e] {
+                    if (e.table->active())
+                        e.table->close();
+                    e.table->setConnection(e.connection);
+                });
+        for (const Entry &e : m_entries)
+            if (e.wasOpen && !e.table->active())
+                attempt([&e] { e.table->open(); });
+        if (first && std::uncaught_exceptions() == m_uncaught)
+            std::rethrow_exception(first);
+    }
+
+private:
+    struct Entry {
+        data::Table *table;
+        data::Connection *connection;
+        bool wasOpen;
+    };
+    std::vector<Entry> m_entries;
+    data::Connection m_parking;
+    int m_uncaught = std::uncaught_exceptions();
+};
+
+} // namespace
+
+bool CodigoObraValido(const QString &codigo)
+{
+    static const QRegularExpression re(QStringLiteral("^\\d{3}/\\d{4}$"));
+    return re.match(codigo).hasMatch();
+}
+
+void CambiaCodigoObra(data::Connection &general, const QString &carpetaObra, TDMObra *dmObra, const QString &viejoIn,
+                      const QString &nuevoIn, data::Progress *progress)
+{
+    const QString viejo = viejoIn.trimmed(), nuevo = nuevoIn.trimmed();
+    if (!CodigoObraValido(nuevo))
+        throw core::Refusal(QStringLiteral("El código de obra ") + nuevo
+                            + QStringLiteral(" no es válido: tres cifras, \"/\" y el año (001/2026)"));
+
+    // --- Checks, before anything is written ------------------------------------------------
+    std::vector<std::unique_ptr<data::Table>> generales;
+    for (const Paso &p : kGenerales) {
+        auto t = std::make_unique<data::Table>(general, QLatin1String(p.tabla));
+        t->open();
+        generales.push_back(std::move(t));
+    }
+    data::Table &obras = *generales[0];
+    if (nuevo != viejo)
+        for (obras.first(); !obras.eof(); obras.next())
+            if (trimmed(obras.fieldByName(QStringLiteral("NUMP"))) == nuevo)
+                throw core::Refusal(QStringLiteral("El número de obra ya existe. No se puede modificar el código"));
+    data::Table &partes = *generales[1];
+    for (partes.first(); !partes.eof(); partes.next())
+        if (trimmed(partes.fieldByName(QStringLiteral("NOBRA"))) == viejo && partes.fieldByName(QStringLiteral("FACT")).asBoolean())
+            throw core::Refusal(QStringLiteral("La obra tiene partes de trabajo facturados (parte ")
+                                + partes.fieldByName(QStringLiteral("NUMPART")).asString()
+                                + QStringLiteral("). No se puede modificar el código"));
+
+    ModuloCerrado cerrado(dmObra);
+    // The works' own tables open exclusively: another program with the works open refuses it.
+    data::Connection obra(carpetaObra);
+    std::vector<std::shared_ptr<data::Store>> exclusivas;
+    std::vector<std::unique_ptr<data::Table>> propias;
+    for (const Paso &p : kObra) {
+        if (!obra.tableExists(QLatin1String(p.tabla)))
+            continue;
+        try {
+            exclusivas.push_back(obra.openExclusive(QLatin1String(p.tabla)));
+        } catch (const std::exception &) {
+            throw core::Refusal(QStringLiteral("La obra está abierta en otro puesto (") + QLatin1String(p.tabla)
+                                + QStringLiteral("). No se puede modificar el código"));
+        }
+        auto t = std::make_unique<data::Table>(obra, QLatin1String(p.tabla));
+        t->open();
+        propias.push_back(std::move(t));
+    }
+    // The general tables locked: nobody else writes them until the change is complete.
+    std::vector<std::unique_ptr<data::TableLockGuard>> locks;
+    for (size_t i = 0; i < generales.size(); ++i) {
+        lockWithRetry(*generales[i], QLatin1String(kGenerales[i].tabla));
+        locks.push_back(std::make_unique<data::TableLockGuard>(*generales[i]));
+        generales[i]->unlockTable();   // the guard holds it now
+    }
+
+    // --- Writes, each noted to be undone ---------------------------------------------------
+    std::vector<Cambio> hechos;
+    auto reescribe = [&](data::Table &t, const QString &campo, bool soloViejo, const QString &texto) {
+        if (progress) {
+            progress->setText(texto);
+            progress->step();
+        }
+        data::Field *f = t.findField(campo);
+        if (!f)
+            return;
+        // Physical order: a row that gets its new key does not move under the walk.
+        t.setIndexName(QString());
+        t.cancelRange();
+        t.setFiltered(false);
+        std::vector<data::Bookmark> filas;
+        for (t.first(); !t.eof(); t.next())
+            if (!soloViejo || trimmed(*f) == viejo)
+                filas.push_back(t.bookmark());
+        for (data::Bookmark b : filas) {
+            t.gotoBookmark(b);
+            const QVariant anterior = f->value();
+            t.edit();
+            f->setAsString(nuevo);
+            t.post();
+            hechos.push_back({&t, b, anterior, campo});
+        }
+    };
+    try {
+        for (size_t i = 0; i < generales.size(); ++i)
+            reescribe(*generales[i], QLatin1String(kGenerales[i].campo), true, QString::fromUtf8(kGenerales[i].texto));
+        size_t j = 0;
+        for (const Paso &p : kObra) {
+            if (j < propias.size() && propias[j]->tableName().compare(QLatin1String(p.tabla), Qt::CaseInsensitive) == 0)
+                reescribe(*propias[j++], QLatin1String(p.campo), false, QString::fromUtf8(p.texto));
+        }
+    } catch (...) {
+        // Everything written so far goes back to its old value.
+        for (auto it = hechos.rbegin(); it != hechos.rend(); ++it) {
+            try {
+                if (it->tabla->editing())
+                    it->tabla->cancel();
+                it->tabla->gotoBookmark(it->fila);
+                it->tabla->edit();
+                it->tabla->fieldByName(it->campo).setValue(it->anterior);
+                it->tabla->post();
+            } catch (...) {
+                // The first error is the one to tell.
+            }
+        }
+        throw;
+    }
+    for (auto &l : locks)
+        l->release();
+}
+
+} // namespace works

@@ -1,0 +1,117 @@
+#pragma once
+// "Ficha de Obra": the descriptive data of one open works (its works card FITPRE.DBF, the
+// safety plan, subcontracts and closing concepts), an MDI child owned by the works'
+// navigator and bound to the works' module by EnlazarFichaObra. One card window at a time,
+// re-bound to whichever works asks for it. Double-clicking the works code on the base card
+// ("0000") changes the works' code everywhere (works/CambioCodigoObra).
+
+#include "core/ui/TMdiChild.h"
+
+#include <QPointer>
+
+class DBGrid;
+class FormBinding;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class TDMGeneral;
+class TDMObra;
+
+class TFrmFichaObra : public TMdiChild {
+    Q_OBJECT
+public:
+    explicit TFrmFichaObra(TDMGeneral &dm, QWidget *parent = nullptr);
+    ~TFrmFichaObra() override;
+
+    QPointer<TDMObra> DMObra;
+    QString CarpetaObra;
+
+    // Header.
+    QLabel *NUMP = nullptr;
+    QLabel *NUMERO = nullptr;
+    QLineEdit *DENOM = nullptr;
+    QDateEdit *DATAP = nullptr;
+    // Client panel.
+    QLineEdit *NOM1 = nullptr, *NOM2 = nullptr, *NIF1 = nullptr, *NIF2 = nullptr, *DIR = nullptr, *CP = nullptr,
+              *POBLACIO = nullptr, *TELEF1 = nullptr, *TELEF2 = nullptr, *EMAIL = nullptr;
+    QComboBox *TipoObraGrp = nullptr;
+    QToolButton *BuscaClientesBtn = nullptr;
+    QToolButton *AddClientBtn = nullptr;
+    QToolButton *FichaClienteBtn = nullptr;
+    QToolButton *BorraDatosCliBtn = nullptr;
+    QTabWidget *Paginas = nullptr;
+    // Works page.
+    QLineEdit *OBRA = nullptr, *EMPLA = nullptr, *TERM = nullptr, *DUROBRA = nullptr, *TotalSupEdt = nullptr,
+              *NumVivEdt = nullptr;
+    QDateEdit *DATENT = nullptr, *DATAPRINI = nullptr, *DATAACC = nullptr;
+    QCheckBox *ACEPT = nullptr;
+    QComboBox *TipoFactCombo = nullptr;
+    QLabel *ImportePresupLbl = nullptr;
+    // Technical page.
+    QLineEdit *CodiPersonal = nullptr, *ARQ = nullptr, *TELARQ = nullptr, *DIRARQ = nullptr, *APAR = nullptr,
+              *TELAPAR = nullptr, *DIRAPAR = nullptr, *LICMUN = nullptr;
+    QDateEdit *FECINI = nullptr, *FECFIN = nullptr;
+    // Subcontracts, safety plan, percentages.
+    DBGrid *SubContratosGrid = nullptr;
+    QLineEdit *NOMSSOBRA = nullptr, *NOMSSPROY = nullptr, *NUMPERS = nullptr, *NUMCONT = nullptr, *CONFPLAN = nullptr;
+    QDateEdit *FECHAPLAN = nullptr, *FECHAACC = nullptr;
+    QCheckBox *ACEPTAT = nullptr;
+    QLineEdit *IVAEdt = nullptr, *GarantiaEdt = nullptr, *BenIndEdt = nullptr, *ValorMonedaEdt = nullptr,
+              *RedPUEdt = nullptr, *RedTotEdt = nullptr, *RedCantEdt = nullptr;
+    QCheckBox *RetIvaChk = nullptr, *BenIndPtoChk = nullptr, *ExentaIVAChk = nullptr;
+    QComboBox *MonedaCombo = nullptr;
+    DBGrid *PorcentajesFinal = nullptr;
+    // Bottom bar.
+    QPushButton *AceptarBtn = nullptr;
+    QPushButton *NotasBtn = nullptr;
+    QPushButton *CarpetaBtn = nullptr;
+    QPushButton *AgendaBtn = nullptr;
+
+    FormBinding *Ficha() const { return m_ficha; }
+
+    // Handlers.
+    void AceptarBtnClick();
+    // Client search: `codigo` chosen (empty: the search dialog asks).
+    void BuscaClientesBtnClick(const QString &codigo = {});
+    void AddClientBtnClick();
+    void BorraDatosCliBtnClick();
+    void FichaClienteBtnClick();
+    void NUMPDblClick();
+    void NotasBtnClick();
+    // Shows and enables the client buttons by CODICLI.
+    void ActualizaBotonesCliente();
+
+    // The client search dialog (tests put their choice here): the chosen client code, empty
+    // when cancelled.
+    static std::function<QString(QWidget *parent)> EligeCliente;
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    friend void EnlazarFichaObra(TFrmFichaObra &w, TDMObra *dm);
+    void enlaza(TDMObra *dm);
+    void filaCambiada();
+    QString campo(const char *f) const;
+
+    TDMGeneral &m_dm;
+    FormBinding *m_ficha = nullptr;
+    FormBinding *m_segur = nullptr;
+};
+
+extern QPointer<TFrmFichaObra> FrmFichaObra;
+
+// Binds the card window to a works module (once after it is made, again when another works
+// asks for the card).
+void EnlazarFichaObra(TFrmFichaObra &w, TDMObra *dm);
+
+// The client search over the clients table: the chosen code, empty when cancelled.
+QString BuscaClienteDialogo(TDMGeneral &dm, QWidget *parent);
