@@ -118,6 +118,10 @@ void creaPantalla(TFrmDatos *nav, int tag)
             w = kind.crea(*nav);
             w->setObjectName(name);
             nav->Adopta(w);
+        } else if (!nav->Posee(w)) {
+            // Bound to this works from now on: it goes when this navigator closes too, never
+            // outliving the module it shows.
+            nav->Adopta(w);
         }
     } else {
         for (QMdiSubWindow *sub : host().MdiArea()->subWindowList())
