@@ -18,12 +18,12 @@
 #include "works/ObraWiring.h"
 #include "works/OpenWorks.h"
 #include "works/WorksRegister.h"
+#include "works/ui/TFrmBuscaObras.h"
 #include "works/ui/TFrmDatos.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -216,16 +216,13 @@ TEST(FirstHour, EmptyDataRootToAnOpenWorksAsAnaGarcia)
     dm.Obras->fieldByName("UBICACION").setAsString(carpeta);
     dm.Obras->post();
 
-    // "&Abrir Obra..." offers it; chosen, its navigator and module open.
-    script.add([](QWidget *modal) {
-        auto *d = qobject_cast<QInputDialog *>(modal);
-        if (!d)
+    // "&Abrir Obra..." runs the works search; the works chosen there opens with its navigator
+    // and module.
+    script.add([&dm](QWidget *modal) {
+        auto *d = qobject_cast<TFrmBuscaObras *>(modal);
+        if (!d || !dm.Obras->locate("DENOM", {"Casa de Ana"}))
             return false;
-        const QStringList items = d->comboBoxItems();
-        if (items.size() != 1 || !items[0].contains("Casa de Ana"))
-            return false;
-        d->setTextValue(items[0]);
-        d->accept();
+        d->AceptarBtnClick();
         return true;
     });
     ASSERT_TRUE(main.Acciones->Trigger("AbrirObra"));
