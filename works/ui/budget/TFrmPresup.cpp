@@ -292,31 +292,25 @@ void TFrmPresup::construye()
     PartidasGrid->SetShowFooter(true);
     partidas->addWidget(PartidasGrid, 1);
 
-    MedicionesPage = new QWidget;
-    MedicionesPage->setObjectName(QStringLiteral("MedicionesPage"));
-    auto *mediciones = new QVBoxLayout(MedicionesPage);
-    mediciones->setContentsMargins(2, 2, 2, 2);
-    Panel2Lbl = new QLabel(MedicionesPage);
-    Panel2Lbl->setObjectName(QStringLiteral("Panel2"));
-    Panel2Lbl->setFont(bold);
-    mediciones->addWidget(Panel2Lbl);
-    MedicionesGrid = new DBGrid(MedicionesPage);
-    MedicionesGrid->setObjectName(QStringLiteral("MedicionesGrid"));
-    MedicionesGrid->SetShowFooter(true);
-    mediciones->addWidget(MedicionesGrid, 1);
-
-    DescomposicionPage = new QWidget;
-    DescomposicionPage->setObjectName(QStringLiteral("DescomposicionPage"));
-    auto *descomp = new QVBoxLayout(DescomposicionPage);
-    descomp->setContentsMargins(2, 2, 2, 2);
-    Panel3Lbl = new QLabel(DescomposicionPage);
-    Panel3Lbl->setObjectName(QStringLiteral("Panel3"));
-    Panel3Lbl->setFont(bold);
-    descomp->addWidget(Panel3Lbl);
-    DescompuestoGrid = new DBGrid(DescomposicionPage);
-    DescompuestoGrid->setObjectName(QStringLiteral("DescompuestoGrid"));
-    DescompuestoGrid->SetShowFooter(true);
-    descomp->addWidget(DescompuestoGrid, 1);
+    // The measurement and decomposition pages: a bold title over a grid with its footer.
+    auto paginaLineas = [&bold](const char *pagina, const char *panel, const char *rejilla, QLabel *&titulo,
+                                DBGrid *&grid) {
+        auto *page = new QWidget;
+        page->setObjectName(QLatin1String(pagina));
+        auto *lay = new QVBoxLayout(page);
+        lay->setContentsMargins(2, 2, 2, 2);
+        titulo = new QLabel(page);
+        titulo->setObjectName(QLatin1String(panel));
+        titulo->setFont(bold);
+        lay->addWidget(titulo);
+        grid = new DBGrid(page);
+        grid->setObjectName(QLatin1String(rejilla));
+        grid->SetShowFooter(true);
+        lay->addWidget(grid, 1);
+        return page;
+    };
+    MedicionesPage = paginaLineas("MedicionesPage", "Panel2", "MedicionesGrid", Panel2Lbl, MedicionesGrid);
+    DescomposicionPage = paginaLineas("DescomposicionPage", "Panel3", "DescompuestoGrid", Panel3Lbl, DescompuestoGrid);
 
     PresupControl->addTab(PartidasPage, QStringLiteral("&Partidas"));
     PresupControl->addTab(MedicionesPage, QStringLiteral("&Mediciones "));
