@@ -175,6 +175,9 @@ static void BM_TypeQuantityAndPost(benchmark::State &state)
     showChapter(w);
     data::Table &p = *b.dm->Presup;
     p.first();
+    // The first quantity typed on an item with measurement lines asks whether to delete them;
+    // the user says yes, and the later posts are plain quantity changes.
+    b.answers.answer(data::Answer::Yes);
     int n = 0;
     for (auto _ : state) {
         p.edit();

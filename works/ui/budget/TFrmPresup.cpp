@@ -112,6 +112,17 @@ QList<GridColumn> existentes(const QList<GridColumn> &cols, data::Dataset *ds)
 
 QIcon TFrmPresup::IconoImagen(int imagen)
 {
+    // A budget's tree has one node per row: looking the picture up in the theme for every node
+    // costs seconds on a large budget, so each picture is made once.
+    static QHash<int, QIcon> hechos;
+    auto it = hechos.constFind(imagen);
+    if (it != hechos.constEnd())
+        return *it;
+    return hechos.insert(imagen, iconoNuevo(imagen)).value();
+}
+
+QIcon TFrmPresup::iconoNuevo(int imagen)
+{
     QStyle *s = QApplication::style();
     auto icono = [s](const char *theme, QStyle::StandardPixmap fallback) {
         return QIcon::fromTheme(QLatin1String(theme), s->standardIcon(fallback));

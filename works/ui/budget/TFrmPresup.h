@@ -162,6 +162,7 @@ public:
 
     // Images by number, for the tree and its tests.
     static QIcon IconoImagen(int imagen);
+    static QIcon iconoNuevo(int imagen);
 
 protected:
     void closeEvent(QCloseEvent *e) override;
