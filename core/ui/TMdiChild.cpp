@@ -104,7 +104,44 @@ private:
     QMdiSubWindow *m_sub;
 };
 
+// Keeps a side window as high as its area's room, whatever the area's size becomes.
+class FollowAreaHeight : public QObject {
+public:
+    FollowAreaHeight(QMdiArea *area, QMdiSubWindow *sub) : QObject(sub), m_area(area), m_sub(sub)
+    {
+        area->installEventFilter(this);
+    }
+
+    void fit()
+    {
+        if (!m_area || m_sub->isMinimized())
+            return;
+        const int high = std::max(m_area->maximumViewportSize().height(), 1);
+        if (m_sub->height() != high || m_sub->y() != 0) {
+            m_sub->setFixedHeight(high);
+            m_sub->move(m_sub->x(), 0);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (watched == m_area && e->type() == QEvent::Resize)
+            fit();
+        return false;
+    }
+
+private:
+    QPointer<QMdiArea> m_area;
+    QMdiSubWindow *m_sub;
+};
+
 } // namespace
+
+void KeepAsHighAsArea(QMdiArea *area, QMdiSubWindow *sub)
+{
+    (new FollowAreaHeight(area, sub))->fit();
+}
 
 QMdiSubWindow *AddMdiChild(QMdiArea *area, QWidget *w, const std::function<void(QMdiSubWindow *)> &place)
 {

@@ -61,6 +61,10 @@ private:
 // and made active.
 QMdiSubWindow *AddMdiChild(QMdiArea *area, QWidget *w, const std::function<void(QMdiSubWindow *)> &place = {});
 
+// Makes a side window (one at the area's edge, such as a works' navigator) as high as the area
+// leaves room for, now and whenever the area is resized, so that it never brings scroll bars.
+void KeepAsHighAsArea(QMdiArea *area, QMdiSubWindow *sub);
+
 // Makes the window's one instance inside `area` or brings the existing one forward.
 template <class T, class... Args>
 T *ShowMdiChild(QMdiArea *area, QPointer<T> &global, Args &&...args)

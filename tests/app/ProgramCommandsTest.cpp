@@ -269,6 +269,9 @@ TEST(ProgramCommands, NavigatorItemsOpenTheirWindowsOrAreDisabled)
     for (int i = 0; i < icons.size(); ++i) {
         if (!icons[i]->isEnabled())
             continue;
+        // A click on the side bar makes the navigator the active window first.
+        p.main().MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(nav->parentWidget()));
+        p.settle();
         const QStringList before = p.snapshot(modals);
         nav->Outlook1ItemClick(i + 1);
         p.settle();

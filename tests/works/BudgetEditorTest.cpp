@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QLabel>
 #include <QMdiArea>
 #include <QRegularExpression>
@@ -225,6 +227,10 @@ TEST_F(BudgetEditor, ImportedBudgetShowsItsTreePagesViewsAndTotals)
     selecciona(w, item->parent());
     main->resize(1366, 768);
     settle();
+    // Every window of the works (navigator, card, budget) inside the area: none brings scroll bars.
+    const QRect room(QPoint(0, 0), main->MdiArea->maximumViewportSize());
+    for (QMdiSubWindow *sub : main->MdiArea->subWindowList())
+        EXPECT_TRUE(room.contains(sub->geometry())) << sub->widget()->objectName().toStdString();
     const QString png = QDir::tempPath() + "/bravonetta_budget_editor.png";
     EXPECT_TRUE(main->grab().save(png));
 }

@@ -245,8 +245,9 @@ void MuestraEnArea(TMdiChild *w)
     AddMdiChild(area, w, [area, nav](QMdiSubWindow *sub) {
         // Narrow, at the left, as high as the area; it cannot be resized.
         sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
-        sub->setGeometry(0, 0, 110, area->viewport()->height());
-        sub->setFixedSize(sub->size());
+        sub->setFixedWidth(110);
+        sub->move(0, 0);
+        KeepAsHighAsArea(area, sub);
         QObject::connect(area, &QMdiArea::subWindowActivated, nav, [nav, sub](QMdiSubWindow *active) {
             if (active == sub)
                 nav->FormActivate();

@@ -37,6 +37,7 @@
 #include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
@@ -315,10 +316,23 @@ TFrmFichaObra::TFrmFichaObra(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     abajo->addStretch(1);
     abajo->addWidget(AceptarBtn);
 
+    // The card's body scrolls inside the card when the main window is too low for it (a
+    // small laptop's screen), so that the card never reaches past the area's edge.
+    auto *cuerpo = new QWidget;
+    auto *cl = new QVBoxLayout(cuerpo);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->addLayout(cabecera);
+    cl->addWidget(cliente);
+    cl->addWidget(Paginas, 1);
+    auto *desplaza = new QScrollArea(this);
+    desplaza->setObjectName(QStringLiteral("CuerpoFicha"));
+    desplaza->setFrameShape(QFrame::NoFrame);
+    desplaza->setWidgetResizable(true);
+    desplaza->setWidget(cuerpo);
+    desplaza->setMinimumHeight(120);
+
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(cabecera);
-    layout->addWidget(cliente);
-    layout->addWidget(Paginas, 1);
+    layout->addWidget(desplaza, 1);
     layout->addLayout(abajo);
 }
 
