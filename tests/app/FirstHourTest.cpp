@@ -4,6 +4,7 @@
 // with her name as typed; a works made from the template opens from "&Abrir Obra...".
 // The windows are the real ones; a timer answers each modal dialog as a user would.
 
+#include "widgets/ProgramSetup.h"
 #include "app/ProgramStartUp.h"
 #include "app/Subsystems.h"
 #include "core/DbFileIni.h"
@@ -117,6 +118,7 @@ void settle()
 TEST(FirstHour, EmptyDataRootToAnOpenWorksAsAnaGarcia)
 {
     QStandardPaths::setTestModeEnabled(true);
+    widgets::InstallIconTheme();   // as main() does: the shots show the bars a user sees
     clearMaster();
     QTemporaryDir dir;
     const QString root = dir.path() + '/';

@@ -9,6 +9,7 @@
 #include "app/Subsystems.h"
 #include "core/ui/TFrmMain.h"
 #include "data/Prompt.h"
+#include "widgets/ProgramSetup.h"
 #include "works/ObraWiring.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@ struct RunningProgram {
         root.addWorks(QStringLiteral("Casa"));
         if (prepare)
             prepare(root);
+        // As the program's main() does, so that its tool bars look as a user sees them.
+        widgets::InstallIconTheme();
         data::setPrompt(&prompt);
         StartUpOptions options = BravonettaStartUpOptions(root.path(), {});
         options.prompt = &prompt;
