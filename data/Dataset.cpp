@@ -2286,11 +2286,29 @@ QVariant Dataset::lookup(const QString &keyFields, const QVariantList &values, c
     ensureView();
     const QStringList names = splitFields(keyFields);
     Field &result = fieldByName(resultField);
-    if (result.m_kind != FieldKind::Data)
-        throw DataError(name() + QStringLiteral(": búsqueda sobre un campo calculado"));
     const auto &schema = m_store->schema();
     std::vector<uint8_t> rec(schema.recordLength());
     auto resultOf = [&](uint32_t recno) -> QVariant {
+        if (result.m_kind != FieldKind::Data) {
+            // A calculated result (a worker's full name) is computed on the found row without
+            // moving the cursor: the row stands in the buffer while the fields are calculated,
+            // then the current row's buffer and values come back.
+            std::vector<uint8_t> current = m_buf;
+            std::vector<QVariant> values = m_calcValues;
+            QVariant v;
+            try {
+                readViewRecord(recno, m_buf.data());
+                computeCalcFields();
+                v = m_calcValues[size_t(result.m_index)];
+            } catch (...) {
+                m_buf = std::move(current);
+                m_calcValues = std::move(values);
+                throw;
+            }
+            m_buf = std::move(current);
+            m_calcValues = std::move(values);
+            return v;
+        }
         readViewRecord(recno, rec.data());
         const auto &d = schema[size_t(result.m_index)];
         if (d.isMemo()) {

@@ -253,6 +253,9 @@ TEST_P(DataTest, CalculatedAndLookupFields)
     obras.addField("DENOM", xbase::FieldType::Character, 40);
     obras.createTable();
     obras.setIndexFieldNames("NUMP");
+    // A calculated field of the looked-up table can be the look-up's result.
+    obras.addCalcField("TITULO", FieldType::String, 50);
+    obras.onCalcFields = [](Dataset &ds) { ds["TITULO"].setAsString(ds["NUMP"].asString() + " - " + ds["DENOM"].asString()); };
     obras.open();
     for (auto [code, name] : {std::pair{"001", "Obra Uno"}, std::pair{"002", "Obra Dos"}}) {
         obras.append();
@@ -264,6 +267,7 @@ TEST_P(DataTest, CalculatedAndLookupFields)
     Table t(*conn, "Partes.dbf");
     t.addCalcField("DOBLE", FieldType::Currency);
     t.addLookupField("NOMOBRA", FieldType::String, 40, "NOBRA", obras, "NUMP", "DENOM");
+    t.addLookupField("TITULOOBRA", FieldType::String, 50, "NOBRA", obras, "NUMP", "TITULO");
     int calcs = 0;
     t.onCalcFields = [&](Dataset &ds) {
         ++calcs;
@@ -279,8 +283,12 @@ TEST_P(DataTest, CalculatedAndLookupFields)
     t.post();
     t["NOBRA"].setReadOnly(false);
     addParte(t, "009", "0001", "A", QDate(2024, 1, 1), 2);
+    obras.first();
     t.first();
     EXPECT_EQ(t["NOMOBRA"].asString(), QString("Obra Dos"));
+    EXPECT_EQ(t["TITULOOBRA"].asString(), QString("002 - Obra Dos"));
+    EXPECT_EQ(obras["TITULO"].asString(), QString("001 - Obra Uno")) << "the looked-up row's values are its own again";
+    obras.last();
     t.next();
     EXPECT_TRUE(t["NOMOBRA"].isNull());
     EXPECT_TRUE(t["DOBLE"].asCurrency().raw() == 0);
