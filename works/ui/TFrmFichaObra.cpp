@@ -9,6 +9,7 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "widgets/DBGrid.h"
+#include "widgets/DBText.h"
 #include "widgets/FormBinding.h"
 #include "widgets/HourglassGuard.h"
 #include "works/CambioCodigoObra.h"
@@ -229,7 +230,14 @@ TFrmFichaObra::TFrmFichaObra(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     LICMUN = edit(Paginas, "LICMUN", 20);
     FECINI = fecha(Paginas, "FECINI");
     FECFIN = fecha(Paginas, "FECFIN");
-    Paginas->addTab(filas(Paginas, {{QStringLiteral("Responsable"), CodiPersonal},
+    NomPersonal = new DBText(Paginas);
+    NomPersonal->setObjectName(QStringLiteral("NomPersonal"));
+    auto *responsable = new QWidget(Paginas);
+    auto *rl = new QHBoxLayout(responsable);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->addWidget(CodiPersonal);
+    rl->addWidget(NomPersonal, 1);
+    Paginas->addTab(filas(Paginas, {{QStringLiteral("Responsable"), responsable},
                                     {QStringLiteral("Arquitecto"), ARQ},
                                     {QStringLiteral("Teléfono"), TELARQ},
                                     {QStringLiteral("Dirección"), DIRARQ},
@@ -398,6 +406,8 @@ void TFrmFichaObra::enlaza(TDMObra *dm)
         }
     }
 
+    NomPersonal->SetDataSource(&f);
+    NomPersonal->SetDataField(QStringLiteral("NOMRESPONSABLE"));
     m_ficha = new FormBinding(&f, this);
     m_ficha->bind(QStringLiteral("DENOM"), DENOM)
         .bind(QStringLiteral("DATAP"), DATAP)

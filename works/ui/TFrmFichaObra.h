@@ -10,6 +10,7 @@
 #include <QPointer>
 
 class DBGrid;
+class DBText;
 class FormBinding;
 class QButtonGroup;
 class QCheckBox;
@@ -57,6 +58,7 @@ public:
     QLineEdit *CodiPersonal = nullptr, *ARQ = nullptr, *TELARQ = nullptr, *DIRARQ = nullptr, *APAR = nullptr,
               *TELAPAR = nullptr, *DIRAPAR = nullptr, *LICMUN = nullptr;
     QDateEdit *FECINI = nullptr, *FECFIN = nullptr;
+    DBText *NomPersonal = nullptr;   // the person in charge's full name
     // Subcontracts, safety plan, percentages.
     DBGrid *SubContratosGrid = nullptr;
     QLineEdit *NOMSSOBRA = nullptr, *NOMSSPROY = nullptr, *NUMPERS = nullptr, *NUMCONT = nullptr, *CONFPLAN = nullptr;
