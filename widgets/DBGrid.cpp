@@ -322,6 +322,8 @@ void DBGrid::onSectionMoved()
             h->moveSection(h->visualIndex(v), v);
     h->blockSignals(blocked);
     SetColumns(cols);
+    if (ColumnMoved)
+        ColumnMoved();
 }
 
 // ---------------------------------------------------------------------------------------

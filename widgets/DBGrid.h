@@ -73,6 +73,8 @@ public:
     // Title click: the window's handler when set, else ordering by the column's field when
     // SortOnTitleClick.
     std::function<void(const QString &fieldName)> TitleButtonClick;
+    // After the user moved a column (the columns already in their new order).
+    std::function<void()> ColumnMoved;
     bool SortOnTitleClick = false;
     void SetMultiSelect(bool on);
     bool MultiSelect() const { return m_model->MultiSelect(); }

@@ -22,18 +22,21 @@
 #include "works/ui/TFrmDatos.h"
 #include "works/ui/WorksUiWiring.h"
 #include "works/ui/budget/TFrmPresup.h"
+#include "works/ui/TFrmRecalculaPresup.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QMdiArea>
-#include <QMdiSubWindow>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -63,6 +66,9 @@ protected:
     void SetUp() override
     {
         QStandardPaths::setTestModeEnabled(true);
+        // Column layouts and window settings of this test only: other tests run beside it.
+        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, settingsDir.path());
         ProgramFolder::SetUp();
         withDatabase();
         title = "BvPresup" + QUuid::createUuid().toString(QUuid::Id128).left(8);
@@ -154,6 +160,7 @@ protected:
         return out;
     }
 
+    QTemporaryDir settingsDir;
     QString title;
     QStringList choices;
     QString nombre = QStringLiteral("Reforma");
@@ -657,3 +664,70 @@ TEST_F(BudgetEditor, ChapterCodeLineNumbersAndBudgetNumberAreChangedWithWhatHang
 }
 
 } // namespace
+
+TEST_F(BudgetEditor, ColumnsAndViewsAreKeptFromOneOpeningToTheNext)
+{
+    importa("disid_fiebdc2007_carreteras-full.bc3");
+    TFrmPresup *w = abre();
+    ASSERT_TRUE(w);
+    QTreeWidgetItem *root = w->EstructuraTree->topLevelItem(0);
+    ASSERT_TRUE(root);
+    QTreeWidgetItem *item = primerHijoConImagen(root, 2);
+    ASSERT_TRUE(item);
+    selecciona(w, item->parent());
+    const QStringList design = columnas(w);
+    ASSERT_GE(design.size(), 4);
+
+    // The user drags the third column to the front: stored at once.
+    QHeaderView *h = w->PartidasGrid->horizontalHeader();
+    h->moveSection(2, 0);
+    settle();
+    QStringList moved = design;
+    moved.move(2, 0);
+    EXPECT_EQ(columnas(w), moved);
+    // The cost view, then the window closed and opened again.
+    w->TipoVistaCombo->setCurrentIndex(1);
+    settle();
+    w->close();
+    settle();
+    ASSERT_FALSE(FrmPresup);
+    w = abre();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->TipoVistaCombo->currentIndex(), 1);
+    w->TipoVistaCombo->setCurrentIndex(0);
+    selecciona(w, primerHijoConImagen(w->EstructuraTree->topLevelItem(0), 2)->parent());
+    EXPECT_EQ(columnas(w), moved) << "the view's own columns come back in their places";
+
+    // "Restaurar Esquema...": the designed order again, and stored.
+    w->RestaurarEsquema2->trigger();
+    settle();
+    EXPECT_EQ(columnas(w), design);
+    w->close();
+    settle();
+    w = abre();
+    ASSERT_TRUE(w);
+    selecciona(w, primerHijoConImagen(w->EstructuraTree->topLevelItem(0), 2)->parent());
+    EXPECT_EQ(columnas(w), design);
+}
+
+TEST_F(BudgetEditor, RecalculationOpensItsDialogOnThisWorksAndBudget)
+{
+    importa("disid_fiebdc2007_carreteras-full.bc3");
+    TFrmPresup *w = abre();
+    ASSERT_TRUE(w);
+    QTreeWidgetItem *item = primerHijoConImagen(w->EstructuraTree->topLevelItem(0), 2);
+    ASSERT_TRUE(item);
+    selecciona(w, item);
+    const QString numpre = str(*w->DMObra()->Presup, "NUMPRE").trimmed();
+    QString obra, presupuesto;
+    QTimer::singleShot(0, [&] {
+        if (auto *d = qobject_cast<TFrmRecalculaPresup *>(QApplication::activeModalWidget())) {
+            obra = d->BuscaObraAjuste->currentText();
+            presupuesto = d->PresupCombo->currentText();
+            d->reject();
+        }
+    });
+    w->Recalcular1->trigger();
+    EXPECT_EQ(obra, "001/2026");
+    EXPECT_TRUE(presupuesto.startsWith(numpre)) << presupuesto.toStdString();
+}

@@ -7,6 +7,7 @@
 #include "data/DataError.h"
 #include "data/Prompt.h"
 #include "data/RowAccess.h"
+#include "widgets/ColumnLayout.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBMemo.h"
 #include "widgets/HourglassGuard.h"
@@ -14,12 +15,15 @@
 #include "xbase/FilterText.h"
 #include "works/ui/TFrmDatos.h"
 #include "works/ui/TFrmGenerador.h"
+#include "works/ui/TFrmRecalculaPresup.h"
+#include "core/TDMGeneral.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QSettings>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -169,6 +173,7 @@ TFrmPresup::TFrmPresup(QWidget *parent) : TMdiChild(parent)
     setWindowTitle(QStringLiteral("Confección de Presupuestos"));
     construye();
     construyeMenus();
+    CargaAjustes();
     // The window takes the main window's whole area whatever its parts would ask for: the
     // splitters and grids share what there is.
     setMinimumSize(200, 150);
@@ -328,6 +333,7 @@ void TFrmPresup::construye()
     PresupControl->addTab(DescomposicionPage, QStringLiteral("&Descomposición"));
 
     auto *vsplit = new QSplitter(Qt::Vertical, derecha);
+    vsplit->setObjectName(QStringLiteral("SplitterDescripcion"));
     vsplit->addWidget(PresupControl);
     auto *descPnl = new QWidget(vsplit);
     descPnl->setObjectName(QStringLiteral("DescPartidaPnl"));
@@ -390,6 +396,12 @@ void TFrmPresup::construye()
                                                  {"TOTLIN", 15, "TOTAL PVP"},
                                                  {"TOTLINCOST", 15, "TOTAL COSTE"},
                                                  {"CODPROV", 8, "C.PROV"}}));
+
+    // Each grid keeps the user's columns; the items grid stores them as soon as one moves.
+    PartidasGrid->SetIniAttributes(QStringLiteral("Bravonetta"), QStringLiteral("Partidas"));
+    MedicionesGrid->SetIniAttributes(QStringLiteral("Bravonetta"), QStringLiteral("Mediciones"));
+    DescompuestoGrid->SetIniAttributes(QStringLiteral("Bravonetta"), QStringLiteral("Descompuesto"));
+    PartidasGrid->ColumnMoved = [this] { PartidasGrid->SaveToIniFile(); };
 
     connect(VerArbreBtn, &QToolButton::toggled, this, [this](bool on) {
         PanelArbre->setVisible(on);
@@ -491,6 +503,9 @@ void TFrmPresup::construyeMenus()
     TreeMenu->addSeparator();
     TreeMenu->addAction(Borrar1);
     TreeMenu->addAction(InsertarMenu);
+    RestaurarEsquema2 = entrada("RestaurarEsquema2", "Restaurar Esquema...", "view-restore", QStyle::SP_BrowserReload,
+                                [this] { RestaurarEsquema2Click(); });
+    TreeMenu->addAction(RestaurarEsquema2);
     CambiarCodigo1 = entrada("CambiarCodigo1", "Cambiar Código de Capítulo...", "edit-rename", QStyle::SP_FileDialogInfoView,
                              [this] { CambiarCodigoCapituloClick(); });
     AsignarNumero1 = entrada("AsignarNumero1", "Asignar Número...", "format-list-numbered", QStyle::SP_FileDialogListView,
@@ -557,8 +572,10 @@ void TFrmPresup::Enlaza(TDMObra *dm)
     PartidasGrid->SetColumns(existentes(PartidasGrid->DesignColumns(), dm->Presup));
     MedicionesGrid->SetDataSource(dm->Medicion);
     MedicionesGrid->SetColumns(existentes(MedicionesGrid->DesignColumns(), dm->Medicion));
+    MedicionesGrid->LoadFromIniFile();
     DescompuestoGrid->SetDataSource(dm->Descompuesto);
     DescompuestoGrid->SetColumns(existentes(DescompuestoGrid->DesignColumns(), dm->Descompuesto));
+    DescompuestoGrid->LoadFromIniFile();
     DescPartidaEdt->SetDataSource(dm->Presup);
     DescPartidaEdt->SetDataField(QStringLiteral("DESC1"));
     SetDataSource(dm->Presup);
@@ -1061,7 +1078,7 @@ void TFrmPresup::TipoVistaComboChange()
 
     QList<GridColumn> cols;
     const QList<GridColumn> actuales = PartidasGrid->Columns();
-    for (GridColumn c : existentes(PartidasGrid->DesignColumns(), m_dm->Presup)) {
+    for (GridColumn c : columnasPartidas()) {
         if (ocultas.contains(c.fieldName))
             continue;
         for (const GridColumn &a : actuales)
@@ -1071,6 +1088,48 @@ void TFrmPresup::TipoVistaComboChange()
     }
     PartidasGrid->SetColumns(cols);
     ActualizaPies();
+}
+
+QList<GridColumn> TFrmPresup::columnasPartidas() const
+{
+    // The stored layout gives the order, widths and titles; a designed column it does not hold
+    // (one a view had hidden when it was stored) goes back after the designed column before it.
+    const QList<GridColumn> design = existentes(PartidasGrid->DesignColumns(), m_dm ? m_dm->Presup : nullptr);
+    const QList<ColumnLayoutEntry> stored = ColumnLayout::Read(PartidasGrid->IniKey(), PartidasGrid->IniSection());
+    QList<GridColumn> out;
+    auto posicion = [&out](const QString &field) {
+        for (int i = 0; i < out.size(); ++i)
+            if (out[i].fieldName.compare(field, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    for (const ColumnLayoutEntry &e : stored)
+        for (const GridColumn &d : design)
+            if (d.fieldName.compare(e.fieldName, Qt::CaseInsensitive) == 0 && posicion(d.fieldName) < 0) {
+                GridColumn c = d;
+                if (e.width > 0)
+                    c.width = e.width;
+                if (!e.title.isEmpty())
+                    c.title = e.title;
+                out << c;
+            }
+    for (int i = 0; i < design.size(); ++i) {
+        if (posicion(design[i].fieldName) >= 0)
+            continue;
+        int despues = -1;
+        for (int j = i - 1; j >= 0 && despues < 0; --j)
+            despues = posicion(design[j].fieldName);
+        out.insert(despues + 1, design[i]);
+    }
+    return out;
+}
+
+void TFrmPresup::RestaurarEsquema2Click()
+{
+    // The designed columns back, stored as the layout; the view then hides what it hides.
+    PartidasGrid->RestoreDesignLayout();
+    TipoVistaComboChange();
+    PartidasGrid->SaveToIniFile();
 }
 
 void TFrmPresup::ActualizaPies()
@@ -1432,8 +1491,20 @@ void TFrmPresup::Recalcular1Click()
         data::prompt().error(QStringLiteral("No se puede modificar un presupuesto Anulado o Bloqueado. Presupuesto ") + NumPresup);
         return;
     }
-    HourglassGuard hourglass;
-    m_dm->TotalPresupuesto(NumPresup, true);
+    if (!DMGeneral)
+        return;
+    // The recalculation dialog on this works, with the current item's budget chosen.
+    const QString numpre = m_dm->Presup->active() && !m_dm->Presup->isEmpty()
+                               ? m_dm->Presup->fieldByName(QStringLiteral("NUMPRE")).asString().trimmed()
+                               : NumPresup;
+    TFrmRecalculaPresup dlg(*DMGeneral, this);
+    dlg.BuscaObraAjuste->setCurrentText(NumeroObraDbLbl->text());
+    dlg.PresupCombo->Rellena();
+    for (int i = 0; i < dlg.PresupCombo->count(); ++i)
+        if (!numpre.isEmpty() && dlg.PresupCombo->itemText(i).left(4) == numpre)
+            dlg.PresupCombo->setCurrentIndex(i);
+    dlg.exec();
+    // The dialog wrote through tables of its own: the window reads the new amounts.
     m_dm->Presup->refresh();
     MuestraNodo(NodoSeleccionado());
 }
@@ -1686,11 +1757,67 @@ void TFrmPresup::showEvent(QShowEvent *e)
     TMdiChild::showEvent(e);
 }
 
+// The window's own settings, in the section "Presupuestos" of the program's settings store.
+namespace {
+std::unique_ptr<QSettings> ajustesVentana()
+{
+    const QString titulo = DMGeneral && !DMGeneral->TituloPrograma.isEmpty() ? DMGeneral->TituloPrograma
+                                                                             : QStringLiteral("Bravonetta");
+    auto s = std::make_unique<QSettings>(QStringLiteral("Bravonetta"), titulo);
+    s->beginGroup(QStringLiteral("Presupuestos"));
+    return s;
+}
+} // namespace
+
+void TFrmPresup::CargaAjustes()
+{
+    auto s = ajustesVentana();
+    auto *arbol = findChild<QSplitter *>(QStringLiteral("SplitterArbol"));
+    auto *desc = findChild<QSplitter *>(QStringLiteral("SplitterDescripcion"));
+    const bool verArbol = s->value(QStringLiteral("VerArbreBtn.Down"), true).toBool();
+    VerArbreBtn->setChecked(verArbol);
+    PanelArbre->setVisible(s->value(QStringLiteral("PanelArbre.Visible"), verArbol).toBool());
+    if (const int w = s->value(QStringLiteral("PanelArbre.Width"), 0).toInt(); w > 0 && arbol) {
+        QList<int> sizes = arbol->sizes();
+        const int total = std::max(sizes.value(0) + sizes.value(1), w + 100);
+        arbol->setSizes({w, total - w});
+    }
+    const int control = s->value(QStringLiteral("PresupControl.Height"), 0).toInt();
+    const int descripcion = s->value(QStringLiteral("DescPartidaPnl.Height"), 0).toInt();
+    if (control > 0 && descripcion > 0 && desc)
+        desc->setSizes({control, descripcion});
+    const int vista = s->value(QStringLiteral("TipoVistaCombo.ItemIndex"), 0).toInt();
+    if (vista >= 0 && vista < TipoVistaCombo->count())
+        TipoVistaCombo->setCurrentIndex(vista);
+    const int ver = s->value(QStringLiteral("TipoPresupuestoCombo.ItemIndex"), 0).toInt();
+    if (ver >= 0 && ver < TipoPresupuestoCombo->count())
+        TipoPresupuestoCombo->setCurrentIndex(ver);
+}
+
+void TFrmPresup::GuardaAjustes()
+{
+    auto s = ajustesVentana();
+    s->setValue(QStringLiteral("VerArbreBtn.Down"), VerArbreBtn->isChecked());
+    s->setValue(QStringLiteral("PanelArbre.Visible"), !PanelArbre->isHidden());
+    if (!PanelArbre->isHidden())
+        s->setValue(QStringLiteral("PanelArbre.Width"), PanelArbre->width());
+    if (auto *desc = findChild<QSplitter *>(QStringLiteral("SplitterDescripcion"))) {
+        const QList<int> sizes = desc->sizes();
+        if (sizes.value(0) > 0 && sizes.value(1) > 0) {
+            s->setValue(QStringLiteral("PresupControl.Height"), sizes.value(0));
+            s->setValue(QStringLiteral("DescPartidaPnl.Height"), sizes.value(1));
+        }
+    }
+    s->setValue(QStringLiteral("TipoVistaCombo.ItemIndex"), TipoVistaCombo->currentIndex());
+    s->setValue(QStringLiteral("TipoPresupuestoCombo.ItemIndex"), TipoPresupuestoCombo->currentIndex());
+}
+
 void TFrmPresup::closeEvent(QCloseEvent *e)
 {
     TMdiChild::closeEvent(e);
     if (!e->isAccepted())
         return;
+    GuardaAjustes();
     if (PartidasGrid->IniEnabled())
         PartidasGrid->SaveToIniFile();
     desenlaza();

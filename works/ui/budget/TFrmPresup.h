@@ -16,6 +16,7 @@
 #include "core/ui/TMdiChild.h"
 #include "works/TDMObra.h"
 #include "works/TDMObraPresupVentana.h"
+#include "widgets/DatasetModel.h"
 
 #include <QHash>
 #include <QIcon>
@@ -80,7 +81,7 @@ public:
     QAction *Anular1 = nullptr, *Bloquear1 = nullptr, *Recalcular1 = nullptr, *NuevoPresupuesto1 = nullptr,
             *NuevoCapitulo1 = nullptr, *NuevaPartida1 = nullptr, *ModificarNombre = nullptr, *Borrar1 = nullptr,
             *InsertarMenu = nullptr, *CambiarCodigo1 = nullptr, *AsignarNumero1 = nullptr, *ActualizarArbol1 = nullptr,
-            *ReorganizarMed = nullptr;
+            *ReorganizarMed = nullptr, *RestaurarEsquema2 = nullptr;
     QMenu *Herramientas = nullptr;
 
     // --- Tree ----------------------------------------------------------------------------
@@ -105,6 +106,11 @@ public:
     void ActualizaPies();
     // Grids read-only while the budget shown is closed.
     void AplicaPermisos();
+    // "Restaurar Esquema...": the items grid's designed columns, stored again.
+    void RestaurarEsquema2Click();
+    // The window's settings (tree panel, splitters, views), read at creation, stored on close.
+    void CargaAjustes();
+    void GuardaAjustes();
 
     // --- Commands ------------------------------------------------------------------------
     // "Nuevo Presupuesto...", "Nuevo Capítulo...", "Nueva Partida..." (tag 0, 1, 9).
@@ -162,7 +168,6 @@ public:
 
     // Images by number, for the tree and its tests.
     static QIcon IconoImagen(int imagen);
-    static QIcon iconoNuevo(int imagen);
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -170,6 +175,9 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    static QIcon iconoNuevo(int imagen);
+    // The items grid's columns before a view hides some: the stored layout over the design.
+    QList<GridColumn> columnasPartidas() const;
     void construye();
     void construyeMenus();
     void muestraPaginasLineas(QTreeWidgetItem *node);
