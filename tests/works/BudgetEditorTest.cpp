@@ -7,6 +7,7 @@
 #include "WorksTestRoot.h"
 #include "core/StartUpFixture.h"
 
+#include "core/PimbrelData.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
 #include "data/Connection.h"
@@ -14,6 +15,7 @@
 #include "data/FormatFloat.h"
 #include "xbase/FilterText.h"
 #include "widgets/DBGrid.h"
+#include "widgets/ProgramSetup.h"
 #include "works/FiebdcImport.h"
 #include "works/OpenWorks.h"
 #include "works/OpenWorksWiring.h"
@@ -27,6 +29,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
@@ -70,6 +73,7 @@ protected:
         for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
             QSettings::setPath(format, QSettings::UserScope, settingsDir.path());
         ProgramFolder::SetUp();
+        widgets::InstallIconTheme();   // as the program's main() does
         withDatabase();
         title = "BvPresup" + QUuid::createUuid().toString(QUuid::Id128).left(8);
         withIni([this](core::DbFileIni &i) { i.name = title; });
@@ -730,4 +734,88 @@ TEST_F(BudgetEditor, RecalculationOpensItsDialogOnThisWorksAndBudget)
     w->Recalcular1->trigger();
     EXPECT_EQ(obra, "001/2026");
     EXPECT_TRUE(presupuesto.startsWith(numpre)) << presupuesto.toStdString();
+}
+
+TEST_F(BudgetEditor, ChapterAuxiliaryMeansWorkbooksAndBudgetSearch)
+{
+    importa("disid_fiebdc2007_carreteras-full.bc3");
+    TFrmPresup *w = abre();
+    ASSERT_TRUE(w);
+    TDMObra *obra = w->DMObra();
+    QTreeWidgetItem *root = w->EstructuraTree->topLevelItem(0);
+    QTreeWidgetItem *item = primerHijoConImagen(root, 2);
+    ASSERT_TRUE(item);
+    selecciona(w, item);
+    const QString numpre = str(*obra->Presup, "NUMPRE").trimmed();
+    const QString cap = str(*obra->Presup, "CAP").trimmed();
+
+    // "Medios Auxiliares del capítulo...": 5 % on the chapter's row and on every item of it.
+    QString asked;
+    w->RespondeNumero = [&](const QString &prompt, double &v) {
+        asked = prompt;
+        v = 5;
+        return true;
+    };
+    w->MediosAuxiliares1->trigger();
+    settle();
+    EXPECT_EQ(asked, item->text(0));
+    {
+        data::Table &aux = *obra->PresupAux;
+        data::CursorGuard keep(aux);
+        aux.cancelRange();
+        aux.setFiltered(false);
+        int changed = 0, others = 0;
+        double total = 0;
+        for (aux.first(); !aux.eof(); aux.next()) {
+            if (str(aux, "NUMPRE").trimmed() != numpre || aux.fieldByName("NIVEL").asInteger() == 0)
+                continue;
+            const bool mine = str(aux, "CAP").trimmed() == cap &&
+                              (aux.fieldByName("NIVEL").asInteger() == 9 || str(aux, "SUBCAP").trimmed() == "0000");
+            if (mine) {
+                EXPECT_DOUBLE_EQ(aux.fieldByName("MEDAUX").asFloat(), 5) << str(aux, "CODIGO").toStdString();
+                ++changed;
+                if (aux.fieldByName("NIVEL").asInteger() == 9)
+                    total += aux.fieldByName("TOTAL").asFloat();
+            } else if (aux.fieldByName("MEDAUX").asFloat() == 5) {
+                ++others;
+            }
+        }
+        EXPECT_GT(changed, 2);
+        EXPECT_EQ(others, 0) << "other chapters keep their auxiliary means";
+        EXPECT_EQ(w->TotalLblW->text(), data::FormatFloat("###,###,##0.00", total));
+    }
+
+    // The three grids to workbooks named after the works; the fields' visibility comes back.
+    QStringList opened;
+    const auto savedOpener = core::setWorkbookOpener([&](const QString &path) { opened << path; });
+    const bool desc1 = obra->Presup->fieldByName("DESC1").visible();
+    w->CopyCap->trigger();
+    selecciona(w, item);
+    w->ExportaMedExcel->trigger();
+    w->ExportaDescompExcel->trigger();
+    core::setWorkbookOpener(savedOpener);
+    EXPECT_EQ(obra->Presup->fieldByName("DESC1").visible(), desc1);
+    ASSERT_GE(opened.size(), 2) << "items and at least one line grid with rows";
+    for (const QString &p : opened)
+        EXPECT_TRUE(QFileInfo::exists(p)) << p.toStdString();
+    EXPECT_TRUE(QFileInfo(opened[0]).fileName().contains("Casa de campo")) << opened[0].toStdString();
+
+    // The budget search: a second budget, then the first found by the dialog's choice.
+    w->NuevoPresupuesto1Click(0);
+    settle();
+    ASSERT_EQ(w->EstructuraTree->topLevelItemCount(), 2);
+    w->EstructuraTree->setCurrentItem(w->EstructuraTree->topLevelItem(1));
+    settle();
+    QStringList listed;
+    w->EligePresupuesto = [&](data::Dataset &lista) {
+        for (lista.first(); !lista.eof(); lista.next())
+            listed << lista.fieldByName("NUMPRE").asString().trimmed();
+        return QVariant(numpre);
+    };
+    w->EstructuraTree->setFocus();
+    w->BuscaPtoBtn->trigger();
+    settle();
+    EXPECT_EQ(listed.size(), 2);
+    ASSERT_TRUE(w->NodoSeleccionado());
+    EXPECT_TRUE(w->NodoSeleccionado()->text(0).startsWith(numpre + " - "));
 }

@@ -7,6 +7,10 @@
 #include "data/DataError.h"
 #include "data/Prompt.h"
 #include "data/RowAccess.h"
+#include "core/PimbrelData.h"
+#include "core/ui/PimbrelPrint.h"
+#include "widgets/LookupDialog.h"
+#include "data/MemTable.h"
 #include "widgets/ColumnLayout.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBMemo.h"
@@ -506,6 +510,17 @@ void TFrmPresup::construyeMenus()
     RestaurarEsquema2 = entrada("RestaurarEsquema2", "Restaurar Esquema...", "view-restore", QStyle::SP_BrowserReload,
                                 [this] { RestaurarEsquema2Click(); });
     TreeMenu->addAction(RestaurarEsquema2);
+    MediosAuxiliares1 = entrada("MediosAuxiliaresalcaptulo1", "Medios Auxiliares del capítulo...", "accessories-calculator",
+                                QStyle::SP_FileDialogContentsView, [this] { MediosAuxiliaresalcaptulo1Click(); });
+    TreeMenu->addAction(MediosAuxiliares1);
+    BuscaPtoBtn = entrada("BuscaPtoBtn", "Búsqueda de Proyecto", "edit-find", QStyle::SP_FileDialogContentsView,
+                          [this] { BuscaPtoBtnClick(); });
+    CopyCap = entrada("CopyCap", "Exportación de la pestaña activa a MS Excel", "x-office-spreadsheet",
+                      QStyle::SP_DialogSaveButton, [this] { ExportPtoBtnClick(); });
+    ExportaMedExcel = entrada("ExportaMedExcel", "Exportar las mediciones a MS Excel", "x-office-spreadsheet",
+                              QStyle::SP_DialogSaveButton, [this] { ExportaMedExcelClick(); });
+    ExportaDescompExcel = entrada("ExportaDescompExcel", "Exportar la descomposición a MS Excel", "x-office-spreadsheet",
+                                  QStyle::SP_DialogSaveButton, [this] { ExportaDescompExcelClick(); });
     CambiarCodigo1 = entrada("CambiarCodigo1", "Cambiar Código de Capítulo...", "edit-rename", QStyle::SP_FileDialogInfoView,
                              [this] { CambiarCodigoCapituloClick(); });
     AsignarNumero1 = entrada("AsignarNumero1", "Asignar Número...", "format-list-numbered", QStyle::SP_FileDialogListView,
@@ -522,6 +537,7 @@ void TFrmPresup::construyeMenus()
         auto *bar = new QToolBar(page);
         bar->setIconSize(QSize(18, 18));
         bar->addAction(ReorganizarMed);
+        bar->addAction(page == MedicionesPage ? ExportaMedExcel : ExportaDescompExcel);
         static_cast<QVBoxLayout *>(page->layout())->insertWidget(0, bar);
     }
 
@@ -542,6 +558,9 @@ void TFrmPresup::construyeMenus()
     ToolBar2->addAction(Recalcular1);
     ToolBar2->addAction(ActualizarArbol1);
     ToolBar2->addAction(BorrarDescompuestosBtn);
+    ToolBar2->addSeparator();
+    ToolBar2->addAction(BuscaPtoBtn);
+    ToolBar2->addAction(CopyCap);
     for (QAction *a : ToolBar2->actions())
         if (!a->isSeparator())
             a->setToolTip(a->text().remove(QLatin1Char('&')));
@@ -1130,6 +1149,150 @@ void TFrmPresup::RestaurarEsquema2Click()
     PartidasGrid->RestoreDesignLayout();
     TipoVistaComboChange();
     PartidasGrid->SaveToIniFile();
+}
+
+// --- Tools -------------------------------------------------------------------------------------
+
+void TFrmPresup::MediosAuxiliaresalcaptulo1Click()
+{
+    if (!m_dm || m_dm->Presup->isEmpty())
+        return;
+    QTreeWidgetItem *node = NodoSeleccionado();
+    data::Table &presup = *m_dm->Presup;
+    double valor = presup.fieldByName(QStringLiteral("MEDAUX")).asFloat();
+    const bool ok = RespondeNumero ? RespondeNumero(node ? node->text(0) : QString(), valor)
+                                   : InputNumber(QStringLiteral("Medios Auxilares"), node ? node->text(0) : QString(), valor, false);
+    if (!ok)
+        return;
+    HourglassGuard hourglass;
+    const QString numpre = presup.fieldByName(QStringLiteral("NUMPRE")).asString().trimmed();
+    const QString cap = presup.fieldByName(QStringLiteral("CAP")).asString().trimmed();
+    double total = 0, coste = 0;
+    {
+        // The whole first-level chapter of that number: its row, then every item below it.
+        // Each row goes through the budget's rules, so its mirror and totals follow.
+        data::CursorGuard keep(presup);
+        data::ControlsGuard quiet(presup);
+        presup.cancelRange();
+        presup.setFiltered(false);
+        presup.setIndexFieldNames(QStringLiteral("NUMPRE;CAP;SUBCAP"));
+        presup.setRange({numpre, cap, QStringLiteral("0000")});
+        if (!presup.isEmpty()) {
+            presup.edit();
+            presup.fieldByName(QStringLiteral("MEDAUX")).setAsFloat(valor);
+            presup.post();
+        }
+        presup.setRange({numpre, cap, QStringLiteral("0001")}, {numpre, cap, QStringLiteral("9999")});
+        for (presup.first(); !presup.eof(); presup.next()) {
+            presup.edit();
+            presup.fieldByName(QStringLiteral("MEDAUX")).setAsFloat(valor);
+            presup.post();
+            total += presup.fieldByName(QStringLiteral("TOTAL")).asFloat();
+            coste += presup.fieldByName(QStringLiteral("TOTPARTCOST")).asFloat();
+        }
+    }
+    MuestraTotales(data::FormatFloat(QStringLiteral("###,###,##0.00"), total),
+                   data::FormatFloat(QStringLiteral("###,###,##0.00"), coste));
+    presup.refresh();
+}
+
+void TFrmPresup::exportaGrid(DBGrid *grid, const QString &fichero, const QStringList &ademas)
+{
+    data::Dataset *ds = grid ? grid->DataSource() : nullptr;
+    if (!ds || !ds->active())
+        return;
+    // Only the grid's columns (and the fields asked besides) reach the workbook; each field's
+    // visibility is given back afterwards.
+    QSet<QString> columnas;
+    for (const GridColumn &c : grid->Columns())
+        columnas.insert(c.fieldName.toUpper());
+    for (const QString &f : ademas)
+        columnas.insert(f.toUpper());
+    std::vector<std::pair<data::Field *, bool>> antes;
+    for (const auto &f : ds->fields()) {
+        antes.emplace_back(f.get(), f->visible());
+        f->setVisible(columnas.contains(f->fieldName().toUpper()));
+    }
+    struct Devuelve {
+        std::vector<std::pair<data::Field *, bool>> &a;
+        ~Devuelve()
+        {
+            for (auto &[f, v] : a)
+                f->setVisible(v);
+        }
+    } devuelve{antes};
+    core::ExportToExcel(*ds, fichero, true, true);
+}
+
+namespace {
+// The works name with its extension changed (or added), as the workbook's name.
+QString nombreLibro(const QString &prefijo, const QString &obra)
+{
+    QString base = obra.trimmed();
+    const int punto = base.lastIndexOf(QLatin1Char('.'));
+    if (punto > 0)
+        base.truncate(punto);
+    return prefijo + base + QStringLiteral(".xls");
+}
+} // namespace
+
+void TFrmPresup::ExportPtoBtnClick()
+{
+    exportaGrid(PartidasGrid, nombreLibro(QString(), DenominacionObraDBLbl->text()), {QStringLiteral("DESC1")});
+}
+
+void TFrmPresup::ExportaMedExcelClick()
+{
+    exportaGrid(MedicionesGrid, nombreLibro(QStringLiteral("MED_"), DenominacionObraDBLbl->text()));
+}
+
+void TFrmPresup::ExportaDescompExcelClick()
+{
+    exportaGrid(DescompuestoGrid, nombreLibro(QStringLiteral("DCM_"), DenominacionObraDBLbl->text()));
+}
+
+void TFrmPresup::BuscaPtoBtnClick()
+{
+    if (!m_dm)
+        return;
+    // The budgets of this works, by name.
+    data::MemTable lista(QStringLiteral("LocPresupMem"));
+    lista.addField(QStringLiteral("DENOMPRE"), xbase::FieldType::Character, 120);
+    lista.addField(QStringLiteral("NUMPRE"), xbase::FieldType::Character, 4);
+    lista.addField(QStringLiteral("NOBRA"), xbase::FieldType::Character, 8);
+    lista.createTable();
+    lista.open();
+    {
+        data::RowAccess rows(*m_dm->PresupAux);
+        const int iNivel = rows.index("NIVEL"), iNumpre = rows.index("NUMPRE"), iDenom = rows.index("DENOMPRE"),
+                  iNobra = rows.index("NOBRA");
+        for (uint32_t r = 1, n = rows.count(); r <= n; ++r) {
+            if (!rows.read(r) || rows.value(iNivel).toInt() != 0)
+                continue;
+            lista.append();
+            lista.fieldByName(QStringLiteral("DENOMPRE")).setAsString(rows.text(iDenom).trimmed());
+            lista.fieldByName(QStringLiteral("NUMPRE")).setAsString(rows.text(iNumpre).trimmed());
+            lista.fieldByName(QStringLiteral("NOBRA")).setAsString(rows.text(iNobra).trimmed());
+            lista.post();
+        }
+    }
+    if (lista.isEmpty())
+        return;
+    lista.fieldByName(QStringLiteral("DENOMPRE")).setDisplayLabel(QStringLiteral("DENOMINACION"));
+    lista.fieldByName(QStringLiteral("NUMPRE")).setDisplayLabel(QStringLiteral("N.PRY"));
+    lista.fieldByName(QStringLiteral("NOBRA")).setVisible(false);
+    const QVariant elegido = EligePresupuesto
+                                 ? EligePresupuesto(lista)
+                                 : BuscaCodigo(this, QStringLiteral("Búsqueda de Proyecto"), lista,
+                                               columnas({{"DENOMPRE", 40, "DENOMINACION"}, {"NUMPRE", 4, "N.PRY"}}),
+                                               QStringLiteral("NUMPRE"), QStringLiteral("DENOMPRE"));
+    if (!elegido.isValid())
+        return;
+    const QString numpre = elegido.toString().trimmed();
+    const QVariant nombre = lista.lookup(QStringLiteral("NUMPRE"), {numpre}, QStringLiteral("DENOMPRE"));
+    QTreeWidgetItem *node = core::FindTreeNode(EstructuraTree, numpre, numpre + QStringLiteral(" - ") + nombre.toString().trimmed());
+    if (node)
+        EstructuraTree->setCurrentItem(node);
 }
 
 void TFrmPresup::ActualizaPies()
@@ -1743,6 +1906,12 @@ void TFrmPresup::keyPressEvent(QKeyEvent *e)
     case Qt::Key_F2:
         if (EstructuraTree->hasFocus()) {
             ModificarNombre->trigger();
+            return;
+        }
+        break;
+    case Qt::Key_F3:
+        if (EstructuraTree->hasFocus()) {
+            BuscaPtoBtn->trigger();
             return;
         }
         break;

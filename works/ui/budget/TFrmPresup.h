@@ -22,6 +22,7 @@
 #include <QIcon>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 class DBGrid;
@@ -81,7 +82,8 @@ public:
     QAction *Anular1 = nullptr, *Bloquear1 = nullptr, *Recalcular1 = nullptr, *NuevoPresupuesto1 = nullptr,
             *NuevoCapitulo1 = nullptr, *NuevaPartida1 = nullptr, *ModificarNombre = nullptr, *Borrar1 = nullptr,
             *InsertarMenu = nullptr, *CambiarCodigo1 = nullptr, *AsignarNumero1 = nullptr, *ActualizarArbol1 = nullptr,
-            *ReorganizarMed = nullptr, *RestaurarEsquema2 = nullptr;
+            *ReorganizarMed = nullptr, *RestaurarEsquema2 = nullptr, *MediosAuxiliares1 = nullptr, *BuscaPtoBtn = nullptr,
+            *CopyCap = nullptr, *ExportaMedExcel = nullptr, *ExportaDescompExcel = nullptr;
     QMenu *Herramientas = nullptr;
 
     // --- Tree ----------------------------------------------------------------------------
@@ -108,6 +110,16 @@ public:
     void AplicaPermisos();
     // "Restaurar Esquema...": the items grid's designed columns, stored again.
     void RestaurarEsquema2Click();
+    // Tools: the auxiliary means of a whole chapter, the grids to a workbook, a budget found by
+    // its name.
+    void MediosAuxiliaresalcaptulo1Click();
+    void ExportPtoBtnClick();
+    void ExportaMedExcelClick();
+    void ExportaDescompExcelClick();
+    void BuscaPtoBtnClick();
+    // Tests answer the number asked and choose the budget without showing the dialogs.
+    std::function<bool(const QString &prompt, double &value)> RespondeNumero;
+    std::function<QVariant(data::Dataset &lista)> EligePresupuesto;
     // The window's settings (tree panel, splitters, views), read at creation, stored on close.
     void CargaAjustes();
     void GuardaAjustes();
@@ -178,6 +190,7 @@ private:
     static QIcon iconoNuevo(int imagen);
     // The items grid's columns before a view hides some: the stored layout over the design.
     QList<GridColumn> columnasPartidas() const;
+    void exportaGrid(DBGrid *grid, const QString &fichero, const QStringList &ademas = {});
     void construye();
     void construyeMenus();
     void muestraPaginasLineas(QTreeWidgetItem *node);
