@@ -14,6 +14,7 @@
 #include "widgets/ColumnLayout.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBMemo.h"
+#include "widgets/GridColumns.h"
 #include "widgets/HourglassGuard.h"
 #include "works/TCalcExpress.h"
 #include "xbase/FilterText.h"
@@ -92,27 +93,6 @@ struct Fila {
     double orden = 0;
     bool lock = false;
 };
-
-QList<GridColumn> columnas(std::initializer_list<std::tuple<const char *, int, const char *>> defs)
-{
-    QList<GridColumn> out;
-    for (const auto &[field, width, title] : defs) {
-        GridColumn c(QLatin1String(field), width);
-        c.title = QString::fromUtf8(title);
-        out << c;
-    }
-    return out;
-}
-
-// Only the columns whose fields the dataset has.
-QList<GridColumn> existentes(const QList<GridColumn> &cols, data::Dataset *ds)
-{
-    QList<GridColumn> out;
-    for (const GridColumn &c : cols)
-        if (!ds || ds->findField(c.fieldName))
-            out << c;
-    return out;
-}
 
 } // namespace
 
@@ -366,7 +346,7 @@ void TFrmPresup::construye()
     DescPartidaEdt->setMinimumHeight(30);
     root->addWidget(split, 1);
 
-    PartidasGrid->SetDesignColumns(columnas({{"POSPART", 6, "POS"},
+    PartidasGrid->SetDesignColumns(GridColumns({{"POSPART", 6, "POS"},
                                              {"CODIGO", 15, "CODIGO"},
                                              {"UD", 3, "UD"},
                                              {"DENOMPRE", 43, "RESUMEN"},
@@ -379,7 +359,7 @@ void TFrmPresup::construye()
                                              {"TOTPARTCOST", 15, "TOTAL COSTE"},
                                              {"POROBRA", 8, "    %"},
                                              {"TOTAL", 15, "TOTAL"}}));
-    MedicionesGrid->SetDesignColumns(columnas({{"POS", 3, "NUM"},
+    MedicionesGrid->SetDesignColumns(GridColumns({{"POS", 3, "NUM"},
                                                {"DESC", 40, "DESCRIPCION"},
                                                {"CANT", 12, "UNIDADES"},
                                                {"DIM1", 12, "LONGITUD"},
@@ -388,7 +368,7 @@ void TFrmPresup::construye()
                                                {"TOTLIN", 15, "TOTAL"},
                                                {"TOTAGRUP", 15, "SUBTOTAL"},
                                                {"FORMULA", 80, "FORMULA"}}));
-    DescompuestoGrid->SetDesignColumns(columnas({{"POS", 3, "NUM"},
+    DescompuestoGrid->SetDesignColumns(GridColumns({{"POS", 3, "NUM"},
                                                  {"CODIGO", 18, "CODIGO"},
                                                  {"UD", 3, "UD"},
                                                  {"DESCLINEA", 34, "DESCRIPCION"},
@@ -588,12 +568,12 @@ void TFrmPresup::Enlaza(TDMObra *dm)
         DenominacionObraDBLbl->setText(dm->FitObra->fieldByName(QStringLiteral("DENOM")).asString());
     }
     PartidasGrid->SetDataSource(dm->Presup);
-    PartidasGrid->SetColumns(existentes(PartidasGrid->DesignColumns(), dm->Presup));
+    PartidasGrid->SetColumns(ExistingColumns(PartidasGrid->DesignColumns(), dm->Presup));
     MedicionesGrid->SetDataSource(dm->Medicion);
-    MedicionesGrid->SetColumns(existentes(MedicionesGrid->DesignColumns(), dm->Medicion));
+    MedicionesGrid->SetColumns(ExistingColumns(MedicionesGrid->DesignColumns(), dm->Medicion));
     MedicionesGrid->LoadFromIniFile();
     DescompuestoGrid->SetDataSource(dm->Descompuesto);
-    DescompuestoGrid->SetColumns(existentes(DescompuestoGrid->DesignColumns(), dm->Descompuesto));
+    DescompuestoGrid->SetColumns(ExistingColumns(DescompuestoGrid->DesignColumns(), dm->Descompuesto));
     DescompuestoGrid->LoadFromIniFile();
     DescPartidaEdt->SetDataSource(dm->Presup);
     DescPartidaEdt->SetDataField(QStringLiteral("DESC1"));
@@ -1113,7 +1093,7 @@ QList<GridColumn> TFrmPresup::columnasPartidas() const
 {
     // The stored layout gives the order, widths and titles; a designed column it does not hold
     // (one a view had hidden when it was stored) goes back after the designed column before it.
-    const QList<GridColumn> design = existentes(PartidasGrid->DesignColumns(), m_dm ? m_dm->Presup : nullptr);
+    const QList<GridColumn> design = ExistingColumns(PartidasGrid->DesignColumns(), m_dm ? m_dm->Presup : nullptr);
     const QList<ColumnLayoutEntry> stored = ColumnLayout::Read(PartidasGrid->IniKey(), PartidasGrid->IniSection());
     QList<GridColumn> out;
     auto posicion = [&out](const QString &field) {
@@ -1284,7 +1264,7 @@ void TFrmPresup::BuscaPtoBtnClick()
     const QVariant elegido = EligePresupuesto
                                  ? EligePresupuesto(lista)
                                  : BuscaCodigo(this, QStringLiteral("Búsqueda de Proyecto"), lista,
-                                               columnas({{"DENOMPRE", 40, "DENOMINACION"}, {"NUMPRE", 4, "N.PRY"}}),
+                                               GridColumns({{"DENOMPRE", 40, "DENOMINACION"}, {"NUMPRE", 4, "N.PRY"}}),
                                                QStringLiteral("NUMPRE"), QStringLiteral("DENOMPRE"));
     if (!elegido.isValid())
         return;

@@ -1,0 +1,31 @@
+#pragma once
+// Short ways to declare a grid's design columns and keep only those its dataset has.
+
+#include "data/Dataset.h"
+#include "widgets/DatasetModel.h"
+
+#include <QList>
+#include <initializer_list>
+#include <tuple>
+
+// Columns from (field, width in characters, title) triples; titles are UTF-8.
+inline QList<GridColumn> GridColumns(std::initializer_list<std::tuple<const char *, int, const char *>> defs)
+{
+    QList<GridColumn> out;
+    for (const auto &[field, width, title] : defs) {
+        GridColumn c(QLatin1String(field), width);
+        c.title = QString::fromUtf8(title);
+        out << c;
+    }
+    return out;
+}
+
+// Only the columns whose fields the dataset has (all of them without a dataset).
+inline QList<GridColumn> ExistingColumns(const QList<GridColumn> &cols, data::Dataset *ds)
+{
+    QList<GridColumn> out;
+    for (const GridColumn &c : cols)
+        if (!ds || ds->findField(c.fieldName))
+            out << c;
+    return out;
+}
