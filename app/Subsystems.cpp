@@ -1,6 +1,7 @@
 #include "app/Subsystems.h"
 
 #include "certifications/CertificationsWiring.h"
+#include "certifications/ui/CertificationsUiWiring.h"
 #include "costs/CostsWiring.h"
 #include "purchasing/PurchasingWiring.h"
 #include "sales/SalesWiring.h"
@@ -16,7 +17,7 @@ namespace {
 // The core is not a row: the general module and the main window are its own classes.
 const SubsystemWiring kSubsystems[] = {
     {"works", works::WireGeneral, nullptr, works::WireMainWindow},
-    {"certifications", certifications::WireGeneral, certifications::WireObra, nullptr},
+    {"certifications", certifications::WireGeneral, certifications::WireObra, certifications::WireMainWindow},
     {"workreports", workreports::WireGeneral, workreports::WireObra, nullptr},
     {"purchasing", purchasing::WireGeneral, purchasing::WireObra, nullptr},
     {"costs", costs::WireGeneral, costs::WireObra, nullptr},

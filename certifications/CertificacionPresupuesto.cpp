@@ -477,6 +477,34 @@ double conCargos(TDMObra &obra, const QString &numPre, double neto)
 
 // --- Refresh -------------------------------------------------------------------------------------
 
+bool ConstruyeCertificacion(TDMObra &obra)
+{
+    auto c = cursor(obra, "CODCERT.DBF", kOrdenArbol);
+    if (!c->isEmpty())
+        return false;
+    // UD is not copied here: the refresh brings it.
+    static const char *const kPrimera[] = {"NOBRA", "NUMPRE", "DENOMPRE", "CAP", "SUBCAP", "NIVEL", "DESC1", "PREMAT", "PREMOB",
+                                           "PREOFI", "MEDAUX", "MASTER", "ORDEN", "CODIGO", "ESTAT", "VER", "BENIND"};
+    const std::vector<const char *> lista(std::begin(kPrimera), std::end(kPrimera));
+    const std::vector<FilaPresupuesto> presupuesto = leePresupuesto(obra, QString(), lista);
+    if (presupuesto.empty())
+        return false;
+    auto progress = progreso(QStringLiteral("Actualización de Certificaciones"), QStringLiteral("Actualizando certificaciones..."),
+                             int(presupuesto.size()));
+    data::TableLockGuard lock(*c);
+    for (const FilaPresupuesto &p : presupuesto) {
+        Extra extra;
+        if (p.nivel < 9)
+            extra.push_back({"CANTCERT", 1.0});
+        escribe(*c, true, lista, p, extra);
+        progress->step();
+        progress->checkCancelled();
+    }
+    lock.release();
+    refrescaVistas(obra);
+    return true;
+}
+
 void ActualizaArbol(TDMObra &obra, const QString &numPre)
 {
     const QString numpre = numPre.left(4);

@@ -13,6 +13,11 @@
 
 namespace certifications {
 
+// First build: a works whose certification has no rows at all gets a copy of every budget
+// row (budget roots and chapters with CANTCERT 1, items with nothing certified). False when
+// there was something already, or no budget to copy.
+bool ConstruyeCertificacion(works::TDMObra &obra);
+
 // Refresh ("Actualizar Arbol"): every budget row gets its certification row, appended when
 // missing; budget roots and chapters follow the budget (CANTCERT 1), items only while nothing
 // is certified on them (CANTCERT 0); quantities and measurement lines left behind by a key

@@ -1,0 +1,1803 @@
+#include "certifications/ui/TFrmCertific.h"
+
+#include "certifications/CertificacionImportes.h"
+#include "certifications/CertificacionPresupuesto.h"
+#include "certifications/EdicionCertificacion.h"
+#include "certifications/ui/TFrmEntradaCert.h"
+#include "certifications/ui/TImpCertificFrame.h"
+
+#include "core/PimbrelData.h"
+#include "core/PimbrelText.h"
+#include "core/TDMGeneral.h"
+#include "core/ui/TFrmTriaColumnas.h"
+#include "core/ui/TFrmVerNotas.h"
+#include "core/ui/TInputBoxFrm.h"
+#include "data/Currency.h"
+#include "data/DataError.h"
+#include "data/FormatFloat.h"
+#include "data/Prompt.h"
+#include "data/RowAccess.h"
+#include "widgets/DBGrid.h"
+#include "widgets/DBMemo.h"
+#include "widgets/GridColumns.h"
+#include "widgets/HourglassGuard.h"
+#include "works/ui/TFrmDatos.h"
+#include "works/ui/budget/TFrmPresup.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <map>
+#include <set>
+
+QPointer<TFrmCertific> FrmCertific;
+
+namespace {
+
+constexpr int kRolRegistro = Qt::UserRole;
+constexpr int kRolImagen = Qt::UserRole + 2;
+const QString kOrdenArbol = QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN");
+const QString kFormatoImporte = QStringLiteral("###,###,##0.00");
+
+QString str(const data::Dataset &ds, const char *name)
+{
+    return ds.fieldByName(QLatin1String(name)).asString();
+}
+
+int entero(const data::Dataset &ds, const char *name)
+{
+    return ds.fieldByName(QLatin1String(name)).asInteger();
+}
+
+QIcon icono(int imagen)
+{
+    // The budget window's pictures: 0 budget, 1 chapter, 14 chapter with a note, 2 item.
+    return TFrmPresup::IconoImagen(imagen == 9 ? 14 : imagen);
+}
+
+struct Fila {
+    uint32_t recno = 0;
+    QString nobra, numpre, master, codigo, cap, subcap, denom, estat;
+    int nivel = 0;
+    double orden = 0;
+};
+
+QColor contraste(const QColor &fondo)
+{
+    return qGray(fondo.rgb()) < 128 ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+// % executed: light red above 100, green at 100, light yellow otherwise, window colour at 0.
+void colorPorcentaje(double v, GridCellStyle &s)
+{
+    if (v > 100)
+        s.background = QColor(254, 152, 152);
+    else if (v == 100)
+        s.background = QColor(0, 128, 0);
+    else if (v != 0)
+        s.background = QColor(255, 255, 128);
+    else
+        return;
+    s.foreground = contraste(s.background);
+}
+
+} // namespace
+
+// --- Construction --------------------------------------------------------------------------
+
+TFrmCertific::TFrmCertific(QWidget *parent) : TMdiChild(parent)
+{
+    setObjectName(QStringLiteral("FrmCertific"));
+    setWindowTitle(QStringLiteral("Confección de Certificaciones a Origen"));
+    construye();
+    construyeMenus();
+    setMinimumSize(200, 150);
+    FrmCertific = this;
+}
+
+TFrmCertific::~TFrmCertific()
+{
+    desenlaza();
+}
+
+void TFrmCertific::desenlaza()
+{
+    if (m_dm) {
+        certifications::EstadoCertificacion &e = certifications::Estado(*m_dm);
+        if (e.FrmCertific == this)
+            e.FrmCertific = nullptr;
+        for (data::Table *t : {m_dm->Certific, m_dm->TabCert})
+            if (t && t->active()) {
+                if (t->editing())
+                    t->cancel();
+                t->cancelRange();
+                t->setFiltered(false);
+            }
+    }
+    for (DBGrid *g : {PartidasCertGrid, DescompCertGrid, CantCertGrid})
+        if (g)
+            g->SetDataSource(nullptr);
+    if (DescPartidaEdt)
+        DescPartidaEdt->SetDataSource(nullptr);
+}
+
+void TFrmCertific::construye()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(2, 2, 2, 2);
+    root->setSpacing(2);
+    QFont bold = font();
+    bold.setBold(true);
+
+    auto *cabecera = new QHBoxLayout;
+    VerArbreBtn = new QToolButton(this);
+    VerArbreBtn->setObjectName(QStringLiteral("VerArbreBtn"));
+    VerArbreBtn->setCheckable(true);
+    VerArbreBtn->setChecked(true);
+    VerArbreBtn->setIcon(QIcon::fromTheme(QStringLiteral("view-list-tree"), style()->standardIcon(QStyle::SP_FileDialogListView)));
+    VerArbreBtn->setToolTip(QStringLiteral("Permite Mostrar o esconder el arbol de presupuestos"));
+    NumeroObraDbLbl = new QLabel(this);
+    NumeroObraDbLbl->setObjectName(QStringLiteral("NumeroObraDbLbl"));
+    DenominacionObraDBLbl = new QLabel(this);
+    DenominacionObraDBLbl->setObjectName(QStringLiteral("DenominacionObraDBLbl"));
+    NumeroObraDbLbl->setFont(bold);
+    DenominacionObraDBLbl->setFont(bold);
+    ToolBar2 = new QToolBar(this);
+    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+    ToolBar2->setIconSize(QSize(20, 20));
+    cabecera->addWidget(VerArbreBtn);
+    cabecera->addWidget(NumeroObraDbLbl);
+    cabecera->addWidget(DenominacionObraDBLbl, 1);
+    cabecera->addWidget(ToolBar2);
+    root->addLayout(cabecera);
+
+    // The small panel shown instead of the tree.
+    ControlPanel = new QWidget(this);
+    ControlPanel->setObjectName(QStringLiteral("ControlPanel"));
+    auto *control = new QHBoxLayout(ControlPanel);
+    control->setContentsMargins(0, 0, 0, 0);
+    auto *resumen = new QPushButton(QStringLiteral("Ir al Resumen por Capítulos"), ControlPanel);
+    resumen->setObjectName(QStringLiteral("IrResumenBtn"));
+    resumen->setIcon(QIcon::fromTheme(QStringLiteral("go-top"), style()->standardIcon(QStyle::SP_ArrowUp)));
+    control->addWidget(resumen);
+    control->addStretch(1);
+    ControlPanel->hide();
+    root->addWidget(ControlPanel);
+
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("SplitterArbol"));
+    PanelArbre = new QWidget(split);
+    PanelArbre->setObjectName(QStringLiteral("PanelArbre"));
+    auto *arbre = new QVBoxLayout(PanelArbre);
+    arbre->setContentsMargins(0, 0, 0, 0);
+    EstructuraTree = new QTreeWidget(PanelArbre);
+    EstructuraTree->setObjectName(QStringLiteral("EstructuraTree"));
+    EstructuraTree->setHeaderHidden(true);
+    EstructuraTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    EstructuraTree->setUniformRowHeights(true);
+    ActBtnPnl = new QPushButton(QStringLiteral("Actualizar Arbol"), PanelArbre);
+    ActBtnPnl->setObjectName(QStringLiteral("ActBtnPnl"));
+    ActBtnPnl->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh"), style()->standardIcon(QStyle::SP_BrowserReload)));
+    arbre->addWidget(EstructuraTree, 1);
+    arbre->addWidget(ActBtnPnl);
+
+    auto *derecha = new QWidget(split);
+    auto *derechaLayout = new QVBoxLayout(derecha);
+    derechaLayout->setContentsMargins(0, 0, 0, 0);
+    PageControl = new QTabWidget(derecha);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+
+    PartidasPage = new QWidget;
+    PartidasPage->setObjectName(QStringLiteral("PartidasPage"));
+    auto *partidas = new QVBoxLayout(PartidasPage);
+    partidas->setContentsMargins(2, 2, 2, 2);
+    auto *titulo = new QHBoxLayout;
+    TituloSelecLbl = new QLabel(PartidasPage);
+    TituloSelecLbl->setObjectName(QStringLiteral("TituloSelecLbl"));
+    TituloSelecLbl->setFont(bold);
+    TotalLbl = new QLabel(PartidasPage);
+    TotalLbl->setObjectName(QStringLiteral("TotalLbl"));
+    TotalLbl->setFont(bold);
+    titulo->addWidget(TituloSelecLbl, 1);
+    titulo->addWidget(TotalLbl);
+    partidas->addLayout(titulo);
+    PartidasCertGrid = new DBGrid(PartidasPage);
+    PartidasCertGrid->setObjectName(QStringLiteral("PartidasCertGrid"));
+    PartidasCertGrid->SetShowFooter(true);
+    PartidasCertGrid->SetMultiSelect(true);
+    partidas->addWidget(PartidasCertGrid, 1);
+    BotonesPartidas = new QToolBar(PartidasPage);
+    BotonesPartidas->setObjectName(QStringLiteral("BotonesPartidas"));
+    BotonesPartidas->setIconSize(QSize(18, 18));
+    BotonesPartidas->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    partidas->addWidget(BotonesPartidas);
+
+    DescomposicionPage = new QWidget;
+    DescomposicionPage->setObjectName(QStringLiteral("DescomposicionPage"));
+    auto *desc = new QVBoxLayout(DescomposicionPage);
+    desc->setContentsMargins(2, 2, 2, 2);
+    DescompCertGrid = new DBGrid(DescomposicionPage);
+    DescompCertGrid->setObjectName(QStringLiteral("DescompCertGrid"));
+    DescompCertGrid->SetShowFooter(true);
+    DescompCertGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    desc->addWidget(DescompCertGrid, 1);
+
+    PageControl->addTab(PartidasPage, QStringLiteral("&Partidas"));
+    PageControl->addTab(DescomposicionPage, QStringLiteral("&Descomposición"));
+
+    TextosControl = new QTabWidget;
+    TextosControl->setObjectName(QStringLiteral("TextosControl"));
+    DescripcionPage = new QWidget;
+    auto *dl = new QVBoxLayout(DescripcionPage);
+    dl->setContentsMargins(0, 0, 0, 0);
+    DescPartidaEdt = new DBMemo(DescripcionPage);
+    DescPartidaEdt->setObjectName(QStringLiteral("DescPartidaEdt"));
+    DescPartidaEdt->setMinimumHeight(30);
+    dl->addWidget(DescPartidaEdt);
+    CantidadesPage = new QWidget;
+    auto *cl = new QVBoxLayout(CantidadesPage);
+    cl->setContentsMargins(0, 0, 0, 0);
+    CantCertGrid = new DBGrid(CantidadesPage);
+    CantCertGrid->setObjectName(QStringLiteral("CantCertGrid"));
+    CantCertGrid->SetMultiSelect(true);
+    CantCertGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    cl->addWidget(CantCertGrid);
+    TextosControl->addTab(DescripcionPage, QStringLiteral("Descripción"));
+    TextosControl->addTab(CantidadesPage, QStringLiteral("Cantidades Certificadas"));
+
+    auto *vsplit = new QSplitter(Qt::Vertical, derecha);
+    vsplit->setObjectName(QStringLiteral("SplitterTextos"));
+    vsplit->addWidget(PageControl);
+    vsplit->addWidget(TextosControl);
+    vsplit->setStretchFactor(0, 4);
+    vsplit->setStretchFactor(1, 1);
+    derechaLayout->addWidget(vsplit);
+
+    split->addWidget(PanelArbre);
+    split->addWidget(derecha);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({280, 1000});
+    for (QLabel *l : {DenominacionObraDBLbl, TituloSelecLbl})
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    for (QWidget *g : {static_cast<QWidget *>(PartidasCertGrid), static_cast<QWidget *>(DescompCertGrid),
+                       static_cast<QWidget *>(CantCertGrid), static_cast<QWidget *>(EstructuraTree)})
+        g->setMinimumSize(80, 50);
+    root->addWidget(split, 1);
+
+    PartidasCertGrid->SetDesignColumns(GridColumns({{"POSPART", 5, "POS"},
+                                                    {"CODIGO", 12, "CODIGO"},
+                                                    {"UD", 3, "UD"},
+                                                    {"DENOMPRE", 40, "RESUMEN"},
+                                                    {"CANTCERT", 10, "CANT. CERT."},
+                                                    {"CANTPRE", 10, "CANT.PRES."},
+                                                    {"TOTPREU", 10, "PRECIO"},
+                                                    {"TOTPRESUP", 13, "IMP.PRES."},
+                                                    {"TOTAL", 13, "IMP.CERT."},
+                                                    {"POREJEC", 8, "% EJEC."}}));
+    DescompCertGrid->SetDesignColumns(GridColumns({{"POS", 3, "POS"},
+                                                   {"CODIGO", 15, "CODIGO"},
+                                                   {"INDEXTIPO", 3, "TIP"},
+                                                   {"UD", 3, "UD"},
+                                                   {"DESCLINEA", 34, "DESCRIPCION"},
+                                                   {"CANT", 9, "UD."},
+                                                   {"FACTOR", 8, "FACTOR"},
+                                                   {"PRECIO", 10, "PRECIO"},
+                                                   {"PCOST", 10, "COSTE"},
+                                                   {"TOTLIN", 12, "TOTAL PVP"},
+                                                   {"TOTLINCOST", 12, "TOTAL COSTE"},
+                                                   {"DATA", 10, "FECHA"}}));
+    QList<GridColumn> cant = GridColumns({{"NUMCERT", 6, "N.Cert"},
+                                          {"DESC", 20, "CERTIFICACION"},
+                                          {"CANT", 12, "CANT.CERT"},
+                                          {"PORCERT", 8, "% CERT."},
+                                          {"PORC", 3, "%"},
+                                          {"DATA", 10, "FECHA"}});
+    cant[4].checkBox = true;
+    cant[0].readOnly = true;
+    cant[5].readOnly = true;
+    CantCertGrid->SetDesignColumns(cant);
+
+    connect(VerArbreBtn, &QToolButton::toggled, this, [this](bool on) {
+        PanelArbre->setVisible(on);
+        ControlPanel->setVisible(!on);
+        if (on)
+            EstructuraTree->setFocus();
+    });
+    connect(resumen, &QPushButton::clicked, this, [this] {
+        if (QTreeWidgetItem *first = EstructuraTree->topLevelItem(0))
+            EstructuraTree->setCurrentItem(first);
+    });
+    connect(EstructuraTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current, QTreeWidgetItem *) {
+        if (m_suspendido == 0 && m_treeTag == 0)
+            ejecuta([this, current] { MuestraNodo(current); });
+    });
+    connect(EstructuraTree, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *n, int) { ejecuta([this, n] { MuestraNodo(n); }); });
+    connect(EstructuraTree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        menuArbol();
+        TreeMenu->popup(EstructuraTree->viewport()->mapToGlobal(p));
+    });
+    PartidasCertGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PartidasCertGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        menuArbol();
+        TreeMenu->popup(PartidasCertGrid->viewport()->mapToGlobal(p));
+    });
+    connect(ActBtnPnl, &QPushButton::clicked, this, [this] { ejecuta([this] { ActBtnPnlClick(); }); });
+    connect(PartidasCertGrid->Model(), &DatasetModel::currentRowChanged, this, [this] { filaCambiada(); });
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int) {
+        ejecuta([this] {
+            if (!m_dm)
+                return;
+            for (data::Table *t : {m_dm->Certific, m_dm->DescompCert})
+                if (t->editing())
+                    t->post();
+        });
+    });
+    connect(TextosControl, &QTabWidget::currentChanged, this, [this](int) { refrescaCantidades(); });
+    connect(PartidasCertGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        data::Field *f = PartidasCertGrid->Model()->FieldAt(index.column());
+        ejecuta([this, f] {
+            if (!m_dm || m_dm->Certific->isEmpty() || m_dm->Certific->editing())
+                return;
+            data::Table &c = *m_dm->Certific;
+            if (f && f->fieldName() == QLatin1String("CANTCERT") && entero(c, "NIVEL") == 9) {
+                CantCertEdtCustomDlg();
+            } else if (str(c, "SUBCAP") == QLatin1String("0000")) {
+                certifications::EstadoCertificacion &e = certifications::Estado(*m_dm);
+                e.PresupCertActual = str(c, "NUMPRE").left(4);
+                e.CapituloActual = str(c, "CAP");
+                e.CodigoPadre = str(c, "CODIGO");
+                if (QTreeWidgetItem *n = NodoDeRegistro(c.recNo())) {
+                    EstructuraTree->setCurrentItem(n);
+                    EstructuraTree->scrollToItem(n);
+                }
+            } else if (certifications::ActualizaPartida(*m_dm)) {
+                c.refresh();
+            }
+        });
+    });
+    connect(DescompCertGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        TipoLineaMenu->popup(DescompCertGrid->viewport()->mapToGlobal(p));
+    });
+    connect(CantCertGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        QMenu menu(this);
+        menu.addAction(QIcon::fromTheme(QStringLiteral("edit-delete"), style()->standardIcon(QStyle::SP_TrashIcon)),
+                       QStringLiteral("Eliminar Linea de Certificación..."), this, [this] {
+                           ejecuta([this] {
+                               if (!m_dm || m_dm->ResCert->isEmpty() ||
+                                   !data::prompt().confirm(
+                                       QStringLiteral("¿ Está seguro que desea eliminar la linea de la certificación ?")))
+                                   return;
+                               HourglassGuard hourglass;
+                               data::Table &r = *m_dm->ResCert;
+                               const QList<data::Bookmark> sel = CantCertGrid->Model()->SelectedList();
+                               if (sel.size() < 2) {
+                                   r.deleteRecord();
+                               } else {
+                                   for (data::Bookmark b : sel)
+                                       if (r.bookmarkValid(b)) {
+                                           r.gotoBookmark(b);
+                                           r.deleteRecord();
+                                       }
+                               }
+                               CantCertGrid->Model()->UnselectAll();
+                           });
+                       });
+        menu.exec(CantCertGrid->viewport()->mapToGlobal(p));
+    });
+
+    // Colours of the items grid.
+    PartidasCertGrid->Model()->CellColors = [this](data::Field &f, GridCellStyle &s) {
+        if (!m_dm)
+            return;
+        data::Table &c = *m_dm->Certific;
+        const QString name = f.fieldName();
+        const bool extra = c.fieldByName(QStringLiteral("EXTRA")).asBoolean();
+        const int nivel = entero(c, "NIVEL");
+        if (name == QLatin1String("POSPART")) {
+            const QString estat = str(c, "ESTAT");
+            if (extra) {
+                s.foreground = Qt::red;
+                s.bold = true;
+            } else if (estat == QLatin1String("2")) {
+                s.background = QColor(255, 128, 128);
+            } else if (estat == QLatin1String("3")) {
+                s.background = QColor(192, 220, 192);
+            } else if (nivel < 9) {
+                s.background = QColor(225, 248, 253);
+                s.bold = true;
+            } else {
+                s.background = palette().color(QPalette::ToolTipBase);
+            }
+        } else if (name == QLatin1String("CODIGO") && nivel < 9) {
+            s.background = QColor(192, 192, 192);
+        } else if (name == QLatin1String("CANTCERT")) {
+            if (c.fieldByName(QStringLiteral("lMedic")).asBoolean() || c.fieldByName(QStringLiteral("PORC")).asBoolean())
+                s.foreground = Qt::red;
+            if (f.asFloat() == 0)
+                s.background = palette().color(QPalette::Button);
+        } else if (name == QLatin1String("TOTPREU")) {
+            if (!extra && nivel == 9 &&
+                data::RoundDec(c.fieldByName(QStringLiteral("PREUFACT")).asFloat(), 4) !=
+                    data::RoundDec(c.fieldByName(QStringLiteral("PREMOB")).asFloat(), 4))
+                s.background = Qt::red;
+            else
+                s.background = palette().color(QPalette::ToolTipBase);
+        } else if (name == QLatin1String("TOTPRESUP")) {
+            s.background = QColor(192, 220, 192);
+        } else if (name == QLatin1String("POREJEC")) {
+            colorPorcentaje(f.asFloat(), s);
+        } else if (name == QLatin1String("TOTAL") || name == QLatin1String("CANTPRE")) {
+            s.background = palette().color(QPalette::ToolTipBase);
+        }
+    };
+    CantCertGrid->Model()->CellColors = [](data::Field &f, GridCellStyle &s) {
+        if (f.fieldName() == QLatin1String("PORCERT"))
+            colorPorcentaje(f.asFloat(), s);
+    };
+}
+
+void TFrmCertific::construyeMenus()
+{
+    auto entrada = [this](const char *name, const char *caption, const char *theme, QStyle::StandardPixmap fallback,
+                          std::function<void()> run) {
+        auto *a = new QAction(QIcon::fromTheme(QLatin1String(theme), style()->standardIcon(fallback)),
+                              QString::fromUtf8(caption), this);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, [this, run] { ejecuta(run); });
+        return a;
+    };
+    NuevoCapitulo = entrada("NuevoCapitulo", "&Nuevo Capítulo...", "folder-new", QStyle::SP_FileDialogNewFolder,
+                            [this] { NuevoClick(1); });
+    NuevaPartida = entrada("NuevaPartida", "&Nueva Partida...", "list-add", QStyle::SP_FileDialogDetailedView,
+                           [this] { NuevoClick(9); });
+    Borrar = entrada("Borrar", "Borrar...", "edit-delete", QStyle::SP_TrashIcon, [this] { BorrarClick(); });
+    ModificarNombre = entrada("ModificarNombre", "Modificar Denominación...", "edit-rename", QStyle::SP_FileDialogInfoView,
+                              [this] { ModificarNombreClick(); });
+    Notas = entrada("Notas", "Notas...", "document-edit", QStyle::SP_FileDialogContentsView, [this] { NotasClick(); });
+    FichaObra = entrada("FichaObra", "Ficha de la Obra...", "document-properties", QStyle::SP_FileDialogInfoView,
+                        [this] { FichaObraClick(); });
+    CopiarPartida = entrada("CopiarPartida", "Copiar Partida...", "edit-copy", QStyle::SP_FileIcon, [this] { CopiarPartidaClick(); });
+    PegarPartida = entrada("PegarPartida", "Pegar Partida...", "edit-paste", QStyle::SP_FileIcon, [this] { PegarPartidaClick(); });
+    Recalcular = entrada("Recalcular", "Recalcular...", "view-refresh", QStyle::SP_BrowserReload, [this] { RecalcularClick(); });
+    ActualizaTextosAcc = entrada("ActulizaTextos", "Actualizar Certificación a partir del Presupuesto...", "document-revert",
+                                 QStyle::SP_BrowserReload, [this] { ActualizaTextosClick(); });
+    SeleccionarColumnas = entrada("SeleccionarColumnas", "Seleccionar Columnas Visibles...", "view-choose",
+                                  QStyle::SP_FileDialogListView, [this] { SeleccionarColumnasClick(); });
+    RestaurarEsquema = entrada("RestaurarEsquema", "Restaurar Esquema...", "edit-undo", QStyle::SP_DialogResetButton,
+                               [this] { RestaurarEsquemaClick(); });
+    CantCertEdt = entrada("CantCertEdt", "Cantidad Certificada...", "accessories-calculator", QStyle::SP_FileDialogDetailedView,
+                          [this] { CantCertEdtCustomDlg(); });
+    ReiniciarBtn = entrada("ReiniciarBtn", "Regenerar", "view-refresh", QStyle::SP_BrowserReload, [this] { ReiniciarBtnClick(); });
+    ReiniciarBtn->setToolTip(QStringLiteral("Regenerar la certificación en base al presupuesto... .\r\n(Sólo si no hay "
+                                            "certificaciones emitidas)"));
+    CopiaExcel = entrada("CopiaExcel", "Excel", "x-office-spreadsheet", QStyle::SP_FileIcon, [this] { CopiaExcelClick(); });
+    CopiaExcel->setToolTip(QStringLiteral("Copiar la vista en formato Excel"));
+    ElegirColumnasDesc = entrada("ElegirColumnasDesc", "&Elegir Columnas Visibles...", "view-choose",
+                                 QStyle::SP_FileDialogListView, [this] {
+                                     ElegirColumnasVisibles(DescompCertGrid);
+                                 });
+
+    TreeMenu = new QMenu(this);
+    TreeMenu->setObjectName(QStringLiteral("TreeMenu"));
+    TreeMenu->addAction(NuevoCapitulo);
+    TreeMenu->addAction(NuevaPartida);
+    TreeMenu->addAction(Borrar);
+    TreeMenu->addAction(ModificarNombre);
+    TreeMenu->addSeparator();
+    TreeMenu->addAction(Notas);
+    EstadoMenu = TreeMenu->addMenu(QStringLiteral("Estado"));
+    EstadoMenu->setObjectName(QStringLiteral("EstadoMenu"));
+    EstadoNormal = EstadoMenu->addAction(QStringLiteral("Normal..."), this, [this] { ejecuta([this] { EstadoClick(0); }); });
+    EstadoRevisar = EstadoMenu->addAction(QStringLiteral("Revisar Medición..."), this, [this] { ejecuta([this] { EstadoClick(2); }); });
+    EstadoRevisada = EstadoMenu->addAction(QStringLiteral("Medición Revisada..."), this, [this] { ejecuta([this] { EstadoClick(3); }); });
+    for (QAction *a : {EstadoNormal, EstadoRevisar, EstadoRevisada})
+        a->setCheckable(true);
+    TreeMenu->addAction(FichaObra);
+    TreeMenu->addSeparator();
+    TreeMenu->addAction(CopiarPartida);
+    TreeMenu->addAction(PegarPartida);
+    TreeMenu->addSeparator();
+    TreeMenu->addAction(Recalcular);
+    TreeMenu->addAction(ActualizaTextosAcc);
+    TreeMenu->addSeparator();
+    TreeMenu->addAction(SeleccionarColumnas);
+    TreeMenu->addAction(RestaurarEsquema);
+
+    NuevoBtnMenu = new QMenu(this);
+    NuevoBtnMenu->setObjectName(QStringLiteral("NuevoBtnMenu"));
+    NuevoBtnMenu->addAction(NuevoCapitulo);
+    NuevoBtnMenu->addAction(NuevaPartida);
+
+    TipoLineaMenu = new QMenu(this);
+    TipoLineaMenu->setObjectName(QStringLiteral("TipoLineaMenu"));
+    const char *tipos[] = {"Mano de Obra...", "Materiales...", "Maquinaria...", "Industriales..."};
+    for (int i = 0; i < 4; ++i)
+        TipoLineaMenu->addAction(QString::fromUtf8(tipos[i]), this, [this, i] { ejecuta([this, i] { TipoLineaClick(i); }); });
+    TipoLineaMenu->addSeparator();
+    TipoLineaMenu->addAction(ElegirColumnasDesc);
+
+    ImprimirMenu = new QMenu(this);
+    ImprimirMenu->setObjectName(QStringLiteral("ImprimirMenu"));
+
+    // The window's own tool bar: what a user reaches most.
+    ToolBar2->addAction(NuevoCapitulo);
+    ToolBar2->addAction(NuevaPartida);
+    ToolBar2->addAction(Borrar);
+    ToolBar2->addSeparator();
+    ToolBar2->addAction(CantCertEdt);
+    ToolBar2->addAction(Recalcular);
+    for (QAction *a : ToolBar2->actions())
+        if (!a->isSeparator())
+            a->setToolTip(a->text().remove(QLatin1Char('&')));
+    BotonesPartidas->addAction(CopiaExcel);
+    BotonesPartidas->addAction(ReiniciarBtn);
+    BotonesPartidas->addAction(CantCertEdt);
+}
+
+void TFrmCertific::ejecuta(const std::function<void()> &accion)
+{
+    try {
+        accion();
+    } catch (const data::AbortError &) {
+    } catch (const std::exception &e) {
+        data::prompt().error(QString::fromUtf8(e.what()));
+    }
+}
+
+// --- Binding and activation -------------------------------------------------------------------
+
+void TFrmCertific::Enlaza(TDMObra *dm)
+{
+    if (m_dm == dm && dm) {
+        FrmCertific = this;
+        return;
+    }
+    desenlaza();
+    m_dm = dm;
+    if (!dm)
+        return;
+    FrmCertific = this;
+    HourglassGuard hourglass;
+    certifications::Estado(*dm).FrmCertific = this;
+    dm->DecPrecio = dm->Decimales(2);
+    dm->DecCantidad = dm->Decimales(1);
+    dm->DecTotal = dm->Decimales(3);
+    // The works code of the register's current row; the header shows the works card's.
+    if (DMGeneral && DMGeneral->Obras && DMGeneral->Obras->active() && !DMGeneral->Obras->isEmpty())
+        CodigoObra = str(*DMGeneral->Obras, "NUMP");
+    if (dm->FitObra->active() && !dm->FitObra->isEmpty()) {
+        const QString nump = str(*dm->FitObra, "NUMP");
+        if (!nump.isEmpty())
+            CodigoObra = nump;
+        DenominacionObraDBLbl->setText(str(*dm->FitObra, "DENOM"));
+    }
+    NumeroObraDbLbl->setText(CodigoObra);
+
+    // First build: a works that has never been certified gets its budgets copied.
+    data::Table &c = *dm->Certific;
+    c.cancelRange();
+    c.setFiltered(false);
+    c.setIndexFieldNames(kOrdenArbol);
+    if (c.isEmpty() && certifications::ConstruyeCertificacion(*dm)) {
+        c.refresh();
+        c.first();
+    }
+    // Budget roots without works code take the works card's.
+    if (!CodigoObra.isEmpty()) {
+        data::Table raices(*dm->DBObra, QStringLiteral("CODCERT.DBF"), QStringLiteral("RaicesCertificacion"));
+        raices.open();
+        raices.setFilter(QStringLiteral("NIVEL = 0"));
+        raices.setFiltered(true);
+        bool cambios = false;
+        for (raices.first(); !raices.eof(); raices.next())
+            if (str(raices, "NOBRA").isEmpty()) {
+                raices.edit();
+                raices.fieldByName(QStringLiteral("NOBRA")).setAsString(CodigoObra);
+                raices.post();
+                cambios = true;
+            }
+        if (cambios)
+            c.refresh();
+    }
+
+    PartidasCertGrid->SetDataSource(dm->Certific);
+    PartidasCertGrid->SetColumns(ExistingColumns(PartidasCertGrid->DesignColumns(), dm->Certific));
+    DescompCertGrid->SetDataSource(dm->DescompCert);
+    DescompCertGrid->SetColumns(ExistingColumns(DescompCertGrid->DesignColumns(), dm->DescompCert));
+    CantCertGrid->SetDataSource(dm->ResCert);
+    CantCertGrid->SetColumns(ExistingColumns(CantCertGrid->DesignColumns(), dm->ResCert));
+    DescPartidaEdt->SetDataSource(dm->Certific);
+    DescPartidaEdt->SetDataField(QStringLiteral("DESC1"));
+    const QString clave = DMGeneral ? DMGeneral->TituloPrograma : QString();
+    if (!clave.isEmpty()) {
+        PartidasCertGrid->SetIniAttributes(clave, QStringLiteral("PartidasCert"));
+        DescompCertGrid->SetIniAttributes(clave, QStringLiteral("DescompuestoCert"));
+        PartidasCertGrid->LoadFromIniFile();
+        DescompCertGrid->LoadFromIniFile();
+    }
+    SetDataSource(dm->Certific);
+    AddEditDataset(dm->Certific);
+    AddEditDataset(dm->Medicert);
+    AddEditDataset(dm->DescompCert);
+    SetPrintMenu(ImprimirMenu);
+
+    CargarArbol();
+    if (QTreeWidgetItem *first = EstructuraTree->topLevelItem(0)) {
+        EstructuraTree->setCurrentItem(first);
+        MuestraNodo(first);
+    } else {
+        calculaNumero(c.isEmpty() ? QString() : str(c, "NUMPRE").left(4));
+        MuestraNodo(nullptr);
+    }
+    cargaMenuImprimir();
+    if (c.isEmpty())
+        PageControl->setTabVisible(1, false);
+    PrimeraActivacion = false;
+}
+
+void TFrmCertific::calculaNumero(const QString &numPre)
+{
+    NumCertActual = 1;
+    if (m_dm && !numPre.isEmpty()) {
+        data::Table &t = *m_dm->TabCert;
+        data::CursorGuard keep(t);
+        if (!t.editing())
+            t.refresh();
+        t.setIndexFieldNames(QStringLiteral("NUMPRE;NUMCERT"));
+        t.setFiltered(false);
+        t.setRange({numPre});
+        // From the last row back, the first issued one: the next is being prepared.
+        for (t.last(); !t.bof() && !t.isEmpty(); t.prior()) {
+            if (t.fieldByName(QStringLiteral("EMIT")).asBoolean()) {
+                NumCertActual = entero(t, "NUMCERT") + 1;
+                break;
+            }
+            if (t.position() <= 1)
+                break;
+        }
+    }
+    const QString nombre = m_dm ? m_dm->objectName() : QString();
+    setWindowTitle(QStringLiteral("Certificación a Origen [") + nombre + QLatin1Char(']') +
+                   QStringLiteral(" [Certificacion Numero %1]").arg(NumCertActual));
+}
+
+void TFrmCertific::cargaMenuImprimir()
+{
+    ImprimirMenu->clear();
+    if (!DMGeneral || !DMGeneral->InfControl || !DMGeneral->InfControl->active())
+        return;
+    data::Table &inf = *DMGeneral->InfControl;
+    data::CursorGuard keep(inf);
+    inf.setFiltered(false);
+    inf.cancelRange();
+    for (inf.first(); !inf.eof(); inf.next()) {
+        if (entero(inf, "TIPO") != 1)
+            continue;
+        const QString nombre = str(inf, "NOMBRE"), informe = str(inf, "INFORME");
+        QAction *a = ImprimirMenu->addAction(QIcon::fromTheme(QStringLiteral("document-print"),
+                                                              style()->standardIcon(QStyle::SP_FileIcon)),
+                                             nombre, this, [this, nombre, informe] {
+                                                 ejecuta([this, nombre, informe] { imprime(nombre, informe); });
+                                             });
+        a->setToolTip(informe);
+    }
+}
+
+void TFrmCertific::imprime(const QString &nombre, const QString &informe)
+{
+    if (!m_dm)
+        return;
+    QDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("FrmParamImp"));
+    dlg.setWindowTitle(QStringLiteral("Parámetros de Impresión"));
+    auto *lay = new QVBoxLayout(&dlg);
+    auto *frame = new TImpCertificFrame(&dlg);
+    frame->Informe = informe;
+    frame->SetNombreInforme(nombre);
+    // The certification number to print: 1 when there is none, else the last one at most.
+    int ultimo = 0;
+    {
+        data::Table &t = *m_dm->TabCertAux;
+        if (!t.active())
+            t.open();
+        data::CursorGuard keep(t);
+        t.setIndexFieldNames(QStringLiteral("NUMPRE;NUMCERT"));
+        t.setFiltered(false);
+        t.setRange({PresupSel});
+        if (!t.isEmpty()) {
+            t.last();
+            ultimo = entero(t, "NUMCERT");
+        }
+    }
+    frame->PreparaNumero(ultimo);
+    lay->addWidget(frame);
+    auto *botones = new QDialogButtonBox(&dlg);
+    QPushButton *imprimir = botones->addButton(QStringLiteral("&Imprimir"), QDialogButtonBox::AcceptRole);
+    imprimir->setObjectName(QStringLiteral("ImpBtn"));
+    imprimir->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), style()->standardIcon(QStyle::SP_FileIcon)));
+    // The report launcher that prepares and prints the certification reports is not part of
+    // the program yet: the button says so instead of pretending to print.
+    imprimir->setEnabled(false);
+    imprimir->setToolTip(QStringLiteral("La impresión de informes de certificación aún no está disponible"));
+    QPushButton *cerrar = botones->addButton(QStringLiteral("&Cerrar"), QDialogButtonBox::RejectRole);
+    cerrar->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    connect(botones, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    lay->addWidget(botones);
+    if (MuestraDialogoImpresion)
+        MuestraDialogoImpresion(dlg);
+    else
+        dlg.exec();
+    frame->GuardaOpciones();
+}
+
+// --- Tree ------------------------------------------------------------------------------------------
+
+int TFrmCertific::ImagenNodo(const QTreeWidgetItem *node)
+{
+    return node ? node->data(0, kRolImagen).toInt() : -1;
+}
+
+uint32_t TFrmCertific::RegistroNodo(const QTreeWidgetItem *node)
+{
+    return node ? node->data(0, kRolRegistro).toUInt() : 0;
+}
+
+QTreeWidgetItem *TFrmCertific::NodoSeleccionado() const
+{
+    return EstructuraTree->currentItem();
+}
+
+QTreeWidgetItem *TFrmCertific::NodoDeRegistro(uint32_t recno) const
+{
+    return m_nodos.value(recno);
+}
+
+QTreeWidgetItem *TFrmCertific::NodoPresupuesto(const QString &numPre) const
+{
+    for (int i = 0; i < EstructuraTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *n = EstructuraTree->topLevelItem(i);
+        if (ImagenNodo(n) == 0 && n->text(0).startsWith(numPre))
+            return n;
+    }
+    return nullptr;
+}
+
+void TFrmCertific::CargarArbol()
+{
+    if (!m_dm)
+        return;
+    HourglassGuard hourglass;
+    data::Table &cert = *m_dm->Certific;
+    if (cert.editing())
+        cert.post();
+    m_treeTag = 9;
+    struct Restore {
+        TFrmCertific *w;
+        ~Restore() { w->m_treeTag = 0; }
+    } restore{this};
+
+    // The stored rows, read straight from the table: the tree needs no calculated field.
+    std::vector<Fila> filas;
+    {
+        data::RowAccess rows(cert);
+        const int iNobra = rows.index("NOBRA"), iNumpre = rows.index("NUMPRE"), iMaster = rows.index("MASTER"),
+                  iCodigo = rows.index("CODIGO"), iCap = rows.index("CAP"), iSubcap = rows.index("SUBCAP"),
+                  iDenom = rows.index("DENOMPRE"), iEstat = rows.index("ESTAT"), iNivel = rows.index("NIVEL"),
+                  iOrden = rows.index("ORDEN");
+        for (uint32_t r = 1, n = rows.count(); r <= n; ++r) {
+            try {
+                if (!rows.read(r))
+                    continue;
+                Fila f;
+                f.recno = r;
+                f.nobra = rows.text(iNobra).trimmed();
+                f.numpre = rows.text(iNumpre).trimmed().left(4);
+                f.master = rows.text(iMaster).trimmed();
+                f.codigo = rows.text(iCodigo).trimmed();
+                f.cap = rows.text(iCap).trimmed();
+                f.subcap = rows.text(iSubcap).trimmed();
+                f.denom = rows.text(iDenom).trimmed();
+                f.estat = rows.text(iEstat).trimmed();
+                f.nivel = rows.value(iNivel).toInt();
+                f.orden = rows.number(iOrden);
+                filas.push_back(std::move(f));
+            } catch (const std::exception &) {
+                // A row that cannot be read stays out of the tree.
+            }
+        }
+    }
+    std::stable_sort(filas.begin(), filas.end(), [](const Fila &a, const Fila &b) {
+        if (a.numpre != b.numpre)
+            return a.numpre < b.numpre;
+        if (a.master != b.master)
+            return a.master < b.master;
+        if (a.nivel != b.nivel)
+            return a.nivel < b.nivel;
+        return a.orden < b.orden;
+    });
+    std::set<QString> notas;   // NOBRA|NUMPRE|CAP|SUBCAP
+    {
+        data::RowAccess rows(*m_dm->NotasCert);
+        const int a = rows.index("NOBRA"), b = rows.index("NUMPRE"), c = rows.index("CAP"), d = rows.index("SUBCAP");
+        for (uint32_t r = 1, n = rows.count(); r <= n; ++r)
+            if (rows.read(r))
+                notas.insert(rows.text(a).trimmed() + QLatin1Char('|') + rows.text(b).trimmed() + QLatin1Char('|') +
+                             rows.text(c).trimmed() + QLatin1Char('|') + rows.text(d).trimmed());
+    }
+
+    ++m_suspendido;
+    EstructuraTree->setUpdatesEnabled(false);
+    EstructuraTree->clear();
+    m_nodos.clear();
+
+    auto nodo = [this](const Fila &f, const QString &texto, int imagen) {
+        auto *item = new QTreeWidgetItem(QStringList{texto});
+        item->setData(0, kRolRegistro, f.recno);
+        item->setData(0, kRolImagen, imagen);
+        item->setIcon(0, icono(imagen));
+        m_nodos.insert(f.recno, item);
+        return item;
+    };
+    std::map<QString, QTreeWidgetItem *> raices;                  // NUMPRE -> root
+    QHash<QString, QTreeWidgetItem *> capitulos;                  // NUMPRE|CODIGO -> chapter
+    std::map<QString, std::vector<const Fila *>> primerNivel;     // NUMPRE -> first-level chapters
+    QList<QTreeWidgetItem *> arriba;
+    for (const Fila &f : filas) {
+        // A budget whose root carries a state stays out of the tree with all its rows.
+        if (f.nivel == 0 && !f.nobra.isEmpty() && !f.numpre.isEmpty() && f.estat.isEmpty() && !raices.count(f.numpre)) {
+            QTreeWidgetItem *item = nodo(f, f.numpre + QStringLiteral(" - ") + f.denom, 0);
+            raices[f.numpre] = item;
+            arriba << item;
+        }
+    }
+    for (const Fila &f : filas)
+        if (f.nivel == 1 && raices.count(f.numpre))
+            primerNivel[f.numpre].push_back(&f);
+    // A first-level chapter is numbered by its place among the budget's chapters (by CAP).
+    QHash<uint32_t, int> posicion;
+    for (auto &[numpre, lista] : primerNivel) {
+        std::stable_sort(lista.begin(), lista.end(), [](const Fila *a, const Fila *b) { return a->cap < b->cap; });
+        for (size_t i = 0; i < lista.size(); ++i)
+            posicion.insert(lista[i]->recno, int(i) + 1);
+    }
+    std::vector<std::pair<const Fila *, QTreeWidgetItem *>> hijos;
+    for (const Fila &f : filas) {
+        if (f.nivel == 0 || !raices.count(f.numpre))
+            continue;
+        QTreeWidgetItem *item = nullptr;
+        if (f.nivel == 1) {
+            const bool nota = notas.count(f.nobra + QLatin1Char('|') + f.numpre + QLatin1Char('|') + f.cap +
+                                          QLatin1Char('|') + f.subcap) > 0;
+            item = nodo(f, QStringLiteral("%1").arg(posicion.value(f.recno), 3, 10, QLatin1Char('0')) +
+                               QStringLiteral(" - ") + f.denom,
+                        nota ? 9 : 1);
+        } else if (f.nivel < 9) {
+            item = nodo(f, f.codigo + QStringLiteral(" - ") + f.denom, 1);
+        } else {
+            item = nodo(f, f.denom, 2);
+        }
+        if (f.nivel < 9)
+            capitulos.insert(f.numpre + QLatin1Char('|') + f.codigo, item);
+        hijos.emplace_back(&f, item);
+    }
+    for (const auto &[f, item] : hijos) {
+        QTreeWidgetItem *padre = f->nivel == 1 ? raices[f->numpre] : capitulos.value(f->numpre + QLatin1Char('|') + f->master);
+        if (!padre || padre == item)
+            padre = raices[f->numpre];
+        padre->addChild(item);
+    }
+    EstructuraTree->addTopLevelItems(arriba);
+    if (!arriba.isEmpty())
+        arriba.first()->setExpanded(true);
+    EstructuraTree->setUpdatesEnabled(true);
+    --m_suspendido;
+}
+
+void TFrmCertific::RecargaYSelecciona(const QString &numPre, const QString &etiqueta)
+{
+    CargarArbol();
+    QTreeWidgetItem *raiz = NodoPresupuesto(numPre);
+    QTreeWidgetItem *n = nullptr;
+    if (raiz) {
+        if (raiz->text(0) == etiqueta) {
+            n = raiz;
+        } else {
+            QList<QTreeWidgetItem *> pila{raiz};
+            while (!pila.isEmpty() && !n) {
+                QTreeWidgetItem *x = pila.takeLast();
+                for (int i = 0; i < x->childCount(); ++i) {
+                    if (x->child(i)->text(0) == etiqueta) {
+                        n = x->child(i);
+                        break;
+                    }
+                    pila << x->child(i);
+                }
+            }
+        }
+    }
+    if (!n)
+        n = raiz ? raiz : EstructuraTree->topLevelItem(0);
+    ++m_suspendido;
+    EstructuraTree->setCurrentItem(n);
+    --m_suspendido;
+    MuestraNodo(n);
+}
+
+void TFrmCertific::EstructuraTreeChange()
+{
+    MuestraNodo(NodoSeleccionado());
+}
+
+QString TFrmCertific::estadoDeRaiz(const QString &numPre)
+{
+    auto p = std::make_unique<data::Table>(*m_dm->DBObra, QStringLiteral("CODPRE.DBF"), QStringLiteral("CODPRE.DBF"));
+    p->setIndexFieldNames(kOrdenArbol);
+    p->open();
+    p->setRange({numPre});
+    if (!p->locate(QStringLiteral("NIVEL"), {0}))
+        return {};
+    QString estado = str(*p, "ESTAT");
+    if (estado.isEmpty() && p->fieldByName(QStringLiteral("LOCK")).asBoolean())
+        estado = QStringLiteral("L");
+    return estado;
+}
+
+void TFrmCertific::columnasVisibles(bool codigo, bool cantidades, bool presupuesto)
+{
+    QSet<QString> ocultas;
+    if (!codigo)
+        ocultas.insert(QStringLiteral("CODIGO"));
+    if (!cantidades)
+        for (const char *f : {"CANTCERT", "CANTPRE", "TOTPREU"})
+            ocultas.insert(QLatin1String(f));
+    if (!presupuesto)
+        ocultas.insert(QStringLiteral("TOTPRESUP"));
+    QList<GridColumn> cols;
+    const QList<GridColumn> actuales = PartidasCertGrid->Columns();
+    for (GridColumn c : ExistingColumns(PartidasCertGrid->DesignColumns(), m_dm->Certific)) {
+        if (ocultas.contains(c.fieldName))
+            continue;
+        for (const GridColumn &a : actuales)
+            if (a.fieldName == c.fieldName)
+                c.width = a.width;
+        // Amounts, positions and the certified quantity are never typed in the grid: the
+        // quantity goes through its dialog.
+        static const QSet<QString> calculadas{QStringLiteral("POSPART"), QStringLiteral("CANTCERT"),
+                                              QStringLiteral("CANTPRE"),  QStringLiteral("TOTPREU"),
+                                              QStringLiteral("TOTPRESUP"), QStringLiteral("TOTAL"),
+                                              QStringLiteral("POREJEC")};
+        c.readOnly = calculadas.contains(c.fieldName);
+        cols << c;
+    }
+    PartidasCertGrid->SetColumns(cols);
+}
+
+void TFrmCertific::MuestraNodo(QTreeWidgetItem *node)
+{
+    if (!m_dm)
+        return;
+    data::Table &c = *m_dm->Certific;
+    if (c.tag() == 2 || !PanelArbre->isVisibleTo(this) || m_treeTag == 9)
+        return;
+    if (!node) {
+        if (EstructuraTree->topLevelItemCount() == 0) {
+            c.setIndexFieldNames(kOrdenArbol);
+            c.setFiltered(false);
+            c.setRange({QStringLiteral("~~~~")});
+            TituloSelecLbl->clear();
+            TotalPresSel = TotalCertSel = 0;
+            muestraPies();
+        }
+        return;
+    }
+    HourglassGuard hourglass;
+    certifications::EstadoCertificacion &e = certifications::Estado(*m_dm);
+    const int imagen = ImagenNodo(node);
+    ReiniciarBtn->setEnabled(imagen == 0);
+    if (c.editing())
+        c.post();
+    data::Table &ptr = *m_dm->PointerCertific;
+    ptr.refresh();
+    ptr.cancelRange();
+    ptr.setFiltered(false);
+    ptr.gotoBookmark(RegistroNodo(node));
+    const int nivel = entero(ptr, "NIVEL");
+    const QString numpre = str(ptr, "NUMPRE").left(4);
+    const QString codigo = str(ptr, "CODIGO"), master = str(ptr, "MASTER"), cap = str(ptr, "CAP"),
+                  subcap = str(ptr, "SUBCAP");
+    m_nivelNuevo = std::min(nivel + 1, 9);
+    e.PresupCertActual = numpre;
+    PresupSel = numpre;
+    calculaNumero(numpre);
+
+    const bool tieneHijos = node->childCount() > 0;
+    const bool primeroPartida = tieneHijos && ImagenNodo(node->child(0)) == 2;
+    c.setIndexFieldNames(kOrdenArbol);
+    bool editable = true;
+    if (nivel == 0) {
+        TituloSelecLbl->setText(node->text(0));
+        c.setFiltered(false);
+        c.setRange({numpre});
+        c.setFilter(QStringLiteral("NIVEL = 1"));
+        c.setFiltered(true);
+        columnasVisibles(true, false, true);
+        EstadoPresup = estadoDeRaiz(numpre);
+        m_totNumpre = numpre;
+        m_totCap.clear();
+        m_totCodigo.clear();
+        m_totSubcap.clear();
+    } else if (nivel < 9) {
+        TituloSelecLbl->setText(node->text(0));
+        e.CodigoPadre = codigo;
+        c.setFiltered(false);
+        c.setRange({numpre, codigo});
+        c.setFilter(QStringLiteral("(NIVEL >= %1 AND CODIGO <> '') OR NIVEL = 9").arg(nivel + 1));
+        c.setFiltered(true);
+        e.NivelCertActual = nivel + 1;
+        if (c.isEmpty()) {
+            e.NivelCertActual = 9;
+            c.setFilter(QStringLiteral("NIVEL = 9"));
+        }
+        columnasVisibles(tieneHijos, primeroPartida || c.isEmpty(), true);
+        m_nivelNuevo = tieneHijos && !primeroPartida ? nivel + 1 : 9;
+        m_totNumpre = numpre;
+        m_totCap = cap;
+        m_totCodigo = codigo;
+        m_totSubcap = subcap;
+    } else {
+        m_nivelNuevo = 9;
+        c.setFiltered(false);
+        c.setRange({numpre, master});
+        c.setFilter(QStringLiteral("NIVEL = 9"));
+        c.setFiltered(true);
+        try {
+            c.gotoBookmark(RegistroNodo(node));
+        } catch (const std::exception &) {
+            c.setFiltered(false);
+            c.setRange({numpre, master, 9});
+        }
+        columnasVisibles(true, true, true);
+        const bool enPresupuesto = certifications::ExisteEnPresupuesto(*m_dm, ptr);
+        if (enPresupuesto)
+            EstadoPresup = QStringLiteral("C");
+        else if (EstadoPresup == QLatin1String("C"))
+            EstadoPresup.clear();
+        editable = !enPresupuesto;
+    }
+    (void)editable;
+    const bool anulado = EstadoPresup == QLatin1String("A");
+    for (DBGrid *g : {PartidasCertGrid, DescompCertGrid, CantCertGrid})
+        g->SetReadOnly(!EstadoPresup.isEmpty());
+    CantCertEdt->setEnabled(!anulado);
+    NuevoCapitulo->setEnabled(!anulado);
+    NuevaPartida->setEnabled(!anulado && nivel > 0);
+
+    PageControl->setTabVisible(1, nivel > 0 && (primeroPartida || !tieneHijos));
+    if (nivel < 9)
+        calculaTotales();
+    muestraPies();
+    filaCambiada();
+}
+
+void TFrmCertific::calculaTotales()
+{
+    if (!m_dm)
+        return;
+    data::Table &c = *m_dm->CertificCalculs;
+    if (!c.active())
+        c.open();
+    data::CursorGuard keep(c);
+    data::ControlsGuard quiet(c);
+    c.refresh();
+    c.setFiltered(false);
+    c.setIndexFieldNames(kOrdenArbol);
+    c.setRange({m_totNumpre});
+    if (!m_totCodigo.isEmpty()) {
+        const QString cap = m_totCap, codigo = m_totCodigo;
+        if (m_totSubcap == QLatin1String("0000"))
+            c.setFilterCallback([cap, codigo](data::Dataset &r) {
+                return r.fieldByName(QStringLiteral("CAP")).asString() == cap &&
+                       r.fieldByName(QStringLiteral("MASTER")).asString().startsWith(codigo);
+            });
+        else
+            c.setFilterCallback([codigo](data::Dataset &r) {
+                return r.fieldByName(QStringLiteral("MASTER")).asString().startsWith(codigo);
+            });
+        c.setFiltered(true);
+    }
+    data::Currency pres, cert;
+    for (c.first(); !c.eof(); c.next()) {
+        if (entero(c, "NIVEL") != 9)
+            continue;
+        pres = pres + data::Currency::fromDouble(c.fieldByName(QStringLiteral("TOTPRESUP")).asFloat());
+        cert = cert + data::Currency::fromDouble(c.fieldByName(QStringLiteral("TOTAL")).asFloat());
+    }
+    c.setFiltered(false);
+    c.setFilterCallback(nullptr);
+    TotalPresSel = pres.toDouble();
+    TotalCertSel = cert.toDouble();
+}
+
+void TFrmCertific::muestraPies()
+{
+    const QString total = data::FormatFloat(kFormatoImporte, TotalCertSel);
+    TotalLbl->setText(total);
+    DatasetModel *m = PartidasCertGrid->Model();
+    m->SetFooterValue(QStringLiteral("TOTPRESUP"), data::FormatFloat(kFormatoImporte, TotalPresSel));
+    m->SetFooterValue(QStringLiteral("TOTAL"), total);
+    const double por = TotalPresSel != 0 ? TotalCertSel / TotalPresSel * 100 : 0;
+    m->SetFooterValue(QStringLiteral("POREJEC"), data::FormatFloat(QStringLiteral("###,##0.00"), por));
+}
+
+void TFrmCertific::filaCambiada()
+{
+    if (!m_dm || !m_dm->Certific->active())
+        return;
+    data::Table &c = *m_dm->Certific;
+    const bool vacio = c.isEmpty();
+    const bool partida = !vacio && entero(c, "NIVEL") == 9;
+    // A row of the budget is shown as the budget has it; rows only in the certification are edited here.
+    const bool extra = !vacio && c.state() != data::DatasetState::Insert && c.fieldByName(QStringLiteral("EXTRA")).asBoolean();
+    const bool propia = c.state() == data::DatasetState::Insert || extra;
+    const bool cerrado = !EstadoPresup.isEmpty() && EstadoPresup != QLatin1String("C");
+    PartidasCertGrid->SetReadOnly(cerrado || (!propia && !vacio));
+    DescPartidaEdt->setReadOnly(cerrado || (!propia && !vacio));
+    DescompCertGrid->SetReadOnly(cerrado || !(partida && extra));
+    TextosControl->setTabVisible(1, partida);
+    refrescaCantidades();
+}
+
+void TFrmCertific::refrescaCantidades()
+{
+    if (!m_dm || TextosControl->currentIndex() != 1 || !m_dm->Certific->active() || m_dm->Certific->isEmpty() ||
+        m_dm->Certific->editing())
+        return;
+    data::Table &c = *m_dm->Certific;
+    if (entero(c, "NIVEL") != 9)
+        return;
+    data::Table &r = *m_dm->ResCert;
+    if (r.recordCount() == NumCertActual)
+        return;
+    // Every certification up to the one prepared gets its line, with nothing certified.
+    std::set<int> hay;
+    for (r.first(); !r.eof(); r.next())
+        hay.insert(entero(r, "NUMCERT"));
+    data::TagGuard<data::Dataset> sinResumen(r, -1);
+    for (int n = 1; n <= NumCertActual; ++n) {
+        if (hay.count(n))
+            continue;
+        r.append();
+        for (const char *f : {"NOBRA", "MASTER", "CAP", "SUBCAP", "ORDEN", "PORC"})
+            r.fieldByName(QLatin1String(f)).setValue(c.fieldByName(QLatin1String(f)).value());
+        r.fieldByName(QStringLiteral("NUMPRE")).setAsString(str(c, "NUMPRE").left(4));
+        r.fieldByName(QStringLiteral("NIVEL")).setAsInteger(9);
+        r.fieldByName(QStringLiteral("NUMCERT")).setAsInteger(n);
+        r.fieldByName(QStringLiteral("DESC")).setAsString(QStringLiteral("Certificación nº %1").arg(n));
+        r.fieldByName(QStringLiteral("CANT")).setAsFloat(0);
+        r.post();
+    }
+}
+
+// --- The rules' view of the window ------------------------------------------------------------------
+
+void TFrmCertific::FocoDescripcion()
+{
+    const int col = PartidasCertGrid->Model()->ColumnOfField(QStringLiteral("DENOMPRE"));
+    if (col >= 0)
+        PartidasCertGrid->setCurrentIndex(PartidasCertGrid->Model()->index(std::max(0, PartidasCertGrid->Model()->CurrentRow()), col));
+}
+
+bool TFrmCertific::ActualizaNodo(uint32_t recno, const QString &texto)
+{
+    QTreeWidgetItem *n = NodoDeRegistro(recno);
+    if (!n)
+        return false;
+    // A first-level chapter keeps its position in front of its name.
+    if (ImagenNodo(n) == 1 || ImagenNodo(n) == 9) {
+        const QString antes = n->text(0).section(QStringLiteral(" - "), 0, 0);
+        n->setText(0, antes + QStringLiteral(" - ") + texto.section(QStringLiteral(" - "), 1));
+    } else {
+        n->setText(0, texto);
+    }
+    return true;
+}
+
+void TFrmCertific::AnadeNodo(uint32_t recno, data::Bookmark marca, const QString &texto, int imagen)
+{
+    auto *item = new QTreeWidgetItem(QStringList{texto});
+    item->setData(0, kRolRegistro, uint32_t(marca ? marca : recno));
+    item->setData(0, kRolImagen, imagen);
+    item->setIcon(0, icono(imagen));
+    m_nodos.insert(recno, item);
+    ++m_suspendido;
+    if (imagen == 0) {
+        EstructuraTree->addTopLevelItem(item);
+    } else {
+        QTreeWidgetItem *padre = NodoSeleccionado();
+        while (padre && ImagenNodo(padre) == 2)
+            padre = padre->parent();
+        if (padre)
+            padre->addChild(item);
+        else
+            EstructuraTree->addTopLevelItem(item);
+    }
+    --m_suspendido;
+}
+
+void TFrmCertific::QuitaNodo(uint32_t recno)
+{
+    QTreeWidgetItem *n = m_nodos.take(recno);
+    if (!n)
+        return;
+    ++m_suspendido;
+    delete n;
+    --m_suspendido;
+}
+
+void TFrmCertific::SuspendeCambioArbol(bool suspendido)
+{
+    m_suspendido += suspendido ? 1 : -1;
+}
+
+void TFrmCertific::MuestraTotales(const QString &, const QString &)
+{
+    // The rules' texts are not read back: the totals are summed again from the rows.
+    if (!m_totNumpre.isEmpty())
+        calculaTotales();
+    muestraPies();
+}
+
+void TFrmCertific::ActualizaPieDescompuesto()
+{
+    if (!m_dm || !m_dm->Certific->active() || m_dm->Certific->isEmpty())
+        return;
+    DatasetModel *m = DescompCertGrid->Model();
+    m->SetFooterValue(QStringLiteral("TOTLIN"),
+                      data::FormatFloat(QStringLiteral("###,##0.00"), m_dm->Certific->fieldByName(QStringLiteral("PREMOB")).asFloat()));
+    m->SetFooterValue(QStringLiteral("TOTLINCOST"),
+                      data::FormatFloat(QStringLiteral("###,##0.00"), m_dm->Certific->fieldByName(QStringLiteral("PREMAT")).asFloat()));
+}
+
+// --- Commands ----------------------------------------------------------------------------------------
+
+void TFrmCertific::CantCertEdtCustomDlg()
+{
+    if (!m_dm || !m_dm->Certific->active() || m_dm->Certific->isEmpty())
+        return;
+    data::Table &c = *m_dm->Certific;
+    if (c.editing())
+        c.post();
+    if (entero(c, "NIVEL") != 9) {
+        data::prompt().error(QStringLiteral("Seleccione una partida para entrar su cantidad certificada"), data::caption::Aviso);
+        return;
+    }
+    if (EstadoPresup == QLatin1String("A"))
+        return;
+    certifications::EntradaCertificacion entrada(*m_dm);
+    TFrmEntradaCert dlg(entrada, this);
+    if (dlg.exec() == QDialog::Accepted) {
+        entrada.Acepta();
+        calculaTotales();
+        muestraPies();
+    }
+    c.refresh();
+    const int col = PartidasCertGrid->Model()->ColumnOfField(QStringLiteral("CANTCERT"));
+    if (col >= 0 && PartidasCertGrid->Model()->CurrentRow() >= 0)
+        PartidasCertGrid->setCurrentIndex(PartidasCertGrid->Model()->index(PartidasCertGrid->Model()->CurrentRow(), col));
+}
+
+void TFrmCertific::NuevoClick(int tag)
+{
+    if (!m_dm)
+        return;
+    data::Table &c = *m_dm->Certific;
+    if (c.state() == data::DatasetState::Insert)
+        c.post();
+    certifications::EstadoCertificacion &e = certifications::Estado(*m_dm);
+    m_nivelNuevo = tag;
+    QTreeWidgetItem *node = NodoSeleccionado();
+    const int imagen = ImagenNodo(node);
+    if (imagen == 0 && tag == 9) {
+        data::prompt().error(QStringLiteral("Seleccione un capítulo para crear en él la partida"), data::caption::Aviso);
+        return;
+    }
+    if (node && (imagen == 1 || imagen == 9 || imagen == 2)) {
+        // An item selected: new rows go into its chapter.
+        QTreeWidgetItem *capitulo = imagen == 2 ? node->parent() : node;
+        if (capitulo && ImagenNodo(capitulo) != 0) {
+            data::Table &ptr = *m_dm->PointerCertific;
+            ptr.refresh();
+            ptr.cancelRange();
+            ptr.setFiltered(false);
+            ptr.gotoBookmark(RegistroNodo(capitulo));
+            const int nivel = entero(ptr, "NIVEL");
+            if (tag == 1)
+                m_nivelNuevo = std::min(nivel + 1, 8);
+            e.CodigoPadre = str(ptr, "CODIGO");
+            e.NivelCertActual = nivel + 1;
+            PresupSel = str(ptr, "NUMPRE").left(4);
+            e.PresupCertActual = PresupSel;
+        }
+    }
+    c.append();
+    c.fieldByName(QStringLiteral("DENOMPRE")).setAsString(tag == 9 ? QStringLiteral("Nueva Partida") : QStringLiteral("Nuevo Capítulo"));
+    FocoDescripcion();
+}
+
+void TFrmCertific::BorrarClick()
+{
+    if (!m_dm)
+        return;
+    const QString presupuesto = PresupSel;
+    if (!EstadoPresup.isEmpty()) {
+        QApplication::beep();
+        if (EstadoPresup != QLatin1String("C"))
+            data::prompt().error(QStringLiteral("No se puede borrar un elemento en un presupuesto Anulado o Bloqueado. \r\nPresupuesto ") +
+                                 presupuesto);
+        else
+            data::prompt().error(QStringLiteral("No se puede borrar la partida de la Certificación. Existe en Presupuesto. \r\nPresupuesto ") +
+                                 presupuesto);
+        return;
+    }
+    data::Table &c = *m_dm->Certific;
+    if (c.state() == data::DatasetState::Insert) {
+        c.cancel();
+        return;
+    }
+    if (c.editing())
+        c.post();
+    QTreeWidgetItem *node = NodoSeleccionado();
+    data::Bookmark marca = 0;
+    // The tree's node unless the user works in the items grid.
+    if (node && !PartidasCertGrid->hasFocus())
+        marca = RegistroNodo(node);
+    else if (!c.isEmpty())
+        marca = c.bookmark();
+    if (!marca)
+        return;
+    data::Table &ptr = *m_dm->PointerCertific;
+    ptr.refresh();
+    ptr.cancelRange();
+    ptr.setFiltered(false);
+    ptr.gotoBookmark(marca);
+    const int nivel = entero(ptr, "NIVEL");
+    const QString numpre = str(ptr, "NUMPRE").left(4), codigo = str(ptr, "CODIGO"), denom = str(ptr, "DENOMPRE");
+    QTreeWidgetItem *nodoFila = NodoDeRegistro(marca);
+    const QString etiqueta = nodoFila ? nodoFila->text(0).trimmed() : denom;
+
+    auto borraConProgreso = [&](const QString &proceso, const std::vector<data::Bookmark> &marcas) {
+        auto progress = data::prompt().beginProgress(QStringLiteral("Certificación ") + numpre, int(marcas.size()));
+        progress->setText(proceso + QStringLiteral(": Borrando Certificación ") + etiqueta);
+        certifications::BorraFilasCertificacion(*m_dm, marcas);
+    };
+
+    if (nivel == 0) {
+        if (certifications::PresupuestoExiste(*m_dm, numpre)) {
+            QApplication::beep();
+            data::prompt().error(QStringLiteral("No se puede borrar la Certificación si existe en el Presupuesto. "));
+            return;
+        }
+        if (!data::prompt().confirm(QStringLiteral("¿ Desea elminar la Certificación ") + numpre + QStringLiteral(" - ") + denom +
+                                    QStringLiteral(" ?")))
+            return;
+        borraConProgreso(QStringLiteral("Eliminación de Certificación"),
+                         certifications::FilasPresupuestoCertificacion(*m_dm, numpre));
+        c.refresh();
+        RecargaYSelecciona(QString(), QString());
+        return;
+    }
+    if (nivel < 9) {
+        certifications::Estado(*m_dm).NivelCertActual = nivel;
+        if (certifications::CapituloEnPresupuesto(*m_dm, numpre, codigo)) {
+            QApplication::beep();
+            data::prompt().error(QStringLiteral("No se puede borrar de la Certificación un capítulo creado en el Presupuesto. "),
+                                 QStringLiteral("Error de Certificación"));
+            return;
+        }
+        if (!data::prompt().confirm(QStringLiteral("¿ Desea elminar el Capítulo ") + codigo + QStringLiteral(" - ") + denom +
+                                    QStringLiteral(" ?")))
+            return;
+        // The chapter goes with every level under it, each row through the delete rule.
+        std::vector<data::Bookmark> marcas = certifications::RamaCertificacion(*m_dm, marca);
+        marcas.push_back(marca);
+        borraConProgreso(QStringLiteral("Eliminación de Capítulo"), marcas);
+        c.refresh();
+        QTreeWidgetItem *padre = nodoFila ? nodoFila->parent() : nullptr;
+        RecargaYSelecciona(numpre, padre ? padre->text(0) : QString());
+        return;
+    }
+    if (certifications::ExisteEnPresupuesto(*m_dm, ptr)) {
+        data::prompt().error(QStringLiteral("No se puede borrar una partida que se ha creado en el \r\npresupuesto."));
+        return;
+    }
+    QList<data::Bookmark> seleccion = PartidasCertGrid->Model()->SelectedList();
+    if (seleccion.isEmpty() || !PartidasCertGrid->hasFocus())
+        seleccion = {marca};
+    if (seleccion.size() == 1) {
+        if (!data::prompt().confirm(QStringLiteral("¿ Desea elminar la Partida Seleccionada ?")))
+            return;
+    } else if (!data::prompt().confirm(QStringLiteral("¿ Desea elminar las Partidas Seleccionadas ?"))) {
+        return;
+    }
+    std::vector<data::Bookmark> marcas;
+    for (data::Bookmark b : seleccion) {
+        ptr.gotoBookmark(b);
+        // Only rows of this certification that the budget does not have.
+        if (entero(ptr, "NIVEL") == 9 && !certifications::ExisteEnPresupuesto(*m_dm, ptr))
+            marcas.push_back(b);
+    }
+    certifications::BorraFilasCertificacion(*m_dm, marcas);
+    PartidasCertGrid->Model()->UnselectAll();
+    c.refresh();
+    QTreeWidgetItem *padre = nodoFila ? nodoFila->parent() : NodoSeleccionado();
+    RecargaYSelecciona(numpre, padre ? padre->text(0) : QString());
+}
+
+bool TFrmCertific::pideTexto(const QString &prompt, QString &answer)
+{
+    if (RespondeNombre)
+        return RespondeNombre(prompt, answer);
+    return InputBoxQuery(QStringLiteral("Entrada de Datos..."), prompt, answer);
+}
+
+void TFrmCertific::ModificarNombreClick()
+{
+    QTreeWidgetItem *node = NodoSeleccionado();
+    if (!m_dm || ImagenNodo(node) != 0)
+        return;
+    const QString etiqueta = node->text(0);
+    const QString codigo = etiqueta.left(4);
+    QString nombre = etiqueta.mid(7);
+    if (!pideTexto(QStringLiteral("Nombre del Presupuesto : "), nombre))
+        return;
+    data::Table &ptr = *m_dm->PointerCertific;
+    ptr.refresh();
+    ptr.cancelRange();
+    ptr.setFiltered(false);
+    ptr.gotoBookmark(RegistroNodo(node));
+    ptr.edit();
+    ptr.fieldByName(QStringLiteral("DENOMPRE")).setAsString(nombre);
+    ptr.post();
+    node->setText(0, codigo + QStringLiteral(" - ") + nombre);
+    TituloSelecLbl->setText(node->text(0));
+    m_dm->Certific->refresh();
+}
+
+void TFrmCertific::NotasClick()
+{
+    QTreeWidgetItem *node = NodoSeleccionado();
+    const int imagen = ImagenNodo(node);
+    if (!m_dm || (imagen != 0 && imagen != 1 && imagen != 9))
+        return;
+    data::Table &ptr = *m_dm->PointerCertific;
+    ptr.refresh();
+    ptr.cancelRange();
+    ptr.setFiltered(false);
+    ptr.gotoBookmark(RegistroNodo(node));
+    const QString nobra = str(ptr, "NOBRA").isEmpty() ? CodigoObra : str(ptr, "NOBRA");
+    const QString numpre = str(ptr, "NUMPRE").left(4);
+    const QString cap = imagen == 0 ? QStringLiteral("00") : str(ptr, "CAP");
+    data::Table &n = *m_dm->NotasCert;
+    if (!n.active())
+        n.open();
+    n.setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;CAP;SUBCAP"));
+    n.cancelRange();
+    if (!n.findKey({nobra, numpre, cap, QStringLiteral("0000")})) {
+        n.append();
+        n.fieldByName(QStringLiteral("NOBRA")).setAsString(nobra);
+        n.fieldByName(QStringLiteral("NUMPRE")).setAsString(numpre);
+        n.fieldByName(QStringLiteral("CAP")).setAsString(cap);
+        n.fieldByName(QStringLiteral("SUBCAP")).setAsString(QStringLiteral("0000"));
+    } else {
+        n.edit();
+    }
+    TFrmVerNotas dlg(DMGeneral ? DMGeneral->CarpetaObras : QString(), this);
+    dlg.setWindowTitle(imagen == 0 ? QStringLiteral("Notas de la Certificación")
+                                   : QStringLiteral("Notas del Capítulo [") + node->text(0) + QLatin1Char(']'));
+    dlg.ObraLbl->setText(nobra + QStringLiteral(" / ") + (imagen == 0 || !node->parent() ? node->text(0) : node->parent()->text(0)));
+    dlg.NotasEdt->SetDataSource(&n);
+    dlg.NotasEdt->SetDataField(QStringLiteral("NOTA"));
+    dlg.GuardarNotaBtn->setEnabled(false);
+    dlg.NotasEdt->setFocus();
+    if (dlg.exec() != QDialog::Accepted) {
+        if (n.editing())
+            n.cancel();
+        return;
+    }
+    dlg.NotasEdt->SetDataSource(nullptr);
+    if (n.editing())
+        n.post();
+    const bool vacia = n.fieldByName(QStringLiteral("NOTA")).asString().trimmed().isEmpty();
+    if (vacia)
+        n.deleteRecord();
+    if (imagen != 0) {
+        const int nueva = vacia ? 1 : 9;
+        node->setData(0, kRolImagen, nueva);
+        node->setIcon(0, icono(nueva));
+    }
+}
+
+void TFrmCertific::EstadoClick(int tag)
+{
+    if (!m_dm || m_dm->Certific->isEmpty())
+        return;
+    data::Table &c = *m_dm->Certific;
+    // A budget root with a state leaves the tree: roots keep theirs blank.
+    if (entero(c, "NIVEL") == 0 && tag != 0) {
+        data::prompt().error(QStringLiteral("El estado de revisión se aplica a capítulos y partidas, no al presupuesto"),
+                             data::caption::Aviso);
+        return;
+    }
+    if (c.editing())
+        return;
+    c.edit();
+    c.fieldByName(QStringLiteral("ESTAT")).setAsString(tag == 0 ? QString() : QString::number(tag));
+    c.post();
+}
+
+void TFrmCertific::FichaObraClick()
+{
+    if (!m_dm || EstructuraTree->topLevelItemCount() == 0)
+        return;
+    data::Table &f = *m_dm->FitObra;
+    if (!f.locate(QStringLiteral("NUMERO"), {PresupSel})) {
+        f.first();
+        auto aux = std::make_unique<data::Table>(*m_dm->DBObra, QStringLiteral("FITPRE.DBF"), QStringLiteral("FitPreCopia"));
+        aux->open();
+        aux->first();
+        f.append();
+        if (!aux->isEmpty())
+            core::CopyRecord(*aux, f, 2, false, false);
+        f.fieldByName(QStringLiteral("NUMERO")).setAsString(PresupSel);
+        f.fieldByName(QStringLiteral("DATAP")).setValue(QDate::currentDate());
+    }
+    AcCreaPantalla(0);
+}
+
+void TFrmCertific::CopiarPartidaClick()
+{
+    if (!m_dm)
+        return;
+    HourglassGuard hourglass;
+    // The item the user selected: the tree's node when it has the focus, else the grid's row.
+    data::Bookmark marca = 0;
+    QTreeWidgetItem *node = NodoSeleccionado();
+    if (!PartidasCertGrid->hasFocus() && ImagenNodo(node) == 2)
+        marca = RegistroNodo(node);
+    else if (!m_dm->Certific->isEmpty() && entero(*m_dm->Certific, "NIVEL") == 9)
+        marca = m_dm->Certific->bookmark();
+    else if (ImagenNodo(node) == 2)
+        marca = RegistroNodo(node);
+    if (!marca || !certifications::CopiaPartida(*m_dm, marca, certifications::CarpetaPortapapeles()))
+        data::prompt().error(QStringLiteral("Seleccione la partida que desea copiar"), data::caption::Aviso);
+}
+
+void TFrmCertific::PegarPartidaClick()
+{
+    if (!m_dm)
+        return;
+    QString error;
+    const QVariantMap fila = certifications::LeePortapapeles(certifications::CarpetaPortapapeles(), error);
+    if (!error.isEmpty()) {
+        data::prompt().error(error == QLatin1String("(DNE)") ? QStringLiteral("No Se ha copiado ningún Registro. (DNE)")
+                                                             : QStringLiteral("No Se ha copiado ningún Registro (FBU)"));
+        return;
+    }
+    QTreeWidgetItem *node = NodoSeleccionado();
+    if (ImagenNodo(node) == 0 || !node) {
+        data::prompt().error(QStringLiteral("Seleccione el capítulo donde desea pegar la partida"), data::caption::Aviso);
+        return;
+    }
+    // Added at the end of the chapter, with the texts and prices of the copied item.
+    NuevoClick(9);
+    data::Table &c = *m_dm->Certific;
+    for (const char *f : {"DENOMPRE", "DESC1", "UD"})
+        c.fieldByName(QLatin1String(f)).setValue(fila.value(QLatin1String(f)));
+    for (const char *f : {"PREMOB", "PREMAT", "PREOFI"})
+        c.fieldByName(QLatin1String(f)).setAsFloat(data::RoundDec(fila.value(QLatin1String(f)).toDouble(), 4));
+    for (const char *f : {"MEDAUX", "BENIND"})
+        c.fieldByName(QLatin1String(f)).setValue(fila.value(QLatin1String(f)));
+    c.post();
+}
+
+void TFrmCertific::ActBtnPnlClick()
+{
+    if (!m_dm)
+        return;
+    QTreeWidgetItem *node = NodoSeleccionado();
+    const QString etiqueta = node ? node->text(0) : QString();
+    const QString numpre = etiqueta.left(4);
+    if (!certifications::ActualizaArbolPregunta(*m_dm, numpre))
+        return;
+    m_dm->Certific->refresh();
+    RecargaYSelecciona(numpre, etiqueta);
+}
+
+void TFrmCertific::ReiniciarBtnClick()
+{
+    QTreeWidgetItem *node = NodoSeleccionado();
+    if (!m_dm || ImagenNodo(node) != 0)
+        return;
+    const QString etiqueta = node->text(0), numpre = etiqueta.left(4);
+    certifications::ReiniciaCertificacion(*m_dm, numpre);
+    m_dm->Certific->refresh();
+    RecargaYSelecciona(numpre, etiqueta);
+}
+
+void TFrmCertific::RecalcularClick()
+{
+    if (!m_dm)
+        return;
+    QTreeWidgetItem *node = NodoSeleccionado();
+    const QString etiqueta = node ? node->text(0) : QString();
+    const QString numpre = ImagenNodo(node) == 0 || m_dm->Certific->isEmpty() ? etiqueta.left(4)
+                                                                              : str(*m_dm->Certific, "NUMPRE").left(4);
+    if (!certifications::RecalculaCertificacion(*m_dm, numpre))
+        return;
+    m_dm->Certific->refresh();
+    RecargaYSelecciona(numpre, etiqueta);
+}
+
+void TFrmCertific::ActualizaTextosClick()
+{
+    QTreeWidgetItem *node = NodoSeleccionado();
+    if (!m_dm || ImagenNodo(node) != 0)
+        return;
+    const QString etiqueta = node->text(0), numpre = etiqueta.left(4);
+    if (!certifications::ActualizaTextos(*m_dm, numpre))
+        return;
+    m_dm->Certific->refresh();
+    RecargaYSelecciona(numpre, etiqueta);
+}
+
+void TFrmCertific::CopiaExcelClick()
+{
+    if (!m_dm)
+        return;
+    HourglassGuard hourglass;
+    data::Table &c = *m_dm->Certific;
+    data::CursorGuard keep(c);
+    // The workbook is named after the works; the export makes the name safe and unique.
+    core::ExportToExcel(c, DenominacionObraDBLbl->text() + QStringLiteral(".xls"), true, true);
+}
+
+void TFrmCertific::SeleccionarColumnasClick()
+{
+    ElegirColumnasVisibles(PartidasCertGrid);
+}
+
+void TFrmCertific::RestaurarEsquemaClick()
+{
+    // The design columns, stored as the grid's layout in place of the user's.
+    PartidasCertGrid->RestoreDesignLayout();
+    if (QTreeWidgetItem *n = NodoSeleccionado())
+        MuestraNodo(n);
+}
+
+void TFrmCertific::TipoLineaClick(int tag)
+{
+    if (!m_dm || DescompCertGrid->ReadOnly() || m_dm->DescompCert->isEmpty())
+        return;
+    data::Table &d = *m_dm->DescompCert;
+    if (!d.editing())
+        d.edit();
+    d.fieldByName(QStringLiteral("TIPO")).setAsString(QString::number(tag));
+    d.post();
+}
+
+// --- Menus, keys, closing ------------------------------------------------------------------------------
+
+void TFrmCertific::menuArbol()
+{
+    QTreeWidgetItem *node = NodoSeleccionado();
+    const int i = ImagenNodo(node);
+    const bool raiz = node && i == 0;
+    ModificarNombre->setVisible(raiz);
+    ModificarNombre->setEnabled(raiz);
+    Borrar->setEnabled(node != nullptr);
+    Notas->setVisible(raiz || i == 1 || i == 9);
+    bool registros = false;
+    if (raiz && m_dm) {
+        data::Table &t = *m_dm->TabCertAux;
+        if (!t.active())
+            t.open();
+        registros = t.locate(QStringLiteral("NUMPRE"), {node->text(0).left(4)});
+    }
+    ActualizaTextosAcc->setVisible(raiz && registros);
+    const bool partida = m_dm && !m_dm->Certific->isEmpty() && entero(*m_dm->Certific, "NIVEL") == 9;
+    CopiarPartida->setEnabled(i == 2 || partida);
+    // Review states are for chapters and items; a root keeps its state blank.
+    const QString estat = m_dm && !m_dm->Certific->isEmpty() ? str(*m_dm->Certific, "ESTAT") : QString();
+    const bool filaRaiz = m_dm && !m_dm->Certific->isEmpty() && entero(*m_dm->Certific, "NIVEL") == 0;
+    EstadoNormal->setChecked(estat.isEmpty() || estat == QLatin1String("0"));
+    EstadoRevisar->setChecked(estat == QLatin1String("2"));
+    EstadoRevisada->setChecked(estat == QLatin1String("3"));
+    EstadoRevisar->setEnabled(!filaRaiz);
+    EstadoRevisada->setEnabled(!filaRaiz);
+}
+
+void TFrmCertific::keyPressEvent(QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_F8:
+        VerArbreBtn->toggle();
+        return;
+    case Qt::Key_F3: {
+        const int col = PartidasCertGrid->currentIndex().column();
+        data::Field *f = PartidasCertGrid->Model()->FieldAt(col);
+        if (PartidasCertGrid->hasFocus() && f && f->fieldName() == QLatin1String("CANTCERT")) {
+            ejecuta([this] { CantCertEdtCustomDlg(); });
+            return;
+        }
+        break;
+    }
+    case Qt::Key_Delete:
+        if (EstructuraTree->hasFocus()) {
+            Borrar->trigger();
+            return;
+        }
+        break;
+    case Qt::Key_F12:
+        if (EstructuraTree->hasFocus())
+            PartidasCertGrid->setFocus();
+        else
+            EstructuraTree->setFocus();
+        return;
+    case Qt::Key_F10:
+        if (PartidasCertGrid->hasFocus())
+            DescPartidaEdt->setFocus();
+        else if (DescPartidaEdt->hasFocus())
+            PartidasCertGrid->setFocus();
+        return;
+    default:
+        break;
+    }
+    TMdiChild::keyPressEvent(e);
+}
+
+void TFrmCertific::closeEvent(QCloseEvent *e)
+{
+    TMdiChild::closeEvent(e);
+    if (!e->isAccepted())
+        return;
+    for (DBGrid *g : {PartidasCertGrid, DescompCertGrid})
+        if (g->IniEnabled())
+            g->SaveToIniFile();
+    desenlaza();
+    m_dm = nullptr;
+    if (FrmCertific == this)
+        FrmCertific = nullptr;
+}
+
+// --- Registration ------------------------------------------------------------------------------------
+
+namespace certifications {
+
+void RegistraVentanaCertificacion()
+{
+    RegistraVentanaObra(2, {[](TFrmDatos &) -> TMdiChild * { return new TFrmCertific; },
+                            [](TMdiChild &w, TDMObra *dm) {
+                                if (auto *p = qobject_cast<TFrmCertific *>(&w))
+                                    p->Enlaza(dm);
+                            }});
+}
+
+} // namespace certifications

@@ -1,0 +1,146 @@
+#include "certifications/ui/TImpCertificFrame.h"
+
+#include "core/TDMGeneral.h"
+#include "core/UsersModule.h"
+#include "core/ui/TFrmEmpresa.h"
+#include "core/ui/TFrmMain.h"
+#include "data/Prompt.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+QString claveAjustes()
+{
+    return DMGeneral && !DMGeneral->TituloPrograma.isEmpty() ? DMGeneral->TituloPrograma : QStringLiteral("Bravonetta");
+}
+
+} // namespace
+
+TImpCertificFrame::TImpCertificFrame(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ImpCertificFrame"));
+    auto *root = new QVBoxLayout(this);
+    NomInformeLbl = new QLabel(this);
+    NomInformeLbl->setObjectName(QStringLiteral("NomInformeLbl"));
+    QFont bold = font();
+    bold.setBold(true);
+    NomInformeLbl->setFont(bold);
+    NomInformeLbl->setToolTip(QStringLiteral("Doble clic: diseño del informe"));
+    root->addWidget(NomInformeLbl);
+
+    auto *num = new QHBoxLayout;
+    num->addWidget(new QLabel(QStringLiteral("Nº de Certificación a Imprimir"), this));
+    NumCertEdt = new QSpinBox(this);
+    NumCertEdt->setObjectName(QStringLiteral("NumCertEdt"));
+    NumCertEdt->setRange(0, 99);
+    NumCertEdt->setValue(0);
+    // Changed with the arrows only.
+    if (auto *texto = NumCertEdt->findChild<QLineEdit *>())
+        texto->setReadOnly(true);
+    num->addWidget(NumCertEdt);
+    num->addStretch(1);
+    root->addLayout(num);
+
+    auto check = [this, root](QCheckBox *&c, const char *name, const char *caption, bool on) {
+        c = new QCheckBox(QString::fromUtf8(caption), this);
+        c->setObjectName(QLatin1String(name));
+        c->setChecked(on);
+        root->addWidget(c);
+    };
+    check(ImprimirEmitidas, "ImprimirEmitidas", "Sólo certificaciones Emitidas", true);
+    check(ImprimirMedicion, "ImprimirMedicion", "Imprimir Medición Detallada de Certificación", false);
+    check(SoloCertActualChk, "SoloCertActualChk", "Sólo Lineas de Medición de la Certificación Actual", false);
+    check(CertTotal, "CertTotal", "Sólo Certificaciones Reales", false);
+    check(TodasPartidasChk, "TodasPartidasChk", "Imprimir TODAS las partidas del Presupuesto", false);
+    check(ImpDesc, "ImpDesc", "Imprimir Descripciones de Partidas", true);
+    check(SoloCertActChk, "SoloCertActChk", "Imprimir Sólo Partidas de Certificación seleccionada", false);
+    ImpDesc->hide();
+    root->addStretch(1);
+
+    QSettings s(QStringLiteral("Bravonetta"), claveAjustes());
+    s.beginGroup(QStringLiteral("ImpCertFrame"));
+    for (QCheckBox *c : {ImpDesc, ImprimirEmitidas, ImprimirMedicion, SoloCertActChk, SoloCertActualChk, TodasPartidasChk})
+        c->setChecked(s.value(c->objectName(), c->isChecked()).toBool());
+    s.endGroup();
+    SoloCertActualChk->setEnabled(ImprimirMedicion->isChecked());
+    connect(ImprimirMedicion, &QCheckBox::toggled, this, [this](bool on) { SoloCertActualChk->setEnabled(on); });
+}
+
+void TImpCertificFrame::SetNombreInforme(const QString &nombre)
+{
+    NomInformeLbl->setText(QLatin1Char(' ') + nombre);
+}
+
+void TImpCertificFrame::PreparaNumero(int ultimo)
+{
+    m_ultimo = ultimo;
+    if (ultimo <= 0) {
+        NumCertEdt->setRange(1, 1);
+        NumCertEdt->setValue(1);
+    } else {
+        NumCertEdt->setRange(1, ultimo);
+        NumCertEdt->setValue(ultimo);
+    }
+}
+
+TImpCertificFrame::Opciones TImpCertificFrame::Lee() const
+{
+    Opciones o;
+    o.numero = NumCertEdt->value();
+    o.emitidas = ImprimirEmitidas->isChecked();
+    o.medicion = ImprimirMedicion->isChecked();
+    // Counted only while it can be changed: measurement printing on.
+    o.soloMedicionActual = SoloCertActualChk->isEnabled() && SoloCertActualChk->isChecked();
+    o.reales = CertTotal->isChecked();
+    o.todasPartidas = TodasPartidasChk->isChecked();
+    o.descripciones = ImpDesc->isChecked();
+    o.soloPartidasSeleccionada = SoloCertActChk->isChecked();
+    if (o.soloPartidasSeleccionada)
+        o.filtro = QStringLiteral("NUMCERT = %1").arg(o.numero);
+    else if (m_ultimo > 0 && o.numero != m_ultimo)
+        o.filtro = QStringLiteral("NUMCERT <= %1").arg(o.numero);
+    return o;
+}
+
+void TImpCertificFrame::GuardaOpciones() const
+{
+    QSettings s(QStringLiteral("Bravonetta"), claveAjustes());
+    s.beginGroup(QStringLiteral("ImpCertFrame"));
+    for (QCheckBox *c : {ImpDesc, ImprimirEmitidas, ImprimirMedicion, SoloCertActChk, SoloCertActualChk, TodasPartidasChk})
+        s.setValue(c->objectName(), c->isChecked());
+    s.endGroup();
+}
+
+void TImpCertificFrame::NomInformeLblDblClick()
+{
+    if (FrmMain && FrmMain->SoloAlmacen)
+        return;
+    // Changing a template changes every print of it: only administrators design.
+    if (DMGeneral && DMGeneral->Usuarios && DMGeneral->Usuarios->active() &&
+        !core::UsuarioActual::De(*DMGeneral->Usuarios).administrador()) {
+        data::prompt().error(QStringLiteral("No tiene permiso para modificar el diseño de los informes"), data::caption::Aviso);
+        return;
+    }
+    if (!TFrmEmpresa::DisenoInforme || Informe.isEmpty()) {
+        data::prompt().inform(QStringLiteral("El diseño de informes no está disponible"));
+        return;
+    }
+    const QString carpeta = DMGeneral ? DMGeneral->CarpetaInformes : QString();
+    TFrmEmpresa::DisenoInforme(QDir(carpeta).filePath(Informe));
+}
+
+void TImpCertificFrame::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    if (NomInformeLbl->geometry().contains(e->position().toPoint()))
+        NomInformeLblDblClick();
+    QWidget::mouseDoubleClickEvent(e);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// TImpCertificFrame: the certification print options that the print-parameter dialog docks
+// for certification reports: the number of the certification to print and what to print of
+// it. The checks are kept from one use to the next (settings section "ImpCertFrame").
+
+#include <QString>
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QSpinBox;
+
+class TImpCertificFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit TImpCertificFrame(QWidget *parent = nullptr);
+
+    QSpinBox *NumCertEdt = nullptr;   // with its arrows (UpDownCert); not typed
+    QCheckBox *ImprimirEmitidas = nullptr, *ImprimirMedicion = nullptr, *SoloCertActualChk = nullptr,
+              *CertTotal = nullptr, *TodasPartidasChk = nullptr, *ImpDesc = nullptr, *SoloCertActChk = nullptr;
+    QLabel *NomInformeLbl = nullptr;
+
+    // The template file of the chosen report (relative to the reports folder).
+    QString Informe;
+    void SetNombreInforme(const QString &nombre);
+    // No certification yet: 1 only; else the last one, at most the last one.
+    void PreparaNumero(int ultimo);
+
+    // What the report launcher reads after OK.
+    struct Opciones {
+        int numero = 1;
+        bool emitidas = true, medicion = false, soloMedicionActual = false, reales = false, todasPartidas = false,
+             descripciones = true, soloPartidasSeleccionada = false;
+        // The certifications printed: "NUMCERT = n" (only the chosen one), "NUMCERT <= n"
+        // (up to a number that is not the last), empty (all).
+        QString filtro;
+    };
+    Opciones Lee() const;
+
+    // Double-click on the report name: the template designer, for users with the right.
+    void NomInformeLblDblClick();
+    void GuardaOpciones() const;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+
+private:
+    int m_ultimo = 0;
+};

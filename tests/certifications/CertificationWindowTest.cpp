@@ -1,0 +1,611 @@
+// The certification window in the real program: a works with a budget imported from a FIEBDC
+// sample, opened through "&Confeccionar Certificación..." and the navigator's
+// "Certificaciones"; the first build of the certification, the caption with the number of the
+// certification prepared, the rows shown per node kind and the footers; the quantity entry by
+// quantity, by percentage and by measurement lines; items and chapters of the certification
+// only, and the tree edits with their refusals.
+
+#include "../app/RunningProgram.h"
+#include "../works/ModalScript.h"
+
+#include "certifications/EdicionCertificacion.h"
+#include "certifications/EntradaCertificacion.h"
+#include "certifications/ui/TFrmCertific.h"
+#include "certifications/ui/TFrmEntradaCert.h"
+#include "certifications/ui/TImpCertificFrame.h"
+#include "core/TDMGeneral.h"
+#include "data/Connection.h"
+#include "data/FormatFloat.h"
+#include "data/Table.h"
+#include "widgets/DBGrid.h"
+#include "widgets/TEditorNum.h"
+#include "works/FiebdcImport.h"
+#include "works/ui/MainWindowWiring.h"
+#include "works/ui/TFrmDatos.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+}
+
+QString s(data::Dataset &ds, const char *f)
+{
+    return ds.fieldByName(QLatin1String(f)).asString();
+}
+double n(data::Dataset &ds, const char *f)
+{
+    return ds.fieldByName(QLatin1String(f)).asFloat();
+}
+
+// The budget's first item: the worked examples need its budget quantity at 250.
+struct Partida {
+    QString master, subcap;
+    double orden = 0;
+};
+
+class CertWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        program = std::make_unique<RunningProgram>(answers, [this](bvtest::TestDataRoot &root) { prepara(root.path() + "/Casa"); });
+        StartUpSession &session = program->session;
+        ASSERT_TRUE(session.main);
+        data::Dataset &obras = *session.general->Obras;
+        auto newRecord = obras.onNewRecord;
+        obras.onNewRecord = nullptr;
+        obras.append();
+        obras.fieldByName("NUMP").setAsString("001/2026");
+        obras.fieldByName("UBICACION").setAsString("Casa");
+        obras.fieldByName("DENOM").setAsString("Casa de campo");
+        obras.post();
+        obras.onNewRecord = newRecord;
+        session.general->ObrasAux->refresh();
+        session.general->ObraActual = "001/2026";
+        // The start-up asks to set the company's VAT rates (none yet): not now.
+        answers.answer(data::Answer::No);
+        settle();
+        answers.clear();
+        saved = works::EligeCarpetaObra;
+        works::EligeCarpetaObra = [] { return QStringLiteral("Casa"); };
+        savedBusca = works::BuscaObrasAbrir;
+        works::BuscaObrasAbrir = nullptr;
+    }
+    void TearDown() override
+    {
+        works::EligeCarpetaObra = saved;
+        works::BuscaObrasAbrir = savedBusca;
+        program.reset();
+        settle();
+    }
+
+    void prepara(const QString &folder)
+    {
+        {
+            data::Connection obra(folder);
+            works::FiebdcImportTables t(obra);
+            t.open();
+            works::FiebdcImportOptions options;
+            imported = works::ImportaFicheroFIEBDC(t, "001/2026",
+                                                   QStringLiteral(BV_FIXTURES_DIR "/bc3/disid_fiebdc2007_carreteras-full.bc3"), options);
+            t.close();
+        }
+        data::Connection con(folder);
+        data::Table p(con, "CODPRE.DBF");
+        p.setIndexFieldNames("NUMPRE;MASTER;NIVEL;ORDEN");
+        p.open();
+        for (p.first(); !p.eof(); p.next())
+            if (p.fieldByName("NIVEL").asInteger() == 9) {
+                p.edit();
+                p.fieldByName("CANT").setAsFloat(250);
+                p.post();
+                primera = {s(p, "MASTER"), s(p, "SUBCAP"), n(p, "ORDEN")};
+                break;
+            }
+    }
+
+    TFrmCertific *abre()
+    {
+        TFrmMain &main = program->main();
+        main.resize(1366, 768);
+        main.show();
+        settle();
+        EXPECT_TRUE(main.Acciones->Trigger("AcAbrir"));
+        settle();
+        EXPECT_TRUE(main.Acciones->Find("ConfeccionarCertificacion")->isEnabled());
+        EXPECT_TRUE(main.Acciones->Trigger("ConfeccionarCertificacion"));
+        settle();
+        TFrmCertific *w = FrmCertific.data();
+        if (w)
+            w->RespondeNombre = [this](const QString &, QString &answer) {
+                answer = nombre;
+                return true;
+            };
+        return w;
+    }
+
+    QTreeWidgetItem *busca(QTreeWidgetItem *padre, const std::function<bool(QTreeWidgetItem *)> &cond)
+    {
+        for (int i = 0; i < padre->childCount(); ++i) {
+            QTreeWidgetItem *c = padre->child(i);
+            if (cond(c))
+                return c;
+            if (QTreeWidgetItem *d = busca(c, cond))
+                return d;
+        }
+        return nullptr;
+    }
+    QTreeWidgetItem *nodoImagen(TFrmCertific *w, int imagen)
+    {
+        return busca(w->EstructuraTree->topLevelItem(0), [imagen](QTreeWidgetItem *c) { return TFrmCertific::ImagenNodo(c) == imagen; });
+    }
+    QTreeWidgetItem *nodoRegistro(TFrmCertific *w, uint32_t recno) { return w->NodoDeRegistro(recno); }
+
+    void selecciona(TFrmCertific *w, QTreeWidgetItem *node)
+    {
+        w->EstructuraTree->setCurrentItem(node);
+        settle();
+    }
+
+    // The item of CODCERT with that MASTER and SUBCAP on Certific, shown through its node.
+    void vaAPartida(TFrmCertific *w, const Partida &p)
+    {
+        data::Table c(*w->DMObra()->DBObra, "CODCERT.DBF");
+        c.open();
+        ASSERT_TRUE(c.locate("MASTER;SUBCAP", {p.master, p.subcap}));
+        QTreeWidgetItem *node = w->NodoDeRegistro(c.recNo());
+        ASSERT_TRUE(node);
+        selecciona(w, node);
+        ASSERT_EQ(s(*w->DMObra()->Certific, "SUBCAP"), p.subcap);
+    }
+
+    // Runs the quantity dialog, `llena` filling it before OK.
+    void entrada(TFrmCertific *w, const std::function<void(TFrmEntradaCert &)> &llena)
+    {
+        workstest::ModalScript script;
+        bool visto = false;
+        script.then([&](QWidget &dlg) {
+            auto *d = qobject_cast<TFrmEntradaCert *>(&dlg);
+            ASSERT_TRUE(d);
+            visto = true;
+            llena(*d);
+            d->AceptarBtn->click();
+        });
+        w->CantCertEdtCustomDlg();
+        settle();
+        EXPECT_TRUE(visto);
+    }
+
+    // Marks certification `numcert` of budget 0001 issued, as the issue does.
+    void emite(TFrmCertific *w, int numcert)
+    {
+        data::Table t(*w->DMObra()->DBObra, "TabCert.dbf");
+        t.open();
+        t.append();
+        t.fieldByName("NOBRA").setAsString("001/2026");
+        t.fieldByName("NUMPRE").setAsString(imported.numPre);
+        t.fieldByName("NUMCERT").setAsInteger(numcert);
+        t.fieldByName("EMIT").setAsBoolean(true);
+        t.post();
+    }
+
+    std::map<int, double> cantidades(TFrmCertific *w, const Partida &p)
+    {
+        std::map<int, double> out;
+        data::Table r(*w->DMObra()->DBObra, "RESCERT.dbf");
+        r.open();
+        for (r.first(); !r.eof(); r.next())
+            if (s(r, "MASTER") == p.master && s(r, "SUBCAP") == p.subcap)
+                out[r.fieldByName("NUMCERT").asInteger()] = n(r, "CANT");
+        return out;
+    }
+
+    double cantcert(TFrmCertific *w, const Partida &p)
+    {
+        data::Table c(*w->DMObra()->DBObra, "CODCERT.DBF");
+        c.open();
+        EXPECT_TRUE(c.locate("MASTER;SUBCAP", {p.master, p.subcap}));
+        return n(c, "CANTCERT");
+    }
+
+    data::ScriptedPrompt answers;
+    std::unique_ptr<RunningProgram> program;
+    works::FiebdcImportResult imported;
+    Partida primera;
+    QString nombre = QStringLiteral("Certificación reformada");
+    std::function<QString()> saved;
+    std::function<bool()> savedBusca;
+};
+
+} // namespace
+
+TEST_F(CertWindow, FirstBuildCaptionFiltersAndFooters)
+{
+    TFrmCertific *w = abre();
+    ASSERT_TRUE(w);
+    TDMObra *obra = w->DMObra();
+    ASSERT_TRUE(obra);
+    EXPECT_EQ(w->windowTitle(), "Certificación a Origen [" + obra->objectName() + "] [Certificacion Numero 1]");
+    EXPECT_EQ(w->PageControl->tabText(0), "&Partidas");
+    EXPECT_EQ(w->PageControl->tabText(1), "&Descomposición");
+
+    // The first build copied every budget row: chapters certified as 1, items with nothing.
+    int filasPresup = 0;
+    {
+        data::Table p(*obra->DBObra, "CODPRE.DBF");
+        p.open();
+        filasPresup = p.recordCount();
+    }
+    data::Table cert(*obra->DBObra, "CODCERT.DBF");
+    cert.open();
+    EXPECT_EQ(cert.recordCount(), filasPresup);
+    for (cert.first(); !cert.eof(); cert.next()) {
+        if (cert.fieldByName("NIVEL").asInteger() < 9)
+            EXPECT_DOUBLE_EQ(n(cert, "CANTCERT"), 1) << s(cert, "CODIGO").toStdString();
+        else
+            EXPECT_DOUBLE_EQ(n(cert, "CANTCERT"), 0);
+    }
+
+    // One budget root, open; first-level chapters "NNN - name"; items by name.
+    ASSERT_EQ(w->EstructuraTree->topLevelItemCount(), 1);
+    QTreeWidgetItem *raiz = w->EstructuraTree->topLevelItem(0);
+    EXPECT_TRUE(raiz->text(0).startsWith(imported.numPre + " - "));
+    EXPECT_TRUE(raiz->isExpanded());
+    ASSERT_GT(raiz->childCount(), 0);
+    EXPECT_TRUE(raiz->child(0)->text(0).startsWith("001 - "));
+    QTreeWidgetItem *item = nodoImagen(w, 2);
+    ASSERT_TRUE(item);
+
+    // The root lists its first-level chapters, without quantities; the budget amount is the import's.
+    selecciona(w, raiz);
+    data::Table &c = *obra->Certific;
+    ASSERT_GT(c.recordCount(), 0);
+    for (c.first(); !c.eof(); c.next())
+        EXPECT_EQ(c.fieldByName("NIVEL").asInteger(), 1);
+    DatasetModel *m = w->PartidasCertGrid->Model();
+    EXPECT_LT(m->ColumnOfField("CANTCERT"), 0);
+    EXPECT_GE(m->ColumnOfField("TOTPRESUP"), 0);
+    EXPECT_EQ(w->TituloSelecLbl->text(), raiz->text(0));
+    // The import's total, with the first item's budget quantity at 250 now.
+    EXPECT_GT(w->TotalPresSel, imported.importedTotal / 2);
+    const double totalRaiz = w->TotalPresSel;
+    EXPECT_EQ(m->FooterText(m->ColumnOfField("TOTPRESUP")), data::FormatFloat("###,###,##0.00", w->TotalPresSel));
+    EXPECT_EQ(m->FooterText(m->ColumnOfField("TOTAL")), data::FormatFloat("###,###,##0.00", 0));
+    EXPECT_EQ(m->FooterText(m->ColumnOfField("POREJEC")), data::FormatFloat("###,##0.00", 0));
+    EXPECT_FALSE(w->PageControl->isTabVisible(1));
+
+    // A chapter lists the rows under it; its quantities show when it lists items.
+    QTreeWidgetItem *capitulo = item->parent();
+    ASSERT_TRUE(capitulo);
+    selecciona(w, capitulo);
+    data::Table ptr(*obra->DBObra, "CODCERT.DBF");
+    ptr.open();
+    ptr.gotoBookmark(TFrmCertific::RegistroNodo(capitulo));
+    const QString codigo = s(ptr, "CODIGO");
+    ASSERT_GT(c.recordCount(), 0);
+    for (c.first(); !c.eof(); c.next())
+        EXPECT_EQ(s(c, "MASTER"), codigo);
+    EXPECT_GE(m->ColumnOfField("CANTCERT"), 0);
+    EXPECT_TRUE(w->PageControl->isTabVisible(1));
+    EXPECT_EQ(certifications::Estado(*obra).CodigoPadre, codigo);
+    EXPECT_GT(w->TotalPresSel, 0);
+    EXPECT_LT(w->TotalPresSel, totalRaiz);
+
+    // An item: its sibling items, the description and quantities pages; a budget item is read-only.
+    selecciona(w, item);
+    EXPECT_EQ(c.recNo(), TFrmCertific::RegistroNodo(item));
+    for (c.first(); !c.eof(); c.next())
+        EXPECT_EQ(c.fieldByName("NIVEL").asInteger(), 9);
+    EXPECT_EQ(w->EstadoPresup, "C");
+    EXPECT_TRUE(w->PartidasCertGrid->ReadOnly());
+    EXPECT_TRUE(w->TextosControl->isTabVisible(1));
+    EXPECT_EQ(w->NivelNuevo(), 9);
+
+    // The caption follows the certifications of the budget: 1 issued and 2 open -> 2.
+    emite(w, 1);
+    {
+        data::Table t(*obra->DBObra, "TabCert.dbf");
+        t.open();
+        t.append();
+        t.fieldByName("NUMPRE").setAsString(imported.numPre);
+        t.fieldByName("NUMCERT").setAsInteger(2);
+        t.fieldByName("EMIT").setAsBoolean(false);
+        t.post();
+    }
+    selecciona(w, raiz);
+    EXPECT_EQ(w->NumCertActual, 2);
+    EXPECT_TRUE(w->windowTitle().endsWith(" [Certificacion Numero 2]"));
+
+    // The window at the program's size, looked at.
+    selecciona(w, capitulo);
+    settle();
+    program->main().grab().save(QDir::tempPath() + "/certificacion_ventana.png");
+
+    // The navigator's "Certificaciones" brings the same window forward; a new one after closing.
+    TFrmDatos *nav = works::NavegadorEnCurso();
+    ASSERT_TRUE(nav);
+    nav->OvcLookOutBar1ItemClick(2);
+    settle();
+    EXPECT_EQ(FrmCertific.data(), w);
+    w->close();
+    settle();
+    EXPECT_FALSE(FrmCertific);
+    nav->OvcLookOutBar1ItemClick(2);
+    settle();
+    ASSERT_TRUE(FrmCertific);
+    EXPECT_TRUE(FrmCertific->windowTitle().endsWith(" [Certificacion Numero 2]"));
+}
+
+TEST_F(CertWindow, EntryByQuantityPercentageAndMeasurementLines)
+{
+    TFrmCertific *w = abre();
+    ASSERT_TRUE(w);
+    TDMObra *obra = w->DMObra();
+
+    // Certification 1: 40 % of 250 is 100.
+    vaAPartida(w, primera);
+    EXPECT_DOUBLE_EQ(n(*obra->Certific, "CANTPRE"), 250);
+    entrada(w, [](TFrmEntradaCert &d) {
+        EXPECT_EQ(d.NumCertEdt->text(), "1");
+        EXPECT_FALSE(d.PreciosGrp->isVisibleTo(&d));   // an item of the budget: quantity only
+        d.PorcentBtn->setChecked(true);
+        d.PorcentEdt->SetValue(40);
+        d.PorcentEdtExit();
+        EXPECT_DOUBLE_EQ(d.MedicionEdt->Value(), 100);
+    });
+    EXPECT_DOUBLE_EQ(cantcert(w, primera), 100);
+    EXPECT_EQ(cantidades(w, primera), (std::map<int, double>{{1, 100}}));
+    EXPECT_TRUE(obra->Certific->fieldByName("PORC").asBoolean());
+    // The footers follow the new certified amount, summed from the rows.
+    const double total = w->TotalCertSel;
+    EXPECT_NEAR(total, 100 * n(*obra->Certific, "TOTPREU"), 0.01);
+
+    // Certification 2 typed: 60.
+    emite(w, 1);
+    vaAPartida(w, primera);
+    entrada(w, [](TFrmEntradaCert &d) {
+        EXPECT_EQ(d.NumCertEdt->text(), "2");
+        ASSERT_EQ(d.DetalleGrd->rowCount(), 2);
+        d.PorcentBtn->setChecked(false);
+        d.MedicionEdt->SetValue(60);
+    });
+    EXPECT_DOUBLE_EQ(cantcert(w, primera), 160);
+
+    // Certification 3: 80 % of 250 after 100 + 60 is 40.
+    emite(w, 2);
+    vaAPartida(w, primera);
+    entrada(w, [](TFrmEntradaCert &d) {
+        EXPECT_EQ(d.NumCertEdt->text(), "3");
+        d.PorcentBtn->setChecked(true);
+        d.PorcentEdt->SetValue(80);
+        d.PorcentEdtExit();
+        EXPECT_DOUBLE_EQ(d.MedicionEdt->Value(), 40);
+        EXPECT_EQ(d.TotOrigenLbl->text(), data::FormatFloat(",0.00", 200));
+    });
+    EXPECT_DOUBLE_EQ(cantcert(w, primera), 200);
+    EXPECT_EQ(cantidades(w, primera), (std::map<int, double>{{1, 100}, {2, 60}, {3, 40}}));
+    // The quantities tab shows them.
+    w->TextosControl->setCurrentIndex(1);
+    settle();
+    EXPECT_EQ(obra->ResCert->recordCount(), 3);
+}
+
+TEST_F(CertWindow, MeasurementLinesOfAFirstCertificationGoToNumberOne)
+{
+    TFrmCertific *w = abre();
+    ASSERT_TRUE(w);
+    TDMObra *obra = w->DMObra();
+    vaAPartida(w, primera);
+
+    // Nothing certified yet: the lines typed belong to certification 1, never 0.
+    {
+        certifications::EntradaCertificacion e(*obra);
+        EXPECT_EQ(e.NumeroDetallada(), 1);
+    }
+    workstest::ModalScript script;
+    script.then([&](QWidget &dlg) {
+              auto *d = qobject_cast<TFrmEntradaCert *>(&dlg);
+              ASSERT_TRUE(d);
+              d->MedDetBtn->click();
+              settle();
+              // Back from the lines: the quantity is theirs and can no longer be typed.
+              EXPECT_DOUBLE_EQ(d->MedicionEdt->Value(), 6 + 4);
+              EXPECT_FALSE(d->MedicionEdt->isEnabled());
+              EXPECT_FALSE(d->PorcentBtn->isEnabled());
+              EXPECT_TRUE(d->BorrarMedBtn->isEnabled());
+              d->AceptarBtn->click();
+          })
+        .then([&](QWidget &dlg) {
+            auto *m = qobject_cast<TFrmMediCert *>(&dlg);
+            ASSERT_TRUE(m);
+            EXPECT_EQ(m->windowTitle(), "Medición Detallada de la Certificación");
+            data::Table &med = *obra->Medicert;
+            for (auto [cant, d1, d2] : {std::tuple{2.0, 3.0, 0.0}, std::tuple{1.0, 2.0, 2.0}}) {
+                med.append();
+                med.fieldByName("DESC").setAsString("Tramo");
+                med.fieldByName("CANT").setAsFloat(cant);
+                med.fieldByName("MED1").setAsFloat(d1);
+                med.fieldByName("MED2").setAsFloat(d2);
+                med.post();
+            }
+            m->grab().save(QDir::tempPath() + "/certificacion_medicion.png");
+            m->AceptarBtn->click();
+        });
+    w->CantCertEdtCustomDlg();
+    settle();
+    EXPECT_EQ(script.seen(), 2);
+    EXPECT_DOUBLE_EQ(cantcert(w, primera), 10);
+    EXPECT_EQ(cantidades(w, primera), (std::map<int, double>{{1, 10}}));
+    data::Table med(*obra->DBObra, "MEDICERT.DBF");
+    med.open();
+    ASSERT_EQ(med.recordCount(), 2);
+    for (med.first(); !med.eof(); med.next())
+        EXPECT_EQ(med.fieldByName("NUMCERT").asInteger(), 1);
+}
+
+TEST_F(CertWindow, ItemsAndChaptersOfTheCertificationAndTheirRefusals)
+{
+    TFrmCertific *w = abre();
+    ASSERT_TRUE(w);
+    TDMObra *obra = w->DMObra();
+    QTreeWidgetItem *raiz = w->EstructuraTree->topLevelItem(0);
+    const QString numpre = raiz->text(0).left(4);
+
+    // Rows of the budget cannot go: the root, a chapter, an item.
+    selecciona(w, raiz);
+    w->EstructuraTree->setFocus();
+    answers.clear();
+    w->BorrarClick();
+    EXPECT_EQ(answers.texts().value(0), "No se puede borrar la Certificación si existe en el Presupuesto. ");
+    QTreeWidgetItem *item = nodoImagen(w, 2);
+    QTreeWidgetItem *capitulo = item->parent();
+    selecciona(w, capitulo);
+    answers.clear();
+    w->BorrarClick();
+    EXPECT_EQ(answers.texts().value(0), "No se puede borrar de la Certificación un capítulo creado en el Presupuesto. ");
+    EXPECT_EQ(answers.entries().at(0).caption, "Error de Certificación");
+    selecciona(w, item);
+    answers.clear();
+    w->BorrarClick();
+    EXPECT_TRUE(answers.texts().value(0).startsWith("No se puede borrar la partida de la Certificación. Existe en Presupuesto."));
+
+    // A chapter of the certification only, under the root; a sub-chapter; an item with quantities.
+    selecciona(w, raiz);
+    const int antes = raiz->childCount();
+    w->NuevoClick(1);
+    obra->Certific->fieldByName("DENOMPRE").setAsString("Obras adicionales");
+    obra->Certific->post();
+    settle();
+    EXPECT_EQ(raiz->childCount(), antes + 1);
+    const uint32_t recCap = obra->Certific->recNo();
+    const QString codCap = s(*obra->Certific, "CODIGO");
+    QTreeWidgetItem *nuevo = w->NodoDeRegistro(recCap);
+    ASSERT_TRUE(nuevo);
+    selecciona(w, nuevo);
+    w->NuevoClick(1);
+    obra->Certific->fieldByName("DENOMPRE").setAsString("Muros");
+    obra->Certific->post();
+    settle();
+    const uint32_t recSub = obra->Certific->recNo();
+    EXPECT_EQ(s(*obra->Certific, "CODIGO"), codCap + ".001");
+    ASSERT_TRUE(w->NodoDeRegistro(recSub));
+    selecciona(w, w->NodoDeRegistro(recSub));
+    w->NuevoClick(9);
+    obra->Certific->fieldByName("DENOMPRE").setAsString("Muro de contención");
+    obra->Certific->post();
+    settle();
+    const Partida extra{s(*obra->Certific, "MASTER"), s(*obra->Certific, "SUBCAP"), n(*obra->Certific, "ORDEN")};
+    EXPECT_EQ(extra.master, codCap + ".001");
+    EXPECT_TRUE(obra->Certific->fieldByName("EXTRA").asBoolean());
+    ASSERT_TRUE(w->NodoDeRegistro(obra->Certific->recNo()));
+    selecciona(w, w->NodoDeRegistro(obra->Certific->recNo()));
+    EXPECT_FALSE(w->PartidasCertGrid->ReadOnly());   // an item of the certification only is edited here
+    // Its prices come from the dialog: 3 units at 10.
+    entrada(w, [](TFrmEntradaCert &d) {
+        EXPECT_TRUE(d.PreciosGrp->isVisibleTo(&d));
+        d.PrecioUnitEdt->SetValue(10);
+        d.MedicionEdt->SetValue(3);
+    });
+    EXPECT_DOUBLE_EQ(cantcert(w, extra), 3);
+    {
+        data::Table c(*obra->DBObra, "CODCERT.DBF");
+        c.open();
+        ASSERT_TRUE(c.locate("MASTER;SUBCAP", {extra.master, extra.subcap}));
+        EXPECT_DOUBLE_EQ(n(c, "PREMOB"), 10);
+    }
+
+    // Copy puts the selected item in this user's clipboard tables; paste adds it to a chapter.
+    w->EstructuraTree->setFocus();
+    w->CopiarPartidaClick();
+    QString error;
+    const QVariantMap copia = certifications::LeePortapapeles(certifications::CarpetaPortapapeles(), error);
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(copia.value("DENOMPRE").toString(), "Muro de contención");
+    EXPECT_FALSE(certifications::CarpetaPortapapeles().startsWith(QDir::tempPath() + "/tmp"));
+    selecciona(w, w->NodoDeRegistro(recSub));
+    w->PegarPartidaClick();
+    settle();
+    EXPECT_EQ(s(*obra->Certific, "DENOMPRE"), "Muro de contención");
+    EXPECT_DOUBLE_EQ(n(*obra->Certific, "PREMOB"), 10);
+
+    // Review state: none on a root (it would leave the tree); "Normal..." keeps it blank.
+    selecciona(w, raiz);
+    obra->Certific->cancelRange();
+    obra->Certific->setFiltered(false);
+    ASSERT_TRUE(obra->Certific->locate("NUMPRE;NIVEL", {numpre, 0}));
+    answers.clear();
+    w->EstadoClick(2);
+    EXPECT_EQ(s(*obra->Certific, "ESTAT"), "");
+    w->EstadoClick(0);
+    EXPECT_EQ(s(*obra->Certific, "ESTAT"), "");
+    w->RecargaYSelecciona(numpre, raiz->text(0));
+    EXPECT_EQ(w->EstructuraTree->topLevelItemCount(), 1);
+    raiz = w->EstructuraTree->topLevelItem(0);
+
+    // Deleting the new chapter takes every level under it, with quantities, through the rules.
+    ASSERT_FALSE(cantidades(w, extra).empty());
+    selecciona(w, w->NodoDeRegistro(recCap));
+    w->EstructuraTree->setFocus();
+    answers.clear();
+    answers.answer(data::Answer::Yes);
+    w->BorrarClick();
+    settle();
+    EXPECT_TRUE(answers.texts().value(0).startsWith("¿ Desea elminar el Capítulo " + codCap)) << answers.texts().join("|").toStdString();
+    data::Table cert(*obra->DBObra, "CODCERT.DBF");
+    cert.open();
+    for (cert.first(); !cert.eof(); cert.next())
+        EXPECT_FALSE(s(cert, "CODIGO").startsWith(codCap) || s(cert, "MASTER").startsWith(codCap)) << s(cert, "CODIGO").toStdString();
+    EXPECT_TRUE(cantidades(w, extra).empty());
+    EXPECT_FALSE(w->NodoDeRegistro(recCap));
+
+    // Renaming the budget root.
+    selecciona(w, w->EstructuraTree->topLevelItem(0));
+    w->ModificarNombreClick();
+    EXPECT_EQ(w->EstructuraTree->topLevelItem(0)->text(0), numpre + " - " + nombre);
+}
+
+TEST_F(CertWindow, PrintOptionsFrame)
+{
+    TImpCertificFrame f;
+    f.PreparaNumero(0);
+    EXPECT_EQ(f.NumCertEdt->minimum(), 1);
+    EXPECT_EQ(f.NumCertEdt->maximum(), 1);
+    EXPECT_TRUE(f.ImprimirEmitidas->isChecked());
+    EXPECT_FALSE(f.ImpDesc->isVisibleTo(&f));
+    // Checked but disabled (measurement printing off): not passed on.
+    f.ImprimirMedicion->setChecked(false);
+    f.SoloCertActualChk->setChecked(true);
+    EXPECT_FALSE(f.SoloCertActualChk->isEnabled());
+    EXPECT_FALSE(f.Lee().soloMedicionActual);
+    f.ImprimirMedicion->setChecked(true);
+    EXPECT_TRUE(f.Lee().soloMedicionActual);
+    EXPECT_TRUE(f.Lee().filtro.isEmpty());
+    // Three certifications: the last by default; an earlier one prints up to it.
+    f.PreparaNumero(3);
+    EXPECT_EQ(f.NumCertEdt->value(), 3);
+    f.NumCertEdt->setValue(2);
+    EXPECT_EQ(f.Lee().filtro, "NUMCERT <= 2");
+    f.SoloCertActChk->setChecked(true);
+    EXPECT_EQ(f.Lee().filtro, "NUMCERT = 2");
+    f.SoloCertActChk->setChecked(false);
+    f.ImprimirMedicion->setChecked(false);
+}
