@@ -285,7 +285,7 @@ void TFrmCertific::construye()
                                                     {"CODIGO", 12, "CODIGO"},
                                                     {"UD", 3, "UD"},
                                                     {"DENOMPRE", 40, "RESUMEN"},
-                                                    {"CANTCERT", 10, "CANT. CERT."},
+                                                    {"CANTCERT", 11, "CANT. CERT."},
                                                     {"CANTPRE", 10, "CANT.PRES."},
                                                     {"TOTPREU", 10, "PRECIO"},
                                                     {"TOTPRESUP", 13, "IMP.PRES."},
@@ -719,6 +719,7 @@ void TFrmCertific::imprime(const QString &nombre, const QString &informe)
         if (!t.active())
             t.open();
         data::CursorGuard keep(t);
+        t.refresh();
         t.setIndexFieldNames(QStringLiteral("NUMPRE;NUMCERT"));
         t.setFiltered(false);
         t.setRange({PresupSel});

@@ -81,6 +81,13 @@ protected:
         obras.onNewRecord = newRecord;
         session.general->ObrasAux->refresh();
         session.general->ObraActual = "001/2026";
+        // One certification report in the catalogue.
+        data::Table &inf = *session.general->InfControl;
+        inf.append();
+        inf.fieldByName("TIPO").setAsInteger(1);
+        inf.fieldByName("NOMBRE").setAsString("Certificación a Origen");
+        inf.fieldByName("INFORME").setAsString("CertOrigen.frf");
+        inf.post();
         // The start-up asks to set the company's VAT rates (none yet): not now.
         answers.answer(data::Answer::No);
         settle();
@@ -334,6 +341,25 @@ TEST_F(CertWindow, FirstBuildCaptionFiltersAndFooters)
     selecciona(w, raiz);
     EXPECT_EQ(w->NumCertActual, 2);
     EXPECT_TRUE(w->windowTitle().endsWith(" [Certificacion Numero 2]"));
+
+    // The print menu lists the catalogue's certification reports; their options dialog offers
+    // the certifications there are, and its print button says why it cannot print yet.
+    ASSERT_FALSE(w->ImprimirMenu->actions().isEmpty());
+    bool dialogo = false;
+    w->MuestraDialogoImpresion = [&](QWidget &dlg) {
+        dialogo = true;
+        auto *frame = dlg.findChild<TImpCertificFrame *>();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->NumCertEdt->maximum(), 2);
+        EXPECT_EQ(frame->NumCertEdt->value(), 2);
+        EXPECT_EQ(frame->NomInformeLbl->text(), " " + w->ImprimirMenu->actions().first()->text());
+        auto *imprimir = dlg.findChild<QPushButton *>("ImpBtn");
+        ASSERT_TRUE(imprimir);
+        EXPECT_FALSE(imprimir->isEnabled());
+        EXPECT_FALSE(imprimir->toolTip().isEmpty());
+    };
+    w->ImprimirMenu->actions().first()->trigger();
+    EXPECT_TRUE(dialogo);
 
     // The window at the program's size, looked at.
     selecciona(w, capitulo);
