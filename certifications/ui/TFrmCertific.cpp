@@ -237,6 +237,7 @@ void TFrmCertific::construye()
     DescompCertGrid->SetShowFooter(true);
     DescompCertGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     desc->addWidget(DescompCertGrid, 1);
+    DescompCertGrid->installEventFilter(this);
 
     PageControl->addTab(PartidasPage, QStringLiteral("&Partidas"));
     PageControl->addTab(DescomposicionPage, QStringLiteral("&Descomposición"));
@@ -1702,6 +1703,25 @@ void TFrmCertific::TipoLineaClick(int tag)
         d.edit();
     d.fieldByName(QStringLiteral("TIPO")).setAsString(QString::number(tag));
     d.post();
+}
+
+void TFrmCertific::DescompCertGridEnter()
+{
+    if (!m_dm || DescompCertGrid->ReadOnly() || !m_dm->Certific->active() || m_dm->Certific->isEmpty() ||
+        m_dm->Certific->editing())
+        return;
+    data::Table &c = *m_dm->Certific;
+    if (entero(c, "NIVEL") != 9 || !c.fieldByName(QStringLiteral("EXTRA")).asBoolean())
+        return;
+    if (m_dm->DescompCert->isEmpty() && !m_dm->DescompCert->editing())
+        m_dm->DescompCert->append();
+}
+
+bool TFrmCertific::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == DescompCertGrid && e->type() == QEvent::FocusIn)
+        ejecuta([this] { DescompCertGridEnter(); });
+    return TMdiChild::eventFilter(watched, e);
 }
 
 // --- Menus, keys, closing ------------------------------------------------------------------------------

@@ -111,6 +111,9 @@ public:
     void RestaurarEsquemaClick();
     // Line type of the current decomposition line ("0" to "3").
     void TipoLineaClick(int tag);
+    // The decomposition grid takes the focus: an item of the certification only without lines
+    // gets its first one.
+    void DescompCertGridEnter();
 
     // Asks a text (InputBoxQuery unless a test answers through RespondeNombre).
     std::function<bool(const QString &prompt, QString &answer)> RespondeNombre;
@@ -132,6 +135,7 @@ public:
     void SetNivelNuevo(int n) { m_nivelNuevo = n; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 

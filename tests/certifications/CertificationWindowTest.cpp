@@ -13,7 +13,10 @@
 #include "certifications/ui/TFrmCertific.h"
 #include "certifications/ui/TFrmEntradaCert.h"
 #include "certifications/ui/TImpCertificFrame.h"
+#include "core/PimbrelData.h"
 #include "core/TDMGeneral.h"
+#include "core/ui/TFrmVerNotas.h"
+#include "widgets/DBMemo.h"
 #include "data/Connection.h"
 #include "data/FormatFloat.h"
 #include "data/Table.h"
@@ -26,6 +29,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -559,6 +563,19 @@ TEST_F(CertWindow, ItemsAndChaptersOfTheCertificationAndTheirRefusals)
         EXPECT_DOUBLE_EQ(n(c, "PREMOB"), 10);
     }
 
+    // Its decomposition is its own: the first line comes when the grid is entered, typed as
+    // labour, and the item's price follows its lines.
+    EXPECT_FALSE(w->DescompCertGrid->ReadOnly());
+    w->DescompCertGridEnter();
+    data::Table &d = *obra->DescompCert;
+    ASSERT_EQ(d.state(), data::DatasetState::Insert);
+    d.fieldByName("DESCLINEA").setAsString("Oficial de primera");
+    d.fieldByName("PRECIO").setAsFloat(12.5);
+    d.post();
+    w->TipoLineaClick(0);
+    EXPECT_EQ(s(d, "TIPO"), "0");
+    EXPECT_DOUBLE_EQ(n(*obra->Certific, "PREMOB"), 12.5);
+
     // Copy puts the selected item in this user's clipboard tables; paste adds it to a chapter.
     w->EstructuraTree->setFocus();
     w->CopiarPartidaClick();
@@ -571,7 +588,7 @@ TEST_F(CertWindow, ItemsAndChaptersOfTheCertificationAndTheirRefusals)
     w->PegarPartidaClick();
     settle();
     EXPECT_EQ(s(*obra->Certific, "DENOMPRE"), "Muro de contención");
-    EXPECT_DOUBLE_EQ(n(*obra->Certific, "PREMOB"), 10);
+    EXPECT_DOUBLE_EQ(n(*obra->Certific, "PREMOB"), 12.5);
 
     // Review state: none on a root (it would leave the tree); "Normal..." keeps it blank.
     selecciona(w, raiz);
@@ -634,4 +651,72 @@ TEST_F(CertWindow, PrintOptionsFrame)
     EXPECT_EQ(f.Lee().filtro, "NUMCERT = 2");
     f.SoloCertActChk->setChecked(false);
     f.ImprimirMedicion->setChecked(false);
+}
+
+TEST_F(CertWindow, NotesWorkbookRefreshAndRestart)
+{
+    TFrmCertific *w = abre();
+    ASSERT_TRUE(w);
+    TDMObra *obra = w->DMObra();
+    QTreeWidgetItem *raiz = w->EstructuraTree->topLevelItem(0);
+    const QString numpre = raiz->text(0).left(4);
+    QTreeWidgetItem *capitulo = raiz->child(0);
+
+    // A chapter's note: kept, and the chapter's picture says so; an emptied note goes.
+    selecciona(w, capitulo);
+    auto nota = [&](const QString &texto) {
+        workstest::ModalScript script;
+        script.then([&](QWidget &dlg) {
+            auto *d = qobject_cast<TFrmVerNotas *>(&dlg);
+            ASSERT_TRUE(d);
+            EXPECT_TRUE(d->windowTitle().startsWith("Notas del Capítulo ["));
+            EXPECT_FALSE(d->GuardarNotaBtn->isEnabled());
+            d->NotasEdt->ReplaceText(texto);
+            d->BitBtn1->click();
+        });
+        w->NotasClick();
+        settle();
+        EXPECT_EQ(script.seen(), 1);
+    };
+    nota("Revisar con la dirección facultativa");
+    EXPECT_EQ(TFrmCertific::ImagenNodo(capitulo), 9);
+    data::Table notas(*obra->DBObra, "NOTACERT.DBF");
+    notas.open();
+    ASSERT_EQ(notas.recordCount(), 1);
+    EXPECT_EQ(s(notas, "NOTA"), "Revisar con la dirección facultativa");
+    nota("");
+    EXPECT_EQ(TFrmCertific::ImagenNodo(capitulo), 1);
+    notas.refresh();
+    EXPECT_EQ(notas.recordCount(), 0);
+
+    // The items grid to a workbook named after the works.
+    QStringList abiertos;
+    const auto opener = core::setWorkbookOpener([&](const QString &path) { abiertos << path; });
+    w->CopiaExcel->trigger();
+    core::setWorkbookOpener(opener);
+    ASSERT_EQ(abiertos.size(), 1);
+    EXPECT_TRUE(QFileInfo(abiertos.first()).fileName().startsWith("Casa de campo_"));
+
+    // "Actualizar Arbol" on the selected budget keeps the tree; the restart of a budget without
+    // certifications rebuilds it from the budget.
+    selecciona(w, raiz);
+    answers.clear();
+    answers.answer(data::Answer::Yes);
+    w->ActBtnPnlClick();
+    settle();
+    EXPECT_EQ(answers.texts().value(0), "¿ Desea actualizar sólo la obra seleccionada ?\r\n(Si = Solo Obra / No = Todas las obras)");
+    ASSERT_EQ(w->EstructuraTree->topLevelItemCount(), 1);
+    EXPECT_TRUE(w->EstructuraTree->currentItem()->text(0).startsWith(numpre));
+    EXPECT_TRUE(w->ReiniciarBtn->isEnabled());
+    answers.clear();
+    answers.answer(data::Answer::Yes);
+    w->ReiniciarBtnClick();
+    settle();
+    ASSERT_EQ(w->EstructuraTree->topLevelItemCount(), 1);
+    EXPECT_GT(w->EstructuraTree->topLevelItem(0)->childCount(), 0);
+    data::Table cert(*obra->DBObra, "CODCERT.DBF");
+    cert.open();
+    data::Table pres(*obra->DBObra, "CODPRE.DBF");
+    pres.open();
+    EXPECT_EQ(cert.recordCount(), pres.recordCount());
 }
