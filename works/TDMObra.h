@@ -179,6 +179,10 @@ public:
     void PresupCalcFields(data::Dataset &ds);
     void PresupBeforePost(data::Dataset &ds);
     void PresupAfterPost(data::Dataset &ds);
+    // Deleting a budget row: mark 0 asks; marks 1 and 2 (rows of a deletion already confirmed,
+    // taken one by one) take only the row's lines and mirror; kBorradoConfirmado (the budget
+    // window asked its own question) takes the branch below a chapter too, without asking.
+    static constexpr int kBorradoConfirmado = 3;
     void PresupBeforeDelete(data::Dataset &ds);
     void PresupAfterDelete(data::Dataset &ds);
     void PresupCODIGOSetText(data::Field &f, const QString &text);

@@ -464,15 +464,15 @@ void TDMObra::PresupBeforeDelete(data::Dataset &ds)
 
     const int nivel = ds.fieldByName(QStringLiteral("NIVEL")).asInteger();
     const QVariantList clave = claveArbol(ds);
-    if (ds.tag() != 0) {
+    if (ds.tag() != 0 && ds.tag() != kBorradoConfirmado) {
         borraLineasPartida(claveLineas(ds));
         RegistroBorrado = int(ds.recNo());
         borraEspejo(*PointerCertific, clave);
         return;
     }
 
-    if (!data::prompt().confirm(nivel > 8 ? QStringLiteral("¿ Desea eliminar la partida seleccionada ?")
-                                          : QStringLiteral("¿ Desea eliminar el capítulo seleccionado ?")))
+    if (ds.tag() == 0 && !data::prompt().confirm(nivel > 8 ? QStringLiteral("¿ Desea eliminar la partida seleccionada ?")
+                                                           : QStringLiteral("¿ Desea eliminar el capítulo seleccionado ?")))
         data::Abort();
     borraLineasPartida(claveLineas(ds));
     RegistroBorrado = int(ds.recNo());

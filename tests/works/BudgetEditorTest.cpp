@@ -457,7 +457,7 @@ TEST_F(BudgetEditor, DeletingItemsChaptersAndBudgetsTakesTheirRowsAndLines)
     };
     const int antes = filas();
 
-    // An item from the grid: the rule asks; its lines go with it.
+    // An item from the grid: the window asks; its lines go with it.
     QTreeWidgetItem *item = primerHijoConImagen(budget, 2);
     ASSERT_TRUE(item);
     QTreeWidgetItem *chapter = item->parent();
@@ -469,9 +469,44 @@ TEST_F(BudgetEditor, DeletingItemsChaptersAndBudgetsTakesTheirRowsAndLines)
     w->PresupControl->setCurrentIndex(0);
     ASSERT_FALSE(w->EstructuraTree->hasFocus());
     w->LocBorrarBtnClick();
-    EXPECT_EQ(answers.texts().value(0), "¿ Desea eliminar la partida seleccionada ?");
+    EXPECT_EQ(answers.texts().value(0), "¿ Desea eliminar la Partida Seleccionada ?");
+    EXPECT_EQ(answers.texts().size(), 1) << "asked once: the module's own question is not asked again";
     EXPECT_EQ(filas(), antes - 1);
     EXPECT_LE(lineas("MEDIC.DBF"), medAntes);
+
+    // Two items marked in the grid: one question, both go.
+    {
+        // A chapter with items only: its first two rows are items.
+        std::function<QTreeWidgetItem *(QTreeWidgetItem *)> conPartidas = [&](QTreeWidgetItem *n) -> QTreeWidgetItem * {
+            int items = 0;
+            for (int i = 0; i < n->childCount(); ++i)
+                items += TFrmPresup::ImagenNodo(n->child(i)) == 2;
+            if (items >= 2 && items == n->childCount())
+                return n;
+            for (int i = 0; i < n->childCount(); ++i)
+                if (QTreeWidgetItem *d = conPartidas(n->child(i)))
+                    return d;
+            return nullptr;
+        };
+        QTreeWidgetItem *varias = conPartidas(w->EstructuraTree->topLevelItem(0));
+        ASSERT_TRUE(varias);
+        selecciona(w, varias);
+        w->PresupControl->setCurrentIndex(0);
+        w->PartidasGrid->setFocus();
+        DatasetModel *m = w->PartidasGrid->Model();
+        ASSERT_GE(m->rowCount(), 2);
+        m->ToggleSelected(0);
+        m->ToggleSelected(1);
+        {
+            answers.clear();
+            answers.answer(data::Answer::Yes);
+            const int antesVarias = filas();
+            w->LocBorrarBtnClick();
+            EXPECT_EQ(answers.texts(), QStringList{"¿ Desea elminar las Partidas Seleccionadas ?"});
+            EXPECT_EQ(filas(), antesVarias - 2);
+            EXPECT_TRUE(m->SelectedList().isEmpty());
+        }
+    }
 
     // A chapter from the tree: its whole branch goes.
     budget = w->EstructuraTree->topLevelItem(0);
@@ -484,7 +519,11 @@ TEST_F(BudgetEditor, DeletingItemsChaptersAndBudgetsTakesTheirRowsAndLines)
     const int antesCap = filas();
     w->BorraNodoSeleccionado();
     EXPECT_LT(filas(), antesCap);
-    EXPECT_EQ(answers.texts().value(0), "¿ Desea eliminar el capítulo seleccionado ?");
+    // The question names the chapter (code and name) as the tree shows it.
+    const QString pregunta = answers.texts().value(0);
+    EXPECT_TRUE(pregunta.startsWith("¿ Desea elminar el Capítulo ")) << pregunta.toStdString();
+    EXPECT_TRUE(pregunta.endsWith(" ?")) << pregunta.toStdString();
+    EXPECT_EQ(answers.texts().size(), 1);
 
     // "Elimina los descompuestos...": the lines go, the items keep their prices as their own
     // amounts, and only then is it told.

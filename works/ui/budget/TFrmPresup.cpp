@@ -386,6 +386,9 @@ void TFrmPresup::construye()
     MedicionesGrid->SetIniAttributes(QStringLiteral("Bravonetta"), QStringLiteral("Mediciones"));
     DescompuestoGrid->SetIniAttributes(QStringLiteral("Bravonetta"), QStringLiteral("Descompuesto"));
     PartidasGrid->ColumnMoved = [this] { PartidasGrid->SaveToIniFile(); };
+    // Rows are marked by a click on the grid's indicator column, for deleting several at once.
+    for (DBGrid *g : {PartidasGrid, MedicionesGrid, DescompuestoGrid})
+        g->SetMultiSelect(true);
 
     connect(VerArbreBtn, &QToolButton::toggled, this, [this](bool on) {
         PanelArbre->setVisible(on);
@@ -867,6 +870,8 @@ void TFrmPresup::MuestraNodo(QTreeWidgetItem *node)
     data::Table &presup = *m_dm->Presup;
     if (presup.tag() == 2)
         return;
+    // Rows marked among one node's children mean nothing among another's.
+    PartidasGrid->Model()->UnselectAll();
     if (!node) {
         if (EstructuraTree->topLevelItemCount() == 0) {
             // Nothing to show: no rows under no node.
@@ -1685,10 +1690,45 @@ void TFrmPresup::LocBorrarBtnClick()
         data::prompt().error(QStringLiteral("No puede eliminarse un capítulo de un presupuesto certificado"));
         return;
     }
-    // The module's delete rule asks, and takes the row's lines and branch with it.
-    presup.deleteRecord();
+    const QList<data::Bookmark> marcadas = PartidasGrid->Model()->SelectedList();
+    if (marcadas.size() > 1) {
+        // Several items chosen in the grid: one question, then each with its lines.
+        if (!data::prompt().confirm(QStringLiteral("¿ Desea elminar las Partidas Seleccionadas ?")))
+            return;
+        {
+            data::TagGuard<data::Dataset> confirmado(presup, TDMObra::kBorradoConfirmado);
+            for (const data::Bookmark &b : marcadas) {
+                if (!presup.bookmarkValid(b))
+                    continue;
+                presup.gotoBookmark(b);
+                presup.deleteRecord();
+                if (m_nodos.contains(b))
+                    QuitaNodo(b);
+            }
+        }
+        PartidasGrid->Model()->UnselectAll();
+    } else {
+        if (!data::prompt().confirm(preguntaBorrado(presup)))
+            return;
+        // The module's delete rule takes the row's lines and the branch below a chapter.
+        const uint32_t recno = presup.recNo();
+        {
+            data::TagGuard<data::Dataset> confirmado(presup, TDMObra::kBorradoConfirmado);
+            presup.deleteRecord();
+        }
+        if (m_nodos.contains(recno))
+            QuitaNodo(recno);
+    }
     presup.refresh();
     MuestraNodo(NodoSeleccionado());
+}
+
+QString TFrmPresup::preguntaBorrado(data::Dataset &fila)
+{
+    if (fila.fieldByName(QStringLiteral("NIVEL")).asInteger() == 9)
+        return QStringLiteral("¿ Desea eliminar la Partida Seleccionada ?");
+    return QStringLiteral("¿ Desea elminar el Capítulo ") + str(fila, "CODIGO").trimmed() + QStringLiteral(" - ") +
+           str(fila, "DENOMPRE").trimmed() + QStringLiteral(" ?");
 }
 
 void TFrmPresup::BorraNodoSeleccionado()
@@ -1781,14 +1821,19 @@ void TFrmPresup::BorraNodoSeleccionado()
         data::prompt().error(QStringLiteral("No puede eliminarse un capítulo de un presupuesto certificado"));
         return;
     }
+    if (!data::prompt().confirm(preguntaBorrado(ptr)))
+        return;
     // The row shown among its siblings, deleted through the items dataset: the module's rule
-    // asks and takes the branch and the lines with it.
+    // takes the branch and the lines with it.
     QTreeWidgetItem *padre = node->parent();
     presup.setFiltered(false);
     presup.setIndexFieldNames(QLatin1String(kOrdenArbol));
     presup.setRange({numpre, str(ptr, "MASTER"), nivel});
     presup.gotoBookmark(RegistroNodo(node));
-    presup.deleteRecord();
+    {
+        data::TagGuard<data::Dataset> confirmado(presup, TDMObra::kBorradoConfirmado);
+        presup.deleteRecord();
+    }
     m_treeChanging = true;
     if (padre)
         EstructuraTree->setCurrentItem(padre);

@@ -190,6 +190,8 @@ private:
     static QIcon iconoNuevo(int imagen);
     // The items grid's columns before a view hides some: the stored layout over the design.
     QList<GridColumn> columnasPartidas() const;
+    // The window's own question before a chapter or an item goes.
+    static QString preguntaBorrado(data::Dataset &fila);
     void exportaGrid(DBGrid *grid, const QString &fichero, const QStringList &ademas = {});
     void construye();
     void construyeMenus();
