@@ -4,6 +4,7 @@
 #include "certifications/ui/CertificationsUiWiring.h"
 #include "costs/CostsWiring.h"
 #include "purchasing/PurchasingWiring.h"
+#include "reports/ui/ReportsUiWiring.h"
 #include "sales/SalesWiring.h"
 #include "sales/ui/SalesUiWiring.h"
 #include "updater/ui/UpdaterWiring.h"
@@ -23,6 +24,8 @@ const SubsystemWiring kSubsystems[] = {
     {"costs", costs::WireGeneral, costs::WireObra, nullptr},
     {"sales", sales::WireGeneral, nullptr, sales::WireMainWindow},
     {"updater", nullptr, nullptr, updater::EnlazaVentanaPrincipal},
+    // Last: its report entries and print drop-downs come after every window is wired.
+    {"reports", reports::WireGeneral, nullptr, reports::WireMainWindow},
 };
 
 } // namespace

@@ -45,6 +45,11 @@ QVariant RowAccess::value(int field) const
     return codec::readValue(m_store->schema()[size_t(field)], m_rec.data());
 }
 
+QString RowAccess::memo(int field) const
+{
+    return QString::fromUtf8(m_store->readMemo(m_rec.data(), field));
+}
+
 void RowAccess::write(uint32_t r, const std::vector<std::pair<int, QVariant>> &values)
 {
     try {

@@ -44,6 +44,8 @@ public:
     QVariant value(int field) const;
     QString text(int field) const { return value(field).toString(); }
     double number(int field) const { return value(field).toDouble(); }
+    // The text of a memo field of the record read last (empty when it has none).
+    QString memo(int field) const;
     // Rewrites the given fields of record `r` under its lock (see the discipline above).
     void write(uint32_t r, const std::vector<std::pair<int, QVariant>> &values);
 

@@ -75,13 +75,24 @@ void NavigationBar::childActivated(QMdiSubWindow *sub)
     m_child = sub ? qobject_cast<TMdiChild *>(sub->widget()) : nullptr;
     if (m_child) {
         connect(m_child, &TMdiChild::dataSourceChanged, this, &NavigationBar::Bind);
-        connect(m_child, &TMdiChild::printMenuChanged, this, [this](QMenu *m) { ImprimirBtn->setMenu(m); });
-        ImprimirBtn->setMenu(m_child->PrintMenu());
+        connect(m_child, &TMdiChild::printMenuChanged, this, [this](QMenu *m) { setPrintMenu(m); });
+        setPrintMenu(m_child->PrintMenu());
         Bind(m_child->DataSource());
     } else {
-        ImprimirBtn->setMenu(nullptr);
+        setPrintMenu(nullptr);
         Bind(nullptr);
     }
+}
+
+void NavigationBar::setPrintMenu(QMenu *menu)
+{
+    // The button is of use only with reports to choose, one of them open to this user.
+    ImprimirBtn->setMenu(menu);
+    bool any = false;
+    if (menu)
+        for (QAction *a : menu->actions())
+            any = any || a->isEnabled();
+    ImprimirBtn->setEnabled(any);
 }
 
 void NavigationBar::Bind(data::Dataset *ds)

@@ -8,6 +8,7 @@
 class QMdiArea;
 class QMdiSubWindow;
 class QToolButton;
+class QMenu;
 #include "data/Dataset.h"
 #include "core/ui/TMdiChild.h"
 
@@ -31,6 +32,7 @@ public:
 
 private:
     void childActivated(QMdiSubWindow *sub);
+    void setPrintMenu(QMenu *menu);
     void updateState();
     void run(const std::function<void(data::Dataset &)> &op);
 

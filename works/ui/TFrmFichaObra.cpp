@@ -1,5 +1,8 @@
 #include "works/ui/TFrmFichaObra.h"
 
+#include "core/ui/ReportMenus.h"
+#include <QMenu>
+
 #include "core/PimbrelError.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
@@ -368,6 +371,14 @@ void TFrmFichaObra::enlaza(TDMObra *dm)
     if (!dm)
         return;
     dm->FichaObraAbierta = true;
+    // The catalogue's works-card reports on the main window's print button.
+    auto *menu = findChild<QMenu *>(QStringLiteral("ImprimirMenu"), Qt::FindDirectChildrenOnly);
+    if (!menu) {
+        menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("ImprimirMenu"));
+    }
+    menu->clear();
+    SetPrintMenu(CargaMenuInformes(9, menu, 9));
     data::Table &f = *dm->FitObra;
     CarpetaObra = QDir(dm->DBObra->folder()).dirName();
     setWindowTitle(QStringLiteral("Ficha de Obra - [") + CarpetaObra + QStringLiteral("]"));

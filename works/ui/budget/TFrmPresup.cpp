@@ -1,5 +1,7 @@
 #include "works/ui/budget/TFrmPresup.h"
 
+#include "core/ui/ReportMenus.h"
+
 #include "core/PimbrelText.h"
 #include "data/FormatFloat.h"
 #include "core/ui/TInputBoxFrm.h"
@@ -1949,6 +1951,15 @@ void TFrmPresup::keyPressEvent(QKeyEvent *e)
 void TFrmPresup::showEvent(QShowEvent *e)
 {
     TMdiChild::showEvent(e);
+    // The catalogue's budget reports on the main window's print button; each runs the report
+    // launcher with the budget options first (tag 0).
+    auto *menu = findChild<QMenu *>(QStringLiteral("ImprimirMenu"), Qt::FindDirectChildrenOnly);
+    if (!menu) {
+        menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("ImprimirMenu"));
+    }
+    menu->clear();
+    SetPrintMenu(CargaMenuInformes(0, menu, 0));
 }
 
 // The window's own settings, in the section "Presupuestos" of the program's settings store.

@@ -1,0 +1,194 @@
+// A 10,000-item budget (50 chapters of 200 items, two measurement and two decomposition lines
+// per item) through the shipped "Presupuesto y Mediciones" template:
+//   BM_BudgetToPdf             rows read and computed, pages prepared, PDF written (goal <= 5 s);
+//   BM_BudgetFirstPreviewPage  rows read and computed, pages prepared, first page painted as the
+//                              preview shows it (goal <= 1 s).
+#include "core/DatabaseRebuild.h"
+#include "data/Connection.h"
+#include "data/Table.h"
+#include "report/PageRenderer.h"
+#include "report/Report.h"
+#include "report/ReportExport.h"
+#include "reports/BudgetReportData.h"
+#include "reports/ui/ReportTableDataset.h"
+#include "reports/ui/ShippedTemplates.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kChapters = 50;
+constexpr int kItemsPerChapter = 200;
+
+struct BigBudget {
+    QTemporaryDir dir;
+    QString folder = dir.path() + QStringLiteral("/Obra");
+    std::unique_ptr<data::Connection> conn;
+
+    BigBudget()
+    {
+        QDir().mkpath(folder);
+        core::RebuildObra(folder, {}, false);
+        conn = std::make_unique<data::Connection>(folder);
+        data::Table presup(*conn, QStringLiteral("CODPRE.DBF"));
+        data::Table medic(*conn, QStringLiteral("MEDIC.DBF"));
+        data::Table desc(*conn, QStringLiteral("DESCOMP.DBF"));
+        data::Table ficha(*conn, QStringLiteral("FITPRE.DBF"));
+        for (data::Table *t : {&presup, &medic, &desc, &ficha})
+            t->open();
+        ficha.append();
+        ficha[QStringLiteral("NUMP")].setAsString(QStringLiteral("001/2026"));
+        ficha[QStringLiteral("NUMERO")].setAsString(QStringLiteral("0001"));
+        ficha[QStringLiteral("DENOM")].setAsString(QStringLiteral("Bloque de 120 viviendas"));
+        ficha[QStringLiteral("ENEUROS")].setAsBoolean(true);
+        ficha[QStringLiteral("BENIND")].setAsFloat(13);
+        ficha.post();
+        auto row = [&](const QString &cap, const QString &subcap, int nivel, int orden, const QString &codigo,
+                       const QString &master, const QString &denom, double cant, double precio) {
+            presup.append();
+            presup[QStringLiteral("NOBRA")].setAsString(QStringLiteral("001/2026"));
+            presup[QStringLiteral("NUMPRE")].setAsString(QStringLiteral("0001"));
+            presup[QStringLiteral("CAP")].setAsString(cap);
+            presup[QStringLiteral("SUBCAP")].setAsString(subcap);
+            presup[QStringLiteral("NIVEL")].setAsInteger(nivel);
+            presup[QStringLiteral("ORDEN")].setAsFloat(orden);
+            presup[QStringLiteral("CODIGO")].setAsString(codigo);
+            presup[QStringLiteral("MASTER")].setAsString(master);
+            presup[QStringLiteral("DENOMPRE")].setAsString(denom);
+            presup[QStringLiteral("CANT")].setAsFloat(cant);
+            presup[QStringLiteral("PREMOB")].setAsFloat(precio);
+            presup[QStringLiteral("UD")].setAsString(QStringLiteral("m2"));
+            presup.post();
+        };
+        row(QStringLiteral("00"), QStringLiteral("0000"), 0, 0, QStringLiteral("0001"), QString(), QStringLiteral("PRESUPUESTO"), 0, 0);
+        int n = 0;
+        for (int c = 1; c <= kChapters; ++c) {
+            const QString cap = QStringLiteral("%1").arg(c, 2, 10, QLatin1Char('0'));
+            row(cap, QStringLiteral("0000"), 1, c, cap, QStringLiteral("0001"), QStringLiteral("CAPÍTULO DE OBRA %1").arg(c), 0, 0);
+            for (int i = 1; i <= kItemsPerChapter; ++i) {
+                const QString subcap = QStringLiteral("%1").arg(++n, 4, 10, QLatin1Char('0'));
+                row(cap, subcap, 9, i, QStringLiteral("P%1").arg(n), cap,
+                    QStringLiteral("Partida de obra %1 con su descripción resumida de unidad ejecutada").arg(n), 10 + i % 7,
+                    12.5 + i % 13);
+                for (int k = 1; k <= 2; ++k) {
+                    medic.append();
+                    medic[QStringLiteral("NPRE")].setAsString(QStringLiteral("001/2026"));
+                    medic[QStringLiteral("NUMPRE")].setAsString(QStringLiteral("0001"));
+                    medic[QStringLiteral("MASTER")].setAsString(cap);
+                    medic[QStringLiteral("SUBCAP")].setAsString(subcap);
+                    medic[QStringLiteral("ORDEN")].setAsFloat(k);
+                    medic[QStringLiteral("DESC")].setAsString(QStringLiteral("Planta %1").arg(k));
+                    medic[QStringLiteral("CANT")].setAsFloat(k);
+                    medic[QStringLiteral("DIM1")].setAsFloat(2.5);
+                    medic.post();
+                    desc.append();
+                    desc[QStringLiteral("NPRE")].setAsString(QStringLiteral("001/2026"));
+                    desc[QStringLiteral("NUMPRE")].setAsString(QStringLiteral("0001"));
+                    desc[QStringLiteral("MASTER")].setAsString(cap);
+                    desc[QStringLiteral("SUBCAP")].setAsString(subcap);
+                    desc[QStringLiteral("ORDEN")].setAsFloat(k);
+                    desc[QStringLiteral("TIPO")].setAsString(QString::number(k - 1));
+                    desc[QStringLiteral("CODIGO")].setAsString(QStringLiteral("R%1").arg(k));
+                    desc[QStringLiteral("DESCLINEA")].setAsString(QStringLiteral("Recurso %1").arg(k));
+                    desc[QStringLiteral("CANT")].setAsFloat(1);
+                    desc[QStringLiteral("PRECIO")].setAsFloat(6);
+                    desc.post();
+                }
+            }
+        }
+    }
+};
+
+BigBudget &budget()
+{
+    static BigBudget b;
+    return b;
+}
+
+report::ReportTemplate completo()
+{
+    for (const reports::PlantillaServida &p : reports::PlantillasServidas())
+        if (p.fichero == QLatin1String("PresupuestoMediciones.frf"))
+            return p.plantilla;
+    return {};
+}
+
+// Reads and computes the rows, prepares the pages; the report keeps its datasets alive.
+struct Run {
+    reports::InformePresupuesto informe;
+    std::unique_ptr<reports::ReportTableDatasets> datasets;
+    report::Report report;
+
+    bool go()
+    {
+        reports::OpcionesPresupuesto o;
+        o.numPre = QStringLiteral("0001");
+        informe = reports::PreparaInformePresupuesto(*budget().conn, o);
+        datasets = std::make_unique<reports::ReportTableDatasets>(informe.tablas);
+        for (auto &ds : datasets->datasets())
+            report.addDataset(ds.get());
+        report.setTemplate(completo());
+        report.setTitle(QStringLiteral("Presupuesto y Mediciones"));
+        return report.prepare();
+    }
+};
+
+void peak(benchmark::State &state, int pages)
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    state.counters["pages"] = pages;
+    state.counters["peak_MB"] = ru.ru_maxrss / 1024.0;
+}
+
+void BM_BudgetToPdf(benchmark::State &state)
+{
+    budget();
+    QTemporaryDir out;
+    int pages = 0;
+    for (auto _ : state) {
+        Run run;
+        if (!run.go())
+            state.SkipWithError(run.report.errorText().toUtf8().constData());
+        report::exportPdf(run.report.prepared(), out.filePath(QStringLiteral("presupuesto.pdf")));
+        pages = run.report.prepared().pageCount();
+    }
+    peak(state, pages);
+}
+BENCHMARK(BM_BudgetToPdf)->Unit(benchmark::kSecond)->Iterations(3);
+
+void BM_BudgetFirstPreviewPage(benchmark::State &state)
+{
+    budget();
+    int pages = 0;
+    for (auto _ : state) {
+        Run run;
+        if (!run.go())
+            state.SkipWithError(run.report.errorText().toUtf8().constData());
+        // The preview's first page at 100 %: A4 at 96 dpi.
+        const double pxPerMm = 96 / 25.4;
+        QImage img(int(210 * pxPerMm), int(297 * pxPerMm), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter painter(&img);
+        report::paintPage(painter, run.report.prepared().pages.first(), pxPerMm);
+        pages = run.report.prepared().pageCount();
+    }
+    peak(state, pages);
+}
+BENCHMARK(BM_BudgetFirstPreviewPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Print drop-downs of the report catalogue (INFCONTROL.dbf) and the report services every
+// window's print button reaches. The reports subsystem sets the services at start-up; until
+// it does (or in tests that leave it out) they are empty and the entries do nothing.
+//
+//     SetPrintMenu(CargaMenuInformes(0, m_printMenu, 0));   // the budget window
+
+#include <QString>
+#include <functional>
+
+class QMenu;
+class QWidget;
+
+namespace core {
+
+// The report launcher: runs the catalogue report of type `tipo` whose caption is `nombre`
+// (every "&" removed) with path `tag` (0 budget options first, 1 certification, 9 plain).
+extern std::function<void(const QString &nombre, int tipo, int tag)> AcImprimirInforme;
+// The report chooser on one report type: lists the catalogue's rows of that type and
+// previews or prints the chosen one for the works and budget in use.
+extern std::function<void(QWidget *parent, int tipo)> ImprimeInformeTipo;
+
+} // namespace core
+
+// Fills `menu` (a new one without owner when null) with one entry per catalogue row of report
+// type `tipo` of the current company: caption NOMBRE, hint INFORME, the entry runs the report
+// launcher with `tag`. Entries are disabled when the logged-in user may not print. Only appends:
+// a caller that refills a menu clears it first. Returns the menu.
+QMenu *CargaMenuInformes(int tipo, QMenu *menu, int tag = 9);

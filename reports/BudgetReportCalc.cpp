@@ -1,0 +1,155 @@
+#include "reports/BudgetReportCalc.h"
+
+#include "core/PimbrelText.h"
+#include "data/Currency.h"
+#include "data/FormatFloat.h"
+
+#include <cmath>
+
+namespace reports {
+
+namespace {
+
+double r(int decimals, double x)
+{
+    return data::RoundDec(x, decimals);
+}
+
+} // namespace
+
+ImportePartida CalculaImportePartida(const DatosPartida &p, const DatosObraInforme &obra, const DecimalesInforme &dec,
+                                     BandaPartida banda)
+{
+    const double kAux = 1 + p.medaux / 100;
+    const double kBen = 1 + p.benind / 100;
+    ImportePartida out;
+    if (obra.enEuros) {
+        out.precio = r(dec.precio, r(dec.precio, p.premob * kAux) * kBen);
+        // The amount keeps the unit-price decimals, not the totals' ones.
+        out.total = r(dec.precio, out.precio * p.cant);
+        const double coste = r(dec.precio, p.premat * kAux);
+        out.coste = r(dec.precio, p.cant * coste);
+        return out;
+    }
+    out.precio = r(0, r(0, p.premob * kAux) * kBen);
+    double coste = 0;
+    switch (banda) {
+    case BandaPartida::Partidas:
+        out.total = r(0, out.precio * p.cant);
+        coste = r(obra.decPrecCoste, p.premat * kAux);
+        break;
+    case BandaPartida::SubPartidas:
+        out.total = r(0, out.precio * p.cant);
+        coste = r(0, p.premat * kAux);
+        break;
+    case BandaPartida::SubFinal:
+        out.total = r(0, out.precio * r(dec.cantidad, p.cant));
+        coste = r(0, p.premat * kAux);
+        break;
+    }
+    out.coste = r(0, p.cant * coste);
+    return out;
+}
+
+QString NumeroPosicion(int numero)
+{
+    return data::FormatFloat(QStringLiteral("000"), numero);
+}
+
+QString PosicionHija(const QString &padre, int numero)
+{
+    return padre + QLatin1Char('.') + NumeroPosicion(numero);
+}
+
+double TotalLineaMedicion(double cant, double dim1, double dim2, double dim3)
+{
+    auto d = [](double x) { return x != 0 ? x : 1.0; };
+    return cant * d(dim1) * d(dim2) * d(dim3);
+}
+
+double TotalLineaDescompuesto(double precio, double factor, double cant)
+{
+    const double total = factor != 0 ? precio * factor * cant : precio * cant;
+    return r(4, total);
+}
+
+QString TipoMaterial(const QString &tipo)
+{
+    bool ok = false;
+    const int n = tipo.trimmed().toInt(&ok);
+    if (!ok)
+        return {};
+    switch (n) {
+    case 0: return QStringLiteral("MANO DE OBRA");
+    case 1: return QStringLiteral("MATERIALES");
+    case 2: return QStringLiteral("MAQUINARIA");
+    case 3: return QStringLiteral("OFICIOS");
+    case 4: return QStringLiteral("PARTIDAS SIN DESCOMPONER");
+    default: return {};
+    }
+}
+
+double EjecucionPartida(const DatosPartida &p, int decPrecio)
+{
+    const double precio = r(decPrecio, (1 + p.benind / 100) * r(decPrecio, p.premob * (1 + p.medaux / 100)));
+    return r(decPrecio, p.cant * precio);
+}
+
+QList<LineaResumen> ResumenPresupuesto(double ejecucion, double benind, bool benPto,
+                                       const QList<ConceptoPresupuesto> &conceptos)
+{
+    QList<LineaResumen> out;
+    out.append({QStringLiteral("IMPORTE EJECUCION MATERIAL"), ejecucion});
+    double base = ejecucion;
+    if (benind != 0 && !benPto) {
+        const double importe = benind / 100 * base;
+        out.append({data::FormatFloat(QStringLiteral("##0.00"), benind) + QStringLiteral(" % BENEFICIO INDUSTRIAL"), importe});
+        base += importe;
+    }
+    for (const ConceptoPresupuesto &c : conceptos) {
+        double importe = c.porcen / 100 * base;
+        if (c.dto)
+            importe = -importe;
+        out.append({data::FormatFloat(QStringLiteral("##0.00"), c.porcen) + QLatin1Char(' ') + c.descrip.trimmed(), importe});
+        if (c.acumula)
+            base += importe;
+    }
+    return out;
+}
+
+double TotalResumen(const QList<LineaResumen> &lineas)
+{
+    double total = 0;
+    for (const LineaResumen &l : lineas)
+        total += l.importe;
+    return total;
+}
+
+double TotalConcepto(const ConceptoPresupuesto &c, double importePresupuesto)
+{
+    if (c.dto)
+        return -std::fabs(c.importe);
+    return r(4, c.porcen * importePresupuesto / 100);
+}
+
+QString ImporteEnLetras(double importe)
+{
+    const double entero = std::trunc(importe);
+    const int centimos = int(std::trunc(core::Round2Dec((importe - entero) * 100)));
+    QString texto = core::NumberToWords(int32_t(entero), QStringLiteral("M")).trimmed();
+    if (centimos > 0)
+        texto += QStringLiteral(" CON ") + core::NumberToWords(centimos, QStringLiteral("M")).trimmed();
+    if (texto.size() > 1)
+        texto = texto.left(1) + texto.mid(1).toUpper();
+    // The words come with doubled inner blanks where the pieces meet; printed, one blank reads right.
+    return texto.simplified();
+}
+
+double PorcentajeCapitulo(double totalCapitulo, double totalPresupuesto)
+{
+    if (!(totalPresupuesto > 0))
+        return 0;
+    return totalCapitulo / totalPresupuesto * 100;
+}
+
+} // namespace reports

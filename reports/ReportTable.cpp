@@ -1,0 +1,61 @@
+#include "reports/ReportTable.h"
+
+#include <stdexcept>
+
+namespace reports {
+
+ReportTable::ReportTable(QString name, QStringList fields, QString master)
+    : m_name(std::move(name)), m_master(std::move(master)), m_fields(std::move(fields))
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_columns.insert(m_fields[i].toUpper(), i);
+}
+
+int ReportTable::addRow(int parent)
+{
+    QVariantList row;
+    row.resize(m_fields.size());
+    m_rows.append(std::move(row));
+    m_parent.append(parent);
+    const int index = int(m_rows.size()) - 1;
+    m_byParent[parent].append(index);
+    return index;
+}
+
+void ReportTable::set(int row, const QString &field, const QVariant &value)
+{
+    const int c = column(field);
+    if (c < 0)
+        throw std::logic_error("ReportTable: unknown field " + field.toStdString() + " in " + m_name.toStdString());
+    m_rows[row][c] = value;
+}
+
+QVariant ReportTable::value(int row, const QString &field) const
+{
+    const int c = column(field);
+    return c < 0 ? QVariant() : m_rows[row][c];
+}
+
+void ReportTable::clear()
+{
+    m_rows.clear();
+    m_parent.clear();
+    m_byParent.clear();
+}
+
+const QVector<int> &ReportTable::rowsOf(int parent) const
+{
+    static const QVector<int> kNone;
+    auto it = m_byParent.constFind(parent);
+    return it == m_byParent.constEnd() ? kNone : *it;
+}
+
+void ReportTable::setFieldVisible(const QString &field, bool visible)
+{
+    if (visible)
+        m_hidden.remove(field.toUpper());
+    else
+        m_hidden.insert(field.toUpper());
+}
+
+} // namespace reports

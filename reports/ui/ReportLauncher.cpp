@@ -1,0 +1,426 @@
+#include "reports/ui/ReportLauncher.h"
+
+#include "core/PimbrelText.h"
+#include "core/TDMGeneral.h"
+#include "core/UsersModule.h"
+#include "core/ui/TFrmMain.h"
+#include "data/DataError.h"
+#include "data/RowAccess.h"
+#include "report/Report.h"
+#include "report/ReportError.h"
+#include "reports/TDMInformes.h"
+#include "reports/ui/ReportTableDataset.h"
+#include "reports/ui/TFrmParamImp.h"
+#include "reports/ui/TFrmVariables.h"
+#include "widgets/MessageBox.h"
+#include "works/TDMObra.h"
+#include "works/ui/TFrmDatos.h"
+#include "works/ui/budget/TFrmPresup.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace reports {
+
+std::function<void(report::Report &)> VistaPreviaHook;
+std::function<bool(TFrmParamImp &)> ParametrosHook;
+
+namespace {
+
+const QString kSinObra = QStringLiteral("No se ha seleccionado ninguna obra. Impresión Imposible");
+
+struct Hourglass {
+    Hourglass() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Hourglass() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+// The company whose catalogue rows apply: none (every row) with a single company.
+QString empresaActual()
+{
+    TDMGeneral *dm = DMGeneral;
+    if (!dm || !dm->Configuracion || !dm->Configuracion->active() || dm->Configuracion->isEmpty() ||
+        dm->Configuracion->recordCount() <= 1)
+        return {};
+    return dm->Configuracion->fieldByName(QStringLiteral("NUMERO")).asString().trimmed();
+}
+
+// The budget a works module prints when no budget window says otherwise.
+QString presupuestoDe(TDMObra *dm)
+{
+    if (!dm)
+        return {};
+    if (!dm->PresupActual.trimmed().isEmpty())
+        return dm->PresupActual.trimmed();
+    if (dm->FitObra && dm->FitObra->active() && !dm->FitObra->isEmpty())
+        return dm->FitObra->fieldByName(QStringLiteral("NUMERO")).asString().trimmed();
+    return QStringLiteral("0001");
+}
+
+// Every variable left empty prints as "0".
+void variablesVaciasACero(report::Report &rep)
+{
+    for (report::Variable &v : rep.reportTemplate().variables)
+        if (v.value.trimmed().isEmpty()) {
+            v.kind = report::VariableKind::Text;
+            v.value = QStringLiteral("0");
+        }
+}
+
+// The template's variables typed by the user when every one of them is empty. The texts go
+// into the report as literal texts, never as expressions. False when the user cancels.
+bool pideVariables(report::Report &rep, QWidget *parent)
+{
+    QList<report::Variable> &vars = rep.reportTemplate().variables;
+    if (vars.isEmpty())
+        return true;
+    for (const report::Variable &v : vars)
+        if (!v.value.trimmed().isEmpty())
+            return true;
+    QStringList nombres, valores;
+    for (const report::Variable &v : vars) {
+        nombres << v.name;
+        valores << v.value;
+    }
+    TFrmVariables dlg(parent);
+    dlg.Carga(nombres, valores);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    const QStringList typed = dlg.Valores();
+    for (int i = 0; i < vars.size(); ++i) {
+        vars[i].kind = report::VariableKind::Text;
+        vars[i].value = typed.value(i);
+    }
+    return true;
+}
+
+// The whole-number value of the template's "NIVEL" variable, or nullopt with `error` set.
+std::optional<int> nivelDeInforme(const report::Report &rep, QString &error)
+{
+    const int i = rep.findVariable(QStringLiteral("NIVEL"));
+    if (i < 0)
+        return 8;
+    QString v = rep.reportTemplate().variables[i].value.trimmed();
+    if (v.size() >= 2 && v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))
+        v = v.mid(1, v.size() - 2).trimmed();
+    if (!core::IsInteger(v)) {
+        error = QStringLiteral("El valor de la variable NIVEL del informe no es un número entero : ") + v;
+        return std::nullopt;
+    }
+    return v.toInt();
+}
+
+void muestra(report::Report &rep, AccionInforme accion, QWidget *parent)
+{
+    if (VistaPreviaHook) {
+        if (!rep.prepare())
+            throw report::ReportError(rep.errorText());
+        VistaPreviaHook(rep);
+        return;
+    }
+    if (accion == AccionInforme::VistaPrevia) {
+        rep.showPreview(parent);
+        return;
+    }
+    QPrinter printer;
+    QPrintDialog dlg(&printer, parent);
+    dlg.setOption(QAbstractPrintDialog::PrintPageRange);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    if (!rep.prepare()) {
+        MessageBox::Error(rep.errorText());
+        return;
+    }
+    const int first = printer.printRange() == QPrinter::PageRange ? printer.fromPage() : 1;
+    const int last = printer.printRange() == QPrinter::PageRange ? printer.toPage() : 0;
+    rep.printPrepared(printer, first, last, printer.collateCopies(), printer.copyCount());
+}
+
+} // namespace
+
+QList<FilaCatalogo> FilasCatalogo(int tipo)
+{
+    QList<FilaCatalogo> out;
+    TDMGeneral *dm = DMGeneral;
+    if (!dm)
+        return out;
+    const QString empresa = empresaActual();
+    data::RowAccess rows(dm->BravonettaGeneral->openStore(QStringLiteral("INFCONTROL.dbf")), QStringLiteral("InfControl"));
+    const int cTipo = rows.index("TIPO"), cNombre = rows.index("NOMBRE"), cInforme = rows.index("INFORME"),
+              cEmp = rows.index("NUMEMP");
+    const uint32_t count = rows.count();
+    for (uint32_t r = 1; r <= count; ++r) {
+        if (!rows.read(r) || rows.value(cTipo).toInt() != tipo)
+            continue;
+        FilaCatalogo f;
+        f.numEmp = rows.text(cEmp).trimmed();
+        if (!empresa.isEmpty() && !f.numEmp.isEmpty() && f.numEmp != empresa)
+            continue;
+        f.nombre = rows.text(cNombre).trimmed();
+        f.informe = rows.text(cInforme).trimmed();
+        f.tipo = tipo;
+        f.registro = r;
+        out.append(f);
+    }
+    return out;
+}
+
+std::optional<FilaCatalogo> BuscaInforme(const QString &nombre, int tipo)
+{
+    const QString wanted = QString(nombre).remove(QLatin1Char('&')).trimmed();
+    const QString empresa = empresaActual();
+    std::optional<FilaCatalogo> sinEmpresa;
+    for (const FilaCatalogo &f : FilasCatalogo(tipo)) {
+        if (QString(f.nombre).remove(QLatin1Char('&')).trimmed() != wanted)
+            continue;
+        // The company's own row first; a row of no company serves every company.
+        if (f.numEmp == empresa)
+            return f;
+        if (!sinEmpresa)
+            sinEmpresa = f;
+    }
+    return sinEmpresa;
+}
+
+QString FicheroInforme(const FilaCatalogo &fila)
+{
+    const QString carpeta = DMGeneral ? DMGeneral->CarpetaInformes : QString();
+    QString informe = fila.informe;
+    informe.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir(carpeta).filePath(informe);
+}
+
+ObraImpresion BuscaObraImpresion()
+{
+    ObraImpresion out;
+    TDMObra *navegador = nullptr;
+    if (FrmMain && FrmMain->MdiArea) {
+        QMdiSubWindow *active = FrmMain->MdiArea->activeSubWindow();
+        QWidget *w = active ? active->widget() : nullptr;
+        for (QMdiSubWindow *sub : FrmMain->MdiArea->subWindowList()) {
+            auto *nav = qobject_cast<TFrmDatos *>(sub->widget());
+            if (nav && w && (nav == w || nav->Posee(w)))
+                navegador = nav->DMObra();
+        }
+    }
+    if (FrmPresup && FrmPresup->DMObra() && (!navegador || FrmPresup->DMObra() == navegador)) {
+        out.obra = FrmPresup->DMObra();
+        out.numPresup = FrmPresup->NumPresup.trimmed();
+        out.presupFicha = FrmPresup->CodigoNodo.trimmed();
+    } else if (navegador) {
+        out.obra = navegador;
+    } else if (FrmDatos && FrmDatos->DMObra()) {
+        out.obra = FrmDatos->DMObra();
+    }
+    if (out.obra && out.numPresup.isEmpty())
+        out.numPresup = presupuestoDe(out.obra);
+    if (out.presupFicha.isEmpty())
+        out.presupFicha = out.numPresup;
+    return out;
+}
+
+bool PuedeImprimirInformes()
+{
+    return !DMGeneral || !DMGeneral->Usuarios || core::PuedeImprimir(*DMGeneral->Usuarios);
+}
+
+OpcionesElegidas LeeOpcionesPresupuesto(const TFrmParamImp &dialogo)
+{
+    OpcionesElegidas out;
+    const TImpPresupFrame *f = dialogo.FramePresupuesto();
+    if (!f)
+        return out;
+    OpcionesPresupuesto &op = out.presupuesto;
+    op.precios = f->ImprimirPrecios->isChecked();
+    op.medicion = f->ImprimirMedicion->isChecked();
+    op.manoObra = f->MObraChk->isChecked();
+    op.materiales = f->MatChk->isChecked();
+    op.maquinaria = f->MaqChk->isChecked();
+    op.industriales = f->IndChk->isChecked();
+    op.capInicial = f->CapInicialEdt->text().trimmed();
+    op.capFinal = f->CapFinalEdt->text().trimmed();
+    op.descripcion = false;
+    out.guardarFecha = f->FechaPresChk->isChecked();
+    const QDate d = f->FechaPresentacionEdt->date();
+    if (d > f->FechaPresentacionEdt->minimumDate())
+        out.fechaPresentacion = d;
+    return out;
+}
+
+bool EjecutaInforme(const FilaCatalogo &fila, int tag, AccionInforme accion, QWidget *parent,
+                    const OpcionesElegidas *elegidas, const ObraImpresion *obraDada)
+{
+    TDMGeneral *dm = DMGeneral;
+    if (!dm)
+        return false;
+    // Every path asks for the right itself: a disabled button is not the only guard.
+    try {
+        if (dm->Usuarios)
+            core::CompruebaPermisoImprimir(*dm->Usuarios);
+    } catch (const data::AbortError &) {
+        return false;
+    }
+    if (fila.informe.isEmpty())
+        return false;
+
+    try {
+        std::unique_ptr<TDMInformes> propio;
+        if (!DMInformes)
+            propio = std::make_unique<TDMInformes>(*dm);
+        TDMInformes &inf = *DMInformes;
+
+        const bool presupuesto = tag == 0 || fila.tipo == 0;
+        const bool necesitaObra = presupuesto || fila.tipo == 1 || fila.tipo == 9 || fila.tipo == 27;
+        const ObraImpresion obra = obraDada ? *obraDada : BuscaObraImpresion();
+        if (necesitaObra && !obra.obra) {
+            MessageBox::Error(kSinObra, QStringLiteral("Error"));
+            return false;
+        }
+        report::Report rep;
+        {
+            Hourglass wait;
+            rep.loadFromFile(FicheroInforme(fila));
+        }
+        rep.setTitle(fila.nombre);
+        inf.NumPresup = obra.numPresup;
+        inf.PresupFicha = obra.presupFicha;
+        inf.CarpetaObra = obra.obra ? obra.obra->objectName() : QString();
+        const QVariantHash empresa = inf.Empresa();
+
+        if (presupuesto) {
+            OpcionesElegidas op;
+            if (elegidas) {
+                op = *elegidas;
+            } else {
+                TFrmParamImp dlg(parent);
+                dlg.Tag = 0;
+                QDate fecha;
+                if (obra.obra->FitObra && obra.obra->FitObra->active() &&
+                    obra.obra->FitObra->locate(QStringLiteral("NUMERO"), {obra.numPresup}))
+                    fecha = obra.obra->FitObra->fieldByName(QStringLiteral("DATAENT")).asDate();
+                dlg.FechaPresentacion = fecha.isValid() ? fecha : QDate::currentDate();
+                dlg.FormActivate();
+                if (TImpPresupFrame *f = dlg.FramePresupuesto()) {
+                    f->SetNombreInforme(fila.nombre);
+                    const QString fichero = FicheroInforme(fila);
+                    f->DisenaInforme = [fichero, &dlg] { DisenaInforme(fichero, &dlg); };
+                }
+                const bool ok = ParametrosHook ? ParametrosHook(dlg) : dlg.exec() == QDialog::Accepted;
+                if (!ok)
+                    return false;
+                op = LeeOpcionesPresupuesto(dlg);
+            }
+            // The presentation date is stored only when the user asks for it.
+            if (op.guardarFecha && op.fechaPresentacion.isValid() && obra.obra->FitObra &&
+                obra.obra->FitObra->locate(QStringLiteral("NUMERO"), {obra.numPresup})) {
+                obra.obra->FitObra->edit();
+                obra.obra->FitObra->fieldByName(QStringLiteral("DATAENT")).setAsDateTime(op.fechaPresentacion);
+                obra.obra->FitObra->post();
+            }
+            QString error;
+            const std::optional<int> nivel = nivelDeInforme(rep, error);
+            if (!nivel) {
+                MessageBox::Error(error, QStringLiteral("Error"));
+                return false;
+            }
+            OpcionesPresupuesto &o = op.presupuesto;
+            o.numPre = obra.numPresup;
+            o.presupFicha = obra.presupFicha;
+            o.nivelMaximo = *nivel;
+            o.soloCapitulos = rep.findVariable(QStringLiteral("RESUMCAP")) >= 0;
+            o.decimalesEmpresa = inf.DecimalesEmpresa();
+            o.empresa = empresa;
+            inf.MostrarPrecios = o.precios;
+            inf.MostrarDescripcion = o.descripcion;
+            {
+                Hourglass wait;
+                inf.Informe = PreparaInformePresupuesto(*obra.obra->DBObra, o);
+            }
+            ReportTable &obras = inf.Informe.tabla(QStringLiteral("FrObras"));
+            if (obras.rowCount() > 0)
+                obras.set(0, QStringLiteral("DATAENT"), op.guardarFecha && op.fechaPresentacion.isValid()
+                                                            ? QVariant(op.fechaPresentacion)
+                                                            : QVariant());
+        } else {
+            if (!pideVariables(rep, parent))
+                return false;
+            Hourglass wait;
+            if (fila.tipo == 29)
+                inf.Informe = PreparaInformeBasePrecios(*dm->BravonettaGeneral, empresa);
+            else if (fila.tipo == 9 && obra.obra)
+                inf.Informe = PreparaInformeFichaObra(*obra.obra->DBObra, obra.numPresup, empresa);
+            else if (obra.obra)
+                inf.Informe = PreparaInformeConceptos(*obra.obra->DBObra, fila.tipo == 27 ? QString() : obra.numPresup, empresa);
+            else
+                inf.Informe = PreparaInformeConceptos(*dm->TempConnection, QString(), empresa);
+        }
+        variablesVaciasACero(rep);
+        ReportTableDatasets datasets(inf.Informe.tablas);
+        for (auto &ds : datasets.datasets())
+            rep.addDataset(ds.get());
+        muestra(rep, accion, parent);
+        return true;
+    } catch (const report::ReportError &e) {
+        MessageBox::Error(e.message());
+    } catch (const data::AbortError &) {
+    } catch (const std::exception &e) {
+        MessageBox::Error(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+void AcImprimirInformeExecute(const QString &nombre, int tipo, int tag)
+{
+    const QString caption = QString(nombre).remove(QLatin1Char('&'));
+    const std::optional<FilaCatalogo> fila = BuscaInforme(caption, tipo);
+    if (!fila) {
+        MessageBox::Error(QStringLiteral("No Existe el Informe : ") + caption);
+        return;
+    }
+    EjecutaInforme(*fila, tag, AccionInforme::VistaPrevia, FrmMain);
+}
+
+bool DisenaInforme(const QString &fichero, QWidget *parent)
+{
+    if ((FrmMain && FrmMain->SoloAlmacen) || !PuedeImprimirInformes()) {
+        MessageBox::Error(QStringLiteral("No tiene Permisos para diseñar informes."));
+        return false;
+    }
+    try {
+        report::Report rep;
+        if (QFileInfo::exists(fichero))
+            rep.loadFromFile(fichero);
+        else {
+            rep.saveToFile(fichero);
+            rep.loadFromFile(fichero);
+        }
+        // What templates can print, with no rows: the designer lists names and fields only.
+        data::Connection vacia;
+        InformePresupuesto estructura = PreparaInformePresupuesto(vacia, {});
+        InformePresupuesto ficha = PreparaInformeFichaObra(vacia, QString(), {});
+        estructura.tablas.insert(ficha.tablas.begin(), ficha.tablas.end());
+        ReportTableDatasets datasets(estructura.tablas);
+        report::DesignOptions options;
+        options.warehouseOnly = false;
+        options.canPrint = true;
+        for (auto &ds : datasets.datasets())
+            options.datasets.append(ds.get());
+        rep.design(options, parent);
+        return true;
+    } catch (const report::ReportError &e) {
+        MessageBox::Error(e.message());
+    } catch (const std::exception &e) {
+        MessageBox::Error(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+} // namespace reports

@@ -1,0 +1,88 @@
+#pragma once
+// The report launcher: runs a report of the catalogue (INFCONTROL.dbf) for the works and
+// budget in use. Every print path of the program ends here: the print drop-downs
+// (CargaMenuInformes), the report entries of the main menu, the report chooser.
+//
+//   - the catalogue row is found by company, report type and caption;
+//   - the logged-in user's print right is checked on every path, not only by disabled buttons;
+//   - budget reports (type 0) ask the budget print options first; works card (9) and budget
+//     concepts (27) bind the works in use; other reports ask the template's empty variables;
+//   - the rows are read and computed in memory (BudgetReportData.h): a preview never writes
+//     the works' tables (only the presentation date, when the user ticks it);
+//   - the report ends in the preview, which prints and exports PDF, RTF, HTML and text.
+
+#include "reports/BudgetReportData.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+class TDMObra;
+namespace report {
+class Report;
+}
+class TFrmParamImp;
+
+namespace reports {
+
+// A row of the report catalogue.
+struct FilaCatalogo {
+    QString nombre;     // NOMBRE, as the user sees it
+    QString informe;    // INFORME, relative to the reports folder
+    QString numEmp;
+    int tipo = 0;
+    uint32_t registro = 0;
+};
+
+// The catalogue's rows of report type `tipo` for the current company (rows without company
+// count for every company), in record order.
+QList<FilaCatalogo> FilasCatalogo(int tipo);
+// The row of report type `tipo` whose caption is `nombre` ("&" removed), for the current
+// company; none when there is no such row.
+std::optional<FilaCatalogo> BuscaInforme(const QString &nombre, int tipo);
+// Full path of a catalogue row's template in the reports folder.
+QString FicheroInforme(const FilaCatalogo &fila);
+
+// The works a print binds: the module of the works whose window is active (the budget window's
+// when one is open), the budget printed and the budget whose card row gives the decimals.
+struct ObraImpresion {
+    TDMObra *obra = nullptr;
+    QString numPresup;
+    QString presupFicha;
+};
+ObraImpresion BuscaObraImpresion();
+
+enum class AccionInforme { VistaPrevia, Imprimir };
+
+// Options the chooser's docked budget frame already holds (then no options dialog is shown).
+struct OpcionesElegidas {
+    OpcionesPresupuesto presupuesto;
+    bool guardarFecha = false;
+    QDate fechaPresentacion;
+};
+
+// Runs catalogue row `fila` with path `tag` (0 budget options first; 9 plain). Returns false
+// when nothing was shown (no right, no works, cancelled, failure: the user was told).
+// `obra`: the works to bind; null: the one of the active window (BuscaObraImpresion).
+bool EjecutaInforme(const FilaCatalogo &fila, int tag, AccionInforme accion, QWidget *parent,
+                    const OpcionesElegidas *elegidas = nullptr, const ObraImpresion *obra = nullptr);
+// The launcher's handler: the catalogue report named `nombre` of type `tipo`.
+void AcImprimirInformeExecute(const QString &nombre, int tipo, int tag);
+
+// Budget print options read from the options frame of a print-parameter dialog.
+OpcionesElegidas LeeOpcionesPresupuesto(const TFrmParamImp &dialogo);
+
+// The designer on a template file, when the user may design (print right, not warehouse-only
+// mode): the reports module's datasets are offered, no others. False when refused.
+bool DisenaInforme(const QString &fichero, QWidget *parent);
+// True when the logged-in user may preview, print and design (no users, or LIMPRIMIR).
+bool PuedeImprimirInformes();
+
+// --- Seams for tests ------------------------------------------------------------------------
+// Takes the prepared report instead of the preview window (the report is prepared already).
+extern std::function<void(report::Report &)> VistaPreviaHook;
+// Answers the print-parameter dialog instead of the user: true for Aceptar.
+extern std::function<bool(TFrmParamImp &)> ParametrosHook;
+
+} // namespace reports

@@ -1,0 +1,410 @@
+#include "reports/ui/ShippedTemplates.h"
+
+#include "core/TDMGeneral.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace reports {
+
+namespace {
+
+using namespace report;
+
+const QString kMoney = QStringLiteral("###,###,##0.00");
+const QString kQty = QStringLiteral("###,###,##0.00");
+const QColor kChapterFill(0xE4, 0xEA, 0xF4);
+const QColor kTitleFill(0x1F, 0x3F, 0x77);
+
+constexpr int kLeft = 0x0001, kRight = 0x0002, kHCenter = 0x0004, kVCenter = 0x0080, kTop = 0x0020;
+
+// Columns of an item line (mm, A4 portrait, 10 mm margins: 190 mm of line).
+constexpr double cPos = 0, wPos = 24, cCod = 24, wCod = 18, cUd = 42, wUd = 8, cDesc = 50, wDesc = 74, cCant = 124,
+                 wCant = 18, cPrec = 142, wPrec = 20, cImp = 162, wImp = 28;
+
+struct T {
+    ReportObject o;
+    T(double x, double y, double w, double h, const QString &memo)
+    {
+        o.type = ObjectType::Text;
+        o.rect = QRectF(x, y, w, h);
+        o.text = memo;
+        o.wordWrap = false;
+        o.font.family = QStringLiteral("DejaVu Sans");
+        o.font.pointSize = 8;
+        o.alignment = kLeft | kVCenter;
+    }
+    T &fmt(const QString &f) { o.displayFormat = f; return *this; }
+    T &right() { o.alignment = kRight | kVCenter; return *this; }
+    T &center() { o.alignment = kHCenter | kVCenter; return *this; }
+    T &top() { o.alignment = (o.alignment & 0x000F) | kTop; return *this; }
+    T &small() { o.font.pointSize = 7; return *this; }
+    T &bold() { o.font.bold = true; return *this; }
+    T &italic() { o.font.italic = true; return *this; }
+    T &size(double pt) { o.font.pointSize = pt; return *this; }
+    T &color(const QColor &c) { o.font.color = c; return *this; }
+    T &fill(const QColor &c) { o.fillColor = c; return *this; }
+    T &frame(int sides) { o.frameSides = sides; return *this; }
+    T &wrap() { o.wordWrap = true; o.stretch = true; return *this; }
+    T &visible(const QString &expr) { o.visibleWhen = expr; return *this; }
+    operator ReportObject() const { return o; }
+};
+
+ReportObject line(double x, double y, double w)
+{
+    ReportObject o;
+    o.type = ObjectType::Line;
+    o.rect = QRectF(x, y, w, 0);
+    o.frameWidth = 0.3;
+    return o;
+}
+
+class Builder {
+public:
+    ReportTemplate t;
+    int n = 0;
+
+    Band &band(BandType type, const QString &name, double height, QList<ReportObject> objects = {})
+    {
+        Band b;
+        b.type = type;
+        b.name = name;
+        b.height = height;
+        for (ReportObject &o : objects)
+            o.name = QStringLiteral("Memo%1").arg(++n);
+        b.objects = objects;
+        t.bands.append(b);
+        return t.bands.last();
+    }
+    Band &data(const QString &name, const QString &dataset, const QString &master, double height,
+               QList<ReportObject> objects)
+    {
+        Band &b = band(BandType::Data, name, height, objects);
+        b.dataset = dataset;
+        b.master = master;
+        b.stretch = true;
+        return b;
+    }
+    Band &footer(const QString &name, const QString &dataBand, double height, QList<ReportObject> objects)
+    {
+        Band &b = band(BandType::DataFooter, name, height, objects);
+        b.dataBand = dataBand;
+        return b;
+    }
+    Band &header(const QString &name, const QString &dataBand, double height, QList<ReportObject> objects)
+    {
+        Band &b = band(BandType::DataHeader, name, height, objects);
+        b.dataBand = dataBand;
+        return b;
+    }
+};
+
+// Company, title, works and budget on every page; with item columns when `columnas`.
+void cabeceraPagina(Builder &b, const QString &titulo, bool columnas)
+{
+    QList<ReportObject> objs = {
+        T(0, 0, 120, 6, QStringLiteral("[frEmpresa.RAZONSOC]")).bold().size(11),
+        T(120, 0, 70, 6, titulo).right().bold().size(11).color(kTitleFill),
+        T(0, 6, 120, 4, QStringLiteral("[frEmpresa.DIRECC]  [frEmpresa.CP] [frEmpresa.POBLACION]")).size(7),
+        T(120, 6, 70, 4, QStringLiteral("C.I.F.: [frEmpresa.CIF]")).right().size(7),
+        T(0, 11, 22, 5, QStringLiteral("Obra:")).bold(),
+        T(22, 11, 120, 5, QStringLiteral("[FrObras.NUMP]  [FrObras.DENOM]")),
+        T(142, 11, 48, 5, QStringLiteral("Presupuesto: [FrObras.NUMERO]")).right(),
+        T(0, 16, 22, 5, QStringLiteral("Cliente:")).bold(),
+        T(22, 16, 168, 5, QStringLiteral("[FrObras.NOM1]")),
+    };
+    double h = 22;
+    if (columnas) {
+        objs << T(cPos, 22, wPos, 5, QStringLiteral("Nº ORDEN")).bold().size(7).fill(kTitleFill).color(Qt::white)
+             << T(cCod, 22, wCod, 5, QStringLiteral("CÓDIGO")).bold().size(7).fill(kTitleFill).color(Qt::white)
+             << T(cUd, 22, wUd, 5, QStringLiteral("UD")).bold().size(7).fill(kTitleFill).color(Qt::white).center()
+             << T(cDesc, 22, wDesc, 5, QStringLiteral("DESCRIPCIÓN")).bold().size(7).fill(kTitleFill).color(Qt::white)
+             << T(cCant, 22, wCant, 5, QStringLiteral("CANTIDAD")).bold().size(7).fill(kTitleFill).color(Qt::white).right()
+             << T(cPrec, 22, wPrec, 5, QStringLiteral("PRECIO")).bold().size(7).fill(kTitleFill).color(Qt::white).right()
+             << T(cImp, 22, wImp, 5, QStringLiteral("IMPORTE")).bold().size(7).fill(kTitleFill).color(Qt::white).right();
+        h = 28;
+    } else {
+        objs << line(0, 22, 190);
+        h = 24;
+    }
+    b.band(BandType::PageHeader, QStringLiteral("CabeceraPagina"), h, objs);
+}
+
+void piePagina(Builder &b)
+{
+    b.band(BandType::PageFooter, QStringLiteral("PiePagina"), 8,
+           {line(0, 1, 190), T(0, 2, 100, 5, QStringLiteral("[FrObras.NUMP] - [FrObras.DENOM]")).size(7),
+            T(120, 2, 70, 5, QStringLiteral("Página [PAGE#] de [TOTALPAGES]")).right().size(7)});
+}
+
+// One item band (rows of `dataset` below `master`): sub-chapter rows show their total, items
+// their quantity, price and amount.
+void bandaPartidas(Builder &b, const QString &name, const QString &dataset, const QString &master)
+{
+    const QString f = QStringLiteral("[") + dataset + QLatin1Char('.');
+    b.data(name, dataset, master, 5,
+           {T(cPos, 0, wPos, 5, f + QStringLiteral("POS]")).top().size(7),
+            T(cCod, 0, wCod, 5, f + QStringLiteral("CODIGO]")).top().size(7),
+            T(cUd, 0, wUd, 5, f + QStringLiteral("UD]")).center().top(),
+            T(cDesc, 0, wDesc, 5, f + QStringLiteral("DENOMPRE]")).top().wrap(),
+            T(cCant, 0, wCant, 5, f + QStringLiteral("CANT]")).fmt(kQty).right().top(),
+            T(cPrec, 0, wPrec, 5, f + QStringLiteral("PRECIO]")).fmt(kMoney).right().top(),
+            T(cImp, 0, wImp, 5, f + QStringLiteral("TOTPARTIDA]")).fmt(kMoney).right().top(),
+            T(cImp, 0, wImp, 5, f + QStringLiteral("TOTCAP]")).fmt(kMoney).right().top().bold()});
+}
+
+void bandaMediciones(Builder &b, const QString &name, const QString &dataset, const QString &master)
+{
+    const QString f = QStringLiteral("[") + dataset + QLatin1Char('.');
+    b.data(name, dataset, master, 4,
+           {T(cDesc, 0, 36, 4, f + QStringLiteral("DESC]")).size(7).italic(),
+            T(cDesc + 36, 0, 8, 4, f + QStringLiteral("CANT]")).fmt(QStringLiteral("#,##0.##")).right().size(7),
+            T(cDesc + 44, 0, 10, 4, f + QStringLiteral("DIM1]")).fmt(QStringLiteral("#,##0.00")).right().size(7),
+            T(cDesc + 54, 0, 10, 4, f + QStringLiteral("DIM2]")).fmt(QStringLiteral("#,##0.00")).right().size(7),
+            T(cDesc + 64, 0, 10, 4, f + QStringLiteral("DIM3]")).fmt(QStringLiteral("#,##0.00")).right().size(7),
+            T(cCant, 0, wCant, 4, f + QStringLiteral("TOTLIN]")).fmt(kQty).right().size(7)});
+}
+
+void bandaDescompuestos(Builder &b, const QString &name, const QString &dataset, const QString &master)
+{
+    const QString f = QStringLiteral("[") + dataset + QLatin1Char('.');
+    b.data(name, dataset, master, 4,
+           {T(cCod, 0, wCod, 4, f + QStringLiteral("CODIGO]")).size(6.5),
+            T(cDesc, 0, wDesc - 2, 4, f + QStringLiteral("DESCLINEA]")).size(6.5),
+            T(cCant, 0, wCant, 4, f + QStringLiteral("CANT]")).fmt(QStringLiteral("#,##0.000")).right().size(6.5),
+            T(cPrec, 0, wPrec, 4, f + QStringLiteral("PRECIO]")).fmt(kMoney).right().size(6.5),
+            T(cImp, 0, wImp, 4, f + QStringLiteral("TOTLIN]")).fmt(kMoney).right().size(6.5)});
+}
+
+// The chapter heading and its total.
+void bandaCapitulos(Builder &b)
+{
+    Band &cap = b.data(QStringLiteral("Capitulos"), QStringLiteral("frCapitulos"), QString(), 7,
+                       {T(0, 1, 190, 6, QStringLiteral("[frCapitulos.POSCAP]   CAPÍTULO [frCapitulos.CAP]   [frCapitulos.DENOMPRE]"))
+                            .bold()
+                            .size(9)
+                            .fill(kChapterFill)});
+    cap.keepTogether = false;
+}
+
+void totalCapitulo(Builder &b)
+{
+    b.footer(QStringLiteral("TotalCapitulo"), QStringLiteral("Partidas1"), 8,
+             {line(cDesc, 1, 190 - cDesc),
+              T(cDesc, 2, 118, 5, QStringLiteral("TOTAL CAPÍTULO [frCapitulos.POSCAP] [frCapitulos.DENOMPRE]")).bold().size(7.5),
+              T(cImp, 2, wImp, 5, QStringLiteral("[frCapitulos.TOTCAP]")).fmt(kMoney).right().bold()});
+}
+
+// The summary lines with their total and the total in words.
+void resumen(Builder &b, bool saltoPagina)
+{
+    Band &h = b.header(QStringLiteral("CabeceraResumen"), QStringLiteral("Resumen"), 12,
+                       {T(0, 2, 190, 7, QStringLiteral("RESUMEN DEL PRESUPUESTO")).bold().size(10).fill(kChapterFill)});
+    h.pageBreakBefore = saltoPagina;
+    b.data(QStringLiteral("Resumen"), QStringLiteral("DBResumenConceptos"), QString(), 6,
+           {T(20, 0, 130, 6, QStringLiteral("[DBResumenConceptos.CONCEPTO]")),
+            T(150, 0, 40, 6, QStringLiteral("[DBResumenConceptos.IMPORTE]")).fmt(kMoney).right()});
+    b.footer(QStringLiteral("TotalResumen"), QStringLiteral("Resumen"), 24,
+             {line(20, 1, 170), T(20, 2, 130, 6, QStringLiteral("TOTAL PRESUPUESTO")).bold().size(10),
+              T(150, 2, 40, 6, QStringLiteral("[SUM(DBResumenConceptos.IMPORTE)]")).fmt(kMoney).right().bold().size(10),
+              T(0, 11, 190, 10, QStringLiteral("Asciende el presupuesto a la expresada cantidad de [Cabecera.COL3] EUROS."))
+                  .wrap()
+                  .italic()});
+}
+
+ReportTemplate presupuestoCompleto(bool mediciones)
+{
+    Builder b;
+    b.t.page.marginTop = 10;
+    b.t.page.marginBottom = 10;
+    cabeceraPagina(b, mediciones ? QStringLiteral("PRESUPUESTO Y MEDICIONES") : QStringLiteral("PRESUPUESTO"), true);
+    piePagina(b);
+    bandaCapitulos(b);
+    const QStringList bandas = {QStringLiteral("frPartidas"), QStringLiteral("frSubPartidas"), QStringLiteral("frSubFinal"),
+                                QStringLiteral("frFinal")};
+    const QStringList med = {QStringLiteral("frMediciones"), QStringLiteral("frSubMediciones"),
+                             QStringLiteral("frSubFinalMediciones"), QStringLiteral("frFinalMediciones")};
+    const QStringList des = {QStringLiteral("frDescompuestos"), QStringLiteral("frSubDescompuestos"),
+                             QStringLiteral("frSubFinalDescompuestos"), QStringLiteral("frFinalDescompuestos")};
+    QString master = QStringLiteral("Capitulos");
+    for (int i = 0; i < bandas.size(); ++i) {
+        const QString name = QStringLiteral("Partidas%1").arg(i + 1);
+        bandaPartidas(b, name, bandas[i], master);
+        if (mediciones) {
+            bandaMediciones(b, QStringLiteral("Mediciones%1").arg(i + 1), med[i], name);
+            bandaDescompuestos(b, QStringLiteral("Descompuestos%1").arg(i + 1), des[i], name);
+        }
+        master = name;
+    }
+    totalCapitulo(b);
+    resumen(b, true);
+    return b.t;
+}
+
+ReportTemplate resumenCapitulos()
+{
+    Builder b;
+    cabeceraPagina(b, QStringLiteral("RESUMEN DE PRESUPUESTO"), false);
+    piePagina(b);
+    Variable v;
+    v.name = QStringLiteral("RESUMCAP");
+    v.kind = VariableKind::Text;
+    v.value = QStringLiteral("1");
+    b.t.variables.append(v);
+    b.header(QStringLiteral("CabeceraCapitulos"), QStringLiteral("Capitulos"), 7,
+             {T(0, 1, 20, 5, QStringLiteral("Nº")).bold().fill(kChapterFill),
+              T(20, 1, 120, 5, QStringLiteral("CAPÍTULO")).bold().fill(kChapterFill),
+              T(140, 1, 30, 5, QStringLiteral("IMPORTE")).bold().right().fill(kChapterFill),
+              T(170, 1, 20, 5, QStringLiteral("%")).bold().right().fill(kChapterFill)});
+    b.data(QStringLiteral("Capitulos"), QStringLiteral("frCapitulos"), QString(), 6,
+           {T(0, 0, 20, 6, QStringLiteral("[frCapitulos.CAP]")),
+            T(20, 0, 120, 6, QStringLiteral("[frCapitulos.DENOMPRE]")).wrap(),
+            T(140, 0, 30, 6, QStringLiteral("[frCapitulos.TOTCAP]")).fmt(kMoney).right(),
+            T(170, 0, 20, 6, QStringLiteral("[frCapitulos.PORCAP]")).fmt(QStringLiteral("##0.00")).right()});
+    resumen(b, false);
+    return b.t;
+}
+
+ReportTemplate fichaObra()
+{
+    Builder b;
+    cabeceraPagina(b, QStringLiteral("FICHA DE OBRA"), false);
+    piePagina(b);
+    QList<ReportObject> o;
+    double y = 2;
+    auto campo = [&](const QString &label, const QString &value, const QString &f = QString()) {
+        o << T(0, y, 45, 5, label).bold() << T(45, y, 145, 5, value).fmt(f);
+        y += 5.5;
+    };
+    campo(QStringLiteral("Código de obra"), QStringLiteral("[FrObras.NUMP]"));
+    campo(QStringLiteral("Denominación"), QStringLiteral("[FrObras.DENOM]"));
+    campo(QStringLiteral("Tipo de obra"), QStringLiteral("[FrObras.OBRA]"));
+    campo(QStringLiteral("Emplazamiento"), QStringLiteral("[FrObras.EMPLA]"));
+    campo(QStringLiteral("Término municipal"), QStringLiteral("[FrObras.TERM]"));
+    campo(QStringLiteral("Cliente"), QStringLiteral("[FrObras.NOM1]"));
+    campo(QStringLiteral("N.I.F."), QStringLiteral("[FrObras.NIF1]"));
+    campo(QStringLiteral("Dirección"), QStringLiteral("[FrObras.DIR]  [FrObras.CP] [FrObras.POBLACIO]"));
+    campo(QStringLiteral("Teléfonos"), QStringLiteral("[FrObras.TELEF1]  [FrObras.TELEF2]"));
+    campo(QStringLiteral("Arquitecto"), QStringLiteral("[FrObras.ARQ]  [FrObras.TELARQ]"));
+    campo(QStringLiteral("Aparejador"), QStringLiteral("[FrObras.APAR]  [FrObras.TELAPAR]"));
+    campo(QStringLiteral("Licencia municipal"), QStringLiteral("[FrObras.LICMUN]"));
+    campo(QStringLiteral("Fecha de inicio"), QStringLiteral("[FrObras.FECINI]"));
+    campo(QStringLiteral("Fecha de fin"), QStringLiteral("[FrObras.FECFIN]"));
+    campo(QStringLiteral("Importe del presupuesto"), QStringLiteral("[FrObras.IMPO]"), kMoney);
+    campo(QStringLiteral("% Beneficio industrial"), QStringLiteral("[FrObras.BENIND]"), QStringLiteral("##0.00"));
+    campo(QStringLiteral("% Gastos generales"), QStringLiteral("[FrObras.GASTOGEN]"), QStringLiteral("##0.00"));
+    campo(QStringLiteral("% I.V.A."), QStringLiteral("[FrObras.IVA]"), QStringLiteral("##0.00"));
+    campo(QStringLiteral("% Garantía"), QStringLiteral("[FrObras.GARANTIA]"), QStringLiteral("##0.00"));
+    b.data(QStringLiteral("Ficha"), QStringLiteral("FrObras"), QString(), y + 2, o);
+    b.header(QStringLiteral("CabeceraSubcontratas"), QStringLiteral("Subcontratas"), 10,
+             {T(0, 3, 190, 6, QStringLiteral("SUBCONTRATAS")).bold().fill(kChapterFill)});
+    b.data(QStringLiteral("Subcontratas"), QStringLiteral("FrSubContratas"), QString(), 5,
+           {T(0, 0, 60, 5, QStringLiteral("[FrSubContratas.NOMBRE]")), T(60, 0, 70, 5, QStringLiteral("[FrSubContratas.TIPO]")),
+            T(130, 0, 30, 5, QStringLiteral("[FrSubContratas.TELCONT]")),
+            T(160, 0, 30, 5, QStringLiteral("[FrSubContratas.IMPCONT]")).fmt(kMoney).right()});
+    b.header(QStringLiteral("CabeceraConceptos"), QStringLiteral("Conceptos"), 10,
+             {T(0, 3, 190, 6, QStringLiteral("CONCEPTOS DEL RESUMEN")).bold().fill(kChapterFill)});
+    b.data(QStringLiteral("Conceptos"), QStringLiteral("frConceptos"), QString(), 5,
+           {T(0, 0, 150, 5, QStringLiteral("[frConceptos.DESCRIP]")),
+            T(150, 0, 40, 5, QStringLiteral("[frConceptos.PORCEN] %")).fmt(QStringLiteral("##0.00")).right()});
+    return b.t;
+}
+
+ReportTemplate relacionConceptos()
+{
+    Builder b;
+    cabeceraPagina(b, QStringLiteral("RELACIÓN DE CONCEPTOS"), false);
+    piePagina(b);
+    Band &g = b.band(BandType::GroupHeader, QStringLiteral("GrupoTipo"), 9,
+                     {T(0, 2, 190, 6, QStringLiteral("[FrTotales.TIPOMAT]")).bold().fill(kChapterFill)});
+    g.dataBand = QStringLiteral("Conceptos");
+    g.condition = QStringLiteral("FrTotales.TIPO");
+    b.data(QStringLiteral("Conceptos"), QStringLiteral("FrTotales"), QString(), 5,
+           {T(0, 0, 25, 5, QStringLiteral("[FrTotales.CODIGO]")).size(7), T(25, 0, 9, 5, QStringLiteral("[FrTotales.UD]")).center(),
+            T(34, 0, 86, 5, QStringLiteral("[FrTotales.DESCLINEA]")).wrap(),
+            T(120, 0, 22, 5, QStringLiteral("[FrTotales.CANT]")).fmt(QStringLiteral("###,###,##0.000")).right(),
+            T(142, 0, 22, 5, QStringLiteral("[FrTotales.PRECIO]")).fmt(kMoney).right(),
+            T(164, 0, 26, 5, QStringLiteral("[FrTotales.TOTAL]")).fmt(kMoney).right()});
+    Band &gf = b.band(BandType::GroupFooter, QStringLiteral("TotalTipo"), 7,
+                      {line(120, 1, 70), T(34, 1, 100, 5, QStringLiteral("TOTAL [FrTotales.TIPOMAT]")).bold(),
+                       T(150, 1, 40, 5, QStringLiteral("[SUM(FrTotales.TOTAL)]")).fmt(kMoney).right().bold()});
+    gf.groupHeader = QStringLiteral("GrupoTipo");
+    gf.dataBand = QStringLiteral("Conceptos");
+    b.footer(QStringLiteral("TotalConceptos"), QStringLiteral("Conceptos"), 9,
+             {line(0, 1, 190), T(34, 2, 100, 6, QStringLiteral("TOTAL")).bold().size(10),
+              T(150, 2, 40, 6, QStringLiteral("[SUM(FrTotales.TOTAL)]")).fmt(kMoney).right().bold().size(10)});
+    return b.t;
+}
+
+// The price base belongs to no works: the company alone.
+void cabeceraBase(Builder &b)
+{
+    b.band(BandType::PageHeader, QStringLiteral("CabeceraPagina"), 14,
+           {T(0, 0, 120, 6, QStringLiteral("[frEmpresa.RAZONSOC]")).bold().size(11),
+            T(120, 0, 70, 6, QStringLiteral("BASE DE PRECIOS")).right().bold().size(11).color(kTitleFill),
+            T(0, 6, 190, 4, QStringLiteral("[frEmpresa.DIRECC]  [frEmpresa.CP] [frEmpresa.POBLACION]")).size(7),
+            line(0, 12, 190)});
+}
+
+ReportTemplate basePrecios()
+{
+    Builder b;
+    cabeceraBase(b);
+    b.band(BandType::PageFooter, QStringLiteral("PiePagina"), 8,
+           {line(0, 1, 190), T(120, 2, 70, 5, QStringLiteral("Página [PAGE#] de [TOTALPAGES]")).right().size(7)});
+    b.data(QStringLiteral("Capitulos"), QStringLiteral("frBaseCapitulos"), QString(), 8,
+           {T(0, 1, 190, 6, QStringLiteral("[frBaseCapitulos.CAP]   [frBaseCapitulos.DESCAP]")).bold().fill(kChapterFill)});
+    b.data(QStringLiteral("Partidas"), QStringLiteral("frBasePartidas"), QStringLiteral("Capitulos"), 5,
+           {T(0, 0, 25, 5, QStringLiteral("[frBasePartidas.CODIGO]")).size(7), T(25, 0, 9, 5, QStringLiteral("[frBasePartidas.UD]")).center(),
+            T(34, 0, 130, 5, QStringLiteral("[frBasePartidas.DENOMPRE]")).wrap(),
+            T(164, 0, 26, 5, QStringLiteral("[frBasePartidas.PREMOB]")).fmt(kMoney).right()});
+    return b.t;
+}
+
+} // namespace
+
+QList<PlantillaServida> PlantillasServidas()
+{
+    return {
+        {0, QStringLiteral("Presupuesto y Mediciones"), QStringLiteral("PresupuestoMediciones.frf"), presupuestoCompleto(true)},
+        {0, QStringLiteral("Presupuesto por Partidas"), QStringLiteral("PresupuestoPartidas.frf"), presupuestoCompleto(false)},
+        {0, QStringLiteral("Resumen de Presupuesto por Capítulos"), QStringLiteral("ResumenCapitulos.frf"), resumenCapitulos()},
+        {9, QStringLiteral("Ficha de Obra"), QStringLiteral("FichaObra.frf"), fichaObra()},
+        {27, QStringLiteral("Relación de Conceptos de Presupuesto"), QStringLiteral("RelacionConceptos.frf"), relacionConceptos()},
+        {29, QStringLiteral("Base de Precios"), QStringLiteral("BasePrecios.frf"), basePrecios()},
+    };
+}
+
+int SiembraCatalogoInformes(TDMGeneral &dm)
+{
+    data::Table *inf = dm.InfControl;
+    if (!inf || dm.CarpetaInformes.isEmpty())
+        return 0;
+    if (!inf->active())
+        inf->open();
+    inf->cancelRange();
+    if (!inf->isEmpty())
+        return 0;
+    QDir().mkpath(dm.CarpetaInformes);
+    QString empresa;
+    if (dm.Configuracion && dm.Configuracion->active() && !dm.Configuracion->isEmpty())
+        empresa = dm.Configuracion->fieldByName(QStringLiteral("NUMERO")).asString().trimmed();
+    int added = 0;
+    for (const PlantillaServida &p : PlantillasServidas()) {
+        const QString path = QDir(dm.CarpetaInformes).filePath(p.fichero);
+        // A firm's changed template stays as the firm left it.
+        if (!QFileInfo::exists(path))
+            p.plantilla.save(path);
+        inf->append();
+        inf->fieldByName(QStringLiteral("NUMEMP")).setAsString(empresa);
+        inf->fieldByName(QStringLiteral("TIPO")).setAsInteger(p.tipo);
+        inf->fieldByName(QStringLiteral("NOMBRE")).setAsString(p.nombre);
+        inf->fieldByName(QStringLiteral("INFORME")).setAsString(p.fichero);
+        inf->post();
+        ++added;
+    }
+    inf->first();
+    return added;
+}
+
+} // namespace reports

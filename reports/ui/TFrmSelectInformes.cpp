@@ -1,0 +1,232 @@
+#include "reports/ui/TFrmSelectInformes.h"
+
+#include "core/Company.h"
+#include "reports/ui/TFrmParamImp.h"
+#include "widgets/MessageBox.h"
+#include "widgets/ProgramSetup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// The chooser's own combo: the first fourteen report types, under its shorter captions.
+const std::pair<int, const char *> kTipos[] = {
+    {0, "Presupuestos"}, {1, "Certificaciones"}, {2, "Facturas de Certificación"}, {3, "Facturas por Administración"},
+    {4, "Partes de obra"}, {5, "Extractos"}, {6, "Comparativas"}, {7, "Listados de Coste"}, {8, "Listados "},
+    {9, "Ficha de Obra"}, {10, "Proveedores"}, {11, "Clientes"}, {12, "Personal"}, {13, "Materiales"},
+};
+
+} // namespace
+
+TFrmSelectInformes::TFrmSelectInformes(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmSelectInformes"));
+    setWindowTitle(QStringLiteral("Selección del Informe"));
+    auto *v = new QVBoxLayout(this);
+    TipoListadoPnl = new QWidget(this);
+    auto *tl = new QHBoxLayout(TipoListadoPnl);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->addWidget(new QLabel(QStringLiteral("Tipo de Listado :"), TipoListadoPnl));
+    TipoInforme = new QComboBox(TipoListadoPnl);
+    for (const auto &[code, caption] : kTipos)
+        TipoInforme->addItem(QString::fromUtf8(caption), code);
+    tl->addWidget(TipoInforme);
+    tl->addStretch();
+    TipoListadoPnl->hide();
+    v->addWidget(TipoListadoPnl);
+
+    auto *body = new QHBoxLayout;
+    InformeGrd = new QTableWidget(this);
+    InformeGrd->setObjectName(QStringLiteral("InformeGrd"));
+    InformeGrd->setColumnCount(1);
+    InformeGrd->setHorizontalHeaderLabels({QStringLiteral("NOMBRE")});
+    InformeGrd->horizontalHeader()->setStretchLastSection(true);
+    InformeGrd->verticalHeader()->hide();
+    InformeGrd->setSelectionBehavior(QAbstractItemView::SelectRows);
+    InformeGrd->setSelectionMode(QAbstractItemView::SingleSelection);
+    InformeGrd->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    InformeGrd->setMinimumWidth(InformeGrd->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 22);
+    body->addWidget(InformeGrd, 1);
+    RecDock = new QWidget(this);
+    RecDock->setObjectName(QStringLiteral("RecDock"));
+    RecDock->setAutoFillBackground(true);
+    QPalette p = RecDock->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    RecDock->setPalette(p);
+    auto *dock = new QVBoxLayout(RecDock);
+    dock->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(RecDock);
+    v->addLayout(body, 1);
+
+    auto *b = new QHBoxLayout;
+    PrevBtn = new QPushButton(widgets::ThemeIcon(QStringLiteral("document-print-preview")), QStringLiteral("&Prev."), this);
+    PrevBtn->setDefault(true);
+    ImpBtn = new QPushButton(widgets::ThemeIcon(QStringLiteral("document-print")), QStringLiteral("&Imprimir"), this);
+    DisenyBtn = new QPushButton(widgets::ThemeIcon(QStringLiteral("document-edit")), QStringLiteral("&Diseño"), this);
+    DisenyBtn->setFocusPolicy(Qt::NoFocus);
+    CerrarBtn = new QPushButton(widgets::ThemeIcon(QStringLiteral("window-close")), QStringLiteral("&Cerrar"), this);
+    for (QPushButton *btn : {PrevBtn, ImpBtn, DisenyBtn, CerrarBtn})
+        b->addWidget(btn);
+    v->addLayout(b);
+
+    connect(PrevBtn, &QPushButton::clicked, this, [this] { PrevBtnClick(0); });
+    connect(ImpBtn, &QPushButton::clicked, this, [this] { PrevBtnClick(1); });
+    connect(DisenyBtn, &QPushButton::clicked, this, &TFrmSelectInformes::DisenyBtnClick);
+    connect(CerrarBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(InformeGrd, &QTableWidget::cellDoubleClicked, this, [this] { DisenyBtnClick(); });
+    connect(TipoInforme, &QComboBox::activated, this, &TFrmSelectInformes::TipoInformeChange);
+    connect(InformeGrd, &QTableWidget::currentCellChanged, this, [this] {
+        if (m_frame)
+            if (auto f = FilaActual())
+                m_frame->SetNombreInforme(f->nombre);
+    });
+    resize(651, 533);
+}
+
+void TFrmSelectInformes::Carga(int tipo)
+{
+    m_filas = reports::FilasCatalogo(tipo);
+    InformeGrd->setRowCount(m_filas.size());
+    for (int i = 0; i < m_filas.size(); ++i)
+        InformeGrd->setItem(i, 0, new QTableWidgetItem(m_filas[i].nombre));
+    if (!m_filas.isEmpty())
+        InformeGrd->setCurrentCell(0, 0);
+    if (Tag >= 0)
+        Tag = tipo;
+    FormActivate();
+}
+
+std::optional<reports::FilaCatalogo> TFrmSelectInformes::FilaActual() const
+{
+    const int row = InformeGrd->currentRow();
+    if (row < 0 || row >= m_filas.size())
+        return std::nullopt;
+    return m_filas[row];
+}
+
+void TFrmSelectInformes::FormActivate()
+{
+    const bool puede = reports::PuedeImprimirInformes();
+    PrevBtn->setEnabled(puede);
+    ImpBtn->setEnabled(puede);
+    if (Tag != 0) {
+        delete m_frame;
+        RecDock->setVisible(false);
+        return;
+    }
+    if (!m_frame) {
+        // The budget options: shown here, read when the chooser runs the report.
+        m_frame = new TImpPresupFrame(RecDock);
+        RecDock->layout()->addWidget(m_frame);
+        m_frame->DisenaInforme = [this] { DisenyBtnClick(); };
+    }
+    if (auto f = FilaActual())
+        m_frame->SetNombreInforme(f->nombre);
+    RecDock->setVisible(true);
+}
+
+void TFrmSelectInformes::TipoInformeChange()
+{
+    Carga(TipoInforme->currentData().toInt());
+}
+
+void TFrmSelectInformes::PrevBtnClick(int tag)
+{
+    if (SoloElegir) {
+        done(tag == 0 ? ResultadoPrevia : ResultadoImprimir);
+        return;
+    }
+    const std::optional<reports::FilaCatalogo> fila = FilaActual();
+    if (!fila)
+        return;
+    const reports::AccionInforme accion = tag == 0 ? reports::AccionInforme::VistaPrevia : reports::AccionInforme::Imprimir;
+    if (m_frame && fila->tipo == 0) {
+        reports::OpcionesElegidas op;
+        op.presupuesto.precios = m_frame->ImprimirPrecios->isChecked();
+        // Read the docked frame the way the launcher reads its own dialog.
+        TImpPresupFrame *f = m_frame;
+        op.presupuesto.medicion = f->ImprimirMedicion->isChecked();
+        op.presupuesto.manoObra = f->MObraChk->isChecked();
+        op.presupuesto.materiales = f->MatChk->isChecked();
+        op.presupuesto.maquinaria = f->MaqChk->isChecked();
+        op.presupuesto.industriales = f->IndChk->isChecked();
+        op.presupuesto.capInicial = f->CapInicialEdt->text().trimmed();
+        op.presupuesto.capFinal = f->CapFinalEdt->text().trimmed();
+        op.guardarFecha = f->FechaPresChk->isChecked();
+        reports::EjecutaInforme(*fila, 0, accion, this, &op);
+    } else {
+        reports::EjecutaInforme(*fila, fila->tipo == 0 ? 0 : 9, accion, this);
+    }
+    if (Tag < 0)
+        accept();
+}
+
+void TFrmSelectInformes::DisenyBtnClick()
+{
+    const std::optional<reports::FilaCatalogo> fila = FilaActual();
+    if (!fila) {
+        MessageBox::Error(QStringLiteral("No se ha seleccionado ningún informe o el fichero de informes está vacío"),
+                          QStringLiteral("Error"));
+        return;
+    }
+    reports::DisenaInforme(reports::FicheroInforme(*fila), this);
+}
+
+void MuestraSelectInformes(QWidget *parent, int tipo, const QString &caption, bool conTipo)
+{
+    TFrmSelectInformes dlg(parent);
+    dlg.Tag = tipo;
+    if (!caption.isEmpty())
+        dlg.setWindowTitle(QStringLiteral("Selección de Informe     [") + QString(caption).remove(QLatin1Char('&')) +
+                           QLatin1Char(']'));
+    dlg.TipoListadoPnl->setVisible(conTipo);
+    const int idx = dlg.TipoInforme->findData(tipo);
+    if (idx >= 0)
+        dlg.TipoInforme->setCurrentIndex(idx);
+    dlg.Carga(tipo);
+    dlg.exec();
+}
+
+int EligeInforme(QWidget *parent, int tipo, reports::FilaCatalogo &elegida)
+{
+    TFrmSelectInformes dlg(parent);
+    dlg.Tag = -1;
+    dlg.SoloElegir = true;
+    dlg.Carga(tipo);
+    if (dlg.Filas().isEmpty()) {
+        MessageBox::Error(QStringLiteral("No hay informes definidos para esta categoría [") + QString::number(tipo) +
+                              QLatin1Char(']'),
+                          QStringLiteral("Error de Datos"));
+        return 0;
+    }
+    dlg.resize(320, 220);
+    const int r = dlg.exec();
+    if (r != TFrmSelectInformes::ResultadoPrevia && r != TFrmSelectInformes::ResultadoImprimir)
+        return 0;
+    const auto fila = dlg.FilaActual();
+    if (!fila)
+        return 0;
+    elegida = *fila;
+    return r;
+}
+
+void ImprimeInformeTipo(QWidget *parent, int tipo)
+{
+    reports::FilaCatalogo fila;
+    const int r = EligeInforme(parent, tipo, fila);
+    if (r == 0)
+        return;
+    reports::EjecutaInforme(fila, tipo == 0 ? 0 : 9,
+                            r == TFrmSelectInformes::ResultadoImprimir ? reports::AccionInforme::Imprimir
+                                                                       : reports::AccionInforme::VistaPrevia,
+                            parent);
+}

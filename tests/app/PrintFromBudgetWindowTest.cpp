@@ -1,0 +1,167 @@
+// Printing in the real program: a new database lists the shipped reports, the budget window
+// and the works card hand their reports to the main window's print button, and an entry runs
+// the report launcher on the works and budget shown, down to the PDF the preview exports.
+
+#include "RunningProgram.h"
+
+#include "core/TDMGeneral.h"
+#include "core/ui/NavigationBar.h"
+#include "core/ui/TFrmMain.h"
+#include "data/Connection.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "report/Report.h"
+#include "report/ReportExport.h"
+#include "reports/ui/ReportLauncher.h"
+#include "works/ui/TFrmDatos.h"
+#include "works/ui/TFrmFichaObra.h"
+#include "works/ui/budget/TFrmPresup.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace {
+
+void writeBudget(const QString &folder)
+{
+    data::Connection con(folder);
+    data::Table p(con, "CODPRE.DBF");
+    p.open();
+    struct Row {
+        const char *cap, *subcap;
+        int nivel;
+        const char *master, *codigo, *denom;
+        double cant, premob;
+    };
+    const Row rows[] = {{"00", "0000", 0, "", "0001", "Presupuesto de la casa", 0, 0},
+                        {"01", "0000", 1, "0001", "01", "CIMENTACION", 0, 0},
+                        {"01", "0001", 9, "01", "C01", "Zapata corrida", 3, 120},
+                        {"02", "0000", 1, "0001", "02", "CUBIERTA", 0, 0},
+                        {"02", "0002", 9, "02", "C02", "Teja curva", 40, 25.5}};
+    for (const Row &r : rows) {
+        p.append();
+        p["NOBRA"].setAsString("001/2026");
+        p["NUMPRE"].setAsString("0001");
+        p["CAP"].setAsString(r.cap);
+        p["SUBCAP"].setAsString(r.subcap);
+        p["NIVEL"].setAsInteger(r.nivel);
+        p["MASTER"].setAsString(r.master);
+        p["CODIGO"].setAsString(r.codigo);
+        p["DENOMPRE"].setAsString(r.denom);
+        p["CANT"].setAsFloat(r.cant);
+        p["PREMOB"].setAsFloat(r.premob);
+        p.post();
+    }
+    data::Table f(con, "FITPRE.DBF");
+    f.open();
+    f.append();
+    f["NUMP"].setAsString("001/2026");
+    f["NUMERO"].setAsString("0001");
+    f["DENOM"].setAsString("Casa de campo");
+    f["ENEUROS"].setAsBoolean(true);
+    f["TIPOFACT"].setAsString("1");
+    f.post();
+}
+
+void settle()
+{
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+}
+
+QStringList captions(QMenu *m)
+{
+    QStringList out;
+    if (m)
+        for (QAction *a : m->actions())
+            out << a->text();
+    return out;
+}
+
+} // namespace
+
+TEST(PrintFromBudgetWindow, TheBudgetAndCardReportsRunFromThePrintButton)
+{
+    data::ScriptedPrompt answers;
+    RunningProgram program(answers, [](bvtest::TestDataRoot &root) { writeBudget(root.path() + "/Casa"); });
+    StartUpSession &session = program.session;
+    ASSERT_TRUE(session.main);
+    TFrmMain &main = *session.main;
+    // The start-up asks to set the company's VAT rates (none yet): not now.
+    answers.answer(data::Answer::No);
+    settle();
+    answers.clear();
+
+    // The main menu lists the shipped budget reports, ready to run.
+    QStringList entries;
+    for (QAction *a : main.ReportEntries()) {
+        entries << a->text();
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    }
+    EXPECT_TRUE(entries.contains("Presupuesto y Mediciones")) << entries.join("|").toStdString();
+    EXPECT_TRUE(entries.contains("Resumen de Presupuesto por Capítulos"));
+    EXPECT_TRUE(main.Acciones->Find("GeneradorInformes")->isEnabled());
+
+    {
+        data::Dataset &obras = *session.general->Obras;
+        auto newRecord = obras.onNewRecord;
+        obras.onNewRecord = nullptr;
+        obras.append();
+        obras.fieldByName("NUMP").setAsString("001/2026");
+        obras.fieldByName("UBICACION").setAsString("Casa");
+        obras.fieldByName("DENOM").setAsString("Casa de campo");
+        obras.post();
+        obras.onNewRecord = newRecord;
+    }
+    AbrirNavegadorObra(1);
+    settle();
+    ASSERT_TRUE(FrmPresup);
+    FrmPresup->NumPresup = "0001";
+    main.MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(FrmPresup->parentWidget()));
+    settle();
+
+    QToolButton *print = main.DBNavegacionBar->ImprimirBtn;
+    EXPECT_TRUE(print->isEnabled());
+    const QStringList budgetReports = captions(print->menu());
+    EXPECT_EQ(budgetReports, QStringList({"Presupuesto y Mediciones", "Presupuesto por Partidas",
+                                          "Resumen de Presupuesto por Capítulos"}));
+
+    QTemporaryDir out;
+    const QString pdf = out.filePath("presupuesto.pdf");
+    int previews = 0;
+    reports::ParametrosHook = [](TFrmParamImp &) { return true; };
+    reports::VistaPreviaHook = [&](report::Report &r) {
+        ++previews;
+        report::exportPdf(r.prepared(), pdf);
+    };
+    ASSERT_TRUE(print->menu());
+    print->menu()->actions().value(2)->trigger();
+    EXPECT_EQ(previews, 1) << answers.texts().join("|").toStdString();
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    text.waitForFinished(60000);
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    EXPECT_TRUE(printed.contains("CIMENTACION")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("CUBIERTA"));
+    EXPECT_TRUE(printed.contains("1.380,00")) << printed.toStdString();   // 360 + 1,020
+
+    // The works card hands over the works-card reports.
+    AcCreaPantalla(0);
+    settle();
+    ASSERT_TRUE(FrmFichaObra);
+    main.MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(FrmFichaObra->parentWidget()));
+    settle();
+    EXPECT_EQ(captions(print->menu()), QStringList({"Ficha de Obra"}));
+    print->menu()->actions().value(0)->trigger();
+    EXPECT_EQ(previews, 2) << answers.texts().join("|").toStdString();
+
+    reports::ParametrosHook = nullptr;
+    reports::VistaPreviaHook = nullptr;
+}

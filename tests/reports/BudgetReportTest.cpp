@@ -1,0 +1,333 @@
+// The figures budget reports print: item prices with their rounding, position numbers, line
+// totals, the summary lines and the amount in words (worked cases), and the rows a budget
+// report prepares from a works folder: chapters with their totals and shares, the item bands
+// below them, measurement and decomposition lines, the chapter range and the print options,
+// all without writing to the works' tables.
+#include "support/TestDataRoot.h"
+
+#include "data/Connection.h"
+#include "data/Table.h"
+#include "reports/BudgetReportCalc.h"
+#include "reports/BudgetReportData.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <gtest/gtest.h>
+
+using namespace reports;
+
+namespace {
+
+TEST(BudgetReportCalc, ItemPriceRoundsStepByStep)
+{
+    struct Case {
+        const char *what;
+        DatosPartida p;
+        bool euros;
+        DecimalesInforme dec;
+        BandaPartida banda;
+        double precio, total;
+    };
+    const Case cases[] = {
+        // Not in euros: 10.4 -> 10, x 1.10 = 11; 11 x 2.5 = 27.5 -> 28 (half to even).
+        {"pesetas", {10.4, 0, 0, 10, 2.5}, false, {2, 2, 2}, BandaPartida::Partidas, 11, 28},
+        // 10 x 1.05 = 10.5, x 1.10 = 11.55; x 2 = 23.10.
+        {"euros", {10, 0, 5, 10, 2}, true, {2, 2, 2}, BandaPartida::Partidas, 11.55, 23.10},
+        // The amount keeps the unit-price decimals even when totals have three.
+        {"euros, totals of 3 decimals", {1.333, 0, 0, 0, 3.333}, true, {3, 2, 3}, BandaPartida::Partidas, 1.33, 4.43},
+        // The deepest band rounds the quantity first in works not in euros: 2.6 -> 3, 3 x 7 = 21.
+        {"pesetas, deepest band", {7, 0, 0, 0, 2.6}, false, {0, 0, 0}, BandaPartida::SubFinal, 7, 21},
+    };
+    for (const Case &c : cases) {
+        DatosObraInforme obra;
+        obra.enEuros = c.euros;
+        const ImportePartida r = CalculaImportePartida(c.p, obra, c.dec, c.banda);
+        EXPECT_DOUBLE_EQ(r.precio, c.precio) << c.what;
+        EXPECT_NEAR(r.total, c.total, 1e-9) << c.what;
+    }
+    EXPECT_NEAR(EjecucionPartida({10, 0, 5, 10, 2}, 2), 23.10, 1e-9);
+}
+
+TEST(BudgetReportCalc, PositionsLinesAndKinds)
+{
+    EXPECT_EQ(NumeroPosicion(3), "003");
+    EXPECT_EQ(NumeroPosicion(1234), "1234");
+    EXPECT_EQ(PosicionHija(QStringLiteral("003.002.001"), 4), "003.002.001.004");
+    EXPECT_DOUBLE_EQ(TotalLineaMedicion(5, 0, 0, 0), 5);
+    EXPECT_DOUBLE_EQ(TotalLineaMedicion(2, 1.5, 0, 3), 9);
+    EXPECT_DOUBLE_EQ(TotalLineaDescompuesto(12.5, 0, 2), 25);
+    EXPECT_DOUBLE_EQ(TotalLineaDescompuesto(12.5, 0.5, 2), 12.5);
+    EXPECT_EQ(TipoMaterial(QStringLiteral("2")), "MAQUINARIA");
+    EXPECT_EQ(TipoMaterial(QStringLiteral("4")), "PARTIDAS SIN DESCOMPONER");
+    EXPECT_EQ(TipoMaterial(QStringLiteral("7")), "");
+    EXPECT_EQ(TipoMaterial(QStringLiteral("X")), "");
+    // A chapter's share of the budget, not of itself.
+    EXPECT_DOUBLE_EQ(PorcentajeCapitulo(250, 1000), 25);
+    EXPECT_DOUBLE_EQ(PorcentajeCapitulo(250, 0), 0);
+}
+
+TEST(BudgetReportCalc, SummaryLinesAddProfitThenConceptsOnTheRunningBase)
+{
+    const QList<ConceptoPresupuesto> iva = {{QStringLiteral("IVA"), 21, 0, false, false}};
+    const QList<LineaResumen> l = ResumenPresupuesto(1000, 13, false, iva);
+    ASSERT_EQ(l.size(), 3);
+    EXPECT_EQ(l[0].concepto, "IMPORTE EJECUCION MATERIAL");
+    EXPECT_DOUBLE_EQ(l[0].importe, 1000);
+    EXPECT_EQ(l[1].concepto, "13,00 % BENEFICIO INDUSTRIAL");
+    EXPECT_NEAR(l[1].importe, 130, 1e-9);
+    EXPECT_EQ(l[2].concepto, "21,00 IVA");
+    EXPECT_NEAR(l[2].importe, 237.30, 1e-9);
+    EXPECT_NEAR(TotalResumen(l), 1367.30, 1e-9);
+
+    // Profit already in the prices: no line; a discount subtracts; an accumulating concept
+    // raises the base of the next ones.
+    const QList<ConceptoPresupuesto> c = {{QStringLiteral("GASTOS GENERALES"), 10, 0, false, true},
+                                          {QStringLiteral("DESCUENTO"), 5, 0, true, false},
+                                          {QStringLiteral("IVA"), 21, 0, false, false}};
+    const QList<LineaResumen> m = ResumenPresupuesto(1000, 13, true, c);
+    ASSERT_EQ(m.size(), 4);
+    EXPECT_NEAR(m[1].importe, 100, 1e-9);
+    EXPECT_NEAR(m[2].importe, -55, 1e-9);
+    EXPECT_NEAR(m[3].importe, 231, 1e-9);
+}
+
+TEST(BudgetReportCalc, AmountInWords)
+{
+    EXPECT_EQ(ImporteEnLetras(1234.50), "MIL DOSCIENTOS TREINTA Y CUATRO CON CINCUENTA");
+    EXPECT_EQ(ImporteEnLetras(1234.00), "MIL DOSCIENTOS TREINTA Y CUATRO");
+    EXPECT_EQ(ImporteEnLetras(1367.30), "MIL TRESCIENTOS SESENTA Y SIETE CON TREINTA");
+}
+
+// --- A works folder -------------------------------------------------------------------------
+
+const QString kObra = QStringLiteral("001/2026");
+
+struct Budget {
+    bvtest::TestDataRoot root;
+    QString folder = root.addWorks(QStringLiteral("Casa"));
+    data::Connection conn{folder};
+
+    void row(const QString &cap, const QString &subcap, int nivel, double orden, const QString &codigo, const QString &master,
+             const QString &denom, double cant = 0, double premob = 0, double medaux = 0, double benind = 0)
+    {
+        data::Table t(conn, QStringLiteral("CODPRE.DBF"));
+        t.open();
+        t.append();
+        t[QStringLiteral("NOBRA")].setAsString(kObra);
+        t[QStringLiteral("NUMPRE")].setAsString(QStringLiteral("0001"));
+        t[QStringLiteral("CAP")].setAsString(cap);
+        t[QStringLiteral("SUBCAP")].setAsString(subcap);
+        t[QStringLiteral("NIVEL")].setAsInteger(nivel);
+        t[QStringLiteral("ORDEN")].setAsFloat(orden);
+        t[QStringLiteral("CODIGO")].setAsString(codigo);
+        t[QStringLiteral("MASTER")].setAsString(master);
+        t[QStringLiteral("DENOMPRE")].setAsString(denom);
+        t[QStringLiteral("CANT")].setAsFloat(cant);
+        t[QStringLiteral("PREMOB")].setAsFloat(premob);
+        t[QStringLiteral("MEDAUX")].setAsFloat(medaux);
+        t[QStringLiteral("BENIND")].setAsFloat(benind);
+        t[QStringLiteral("UD")].setAsString(QStringLiteral("m3"));
+        t.post();
+    }
+    void medicion(const QString &master, const QString &subcap, double orden, double cant, double d1, double d2, double d3)
+    {
+        data::Table t(conn, QStringLiteral("MEDIC.DBF"));
+        t.open();
+        t.append();
+        t[QStringLiteral("NPRE")].setAsString(kObra);
+        t[QStringLiteral("NUMPRE")].setAsString(QStringLiteral("0001"));
+        t[QStringLiteral("MASTER")].setAsString(master);
+        t[QStringLiteral("SUBCAP")].setAsString(subcap);
+        t[QStringLiteral("ORDEN")].setAsFloat(orden);
+        t[QStringLiteral("DESC")].setAsString(QStringLiteral("Zanja %1").arg(orden));
+        t[QStringLiteral("CANT")].setAsFloat(cant);
+        t[QStringLiteral("DIM1")].setAsFloat(d1);
+        t[QStringLiteral("DIM2")].setAsFloat(d2);
+        t[QStringLiteral("DIM3")].setAsFloat(d3);
+        t.post();
+    }
+    void descompuesto(const QString &master, const QString &subcap, double orden, const QString &tipo, double cant,
+                      double factor, double precio)
+    {
+        data::Table t(conn, QStringLiteral("DESCOMP.DBF"));
+        t.open();
+        t.append();
+        t[QStringLiteral("NPRE")].setAsString(kObra);
+        t[QStringLiteral("NUMPRE")].setAsString(QStringLiteral("0001"));
+        t[QStringLiteral("MASTER")].setAsString(master);
+        t[QStringLiteral("SUBCAP")].setAsString(subcap);
+        t[QStringLiteral("ORDEN")].setAsFloat(orden);
+        t[QStringLiteral("TIPO")].setAsString(tipo);
+        t[QStringLiteral("CODIGO")].setAsString(QStringLiteral("R") + tipo);
+        t[QStringLiteral("CANT")].setAsFloat(cant);
+        t[QStringLiteral("FACTOR")].setAsFloat(factor);
+        t[QStringLiteral("PRECIO")].setAsFloat(precio);
+        t.post();
+    }
+
+    Budget()
+    {
+        {
+            data::Table f(conn, QStringLiteral("FITPRE.DBF"));
+            f.open();
+            f.append();
+            f[QStringLiteral("NUMP")].setAsString(kObra);
+            f[QStringLiteral("NUMERO")].setAsString(QStringLiteral("0001"));
+            f[QStringLiteral("DENOM")].setAsString(QStringLiteral("Casa de prueba"));
+            f[QStringLiteral("ENEUROS")].setAsBoolean(true);
+            f[QStringLiteral("BENIND")].setAsFloat(13);
+            f[QStringLiteral("IMPO")].setAsFloat(1000);
+            f.post();
+            data::Table c(conn, QStringLiteral("CONCEPT.DBF"));
+            c.open();
+            c.append();
+            c[QStringLiteral("OBRA")].setAsString(QStringLiteral("001/20"));
+            c[QStringLiteral("NUMPRE")].setAsString(QStringLiteral("0001"));
+            c[QStringLiteral("ORDEN")].setAsInteger(1);
+            c[QStringLiteral("DESCRIP")].setAsString(QStringLiteral("IVA"));
+            c[QStringLiteral("PORCEN")].setAsFloat(21);
+            c.post();
+        }
+        row(QStringLiteral("00"), QStringLiteral("0000"), 0, 0, QStringLiteral("0001"), QString(), QStringLiteral("PRESUPUESTO"));
+        row(QStringLiteral("01"), QStringLiteral("0000"), 1, 1, QStringLiteral("01"), QStringLiteral("0001"),
+            QStringLiteral("MOVIMIENTO DE TIERRAS"));
+        row(QStringLiteral("01"), QStringLiteral("0001"), 9, 1, QStringLiteral("E01"), QStringLiteral("01"), QStringLiteral("Excavación"),
+            2, 10, 5, 10);
+        row(QStringLiteral("01"), QStringLiteral("0002"), 9, 2, QStringLiteral("E02"), QStringLiteral("01"), QStringLiteral("Relleno"),
+            10, 5);
+        row(QStringLiteral("02"), QStringLiteral("0000"), 1, 2, QStringLiteral("02"), QStringLiteral("0001"), QStringLiteral("ESTRUCTURA"));
+        row(QStringLiteral("02"), QStringLiteral("0003"), 9, 1, QStringLiteral("E03"), QStringLiteral("02"), QStringLiteral("Forjado"),
+            1, 926.90);
+        row(QStringLiteral("03"), QStringLiteral("0000"), 1, 3, QStringLiteral("03"), QStringLiteral("0001"), QStringLiteral("INSTALACIONES"));
+        row(QStringLiteral("03"), QStringLiteral("0000"), 2, 1, QStringLiteral("03.01"), QStringLiteral("03"), QStringLiteral("FONTANERÍA"));
+        row(QStringLiteral("03"), QStringLiteral("0000"), 2, 2, QStringLiteral("03.02"), QStringLiteral("03"), QStringLiteral("ELECTRICIDAD"));
+        row(QStringLiteral("03"), QStringLiteral("0000"), 3, 1, QStringLiteral("03.02.01"), QStringLiteral("03.02"),
+            QStringLiteral("BAJA TENSIÓN"));
+        for (int i = 1; i <= 4; ++i)
+            row(QStringLiteral("03"), QStringLiteral("001%1").arg(i), 9, i, QStringLiteral("E1%1").arg(i), QStringLiteral("03.02.01"),
+                QStringLiteral("Punto de luz %1").arg(i), i, 0);
+        medicion(QStringLiteral("01"), QStringLiteral("0001"), 1, 2, 0, 0, 0);
+        medicion(QStringLiteral("01"), QStringLiteral("0001"), 2, 1, 2, 0, 3);
+        descompuesto(QStringLiteral("01"), QStringLiteral("0001"), 1, QStringLiteral("0"), 1, 0, 8);
+        descompuesto(QStringLiteral("01"), QStringLiteral("0001"), 2, QStringLiteral("1"), 1, 1, 2);
+    }
+
+    QHash<QString, QByteArray> fingerprints() const
+    {
+        QHash<QString, QByteArray> out;
+        QDirIterator it(folder, QDir::Files);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            f.open(QIODevice::ReadOnly);
+            out.insert(f.fileName(), QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1));
+        }
+        return out;
+    }
+};
+
+OpcionesPresupuesto opciones()
+{
+    OpcionesPresupuesto o;
+    o.numPre = QStringLiteral("0001");
+    return o;
+}
+
+TEST(BudgetReportData, ChaptersItemsAndLinesOfABudget)
+{
+    Budget b;
+    const auto before = b.fingerprints();
+    const InformePresupuesto r = PreparaInformePresupuesto(b.conn, opciones());
+    EXPECT_EQ(b.fingerprints(), before) << "preparing a report writes nothing";
+
+    const ReportTable &caps = r.tabla(QStringLiteral("frCapitulos"));
+    ASSERT_EQ(caps.rowCount(), 3);
+    const double totals[] = {73.10, 926.90, 0};
+    const double shares[] = {7.31, 92.69, 0};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(caps.value(i, QStringLiteral("POSCAP")).toString(), NumeroPosicion(i + 1));
+        EXPECT_NEAR(caps.value(i, QStringLiteral("TOTCAP")).toDouble(), totals[i], 1e-9);
+        EXPECT_NEAR(caps.value(i, QStringLiteral("PORCAP")).toDouble(), shares[i], 1e-9);
+    }
+    EXPECT_FALSE(caps.value(0, QStringLiteral("SUPCAPS")).toBool());
+    EXPECT_TRUE(caps.value(2, QStringLiteral("SUPCAPS")).toBool());
+
+    const ReportTable &par = r.tabla(QStringLiteral("frPartidas"));
+    const QVector<int> cap1 = par.rowsOf(0);
+    ASSERT_EQ(cap1.size(), 2);
+    EXPECT_EQ(par.value(cap1[0], QStringLiteral("POS")).toString(), "001.001");
+    EXPECT_NEAR(par.value(cap1[0], QStringLiteral("PRECIO")).toDouble(), 11.55, 1e-9);
+    EXPECT_NEAR(par.value(cap1[0], QStringLiteral("TOTPARTIDA")).toDouble(), 23.10, 1e-9);
+
+    // Chapter 3: its sub-chapters show no quantity and carry their branch total; the fourth item
+    // of 003.002.001 is numbered after it.
+    const QVector<int> cap3 = par.rowsOf(2);
+    ASSERT_EQ(cap3.size(), 2);
+    EXPECT_EQ(par.value(cap3[1], QStringLiteral("POS")).toString(), "003.002");
+    EXPECT_TRUE(par.value(cap3[1], QStringLiteral("CANT")).isNull());
+    const ReportTable &sub = r.tabla(QStringLiteral("frSubPartidas"));
+    ASSERT_EQ(sub.rowsOf(cap3[1]).size(), 1);
+    const int bt = sub.rowsOf(cap3[1])[0];
+    EXPECT_EQ(sub.value(bt, QStringLiteral("POS")).toString(), "003.002.001");
+    const ReportTable &fin = r.tabla(QStringLiteral("frSubFinal"));
+    ASSERT_EQ(fin.rowsOf(bt).size(), 4);
+    EXPECT_EQ(fin.value(fin.rowsOf(bt)[3], QStringLiteral("POS")).toString(), "003.002.001.004");
+    EXPECT_EQ(r.partidas, 7);
+
+    // Lines of the first item: a blank dimension counts 1 and prints blank; a factor of 0 is
+    // left out.
+    const ReportTable &med = r.tabla(QStringLiteral("frMediciones"));
+    ASSERT_EQ(med.rowsOf(cap1[0]).size(), 2);
+    EXPECT_DOUBLE_EQ(med.value(med.rowsOf(cap1[0])[0], QStringLiteral("TOTLIN")).toDouble(), 2);
+    EXPECT_DOUBLE_EQ(med.value(med.rowsOf(cap1[0])[1], QStringLiteral("TOTLIN")).toDouble(), 6);
+    EXPECT_TRUE(med.value(med.rowsOf(cap1[0])[1], QStringLiteral("DIM2")).isNull());
+    const ReportTable &des = r.tabla(QStringLiteral("frDescompuestos"));
+    ASSERT_EQ(des.rowsOf(cap1[0]).size(), 2);
+    EXPECT_DOUBLE_EQ(des.value(des.rowsOf(cap1[0])[0], QStringLiteral("TOTLIN")).toDouble(), 8);
+
+    // The summary: E, the card's profit, the concept on the running base, and the words.
+    EXPECT_NEAR(r.ejecucion, 1000, 1e-9);
+    const ReportTable &res = r.tabla(QStringLiteral("DBResumenConceptos"));
+    ASSERT_EQ(res.rowCount(), 3);
+    EXPECT_EQ(res.value(1, QStringLiteral("CONCEPTO")).toString(), "13,00 % BENEFICIO INDUSTRIAL");
+    EXPECT_NEAR(res.value(2, QStringLiteral("IMPORTE")).toDouble(), 237.30, 1e-9);
+    EXPECT_EQ(r.tabla(QStringLiteral("Cabecera")).value(0, QStringLiteral("COL3")).toString(),
+              "MIL TRESCIENTOS SESENTA Y SIETE CON TREINTA");
+    EXPECT_EQ(r.tabla(QStringLiteral("FrObras")).value(0, QStringLiteral("DENOM")).toString(), "Casa de prueba");
+}
+
+TEST(BudgetReportData, PrintOptionsRangeAndHide)
+{
+    Budget b;
+    OpcionesPresupuesto o = opciones();
+    o.capInicial = o.capFinal = QStringLiteral("02");
+    o.precios = false;
+    o.medicion = false;
+    InformePresupuesto r = PreparaInformePresupuesto(b.conn, o);
+    ASSERT_EQ(r.tabla(QStringLiteral("frCapitulos")).rowCount(), 1);
+    EXPECT_NEAR(r.ejecucion, 926.90, 1e-9);
+    EXPECT_FALSE(r.tabla(QStringLiteral("frPartidas")).fieldVisible(QStringLiteral("PRECIO")));
+    EXPECT_FALSE(r.tabla(QStringLiteral("frCapitulos")).fieldVisible(QStringLiteral("TOTCAP")));
+    EXPECT_TRUE(r.tabla(QStringLiteral("frPartidas")).fieldVisible(QStringLiteral("CANT")));
+    EXPECT_EQ(r.tabla(QStringLiteral("frMediciones")).rowCount(), 0);
+
+    // Prices of materials only: the labour line of the decomposition is left out.
+    o = opciones();
+    o.manoObra = o.maquinaria = o.industriales = false;
+    r = PreparaInformePresupuesto(b.conn, o);
+    const ReportTable &des = r.tabla(QStringLiteral("frDescompuestos"));
+    ASSERT_EQ(des.rowCount(), 1);
+    EXPECT_EQ(des.value(0, QStringLiteral("TIPO")).toString(), "1");
+
+    // A summary by chapters lists no items; a level limit keeps deeper chapters out.
+    o = opciones();
+    o.soloCapitulos = true;
+    r = PreparaInformePresupuesto(b.conn, o);
+    EXPECT_EQ(r.tabla(QStringLiteral("frPartidas")).rowCount(), 0);
+    o = opciones();
+    o.nivelMaximo = 2;
+    r = PreparaInformePresupuesto(b.conn, o);
+    EXPECT_EQ(r.tabla(QStringLiteral("frSubPartidas")).rowCount(), 0);
+    EXPECT_EQ(r.tabla(QStringLiteral("frPartidas")).rowsOf(2).size(), 2);
+}
+
+} // namespace

@@ -1,0 +1,211 @@
+// Printing end to end: a new database's catalogue lists the shipped templates, a budget
+// imported from a FIEBDC-3 sample goes through the report launcher to a PDF whose text shows
+// every chapter and the budget window's total, and every print path asks for the print right
+// and refuses a template level that is not a whole number.
+#include "support/TestDataRoot.h"
+
+#include "core/TDMGeneral.h"
+#include "data/Prompt.h"
+#include "data/FormatFloat.h"
+#include "report/Report.h"
+#include "report/ReportExport.h"
+#include "reports/TDMInformes.h"
+#include "reports/ui/ReportLauncher.h"
+#include "reports/ui/ReportsUiWiring.h"
+#include "reports/ui/ShippedTemplates.h"
+#include "reports/ui/TFrmParamImp.h"
+#include "works/FiebdcImport.h"
+#include "works/TDMObra.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Printing {
+    bvtest::TestDataRoot root;
+    data::ScriptedPrompt answers;
+    data::PromptScope scope{answers};
+    std::unique_ptr<TDMGeneral> dm;
+    std::unique_ptr<TDMInformes> informes;
+    QString folder;
+    std::unique_ptr<TDMObra> obra;
+    QTemporaryDir out;
+    int previews = 0;
+
+    Printing()
+    {
+        root.withIni().withGeneral();
+        folder = root.addWorks(QStringLiteral("Casa"));
+        dm = std::make_unique<TDMGeneral>(root.path());
+        DMGeneral = dm.get();
+        reports::WireGeneral(*dm);
+        informes = std::make_unique<TDMInformes>(*dm);
+        reports::ParametrosHook = [](TFrmParamImp &) { return true; };
+        reports::VistaPreviaHook = [this](report::Report &r) {
+            ++previews;
+            report::exportPdf(r.prepared(), pdf());
+            // BV_KEEP_REPORTS=<folder> keeps every PDF, to look at its pages.
+            const QString keep = qEnvironmentVariable("BV_KEEP_REPORTS");
+            if (!keep.isEmpty())
+                QFile::copy(pdf(), QDir(keep).filePath(QStringLiteral("%1_%2.pdf").arg(previews).arg(r.title())));
+        };
+    }
+    ~Printing()
+    {
+        reports::ParametrosHook = nullptr;
+        reports::VistaPreviaHook = nullptr;
+        obra.reset();
+        informes.reset();
+        DMGeneral = nullptr;
+    }
+    QString pdf() const { return out.path() + QStringLiteral("/informe.pdf"); }
+
+    void importa(const char *sample)
+    {
+        {
+            data::Connection c(folder);
+            works::FiebdcImportTables t(c);
+            t.open();
+            works::FiebdcImportOptions o;
+            o.version = QStringLiteral("3.1");
+            works::ImportaFicheroFIEBDC(t, QStringLiteral("001/2026"), QStringLiteral(BV_FIXTURES_DIR "/bc3/") + QLatin1String(sample), o);
+            data::Table f(c, QStringLiteral("FITPRE.DBF"));
+            f.open();
+            if (!f.locate(QStringLiteral("NUMERO"), {QStringLiteral("0001")})) {
+                f.append();
+                f[QStringLiteral("NUMP")].setAsString(QStringLiteral("001/2026"));
+                f[QStringLiteral("NUMERO")].setAsString(QStringLiteral("0001"));
+                f[QStringLiteral("DENOM")].setAsString(QStringLiteral("Obra de muestra"));
+                f[QStringLiteral("ENEUROS")].setAsBoolean(true);
+                f[QStringLiteral("TIPOFACT")].setAsString(QStringLiteral("1"));
+                f.post();
+            }
+        }
+        obra = std::make_unique<TDMObra>();
+        obra->setObjectName(QStringLiteral("Casa"));
+        obra->CloseTables();
+        obra->Conecta(folder);
+        obra->OpenTables();
+    }
+
+    reports::ObraImpresion enUso() const { return {obra.get(), QStringLiteral("0001"), QStringLiteral("0001")}; }
+
+    QString pdfText() const
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf(), QStringLiteral("-")});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    }
+};
+
+TEST(ReportPrint, ANewDatabaseListsTheShippedTemplatesForItsCompany)
+{
+    Printing p;
+    EXPECT_EQ(reports::FilasCatalogo(0).size(), 3);
+    for (int tipo : {9, 27, 29})
+        EXPECT_EQ(reports::FilasCatalogo(tipo).size(), 1) << tipo;
+    for (const reports::PlantillaServida &s : reports::PlantillasServidas()) {
+        const QString path = QDir(p.dm->CarpetaInformes).filePath(s.fichero);
+        ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+        EXPECT_EQ(report::ReportTemplate::load(path), s.plantilla) << s.fichero.toStdString();
+    }
+    // A catalogue with rows is the firm's: nothing is added again.
+    EXPECT_EQ(reports::SiembraCatalogoInformes(*p.dm), 0);
+    EXPECT_TRUE(reports::BuscaInforme(QStringLiteral("&Presupuesto y Mediciones"), 0).has_value());
+    EXPECT_FALSE(reports::BuscaInforme(QStringLiteral("Presupuesto y Mediciones"), 9).has_value());
+}
+
+TEST(ReportPrint, AnImportedBudgetPrintsEveryChapterAndTheWindowsTotal)
+{
+    Printing p;
+    try {
+        p.importa("presto7_fiebdc95_murcia5.bc3");
+    } catch (...) {
+        FAIL() << p.answers.texts().join(QLatin1Char('\n')).toStdString();
+    }
+    const double windowTotal = p.obra->TotalPresupuesto(QStringLiteral("0001"), false).venta;
+    ASSERT_GT(windowTotal, 0);
+
+    const auto fila = reports::BuscaInforme(QStringLiteral("Presupuesto y Mediciones"), 0);
+    ASSERT_TRUE(fila);
+    const reports::ObraImpresion obra = p.enUso();
+    ASSERT_TRUE(reports::EjecutaInforme(*fila, 0, reports::AccionInforme::VistaPrevia, nullptr, nullptr, &obra))
+        << p.answers.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(p.previews, 1);
+    ASSERT_TRUE(DMInformes);
+    EXPECT_NEAR(DMInformes->Informe.ejecucion, windowTotal, 0.005);
+
+    const QString text = p.pdfText();
+    ASSERT_FALSE(text.isEmpty());
+    const reports::ReportTable &caps = DMInformes->Informe.tabla(QStringLiteral("frCapitulos"));
+    ASSERT_GT(caps.rowCount(), 0);
+    for (int i = 0; i < caps.rowCount(); ++i) {
+        const QString name = caps.value(i, QStringLiteral("DENOMPRE")).toString().simplified().left(20);
+        EXPECT_TRUE(text.contains(name)) << name.toStdString();
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("IMPORTE EJECUCION MATERIAL")));
+    EXPECT_TRUE(text.contains(data::FormatFloat(QStringLiteral("###,###,##0.00"), windowTotal)))
+        << data::FormatFloat(QStringLiteral("###,###,##0.00"), windowTotal).toStdString();
+
+    // The summary by chapters of the same budget.
+    const auto resumen = reports::BuscaInforme(QStringLiteral("Resumen de Presupuesto por Capítulos"), 0);
+    ASSERT_TRUE(resumen);
+    ASSERT_TRUE(reports::EjecutaInforme(*resumen, 0, reports::AccionInforme::VistaPrevia, nullptr, nullptr, &obra));
+    const QString summary = p.pdfText();
+    EXPECT_TRUE(summary.contains(QStringLiteral("TOTAL PRESUPUESTO")));
+    EXPECT_TRUE(summary.contains(QStringLiteral("Asciende el presupuesto")));
+    EXPECT_EQ(DMInformes->Informe.tabla(QStringLiteral("frPartidas")).rowCount(), 0);
+
+    // The works card, the budget's concepts and the price base print too.
+    for (auto [nombre, tipo] : {std::pair{"Ficha de Obra", 9}, std::pair{"Relación de Conceptos de Presupuesto", 27},
+                                std::pair{"Base de Precios", 29}}) {
+        const auto f = reports::BuscaInforme(QString::fromUtf8(nombre), tipo);
+        ASSERT_TRUE(f) << nombre;
+        EXPECT_TRUE(reports::EjecutaInforme(*f, 9, reports::AccionInforme::VistaPrevia, nullptr, nullptr, &obra)) << nombre;
+    }
+    EXPECT_EQ(p.previews, 5);
+}
+
+TEST(ReportPrint, EveryPathAsksForThePrintRightAndAWholeLevel)
+{
+    Printing p;
+    p.importa("disid_fiebdc2007_multiline-small.bc3");
+    const reports::ObraImpresion obra = p.enUso();
+    const auto fila = reports::BuscaInforme(QStringLiteral("Presupuesto por Partidas"), 0);
+    ASSERT_TRUE(fila);
+
+    // A template whose level is not a whole number never reaches the report.
+    report::ReportTemplate t = report::ReportTemplate::load(reports::FicheroInforme(*fila));
+    report::Variable v;
+    v.name = QStringLiteral("NIVEL");
+    v.kind = report::VariableKind::Text;
+    v.value = QStringLiteral("2) OR (1=1");
+    t.variables.append(v);
+    t.save(QDir(p.dm->CarpetaInformes).filePath(QStringLiteral("Nivel.frf")));
+    reports::FilaCatalogo nivel = *fila;
+    nivel.informe = QStringLiteral("Nivel.frf");
+    EXPECT_FALSE(reports::EjecutaInforme(nivel, 0, reports::AccionInforme::VistaPrevia, nullptr, nullptr, &obra));
+    EXPECT_TRUE(p.answers.texts().join(QLatin1Char('\n')).contains(QStringLiteral("NIVEL")));
+    EXPECT_EQ(p.previews, 0);
+
+    // A user without the print right: refused on the launcher itself.
+    data::Table &usr = *p.dm->Usuarios;
+    usr.append();
+    usr[QStringLiteral("CODIGO")].setAsString(QStringLiteral("PEP"));
+    usr[QStringLiteral("LIMPRIMIR")].setAsBoolean(false);
+    usr.post();
+    p.answers.clear();
+    EXPECT_FALSE(reports::PuedeImprimirInformes());
+    EXPECT_FALSE(reports::EjecutaInforme(*fila, 0, reports::AccionInforme::VistaPrevia, nullptr, nullptr, &obra));
+    EXPECT_EQ(p.previews, 0);
+    EXPECT_FALSE(p.answers.texts().isEmpty());
+    EXPECT_FALSE(reports::DisenaInforme(reports::FicheroInforme(*fila), nullptr));
+}
+
+} // namespace
