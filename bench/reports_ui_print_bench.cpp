@@ -32,7 +32,7 @@ struct BigBudget {
     BigBudget()
     {
         QDir().mkpath(folder);
-        core::RebuildObra(folder, {}, false);
+        RebuildObra(folder, {}, false);
         conn = std::make_unique<data::Connection>(folder);
         data::Table presup(*conn, QStringLiteral("CODPRE.DBF"));
         data::Table medic(*conn, QStringLiteral("MEDIC.DBF"));

@@ -130,11 +130,15 @@ void cabeceraPagina(Builder &b, const QString &titulo, bool columnas)
     b.band(BandType::PageHeader, QStringLiteral("CabeceraPagina"), h, objs);
 }
 
-void piePagina(Builder &b)
+// Long budgets number their pages without the total: the total pages would cost a second
+// preparation of every page before the first one shows.
+void piePagina(Builder &b, bool totalPaginas = true)
 {
     b.band(BandType::PageFooter, QStringLiteral("PiePagina"), 8,
            {line(0, 1, 190), T(0, 2, 100, 5, QStringLiteral("[FrObras.NUMP] - [FrObras.DENOM]")).size(7),
-            T(120, 2, 70, 5, QStringLiteral("Página [PAGE#] de [TOTALPAGES]")).right().size(7)});
+            T(120, 2, 70, 5, totalPaginas ? QStringLiteral("Página [PAGE#] de [TOTALPAGES]") : QStringLiteral("Página [PAGE#]"))
+                .right()
+                .size(7)});
 }
 
 // One item band (rows of `dataset` below `master`): sub-chapter rows show their total, items
@@ -218,7 +222,7 @@ ReportTemplate presupuestoCompleto(bool mediciones)
     b.t.page.marginTop = 10;
     b.t.page.marginBottom = 10;
     cabeceraPagina(b, mediciones ? QStringLiteral("PRESUPUESTO Y MEDICIONES") : QStringLiteral("PRESUPUESTO"), true);
-    piePagina(b);
+    piePagina(b, false);
     bandaCapitulos(b);
     const QStringList bandas = {QStringLiteral("frPartidas"), QStringLiteral("frSubPartidas"), QStringLiteral("frSubFinal"),
                                 QStringLiteral("frFinal")};
