@@ -17,6 +17,8 @@
 #include "works/ui/TFrmCreaObra.h"
 #include "works/ui/TFrmFichaObra.h"
 #include "works/ui/TFrmImportaFIEBDC.h"
+#include "works/ui/TFrmProyectos.h"
+#include "works/ui/TFrmExportaDatos.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -224,6 +226,9 @@ void EnlazaVentanaPrincipal(TFrmMain &main, TDMGeneral &dm)
         const QString carpeta = EligeCarpetaObra ? EligeCarpetaObra() : QString();
         AbreObraEnCarpeta(carpeta, TagEligeCarpeta);
     });
+    // The budgets of a works, chosen inside the window, beside the open works.
+    main.EnableCommand(QStringLiteral("Proyectos"), [m, d] { MuestraProyectosObra(*d, QString(), true, false, m->MdiArea, m); });
+    main.EnableCommand(QStringLiteral("ExportarAction"), [m, d] { MuestraExportaDatos(*d, m); });
     // Maintenance only: its OK opens nothing.
     main.EnableCommand(QStringLiteral("ExplorarObras"), [m, d] {
         TFrmBusca f(explorador(*d), m);

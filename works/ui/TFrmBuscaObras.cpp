@@ -1,4 +1,5 @@
 #include "works/ui/TFrmBuscaObras.h"
+#include "works/ui/TFrmProyectos.h"
 
 #include "core/TDMGeneral.h"
 #include "core/UsersModule.h"
@@ -149,9 +150,10 @@ TFrmBuscaObras::TFrmBuscaObras(TDMGeneral &dm, QWidget *parent) : QDialog(parent
         GridMenu->addAction(QString::fromUtf8(caption), this, [this, c] { EstadoObraClick(c); });
     }
     GridMenu->addSeparator();
-    ProyectosAction = GridMenu->addAction(QStringLiteral("Proyectos de la Obra..."));
-    // The budgets window of a works is not part of the program yet.
-    ProyectosAction->setEnabled(false);
+    ProyectosAction = GridMenu->addAction(QStringLiteral("Proyectos de la Obra..."), this, [this] {
+        if (!m_obras.isEmpty())
+            MuestraProyectosObra(m_dm, str(m_obras, "NUMP"), false, true, nullptr, this);
+    });
     connect(BuscarGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         if (m_obras.isEmpty())
             return;

@@ -11,6 +11,7 @@
 #include "data/Connection.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBText.h"
 #include "widgets/FormBinding.h"
@@ -20,6 +21,9 @@
 #include "works/TDMObra.h"
 #include "works/ui/MainWindowWiring.h"
 #include "works/ui/TFrmDatos.h"
+#include "works/ui/TFrmDocs.h"
+#include "works/ui/TFrmFichaSubcontrata.h"
+#include "works/ui/TFrmSuperficies.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -37,6 +41,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QPlainTextEdit>
@@ -201,6 +206,14 @@ TFrmFichaObra::TFrmFichaObra(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     TipoFactCombo->addItem(QStringLiteral("Administración"), QStringLiteral("A"));
     TipoFactCombo->addItem(QStringLiteral("Presupuesto"), QStringLiteral("P"));
     TotalSupEdt = edit(Paginas, "SUPCONST", 12);
+    DetalleSupBtn = boton(Paginas, "view-list-details", QStyle::SP_FileDialogDetailedView,
+                          QStringLiteral("Detalle de la superficie Total Constuida"));
+    connect(DetalleSupBtn, &QToolButton::clicked, this, &TFrmFichaObra::DetalleSupBtnClick);
+    auto *superficie = new QWidget(Paginas);
+    auto *supLay = new QHBoxLayout(superficie);
+    supLay->setContentsMargins(0, 0, 0, 0);
+    supLay->addWidget(TotalSupEdt);
+    supLay->addWidget(DetalleSupBtn);
     NumVivEdt = edit(Paginas, "NUMVIV", 6);
     ImportePresupLbl = new QLabel(Paginas);
     ImportePresupLbl->setObjectName(QStringLiteral("ImportePresupLbl"));
@@ -213,7 +226,7 @@ TFrmFichaObra::TFrmFichaObra(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
                                     {QString(), ACEPT},
                                     {QStringLiteral("Duración"), DUROBRA},
                                     {QStringLiteral("Facturación"), TipoFactCombo},
-                                    {QStringLiteral("Superficie Construida"), TotalSupEdt},
+                                    {QStringLiteral("Superficie Construida"), superficie},
                                     {QStringLiteral("Nº Viviendas"), NumVivEdt},
                                     {QStringLiteral("Total OBRA "), ImportePresupLbl}}),
                     QStringLiteral("&Datos de la Obra"));
@@ -256,6 +269,15 @@ TFrmFichaObra::TFrmFichaObra(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     SubContratosGrid = new DBGrid(Paginas);
     SubContratosGrid->setObjectName(QStringLiteral("SubContratosGrid"));
     Paginas->addTab(SubContratosGrid, QStringLiteral("Contratas    "));
+    SubContratosGrid->SetReadOnly(true);
+    SubContratosGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SubContratosGrid, &QAbstractItemView::doubleClicked, this, [this] { SubContratosGridDblClick(); });
+    connect(SubContratosGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        QMenu menu(this);
+        menu.addAction(QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("Insertar Ficha de Subcontratista"), this,
+                       [this] { InsertarSubcontrataClick(); });
+        menu.exec(SubContratosGrid->viewport()->mapToGlobal(p));
+    });
 
     // Safety page.
     NOMSSOBRA = edit(Paginas, "NOMSSOBRA", 40);
@@ -313,8 +335,7 @@ TFrmFichaObra::TFrmFichaObra(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     NotasBtn = new QPushButton(QIcon::fromTheme(QStringLiteral("accessories-text-editor"), style()->standardIcon(QStyle::SP_FileIcon)),
                                QStringLiteral("&Notas"), this);
     CarpetaBtn = new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral("&Carpeta"), this);
-    // The documents window of a works is not part of the program yet.
-    CarpetaBtn->setEnabled(false);
+    connect(CarpetaBtn, &QPushButton::clicked, this, [this] { RunDataAction([this] { CarpetaBtnClick(); }); });
     AgendaBtn = new QPushButton(QIcon::fromTheme(QStringLiteral("x-office-calendar"), style()->standardIcon(QStyle::SP_FileDialogDetailedView)),
                                 QStringLiteral("Agenda"), this);
     AgendaBtn->setEnabled(false);
@@ -598,6 +619,9 @@ void TFrmFichaObra::closeEvent(QCloseEvent *e)
         if (DMObra->Conceptos && DMObra->Conceptos->editing())
             DMObra->Conceptos->checkBrowseMode();
         DMObra->FichaObraAbierta = false;
+        // The documents window goes with the card.
+        if (FrmDocs)
+            FrmDocs->close();
     }
 }
 
@@ -929,4 +953,52 @@ QString BuscaClienteDialogo(TDMGeneral &dm, QWidget *parent)
     if (d.exec() != QDialog::Accepted || cli.isEmpty())
         return {};
     return str(cli, "CODI");
+}
+
+void TFrmFichaObra::DetalleSupBtnClick()
+{
+    if (!DMObra)
+        return;
+    if (EditaSuperficies(*DMObra, TotalSupEdt->text(), this) && m_ficha)
+        m_ficha->Load();
+}
+
+void TFrmFichaObra::SubContratosGridDblClick()
+{
+    if (!DMObra || !DMObra->SubCont || DMObra->SubCont->isEmpty())
+        return;
+    MuestraFichaSubcontrata(m_dm, *DMObra, this);
+}
+
+void TFrmFichaObra::InsertarSubcontrataClick()
+{
+    if (!DMObra || !DMObra->SubCont)
+        return;
+    if (!RunDataAction([this] { DMObra->SubCont->append(); }))
+        return;
+    MuestraFichaSubcontrata(m_dm, *DMObra, this);
+}
+
+void TFrmFichaObra::CarpetaBtnClick()
+{
+    if (!DMObra || !DMObra->FitObra->active())
+        return;
+    data::Table &f = *DMObra->FitObra;
+    QString docs = f.isEmpty() ? QString() : str(f, "DOCS");
+    if (docs.isEmpty()) {
+        const QString desde = tfrmDatosHost() ? tfrmDatosHost()->ProgramFolder() : QString();
+        docs = TFrmDocs::EligeCarpeta ? TFrmDocs::EligeCarpeta(desde, this) : QString();
+        if (docs.isEmpty())
+            return;
+        if (m_ficha)
+            m_ficha->Store();
+        if (!f.editing())
+            f.edit();
+        f.fieldByName(QStringLiteral("DOCS")).setAsString(QDir::toNativeSeparators(docs));
+        f.post();
+    }
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    MuestraDocumentosObra(sub ? sub->mdiArea() : nullptr, docs, *DMObra->DBObra);
+    if (m_ficha)
+        m_ficha->Load();
 }

@@ -53,6 +53,7 @@ public:
     QDateEdit *DATENT = nullptr, *DATAPRINI = nullptr, *DATAACC = nullptr;
     QCheckBox *ACEPT = nullptr;
     QComboBox *TipoFactCombo = nullptr;
+    QToolButton *DetalleSupBtn = nullptr;
     QLabel *ImportePresupLbl = nullptr;
     // Technical page.
     QLineEdit *CodiPersonal = nullptr, *ARQ = nullptr, *TELARQ = nullptr, *DIRARQ = nullptr, *APAR = nullptr,
@@ -86,6 +87,13 @@ public:
     void FichaClienteBtnClick();
     void NUMPDblClick();
     void NotasBtnClick();
+    // The surfaces per floor; the built surface follows them.
+    void DetalleSupBtnClick();
+    // "&Carpeta": the works' documents folder (asked for first when none is set).
+    void CarpetaBtnClick();
+    // The subcontract card on the grid's row, or on a new subcontract.
+    void SubContratosGridDblClick();
+    void InsertarSubcontrataClick();
     // Shows and enables the client buttons by CODICLI.
     void ActualizaBotonesCliente();
 

@@ -1,4 +1,5 @@
 #include "works/ui/budget/TFrmPresup.h"
+#include "works/ui/TFrmResumenPresup.h"
 
 #include "core/ui/ReportMenus.h"
 
@@ -516,6 +517,10 @@ void TFrmPresup::construyeMenus()
     Herramientas->addAction(AsignarNumero1);
     BorrarDescompuestosBtn = entrada("BorrarDescompuestosBtn", "Elimina los descompuestos de todos las partidas del elemento superior seleccionado.",
                                      "edit-clear", QStyle::SP_DialogResetButton, [this] { BorrarDescompuestosBtnClick(); });
+    ResumenBtn = entrada("ResumenBtn", "Ver Resumen de Obra", "x-office-spreadsheet", QStyle::SP_FileDialogInfoView, [this] {
+        if (m_dm && !NumPresup.isEmpty())
+            MuestraResumenPresup(*m_dm, NumPresup, TotalLblW->text(), this);
+    });
     ReorganizarMed = entrada("ReorganizarMed", "Reorganizar las mediciones...", "view-sort-ascending",
                              QStyle::SP_ArrowDown, [this] { ReorganizarMedClick(); });
     for (QWidget *page : {MedicionesPage, DescomposicionPage}) {
@@ -546,6 +551,7 @@ void TFrmPresup::construyeMenus()
     ToolBar2->addSeparator();
     ToolBar2->addAction(BuscaPtoBtn);
     ToolBar2->addAction(CopyCap);
+    ToolBar2->addAction(ResumenBtn);
     for (QAction *a : ToolBar2->actions())
         if (!a->isSeparator())
             a->setToolTip(a->text().remove(QLatin1Char('&')));

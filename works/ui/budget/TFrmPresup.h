@@ -155,6 +155,8 @@ public:
     // eliminados" is told only when the lines went.
     void BorrarDescompuestosBtnClick();
     QAction *BorrarDescompuestosBtn = nullptr;
+    // "Ver Resumen de Obra": the summary of the budget shown.
+    QAction *ResumenBtn = nullptr;
     // Chooses one of `items` (caption, prompt); empty when cancelled. Tests answer here.
     std::function<QString(const QString &caption, const QStringList &items)> EligeDeLista;
     // Asks a text (InputBoxQuery unless a test answers through RespondeNombre).

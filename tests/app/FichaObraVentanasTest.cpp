@@ -1,0 +1,308 @@
+// Windows reached from the works card of the real program: the subcontract card with its
+// contract document made from the firm's template, and the works' documents folder; and the
+// data export of the main window.
+
+#include "RunningProgram.h"
+
+#include "core/TDMGeneral.h"
+#include "core/ui/TFrmMain.h"
+#include "data/Connection.h"
+#include "data/MemTable.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "widgets/DBGrid.h"
+#include "works/TDMObra.h"
+#include "works/ui/TFrmDatos.h"
+#include "works/ui/TFrmDocs.h"
+#include "works/ui/TFrmExportaDatos.h"
+#include "works/ui/TFrmFichaObra.h"
+#include "works/ui/TFrmFichaSubcontrata.h"
+#include "works/ui/TFrmProyectos.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+void writeWorks(bvtest::TestDataRoot &root)
+{
+    data::Connection con(root.path() + "/Casa");
+    data::Table p(con, "CODPRE.DBF");
+    p.open();
+    for (auto [numpre, estat] : {std::pair{"0001", ""}, std::pair{"0002", "L"}}) {
+        p.append();
+        p["NOBRA"].setAsString("001/2026");
+        p["NUMPRE"].setAsString(numpre);
+        p["NIVEL"].setAsInteger(0);
+        p["CODIGO"].setAsString("00");
+        p["ESTAT"].setAsString(estat);
+        p["DENOMPRE"].setAsString(QStringLiteral("Presupuesto %1").arg(numpre));
+        p.post();
+    }
+    data::Table f(con, "FITPRE.DBF");
+    f.open();
+    f.append();
+    f["NUMP"].setAsString("001/2026");
+    f["NUMERO"].setAsString("0001");
+    f["DENOM"].setAsString("Casa de campo");
+    f.post();
+    data::Connection gen(root.general());
+    data::Table prov(gen, "PROVEEDOR.dbf");
+    prov.open();
+    prov.append();
+    prov["CODI"].setAsString("00012");
+    prov["NOM"].setAsString("Estructuras Pérez/Hijos");
+    prov.post();
+    data::Table pers(gen, "Personal.dbf");
+    pers.open();
+    for (auto [codi, activo] : {std::pair{"00001", true}, std::pair{"00002", false}}) {
+        pers.append();
+        pers["CODI"].setAsString(codi);
+        pers["NOM"].setAsString("Ana");
+        pers["LLIN1"].setAsString("Gil");
+        pers["ENACTIVO"].setAsBoolean(activo);
+        pers.post();
+    }
+    QDir().mkpath(root.path() + "/Plantillas");
+    QFile t(root.path() + "/Plantillas/Contrato SubContrata.rtf");
+    if (t.open(QIODevice::WriteOnly))
+        t.write("{\\rtf1\\ansi Contrato con [[Proveedores.NOM]] de [[ESPECIALIDAD]] por [[Importe]] ([[ImporteLetras]]) "
+                "el [[fecha]] en [[FitObra.DENOM]]}");
+}
+
+void registerWorks(StartUpSession &session)
+{
+    data::Dataset &obras = *session.general->Obras;
+    auto newRecord = obras.onNewRecord;
+    obras.onNewRecord = nullptr;
+    obras.append();
+    obras.fieldByName("NUMP").setAsString("001/2026");
+    obras.fieldByName("UBICACION").setAsString("Casa");
+    obras.fieldByName("DENOM").setAsString("Casa de campo");
+    obras.fieldByName("ESTADO").setAsString("C");
+    obras.fieldByName("TIPO").setAsString("P");
+    obras.post();
+    obras.onNewRecord = newRecord;
+    session.general->ObrasAux->refresh();
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+}
+
+QByteArray read(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Program {
+    data::ScriptedPrompt answers;
+    RunningProgram program{answers, writeWorks};
+    Program()
+    {
+        registerWorks(program.session);
+        answers.answer(data::Answer::No);   // the start-up's question about the company's VAT rates
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        answers.clear();
+    }
+    TDMGeneral &dm() { return *program.session.general; }
+};
+
+} // namespace
+
+TEST(FichaObraVentanas, SubcontractCardWritesItsContractFromTheTemplate)
+{
+    Program p;
+    ASSERT_TRUE(AbrirObraPorCodigo(p.dm(), "001/2026"));
+    AcCreaPantalla(0);
+    settle();
+    ASSERT_TRUE(FrmFichaObra);
+    TFrmFichaObra &card = *FrmFichaObra;
+    TDMObra &obra = *card.DMObra;
+
+    auto savedTipo = TFrmFichaSubcontrata::EligeEspecialidad;
+    auto savedProv = TFrmFichaSubcontrata::EligeProveedor;
+    auto savedAbre = TFrmFichaSubcontrata::AbreDocumento;
+    QStringList abiertos;
+    TFrmFichaSubcontrata::EligeEspecialidad = [](TDMGeneral &, QWidget *) { return QStringLiteral("Estructuras"); };
+    TFrmFichaSubcontrata::EligeProveedor = [](TDMGeneral &, QWidget *) { return QStringLiteral("00012"); };
+    TFrmFichaSubcontrata::AbreDocumento = [&](const QString &path) {
+        abiertos << path;
+        return true;
+    };
+
+    bool seen = false;
+    const QString expected = QDir(p.program.root.path() + "/Casa").filePath("Estructuras PérezHijos.rtf");
+    QTimer::singleShot(50, [&] {
+        auto *w = qobject_cast<TFrmFichaSubcontrata *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(w);
+        seen = true;
+        EXPECT_EQ(w->windowTitle(), "Ficha de Subcontrata en obra");
+        // Without speciality or supplier there is no contract.
+        w->ContratoBtn->click();
+        EXPECT_EQ(p.answers.texts().value(0),
+                  "No se ha seleccionado ningún proveedor o no tiene Espcialidad descrita. No se puede crear el contrato Tipo");
+        w->BuscaTipoBtn->click();
+        w->BuscaProvBtn->click();
+        EXPECT_EQ(w->TIPO->text(), "Estructuras");
+        EXPECT_EQ(w->NOMBRE->text(), "Estructuras Pérez/Hijos");
+        w->FECCONT->setDate(QDate(2026, 3, 5));
+        w->IMPCONT->setText("1250,50");
+        w->grab().toImage().save("/tmp/ficha_subcontrata.png");
+        w->ContratoBtn->click();
+        // No documents folder: the works folder, with a name safe for a file.
+        EXPECT_EQ(w->ContratoEdt->text(), expected);
+        EXPECT_TRUE(w->AbrirContratoBtn->isEnabled());
+        // A contract already made is opened, not made again.
+        w->ContratoBtn->click();
+        EXPECT_EQ(abiertos, QStringList{expected});
+        w->AceptarBtn->click();
+    });
+    card.InsertarSubcontrataClick();
+    EXPECT_TRUE(seen);
+    TFrmFichaSubcontrata::EligeEspecialidad = savedTipo;
+    TFrmFichaSubcontrata::EligeProveedor = savedProv;
+    TFrmFichaSubcontrata::AbreDocumento = savedAbre;
+
+    const QString rtf = QString::fromLatin1(read(expected));
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi Contrato con Estructuras P\\u233?rez/Hijos de Estructuras por 1.250,50 (Mil "))
+        << rtf.toStdString();
+    EXPECT_TRUE(rtf.endsWith("el 05 de marzo de 2026 en Casa de campo}")) << rtf.toStdString();
+    data::Table &sub = *obra.SubCont;
+    ASSERT_EQ(sub.recordCount(), 1);
+    sub.first();
+    EXPECT_EQ(sub["CONTRATO"].asString().trimmed(), expected);
+    EXPECT_EQ(sub["CODI"].asString().trimmed(), "00012");
+    EXPECT_DOUBLE_EQ(sub["IMPCONT"].asFloat(), 1250.5);
+}
+
+TEST(FichaObraVentanas, DocumentsFolderOfTheWorks)
+{
+    Program p;
+    ASSERT_TRUE(AbrirObraPorCodigo(p.dm(), "001/2026"));
+    AcCreaPantalla(0);
+    settle();
+    ASSERT_TRUE(FrmFichaObra);
+    TFrmFichaObra &card = *FrmFichaObra;
+    ASSERT_TRUE(card.CarpetaBtn->isEnabled());
+
+    QTemporaryDir outside;
+    const QString docs = outside.filePath("Documentos obra");
+    QDir().mkpath(outside.filePath("origen/planos"));
+    QFile(outside.filePath("origen/memoria.txt")).open(QIODevice::WriteOnly);
+    {
+        QFile f(outside.filePath("origen/planos/planta.pdf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF");
+    }
+    QDir().mkpath(docs);
+    auto savedCarpeta = TFrmDocs::EligeCarpeta;
+    auto savedArchivos = TFrmDocs::EligeArchivos;
+    TFrmDocs::EligeCarpeta = [&](const QString &, QWidget *) { return docs; };
+    TFrmDocs::EligeArchivos = [&](const QString &, QWidget *) { return QStringList{outside.filePath("origen/memoria.txt")}; };
+
+    // No folder yet: it is asked for and kept on the card.
+    card.CarpetaBtn->click();
+    settle();
+    ASSERT_TRUE(FrmDocs);
+    TFrmDocs &w = *FrmDocs;
+    EXPECT_EQ(w.windowTitle(), "Carpeta de documentos de la obra");
+    EXPECT_EQ(card.DMObra->FitObra->fieldByName("DOCS").asString().trimmed(), docs);
+    EXPECT_EQ(w.UbicacionLbl->text(), " " + docs);
+    EXPECT_TRUE(w.ObraLbl->text().contains("001/2026"));
+
+    w.InsertarAction->trigger();
+    EXPECT_TRUE(QFileInfo::exists(docs + "/memoria.txt"));
+    w.Suelta({outside.filePath("origen/planos")});
+    EXPECT_EQ(read(docs + "/planos/planta.pdf"), "%PDF");
+    w.Navega(docs + "/planos");
+    EXPECT_EQ(w.CarpetaActual(), docs + "/planos");
+    w.Atras();
+    EXPECT_EQ(w.CarpetaActual(), docs);
+    w.Atras();   // never above the documents folder
+    EXPECT_EQ(w.CarpetaActual(), docs);
+    w.Adelante();
+    EXPECT_EQ(w.CarpetaActual(), docs + "/planos");
+    w.IconosGrandesAction->trigger();
+    w.resize(1366, 700);
+    settle();
+    w.grab().toImage().save("/tmp/docs_obra.png");
+
+    TFrmDocs::EligeCarpeta = savedCarpeta;
+    TFrmDocs::EligeArchivos = savedArchivos;
+    // The documents window goes with the card.
+    card.close();
+    settle();
+    EXPECT_FALSE(FrmDocs);
+}
+
+TEST(FichaObraVentanas, ExportOfWorksAndWorkersFromTheMainWindow)
+{
+    Program p;
+    TFrmMain &main = *p.program.session.main;
+    ASSERT_TRUE(main.Acciones->Find("ExportarAction")->isEnabled());
+    QTemporaryDir out;
+    bool seen = false;
+    QTimer::singleShot(50, [&] {
+        auto *w = qobject_cast<TFrmExportaDatos *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(w);
+        seen = true;
+        EXPECT_EQ(w->windowTitle(), "Exportación de Datos");
+        EXPECT_FALSE(w->ExportarBtn->isEnabled());
+        w->FiltrarBtn->click();
+        EXPECT_EQ(w->NumObras->text(), "1");
+        ASSERT_TRUE(w->ExportarBtn->isEnabled());
+        w->resize(1366, 700);
+        w->grab().toImage().save("/tmp/exporta_datos.png");
+        // No folder: nothing is written.
+        p.answers.answer(data::Answer::Yes);
+        auto saved = TFrmExportaDatos::EligeCarpeta;
+        TFrmExportaDatos::EligeCarpeta = [](const QString &, QWidget *) { return QString(); };
+        w->ExportarBtn->click();
+        EXPECT_EQ(p.answers.texts().last(), "No se ha seleccionado carpeta de destino del fichero de Exportación");
+        TFrmExportaDatos::EligeCarpeta = saved;
+        w->DirectoryEdit1->setText(out.path());
+        w->FormatoCombo->setCurrentIndex(1);
+        p.answers.answer(data::Answer::Yes);
+        w->ExportarBtn->click();
+        EXPECT_EQ(p.answers.texts().last(), "Proceso de Exportación Realizado Correctamente [" + out.filePath("Obras.xml") + "]");
+        // Workers: all of them once the tick is off.
+        w->TipoExporcombo->setCurrentIndex(1);
+        w->FiltrarBtn->click();
+        EXPECT_EQ(w->NumObras->text(), "1");
+        w->SoloActivosChk->setChecked(false);
+        w->FiltrarBtn->click();
+        EXPECT_EQ(w->NumObras->text(), "2");
+        w->FormatoCombo->setCurrentIndex(0);
+        p.answers.answer(data::Answer::Yes);
+        w->ExportarBtn->click();
+        w->CerrarBtn->click();
+    });
+    main.Acciones->Trigger("ExportarAction");
+    EXPECT_TRUE(seen);
+    const QByteArray xml = read(out.filePath("Obras.xml"));
+    EXPECT_TRUE(xml.contains("<ROW CODIGO=\"001/2026.0001\" DENOM=\"Presupuesto 0001\" ESTADO=\"C\" TIPO=\"P\"/>")) << xml.toStdString();
+    const QByteArray csv = read(out.filePath("Personal.csv"));
+    EXPECT_EQ(csv.count('\n'), 3) << csv.toStdString();
+    EXPECT_TRUE(csv.contains("CODIGO;1er. APELLIDO;2º APELLIDO;NOMBRE;CIF1")) << csv.toStdString();
+    EXPECT_FALSE(p.dm().ObrasAux->filtered());
+}

@@ -1,0 +1,326 @@
+// "&Proyectos de una obra..." in the real program: the budgets of a works read from its
+// folder, their states changed from the pop-up menu, a budget by administration converted
+// with its work reports, and the same window shown modally from the works search.
+
+#include "RunningProgram.h"
+
+#include "core/TDMGeneral.h"
+#include "core/ui/TFrmMain.h"
+#include "data/Connection.h"
+#include "data/MemTable.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "widgets/DBGrid.h"
+#include "works/OpenWorks.h"
+#include "works/ui/TFrmBuscaObras.h"
+#include "works/ui/TFrmFichaObra.h"
+#include "works/ui/TFrmProyectos.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+void writeWorks(const QString &folder)
+{
+    data::Connection con(folder);
+    data::Table p(con, "CODPRE.DBF");
+    p.open();
+    for (auto [numpre, estat, denom] : {std::tuple{"0001", "", "Vivienda"}, std::tuple{"0002", "D", "Reforma cocina"}}) {
+        p.append();
+        p["NOBRA"].setAsString("001/2026");
+        p["NUMPRE"].setAsString(numpre);
+        p["NIVEL"].setAsInteger(0);
+        p["CODIGO"].setAsString("00");
+        p["ESTAT"].setAsString(estat);
+        p["LOCK"].setAsBoolean(*estat != 0);
+        p["DENOMPRE"].setAsString(QString::fromUtf8(denom));
+        p.post();
+    }
+    // A chapter is no budget.
+    p.append();
+    p["NOBRA"].setAsString("001/2026");
+    p["NUMPRE"].setAsString("0001");
+    p["NIVEL"].setAsInteger(1);
+    p["CODIGO"].setAsString("01");
+    p["DENOMPRE"].setAsString("Capítulo");
+    p.post();
+    data::Table f(con, "FITPRE.DBF");
+    f.open();
+    for (auto [numero, cliente, day] : {std::tuple{"0001", "Ana Pérez", 3}, std::tuple{"0002", "Luis Gil", 9}}) {
+        f.append();
+        f["NUMP"].setAsString("001/2026");
+        f["NUMERO"].setAsString(numero);
+        f["NOM1"].setAsString(QString::fromUtf8(cliente));
+        f["CODICLI"].setAsString("00007");
+        f["DATAP"].setAsDateTime(QDate(2026, 2, day));
+        f["TIPOBRA"].setAsInteger(3);
+        f.post();
+    }
+}
+
+// Reports: 1 and 2 by administration of budget 0002, 3 by administration of budget 0001.
+void writeReports(const QString &general)
+{
+    data::Connection con(general);
+    data::Table partes(con, "Partes.dbf"), personal(con, "PartePersonal.dbf"), material(con, "ParteMaterial.dbf"),
+        industrial(con, "ParteIndustrial.dbf");
+    for (data::Table *t : {&partes, &personal, &material, &industrial})
+        t->open();
+    for (auto [num, numpre] : {std::pair{1, "0002"}, std::pair{2, "0002"}, std::pair{3, "0001"}}) {
+        partes.append();
+        partes["NUMPART"].setAsInteger(num);
+        partes["NOBRA"].setAsString("001/2026");
+        partes["NUMPRE"].setAsString(numpre);
+        partes["TIPO"].setAsString("A");
+        partes["DATA"].setAsDateTime(QDate(2026, 3, num));
+        partes.post();
+        personal.append();
+        personal["NUMPART"].setAsInteger(num);
+        personal["NOBRA"].setAsString("001/2026");
+        personal["NUMPRE"].setAsString(numpre);
+        personal["TIPO"].setAsString("A");
+        personal.post();
+        material.append();
+        material["NUMPARTE"].setAsInteger(num);
+        material["NOBRA"].setAsString("001/2026");
+        material["TIPO"].setAsString("A");
+        material.post();
+        for (int i = 0; i < 2; ++i) {
+            industrial.append();
+            industrial["NUMPARTE"].setAsInteger(num);
+            industrial["NOBRA"].setAsString("001/2026");
+            industrial["NUMPRE"].setAsString(numpre);
+            industrial["TIPO"].setAsString("A");
+            industrial.post();
+        }
+    }
+}
+
+QStringList column(data::Dataset &ds, const char *field)
+{
+    QStringList out;
+    data::CursorGuard keep(ds);
+    for (ds.first(); !ds.eof(); ds.next())
+        out << ds.fieldByName(QLatin1String(field)).asString().trimmed();
+    return out;
+}
+
+// TIPO of every row of `table` whose `key` is `value`.
+QStringList tipos(data::Connection &con, const char *table, const char *key, int value)
+{
+    data::Table t(con, QLatin1String(table));
+    t.open();
+    QStringList out;
+    for (t.first(); !t.eof(); t.next())
+        if (t[QLatin1String(key)].asInteger() == value)
+            out << t["TIPO"].asString().trimmed();
+    return out;
+}
+
+void registerWorks(StartUpSession &session)
+{
+    data::Dataset &obras = *session.general->Obras;
+    auto newRecord = obras.onNewRecord;
+    obras.onNewRecord = nullptr;
+    obras.append();
+    obras.fieldByName("NUMP").setAsString("001/2026");
+    obras.fieldByName("UBICACION").setAsString("Casa");
+    obras.fieldByName("DENOM").setAsString("Casa de campo");
+    obras.post();
+    obras.onNewRecord = newRecord;
+    session.general->ObrasAux->refresh();
+}
+
+void setAccBase(TDMGeneral &dm, bool on)
+{
+    data::Dataset &conf = *dm.Configuracion;
+    if (conf.isEmpty())
+        conf.append();
+    else
+        conf.edit();
+    conf.fieldByName("ACCBASE").setAsBoolean(on);
+    conf.post();
+}
+
+} // namespace
+
+TEST(ProyectosWindow, BudgetsOfAWorksStatesAndConversion)
+{
+    data::ScriptedPrompt answers;
+    RunningProgram program(answers, [](bvtest::TestDataRoot &root) {
+        writeWorks(root.path() + "/Casa");
+        writeReports(root.general());
+    });
+    StartUpSession &session = program.session;
+    ASSERT_TRUE(session.main);
+    registerWorks(session);
+    answers.answer(data::Answer::No);   // the start-up's question about the company's VAT rates
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    answers.clear();
+    setAccBase(*session.general, true);
+
+    TFrmMain &main = *session.main;
+    ASSERT_TRUE(main.Acciones->Find("Proyectos")->isEnabled());
+    main.Acciones->Trigger("Proyectos");
+    ASSERT_TRUE(FrmProyectos);
+    TFrmProyectos &w = *FrmProyectos;
+    EXPECT_EQ(w.windowTitle(), "Proyectos de la Obra");
+    EXPECT_TRUE(main.MdiArea->subWindowList().contains(qobject_cast<QMdiSubWindow *>(w.parentWidget())));
+    EXPECT_FALSE(w.FichaObraBtn->isEnabled());
+
+    w.BuscaObras->setText("001/2026");
+    w.CargaObra();
+    EXPECT_EQ(w.NombreObra->text(), "Casa de campo");
+    EXPECT_EQ(w.CarpetaObra, "Casa");
+    EXPECT_EQ(w.CodigoObra, "001/2026");
+    EXPECT_TRUE(w.FichaObraBtn->isEnabled());
+    data::MemTable &mem = *w.LocPresupMem;
+    // The works' own row first, with its name; chapters are no budgets.
+    EXPECT_EQ(column(mem, "NUMPRE"), (QStringList{"0000", "0001", "0002"}));
+    EXPECT_EQ(column(mem, "DENOMPRE"), (QStringList{"Casa de campo", "Vivienda", "Reforma cocina"}));
+    EXPECT_EQ(column(mem, "NOMESTAT"), (QStringList{"PRESUPUESTO", "PRESUPUESTO", "ADMINISTRACION"}));
+    EXPECT_EQ(column(mem, "CLIENTE"), (QStringList{"", "Ana Pérez", "Luis Gil"}));
+    EXPECT_EQ(column(mem, "INDEXTIPO"), (QStringList{"0", "0", "4"}));
+    ASSERT_TRUE(mem.locate("NUMPRE", {"0002"}));
+    EXPECT_EQ(mem["DATA"].asDate(), QDate(2026, 2, 9));
+
+    // The menu by row.
+    mem.first();
+    w.ConstruyeMenu();
+    EXPECT_FALSE(w.AbrirProyectoAction->isEnabled());
+    EXPECT_FALSE(w.ImprimirAction->isEnabled());
+    ASSERT_TRUE(mem.locate("NUMPRE", {"0002"}));
+    w.ConstruyeMenu();
+    EXPECT_TRUE(w.AbrirProyectoAction->isEnabled());
+    EXPECT_TRUE(w.ConvertirAction->isEnabled());
+    EXPECT_TRUE(w.MarcarFacturadoAction->isVisible());
+    EXPECT_FALSE(w.MarcarBloqueadoAction->isVisible());
+    ASSERT_TRUE(mem.locate("NUMPRE", {"0001"}));
+    w.ConstruyeMenu();
+    EXPECT_FALSE(w.ConvertirAction->isEnabled());
+    EXPECT_TRUE(w.MarcarBloqueadoAction->isVisible());
+    EXPECT_TRUE(w.MarcarAnuladoAction->isVisible());
+    EXPECT_FALSE(w.MarcarPresupuestoAction->isVisible());
+
+    // The filter "Administración".
+    w.VerCombo->setCurrentText("Administración");
+    EXPECT_EQ(column(mem, "NUMPRE"), (QStringList{"0002"}));
+    w.VerCombo->setCurrentIndex(0);
+    EXPECT_EQ(mem.recordCount(), 3);
+
+    w.resize(1366, 700);
+    w.grab().toImage().save("/tmp/proyectos_obra.png");
+
+    // Locking budget 0001, then back to a priced budget.
+    data::Connection obra(program.root.path() + "/Casa");
+    auto estado = [&obra](const char *numpre) {
+        data::Table p(obra, "CODPRE.DBF");
+        p.open();
+        p.setFilter("NIVEL = 0");
+        p.setFiltered(true);
+        return p.locate("NUMPRE", {numpre}) ? p["ESTAT"].asString().trimmed() : QString("?");
+    };
+    ASSERT_TRUE(mem.locate("NUMPRE", {"0001"}));
+    answers.answer(data::Answer::No);
+    w.MarcarBloqueadoAction->trigger();
+    EXPECT_EQ(estado("0001"), "");
+    answers.answer(data::Answer::Yes);
+    w.MarcarBloqueadoAction->trigger();
+    EXPECT_EQ(answers.texts().last(), "¿ Desea cambiar el estado del proyecto a Bloqueado ?");
+    EXPECT_EQ(estado("0001"), "L");
+    EXPECT_EQ(mem["NOMESTAT"].asString().trimmed(), "BLOQUEADO");
+    answers.answer(data::Answer::Yes);
+    w.MarcarPresupuestoAction->trigger();
+    EXPECT_EQ(estado("0001"), "");
+    EXPECT_EQ(mem["NUMPRE"].asString(), "0001");
+
+    // Converting budget 0002 carries only its own reports, with every line.
+    ASSERT_TRUE(mem.locate("NUMPRE", {"0002"}));
+    answers.clear();
+    answers.answer(data::Answer::Yes);
+    w.ConvertirAction->trigger();
+    EXPECT_EQ(answers.texts().value(0), "¿ Desea convertir la obra [0002] de Administración a Presupuesto ?");
+    EXPECT_EQ(answers.texts().last(), "Proceso de conversión realizado correctamente.");
+    EXPECT_EQ(estado("0002"), "");
+    data::Connection &general = *session.general->BravonettaGeneral;
+    for (int num : {1, 2}) {
+        EXPECT_EQ(tipos(general, "Partes.dbf", "NUMPART", num), (QStringList{"P"})) << num;
+        EXPECT_EQ(tipos(general, "PartePersonal.dbf", "NUMPART", num), (QStringList{"P"})) << num;
+        EXPECT_EQ(tipos(general, "ParteMaterial.dbf", "NUMPARTE", num), (QStringList{"P"})) << num;
+        EXPECT_EQ(tipos(general, "ParteIndustrial.dbf", "NUMPARTE", num), (QStringList{"P", "P"})) << num;
+    }
+    EXPECT_EQ(tipos(general, "Partes.dbf", "NUMPART", 3), (QStringList{"A"}));
+    EXPECT_EQ(tipos(general, "ParteIndustrial.dbf", "NUMPARTE", 3), (QStringList{"A", "A"}));
+    {
+        data::Table f(obra, "FITPRE.DBF");
+        f.open();
+        ASSERT_TRUE(f.locate("NUMERO", {"0002"}));
+        EXPECT_EQ(f["TIPOBRA"].asInteger(), 0);
+        ASSERT_TRUE(f.locate("NUMERO", {"0001"}));
+        EXPECT_EQ(f["TIPOBRA"].asInteger(), 3);
+    }
+    EXPECT_EQ(mem["NOMESTAT"].asString().trimmed(), "PRESUPUESTO");
+
+    // Shown again: the same window, with its works.
+    MuestraProyectosObra(*session.general, "999/9999", true, false, main.MdiArea);
+    EXPECT_EQ(FrmProyectos.data(), &w);
+    EXPECT_EQ(w.CodigoObra, "001/2026");
+
+    // The works card on budget 0002 opens the works.
+    ASSERT_TRUE(mem.locate("NUMPRE", {"0002"}));
+    answers.clear();
+    w.FichaObraBtn->click();
+    EXPECT_EQ(works::ObrasAbiertas(), 1) << answers.texts().join("|").toStdString();
+    ASSERT_TRUE(FrmFichaObra);
+    EXPECT_EQ(FrmFichaObra->NUMERO->text().trimmed(), "0002");
+
+    w.close();
+    QApplication::processEvents();
+    EXPECT_FALSE(FrmProyectos);
+}
+
+TEST(ProyectosWindow, ModalFromTheWorksSearchAndUnknownWorks)
+{
+    data::ScriptedPrompt answers;
+    RunningProgram program(answers, [](bvtest::TestDataRoot &root) { writeWorks(root.path() + "/Casa"); });
+    StartUpSession &session = program.session;
+    ASSERT_TRUE(session.main);
+    registerWorks(session);
+    answers.answer(data::Answer::No);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    answers.clear();
+
+    TFrmBuscaObras search(*session.general, session.main.get());
+    ASSERT_TRUE(session.general->Obras->locate("NUMP", {"001/2026"}));
+    ASSERT_TRUE(search.ProyectosAction->isEnabled());
+    bool seen = false;
+    QTimer::singleShot(50, [&] {
+        auto *w = qobject_cast<TFrmProyectos *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(w);
+        seen = true;
+        EXPECT_EQ(w->BuscaObras->text(), "001/2026");
+        EXPECT_FALSE(w->BuscaObras->isEnabled());
+        // No company setting for the works' own row: the two budgets.
+        EXPECT_EQ(column(*w->LocPresupMem, "NUMPRE"), (QStringList{"0001", "0002"}));
+        w->close();
+    });
+    search.ProyectosAction->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(FrmProyectos);
+
+    // A code the register does not hold opens nothing.
+    EXPECT_FALSE(AbrirObraPorCodigo(*session.general, "555/5555"));
+    EXPECT_EQ(answers.texts().last(), "La obra no existe");
+    EXPECT_EQ(works::ObrasAbiertas(), 0);
+}

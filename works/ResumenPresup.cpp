@@ -1,0 +1,133 @@
+#include "works/ResumenPresup.h"
+
+#include "data/Dataset.h"
+#include "data/FormatFloat.h"
+#include "data/Table.h"
+#include "works/TDMObra.h"
+
+namespace works {
+
+namespace {
+
+// The peseta's fixed rate to the euro.
+constexpr double kPesetasEuro = 166.386;
+
+QString str(const data::Dataset &ds, const char *f)
+{
+    return ds.fieldByName(QLatin1String(f)).asString().trimmed();
+}
+
+double num(const data::Dataset &ds, const char *f)
+{
+    return ds.fieldByName(QLatin1String(f)).asFloat();
+}
+
+} // namespace
+
+Repercusion CalculaRepercusion(double totalPresup, double supConst)
+{
+    Repercusion r;
+    if (supConst > 0) {
+        r.porM2 = totalPresup / supConst;
+        r.euros = data::FormatFloat(QStringLiteral("###0.00"), r.porM2) + QStringLiteral(" €/m²");
+        r.pesetas = data::FormatFloat(QStringLiteral("###,##0"), totalPresup * kPesetasEuro / supConst)
+                    + QStringLiteral(" Pta/m²");
+    } else {
+        r.euros = data::FormatFloat(QStringLiteral("###0.00"), 0) + QStringLiteral(" €/m²");
+        r.pesetas = data::FormatFloat(QStringLiteral("###,##0"), 0) + QStringLiteral(" Pta/m²");
+    }
+    return r;
+}
+
+LineasResumen CalculaLineasResumen(const QString &totalTexto, data::Dataset &conceptos)
+{
+    LineasResumen out;
+    double t = 0;
+    if (!totalTexto.trimmed().isEmpty()) {
+        // The label shows "1.234,56": without its thousands dots it reads with a decimal comma.
+        QString texto = totalTexto.trimmed();
+        texto.remove(QLatin1Char('.'));
+        texto.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        t = texto.toDouble(&ok);
+        if (!ok)
+            t = 0;
+    }
+    out.resumen << QStringLiteral("SUMAN.............. ");
+    out.valores << totalTexto;
+    if (conceptos.active()) {
+        data::CursorGuard keep(conceptos);
+        for (conceptos.first(); !conceptos.eof(); conceptos.next()) {
+            const double p = num(conceptos, "PORCEN");
+            out.resumen << data::FormatFloat(QStringLiteral("###.##"), p) + QLatin1Char(' ') + str(conceptos, "DESCRIP");
+            const double importe = p * t / 100;
+            out.valores << data::FormatFloat(QStringLiteral("###,##0.00"), importe);
+            t += importe;
+        }
+    }
+    out.resumen << QStringLiteral("TOTAL PRESUPUESTO.. ");
+    out.valores << data::FormatFloat(QStringLiteral("###,###,##0.00"), t);
+    out.total = t;
+    return out;
+}
+
+QHash<QString, double> TotalesCapitulos(TDMObra &dm, const QString &numPre)
+{
+    QHash<QString, double> out;
+    QStringList capitulos;
+    {
+        data::Table &aux = *dm.PresupAux;
+        data::CursorGuard keep(aux);
+        data::ControlsGuard quiet(aux);
+        for (aux.first(); !aux.eof(); aux.next())
+            if (str(aux, "NUMPRE") == numPre && aux.fieldByName(QStringLiteral("NIVEL")).asInteger() == 1)
+                capitulos << str(aux, "CODIGO");
+    }
+    for (const QString &cap : capitulos)
+        out.insert(cap, dm.TotalRama(numPre, cap).venta);
+    return out;
+}
+
+double ImportePresupuesto(TDMObra &dm, const QString &numPre)
+{
+    double impo = 0;
+    {
+        data::Table &f = *dm.FitObraAux;
+        data::CursorGuard keep(f);
+        f.refresh();
+        if (f.locate(QStringLiteral("NUMERO"), {numPre}))
+            impo = num(f, "IMPO");
+    }
+    if (impo == 0)
+        impo = dm.TotalPresupuesto(numPre).venta;
+    return impo;
+}
+
+double PorcentajeObra(double totalCapitulo, double importe)
+{
+    return importe == 0 ? 0 : totalCapitulo / importe * 100;
+}
+
+double SumaSuperficies(data::Dataset &det)
+{
+    double sum = 0;
+    data::CursorGuard keep(det);
+    data::ControlsGuard quiet(det);
+    for (det.first(); !det.eof(); det.next())
+        sum += num(det, "UD") * num(det, "SUP");
+    return sum;
+}
+
+void ActualizaSuperficieConstruida(TDMObra &dm)
+{
+    data::Table &det = *dm.DetSuperficies;
+    det.checkBrowseMode();
+    const double sum = SumaSuperficies(det);
+    data::Table &f = *dm.FitObra;
+    if (!f.editing())
+        f.edit();
+    f.fieldByName(QStringLiteral("SUPCONST")).setAsFloat(sum);
+    f.post();
+}
+
+} // namespace works
