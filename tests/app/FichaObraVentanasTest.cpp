@@ -58,6 +58,7 @@ void writeWorks(bvtest::TestDataRoot &root)
     f["NUMP"].setAsString("001/2026");
     f["NUMERO"].setAsString("0001");
     f["DENOM"].setAsString("Casa de campo");
+    f["TIPOFACT"].setAsString("P");
     f.post();
     data::Connection gen(root.general());
     data::Table prov(gen, "PROVEEDOR.dbf");
@@ -94,6 +95,7 @@ void registerWorks(StartUpSession &session)
     obras.fieldByName("DENOM").setAsString("Casa de campo");
     obras.fieldByName("ESTADO").setAsString("C");
     obras.fieldByName("TIPO").setAsString("P");
+    obras.fieldByName("ACTIVA").setAsBoolean(true);
     obras.post();
     obras.onNewRecord = newRecord;
     session.general->ObrasAux->refresh();
@@ -159,14 +161,16 @@ TEST(FichaObraVentanas, SubcontractCardWritesItsContractFromTheTemplate)
         EXPECT_EQ(w->windowTitle(), "Ficha de Subcontrata en obra");
         // Without speciality or supplier there is no contract.
         w->ContratoBtn->click();
-        EXPECT_EQ(p.answers.texts().value(0),
-                  "No se ha seleccionado ningún proveedor o no tiene Espcialidad descrita. No se puede crear el contrato Tipo");
+        EXPECT_EQ(p.answers.texts().value(0).toStdString(),
+                  "No se ha seleccionado ningún proveedor o no tiene Espcialidad descrita. No se puede crear el contrato Tipo")
+            << p.answers.texts().join("|").toStdString();
         w->BuscaTipoBtn->click();
         w->BuscaProvBtn->click();
         EXPECT_EQ(w->TIPO->text(), "Estructuras");
         EXPECT_EQ(w->NOMBRE->text(), "Estructuras Pérez/Hijos");
         w->FECCONT->setDate(QDate(2026, 3, 5));
         w->IMPCONT->setText("1250,50");
+        emit w->IMPCONT->textEdited(w->IMPCONT->text());
         w->grab().toImage().save("/tmp/ficha_subcontrata.png");
         w->ContratoBtn->click();
         // No documents folder: the works folder, with a name safe for a file.
@@ -177,6 +181,7 @@ TEST(FichaObraVentanas, SubcontractCardWritesItsContractFromTheTemplate)
         EXPECT_EQ(abiertos, QStringList{expected});
         w->AceptarBtn->click();
     });
+    p.answers.clear();
     card.InsertarSubcontrataClick();
     EXPECT_TRUE(seen);
     TFrmFichaSubcontrata::EligeEspecialidad = savedTipo;

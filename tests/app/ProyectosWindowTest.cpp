@@ -63,6 +63,7 @@ void writeWorks(const QString &folder)
         f["CODICLI"].setAsString("00007");
         f["DATAP"].setAsDateTime(QDate(2026, 2, day));
         f["TIPOBRA"].setAsInteger(3);
+        f["TIPOFACT"].setAsString("P");
         f.post();
     }
 }
@@ -135,6 +136,7 @@ void registerWorks(StartUpSession &session)
     obras.fieldByName("NUMP").setAsString("001/2026");
     obras.fieldByName("UBICACION").setAsString("Casa");
     obras.fieldByName("DENOM").setAsString("Casa de campo");
+    obras.fieldByName("ACTIVA").setAsBoolean(true);
     obras.post();
     obras.onNewRecord = newRecord;
     session.general->ObrasAux->refresh();
@@ -232,14 +234,17 @@ TEST(ProyectosWindow, BudgetsOfAWorksStatesAndConversion)
     };
     ASSERT_TRUE(mem.locate("NUMPRE", {"0001"}));
     answers.answer(data::Answer::No);
+    w.ConstruyeMenu();
     w.MarcarBloqueadoAction->trigger();
     EXPECT_EQ(estado("0001"), "");
     answers.answer(data::Answer::Yes);
+    w.ConstruyeMenu();
     w.MarcarBloqueadoAction->trigger();
     EXPECT_EQ(answers.texts().last(), "¿ Desea cambiar el estado del proyecto a Bloqueado ?");
     EXPECT_EQ(estado("0001"), "L");
     EXPECT_EQ(mem["NOMESTAT"].asString().trimmed(), "BLOQUEADO");
     answers.answer(data::Answer::Yes);
+    w.ConstruyeMenu();
     w.MarcarPresupuestoAction->trigger();
     EXPECT_EQ(estado("0001"), "");
     EXPECT_EQ(mem["NUMPRE"].asString(), "0001");
@@ -248,6 +253,7 @@ TEST(ProyectosWindow, BudgetsOfAWorksStatesAndConversion)
     ASSERT_TRUE(mem.locate("NUMPRE", {"0002"}));
     answers.clear();
     answers.answer(data::Answer::Yes);
+    w.ConstruyeMenu();
     w.ConvertirAction->trigger();
     EXPECT_EQ(answers.texts().value(0), "¿ Desea convertir la obra [0002] de Administración a Presupuesto ?");
     EXPECT_EQ(answers.texts().last(), "Proceso de conversión realizado correctamente.");
@@ -285,7 +291,10 @@ TEST(ProyectosWindow, BudgetsOfAWorksStatesAndConversion)
     EXPECT_EQ(FrmFichaObra->NUMERO->text().trimmed(), "0002");
 
     w.close();
-    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
     EXPECT_FALSE(FrmProyectos);
 }
 

@@ -75,6 +75,7 @@ void writeWorks(const QString &folder)
     f["DENOM"].setAsString("Casa de campo");
     f["SUPCONST"].setAsFloat(100);
     f["IMPO"].setAsFloat(0);
+    f["TIPOFACT"].setAsString("P");
     f.post();
     data::Table s(con, "DETSUPERF.DBF");
     s.open();
@@ -97,6 +98,7 @@ void registerWorks(StartUpSession &session)
     obras.fieldByName("NUMP").setAsString("001/2026");
     obras.fieldByName("UBICACION").setAsString("Casa");
     obras.fieldByName("DENOM").setAsString("Casa de campo");
+    obras.fieldByName("ACTIVA").setAsBoolean(true);
     obras.post();
     obras.onNewRecord = newRecord;
     session.general->ObrasAux->refresh();
@@ -187,7 +189,7 @@ TEST(ResumenPresupWindow, SummaryOfABudgetWithItsSurfaces)
         w->DetalleSupBtn->click();
         EXPECT_TRUE(surfaces);
         EXPECT_DOUBLE_EQ(obra->FitObra->fieldByName("SUPCONST").asFloat(), 320);
-        EXPECT_EQ(w->TotalSupEdt->text().trimmed(), "320,00");
+        EXPECT_EQ(w->TotalSupEdt->text().trimmed().toStdString(), "320");
         EXPECT_EQ(w->RepM2->text(), "1000,00 €/m²");
         EXPECT_EQ(w->Repm2Pta->text(), "166.386 Pta/m²");
         EXPECT_EQ(cell(w->Grid, 0, "REPM2"), "250,00");

@@ -113,7 +113,7 @@ TFrmExportaDatos::TFrmExportaDatos(TDMGeneral &dm, QWidget *parent) : QDialog(pa
     ObrasExportGrid = new DBGrid(Grids);
     ObrasExportGrid->SetReadOnly(true);
     ObrasExportGrid->SetDataSource(ObrasAExportar);
-    ObrasExportGrid->SetDesignColumns({col("CODIGO", 13), col("DENOM", 42), col("ESTADO", 1), col("TIPO", 1)});
+    ObrasExportGrid->SetDesignColumns({col("CODIGO", 16), col("DENOM", 42), col("ESTADO", 7), col("TIPO", 5)});
     PersonalExportGrd = new DBGrid(Grids);
     PersonalExportGrd->SetReadOnly(true);
     PersonalExportGrd->SetDataSource(dm.PersonalAux);

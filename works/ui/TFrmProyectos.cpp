@@ -173,8 +173,8 @@ TFrmProyectos::TFrmProyectos(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     Grid->SetDataSource(LocPresupMem);
     Grid->SetReadOnly(true);
     QList<GridColumn> cols;
-    for (auto [field, width, title] : {std::tuple{"NUMPRE", 4, "NUM."}, std::tuple{"INDEXTIPO", 4, ""},
-                                       std::tuple{"DENOMPRE", 40, "DENOMINACION"}, std::tuple{"DATA", 10, "FECHA"},
+    for (auto [field, width, title] : {std::tuple{"NUMPRE", 6, "NUM."}, std::tuple{"INDEXTIPO", 4, " "},
+                                       std::tuple{"DENOMPRE", 40, "DENOMINACION"}, std::tuple{"DATA", 12, "FECHA"},
                                        std::tuple{"NOMESTAT", 25, "TIPO"}, std::tuple{"CLIENTE", 60, "CLIENTE"}}) {
         GridColumn c(QLatin1String(field), width);
         c.title = QString::fromLatin1(title);
@@ -230,8 +230,16 @@ TFrmProyectos::TFrmProyectos(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
 
     connect(BuscaObrasBtn, &QToolButton::clicked, this, &TFrmProyectos::BuscaObrasClick);
     connect(BuscaObras, &QLineEdit::editingFinished, this, [this] {
-        if (CerrarBtn->hasFocus())
+        if (CerrarBtn->hasFocus() || !isVisible() || BuscaObras->isReadOnly())
             return;
+        // An empty code asks for a works only while the user stays in this window (not when
+        // the focus goes elsewhere, or the program closes).
+        const QString codigo = BuscaObras->text().trimmed();
+        if (codigo.isEmpty() || codigo == QLatin1String("/")) {
+            QWidget *foco = QApplication::focusWidget();
+            if (!foco || !isAncestorOf(foco))
+                return;
+        }
         CargaObra();
     });
     connect(FichaObraBtn, &QToolButton::clicked, this, &TFrmProyectos::FichaObraBtnClick);

@@ -183,8 +183,8 @@ void TFrmResumenPresup::Activa()
         Grid->SetDataSource(LocPresup);
         QList<GridColumn> cols;
         for (auto [field, width, title] : {std::tuple{"POSPART", 4, "POS"}, std::tuple{"DENOMPRE", 42, "RESUMEN"},
-                                           std::tuple{"TOTAL", 15, "TOTAL"}, std::tuple{"POROBRA", 6, "    %"},
-                                           std::tuple{"REPM2", 6, "REP. m²"}}) {
+                                           std::tuple{"TOTAL", 15, "TOTAL"}, std::tuple{"POROBRA", 8, "    %"},
+                                           std::tuple{"REPM2", 12, "REP. m²"}}) {
             GridColumn c(QLatin1String(field), width);
             c.title = QString::fromUtf8(title);
             c.readOnly = true;
