@@ -59,20 +59,32 @@ namespace {
 
 // Keeps a sub-window inside its area when the area shrinks (a tool bar grows a row, the main
 // window is made smaller): moved back in, and made smaller when it no longer fits, so that the
-// area needs no scroll bars to show it whole.
+// area needs no scroll bars to show it whole. A side window (`fullHeight`) instead stays as
+// high as the area's room, whatever the area's size becomes.
 class KeepInsideArea : public QObject {
 public:
-    KeepInsideArea(QMdiArea *area, QMdiSubWindow *sub) : QObject(sub), m_area(area), m_sub(sub)
+    KeepInsideArea(QMdiArea *area, QMdiSubWindow *sub, bool fullHeight = false)
+        : QObject(sub), m_area(area), m_sub(sub), m_fullHeight(fullHeight)
     {
         area->installEventFilter(this);
     }
 
     void fit()
     {
-        if (!m_area || !m_sub->isVisible() || m_sub->isMaximized() || m_sub->isMinimized())
+        if (!m_area || m_sub->isMinimized())
             return;
         // The room without scroll bars: the bars are what a window reaching past the edge brings.
         const QSize room = m_area->maximumViewportSize();
+        if (m_fullHeight) {
+            const int high = std::max(room.height(), 1);
+            if (m_sub->height() != high || m_sub->y() != 0) {
+                m_sub->setFixedHeight(high);
+                m_sub->move(m_sub->x(), 0);
+            }
+            return;
+        }
+        if (!m_sub->isVisible() || m_sub->isMaximized())
+            return;
         QRect g = m_sub->geometry();
         const QSize least = m_sub->minimumSize().expandedTo(m_sub->minimumSizeHint());
         const auto clamp = [](int pos, int len, int space, int min, int &newPos, int &newLen) {
@@ -102,45 +114,14 @@ protected:
 private:
     QPointer<QMdiArea> m_area;
     QMdiSubWindow *m_sub;
-};
-
-// Keeps a side window as high as its area's room, whatever the area's size becomes.
-class FollowAreaHeight : public QObject {
-public:
-    FollowAreaHeight(QMdiArea *area, QMdiSubWindow *sub) : QObject(sub), m_area(area), m_sub(sub)
-    {
-        area->installEventFilter(this);
-    }
-
-    void fit()
-    {
-        if (!m_area || m_sub->isMinimized())
-            return;
-        const int high = std::max(m_area->maximumViewportSize().height(), 1);
-        if (m_sub->height() != high || m_sub->y() != 0) {
-            m_sub->setFixedHeight(high);
-            m_sub->move(m_sub->x(), 0);
-        }
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *e) override
-    {
-        if (watched == m_area && e->type() == QEvent::Resize)
-            fit();
-        return false;
-    }
-
-private:
-    QPointer<QMdiArea> m_area;
-    QMdiSubWindow *m_sub;
+    bool m_fullHeight;
 };
 
 } // namespace
 
 void KeepAsHighAsArea(QMdiArea *area, QMdiSubWindow *sub)
 {
-    (new FollowAreaHeight(area, sub))->fit();
+    (new KeepInsideArea(area, sub, true))->fit();
 }
 
 QMdiSubWindow *AddMdiChild(QMdiArea *area, QWidget *w, const std::function<void(QMdiSubWindow *)> &place)
