@@ -15,6 +15,8 @@
 #include "data/FormatFloat.h"
 #include "xbase/FilterText.h"
 #include "widgets/DBGrid.h"
+#include "widgets/DBMemo.h"
+#include "core/ui/TFrmVerNotas.h"
 #include "widgets/ProgramSetup.h"
 #include "works/FiebdcImport.h"
 #include "works/OpenWorks.h"
@@ -857,4 +859,56 @@ TEST_F(BudgetEditor, ChapterAuxiliaryMeansWorkbooksAndBudgetSearch)
     EXPECT_EQ(listed.size(), 2);
     ASSERT_TRUE(w->NodoSeleccionado());
     EXPECT_TRUE(w->NodoSeleccionado()->text(0).startsWith(numpre + " - "));
+}
+
+TEST_F(BudgetEditor, NotesOfBudgetsAndChaptersAndReviewMarks)
+{
+    importa("disid_fiebdc2007_carreteras-full.bc3");
+    TFrmPresup *w = abre();
+    ASSERT_TRUE(w);
+    TDMObra *obra = w->DMObra();
+    QTreeWidgetItem *root = w->EstructuraTree->topLevelItem(0);
+    selecciona(w, root);
+
+    // A budget's first note is the usual exclusions text; OK keeps it.
+    QString titulo, texto;
+    w->RespondeNotas = [&](TFrmVerNotas &d) {
+        titulo = d.windowTitle();
+        texto = d.NotasEdt->toPlainText();
+        return true;
+    };
+    w->Notas1Click();
+    EXPECT_EQ(titulo, "Notas del presupuesto");
+    EXPECT_TRUE(texto.startsWith("Este Presupuesto NO incluye :")) << texto.toStdString();
+    data::Table &notas = *obra->Notas;
+    EXPECT_TRUE(notas.locate("CAP;SUBCAP", {"00", "0000"}));
+
+    // A chapter's note: typed, kept, and the chapter's picture says it has one.
+    QTreeWidgetItem *chapter = root->child(0);
+    selecciona(w, chapter);
+    w->RespondeNotas = [&](TFrmVerNotas &d) {
+        titulo = d.windowTitle();
+        d.NotasEdt->ReplaceText("Revisar con la dirección facultativa");
+        return true;
+    };
+    w->Notas1Click();
+    EXPECT_EQ(titulo, "Notas del Capítulo [" + chapter->text(0) + "]");
+    EXPECT_EQ(TFrmPresup::ImagenNodo(chapter), 14);
+    const QString cap = str(*obra->Presup, "CAP").trimmed();
+    ASSERT_TRUE(notas.locate("CAP;SUBCAP", {cap, "0000"}));
+    EXPECT_EQ(notas.fieldByName("NOTA").asString(), "Revisar con la dirección facultativa");
+
+    // Review marks on an item; the budget keeps its place in the tree's "Presupuestos" view.
+    QTreeWidgetItem *item = primerHijoConImagen(root, 2);
+    selecciona(w, item);
+    w->Normal1Click(1);
+    EXPECT_EQ(str(*obra->Presup, "ESTAT").trimmed(), "1");
+    w->Normal1Click(2);
+    EXPECT_EQ(str(*obra->Presup, "ESTAT").trimmed(), "2");
+    w->Normal1Click(0);
+    EXPECT_EQ(str(*obra->Presup, "ESTAT").trimmed(), "0");
+    w->TipoPresupuestoCombo->setCurrentIndex(1);
+    w->ActBtnPnlClick();
+    EXPECT_EQ(w->EstructuraTree->topLevelItemCount(), 1);
+    w->TipoPresupuestoCombo->setCurrentIndex(0);
 }

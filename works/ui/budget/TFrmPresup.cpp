@@ -6,6 +6,7 @@
 #include "core/PimbrelText.h"
 #include "data/FormatFloat.h"
 #include "core/ui/TInputBoxFrm.h"
+#include "core/ui/TFrmVerNotas.h"
 #include "data/Currency.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QSettings>
 #include <QHeaderView>
@@ -490,6 +492,38 @@ void TFrmPresup::construyeMenus()
     TreeMenu->addAction(NuevoCapitulo1);
     TreeMenu->addAction(NuevaPartida1);
     TreeMenu->addAction(ModificarNombre);
+    Notas1 = entrada("Notas1", "Notas...", "accessories-text-editor", QStyle::SP_FileDialogInfoView, [this] { Notas1Click(); });
+    TreeMenu->addAction(Notas1);
+    Estado1 = TreeMenu->addMenu(QStringLiteral("Estado"));
+    Estado1->setObjectName(QStringLiteral("Estado1"));
+    {
+        const char *textos[] = {"&Normal...", "&Revisar Precio...", "Revisar Medición..."};
+        for (int tag = 0; tag < 3; ++tag) {
+            QAction *a = Estado1->addAction(QString::fromUtf8(textos[tag]));
+            a->setCheckable(true);
+            a->setData(tag);
+            connect(a, &QAction::triggered, this, [this, tag] {
+                try {
+                    Normal1Click(tag);
+                } catch (const data::AbortError &) {
+                } catch (const std::exception &e) {
+                    data::prompt().error(QString::fromUtf8(e.what()));
+                }
+            });
+        }
+        // The entry of the current row's mark is the checked one.
+        connect(Estado1, &QMenu::aboutToShow, this, [this] {
+            QString estat;
+            if (m_dm && m_dm->Presup->active() && !m_dm->Presup->isEmpty())
+                estat = str(*m_dm->Presup, "ESTAT").trimmed();
+            const int actual = estat == QLatin1String("1") ? 1 : estat == QLatin1String("2") ? 2 : 0;
+            for (QAction *a : Estado1->actions())
+                a->setChecked(a->data().toInt() == actual);
+        });
+    }
+    FichadelaObra1 = entrada("FichadelaObra1", "Ficha de la Obra...", "document-properties", QStyle::SP_FileDialogDetailedView,
+                             [this] { AbreFichaObra(); });
+    TreeMenu->addAction(FichadelaObra1);
     TreeMenu->addSeparator();
     TreeMenu->addAction(Borrar1);
     TreeMenu->addAction(InsertarMenu);
@@ -1142,6 +1176,98 @@ void TFrmPresup::RestaurarEsquema2Click()
     PartidasGrid->RestoreDesignLayout();
     TipoVistaComboChange();
     PartidasGrid->SaveToIniFile();
+}
+
+// --- Notes and review marks -------------------------------------------------------------------
+
+void TFrmPresup::Notas1Click()
+{
+    QTreeWidgetItem *node = NodoSeleccionado();
+    if (!m_dm || !node || m_dm->Presup->isEmpty())
+        return;
+    const int imagen = ImagenNodo(node);
+    const bool presupuesto = imagen == 0 || imagen == 7 || imagen == 8;
+    data::Table &p = *m_dm->Presup;
+    const QString nobra = str(p, "NOBRA").trimmed(), numpre = str(p, "NUMPRE").trimmed();
+    const QString cap = presupuesto ? QStringLiteral("00") : str(p, "CAP").trimmed();
+    data::Table &n = *m_dm->Notas;
+    if (!n.active())
+        n.open();
+    n.cancelRange();
+    n.setFiltered(false);
+    n.setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;CAP;SUBCAP"));
+    const QString dataRoot = DMGeneral ? DMGeneral->CarpetaObras : QString();
+    TFrmVerNotas dlg(dataRoot, this);
+    if (!n.findKey({nobra, numpre, cap, QStringLiteral("0000")})) {
+        n.append();
+        n.fieldByName(QStringLiteral("NOBRA")).setAsString(nobra);
+        n.fieldByName(QStringLiteral("NUMPRE")).setAsString(numpre);
+        n.fieldByName(QStringLiteral("CAP")).setAsString(cap);
+        n.fieldByName(QStringLiteral("SUBCAP")).setAsString(QStringLiteral("0000"));
+        if (presupuesto) {
+            // A budget's note starts as the firm's closing text, or as the usual exclusions.
+            QFile fin(dlg.NotaFinPath());
+            const QString texto = fin.open(QIODevice::ReadOnly)
+                                      ? TFrmVerNotas::DecodeNoteFile(fin.readAll())
+                                      : QStringLiteral("Este Presupuesto NO incluye :\r\n"
+                                                       "  - El I.V.A.\r\n"
+                                                       "  - Honorarios de técnicos que puedan intervenir\r\n"
+                                                       "  - Acometidas de agua, gas, electricidad, teléfono, cable...\r\n"
+                                                       "  - Cualquier unidad de obra no mencionada.\r\n"
+                                                       "\r\n"
+                                                       "  En caso de aceptación del presupuesto se facturarán los precios "
+                                                       "unitarios descritos en el presente presupuesto por la medición "
+                                                       "realmente ejecutada.");
+            n.fieldByName(QStringLiteral("NOTA")).setAsString(texto);
+        }
+    } else {
+        n.edit();
+    }
+    if (presupuesto || !node->parent()) {
+        dlg.ObraLbl->setText(nobra + QLatin1Char('.') + node->text(0));
+        dlg.setWindowTitle(QStringLiteral("Notas del presupuesto"));
+    } else {
+        dlg.ObraLbl->setText(nobra + QLatin1Char('.') + node->parent()->text(0));
+        dlg.setWindowTitle(QStringLiteral("Notas del Capítulo [") + node->text(0) + QLatin1Char(']'));
+    }
+    dlg.NotasEdt->SetDataSource(&n);
+    dlg.NotasEdt->SetDataField(QStringLiteral("NOTA"));
+    const bool ok = RespondeNotas ? RespondeNotas(dlg) : dlg.exec() == QDialog::Accepted;
+    dlg.NotasEdt->SetDataSource(nullptr);
+    if (!ok) {
+        if (n.editing())
+            n.cancel();
+        return;
+    }
+    if (n.editing())
+        n.post();
+    if (!presupuesto && (imagen == 1 || imagen == 14)) {
+        // A chapter with a note shows it in the tree.
+        node->setData(0, kRolImagen, 14);
+        node->setIcon(0, IconoImagen(14));
+    }
+}
+
+void TFrmPresup::Normal1Click(int tag)
+{
+    if (!m_dm || m_dm->Presup->isEmpty())
+        return;
+    data::Table &p = *m_dm->Presup;
+    // A budget root's ESTAT is its state (locked, annulled, by administration) and the tree
+    // lists roots by it: a review mark there would hide the budget, so roots take none.
+    if (p.fieldByName(QStringLiteral("NIVEL")).asInteger() == 0) {
+        if (tag != 0)
+            data::prompt().error(QStringLiteral("El estado de revisión se aplica a capítulos y partidas, no al presupuesto"),
+                                 data::caption::Aviso);
+        return;
+    }
+    data::ControlsGuard quiet(p);
+    const bool editando = p.editing();
+    if (!editando)
+        p.edit();
+    p.fieldByName(QStringLiteral("ESTAT")).setAsString(QString::number(tag));
+    if (!editando)
+        p.post();
 }
 
 // --- Tools -------------------------------------------------------------------------------------
@@ -1915,6 +2041,8 @@ void TFrmPresup::treeMenuPopup()
                                               : QStringLiteral("Desbloquear..."));
     Recalcular1->setVisible(node && (i == 0 || i == 7 || i == 8 || i == 10));
     ModificarNombre->setVisible(node && esPresupuesto(i));
+    Notas1->setVisible(tree && node && (esPresupuesto(i) || esCapitulo(i)));
+    Estado1->menuAction()->setVisible(node && !esPresupuesto(i));
     NuevaPartida1->setVisible(!node || !esPresupuesto(i));
     Herramientas->menuAction()->setVisible(tree);
     bool entero = false;

@@ -28,6 +28,7 @@
 class DBGrid;
 class DBMemo;
 class QAction;
+class TFrmVerNotas;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -83,7 +84,9 @@ public:
             *NuevoCapitulo1 = nullptr, *NuevaPartida1 = nullptr, *ModificarNombre = nullptr, *Borrar1 = nullptr,
             *InsertarMenu = nullptr, *CambiarCodigo1 = nullptr, *AsignarNumero1 = nullptr, *ActualizarArbol1 = nullptr,
             *ReorganizarMed = nullptr, *RestaurarEsquema2 = nullptr, *MediosAuxiliares1 = nullptr, *BuscaPtoBtn = nullptr,
-            *CopyCap = nullptr, *ExportaMedExcel = nullptr, *ExportaDescompExcel = nullptr;
+            *CopyCap = nullptr, *ExportaMedExcel = nullptr, *ExportaDescompExcel = nullptr, *Notas1 = nullptr,
+            *FichadelaObra1 = nullptr;
+    QMenu *Estado1 = nullptr;   // "&Normal...", "&Revisar Precio...", "Revisar Medición..." (data 0, 1, 2)
     QMenu *Herramientas = nullptr;
 
     // --- Tree ----------------------------------------------------------------------------
@@ -117,6 +120,12 @@ public:
     void ExportaMedExcelClick();
     void ExportaDescompExcelClick();
     void BuscaPtoBtnClick();
+    // "Notas...": the note of the budget or of the chapter shown, in the notes viewer.
+    void Notas1Click();
+    // "Estado": the review mark (0 normal, 1 review price, 2 review measurement) of the row.
+    void Normal1Click(int tag);
+    // Tests answer the notes viewer (true for OK) without showing it.
+    std::function<bool(TFrmVerNotas &)> RespondeNotas;
     // Tests answer the number asked and choose the budget without showing the dialogs.
     std::function<bool(const QString &prompt, double &value)> RespondeNumero;
     std::function<QVariant(data::Dataset &lista)> EligePresupuesto;
