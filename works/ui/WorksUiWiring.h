@@ -10,4 +10,8 @@ namespace works {
 // (EnlazaVentanaPrincipal) and the works windows the navigator makes.
 void WireMainWindow(TFrmMain &main, TDMGeneral &dm);
 
+// "Reorganizar...": asks, then repairs and renumbers every budget of the works in course and
+// rebuilds the budget window's tree.
+void ReorganizarObraEnCurso();
+
 } // namespace works
