@@ -912,3 +912,43 @@ TEST_F(BudgetEditor, NotesOfBudgetsAndChaptersAndReviewMarks)
     EXPECT_EQ(w->EstructuraTree->topLevelItemCount(), 1);
     w->TipoPresupuestoCombo->setCurrentIndex(0);
 }
+
+TEST_F(BudgetEditor, AnItemBecomesAChapterAndBackKeepingItsKeys)
+{
+    importa("disid_fiebdc2007_carreteras-full.bc3");
+    TFrmPresup *w = abre();
+    ASSERT_TRUE(w);
+    TDMObra *obra = w->DMObra();
+    QTreeWidgetItem *item = primerHijoConImagen(w->EstructuraTree->topLevelItem(0), 2);
+    ASSERT_TRUE(item);
+    const int nivelPadre = [&] {
+        data::Table &ptr = *obra->PointerPresup;
+        ptr.gotoBookmark(TFrmPresup::RegistroNodo(item->parent()));
+        return ptr.fieldByName("NIVEL").asInteger();
+    }();
+    selecciona(w, item);
+    const uint32_t recno = obra->Presup->recNo();
+    const QString subcap = str(*obra->Presup, "SUBCAP");
+    w->EstructuraTree->setFocus();
+    answers.answer(data::Answer::Yes);
+    w->ConvertiraCaptulo1Click(1);
+    EXPECT_EQ(answers.texts().value(0), "¿Desea convertir el elemento seleccionado ?");
+    data::Table &ptr = *obra->PointerPresup;
+    ptr.gotoBookmark(recno);
+    EXPECT_EQ(ptr.fieldByName("NIVEL").asInteger(), nivelPadre + 1);
+    EXPECT_EQ(str(ptr, "SUBCAP"), subcap) << "only the level changes";
+    QTreeWidgetItem *capitulo = w->NodoDeRegistro(recno);
+    ASSERT_TRUE(capitulo);
+    EXPECT_EQ(TFrmPresup::ImagenNodo(capitulo), 1);
+
+    // And back into an item.
+    selecciona(w, capitulo);
+    w->EstructuraTree->setFocus();
+    answers.answer(data::Answer::Yes);
+    w->ConvertiraCaptulo1Click(0);
+    EXPECT_EQ(answers.texts().size(), 2) << answers.texts().join("|").toStdString();
+    ptr.gotoBookmark(recno);
+    EXPECT_EQ(ptr.fieldByName("NIVEL").asInteger(), 9);
+    ASSERT_TRUE(w->NodoDeRegistro(recno));
+    EXPECT_EQ(TFrmPresup::ImagenNodo(w->NodoDeRegistro(recno)), 2);
+}

@@ -521,6 +521,13 @@ void TFrmPresup::construyeMenus()
                 a->setChecked(a->data().toInt() == actual);
         });
     }
+    ConvertiraCaptulo1 = entrada("ConvertiraCaptulo1", "&Convertir en Capítulo...", "go-up", QStyle::SP_ArrowUp,
+                                 [this] { ConvertiraCaptulo1Click(ConvertiraCaptulo1->data().toInt()); });
+    ConvertiraCaptulo1->setData(1);
+    TreeMenu->addAction(ConvertiraCaptulo1);
+    ConvertiraAdministracin1 = entrada("ConvertiraAdministracin1", "&Convertir a Administración...", "emblem-system",
+                                       QStyle::SP_ComputerIcon, [this] { ConvertiraAdministracin1Click(); });
+    TreeMenu->addAction(ConvertiraAdministracin1);
     FichadelaObra1 = entrada("FichadelaObra1", "Ficha de la Obra...", "document-properties", QStyle::SP_FileDialogDetailedView,
                              [this] { AbreFichaObra(); });
     TreeMenu->addAction(FichadelaObra1);
@@ -1268,6 +1275,61 @@ void TFrmPresup::Normal1Click(int tag)
     p.fieldByName(QStringLiteral("ESTAT")).setAsString(QString::number(tag));
     if (!editando)
         p.post();
+}
+
+// --- Converting items and chapters ------------------------------------------------------------
+
+void TFrmPresup::ConvertiraCaptulo1Click(int tag)
+{
+    if (!m_dm)
+        return;
+    data::Table &presup = *m_dm->Presup;
+    QTreeWidgetItem *node = EstructuraTree->hasFocus() || presup.isEmpty() ? NodoSeleccionado() : NodoDeRegistro(presup.recNo());
+    // A chapter without children shows an empty grid: its own node is what is converted.
+    if (presup.isEmpty() && (tag == 1 || !node))
+        return;
+    if (!data::prompt().confirm(QStringLiteral("¿Desea convertir el elemento seleccionado ?")))
+        return;
+    if (tag == 1) {
+        // An item becomes a chapter one level below its parent; under a budget, a first-level one.
+        int nivel = 1;
+        QTreeWidgetItem *padre = node ? node->parent() : nullptr;
+        const int registroPadre = padre ? padre->data(0, kRolEstado).toInt() : -1;
+        if (registroPadre > 0) {
+            data::Table &ptr = *m_dm->PointerPresup;
+            ptr.cancelRange();
+            ptr.setFiltered(false);
+            ptr.gotoBookmark(uint32_t(registroPadre));
+            nivel = ptr.fieldByName(QStringLiteral("NIVEL")).asInteger() + 1;
+        } else {
+            data::prompt().inform(str(presup, "DENOMPRE").trimmed());
+        }
+        presup.edit();
+        presup.fieldByName(QStringLiteral("NIVEL")).setAsInteger(nivel);
+        presup.post();
+    } else {
+        // The chapter's own row (a chapter node shows its children in the grid).
+        data::Table &ptr = *m_dm->PointerPresup;
+        ptr.cancelRange();
+        ptr.setFiltered(false);
+        ptr.gotoBookmark(node ? RegistroNodo(node) : presup.recNo());
+        ptr.edit();
+        ptr.fieldByName(QStringLiteral("NIVEL")).setAsInteger(9);
+        ptr.post();
+    }
+    const QString numpre = str(presup, "NUMPRE").trimmed();
+    presup.refresh();
+    RecargaYSelecciona(numpre);
+}
+
+void TFrmPresup::ConvertiraAdministracin1Click()
+{
+    if (!m_dm || m_dm->Presup->isEmpty())
+        return;
+    if (!data::prompt().confirm(QStringLiteral("¿ Desea convertir el presupuesto como Administración ?")))
+        return;
+    // The administration state itself is set from the budgets of a works.
+    data::prompt().inform(str(*m_dm->Presup, "NUMPRE") + QStringLiteral(" . ") + str(*m_dm->Presup, "ESTAT"));
 }
 
 // --- Tools -------------------------------------------------------------------------------------
@@ -2043,6 +2105,18 @@ void TFrmPresup::treeMenuPopup()
     ModificarNombre->setVisible(node && esPresupuesto(i));
     Notas1->setVisible(tree && node && (esPresupuesto(i) || esCapitulo(i)));
     Estado1->menuAction()->setVisible(node && !esPresupuesto(i));
+    // Converting: an item into a chapter and back, while the items are browsed.
+    {
+        const bool browsing = m_dm && m_dm->Presup->state() == data::DatasetState::Browse;
+        const int nivelFila = browsing && !m_dm->Presup->isEmpty() ? m_dm->Presup->fieldByName(QStringLiteral("NIVEL")).asInteger() : -1;
+        const bool partida = tree ? i == 2 : nivelFila == 9;
+        const bool capitulo = tree ? esCapitulo(i) : (nivelFila > 0 && nivelFila < 9);
+        ConvertiraCaptulo1->setData(partida ? 1 : 0);
+        ConvertiraCaptulo1->setText(partida ? (tree ? QStringLiteral("&Convertir a Capítulo...") : QStringLiteral("&Convertir en Capítulo..."))
+                                            : (tree ? QStringLiteral("&Convertir a Partida...") : QStringLiteral("&Convertir en Partida...")));
+        ConvertiraCaptulo1->setVisible(browsing && (partida || capitulo));
+        ConvertiraAdministracin1->setVisible(tree && node && esPresupuesto(i));
+    }
     NuevaPartida1->setVisible(!node || !esPresupuesto(i));
     Herramientas->menuAction()->setVisible(tree);
     bool entero = false;

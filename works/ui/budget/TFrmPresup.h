@@ -85,7 +85,7 @@ public:
             *InsertarMenu = nullptr, *CambiarCodigo1 = nullptr, *AsignarNumero1 = nullptr, *ActualizarArbol1 = nullptr,
             *ReorganizarMed = nullptr, *RestaurarEsquema2 = nullptr, *MediosAuxiliares1 = nullptr, *BuscaPtoBtn = nullptr,
             *CopyCap = nullptr, *ExportaMedExcel = nullptr, *ExportaDescompExcel = nullptr, *Notas1 = nullptr,
-            *FichadelaObra1 = nullptr;
+            *FichadelaObra1 = nullptr, *ConvertiraCaptulo1 = nullptr, *ConvertiraAdministracin1 = nullptr;
     QMenu *Estado1 = nullptr;   // "&Normal...", "&Revisar Precio...", "Revisar Medición..." (data 0, 1, 2)
     QMenu *Herramientas = nullptr;
 
@@ -120,6 +120,10 @@ public:
     void ExportaMedExcelClick();
     void ExportaDescompExcelClick();
     void BuscaPtoBtnClick();
+    // "Convertir en Capítulo..." (tag 1) and "Convertir en Partida..." (tag 0): only the level
+    // changes; codes, numbers and lines stay.
+    void ConvertiraCaptulo1Click(int tag);
+    void ConvertiraAdministracin1Click();
     // "Notas...": the note of the budget or of the chapter shown, in the notes viewer.
     void Notas1Click();
     // "Estado": the review mark (0 normal, 1 review price, 2 review measurement) of the row.
