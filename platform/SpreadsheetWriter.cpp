@@ -73,9 +73,7 @@ SpreadsheetWriter::~SpreadsheetWriter()
 int SpreadsheetWriter::addStyle(const CellStyle &style)
 {
     for (size_t i = 0; i < d->styles.size(); ++i) {
-        const CellStyle &s = d->styles[i];
-        if (s.numberFormat == style.numberFormat && s.bold == style.bold && s.fontSize == style.fontSize
-            && s.background == style.background)
+        if (d->styles[i] == style)
             return static_cast<int>(i);
     }
     lxw_format *format = workbook_add_format(d->workbook);
@@ -90,6 +88,14 @@ int SpreadsheetWriter::addStyle(const CellStyle &style)
     if (style.background >= 0) {
         format_set_pattern(format, LXW_PATTERN_SOLID);
         format_set_bg_color(format, static_cast<lxw_color_t>(style.background));
+    }
+    if (!style.fontName.isEmpty())
+        format_set_font_name(format, style.fontName.toUtf8().constData());
+    if (style.fontColor >= 0)
+        format_set_font_color(format, static_cast<lxw_color_t>(style.fontColor));
+    if (style.borderColor >= 0) {
+        format_set_border(format, LXW_BORDER_THIN);
+        format_set_border_color(format, static_cast<lxw_color_t>(style.borderColor));
     }
     d->formats.push_back(format);
     d->styles.push_back(style);
@@ -128,6 +134,14 @@ void SpreadsheetWriter::writeNumber(int row, int col, double value, int style)
           QStringLiteral("No se puede escribir la celda %1").arg(cellName(row, col)));
     // Digits, grouping points and two decimals.
     const int digits = static_cast<int>(QString::number(std::fabs(value), 'f', 0).size());
+    noteWidth(col, digits + digits / 3 + 4);
+}
+
+void SpreadsheetWriter::writeFormula(int row, int col, const QString &formula, int style, double result)
+{
+    check(worksheet_write_formula_num(d->sheet, row, col, formula.toUtf8().constData(), formatOf(d->formats, style), result),
+          QStringLiteral("No se puede escribir la celda %1").arg(cellName(row, col)));
+    const int digits = static_cast<int>(QString::number(std::fabs(result), 'f', 0).size());
     noteWidth(col, digits + digits / 3 + 4);
 }
 

@@ -16,6 +16,11 @@ struct CellStyle {
     bool bold = false;
     double fontSize = 0;   // 0: the workbook's default
     int background = -1;   // 0xRRGGBB, -1: none
+    QString fontName;      // empty: the workbook's default
+    int fontColor = -1;    // 0xRRGGBB, -1: the default
+    int borderColor = -1;  // 0xRRGGBB of a thin border on every side, -1: no border
+
+    bool operator==(const CellStyle &) const = default;
 };
 
 class SpreadsheetWriter {
@@ -36,6 +41,9 @@ public:
     void writeDate(int row, int col, const QDate &date, int style = -1);
     void writeDateTime(int row, int col, const QDateTime &when, int style = -1);
     void writeBoolean(int row, int col, bool value, int style = -1);
+    // A formula ("=D4*E4", "=SUM(F5:F11)"); `result` is the value stored for readers that do
+    // not calculate (Excel recalculates on opening).
+    void writeFormula(int row, int col, const QString &formula, int style = -1, double result = 0);
     // An empty cell; only worth writing with a style.
     void writeBlank(int row, int col, int style);
 

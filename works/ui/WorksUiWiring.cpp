@@ -8,6 +8,15 @@
 #include "works/ReorganizaPresupuestos.h"
 #include "works/ui/MainWindowWiring.h"
 #include "works/ui/TFrmDatos.h"
+#include "works/OpenWorks.h"
+#include "works/ui/TFrmAjustaPresup.h"
+#include "works/ui/TFrmBasePrecios.h"
+#include "works/ui/budget/TFrmCapitulosPartidas.h"
+#include "works/ui/budget/TFrmListaConceptos.h"
+#include "core/TDMGeneral.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "works/WorksRegister.h"
 #include "works/ui/TFrmRecalculaPresup.h"
 #include "works/ui/budget/TFrmPresup.h"
 
@@ -15,6 +24,27 @@
 #include <QPointer>
 
 namespace works {
+
+namespace {
+
+// The module of the works that is current in the register; null (said) when it is not open.
+TDMObra *moduloObraActual(TDMGeneral &dm)
+{
+    data::Dataset &obras = *dm.Obras;
+    data::CursorGuard keep(obras);
+    if (!obras.locate(QStringLiteral("NUMP"), {dm.ObraActual})) {
+        data::prompt().message(data::MessageKind::Error, data::caption::ErrorDatos,
+                               QStringLiteral("La obra ") + dm.ObraActual + QStringLiteral(" No existe"), data::Buttons::Ok);
+        return nullptr;
+    }
+    TDMObra *obra = BuscaDMObra(NombreModuloObra(obras.fieldByName(QStringLiteral("UBICACION")).asString().trimmed()));
+    if (!obra)
+        data::prompt().message(data::MessageKind::Error, data::caption::ErrorDatos,
+                               QStringLiteral("La obra ") + dm.ObraActual + QStringLiteral(" no está abierta"), data::Buttons::Ok);
+    return obra;
+}
+
+} // namespace
 
 void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
 {
@@ -29,6 +59,43 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
         dlg.exec();
     });
     main.EnableCommand(QStringLiteral("Reorganizar"), [] { ReorganizarObraEnCurso(); });
+    main.EnableCommand(QStringLiteral("Ajustar"), [m, g] {
+        if (!m)
+            return;
+        TFrmAjustaPresup dlg(*g, m);
+        dlg.exec();
+    });
+    // The outline of the current works: the works search first when none is open.
+    main.EnableCommand(QStringLiteral("EsquemadePresupuestos"), [m, g] {
+        if (!m)
+            return;
+        if (ObrasAbiertas() == 0 && BuscaObrasAbrir)
+            BuscaObrasAbrir();
+        if (ObrasAbiertas() == 0)
+            return;
+        MuestraEsquemaPresupuesto(m->MdiArea, *g);
+    });
+    // The price base and its chapters.
+    main.EnableCommand(QStringLiteral("Capitulos"), [m, g] {
+        if (m)
+            MuestraCapitulosBase(m->MdiArea, *g, false);
+    });
+    main.EnableCommand(QStringLiteral("Partidas"), [m, g] {
+        if (!m)
+            return;
+        TFrmBasePrecios *w = MuestraBasePrecios(m->MdiArea, *g);
+        w->CargaCapitulos();
+    });
+    main.EnableCommand(QStringLiteral("RelacionPorConceptos"), [m, g] {
+        if (!m)
+            return;
+        if (ObrasAbiertas() == 0 && BuscaObrasAbrir)
+            BuscaObrasAbrir();
+        if (ObrasAbiertas() == 0)
+            return;
+        if (TDMObra *obra = moduloObraActual(*g))
+            MuestraListaConceptos(m->MdiArea, *g, *obra);
+    });
 }
 
 void ReorganizarObraEnCurso()

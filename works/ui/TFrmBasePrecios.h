@@ -1,0 +1,91 @@
+#pragma once
+// "Base de Datos de Precios": the price base's items of one chapter with their long
+// descriptions and decomposition lines; items are copied, pasted and duplicated through the
+// user's price base clipboard (works/PortapapelesBase.h). "Capítulos de Base de Precios":
+// the chapters and their comments. Both edit the general module's price base datasets, whose
+// rules are works/PriceBase.h.
+
+#include "core/ui/TMdiChild.h"
+
+#include <QPointer>
+#include <functional>
+
+class DBGrid;
+class DBMemo;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class TDMGeneral;
+class TFrmPastePartidas;
+
+class TFrmBasePrecios : public TMdiChild {
+    Q_OBJECT
+public:
+    explicit TFrmBasePrecios(TDMGeneral &dm, QWidget *parent = nullptr);
+    ~TFrmBasePrecios() override;
+
+    QComboBox *CapitulosCombo = nullptr;
+    QTabWidget *BasePrecios = nullptr;
+    DBGrid *PreciosGrd = nullptr;
+    DBGrid *DBDescompuestoGrd = nullptr;
+    QLabel *CodigoPartidaLbl = nullptr, *TituloPartidaLbl = nullptr;
+    DBMemo *DBMemo1 = nullptr;
+    QLabel *Panel0 = nullptr;
+    QMenu *OpcionesMenu = nullptr, *TipoLinea = nullptr;
+
+    // Fills the chapter list again and shows the current chapter.
+    void CargaCapitulos();
+    void CapitulosComboChange();
+    void FormActivate();
+    void CopiarPartida1Click();
+    void PegarPartida1Click(bool duplicado = false);
+    void DuplicarPartida1Click();
+    // Sets the current line's TIPO ("0" to "3").
+    void TipoLineaClick(int tipo);
+    // Delete in a grid: the selected rows at once, or the current one with its questions.
+    void BorraSeleccion(DBGrid *grid);
+    // Moves the one selected line in front of the line `destino` (its ORDEN: the midpoint
+    // between the target's and its predecessor's, half the target's for the first line).
+    void MueveLinea(data::Bookmark destino);
+
+    // Prepares the paste dialog before it is shown (tests fill it here; the program shows it).
+    std::function<int(TFrmPastePartidas &)> EjecutaPegado;
+
+protected:
+    bool event(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void construye();
+    void muestraPosicion(DBGrid *grid);
+    void actualizaPie();
+
+    TDMGeneral &m_dm;
+    bool m_cargando = false;
+};
+
+class TFrmCapitulosBase : public TMdiChild {
+    Q_OBJECT
+public:
+    TFrmCapitulosBase(TDMGeneral &dm, bool soloLectura, QWidget *parent = nullptr);
+    ~TFrmCapitulosBase() override;
+
+    DBGrid *CategoriasGrd = nullptr;
+    QLabel *Panel0 = nullptr, *Panel2 = nullptr;
+
+    // Comments of the current chapter in the notes window.
+    void EditaComentarios();
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    TDMGeneral &m_dm;
+};
+
+extern QPointer<TFrmBasePrecios> FrmBasePrecios;
+extern QPointer<TFrmCapitulosBase> FrmCapitulosBase;
+
+TFrmBasePrecios *MuestraBasePrecios(QMdiArea *area, TDMGeneral &dm);
+TFrmCapitulosBase *MuestraCapitulosBase(QMdiArea *area, TDMGeneral &dm, bool soloLectura);
