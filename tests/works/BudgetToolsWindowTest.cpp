@@ -30,6 +30,8 @@
 #include "works/ui/WorksUiWiring.h"
 #include "works/ui/budget/TFrmCapitulosPartidas.h"
 #include "works/ui/budget/TFrmListaConceptos.h"
+#include "works/ui/budget/PresupBasePrecios.h"
+#include "works/ui/budget/TFrmPresup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -876,4 +878,114 @@ TEST_F(BudgetTools, PriceSearchMatchesTheTypedTextLiterallyAndReturnsTheChoice)
     const auto cap = BuscarPartidaBase(*dm, true, main.get());
     ASSERT_TRUE(cap);
     EXPECT_TRUE(cap->capitulo);
+}
+
+TEST_F(BudgetTools, BudgetItemTakesAPriceFromTheBaseAndGivesOneBack)
+{
+    BaseDePrecios base(*dm);
+    TDMObra *o = abre();
+    ASSERT_TRUE(o);
+    ficha(o, "0001", "Reforma");
+    fila(o, "0001", 0, "000", "0001", 0, "000", 1, 0, 0, "000");
+    fila(o, "0001", 1, "0001", "01", 10, "0000", 1, 0, 0, "01");
+    const uint32_t item = fila(o, "0001", 9, "01", "P1", 10, "0010", 2, 50, 0, "01");
+    // The item already has a line; the budget prices resource "MAT9" at 7.
+    linea(o, "0001", "01", "0010", "1", "OLD", 50, 1, 1, 40);
+    data::Table &t = *o->Totales;
+    t.append();
+    t.fieldByName("NUMPRE").setAsString("0001");
+    t.fieldByName("CODIGO").setAsString("MAT9");
+    t.fieldByName("PRECIO").setAsFloat(7);
+    t.fieldByName("PCOST").setAsFloat(6);
+    t.post();
+    // Base item A01's lines: give one of them the code MAT9.
+    ASSERT_TRUE(dm->DBPartidas->locate("CODIGO", {"A01"}));
+    const data::Bookmark a01 = dm->DBPartidas->bookmark();
+    dm->DBDescomp->first();
+    dm->DBDescomp->edit();
+    dm->DBDescomp->fieldByName("CODIGO").setAsString("MAT9");
+    dm->DBDescomp->post();
+
+    ASSERT_TRUE(main->Acciones->Trigger("ConfeccionarPresupuesto"));
+    settle();
+    TFrmPresup *w = FrmPresup.data();
+    ASSERT_TRUE(w);
+    QTreeWidgetItem *node = w->NodoDeRegistro(item);
+    ASSERT_TRUE(node);
+    w->EstructuraTree->setCurrentItem(node);
+    settle();
+    ASSERT_EQ(o->Presup->fieldByName("CODIGO").asString(), "P1");
+
+    // Insert: texts off, decomposition on; the item's own line goes after the question.
+    works::BuscaEnBasePrecios = [&](TDMGeneral &, bool soloCapitulos, QWidget *) -> std::optional<PartidaElegida> {
+        EXPECT_FALSE(soloCapitulos);
+        dm->CopiaTexto = false;
+        dm->CopiaDesc = true;
+        return PartidaElegida{false, a01};
+    };
+    answers.clear();
+    answers.answer(data::Answer::Yes);
+    w->InsertarpreciodeBasedePrecios1Click();
+    // The new price over an item with lines: the price rule asks first, and Yes takes its
+    // lines away before the base's come in.
+    EXPECT_EQ(answers.texts(), QStringList{"Esta partida tiene un descompuesto Asociado. \r\n¿ Desea eliminarlo ?"});
+    data::Table &p = *o->PresupAux;
+    p.refresh();
+    ASSERT_TRUE(p.locate("NUMPRE;CODIGO", {"0001", "A01"}));
+    EXPECT_EQ(p.fieldByName("DENOMPRE").asString(), "Partida P1");   // texts not copied
+    data::Table &d = *o->DescompuestoAux;
+    d.refresh();
+    QList<double> ordenes;
+    double venta = 0;
+    for (d.first(); !d.eof(); d.next()) {
+        ordenes << d.fieldByName("ORDEN").asFloat();
+        venta += d.fieldByName("PRECIO").asFloat() * d.fieldByName("CANT").asFloat() * d.fieldByName("FACTOR").asFloat();
+        if (d.fieldByName("CODIGO").asString().trimmed() == "MAT9")
+            EXPECT_DOUBLE_EQ(d.fieldByName("PRECIO").asFloat(), 7);
+    }
+    EXPECT_EQ(ordenes, (QList<double>{10, 20, 30, 40}));
+    EXPECT_DOUBLE_EQ(p.fieldByName("PREMOB").asFloat(), venta);
+    EXPECT_EQ(o->Presup->fieldByName("PREMOB").tag(), 0);
+
+    // Copy back to the base: the code exists, so A01 is overwritten in its own chapter even
+    // though another chapter is chosen.
+    dm->DBCapitulos->append();
+    dm->DBCapitulos->fieldByName("CAP").setAsString("02");
+    dm->DBCapitulos->fieldByName("DESCAP").setAsString("Pinturas");
+    dm->DBCapitulos->post();
+    const data::Bookmark otro = dm->DBCapitulos->bookmark();
+    works::BuscaEnBasePrecios = [&](TDMGeneral &, bool soloCapitulos, QWidget *) -> std::optional<PartidaElegida> {
+        EXPECT_TRUE(soloCapitulos);
+        return PartidaElegida{true, otro};
+    };
+    answers.clear();
+    answers.answer(data::Answer::Yes).answer(data::Answer::Yes);
+    w->CopiarPrecioaBasedePrecios1Click();
+    ASSERT_EQ(answers.texts().size(), 2);
+    EXPECT_TRUE(answers.texts()[1].startsWith("El código de partida ya existe en la base de datos\r\nA01."));
+    data::Table &todas = *dm->Partidas;
+    todas.refresh();
+    int n = 0;
+    for (todas.first(); !todas.eof(); todas.next())
+        n += todas.fieldByName("CODIGO").asString().trimmed() == "A01";
+    EXPECT_EQ(n, 1);
+    ASSERT_TRUE(todas.locate("CODIGO", {"A01"}));
+    EXPECT_EQ(todas.fieldByName("CAP").asString(), "01");
+    EXPECT_EQ(todas.fieldByName("DENOMPRE").asString(), "Partida P1");
+    EXPECT_DOUBLE_EQ(todas.fieldByName("PREMOB").asFloat(), venta);
+
+    // Inserting it again at the same price: no price question; the item's lines are asked
+    // about, and No keeps them as they are.
+    const data::Bookmark a01b = todas.bookmark();
+    works::BuscaEnBasePrecios = [&](TDMGeneral &, bool, QWidget *) -> std::optional<PartidaElegida> {
+        dm->CopiaDesc = true;
+        return PartidaElegida{false, a01b};
+    };
+    answers.clear();
+    answers.answer(data::Answer::No);
+    w->InsertarpreciodeBasedePrecios1Click();
+    EXPECT_EQ(answers.texts(), QStringList{"El descompuesto del precio no está vacío.\r\n¿ Desea sobreescribirlo ?"});
+    d.refresh();
+    EXPECT_EQ(d.recordCount(), 4);
+    works::BuscaEnBasePrecios = BuscarPartidaBase;
 }

@@ -13,6 +13,7 @@
 #include "works/ui/TFrmBasePrecios.h"
 #include "works/ui/budget/TFrmCapitulosPartidas.h"
 #include "works/ui/budget/TFrmListaConceptos.h"
+#include "works/ui/budget/PresupBasePrecios.h"
 #include "core/TDMGeneral.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
@@ -50,6 +51,8 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
 {
     EnlazaVentanaPrincipal(main, dm);
     RegistraVentanaPresupuesto();
+    EnlazaPresupuestoBasePrecios(&dm);
+    QObject::connect(&main, &QObject::destroyed, [] { EnlazaPresupuestoBasePrecios(nullptr); });
     QPointer<TFrmMain> m(&main);
     TDMGeneral *g = &dm;
     main.EnableCommand(QStringLiteral("RecalcularPto"), [m, g] {

@@ -556,6 +556,7 @@ void TFrmPresup::construyeMenus()
     Herramientas->setObjectName(QStringLiteral("Herramientas"));
     Herramientas->addAction(CambiarCodigo1);
     Herramientas->addAction(AsignarNumero1);
+    construyeMenuBasePrecios();
     BorrarDescompuestosBtn = entrada("BorrarDescompuestosBtn", "Elimina los descompuestos de todos las partidas del elemento superior seleccionado.",
                                      "edit-clear", QStyle::SP_DialogResetButton, [this] { BorrarDescompuestosBtnClick(); });
     ResumenBtn = entrada("ResumenBtn", "Ver Resumen de Obra", "x-office-spreadsheet", QStyle::SP_FileDialogInfoView, [this] {

@@ -170,6 +170,12 @@ public:
     QAction *BorrarDescompuestosBtn = nullptr;
     // "Ver Resumen de Obra": the summary of the budget shown.
     QAction *ResumenBtn = nullptr;
+    // "Base de Datos de Precios" (TFrmPresupBase.cpp): the current item filled from a price
+    // base item, or written into the price base.
+    QMenu *BaseDatosPrecios = nullptr;
+    QAction *InsertarpreciodeBasedePrecios1 = nullptr, *CopiarPrecioaBasedePrecios1 = nullptr;
+    void InsertarpreciodeBasedePrecios1Click();
+    void CopiarPrecioaBasedePrecios1Click();
     // Chooses one of `items` (caption, prompt); empty when cancelled. Tests answer here.
     std::function<QString(const QString &caption, const QStringList &items)> EligeDeLista;
     // Asks a text (InputBoxQuery unless a test answers through RespondeNombre).
@@ -210,6 +216,7 @@ private:
     void exportaGrid(DBGrid *grid, const QString &fichero, const QStringList &ademas = {});
     void construye();
     void construyeMenus();
+    void construyeMenuBasePrecios();
     void muestraPaginasLineas(QTreeWidgetItem *node);
     void calculaTotales(QTreeWidgetItem *node);
     void actualizaCabeceraPartida();
