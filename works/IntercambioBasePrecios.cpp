@@ -70,7 +70,7 @@ bool InsertaPrecioBase(TDMObra &obra, TDMGeneral &dm, data::Bookmark item)
             p.fieldByName(QStringLiteral("DESC1")).setValue(valor(base, "DESC1"));
             p.fieldByName(QStringLiteral("DENOMPRE")).setValue(valor(base, "DENOMPRE"));
         }
-        p.fieldByName(QStringLiteral("CODIGO")).setAsString(base.fieldByName(QStringLiteral("CODIGO")).asString());
+        p.fieldByName(QStringLiteral("CODIGO")).setValue(base.fieldByName(QStringLiteral("CODIGO")).asString());
         p.fieldByName(QStringLiteral("PREMOB")).setAsFloat(data::RoundDec(base.fieldByName(QStringLiteral("PREMOB")).asFloat(), 4));
         p.fieldByName(QStringLiteral("PREMAT")).setAsFloat(data::RoundDec(base.fieldByName(QStringLiteral("PREMAT")).asFloat(), 4));
         p.fieldByName(QStringLiteral("DATA")).setValue(valor(base, "DATA"));
@@ -108,9 +108,9 @@ bool InsertaPrecioBase(TDMObra &obra, TDMGeneral &dm, data::Bookmark item)
                     }
                     desc.append();
                     desc.fieldByName(QStringLiteral("ORDEN")).setAsFloat(orden);
-                    desc.fieldByName(QStringLiteral("CODIGO")).setAsString(l.codigo);
-                    desc.fieldByName(QStringLiteral("TIPO")).setAsString(l.tipo);
-                    desc.fieldByName(QStringLiteral("DESCLINEA")).setAsString(l.desclinea);
+                    desc.fieldByName(QStringLiteral("CODIGO")).setValue(l.codigo);
+                    desc.fieldByName(QStringLiteral("TIPO")).setValue(l.tipo);
+                    desc.fieldByName(QStringLiteral("DESCLINEA")).setValue(l.desclinea);
                     desc.fieldByName(QStringLiteral("CANT")).setAsFloat(l.cant);
                     desc.fieldByName(QStringLiteral("FACTOR")).setAsFloat(l.factor);
                     desc.fieldByName(QStringLiteral("PRECIO")).setAsFloat(precio);
@@ -190,7 +190,7 @@ bool CopiaPrecioABase(TDMObra &obra, TDMGeneral &dm, data::Bookmark capitulo)
         items.append();
     }
     try {
-        items.fieldByName(QStringLiteral("CAP")).setAsString(caps.fieldByName(QStringLiteral("CAP")).asString());
+        items.fieldByName(QStringLiteral("CAP")).setValue(caps.fieldByName(QStringLiteral("CAP")).asString());
         copia(p, items, {"CODIGO", "DENOMPRE", "DESC1"});
         items.post();
     } catch (...) {
@@ -206,7 +206,7 @@ bool CopiaPrecioABase(TDMObra &obra, TDMGeneral &dm, data::Bookmark capitulo)
         for (desc.first(); !desc.eof(); desc.next()) {
             lineas.append();
             copia(desc, lineas, {"CODIGO", "DESCLINEA", "CANT", "FACTOR", "PRECIO", "PCOST"});
-            lineas.fieldByName(QStringLiteral("TIPO")).setAsString(QString::number(desc.fieldByName(QStringLiteral("TIPO")).asString().toInt()));
+            lineas.fieldByName(QStringLiteral("TIPO")).setValue(QString::number(desc.fieldByName(QStringLiteral("TIPO")).asString().toInt()));
             lineas.fieldByName(QStringLiteral("DATA")).setValue(QDateTime::currentDateTime().date());
             lineas.post();
         }

@@ -156,13 +156,13 @@ bool PegaPartidaBase(TDMGeneral &dm, const OpcionesPegado &o)
             for (const char *f : {"DENOMPRE", "DESC1"})
                 item.fieldByName(QLatin1String(f)).setValue(origen.fieldByName(QLatin1String(f)).value());
             if (!o.codigoNuevo.isEmpty())
-                item.fieldByName(QStringLiteral("CODIGO")).setAsString(o.codigoNuevo);
+                item.fieldByName(QStringLiteral("CODIGO")).setValue(o.codigoNuevo);
             if (!o.descompuesto)
                 for (const char *f : {"PREMOB", "PREMAT", "PREOFI", "MEDAUX"})
                     if (origen.findField(QLatin1String(f)) && item.findField(QLatin1String(f)))
                         item.fieldByName(QLatin1String(f)).setAsFloat(origen.fieldByName(QLatin1String(f)).asFloat());
         } else if (!o.codigoNuevo.isEmpty() && item.editing()) {
-            item.fieldByName(QStringLiteral("CODIGO")).setAsString(o.codigoNuevo);
+            item.fieldByName(QStringLiteral("CODIGO")).setValue(o.codigoNuevo);
         }
         if (item.editing())
             item.post();
@@ -194,7 +194,7 @@ bool PegaPartidaBase(TDMGeneral &dm, const OpcionesPegado &o)
             desc.append();
             desc.fieldByName(QStringLiteral("ORDEN")).setAsFloat(double(qint64(lineas.fieldByName(QStringLiteral("ORDEN")).asFloat())));
             for (const char *f : {"TIPO", "CODIGO", "DESCLINEA"})
-                desc.fieldByName(QLatin1String(f)).setAsString(str(lineas, f));
+                desc.fieldByName(QLatin1String(f)).setValue(str(lineas, f));
             for (const char *f : {"CANT", "FACTOR", "PRECIO", "PCOST"})
                 desc.fieldByName(QLatin1String(f)).setAsFloat(lineas.fieldByName(QLatin1String(f)).asFloat());
             desc.post();
