@@ -30,6 +30,7 @@
 #include "works/ui/WorksUiWiring.h"
 #include "works/ui/budget/TFrmCapitulosPartidas.h"
 #include "works/ui/budget/TFrmListaConceptos.h"
+#include "core/ui/ReportMenus.h"
 #include "works/ui/budget/PresupBasePrecios.h"
 #include "works/ui/budget/TFrmPresup.h"
 
@@ -545,12 +546,19 @@ TEST_F(BudgetTools, ConceptListGathersSplitsSumsAndSearches)
     fila(o, "0002", 9, "01", "Z", 10, "0010", 1, 0, 0, "01");
     linea(o, "0002", "01", "0010", "1", "MAT1", 5, 4, 1, 4);
 
+    // The report chooser as the reports subsystem sets it at start-up, recording its call.
+    QList<int> tipos;
+    const auto savedChooser = core::ImprimeInformeTipo;
+    core::ImprimeInformeTipo = [&](QWidget *, int tipo) { tipos << tipo; };
     EXPECT_TRUE(main->Acciones->Trigger("RelacionPorConceptos"));
     settle();
     TFrmListaConceptos *w = FrmListaConceptos.data();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowTitle(), "Listado de Conceptos de la obra");
-    EXPECT_FALSE(w->ImprimirBtn->isEnabled());
+    ASSERT_TRUE(w->ImprimirBtn->isEnabled());
+    w->ImprimirBtn->click();
+    core::ImprimeInformeTipo = savedChooser;
+    EXPECT_EQ(tipos, QList<int>{27}) << "the concept reports of the catalogue";
     data::MemTable &l = *w->TotTotales;
     EXPECT_EQ(l.recordCount(), 2);
     EXPECT_DOUBLE_EQ(campo(l, "MAT1", "CANT"), 54);

@@ -1,5 +1,6 @@
 #include "works/ui/budget/TFrmListaConceptos.h"
 
+#include "core/ui/ReportMenus.h"
 #include "core/TDMGeneral.h"
 #include "data/Currency.h"
 #include "data/FormatFloat.h"
@@ -119,8 +120,13 @@ void TFrmListaConceptos::construye()
     RecalcualBtn = boton(this, "view-refresh", QStyle::SP_BrowserReload, QStringLiteral("Recalcular"), false);
     BuscaBtn = boton(this, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de conceptos (F3)"), false);
     ImprimirBtn = boton(this, "document-print", QStyle::SP_DialogSaveButton, QStringLiteral("Imprimir"), false);
-    // The listings of this window come with the report chooser.
-    ImprimirBtn->setEnabled(false);
+    // The catalogue's "Relación de Conceptos de Presupuesto" reports (type 27), through the
+    // report chooser; the launcher checks the print right.
+    ImprimirBtn->setEnabled(bool(core::ImprimeInformeTipo));
+    connect(ImprimirBtn, &QToolButton::clicked, this, [this] {
+        if (core::ImprimeInformeTipo)
+            core::ImprimeInformeTipo(this, 27);
+    });
     for (QToolButton *b : {MObraBtn, MatBtn, MaqBtn, OfiBtn, TotBtn})
         bar->addWidget(b);
     bar->addSeparator();
