@@ -213,10 +213,16 @@ QString ExportToExcel(data::Dataset &dataset, const QString &fileName, bool with
             // their format, or they would show as day numbers.
             QString format = onlyVisible ? columnFormat(*field)
                 : field->dataType() == data::FieldType::Date ? kDateFormat : QString();
-            styles.push_back(format.isEmpty() ? -1 : w.addStyle({format}));
+            platform::CellStyle estilo;
+            estilo.numberFormat = format;
+            styles.push_back(format.isEmpty() ? -1 : w.addStyle(estilo));
         }
         if (withHeader) {
-            const int head = w.addStyle({QString(), true, 10, 0xFFFFCC});
+            platform::CellStyle cabecera;
+            cabecera.bold = true;
+            cabecera.fontSize = 10;
+            cabecera.background = 0xFFFFCC;
+            const int head = w.addStyle(cabecera);
             for (size_t c = 0; c < columns.size(); ++c) {
                 w.writeBlank(0, static_cast<int>(c), head);
                 w.writeText(1, static_cast<int>(c), columns[c]->displayLabel(), head);

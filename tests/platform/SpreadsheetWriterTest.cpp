@@ -23,16 +23,29 @@ QString part(const QString &xlsx, const QString &name)
 
 } // namespace
 
+namespace {
+platform::CellStyle formato(const char *numberFormat)
+{
+    platform::CellStyle s;
+    s.numberFormat = QString::fromUtf8(numberFormat);
+    return s;
+}
+} // namespace
+
 TEST(SpreadsheetWriter, WritesTypedCells)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("libro.xlsx");
     {
         SpreadsheetWriter w(path);
-        const int money = w.addStyle({"#,##0.00"});
-        EXPECT_EQ(w.addStyle({"#,##0.00"}), money);
-        const int date = w.addStyle({"dd/mm/yyyy"});
-        const int head = w.addStyle({QString(), true, 10, 0xFFFFCC});
+        const int money = w.addStyle(formato("#,##0.00"));
+        EXPECT_EQ(w.addStyle(formato("#,##0.00")), money);
+        const int date = w.addStyle(formato("dd/mm/yyyy"));
+        platform::CellStyle cabecera;
+        cabecera.bold = true;
+        cabecera.fontSize = 10;
+        cabecera.background = 0xFFFFCC;
+        const int head = w.addStyle(cabecera);
         w.writeBlank(0, 0, head);
         w.writeText(1, 0, QStringLiteral("Descripción"), head);
         w.writeText(2, 0, QStringLiteral("Excavación & <zanja>"));
