@@ -1,5 +1,7 @@
 #include "works/ui/TFrmAjustaPresup.h"
 
+#include "works/ui/EligeObra.h"
+
 #include "core/PimbrelFiles.h"
 #include "core/TDMGeneral.h"
 #include "data/FormatFloat.h"
@@ -30,12 +32,6 @@ namespace {
 
 const QString kImporte = QStringLiteral("###,###,##0.00");
 
-bool carpetaValida(const QString &ubicacion)
-{
-    return !ubicacion.isEmpty() && ubicacion != QLatin1String(".") && ubicacion != QLatin1String("..")
-        && !ubicacion.contains(QLatin1Char('/')) && !ubicacion.contains(QLatin1Char('\\'));
-}
-
 TEditorNum *porcentaje(QWidget *parent)
 {
     auto *e = new TEditorNum(parent);
@@ -53,18 +49,7 @@ TFrmAjustaPresup::TFrmAjustaPresup(TDMGeneral &dm, QWidget *parent) : QDialog(pa
     setObjectName(QStringLiteral("FrmAjustaPresup"));
 
     BuscaObraAjuste = new QComboBox(this);
-    BuscaObraAjuste->setEditable(true);
-    BuscaObraAjuste->setInsertPolicy(QComboBox::NoInsert);
-    BuscaObraAjuste->setMinimumContentsLength(10);
-    {
-        data::Dataset &obras = *dm.ObrasAux;
-        data::CursorGuard keep(obras);
-        obras.setFiltered(false);
-        obras.cancelRange();
-        for (obras.first(); !obras.eof(); obras.next())
-            BuscaObraAjuste->addItem(obras.fieldByName(QStringLiteral("NUMP")).asString().trimmed());
-    }
-    BuscaObraAjuste->lineEdit()->setInputMask(QStringLiteral("###/####"));
+    works::LlenaCodigosObra(*BuscaObraAjuste, dm);
     BuscaObraBtn = new QToolButton(this);
     BuscaObraBtn->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     BuscaObraBtn->setToolTip(QStringLiteral("Buscar Obras (F3)"));
@@ -197,28 +182,13 @@ TFrmAjustaPresup::TFrmAjustaPresup(TDMGeneral &dm, QWidget *parent) : QDialog(pa
 void TFrmAjustaPresup::BuscaObraAjusteChange()
 {
     PresupCombo->setEnabled(false);
-    m_carpeta.clear();
-    NombreObra->clear();
-    const QString code = BuscaObraAjuste->currentText().trimmed();
-    if (code.isEmpty() || code == QLatin1String("/")) {
+    QString nombre;
+    m_carpeta = works::CarpetaDeCodigoObra(m_dm, BuscaObraAjuste->currentText(), &nombre);
+    NombreObra->setText(nombre);
+    if (m_carpeta.isEmpty()) {
         AceptarBtn->setEnabled(false);
         return;
     }
-    data::Dataset &obras = *m_dm.ObrasAux;
-    data::CursorGuard keep(obras);
-    obras.setFiltered(false);
-    obras.cancelRange();
-    if (!obras.locate(QStringLiteral("NUMP"), {code})) {
-        AceptarBtn->setEnabled(false);
-        return;
-    }
-    NombreObra->setText(obras.fieldByName(QStringLiteral("DENOM")).asString().trimmed());
-    const QString ubicacion = obras.fieldByName(QStringLiteral("UBICACION")).asString().trimmed();
-    if (!carpetaValida(ubicacion)) {
-        AceptarBtn->setEnabled(false);
-        return;
-    }
-    m_carpeta = core::AddBackslash(m_dm.CarpetaObras) + ubicacion;
     PresupCombo->setEnabled(true);
     PresupCombo->Rellena();
     PresupCombo->setCurrentIndex(-1);
@@ -228,17 +198,7 @@ void TFrmAjustaPresup::BuscaObraAjusteChange()
 
 void TFrmAjustaPresup::BuscaObraAjusteCustomDlg()
 {
-    if (m_dm.ObrasAux->isEmpty()) {
-        data::prompt().message(data::MessageKind::Warning, data::caption::ErrorDatos,
-                               QStringLiteral("El Fichero de Obras está Vacio"), data::Buttons::Ok);
-        return;
-    }
-    const QVariant code = BuscaCodigo(this, QStringLiteral("Búsqueda de Obras"), *m_dm.ObrasAux,
-                                      {GridColumn(QStringLiteral("NUMP"), 10), GridColumn(QStringLiteral("DENOM"), 50)},
-                                      QStringLiteral("NUMP"), QStringLiteral("NUMP"));
-    if (code.isValid())
-        BuscaObraAjuste->setEditText(code.toString().trimmed());
-    BuscaObraAjuste->setFocus();
+    works::BuscaCodigoObra(this, *BuscaObraAjuste, m_dm);
 }
 
 void TFrmAjustaPresup::PresupComboCloseUp()

@@ -1,0 +1,75 @@
+#include "works/ui/EligeObra.h"
+
+#include "core/PimbrelFiles.h"
+#include "core/TDMGeneral.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "widgets/LookupDialog.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace works {
+
+namespace {
+
+// A register folder is one folder name under the data root, nothing that climbs or reaches out.
+bool carpetaValida(const QString &ubicacion)
+{
+    return !ubicacion.isEmpty() && ubicacion != QLatin1String(".") && ubicacion != QLatin1String("..")
+        && !ubicacion.contains(QLatin1Char('/')) && !ubicacion.contains(QLatin1Char('\\'));
+}
+
+} // namespace
+
+void LlenaCodigosObra(QComboBox &box, TDMGeneral &dm)
+{
+    box.setEditable(true);
+    box.setInsertPolicy(QComboBox::NoInsert);
+    box.setMinimumContentsLength(10);
+    {
+        data::Dataset &obras = *dm.ObrasAux;
+        data::CursorGuard keep(obras);
+        obras.setFiltered(false);
+        obras.cancelRange();
+        for (obras.first(); !obras.eof(); obras.next())
+            box.addItem(obras.fieldByName(QStringLiteral("NUMP")).asString().trimmed());
+    }
+    box.lineEdit()->setInputMask(QStringLiteral("###/####"));
+}
+
+void BuscaCodigoObra(QWidget *parent, QComboBox &box, TDMGeneral &dm)
+{
+    if (dm.ObrasAux->isEmpty()) {
+        data::prompt().message(data::MessageKind::Warning, data::caption::ErrorDatos,
+                               QStringLiteral("El Fichero de Obras está Vacio"), data::Buttons::Ok);
+        return;
+    }
+    const QVariant code = BuscaCodigo(parent, QStringLiteral("Búsqueda de Obras"), *dm.ObrasAux,
+                                      {GridColumn(QStringLiteral("NUMP"), 10), GridColumn(QStringLiteral("DENOM"), 50)},
+                                      QStringLiteral("NUMP"), QStringLiteral("NUMP"));
+    if (code.isValid())
+        box.setEditText(code.toString().trimmed());
+    box.setFocus();
+}
+
+QString CarpetaDeCodigoObra(TDMGeneral &dm, const QString &codigo, QString *nombre)
+{
+    const QString code = codigo.trimmed();
+    if (code.isEmpty() || code == QLatin1String("/"))
+        return {};
+    data::Dataset &obras = *dm.ObrasAux;
+    data::CursorGuard keep(obras);
+    obras.setFiltered(false);
+    obras.cancelRange();
+    if (!obras.locate(QStringLiteral("NUMP"), {code}))
+        return {};
+    if (nombre)
+        *nombre = obras.fieldByName(QStringLiteral("DENOM")).asString().trimmed();
+    const QString ubicacion = obras.fieldByName(QStringLiteral("UBICACION")).asString().trimmed();
+    if (!carpetaValida(ubicacion))
+        return {};
+    return core::AddBackslash(dm.CarpetaObras) + ubicacion;
+}
+
+} // namespace works

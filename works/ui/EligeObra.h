@@ -1,0 +1,24 @@
+#pragma once
+// The works code box of the dialogs that work on a works of the register other than the one
+// open (recalculation, adjustment): the register's codes, the search dialog, and the works
+// folder a typed code stands for.
+
+#include <QString>
+
+class QComboBox;
+class QWidget;
+class TDMGeneral;
+
+namespace works {
+
+// An editable box with every works code of the register, typed as "###/####".
+void LlenaCodigosObra(QComboBox &box, TDMGeneral &dm);
+// "Búsqueda de Obras" over the register; the chosen code goes into the box. An empty register
+// is told ("El Fichero de Obras está Vacio").
+void BuscaCodigoObra(QWidget *parent, QComboBox &box, TDMGeneral &dm);
+// The works folder of a typed code, or empty when the code is no works of the register or its
+// register folder is not a single folder name under the data root; `nombre` gets the works'
+// name when the code exists.
+QString CarpetaDeCodigoObra(TDMGeneral &dm, const QString &codigo, QString *nombre = nullptr);
+
+} // namespace works
