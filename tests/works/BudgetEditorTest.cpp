@@ -903,6 +903,18 @@ TEST_F(BudgetEditor, NotesOfBudgetsAndChaptersAndReviewMarks)
     selecciona(w, item);
     w->Normal1Click(1);
     EXPECT_EQ(str(*obra->Presup, "ESTAT").trimmed(), "1");
+    {
+        // The item's position shows the mark in the grid.
+        DatasetModel *m = w->PartidasGrid->Model();
+        const QList<GridColumn> cols = w->PartidasGrid->Columns();
+        int pos = -1;
+        for (int c = 0; c < cols.size(); ++c)
+            if (cols[c].fieldName == "POSPART")
+                pos = c;
+        ASSERT_GE(pos, 0);
+        const QVariant fondo = m->data(m->index(m->CurrentRow(), pos), Qt::BackgroundRole);
+        EXPECT_EQ(fondo.value<QColor>(), QColor(255, 128, 128));
+    }
     w->Normal1Click(2);
     EXPECT_EQ(str(*obra->Presup, "ESTAT").trimmed(), "2");
     w->Normal1Click(0);

@@ -394,6 +394,7 @@ void TFrmPresup::construye()
     // Rows are marked by a click on the grid's indicator column, for deleting several at once.
     for (DBGrid *g : {PartidasGrid, MedicionesGrid, DescompuestoGrid})
         g->SetMultiSelect(true);
+    PartidasGrid->Model()->CellColors = [this](data::Field &f, GridCellStyle &s) { ColoresPartidas(f, s); };
 
     connect(VerArbreBtn, &QToolButton::toggled, this, [this](bool on) {
         PanelArbre->setVisible(on);
@@ -1276,6 +1277,46 @@ void TFrmPresup::Normal1Click(int tag)
     p.fieldByName(QStringLiteral("ESTAT")).setAsString(QString::number(tag));
     if (!editando)
         p.post();
+}
+
+// --- Colours of the items grid -----------------------------------------------------------------
+
+void TFrmPresup::ColoresPartidas(data::Field &f, GridCellStyle &s)
+{
+    data::Dataset &p = f.dataSet();
+    const QString name = f.fieldName();
+    const int nivel = p.fieldByName(QStringLiteral("NIVEL")).asInteger();
+    const QColor info = palette().color(QPalette::ToolTipBase);
+    const QColor rojo(193, 40, 40);
+    if (name == QLatin1String("TOTMOBRA") || name == QLatin1String("TOTMAT") || name == QLatin1String("TOTMAQ") ||
+        name == QLatin1String("TOTIND") || name == QLatin1String("ORDEN"))
+        s.background = info;
+    if (name == QLatin1String("CODIGO") && nivel < 9)
+        s.background = QColor(192, 192, 192);
+    // Quantities and prices that come from lines are told apart: they follow the lines.
+    if (name == QLatin1String("CANT") && nivel == 9 && p.fieldByName(QStringLiteral("LMEDIC")).asBoolean())
+        s.foreground = rojo;
+    if ((name == QLatin1String("PREMOB") || name == QLatin1String("PREMAT")) && nivel == 9 &&
+        p.fieldByName(QStringLiteral("LDESCOM")).asBoolean())
+        s.foreground = rojo;
+    if (f.isCalculated()) {
+        s.background = info;
+        s.foreground = Qt::black;
+    }
+    if (name == QLatin1String("POSPART")) {
+        const QString estat = p.fieldByName(QStringLiteral("ESTAT")).asString().trimmed();
+        if (nivel > 0 && estat == QLatin1String("1")) {
+            s.background = QColor(255, 128, 128);
+        } else if (nivel > 0 && estat == QLatin1String("2")) {
+            s.background = QColor(192, 220, 192);
+        } else if (nivel < 9) {
+            s.background = QColor(225, 248, 253);
+            s.bold = true;
+        }
+    }
+    // A closed budget reads as closed: grey when annulled, the info colour otherwise.
+    if (!EstadoPresup.isEmpty())
+        s.background = EstadoPresup == QLatin1String("A") ? QColor(192, 192, 192) : info;
 }
 
 // --- Converting items and chapters ------------------------------------------------------------

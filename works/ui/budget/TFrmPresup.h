@@ -124,6 +124,9 @@ public:
     // changes; codes, numbers and lines stay.
     void ConvertiraCaptulo1Click(int tag);
     void ConvertiraAdministracin1Click();
+    // Colours of the items grid: lines' quantities and prices in red, review marks on the
+    // position, chapters in bold, closed budgets greyed.
+    void ColoresPartidas(data::Field &f, GridCellStyle &s);
     // "Notas...": the note of the budget or of the chapter shown, in the notes viewer.
     void Notas1Click();
     // "Estado": the review mark (0 normal, 1 review price, 2 review measurement) of the row.
