@@ -490,11 +490,17 @@ void DBGrid::followCursor(int row)
 
 void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    QString field;
     if (editor == m_editor) {
+        const QList<GridColumn> cols = Columns();
+        if (m_editorIndex.isValid() && m_editorIndex.column() < cols.size())
+            field = cols[m_editorIndex.column()].fieldName;
         m_editor = nullptr;
         m_editorIndex = QPersistentModelIndex();
     }
     QTableView::closeEditor(editor, hint);
+    if (!field.isEmpty() && hint != QAbstractItemDelegate::RevertModelCache && CellEditorExit)
+        CellEditorExit(field);
 }
 
 void DBGrid::beginRowEdit(const QModelIndex &index)

@@ -75,6 +75,8 @@ public:
     std::function<void(const QString &fieldName)> TitleButtonClick;
     // After the user moved a column (the columns already in their new order).
     std::function<void()> ColumnMoved;
+    // After the user left a cell's editor (its value already in the field).
+    std::function<void(const QString &fieldName)> CellEditorExit;
     bool SortOnTitleClick = false;
     void SetMultiSelect(bool on);
     bool MultiSelect() const { return m_model->MultiSelect(); }

@@ -964,3 +964,51 @@ TEST_F(BudgetEditor, AnItemBecomesAChapterAndBackKeepingItsKeys)
     ASSERT_TRUE(w->NodoDeRegistro(recno));
     EXPECT_EQ(TFrmPresup::ImagenNodo(w->NodoDeRegistro(recno)), 2);
 }
+
+TEST_F(BudgetEditor, AChaptersPercentageGoesToEveryRowBelowItWhenAsked)
+{
+    importa("disid_fiebdc2007_carreteras-full.bc3");
+    TFrmPresup *w = abre();
+    ASSERT_TRUE(w);
+    TDMObra *obra = w->DMObra();
+    selecciona(w, w->EstructuraTree->topLevelItem(0));   // the first-level chapters
+    data::Table &p = *obra->Presup;
+    ASSERT_GT(p.fieldByName("NIVEL").asInteger(), 0);
+    ASSERT_LT(p.fieldByName("NIVEL").asInteger(), 9);
+    const QString numpre = str(p, "NUMPRE").trimmed(), codigo = str(p, "CODIGO").trimmed();
+    p.edit();
+    p.fieldByName("MEDAUX").setAsFloat(7);
+    answers.clear();
+    answers.answer(data::Answer::Yes);
+    w->PorcentajeCapitulo("MEDAUX");
+    EXPECT_EQ(answers.texts(), QStringList{"¿ Desea aplicar el % de Medios Auxiliares a todos los elementos del capítulo ?"});
+    EXPECT_TRUE(p.editing()) << "the chapter row stays in edit";
+    p.post();
+    int debajo = 0, otros = 0;
+    data::Table &aux = *obra->PresupAux;
+    aux.cancelRange();
+    aux.setFiltered(false);
+    for (aux.first(); !aux.eof(); aux.next()) {
+        if (str(aux, "NUMPRE").trimmed() != numpre || aux.fieldByName("NIVEL").asInteger() == 0)
+            continue;
+        const bool mio = str(aux, "MASTER").trimmed().startsWith(codigo);
+        if (mio) {
+            ++debajo;
+            EXPECT_DOUBLE_EQ(aux.fieldByName("MEDAUX").asFloat(), 7) << str(aux, "CODIGO").toStdString();
+        } else if (aux.fieldByName("MEDAUX").asFloat() == 7 && str(aux, "CODIGO").trimmed() != codigo) {
+            ++otros;
+        }
+    }
+    EXPECT_GT(debajo, 3);
+    EXPECT_EQ(otros, 0);
+
+    // No: nothing below changes.
+    selecciona(w, w->EstructuraTree->topLevelItem(0));
+    p.edit();
+    p.fieldByName("MEDAUX").setAsFloat(3);
+    answers.answer(data::Answer::No);
+    w->PorcentajeCapitulo("MEDAUX");
+    p.cancel();
+    ASSERT_TRUE(aux.locate("MASTER", {codigo}));
+    EXPECT_DOUBLE_EQ(aux.fieldByName("MEDAUX").asFloat(), 7);
+}

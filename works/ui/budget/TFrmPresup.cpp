@@ -395,6 +395,17 @@ void TFrmPresup::construye()
     for (DBGrid *g : {PartidasGrid, MedicionesGrid, DescompuestoGrid})
         g->SetMultiSelect(true);
     PartidasGrid->Model()->CellColors = [this](data::Field &f, GridCellStyle &s) { ColoresPartidas(f, s); };
+    PartidasGrid->CellEditorExit = [this](const QString &field) {
+        if (field.compare(QLatin1String("BENIND"), Qt::CaseInsensitive) == 0 ||
+            field.compare(QLatin1String("MEDAUX"), Qt::CaseInsensitive) == 0) {
+            try {
+                PorcentajeCapitulo(field.toUpper());
+            } catch (const data::AbortError &) {
+            } catch (const std::exception &e) {
+                data::prompt().error(QString::fromUtf8(e.what()));
+            }
+        }
+    };
 
     connect(VerArbreBtn, &QToolButton::toggled, this, [this](bool on) {
         PanelArbre->setVisible(on);
@@ -1277,6 +1288,63 @@ void TFrmPresup::Normal1Click(int tag)
     p.fieldByName(QStringLiteral("ESTAT")).setAsString(QString::number(tag));
     if (!editando)
         p.post();
+}
+
+// --- Percentages typed in the items grid -------------------------------------------------------
+
+void TFrmPresup::PorcentajeCapitulo(const QString &campo)
+{
+    if (!m_dm)
+        return;
+    data::Table &p = *m_dm->Presup;
+    if (!p.editing())
+        return;
+    const bool beneficio = campo == QLatin1String("BENIND");
+    const int nivel = p.fieldByName(QStringLiteral("NIVEL")).asInteger();
+    const double valor = p.fieldByName(campo).isNull() ? 0 : p.fieldByName(campo).asFloat();
+    if (nivel == 9) {
+        // An item's benefit is its own: the row is kept at once.
+        if (beneficio)
+            p.post();
+        return;
+    }
+    if (nivel == 0)
+        return;
+    // A chapter's percentage may go to every row below it; the chapter row stays in edit.
+    if (!data::prompt().confirm(beneficio
+                                    ? QStringLiteral("¿ Desea aplicar el % de Beneficio a todos los elementos del capítulo ?")
+                                    : QStringLiteral("¿ Desea aplicar el % de Medios Auxiliares a todos los elementos del capítulo ?")))
+        return;
+    const QString numpre = str(p, "NUMPRE").trimmed(), codigo = str(p, "CODIGO").trimmed();
+    data::Table &c = *m_dm->PresupCalculs;
+    data::CursorGuard keep(c);
+    data::ControlsGuard quiet(c);
+    c.cancelRange();
+    c.setFiltered(false);
+    c.setIndexFieldNames(QLatin1String(kOrdenArbol));
+    c.setRange({numpre});
+    c.setFilterCallback([codigo](data::Dataset &r) {
+        return r.fieldByName(QStringLiteral("MASTER")).asString().trimmed().startsWith(codigo);
+    });
+    c.setFiltered(true);
+    struct Limpia {
+        data::Table &t;
+        ~Limpia()
+        {
+            t.setFiltered(false);
+            t.setFilterCallback(nullptr);
+            t.cancelRange();
+        }
+    } limpia{c};
+    std::vector<uint32_t> filas;
+    for (c.first(); !c.eof(); c.next())
+        filas.push_back(c.recNo());
+    for (uint32_t r : filas) {
+        c.gotoBookmark(r);
+        c.edit();
+        c.fieldByName(campo).setAsFloat(valor);
+        c.post();
+    }
 }
 
 // --- Colours of the items grid -----------------------------------------------------------------

@@ -124,6 +124,9 @@ public:
     // changes; codes, numbers and lines stay.
     void ConvertiraCaptulo1Click(int tag);
     void ConvertiraAdministracin1Click();
+    // Leaving the benefit or auxiliary-means cell ("BENIND", "MEDAUX"): on a chapter the value
+    // may go to every row below it; an item's benefit is posted at once.
+    void PorcentajeCapitulo(const QString &campo);
     // Colours of the items grid: lines' quantities and prices in red, review marks on the
     // position, chapters in bold, closed budgets greyed.
     void ColoresPartidas(data::Field &f, GridCellStyle &s);
