@@ -28,6 +28,7 @@
 #include "works/ui/budget/TFrmPresup.h"
 #include "works/ui/TFrmRecalculaPresup.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -1011,4 +1012,23 @@ TEST_F(BudgetEditor, AChaptersPercentageGoesToEveryRowBelowItWhenAsked)
     p.cancel();
     ASSERT_TRUE(aux.locate("MASTER", {codigo}));
     EXPECT_DOUBLE_EQ(aux.fieldByName("MEDAUX").asFloat(), 7);
+}
+
+TEST_F(BudgetEditor, TheCornerButtonMarksEveryRowOrClearsTheMarks)
+{
+    importa("disid_fiebdc2007_carreteras-full.bc3");
+    TFrmPresup *w = abre();
+    ASSERT_TRUE(w);
+    selecciona(w, w->EstructuraTree->topLevelItem(0));
+    QAbstractButton *corner = nullptr;
+    for (QAbstractButton *b : w->PartidasGrid->findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
+        if (qstrcmp(b->metaObject()->className(), "QTableCornerButton") == 0)
+            corner = b;
+    ASSERT_TRUE(corner);
+    DatasetModel *m = w->PartidasGrid->Model();
+    ASSERT_GT(m->rowCount(), 1);
+    corner->click();
+    EXPECT_EQ(m->SelectedList().size(), m->rowCount());
+    corner->click();
+    EXPECT_TRUE(m->SelectedList().isEmpty());
 }

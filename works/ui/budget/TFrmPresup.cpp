@@ -28,6 +28,7 @@
 #include "core/TDMGeneral.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -392,8 +393,22 @@ void TFrmPresup::construye()
     DescompuestoGrid->SetIniAttributes(QStringLiteral("Bravonetta"), QStringLiteral("Descompuesto"));
     PartidasGrid->ColumnMoved = [this] { PartidasGrid->SaveToIniFile(); };
     // Rows are marked by a click on the grid's indicator column, for deleting several at once.
-    for (DBGrid *g : {PartidasGrid, MedicionesGrid, DescompuestoGrid})
+    for (DBGrid *g : {PartidasGrid, MedicionesGrid, DescompuestoGrid}) {
         g->SetMultiSelect(true);
+        // The corner button marks every row, or clears the marks when some rows are marked.
+        for (QAbstractButton *b : g->findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (qstrcmp(b->metaObject()->className(), "QTableCornerButton") != 0)
+                continue;
+            b->disconnect(g);
+            connect(b, &QAbstractButton::clicked, this, [g] {
+                DatasetModel *m = g->Model();
+                if (!m->SelectedList().isEmpty())
+                    m->UnselectAll();
+                else
+                    m->SelectAll();
+            });
+        }
+    }
     PartidasGrid->Model()->CellColors = [this](data::Field &f, GridCellStyle &s) { ColoresPartidas(f, s); };
     PartidasGrid->CellEditorExit = [this](const QString &field) {
         if (field.compare(QLatin1String("BENIND"), Qt::CaseInsensitive) == 0 ||
