@@ -253,6 +253,13 @@ private:
     std::unique_ptr<data::Table> lecturaLineas();
     FilaAnterior m_anterior;
 public:
+    // Auxiliary means of a whole first-level chapter: `MEDAUX` = `valor` on the chapter row
+    // (budget, chapter number, "0000") and on every item of that chapter number, each posted
+    // through the budget rules; returns the items' sale and cost sums.
+    works::Importes MediosAuxiliaresCapitulo(const QString &numPre, const QString &cap, double valor);
+    // A chapter's `BENIND` or `MEDAUX` (`campo`) written on every row of the budget below the
+    // chapter code `codigo` (the chapter row itself is left to its caller).
+    void AplicaPorcentajeRama(const QString &numPre, const QString &codigo, const QString &campo, double valor);
     // --- end of budget tree, items, posting and recalculation ---
 
     // --- Measurements, decompositions, concepts and works card ---

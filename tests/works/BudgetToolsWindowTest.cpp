@@ -948,8 +948,9 @@ TEST_F(BudgetTools, BudgetItemTakesAPriceFromTheBaseAndGivesOneBack)
     for (d.first(); !d.eof(); d.next()) {
         ordenes << d.fieldByName("ORDEN").asFloat();
         venta += d.fieldByName("PRECIO").asFloat() * d.fieldByName("CANT").asFloat() * d.fieldByName("FACTOR").asFloat();
-        if (d.fieldByName("CODIGO").asString().trimmed() == "MAT9")
+        if (d.fieldByName("CODIGO").asString().trimmed() == "MAT9") {
             EXPECT_DOUBLE_EQ(d.fieldByName("PRECIO").asFloat(), 7);
+        }
     }
     EXPECT_EQ(ordenes, (QList<double>{10, 20, 30, 40}));
     EXPECT_DOUBLE_EQ(p.fieldByName("PREMOB").asFloat(), venta);

@@ -8,6 +8,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStyle>
+#include <QToolButton>
 
 namespace works {
 
@@ -36,6 +38,14 @@ void LlenaCodigosObra(QComboBox &box, TDMGeneral &dm)
             box.addItem(obras.fieldByName(QStringLiteral("NUMP")).asString().trimmed());
     }
     box.lineEdit()->setInputMask(QStringLiteral("###/####"));
+}
+
+QToolButton *BotonBuscaObras(QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setIcon(parent->style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    b->setToolTip(QStringLiteral("Buscar Obras (F3)"));
+    return b;
 }
 
 void BuscaCodigoObra(QWidget *parent, QComboBox &box, TDMGeneral &dm)

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QComboBox;
+class QToolButton;
 class QWidget;
 class TDMGeneral;
 
@@ -13,6 +14,8 @@ namespace works {
 
 // An editable box with every works code of the register, typed as "###/####".
 void LlenaCodigosObra(QComboBox &box, TDMGeneral &dm);
+// The button beside the box that opens "Búsqueda de Obras" (F3).
+QToolButton *BotonBuscaObras(QWidget *parent);
 // "Búsqueda de Obras" over the register; the chosen code goes into the box. An empty register
 // is told ("El Fichero de Obras está Vacio").
 void BuscaCodigoObra(QWidget *parent, QComboBox &box, TDMGeneral &dm);

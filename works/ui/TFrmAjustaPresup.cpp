@@ -50,9 +50,7 @@ TFrmAjustaPresup::TFrmAjustaPresup(TDMGeneral &dm, QWidget *parent) : QDialog(pa
 
     BuscaObraAjuste = new QComboBox(this);
     works::LlenaCodigosObra(*BuscaObraAjuste, dm);
-    BuscaObraBtn = new QToolButton(this);
-    BuscaObraBtn->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    BuscaObraBtn->setToolTip(QStringLiteral("Buscar Obras (F3)"));
+    BuscaObraBtn = works::BotonBuscaObras(this);
     NombreObra = new QLabel(this);
     auto *obraLbl = new QLabel(QStringLiteral("&Obra"), this);
     obraLbl->setBuddy(BuscaObraAjuste);

@@ -48,9 +48,7 @@ TFrmRecalculaPresup::TFrmRecalculaPresup(TDMGeneral &dm, QWidget *parent) : QDia
 
     BuscaObraAjuste = new QComboBox(this);
     works::LlenaCodigosObra(*BuscaObraAjuste, dm);
-    BuscaObraBtn = new QToolButton(this);
-    BuscaObraBtn->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    BuscaObraBtn->setToolTip(QStringLiteral("Buscar Obras (F3)"));
+    BuscaObraBtn = works::BotonBuscaObras(this);
     NombreObra = new QLabel(this);
     auto *obraLbl = new QLabel(QStringLiteral("&Obra"), this);
     obraLbl->setBuddy(BuscaObraAjuste);

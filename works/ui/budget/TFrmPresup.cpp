@@ -1330,36 +1330,7 @@ void TFrmPresup::PorcentajeCapitulo(const QString &campo)
                                     ? QStringLiteral("¿ Desea aplicar el % de Beneficio a todos los elementos del capítulo ?")
                                     : QStringLiteral("¿ Desea aplicar el % de Medios Auxiliares a todos los elementos del capítulo ?")))
         return;
-    const QString numpre = str(p, "NUMPRE").trimmed(), codigo = str(p, "CODIGO").trimmed();
-    data::Table &c = *m_dm->PresupCalculs;
-    data::CursorGuard keep(c);
-    data::ControlsGuard quiet(c);
-    c.cancelRange();
-    c.setFiltered(false);
-    c.setIndexFieldNames(QLatin1String(kOrdenArbol));
-    c.setRange({numpre});
-    c.setFilterCallback([codigo](data::Dataset &r) {
-        return r.fieldByName(QStringLiteral("MASTER")).asString().trimmed().startsWith(codigo);
-    });
-    c.setFiltered(true);
-    struct Limpia {
-        data::Table &t;
-        ~Limpia()
-        {
-            t.setFiltered(false);
-            t.setFilterCallback(nullptr);
-            t.cancelRange();
-        }
-    } limpia{c};
-    std::vector<uint32_t> filas;
-    for (c.first(); !c.eof(); c.next())
-        filas.push_back(c.recNo());
-    for (uint32_t r : filas) {
-        c.gotoBookmark(r);
-        c.edit();
-        c.fieldByName(campo).setAsFloat(valor);
-        c.post();
-    }
+    m_dm->AplicaPorcentajeRama(str(p, "NUMPRE").trimmed(), str(p, "CODIGO").trimmed(), campo, valor);
 }
 
 // --- Colours of the items grid -----------------------------------------------------------------
@@ -1473,32 +1444,9 @@ void TFrmPresup::MediosAuxiliaresalcaptulo1Click()
     HourglassGuard hourglass;
     const QString numpre = presup.fieldByName(QStringLiteral("NUMPRE")).asString().trimmed();
     const QString cap = presup.fieldByName(QStringLiteral("CAP")).asString().trimmed();
-    double total = 0, coste = 0;
-    {
-        // The whole first-level chapter of that number: its row, then every item below it.
-        // Each row goes through the budget's rules, so its mirror and totals follow.
-        data::CursorGuard keep(presup);
-        data::ControlsGuard quiet(presup);
-        presup.cancelRange();
-        presup.setFiltered(false);
-        presup.setIndexFieldNames(QStringLiteral("NUMPRE;CAP;SUBCAP"));
-        presup.setRange({numpre, cap, QStringLiteral("0000")});
-        if (!presup.isEmpty()) {
-            presup.edit();
-            presup.fieldByName(QStringLiteral("MEDAUX")).setAsFloat(valor);
-            presup.post();
-        }
-        presup.setRange({numpre, cap, QStringLiteral("0001")}, {numpre, cap, QStringLiteral("9999")});
-        for (presup.first(); !presup.eof(); presup.next()) {
-            presup.edit();
-            presup.fieldByName(QStringLiteral("MEDAUX")).setAsFloat(valor);
-            presup.post();
-            total += presup.fieldByName(QStringLiteral("TOTAL")).asFloat();
-            coste += presup.fieldByName(QStringLiteral("TOTPARTCOST")).asFloat();
-        }
-    }
-    MuestraTotales(data::FormatFloat(QStringLiteral("###,###,##0.00"), total),
-                   data::FormatFloat(QStringLiteral("###,###,##0.00"), coste));
+    const works::Importes sumas = m_dm->MediosAuxiliaresCapitulo(numpre, cap, valor);
+    MuestraTotales(data::FormatFloat(QStringLiteral("###,###,##0.00"), sumas.venta),
+                   data::FormatFloat(QStringLiteral("###,###,##0.00"), sumas.coste));
     presup.refresh();
 }
 
