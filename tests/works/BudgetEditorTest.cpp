@@ -16,6 +16,7 @@
 #include "xbase/FilterText.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBMemo.h"
+#include "core/ui/TFrmTriaColumnas.h"
 #include "core/ui/TFrmVerNotas.h"
 #include "widgets/ProgramSetup.h"
 #include "works/FiebdcImport.h"
@@ -34,6 +35,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -753,6 +755,67 @@ TEST_F(BudgetEditor, ColumnsAndViewsAreKeptFromOneOpeningToTheNext)
     w = abre();
     ASSERT_TRUE(w);
     selecciona(w, primerHijoConImagen(w->EstructuraTree->topLevelItem(0), 2)->parent());
+    EXPECT_EQ(columnas(w), design);
+}
+
+TEST_F(BudgetEditor, AColumnTakenOutWithTheChooserStaysOutWhileTheViewsOwnComeBack)
+{
+    importa("disid_fiebdc2007_carreteras-full.bc3");
+    TFrmPresup *w = abre();
+    ASSERT_TRUE(w);
+    QTreeWidgetItem *capitulo = primerHijoConImagen(w->EstructuraTree->topLevelItem(0), 2)->parent();
+    selecciona(w, capitulo);
+    // The grid's menu offers the chooser (and so does a chapter's node).
+    emit w->PartidasGrid->customContextMenuRequested(QPoint(5, 5));
+    settle();
+    EXPECT_TRUE(w->TreeMenu->isVisible());
+    EXPECT_TRUE(w->SeleccionarColumnasVisibles1->isVisible());
+    EXPECT_TRUE(w->RestaurarEsquema2->isVisible());
+    w->TreeMenu->hide();
+    const QStringList design = columnas(w);
+    ASSERT_TRUE(design.contains("CANT"));
+    w->TipoVistaCombo->setCurrentIndex(1);
+    settle();
+    const QStringList costes = columnas(w);
+    ASSERT_TRUE(costes.contains("PREMAT")) << "the cost view shows the cost price";
+    w->TipoVistaCombo->setCurrentIndex(0);
+    settle();
+    ASSERT_FALSE(columnas(w).contains("PREMAT"));
+
+    // The user takes "CANT" out in the sale view.
+    const auto previo = SetTriaColumnasHook([](TFrmTriaColumnas &d) {
+        for (int i = 0; i < d.SelectedCampos->count(); ++i)
+            d.SelectedCampos->item(i)->setSelected(d.SelectedCampos->item(i)->data(Qt::UserRole + 1).toString() == "CANT");
+        d.EliminarBtn->click();
+        d.AceptarBtn->click();
+        return d.result();
+    });
+    w->SeleccionarColumnasVisibles1->trigger();
+    SetTriaColumnasHook(previo);
+    settle();
+    QStringList sinCant = design;
+    sinCant.removeAll("CANT");
+    EXPECT_EQ(columnas(w), sinCant);
+    // The cost view still shows its own column, and not the one taken out; the same after the
+    // window is opened again.
+    w->TipoVistaCombo->setCurrentIndex(1);
+    settle();
+    QStringList costesSinCant = costes;
+    costesSinCant.removeAll("CANT");
+    EXPECT_EQ(columnas(w), costesSinCant);
+    w->close();
+    settle();
+    w = abre();
+    ASSERT_TRUE(w);
+    selecciona(w, primerHijoConImagen(w->EstructuraTree->topLevelItem(0), 2)->parent());
+    EXPECT_EQ(columnas(w), costesSinCant);
+    w->TipoVistaCombo->setCurrentIndex(0);
+    settle();
+    EXPECT_EQ(columnas(w), sinCant);
+
+    // "Restaurar Esquema..." gives it back.
+    w->RestaurarEsquema2->trigger();
+    settle();
     EXPECT_EQ(columnas(w), design);
 }
 

@@ -15,6 +15,7 @@
 #include "core/ui/PimbrelPrint.h"
 #include "widgets/LookupDialog.h"
 #include "data/MemTable.h"
+#include "core/ui/TFrmTriaColumnas.h"
 #include "widgets/ColumnLayout.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBMemo.h"
@@ -55,6 +56,15 @@
 QPointer<TFrmPresup> FrmPresup;
 
 namespace {
+// The window's own settings, in the section "Presupuestos" of the program's settings store.
+std::unique_ptr<QSettings> ajustesVentana()
+{
+    const QString titulo = DMGeneral && !DMGeneral->TituloPrograma.isEmpty() ? DMGeneral->TituloPrograma
+                                                                             : QStringLiteral("Bravonetta");
+    auto s = std::make_unique<QSettings>(QStringLiteral("Bravonetta"), titulo);
+    s->beginGroup(QStringLiteral("Presupuestos"));
+    return s;
+}
 
 constexpr int kRolRegistro = Qt::UserRole;       // record number of the node's CODPRE row
 constexpr int kRolEstado = Qt::UserRole + 1;     // StateIndex: the record number, -1 for budgets
@@ -432,8 +442,14 @@ void TFrmPresup::construye()
             MuestraNodo(current);
     });
     connect(EstructuraTree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &p) {
-        treeMenuPopup();
+        treeMenuPopup(true);
         TreeMenu->popup(EstructuraTree->viewport()->mapToGlobal(p));
+    });
+    // The items grid shares the tree's menu, with the entries of its rows.
+    PartidasGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PartidasGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        treeMenuPopup(false);
+        TreeMenu->popup(PartidasGrid->viewport()->mapToGlobal(p));
     });
     connect(ActBtnPnl, &QPushButton::clicked, this, [this] { ActBtnPnlClick(); });
     connect(TipoPresupuestoCombo, &QComboBox::currentIndexChanged, this, [this] {
@@ -561,6 +577,10 @@ void TFrmPresup::construyeMenus()
     TreeMenu->addSeparator();
     TreeMenu->addAction(Borrar1);
     TreeMenu->addAction(InsertarMenu);
+    SeleccionarColumnasVisibles1 = entrada("SeleccionarColumnasVisibles1", "Seleccionar Columnas Visibles...",
+                                           "view-list-details", QStyle::SP_FileDialogListView,
+                                           [this] { SeleccionarColumnasVisibles1Click(); });
+    TreeMenu->addAction(SeleccionarColumnasVisibles1);
     RestaurarEsquema2 = entrada("RestaurarEsquema2", "Restaurar Esquema...", "view-restore", QStyle::SP_BrowserReload,
                                 [this] { RestaurarEsquema2Click(); });
     TreeMenu->addAction(RestaurarEsquema2);
@@ -1184,18 +1204,28 @@ QList<GridColumn> TFrmPresup::columnasPartidas() const
                 return i;
         return -1;
     };
-    for (const ColumnLayoutEntry &e : stored)
+    // A field the user chose that the design does not have shows as the field's own column.
+    for (const ColumnLayoutEntry &e : stored) {
+        if (posicion(e.fieldName) >= 0)
+            continue;
+        GridColumn c(e.fieldName);
+        bool existe = false;
         for (const GridColumn &d : design)
-            if (d.fieldName.compare(e.fieldName, Qt::CaseInsensitive) == 0 && posicion(d.fieldName) < 0) {
-                GridColumn c = d;
-                if (e.width > 0)
-                    c.width = e.width;
-                if (!e.title.isEmpty())
-                    c.title = e.title;
-                out << c;
+            if (d.fieldName.compare(e.fieldName, Qt::CaseInsensitive) == 0) {
+                c = d;
+                existe = true;
             }
+        if (!existe && !(m_dm && m_dm->Presup->findField(e.fieldName)))
+            continue;
+        if (e.width > 0)
+            c.width = e.width;
+        if (!e.title.isEmpty())
+            c.title = e.title;
+        out << c;
+    }
+    const QSet<QString> quitadas = columnasQuitadas();
     for (int i = 0; i < design.size(); ++i) {
-        if (posicion(design[i].fieldName) >= 0)
+        if (posicion(design[i].fieldName) >= 0 || quitadas.contains(design[i].fieldName.toUpper()))
             continue;
         int despues = -1;
         for (int j = i - 1; j >= 0 && despues < 0; --j)
@@ -1205,9 +1235,57 @@ QList<GridColumn> TFrmPresup::columnasPartidas() const
     return out;
 }
 
+namespace {
+// The designed columns of the items grid that the user took out with the column chooser, kept
+// beside the grid's layout: the layout alone cannot tell them from the columns a view hides.
+const QString kColumnasQuitadas = QStringLiteral("Partidas.Quitadas");
+} // namespace
+
+void TFrmPresup::SeleccionarColumnasVisibles1Click()
+{
+    const auto nombres = [](const QList<GridColumn> &cols) {
+        QSet<QString> out;
+        for (const GridColumn &c : cols)
+            out.insert(c.fieldName.toUpper());
+        return out;
+    };
+    const QSet<QString> visibles = nombres(PartidasGrid->Columns());
+    const QList<ColumnLayoutEntry> antes = ColumnLayout::Read(PartidasGrid->IniKey(), PartidasGrid->IniSection());
+    ElegirColumnasVisibles(PartidasGrid);
+    const QList<ColumnLayoutEntry> despues = ColumnLayout::Read(PartidasGrid->IniKey(), PartidasGrid->IniSection());
+    if (despues == antes) {   // cancelled
+        TipoVistaComboChange();
+        return;
+    }
+    QSet<QString> elegidas;
+    for (const ColumnLayoutEntry &e : despues)
+        elegidas.insert(e.fieldName.toUpper());
+    // Out: a designed column that was on screen and was not chosen; one taken out before stays
+    // out unless chosen now. Columns hidden by the view were never offered, so they stay in.
+    QSet<QString> quitadas = columnasQuitadas() | visibles;
+    quitadas &= nombres(PartidasGrid->DesignColumns());
+    quitadas -= elegidas;
+    auto s = ajustesVentana();
+    QStringList lista(quitadas.begin(), quitadas.end());
+    lista.sort();
+    s->setValue(kColumnasQuitadas, lista.join(QLatin1Char(';')));
+    s.reset();
+    TipoVistaComboChange();
+    PartidasGrid->SaveToIniFile();
+}
+
+QSet<QString> TFrmPresup::columnasQuitadas() const
+{
+    QSet<QString> out;
+    for (const QString &n : ajustesVentana()->value(kColumnasQuitadas).toString().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        out.insert(n.toUpper());
+    return out;
+}
+
 void TFrmPresup::RestaurarEsquema2Click()
 {
     // The designed columns back, stored as the layout; the view then hides what it hides.
+    ajustesVentana()->remove(kColumnasQuitadas);
     PartidasGrid->RestoreDesignLayout();
     TipoVistaComboChange();
     PartidasGrid->SaveToIniFile();
@@ -2163,11 +2241,11 @@ void TFrmPresup::EditaFormulaLinea()
 
 // --- Menus, keys, closing --------------------------------------------------------------------
 
-void TFrmPresup::treeMenuPopup()
+void TFrmPresup::treeMenuPopup(bool arbol)
 {
     QTreeWidgetItem *node = NodoSeleccionado();
     const int i = ImagenNodo(node);
-    const bool tree = EstructuraTree->hasFocus();
+    const bool tree = arbol;
     Bloquear1->setVisible(!tree || (node && (i == 0 || i == 7 || i == 10 || i == 13 || i == 15)));
     Anular1->setVisible(!tree || (node && (i == 0 || i == 8)));
     Bloquear1->setText(EstadoPresup.isEmpty() ? QStringLiteral("Bloquear...")
@@ -2191,6 +2269,16 @@ void TFrmPresup::treeMenuPopup()
         ConvertiraAdministracin1->setVisible(tree && node && esPresupuesto(i));
     }
     NuevaPartida1->setVisible(!node || !esPresupuesto(i));
+    // Layout entries on chapters and items (and always on the grid); the chapter's auxiliary means
+    // on a chapter node or row; the works card wherever a budget is at hand.
+    {
+        const int nivelFila = m_dm && !m_dm->Presup->isEmpty() ? m_dm->Presup->fieldByName(QStringLiteral("NIVEL")).asInteger() : -1;
+        const bool nodoCapOPartida = node && (i == 1 || i == 2 || i == 3);
+        SeleccionarColumnasVisibles1->setVisible(!tree || nodoCapOPartida);
+        RestaurarEsquema2->setVisible(!tree || nodoCapOPartida);
+        MediosAuxiliares1->setVisible(tree ? node && i == 1 : nivelFila > 0 && nivelFila < 9);
+        FichadelaObra1->setVisible(tree && node && (i == 0 || i == 10 || nodoCapOPartida || i == 8 || i == 13));
+    }
     Herramientas->menuAction()->setVisible(tree);
     bool entero = false;
     if (node)
@@ -2243,17 +2331,6 @@ void TFrmPresup::showEvent(QShowEvent *e)
     SetPrintMenu(CargaMenuInformes(0, menu, 0));
 }
 
-// The window's own settings, in the section "Presupuestos" of the program's settings store.
-namespace {
-std::unique_ptr<QSettings> ajustesVentana()
-{
-    const QString titulo = DMGeneral && !DMGeneral->TituloPrograma.isEmpty() ? DMGeneral->TituloPrograma
-                                                                             : QStringLiteral("Bravonetta");
-    auto s = std::make_unique<QSettings>(QStringLiteral("Bravonetta"), titulo);
-    s->beginGroup(QStringLiteral("Presupuestos"));
-    return s;
-}
-} // namespace
 
 void TFrmPresup::CargaAjustes()
 {

@@ -83,7 +83,7 @@ public:
     QAction *Anular1 = nullptr, *Bloquear1 = nullptr, *Recalcular1 = nullptr, *NuevoPresupuesto1 = nullptr,
             *NuevoCapitulo1 = nullptr, *NuevaPartida1 = nullptr, *ModificarNombre = nullptr, *Borrar1 = nullptr,
             *InsertarMenu = nullptr, *CambiarCodigo1 = nullptr, *AsignarNumero1 = nullptr, *ActualizarArbol1 = nullptr,
-            *ReorganizarMed = nullptr, *RestaurarEsquema2 = nullptr, *MediosAuxiliares1 = nullptr, *BuscaPtoBtn = nullptr,
+            *ReorganizarMed = nullptr, *SeleccionarColumnasVisibles1 = nullptr, *RestaurarEsquema2 = nullptr, *MediosAuxiliares1 = nullptr, *BuscaPtoBtn = nullptr,
             *CopyCap = nullptr, *ExportaMedExcel = nullptr, *ExportaDescompExcel = nullptr, *Notas1 = nullptr,
             *FichadelaObra1 = nullptr, *ConvertiraCaptulo1 = nullptr, *ConvertiraAdministracin1 = nullptr;
     QMenu *Estado1 = nullptr;   // "&Normal...", "&Revisar Precio...", "Revisar Medición..." (data 0, 1, 2)
@@ -111,6 +111,9 @@ public:
     void ActualizaPies();
     // Grids read-only while the budget shown is closed.
     void AplicaPermisos();
+    // "Seleccionar Columnas Visibles...": the column chooser on the items grid; a designed column
+    // the user takes out stays out (apart from the columns a view hides), and the layout is stored.
+    void SeleccionarColumnasVisibles1Click();
     // "Restaurar Esquema...": the items grid's designed columns, stored again.
     void RestaurarEsquema2Click();
     // Tools: the auxiliary means of a whole chapter, the grids to a workbook, a budget found by
@@ -217,6 +220,8 @@ private:
     static QIcon iconoNuevo(int imagen);
     // The items grid's columns before a view hides some: the stored layout over the design.
     QList<GridColumn> columnasPartidas() const;
+    // The designed columns the user took out of the items grid (upper-case field names).
+    QSet<QString> columnasQuitadas() const;
     // The window's own question before a chapter or an item goes.
     static QString preguntaBorrado(data::Dataset &fila);
     void exportaGrid(DBGrid *grid, const QString &fichero, const QStringList &ademas = {});
@@ -226,7 +231,8 @@ private:
     void muestraPaginasLineas(QTreeWidgetItem *node);
     void calculaTotales(QTreeWidgetItem *node);
     void actualizaCabeceraPartida();
-    void treeMenuPopup();
+    // Which entries of the pop-up menu show, for the tree (`arbol`) or the items grid.
+    void treeMenuPopup(bool arbol);
     QString estadoDeRaiz(const QString &numPre);
     bool presupuestoCertificado(const QString &numPre);
     bool bloqueaCertificados() const;
