@@ -17,6 +17,7 @@
 #include "works/ui/TFrmResumenPresup.h"
 #include "works/ui/TFrmSuperficies.h"
 #include "works/ui/budget/TFrmPresup.h"
+#include "certifications/ui/TFrmCertific.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -197,4 +199,19 @@ TEST(ResumenPresupWindow, SummaryOfABudgetWithItsSurfaces)
     });
     presup.ResumenBtn->trigger();
     EXPECT_TRUE(seen) << answers.texts().join("|").toStdString();
+
+    // Ctrl+R in the budget window is its summary, not the main menu's certification entry.
+    QApplication::setActiveWindow(presup.window());
+    presup.EstructuraTree->setFocus();
+    bool porTeclado = false;
+    QTimer::singleShot(50, [&] {
+        if (auto *w = qobject_cast<TFrmResumenPresup *>(QApplication::activeModalWidget())) {
+            porTeclado = true;
+            w->reject();
+        }
+    });
+    QTest::keyClick(presup.EstructuraTree, Qt::Key_R, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(porTeclado);
+    EXPECT_FALSE(FrmCertific) << "the certification window was opened instead";
 }

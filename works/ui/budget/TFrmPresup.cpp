@@ -2287,8 +2287,30 @@ void TFrmPresup::treeMenuPopup(bool arbol)
     CambiarCodigo1->setEnabled(i == 1 || i == 14);
 }
 
+namespace {
+bool esCtrlR(const QKeyEvent *k)
+{
+    return k->key() == Qt::Key_R && (k->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+} // namespace
+
+bool TFrmPresup::event(QEvent *e)
+{
+    // Ctrl+R is this window's summary; without this the main menu's entry with the same keys
+    // (the certification window) would take it first.
+    if (e->type() == QEvent::ShortcutOverride && esCtrlR(static_cast<QKeyEvent *>(e))) {
+        e->accept();
+        return true;
+    }
+    return TMdiChild::event(e);
+}
+
 void TFrmPresup::keyPressEvent(QKeyEvent *e)
 {
+    if (esCtrlR(e)) {
+        ResumenBtn->trigger();
+        return;
+    }
     switch (e->key()) {
     case Qt::Key_F8:
         VerArbreBtn->toggle();
