@@ -2,6 +2,7 @@
 
 #include "core/TDMGeneral.h"
 #include "core/ui/ReportMenus.h"
+#include "core/ui/TFrmEmpresa.h"
 #include "core/ui/TFrmMain.h"
 #include "reports/ui/ReportLauncher.h"
 #include "reports/ui/ShippedTemplates.h"
@@ -50,6 +51,9 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
         const QString nombre = a->text();
         main.EnableCommand(a->objectName(), [nombre] { AcImprimirInformeExecute(nombre, 0, 0); });
     }
+
+    // The company window's catalogue page opens a template in the designer, under the same right.
+    TFrmEmpresa::DisenoInforme = [m](const QString &fichero) { DisenaInforme(fichero, m); };
 
     main.EnableCommand(QStringLiteral("ToolButton13"), [m] { MuestraSelectInformes(m, 0, QString(), true); });
 }

@@ -6,6 +6,7 @@
 
 #include "core/TDMGeneral.h"
 #include "core/ui/NavigationBar.h"
+#include "core/ui/TFrmEmpresa.h"
 #include "core/ui/TFrmMain.h"
 #include "data/Connection.h"
 #include "data/Prompt.h"
@@ -25,6 +26,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -108,6 +110,28 @@ TEST(PrintFromBudgetWindow, TheBudgetAndCardReportsRunFromThePrintButton)
     EXPECT_TRUE(entries.contains("Presupuesto y Mediciones")) << entries.join("|").toStdString();
     EXPECT_TRUE(entries.contains("Resumen de Presupuesto por Capítulos"));
     EXPECT_TRUE(main.Acciones->Find("GeneradorInformes")->isEnabled());
+
+    // The company window's catalogue page takes a template to the designer.
+    ASSERT_TRUE(main.Acciones->Trigger("Configuracion"));
+    settle();
+    TFrmEmpresa *empresa = nullptr;
+    for (QMdiSubWindow *sub : main.MdiArea->subWindowList())
+        if (auto *e = qobject_cast<TFrmEmpresa *>(sub->widget()))
+            empresa = e;
+    ASSERT_TRUE(empresa);
+    EXPECT_TRUE(empresa->IrDisenoAc->isEnabled());
+    QString disenado;
+    QTimer::singleShot(100, [&] {
+        if (QWidget *d = QApplication::activeModalWidget()) {
+            disenado = d->windowTitle();
+            d->close();
+        }
+    });
+    empresa->IrDisenoInformeClick();
+    settle();
+    EXPECT_FALSE(disenado.isEmpty()) << "the designer did not open";
+    empresa->close();
+    settle();
 
     {
         data::Dataset &obras = *session.general->Obras;
