@@ -526,6 +526,9 @@ void TFrmCertific::construyeMenus()
     NuevoBtnMenu->setObjectName(QStringLiteral("NuevoBtnMenu"));
     NuevoBtnMenu->addAction(NuevoCapitulo);
     NuevoBtnMenu->addAction(NuevaPartida);
+    // The main window's New and Delete buttons are this window's while it is active.
+    SetNewMenu(NuevoBtnMenu);
+    DeleteHandler = [this] { Borrar->trigger(); };
 
     TipoLineaMenu = new QMenu(this);
     TipoLineaMenu->setObjectName(QStringLiteral("TipoLineaMenu"));

@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QCursor>
 #include <QToolButton>
 
 NavigationBar::NavigationBar(QWidget *parent) : QToolBar(QStringLiteral("Barra de Navegación"), parent)
@@ -30,10 +31,32 @@ NavigationBar::NavigationBar(QWidget *parent) : QToolBar(QStringLiteral("Barra d
     Cancel = add(QStringLiteral("✗"), QStringLiteral("Cancelar los cambios"), [](data::Dataset &d) { d.cancel(); });
     Refresh = add(QStringLiteral("↻"), QStringLiteral("Refrescar Datos"), [](data::Dataset &d) { d.refresh(); });
     addSeparator();
-    AcNuevo = add(QStringLiteral("Nuevo"), QStringLiteral("Insertar registro"), [](data::Dataset &d) { d.append(); });
+    // A window with its own kinds of new rows or its own deletion takes New and Delete over.
+    AcNuevo = addAction(QStringLiteral("Nuevo"));
+    AcNuevo->setToolTip(QStringLiteral("Insertar registro"));
+    connect(AcNuevo, &QAction::triggered, this, [this] {
+        if (m_child && m_child->NewMenu()) {
+            QWidget *b = widgetForAction(AcNuevo);
+            m_child->NewMenu()->popup(b && b->isVisible() ? b->mapToGlobal(QPoint(0, b->height())) : QCursor::pos());
+            return;
+        }
+        run([](data::Dataset &d) { d.append(); });
+    });
     AcGuardar = add(QStringLiteral("Guardar"), QStringLiteral("Guardar los cambios"), [](data::Dataset &d) { d.post(); });
-    AcBorrarRegistre = add(QStringLiteral("Borrar"), QStringLiteral("Borrar registro"),
-                           [](data::Dataset &d) { d.deleteRecord(); });
+    AcBorrarRegistre = addAction(QStringLiteral("Borrar"));
+    AcBorrarRegistre->setToolTip(QStringLiteral("Borrar registro"));
+    connect(AcBorrarRegistre, &QAction::triggered, this, [this] {
+        if (m_child && m_child->DeleteHandler) {
+            try {
+                m_child->DeleteHandler();
+            } catch (const std::exception &e) {
+                MessageBox::DataError(QString::fromUtf8(e.what()));
+            }
+            updateState();
+            return;
+        }
+        run([](data::Dataset &d) { d.deleteRecord(); });
+    });
     const std::pair<QAction *, const char *> icons[] = {
         {First, "go-first"},      {Prior, "go-previous"},    {Next, "go-next"},         {Last, "go-last"},
         {Post, "document-save"},  {Cancel, "edit-undo"},     {Refresh, "view-refresh"}, {AcNuevo, "list-add"},
@@ -131,7 +154,9 @@ void NavigationBar::updateState()
     AcGuardar->setEnabled(editing);
     Cancel->setEnabled(editing);
     Refresh->setEnabled(browse);
-    AcNuevo->setEnabled(canModify);
-    AcBorrarRegistre->setEnabled(browse && canModify && !m_ds->isEmpty());
+    const bool propios = m_child && m_child->NewMenu();
+    AcNuevo->setEnabled(propios ? active && m_ds->state() != data::DatasetState::Insert : canModify);
+    AcBorrarRegistre->setEnabled(m_child && m_child->DeleteHandler ? browse && !m_ds->isEmpty()
+                                                                    : browse && canModify && !m_ds->isEmpty());
     BuscarBtn->setEnabled(m_child && m_child->SearchHandler);
 }

@@ -38,6 +38,12 @@ public:
     std::function<void()> SearchHandler;
     QMenu *PrintMenu() const { return m_printMenu; }
     void SetPrintMenu(QMenu *menu);
+    // The navigation bar's New button as a drop-down of this menu, and its Delete button running
+    // this handler, while this window is active; without them they append and delete rows of the
+    // data source.
+    QMenu *NewMenu() const { return m_newMenu; }
+    void SetNewMenu(QMenu *menu) { m_newMenu = menu; }
+    std::function<void()> DeleteHandler;
 
     // Asks about pending edits of every edit dataset; false keeps the window open.
     bool ConfirmPendingEdits();
@@ -54,6 +60,7 @@ private:
     QPointer<data::Dataset> m_dataSource;
     std::vector<QPointer<data::Dataset>> m_editDatasets;
     QPointer<QMenu> m_printMenu;
+    QPointer<QMenu> m_newMenu;
 };
 
 // Puts `w` into `area` in a sub-window of its own that goes when the window closes, as big as

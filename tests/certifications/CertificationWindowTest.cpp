@@ -515,8 +515,15 @@ TEST_F(CertWindow, ItemsAndChaptersOfTheCertificationAndTheirRefusals)
     EXPECT_EQ(answers.entries().at(0).caption, "Error de Certificación");
     selecciona(w, item);
     answers.clear();
-    w->BorrarClick();
+    // Through the main window's Delete button, which is this window's deletion while it is active;
+    // its New button drops the window's own menu.
+    ASSERT_TRUE(program->main().Acciones->Trigger("AcBorrarRegistre"));
     EXPECT_TRUE(answers.texts().value(0).startsWith("No se puede borrar la partida de la Certificación. Existe en Presupuesto."));
+    ASSERT_TRUE(program->main().Acciones->Trigger("AcNuevo"));
+    QApplication::processEvents();
+    EXPECT_TRUE(w->NuevoBtnMenu->isVisible());
+    w->NuevoBtnMenu->hide();
+    EXPECT_EQ(obra->Certific->state(), data::DatasetState::Browse);
 
     // A chapter of the certification only, under the root; a sub-chapter; an item with quantities.
     selecciona(w, raiz);

@@ -473,7 +473,18 @@ TEST_F(BudgetEditor, DeletingItemsChaptersAndBudgetsTakesTheirRowsAndLines)
     answers.answer(data::Answer::Yes);
     w->PresupControl->setCurrentIndex(0);
     ASSERT_FALSE(w->EstructuraTree->hasFocus());
-    w->LocBorrarBtnClick();
+    // The main window's New button is the window's drop-down, its Delete button the window's
+    // deletion, never a bare row appended or deleted.
+    const int conNuevo = filas();
+    ASSERT_TRUE(main->Acciones->Find("AcNuevo")->isEnabled());
+    ASSERT_TRUE(main->Acciones->Trigger("AcNuevo"));
+    settle();
+    EXPECT_TRUE(w->NuevoBtnMenu->isVisible());
+    w->NuevoBtnMenu->hide();
+    EXPECT_EQ(p.state(), data::DatasetState::Browse);
+    EXPECT_EQ(filas(), conNuevo);
+    ASSERT_TRUE(main->Acciones->Find("AcBorrarRegistre")->isEnabled());
+    ASSERT_TRUE(main->Acciones->Trigger("AcBorrarRegistre"));
     EXPECT_EQ(answers.texts().value(0), "¿ Desea eliminar la Partida Seleccionada ?");
     EXPECT_EQ(answers.texts().size(), 1) << "asked once: the module's own question is not asked again";
     EXPECT_EQ(filas(), antes - 1);

@@ -625,6 +625,9 @@ void TFrmPresup::construyeMenus()
     NuevoBtnMenu->addAction(QStringLiteral("&Nuevo Presupuesto..."), this, [this] { NuevoPresupuesto1->trigger(); });
     NuevoBtnMenu->addAction(QStringLiteral("&Nuevo Capítulo..."), this, [this] { NuevoCapitulo1->trigger(); });
     NuevoBtnMenu->addAction(QStringLiteral("&Nueva Partida..."), this, [this] { NuevaPartida1->trigger(); });
+    // The main window's New and Delete buttons are this window's while it is active.
+    SetNewMenu(NuevoBtnMenu);
+    DeleteHandler = [this] { LocBorrarBtnClick(); };
 
     // The window's own tool bar: the commands a user reaches most.
     ToolBar2->addAction(NuevoPresupuesto1);
