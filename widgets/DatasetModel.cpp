@@ -334,7 +334,8 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
     Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const GridColumn &col = m_columns[index.column()];
     data::Field *f = FieldAt(index.column());
-    const bool editable = f && m_ds && !m_readOnly && !col.readOnly && !f->readOnly() && !f->isCalculated() &&
+    const bool editable = f && m_ds && !m_readOnly && !col.readOnly && !f->readOnly() &&
+                          (!f->isCalculated() || col.calculatedEditable) &&
                           !m_ds->readOnly();
     if (editable)
         fl |= col.checkBox ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;

@@ -33,6 +33,9 @@ struct GridColumn {
     QStringList pickList;
     // The footer adds up the column over the whole view.
     bool footerSum = false;
+    // A calculated field typed into while its row is edited: the value stands until the row's
+    // fields are calculated again (the window turns it into the stored fields).
+    bool calculatedEditable = false;
 };
 
 // Colours of one cell, set by a window's hook.

@@ -311,6 +311,7 @@ void TFrmCertific::construye()
                                           {"PORC", 3, "%"},
                                           {"DATA", 10, "FECHA"}});
     cant[4].checkBox = true;
+    cant[3].calculatedEditable = true;
     cant[0].readOnly = true;
     cant[5].readOnly = true;
     CantCertGrid->SetDesignColumns(cant);
@@ -403,6 +404,20 @@ void TFrmCertific::construye()
                        });
         menu.exec(CantCertGrid->viewport()->mapToGlobal(p));
     });
+    // A share typed in "% CERT." becomes the row's quantity: that share of the item's budget
+    // quantity (an item without one keeps its quantity).
+    CantCertGrid->CellEditorExit = [this](const QString &campo) {
+        if (campo.compare(QLatin1String("PORCERT"), Qt::CaseInsensitive) != 0 || !m_dm)
+            return;
+        ejecuta([this] {
+            data::Table &r = *m_dm->ResCert;
+            const data::Field &cantpre = m_dm->Certific->fieldByName(QStringLiteral("CANTPRE"));
+            if (!r.editing() || m_dm->Certific->isEmpty() || cantpre.isNull() || cantpre.asFloat() == 0)
+                return;
+            const double porcentaje = r.fieldByName(QStringLiteral("PORCERT")).asFloat();
+            r.fieldByName(QStringLiteral("CANT")).setAsFloat(cantpre.asFloat() * porcentaje / 100);
+        });
+    };
 
     // Colours of the items grid.
     PartidasCertGrid->Model()->CellColors = [this](data::Field &f, GridCellStyle &s) {
@@ -1089,8 +1104,12 @@ void TFrmCertific::MuestraNodo(QTreeWidgetItem *node)
     }
     (void)editable;
     const bool anulado = EstadoPresup == QLatin1String("A");
-    for (DBGrid *g : {PartidasCertGrid, DescompCertGrid, CantCertGrid})
+    for (DBGrid *g : {PartidasCertGrid, DescompCertGrid})
         g->SetReadOnly(!EstadoPresup.isEmpty());
+    // Each certification's quantity of an item is typed on the quantities tab, for items of the
+    // budget too (their "C" mark only guards the budget's own figures); a state on the budget's
+    // root closes it.
+    CantCertGrid->SetReadOnly(!(nivel == 0 ? EstadoPresup : estadoDeRaiz(numpre)).isEmpty());
     CantCertEdt->setEnabled(!anulado);
     NuevoCapitulo->setEnabled(!anulado);
     NuevaPartida->setEnabled(!anulado && nivel > 0);

@@ -27,6 +27,7 @@
 #include "works/ui/TFrmDatos.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -437,6 +438,28 @@ TEST_F(CertWindow, EntryByQuantityPercentageAndMeasurementLines)
     w->TextosControl->setCurrentIndex(1);
     settle();
     EXPECT_EQ(obra->ResCert->recordCount(), 3);
+
+    // A share typed in "% CERT." of certification 3: 20 % of 250 is 50.
+    DBGrid *g = w->CantCertGrid;
+    const int col = g->Model()->ColumnOfField("PORCERT");
+    ASSERT_GE(col, 0);
+    obra->ResCert->last();
+    settle();
+    ASSERT_EQ(obra->ResCert->fieldByName("NUMCERT").asInteger(), 3);
+    const QModelIndex idx = g->Model()->index(g->Model()->CurrentRow(), col);
+    g->setCurrentIndex(idx);
+    g->edit(idx);
+    settle();
+    auto *editor = qobject_cast<QLineEdit *>(g->OpenEditor());
+    ASSERT_TRUE(editor) << "the share can be typed for an item of the budget";
+    editor->selectAll();
+    QTest::keyClicks(editor, "20");
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    EXPECT_DOUBLE_EQ(obra->ResCert->fieldByName("CANT").asFloat(), 50);
+    obra->ResCert->post();
+    settle();
+    EXPECT_DOUBLE_EQ(cantcert(w, primera), 210);
 }
 
 TEST_F(CertWindow, MeasurementLinesOfAFirstCertificationGoToNumberOne)
