@@ -586,3 +586,31 @@ void DBGrid::keyPressEvent(QKeyEvent *e)
     }
     QTableView::keyPressEvent(e);
 }
+
+QString DBGrid::SelectedRowsText() const
+{
+    data::Dataset *ds = DataSource();
+    if (!ds || !ds->active() || ds->isEmpty())
+        return {};
+    auto fila = [this] {
+        QString linea;
+        for (int c = 0; c < m_model->Columns().size(); ++c)
+            if (data::Field *f = m_model->FieldAt(c))
+                linea += f->displayText() + QLatin1Char('\t');
+        return linea + QLatin1Char('\r');
+    };
+    if (ds->editing())   // the row being typed, as it stands
+        return fila();
+    QList<data::Bookmark> rows = m_model->SelectedList();
+    data::CursorGuard keep(*ds);
+    if (rows.isEmpty())
+        rows << ds->bookmark();
+    QString out;
+    for (data::Bookmark b : rows) {
+        if (!ds->bookmarkValid(b))
+            continue;
+        ds->gotoBookmark(b);
+        out += fila();
+    }
+    return out;
+}

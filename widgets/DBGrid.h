@@ -88,6 +88,10 @@ public:
     bool ShowFooter() const { return m_showFooter; }
     QString FooterText(int column) const { return m_model->FooterText(column); }
 
+    // The marked rows (the current row when none is marked) as text for the clipboard: each
+    // shown cell's text followed by a tab, each row ended by "\r".
+    QString SelectedRowsText() const;
+
     // The editor open in a cell, if any (for tests and the record writer).
     QWidget *OpenEditor() const { return m_editor; }
 

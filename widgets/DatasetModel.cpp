@@ -305,7 +305,9 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
         const CellCache &cell = rowCache(index.row())[size_t(index.column())];
         if (cell.styled && cell.style.foreground.isValid())
             return cell.style.foreground;
-        if (m_multiSelect && IsSelected(index.row()))
+        // A cell with a background of its own keeps it in a marked row, so its text keeps the
+        // ordinary colour (the highlight's white would vanish on a light cell).
+        if (m_multiSelect && IsSelected(index.row()) && !(cell.styled && cell.style.background.isValid()))
             return QGuiApplication::palette().color(QPalette::HighlightedText);
         return {};
     }

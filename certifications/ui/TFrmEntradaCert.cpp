@@ -6,12 +6,19 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "widgets/DBGrid.h"
+#include "core/TDMGeneral.h"
+#include "core/ui/TFrmSMICalc.h"
+#include "widgets/ColumnLayout.h"
 #include "widgets/GridColumns.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/TEditorNum.h"
 #include "works/TDMObra.h"
 
 #include <QApplication>
+#include <QSettings>
+#include <QAction>
+#include <QMenu>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -194,6 +201,24 @@ TFrmEntradaCert::TFrmEntradaCert(certifications::EntradaCertificacion &entrada, 
     };
     for (TEditorNum *e : {PrecioUnitEdt, PorMAUX, PorBIEdt})
         connect(e, &QLineEdit::textEdited, this, precio);
+    // Ctrl+F10 on the quantity or a price: the calculator on its value, the result written back
+    // as if typed.
+    auto *calculadora = new QAction(this);
+    calculadora->setShortcut(QKeySequence(QStringLiteral("Ctrl+F10")));
+    calculadora->setShortcutContext(Qt::WindowShortcut);
+    addAction(calculadora);
+    connect(calculadora, &QAction::triggered, this, [this] {
+        auto *edit = qobject_cast<TEditorNum *>(QApplication::focusWidget());
+        if (edit != MedicionEdt && edit != PrecioUnitEdt && edit != TotalPrecio)
+            return;
+        if (edit->isReadOnly() || !edit->isEnabled())
+            return;
+        double valor = edit->Value();
+        if (ShowSMICalc(valor, true, true, this) != QDialog::Accepted)
+            return;
+        edit->SetValue(valor);
+        emit edit->textEdited(edit->text());
+    });
     connect(DetalleGrd, &QTableWidget::cellDoubleClicked, this, [this](int, int) {
         if (m_listaEditable) {
             leeLista();
@@ -383,7 +408,7 @@ TFrmMediCert::TFrmMediCert(certifications::EntradaCertificacion &entrada, int nu
     MedicionesDetGrid = new DBGrid;
     MedicionesDetGrid->setObjectName(QStringLiteral("MedicionesDetGrid"));
     MedicionesDetGrid->SetMultiSelect(true);
-    QList<GridColumn> cols = GridColumns({{"POS", 3, "POS"},
+    QList<GridColumn> cols = GridColumns({{"POS", 5, "POS"},
                                           {"NUMCERT", 5, "N.CERT"},
                                           {"DESC", 30, "DESCRIPCION"},
                                           {"CANT", 9, "CANTIDAD"},
@@ -408,19 +433,58 @@ TFrmMediCert::TFrmMediCert(certifications::EntradaCertificacion &entrada, int nu
     MedDetPresupGrid->setObjectName(QStringLiteral("MedDetPresupGrid"));
     m_presupuesto = std::make_unique<data::Table>(*obra.DBObra, QStringLiteral("MEDIC.DBF"), QStringLiteral("MedicionPresupuesto"));
     m_presupuesto->setIndexFieldNames(QStringLiteral("NPRE;NUMPRE;MASTER;SUBCAP;ORDEN"));
+    // Number, line total and group subtotal as the budget window shows them.
+    m_presupuesto->addCalcField(QStringLiteral("POS"), data::FieldType::String, 3);
+    m_presupuesto->addCalcField(QStringLiteral("TOTLIN"), data::FieldType::Float);
+    m_presupuesto->addCalcField(QStringLiteral("TOTAGRUP"), data::FieldType::String, 15);
+    m_presupuesto->addCalcField(QStringLiteral("TOTALMED"), data::FieldType::Float);
+    m_presupuesto->onCalcFields = [&obra](data::Dataset &ds) { obra.MedicionCalcFields(ds); };
+    if (!obra.MedicionAux->active())
+        obra.MedicionAux->open();
     m_presupuesto->open();
     m_presupuesto->setRange({c.fieldByName(QStringLiteral("NOBRA")).asString(), c.fieldByName(QStringLiteral("NUMPRE")).asString().left(4),
                              c.fieldByName(QStringLiteral("MASTER")).asString(), c.fieldByName(QStringLiteral("SUBCAP")).asString()});
-    const QList<GridColumn> pres = GridColumns({{"DESC", 30, "DESCRIPCION"},
+    const QList<GridColumn> pres = GridColumns({{"POS", 3, "NUM"},
+                                                {"DESC", 30, "DESCRIPCION"},
                                                 {"CANT", 9, "UNIDADES"},
                                                 {"DIM1", 9, "LONGITUD"},
                                                 {"DIM2", 9, "ANCHURA"},
-                                                {"DIM3", 9, "ALTURA"}});
+                                                {"DIM3", 9, "ALTURA"},
+                                                {"TOTLIN", 10, "TOTAL"},
+                                                {"TOTAGRUP", 12, "SUBTOTAL"}});
     MedDetPresupGrid->SetDesignColumns(pres);
     MedDetPresupGrid->SetDataSource(m_presupuesto.get());
     MedDetPresupGrid->SetColumns(ExistingColumns(pres, m_presupuesto.get()));
     MedDetPresupGrid->SetReadOnly(true);
     Paginas->addTab(MedDetPresupGrid, QStringLiteral("Medición del  Presupuesto"));
+    // Both grids keep the user's columns; the dialog its size and place.
+    if (DMGeneral && !DMGeneral->TituloPrograma.isEmpty()) {
+        MedicionesDetGrid->SetIniAttributes(DMGeneral->TituloPrograma, QStringLiteral("MedicionesDetCert"));
+        MedDetPresupGrid->SetIniAttributes(DMGeneral->TituloPrograma, QStringLiteral("MedicionesDetPres"));
+        MedicionesDetGrid->LoadFromIniFile();
+        MedDetPresupGrid->LoadFromIniFile();
+    }
+    // The lines' pop-up: copy the marked lines as text, or the lines to a workbook.
+    Copiar = new QAction(QIcon::fromTheme(QStringLiteral("edit-copy")), QStringLiteral("&Copiar"), this);
+    Copiar->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
+    Copiar->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    MedicionesDetGrid->addAction(Copiar);
+    connect(Copiar, &QAction::triggered, this, [this] { QApplication::clipboard()->setText(MedicionesDetGrid->SelectedRowsText()); });
+    auto *exportar = new QAction(QIcon::fromTheme(QStringLiteral("x-office-spreadsheet")), QStringLiteral("Exportar a Excel..."), this);
+    connect(exportar, &QAction::triggered, this, [this] {
+        try {
+            ExcelBtnClick();
+        } catch (const std::exception &e) {
+            data::prompt().error(QString::fromUtf8(e.what()));
+        }
+    });
+    MedicionesDetGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(MedicionesDetGrid, &QWidget::customContextMenuRequested, this, [this, exportar](const QPoint &p) {
+        QMenu menu(this);
+        menu.addAction(Copiar);
+        menu.addAction(exportar);
+        menu.exec(MedicionesDetGrid->viewport()->mapToGlobal(p));
+    });
     root->addWidget(Paginas, 1);
 
     auto *botones = new QHBoxLayout;
@@ -456,10 +520,17 @@ TFrmMediCert::TFrmMediCert(certifications::EntradaCertificacion &entrada, int nu
     connect(obra.Medicert, &data::Dataset::changed, this, [this](data::Dataset::Change) { actualizaCantidad(); });
     actualizaCantidad();
     resize(820, 420);
+    const QByteArray lugar = ColumnLayout::OpenSettings()->value(QStringLiteral("MedicionesDetCert/Geometria")).toByteArray();
+    if (!lugar.isEmpty())
+        restoreGeometry(lugar);
 }
 
 TFrmMediCert::~TFrmMediCert()
 {
+    ColumnLayout::OpenSettings()->setValue(QStringLiteral("MedicionesDetCert/Geometria"), saveGeometry());
+    for (DBGrid *g : {MedicionesDetGrid, MedDetPresupGrid})
+        if (!g->IniKey().isEmpty())
+            g->SaveToIniFile();
     MedicionesDetGrid->SetDataSource(nullptr);
     MedDetPresupGrid->SetDataSource(nullptr);
 }

@@ -23,6 +23,7 @@ class QTableWidget;
 class QTabWidget;
 class QToolButton;
 class TEditorNum;
+class QAction;
 namespace data {
 class Table;
 }
@@ -74,6 +75,7 @@ public:
     DBGrid *MedicionesDetGrid = nullptr;
     DBGrid *MedDetPresupGrid = nullptr;
     QPushButton *AceptarBtn = nullptr, *CancelarBtn = nullptr, *BorrarMedBtn = nullptr, *ExcelBtn = nullptr;
+    QAction *Copiar = nullptr;
 
     // "Borrar Medición": every line of the certification prepared, each through its rule.
     void BorrarMedBtnClick();

@@ -21,12 +21,14 @@
 #include "data/FormatFloat.h"
 #include "data/Table.h"
 #include "widgets/DBGrid.h"
+#include "core/ui/TFrmSMICalc.h"
 #include "widgets/TEditorNum.h"
 #include "works/FiebdcImport.h"
 #include "works/ui/MainWindowWiring.h"
 #include "works/ui/TFrmDatos.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <QCheckBox>
 #include <QDir>
@@ -478,6 +480,12 @@ TEST_F(CertWindow, MeasurementLinesOfAFirstCertificationGoToNumberOne)
     script.then([&](QWidget &dlg) {
               auto *d = qobject_cast<TFrmEntradaCert *>(&dlg);
               ASSERT_TRUE(d);
+              // Ctrl+F10 on the quantity: the calculator's result comes back as if typed.
+              d->activateWindow();
+              d->MedicionEdt->setFocus();
+              QTest::keyClick(d->MedicionEdt, Qt::Key_F10, Qt::ControlModifier);
+              settle();
+              EXPECT_DOUBLE_EQ(d->MedicionEdt->Value(), 7);
               d->MedDetBtn->click();
               settle();
               // Back from the lines: the quantity is theirs and can no longer be typed.
@@ -487,6 +495,12 @@ TEST_F(CertWindow, MeasurementLinesOfAFirstCertificationGoToNumberOne)
               EXPECT_TRUE(d->BorrarMedBtn->isEnabled());
               d->AceptarBtn->click();
           })
+        .then([&](QWidget &dlg) {
+            auto *c = qobject_cast<TFrmSMICalc *>(&dlg);
+            ASSERT_TRUE(c);
+            c->TypeKey(QLatin1Char('7'));
+            c->accept();
+        })
         .then([&](QWidget &dlg) {
             auto *m = qobject_cast<TFrmMediCert *>(&dlg);
             ASSERT_TRUE(m);
@@ -500,12 +514,24 @@ TEST_F(CertWindow, MeasurementLinesOfAFirstCertificationGoToNumberOne)
                 med.fieldByName("MED2").setAsFloat(d2);
                 med.post();
             }
+            // "&Copiar": the marked lines as text, cells ended by tabs and lines by "\r".
+            m->MedicionesDetGrid->Model()->SelectAll();
+            m->Copiar->trigger();
+            const QStringList copiadas = QApplication::clipboard()->text().split('\r', Qt::SkipEmptyParts);
+            ASSERT_EQ(copiadas.size(), 2);
+            EXPECT_TRUE(copiadas[0].contains("\tTramo\t")) << copiadas[0].toStdString();
+            EXPECT_TRUE(copiadas[0].endsWith('\t'));
+            // The budget's lines show their number, total and subtotal as in the budget window.
+            QStringList titulos;
+            for (int i = 0; i < m->MedDetPresupGrid->Model()->columnCount(); ++i)
+                titulos << m->MedDetPresupGrid->Model()->headerData(i, Qt::Horizontal).toString();
+            EXPECT_EQ(titulos, (QStringList{"NUM", "DESCRIPCION", "UNIDADES", "LONGITUD", "ANCHURA", "ALTURA", "TOTAL", "SUBTOTAL"}));
             m->grab().save(QDir::tempPath() + "/certificacion_medicion.png");
             m->AceptarBtn->click();
         });
     w->CantCertEdtCustomDlg();
     settle();
-    EXPECT_EQ(script.seen(), 2);
+    EXPECT_EQ(script.seen(), 3);
     EXPECT_DOUBLE_EQ(cantcert(w, primera), 10);
     EXPECT_EQ(cantidades(w, primera), (std::map<int, double>{{1, 10}}));
     data::Table med(*obra->DBObra, "MEDICERT.DBF");
