@@ -1,5 +1,6 @@
 #include "certifications/ui/TFrmCertific.h"
 
+#include "certifications/CertificacionBasePrecios.h"
 #include "certifications/CertificacionImportes.h"
 #include "certifications/CertificacionPresupuesto.h"
 #include "certifications/EdicionCertificacion.h"
@@ -21,6 +22,7 @@
 #include "widgets/DBMemo.h"
 #include "widgets/GridColumns.h"
 #include "widgets/HourglassGuard.h"
+#include "works/ui/TFrmBuscaPartidas.h"
 #include "works/ui/TFrmDatos.h"
 #include "works/ui/budget/TFrmPresup.h"
 
@@ -1790,6 +1792,10 @@ void TFrmCertific::keyPressEvent(QKeyEvent *e)
             ejecuta([this] { CantCertEdtCustomDlg(); });
             return;
         }
+        if (PartidasCertGrid->hasFocus() && f && f->fieldName() == QLatin1String("CODIGO")) {
+            ejecuta([this] { BuscaCodigoBase(); });
+            return;
+        }
         break;
     }
     case Qt::Key_Delete:
@@ -1844,3 +1850,17 @@ void RegistraVentanaCertificacion()
 }
 
 } // namespace certifications
+
+void TFrmCertific::BuscaCodigoBase()
+{
+    // Only an item that exists in the certification alone takes a price base item.
+    if (!m_dm || !DMGeneral || m_dm->Certific->isEmpty() || entero(*m_dm->Certific, "NIVEL") != 9 ||
+        !m_dm->Certific->fieldByName(QStringLiteral("EXTRA")).asBoolean() || PartidasCertGrid->ReadOnly())
+        return;
+    const std::optional<PartidaElegida> elegida = BuscarPartidaBase(*DMGeneral, false, this);
+    if (!elegida || elegida->capitulo)
+        return;
+    HourglassGuard hourglass;
+    certifications::TomaPartidaBase(*m_dm, *DMGeneral, elegida->marca);
+    DescompCertGrid->DataSource()->refresh();
+}

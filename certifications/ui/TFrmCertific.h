@@ -95,6 +95,9 @@ public:
     void NuevoClick(int tag);
     // "Borrar...": the selected node (tree focused) or the grid's current row.
     void BorrarClick();
+    // F3 on the code of an item only in the certification: its code, prices, texts and lines
+    // from an item of the price base.
+    void BuscaCodigoBase();
     void ModificarNombreClick();
     void NotasClick();
     // "Estado": 0 normal, 2 to be reviewed, 3 reviewed.

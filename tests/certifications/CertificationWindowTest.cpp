@@ -21,6 +21,8 @@
 #include "data/FormatFloat.h"
 #include "data/Table.h"
 #include "widgets/DBGrid.h"
+#include "works/PriceBase.h"
+#include "works/ui/TFrmBuscaPartidas.h"
 #include "core/ui/TFrmSMICalc.h"
 #include "widgets/TEditorNum.h"
 #include "works/FiebdcImport.h"
@@ -632,19 +634,71 @@ TEST_F(CertWindow, ItemsAndChaptersOfTheCertificationAndTheirRefusals)
     EXPECT_EQ(s(d, "TIPO"), "0");
     EXPECT_DOUBLE_EQ(n(*obra->Certific, "PREMOB"), 12.5);
 
+    // F3 on its code: an item of the price base gives code, texts and prices; its lines are
+    // refused, the item has its own.
+    {
+        TDMGeneral &g = *DMGeneral;
+        works::EnlazaBasePrecios(g);
+        g.DBCapitulos->append();
+        g.DBCapitulos->fieldByName("CAP").setAsString("01");
+        g.DBCapitulos->fieldByName("DESCAP").setAsString("Albañilería");
+        g.DBCapitulos->post();
+        g.DBPartidas->append();
+        g.DBPartidas->fieldByName("CODIGO").setAsString("A01");
+        g.DBPartidas->fieldByName("DENOMPRE").setAsString("Tabique de ladrillo");
+        g.DBPartidas->fieldByName("DESC1").setAsString("Tabique de ladrillo hueco doble");
+        g.DBPartidas->post();
+        g.DBDescomp->append();
+        g.DBDescomp->fieldByName("DESCLINEA").setAsString("Ladrillo");
+        g.DBDescomp->fieldByName("CANT").setAsFloat(1);
+        g.DBDescomp->fieldByName("FACTOR").setAsFloat(1);
+        g.DBDescomp->fieldByName("PRECIO").setAsFloat(7.25);
+        g.DBDescomp->post();
+    }
+    ASSERT_TRUE(obra->Certific->locate("MASTER;SUBCAP", {extra.master, extra.subcap}));
+    const int colCodigo = w->PartidasCertGrid->Model()->ColumnOfField("CODIGO");
+    ASSERT_GE(colCodigo, 0);
+    w->PartidasCertGrid->setCurrentIndex(w->PartidasCertGrid->Model()->index(w->PartidasCertGrid->Model()->CurrentRow(), colCodigo));
+    QApplication::setActiveWindow(w->window());
+    w->PartidasCertGrid->setFocus();
+    ASSERT_TRUE(w->PartidasCertGrid->hasFocus());
+    ASSERT_FALSE(w->PartidasCertGrid->ReadOnly());
+    {
+        workstest::ModalScript busqueda;
+        busqueda.then([&](QWidget &win) {
+            auto *f = qobject_cast<TFrmBuscaPartidas *>(&win);
+            ASSERT_TRUE(f);
+            f->CopyTextChk->setChecked(true);
+            f->CopyDescChk->setChecked(true);
+            QTreeWidgetItem *cap = f->PreciosView->topLevelItem(0);
+            ASSERT_TRUE(cap && cap->childCount() == 1);
+            f->PreciosView->setCurrentItem(cap->child(0));
+            f->accept();
+        });
+        answers.clear();
+        QTest::keyClick(w->PartidasCertGrid, Qt::Key_F3);
+        settle();
+        EXPECT_EQ(busqueda.seen(), 1);
+    }
+    EXPECT_EQ(answers.texts(), QStringList{"El descompuesto no está vacio"});
+    EXPECT_EQ(s(*obra->Certific, "CODIGO"), "A01");
+    EXPECT_EQ(s(*obra->Certific, "DENOMPRE"), "Tabique de ladrillo");
+    EXPECT_EQ(d.recordCount(), 1) << "the item's own line stays alone";
+    EXPECT_DOUBLE_EQ(n(*obra->Certific, "PREMOB"), 7.25) << "the base's price, taken all the same";
+
     // Copy puts the selected item in this user's clipboard tables; paste adds it to a chapter.
     w->EstructuraTree->setFocus();
     w->CopiarPartidaClick();
     QString error;
     const QVariantMap copia = certifications::LeePortapapeles(certifications::CarpetaPortapapeles(), error);
     EXPECT_TRUE(error.isEmpty());
-    EXPECT_EQ(copia.value("DENOMPRE").toString(), "Muro de contención");
+    EXPECT_EQ(copia.value("DENOMPRE").toString(), "Tabique de ladrillo");
     EXPECT_FALSE(certifications::CarpetaPortapapeles().startsWith(QDir::tempPath() + "/tmp"));
     selecciona(w, w->NodoDeRegistro(recSub));
     w->PegarPartidaClick();
     settle();
-    EXPECT_EQ(s(*obra->Certific, "DENOMPRE"), "Muro de contención");
-    EXPECT_DOUBLE_EQ(n(*obra->Certific, "PREMOB"), 12.5);
+    EXPECT_EQ(s(*obra->Certific, "DENOMPRE"), "Tabique de ladrillo");
+    EXPECT_DOUBLE_EQ(n(*obra->Certific, "PREMOB"), 7.25);
 
     // Review state: none on a root (it would leave the tree); "Normal..." keeps it blank.
     selecciona(w, raiz);
