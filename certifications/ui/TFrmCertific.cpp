@@ -24,10 +24,12 @@
 #include "widgets/HourglassGuard.h"
 #include "works/ui/TFrmBuscaPartidas.h"
 #include "works/ui/TFrmDatos.h"
+#include "works/ui/TFrmPastePartidas.h"
 #include "works/ui/budget/TFrmPresup.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDate>
 #include <QDialog>
@@ -1632,15 +1634,38 @@ void TFrmCertific::PegarPartidaClick()
         data::prompt().error(QStringLiteral("Seleccione el capítulo donde desea pegar la partida"), data::caption::Aviso);
         return;
     }
-    // Added at the end of the chapter, with the texts and prices of the copied item.
-    NuevoClick(9);
+    // Where the item goes and what it takes, as the user chooses in the paste dialog.
+    TFrmPastePartidas dlg(*DMGeneral, this);
+    dlg.MuestraOrigen(fila.value(QStringLiteral("CODIGO")).toString(), fila.value(QStringLiteral("DENOMPRE")).toString(),
+                      fila.value(QStringLiteral("DESC1")).toString());
+    const bool aceptado = RespondePegar ? RespondePegar(dlg) : dlg.exec() == QDialog::Accepted;
+    if (!aceptado)
+        return;
     data::Table &c = *m_dm->Certific;
+    if (dlg.Tipo() == TFrmPastePartidas::SobreSeleccionada) {
+        // Over the selected row: no new row; one of the budget's keeps the budget's figures.
+        if (c.isEmpty() || entero(c, "NIVEL") != 9)
+            return;
+        if (!c.fieldByName(QStringLiteral("EXTRA")).asBoolean()) {
+            data::prompt().error(QStringLiteral("No se puede modificar una partida que existe en el Presupuesto."));
+            return;
+        }
+    } else {
+        // A new item of the chapter; its keys come from the new-row rule, whatever the place.
+        NuevoClick(9);
+    }
+    if (!dlg.PresupChk->isChecked())
+        return;   // the new row is left for the user to fill
+    if (!c.editing())
+        c.edit();
     for (const char *f : {"DENOMPRE", "DESC1", "UD"})
         c.fieldByName(QLatin1String(f)).setValue(fila.value(QLatin1String(f)));
-    for (const char *f : {"PREMOB", "PREMAT", "PREOFI"})
-        c.fieldByName(QLatin1String(f)).setAsFloat(data::RoundDec(fila.value(QLatin1String(f)).toDouble(), 4));
-    for (const char *f : {"MEDAUX", "BENIND"})
-        c.fieldByName(QLatin1String(f)).setValue(fila.value(QLatin1String(f)));
+    if (!dlg.DescomChk->isChecked()) {
+        for (const char *f : {"PREMOB", "PREMAT", "PREOFI"})
+            c.fieldByName(QLatin1String(f)).setAsFloat(data::RoundDec(fila.value(QLatin1String(f)).toDouble(), 4));
+        for (const char *f : {"MEDAUX", "BENIND"})
+            c.fieldByName(QLatin1String(f)).setValue(fila.value(QLatin1String(f)));
+    }
     c.post();
 }
 

@@ -33,6 +33,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+class TFrmPastePartidas;
 class TFrmCertific : public TMdiChild, public certifications::VentanaCertific {
     Q_OBJECT
 public:
@@ -104,6 +105,8 @@ public:
     void EstadoClick(int tag);
     void FichaObraClick();
     void CopiarPartidaClick();
+    // Tests answer the paste dialog instead of the user (true for Aceptar).
+    std::function<bool(TFrmPastePartidas &)> RespondePegar;
     void PegarPartidaClick();
     void ActBtnPnlClick();
     void ReiniciarBtnClick();

@@ -23,6 +23,7 @@
 #include "widgets/DBGrid.h"
 #include "works/PriceBase.h"
 #include "works/ui/TFrmBuscaPartidas.h"
+#include "works/ui/TFrmPastePartidas.h"
 #include "core/ui/TFrmSMICalc.h"
 #include "widgets/TEditorNum.h"
 #include "works/FiebdcImport.h"
@@ -695,10 +696,34 @@ TEST_F(CertWindow, ItemsAndChaptersOfTheCertificationAndTheirRefusals)
     EXPECT_EQ(copia.value("DENOMPRE").toString(), "Tabique de ladrillo");
     EXPECT_FALSE(certifications::CarpetaPortapapeles().startsWith(QDir::tempPath() + "/tmp"));
     selecciona(w, w->NodoDeRegistro(recSub));
+    QString titulo;
+    w->RespondePegar = [&](TFrmPastePartidas &dlg) {
+        titulo = dlg.windowTitle();
+        dlg.SetTipo(TFrmPastePartidas::AnadirAlFinal);
+        dlg.PresupChk->setChecked(true);
+        dlg.DescomChk->setChecked(false);
+        return true;
+    };
+    w->PegarPartidaClick();
+    settle();
+    EXPECT_EQ(titulo, "Copiar Partidas...");
+    EXPECT_EQ(s(*obra->Certific, "DENOMPRE"), "Tabique de ladrillo");
+    EXPECT_DOUBLE_EQ(n(*obra->Certific, "PREMOB"), 7.25);
+    // Over the selected item, with "Pegar Descompuesto": the texts, not the prices.
+    obra->Certific->edit();
+    obra->Certific->fieldByName("DENOMPRE").setAsString("Otro");
+    obra->Certific->fieldByName("PREMOB").setAsFloat(3);
+    obra->Certific->post();
+    w->RespondePegar = [&](TFrmPastePartidas &dlg) {
+        dlg.SetTipo(TFrmPastePartidas::SobreSeleccionada);
+        dlg.DescomChk->setChecked(true);
+        return true;
+    };
     w->PegarPartidaClick();
     settle();
     EXPECT_EQ(s(*obra->Certific, "DENOMPRE"), "Tabique de ladrillo");
-    EXPECT_DOUBLE_EQ(n(*obra->Certific, "PREMOB"), 7.25);
+    EXPECT_DOUBLE_EQ(n(*obra->Certific, "PREMOB"), 3);
+    w->RespondePegar = nullptr;
 
     // Review state: none on a root (it would leave the tree); "Normal..." keeps it blank.
     selecciona(w, raiz);
