@@ -2,6 +2,7 @@
 
 #include "widgets/DBFieldLink.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
@@ -43,6 +45,24 @@ public:
         }
         if (line)
             QObject::connect(line, &QLineEdit::textEdited, m_grid, touched);
+        const data::Field *field = m_grid->Model()->FieldAt(index.column());
+        const auto button = field ? m_grid->m_editorButtons.constFind(field->fieldName().toUpper()) : m_grid->m_editorButtons.cend();
+        if (line && button != m_grid->m_editorButtons.cend()) {
+            QAction *a = line->addAction(dotsIcon(line), QLineEdit::TrailingPosition);
+            a->setObjectName(QStringLiteral("EditorButton"));
+            a->setToolTip(QStringLiteral("..."));
+            // Queued: the editor goes away, and it is the one that sent the signal.
+            QObject::connect(a, &QAction::triggered, m_grid, [g = m_grid, click = button.value()] {
+                QMetaObject::invokeMethod(
+                    g,
+                    [g, click] {
+                        if (g->m_editor)
+                            g->closeEditor(g->m_editor, QAbstractItemDelegate::RevertModelCache);
+                        click();
+                    },
+                    Qt::QueuedConnection);
+            });
+        }
         m_grid->m_editor = editor;
         m_grid->m_editorIndex = index;
         return editor;
@@ -67,6 +87,16 @@ public:
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+    static QIcon dotsIcon(QWidget *w)
+    {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setPen(w->palette().color(QPalette::Text));
+        p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("..."));
+        return QIcon(pm);
     }
 
     static QVariant editorValue(QWidget *editor)
@@ -492,6 +522,7 @@ void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
 {
     QString field;
     if (editor == m_editor) {
+        m_lastEditorText = DBGridDelegate::editorValue(editor).toString();
         const QList<GridColumn> cols = Columns();
         if (m_editorIndex.isValid() && m_editorIndex.column() < cols.size())
             field = cols[m_editorIndex.column()].fieldName;
@@ -501,6 +532,14 @@ void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
     QTableView::closeEditor(editor, hint);
     if (!field.isEmpty() && hint != QAbstractItemDelegate::RevertModelCache && CellEditorExit)
         CellEditorExit(field);
+}
+
+void DBGrid::SetEditorButton(const QString &fieldName, std::function<void()> click)
+{
+    if (click)
+        m_editorButtons.insert(fieldName.toUpper(), std::move(click));
+    else
+        m_editorButtons.remove(fieldName.toUpper());
 }
 
 void DBGrid::beginRowEdit(const QModelIndex &index)

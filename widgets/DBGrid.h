@@ -77,6 +77,12 @@ public:
     std::function<void()> ColumnMoved;
     // After the user left a cell's editor (its value already in the field).
     std::function<void(const QString &fieldName)> CellEditorExit;
+    // What the editor last closed showed (what the user typed, even when a rule of the field
+    // did not take it).
+    QString LastEditorText() const { return m_lastEditorText; }
+    // A "..." button at the end of the cell editor of `fieldName` (an empty `click` removes
+    // it): pressing it closes the editor without writing what it shows, then runs `click`.
+    void SetEditorButton(const QString &fieldName, std::function<void()> click);
     bool SortOnTitleClick = false;
     void SetMultiSelect(bool on);
     bool MultiSelect() const { return m_model->MultiSelect(); }
@@ -129,6 +135,8 @@ private:
     int m_updaterId = 0;
     QPointer<data::Dataset> m_updaterDataset;
     QString m_searchText;
+    QString m_lastEditorText;
+    QMap<QString, std::function<void()>> m_editorButtons;
     QElapsedTimer m_searchClock;
     int m_searchColumn = -1;
 };

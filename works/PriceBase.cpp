@@ -2,6 +2,7 @@
 
 #include "core/PimbrelText.h"
 #include "core/TDMGeneral.h"
+#include "data/DataError.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
 
@@ -529,14 +530,13 @@ void PriceBaseRules::DBDescompCalcFields(data::Dataset &ds)
     ds.fieldByName(QStringLiteral("TOTCOST")).setValue(precost * cant);
 }
 
-void PriceBaseRules::DBDescompCODIGOSetText(data::Field &field, const QString &typed)
+QString PriceBaseRules::materialDeTexto(const QString &typed, QString &code)
 {
-    data::Dataset &ds = field.dataSet();
     data::Table &materials = *m_dm.MaterialesAux;
     data::Table &supplierPrices = *m_dm.PreciosProveedorAux;
     const QString t = typed.trimmed();
     constexpr int kReferenceWidth = 25;   // CODI2, EAN and REFPRO
-    QString code;
+    code.clear();
     // A blank entry matches no reference: materials without a second code or an EAN would
     // otherwise all answer to it.
     if (!t.isEmpty() && t.size() <= kReferenceWidth) {
@@ -557,17 +557,42 @@ void PriceBaseRules::DBDescompCODIGOSetText(data::Field &field, const QString &t
             code = padded;
     }
     if (code.isEmpty() || code.size() > kSubcapWidth)
-        return;
+        return {};
     const QString codi = QStringLiteral("CODI");
-    if (!present(materials.lookup(codi, {code}, codi)))
+    return present(materials.lookup(codi, {code}, codi)) ? code : QString();
+}
+
+void PriceBaseRules::DBDescompCODIGOSetText(data::Field &field, const QString &typed)
+{
+    data::Dataset &ds = field.dataSet();
+    QString tried;
+    const QString code = materialDeTexto(typed, tried);
+    if (code.isEmpty())
         return;   // no such material: the line keeps its code
     if (!ds.editing())
         return;
+    data::Table &materials = *m_dm.MaterialesAux;
+    const QString codi = QStringLiteral("CODI");
     field.setText(code);
     ds.fieldByName(QStringLiteral("DESCLINEA")).setValue(materials.lookup(codi, {code}, QStringLiteral("DESCRIPCIO")));
     ds.fieldByName(QStringLiteral("PCOST")).setValue(materials.lookup(codi, {code}, QStringLiteral("PCOSTE")));
     ds.fieldByName(QStringLiteral("PRECIO")).setValue(materials.lookup(codi, {code}, QStringLiteral("PVP1")));
     ds.fieldByName(QStringLiteral("TIPO")).setValue(materials.lookup(codi, {code}, QStringLiteral("TIPO")));
+}
+
+void PriceBaseRules::CodigoLineaTecleado(data::Dataset &ds, const QString &typed)
+{
+    QString tried;
+    if (typed.trimmed().isEmpty() || ds.isEmpty() || !materialDeTexto(typed, tried).isEmpty())
+        return;
+    // A code longer than the column is cut by no one: it is refused like any other too long text.
+    if (tried.size() > kSubcapWidth)
+        throw data::DataError(QStringLiteral("El código ") + tried + QStringLiteral(" es demasiado largo"));
+    if (ds.fieldByName(QStringLiteral("CODIGO")).asString().trimmed() == tried)
+        return;
+    if (!ds.editing())
+        ds.edit();
+    ds.fieldByName(QStringLiteral("CODIGO")).setValue(tried);
 }
 
 void PriceBaseRules::DBDescompAfterDelete(data::Dataset &ds)

@@ -76,6 +76,10 @@ public:
     void DBDescompAfterInsert(data::Dataset &ds);
     void DBDescompCalcFields(data::Dataset &ds);
     void DBDescompCODIGOSetText(data::Field &field, const QString &text);
+    // Leaving the line's code editor with `typed` in it: a text that names no material is
+    // kept as the line's code anyway, padded with zeros to 15 characters when that padded
+    // text is a 32-bit number (a text that names one was resolved when it was entered).
+    void CodigoLineaTecleado(data::Dataset &ds, const QString &typed);
     // After every post of a line; after a delete through DBDescompAfterDelete, which names
     // the deleted line's item.
     void DBDescompAfterPost(data::Dataset &ds);
@@ -105,6 +109,9 @@ private:
     void renumberItems(const QString &cap);
     void renumberLines(const QString &cap, const QString &subcap);
     void refuse(const QString &text);
+    // The material a typed line code names (by maker's reference, EAN, supplier reference or
+    // its own code); empty for none. `code` is the code tried.
+    QString materialDeTexto(const QString &typed, QString &code);
 
     TDMGeneral &m_dm;
     // The chapter's items in number order, for numbering and guards; separate from the

@@ -14,6 +14,7 @@
 #include "works/ListaConceptos.h"
 #include "works/PortapapelesBase.h"
 #include "works/PriceBase.h"
+#include "works/ui/ArrastreVista.h"
 #include "works/ui/TFrmBasePrecios.h"
 #include "works/ui/TFrmBuscaPartidas.h"
 #include "works/ui/TFrmPastePartidas.h"
@@ -35,6 +36,13 @@
 #include "works/ui/budget/TFrmPresup.h"
 
 #include <QApplication>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <set>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -997,4 +1005,131 @@ TEST_F(BudgetTools, BudgetItemTakesAPriceFromTheBaseAndGivesOneBack)
     d.refresh();
     EXPECT_EQ(d.recordCount(), 4);
     works::BuscaEnBasePrecios = BuscarPartidaBase;
+}
+
+TEST_F(BudgetTools, PriceBaseLinesAreDraggedAndTypedCodesKeptChaptersChosenAndPrinted)
+{
+    BaseDePrecios base(*dm);
+    ASSERT_TRUE(main->Acciones->Trigger("Partidas"));
+    settle();
+    TFrmBasePrecios *w = FrmBasePrecios.data();
+    ASSERT_TRUE(w);
+    data::Table &p = *dm->DBPartidas;
+    data::Table &d = *dm->DBDescomp;
+    ASSERT_TRUE(p.locate("CODIGO", {"A01"}));
+    w->BasePrecios->setCurrentIndex(1);
+    settle();
+    DBGrid *g = w->DBDescompuestoGrd;
+    DatasetModel *m = g->Model();
+    ASSERT_EQ(m->rowCount(), 4);
+    std::vector<data::Bookmark> lineas;
+    std::vector<double> ordenes;
+    for (d.first(); !d.eof(); d.next()) {
+        lineas.push_back(d.recNo());
+        ordenes.push_back(d.fieldByName("ORDEN").asFloat());
+    }
+    auto orden = [&](data::Bookmark b) {
+        d.gotoBookmark(b);
+        return d.fieldByName("ORDEN").asFloat();
+    };
+    // The last line marked and let go on the second: between the first and the second, as
+    // the windowing system delivers a drop; a drag from another window is refused.
+    auto suelta = [&](QObject *ventana, data::Bookmark movido, int fila) {
+        m->UnselectAll();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            data::Bookmark x = 0;
+            d.withRowAt(r, [&] { x = d.recNo(); });
+            if (x == movido)
+                m->SetSelected(r, true);
+        }
+        std::unique_ptr<QMimeData> mime(ArrastreVista::Carga(ventana, "DBDescompuestoGrd", movido));
+        const QPoint punto = g->visualRect(m->index(fila, 1)).center();
+        QDragMoveEvent over(punto, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier, QEvent::DragEnter);
+        QCoreApplication::sendEvent(g->viewport(), &over);
+        if (!over.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(punto), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(g->viewport(), &drop);
+        settle();
+        return true;
+    };
+    EXPECT_FALSE(suelta(main.get(), lineas[3], 1));
+    ASSERT_TRUE(suelta(w, lineas[3], 1));
+    EXPECT_DOUBLE_EQ(orden(lineas[3]), ordenes[0] + (ordenes[1] - ordenes[0]) / 2);
+    EXPECT_TRUE(m->SelectedList().isEmpty());
+    // Again and again in front of the same line: when no room is left the item's lines are
+    // numbered again, and no two lines ever share an order.
+    data::Bookmark x = lineas[2], y = lineas[3];
+    for (int k = 0; k < 20; ++k) {
+        int fila = -1;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            data::Bookmark b = 0;
+            d.withRowAt(r, [&] { b = d.recNo(); });
+            if (b == y)
+                fila = r;
+        }
+        ASSERT_TRUE(suelta(w, x, fila));
+        std::set<double> distintos;
+        for (data::Bookmark b : lineas)
+            distintos.insert(orden(b));
+        EXPECT_EQ(distintos.size(), lineas.size()) << "drop " << k;
+        EXPECT_LT(orden(x), orden(y));
+        std::swap(x, y);
+    }
+    EXPECT_DOUBLE_EQ(p.fieldByName("PREMOB").asFloat(), base.suma("A01")) << "the item's price still follows its lines";
+
+    // A code typed in a line that names no material is kept: numbers padded to 15 digits.
+    ASSERT_TRUE(p.locate("CODIGO", {"A01"}));
+    const int col = m->ColumnOfField("CODIGO");
+    ASSERT_GE(col, 0);
+    for (auto [typed, code] : {std::pair{"1234", "000000000001234"}, std::pair{"MAT-X", "MAT-X"}}) {
+        g->setCurrentIndex(m->index(0, col));
+        g->edit(m->index(0, col));
+        auto *editor = qobject_cast<QLineEdit *>(g->OpenEditor());
+        ASSERT_TRUE(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        emit g->itemDelegate()->commitData(editor);
+        emit g->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        settle();
+        if (d.editing())
+            d.post();
+        d.first();
+        EXPECT_EQ(d.fieldByName("CODIGO").asString(), code);
+    }
+
+    // The chapters window: the budget reports on the print button; chosen modally, read-only,
+    // with a double click.
+    ASSERT_TRUE(main->Acciones->Trigger("Capitulos"));
+    settle();
+    ASSERT_TRUE(FrmCapitulosBase);
+    ASSERT_TRUE(FrmCapitulosBase->PrintMenu());
+    EXPECT_EQ(FrmCapitulosBase->PrintMenu()->objectName(), "ImprimirMenu");
+    FrmCapitulosBase->close();
+    settle();
+    dm->DBCapitulos->append();
+    dm->DBCapitulos->fieldByName("CAP").setAsString("02");
+    dm->DBCapitulos->fieldByName("DESCAP").setAsString("Pintura");
+    dm->DBCapitulos->post();
+    for (bool doble : {true, false}) {
+        const bool elegido = EligeCapituloBase(main.get(), *dm, [&](TFrmCapitulosBase &c) {
+            EXPECT_TRUE(c.CategoriasGrd->ReadOnly());
+            QTimer::singleShot(0, &c, [&c, doble] {
+                DBGrid *cg = c.CategoriasGrd;
+                const QModelIndex i = cg->Model()->index(1, 1);
+                cg->setCurrentIndex(i);
+                if (doble)
+                    c.window()->grab().save(QDir::temp().filePath("EligeCapituloBase.png"));
+                if (doble)
+                    emit cg->doubleClicked(i);
+                else
+                    c.window()->close();
+            });
+        });
+        EXPECT_EQ(elegido, doble);
+        EXPECT_EQ(dm->DBCapitulos->tag(), 0);
+        if (doble) {
+            EXPECT_EQ(dm->DBCapitulos->fieldByName("CAP").asString(), "02");
+        }
+    }
 }

@@ -12,12 +12,16 @@
 #include "widgets/DBGrid.h"
 #include "widgets/DBMemo.h"
 #include "widgets/HourglassGuard.h"
+#include "core/ui/ReportMenus.h"
+#include "works/ArrastrePresupuesto.h"
 #include "works/PortapapelesBase.h"
 #include "works/PriceBase.h"
+#include "works/ui/ArrastreVista.h"
 #include "works/ui/TFrmPastePartidas.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QEvent>
@@ -213,6 +217,43 @@ void TFrmBasePrecios::construye()
             actualizaPie();
         });
     actualizaPie();
+
+    // A marked line is dragged with the mouse in front of another line of the same item.
+    auto *arrastre = new ArrastreVista(DBDescompuestoGrd, this, QStringLiteral("DBDescompuestoGrd"),
+                                       ArrastreVista::Inicio::ConMarca, ArrastreVista::Desplaza::Pagina, 15);
+    arrastre->Arrastrado = [this] {
+        const QList<data::Bookmark> marcas = DBDescompuestoGrd->Model()->SelectedList();
+        return marcas.isEmpty() ? data::Bookmark(0) : marcas.first();
+    };
+    arrastre->Acepta = {QStringLiteral("DBDescompuestoGrd")};
+    arrastre->Suelta = [this](const QString &, data::Bookmark, const QPoint &punto) { DBDescompuestoGrdDragDrop(punto); };
+
+    // Leaving the line's code cell: a code that names no material is kept as typed.
+    DBDescompuestoGrd->CellEditorExit = [this](const QString &campo) {
+        if (campo.compare(QLatin1String("CODIGO"), Qt::CaseInsensitive) != 0)
+            return;
+        const QString tecleado = DBDescompuestoGrd->LastEditorText();
+        RunDataAction([&] {
+            if (works::PriceBaseRules *rules = works::priceBaseRules(m_dm))
+                rules->CodigoLineaTecleado(*m_dm.DBDescomp, tecleado);
+        });
+    };
+}
+
+void TFrmBasePrecios::DBDescompuestoGrdDragDrop(const QPoint &punto)
+{
+    data::Table &desc = *m_dm.DBDescomp;
+    if (!desc.active() || desc.isEmpty())
+        return;
+    int fila = DBDescompuestoGrd->rowAt(punto.y());
+    if (fila < 0)
+        fila = DBDescompuestoGrd->rowAt(DBDescompuestoGrd->viewport()->height() - 1);
+    if (fila < 0)
+        fila = DBDescompuestoGrd->Model()->rowCount() - 1;
+    data::Bookmark destino = 0;
+    RunDataAction([&] { desc.withRowAt(fila, [&] { destino = desc.recNo(); }); });
+    if (destino)
+        MueveLinea(destino);
 }
 
 void TFrmBasePrecios::CargaCapitulos()
@@ -384,26 +425,9 @@ void TFrmBasePrecios::MueveLinea(data::Bookmark destino)
     const QList<data::Bookmark> marcas = DBDescompuestoGrd->Model()->SelectedList();
     if (marcas.size() != 1 || marcas.first() == destino)
         return;
-    RunDataAction([&] {
-        double anterior = 0, objetivo = 0;
-        bool hallado = false;
-        for (desc.first(); !desc.eof(); desc.next()) {
-            const double orden = desc.fieldByName(QStringLiteral("ORDEN")).asFloat();
-            if (desc.bookmark() == destino) {
-                objetivo = orden;
-                hallado = true;
-                break;
-            }
-            anterior = orden;
-        }
-        if (!hallado)
-            return;
-        desc.gotoBookmark(marcas.first());
-        desc.edit();
-        desc.fieldByName(QStringLiteral("ORDEN")).setAsFloat((anterior + objetivo) / 2);
-        desc.post();
-    });
+    RunDataAction([&] { works::MueveLineaEnVista(desc, marcas.first(), destino); });
     DBDescompuestoGrd->Model()->UnselectAll();
+    actualizaPie();
 }
 
 bool TFrmBasePrecios::event(QEvent *e)
@@ -469,10 +493,33 @@ TFrmCapitulosBase::TFrmCapitulosBase(TDMGeneral &dm, bool soloLectura, QWidget *
         Panel2->setText(c.editing() ? QStringLiteral("Editando") : QString());
     };
     connect(CategoriasGrd->Model(), &DatasetModel::currentRowChanged, this, posicion);
-    connect(CategoriasGrd, &QAbstractItemView::doubleClicked, this, [this] { EditaComentarios(); });
+    connect(CategoriasGrd, &QAbstractItemView::doubleClicked, this, [this] {
+        // Choosing a chapter: the double click is the choice.
+        if (CategoriasGrd->ReadOnly() && Elige) {
+            if (!m_dm.DBCapitulos->isEmpty()) {
+                m_dm.DBCapitulos->setTag(1);
+                Elige();
+            }
+            return;
+        }
+        EditaComentarios();
+    });
     posicion();
     SetDataSource(dm.DBCapitulos);
     AddEditDataset(dm.DBCapitulos);
+}
+
+void TFrmCapitulosBase::showEvent(QShowEvent *e)
+{
+    TMdiChild::showEvent(e);
+    // The catalogue's budget reports on the main window's print button.
+    auto *menu = findChild<QMenu *>(QStringLiteral("ImprimirMenu"), Qt::FindDirectChildrenOnly);
+    if (!menu) {
+        menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("ImprimirMenu"));
+    }
+    menu->clear();
+    SetPrintMenu(CargaMenuInformes(0, menu, 0));
 }
 
 TFrmCapitulosBase::~TFrmCapitulosBase()
@@ -521,4 +568,25 @@ TFrmCapitulosBase *MuestraCapitulosBase(QMdiArea *area, TDMGeneral &dm, bool sol
     TFrmCapitulosBase *w = ShowMdiChild(area, FrmCapitulosBase, dm, soloLectura);
     w->CategoriasGrd->SetReadOnly(soloLectura);
     return w;
+}
+
+bool EligeCapituloBase(QWidget *parent, TDMGeneral &dm, const std::function<void(TFrmCapitulosBase &)> &antes)
+{
+    // A window of its own, outside the MDI area, shown modally; read-only, so that a double
+    // click chooses instead of opening the comments.
+    QDialog d(parent);
+    d.setWindowTitle(QStringLiteral("Capítulos de Base de Precios"));
+    auto *w = new TFrmCapitulosBase(dm, true, &d);
+    auto *lay = new QVBoxLayout(&d);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(w);
+    d.resize(640, 420);
+    w->Elige = [&d] { d.accept(); };
+    if (antes)
+        antes(*w);
+    dm.DBCapitulos->setTag(0);
+    const bool elegido = d.exec() == QDialog::Accepted && dm.DBCapitulos->tag() == 1;
+    // The mark is the choice's only while the dialog is up.
+    dm.DBCapitulos->setTag(0);
+    return elegido;
 }

@@ -15,6 +15,7 @@ class DBMemo;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QPoint;
 class QTabWidget;
 class TDMGeneral;
 class TFrmPastePartidas;
@@ -48,6 +49,8 @@ public:
     // Moves the one selected line in front of the line `destino` (its ORDEN: the midpoint
     // between the target's and its predecessor's, half the target's for the first line).
     void MueveLinea(data::Bookmark destino);
+    // A drag of a marked line let go at `punto` of the lines grid's viewport.
+    void DBDescompuestoGrdDragDrop(const QPoint &punto);
 
     // Prepares the paste dialog before it is shown (tests fill it here; the program shows it).
     std::function<int(TFrmPastePartidas &)> EjecutaPegado;
@@ -76,9 +79,13 @@ public:
 
     // Comments of the current chapter in the notes window.
     void EditaComentarios();
+    // Set while the window is used to choose a chapter: a double click on a read-only grid
+    // marks the chapters' dataset (Tag 1) and runs it.
+    std::function<void()> Elige;
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     TDMGeneral &m_dm;
@@ -89,3 +96,7 @@ extern QPointer<TFrmCapitulosBase> FrmCapitulosBase;
 
 TFrmBasePrecios *MuestraBasePrecios(QMdiArea *area, TDMGeneral &dm);
 TFrmCapitulosBase *MuestraCapitulosBase(QMdiArea *area, TDMGeneral &dm, bool soloLectura);
+// The chapters window shown modally, read-only, to choose a chapter: true when one was chosen
+// with a double click (DBCapitulos is left on it). `antes` runs once the window is built
+// (tests act on it there).
+bool EligeCapituloBase(QWidget *parent, TDMGeneral &dm, const std::function<void(TFrmCapitulosBase &)> &antes = {});

@@ -173,6 +173,7 @@ TFrmPresup::TFrmPresup(QWidget *parent) : TMdiChild(parent)
     setWindowTitle(QStringLiteral("Confección de Presupuestos"));
     construye();
     construyeMenus();
+    construyeArrastre();
     CargaAjustes();
     // The window takes the main window's whole area whatever its parts would ask for: the
     // splitters and grids share what there is.

@@ -37,6 +37,7 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QPoint;
 class QPushButton;
 class QSplitter;
 
@@ -191,6 +192,13 @@ public:
     bool PideTexto(const QString &caption, const QString &prompt, QString &answer);
     void EditaFormulaLinea();
 
+    // --- Drag and drop (TFrmPresupArrastre.cpp) -------------------------------------------
+    // The tree: the row `origen` (a CODPRE record) dropped at `punto` of the tree's viewport.
+    void EstructuraTreeDragDrop(data::Bookmark origen, const QPoint &punto);
+    // The items and decomposition grids: their one marked row dropped at `punto`.
+    void PartidasGridDragDrop(const QPoint &punto);
+    void DescompuestoGridDragDrop(const QPoint &punto);
+
     // --- works::VentanaPresup ------------------------------------------------------------
     void RefrescaPartidas() override;
     void PartidasEditables() override;
@@ -229,6 +237,7 @@ private:
     void construye();
     void construyeMenus();
     void construyeMenuBasePrecios();
+    void construyeArrastre();
     void muestraPaginasLineas(QTreeWidgetItem *node);
     void calculaTotales(QTreeWidgetItem *node);
     void actualizaCabeceraPartida();

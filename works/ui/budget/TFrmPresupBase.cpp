@@ -6,6 +6,7 @@
 #include "core/TDMGeneral.h"
 #include "data/Table.h"
 #include "widgets/DBFieldLink.h"
+#include "widgets/DBGrid.h"
 #include "widgets/HourglassGuard.h"
 #include "works/IntercambioBasePrecios.h"
 #include "works/ui/TFrmBuscaPartidas.h"
@@ -41,6 +42,13 @@ void TFrmPresup::construyeMenuBasePrecios()
     CopiarPrecioaBasedePrecios1->setObjectName(QStringLiteral("CopiarPrecioaBasedePrecios1"));
     connect(InsertarpreciodeBasedePrecios1, &QAction::triggered, this, [this] { InsertarpreciodeBasedePrecios1Click(); });
     connect(CopiarPrecioaBasedePrecios1, &QAction::triggered, this, [this] { CopiarPrecioaBasedePrecios1Click(); });
+    // The "..." of the code column inserts a price as the menu entry does, on an item of a
+    // budget that may change.
+    PartidasGrid->SetEditorButton(QStringLiteral("CODIGO"), [this] {
+        if (m_dm && !PartidasGrid->ReadOnly() && !m_dm->Presup->isEmpty() &&
+            m_dm->Presup->fieldByName(QStringLiteral("NIVEL")).asInteger() == 9)
+            InsertarpreciodeBasedePrecios1Click();
+    });
     // Only items are priced from or into the price base, and only with the program's general module.
     connect(BaseDatosPrecios, &QMenu::aboutToShow, this, [this] {
         const bool item = m_dm && !m_dm->Presup->isEmpty() && m_dm->Presup->fieldByName(QStringLiteral("NIVEL")).asInteger() == 9;
