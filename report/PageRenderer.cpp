@@ -5,6 +5,10 @@
 #include <QTextDocument>
 #include <cmath>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace report {
 
 namespace {
@@ -35,9 +39,32 @@ void drawFrame(QPainter &p, const PreparedItem &i, const QRectF &r)
         p.drawLine(r.topRight(), r.bottomRight());
 }
 
-void drawText(QPainter &p, const PreparedItem &i, const QRectF &r)
+// The painter's font, set again only when an item asks for another: a page sets the same
+// few fonts on hundreds of items, and each new font costs the device a font look-up.
+class FontState {
+public:
+    void apply(QPainter &p, const FontSpec &spec)
+    {
+        if (m_set && sameFont(spec, m_spec))
+            return;
+        m_spec = spec;
+        m_set = true;
+        p.setFont(makeFont(spec));
+    }
+
+private:
+    static bool sameFont(const FontSpec &a, const FontSpec &b)
+    {
+        return a.pointSize == b.pointSize && a.bold == b.bold && a.italic == b.italic && a.underline == b.underline
+            && a.family == b.family;
+    }
+    FontSpec m_spec;
+    bool m_set = false;
+};
+
+void drawText(QPainter &p, FontState &fonts, const PreparedItem &i, const QRectF &r)
 {
-    p.setFont(makeFont(i.font));
+    fonts.apply(p, i.font);
     p.setPen(i.font.color);
     int flags = i.alignment;
     if (i.wordWrap)
@@ -77,6 +104,25 @@ QString leftEven(int d)
 }
 
 } // namespace
+
+KeepHeapWhileWriting::KeepHeapWhileWriting()
+{
+#ifdef __GLIBC__
+    // Buffers up to 32 MB come from the heap, and up to 64 MB free at its top stay there.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
+}
+
+KeepHeapWhileWriting::~KeepHeapWhileWriting()
+{
+#ifdef __GLIBC__
+    // The allocator's starting values.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    malloc_trim(0);
+#endif
+}
 
 QFont makeFont(const FontSpec &spec)
 {
@@ -162,13 +208,14 @@ void paintPage(QPainter &p, const PreparedPage &page, double pxPerMm)
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.scale(pxPerMm / kUnitsPerMm, pxPerMm / kUnitsPerMm);
+    FontState fonts;
     for (const PreparedItem &i : page.items) {
         const QRectF r = units(i.rect);
         switch (i.kind) {
         case ItemKind::Text:
             if (i.fillColor.isValid())
                 p.fillRect(r, i.fillColor);
-            drawText(p, i, r);
+            drawText(p, fonts, i, r);
             drawFrame(p, i, r);
             break;
         case ItemKind::RichText: {

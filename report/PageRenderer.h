@@ -22,6 +22,19 @@ double measureRichTextHeight(const QString &html, double widthMm);
 // Draws `page` with its top left at the painter's origin; `pxPerMm` device pixels per mm.
 void paintPage(QPainter &painter, const PreparedPage &page, double pxPerMm);
 
+// Held while many pages go through Qt's PDF writer (PDF export; printing, which goes to
+// the print system as PDF): the writer compresses every page through two 10 MB buffers
+// that it frees again, and with the allocator's defaults each page hands that memory back
+// to the system and faults it in again, which on a long report costs more than drawing.
+// Meanwhile the heap keeps it; afterwards it goes back.
+class KeepHeapWhileWriting {
+public:
+    KeepHeapWhileWriting();
+    ~KeepHeapWhileWriting();
+    KeepHeapWhileWriting(const KeepHeapWhileWriting &) = delete;
+    KeepHeapWhileWriting &operator=(const KeepHeapWhileWriting &) = delete;
+};
+
 // EAN-13 modules (true = bar) of a 13-digit text, the digits taken as they stand;
 // empty when the text is not 13 digits.
 QList<bool> ean13Modules(const QString &digits);

@@ -7,6 +7,8 @@
 
 #include "widgets/MessageBox.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPrinter>
 
@@ -75,18 +77,45 @@ ReportDataset *Report::dataset(const QString &name) const
     return nullptr;
 }
 
+namespace {
+// Ends a preparation the user stopped; never leaves Report::prepare.
+struct PreparationStopped {};
+
+struct PreparingFlag {
+    bool &flag;
+    explicit PreparingFlag(bool &f) : flag(f) { flag = true; }
+    ~PreparingFlag() { flag = false; }
+};
+} // namespace
+
+void Report::pagesReady(int count)
+{
+    m_readyPages = count;
+    if (onPagesReady)
+        onPagesReady(count);
+    if (m_stop)
+        throw PreparationStopped();
+}
+
 bool Report::prepare()
 {
     m_error.clear();
     m_stop = false;
+    m_stopped = false;
+    m_readyPages = 0;
     try {
         if (onBeginDoc)
             onBeginDoc();
-        Engine engine(*this);
-        m_prepared = engine.run();
+        {
+            PreparingFlag preparing(m_preparing);
+            Engine engine(*this);
+            engine.run();
+        }
         if (onEndDoc)
             onEndDoc();
         return true;
+    } catch (const PreparationStopped &) {
+        m_stopped = true;
     } catch (const ReportError &e) {
         m_error = e.message();
     } catch (const std::exception &e) {
@@ -143,6 +172,7 @@ bool Report::printPrepared(QPrinter &printer, int firstPage, int lastPage, bool 
     printer.setPageSize(QPageSize(first, QPageSize::Millimeter));
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setFullPage(true);
+    KeepHeapWhileWriting heap;
     QPainter painter;
     if (!painter.begin(&printer))
         throw ReportError(QStringLiteral("No se puede imprimir en la impresora \"%1\"").arg(printer.printerName()));
@@ -179,11 +209,41 @@ bool Report::print(QPrinter &printer)
 
 bool Report::showPreview(QWidget *parent)
 {
-    if (!prepare()) {
+    ReportPreview preview(this, parent);
+    bool shown = false, closed = false;
+    QObject::connect(&preview, &QDialog::finished, &preview, [&closed] { closed = true; });
+    QElapsedTimer sinceEvents;
+    const std::function<void(int)> caller = onPagesReady;
+    // The first page shows as soon as it is laid out; the user reads it while the rest are
+    // prepared, events handled between pages a few times a second.
+    onPagesReady = [&](int ready) {
+        if (caller)
+            caller(ready);
+        preview.pagesArrived();
+        if (!shown) {
+            shown = true;
+            preview.show();
+            QCoreApplication::processEvents();
+            sinceEvents.start();
+        } else if (sinceEvents.elapsed() >= 50) {
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
+        if (closed)
+            stop();
+    };
+    const bool ok = prepare();
+    onPagesReady = caller;
+    if (!ok) {
+        if (m_stopped)
+            return false;
+        preview.hide();
         MessageBox::Error(m_error);
         return false;
     }
-    showPreparedReport(parent);
+    preview.pagesArrived();
+    if (!closed)
+        preview.exec();
     return true;
 }
 

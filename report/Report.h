@@ -67,15 +67,27 @@ public:
     std::function<void()> onEndDoc;
     // Percentage of the print job done, after each printed page.
     std::function<void(int percent)> onProgress;
+    // While preparing: the number of leading pages that are final, each time it grows (in
+    // the last pass, when there are two). The handler may read those pages, process events
+    // and call stop(), which ends the preparation: prepare() then returns false with no
+    // error text and stopped() true.
+    std::function<void(int readyPages)> onPagesReady;
 
-    // Asks a running print job to stop after the current page.
+    // Asks a running print job to stop after the current page, or a preparation after the
+    // current page.
     void stop() { m_stop = true; }
     bool stopRequested() const { return m_stop; }
+    // The last preparation ended by stop().
+    bool stopped() const { return m_stopped; }
 
     // Preparation ----------------------------------------------------------------
     // Prepares the pages. False on failure, with the engine's message in errorText().
     bool prepare();
     const QString &errorText() const { return m_error; }
+    // True while prepare() runs.
+    bool preparing() const { return m_preparing; }
+    // The pages that can be shown: while preparing, those already final; else every page.
+    int readyPageCount() const { return m_preparing ? m_readyPages : m_prepared.pageCount(); }
     const PreparedReport &prepared() const { return m_prepared; }
     PreparedReport &prepared() { return m_prepared; }
     void setPrepared(const PreparedReport &p) { m_prepared = p; }
@@ -95,8 +107,10 @@ public:
     bool print(QPrinter &printer);
 
     // Windows ----------------------------------------------------------------------
-    // Prepares and shows the preview modally; shows the engine's error when preparing
-    // fails. Returns false on failure.
+    // Shows the preview modally as soon as the first page is prepared, the other pages
+    // arriving while the user looks at it (printing and exports wait for the last one);
+    // shows the engine's error when preparing fails. Returns false on failure, or when the
+    // user closed the preview before the preparation ended.
     bool showPreview(QWidget *parent = nullptr);
     // Shows the already prepared pages.
     void showPreparedReport(QWidget *parent = nullptr);
@@ -106,6 +120,7 @@ public:
 
 private:
     friend class Engine;
+    void pagesReady(int count);
     ReportTemplate m_template;
     QString m_fileName;
     QString m_title;
@@ -113,6 +128,9 @@ private:
     PreparedReport m_prepared;
     QString m_error;
     bool m_stop = false;
+    bool m_stopped = false;
+    bool m_preparing = false;
+    int m_readyPages = 0;
     QDateTime m_fixedTime;
 };
 

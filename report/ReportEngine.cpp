@@ -58,7 +58,7 @@ struct ResolveGuard {
 
 } // namespace
 
-Engine::Engine(Report &report) : m_report(report), m_t(report.m_template) {}
+Engine::Engine(Report &report) : m_report(report), m_t(report.m_template), m_out(report.m_prepared) {}
 
 Engine::~Engine()
 {
@@ -186,7 +186,7 @@ void Engine::resolveAggregates()
     }
 }
 
-PreparedReport Engine::run()
+void Engine::run()
 {
     m_now = m_report.m_fixedTime.isValid() ? m_report.m_fixedTime : QDateTime::currentDateTime();
     compile();
@@ -204,19 +204,36 @@ PreparedReport Engine::run()
     for (const Variable &v : m_t.variables)
         twoPasses = twoPasses || mentionsTotal(v.value);
 
+    m_lastPass = !twoPasses;
     pass();
     if (twoPasses) {
         // Second pass: the first one counted the pages TOTALPAGES prints.
         m_totalPages = m_out.pages.size();
+        m_lastPass = true;
         pass();
     }
-    m_out.title = m_report.title();
-    return std::move(m_out);
+    publishReadyPages();
+}
+
+void Engine::publishReadyPages()
+{
+    if (!m_lastPass)
+        return;
+    int ready = m_out.pages.size() - (m_pageOpen ? 1 : 0);
+    if (!m_openRows.empty())
+        ready = qMin(ready, m_openRows.front() - 1);
+    if (ready <= m_published)
+        return;
+    m_published = ready;
+    m_report.pagesReady(ready);
 }
 
 void Engine::pass()
 {
     m_out = PreparedReport();
+    m_out.title = m_report.title();
+    m_published = 0;
+    m_openRows.clear();
     m_lineThrough = 0;
     m_breakPending = false;
     m_currentData = nullptr;
@@ -273,27 +290,31 @@ void Engine::startPage()
 {
     PreparedPage page;
     page.size = m_t.page.pageSize();
-    m_out.pages.append(page);
+    // Pages of a listing hold about as many items as the one before: room for them at once
+    // rather than growing item by item.
+    if (!m_out.pages.isEmpty())
+        page.items.reserve(m_out.pages.last().items.size());
+    m_out.pages.append(std::move(page));
     m_pageOpen = true;
     m_column = 0;
     m_y = m_t.page.marginTop;
     m_contentOnPage = false;
     const double fullWidth = m_t.page.pageSize().width() - m_t.page.marginLeft - m_t.page.marginRight;
     if (m_out.pages.size() == 1 && m_title && bandVisible(*m_title)) {
-        const RenderedBand r = render(*m_title, fullWidth);
+        RenderedBand r = render(*m_title, fullWidth);
         place(r, m_t.page.marginLeft, m_y);
         m_y += r.height;
         if (m_title->band->pageBreakAfter)
             m_breakPending = true;
     }
     if (m_pageHeader && bandVisible(*m_pageHeader)) {
-        const RenderedBand r = render(*m_pageHeader, fullWidth);
+        RenderedBand r = render(*m_pageHeader, fullWidth);
         place(r, m_t.page.marginLeft, m_y);
         m_y += r.height;
     }
     m_columnTop = m_y;
     if (m_columnHeader && bandVisible(*m_columnHeader)) {
-        const RenderedBand r = render(*m_columnHeader, columnWidth());
+        RenderedBand r = render(*m_columnHeader, columnWidth());
         place(r, columnX(), m_y);
         m_y += r.height;
     }
@@ -304,17 +325,18 @@ void Engine::finishPage()
     if (!m_pageOpen)
         return;
     if (m_columnFooter && bandVisible(*m_columnFooter)) {
-        const RenderedBand r = render(*m_columnFooter, columnWidth());
+        RenderedBand r = render(*m_columnFooter, columnWidth());
         place(r, columnX(), m_y);
         resetAggregates(*m_columnFooter);
     }
     if (m_pageFooter && bandVisible(*m_pageFooter)) {
         const double fullWidth = m_t.page.pageSize().width() - m_t.page.marginLeft - m_t.page.marginRight;
-        const RenderedBand r = render(*m_pageFooter, fullWidth);
+        RenderedBand r = render(*m_pageFooter, fullWidth);
         place(r, m_t.page.marginLeft, m_t.page.pageSize().height() - m_t.page.marginBottom - m_pageFooter->band->height);
         resetAggregates(*m_pageFooter);
     }
     m_pageOpen = false;
+    publishReadyPages();
 }
 
 void Engine::newPage()
@@ -327,7 +349,7 @@ void Engine::nextColumnOrPage()
 {
     if (m_column + 1 < qMax(1, m_t.page.columns)) {
         if (m_columnFooter && bandVisible(*m_columnFooter)) {
-            const RenderedBand r = render(*m_columnFooter, columnWidth());
+            RenderedBand r = render(*m_columnFooter, columnWidth());
             place(r, columnX(), m_y);
             resetAggregates(*m_columnFooter);
         }
@@ -335,7 +357,7 @@ void Engine::nextColumnOrPage()
         m_y = m_columnTop;
         m_contentOnPage = false;
         if (m_columnHeader && bandVisible(*m_columnHeader)) {
-            const RenderedBand r = render(*m_columnHeader, columnWidth());
+            RenderedBand r = render(*m_columnHeader, columnWidth());
             place(r, columnX(), m_y);
             m_y += r.height;
         }
@@ -373,13 +395,15 @@ void Engine::printFlowing(CompiledBand &b)
         m_breakPending = true;
 }
 
-void Engine::place(const RenderedBand &r, double x, double y)
+void Engine::place(RenderedBand &r, double x, double y)
 {
+    // The band's items move onto the page: a long report places hundreds of thousands.
     QList<PreparedItem> &items = m_out.pages.last().items;
-    for (PreparedItem it : r.items) {
+    for (PreparedItem &it : r.items) {
         it.rect.translate(x, y);
         items.append(std::move(it));
     }
+    r.items.clear();
 }
 
 void Engine::resetAggregates(CompiledBand &b)
@@ -502,8 +526,10 @@ void Engine::printDataRow(CompiledBand &db)
 {
     const bool keep = db.band->keepTogether;
     Checkpoint cp;
-    if (keep)
+    if (keep) {
         cp = checkpoint();
+        m_openRows.push_back(cp.pages);
+    }
     auto body = [&]() {
         m_currentData = &db;
         printFlowing(db);
@@ -519,6 +545,10 @@ void Engine::printDataRow(CompiledBand &db)
         rollback(cp);
         newPage();
         body();
+    }
+    if (keep) {
+        m_openRows.pop_back();
+        publishReadyPages();
     }
 }
 

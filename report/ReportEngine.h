@@ -20,7 +20,10 @@ public:
     explicit Engine(Report &report);
     ~Engine() override;
 
-    PreparedReport run();
+    // Lays the pages out into the report's prepared pages. In the last pass the report hears
+    // of every page that will not change any more (Report::onPagesReady); a stop asked
+    // meanwhile ends the run with PreparationStopped.
+    void run();
     QVariant resolveName(const QString &name) override;
 
 private:
@@ -63,7 +66,7 @@ private:
     void renderObject(const CompiledObject &co, RenderedBand &out);
     QString memoText(const CompiledObject &co, bool html);
     void printFlowing(CompiledBand &b);
-    void place(const RenderedBand &r, double x, double y);
+    void place(RenderedBand &r, double x, double y);
     void startPage();
     void finishPage();
     void nextColumnOrPage();
@@ -78,6 +81,7 @@ private:
     QVariant fieldValue(const QString &dataset, const QString &field, bool asDictionaryField, bool *found);
     QVariant specialValue(const QString &upper, bool *found);
     CompiledBand *find(BandType type);
+    void publishReadyPages();
 
     Report &m_report;
     const ReportTemplate &m_t;
@@ -89,7 +93,12 @@ private:
     QSet<QString> m_resolving;
     std::vector<Aggregate *> m_allAggregates;
 
-    PreparedReport m_out;
+    PreparedReport &m_out;
+    bool m_lastPass = false;
+    int m_published = 0;
+    // First page of every keep-together row still being laid out (outermost first): pages
+    // from the one before it on may still be taken back.
+    std::vector<int> m_openRows;
     QDateTime m_now;
     int m_totalPages = 0;
     double m_y = 0;

@@ -52,10 +52,12 @@ QString rtfEscape(const QString &s)
 
 } // namespace
 
+
 void exportPdf(const PreparedReport &report, const QString &path)
 {
     if (report.pages.isEmpty())
         throw ReportError(QStringLiteral("El informe no tiene páginas que exportar"));
+    KeepHeapWhileWriting heap;
     QPdfWriter writer(path);
     writer.setResolution(600);
     writer.setTitle(Report::jobTitle(report.title));

@@ -22,15 +22,17 @@
 
 namespace report {
 
+// Draws one page of the report by its number, looked up at each paint: pages keep arriving
+// while the report is prepared, and the list holding them may move.
 class PageView : public QWidget {
 public:
-    explicit PageView(QWidget *parent) : QWidget(parent) {}
+    PageView(Report *report, QWidget *parent) : QWidget(parent), m_report(report) {}
 
-    void show(const PreparedPage *page, double pxPerMm)
+    void show(int index, double pxPerMm)
     {
-        m_page = page;
+        m_index = index;
         m_pxPerMm = pxPerMm;
-        if (page)
+        if (const PreparedPage *page = current())
             setFixedSize(int(page->size.width() * pxPerMm) + 1, int(page->size.height() * pxPerMm) + 1);
         else
             setFixedSize(10, 10);
@@ -42,14 +44,22 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
-        if (m_page)
-            paintPage(p, *m_page, m_pxPerMm);
+        if (const PreparedPage *page = current())
+            paintPage(p, *page, m_pxPerMm);
         p.setPen(Qt::gray);
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 
 private:
-    const PreparedPage *m_page = nullptr;
+    const PreparedPage *current() const
+    {
+        if (m_index < 0 || m_index >= m_report->readyPageCount())
+            return nullptr;
+        return &m_report->prepared().pages[m_index];
+    }
+
+    Report *m_report;
+    int m_index = -1;
     double m_pxPerMm = 1;
 };
 
@@ -86,18 +96,25 @@ ReportPreview::ReportPreview(Report *report, QWidget *parent) : QDialog(parent),
     m_zoomCombo->setCurrentIndex(2);
     bar->addWidget(m_zoomCombo);
     bar->addSeparator();
-    bar->addAction(QStringLiteral("Imprimir"), this, &ReportPreview::printWithDialog)->setToolTip(QStringLiteral("Imprimir el informe"));
-    bar->addAction(QStringLiteral("PDF"), this, &ReportPreview::askPdf)->setToolTip(QStringLiteral("Exportación a formato PDF"));
-    bar->addAction(QStringLiteral("Exportar"), this, &ReportPreview::askExport)->setToolTip(QStringLiteral("Exportar a RTF, HTML o texto"));
-    bar->addAction(QStringLiteral("Abrir"), this, &ReportPreview::askLoad)->setToolTip(QStringLiteral("Abrir un informe preparado"));
-    bar->addAction(QStringLiteral("Guardar"), this, &ReportPreview::askSave)->setToolTip(QStringLiteral("Guardar el informe preparado"));
+    m_wholeReportActions = {
+        bar->addAction(QStringLiteral("Imprimir"), this, &ReportPreview::printWithDialog),
+        bar->addAction(QStringLiteral("PDF"), this, &ReportPreview::askPdf),
+        bar->addAction(QStringLiteral("Exportar"), this, &ReportPreview::askExport),
+        bar->addAction(QStringLiteral("Abrir"), this, &ReportPreview::askLoad),
+        bar->addAction(QStringLiteral("Guardar"), this, &ReportPreview::askSave),
+    };
+    m_wholeReportActions[0]->setToolTip(QStringLiteral("Imprimir el informe"));
+    m_wholeReportActions[1]->setToolTip(QStringLiteral("Exportación a formato PDF"));
+    m_wholeReportActions[2]->setToolTip(QStringLiteral("Exportar a RTF, HTML o texto"));
+    m_wholeReportActions[3]->setToolTip(QStringLiteral("Abrir un informe preparado"));
+    m_wholeReportActions[4]->setToolTip(QStringLiteral("Guardar el informe preparado"));
     bar->addSeparator();
     bar->addAction(QStringLiteral("Cerrar"), this, &QDialog::reject);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setAlignment(Qt::AlignHCenter);
     m_scroll->setBackgroundRole(QPalette::Dark);
-    m_view = new PageView(m_scroll);
+    m_view = new PageView(m_report, m_scroll);
     m_scroll->setWidget(m_view);
     layout->addWidget(m_scroll, 1);
 
@@ -108,19 +125,25 @@ ReportPreview::ReportPreview(Report *report, QWidget *parent) : QDialog(parent),
             setZoom(z);
             return;
         }
-        const PreparedReport &pr = m_report->prepared();
-        if (pr.isEmpty())
+        if (pageCount() == 0)
             return;
-        const QSizeF s = pr.pages[m_page - 1].size * kScreenPxPerMm;
+        const QSizeF s = m_report->prepared().pages[m_page - 1].size * kScreenPxPerMm;
         const QSize avail = m_scroll->viewport()->size();
         setZoom(z == -1.0 ? (avail.width() - 4) / s.width() : qMin((avail.width() - 4) / s.width(), (avail.height() - 4) / s.height()));
     });
-    refresh();
+    pagesArrived();
 }
 
 int ReportPreview::pageCount() const
 {
-    return m_report->prepared().pageCount();
+    return m_report->readyPageCount();
+}
+
+void ReportPreview::pagesArrived()
+{
+    for (QAction *a : m_wholeReportActions)
+        a->setEnabled(!m_report->preparing());
+    refresh();
 }
 
 void ReportPreview::setCurrentPage(int page)
@@ -137,17 +160,21 @@ void ReportPreview::setZoom(double zoom)
 
 void ReportPreview::refresh()
 {
-    const PreparedReport &pr = m_report->prepared();
+    const int pages = pageCount();
     m_pageSpin->blockSignals(true);
-    m_pageSpin->setMaximum(qMax(1, pr.pageCount()));
+    m_pageSpin->setMaximum(qMax(1, pages));
     m_pageSpin->setValue(m_page);
     m_pageSpin->blockSignals(false);
-    m_pageLabel->setText(QStringLiteral(" de %1 ").arg(pr.pageCount()));
-    m_view->show(pr.isEmpty() ? nullptr : &pr.pages[m_page - 1], kScreenPxPerMm * m_zoom);
+    // While the pages are still being prepared the count grows.
+    m_pageLabel->setText(m_report->preparing() ? QStringLiteral(" de %1… ").arg(pages) : QStringLiteral(" de %1 ").arg(pages));
+    m_view->show(pages == 0 ? -1 : m_page - 1, kScreenPxPerMm * m_zoom);
 }
 
 void ReportPreview::printWithDialog()
 {
+    // Printing, exports and files take every page: they wait for the preparation's end.
+    if (m_report->preparing())
+        return;
     if (pageCount() == 0)
         return;
     QPrinter printer(QPrinter::HighResolution);
@@ -204,6 +231,8 @@ void ReportPreview::loadPrepared(const QString &path)
 
 void ReportPreview::askPdf()
 {
+    if (m_report->preparing())
+        return;
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Exportación a formato PDF"), m_report->title() + QStringLiteral(".pdf"),
                                                       QStringLiteral("Documento PDF (*.pdf)"));
     if (path.isEmpty())
@@ -217,6 +246,8 @@ void ReportPreview::askPdf()
 
 void ReportPreview::askExport()
 {
+    if (m_report->preparing())
+        return;
     QString filter;
     const QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Exportar el informe"), m_report->title(),
@@ -232,6 +263,8 @@ void ReportPreview::askExport()
 
 void ReportPreview::askSave()
 {
+    if (m_report->preparing())
+        return;
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Guardar el informe preparado"), m_report->title() + QStringLiteral(".frp"),
                                                       QStringLiteral("Informe preparado (*.frp)"));
     if (path.isEmpty())
@@ -245,6 +278,8 @@ void ReportPreview::askSave()
 
 void ReportPreview::askLoad()
 {
+    if (m_report->preparing())
+        return;
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Abrir un informe preparado"), QString(),
                                                       QStringLiteral("Informe preparado (*.frp)"));
     if (path.isEmpty())

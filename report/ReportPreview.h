@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QScrollArea;
@@ -19,7 +20,11 @@ class ReportPreview : public QDialog {
 public:
     explicit ReportPreview(Report *report, QWidget *parent = nullptr);
 
+    // The pages shown so far: while the report is being prepared, those already laid out.
     int pageCount() const;
+    // More pages were prepared, or the preparation ended: updates the page count and the
+    // commands that need every page (print, exports, saving, opening another).
+    void pagesArrived();
     int currentPage() const { return m_page; } // 1-based
     void setCurrentPage(int page);
     double zoom() const { return m_zoom; }
@@ -44,6 +49,7 @@ private:
     QSpinBox *m_pageSpin;
     QLabel *m_pageLabel;
     QComboBox *m_zoomCombo;
+    QList<QAction *> m_wholeReportActions;
     int m_page = 1;
     double m_zoom = 1.0;
 };

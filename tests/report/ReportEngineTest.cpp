@@ -340,3 +340,55 @@ TEST(ReportObjects, Ean13DrawsTheStoredDigits)
     EXPECT_TRUE(ean13Modules(QStringLiteral("590123412345")).isEmpty());
     EXPECT_TRUE(ean13Modules(QStringLiteral("59012341234AB")).isEmpty());
 }
+
+// Pages reach the preview while the rest are prepared: each one handed over is final (a
+// keep-together row moving to the next page never takes back a page already shown), the
+// count grows to the whole report, and the first pass of a two-pass report shows nothing.
+TEST(ReportPrepare, PagesAreHandedOverFinalAsTheyArePrepared)
+{
+    for (bool keep : {false, true}) {
+        Listing l;
+        ReportTemplate t = Listing::makeTemplate();
+        t.findBand(QStringLiteral("Obras"))->keepTogether = keep;
+        l.report.setTemplate(t);
+        QList<int> counts;
+        QList<QStringList> seen;
+        l.report.onPagesReady = [&](int ready) {
+            EXPECT_TRUE(l.report.preparing());
+            EXPECT_EQ(l.report.readyPageCount(), ready);
+            counts.append(ready);
+            while (seen.size() < ready)
+                seen.append(pageTextLines(l.report.prepared().pages[seen.size()]));
+        };
+        ASSERT_TRUE(l.report.prepare()) << l.report.errorText().toStdString();
+        EXPECT_FALSE(l.report.preparing());
+        EXPECT_EQ(counts, (QList<int>{1, 2, 3})) << keep;
+        // What was shown is what the finished report holds, totals of the last pass included.
+        EXPECT_EQ(seen, pageTexts(l.report.prepared())) << keep;
+        EXPECT_EQ(seen.value(0).last(), QStringLiteral("Página 1 de 3"));
+        EXPECT_EQ(l.report.readyPageCount(), 3);
+    }
+}
+
+TEST(ReportPrepare, StopWhilePagesArriveEndsThePreparationWithoutError)
+{
+    Listing l;
+    int calls = 0;
+    bool endDoc = false;
+    l.report.onEndDoc = [&] { endDoc = true; };
+    l.report.onPagesReady = [&](int) {
+        ++calls;
+        l.report.stop();
+    };
+    EXPECT_FALSE(l.report.prepare());
+    EXPECT_TRUE(l.report.stopped());
+    EXPECT_TRUE(l.report.errorText().isEmpty());
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(endDoc);
+    EXPECT_EQ(l.report.readyPageCount(), 0);
+    // The next preparation runs whole again.
+    l.report.onPagesReady = nullptr;
+    ASSERT_TRUE(l.report.prepare());
+    EXPECT_FALSE(l.report.stopped());
+    EXPECT_EQ(pageTexts(l.report.prepared()), Listing::expectedPages());
+}

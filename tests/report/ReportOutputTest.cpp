@@ -10,7 +10,11 @@
 #include "report/VariablesEditor.h"
 #include "widgets/MessageBox.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QTimer>
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QPrinter>
@@ -271,4 +275,74 @@ TEST(ReportDesignerTest, VariableCategories)
     editor.deleteSelected();
     EXPECT_TRUE(editor.result().categories.isEmpty());
     EXPECT_TRUE(editor.result().variables.isEmpty());
+}
+
+namespace {
+ReportPreview *openPreview()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<ReportPreview *>(w); p && p->isVisible())
+            return p;
+    return nullptr;
+}
+
+bool actionEnabled(ReportPreview *p, const QString &text)
+{
+    for (QAction *a : p->findChildren<QAction *>())
+        if (a->text() == text)
+            return a->isEnabled();
+    ADD_FAILURE() << "no action " << text.toStdString();
+    return false;
+}
+} // namespace
+
+// The preview opens on the first page while the others are prepared; printing and exports
+// wait for the last page; closing it early stops the preparation.
+TEST(ReportPreviewTest, ShowsTheFirstPageWhileTheRestArePrepared)
+{
+    Listing l;
+    QList<int> shownCounts;
+    bool finished = false;
+    l.report.onPagesReady = [&](int ready) {
+        ReportPreview *p = openPreview();
+        if (ready == 1) {
+            EXPECT_FALSE(p); // shown right after the first page
+            return;
+        }
+        ASSERT_TRUE(p);
+        shownCounts.append(p->pageCount());
+        EXPECT_EQ(p->currentPage(), 1);
+        EXPECT_FALSE(actionEnabled(p, QStringLiteral("Imprimir")));
+        EXPECT_FALSE(actionEnabled(p, QStringLiteral("PDF")));
+    };
+    // Once every page is there the preview waits for the user.
+    l.report.onEndDoc = [&] {
+        QTimer::singleShot(0, [&finished] {
+            ReportPreview *done = openPreview();
+            ASSERT_TRUE(done);
+            EXPECT_EQ(done->pageCount(), 3);
+            EXPECT_TRUE(actionEnabled(done, QStringLiteral("Imprimir")));
+            EXPECT_TRUE(actionEnabled(done, QStringLiteral("Exportar")));
+            done->setCurrentPage(3);
+            EXPECT_EQ(done->currentPage(), 3);
+            finished = true;
+            done->reject();
+        });
+    };
+    EXPECT_TRUE(l.report.showPreview());
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(shownCounts, (QList<int>{2, 3}));
+    l.report.onEndDoc = nullptr;
+
+    // Closed on its first page: the rest is never prepared.
+    int calls = 0;
+    l.report.onPagesReady = [&](int) {
+        ++calls;
+        if (ReportPreview *p = openPreview())
+            p->reject();
+    };
+    EXPECT_FALSE(l.report.showPreview());
+    EXPECT_TRUE(l.report.stopped());
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(openPreview());
 }
