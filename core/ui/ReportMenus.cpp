@@ -11,6 +11,7 @@ namespace core {
 
 std::function<void(const QString &nombre, int tipo, int tag)> AcImprimirInforme;
 std::function<void(QWidget *parent, int tipo)> ImprimeInformeTipo;
+std::function<void(QWidget *parent, const QString &carpetaObra, const QString &numPresup)> ImprimePresupuestoObra;
 
 } // namespace core
 

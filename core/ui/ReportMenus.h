@@ -19,6 +19,10 @@ extern std::function<void(const QString &nombre, int tipo, int tag)> AcImprimirI
 // The report chooser on one report type: lists the catalogue's rows of that type and
 // previews or prints the chosen one for the works and budget in use.
 extern std::function<void(QWidget *parent, int tipo)> ImprimeInformeTipo;
+// The budgets window's print: the report chooser on budget reports, then the launcher runs the
+// chosen one on budget `numPresup` of the works in folder `carpetaObra` (a name under the works
+// root), whether that works is open or not.
+extern std::function<void(QWidget *parent, const QString &carpetaObra, const QString &numPresup)> ImprimePresupuestoObra;
 
 } // namespace core
 

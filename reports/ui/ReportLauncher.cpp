@@ -280,7 +280,8 @@ bool EjecutaInforme(const FilaCatalogo &fila, int tag, AccionInforme accion, QWi
         const bool presupuesto = tag == 0 || fila.tipo == 0;
         const bool necesitaObra = presupuesto || fila.tipo == 1 || fila.tipo == 9 || fila.tipo == 27;
         const ObraImpresion obra = obraDada ? *obraDada : BuscaObraImpresion();
-        if (necesitaObra && !obra.obra) {
+        data::Connection *conexion = obra.obra ? obra.obra->DBObra.get() : obra.conexion;
+        if (necesitaObra && !conexion) {
             MessageBox::Error(kSinObra, QStringLiteral("Error"));
             return false;
         }
@@ -292,7 +293,15 @@ bool EjecutaInforme(const FilaCatalogo &fila, int tag, AccionInforme accion, QWi
         rep.setTitle(fila.nombre);
         inf.NumPresup = obra.numPresup;
         inf.PresupFicha = obra.presupFicha;
-        inf.CarpetaObra = obra.obra ? obra.obra->objectName() : QString();
+        inf.CarpetaObra = obra.obra ? obra.obra->objectName() : obra.carpeta;
+        // The works card's rows: the open module's cursor, or one of our own on the folder.
+        std::unique_ptr<data::Table> fichaPropia;
+        data::Table *ficha = obra.obra ? obra.obra->FitObra : nullptr;
+        if (!ficha && conexion && presupuesto) {
+            fichaPropia = std::make_unique<data::Table>(*conexion, QStringLiteral("FITPRE.DBF"));
+            fichaPropia->open();
+            ficha = fichaPropia.get();
+        }
         const QVariantHash empresa = inf.Empresa();
 
         if (presupuesto) {
@@ -303,9 +312,8 @@ bool EjecutaInforme(const FilaCatalogo &fila, int tag, AccionInforme accion, QWi
                 TFrmParamImp dlg(parent);
                 dlg.Tag = 0;
                 QDate fecha;
-                if (obra.obra->FitObra && obra.obra->FitObra->active() &&
-                    obra.obra->FitObra->locate(QStringLiteral("NUMERO"), {obra.numPresup}))
-                    fecha = obra.obra->FitObra->fieldByName(QStringLiteral("DATAENT")).asDate();
+                if (ficha && ficha->active() && ficha->locate(QStringLiteral("NUMERO"), {obra.numPresup}))
+                    fecha = ficha->fieldByName(QStringLiteral("DATAENT")).asDate();
                 dlg.FechaPresentacion = fecha.isValid() ? fecha : QDate::currentDate();
                 dlg.FormActivate();
                 if (TImpPresupFrame *f = dlg.FramePresupuesto()) {
@@ -319,11 +327,11 @@ bool EjecutaInforme(const FilaCatalogo &fila, int tag, AccionInforme accion, QWi
                 op = LeeOpcionesPresupuesto(dlg);
             }
             // The presentation date is stored only when the user asks for it.
-            if (op.guardarFecha && op.fechaPresentacion.isValid() && obra.obra->FitObra &&
-                obra.obra->FitObra->locate(QStringLiteral("NUMERO"), {obra.numPresup})) {
-                obra.obra->FitObra->edit();
-                obra.obra->FitObra->fieldByName(QStringLiteral("DATAENT")).setAsDateTime(op.fechaPresentacion);
-                obra.obra->FitObra->post();
+            if (op.guardarFecha && op.fechaPresentacion.isValid() && ficha &&
+                ficha->locate(QStringLiteral("NUMERO"), {obra.numPresup})) {
+                ficha->edit();
+                ficha->fieldByName(QStringLiteral("DATAENT")).setAsDateTime(op.fechaPresentacion);
+                ficha->post();
             }
             QString error;
             const std::optional<int> nivel = nivelDeInforme(rep, error);
@@ -342,7 +350,7 @@ bool EjecutaInforme(const FilaCatalogo &fila, int tag, AccionInforme accion, QWi
             inf.MostrarDescripcion = o.descripcion;
             {
                 Hourglass wait;
-                inf.Informe = PreparaInformePresupuesto(*obra.obra->DBObra, o);
+                inf.Informe = PreparaInformePresupuesto(*conexion, o);
             }
             ReportTable &obras = inf.Informe.tabla(QStringLiteral("FrObras"));
             if (obras.rowCount() > 0)
@@ -355,10 +363,10 @@ bool EjecutaInforme(const FilaCatalogo &fila, int tag, AccionInforme accion, QWi
             Hourglass wait;
             if (fila.tipo == 29)
                 inf.Informe = PreparaInformeBasePrecios(*dm->BravonettaGeneral, empresa);
-            else if (fila.tipo == 9 && obra.obra)
-                inf.Informe = PreparaInformeFichaObra(*obra.obra->DBObra, obra.numPresup, empresa);
-            else if (obra.obra)
-                inf.Informe = PreparaInformeConceptos(*obra.obra->DBObra, fila.tipo == 27 ? QString() : obra.numPresup, empresa);
+            else if (fila.tipo == 9 && conexion)
+                inf.Informe = PreparaInformeFichaObra(*conexion, obra.numPresup, empresa);
+            else if (conexion)
+                inf.Informe = PreparaInformeConceptos(*conexion, fila.tipo == 27 ? QString() : obra.numPresup, empresa);
             else
                 inf.Informe = PreparaInformeConceptos(*dm->TempConnection, QString(), empresa);
         }

@@ -23,6 +23,9 @@ namespace report {
 class Report;
 }
 class TFrmParamImp;
+namespace data {
+class Connection;
+}
 
 namespace reports {
 
@@ -50,6 +53,10 @@ struct ObraImpresion {
     TDMObra *obra = nullptr;
     QString numPresup;
     QString presupFicha;
+    // A works that is not open (the budgets window prints straight from the works folder):
+    // a connection on its folder and the folder's name; used when `obra` is null.
+    data::Connection *conexion = nullptr;
+    QString carpeta;
 };
 ObraImpresion BuscaObraImpresion();
 

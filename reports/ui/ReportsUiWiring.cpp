@@ -28,6 +28,9 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
 {
     core::AcImprimirInforme = [](const QString &nombre, int tipo, int tag) { AcImprimirInformeExecute(nombre, tipo, tag); };
     core::ImprimeInformeTipo = [](QWidget *parent, int tipo) { ::ImprimeInformeTipo(parent, tipo); };
+    core::ImprimePresupuestoObra = [](QWidget *parent, const QString &carpeta, const QString &numPresup) {
+        ::ImprimePresupuestoObra(parent, carpeta, numPresup);
+    };
 
     TDMGeneral *g = &dm;
     TFrmMain *m = &main;

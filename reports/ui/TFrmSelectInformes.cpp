@@ -1,12 +1,16 @@
 #include "reports/ui/TFrmSelectInformes.h"
 
 #include "core/Company.h"
+#include "core/TDMGeneral.h"
+#include "data/Connection.h"
+#include "works/OpenWorks.h"
 #include "reports/ui/TFrmParamImp.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgramSetup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -229,4 +233,32 @@ void ImprimeInformeTipo(QWidget *parent, int tipo)
                             r == TFrmSelectInformes::ResultadoImprimir ? reports::AccionInforme::Imprimir
                                                                        : reports::AccionInforme::VistaPrevia,
                             parent);
+}
+
+void ImprimePresupuestoObra(QWidget *parent, const QString &carpetaObra, const QString &numPresup)
+{
+    TDMGeneral *dm = DMGeneral;
+    // A works folder is one name under the works root, never a path out of it.
+    if (!dm || carpetaObra.isEmpty() || carpetaObra.contains(QLatin1Char('/')) || carpetaObra.contains(QLatin1Char('\\')) ||
+        carpetaObra == QLatin1String(".") || carpetaObra == QLatin1String(".."))
+        return;
+    reports::FilaCatalogo fila;
+    const int r = EligeInforme(parent, 0, fila);
+    if (r == 0)
+        return;
+    reports::ObraImpresion obra;
+    // An open works prints through its own module; otherwise the folder is read as it stands.
+    obra.obra = works::BuscaDMObra(carpetaObra.front().isDigit() ? QStringLiteral("c") + carpetaObra : carpetaObra);
+    std::unique_ptr<data::Connection> propia;
+    if (!obra.obra) {
+        propia = std::make_unique<data::Connection>(QDir(dm->CarpetaObras).filePath(carpetaObra));
+        obra.conexion = propia.get();
+        obra.carpeta = carpetaObra;
+    }
+    obra.numPresup = numPresup;
+    obra.presupFicha = numPresup;
+    reports::EjecutaInforme(fila, 0,
+                            r == TFrmSelectInformes::ResultadoImprimir ? reports::AccionInforme::Imprimir
+                                                                       : reports::AccionInforme::VistaPrevia,
+                            parent, nullptr, &obra);
 }

@@ -63,3 +63,8 @@ int EligeInforme(QWidget *parent, int tipo, reports::FilaCatalogo &elegida);
 // The entry point of print buttons: the plain chooser on `tipo`, then the launcher runs the
 // chosen report for the works and budget in use (preview or print).
 void ImprimeInformeTipo(QWidget *parent, int tipo);
+
+// The budgets window's print: the plain chooser on budget reports, then the chosen one on
+// budget `numPresup` of the works in folder `carpetaObra` (a name under the works root); the
+// works' open module when there is one, else its folder read as it stands, without opening it.
+void ImprimePresupuestoObra(QWidget *parent, const QString &carpetaObra, const QString &numPresup);

@@ -10,6 +10,10 @@
 #include "data/MemTable.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "report/Report.h"
+#include "report/ReportExport.h"
+#include "reports/ui/ReportLauncher.h"
+#include "reports/ui/TFrmSelectInformes.h"
 #include "widgets/DBGrid.h"
 #include "works/OpenWorks.h"
 #include "works/ui/TFrmBuscaObras.h"
@@ -24,6 +28,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -140,6 +148,47 @@ void registerWorks(StartUpSession &session)
     obras.post();
     obras.onNewRecord = newRecord;
     session.general->ObrasAux->refresh();
+}
+
+// Two priced budgets of the works, each with its own chapter and item.
+void writePricedBudgets(const QString &folder)
+{
+    writeWorks(folder);
+    data::Connection con(folder);
+    data::Table p(con, "CODPRE.DBF");
+    p.open();
+    struct Row {
+        const char *numpre, *cap, *subcap;
+        int nivel;
+        const char *master, *codigo, *denom;
+        double cant, premob;
+    };
+    const Row rows[] = {{"0001", "01", "0000", 1, "00", "01", "CIMENTACION VIVIENDA", 0, 0},
+                        {"0001", "01", "0001", 9, "01", "V01", "Zapata corrida", 3, 120},
+                        {"0002", "01", "0000", 1, "00", "01", "ALICATADOS COCINA", 0, 0},
+                        {"0002", "01", "0001", 9, "01", "K01", "Azulejo blanco", 12, 18.5}};
+    for (const Row &r : rows) {
+        p.append();
+        p["NOBRA"].setAsString("001/2026");
+        p["NUMPRE"].setAsString(r.numpre);
+        p["CAP"].setAsString(r.cap);
+        p["SUBCAP"].setAsString(r.subcap);
+        p["NIVEL"].setAsInteger(r.nivel);
+        p["MASTER"].setAsString(r.master);
+        p["CODIGO"].setAsString(r.codigo);
+        p["DENOMPRE"].setAsString(QString::fromUtf8(r.denom));
+        p["CANT"].setAsFloat(r.cant);
+        p["PREMOB"].setAsFloat(r.premob);
+        p.post();
+    }
+}
+
+QString pdfText(const QString &pdf)
+{
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    text.waitForFinished(60000);
+    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
 }
 
 void setAccBase(TDMGeneral &dm, bool on)
@@ -332,4 +381,102 @@ TEST(ProyectosWindow, ModalFromTheWorksSearchAndUnknownWorks)
     EXPECT_FALSE(AbrirObraPorCodigo(*session.general, "555/5555"));
     EXPECT_EQ(answers.texts().last(), "La obra no existe");
     EXPECT_EQ(works::ObrasAbiertas(), 0);
+}
+
+TEST(ProyectosWindow, PrintsTheChosenBudgetOfItsWorksWithoutOpeningIt)
+{
+    data::ScriptedPrompt answers;
+    RunningProgram program(answers, [](bvtest::TestDataRoot &root) { writePricedBudgets(root.path() + "/Casa"); });
+    StartUpSession &session = program.session;
+    ASSERT_TRUE(session.main);
+    registerWorks(session);
+    answers.answer(data::Answer::No);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    answers.clear();
+    setAccBase(*session.general, true);
+
+    TFrmMain &main = *session.main;
+    main.Acciones->Trigger("Proyectos");
+    ASSERT_TRUE(FrmProyectos);
+    TFrmProyectos &w = *FrmProyectos;
+    w.BuscaObras->setText("001/2026");
+    w.CargaObra();
+    data::MemTable &mem = *w.LocPresupMem;
+
+    // The works' own row prints nothing; a budget row does.
+    mem.first();
+    w.ConstruyeMenu();
+    EXPECT_FALSE(w.ImprimirAction->isEnabled());
+    ASSERT_TRUE(mem.locate("NUMPRE", {"0002"}));
+    w.ConstruyeMenu();
+    ASSERT_TRUE(w.ImprimirAction->isEnabled());
+
+    QTemporaryDir out;
+    const QString pdf = out.filePath("proyecto.pdf");
+    int previews = 0;
+    QString previewTitle;
+    reports::ParametrosHook = [](TFrmParamImp &) { return true; };
+    reports::VistaPreviaHook = [&](report::Report &r) {
+        ++previews;
+        previewTitle = r.title();
+        report::exportPdf(r.prepared(), pdf);
+    };
+    // The chooser lists the budget reports; "Prev." on the second one.
+    QStringList listed;
+    auto choose = [&](int row, bool print) {
+        QTimer::singleShot(50, [&listed, row, print] {
+            auto *dlg = qobject_cast<TFrmSelectInformes *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dlg);
+            listed.clear();
+            for (int i = 0; i < dlg->InformeGrd->rowCount(); ++i)
+                listed << dlg->InformeGrd->item(i, 0)->text();
+            dlg->InformeGrd->selectRow(row);
+            dlg->InformeGrd->setCurrentCell(row, 0);
+            (print ? dlg->ImpBtn : dlg->PrevBtn)->click();
+        });
+    };
+    choose(1, false);
+    w.ImprimirAction->trigger();
+    EXPECT_EQ(listed, QStringList({"Presupuesto y Mediciones", "Presupuesto por Partidas",
+                                   "Resumen de Presupuesto por Capítulos"}));
+    ASSERT_EQ(previews, 1) << answers.texts().join("|").toStdString();
+    EXPECT_EQ(previewTitle, "Presupuesto por Partidas");
+    EXPECT_EQ(w.PresupImprimir, "0002");
+    const QString printed = pdfText(pdf);
+    EXPECT_TRUE(printed.contains("ALICATADOS COCINA")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("Azulejo blanco"));
+    EXPECT_TRUE(printed.contains("222,00")) << printed.toStdString();   // 12 x 18.50
+    EXPECT_FALSE(printed.contains("CIMENTACION VIVIENDA"));
+    // Printing reads the works' folder: the works is not opened for it.
+    EXPECT_EQ(works::ObrasAbiertas(), 0);
+
+    // The other budget, another row of the same window.
+    ASSERT_TRUE(mem.locate("NUMPRE", {"0001"}));
+    w.ConstruyeMenu();
+    choose(0, false);
+    w.ImprimirAction->trigger();
+    ASSERT_EQ(previews, 2);
+    EXPECT_EQ(w.PresupImprimir, "0001");
+    const QString other = pdfText(pdf);
+    EXPECT_TRUE(other.contains("CIMENTACION VIVIENDA")) << other.toStdString();
+    EXPECT_TRUE(other.contains("360,00"));
+    EXPECT_FALSE(other.contains("ALICATADOS COCINA"));
+
+    // Closing the chooser prints nothing.
+    QTimer::singleShot(50, [] {
+        auto *dlg = qobject_cast<TFrmSelectInformes *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        dlg->CerrarBtn->click();
+    });
+    w.ImprimirAction->trigger();
+    EXPECT_EQ(previews, 2);
+
+    reports::ParametrosHook = nullptr;
+    reports::VistaPreviaHook = nullptr;
+    w.close();
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
 }

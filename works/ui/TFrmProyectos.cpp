@@ -2,6 +2,7 @@
 
 #include "core/PimbrelFiles.h"
 #include "core/TDMGeneral.h"
+#include "core/ui/ReportMenus.h"
 #include "data/MemTable.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
@@ -190,7 +191,8 @@ TFrmProyectos::TFrmProyectos(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     GridMenu = new QMenu(this);
     AbrirProyectoAction = GridMenu->addAction(QIcon::fromTheme(QStringLiteral("document-open")), QStringLiteral("Abrir Proyecto...."),
                                               this, &TFrmProyectos::AbrirProyectoClick);
-    ImprimirAction = GridMenu->addAction(QIcon::fromTheme(QStringLiteral("document-print")), QStringLiteral("Imprimir"));
+    ImprimirAction = GridMenu->addAction(QIcon::fromTheme(QStringLiteral("document-print")), QStringLiteral("Imprimir"), this,
+                                         &TFrmProyectos::ImprimirClick);
     GridMenu->addSeparator();
     ConvertirAction = GridMenu->addAction(QStringLiteral("Convertir a Presupuesto..."), this, &TFrmProyectos::ConvertirClick);
     GridMenu->addSeparator();
@@ -245,8 +247,6 @@ TFrmProyectos::TFrmProyectos(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     connect(FichaObraBtn, &QToolButton::clicked, this, &TFrmProyectos::FichaObraBtnClick);
     connect(VerCombo, &QComboBox::currentIndexChanged, this, &TFrmProyectos::VerComboChange);
     connect(CerrarBtn, &QPushButton::clicked, this, &QWidget::close);
-    // The report chooser of budgets is not part of the program yet.
-    ImprimirAction->setEnabled(false);
 }
 
 TFrmProyectos::~TFrmProyectos()
@@ -404,14 +404,23 @@ void TFrmProyectos::ConstruyeMenu()
     const bool fila = !numpre.isEmpty();
     const bool base = numpre == QLatin1String("0000");
     AbrirProyectoAction->setEnabled(fila && !base);
-    // The report chooser of budgets is not part of the program yet.
-    ImprimirAction->setEnabled(false);
+    ImprimirAction->setEnabled(fila && !base && bool(core::ImprimePresupuestoObra));
     ConvertirAction->setEnabled(fila && e == QLatin1String("D"));
     MarcarPresupuestoAction->setVisible(fila && !base && (e == QLatin1String("L") || e == QLatin1String("A")));
     MarcarBloqueadoAction->setVisible(fila && !base && (e.isEmpty() || e == QLatin1String("A")));
     MarcarAnuladoAction->setVisible(fila && !base && (e.isEmpty() || e == QLatin1String("L")));
     MarcarAdministracionAction->setVisible(fila && !base && e == QLatin1String("F"));
     MarcarFacturadoAction->setVisible(fila && !base && e == QLatin1String("D"));
+}
+
+void TFrmProyectos::ImprimirClick()
+{
+    const QString numpre = PresupuestoActual();
+    // The works' own row stands for no budget: nothing to print.
+    if (numpre.isEmpty() || numpre == QLatin1String("0000") || CarpetaObra.isEmpty() || !core::ImprimePresupuestoObra)
+        return;
+    PresupImprimir = numpre;
+    core::ImprimePresupuestoObra(this, CarpetaObra, PresupImprimir);
 }
 
 void TFrmProyectos::MarcarEstado(const QString &estat, const QString &pregunta)

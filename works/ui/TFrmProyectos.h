@@ -1,8 +1,9 @@
 #pragma once
 // "Proyectos de la Obra": the budgets of one works, read straight from its folder without
 // opening it, with their state and client. From the grid's pop-up menu the user changes a
-// budget's state, converts a budget by administration into a priced one, or opens the works
-// on the budget window; the works-card button opens the works card on the chosen budget.
+// budget's state, converts a budget by administration into a priced one, prints it, or opens
+// the works on the budget window; the works-card button opens the works card on the chosen
+// budget.
 // One instance: an MDI child of the main window, or a modal window over the works search.
 
 #include "core/ui/TMdiChild.h"
@@ -66,6 +67,8 @@ public:
     // The five "Marcar como ..." items: new state and the question's ending.
     void MarcarEstado(const QString &estat, const QString &pregunta);
     void ConvertirClick();
+    // "Imprimir": the chosen budget of this window's works through the report chooser.
+    void ImprimirClick();
     void AbrirProyectoClick();
     void FichaObraBtnClick();
     // The budget number of the grid's row (empty when none).
