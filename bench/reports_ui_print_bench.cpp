@@ -1,8 +1,10 @@
 // A 10,000-item budget (50 chapters of 200 items, two measurement and two decomposition lines
 // per item) through the shipped "Presupuesto y Mediciones" template:
 //   BM_BudgetToPdf             rows read and computed, pages prepared, PDF written (goal <= 5 s);
-//   BM_BudgetFirstPreviewPage  rows read and computed, pages prepared, first page painted as the
-//                              preview shows it (goal <= 1 s).
+//   BM_BudgetFirstPreviewPage  rows read and computed, pages prepared until the first one is
+//                              final, that page painted as the preview shows it while the rest
+//                              are still being prepared (goal <= 1 s).
+// Counters split the time: rows_s (rows read and computed), prepare_s (pages laid out), pdf_s.
 #include "core/DatabaseRebuild.h"
 #include "data/Connection.h"
 #include "data/Table.h"
@@ -14,6 +16,7 @@
 #include "reports/ui/ShippedTemplates.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -123,8 +126,12 @@ struct Run {
     std::unique_ptr<reports::ReportTableDatasets> datasets;
     report::Report report;
 
+    double rowsSeconds = 0, prepareSeconds = 0;
+
     bool go()
     {
+        QElapsedTimer t;
+        t.start();
         reports::OpcionesPresupuesto o;
         o.numPre = QStringLiteral("0001");
         informe = reports::PreparaInformePresupuesto(*budget().conn, o);
@@ -133,9 +140,21 @@ struct Run {
             report.addDataset(ds.get());
         report.setTemplate(completo());
         report.setTitle(QStringLiteral("Presupuesto y Mediciones"));
-        return report.prepare();
+        rowsSeconds = t.nsecsElapsed() / 1e9;
+        t.restart();
+        const bool ok = report.prepare();
+        prepareSeconds = t.nsecsElapsed() / 1e9;
+        return ok || report.stopped();
     }
 };
+
+void split(benchmark::State &state, const Run &run, double pdfSeconds = -1)
+{
+    state.counters["rows_s"] = run.rowsSeconds;
+    state.counters["prepare_s"] = run.prepareSeconds;
+    if (pdfSeconds >= 0)
+        state.counters["pdf_s"] = pdfSeconds;
+}
 
 void peak(benchmark::State &state, int pages)
 {
@@ -154,12 +173,30 @@ void BM_BudgetToPdf(benchmark::State &state)
         Run run;
         if (!run.go())
             state.SkipWithError(run.report.errorText().toUtf8().constData());
+        QElapsedTimer t;
+        t.start();
         report::exportPdf(run.report.prepared(), out.filePath(QStringLiteral("presupuesto.pdf")));
+        const double pdf = t.nsecsElapsed() / 1e9;
         pages = run.report.prepared().pageCount();
+        split(state, run, pdf);
     }
     peak(state, pages);
 }
 BENCHMARK(BM_BudgetToPdf)->Unit(benchmark::kSecond)->Iterations(3);
+
+// The PDF writer alone, on pages prepared once: the share of BM_BudgetToPdf that is the export.
+void BM_PreparedPagesToPdf(benchmark::State &state)
+{
+    budget();
+    Run run;
+    if (!run.go())
+        state.SkipWithError(run.report.errorText().toUtf8().constData());
+    QTemporaryDir out;
+    for (auto _ : state)
+        report::exportPdf(run.report.prepared(), out.filePath(QStringLiteral("presupuesto.pdf")));
+    peak(state, run.report.prepared().pageCount());
+}
+BENCHMARK(BM_PreparedPagesToPdf)->Unit(benchmark::kSecond)->Iterations(3);
 
 void BM_BudgetFirstPreviewPage(benchmark::State &state)
 {
@@ -167,15 +204,25 @@ void BM_BudgetFirstPreviewPage(benchmark::State &state)
     int pages = 0;
     for (auto _ : state) {
         Run run;
-        if (!run.go())
+        bool painted = false;
+        // What the preview does: the first final page is painted at once; here the
+        // preparation stops there, where the preview goes on with the rest.
+        run.report.onPagesReady = [&](int ready) {
+            if (painted || ready < 1)
+                return;
+            // The preview's first page at 100 %: A4 at 96 dpi.
+            const double pxPerMm = 96 / 25.4;
+            QImage img(int(210 * pxPerMm), int(297 * pxPerMm), QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter painter(&img);
+            report::paintPage(painter, run.report.prepared().pages.first(), pxPerMm);
+            painted = true;
+            pages = ready;
+            run.report.stop();
+        };
+        if (!run.go() || !painted)
             state.SkipWithError(run.report.errorText().toUtf8().constData());
-        // The preview's first page at 100 %: A4 at 96 dpi.
-        const double pxPerMm = 96 / 25.4;
-        QImage img(int(210 * pxPerMm), int(297 * pxPerMm), QImage::Format_RGB32);
-        img.fill(Qt::white);
-        QPainter painter(&img);
-        report::paintPage(painter, run.report.prepared().pages.first(), pxPerMm);
-        pages = run.report.prepared().pageCount();
+        split(state, run);
     }
     peak(state, pages);
 }
