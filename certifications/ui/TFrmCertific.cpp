@@ -754,13 +754,20 @@ void TFrmCertific::imprime(const QString &nombre, const QString &informe)
     frame->PreparaNumero(ultimo);
     lay->addWidget(frame);
     auto *botones = new QDialogButtonBox(&dlg);
-    QPushButton *imprimir = botones->addButton(QStringLiteral("&Imprimir"), QDialogButtonBox::AcceptRole);
+    QPushButton *previa = botones->addButton(QStringLiteral("&Vista Previa"), QDialogButtonBox::ActionRole);
+    previa->setObjectName(QStringLiteral("PrevBtn"));
+    previa->setIcon(QIcon::fromTheme(QStringLiteral("document-print-preview"), style()->standardIcon(QStyle::SP_FileIcon)));
+    QPushButton *imprimir = botones->addButton(QStringLiteral("&Imprimir"), QDialogButtonBox::ActionRole);
     imprimir->setObjectName(QStringLiteral("ImpBtn"));
     imprimir->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), style()->standardIcon(QStyle::SP_FileIcon)));
-    // The report launcher that prepares and prints the certification reports is not part of
-    // the program yet: the button says so instead of pretending to print.
-    imprimir->setEnabled(false);
-    imprimir->setToolTip(QStringLiteral("La impresión de informes de certificación aún no está disponible"));
+    const QString presupuesto = PresupSel;
+    QPointer<TDMObra> obra = m_dm;
+    auto lanza = [frame, obra, presupuesto, nombre, &dlg](bool enPapel) {
+        if (obra && frame->Imprime(*obra, presupuesto, nombre, enPapel, &dlg))
+            dlg.accept();
+    };
+    connect(previa, &QPushButton::clicked, &dlg, [lanza] { lanza(false); });
+    connect(imprimir, &QPushButton::clicked, &dlg, [lanza] { lanza(true); });
     QPushButton *cerrar = botones->addButton(QStringLiteral("&Cerrar"), QDialogButtonBox::RejectRole);
     cerrar->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     connect(botones, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);

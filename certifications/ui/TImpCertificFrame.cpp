@@ -5,6 +5,7 @@
 #include "core/ui/TFrmEmpresa.h"
 #include "core/ui/TFrmMain.h"
 #include "data/Prompt.h"
+#include "reports/ui/ReportLauncher.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -109,6 +110,29 @@ TImpCertificFrame::Opciones TImpCertificFrame::Lee() const
     else if (m_ultimo > 0 && o.numero != m_ultimo)
         o.filtro = QStringLiteral("NUMCERT <= %1").arg(o.numero);
     return o;
+}
+
+bool TImpCertificFrame::Imprime(TDMObra &obra, const QString &numPre, const QString &nombre, bool imprimir, QWidget *parent)
+{
+    GuardaOpciones();
+    const Opciones o = Lee();
+    reports::OpcionesCertificacion op;
+    op.numPre = numPre.trimmed();
+    op.numero = o.numero;
+    op.emitidas = o.emitidas;
+    op.medicion = o.medicion;
+    op.soloMedicionActual = o.soloMedicionActual;
+    op.reales = o.reales;
+    op.todasPartidas = o.todasPartidas;
+    op.descripciones = o.descripciones;
+    op.soloSeleccionada = o.soloPartidasSeleccionada;
+    reports::FilaCatalogo fila;
+    fila.nombre = nombre;
+    fila.informe = Informe;
+    fila.tipo = 1;
+    return reports::EjecutaInformeCertificacion(fila, obra, op,
+                                                imprimir ? reports::AccionInforme::Imprimir : reports::AccionInforme::VistaPrevia,
+                                                parent);
 }
 
 void TImpCertificFrame::GuardaOpciones() const

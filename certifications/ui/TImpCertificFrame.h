@@ -9,6 +9,7 @@
 class QCheckBox;
 class QLabel;
 class QSpinBox;
+class TDMObra;
 
 class TImpCertificFrame : public QWidget {
     Q_OBJECT
@@ -36,6 +37,11 @@ public:
         QString filtro;
     };
     Opciones Lee() const;
+
+    // Runs the chosen report (catalogue caption `nombre`, template Informe) on budget `numPre`
+    // of works `obra` with these options: the preview, or the printer when `imprimir`.
+    // Returns false when nothing was shown (no right, no template, failure: the user was told).
+    bool Imprime(TDMObra &obra, const QString &numPre, const QString &nombre, bool imprimir, QWidget *parent);
 
     // Double-click on the report name: the template designer, for users with the right.
     void NomInformeLblDblClick();

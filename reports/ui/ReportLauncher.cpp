@@ -1,6 +1,8 @@
 #include "reports/ui/ReportLauncher.h"
 
 #include "core/PimbrelText.h"
+#include "core/PimbrelError.h"
+#include "core/SendWorks.h"
 #include "core/TDMGeneral.h"
 #include "core/UsersModule.h"
 #include "core/ui/TFrmMain.h"
@@ -118,7 +120,9 @@ std::optional<int> nivelDeInforme(const report::Report &rep, QString &error)
     return v.toInt();
 }
 
-void muestra(report::Report &rep, AccionInforme accion, QWidget *parent)
+} // namespace
+
+void MuestraInforme(report::Report &rep, AccionInforme accion, QWidget *parent)
 {
     if (VistaPreviaHook) {
         if (!rep.prepare())
@@ -144,15 +148,28 @@ void muestra(report::Report &rep, AccionInforme accion, QWidget *parent)
     rep.printPrepared(printer, first, last, printer.collateCopies(), printer.copyCount());
 }
 
+namespace {
+
+void muestra(report::Report &rep, AccionInforme accion, QWidget *parent)
+{
+    MuestraInforme(rep, accion, parent);
+}
+
 } // namespace
 
 QList<FilaCatalogo> FilasCatalogo(int tipo)
+{
+    return FilasCatalogo(tipo, empresaActual());
+}
+
+QList<FilaCatalogo> FilasCatalogo(int tipo, const QString &empresaPedida)
 {
     QList<FilaCatalogo> out;
     TDMGeneral *dm = DMGeneral;
     if (!dm)
         return out;
-    const QString empresa = empresaActual();
+    // With a single company every row serves it.
+    const QString empresa = empresaActual().isEmpty() ? QString() : empresaPedida.trimmed();
     data::RowAccess rows(dm->BravonettaGeneral->openStore(QStringLiteral("INFCONTROL.dbf")), QStringLiteral("InfControl"));
     const int cTipo = rows.index("TIPO"), cNombre = rows.index("NOMBRE"), cInforme = rows.index("INFORME"),
               cEmp = rows.index("NUMEMP");
@@ -425,6 +442,142 @@ bool DisenaInforme(const QString &fichero, QWidget *parent)
         return true;
     } catch (const report::ReportError &e) {
         MessageBox::Error(e.message());
+    } catch (const std::exception &e) {
+        MessageBox::Error(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+bool EjecutaInformeFactura(const FilaCatalogo &fila, const ClaveFactura &clave, AccionInforme accion, QWidget *parent)
+{
+    TDMGeneral *dm = DMGeneral;
+    if (!dm)
+        return false;
+    try {
+        if (dm->Usuarios)
+            core::CompruebaPermisoImprimir(*dm->Usuarios);
+    } catch (const data::AbortError &) {
+        return false;
+    }
+    if (fila.informe.isEmpty())
+        return false;
+    try {
+        std::unique_ptr<TDMInformes> propio;
+        if (!DMInformes)
+            propio = std::make_unique<TDMInformes>(*dm);
+        TDMInformes &inf = *DMInformes;
+        // Whatever happens, the module goes back to what it printed before this invoice.
+        struct Restaura {
+            TDMInformes &inf;
+            QString numPresup, presupFicha;
+            InformePresupuesto informe;
+            ~Restaura()
+            {
+                inf.NumPresup = numPresup;
+                inf.PresupFicha = presupFicha;
+                inf.Informe = std::move(informe);
+            }
+        } restaura{inf, inf.NumPresup, inf.PresupFicha, std::move(inf.Informe)};
+        inf.NumPresup = clave.numPre;
+        inf.PresupFicha = clave.numPre;
+
+        report::Report rep;
+        {
+            Hourglass wait;
+            rep.loadFromFile(FicheroInforme(fila));
+        }
+        rep.setTitle(fila.nombre);
+        if (!pideVariables(rep, parent))
+            return false;
+        {
+            Hourglass wait;
+            // The works' own folder when the works register has it; else the general one.
+            std::unique_ptr<data::Connection> obra;
+            if (!clave.nobra.trimmed().isEmpty() && dm->BravonettaGeneral->tableExists(QStringLiteral("Obras.DBF"))) {
+                data::Table obras(*dm->BravonettaGeneral, QStringLiteral("Obras.DBF"), QStringLiteral("ListaObrasDB"));
+                obras.open();
+                try {
+                    obra = std::make_unique<data::Connection>(core::WorksFolder(obras, clave.nobra.trimmed(), dm->CarpetaObras));
+                } catch (const core::Refusal &) {
+                    obra.reset();
+                }
+            }
+            OpcionesFactura op;
+            op.decPrecio = dm->DecPrecio;
+            op.decTotal = dm->DecTotal;
+            const QString tipo = clave.tipFact.trimmed().toUpper();
+            bool agrupadas = false;
+            if (dm->Configuracion && dm->Configuracion->active() && !dm->Configuracion->isEmpty())
+                if (const data::Field *f = dm->Configuracion->findField(QStringLiteral("FACTAG")))
+                    agrupadas = f->asBoolean();
+            op.resumenPartes = tipo == QLatin1String("A") || (tipo == QLatin1String("P") && !agrupadas);
+            inf.Informe = PreparaInformeFactura(*dm->BravonettaGeneral, obra.get(), clave, op);
+        }
+        variablesVaciasACero(rep);
+        ReportTableDatasets datasets(inf.Informe.tablas);
+        for (auto &ds : datasets.datasets())
+            rep.addDataset(ds.get());
+        muestra(rep, accion, parent);
+        return true;
+    } catch (const report::ReportError &e) {
+        MessageBox::Error(e.message());
+    } catch (const data::AbortError &) {
+    } catch (const std::exception &e) {
+        MessageBox::Error(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+bool EjecutaInformeCertificacion(const FilaCatalogo &fila, TDMObra &obra, const OpcionesCertificacion &opciones,
+                                 AccionInforme accion, QWidget *parent)
+{
+    TDMGeneral *dm = DMGeneral;
+    if (!dm)
+        return false;
+    try {
+        if (dm->Usuarios)
+            core::CompruebaPermisoImprimir(*dm->Usuarios);
+    } catch (const data::AbortError &) {
+        return false;
+    }
+    if (fila.informe.isEmpty() || !obra.DBObra)
+        return false;
+    try {
+        std::unique_ptr<TDMInformes> propio;
+        if (!DMInformes)
+            propio = std::make_unique<TDMInformes>(*dm);
+        TDMInformes &inf = *DMInformes;
+        report::Report rep;
+        {
+            Hourglass wait;
+            rep.loadFromFile(FicheroInforme(fila));
+        }
+        rep.setTitle(fila.nombre);
+        inf.NumPresup = opciones.numPre;
+        inf.PresupFicha = opciones.numPre;
+        inf.CarpetaObra = obra.objectName();
+        inf.MostrarPrecios = true;
+        inf.MostrarDescripcion = opciones.descripciones;
+        inf.TodasPartidas = opciones.todasPartidas;
+        inf.TodasCertificaciones = !opciones.reales;
+        inf.SoloCertSeleccionada = opciones.soloSeleccionada;
+        OpcionesCertificacion op = opciones;
+        op.decimalesEmpresa = inf.DecimalesEmpresa();
+        op.empresa = inf.Empresa();
+        {
+            Hourglass wait;
+            InformeCertificacion c = PreparaInformeCertificacion(*obra.DBObra, op);
+            inf.Informe = std::move(c);
+        }
+        variablesVaciasACero(rep);
+        ReportTableDatasets datasets(inf.Informe.tablas);
+        for (auto &ds : datasets.datasets())
+            rep.addDataset(ds.get());
+        muestra(rep, accion, parent);
+        return true;
+    } catch (const report::ReportError &e) {
+        MessageBox::Error(e.message());
+    } catch (const data::AbortError &) {
     } catch (const std::exception &e) {
         MessageBox::Error(QString::fromUtf8(e.what()));
     }

@@ -12,6 +12,8 @@
 //   - the report ends in the preview, which prints and exports PDF, RTF, HTML and text.
 
 #include "reports/BudgetReportData.h"
+#include "reports/CertificationReportData.h"
+#include "reports/InvoiceReportData.h"
 
 #include <QString>
 #include <functional>
@@ -41,6 +43,9 @@ struct FilaCatalogo {
 // The catalogue's rows of report type `tipo` for the current company (rows without company
 // count for every company), in record order.
 QList<FilaCatalogo> FilasCatalogo(int tipo);
+// The same for company `empresa` when the settings hold several companies (with one company,
+// every row of the type, whatever its company).
+QList<FilaCatalogo> FilasCatalogo(int tipo, const QString &empresa);
 // The row of report type `tipo` whose caption is `nombre` ("&" removed), for the current
 // company; none when there is no such row.
 std::optional<FilaCatalogo> BuscaInforme(const QString &nombre, int tipo);
@@ -74,6 +79,19 @@ struct OpcionesElegidas {
 // `obra`: the works to bind; null: the one of the active window (BuscaObraImpresion).
 bool EjecutaInforme(const FilaCatalogo &fila, int tag, AccionInforme accion, QWidget *parent,
                     const OpcionesElegidas *elegidas = nullptr, const ObraImpresion *obra = nullptr);
+// Runs catalogue row `fila` on sales invoice `clave` (the rows of InvoiceReportData.h). The
+// print right is checked here too. Returns false when nothing was shown (the user was told).
+bool EjecutaInformeFactura(const FilaCatalogo &fila, const ClaveFactura &clave, AccionInforme accion, QWidget *parent);
+
+// Runs certification report `fila` on budget `numPre` of works `obra` with the certification
+// print options `opciones` (the chosen number, what counts, what prints). The quantities of an
+// earlier certification are summed for the print only. Returns false when nothing was shown.
+bool EjecutaInformeCertificacion(const FilaCatalogo &fila, TDMObra &obra, const OpcionesCertificacion &opciones,
+                                 AccionInforme accion, QWidget *parent);
+
+// Shows a report in the preview, or asks for the printer and prints it.
+void MuestraInforme(report::Report &rep, AccionInforme accion, QWidget *parent);
+
 // The launcher's handler: the catalogue report named `nombre` of type `tipo`.
 void AcImprimirInformeExecute(const QString &nombre, int tipo, int tag);
 

@@ -365,6 +365,253 @@ ReportTemplate basePrecios()
     return b.t;
 }
 
+
+// --- Invoices and certifications -------------------------------------------------------------
+
+// The firm's letterhead: name, address, tax number and contact, over a rule.
+void membrete(Builder &b, const QString &titulo, const QString &subtitulo = QString())
+{
+    QList<ReportObject> objs = {
+        T(0, 0, 120, 7, QStringLiteral("[frEmpresa.RAZONSOC]")).bold().size(13).color(kTitleFill),
+        T(0, 7, 120, 4, QStringLiteral("[frEmpresa.DIRECC]")).size(7.5),
+        T(0, 11, 120, 4, QStringLiteral("[frEmpresa.CP] [frEmpresa.POBLACION]")).size(7.5),
+        T(0, 15, 120, 4, QStringLiteral("C.I.F.: [frEmpresa.CIF]    Tel.: [frEmpresa.TELEFONO]")).size(7.5),
+        T(110, 0, 80, 9, titulo).right().bold().size(15).color(kTitleFill),
+    };
+    if (!subtitulo.isEmpty())
+        objs << T(110, 9, 80, 5, subtitulo).right().size(8).italic();
+    objs << line(0, 21, 190);
+    b.band(BandType::PageHeader, QStringLiteral("CabeceraPagina"), 24, objs);
+}
+
+void pieFactura(Builder &b)
+{
+    b.band(BandType::PageFooter, QStringLiteral("PiePagina"), 10,
+           {line(0, 1, 190),
+            T(0, 2, 150, 4, QStringLiteral("[frEmpresa.RAZONSOC] - C.I.F. [frEmpresa.CIF] - [frEmpresa.DIRECC] [frEmpresa.CP] [frEmpresa.POBLACION]"))
+                .size(6.5),
+            T(150, 2, 40, 4, QStringLiteral("Página [PAGE#] de [TOTALPAGES]")).right().size(6.5)});
+}
+
+// Number, date and client of the invoice, and the works it bills.
+QList<ReportObject> datosFactura(const QString &nombreDocumento)
+{
+    const QColor caja(0xF3, 0xF5, 0xF9);
+    return {
+        T(0, 2, 80, 5, nombreDocumento).bold().fill(kChapterFill).frame(FrameAll),
+        T(0, 7, 30, 5, QStringLiteral("Número:")).frame(FrameLeft),
+        T(30, 7, 50, 5, QStringLiteral("[frFacturas.NUMFAC]")).bold().frame(FrameRight),
+        T(0, 12, 30, 5, QStringLiteral("Serie:")).frame(FrameLeft),
+        T(30, 12, 50, 5, QStringLiteral("[frFacturas.SERIE]")).frame(FrameRight),
+        T(0, 17, 30, 5, QStringLiteral("Fecha:")).frame(FrameLeft | FrameBottom),
+        T(30, 17, 50, 5, QStringLiteral("[frFacturas.DATAFAC]")).fmt(QStringLiteral("dd/mm/yyyy")).frame(FrameRight | FrameBottom),
+        T(95, 2, 95, 5, QStringLiteral("CLIENTE")).bold().fill(kChapterFill).frame(FrameAll),
+        T(95, 7, 95, 5, QStringLiteral("[frFacturas.NOMFACT]")).bold().fill(caja).frame(FrameLeft | FrameRight),
+        T(95, 12, 95, 5, QStringLiteral("[frFacturas.DIRFACT]")).fill(caja).frame(FrameLeft | FrameRight),
+        T(95, 17, 95, 5, QStringLiteral("[frFacturas.CPFACT] [frFacturas.POBFACT]")).fill(caja).frame(FrameLeft | FrameRight),
+        T(95, 22, 95, 5, QStringLiteral("N.I.F.: [frFacturas.NIFFACT]")).fill(caja).frame(FrameLeft | FrameRight | FrameBottom),
+        T(0, 30, 22, 5, QStringLiteral("Obra:")).bold(),
+        T(22, 30, 168, 5, QStringLiteral("[frFacturas.NOBRA]  [frFacturas.DENOMIN]")),
+        T(0, 35, 22, 5, QStringLiteral("Presupuesto:")).bold(),
+        T(22, 35, 168, 5, QStringLiteral("[frFacturas.NUMPRE]  [frFacturas.DENOMPRE]")),
+    };
+}
+
+// Amounts of the invoice down to its total, one row each; then the due dates, and in the
+// invoice's footer the total in words and the payment method.
+void totalesFactura(Builder &b, const QString &banda)
+{
+    b.header(QStringLiteral("CabeceraTotales"), QStringLiteral("Totales"), 3, {line(100, 1.5, 90)});
+    b.data(QStringLiteral("Totales"), QStringLiteral("frTotalesFactura"), banda, 6.5,
+           {T(100, 0.5, 60, 5, QStringLiteral("[frTotalesFactura.CONCEPTO]")).visible(QStringLiteral("frTotalesFactura.TOTAL = 0")),
+            T(160, 0.5, 30, 5, QStringLiteral("[frTotalesFactura.IMPORTE]")).fmt(kMoney).right().visible(QStringLiteral("frTotalesFactura.TOTAL = 0")),
+            T(100, 0, 60, 6.5, QStringLiteral("[frTotalesFactura.CONCEPTO]")).bold().size(10).fill(kChapterFill)
+                .visible(QStringLiteral("frTotalesFactura.TOTAL <> 0")),
+            T(160, 0, 30, 6.5, QStringLiteral("[frTotalesFactura.IMPORTE]")).fmt(kMoney).right().bold().size(10).fill(kChapterFill)
+                .visible(QStringLiteral("frTotalesFactura.TOTAL <> 0"))});
+}
+
+void pieTotales(Builder &b, const QString &banda)
+{
+    b.footer(QStringLiteral("PieFactura"), banda, 20,
+             {T(0, 3, 190, 10, QStringLiteral("Asciende la presente factura a la expresada cantidad de [Cabecera.COL3] EUROS."))
+                  .wrap()
+                  .italic(),
+              T(0, 13, 30, 5, QStringLiteral("Forma de pago:")).bold(), T(30, 13, 160, 5, QStringLiteral("[frFacturas.DESCFP]"))});
+}
+
+void vencimientos(Builder &b, const QString &master)
+{
+    b.header(QStringLiteral("CabeceraVencimientos"), QStringLiteral("Vencimientos"), 7,
+             {T(0, 2, 30, 5, QStringLiteral("Vencimiento")).bold().size(7.5).fill(kChapterFill),
+              T(30, 2, 30, 5, QStringLiteral("Importe")).bold().size(7.5).right().fill(kChapterFill)});
+    b.data(QStringLiteral("Vencimientos"), QStringLiteral("frVencimientosFactura"), master, 5,
+           {T(0, 0, 30, 5, QStringLiteral("[frVencimientosFactura.DATAVTO]")).fmt(QStringLiteral("dd/mm/yyyy")),
+            T(30, 0, 30, 5, QStringLiteral("[frVencimientosFactura.IMPORT]")).fmt(kMoney).right()});
+}
+
+// An invoice with its lines (direct, administration and proforma invoices).
+ReportTemplate facturaConLineas(const QString &titulo, const QString &documento)
+{
+    Builder b;
+    b.t.page.marginTop = 10;
+    b.t.page.marginBottom = 10;
+    membrete(b, titulo);
+    pieFactura(b);
+    Band &f = b.data(QStringLiteral("Factura"), QStringLiteral("frFacturas"), QString(), 42, datosFactura(documento));
+    f.stretch = false;
+    b.header(QStringLiteral("CabeceraLineas"), QStringLiteral("Lineas"), 7,
+             {T(0, 1, 110, 5, QStringLiteral("CONCEPTO")).bold().size(7.5).fill(kTitleFill).color(Qt::white),
+              T(110, 1, 22, 5, QStringLiteral("CANTIDAD")).bold().size(7.5).right().fill(kTitleFill).color(Qt::white),
+              T(132, 1, 28, 5, QStringLiteral("PRECIO")).bold().size(7.5).right().fill(kTitleFill).color(Qt::white),
+              T(160, 1, 30, 5, QStringLiteral("IMPORTE")).bold().size(7.5).right().fill(kTitleFill).color(Qt::white)});
+    b.data(QStringLiteral("Lineas"), QStringLiteral("frDetFraCli"), QStringLiteral("Factura"), 5,
+           {T(0, 0, 110, 5, QStringLiteral("[frDetFraCli.TEXT]")).top().wrap(),
+            T(110, 0, 22, 5, QStringLiteral("[frDetFraCli.CANT]")).fmt(QStringLiteral("###,###,##0.00")).right().top(),
+            T(132, 0, 28, 5, QStringLiteral("[frDetFraCli.PVP]")).fmt(kMoney).right().top(),
+            T(160, 0, 30, 5, QStringLiteral("[frDetFraCli.TOTFACT]")).fmt(kMoney).right().top()});
+    totalesFactura(b, QStringLiteral("Factura"));
+    vencimientos(b, QStringLiteral("Factura"));
+    pieTotales(b, QStringLiteral("Factura"));
+    return b.t;
+}
+
+// The invoice of a certification: what is certified to origin, what was certified before and
+// what this certification bills.
+ReportTemplate facturaCertificacion()
+{
+    Builder b;
+    b.t.page.marginTop = 10;
+    b.t.page.marginBottom = 10;
+    membrete(b, QStringLiteral("FACTURA"), QStringLiteral("Certificación de obra"));
+    pieFactura(b);
+    Band &f = b.data(QStringLiteral("Factura"), QStringLiteral("frFacturas"), QString(), 42,
+                     datosFactura(QStringLiteral("FACTURA")));
+    f.stretch = false;
+    b.header(QStringLiteral("CabeceraCertificacion"), QStringLiteral("Certificacion"), 8,
+             {T(0, 2, 190, 6, QStringLiteral("CONCEPTO")).bold().size(8).fill(kTitleFill).color(Qt::white)});
+    Band &c = b.data(QStringLiteral("Certificacion"), QStringLiteral("frTabCert"), QStringLiteral("Factura"), 36,
+                     {T(0, 1, 190, 6, QStringLiteral("Certificación nº [frTabCert.NUMCERT] de las obras de [frFacturas.DENOMIN], de fecha [frTabCert.DATA]"))
+                          .bold(),
+                      T(10, 9, 140, 5, QStringLiteral("Importe de la obra ejecutada a origen")),
+                      T(150, 9, 40, 5, QStringLiteral("[frTabCert.NETO]")).fmt(kMoney).right(),
+                      T(10, 14, 140, 5, QStringLiteral("A deducir: certificado anteriormente")),
+                      T(150, 14, 40, 5, QStringLiteral("-[frTabCert.NETOANT]")).fmt(kMoney).right(),
+                      line(110, 20, 80),
+                      T(10, 21, 140, 6, QStringLiteral("IMPORTE DE ESTA CERTIFICACIÓN")).bold(),
+                      T(150, 21, 40, 6, QStringLiteral("[frFacturas.IMPBRUT]")).fmt(kMoney).right().bold(),
+                      T(10, 29, 180, 5, QStringLiteral("[frTabCert.NOTAFIN]")).size(7).italic().wrap()});
+    c.printIfEmpty = false;
+    totalesFactura(b, QStringLiteral("Factura"));
+    vencimientos(b, QStringLiteral("Factura"));
+    pieTotales(b, QStringLiteral("Factura"));
+    return b.t;
+}
+
+// A certification to origin (A4 landscape): for every item the quantity and amount certified
+// before, in this certification and to origin; the summary with the closing concepts, the
+// amount in words, the closing note and the signatures.
+ReportTemplate certificacion()
+{
+    Builder b;
+    b.t.page.landscape = true;
+    b.t.page.marginTop = 8;
+    b.t.page.marginBottom = 8;
+    const double W = 277;
+    // Columns.
+    const double xPos = 0, wP = 18, xUd = 18, wU = 8, xDes = 26, wD = 85, xQa = 111, xQe = 131, xQo = 151, wQ = 20,
+                 xPr = 171, wPr = 20, xIa = 191, xIe = 218, xIo = 245, wI = 27, wIo = 32;
+    auto titulo = [&](double x, double w, const QString &t, bool right) {
+        T o(x, 31, w, 8, t);
+        o.bold().size(6.5).fill(kTitleFill).color(Qt::white).wrap();
+        o.o.alignment = (right ? kRight : kLeft) | kVCenter;
+        return ReportObject(o);
+    };
+    b.band(BandType::PageHeader, QStringLiteral("CabeceraPagina"), 40,
+           {T(0, 0, 150, 7, QStringLiteral("[frEmpresa.RAZONSOC]")).bold().size(13).color(kTitleFill),
+            T(0, 7, 150, 4, QStringLiteral("[frEmpresa.DIRECC]  [frEmpresa.CP] [frEmpresa.POBLACION]    C.I.F.: [frEmpresa.CIF]")).size(7.5),
+            T(150, 0, W - 150, 8, QStringLiteral("CERTIFICACIÓN Nº [frTabCert.NUMCERT]")).right().bold().size(15).color(kTitleFill),
+            T(150, 8, W - 150, 4, QStringLiteral("A ORIGEN - Fecha: [frTabCert.DATA]")).right().size(8),
+            line(0, 13, W),
+            T(0, 14, 22, 5, QStringLiteral("Obra:")).bold(),
+            T(22, 14, 160, 5, QStringLiteral("[FrObras.NUMP]  [FrObras.DENOM]")),
+            T(0, 19, 22, 5, QStringLiteral("Promotor:")).bold(),
+            T(22, 19, 160, 5, QStringLiteral("[FrObras.NOM1]")),
+            T(0, 24, 22, 5, QStringLiteral("Situación:")).bold(),
+            T(22, 24, 160, 5, QStringLiteral("[FrObras.EMPLA] [FrObras.TERM]")),
+            T(185, 14, W - 185, 5, QStringLiteral("Presupuesto: [FrObras.NUMERO]")).right(),
+            titulo(xPos, wP, QStringLiteral("Nº"), false), titulo(xUd, wU, QStringLiteral("UD"), false),
+            titulo(xDes, wD, QStringLiteral("DESCRIPCIÓN"), false),
+            titulo(xQa, wQ, QStringLiteral("MEDICIÓN ANTERIOR"), true), titulo(xQe, wQ, QStringLiteral("MEDICIÓN ACTUAL"), true),
+            titulo(xQo, wQ, QStringLiteral("MEDICIÓN ORIGEN"), true), titulo(xPr, wPr, QStringLiteral("PRECIO"), true),
+            titulo(xIa, wI, QStringLiteral("IMPORTE ANTERIOR"), true), titulo(xIe, wI, QStringLiteral("IMPORTE ACTUAL"), true),
+            titulo(xIo, wIo, QStringLiteral("IMPORTE A ORIGEN"), true)});
+    b.band(BandType::PageFooter, QStringLiteral("PiePagina"), 8,
+           {line(0, 1, W), T(0, 2, 180, 5, QStringLiteral("[FrObras.NUMP] - [FrObras.DENOM] - Certificación nº [frTabCert.NUMCERT]")).size(7),
+            T(180, 2, W - 180, 5, QStringLiteral("Página [PAGE#] de [TOTALPAGES]")).right().size(7)});
+    Band &cap = b.data(QStringLiteral("Capitulos"), QStringLiteral("frCapitulosCert"), QString(), 7,
+                       {T(0, 1, W, 6, QStringLiteral("[frCapitulosCert.POSCAP]   CAPÍTULO [frCapitulosCert.CAP]   [frCapitulosCert.DENOMPRE]"))
+                            .bold()
+                            .size(9)
+                            .fill(kChapterFill)});
+    cap.keepTogether = false;
+    const QStringList bandas = {QStringLiteral("frPartidasCertificacion"), QStringLiteral("frSubPartidasCert"),
+                                QStringLiteral("frCertFinal")};
+    QString master = QStringLiteral("Capitulos");
+    for (int i = 0; i < bandas.size(); ++i) {
+        const QString ds = bandas[i];
+        const QString f = QStringLiteral("[") + ds + QLatin1Char('.');
+        const QString real = i == 2 ? QStringLiteral("CANTOFICIAL") : QStringLiteral("CANTREAL");
+        const QString nombre = QStringLiteral("Partidas%1").arg(i + 1);
+        b.data(nombre, ds, master, 5,
+               {T(xPos, 0, wP, 5, f + QStringLiteral("POS]")).top().size(7),
+                T(xUd, 0, wU, 5, f + QStringLiteral("UD]")).top().center().size(7),
+                T(xDes, 0, wD, 5, f + QStringLiteral("DENOMPRE]")).top().wrap().size(7.5),
+                T(xQa, 0, wQ, 5, f + QStringLiteral("CANTCERTANT]")).fmt(kQty).right().top().size(7.5),
+                T(xQe, 0, wQ, 5, f + QStringLiteral("CANTACTUAL]")).fmt(kQty).right().top().size(7.5),
+                T(xQo, 0, wQ, 5, f + real + QStringLiteral("]")).fmt(kQty).right().top().size(7.5),
+                T(xPr, 0, wPr, 5, f + QStringLiteral("PRECIO]")).fmt(kMoney).right().top().size(7.5),
+                T(xIa, 0, wI, 5, f + QStringLiteral("IMPANTERIOR]")).fmt(kMoney).right().top().size(7.5),
+                T(xIe, 0, wI, 5, f + QStringLiteral("IMPACTUAL]")).fmt(kMoney).right().top().size(7.5),
+                T(xIo, 0, wIo, 5, f + QStringLiteral("TOTPARTIDA]")).fmt(kMoney).right().top().size(7.5)});
+        if (i == 0)
+            b.data(QStringLiteral("Mediciones"), QStringLiteral("FrMedicionesCertific"), nombre, 4,
+                   {T(xDes + 4, 0, 45, 4, QStringLiteral("[FrMedicionesCertific.DESC]")).size(6.5).italic(),
+                    T(xDes + 49, 0, 12, 4, QStringLiteral("[FrMedicionesCertific.CANT]")).fmt(QStringLiteral("#,##0.##")).right().size(6.5),
+                    T(xDes + 61, 0, 12, 4, QStringLiteral("[FrMedicionesCertific.MED1]")).fmt(QStringLiteral("#,##0.00")).right().size(6.5),
+                    T(xDes + 73, 0, 12, 4, QStringLiteral("[FrMedicionesCertific.MED2]")).fmt(QStringLiteral("#,##0.00")).right().size(6.5),
+                    T(xQe, 0, wQ, 4, QStringLiteral("[FrMedicionesCertific.TOTLIN]")).fmt(kQty).right().size(6.5)});
+        master = nombre;
+    }
+    b.footer(QStringLiteral("TotalCapitulo"), QStringLiteral("Partidas1"), 8,
+             {line(xDes, 1, W - xDes),
+              T(xDes, 2, 140, 5, QStringLiteral("TOTAL CAPÍTULO [frCapitulosCert.POSCAP] [frCapitulosCert.DENOMPRE]")).bold().size(7.5),
+              T(xIa, 2, wI, 5, QStringLiteral("[frCapitulosCert.IMPANTERIOR]")).fmt(kMoney).right().bold().size(7.5),
+              T(xIe, 2, wI, 5, QStringLiteral("[frCapitulosCert.IMPACTUAL]")).fmt(kMoney).right().bold().size(7.5),
+              T(xIo, 2, wIo, 5, QStringLiteral("[frCapitulosCert.TOTORIGEN]")).fmt(kMoney).right().bold().size(7.5)});
+
+    // The summary with the amount of this certification.
+    Band &h = b.header(QStringLiteral("CabeceraResumen"), QStringLiteral("Resumen"), 12,
+                       {T(0, 3, W, 7, QStringLiteral("RESUMEN DE LA CERTIFICACIÓN Nº [frTabCert.NUMCERT]")).bold().size(10).fill(kChapterFill)});
+    h.pageBreakBefore = true;
+    b.data(QStringLiteral("Resumen"), QStringLiteral("DBResumenConceptos"), QString(), 6,
+           {T(40, 0, 150, 6, QStringLiteral("[DBResumenConceptos.CONCEPTO]")),
+            T(190, 0, 50, 6, QStringLiteral("[DBResumenConceptos.IMPORTE]")).fmt(kMoney).right()});
+    b.footer(QStringLiteral("TotalResumen"), QStringLiteral("Resumen"), 70,
+             {line(40, 1, 200), T(40, 2, 150, 7, QStringLiteral("IMPORTE DE ESTA CERTIFICACIÓN")).bold().size(11),
+              T(190, 2, 50, 7, QStringLiteral("[Cabecera.NUM2]")).fmt(kMoney).right().bold().size(11),
+              T(40, 12, 200, 10, QStringLiteral("Asciende la presente certificación a la expresada cantidad de [Cabecera.COL3] EUROS."))
+                  .wrap()
+                  .italic(),
+              T(40, 24, 200, 12, QStringLiteral("[frTabCert.NOTAFIN]")).wrap().size(8),
+              T(0, 44, 90, 5, QStringLiteral("LA DIRECCIÓN FACULTATIVA")).center().bold().size(8),
+              T(95, 44, 90, 5, QStringLiteral("CONFORME LA PROPIEDAD")).center().bold().size(8),
+              T(187, 44, 90, 5, QStringLiteral("LA EMPRESA CONSTRUCTORA")).center().bold().size(8),
+              T(0, 62, 90, 5, QStringLiteral("Fdo.:")).center().size(8),
+              T(95, 62, 90, 5, QStringLiteral("Fdo.: [FrObras.NOM1]")).center().size(8),
+              T(187, 62, 90, 5, QStringLiteral("Fdo.: [frEmpresa.RAZONSOC]")).center().size(8)});
+    return b.t;
+}
 } // namespace
 
 QList<PlantillaServida> PlantillasServidas()
@@ -376,6 +623,14 @@ QList<PlantillaServida> PlantillasServidas()
         {9, QStringLiteral("Ficha de Obra"), QStringLiteral("FichaObra.frf"), fichaObra()},
         {27, QStringLiteral("Relación de Conceptos de Presupuesto"), QStringLiteral("RelacionConceptos.frf"), relacionConceptos()},
         {29, QStringLiteral("Base de Precios"), QStringLiteral("BasePrecios.frf"), basePrecios()},
+        {1, QStringLiteral("Certificaciones"), QStringLiteral("Certificacion.frf"), certificacion()},
+        {2, QStringLiteral("Facturas de Certificación"), QStringLiteral("FacturaCertificacion.frf"), facturaCertificacion()},
+        {3, QStringLiteral("Facturas por Administración"), QStringLiteral("FacturaAdministracion.frf"),
+         facturaConLineas(QStringLiteral("FACTURA"), QStringLiteral("FACTURA"))},
+        {21, QStringLiteral("Facturas Directas"), QStringLiteral("FacturaDirecta.frf"),
+         facturaConLineas(QStringLiteral("FACTURA"), QStringLiteral("FACTURA"))},
+        {25, QStringLiteral("Facturas Proforma"), QStringLiteral("FacturaProforma.frf"),
+         facturaConLineas(QStringLiteral("FACTURA PROFORMA"), QStringLiteral("PROFORMA"))},
     };
 }
 

@@ -98,7 +98,7 @@ TFrmSelectInformes::TFrmSelectInformes(QWidget *parent) : QDialog(parent)
 
 void TFrmSelectInformes::Carga(int tipo)
 {
-    m_filas = reports::FilasCatalogo(tipo);
+    m_filas = Empresa ? reports::FilasCatalogo(tipo, *Empresa) : reports::FilasCatalogo(tipo);
     InformeGrd->setRowCount(m_filas.size());
     for (int i = 0; i < m_filas.size(); ++i)
         InformeGrd->setItem(i, 0, new QTableWidgetItem(m_filas[i].nombre));
@@ -202,8 +202,15 @@ void MuestraSelectInformes(QWidget *parent, int tipo, const QString &caption, bo
 
 int EligeInforme(QWidget *parent, int tipo, reports::FilaCatalogo &elegida)
 {
+    return EligeInforme(parent, tipo, elegida, QString());
+}
+
+int EligeInforme(QWidget *parent, int tipo, reports::FilaCatalogo &elegida, const QString &empresa)
+{
     TFrmSelectInformes dlg(parent);
     dlg.Tag = -1;
+    if (!empresa.trimmed().isEmpty())
+        dlg.Empresa = empresa.trimmed();
     dlg.SoloElegir = true;
     dlg.Carga(tipo);
     if (dlg.Filas().isEmpty()) {

@@ -34,6 +34,8 @@ public:
     QComboBox *TipoInforme = nullptr;
     QPushButton *PrevBtn = nullptr, *ImpBtn = nullptr, *DisenyBtn = nullptr, *CerrarBtn = nullptr;
 
+    // Lists only this company's rows when set (several companies in the settings).
+    std::optional<QString> Empresa;
     // Lists the rows of `tipo` (and docks its frame in typed mode).
     void Carga(int tipo);
     // The chosen row (none when the list is empty).
@@ -59,6 +61,8 @@ void MuestraSelectInformes(QWidget *parent, int tipo, const QString &caption, bo
 // or 6 print, with the chosen row. Refuses an empty type with "No hay informes definidos para
 // esta categoría [" + tipo + "]".
 int EligeInforme(QWidget *parent, int tipo, reports::FilaCatalogo &elegida);
+// The same on the rows of company `empresa`.
+int EligeInforme(QWidget *parent, int tipo, reports::FilaCatalogo &elegida, const QString &empresa);
 
 // The entry point of print buttons: the plain chooser on `tipo`, then the launcher runs the
 // chosen report for the works and budget in use (preview or print).

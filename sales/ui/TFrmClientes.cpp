@@ -8,6 +8,7 @@
 #include "data/Table.h"
 #include "sales/ClientPrices.h"
 #include "sales/ClientRules.h"
+#include "sales/ui/ImprimeFactura.h"
 #include "sales/ReferenceRules.h"
 #include "sales/ui/SalesForms.h"
 #include "sales/ui/TFrmCategorias.h"
@@ -474,6 +475,7 @@ QWidget *TFrmClientes::paginaContabilidad()
         menu.addAction(QStringLiteral("&Cambiar Datos de la Factura..."), this, [this] { CambiarDatosFactura(); });
         menu.exec(FacturasGrd->viewport()->mapToGlobal(p));
     });
+    connect(FacturasGrd, &QAbstractItemView::doubleClicked, this, [this] { ImprimeFacturaActual(); });
     lay->addWidget(sub, 1);
 
     connect(VerificaCCCBtn, &QPushButton::clicked, this, [this] { VerificaCCCClick(); });
@@ -740,6 +742,15 @@ void TFrmClientes::SegundoTitularClick()
     connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     g->addWidget(buttons, 3, 0, 1, 3);
     dlg.exec();
+}
+
+void TFrmClientes::ImprimeFacturaActual()
+{
+    data::Table &f = *m_dm.FacturasCli;
+    if (!f.active() || f.isEmpty())
+        return;
+    auto s = [&](const char *campo) { return f.fieldByName(QLatin1String(campo)).asString().trimmed(); };
+    sales::ImprimeFactura(s("NUMEMP"), s("SERIE"), s("NUMFAC"), s("TIPFACT"), s("NOBRA"), s("NUMPRE"), this);
 }
 
 void TFrmClientes::CambiarDatosFactura()

@@ -98,6 +98,9 @@ public:
     void SegundoTitularClick();
     // The header dialog on the invoice chosen in the "Facturas" list.
     void CambiarDatosFactura();
+    // Double click on the "Facturas" list: the invoice chosen, printed through the chooser of
+    // its kind's reports.
+    void ImprimeFacturaActual();
     // "Anticipos": the client's prices window on the client shown.
     void PreciosClick();
     // A supplier with the client's data, in a category chosen from the categories.

@@ -13,6 +13,8 @@
 #include "certifications/ui/TFrmCertific.h"
 #include "certifications/ui/TFrmEntradaCert.h"
 #include "certifications/ui/TImpCertificFrame.h"
+#include "report/Report.h"
+#include "reports/ui/ReportLauncher.h"
 #include "core/PimbrelData.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmVerNotas.h"
@@ -353,9 +355,14 @@ TEST_F(CertWindow, FirstBuildCaptionFiltersAndFooters)
     EXPECT_TRUE(w->windowTitle().endsWith(" [Certificacion Numero 2]"));
 
     // The print menu lists the catalogue's certification reports; their options dialog offers
-    // the certifications there are, and its print button says why it cannot print yet.
+    // the certifications there are, and its preview runs the report.
     ASSERT_FALSE(w->ImprimirMenu->actions().isEmpty());
     bool dialogo = false;
+    int previews = 0;
+    reports::VistaPreviaHook = [&](report::Report &r) {
+        ++previews;
+        EXPECT_TRUE(r.prepared().pageCount() > 0);
+    };
     w->MuestraDialogoImpresion = [&](QWidget &dlg) {
         dialogo = true;
         auto *frame = dlg.findChild<TImpCertificFrame *>();
@@ -365,11 +372,15 @@ TEST_F(CertWindow, FirstBuildCaptionFiltersAndFooters)
         EXPECT_EQ(frame->NomInformeLbl->text(), " " + w->ImprimirMenu->actions().first()->text());
         auto *imprimir = dlg.findChild<QPushButton *>("ImpBtn");
         ASSERT_TRUE(imprimir);
-        EXPECT_FALSE(imprimir->isEnabled());
-        EXPECT_FALSE(imprimir->toolTip().isEmpty());
+        EXPECT_TRUE(imprimir->isEnabled());
+        auto *previa = dlg.findChild<QPushButton *>("PrevBtn");
+        ASSERT_TRUE(previa);
+        previa->click();
     };
     w->ImprimirMenu->actions().first()->trigger();
+    reports::VistaPreviaHook = nullptr;
     EXPECT_TRUE(dialogo);
+    EXPECT_EQ(previews, 1) << answers.texts().join("|").toStdString();
 
     // The window at the program's size, looked at.
     selecciona(w, capitulo);

@@ -1,0 +1,421 @@
+#include "reports/InvoiceReportData.h"
+
+#include "data/Connection.h"
+#include "data/Currency.h"
+#include "data/FormatFloat.h"
+#include "data/Table.h"
+#include "reports/CertificationReportCalc.h"
+#include "reports/InvoiceSummary.h"
+#include "xbase/FilterText.h"
+
+#include <cmath>
+
+namespace reports {
+
+namespace {
+
+double r(int decimals, double x)
+{
+    return data::RoundDec(x, decimals);
+}
+
+QString quoted(const char *field, const QString &value)
+{
+    return QString::fromStdString(xbase::filterEquals(field, value.toStdString()));
+}
+
+// Every stored field of the current row, texts without trailing blanks.
+void copiaFila(const data::Dataset &ds, ReportTable &t, int row)
+{
+    for (const auto &f : ds.fields()) {
+        if (f->isCalculated() || t.column(f->fieldName()) < 0)
+            continue;
+        if (f->isNull()) {
+            t.set(row, f->fieldName(), QVariant());
+            continue;
+        }
+        QVariant v = f->value();
+        if (v.typeId() == QMetaType::QString)
+            v = v.toString().trimmed();
+        t.set(row, f->fieldName(), v);
+    }
+}
+
+QStringList nombresCampos(const data::Dataset &ds)
+{
+    QStringList out;
+    for (const auto &f : ds.fields())
+        if (!f->isCalculated())
+            out << f->fieldName().toUpper();
+    return out;
+}
+
+// Opens `file` of `c` when the folder holds it; null otherwise.
+std::unique_ptr<data::Table> abre(data::Connection &c, const QString &file, const QString &name)
+{
+    if (!c.tableExists(file))
+        return nullptr;
+    auto t = std::make_unique<data::Table>(c, file, name);
+    t->open();
+    return t;
+}
+
+QString palabras(double importe)
+{
+    return ImporteEnLetras(importe);
+}
+
+} // namespace
+
+int TipoInformeFactura(const QString &tipFact)
+{
+    const QString k = tipFact.trimmed().toUpper();
+    if (k == QLatin1String("D") || k == QLatin1String("R") || k == QLatin1String("1") || k == QLatin1String("2") ||
+        k == QLatin1String("3"))
+        return 21;
+    if (k == QLatin1String("C"))
+        return 2;
+    if (k == QLatin1String("P"))
+        return 25;
+    return 3;
+}
+
+QString TextoTipoFactura(const QString &tipFact)
+{
+    const QString k = tipFact.trimmed().toUpper();
+    if (k == QLatin1String("A"))
+        return QStringLiteral("Administración");
+    if (k == QLatin1String("C"))
+        return QStringLiteral("Certificación");
+    if (k == QLatin1String("D"))
+        return QStringLiteral("Directa");
+    if (k == QLatin1String("P"))
+        return QStringLiteral("Proforma");
+    if (k == QLatin1String("R"))
+        return QStringLiteral("Rectificativa");
+    return {};
+}
+
+ImportesFacturaImpresa ImportesFactura(double impBrut, double basImp, double suplidos, double porDto, double porBenInd,
+                                       double porIva, double porRet, double porIrpf, bool lRetIva, int decTotal)
+{
+    ImportesFacturaImpresa o;
+    o.bruto = impBrut;
+    o.impDto = r(decTotal, porDto / 100 * impBrut);
+    o.totBen = r(decTotal, porBenInd / 100 * impBrut);
+    o.impIva = r(decTotal, porIva / 100 * basImp);
+    double base = 0;
+    if (lRetIva) {
+        base = impBrut - o.impDto;
+        o.totRet = r(decTotal, porRet / 100 * base);
+        o.totFactura = basImp + o.impIva + suplidos;
+    } else {
+        base = basImp;
+        o.totRet = r(decTotal, porRet / 100 * basImp);
+        o.totFactura = basImp + o.impIva - o.totRet + suplidos;
+    }
+    o.totIrpf = r(decTotal, porIrpf * base / 100);
+    o.totFactura -= o.totIrpf;
+    o.baseRet = porRet != 0 ? base : 0.0;
+    return o;
+}
+
+InformePresupuesto PreparaInformeFactura(data::Connection &general, data::Connection *obra, const ClaveFactura &k,
+                                         const OpcionesFactura &op)
+{
+    InformePresupuesto out;
+    const int decT = op.decTotal, decP = op.decPrecio;
+
+    // The company of the invoice (the first one when it is not among the settings).
+    {
+        data::Table config(general, QStringLiteral("Config.DBF"), QStringLiteral("Config"));
+        config.open();
+        const QStringList campos = {QStringLiteral("NUMERO"), QStringLiteral("NOMBRE"), QStringLiteral("RAZONSOC"),
+                                    QStringLiteral("CIF"), QStringLiteral("DIRECC"), QStringLiteral("CP"),
+                                    QStringLiteral("POBLACION"), QStringLiteral("COMUNIDAD"), QStringLiteral("PAIS"),
+                                    QStringLiteral("TELEFONO"), QStringLiteral("TELEFONO2"), QStringLiteral("FAX"),
+                                    QStringLiteral("MOVIL"), QStringLiteral("EMAIL"), QStringLiteral("WEB")};
+        ReportTable emp(QStringLiteral("frEmpresa"), campos);
+        bool found = false;
+        for (config.first(); !config.eof(); config.next())
+            if (config.fieldByName(QStringLiteral("NUMERO")).asString().trimmed() == k.numEmp.trimmed()) {
+                found = true;
+                break;
+            }
+        if (!found)
+            config.first();
+        if (!config.isEmpty()) {
+            const int row = emp.addRow();
+            for (const QString &f : campos)
+                if (const data::Field *fld = config.findField(f))
+                    emp.set(row, f, fld->isNull() ? QVariant() : QVariant(fld->asString().trimmed()));
+        }
+        out.tablas[emp.name()] = std::move(emp);
+    }
+
+    // The invoice.
+    data::Table fac(general, QStringLiteral("Facturas.dbf"), QStringLiteral("Facturas"));
+    fac.open();
+    fac.setIndexFieldNames(QStringLiteral("NUMEMP;TIPFACT;SERIE;NUMFAC"));
+    fac.setRange({k.numEmp, k.tipFact, k.serie, k.numFac});
+    fac.first();
+    const QStringList calcFac = {QStringLiteral("NUMNCFSTR"), QStringLiteral("BRUTO"), QStringLiteral("IMPDTO"),
+                                 QStringLiteral("TOTBEN"), QStringLiteral("IMPIVA"), QStringLiteral("TOTRET"),
+                                 QStringLiteral("TOTIRPF"), QStringLiteral("TOTFACTURA"), QStringLiteral("NOMFORMAPAGO"),
+                                 QStringLiteral("CCCFPAGO"), QStringLiteral("TIPOFRA"), QStringLiteral("BASERET"),
+                                 QStringLiteral("DENOMIN"), QStringLiteral("IMPBRUTMONEDA"), QStringLiteral("BASEIMPMONEDA"),
+                                 QStringLiteral("TOTRETMONEDA"), QStringLiteral("TOTFACTURAMONEDA"),
+                                 QStringLiteral("TOTBENMONEDA"), QStringLiteral("IMPIVAMONEDA"), QStringLiteral("EXENTAIVASN")};
+    ReportTable facturas(QStringLiteral("frFacturas"), nombresCampos(fac) + calcFac);
+    double total = 0;
+    QString cliente, formaPago;
+    if (!fac.eof()) {
+        const int row = facturas.addRow();
+        copiaFila(fac, facturas, row);
+        auto d = [&](const char *f) { return fac.fieldByName(QLatin1String(f)).asFloat(); };
+        const ImportesFacturaImpresa imp =
+            ImportesFactura(d("IMPBRUT"), d("BASIMP"), d("SUPLIDOS"), d("PORDTO"), d("PORBENIND"), d("PORIVA"), d("PORRET"),
+                            d("PORIRPF"), fac.fieldByName(QStringLiteral("LRETIVA")).asBoolean(), decT);
+        const data::Field &ncf = fac.fieldByName(QStringLiteral("NUMNCF"));
+        if (!ncf.isNull())
+            facturas.set(row, QStringLiteral("NUMNCFSTR"), QString::number(ncf.asInteger()).rightJustified(6, QLatin1Char('0')));
+        facturas.set(row, QStringLiteral("BRUTO"), imp.bruto);
+        facturas.set(row, QStringLiteral("IMPDTO"), imp.impDto);
+        facturas.set(row, QStringLiteral("TOTBEN"), imp.totBen);
+        facturas.set(row, QStringLiteral("IMPIVA"), imp.impIva);
+        facturas.set(row, QStringLiteral("TOTRET"), imp.totRet);
+        facturas.set(row, QStringLiteral("TOTIRPF"), imp.totIrpf);
+        facturas.set(row, QStringLiteral("TOTFACTURA"), imp.totFactura);
+        facturas.set(row, QStringLiteral("BASERET"), imp.baseRet);
+        facturas.set(row, QStringLiteral("TIPOFRA"), TextoTipoFactura(fac.fieldByName(QStringLiteral("TIPFACT")).asString()));
+        facturas.set(row, QStringLiteral("EXENTAIVASN"),
+                     fac.fieldByName(QStringLiteral("EXENTAIVA")).asBoolean() ? QStringLiteral("S") : QStringLiteral("N"));
+        const double valor = d("VALOR");
+        auto moneda = [&](double x) { return valor != 0 ? x * valor : x; };
+        facturas.set(row, QStringLiteral("IMPBRUTMONEDA"), valor != 0 ? r(decT, imp.bruto * valor) : imp.bruto);
+        facturas.set(row, QStringLiteral("BASEIMPMONEDA"), moneda(d("BASIMP")));
+        facturas.set(row, QStringLiteral("TOTRETMONEDA"), moneda(imp.totRet));
+        facturas.set(row, QStringLiteral("TOTFACTURAMONEDA"), moneda(imp.totFactura));
+        facturas.set(row, QStringLiteral("TOTBENMONEDA"), moneda(imp.totBen));
+        facturas.set(row, QStringLiteral("IMPIVAMONEDA"), moneda(imp.impIva));
+        total = imp.totFactura;
+        cliente = fac.fieldByName(QStringLiteral("CLIENFAC")).asString().trimmed();
+        formaPago = fac.fieldByName(QStringLiteral("FORMAPAGO")).asString().trimmed();
+
+        // Payment method and its bank account.
+        if (general.tableExists(QStringLiteral("FPAGO.dbf")) && !formaPago.isEmpty()) {
+            data::Table fp(general, QStringLiteral("FPAGO.dbf"), QStringLiteral("FormaPago"));
+            fp.open();
+            if (fp.locate(QStringLiteral("CODIGO"), {formaPago})) {
+                auto s = [&](const char *f) {
+                    const data::Field *x = fp.findField(QLatin1String(f));
+                    return x ? x->asString().trimmed() : QString();
+                };
+                facturas.set(row, QStringLiteral("NOMFORMAPAGO"), s("DESC"));
+                facturas.set(row, QStringLiteral("CCCFPAGO"), s("IBANPAIS") + s("IBANDC") + QLatin1Char(' ') + s("BANC") +
+                                                                   QLatin1Char(' ') + s("SUCUR") + QLatin1Char(' ') + s("DC") +
+                                                                   QLatin1Char(' ') + s("CCC"));
+            }
+        }
+        // The works' name from the works register.
+        const QString nobra = fac.fieldByName(QStringLiteral("NOBRA")).asString().trimmed();
+        if (!nobra.isEmpty() && general.tableExists(QStringLiteral("Obras.DBF"))) {
+            data::Table obras(general, QStringLiteral("Obras.DBF"), QStringLiteral("ListaObrasDB"));
+            obras.open();
+            if (obras.locate(QStringLiteral("NUMP"), {nobra}))
+                facturas.set(row, QStringLiteral("DENOMIN"), obras.fieldByName(QStringLiteral("DENOM")).asString().trimmed());
+        }
+    }
+    // The amounts down to the total, one row each, those that are not there left out.
+    {
+        ReportTable t(QStringLiteral("frTotalesFactura"), {QStringLiteral("CONCEPTO"), QStringLiteral("IMPORTE"), QStringLiteral("TOTAL")},
+                      QStringLiteral("frFacturas"));
+        if (facturas.rowCount() > 0) {
+            auto v = [&](const char *f) { return facturas.value(0, QLatin1String(f)).toDouble(); };
+            auto pct = [](double x) { return data::FormatFloat(QStringLiteral("##0.00"), x) + QStringLiteral(" %"); };
+            auto fila = [&](const QString &concepto, double importe, bool total = false) {
+                const int row = t.addRow(0);
+                t.set(row, QStringLiteral("CONCEPTO"), concepto);
+                t.set(row, QStringLiteral("IMPORTE"), importe);
+                t.set(row, QStringLiteral("TOTAL"), total);
+            };
+            fila(QStringLiteral("Importe bruto"), v("BRUTO"));
+            if (v("PORDTO") != 0)
+                fila(QStringLiteral("Descuento ") + pct(v("PORDTO")), -v("IMPDTO"));
+            if (v("PORBENIND") != 0)
+                fila(QStringLiteral("Gastos generales y B.I. ") + pct(v("PORBENIND")), v("TOTBEN"));
+            if (v("IMPACTA") != 0)
+                fila((QStringLiteral("A cuenta ") + facturas.value(0, QStringLiteral("DESCACTA")).toString()).trimmed(), -v("IMPACTA"));
+            fila(QStringLiteral("BASE IMPONIBLE"), v("BASIMP"));
+            if (facturas.value(0, QStringLiteral("EXENTAIVA")).toBool())
+                fila(QStringLiteral("I.V.A. exento"), 0);
+            else
+                fila(QStringLiteral("I.V.A. ") + pct(v("PORIVA")), v("IMPIVA"));
+            if (v("SUPLIDOS") != 0)
+                fila(QStringLiteral("Suplidos"), v("SUPLIDOS"));
+            if (v("PORRET") != 0)
+                fila(QStringLiteral("Retención de garantía ") + pct(v("PORRET")), -v("TOTRET"));
+            if (v("PORIRPF") != 0)
+                fila(QStringLiteral("Retención I.R.P.F. ") + pct(v("PORIRPF")), -v("TOTIRPF"));
+            fila(QStringLiteral("TOTAL FACTURA"), v("TOTFACTURA"), true);
+        }
+        out.tablas[t.name()] = std::move(t);
+    }
+    out.tablas[facturas.name()] = std::move(facturas);
+
+    // Its lines.
+    {
+        data::Table det(general, QStringLiteral("DetFraCli.dbf"), QStringLiteral("DetFraCli"));
+        det.open();
+        det.setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFAC;ORD"));
+        det.setRange({k.numEmp, k.serie, k.numFac});
+        ReportTable t(QStringLiteral("frDetFraCli"),
+                      nombresCampos(det) + QStringList{QStringLiteral("TOTFACT"), QStringLiteral("TOTCOST"), QStringLiteral("PVPMONEDA"),
+                                                       QStringLiteral("TOTPVPMONEDA"), QStringLiteral("PVPBI"),
+                                                       QStringLiteral("TOTPVPBI")},
+                      QStringLiteral("frFacturas"));
+        const ReportTable &f = out.tablas.at(QStringLiteral("frFacturas"));
+        const bool hay = f.rowCount() > 0;
+        const double valor = hay ? f.value(0, QStringLiteral("VALOR")).toDouble() : 0.0;
+        const double porBen = hay ? f.value(0, QStringLiteral("PORBENIND")).toDouble() : 0.0;
+        for (det.first(); hay && !det.eof(); det.next()) {
+            const int row = t.addRow(0);
+            copiaFila(det, t, row);
+            const double cant = det.fieldByName(QStringLiteral("CANT")).asFloat();
+            const double pvp = det.fieldByName(QStringLiteral("PVP")).asFloat();
+            const double totFact = cant * pvp;
+            t.set(row, QStringLiteral("TOTFACT"), totFact);
+            t.set(row, QStringLiteral("TOTCOST"), cant * det.fieldByName(QStringLiteral("PCOST")).asFloat());
+            if (valor != 0) {
+                t.set(row, QStringLiteral("PVPMONEDA"), pvp * valor);
+                t.set(row, QStringLiteral("TOTPVPMONEDA"), totFact * valor);
+            }
+            const double pvpBi = r(decP, (porBen / 100 + 1) * pvp);
+            t.set(row, QStringLiteral("PVPBI"), pvpBi);
+            t.set(row, QStringLiteral("TOTPVPBI"), r(decT, cant * pvpBi));
+        }
+        out.tablas[t.name()] = std::move(t);
+    }
+
+    // The client and its due dates.
+    QHash<QString, QVariant> banco;
+    {
+        data::Table cli(general, QStringLiteral("Clientes.DBF"), QStringLiteral("Clientes"));
+        cli.open();
+        ReportTable t(QStringLiteral("frClientes"), nombresCampos(cli));
+        if (!cliente.isEmpty() && cli.locate(QStringLiteral("CODI"), {cliente})) {
+            const int row = t.addRow();
+            copiaFila(cli, t, row);
+            for (const char *f : {"IBANPAIS", "IBANDC", "BANC", "SUCURSAL", "DC", "NUMCC"})
+                banco.insert(QLatin1String(f), cli.fieldByName(QLatin1String(f)).asString().trimmed());
+        }
+        out.tablas[t.name()] = std::move(t);
+    }
+    {
+        data::Table vto(general, QStringLiteral("Vencimientos.dbf"), QStringLiteral("VencimientosFactura"));
+        vto.open();
+        vto.setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFACT;DATAVTO"));
+        vto.setRange({k.numEmp, k.serie, k.numFac});
+        ReportTable t(QStringLiteral("frVencimientosFactura"),
+                      nombresCampos(vto) + QStringList{QStringLiteral("NUMVTO"), QStringLiteral("IMPLETRAS"),
+                                                       QStringLiteral("ENTIDAD"), QStringLiteral("NUMCCC"),
+                                                       QStringLiteral("IBANPAIS"), QStringLiteral("IBANDC"),
+                                                       QStringLiteral("SUCURSAL"), QStringLiteral("DC")},
+                      QStringLiteral("frFacturas"));
+        const bool hay = out.tablas.at(QStringLiteral("frFacturas")).rowCount() > 0;
+        int n = 0;
+        for (vto.first(); hay && !vto.eof(); vto.next()) {
+            const int row = t.addRow(0);
+            copiaFila(vto, t, row);
+            t.set(row, QStringLiteral("NUMVTO"), ++n);
+            t.set(row, QStringLiteral("IMPLETRAS"), palabras(vto.fieldByName(QStringLiteral("IMPORT")).asFloat()));
+            t.set(row, QStringLiteral("IBANPAIS"), banco.value(QStringLiteral("IBANPAIS")));
+            t.set(row, QStringLiteral("IBANDC"), banco.value(QStringLiteral("IBANDC")));
+            t.set(row, QStringLiteral("ENTIDAD"), banco.value(QStringLiteral("BANC")));
+            t.set(row, QStringLiteral("SUCURSAL"), banco.value(QStringLiteral("SUCURSAL")));
+            t.set(row, QStringLiteral("DC"), banco.value(QStringLiteral("DC")));
+            t.set(row, QStringLiteral("NUMCCC"), banco.value(QStringLiteral("NUMCC")));
+        }
+        out.tablas[t.name()] = std::move(t);
+    }
+
+    // The works card of the invoice's budget: the works' own folder, or none.
+    {
+        InformePresupuesto ficha = PreparaInformeFichaObra(obra ? *obra : general, k.numPre, {});
+        ReportTable &obras = ficha.tabla(QStringLiteral("FrObras"));
+        if (!obra) {
+            ReportTable vacia(obras.name(), obras.fields());
+            out.tablas[vacia.name()] = std::move(vacia);
+        } else {
+            out.tablas[obras.name()] = std::move(obras);
+        }
+    }
+
+    // The certification billed by a certification invoice, found in the works' own table.
+    {
+        const QStringList campos = {QStringLiteral("NOBRA"), QStringLiteral("NUMPRE"), QStringLiteral("NUMCERT"),
+                                    QStringLiteral("NETO"), QStringLiteral("IMPORT"), QStringLiteral("TOTACUM"),
+                                    QStringLiteral("DATA"), QStringLiteral("PORCA"), QStringLiteral("SERIEA"),
+                                    QStringLiteral("NUMFRAA"), QStringLiteral("SERIEB"), QStringLiteral("NUMFRAB"),
+                                    QStringLiteral("LIQ"), QStringLiteral("EMIT")};
+        ReportTable t(QStringLiteral("frTabCert"), campos + QStringList{QStringLiteral("NOTAFIN"), QStringLiteral("NETOANT"),
+                                                                        QStringLiteral("TOTACUMANT")});
+        std::unique_ptr<data::Table> tab;
+        if (obra && k.tipFact.trimmed().toUpper() == QLatin1String("C"))
+            tab = abre(*obra, QStringLiteral("TABCERT.DBF"), QStringLiteral("TabCert"));
+        if (tab) {
+            // The series and number are the user's text: quoted, never pasted into the filter.
+            tab->setFilter(quoted("SERIEA", k.serie.trimmed()) + QStringLiteral(" AND ") + quoted("NUMFRAA", k.numFac.trimmed()));
+            tab->setFiltered(true);
+            tab->first();
+            if (!tab->eof()) {
+                const int row = t.addRow();
+                copiaFila(*tab, t, row);
+                t.set(row, QStringLiteral("NOTAFIN"), NotaFinalCertificacion(tab->fieldByName(QStringLiteral("LIQ")).asBoolean()));
+                const QString numPre = tab->fieldByName(QStringLiteral("NUMPRE")).asString();
+                const int numCert = tab->fieldByName(QStringLiteral("NUMCERT")).asInteger();
+                // The certification before it, for what was certified before.
+                data::Table ant(*obra, QStringLiteral("TABCERT.DBF"), QStringLiteral("TabCertAux"));
+                ant.open();
+                ant.setIndexFieldNames(QStringLiteral("NUMPRE;NUMCERT"));
+                ant.setRange({numPre});
+                double netoAnt = 0, acumAnt = 0;
+                for (ant.first(); !ant.eof(); ant.next()) {
+                    if (ant.fieldByName(QStringLiteral("NUMCERT")).asInteger() >= numCert)
+                        break;
+                    netoAnt = ant.fieldByName(QStringLiteral("NETO")).asFloat();
+                    acumAnt = ant.fieldByName(QStringLiteral("TOTACUM")).asFloat();
+                }
+                t.set(row, QStringLiteral("NETOANT"), netoAnt);
+                t.set(row, QStringLiteral("TOTACUMANT"), acumAnt);
+            }
+        }
+        out.tablas[t.name()] = std::move(t);
+    }
+
+    // The work reports billed on it.
+    {
+        ResumenFactura resumen;
+        if (op.resumenPartes)
+            resumen = CalculaResumenFactura(general, k.numEmp, k.serie, k.numFac);
+        TablasResumenFactura(resumen, decP, decT, out.tablas);
+    }
+
+    // The total and its words.
+    QStringList cabFields;
+    for (int i = 1; i <= 10; ++i)
+        cabFields << QStringLiteral("COL%1").arg(i);
+    for (int i = 1; i <= 10; ++i)
+        cabFields << QStringLiteral("NUM%1").arg(i);
+    for (int i = 1; i <= 3; ++i)
+        cabFields << QStringLiteral("FEC%1").arg(i);
+    ReportTable cab(QStringLiteral("Cabecera"), cabFields);
+    const int c = cab.addRow();
+    const double redondo = r(2, total);
+    cab.set(c, QStringLiteral("COL3"), palabras(std::fabs(redondo)));
+    cab.set(c, QStringLiteral("NUM2"), redondo);
+    out.tablas[cab.name()] = std::move(cab);
+    return out;
+}
+
+} // namespace reports

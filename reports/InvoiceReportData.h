@@ -1,0 +1,69 @@
+#pragma once
+// The rows a sales-invoice report prints, read once from the general tables (and, for an
+// invoice of a works, from the works folder) and computed in memory, under the engine names
+// invoice templates use:
+//
+//   frFacturas              the invoice; BRUTO, IMPDTO, TOTBEN, IMPIVA, TOTRET, TOTIRPF,
+//                           TOTFACTURA, BASERET, TIPOFRA, NOMFORMAPAGO, CCCFPAGO, DENOMIN,
+//                           NUMNCFSTR, EXENTAIVASN and the amounts in the invoice's currency
+//   frTotalesFactura        its amounts down to the total, one row each (CONCEPTO, IMPORTE; TOTAL
+//                           true on the last one), those it does not have left out
+//   frDetFraCli             its lines; TOTFACT, TOTCOST, PVPBI, TOTPVPBI, PVPMONEDA, TOTPVPMONEDA
+//   frVencimientosFactura   its due dates; NUMVTO, IMPLETRAS and the client's bank account
+//   frClientes              the invoice's client
+//   FrObras                 the works card row of the invoice's budget (none without works)
+//   frEmpresa               the invoice's company
+//   frTabCert               certification invoices: the certification billed (SERIEA/NUMFRAA
+//                           of the works' TABCERT.DBF), with NETOANT and TOTACUMANT, the net
+//                           and total to origin of the certification before it
+//   Cabecera                COL3 the invoice total in words, NUM2 the total
+//   frResumen, frResumenMaterial, frResumenIndustriales, frResumenCategorias
+//                           the summary of the work reports billed (InvoiceSummary.h)
+//
+// Nothing is written.
+
+#include "reports/BudgetReportData.h"
+
+#include <QString>
+#include <QVariantHash>
+
+namespace data {
+class Connection;
+}
+
+namespace reports {
+
+// One sales invoice: company, series, number, kind, works and budget.
+struct ClaveFactura {
+    QString numEmp, serie, numFac, tipFact, nobra, numPre;
+};
+
+struct OpcionesFactura {
+    int decPrecio = 2;           // the company's decimals of unit prices
+    int decTotal = 2;            // and of totals
+    bool resumenPartes = false;  // summarise the work reports billed on it
+};
+
+// The report type an invoice of kind `tipFact` prints with: "D", "R", "1", "2", "3" 21
+// (direct), "C" 2 (certification), "P" 25 (proforma), any other 3 (administration).
+int TipoInformeFactura(const QString &tipFact);
+
+// Text of an invoice kind as printed: "Administración", "Certificación", "Directa",
+// "Proforma", "Rectificativa"; empty for other kinds.
+QString TextoTipoFactura(const QString &tipFact);
+
+// The printed totals of an invoice row (frFacturas' calculated amounts).
+struct ImportesFacturaImpresa {
+    double bruto = 0, impDto = 0, totBen = 0, impIva = 0, baseRet = 0, totRet = 0, totIrpf = 0, totFactura = 0;
+};
+ImportesFacturaImpresa ImportesFactura(double impBrut, double basImp, double suplidos, double porDto, double porBenInd,
+                                       double porIva, double porRet, double porIrpf, bool lRetIva, int decTotal);
+
+// Builds every table above for invoice `clave`. `general` is the general database; `obra` the
+// invoice's works folder (null: the invoice has no works, or its folder is missing). Raises
+// data::DataError on a table that cannot be read; an invoice that does not exist gives an
+// empty frFacturas.
+InformePresupuesto PreparaInformeFactura(data::Connection &general, data::Connection *obra, const ClaveFactura &clave,
+                                         const OpcionesFactura &opciones);
+
+} // namespace reports

@@ -1,0 +1,251 @@
+#include "reports/InvoiceSummary.h"
+
+#include "data/Connection.h"
+#include "data/Currency.h"
+#include "data/Table.h"
+
+#include <algorithm>
+
+namespace reports {
+
+namespace {
+
+// The summary tables keep prices with four decimals, as their fields store them.
+double r4(double x)
+{
+    return data::RoundDec(x, 4);
+}
+
+// Quantity-weighted average of the row's price and the line's; unchanged when both
+// quantities add to zero.
+double media(double cantLinea, double precioLinea, double cantFila, double precioFila)
+{
+    const double den = cantLinea + cantFila;
+    if (den == 0)
+        return precioFila;
+    return r4((cantLinea * precioLinea + cantFila * precioFila) / den);
+}
+
+QString s(const data::Dataset &t, const char *f)
+{
+    return t.fieldByName(QLatin1String(f)).asString().trimmed();
+}
+
+double d(const data::Dataset &t, const char *f)
+{
+    return t.fieldByName(QLatin1String(f)).asFloat();
+}
+
+std::unique_ptr<data::Table> abre(data::Connection &c, const char *file, const char *name)
+{
+    auto t = std::make_unique<data::Table>(c, QLatin1String(file), QLatin1String(name));
+    t->open();
+    return t;
+}
+
+} // namespace
+
+ResumenFactura CalculaResumenFactura(data::Connection &general, const QString &empresa, const QString &serie,
+                                     const QString &numero)
+{
+    ResumenFactura out;
+    auto partes = abre(general, "Partes.dbf", "Partes");
+    partes->setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFACT"));
+    partes->setRange({empresa, serie, numero});
+    partes->first();
+    if (partes->eof())
+        return out;
+
+    auto personal = abre(general, "PartePersonal.dbf", "PartesPersonal");
+    personal->setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;TIPO;DATA"));
+    auto material = abre(general, "ParteMaterial.dbf", "ParteMaterial");
+    material->setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;TIPPART;DATA"));
+    auto industrial = abre(general, "ParteIndustrial.dbf", "ParteIndustrial");
+    industrial->setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;TIPO;DATA;CODPROV"));
+    auto profesiones = abre(general, "Profesiones.dbf", "Profesiones");
+    profesiones->setIndexFieldNames(QStringLiteral("CODI"));
+    auto tarifas = abre(general, "Tarifas.dbf", "Tarifas");
+    tarifas->setIndexFieldNames(QStringLiteral("NOBRA;DATA"));
+    auto grupos = abre(general, "GRUPOS.dbf", "Grupos");
+
+    auto buscaMaterial = [&](const QString &tipo, const QString &codi) -> FilaResumenMaterial * {
+        for (FilaResumenMaterial &m : out.materiales)
+            if (m.tipo == tipo && m.codi == codi)
+                return &m;
+        return nullptr;
+    };
+    // Materials and means are kept in the order of their summary table's index (TIPO;CODI).
+    auto anade = [&](const QString &tipo, const QString &codi, const QString &desc, double pVenta,
+                     double pCoste) -> FilaResumenMaterial & {
+        FilaResumenMaterial m{tipo, codi, desc, 0, r4(pCoste), r4(pVenta)};
+        auto it = std::upper_bound(out.materiales.begin(), out.materiales.end(), m,
+                                   [](const FilaResumenMaterial &a, const FilaResumenMaterial &b) {
+                                       return std::pair(a.tipo, a.codi) < std::pair(b.tipo, b.codi);
+                                   });
+        return *out.materiales.insert(it, m);
+    };
+    auto promedia = [&](FilaResumenMaterial &m, const data::Dataset &l) {
+        const double cant = d(l, "CANT");
+        m.pCoste = media(cant, d(l, "PREUCOST"), m.cant, m.pCoste);
+        m.pVenta = media(cant, d(l, "PREUFACT"), m.cant, m.pVenta);
+    };
+
+    for (; !partes->eof(); partes->next()) {
+        const QVariantList clave = {s(*partes, "NOBRA"), s(*partes, "NUMPRE"), s(*partes, "TIPO"),
+                                    partes->fieldByName(QStringLiteral("DATA")).value()};
+
+        // Labour, by category group.
+        personal->setRange(clave);
+        for (personal->first(); !personal->eof(); personal->next()) {
+            const QString cat = s(*personal, "CODCATE");
+            if (!profesiones->findKey({cat}))
+                continue;   // a category that no longer exists drops the line
+            QString grupo = s(*profesiones, "GRUPO");
+            if (grupo.isEmpty())
+                grupo = s(*profesiones, "DESCCURTA");
+            auto it = std::find_if(out.categorias.begin(), out.categorias.end(),
+                                   [&](const FilaResumenCategoria &c) { return c.grupo == grupo; });
+            const double cantFact = d(*personal, "CANTFACT");
+            if (it == out.categorias.end()) {
+                FilaResumenCategoria c;
+                c.nota = s(*profesiones, "DESCCURTA");
+                c.grupo = grupo;
+                c.codCat = cat;
+                c.pCost = r4(d(*personal, "PREUCOSTHN"));
+                bool tarifa = false;
+                tarifas->setRange({s(*personal, "NOBRA")});
+                for (tarifas->first(); !tarifas->eof(); tarifas->next())
+                    if (s(*tarifas, "CATPROF") == cat) {
+                        c.pFact = r4(d(*tarifas, "PFACT"));
+                        tarifa = true;
+                        break;
+                    }
+                tarifas->cancelRange();
+                if (!tarifa) {
+                    if (!grupo.isEmpty() && grupos->locate(QStringLiteral("GRUPO"), {grupo}))
+                        c.pFact = r4(d(*grupos, "PVP"));
+                    else
+                        c.pFact = r4(d(*personal, "PREUFACT"));
+                }
+                auto pos = std::upper_bound(out.categorias.begin(), out.categorias.end(), c,
+                                            [](const FilaResumenCategoria &a, const FilaResumenCategoria &b) {
+                                                return a.grupo < b.grupo;
+                                            });
+                it = out.categorias.insert(pos, c);
+            } else {
+                it->pCost = media(cantFact, d(*personal, "PREUCOSTHN"), it->cant, it->pCost);
+                it->pFact = media(cantFact, d(*personal, "PREUFACT"), it->cant, it->pFact);
+            }
+            it->cant += cantFact;
+        }
+
+        // Materials, machinery and auxiliary means.
+        material->setRange(clave);
+        for (material->first(); !material->eof(); material->next()) {
+            const QString tipo = s(*material, "TIPO"), codi = s(*material, "CODMAT");
+            const bool generico = codi == kCodigoGenerico;
+            FilaResumenMaterial *m = nullptr;
+            if (tipo == QLatin1String("M") || tipo == QLatin1String("Q")) {
+                m = generico ? nullptr : buscaMaterial(tipo, codi);
+            } else if (tipo == QLatin1String("X")) {
+                if (!generico) {
+                    m = buscaMaterial(tipo, codi);
+                } else {
+                    const QString desc = s(*material, "DESC");
+                    for (FilaResumenMaterial &x : out.materiales)
+                        if (x.desc == desc) {
+                            m = &x;
+                            break;
+                        }
+                }
+            } else {
+                continue;
+            }
+            if (m)
+                promedia(*m, *material);
+            else
+                m = &anade(tipo, codi, s(*material, "DESC"), d(*material, "PREUFACT"), d(*material, "PREUCOST"));
+            m->cant += d(*material, "CANT");
+        }
+
+        // Subcontract work: one row per line, never merged.
+        industrial->setRange(clave);
+        for (industrial->first(); !industrial->eof(); industrial->next()) {
+            FilaResumenIndustrial i;
+            i.codi = s(*industrial, "CODPROV");
+            i.desc = s(*industrial, "DESCIND");
+            i.pVenta = r4(d(*industrial, "PFACT"));
+            i.fecha = industrial->fieldByName(QStringLiteral("DATA")).asDate();
+            i.nobra = s(*industrial, "NOBRA");
+            i.cap = s(*industrial, "CAPCOST");
+            i.pCoste = r4(d(*industrial, "PCOST"));
+            i.cant = d(*industrial, "CANT");
+            auto pos = std::upper_bound(out.industriales.begin(), out.industriales.end(), i,
+                                        [](const FilaResumenIndustrial &a, const FilaResumenIndustrial &b) {
+                                            return a.codi < b.codi;
+                                        });
+            out.industriales.insert(pos, i);
+        }
+    }
+    return out;
+}
+
+void TablasResumenFactura(const ResumenFactura &resumen, int decPrecio, int decTotal, std::map<QString, ReportTable> &out)
+{
+    const QStringList matFields = {QStringLiteral("TIPO"), QStringLiteral("CODI"), QStringLiteral("DESC"), QStringLiteral("CANT"),
+                                   QStringLiteral("PCOSTE"), QStringLiteral("PVENTA"), QStringLiteral("TOTFACT"),
+                                   QStringLiteral("TOTCOST")};
+    ReportTable mat(QStringLiteral("frResumen"), matFields);
+    for (const FilaResumenMaterial &m : resumen.materiales) {
+        const int row = mat.addRow();
+        mat.set(row, QStringLiteral("TIPO"), m.tipo);
+        mat.set(row, QStringLiteral("CODI"), m.codi);
+        mat.set(row, QStringLiteral("DESC"), m.desc);
+        mat.set(row, QStringLiteral("CANT"), m.cant);
+        mat.set(row, QStringLiteral("PCOSTE"), m.pCoste);
+        mat.set(row, QStringLiteral("PVENTA"), m.pVenta);
+        mat.set(row, QStringLiteral("TOTFACT"), data::RoundDec(m.cant * data::RoundDec(m.pVenta, decPrecio), decTotal));
+        mat.set(row, QStringLiteral("TOTCOST"), data::RoundDec(m.cant * data::RoundDec(m.pCoste, decPrecio), decTotal));
+    }
+    out[mat.name()] = std::move(mat);
+    ReportTable vacia(QStringLiteral("frResumenMaterial"), matFields);
+    out[vacia.name()] = std::move(vacia);
+
+    ReportTable ind(QStringLiteral("frResumenIndustriales"),
+                    {QStringLiteral("TIPO"), QStringLiteral("CODI"), QStringLiteral("DESC"), QStringLiteral("FECHA"),
+                     QStringLiteral("NOBRA"), QStringLiteral("CAP"), QStringLiteral("CANT"), QStringLiteral("PCOSTE"),
+                     QStringLiteral("PVENTA"), QStringLiteral("TOTFACT"), QStringLiteral("TOTCOST")});
+    for (const FilaResumenIndustrial &i : resumen.industriales) {
+        const int row = ind.addRow();
+        ind.set(row, QStringLiteral("TIPO"), QStringLiteral("I"));
+        ind.set(row, QStringLiteral("CODI"), i.codi);
+        ind.set(row, QStringLiteral("DESC"), i.desc);
+        ind.set(row, QStringLiteral("FECHA"), i.fecha.isValid() ? QVariant(i.fecha) : QVariant());
+        ind.set(row, QStringLiteral("NOBRA"), i.nobra);
+        ind.set(row, QStringLiteral("CAP"), i.cap);
+        ind.set(row, QStringLiteral("CANT"), i.cant);
+        ind.set(row, QStringLiteral("PCOSTE"), i.pCoste);
+        ind.set(row, QStringLiteral("PVENTA"), i.pVenta);
+        ind.set(row, QStringLiteral("TOTFACT"), i.cant * i.pVenta);
+        ind.set(row, QStringLiteral("TOTCOST"), i.cant * i.pCoste);
+    }
+    out[ind.name()] = std::move(ind);
+
+    ReportTable cat(QStringLiteral("frResumenCategorias"),
+                    {QStringLiteral("GRUPO"), QStringLiteral("NOTA"), QStringLiteral("CODCAT"), QStringLiteral("CANT"),
+                     QStringLiteral("PCOST"), QStringLiteral("PFACT"), QStringLiteral("TOTFACT"), QStringLiteral("TOTCOST")});
+    for (const FilaResumenCategoria &c : resumen.categorias) {
+        const int row = cat.addRow();
+        cat.set(row, QStringLiteral("GRUPO"), c.grupo);
+        cat.set(row, QStringLiteral("NOTA"), c.nota);
+        cat.set(row, QStringLiteral("CODCAT"), c.codCat);
+        cat.set(row, QStringLiteral("CANT"), c.cant);
+        cat.set(row, QStringLiteral("PCOST"), c.pCost);
+        cat.set(row, QStringLiteral("PFACT"), c.pFact);
+        cat.set(row, QStringLiteral("TOTFACT"), c.cant * c.pFact);
+        cat.set(row, QStringLiteral("TOTCOST"), c.cant * c.pCost);
+    }
+    out[cat.name()] = std::move(cat);
+}
+
+} // namespace reports

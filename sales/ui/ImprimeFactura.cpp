@@ -1,0 +1,39 @@
+#include "sales/ui/ImprimeFactura.h"
+
+#include "core/TDMGeneral.h"
+#include "core/UsersModule.h"
+#include "data/DataError.h"
+#include "reports/InvoiceReportData.h"
+#include "reports/ui/ReportLauncher.h"
+#include "reports/ui/TFrmSelectInformes.h"
+#include "widgets/MessageBox.h"
+
+namespace sales {
+
+void ImprimeFactura(const QString &numEmp, const QString &serie, const QString &numFac, const QString &tipFact,
+                    const QString &nobra, const QString &numPre, QWidget *owner)
+{
+    TDMGeneral *dm = DMGeneral;
+    if (!dm)
+        return;
+    try {
+        // Refused before the chooser opens: a user without the right sees why at once.
+        if (dm->Usuarios)
+            core::CompruebaPermisoImprimir(*dm->Usuarios);
+        const reports::ClaveFactura clave{numEmp.trimmed(), serie.trimmed(), numFac.trimmed(),
+                                          tipFact.trimmed(), nobra.trimmed(), numPre.trimmed()};
+        reports::FilaCatalogo fila;
+        const int r = EligeInforme(owner, reports::TipoInformeFactura(clave.tipFact), fila, clave.numEmp);
+        if (r == 0)
+            return;
+        reports::EjecutaInformeFactura(fila, clave,
+                                       r == TFrmSelectInformes::ResultadoImprimir ? reports::AccionInforme::Imprimir
+                                                                                  : reports::AccionInforme::VistaPrevia,
+                                       owner);
+    } catch (const data::AbortError &) {
+    } catch (const std::exception &e) {
+        MessageBox::Error(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace sales

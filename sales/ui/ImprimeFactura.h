@@ -1,0 +1,16 @@
+#pragma once
+// The print of one sales invoice: the report chooser on the report type of the invoice's kind
+// (direct and rectifying invoices 21, certification invoices 2, proformas 25, the others 3),
+// then the chosen template previewed or printed with the invoice's data, its works card and,
+// for a certification invoice, the certification it bills.
+
+#include <QString>
+
+class QWidget;
+
+namespace sales {
+
+void ImprimeFactura(const QString &numEmp, const QString &serie, const QString &numFac, const QString &tipFact,
+                    const QString &nobra, const QString &numPre, QWidget *owner);
+
+} // namespace sales

@@ -1,0 +1,179 @@
+// The summary of the work reports billed on an invoice: labour by category group with
+// quantity-weighted prices and the works' rates, materials merged by code (never the generic
+// code), auxiliary means with the generic code merged by description, subcontract lines one by
+// one, and nothing for an invoice without work reports.
+#include "support/TestDataRoot.h"
+
+#include "data/Connection.h"
+#include "data/Table.h"
+#include "reports/InvoiceSummary.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace reports;
+
+struct Partes {
+    bvtest::TestDataRoot root;
+    std::unique_ptr<data::Connection> c;
+
+    Partes()
+    {
+        root.withIni().withGeneral();
+        c = std::make_unique<data::Connection>(root.general());
+        fila("Profesiones.dbf", {{"CODI", "OF1"}, {"DESCCURTA", "Oficial 1ª"}, {"GRUPO", "OFICIALES"}});
+        fila("Profesiones.dbf", {{"CODI", "OF2"}, {"DESCCURTA", "Oficial 2ª"}, {"GRUPO", "OFICIALES"}});
+        fila("Profesiones.dbf", {{"CODI", "PEO"}, {"DESCCURTA", "Peón"}});
+        fila("Profesiones.dbf", {{"CODI", "ENC"}, {"DESCCURTA", "Encargado"}, {"GRUPO", "ENCARGADOS"}});
+        fila("GRUPOS.dbf", {{"GRUPO", "ENCARGADOS"}, {"PVP", 31.0}});
+        // The works' rates: a later and an earlier one for OF1; the earlier one wins.
+        fila("Tarifas.dbf", {{"NOBRA", "001/2026"}, {"DATA", QDate(2026, 3, 1)}, {"CATPROF", "OF1"}, {"PFACT", 29.0}});
+        fila("Tarifas.dbf", {{"NOBRA", "001/2026"}, {"DATA", QDate(2026, 1, 1)}, {"CATPROF", "OF1"}, {"PFACT", 28.0}});
+        // Two reports billed on invoice 2026/000042, one of another invoice.
+        parte(1, QDate(2026, 3, 2), "000042");
+        parte(2, QDate(2026, 3, 3), "000042");
+        parte(3, QDate(2026, 3, 4), "000099");
+    }
+
+    void fila(const char *tabla, std::initializer_list<std::pair<const char *, QVariant>> campos)
+    {
+        data::Table t(*c, QLatin1String(tabla));
+        t.open();
+        t.append();
+        for (const auto &[f, v] : campos)
+            t[QLatin1String(f)].setValue(v);
+        t.post();
+    }
+
+    void parte(int num, const QDate &fecha, const char *factura)
+    {
+        fila("Partes.dbf", {{"NOBRA", "001/2026"}, {"NUMPART", num}, {"NUMPRE", "0001"}, {"TIPO", "N"}, {"DATA", fecha},
+                            {"NUMEMP", "001"}, {"SERIE", "2026"}, {"NUMFACT", factura}, {"FACT", true}});
+    }
+
+    void personal(const QDate &fecha, const char *cat, double cant, double coste, double venta)
+    {
+        fila("PartePersonal.dbf", {{"NOBRA", "001/2026"}, {"NUMPRE", "0001"}, {"TIPO", "N"}, {"DATA", fecha}, {"CODCATE", cat},
+                                   {"CANTFACT", cant}, {"PREUCOSTHN", coste}, {"PREUFACT", venta}});
+    }
+
+    void material(const QDate &fecha, const char *tipo, const char *codigo, const char *desc, double cant, double coste,
+                  double venta)
+    {
+        fila("ParteMaterial.dbf", {{"NOBRA", "001/2026"}, {"NUMPRE", "0001"}, {"TIPPART", "N"}, {"DATA", fecha}, {"TIPO", tipo},
+                                   {"CODMAT", codigo}, {"DESC", desc}, {"CANT", cant}, {"PREUCOST", coste},
+                                   {"PREUFACT", venta}});
+    }
+
+    ResumenFactura resumen(const char *factura = "000042")
+    {
+        return CalculaResumenFactura(*c, QStringLiteral("001"), QStringLiteral("2026"), QLatin1String(factura));
+    }
+};
+
+const QDate d1(2026, 3, 2), d2(2026, 3, 3), d3(2026, 3, 4);
+
+TEST(InvoiceSummary, LabourByCategoryGroup)
+{
+    Partes p;
+    p.personal(d1, "OF1", 8, 20, 30);   // a new group: the works' earliest rate, 28
+    p.personal(d2, "OF2", 4, 17, 25);   // the same group: weighted with 8 h at 20 / 28
+    p.personal(d1, "PEO", 6, 14, 19);   // no group: by short description; no rate, no group price
+    p.personal(d1, "ENC", 2, 25, 33);   // no rate: the group's price
+    p.personal(d1, "XXX", 9, 99, 99);   // a category that does not exist: left out
+    p.personal(d3, "OF1", 50, 1, 1);    // a report of another invoice
+    const ResumenFactura r = p.resumen();
+    ASSERT_EQ(r.categorias.size(), 3);
+    // GRUPO order.
+    EXPECT_EQ(r.categorias[0].grupo, QStringLiteral("ENCARGADOS"));
+    EXPECT_DOUBLE_EQ(r.categorias[0].pFact, 31);
+    EXPECT_EQ(r.categorias[1].grupo, QStringLiteral("OFICIALES"));
+    EXPECT_EQ(r.categorias[1].nota, QStringLiteral("Oficial 1ª"));
+    EXPECT_EQ(r.categorias[1].codCat, QStringLiteral("OF1"));
+    EXPECT_DOUBLE_EQ(r.categorias[1].cant, 12);
+    EXPECT_NEAR(r.categorias[1].pCost, (4 * 17 + 8 * 20) / 12.0, 1e-4);
+    EXPECT_NEAR(r.categorias[1].pFact, (4 * 25 + 8 * 28) / 12.0, 1e-4);
+    EXPECT_EQ(r.categorias[2].grupo, QStringLiteral("Peón"));
+    EXPECT_DOUBLE_EQ(r.categorias[2].pFact, 19);
+    EXPECT_DOUBLE_EQ(r.categorias[2].cant, 6);
+
+    std::map<QString, ReportTable> tablas;
+    TablasResumenFactura(r, 2, 2, tablas);
+    const ReportTable &t = tablas.at(QStringLiteral("frResumenCategorias"));
+    ASSERT_EQ(t.rowCount(), 3);
+    EXPECT_DOUBLE_EQ(t.value(2, QStringLiteral("TOTFACT")).toDouble(), 6 * 19);
+    EXPECT_DOUBLE_EQ(t.value(2, QStringLiteral("TOTCOST")).toDouble(), 6 * 14);
+    EXPECT_EQ(tablas.at(QStringLiteral("frResumenMaterial")).rowCount(), 0);
+}
+
+TEST(InvoiceSummary, MaterialsMeansAndSubcontracts)
+{
+    Partes p;
+    p.material(d1, "M", "CEM01", "Cemento", 10, 5, 8);
+    p.material(d2, "M", "CEM01", "Cemento", 30, 6, 9);          // merged by code
+    p.material(d1, "M", kCodigoGenerico.toLatin1().constData(), "Arena", 2, 10, 15);
+    p.material(d2, "M", kCodigoGenerico.toLatin1().constData(), "Arena", 3, 10, 15);   // generic: not merged
+    p.material(d1, "X", kCodigoGenerico.toLatin1().constData(), "Andamio", 1, 40, 60);
+    p.material(d2, "X", kCodigoGenerico.toLatin1().constData(), "Andamio", 3, 44, 64);  // generic means: by description
+    p.material(d1, "Q", "GRUA", "Grúa", 0, 100, 150);
+    p.material(d2, "Q", "GRUA", "Grúa", 0, 120, 170);           // 0 meets 0: prices unchanged
+    p.fila("ParteIndustrial.dbf", {{"NOBRA", "001/2026"}, {"NUMPRE", "0001"}, {"TIPO", "N"}, {"DATA", d1}, {"CODPROV", "00002"},
+                                   {"DESCIND", "Fontanería"}, {"CANT", 1.0}, {"PCOST", 90.0}, {"PFACT", 120.0}, {"CAPCOST", "03"}});
+    p.fila("ParteIndustrial.dbf", {{"NOBRA", "001/2026"}, {"NUMPRE", "0001"}, {"TIPO", "N"}, {"DATA", d2}, {"CODPROV", "00002"},
+                                   {"DESCIND", "Fontanería"}, {"CANT", 2.0}, {"PCOST", 90.0}, {"PFACT", 120.0}});
+    const ResumenFactura r = p.resumen();
+    int cemento = 0, arena = 0, andamio = 0, grua = 0;
+    for (const FilaResumenMaterial &m : r.materiales) {
+        if (m.codi == QLatin1String("CEM01")) {
+            ++cemento;
+            EXPECT_DOUBLE_EQ(m.cant, 40);
+            EXPECT_NEAR(m.pCoste, (30 * 6 + 10 * 5) / 40.0, 1e-4);
+            EXPECT_NEAR(m.pVenta, (30 * 9 + 10 * 8) / 40.0, 1e-4);
+        }
+        arena += m.desc == QLatin1String("Arena");
+        if (m.desc == QLatin1String("Andamio")) {
+            ++andamio;
+            EXPECT_DOUBLE_EQ(m.cant, 4);
+            EXPECT_NEAR(m.pVenta, (3 * 64 + 1 * 60) / 4.0, 1e-4);
+        }
+        if (m.codi == QLatin1String("GRUA")) {
+            ++grua;
+            EXPECT_DOUBLE_EQ(m.pCoste, 100);
+            EXPECT_DOUBLE_EQ(m.pVenta, 150);
+        }
+    }
+    EXPECT_EQ(cemento, 1);
+    EXPECT_EQ(arena, 2);
+    EXPECT_EQ(andamio, 1);
+    EXPECT_EQ(grua, 1);
+    // TIPO;CODI order.
+    for (int i = 1; i < r.materiales.size(); ++i)
+        EXPECT_LE(std::pair(r.materiales[i - 1].tipo, r.materiales[i - 1].codi), std::pair(r.materiales[i].tipo, r.materiales[i].codi));
+    ASSERT_EQ(r.industriales.size(), 2);
+    EXPECT_EQ(r.industriales[0].cap, QStringLiteral("03"));
+    EXPECT_DOUBLE_EQ(r.industriales[1].cant, 2);
+
+    std::map<QString, ReportTable> tablas;
+    TablasResumenFactura(r, 2, 2, tablas);
+    const ReportTable &t = tablas.at(QStringLiteral("frResumen"));
+    for (int i = 0; i < t.rowCount(); ++i) {
+        if (t.value(i, QStringLiteral("CODI")).toString() == QLatin1String("CEM01")) {
+            EXPECT_DOUBLE_EQ(t.value(i, QStringLiteral("TOTFACT")).toDouble(), data::RoundDec(40 * data::RoundDec(8.75, 2), 2));
+        }
+    }
+    EXPECT_DOUBLE_EQ(tablas.at(QStringLiteral("frResumenIndustriales")).value(1, QStringLiteral("TOTFACT")).toDouble(), 240);
+}
+
+TEST(InvoiceSummary, AnInvoiceWithoutWorkReportsSummarisesNothing)
+{
+    Partes p;
+    p.personal(d3, "OF1", 8, 20, 30);   // billed on 000099 only
+    const ResumenFactura r = p.resumen("000077");
+    EXPECT_TRUE(r.categorias.isEmpty());
+    EXPECT_TRUE(r.materiales.isEmpty());
+    EXPECT_TRUE(r.industriales.isEmpty());
+    EXPECT_EQ(p.resumen("000099").categorias.size(), 1);
+}
+
+} // namespace
