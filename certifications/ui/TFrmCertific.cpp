@@ -728,55 +728,7 @@ void TFrmCertific::imprime(const QString &nombre, const QString &informe)
 {
     if (!m_dm)
         return;
-    QDialog dlg(this);
-    dlg.setObjectName(QStringLiteral("FrmParamImp"));
-    dlg.setWindowTitle(QStringLiteral("Parámetros de Impresión"));
-    auto *lay = new QVBoxLayout(&dlg);
-    auto *frame = new TImpCertificFrame(&dlg);
-    frame->Informe = informe;
-    frame->SetNombreInforme(nombre);
-    // The certification number to print: 1 when there is none, else the last one at most.
-    int ultimo = 0;
-    {
-        data::Table &t = *m_dm->TabCertAux;
-        if (!t.active())
-            t.open();
-        data::CursorGuard keep(t);
-        t.refresh();
-        t.setIndexFieldNames(QStringLiteral("NUMPRE;NUMCERT"));
-        t.setFiltered(false);
-        t.setRange({PresupSel});
-        if (!t.isEmpty()) {
-            t.last();
-            ultimo = entero(t, "NUMCERT");
-        }
-    }
-    frame->PreparaNumero(ultimo);
-    lay->addWidget(frame);
-    auto *botones = new QDialogButtonBox(&dlg);
-    QPushButton *previa = botones->addButton(QStringLiteral("&Vista Previa"), QDialogButtonBox::ActionRole);
-    previa->setObjectName(QStringLiteral("PrevBtn"));
-    previa->setIcon(QIcon::fromTheme(QStringLiteral("document-print-preview"), style()->standardIcon(QStyle::SP_FileIcon)));
-    QPushButton *imprimir = botones->addButton(QStringLiteral("&Imprimir"), QDialogButtonBox::ActionRole);
-    imprimir->setObjectName(QStringLiteral("ImpBtn"));
-    imprimir->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), style()->standardIcon(QStyle::SP_FileIcon)));
-    const QString presupuesto = PresupSel;
-    QPointer<TDMObra> obra = m_dm;
-    auto lanza = [frame, obra, presupuesto, nombre, &dlg](bool enPapel) {
-        if (obra && frame->Imprime(*obra, presupuesto, nombre, enPapel, &dlg))
-            dlg.accept();
-    };
-    connect(previa, &QPushButton::clicked, &dlg, [lanza] { lanza(false); });
-    connect(imprimir, &QPushButton::clicked, &dlg, [lanza] { lanza(true); });
-    QPushButton *cerrar = botones->addButton(QStringLiteral("&Cerrar"), QDialogButtonBox::RejectRole);
-    cerrar->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    connect(botones, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    lay->addWidget(botones);
-    if (MuestraDialogoImpresion)
-        MuestraDialogoImpresion(dlg);
-    else
-        dlg.exec();
-    frame->GuardaOpciones();
+    MuestraImpresionCertificacion(this, *m_dm, PresupSel, nombre, informe, MuestraDialogoImpresion);
 }
 
 // --- Tree ------------------------------------------------------------------------------------------

@@ -7,7 +7,17 @@
 #include "data/Prompt.h"
 #include "reports/ui/ReportLauncher.h"
 
+#include "certifications/ui/TFrmCertific.h"
+#include "reports/CertificationReportData.h"
+#include "widgets/MessageBox.h"
+#include "works/TDMObra.h"
+
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -167,4 +177,69 @@ void TImpCertificFrame::mouseDoubleClickEvent(QMouseEvent *e)
     if (NomInformeLbl->geometry().contains(e->position().toPoint()))
         NomInformeLblDblClick();
     QWidget::mouseDoubleClickEvent(e);
+}
+
+void MuestraImpresionCertificacion(QWidget *parent, TDMObra &obra, const QString &numPre, const QString &nombre,
+                                   const QString &informe, const std::function<void(QWidget &)> &muestra)
+{
+    QDialog dlg(parent);
+    dlg.setObjectName(QStringLiteral("FrmParamImp"));
+    dlg.setWindowTitle(QStringLiteral("Parámetros de Impresión"));
+    auto *lay = new QVBoxLayout(&dlg);
+    auto *frame = new TImpCertificFrame(&dlg);
+    frame->Informe = informe;
+    frame->SetNombreInforme(nombre);
+    // The certification number to print: 1 when there is none, else the last one at most.
+    frame->PreparaNumero(obra.DBObra ? reports::UltimaCertificacion(*obra.DBObra, numPre) : 0);
+    lay->addWidget(frame);
+    auto *botones = new QDialogButtonBox(&dlg);
+    QPushButton *previa = botones->addButton(QStringLiteral("&Vista Previa"), QDialogButtonBox::ActionRole);
+    previa->setObjectName(QStringLiteral("PrevBtn"));
+    previa->setIcon(QIcon::fromTheme(QStringLiteral("document-print-preview"), dlg.style()->standardIcon(QStyle::SP_FileIcon)));
+    QPushButton *imprimir = botones->addButton(QStringLiteral("&Imprimir"), QDialogButtonBox::ActionRole);
+    imprimir->setObjectName(QStringLiteral("ImpBtn"));
+    imprimir->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), dlg.style()->standardIcon(QStyle::SP_FileIcon)));
+    QPointer<TDMObra> dm(&obra);
+    auto lanza = [frame, dm, numPre, nombre, &dlg](bool enPapel) {
+        if (dm && frame->Imprime(*dm, numPre, nombre, enPapel, &dlg))
+            dlg.accept();
+    };
+    QObject::connect(previa, &QPushButton::clicked, &dlg, [lanza] { lanza(false); });
+    QObject::connect(imprimir, &QPushButton::clicked, &dlg, [lanza] { lanza(true); });
+    QPushButton *cerrar = botones->addButton(QStringLiteral("&Cerrar"), QDialogButtonBox::RejectRole);
+    cerrar->setIcon(dlg.style()->standardIcon(QStyle::SP_DialogCloseButton));
+    QObject::connect(botones, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    lay->addWidget(botones);
+    if (muestra)
+        muestra(dlg);
+    else
+        dlg.exec();
+    frame->GuardaOpciones();
+}
+
+void ImprimeCertificacionMenu(const QString &nombre)
+{
+    const QString caption = QString(nombre).remove(QLatin1Char('&'));
+    const std::optional<reports::FilaCatalogo> fila = reports::BuscaInforme(caption, 1);
+    if (!fila) {
+        MessageBox::Error(QStringLiteral("No Existe el Informe : ") + caption);
+        return;
+    }
+    // The certification window's budget first; else the works in use and its budget.
+    TDMObra *obra = nullptr;
+    QString numPre;
+    if (FrmCertific && FrmCertific->DMObra()) {
+        obra = FrmCertific->DMObra();
+        numPre = FrmCertific->PresupSel;
+    }
+    if (!obra || numPre.trimmed().isEmpty()) {
+        const reports::ObraImpresion enUso = reports::BuscaObraImpresion();
+        obra = enUso.obra;
+        numPre = enUso.numPresup;
+    }
+    if (!obra) {
+        MessageBox::Error(QStringLiteral("No se ha seleccionado ninguna obra. Impresión Imposible"), QStringLiteral("Error"));
+        return;
+    }
+    MuestraImpresionCertificacion(FrmMain, *obra, numPre, fila->nombre, fila->informe);
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -53,3 +54,14 @@ protected:
 private:
     int m_ultimo = 0;
 };
+
+// "Parámetros de Impresión" of certification report `nombre` (template `informe`) on budget
+// `numPre` of works `obra`: the options frame, preset to the budget's last certification, and
+// the buttons "Vista Previa" and "Imprimir" that run the report. `muestra` shows the dialog
+// instead of running it modally (tests).
+void MuestraImpresionCertificacion(QWidget *parent, TDMObra &obra, const QString &numPre, const QString &nombre,
+                                   const QString &informe, const std::function<void(QWidget &)> &muestra = {});
+
+// The main menu's certification reports: the report `nombre` of the catalogue on the works
+// and budget in use (the certification window's, else the active works').
+void ImprimeCertificacionMenu(const QString &nombre);

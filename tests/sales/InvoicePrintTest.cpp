@@ -54,8 +54,11 @@ struct InvoicePrinting {
             lastTitle = r.title();
             report::exportPdf(r.prepared(), pdf());
             const QString keep = qEnvironmentVariable("BV_KEEP_REPORTS");
-            if (!keep.isEmpty())
-                QFile::copy(pdf(), QDir(keep).filePath(QStringLiteral("factura_%1.pdf").arg(previews)));
+            if (!keep.isEmpty()) {
+                const QString copia = QDir(keep).filePath(r.title() + QStringLiteral(".pdf"));
+                QFile::remove(copia);
+                QFile::copy(pdf(), copia);
+            }
         };
     }
     ~InvoicePrinting()
