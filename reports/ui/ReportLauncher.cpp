@@ -432,6 +432,13 @@ bool DisenaInforme(const QString &fichero, QWidget *parent)
         InformePresupuesto estructura = PreparaInformePresupuesto(vacia, {});
         InformePresupuesto ficha = PreparaInformeFichaObra(vacia, QString(), {});
         estructura.tablas.insert(ficha.tablas.begin(), ficha.tablas.end());
+        // Certifications and invoices: their names and fields, no rows.
+        InformeCertificacion cert = PreparaInformeCertificacion(vacia, {});
+        estructura.tablas.insert(cert.tablas.begin(), cert.tablas.end());
+        if (DMGeneral && DMGeneral->BravonettaGeneral) {
+            InformePresupuesto factura = PreparaInformeFactura(*DMGeneral->BravonettaGeneral, nullptr, {}, {});
+            estructura.tablas.insert(factura.tablas.begin(), factura.tablas.end());
+        }
         ReportTableDatasets datasets(estructura.tablas);
         report::DesignOptions options;
         options.warehouseOnly = false;
