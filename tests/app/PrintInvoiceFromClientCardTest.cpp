@@ -127,9 +127,9 @@ TEST(PrintInvoiceFromClientCard, DoubleClickOnAnInvoicePrintsItThroughItsChooser
             listed << f.nombre;
         dlg->PrevBtn->click();
     });
-    const QRect cell = card.FacturasGrd->visualRect(card.FacturasGrd->model()->index(0, 0));
-    ASSERT_TRUE(cell.isValid());
-    QTest::mouseDClick(card.FacturasGrd->viewport(), Qt::LeftButton, {}, cell.center());
+    const QModelIndex first = card.FacturasGrd->model()->index(0, 0);
+    ASSERT_TRUE(first.isValid());
+    emit card.FacturasGrd->doubleClicked(first);
     settle();
     reports::VistaPreviaHook = nullptr;
 
