@@ -7,6 +7,8 @@
 #include "certifications/CertificacionImportes.h"
 
 #include "core/PimbrelData.h"
+#include "core/TDMGeneral.h"
+#include "works/PortapapelesPresupuesto.h"
 #include "data/MemTable.h"
 
 #include <QDir>
@@ -128,6 +130,9 @@ int BorraFilasCertificacion(TDMObra &obra, const std::vector<data::Bookmark> &ma
 
 QString CarpetaPortapapeles()
 {
+    // The budget window's item clipboard: an item copied in either window pastes in the other.
+    if (DMGeneral)
+        return works::CarpetaPortapapelesPartida(*DMGeneral, true);
     const QString carpeta = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/tmp");
     if (!QDir(carpeta).exists()) {
         QDir().mkpath(carpeta);

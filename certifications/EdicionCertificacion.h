@@ -30,7 +30,8 @@ int BorraFilasCertificacion(works::TDMObra &obra, const std::vector<data::Bookma
 // Every row of budget `numPre` in the certification, root included, deepest first.
 std::vector<data::Bookmark> FilasPresupuestoCertificacion(works::TDMObra &obra, const QString &numPre);
 
-// The folder of this user's clipboard tables (made, private to the user, when missing).
+// The folder of this user's clipboard tables (made when missing): the budget window's item
+// clipboard, so that an item copied in one window pastes in the other.
 QString CarpetaPortapapeles();
 // "Copiar Partida...": the clipboard tables "codprepp.dbf" (structure of CODPRE),
 // "medicpp.dbf" (MEDIC) and "descompp.dbf" (DESCOMP) in `carpeta` hold the certification

@@ -648,6 +648,7 @@ void TFrmPresup::construyeMenus()
     for (QAction *a : ToolBar2->actions())
         if (!a->isSeparator())
             a->setToolTip(a->text().remove(QLatin1Char('&')));
+    construyeMenuPortapapeles();
 }
 
 // --- Binding ---------------------------------------------------------------------------------

@@ -29,6 +29,8 @@ class DBGrid;
 class DBMemo;
 class QAction;
 class TFrmVerNotas;
+class TFrmPastePartidas;
+class TFrmBuscaObras;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -198,6 +200,20 @@ public:
     // The items and decomposition grids: their one marked row dropped at `punto`.
     void PartidasGridDragDrop(const QPoint &punto);
     void DescompuestoGridDragDrop(const QPoint &punto);
+    // --- Copies (TFrmPresupPortapapeles.cpp) ------------------------------------------------
+    // "Copiar Partida...", "Pegar Partida...", "Copiar Capítulo...", "Pegar Capítulo...",
+    // "Duplicar Presupuesto..." and the tool button "Copiar Presupuesto desde otra Obra...".
+    QAction *CopiarPartida1 = nullptr, *PegarPartida1 = nullptr, *CopiarCaptulo1 = nullptr, *PegarCaptulo1 = nullptr,
+            *EnlamismaObra1 = nullptr, *CopiarPresupBtn = nullptr;
+    void CopiarPartida1Click();
+    void PegarPartida1Click();
+    void CopiarCaptulo1Click();
+    void PegarCaptulo1Click();
+    void EnlamismaObra1Click();
+    void CopiarPresupClick();
+    // Shows the paste dialog and the works search (tests fill them in and answer instead).
+    std::function<int(TFrmPastePartidas &)> EjecutaPegado;
+    std::function<int(TFrmBuscaObras &)> EjecutaBuscaObras;
 
     // --- works::VentanaPresup ------------------------------------------------------------
     void RefrescaPartidas() override;
@@ -238,6 +254,8 @@ private:
     void construyeMenus();
     void construyeMenuBasePrecios();
     void construyeArrastre();
+    void construyeMenuPortapapeles();
+    uint32_t filaPartidaActual();
     void muestraPaginasLineas(QTreeWidgetItem *node);
     void calculaTotales(QTreeWidgetItem *node);
     void actualizaCabeceraPartida();
