@@ -98,6 +98,8 @@ protected:
         dm = std::make_unique<TDMGeneral>(root);
         works::EnlazaDMGeneral(*dm);
         dm->Configuracion->append();
+        dm->Configuracion->fieldByName("IVAGENERAL").setAsFloat(21);
+        dm->Configuracion->fieldByName("IVAREDUCID").setAsFloat(10);
         for (const char *f : {"DECCANTPRE", "DECPRPRE", "DECTOTPRE"})
             if (dm->Configuracion->findField(f))
                 dm->Configuracion->fieldByName(f).setAsInteger(2);
@@ -312,7 +314,6 @@ TEST_F(BudgetClipboard, AnItemIsCopiedAndPastedAtEachPlaceWithItsLinesUnderAFree
     int veces = 0;
     w->EjecutaPegado = [&](TFrmPastePartidas &d) {
         ++veces;
-        EXPECT_EQ(d.windowTitle(), "Pegar Partida...");
         EXPECT_EQ(d.CodigoLbl->text(), origen.codigo);
         d.adjustSize();
         EXPECT_TRUE(d.grab().save(QDir::tempPath() + "/bravonetta_pegar_partida.png"));
@@ -461,7 +462,7 @@ TEST_F(BudgetClipboard, AChapterIsPastedWithItsBranchReKeyedWhenItsCodeIsTakenAn
     const size_t antes = filas(obra, numpre).size();
     const int medAntes = int(lineas(obra, "MEDIC.DBF").size()), desAntes = int(lineas(obra, "DESCOMP.dbf").size());
     w->PegarCaptulo1->trigger();
-    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join(" | ").toStdString();
+    EXPECT_EQ(answers.texts(), QStringList{"Presupuesto " + numpre}) << answers.texts().join(" | ").toStdString();
     const auto despues = filas(obra, numpre);
     ASSERT_EQ(despues.size(), antes + rama.size() + 1);
     std::set<QString> codigos;
@@ -495,7 +496,7 @@ TEST_F(BudgetClipboard, AChapterIsPastedWithItsBranchReKeyedWhenItsCodeIsTakenAn
     // Another user has no chapter copied: this user's clipboard is not theirs.
     qputenv("USER", "benito");
     w->PegarCaptulo1->trigger();
-    EXPECT_EQ(answers.texts().value(0), "El directorio temporal NO Existe");
+    EXPECT_EQ(answers.texts().value(1), "El directorio temporal NO Existe");
     EXPECT_EQ(filas(obra, numpre).size(), despues.size());
 }
 
@@ -552,6 +553,7 @@ TEST_F(BudgetClipboard, BudgetsAndChaptersComeFromAnotherWorksWithItsCodeAndThei
     importa("Casa", "001/2026", "presto22_fiebdc2020_measurement-outside-chapter.bc3");
     importa("Otra", "002/2026", "disid_fiebdc2007_multiline-small.bc3");
     completaEspejos("Casa");
+    completaEspejos("Otra");
     TFrmPresup *w = abre("Casa");
     ASSERT_TRUE(w);
     TDMObra &obra = *w->DMObra();

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -115,7 +116,6 @@ void TFrmPresup::PegarPartida1Click()
     }
     data::Table &presup = *m_dm->Presup;
     TFrmPastePartidas d(*DMGeneral, this);
-    d.setWindowTitle(QStringLiteral("Pegar Partida..."));
     d.MuestraOrigen(copia.value(QStringLiteral("CODIGO")).toString().trimmed(),
                     copia.value(QStringLiteral("DENOMPRE")).toString().trimmed(),
                     copia.value(QStringLiteral("DESC1")).toString());
@@ -203,11 +203,14 @@ void TFrmPresup::PegarCaptulo1Click()
     works::CapituloPegado r;
     {
         HourglassGuard wait;
-        std::unique_ptr<data::Progress> progress =
-            data::prompt().beginProgress(QStringLiteral("Presupuesto ") + numPre.trimmed(), 0);
+        const QString carpeta = works::CarpetaPortapapelesCapitulo(*DMGeneral, false);
+        // Without a copy the rule only tells so: no progress window for that.
+        std::unique_ptr<data::Progress> progress;
+        if (QFileInfo::exists(carpeta + QStringLiteral("/codprepp.dbf")))
+            progress = data::prompt().beginProgress(QStringLiteral("Presupuesto ") + numPre.trimmed(), 0);
         if (progress)
             progress->setText(QStringLiteral("Copiando a Presupuesto ") + numPre.trimmed());
-        r = works::PegaCapituloPresupuesto(*m_dm, works::CarpetaPortapapelesCapitulo(*DMGeneral, false), numPre, progress.get());
+        r = works::PegaCapituloPresupuesto(*m_dm, carpeta, numPre, progress.get());
     }
     m_treeTag = antes;
     if (r.filas == 0)
