@@ -1,0 +1,188 @@
+#include "certifications/BorradoCertificacion.h"
+
+#include "certifications/CertificacionComun.h"
+#include "certifications/CertificacionImportes.h"
+#include "core/Rights.h"
+#include "core/TDMGeneral.h"
+#include "core/UsersModule.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+
+#include <QHash>
+
+namespace certifications {
+
+using namespace comun;
+
+namespace {
+
+struct FacturaCert {
+    QString serie, numero;
+};
+
+QString claveCantidad(const data::Dataset &ds)
+{
+    return str(ds, "NUMPRE").left(4) + QChar(0x1f) + str(ds, "MASTER").trimmed() + QChar(0x1f) + str(ds, "CAP").trimmed()
+           + QChar(0x1f) + str(ds, "SUBCAP").trimmed();
+}
+
+// Unlocks and deletes invoice (works, series, number) through the general module's invoices,
+// whose delete rule takes its lines, due dates and client entry. Nothing when it is not there.
+void borraFactura(TDMGeneral &dm, const QString &nobra, const FacturaCert &fc)
+{
+    data::Dataset &f = *dm.Facturas;
+    data::CursorGuard keep(f);
+    data::ControlsGuard controls(f);
+    f.setFiltered(false);
+    f.cancelRange();
+    f.setIndexFieldNames(QStringLiteral("NOBRA;SERIE;NUMFAC;DATAFAC"));
+    if (!f.findKey({nobra, fc.serie, fc.numero}))
+        return;
+    f.edit();
+    set(f, "LCK", false);
+    f.post();
+    f.deleteRecord();
+}
+
+bool existeFactura(TDMGeneral &dm, const QString &nobra, const FacturaCert &fc)
+{
+    if (fc.numero.isEmpty())
+        return false;
+    data::Dataset &f = *dm.FacturasAux;
+    data::CursorGuard keep(f);
+    f.setFiltered(false);
+    f.cancelRange();
+    f.setIndexFieldNames(QStringLiteral("NOBRA;SERIE;NUMFAC;DATAFAC"));
+    return f.findKey({nobra, fc.serie, fc.numero});
+}
+
+// The budget's measurement lines and quantities of certification `n` go; every row of the
+// budget takes the sum of its remaining quantities (rows without any, an empty quantity).
+void borraCantidades(TDMObra &obra, const QString &numpre, int n)
+{
+    {
+        auto m = cursor(obra, "MEDICERT.DBF", QStringLiteral("NUMPRE;MASTER;SUBCAP;ORDEN"));
+        m->setRange({numpre});
+        std::vector<data::Bookmark> fuera;
+        for (m->first(); !m->eof(); m->next())
+            if (entero(*m, "NUMCERT") == n)
+                fuera.push_back(m->bookmark());
+        for (data::Bookmark b : fuera) {
+            m->gotoBookmark(b);
+            m->deleteRecord();
+        }
+    }
+    QHash<QString, double> restos;
+    {
+        auto r = cursor(obra, "RESCERT.dbf", QStringLiteral("NUMPRE;MASTER;CAP;SUBCAP"));
+        r->setRange({numpre});
+        std::vector<data::Bookmark> fuera;
+        for (r->first(); !r->eof(); r->next()) {
+            const QString clave = claveCantidad(*r);
+            double &suma = restos[clave];
+            if (entero(*r, "NUMCERT") == n)
+                fuera.push_back(r->bookmark());
+            else
+                suma += num(*r, "CANT");
+        }
+        for (data::Bookmark b : fuera) {
+            r->gotoBookmark(b);
+            r->deleteRecord();
+        }
+    }
+    auto c = cursor(obra, "CODCERT.DBF", kOrdenArbol);
+    c->setRange({numpre});
+    for (c->first(); !c->eof(); c->next()) {
+        const auto it = restos.constFind(claveCantidad(*c));
+        c->edit();
+        if (it == restos.constEnd()) {
+            c->fieldByName(QStringLiteral("CANTCERT")).clear();
+            set(*c, "PORC", false);
+        } else {
+            set(*c, "CANTCERT", *it);
+        }
+        c->post();
+    }
+}
+
+} // namespace
+
+bool PuedeBorrarFacturas(TDMGeneral &dm)
+{
+    if (!dm.Usuarios || !dm.Usuarios->active())
+        return true;
+    const core::UsuarioActual u = core::UsuarioActual::De(*dm.Usuarios);
+    if (!u.hayUsuarios)
+        return true;
+    const core::UserRights rights = core::UserRights::Load(*dm.BravonettaGeneral, u.codigo);
+    return rights.Level(QStringLiteral("C&ontrol de Facturas...")) >= core::AccesoTotal
+           && rights.Enabled(QStringLiteral("&Facturación"));
+}
+
+bool BorraUltimaCertificacion(TDMGeneral &dm, TDMObra &obra, const QString &numPre, bool borraMediciones,
+                              bool puedeBorrarFacturas)
+{
+    const QString numpre = numPre.left(4);
+    if (!data::prompt().confirm(QStringLiteral("¿ Desea eliminar la última certificación emitida ?")))
+        return false;
+    data::Table &t = *obra.TabCert;
+    if (!t.active())
+        t.open();
+    if (t.editing())
+        t.post();
+    t.setFiltered(false);
+    t.setIndexFieldNames(QStringLiteral("NUMPRE;NUMCERT"));
+    t.setRange({numpre});
+    if (t.isEmpty())
+        return false;
+    t.last();
+    const int n = entero(t, "NUMCERT");
+    const QString nobra = str(t, "NOBRA");
+    const FacturaCert firme{str(t, "SERIEA"), str(t, "NUMFRAA")};
+    const FacturaCert proforma{str(t, "SERIEB"), str(t, "NUMFRAB")};
+
+    data::Dataset *config = dm.Configuracion;
+    const bool bloquea = config && config->active() && !config->isEmpty() && config->fieldByName(QStringLiteral("BLPRECERT")).asBoolean();
+    if (bloquea && !NumeroFactura(t).isEmpty()) {
+        data::prompt().error(QStringLiteral("La certificación ha sido facturada y no puede borrarse"), QStringLiteral("Error de datos"));
+        return false;
+    }
+
+    // An issued invoice is locked: it goes only with the right and the user's word, and
+    // before anything else is deleted.
+    std::vector<FacturaCert> facturas;
+    for (const FacturaCert &fc : {firme, proforma})
+        if (existeFactura(dm, nobra, fc))
+            facturas.push_back(fc);
+    if (!facturas.empty()) {
+        QString lista;
+        for (const FacturaCert &fc : facturas)
+            lista += (lista.isEmpty() ? QString() : QStringLiteral(", ")) + fc.numero + QLatin1Char('/') + fc.serie;
+        if (!puedeBorrarFacturas) {
+            data::prompt().error(QStringLiteral("La certificación está facturada (") + lista
+                                     + QStringLiteral(") y no tiene permiso para borrar facturas."),
+                                 data::caption::Error);
+            return false;
+        }
+        if (!data::prompt().confirm(QStringLiteral("La certificación está facturada (") + lista
+                                    + QStringLiteral(").\r\n¿ Desea desbloquear y eliminar la factura ?")))
+            return false;
+        for (const FacturaCert &fc : facturas)
+            borraFactura(dm, nobra, fc);
+    }
+
+    if (borraMediciones)
+        borraCantidades(obra, numpre, n);
+
+    // The invoices' delete rule wrote the row from its own cursor.
+    t.refresh();
+    t.last();
+    if (!t.isEmpty() && entero(t, "NUMCERT") == n)
+        t.deleteRecord();
+    for (data::Table *d : {obra.Certific, obra.CertificAux, obra.ResCert, obra.ResCertAux, obra.Medicert, obra.MedicertAux})
+        if (d && d->active() && !d->editing())
+            d->refresh();
+    return true;
+}
+
+} // namespace certifications

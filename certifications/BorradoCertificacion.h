@@ -1,0 +1,28 @@
+#pragma once
+// Deleting the last certification of a budget: its firm invoice and its proforma (each with
+// its lines, due dates and client entry, by the invoice's own delete rule), optionally the
+// measurement lines and quantities entered for it (the items go back to the quantities of the
+// certification before), and its TABCERT row. Certifications go from the end, one at a time.
+//
+// An issued invoice is locked; removing it takes the right to delete invoices and the user's
+// word: without the right, or when the user says No, nothing at all is deleted.
+
+#include "works/TDMObraFwd.h"
+
+#include <QString>
+
+class TDMGeneral;
+
+namespace certifications {
+
+// The logged-in user may delete invoices: full access to the invoice register's entry
+// ("C&ontrol de Facturas...") of the main menu, or no users defined.
+bool PuedeBorrarFacturas(TDMGeneral &dm);
+
+// "&Borrar" of the deletion window on budget `numPre` (TabCert ordered and ranged to it).
+// `borraMediciones`: "Borrar Mediciones y Cantidades introducidas". `puedeBorrarFacturas`:
+// the right above. True when the certification was deleted.
+bool BorraUltimaCertificacion(TDMGeneral &dm, TDMObra &obra, const QString &numPre, bool borraMediciones,
+                              bool puedeBorrarFacturas);
+
+} // namespace certifications

@@ -1,0 +1,228 @@
+#include "certifications/ui/TFrmBorrarCertificacion.h"
+
+#include "certifications/BorradoCertificacion.h"
+#include "certifications/ui/TFrmCertific.h"
+#include "core/TDMGeneral.h"
+#include "data/Table.h"
+#include "sales/ui/SalesForms.h"
+#include "widgets/DBFieldLink.h"
+#include "widgets/DBGrid.h"
+#include "widgets/HourglassGuard.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <tuple>
+
+namespace {
+
+QString str(const data::Dataset &ds, const char *f)
+{
+    return ds.fieldByName(QLatin1String(f)).asString();
+}
+
+QLabel *valorLbl(QWidget *parent, int minChars)
+{
+    auto *l = new QLabel(parent);
+    l->setFrameShape(QFrame::StyledPanel);
+    l->setMinimumWidth(l->fontMetrics().averageCharWidth() * minChars + 8);
+    return l;
+}
+
+} // namespace
+
+TFrmBorrarCertificacion::TFrmBorrarCertificacion(TDMGeneral &dm, TDMObra &obra, QWidget *parent)
+    : QDialog(parent), m_dm(dm), m_obra(&obra)
+{
+    setObjectName(QStringLiteral("FrmBorrarCertificacion"));
+    setWindowTitle(QStringLiteral("Borrar Última Certificación Emitida"));
+    PuedeBorrarFacturas = [this] { return certifications::PuedeBorrarFacturas(m_dm); };
+    HourglassGuard hourglass;
+
+    auto *lay = new QVBoxLayout(this);
+    auto *obraGrp = new QGroupBox(QStringLiteral(" Obra "), this);
+    auto *og = new QGridLayout(obraGrp);
+    NumeroObraLbl = valorLbl(obraGrp, 9);
+    DenominacionObraLbl = valorLbl(obraGrp, 40);
+    og->addWidget(new QLabel(QStringLiteral("Obra"), obraGrp), 0, 0);
+    og->addWidget(NumeroObraLbl, 0, 1);
+    og->addWidget(DenominacionObraLbl, 0, 2);
+    PresupCombo = new QComboBox(obraGrp);
+    PresupCombo->setMinimumWidth(PresupCombo->fontMetrics().averageCharWidth() * 45);
+    NumPresupLbl = valorLbl(obraGrp, 5);
+    BuscaBtn = new QToolButton(obraGrp);
+    BuscaBtn->setIcon(sales::IconoTema(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView));
+    BuscaBtn->setToolTip(QStringLiteral("Selección del Presupuesto"));
+    BuscaBtn->setAutoRaise(true);
+    auto *preRow = new QHBoxLayout;
+    preRow->addWidget(PresupCombo);
+    preRow->addWidget(NumPresupLbl);
+    preRow->addWidget(BuscaBtn);
+    preRow->addStretch();
+    og->addWidget(new QLabel(QStringLiteral("Presupuesto"), obraGrp), 1, 0);
+    og->addLayout(preRow, 1, 1, 1, 2);
+    og->setColumnStretch(3, 1);
+    lay->addWidget(obraGrp);
+
+    ResumenCert = new DBGrid(this);
+    ResumenCert->setMinimumSize(480, 200);
+    lay->addWidget(ResumenCert, 1);
+    BorraMedChk = new QCheckBox(QStringLiteral("Borrar Mediciones y Cantidades introducidas"), this);
+    lay->addWidget(BorraMedChk);
+    auto *botones = new QHBoxLayout;
+    BorrarBtn = new QPushButton(sales::IconoTema(QStringLiteral("edit-delete"), QStyle::SP_TrashIcon), QStringLiteral("&Borrar"), this);
+    CerrarBtn = new QPushButton(sales::IconoTema(QStringLiteral("window-close"), QStyle::SP_DialogCloseButton),
+                                QStringLiteral("&Cerrar..."), this);
+    botones->addStretch();
+    botones->addWidget(BorrarBtn);
+    botones->addWidget(CerrarBtn);
+    lay->addLayout(botones);
+
+    // The works, its budgets and its certifications.
+    QString codigo = m_dm.ObraActual;
+    if (obra.FitObra->active() && !obra.FitObra->isEmpty()) {
+        if (codigo.isEmpty())
+            codigo = str(*obra.FitObra, "NUMP");
+        DenominacionObraLbl->setText(str(*obra.FitObra, "DENOM").trimmed());
+    }
+    NumeroObraLbl->setText(codigo);
+    data::Table &t = *obra.TabCert;
+    if (!t.active())
+        t.open();
+    ResumenCert->SetDataSource(&t);
+    QList<GridColumn> cols;
+    for (const auto &[f, titulo, ancho] : {std::tuple{"NUMCERT", "NUM.", 5}, std::tuple{"IMPORT", "IMPORTE", 14},
+                                          std::tuple{"TOTACUM", "TOTAL A ORIGEN", 16}, std::tuple{"DATA", "FECHA", 12},
+                                          std::tuple{"EMIT", "EMT", 4}, std::tuple{"LIQ", "LIQ", 4}}) {
+        GridColumn c(QLatin1String(f), ancho);
+        c.title = QString::fromUtf8(titulo);
+        c.readOnly = true;
+        c.checkBox = QLatin1String(f) == QLatin1String("EMIT") || QLatin1String(f) == QLatin1String("LIQ");
+        cols << c;
+    }
+    ResumenCert->SetColumns(cols);
+
+    m_cargando = true;
+    {
+        data::Table p(*obra.DBObra, QStringLiteral("CODPRE.DBF"), QStringLiteral("ListaPresupuestos"));
+        p.setIndexFieldNames(QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"));
+        p.open();
+        for (p.first(); !p.eof(); p.next())
+            if (p.fieldByName(QStringLiteral("NIVEL")).asInteger() == 0)
+                PresupCombo->addItem(str(p, "DENOMPRE").trimmed(), str(p, "NUMPRE").left(4));
+    }
+    int i = 0;
+    if (FrmCertific && FrmCertific->DMObra() == &obra && obra.Certific->active() && !obra.Certific->isEmpty()) {
+        const int j = PresupCombo->findData(str(*obra.Certific, "NUMPRE").left(4));
+        if (j >= 0)
+            i = j;
+    }
+    PresupCombo->setCurrentIndex(PresupCombo->count() ? i : -1);
+    BuscaBtn->setEnabled(PresupCombo->count() > 0);
+    m_cargando = false;
+    PresupComboChange();
+
+    connect(PresupCombo, &QComboBox::currentIndexChanged, this, [this](int) { PresupComboChange(); });
+    connect(BuscaBtn, &QToolButton::clicked, this, [this] { BuscaBtnClick(); });
+    connect(BorrarBtn, &QPushButton::clicked, this, [this] { BorrarBtnClick(); });
+    connect(CerrarBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFrmBorrarCertificacion::~TFrmBorrarCertificacion()
+{
+    ResumenCert->SetDataSource(nullptr);
+    if (m_obra && m_obra->TabCert->active()) {
+        try {
+            if (!m_obra->TabCert->editing())
+                m_obra->TabCert->cancelRange();
+        } catch (...) {
+        }
+    }
+}
+
+QString TFrmBorrarCertificacion::PresupuestoElegido() const
+{
+    return PresupCombo->currentData().toString();
+}
+
+void TFrmBorrarCertificacion::PresupComboChange()
+{
+    if (m_cargando || !m_obra)
+        return;
+    const QString numPre = PresupuestoElegido();
+    NumPresupLbl->setText(numPre);
+    bool hay = false;
+    RunDataAction([&] {
+        data::Table &t = *m_obra->TabCert;
+        if (t.editing())
+            t.post();
+        t.setFiltered(false);
+        t.setIndexFieldNames(QStringLiteral("NUMPRE;NUMCERT"));
+        t.setRange({numPre});
+        t.last();
+        hay = !numPre.isEmpty() && !t.isEmpty();
+    });
+    BorrarBtn->setEnabled(hay);
+}
+
+void TFrmBorrarCertificacion::BuscaBtnClick()
+{
+    if (!m_obra)
+        return;
+    data::Table &lista = *m_obra->ListaPresup;
+    if (!lista.active())
+        lista.open();
+    const QVariant v = BuscaCodigo(this, QStringLiteral("Selección del Presupuesto"), lista,
+                                   {GridColumn(QStringLiteral("NUMPRE"), 5), GridColumn(QStringLiteral("DENOMPRE"), 50)},
+                                   QStringLiteral("NUMPRE"), QStringLiteral("DENOMPRE"));
+    if (!v.isValid())
+        return;
+    const int i = PresupCombo->findData(v.toString().left(4));
+    if (i >= 0 && i != PresupCombo->currentIndex())
+        PresupCombo->setCurrentIndex(i);
+    else
+        PresupComboChange();
+}
+
+void TFrmBorrarCertificacion::BorrarBtnClick()
+{
+    if (!m_obra)
+        return;
+    bool borrada = false;
+    {
+        HourglassGuard hourglass;
+        RunDataAction([&] {
+            borrada = certifications::BorraUltimaCertificacion(m_dm, *m_obra, PresupuestoElegido(), BorraMedChk->isChecked(),
+                                                                PuedeBorrarFacturas ? PuedeBorrarFacturas() : false);
+        });
+    }
+    // The certification window shows the quantities left.
+    if (borrada && BorraMedChk->isChecked() && FrmCertific && FrmCertific->DMObra() == m_obra)
+        FrmCertific->EstructuraTreeChange();
+    PresupComboChange();
+    update();
+}
+
+void TFrmBorrarCertificacion::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void MuestraBorrarCertificacion(TDMGeneral &dm, TDMObra &obra, QWidget *parent)
+{
+    TFrmBorrarCertificacion dlg(dm, obra, parent);
+    dlg.exec();
+}
