@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -133,6 +134,8 @@ TFrmBorrarCertificacion::TFrmBorrarCertificacion(TDMGeneral &dm, TDMObra &obra, 
 
     connect(PresupCombo, &QComboBox::currentIndexChanged, this, [this](int) { PresupComboChange(); });
     connect(BuscaBtn, &QToolButton::clicked, this, [this] { BuscaBtnClick(); });
+    auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), PresupCombo, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(f3, &QShortcut::activated, this, [this] { BuscaBtnClick(); });
     connect(BorrarBtn, &QPushButton::clicked, this, [this] { BorrarBtnClick(); });
     connect(CerrarBtn, &QPushButton::clicked, this, &QDialog::reject);
 }

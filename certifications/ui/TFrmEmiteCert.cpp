@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QShortcut>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -249,6 +250,11 @@ void TFrmEmiteCert::construye()
     });
     connect(CodClienteEdt, &QLineEdit::editingFinished, this, [this] { ClienteCambiado(); });
     connect(BuscaClienteBtn, &QToolButton::clicked, this, [this] { BuscaClienteClick(); });
+    // F3 in the client code opens the client search, on the budget the budget search.
+    auto *f3Cliente = new QShortcut(QKeySequence(Qt::Key_F3), CodClienteEdt, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(f3Cliente, &QShortcut::activated, this, [this] { BuscaClienteClick(); });
+    auto *f3Presup = new QShortcut(QKeySequence(Qt::Key_F3), PresupCombo, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(f3Presup, &QShortcut::activated, this, [this] { BuscaBtnClick(); });
     connect(ResumenCert, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &) { RecalculaClick(); });
     connect(ImportesBtn, &QPushButton::clicked, this, [this] { ImportesClick(); });
     connect(GuardarCertBtn, &QPushButton::clicked, this, [this] { GuardarCertBtnClick(); });
