@@ -711,6 +711,8 @@ void TFrmEmiteCert::FacturarBtnClick()
     ui.imprime = [this, d, numPre, obraCodigo](const certifications::ResultadoEmision &r) {
         if (ImprimeFactura)
             ImprimeFactura(d.numEmp, r.serie, r.numero, QStringLiteral("C"), obraCodigo, numPre, this);
+        else
+            data::prompt().inform(QStringLiteral("La impresión de facturas no está disponible en esta versión."));
     };
     certifications::ResultadoEmision res;
     {
