@@ -1,4 +1,5 @@
 #include "certifications/ui/TFrmEmiteCert.h"
+#include "sales/ui/ImprimeFactura.h"
 
 #include "certifications/CertificacionImportes.h"
 #include "certifications/CertificacionPresupuesto.h"
@@ -46,7 +47,7 @@ QPointer<TFrmEmiteCert> FrmEmiteCert;
 
 std::function<void(const QString &, const QString &, const QString &, const QString &, const QString &, const QString &,
                    QWidget *)>
-    TFrmEmiteCert::ImprimeFactura;
+    TFrmEmiteCert::ImprimeFactura = sales::ImprimeFactura;
 
 namespace {
 
@@ -711,8 +712,6 @@ void TFrmEmiteCert::FacturarBtnClick()
     ui.imprime = [this, d, numPre, obraCodigo](const certifications::ResultadoEmision &r) {
         if (ImprimeFactura)
             ImprimeFactura(d.numEmp, r.serie, r.numero, QStringLiteral("C"), obraCodigo, numPre, this);
-        else
-            data::prompt().inform(QStringLiteral("La impresión de facturas no está disponible en esta versión."));
     };
     certifications::ResultadoEmision res;
     {
