@@ -24,6 +24,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -272,13 +273,17 @@ OpcionesElegidas LeeOpcionesPresupuesto(const TFrmParamImp &dialogo)
     return out;
 }
 
-bool EjecutaInforme(const FilaCatalogo &fila, int tag, AccionInforme accion, QWidget *parent,
-                    const OpcionesElegidas *elegidas, const ObraImpresion *obraDada)
+namespace {
+// What every print of a catalogue row does around its own data: the print right (asked on
+// every path, a disabled button is not the only guard), the reports module (made for this print
+// when nobody else holds it), the template loaded and titled; then `prepara` fills the module's
+// report rows (false: stop, the user was told or cancelled) and the report is shown or printed.
+bool ejecutaFila(const FilaCatalogo &fila, AccionInforme accion, QWidget *parent,
+                 const std::function<bool(TDMGeneral &, TDMInformes &, report::Report &)> &prepara)
 {
     TDMGeneral *dm = DMGeneral;
     if (!dm)
         return false;
-    // Every path asks for the right itself: a disabled button is not the only guard.
     try {
         if (dm->Usuarios)
             core::CompruebaPermisoImprimir(*dm->Usuarios);
@@ -287,13 +292,40 @@ bool EjecutaInforme(const FilaCatalogo &fila, int tag, AccionInforme accion, QWi
     }
     if (fila.informe.isEmpty())
         return false;
-
     try {
         std::unique_ptr<TDMInformes> propio;
         if (!DMInformes)
             propio = std::make_unique<TDMInformes>(*dm);
         TDMInformes &inf = *DMInformes;
+        report::Report rep;
+        {
+            Hourglass wait;
+            rep.loadFromFile(FicheroInforme(fila));
+        }
+        rep.setTitle(fila.nombre);
+        if (!prepara(*dm, inf, rep))
+            return false;
+        variablesVaciasACero(rep);
+        ReportTableDatasets datasets(inf.Informe.tablas);
+        for (auto &ds : datasets.datasets())
+            rep.addDataset(ds.get());
+        muestra(rep, accion, parent);
+        return true;
+    } catch (const report::ReportError &e) {
+        MessageBox::Error(e.message());
+    } catch (const data::AbortError &) {
+    } catch (const std::exception &e) {
+        MessageBox::Error(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+} // namespace
 
+bool EjecutaInforme(const FilaCatalogo &fila, int tag, AccionInforme accion, QWidget *parent,
+                    const OpcionesElegidas *elegidas, const ObraImpresion *obraDada)
+{
+    return ejecutaFila(fila, accion, parent, [&](TDMGeneral &g, TDMInformes &inf, report::Report &rep) {
+        TDMGeneral *dm = &g;
         const bool presupuesto = tag == 0 || fila.tipo == 0;
         const bool necesitaObra = presupuesto || fila.tipo == 1 || fila.tipo == 9 || fila.tipo == 27;
         const ObraImpresion obra = obraDada ? *obraDada : BuscaObraImpresion();
@@ -302,12 +334,6 @@ bool EjecutaInforme(const FilaCatalogo &fila, int tag, AccionInforme accion, QWi
             MessageBox::Error(kSinObra, QStringLiteral("Error"));
             return false;
         }
-        report::Report rep;
-        {
-            Hourglass wait;
-            rep.loadFromFile(FicheroInforme(fila));
-        }
-        rep.setTitle(fila.nombre);
         inf.NumPresup = obra.numPresup;
         inf.PresupFicha = obra.presupFicha;
         inf.CarpetaObra = obra.obra ? obra.obra->objectName() : obra.carpeta;
@@ -387,19 +413,8 @@ bool EjecutaInforme(const FilaCatalogo &fila, int tag, AccionInforme accion, QWi
             else
                 inf.Informe = PreparaInformeConceptos(*dm->TempConnection, QString(), empresa);
         }
-        variablesVaciasACero(rep);
-        ReportTableDatasets datasets(inf.Informe.tablas);
-        for (auto &ds : datasets.datasets())
-            rep.addDataset(ds.get());
-        muestra(rep, accion, parent);
         return true;
-    } catch (const report::ReportError &e) {
-        MessageBox::Error(e.message());
-    } catch (const data::AbortError &) {
-    } catch (const std::exception &e) {
-        MessageBox::Error(QString::fromUtf8(e.what()));
-    }
-    return false;
+    });
 }
 
 void AcImprimirInformeExecute(const QString &nombre, int tipo, int tag)
@@ -457,43 +472,31 @@ bool DisenaInforme(const QString &fichero, QWidget *parent)
 
 bool EjecutaInformeFactura(const FilaCatalogo &fila, const ClaveFactura &clave, AccionInforme accion, QWidget *parent)
 {
-    TDMGeneral *dm = DMGeneral;
-    if (!dm)
-        return false;
-    try {
-        if (dm->Usuarios)
-            core::CompruebaPermisoImprimir(*dm->Usuarios);
-    } catch (const data::AbortError &) {
-        return false;
-    }
-    if (fila.informe.isEmpty())
-        return false;
-    try {
-        std::unique_ptr<TDMInformes> propio;
-        if (!DMInformes)
-            propio = std::make_unique<TDMInformes>(*dm);
-        TDMInformes &inf = *DMInformes;
-        // Whatever happens, the module goes back to what it printed before this invoice.
-        struct Restaura {
-            TDMInformes &inf;
-            QString numPresup, presupFicha;
-            InformePresupuesto informe;
-            ~Restaura()
-            {
-                inf.NumPresup = numPresup;
-                inf.PresupFicha = presupFicha;
-                inf.Informe = std::move(informe);
-            }
-        } restaura{inf, inf.NumPresup, inf.PresupFicha, std::move(inf.Informe)};
+    // Whatever happens, the module goes back to what it printed before this invoice.
+    // (A module made for this print alone is gone by then, with nothing to give back.)
+    struct Restaura {
+        QPointer<TDMInformes> inf;
+        QString numPresup, presupFicha;
+        InformePresupuesto informe;
+        ~Restaura()
+        {
+            if (!inf)
+                return;
+            inf->NumPresup = numPresup;
+            inf->PresupFicha = presupFicha;
+            inf->Informe = std::move(informe);
+        }
+    };
+    std::optional<Restaura> restaura;
+    return ejecutaFila(fila, accion, parent, [&](TDMGeneral &g, TDMInformes &inf, report::Report &rep) {
+        TDMGeneral *dm = &g;
+        restaura.emplace();
+        restaura->inf = &inf;
+        restaura->numPresup = inf.NumPresup;
+        restaura->presupFicha = inf.PresupFicha;
+        restaura->informe = std::move(inf.Informe);
         inf.NumPresup = clave.numPre;
         inf.PresupFicha = clave.numPre;
-
-        report::Report rep;
-        {
-            Hourglass wait;
-            rep.loadFromFile(FicheroInforme(fila));
-        }
-        rep.setTitle(fila.nombre);
         if (!pideVariables(rep, parent))
             return false;
         {
@@ -520,46 +523,16 @@ bool EjecutaInformeFactura(const FilaCatalogo &fila, const ClaveFactura &clave, 
             op.resumenPartes = tipo == QLatin1String("A") || (tipo == QLatin1String("P") && !agrupadas);
             inf.Informe = PreparaInformeFactura(*dm->BravonettaGeneral, obra.get(), clave, op);
         }
-        variablesVaciasACero(rep);
-        ReportTableDatasets datasets(inf.Informe.tablas);
-        for (auto &ds : datasets.datasets())
-            rep.addDataset(ds.get());
-        muestra(rep, accion, parent);
         return true;
-    } catch (const report::ReportError &e) {
-        MessageBox::Error(e.message());
-    } catch (const data::AbortError &) {
-    } catch (const std::exception &e) {
-        MessageBox::Error(QString::fromUtf8(e.what()));
-    }
-    return false;
+    });
 }
 
 bool EjecutaInformeCertificacion(const FilaCatalogo &fila, TDMObra &obra, const OpcionesCertificacion &opciones,
                                  AccionInforme accion, QWidget *parent)
 {
-    TDMGeneral *dm = DMGeneral;
-    if (!dm)
+    if (!obra.DBObra)
         return false;
-    try {
-        if (dm->Usuarios)
-            core::CompruebaPermisoImprimir(*dm->Usuarios);
-    } catch (const data::AbortError &) {
-        return false;
-    }
-    if (fila.informe.isEmpty() || !obra.DBObra)
-        return false;
-    try {
-        std::unique_ptr<TDMInformes> propio;
-        if (!DMInformes)
-            propio = std::make_unique<TDMInformes>(*dm);
-        TDMInformes &inf = *DMInformes;
-        report::Report rep;
-        {
-            Hourglass wait;
-            rep.loadFromFile(FicheroInforme(fila));
-        }
-        rep.setTitle(fila.nombre);
+    return ejecutaFila(fila, accion, parent, [&](TDMGeneral &, TDMInformes &inf, report::Report &) {
         inf.NumPresup = opciones.numPre;
         inf.PresupFicha = opciones.numPre;
         inf.CarpetaObra = obra.objectName();
@@ -576,19 +549,8 @@ bool EjecutaInformeCertificacion(const FilaCatalogo &fila, TDMObra &obra, const 
             InformeCertificacion c = PreparaInformeCertificacion(*obra.DBObra, op);
             inf.Informe = std::move(c);
         }
-        variablesVaciasACero(rep);
-        ReportTableDatasets datasets(inf.Informe.tablas);
-        for (auto &ds : datasets.datasets())
-            rep.addDataset(ds.get());
-        muestra(rep, accion, parent);
         return true;
-    } catch (const report::ReportError &e) {
-        MessageBox::Error(e.message());
-    } catch (const data::AbortError &) {
-    } catch (const std::exception &e) {
-        MessageBox::Error(QString::fromUtf8(e.what()));
-    }
-    return false;
+    });
 }
 
 } // namespace reports
