@@ -1,6 +1,7 @@
 #include "certifications/ui/TFrmBorrarCertificacion.h"
 
 #include "certifications/BorradoCertificacion.h"
+#include "certifications/ui/PresupuestosCertificacion.h"
 #include "certifications/ui/TFrmCertific.h"
 #include "core/TDMGeneral.h"
 #include "data/Table.h"
@@ -100,34 +101,10 @@ TFrmBorrarCertificacion::TFrmBorrarCertificacion(TDMGeneral &dm, TDMObra &obra, 
     if (!t.active())
         t.open();
     ResumenCert->SetDataSource(&t);
-    QList<GridColumn> cols;
-    for (const auto &[f, titulo, ancho] : {std::tuple{"NUMCERT", "NUM.", 5}, std::tuple{"IMPORT", "IMPORTE", 14},
-                                          std::tuple{"TOTACUM", "TOTAL A ORIGEN", 16}, std::tuple{"DATA", "FECHA", 12},
-                                          std::tuple{"EMIT", "EMT", 4}, std::tuple{"LIQ", "LIQ", 4}}) {
-        GridColumn c(QLatin1String(f), ancho);
-        c.title = QString::fromUtf8(titulo);
-        c.readOnly = true;
-        c.checkBox = QLatin1String(f) == QLatin1String("EMIT") || QLatin1String(f) == QLatin1String("LIQ");
-        cols << c;
-    }
-    ResumenCert->SetColumns(cols);
+    ResumenCert->SetColumns(certifications::ColumnasResumenCert(false));
 
     m_cargando = true;
-    {
-        data::Table p(*obra.DBObra, QStringLiteral("CODPRE.DBF"), QStringLiteral("ListaPresupuestos"));
-        p.setIndexFieldNames(QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"));
-        p.open();
-        for (p.first(); !p.eof(); p.next())
-            if (p.fieldByName(QStringLiteral("NIVEL")).asInteger() == 0)
-                PresupCombo->addItem(str(p, "DENOMPRE").trimmed(), str(p, "NUMPRE").left(4));
-    }
-    int i = 0;
-    if (FrmCertific && FrmCertific->DMObra() == &obra && obra.Certific->active() && !obra.Certific->isEmpty()) {
-        const int j = PresupCombo->findData(str(*obra.Certific, "NUMPRE").left(4));
-        if (j >= 0)
-            i = j;
-    }
-    PresupCombo->setCurrentIndex(PresupCombo->count() ? i : -1);
+    certifications::CargaPresupuestos(*PresupCombo, obra);
     BuscaBtn->setEnabled(PresupCombo->count() > 0);
     m_cargando = false;
     PresupComboChange();
@@ -179,20 +156,8 @@ void TFrmBorrarCertificacion::PresupComboChange()
 
 void TFrmBorrarCertificacion::BuscaBtnClick()
 {
-    if (!m_obra)
-        return;
-    data::Table &lista = *m_obra->ListaPresup;
-    if (!lista.active())
-        lista.open();
-    const QVariant v = BuscaCodigo(this, QStringLiteral("Selección del Presupuesto"), lista,
-                                   {GridColumn(QStringLiteral("NUMPRE"), 5), GridColumn(QStringLiteral("DENOMPRE"), 50)},
-                                   QStringLiteral("NUMPRE"), QStringLiteral("DENOMPRE"));
-    if (!v.isValid())
-        return;
-    const int i = PresupCombo->findData(v.toString().left(4));
-    if (i >= 0 && i != PresupCombo->currentIndex())
-        PresupCombo->setCurrentIndex(i);
-    else
+    bool cambiado = false;
+    if (m_obra && certifications::BuscaPresupuesto(this, *m_obra, *PresupCombo, cambiado) && !cambiado)
         PresupComboChange();
 }
 

@@ -1,8 +1,8 @@
 #include "certifications/ui/TFrmEmiteCert.h"
-#include "sales/ui/ImprimeFactura.h"
 
 #include "certifications/CertificacionImportes.h"
 #include "certifications/CertificacionPresupuesto.h"
+#include "certifications/ui/PresupuestosCertificacion.h"
 #include "certifications/ui/TFrmCertific.h"
 #include "core/TDMGeneral.h"
 #include "data/DataError.h"
@@ -10,6 +10,7 @@
 #include "data/Table.h"
 #include "sales/InvoiceNumbering.h"
 #include "sales/InvoiceRules.h"
+#include "sales/ui/ImprimeFactura.h"
 #include "sales/ui/SalesForms.h"
 #include "sales/ui/TFrmModCabFra.h"
 #include "widgets/DBDateEdit.h"
@@ -333,26 +334,7 @@ void TFrmEmiteCert::Enlaza(TDMObra *obra)
     if (!t.active())
         t.open();
     ResumenCert->SetDataSource(&t);
-    GridColumn numFact(QStringLiteral("NUMFACT"), 14);
-    numFact.title = QStringLiteral("N. FACTURA");
-    QList<GridColumn> cols;
-    for (const auto &[f, titulo, ancho] : {std::tuple{"NUMCERT", "NUM.", 5}, std::tuple{"IMPORT", "IMPORTE", 14},
-                                          std::tuple{"TOTACUM", "TOTAL A ORIGEN", 16}, std::tuple{"DATA", "FECHA", 12}}) {
-        GridColumn c(QLatin1String(f), ancho);
-        c.title = QString::fromUtf8(titulo);
-        c.readOnly = true;
-        cols << c;
-    }
-    for (const char *f : {"EMIT", "LIQ"}) {
-        GridColumn c(QLatin1String(f), 4);
-        c.title = QLatin1String(f) == QLatin1String("EMIT") ? QStringLiteral("EMT") : QStringLiteral("LIQ");
-        c.checkBox = true;
-        c.readOnly = true;
-        cols << c;
-    }
-    numFact.readOnly = true;
-    cols << numFact;
-    ResumenCert->SetColumns(cols);
+    ResumenCert->SetColumns(certifications::ColumnasResumenCert(true));
     // A certification billed with a proforma stands out.
     ResumenCert->Model()->CellColors = [](data::Field &field, GridCellStyle &style) {
         const data::Dataset &ds = field.dataSet();
@@ -371,23 +353,8 @@ void TFrmEmiteCert::Enlaza(TDMObra *obra)
 void TFrmEmiteCert::cargaPresupuestos()
 {
     m_cargando = true;
-    PresupCombo->clear();
-    {
-        data::Table p(*m_obra->DBObra, QStringLiteral("CODPRE.DBF"), QStringLiteral("ListaPresupuestos"));
-        p.setIndexFieldNames(QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"));
-        p.open();
-        for (p.first(); !p.eof(); p.next())
-            if (p.fieldByName(QStringLiteral("NIVEL")).asInteger() == 0)
-                PresupCombo->addItem(str(p, "DENOMPRE").trimmed(), str(p, "NUMPRE").left(4));
-    }
     // The budget of the certification window's current row, when that window shows this works.
-    int i = 0;
-    if (FrmCertific && FrmCertific->DMObra() == m_obra && m_obra->Certific->active() && !m_obra->Certific->isEmpty()) {
-        const int j = PresupCombo->findData(str(*m_obra->Certific, "NUMPRE").left(4));
-        if (j >= 0)
-            i = j;
-    }
-    PresupCombo->setCurrentIndex(PresupCombo->count() ? i : -1);
+    certifications::CargaPresupuestos(*PresupCombo, *m_obra);
     BuscaBtn->setEnabled(PresupCombo->count() > 0);
     m_cargando = false;
     PresupComboChange();
@@ -431,20 +398,8 @@ void TFrmEmiteCert::PresupComboChange()
 
 void TFrmEmiteCert::BuscaBtnClick()
 {
-    if (!m_obra)
-        return;
-    data::Table &lista = *m_obra->ListaPresup;
-    if (!lista.active())
-        lista.open();
-    const QVariant v = BuscaCodigo(this, QStringLiteral("Selección del Presupuesto"), lista,
-                                   {GridColumn(QStringLiteral("NUMPRE"), 5), GridColumn(QStringLiteral("DENOMPRE"), 50)},
-                                   QStringLiteral("NUMPRE"), QStringLiteral("DENOMPRE"));
-    if (!v.isValid())
-        return;
-    const int i = PresupCombo->findData(v.toString().left(4));
-    if (i >= 0 && i != PresupCombo->currentIndex())
-        PresupCombo->setCurrentIndex(i);
-    else
+    bool cambiado = false;
+    if (m_obra && certifications::BuscaPresupuesto(this, *m_obra, *PresupCombo, cambiado) && !cambiado)
         PresupComboChange();
 }
 
