@@ -4,6 +4,7 @@
 // clipboards in the copying user's folder.
 
 #include "support/TestDataRoot.h"
+#include "BudgetWindowFixture.h"
 #include "WorksTestRoot.h"
 #include "core/StartUpFixture.h"
 
@@ -47,13 +48,7 @@
 
 namespace {
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
+using workstest::settle;
 
 struct Fila {
     uint32_t recno = 0;
@@ -78,51 +73,19 @@ double n(data::Dataset &ds, const char *f)
     return ds.fieldByName(QLatin1String(f)).asFloat();
 }
 
-class BudgetClipboard : public startup_test::ProgramFolder {
+class BudgetClipboard : public workstest::BudgetWindowFixture {
 protected:
     void SetUp() override
     {
-        QStandardPaths::setTestModeEnabled(true);
-        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
-            QSettings::setPath(format, QSettings::UserScope, settingsDir.path());
-        ProgramFolder::SetUp();
-        widgets::InstallIconTheme();
-        withDatabase();
-        title = "BvCopias" + QUuid::createUuid().toString(QUuid::Id128).left(8);
-        withIni([this](core::DbFileIni &i) { i.name = title; });
-        savedChooser = works::EligeCarpetaObra;
-        works::EligeCarpetaObra = [this] { return choices.isEmpty() ? QString() : choices.takeFirst(); };
+        Prepara("BvCopias");
+        bvtest::copyFolder(bvtest::templateWorks(), root + "Otra");
+        workstest::addObra(*dm->Obras, "002/2026", "Otra", true, "Nave industrial");
         savedUser = qgetenv("USER");
         qputenv("USER", "ana");
-
-        dm = std::make_unique<TDMGeneral>(root);
-        works::EnlazaDMGeneral(*dm);
-        dm->Configuracion->append();
-        dm->Configuracion->fieldByName("IVAGENERAL").setAsFloat(21);
-        dm->Configuracion->fieldByName("IVAREDUCID").setAsFloat(10);
-        for (const char *f : {"DECCANTPRE", "DECPRPRE", "DECTOTPRE"})
-            if (dm->Configuracion->findField(f))
-                dm->Configuracion->fieldByName(f).setAsInteger(2);
-        dm->Configuracion->post();
-        main = std::make_unique<TFrmMain>(*dm);
-        works::WireMainWindow(*main, *dm);
-        main->resize(1366, 768);
-        main->show();
-        for (const char *w : {"Casa", "Otra"})
-            bvtest::copyFolder(bvtest::templateWorks(), root + w);
-        workstest::addObra(*dm->Obras, "001/2026", "Casa", true, "Casa de campo");
-        workstest::addObra(*dm->Obras, "002/2026", "Otra", true, "Nave industrial");
     }
     void TearDown() override
     {
-        main.reset();
-        settle();
-        for (int tag : {0, 1, 2})
-            RegistraVentanaObra(tag, {});
-        works::EligeCarpetaObra = savedChooser;
-        works::SetOpenWorksContext({});
-        dm.reset();
-        QSettings(QStringLiteral("Bravonetta"), title).clear();
+        BudgetWindowFixture::TearDown();
         qputenv("USER", savedUser);
     }
 
@@ -260,14 +223,8 @@ protected:
         return {};
     }
 
-    QTemporaryDir settingsDir;
-    QString title;
-    QStringList choices;
     QString nombre = QStringLiteral("Copia de la reforma");
     QByteArray savedUser;
-    std::function<QString()> savedChooser;
-    std::unique_ptr<TDMGeneral> dm;
-    std::unique_ptr<TFrmMain> main;
 };
 
 TEST_F(BudgetClipboard, AnItemIsCopiedAndPastedAtEachPlaceWithItsLinesUnderAFreeNumber)

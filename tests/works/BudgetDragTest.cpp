@@ -4,6 +4,7 @@
 // window's handlers, the works module's rules and the files underneath all take part.
 
 #include "support/TestDataRoot.h"
+#include "BudgetWindowFixture.h"
 #include "WorksTestRoot.h"
 #include "core/StartUpFixture.h"
 
@@ -44,13 +45,7 @@
 
 namespace {
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
+using workstest::settle;
 
 QString str(data::Dataset &ds, const char *name)
 {
@@ -66,48 +61,13 @@ struct Row {
     QString denom;
 };
 
-class BudgetDrag : public startup_test::ProgramFolder {
+class BudgetDrag : public workstest::BudgetWindowFixture {
 protected:
     void SetUp() override
     {
-        QStandardPaths::setTestModeEnabled(true);
-        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
-            QSettings::setPath(format, QSettings::UserScope, settingsDir.path());
-        ProgramFolder::SetUp();
-        widgets::InstallIconTheme();
-        withDatabase();
-        title = "BvArrastre" + QUuid::createUuid().toString(QUuid::Id128).left(8);
-        withIni([this](core::DbFileIni &i) { i.name = title; });
-        savedChooser = works::EligeCarpetaObra;
-        works::EligeCarpetaObra = [this] { return QStringLiteral("Casa"); };
-
-        dm = std::make_unique<TDMGeneral>(root);
-        works::EnlazaDMGeneral(*dm);
-        dm->Configuracion->append();
-        dm->Configuracion->fieldByName("IVAGENERAL").setAsFloat(21);
-        dm->Configuracion->fieldByName("IVAREDUCID").setAsFloat(10);
-        for (const char *f : {"DECCANTPRE", "DECPRPRE", "DECTOTPRE"})
-            if (dm->Configuracion->findField(f))
-                dm->Configuracion->fieldByName(f).setAsInteger(2);
-        dm->Configuracion->post();
-        main = std::make_unique<TFrmMain>(*dm);
-        works::WireMainWindow(*main, *dm);
-        main->resize(1366, 768);
-        main->show();
-        bvtest::copyFolder(bvtest::templateWorks(), root + "Casa");
-        workstest::addObra(*dm->Obras, "001/2026", "Casa", true, "Casa de campo");
+        Prepara("BvArrastre");
+        works::EligeCarpetaObra = [] { return QStringLiteral("Casa"); };
         escribePresupuestos();
-    }
-    void TearDown() override
-    {
-        main.reset();
-        settle();
-        for (int tag : {0, 1, 2})
-            RegistraVentanaObra(tag, {});
-        works::EligeCarpetaObra = savedChooser;
-        works::SetOpenWorksContext({});
-        dm.reset();
-        QSettings(QStringLiteral("Bravonetta"), title).clear();
     }
 
     // Budget 0001: chapter 01 with items A1..A3 (orders 10, 20, 30) and sub-chapter 01.001 with
@@ -302,11 +262,6 @@ protected:
         return suelta(w, g, nombre, movido, g->visualRect(g->Model()->index(r, 1)).center());
     }
 
-    QTemporaryDir settingsDir;
-    QString title;
-    std::function<QString()> savedChooser;
-    std::unique_ptr<TDMGeneral> dm;
-    std::unique_ptr<TFrmMain> main;
 };
 
 TEST_F(BudgetDrag, ItemsDroppedInTheGridTakeTheMidpointAndAreRenumberedWhenNoRoomIsLeft)

@@ -4,6 +4,7 @@
 // and what they refuse (in the window and in the works module underneath), and deletion.
 
 #include "support/TestDataRoot.h"
+#include "BudgetWindowFixture.h"
 #include "WorksTestRoot.h"
 #include "core/StartUpFixture.h"
 
@@ -51,13 +52,7 @@
 
 namespace {
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
+using workstest::settle;
 
 QString sample(const char *name)
 {
@@ -69,49 +64,11 @@ QString str(data::Dataset &ds, const char *name)
     return ds.fieldByName(QLatin1String(name)).asString();
 }
 
-class BudgetEditor : public startup_test::ProgramFolder {
+class BudgetEditor : public workstest::BudgetWindowFixture {
 protected:
     void SetUp() override
     {
-        QStandardPaths::setTestModeEnabled(true);
-        // Column layouts and window settings of this test only: other tests run beside it.
-        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
-            QSettings::setPath(format, QSettings::UserScope, settingsDir.path());
-        ProgramFolder::SetUp();
-        widgets::InstallIconTheme();   // as the program's main() does
-        withDatabase();
-        title = "BvPresup" + QUuid::createUuid().toString(QUuid::Id128).left(8);
-        withIni([this](core::DbFileIni &i) { i.name = title; });
-        savedChooser = works::EligeCarpetaObra;
-        works::EligeCarpetaObra = [this] { return choices.isEmpty() ? QString() : choices.takeFirst(); };
-
-        dm = std::make_unique<TDMGeneral>(root);
-        works::EnlazaDMGeneral(*dm);
-        dm->Configuracion->append();
-        dm->Configuracion->fieldByName("IVAGENERAL").setAsFloat(21);
-        dm->Configuracion->fieldByName("IVAREDUCID").setAsFloat(10);
-        for (const char *f : {"DECCANTPRE", "DECPRPRE", "DECTOTPRE"})
-            if (dm->Configuracion->findField(f))
-                dm->Configuracion->fieldByName(f).setAsInteger(2);
-        dm->Configuracion->post();
-        main = std::make_unique<TFrmMain>(*dm);
-        // The works subsystem's own main-window wiring: the budget window registers itself.
-        works::WireMainWindow(*main, *dm);
-        main->resize(1366, 768);
-        main->show();
-        bvtest::copyFolder(bvtest::templateWorks(), root + "Casa");
-        workstest::addObra(*dm->Obras, "001/2026", "Casa", true, "Casa de campo");
-    }
-    void TearDown() override
-    {
-        main.reset();
-        settle();
-        for (int tag : {0, 1, 2})
-            RegistraVentanaObra(tag, {});
-        works::EligeCarpetaObra = savedChooser;
-        works::SetOpenWorksContext({});
-        dm.reset();
-        QSettings(QStringLiteral("Bravonetta"), title).clear();
+        Prepara("BvPresup");
     }
 
     // Imports a sample into the works folder before it is opened; returns the import's figures.
@@ -169,13 +126,7 @@ protected:
         return out;
     }
 
-    QTemporaryDir settingsDir;
-    QString title;
-    QStringList choices;
     QString nombre = QStringLiteral("Reforma");
-    std::function<QString()> savedChooser;
-    std::unique_ptr<TDMGeneral> dm;
-    std::unique_ptr<TFrmMain> main;
 };
 
 TEST_F(BudgetEditor, ImportedBudgetShowsItsTreePagesViewsAndTotals)

@@ -3,6 +3,7 @@
 // the budget adjustment dialog, and the concept list of the works.
 
 #include "support/TestDataRoot.h"
+#include "BudgetWindowFixture.h"
 #include "WorksTestRoot.h"
 #include "ModalScript.h"
 #include "core/StartUpFixture.h"
@@ -61,13 +62,7 @@
 
 namespace {
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
+using workstest::settle;
 
 QString part(const QString &xlsx, const char *name)
 {
@@ -105,44 +100,11 @@ QString sharedText(const QString &strings, int index)
     return {};
 }
 
-class BudgetTools : public startup_test::ProgramFolder {
+class BudgetTools : public workstest::BudgetWindowFixture {
 protected:
     void SetUp() override
     {
-        QStandardPaths::setTestModeEnabled(true);
-        ProgramFolder::SetUp();
-        withDatabase();
-        title = "BvHerram" + QUuid::createUuid().toString(QUuid::Id128).left(8);
-        withIni([this](core::DbFileIni &i) { i.name = title; });
-        savedChooser = works::EligeCarpetaObra;
-        works::EligeCarpetaObra = [this] { return choices.isEmpty() ? QString() : choices.takeFirst(); };
-
-        dm = std::make_unique<TDMGeneral>(root);
-        works::EnlazaDMGeneral(*dm);
-        dm->Configuracion->append();
-        dm->Configuracion->fieldByName("IVAGENERAL").setAsFloat(21);
-        dm->Configuracion->fieldByName("IVAREDUCID").setAsFloat(10);
-        for (const char *f : {"DECCANTPRE", "DECPRPRE", "DECTOTPRE"})
-            if (dm->Configuracion->findField(f))
-                dm->Configuracion->fieldByName(f).setAsInteger(2);
-        dm->Configuracion->post();
-        main = std::make_unique<TFrmMain>(*dm);
-        works::WireMainWindow(*main, *dm);
-        main->resize(1366, 768);
-        main->show();
-        bvtest::copyFolder(bvtest::templateWorks(), root + "Casa");
-        workstest::addObra(*dm->Obras, "001/2026", "Casa", true, "Casa de campo");
-    }
-    void TearDown() override
-    {
-        main.reset();
-        settle();
-        for (int tag : {0, 1, 2})
-            RegistraVentanaObra(tag, {});
-        works::EligeCarpetaObra = savedChooser;
-        works::SetOpenWorksContext({});
-        dm.reset();
-        QSettings(QStringLiteral("Bravonetta"), title).clear();
+        Prepara("BvHerram", false);
     }
 
     TDMObra *abre()
@@ -247,11 +209,6 @@ protected:
         return ds.fieldByName(QLatin1String(field)).asFloat();
     }
 
-    QString title;
-    QStringList choices;
-    std::function<QString()> savedChooser;
-    std::unique_ptr<TDMGeneral> dm;
-    std::unique_ptr<TFrmMain> main;
 };
 
 } // namespace
