@@ -408,6 +408,8 @@ void TFrmCertific::construye()
                        });
         menu.exec(CantCertGrid->viewport()->mapToGlobal(p));
     });
+    // The code cell's button: the price base search, for an item of the certification alone.
+    PartidasCertGrid->SetEditorButton(QStringLiteral("CODIGO"), [this] { ejecuta([this] { BuscaCodigoBase(); }); });
     // A share typed in "% CERT." becomes the row's quantity: that share of the item's budget
     // quantity (an item without one keeps its quantity).
     CantCertGrid->CellEditorExit = [this](const QString &campo) {
