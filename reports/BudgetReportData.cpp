@@ -1,4 +1,5 @@
 #include "reports/BudgetReportData.h"
+#include "reports/ReportRows.h"
 
 #include "data/Connection.h"
 #include "data/Currency.h"
@@ -12,78 +13,6 @@
 namespace reports {
 
 namespace {
-
-// The rows of one table kept for a report: the fields asked for, by position.
-struct Rows {
-    QStringList fields;
-    QHash<QString, int> col;
-    std::vector<QVariantList> rows;
-    std::vector<uint32_t> recno;
-
-    int c(const char *f) const { return col.value(QLatin1String(f), -1); }
-    QVariant v(size_t r, const char *f) const
-    {
-        const int i = c(f);
-        return i < 0 ? QVariant() : rows[r][i];
-    }
-    QString s(size_t r, const char *f) const { return v(r, f).toString().trimmed(); }
-    double d(size_t r, const char *f) const { return v(r, f).toDouble(); }
-    int n(size_t r, const char *f) const { return v(r, f).toInt(); }
-    bool b(size_t r, const char *f) const { return v(r, f).toBool(); }
-};
-
-// Reads every live record of `file` whose `keyField` (when given) equals `key`, keeping
-// `fields` (memo fields by their text). A table the works folder lacks gives no rows.
-Rows readRows(data::Connection &c, const QString &file, const QStringList &fields, const QStringList &memos,
-              const char *keyField = nullptr, const QString &key = QString())
-{
-    Rows out;
-    out.fields = fields;
-    for (int i = 0; i < fields.size(); ++i)
-        out.col.insert(fields[i], i);
-    if (!c.tableExists(file))
-        return out;
-    data::RowAccess rows(c.openStore(file), file);
-    std::vector<int> idx;
-    std::vector<bool> memo;
-    for (const QString &f : fields) {
-        int i = -1;
-        try {
-            i = rows.index(f.toLatin1().constData());
-        } catch (...) {
-            i = -1; // older works folders may lack a column; it reads as blank
-        }
-        idx.push_back(i);
-        memo.push_back(memos.contains(f));
-    }
-    int keyIdx = -1;
-    if (keyField)
-        keyIdx = rows.index(keyField);
-    const uint32_t count = rows.count();
-    for (uint32_t r = 1; r <= count; ++r) {
-        if (!rows.read(r))
-            continue;
-        if (keyIdx >= 0 && rows.text(keyIdx).trimmed() != key)
-            continue;
-        QVariantList row;
-        row.reserve(fields.size());
-        for (size_t i = 0; i < idx.size(); ++i) {
-            if (idx[i] < 0)
-                row.append(QVariant());
-            else if (memo[i])
-                row.append(rows.memo(idx[i]));
-            else {
-                QVariant v = rows.value(idx[i]);
-                if (v.typeId() == QMetaType::QString)
-                    v = v.toString().trimmed();
-                row.append(v);
-            }
-        }
-        out.rows.push_back(std::move(row));
-        out.recno.push_back(r);
-    }
-    return out;
-}
 
 const QStringList kPresupFields = {
     QStringLiteral("NOBRA"), QStringLiteral("NUMPRE"), QStringLiteral("DENOMPRE"), QStringLiteral("CAP"),

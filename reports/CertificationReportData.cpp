@@ -1,4 +1,5 @@
 #include "reports/CertificationReportData.h"
+#include "reports/ReportRows.h"
 
 #include "data/Connection.h"
 #include "data/Currency.h"
@@ -10,68 +11,6 @@
 namespace reports {
 
 namespace {
-
-// The rows of one table kept for the print: the fields asked for, by position.
-struct Filas {
-    QStringList fields;
-    QHash<QString, int> col;
-    std::vector<QVariantList> rows;
-
-    QVariant v(size_t r, const char *f) const
-    {
-        const int i = col.value(QLatin1String(f), -1);
-        return i < 0 ? QVariant() : rows[r][i];
-    }
-    QString s(size_t r, const char *f) const { return v(r, f).toString().trimmed(); }
-    double d(size_t r, const char *f) const { return v(r, f).toDouble(); }
-    int n(size_t r, const char *f) const { return v(r, f).toInt(); }
-    bool b(size_t r, const char *f) const { return v(r, f).toBool(); }
-};
-
-// Every live record of `file` whose NUMPRE (or `keyField`) is `key`; a table the folder lacks
-// gives no rows, a column it lacks reads blank.
-Filas lee(data::Connection &c, const QString &file, const QStringList &fields, const QStringList &memos, const char *keyField,
-          const QString &key)
-{
-    Filas out;
-    out.fields = fields;
-    for (int i = 0; i < fields.size(); ++i)
-        out.col.insert(fields[i], i);
-    if (!c.tableExists(file))
-        return out;
-    data::RowAccess rows(c.openStore(file), file);
-    std::vector<int> idx;
-    for (const QString &f : fields) {
-        int i = -1;
-        try {
-            i = rows.index(f.toLatin1().constData());
-        } catch (...) {
-            i = -1;
-        }
-        idx.push_back(i);
-    }
-    const int keyIdx = rows.index(keyField);
-    const uint32_t count = rows.count();
-    for (uint32_t r = 1; r <= count; ++r) {
-        if (!rows.read(r) || rows.text(keyIdx).trimmed() != key)
-            continue;
-        QVariantList row;
-        for (int i = 0; i < fields.size(); ++i) {
-            if (idx[size_t(i)] < 0)
-                row.append(QVariant());
-            else if (memos.contains(fields[i]))
-                row.append(rows.memo(idx[size_t(i)]));
-            else {
-                QVariant v = rows.value(idx[size_t(i)]);
-                if (v.typeId() == QMetaType::QString)
-                    v = v.toString().trimmed();
-                row.append(v);
-            }
-        }
-        out.rows.push_back(std::move(row));
-    }
-    return out;
-}
 
 const QStringList kCertFields = {
     QStringLiteral("NOBRA"),  QStringLiteral("NUMPRE"), QStringLiteral("DENOMPRE"), QStringLiteral("CAP"),
@@ -100,7 +39,7 @@ QString clave(const QString &master, int nivel, double orden)
 
 int UltimaCertificacion(data::Connection &obra, const QString &numPre)
 {
-    const Filas t = lee(obra, QStringLiteral("TABCERT.DBF"), {QStringLiteral("NUMCERT")}, {}, "NUMPRE", numPre.trimmed());
+    const Rows t = readRows(obra, QStringLiteral("TABCERT.DBF"), {QStringLiteral("NUMCERT")}, {}, "NUMPRE", numPre.trimmed());
     int last = 0;
     for (size_t r = 0; r < t.rows.size(); ++r)
         last = std::max(last, t.n(r, "NUMCERT"));
@@ -134,7 +73,7 @@ InformeCertificacion PreparaInformeCertificacion(data::Connection &obra, const O
 
     // The certifications: those printed are the chosen one alone, or those up to it; only the
     // issued ones when asked.
-    Filas tab = lee(obra, QStringLiteral("TABCERT.DBF"), kTabCertFields, {}, "NUMPRE", numPre);
+    Rows tab = readRows(obra, QStringLiteral("TABCERT.DBF"), kTabCertFields, {}, "NUMPRE", numPre);
     std::vector<size_t> ordenTab(tab.rows.size());
     for (size_t i = 0; i < ordenTab.size(); ++i)
         ordenTab[i] = i;
@@ -159,12 +98,12 @@ InformeCertificacion PreparaInformeCertificacion(data::Connection &obra, const O
     out.resumado = filtrada;
 
     // The certification tree, each item's quantity per certification and the budget.
-    Filas cert = lee(obra, QStringLiteral("CODCERT.DBF"), kCertFields, {QStringLiteral("DESC1")}, "NUMPRE", numPre);
-    const Filas res = lee(obra, QStringLiteral("RESCERT.dbf"),
+    Rows cert = readRows(obra, QStringLiteral("CODCERT.DBF"), kCertFields, {QStringLiteral("DESC1")}, "NUMPRE", numPre);
+    const Rows res = readRows(obra, QStringLiteral("RESCERT.dbf"),
                           {QStringLiteral("MASTER"), QStringLiteral("NIVEL"), QStringLiteral("ORDEN"), QStringLiteral("SUBCAP"),
                            QStringLiteral("NUMCERT"), QStringLiteral("CANT")},
                           {}, "NUMPRE", numPre);
-    const Filas presup = lee(obra, QStringLiteral("CODPRE.DBF"),
+    const Rows presup = readRows(obra, QStringLiteral("CODPRE.DBF"),
                              {QStringLiteral("MASTER"), QStringLiteral("NIVEL"), QStringLiteral("ORDEN"), QStringLiteral("CANT")}, {},
                              "NUMPRE", numPre);
     QHash<QString, QList<CantidadCertificacion>> porPartida;
@@ -276,9 +215,9 @@ InformeCertificacion PreparaInformeCertificacion(data::Connection &obra, const O
 
     // Measurement and decomposition lines by item (MASTER + SUBCAP).
     QHash<QString, QVector<size_t>> medPorPartida, desPorPartida;
-    Filas medic;
+    Rows medic;
     if (op.medicion) {
-        medic = lee(obra, QStringLiteral("MEDICERT.DBF"), medFields.mid(0, 10), {}, "NUMPRE", numPre);
+        medic = readRows(obra, QStringLiteral("MEDICERT.DBF"), medFields.mid(0, 10), {}, "NUMPRE", numPre);
         for (size_t r = 0; r < medic.rows.size(); ++r) {
             const bool soloActual = op.soloMedicionActual || S;
             if (soloActual && !certs.isEmpty() && medic.n(r, "NUMCERT") != certs.last().numCert)
@@ -286,7 +225,7 @@ InformeCertificacion PreparaInformeCertificacion(data::Connection &obra, const O
             medPorPartida[medic.s(r, "MASTER") + QLatin1Char('\x1f') + medic.s(r, "SUBCAP")].append(r);
         }
     }
-    const Filas descomp = lee(obra, QStringLiteral("DESCOMP.DBF"), desFields.mid(0, 10), {}, "NUMPRE", numPre);
+    const Rows descomp = readRows(obra, QStringLiteral("DESCOMP.DBF"), desFields.mid(0, 10), {}, "NUMPRE", numPre);
     for (size_t r = 0; r < descomp.rows.size(); ++r)
         desPorPartida[descomp.s(r, "MASTER") + QLatin1Char('\x1f') + descomp.s(r, "SUBCAP")].append(r);
 
