@@ -8,6 +8,7 @@
 
 #include "core/PimbrelData.h"
 #include "core/TDMGeneral.h"
+#include "data/Currency.h"
 #include "works/PortapapelesPresupuesto.h"
 #include "data/MemTable.h"
 
@@ -216,6 +217,22 @@ QVariantMap LeePortapapeles(const QString &carpeta, QString &error)
         out.insert(f->fieldName(), f->value());
     error.clear();
     return out;
+}
+
+void PegaPartida(works::TDMObra &obra, const QVariantMap &fila, bool precios)
+{
+    data::Table &c = *obra.Certific;
+    if (!c.editing())
+        c.edit();
+    for (const char *f : {"DENOMPRE", "DESC1", "UD"})
+        c.fieldByName(QLatin1String(f)).setValue(fila.value(QLatin1String(f)));
+    if (precios) {
+        for (const char *f : {"PREMOB", "PREMAT", "PREOFI"})
+            c.fieldByName(QLatin1String(f)).setAsFloat(data::RoundDec(fila.value(QLatin1String(f)).toDouble(), 4));
+        for (const char *f : {"MEDAUX", "BENIND"})
+            c.fieldByName(QLatin1String(f)).setValue(fila.value(QLatin1String(f)));
+    }
+    c.post();
 }
 
 } // namespace certifications

@@ -41,5 +41,9 @@ bool CopiaPartida(works::TDMObra &obra, data::Bookmark marca, const QString &car
 // The row of "codprepp.dbf" by field name. Empty with `error` "(DNE)" when the folder is
 // missing, "(FBU)" when the table is missing or empty.
 QVariantMap LeePortapapeles(const QString &carpeta, QString &error);
+// "Pegar Partida..." onto the current row of `obra.Certific` (a new one, or the selected item):
+// `fila` (from LeePortapapeles) gives DENOMPRE, DESC1 and UD, and, with `precios`, PREMOB,
+// PREMAT and PREOFI (to four decimals), MEDAUX and BENIND; the row is posted.
+void PegaPartida(works::TDMObra &obra, const QVariantMap &fila, bool precios);
 
 } // namespace certifications

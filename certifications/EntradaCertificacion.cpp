@@ -292,4 +292,14 @@ void EntradaCertificacion::Acepta()
             t->refresh();
 }
 
+void CantidadDesdePorcentaje(TDMObra &obra)
+{
+    data::Table &r = *obra.ResCert;
+    const data::Field &cantpre = obra.Certific->fieldByName(QStringLiteral("CANTPRE"));
+    if (!r.editing() || obra.Certific->isEmpty() || cantpre.isNull() || cantpre.asFloat() == 0)
+        return;
+    const double porcentaje = r.fieldByName(QStringLiteral("PORCERT")).asFloat();
+    r.fieldByName(QStringLiteral("CANT")).setAsFloat(cantpre.asFloat() * porcentaje / 100);
+}
+
 } // namespace certifications

@@ -76,4 +76,8 @@ private:
     double m_totpreu = 0;
 };
 
+// A share typed in the "% CERT." of the item's quantity row being edited becomes its quantity:
+// that share of the item's budget quantity. An item without a budget quantity keeps its own.
+void CantidadDesdePorcentaje(works::TDMObra &obra);
+
 } // namespace certifications

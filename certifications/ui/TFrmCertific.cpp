@@ -410,19 +410,11 @@ void TFrmCertific::construye()
     });
     // The code cell's button: the price base search, for an item of the certification alone.
     PartidasCertGrid->SetEditorButton(QStringLiteral("CODIGO"), [this] { ejecuta([this] { BuscaCodigoBase(); }); });
-    // A share typed in "% CERT." becomes the row's quantity: that share of the item's budget
-    // quantity (an item without one keeps its quantity).
+    // A share typed in "% CERT." becomes the row's quantity (the certification module's rule).
     CantCertGrid->CellEditorExit = [this](const QString &campo) {
         if (campo.compare(QLatin1String("PORCERT"), Qt::CaseInsensitive) != 0 || !m_dm)
             return;
-        ejecuta([this] {
-            data::Table &r = *m_dm->ResCert;
-            const data::Field &cantpre = m_dm->Certific->fieldByName(QStringLiteral("CANTPRE"));
-            if (!r.editing() || m_dm->Certific->isEmpty() || cantpre.isNull() || cantpre.asFloat() == 0)
-                return;
-            const double porcentaje = r.fieldByName(QStringLiteral("PORCERT")).asFloat();
-            r.fieldByName(QStringLiteral("CANT")).setAsFloat(cantpre.asFloat() * porcentaje / 100);
-        });
+        ejecuta([this] { certifications::CantidadDesdePorcentaje(*m_dm); });
     };
 
     // Colours of the items grid.
@@ -1617,17 +1609,7 @@ void TFrmCertific::PegarPartidaClick()
     }
     if (!dlg.PresupChk->isChecked())
         return;   // the new row is left for the user to fill
-    if (!c.editing())
-        c.edit();
-    for (const char *f : {"DENOMPRE", "DESC1", "UD"})
-        c.fieldByName(QLatin1String(f)).setValue(fila.value(QLatin1String(f)));
-    if (!dlg.DescomChk->isChecked()) {
-        for (const char *f : {"PREMOB", "PREMAT", "PREOFI"})
-            c.fieldByName(QLatin1String(f)).setAsFloat(data::RoundDec(fila.value(QLatin1String(f)).toDouble(), 4));
-        for (const char *f : {"MEDAUX", "BENIND"})
-            c.fieldByName(QLatin1String(f)).setValue(fila.value(QLatin1String(f)));
-    }
-    c.post();
+    certifications::PegaPartida(*m_dm, fila, !dlg.DescomChk->isChecked());
 }
 
 void TFrmCertific::ActBtnPnlClick()
