@@ -84,30 +84,15 @@ void writeWorks(bvtest::TestDataRoot &root)
                 "el [[fecha]] en [[FitObra.DENOM]]}");
 }
 
-void registerWorks(StartUpSession &session)
+// The card's windows read the works' state and kind.
+void registerWorksForCard(StartUpSession &session)
 {
-    data::Dataset &obras = *session.general->Obras;
-    auto newRecord = obras.onNewRecord;
-    obras.onNewRecord = nullptr;
-    obras.append();
-    obras.fieldByName("NUMP").setAsString("001/2026");
-    obras.fieldByName("UBICACION").setAsString("Casa");
-    obras.fieldByName("DENOM").setAsString("Casa de campo");
-    obras.fieldByName("ESTADO").setAsString("C");
-    obras.fieldByName("TIPO").setAsString("P");
-    obras.fieldByName("ACTIVA").setAsBoolean(true);
-    obras.post();
-    obras.onNewRecord = newRecord;
-    session.general->ObrasAux->refresh();
+    registerWorks(session, [](data::Dataset &obras) {
+        obras.fieldByName("ESTADO").setAsString("C");
+        obras.fieldByName("TIPO").setAsString("P");
+    });
 }
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
 
 QByteArray read(const QString &path)
 {
@@ -120,7 +105,7 @@ struct Program {
     RunningProgram program{answers, writeWorks};
     Program()
     {
-        registerWorks(program.session);
+        registerWorksForCard(program.session);
         answers.answer(data::Answer::No);   // the start-up's question about the company's VAT rates
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();

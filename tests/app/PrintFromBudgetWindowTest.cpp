@@ -72,12 +72,6 @@ void writeBudget(const QString &folder)
     f.post();
 }
 
-void settle()
-{
-    for (int i = 0; i < 10; ++i)
-        QApplication::processEvents();
-}
-
 QStringList captions(QMenu *m)
 {
     QStringList out;

@@ -29,12 +29,6 @@
 
 namespace {
 
-void settle()
-{
-    for (int i = 0; i < 10; ++i)
-        QApplication::processEvents();
-}
-
 void writeSales(const QString &general, const QString &works)
 {
     data::Connection c(general);

@@ -135,20 +135,6 @@ QStringList tipos(data::Connection &con, const char *table, const char *key, int
     return out;
 }
 
-void registerWorks(StartUpSession &session)
-{
-    data::Dataset &obras = *session.general->Obras;
-    auto newRecord = obras.onNewRecord;
-    obras.onNewRecord = nullptr;
-    obras.append();
-    obras.fieldByName("NUMP").setAsString("001/2026");
-    obras.fieldByName("UBICACION").setAsString("Casa");
-    obras.fieldByName("DENOM").setAsString("Casa de campo");
-    obras.fieldByName("ACTIVA").setAsBoolean(true);
-    obras.post();
-    obras.onNewRecord = newRecord;
-    session.general->ObrasAux->refresh();
-}
 
 // Two priced budgets of the works, each with its own chapter and item.
 void writePricedBudgets(const QString &folder)

@@ -91,28 +91,7 @@ void writeWorks(const QString &folder)
     }
 }
 
-void registerWorks(StartUpSession &session)
-{
-    data::Dataset &obras = *session.general->Obras;
-    auto newRecord = obras.onNewRecord;
-    obras.onNewRecord = nullptr;
-    obras.append();
-    obras.fieldByName("NUMP").setAsString("001/2026");
-    obras.fieldByName("UBICACION").setAsString("Casa");
-    obras.fieldByName("DENOM").setAsString("Casa de campo");
-    obras.fieldByName("ACTIVA").setAsBoolean(true);
-    obras.post();
-    obras.onNewRecord = newRecord;
-    session.general->ObrasAux->refresh();
-}
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
 
 // The grid's text at (row, field).
 QString cell(DBGrid *g, int row, const char *field)

@@ -7,12 +7,16 @@
 
 #include "app/ProgramStartUp.h"
 #include "app/Subsystems.h"
+#include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
+#include "data/Dataset.h"
 #include "data/Prompt.h"
 #include "widgets/ProgramSetup.h"
 #include "works/ObraWiring.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 #include <functional>
 
@@ -47,3 +51,31 @@ struct RunningProgram {
     }
     TFrmMain &main() { return *session.main; }
 };
+
+// Lets posted events and deferred deletions run, as the event loop would between user actions.
+inline void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+}
+
+// Registers the works "Casa" as 001/2026 ("Casa de campo", active) in the running program's
+// register, without the register's own new-row rule; `mas` may set further fields.
+inline void registerWorks(StartUpSession &session, const std::function<void(data::Dataset &)> &mas = {})
+{
+    data::Dataset &obras = *session.general->Obras;
+    auto newRecord = obras.onNewRecord;
+    obras.onNewRecord = nullptr;
+    obras.append();
+    obras.fieldByName("NUMP").setAsString("001/2026");
+    obras.fieldByName("UBICACION").setAsString("Casa");
+    obras.fieldByName("DENOM").setAsString("Casa de campo");
+    obras.fieldByName("ACTIVA").setAsBoolean(true);
+    if (mas)
+        mas(obras);
+    obras.post();
+    obras.onNewRecord = newRecord;
+    session.general->ObrasAux->refresh();
+}
