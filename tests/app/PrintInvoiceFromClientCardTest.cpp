@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QDir>
 #include <QTimer>
 
 namespace {
@@ -119,6 +120,7 @@ TEST(PrintInvoiceFromClientCard, DoubleClickOnAnInvoicePrintsItThroughItsChooser
             return;
         for (const reports::FilaCatalogo &f : dlg->Filas())
             listed << f.nombre;
+        dlg->grab().save(QDir::temp().filePath("elige_informe_factura.png"));
         dlg->PrevBtn->click();
     });
     const QModelIndex first = card.FacturasGrd->model()->index(0, 0);
