@@ -55,7 +55,7 @@ struct RunningProgram {
 // Lets posted events and deferred deletions run, as the event loop would between user actions.
 inline void settle()
 {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
     }

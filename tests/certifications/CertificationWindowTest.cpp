@@ -51,14 +51,6 @@
 
 namespace {
 
-void settle()
-{
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
-
 QString s(data::Dataset &ds, const char *f)
 {
     return ds.fieldByName(QLatin1String(f)).asString();
