@@ -1781,6 +1781,10 @@ void Dataset::append()
             for (qsizetype i = 0; i < m_masterFields.size() && size_t(i) < m_order->fields.size(); ++i) {
                 const auto &d = schema[size_t(m_order->fields[size_t(i)])];
                 QVariant v = m_master->active() ? m_master->fieldByName(m_masterFields[i]).value() : QVariant();
+                // A link field narrower than its master's (a works code in six characters) keeps
+                // the part the link compares, as the range over the detail does.
+                if (d.type == xbase::FieldType::Character && v.typeId() == QMetaType::QString)
+                    v = v.toString().left(d.length);
                 codec::writeValue(d, m_buf.data(), v, name() + '.' + QString::fromStdString(d.name));
             }
         }

@@ -213,6 +213,8 @@ public:
     // empty when it is open. Rows, measurement and decomposition lines of a closed budget
     // are refused on post and delete.
     QString EstadoCierre(const QString &numPre);
+    // Whether budget `numPre` has an issued certification (a TabCert row).
+    bool presupuestoCertificado(const QString &numPre);
 
 private:
     // The row being posted as it was stored (existe false for a new row), kept by the
@@ -246,7 +248,6 @@ private:
     void empujaMedaux(data::Dataset &row);
     void guardaTotalesCapitulo(data::Dataset &row);
     void rellenaDescompuesto(data::Dataset &lineas);
-    bool presupuestoCertificado(const QString &numPre);
     bool soloUnPrecio() const;
     // A cursor of its own on DESCOMP.DBF for the sums of the post rules, so that they never
     // move or cancel the line views other rules are working with.

@@ -508,7 +508,10 @@ void TDMObra::DescompuestoAfterDelete(data::Dataset &ds)
 
 void TDMObra::ConceptosNewRecord(data::Dataset &ds)
 {
-    set(ds, "OBRA", str(*FitObra, "NUMP"));
+    // The table keeps six characters of the works code (the file's layout, which other
+    // programs read); the link to the card compares that much.
+    data::Field &obra = ds.fieldByName(QStringLiteral("OBRA"));
+    obra.setValue(str(*FitObra, "NUMP").left(obra.size() > 0 ? obra.size() : 8));
     set(ds, "NUMPRE", str(*FitObra, "NUMERO"));
     set(ds, "ORDEN", ds.recordCount() + 1);
 }

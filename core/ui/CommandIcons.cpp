@@ -45,6 +45,7 @@ const QHash<QString, QString> &iconNames()
         {QStringLiteral("Ajustar"), QStringLiteral("format-justify-center")},
         {QStringLiteral("Reorganizar"), QStringLiteral("view-refresh")},
         {QStringLiteral("ImportarBC3"), QStringLiteral("document-open")},
+        {QStringLiteral("ImportarVersionAnterior"), QStringLiteral("document-open")},
         {QStringLiteral("RecalcularPto"), QStringLiteral("accessories-calculator")},
         {QStringLiteral("EsquemadePresupuestos"), QStringLiteral("x-office-spreadsheet")},
         // Certificaciones

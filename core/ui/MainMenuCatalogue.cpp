@@ -41,6 +41,7 @@ const MenuBarEntry kMenuBar[] = {
     {2, "&Ajustar...", "Ajustar", ""},
     {2, "&Reorganizar...", "Reorganizar", ""},
     {2, "&Importar FIEBDC (BC3)...", "ImportarBC3", ""},
+    {2, "Importación de &Versión Anterior...", "ImportarVersionAnterior", ""},
     {2, "R&ecalcular Presupuesto...", "RecalcularPto", ""},
     {2, "E&squema de Presupuestos...", "EsquemadePresupuestos", ""},
     {0, "&Certificaciones", "", ""},
@@ -365,6 +366,8 @@ const ActionRightsEntry kActionRights[] = {
     {"GeneradorInformes", "GeneradordeInformes1"},
     {"HistoricoObra", "RelacindeCostePorObra1"},
     {"ImportarBC3", "ImportarFIEBDC1"},
+    // Replacing a works' card and budget from the older version asks the budget import's right.
+    {"ImportarVersionAnterior", "ImportarFIEBDC1"},
     {"InformesDeCostes", "imprimir5"},
     {"ListadoControlMO", "imprimir5"},
     {"ListadoVencimientos", "imprimir5"},

@@ -19,6 +19,7 @@
 #include "works/ui/TFrmImportaFIEBDC.h"
 #include "works/ui/TFrmProyectos.h"
 #include "works/ui/TFrmExportaDatos.h"
+#include "works/ui/TFrmImportaOld.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -150,6 +151,21 @@ works::ExploradorObras explorador(TDMGeneral &dm)
 bool buscaConElegidor()
 {
     return AbreObraEnCarpeta(EligeCarpetaObra ? EligeCarpetaObra() : QString());
+}
+
+// Closes the budget window of the works in course after asking `pregunta` (Yes, No, Cancel);
+// false when it stays open.
+bool cierraVentanaPresupuesto(const QString &pregunta)
+{
+    if (TFrmDatos *nav = NavegadorEnCurso())
+        if (TDMObra *dm = nav->DMObra())
+            while (dm->FrmPresup) {
+                if (data::prompt().ask(pregunta, data::Buttons::YesNoCancel, data::caption::Confirmacion) != data::Answer::Yes)
+                    return false;
+                if (auto *w = dynamic_cast<QWidget *>(dm->FrmPresup))
+                    w->close();
+            }
+    return true;
 }
 
 // Runs the works search when no works is open; false when the user opened none.
@@ -286,18 +302,9 @@ void EnlazaVentanaPrincipal(TFrmMain &main, TDMGeneral &dm)
     // FIEBDC-3 import into the works in course. The import rewrites the budget tables, so
     // an open budget window is closed first.
     main.EnableCommand(QStringLiteral("ImportarBC3"), [m] {
-        if (TFrmDatos *nav = NavegadorEnCurso())
-            if (TDMObra *dm = nav->DMObra())
-                while (dm->FrmPresup) {
-                    const data::Answer answer = data::prompt().ask(
-                        QStringLiteral("La importación del formato BC3 NO puede realizarse\r\ncon la ventana de "
-                                       "presupuestos abierta\r\n¿ Desea cerrar la ventana ?"),
-                        data::Buttons::YesNoCancel, data::caption::Confirmacion);
-                    if (answer != data::Answer::Yes)
-                        return;
-                    if (auto *w = dynamic_cast<QWidget *>(dm->FrmPresup))
-                        w->close();
-                }
+        if (!cierraVentanaPresupuesto(QStringLiteral("La importación del formato BC3 NO puede realizarse\r\ncon la ventana de "
+                                                    "presupuestos abierta\r\n¿ Desea cerrar la ventana ?")))
+            return;
         if (!hayObraOBusca())
             return;
         TFrmDatos *nav = NavegadorEnCurso();
@@ -306,6 +313,19 @@ void EnlazaVentanaPrincipal(TFrmMain &main, TDMGeneral &dm)
             return;
         const QString codigo = dm->FitObra->isEmpty() ? QString() : dm->FitObra->fieldByName(QStringLiteral("NUMP")).asString();
         MuestraImportaFIEBDC(*dm, codigo, m);
+    });
+
+    // Import of a works of the previous version into the works in course; it rewrites the
+    // budget through the rows the budget window shows, so that window is closed first too.
+    main.EnableCommand(QStringLiteral("ImportarVersionAnterior"), [m, d] {
+        if (!cierraVentanaPresupuesto(QStringLiteral("La importación de la versión anterior NO puede realizarse\r\ncon la "
+                                                    "ventana de presupuestos abierta\r\n¿ Desea cerrar la ventana ?")))
+            return;
+        if (!hayObraOBusca())
+            return;
+        TFrmDatos *nav = NavegadorEnCurso();
+        if (TDMObra *dm = nav ? BuscaDMObra(nav->CarpetaObra) : nullptr)
+            MuestraImportaOld(*d, *dm, m);
     });
 
     // The reindex commands free and take back the tables of the works in course.
