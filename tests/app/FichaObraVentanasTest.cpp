@@ -52,14 +52,7 @@ void writeWorks(bvtest::TestDataRoot &root)
         p["DENOMPRE"].setAsString(QStringLiteral("Presupuesto %1").arg(numpre));
         p.post();
     }
-    data::Table f(con, "FITPRE.DBF");
-    f.open();
-    f.append();
-    f["NUMP"].setAsString("001/2026");
-    f["NUMERO"].setAsString("0001");
-    f["DENOM"].setAsString("Casa de campo");
-    f["TIPOFACT"].setAsString("P");
-    f.post();
+    writeWorksCard(con.folder());
     data::Connection gen(root.general());
     data::Table prov(gen, "PROVEEDOR.dbf");
     prov.open();

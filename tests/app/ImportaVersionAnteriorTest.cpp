@@ -96,15 +96,8 @@ void writeOldVersion(const QString &folder)
 // The works "Casa" as the program keeps it: its card, budget 0001 (to be replaced) and 0002.
 void writeWorks(const QString &folder)
 {
+    writeWorksCard(folder);
     data::Connection con(folder);
-    data::Table f(con, "FITPRE.DBF");
-    f.open();
-    f.append();
-    f["NUMP"].setAsString("001/2026");
-    f["NUMERO"].setAsString("0001");
-    f["DENOM"].setAsString("Casa de campo");
-    f["TIPOFACT"].setAsString("P");
-    f.post();
     data::Table p(con, "CODPRE.DBF");
     p.open();
     for (auto [numpre, nivel, master, codigo] : {std::tuple{"0001", 0, "00", "00"}, std::tuple{"0001", 1, "00", "07"},

@@ -61,15 +61,10 @@ void writeBudget(const QString &folder)
         p["PREMOB"].setAsFloat(r.premob);
         p.post();
     }
-    data::Table f(con, "FITPRE.DBF");
-    f.open();
-    f.append();
-    f["NUMP"].setAsString("001/2026");
-    f["NUMERO"].setAsString("0001");
-    f["DENOM"].setAsString("Casa de campo");
-    f["ENEUROS"].setAsBoolean(true);
-    f["TIPOFACT"].setAsString("1");
-    f.post();
+    writeWorksCard(con.folder(), [](data::Table &f) {
+        f["ENEUROS"].setAsBoolean(true);
+        f["TIPOFACT"].setAsString("1");
+    });
 }
 
 QStringList captions(QMenu *m)

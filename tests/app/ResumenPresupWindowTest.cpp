@@ -69,16 +69,10 @@ void writeWorks(const QString &folder)
         p["DENOMPRE"].setAsString(r.denom);
         p.post();
     }
-    data::Table f(con, "FITPRE.DBF");
-    f.open();
-    f.append();
-    f["NUMP"].setAsString("001/2026");
-    f["NUMERO"].setAsString("0001");
-    f["DENOM"].setAsString("Casa de campo");
-    f["SUPCONST"].setAsFloat(100);
-    f["IMPO"].setAsFloat(0);
-    f["TIPOFACT"].setAsString("P");
-    f.post();
+    writeWorksCard(con.folder(), [](data::Table &f) {
+        f["SUPCONST"].setAsFloat(100);
+        f["IMPO"].setAsFloat(0);
+    });
     data::Table s(con, "DETSUPERF.DBF");
     s.open();
     for (auto [ud, sup] : {std::pair{2.0, 120.0}, std::pair{1.0, 80.0}}) {

@@ -9,7 +9,9 @@
 #include "app/Subsystems.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
+#include "data/Connection.h"
 #include "data/Dataset.h"
+#include "data/Table.h"
 #include "data/Prompt.h"
 #include "widgets/ProgramSetup.h"
 #include "works/ObraWiring.h"
@@ -78,4 +80,21 @@ inline void registerWorks(StartUpSession &session, const std::function<void(data
     obras.post();
     obras.onNewRecord = newRecord;
     session.general->ObrasAux->refresh();
+}
+
+// Writes the card of the works "Casa" into its folder: 001/2026, budget 0001, "Casa de campo",
+// billed by budget ("P"); `mas` may set further fields.
+inline void writeWorksCard(const QString &folder, const std::function<void(data::Table &)> &mas = {})
+{
+    data::Connection con(folder);
+    data::Table f(con, "FITPRE.DBF");
+    f.open();
+    f.append();
+    f["NUMP"].setAsString("001/2026");
+    f["NUMERO"].setAsString("0001");
+    f["DENOM"].setAsString("Casa de campo");
+    f["TIPOFACT"].setAsString("P");
+    if (mas)
+        mas(f);
+    f.post();
 }
