@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -163,6 +165,24 @@ TEST(ImportaVersionAnterior, CardAndBudgetOfAnOldWorksComeIntoTheWorksInCourse)
         EXPECT_FALSE(dlg.CertificacionChk->isEnabled());
         EXPECT_FALSE(dlg.FacturasChk->isEnabled());
         dlg.grab().save("/tmp/importa_old.png");
+        // The works chooser: the second works taken, then the first again.
+        for (int row : {1, 0}) {
+            QTimer::singleShot(0, [row] {
+                auto *sel = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                ASSERT_TRUE(sel);
+                EXPECT_EQ(sel->windowTitle(), "Selección de Obra en Versión Anterior");
+                auto *grid = sel->findChild<QTableWidget *>();
+                ASSERT_TRUE(grid);
+                ASSERT_EQ(grid->rowCount(), 2);
+                EXPECT_EQ(grid->item(1, 1)->text(), "Nave");
+                sel->grab().save("/tmp/importa_old_seleccion.png");
+                grid->selectRow(row);
+                sel->accept();
+            });
+            dlg.SeleccionBtn->click();
+            EXPECT_EQ(dlg.ObraCombo->currentIndex(), row);
+        }
+        EXPECT_EQ(dlg.DenomLbl->text(), "Reforma Peñíscola");
     });
     ASSERT_EQ(answers.texts().size(), 2) << answers.texts().join("|").toStdString();
     EXPECT_TRUE(answers.texts()[0].startsWith("Se eliminará cualquier dato existente en la obra \r\n"));
