@@ -465,6 +465,29 @@ TEST(DecompRules, WindowDeleteRecountsTheCodeList)
     EXPECT_TRUE(w.findListRow("MATX"));    // rows of codes not deleted are left alone
 }
 
+// The table keeps six characters of the works code: a works coded "001/2026" gets its
+// concepts all the same, linked to its card by those six.
+TEST(DecompRules, ConceptsOfAWorksWithAnEightCharacterCode)
+{
+    Works w;
+    data::Table &f = *w.dm->FitObra;
+    f.append();
+    f["NUMP"].setAsString("001/2026");
+    f["NUMERO"].setAsString("0001");
+    f["TIPOFACT"].setAsString("P");
+    f.post();
+
+    data::Table &c = *w.dm->Conceptos;
+    c.append();
+    EXPECT_EQ(c["OBRA"].asString(), "001/20");
+    c["DESCRIP"].setAsString("% GASTOS GENERALES");
+    c["PORCEN"].setAsFloat(13);
+    c.post();
+    c.refresh();
+    ASSERT_EQ(c.recordCount(), 1);
+    EXPECT_EQ(c["DESCRIP"].asString(), "% GASTOS GENERALES");
+}
+
 TEST(DecompRules, SummaryConceptsOfABudget)
 {
     Works w;
