@@ -11,11 +11,26 @@ namespace core {
 
 std::function<void(const QString &nombre, int tipo, int tag)> AcImprimirInforme;
 std::function<void(QWidget *parent, int tipo)> ImprimeInformeTipo;
-std::function<void(QWidget *parent, const QString &carpetaObra, const QString &numPresup)> ImprimePresupuestoObra;
+std::function<void(QWidget *parent, const QString &carpetaObra, const QString &numPresup, const QString &nombre)>
+    ImprimePresupuestoObra;
 
 } // namespace core
 
 QMenu *CargaMenuInformes(int tipo, QMenu *menu, int tag)
+{
+    const int antes = menu ? int(menu->actions().size()) : 0;
+    menu = CargaMenuInformes(tipo, menu, [tipo, tag](const QString &nombre) {
+        if (core::AcImprimirInforme)
+            core::AcImprimirInforme(nombre, tipo, tag);
+    });
+    // The entry's launcher path, as the entries of the main menu carry it.
+    const QList<QAction *> entradas = menu->actions();
+    for (int i = antes; i < entradas.size(); ++i)
+        entradas[i]->setData(tag);
+    return menu;
+}
+
+QMenu *CargaMenuInformes(int tipo, QMenu *menu, const std::function<void(const QString &nombre)> &ejecuta)
 {
     if (!menu)
         menu = new QMenu;
@@ -42,11 +57,10 @@ QMenu *CargaMenuInformes(int tipo, QMenu *menu, int tag)
         QAction *a = menu->addAction(widgets::ThemeIcon(QStringLiteral("document-print-preview")), nombre);
         a->setToolTip(rows.text(cInforme).trimmed());
         a->setStatusTip(a->toolTip());
-        a->setData(tag);
         a->setEnabled(puede);
-        QObject::connect(a, &QAction::triggered, menu, [nombre, tipo, tag] {
-            if (core::AcImprimirInforme)
-                core::AcImprimirInforme(QString(nombre).remove(QLatin1Char('&')), tipo, tag);
+        QObject::connect(a, &QAction::triggered, menu, [nombre, ejecuta] {
+            if (ejecuta)
+                ejecuta(QString(nombre).remove(QLatin1Char('&')));
         });
     }
     return menu;

@@ -19,10 +19,12 @@ extern std::function<void(const QString &nombre, int tipo, int tag)> AcImprimirI
 // The report chooser on one report type: lists the catalogue's rows of that type and
 // previews or prints the chosen one for the works and budget in use.
 extern std::function<void(QWidget *parent, int tipo)> ImprimeInformeTipo;
-// The budgets window's print: the report chooser on budget reports, then the launcher runs the
-// chosen one on budget `numPresup` of the works in folder `carpetaObra` (a name under the works
-// root), whether that works is open or not.
-extern std::function<void(QWidget *parent, const QString &carpetaObra, const QString &numPresup)> ImprimePresupuestoObra;
+// The budgets window's print: the launcher runs budget report `nombre` (its caption in the
+// catalogue; empty: the report chooser on budget reports asks for one) on budget `numPresup` of
+// the works in folder `carpetaObra` (a name under the works root), whether that works is open or
+// not.
+extern std::function<void(QWidget *parent, const QString &carpetaObra, const QString &numPresup, const QString &nombre)>
+    ImprimePresupuestoObra;
 
 } // namespace core
 
@@ -31,3 +33,6 @@ extern std::function<void(QWidget *parent, const QString &carpetaObra, const QSt
 // launcher with `tag`. Entries are disabled when the logged-in user may not print. Only appends:
 // a caller that refills a menu clears it first. Returns the menu.
 QMenu *CargaMenuInformes(int tipo, QMenu *menu, int tag = 9);
+// The same entries for a window that prints its own subject rather than the works in use: each
+// entry runs `ejecuta` with the report's caption (every "&" removed).
+QMenu *CargaMenuInformes(int tipo, QMenu *menu, const std::function<void(const QString &nombre)> &ejecuta);

@@ -28,9 +28,8 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
 {
     core::AcImprimirInforme = [](const QString &nombre, int tipo, int tag) { AcImprimirInformeExecute(nombre, tipo, tag); };
     core::ImprimeInformeTipo = [](QWidget *parent, int tipo) { ::ImprimeInformeTipo(parent, tipo); };
-    core::ImprimePresupuestoObra = [](QWidget *parent, const QString &carpeta, const QString &numPresup) {
-        ::ImprimePresupuestoObra(parent, carpeta, numPresup);
-    };
+    core::ImprimePresupuestoObra = [](QWidget *parent, const QString &carpeta, const QString &numPresup,
+                                      const QString &nombre) { ::ImprimePresupuestoObra(parent, carpeta, numPresup, nombre); };
 
     TDMGeneral *g = &dm;
     TFrmMain *m = &main;

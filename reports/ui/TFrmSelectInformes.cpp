@@ -242,7 +242,7 @@ void ImprimeInformeTipo(QWidget *parent, int tipo)
                             parent);
 }
 
-void ImprimePresupuestoObra(QWidget *parent, const QString &carpetaObra, const QString &numPresup)
+void ImprimePresupuestoObra(QWidget *parent, const QString &carpetaObra, const QString &numPresup, const QString &nombre)
 {
     TDMGeneral *dm = DMGeneral;
     // A works folder is one name under the works root, never a path out of it.
@@ -250,9 +250,24 @@ void ImprimePresupuestoObra(QWidget *parent, const QString &carpetaObra, const Q
         carpetaObra == QLatin1String(".") || carpetaObra == QLatin1String(".."))
         return;
     reports::FilaCatalogo fila;
-    const int r = EligeInforme(parent, 0, fila);
-    if (r == 0)
-        return;
+    reports::AccionInforme accion = reports::AccionInforme::VistaPrevia;
+    if (nombre.trimmed().isEmpty()) {
+        const int r = EligeInforme(parent, 0, fila);
+        if (r == 0)
+            return;
+        if (r == TFrmSelectInformes::ResultadoImprimir)
+            accion = reports::AccionInforme::Imprimir;
+    } else {
+        // An entry of the window's print menu: the budget report of that caption, found by
+        // company, type and caption as every print path finds it; it ends in the preview.
+        const QString caption = QString(nombre).remove(QLatin1Char('&')).trimmed();
+        const std::optional<reports::FilaCatalogo> encontrada = reports::BuscaInforme(caption, 0);
+        if (!encontrada) {
+            MessageBox::Error(QStringLiteral("No Existe el Informe : ") + caption);
+            return;
+        }
+        fila = *encontrada;
+    }
     reports::ObraImpresion obra;
     // An open works prints through its own module; otherwise the folder is read as it stands.
     obra.obra = works::BuscaDMObra(carpetaObra.front().isDigit() ? QStringLiteral("c") + carpetaObra : carpetaObra);
@@ -264,8 +279,5 @@ void ImprimePresupuestoObra(QWidget *parent, const QString &carpetaObra, const Q
     }
     obra.numPresup = numPresup;
     obra.presupFicha = numPresup;
-    reports::EjecutaInforme(fila, 0,
-                            r == TFrmSelectInformes::ResultadoImprimir ? reports::AccionInforme::Imprimir
-                                                                       : reports::AccionInforme::VistaPrevia,
-                            parent, nullptr, &obra);
+    reports::EjecutaInforme(fila, 0, accion, parent, nullptr, &obra);
 }

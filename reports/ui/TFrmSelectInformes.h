@@ -68,7 +68,10 @@ int EligeInforme(QWidget *parent, int tipo, reports::FilaCatalogo &elegida, cons
 // chosen report for the works and budget in use (preview or print).
 void ImprimeInformeTipo(QWidget *parent, int tipo);
 
-// The budgets window's print: the plain chooser on budget reports, then the chosen one on
-// budget `numPresup` of the works in folder `carpetaObra` (a name under the works root); the
-// works' open module when there is one, else its folder read as it stands, without opening it.
-void ImprimePresupuestoObra(QWidget *parent, const QString &carpetaObra, const QString &numPresup);
+// The budgets window's print: budget report `nombre` (its caption; empty: the plain chooser on
+// budget reports asks for one) on budget `numPresup` of the works in folder `carpetaObra` (a
+// name under the works root); the works' open module when there is one, else its folder read as
+// it stands, without opening it. A caption the catalogue does not hold for this company is
+// refused with "No Existe el Informe : " + caption.
+void ImprimePresupuestoObra(QWidget *parent, const QString &carpetaObra, const QString &numPresup,
+                            const QString &nombre = QString());

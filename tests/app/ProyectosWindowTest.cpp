@@ -5,6 +5,7 @@
 #include "RunningProgram.h"
 
 #include "core/TDMGeneral.h"
+#include "core/ui/NavigationBar.h"
 #include "core/ui/TFrmMain.h"
 #include "data/Connection.h"
 #include "data/MemTable.h"
@@ -28,6 +29,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
@@ -465,4 +468,142 @@ TEST(ProyectosWindow, PrintsTheChosenBudgetOfItsWorksWithoutOpeningIt)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
     }
+}
+
+TEST(ProyectosWindow, ThePrintDropDownListsTheBudgetReportsAndPrintsTheChosenBudget)
+{
+    data::ScriptedPrompt answers;
+    RunningProgram program(answers, [](bvtest::TestDataRoot &root) { writePricedBudgets(root.path() + "/Casa"); });
+    StartUpSession &session = program.session;
+    ASSERT_TRUE(session.main);
+    registerWorks(session);
+    answers.answer(data::Answer::No);
+    settle();
+    answers.clear();
+    setAccBase(*session.general, true);
+
+    TFrmMain &main = *session.main;
+    main.resize(1366, 768);
+    main.show();
+    settle();
+    main.Acciones->Trigger("Proyectos");
+    settle();
+    ASSERT_TRUE(FrmProyectos);
+    TFrmProyectos &w = *FrmProyectos;
+    w.BuscaObras->setText("001/2026");
+    w.CargaObra();
+    data::MemTable &mem = *w.LocPresupMem;
+    ASSERT_TRUE(mem.locate("NUMPRE", {"0002"}));
+    settle();
+
+    // The window's print menu is the main window's print drop-down: the budget reports.
+    QToolButton *btn = main.DBNavegacionBar->ImprimirBtn;
+    ASSERT_EQ(btn->menu(), w.ImprimirMenu);
+    EXPECT_EQ(w.PrintMenu(), w.ImprimirMenu);
+    EXPECT_TRUE(btn->isEnabled());
+    QStringList listed;
+    for (QAction *a : w.ImprimirMenu->actions())
+        listed << a->text();
+    EXPECT_EQ(listed, QStringList({"Presupuesto y Mediciones", "Presupuesto por Partidas",
+                                   "Resumen de Presupuesto por Capítulos"}));
+
+    // Open on a budget row: every entry can run; on the works' own row none.
+    QMenu &menu = *w.ImprimirMenu;
+    menu.popup(btn->mapToGlobal(QPoint(0, btn->height())));
+    settle();
+    for (QAction *a : menu.actions())
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    {
+        QPixmap shot = main.grab();
+        QPainter painter(&shot);
+        painter.drawPixmap(main.mapFromGlobal(menu.pos()), menu.grab());
+        painter.end();
+        shot.save(QDir::tempPath() + "/proyectos_menu_imprimir.png");
+    }
+    menu.hide();
+    settle();
+    mem.first();
+    menu.popup(btn->mapToGlobal(QPoint(0, btn->height())));
+    settle();
+    for (QAction *a : menu.actions())
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    menu.hide();
+    settle();
+    // Closed again, the entries say the user may print: the button stays usable.
+    for (QAction *a : menu.actions())
+        EXPECT_TRUE(a->isEnabled());
+
+    QTemporaryDir out;
+    const QString pdf = out.filePath("resumen.pdf");
+    int previews = 0;
+    QString previewTitle;
+    reports::ParametrosHook = [](TFrmParamImp &) { return true; };
+    reports::VistaPreviaHook = [&](report::Report &r) {
+        ++previews;
+        previewTitle = r.title();
+        report::exportPdf(r.prepared(), pdf);
+    };
+    // The chapter summary of budget 0002, chosen on the menu, without the chooser.
+    ASSERT_TRUE(mem.locate("NUMPRE", {"0002"}));
+    menu.actions().value(2)->trigger();
+    settle();
+    ASSERT_EQ(previews, 1) << answers.texts().join("|").toStdString();
+    EXPECT_EQ(previewTitle, "Resumen de Presupuesto por Capítulos");
+    EXPECT_EQ(w.PresupImprimir, "0002");
+    QString printed = pdfText(pdf);
+    EXPECT_TRUE(printed.contains("RESUMEN DE PRESUPUESTO")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("ALICATADOS COCINA"));
+    EXPECT_TRUE(printed.contains("222,00"));   // 12 x 18.50
+    EXPECT_FALSE(printed.contains("CIMENTACION VIVIENDA"));
+    EXPECT_FALSE(printed.contains("Azulejo blanco"));   // chapters only
+    EXPECT_EQ(works::ObrasAbiertas(), 0);
+
+    // Another entry on the other budget: its chapters and items.
+    ASSERT_TRUE(mem.locate("NUMPRE", {"0001"}));
+    menu.actions().value(1)->trigger();
+    settle();
+    ASSERT_EQ(previews, 2);
+    EXPECT_EQ(previewTitle, "Presupuesto por Partidas");
+    printed = pdfText(pdf);
+    EXPECT_TRUE(printed.contains("CIMENTACION VIVIENDA")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("Zapata corrida"));
+    EXPECT_TRUE(printed.contains("360,00"));
+    EXPECT_FALSE(printed.contains("ALICATADOS COCINA"));
+
+    // The works' own row prints nothing, whatever runs the entry.
+    mem.first();
+    w.ImprimirInforme("Presupuesto por Partidas");
+    settle();
+    EXPECT_EQ(previews, 2);
+
+    // A caption the catalogue does not hold is refused by name.
+    ASSERT_TRUE(mem.locate("NUMPRE", {"0002"}));
+    answers.clear();
+    w.ImprimirInforme("Presupuesto Inventado");
+    EXPECT_EQ(previews, 2);
+    EXPECT_TRUE(answers.texts().join("|").contains("No Existe el Informe : Presupuesto Inventado"))
+        << answers.texts().join("|").toStdString();
+
+    // A user without the print right: the entries and the button are off, and the print path
+    // itself refuses.
+    data::Table &usr = *session.general->Usuarios;
+    usr.append();
+    usr["CODIGO"].setAsString("PEP");
+    usr["LIMPRIMIR"].setAsBoolean(false);
+    usr.post();
+    w.CargaMenuImprimir();
+    settle();
+    EXPECT_EQ(btn->menu(), w.ImprimirMenu);
+    EXPECT_FALSE(btn->isEnabled());
+    for (QAction *a : w.ImprimirMenu->actions())
+        EXPECT_FALSE(a->isEnabled());
+    answers.clear();
+    w.ImprimirInforme("Presupuesto por Partidas");
+    EXPECT_EQ(previews, 2);
+    EXPECT_FALSE(answers.texts().isEmpty());
+
+    reports::ParametrosHook = nullptr;
+    reports::VistaPreviaHook = nullptr;
+    w.close();
+    settle();
 }

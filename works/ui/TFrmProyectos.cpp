@@ -2,6 +2,7 @@
 
 #include "core/PimbrelFiles.h"
 #include "core/TDMGeneral.h"
+#include "core/UsersModule.h"
 #include "core/ui/ReportMenus.h"
 #include "data/MemTable.h"
 #include "data/Prompt.h"
@@ -208,6 +209,25 @@ TFrmProyectos::TFrmProyectos(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
         MarcarEstado(QStringLiteral("F"), QStringLiteral("Facturado (cerrado) ?"));
     });
     connect(GridMenu, &QMenu::aboutToShow, this, &TFrmProyectos::ConstruyeMenu);
+
+    ImprimirMenu = new QMenu(this);
+    ImprimirMenu->setObjectName(QStringLiteral("ImprimirMenu"));
+    CargaMenuImprimir();
+    connect(ImprimirMenu, &QMenu::aboutToShow, this, [this] {
+        // The works' own row and an empty grid have no budget to print.
+        const QString numpre = PresupuestoActual();
+        const bool fila = !numpre.isEmpty() && numpre != QLatin1String("0000") && !CarpetaObra.isEmpty();
+        const bool puede = !m_dm.Usuarios || core::PuedeImprimir(*m_dm.Usuarios);
+        for (QAction *a : ImprimirMenu->actions())
+            a->setEnabled(fila && puede);
+    });
+    // Closed, the entries say only whether the user may print: the navigation bar's print button
+    // reads them.
+    connect(ImprimirMenu, &QMenu::aboutToHide, this, [this] {
+        const bool puede = !m_dm.Usuarios || core::PuedeImprimir(*m_dm.Usuarios);
+        for (QAction *a : ImprimirMenu->actions())
+            a->setEnabled(puede);
+    });
     connect(Grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         if (!LocPresupMem->isEmpty())
             GridMenu->popup(Grid->viewport()->mapToGlobal(p));
@@ -420,7 +440,22 @@ void TFrmProyectos::ImprimirClick()
     if (numpre.isEmpty() || numpre == QLatin1String("0000") || CarpetaObra.isEmpty() || !core::ImprimePresupuestoObra)
         return;
     PresupImprimir = numpre;
-    core::ImprimePresupuestoObra(this, CarpetaObra, PresupImprimir);
+    core::ImprimePresupuestoObra(this, CarpetaObra, PresupImprimir, QString());
+}
+
+void TFrmProyectos::CargaMenuImprimir()
+{
+    ImprimirMenu->clear();
+    SetPrintMenu(CargaMenuInformes(0, ImprimirMenu, [this](const QString &nombre) { ImprimirInforme(nombre); }));
+}
+
+void TFrmProyectos::ImprimirInforme(const QString &nombre)
+{
+    const QString numpre = PresupuestoActual();
+    if (numpre.isEmpty() || numpre == QLatin1String("0000") || CarpetaObra.isEmpty() || !core::ImprimePresupuestoObra)
+        return;
+    PresupImprimir = numpre;
+    core::ImprimePresupuestoObra(this, CarpetaObra, PresupImprimir, nombre);
 }
 
 void TFrmProyectos::MarcarEstado(const QString &estat, const QString &pregunta)

@@ -69,6 +69,13 @@ public:
     void ConvertirClick();
     // "Imprimir": the chosen budget of this window's works through the report chooser.
     void ImprimirClick();
+    // An entry of the print menu: budget report `nombre` on the chosen budget of this window's
+    // works.
+    void ImprimirInforme(const QString &nombre);
+    // The catalogue's budget reports, the main window's print drop-down while this window is
+    // active; while it is open its entries are enabled on a budget row the user may print.
+    QMenu *ImprimirMenu = nullptr;
+    void CargaMenuImprimir();
     void AbrirProyectoClick();
     void FichaObraBtnClick();
     // The budget number of the grid's row (empty when none).
