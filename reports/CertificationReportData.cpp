@@ -194,7 +194,8 @@ InformeCertificacion PreparaInformeCertificacion(data::Connection &obra, const O
         ReportTable(QStringLiteral("frCapitulosCert"),
                     kCertFields + QStringList{QStringLiteral("POSCAP"), QStringLiteral("TOTCAP"), QStringLiteral("SUPCAPS"),
                                               QStringLiteral("PORCAP"), QStringLiteral("TOTCAPCERT"), QStringLiteral("IMPANTERIOR"),
-                                              QStringLiteral("IMPACTUAL"), QStringLiteral("TOTORIGEN")});
+                                              QStringLiteral("IMPACTUAL"), QStringLiteral("TOTORIGEN"),
+                                              QStringLiteral("PORORIGEN")});
     QString master = capitulos.name();
     for (const QString &b : bandas) {
         out.tablas[b] = ReportTable(b, kCertFields + kItemCalc, master);
@@ -371,6 +372,7 @@ InformeCertificacion PreparaInformeCertificacion(data::Connection &obra, const O
         capitulos.set(row, QStringLiteral("IMPANTERIOR"), capAnterior);
         capitulos.set(row, QStringLiteral("IMPACTUAL"), capActual);
         capitulos.set(row, QStringLiteral("TOTORIGEN"), capOrigen);
+        capitulos.set(row, QStringLiteral("PORORIGEN"), budget != 0 ? capOrigen / budget * 100 : 0.0);
     }
     for (int row = 0; row < capitulos.rowCount(); ++row)
         capitulos.set(row, QStringLiteral("PORCAP"),
@@ -385,6 +387,20 @@ InformeCertificacion PreparaInformeCertificacion(data::Connection &obra, const O
         for (int i = 0; i < kTabCertFields.size(); ++i)
             tabCert.set(row, kTabCertFields[i], tab.rows[r][i]);
         tabCert.set(row, QStringLiteral("NOTAFIN"), NotaFinalCertificacion(tab.b(r, "LIQ")));
+    }
+
+    // A summary by chapters lists the certifications before the one printed.
+    ReportTable &anteriores = out.tablas[QStringLiteral("frResumCert")] =
+        ReportTable(QStringLiteral("frResumCert"), kTabCertFields);
+    if (op.resumenCapitulos && !filasCert.isEmpty()) {
+        const int actual = tab.n(filasCert.last(), "NUMCERT");
+        for (size_t r : ordenTab) {
+            if (tab.n(r, "NUMCERT") >= actual)
+                continue;
+            const int row = anteriores.addRow();
+            for (int i = 0; i < kTabCertFields.size(); ++i)
+                anteriores.set(row, kTabCertFields[i], tab.rows[r][i]);
+        }
     }
 
     // Summary lines and the header row.

@@ -7,7 +7,8 @@
 //   FrObras, frEmpresa, frConceptos   the works card, the company, the closing concepts
 //   frCapitulosCert           first-level chapters; POSCAP, TOTCAP (budget), SUPCAPS, PORCAP,
 //                             TOTCAPCERT (certified); IMPANTERIOR, IMPACTUAL, TOTORIGEN: what its
-//                             printed items certify before, in this certification, to origin
+//                             printed items certify before, in this certification, to origin;
+//                             PORORIGEN: TOTORIGEN as a percentage of TOTCAP (0 without budget)
 //   frPartidasCertificacion   rows directly below a chapter; POS, POSPRESUP, POSPRE, PRECIO,
 //                             TOTPARTIDA, TOTPARTCOST, CANTPRE, CANPEND, CANTCERTANT, CANTREAL,
 //                             TOTCAPCERT, TOTPRESUP, PORCERT, TOTPARTCERT, EXTRA; CANTACTUAL,
@@ -18,6 +19,8 @@
 //   FrMedicionesCertific      certified measurement lines of the items; TOTLIN
 //   frDescompuestosCert       decomposition lines of the items; TOTLIN, TOTLINCOST
 //   frTabCert                 the certification printed (the chosen one), with NOTAFIN
+//   frResumCert               a summary by chapters only: the budget's certifications numbered
+//                             below the one printed, in number order (issued or not)
 //   DBResumenConceptos        the summary lines: CONCEPTO, IMPORTE
 //   Cabecera                  COL1/NUM1 the amount certified before, COL3/NUM2 this
 //                             certification's amount and its words
@@ -40,6 +43,7 @@ struct OpcionesCertificacion {
     bool todasPartidas = false;         // every item, certified or not
     bool descripciones = true;          // the items' long descriptions
     bool soloSeleccionada = false;      // only the chosen certification's own quantities
+    bool resumenCapitulos = false;      // a summary by chapters (the template's RESUMCAP)
     DecimalesInforme decimalesEmpresa;
     QVariantHash empresa;
 };

@@ -532,7 +532,7 @@ bool EjecutaInformeCertificacion(const FilaCatalogo &fila, TDMObra &obra, const 
 {
     if (!obra.DBObra)
         return false;
-    return ejecutaFila(fila, accion, parent, [&](TDMGeneral &, TDMInformes &inf, report::Report &) {
+    return ejecutaFila(fila, accion, parent, [&](TDMGeneral &, TDMInformes &inf, report::Report &rep) {
         inf.NumPresup = opciones.numPre;
         inf.PresupFicha = opciones.numPre;
         inf.CarpetaObra = obra.objectName();
@@ -544,6 +544,9 @@ bool EjecutaInformeCertificacion(const FilaCatalogo &fila, TDMObra &obra, const 
         OpcionesCertificacion op = opciones;
         op.decimalesEmpresa = inf.DecimalesEmpresa();
         op.empresa = inf.Empresa();
+        // A template with a RESUMCAP variable summarises by chapters: it prints the first-level
+        // chapters and the certifications before the one printed.
+        op.resumenCapitulos = rep.findVariable(QStringLiteral("RESUMCAP")) >= 0;
         {
             Hourglass wait;
             InformeCertificacion c = PreparaInformeCertificacion(*obra.DBObra, op);

@@ -612,6 +612,105 @@ ReportTemplate certificacion()
               T(187, 62, 90, 5, QStringLiteral("Fdo.: [frEmpresa.RAZONSOC]")).center().size(8)});
     return b.t;
 }
+
+// A certification summarised by chapters (A4 portrait): for every first-level chapter its
+// budget, what was certified before, this certification and the amount to origin with the
+// share of the budget executed; the summary with the closing concepts and the amount in words,
+// the certifications already issued, the closing note and the signatures.
+ReportTemplate certificacionResumenCapitulos()
+{
+    Builder b;
+    b.t.page.marginTop = 10;
+    b.t.page.marginBottom = 10;
+    Variable v;
+    v.name = QStringLiteral("RESUMCAP");
+    v.kind = VariableKind::Text;
+    v.value = QStringLiteral("1");
+    b.t.variables.append(v);
+    const double xN = 0, wN = 10, xC = 10, wC = 62, xP = 72, wP = 24, xA = 96, wA = 24, xE = 120, wE = 24, xO = 144,
+                 wO = 26, xR = 170, wR = 20, W = 190;
+    auto titulo = [](double x, double w, const QString &t, bool right) {
+        T o(x, 33, w, 8, t);
+        o.bold().size(6.5).fill(kTitleFill).color(Qt::white).wrap();
+        o.o.alignment = (right ? kRight : kLeft) | kVCenter;
+        return ReportObject(o);
+    };
+    b.band(BandType::PageHeader, QStringLiteral("CabeceraPagina"), 42,
+           {T(0, 0, 110, 7, QStringLiteral("[frEmpresa.RAZONSOC]")).bold().size(13).color(kTitleFill),
+            T(0, 7, 110, 4, QStringLiteral("[frEmpresa.DIRECC]")).size(7.5),
+            T(0, 11, 110, 4, QStringLiteral("[frEmpresa.CP] [frEmpresa.POBLACION]    C.I.F.: [frEmpresa.CIF]")).size(7.5),
+            T(110, 0, W - 110, 8, QStringLiteral("CERTIFICACIÓN Nº [frTabCert.NUMCERT]")).right().bold().size(14).color(kTitleFill),
+            T(110, 8, W - 110, 4, QStringLiteral("RESUMEN POR CAPÍTULOS")).right().bold().size(8),
+            T(110, 12, W - 110, 4, QStringLiteral("Fecha: [frTabCert.DATA]")).fmt(QStringLiteral("dd/mm/yyyy")).right().size(8),
+            line(0, 17, W),
+            T(0, 18, 20, 5, QStringLiteral("Obra:")).bold(),
+            T(20, 18, 130, 5, QStringLiteral("[FrObras.NUMP]  [FrObras.DENOM]")),
+            T(150, 18, W - 150, 5, QStringLiteral("Presupuesto: [FrObras.NUMERO]")).right(),
+            T(0, 23, 20, 5, QStringLiteral("Promotor:")).bold(),
+            T(20, 23, 170, 5, QStringLiteral("[FrObras.NOM1]")),
+            T(0, 28, 20, 5, QStringLiteral("Situación:")).bold(),
+            T(20, 28, 170, 5, QStringLiteral("[FrObras.EMPLA] [FrObras.TERM]")),
+            titulo(xN, wN, QStringLiteral("Nº"), false), titulo(xC, wC, QStringLiteral("CAPÍTULO"), false),
+            titulo(xP, wP, QStringLiteral("PRESUPUESTO"), true),
+            titulo(xA, wA, QStringLiteral("CERTIFICADO ANTERIOR"), true),
+            titulo(xE, wE, QStringLiteral("CERTIFICACIÓN ACTUAL"), true),
+            titulo(xO, wO, QStringLiteral("A ORIGEN"), true), titulo(xR, wR, QStringLiteral("% EJECUTADO"), true)});
+    b.band(BandType::PageFooter, QStringLiteral("PiePagina"), 8,
+           {line(0, 1, W),
+            T(0, 2, 130, 5, QStringLiteral("[FrObras.NUMP] - [FrObras.DENOM] - Certificación nº [frTabCert.NUMCERT]")).size(7),
+            T(130, 2, W - 130, 5, QStringLiteral("Página [PAGE#] de [TOTALPAGES]")).right().size(7)});
+    b.data(QStringLiteral("Capitulos"), QStringLiteral("frCapitulosCert"), QString(), 6,
+           {T(xN, 0, wN, 6, QStringLiteral("[frCapitulosCert.CAP]")).top(),
+            T(xC, 0, wC, 6, QStringLiteral("[frCapitulosCert.DENOMPRE]")).top().wrap(),
+            T(xP, 0, wP, 6, QStringLiteral("[frCapitulosCert.TOTCAP]")).fmt(kMoney).right().top(),
+            T(xA, 0, wA, 6, QStringLiteral("[frCapitulosCert.IMPANTERIOR]")).fmt(kMoney).right().top(),
+            T(xE, 0, wE, 6, QStringLiteral("[frCapitulosCert.IMPACTUAL]")).fmt(kMoney).right().top(),
+            T(xO, 0, wO, 6, QStringLiteral("[frCapitulosCert.TOTORIGEN]")).fmt(kMoney).right().top().bold(),
+            T(xR, 0, wR, 6, QStringLiteral("[frCapitulosCert.PORORIGEN]")).fmt(QStringLiteral("##0.00")).right().top()});
+    b.footer(QStringLiteral("TotalCapitulos"), QStringLiteral("Capitulos"), 9,
+             {line(0, 1, W), T(xC, 2, wC, 6, QStringLiteral("TOTAL EJECUCIÓN MATERIAL")).bold().size(8),
+              T(xP, 2, wP, 6, QStringLiteral("[SUM(frCapitulosCert.TOTCAP)]")).fmt(kMoney).right().bold().fill(kChapterFill),
+              T(xA, 2, wA, 6, QStringLiteral("[SUM(frCapitulosCert.IMPANTERIOR)]")).fmt(kMoney).right().bold().fill(kChapterFill),
+              T(xE, 2, wE, 6, QStringLiteral("[SUM(frCapitulosCert.IMPACTUAL)]")).fmt(kMoney).right().bold().fill(kChapterFill),
+              T(xO, 2, wO, 6, QStringLiteral("[SUM(frCapitulosCert.TOTORIGEN)]")).fmt(kMoney).right().bold().fill(kChapterFill)});
+
+    // The summary with the amount of this certification.
+    b.header(QStringLiteral("CabeceraResumen"), QStringLiteral("Resumen"), 13,
+             {T(0, 4, W, 7, QStringLiteral("RESUMEN DE LA CERTIFICACIÓN Nº [frTabCert.NUMCERT]")).bold().size(10).fill(kChapterFill)});
+    b.data(QStringLiteral("Resumen"), QStringLiteral("DBResumenConceptos"), QString(), 6,
+           {T(20, 0, 120, 6, QStringLiteral("[DBResumenConceptos.CONCEPTO]")),
+            T(140, 0, 50, 6, QStringLiteral("[DBResumenConceptos.IMPORTE]")).fmt(kMoney).right()});
+    b.footer(QStringLiteral("TotalResumen"), QStringLiteral("Resumen"), 24,
+             {line(20, 1, 170), T(20, 2, 120, 7, QStringLiteral("IMPORTE DE ESTA CERTIFICACIÓN")).bold().size(11),
+              T(140, 2, 50, 7, QStringLiteral("[Cabecera.NUM2]")).fmt(kMoney).right().bold().size(11),
+              T(20, 11, 170, 10, QStringLiteral("Asciende la presente certificación a la expresada cantidad de [Cabecera.COL3] EUROS."))
+                  .wrap()
+                  .italic()});
+
+    // What was certified before, one certification a line.
+    b.header(QStringLiteral("CabeceraAnteriores"), QStringLiteral("Anteriores"), 13,
+             {T(0, 2, W, 6, QStringLiteral("CERTIFICACIONES ANTERIORES")).bold().size(9).fill(kChapterFill),
+              T(20, 8, 40, 5, QStringLiteral("Certificación")).bold().size(7.5),
+              T(60, 8, 40, 5, QStringLiteral("Fecha")).bold().size(7.5),
+              T(140, 8, 50, 5, QStringLiteral("Importe")).bold().size(7.5).right()});
+    b.data(QStringLiteral("Anteriores"), QStringLiteral("frResumCert"), QString(), 5,
+           {T(20, 0, 40, 5, QStringLiteral("Nº [frResumCert.NUMCERT]")),
+            T(60, 0, 40, 5, QStringLiteral("[frResumCert.DATA]")).fmt(QStringLiteral("dd/mm/yyyy")),
+            T(140, 0, 50, 5, QStringLiteral("[frResumCert.IMPORT]")).fmt(kMoney).right()});
+    b.footer(QStringLiteral("TotalAnteriores"), QStringLiteral("Anteriores"), 8,
+             {line(140, 1, 50), T(20, 2, 120, 5, QStringLiteral("TOTAL CERTIFICADO ANTERIORMENTE")).bold().size(8),
+              T(140, 2, 50, 5, QStringLiteral("[SUM(frResumCert.IMPORT)]")).fmt(kMoney).right().bold()});
+
+    b.band(BandType::ReportSummary, QStringLiteral("Firmas"), 40,
+           {T(0, 4, W, 10, QStringLiteral("[frTabCert.NOTAFIN]")).wrap().size(8),
+            T(0, 18, 60, 5, QStringLiteral("LA DIRECCIÓN FACULTATIVA")).center().bold().size(8),
+            T(65, 18, 60, 5, QStringLiteral("CONFORME LA PROPIEDAD")).center().bold().size(8),
+            T(130, 18, 60, 5, QStringLiteral("LA EMPRESA CONSTRUCTORA")).center().bold().size(8),
+            T(0, 34, 60, 5, QStringLiteral("Fdo.:")).center().size(8),
+            T(65, 34, 60, 5, QStringLiteral("Fdo.: [FrObras.NOM1]")).center().size(8),
+            T(130, 34, 60, 5, QStringLiteral("Fdo.: [frEmpresa.RAZONSOC]")).center().size(8)});
+    return b.t;
+}
 } // namespace
 
 QList<PlantillaServida> PlantillasServidas()
@@ -624,6 +723,8 @@ QList<PlantillaServida> PlantillasServidas()
         {27, QStringLiteral("Relación de Conceptos de Presupuesto"), QStringLiteral("RelacionConceptos.frf"), relacionConceptos()},
         {29, QStringLiteral("Base de Precios"), QStringLiteral("BasePrecios.frf"), basePrecios()},
         {1, QStringLiteral("Certificaciones"), QStringLiteral("Certificacion.frf"), certificacion()},
+        {1, QStringLiteral("Resumen por Capítulos"), QStringLiteral("CertificacionResumenCapitulos.frf"),
+         certificacionResumenCapitulos()},
         {2, QStringLiteral("Facturas de Certificación"), QStringLiteral("FacturaCertificacion.frf"), facturaCertificacion()},
         {3, QStringLiteral("Facturas por Administración"), QStringLiteral("FacturaAdministracion.frf"),
          facturaConLineas(QStringLiteral("FACTURA"), QStringLiteral("FACTURA"))},

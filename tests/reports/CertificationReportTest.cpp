@@ -350,8 +350,9 @@ TEST(CertificationReport, TheShippedTemplatePrintsACertificationToPdf)
     obra->OpenTables();
 
     const QList<FilaCatalogo> filas = FilasCatalogo(1);
-    ASSERT_EQ(filas.size(), 1);
+    ASSERT_EQ(filas.size(), 2);
     EXPECT_EQ(filas[0].nombre, QStringLiteral("Certificaciones"));
+    EXPECT_EQ(filas[1].nombre, QStringLiteral("Resumen por Capítulos"));
     OpcionesCertificacion op;
     op.numPre = QStringLiteral("0001");
     op.numero = 2;
@@ -373,6 +374,204 @@ TEST(CertificationReport, TheShippedTemplatePrintsACertificationToPdf)
     obra.reset();
     dm.reset();
     DMGeneral = nullptr;
+}
+
+// The text of a PDF, laid out as printed, blanks collapsed.
+QString textoPdf(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    // The PDF's "fi" and "fl" ligatures read back as the two letters.
+    return QString::fromUtf8(p.readAllStandardOutput())
+        .replace(QChar(0xFB01), QStringLiteral("fi"))
+        .replace(QChar(0xFB02), QStringLiteral("fl"))
+        .simplified();
+}
+
+// The works of ObraCertificada with a third certification, issued: C02 4 m3 (200,00) and C03
+// one more (200,00). Per chapter, budget / before / this one / to origin:
+//   01 MOVIMIENTO DE TIERRAS  2.500,00   1.500,00   200,00   1.700,00   68,00 %
+//   02 ESTRUCTURA             1.000,00     830,00   200,00   1.030,00  103,00 %
+//   total                     3.500,00   2.330,00   400,00   2.730,00
+// Certified before: nº 1 1.000,00 and nº 2 1.330,00, which is what is deducted.
+void terceraCertificacion(const QString &folder)
+{
+    data::Connection c(folder);
+    data::Table res(c, QStringLiteral("RESCERT.dbf"));
+    res.open();
+    for (auto [master, subcap, orden, cant] : {std::tuple{"01", "0002", 2.0, 4.0}, std::tuple{"02", "0003", 1.0, 1.0}}) {
+        res.append();
+        res[QStringLiteral("NOBRA")].setAsString(QStringLiteral("001/2026"));
+        res[QStringLiteral("NUMPRE")].setAsString(QStringLiteral("0001"));
+        res[QStringLiteral("MASTER")].setAsString(QLatin1String(master));
+        res[QStringLiteral("SUBCAP")].setAsString(QLatin1String(subcap));
+        res[QStringLiteral("NIVEL")].setAsInteger(9);
+        res[QStringLiteral("ORDEN")].setAsFloat(orden);
+        res[QStringLiteral("NUMCERT")].setAsInteger(3);
+        res[QStringLiteral("CANT")].setAsFloat(cant);
+        res.post();
+    }
+    data::Table cert(c, QStringLiteral("CODCERT.DBF"));
+    cert.open();
+    for (auto [codigo, cant] : {std::pair{"C02", 4.0}, std::pair{"C03", 5.0}}) {
+        EXPECT_TRUE(cert.locate(QStringLiteral("CODIGO"), {QLatin1String(codigo)}));
+        cert.edit();
+        cert[QStringLiteral("CANTCERT")].setAsFloat(cant);
+        cert.post();
+    }
+    data::Table tab(c, QStringLiteral("TABCERT.DBF"));
+    tab.open();
+    // Certification 2 is no longer the closing one.
+    EXPECT_TRUE(tab.locate(QStringLiteral("NUMCERT"), {2}));
+    tab.edit();
+    tab[QStringLiteral("LIQ")].setAsBoolean(false);
+    tab.post();
+    tab.append();
+    tab[QStringLiteral("NOBRA")].setAsString(QStringLiteral("001/2026"));
+    tab[QStringLiteral("NUMPRE")].setAsString(QStringLiteral("0001"));
+    tab[QStringLiteral("NUMCERT")].setAsInteger(3);
+    tab[QStringLiteral("NETO")].setAsFloat(2730);
+    tab[QStringLiteral("IMPORT")].setAsFloat(400);
+    tab[QStringLiteral("TOTACUM")].setAsFloat(2730);
+    tab[QStringLiteral("PORCA")].setAsFloat(100);
+    tab[QStringLiteral("EMIT")].setAsBoolean(true);
+    tab[QStringLiteral("DATA")].setAsDateTime(QDate(2026, 5, 29));
+    tab.post();
+}
+
+TEST(CertificationReport, TheChapterSummaryTemplatePrintsBeforeThisAndToOriginPerChapter)
+{
+    ObraCertificada o;
+    terceraCertificacion(o.folder);
+    data::ScriptedPrompt answers;
+    data::PromptScope scope(answers);
+    auto dm = std::make_unique<TDMGeneral>(o.root.path());
+    DMGeneral = dm.get();
+    reports::WireGeneral(*dm);
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("resumen.pdf"));
+    QString titulo;
+    if (const QString keep = qEnvironmentVariable("BV_KEEP_REPORTS"); !keep.isEmpty())
+        QFile::remove(QDir(keep).filePath(QStringLiteral("resumen_capitulos_certificacion.pdf")));
+    reports::VistaPreviaHook = [&](report::Report &r) {
+        titulo = r.title();
+        report::exportPdf(r.prepared(), pdf);
+        const QString keep = qEnvironmentVariable("BV_KEEP_REPORTS");
+        // The first print, the last certification, is the one kept to look at.
+        if (!keep.isEmpty() && !QFile::exists(QDir(keep).filePath(QStringLiteral("resumen_capitulos_certificacion.pdf"))))
+            QFile::copy(pdf, QDir(keep).filePath(QStringLiteral("resumen_capitulos_certificacion.pdf")));
+    };
+    auto obra = std::make_unique<TDMObra>();
+    obra->setObjectName(QStringLiteral("Casa"));
+    obra->CloseTables();
+    obra->Conecta(o.folder);
+    obra->OpenTables();
+
+    // The catalogue row is found by company, type and caption, as the print menus find it.
+    const std::optional<FilaCatalogo> fila = BuscaInforme(QStringLiteral("Resumen por Capítulos"), 1);
+    ASSERT_TRUE(fila.has_value());
+    EXPECT_FALSE(BuscaInforme(QStringLiteral("Resumen por Capítulos"), 0).has_value());
+    OpcionesCertificacion op;
+    op.numPre = QStringLiteral("0001");
+    op.numero = 3;
+    ASSERT_TRUE(EjecutaInformeCertificacion(*fila, *obra, op, AccionInforme::VistaPrevia, nullptr))
+        << answers.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(titulo, QStringLiteral("Resumen por Capítulos"));
+    QString text = textoPdf(pdf);
+    auto linea = [&](const QString &desde, const QString &hasta) {
+        const int a = text.indexOf(desde);
+        const int b = a < 0 ? -1 : text.indexOf(hasta, a + desde.size());
+        return a < 0 || b < 0 ? QString() : text.mid(a, b - a).simplified();
+    };
+    EXPECT_TRUE(text.contains(QStringLiteral("CERTIFICACIÓN Nº 3"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("RESUMEN POR CAPÍTULOS")));
+    // Chapters only, each with its figures in column order; no item lines.
+    EXPECT_EQ(linea(QStringLiteral("01 MOVIMIENTO DE TIERRAS"), QStringLiteral("02 ESTRUCTURA")).toStdString(),
+              "01 MOVIMIENTO DE TIERRAS 2.500,00 1.500,00 200,00 1.700,00 68,00")
+        << text.toStdString();
+    EXPECT_EQ(linea(QStringLiteral("02 ESTRUCTURA"), QStringLiteral("TOTAL EJECUCIÓN")).toStdString(),
+              "02 ESTRUCTURA 1.000,00 830,00 200,00 1.030,00 103,00");
+    EXPECT_EQ(linea(QStringLiteral("TOTAL EJECUCIÓN MATERIAL"), QStringLiteral("RESUMEN DE LA")).toStdString(),
+              "TOTAL EJECUCIÓN MATERIAL 3.500,00 2.330,00 400,00 2.730,00");
+    for (const char *item : {"Excavación", "Relleno", "Forjado", "Refuerzo"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(item))) << item;
+    // The summary: to origin less what was certified before is this certification.
+    EXPECT_EQ(linea(QStringLiteral("RESUMEN DE LA CERTIFICACIÓN Nº 3"), QStringLiteral("Asciende")).toStdString(),
+              "RESUMEN DE LA CERTIFICACIÓN Nº 3 IMPORTE EJECUCION MATERIAL 2.730,00 "
+              "A Deducir Certificado Anteriormente -2.330,00 IMPORTE DE ESTA CERTIFICACIÓN 400,00");
+    EXPECT_TRUE(text.contains(QStringLiteral("cantidad de CUATROCIENTOS EUROS"), Qt::CaseInsensitive));
+    // The certifications before this one, adding up to what is deducted.
+    EXPECT_EQ(linea(QStringLiteral("CERTIFICACIONES ANTERIORES"), QStringLiteral("NOTA :")).toStdString(),
+              "CERTIFICACIONES ANTERIORES Certificación Fecha Importe Nº 1 28/03/2026 1.000,00 "
+              "Nº 2 28/04/2026 1.330,00 TOTAL CERTIFICADO ANTERIORMENTE 2.330,00");
+    EXPECT_TRUE(text.contains(QStringLiteral("CONFORME LA PROPIEDAD")));
+
+    // An earlier certification: its own figures, and only the one before it listed.
+    op.numero = 2;
+    ASSERT_TRUE(EjecutaInformeCertificacion(*fila, *obra, op, AccionInforme::VistaPrevia, nullptr));
+    text = textoPdf(pdf);
+    EXPECT_EQ(linea(QStringLiteral("01 MOVIMIENTO DE TIERRAS"), QStringLiteral("02 ESTRUCTURA")).toStdString(),
+              "01 MOVIMIENTO DE TIERRAS 2.500,00 1.000,00 500,00 1.500,00 60,00")
+        << text.toStdString();
+    EXPECT_EQ(linea(QStringLiteral("02 ESTRUCTURA"), QStringLiteral("TOTAL EJECUCIÓN")).toStdString(),
+              "02 ESTRUCTURA 1.000,00 0,00 830,00 830,00 83,00");
+    EXPECT_EQ(linea(QStringLiteral("CERTIFICACIONES ANTERIORES"), QStringLiteral("NOTA :")).toStdString(),
+              "CERTIFICACIONES ANTERIORES Certificación Fecha Importe Nº 1 28/03/2026 1.000,00 "
+              "TOTAL CERTIFICADO ANTERIORMENTE 1.000,00");
+    // Printing it rewrote nothing: the stored quantities are those of all three.
+    EXPECT_DOUBLE_EQ(o.cantCertGuardada("C02"), 4);
+    EXPECT_DOUBLE_EQ(o.cantCertGuardada("C03"), 5);
+
+    // The first certification has nothing before it: no list of earlier ones.
+    op.numero = 1;
+    ASSERT_TRUE(EjecutaInformeCertificacion(*fila, *obra, op, AccionInforme::VistaPrevia, nullptr));
+    text = textoPdf(pdf);
+    EXPECT_FALSE(text.contains(QStringLiteral("CERTIFICACIONES ANTERIORES"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("IMPORTE DE ESTA CERTIFICACIÓN 1.000,00")));
+
+    // The ordinary certification template has no RESUMCAP: it lists no earlier certifications.
+    op.numero = 3;
+    const std::optional<FilaCatalogo> normal = BuscaInforme(QStringLiteral("Certificaciones"), 1);
+    ASSERT_TRUE(normal.has_value());
+    ASSERT_TRUE(EjecutaInformeCertificacion(*normal, *obra, op, AccionInforme::VistaPrevia, nullptr));
+    text = textoPdf(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Relleno de tierras")));
+    EXPECT_FALSE(text.contains(QStringLiteral("CERTIFICACIONES ANTERIORES")));
+
+    reports::VistaPreviaHook = nullptr;
+    obra.reset();
+    dm.reset();
+    DMGeneral = nullptr;
+}
+
+TEST(CertificationReport, OnlyASummaryByChaptersListsTheEarlierCertifications)
+{
+    ObraCertificada o;
+    terceraCertificacion(o.folder);
+    data::Connection c(o.folder);
+    OpcionesCertificacion op;
+    op.numPre = QStringLiteral("0001");
+    op.numero = 3;
+    EXPECT_EQ(PreparaInformeCertificacion(c, op).tabla(QStringLiteral("frResumCert")).rowCount(), 0);
+    op.resumenCapitulos = true;
+    const InformeCertificacion inf = PreparaInformeCertificacion(c, op);
+    const ReportTable &ant = inf.tabla(QStringLiteral("frResumCert"));
+    ASSERT_EQ(ant.rowCount(), 2);
+    EXPECT_EQ(ant.value(0, QStringLiteral("NUMCERT")).toInt(), 1);
+    EXPECT_EQ(ant.value(1, QStringLiteral("NUMCERT")).toInt(), 2);
+    // Only issued certifications count: with the third unissued, the one printed is the second.
+    {
+        data::Table tab(c, QStringLiteral("TABCERT.DBF"));
+        tab.open();
+        ASSERT_TRUE(tab.locate(QStringLiteral("NUMCERT"), {3}));
+        tab.edit();
+        tab[QStringLiteral("EMIT")].setAsBoolean(false);
+        tab.post();
+    }
+    const ReportTable &ant2 = PreparaInformeCertificacion(c, op).tabla(QStringLiteral("frResumCert"));
+    ASSERT_EQ(ant2.rowCount(), 1);
+    EXPECT_EQ(ant2.value(0, QStringLiteral("NUMCERT")).toInt(), 1);
 }
 
 } // namespace
