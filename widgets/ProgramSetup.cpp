@@ -60,6 +60,11 @@ void InstallIconTheme()
         || !themeInstalled(QIcon::themeName()))
         QIcon::setThemeName(kPackagedTheme);
     QIcon::setFallbackThemeName(kPackagedTheme);
+    // The suite's windows carry its own picture (a house: the firms build them), not the
+    // toolkit's logo that windows without an icon show in their title bars.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && QGuiApplication::windowIcon().isNull()
+        && QIcon::hasThemeIcon(QStringLiteral("go-home")))
+        QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("go-home")));
 }
 
 QIcon ThemeIcon(const QString &name, QStyle::StandardPixmap fallback)

@@ -1,7 +1,7 @@
 #pragma once
 // What every program of the suite sets up before its first window: the Spanish locale, Qt's
 // own Spanish translations (so standard buttons and dialogs speak Spanish too) and the icon
-// theme the commands take their pictures from.
+// theme the commands take their pictures from (and the windows' own picture).
 
 #include <QIcon>
 #include <QString>
@@ -17,7 +17,8 @@ namespace widgets {
 bool InstallSpanish(QCoreApplication &app, const QString &translationsFolder = QString());
 
 // The icon theme the desktop gives; without one (or without a complete one) the packaged
-// freedesktop theme "Tango", which the set-up script installs.
+// freedesktop theme "Tango", which the set-up script installs. Also gives the program's
+// windows their picture.
 void InstallIconTheme();
 
 // An icon of the theme by its freedesktop name; when the theme has none, the style's
