@@ -10,6 +10,7 @@
 #include "core/PimbrelData.h"
 #include "core/PimbrelText.h"
 #include "core/TDMGeneral.h"
+#include "core/ui/ReportMenus.h"
 #include "core/ui/TFrmTriaColumnas.h"
 #include "core/ui/TFrmVerNotas.h"
 #include "core/ui/TInputBoxFrm.h"
@@ -699,23 +700,16 @@ void TFrmCertific::calculaNumero(const QString &numPre)
 void TFrmCertific::cargaMenuImprimir()
 {
     ImprimirMenu->clear();
-    if (!DMGeneral || !DMGeneral->InfControl || !DMGeneral->InfControl->active())
-        return;
-    data::Table &inf = *DMGeneral->InfControl;
-    data::CursorGuard keep(inf);
-    inf.setFiltered(false);
-    inf.cancelRange();
-    for (inf.first(); !inf.eof(); inf.next()) {
-        if (entero(inf, "TIPO") != 1)
-            continue;
-        const QString nombre = str(inf, "NOMBRE"), informe = str(inf, "INFORME");
-        QAction *a = ImprimirMenu->addAction(QIcon::fromTheme(QStringLiteral("document-print"),
-                                                              style()->standardIcon(QStyle::SP_FileIcon)),
-                                             nombre, this, [this, nombre, informe] {
-                                                 ejecuta([this, nombre, informe] { imprime(nombre, informe); });
-                                             });
-        a->setToolTip(informe);
-    }
+    // The catalogue's certification reports of the company in use, as every print menu lists them.
+    CargaMenuInformes(1, ImprimirMenu, [this](const QString &nombre) {
+        QString informe;
+        for (QAction *a : ImprimirMenu->actions())
+            if (QString(a->text()).remove(QLatin1Char('&')) == nombre) {
+                informe = a->toolTip();
+                break;
+            }
+        ejecuta([this, nombre, informe] { imprime(nombre, informe); });
+    });
 }
 
 void TFrmCertific::imprime(const QString &nombre, const QString &informe)
