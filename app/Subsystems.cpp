@@ -4,6 +4,7 @@
 #include "certifications/ui/CertificationsUiWiring.h"
 #include "costs/CostsWiring.h"
 #include "purchasing/PurchasingWiring.h"
+#include "purchasing/ui/PurchasingUiWiring.h"
 #include "reports/ui/ReportsUiWiring.h"
 #include "sales/SalesWiring.h"
 #include "sales/ui/SalesUiWiring.h"
@@ -20,7 +21,7 @@ const SubsystemWiring kSubsystems[] = {
     {"works", works::WireGeneral, nullptr, works::WireMainWindow},
     {"certifications", certifications::WireGeneral, certifications::WireObra, certifications::WireMainWindow},
     {"workreports", workreports::WireGeneral, workreports::WireObra, nullptr},
-    {"purchasing", purchasing::WireGeneral, purchasing::WireObra, nullptr},
+    {"purchasing", purchasing::WireGeneral, purchasing::WireObra, purchasing::WireMainWindow},
     {"costs", costs::WireGeneral, costs::WireObra, nullptr},
     {"sales", sales::WireGeneral, nullptr, sales::WireMainWindow},
     {"updater", nullptr, nullptr, updater::EnlazaVentanaPrincipal},

@@ -4,6 +4,8 @@
 #include "core/PimbrelIdent.h"
 #include "core/PimbrelText.h"
 #include "core/TDMGeneral.h"
+#include "core/ui/TFrmMain.h"
+#include "widgets/ActionRegistry.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "sales/ClientPrices.h"
@@ -839,7 +841,17 @@ void TFrmClientes::CrearProveedorClick()
                                                          ? QString()
                                                          : m_dm.Categorias->fieldByName(QStringLiteral("CATEG")).asString());
     });
-    // The supplier card is not part of the program yet: the supplier is told, not offered.
-    if (!codigo.isEmpty())
-        data::prompt().inform(QStringLiteral("El Proveedor se ha creado correctamente."));
+    if (codigo.isEmpty())
+        return;
+    if (!data::prompt().confirm(QStringLiteral("El Proveedor se ha creado correctamente.\r\n¿ Desea abrir la ficha para completar datos ?")))
+        return;
+    // The supplier card is the main window's: its command shows it on the supplier the
+    // register stands on, created when absent.
+    RunDataAction([&] { m_dm.Proveedores->locate(QStringLiteral("CODI"), {codigo}); });
+    auto *main = qobject_cast<TFrmMain *>(window());
+    QAction *cmd = main && main->Acciones ? main->Acciones->Find(QStringLiteral("Proveedores")) : nullptr;
+    if (cmd && cmd->isEnabled())
+        main->Acciones->Trigger(QStringLiteral("Proveedores"));
+    else
+        data::prompt().inform(QStringLiteral("La ficha de proveedores no está disponible."));
 }

@@ -281,7 +281,7 @@ TEST_F(SalesWindows, CategoriesWindowAndItsPicker)
     });
     card->CrearProveedorClick();
     EXPECT_EQ(answers.texts().value(0), "¿ Desea crear un nuevo Proveedor con los datos del Cliente ?");
-    EXPECT_EQ(answers.texts().value(1), "El Proveedor se ha creado correctamente.");
+    EXPECT_EQ(answers.texts().value(1), "El Proveedor se ha creado correctamente.\r\n¿ Desea abrir la ficha para completar datos ?");
     ASSERT_TRUE(dm->Proveedores->locate("CIF", {"B50123456"}));
     EXPECT_EQ((*dm->Proveedores)["CODI"].asString(), "00002");
     EXPECT_EQ((*dm->Proveedores)["CATEG"].asString(), "INS");

@@ -3,6 +3,7 @@
 #include "core/ui/ReportMenus.h"
 #include <QMenu>
 
+#include "core/PimbrelData.h"
 #include "core/PimbrelError.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
@@ -276,6 +277,9 @@ TFrmFichaObra::TFrmFichaObra(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
         QMenu menu(this);
         menu.addAction(QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("Insertar Ficha de Subcontratista"), this,
                        [this] { InsertarSubcontrataClick(); });
+        QAction *ficha = menu.addAction(QIcon::fromTheme(QStringLiteral("system-users")), QStringLiteral("Ir a Ficha del Proveedor"),
+                                        this, [this] { IraFichadelProveedor1Click(); });
+        ficha->setEnabled(!CodigoProveedorSubcontrata().isEmpty());
         menu.exec(SubContratosGrid->viewport()->mapToGlobal(p));
     });
 
@@ -977,6 +981,41 @@ void TFrmFichaObra::InsertarSubcontrataClick()
     if (!RunDataAction([this] { DMObra->SubCont->append(); }))
         return;
     MuestraFichaSubcontrata(m_dm, *DMObra, this);
+}
+
+QString TFrmFichaObra::CodigoProveedorSubcontrata() const
+{
+    if (!DMObra || !DMObra->SubCont || !DMObra->SubCont->active() || DMObra->SubCont->isEmpty())
+        return {};
+    return DMObra->SubCont->fieldByName(QStringLiteral("CODI")).asString().trimmed();
+}
+
+void TFrmFichaObra::IraFichadelProveedor1Click()
+{
+    const QString codigo = CodigoProveedorSubcontrata();
+    if (codigo.isEmpty())
+        return;
+    data::Dataset &prov = *m_dm.Proveedores;
+    bool found = false;
+    if (!RunDataAction([&] {
+            // A supplier being edited in its card is offered for saving before the card moves.
+            if (!core::ConfirmSaveChanges(prov))
+                data::Abort();
+            found = prov.locate(QStringLiteral("CODI"), {codigo});
+        }))
+        return;
+    if (!found) {
+        data::prompt().error(QStringLiteral("El proveedor ") + DMObra->SubCont->fieldByName(QStringLiteral("NOMBRE")).asString()
+                                 + QStringLiteral(" No existe"),
+                             data::caption::ErrorDatos);
+        return;
+    }
+    // The supplier window is the main window's: its command creates it when absent.
+    if (auto *main = qobject_cast<TFrmMain *>(window()); main && main->Acciones->Find(QStringLiteral("Proveedores"))
+                                                          && main->Acciones->Find(QStringLiteral("Proveedores"))->isEnabled())
+        main->Acciones->Trigger(QStringLiteral("Proveedores"));
+    else
+        data::prompt().inform(QStringLiteral("La ficha de proveedores no está disponible."));
 }
 
 void TFrmFichaObra::CarpetaBtnClick()

@@ -94,6 +94,10 @@ public:
     // The subcontract card on the grid's row, or on a new subcontract.
     void SubContratosGridDblClick();
     void InsertarSubcontrataClick();
+    // "Ir a Ficha del Proveedor": the supplier card on the subcontract's supplier, or a message
+    // when no supplier has its code.
+    void IraFichadelProveedor1Click();
+    QString CodigoProveedorSubcontrata() const;
     // Shows and enables the client buttons by CODICLI.
     void ActualizaBotonesCliente();
 
