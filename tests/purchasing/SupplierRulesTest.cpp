@@ -3,6 +3,7 @@
 // and supplies summary with their running averages.
 
 #include "core/StartUpFixture.h"
+#include "support/QtPrinters.h"
 #include "data/Table.h"
 #include "purchasing/PurchasingWiring.h"
 #include "purchasing/SupplierRules.h"
@@ -138,7 +139,7 @@ TEST_F(SupplierRules, AnEmptyCodeGivesTheNextOneAfterTheLastNumber)
         {{"AB", "CD"}, "00001"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.stored.join(','));
+        SCOPED_TRACE(c.stored.join(",").toStdString());
         {
             data::Table t(*dm->BravonettaGeneral, "PROVEEDOR.dbf");
             t.open();
@@ -192,9 +193,10 @@ TEST_F(SupplierRules, ATypedCodeIsPaddedAndAnExistingOneMovesThere)
     p["CODI"].setAsString("12");
     EXPECT_EQ(codi(), "00012");
     p.cancel();
+    // A longer text is not cut to another supplier's code: the field refuses it.
     p.append();
-    p["CODI"].setAsString("123456");
-    EXPECT_EQ(codi(), "12345");   // the field holds five characters
+    EXPECT_ANY_THROW(p["CODI"].setAsString("123456"));
+    EXPECT_EQ(p.state(), data::DatasetState::Insert);
     p.cancel();
     p.locate("CODI", {"00001"});
     p["CODI"].setAsString("99");
@@ -303,7 +305,7 @@ TEST_F(SupplierRules, ADeletedSupplierTakesItsAddressesWithOneQuestion)
     addSupplier("00002", "Otro");
     addAddress("00001", "P", "Almacén");
     addAddress("00001", "P", "Oficina");
-    addAddress("00001", "C", "Cliente con el mismo código");
+    addAddress("00001", "C", "Cliente mismo código");
     addAddress("00002", "P", "De otro");
     data::Table &p = *dm->Proveedores;
     ASSERT_TRUE(p.locate("CODI", {"00001"}));
