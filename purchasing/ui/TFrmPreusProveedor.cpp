@@ -117,7 +117,7 @@ TFrmPreusProveedor::TFrmPreusProveedor(TDMGeneral &dm, QWidget *parent) : TMdiCh
                                           {"DTO", 6, "% DTO"},
                                           {"PNETO", 10, "P.NETO"},
                                           {"PVP", 12, "P.V.P."},
-                                          {"DATA", 12, "FECHA"}});
+                                          {"DATA", 14, "FECHA"}});
     for (GridColumn &c : cols)
         c.readOnly = c.fieldName == QLatin1String("NOMPROVEEDOR") || c.fieldName == QLatin1String("PNETO");
     PreciosGrd->SetDesignColumns(ExistingColumns(cols, pp));

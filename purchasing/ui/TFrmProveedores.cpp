@@ -350,7 +350,7 @@ QWidget *TFrmProveedores::paginaDatos()
         g->addWidget(etiqueta(caption, e, w), r, 0);
         g->addWidget(e, r++, 1);
     };
-    fila(QStringLiteral("Nom. Comercial"), campo(p, QStringLiteral("NOMCOM"), 50, w));
+    fila(QStringLiteral("Nom. Comercial"), campo(p, QStringLiteral("NOMCOM"), 42, w));
     fila(QStringLiteral("Pers. Contacto"), campo(p, QStringLiteral("CONTACTO"), 40, w));
     CifEdt = campo(p, QStringLiteral("CIF"), 14, w);
     CheckCifBtn = boton(QStringLiteral("dialog-ok-apply"), QStyle::SP_DialogApplyButton, QStringLiteral("Comprobación del CIF"), w);
@@ -360,9 +360,9 @@ QWidget *TFrmProveedores::paginaDatos()
     cifRow->addStretch();
     g->addWidget(etiqueta(QStringLiteral("C.I.F. "), CifEdt, w), r, 0);
     g->addLayout(cifRow, r++, 1);
-    fila(QStringLiteral("Direccion  "), campo(p, QStringLiteral("DIRECCIO"), 45, w));
+    fila(QStringLiteral("Direccion  "), campo(p, QStringLiteral("DIRECCIO"), 42, w));
     DBEdit *cp = campo(p, QStringLiteral("CP"), 6, w);
-    DBEdit *pob = campo(p, QStringLiteral("POBLACIO"), 35, w);
+    DBEdit *pob = campo(p, QStringLiteral("POBLACIO"), 28, w);
     auto *cpRow = new QHBoxLayout;
     cpRow->addWidget(cp);
     cpRow->addWidget(etiqueta(QStringLiteral("Población "), pob, w));
@@ -371,29 +371,37 @@ QWidget *TFrmProveedores::paginaDatos()
     g->addWidget(etiqueta(QStringLiteral("C.P."), cp, w), r, 0);
     g->addLayout(cpRow, r++, 1);
     fila(QStringLiteral("Província "), campo(p, QStringLiteral("PROVINCIA"), 30, w));
-    auto *tels = new QGridLayout;
-    int tc = 0;
-    for (auto [cap, field] : {std::pair{"Teléfono 1", "TEL1"}, std::pair{"Teléfono 2", "TEL2"}, std::pair{"Móvil 1", "MOVIL1"},
-                              std::pair{"Móvil 2", "MOVIL2"}, std::pair{"FAX ", "FAX"}}) {
-        DBEdit *e = campo(p, QLatin1String(field), 14, w);
-        tels->addWidget(etiqueta(QString::fromUtf8(cap), e, w), tc / 3, (tc % 3) * 2);
-        tels->addWidget(e, tc / 3, (tc % 3) * 2 + 1);
-        ++tc;
-    }
-    tels->setColumnStretch(6, 1);
-    g->addLayout(tels, r++, 0, 1, 2);
-    EmailEdt = campo(p, QStringLiteral("EMAIL"), 40, w);
+    // Telephones, mail and web in a second column beside the address.
+    int rr = 0;
+    auto telefonos = [&](const char *cap1, const char *f1, const char *cap2, const char *f2) {
+        auto *row = new QHBoxLayout;
+        DBEdit *e1 = campo(p, QLatin1String(f1), 14, w);
+        row->addWidget(e1);
+        if (cap2) {
+            DBEdit *e2 = campo(p, QLatin1String(f2), 14, w);
+            row->addWidget(etiqueta(QString::fromUtf8(cap2), e2, w));
+            row->addWidget(e2);
+        }
+        row->addStretch();
+        g->addWidget(etiqueta(QString::fromUtf8(cap1), e1, w), rr, 2);
+        g->addLayout(row, rr++, 3);
+    };
+    telefonos("Teléfono 1", "TEL1", "Teléfono 2", "TEL2");
+    telefonos("Móvil 1", "MOVIL1", "Móvil 2", "MOVIL2");
+    telefonos("FAX ", "FAX", nullptr, nullptr);
+    EmailEdt = campo(p, QStringLiteral("EMAIL"), 30, w);
     EmailBtn = boton(QStringLiteral("mail-send"), QStyle::SP_ArrowRight, QStringLiteral("Enviar un correo"), w);
-    UrlEdt = campo(p, QStringLiteral("URL"), 40, w);
+    UrlEdt = campo(p, QStringLiteral("URL"), 30, w);
     WebBtn = boton(QStringLiteral("internet-web-browser"), QStyle::SP_DriveNetIcon, QStringLiteral("Abrir la página web"), w);
     for (auto [caption, edit, btn] : {std::tuple{"E-Mail ", EmailEdt, EmailBtn}, std::tuple{"Web", UrlEdt, WebBtn}}) {
         auto *row = new QHBoxLayout;
         row->addWidget(edit);
         row->addWidget(btn);
         row->addStretch();
-        g->addWidget(etiqueta(QString::fromUtf8(caption), edit, w), r, 0);
-        g->addLayout(row, r++, 1);
+        g->addWidget(etiqueta(QString::fromUtf8(caption), edit, w), rr, 2);
+        g->addLayout(row, rr++, 3);
     }
+    r = std::max(r, rr);
 
     EtiquetaMemo = new DBMemo(w);
     EtiquetaMemo->SetDataSource(p);
@@ -415,7 +423,7 @@ QWidget *TFrmProveedores::paginaDatos()
     auto *etq = new QGroupBox(QStringLiteral("Etiqueta"), w);
     auto *el = new QVBoxLayout(etq);
     el->addWidget(EtiquetaMemo);
-    g->addWidget(etq, 0, 2, r, 1);
+    g->addWidget(etq, 0, 4, r, 1);
 
     // Further addresses.
     data::Dataset *d = m_dm.DireccionesProv;
@@ -494,8 +502,8 @@ QWidget *TFrmProveedores::paginaDatos()
     dg->addLayout(dmail, dr++, 1, 1, 3);
     dg->setColumnStretch(4, 1);
     dl->addWidget(datosDir, 1);
-    g->addWidget(dirs, r++, 0, 1, 3);
-    g->setColumnStretch(2, 1);
+    g->addWidget(dirs, r++, 0, 1, 5);
+    g->setColumnStretch(4, 1);
     g->setRowStretch(r - 1, 1);
 
     connect(CheckCifBtn, &QPushButton::clicked, this, [this] { CheckCifClick(); });

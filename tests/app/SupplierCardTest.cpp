@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -77,7 +78,7 @@ void fillSuppliers(TDMGeneral &dm)
             t["NUMCC"].setAsString("0300123456");
             t["IBANPAIS"].setAsString("ES");
             t["SS"].setAsBoolean(true);
-            t["NUMSS"].setAsString("50/1234567/89");
+            t["NUMSS"].setAsString("501234567890");
             t["DATASS"].setAsDateTime(QDate(year, 1, 10));
             t["CADSS"].setAsDateTime(QDate(year, 7, 10));
         });
