@@ -270,7 +270,7 @@ TEST_F(SalesWindows, CategoriesWindowAndItsPicker)
     auto *card = qobject_cast<TFrmClientes *>(open("Clientes"));
     ASSERT_TRUE(card);
     answers.clear();
-    answers.answer(data::Answer::Yes);
+    answers.answer(data::Answer::Yes).answer(data::Answer::No);   // create it; the card stays closed
     QTimer::singleShot(50, [&] {
         auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         ASSERT_TRUE(dlg);
