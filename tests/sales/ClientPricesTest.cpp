@@ -108,10 +108,12 @@ TEST_F(ClientPrices, SupplierCodesFollowTheLastOne)
     codi.setAsString("");   // browsing: a row is appended first
     EXPECT_EQ(p.state(), data::DatasetState::Insert);
     EXPECT_EQ(codi.asString(), "00001");
+    p["CATEG"].setAsString("SUM");   // a supplier is stored with its category
     p.post();
     p.append();
     codi.setAsString("41");
     EXPECT_EQ(codi.asString(), "00041");
+    p["CATEG"].setAsString("SUM");
     p.post();
     dm->ProveedoresAux->refresh();
     codi.setAsString("");
