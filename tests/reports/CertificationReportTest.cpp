@@ -569,7 +569,8 @@ TEST(CertificationReport, OnlyASummaryByChaptersListsTheEarlierCertifications)
         tab[QStringLiteral("EMIT")].setAsBoolean(false);
         tab.post();
     }
-    const ReportTable &ant2 = PreparaInformeCertificacion(c, op).tabla(QStringLiteral("frResumCert"));
+    const InformeCertificacion inf2 = PreparaInformeCertificacion(c, op);
+    const ReportTable &ant2 = inf2.tabla(QStringLiteral("frResumCert"));
     ASSERT_EQ(ant2.rowCount(), 1);
     EXPECT_EQ(ant2.value(0, QStringLiteral("NUMCERT")).toInt(), 1);
 }
