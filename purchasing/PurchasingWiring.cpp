@@ -2,6 +2,7 @@
 
 #include "core/TDMGeneral.h"
 #include "data/Table.h"
+#include "purchasing/MaterialRules.h"
 #include "purchasing/SupplierRules.h"
 
 namespace purchasing {
@@ -83,6 +84,7 @@ void wireSuppliers(TDMGeneral &dm)
 void WireGeneral(TDMGeneral &dm)
 {
     wireSuppliers(dm);
+    WireMateriales(dm);
 }
 
 void WireObra(works::TDMObra &)

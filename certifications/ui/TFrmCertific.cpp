@@ -11,6 +11,8 @@
 #include "core/PimbrelText.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/ReportMenus.h"
+#include "core/ui/ServiciosMateriales.h"
+#include "data/Table.h"
 #include "core/ui/TFrmTriaColumnas.h"
 #include "core/ui/TFrmVerNotas.h"
 #include "core/ui/TInputBoxFrm.h"
@@ -411,6 +413,8 @@ void TFrmCertific::construye()
     });
     // The code cell's button: the price base search, for an item of the certification alone.
     PartidasCertGrid->SetEditorButton(QStringLiteral("CODIGO"), [this] { ejecuta([this] { BuscaCodigoBase(); }); });
+    DescompCertGrid->SetEditorButton(QStringLiteral("CODIGO"), [this] { BuscaCodiMatEdtCustomDlg(); });
+    connect(DescompCertGrid, &QAbstractItemView::doubleClicked, this, [this] { AbreMaterialLinea(); });
     // A share typed in "% CERT." becomes the row's quantity (the certification module's rule).
     CantCertGrid->CellEditorExit = [this](const QString &campo) {
         if (campo.compare(QLatin1String("PORCERT"), Qt::CaseInsensitive) != 0 || !m_dm)
@@ -1703,6 +1707,45 @@ void TFrmCertific::DescompCertGridEnter()
         m_dm->DescompCert->append();
 }
 
+void TFrmCertific::BuscaCodiMatEdtCustomDlg()
+{
+    // Lines are edited only on an item of the certification alone.
+    if (!m_dm || DescompCertGrid->ReadOnly() || !m_dm->Certific->active() || m_dm->Certific->isEmpty())
+        return;
+    data::Table &lineas = *m_dm->DescompCert;
+    ejecuta([&] {
+        if (lineas.state() == data::DatasetState::Browse && lineas.isEmpty())
+            lineas.append();
+    });
+    // The search opens on the line's description.
+    const QString descripcion = lineas.fieldByName(QStringLiteral("DESCLINEA")).asString().trimmed();
+    const QString codigo = BuscaMaterial(this, QString(), descripcion);
+    if (codigo.isEmpty())
+        return;
+    ejecuta([&] {
+        if (!lineas.editing())
+            lineas.edit();
+        lineas.fieldByName(QStringLiteral("CODIGO")).setAsString(codigo);
+    });
+}
+
+bool TFrmCertific::AbreMaterialLinea()
+{
+    if (!m_dm || !DMGeneral || !m_dm->DescompCert->active() || m_dm->DescompCert->isEmpty())
+        return false;
+    const QString codigo = m_dm->DescompCert->fieldByName(QStringLiteral("CODIGO")).asString().trimmed();
+    if (codigo.isEmpty())
+        return false;
+    bool material = false;
+    ejecuta([&] {
+        data::Table materiales(*DMGeneral->BravonettaGeneral, QStringLiteral("Materiales.dbf"), QStringLiteral("Materiales"));
+        materiales.setIndexFieldNames(QStringLiteral("CODI"));
+        materiales.open();
+        material = materiales.findKey({codigo});
+    });
+    return material && MuestraMateriales(codigo);
+}
+
 bool TFrmCertific::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == DescompCertGrid && e->type() == QEvent::FocusIn)
@@ -1756,6 +1799,10 @@ void TFrmCertific::keyPressEvent(QKeyEvent *e)
         }
         if (PartidasCertGrid->hasFocus() && f && f->fieldName() == QLatin1String("CODIGO")) {
             ejecuta([this] { BuscaCodigoBase(); });
+            return;
+        }
+        if (DescompCertGrid->hasFocus() || DescompCertGrid->isAncestorOf(focusWidget())) {
+            BuscaCodiMatEdtCustomDlg();
             return;
         }
         break;

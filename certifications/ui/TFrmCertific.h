@@ -120,6 +120,12 @@ public:
     // The decomposition grid takes the focus: an item of the certification only without lines
     // gets its first one.
     void DescompCertGridEnter();
+    // The material search of a decomposition line's code (its button, F3 in the lines grid):
+    // the code chosen goes through the line's code rule.
+    void BuscaCodiMatEdtCustomDlg();
+    // Double click on a decomposition line of a material: the material card on it; false when
+    // the line's code is no material.
+    bool AbreMaterialLinea();
 
     // Asks a text (InputBoxQuery unless a test answers through RespondeNombre).
     std::function<bool(const QString &prompt, QString &answer)> RespondeNombre;

@@ -1,12 +1,48 @@
 #include "purchasing/ui/PurchasingUiWiring.h"
 
 #include "core/TDMGeneral.h"
+#include "core/ui/ServiciosMateriales.h"
 #include "core/ui/TFrmMain.h"
+#include "purchasing/MaterialRules.h"
+#include "purchasing/ui/TFrmBuscaMaterial.h"
+#include "purchasing/ui/TFrmFamilias.h"
+#include "purchasing/ui/TFrmMateriales.h"
 #include "purchasing/ui/TFrmProveedores.h"
+#include "purchasing/ui/TFrmSelectFamilia.h"
 
 #include <QPointer>
 
 namespace purchasing {
+
+namespace {
+
+void WireMateriales(TFrmMain &main, TDMGeneral &dm)
+{
+    QPointer<TFrmMain> m(&main);
+    QPointer<TDMGeneral> g(&dm);
+    main.EnableCommand(QStringLiteral("MantenimientoMateriales"), [m, g] {
+        if (m && g)
+            purchasing::MuestraMateriales(m->MdiArea, *g, QString(), false, false);
+    });
+    main.EnableCommand(QStringLiteral("Familias"), [m, g] {
+        if (m && g)
+            MuestraFamilias(m->MdiArea, *g);
+    });
+    main.EnableCommand(QStringLiteral("Subfamilias"), [m, g] {
+        if (m && g)
+            MuestraSubFamilias(m->MdiArea, *g);
+    });
+    EligeFamiliaMaterial = [](TDMGeneral &d, const QString &caption) { return EligeFamilia(d, caption); };
+    ServiciosMateriales &s = serviciosMateriales();
+    s.busca = [g](QWidget *parent, const QString &familia, const QString &texto) {
+        return g ? purchasing::BuscaMaterial(*g, parent, familia, texto) : QString();
+    };
+    s.muestra = [m, g](const QString &codigo, bool nuevo, bool modal) {
+        return m && g && purchasing::MuestraMateriales(m->MdiArea, *g, codigo, nuevo, modal);
+    };
+}
+
+} // namespace
 
 void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
 {
@@ -18,6 +54,7 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
         if (m)
             MuestraProveedores(m->MdiArea, *g);
     });
+    WireMateriales(main, dm);
 }
 
 } // namespace purchasing

@@ -2,6 +2,7 @@
 
 #include "core/PimbrelData.h"
 #include "core/TDMGeneral.h"
+#include "core/ui/ServiciosMateriales.h"
 #include "core/ui/TFrmNotasDBGeneral.h"
 #include "core/ui/TFrmTriaColumnas.h"
 #include "data/DataError.h"
@@ -12,6 +13,8 @@
 #include "widgets/DBGrid.h"
 #include "widgets/DBMemo.h"
 #include "widgets/HourglassGuard.h"
+#include "widgets/LookupDialog.h"
+#include "widgets/ProgramSetup.h"
 #include "core/ui/ReportMenus.h"
 #include "works/ArrastrePresupuesto.h"
 #include "works/PortapapelesBase.h"
@@ -31,12 +34,24 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 QPointer<TFrmBasePrecios> FrmBasePrecios;
 QPointer<TFrmCapitulosBase> FrmCapitulosBase;
 
 namespace {
+
+// The state picture of a status bar: browsing or editing.
+void pintaEstado(QLabel *panel, bool editando)
+{
+    panel->setPixmap(widgets::ThemeIcon(editando ? QStringLiteral("document-edit") : QStringLiteral("document-open"),
+                                        editando ? QStyle::SP_FileDialogDetailedView : QStyle::SP_FileIcon)
+                         .pixmap(16, 16));
+    panel->setToolTip(editando ? QStringLiteral("Editando") : QStringLiteral("Consultando"));
+}
 
 constexpr int kAntes = 1;   // the next insertion goes before the current row
 constexpr int kBulk = 99;   // bulk work: no questions, no repricing
@@ -170,11 +185,23 @@ void TFrmBasePrecios::construye()
     split->setStretchFactor(1, 1);
     Panel0 = new QLabel(this);
     Panel0->setMinimumWidth(150);
+    Panel1 = new QLabel(this);
+    Panel1->setFixedWidth(25);
+    auto *estado = new QHBoxLayout;
+    estado->addWidget(Panel0);
+    estado->addWidget(Panel1);
+    estado->addStretch();
 
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(top);
     lay->addWidget(split, 1);
-    lay->addWidget(Panel0);
+    lay->addLayout(estado);
+    for (data::Dataset *ds : {static_cast<data::Dataset *>(m_dm.DBPartidas), static_cast<data::Dataset *>(m_dm.DBDescomp)})
+        connect(ds, &data::Dataset::changed, this, [this](data::Dataset::Change c) {
+            if (c == data::Dataset::Change::State)
+                muestraEstado();
+        });
+    muestraEstado();
 
     OpcionesMenu = new QMenu(this);
     QAction *copiar = OpcionesMenu->addAction(QStringLiteral("&Copiar Partida..."));
@@ -227,6 +254,9 @@ void TFrmBasePrecios::construye()
     };
     arrastre->Acepta = {QStringLiteral("DBDescompuestoGrd")};
     arrastre->Suelta = [this](const QString &, data::Bookmark, const QPoint &punto) { DBDescompuestoGrdDragDrop(punto); };
+
+    DBDescompuestoGrd->SetEditorButton(QStringLiteral("CODIGO"), [this] { BuscaCodiMatEdtCustomDlg(); });
+    connect(DBDescompuestoGrd, &QAbstractItemView::doubleClicked, this, [this] { DBDescompuestoGrdDblClick(); });
 
     // Leaving the line's code cell: a code that names no material is kept as typed.
     DBDescompuestoGrd->CellEditorExit = [this](const QString &campo) {
@@ -315,6 +345,50 @@ void TFrmBasePrecios::actualizaPie()
     DBDescompuestoGrd->Model()->SetFooterValue(QStringLiteral("TOTCOST"), data::FormatFloat(QStringLiteral("###,##0.00"), coste));
     CodigoPartidaLbl->setText(hay ? item.fieldByName(QStringLiteral("CODIGO")).asString().trimmed() : QString());
     TituloPartidaLbl->setText(hay ? item.fieldByName(QStringLiteral("DENOMPRE")).asString().trimmed() : QString());
+}
+
+void TFrmBasePrecios::muestraEstado()
+{
+    pintaEstado(Panel1, EstadoEdicion());
+}
+
+bool TFrmBasePrecios::EstadoEdicion() const
+{
+    return m_dm.DBPartidas->editing() || m_dm.DBDescomp->editing();
+}
+
+void TFrmBasePrecios::BuscaCodiMatEdtCustomDlg()
+{
+    data::Table &desc = *m_dm.DBDescomp;
+    if (!desc.active() || m_dm.DBPartidas->isEmpty())
+        return;
+    // The search opens on the line's description.
+    const QString descripcion = desc.isEmpty() && !desc.editing()
+                                    ? QString()
+                                    : desc.fieldByName(QStringLiteral("DESCLINEA")).asString().trimmed();
+    const QString codigo = BuscaMaterial(this, QString(), descripcion);
+    if (codigo.isEmpty())
+        return;
+    RunDataAction([&] {
+        if (!desc.editing()) {
+            if (desc.isEmpty())
+                desc.append();
+            else
+                desc.edit();
+        }
+        desc.fieldByName(QStringLiteral("CODIGO")).setAsString(codigo);
+    });
+    const int c = DBDescompuestoGrd->Model()->ColumnOfField(QStringLiteral("DESCLINEA"));
+    if (c >= 0)
+        DBDescompuestoGrd->setCurrentIndex(DBDescompuestoGrd->model()->index(std::max(DBDescompuestoGrd->currentIndex().row(), 0), c));
+}
+
+void TFrmBasePrecios::DBDescompuestoGrdDblClick()
+{
+    data::Table &desc = *m_dm.DBDescomp;
+    if (!desc.active() || desc.isEmpty())
+        return;
+    MuestraMateriales(desc.fieldByName(QStringLiteral("CODIGO")).asString().trimmed());
 }
 
 void TFrmBasePrecios::CopiarPartida1Click()
@@ -455,6 +529,12 @@ void TFrmBasePrecios::keyPressEvent(QKeyEvent *e)
         else
             DBMemo1->setFocus();
         return;
+    case Qt::Key_F3:
+        if (grid == DBDescompuestoGrd) {
+            BuscaCodiMatEdtCustomDlg();
+            return;
+        }
+        break;
     default:
         break;
     }
@@ -479,9 +559,12 @@ TFrmCapitulosBase::TFrmCapitulosBase(TDMGeneral &dm, bool soloLectura, QWidget *
         });
     };
     Panel0 = new QLabel(this);
+    Panel1 = new QLabel(this);
+    Panel1->setFixedWidth(25);
     Panel2 = new QLabel(this);
     auto *status = new QHBoxLayout;
     status->addWidget(Panel0);
+    status->addWidget(Panel1);
     status->addWidget(Panel2);
     status->addStretch();
     auto *lay = new QVBoxLayout(this);
@@ -490,9 +573,14 @@ TFrmCapitulosBase::TFrmCapitulosBase(TDMGeneral &dm, bool soloLectura, QWidget *
     auto posicion = [this] {
         data::Dataset &c = *m_dm.DBCapitulos;
         Panel0->setText(QStringLiteral("Registro %1 de %2").arg(c.isEmpty() ? 0 : CategoriasGrd->Model()->CurrentRow() + 1).arg(c.recordCount()));
-        Panel2->setText(c.editing() ? QStringLiteral("Editando") : QString());
+        Panel2->setText(TDMGeneral::TextoEstado(&c));
+        pintaEstado(Panel1, c.editing());
     };
     connect(CategoriasGrd->Model(), &DatasetModel::currentRowChanged, this, posicion);
+    connect(dm.DBCapitulos, &data::Dataset::changed, this, [posicion](data::Dataset::Change ch) {
+        if (ch == data::Dataset::Change::State)
+            posicion();
+    });
     connect(CategoriasGrd, &QAbstractItemView::doubleClicked, this, [this] {
         // Choosing a chapter: the double click is the choice.
         if (CategoriasGrd->ReadOnly() && Elige) {
@@ -507,6 +595,22 @@ TFrmCapitulosBase::TFrmCapitulosBase(TDMGeneral &dm, bool soloLectura, QWidget *
     posicion();
     SetDataSource(dm.DBCapitulos);
     AddEditDataset(dm.DBCapitulos);
+    SearchHandler = [this] { Buscar(); };
+}
+
+void TFrmCapitulosBase::Buscar()
+{
+    data::Table aux(*m_dm.BravonettaGeneral, QStringLiteral("DBCAPITULO.dbf"), QStringLiteral("DBCapitulos"));
+    aux.open();
+    const QVariant cap = BuscaCodigo(this, QStringLiteral("Búsqueda de Capítulos"), aux,
+                                     {GridColumn(QStringLiteral("CAP"), 4), GridColumn(QStringLiteral("DESCAP"), 60)},
+                                     QStringLiteral("CAP"), QStringLiteral("DESCAP"));
+    if (!cap.isValid())
+        return;
+    RunDataAction([&] {
+        m_dm.DBCapitulos->checkBrowseMode();
+        m_dm.DBCapitulos->locate(QStringLiteral("CAP"), {cap});
+    });
 }
 
 void TFrmCapitulosBase::showEvent(QShowEvent *e)
@@ -551,6 +655,11 @@ void TFrmCapitulosBase::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_F10) {
         EditaComentarios();
+        return;
+    }
+    // F3 is the main window's Search button.
+    if (e->key() == Qt::Key_F3 && SearchHandler) {
+        SearchHandler();
         return;
     }
     TMdiChild::keyPressEvent(e);

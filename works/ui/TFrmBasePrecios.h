@@ -33,6 +33,8 @@ public:
     QLabel *CodigoPartidaLbl = nullptr, *TituloPartidaLbl = nullptr;
     DBMemo *DBMemo1 = nullptr;
     QLabel *Panel0 = nullptr;
+    // The state picture: browsing, or a change of the items or lines pending.
+    QLabel *Panel1 = nullptr;
     QMenu *OpcionesMenu = nullptr, *TipoLinea = nullptr;
 
     // Fills the chapter list again and shows the current chapter.
@@ -44,6 +46,13 @@ public:
     void DuplicarPartida1Click();
     // Sets the current line's TIPO ("0" to "3").
     void TipoLineaClick(int tipo);
+    // The material search of a line's code (its button, F3 in the lines grid): the code chosen
+    // goes through the line's code rule.
+    void BuscaCodiMatEdtCustomDlg();
+    // Double click on a line: the material card on the line's code.
+    void DBDescompuestoGrdDblClick();
+    // Whether the state picture shows a pending change.
+    bool EstadoEdicion() const;
     // Delete in a grid: the selected rows at once, or the current one with its questions.
     void BorraSeleccion(DBGrid *grid);
     // Moves the one selected line in front of the line `destino` (its ORDEN: the midpoint
@@ -63,6 +72,7 @@ private:
     void construye();
     void muestraPosicion(DBGrid *grid);
     void actualizaPie();
+    void muestraEstado();
 
     TDMGeneral &m_dm;
     bool m_cargando = false;
@@ -75,7 +85,10 @@ public:
     ~TFrmCapitulosBase() override;
 
     DBGrid *CategoriasGrd = nullptr;
-    QLabel *Panel0 = nullptr, *Panel2 = nullptr;
+    // Position, state picture (browsing or editing) and state text.
+    QLabel *Panel0 = nullptr, *Panel1 = nullptr, *Panel2 = nullptr;
+    // The look-up of a chapter by code or description (the main window's Search, F3).
+    void Buscar();
 
     // Comments of the current chapter in the notes window.
     void EditaComentarios();

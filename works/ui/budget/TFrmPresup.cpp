@@ -468,8 +468,12 @@ void TFrmPresup::construye()
             } catch (const std::exception &e) {
                 data::prompt().error(QString::fromUtf8(e.what()));
             }
+            return;
         }
+        // Elsewhere on a line of a material: its card.
+        AbreMaterialLinea();
     });
+    DescompuestoGrid->SetEditorButton(QStringLiteral("CODIGO"), [this] { BuscaCodiMatEdtCustomDlg(); });
     // A double click on a chapter row of the items grid shows its node.
     connect(PartidasGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         data::Field *f = PartidasGrid->Model()->FieldAt(index.column());
@@ -2335,6 +2339,10 @@ void TFrmPresup::keyPressEvent(QKeyEvent *e)
     case Qt::Key_F3:
         if (EstructuraTree->hasFocus()) {
             BuscaPtoBtn->trigger();
+            return;
+        }
+        if (DescompuestoGrid->hasFocus() || DescompuestoGrid->isAncestorOf(focusWidget())) {
+            BuscaCodiMatEdtCustomDlg();
             return;
         }
         break;

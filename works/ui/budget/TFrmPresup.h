@@ -193,6 +193,12 @@ public:
     // Asks a text (InputBoxQuery unless a test answers through RespondeNombre).
     bool PideTexto(const QString &caption, const QString &prompt, QString &answer);
     void EditaFormulaLinea();
+    // The material search of a decomposition line's code (its button, F3): the code chosen
+    // goes through the line's code rule; nothing chosen changes nothing.
+    void BuscaCodiMatEdtCustomDlg();
+    // The material card on the current decomposition line's material (double click); false
+    // when the line's code is no material.
+    bool AbreMaterialLinea();
 
     // --- Drag and drop (TFrmPresupArrastre.cpp) -------------------------------------------
     // The tree: the row `origen` (a CODPRE record) dropped at `punto` of the tree's viewport.

@@ -1,0 +1,38 @@
+#pragma once
+// What the materials windows share: labels, themed icons, edits sized to their field and the
+// status bar with the row's position, the state picture and the state text of a dataset.
+
+#include <QIcon>
+#include <QStatusBar>
+#include <QString>
+
+class DBEdit;
+class QLabel;
+class QWidget;
+
+namespace data {
+class Dataset;
+}
+
+namespace purchasing {
+
+QLabel *Etiqueta(const QString &text, QWidget *buddy, QWidget *parent);
+QIcon IconoTema(const QString &name, int fallback);
+// An edit bound to `field` of `ds`, as wide as `chars` characters need.
+DBEdit *CampoEdit(data::Dataset *ds, const QString &field, int chars, QWidget *parent);
+
+// "Registro n de m", the browse or edit picture and "Edición" / "Inserción", kept up to date.
+class BarraRegistro : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit BarraRegistro(data::Dataset *ds, QWidget *parent = nullptr);
+    void Actualiza();
+    QString TextoRegistro() const;
+    QString TextoEstado() const;
+
+private:
+    data::Dataset *m_ds;
+    QLabel *m_registro, *m_icono, *m_estado;
+};
+
+} // namespace purchasing

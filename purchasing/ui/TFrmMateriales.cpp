@@ -1,0 +1,601 @@
+#include "purchasing/ui/TFrmMateriales.h"
+
+#include "core/TDMGeneral.h"
+#include "core/ui/ReportMenus.h"
+#include "core/ui/TFrmNotasDBGeneral.h"
+#include "data/DataError.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "purchasing/MaterialRules.h"
+#include "purchasing/ui/MaterialForms.h"
+#include "purchasing/ui/TFrmBuscaMaterial.h"
+#include "widgets/DBCheckBox.h"
+#include "widgets/DBComboBox.h"
+#include "widgets/DBDateEdit.h"
+#include "widgets/DBEdit.h"
+#include "widgets/DBEditNum.h"
+#include "widgets/DBFieldLink.h"
+#include "widgets/DBGrid.h"
+#include "widgets/DBLookupCombo.h"
+#include "widgets/DBMemo.h"
+#include "widgets/HourglassGuard.h"
+#include "widgets/LookupDialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+QPointer<TFrmMateriales> FrmMateriales;
+
+namespace {
+
+// The index orders of the materials, as the order box lists them (the first shown as "CODIGO").
+const QStringList kOrdenes{QStringLiteral("CODIGO"),    QStringLiteral("DESCRIPCIO"), QStringLiteral("PROV+DESC"),
+                           QStringLiteral("CODPROV"),   QStringLiteral("PROV+FAM"),   QStringLiteral("FAMILIA"),
+                           QStringLiteral("UBICACION"), QStringLiteral("FAM.ALFAB."), QStringLiteral("CODMATPROV"),
+                           QStringLiteral("COD.EAN"),   QStringLiteral("SUBFAM"),     QStringLiteral("FECHASTOCK")};
+
+const QString kCaption = QStringLiteral("Mantenimiento de Materiales");
+const QString kPendiente = QStringLiteral("\r\n(aún no disponible en el programa)");
+
+QToolButton *botonIcono(QWidget *parent, const char *icon, QStyle::StandardPixmap fallback, const QString &hint)
+{
+    auto *b = new QToolButton(parent);
+    b->setIcon(purchasing::IconoTema(QLatin1String(icon), fallback));
+    b->setToolTip(hint);
+    return b;
+}
+
+DBEditNum *numero(data::Dataset *ds, const char *field, int decimales, QWidget *parent)
+{
+    auto *e = new DBEditNum(parent);
+    e->SetDataSource(ds);
+    e->SetDataField(QLatin1String(field));
+    e->SetDecimalPlaces(decimales);
+    e->setFixedWidth(QFontMetrics(e->font()).horizontalAdvance(QLatin1Char('9')) * 14 + 16);
+    return e;
+}
+
+GridColumn col(const char *field, int width, const char *title)
+{
+    GridColumn c(QLatin1String(field), width);
+    c.title = QString::fromUtf8(title);
+    return c;
+}
+
+} // namespace
+
+TFrmMateriales::TFrmMateriales(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("FrmMateriales"));
+    setWindowTitle(kCaption);
+    data::Table *m = dm.Materiales;
+
+    // Tool bar.
+    ToolBar = new QToolBar(this);
+    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    NotasBtn = ToolBar->addAction(purchasing::IconoTema(QStringLiteral("document-edit"), QStyle::SP_FileDialogDetailedView),
+                                  QStringLiteral("Notas del Material"));
+    DescompuestoBtn = ToolBar->addAction(purchasing::IconoTema(QStringLiteral("view-list-tree"), QStyle::SP_FileDialogListView),
+                                         QStringLiteral("Descompuesto"));
+    DescompuestoBtn->setCheckable(true);
+    DescompuestoBtn->setToolTip(QStringLiteral("Acceso al descompuesto del material"));
+    ProveedoresBtn = ToolBar->addAction(purchasing::IconoTema(QStringLiteral("system-users"), QStyle::SP_DirHomeIcon),
+                                        QStringLiteral("Acceso a los Proveedores del Material..."));
+    ProveedoresBtn->setToolTip(ProveedoresBtn->text() + kPendiente);
+    ProveedoresBtn->setEnabled(false);
+    ToolBar->addSeparator();
+    ToolBar->addWidget(new QLabel(QStringLiteral(" Criterio de Ordenación "), ToolBar));
+    OrdenCombo = new QComboBox(ToolBar);
+    OrdenCombo->addItems(kOrdenes);
+    ToolBar->addWidget(OrdenCombo);
+    ToolBar->addSeparator();
+    CerrarBtn = ToolBar->addAction(purchasing::IconoTema(QStringLiteral("window-close"), QStyle::SP_DialogCloseButton),
+                                   QStringLiteral("Cerrar la ventana Activa"));
+
+    // Identification.
+    auto *id = new QGridLayout;
+    int r = 0;
+    CodigoEdt = purchasing::CampoEdit(m, QStringLiteral("CODI"), 15, this);
+    // Codes are typed in capitals.
+    connect(CodigoEdt, &QLineEdit::textEdited, CodigoEdt, [this](const QString &t) {
+        if (t != t.toUpper()) {
+            const int pos = CodigoEdt->cursorPosition();
+            CodigoEdt->setText(t.toUpper());
+            CodigoEdt->setCursorPosition(pos);
+        }
+    });
+    BuscaCodigoBtn = botonIcono(this, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Materiales (F3)"));
+    auto *codRow = new QHBoxLayout;
+    codRow->addWidget(CodigoEdt);
+    codRow->addWidget(BuscaCodigoBtn);
+    codRow->addStretch();
+    id->addWidget(purchasing::Etiqueta(QStringLiteral("Código"), CodigoEdt, this), r, 0);
+    id->addLayout(codRow, r++, 1);
+
+    FamiliaCombo = new DBLookupCombo(this);
+    FamiliaCombo->SetLookup(dm.FamiliasAux, QStringLiteral("CODI"), QStringLiteral("DESC"));
+    FamiliaCombo->SetDataSource(m);
+    FamiliaCombo->SetDataField(QStringLiteral("FAMILIA"));
+    FamiliaCombo->setMinimumContentsLength(40);
+    FiltroFamiliaBtn = botonIcono(this, "view-filter", QStyle::SP_FileDialogListView, QStringLiteral("Filtrar por la Familia"));
+    FiltroFamiliaBtn->setCheckable(true);
+    auto *famRow = new QHBoxLayout;
+    famRow->addWidget(FamiliaCombo);
+    famRow->addWidget(FiltroFamiliaBtn);
+    famRow->addStretch();
+    id->addWidget(purchasing::Etiqueta(QStringLiteral("Familia"), FamiliaCombo, this), r, 0);
+    id->addLayout(famRow, r++, 1);
+
+    SubFamiliaCombo = new DBLookupCombo(this);
+    SubFamiliaCombo->SetLookup(dm.SubFamiliasAux, QStringLiteral("CODI"), QStringLiteral("DESC"));
+    SubFamiliaCombo->SetDataSource(m);
+    SubFamiliaCombo->SetDataField(QStringLiteral("SUBFAM"));
+    SubFamiliaCombo->setMinimumContentsLength(40);
+    FiltroSubFamiliaBtn = botonIcono(this, "view-filter", QStyle::SP_FileDialogListView, QStringLiteral("Filtrar por la Sub Familia"));
+    FiltroSubFamiliaBtn->setCheckable(true);
+    auto *subRow = new QHBoxLayout;
+    subRow->addWidget(SubFamiliaCombo);
+    subRow->addWidget(FiltroSubFamiliaBtn);
+    subRow->addStretch();
+    id->addWidget(purchasing::Etiqueta(QStringLiteral("Sub Familia "), SubFamiliaCombo, this), r, 0);
+    id->addLayout(subRow, r++, 1);
+
+    DescripcionEdt = purchasing::CampoEdit(m, QStringLiteral("DESCRIPCIO"), 60, this);
+    id->addWidget(purchasing::Etiqueta(QStringLiteral("Descripción"), DescripcionEdt, this), r, 0);
+    id->addWidget(DescripcionEdt, r++, 1);
+
+    UnidadEdt = purchasing::CampoEdit(m, QStringLiteral("UNIDAD"), 4, this);
+    UbicacionEdt = purchasing::CampoEdit(m, QStringLiteral("UBICACION"), 5, this);
+    TipoCombo = new DBComboBox(this);
+    TipoCombo->SetItems({QStringLiteral("Mano de Obra"), QStringLiteral("Materiales"), QStringLiteral("Maquinaria"),
+                         QStringLiteral("Industriales")},
+                        {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    TipoCombo->SetDataSource(m);
+    TipoCombo->SetDataField(QStringLiteral("TIPO"));
+    auto *udRow = new QHBoxLayout;
+    udRow->addWidget(UnidadEdt);
+    udRow->addSpacing(12);
+    udRow->addWidget(purchasing::Etiqueta(QStringLiteral("Ubicación"), UbicacionEdt, this));
+    udRow->addWidget(UbicacionEdt);
+    udRow->addSpacing(12);
+    udRow->addWidget(purchasing::Etiqueta(QStringLiteral("Tipo Material"), TipoCombo, this));
+    udRow->addWidget(TipoCombo);
+    udRow->addStretch();
+    id->addWidget(purchasing::Etiqueta(QStringLiteral("Unidad"), UnidadEdt, this), r, 0);
+    id->addLayout(udRow, r++, 1);
+
+    CodFabricaEdt = purchasing::CampoEdit(m, QStringLiteral("CODI2"), 25, this);
+    EanEdt = purchasing::CampoEdit(m, QStringLiteral("EAN"), 25, this);
+    EanBtn = botonIcono(this, "view-barcode", QStyle::SP_FileDialogInfoView, QStringLiteral("Código de barras EAN") + kPendiente);
+    EanBtn->setEnabled(false);
+    auto *fabRow = new QHBoxLayout;
+    fabRow->addWidget(CodFabricaEdt);
+    fabRow->addSpacing(12);
+    fabRow->addWidget(purchasing::Etiqueta(QStringLiteral("Cód. EAN"), EanEdt, this));
+    fabRow->addWidget(EanEdt);
+    fabRow->addWidget(EanBtn);
+    fabRow->addStretch();
+    id->addWidget(purchasing::Etiqueta(QStringLiteral("Cód.Fabrica"), CodFabricaEdt, this), r, 0);
+    id->addLayout(fabRow, r++, 1);
+
+    UdPaletEdt = numero(m, "UDXPALET", 0, this);
+    UdMetroEdt = numero(m, "UDXMT", 2, this);
+    auto *palRow = new QHBoxLayout;
+    palRow->addWidget(UdPaletEdt);
+    palRow->addSpacing(12);
+    palRow->addWidget(purchasing::Etiqueta(QStringLiteral("UD x M"), UdMetroEdt, this));
+    palRow->addWidget(UdMetroEdt);
+    palRow->addStretch();
+    id->addWidget(purchasing::Etiqueta(QStringLiteral("UD x PALET"), UdPaletEdt, this), r, 0);
+    id->addLayout(palRow, r++, 1);
+
+    FabricanteEdt = purchasing::CampoEdit(m, QStringLiteral("FABRICANTE"), 45, this);
+    BuscaFabricanteBtn = botonIcono(this, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Fabricantes"));
+    auto *fbRow = new QHBoxLayout;
+    fbRow->addWidget(FabricanteEdt);
+    fbRow->addWidget(BuscaFabricanteBtn);
+    fbRow->addStretch();
+    id->addWidget(purchasing::Etiqueta(QStringLiteral("Fabricante"), FabricanteEdt, this), r, 0);
+    id->addLayout(fbRow, r++, 1);
+    id->setColumnStretch(1, 1);
+
+    // Prices and stock.
+    const int dec = dm.DecPrecio;
+    auto *precios = new QGroupBox(QStringLiteral(" Precios "), this);
+    auto *pg = new QGridLayout(precios);
+    PCosteEdt = numero(m, "PCOSTE", dec, precios);
+    PvpEdt = numero(m, "PVP1", dec, precios);
+    PMercadoEdt = numero(m, "PVP2", dec, precios);
+    PCompraEdt = numero(m, "PCOMPRA", dec, precios);
+    FechaPrecioEdt = new DBDateEdit(precios);
+    FechaPrecioEdt->SetDataSource(m);
+    FechaPrecioEdt->SetDataField(QStringLiteral("FECHAMOD"));
+    ActualizaPartesBtn = new QPushButton(purchasing::IconoTema(QStringLiteral("view-refresh"), QStyle::SP_BrowserReload),
+                                         QString(), precios);
+    ActualizaPartesBtn->setToolTip(QStringLiteral("Actualizar el Material en los partes de trabajo...") + kPendiente);
+    ActualizaPartesBtn->setEnabled(false);
+    int pr = 0;
+    for (auto [texto, w] : {std::pair<const char *, QWidget *>{"P. Compra", PCompraEdt}, {"P. Coste ", PCosteEdt},
+                            {"P.V.P.", PvpEdt}, {"P.Merc", PMercadoEdt}, {"Fecha", FechaPrecioEdt}}) {
+        pg->addWidget(purchasing::Etiqueta(QString::fromUtf8(texto), w, precios), pr, 0);
+        pg->addWidget(w, pr++, 1);
+    }
+    pg->addWidget(ActualizaPartesBtn, pr++, 1, Qt::AlignLeft);
+
+    auto *existencias = new QGroupBox(QStringLiteral(" Existencias "), this);
+    auto *eg = new QGridLayout(existencias);
+    StockEdt = numero(m, "STOCK", 2, existencias);
+    FechaStockEdt = purchasing::CampoEdit(m, QStringLiteral("FECHASTOCK"), 10, existencias);
+    FechaStockEdt->setReadOnly(true);
+    ExistenciasInicialesBtn = new QPushButton(purchasing::IconoTema(QStringLiteral("list-add"), QStyle::SP_FileDialogNewFolder),
+                                              QString(), existencias);
+    ExistenciasInicialesBtn->setToolTip(QStringLiteral("Establecer Existencias Inciales") + kPendiente);
+    ExistenciasInicialesBtn->setEnabled(false);
+    RecalculoBtn = new QPushButton(purchasing::IconoTema(QStringLiteral("view-refresh"), QStyle::SP_BrowserReload), QString(),
+                                   existencias);
+    RecalculoBtn->setToolTip(QStringLiteral("Proceder al recálculo de existencias"));
+    MovimientosBtn = new QPushButton(purchasing::IconoTema(QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView),
+                                     QString(), existencias);
+    MovimientosBtn->setToolTip(QStringLiteral("Movimientos del Material") + kPendiente);
+    MovimientosBtn->setEnabled(false);
+    eg->addWidget(purchasing::Etiqueta(QStringLiteral("Stock"), StockEdt, existencias), 0, 0);
+    eg->addWidget(StockEdt, 0, 1);
+    eg->addWidget(purchasing::Etiqueta(QStringLiteral("Fecha"), FechaStockEdt, existencias), 1, 0);
+    eg->addWidget(FechaStockEdt, 1, 1);
+    auto *eb = new QHBoxLayout;
+    eb->addWidget(ExistenciasInicialesBtn);
+    eb->addWidget(RecalculoBtn);
+    eb->addWidget(MovimientosBtn);
+    eb->addStretch();
+    eg->addLayout(eb, 2, 0, 1, 2);
+    ControlExistenciasChk = new DBCheckBox(QStringLiteral("Activar Control de Existencias"), existencias);
+    ControlExistenciasChk->SetDataSource(m);
+    ControlExistenciasChk->SetDataField(QStringLiteral("CONTEXIST"));
+    eg->addWidget(ControlExistenciasChk, 3, 0, 1, 2);
+
+    auto *grupos = new QHBoxLayout;
+    grupos->addWidget(precios);
+    grupos->addWidget(existencias);
+    grupos->addStretch();
+
+    // Decomposition.
+    DescompuestoBox = new QGroupBox(QStringLiteral(" Descompuesto "), this);
+    auto *dl = new QVBoxLayout(DescompuestoBox);
+    DescompuestoGrid = new DBGrid(DescompuestoBox);
+    DescompuestoGrid->SetDesignColumns({col("DESC", 34, "DESCRIPCION"), col("CANT", 10, "CANT."), col("PCOST", 10, "COSTE"),
+                                        col("PVP", 10, "PVP"), col("TOTCOST", 12, "TOTAL COSTE"), col("TOTPVP", 12, "TOTAL PVP")});
+    DescompuestoGrid->SetDataSource(dm.DescMateriales);
+    DescompuestoGrid->Model()->CellColors = [this](data::Field &f, GridCellStyle &s) {
+        if (f.isCalculated())
+            s.background = palette().color(QPalette::ToolTipBase);
+    };
+    dl->addWidget(DescompuestoGrid);
+    DescompuestoBox->setVisible(false);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(ToolBar);
+    lay->addLayout(id);
+    lay->addLayout(grupos);
+    lay->addWidget(DescompuestoBox, 1);
+    lay->addStretch();
+    BarraEstado = new purchasing::BarraRegistro(m, this);
+    lay->addWidget(BarraEstado);
+
+    connect(NotasBtn, &QAction::triggered, this, [this] { NotasClick(); });
+    connect(DescompuestoBtn, &QAction::toggled, this, [this](bool on) { DescompuestoBox->setVisible(on); });
+    connect(CerrarBtn, &QAction::triggered, this, [this] {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->close();
+        else
+            window()->close();
+    });
+    connect(OrdenCombo, &QComboBox::activated, this, [this] { cambiaOrden(); });
+    connect(BuscaCodigoBtn, &QToolButton::clicked, this, [this] { Buscar(); });
+    connect(FiltroFamiliaBtn, &QToolButton::toggled, this, [this](bool on) { FiltroFamilia(on, false); });
+    connect(FiltroSubFamiliaBtn, &QToolButton::toggled, this, [this](bool on) { FiltroFamilia(on, true); });
+    connect(RecalculoBtn, &QPushButton::clicked, this, [this] { RecalculoClick(); });
+    connect(BuscaFabricanteBtn, &QToolButton::clicked, this, [this] {
+        data::Table fab(*m_dm.BravonettaGeneral, QStringLiteral("FABRICANTES.dbf"), QStringLiteral("Fabricantes"));
+        fab.open();
+        const QVariant nombre = BuscaCodigo(this, QStringLiteral("Búsqueda de Fabricantes"), fab,
+                                            {GridColumn(QStringLiteral("FABRICANTE"), 30)}, QStringLiteral("FABRICANTE"),
+                                            QStringLiteral("FABRICANTE"));
+        if (!nombre.isValid())
+            return;
+        RunDataAction([&] {
+            if (!m_dm.Materiales->editing())
+                m_dm.Materiales->edit();
+            m_dm.Materiales->fieldByName(QStringLiteral("FABRICANTE")).setAsString(nombre.toString());
+        });
+    });
+    connect(m, &data::Dataset::changed, this, [this](data::Dataset::Change c) {
+        if (c != data::Dataset::Change::State)
+            AplicaDescompuesto();
+    });
+    // A new material's code is given: the user goes on with its description.
+    purchasing::MaterialCodificado = [this] { DescripcionEdt->setFocus(); };
+
+    SetDataSource(m);
+    AddEditDataset(m);
+    AddEditDataset(dm.DescMateriales);
+    SearchHandler = [this] { Buscar(); };
+    AplicaDescompuesto();
+}
+
+TFrmMateriales::~TFrmMateriales()
+{
+    purchasing::MaterialCodificado = nullptr;
+    DescompuestoGrid->SetDataSource(nullptr);
+    SetDataSource(nullptr);
+}
+
+void TFrmMateriales::showEvent(QShowEvent *e)
+{
+    TMdiChild::showEvent(e);
+    // The catalogue's materials listings on the main window's print button.
+    auto *menu = findChild<QMenu *>(QStringLiteral("ImprimirMenu"), Qt::FindDirectChildrenOnly);
+    if (!menu) {
+        menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("ImprimirMenu"));
+    }
+    menu->clear();
+    SetPrintMenu(CargaMenuInformes(13, menu, 0));
+}
+
+void TFrmMateriales::AplicaDescompuesto()
+{
+    data::Dataset &d = *m_dm.DescMateriales;
+    const bool lineas = d.active() && !d.isEmpty();
+    DescompuestoBtn->setChecked(lineas);
+    // Prices of a decomposed material are the totals of its lines.
+    for (DBEditNum *e : {PCosteEdt, PvpEdt}) {
+        e->setReadOnly(lineas);
+        QPalette p = e->palette();
+        p.setColor(QPalette::Base, lineas ? palette().color(QPalette::ToolTipBase) : palette().color(QPalette::Base));
+        e->setPalette(p);
+    }
+    QPalette p = CodigoEdt->palette();
+    p.setColor(QPalette::Base, lineas ? QColor(Qt::cyan) : palette().color(QPalette::Base));
+    CodigoEdt->setPalette(p);
+    BarraEstado->Actualiza();
+}
+
+bool TFrmMateriales::VeACodigo(const QString &codigo)
+{
+    data::Table &m = *m_dm.Materiales;
+    bool encontrado = false;
+    RunDataAction([&] {
+        m.checkBrowseMode();
+        data::ControlsGuard quiet(m);
+        const QString tag = m.indexName(), campos = m.indexFieldNames();
+        const bool rango = m.hasRange();
+        const QVariantList low = m.rangeLow(), high = m.rangeHigh();
+        m.cancelRange();
+        m.setIndexFieldNames(QStringLiteral("CODI"));
+        encontrado = m.findKey({codigo});
+        const data::Bookmark b = m.bookmark();
+        if (!campos.isEmpty())
+            m.setIndexFieldNames(campos);
+        else
+            m.setIndexName(tag);
+        if (rango)
+            m.setRange(low, high);
+        if (encontrado && m.bookmarkValid(b))
+            m.gotoBookmark(b);
+    });
+    return encontrado;
+}
+
+void TFrmMateriales::Buscar()
+{
+    data::Table &m = *m_dm.Materiales;
+    RunDataAction([&] {
+        if (m.state() == data::DatasetState::Insert)
+            m.cancel();
+    });
+    if (m.isEmpty()) {
+        QApplication::beep();
+        data::prompt().warn(QStringLiteral("No hay ningún Material en la Tabla"), data::caption::ErrorDatos);
+        return;
+    }
+    const QString codigo = purchasing::BuscaMaterial(m_dm, this);
+    if (codigo.isEmpty())
+        return;
+    if (!VeACodigo(codigo)) {
+        QApplication::beep();
+        data::prompt().error(QStringLiteral("Error de Base de Datos [Materiales]\r\nDato no encontrado"), data::caption::ErrorDatos);
+    }
+}
+
+void TFrmMateriales::cambiaOrden()
+{
+    const int i = OrdenCombo->currentIndex();
+    RunDataAction([&] {
+        m_dm.Materiales->checkBrowseMode();
+        m_dm.Materiales->setIndexName(i <= 0 ? QStringLiteral("CODI") : OrdenCombo->currentText());
+    });
+    BarraEstado->Actualiza();
+}
+
+void TFrmMateriales::FiltroFamilia(bool down, bool subFamilia)
+{
+    data::Table &m = *m_dm.Materiales;
+    QToolButton *otro = subFamilia ? FiltroFamiliaBtn : FiltroSubFamiliaBtn;
+    if (down) {
+        // At most one of the two filters is down.
+        if (otro->isChecked()) {
+            QSignalBlocker b(otro);
+            otro->setChecked(false);
+        }
+        const QString campo = subFamilia ? QStringLiteral("SUBFAM") : QStringLiteral("FAMILIA");
+        const QString valor = m.isEmpty() ? QString() : m.fieldByName(campo).asString();
+        const QString texto = subFamilia ? SubFamiliaCombo->currentText() : FamiliaCombo->currentText();
+        setWindowTitle(kCaption + QStringLiteral(" [") + texto + QLatin1Char(']'));
+        RunDataAction([&] {
+            m.checkBrowseMode();
+            m.cancelRange();
+            m.setIndexName(campo);
+            m.setRange({valor});
+            m.first();
+        });
+        OrdenCombo->setEnabled(false);
+    } else {
+        setWindowTitle(kCaption);
+        RunDataAction([&] {
+            m.checkBrowseMode();
+            m.cancelRange();
+        });
+        cambiaOrden();
+        OrdenCombo->setEnabled(true);
+    }
+    BarraEstado->Actualiza();
+}
+
+void TFrmMateriales::NotasClick()
+{
+    data::Table &m = *m_dm.Materiales;
+    if (m.isEmpty() && !m.editing())
+        return;
+    TFrmNotasDBGeneral notas(this);
+    notas.setWindowTitle(QStringLiteral("Notas "));
+    notas.DBMemo1->SetDataSource(&m);
+    notas.DBMemo1->SetDataField(QStringLiteral("NOTAS"));
+    const int r = notas.exec();
+    notas.DBMemo1->SetDataSource(nullptr);
+    RunDataAction([&] {
+        if (r == QDialog::Accepted && m.editing())
+            m.post();
+    });
+}
+
+void TFrmMateriales::RecalculoClick()
+{
+    if (m_dm.Materiales->isEmpty())
+        return;
+    HourglassGuard wait;
+    RunDataAction([this] { purchasing::RecalculaExistencias(m_dm); });
+}
+
+void TFrmMateriales::keyPressEvent(QKeyEvent *e)
+{
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    data::Table &m = *m_dm.Materiales;
+    if (e->key() == Qt::Key_F3 || (ctrl && e->key() == Qt::Key_B)) {
+        Buscar();
+        return;
+    }
+    if (ctrl && e->key() == Qt::Key_N) {
+        RunDataAction([&] { m.append(); });
+        return;
+    }
+    if (ctrl && e->key() == Qt::Key_G) {
+        RunDataAction([&] {
+            if (m.editing())
+                m.post();
+        });
+        return;
+    }
+    if (ctrl && e->key() == Qt::Key_D) {
+        RunDataAction([&] {
+            if (!m.isEmpty())
+                m.deleteRecord();
+        });
+        return;
+    }
+    if (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown) {
+        RunDataAction([&] {
+            m.checkBrowseMode();
+            if (e->key() == Qt::Key_PageUp)
+                m.prior();
+            else
+                m.next();
+        });
+        return;
+    }
+    if (e->key() == Qt::Key_Escape && !m.editing() && !m_dm.DescMateriales->editing()) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->close();
+        else
+            window()->close();
+        return;
+    }
+    TMdiChild::keyPressEvent(e);
+}
+
+namespace purchasing {
+
+bool MuestraMateriales(QMdiArea *area, TDMGeneral &dm, const QString &codigo, bool nuevo, bool modal)
+{
+    bool hayFamilias = false;
+    RunDataAction([&] {
+        dm.FamiliasAux->refresh();
+        hayFamilias = !dm.FamiliasAux->isEmpty();
+    });
+    if (!hayFamilias) {
+        data::prompt().warn(QStringLiteral("No se han definido las Familias de los Materiales\r\n") + QString(20, QLatin1Char(' ')) +
+                                QStringLiteral("Alta Cancelada"),
+                            QStringLiteral("Aviso !"));
+        return false;
+    }
+    if (modal) {
+        // A window of its own, outside the MDI area: the card already open there goes first.
+        if (FrmMateriales) {
+            if (auto *sub = qobject_cast<QMdiSubWindow *>(FrmMateriales->parentWidget()))
+                sub->close();
+            if (FrmMateriales)
+                return false;
+        }
+        QDialog d(QApplication::activeWindow());
+        d.setWindowTitle(kCaption);
+        auto *w = new TFrmMateriales(dm, &d);
+        FrmMateriales = w;
+        auto *lay = new QVBoxLayout(&d);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->addWidget(w);
+        d.resize(900, 640);
+        if (!codigo.isEmpty())
+            w->VeACodigo(codigo);
+        // The answer is whether the material was saved while the card was up.
+        bool guardado = false;
+        data::Table &m = *dm.Materiales;
+        auto antes = m.afterPost;
+        m.afterPost = [&guardado, antes](data::Dataset &ds) {
+            if (antes)
+                antes(ds);
+            guardado = true;
+        };
+        if (nuevo)
+            QMetaObject::invokeMethod(w, [&dm] { RunDataAction([&dm] { dm.Materiales->append(); }); }, Qt::QueuedConnection);
+        d.exec();
+        m.afterPost = antes;
+        return guardado;
+    }
+    HourglassGuard wait;
+    const bool nueva = !FrmMateriales;
+    TFrmMateriales *w = ShowMdiChild(area, FrmMateriales, dm);
+    if (nueva)
+        w->OrdenCombo->setCurrentIndex(0);
+    if (!codigo.isEmpty())
+        w->VeACodigo(codigo);
+    // An empty catalogue starts with a new material.
+    if (nuevo || (nueva && dm.Materiales->isEmpty()))
+        RunDataAction([&dm] { dm.Materiales->append(); });
+    return true;
+}
+
+} // namespace purchasing

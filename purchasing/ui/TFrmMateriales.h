@@ -1,0 +1,83 @@
+#pragma once
+// "Mantenimiento de Materiales": one material card at a time of the general module's
+// Materiales, with its prices, stock, classification, manufacturer, EAN code, notes and
+// decomposition lines. It lends the main window's navigation bar the materials; other
+// windows open it on a material through MuestraMateriales.
+
+#include "core/ui/TMdiChild.h"
+
+#include <QPointer>
+
+class DBCheckBox;
+class DBComboBox;
+class DBDateEdit;
+class DBEdit;
+class DBEditNum;
+class DBGrid;
+class DBLookupCombo;
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QMdiArea;
+class QPushButton;
+class QToolBar;
+class QToolButton;
+class TDMGeneral;
+
+namespace purchasing {
+class BarraRegistro;
+}
+
+class TFrmMateriales : public TMdiChild {
+    Q_OBJECT
+public:
+    explicit TFrmMateriales(TDMGeneral &dm, QWidget *parent = nullptr);
+    ~TFrmMateriales() override;
+
+    QToolBar *ToolBar = nullptr;
+    QAction *NotasBtn = nullptr, *DescompuestoBtn = nullptr, *ProveedoresBtn = nullptr, *CerrarBtn = nullptr;
+    QComboBox *OrdenCombo = nullptr;
+    DBEdit *CodigoEdt = nullptr, *DescripcionEdt = nullptr, *UnidadEdt = nullptr, *UbicacionEdt = nullptr;
+    DBEdit *CodFabricaEdt = nullptr, *EanEdt = nullptr, *FabricanteEdt = nullptr;
+    QToolButton *BuscaCodigoBtn = nullptr, *BuscaFabricanteBtn = nullptr, *EanBtn = nullptr;
+    QToolButton *FiltroFamiliaBtn = nullptr, *FiltroSubFamiliaBtn = nullptr;
+    DBLookupCombo *FamiliaCombo = nullptr, *SubFamiliaCombo = nullptr;
+    DBComboBox *TipoCombo = nullptr;
+    DBEditNum *UdPaletEdt = nullptr, *UdMetroEdt = nullptr;
+    DBEditNum *PCosteEdt = nullptr, *PvpEdt = nullptr, *PMercadoEdt = nullptr, *PCompraEdt = nullptr, *StockEdt = nullptr;
+    DBDateEdit *FechaPrecioEdt = nullptr;
+    DBEdit *FechaStockEdt = nullptr;
+    DBCheckBox *ControlExistenciasChk = nullptr;
+    QPushButton *ExistenciasInicialesBtn = nullptr, *RecalculoBtn = nullptr, *MovimientosBtn = nullptr, *ActualizaPartesBtn = nullptr;
+    DBGrid *DescompuestoGrid = nullptr;
+    QGroupBox *DescompuestoBox = nullptr;
+    purchasing::BarraRegistro *BarraEstado = nullptr;
+
+    // Search (buttons, main Search, F3, Ctrl+B): the material chosen in the material search.
+    void Buscar();
+    // Moves the materials to `codigo` (found in code order, the order kept).
+    bool VeACodigo(const QString &codigo);
+    // The decomposition toggle and grid follow the material shown.
+    void AplicaDescompuesto();
+    void FiltroFamilia(bool down, bool subFamilia);
+    void NotasClick();
+    void RecalculoClick();
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void cambiaOrden();
+    TDMGeneral &m_dm;
+    QString m_ordenFiltro;
+};
+
+extern QPointer<TFrmMateriales> FrmMateriales;
+
+namespace purchasing {
+// The card on `codigo` (empty: where the materials stand): refused with a warning when no
+// family is defined; `nuevo` starts a new material once shown; `modal` shows it on its own
+// and answers whether it closed saving the material.
+bool MuestraMateriales(QMdiArea *area, TDMGeneral &dm, const QString &codigo, bool nuevo, bool modal);
+} // namespace purchasing
