@@ -304,7 +304,15 @@ TEST(MaterialWindows, BudgetAndPriceBaseLinesSearchAndShowTheirMaterial)
     TFrmPresup &presup = *FrmPresup;
     TDMObra *obra = presup.DMObra();
     ASSERT_TRUE(obra);
-    ASSERT_TRUE(obra->Presup->locate("CODIGO", {"T1"}));
+    {
+        data::Table t(*obra->DBObra, "CODPRE.DBF");
+        t.open();
+        ASSERT_TRUE(t.locate("CODIGO", {"T1"}));
+        QTreeWidgetItem *n = presup.NodoDeRegistro(t.recNo());
+        ASSERT_TRUE(n);
+        presup.EstructuraTree->setCurrentItem(n);
+        settle();
+    }
     presup.PresupControl->setCurrentIndex(2);
     settle();
     data::Table &d = *obra->Descompuesto;
