@@ -290,6 +290,7 @@ TEST(MaterialWindows, BudgetAndPriceBaseLinesSearchAndShowTheirMaterial)
     RunningProgram program(answers, [](bvtest::TestDataRoot &root) {
         writeCatalogue(root.path() + "/General_fox");
         writeBudget(root.path() + "/Casa");
+        writeWorksCard(root.path() + "/Casa");
     });
     startUp(answers, program);
     TFrmMain &main = program.main();
