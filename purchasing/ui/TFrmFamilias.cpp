@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -104,9 +105,13 @@ TFrmFamilias::TFrmFamilias(TDMGeneral &dm, QWidget *parent)
     setObjectName(QStringLiteral("FrmFamilias"));
     // A new family starts on its code.
     purchasing::FamiliaNueva = [this] {
-        const int c = Grid->Model()->ColumnOfField(QStringLiteral("CODI"));
-        if (c >= 0)
-            Grid->setCurrentIndex(Grid->model()->index(std::max(Grid->currentIndex().row(), 0), c));
+        // Once the new row is in the grid: the cursor stays on it.
+        QTimer::singleShot(0, this, [this] {
+            const int c = Grid->Model()->ColumnOfField(QStringLiteral("CODI"));
+            const int r = Grid->Model()->CurrentRow();
+            if (c >= 0 && r >= 0)
+                Grid->setCurrentIndex(Grid->model()->index(r, c));
+        });
     };
 }
 

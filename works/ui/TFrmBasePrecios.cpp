@@ -380,7 +380,7 @@ void TFrmBasePrecios::BuscaCodiMatEdtCustomDlg()
     });
     const int c = DBDescompuestoGrd->Model()->ColumnOfField(QStringLiteral("DESCLINEA"));
     if (c >= 0)
-        DBDescompuestoGrd->setCurrentIndex(DBDescompuestoGrd->model()->index(std::max(DBDescompuestoGrd->currentIndex().row(), 0), c));
+        DBDescompuestoGrd->setCurrentIndex(DBDescompuestoGrd->model()->index(std::max(DBDescompuestoGrd->Model()->CurrentRow(), 0), c));
 }
 
 void TFrmBasePrecios::DBDescompuestoGrdDblClick()

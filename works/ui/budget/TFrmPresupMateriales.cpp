@@ -34,7 +34,7 @@ void TFrmPresup::BuscaCodiMatEdtCustomDlg()
     });
     const int c = DescompuestoGrid->Model()->ColumnOfField(QStringLiteral("DESCLINEA"));
     if (c >= 0)
-        DescompuestoGrid->setCurrentIndex(DescompuestoGrid->model()->index(std::max(DescompuestoGrid->currentIndex().row(), 0), c));
+        DescompuestoGrid->setCurrentIndex(DescompuestoGrid->model()->index(std::max(DescompuestoGrid->Model()->CurrentRow(), 0), c));
 }
 
 bool TFrmPresup::AbreMaterialLinea()
