@@ -775,7 +775,8 @@ void descompCodigoSetText(TDMObra &obra, data::Field &f, const QString &text)
         codigo = core::IsInteger(relleno) ? relleno : text;
     }
     if (!mat || !mat->active() || !mat->locate(QStringLiteral("CODI"), {codigo})) {
-        f.setText(text);
+        // A number is kept padded, as material codes are.
+        f.setText(codigo);
         return;
     }
     if (!line.editing())

@@ -323,10 +323,11 @@ TFrmMateriales::TFrmMateriales(TDMGeneral &dm, QWidget *parent) : TMdiChild(pare
             m_dm.Materiales->fieldByName(QStringLiteral("FABRICANTE")).setAsString(nombre.toString());
         });
     });
-    connect(m, &data::Dataset::changed, this, [this](data::Dataset::Change c) {
-        if (c != data::Dataset::Change::State)
-            AplicaDescompuesto();
-    });
+    for (data::Dataset *ds : {static_cast<data::Dataset *>(m), static_cast<data::Dataset *>(dm.DescMateriales)})
+        connect(ds, &data::Dataset::changed, this, [this](data::Dataset::Change c) {
+            if (c != data::Dataset::Change::State)
+                AplicaDescompuesto();
+        });
     // A new material's code is given: the user goes on with its description.
     purchasing::MaterialCodificado = [this] { DescripcionEdt->setFocus(); };
 
@@ -398,6 +399,7 @@ bool TFrmMateriales::VeACodigo(const QString &codigo)
         if (encontrado && m.bookmarkValid(b))
             m.gotoBookmark(b);
     });
+    AplicaDescompuesto();
     return encontrado;
 }
 
