@@ -2,6 +2,7 @@
 
 #include "core/TDMGeneral.h"
 #include "core/ui/ReportMenus.h"
+#include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmNotasDBGeneral.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
@@ -9,6 +10,7 @@
 #include "purchasing/MaterialRules.h"
 #include "purchasing/ui/MaterialForms.h"
 #include "purchasing/ui/TFrmBuscaMaterial.h"
+#include "purchasing/ui/TFrmPreusProveedor.h"
 #include "widgets/DBCheckBox.h"
 #include "widgets/DBComboBox.h"
 #include "widgets/DBDateEdit.h"
@@ -96,8 +98,6 @@ TFrmMateriales::TFrmMateriales(TDMGeneral &dm, QWidget *parent) : TMdiChild(pare
     DescompuestoBtn->setToolTip(QStringLiteral("Acceso al descompuesto del material"));
     ProveedoresBtn = ToolBar->addAction(purchasing::IconoTema(QStringLiteral("system-users"), QStyle::SP_DirHomeIcon),
                                         QStringLiteral("Acceso a los Proveedores del Material..."));
-    ProveedoresBtn->setToolTip(ProveedoresBtn->text() + kPendiente);
-    ProveedoresBtn->setEnabled(false);
     ToolBar->addSeparator();
     ToolBar->addWidget(new QLabel(QStringLiteral(" Criterio de Ordenación "), ToolBar));
     OrdenCombo = new QComboBox(ToolBar);
@@ -298,6 +298,15 @@ TFrmMateriales::TFrmMateriales(TDMGeneral &dm, QWidget *parent) : TMdiChild(pare
 
     connect(NotasBtn, &QAction::triggered, this, [this] { NotasClick(); });
     connect(DescompuestoBtn, &QAction::toggled, this, [this](bool on) { DescompuestoBox->setVisible(on); });
+    // The material's prices per supplier, in the main window's area.
+    connect(ProveedoresBtn, &QAction::triggered, this, [this] {
+        RunDataAction([this] {
+            m_dm.Materiales->checkBrowseMode();
+            const QString codigo = m_dm.Materiales->fieldByName(QStringLiteral("CODI")).asString().trimmed();
+            if (!codigo.isEmpty() && FrmMain)
+                MuestraPreciosProveedor(FrmMain->MdiArea, m_dm, codigo);
+        });
+    });
     connect(CerrarBtn, &QAction::triggered, this, [this] {
         if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
             sub->close();

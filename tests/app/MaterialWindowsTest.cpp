@@ -14,6 +14,7 @@
 #include "purchasing/ui/TFrmBuscaMaterial.h"
 #include "purchasing/ui/TFrmFamilias.h"
 #include "purchasing/ui/TFrmMateriales.h"
+#include "purchasing/ui/TFrmPreusProveedor.h"
 #include "purchasing/ui/TFrmSelectFamilia.h"
 #include "widgets/DBEditNum.h"
 #include "widgets/DBGrid.h"
@@ -282,6 +283,16 @@ TEST(MaterialWindows, TheMainMenuOpensTheFamiliesAndTheMaterialCards)
     EXPECT_EQ(m.fieldByName("CODI").asString(), "000000000200001");
     EXPECT_FALSE(card.DescompuestoBox->isVisible()) << "a material without lines hides them";
     EXPECT_FALSE(card.PCosteEdt->isReadOnly());
+
+    // The material's prices per supplier open from the card's tool bar.
+    ASSERT_TRUE(card.ProveedoresBtn->isEnabled());
+    card.ProveedoresBtn->trigger();
+    settle();
+    ASSERT_TRUE(FrmPreusProveedor);
+    EXPECT_EQ(activo<TFrmPreusProveedor>(main), FrmPreusProveedor.data());
+    main.resize(1366, 768);
+    settle();
+    main.grab().save("/tmp/materiales_precios_proveedor.png");
 }
 
 TEST(MaterialWindows, BudgetAndPriceBaseLinesSearchAndShowTheirMaterial)
