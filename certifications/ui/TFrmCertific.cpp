@@ -1712,38 +1712,15 @@ void TFrmCertific::BuscaCodiMatEdtCustomDlg()
     // Lines are edited only on an item of the certification alone.
     if (!m_dm || DescompCertGrid->ReadOnly() || !m_dm->Certific->active() || m_dm->Certific->isEmpty())
         return;
-    data::Table &lineas = *m_dm->DescompCert;
-    ejecuta([&] {
-        if (lineas.state() == data::DatasetState::Browse && lineas.isEmpty())
-            lineas.append();
-    });
-    // The search opens on the line's description.
-    const QString descripcion = lineas.fieldByName(QStringLiteral("DESCLINEA")).asString().trimmed();
-    const QString codigo = BuscaMaterial(this, QString(), descripcion);
-    if (codigo.isEmpty())
-        return;
-    ejecuta([&] {
-        if (!lineas.editing())
-            lineas.edit();
-        lineas.fieldByName(QStringLiteral("CODIGO")).setAsString(codigo);
-    });
+    BuscaMaterialLinea(this, *m_dm->DescompCert, [this](const std::function<void()> &f) { ejecuta(f); });
 }
 
 bool TFrmCertific::AbreMaterialLinea()
 {
-    if (!m_dm || !DMGeneral || !m_dm->DescompCert->active() || m_dm->DescompCert->isEmpty())
+    if (!m_dm || !DMGeneral)
         return false;
-    const QString codigo = m_dm->DescompCert->fieldByName(QStringLiteral("CODIGO")).asString().trimmed();
-    if (codigo.isEmpty())
-        return false;
-    bool material = false;
-    ejecuta([&] {
-        data::Table materiales(*DMGeneral->BravonettaGeneral, QStringLiteral("Materiales.dbf"), QStringLiteral("Materiales"));
-        materiales.setIndexFieldNames(QStringLiteral("CODI"));
-        materiales.open();
-        material = materiales.findKey({codigo});
-    });
-    return material && MuestraMateriales(codigo);
+    return MuestraMaterialLinea(*DMGeneral->BravonettaGeneral, *m_dm->DescompCert,
+                                [this](const std::function<void()> &f) { ejecuta(f); });
 }
 
 bool TFrmCertific::eventFilter(QObject *watched, QEvent *e)

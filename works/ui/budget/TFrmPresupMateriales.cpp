@@ -17,21 +17,8 @@ void TFrmPresup::BuscaCodiMatEdtCustomDlg()
     TDMObra *dm = DMObra();
     if (!dm || DescompuestoGrid->ReadOnly() || !dm->Presup->active() || dm->Presup->isEmpty())
         return;
-    data::Table &lineas = *dm->Descompuesto;
-    RunDataAction([&] {
-        if (lineas.state() == data::DatasetState::Browse && lineas.isEmpty())
-            lineas.append();
-    });
-    // The search opens on the line's description.
-    const QString descripcion = lineas.fieldByName(QStringLiteral("DESCLINEA")).asString().trimmed();
-    const QString codigo = BuscaMaterial(this, QString(), descripcion);
-    if (codigo.isEmpty())
+    if (BuscaMaterialLinea(this, *dm->Descompuesto, [](const std::function<void()> &f) { RunDataAction(f); }).isEmpty())
         return;
-    RunDataAction([&] {
-        if (!lineas.editing())
-            lineas.edit();
-        lineas.fieldByName(QStringLiteral("CODIGO")).setAsString(codigo);
-    });
     const int c = DescompuestoGrid->Model()->ColumnOfField(QStringLiteral("DESCLINEA"));
     if (c >= 0)
         DescompuestoGrid->setCurrentIndex(DescompuestoGrid->model()->index(std::max(DescompuestoGrid->Model()->CurrentRow(), 0), c));
@@ -40,17 +27,8 @@ void TFrmPresup::BuscaCodiMatEdtCustomDlg()
 bool TFrmPresup::AbreMaterialLinea()
 {
     TDMObra *dm = DMObra();
-    if (!dm || !DMGeneral || !dm->Descompuesto->active() || dm->Descompuesto->isEmpty())
+    if (!dm || !DMGeneral)
         return false;
-    const QString codigo = dm->Descompuesto->fieldByName(QStringLiteral("CODIGO")).asString().trimmed();
-    if (codigo.isEmpty())
-        return false;
-    bool material = false;
-    RunDataAction([&] {
-        data::Table materiales(*DMGeneral->BravonettaGeneral, QStringLiteral("Materiales.dbf"), QStringLiteral("Materiales"));
-        materiales.setIndexFieldNames(QStringLiteral("CODI"));
-        materiales.open();
-        material = materiales.findKey({codigo});
-    });
-    return material && MuestraMateriales(codigo);
+    return MuestraMaterialLinea(*DMGeneral->BravonettaGeneral, *dm->Descompuesto,
+                                [](const std::function<void()> &f) { RunDataAction(f); });
 }
