@@ -44,15 +44,16 @@ FieldType typeOf(const xbase::FieldDesc &f)
     }
 }
 
-// Engine errors as the dataset's own (lock conflicts go on as they are).
-template <class F> auto engine(const QString &name, F &&f) -> decltype(f())
+// Engine errors as the dataset's own (lock conflicts go on as they are). The dataset's name is
+// only asked for when there is an error to name it in: walks call this for every row.
+template <class F> auto engine(const Dataset &ds, F &&f) -> decltype(f())
 {
     try {
         return f();
     } catch (const xbase::LockError &) {
         throw;
     } catch (const xbase::Error &e) {
-        throw DataError(QStringLiteral("%1: %2").arg(name, QString::fromUtf8(e.what())));
+        throw DataError(QStringLiteral("%1: %2").arg(ds.name(), QString::fromUtf8(e.what())));
     }
 }
 
@@ -136,6 +137,21 @@ struct Dataset::OrderDef {
     // of fields, the width of each field's part of the key.
     QString tagName;
     std::vector<uint16_t> partWidths;
+    // "Dataset.FIELD" of each order field, for the messages of key values that do not fit,
+    // made for the dataset's name `contextsFor` (seeks build keys on every lookup).
+    std::vector<QString> contexts;
+    QString contextsFor;
+    const QString &context(const Dataset &ds, const xbase::Schema &schema, size_t part)
+    {
+        const QString name = ds.name();
+        if (contexts.size() != fields.size() || contextsFor != name) {
+            contexts.clear();
+            for (int f : fields)
+                contexts.push_back(name + '.' + QString::fromStdString(schema[size_t(f)].name));
+            contextsFor = name;
+        }
+        return contexts[part];
+    }
 };
 
 // Rows a walk passes over without reading them: a bit per record of the table, set where the
@@ -166,6 +182,28 @@ struct RefusedRows : Store::Note {
 };
 
 struct Dataset::Walk {
+    // Lookups into this dataset, resolved once for its order: which fields, in which order
+    // of the key, and the result field (lookup fields ask for every row read).
+    struct LookupPlan {
+        QString keyFields, resultField;
+        uint64_t orderGen = 0;
+        Field *result = nullptr;
+        bool keyed = false;                     // the order starts with the key fields
+        std::vector<int> keyOrder;              // keyed: the value for each leading order field
+        std::vector<const xbase::FieldDesc *> descs;   // the key fields, for a search row by row
+        QString missing;                        // a key field the table does not have
+    };
+    // Shared: a plan stays alive through the lookup using it, whatever lookups the fields it
+    // calculates make meanwhile.
+    std::vector<std::shared_ptr<const LookupPlan>> lookupPlans;
+    uint64_t orderGen = 0;                      // moves with every compiled order
+    // The key fields of this dataset's lookup fields, by calculated slot (resolved when
+    // first needed after opening: fields change only while closed).
+    std::vector<std::vector<Field *>> lookupKeys;
+    std::vector<uint8_t> keyRecord;             // where seek keys are laid out
+    // Whether the last acceptEntry read its row into m_probe (and not from refused rows).
+    bool probeRead = false;
+
     // The refused rows the walk of the view goes by: the deletion marks the cursors of the
     // store share (no filter), or the view's own (deletion marks and filter expression).
     std::shared_ptr<RefusedRows> refused;
@@ -312,7 +350,7 @@ struct Dataset::Walk {
                 const std::string prefix(bytes.constData(), size_t(bytes.size()));
                 xbase::CdxCursor c(tag->cdx());
                 c.setScope(prefix, prefix);
-                const uint64_t n = engine(ds.name(), [&] { return c.keyCount(); });
+                const uint64_t n = engine(ds, [&] { return c.keyCount(); });
                 if (n < bestCount) {
                     best = tag;
                     bestPrefix = prefix;
@@ -329,7 +367,7 @@ struct Dataset::Walk {
         xbase::CdxCursor c(best->cdx());
         c.setScope(bestPrefix, bestPrefix);
         std::vector<uint8_t> rec(schema.recordLength());
-        engine(ds.name(), [&] {
+        engine(ds, [&] {
             for (bool ok = c.first(); ok; ok = c.next()) {
                 const uint32_t recno = c.recno();
                 if (recno < 1 || recno > records)
@@ -360,7 +398,7 @@ struct Dataset::Walk {
                 const uint32_t recno = uint32_t(w * 64 + size_t(std::countr_zero(accepted)) + 1);
                 ds.m_store->readRecord(recno, rec.data());
                 const xbase::RecordContext ctx{&ds.m_store->schema(), rec.data(), recno};
-                if (!engine(ds.name(), [&] { return ds.m_walkTag->includes(ctx); }))
+                if (!engine(ds, [&] { return ds.m_walkTag->includes(ctx); }))
                     continue;
                 std::string key = ds.tagKeyOf(rec.data(), recno);
                 if (ds.m_ranged && !keyPrefixBetween(key, ds.m_rangeLowKey, ds.m_rangeHighKey))
@@ -473,6 +511,11 @@ void Dataset::attachStore(std::shared_ptr<Store> store)
 
 Field *Dataset::findField(const QString &name) const
 {
+    // Field names are kept in capitals and mostly asked for so: an exact compare finds them
+    // without folding case (rules and calculated fields ask for fields on every row).
+    for (const auto &f : m_fields)
+        if (f->m_name == name)
+            return f.get();
     for (const auto &f : m_fields)
         if (sameName(f->m_name, name))
             return f.get();
@@ -641,6 +684,7 @@ void Dataset::open()
     if (!m_store)
         throw DataError(name() + QStringLiteral(": no hay tabla asignada"));
     m_calcValues.assign(m_calcFields.size(), QVariant());
+    m_walk->lookupKeys.clear();
     m_orderDirty = m_viewDirty = true;
     try {
         if (!m_filterText.isEmpty() && !m_filterExpr.valid())
@@ -856,6 +900,7 @@ void Dataset::compileOrder()
     }
     m_order = std::move(order);
     m_orderDirty = false;
+    ++m_walk->orderGen;
 }
 
 std::string Dataset::keyOf(const uint8_t *record) const
@@ -933,7 +978,7 @@ std::string Dataset::rangeKey(const QVariantList &values) const
 std::string Dataset::tagKeyOf(const uint8_t *record, uint32_t recno) const
 {
     const xbase::RecordContext ctx{&m_store->schema(), record, recno};
-    return engine(name(), [&] { return m_walkTag->keyOf(ctx); });
+    return engine(*this, [&] { return m_walkTag->keyOf(ctx); });
 }
 
 // A (partial) key of the walked tag from values of the leading order fields: the values are
@@ -947,12 +992,13 @@ std::string Dataset::tagRangeKey(const QVariantList &values)
     if (values.isEmpty())
         return {};
     const auto &schema = m_store->schema();
-    std::vector<uint8_t> rec(schema.recordLength());
+    std::vector<uint8_t> &rec = m_walk->keyRecord;
+    rec.resize(schema.recordLength());
     codec::blankRecord(schema, rec.data());
     size_t width = 0;
     for (qsizetype i = 0; i < values.size(); ++i) {
         const auto &d = schema[size_t(m_order->fields[size_t(i)])];
-        const QString ctx = name() + '.' + QString::fromStdString(d.name);
+        const QString &ctx = m_order->context(*this, schema, size_t(i));
         if (d.type == xbase::FieldType::Character) {
             // A value longer than the field compares on the field's width.
             const QVariant &v = values[i];
@@ -1113,12 +1159,14 @@ void Dataset::scopeCursor(xbase::CdxCursor &c) const
 
 bool Dataset::acceptEntry(uint32_t recno)
 {
+    m_walk->probeRead = false;
     if (!Walk::filtering(*this) && showDeleted())
         return true;   // the tag holds the rows of its condition; nothing else refuses one
     if (const RefusedRows *refused = Walk::current(*this); refused && recno >= 1 && recno <= refused->records)
         return !refused->test(recno);
     ++m_walk->rowsRead;
     m_store->readRecord(recno, m_probe.data());
+    m_walk->probeRead = true;
     return acceptRecord(m_probe.data(), recno);
 }
 
@@ -1127,7 +1175,7 @@ bool Dataset::ensurePrefix(size_t count)
     if (m_view.size() >= count || m_viewComplete)
         return m_view.size() >= count;
     const size_t threshold = Walk::passThreshold(*m_store);
-    engine(name(), [&] {
+    engine(*this, [&] {
         while (m_view.size() < count) {
             bool ok = m_fillStarted ? m_fill->next() : m_fill->first();
             m_fillStarted = true;
@@ -1174,7 +1222,7 @@ bool Dataset::rowInView(uint32_t recno)
     if (rec[0] == '*' && !showDeleted())
         return false;
     const xbase::RecordContext ctx{&m_store->schema(), rec, recno};
-    if (!engine(name(), [&] { return m_walkTag->includes(ctx); }))
+    if (!engine(*this, [&] { return m_walkTag->includes(ctx); }))
         return false;
     if (m_ranged && !keyPrefixBetween(tagKeyOf(rec, recno), m_rangeLowKey, m_rangeHighKey))
         return false;
@@ -1184,7 +1232,7 @@ bool Dataset::rowInView(uint32_t recno)
 // Moves `c` in the direction `dir` of the view until a row of the view; false at the end.
 bool Dataset::walkCursor(xbase::CdxCursor &c, int dir, RowRef &row)
 {
-    return engine(name(), [&] {
+    return engine(*this, [&] {
         while (dir > 0 ? c.next() : c.prev())
             if (acceptEntry(c.recno())) {
                 row = {c.recno(), -1, c.key()};
@@ -1208,7 +1256,7 @@ bool Dataset::stepRow(RowRef &row, int dir)
     // the range, deleted) is replaced by its successor: stepping forward lands on it.
     xbase::CdxCursor c(m_walkTag->cdx());
     scopeCursor(c);
-    return engine(name(), [&] {
+    return engine(*this, [&] {
         if (row.key.empty())
             row.key = tagKeyOf(m_buf.data(), row.recno);
         if (c.gotoEntry(row.key, row.recno))
@@ -1344,16 +1392,28 @@ void Dataset::computeCalcFields()
 {
     if (m_calcFields.empty() && !onCalcFields)
         return;
-    std::fill(m_calcValues.begin(), m_calcValues.end(), QVariant());
+    for (QVariant &v : m_calcValues)
+        if (v.isValid())
+            v.clear();
     for (Field *f : m_calcFields) {
         if (f->m_kind != FieldKind::Lookup || !f->m_lookupDataset || !f->m_lookupDataset->active())
             continue;
+        auto &keys = m_walk->lookupKeys;
+        if (keys.size() != m_calcFields.size())
+            keys.assign(m_calcFields.size(), {});
+        std::vector<Field *> &keyFields = keys[size_t(f->m_index)];
+        if (keyFields.size() != size_t(f->m_keyFields.size())) {
+            keyFields.clear();
+            for (const QString &k : f->m_keyFields)
+                keyFields.push_back(&fieldByName(k));
+        }
         QVariantList values;
+        values.reserve(qsizetype(keyFields.size()));
         bool anyValue = false;
-        for (const QString &k : f->m_keyFields) {
-            const QVariant v = fieldByName(k).value();
+        for (Field *k : keyFields) {
+            QVariant v = k->value();
             anyValue = anyValue || !(v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()));
-            values << v;
+            values << std::move(v);
         }
         if (anyValue)
             m_calcValues[size_t(f->m_index)] =
@@ -1467,7 +1527,9 @@ int Dataset::moveBy(int distance)
     if (tagView()) {
         const int dir = distance > 0 ? 1 : -1;
         const bool inView = m_pos >= 0 && size_t(m_pos) < m_view.size() && m_view[size_t(m_pos)] == m_recno;
-        Walk::settleKey(*this);
+        // Along walked rows the key is not needed; a row found otherwise goes on from its key.
+        if (!inView)
+            Walk::settleKey(*this);
         RowRef row{m_recno, inView ? m_pos : -1, m_curKey};
         int moved = 0;
         bool stopped = false;
@@ -1548,7 +1610,7 @@ bool Dataset::Walk::countByKeys(Dataset &ds)
 {
     xbase::CdxCursor c(ds.m_walkTag->cdx());
     ds.scopeCursor(c);
-    const uint64_t keys = engine(ds.name(), [&] { return c.keyCount(); });
+    const uint64_t keys = engine(ds, [&] { return c.keyCount(); });
     if (keys <= passThreshold(*ds.m_store) && !current(ds))
         return false;
     if (filtering(ds)) {
@@ -1570,7 +1632,7 @@ bool Dataset::Walk::countByKeys(Dataset &ds)
             const uint32_t recno = uint32_t(w * 64 + size_t(std::countr_zero(bits)) + 1);
             ds.m_store->readRecord(recno, ds.m_probe.data());
             const xbase::RecordContext ctx{&ds.m_store->schema(), ds.m_probe.data(), recno};
-            if (!engine(ds.name(), [&] { return ds.m_walkTag->includes(ctx); }))
+            if (!engine(ds, [&] { return ds.m_walkTag->includes(ctx); }))
                 continue;
             if (ds.m_ranged && !keyPrefixBetween(ds.tagKeyOf(ds.m_probe.data(), recno), ds.m_rangeLowKey, ds.m_rangeHighKey))
                 continue;
@@ -2197,7 +2259,7 @@ bool Dataset::findKey(const QVariantList &values)
         xbase::CdxCursor c(m_walkTag->cdx());
         scopeCursor(c);
         RowRef row;
-        const bool found = engine(name(), [&] {
+        const bool found = engine(*this, [&] {
             if (!c.seek(key))
                 return false;
             do {
@@ -2247,7 +2309,7 @@ void Dataset::findNearest(const QVariantList &values)
         xbase::CdxCursor c(m_walkTag->cdx());
         scopeCursor(c);
         RowRef row;
-        bool found = engine(name(), [&] {
+        bool found = engine(*this, [&] {
             // Below the range: its first row.
             bool on = m_ranged && !m_walkTag->cdx().descending() &&
                               key.compare(0, m_rangeLowKey.size(), m_rangeLowKey) < 0
@@ -2288,11 +2350,62 @@ QVariant Dataset::lookup(const QString &keyFields, const QVariantList &values, c
 {
     checkActive();
     ensureView();
-    const QStringList names = splitFields(keyFields);
-    Field &result = fieldByName(resultField);
     const auto &schema = m_store->schema();
-    std::vector<uint8_t> rec(schema.recordLength());
-    auto resultOf = [&](uint32_t recno) -> QVariant {
+    // The plan of this lookup for the current order: lookup fields ask for every row read.
+    std::shared_ptr<const Walk::LookupPlan> plan;
+    for (const auto &p : m_walk->lookupPlans)
+        if (p->orderGen == m_walk->orderGen && p->keyFields == keyFields && p->resultField == resultField) {
+            plan = p;
+            break;
+        }
+    if (!plan) {
+        auto made = std::make_shared<Walk::LookupPlan>();
+        Walk::LookupPlan &p = *made;
+        p.keyFields = keyFields;
+        p.resultField = resultField;
+        p.orderGen = m_walk->orderGen;
+        const QStringList names = splitFields(keyFields);
+        p.result = &fieldByName(resultField);
+        // Keyed search when the order starts with the key fields, in whatever order they are given.
+        if (m_order && m_order->kind == OrderDef::Fields && !m_order->descending &&
+            names.size() <= qsizetype(m_order->fields.size())) {
+            p.keyed = true;
+            for (qsizetype i = 0; i < names.size() && p.keyed; ++i) {
+                const QString orderField = QString::fromStdString(schema[size_t(m_order->fields[size_t(i)])].name);
+                qsizetype k = 0;
+                while (k < names.size() && !sameName(orderField, names[k]))
+                    ++k;
+                p.keyed = k < names.size();
+                p.keyOrder.push_back(int(k));
+            }
+        }
+        if (!p.keyed)
+            p.keyOrder.clear();
+        for (const QString &n : names) {
+            const int i = schema.indexOf(n.toStdString());
+            if (i < 0) {
+                if (!p.keyed)
+                    throw DataError(QStringLiteral("%1: Campo '%2' no encontrado").arg(name(), n));
+                p.missing = n;
+                break;
+            }
+            p.descs.push_back(&schema[size_t(i)]);
+        }
+        auto &plans = m_walk->lookupPlans;
+        std::erase_if(plans, [&](const auto &q) { return q->orderGen != m_walk->orderGen; });
+        if (plans.size() >= 16)
+            plans.clear();
+        plans.push_back(made);
+        plan = std::move(made);
+    }
+    Field &result = *plan->result;
+    std::vector<uint8_t> rec;
+    auto recBuf = [&] {
+        if (rec.empty())
+            rec.resize(schema.recordLength());
+        return rec.data();
+    };
+    auto resultOf = [&](uint32_t recno, const uint8_t *row) -> QVariant {
         if (result.m_kind != FieldKind::Data) {
             // A calculated result (a worker's full name) is computed on the found row without
             // moving the cursor: the row stands in the buffer while the fields are calculated,
@@ -2301,7 +2414,10 @@ QVariant Dataset::lookup(const QString &keyFields, const QVariantList &values, c
             std::vector<QVariant> values = m_calcValues;
             QVariant v;
             try {
-                readViewRecord(recno, m_buf.data());
+                if (row)
+                    std::memcpy(m_buf.data(), row, m_buf.size());
+                else
+                    readViewRecord(recno, m_buf.data());
                 computeCalcFields();
                 v = m_calcValues[size_t(result.m_index)];
             } catch (...) {
@@ -2313,71 +2429,63 @@ QVariant Dataset::lookup(const QString &keyFields, const QVariantList &values, c
             m_calcValues = std::move(values);
             return v;
         }
-        readViewRecord(recno, rec.data());
+        if (!row) {
+            readViewRecord(recno, recBuf());
+            row = recBuf();
+        }
         const auto &d = schema[size_t(result.m_index)];
         if (d.isMemo()) {
-            const QByteArray b = m_store->readMemo(rec.data(), result.m_index);
+            const QByteArray b = m_store->readMemo(row, result.m_index);
             return result.m_type == FieldType::Blob ? QVariant(b) : QVariant(QString::fromUtf8(b));
         }
-        return codec::readValue(d, rec.data());
+        return codec::readValue(d, row);
     };
-    // Keyed search when the order starts with the key fields, in whatever order they are given.
-    if (m_order && m_order->kind == OrderDef::Fields && !m_order->descending && names.size() <= qsizetype(m_order->fields.size()) &&
-        names.size() == values.size()) {
-        bool leading = true;
-        QVariantList ordered;
-        for (qsizetype i = 0; i < names.size() && leading; ++i) {
-            const QString orderField = QString::fromStdString(schema[size_t(m_order->fields[size_t(i)])].name);
-            qsizetype k = 0;
-            while (k < names.size() && !sameName(orderField, names[k]))
-                ++k;
-            leading = k < names.size();
-            if (leading)
-                ordered << values[k];
-        }
-        if (leading) {
-            const std::string key = seekKey(ordered);
-            if (tagView()) {
-                xbase::CdxCursor c(m_walkTag->cdx());
-                scopeCursor(c);
-                const uint32_t found = engine(name(), [&]() -> uint32_t {
-                    if (!c.seek(key))
-                        return 0;
-                    do {
-                        if (acceptEntry(c.recno()))
-                            return c.recno();
-                    } while (c.next() && c.key().compare(0, key.size(), key) == 0);
+    if (plan->keyed && plan->keyOrder.size() == size_t(values.size())) {
+        QVariantList reordered;
+        bool inOrder = true;
+        for (size_t i = 0; i < plan->keyOrder.size(); ++i)
+            inOrder = inOrder && plan->keyOrder[i] == int(i);
+        if (!inOrder)
+            for (int k : plan->keyOrder)
+                reordered << values[k];
+        const std::string key = seekKey(inOrder ? values : reordered);
+        if (tagView()) {
+            xbase::CdxCursor c(m_walkTag->cdx());
+            scopeCursor(c);
+            const uint32_t found = engine(*this, [&]() -> uint32_t {
+                if (!c.seek(key))
                     return 0;
-                });
-                return found ? resultOf(found) : QVariant();
-            }
-            auto it = std::lower_bound(m_view.begin(), m_view.end(), key, [&](uint32_t recno, const std::string &k) {
-                readViewRecord(recno, rec.data());
-                return keyOf(rec.data()).compare(0, k.size(), k) < 0;
+                do {
+                    if (acceptEntry(c.recno()))
+                        return c.recno();
+                } while (c.next() && c.key().compare(0, key.size(), key) == 0);
+                return 0;
             });
-            if (it != m_view.end()) {
-                readViewRecord(*it, rec.data());
-                if (keyOf(rec.data()).compare(0, key.size(), key) == 0)
-                    return resultOf(*it);
-            }
-            return {};
+            // The row the test read is the row found: no need to read it again.
+            return found ? resultOf(found, m_walk->probeRead ? m_probe.data() : nullptr) : QVariant();
         }
+        auto it = std::lower_bound(m_view.begin(), m_view.end(), key, [&](uint32_t recno, const std::string &k) {
+            readViewRecord(recno, recBuf());
+            return keyOf(recBuf()).compare(0, k.size(), k) < 0;
+        });
+        if (it != m_view.end()) {
+            readViewRecord(*it, recBuf());
+            if (keyOf(recBuf()).compare(0, key.size(), key) == 0)
+                return resultOf(*it, nullptr);
+        }
+        return {};
     }
-    std::vector<const xbase::FieldDesc *> ds;
-    for (const QString &n : names) {
-        const int i = schema.indexOf(n.toStdString());
-        if (i < 0)
-            throw DataError(QStringLiteral("%1: Campo '%2' no encontrado").arg(name(), n));
-        ds.push_back(&schema[size_t(i)]);
-    }
+    if (!plan->missing.isNull())
+        throw DataError(QStringLiteral("%1: Campo '%2' no encontrado").arg(name(), plan->missing));
+    const std::vector<const xbase::FieldDesc *> &ds = plan->descs;
     for (size_t i = 0; ensurePrefix(i + 1); ++i) {
         const uint32_t recno = m_view[i];
-        readViewRecord(recno, rec.data());
+        readViewRecord(recno, recBuf());
         bool all = true;
         for (size_t k = 0; k < ds.size() && all; ++k)
-            all = valuesMatch(codec::readValue(*ds[k], rec.data()), values[qsizetype(k)], {});
+            all = valuesMatch(codec::readValue(*ds[k], recBuf()), values[qsizetype(k)], {});
         if (all)
-            return resultOf(recno);
+            return resultOf(recno, nullptr);
     }
     return {};
 }

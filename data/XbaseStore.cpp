@@ -171,7 +171,7 @@ private:
         if (recno == 0 || recno > m_table->recordCount() || m_table->bulk() || reclen == 0)
             return false;
         if (m_cacheVersion != localVersion()) {
-            m_chunkSlot.clear();
+            std::fill(m_chunkSlot.begin(), m_chunkSlot.end(), kNoSlot);
             for (auto &slot : m_slots)
                 slot.count = 0;
             m_cacheVersion = localVersion();
@@ -179,9 +179,9 @@ private:
         const uint32_t perChunk = std::max<uint32_t>(1, kChunkBytes / reclen);
         const uint32_t chunk = (recno - 1) / perChunk;
         const uint32_t first = chunk * perChunk + 1;
-        Slot *hit = nullptr;
-        if (auto it = m_chunkSlot.find(chunk); it != m_chunkSlot.end())
-            hit = &m_slots[it->second];
+        if (chunk >= m_chunkSlot.size())
+            m_chunkSlot.resize(size_t(chunk) + 1 + m_chunkSlot.size() / 4, kNoSlot);
+        Slot *hit = m_chunkSlot[chunk] != kNoSlot ? &m_slots[m_chunkSlot[chunk]] : nullptr;
         if (!hit || recno - first >= hit->count) {
             if (!hit) {
                 size_t index = 0;
@@ -197,8 +197,8 @@ private:
                             index = j;
                     }
                     m_evictFrom = index + 1;
-                    if (m_slots[index].count > 0)
-                        m_chunkSlot.erase(m_slots[index].chunk);
+                    if (const uint32_t was = m_slots[index].chunk; was < m_chunkSlot.size() && m_chunkSlot[was] == index)
+                        m_chunkSlot[was] = kNoSlot;
                 }
                 hit = &m_slots[index];
                 m_chunkSlot[chunk] = uint32_t(index);
@@ -260,7 +260,9 @@ private:
         std::vector<uint8_t> bytes;
     };
     std::vector<Slot> m_slots;
-    std::unordered_map<uint32_t, uint32_t> m_chunkSlot;
+    // Slot of each chunk of the file (kNoSlot: not cached): a few bytes per 8 KB of table.
+    static constexpr uint32_t kNoSlot = UINT32_MAX;
+    std::vector<uint32_t> m_chunkSlot;
     size_t m_evictFrom = 0;
     uint64_t m_useClock = 0;
     uint64_t m_cacheVersion = 0;
