@@ -204,6 +204,103 @@ struct Dataset::Walk {
     // Whether the last acceptEntry read its row into m_probe (and not from refused rows).
     bool probeRead = false;
 
+    // The view's end, once its row count is known (a grid's count, a Last): the record
+    // numbers walked back from its last row (tail[0] is the last row, at position count - 1),
+    // so that the end of a long view is shown without walking it from the top. When the walk
+    // from the top meets it, the view is whole.
+    std::vector<uint32_t> tail;
+    std::unique_ptr<xbase::CdxCursor> tailFill;   // where the walk back goes on
+    void dropTail()
+    {
+        tail.clear();
+        tailFill.reset();
+    }
+    // The record at view position `pos` when already walked (from the top or back from the end).
+    static bool knownAt(const Dataset &ds, size_t pos, uint32_t &recno)
+    {
+        if (pos < ds.m_view.size()) {
+            recno = ds.m_view[pos];
+            return true;
+        }
+        const Walk &w = *ds.m_walk;
+        if (ds.m_viewComplete || w.count < 0 || w.tail.empty() || pos >= size_t(w.count) ||
+            pos < size_t(w.count) - w.tail.size())
+            return false;
+        recno = w.tail[size_t(w.count) - 1 - pos];
+        return true;
+    }
+    // The walk from the top and the walk back meet: the view is whole.
+    static bool joinTail(Dataset &ds)
+    {
+        Walk &w = *ds.m_walk;
+        if (w.tail.empty() || w.count < 0 || ds.m_view.size() + w.tail.size() < size_t(w.count))
+            return false;
+        const size_t fromTail = size_t(w.count) - ds.m_view.size();
+        ds.m_view.insert(ds.m_view.end(), w.tail.rend() - ptrdiff_t(fromTail), w.tail.rend());
+        ds.m_viewComplete = true;
+        ds.m_fill.reset();
+        w.dropTail();
+        return true;
+    }
+    // Walks back from the end of the view until `rows` rows of its end are known (or the
+    // view is whole); false when the count is not known or the walk cannot tell.
+    static bool ensureTail(Dataset &ds, size_t rows)
+    {
+        Walk &w = *ds.m_walk;
+        if (ds.m_viewComplete || w.count < 0)
+            return false;
+        const size_t threshold = passThreshold(*ds.m_store);
+        return engine(ds, [&] {
+            while (w.tail.size() < rows) {
+                if (joinTail(ds))
+                    return true;
+                bool ok;
+                if (!w.tailFill) {
+                    w.tailFill = std::make_unique<xbase::CdxCursor>(ds.m_walkTag->cdx());
+                    ds.scopeCursor(*w.tailFill);
+                    ok = w.tailFill->last();
+                } else {
+                    ok = w.tailFill->prev();
+                }
+                if (!ok) {
+                    // The top reached before the count: the count was not the walk's.
+                    w.dropTail();
+                    return false;
+                }
+                if (ds.acceptEntry(w.tailFill->recno()))
+                    w.tail.push_back(w.tailFill->recno());
+                if (w.rowsRead > threshold && !current(ds) && makeRefused(ds) && filtering(ds)) {
+                    viewFromAccepted(ds);
+                    if (ds.m_viewComplete)
+                        return true;
+                }
+            }
+            joinTail(ds);
+            return true;
+        });
+    }
+    // The record at view position `pos`, walking from whichever end of the view is nearer;
+    // false when the view has no such position.
+    static bool rowAt(Dataset &ds, size_t pos, uint32_t &recno)
+    {
+        if (knownAt(ds, pos, recno))
+            return true;
+        Walk &w = *ds.m_walk;
+        if (!ds.m_viewComplete && w.count >= 0) {
+            if (pos >= size_t(w.count))
+                return false;
+            const size_t fromEnd = size_t(w.count) - pos;
+            const size_t backward = fromEnd > w.tail.size() ? fromEnd - w.tail.size() : 0;
+            const size_t forward = pos + 1 > ds.m_view.size() ? pos + 1 - ds.m_view.size() : 0;
+            if (backward < forward && ensureTail(ds, fromEnd) && knownAt(ds, pos, recno))
+                return true;
+        }
+        if (!ds.ensurePrefix(pos + 1))
+            return false;
+        recno = ds.m_view[pos];
+        return true;
+    }
+
     // The refused rows the walk of the view goes by: the deletion marks the cursors of the
     // store share (no filter), or the view's own (deletion marks and filter expression).
     std::shared_ptr<RefusedRows> refused;
@@ -341,8 +438,8 @@ struct Dataset::Walk {
             if (bytes.size() > schema[size_t(fi)].length)
                 continue;
             for (const auto &t : tags) {
-                if (t.descending || !t.forExpression.trimmed().isEmpty() ||
-                    !sameName(t.expression.section('+', 0, 0).trimmed(), field))
+                // A descending tag holds the same keys: its scope on a value finds the same rows.
+                if (!t.forExpression.trimmed().isEmpty() || !sameName(t.expression.section('+', 0, 0).trimmed(), field))
                     continue;
                 xbase::IndexTag *tag = store.indexTag(t.name);
                 if (!tag)
@@ -385,8 +482,9 @@ struct Dataset::Walk {
     static void viewFromAccepted(Dataset &ds)
     {
         const RefusedRows *refused = current(ds);
-        if (!refused || ds.m_viewComplete || ds.m_walkTag->cdx().descending() ||
-            refused->records - refused->refused > passThreshold(*ds.m_store))
+        // A unique tag holds one row of each key: an accepted row may have no key of its own.
+        if (!refused || ds.m_viewComplete || refused->records - refused->refused > passThreshold(*ds.m_store) ||
+            ds.m_walkTag->cdx().options().unique)
             return;
         std::vector<std::pair<std::string, uint32_t>> rows;
         std::vector<uint8_t> rec(ds.m_store->schema().recordLength());
@@ -406,13 +504,17 @@ struct Dataset::Walk {
                 rows.emplace_back(std::move(key), recno);
             }
         }
+        // The tag's order: keys, equal keys by record number; a descending tag walks it backwards.
         std::sort(rows.begin(), rows.end());
+        if (ds.m_walkTag->cdx().descending())
+            std::reverse(rows.begin(), rows.end());
         ds.m_view.clear();
         ds.m_view.reserve(rows.size());
         for (const auto &r : rows)
             ds.m_view.push_back(r.second);
         ds.m_viewComplete = true;
         ds.m_fill.reset();
+        ds.m_walk->dropTail();
         ds.m_walk->count = int(ds.m_view.size());
     }
 
@@ -740,6 +842,7 @@ void Dataset::close()
     m_state = DatasetState::Inactive;
     m_view.clear();
     m_fill.reset();
+    m_walk->dropTail();
     m_walkTag = nullptr;
     m_curKey.clear();
     m_memoEdits.clear();
@@ -1083,6 +1186,7 @@ void Dataset::rebuildView()
     }
     m_view.clear();
     m_fill.reset();
+    m_walk->dropTail();
     m_fillStarted = false;
     m_walk->count = -1;
     m_walk->rowsRead = 0;
@@ -1182,12 +1286,16 @@ bool Dataset::ensurePrefix(size_t count)
             if (!ok) {
                 m_viewComplete = true;
                 m_fill.reset();
+                m_walk->dropTail();
                 if (m_walk->count < 0)
                     m_walk->count = int(m_view.size());
                 return;
             }
-            if (acceptEntry(m_fill->recno()))
+            if (acceptEntry(m_fill->recno())) {
                 m_view.push_back(m_fill->recno());
+                if (Walk::joinTail(*this))
+                    return;
+            }
             // Past a few thousand rows read one by one, the rest goes by the refused rows.
             if (m_walk->rowsRead > threshold && !Walk::current(*this)) {
                 if (!Walk::makeRefused(*this)) {
@@ -1245,11 +1353,11 @@ bool Dataset::walkCursor(xbase::CdxCursor &c, int dir, RowRef &row)
 bool Dataset::stepRow(RowRef &row, int dir)
 {
     // Known position: along the walked rows.
-    if (row.pos >= 0 && size_t(row.pos) < m_view.size() && m_view[size_t(row.pos)] == row.recno) {
+    if (uint32_t at = 0; row.pos >= 0 && Walk::knownAt(*this, size_t(row.pos), at) && at == row.recno) {
         const int target = row.pos + dir;
-        if (target < 0 || !ensurePrefix(size_t(target) + 1))
+        if (target < 0 || !Walk::rowAt(*this, size_t(target), at))
             return false;
-        row = {m_view[size_t(target)], target, {}};
+        row = {at, target, {}};
         return true;
     }
     // Otherwise through the tag from the row's key. A row that left the view (edited out of
@@ -1299,6 +1407,18 @@ bool Dataset::lastRow(RowRef &row)
             return false;
         row = {m_view.back(), int(m_view.size()) - 1, {}};
         return true;
+    }
+    // With the count known, the last row is found where its position is known too.
+    if (m_walk->count >= 0) {
+        if (m_walk->count == 0)
+            return false;
+        uint32_t recno = 0;
+        if (Walk::rowAt(*this, size_t(m_walk->count) - 1, recno)) {
+            row = {recno, m_walk->count - 1, {}};
+            return true;
+        }
+        if (m_viewComplete)
+            return lastRow(row);
     }
     xbase::CdxCursor c(m_walkTag->cdx());
     scopeCursor(c);
@@ -1526,7 +1646,8 @@ int Dataset::moveBy(int distance)
         beforeScroll(*this);
     if (tagView()) {
         const int dir = distance > 0 ? 1 : -1;
-        const bool inView = m_pos >= 0 && size_t(m_pos) < m_view.size() && m_view[size_t(m_pos)] == m_recno;
+        uint32_t at = 0;
+        const bool inView = m_pos >= 0 && Walk::knownAt(*this, size_t(m_pos), at) && at == m_recno;
         // Along walked rows the key is not needed; a row found otherwise goes on from its key.
         if (!inView)
             Walk::settleKey(*this);
@@ -1603,9 +1724,11 @@ int Dataset::recordCount()
     return int(m_view.size());
 }
 
-// A tag view's row count without walking it: the keys in the range, less the deleted rows
-// among them. Only where the range holds many keys and nothing but deletion refuses a row;
-// false otherwise (the walk counts, from the refused rows when they are many).
+// A tag view's row count without walking it: the keys in the range, less the refused rows
+// (deleted, or refused by a filter expression) among them. Only where the range holds many
+// keys; false otherwise (the walk counts, from the refused rows when they are many). Over a
+// whole tag without a condition every record has its key, and the refused rows are simply
+// counted; elsewhere each refused row is looked at, so only while they are few.
 bool Dataset::Walk::countByKeys(Dataset &ds)
 {
     xbase::CdxCursor c(ds.m_walkTag->cdx());
@@ -1613,18 +1736,26 @@ bool Dataset::Walk::countByKeys(Dataset &ds)
     const uint64_t keys = engine(ds, [&] { return c.keyCount(); });
     if (keys <= passThreshold(*ds.m_store) && !current(ds))
         return false;
-    if (filtering(ds)) {
-        if (makeRefused(ds))
-            viewFromAccepted(ds);
-        return false;
-    }
-    if (ds.showDeleted()) {
+    if (!filtering(ds) && ds.showDeleted()) {
         ds.m_walk->count = int(keys);
         return true;
     }
-    makeRefused(ds);
+    if (!makeRefused(ds))
+        return false;   // a filter callback: only the walk calls it
+    if (filtering(ds)) {
+        viewFromAccepted(ds);
+        if (ds.m_viewComplete)
+            return false;
+    }
     const RefusedRows *marks = current(ds);
-    if (!marks || marks->refused > passThreshold(*ds.m_store))
+    if (!marks)
+        return false;
+    if (!ds.m_ranged && !ds.m_order->forExpr.valid() && keys == marks->records && marks->refused <= keys) {
+        ds.m_walk->count = int(keys - marks->refused);
+        return true;
+    }
+    // A unique tag holds one row of each key: a refused row may have no key of its own.
+    if (marks->refused > passThreshold(*ds.m_store) || ds.m_walkTag->cdx().options().unique)
         return false;
     uint64_t count = keys;
     for (size_t w = 0; w < marks->bits.size(); ++w)
@@ -1700,10 +1831,23 @@ int Dataset::currentViewRow()
     ensureView();
     if (m_recno == 0 || !ensurePrefix(1))
         return -1;
-    if (m_pos >= 0 && size_t(m_pos) < m_view.size() && m_view[size_t(m_pos)] == m_recno)
+    if (uint32_t at = 0; m_pos >= 0 && Walk::knownAt(*this, size_t(m_pos), at) && at == m_recno)
         return m_pos;
     if (tagView() && !rowInView(m_recno))
         return -1;
+    if (tagView() && !m_viewComplete) {
+        // A row of the view's end (after a Last): its place counted from the end, not by
+        // walking the view from the top.
+        RowRef last;
+        if (m_walk->count < 0 && lastRow(last) && last.recno == m_recno)
+            recordCount();
+        if (!m_viewComplete && m_walk->count >= 0) {
+            Walk::ensureTail(*this, 1);
+            const auto &tail = m_walk->tail;
+            if (auto it = std::find(tail.begin(), tail.end(), m_recno); it != tail.end() && !m_viewComplete)
+                return m_pos = m_walk->count - 1 - int(it - tail.begin());
+        }
+    }
     const int i = findInView(m_recno);
     if (i >= 0 && tagView())
         m_pos = i;
@@ -1714,9 +1858,9 @@ void Dataset::withRowAt(int viewRow, const std::function<void()> &read)
 {
     checkActive();
     ensureView();
-    if (viewRow < 0 || !ensurePrefix(size_t(viewRow) + 1))
+    uint32_t recno = 0;
+    if (viewRow < 0 || !Walk::rowAt(*this, size_t(viewRow), recno))
         throw DataError(name() + QStringLiteral(": Registro no encontrado"));
-    const uint32_t recno = m_view[size_t(viewRow)];
     if (recno == m_recno && m_state != DatasetState::Insert) {
         read();
         return;

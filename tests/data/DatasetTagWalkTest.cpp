@@ -28,6 +28,8 @@ struct Both {
             c->createTag("Lineas.dbf", "CLAVE", "NOBRA+TIPO+DTOS(DATA)");
             c->createTag("Lineas.dbf", "NUM", "NUM");
             c->createTag("Lineas.dbf", "NOTA", "UPPER(NOTA)", "CANT > 0");
+            c->createTag("Lineas.dbf", "NUMDESC", "NUM", {}, data::TagCompound | data::TagDescending);
+            c->createTag("Lineas.dbf", "CLAVEDESC", "NOBRA+TIPO+DTOS(DATA)", {}, data::TagCompound | data::TagDescending);
             c->createTable("Obras.dbf", "NOBRA,CHARACTER,8,0;", 0);
             c->createTag("Obras.dbf", "NOBRA", "NOBRA");
         }
@@ -91,6 +93,33 @@ std::vector<uint32_t> byRow(data::Dataset &ds)
     return out;
 }
 
+// A grid opened at the end of a view: Last, the position, the count, then the rows from the
+// bottom up and a few moves back, before anything has walked the view from its top.
+void checkEndFirst(data::Dataset &ds, const std::vector<uint32_t> &expected)
+{
+    const int n = int(expected.size());
+    ds.last();
+    ASSERT_EQ(ds.recNo(), n ? expected.back() : 0u);
+    EXPECT_EQ(ds.position(), n);
+    EXPECT_EQ(ds.currentViewRow(), n - 1);
+    EXPECT_EQ(ds.recordCount(), n);
+    for (int r = n - 1; r >= std::max(0, n - 40); --r)
+        ds.withRowAt(r, [&] { EXPECT_EQ(ds.recNo(), expected[size_t(r)]) << r; });
+    const int back = std::min(3, std::max(0, n - 1));
+    EXPECT_EQ(ds.moveBy(-back), -back);
+    if (n > 0) {
+        EXPECT_EQ(ds.recNo(), expected[size_t(n - 1 - back)]);
+        EXPECT_EQ(ds.position(), n - back);
+    }
+    // The middle and the top afterwards, and the whole view in both directions.
+    if (n > 0) {
+        ds.withRowAt(n / 2, [&] { EXPECT_EQ(ds.recNo(), expected[size_t(n / 2)]); });
+        ds.withRowAt(0, [&] { EXPECT_EQ(ds.recNo(), expected[0]); });
+    }
+    EXPECT_EQ(backward(ds), expected);
+    EXPECT_EQ(forward(ds), expected);
+}
+
 struct Case {
     const char *what;
     const char *indexName;
@@ -98,6 +127,21 @@ struct Case {
     QVariantList low, high;
     const char *filter;
 };
+
+void setUp(data::Table &t, const Case &c)
+{
+    if (*c.indexName)
+        t.setIndexName(c.indexName);
+    else
+        t.setIndexFieldNames(c.fields);
+    if (*c.filter) {
+        t.setFilter(c.filter);
+        t.setFiltered(true);
+    }
+    t.open();
+    if (!c.low.isEmpty())
+        t.setRange(c.low, c.high);
+}
 
 } // namespace
 
@@ -159,6 +203,9 @@ TEST(DatasetTagWalk, ViewsMatchTheSortedViewsOfTheSameRows)
                 EXPECT_THROW(f.gotoBookmark(r), data::DataError);
                 break;
             }
+        data::Table end(*b.files, "Lineas.dbf");
+        setUp(end, c);
+        checkEndFirst(end, expected);
     }
 }
 
@@ -351,6 +398,11 @@ TEST(DatasetTagWalk, LongWalksGiveTheSameViews)
                 t->setRange(c.low, c.high);
         }
         auto expected = forward(m);
+        {
+            data::Table end(*b.files, "Lineas.dbf");
+            setUp(end, c);
+            checkEndFirst(end, expected);
+        }
         EXPECT_EQ(f.recordCount(), int(expected.size()));
         EXPECT_EQ(byRow(f), expected);
         EXPECT_EQ(forward(f), expected);
@@ -376,6 +428,11 @@ TEST(DatasetTagWalk, LongWalksGiveTheSameViews)
         m.refresh();
         f.refresh();
         expected = forward(m);
+        {
+            data::Table end(*b.files, "Lineas.dbf");
+            setUp(end, c);
+            checkEndFirst(end, expected);
+        }
         EXPECT_EQ(f.recordCount(), int(expected.size()));
         EXPECT_EQ(byRow(f), expected);
         EXPECT_EQ(backward(f), expected);
@@ -387,7 +444,53 @@ TEST(DatasetTagWalk, LongWalksGiveTheSameViews)
         expected = forward(m);
         EXPECT_EQ(f.recordCount(), int(expected.size()));
         EXPECT_EQ(byRow(f), expected);
+        {
+            data::Table end(*b.files, "Lineas.dbf");
+            setUp(end, c);
+            checkEndFirst(end, expected);
+        }
         b.mem.setShowDeleted(false);
         b.files->setShowDeleted(false);
+    }
+}
+
+// A descending tag is its ascending twin walked backwards (equal keys too): every way of
+// reaching its rows (the walk, the view built from the rows a filter passes, counts, the end
+// first) gives the ascending view of the same rows reversed.
+TEST(DatasetTagWalk, DescendingTagsGiveTheAscendingViewsReversed)
+{
+    for (int rows : {400, 9000}) {
+        Both b(rows);
+        struct Pair {
+            const char *what, *ascending, *descending;
+            QVariantList low, high;
+            const char *filter;
+        };
+        const Pair pairs[] = {
+            {"whole tag", "NUM", "NUMDESC", {}, {}, ""},
+            {"range", "NUM", "NUMDESC", {-10.0}, {20.0}, ""},
+            {"range and filter", "NUM", "NUMDESC", {-10.0}, {20.0}, "TIPO = '2'"},
+            {"filter few rows pass", "NUM", "NUMDESC", {}, {}, "NUM = 7 AND CANT > 5"},
+            {"filter on a tagged field", "CLAVE", "CLAVEDESC", {}, {}, "NOBRA = '002/2024' AND CANT > 3"},
+            {"range on the first field", "CLAVE", "CLAVEDESC", {"001/2024"}, {"003/2024"}, ""},
+            {"no row", "CLAVE", "CLAVEDESC", {}, {}, "NOBRA = '007/2024'"},
+        };
+        for (const Pair &p : pairs) {
+            SCOPED_TRACE(std::string(p.what) + " over " + std::to_string(rows) + " rows");
+            const Case asc{p.what, p.ascending, "", p.low, p.high, p.filter};
+            const Case desc{p.what, p.descending, "", p.low, p.high, p.filter};
+            data::Table a(*b.files, "Lineas.dbf"), d(*b.files, "Lineas.dbf");
+            setUp(a, asc);
+            setUp(d, desc);
+            auto expected = forward(a);
+            std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(d.recordCount(), int(expected.size()));
+            EXPECT_EQ(byRow(d), expected);
+            EXPECT_EQ(forward(d), expected);
+            EXPECT_EQ(backward(d), expected);
+            data::Table end(*b.files, "Lineas.dbf");
+            setUp(end, desc);
+            checkEndFirst(end, expected);
+        }
     }
 }
