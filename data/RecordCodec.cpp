@@ -412,9 +412,15 @@ bool tryWriteLatin1Text(const xbase::FieldDesc &d, uint8_t *record, const QStrin
         --n;
     if (n > d.length)
         return false;
-    for (qsizetype k = 0; k < n; ++k)
-        if (u[k] < 0x20 || u[k] == 0x7F || (u[k] >= 0x80 && u[k] < 0xA0) || u[k] > 0xFF)
-            return false;
+    // One test over the whole text, without a branch per character: rows of a bulk writer
+    // pass almost always.
+    bool bad = false;
+    for (qsizetype k = 0; k < n; ++k) {
+        const char16_t c = u[k];
+        bad |= (c < 0x20) | (c == 0x7F) | (char16_t(c - 0x80) < 0x20) | (c > 0xFF);
+    }
+    if (bad)
+        return false;
     uint8_t *p = record + d.offset;
     for (qsizetype k = 0; k < n; ++k)
         p[k] = uint8_t(u[k]);

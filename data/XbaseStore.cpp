@@ -228,11 +228,11 @@ private:
     void setMemos(uint8_t *record, const MemoMap &memos)
     {
         for (const auto &[field, bytes] : memos) {
-            const std::string b(bytes.constData(), size_t(bytes.size()));
+            std::string b(bytes.constData(), size_t(bytes.size()));
             const bool binary = m_schema[size_t(field)].type != xbase::FieldType::Memo;
             m_table->setValue(record, field, bytes.isEmpty() ? xbase::Value::null()
-                                             : binary        ? xbase::Value::fromBytes(b)
-                                                             : xbase::Value::fromString(b));
+                                             : binary        ? xbase::Value::fromBytes(std::move(b))
+                                                             : xbase::Value::fromString(std::move(b)));
         }
     }
     template <class F> void wrap(F &&f)

@@ -974,10 +974,12 @@ private:
     static bool latin1(char16_t u) { return u < 0x80 || (u >= 0xA0 && u <= 0xFF); }
     static bool latin1(const QString &text)
     {
-        for (QChar c : text)
-            if (!latin1(c.unicode()))
-                return false;
-        return true;
+        // One test over the whole text (memos are long), without a branch per character.
+        const char16_t *u = reinterpret_cast<const char16_t *>(text.constData());
+        bool bad = false;
+        for (qsizetype k = 0; k < text.size(); ++k)
+            bad |= (u[k] >= 0x80) & ((u[k] < 0xA0) | (u[k] > 0xFF));
+        return !bad;
     }
 
     data::Table &m_t;

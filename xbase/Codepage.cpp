@@ -113,8 +113,12 @@ std::string utf8ToCp1252(std::string_view utf8, std::string_view context)
     while (p < end) {
         unsigned char c = *p;
         if (c < 0x80) {
-            out += char(c);
-            ++p;
+            // Texts are mostly ASCII: a run of it goes over at once, not byte by byte.
+            const auto *run = p;
+            while (run < end && *run < 0x80)
+                ++run;
+            out.append(reinterpret_cast<const char *>(p), size_t(run - p));
+            p = run;
             continue;
         }
         int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
