@@ -41,4 +41,33 @@ static void BM_IterateWithCalcAndLookup(benchmark::State &state)
 }
 BENCHMARK(BM_IterateWithCalcAndLookup)->Unit(benchmark::kMillisecond);
 
+// A grid shown at the end of a long view: Last, the position, the count and the screenful of
+// rows above the last one, on a view started again each time (as a refresh starts it).
+static void BM_LastPositionAndScreen(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    for (const char *f : {"BIG.dbf", "BIG.cdx"}) {
+        QFile::copy(QStringLiteral(BV_FIXTURES_DIR "/xbase/") + f, dir.filePath(f));
+        QFile(dir.filePath(f)).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    data::Connection conn(dir.path());
+    data::Table t(conn, "BIG.dbf", "Big");
+    t.setIndexName("NOM");
+    t.open();
+    int64_t screens = 0;
+    for (auto _ : state) {
+        t.refresh();
+        t.last();
+        const int pos = t.position();
+        const int count = t.recordCount();
+        double sum = pos;
+        for (int r = std::max(0, count - 30); r < count; ++r)
+            sum += t.valueAt(r, t["NUM"]).toDouble();
+        benchmark::DoNotOptimize(sum);
+        ++screens;
+    }
+    state.counters["screens/s"] = benchmark::Counter(double(screens), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LastPositionAndScreen)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();
