@@ -21,18 +21,4 @@ QIcon IconoTema(const QString &name, int fallback);
 // An edit bound to `field` of `ds`, as wide as `chars` characters need.
 DBEdit *CampoEdit(data::Dataset *ds, const QString &field, int chars, QWidget *parent);
 
-// "Registro n de m", the browse or edit picture and "Edición" / "Inserción", kept up to date.
-class BarraRegistro : public QStatusBar {
-    Q_OBJECT
-public:
-    explicit BarraRegistro(data::Dataset *ds, QWidget *parent = nullptr);
-    void Actualiza();
-    QString TextoRegistro() const;
-    QString TextoEstado() const;
-
-private:
-    data::Dataset *m_ds;
-    QLabel *m_registro, *m_icono, *m_estado;
-};
-
 } // namespace purchasing

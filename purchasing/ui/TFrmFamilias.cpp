@@ -1,4 +1,5 @@
 #include "purchasing/ui/TFrmFamilias.h"
+#include "core/ui/BarraEstadoDatos.h"
 
 #include "core/TDMGeneral.h"
 #include "data/Table.h"
@@ -41,7 +42,7 @@ TFrmListaCodigos::TFrmListaCodigos(TDMGeneral &dm, data::Dataset *ds, const QStr
     top->addWidget(OrdenCombo);
     top->addStretch();
 
-    BarraEstado = new purchasing::BarraRegistro(ds, this);
+    BarraEstado = new BarraEstadoDatos(ds, this);
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(top);
     lay->addWidget(Grid, 1);

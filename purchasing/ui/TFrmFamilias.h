@@ -8,14 +8,12 @@
 
 #include <QPointer>
 
+class BarraEstadoDatos;
 class DBGrid;
 class QComboBox;
 class QMdiArea;
 class TDMGeneral;
 
-namespace purchasing {
-class BarraRegistro;
-}
 
 // The two windows differ only in their dataset, caption and columns.
 class TFrmListaCodigos : public TMdiChild {
@@ -27,7 +25,7 @@ public:
 
     DBGrid *Grid = nullptr;
     QComboBox *OrdenCombo = nullptr;
-    purchasing::BarraRegistro *BarraEstado = nullptr;
+    BarraEstadoDatos *BarraEstado = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;

@@ -1,4 +1,5 @@
 #include "purchasing/ui/TFrmMateriales.h"
+#include "core/ui/BarraEstadoDatos.h"
 
 #include "core/TDMGeneral.h"
 #include "core/ui/ReportMenus.h"
@@ -293,7 +294,7 @@ TFrmMateriales::TFrmMateriales(TDMGeneral &dm, QWidget *parent) : TMdiChild(pare
     lay->addLayout(grupos);
     lay->addWidget(DescompuestoBox, 1);
     lay->addStretch();
-    BarraEstado = new purchasing::BarraRegistro(m, this);
+    BarraEstado = new BarraEstadoDatos(m, this);
     lay->addWidget(BarraEstado);
 
     connect(NotasBtn, &QAction::triggered, this, [this] { NotasClick(); });

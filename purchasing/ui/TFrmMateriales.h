@@ -13,6 +13,7 @@ class DBComboBox;
 class DBDateEdit;
 class DBEdit;
 class DBEditNum;
+class BarraEstadoDatos;
 class DBGrid;
 class DBLookupCombo;
 class QAction;
@@ -24,9 +25,6 @@ class QToolBar;
 class QToolButton;
 class TDMGeneral;
 
-namespace purchasing {
-class BarraRegistro;
-}
 
 class TFrmMateriales : public TMdiChild {
     Q_OBJECT
@@ -51,7 +49,7 @@ public:
     QPushButton *ExistenciasInicialesBtn = nullptr, *RecalculoBtn = nullptr, *MovimientosBtn = nullptr, *ActualizaPartesBtn = nullptr;
     DBGrid *DescompuestoGrid = nullptr;
     QGroupBox *DescompuestoBox = nullptr;
-    purchasing::BarraRegistro *BarraEstado = nullptr;
+    BarraEstadoDatos *BarraEstado = nullptr;
 
     // Search (buttons, main Search, F3, Ctrl+B): the material chosen in the material search.
     void Buscar();

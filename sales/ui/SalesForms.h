@@ -38,18 +38,6 @@ using ::BuscaCodigo;
 // Icons of the theme with a fallback of the style.
 QIcon IconoTema(const QString &name, int fallback);
 
-// "Registro n de m", the state icon and the state text of a dataset, kept up to date.
-class BarraEstadoDatos : public QStatusBar {
-    Q_OBJECT
-public:
-    explicit BarraEstadoDatos(data::Dataset *ds, QWidget *parent = nullptr);
-    void Actualiza();
-
-private:
-    data::Dataset *m_ds;
-    QLabel *m_registro, *m_icono, *m_estado, *m_libre;
-};
-
 // The tool bar of a maintenance grid over `ds`: the record navigator (first, prior, next, last,
 // cancel, refresh), then new, save, delete, search, print and exit with the hints given. New
 // is enabled while browsing and save while editing; delete and print do what is given (disabled

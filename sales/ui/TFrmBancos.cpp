@@ -1,4 +1,5 @@
 #include "sales/ui/TFrmBancos.h"
+#include "core/ui/BarraEstadoDatos.h"
 
 #include "core/TDMGeneral.h"
 #include "data/Prompt.h"
@@ -90,7 +91,7 @@ TFrmBancos::TFrmBancos(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent), m_d
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(grid);
     lay->addStretch();
-    BarraEstado = new sales::BarraEstadoDatos(b, this);
+    BarraEstado = new BarraEstadoDatos(b, this);
     lay->addWidget(BarraEstado);
 
     connect(BuscaBtn, &QPushButton::clicked, this, [this] { BuscaBancoClick(); });

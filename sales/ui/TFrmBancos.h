@@ -7,14 +7,12 @@
 
 #include <QPointer>
 
+class BarraEstadoDatos;
 class DBComboBox;
 class DBEdit;
 class QPushButton;
 class TDMGeneral;
 
-namespace sales {
-class BarraEstadoDatos;
-}
 
 class TFrmBancos : public TMdiChild {
     Q_OBJECT
@@ -31,7 +29,7 @@ public:
     QPushButton *VerificaCCCBtn = nullptr;
     DBComboBox *IBANPaisEdt = nullptr;
     DBEdit *IBANDCEdt = nullptr;
-    sales::BarraEstadoDatos *BarraEstado = nullptr;
+    BarraEstadoDatos *BarraEstado = nullptr;
 
     void BuscaBancoClick();
     void VerificaCCCBtnClick();

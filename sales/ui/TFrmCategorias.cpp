@@ -1,4 +1,5 @@
 #include "sales/ui/TFrmCategorias.h"
+#include "core/ui/BarraEstadoDatos.h"
 
 #include "core/TDMGeneral.h"
 #include "data/Prompt.h"
@@ -95,7 +96,7 @@ TFrmCategorias::TFrmCategorias(TDMGeneral &dm, bool conBarra, QWidget *parent) :
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(ToolBar);
     lay->addWidget(CategoriasGrd, 1);
-    lay->addWidget(new sales::BarraEstadoDatos(c, this));
+    lay->addWidget(new BarraEstadoDatos(c, this));
     SetDataSource(c);
     AddEditDataset(c);
     SearchHandler = [this] { Buscar(); };

@@ -1,4 +1,5 @@
 #include "sales/ui/TFrmClientes.h"
+#include "core/ui/BarraEstadoDatos.h"
 
 #include "core/PimbrelData.h"
 #include "core/PimbrelIdent.h"
@@ -137,7 +138,7 @@ TFrmClientes::TFrmClientes(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent),
         });
     });
 
-    BarraEstado = new sales::BarraEstadoDatos(c, this);
+    BarraEstado = new BarraEstadoDatos(c, this);
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(top);
     lay->addWidget(Paginas, 1);

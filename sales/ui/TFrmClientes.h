@@ -17,6 +17,7 @@ class DBCheckBox;
 class DBComboBox;
 class DBEdit;
 class DBEditNum;
+class BarraEstadoDatos;
 class DBGrid;
 class DBLookupCombo;
 class DBMemo;
@@ -32,9 +33,6 @@ class TDMGeneral;
 
 namespace data {
 class Table;
-}
-namespace sales {
-class BarraEstadoDatos;
 }
 
 class TFrmClientes : public TMdiChild {
@@ -82,7 +80,7 @@ public:
     DBGrid *ObrasGrd = nullptr;
     QToolBar *ToolBar = nullptr;
     QComboBox *OrdenCombo = nullptr;
-    sales::BarraEstadoDatos *BarraEstado = nullptr;
+    BarraEstadoDatos *BarraEstado = nullptr;
 
     // --- Behaviour ------------------------------------------------------------------------
     void CodigoEdtChange();     // balances, invoice sums, addresses of the client shown

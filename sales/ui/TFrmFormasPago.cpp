@@ -1,4 +1,5 @@
 #include "sales/ui/TFrmFormasPago.h"
+#include "core/ui/BarraEstadoDatos.h"
 
 #include "core/PimbrelText.h"
 #include "core/TDMGeneral.h"
@@ -115,7 +116,7 @@ TFrmFormasPago::TFrmFormasPago(TDMGeneral &dm, QWidget *parent) : TMdiChild(pare
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(grid);
     lay->addStretch();
-    BarraEstado = new sales::BarraEstadoDatos(f, this);
+    BarraEstado = new BarraEstadoDatos(f, this);
     lay->addWidget(BarraEstado);
 
     connect(BuscaBtn, &QPushButton::clicked, this, [this] { BuscaFormasPagoClick(); });

@@ -8,15 +8,13 @@
 #include <QPointer>
 
 class DBCheckBox;
+class BarraEstadoDatos;
 class DBComboBox;
 class DBEdit;
 class DBEditNum;
 class QPushButton;
 class TDMGeneral;
 
-namespace sales {
-class BarraEstadoDatos;
-}
 
 class TFrmFormasPago : public TMdiChild {
     Q_OBJECT
@@ -39,7 +37,7 @@ public:
     QPushButton *VerificNumCCBtn = nullptr;
     DBComboBox *IBANPaisEdt = nullptr;
     DBEdit *IBANDCEdt = nullptr;
-    sales::BarraEstadoDatos *BarraEstado = nullptr;
+    BarraEstadoDatos *BarraEstado = nullptr;
 
     void BuscaFormasPagoClick();
     void VerificNumCCBtnClick();

@@ -1,4 +1,5 @@
 #include "sales/ui/TFrmMonedas.h"
+#include "core/ui/BarraEstadoDatos.h"
 
 #include "core/TDMGeneral.h"
 #include "data/Table.h"
@@ -74,7 +75,7 @@ TFrmMonedas::TFrmMonedas(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent), m
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(ToolBar);
     lay->addWidget(CategoriasGrd, 1);
-    auto *barra = new sales::BarraEstadoDatos(m, this);
+    auto *barra = new BarraEstadoDatos(m, this);
     lay->addWidget(barra);
     SetDataSource(m);
     AddEditDataset(m);

@@ -13,6 +13,7 @@
 #include "purchasing/ui/MaterialForms.h"
 #include "purchasing/ui/TFrmBuscaMaterial.h"
 #include "purchasing/ui/TFrmFamilias.h"
+#include "core/ui/BarraEstadoDatos.h"
 #include "purchasing/ui/TFrmMateriales.h"
 #include "purchasing/ui/TFrmPreusProveedor.h"
 #include "purchasing/ui/TFrmSelectFamilia.h"
