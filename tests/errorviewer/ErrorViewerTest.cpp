@@ -11,6 +11,7 @@
 #include "support/QtPrinters.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -209,7 +210,10 @@ TEST_F(DirTreeTest, NodeEventsGiveIconsTellDeletionsAndTakeOverTheListing)
     // node goes.
     QStringList asked;
     tree->OnFindDir = [&](QObject *, const QString &folder, TDirTree::TDirRec &rec, int &result, bool first) {
-        static int next = 0;
+        // One position per folder: the tree may list another folder (the temporary folder's
+        // neighbours come and go) before it has taken every entry of this one.
+        static QHash<QString, int> posiciones;
+        int &next = posiciones[folder];
         if (first) {
             next = 0;
             asked << folder;
