@@ -2,6 +2,7 @@
 
 #include "core/TDMGeneral.h"
 #include "core/UsersModule.h"
+#include "core/ui/TMdiChild.h"
 #include "data/RowAccess.h"
 #include "widgets/ProgramSetup.h"
 
@@ -64,4 +65,15 @@ QMenu *CargaMenuInformes(int tipo, QMenu *menu, const std::function<void(const Q
         });
     }
     return menu;
+}
+
+void CargaMenuInformesVentana(TMdiChild &ventana, int tipo, int tag)
+{
+    auto *menu = ventana.findChild<QMenu *>(QStringLiteral("ImprimirMenu"), Qt::FindDirectChildrenOnly);
+    if (!menu) {
+        menu = new QMenu(&ventana);
+        menu->setObjectName(QStringLiteral("ImprimirMenu"));
+    }
+    menu->clear();
+    ventana.SetPrintMenu(CargaMenuInformes(tipo, menu, tag));
 }

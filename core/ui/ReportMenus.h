@@ -10,6 +10,7 @@
 
 class QMenu;
 class QWidget;
+class TMdiChild;
 
 namespace core {
 
@@ -36,3 +37,6 @@ QMenu *CargaMenuInformes(int tipo, QMenu *menu, int tag = 9);
 // The same entries for a window that prints its own subject rather than the works in use: each
 // entry runs `ejecuta` with the report's caption (every "&" removed).
 QMenu *CargaMenuInformes(int tipo, QMenu *menu, const std::function<void(const QString &nombre)> &ejecuta);
+// The print drop-down of `ventana`, refilled with the catalogue's reports of type `tipo` (its
+// own menu "ImprimirMenu", made once) and handed to the main window's print button.
+void CargaMenuInformesVentana(TMdiChild &ventana, int tipo, int tag);

@@ -617,13 +617,7 @@ void TFrmCapitulosBase::showEvent(QShowEvent *e)
 {
     TMdiChild::showEvent(e);
     // The catalogue's budget reports on the main window's print button.
-    auto *menu = findChild<QMenu *>(QStringLiteral("ImprimirMenu"), Qt::FindDirectChildrenOnly);
-    if (!menu) {
-        menu = new QMenu(this);
-        menu->setObjectName(QStringLiteral("ImprimirMenu"));
-    }
-    menu->clear();
-    SetPrintMenu(CargaMenuInformes(0, menu, 0));
+    CargaMenuInformesVentana(*this, 0, 0);
 }
 
 TFrmCapitulosBase::~TFrmCapitulosBase()

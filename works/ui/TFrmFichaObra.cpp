@@ -397,13 +397,7 @@ void TFrmFichaObra::enlaza(TDMObra *dm)
         return;
     dm->FichaObraAbierta = true;
     // The catalogue's works-card reports on the main window's print button.
-    auto *menu = findChild<QMenu *>(QStringLiteral("ImprimirMenu"), Qt::FindDirectChildrenOnly);
-    if (!menu) {
-        menu = new QMenu(this);
-        menu->setObjectName(QStringLiteral("ImprimirMenu"));
-    }
-    menu->clear();
-    SetPrintMenu(CargaMenuInformes(9, menu, 9));
+    CargaMenuInformesVentana(*this, 9, 9);
     data::Table &f = *dm->FitObra;
     CarpetaObra = QDir(dm->DBObra->folder()).dirName();
     setWindowTitle(QStringLiteral("Ficha de Obra - [") + CarpetaObra + QStringLiteral("]"));

@@ -2357,13 +2357,7 @@ void TFrmPresup::showEvent(QShowEvent *e)
     TMdiChild::showEvent(e);
     // The catalogue's budget reports on the main window's print button; each runs the report
     // launcher with the budget options first (tag 0).
-    auto *menu = findChild<QMenu *>(QStringLiteral("ImprimirMenu"), Qt::FindDirectChildrenOnly);
-    if (!menu) {
-        menu = new QMenu(this);
-        menu->setObjectName(QStringLiteral("ImprimirMenu"));
-    }
-    menu->clear();
-    SetPrintMenu(CargaMenuInformes(0, menu, 0));
+    CargaMenuInformesVentana(*this, 0, 0);
 }
 
 
