@@ -5,7 +5,7 @@
 #include "core/ui/TInputBoxFrm.h"
 #include "data/FormatFloat.h"
 #include "data/Table.h"
-#include "purchasing/ui/MaterialForms.h"
+#include "core/ui/CamposFicha.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 
@@ -71,10 +71,10 @@ TFrmBuscaMaterial::TFrmBuscaMaterial(TDMGeneral &dm, QWidget *parent) : QDialog(
     OrdenCombo->addItems(kOrdenes);
     OrdenCombo->setCurrentText(QStringLiteral("DESCRIPCIO"));
     auto *top = new QHBoxLayout;
-    top->addWidget(purchasing::Etiqueta(QStringLiteral("&Valor a Buscar"), ValorEdt, this));
+    top->addWidget(Etiqueta(QStringLiteral("&Valor a Buscar"), ValorEdt, this));
     top->addWidget(ValorEdt);
     top->addSpacing(12);
-    top->addWidget(purchasing::Etiqueta(QStringLiteral("&Ordenación"), OrdenCombo, this));
+    top->addWidget(Etiqueta(QStringLiteral("&Ordenación"), OrdenCombo, this));
     top->addWidget(OrdenCombo);
     top->addStretch();
 
@@ -105,7 +105,7 @@ TFrmBuscaMaterial::TFrmBuscaMaterial(TDMGeneral &dm, QWidget *parent) : QDialog(
 
     auto boton = [this](const char *icon, QStyle::StandardPixmap fallback, const QString &hint) {
         auto *b = new QToolButton(this);
-        b->setIcon(purchasing::IconoTema(QLatin1String(icon), fallback));
+        b->setIcon(IconoTema(QLatin1String(icon), fallback));
         b->setToolTip(hint);
         b->setAutoRaise(true);
         return b;
@@ -118,8 +118,8 @@ TFrmBuscaMaterial::TFrmBuscaMaterial(TDMGeneral &dm, QWidget *parent) : QDialog(
     FiltroBtn = boton("view-filter", QStyle::SP_FileDialogDetailedView, QStringLiteral("F6 || Filtro por palabras"));
     DesactualizadosChk = new QCheckBox(QStringLiteral("Marcar Desactualizados"), this);
     ContadorLbl = new QLabel(this);
-    AceptarBtn = new QPushButton(purchasing::IconoTema(QStringLiteral("dialog-ok"), QStyle::SP_DialogOkButton), QStringLiteral("&Aceptar"), this);
-    CancelarBtn = new QPushButton(purchasing::IconoTema(QStringLiteral("dialog-cancel"), QStyle::SP_DialogCancelButton),
+    AceptarBtn = new QPushButton(IconoTema(QStringLiteral("dialog-ok"), QStyle::SP_DialogOkButton), QStringLiteral("&Aceptar"), this);
+    CancelarBtn = new QPushButton(IconoTema(QStringLiteral("dialog-cancel"), QStyle::SP_DialogCancelButton),
                                   QStringLiteral("&Cancelar"), this);
     AceptarBtn->setDefault(true);
     auto *bottom = new QHBoxLayout;

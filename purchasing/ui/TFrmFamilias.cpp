@@ -4,7 +4,7 @@
 #include "core/TDMGeneral.h"
 #include "data/Table.h"
 #include "purchasing/MaterialRules.h"
-#include "purchasing/ui/MaterialForms.h"
+#include "core/ui/CamposFicha.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/HourglassGuard.h"
@@ -38,7 +38,7 @@ TFrmListaCodigos::TFrmListaCodigos(TDMGeneral &dm, data::Dataset *ds, const QStr
     OrdenCombo = new QComboBox(this);
     OrdenCombo->addItems(ordenes);
     auto *top = new QHBoxLayout;
-    top->addWidget(purchasing::Etiqueta(QStringLiteral("Criterio de Ordenación"), OrdenCombo, this));
+    top->addWidget(Etiqueta(QStringLiteral("Criterio de Ordenación"), OrdenCombo, this));
     top->addWidget(OrdenCombo);
     top->addStretch();
 

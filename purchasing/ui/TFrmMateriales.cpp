@@ -9,7 +9,7 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "purchasing/MaterialRules.h"
-#include "purchasing/ui/MaterialForms.h"
+#include "core/ui/CamposFicha.h"
 #include "purchasing/ui/TFrmBuscaMaterial.h"
 #include "purchasing/ui/TFrmPreusProveedor.h"
 #include "widgets/DBCheckBox.h"
@@ -58,7 +58,7 @@ const QString kPendiente = QStringLiteral("\r\n(aún no disponible en el program
 QToolButton *botonIcono(QWidget *parent, const char *icon, QStyle::StandardPixmap fallback, const QString &hint)
 {
     auto *b = new QToolButton(parent);
-    b->setIcon(purchasing::IconoTema(QLatin1String(icon), fallback));
+    b->setIcon(IconoTema(QLatin1String(icon), fallback));
     b->setToolTip(hint);
     return b;
 }
@@ -91,13 +91,13 @@ TFrmMateriales::TFrmMateriales(TDMGeneral &dm, QWidget *parent) : TMdiChild(pare
     // Tool bar.
     ToolBar = new QToolBar(this);
     ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    NotasBtn = ToolBar->addAction(purchasing::IconoTema(QStringLiteral("document-edit"), QStyle::SP_FileDialogDetailedView),
+    NotasBtn = ToolBar->addAction(IconoTema(QStringLiteral("document-edit"), QStyle::SP_FileDialogDetailedView),
                                   QStringLiteral("Notas del Material"));
-    DescompuestoBtn = ToolBar->addAction(purchasing::IconoTema(QStringLiteral("view-list-tree"), QStyle::SP_FileDialogListView),
+    DescompuestoBtn = ToolBar->addAction(IconoTema(QStringLiteral("view-list-tree"), QStyle::SP_FileDialogListView),
                                          QStringLiteral("Descompuesto"));
     DescompuestoBtn->setCheckable(true);
     DescompuestoBtn->setToolTip(QStringLiteral("Acceso al descompuesto del material"));
-    ProveedoresBtn = ToolBar->addAction(purchasing::IconoTema(QStringLiteral("system-users"), QStyle::SP_DirHomeIcon),
+    ProveedoresBtn = ToolBar->addAction(IconoTema(QStringLiteral("system-users"), QStyle::SP_DirHomeIcon),
                                         QStringLiteral("Acceso a los Proveedores del Material..."));
     ToolBar->addSeparator();
     ToolBar->addWidget(new QLabel(QStringLiteral(" Criterio de Ordenación "), ToolBar));
@@ -105,13 +105,13 @@ TFrmMateriales::TFrmMateriales(TDMGeneral &dm, QWidget *parent) : TMdiChild(pare
     OrdenCombo->addItems(kOrdenes);
     ToolBar->addWidget(OrdenCombo);
     ToolBar->addSeparator();
-    CerrarBtn = ToolBar->addAction(purchasing::IconoTema(QStringLiteral("window-close"), QStyle::SP_DialogCloseButton),
+    CerrarBtn = ToolBar->addAction(IconoTema(QStringLiteral("window-close"), QStyle::SP_DialogCloseButton),
                                    QStringLiteral("Cerrar la ventana Activa"));
 
     // Identification.
     auto *id = new QGridLayout;
     int r = 0;
-    CodigoEdt = purchasing::CampoEdit(m, QStringLiteral("CODI"), 15, this);
+    CodigoEdt = CampoEdit(m, QStringLiteral("CODI"), 15, this);
     // Codes are typed in capitals.
     connect(CodigoEdt, &QLineEdit::textEdited, CodigoEdt, [this](const QString &t) {
         if (t != t.toUpper()) {
@@ -125,7 +125,7 @@ TFrmMateriales::TFrmMateriales(TDMGeneral &dm, QWidget *parent) : TMdiChild(pare
     codRow->addWidget(CodigoEdt);
     codRow->addWidget(BuscaCodigoBtn);
     codRow->addStretch();
-    id->addWidget(purchasing::Etiqueta(QStringLiteral("Código"), CodigoEdt, this), r, 0);
+    id->addWidget(Etiqueta(QStringLiteral("Código"), CodigoEdt, this), r, 0);
     id->addLayout(codRow, r++, 1);
 
     FamiliaCombo = new DBLookupCombo(this);
@@ -139,7 +139,7 @@ TFrmMateriales::TFrmMateriales(TDMGeneral &dm, QWidget *parent) : TMdiChild(pare
     famRow->addWidget(FamiliaCombo);
     famRow->addWidget(FiltroFamiliaBtn);
     famRow->addStretch();
-    id->addWidget(purchasing::Etiqueta(QStringLiteral("Familia"), FamiliaCombo, this), r, 0);
+    id->addWidget(Etiqueta(QStringLiteral("Familia"), FamiliaCombo, this), r, 0);
     id->addLayout(famRow, r++, 1);
 
     SubFamiliaCombo = new DBLookupCombo(this);
@@ -153,15 +153,15 @@ TFrmMateriales::TFrmMateriales(TDMGeneral &dm, QWidget *parent) : TMdiChild(pare
     subRow->addWidget(SubFamiliaCombo);
     subRow->addWidget(FiltroSubFamiliaBtn);
     subRow->addStretch();
-    id->addWidget(purchasing::Etiqueta(QStringLiteral("Sub Familia "), SubFamiliaCombo, this), r, 0);
+    id->addWidget(Etiqueta(QStringLiteral("Sub Familia "), SubFamiliaCombo, this), r, 0);
     id->addLayout(subRow, r++, 1);
 
-    DescripcionEdt = purchasing::CampoEdit(m, QStringLiteral("DESCRIPCIO"), 60, this);
-    id->addWidget(purchasing::Etiqueta(QStringLiteral("Descripción"), DescripcionEdt, this), r, 0);
+    DescripcionEdt = CampoEdit(m, QStringLiteral("DESCRIPCIO"), 60, this);
+    id->addWidget(Etiqueta(QStringLiteral("Descripción"), DescripcionEdt, this), r, 0);
     id->addWidget(DescripcionEdt, r++, 1);
 
-    UnidadEdt = purchasing::CampoEdit(m, QStringLiteral("UNIDAD"), 4, this);
-    UbicacionEdt = purchasing::CampoEdit(m, QStringLiteral("UBICACION"), 5, this);
+    UnidadEdt = CampoEdit(m, QStringLiteral("UNIDAD"), 4, this);
+    UbicacionEdt = CampoEdit(m, QStringLiteral("UBICACION"), 5, this);
     TipoCombo = new DBComboBox(this);
     TipoCombo->SetItems({QStringLiteral("Mano de Obra"), QStringLiteral("Materiales"), QStringLiteral("Maquinaria"),
                          QStringLiteral("Industriales")},
@@ -171,27 +171,27 @@ TFrmMateriales::TFrmMateriales(TDMGeneral &dm, QWidget *parent) : TMdiChild(pare
     auto *udRow = new QHBoxLayout;
     udRow->addWidget(UnidadEdt);
     udRow->addSpacing(12);
-    udRow->addWidget(purchasing::Etiqueta(QStringLiteral("Ubicación"), UbicacionEdt, this));
+    udRow->addWidget(Etiqueta(QStringLiteral("Ubicación"), UbicacionEdt, this));
     udRow->addWidget(UbicacionEdt);
     udRow->addSpacing(12);
-    udRow->addWidget(purchasing::Etiqueta(QStringLiteral("Tipo Material"), TipoCombo, this));
+    udRow->addWidget(Etiqueta(QStringLiteral("Tipo Material"), TipoCombo, this));
     udRow->addWidget(TipoCombo);
     udRow->addStretch();
-    id->addWidget(purchasing::Etiqueta(QStringLiteral("Unidad"), UnidadEdt, this), r, 0);
+    id->addWidget(Etiqueta(QStringLiteral("Unidad"), UnidadEdt, this), r, 0);
     id->addLayout(udRow, r++, 1);
 
-    CodFabricaEdt = purchasing::CampoEdit(m, QStringLiteral("CODI2"), 25, this);
-    EanEdt = purchasing::CampoEdit(m, QStringLiteral("EAN"), 25, this);
+    CodFabricaEdt = CampoEdit(m, QStringLiteral("CODI2"), 25, this);
+    EanEdt = CampoEdit(m, QStringLiteral("EAN"), 25, this);
     EanBtn = botonIcono(this, "view-barcode", QStyle::SP_FileDialogInfoView, QStringLiteral("Código de barras EAN") + kPendiente);
     EanBtn->setEnabled(false);
     auto *fabRow = new QHBoxLayout;
     fabRow->addWidget(CodFabricaEdt);
     fabRow->addSpacing(12);
-    fabRow->addWidget(purchasing::Etiqueta(QStringLiteral("Cód. EAN"), EanEdt, this));
+    fabRow->addWidget(Etiqueta(QStringLiteral("Cód. EAN"), EanEdt, this));
     fabRow->addWidget(EanEdt);
     fabRow->addWidget(EanBtn);
     fabRow->addStretch();
-    id->addWidget(purchasing::Etiqueta(QStringLiteral("Cód.Fabrica"), CodFabricaEdt, this), r, 0);
+    id->addWidget(Etiqueta(QStringLiteral("Cód.Fabrica"), CodFabricaEdt, this), r, 0);
     id->addLayout(fabRow, r++, 1);
 
     UdPaletEdt = numero(m, "UDXPALET", 0, this);
@@ -199,19 +199,19 @@ TFrmMateriales::TFrmMateriales(TDMGeneral &dm, QWidget *parent) : TMdiChild(pare
     auto *palRow = new QHBoxLayout;
     palRow->addWidget(UdPaletEdt);
     palRow->addSpacing(12);
-    palRow->addWidget(purchasing::Etiqueta(QStringLiteral("UD x M"), UdMetroEdt, this));
+    palRow->addWidget(Etiqueta(QStringLiteral("UD x M"), UdMetroEdt, this));
     palRow->addWidget(UdMetroEdt);
     palRow->addStretch();
-    id->addWidget(purchasing::Etiqueta(QStringLiteral("UD x PALET"), UdPaletEdt, this), r, 0);
+    id->addWidget(Etiqueta(QStringLiteral("UD x PALET"), UdPaletEdt, this), r, 0);
     id->addLayout(palRow, r++, 1);
 
-    FabricanteEdt = purchasing::CampoEdit(m, QStringLiteral("FABRICANTE"), 45, this);
+    FabricanteEdt = CampoEdit(m, QStringLiteral("FABRICANTE"), 45, this);
     BuscaFabricanteBtn = botonIcono(this, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Fabricantes"));
     auto *fbRow = new QHBoxLayout;
     fbRow->addWidget(FabricanteEdt);
     fbRow->addWidget(BuscaFabricanteBtn);
     fbRow->addStretch();
-    id->addWidget(purchasing::Etiqueta(QStringLiteral("Fabricante"), FabricanteEdt, this), r, 0);
+    id->addWidget(Etiqueta(QStringLiteral("Fabricante"), FabricanteEdt, this), r, 0);
     id->addLayout(fbRow, r++, 1);
     id->setColumnStretch(1, 1);
 
@@ -226,14 +226,14 @@ TFrmMateriales::TFrmMateriales(TDMGeneral &dm, QWidget *parent) : TMdiChild(pare
     FechaPrecioEdt = new DBDateEdit(precios);
     FechaPrecioEdt->SetDataSource(m);
     FechaPrecioEdt->SetDataField(QStringLiteral("FECHAMOD"));
-    ActualizaPartesBtn = new QPushButton(purchasing::IconoTema(QStringLiteral("view-refresh"), QStyle::SP_BrowserReload),
+    ActualizaPartesBtn = new QPushButton(IconoTema(QStringLiteral("view-refresh"), QStyle::SP_BrowserReload),
                                          QString(), precios);
     ActualizaPartesBtn->setToolTip(QStringLiteral("Actualizar el Material en los partes de trabajo...") + kPendiente);
     ActualizaPartesBtn->setEnabled(false);
     int pr = 0;
     for (auto [texto, w] : {std::pair<const char *, QWidget *>{"P. Compra", PCompraEdt}, {"P. Coste ", PCosteEdt},
                             {"P.V.P.", PvpEdt}, {"P.Merc", PMercadoEdt}, {"Fecha", FechaPrecioEdt}}) {
-        pg->addWidget(purchasing::Etiqueta(QString::fromUtf8(texto), w, precios), pr, 0);
+        pg->addWidget(Etiqueta(QString::fromUtf8(texto), w, precios), pr, 0);
         pg->addWidget(w, pr++, 1);
     }
     pg->addWidget(ActualizaPartesBtn, pr++, 1, Qt::AlignLeft);
@@ -241,22 +241,22 @@ TFrmMateriales::TFrmMateriales(TDMGeneral &dm, QWidget *parent) : TMdiChild(pare
     auto *existencias = new QGroupBox(QStringLiteral(" Existencias "), this);
     auto *eg = new QGridLayout(existencias);
     StockEdt = numero(m, "STOCK", 2, existencias);
-    FechaStockEdt = purchasing::CampoEdit(m, QStringLiteral("FECHASTOCK"), 10, existencias);
+    FechaStockEdt = CampoEdit(m, QStringLiteral("FECHASTOCK"), 10, existencias);
     FechaStockEdt->setReadOnly(true);
-    ExistenciasInicialesBtn = new QPushButton(purchasing::IconoTema(QStringLiteral("list-add"), QStyle::SP_FileDialogNewFolder),
+    ExistenciasInicialesBtn = new QPushButton(IconoTema(QStringLiteral("list-add"), QStyle::SP_FileDialogNewFolder),
                                               QString(), existencias);
     ExistenciasInicialesBtn->setToolTip(QStringLiteral("Establecer Existencias Inciales") + kPendiente);
     ExistenciasInicialesBtn->setEnabled(false);
-    RecalculoBtn = new QPushButton(purchasing::IconoTema(QStringLiteral("view-refresh"), QStyle::SP_BrowserReload), QString(),
+    RecalculoBtn = new QPushButton(IconoTema(QStringLiteral("view-refresh"), QStyle::SP_BrowserReload), QString(),
                                    existencias);
     RecalculoBtn->setToolTip(QStringLiteral("Proceder al recálculo de existencias"));
-    MovimientosBtn = new QPushButton(purchasing::IconoTema(QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView),
+    MovimientosBtn = new QPushButton(IconoTema(QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView),
                                      QString(), existencias);
     MovimientosBtn->setToolTip(QStringLiteral("Movimientos del Material") + kPendiente);
     MovimientosBtn->setEnabled(false);
-    eg->addWidget(purchasing::Etiqueta(QStringLiteral("Stock"), StockEdt, existencias), 0, 0);
+    eg->addWidget(Etiqueta(QStringLiteral("Stock"), StockEdt, existencias), 0, 0);
     eg->addWidget(StockEdt, 0, 1);
-    eg->addWidget(purchasing::Etiqueta(QStringLiteral("Fecha"), FechaStockEdt, existencias), 1, 0);
+    eg->addWidget(Etiqueta(QStringLiteral("Fecha"), FechaStockEdt, existencias), 1, 0);
     eg->addWidget(FechaStockEdt, 1, 1);
     auto *eb = new QHBoxLayout;
     eb->addWidget(ExistenciasInicialesBtn);
@@ -359,13 +359,7 @@ void TFrmMateriales::showEvent(QShowEvent *e)
 {
     TMdiChild::showEvent(e);
     // The catalogue's materials listings on the main window's print button.
-    auto *menu = findChild<QMenu *>(QStringLiteral("ImprimirMenu"), Qt::FindDirectChildrenOnly);
-    if (!menu) {
-        menu = new QMenu(this);
-        menu->setObjectName(QStringLiteral("ImprimirMenu"));
-    }
-    menu->clear();
-    SetPrintMenu(CargaMenuInformes(13, menu, 0));
+    CargaMenuInformesVentana(*this, 13, 0);
 }
 
 void TFrmMateriales::AplicaDescompuesto()

@@ -2,7 +2,7 @@
 
 #include "core/TDMGeneral.h"
 #include "data/Table.h"
-#include "purchasing/ui/MaterialForms.h"
+#include "core/ui/CamposFicha.h"
 #include "widgets/DBFieldLink.h"
 
 #include <QApplication>
@@ -24,8 +24,8 @@ TFrmSelectFamilia::TFrmSelectFamilia(TDMGeneral &dm, QWidget *parent) : QDialog(
     Arbol = new QTreeWidget(this);
     Arbol->setHeaderHidden(true);
     Arbol->setRootIsDecorated(false);
-    AceptarBtn = new QPushButton(purchasing::IconoTema(QStringLiteral("dialog-ok"), QStyle::SP_DialogOkButton), QStringLiteral("&Aceptar"), this);
-    CancelarBtn = new QPushButton(purchasing::IconoTema(QStringLiteral("dialog-cancel"), QStyle::SP_DialogCancelButton),
+    AceptarBtn = new QPushButton(IconoTema(QStringLiteral("dialog-ok"), QStyle::SP_DialogOkButton), QStringLiteral("&Aceptar"), this);
+    CancelarBtn = new QPushButton(IconoTema(QStringLiteral("dialog-cancel"), QStyle::SP_DialogCancelButton),
                                   QStringLiteral("&Cancelar"), this);
     AceptarBtn->setDefault(true);
 
@@ -34,7 +34,7 @@ TFrmSelectFamilia::TFrmSelectFamilia(TDMGeneral &dm, QWidget *parent) : QDialog(
     RunDataAction([&] {
         fam.checkBrowseMode();
         const data::Bookmark donde = fam.bookmark();
-        const QIcon icono = purchasing::IconoTema(QStringLiteral("folder"), QStyle::SP_DirIcon);
+        const QIcon icono = IconoTema(QStringLiteral("folder"), QStyle::SP_DirIcon);
         for (fam.first(); !fam.eof(); fam.next()) {
             auto *n = new QTreeWidgetItem(Arbol, {fam.fieldByName(QStringLiteral("DESC")).asString()});
             n->setData(0, Qt::UserRole, fam.fieldByName(QStringLiteral("CODI")).asString());
@@ -51,7 +51,7 @@ TFrmSelectFamilia::TFrmSelectFamilia(TDMGeneral &dm, QWidget *parent) : QDialog(
 
     auto *lay = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    top->addWidget(purchasing::Etiqueta(QStringLiteral("Buscar "), BuscaEdt, this));
+    top->addWidget(Etiqueta(QStringLiteral("Buscar "), BuscaEdt, this));
     top->addWidget(BuscaEdt, 1);
     lay->addLayout(top);
     lay->addWidget(Arbol, 1);

@@ -3,6 +3,7 @@
 // of a code ("Búsqueda de ..."), the four-panel status bar with its state icon, and the
 // country list of IBAN codes.
 
+#include "core/ui/CamposFicha.h"
 #include "widgets/DatasetModel.h"
 #include "widgets/LookupDialog.h"
 
@@ -26,17 +27,14 @@ class Dataset;
 
 namespace sales {
 
-// An edit bound to `field` of `ds`, as wide as `chars` characters need (0: the field's size,
-// at most 60).
-DBEdit *CampoEdit(data::Dataset *ds, const QString &field, int chars = 0, QWidget *parent = nullptr);
-// A label for `buddy`.
-QLabel *Etiqueta(const QString &text, QWidget *buddy, QWidget *parent = nullptr);
+// The form pieces every card shares.
+using ::CampoEdit;
+using ::Etiqueta;
+using ::IconoTema;
 
 // The look-up dialog of a code, shared by every window.
 using ::BuscaCodigo;
 
-// Icons of the theme with a fallback of the style.
-QIcon IconoTema(const QString &name, int fallback);
 
 // The tool bar of a maintenance grid over `ds`: the record navigator (first, prior, next, last,
 // cancel, refresh), then new, save, delete, search, print and exit with the hints given. New

@@ -10,7 +10,7 @@
 #include "data/Connection.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
-#include "purchasing/ui/MaterialForms.h"
+#include "core/ui/CamposFicha.h"
 #include "purchasing/ui/TFrmBuscaMaterial.h"
 #include "purchasing/ui/TFrmFamilias.h"
 #include "core/ui/BarraEstadoDatos.h"
