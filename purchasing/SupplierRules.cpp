@@ -375,35 +375,6 @@ QString EtiquetaProveedor(data::Dataset &p)
     return out;
 }
 
-bool VerificaCuentaProveedor(data::Dataset &p)
-{
-    if (!core::CheckCCC(fs(p, "ENTIDAD"), fs(p, "SUCURSAL"), fs(p, "DC"), fs(p, "NUMCC"))) {
-        data::prompt().error(QStringLiteral("Número de Cuenta no válido."));
-        return false;
-    }
-    core::CheckIBAN(fs(p, "IBANPAIS"), fs(p, "IBANDC"), fs(p, "ENTIDAD"), fs(p, "SUCURSAL"), fs(p, "DC"), fs(p, "NUMCC"), true);
-    return true;
-}
-
-bool CompletaIbanProveedor(data::Dataset &p)
-{
-    if (!p.editing())
-        return false;
-    const QString pais = fs(p, "IBANPAIS");
-    if (pais.size() != 2 || !fs(p, "IBANDC").isEmpty())
-        return false;
-    if (!core::CheckCCC(fs(p, "ENTIDAD"), fs(p, "SUCURSAL"), fs(p, "DC"), fs(p, "NUMCC")))
-        return false;
-    QString dc;
-    try {
-        dc = core::IBANCheckDigits(pais, fs(p, "ENTIDAD"), fs(p, "SUCURSAL"), fs(p, "DC"), fs(p, "NUMCC"));
-    } catch (const std::exception &) {
-        return false;   // a country the IBAN rules do not know: nothing to fill in
-    }
-    p.fieldByName(QStringLiteral("IBANDC")).setAsString(dc);
-    return true;
-}
-
 QString CreaClienteDeProveedor(TDMGeneral &dm)
 {
     data::Dataset &p = *dm.Proveedores;

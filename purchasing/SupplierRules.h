@@ -4,6 +4,7 @@
 // and a new price row get, when a supplier or a price row may go, the net price, and the
 // figures the supplier card shows (balances, supplies summary).
 
+#include "core/CuentaBancaria.h"
 #include "data/Currency.h"
 
 #include <QDate>
@@ -113,12 +114,9 @@ bool AseguraFilaProveedorPrincipal(TDMGeneral &dm);
 // ended by a line break.
 QString EtiquetaProveedor(data::Dataset &proveedores);
 
-// The card's bank account check: the account code (message and false when it is wrong), then
-// the IBAN check digits.
-bool VerificaCuentaProveedor(data::Dataset &proveedores);
-// While the card is edited: empty IBAN check digits of a two-letter country are computed from
-// a valid account code. True when they were filled in.
-bool CompletaIbanProveedor(data::Dataset &proveedores);
+// The supplier's bank account in PROVEEDOR.dbf, for the shared account checks
+// (core::VerificaCuenta, core::CompletaIbanDC).
+inline const core::CamposCuenta kCuentaProveedor{"ENTIDAD", "SUCURSAL", "DC", "NUMCC", "IBANPAIS", "IBANDC"};
 
 // "Convertir el proveedor en cliente": refuses a supplier without CIF or whose CIF a client
 // has; otherwise asks, appends a client numbered by the client code rule, copies the

@@ -3,6 +3,8 @@
 // (DIRECCIONES.dbf), the categories, and the bulk change of the clients' default VAT rate.
 // Hooked onto the general data module's datasets by WireGeneral.
 
+#include "core/Enlaces.h"
+
 #include <QString>
 #include <functional>
 
@@ -48,10 +50,8 @@ int CambiaIvaClientes(TDMGeneral &dm, double viejo, double nuevo);
 // The client card's label text from the client's data (six lines).
 QString EtiquetaCliente(data::Dataset &clientes);
 
-// Only web and mail links are handed to the desktop: "http://", "https://" or "mailto:".
-// The address as typed, with "http://" (web) or "mailto:" (mail) put before it when it has
-// no scheme; empty when it names another scheme or is not a valid address.
-QString EnlaceWeb(const QString &typed);
-QString EnlaceCorreo(const QString &typed);
+// The card's web and mail links.
+using core::EnlaceCorreo;
+using core::EnlaceWeb;
 
 } // namespace sales

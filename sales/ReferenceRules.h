@@ -2,6 +2,8 @@
 // Rules of the banks, payment methods and currencies (Bancos.dbf, FPAGO.DBF, MONEDAS.dbf),
 // and the bank-account checks their windows and the client card run.
 
+#include "core/CuentaBancaria.h"
+
 #include <QString>
 
 class TDMGeneral;
@@ -22,26 +24,19 @@ void FormaPagoCODIGOSetText(TDMGeneral &dm, data::Field &field, const QString &t
 // An empty currency table gets the euro.
 void MonedasAfterOpen(TDMGeneral &dm, data::Dataset &ds);
 
-// The names of the four parts of a bank account and its IBAN fields in a table.
-struct CamposCuenta {
-    QString entidad, oficina, dc, cuenta, pais, ibanDc;
-};
+// Bank accounts: the shared checks, with this subsystem's tables' field names.
+using core::CamposCuenta;
+using core::CompletaIbanDC;
+using core::DigitosControl;
+using core::VerificaCuenta;
 inline const CamposCuenta kCuentaBanco{"ENTITAT", "SUCUR", "DC", "NUMCCC", "IBANPAIS", "IBANDC"};
 inline const CamposCuenta kCuentaFormaPago{"BANC", "SUCUR", "DC", "CCC", "IBANPAIS", "IBANDC"};
 inline const CamposCuenta kCuentaCliente{"BANC", "SUCURSAL", "DC", "NUMCC", "IBANPAIS", "IBANDC"};
 
-// The control digits of entity + office and account as two characters ("06"); empty when
-// the parts are not all digits of the right lengths.
-QString DigitosControl(const QString &entidad, const QString &oficina, const QString &cuenta);
-
-// The banks window's check: computed digits against "D.C." (message and false when they
-// differ), an empty "D.C." filled in (edit state), then the IBAN check digits.
-bool VerificaCCCBanco(data::Dataset &ds, const CamposCuenta &c = kCuentaBanco);
-// The payment-method window's and the client card's check: the whole account code, then the
-// IBAN check digits. False when the account code is wrong.
-bool VerificaCuenta(data::Dataset &ds, const CamposCuenta &c);
-// While the row is edited: empty IBAN check digits of a two-letter country are computed from
-// a valid account code. True when they were filled in.
-bool CompletaIbanDC(data::Dataset &ds, const CamposCuenta &c);
+// The banks window's check (see core::VerificaCCCBanco).
+inline bool VerificaCCCBanco(data::Dataset &ds, const CamposCuenta &c = kCuentaBanco)
+{
+    return core::VerificaCCCBanco(ds, c);
+}
 
 } // namespace sales

@@ -3,7 +3,9 @@
 #include "core/PimbrelData.h"
 #include "core/PimbrelIdent.h"
 #include "core/PimbrelText.h"
+#include "core/Enlaces.h"
 #include "core/TDMGeneral.h"
+#include "core/ui/CamposFicha.h"
 #include "core/ui/TFrmMain.h"
 #include "data/MemTable.h"
 #include "data/Prompt.h"
@@ -64,39 +66,9 @@ std::function<bool(QWidget *, const QString &)> TFrmProveedores::EjecutaComando 
 
 namespace {
 
-QIcon icono(const QString &name, QStyle::StandardPixmap fallback)
-{
-    const QIcon themed = QIcon::fromTheme(name);
-    return themed.isNull() ? QApplication::style()->standardIcon(fallback) : themed;
-}
-
-// An edit bound to `field`, as wide as `chars` characters need (0: the field's size, at most 60).
-DBEdit *campo(data::Dataset *ds, const QString &field, int chars, QWidget *parent)
-{
-    auto *e = new DBEdit(parent);
-    e->SetDataSource(ds);
-    e->SetDataField(field);
-    const data::Field *f = ds ? ds->findField(field) : nullptr;
-    if (chars <= 0)
-        chars = f ? std::min(std::max(f->size(), 4), 60) : 20;
-    if (f && f->dataType() == data::FieldType::String)
-        e->setMaxLength(f->size());
-    const QFontMetrics fm(e->font());
-    e->setFixedWidth(fm.horizontalAdvance(QLatin1Char('W')) * std::min(chars, 8) / 2 + fm.horizontalAdvance(QLatin1Char('n')) * chars
-                     + 12);
-    return e;
-}
-
-QLabel *etiqueta(const QString &text, QWidget *buddy, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setBuddy(buddy);
-    return l;
-}
-
 QPushButton *boton(const QString &icon, QStyle::StandardPixmap fallback, const QString &hint, QWidget *parent)
 {
-    auto *b = new QPushButton(icono(icon, fallback), QString(), parent);
+    auto *b = new QPushButton(IconoTema(icon, fallback), QString(), parent);
     b->setToolTip(hint);
     return b;
 }
@@ -110,20 +82,6 @@ DBDateEdit *fecha(data::Dataset *ds, const QString &field, QWidget *parent)
     return e;
 }
 
-// Only web and mail links go to the desktop.
-QString enlace(const QString &typed, bool correo)
-{
-    const QString t = typed.trimmed();
-    if (t.isEmpty())
-        return {};
-    const QUrl url = QUrl::fromUserInput(correo ? QStringLiteral("mailto:") + t : QStringLiteral("http://") + t);
-    if (!url.isValid())
-        return {};
-    const QString scheme = url.scheme().toLower();
-    if (correo ? scheme != QLatin1String("mailto") : scheme != QLatin1String("http"))
-        return {};
-    return url.toString();
-}
 
 const char *const kOrdenes[][2] = {{"CODIGO", "CODI"}, {"NOMBRE", "NOM"}, {"CONTACTO", "CONTACTO"}, {"TEL1", "TEL1"},
                                    {"CATEGORIA", "CATEGORIA"}};
@@ -144,23 +102,23 @@ TFrmProveedores::TFrmProveedores(TDMGeneral &dm, QWidget *parent) : TMdiChild(pa
     data::Dataset *p = dm.Proveedores;
 
     // Header: code, search, name, category.
-    CodigoEdt = campo(p, QStringLiteral("CODI"), 6, this);
+    CodigoEdt = CampoEdit(p, QStringLiteral("CODI"), 6, this);
     BuscaBtn = boton(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView, QStringLiteral("Buscar Proveedores"), this);
-    NombreEdt = campo(p, QStringLiteral("NOM"), 55, this);
+    NombreEdt = CampoEdit(p, QStringLiteral("NOM"), 55, this);
     CategoriaCombo = new DBLookupCombo(this);
     CategoriaCombo->SetDataSource(p);
     CategoriaCombo->SetDataField(QStringLiteral("CATEG"));
     CategoriaCombo->SetLookup(dm.Categorias, QStringLiteral("CATEG"), QStringLiteral("DESCRIP"));
     CategoriaCombo->setMinimumWidth(200);
     auto *top = new QHBoxLayout;
-    top->addWidget(etiqueta(QStringLiteral("Código "), CodigoEdt, this));
+    top->addWidget(Etiqueta(QStringLiteral("Código "), CodigoEdt, this));
     top->addWidget(CodigoEdt);
     top->addWidget(BuscaBtn);
     top->addSpacing(12);
-    top->addWidget(etiqueta(QStringLiteral("Nombre "), NombreEdt, this));
+    top->addWidget(Etiqueta(QStringLiteral("Nombre "), NombreEdt, this));
     top->addWidget(NombreEdt);
     top->addSpacing(12);
-    top->addWidget(etiqueta(QStringLiteral("Categoría "), CategoriaCombo, this));
+    top->addWidget(Etiqueta(QStringLiteral("Categoría "), CategoriaCombo, this));
     top->addWidget(CategoriaCombo);
     top->addStretch();
 
@@ -246,11 +204,11 @@ TFrmProveedores::TFrmProveedores(TDMGeneral &dm, QWidget *parent) : TMdiChild(pa
         OrdenCombo->addItem(QLatin1String(o[0]), QLatin1String(o[1]));
     bar->addWidget(OrdenCombo);
     bar->addSeparator();
-    DuplicarEnClienteBtn = new QPushButton(icono(QStringLiteral("contact-new"), QStyle::SP_FileDialogNewFolder),
+    DuplicarEnClienteBtn = new QPushButton(IconoTema(QStringLiteral("contact-new"), QStyle::SP_FileDialogNewFolder),
                                            QStringLiteral("Convertir el proveedor en cliente"), bar);
     bar->addWidget(DuplicarEnClienteBtn);
     bar->addSeparator();
-    QAction *cerrar = bar->addAction(icono(QStringLiteral("window-close"), QStyle::SP_DialogCloseButton), QStringLiteral("Cerrar"));
+    QAction *cerrar = bar->addAction(IconoTema(QStringLiteral("window-close"), QStyle::SP_DialogCloseButton), QStringLiteral("Cerrar"));
     cerrar->setToolTip(QStringLiteral("Cerrar la ventana Activa"));
     connect(cerrar, &QAction::triggered, this, [this] {
         if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
@@ -347,58 +305,58 @@ QWidget *TFrmProveedores::paginaDatos()
     auto *g = new QGridLayout(w);
     int r = 0;
     auto fila = [&](const QString &caption, DBEdit *e) {
-        g->addWidget(etiqueta(caption, e, w), r, 0);
+        g->addWidget(Etiqueta(caption, e, w), r, 0);
         g->addWidget(e, r++, 1);
     };
-    fila(QStringLiteral("Nom. Comercial"), campo(p, QStringLiteral("NOMCOM"), 42, w));
-    fila(QStringLiteral("Pers. Contacto"), campo(p, QStringLiteral("CONTACTO"), 40, w));
-    CifEdt = campo(p, QStringLiteral("CIF"), 14, w);
+    fila(QStringLiteral("Nom. Comercial"), CampoEdit(p, QStringLiteral("NOMCOM"), 42, w));
+    fila(QStringLiteral("Pers. Contacto"), CampoEdit(p, QStringLiteral("CONTACTO"), 40, w));
+    CifEdt = CampoEdit(p, QStringLiteral("CIF"), 14, w);
     CheckCifBtn = boton(QStringLiteral("dialog-ok-apply"), QStyle::SP_DialogApplyButton, QStringLiteral("Comprobación del CIF"), w);
     auto *cifRow = new QHBoxLayout;
     cifRow->addWidget(CifEdt);
     cifRow->addWidget(CheckCifBtn);
     cifRow->addStretch();
-    g->addWidget(etiqueta(QStringLiteral("C.I.F. "), CifEdt, w), r, 0);
+    g->addWidget(Etiqueta(QStringLiteral("C.I.F. "), CifEdt, w), r, 0);
     g->addLayout(cifRow, r++, 1);
-    fila(QStringLiteral("Direccion  "), campo(p, QStringLiteral("DIRECCIO"), 42, w));
-    DBEdit *cp = campo(p, QStringLiteral("CP"), 6, w);
-    DBEdit *pob = campo(p, QStringLiteral("POBLACIO"), 28, w);
+    fila(QStringLiteral("Direccion  "), CampoEdit(p, QStringLiteral("DIRECCIO"), 42, w));
+    DBEdit *cp = CampoEdit(p, QStringLiteral("CP"), 6, w);
+    DBEdit *pob = CampoEdit(p, QStringLiteral("POBLACIO"), 28, w);
     auto *cpRow = new QHBoxLayout;
     cpRow->addWidget(cp);
-    cpRow->addWidget(etiqueta(QStringLiteral("Población "), pob, w));
+    cpRow->addWidget(Etiqueta(QStringLiteral("Población "), pob, w));
     cpRow->addWidget(pob);
     cpRow->addStretch();
-    g->addWidget(etiqueta(QStringLiteral("C.P."), cp, w), r, 0);
+    g->addWidget(Etiqueta(QStringLiteral("C.P."), cp, w), r, 0);
     g->addLayout(cpRow, r++, 1);
-    fila(QStringLiteral("Província "), campo(p, QStringLiteral("PROVINCIA"), 30, w));
+    fila(QStringLiteral("Província "), CampoEdit(p, QStringLiteral("PROVINCIA"), 30, w));
     // Telephones, mail and web in a second column beside the address.
     int rr = 0;
     auto telefonos = [&](const char *cap1, const char *f1, const char *cap2, const char *f2) {
         auto *row = new QHBoxLayout;
-        DBEdit *e1 = campo(p, QLatin1String(f1), 14, w);
+        DBEdit *e1 = CampoEdit(p, QLatin1String(f1), 14, w);
         row->addWidget(e1);
         if (cap2) {
-            DBEdit *e2 = campo(p, QLatin1String(f2), 14, w);
-            row->addWidget(etiqueta(QString::fromUtf8(cap2), e2, w));
+            DBEdit *e2 = CampoEdit(p, QLatin1String(f2), 14, w);
+            row->addWidget(Etiqueta(QString::fromUtf8(cap2), e2, w));
             row->addWidget(e2);
         }
         row->addStretch();
-        g->addWidget(etiqueta(QString::fromUtf8(cap1), e1, w), rr, 2);
+        g->addWidget(Etiqueta(QString::fromUtf8(cap1), e1, w), rr, 2);
         g->addLayout(row, rr++, 3);
     };
     telefonos("Teléfono 1", "TEL1", "Teléfono 2", "TEL2");
     telefonos("Móvil 1", "MOVIL1", "Móvil 2", "MOVIL2");
     telefonos("FAX ", "FAX", nullptr, nullptr);
-    EmailEdt = campo(p, QStringLiteral("EMAIL"), 30, w);
+    EmailEdt = CampoEdit(p, QStringLiteral("EMAIL"), 30, w);
     EmailBtn = boton(QStringLiteral("mail-send"), QStyle::SP_ArrowRight, QStringLiteral("Enviar un correo"), w);
-    UrlEdt = campo(p, QStringLiteral("URL"), 30, w);
+    UrlEdt = CampoEdit(p, QStringLiteral("URL"), 30, w);
     WebBtn = boton(QStringLiteral("internet-web-browser"), QStyle::SP_DriveNetIcon, QStringLiteral("Abrir la página web"), w);
     for (auto [caption, edit, btn] : {std::tuple{"E-Mail ", EmailEdt, EmailBtn}, std::tuple{"Web", UrlEdt, WebBtn}}) {
         auto *row = new QHBoxLayout;
         row->addWidget(edit);
         row->addWidget(btn);
         row->addStretch();
-        g->addWidget(etiqueta(QString::fromUtf8(caption), edit, w), rr, 2);
+        g->addWidget(Etiqueta(QString::fromUtf8(caption), edit, w), rr, 2);
         g->addLayout(row, rr++, 3);
     }
     r = std::max(r, rr);
@@ -433,7 +391,7 @@ QWidget *TFrmProveedores::paginaDatos()
     auto *nav = new QToolBar(dirs);
     nav->setIconSize(QSize(16, 16));
     auto navAct = [&](const QString &icon, QStyle::StandardPixmap fb, const QString &hint, std::function<void()> fn) {
-        QAction *a = nav->addAction(icono(icon, fb), hint);
+        QAction *a = nav->addAction(IconoTema(icon, fb), hint);
         a->setToolTip(hint);
         connect(a, &QAction::triggered, this, [fn] { RunDataAction(fn); });
     };
@@ -470,25 +428,25 @@ QWidget *TFrmProveedores::paginaDatos()
     auto *datosDir = new QGroupBox(QStringLiteral(" Datos de Dirección "), dirs);
     auto *dg = new QGridLayout(datosDir);
     int dr = 0;
-    TituloEdt = campo(d, QStringLiteral("TITULO"), 25, datosDir);
-    dg->addWidget(etiqueta(QStringLiteral("Título"), TituloEdt, datosDir), dr, 0);
+    TituloEdt = CampoEdit(d, QStringLiteral("TITULO"), 25, datosDir);
+    dg->addWidget(Etiqueta(QStringLiteral("Título"), TituloEdt, datosDir), dr, 0);
     dg->addWidget(TituloEdt, dr++, 1, 1, 3);
-    DBEdit *dirEdt = campo(d, QStringLiteral("DIRECCIO"), 45, datosDir);
-    dg->addWidget(etiqueta(QStringLiteral("Dirección"), dirEdt, datosDir), dr, 0);
+    DBEdit *dirEdt = CampoEdit(d, QStringLiteral("DIRECCIO"), 45, datosDir);
+    dg->addWidget(Etiqueta(QStringLiteral("Dirección"), dirEdt, datosDir), dr, 0);
     dg->addWidget(dirEdt, dr++, 1, 1, 3);
     auto par = [&](const QString &c1, DBEdit *e1, const QString &c2, DBEdit *e2) {
-        dg->addWidget(etiqueta(c1, e1, datosDir), dr, 0);
+        dg->addWidget(Etiqueta(c1, e1, datosDir), dr, 0);
         dg->addWidget(e1, dr, 1);
-        dg->addWidget(etiqueta(c2, e2, datosDir), dr, 2);
+        dg->addWidget(Etiqueta(c2, e2, datosDir), dr, 2);
         dg->addWidget(e2, dr++, 3);
     };
-    par(QStringLiteral("C.P."), campo(d, QStringLiteral("CP"), 6, datosDir), QStringLiteral("Población"),
-        campo(d, QStringLiteral("POBLACIO"), 30, datosDir));
-    par(QStringLiteral("Provincia"), campo(d, QStringLiteral("PROVINCIA"), 25, datosDir), QStringLiteral("Pers.Cont."),
-        campo(d, QStringLiteral("CONTACTO"), 30, datosDir));
-    par(QStringLiteral("Tel. 1"), campo(d, QStringLiteral("TEL1"), 14, datosDir), QStringLiteral("Tel. 2"),
-        campo(d, QStringLiteral("TEL2"), 14, datosDir));
-    DirEmailEdt = campo(d, QStringLiteral("EMAIL"), 40, datosDir);
+    par(QStringLiteral("C.P."), CampoEdit(d, QStringLiteral("CP"), 6, datosDir), QStringLiteral("Población"),
+        CampoEdit(d, QStringLiteral("POBLACIO"), 30, datosDir));
+    par(QStringLiteral("Provincia"), CampoEdit(d, QStringLiteral("PROVINCIA"), 25, datosDir), QStringLiteral("Pers.Cont."),
+        CampoEdit(d, QStringLiteral("CONTACTO"), 30, datosDir));
+    par(QStringLiteral("Tel. 1"), CampoEdit(d, QStringLiteral("TEL1"), 14, datosDir), QStringLiteral("Tel. 2"),
+        CampoEdit(d, QStringLiteral("TEL2"), 14, datosDir));
+    DirEmailEdt = CampoEdit(d, QStringLiteral("EMAIL"), 40, datosDir);
     DirEmailBtn = boton(QStringLiteral("mail-send"), QStyle::SP_ArrowRight, QStringLiteral("Enviar un correo"), datosDir);
     auto *mostrar = new DBCheckBox(QStringLiteral("Mostrar al Buscar"), datosDir);
     mostrar->SetDataSource(d);
@@ -498,7 +456,7 @@ QWidget *TFrmProveedores::paginaDatos()
     dmail->addWidget(DirEmailBtn);
     dmail->addWidget(mostrar);
     dmail->addStretch();
-    dg->addWidget(etiqueta(QStringLiteral("E-Mail "), DirEmailEdt, datosDir), dr, 0);
+    dg->addWidget(Etiqueta(QStringLiteral("E-Mail "), DirEmailEdt, datosDir), dr, 0);
     dg->addLayout(dmail, dr++, 1, 1, 3);
     dg->setColumnStretch(4, 1);
     dl->addWidget(datosDir, 1);
@@ -531,15 +489,15 @@ QWidget *TFrmProveedores::paginaContabilidad()
     auto *row = new QHBoxLayout;
     auto *cont = new QGroupBox(QStringLiteral(" Datos Contables "), w);
     auto *cg = new QGridLayout(cont);
-    CuentaContableEdt = campo(p, QStringLiteral("CTACBLE"), 12, cont);
-    cg->addWidget(etiqueta(QStringLiteral("Num. Cta. Contable "), CuentaContableEdt, cont), 0, 0);
+    CuentaContableEdt = CampoEdit(p, QStringLiteral("CTACBLE"), 12, cont);
+    cg->addWidget(Etiqueta(QStringLiteral("Num. Cta. Contable "), CuentaContableEdt, cont), 0, 0);
     cg->addWidget(CuentaContableEdt, 0, 1, Qt::AlignLeft);
     FormaPagoCombo = new DBLookupCombo(cont);
     FormaPagoCombo->SetDataSource(p);
     FormaPagoCombo->SetDataField(QStringLiteral("FPAGO"));
     FormaPagoCombo->SetLookup(m_dm.FormaPagoAux, QStringLiteral("CODIGO"), QStringLiteral("DESC"));
     FormaPagoCombo->setMinimumWidth(220);
-    cg->addWidget(etiqueta(QStringLiteral("Forma de Pago "), FormaPagoCombo, cont), 1, 0);
+    cg->addWidget(Etiqueta(QStringLiteral("Forma de Pago "), FormaPagoCombo, cont), 1, 0);
     cg->addWidget(FormaPagoCombo, 1, 1);
     row->addWidget(cont);
 
@@ -550,11 +508,11 @@ QWidget *TFrmProveedores::paginaContabilidad()
                            "IE", "IT", "LV", "LT", "LU", "NL", "NO", "PL", "PT", "SK", "SI", "SE", "CH", "GB"});
     IBANPaisEdt->SetDataSource(p);
     IBANPaisEdt->SetDataField(QStringLiteral("IBANPAIS"));
-    IBANDCEdt = campo(p, QStringLiteral("IBANDC"), 3, iban);
-    EntidadEdt = campo(p, QStringLiteral("ENTIDAD"), 5, iban);
-    SucursalEdt = campo(p, QStringLiteral("SUCURSAL"), 5, iban);
-    DcEdt = campo(p, QStringLiteral("DC"), 3, iban);
-    CCCEdt = campo(p, QStringLiteral("NUMCC"), 11, iban);
+    IBANDCEdt = CampoEdit(p, QStringLiteral("IBANDC"), 3, iban);
+    EntidadEdt = CampoEdit(p, QStringLiteral("ENTIDAD"), 5, iban);
+    SucursalEdt = CampoEdit(p, QStringLiteral("SUCURSAL"), 5, iban);
+    DcEdt = CampoEdit(p, QStringLiteral("DC"), 3, iban);
+    CCCEdt = CampoEdit(p, QStringLiteral("NUMCC"), 11, iban);
     VerificaCCCBtn = boton(QStringLiteral("dialog-ok-apply"), QStyle::SP_DialogApplyButton, QStringLiteral("Verificar la cuenta bancaria"), iban);
     ig->addWidget(new QLabel(QStringLiteral("Código IBAN"), iban), 0, 0, 1, 2);
     ig->addWidget(new QLabel(QStringLiteral("Entidad"), iban), 0, 2);
@@ -622,7 +580,7 @@ QWidget *TFrmProveedores::paginaContabilidad()
     connect(IBANDCEdt, &QLineEdit::textChanged, this, [this] {
         data::Dataset &pr = *m_dm.Proveedores;
         if (pr.editing() && IBANDCEdt->text().trimmed().isEmpty())
-            RunDataAction([&] { purchasing::CompletaIbanProveedor(pr); });
+            RunDataAction([&] { core::CompletaIbanDC(pr, purchasing::kCuentaProveedor); });
     });
     connect(CuentaContableEdt, &QLineEdit::editingFinished, this, [this] {
         const QString t = CuentaContableEdt->text().trimmed();
@@ -651,9 +609,9 @@ QWidget *TFrmProveedores::paginaMateriales()
     auto *w = new QWidget(this);
     auto *lay = new QVBoxLayout(w);
     auto *bar = new QHBoxLayout;
-    auto *localiza = new QPushButton(icono(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView),
+    auto *localiza = new QPushButton(IconoTema(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView),
                                      QStringLiteral("Localizar un Material..."), w);
-    auto *imprime = new QPushButton(icono(QStringLiteral("document-print"), QStyle::SP_DialogYesButton), QStringLiteral("Imprimir"), w);
+    auto *imprime = new QPushButton(IconoTema(QStringLiteral("document-print"), QStyle::SP_DialogYesButton), QStringLiteral("Imprimir"), w);
     // The list of the supplier's materials prints with the materials' listing, which this
     // program does not have yet.
     imprime->setEnabled(false);
@@ -751,42 +709,42 @@ QWidget *TFrmProveedores::paginaPRL()
     auto fechas = [&](QGridLayout *il, QWidget *inner, int row, const char *fecha1, const char *fecha2) {
         DBDateEdit *d1 = fecha(p, QLatin1String(fecha1), inner);
         DBDateEdit *d2 = fecha(p, QLatin1String(fecha2), inner);
-        il->addWidget(etiqueta(QStringLiteral("Fecha Certificado"), d1, inner), row, 0);
+        il->addWidget(Etiqueta(QStringLiteral("Fecha Certificado"), d1, inner), row, 0);
         il->addWidget(d1, row, 1);
-        il->addWidget(etiqueta(QStringLiteral("Fecha Caducidad"), d2, inner), row, 2);
+        il->addWidget(Etiqueta(QStringLiteral("Fecha Caducidad"), d2, inner), row, 2);
         il->addWidget(d2, row, 3);
     };
     grupo(QStringLiteral("Certificado Seguridad Social "), QStringLiteral("SS"), 0, 0, [&](QGridLayout *il, QWidget *inner) {
-        DBEdit *num = campo(p, QStringLiteral("NUMSS"), 14, inner);
-        il->addWidget(etiqueta(QStringLiteral("Numero de Seg.Social"), num, inner), 0, 0);
+        DBEdit *num = CampoEdit(p, QStringLiteral("NUMSS"), 14, inner);
+        il->addWidget(Etiqueta(QStringLiteral("Numero de Seg.Social"), num, inner), 0, 0);
         il->addWidget(num, 0, 1, 1, 3, Qt::AlignLeft);
         fechas(il, inner, 1, "DATASS", "CADSS");
     });
     grupo(QStringLiteral("Registro Empresas Acreditadas (REA)"), QStringLiteral("REA"), 0, 1, [&](QGridLayout *il, QWidget *inner) {
-        DBEdit *num = campo(p, QStringLiteral("NUMREA"), 20, inner);
-        il->addWidget(etiqueta(QStringLiteral("Numero de Registro REA "), num, inner), 0, 0);
+        DBEdit *num = CampoEdit(p, QStringLiteral("NUMREA"), 20, inner);
+        il->addWidget(Etiqueta(QStringLiteral("Numero de Registro REA "), num, inner), 0, 0);
         il->addWidget(num, 0, 1, 1, 3, Qt::AlignLeft);
         DBDateEdit *d1 = fecha(p, QStringLiteral("DATAREA"), inner);
         DBDateEdit *d2 = fecha(p, QStringLiteral("CADREA"), inner);
-        il->addWidget(etiqueta(QStringLiteral("Fecha Registro "), d1, inner), 1, 0);
+        il->addWidget(Etiqueta(QStringLiteral("Fecha Registro "), d1, inner), 1, 0);
         il->addWidget(d1, 1, 1);
-        il->addWidget(etiqueta(QStringLiteral("Fecha Caducidad"), d2, inner), 1, 2);
+        il->addWidget(Etiqueta(QStringLiteral("Fecha Caducidad"), d2, inner), 1, 2);
         il->addWidget(d2, 1, 3);
         // The certificate's file name is shown for typing only; it is not stored.
         auto *cert = new QLineEdit(inner);
         cert->setMinimumWidth(220);
-        il->addWidget(etiqueta(QStringLiteral("Certificado de REA "), cert, inner), 2, 0);
+        il->addWidget(Etiqueta(QStringLiteral("Certificado de REA "), cert, inner), 2, 0);
         il->addWidget(cert, 2, 1, 1, 3);
     });
     grupo(QStringLiteral("Servicio de Prevención Ajeno"), QStringLiteral("SPA"), 1, 0, [&](QGridLayout *il, QWidget *inner) {
-        DBEdit *nom = campo(p, QStringLiteral("NOMSPA"), 40, inner);
+        DBEdit *nom = CampoEdit(p, QStringLiteral("NOMSPA"), 40, inner);
         auto *busca = boton(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView, QStringLiteral("Buscar Proveedores"), inner);
         connect(busca, &QPushButton::clicked, this, [this] { BuscaBtnClick(); });
         auto *nr = new QHBoxLayout;
         nr->addWidget(nom);
         nr->addWidget(busca);
         nr->addStretch();
-        il->addWidget(etiqueta(QStringLiteral("Nombre "), nom, inner), 0, 0);
+        il->addWidget(Etiqueta(QStringLiteral("Nombre "), nom, inner), 0, 0);
         il->addLayout(nr, 0, 1, 1, 3);
         fechas(il, inner, 1, "DATASPA", "CADSPA");
     });
@@ -808,7 +766,7 @@ void TFrmProveedores::actualizaEstado()
     m_registro->setText(QStringLiteral("Registro ") + QString::number(p.position()) + QStringLiteral(" de ")
                         + QString::number(p.recordCount()));
     const bool editing = p.editing();
-    m_icono->setPixmap(icono(editing ? QStringLiteral("document-edit") : QStringLiteral("document-open"),
+    m_icono->setPixmap(IconoTema(editing ? QStringLiteral("document-edit") : QStringLiteral("document-open"),
                              editing ? QStyle::SP_FileDialogDetailedView : QStyle::SP_FileIcon)
                            .pixmap(16, 16));
     m_estado->setText(TDMGeneral::TextoEstado(&p));
@@ -917,7 +875,7 @@ void TFrmProveedores::VerificaCCCClick()
     for (DBEdit *e : {EntidadEdt, SucursalEdt, DcEdt, CCCEdt, IBANDCEdt})
         if (e->Link()->Pending() && !e->Link()->Commit())
             return;
-    RunDataAction([&] { purchasing::VerificaCuentaProveedor(*m_dm.Proveedores); });
+    RunDataAction([&] { core::VerificaCuenta(*m_dm.Proveedores, purchasing::kCuentaProveedor); });
 }
 
 void TFrmProveedores::GenerarEtiqueta1Click()
@@ -951,14 +909,14 @@ void TFrmProveedores::BorrarEtiqueta1Click()
 
 void TFrmProveedores::AbreCorreo(DBEdit *edit)
 {
-    const QString link = enlace(edit->text(), true);
+    const QString link = core::EnlaceCorreo(edit->text());
     if (link.isEmpty() || !AbrirUrl || !AbrirUrl(QUrl(link)))
         QApplication::beep();
 }
 
 void TFrmProveedores::AbreWeb()
 {
-    const QString link = enlace(UrlEdt->text(), false);
+    const QString link = core::EnlaceWeb(UrlEdt->text());
     if (link.isEmpty() || !AbrirUrl || !AbrirUrl(QUrl(link)))
         QApplication::beep();
 }

@@ -1,0 +1,97 @@
+#include "core/CuentaBancaria.h"
+
+#include "core/PimbrelIdent.h"
+#include "data/Dataset.h"
+#include "data/Prompt.h"
+
+namespace core {
+
+namespace {
+
+QString fs(data::Dataset &ds, const QString &f)
+{
+    return ds.fieldByName(f).asString().trimmed();
+}
+
+bool digitos(const QString &s, int n)
+{
+    if (s.size() != n)
+        return false;
+    for (QChar c : s)
+        if (!c.isDigit())
+            return false;
+    return true;
+}
+
+bool paisValido(const QString &pais)
+{
+    return TIBAN::GetCountryLayout(pais) > 0;
+}
+
+void compruebaIban(data::Dataset &ds, const CamposCuenta &c)
+{
+    const QString pais = fs(ds, c.pais);
+    if (!paisValido(pais))
+        return;
+    try {
+        CheckIBAN(pais, fs(ds, c.ibanDc), fs(ds, c.entidad), fs(ds, c.oficina), fs(ds, c.dc), fs(ds, c.cuenta), true);
+    } catch (const std::exception &e) {
+        data::prompt().error(QString::fromUtf8(e.what()), data::caption::Error);
+    }
+}
+
+} // namespace
+
+QString DigitosControl(const QString &entidad, const QString &oficina, const QString &cuenta)
+{
+    if (!digitos(entidad, 4) || !digitos(oficina, 4) || !digitos(cuenta, 10))
+        return {};
+    return QStringLiteral("%1").arg(core::CCCCheckDigits(entidad + oficina, cuenta), 2, 10, QLatin1Char('0'));
+}
+
+bool VerificaCCCBanco(data::Dataset &ds, const CamposCuenta &c)
+{
+    const QString calc = DigitosControl(fs(ds, c.entidad), fs(ds, c.oficina), fs(ds, c.cuenta));
+    if (calc.isEmpty()) {
+        data::prompt().error(QStringLiteral("Número de Cuenta no válido."), data::caption::ErrorDatos);
+        return false;
+    }
+    const QString dc = fs(ds, c.dc);
+    if (!dc.isEmpty() && dc != calc) {
+        data::prompt().error(QStringLiteral("Dígito de control erróneo (") + calc + QLatin1Char(')'), data::caption::ErrorDatos);
+        return false;
+    }
+    if (dc.isEmpty()) {
+        if (!ds.editing())
+            ds.edit();
+        ds.fieldByName(c.dc).setAsString(calc);
+    }
+    compruebaIban(ds, c);
+    return true;
+}
+
+bool VerificaCuenta(data::Dataset &ds, const CamposCuenta &c)
+{
+    if (!core::CheckCCC(fs(ds, c.entidad), fs(ds, c.oficina), fs(ds, c.dc), fs(ds, c.cuenta))) {
+        data::prompt().error(QStringLiteral("Número de Cuenta no válido."), data::caption::Error);
+        return false;
+    }
+    compruebaIban(ds, c);
+    return true;
+}
+
+bool CompletaIbanDC(data::Dataset &ds, const CamposCuenta &c)
+{
+    if (!ds.editing())
+        return false;
+    const QString pais = fs(ds, c.pais);
+    if (pais.size() != 2 || !paisValido(pais) || !fs(ds, c.ibanDc).isEmpty())
+        return false;
+    if (!core::CheckCCC(fs(ds, c.entidad), fs(ds, c.oficina), fs(ds, c.dc), fs(ds, c.cuenta)))
+        return false;
+    ds.fieldByName(c.ibanDc).setAsString(
+        core::IBANCheckDigits(pais, fs(ds, c.entidad), fs(ds, c.oficina), fs(ds, c.dc), fs(ds, c.cuenta)));
+    return true;
+}
+
+} // namespace core
