@@ -171,23 +171,10 @@ InformePresupuesto PreparaInformePresupuesto(data::Connection &obra, const Opcio
     // The budget tree.
     Rows presup = readRows(obra, QStringLiteral("CODPRE.DBF"), kPresupFields, {QStringLiteral("DESC1")}, "NUMPRE", numPre);
     const size_t n = presup.rows.size();
-    // Index order NUMPRE;MASTER;NIVEL;ORDEN, record order among equals.
-    std::vector<int> orden(n);
-    for (size_t i = 0; i < n; ++i)
-        orden[i] = int(i);
-    std::stable_sort(orden.begin(), orden.end(), [&](int a, int b) {
-        const QString ma = presup.s(size_t(a), "MASTER"), mb = presup.s(size_t(b), "MASTER");
-        if (ma != mb)
-            return ma < mb;
-        const int na = presup.n(size_t(a), "NIVEL"), nb = presup.n(size_t(b), "NIVEL");
-        if (na != nb)
-            return na < nb;
-        return presup.d(size_t(a), "ORDEN") < presup.d(size_t(b), "ORDEN");
-    });
-    QHash<QString, QVector<int>> hijos;   // MASTER -> rows, index order
-    for (int i : orden)
-        if (presup.n(size_t(i), "NIVEL") > 0)
-            hijos[presup.s(size_t(i), "MASTER")].append(i);
+    // Index order NUMPRE;MASTER;NIVEL;ORDEN and the rows below each row.
+    const ArbolFilas arbol = OrdenArbol(presup);
+    const std::vector<int> &orden = arbol.orden;
+    const QHash<QString, QVector<int>> &hijos = arbol.hijos;
     auto hijosDe = [&](int fila) -> QVector<int> {
         if (presup.n(size_t(fila), "NIVEL") == 9)
             return {};   // items have no rows below them
@@ -449,13 +436,7 @@ InformePresupuesto PreparaInformePresupuesto(data::Connection &obra, const Opcio
     out.totalPresupuesto = TotalResumen(lineasResumen);
 
     // The header row budget templates print under the summary: the total and its words.
-    QStringList cabFields;
-    for (int i = 1; i <= 10; ++i)
-        cabFields << QStringLiteral("COL%1").arg(i);
-    for (int i = 1; i <= 10; ++i)
-        cabFields << QStringLiteral("NUM%1").arg(i);
-    for (int i = 1; i <= 3; ++i)
-        cabFields << QStringLiteral("FEC%1").arg(i);
+    const QStringList cabFields = CamposCabecera();
     ReportTable &cabecera = nueva(QStringLiteral("Cabecera"), cabFields);
     const int cab = cabecera.addRow();
     const double total = data::RoundDec(out.totalPresupuesto, 2);

@@ -132,22 +132,9 @@ InformeCertificacion PreparaInformeCertificacion(data::Connection &obra, const O
     }
 
     // Index order NUMPRE;MASTER;NIVEL;ORDEN and the rows below each row.
-    std::vector<int> orden(total);
-    for (size_t i = 0; i < total; ++i)
-        orden[i] = int(i);
-    std::stable_sort(orden.begin(), orden.end(), [&](int a, int b) {
-        const QString ma = cert.s(size_t(a), "MASTER"), mb = cert.s(size_t(b), "MASTER");
-        if (ma != mb)
-            return ma < mb;
-        const int na = cert.n(size_t(a), "NIVEL"), nb = cert.n(size_t(b), "NIVEL");
-        if (na != nb)
-            return na < nb;
-        return cert.d(size_t(a), "ORDEN") < cert.d(size_t(b), "ORDEN");
-    });
-    QHash<QString, QVector<int>> hijos;
-    for (int i : orden)
-        if (cert.n(size_t(i), "NIVEL") > 0)
-            hijos[cert.s(size_t(i), "MASTER")].append(i);
+    const ArbolFilas arbol = OrdenArbol(cert);
+    const std::vector<int> &orden = arbol.orden;
+    const QHash<QString, QVector<int>> &hijos = arbol.hijos;
     auto hijosDe = [&](int fila) -> QVector<int> {
         if (cert.n(size_t(fila), "NIVEL") == 9)
             return {};
@@ -426,13 +413,7 @@ InformeCertificacion PreparaInformeCertificacion(data::Connection &obra, const O
         lineas.set(row, QStringLiteral("CONCEPTO"), l.concepto);
         lineas.set(row, QStringLiteral("IMPORTE"), l.importe);
     }
-    QStringList cabFields;
-    for (int i = 1; i <= 10; ++i)
-        cabFields << QStringLiteral("COL%1").arg(i);
-    for (int i = 1; i <= 10; ++i)
-        cabFields << QStringLiteral("NUM%1").arg(i);
-    for (int i = 1; i <= 3; ++i)
-        cabFields << QStringLiteral("FEC%1").arg(i);
+    const QStringList cabFields = CamposCabecera();
     ReportTable &cab = out.tablas[QStringLiteral("Cabecera")] = ReportTable(QStringLiteral("Cabecera"), cabFields);
     const int c = cab.addRow();
     cab.set(c, QStringLiteral("COL1"), resumen.textoDeducir);

@@ -402,13 +402,7 @@ InformePresupuesto PreparaInformeFactura(data::Connection &general, data::Connec
     }
 
     // The total and its words.
-    QStringList cabFields;
-    for (int i = 1; i <= 10; ++i)
-        cabFields << QStringLiteral("COL%1").arg(i);
-    for (int i = 1; i <= 10; ++i)
-        cabFields << QStringLiteral("NUM%1").arg(i);
-    for (int i = 1; i <= 3; ++i)
-        cabFields << QStringLiteral("FEC%1").arg(i);
+    const QStringList cabFields = CamposCabecera();
     ReportTable cab(QStringLiteral("Cabecera"), cabFields);
     const int c = cab.addRow();
     const double redondo = r(2, total);

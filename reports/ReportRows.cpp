@@ -2,6 +2,8 @@
 
 #include "data/RowAccess.h"
 
+#include <algorithm>
+
 namespace reports {
 
 // Reads every live record of `file` whose `keyField` (when given) equals `key`, keeping
@@ -57,5 +59,28 @@ Rows readRows(data::Connection &c, const QString &file, const QStringList &field
     return out;
 }
 
+
+ArbolFilas OrdenArbol(const Rows &rows)
+{
+    const size_t total = rows.rows.size();
+    ArbolFilas arbol;
+    std::vector<int> &orden = arbol.orden;
+    orden.resize(total);
+    for (size_t i = 0; i < total; ++i)
+        orden[i] = int(i);
+    std::stable_sort(orden.begin(), orden.end(), [&](int a, int b) {
+        const QString ma = rows.s(size_t(a), "MASTER"), mb = rows.s(size_t(b), "MASTER");
+        if (ma != mb)
+            return ma < mb;
+        const int na = rows.n(size_t(a), "NIVEL"), nb = rows.n(size_t(b), "NIVEL");
+        if (na != nb)
+            return na < nb;
+        return rows.d(size_t(a), "ORDEN") < rows.d(size_t(b), "ORDEN");
+    });
+    for (int i : orden)
+        if (rows.n(size_t(i), "NIVEL") > 0)
+            arbol.hijos[rows.s(size_t(i), "MASTER")].append(i);
+    return arbol;
+}
 
 } // namespace reports

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <QVector>
 #include <QVariant>
 #include <vector>
 
@@ -34,5 +35,14 @@ struct Rows {
 // `fields` (memo fields by their text). A table the works folder lacks gives no rows.
 Rows readRows(data::Connection &c, const QString &file, const QStringList &fields, const QStringList &memos,
               const char *keyField = nullptr, const QString &key = QString());
+
+// A budget tree read into `rows` (budget or certification rows of one budget): the rows in
+// the index order NUMPRE;MASTER;NIVEL;ORDEN (record order among equals), and the rows below
+// each parent code (MASTER) in that order. The root row is below nothing.
+struct ArbolFilas {
+    std::vector<int> orden;
+    QHash<QString, QVector<int>> hijos;
+};
+ArbolFilas OrdenArbol(const Rows &rows);
 
 } // namespace reports

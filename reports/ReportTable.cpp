@@ -58,4 +58,16 @@ void ReportTable::setFieldVisible(const QString &field, bool visible)
         m_hidden.insert(field.toUpper());
 }
 
+QStringList CamposCabecera()
+{
+    QStringList campos;
+    for (int i = 1; i <= 10; ++i)
+        campos << QStringLiteral("COL%1").arg(i);
+    for (int i = 1; i <= 10; ++i)
+        campos << QStringLiteral("NUM%1").arg(i);
+    for (int i = 1; i <= 3; ++i)
+        campos << QStringLiteral("FEC%1").arg(i);
+    return campos;
+}
+
 } // namespace reports

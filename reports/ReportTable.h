@@ -52,4 +52,8 @@ private:
     QSet<QString> m_hidden;
 };
 
+// The fields of the header table "Cabecera" every report gets: COL1..COL10 (texts),
+// NUM1..NUM10 (numbers) and FEC1..FEC3 (dates).
+QStringList CamposCabecera();
+
 } // namespace reports
