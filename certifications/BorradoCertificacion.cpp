@@ -125,14 +125,7 @@ bool BorraUltimaCertificacion(TDMGeneral &dm, TDMObra &obra, const QString &numP
     const QString numpre = numPre.left(4);
     if (!data::prompt().confirm(QStringLiteral("¿ Desea eliminar la última certificación emitida ?")))
         return false;
-    data::Table &t = *obra.TabCert;
-    if (!t.active())
-        t.open();
-    if (t.editing())
-        t.post();
-    t.setFiltered(false);
-    t.setIndexFieldNames(QStringLiteral("NUMPRE;NUMCERT"));
-    t.setRange({numpre});
+    data::Table &t = CertificacionesPresupuesto(obra, numpre);
     if (t.isEmpty())
         return false;
     t.last();

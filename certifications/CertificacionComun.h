@@ -51,4 +51,9 @@ inline double q(double x)
 // The works code: the works card's, else the budget's.
 QString codigoObra(TDMObra &obra);
 
+// The certifications of budget `numPre` (its first four characters): the module's TabCert,
+// opened when closed, a pending row saved, unfiltered, in order NUMPRE;NUMCERT and ranged
+// on the budget.
+data::Table &CertificacionesPresupuesto(TDMObra &obra, const QString &numPre);
+
 } // namespace certifications::comun

@@ -38,6 +38,19 @@ QString comun::codigoObra(TDMObra &obra)
     return p.isEmpty() ? QString() : str(p, "NOBRA");
 }
 
+data::Table &comun::CertificacionesPresupuesto(TDMObra &obra, const QString &numPre)
+{
+    data::Table &t = *obra.TabCert;
+    if (!t.active())
+        t.open();
+    if (t.editing())
+        t.post();
+    t.setFiltered(false);
+    t.setIndexFieldNames(QStringLiteral("NUMPRE;NUMCERT"));
+    t.setRange({numPre.left(4)});
+    return t;
+}
+
 EstadoCertificacion &Estado(TDMObra &obra)
 {
     if (auto *e = obra.findChild<EstadoCertificacion *>(QString(), Qt::FindDirectChildrenOnly))

@@ -249,15 +249,8 @@ TotalOrigen CalculaTotalOrigen(TDMObra &obra, const QString &numPre)
 Preparacion PreparaCertificacion(TDMObra &obra, const QString &numPre, const QDate &cierre)
 {
     const QString numpre = numPre.left(4);
-    data::Table &t = *obra.TabCert;
-    if (!t.active())
-        t.open();
     // A row left pending by the previous choice is saved, not issued.
-    if (t.editing())
-        t.post();
-    t.setFiltered(false);
-    t.setIndexFieldNames(QStringLiteral("NUMPRE;NUMCERT"));
-    t.setRange({numpre});
+    data::Table &t = CertificacionesPresupuesto(obra, numpre);
 
     Preparacion p;
     bool reutiliza = false;

@@ -6,6 +6,7 @@
 #include "works/TDMObra.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <tuple>
 
 namespace certifications {
@@ -48,6 +49,14 @@ bool BuscaPresupuesto(QWidget *parent, works::TDMObra &obra, QComboBox &combo, b
         cambiado = true;
     }
     return true;
+}
+
+QLabel *EtiquetaValor(QWidget *parent, int minChars)
+{
+    auto *l = new QLabel(parent);
+    l->setFrameShape(QFrame::StyledPanel);
+    l->setMinimumWidth(l->fontMetrics().averageCharWidth() * minChars + 8);
+    return l;
 }
 
 QList<GridColumn> ColumnasResumenCert(bool conFactura)

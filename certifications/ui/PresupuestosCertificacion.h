@@ -1,6 +1,6 @@
 #pragma once
 // What the issue and the deletion windows show alike: the budgets of a works to choose from,
-// their search, and the columns of a budget's certifications.
+// their search, the framed values and the columns of a budget's certifications.
 
 #include "widgets/DatasetModel.h"
 #include "works/TDMObraFwd.h"
@@ -8,6 +8,7 @@
 #include <QList>
 
 class QComboBox;
+class QLabel;
 class QWidget;
 
 namespace certifications {
@@ -20,6 +21,9 @@ void CargaPresupuestos(QComboBox &combo, works::TDMObra &obra);
 // "Selección del Presupuesto": the works' budgets by name. The chosen one becomes the combo's
 // current item; true when one was chosen (the caller refreshes when the combo did not move).
 bool BuscaPresupuesto(QWidget *parent, works::TDMObra &obra, QComboBox &combo, bool &cambiado);
+
+// A framed read-only value of at least `minChars` characters.
+QLabel *EtiquetaValor(QWidget *parent, int minChars);
 
 // "NUM.", "IMPORTE", "TOTAL A ORIGEN", "FECHA", "EMT", "LIQ" (read-only), and "N. FACTURA"
 // when `conFactura`.

@@ -1,6 +1,7 @@
 #include "certifications/ui/TFrmBorrarCertificacion.h"
 
 #include "certifications/BorradoCertificacion.h"
+#include "certifications/CertificacionComun.h"
 #include "certifications/ui/PresupuestosCertificacion.h"
 #include "certifications/ui/TFrmCertific.h"
 #include "core/TDMGeneral.h"
@@ -32,13 +33,6 @@ QString str(const data::Dataset &ds, const char *f)
     return ds.fieldByName(QLatin1String(f)).asString();
 }
 
-QLabel *valorLbl(QWidget *parent, int minChars)
-{
-    auto *l = new QLabel(parent);
-    l->setFrameShape(QFrame::StyledPanel);
-    l->setMinimumWidth(l->fontMetrics().averageCharWidth() * minChars + 8);
-    return l;
-}
 
 } // namespace
 
@@ -53,14 +47,14 @@ TFrmBorrarCertificacion::TFrmBorrarCertificacion(TDMGeneral &dm, TDMObra &obra, 
     auto *lay = new QVBoxLayout(this);
     auto *obraGrp = new QGroupBox(QStringLiteral(" Obra "), this);
     auto *og = new QGridLayout(obraGrp);
-    NumeroObraLbl = valorLbl(obraGrp, 9);
-    DenominacionObraLbl = valorLbl(obraGrp, 40);
+    NumeroObraLbl = certifications::EtiquetaValor(obraGrp, 9);
+    DenominacionObraLbl = certifications::EtiquetaValor(obraGrp, 40);
     og->addWidget(new QLabel(QStringLiteral("Obra"), obraGrp), 0, 0);
     og->addWidget(NumeroObraLbl, 0, 1);
     og->addWidget(DenominacionObraLbl, 0, 2);
     PresupCombo = new QComboBox(obraGrp);
     PresupCombo->setMinimumWidth(PresupCombo->fontMetrics().averageCharWidth() * 45);
-    NumPresupLbl = valorLbl(obraGrp, 5);
+    NumPresupLbl = certifications::EtiquetaValor(obraGrp, 5);
     BuscaBtn = new QToolButton(obraGrp);
     BuscaBtn->setIcon(sales::IconoTema(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView));
     BuscaBtn->setToolTip(QStringLiteral("Selección del Presupuesto"));
@@ -142,12 +136,7 @@ void TFrmBorrarCertificacion::PresupComboChange()
     NumPresupLbl->setText(numPre);
     bool hay = false;
     RunDataAction([&] {
-        data::Table &t = *m_obra->TabCert;
-        if (t.editing())
-            t.post();
-        t.setFiltered(false);
-        t.setIndexFieldNames(QStringLiteral("NUMPRE;NUMCERT"));
-        t.setRange({numPre});
+        data::Table &t = certifications::comun::CertificacionesPresupuesto(*m_obra, numPre);
         t.last();
         hay = !numPre.isEmpty() && !t.isEmpty();
     });

@@ -61,13 +61,6 @@ double num(const data::Dataset &ds, const char *f)
     return ds.fieldByName(QLatin1String(f)).asFloat();
 }
 
-QLabel *valorLbl(QWidget *parent, int minChars)
-{
-    auto *l = new QLabel(parent);
-    l->setFrameShape(QFrame::StyledPanel);
-    l->setMinimumWidth(l->fontMetrics().averageCharWidth() * minChars + 8);
-    return l;
-}
 
 QToolButton *boton(QWidget *parent, const QString &icono, QStyle::StandardPixmap reserva, const QString &hint)
 {
@@ -114,8 +107,8 @@ void TFrmEmiteCert::construye()
     // The works and the budget.
     auto *obraGrp = new QGroupBox(QStringLiteral(" Obra "), this);
     auto *og = new QGridLayout(obraGrp);
-    NumeroObraLbl = valorLbl(obraGrp, 9);
-    DenominacionObraLbl = valorLbl(obraGrp, 40);
+    NumeroObraLbl = certifications::EtiquetaValor(obraGrp, 9);
+    DenominacionObraLbl = certifications::EtiquetaValor(obraGrp, 40);
     FichaObraBtn = boton(obraGrp, QStringLiteral("x-office-address-book"), QStyle::SP_FileDialogInfoView,
                          QStringLiteral("Ficha de la Obra"));
     og->addWidget(new QLabel(QStringLiteral("Obra"), obraGrp), 0, 0);
@@ -124,7 +117,7 @@ void TFrmEmiteCert::construye()
     og->addWidget(FichaObraBtn, 0, 3);
     PresupCombo = new QComboBox(obraGrp);
     PresupCombo->setMinimumWidth(PresupCombo->fontMetrics().averageCharWidth() * 45);
-    NumPresupLbl = valorLbl(obraGrp, 5);
+    NumPresupLbl = certifications::EtiquetaValor(obraGrp, 5);
     BuscaBtn = boton(obraGrp, QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView,
                      QStringLiteral("Selección del Presupuesto"));
     auto *preRow = new QHBoxLayout;
