@@ -79,9 +79,9 @@ TFrmBuscaMaterial::TFrmBuscaMaterial(TDMGeneral &dm, QWidget *parent) : QDialog(
     top->addStretch();
 
     Grid = new DBGrid(this);
-    Grid->SetDesignColumns({col("DESCRIPCIO", 60, "DESCRIPCION"), col("UNIDAD", 3, "UD"), col("CODI", 15, "CODIGO"),
+    Grid->SetDesignColumns({col("DESCRIPCIO", 50, "DESCRIPCION"), col("UNIDAD", 3, "UD"), col("CODI", 21, "CODIGO"),
                             col("PCOSTE", 10, "P.COSTE"), col("PVP1", 10, "P.VENTA"),
-                            col("FECHAMOD", 10, "FECHA"), col("NOMFAMILIA", 25, "FAMILIA"),
+                            col("FECHAMOD", 12, "FECHA"), col("NOMFAMILIA", 25, "FAMILIA"),
                             col("CODI2", 25, "CODIGO FABRICANTE"), col("STOCK", 10, "STOCK")});
     Grid->SetIniAttributes(QStringLiteral("Bravonetta"), QStringLiteral("BuscaMatGrid"));
     Grid->SetDataSource(m_mat.get());

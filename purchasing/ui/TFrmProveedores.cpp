@@ -624,13 +624,13 @@ QWidget *TFrmProveedores::paginaMateriales()
     lay->addLayout(bar);
     MaterialesGrd = new DBGrid(w);
     MaterialesGrd->SetDataSource(m_materiales.get());
-    QList<GridColumn> cols = GridColumns({{"CODMAT", 15, "CODIGO"},
+    QList<GridColumn> cols = GridColumns({{"CODMAT", 21, "CODIGO"},
                                           {"DESCRIPCIO", 45, "DESCRIPCION"},
                                           {"PCOST", 10, "P.COSTE"},
-                                          {"DTO", 4, "% DTO."},
+                                          {"DTO", 6, "% DTO."},
                                           {"PVP", 10, "P.V.P."},
                                           {"REFPRO", 25, "REF.PROVEEDOR"},
-                                          {"DATA", 10, "FECHA"}});
+                                          {"DATA", 12, "FECHA"}});
     // The material is chosen in its own card; its description is looked up.
     cols[0].readOnly = true;
     cols[1].readOnly = true;

@@ -31,6 +31,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMainWindow>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMdiArea>
@@ -52,6 +53,11 @@ void foto(QWidget *w, const char *name)
     if (dir.isEmpty() || !w)
         return;
     QDir().mkpath(dir);
+    // The main window as a user's 1366x768 screen shows it.
+    if (qobject_cast<QMainWindow *>(w) && w->size() != QSize(1366, 768)) {
+        w->resize(1366, 768);
+        QApplication::processEvents();
+    }
     w->grab().save(dir + "/" + name + ".png");
 }
 
