@@ -6,6 +6,7 @@
 #include "xbase/KeyEncoding.h"
 
 #include <QDate>
+#include <QSet>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
@@ -27,6 +28,24 @@ QString decodeText(const uint8_t *bytes, size_t length)
         return QString::fromLatin1(reinterpret_cast<const char *>(bytes), qsizetype(length));
     const std::string utf8 = xbase::toUtf8(std::string_view(reinterpret_cast<const char *>(bytes), length));
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+bool storableText(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return true;
+    static const QSet<char16_t> upper = [] {
+        QSet<char16_t> s;
+        for (int b = 0x80; b < 0xA0; ++b) {
+            const char byte = char(b);
+            const QString t = QString::fromStdString(xbase::toUtf8(std::string_view(&byte, 1)));
+            if (t.size() == 1 && t.at(0).unicode() >= 0x100)
+                s.insert(t.at(0).unicode());
+        }
+        return s;
+    }();
+    return upper.contains(u);
 }
 
 QByteArray encodeText(const QString &text, const QString &context)

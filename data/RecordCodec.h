@@ -14,6 +14,8 @@ namespace data::codec {
 
 // Windows-1252 bytes to text, trailing blanks removed.
 QString decodeText(const uint8_t *bytes, size_t length);
+// Whether a Windows-1252 table can store the character.
+bool storableText(QChar c);
 // Text to Windows-1252 bytes; a character the code page cannot hold throws DataError naming
 // `context` (e.g. "Partes.DESCRIP").
 QByteArray encodeText(const QString &text, const QString &context);

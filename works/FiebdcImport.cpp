@@ -36,24 +36,6 @@ const QString kLineOrder = QStringLiteral("NPRE;NUMPRE;MASTER;SUBCAP;ORDEN");
 
 // --- What the tables can hold ------------------------------------------------------------
 
-// Characters a Windows-1252 table can store.
-bool storable(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
-        return true;
-    static const QSet<char16_t> upper = [] {
-        QSet<char16_t> s;
-        for (int b = 0x80; b < 0xA0; ++b) {
-            const char byte = char(b);
-            const QString t = QString::fromStdString(xbase::toUtf8(std::string_view(&byte, 1)));
-            if (t.size() == 1 && t.at(0).unicode() >= 0x100)
-                s.insert(t.at(0).unicode());
-        }
-        return s;
-    }();
-    return upper.contains(u);
-}
 
 // Texts as the tables take them: characters Windows-1252 lacks become "?" (counted), cut to
 // the field's width (0: a memo, not cut).
@@ -83,7 +65,7 @@ public:
                     continue;
                 }
             }
-            if (!storable(d[i])) {
+            if (!data::codec::storableText(d[i])) {
                 s[i] = QLatin1Char('?');
                 d = s.constData();
                 ++*replaced;

@@ -4,6 +4,7 @@
 #include "data/Currency.h"
 #include "data/Dataset.h"
 #include "data/Prompt.h"
+#include "data/RecordCodec.h"
 #include "data/Table.h"
 #include "works/CambioCodigoObra.h"
 #include "works/TDMObra.h"
@@ -47,17 +48,8 @@ std::unique_ptr<xbase::Table> abreVieja(const QString &path)
 // cannot store; they become "?" so that one sign does not stop an import half-way.
 QString enWindows1252(QString s)
 {
-    static const QSet<QChar> admitidos = [] {
-        std::string bytes;
-        for (int b = 1; b < 256; ++b)
-            bytes += char(b);
-        QSet<QChar> set;
-        for (QChar c : QString::fromUtf8(xbase::toUtf8(bytes)))
-            set.insert(c);
-        return set;
-    }();
     for (QChar &c : s)
-        if (!admitidos.contains(c))
+        if (!data::codec::storableText(c))
             c = QLatin1Char('?');
     return s;
 }
