@@ -2,6 +2,7 @@
 
 #include "core/PimbrelError.h"
 #include "core/PimbrelFiles.h"
+#include "core/PimbrelIdent.h"
 #include "data/Dataset.h"
 #include "data/Prompt.h"
 #include "platform/SpreadsheetWriter.h"
@@ -18,6 +19,17 @@ bool IsEditing(const QObject *object)
 {
     const auto *dataset = qobject_cast<const data::Dataset *>(object);
     return dataset && dataset->editing();
+}
+
+bool CorrigeNIF(data::Dataset &dataset, const QString &campo, const QString &tecleado)
+{
+    const QString checked = CheckNIF(tecleado);
+    if (checked.isEmpty() || checked == tecleado)
+        return false;
+    if (!dataset.editing())
+        dataset.edit();
+    dataset.fieldByName(campo).setText(checked);
+    return true;
 }
 
 bool ConfirmSaveChanges(data::Dataset &dataset)

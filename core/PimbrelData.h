@@ -21,6 +21,11 @@ bool IsEditing(const QObject *object);
 // true, Cancel gives false and leaves the dataset in edit with its changes.
 bool ConfirmSaveChanges(data::Dataset &dataset);
 
+// The identifier typed as `tecleado`, checked with CheckNIF: its corrected form goes into
+// `campo` of the current row (put in edit), bypassing the field's typed-text rule; nothing
+// when it is refused or already right. True when it was written.
+bool CorrigeNIF(data::Dataset &dataset, const QString &campo, const QString &tecleado);
+
 // Copies the current record of `source` into `target` by field name. Mode 0 appends a
 // record to the target, 1 edits its current one, any other leaves its state alone. With
 // `allFields` every field of the source (calculated and lookup ones too) goes to the

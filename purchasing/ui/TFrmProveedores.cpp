@@ -1,7 +1,6 @@
 #include "purchasing/ui/TFrmProveedores.h"
 
 #include "core/PimbrelData.h"
-#include "core/PimbrelIdent.h"
 #include "core/PimbrelText.h"
 #include "core/Enlaces.h"
 #include "core/TDMGeneral.h"
@@ -858,16 +857,7 @@ void TFrmProveedores::NuevoProveedor()
 
 void TFrmProveedores::CheckCifClick()
 {
-    data::Dataset &p = *m_dm.Proveedores;
-    RunDataAction([&] {
-        const QString typed = CifEdt->text();
-        const QString checked = core::CheckNIF(typed);
-        if (checked.isEmpty() || checked == typed)
-            return;
-        if (!p.editing())
-            p.edit();
-        p.fieldByName(QStringLiteral("CIF")).setText(checked);
-    });
+    RunDataAction([&] { core::CorrigeNIF(*m_dm.Proveedores, QStringLiteral("CIF"), CifEdt->text()); });
 }
 
 void TFrmProveedores::VerificaCCCClick()

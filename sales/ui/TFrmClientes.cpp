@@ -2,7 +2,6 @@
 #include "core/ui/BarraEstadoDatos.h"
 
 #include "core/PimbrelData.h"
-#include "core/PimbrelIdent.h"
 #include "core/PimbrelText.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
@@ -623,16 +622,7 @@ void TFrmClientes::NuevoCliente()
 
 void TFrmClientes::CheckCifClick()
 {
-    data::Dataset &c = *m_dm.Clientes;
-    RunDataAction([&] {
-        const QString typed = CifEdt->text();
-        const QString checked = core::CheckNIF(typed);
-        if (checked.isEmpty() || checked == typed)
-            return;
-        if (!c.editing())
-            c.edit();
-        c.fieldByName(QStringLiteral("CIF")).setText(checked);
-    });
+    RunDataAction([&] { core::CorrigeNIF(*m_dm.Clientes, QStringLiteral("CIF"), CifEdt->text()); });
 }
 
 void TFrmClientes::VerificaCCCClick()
@@ -722,15 +712,7 @@ void TFrmClientes::SegundoTitularClick()
     check->setEnabled(!nif2->text().trimmed().isEmpty());
     connect(nif2, &QLineEdit::textChanged, &dlg, [check, nif2] { check->setEnabled(!nif2->text().trimmed().isEmpty()); });
     connect(check, &QPushButton::clicked, &dlg, [c, nif2] {
-        RunDataAction([&] {
-            const QString typed = nif2->text();
-            const QString checked = core::CheckNIF(typed);
-            if (checked.isEmpty() || checked == typed)
-                return;
-            if (!c->editing())
-                c->edit();
-            c->fieldByName(QStringLiteral("NIF2")).setAsString(checked);
-        });
+        RunDataAction([&] { core::CorrigeNIF(*c, QStringLiteral("NIF2"), nif2->text()); });
     });
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Aceptar"));
