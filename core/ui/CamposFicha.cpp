@@ -2,10 +2,12 @@
 
 #include "data/Dataset.h"
 #include "widgets/DBEdit.h"
+#include "widgets/DBMemo.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMenu>
 #include <QStyle>
 
 #include <algorithm>
@@ -39,4 +41,26 @@ QIcon IconoTema(const QString &name, int fallback)
     if (!themed.isNull())
         return themed;
     return QApplication::style()->standardIcon(static_cast<QStyle::StandardPixmap>(fallback));
+}
+
+DBMemo *MemoEtiqueta(data::Dataset *ds, QWidget *parent, std::function<void()> generar, std::function<void()> borrar)
+{
+    auto *memo = new DBMemo(parent);
+    memo->SetDataSource(ds);
+    memo->SetDataField(QStringLiteral("ETIQUETA"));
+    memo->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(memo, &QWidget::customContextMenuRequested, memo, [memo, generar, borrar](const QPoint &p) {
+        QMenu menu(memo);
+        menu.addAction(QStringLiteral("&Generar Etiqueta..."), memo, [generar] { generar(); });
+        menu.addAction(QStringLiteral("&Borrar Etiqueta..."), memo, [borrar] { borrar(); });
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Copiar"), memo, &QPlainTextEdit::copy);
+        menu.addAction(QStringLiteral("Cortar"), memo, &QPlainTextEdit::cut);
+        menu.addAction(QStringLiteral("Pegar"), memo, &QPlainTextEdit::paste);
+        menu.addAction(QStringLiteral("Seleccionar todo"), memo, &QPlainTextEdit::selectAll);
+        menu.addAction(QStringLiteral("Deshacer"), memo, &QPlainTextEdit::undo);
+        menu.exec(memo->mapToGlobal(p));
+    });
+    memo->setMinimumHeight(60);
+    return memo;
 }

@@ -6,7 +6,10 @@
 #include <QIcon>
 #include <QString>
 
+#include <functional>
+
 class DBEdit;
+class DBMemo;
 class QLabel;
 class QWidget;
 namespace data {
@@ -20,3 +23,7 @@ DBEdit *CampoEdit(data::Dataset *ds, const QString &field, int chars = 0, QWidge
 QLabel *Etiqueta(const QString &text, QWidget *buddy, QWidget *parent = nullptr);
 // The theme's icon `name`, or the style's standard picture `fallback` (a QStyle::StandardPixmap).
 QIcon IconoTema(const QString &name, int fallback);
+// The address label memo of a card, bound to ETIQUETA of `ds`, with its pop-up menu:
+// "&Generar Etiqueta..." and "&Borrar Etiqueta..." run `generar` and `borrar`, then the
+// memo's own editing entries.
+DBMemo *MemoEtiqueta(data::Dataset *ds, QWidget *parent, std::function<void()> generar, std::function<void()> borrar);

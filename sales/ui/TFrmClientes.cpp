@@ -251,23 +251,7 @@ QWidget *TFrmClientes::paginaDatos()
     g->addWidget(Etiqueta(QStringLiteral("Web"), UrlEdt, w), r, 0);
     g->addLayout(webRow, r++, 1);
 
-    EtiquetaMemo = new DBMemo(w);
-    EtiquetaMemo->SetDataSource(c);
-    EtiquetaMemo->SetDataField(QStringLiteral("ETIQUETA"));
-    EtiquetaMemo->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(EtiquetaMemo, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
-        QMenu menu(this);
-        menu.addAction(QStringLiteral("&Generar Etiqueta..."), this, [this] { GenerarEtiqueta1Click(); });
-        menu.addAction(QStringLiteral("&Borrar Etiqueta..."), this, [this] { BorrarEtiqueta1Click(); });
-        menu.addSeparator();
-        menu.addAction(QStringLiteral("Copiar"), EtiquetaMemo, &QPlainTextEdit::copy);
-        menu.addAction(QStringLiteral("Cortar"), EtiquetaMemo, &QPlainTextEdit::cut);
-        menu.addAction(QStringLiteral("Pegar"), EtiquetaMemo, &QPlainTextEdit::paste);
-        menu.addAction(QStringLiteral("Seleccionar todo"), EtiquetaMemo, &QPlainTextEdit::selectAll);
-        menu.addAction(QStringLiteral("Deshacer"), EtiquetaMemo, &QPlainTextEdit::undo);
-        menu.exec(EtiquetaMemo->mapToGlobal(p));
-    });
-    EtiquetaMemo->setMinimumHeight(60);
+    EtiquetaMemo = MemoEtiqueta(c, w, [this] { GenerarEtiqueta1Click(); }, [this] { BorrarEtiqueta1Click(); });
     auto *etq = new QGroupBox(QStringLiteral("Etiqueta"), w);
     auto *el = new QVBoxLayout(etq);
     el->addWidget(EtiquetaMemo);
