@@ -68,11 +68,14 @@ function(bv_test name dir)
   file(GLOB _src CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
   add_executable(${name} ${_src} ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_compile_options(${name} PRIVATE ${BV_WARNINGS})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  # The source folder reaches the few tests that read files of the tree through a generated
+  # header, not a definition on every test: the compiler cache then serves checkouts of the
+  # tree in other folders too.
+  configure_file(${CMAKE_SOURCE_DIR}/tests/support/SourceDir.h.in ${CMAKE_BINARY_DIR}/generated/SourceDir.h @ONLY)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock Qt6::Core)
   target_compile_definitions(${name} PRIVATE
-    BV_FIXTURES_DIR="${BV_SHARED_DIR}/fixtures"
-    BV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    BV_FIXTURES_DIR="${BV_SHARED_DIR}/fixtures")
   # Listed when CTest runs, not when the build ends: building stays as fast as before.
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 600)

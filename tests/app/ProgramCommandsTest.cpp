@@ -4,6 +4,7 @@
 // window and is listed in app/PendingCommands.txt, and nothing listed there is enabled.
 
 #include "RunningProgram.h"
+#include "SourceDir.h"
 
 #include "app/ProgramStartUp.h"
 #include "app/Subsystems.h"

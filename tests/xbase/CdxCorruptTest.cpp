@@ -3,6 +3,7 @@
 // fuzzer found (tests/xbase/fuzz) are kept under corpus/ and replayed here on every run.
 
 #include "DbfTestSupport.h"
+#include "SourceDir.h"
 #include "fuzz/CdxWalk.h"
 
 #include "xbase/CdxFile.h"

@@ -2,6 +2,7 @@
 // found are kept under corpus/ and read here on every run.
 
 #include "DbfTestSupport.h"
+#include "SourceDir.h"
 
 #include "xbase/Table.h"
 
