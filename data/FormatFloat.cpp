@@ -1,5 +1,6 @@
 #include "data/FormatFloat.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,8 +19,10 @@ struct Decimal {
 
 Decimal roundDecimal(double value, int decimals)
 {
+    // Not snprintf: under a Spanish system locale it writes "2,67e+00", and the digits
+    // below would take the comma for one of them.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    *std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific, 14).ptr = '\0';
     // buf: d.dddddddddddddddde±XX
     QString mant;
     int exp = 0;

@@ -18,6 +18,8 @@ PACKAGES=(
   python3 python3-dbfread python3-pyftpdlib poppler-utils
   # fonts so Spanish text renders offscreen
   fonts-dejavu-core fontconfig
+  # the Spanish system locale the window and report tests run under as well
+  locales
 )
 
 missing=()
@@ -35,4 +37,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The window and report tests run under a Spanish system locale too (es_ES.UTF-8, what a
+# firm in Spain runs): numbers must read and show the same whatever the system says.
+if ! locale -a 2>/dev/null | grep -qi '^es_ES\.utf-\?8$'; then
+  if [ "$(id -u)" != 0 ]; then
+    echo "Falta el idioma es_ES.UTF-8; ejecute este script como root." >&2
+    exit 1
+  fi
+  if ! grep -q '^es_ES.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo 'es_ES.UTF-8 UTF-8' >> /etc/locale.gen
+  fi
+  locale-gen es_ES.UTF-8 >/dev/null
 fi

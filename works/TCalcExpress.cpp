@@ -3,6 +3,7 @@
 #include "data/Prompt.h"
 
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -250,7 +251,10 @@ struct TCalcExpress::Parser {
         QString c = tokenText;
         c.replace(decimal, QLatin1Char('.'));
         const QByteArray bytes = c.toLatin1();
-        tokenValue = std::strtold(bytes.constData(), nullptr);
+        // Not strtold: it reads the decimal point of the system locale, and under a Spanish
+        // one "2.5" would be 2.
+        tokenValue = 0;
+        std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), tokenValue);
         token = Number;
     }
 

@@ -4,6 +4,7 @@
 #include "xbase/ExprProgram.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -101,12 +102,14 @@ double parseNumber(const char *p, size_t n, bool *ok)
         double v = double(mant) / pow10[frac];
         return neg ? -v : v;
     }
-    // Long numbers: let the C library round them.
-    char buf[80];
-    size_t len = std::min<size_t>(i - start, sizeof buf - 1);
-    std::memcpy(buf, p + start, len);
-    buf[len] = '\0';
-    return std::strtod(buf, nullptr);
+    // Long numbers: rounded by the standard library, which (unlike strtod) reads "." as the
+    // decimal point whatever the program's locale.
+    const char *from = p + start, *to = p + i;
+    if (from < to && *from == '+')
+        ++from;
+    double v = 0;
+    std::from_chars(from, to, v);
+    return v;
 }
 
 namespace {

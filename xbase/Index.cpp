@@ -96,11 +96,12 @@ std::string IndexTag::keyFromValues(const std::vector<Value> &values, bool padLa
         case FieldType::Double: {
             int width = f.type == FieldType::Numeric || f.type == FieldType::Float ? f.length : 10;
             int dec = f.type == FieldType::Numeric || f.type == FieldType::Float ? f.decimals : 0;
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%*.*f", width, dec, v.isNull() ? 0.0 : v.toDouble());
-            part = buf;
-            if (int(part.size()) > width)
+            char buf[400];
+            const int n = formatFixed(v.isNull() ? 0.0 : v.toDouble(), dec, width, buf, sizeof buf);
+            if (n < 0 || n > width)
                 part = std::string(size_t(width), '*');
+            else
+                part.assign(buf, size_t(n));
             break;
         }
         case FieldType::Logical:

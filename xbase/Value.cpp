@@ -116,7 +116,11 @@ std::string Value::debugString() const
     case Type::Null: return "NULL";
     case Type::String: return m_text;
     case Type::Bytes: return "<" + std::to_string(m_text.size()) + " bytes>";
-    case Type::Double: std::snprintf(buf, sizeof buf, "%.17g", m_double); return buf;
+    case Type::Double: {
+        // Locale-free, like every number the engine writes.
+        auto r = std::to_chars(buf, buf + sizeof buf, m_double);
+        return std::string(buf, r.ptr);
+    }
     case Type::Int: return std::to_string(m_int);
     case Type::Bool: return m_bool ? "T" : "F";
     case Type::Date: {
@@ -203,6 +207,24 @@ int32_t readLE32(const uint8_t *p)
 }
 
 } // namespace
+
+int formatFixed(double value, int decimals, int width, char *out, size_t cap)
+{
+    if (cap == 0)
+        return -1;
+    auto r = std::to_chars(out, out + cap, value, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc())
+        return -1;
+    const int n = int(r.ptr - out);
+    if (n >= width)
+        return n;
+    if (size_t(width) > cap)
+        return -1;
+    const int shift = width - n;
+    std::memmove(out + shift, out, size_t(n));
+    std::memset(out, ' ', size_t(shift));
+    return width;
+}
 
 bool fieldIsBlank(const FieldDesc &f, const uint8_t *record)
 {
@@ -294,14 +316,14 @@ void writeField(const FieldDesc &f, uint8_t *record, const Value &v, std::string
             double d = v.toDouble();
             if (!std::isfinite(d) || std::fabs(d) >= 1e40)
                 throw Error("El valor " + v.debugString() + " no cabe en el campo " + name);
-            n = std::snprintf(buf, sizeof buf, "%*.*f", int(f.length), int(f.decimals), d);
+            n = formatFixed(d, int(f.decimals), int(f.length), buf, sizeof buf);
             // "-0.00" is zero.
             bool allZero = true;
             for (int i = 0; i < n; ++i)
                 if (buf[i] >= '1' && buf[i] <= '9')
                     allZero = false;
             if (allZero)
-                n = std::snprintf(buf, sizeof buf, "%*.*f", int(f.length), int(f.decimals), 0.0);
+                n = formatFixed(0.0, int(f.decimals), int(f.length), buf, sizeof buf);
         }
         if (n < 0 || n > int(f.length))
             throw Error("El valor " + v.debugString() + " no cabe en el campo " + name + " (" +

@@ -76,4 +76,11 @@ bool fieldIsBlank(const FieldDesc &field, const uint8_t *record);
 void writeField(const FieldDesc &field, uint8_t *record, const Value &value,
                 std::string_view context = {});
 
+// `value` with `decimals` places, right-aligned with blanks in `width` bytes, as N fields and
+// STR() keys hold it: "." marks the decimals whatever the C locale of the program says (a
+// Spanish system must never write "1,50" into a table). Writes into `out` (at least `cap`
+// bytes) and returns the length, which is more than `width` when the value does not fit, or
+// -1 when it does not fit `cap` either.
+int formatFixed(double value, int decimals, int width, char *out, size_t cap);
+
 } // namespace xbase

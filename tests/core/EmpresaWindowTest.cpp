@@ -7,6 +7,8 @@
 #include "core/ui/TFrmEmpresa.h"
 #include "data/Table.h"
 #include "support/QtPrinters.h"
+#include "support/SpanishNumbers.h"
+#include "widgets/DBEditNum.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBText.h"
@@ -148,6 +150,49 @@ TEST_F(EmpresaWindow, EmptyTableGetsTheFirstCompanyAndAcceptWritesRowAndIni)
     EXPECT_EQ(back.usr, "0");   // untouched
     EXPECT_TRUE(dm->Configuracion->filtered());
     EXPECT_FALSE(dm->TipoInformeActual);
+}
+
+// On a Spanish system the rounding boxes showed "2,," and a VAT rate of 21 was refused as
+// "'2,,1' no es un valor numérico válido": the boxes read and show the same whatever the
+// system's locale.
+TEST_F(EmpresaWindow, NumberBoxesReadAndShowTheSameUnderASpanishSystemLocale)
+{
+    bvtest::SpanishNumbers spanish;
+    if (!spanish.active())
+        GTEST_SKIP() << spanish.missing();
+    TFrmEmpresa *w = open();
+    auto box = [w](const char *field) {
+        for (DBEditNum *e : w->findChildren<DBEditNum *>())
+            if (e->Link()->DataField() == QLatin1String(field))
+                return e;
+        ADD_FAILURE() << "sin casilla para " << field;
+        return static_cast<DBEditNum *>(nullptr);
+    };
+    dm->Configuracion->edit();
+    dm->Configuracion->fieldByName(QStringLiteral("REDDECPU")).setAsInteger(2);
+    dm->Configuracion->fieldByName(QStringLiteral("IVAGENERAL")).setAsFloat(16);
+    DBEditNum *redondeo = box("REDDECPU");
+    DBEditNum *iva = box("IVAGENERAL");
+    ASSERT_TRUE(redondeo && iva);
+    EXPECT_EQ(redondeo->text(), QStringLiteral("2"));
+    EXPECT_EQ(redondeo->GetDisplayText(), QStringLiteral("2"));
+
+    iva->setFocus();
+    iva->selectAll();
+    QTest::keyClicks(iva, QStringLiteral("21"));
+    redondeo->setFocus();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join(" | ").toStdString();
+    EXPECT_DOUBLE_EQ(dm->Configuracion->fieldByName(QStringLiteral("IVAGENERAL")).asFloat(), 21);
+    EXPECT_TRUE(w->AceptarBtnClick());
+    settle();
+    data::Connection conn(root + "General_fox");
+    data::Table t(conn, "Config.DBF");
+    t.open();
+    ASSERT_TRUE(t.locate("NUMERO", {QStringLiteral("001")}));
+    EXPECT_DOUBLE_EQ(t["IVAGENERAL"].asFloat(), 21);
+    EXPECT_DOUBLE_EQ(t["REDDECPU"].asFloat(), 2);
 }
 
 TEST_F(EmpresaWindow, MissingDataFolderIsCreatedOnlyWhenTheUserSaysSo)

@@ -1,13 +1,28 @@
 // Every test executable starts a QApplication on the offscreen platform, so that
 // rules, windows and the report engine can all be driven without a display.
+//
+// BV_TEST_LOCALE (e.g. "es_ES.UTF-8") runs the tests under that system locale, as a firm in
+// Spain runs the program: numbers must read and show the same whatever it is. The test
+// script runs the window and report tests once more under it.
 #include <QApplication>
 #include <QLocale>
+#include <clocale>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (const QByteArray locale = qgetenv("BV_TEST_LOCALE"); !locale.isEmpty()) {
+        qputenv("LC_ALL", locale);
+        qputenv("LANG", locale);
+        if (!std::setlocale(LC_ALL, locale.constData())) {
+            std::fprintf(stderr, "El sistema no tiene el idioma %s (scripts/install-deps.sh lo genera)\n",
+                         locale.constData());
+            return 2;
+        }
+    }
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     ::testing::InitGoogleTest(&argc, argv);

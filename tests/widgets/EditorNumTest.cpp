@@ -1,4 +1,5 @@
 #include "support/QtPrinters.h"
+#include "support/SpanishNumbers.h"
 #include "widgets/MessageBox.h"
 #include "widgets/TCtrlxTAB.h"
 #include "widgets/TEditorNum.h"
@@ -67,6 +68,32 @@ TEST(TEditorNum, DisplayAndEditingForms)
     QTest::keyClicks(f.num, QStringLiteral("9"));
     QTest::keyClick(f.num, Qt::Key_Escape);
     EXPECT_EQ(f.num->text(), QStringLiteral("1234,5"));
+}
+
+// On a Spanish system the box showed "2,," for 2 and refused a typed 21 as "'2,,1' no es un
+// valor numérico válido".
+TEST(TEditorNum, SameTextsUnderASpanishSystemLocale)
+{
+    bvtest::SpanishNumbers spanish;
+    if (!spanish.active())
+        GTEST_SKIP() << spanish.missing();
+    Form f;
+    f.num->SetDecimalPlaces(0);
+    f.num->SetValue(2);
+    EXPECT_EQ(f.num->text(), QStringLiteral("2"));
+    f.num->SetDecimalPlaces(2);
+    f.num->SetDisplayFormat(QStringLiteral(",0.00"));
+    f.num->SetValue(68377.87);
+    EXPECT_EQ(f.num->text(), QStringLiteral("68377,87"));
+    EXPECT_EQ(f.num->GetDisplayText(), QStringLiteral("68.377,87"));
+    f.num->clear();
+    QTest::keyClicks(f.num, QStringLiteral("21"));
+    f.next->setFocus();
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(f.num->Value(), 21);
+    f.num->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(f.num->text(), QStringLiteral("21"));
 }
 
 TEST(TEditorNum, BadTextKeepsTheFocusAndTellsTheUser)

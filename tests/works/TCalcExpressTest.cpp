@@ -2,6 +2,7 @@
 
 #include "data/Prompt.h"
 #include "support/QtPrinters.h"
+#include "support/SpanishNumbers.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -89,6 +90,21 @@ TEST(TCalcExpress, GrammarPrecedenceAndFunctions)
             EXPECT_EQ(shown, QStringList{kError});  // once
             EXPECT_EQ(double(calc.Calc(kZeros)), 0.0);
         }
+    }
+}
+
+// Measurement formulas are typed with a decimal comma; a Spanish system's C library must not
+// decide how they read ("2,5" read as 2 under it).
+TEST(TCalcExpress, DecimalsReadTheSameUnderASpanishSystemLocale)
+{
+    bvtest::SpanishNumbers spanish;
+    if (!spanish.active())
+        GTEST_SKIP() << spanish.missing();
+    for (const Case &c : {Case{"2,5*2", true, 5}, Case{"abs(-2,5)", true, 2.5}, Case{"1,5e2", true, 150}}) {
+        SCOPED_TRACE(c.formula);
+        TCalcExpress calc;
+        EXPECT_TRUE(setFormula(calc, QString::fromUtf8(c.formula)).isEmpty());
+        EXPECT_NEAR(double(calc.Calc(kZeros)), c.value, 1e-12);
     }
 }
 

@@ -2,7 +2,9 @@
 // blocks, pack/zap/recall and restructures keep what they must.
 
 #include "DbfTestSupport.h"
+#include "support/SpanishNumbers.h"
 
+#include "xbase/Expression.h"
 #include "xbase/FieldList.h"
 #include "xbase/Table.h"
 
@@ -222,6 +224,32 @@ TEST(DbfWrite, NumbersThatDoNotFitAreRefused)
     EXPECT_THROW(t->setValue(rec.data(), 1, Value::fromInt(-100)), Error);
     EXPECT_THROW(t->setValue(rec.data(), 2, Value::fromInt(1LL << 40)), Error);
     EXPECT_THROW(t->setValue(rec.data(), 1, Value::fromString("12")), Error);
+}
+
+// On a Spanish system the C library writes "1,50": a table must still get "1.50", which is
+// what the file format and every other program read, and keys and expressions likewise.
+TEST(DbfWrite, NumbersKeepTheirPointUnderASpanishSystemLocale)
+{
+    bvtest::SpanishNumbers spanish;
+    if (!spanish.active())
+        GTEST_SKIP() << spanish.missing();
+    dbftest::TempDir dir;
+    Table::create(dir.file("N.dbf"), "A,NUMERIC,10,2;B,NUMERIC,20,3;", 0);
+    auto t = Table::open(dir.file("N.dbf"));
+    auto rec = t->blankRecord();
+    t->setValue(rec.data(), 0, Value::fromDouble(1234.5));
+    t->setValue(rec.data(), 1, Value::fromDouble(-0.0001));
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(rec.data() + 1), 10), "   1234.50");
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(rec.data() + 11), 20), std::string(15, ' ') + "0.000");
+    EXPECT_EQ(readField(t->schema()[0], rec.data()), Value::fromDouble(1234.5));
+    EXPECT_EQ(Value::fromDouble(2.5).debugString(), "2.5");
+
+    char buf[64];
+    ASSERT_EQ(formatFixed(3.14159, 2, 8, buf, sizeof buf), 8);
+    EXPECT_EQ(std::string(buf, 8), "    3.14");
+    // A number longer than fifteen digits in an expression goes the long way.
+    RecordContext ctx{&t->schema(), rec.data(), 1};
+    EXPECT_EQ(Expression::compile("1234567890123456.75", t->schema()).evalNumber(ctx), 1234567890123456.75);
 }
 
 TEST(DbfWrite, MemoEditsTakeFreshBlocksAndReuseTheOnesGivenUp)
