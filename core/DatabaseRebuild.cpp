@@ -384,7 +384,7 @@ void restructure(const QString &storedPath, std::unique_ptr<xbase::Table> &store
     const quint16 blockSize = keepOldBlocks ? stored->memoBlockSize() : memoBlockSize;
     xbase::Table::create(local(modelPath), model, blockSize);
     if (keepOldBlocks)
-        copyFileDurably(storedMemo, withExtension(modelPath, ".FPT"));
+        copyFileDurably(storedMemo, withExtension(modelPath, ".fpt")); // over the one just created
 
     {
         auto target = xbase::Table::open(local(modelPath), {true, false, xbase::Codepage::Windows1252});
@@ -445,7 +445,9 @@ void restructure(const QString &storedPath, std::unique_ptr<xbase::Table> &store
         copyFileDurably(storedMemo, withExtension(storedPath, ".~FPT"));
 
     // Swap: memo file first (the old table does not mind it, see above), then the table.
-    const QString memoPath = storedMemo.isEmpty() ? withExtension(storedPath, ".FPT") : storedMemo;
+    // A new memo file takes the name other engines look for (lower-case extension); an
+    // existing one keeps its own.
+    const QString memoPath = storedMemo.isEmpty() ? withExtension(storedPath, ".fpt") : storedMemo;
     if (!modelMemo.isEmpty())
         renameOver(newFpt, memoPath);
     if (rebuild::g_betweenRenames)

@@ -1,6 +1,7 @@
 #include "core/ErrorCapture.h"
 
 #include "core/PimbrelError.h"
+#include "data/Repair.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -73,6 +74,11 @@ ErrorCapture &errorCapture()
 {
     static ErrorCapture capture;
     return capture;
+}
+
+void LogToErrorFiles()
+{
+    data::setLogWriter([](const QString &text) { errorCapture().GrabaFicheroError(text); });
 }
 
 QString errorFileLabel(const WrittenErrorFile &file)

@@ -89,6 +89,10 @@ public:
 // The process-wide capture state (the main window's).
 ErrorCapture &errorCapture();
 
+// Makes the error files the program's log (data::writeLog): each entry, such as a repair the
+// program made on its own, goes into the next error file of errorCapture()'s folders.
+void LogToErrorFiles();
+
 // "err000.txt" when the file is in the program's folder, else its full path, so the
 // user can find a file that went to the data folder.
 QString errorFileLabel(const WrittenErrorFile &file);

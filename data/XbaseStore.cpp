@@ -1,5 +1,6 @@
 #include "data/ConnectionBackend.h"
 #include "data/DataError.h"
+#include "data/Repair.h"
 
 #include "xbase/Index.h"
 #include "xbase/Table.h"
@@ -399,6 +400,7 @@ std::unique_ptr<Connection::Backend> makeXbaseBackend(const QString &folder)
 {
     if (!QFileInfo(folder).isDir())
         throw DataError(QStringLiteral("No se encuentra la ubicación de la base de datos ") + folder);
+    listenToEngineRepairs();
     return std::make_unique<XbaseBackend>(folder);
 }
 

@@ -30,6 +30,10 @@ constexpr size_t kBuildWrite = 1u << 20; // a rebuilt tree goes out in writes of
 constexpr uint32_t kMarkAt = 480;
 constexpr uint8_t kMarkWriting[4] = {'B', 'V', 'W', 'R'};
 constexpr uint8_t kMarkCopying[4] = {'B', 'V', 'C', 'P'};
+// The table's state (see CdxFile.h): signature, record count, date, and the change counter
+// it was written with.
+constexpr uint32_t kStateAt = 484;
+constexpr uint8_t kStateSignature[4] = {'B', 'V', 'T', 'S'};
 const char *const kHalfWritten = "quedó a medio escribir (un programa se cerró mientras lo actualizaba)";
 
 uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
@@ -439,6 +443,8 @@ void CdxFile::loadHeader()
     if (m_freeList == kCdxNone)
         m_freeList = 0;
     m_version = be32(h + 8);
+    m_stateKnown = std::memcmp(h + kStateAt, kStateSignature, 4) == 0 && be32(h + kStateAt + 12) == m_version;
+    m_state = m_stateKnown ? CdxTableState{le32(h + kStateAt + 4), le32(h + kStateAt + 8)} : CdxTableState{};
     m_dir->m_opt.keyLength = le16(h + 12);
     m_dir->m_opt.keyType = KeyType::Character;
     if (m_dir->m_opt.keyLength == 0 || m_dir->m_opt.keyLength > 240)
@@ -489,6 +495,12 @@ void CdxFile::writeTagHeader(const CdxTag &t)
         put16(h + 510, 1);
         if (m_markSet)
             std::memcpy(h + kMarkAt, kMarkWriting, 4); // stays on until the owner clears it
+        if (m_stateKnown) {
+            std::memcpy(h + kStateAt, kStateSignature, 4);
+            put32(h + kStateAt + 4, m_state.recordCount);
+            put32(h + kStateAt + 8, m_state.lastUpdate);
+            putBe32(h + kStateAt + 12, m_version);
+        }
     } else {
         h[14] = 0x60 | (t.m_opt.unique ? 1 : 0) | (t.m_opt.forExpr.empty() ? 0 : 8);
         put16(h + 502, t.m_opt.descending ? 1 : 0);
@@ -927,6 +939,9 @@ void CdxFile::beginBulkWrite()
     // wait there until records, pages and table header are all written.
     if (kHeaderSize <= m_diskEnd && writeMapCovers(m_diskEnd))
         putBe32(m_wmap + 8, ++m_version);
+    // The table state is known only with the counter it was written with: it goes again.
+    if (m_stateKnown)
+        m_headerDirty = true;
 }
 
 void CdxFile::writeBulk()
@@ -999,6 +1014,15 @@ size_t CdxFile::pendingPages() const
     for (const auto &t : m_tags)
         keys += t->m_pending.recnos.size();
     return m_touched.size() + keys / 16;
+}
+
+void CdxFile::setTableState(const CdxTableState &state)
+{
+    if (m_stateKnown && m_state == state)
+        return;
+    m_state = state;
+    m_stateKnown = true;
+    m_headerDirty = true;
 }
 
 void CdxFile::flush()
@@ -1317,8 +1341,13 @@ void CdxFile::replaceWith(const std::string &built)
                 put(bytes.data() + at, std::min(kBuildWrite, bytes.size() - at), at);
             if (::ftruncate(m_fd, off_t(bytes.size())) != 0)
                 throw Error("No se puede escribir el índice " + m_path + ": " + std::strerror(errno));
-            // The counter goes on from both files' so that every reader sees a change.
-            putBe32(bytes.data() + 8, std::max(readVersion(), be32(bytes.data() + 8)) + 1);
+            // The counter goes on from both files' so that every reader sees a change; the
+            // table state the new file was built for goes with it.
+            const uint32_t counter = std::max(readVersion(), be32(bytes.data() + 8)) + 1;
+            if (std::memcmp(bytes.data() + kStateAt, kStateSignature, 4) == 0
+                && be32(bytes.data() + kStateAt + 12) == be32(bytes.data() + 8))
+                putBe32(bytes.data() + kStateAt + 12, counter);
+            putBe32(bytes.data() + 8, counter);
             put(bytes.data(), kHeaderSize, 0);
             m_markSet = false;
             m_diskEnd = bytes.size();

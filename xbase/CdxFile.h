@@ -24,6 +24,14 @@
 // The mark lives in bytes 480..483 of the header, inside the range 16..501 that the format
 // leaves to the program (zero in files other engines write; they keep their own signature
 // at 20..27 and never read ours), so the file stays readable by any of them.
+//
+// Tables changed behind the index's back: another program may open the table without its
+// index (an engine that looks for the index under another name does so without a word) and
+// append or change records. So the header also keeps what the index knew of its table when
+// it was last written: the table's record count and last-update date (bytes 484..495, after
+// a signature), together with the change counter they were written with (496..499). Another
+// engine that does maintain the index moves the counter without touching those bytes, which
+// then no longer count: the state is known only while the counter still matches.
 
 #include "xbase/KeyEncoding.h"
 
@@ -44,6 +52,13 @@ class CdxTag;
 
 constexpr uint32_t kCdxPageSize = 512;
 constexpr uint32_t kCdxNone = 0xffffffffu;
+
+// What an index knew of its table when it was last written (see the top of this file).
+struct CdxTableState {
+    uint32_t recordCount = 0;
+    uint32_t lastUpdate = 0; // the table header's date as YYYYMMDD
+    bool operator==(const CdxTableState &) const = default;
+};
 
 struct CdxTagOptions {
     std::string name;        // at most 10 characters; stored upper case
@@ -240,6 +255,13 @@ public:
     // Exclusive opens keep changed pages in memory until here (or until closed).
     void flush();
 
+    // The table's state as this index knew it when last written by one of ours, and nothing
+    // else wrote the file since; none for files other engines wrote or changed.
+    std::optional<CdxTableState> tableState() const { return m_stateKnown ? std::optional(m_state) : std::nullopt; }
+    // The table's state the file is now in step with: written with the header at the end of
+    // the current write section (or at flush() for exclusive opens).
+    void setTableState(const CdxTableState &state);
+
     // Bulk writing, while the owner holds the file lock of the table (shared opens only; a
     // no-op otherwise). Nobody else can change the table then, so changed pages, freed pages
     // and tag roots stay in memory between operations and reach the file only at
@@ -276,6 +298,10 @@ public:
     // Runs `f` with a consistent view: cached pages when nothing changed, otherwise under
     // the shared index lock. Internal to the engine; public for cursors.
     template <class F> auto read(F &&f) -> decltype(f());
+
+    // Runs `f` under the shared index lock, with the file's header read afresh: no writer of
+    // ours is half-way through a change of the index and its table meanwhile.
+    template <class F> auto readLocked(F &&f) -> decltype(f());
 
     CdxNode &node(uint32_t page, const CdxTag &owner); // decoded, cached
     // Drops every tag and page, keeping the change counter running (a rebuild of the
@@ -364,6 +390,8 @@ private:
     bool m_wroteInSection = false; // bytes reached the file in the current write section
     bool m_foundDirty = false;
     bool m_foundCopying = false;
+    CdxTableState m_state;
+    bool m_stateKnown = false;
 };
 
 template <class F> auto CdxFile::read(F &&f) -> decltype(f())
@@ -385,6 +413,25 @@ template <class F> auto CdxFile::read(F &&f) -> decltype(f())
     }
     // Something must come from disk: read it under the shared lock so that no writer
     // is half-way through, and start again from a fresh view when the file changed.
+    lock(false);
+    m_readLocked = true;
+    struct Release {
+        CdxFile *f;
+        ~Release()
+        {
+            f->m_readLocked = false;
+            f->unlock();
+        }
+    } release{this};
+    if (readVersion() != m_version)
+        invalidate();
+    return f();
+}
+
+template <class F> auto CdxFile::readLocked(F &&f) -> decltype(f())
+{
+    if (m_writeDepth > 0 || m_readLocked || m_mode == Mode::Exclusive)
+        return f();
     lock(false);
     m_readLocked = true;
     struct Release {

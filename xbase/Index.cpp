@@ -3,6 +3,7 @@
 #include "xbase/Codepage.h"
 #include "xbase/Error.h"
 #include "xbase/Lock.h"
+#include "xbase/Repair.h"
 
 #include <algorithm>
 #include <cmath>
@@ -182,14 +183,88 @@ std::unique_ptr<IndexFile> IndexFile::openStructural(Table &table)
                                + ": falta su fichero de índice " + fs::path(path).filename().string());
         return nullptr;
     }
-    return open(table, path);
+    auto f = open(table, path);
+    f->repairIfBehind();
+    return f;
+}
+
+namespace {
+CdxTableState stateOf(const TableHeader &h) { return {h.recordCount, h.lastUpdate()}; }
+std::string fileNameOf(const std::string &path) { return fs::path(path).filename().string(); }
+bool sameName(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+}
+} // namespace
+
+bool IndexFile::inStepWith(const TableHeader &table) const
+{
+    const std::optional<CdxTableState> known = m_cdx->tableState();
+    return !known || (known->recordCount == table.recordCount && table.lastUpdate() <= known->lastUpdate);
+}
+
+void IndexFile::noteTableState(const TableHeader &table)
+{
+    if (m_cdx->mode() != CdxFile::Mode::ReadOnly)
+        m_cdx->setTableState(stateOf(table));
+}
+
+void IndexFile::repairIfBehind()
+{
+    // Under the index's read lock: our writers hold it from before a record changes until the
+    // index has taken the table's new count and date, so the two are seen together.
+    const bool behind = m_cdx->readLocked([&] { return !inStepWith(m_table->headerNow()); });
+    if (!behind)
+        return;
+    const std::string refusal = "El índice " + m_cdx->path() + " no está al día con la tabla " + m_table->name()
+                                + " (otro programa cambió la tabla sin actualizar el índice). Reindexe la tabla.";
+    // Another workstation may have rebuilt it meanwhile: looked at again with the table held.
+    const bool rebuilt = rebuildAlone(tagDefs(), refusal, [&] {
+        m_cdx->refresh();
+        return !inStepWith(m_table->headerNow());
+    });
+    if (rebuilt)
+        reportRepair({m_table->name(), "su índice " + fileNameOf(m_cdx->path()) + " no estaba al día (otro "
+                                       "programa cambió la tabla sin actualizarlo) y se ha reconstruido"});
+}
+
+bool IndexFile::rebuildAlone(const std::vector<TagDef> &defs, const std::string &refusal,
+                             const std::function<bool()> &stillNeeded)
+{
+    if (m_table->readOnly())
+        throw CorruptError(refusal);
+    if (m_table->exclusive()) {
+        rebuild(defs);
+        return true;
+    }
+    // A shared open rebuilds only when it can have the table to itself for the while (the
+    // table's file lock: nobody else writes it meanwhile); otherwise the user is told.
+    if (!tryLockRange(m_table->fd(), lockbytes::kFileStart, lockbytes::kFileLength, true))
+        throw CorruptError(refusal);
+    bool rebuilt = false;
+    try {
+        if (!stillNeeded || stillNeeded()) {
+            rebuild(defs);
+            rebuilt = true;
+        }
+    } catch (...) {
+        unlockRange(m_table->fd(), lockbytes::kFileStart, lockbytes::kFileLength);
+        throw;
+    }
+    unlockRange(m_table->fd(), lockbytes::kFileStart, lockbytes::kFileLength);
+    return rebuilt;
 }
 
 std::unique_ptr<IndexFile> IndexFile::openOrCreateStructural(Table &table)
 {
     std::string path = structuralPath(table);
-    if (fs::exists(path))
-        return open(table, path);
+    if (fs::exists(path)) {
+        auto f = open(table, path);
+        f->repairIfBehind();
+        return f;
+    }
     auto f = create(table, path);
     table.setStructuralIndexFlag(true);
     return f;
@@ -233,23 +308,9 @@ void IndexFile::repairHalfWritten()
             defs.push_back({t->options().name, t->options().keyExpr, t->options().forExpr, t->descending(),
                             t->options().unique});
     }
-    if (m_table->readOnly())
-        throw CorruptError(damaged);
-    if (m_table->exclusive()) {
-        rebuild(defs);
-        return;
-    }
-    // A shared open rebuilds only when it can have the table to itself for the while (the
-    // table's file lock: nobody else writes it meanwhile); otherwise the user is told.
-    if (!tryLockRange(m_table->fd(), lockbytes::kFileStart, lockbytes::kFileLength, true))
-        throw CorruptError(damaged);
-    try {
-        rebuild(defs);
-    } catch (...) {
-        unlockRange(m_table->fd(), lockbytes::kFileStart, lockbytes::kFileLength);
-        throw;
-    }
-    unlockRange(m_table->fd(), lockbytes::kFileStart, lockbytes::kFileLength);
+    rebuildAlone(defs, damaged);
+    reportRepair({m_table->name(), "su índice " + fileNameOf(m_cdx->path()) + " había quedado a medio escribir "
+                                   "(un programa se cerró mientras lo actualizaba) y se ha reconstruido"});
 }
 
 std::unique_ptr<IndexFile> IndexFile::create(Table &table, const std::string &cdxPath)
@@ -386,10 +447,20 @@ IndexTag &IndexFile::createTag(const TagDef &def)
                 : key.type() == ExprType::Date  ? KeyType::Date
                                                 : KeyType::Character;
     CdxFile::WriteGuard g(m_cdx.get());
+    // Under the index lock no writer of ours is half-way: the table as it stands now is whole.
+    m_table->refresh();
+    const TableHeader table = m_table->headerNow();
+    bool alone = true; // the new tag is the file's only one: built now, it is in step
+    for (CdxTag *other : m_cdx->tags())
+        if (!other->dropped() && !sameName(other->name(), o.name))
+            alone = false;
+    const bool inStep = alone || inStepWith(table);
     CdxTag &t = m_cdx->addTag(o);
     syncTags();
     IndexTag &it = tag(t.name());
     buildTags({&it}, *m_cdx);
+    if (inStep)
+        noteTableState(table);
     return it;
 }
 
@@ -450,6 +521,7 @@ void IndexFile::rebuild(const std::vector<TagDef> &defs)
         for (auto &t : tags)
             all.push_back(&t);
         buildTags(all, *built);
+        built->setTableState(stateOf(m_table->headerNow()));
         built->flush();
     } catch (...) {
         std::error_code ec;
@@ -460,20 +532,33 @@ void IndexFile::rebuild(const std::vector<TagDef> &defs)
     syncTags();
 }
 
-void IndexFile::beginUpdate(Table &)
+void IndexFile::beginUpdate(Table &table)
 {
     if (m_cdx->bulk())
         m_cdx->beginBulkWrite();
     else
         m_cdx->beginWrite();
+    // The caller holds the table's header lock (or its file lock): the header on disk is the
+    // table before this write. Another program's change since our last write leaves the index
+    // behind; this write must not make it look in step.
+    try {
+        m_writeInStep = inStepWith(table.headerNow());
+    } catch (...) {
+        if (!m_cdx->bulk())
+            m_cdx->endWrite();
+        throw;
+    }
 }
 
-void IndexFile::endUpdate(Table &, bool completed)
+void IndexFile::endUpdate(Table &table, bool completed)
 {
     if (!completed)
         m_cdx->keepHalfWrittenMark();
-    if (!m_cdx->bulk())
+    if (!m_cdx->bulk()) {
+        if (completed && m_writeInStep)
+            noteTableState(table.header());
         m_cdx->endWrite();
+    }
 }
 
 void IndexFile::rebuild(Table &) { reindex(); }
@@ -736,7 +821,13 @@ void IndexFile::recordChanged(Table &table, uint32_t recno, const uint8_t *oldRe
 }
 
 void IndexFile::beginBulk(Table &) { m_cdx->beginBulk(); }
-void IndexFile::writeBulk(Table &) { m_cdx->writeBulk(); }
+void IndexFile::writeBulk(Table &table)
+{
+    // The table's header in memory is the one the bulk leaves (written right after).
+    if (m_writeInStep)
+        noteTableState(table.header());
+    m_cdx->writeBulk();
+}
 void IndexFile::bulkWritten(Table &) { m_cdx->bulkWritten(); }
 void IndexFile::endBulk(Table &) { m_cdx->endBulk(); }
 size_t IndexFile::bulkBacklog() const { return m_cdx->pendingPages(); }

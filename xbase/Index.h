@@ -13,6 +13,13 @@
 // without regard to case) with the same sharing; from then on every append, change,
 // delete mark and recall of t.table updates every tag, pack and zap rebuild them.
 // Cursors see other processes' changes by themselves (see CdxFile.h).
+//
+// The index keeps the table's record count and date as of its last write (CdxFile.h). A
+// structural index found behind its table at open (another program appended or changed
+// records without it) is rebuilt when this process can have the table to itself for the
+// while, and refused with "Reindexe la tabla" otherwise: it is never walked as it is. A write
+// that finds the table changed that way leaves the old state in the index, so that the next
+// open still sees it. Repairs made at open are told (Repair.h).
 
 #include "xbase/CdxFile.h"
 #include "xbase/Expression.h"
@@ -20,6 +27,7 @@
 #include "xbase/Table.h"
 #include "xbase/Value.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,7 +79,8 @@ public:
 
     // The structural index of `table`, or null when the table has none. A table whose header
     // says it has one while the file is missing is refused (CorruptError naming both files):
-    // used without its index, its tags would silently miss every row written meanwhile.
+    // used without its index, its tags would silently miss every row written meanwhile. An
+    // index behind its table is rebuilt or refused (see the top of this file).
     static std::unique_ptr<IndexFile> openStructural(Table &table);
     // The structural index, created empty when missing (sets the table's flag).
     static std::unique_ptr<IndexFile> openOrCreateStructural(Table &table);
@@ -120,6 +129,17 @@ private:
     // A file found half-written at open: rebuilt when this process can have the table to
     // itself, otherwise the index error naming the file.
     void repairHalfWritten();
+    // A structural index behind its table at open: rebuilt or refused as above.
+    void repairIfBehind();
+    // Rebuilds from `defs` with the table to itself (its file lock on a shared open), or
+    // raises `refusal` when it cannot have it. On a shared open, `stillNeeded` (when given)
+    // looks again once the table is held. True when rebuilt.
+    bool rebuildAlone(const std::vector<TagDef> &defs, const std::string &refusal,
+                      const std::function<bool()> &stillNeeded = {});
+    // Whether the table as it stands now is the one the index last knew (or nothing is known).
+    bool inStepWith(const TableHeader &table) const;
+    // The table's state into the index, for the write section under way.
+    void noteTableState(const TableHeader &table);
     static CdxFile::Mode modeFor(const Table &table);
     void syncTags();
     IndexTag makeTag(CdxTag *t);
@@ -130,6 +150,8 @@ private:
     std::vector<std::unique_ptr<IndexTag>> m_tags;
     bool m_temporary = false;
     uint64_t m_tagsEpoch = 0;
+    // The current write of the table started from the table the index knew.
+    bool m_writeInStep = true;
 };
 
 // A table with its structural index. The index goes before the table.

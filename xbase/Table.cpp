@@ -106,13 +106,7 @@ void writeMemoPointer(const FieldDesc &f, uint8_t *record, uint32_t block)
 
 std::string Table::companionPath(const std::string &tablePath, const std::string &lowerExt)
 {
-    std::string ext = extensionOf(tablePath);
-    bool upper = ext.size() > 1 && std::isupper(static_cast<unsigned char>(ext[1]));
-    std::string out = withoutExtension(tablePath) + lowerExt;
-    if (upper)
-        for (size_t i = out.size() - lowerExt.size(); i < out.size(); ++i)
-            out[i] = char(std::toupper(static_cast<unsigned char>(out[i])));
-    return out;
+    return withoutExtension(tablePath) + lowerExt;
 }
 // The maintainers' write sections around one write of the table (IndexMaintainer.h). If the
 // write does not finish, their half-written marks stay on.
@@ -202,7 +196,7 @@ Table::~Table()
     }
     try {
         if (m_dirty && m_fd >= 0 && !m_readOnly) {
-            dbf::stampToday(m_header);
+            // The date was stamped in memory at the first write (the index took it from there).
             dbf::encodeHeader(m_header, m_raw);
             dbf::writeAt(m_fd, m_raw, 32, 0, m_path);
         }
@@ -335,6 +329,24 @@ void Table::readRawHeader(uint8_t out[32]) const
 {
     if (dbf::readAt(m_fd, out, 32, 0, m_path) < 32)
         dbf::corrupt(m_path, "cabecera incompleta");
+}
+
+TableHeader Table::headerNow() const
+{
+    if (m_exclusive)
+        return m_header;
+    uint8_t raw[32];
+    readHeaderBytes(raw, true);
+    TableHeader h;
+    dbf::decodeHeader(raw, h);
+    return h;
+}
+
+void Table::markDirty()
+{
+    if (!m_dirty)
+        dbf::stampToday(m_header);
+    m_dirty = true;
 }
 
 uint16_t Table::memoBlockSize() const
@@ -631,7 +643,7 @@ void Table::bumpChangeCounter()
         return;
     }
     if (m_exclusive) {
-        m_dirty = true;
+        markDirty();
         return;
     }
     bool took = ensureHeaderLock();
@@ -735,10 +747,10 @@ uint32_t Table::append(const uint8_t *rec)
             dbf::stampToday(m_header);
             writeHeader();
         } else {
-            // Only the count: the date is stamped once when the table closes.
+            // Only the count: the date goes to the file once, when the table closes.
+            markDirty();
             dbf::encodeHeader(m_header, m_raw);
             dbf::writeAt(m_fd, m_raw + 4, 4, 4, m_path);
-            m_dirty = true;
         }
         for (auto *m : m_maintainers)
             m->recordAppended(*this, recno, rec);
@@ -1068,6 +1080,12 @@ void Table::flush()
         scope.emplace(*this);
     writePendingRecords();
     writeHeldBackEdits();
+    // The header the bulk leaves, before the indexes are written: they keep the table's count
+    // and date with their pages.
+    if (m_headerPending) {
+        m_header.changeCounter += 1;
+        dbf::stampToday(m_header);
+    }
     // The indexes, then the header that counts the new records (readers that see the new
     // index pages find the records counted). An index that fails to write does not stop the
     // header: the records are on disk and must be counted; the error says to reindex.
@@ -1084,8 +1102,6 @@ void Table::flush()
     std::exception_ptr headerError;
     if (m_headerPending) {
         try {
-            m_header.changeCounter += 1;
-            dbf::stampToday(m_header);
             writeHeader();
             m_headerPending = false;
         } catch (...) {

@@ -63,6 +63,8 @@ struct TableHeader {
     uint32_t changeCounter = 0;   // bytes 16..19 (reserved for multi-user use; others leave them)
     uint8_t tableFlags = 0;       // byte 28 (0x01: structural index, 0x02: memo)
     uint8_t codepageMark = 0;     // byte 29
+    // The last-update date as one number, YYYYMMDD.
+    uint32_t lastUpdate() const { return uint32_t(year) * 10000u + uint32_t(month) * 100u + uint32_t(day); }
 };
 
 class Table {
@@ -89,10 +91,11 @@ public:
     // The path of an existing file matching `path` without regard to case (each component
     // below the first existing folder), or `path` itself when nothing matches.
     static std::string resolvePath(const std::string &path);
-    // A file that goes with the table (memo, structural index): the table's name with
-    // `lowerExt` (".cdx") in the case of the table's own extension ("OBRAS.DBF" ->
-    // "OBRAS.CDX", "Partes.dbf" -> "Partes.cdx"), so that programs on a case-sensitive
-    // file system find it.
+    // The name a new file that goes with the table (memo, structural index) takes: the
+    // table's name with `lowerExt` (".cdx") as given, lower case ("OBRAS.DBF" -> "OBRAS.cdx",
+    // "Partes.dbf" -> "Partes.cdx"), which is where other xBase engines on a case-sensitive
+    // file system look for it. An existing companion keeps its name: opens find it in any case
+    // (resolvePath).
     static std::string companionPath(const std::string &tablePath, const std::string &lowerExt);
 
     const std::string &path() const { return m_path; }
@@ -122,6 +125,11 @@ public:
     int fd() const { return m_fd; }
     // Reads the first 32 bytes of the file as they are on disk now.
     void readRawHeader(uint8_t out[32]) const;
+    // The header as it is on disk now, for a caller that holds the header lock (or the file
+    // lock): read without a system call where the header is mapped (under bulk writing, the
+    // header from before the bulk). Exclusive opens give the header as this handle will leave
+    // it (its writes are the only ones).
+    TableHeader headerNow() const;
 
     // Raw record bytes (deletion mark at [0]); valid until the next call on this table.
     // recno outside 1..recordCount() raises Error.
@@ -193,6 +201,7 @@ private:
     void readHeaderBytes(uint8_t raw[32], bool headerLocked) const;
     void writeHeader();
     void bumpChangeCounter();
+    void markDirty();
     void requireWritable() const;
     void dropCache();
     void loadBlock(uint32_t recno);
@@ -227,7 +236,9 @@ private:
     // Shared writable opens: the header mapped, read and written under the header lock
     // without a system call (taking a lock makes even a network client's view current).
     uint8_t *m_headerMap = nullptr;
-    bool m_dirty = false;       // exclusive writes not yet stamped in the header date
+    // Exclusive writes: the header in memory (count and date) is ahead of the file's date,
+    // written when the table closes.
+    bool m_dirty = false;
     uint64_t m_fileSize = 0;
     uint32_t m_blockRecords = 1;
     std::unique_ptr<MemoFile> m_memo;

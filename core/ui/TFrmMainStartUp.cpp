@@ -1,5 +1,6 @@
 #include "core/ui/TFrmMainStartUp.h"
 
+#include "core/ErrorCapture.h"
 #include "core/PimbrelFiles.h"
 #include "core/StartUp.h"
 #include "core/TDMGeneral.h"
@@ -127,6 +128,8 @@ StartUpSession StartUp(const StartUpOptions &options)
         scope.emplace(*options.prompt);
 
     StartUpSession session;
+    // What the program repairs on its own from here on is written to its error files too.
+    core::LogToErrorFiles();
 
     // 1. The splash, with the pending update the online update left behind.
     session.splashTitle = core::SplashTitle(options.programFolder, options.running);

@@ -228,15 +228,15 @@ TEST(IndexSharing, RefreshReadsAgainARecordWhoseKeyAnotherProgramMoved)
     EXPECT_EQ(t.table->value(c.recno(), "NOMBRE").text(), "ZOE");
 }
 
-// The structural index takes the case of the table's name, so that a program on a
-// case-sensitive file system finds it, and is found in either case on open.
-TEST(IndexSharing, StructuralIndexTakesTheCaseOfTheTableName)
+// The structural index takes the table's base name with a lower-case extension, where a
+// program on a case-sensitive file system looks for it, and is found in any case on open.
+TEST(IndexSharing, StructuralIndexTakesTheTableNameWithLowerCaseExtension)
 {
     TempDir dir;
     struct Case {
         const char *table, *created;
     };
-    for (const Case &c : {Case{"OBRAS.DBF", "OBRAS.CDX"}, Case{"Partes.dbf", "Partes.cdx"}}) {
+    for (const Case &c : {Case{"OBRAS.DBF", "OBRAS.cdx"}, Case{"Partes.dbf", "Partes.cdx"}}) {
         SCOPED_TRACE(c.table);
         const std::string path = dir.file(c.table);
         Table::create(path, kFields);
@@ -249,7 +249,7 @@ TEST(IndexSharing, StructuralIndexTakesTheCaseOfTheTableName)
         EXPECT_EQ(Table::companionPath(path, ".cdx"), dir.file(c.created));
     }
     // An index named in the other case by another program opens all the same.
-    fs::rename(dir.file("OBRAS.CDX"), dir.file("obras.cdx"));
+    fs::rename(dir.file("OBRAS.cdx"), dir.file("obras.CDX"));
     IndexedTable t = openIndexed(dir.file("OBRAS.DBF"), {});
     ASSERT_TRUE(t.index);
     EXPECT_TRUE(t.index->hasTag("NOMBRE"));

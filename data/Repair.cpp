@@ -1,0 +1,71 @@
+#include "data/Repair.h"
+
+#include "data/Prompt.h"
+#include "xbase/Repair.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <cstdio>
+#include <mutex>
+
+namespace data {
+
+namespace {
+std::mutex g_mutex;
+LogWriter g_writer;
+} // namespace
+
+LogWriter setLogWriter(LogWriter writer)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::swap(g_writer, writer);
+    return writer;
+}
+
+void writeLog(const QString &text)
+{
+    LogWriter writer;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        writer = g_writer;
+    }
+    if (writer)
+        writer(text);
+    else
+        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+}
+
+QString repairText(const QString &table, const QString &what)
+{
+    return QStringLiteral("Se ha reparado la tabla %1: %2.").arg(table, what);
+}
+
+void reportRepair(const QString &table, const QString &what)
+{
+    const QString text = repairText(table, what);
+    QString told = text;
+    try {
+        writeLog(text);
+    } catch (const std::exception &e) {
+        told += QStringLiteral("\r\nNo se ha podido anotar en el registro de errores: ") + QString::fromUtf8(e.what());
+    }
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(app, [told] { prompt().warn(told); }, Qt::QueuedConnection);
+        return;
+    }
+    prompt().warn(told);
+}
+
+void listenToEngineRepairs()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xbase::setRepairListener([](const xbase::RepairNotice &n) {
+            reportRepair(QString::fromStdString(n.table), QString::fromStdString(n.what));
+        });
+    });
+}
+
+} // namespace data
