@@ -21,6 +21,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QTest>
 #include <QGroupBox>
 #include <QToolButton>
 #include "core/ui/TInputBoxFrm.h"
@@ -151,6 +154,33 @@ TEST_F(WorksSearch, NewWorksFromTheMainWindowIsMadeFromTheTemplateAndOpened)
     const int before = dm->Obras->recordCount();
     EXPECT_TRUE(main->Acciones->Trigger("Nuevo"));
     EXPECT_EQ(dm->Obras->recordCount(), before);
+}
+
+// A name typed with "Ñ" keeps it, upper-casing turns accented letters into capitals, and
+// what the dialog refuses is refused with a beep, never a letter of the name quietly lost.
+TEST_F(WorksSearch, NewWorksNameKeepsItsSpanishLettersInCapitals)
+{
+    workstest::ModalScript script;
+    script.then([](QWidget &w) {
+        auto &d = dynamic_cast<TFrmCreaObra &>(w);
+        d.NomCarpetaEdt->setFocus();
+        // Typed key by key, as a Spanish keyboard sends them (Ñ has its own key).
+        for (QChar c : QStringLiteral("Castaños!"))
+            QTest::sendKeyEvent(QTest::Click, d.NomCarpetaEdt, Qt::Key(c.toUpper().unicode()), QString(c),
+                                Qt::NoModifier);
+        EXPECT_EQ(d.NomCarpetaEdt->text(), QStringLiteral("CASTAÑOS"));
+        QApplication::clipboard()->setText(QStringLiteral(" nave almacén"));
+        d.NomCarpetaEdt->paste();
+        EXPECT_EQ(d.NomCarpetaEdt->text(), QStringLiteral("CASTAÑOS NAVE ALMACÉN"));
+        d.AceptarBtnClick();
+    });
+    EXPECT_TRUE(main->Acciones->Trigger("Nuevo"));
+    EXPECT_TRUE(answers.entries().empty()) << answers.texts().join("|").toStdString();
+    ASSERT_TRUE(dm->Obras->locate("DENOM", {QStringLiteral("CASTAÑOS NAVE ALMACÉN")}));
+    // The folder leaves out the Ñ, as every works folder does.
+    const QString carpeta = dm->Obras->fieldByName("UBICACION").asString();
+    EXPECT_TRUE(carpeta.startsWith(QStringLiteral("CASTAOSNAVEALMAC"))) << carpeta.toStdString();
+    EXPECT_TRUE(QFileInfo(root + carpeta).isDir());
 }
 
 TEST_F(WorksSearch, NewFromTheSearchOpensTheWorksWithTypeBudget)

@@ -7,6 +7,7 @@
 #include "widgets/HourglassGuard.h"
 #include "works/OpenWorks.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -17,15 +18,43 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+
+// The works name takes letters (the Spanish Ñ and Ç with them: the folder name drops those,
+// the name keeps them), digits, "_" and the space as typed; any other typed character beeps
+// and is dropped. Pasted text goes in whole: the folder name leaves out what a folder cannot
+// hold.
+class NombreObraTecleado : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QString typed = key->text();
+        if (typed.size() != 1 || !typed[0].isPrint() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        const QChar c = typed[0];
+        const bool allowed = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                             || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_')
+                             || c == QLatin1Char(' ') || QStringLiteral("ÑñÇç").contains(c);
+        if (allowed)
+            return false;
+        QApplication::beep();
+        return true;
+    }
+};
 
 const char *const kEstados[][2] = {{"En Estudio", "E"}, {"Pendiente de Inicio", "N"}, {"En Curso", "C"},
                                     {"Finalizada", "F"}, {"No Aceptada", "R"}};
@@ -40,9 +69,7 @@ TFrmCreaObra::TFrmCreaObra(const QString &dataRoot, const QString &dirData, QWid
     NomCarpetaEdt = new QLineEdit(this);
     NomCarpetaEdt->setObjectName(QStringLiteral("NomCarpetaEdt"));
     NomCarpetaEdt->setMaxLength(45);
-    // Letters, digits, "_" and the space: the name becomes a folder name.
-    NomCarpetaEdt->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9_ ]*")), NomCarpetaEdt));
+    NomCarpetaEdt->installEventFilter(new NombreObraTecleado(NomCarpetaEdt));
     NomCarpetaEdt->setMinimumWidth(NomCarpetaEdt->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 30);
     connect(NomCarpetaEdt, &QLineEdit::textEdited, this, [this](const QString &t) {
         const int pos = NomCarpetaEdt->cursorPosition();
