@@ -69,6 +69,18 @@ void buildWorks(const QString &folder)
     }
 }
 
+// Read system calls of this process so far (/proc/self/io), to count what a run reads.
+double readCalls()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("syscr:"))
+            return line.mid(6).trimmed().toDouble();
+    return 0;
+}
+
 void copyFolder(const QString &from, const QString &to)
 {
     QDir().mkpath(to);
@@ -86,14 +98,21 @@ static void BM_RecalculateBudget10000Items(benchmark::State &state)
     const QString plantilla = dir.filePath("plantilla");
     buildWorks(plantilla);
     int run = 0;
+    double reads = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QString folder = dir.filePath(QStringLiteral("obra%1").arg(run++));
         copyFolder(plantilla, folder);
+        const double before = readCalls();
         state.ResumeTiming();
         works::RecalculaPresupuesto(folder, "332/2014", "0001", {});
+        state.PauseTiming();
+        reads += readCalls() - before;
+        state.ResumeTiming();
     }
     state.counters["items"] = kCapitulos * kPartidasPorCapitulo;
+    // Read system calls of one recalculation: about one per row is the goal.
+    state.counters["reads"] = reads / double(std::max(run, 1));
 }
 BENCHMARK(BM_RecalculateBudget10000Items)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -67,7 +67,10 @@ double RoundDec(double value, int decimals)
 {
     if (!std::isfinite(value))
         return value;
-    const long double factor = std::pow(10.0L, decimals);
+    // Powers of ten are exact in long double: a table, not powl, for every field written.
+    static const long double kPow10[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                                         1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+    const long double factor = decimals >= 0 && decimals <= 18 ? kPow10[decimals] : std::pow(10.0L, decimals);
     const long double scaled = static_cast<long double>(value) * factor;
     if (!std::isfinite(scaled) || std::fabs(scaled) >= kInt64Limit)
         return value;

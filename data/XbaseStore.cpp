@@ -43,7 +43,9 @@ public:
     void readRecord(uint32_t recno, uint8_t *out) override
     {
         wrap([&] {
-            if (!readCached(recno, out))
+            // A row this handle has locked is read through the table, which read it afresh
+            // when the lock was taken and writes it from there without reading it again.
+            if (m_table->isRecordLocked(recno) || !readCached(recno, out))
                 m_table->readRecord(recno, out);
         });
     }

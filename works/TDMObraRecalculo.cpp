@@ -46,7 +46,7 @@ QStringList PresupuestosRecalculables(const QString &carpetaObra)
     const int nivel = presup.index("NIVEL"), lock = presup.index("LOCK"), numpre = presup.index("NUMPRE"),
               denom = presup.index("DENOMPRE");
     QStringList out;
-    for (uint32_t r = 1; r <= presup.count(); ++r) {
+    for (uint32_t r = 1, n = presup.count(); r <= n; ++r) {
         if (!presup.read(r) || presup.value(nivel).toInt() != 0 || presup.value(lock).toBool())
             continue;
         out << presup.text(numpre) + QLatin1Char('-') + presup.text(denom);
@@ -69,9 +69,10 @@ void RecalculaPresupuesto(const QString &carpetaObra, const QString &codigoObra,
     for (int i = 0; i < 5; ++i)
         pImportes[i] = presup.index(kImportes[i]);
 
-    // The rows of the budget (or of the table), read once.
+    // The rows of the budget (or of the table), read once (the count too: asking for it
+    // looks at the file each time).
     std::vector<Fila> filas;
-    for (uint32_t r = 1; r <= presup.count(); ++r) {
+    for (uint32_t r = 1, n = presup.count(); r <= n; ++r) {
         if (!presup.read(r))
             continue;
         const QString numpre = presup.text(pNumpre);
@@ -90,7 +91,7 @@ void RecalculaPresupuesto(const QString &carpetaObra, const QString &codigoObra,
         const int lNpre = lineas.index("NPRE"), lNumpre = lineas.index("NUMPRE"), lMaster = lineas.index("MASTER"),
                   lSubcap = lineas.index("SUBCAP"), lTipo = lineas.index("TIPO"), lCant = lineas.index("CANT"),
                   lFactor = lineas.index("FACTOR"), lPrecio = lineas.index("PRECIO"), lPcost = lineas.index("PCOST");
-        for (uint32_t r = 1; r <= lineas.count(); ++r) {
+        for (uint32_t r = 1, n = lineas.count(); r <= n; ++r) {
             if (!lineas.read(r))
                 continue;
             if (!numPre.isEmpty() && lineas.text(lNumpre) != numPre)

@@ -593,6 +593,16 @@ void Table::currentRecord(uint32_t recno, uint8_t *out)
         std::memcpy(out, held, reclen);
         return;
     }
+    // A row nobody else can change just now (ours alone, locked by this handle, or under the
+    // file lock) is current in the cache: read again when its lock was taken, changed there
+    // by our own writes since.
+    if (m_exclusive || m_fileLocked || isRecordLocked(recno)) {
+        const uint32_t idx = recno - m_cacheFirst;
+        if (idx < m_cacheCount) {
+            std::memcpy(out, m_cache.data() + size_t(idx) * reclen, reclen);
+            return;
+        }
+    }
     if (dbf::readAt(m_fd, out, reclen, m_header.headerLength + uint64_t(recno - 1) * reclen, m_path) < reclen)
         dbf::corrupt(m_path, "el registro " + std::to_string(recno) + " está más allá del final del fichero");
 }
@@ -990,10 +1000,23 @@ void Table::lockRecord(uint32_t recno)
     if (!m_exclusive && !m_fileLocked && !tryLockRange(m_fd, lockbytes::record(recno), 1, true))
         throwLock();
     m_recordLocks.push_back(recno);
-    // The edit must start from what is on disk now.
-    uint32_t idx = recno - m_cacheFirst;
-    if (idx < m_cacheCount)
-        dropCache();
+    // The edit must start from what is on disk now: a cached copy of the row is read again
+    // (one row, not the block: a pass that edits row after row reads each of them once).
+    const uint32_t idx = recno - m_cacheFirst;
+    if (idx < m_cacheCount && !m_exclusive && !m_bulk) {
+        const uint32_t reclen = m_header.recordLength;
+        uint8_t *cached = m_cache.data() + size_t(idx) * reclen;
+        size_t got = 0;
+        try {
+            got = dbf::readAt(m_fd, cached, reclen, m_header.headerLength + uint64_t(recno - 1) * reclen, m_path);
+        } catch (...) {
+            dropCache();
+            unlockRecord(recno);
+            throw;
+        }
+        if (got < reclen)
+            dropCache();
+    }
 }
 
 void Table::unlockRecord(uint32_t recno)
