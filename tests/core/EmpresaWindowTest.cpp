@@ -185,6 +185,13 @@ TEST_F(EmpresaWindow, NumberBoxesReadAndShowTheSameUnderASpanishSystemLocale)
     QApplication::processEvents();
     EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join(" | ").toStdString();
     EXPECT_DOUBLE_EQ(dm->Configuracion->fieldByName(QStringLiteral("IVAGENERAL")).asFloat(), 21);
+    if (const QString dir = qEnvironmentVariable("BV_SHOTS_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        mainWindow->resize(1366, 768);
+        w->DatosPage->setCurrentIndex(1);   // the settings page with the rounding and VAT boxes
+        QApplication::processEvents();
+        mainWindow->grab().save(dir + QStringLiteral("/TFrmEmpresaEspanol.png"));
+    }
     EXPECT_TRUE(w->AceptarBtnClick());
     settle();
     data::Connection conn(root + "General_fox");

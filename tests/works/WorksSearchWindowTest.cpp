@@ -172,6 +172,7 @@ TEST_F(WorksSearch, NewWorksNameKeepsItsSpanishLettersInCapitals)
         QApplication::clipboard()->setText(QStringLiteral(" nave almacén"));
         d.NomCarpetaEdt->paste();
         EXPECT_EQ(d.NomCarpetaEdt->text(), QStringLiteral("CASTAÑOS NAVE ALMACÉN"));
+        shot(d, "TFrmCreaObraNombreEspanol");
         d.AceptarBtnClick();
     });
     EXPECT_TRUE(main->Acciones->Trigger("Nuevo"));
