@@ -1,5 +1,6 @@
 #include "purchasing/MaterialRules.h"
 
+#include "core/CodigoLibre.h"
 #include "core/PimbrelText.h"
 #include "core/TDMGeneral.h"
 #include "data/Currency.h"
@@ -186,6 +187,22 @@ void label(data::Dataset &ds, const char *field, const char *text)
 
 } // namespace
 
+QString NuevoCodigoMaterial(TDMGeneral &dm, const QString &familia);
+
+namespace {
+
+// The next code of the family that no material has: another code of the block may be taken
+// (a family that ran out of numbers).
+QString codigoLibreFamilia(TDMGeneral &dm, const QString &familia)
+{
+    QString code = NuevoCodigoMaterial(dm, familia);
+    for (qint64 n = 0; existeMaterial(dm, code) && aEntero(code, n);)
+        code = siguienteNumero(n);
+    return code;
+}
+
+} // namespace
+
 QString NuevoCodigoMaterial(TDMGeneral &dm, const QString &familia)
 {
     data::Table &aux = *dm.MaterialesAux;
@@ -221,11 +238,9 @@ void MaterialesNewRecord(TDMGeneral &dm, data::Dataset &ds)
         return;
     }
     const QString familia = str(*dm.Familias, "CODI");
-    QString code = NuevoCodigoMaterial(dm, familia);
-    // Another code of the block may be taken (a family that ran out of numbers).
-    for (qint64 n = 0; existeMaterial(dm, code) && aEntero(code, n);)
-        code = siguienteNumero(n);
-    ds.fieldByName(QStringLiteral("CODI")).setAsString(code);
+    // The proposed code goes in as it is: the typed-code rule would take a code another
+    // workstation stored meanwhile for a jump to that material.
+    ds.fieldByName(QStringLiteral("CODI")).setText(codigoLibreFamilia(dm, familia));
     ds.fieldByName(QStringLiteral("FAMILIA")).setAsString(familia);
     if (MaterialCodificado)
         MaterialCodificado();
@@ -300,6 +315,10 @@ void MaterialesBeforePost(TDMGeneral &dm, data::Dataset &ds)
     if (dm.PrecioMaterialCambiado)
         ds.fieldByName(QStringLiteral("FECHAMOD")).setAsDateTime(QDate::currentDate());
     dm.PrecioMaterialCambiado = false;
+    // The code a new material shows is checked free again at the save, under the table lock:
+    // a code taken meanwhile gives way to the next one of the material's family.
+    core::GuardaConCodigoLibre(ds, *dm.MaterialesAux, QStringLiteral("CODI"),
+                               [&dm, &ds] { return codigoLibreFamilia(dm, str(ds, "FAMILIA")); });
 }
 
 void MaterialesAfterPost(TDMGeneral &dm, data::Dataset &ds)

@@ -37,6 +37,8 @@ void MaterialesCODISetText(TDMGeneral &dm, data::Field &field, const QString &te
 void MaterialesCODI2SetText(TDMGeneral &dm, data::Field &field, const QString &text);
 
 void MaterialesNewRecord(TDMGeneral &dm, data::Dataset &ds);
+// The modification date of a changed price; a new material saved with its code checked free
+// under the table lock (the family's next free code when a workstation took it meanwhile).
 void MaterialesBeforePost(TDMGeneral &dm, data::Dataset &ds);
 void MaterialesAfterPost(TDMGeneral &dm, data::Dataset &ds);
 void MaterialesBeforeDelete(TDMGeneral &dm, data::Dataset &ds);

@@ -1,5 +1,6 @@
 #include "purchasing/SupplierRules.h"
 
+#include "core/CodigoLibre.h"
 #include "core/PimbrelError.h"
 #include "core/PimbrelIdent.h"
 #include "core/PimbrelText.h"
@@ -134,9 +135,12 @@ void ProveedoresNewRecord(TDMGeneral &dm, data::Dataset &ds)
         h.focoNombre();
 }
 
-void ProveedoresBeforePost(TDMGeneral &, data::Dataset &ds)
+void ProveedoresBeforePost(TDMGeneral &dm, data::Dataset &ds)
 {
     requerido(ds, "CATEG");
+    // The code a new card shows is checked free again at the save, under the table lock.
+    data::Dataset &aux = *dm.ProveedoresAux;
+    core::GuardaConCodigoLibre(ds, aux, QStringLiteral("CODI"), [&aux] { return SiguienteCodigoProveedor(aux); });
 }
 
 void ProveedoresBeforeDelete(TDMGeneral &dm, data::Dataset &ds)

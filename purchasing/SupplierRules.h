@@ -45,7 +45,8 @@ QString SiguienteCodigoProveedor(data::Dataset &proveedoresAux);
 QString PrimerCodigoProveedorLibre(TDMGeneral &dm);
 
 void ProveedoresNewRecord(TDMGeneral &dm, data::Dataset &ds);
-// A supplier is stored only with a category.
+// A supplier is stored only with a category; a new one with its code checked free under the
+// table lock (the next code when a workstation took it meanwhile, said to the user).
 void ProveedoresBeforePost(TDMGeneral &dm, data::Dataset &ds);
 // Refused while the supplier has account entries or supplies; asks; takes its further
 // addresses with it.

@@ -1,5 +1,6 @@
 #include "sales/ClientRules.h"
 
+#include "core/CodigoLibre.h"
 #include "core/PimbrelData.h"
 #include "core/PimbrelText.h"
 #include "core/TDMGeneral.h"
@@ -67,6 +68,20 @@ void ClientesNewRecord(TDMGeneral &dm, data::Dataset &ds)
     ds.fieldByName(QStringLiteral("CODI")).setText(SiguienteCodigoCliente(*dm.ClientesAux));
     if (h.focoNombre)
         h.focoNombre();
+}
+
+void ClientesBeforePost(TDMGeneral &dm, data::Dataset &ds)
+{
+    // The code a new card shows is checked free again at the save, under the table lock; the
+    // account made of the old code follows the new one.
+    data::Dataset &aux = *dm.ClientesAux;
+    core::GuardaConCodigoLibre(
+        ds, aux, QStringLiteral("CODI"), [&aux] { return SiguienteCodigoCliente(aux); },
+        [&ds](const QString &viejo, const QString &nuevo) {
+            data::Field &cta = ds.fieldByName(QStringLiteral("CTACBLE"));
+            if (cta.asString().trimmed() == QStringLiteral("43000") + viejo.trimmed())
+                cta.setAsString(QStringLiteral("43000") + nuevo.trimmed());
+        });
 }
 
 void ClientesCODISetText(TDMGeneral &dm, data::Field &field, const QString &typed)

@@ -33,6 +33,9 @@ ClientCardHooks &clientCardHooks();
 QString SiguienteCodigoCliente(data::Dataset &clientesAux);
 
 void ClientesNewRecord(TDMGeneral &dm, data::Dataset &ds);
+// A new client is saved with its code checked free under the table lock (another code when a
+// workstation took it meanwhile, said to the user).
+void ClientesBeforePost(TDMGeneral &dm, data::Dataset &ds);
 // A code typed into the client's code field (empty: the next code).
 void ClientesCODISetText(TDMGeneral &dm, data::Field &field, const QString &text);
 // A tax id typed into the client's CIF field.

@@ -5,8 +5,6 @@
 
 #include <memory>
 
-#include <QElapsedTimer>
-#include <QThread>
 
 namespace sales {
 
@@ -20,36 +18,6 @@ int leeEntero(const QString &text, bool *ok)
 }
 
 } // namespace
-
-void ConBloqueoTabla(data::Dataset &ds, const std::function<void()> &work, int esperaMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        try {
-            ds.lockTable();
-            break;
-        } catch (const data::LockConflictError &) {
-            if (timer.elapsed() >= esperaMs)
-                throw;
-            QThread::msleep(10);
-        }
-    }
-    try {
-        // Whatever another workstation saved before we got the lock is read now.
-        if (!ds.editing())
-            ds.refresh();
-        work();
-    } catch (...) {
-        try {
-            ds.unlockTable();
-        } catch (...) {
-            // The first error is the one to tell.
-        }
-        throw;
-    }
-    ds.unlockTable();
-}
 
 QString SerieFactura(const QString &tipFact, const QDate &hoy)
 {

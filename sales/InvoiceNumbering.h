@@ -7,6 +7,8 @@
 // again and sees the row. Before saving, the key is looked up once more in the table's key
 // tag (EMPNUMFAC for invoices, NUMAP for entries); a number found there is never saved twice.
 
+#include "core/CodigoLibre.h"
+
 #include <QDate>
 #include <QString>
 #include <functional>
@@ -17,10 +19,8 @@ class Dataset;
 
 namespace sales {
 
-// Runs `work` holding the file lock of `ds`'s table, after reading the table again. Another
-// workstation's lock is waited for up to `esperaMs` milliseconds; then its lock error
-// ("<table>: Error 5035 - Registro bloqueado por otro usuario") is raised.
-void ConBloqueoTabla(data::Dataset &ds, const std::function<void()> &work, int esperaMs = 20000);
+// Runs work holding the file lock of a table (core/CodigoLibre.h).
+using core::ConBloqueoTabla;
 
 // The series of a new invoice of kind `tipFact`: "PROF" for proformas ("P"), else the year
 // of `hoy` with four digits.

@@ -159,6 +159,7 @@ void WireGeneral(TDMGeneral &dm)
 
     // --- Clients, addresses, categories ----------------------------------------------------
     dm.Clientes->onNewRecord = [g](data::Dataset &ds) { ClientesNewRecord(*g, ds); };
+    dm.Clientes->beforePost = [g](data::Dataset &ds) { ClientesBeforePost(*g, ds); };
     dm.Clientes->beforeDelete = [g](data::Dataset &ds) { ClientesBeforeDelete(*g, ds); };
     dm.Clientes->afterScroll = [g](data::Dataset &ds) { ClientesAfterScroll(*g, ds); };
     dm.Clientes->fieldByName(QStringLiteral("CODI")).onSetText = [g](data::Field &f, const QString &text) {
