@@ -3,7 +3,15 @@
 #include "core/PasswordHash.h"
 #include "data/Dataset.h"
 
+#include "core/PimbrelError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace core {
 
@@ -44,10 +52,100 @@ MasterLogin MasterLogin::FromSettings(QSettings &settings)
     return MasterLogin(name, password);
 }
 
-MasterLogin MasterLogin::FromProgramSettings()
+namespace {
+
+QString &systemFileOverride()
 {
-    QSettings settings(QStringLiteral("Bravonetta"), QStringLiteral("Bravonetta"));
+    static QString path;
+    return path;
+}
+
+bool &overrideAdministrator()
+{
+    static bool administrador = true;
+    return administrador;
+}
+
+// The machine's administrator runs this process.
+bool administrador()
+{
+    return systemFileOverride().isEmpty() ? ::geteuid() == 0 : overrideAdministrator();
+}
+
+// Nobody but the machine's administrator can have written `path`: owned by root and writable
+// by its owner alone. A file named by the tests is trusted as it is.
+bool writtenByAdministrator(const QString &path)
+{
+    if (!systemFileOverride().isEmpty())
+        return true;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISREG(st.st_mode) && st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+} // namespace
+
+QString MasterLogin::SystemFile()
+{
+    if (!systemFileOverride().isEmpty())
+        return systemFileOverride();
+    return QStringLiteral("/etc/xdg/Bravonetta/Bravonetta.conf");
+}
+
+void MasterLogin::SetSystemFile(const QString &path, bool administrador)
+{
+    systemFileOverride() = path;
+    overrideAdministrator() = administrador;
+}
+
+MasterLogin MasterLogin::FromSystem()
+{
+    const QString path = SystemFile();
+    if (!QFileInfo::exists(path) || !writtenByAdministrator(path))
+        return MasterLogin();
+    QSettings settings(path, QSettings::IniFormat);
     return FromSettings(settings);
+}
+
+bool MasterLogin::SystemWritable()
+{
+    const QFileInfo file(SystemFile());
+    if (!administrador())
+        return false;
+    if (file.exists())
+        return file.isWritable();
+    // A file not made yet: the first folder of its path that exists must let us in.
+    QFileInfo folder(file.absolutePath());
+    while (!folder.exists() && folder.absoluteFilePath() != folder.absolutePath())
+        folder = QFileInfo(folder.absolutePath());
+    return folder.isDir() && folder.isWritable();
+}
+
+QString MasterLogin::SoloAdministrador()
+{
+    return QStringLiteral("El usuario maestro es de la instalación y se guarda en %1, que sólo puede modificar el "
+                          "administrador del equipo.\r\nInicie el programa como administrador (root) con la opción "
+                          "--usuario-maestro.")
+        .arg(SystemFile());
+}
+
+void MasterLogin::WriteSystem(const QString &name, const QString &password)
+{
+    const QString path = SystemFile();
+    if (!SystemWritable())
+        throw Refusal(SoloAdministrador());
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw Refusal(QStringLiteral("No se puede crear la carpeta %1").arg(QFileInfo(path).absolutePath()));
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        Write(settings, name, password);
+        if (settings.status() != QSettings::NoError)
+            throw Refusal(QStringLiteral("No se puede guardar el usuario maestro en %1").arg(path));
+    }
+    // Every user reads it to check the master login; only the administrator writes it.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::ReadOther);
 }
 
 void MasterLogin::Write(QSettings &settings, const QString &name, const QString &password)

@@ -12,7 +12,10 @@
 //
 // The master login opens the program as the administrator "ADM" when nobody remembers a
 // password. Its name and password are a setting of the installation (see MasterLogin), never
-// part of the program; without the setting there is no master login.
+// part of the program; without the setting there is no master login. It belongs to the
+// machine, not to one system user: it is kept in the system-wide settings file, which only
+// the machine's administrator can write, so that nobody who can start the program makes
+// himself administrator by writing his own.
 
 #include <QString>
 
@@ -33,12 +36,30 @@ public:
     // `password` may be a hash or the password itself.
     MasterLogin(QString name, QString password) : m_name(std::move(name)), m_password(std::move(password)) {}
 
-    // From the settings given (tests) or the program's own settings. A password found in the
-    // clear is replaced there by its hash.
+    // From the settings given. A password found in the clear is replaced there by its hash
+    // when the file can be written.
     static MasterLogin FromSettings(QSettings &settings);
-    static MasterLogin FromProgramSettings();
     // Writes a master login into the settings, the password as its hash.
     static void Write(QSettings &settings, const QString &name, const QString &password);
+
+    // The installation's file: the system-wide settings of the program
+    // (/etc/xdg/Bravonetta/Bravonetta.conf).
+    static QString SystemFile();
+    // Tests keep the installation's file elsewhere (empty: back to the system's) and say
+    // whether this process counts as the machine's administrator. A file named here is
+    // trusted whoever owns it.
+    static void SetSystemFile(const QString &path, bool administrador = true);
+    // The installation's master login. A file that somebody other than the machine's
+    // administrator could have written (not owned by root, or writable by group or others)
+    // holds no master login.
+    static MasterLogin FromSystem();
+    // True when this process may write the installation's file (the machine's administrator).
+    static bool SystemWritable();
+    // Why this process may not change it.
+    static QString SoloAdministrador();
+    // Writes the installation's master login; core::Refusal with the reason when this
+    // process may not.
+    static void WriteSystem(const QString &name, const QString &password);
 
     bool Enabled() const { return !m_name.isEmpty() && !m_password.isEmpty(); }
     // Exactly the master name and password: no blanks removed, case counts.

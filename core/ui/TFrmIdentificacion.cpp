@@ -90,5 +90,5 @@ int IdentificaUsuario(data::Dataset &usuarios, const core::MasterLogin &master, 
 
 int IdentificaUsuario(data::Dataset &usuarios, QWidget *parent)
 {
-    return IdentificaUsuario(usuarios, core::MasterLogin::FromProgramSettings(), parent);
+    return IdentificaUsuario(usuarios, core::MasterLogin::FromSystem(), parent);
 }

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
-#include <QSettings>
 #include <optional>
 
 namespace {
@@ -164,9 +163,8 @@ StartUpSession StartUp(const StartUpOptions &options)
     // A lost administrator's password: a new master login of the installation, asked before
     // the login that will take it.
     if (options.arguments.contains(QStringLiteral("--usuario-maestro"))) {
-        QSettings settings(QStringLiteral("Bravonetta"), QStringLiteral("Bravonetta"));
         splash->hide();
-        CambiaUsuarioMaestro(settings);
+        CambiaUsuarioMaestro();
         if (options.showWindows)
             splash->show();
     }

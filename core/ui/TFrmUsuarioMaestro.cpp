@@ -1,6 +1,7 @@
 #include "core/ui/TFrmUsuarioMaestro.h"
 
 #include "core/LoginRules.h"
+#include "core/PimbrelError.h"
 #include "core/ui/TFrmIdentificacion.h"
 #include "data/Dataset.h"
 #include "widgets/MessageBox.h"
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QVBoxLayout>
 
 TFrmUsuarioMaestro::TFrmUsuarioMaestro(Modo modo, QWidget *parent) : QDialog(parent)
@@ -91,34 +91,47 @@ void TFrmUsuarioMaestro::AceptarBtnClick()
     accept();
 }
 
-int PrimerInicioUsuarioMaestro(data::Dataset &usuarios, QSettings &settings, QWidget *parent)
+int PrimerInicioUsuarioMaestro(data::Dataset &usuarios, QWidget *parent)
 {
-    if (!core::SinUsuarios(usuarios) || core::MasterLogin::FromSettings(settings).Enabled())
+    if (!core::SinUsuarios(usuarios) || core::MasterLogin::FromSystem().Enabled() || !core::MasterLogin::SystemWritable())
         return 1;
     TFrmUsuarioMaestro dlg(TFrmUsuarioMaestro::Modo::PrimerInicio, parent);
     if (dlg.exec() != QDialog::Accepted)
         return 1;
     const QString name = dlg.NombreEdt->text();
     const QString password = dlg.ClaveEdt->text();
-    core::MasterLogin::Write(settings, name, password);
+    try {
+        core::MasterLogin::WriteSystem(name, password);
+    } catch (const core::Error &e) {
+        MessageBox::Error(e.message());
+        return 1;
+    }
     // Entering with it makes the administrator, who is the current user from now on.
-    core::CompruebaUsuario(usuarios, name, password, core::MasterLogin::FromSettings(settings));
+    core::CompruebaUsuario(usuarios, name, password, core::MasterLogin::FromSystem());
     return 1;
 }
 
-bool CambiaUsuarioMaestro(QSettings &settings, QWidget *parent)
+bool CambiaUsuarioMaestro(QWidget *parent)
 {
+    if (!core::MasterLogin::SystemWritable()) {
+        MessageBox::Error(core::MasterLogin::SoloAdministrador());
+        return false;
+    }
     TFrmUsuarioMaestro dlg(TFrmUsuarioMaestro::Modo::Cambio, parent);
     if (dlg.exec() != QDialog::Accepted)
         return false;
-    core::MasterLogin::Write(settings, dlg.NombreEdt->text(), dlg.ClaveEdt->text());
+    try {
+        core::MasterLogin::WriteSystem(dlg.NombreEdt->text(), dlg.ClaveEdt->text());
+    } catch (const core::Error &e) {
+        MessageBox::Error(e.message());
+        return false;
+    }
     return true;
 }
 
 int IdentificaUsuarioInicio(data::Dataset &usuarios, QWidget *parent)
 {
-    QSettings settings(QStringLiteral("Bravonetta"), QStringLiteral("Bravonetta"));
     if (core::SinUsuarios(usuarios))
-        return PrimerInicioUsuarioMaestro(usuarios, settings, parent);
-    return IdentificaUsuario(usuarios, core::MasterLogin::FromSettings(settings), parent);
+        return PrimerInicioUsuarioMaestro(usuarios, parent);
+    return IdentificaUsuario(usuarios, core::MasterLogin::FromSystem(), parent);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The master login of the installation: the first start asks for it while nobody is a user
 // yet, and the option --usuario-maestro replaces it when the administrator's password is
-// lost. With it the program is entered as the administrator ADM (made when missing), who
+// lost; both only for the machine's administrator, who alone writes where it is kept. With it the program is entered as the administrator ADM (made when missing), who
 // then gives the other users their passwords in the users window.
 
 #include <QDialog>
@@ -9,7 +9,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSettings;
 namespace data {
 class Dataset;
 }
@@ -35,14 +34,15 @@ public:
 };
 
 // First start: while the users table `usuarios` is empty and the installation has no master
-// login, asks for one, keeps it in `settings` and enters with it (ADM made, the current
-// user). Cancelled, the program starts without a user, as before. Returns the login's 1.
-int PrimerInicioUsuarioMaestro(data::Dataset &usuarios, QSettings &settings, QWidget *parent = nullptr);
+// login, the machine's administrator is asked for one, which is kept in the installation's
+// file (core::MasterLogin::SystemFile) and entered with (ADM made, the current user). Anyone
+// else, or a cancel, starts the program without a user, as before. Returns the login's 1.
+int PrimerInicioUsuarioMaestro(data::Dataset &usuarios, QWidget *parent = nullptr);
 
-// The option --usuario-maestro: asks for a new master login and keeps it in `settings`.
-// True when one was written.
-bool CambiaUsuarioMaestro(QSettings &settings, QWidget *parent = nullptr);
+// The option --usuario-maestro: asks the machine's administrator for a new master login and
+// keeps it in the installation's file; anyone else is told why not. True when one was written.
+bool CambiaUsuarioMaestro(QWidget *parent = nullptr);
 
 // The program's start-up login: the first-start step while no user exists, otherwise the
-// login dialog, with the master login of the program's settings.
+// login dialog, with the installation's master login.
 int IdentificaUsuarioInicio(data::Dataset &usuarios, QWidget *parent = nullptr);

@@ -8,6 +8,7 @@
 #include "app/ProgramStartUp.h"
 #include "app/Subsystems.h"
 #include "core/DbFileIni.h"
+#include "core/LoginRules.h"
 #include "core/PimbrelFiles.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmIdentificacion.h"
@@ -29,7 +30,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,11 +88,11 @@ private:
 const QString kMasterName = QStringLiteral("Maestro Ribera");
 const QString kMasterPassword = QStringLiteral("clave-maestra-2026");
 
-void clearMaster()
+// The installation's master user, kept in `folder` instead of the system's settings; the
+// test runs as the machine's administrator installing the program.
+void masterIn(const QString &folder)
 {
-    QSettings s(QStringLiteral("Bravonetta"), QStringLiteral("Bravonetta"));
-    s.remove(QStringLiteral("Identificacion"));
-    s.sync();
+    core::MasterLogin::SetSystemFile(folder.isEmpty() ? QString() : folder + "/etc/Bravonetta.conf", true);
 }
 
 // With BV_SCREENSHOTS set, the window as it looks now, saved there as `name`.png.
@@ -119,9 +119,9 @@ TEST(FirstHour, EmptyDataRootToAnOpenWorksAsAnaGarcia)
 {
     QStandardPaths::setTestModeEnabled(true);
     widgets::InstallIconTheme();   // as main() does: the shots show the bars a user sees
-    clearMaster();
     QTemporaryDir dir;
     const QString root = dir.path() + '/';
+    masterIn(dir.path());
     data::ScriptedPrompt answers;
     answers.answer(data::Answer::Ok);   // create the database
     DialogScript script;
@@ -243,5 +243,5 @@ TEST(FirstHour, EmptyDataRootToAnOpenWorksAsAnaGarcia)
     for (auto s : Subsystems())
         works::UnregisterObraWiring(s.wireObra);
     works::SetOpenWorksContext({});
-    clearMaster();
+    masterIn({});
 }
