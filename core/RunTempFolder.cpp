@@ -8,6 +8,9 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <dirent.h>
+#include <string>
+#include <vector>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,32 +69,143 @@ RunTempFolder::~RunTempFolder()
     QDir().rmdir(m_path);
 }
 
+void (*SweepCheckedHook)(const QString &folder) = nullptr;
+
+namespace {
+
+// The names in the folder open as `dirFd`, without "." and "..".
+std::vector<std::string> entriesOf(int dirFd)
+{
+    std::vector<std::string> out;
+    const int own = ::dup(dirFd);
+    if (own < 0)
+        return out;
+    DIR *d = ::fdopendir(own);
+    if (!d) {
+        ::close(own);
+        return out;
+    }
+    ::rewinddir(d);
+    while (const dirent *e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..")
+            out.push_back(name);
+    }
+    ::closedir(d);
+    return out;
+}
+
+// Empties the folder open as `dirFd`: files and links are unlinked (a link's target is never
+// touched), sub-folders opened without following links and emptied the same way.
+bool emptyFolder(int dirFd)
+{
+    bool all = true;
+    for (const std::string &name : entriesOf(dirFd)) {
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            all = false;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            const int sub = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0) {
+                all = false;
+                continue;
+            }
+            const bool emptied = emptyFolder(sub);
+            ::close(sub);
+            if (!emptied || ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0)
+                all = false;
+        } else if (::unlinkat(dirFd, name.c_str(), 0) != 0) {
+            all = false;
+        }
+    }
+    return all;
+}
+
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+};
+
+} // namespace
+
 QStringList SweepLeftTempFolders(const QString &base, const QString &prefix)
 {
     QStringList removed;
-    const QDir dir(base);
-    if (!dir.exists())
+    const Fd baseFd(::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (baseFd.fd < 0)
         return removed;
-    const QFileInfoList entries =
-        dir.entryInfoList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isSymLink() || !entry.isDir())
+    const QByteArray wanted = QFile::encodeName(prefix);
+    const QString root = QDir(base).absolutePath() + QLatin1Char('/');
+    for (const std::string &name : entriesOf(baseFd.fd)) {
+        if (name.compare(0, size_t(wanted.size()), wanted.constData()) != 0)
             continue;
-        const QString folder = entry.absoluteFilePath();
-        const QByteArray marker = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(RunTempFolder::MarkerName));
+        // Opened once, without following a link; everything else goes through this handle.
+        const Fd folder(::openat(baseFd.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(folder.fd, &st) != 0)
+            continue;
         bool left = false;
-        const int fd = ::open(marker.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
+        const int marker = ::openat(folder.fd, RunTempFolder::MarkerName, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (marker >= 0) {
             // Nobody holds it: the run that made it is gone.
-            left = lockWhole(fd, F_WRLCK);
-            ::close(fd);
+            left = lockWhole(marker, F_WRLCK);
+            ::close(marker);
         } else if (errno == ENOENT) {
-            left = entry.lastModified().secsTo(QDateTime::currentDateTime()) > 24 * 3600;
+            left = QDateTime::currentSecsSinceEpoch() - qint64(st.st_mtime) > 24 * 3600;
         }
-        if (left && QDir(folder).removeRecursively())
-            removed << folder;
+        if (!left)
+            continue;
+        const QString path = root + QFile::decodeName(QByteArray::fromStdString(name));
+        if (SweepCheckedHook)
+            SweepCheckedHook(path);
+        // The name goes only when it still is that folder: a link put in its place is not a
+        // folder and stays.
+        if (emptyFolder(folder.fd) && ::unlinkat(baseFd.fd, name.c_str(), AT_REMOVEDIR) == 0)
+            removed << path;
     }
     return removed;
+}
+
+bool CarpetaPropia(const QString &path, bool crea)
+{
+    const QByteArray name = QFile::encodeName(QDir::cleanPath(path));
+    if (crea) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+            throw Error(QStringLiteral("No se puede crear la carpeta %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    const Fd fd(::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.fd < 0) {
+        if (errno == ENOENT && !crea)
+            return false;
+        throw Error(QStringLiteral("La carpeta %1 no es una carpeta propia del usuario: %2")
+                        .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    struct stat st {};
+    if (::fstat(fd.fd, &st) != 0 || st.st_uid != ::geteuid())
+        throw Error(QStringLiteral("La carpeta %1 no es una carpeta propia del usuario: es de otro usuario").arg(path));
+    if ((st.st_mode & 07777) != 0700 && ::fchmod(fd.fd, 0700) != 0)
+        throw Error(QStringLiteral("No se puede proteger la carpeta %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    for (const std::string &entry : entriesOf(fd.fd)) {
+        struct stat e {};
+        if (::fstatat(fd.fd, entry.c_str(), &e, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(e.st_mode) &&
+            ::unlinkat(fd.fd, entry.c_str(), 0) != 0)
+            throw Error(QStringLiteral("No se puede quitar el enlace %1 de la carpeta %2: %3")
+                            .arg(QFile::decodeName(QByteArray::fromStdString(entry)), path,
+                                 QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    return true;
 }
 
 } // namespace core

@@ -35,7 +35,19 @@ private:
 // Removes the folders `base` + `prefix`* that no running program holds: those with a marker
 // nobody has locked, and those without a marker older than a day (a start that ended between
 // making its folder and locking it). Links and plain files are left alone, as are folders the
-// user may not open. Returns the folders removed.
+// user may not open. The folders are checked and emptied through handles opened once, never
+// by name again, and no link is followed: a folder swapped for a link meanwhile empties the
+// folder that was checked, never what the link points at. Returns the folders removed.
 QStringList SweepLeftTempFolders(const QString &base, const QString &prefix);
+
+// Tests: runs between a folder's check and its removal.
+extern void (*SweepCheckedHook)(const QString &folder);
+
+// A folder of this user under a folder others share (the user's clipboard under the data
+// root): made with mode 0700 when `crea` and missing; an existing one must be a real folder
+// (not a link) owned by this user, is made 0700 again, and loses any link found in it (the
+// program never makes one there), so that nothing written into it goes elsewhere. True when
+// the folder is there. Raises core::Error when it cannot be made or is not the user's own.
+bool CarpetaPropia(const QString &path, bool crea);
 
 } // namespace core

@@ -2,6 +2,7 @@
 
 #include "core/PimbrelData.h"
 #include "core/PimbrelFiles.h"
+#include "core/RunTempFolder.h"
 #include "core/TDMGeneral.h"
 #include "core/UsersModule.h"
 #include "data/Connection.h"
@@ -54,9 +55,10 @@ struct Marca {
 
 QString CarpetaPortapapeles(TDMGeneral &dm, bool crea)
 {
+    // The user's own folder under the shared data root: readable by nobody else, and nothing
+    // planted in it leads a copy elsewhere.
     const QString carpeta = core::AddBackslash(dm.CarpetaObras) + QStringLiteral("tmp/") + usuario(dm);
-    if (crea)
-        QDir().mkpath(carpeta);
+    core::CarpetaPropia(carpeta, crea);
     return carpeta;
 }
 

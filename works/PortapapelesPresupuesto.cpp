@@ -1,6 +1,7 @@
 #include "works/PortapapelesPresupuesto.h"
 
 #include "core/PimbrelText.h"
+#include "core/RunTempFolder.h"
 #include "core/TDMGeneral.h"
 #include "data/Connection.h"
 #include "data/DataError.h"
@@ -308,8 +309,7 @@ QString CarpetaPortapapelesCapitulo(TDMGeneral &dm, bool crea)
 {
     // Inside the user's own folder: a chapter copied by one user is never replaced by another's.
     const QString carpeta = CarpetaPortapapeles(dm, crea) + QStringLiteral("/capitulo");
-    if (crea)
-        QDir().mkpath(carpeta);
+    core::CarpetaPropia(carpeta, crea);
     return carpeta;
 }
 

@@ -1,6 +1,7 @@
 // The run's temporary folder: a name nobody can guess, readable by its owner only, never a
 // planted link; folders a crash left behind go at the next start, folders in use stay.
 
+#include "core/PimbrelError.h"
 #include "core/RunTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -92,4 +93,67 @@ TEST(RunTempFolder, SweepRemovesWhatNoRunHoldsAndNothingElse)
     EXPECT_TRUE(QFileInfo(b + kPrefix + "enlace").isSymLink());
     EXPECT_TRUE(QFile::exists(elsewhere.path() + "/valioso.txt"));
     EXPECT_TRUE(QFileInfo::exists(b + "tmp.otro.programa"));
+}
+
+// A left folder swapped for a link between the sweep's check and its removal: the sweep works
+// on the folder it checked, never on what the link points at.
+TEST(RunTempFolder, SweepFollowsNoLinkSwappedInAfterItsCheck)
+{
+    QTemporaryDir base;
+    QTemporaryDir elsewhere;
+    static QString b, victim, moved;
+    b = base.path() + '/';
+    victim = elsewhere.path();
+    moved = b + "apartada";
+    touch(victim + "/valioso.txt");
+    QDir().mkpath(victim + "/sub");
+    touch(victim + "/sub/otro.txt");
+    QDir().mkpath(b + kPrefix + "crash1");
+    touch(b + kPrefix + "crash1/" + RunTempFolder::MarkerName);
+    touch(b + kPrefix + "crash1/tmp0002.dbf");
+
+    core::SweepCheckedHook = [](const QString &folder) {
+        // What an attacker with write access to the base would do in that moment.
+        ASSERT_TRUE(QDir().rename(folder, moved));
+        ASSERT_TRUE(QFile::link(victim, folder));
+    };
+    const QStringList removed = SweepLeftTempFolders(base.path(), kPrefix);
+    core::SweepCheckedHook = nullptr;
+
+    EXPECT_TRUE(removed.isEmpty()) << removed.join(' ').toStdString();
+    EXPECT_TRUE(QFile::exists(victim + "/valioso.txt"));
+    EXPECT_TRUE(QFile::exists(victim + "/sub/otro.txt"));
+    EXPECT_TRUE(QFileInfo(b + kPrefix + "crash1").isSymLink());
+    // The folder that was checked was emptied where it went.
+    EXPECT_TRUE(QDir(moved).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// The user's own folder under a shared one: made 0700, an open one closed again, planted
+// links taken out, and a folder that is a link or another user's refused.
+TEST(RunTempFolder, OwnFolderIsTheUsersAloneAndHoldsNoLink)
+{
+    QTemporaryDir base;
+    QTemporaryDir elsewhere;
+    const QString mine = base.path() + "/tmp/ana";
+    EXPECT_FALSE(core::CarpetaPropia(mine, false));
+    EXPECT_TRUE(core::CarpetaPropia(mine, true));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(mine).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+    ::chmod(QFile::encodeName(mine).constData(), 0777);
+    touch(elsewhere.path() + "/nominas.txt");
+    ASSERT_TRUE(QFile::link(elsewhere.path() + "/nominas.txt", mine + "/codprepp.cdx"));
+    touch(mine + "/codprepp.dbf");
+    EXPECT_TRUE(core::CarpetaPropia(mine, false));
+    ASSERT_EQ(::stat(QFile::encodeName(mine).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_FALSE(QFileInfo::exists(mine + "/codprepp.cdx"));
+    EXPECT_TRUE(QFile::exists(mine + "/codprepp.dbf"));
+    EXPECT_TRUE(QFile::exists(elsewhere.path() + "/nominas.txt"));
+
+    const QString link = base.path() + "/tmp/benito";
+    ASSERT_TRUE(QFile::link(elsewhere.path(), link));
+    EXPECT_THROW(core::CarpetaPropia(link, true), core::Error);
+    EXPECT_THROW(core::CarpetaPropia(link, false), core::Error);
 }

@@ -627,3 +627,55 @@ TEST_F(BudgetClipboard, PastingWithNothingCopiedIsToldAndChangesNothing)
 }
 
 } // namespace
+
+// The user's clipboard folder under the shared data root: made for its user alone, and a link
+// planted in it (the folder was left open to others) leads no copy into another file.
+TEST_F(BudgetClipboard, TheClipboardFolderIsTheUsersOwnAndFollowsNoLink)
+{
+    importa("Casa", "001/2026", "presto22_fiebdc2020_measurement-outside-chapter.bc3");
+    completaEspejos("Casa");
+    TFrmPresup *w = abre("Casa");
+    ASSERT_TRUE(w);
+    TDMObra &obra = *w->DMObra();
+    const QString carpeta = root + "tmp/ana";
+    QDir().mkpath(carpeta);
+    QFile::setPermissions(carpeta, QFileDevice::Permissions(0x7777));
+    QTemporaryDir otro;
+    const QString victima = otro.filePath("nominas.txt");
+    {
+        QFile f(victima);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("datos de otro usuario");
+    }
+    for (const char *name : {"codprepp.cdx", "codprepp.dbf", "medicpp.dbf"})
+        ASSERT_TRUE(QFile::link(victima, carpeta + "/" + name));
+
+    Fila item;
+    for (const Fila &f : filas(obra))
+        if (f.nivel == 9)
+            item = f;
+    QTreeWidgetItem *node = w->NodoDeRegistro(item.recno);
+    ASSERT_TRUE(node);
+    selecciona(w, node);
+    w->CopiarPartida1->trigger();
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join(" | ").toStdString();
+
+    QFile f(victima);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("datos de otro usuario"));
+    EXPECT_FALSE(QFileInfo(carpeta + "/codprepp.dbf").isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(carpeta + "/codprepp.cdx") && QFileInfo(carpeta + "/codprepp.cdx").isSymLink());
+    EXPECT_EQ(QFile::permissions(carpeta) & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+              QFileDevice::Permissions());
+    QString error;
+    EXPECT_EQ(works::PartidaEnPortapapeles(carpeta, error).value("CODIGO").toString().trimmed(), item.codigo);
+
+    // The folder itself swapped for a link to somewhere else: refused, nothing written there.
+    QDir(carpeta).removeRecursively();
+    ASSERT_TRUE(QFile::link(otro.path(), carpeta));
+    w->CopiarPartida1->trigger();
+    EXPECT_EQ(answers.texts().size(), 1) << answers.texts().join(" | ").toStdString();
+    EXPECT_TRUE(answers.texts().value(0).contains("no es una carpeta propia del usuario")) << answers.texts().join(" | ").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(otro.filePath("codprepp.dbf")));
+}
