@@ -1,5 +1,6 @@
 #include "core/SendWorks.h"
 
+#include "core/CarpetaObra.h"
 #include "core/PimbrelError.h"
 #include "data/Dataset.h"
 #include "data/Field.h"
@@ -13,13 +14,9 @@ namespace core {
 
 QString WorksFolderOf(const QString &dataRoot, const QString &ubicacion)
 {
-    const QString name = ubicacion.trimmed();
-    const QString root = QDir::cleanPath(QDir(dataRoot).absolutePath());
-    const QString folder = QDir::cleanPath(root + QLatin1Char('/') + name);
-    // The register's text names a folder of the data root; anything climbing out of it (or
-    // naming the root itself) is not a works folder and must not be zipped and mailed.
-    if (name.isEmpty() || QDir::isAbsolutePath(name) || !folder.startsWith(root + QLatin1Char('/')))
-        throw Refusal(QStringLiteral("La ubicación de la obra no es válida: %1").arg(name));
+    // Anything but one folder name under the data root is not a works folder and must not be
+    // zipped and mailed.
+    const QString folder = RutaCarpetaObra(dataRoot, ubicacion);
     if (!QFileInfo(folder).isDir())
         throw Refusal(QStringLiteral("No existe la carpeta de la obra %1").arg(folder));
     return folder;

@@ -1,5 +1,6 @@
 #include "works/ExportaDatos.h"
 
+#include "core/CarpetaObra.h"
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/MemTable.h"
@@ -17,13 +18,6 @@ namespace {
 QString str(const data::Dataset &ds, const char *f)
 {
     return ds.fieldByName(QLatin1String(f)).asString().trimmed();
-}
-
-// A works folder is one name under the data root.
-bool carpetaValida(const QString &u)
-{
-    return !u.isEmpty() && u != QLatin1String(".") && u != QLatin1String("..") && !u.contains(QLatin1Char('/'))
-           && !u.contains(QLatin1Char('\\'));
 }
 
 QString csvTexto(const QString &v)
@@ -66,10 +60,12 @@ int LlenaObrasExportar(data::Dataset &obras, const QString &carpetaObras, data::
     for (obras.first(); !obras.eof(); obras.next()) {
         ++obra;
         const QString ubicacion = str(obras, "UBICACION");
-        const QString ruta = QDir(carpetaObras).filePath(ubicacion);
         if (avance)
             avance(obra, QString());
-        if (!carpetaValida(ubicacion) || !QFileInfo(ruta).isDir())
+        if (!core::UbicacionObraValida(ubicacion))
+            continue;
+        const QString ruta = core::RutaCarpetaObra(carpetaObras, ubicacion);
+        if (!QFileInfo(ruta).isDir())
             continue;
         data::Connection con(ruta);
         data::Table codpre(con, QStringLiteral("CODPRE.DBF"));

@@ -2,6 +2,7 @@
 
 #include "works/FiebdcImport.h"
 
+#include "core/CarpetaObra.h"
 #include "core/PimbrelError.h"
 
 #include "core/TDMGeneralModules.h"
@@ -38,10 +39,10 @@ OpenWorksContext &openWorksContext()
 
 QString RutaConexionObra(const OpenWorksContext &ctx, const QString &carpeta)
 {
-    const QString inRoot = core::AddBackslash(ctx.carpetaObras) + carpeta;
+    const QString inRoot = core::RutaCarpetaObra(ctx.carpetaObras, carpeta);
     if (QFileInfo(inRoot).isDir() || ctx.carpetaDatos.isEmpty())
         return inRoot;
-    return core::AddBackslash(ctx.carpetaDatos) + carpeta;
+    return core::RutaCarpetaObra(ctx.carpetaDatos, carpeta);
 }
 
 TDMObra *AbreModuloObra(const OpenWorksContext &ctx, const QString &carpeta, QObject *owner, QString &carpetaObra,

@@ -41,7 +41,8 @@ void SetOpenWorksContext(const OpenWorksContext &context);
 OpenWorksContext &openWorksContext();
 
 // The folder works folder `carpeta` is opened from: under the data root when it is there,
-// else under the alternative root (both with one trailing separator).
+// else under the alternative root. core::Refusal when `carpeta` is not one folder name
+// (core/CarpetaObra.h).
 QString RutaConexionObra(const OpenWorksContext &ctx, const QString &carpeta);
 
 // Opens works folder `carpeta` in a new data module owned by `owner`: frees the reports

@@ -1,5 +1,6 @@
 #include "works/WorksRegister.h"
 
+#include "core/CarpetaObra.h"
 #include "core/PimbrelError.h"
 #include "core/PimbrelFiles.h"
 #include "data/Connection.h"
@@ -333,8 +334,11 @@ namespace {
 template <class Read>
 void withWorksCard(data::Dataset &obras, data::Table &ficha, const QString &dataRoot, Read read)
 {
-    const QString folder = core::AddBackslash(dataRoot) + obras.fieldByName(QStringLiteral("UBICACION")).asString().trimmed();
-    if (obras.fieldByName(QStringLiteral("UBICACION")).asString().trimmed().isEmpty() || !QFileInfo(folder).isDir())
+    const QString ubicacion = obras.fieldByName(QStringLiteral("UBICACION")).asString();
+    if (!core::UbicacionObraValida(ubicacion))
+        return;
+    const QString folder = core::RutaCarpetaObra(dataRoot, ubicacion);
+    if (!QFileInfo(folder).isDir())
         return;
     data::Connection works(folder);
     if (!works.tableExists(QStringLiteral("FitPre.DBF")))

@@ -1,3 +1,4 @@
+#include "core/CarpetaObra.h"
 #include "core/ui/TFrmReindexa.h"
 
 #include "core/DatabaseRebuild.h"
@@ -322,14 +323,6 @@ private:
     QString m_value;
 };
 
-// A works register's folder is one folder name under the data root: an empty UBICACION
-// would name the data root itself, and a path would reach outside it.
-bool carpetaDeObraValida(const QString &ubicacion)
-{
-    return !ubicacion.isEmpty() && ubicacion != QLatin1String(".") && ubicacion != QLatin1String("..")
-        && !ubicacion.contains(QLatin1Char('/')) && !ubicacion.contains(QLatin1Char('\\'));
-}
-
 void closingMessage(const QString &text, bool ok)
 {
     QApplication::beep();
@@ -434,9 +427,9 @@ void ReindexarTodasLasObras(TDMGeneral &dm, const ReindexaCallback &progress)
                                              + QStringLiteral(" - ") + denom);
             window.show();
             // Works whose folder is missing are passed over without a word.
-            if (!carpetaDeObraValida(ubicacion) || !QFileInfo(root + ubicacion).isDir())
+            if (!core::UbicacionObraValida(ubicacion) || !QFileInfo(core::RutaCarpetaObra(root, ubicacion)).isDir())
                 continue;
-            const RebuildReport r = RebuildObra(root + ubicacion, progress, true);
+            const RebuildReport r = RebuildObra(core::RutaCarpetaObra(root, ubicacion), progress, true);
             report.add(r);
             if (r.stopped)
                 sinTerminar << nump + QStringLiteral(" - ") + denom;

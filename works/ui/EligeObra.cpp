@@ -1,5 +1,6 @@
 #include "works/ui/EligeObra.h"
 
+#include "core/CarpetaObra.h"
 #include "core/PimbrelFiles.h"
 #include "core/TDMGeneral.h"
 #include "data/Prompt.h"
@@ -12,17 +13,6 @@
 #include <QToolButton>
 
 namespace works {
-
-namespace {
-
-// A register folder is one folder name under the data root, nothing that climbs or reaches out.
-bool carpetaValida(const QString &ubicacion)
-{
-    return !ubicacion.isEmpty() && ubicacion != QLatin1String(".") && ubicacion != QLatin1String("..")
-        && !ubicacion.contains(QLatin1Char('/')) && !ubicacion.contains(QLatin1Char('\\'));
-}
-
-} // namespace
 
 void LlenaCodigosObra(QComboBox &box, TDMGeneral &dm)
 {
@@ -77,9 +67,9 @@ QString CarpetaDeCodigoObra(TDMGeneral &dm, const QString &codigo, QString *nomb
     if (nombre)
         *nombre = obras.fieldByName(QStringLiteral("DENOM")).asString().trimmed();
     const QString ubicacion = obras.fieldByName(QStringLiteral("UBICACION")).asString().trimmed();
-    if (!carpetaValida(ubicacion))
+    if (!core::UbicacionObraValida(ubicacion))
         return {};
-    return core::AddBackslash(dm.CarpetaObras) + ubicacion;
+    return core::RutaCarpetaObra(dm.CarpetaObras, ubicacion);
 }
 
 } // namespace works

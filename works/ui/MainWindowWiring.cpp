@@ -1,5 +1,6 @@
 #include "works/ui/MainWindowWiring.h"
 
+#include "core/CarpetaObra.h"
 #include "core/PimbrelFiles.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/NavigationBar.h"
@@ -124,7 +125,7 @@ QString eligeDelRegistro()
     }
     for (; !obras->eof(); obras->next()) {
         const QString carpeta = obras->fieldByName(QStringLiteral("UBICACION")).asString().trimmed();
-        if (carpeta.isEmpty() || !QFileInfo(RutaConexionObra(ctx, carpeta)).isDir())
+        if (!core::UbicacionObraValida(carpeta) || !QFileInfo(RutaConexionObra(ctx, carpeta)).isDir())
             continue;
         items << obras->fieldByName(QStringLiteral("NUMP")).asString().trimmed() + QStringLiteral(" - ")
                 + obras->fieldByName(QStringLiteral("DENOM")).asString().trimmed() + QStringLiteral("  [") + carpeta

@@ -1,5 +1,6 @@
 #include "works/ui/TFrmDatos.h"
 
+#include "core/CarpetaObra.h"
 #include "core/PimbrelFiles.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
@@ -482,10 +483,12 @@ void AbrirNavegadorObra(int tag)
     auto *nav = new TFrmDatos;
     FrmDatos = nav;
     nav->CarpetaObra = carpeta;
-    nav->RutaObra = core::AddBackslash(ctx.carpetaObras) + carpeta;
-    if (!QFileInfo(nav->RutaObra).isDir() && ctx.dirData)
-        nav->RutaObra = core::AddBackslash(ctx.dirData()) + carpeta;
-    if (carpeta.isEmpty() || !QFileInfo(nav->RutaObra).isDir()) {
+    // A register folder is one name under the root: anything else is no works folder.
+    const bool valida = core::UbicacionObraValida(carpeta);
+    nav->RutaObra = valida ? core::RutaCarpetaObra(ctx.carpetaObras, carpeta) : QString();
+    if (valida && !QFileInfo(nav->RutaObra).isDir() && ctx.dirData)
+        nav->RutaObra = core::RutaCarpetaObra(ctx.dirData(), carpeta);
+    if (!valida || !QFileInfo(nav->RutaObra).isDir()) {
         delete nav;
         FrmDatos = nullptr;
         data::prompt().error(QStringLiteral("Error en la creación de la obra. El directorio ") + carpeta

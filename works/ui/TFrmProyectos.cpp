@@ -1,5 +1,6 @@
 #include "works/ui/TFrmProyectos.h"
 
+#include "core/CarpetaObra.h"
 #include "core/PimbrelFiles.h"
 #include "core/TDMGeneral.h"
 #include "core/UsersModule.h"
@@ -306,14 +307,13 @@ void TFrmProyectos::CargaObra()
         return;
     HourglassGuard wait;
     // A works folder is one name under the data root: never a path out of it.
-    if (ubicacion.isEmpty() || ubicacion == QLatin1String(".") || ubicacion == QLatin1String("..")
-        || ubicacion.contains(QLatin1Char('/')) || ubicacion.contains(QLatin1Char('\\'))) {
+    if (!core::UbicacionObraValida(ubicacion)) {
         wait.Release();
         data::prompt().error(QStringLiteral("Error en la creación de la obra. El directorio ") + ubicacion
                              + QStringLiteral(" no existe"));
         return;
     }
-    const QString ruta = core::AddBackslash(m_dm.CarpetaObras) + ubicacion;
+    const QString ruta = core::RutaCarpetaObra(m_dm.CarpetaObras, ubicacion);
     if (!QFileInfo(ruta).isDir()) {
         wait.Release();
         data::prompt().error(QStringLiteral("Error en la creación de la obra. El directorio ") + ruta
@@ -468,8 +468,7 @@ void TFrmProyectos::MarcarEstado(const QString &estat, const QString &pregunta)
                            data::caption::Confirmacion)
         != data::Answer::Yes)
         return;
-    const QString ruta = core::AddBackslash(m_dm.CarpetaObras) + CarpetaObra;
-    if (!RunDataAction([&] { works::CambiaEstadoProyecto(ruta, numpre, estat); }))
+    if (!RunDataAction([&] { works::CambiaEstadoProyecto(core::RutaCarpetaObra(m_dm.CarpetaObras, CarpetaObra), numpre, estat); }))
         return;
     rellena();
     LocPresupMem->locate(QStringLiteral("NUMPRE"), {numpre});
@@ -485,12 +484,12 @@ void TFrmProyectos::ConvertirClick()
                            data::Buttons::YesNo, data::caption::Confirmacion)
         != data::Answer::Yes)
         return;
-    const QString ruta = core::AddBackslash(m_dm.CarpetaObras) + CarpetaObra;
     bool ok = false;
     {
         HourglassGuard wait;
         ok = RunDataAction([&] {
-            works::ConvierteAdministracionAPresupuesto(ruta, *m_dm.BravonettaGeneral, CodigoObra, numpre);
+            works::ConvierteAdministracionAPresupuesto(core::RutaCarpetaObra(m_dm.CarpetaObras, CarpetaObra),
+                                                       *m_dm.BravonettaGeneral, CodigoObra, numpre);
         });
     }
     rellena();
@@ -563,7 +562,7 @@ bool AbrirObraPorCodigo(TDMGeneral &dm, const QString &codObra)
     // The works is open: it becomes the current one.
     if (!carpeta.isEmpty() && works::BuscaDMObra(works::NombreModuloObra(carpeta)))
         return works::AbreObraEnCarpeta(carpeta, -1);
-    if (carpeta.isEmpty() || !QFileInfo(core::AddBackslash(dm.CarpetaObras) + carpeta).isDir()) {
+    if (!core::UbicacionObraValida(carpeta) || !QFileInfo(core::RutaCarpetaObra(dm.CarpetaObras, carpeta)).isDir()) {
         data::prompt().error(QStringLiteral("Error en la creación de la obra. El directorio ") + carpeta
                                  + QStringLiteral(" no existe"),
                              QStringLiteral("Error "));

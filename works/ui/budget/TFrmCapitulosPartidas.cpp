@@ -1,5 +1,6 @@
 #include "works/ui/budget/TFrmCapitulosPartidas.h"
 
+#include "core/CarpetaObra.h"
 #include "core/PimbrelFiles.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmTriaColumnas.h"
@@ -224,8 +225,7 @@ void TFrmCapitulosPartidas::FormActivate()
             throw data::DataError(QStringLiteral("La obra ") + m_dm.ObraActual + QStringLiteral(" No existe"));
         ubicacion = obras.fieldByName(QStringLiteral("UBICACION")).asString().trimmed();
     }
-    const QString carpeta = core::AddBackslash(m_dm.CarpetaObras) + ubicacion;
-    if (ubicacion.isEmpty() || !QFileInfo(carpeta).isDir())
+    if (!core::UbicacionObraValida(ubicacion) || !QFileInfo(core::RutaCarpetaObra(m_dm.CarpetaObras, ubicacion)).isDir())
         throw data::DataError(QStringLiteral("El directorio de la obra No existe"));
     TDMObra *obra = works::BuscaDMObra(works::NombreModuloObra(ubicacion));
     if (!obra)
