@@ -464,6 +464,18 @@ InformePresupuesto PreparaInformeFichaObra(data::Connection &obra, const QString
     const Rows fitpre = readRows(obra, QStringLiteral("FITPRE.DBF"), kFitpreFields, {QStringLiteral("NOTAS")});
     const int ficha = filaFicha(fitpre, numPre.trimmed());
     tablasComunes(out, fitpre, ficha, empresa);
+    // The card's own band walks a copy of the works row: FrObras stays on it for the page
+    // header and footer, which a walk to its end would leave with nothing to show.
+    {
+        const ReportTable &obras = out.tablas.at(QStringLiteral("FrObras"));
+        ReportTable copia(QStringLiteral("FrFichaObra"), obras.fields());
+        for (int r = 0; r < obras.rowCount(); ++r) {
+            const int row = copia.addRow();
+            for (const QString &f : obras.fields())
+                copia.set(row, f, obras.value(r, f));
+        }
+        out.tablas[copia.name()] = std::move(copia);
+    }
     const QString numero = ficha >= 0 ? fitpre.s(size_t(ficha), "NUMERO") : numPre.trimmed();
     Rows conceptos = readRows(obra, QStringLiteral("CONCEPT.DBF"), kConceptFields, {}, "NUMPRE", numero);
     tablaConceptos(out, conceptos, fitpre, ficha);

@@ -14,6 +14,7 @@ std::function<void(const QString &nombre, int tipo, int tag)> AcImprimirInforme;
 std::function<void(QWidget *parent, int tipo)> ImprimeInformeTipo;
 std::function<void(QWidget *parent, const QString &carpetaObra, const QString &numPresup, const QString &nombre)>
     ImprimePresupuestoObra;
+std::function<void(QWidget *parent, const QString &carpetaObra)> ImprimeFichaObra;
 
 } // namespace core
 

@@ -26,6 +26,9 @@ extern std::function<void(QWidget *parent, int tipo)> ImprimeInformeTipo;
 // not.
 extern std::function<void(QWidget *parent, const QString &carpetaObra, const QString &numPresup, const QString &nombre)>
     ImprimePresupuestoObra;
+// The works search's print: the report chooser on works card reports, run on the works in
+// folder `carpetaObra` (a name under the works root), whether that works is open or not.
+extern std::function<void(QWidget *parent, const QString &carpetaObra)> ImprimeFichaObra;
 
 } // namespace core
 

@@ -1,5 +1,6 @@
 #include "reports/ui/ReportLauncher.h"
 
+#include "core/Company.h"
 #include "core/PimbrelText.h"
 #include "core/PimbrelError.h"
 #include "core/SendWorks.h"
@@ -321,13 +322,46 @@ bool ejecutaFila(const FilaCatalogo &fila, AccionInforme accion, QWidget *parent
 }
 } // namespace
 
+QString MotivoNoPreparable(int tipo)
+{
+    switch (tipo) {
+    case 0:
+    case 9:
+    case 27:
+    case 29:
+        return {};
+    case 1:
+        return QStringLiteral("Las certificaciones se imprimen desde la ventana de Certificaciones de la obra, donde se "
+                              "elige la certificación y lo que se imprime.");
+    case 2:
+    case 3:
+    case 21:
+    case 25:
+        return QStringLiteral("Las facturas se imprimen desde la lista de facturas de la ficha del cliente, o al emitirlas.");
+    default:
+        break;
+    }
+    QString nombre = QString::number(tipo);
+    for (const core::ReportType &t : core::ReportTypes())
+        if (t.code == tipo)
+            nombre = t.caption;
+    return QStringLiteral("Este programa todavía no prepara los informes de tipo \"%1\".").arg(nombre);
+}
+
 bool EjecutaInforme(const FilaCatalogo &fila, int tag, AccionInforme accion, QWidget *parent,
                     const OpcionesElegidas *elegidas, const ObraImpresion *obraDada)
 {
+    // Only what can be prepared here goes to the engine: another type's template would find
+    // none of its data.
+    if (const QString motivo = MotivoNoPreparable(fila.tipo); !motivo.isEmpty()) {
+        MessageBox::Warning(motivo);
+        return false;
+    }
     return ejecutaFila(fila, accion, parent, [&](TDMGeneral &g, TDMInformes &inf, report::Report &rep) {
         TDMGeneral *dm = &g;
-        const bool presupuesto = tag == 0 || fila.tipo == 0;
-        const bool necesitaObra = presupuesto || fila.tipo == 1 || fila.tipo == 9 || fila.tipo == 27;
+        // The budget options are asked for budgets alone, whatever path the row came from.
+        const bool presupuesto = fila.tipo == 0;
+        const bool necesitaObra = presupuesto || fila.tipo == 9 || fila.tipo == 27;
         const ObraImpresion obra = obraDada ? *obraDada : BuscaObraImpresion();
         data::Connection *conexion = obra.obra ? obra.obra->DBObra.get() : obra.conexion;
         if (necesitaObra && !conexion) {

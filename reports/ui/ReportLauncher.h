@@ -74,7 +74,15 @@ struct OpcionesElegidas {
     QDate fechaPresentacion;
 };
 
-// Runs catalogue row `fila` with path `tag` (0 budget options first; 9 plain). Returns false
+// Why the catalogue rows of report type `tipo` are not run by EjecutaInforme (which prepares
+// budgets (0), works cards (9), budget concepts (27) and the price base (29) for the works in
+// use): certifications and invoices print from their own windows, the other types are not
+// prepared by this program yet. Empty when EjecutaInforme runs them.
+QString MotivoNoPreparable(int tipo);
+
+// Runs catalogue row `fila` (`tag`: the path it came from, 0 a budget window's, 9 a plain
+// entry; a budget asks its print options first on every path). A row of a type
+// EjecutaInforme does not prepare is refused with MotivoNoPreparable. Returns false
 // when nothing was shown (no right, no works, cancelled, failure: the user was told).
 // `obra`: the works to bind; null: the one of the active window (BuscaObraImpresion).
 bool EjecutaInforme(const FilaCatalogo &fila, int tag, AccionInforme accion, QWidget *parent,

@@ -30,6 +30,7 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
     core::ImprimeInformeTipo = [](QWidget *parent, int tipo) { ::ImprimeInformeTipo(parent, tipo); };
     core::ImprimePresupuestoObra = [](QWidget *parent, const QString &carpeta, const QString &numPresup,
                                       const QString &nombre) { ::ImprimePresupuestoObra(parent, carpeta, numPresup, nombre); };
+    core::ImprimeFichaObra = [](QWidget *parent, const QString &carpeta) { ::ImprimeFichaObra(parent, carpeta); };
 
     TDMGeneral *g = &dm;
     TFrmMain *m = &main;

@@ -1,5 +1,6 @@
 #include "reports/ui/TFrmSelectInformes.h"
 
+#include "core/CarpetaObra.h"
 #include "core/Company.h"
 #include "core/TDMGeneral.h"
 #include "data/Connection.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFrame>
 #include <QLineEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,6 +30,8 @@ const std::pair<int, const char *> kTipos[] = {
     {4, "Partes de obra"}, {5, "Extractos"}, {6, "Comparativas"}, {7, "Listados de Coste"}, {8, "Listados "},
     {9, "Ficha de Obra"}, {10, "Proveedores"}, {11, "Clientes"}, {12, "Personal"}, {13, "Materiales"},
 };
+
+reports::AccionInforme accionDe(int resultado);
 
 } // namespace
 
@@ -70,6 +74,13 @@ TFrmSelectInformes::TFrmSelectInformes(QWidget *parent) : QDialog(parent)
     dock->setContentsMargins(0, 0, 0, 0);
     body->addWidget(RecDock);
     v->addLayout(body, 1);
+    AvisoLbl = new QLabel(this);
+    AvisoLbl->setObjectName(QStringLiteral("AvisoLbl"));
+    AvisoLbl->setWordWrap(true);
+    AvisoLbl->setFrameShape(QFrame::StyledPanel);
+    AvisoLbl->setMargin(6);
+    AvisoLbl->hide();
+    v->addWidget(AvisoLbl);
 
     auto *b = new QHBoxLayout;
     PrevBtn = new QPushButton(widgets::ThemeIcon(QStringLiteral("document-print-preview")), QStringLiteral("&Prev."), this);
@@ -119,7 +130,11 @@ std::optional<reports::FilaCatalogo> TFrmSelectInformes::FilaActual() const
 
 void TFrmSelectInformes::FormActivate()
 {
-    const bool puede = reports::PuedeImprimirInformes();
+    // A type this chooser cannot run says so here rather than failing in the engine.
+    const QString motivo = Tag >= 0 && !SoloElegir ? reports::MotivoNoPreparable(Tag) : QString();
+    AvisoLbl->setText(motivo);
+    AvisoLbl->setVisible(!motivo.isEmpty());
+    const bool puede = reports::PuedeImprimirInformes() && motivo.isEmpty();
     PrevBtn->setEnabled(puede);
     ImpBtn->setEnabled(puede);
     if (Tag != 0) {
@@ -236,18 +251,42 @@ void ImprimeInformeTipo(QWidget *parent, int tipo)
     const int r = EligeInforme(parent, tipo, fila);
     if (r == 0)
         return;
-    reports::EjecutaInforme(fila, tipo == 0 ? 0 : 9,
-                            r == TFrmSelectInformes::ResultadoImprimir ? reports::AccionInforme::Imprimir
-                                                                       : reports::AccionInforme::VistaPrevia,
-                            parent);
+    reports::EjecutaInforme(fila, tipo == 0 ? 0 : 9, accionDe(r), parent);
 }
 
-void ImprimePresupuestoObra(QWidget *parent, const QString &carpetaObra, const QString &numPresup, const QString &nombre)
+namespace {
+
+// The works in folder `carpetaObra` for a print: its open module when there is one, else the
+// folder read as it stands through `propia`. False when the folder names no works folder.
+bool obraEnCarpeta(const QString &carpetaObra, reports::ObraImpresion &obra, std::unique_ptr<data::Connection> &propia)
 {
     TDMGeneral *dm = DMGeneral;
     // A works folder is one name under the works root, never a path out of it.
-    if (!dm || carpetaObra.isEmpty() || carpetaObra.contains(QLatin1Char('/')) || carpetaObra.contains(QLatin1Char('\\')) ||
-        carpetaObra == QLatin1String(".") || carpetaObra == QLatin1String(".."))
+    if (!dm || !core::UbicacionObraValida(carpetaObra))
+        return false;
+    const QString carpeta = carpetaObra.trimmed();
+    obra.obra = works::BuscaDMObra(carpeta.front().isDigit() ? QStringLiteral("c") + carpeta : carpeta);
+    if (!obra.obra) {
+        propia = std::make_unique<data::Connection>(core::RutaCarpetaObra(dm->CarpetaObras, carpeta));
+        obra.conexion = propia.get();
+        obra.carpeta = carpeta;
+    }
+    return true;
+}
+
+reports::AccionInforme accionDe(int resultado)
+{
+    return resultado == TFrmSelectInformes::ResultadoImprimir ? reports::AccionInforme::Imprimir
+                                                              : reports::AccionInforme::VistaPrevia;
+}
+
+} // namespace
+
+void ImprimePresupuestoObra(QWidget *parent, const QString &carpetaObra, const QString &numPresup, const QString &nombre)
+{
+    reports::ObraImpresion obra;
+    std::unique_ptr<data::Connection> propia;
+    if (!core::UbicacionObraValida(carpetaObra) || !DMGeneral)
         return;
     reports::FilaCatalogo fila;
     reports::AccionInforme accion = reports::AccionInforme::VistaPrevia;
@@ -255,8 +294,7 @@ void ImprimePresupuestoObra(QWidget *parent, const QString &carpetaObra, const Q
         const int r = EligeInforme(parent, 0, fila);
         if (r == 0)
             return;
-        if (r == TFrmSelectInformes::ResultadoImprimir)
-            accion = reports::AccionInforme::Imprimir;
+        accion = accionDe(r);
     } else {
         // An entry of the window's print menu: the budget report of that caption, found by
         // company, type and caption as every print path finds it; it ends in the preview.
@@ -268,16 +306,22 @@ void ImprimePresupuestoObra(QWidget *parent, const QString &carpetaObra, const Q
         }
         fila = *encontrada;
     }
-    reports::ObraImpresion obra;
-    // An open works prints through its own module; otherwise the folder is read as it stands.
-    obra.obra = works::BuscaDMObra(carpetaObra.front().isDigit() ? QStringLiteral("c") + carpetaObra : carpetaObra);
-    std::unique_ptr<data::Connection> propia;
-    if (!obra.obra) {
-        propia = std::make_unique<data::Connection>(QDir(dm->CarpetaObras).filePath(carpetaObra));
-        obra.conexion = propia.get();
-        obra.carpeta = carpetaObra;
-    }
+    if (!obraEnCarpeta(carpetaObra, obra, propia))
+        return;
     obra.numPresup = numPresup;
     obra.presupFicha = numPresup;
     reports::EjecutaInforme(fila, 0, accion, parent, nullptr, &obra);
+}
+
+void ImprimeFichaObra(QWidget *parent, const QString &carpetaObra)
+{
+    reports::ObraImpresion obra;
+    std::unique_ptr<data::Connection> propia;
+    if (!core::UbicacionObraValida(carpetaObra) || !DMGeneral)
+        return;
+    reports::FilaCatalogo fila;
+    const int r = EligeInforme(parent, 9, fila);
+    if (r == 0 || !obraEnCarpeta(carpetaObra, obra, propia))
+        return;
+    reports::EjecutaInforme(fila, 9, accionDe(r), parent, nullptr, &obra);
 }

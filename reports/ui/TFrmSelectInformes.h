@@ -33,6 +33,8 @@ public:
     QWidget *TipoListadoPnl = nullptr;
     QComboBox *TipoInforme = nullptr;
     QPushButton *PrevBtn = nullptr, *ImpBtn = nullptr, *DisenyBtn = nullptr, *CerrarBtn = nullptr;
+    // Typed mode: why the listed type is not printed from here (its buttons then stay off).
+    QLabel *AvisoLbl = nullptr;
 
     // Lists only this company's rows when set (several companies in the settings).
     std::optional<QString> Empresa;
@@ -75,3 +77,8 @@ void ImprimeInformeTipo(QWidget *parent, int tipo);
 // refused with "No Existe el Informe : " + caption.
 void ImprimePresupuestoObra(QWidget *parent, const QString &carpetaObra, const QString &numPresup,
                             const QString &nombre = QString());
+
+// The works search's print: the plain chooser on works card reports (type 9), then the chosen
+// one on the works in folder `carpetaObra`, as ImprimePresupuestoObra binds it (its first
+// budget's card row).
+void ImprimeFichaObra(QWidget *parent, const QString &carpetaObra);

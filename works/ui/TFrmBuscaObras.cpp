@@ -4,6 +4,7 @@
 #include "core/TDMGeneral.h"
 #include "core/UsersModule.h"
 #include "core/ui/CommandIcons.h"
+#include "core/ui/ReportMenus.h"
 #include "core/ui/TInputBoxFrm.h"
 #include "data/Connection.h"
 #include "data/Prompt.h"
@@ -109,9 +110,9 @@ TFrmBuscaObras::TFrmBuscaObras(TDMGeneral &dm, QWidget *parent) : QDialog(parent
     BuscarBtn->setToolTip(QStringLiteral("Buscar Obra (F3)"));
     ImprimirBtn = new QToolButton(this);
     ImprimirBtn->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), style()->standardIcon(QStyle::SP_FileIcon)));
+    ImprimirBtn->setObjectName(QStringLiteral("ImprimirBtn"));
     ImprimirBtn->setToolTip(QStringLiteral("Imprimir"));
-    // The report chooser of the works cards is not part of the program yet.
-    ImprimirBtn->setEnabled(false);
+    connect(ImprimirBtn, &QToolButton::clicked, this, [this] { ImprimirBtnClick(); });
 
     FiltroBtn = new QToolButton(this);
     FiltroBtn->setObjectName(QStringLiteral("FiltroBtn"));
@@ -278,14 +279,26 @@ void TFrmBuscaObras::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     if (m_dm.BravonettaGeneral)
         m_dm.BravonettaGeneral->setShowDeleted(false);
-    ImprimirBtn->setEnabled(false);
+    // The works card reports, for users who may print.
+    ImprimirBtn->setEnabled(bool(core::ImprimeFichaObra) && core::PuedeImprimir(*m_dm.Usuarios));
     ActivasChk->setEnabled(core::UsuarioActual::De(*m_dm.Usuarios).administrador());
     NuevaObraBtn->setEnabled(!SoloSeleccion);
     ValoraBuscar->setFocus();
 }
 
+void TFrmBuscaObras::ImprimirBtnClick()
+{
+    if (!ImprimirBtn->isEnabled() || m_obras.isEmpty())
+        return;
+    core::ImprimeFichaObra(this, str(m_obras, "UBICACION"));
+}
+
 void TFrmBuscaObras::keyPressEvent(QKeyEvent *e)
 {
+    if (e->key() == Qt::Key_F12 && (e->modifiers() & Qt::ControlModifier)) {
+        ImprimirBtnClick();
+        return;
+    }
     if (e->key() == Qt::Key_F3 && (e->modifiers() & Qt::ControlModifier)) {
         BuscaCodiBtnClick();
         return;

@@ -71,6 +71,8 @@ public:
     void NuevaObraBtnClick();
     void BuscaCodiBtnClick();
     void BuscarBtnClick();
+    // The print button (Ctrl+F12): the works card reports of the works on which the list stands.
+    void ImprimirBtnClick();
     // Filter menu: type "P"/"A" (field "TIPO"), state "E","N","C","F","R" (field "ESTADO");
     // empty field: "Cancelar Filtros...".
     void FiltroMenuClick(const QString &field, const QString &code);
