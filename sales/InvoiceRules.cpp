@@ -1,5 +1,6 @@
 #include "sales/InvoiceRules.h"
 
+#include "core/CarpetaObra.h"
 #include "core/PimbrelFiles.h"
 #include "core/TDMGeneral.h"
 #include "data/Prompt.h"
@@ -259,7 +260,7 @@ void FacturasBeforeDelete(TDMGeneral &dm, data::Dataset &ds)
             dm.DenomObras->lookup(QStringLiteral("NUMP"), {nobra}, QStringLiteral("UBICACION")).toString().trimmed();
         if (ubicacion.isEmpty())
             return;
-        const QString carpeta = core::AddBackslash(dm.CarpetaObras) + ubicacion;
+        const QString carpeta = core::RutaCarpetaObra(dm.CarpetaObras, ubicacion);
         if (!QFileInfo(carpeta).isDir())
             return;
         data::Connection conn(carpeta, dm.BravonettaGeneral->tipoConn());
@@ -345,47 +346,6 @@ void GuardaApunteFactura(TDMGeneral &dm, data::Dataset &fac)
         s.post();
     else
         GuardaApunteNuevo(s, *dm.SaldosAux);
-}
-
-void CambiaNumeroFactura(TDMGeneral &dm, const QString &numEmp, const QString &serie, const QString &viejo,
-                         const QString &nuevo)
-{
-    {
-        data::Dataset &l = *dm.DetFraCli;
-        data::CursorGuard keep(l);
-        data::ControlsGuard controls(l);
-        l.setFiltered(false);
-        l.setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFAC;ORD"));
-        l.setRange({numEmp, serie, viejo});
-        int guard = l.recordCount() + 1;
-        while (!l.isEmpty() && guard-- > 0) {
-            l.first();
-            l.edit();
-            set(l, "NUMFAC", nuevo);
-            l.post();
-        }
-    }
-    {
-        data::Dataset &s = *dm.FacturasSaldos;
-        data::CursorGuard keep(s);
-        s.setFiltered(false);
-        s.setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFACT"));
-        s.setRange({numEmp, serie, viejo});
-        int guard = s.recordCount() + 1;
-        while (!s.isEmpty() && guard-- > 0) {
-            s.first();
-            s.edit();
-            set(s, "NUMFACT", nuevo);
-            s.post();
-        }
-    }
-    data::Dataset &v = *dm.VencimientosFacturaAux;
-    data::CursorGuard keep(v);
-    data::TagGuard<data::Dataset> noQuestion(v, -1);
-    v.setFiltered(false);
-    v.setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFACT;DATAVTO"));
-    v.setRange({numEmp, serie, viejo});
-    borraTodo(v);
 }
 
 QString EmiteFactura(TDMGeneral &dm, const QDate &hoy)

@@ -31,11 +31,6 @@ void GeneraVencimientosFactura(TDMGeneral &dm, data::Dataset &factura);
 // stands (nothing without client). A new entry takes its number under the lock.
 void GuardaApunteFactura(TDMGeneral &dm, data::Dataset &factura);
 
-// An invoice's number changes from `viejo` to `nuevo`: its lines and client entry follow,
-// its due dates go (the invoice's next save writes them under the new number).
-void CambiaNumeroFactura(TDMGeneral &dm, const QString &numEmp, const QString &serie, const QString &viejo,
-                         const QString &nuevo);
-
 // Saves the new invoice that dm.Facturas is inserting with its number taken under the lock
 // (see InvoiceNumbering.h); the company's voucher counter too when it is switched on.
 QString EmiteFactura(TDMGeneral &dm, const QDate &hoy = QDate::currentDate());

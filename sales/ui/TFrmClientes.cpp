@@ -458,7 +458,9 @@ QWidget *TFrmClientes::paginaContabilidad()
         if (m_dm.FacturasCli->isEmpty())
             return;
         QMenu menu(this);
-        menu.addAction(QStringLiteral("&Cambiar Datos de la Factura..."), this, [this] { CambiarDatosFactura(); });
+        QAction *cambiar = menu.addAction(QStringLiteral("&Cambiar Datos de la Factura..."), this, [this] { CambiarDatosFactura(); });
+        // An issued invoice is locked: its header is not changed.
+        cambiar->setEnabled(!m_dm.FacturasCli->fieldByName(QStringLiteral("LCK")).asBoolean());
         menu.exec(FacturasGrd->viewport()->mapToGlobal(p));
     });
     connect(FacturasGrd, &QAbstractItemView::doubleClicked, this, [this] { ImprimeFacturaActual(); });

@@ -4,7 +4,6 @@
 #include "core/TDMGeneral.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
-#include "sales/InvoiceNumbering.h"
 #include "sales/InvoiceRules.h"
 #include "sales/InvoiceTotals.h"
 #include "sales/ui/SalesForms.h"
@@ -224,7 +223,11 @@ TFrmModCabFra::TFrmModCabFra(TDMGeneral &dm, QWidget *parent) : QDialog(parent),
         const QVariant v = m_dm.Monedas->lookup(QStringLiteral("CODDIV"), {MonedaCombo->currentData()}, QStringLiteral("VALOR"));
         ValorCambioEdt->SetValue(v.toDouble());
     });
-    connect(CodClienteEdt, &QLineEdit::editingFinished, this, [this] { clienteCambiado(); });
+    // The typed code is written first: the name and payment method shown follow it.
+    connect(CodClienteEdt, &QLineEdit::editingFinished, this, [this] {
+        if (CodClienteEdt->Link()->Commit())
+            clienteCambiado();
+    });
     connect(buscaCli, &QPushButton::clicked, this, [this] {
         GridColumn nom(QStringLiteral("NOM"), 45);
         GridColumn cod(QStringLiteral("CODI"), 5);
@@ -354,6 +357,9 @@ void TFrmModCabFra::Calcula()
 
 void TFrmModCabFra::accept()
 {
+    // What was typed into the bound boxes and not yet left counts too.
+    if (!CodClienteEdt->Link()->Commit() || !NotasEdt->Link()->Commit())
+        return;
     if (!NumFraEdt->text().trimmed().isEmpty())
         NumFraEdt->setText(core::PadZeros(NumFraEdt->text().trimmed(), 6));
     Calcula();
@@ -374,59 +380,15 @@ bool CambiaDatosFactura(TDMGeneral &dm, QWidget *parent)
     data::Dataset &f = *dm.Facturas;
     if (f.isEmpty())
         return false;
-    TFrmModCabFra dlg(dm, parent);
-    DatosCabeceraFactura d;
-    d.bruto = f.fieldByName(QStringLiteral("IMPBRUT")).asCurrency();
-    d.aCuenta = f.fieldByName(QStringLiteral("IMPACTA")).asCurrency();
-    d.descACuenta = f.fieldByName(QStringLiteral("DESCACTA")).asString();
-    d.numero = f.fieldByName(QStringLiteral("NUMFAC")).asString();
-    d.serie = f.fieldByName(QStringLiteral("SERIE")).asString();
-    d.dto = f.fieldByName(QStringLiteral("PORDTO")).asFloat();
-    d.benInd = f.fieldByName(QStringLiteral("PORBENIND")).asFloat();
-    d.ret = f.fieldByName(QStringLiteral("PORRET")).asFloat();
-    d.iva = f.fieldByName(QStringLiteral("PORIVA")).asFloat();
-    d.irpf = f.fieldByName(QStringLiteral("PORIRPF")).asFloat();
-    d.retIva = f.fieldByName(QStringLiteral("LRETIVA")).asBoolean();
-    d.exenta = f.fieldByName(QStringLiteral("EXENTAIVA")).asBoolean();
-    d.moneda = f.fieldByName(QStringLiteral("MONEDA")).asString();
-    d.valor = f.fieldByName(QStringLiteral("VALOR")).asFloat();
-    dlg.Carga(d);
-    if (dlg.exec() != QDialog::Accepted) {
-        if (f.editing())
-            f.cancel();
+    if (!RunDataAction([&] { sales::CompruebaFacturaModificable(dm); }))
         return false;
-    }
-    const DatosCabeceraFactura r = dlg.Resultado();
-    return RunDataAction([&] {
-        if (!f.editing())
-            f.edit();
-        f.fieldByName(QStringLiteral("IMPBRUT")).setAsCurrency(r.bruto);
-        f.fieldByName(QStringLiteral("IMPACTA")).setAsCurrency(r.aCuenta);
-        f.fieldByName(QStringLiteral("BASIMP")).setAsCurrency(r.base);
-        f.fieldByName(QStringLiteral("DESCACTA")).setAsString(r.descACuenta);
-        f.fieldByName(QStringLiteral("PORDTO")).setAsFloat(r.dto);
-        f.fieldByName(QStringLiteral("PORBENIND")).setAsFloat(r.benInd);
-        f.fieldByName(QStringLiteral("PORRET")).setAsFloat(r.ret);
-        f.fieldByName(QStringLiteral("PORIVA")).setAsFloat(r.iva);
-        f.fieldByName(QStringLiteral("PORIRPF")).setAsFloat(r.irpf);
-        f.fieldByName(QStringLiteral("LRETIVA")).setAsBoolean(r.retIva);
-        f.fieldByName(QStringLiteral("EXENTAIVA")).setAsBoolean(r.exenta);
-        f.fieldByName(QStringLiteral("MONEDA")).setAsString(r.moneda);
-        f.fieldByName(QStringLiteral("VALOR")).setAsFloat(r.valor);
-        const QString numero = r.numero.trimmed();
-        const QString numEmp = f.fieldByName(QStringLiteral("NUMEMP")).asString();
-        const QString serie = f.fieldByName(QStringLiteral("SERIE")).asString();
-        const QString viejo = f.fieldByName(QStringLiteral("NUMFAC")).asString();
-        if (!numero.isEmpty() && numero != viejo) {
-            if (sales::ExisteFactura(*dm.FacturasAux, numEmp, serie, numero)) {
-                QApplication::beep();
-                data::prompt().error(QStringLiteral("El Número de Factura YA Existe"));
-                data::Abort();
-            }
-            sales::CambiaNumeroFactura(dm, numEmp, serie, viejo, numero);
-            f.fieldByName(QStringLiteral("NUMFAC")).setAsString(numero);
-        }
-        f.post();
-        sales::GuardaApunteFactura(dm, f);
-    });
+    TFrmModCabFra dlg(dm, parent);
+    dlg.Carga(sales::LeeCabeceraFactura(dm));
+    // A refusal (a number that exists, an unknown client) was told and wrote nothing: the
+    // invoice stays as it was stored.
+    if (dlg.exec() == QDialog::Accepted && RunDataAction([&] { sales::GuardaCabeceraFactura(dm, dlg.Resultado()); }))
+        return true;
+    if (f.editing())
+        f.cancel();
+    return false;
 }

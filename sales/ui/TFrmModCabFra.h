@@ -4,6 +4,7 @@
 // amounts and percentages are loaded by the caller, recomputed live and read back after OK.
 
 #include "data/Currency.h"
+#include "sales/InvoiceHeaderChange.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -18,16 +19,6 @@ class QLabel;
 class QLineEdit;
 class TDMGeneral;
 class TEditorNum;
-
-struct DatosCabeceraFactura {
-    data::Currency bruto, aCuenta, base;
-    QString descACuenta;
-    QString numero, serie;
-    double dto = 0, benInd = 0, ret = 0, iva = 0, irpf = 0;
-    bool retIva = false, exenta = false;
-    QString moneda;
-    double valor = 1;
-};
 
 class TFrmModCabFra : public QDialog {
     Q_OBJECT
@@ -83,7 +74,7 @@ private:
     bool m_cargando = false;
 };
 
-// The register's "&Cambiar Datos de la Factura...": the dialog on the current row of
-// dm.Facturas; on OK the row takes the new header and is saved (its due dates follow).
-// False when cancelled or refused.
+// "&Cambiar Datos de la Factura...": the dialog on the current row of dm.Facturas; on OK the
+// invoice takes the new header and holder (sales/InvoiceHeaderChange.h). A locked invoice is
+// refused before the dialog opens. False when cancelled or refused.
 bool CambiaDatosFactura(TDMGeneral &dm, QWidget *parent);

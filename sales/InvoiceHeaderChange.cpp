@@ -1,0 +1,320 @@
+#include "sales/InvoiceHeaderChange.h"
+
+#include "core/CarpetaObra.h"
+#include "core/PimbrelText.h"
+#include "core/TDMGeneral.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "sales/InvoiceNumbering.h"
+#include "sales/InvoiceRules.h"
+
+#include <QFileInfo>
+#include <QVariantHash>
+#include <memory>
+
+namespace sales {
+
+namespace {
+
+QString str(data::Dataset &ds, const char *f)
+{
+    return ds.fieldByName(QLatin1String(f)).asString();
+}
+
+void set(data::Dataset &ds, const char *f, const QVariant &v)
+{
+    ds.fieldByName(QLatin1String(f)).setValue(v);
+}
+
+// Fields of `ds` take the holder's values: (field of ds, field of the client) pairs.
+void copiaCampos(data::Dataset &ds, const QVariantHash &cliente,
+                 std::initializer_list<std::pair<const char *, const char *>> pares)
+{
+    for (const auto &[campo, delCliente] : pares)
+        set(ds, campo, cliente.value(QLatin1String(delCliente)));
+}
+
+[[noreturn]] void refusa(const QString &text)
+{
+    data::prompt().error(text, data::caption::Error);
+    data::Abort();
+}
+
+// The invoice as the file holds it: the dialog edits holder, date, payment method and notes
+// straight into the row, so the row itself no longer tells what was stored.
+struct Guardada {
+    QString numEmp, serie, numero, cliente, tipo, nobra, numPre;
+    bool bloqueada = false;
+};
+
+Guardada leeGuardada(TDMGeneral &dm)
+{
+    data::Dataset &f = *dm.Facturas;
+    data::Dataset &aux = *dm.FacturasAux;
+    data::CursorGuard keep(aux);
+    aux.setFiltered(false);
+    aux.cancelRange();
+    aux.setIndexName(QString());
+    const uint32_t recno = f.recNo();
+    if (recno == 0 || !aux.bookmarkValid(recno))
+        refusa(QStringLiteral("La factura ") + str(f, "NUMFAC") + QLatin1Char('/') + str(f, "SERIE") +
+               QStringLiteral(" No Existe."));
+    aux.gotoBookmark(recno);
+    Guardada g;
+    g.numEmp = str(aux, "NUMEMP");
+    g.serie = str(aux, "SERIE");
+    g.numero = str(aux, "NUMFAC");
+    g.cliente = str(aux, "CLIENFAC").trimmed();
+    g.tipo = str(aux, "TIPFACT").trimmed();
+    g.nobra = str(aux, "NOBRA").trimmed();
+    g.numPre = str(aux, "NUMPRE").trimmed();
+    g.bloqueada = aux.fieldByName(QStringLiteral("LCK")).asBoolean();
+    return g;
+}
+
+// The holder's data the invoice and the works card copy.
+QVariantHash leeCliente(TDMGeneral &dm, const QString &codigo)
+{
+    data::Dataset &c = *dm.ClientesAux;
+    data::CursorGuard keep(c);
+    c.setFiltered(false);
+    c.cancelRange();
+    c.setIndexFieldNames(QStringLiteral("CODI"));
+    if (!c.findKey({codigo}))
+        refusa(QStringLiteral("El Cliente ") + codigo + QStringLiteral(" No Existe"));
+    QVariantHash out;
+    for (const char *f : {"CODI", "NOM", "CIF", "DIRECCIO", "CP", "POBLACIO", "TEL1", "TEL2", "MOVIL1", "EMAIL", "CONTACTO",
+                          "NOM2", "NIF2"})
+        out.insert(QLatin1String(f), str(c, f));
+    return out;
+}
+
+// The folder of the invoice's works, when the register has it and it is there; empty otherwise.
+QString carpetaObra(TDMGeneral &dm, const QString &nobra)
+{
+    if (nobra.isEmpty() || !dm.DenomObras || !dm.DenomObras->active())
+        return {};
+    const QVariant ubicacion = dm.DenomObras->lookup(QStringLiteral("NUMP"), {nobra}, QStringLiteral("UBICACION"));
+    if (ubicacion.isNull() || ubicacion.toString().trimmed().isEmpty())
+        return {};
+    const QString carpeta = core::RutaCarpetaObra(dm.CarpetaObras, ubicacion.toString());
+    return QFileInfo(carpeta).isDir() ? carpeta : QString();
+}
+
+// Every row of `ds` under the invoice's stored key (in `orden`, whose leading fields are
+// company, series and number) gets `work`, the row moving out of the range as it does. The
+// cursor is put back afterwards.
+void paraCadaFila(data::Dataset &ds, const QString &orden, const Guardada &g, const std::function<void()> &work)
+{
+    data::CursorGuard keep(ds);
+    data::ControlsGuard controls(ds);
+    ds.setFiltered(false);
+    ds.setIndexFieldNames(orden);
+    ds.setRange({g.numEmp, g.serie, g.numero});
+    for (int guard = ds.recordCount() + 1; !ds.isEmpty() && guard > 0; --guard) {
+        ds.first();
+        work();
+    }
+}
+
+void renumeraLineas(TDMGeneral &dm, const Guardada &g, const QString &serie, const QString &numero)
+{
+    data::Dataset &l = *dm.DetFraCli;
+    paraCadaFila(l, QStringLiteral("NUMEMP;SERIE;NUMFAC;ORD"), g, [&] {
+        l.edit();
+        set(l, "SERIE", serie);
+        set(l, "NUMFAC", numero);
+        l.post();
+    });
+}
+
+// The invoice's entries (its charge and what was paid against it) follow the number; the
+// charge's text names the new number.
+void renumeraApuntes(TDMGeneral &dm, const Guardada &g, const QString &serie, const QString &numero)
+{
+    const QString antes = QStringLiteral("N/Fra. ") + g.numero + QLatin1Char('/') + g.serie;
+    const QString ahora = QStringLiteral("N/Fra. ") + numero + QLatin1Char('/') + serie;
+    data::Dataset &s = *dm.FacturasSaldos;
+    paraCadaFila(s, QStringLiteral("NUMEMP;SERIE;NUMFACT"), g, [&] {
+        s.edit();
+        set(s, "SERIE", serie);
+        set(s, "NUMFACT", numero);
+        const QString concepto = str(s, "CONCEPTO");
+        if (concepto.startsWith(antes))
+            set(s, "CONCEPTO", ahora + concepto.mid(antes.size()));
+        s.post();
+    });
+}
+
+// The due dates of the old number go; the invoice's save writes them under the new one.
+void borraVencimientos(TDMGeneral &dm, const Guardada &g)
+{
+    data::Dataset &v = *dm.VencimientosFacturaAux;
+    data::TagGuard<data::Dataset> noQuestion(v, -1);
+    paraCadaFila(v, QStringLiteral("NUMEMP;SERIE;NUMFACT;DATAVTO"), g, [&] { v.deleteRecord(); });
+}
+
+// The certification the invoice bills points at the invoice's new number.
+void renumeraCertificacion(TDMGeneral &dm, const QString &carpeta, const Guardada &g, const QString &serie,
+                           const QString &numero)
+{
+    data::Connection conn(carpeta, dm.BravonettaGeneral->tipoConn());
+    if (!conn.tableExists(QStringLiteral("TABCERT.DBF")))
+        return;
+    data::Table cert(conn, QStringLiteral("TABCERT.DBF"), QStringLiteral("TabCert"));
+    cert.open();
+    cert.setIndexFieldNames(QStringLiteral("SERIEA;NUMFRAA"));
+    for (int guard = cert.recordCount(); guard > 0 && cert.findKey({g.serie, g.numero}); --guard) {
+        cert.edit();
+        set(cert, "SERIEA", serie);
+        set(cert, "NUMFRAA", numero);
+        cert.post();
+    }
+}
+
+// The holder's charge for this invoice leaves the old holder; a stale charge of the new holder
+// under the same number goes too (its payments stay where they were made).
+void quitaCargos(TDMGeneral &dm, const QString &numEmp, const QString &serie, const QString &numero,
+                 const QStringList &clientes)
+{
+    data::Dataset &s = *dm.Saldos;
+    data::CursorGuard keep(s);
+    data::TagGuard<data::Dataset> quiet(s, 9);
+    data::ControlsGuard controls(s);
+    s.setFiltered(false);
+    s.setIndexFieldNames(QStringLiteral("NUMEMP;TIPCUEN;CODI;DATAFAC"));
+    for (const QString &cliente : clientes) {
+        if (cliente.isEmpty())
+            continue;
+        s.setRange({numEmp, QStringLiteral("C"), cliente});
+        for (int guard = s.recordCount() + 1; guard > 0; --guard) {
+            bool borrado = false;
+            for (s.first(); !s.eof(); s.next()) {
+                if (str(s, "NUMFACT") == numero && str(s, "SERIE") == serie &&
+                    s.fieldByName(QStringLiteral("DEBSAL")).asCurrency().raw() != 0) {
+                    s.deleteRecord();
+                    borrado = true;
+                    break;
+                }
+            }
+            if (!borrado)
+                break;
+        }
+    }
+}
+
+// The works card row of the invoice's budget takes the new holder.
+void titularEnFichaObra(TDMGeneral &dm, const QString &carpeta, const Guardada &g, const QVariantHash &cli)
+{
+    data::Connection conn(carpeta, dm.BravonettaGeneral->tipoConn());
+    if (!conn.tableExists(QStringLiteral("FITPRE.DBF")))
+        return;
+    data::Table ficha(conn, QStringLiteral("FITPRE.DBF"), QStringLiteral("FichaObraFactura"));
+    ficha.open();
+    if (!ficha.locate(QStringLiteral("NUMP;NUMERO"), {g.nobra, g.numPre.isEmpty() ? QStringLiteral("0001") : g.numPre}))
+        return;
+    auto v = [&](const char *f) { return cli.value(QLatin1String(f)).toString(); };
+    ficha.edit();
+    copiaCampos(ficha, cli,
+                {{"CODICLI", "CODI"}, {"NOM1", "NOM"}, {"NIF1", "CIF"}, {"DIR", "DIRECCIO"}, {"CP", "CP"},
+                 {"POBLACIO", "POBLACIO"}, {"TELEF1", "TEL1"}, {"EMAIL", "EMAIL"}});
+    set(ficha, "TELEF2", v("TEL2").trimmed().isEmpty() ? v("MOVIL1") : v("TEL2"));
+    ficha.post();
+}
+
+} // namespace
+
+DatosCabeceraFactura LeeCabeceraFactura(TDMGeneral &dm)
+{
+    data::Dataset &f = *dm.Facturas;
+    DatosCabeceraFactura d;
+    d.bruto = f.fieldByName(QStringLiteral("IMPBRUT")).asCurrency();
+    d.aCuenta = f.fieldByName(QStringLiteral("IMPACTA")).asCurrency();
+    d.base = f.fieldByName(QStringLiteral("BASIMP")).asCurrency();
+    d.descACuenta = str(f, "DESCACTA");
+    d.numero = str(f, "NUMFAC");
+    d.serie = str(f, "SERIE");
+    d.dto = f.fieldByName(QStringLiteral("PORDTO")).asFloat();
+    d.benInd = f.fieldByName(QStringLiteral("PORBENIND")).asFloat();
+    d.ret = f.fieldByName(QStringLiteral("PORRET")).asFloat();
+    d.iva = f.fieldByName(QStringLiteral("PORIVA")).asFloat();
+    d.irpf = f.fieldByName(QStringLiteral("PORIRPF")).asFloat();
+    d.retIva = f.fieldByName(QStringLiteral("LRETIVA")).asBoolean();
+    d.exenta = f.fieldByName(QStringLiteral("EXENTAIVA")).asBoolean();
+    d.moneda = str(f, "MONEDA");
+    d.valor = f.fieldByName(QStringLiteral("VALOR")).asFloat();
+    return d;
+}
+
+void CompruebaFacturaModificable(TDMGeneral &dm)
+{
+    if (leeGuardada(dm).bloqueada)
+        refusa(kFacturaBloqueada);
+}
+
+void GuardaCabeceraFactura(TDMGeneral &dm, const DatosCabeceraFactura &d)
+{
+    data::Dataset &f = *dm.Facturas;
+    // --- What the change needs, checked before anything is written. ---------------------
+    const Guardada g = leeGuardada(dm);
+    if (g.bloqueada)
+        refusa(kFacturaBloqueada);
+    const QString serie = d.serie.trimmed().isEmpty() ? g.serie : d.serie.trimmed();
+    const QString numero = d.numero.trimmed().isEmpty() ? g.numero : core::PadZeros(d.numero.trimmed(), 6);
+    const bool renumerada = serie != g.serie || numero != g.numero;
+    if (renumerada && ExisteFactura(*dm.FacturasAux, g.numEmp, serie, numero))
+        refusa(QStringLiteral("El Número de Factura YA Existe"));
+    const QString cliente = str(f, "CLIENFAC").trimmed();
+    const QVariantHash titular = cliente.isEmpty() ? QVariantHash() : leeCliente(dm, cliente);
+    const bool otroTitular = cliente != g.cliente;
+    const bool certificacion = g.tipo == QLatin1String("C");
+    const QString carpeta = (otroTitular || (renumerada && certificacion)) ? carpetaObra(dm, g.nobra) : QString();
+    QString descFp;
+    if (const QString fp = str(f, "FORMAPAGO").trimmed(); !fp.isEmpty())
+        descFp = dm.FormaPagoAux->lookup(QStringLiteral("CODIGO"), {fp}, QStringLiteral("DESC")).toString();
+
+    // --- The change. ------------------------------------------------------------------------
+    if (renumerada) {
+        renumeraLineas(dm, g, serie, numero);
+        renumeraApuntes(dm, g, serie, numero);
+        borraVencimientos(dm, g);
+        if (certificacion && !carpeta.isEmpty())
+            renumeraCertificacion(dm, carpeta, g, serie, numero);
+    }
+    if (!f.editing())
+        f.edit();
+    f.fieldByName(QStringLiteral("LRETIVA")).setAsBoolean(d.retIva);
+    set(f, "SERIE", serie);
+    set(f, "NUMFAC", numero);
+    f.fieldByName(QStringLiteral("IMPBRUT")).setAsCurrency(d.bruto);
+    f.fieldByName(QStringLiteral("PORDTO")).setAsFloat(d.dto);
+    f.fieldByName(QStringLiteral("BASIMP")).setAsCurrency(d.base);
+    f.fieldByName(QStringLiteral("PORRET")).setAsFloat(d.ret);
+    f.fieldByName(QStringLiteral("PORIVA")).setAsFloat(d.iva);
+    f.fieldByName(QStringLiteral("PORBENIND")).setAsFloat(d.benInd);
+    set(f, "DESCACTA", d.descACuenta);
+    f.fieldByName(QStringLiteral("IMPACTA")).setAsCurrency(d.aCuenta);
+    set(f, "MONEDA", d.moneda);
+    f.fieldByName(QStringLiteral("VALOR")).setAsFloat(d.valor);
+    f.fieldByName(QStringLiteral("EXENTAIVA")).setAsBoolean(d.exenta);
+    f.fieldByName(QStringLiteral("PORIRPF")).setAsFloat(d.irpf);
+    if (!descFp.trimmed().isEmpty())
+        set(f, "DESCFP", descFp);
+    if (!titular.isEmpty())
+        copiaCampos(f, titular,
+                    {{"NOMFACT", "NOM"}, {"NIFFACT", "CIF"}, {"DIRFACT", "DIRECCIO"}, {"CPFACT", "CP"},
+                     {"POBFACT", "POBLACIO"}, {"TELFACT", "TEL1"}, {"CONTACTO", "CONTACTO"}, {"NOMCLI2", "NOM2"},
+                     {"NIFCLI2", "NIF2"}});
+    f.post();
+
+    // The client entry: the new holder owes the invoice, the old one no longer does.
+    if (otroTitular)
+        quitaCargos(dm, g.numEmp, serie, numero, {g.cliente, cliente});
+    GuardaApunteFactura(dm, f);
+    // The due dates written at the save point at the entry as it is now.
+    GeneraVencimientosFactura(dm, f);
+    if (otroTitular && !titular.isEmpty() && !carpeta.isEmpty())
+        titularEnFichaObra(dm, carpeta, g, titular);
+}
+
+} // namespace sales

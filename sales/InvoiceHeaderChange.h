@@ -1,0 +1,46 @@
+#pragma once
+// The change of a stored invoice's header and holder ("Cambiar Datos de la Factura"): the
+// amounts, percentages, number and holder of the invoice on which the general module's
+// Facturas stands, and everything that follows them.
+//
+// A renumbered invoice takes its lines, its client entries and the certification it bills
+// (TABCERT of its works) to the new number; a new holder gets the invoice's client entry
+// (the old holder's charge goes), the holder's name, tax id and address on the invoice, and
+// the works card row of the invoice's budget. Everything is checked before the first write:
+// a locked invoice, a number that exists, an unknown client or a works folder that cannot be
+// reached refuse the change and write nothing.
+
+#include "data/Currency.h"
+
+#include <QString>
+
+class TDMGeneral;
+
+// The figures of an invoice header as the header dialog loads and returns them.
+struct DatosCabeceraFactura {
+    data::Currency bruto, aCuenta, base;
+    QString descACuenta;
+    QString numero, serie;
+    double dto = 0, benInd = 0, ret = 0, iva = 0, irpf = 0;
+    bool retIva = false, exenta = false;
+    QString moneda;
+    double valor = 1;
+};
+
+namespace sales {
+
+inline const QString kFacturaBloqueada = QStringLiteral("No se puede modificar la Factura. Está Bloqueada.");
+
+// The current row of dm.Facturas as the header dialog loads it.
+DatosCabeceraFactura LeeCabeceraFactura(TDMGeneral &dm);
+
+// Refuses (data::Abort after telling the user) to change a locked invoice.
+void CompruebaFacturaModificable(TDMGeneral &dm);
+
+// Writes `d` into the invoice on which dm.Facturas stands (the row may be in edit with the
+// dialog's own changes of holder, date, payment method and notes) and moves what follows
+// the number and the holder. Refusals are told and abort (data::Abort); nothing is written
+// then and the row's pending edit stays for the caller to cancel.
+void GuardaCabeceraFactura(TDMGeneral &dm, const DatosCabeceraFactura &d);
+
+} // namespace sales
