@@ -2,7 +2,9 @@
 
 #include "platform/SecretStore.h"
 
+#include <QFile>
 #include <QSettings>
+#include <stdexcept>
 
 namespace updater {
 
@@ -30,6 +32,28 @@ QString ClaveSecreta(const QString &servidor, const QString &usuario)
     return QStringLiteral("actualizacion/%1@%2").arg(usuario, servidor.trimmed());
 }
 
+namespace {
+
+// Only its owner reads the settings file that keeps the password. Later saves of the
+// settings keep the file's permissions.
+void soloPropietario(const QString &fichero)
+{
+    if (!QFile::setPermissions(fichero, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw std::runtime_error(
+            QStringLiteral("No se puede proteger el fichero %1, que guarda la clave del servidor de actualizaciones")
+                .arg(fichero)
+                .toStdString());
+}
+
+} // namespace
+
+QString AvisoClaveEnFichero(const QString &fichero)
+{
+    return QStringLiteral("No hay ningún almacén de contraseñas del escritorio en marcha: la clave del servidor de "
+                          "actualizaciones se guarda en %1, que sólo puede leer su usuario.")
+        .arg(fichero);
+}
+
 CuentaActualizacion LeeCuentaActualizacion()
 {
     QSettings s(QStringLiteral("Bravonetta"), QStringLiteral("Bravonetta"));
@@ -42,8 +66,18 @@ CuentaActualizacion LeeCuentaActualizacion()
         return c;
     const QString key = ClaveSecreta(c.servidor, c.usuario);
     if (s.contains(QStringLiteral("Clave"))) {
-        // A password written into the settings by hand goes to the secret store at once.
-        platform::SecretStore::Write(key, s.value(QStringLiteral("Clave")).toString());
+        const QString enClaro = s.value(QStringLiteral("Clave")).toString();
+        try {
+            // A password written into the settings by hand goes to the secret store at once.
+            platform::SecretStore::Write(key, enClaro);
+        } catch (const platform::SecretStoreError &) {
+            // No store to take it: it stays where the installation put it, for this user's eyes only.
+            s.sync();
+            soloPropietario(s.fileName());
+            c.clave = enClaro;
+            c.aviso = AvisoClaveEnFichero(s.fileName());
+            return c;
+        }
         s.remove(QStringLiteral("Clave"));
         s.sync();
     }
@@ -51,15 +85,25 @@ CuentaActualizacion LeeCuentaActualizacion()
     return c;
 }
 
-void GuardaCuentaActualizacion(const CuentaActualizacion &cuenta)
+QString GuardaCuentaActualizacion(const CuentaActualizacion &cuenta)
 {
-    platform::SecretStore::Write(ClaveSecreta(cuenta.servidor, cuenta.usuario), cuenta.clave);
     QSettings s(QStringLiteral("Bravonetta"), QStringLiteral("Bravonetta"));
     s.beginGroup(QStringLiteral("Actualizacion"));
     s.setValue(QStringLiteral("Servidor"), cuenta.servidor);
     s.setValue(QStringLiteral("Usuario"), cuenta.usuario);
+    try {
+        platform::SecretStore::Write(ClaveSecreta(cuenta.servidor, cuenta.usuario), cuenta.clave);
+    } catch (const platform::SecretStoreError &) {
+        // The file is closed to others before the password goes into it.
+        s.sync();
+        soloPropietario(s.fileName());
+        s.setValue(QStringLiteral("Clave"), cuenta.clave);
+        s.sync();
+        return AvisoClaveEnFichero(s.fileName());
+    }
     s.remove(QStringLiteral("Clave"));
     s.sync();
+    return QString();
 }
 
 } // namespace updater

@@ -71,7 +71,7 @@ int progressCallback(void *user, curl_off_t total, curl_off_t now, curl_off_t, c
     return 0;
 }
 
-Easy newHandle(const QUrl &url, const CuentaActualizacion &cuenta, char *errorBuffer)
+Easy newHandle(const QUrl &url, const CuentaActualizacion &cuenta, const Limites &limites, long total, char *errorBuffer)
 {
     static CurlGlobal global;
     Easy h(curl_easy_init());
@@ -82,9 +82,12 @@ Easy newHandle(const QUrl &url, const CuentaActualizacion &cuenta, char *errorBu
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp,ftps,http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 20L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+    // A server that does not answer, or answers a few bytes at a time, lets go in the end.
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limites.conexionS);
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, limites.conexionS);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, limites.velocidadMinima);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limites.tiempoLentoS);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, total);
     curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     // TLS whenever the FTP server offers it; "ftps" and "https" have it by their scheme.
@@ -97,15 +100,67 @@ Easy newHandle(const QUrl &url, const CuentaActualizacion &cuenta, char *errorBu
     return h;
 }
 
-QString failureText(CURLcode code, const char *errorBuffer)
+QString failureText(CURLcode code, const char *errorBuffer, const Limites &limites, long total)
 {
     const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+        // Said in the user's words; which limit ran out shows in the library's text.
+        if (detail.contains(QLatin1String("too slow"), Qt::CaseInsensitive))
+            return QStringLiteral("la transferencia es demasiado lenta (menos de %1 bytes por segundo durante %2 segundos)")
+                .arg(limites.velocidadMinima)
+                .arg(limites.tiempoLentoS);
+        if (detail.contains(QLatin1String("connect"), Qt::CaseInsensitive) ||
+            detail.contains(QLatin1String("response"), Qt::CaseInsensitive))
+            return QStringLiteral("el servidor no responde (%1 segundos de espera)").arg(limites.conexionS);
+        return QStringLiteral("el servidor no ha terminado en %1 segundos").arg(total);
+    }
     return detail;
+}
+
+// Runs the transfer of `easy` to its end, looking at the cancel flag at least every tenth of
+// a second (also while the server says nothing). A cancel gives CURLE_ABORTED_BY_CALLBACK.
+CURLcode perform(CURL *easy, const std::atomic_bool *cancel)
+{
+    struct MultiDeleter {
+        void operator()(CURLM *m) const { curl_multi_cleanup(m); }
+    };
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi)
+        return CURLE_OUT_OF_MEMORY;
+    curl_multi_add_handle(multi.get(), easy);
+    CURLcode result = CURLE_OK;
+    bool cancelled = false;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_RECV_ERROR;
+            break;
+        }
+        if (running == 0)
+            break;
+        if (cancel && cancel->load()) {
+            cancelled = true;
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
+    }
+    int left = 0;
+    while (CURLMsg *msg = curl_multi_info_read(multi.get(), &left))
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy)
+            result = msg->data.result;
+    curl_multi_remove_handle(multi.get(), easy);
+    return cancelled ? CURLE_ABORTED_BY_CALLBACK : result;
 }
 
 } // namespace
 
 UpdateTransfer::UpdateTransfer(CuentaActualizacion cuenta) : m_cuenta(std::move(cuenta)) {}
+
+Limites &UpdateTransfer::LimitesPorDefecto()
+{
+    static Limites limites;
+    return limites;
+}
 
 QUrl UpdateTransfer::urlOf(const QString &remotePath) const
 {
@@ -129,7 +184,7 @@ QByteArray UpdateTransfer::fetch(const QString &remotePath, qint64 maxBytes)
 {
     const QUrl url = urlOf(remotePath);
     char errorBuffer[CURL_ERROR_SIZE];
-    Easy h = newHandle(url, m_cuenta, errorBuffer);
+    Easy h = newHandle(url, m_cuenta, m_limites, m_limites.totalS, errorBuffer);
     QByteArray data;
     Sink sink;
     sink.memory = &data;
@@ -137,11 +192,14 @@ QByteArray UpdateTransfer::fetch(const QString &remotePath, qint64 maxBytes)
     curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, writeCallback);
     curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &sink);
     status(QStringLiteral("Conectando con %1...").arg(url.host()));
-    const CURLcode rc = curl_easy_perform(h.get());
+    const CURLcode rc = perform(h.get(), m_cancel.get());
+    if (rc == CURLE_ABORTED_BY_CALLBACK)
+        throw TransferCancelled();
     if (sink.tooLarge)
         throw TransferError(QStringLiteral("El fichero %1 del servidor es demasiado grande").arg(remotePath));
     if (rc != CURLE_OK)
-        throw TransferError(QStringLiteral("No se puede descargar %1 del servidor: %2").arg(remotePath, failureText(rc, errorBuffer)));
+        throw TransferError(QStringLiteral("No se puede descargar %1 del servidor: %2")
+                                .arg(remotePath, failureText(rc, errorBuffer, m_limites, m_limites.totalS)));
     status(QStringLiteral("Recibido %1 (%2 bytes)").arg(remotePath).arg(data.size()));
     return data;
 }
@@ -150,14 +208,17 @@ qint64 UpdateTransfer::size(const QString &remotePath)
 {
     const QUrl url = urlOf(remotePath);
     char errorBuffer[CURL_ERROR_SIZE];
-    Easy h = newHandle(url, m_cuenta, errorBuffer);
+    Easy h = newHandle(url, m_cuenta, m_limites, m_limites.totalS, errorBuffer);
     curl_easy_setopt(h.get(), CURLOPT_NOBODY, 1L);
     // What the server says about the file is read from the handle, not printed.
     curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, discardCallback);
     curl_easy_setopt(h.get(), CURLOPT_HEADERFUNCTION, discardCallback);
-    const CURLcode rc = curl_easy_perform(h.get());
+    const CURLcode rc = perform(h.get(), m_cancel.get());
+    if (rc == CURLE_ABORTED_BY_CALLBACK)
+        throw TransferCancelled();
     if (rc != CURLE_OK)
-        throw TransferError(QStringLiteral("No se encuentra %1 en el servidor: %2").arg(remotePath, failureText(rc, errorBuffer)));
+        throw TransferError(QStringLiteral("No se encuentra %1 en el servidor: %2")
+                                .arg(remotePath, failureText(rc, errorBuffer, m_limites, m_limites.totalS)));
     curl_off_t length = -1;
     if (curl_easy_getinfo(h.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
         return -1;
@@ -168,7 +229,7 @@ bool UpdateTransfer::download(const QString &remotePath, const QString &target, 
 {
     const QUrl url = urlOf(remotePath);
     char errorBuffer[CURL_ERROR_SIZE];
-    Easy h = newHandle(url, m_cuenta, errorBuffer);
+    Easy h = newHandle(url, m_cuenta, m_limites, m_limites.totalDescargaS, errorBuffer);
     // Written beside the target and renamed into place only when complete; the temporary
     // file goes away with the object otherwise.
     QSaveFile file(target);
@@ -184,13 +245,13 @@ bool UpdateTransfer::download(const QString &remotePath, const QString &target, 
     curl_easy_setopt(h.get(), CURLOPT_XFERINFOFUNCTION, progressCallback);
     curl_easy_setopt(h.get(), CURLOPT_XFERINFODATA, &sink);
     status(QStringLiteral("Descargando %1 de %2...").arg(remotePath, url.host()));
-    const CURLcode rc = curl_easy_perform(h.get());
+    const CURLcode rc = perform(h.get(), m_cancel.get());
     h.reset();
     if (sink.failure) {
         file.cancelWriting();
         std::rethrow_exception(sink.failure);
     }
-    if (sink.stopped) {
+    if (sink.stopped || rc == CURLE_ABORTED_BY_CALLBACK) {
         file.cancelWriting();
         status(QStringLiteral("Descarga interrumpida"));
         return false;
@@ -201,7 +262,8 @@ bool UpdateTransfer::download(const QString &remotePath, const QString &target, 
     }
     if (rc != CURLE_OK) {
         file.cancelWriting();
-        throw TransferError(QStringLiteral("No se puede descargar %1 del servidor: %2").arg(remotePath, failureText(rc, errorBuffer)));
+        throw TransferError(QStringLiteral("No se puede descargar %1 del servidor: %2")
+                                .arg(remotePath, failureText(rc, errorBuffer, m_limites, m_limites.totalDescargaS)));
     }
     if (!file.commit())
         throw TransferError(QStringLiteral("No se puede guardar el fichero %1: %2").arg(target, file.errorString()));

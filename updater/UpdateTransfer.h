@@ -6,12 +6,19 @@
 //
 // A download writes into a temporary file beside its target and puts it in place only
 // when complete: a cancelled or failed download leaves nothing behind.
+//
+// A server that stalls or trickles never holds a transfer for long: each has a connect
+// timeout, a lowest speed it must keep and an overall limit (Limites), and a cancel flag set
+// from another thread stops it within a tenth of a second. Windows run transfers off their
+// own thread and set the flag from their "Cancelar".
 
 #include "updater/UpdateAccount.h"
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace updater {
@@ -20,6 +27,21 @@ class TransferError : public std::runtime_error {
 public:
     explicit TransferError(const QString &message) : std::runtime_error(message.toStdString()) {}
     QString message() const { return QString::fromUtf8(what()); }
+};
+
+// The transfer was cancelled through its flag.
+class TransferCancelled : public TransferError {
+public:
+    TransferCancelled() : TransferError(QStringLiteral("Transferencia cancelada por el usuario")) {}
+};
+
+// How long a server may keep a transfer waiting.
+struct Limites {
+    long conexionS = 20;            // to connect (and log in)
+    long velocidadMinima = 1024;    // bytes a second, kept for...
+    long tiempoLentoS = 30;         // ...this many seconds at least
+    long totalS = 120;              // the list and the size of a file, whole
+    long totalDescargaS = 2 * 3600; // an installer, whole
 };
 
 class UpdateTransfer {
@@ -32,6 +54,12 @@ public:
 
     // Status lines ("Conectando con ...", "Descargando ...") while transferring.
     void setStatus(Status status) { m_status = std::move(status); }
+    // A flag that, once true, stops the transfer under way (TransferCancelled; a download
+    // returns false).
+    void setCancel(std::shared_ptr<const std::atomic_bool> cancel) { m_cancel = std::move(cancel); }
+    void setLimites(const Limites &l) { m_limites = l; }
+    // The limits new transfers start with (tests shorten them).
+    static Limites &LimitesPorDefecto();
 
     // The server's URL of `remotePath` ("update.txt", "carpeta/setup.bin"), each part of the
     // path encoded. Raises TransferError when the account names no usable server.
@@ -56,6 +84,8 @@ private:
 
     CuentaActualizacion m_cuenta;
     Status m_status;
+    std::shared_ptr<const std::atomic_bool> m_cancel;
+    Limites m_limites = LimitesPorDefecto();
 };
 
 } // namespace updater

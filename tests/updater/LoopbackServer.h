@@ -1,7 +1,8 @@
 #pragma once
 // Real servers on 127.0.0.1 for the update tests: Python's HTTP server over a folder, and
-// an FTP server (pyftpdlib) with one account over a folder. Each listens on a port the
-// system picks and ends with the object.
+// an FTP server (pyftpdlib) with one account over a folder; and two bad ones: a server that
+// takes connections and never says a word (Stall), and an HTTP server that answers two bytes
+// a second (Trickle). Each listens on a port the system picks and ends with the object.
 
 #include <QFileInfo>
 #include <QProcess>
@@ -13,7 +14,7 @@ namespace test_support {
 
 class LoopbackServer {
 public:
-    enum class Kind { Http, Ftp };
+    enum class Kind { Http, Ftp, Stall, Trickle };
 
     LoopbackServer(Kind kind, const QString &folder, const QString &user = {}, const QString &password = {})
     {
@@ -21,7 +22,40 @@ public:
         const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                                       : QStringLiteral("python3");
         QStringList args;
-        if (kind == Kind::Http) {
+        if (kind == Kind::Stall) {
+            args << QStringLiteral("-u") << QStringLiteral("-c")
+                 << QStringLiteral("import socket\n"
+                                   "s = socket.socket()\n"
+                                   "s.bind(('127.0.0.1', 0))\n"
+                                   "s.listen(16)\n"
+                                   "print('Serving STALL on 127.0.0.1 port %d' % s.getsockname()[1], flush=True)\n"
+                                   "held = []\n"
+                                   "while True:\n"
+                                   "    c, _ = s.accept()\n"
+                                   "    held.append(c)\n");
+        } else if (kind == Kind::Trickle) {
+            args << QStringLiteral("-u") << QStringLiteral("-c")
+                 << QStringLiteral("import socket, threading, time\n"
+                                   "def serve(c):\n"
+                                   "    try:\n"
+                                   "        c.recv(65536)\n"
+                                   "        body = b'x' * 100000\n"
+                                   "        c.sendall(b'HTTP/1.0 200 OK\\r\\nContent-Length: %d\\r\\n\\r\\n' % len(body))\n"
+                                   "        for i in range(0, len(body), 2):\n"
+                                   "            c.sendall(body[i:i + 2])\n"
+                                   "            time.sleep(1)\n"
+                                   "    except OSError:\n"
+                                   "        pass\n"
+                                   "    finally:\n"
+                                   "        c.close()\n"
+                                   "s = socket.socket()\n"
+                                   "s.bind(('127.0.0.1', 0))\n"
+                                   "s.listen(16)\n"
+                                   "print('Serving TRICKLE on 127.0.0.1 port %d' % s.getsockname()[1], flush=True)\n"
+                                   "while True:\n"
+                                   "    c, _ = s.accept()\n"
+                                   "    threading.Thread(target=serve, args=(c,), daemon=True).start()\n");
+        } else if (kind == Kind::Http) {
             args << QStringLiteral("-u") << QStringLiteral("-m") << QStringLiteral("http.server") << QStringLiteral("0")
                  << QStringLiteral("--bind") << QStringLiteral("127.0.0.1") << QStringLiteral("--directory") << folder;
         } else {

@@ -3,6 +3,7 @@
 // with its signature and hash checks, the pending update the start-up checks again, the
 // main program's install after its close, and a cancelled download.
 
+#include "EsperaVentana.h"
 #include "LoopbackServer.h"
 #include "support/UpdateSigning.h"
 
@@ -35,6 +36,7 @@
 
 namespace {
 
+using test_support::espera;
 using test_support::LoopbackServer;
 using test_support::UpdateSigner;
 
@@ -140,6 +142,7 @@ TEST_F(OnlineUpdate, OffersOnlyAHigherVersionComparedNumberByNumber)
                                    QStringLiteral("setup.bin"), "x"));
         auto w = window(TFrmActualiza::Programa::Principal, http(server), QString::fromLatin1(c.installed));
         w->Timer1Timer();
+        ASSERT_TRUE(espera(*w));
         const QString log = logOf(*w);
         SCOPED_TRACE(log.toStdString());
         EXPECT_EQ(w->ActualizarBtn->isEnabled(), c.offered) << c.installed << " / " << c.listed;
@@ -162,6 +165,7 @@ TEST_F(OnlineUpdate, OffersOnlyAHigherVersionComparedNumberByNumber)
         EXPECT_TRUE(w->Conectado());
         w->Memo1->clear();
         w->Timer1Timer();
+        ASSERT_TRUE(espera(*w));
         EXPECT_TRUE(logOf(*w).isEmpty());
     }
     // The local copy of the list is kept in the download folder.
@@ -179,6 +183,7 @@ TEST_F(OnlineUpdate, ListWithoutTheProgramsSectionLeavesActualizarDisabled)
         serveList(list);
         auto w = window(TFrmActualiza::Programa::Principal, http(server));
         w->Timer1Timer();
+        ASSERT_TRUE(espera(*w));
         EXPECT_FALSE(w->ActualizarBtn->isEnabled());
         EXPECT_TRUE(logOf(*w).endsWith(QStringLiteral("\nNo se ha encontrado información de actualizacion"))) << logOf(*w).toStdString();
     }
@@ -192,6 +197,7 @@ TEST_F(OnlineUpdate, BadDatesAreLoggedAndIgnoredOtherFaultsEndTheCheckToBeTriedA
                              QStringLiteral("setup.bin"), "x"));
     auto w = window(TFrmActualiza::Programa::Principal, http(server));
     w->Timer1Timer();
+    ASSERT_TRUE(espera(*w));
     EXPECT_TRUE(logOf(*w).contains(QStringLiteral("La fecha \"31/02/2026\" de la información de actualización no es válida")));
     EXPECT_TRUE(w->ActualizarBtn->isEnabled());
 
@@ -200,12 +206,14 @@ TEST_F(OnlineUpdate, BadDatesAreLoggedAndIgnoredOtherFaultsEndTheCheckToBeTriedA
     serveList(QStringLiteral("[bravonetta]<ver>2.x.0.0</ver><date>01/01/2026</date>[/bravonetta]"));
     w = window(TFrmActualiza::Programa::Principal, http(server));
     w->Timer1Timer();
+    ASSERT_TRUE(espera(*w));
     EXPECT_TRUE(logOf(*w).endsWith(QStringLiteral("\"2.x.0.0\" no es un número de versión válido"))) << logOf(*w).toStdString();
     EXPECT_FALSE(w->Conectado());
     EXPECT_FALSE(w->ActualizarBtn->isEnabled());
 
     auto closed = window(TFrmActualiza::Programa::Principal, QStringLiteral("http://127.0.0.1:1/"));
     closed->Timer1Timer();
+    ASSERT_TRUE(espera(*closed));
     EXPECT_TRUE(logOf(*closed).contains(QStringLiteral("No se puede descargar update.txt del servidor"))) << logOf(*closed).toStdString();
     EXPECT_FALSE(closed->Conectado());
 
@@ -257,11 +265,13 @@ TEST_F(OnlineUpdate, UpdaterProgramDownloadsOverFtpWithTheStoredPasswordAndRunsT
 
     TFrmActualiza w(TFrmActualiza::Programa::Actualizador, program);
     w.ComprobarBtnClick();
+    ASSERT_TRUE(espera(w));
     ASSERT_TRUE(w.ActualizarBtn->isEnabled()) << logOf(w).toStdString();
     EXPECT_TRUE(logOf(w).contains(QStringLiteral("Versión Actual : 1.2.9.9\nNueva Versión  : 1.3.0.0")));
 
     answers.answer(data::Answer::Yes);   // "¿ Desea proceder a realizar la actualización del programa ?"
     w.ActualizarBtnClick();
+    ASSERT_TRUE(espera(w));
     EXPECT_EQ(answers.pendingAnswers(), 0u) << answers.texts().join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(waitForFile(mark)) << answers.texts().join(QLatin1Char('|')).toStdString();   // the installer ran
     const QString log = logOf(w);
@@ -278,6 +288,7 @@ TEST_F(OnlineUpdate, UpdaterProgramDownloadsOverFtpWithTheStoredPasswordAndRunsT
     secrets.write(updater::ClaveSecreta(cuenta.servidor, cuenta.usuario), QStringLiteral("otra"));
     TFrmActualiza refused(TFrmActualiza::Programa::Actualizador, program);
     refused.ComprobarBtnClick();
+    ASSERT_TRUE(espera(refused));
     EXPECT_FALSE(refused.ActualizarBtn->isEnabled());
     EXPECT_TRUE(logOf(refused).contains(QStringLiteral("No se puede descargar update.txt del servidor"))) << logOf(refused).toStdString();
     QSettings(QStringLiteral("Bravonetta"), QStringLiteral("Bravonetta")).clear();
@@ -287,6 +298,7 @@ TEST_F(OnlineUpdate, UpdaterProgramWithoutTheMainProgramBesideItSaysSo)
 {
     TFrmActualiza w(TFrmActualiza::Programa::Actualizador, program);
     w.ComprobarBtnClick();
+    ASSERT_TRUE(espera(w));
     ASSERT_EQ(answers.entries().size(), 1u);
     EXPECT_TRUE(answers.texts()[0].startsWith(QStringLiteral("No existe el fichero Bravonetta. \r\nCompruebe")));
     EXPECT_TRUE(logOf(w).isEmpty());
@@ -303,9 +315,11 @@ TEST_F(OnlineUpdate, AnswerNoKeepsTheUpdatePendingAndTheStartChecksTheInstallerA
                              QStringLiteral("setup.sh"), setup));
     auto w = window(TFrmActualiza::Programa::Principal, http(server));
     w->Timer1Timer();
+    ASSERT_TRUE(espera(*w));
     ASSERT_TRUE(w->ActualizarBtn->isEnabled()) << logOf(*w).toStdString();
     answers.answer(data::Answer::No);
     w->ActualizarBtnClick();
+    ASSERT_TRUE(espera(*w));
     EXPECT_EQ(updateCode(QStringLiteral("Versio")), QStringLiteral("1.3.0.0"));
     EXPECT_EQ(updateCode(QStringLiteral("Updater")), QStringLiteral("setup.sh"));
     EXPECT_EQ(readFile(downloads + QStringLiteral("setup.sh")), setup);
@@ -340,8 +354,10 @@ TEST_F(OnlineUpdate, MainProgramStartsTheInstallerOnlyAfterItHasClosed)
                              QStringLiteral("setup.sh"), setup));
     auto w = window(TFrmActualiza::Programa::Principal, http(server));
     w->Timer1Timer();
+    ASSERT_TRUE(espera(*w));
     answers.answer(data::Answer::Yes);
     w->ActualizarBtnClick();
+    ASSERT_TRUE(espera(*w));
     // Nothing starts while the program is open; the update is recorded as pending meanwhile.
     EXPECT_TRUE(started.isEmpty());
     EXPECT_TRUE(updater::InstalacionPedida());
@@ -402,6 +418,7 @@ TEST_F(OnlineUpdate, TamperedInstallerBadSignatureAndPathsAreRefusedAndNothingRu
         serveList(c.list);
         auto w = window(TFrmActualiza::Programa::Principal, http(server));
         w->Timer1Timer();
+        ASSERT_TRUE(espera(*w));
         EXPECT_EQ(w->ActualizarBtn->isEnabled(), c.offered) << logOf(*w).toStdString();
         if (!c.offered) {
             EXPECT_TRUE(logOf(*w).contains(QString::fromUtf8(c.said))) << logOf(*w).toStdString();
@@ -409,6 +426,7 @@ TEST_F(OnlineUpdate, TamperedInstallerBadSignatureAndPathsAreRefusedAndNothingRu
         // Pressed anyway (or offered): the download refuses it with a clear message.
         answers.answer(data::Answer::Yes);
         w->ActualizarBtnClick();
+        ASSERT_TRUE(espera(*w));
         ASSERT_FALSE(answers.entries().empty());
         EXPECT_EQ(answers.entries().back().caption, QStringLiteral("Error"));
         EXPECT_TRUE(answers.entries().back().text.contains(QString::fromUtf8(c.said))) << answers.entries().back().text.toStdString();
@@ -437,11 +455,13 @@ TEST_F(OnlineUpdate, CancelledDownloadLeavesNothingBehind)
         if (programa == TFrmActualiza::Programa::Actualizador)
             writeFile(program + QStringLiteral("Bravonetta"), "programa");
         w->Timer1Timer();
+        ASSERT_TRUE(espera(*w));
         ASSERT_TRUE(w->ActualizarBtn->isEnabled()) << logOf(*w).toStdString();
         // The user presses the cancel button while the download runs, and confirms.
         QTimer::singleShot(0, w->CancelBtn, &QPushButton::click);
         answers.answer(data::Answer::Yes);   // "¿ Desea cancelar la descarga ?"
         w->ActualizarBtnClick();
+        ASSERT_TRUE(espera(*w));
         QStringList texts = answers.texts();
         ASSERT_EQ(texts.size(), 2) << texts.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(texts[0], QStringLiteral("¿ Desea cancelar la descarga ?"));

@@ -1,6 +1,7 @@
 // The update window in the main program: the menu command opens it, and an install the
 // user chose waits for the program's close in order; the window's look at 1366x768.
 
+#include "EsperaVentana.h"
 #include "LoopbackServer.h"
 #include "core/StartUpFixture.h"
 #include "support/UpdateSigning.h"
@@ -27,6 +28,7 @@
 
 namespace {
 
+using test_support::espera;
 using test_support::LoopbackServer;
 using test_support::UpdateSigner;
 
@@ -67,8 +69,10 @@ protected:
             return id;
         };
         w.Timer1Timer();
+        ASSERT_TRUE(espera(w));
         ASSERT_TRUE(w.ActualizarBtn->isEnabled()) << w.Memo1->toPlainText().toStdString();
         w.ActualizarBtnClick();
+        ASSERT_TRUE(espera(w));
     }
 
     QString served;
@@ -145,6 +149,7 @@ TEST_F(UpdateWindow, FitsTheScreenAndSpeaksSpanish)
     w.LeeCuenta = [url] { return updater::CuentaActualizacion{url, QString(), QString()}; };
     w.show();
     w.ComprobarBtnClick();
+    ASSERT_TRUE(espera(w));
     w.DetallesPnl->show();
     w.TotalBytesLbl->setText("1.234.567 Kb");
     QCoreApplication::processEvents();

@@ -160,7 +160,15 @@ TFrmActualiza::TFrmActualiza(Programa programa, const QString &programFolder, QW
     IdentificaPrograma = runningProgram;
 }
 
-TFrmActualiza::~TFrmActualiza() = default;
+TFrmActualiza::~TFrmActualiza()
+{
+    // A transfer still under way stops at its next look at the flag; the thread is waited for
+    // so that nothing of it outlives the window.
+    if (m_cancelar)
+        m_cancelar->store(true);
+    if (m_hilo.joinable())
+        m_hilo.join();
+}
 
 void TFrmActualiza::showEvent(QShowEvent *event)
 {
@@ -183,9 +191,50 @@ void TFrmActualiza::log(const QString &line)
     Memo1->append(line);
 }
 
+void TFrmActualiza::enVentana(std::function<void()> f)
+{
+    // Queued to this window: dropped when the window is gone by then.
+    QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+}
+
+void TFrmActualiza::lanza(Trabajo trabajo, std::function<void(std::exception_ptr)> fin)
+{
+    if (m_hilo.joinable())
+        m_hilo.join();
+    m_cancelar = std::make_shared<std::atomic_bool>(false);
+    m_ocupada = true;
+    setCursor(Qt::BusyCursor);
+    std::shared_ptr<const std::atomic_bool> cancelar = m_cancelar;
+    m_hilo = std::thread([this, cancelar, trabajo = std::move(trabajo), fin = std::move(fin)]() mutable {
+        std::exception_ptr error;
+        try {
+            trabajo(cancelar);
+        } catch (...) {
+            // Carried to the window's thread, which tells it.
+            error = std::current_exception();
+        }
+        enVentana([this, fin = std::move(fin), error] {
+            if (m_hilo.joinable())
+                m_hilo.join();
+            m_ocupada = false;
+            unsetCursor();
+            fin(error);
+        });
+    });
+}
+
+updater::CuentaActualizacion TFrmActualiza::leeCuenta()
+{
+    // Read here, on the window's thread: the secret store answers through its event loop.
+    updater::CuentaActualizacion cuenta = LeeCuenta ? LeeCuenta() : updater::LeeCuentaActualizacion();
+    if (!cuenta.aviso.isEmpty())
+        log(cuenta.aviso);
+    return cuenta;
+}
+
 void TFrmActualiza::Timer1Timer()
 {
-    if (m_conectado || m_descargando)
+    if (m_conectado || m_descargando || m_ocupada)
         return;
     // 1. The program to update.
     if (m_programa == Programa::Principal) {
@@ -205,18 +254,37 @@ void TFrmActualiza::Timer1Timer()
         m_cancelTag = 9;
         CancelBtn->setText(QStringLiteral("&Cerrar"));
     }
-    // 2. to 6.
-    HourglassGuard busy;
+    // 2. to 6., the list read on the transfer thread.
     Memo1->clear();
     log(QStringLiteral("Iniciando Comprobación..."));
+    updater::CuentaActualizacion cuenta;
     try {
-        updater::UpdateTransfer transfer(LeeCuenta ? LeeCuenta() : updater::LeeCuentaActualizacion());
-        if (m_programa == Programa::Actualizador)
-            transfer.setStatus([this](const QString &line) { log(line); });
-        const QString local = core::UpdateDownloadFolder() + updater::kListaLocal;
-        QFile::remove(local);
-        const QByteArray bytes = transfer.fetch(updater::kListaServidor, updater::kMaxLista);
-        QFile copy(local);
+        cuenta = leeCuenta();
+    } catch (const std::exception &e) {
+        log(QString::fromUtf8(e.what()));
+        ActualizarBtn->setEnabled(false);
+        return;
+    }
+    QFile::remove(core::UpdateDownloadFolder() + updater::kListaLocal);
+    auto lista = std::make_shared<QByteArray>();
+    const bool estado = m_programa == Programa::Actualizador;
+    lanza(
+        [this, cuenta, lista, estado](const std::shared_ptr<const std::atomic_bool> &cancelar) {
+            updater::UpdateTransfer transfer(cuenta);
+            transfer.setCancel(cancelar);
+            if (estado)
+                transfer.setStatus([this](const QString &line) { enVentana([this, line] { log(line); }); });
+            *lista = transfer.fetch(updater::kListaServidor, updater::kMaxLista);
+        },
+        [this, lista](std::exception_ptr error) { terminaComprobacion(error, *lista); });
+}
+
+void TFrmActualiza::terminaComprobacion(std::exception_ptr error, const QByteArray &bytes)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+        QFile copy(core::UpdateDownloadFolder() + updater::kListaLocal);
         if (copy.open(QIODevice::WriteOnly))
             copy.write(bytes);
         copy.close();
@@ -237,56 +305,88 @@ void TFrmActualiza::Timer1Timer()
     }
 }
 
-bool TFrmActualiza::descargaProgreso(qint64 received, qint64 total)
+void TFrmActualiza::muestraProgreso(qint64 received, qint64 total)
 {
     if (total > 0 && Progress->maximum() != int(qMin<qint64>(total, INT_MAX)))
         Progress->setMaximum(int(qMin<qint64>(total, INT_MAX)));
     Progress->setValue(int(qMin<qint64>(received, Progress->maximum())));
     CurrBytesLbl->setText(kb(received));
-    QCoreApplication::processEvents();
-    if (m_cancelTag != -1)
-        return true;
-    const bool stop = data::prompt().message(data::MessageKind::Question, data::caption::Confirmacion,
-                                             QStringLiteral("¿ Desea cancelar la descarga ?"), data::Buttons::YesNo)
-                      == data::Answer::Yes;
-    m_cancelTag = 9;
-    return !stop;
 }
 
 void TFrmActualiza::ActualizarBtnClick()
 {
-    if (m_descargando)
+    if (m_descargando || m_ocupada)
         return;
     // 1.
     DetallesPnl->show();
     ActualizarBtn->setEnabled(false);
     // No check runs while the download and its question are under way.
     Timer1->stop();
-    std::optional<HourglassGuard> busy(std::in_place);
-    m_descargando = true;
+    updater::CuentaActualizacion cuenta;
     try {
-        // 2.
-        updater::UpdateTransfer transfer(LeeCuenta ? LeeCuenta() : updater::LeeCuentaActualizacion());
-        if (m_programa == Programa::Actualizador)
-            transfer.setStatus([this](const QString &line) { log(line); });
-        m_conectado = true;
-        const QString remoto = m_entrada.Url.isEmpty() ? m_entrada.Updater : m_entrada.Url + QLatin1Char('/') + m_entrada.Updater;
-        const qint64 total = core::IsBareFileName(m_entrada.Updater) ? transfer.size(remoto) : -1;
-        if (total > 0)
-            Progress->setMaximum(int(qMin<qint64>(total, INT_MAX)));
-        TotalBytesLbl->setText(kb(qMax<qint64>(total, 0)));
-        // 3.
-        const QString ruta = updater::DescargaInstalador(
-            transfer, m_entrada, updater::kProgramaPrincipal,
-            [this](qint64 received, qint64 all) { return descargaProgreso(received, all); },
-            [this](const QString &line) { log(line); });
+        cuenta = leeCuenta();
+    } catch (const std::exception &) {
+        terminaDescarga(std::current_exception(), QString());
+        return;
+    }
+    m_descargando = true;
+    m_conectado = true;
+    m_descargaCancelada = false;
+    // 2. and 3. on the transfer thread; what they show goes to the window.
+    const core::TUpdate entrada = m_entrada;
+    const bool estado = m_programa == Programa::Actualizador;
+    auto ruta = std::make_shared<QString>();
+    lanza(
+        [this, cuenta, entrada, estado, ruta](const std::shared_ptr<const std::atomic_bool> &cancelar) {
+            updater::UpdateTransfer transfer(cuenta);
+            transfer.setCancel(cancelar);
+            if (estado)
+                transfer.setStatus([this](const QString &line) { enVentana([this, line] { log(line); }); });
+            const QString remoto = entrada.Url.isEmpty() ? entrada.Updater : entrada.Url + QLatin1Char('/') + entrada.Updater;
+            const qint64 total = core::IsBareFileName(entrada.Updater) ? transfer.size(remoto) : -1;
+            enVentana([this, total] {
+                if (total > 0)
+                    Progress->setMaximum(int(qMin<qint64>(total, INT_MAX)));
+                TotalBytesLbl->setText(kb(qMax<qint64>(total, 0)));
+            });
+            // Progress is shown every so often, not for every block received.
+            qint64 mostrado = -1;
+            *ruta = updater::DescargaInstalador(
+                transfer, entrada, updater::kProgramaPrincipal,
+                [this, cancelar, &mostrado](qint64 received, qint64 all) {
+                    if (received == 0 || received == all || received - mostrado >= 64 * 1024) {
+                        mostrado = received;
+                        enVentana([this, received, all] { muestraProgreso(received, all); });
+                    }
+                    return !cancelar->load();
+                },
+                [this](const QString &line) { enVentana([this, line] { log(line); }); });
+        },
+        [this, ruta](std::exception_ptr error) { terminaDescarga(error, *ruta); });
+}
+
+void TFrmActualiza::terminaDescarga(std::exception_ptr error, const QString &ruta)
+{
+    // The cancel question is on screen: its answer decides first.
+    if (m_preguntando) {
+        m_finPendiente = [this, error, ruta] { terminaDescarga(error, ruta); };
+        return;
+    }
+    m_conectado = false;
+    m_descargando = false;
+    try {
+        if (error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const updater::TransferCancelled &) {
+                // Stopped before the file came in (asking for its size): nothing of it is left.
+                m_descargaCancelada = true;
+            }
+        }
         // 4.
         Progress->setValue(Progress->maximum());
-        m_conectado = false;
-        m_descargando = false;
-        busy.reset();
         const QString version = updater::TextoVersion(m_entrada.VersionMS, m_entrada.VersionLS);
-        if (ruta.isEmpty() || m_cancelTag == -1) {
+        if (ruta.isEmpty() || m_descargaCancelada) {
             // 5. Nothing of the download stays.
             if (!ruta.isEmpty()) {
                 QFile::remove(ruta);
@@ -305,12 +405,8 @@ void TFrmActualiza::ActualizarBtnClick()
             updater::EscribeUpdateCode(updater::CarpetaUpdateCode(m_programFolder), version, m_entrada.Updater);
         }
     } catch (const std::exception &e) {
-        m_conectado = false;
-        m_descargando = false;
-        busy.reset();
         data::prompt().message(data::MessageKind::Error, data::caption::Error, QString::fromUtf8(e.what()), data::Buttons::Ok);
     }
-    m_descargando = false;
     // 7.
     m_cerrando = true;
     done(QDialog::Rejected);
@@ -335,10 +431,30 @@ void TFrmActualiza::instala(const QString &installerName, const QString &version
 void TFrmActualiza::CancelBtnClick()
 {
     if (m_descargando) {
-        // A download under way is asked about at its next progress report.
-        m_cancelTag = -1;
+        // Asked now, while the download goes on; a yes stops it at once.
+        if (m_preguntando)
+            return;
+        m_preguntando = true;
+        const bool stop = data::prompt().message(data::MessageKind::Question, data::caption::Confirmacion,
+                                                 QStringLiteral("¿ Desea cancelar la descarga ?"), data::Buttons::YesNo)
+                          == data::Answer::Yes;
+        m_preguntando = false;
+        m_cancelTag = 9;
+        if (stop) {
+            m_descargaCancelada = true;
+            if (m_cancelar)
+                m_cancelar->store(true);
+        }
+        if (m_finPendiente) {
+            auto fin = std::move(m_finPendiente);
+            m_finPendiente = nullptr;
+            fin();
+        }
         return;
     }
+    // A check under way stops at once.
+    if (m_ocupada && m_cancelar)
+        m_cancelar->store(true);
     if (m_conectado && m_cancelTag == 0) {
         m_cancelTag = -1;
     } else if (m_cancelTag == 9) {
@@ -364,11 +480,13 @@ void TFrmActualiza::reject()
 void TFrmActualiza::closeEvent(QCloseEvent *event)
 {
     if (m_descargando) {
-        m_cancelTag = -1;
         event->ignore();
+        CancelBtnClick();
         return;
     }
     Timer1->stop();
+    if (m_ocupada && m_cancelar)
+        m_cancelar->store(true);
     QDialog::closeEvent(event);
 }
 

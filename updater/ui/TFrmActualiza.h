@@ -9,6 +9,10 @@
 //
 // A downloaded installer is started only after its signed entry and its hash are checked
 // (updater/OnlineUpdate.h); in the main program only once the program has closed in order.
+//
+// The transfers run on a thread of their own: the window (and the main program behind it)
+// keeps answering while a server is slow or silent, and "Cancelar" stops a transfer at once.
+// What the window does with a transfer's result runs back on its own thread.
 
 #include "core/PimbrelFiles.h"
 #include "updater/OnlineUpdate.h"
@@ -16,7 +20,11 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <atomic>
+#include <exception>
 #include <functional>
+#include <memory>
+#include <thread>
 
 class QLabel;
 class QProgressBar;
@@ -60,6 +68,8 @@ public:
     int CancelTag() const { return m_cancelTag; }
     // True between a check that ran to its end and the end of a download.
     bool Conectado() const { return m_conectado; }
+    // A check or a download is under way on the transfer thread.
+    bool Ocupada() const { return m_ocupada; }
     const core::TUpdate &Entrada() const { return m_entrada; }
     const QString &ProgramFolder() const { return m_programFolder; }
 
@@ -85,8 +95,18 @@ protected:
 
 private:
     void log(const QString &line);
-    bool descargaProgreso(qint64 received, qint64 total);
+    // Runs `trabajo` on the transfer thread with the flag that cancels it; `fin` then runs on
+    // the window's thread with the error it raised (null when none). Nothing runs after the
+    // window is gone.
+    using Trabajo = std::function<void(const std::shared_ptr<const std::atomic_bool> &cancelar)>;
+    void lanza(Trabajo trabajo, std::function<void(std::exception_ptr)> fin);
+    // From the transfer thread: `f` runs on the window's thread.
+    void enVentana(std::function<void()> f);
+    void terminaComprobacion(std::exception_ptr error, const QByteArray &lista);
+    void terminaDescarga(std::exception_ptr error, const QString &ruta);
+    void muestraProgreso(qint64 received, qint64 total);
     void instala(const QString &installerName, const QString &version);
+    updater::CuentaActualizacion leeCuenta();
 
     Programa m_programa;
     QString m_programFolder;
@@ -97,6 +117,14 @@ private:
     bool m_descargando = false;
     bool m_activada = false;
     bool m_cerrando = false;
+    // The transfer thread and the flag that stops its transfer.
+    std::thread m_hilo;
+    std::shared_ptr<std::atomic_bool> m_cancelar;
+    bool m_ocupada = false;
+    // The cancel question of a download is on screen; the download's end waits for it.
+    bool m_preguntando = false;
+    bool m_descargaCancelada = false;
+    std::function<void()> m_finPendiente;
 };
 
 // The main program's copy: created, shown modally under the hourglass, freed afterwards.
