@@ -100,17 +100,22 @@ Easy newHandle(const QUrl &url, const CuentaActualizacion &cuenta, const Limites
     return h;
 }
 
-QString failureText(CURLcode code, const char *errorBuffer, const Limites &limites, long total)
+QString failureText(CURL *easy, CURLcode code, const char *errorBuffer, const Limites &limites, long total)
 {
     const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
     if (code == CURLE_OPERATION_TIMEDOUT) {
-        // Said in the user's words; which limit ran out shows in the library's text.
+        // Said in the user's words. Which limit ran out is told by the time spent and what came,
+        // not by the library's text: a stalled server trips the connection and the response
+        // limits together, and either may speak first.
         if (detail.contains(QLatin1String("too slow"), Qt::CaseInsensitive))
             return QStringLiteral("la transferencia es demasiado lenta (menos de %1 bytes por segundo durante %2 segundos)")
                 .arg(limites.velocidadMinima)
                 .arg(limites.tiempoLentoS);
-        if (detail.contains(QLatin1String("connect"), Qt::CaseInsensitive) ||
-            detail.contains(QLatin1String("response"), Qt::CaseInsensitive))
+        curl_off_t elapsedUs = 0;
+        curl_off_t received = 0;
+        curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &elapsedUs);
+        curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+        if (received == 0 && elapsedUs < curl_off_t(total) * 1000000)
             return QStringLiteral("el servidor no responde (%1 segundos de espera)").arg(limites.conexionS);
         return QStringLiteral("el servidor no ha terminado en %1 segundos").arg(total);
     }
@@ -199,7 +204,7 @@ QByteArray UpdateTransfer::fetch(const QString &remotePath, qint64 maxBytes)
         throw TransferError(QStringLiteral("El fichero %1 del servidor es demasiado grande").arg(remotePath));
     if (rc != CURLE_OK)
         throw TransferError(QStringLiteral("No se puede descargar %1 del servidor: %2")
-                                .arg(remotePath, failureText(rc, errorBuffer, m_limites, m_limites.totalS)));
+                                .arg(remotePath, failureText(h.get(), rc, errorBuffer, m_limites, m_limites.totalS)));
     status(QStringLiteral("Recibido %1 (%2 bytes)").arg(remotePath).arg(data.size()));
     return data;
 }
@@ -218,7 +223,7 @@ qint64 UpdateTransfer::size(const QString &remotePath)
         throw TransferCancelled();
     if (rc != CURLE_OK)
         throw TransferError(QStringLiteral("No se encuentra %1 en el servidor: %2")
-                                .arg(remotePath, failureText(rc, errorBuffer, m_limites, m_limites.totalS)));
+                                .arg(remotePath, failureText(h.get(), rc, errorBuffer, m_limites, m_limites.totalS)));
     curl_off_t length = -1;
     if (curl_easy_getinfo(h.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
         return -1;
@@ -246,6 +251,7 @@ bool UpdateTransfer::download(const QString &remotePath, const QString &target, 
     curl_easy_setopt(h.get(), CURLOPT_XFERINFODATA, &sink);
     status(QStringLiteral("Descargando %1 de %2...").arg(remotePath, url.host()));
     const CURLcode rc = perform(h.get(), m_cancel.get());
+    const QString why = rc == CURLE_OK ? QString() : failureText(h.get(), rc, errorBuffer, m_limites, m_limites.totalDescargaS);
     h.reset();
     if (sink.failure) {
         file.cancelWriting();
@@ -263,7 +269,7 @@ bool UpdateTransfer::download(const QString &remotePath, const QString &target, 
     if (rc != CURLE_OK) {
         file.cancelWriting();
         throw TransferError(QStringLiteral("No se puede descargar %1 del servidor: %2")
-                                .arg(remotePath, failureText(rc, errorBuffer, m_limites, m_limites.totalDescargaS)));
+                                .arg(remotePath, why));
     }
     if (!file.commit())
         throw TransferError(QStringLiteral("No se puede guardar el fichero %1: %2").arg(target, file.errorString()));
