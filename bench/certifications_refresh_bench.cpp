@@ -1,6 +1,7 @@
-// Refresh and recalculation of the certification of a budget of 10,000 items in 100 chapters,
+// Refresh and recalculation of the certification of budgets of 10,000, 20,000 and 40,000 items
+// in 100 chapters (goal: refresh and recalculation <= 1 s at 20,000 items, linear beyond),
 // on a works folder built from the descriptors: the certification in step with the budget, the
-// quantities of one certification typed on 1,000 items, and the prices of 1,000 items changed
+// quantities of one certification typed on one item in ten, and the prices of one item in ten changed
 // in the budget since. Each run works on a fresh copy of the folder. A second benchmark times
 // the first build of the certification tree (every row appended).
 #include "certifications/CertificacionPresupuesto.h"
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr int kCapitulos = 100;
-constexpr int kPartidasPorCapitulo = 100;
 const QString kObra = QStringLiteral("332/2014");
 
 QString code(int n, int width)
@@ -38,8 +38,9 @@ struct Si : data::Prompt {
     std::unique_ptr<data::Progress> beginProgress(const QString &, int) override { return std::make_unique<P>(); }
 };
 
-void buildWorks(const QString &folder, bool conCertificacion)
+void buildWorks(const QString &folder, bool conCertificacion, int partidas)
 {
+    const int partidasPorCapitulo = partidas / kCapitulos;
     QDir().mkpath(folder);
     RebuildObra(folder, {}, false);
     data::Connection con(folder);
@@ -80,7 +81,7 @@ void buildWorks(const QString &folder, bool conCertificacion)
     for (int c = 1; c <= kCapitulos; ++c) {
         const QString cap = code(c, 2);
         row(1, "00", cap, c * 10, "0000", 1, 0);
-        for (int i = 1; i <= kPartidasPorCapitulo; ++i) {
+        for (int i = 1; i <= partidasPorCapitulo; ++i) {
             const QString subcap = code(i, 4);
             row(9, cap, "P" + cap + subcap, i * 10, subcap, 1 + i % 7, 10 + i % 13);
             if (conCertificacion && i % 10 == 0) {
@@ -124,13 +125,23 @@ void copyFolder(const QString &from, const QString &to)
     }
 }
 
+// The works folders, built once per size and kind and copied for each run.
+QString plantilla(bool conCertificacion, int partidas)
+{
+    static QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("plantilla%1-%2").arg(int(conCertificacion)).arg(partidas));
+    if (!QDir(folder).exists())
+        buildWorks(folder, conCertificacion, partidas);
+    return folder;
+}
+
 void run(benchmark::State &state, bool conCertificacion, bool recalcula)
 {
     Si si;
     data::PromptScope scope(si);
     QTemporaryDir dir;
-    const QString plantilla = dir.filePath("plantilla");
-    buildWorks(plantilla, conCertificacion);
+    const int partidas = int(state.range(0));
+    const QString plantilla = ::plantilla(conCertificacion, partidas);
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -146,27 +157,27 @@ void run(benchmark::State &state, bool conCertificacion, bool recalcula)
         dm.reset();
         state.ResumeTiming();
     }
-    state.counters["items"] = kCapitulos * kPartidasPorCapitulo;
+    state.counters["items"] = partidas;
 }
 
 } // namespace
 
-static void BM_RefreshAndRecalculateCertification10000Items(benchmark::State &state)
+static void BM_RefreshAndRecalculateCertification(benchmark::State &state)
 {
     run(state, true, true);
 }
-BENCHMARK(BM_RefreshAndRecalculateCertification10000Items)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RefreshAndRecalculateCertification)->ArgName("items")->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-static void BM_RefreshCertification10000Items(benchmark::State &state)
+static void BM_RefreshCertification(benchmark::State &state)
 {
     run(state, true, false);
 }
-BENCHMARK(BM_RefreshCertification10000Items)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RefreshCertification)->ArgName("items")->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-static void BM_FirstBuildOfCertification10000Items(benchmark::State &state)
+static void BM_FirstBuildOfCertification(benchmark::State &state)
 {
     run(state, false, false);
 }
-BENCHMARK(BM_FirstBuildOfCertification10000Items)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstBuildOfCertification)->ArgName("items")->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

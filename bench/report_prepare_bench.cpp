@@ -1,5 +1,5 @@
-// Prepare a 200-page listing from 20,000 rows and export it to PDF.
-// Reports the time per run and the process's peak memory (counter "peak_MB").
+// Prepare a listing of 20,000, 40,000 and 80,000 rows (200, 400 and 800 pages) and export it
+// to PDF. Reports the time per run and the run's peak memory (counter "peak_MB").
 #include "report/MemoryDataset.h"
 #include "report/Report.h"
 #include "report/ReportExport.h"
@@ -7,7 +7,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+
+#include "PeakMemory.h"
 
 using namespace report;
 
@@ -53,7 +54,7 @@ ReportTemplate listing()
 void BM_PrepareAndExportPdf(benchmark::State &state)
 {
     MemoryDataset ds(QStringLiteral("frMateriales"), {QStringLiteral("CODI"), QStringLiteral("DESCRIP"), QStringLiteral("PVP"), QStringLiteral("STOCK")});
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < state.range(0); ++i)
         ds.appendRow({QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')), QStringLiteral("Material de obra número %1 de la lista").arg(i),
                       (i % 1000) * 1.25, double(i % 37)});
     Report report;
@@ -62,18 +63,17 @@ void BM_PrepareAndExportPdf(benchmark::State &state)
     report.setTitle(QStringLiteral("Materiales"));
     QTemporaryDir dir;
     int pages = 0;
+    bench::resetPeakMemory();
     for (auto _ : state) {
         if (!report.prepare())
             state.SkipWithError(report.errorText().toUtf8().constData());
         pages = report.prepared().pageCount();
         exportPdf(report.prepared(), dir.filePath(QStringLiteral("listado.pdf")));
     }
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
     state.counters["pages"] = pages;
-    state.counters["peak_MB"] = ru.ru_maxrss / 1024.0;
+    state.counters["peak_MB"] = bench::peakMemoryMB();
 }
-BENCHMARK(BM_PrepareAndExportPdf)->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_PrepareAndExportPdf)->ArgName("rows")->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kSecond)->Iterations(3);
 
 } // namespace
 

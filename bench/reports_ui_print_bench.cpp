@@ -1,10 +1,13 @@
-// A 10,000-item budget (50 chapters of 200 items, two measurement and two decomposition lines
-// per item) through the shipped "Presupuesto y Mediciones" template:
-//   BM_BudgetToPdf             rows read and computed, pages prepared, PDF written (goal <= 5 s);
-//   BM_BudgetFirstPreviewPage  rows read and computed, pages prepared until the first one is
-//                              final, that page painted as the preview shows it while the rest
-//                              are still being prepared (goal <= 1 s).
-// Counters split the time: rows_s (rows read and computed), prepare_s (pages laid out), pdf_s.
+// Budgets of 10,000, 20,000 and 40,000 items (50 chapters, two measurement and two
+// decomposition lines per item) through the shipped "Presupuesto y Mediciones" template:
+//   BM_BudgetToPdf             rows read and computed, pages prepared, PDF written (goals:
+//                              10,000 items <= 2.5 s, 40,000 <= 10 s and <= 300 MB, linear);
+//   BM_PreparedPagesToPdf      the PDF writer alone, on pages prepared once;
+//   BM_BudgetFirstPreviewPage  what the preview waits for before its first page shows: rows
+//                              read and computed, pages prepared until the first one is final,
+//                              that page painted (goal <= 0.5 s whatever the size).
+// Counters split the time: rows_s (rows read and computed), prepare_s (pages laid out), pdf_s;
+// peak_MB is the peak resident memory of the run (the budget's tables built before it).
 #include "core/DatabaseRebuild.h"
 #include "data/Connection.h"
 #include "data/Table.h"
@@ -20,20 +23,22 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <map>
+
+#include "PeakMemory.h"
 
 namespace {
 
 constexpr int kChapters = 50;
-constexpr int kItemsPerChapter = 200;
 
 struct BigBudget {
     QTemporaryDir dir;
     QString folder = dir.path() + QStringLiteral("/Obra");
     std::unique_ptr<data::Connection> conn;
 
-    BigBudget()
+    explicit BigBudget(int items)
     {
+        const int itemsPerChapter = items / kChapters;
         QDir().mkpath(folder);
         RebuildObra(folder, {}, false);
         conn = std::make_unique<data::Connection>(folder);
@@ -43,6 +48,9 @@ struct BigBudget {
         data::Table ficha(*conn, QStringLiteral("FITPRE.DBF"));
         for (data::Table *t : {&presup, &medic, &desc, &ficha})
             t->open();
+        // Appended under the table locks: the rows reach the files in bulk.
+        for (data::Table *t : {&presup, &medic, &desc})
+            t->lockTable();
         ficha.append();
         ficha[QStringLiteral("NUMP")].setAsString(QStringLiteral("001/2026"));
         ficha[QStringLiteral("NUMERO")].setAsString(QStringLiteral("0001"));
@@ -72,8 +80,9 @@ struct BigBudget {
         for (int c = 1; c <= kChapters; ++c) {
             const QString cap = QStringLiteral("%1").arg(c, 2, 10, QLatin1Char('0'));
             row(cap, QStringLiteral("0000"), 1, c, cap, QStringLiteral("0001"), QStringLiteral("CAPÍTULO DE OBRA %1").arg(c), 0, 0);
-            for (int i = 1; i <= kItemsPerChapter; ++i) {
-                const QString subcap = QStringLiteral("%1").arg(++n, 4, 10, QLatin1Char('0'));
+            for (int i = 1; i <= itemsPerChapter; ++i) {
+                const QString subcap = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+                ++n;
                 row(cap, subcap, 9, i, QStringLiteral("P%1").arg(n), cap,
                     QStringLiteral("Partida de obra %1 con su descripción resumida de unidad ejecutada").arg(n), 10 + i % 7,
                     12.5 + i % 13);
@@ -106,10 +115,13 @@ struct BigBudget {
     }
 };
 
-BigBudget &budget()
+BigBudget &budget(int items)
 {
-    static BigBudget b;
-    return b;
+    static std::map<int, std::unique_ptr<BigBudget>> budgets;
+    std::unique_ptr<BigBudget> &b = budgets[items];
+    if (!b)
+        b = std::make_unique<BigBudget>(items);
+    return *b;
 }
 
 report::ReportTemplate completo()
@@ -122,6 +134,8 @@ report::ReportTemplate completo()
 
 // Reads and computes the rows, prepares the pages; the report keeps its datasets alive.
 struct Run {
+    explicit Run(int items) : items(items) {}
+    int items;
     reports::InformePresupuesto informe;
     std::unique_ptr<reports::ReportTableDatasets> datasets;
     report::Report report;
@@ -134,7 +148,7 @@ struct Run {
         t.start();
         reports::OpcionesPresupuesto o;
         o.numPre = QStringLiteral("0001");
-        informe = reports::PreparaInformePresupuesto(*budget().conn, o);
+        informe = reports::PreparaInformePresupuesto(*budget(items).conn, o);
         datasets = std::make_unique<reports::ReportTableDatasets>(informe.tablas);
         for (auto &ds : datasets->datasets())
             report.addDataset(ds.get());
@@ -158,19 +172,19 @@ void split(benchmark::State &state, const Run &run, double pdfSeconds = -1)
 
 void peak(benchmark::State &state, int pages)
 {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
+    state.counters["items"] = double(state.range(0));
     state.counters["pages"] = pages;
-    state.counters["peak_MB"] = ru.ru_maxrss / 1024.0;
+    state.counters["peak_MB"] = bench::peakMemoryMB();
 }
 
 void BM_BudgetToPdf(benchmark::State &state)
 {
-    budget();
+    budget(int(state.range(0)));
     QTemporaryDir out;
     int pages = 0;
+    bench::resetPeakMemory();
     for (auto _ : state) {
-        Run run;
+        Run run(int(state.range(0)));
         if (!run.go())
             state.SkipWithError(run.report.errorText().toUtf8().constData());
         QElapsedTimer t;
@@ -182,28 +196,30 @@ void BM_BudgetToPdf(benchmark::State &state)
     }
     peak(state, pages);
 }
-BENCHMARK(BM_BudgetToPdf)->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_BudgetToPdf)->ArgName("items")->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kSecond)->Iterations(3);
 
 // The PDF writer alone, on pages prepared once: the share of BM_BudgetToPdf that is the export.
 void BM_PreparedPagesToPdf(benchmark::State &state)
 {
-    budget();
-    Run run;
+    budget(int(state.range(0)));
+    Run run(int(state.range(0)));
     if (!run.go())
         state.SkipWithError(run.report.errorText().toUtf8().constData());
     QTemporaryDir out;
+    bench::resetPeakMemory();
     for (auto _ : state)
         report::exportPdf(run.report.prepared(), out.filePath(QStringLiteral("presupuesto.pdf")));
     peak(state, run.report.prepared().pageCount());
 }
-BENCHMARK(BM_PreparedPagesToPdf)->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_PreparedPagesToPdf)->ArgName("items")->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kSecond)->Iterations(3);
 
 void BM_BudgetFirstPreviewPage(benchmark::State &state)
 {
-    budget();
+    budget(int(state.range(0)));
     int pages = 0;
+    bench::resetPeakMemory();
     for (auto _ : state) {
-        Run run;
+        Run run(int(state.range(0)));
         bool painted = false;
         // What the preview does: the first final page is painted at once; here the
         // preparation stops there, where the preview goes on with the rest.
@@ -226,7 +242,7 @@ void BM_BudgetFirstPreviewPage(benchmark::State &state)
     }
     peak(state, pages);
 }
-BENCHMARK(BM_BudgetFirstPreviewPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BudgetFirstPreviewPage)->ArgName("items")->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

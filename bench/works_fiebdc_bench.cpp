@@ -1,6 +1,8 @@
 // Reading FIEBDC-3 files into a budget, and reading them and writing them into a works
-// folder's tables: the largest sample and a generated 20 MB price base.
-// Target: 20 MB/s or more. Peak memory is reported from getrusage (whole process).
+// folder's tables: the largest sample and generated price bases of 20, 40 and 80 MB, and the
+// import of a 100 MB one. Goals: the import of the 20 MB base at 30 MB/s or more, with no
+// more than 3 bytes of memory per byte of file (counter mem_per_byte: the peak resident
+// memory the import adds, over the file's size), and a 100 MB base imported.
 #include "core/DatabaseRebuild.h"
 #include "data/Connection.h"
 #include "works/FiebdcImport.h"
@@ -8,18 +10,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+
+#include "PeakMemory.h"
 
 namespace {
-
-double peakMegabytes()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
 
 QByteArray sampleBytes()
 {
@@ -31,10 +28,17 @@ QByteArray sampleBytes()
 
 // A price base as the published ones are laid out: chapters and sub-chapters of unit prices,
 // each with its long text, its decomposition into basic prices and a measurement.
-QByteArray priceBase(qsizetype target)
+// Written a chapter at a time through `emit`, so that a large base need not be held whole.
+template <class Emit> void priceBase(qsizetype target, Emit &&emit)
 {
     QByteArray out;
-    out.reserve(target + 4096);
+    qsizetype written = 0;
+    const auto size = [&] { return written + out.size(); };
+    const auto flush = [&] {
+        emit(out);
+        written += out.size();
+        out.clear();
+    };
     out += "~V|Generador|FIEBDC-3/2016\\01012024|Banco||ANSI|Base de precios|1|\r\n";
     out += "~K|\\2\\3\\3\\2\\2\\2\\2\\EUR\\|0\\13\\6\\\\21|\\2\\\\\\3\\\\2\\2\\2\\\\2\\3\\EUR\\||\r\n";
     out += "~C|BASE##||Base de precios de la construcci\xF3n||010124|0|\r\n";
@@ -45,12 +49,12 @@ QByteArray priceBase(qsizetype target)
     }
     QByteArray rootList;
     int chapter = 0;
-    while (out.size() < target) {
+    while (size() < target) {
         const QByteArray cap = QByteArray::number(++chapter).rightJustified(3, '0');
         rootList += cap + "#\\1\\1\\";
         out += "~C|" + cap + "#||Cap\xEDtulo " + cap + "||010124||\r\n";
         QByteArray capList;
-        for (int s = 1; s <= 10 && out.size() < target; ++s) {
+        for (int s = 1; s <= 10 && size() < target; ++s) {
             const QByteArray sub = cap + "." + QByteArray::number(s).rightJustified(2, '0');
             capList += sub + "#\\1\\1\\";
             out += "~C|" + sub + "#||Subcap\xEDtulo " + sub + "||010124||\r\n";
@@ -75,9 +79,32 @@ QByteArray priceBase(qsizetype target)
             out += "~D|" + sub + "#|" + subList + "|\r\n";
         }
         out += "~D|" + cap + "#|" + capList + "|\r\n";
+        flush();
     }
     out += "~D|BASE##|" + rootList + "|\r\n";
-    return out;
+    flush();
+}
+
+QByteArray priceBase(qsizetype target)
+{
+    QByteArray bytes;
+    bytes.reserve(target + (1 << 20));
+    priceBase(target, [&](const QByteArray &chunk) { bytes += chunk; });
+    return bytes;
+}
+
+// The generated base of `megabytes` MB as a file, made once per size.
+QString priceBaseFile(int megabytes)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("base%1.bc3").arg(megabytes));
+    if (!QFile::exists(path)) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return {};
+        priceBase(qsizetype(megabytes) * 1000 * 1000, [&](const QByteArray &chunk) { f.write(chunk); });
+    }
+    return path;
 }
 
 void readBytes(benchmark::State &state, const QByteArray &bytes)
@@ -95,7 +122,6 @@ void readBytes(benchmark::State &state, const QByteArray &bytes)
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
     state.counters["MB"] = double(bytes.size()) / 1e6;
     state.counters["items"] = double(items);
-    state.counters["peak_rss_MB"] = peakMegabytes();
 }
 
 void BM_ReadLargestSample(benchmark::State &state)
@@ -104,20 +130,23 @@ void BM_ReadLargestSample(benchmark::State &state)
     readBytes(state, bytes);
 }
 
-void BM_ReadPriceBase20MB(benchmark::State &state)
+void BM_ReadPriceBase(benchmark::State &state)
 {
-    static const QByteArray bytes = priceBase(20 * 1000 * 1000);
+    const QByteArray bytes = priceBase(state.range(0) * 1000 * 1000);
     readBytes(state, bytes);
 }
 
-// Read and import into a fresh works folder each time (the folder is made outside the timer).
-void importBytes(benchmark::State &state, const QByteArray &bytes)
+// Read from its file and import into a fresh works folder each time, as "&Importar" does (the
+// folder is made outside the timer).
+void importFile(benchmark::State &state, const QString &path)
 {
-    if (bytes.isEmpty()) {
+    const qint64 fileSize = QFileInfo(path).size();
+    if (fileSize <= 0) {
         state.SkipWithError("no input");
         return;
     }
     size_t rows = 0;
+    double added = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto dir = std::make_unique<QTemporaryDir>();
@@ -130,38 +159,39 @@ void importBytes(benchmark::State &state, const QByteArray &bytes)
             t.open();
             works::FiebdcImportOptions o;
             o.version = QStringLiteral("1.0");
+            const double before = bench::residentMemoryMB();
+            bench::resetPeakMemory();
             state.ResumeTiming();
-            const FiebdcBudget b = FiebdcReader::Read(bytes, QStringLiteral("bench.bc3"));
-            const works::FiebdcImportResult r = works::ImportaPresupuestoFIEBDC(t, QStringLiteral("BENCH"), b, o);
+            const works::FiebdcImportResult r = works::ImportaFicheroFIEBDC(t, QStringLiteral("BENCH"), path, o);
             state.PauseTiming();
+            added = std::max(added, bench::peakMemoryMB() - before);
             rows = size_t(1 + r.chapters + r.items + r.measurementLines + r.decompositionLines);
         }
         dir.reset();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
-    state.counters["MB"] = double(bytes.size()) / 1e6;
+    state.SetBytesProcessed(int64_t(state.iterations()) * fileSize);
+    state.counters["MB"] = double(fileSize) / 1e6;
     state.counters["rows"] = double(rows);
-    state.counters["peak_rss_MB"] = peakMegabytes();
+    state.counters["added_MB"] = added;
+    state.counters["mem_per_byte"] = added * 1024 * 1024 / double(fileSize);
 }
 
 void BM_ImportLargestSample(benchmark::State &state)
 {
-    static const QByteArray bytes = sampleBytes();
-    importBytes(state, bytes);
+    importFile(state, QStringLiteral(BV_FIXTURES_DIR "/bc3/presto7_fiebdc95_murcia5.bc3"));
 }
 
-void BM_ImportPriceBase20MB(benchmark::State &state)
+void BM_ImportPriceBase(benchmark::State &state)
 {
-    static const QByteArray bytes = priceBase(20 * 1000 * 1000);
-    importBytes(state, bytes);
+    importFile(state, priceBaseFile(int(state.range(0))));
 }
 
 } // namespace
 
 BENCHMARK(BM_ReadLargestSample)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadPriceBase20MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadPriceBase)->ArgName("MB")->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportLargestSample)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportPriceBase20MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportPriceBase)->ArgName("MB")->Arg(20)->Arg(40)->Arg(80)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

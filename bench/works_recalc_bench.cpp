@@ -1,4 +1,4 @@
-// Recalculating a budget of 10,000 items in 100 chapters, each item with three decomposition
+// Recalculating budgets of 10,000, 20,000 and 40,000 items in 100 chapters, each item with three decomposition
 // lines, on a works folder built from the descriptors. Each run works on a fresh copy of the
 // folder, so every item and chapter is really rewritten.
 #include "core/DatabaseRebuild.h"
@@ -14,15 +14,15 @@
 namespace {
 
 constexpr int kCapitulos = 100;
-constexpr int kPartidasPorCapitulo = 100;
 
 QString code(int n, int width)
 {
     return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
 }
 
-void buildWorks(const QString &folder)
+void buildWorks(const QString &folder, int partidas)
 {
+    const int partidasPorCapitulo = partidas / kCapitulos;
     QDir().mkpath(folder);
     RebuildObra(folder, {}, false);
     data::Connection con(folder);
@@ -30,6 +30,8 @@ void buildWorks(const QString &folder)
     data::Table lineas(con, "DESCOMP.DBF", "Descompuesto");
     presup.open();
     lineas.open();
+    presup.lockTable();
+    lineas.lockTable();
     auto row = [&](int nivel, const QString &master, const QString &codigo, double orden, const QString &subcap, double cant) {
         presup.append();
         presup["NOBRA"].setAsString("332/2014");
@@ -47,7 +49,7 @@ void buildWorks(const QString &folder)
     for (int c = 1; c <= kCapitulos; ++c) {
         const QString cap = code(c, 2);
         row(1, "00", cap, c * 10, "0000", 1);
-        for (int i = 1; i <= kPartidasPorCapitulo; ++i) {
+        for (int i = 1; i <= partidasPorCapitulo; ++i) {
             const QString subcap = code(i, 4);
             row(9, cap, "P" + cap + subcap, i * 10, subcap, 1 + i % 7);
             for (int l = 0; l < 3; ++l) {
@@ -67,6 +69,8 @@ void buildWorks(const QString &folder)
             }
         }
     }
+    lineas.unlockTable();
+    presup.unlockTable();
 }
 
 // Read system calls of this process so far (/proc/self/io), to count what a run reads.
@@ -92,11 +96,11 @@ void copyFolder(const QString &from, const QString &to)
 
 } // namespace
 
-static void BM_RecalculateBudget10000Items(benchmark::State &state)
+static void BM_RecalculateBudget(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString plantilla = dir.filePath("plantilla");
-    buildWorks(plantilla);
+    buildWorks(plantilla, int(state.range(0)));
     int run = 0;
     double reads = 0;
     for (auto _ : state) {
@@ -110,10 +114,10 @@ static void BM_RecalculateBudget10000Items(benchmark::State &state)
         reads += readCalls() - before;
         state.ResumeTiming();
     }
-    state.counters["items"] = kCapitulos * kPartidasPorCapitulo;
+    state.counters["items"] = double(state.range(0));
     // Read system calls of one recalculation: about one per row is the goal.
     state.counters["reads"] = reads / double(std::max(run, 1));
 }
-BENCHMARK(BM_RecalculateBudget10000Items)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecalculateBudget)->ArgName("items")->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

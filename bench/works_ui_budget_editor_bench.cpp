@@ -1,5 +1,5 @@
-// The budget window on a budget of 10,000 items in 100 chapters with 30,000 lines (two
-// measurement lines and one decomposition line per item), on a works folder built from the
+// The budget window on budgets of 10,000, 20,000 and 40,000 items in 100 chapters with three
+// lines per item (two measurement lines and one decomposition line), on a works folder built from the
 // descriptors: opening the window with its tree, moving to the next item with the line grids
 // refreshed, and typing a quantity and posting the item (the module's rules then rewrite the
 // chapter's totals and the tree node).
@@ -21,15 +21,15 @@
 namespace {
 
 constexpr int kCapitulos = 100;
-constexpr int kPartidasPorCapitulo = 100;
 
 QString code(int n, int width)
 {
     return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
 }
 
-void buildWorks(const QString &folder)
+void buildWorks(const QString &folder, int partidas)
 {
+    const int partidasPorCapitulo = partidas / kCapitulos;
     QDir().mkpath(folder);
     RebuildObra(folder, {}, false);
     data::Connection con(folder);
@@ -39,6 +39,8 @@ void buildWorks(const QString &folder)
     presup.open();
     med.open();
     lineas.open();
+    for (data::Table *t : {&presup, &med, &lineas})
+        t->lockTable();
     auto row = [&](int nivel, const QString &master, const QString &codigo, double orden, const QString &subcap,
                    double cant, const QString &denom) {
         presup.append();
@@ -59,7 +61,7 @@ void buildWorks(const QString &folder)
     for (int c = 1; c <= kCapitulos; ++c) {
         const QString cap = code(c, 2);
         row(1, "00", cap, c * 10, "0000", 1, "Capitulo " + cap);
-        for (int i = 1; i <= kPartidasPorCapitulo; ++i) {
+        for (int i = 1; i <= partidasPorCapitulo; ++i) {
             const QString subcap = code(i, 4);
             row(9, cap, "P" + cap + subcap, i * 10, subcap, 3, "Partida " + cap + "." + subcap);
             for (int l = 0; l < 2; ++l) {
@@ -86,6 +88,8 @@ void buildWorks(const QString &folder)
             lineas.post();
         }
     }
+    for (data::Table *t : {&presup, &med, &lineas})
+        t->unlockTable();
 }
 
 struct Budget {
@@ -93,9 +97,9 @@ struct Budget {
     std::unique_ptr<TDMObra> dm;
     data::ScriptedPrompt answers;
     data::PromptScope scope{answers};
-    Budget()
+    explicit Budget(int partidas)
     {
-        buildWorks(dir.filePath("obra"));
+        buildWorks(dir.filePath("obra"), partidas);
         dm = std::make_unique<TDMObra>();
         dm->setObjectName("cObra");
         dm->Conecta(dir.filePath("obra"));
@@ -103,10 +107,18 @@ struct Budget {
     }
 };
 
-Budget &budget()
+// One budget per size, built when first asked for; a larger one replaces a smaller one, so
+// that the process holds one works module at a time.
+Budget &budget(int partidas)
 {
-    static Budget b;
-    return b;
+    static std::unique_ptr<Budget> b;
+    static int size = 0;
+    if (!b || size != partidas) {
+        b.reset();
+        b = std::make_unique<Budget>(partidas);
+        size = partidas;
+    }
+    return *b;
 }
 
 // The chapter node of the middle of the budget, shown.
@@ -132,7 +144,7 @@ void readModel(DBGrid *g)
 
 static void BM_OpenWindowWithTree(benchmark::State &state)
 {
-    Budget &b = budget();
+    Budget &b = budget(int(state.range(0)));
     for (auto _ : state) {
         auto w = std::make_unique<TFrmPresup>();
         w->resize(1366, 700);
@@ -142,13 +154,13 @@ static void BM_OpenWindowWithTree(benchmark::State &state)
         w.reset();
         state.ResumeTiming();
     }
-    state.counters["items"] = kCapitulos * kPartidasPorCapitulo;
+    state.counters["items"] = double(state.range(0));
 }
-BENCHMARK(BM_OpenWindowWithTree)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenWindowWithTree)->ArgName("items")->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 static void BM_NextItemWithGrids(benchmark::State &state)
 {
-    Budget &b = budget();
+    Budget &b = budget(int(state.range(0)));
     TFrmPresup w;
     w.resize(1366, 700);
     w.Enlaza(b.dm.get());
@@ -164,11 +176,11 @@ static void BM_NextItemWithGrids(benchmark::State &state)
         readModel(w.DescompuestoGrid);
     }
 }
-BENCHMARK(BM_NextItemWithGrids)->Unit(benchmark::kMillisecond)->Repetitions(1)->Iterations(200);
+BENCHMARK(BM_NextItemWithGrids)->ArgName("items")->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Repetitions(1)->Iterations(200);
 
 static void BM_TypeQuantityAndPost(benchmark::State &state)
 {
-    Budget &b = budget();
+    Budget &b = budget(int(state.range(0)));
     TFrmPresup w;
     w.resize(1366, 700);
     w.Enlaza(b.dm.get());
@@ -186,7 +198,7 @@ static void BM_TypeQuantityAndPost(benchmark::State &state)
         readModel(w.PartidasGrid);
     }
 }
-BENCHMARK(BM_TypeQuantityAndPost)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_TypeQuantityAndPost)->ArgName("items")->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 int main(int argc, char **argv)
 {
