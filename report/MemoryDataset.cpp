@@ -79,6 +79,11 @@ QVariant MemoryDataset::value(const QString &field) const
     return rowValue(m_rows[m_pos], field);
 }
 
+int MemoryDataset::fieldIndex(const QString &field) const
+{
+    return m_calculated.contains(field.toUpper()) ? -1 : column(field);
+}
+
 bool MemoryDataset::fieldVisible(const QString &field) const
 {
     return !m_hidden.contains(field.toUpper());

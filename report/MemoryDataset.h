@@ -39,6 +39,8 @@ public:
     QVariant value(const QString &field) const override;
     bool fieldVisible(const QString &field) const override;
     bool fieldCalculated(const QString &field) const override;
+    int fieldIndex(const QString &field) const override;
+    QVariant valueAt(int index) const override { return eof() ? QVariant() : m_rows[m_pos].value(index); }
     // Value of a stored field of a given row (for filters).
     QVariant rowValue(const Row &row, const QString &field) const;
 

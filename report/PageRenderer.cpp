@@ -22,7 +22,7 @@ QRectF units(const QRectF &mm)
     return QRectF(mm.x() * kUnitsPerMm, mm.y() * kUnitsPerMm, mm.width() * kUnitsPerMm, mm.height() * kUnitsPerMm);
 }
 
-void drawFrame(QPainter &p, const PreparedItem &i, const QRectF &r)
+void drawFrame(QPainter &p, const ItemLook &i, const QRectF &r)
 {
     if (!i.frameSides)
         return;
@@ -62,15 +62,16 @@ private:
     bool m_set = false;
 };
 
-void drawText(QPainter &p, FontState &fonts, const PreparedItem &i, const QRectF &r)
+void drawText(QPainter &p, FontState &fonts, const PreparedItem &item, const QRectF &r)
 {
+    const ItemLook &i = *item.look;
     fonts.apply(p, i.font);
     p.setPen(i.font.color);
     int flags = i.alignment;
     if (i.wordWrap)
         flags |= Qt::TextWordWrap;
     if (i.rotation % 360 == 0) {
-        p.drawText(r, flags, i.text);
+        p.drawText(r, flags, item.text);
         return;
     }
     p.save();
@@ -79,7 +80,7 @@ void drawText(QPainter &p, FontState &fonts, const PreparedItem &i, const QRectF
     QRectF box(-r.width() / 2, -r.height() / 2, r.width(), r.height());
     if (i.rotation % 180 != 0)
         box = QRectF(-r.height() / 2, -r.width() / 2, r.height(), r.width());
-    p.drawText(box, flags, i.text);
+    p.drawText(box, flags, item.text);
     p.restore();
 }
 
@@ -209,20 +210,21 @@ void paintPage(QPainter &p, const PreparedPage &page, double pxPerMm)
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.scale(pxPerMm / kUnitsPerMm, pxPerMm / kUnitsPerMm);
     FontState fonts;
-    for (const PreparedItem &i : page.items) {
-        const QRectF r = units(i.rect);
-        switch (i.kind) {
+    for (const PreparedItem &item : page.items) {
+        const ItemLook &i = *item.look;
+        const QRectF r = units(item.rect);
+        switch (item.kind) {
         case ItemKind::Text:
             if (i.fillColor.isValid())
                 p.fillRect(r, i.fillColor);
-            drawText(p, fonts, i, r);
+            drawText(p, fonts, item, r);
             drawFrame(p, i, r);
             break;
         case ItemKind::RichText: {
             if (i.fillColor.isValid())
                 p.fillRect(r, i.fillColor);
             QTextDocument doc;
-            doc.setHtml(i.text);
+            doc.setHtml(item.text);
             // Rich text is laid out on the 96 dpi grid its HTML sizes were written for.
             const double k = kDocPixelMm * kUnitsPerMm;
             doc.setTextWidth(r.width() / k);
@@ -244,7 +246,7 @@ void paintPage(QPainter &p, const PreparedPage &page, double pxPerMm)
         case ItemKind::RoundRectangle: {
             p.setPen(i.frameSides || i.frameWidth > 0 ? QPen(i.frameColor, i.frameWidth * kUnitsPerMm) : QPen(Qt::NoPen));
             p.setBrush(i.fillColor.isValid() ? QBrush(i.fillColor) : QBrush(Qt::NoBrush));
-            if (i.kind == ItemKind::RoundRectangle)
+            if (item.kind == ItemKind::RoundRectangle)
                 p.drawRoundedRect(r, i.cornerRadius * kUnitsPerMm, i.cornerRadius * kUnitsPerMm);
             else
                 p.drawRect(r);
@@ -263,7 +265,7 @@ void paintPage(QPainter &p, const PreparedPage &page, double pxPerMm)
             drawFrame(p, i, r);
             break;
         case ItemKind::Barcode:
-            drawEan13(p, r, i.text, i.moduleWidth, i.font, kUnitsPerMm);
+            drawEan13(p, r, item.text, i.moduleWidth, i.font, kUnitsPerMm);
             break;
         }
     }

@@ -27,25 +27,71 @@ QDataStream &operator>>(QDataStream &s, FontSpec &f)
 
 QDataStream &operator<<(QDataStream &s, const PreparedItem &i)
 {
-    s << qint32(i.kind) << i.rect << i.text << qint32(i.alignment) << i.wordWrap << qint32(i.frameSides)
-      << i.frameWidth << i.frameColor << i.fillColor << i.font << qint32(i.rotation) << i.image << i.keepAspect
-      << i.cornerRadius << i.moduleWidth << i.ratio;
+    const ItemLook &l = *i.look;
+    s << qint32(i.kind) << i.rect << i.text << qint32(l.alignment) << l.wordWrap << qint32(l.frameSides)
+      << l.frameWidth << l.frameColor << l.fillColor << l.font << qint32(l.rotation) << l.image << l.keepAspect
+      << l.cornerRadius << l.moduleWidth << l.ratio;
     return s;
 }
 
-QDataStream &operator>>(QDataStream &s, PreparedItem &i)
-{
-    qint32 kind, align, frame, rot;
-    s >> kind >> i.rect >> i.text >> align >> i.wordWrap >> frame >> i.frameWidth >> i.frameColor >> i.fillColor >> i.font
-        >> rot >> i.image >> i.keepAspect >> i.cornerRadius >> i.moduleWidth >> i.ratio;
-    i.kind = ItemKind(kind);
-    i.alignment = align;
-    i.frameSides = frame;
-    i.rotation = rot;
-    return s;
-}
+// Looks read from a file, the same ones shared again as the preparation shared them.
+class LookReader {
+public:
+    void read(QDataStream &s, PreparedItem &i)
+    {
+        qint32 kind, align, frame, rot;
+        ItemLook l;
+        s >> kind >> i.rect >> i.text >> align >> l.wordWrap >> frame >> l.frameWidth >> l.frameColor >> l.fillColor
+            >> l.font >> rot >> l.image >> l.keepAspect >> l.cornerRadius >> l.moduleWidth >> l.ratio;
+        i.kind = ItemKind(kind);
+        l.alignment = align;
+        l.frameSides = frame;
+        l.rotation = rot;
+        i.look = shared(std::move(l));
+    }
+
+private:
+    std::shared_ptr<const ItemLook> shared(ItemLook &&l)
+    {
+        if (l.image.isNull())
+            for (const auto &known : m_looks)
+                if (*known == l)
+                    return known;
+        auto made = std::make_shared<const ItemLook>(std::move(l));
+        // Pictures are rarely alike, and a template has few objects: the list stays short.
+        if (made->image.isNull() && m_looks.size() < 256)
+            m_looks.push_back(made);
+        return made;
+    }
+    std::vector<std::shared_ptr<const ItemLook>> m_looks;
+};
 
 } // namespace
+
+bool ItemLook::operator==(const ItemLook &o) const
+{
+    return alignment == o.alignment && wordWrap == o.wordWrap && frameSides == o.frameSides && frameWidth == o.frameWidth
+        && frameColor == o.frameColor && fillColor == o.fillColor && font == o.font && rotation == o.rotation
+        && image == o.image && keepAspect == o.keepAspect && cornerRadius == o.cornerRadius
+        && moduleWidth == o.moduleWidth && ratio == o.ratio;
+}
+
+const std::shared_ptr<const ItemLook> &PreparedItem::defaultLook()
+{
+    static const std::shared_ptr<const ItemLook> look = std::make_shared<const ItemLook>();
+    return look;
+}
+
+ItemLook &PreparedItem::ownLook()
+{
+    if (look.use_count() > 1 || look == defaultLook()) {
+        auto copy = std::make_shared<ItemLook>(*look);
+        ItemLook &ref = *copy;
+        look = std::move(copy);
+        return ref;
+    }
+    return const_cast<ItemLook &>(*look);
+}
 
 void PreparedReport::save(const QString &path) const
 {
@@ -79,6 +125,7 @@ PreparedReport PreparedReport::load(const QString &path)
     if (version > kVersion)
         throw ReportError(QStringLiteral("El informe \"%1\" es de una versión posterior del programa.").arg(path));
     PreparedReport r;
+    LookReader looks;
     qint32 n = 0;
     s >> r.title >> n;
     for (qint32 p = 0; p < n && s.status() == QDataStream::Ok; ++p) {
@@ -87,8 +134,8 @@ PreparedReport PreparedReport::load(const QString &path)
         s >> page.size >> count;
         for (qint32 k = 0; k < count && s.status() == QDataStream::Ok; ++k) {
             PreparedItem item;
-            s >> item;
-            page.items.append(item);
+            looks.read(s, item);
+            page.items.append(std::move(item));
         }
         r.pages.append(page);
     }
@@ -151,22 +198,29 @@ QStringList pageTextLines(const PreparedPage &page)
     return lines;
 }
 
+std::shared_ptr<const ItemLook> objectLook(const ReportObject &o)
+{
+    auto l = std::make_shared<ItemLook>();
+    l->alignment = o.alignment;
+    l->wordWrap = o.wordWrap;
+    l->frameSides = o.frameSides;
+    l->frameWidth = o.frameWidth;
+    l->frameColor = o.frameColor;
+    l->fillColor = o.fillColor;
+    l->font = o.font;
+    l->rotation = o.rotation;
+    l->keepAspect = o.keepAspect;
+    l->cornerRadius = o.cornerRadius;
+    l->moduleWidth = o.moduleWidth;
+    l->ratio = o.ratio;
+    return l;
+}
+
 PreparedItem preparedItemLook(const ReportObject &o)
 {
     PreparedItem it;
     it.rect = o.rect;
-    it.alignment = o.alignment;
-    it.wordWrap = o.wordWrap;
-    it.frameSides = o.frameSides;
-    it.frameWidth = o.frameWidth;
-    it.frameColor = o.frameColor;
-    it.fillColor = o.fillColor;
-    it.font = o.font;
-    it.rotation = o.rotation;
-    it.keepAspect = o.keepAspect;
-    it.cornerRadius = o.cornerRadius;
-    it.moduleWidth = o.moduleWidth;
-    it.ratio = o.ratio;
+    it.look = objectLook(o);
     return it;
 }
 

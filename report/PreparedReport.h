@@ -9,15 +9,16 @@
 #include <QList>
 #include <QSizeF>
 #include <QString>
+#include <memory>
 
 namespace report {
 
 enum class ItemKind { Text, Line, Rectangle, RoundRectangle, Picture, RichText, Barcode };
 
-struct PreparedItem {
-    ItemKind kind = ItemKind::Text;
-    QRectF rect;                 // mm on the page; a line runs from top left to bottom right
-    QString text;                // text, rich text (HTML) or bar-code digits
+// How an item is drawn, apart from its place and its text. Every item one template object
+// prints shares that object's look, so that a long report does not carry a copy per item; a
+// picture's look holds the picture.
+struct ItemLook {
     int alignment = 0x0001 | 0x0080;
     bool wordWrap = true;
     int frameSides = 0;
@@ -31,6 +32,19 @@ struct PreparedItem {
     double cornerRadius = 3;
     double moduleWidth = 1;
     double ratio = 3;
+
+    bool operator==(const ItemLook &o) const;
+};
+
+struct PreparedItem {
+    ItemKind kind = ItemKind::Text;
+    QRectF rect;                 // mm on the page; a line runs from top left to bottom right
+    QString text;                // text, rich text (HTML) or bar-code digits
+    std::shared_ptr<const ItemLook> look = defaultLook();
+
+    // The item's own look to change, copied first when other items share it.
+    ItemLook &ownLook();
+    static const std::shared_ptr<const ItemLook> &defaultLook();
 };
 
 struct PreparedPage {
@@ -56,6 +70,8 @@ public:
 // A prepared item with the look of template object `o` (place, frame, fill, font, rotation,
 // picture and bar-code settings); its kind and text are the caller's.
 PreparedItem preparedItemLook(const ReportObject &o);
+// The look of template object `o`, to share among the items it prints.
+std::shared_ptr<const ItemLook> objectLook(const ReportObject &o);
 
 // Plain texts of a page's items in reading order (top to bottom, left to right),
 // one line per row of items. Exports and tests read pages through it.

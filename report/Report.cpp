@@ -1,7 +1,9 @@
 #include "report/Report.h"
 #include "report/PageRenderer.h"
 #include "report/ReportDesigner.h"
+#include "report/PdfWriter.h"
 #include "report/ReportEngine.h"
+#include "report/ReportExport.h"
 #include "report/ReportError.h"
 #include "report/ReportPreview.h"
 
@@ -78,6 +80,12 @@ ReportDataset *Report::dataset(const QString &name) const
 }
 
 namespace {
+// A printer that writes a PDF file ("print to file"): the own PDF writer writes it.
+bool printsToPdfFile(const QPrinter &printer)
+{
+    return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+}
+
 // Ends a preparation the user stopped; never leaves Report::prepare.
 struct PreparationStopped {};
 
@@ -132,6 +140,16 @@ bool Report::prepare()
     return false;
 }
 
+bool Report::prepareInto(const std::function<void(const PreparedPage &page)> &write)
+{
+    struct Sink {
+        std::function<void(const PreparedPage &)> &sink;
+        ~Sink() { sink = nullptr; }
+    } sink{m_pageSink};
+    m_pageSink = write;
+    return prepare();
+}
+
 QList<int> Report::printOrder(int pageCount, int firstPage, int lastPage, bool collate, int copies)
 {
     QList<int> order;
@@ -168,6 +186,24 @@ bool Report::printPrepared(QPrinter &printer, int firstPage, int lastPage, bool 
     printer.setDocName(jobTitle(m_title));
     if (findVariable(QStringLiteral("CPY")) < 0)
         setVariableValue(QStringLiteral("CPY"), QString());
+    if (printsToPdfFile(printer)) {
+        PdfWriter writer(printer.outputFileName(), jobTitle(m_title));
+        bool writable = true;
+        for (int k = 0; k < order.size() && writable; ++k)
+            writable = writer.canWrite(m_prepared.pages[order[k]]);
+        if (writable) {
+            for (int k = 0; k < order.size(); ++k) {
+                setVariableValue(QStringLiteral("CPY"), QString::number(qMax(1, copies)));
+                writer.addPage(m_prepared.pages[order[k]]);
+                if (onProgress)
+                    onProgress((k + 1) * 100 / order.size());
+                if (m_stop)
+                    return false;
+            }
+            writer.finish();
+            return true;
+        }
+    }
     const QSizeF first = m_prepared.pages[order.first()].size;
     printer.setPageSize(QPageSize(first, QPageSize::Millimeter));
     printer.setPageOrientation(QPageLayout::Portrait);
@@ -198,6 +234,17 @@ bool Report::printPrepared(QPrinter &printer, int firstPage, int lastPage, bool 
         }
     }
     return painter.end();
+}
+
+bool Report::prepareAndPrint(QPrinter &printer, int firstPage, int lastPage, bool collate, int copies)
+{
+    if (printsToPdfFile(printer) && firstPage <= 1 && lastPage <= 0 && copies <= 1) {
+        exportPdf(*this, printer.outputFileName());
+        return true;
+    }
+    if (!prepare())
+        throw ReportError(m_error);
+    return printPrepared(printer, firstPage, lastPage, collate, copies);
 }
 
 bool Report::print(QPrinter &printer)

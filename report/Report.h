@@ -83,6 +83,10 @@ public:
     // Preparation ----------------------------------------------------------------
     // Prepares the pages. False on failure, with the engine's message in errorText().
     bool prepare();
+    // Prepares the pages and hands each one to `write` as soon as it is final, keeping none of
+    // them (prepared() holds the pages without their items afterwards): for writing a long
+    // report straight into a file. False as prepare().
+    bool prepareInto(const std::function<void(const PreparedPage &page)> &write);
     const QString &errorText() const { return m_error; }
     // True while prepare() runs.
     bool preparing() const { return m_preparing; }
@@ -105,6 +109,10 @@ public:
     bool printPrepared(QPrinter &printer, int firstPage = 1, int lastPage = 0, bool collate = true, int copies = 1);
     // Prepares and prints every page once on `printer` ("print directly").
     bool print(QPrinter &printer);
+    // Prepares and prints the pages the print dialog chose. Printing the whole report once
+    // into a PDF file writes each page as soon as it is made. Throws ReportError with the
+    // engine's message when the preparation fails.
+    bool prepareAndPrint(QPrinter &printer, int firstPage = 1, int lastPage = 0, bool collate = true, int copies = 1);
 
     // Windows ----------------------------------------------------------------------
     // Shows the preview modally as soon as the first page is prepared, the other pages
@@ -132,6 +140,7 @@ private:
     bool m_preparing = false;
     int m_readyPages = 0;
     QDateTime m_fixedTime;
+    std::function<void(const PreparedPage &)> m_pageSink;
 };
 
 } // namespace report

@@ -51,6 +51,12 @@ public:
     virtual bool fieldVisible(const QString &field) const { return true; }
     virtual bool fieldCalculated(const QString &field) const { return false; }
 
+    // A stored field by position, for an engine that looks a template's names up once: its
+    // index, or -1 when the dataset answers only by name (calculated fields, say).
+    virtual int fieldIndex(const QString &field) const { return -1; }
+    // The value of field `index` (from fieldIndex) on the current row; as value() would give.
+    virtual QVariant valueAt(int index) const { return {}; }
+
     void setRowHook(RowHook hook) { m_hook = std::move(hook); }
 
     // Group and data footers print after the walk has moved past their last row; while
@@ -58,9 +64,10 @@ public:
     struct HeldRow {
         QHash<QString, QVariant> values;  // by upper-case field name
         QHash<QString, QString> texts;    // calculated fields, as shown
+        int row = -1;                     // a dataset that can read a row again keeps its number
         bool valid = false;
     };
-    HeldRow copyRow() const
+    virtual HeldRow copyRow() const
     {
         HeldRow row;
         if (eof())
@@ -73,6 +80,17 @@ public:
         }
         row.valid = true;
         return row;
+    }
+    // A field of a held row; `asText` reads a calculated field as shown.
+    virtual QVariant heldValue(const HeldRow &row, const QString &field, bool asText) const
+    {
+        const QString key = field.toUpper();
+        if (asText) {
+            const auto t = row.texts.constFind(key);
+            if (t != row.texts.constEnd())
+                return *t;
+        }
+        return row.values.value(key);
     }
     void holdRow(const HeldRow *row) { m_held = row && row->valid ? row : nullptr; }
     const HeldRow *heldRow() const { return m_held; }

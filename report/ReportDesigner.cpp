@@ -100,7 +100,7 @@ protected:
                 case ObjectType::Picture:
                     it.kind = ItemKind::Text;
                     it.text = o.field.isEmpty() ? QStringLiteral("(Imagen)") : o.field;
-                    it.frameSides = FrameAll;
+                    it.ownLook().frameSides = FrameAll;
                     break;
                 case ObjectType::Barcode:
                     it.kind = ItemKind::Text;
@@ -108,7 +108,7 @@ protected:
                     break;
                 default: it.kind = ItemKind::Text; break;
                 }
-                page.items.append(it);
+                page.items.append(std::move(it));
             }
             paintPage(p, page, kPxPerMm);
             for (int o = 0; o < band.objects.size(); ++o) {

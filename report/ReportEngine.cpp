@@ -94,6 +94,7 @@ void Engine::compile()
         for (const ReportObject &o : band.objects) {
             CompiledObject co;
             co.object = &o;
+            co.look = objectLook(o);
             try {
                 if (o.type == ObjectType::Text || o.type == ObjectType::RichText || o.type == ObjectType::Barcode)
                     co.parts = parseMemo(o.text);
@@ -184,6 +185,9 @@ void Engine::resolveAggregates()
                 m_feeds[target->band->name.toUpper()].push_back(agg.get());
         }
     }
+    for (CompiledBand *cb : m_bands)
+        if (cb->band->type == BandType::Data)
+            cb->feeds = m_feeds.value(cb->band->name.toUpper());
 }
 
 void Engine::run()
@@ -217,15 +221,24 @@ void Engine::run()
 
 void Engine::publishReadyPages()
 {
-    if (!m_lastPass)
-        return;
     int ready = m_out.pages.size() - (m_pageOpen ? 1 : 0);
     if (!m_openRows.empty())
         ready = qMin(ready, m_openRows.front() - 1);
     if (ready <= m_published)
         return;
+    // Pages written as they are made are not kept: in the last pass each final page goes to
+    // the writer first; the first pass only counts them.
+    if (m_report.m_pageSink)
+        for (int i = m_published; i < ready; ++i) {
+            PreparedPage &page = m_out.pages[i];
+            if (m_lastPass)
+                m_report.m_pageSink(page);
+            m_itemsPerPage = int(page.items.size());
+            QList<PreparedItem>().swap(page.items);
+        }
     m_published = ready;
-    m_report.pagesReady(ready);
+    if (m_lastPass)
+        m_report.pagesReady(ready);
 }
 
 void Engine::pass()
@@ -293,7 +306,7 @@ void Engine::startPage()
     // Pages of a listing hold about as many items as the one before: room for them at once
     // rather than growing item by item.
     if (!m_out.pages.isEmpty())
-        page.items.reserve(m_out.pages.last().items.size());
+        page.items.reserve(m_out.pages.last().items.isEmpty() ? m_itemsPerPage : m_out.pages.last().items.size());
     m_out.pages.append(std::move(page));
     m_pageOpen = true;
     m_column = 0;
@@ -399,11 +412,15 @@ void Engine::place(RenderedBand &r, double x, double y)
 {
     // The band's items move onto the page: a long report places hundreds of thousands.
     QList<PreparedItem> &items = m_out.pages.last().items;
+    if (items.capacity() - items.size() < qsizetype(r.items.size()))
+        items.reserve(std::max(items.size() + qsizetype(r.items.size()), 2 * items.size()));
     for (PreparedItem &it : r.items) {
         it.rect.translate(x, y);
         items.append(std::move(it));
     }
     r.items.clear();
+    // Its room serves the next band.
+    m_spare.push_back(std::move(r.items));
 }
 
 void Engine::resetAggregates(CompiledBand &b)
@@ -533,7 +550,7 @@ void Engine::printDataRow(CompiledBand &db)
     auto body = [&]() {
         m_currentData = &db;
         printFlowing(db);
-        for (Aggregate *a : m_feeds.value(db.band->name.toUpper()))
+        for (Aggregate *a : db.feeds)
             a->add(a->function == Aggregate::Count ? QVariant() : a->argument.evaluate(*this));
         for (CompiledBand *child : db.children)
             runDataBand(*child);
@@ -555,6 +572,10 @@ void Engine::printDataRow(CompiledBand &db)
 Engine::RenderedBand Engine::render(CompiledBand &b, double width)
 {
     RenderedBand r;
+    if (!m_spare.empty()) {
+        r.items = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
     r.height = b.band->height;
     for (const CompiledObject &co : b.objects) {
         if (!co.visible.isEmpty() && !toBool(co.visible.evaluate(*this)))
@@ -567,6 +588,9 @@ Engine::RenderedBand Engine::render(CompiledBand &b, double width)
 
 QString Engine::memoText(const CompiledObject &co, bool html)
 {
+    // Most memos are one [expression]: its text as it comes.
+    if (co.parts.size() == 1 && co.parts.front().isExpression && !html)
+        return formatValue(co.parts.front().expression.evaluate(*this), co.object->displayFormat);
     QString out;
     for (const TextPart &p : co.parts) {
         if (!p.isExpression) {
@@ -582,7 +606,9 @@ QString Engine::memoText(const CompiledObject &co, bool html)
 void Engine::renderObject(const CompiledObject &co, RenderedBand &out)
 {
     const ReportObject &o = *co.object;
-    PreparedItem it = preparedItemLook(o);
+    PreparedItem it;
+    it.rect = o.rect;
+    it.look = co.look;
     switch (o.type) {
     case ObjectType::Text:
         it.kind = ItemKind::Text;
@@ -610,9 +636,11 @@ void Engine::renderObject(const CompiledObject &co, RenderedBand &out)
         it.kind = ItemKind::Picture;
         if (!o.field.isEmpty()) {
             const QVariant v = resolveName(o.field);
-            it.image = decodePicture(v.toByteArray(), QStringLiteral("El campo %1").arg(o.field));
+            QImage image = decodePicture(v.toByteArray(), QStringLiteral("El campo %1").arg(o.field));
+            if (!image.isNull())
+                it.ownLook().image = std::move(image);
         } else if (!o.picture.isEmpty()) {
-            it.image = decodePicture(o.picture, QStringLiteral("La imagen %1").arg(o.name));
+            it.ownLook().image = decodePicture(o.picture, QStringLiteral("La imagen %1").arg(o.name));
         }
         break;
     case ObjectType::Line: it.kind = ItemKind::Line; break;
@@ -620,7 +648,7 @@ void Engine::renderObject(const CompiledObject &co, RenderedBand &out)
     case ObjectType::RoundRectangle: it.kind = ItemKind::RoundRectangle; break;
     }
     out.height = qMax(out.height, it.rect.bottom());
-    out.items.append(std::move(it));
+    out.items.push_back(std::move(it));
 }
 
 QVariant Engine::fieldValue(const QString &datasetName, const QString &field, bool asDictionaryField, bool *found)
@@ -632,12 +660,8 @@ QVariant Engine::fieldValue(const QString &datasetName, const QString &field, bo
     *found = true;
     if (!ds->fieldVisible(field))
         return asDictionaryField ? QVariant(QString()) : QVariant();
-    if (const ReportDataset::HeldRow *held = ds->heldRow()) {
-        const QString key = field.toUpper();
-        if (asDictionaryField && held->texts.contains(key))
-            return held->texts.value(key);
-        return held->values.value(key);
-    }
+    if (const ReportDataset::HeldRow *held = ds->heldRow())
+        return ds->heldValue(*held, field, asDictionaryField);
     if (ds->eof())
         return {};
     if (asDictionaryField && ds->fieldCalculated(field))
@@ -645,32 +669,115 @@ QVariant Engine::fieldValue(const QString &datasetName, const QString &field, bo
     return ds->value(field);
 }
 
-QVariant Engine::specialValue(const QString &u, bool *found)
+namespace {
+enum Special {
+    NoSpecial,
+    SpecialValue,
+    SpecialPage,
+    SpecialDate,
+    SpecialTime,
+    SpecialLine,
+    SpecialLineThrough,
+    SpecialColumn,
+    SpecialCurrent,
+    SpecialTotalPages,
+    SpecialCopy
+};
+} // namespace
+
+int Engine::specialKind(const QString &u)
 {
-    *found = true;
     if (u == QLatin1String("VALUE"))
-        return {};
+        return SpecialValue;
     if (u == QLatin1String("PAGE#") || u == QLatin1String("PAGINA#") || u == QStringLiteral("PÁGINA#"))
-        return int(m_out.pages.size());
+        return SpecialPage;
     if (u == QLatin1String("DATE") || u == QLatin1String("FECHA"))
-        return m_now.date();
+        return SpecialDate;
     if (u == QLatin1String("TIME") || u == QLatin1String("HORA"))
-        return m_now.time();
+        return SpecialTime;
     if (u == QLatin1String("LINE#") || u == QLatin1String("LINEA#") || u == QStringLiteral("LÍNEA#"))
-        return m_currentData ? m_currentData->line : 0;
+        return SpecialLine;
     if (u == QLatin1String("LINETHROUGH#"))
-        return m_lineThrough;
+        return SpecialLineThrough;
     if (u == QLatin1String("COLUMN#") || u == QLatin1String("COLUMNA#"))
-        return m_column + 1;
+        return SpecialColumn;
     if (u == QLatin1String("CURRENT#") || u == QLatin1String("ACTUAL#"))
-        return m_currentData && m_currentData->dataset ? m_currentData->dataset->recordNumber() : 0;
+        return SpecialCurrent;
     for (const char *n : kTotalPagesNames)
         if (u == QString::fromUtf8(n))
-            return m_totalPages;
+            return SpecialTotalPages;
     if (u == QLatin1String("COPY#") || u == QLatin1String("COPIA#"))
-        return 1;
-    *found = false;
-    return {};
+        return SpecialCopy;
+    return NoSpecial;
+}
+
+QVariant Engine::specialValue(int kind)
+{
+    switch (kind) {
+    case SpecialPage: return int(m_out.pages.size());
+    case SpecialDate: return m_now.date();
+    case SpecialTime: return m_now.time();
+    case SpecialLine: return m_currentData ? m_currentData->line : 0;
+    case SpecialLineThrough: return m_lineThrough;
+    case SpecialColumn: return m_column + 1;
+    case SpecialCurrent: return m_currentData && m_currentData->dataset ? m_currentData->dataset->recordNumber() : 0;
+    case SpecialTotalPages: return m_totalPages;
+    case SpecialCopy: return 1;
+    default: return {};
+    }
+}
+
+QVariant Engine::specialValue(const QString &u, bool *found)
+{
+    const int kind = specialKind(u);
+    *found = kind != NoSpecial;
+    return specialValue(kind);
+}
+
+// Names of fields and special values mean the same thing all through a preparation (the
+// datasets, their fields and the dictionary do not change while it runs): each is looked up
+// once, in the order resolveName looks, and read straight afterwards. Names the report's
+// own handler answers, variables and expressions are resolved every time.
+int Engine::bindName(const QString &name)
+{
+    if (m_report.onGetValue)
+        return -1;
+    const QString trimmed = name.trimmed();
+    if (m_t.findVariable(trimmed) >= 0)
+        return -1;
+    const QString key = trimmed.toUpper();
+    BoundName b;
+    const int dot = key.indexOf(QLatin1Char('.'));
+    ReportDataset *ds = dot > 0 ? m_datasets.value(trimmed.left(dot).toUpper()) : nullptr;
+    if (ds && ds->hasField(trimmed.mid(dot + 1))) {
+        b.kind = BoundName::Field;
+        b.dataset = ds;
+        b.field = trimmed.mid(dot + 1);
+        b.index = ds->fieldIndex(b.field);
+        b.visible = ds->fieldVisible(b.field);
+    } else {
+        b.kind = BoundName::Special;
+        b.special = specialKind(key);
+        if (b.special == NoSpecial)
+            return -1;
+    }
+    m_bound.push_back(std::move(b));
+    return int(m_bound.size()) - 1;
+}
+
+QVariant Engine::resolveSlot(int slot)
+{
+    const BoundName &b = m_bound[size_t(slot)];
+    if (b.kind == BoundName::Special)
+        return specialValue(b.special);
+    if (!b.visible)
+        return QVariant();
+    ReportDataset *ds = b.dataset;
+    if (const ReportDataset::HeldRow *held = ds->heldRow())
+        return ds->heldValue(*held, b.field, false);
+    if (ds->eof())
+        return {};
+    return b.index >= 0 ? ds->valueAt(b.index) : ds->value(b.field);
 }
 
 QVariant Engine::resolveName(const QString &name)

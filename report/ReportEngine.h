@@ -25,12 +25,15 @@ public:
     // meanwhile ends the run with PreparationStopped.
     void run();
     QVariant resolveName(const QString &name) override;
+    int bindName(const QString &name) override;
+    QVariant resolveSlot(int slot) override;
 
 private:
     struct CompiledObject {
         const ReportObject *object = nullptr;
         QList<TextPart> parts;
         Expression visible;
+        std::shared_ptr<const ItemLook> look;  // shared by the items it prints
     };
     struct CompiledBand {
         const Band *band = nullptr;
@@ -41,11 +44,21 @@ private:
         QList<CompiledBand *> headers, footers, groups, children; // data bands only
         CompiledBand *groupFooter = nullptr;                     // group headers only
         ReportDataset *dataset = nullptr;
+        std::vector<Aggregate *> feeds;                          // data bands: the aggregates they feed
         int line = 0;
     };
     struct RenderedBand {
         double height = 0;
-        QList<PreparedItem> items; // relative to the band's top left
+        std::vector<PreparedItem> items; // relative to the band's top left
+    };
+    // A name bound once (see bindName): a dataset's field or a special value.
+    struct BoundName {
+        enum Kind { Field, Special } kind = Field;
+        ReportDataset *dataset = nullptr;
+        QString field;
+        int index = -1;          // the dataset's field index; -1: read by name
+        bool visible = true;
+        int special = 0;
     };
     struct Checkpoint {
         int pages = 0;
@@ -80,6 +93,8 @@ private:
     void rollback(const Checkpoint &c);
     QVariant fieldValue(const QString &dataset, const QString &field, bool asDictionaryField, bool *found);
     QVariant specialValue(const QString &upper, bool *found);
+    static int specialKind(const QString &upper);
+    QVariant specialValue(int kind);
     CompiledBand *find(BandType type);
     void publishReadyPages();
 
@@ -92,10 +107,13 @@ private:
     QHash<QString, std::vector<Aggregate *>> m_feeds; // data band (upper) -> aggregates fed
     QSet<QString> m_resolving;
     std::vector<Aggregate *> m_allAggregates;
+    std::vector<BoundName> m_bound;
+    std::vector<std::vector<PreparedItem>> m_spare;   // room of bands placed, for the next ones
 
     PreparedReport &m_out;
     bool m_lastPass = false;
     int m_published = 0;
+    int m_itemsPerPage = 0;   // items of the last page handed over
     // First page of every keep-together row still being laid out (outermost first): pages
     // from the one before it on may still be taken back.
     std::vector<int> m_openRows;

@@ -1,5 +1,6 @@
 #include "report/ReportExport.h"
 #include "report/PageRenderer.h"
+#include "report/PdfWriter.h"
 #include "report/Report.h"
 #include "report/ReportError.h"
 
@@ -53,10 +54,12 @@ QString rtfEscape(const QString &s)
 } // namespace
 
 
-void exportPdf(const PreparedReport &report, const QString &path)
+namespace {
+
+// Through Qt's PDF writer: what the own writer cannot write (rich text, fonts that are not
+// TrueType) is drawn as the printer draws it.
+void exportPdfThroughPainter(const PreparedReport &report, const QString &path)
 {
-    if (report.pages.isEmpty())
-        throw ReportError(QStringLiteral("El informe no tiene páginas que exportar"));
     KeepHeapWhileWriting heap;
     QPdfWriter writer(path);
     writer.setResolution(600);
@@ -79,6 +82,78 @@ void exportPdf(const PreparedReport &report, const QString &path)
     }
     if (!painter.end())
         throw ReportError(QStringLiteral("No se puede escribir el fichero \"%1\"").arg(path));
+}
+
+} // namespace
+
+namespace {
+
+// Whether every object of the template can go through the own writer.
+bool templateWritable(PdfWriter &writer, const ReportTemplate &t)
+{
+    for (const Band &b : t.bands)
+        for (const ReportObject &o : b.objects) {
+            ItemKind kind = ItemKind::Line;
+            switch (o.type) {
+            case ObjectType::Text: kind = ItemKind::Text; break;
+            case ObjectType::RichText: kind = ItemKind::RichText; break;
+            case ObjectType::Barcode: kind = ItemKind::Barcode; break;
+            default: continue;
+            }
+            if (!writer.canWrite(kind, *objectLook(o)))
+                return false;
+        }
+    return true;
+}
+
+} // namespace
+
+void exportPdf(Report &report, const QString &path)
+{
+    {
+        PdfWriter writer(path, Report::jobTitle(report.title()));
+        if (templateWritable(writer, report.reportTemplate())) {
+            bool refused = false;
+            const bool ok = report.prepareInto([&](const PreparedPage &page) {
+                try {
+                    writer.addPage(page);
+                } catch (const ReportError &) {
+                    refused = !writer.canWrite(page);
+                    throw;
+                }
+            });
+            if (ok) {
+                writer.finish();
+                return;
+            }
+            if (!refused)
+                throw ReportError(report.stopped() ? QStringLiteral("Exportación interrumpida") : report.errorText());
+        }
+    }
+    // What the own writer cannot write goes the long way: pages kept, drawn through Qt.
+    if (!report.prepare())
+        throw ReportError(report.stopped() ? QStringLiteral("Exportación interrumpida") : report.errorText());
+    exportPdf(report.prepared(), path);
+}
+
+void exportPdf(const PreparedReport &report, const QString &path)
+{
+    if (report.pages.isEmpty())
+        throw ReportError(QStringLiteral("El informe no tiene páginas que exportar"));
+    {
+        PdfWriter writer(path, Report::jobTitle(report.title));
+        bool writable = true;
+        for (const PreparedPage &page : report.pages)
+            if (!(writable = writer.canWrite(page)))
+                break;
+        if (writable) {
+            for (const PreparedPage &page : report.pages)
+                writer.addPage(page);
+            writer.finish();
+            return;
+        }
+    }
+    exportPdfThroughPainter(report, path);
 }
 
 QString toPlainText(const PreparedReport &report)
@@ -107,9 +182,10 @@ QString toHtml(const PreparedReport &report)
                         ".it{position:absolute;box-sizing:border-box;overflow:hidden;white-space:pre-wrap}\n</style>\n</head>\n<body>\n");
     for (const PreparedPage &p : report.pages) {
         h += QStringLiteral("<div class=\"page\" style=\"width:%1;height:%2\">\n").arg(mm(p.size.width()), mm(p.size.height()));
-        for (const PreparedItem &i : p.items) {
+        for (const PreparedItem &item : p.items) {
+            const ItemLook &i = *item.look;
             QString style = QStringLiteral("left:%1;top:%2;width:%3;height:%4;")
-                                .arg(mm(i.rect.left()), mm(i.rect.top()), mm(qAbs(i.rect.width())), mm(qAbs(i.rect.height())));
+                                .arg(mm(item.rect.left()), mm(item.rect.top()), mm(qAbs(item.rect.width())), mm(qAbs(item.rect.height())));
             QString border;
             const QString b = QStringLiteral("%1 solid %2").arg(mm(i.frameWidth), cssColor(i.frameColor));
             if (i.frameSides & FrameLeft) border += QStringLiteral("border-left:%1;").arg(b);
@@ -118,7 +194,7 @@ QString toHtml(const PreparedReport &report)
             if (i.frameSides & FrameBottom) border += QStringLiteral("border-bottom:%1;").arg(b);
             if (i.fillColor.isValid())
                 style += QStringLiteral("background:%1;").arg(cssColor(i.fillColor));
-            switch (i.kind) {
+            switch (item.kind) {
             case ItemKind::Text:
             case ItemKind::Barcode:
                 style += QStringLiteral("font-family:'%1';font-size:%2pt;color:%3;text-align:%4;")
@@ -129,10 +205,10 @@ QString toHtml(const PreparedReport &report)
                 if (i.font.italic) style += QStringLiteral("font-style:italic;");
                 if (i.font.underline) style += QStringLiteral("text-decoration:underline;");
                 if (!i.wordWrap) style += QStringLiteral("white-space:pre;");
-                h += QStringLiteral("<div class=\"it\" style=\"%1%2\">%3</div>\n").arg(style, border, i.text.toHtmlEscaped());
+                h += QStringLiteral("<div class=\"it\" style=\"%1%2\">%3</div>\n").arg(style, border, item.text.toHtmlEscaped());
                 break;
             case ItemKind::RichText:
-                h += QStringLiteral("<div class=\"it\" style=\"%1%2\">%3</div>\n").arg(style, border, i.text);
+                h += QStringLiteral("<div class=\"it\" style=\"%1%2\">%3</div>\n").arg(style, border, item.text);
                 break;
             case ItemKind::Line:
                 h += QStringLiteral("<div class=\"it\" style=\"%1border-top:%2 solid %3\"></div>\n")
@@ -142,7 +218,7 @@ QString toHtml(const PreparedReport &report)
             case ItemKind::RoundRectangle:
                 h += QStringLiteral("<div class=\"it\" style=\"%1border:%2 solid %3;%4\"></div>\n")
                          .arg(style, mm(i.frameWidth), cssColor(i.frameColor),
-                              i.kind == ItemKind::RoundRectangle ? QStringLiteral("border-radius:%1;").arg(mm(i.cornerRadius)) : QString());
+                              item.kind == ItemKind::RoundRectangle ? QStringLiteral("border-radius:%1;").arg(mm(i.cornerRadius)) : QString());
                 break;
             case ItemKind::Picture: {
                 QByteArray png;

@@ -15,7 +15,16 @@ struct ExprNode {
     QString name;          // Name / Call function / operator
     std::vector<std::shared_ptr<ExprNode>> args;
     Aggregate *aggregate = nullptr;
+    // Name: the slot the context that evaluated it last bound it to.
+    mutable quint64 boundContext = 0;
+    mutable int slot = -1;
 };
+
+ExpressionContext::ExpressionContext()
+{
+    static quint64 next = 0;
+    m_id = ++next;
+}
 
 namespace {
 
@@ -402,7 +411,12 @@ public:
     {
         switch (n.kind) {
         case ExprNode::Literal: return n.value;
-        case ExprNode::Name: return ctx.resolveName(n.name);
+        case ExprNode::Name:
+            if (n.boundContext != ctx.contextId()) {
+                n.slot = ctx.bindName(n.name);
+                n.boundContext = ctx.contextId();
+            }
+            return n.slot >= 0 ? ctx.resolveSlot(n.slot) : ctx.resolveName(n.name);
         case ExprNode::AggregateRef: return n.aggregate->result();
         case ExprNode::Unary: {
             const QVariant v = eval(*n.args[0]);

@@ -15,8 +15,19 @@ namespace report {
 
 class ExpressionContext {
 public:
+    ExpressionContext();
     virtual ~ExpressionContext() = default;
     virtual QVariant resolveName(const QString &name) = 0;
+    // A context whose names keep their meaning while it lives may look each name up once:
+    // bindName gives a slot (0 or more) that later evaluations read through resolveSlot, or
+    // -1 to be asked through resolveName every time.
+    virtual int bindName(const QString &name) { return -1; }
+    virtual QVariant resolveSlot(int slot) { return {}; }
+    // Tells contexts apart for the names bound in an expression's nodes.
+    quint64 contextId() const { return m_id; }
+
+private:
+    quint64 m_id;
 };
 
 struct ExprNode;

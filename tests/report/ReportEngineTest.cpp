@@ -317,9 +317,9 @@ TEST(ReportObjects, PicturesFromBlobFieldsJpegThenPng)
     ASSERT_TRUE(r.prepare()) << r.errorText().toStdString();
     const QList<PreparedItem> &items = r.prepared().pages[0].items;
     ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items[0].image.size(), QSize(8, 4));
-    EXPECT_EQ(items[1].image.size(), QSize(3, 5));
-    EXPECT_TRUE(items[2].image.isNull());
+    EXPECT_EQ(items[0].look->image.size(), QSize(8, 4));
+    EXPECT_EQ(items[1].look->image.size(), QSize(3, 5));
+    EXPECT_TRUE(items[2].look->image.isNull());
 
     ds.appendRow({QByteArray("no es una imagen")});
     EXPECT_FALSE(r.prepare());

@@ -1,0 +1,1279 @@
+#include "report/PdfWriter.h"
+#include "report/PageRenderer.h"
+#include "report/ReportError.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
+#include <QRawFont>
+#include <QSaveFile>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+#include <vector>
+#include <zlib.h>
+
+namespace report {
+
+namespace {
+
+// Points per drawing unit (hundredths of a millimetre).
+constexpr double kPointsPerUnit = 72.0 / 2540.0;
+constexpr double kModuleMm = 25.4 / 96.0;
+
+// --- Bytes -----------------------------------------------------------------------------------
+
+// Appends numbers the way PDF reads them: up to four decimals, no exponent.
+void appendNumber(QByteArray &out, double v)
+{
+    if (!std::isfinite(v))
+        v = 0;
+    long long scaled = std::llround(v * 10000.0);
+    char buf[40];
+    char *end = buf + sizeof buf;
+    char *p = end;
+    const bool negative = scaled < 0;
+    if (negative)
+        scaled = -scaled;
+    int frac = int(scaled % 10000);
+    long long whole = scaled / 10000;
+    if (frac) {
+        int digits = 4;
+        while (frac % 10 == 0) {
+            frac /= 10;
+            --digits;
+        }
+        for (int i = 0; i < digits; ++i) {
+            *--p = char('0' + frac % 10);
+            frac /= 10;
+        }
+        *--p = '.';
+    }
+    do {
+        *--p = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    if (negative && (p[0] != '0' || p + 1 != end))
+        *--p = '-';
+    out.append(p, end - p);
+}
+
+class Bytes {
+public:
+    QByteArray data;
+    Bytes &operator<<(const char *s)
+    {
+        data += s;
+        return *this;
+    }
+    Bytes &operator<<(const QByteArray &s)
+    {
+        data += s;
+        return *this;
+    }
+    Bytes &operator<<(double v)
+    {
+        appendNumber(data, v);
+        return *this;
+    }
+    Bytes &operator<<(int v)
+    {
+        data += QByteArray::number(v);
+        return *this;
+    }
+    Bytes &operator<<(char c)
+    {
+        data += c;
+        return *this;
+    }
+};
+
+void appendHex4(QByteArray &out, unsigned v)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const char b[4] = {hex[(v >> 12) & 15], hex[(v >> 8) & 15], hex[(v >> 4) & 15], hex[v & 15]};
+    out.append(b, 4);
+}
+
+QByteArray deflate(const QByteArray &in)
+{
+    uLongf size = compressBound(uLong(in.size()));
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(in.constData()), uLong(in.size()),
+                  3) != Z_OK)
+        throw ReportError(QStringLiteral("No se puede comprimir el documento PDF"));
+    out.truncate(qsizetype(size));
+    return out;
+}
+
+// A text string of the document's information: UTF-16 with its mark, in hexadecimal.
+QByteArray textString(const QString &s)
+{
+    QByteArray out = "<FEFF";
+    for (QChar c : s)
+        appendHex4(out, c.unicode());
+    out += '>';
+    return out;
+}
+
+void appendColor(QByteArray &out, const QColor &c, const char *op)
+{
+    appendNumber(out, c.redF());
+    out += ' ';
+    appendNumber(out, c.greenF());
+    out += ' ';
+    appendNumber(out, c.blueF());
+    out += ' ';
+    out += op;
+    out += '\n';
+}
+
+// --- TrueType ------------------------------------------------------------------------------
+
+quint16 u16(const QByteArray &b, int at)
+{
+    if (at + 2 > b.size())
+        return 0;
+    return quint16((uchar(b[at]) << 8) | uchar(b[at + 1]));
+}
+qint16 s16(const QByteArray &b, int at) { return qint16(u16(b, at)); }
+quint32 u32(const QByteArray &b, int at)
+{
+    if (at + 4 > b.size())
+        return 0;
+    return (quint32(uchar(b[at])) << 24) | (quint32(uchar(b[at + 1])) << 16) | (quint32(uchar(b[at + 2])) << 8) | uchar(b[at + 3]);
+}
+void put16(QByteArray &b, int at, quint16 v)
+{
+    b[at] = char(v >> 8);
+    b[at + 1] = char(v);
+}
+void put32(QByteArray &b, int at, quint32 v)
+{
+    b[at] = char(v >> 24);
+    b[at + 1] = char(v >> 16);
+    b[at + 2] = char(v >> 8);
+    b[at + 3] = char(v);
+}
+void append16(QByteArray &b, quint16 v)
+{
+    b += char(v >> 8);
+    b += char(v);
+}
+void append32(QByteArray &b, quint32 v)
+{
+    append16(b, quint16(v >> 16));
+    append16(b, quint16(v));
+}
+
+quint32 tableChecksum(const QByteArray &t)
+{
+    quint32 sum = 0;
+    const int n = int(t.size());
+    for (int i = 0; i < n; i += 4) {
+        quint32 w = 0;
+        for (int k = 0; k < 4; ++k)
+            w = (w << 8) | (i + k < n ? uchar(t[i + k]) : 0);
+        sum += w;
+    }
+    return sum;
+}
+
+// One face of a font file (DejaVu Sans Bold, say): its tables, the glyphs the document used
+// and the characters they stand for.
+struct Face {
+    bool trueType = false;
+    QByteArray head, hhea, maxp, hmtx, loca, glyf, cvt, fpgm, prep;
+    int unitsPerEm = 1000;
+    bool longLoca = false;
+    int numGlyphs = 0;
+    int numHMetrics = 0;
+    double ascent = 0, descent = 0, capHeight = 0, italicAngle = 0;
+    int bbox[4] = {0, 0, 0, 0};
+    bool fixedPitch = false;
+    QByteArray name;   // PostScript name
+    std::vector<char> used;
+    std::vector<char> mapped;   // glyphs whose characters are known
+    QHash<quint32, QString> unicode;
+    int object = 0;    // the Type0 font
+    int resource = 0;  // /F<n>
+
+    quint16 advance(quint32 g) const
+    {
+        if (numHMetrics <= 0)
+            return 0;
+        const int i = int(std::min<quint32>(g, quint32(numHMetrics - 1)));
+        return u16(hmtx, 4 * i);
+    }
+    double width1000(quint32 g) const { return std::round(advance(g) * 1000.0 / unitsPerEm); }
+    quint32 glyphOffset(quint32 g) const { return longLoca ? u32(loca, int(4 * g)) : 2u * u16(loca, int(2 * g)); }
+
+    void use(quint32 g)
+    {
+        if (g < used.size())
+            used[g] = 1;
+    }
+    bool isMapped(quint32 g) const { return g < mapped.size() && mapped[g]; }
+    void mapChar(quint32 g, const QString &chars)
+    {
+        if (isMapped(g) || unicode.contains(g))
+            return;
+        unicode.insert(g, chars);
+        if (g < mapped.size())
+            mapped[g] = 1;
+    }
+};
+
+QByteArray postScriptName(const QByteArray &nameTable, const QRawFont &raw)
+{
+    const int count = u16(nameTable, 2), strings = u16(nameTable, 4);
+    for (int i = 0; i < count; ++i) {
+        const int r = 6 + 12 * i;
+        const int platform = u16(nameTable, r), nameId = u16(nameTable, r + 6), length = u16(nameTable, r + 8),
+                  offset = u16(nameTable, r + 10);
+        if (nameId != 6 || strings + offset + length > nameTable.size())
+            continue;
+        const QByteArray raw16 = nameTable.mid(strings + offset, length);
+        QByteArray out;
+        if (platform == 3 || platform == 0) {
+            for (int k = 0; k + 1 < raw16.size(); k += 2)
+                out += char(raw16[k + 1]);
+        } else {
+            out = raw16;
+        }
+        QByteArray clean;
+        for (char c : out)
+            if (c > 32 && c < 127 && !strchr("[](){}<>/%#", c))
+                clean += c;
+        if (!clean.isEmpty())
+            return clean;
+    }
+    QByteArray made;
+    for (QChar c : raw.familyName() + QLatin1Char('-') + raw.styleName())
+        if (c.unicode() > 32 && c.unicode() < 127 && !QByteArray("[](){}<>/%# ").contains(char(c.unicode())))
+            made += char(c.unicode());
+    return made;
+}
+
+std::unique_ptr<Face> makeFace(const QRawFont &raw)
+{
+    auto f = std::make_unique<Face>();
+    f->head = raw.fontTable("head");
+    f->hhea = raw.fontTable("hhea");
+    f->maxp = raw.fontTable("maxp");
+    f->hmtx = raw.fontTable("hmtx");
+    f->loca = raw.fontTable("loca");
+    f->glyf = raw.fontTable("glyf");
+    if (f->head.size() < 54 || f->hhea.size() < 36 || f->maxp.size() < 6 || f->hmtx.isEmpty() || f->loca.isEmpty() || f->glyf.isEmpty())
+        return f;
+    f->cvt = raw.fontTable("cvt ");
+    f->fpgm = raw.fontTable("fpgm");
+    f->prep = raw.fontTable("prep");
+    f->unitsPerEm = std::max<int>(16, u16(f->head, 18));
+    for (int i = 0; i < 4; ++i)
+        f->bbox[i] = s16(f->head, 36 + 2 * i);
+    f->longLoca = s16(f->head, 50) == 1;
+    f->numGlyphs = u16(f->maxp, 4);
+    f->numHMetrics = u16(f->hhea, 34);
+    f->ascent = s16(f->hhea, 4) * 1000.0 / f->unitsPerEm;
+    f->descent = s16(f->hhea, 6) * 1000.0 / f->unitsPerEm;
+    const QByteArray os2 = raw.fontTable("OS/2");
+    f->capHeight = f->ascent;
+    const QByteArray post = raw.fontTable("post");
+    if (post.size() >= 16) {
+        f->italicAngle = qint32(u32(post, 4)) / 65536.0;
+        f->fixedPitch = u32(post, 12) != 0;
+    }
+    f->name = postScriptName(raw.fontTable("name"), raw);
+    f->used.assign(size_t(std::max(1, f->numGlyphs)), 0);
+    f->mapped.assign(f->used.size(), 0);
+    f->used[0] = 1;
+    f->trueType = f->numGlyphs > 0 && f->numHMetrics > 0;
+    return f;
+}
+
+// The face's font file with only the glyphs used (the others empty, so that glyph numbers
+// stay those of the original file and the document can name them directly).
+QByteArray subsetFont(Face &f)
+{
+    // Composite glyphs need their parts.
+    std::vector<quint32> pending;
+    for (quint32 g = 0; g < f.used.size(); ++g)
+        if (f.used[g])
+            pending.push_back(g);
+    while (!pending.empty()) {
+        const quint32 g = pending.back();
+        pending.pop_back();
+        const quint32 start = f.glyphOffset(g), end = f.glyphOffset(g + 1);
+        if (end <= start || end > quint32(f.glyf.size()) || s16(f.glyf, int(start)) >= 0)
+            continue;
+        int p = int(start) + 10;
+        for (;;) {
+            const quint16 flags = u16(f.glyf, p);
+            const quint16 part = u16(f.glyf, p + 2);
+            if (part < f.used.size() && !f.used[part]) {
+                f.used[part] = 1;
+                pending.push_back(part);
+            }
+            p += 4 + ((flags & 0x1) ? 4 : 2);
+            if (flags & 0x8)
+                p += 2;
+            else if (flags & 0x40)
+                p += 4;
+            else if (flags & 0x80)
+                p += 8;
+            if (!(flags & 0x20) || p >= int(end))
+                break;
+        }
+    }
+    QByteArray glyf, loca;
+    for (int g = 0; g < f.numGlyphs; ++g) {
+        append32(loca, quint32(glyf.size()));
+        if (!f.used[size_t(g)])
+            continue;
+        const quint32 start = f.glyphOffset(quint32(g)), end = f.glyphOffset(quint32(g) + 1);
+        if (end > start && end <= quint32(f.glyf.size())) {
+            glyf += f.glyf.mid(int(start), int(end - start));
+            while (glyf.size() % 4)
+                glyf += char(0);
+        }
+    }
+    append32(loca, quint32(glyf.size()));
+    QByteArray head = f.head;
+    put32(head, 8, 0);
+    put16(head, 50, 1);
+
+    std::map<QByteArray, QByteArray> tables{{"glyf", glyf}, {"head", head}, {"hhea", f.hhea}, {"hmtx", f.hmtx},
+                                            {"loca", loca}, {"maxp", f.maxp}};
+    if (!f.cvt.isEmpty())
+        tables.emplace("cvt ", f.cvt);
+    if (!f.fpgm.isEmpty())
+        tables.emplace("fpgm", f.fpgm);
+    if (!f.prep.isEmpty())
+        tables.emplace("prep", f.prep);
+    const int n = int(tables.size());
+    int power = 1, log2 = 0;
+    while (power * 2 <= n) {
+        power *= 2;
+        ++log2;
+    }
+    QByteArray out;
+    append32(out, 0x00010000);
+    append16(out, quint16(n));
+    append16(out, quint16(power * 16));
+    append16(out, quint16(log2));
+    append16(out, quint16(n * 16 - power * 16));
+    quint32 offset = quint32(12 + 16 * n);
+    int headAt = 0;
+    QByteArray body;
+    for (const auto &[tag, data] : tables) {
+        out += tag;
+        append32(out, tableChecksum(data));
+        append32(out, offset + quint32(body.size()));
+        append32(out, quint32(data.size()));
+        if (tag == "head")
+            headAt = int(offset) + int(body.size());
+        body += data;
+        while (body.size() % 4)
+            body += char(0);
+    }
+    out += body;
+    put32(out, headAt + 8, 0xB1B0AFBAu - tableChecksum(out));
+    return out;
+}
+
+// Characters the Latin ligatures of a font stand for, so that a ligature glyph reads back as
+// its letters.
+const QString *ligatureText(char16_t c)
+{
+    static const QString texts[] = {QStringLiteral("ff"), QStringLiteral("fi"), QStringLiteral("fl"), QStringLiteral("ffi"),
+                                    QStringLiteral("ffl"), QStringLiteral("ft"), QStringLiteral("st")};
+    return c >= 0xFB00 && c <= 0xFB06 ? &texts[c - 0xFB00] : nullptr;
+}
+
+} // namespace
+
+// --- The writer --------------------------------------------------------------------------------
+
+struct PdfWriter::Impl {
+    QSaveFile file;
+    QString title;
+    QByteArray pending;      // bytes not yet handed to the file
+    qint64 written = 0;      // bytes handed to the file
+    std::vector<qint64> offsets{0};
+    std::vector<int> pages;
+    int catalog = 0, pageTree = 0, resources = 0;
+
+    // Faces by family, style, weight and slant; fonts by what a look asks for.
+    std::vector<std::unique_ptr<Face>> faces;
+    QHash<QString, Face *> faceByKey;
+    struct Font {
+        QFont font;
+        QRawFont raw;
+        Face *face = nullptr;
+        double pixelSize = 0;
+        double ascent = 0, descent = 0, leading = 0;
+        double underlinePos = 0, lineWidth = 0;
+        bool simple = false;   // laid out here glyph by glyph (no hinting, TrueType)
+        QHash<char16_t, quint32> glyphOf;
+    };
+    std::vector<std::unique_ptr<Font>> fonts;
+    std::vector<std::pair<FontSpec, Font *>> fontBySpec;
+    std::vector<std::pair<QString, Font *>> fontByQFont;
+    std::unordered_map<const ItemLook *, std::pair<std::shared_ptr<const ItemLook>, Font *>> fontByLook;
+
+    std::vector<std::pair<qint64, int>> images;   // QImage cache key -> resource number
+    std::vector<int> imageObjects;
+
+    // The page being written.
+    Bytes page;
+    Face *currentFace = nullptr;
+    double currentSize = -1;
+
+    // --- objects ---
+    int reserve()
+    {
+        offsets.push_back(-1);
+        return int(offsets.size()) - 1;
+    }
+    void flushPending()
+    {
+        if (pending.isEmpty())
+            return;
+        if (file.write(pending) != pending.size())
+            throw ReportError(QStringLiteral("No se puede escribir el fichero \"%1\": %2").arg(file.fileName(), file.errorString()));
+        written += pending.size();
+        pending.clear();
+    }
+    void out(const QByteArray &b)
+    {
+        pending += b;
+        if (pending.size() > (1 << 20))
+            flushPending();
+    }
+    void begin(int object)
+    {
+        offsets[size_t(object)] = written + pending.size();
+        out(QByteArray::number(object) + " 0 obj\n");
+    }
+    void end() { out("endobj\n"); }
+    void stream(int object, const QByteArray &dict, const QByteArray &data, bool compress = true)
+    {
+        begin(object);
+        const QByteArray body = compress ? deflate(data) : data;
+        out("<<" + dict + (compress ? " /Filter /FlateDecode" : "") + " /Length " + QByteArray::number(body.size()) + ">>\nstream\n");
+        out(body);
+        out("\nendstream\n");
+        end();
+    }
+
+    // --- fonts ---
+    Face *faceOf(const QRawFont &raw)
+    {
+        const QString key = raw.familyName() + QLatin1Char('|') + raw.styleName() + QLatin1Char('|') +
+                            QString::number(raw.weight()) + QLatin1Char('|') + QString::number(int(raw.style()));
+        if (Face *f = faceByKey.value(key))
+            return f;
+        faces.push_back(makeFace(raw));
+        Face *f = faces.back().get();
+        f->resource = int(faces.size());
+        if (f->trueType)
+            f->object = reserve();
+        faceByKey.insert(key, f);
+        return f;
+    }
+
+    Font *fontOf(const QFont &qfont, bool simpleAllowed)
+    {
+        const QString key = qfont.toString() + QString::number(qfont.hintingPreference());
+        for (const auto &[k, f] : fontByQFont)
+            if (k == key)
+                return f;
+        auto f = std::make_unique<Font>();
+        f->font = qfont;
+        f->raw = QRawFont::fromFont(qfont);
+        f->face = faceOf(f->raw);
+        f->pixelSize = f->raw.pixelSize();
+        const QFontMetricsF fm(qfont);
+        f->ascent = fm.ascent();
+        f->descent = fm.descent();
+        f->leading = fm.leading();
+        f->underlinePos = fm.underlinePos();
+        f->lineWidth = fm.lineWidth();
+        f->simple = simpleAllowed && f->face->trueType && qfont.hintingPreference() == QFont::PreferNoHinting;
+        fonts.push_back(std::move(f));
+        fontByQFont.emplace_back(key, fonts.back().get());
+        return fonts.back().get();
+    }
+
+    Font *fontOf(const FontSpec &spec)
+    {
+        for (const auto &[s, f] : fontBySpec)
+            if (s == spec)
+                return f;
+        Font *f = fontOf(makeFont(spec), true);
+        fontBySpec.emplace_back(spec, f);
+        return f;
+    }
+
+    Font *fontOf(const std::shared_ptr<const ItemLook> &look)
+    {
+        auto it = fontByLook.find(look.get());
+        if (it != fontByLook.end())
+            return it->second.second;
+        Font *f = fontOf(look->font);
+        fontByLook.emplace(look.get(), std::make_pair(look, f));
+        return f;
+    }
+
+    void setFont(Face *face, double size)
+    {
+        if (face == currentFace && size == currentSize)
+            return;
+        page << "/F" << face->resource << ' ' << size << " Tf\n";
+        currentFace = face;
+        currentSize = size;
+    }
+    // Text state lasts until the graphics state it was set in is restored.
+    void restore()
+    {
+        page << "Q\n";
+        currentFace = nullptr;
+        currentSize = -1;
+    }
+
+    // --- text ---
+    // Glyphs of `text` in `f` one per character, when the font has them all and nothing in
+    // the text asks for more than that (ligatures, controls, other scripts' shaping).
+    bool simpleGlyphs(Font &f, const QString &text, std::vector<quint32> &glyphs, std::vector<QPointF> &advances)
+    {
+        const int n = int(text.size());
+        const QChar *c = text.constData();
+        for (int i = 0; i < n; ++i) {
+            const char16_t u = c[i].unicode();
+            if (u < 0x20 || u >= 0x0300 || (u >= 0x7F && u < 0xA0))
+                return false;
+            if (u == 'f' && i + 1 < n && (c[i + 1] == QLatin1Char('f') || c[i + 1] == QLatin1Char('i') || c[i + 1] == QLatin1Char('l')))
+                return false;
+        }
+        glyphs.resize(size_t(n));
+        advances.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const char16_t u = c[i].unicode();
+            auto it = f.glyphOf.constFind(u);
+            if (it == f.glyphOf.constEnd()) {
+                quint32 g = 0;
+                int count = 1;
+                f.raw.glyphIndexesForChars(&c[i], 1, &g, &count);
+                it = f.glyphOf.insert(u, count == 1 ? g : 0);
+            }
+            if (*it == 0)
+                return false;
+            glyphs[size_t(i)] = *it;
+        }
+        if (n > 0 && !f.raw.advancesForGlyphIndexes(glyphs.data(), advances.data(), n,
+                                                      QRawFont::KernedAdvances | QRawFont::UseDesignMetrics))
+            return false;
+        return true;
+    }
+
+    // Glyphs at their positions (units, from the baseline's start) in font `f`, with the
+    // characters each stands for already noted in the face.
+    void showGlyphs(Font &f, double x, double y, const quint32 *glyphs, const QPointF *positions, int n, const QColor &color)
+    {
+        if (n <= 0)
+            return;
+        Face *face = f.face;
+        const double size = f.pixelSize / 100.0;   // units per em, in the page's mm
+        appendColor(page.data, color, "rg");
+        page << "BT\n";
+        setFont(face, size);
+        page << "1 0 0 -1 " << (x + positions[0].x()) / 100.0 << ' ' << (y + positions[0].y()) / 100.0 << " Tm\n[<";
+        double pen = positions[0].x();   // where the next glyph goes without adjustment
+        double lineY = positions[0].y();
+        for (int i = 0; i < n; ++i) {
+            const quint32 g = glyphs[i];
+            face->use(g);
+            if (positions[i].y() != lineY) {
+                // A glyph off the line (rare: marks placed by the shaper): a run of its own.
+                page << ">] TJ\n1 0 0 -1 " << (x + positions[i].x()) / 100.0 << ' ' << (y + positions[i].y()) / 100.0 << " Tm\n[<";
+                pen = positions[i].x();
+                lineY = positions[i].y();
+            }
+            const double gap = positions[i].x() - pen;
+            if (std::fabs(gap) > 0.0005) {
+                page << '>';
+                appendNumber(page.data, -gap / f.pixelSize * 1000.0);
+                page << '<';
+            }
+            appendHex4(page.data, g);
+            pen = positions[i].x() + face->width1000(g) / 1000.0 * f.pixelSize;
+        }
+        page << ">] TJ\nET\n";
+    }
+
+    void underline(Font &f, double x, double baseline, double width, const QColor &color)
+    {
+        appendColor(page.data, color, "rg");
+        page << (x / 100.0) << ' ' << (baseline + f.underlinePos - f.lineWidth / 2) / 100.0 << ' ' << width / 100.0 << ' '
+             << f.lineWidth / 100.0 << " re f\n";
+    }
+
+    // Characters of the glyphs of one run laid out by Qt: those that map one to one, and
+    // the Latin ligatures.
+    void mapRunChars(Font &run, const QString &text, const QList<quint32> &glyphs)
+    {
+        Face *face = run.face;
+        if (std::all_of(glyphs.begin(), glyphs.end(), [face](quint32 g) { return face->isMapped(g); }))
+            return;
+        QHash<quint32, QString> mine;
+        const QChar *c = text.constData();
+        for (int i = 0; i < text.size(); ++i) {
+            int len = c[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            quint32 g = 0;
+            int count = 1;
+            run.raw.glyphIndexesForChars(&c[i], len, &g, &count);
+            if (g)
+                mine.insert(g, QString(&c[i], len));
+            i += len - 1;
+        }
+        for (quint32 g : glyphs) {
+            if (face->unicode.contains(g))
+                continue;
+            auto it = mine.constFind(g);
+            if (it != mine.constEnd()) {
+                face->mapChar(g, *it);
+                continue;
+            }
+            bool found = false;
+            // A soft hyphen where a line breaks shows as a hyphen.
+            if (text.contains(QChar(0x00AD))) {
+                quint32 hg = 0;
+                int count = 1;
+                const QChar hyphen(u'-');
+                run.raw.glyphIndexesForChars(&hyphen, 1, &hg, &count);
+                if (hg == g) {
+                    face->mapChar(g, QStringLiteral("-"));
+                    found = true;
+                }
+            }
+            for (char16_t l = 0xFB00; l <= 0xFB06 && !found; ++l) {
+                quint32 lg = 0;
+                int count = 1;
+                const QChar lc(l);
+                run.raw.glyphIndexesForChars(&lc, 1, &lg, &count);
+                if (lg == g) {
+                    face->mapChar(g, *ligatureText(l));
+                    found = true;
+                }
+            }
+            // Nothing to read it back as (a glyph the shaper made): asked no more.
+            if (!found && g < face->mapped.size())
+                face->mapped[g] = 1;
+        }
+    }
+
+    // A text placed in its box: runs of glyphs at their places, whether it must be clipped to
+    // its box, its underlines, and (for the tests) where each line starts and what it says.
+    struct PlacedRun {
+        Font *font = nullptr;
+        double x = 0, y = 0;   // the origin its positions are measured from
+        std::vector<quint32> glyphs;
+        std::vector<QPointF> positions;
+    };
+    // Kept from text to text, so that its room is not asked for again for every text.
+    struct PlacedText {
+        std::vector<PlacedRun> runs;
+        size_t count = 0;                 // runs in use
+        bool clip = false;
+        std::vector<QRectF> underlines;   // x, baseline, width
+        bool keepLines = false;
+        std::vector<PdfTextLine> lines;
+
+        void reset()
+        {
+            count = 0;
+            clip = false;
+            underlines.clear();
+            lines.clear();
+        }
+        PlacedRun &add(Font *font, double x, double y)
+        {
+            if (count == runs.size())
+                runs.emplace_back();
+            PlacedRun &run = runs[count++];
+            run.font = font;
+            run.x = x;
+            run.y = y;
+            run.glyphs.clear();
+            run.positions.clear();
+            return run;
+        }
+    };
+    PlacedText placed;
+    std::vector<quint32> scratchGlyphs;
+    std::vector<QPointF> scratchAdvances;
+
+    // A text in rectangle `r` (units) as QPainter::drawText(r, flags, text) places it.
+    void placeText(Font &f, const QRectF &r, int flags, const QString &source, PlacedText &out)
+    {
+        out.reset();
+        if (source.isEmpty())
+            return;
+        const bool wrap = flags & Qt::TextWordWrap;
+        std::vector<quint32> &glyphs = scratchGlyphs;
+        std::vector<QPointF> &advances = scratchAdvances;
+        if (f.simple && simpleGlyphs(f, source, glyphs, advances)) {
+            const int n = int(glyphs.size());
+            double natural = 0;
+            for (int i = 0; i < n; ++i)
+                natural += advances[size_t(i)].x();
+            // A line's width leaves its trailing blanks out.
+            double width = natural;
+            for (int i = n - 1; i >= 0 && source[i] == QLatin1Char(' '); --i)
+                width -= advances[size_t(i)].x();
+            if (!wrap || width <= r.width() - 0.01) {
+                const double height = f.ascent + f.descent;
+                double yoff = 0, xoff = 0, xoffBounds = 0;
+                if (flags & Qt::AlignBottom)
+                    yoff = r.height() - height;
+                else if (flags & Qt::AlignVCenter)
+                    yoff = (r.height() - height) / 2;
+                // The box the text takes leaves trailing blanks out; where it is drawn counts them.
+                if (flags & Qt::AlignRight) {
+                    xoffBounds = r.width() - width;
+                    xoff = r.width() - natural;
+                } else if (flags & Qt::AlignHCenter) {
+                    xoffBounds = (r.width() - width) / 2;
+                    xoff = (r.width() - natural) / 2;
+                }
+                out.clip = !r.contains(QRectF(r.x() + xoffBounds, r.y() + yoff, width, height));
+                for (int i = 0; i < n; ++i)
+                    if (!f.face->isMapped(glyphs[size_t(i)]))
+                        f.face->mapChar(glyphs[size_t(i)], QString(source[i]));
+                const double baseline = r.y() + yoff + f.ascent;
+                PlacedRun &run = out.add(&f, r.x() + xoff, baseline);
+                run.glyphs.assign(glyphs.begin(), glyphs.end());
+                run.positions.resize(size_t(n));
+                double x = 0;
+                for (int i = 0; i < n; ++i) {
+                    run.positions[size_t(i)] = QPointF(x, 0);
+                    x += advances[size_t(i)].x();
+                }
+                if (width > 0)
+                    out.underlines.push_back(QRectF(r.x() + xoff, baseline, width, 0));
+                if (out.keepLines)
+                    out.lines.push_back({QPointF(r.x() + xoff, baseline), source});
+                return;
+            }
+        }
+        layoutText(f, r, flags, source, out);
+    }
+
+    // Qt's own layout: lines broken at the box's width and at line breaks, glyphs from its
+    // shaper (ligatures, fallback fonts for characters the font lacks).
+    void layoutText(Font &f, const QRectF &r, int flags, const QString &source, PlacedText &out)
+    {
+        const bool wrap = flags & Qt::TextWordWrap;
+        QString text = source;
+        for (QChar &c : text) {
+            if (c == QLatin1Char('\r'))
+                c = QLatin1Char(' ');
+            else if (c == QLatin1Char('\n'))
+                c = QChar::LineSeparator;
+        }
+        QTextLayout layout(text, f.font);
+        QTextOption option;
+        option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
+        if (flags & Qt::AlignJustify)
+            option.setAlignment(Qt::AlignJustify);
+        layout.setTextOption(option);
+        const double lineWidth = wrap ? qMax<double>(0, r.width()) : double(0x01000000);
+        double height = -f.leading, width = 0;
+        layout.beginLayout();
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(lineWidth);
+            height += f.leading;
+            height = std::ceil(height);
+            line.setPosition(QPointF(0, height));
+            // The line's own height, not QTextLine::height(), which rounds it up.
+            height += line.ascent() + line.descent();
+            width = qMax(width, line.naturalTextWidth());
+            if (height >= r.height())
+                break;
+        }
+        layout.endLayout();
+        double yoff = 0;
+        if (flags & Qt::AlignBottom)
+            yoff = r.height() - height;
+        else if (flags & Qt::AlignVCenter)
+            yoff = (r.height() - height) / 2;
+        double xoffBounds = 0;
+        if (flags & Qt::AlignRight)
+            xoffBounds = r.width() - width;
+        else if (flags & Qt::AlignHCenter)
+            xoffBounds = (r.width() - width) / 2;
+        out.clip = !r.contains(QRectF(r.x() + xoffBounds, r.y() + yoff, width, height));
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            const double advance = line.horizontalAdvance();
+            double xoff = 0;
+            if (flags & Qt::AlignRight)
+                xoff = r.width() - advance;
+            else if (flags & Qt::AlignHCenter)
+                xoff = (r.width() - advance) / 2;
+            const double x = r.x() + xoff, y = r.y() + yoff;
+            for (const QGlyphRun &run : line.glyphRuns()) {
+                Font *runFont = runFontOf(f, run.rawFont());
+                const QList<quint32> g = run.glyphIndexes();
+                const QList<QPointF> p = run.positions();
+                mapRunChars(*runFont, text, g);
+                PlacedRun &placedRun = out.add(runFont, x, y);
+                placedRun.glyphs.assign(g.begin(), g.end());
+                placedRun.positions.assign(p.begin(), p.end());
+            }
+            if (line.naturalTextWidth() > 0)
+                out.underlines.push_back(QRectF(x + line.x(), y + line.y() + line.ascent(), line.naturalTextWidth(), 0));
+            if (out.keepLines)
+                out.lines.push_back({QPointF(x + line.x(), y + line.y() + line.ascent()), source.mid(line.textStart(), line.textLength())});
+        }
+    }
+
+    // A text in rectangle `r` (units) as QPainter::drawText(r, flags, text) draws it.
+    void drawText(Font &f, const QRectF &r, int flags, const QString &source, const QColor &color, bool underlined)
+    {
+        placeText(f, r, flags, source, placed);
+        if (placed.clip)
+            page << "q " << r.x() / 100.0 << ' ' << r.y() / 100.0 << ' ' << r.width() / 100.0 << ' ' << r.height() / 100.0 << " re W n\n";
+        for (size_t k = 0; k < placed.count; ++k) {
+            const PlacedRun &run = placed.runs[k];
+            if (!run.font->face->trueType)
+                throw ReportError(QStringLiteral("La fuente \"%1\" no se puede incrustar en el PDF").arg(run.font->raw.familyName()));
+            showGlyphs(*run.font, run.x, run.y, run.glyphs.data(), run.positions.data(), int(run.glyphs.size()), color);
+        }
+        if (underlined)
+            for (const QRectF &u : placed.underlines)
+                underline(f, u.x(), u.y(), u.width(), color);
+        if (placed.clip)
+            restore();
+    }
+
+    // The font of a run Qt laid out: the item's own, or a fallback font at the same size.
+    Font *runFontOf(Font &f, const QRawFont &raw)
+    {
+        if (raw.familyName() == f.raw.familyName() && raw.styleName() == f.raw.styleName() && raw.weight() == f.raw.weight()
+            && raw.style() == f.raw.style())
+            return &f;
+        const QString key = QStringLiteral("raw:") + raw.familyName() + QLatin1Char('|') + raw.styleName() + QLatin1Char('|') +
+                            QString::number(raw.pixelSize());
+        for (const auto &[k, font] : fontByQFont)
+            if (k == key)
+                return font;
+        auto made = std::make_unique<Font>();
+        made->raw = raw;
+        made->face = faceOf(raw);
+        made->pixelSize = raw.pixelSize();
+        fonts.push_back(std::move(made));
+        fontByQFont.emplace_back(key, fonts.back().get());
+        return fonts.back().get();
+    }
+
+    // --- shapes ---
+    void line(const QPointF &a, const QPointF &b, const QColor &color, double width, int cap)
+    {
+        appendColor(page.data, color, "RG");
+        page << width / 100.0 << " w " << cap << " J\n"
+             << a.x() / 100.0 << ' ' << a.y() / 100.0 << " m " << b.x() / 100.0 << ' ' << b.y() / 100.0 << " l S\n";
+    }
+
+    void fillRect(const QRectF &r, const QColor &color)
+    {
+        appendColor(page.data, color, "rg");
+        page << r.x() / 100.0 << ' ' << r.y() / 100.0 << ' ' << r.width() / 100.0 << ' ' << r.height() / 100.0 << " re f\n";
+    }
+
+    void frame(const ItemLook &i, const QRectF &r)
+    {
+        if (!i.frameSides)
+            return;
+        const double w = i.frameWidth * kUnitsPerMm;
+        if (i.frameSides & FrameTop)
+            line(r.topLeft(), r.topRight(), i.frameColor, w, 2);
+        if (i.frameSides & FrameBottom)
+            line(r.bottomLeft(), r.bottomRight(), i.frameColor, w, 2);
+        if (i.frameSides & FrameLeft)
+            line(r.topLeft(), r.bottomLeft(), i.frameColor, w, 2);
+        if (i.frameSides & FrameRight)
+            line(r.topRight(), r.bottomRight(), i.frameColor, w, 2);
+    }
+
+    void rectangle(const PreparedItem &item, const QRectF &r)
+    {
+        const ItemLook &i = *item.look;
+        const bool stroke = i.frameSides || i.frameWidth > 0;
+        const bool fill = i.fillColor.isValid();
+        if (!stroke && !fill)
+            return;
+        if (stroke) {
+            appendColor(page.data, i.frameColor, "RG");
+            page << i.frameWidth * kUnitsPerMm / 100.0 << " w 2 J 2 j\n";
+        }
+        if (fill)
+            appendColor(page.data, i.fillColor, "rg");
+        const QRectF n = r.normalized();
+        if (item.kind == ItemKind::RoundRectangle) {
+            const double rx = qMin(i.cornerRadius * kUnitsPerMm, n.width() / 2) / 100.0;
+            const double ry = qMin(i.cornerRadius * kUnitsPerMm, n.height() / 2) / 100.0;
+            const double x0 = n.left() / 100.0, y0 = n.top() / 100.0, x1 = n.right() / 100.0, y1 = n.bottom() / 100.0;
+            const double k = 0.5522847498;
+            page << x0 + rx << ' ' << y0 << " m " << x1 - rx << ' ' << y0 << " l " << x1 - rx + k * rx << ' ' << y0 << ' ' << x1 << ' '
+                 << y0 + ry - k * ry << ' ' << x1 << ' ' << y0 + ry << " c " << x1 << ' ' << y1 - ry << " l " << x1 << ' '
+                 << y1 - ry + k * ry << ' ' << x1 - rx + k * rx << ' ' << y1 << ' ' << x1 - rx << ' ' << y1 << " c " << x0 + rx << ' '
+                 << y1 << " l " << x0 + rx - k * rx << ' ' << y1 << ' ' << x0 << ' ' << y1 - ry + k * ry << ' ' << x0 << ' '
+                 << y1 - ry << " c " << x0 << ' ' << y0 + ry << " l " << x0 << ' ' << y0 + ry - k * ry << ' ' << x0 + rx - k * rx
+                 << ' ' << y0 << ' ' << x0 + rx << ' ' << y0 << " c h ";
+        } else {
+            page << n.x() / 100.0 << ' ' << n.y() / 100.0 << ' ' << n.width() / 100.0 << ' ' << n.height() / 100.0 << " re ";
+        }
+        page << (stroke && fill ? "B\n" : stroke ? "S\n" : "f\n");
+    }
+
+    int imageResource(const QImage &image)
+    {
+        for (const auto &[key, res] : images)
+            if (key == image.cacheKey())
+                return res;
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+        QByteArray pixels;
+        pixels.reserve(qsizetype(rgb.width()) * rgb.height() * 3);
+        for (int y = 0; y < rgb.height(); ++y)
+            pixels.append(reinterpret_cast<const char *>(rgb.constScanLine(y)), qsizetype(rgb.width()) * 3);
+        int mask = 0;
+        if (image.hasAlphaChannel()) {
+            const QImage alpha = image.convertToFormat(QImage::Format_ARGB32);
+            QByteArray a;
+            a.reserve(qsizetype(alpha.width()) * alpha.height());
+            for (int y = 0; y < alpha.height(); ++y) {
+                const QRgb *line = reinterpret_cast<const QRgb *>(alpha.constScanLine(y));
+                for (int x = 0; x < alpha.width(); ++x)
+                    a += char(qAlpha(line[x]));
+            }
+            mask = reserve();
+            stream(mask, "/Type /XObject /Subtype /Image /Width " + QByteArray::number(alpha.width()) + " /Height " +
+                             QByteArray::number(alpha.height()) + " /ColorSpace /DeviceGray /BitsPerComponent 8",
+                   a);
+        }
+        const int object = reserve();
+        stream(object,
+               "/Type /XObject /Subtype /Image /Width " + QByteArray::number(rgb.width()) + " /Height " + QByteArray::number(rgb.height()) +
+                   " /ColorSpace /DeviceRGB /BitsPerComponent 8" + (mask ? " /SMask " + QByteArray::number(mask) + " 0 R" : QByteArray()),
+               pixels);
+        imageObjects.push_back(object);
+        const int res = int(imageObjects.size());
+        images.emplace_back(image.cacheKey(), res);
+        return res;
+    }
+
+    void picture(const ItemLook &i, const QRectF &r)
+    {
+        if (i.image.isNull())
+            return;
+        QRectF target = r;
+        if (i.keepAspect)
+            target = QRectF(r.topLeft(), QSizeF(i.image.size()).scaled(r.size(), Qt::KeepAspectRatio));
+        const int res = imageResource(i.image);
+        page << "q " << target.width() / 100.0 << " 0 0 " << -target.height() / 100.0 << ' ' << target.x() / 100.0 << ' '
+             << target.bottom() / 100.0 << " cm /Im" << res << " Do\n";
+        restore();
+    }
+
+    void barcode(const PreparedItem &item, const QRectF &r)
+    {
+        const ItemLook &i = *item.look;
+        const QList<bool> modules = ean13Modules(item.text);
+        const double mw = i.moduleWidth * kModuleMm * kUnitsPerMm;
+        QFont qf(i.font.family);
+        qf.setPixelSize(qMax(1, qRound(i.font.pointSize * 25.4 / 72.0 * kUnitsPerMm)));
+        Font *f = fontOf(qf, false);
+        const double textH = f->ascent + f->descent;
+        const double barsH = qMax(r.height() - textH, r.height() * 0.5);
+        const double totalW = modules.size() * mw;
+        const double x = r.left() + qMax(0.0, (r.width() - totalW) / 2);
+        page << "0 0 0 rg\n";
+        for (int k = 0; k < modules.size(); ++k) {
+            if (!modules[k])
+                continue;
+            const bool guard = k < 3 || (k >= 45 && k < 50) || k >= 92;
+            page << (x + k * mw) / 100.0 << ' ' << r.top() / 100.0 << ' ' << mw / 100.0 << ' ' << (guard ? barsH + textH / 2 : barsH) / 100.0
+                 << " re f\n";
+        }
+        drawText(*f, QRectF(r.left(), r.top() + barsH, r.width(), textH), Qt::AlignHCenter | Qt::AlignTop, item.text, i.font.color,
+                 false);
+    }
+
+    void textItem(const PreparedItem &item, const QRectF &r)
+    {
+        const ItemLook &i = *item.look;
+        if (i.fillColor.isValid())
+            fillRect(r, i.fillColor);
+        Font *f = fontOf(item.look);
+        int flags = i.alignment;
+        if (i.wordWrap)
+            flags |= Qt::TextWordWrap;
+        if (i.rotation % 360 == 0) {
+            drawText(*f, r, flags, item.text, i.font.color, i.font.underline);
+        } else {
+            // Turned about the box's centre, counter-clockwise on the page.
+            const double a = -i.rotation * M_PI / 180.0;
+            const double c = std::cos(a), s = std::sin(a);
+            const QPointF centre = r.center();
+            page << "q " << c << ' ' << s << ' ' << -s << ' ' << c << ' ' << centre.x() / 100.0 << ' ' << centre.y() / 100.0 << " cm\n";
+            QRectF box(-r.width() / 2, -r.height() / 2, r.width(), r.height());
+            if (i.rotation % 180 != 0)
+                box = QRectF(-r.height() / 2, -r.width() / 2, r.height(), r.width());
+            drawText(*f, box, flags, item.text, i.font.color, i.font.underline);
+            restore();
+        }
+        frame(i, r);
+    }
+
+    void lineItem(const PreparedItem &item, const QRectF &r)
+    {
+        const ItemLook &i = *item.look;
+        line(r.topLeft(), r.bottomRight(), i.frameColor, qMax(1.0, i.frameWidth * kUnitsPerMm), 2);
+    }
+};
+
+std::vector<PdfTextLine> pdfTextLines(const FontSpec &font, const QRectF &rect, int flags, const QString &text)
+{
+    PdfWriter::Impl w;
+    PdfWriter::Impl::PlacedText placed;
+    placed.keepLines = true;
+    w.placeText(*w.fontOf(font), rect, flags, text, placed);
+    return placed.lines;
+}
+
+PdfWriter::PdfWriter(const QString &path, const QString &title) : d(std::make_unique<Impl>())
+{
+    d->file.setFileName(path);
+    d->title = title;
+    if (!d->file.open(QIODevice::WriteOnly))
+        throw ReportError(QStringLiteral("No se puede escribir el fichero \"%1\": %2").arg(path, d->file.errorString()));
+    d->out("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    d->catalog = d->reserve();
+    d->pageTree = d->reserve();
+    d->resources = d->reserve();
+}
+
+PdfWriter::~PdfWriter() = default;
+
+bool PdfWriter::canWrite(ItemKind kind, const ItemLook &look)
+{
+    if (kind == ItemKind::RichText)
+        return false;
+    if (kind == ItemKind::Text)
+        return d->fontOf(look.font)->face->trueType;
+    if (kind == ItemKind::Barcode) {
+        QFont qf(look.font.family);
+        qf.setPixelSize(qMax(1, qRound(look.font.pointSize * 25.4 / 72.0 * kUnitsPerMm)));
+        return d->fontOf(qf, false)->face->trueType;
+    }
+    return true;
+}
+
+bool PdfWriter::canWrite(const PreparedPage &page)
+{
+    const ItemLook *last = nullptr;
+    ItemKind lastKind = ItemKind::Line;
+    for (const PreparedItem &i : page.items) {
+        if (i.look.get() == last && i.kind == lastKind)
+            continue;
+        if (!canWrite(i.kind, *i.look))
+            return false;
+        last = i.look.get();
+        lastKind = i.kind;
+    }
+    return true;
+}
+
+int PdfWriter::pageCount() const
+{
+    return int(d->pages.size());
+}
+
+void PdfWriter::addPage(const PreparedPage &page)
+{
+    Impl &w = *d;
+    w.page.data.clear();
+    w.page.data.reserve(64 * 1024);
+    w.currentFace = nullptr;
+    w.currentSize = -1;
+    const double heightPt = page.size.height() / 25.4 * 72.0;
+    // Millimetres with the y axis downwards, as the pages are laid out.
+    w.page << 72.0 / 25.4 << " 0 0 " << -72.0 / 25.4 << " 0 " << heightPt << " cm\n";
+    for (const PreparedItem &item : page.items) {
+        const QRectF r(item.rect.x() * kUnitsPerMm, item.rect.y() * kUnitsPerMm, item.rect.width() * kUnitsPerMm,
+                       item.rect.height() * kUnitsPerMm);
+        switch (item.kind) {
+        case ItemKind::Text: w.textItem(item, r); break;
+        case ItemKind::Line: w.lineItem(item, r); break;
+        case ItemKind::Rectangle:
+        case ItemKind::RoundRectangle: w.rectangle(item, r); break;
+        case ItemKind::Picture:
+            w.picture(*item.look, r);
+            w.frame(*item.look, r);
+            break;
+        case ItemKind::Barcode: w.barcode(item, r); break;
+        case ItemKind::RichText:
+            throw ReportError(QStringLiteral("El texto enriquecido no se puede escribir directamente en el PDF"));
+        }
+    }
+    const int contents = w.reserve();
+    w.stream(contents, QByteArray(), w.page.data);
+    const int object = w.reserve();
+    w.begin(object);
+    QByteArray dict = "<</Type /Page /Parent " + QByteArray::number(w.pageTree) + " 0 R /Resources " + QByteArray::number(w.resources) +
+                      " 0 R /MediaBox [0 0 ";
+    appendNumber(dict, page.size.width() / 25.4 * 72.0);
+    dict += ' ';
+    appendNumber(dict, heightPt);
+    dict += "] /Contents " + QByteArray::number(contents) + " 0 R>>\n";
+    w.out(dict);
+    w.end();
+    w.pages.push_back(object);
+    Q_UNUSED(kPointsPerUnit);
+}
+
+void PdfWriter::finish()
+{
+    Impl &w = *d;
+    // Fonts.
+    QByteArray fontDict;
+    for (const auto &face : w.faces) {
+        Face &f = *face;
+        if (!f.trueType || !f.object)
+            continue;
+        const QByteArray program = subsetFont(f);
+        // Subset tag: six letters from the glyphs chosen.
+        quint32 h = 2166136261u;
+        for (size_t g = 0; g < f.used.size(); ++g)
+            if (f.used[g])
+                h = (h ^ quint32(g)) * 16777619u;
+        QByteArray tag;
+        for (int k = 0; k < 6; ++k) {
+            tag += char('A' + h % 26);
+            h /= 26;
+        }
+        const QByteArray base = tag + '+' + f.name;
+        const int fileObj = w.reserve();
+        w.stream(fileObj, "/Length1 " + QByteArray::number(program.size()), program);
+        const int descriptor = w.reserve();
+        w.begin(descriptor);
+        Bytes fd;
+        fd << "<</Type /FontDescriptor /FontName /" << base << " /Flags " << (4 | (f.fixedPitch ? 1 : 0) | (f.italicAngle != 0 ? 64 : 0))
+           << " /FontBBox [" << f.bbox[0] * 1000.0 / f.unitsPerEm << ' ' << f.bbox[1] * 1000.0 / f.unitsPerEm << ' '
+           << f.bbox[2] * 1000.0 / f.unitsPerEm << ' ' << f.bbox[3] * 1000.0 / f.unitsPerEm << "] /ItalicAngle " << f.italicAngle
+           << " /Ascent " << f.ascent << " /Descent " << f.descent << " /CapHeight " << f.capHeight << " /StemV 80 /FontFile2 " << fileObj
+           << " 0 R>>\n";
+        w.out(fd.data);
+        w.end();
+        // Widths of the glyphs used, in runs of consecutive numbers.
+        Bytes widths;
+        widths << "[";
+        for (int g = 0; g < int(f.used.size());) {
+            if (!f.used[size_t(g)]) {
+                ++g;
+                continue;
+            }
+            widths << g << " [";
+            while (g < int(f.used.size()) && f.used[size_t(g)]) {
+                widths << f.width1000(quint32(g)) << ' ';
+                ++g;
+            }
+            widths << "]";
+        }
+        widths << "]";
+        const int cid = w.reserve();
+        w.begin(cid);
+        w.out("<</Type /Font /Subtype /CIDFontType2 /BaseFont /" + base +
+              " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor " +
+              QByteArray::number(descriptor) + " 0 R /CIDToGIDMap /Identity /W " + widths.data + ">>\n");
+        w.end();
+        // The characters each glyph stands for.
+        std::vector<quint32> mapped;
+        for (auto it = f.unicode.constBegin(); it != f.unicode.constEnd(); ++it)
+            mapped.push_back(it.key());
+        std::sort(mapped.begin(), mapped.end());
+        QByteArray cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                          "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
+                          "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                          "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+        for (size_t k = 0; k < mapped.size(); k += 100) {
+            const size_t n = std::min<size_t>(100, mapped.size() - k);
+            cmap += QByteArray::number(qulonglong(n)) + " beginbfchar\n";
+            for (size_t j = k; j < k + n; ++j) {
+                cmap += '<';
+                appendHex4(cmap, mapped[j]);
+                cmap += "> <";
+                for (QChar c : f.unicode.value(mapped[j]))
+                    appendHex4(cmap, c.unicode());
+                cmap += ">\n";
+            }
+            cmap += "endbfchar\n";
+        }
+        cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+        const int toUnicode = w.reserve();
+        w.stream(toUnicode, QByteArray(), cmap);
+        w.begin(f.object);
+        w.out("<</Type /Font /Subtype /Type0 /BaseFont /" + base + " /Encoding /Identity-H /DescendantFonts [" + QByteArray::number(cid) +
+              " 0 R] /ToUnicode " + QByteArray::number(toUnicode) + " 0 R>>\n");
+        w.end();
+        fontDict += "/F" + QByteArray::number(f.resource) + ' ' + QByteArray::number(f.object) + " 0 R ";
+    }
+    w.begin(w.resources);
+    QByteArray res = "<</ProcSet [/PDF /Text /ImageB /ImageC] /Font <<" + fontDict + ">>";
+    if (!w.imageObjects.empty()) {
+        res += " /XObject <<";
+        for (size_t i = 0; i < w.imageObjects.size(); ++i)
+            res += "/Im" + QByteArray::number(qulonglong(i + 1)) + ' ' + QByteArray::number(w.imageObjects[i]) + " 0 R ";
+        res += ">>";
+    }
+    w.out(res + ">>\n");
+    w.end();
+
+    w.begin(w.pageTree);
+    QByteArray kids = "<</Type /Pages /Count " + QByteArray::number(qulonglong(w.pages.size())) + " /Kids [";
+    for (int p : w.pages)
+        kids += QByteArray::number(p) + " 0 R ";
+    w.out(kids + "]>>\n");
+    w.end();
+    w.begin(w.catalog);
+    w.out("<</Type /Catalog /Pages " + QByteArray::number(w.pageTree) + " 0 R>>\n");
+    w.end();
+    const int info = w.reserve();
+    w.begin(info);
+    w.out("<</Title " + textString(w.title) + " /Creator " + textString(QStringLiteral("Bravonetta")) + " /Producer " +
+          textString(QStringLiteral("Bravonetta")) + " /CreationDate (D:" +
+          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + ")>>\n");
+    w.end();
+
+    const qint64 xref = w.written + w.pending.size();
+    QByteArray table = "xref\n0 " + QByteArray::number(qulonglong(w.offsets.size())) + "\n0000000000 65535 f \n";
+    for (size_t i = 1; i < w.offsets.size(); ++i)
+        table += QByteArray::number(qMax<qint64>(0, w.offsets[i])).rightJustified(10, '0') + " 00000 n \n";
+    table += "trailer\n<</Size " + QByteArray::number(qulonglong(w.offsets.size())) + " /Root " + QByteArray::number(w.catalog) +
+             " 0 R /Info " + QByteArray::number(info) + " 0 R>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    w.out(table);
+    w.flushPending();
+    if (!w.file.commit())
+        throw ReportError(QStringLiteral("No se puede escribir el fichero \"%1\": %2").arg(w.file.fileName(), w.file.errorString()));
+}
+
+} // namespace report

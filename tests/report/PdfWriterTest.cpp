@@ -1,0 +1,274 @@
+// The PDF writer places every text where the preview and the printer draw it, and its files
+// read back as the same text the pages hold.
+#include "report/MemoryDataset.h"
+#include "report/PageRenderer.h"
+#include "report/PdfWriter.h"
+#include "report/Report.h"
+#include "report/ReportExport.h"
+
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextItem>
+#include <gtest/gtest.h>
+
+using namespace report;
+
+namespace {
+
+// A paint device that notes the text items QPainter hands its engine: where each starts on
+// its baseline and what it says.
+class TextRecorder : public QPaintDevice {
+public:
+    struct Item {
+        QPointF start;
+        QString text;
+    };
+    std::vector<Item> items;
+
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+        case PdmHeight: return 100000;
+        case PdmWidthMM:
+        case PdmHeightMM: return 1000;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(TextRecorder &r) : QPaintEngine(QPaintEngine::AllFeatures), m_r(r) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawTextItem(const QPointF &p, const QTextItem &ti) override { m_r.items.push_back({p, ti.text()}); }
+        Type type() const override { return QPaintEngine::User; }
+
+    private:
+        TextRecorder &m_r;
+    };
+    mutable Engine m_engine{*this};
+};
+
+FontSpec font(double points, bool bold = false, bool italic = false)
+{
+    FontSpec f;
+    f.family = QStringLiteral("DejaVu Sans");
+    f.pointSize = points;
+    f.bold = bold;
+    f.italic = italic;
+    return f;
+}
+
+struct Case {
+    const char *what;
+    FontSpec font;
+    QRectF rect;   // mm
+    int flags;
+    QString text;
+};
+
+} // namespace
+
+TEST(PdfWriter, PlacesTextsAsThePainterDoes)
+{
+    constexpr int L = Qt::AlignLeft, R = Qt::AlignRight, C = Qt::AlignHCenter, T = Qt::AlignTop, V = Qt::AlignVCenter,
+                  B = Qt::AlignBottom, W = Qt::TextWordWrap;
+    const QString longText =
+        QStringLiteral("Partida de obra 12 con su descripción resumida de unidad ejecutada, medida según documentación gráfica");
+    const Case cases[] = {
+        {"left, centred", font(8), QRectF(10, 20, 60, 5), L | V, QStringLiteral("CAPÍTULO DE OBRA 1")},
+        {"right, a number", font(8), QRectF(172, 45, 28, 5), R | T, QStringLiteral("1.234.567,89")},
+        {"centred, bottom", font(7), QRectF(52, 32, 8, 5), C | B, QStringLiteral("m2")},
+        {"bold title", font(11, true), QRectF(130, 10, 70, 6), R | V, QStringLiteral("PRESUPUESTO Y MEDICIONES")},
+        {"italic", font(7, false, true), QRectF(60, 51, 36, 4), L | V, QStringLiteral("Planta 1")},
+        {"trailing blanks, right", font(7), QRectF(130, 16, 70, 4), R | V, QStringLiteral("C.I.F.: ")},
+        {"leading blanks", font(7), QRectF(10, 16, 120, 4), L | V, QStringLiteral("   Calle Mayor 3")},
+        {"only blanks", font(7), QRectF(10, 16, 120, 4), R | V, QStringLiteral("   ")},
+        {"empty", font(8), QRectF(10, 16, 120, 4), L | V, QString()},
+        {"longer than its box", font(7), QRectF(60, 51, 36, 4), L | V, longText},
+        {"longer, right", font(7), QRectF(96, 51, 8, 4), R | V, QStringLiteral("1.234,56")},
+        {"wrapped", font(8), QRectF(60, 45, 74, 5), L | T | W, longText},
+        {"wrapped, short", font(8), QRectF(60, 45, 74, 5), L | T | W, QStringLiteral("Solera")},
+        {"wrapped, centred", font(8), QRectF(60, 45, 74, 30), C | V | W, longText},
+        {"ligatures", font(8), QRectF(10, 20, 120, 5), L | V, QStringLiteral("Edificio de oficinas, firme flexible, muflas")},
+        {"line breaks", font(8), QRectF(10, 20, 120, 20), L | T, QStringLiteral("Primera línea\nSegunda línea\r\nTercera")},
+        {"signs", font(8), QRectF(10, 20, 120, 5), L | V, QStringLiteral("Precio: 12,50 € (10 %) «ñandú» ≥ 3 m²")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRectF units(c.rect.x() * kUnitsPerMm, c.rect.y() * kUnitsPerMm, c.rect.width() * kUnitsPerMm,
+                           c.rect.height() * kUnitsPerMm);
+        TextRecorder rec;
+        {
+            QPainter p(&rec);
+            p.setFont(makeFont(c.font));
+            p.drawText(units, c.flags, c.text);
+        }
+        const std::vector<PdfTextLine> lines = pdfTextLines(c.font, units, c.flags, c.text);
+        // Qt hands one item per line here (a single script and font per line).
+        ASSERT_EQ(lines.size(), rec.items.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].text.trimmed(), rec.items[i].text.trimmed()) << i;
+            EXPECT_NEAR(lines[i].start.x(), rec.items[i].start.x(), 0.1) << i;
+            EXPECT_NEAR(lines[i].start.y(), rec.items[i].start.y(), 0.1) << i;
+        }
+    }
+}
+
+namespace {
+
+// A listing of `rows` rows that runs over several pages: wrapped and clipped texts, accents,
+// ligatures, signs, a framed and filled header, a line and a rectangle on each page.
+struct LongListing {
+    MemoryDataset rows{QStringLiteral("frFilas"), {QStringLiteral("N"), QStringLiteral("TEXTO"), QStringLiteral("IMPORTE")}};
+    Report report;
+
+    explicit LongListing(int count, ObjectType textType = ObjectType::Text)
+    {
+        for (int i = 1; i <= count; ++i)
+            rows.appendRow({i, QStringLiteral("Partida %1: edificio de oficinas, firme flexible, sección según plano nº %1 (m² · €)").arg(i),
+                            i * 12.5});
+        ReportTemplate t;
+        ReportObject title;
+        title.type = ObjectType::Text;
+        title.rect = QRectF(0, 0, 190, 8);
+        title.text = QStringLiteral("LISTADO DE PARTIDAS — Página [PAGE#] de [TOTALPAGES]");
+        title.font.family = QStringLiteral("DejaVu Sans");
+        title.font.bold = true;
+        title.fillColor = QColor(0xE4, 0xEA, 0xF4);
+        title.frameSides = FrameAll;
+        ReportObject rule;
+        rule.type = ObjectType::Line;
+        rule.rect = QRectF(0, 9, 190, 0);
+        ReportObject box;
+        box.type = ObjectType::RoundRectangle;
+        box.rect = QRectF(150, 9.5, 40, 2);
+        Band header;
+        header.type = BandType::PageHeader;
+        header.name = QStringLiteral("Cabecera");
+        header.height = 12;
+        header.objects = {title, rule, box};
+        ReportObject n, texto, importe;
+        texto.type = textType;
+        for (ReportObject *o : {&n, &texto, &importe}) {
+            o->font.family = QStringLiteral("DejaVu Sans");
+            o->font.pointSize = 8;
+            o->wordWrap = false;
+        }
+        n.rect = QRectF(0, 0, 15, 5);
+        n.text = QStringLiteral("[frFilas.N]");
+        texto.rect = QRectF(15, 0, 120, 5);
+        texto.text = QStringLiteral("[frFilas.TEXTO]");
+        texto.wordWrap = true;
+        texto.stretch = true;
+        importe.rect = QRectF(150, 0, 20, 5);
+        importe.text = QStringLiteral("[frFilas.IMPORTE]");
+        importe.displayFormat = QStringLiteral("###,###,##0.00");
+        importe.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        Band data;
+        data.type = BandType::Data;
+        data.name = QStringLiteral("Filas");
+        data.dataset = QStringLiteral("frFilas");
+        data.height = 5;
+        data.objects = {n, texto, importe};
+        t.bands = {header, data};
+        report.addDataset(&rows);
+        report.setTemplate(t);
+        report.setTitle(QStringLiteral("Listado"));
+    }
+};
+
+QStringList pdfPages(const QString &path)
+{
+    QPdfDocument doc;
+    EXPECT_EQ(doc.load(path), QPdfDocument::Error::None);
+    QStringList out;
+    for (int i = 0; i < doc.pageCount(); ++i)
+        out << doc.getAllText(i).text();
+    return out;
+}
+
+QString withoutBlanks(QString s)
+{
+    s.remove(QRegularExpression(QStringLiteral("\\s")));
+    return s;
+}
+
+// Every text of the page is in the file's text of the page, in the order the page holds them.
+void expectTextsOf(const PreparedPage &page, const QString &pdfText)
+{
+    const QString all = withoutBlanks(pdfText);
+    qsizetype at = 0;
+    for (const PreparedItem &i : page.items) {
+        const QString t = withoutBlanks(itemPlainText(i));
+        if (t.isEmpty())
+            continue;
+        const qsizetype found = all.indexOf(t, at);
+        ASSERT_GE(found, 0) << t.toStdString();
+        at = found + t.size();
+    }
+}
+
+} // namespace
+
+TEST(PdfWriter, WrittenPagesReadBackAsTheirTexts)
+{
+    LongListing l(120);
+    ASSERT_TRUE(l.report.prepare());
+    ASSERT_GT(l.report.prepared().pageCount(), 2);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("listado.pdf"));
+    exportPdf(l.report.prepared(), path);
+    const QStringList pages = pdfPages(path);
+    ASSERT_EQ(pages.size(), l.report.prepared().pageCount());
+    for (int p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(p);
+        expectTextsOf(l.report.prepared().pages[p], pages[p]);
+    }
+    // Rich text goes through Qt's own writer and still reads back.
+    LongListing rich(30, ObjectType::RichText);
+    ASSERT_TRUE(rich.report.prepare());
+    exportPdf(rich.report.prepared(), path);
+    EXPECT_TRUE(withoutBlanks(pdfPages(path).join(QString())).contains(QStringLiteral("Partida30:edificiodeoficinas")));
+}
+
+// Straight into a file: the pages go to the writer as they are made, none kept, and the file
+// holds what the kept pages would have written.
+TEST(PdfWriter, StraightIntoAFileWritesWhatThePagesHold)
+{
+    LongListing kept(150), straight(150);
+    kept.report.setPreparationTime(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    straight.report.setPreparationTime(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    ASSERT_TRUE(kept.report.prepare());
+    QStringList handed;
+    ASSERT_TRUE(straight.report.prepareInto([&](const PreparedPage &page) { handed << pageTextLines(page).join(QLatin1Char('\n')); }));
+    ASSERT_EQ(handed.size(), kept.report.prepared().pageCount());
+    for (int p = 0; p < handed.size(); ++p) {
+        EXPECT_EQ(handed[p], pageTextLines(kept.report.prepared().pages[p]).join(QLatin1Char('\n'))) << p;
+        EXPECT_TRUE(straight.report.prepared().pages[p].items.isEmpty()) << "a page handed over is not kept";
+    }
+
+    QTemporaryDir dir;
+    exportPdf(kept.report.prepared(), dir.filePath(QStringLiteral("kept.pdf")));
+    LongListing again(150);
+    again.report.setPreparationTime(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    exportPdf(again.report, dir.filePath(QStringLiteral("straight.pdf")));
+    EXPECT_EQ(pdfPages(dir.filePath(QStringLiteral("straight.pdf"))), pdfPages(dir.filePath(QStringLiteral("kept.pdf"))));
+}
