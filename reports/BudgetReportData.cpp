@@ -4,11 +4,15 @@
 #include "data/Connection.h"
 #include "data/Currency.h"
 #include "data/RowAccess.h"
+#include "data/Table.h"
+#include "data/Store.h"
 
 #include <QDate>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <tuple>
+#include <unordered_map>
 
 namespace reports {
 
@@ -128,11 +132,463 @@ QString claveLinea(const QString &nobra, const QString &master, const QString &s
 QHash<QString, QVector<int>> lineasPorPartida(const Rows &lines)
 {
     QHash<QString, QVector<int>> out;
-    for (size_t r = 0; r < lines.rows.size(); ++r)
-        out[claveLinea(lines.s(r, "NPRE"), lines.s(r, "MASTER"), lines.s(r, "SUBCAP"))].append(int(r));
+    const int cNpre = lines.c("NPRE"), cMaster = lines.c("MASTER"), cSubcap = lines.c("SUBCAP"), cOrden = lines.c("ORDEN");
+    if (cNpre < 0 || cMaster < 0 || cSubcap < 0 || cOrden < 0)
+        return out;
+    out.reserve(qsizetype(lines.rows.size() / 2 + 1));
+    for (size_t r = 0; r < lines.rows.size(); ++r) {
+        const QVariantList &row = lines.rows[r];
+        out[claveLinea(row[cNpre].toString().trimmed(), row[cMaster].toString().trimmed(), row[cSubcap].toString().trimmed())]
+            .append(int(r));
+    }
     for (QVector<int> &v : out)
-        std::stable_sort(v.begin(), v.end(), [&](int a, int b) { return lines.d(size_t(a), "ORDEN") < lines.d(size_t(b), "ORDEN"); });
+        if (v.size() > 1)
+            std::stable_sort(v.begin(), v.end(), [&](int a, int b) {
+                return lines.rows[size_t(a)][cOrden].toDouble() < lines.rows[size_t(b)][cOrden].toDouble();
+            });
     return out;
+}
+
+
+// Rows shown from other rows: each names the row it shows (an index into the budget's rows or
+// lines) and its master row, and its values are worked out when they are read, so that the long
+// tables of a budget are not copied. Rows can be made as the report reaches them (`more`), or
+// all the first time the table is read (`fill`).
+class DerivedRows : public ReportTable::Source {
+public:
+    using Cell = std::function<QVariant(int ref, int column)>;
+    using Fill = std::function<void(DerivedRows &)>;
+    // More rows of `parent`, as far as the next one; false when there are none.
+    using More = std::function<bool(int parent)>;
+
+    explicit DerivedRows(Cell cell) : m_cell(std::move(cell)) {}
+
+    void setFill(Fill fill) { m_fill = std::move(fill); }
+    void setMore(More more, std::function<void()> all)
+    {
+        m_more = std::move(more);
+        m_all = std::move(all);
+    }
+
+    int add(int parent, int ref)
+    {
+        const int row = int(m_refs.size());
+        m_refs.push_back(ref);
+        m_parents.push_back(parent);
+        m_byParent[parent].append(row);
+        return row;
+    }
+    // Rows made so far.
+    int made() const { return int(m_refs.size()); }
+
+    void finish() override
+    {
+        fill();
+        if (m_all)
+            m_all();
+    }
+    bool fetchMore(int parent) override
+    {
+        fill();
+        return m_more && m_more(parent);
+    }
+    int rowCount() const override
+    {
+        fill();
+        return int(m_refs.size());
+    }
+    // The list stays where it is while rows are added to it: readers keep it.
+    const QVector<int> &rowsOf(int parent) const override
+    {
+        fill();
+        return m_byParent[parent];
+    }
+    int parentOf(int row) const override { return m_parents[size_t(row)]; }
+    QVariant value(int row, int column) const override { return m_cell(m_refs[size_t(row)], column); }
+
+private:
+    void fill() const
+    {
+        if (!m_fill)
+            return;
+        const Fill fill = std::move(m_fill);
+        m_fill = nullptr;
+        fill(const_cast<DerivedRows &>(*this));
+    }
+
+    Cell m_cell;
+    mutable Fill m_fill;
+    More m_more;
+    std::function<void()> m_all;
+    std::vector<int> m_refs, m_parents;
+    mutable std::unordered_map<int, QVector<int>> m_byParent;
+};
+
+// The decomposition lines a print shows: all, or the kinds of resource chosen when prices print.
+struct TiposImpresos {
+    bool filtra = false;
+    bool manoObra = true, materiales = true, maquinaria = true, industriales = true;
+
+    explicit TiposImpresos(const OpcionesPresupuesto &op)
+        : filtra(op.precios && !(op.manoObra && op.materiales && op.maquinaria && op.industriales)), manoObra(op.manoObra),
+          materiales(op.materiales), maquinaria(op.maquinaria), industriales(op.industriales)
+    {
+    }
+    bool operator()(const QString &tipo) const
+    {
+        if (!filtra)
+            return true;
+        return (manoObra && tipo == QLatin1String("0")) || (materiales && tipo == QLatin1String("1")) ||
+               (maquinaria && tipo == QLatin1String("2")) || (industriales && tipo == QLatin1String("3"));
+    }
+};
+
+// The measurement or decomposition lines of a budget's items. The first items' lines are looked
+// up through the table's index, so that a report's first pages need not wait for the whole
+// table; past them, every line of the budget is read at once.
+class Lineas {
+public:
+    Rows rows;
+
+    // Lines of `file` of budget `numPre`, read through a connection of their own on the works
+    // folder (the report may be read after the works module that printed it has closed).
+    void abre(const std::shared_ptr<data::Connection> &conn, const QString &file, const QStringList &fields,
+              const QString &numPre)
+    {
+        rows = Rows{};
+        rows.fields = fields;
+        for (int i = 0; i < fields.size(); ++i)
+            rows.col.insert(fields[i], i);
+        if (!conn || !conn->tableExists(file))
+            return;
+        m_conn = conn;
+        m_file = file;
+        m_fields = fields;
+        m_numPre = numPre;
+    }
+
+    // The lines of the item (NPRE, MASTER, SUBCAP), in ORDEN order: indices into `rows`.
+    QVector<int> de(const QString &npre, const QString &master, const QString &subcap)
+    {
+        if (!m_conn)
+            return {};
+        if (!m_todas && m_consultas < kConsultas) {
+            ++m_consultas;
+            return porIndice(npre, master, subcap);
+        }
+        if (!m_todas)
+            leeTodas();
+        return m_porPartida.value(claveLinea(npre, master, subcap));
+    }
+
+private:
+    // Enough items for a report's first pages.
+    static constexpr int kConsultas = 400;
+
+    QVector<int> porIndice(const QString &npre, const QString &master, const QString &subcap)
+    {
+        if (!m_cursor) {
+            m_cursor = std::make_unique<data::Table>(*m_conn, m_file);
+            m_cursor->setIndexFieldNames(QStringLiteral("NPRE;NUMPRE;MASTER;SUBCAP;ORDEN"));
+            m_cursor->open();
+            m_reader = std::make_unique<RowReader>(m_conn->openStore(m_file), m_file, m_fields, QStringList());
+            m_record.resize(m_reader->store().schema().recordLength());
+        }
+        m_cursor->setRange({npre, m_numPre, master, subcap});
+        QVector<int> out;
+        for (m_cursor->first(); !m_cursor->eof(); m_cursor->next()) {
+            m_reader->store().readRecord(m_cursor->recNo(), m_record.data());
+            out.append(int(rows.rows.size()));
+            m_reader->append(rows, m_record.data(), m_cursor->recNo());
+        }
+        return out;
+    }
+
+    void leeTodas()
+    {
+        m_todas = true;
+        m_cursor.reset();
+        m_reader.reset();
+        const Rows todas = readRows(*m_conn, m_file, m_fields, {}, "NUMPRE", m_numPre);
+        const int base = int(rows.rows.size());
+        rows.rows.insert(rows.rows.end(), todas.rows.begin(), todas.rows.end());
+        rows.recno.insert(rows.recno.end(), todas.recno.begin(), todas.recno.end());
+        m_porPartida = lineasPorPartida(todas);
+        for (QVector<int> &v : m_porPartida)
+            for (int &i : v)
+                i += base;
+    }
+
+    std::shared_ptr<data::Connection> m_conn;
+    QString m_file, m_numPre;
+    QStringList m_fields;
+    std::unique_ptr<data::Table> m_cursor;
+    std::unique_ptr<RowReader> m_reader;
+    std::vector<uint8_t> m_record;
+    bool m_todas = false;
+    int m_consultas = 0;
+    QHash<QString, QVector<int>> m_porPartida;
+};
+
+// What the budget's tables show, read once and shared by them, and the rows of the item bands
+// made a chapter at a time as the report reaches each chapter.
+struct Presupuesto {
+    Rows presup;                        // budget rows; DESC1 read when shown
+    std::shared_ptr<data::Connection> conn;   // the works folder, for what is read later
+    std::shared_ptr<data::Store> codpre;
+    int desc1 = -1;                     // its column
+    Lineas medic, descomp;
+    DatosObraInforme obra;
+    DecimalesInforme dec;
+    std::vector<int> nivel;
+    QHash<QString, QVector<int>> hijos; // rows below each code
+    std::vector<double> rama;           // branch totals (items: their amount)
+    std::vector<QString> posicion;      // position in the printed listing
+    mutable QHash<int, QString> textos; // DESC1 of the rows read so far
+
+    // The item bands, their measurement and decomposition lines, and their chapters.
+    int nivelMaximo = 8;
+    std::optional<TiposImpresos> tipos;
+    std::vector<std::weak_ptr<DerivedRows>> bandas, mediciones, descompuestos;
+    std::vector<int> capitulos;         // budget row of each chapter row
+
+    DatosPartida datos(size_t r) const
+    {
+        return DatosPartida{presup.d(r, "PREMOB"), presup.d(r, "PREMAT"), presup.d(r, "MEDAUX"), presup.d(r, "BENIND"),
+                            presup.d(r, "CANT")};
+    }
+    QVector<int> hijosDe(int fila) const
+    {
+        if (nivel[size_t(fila)] == 9)
+            return {};   // items have no rows below them
+        return hijos.value(presup.s(size_t(fila), "CODIGO"));
+    }
+
+    // A budget row's field, DESC1 (a memo) read from the file the first time it is shown.
+    QVariant campo(size_t r, int c) const
+    {
+        if (c != desc1 || !codpre)
+            return presup.rows[r][c];
+        auto it = textos.constFind(int(r));
+        if (it == textos.constEnd()) {
+            std::vector<uint8_t> rec(codpre->schema().recordLength());
+            codpre->readRecord(presup.recno[r], rec.data());
+            it = textos.insert(int(r), QString::fromUtf8(codpre->readMemo(rec.data(), codpre->schema().indexOf("DESC1"))));
+        }
+        return *it;
+    }
+
+    // Makes the next row of the item bands (with its lines), in the order the report prints
+    // them; false when every row is made.
+    bool paso()
+    {
+        while (!pila.empty()) {
+            Marco &m = pila.back();
+            if (m.siguiente >= m.hijos.size()) {
+                pila.pop_back();
+                continue;
+            }
+            const int h = m.hijos[m.siguiente++];
+            const size_t r = size_t(h);
+            if (nivel[r] < 9 && nivel[r] > nivelMaximo)
+                continue;
+            const auto rows = bandas[size_t(m.banda)].lock();
+            if (!rows)
+                return false;
+            const int band = m.banda, masterRow = m.fila, depth = m.profundidad;
+            const int row = rows->add(masterRow, h);
+            if (nivel[r] == 9) {
+                lineas(r, band, row);
+            } else if (depth < 64) {
+                // Rows deeper than the last band go into it too.
+                if (band + 1 < int(bandas.size()))
+                    pila.push_back({band + 1, row, depth + 1, hijosDe(h), 0});
+                else
+                    pila.push_back({band, masterRow, depth + 1, hijosDe(h), 0});
+            }
+            return true;
+        }
+        if (empezados >= int(capitulos.size()))
+            return false;
+        const int row = empezados++;
+        pila.push_back({0, row, 0, hijosDe(capitulos[size_t(row)]), 0});
+        return true;
+    }
+    void todo()
+    {
+        while (paso()) {
+        }
+    }
+
+    // Makes rows until one more of master row `parent` comes into band `band` (or into its
+    // lines, with `lineasDeBanda`); false when that master has no more. `filas` counts the
+    // master's rows made so far.
+    bool mas(int band, int parent, bool lineasDeBanda, const std::function<int()> &filas)
+    {
+        const int antes = filas();
+        for (;;) {
+            // A line's item is made with its lines; a band's master row has no more rows once
+            // the rows below it are made.
+            if (existe(band, parent, lineasDeBanda) && (lineasDeBanda || !abierto(band, parent)))
+                return false;
+            if (!paso())
+                return false;
+            if (filas() > antes)
+                return true;
+        }
+    }
+
+private:
+    struct Marco {
+        int banda;       // the band its rows go into
+        int fila;        // their master row
+        int profundidad;
+        QVector<int> hijos;
+        int siguiente;
+    };
+    std::vector<Marco> pila;   // the rows whose rows below are being made
+    int empezados = 0;          // chapters started
+
+    // The master row exists: a chapter started, or a row of the band above made.
+    bool existe(int band, int parent, bool lineasDeBanda) const
+    {
+        if (parent < 0)
+            return true;
+        const int masterBand = lineasDeBanda ? band : band - 1;
+        if (masterBand < 0)
+            return parent < empezados;
+        const auto m = bandas[size_t(masterBand)].lock();
+        return !m || parent < m->made();
+    }
+    // Rows of `parent` may still come into `band`.
+    bool abierto(int band, int parent) const
+    {
+        for (const Marco &m : pila)
+            if (m.banda == band && m.fila == parent)
+                return true;
+        return false;
+    }
+
+    void lineas(size_t r, int band, int bandRow)
+    {
+        const QString nobra = presup.s(r, "NOBRA"), master = presup.s(r, "MASTER"), subcap = presup.s(r, "SUBCAP");
+        if (const auto med = mediciones[size_t(band)].lock())
+            for (int m : medic.de(nobra, master, subcap))
+                med->add(bandRow, m);
+        if (const auto des = descompuestos[size_t(band)].lock())
+            for (int d : descomp.de(nobra, master, subcap))
+                if ((*tipos)(descomp.rows.s(size_t(d), "TIPO")))
+                    des->add(bandRow, d);
+    }
+};
+
+// Columns of the tables of budget rows: a field of the row, or one worked out.
+enum ColumnaPartida {
+    ColPos = -1,
+    ColPrecio = -2,
+    ColTotPartida = -3,
+    ColTotPartCost = -4,
+    ColPrecioDivisa = -5,
+    ColTotalDivisa = -6,
+    ColTotCap = -7,
+    ColPosPresup = -8,
+    ColNinguna = -99
+};
+
+std::vector<int> columnasPartida(const QStringList &fields)
+{
+    static const std::pair<const char *, int> calculadas[] = {
+        {"POS", ColPos},       {"PRECIO", ColPrecio},   {"TOTPARTIDA", ColTotPartida}, {"TOTPARTCOST", ColTotPartCost},
+        {"PRECIODIVISA", ColPrecioDivisa}, {"TOTALDIVISA", ColTotalDivisa}, {"TOTCAP", ColTotCap},
+        {"POSPRESUP", ColPosPresup}};
+    std::vector<int> out;
+    for (const QString &f : fields) {
+        int c = kPresupFields.indexOf(f);
+        if (c < 0) {
+            c = ColNinguna;
+            for (const auto &[name, col] : calculadas)
+                if (f == QLatin1String(name))
+                    c = col;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+// How a table of budget rows shows them: an item band (its amounts by the band's rule), the
+// table of every chapter (position and branch total only), or the price-decomposition table.
+enum class VistaPartida { Banda, SubCapitulos, Cuadro };
+
+DerivedRows::Cell celdaPartida(std::shared_ptr<const Presupuesto> p, const QStringList &fields, VistaPartida vista,
+                               BandaPartida banda)
+{
+    const int cant = kPresupFields.indexOf(QStringLiteral("CANT"));
+    return [p, cols = columnasPartida(fields), vista, banda, cant](int ref, int column) -> QVariant {
+        const size_t r = size_t(ref);
+        const int c = cols[size_t(column)];
+        if (vista == VistaPartida::SubCapitulos) {
+            if (c == ColPos)
+                return p->posicion[r];
+            if (c == ColTotCap)
+                return p->rama[r];
+            return c >= 0 ? p->campo(r, c) : QVariant();
+        }
+        if (c == ColPos || c == ColPosPresup)
+            return p->posicion[r];
+        const bool capitulo = p->presup.s(r, "SUBCAP") == QLatin1String("0000") || p->nivel[r] < 9;
+        if (capitulo) {
+            // Chapter rows never show a quantity or prices.
+            if (c == ColTotCap)
+                return p->rama[r];
+            return c >= 0 && c != cant ? p->campo(r, c) : QVariant();
+        }
+        if (c >= 0)
+            return p->campo(r, c);
+        if (c == ColTotCap || c == ColNinguna)
+            return QVariant();
+        const ImportePartida imp = CalculaImportePartida(p->datos(r), p->obra, p->dec, banda);
+        switch (c) {
+        case ColPrecio: return imp.precio;
+        case ColTotPartida: return imp.total;
+        case ColTotPartCost: return imp.coste;
+        default: break;
+        }
+        if (p->obra.valMoneda == 0)
+            return QVariant();
+        const double pd = data::RoundDec(imp.precio * p->obra.valMoneda, p->dec.precio);
+        return c == ColPrecioDivisa ? QVariant(pd) : QVariant(p->presup.d(r, "CANT") * pd);
+    };
+}
+
+// A measurement line: the stored fields, zero dimensions blank, and its total.
+DerivedRows::Cell celdaMedicion(std::shared_ptr<const Presupuesto> p)
+{
+    return [p](int ref, int column) -> QVariant {
+        const size_t m = size_t(ref);
+        const Rows &medic = p->medic.rows;
+        if (column < kMedicFields.size()) {
+            const QString &f = kMedicFields[column];
+            if ((f == QLatin1String("CANT") || f == QLatin1String("DIM1") || f == QLatin1String("DIM2") ||
+                 f == QLatin1String("DIM3")) &&
+                medic.rows[m][column].toDouble() == 0)
+                return QVariant();
+            return medic.rows[m][column];
+        }
+        return TotalLineaMedicion(medic.d(m, "CANT"), medic.d(m, "DIM1"), medic.d(m, "DIM2"), medic.d(m, "DIM3"));
+    };
+}
+
+// A decomposition line: the stored fields and its amounts.
+DerivedRows::Cell celdaDescompuesto(std::shared_ptr<const Presupuesto> p)
+{
+    return [p](int ref, int column) -> QVariant {
+        const size_t d = size_t(ref);
+        const Rows &descomp = p->descomp.rows;
+        if (column < kDescompFields.size())
+            return descomp.rows[d][column];
+        const double cant = descomp.d(d, "CANT"), factor = descomp.d(d, "FACTOR");
+        return TotalLineaDescompuesto(descomp.d(d, column == kDescompFields.size() ? "PRECIO" : "PCOST"), factor, cant);
+    };
 }
 
 } // namespace
@@ -141,6 +597,7 @@ InformePresupuesto PreparaInformePresupuesto(data::Connection &obra, const Opcio
 {
     InformePresupuesto out;
     const QString numPre = op.numPre.trimmed();
+    auto p = std::make_shared<Presupuesto>();
 
     Rows fitpre = readRows(obra, QStringLiteral("FITPRE.DBF"), kFitpreFields, {QStringLiteral("NOTAS")});
     const int ficha = filaFicha(fitpre, numPre);
@@ -158,64 +615,80 @@ InformePresupuesto PreparaInformePresupuesto(data::Connection &obra, const Opcio
         dec("REDPREC", out.decimales.precio);
         dec("REDTOTAL", out.decimales.total);
     }
-    DatosObraInforme datosObra;
+    DatosObraInforme &datosObra = p->obra;
     if (ficha >= 0) {
         const QVariant euros = fitpre.v(size_t(ficha), "ENEUROS");
         datosObra.enEuros = euros.isNull() ? true : euros.toBool();
         datosObra.decPrecCoste = fitpre.n(size_t(ficha), "DECPREC");
         datosObra.valMoneda = fitpre.d(size_t(ficha), "VALMONEDA");
     }
+    p->dec = out.decimales;
     const DecimalesInforme &dec = out.decimales;
     tablasComunes(out, fitpre, ficha, op.empresa);
 
-    // The budget tree.
-    Rows presup = readRows(obra, QStringLiteral("CODPRE.DBF"), kPresupFields, {QStringLiteral("DESC1")}, "NUMPRE", numPre);
+    // The budget tree; the items' long texts are read when a report shows them.
+    p->presup = readRows(obra, QStringLiteral("CODPRE.DBF"), kPresupFields, {}, "NUMPRE", numPre);
+    const Rows &presup = p->presup;
+    if (!obra.folder().isEmpty() && obra.tableExists(QStringLiteral("CODPRE.DBF"))) {
+        p->conn = std::make_shared<data::Connection>(obra.folder());
+        p->codpre = p->conn->openStore(QStringLiteral("CODPRE.DBF"));
+        if (p->codpre->schema().indexOf("DESC1") >= 0)
+            p->desc1 = presup.c("DESC1");
+    }
     const size_t n = presup.rows.size();
     // Index order NUMPRE;MASTER;NIVEL;ORDEN and the rows below each row.
-    const ArbolFilas arbol = OrdenArbol(presup);
+    ArbolFilas arbol = OrdenArbol(presup);
     const std::vector<int> &orden = arbol.orden;
-    const QHash<QString, QVector<int>> &hijos = arbol.hijos;
-    auto hijosDe = [&](int fila) -> QVector<int> {
-        if (presup.n(size_t(fila), "NIVEL") == 9)
-            return {};   // items have no rows below them
-        return hijos.value(presup.s(size_t(fila), "CODIGO"));
-    };
+    p->hijos = std::move(arbol.hijos);
+    p->nivel.resize(n);
+    for (size_t r = 0; r < n; ++r)
+        p->nivel[r] = presup.n(r, "NIVEL");
+    const std::vector<int> &nivel = p->nivel;
 
     // Item amounts (the chapter band's rule) and branch totals over the whole tree.
-    std::vector<ImportePartida> importes(n);
-    auto datos = [&](size_t r) {
-        return DatosPartida{presup.d(r, "PREMOB"), presup.d(r, "PREMAT"), presup.d(r, "MEDAUX"), presup.d(r, "BENIND"),
-                            presup.d(r, "CANT")};
-    };
+    std::vector<double> &totalRama = p->rama;
+    totalRama.assign(n, 0);
     for (size_t r = 0; r < n; ++r)
-        if (presup.n(r, "NIVEL") == 9)
-            importes[r] = CalculaImportePartida(datos(r), datosObra, dec, BandaPartida::Partidas);
-    std::vector<double> totalRama(n, 0);
+        if (nivel[r] == 9)
+            totalRama[r] = CalculaImportePartida(p->datos(r), datosObra, dec, BandaPartida::Partidas).total;
     std::vector<bool> sumada(n, false);
     std::function<double(int, int)> rama = [&](int fila, int depth) -> double {
-        if (presup.n(size_t(fila), "NIVEL") == 9)
-            return importes[size_t(fila)].total;
-        if (sumada[size_t(fila)])
+        if (nivel[size_t(fila)] == 9 || sumada[size_t(fila)])
             return totalRama[size_t(fila)];
         sumada[size_t(fila)] = true;
         double sum = 0;
         if (depth < 64)   // a tree that loops on itself is not followed for ever
-            for (int h : hijosDe(fila))
+            for (int h : p->hijosDe(fila))
                 sum += rama(h, depth + 1);
         totalRama[size_t(fila)] = sum;
         return sum;
     };
+    for (int i : orden)
+        if (nivel[size_t(i)] >= 1 && nivel[size_t(i)] < 9)
+            rama(i, 0);
 
     const QString capIni = op.capInicial.trimmed(), capFin = op.capFinal.trimmed();
-    auto enRango = [&](size_t r) {
-        const QString cap = presup.s(r, "CAP");
+    auto enRango = [capIni, capFin](const Rows &rows, size_t r) {
+        const QString cap = rows.s(r, "CAP");
         return cap > QLatin1String("00") && (capIni.isEmpty() || cap >= capIni) && (capFin.isEmpty() || cap <= capFin);
     };
+
+    // Lines of each item, read as the report reaches them.
+    if (op.medicion)
+        p->medic.abre(p->conn, QStringLiteral("MEDIC.DBF"), kMedicFields, numPre);
+    else
+        p->medic.abre(nullptr, QStringLiteral("MEDIC.DBF"), kMedicFields, numPre);
+    p->descomp.abre(p->conn, QStringLiteral("DESCOMP.DBF"), kDescompFields, numPre);
+    p->tipos.emplace(op);
+    p->nivelMaximo = op.nivelMaximo;
 
     // Tables.
     auto nueva = [&](const QString &name, const QStringList &fields, const QString &master = QString()) -> ReportTable & {
         out.tablas[name] = ReportTable(name, fields, master);
         return out.tablas[name];
+    };
+    auto derivada = [&](const QString &name, const QStringList &fields, const QString &master, std::shared_ptr<DerivedRows> rows) {
+        out.tablas[name] = ReportTable(name, fields, master, std::move(rows));
     };
     const QStringList capCalc = {QStringLiteral("POSCAP"), QStringLiteral("TOTCAP"), QStringLiteral("SUPCAPS"),
                                  QStringLiteral("PORCAP"), QStringLiteral("TOTCAPCERT"), QStringLiteral("TOTCAPDIVISA")};
@@ -226,125 +699,64 @@ InformePresupuesto PreparaInformePresupuesto(data::Connection &obra, const Opcio
                                    QStringLiteral("frSubFinalMediciones"), QStringLiteral("frFinalMediciones")};
     const QStringList descBandas = {QStringLiteral("frDescompuestos"), QStringLiteral("frSubDescompuestos"),
                                     QStringLiteral("frSubFinalDescompuestos"), QStringLiteral("frFinalDescompuestos")};
+    const QStringList partidaFields = kPresupFields + kItemCalc;
+    const QStringList medFields = kMedicFields + QStringList{QStringLiteral("TOTLIN")};
+    const QStringList descFields = kDescompFields + QStringList{QStringLiteral("TOTLIN"), QStringLiteral("TOTLINCOST")};
+    const BandaPartida reglas[] = {BandaPartida::Partidas, BandaPartida::SubPartidas, BandaPartida::SubFinal,
+                                   BandaPartida::SubFinal};
+    // The item bands' rows are made as the report reaches them: a band asked for more rows of
+    // a master row makes rows until one more comes or that master has no more.
+    const auto todo = [w = std::weak_ptr<Presupuesto>(p)] {
+        if (const auto q = w.lock())
+            q->todo();
+    };
     for (int i = 0; i < bandas.size(); ++i) {
-        nueva(bandas[i], kPresupFields + kItemCalc, i == 0 ? QStringLiteral("frCapitulos") : bandas[i - 1]);
-        nueva(medBandas[i], kMedicFields + QStringList{QStringLiteral("TOTLIN")}, bandas[i]);
-        nueva(descBandas[i], kDescompFields + QStringList{QStringLiteral("TOTLIN"), QStringLiteral("TOTLINCOST")}, bandas[i]);
+        auto band = std::make_shared<DerivedRows>(celdaPartida(p, partidaFields, VistaPartida::Banda, reglas[i]));
+        auto med = std::make_shared<DerivedRows>(celdaMedicion(p));
+        auto des = std::make_shared<DerivedRows>(celdaDescompuesto(p));
+        const auto rowsOf = [](DerivedRows *t, int parent) { return [t, parent] { return int(t->rowsOf(parent).size()); }; };
+        band->setMore([q = p.get(), t = band.get(), i, rowsOf](int parent) { return q->mas(i, parent, false, rowsOf(t, parent)); }, todo);
+        for (DerivedRows *lines : {med.get(), des.get()})
+            lines->setMore([q = p.get(), t = lines, i, rowsOf](int parent) { return q->mas(i, parent, true, rowsOf(t, parent)); }, todo);
+        p->bandas.push_back(band);
+        p->mediciones.push_back(med);
+        p->descompuestos.push_back(des);
+        derivada(bandas[i], partidaFields, i == 0 ? QStringLiteral("frCapitulos") : bandas[i - 1], band);
+        derivada(medBandas[i], medFields, bandas[i], med);
+        derivada(descBandas[i], descFields, bandas[i], des);
     }
-    ReportTable &subCapitulos = nueva(QStringLiteral("frSubCapitulosDB"), kPresupFields + kItemCalc);
-    ReportTable &cuadro = nueva(QStringLiteral("frCuadroDescompuestos"),
-                                kPresupFields + kItemCalc + QStringList{QStringLiteral("POSPRESUP")});
-    ReportTable &descCuadro = nueva(QStringLiteral("frDescompuestosCuadro"),
-                                    kDescompFields + QStringList{QStringLiteral("TOTLIN"), QStringLiteral("TOTLINCOST")},
-                                    QStringLiteral("frCuadroDescompuestos"));
     ReportTable &notas = nueva(QStringLiteral("FrNotas"), {QStringLiteral("NOBRA"), QStringLiteral("NUMPRE"), QStringLiteral("CAP"),
                                                            QStringLiteral("SUBCAP"), QStringLiteral("NOTA")},
                                QStringLiteral("frCapitulos"));
 
-    // Lines.
-    const Rows medic = op.medicion ? readRows(obra, QStringLiteral("MEDIC.DBF"), kMedicFields, {}, "NUMPRE", numPre) : Rows{};
-    Rows descomp = readRows(obra, QStringLiteral("DESCOMP.DBF"), kDescompFields, {}, "NUMPRE", numPre);
-    const auto medPorPartida = lineasPorPartida(medic);
-    const auto descPorPartida = lineasPorPartida(descomp);
-    const bool filtraTipos = op.precios && !(op.manoObra && op.materiales && op.maquinaria && op.industriales);
-    auto tipoImpreso = [&](const QString &tipo) {
-        if (!filtraTipos)
-            return true;
-        return (op.manoObra && tipo == QLatin1String("0")) || (op.materiales && tipo == QLatin1String("1")) ||
-               (op.maquinaria && tipo == QLatin1String("2")) || (op.industriales && tipo == QLatin1String("3"));
-    };
-
-    auto copiaFila = [&](ReportTable &t, int row, size_t r) {
-        for (int i = 0; i < kPresupFields.size(); ++i)
-            t.set(row, kPresupFields[i], presup.rows[r][i]);
-    };
-    auto importeFila = [&](ReportTable &t, int row, size_t r, BandaPartida banda) {
-        const bool capitulo = presup.s(r, "SUBCAP") == QLatin1String("0000") || presup.n(r, "NIVEL") < 9;
-        if (capitulo) {
-            // Chapter rows never show a quantity or prices.
-            t.set(row, QStringLiteral("CANT"), QVariant());
-            t.set(row, QStringLiteral("TOTCAP"), rama(int(r), 0));
-            return;
-        }
-        const ImportePartida imp = CalculaImportePartida(datos(r), datosObra, dec, banda);
-        t.set(row, QStringLiteral("PRECIO"), imp.precio);
-        t.set(row, QStringLiteral("TOTPARTIDA"), imp.total);
-        t.set(row, QStringLiteral("TOTPARTCOST"), imp.coste);
-        if (datosObra.valMoneda != 0) {
-            const double pd = data::RoundDec(imp.precio * datosObra.valMoneda, dec.precio);
-            t.set(row, QStringLiteral("PRECIODIVISA"), pd);
-            t.set(row, QStringLiteral("TOTALDIVISA"), presup.d(r, "CANT") * pd);
-        }
-    };
-    auto lineas = [&](size_t r, int band, int bandRow) {
-        const QString key = claveLinea(presup.s(r, "NOBRA"), presup.s(r, "MASTER"), presup.s(r, "SUBCAP"));
-        ReportTable &med = out.tablas[medBandas[band]];
-        for (int m : medPorPartida.value(key)) {
-            const int row = med.addRow(bandRow);
-            for (int i = 0; i < kMedicFields.size(); ++i)
-                med.set(row, kMedicFields[i], medic.rows[size_t(m)][i]);
-            const double cant = medic.d(size_t(m), "CANT"), d1 = medic.d(size_t(m), "DIM1"), d2 = medic.d(size_t(m), "DIM2"),
-                         d3 = medic.d(size_t(m), "DIM3");
-            med.set(row, QStringLiteral("TOTLIN"), TotalLineaMedicion(cant, d1, d2, d3));
-            // Dimensions that are zero print blank.
-            for (const char *f : {"CANT", "DIM1", "DIM2", "DIM3"})
-                if (medic.d(size_t(m), f) == 0)
-                    med.set(row, QLatin1String(f), QVariant());
-        }
-        ReportTable &des = out.tablas[descBandas[band]];
-        for (int d : descPorPartida.value(key)) {
-            if (!tipoImpreso(descomp.s(size_t(d), "TIPO")))
-                continue;
-            const int row = des.addRow(bandRow);
-            for (int i = 0; i < kDescompFields.size(); ++i)
-                des.set(row, kDescompFields[i], descomp.rows[size_t(d)][i]);
-            const double cant = descomp.d(size_t(d), "CANT"), factor = descomp.d(size_t(d), "FACTOR");
-            des.set(row, QStringLiteral("TOTLIN"), TotalLineaDescompuesto(descomp.d(size_t(d), "PRECIO"), factor, cant));
-            des.set(row, QStringLiteral("TOTLINCOST"), TotalLineaDescompuesto(descomp.d(size_t(d), "PCOST"), factor, cant));
-        }
-    };
-
-    std::vector<QString> posicion(n);
-    const BandaPartida reglas[] = {BandaPartida::Partidas, BandaPartida::SubPartidas, BandaPartida::SubFinal,
-                                   BandaPartida::SubFinal};
-    // Rows below `fila` into band `band` (rows deeper than the last band go into it too).
-    std::function<void(int, int, int, const QString &, int)> baja = [&](int fila, int band, int masterRow,
-                                                                        const QString &pos, int depth) {
+    // Positions in the printed listing and the items printed, over the whole tree (no rows).
+    std::vector<QString> &posicion = p->posicion;
+    posicion.assign(n, QString());
+    std::function<void(int, const QString &, int)> recorre = [&](int fila, const QString &pos, int depth) {
         int numero = 0;
-        for (int h : hijosDe(fila)) {
+        for (int h : p->hijosDe(fila)) {
             const size_t r = size_t(h);
-            const int nivel = presup.n(r, "NIVEL");
-            if (nivel < 9 && nivel > op.nivelMaximo)
+            if (nivel[r] < 9 && nivel[r] > op.nivelMaximo)
                 continue;
-            ReportTable &t = out.tablas[bandas[band]];
-            const int row = t.addRow(masterRow);
-            copiaFila(t, row, r);
-            const QString p = PosicionHija(pos, ++numero);
-            posicion[r] = p;
-            t.set(row, QStringLiteral("POS"), p);
-            importeFila(t, row, r, reglas[band]);
-            if (nivel == 9) {
+            const QString q = PosicionHija(pos, ++numero);
+            posicion[r] = q;
+            if (nivel[r] == 9)
                 ++out.partidas;
-                lineas(r, band, row);
-            } else if (depth < 64) {
-                if (band + 1 < bandas.size())
-                    baja(h, band + 1, row, p, depth + 1);
-                else
-                    baja(h, band, masterRow, p, depth + 1);
-            }
+            else if (depth < 64)
+                recorre(h, q, depth + 1);
         }
     };
 
     // Chapters.
-    QVector<int> capRows;
     int numeroCap = 0;
     double totalCapitulos = 0;
     for (int i : orden) {
         const size_t r = size_t(i);
-        if (presup.n(r, "NIVEL") != 1 || !enRango(r))
+        if (nivel[r] != 1 || !enRango(presup, r))
             continue;
         const int row = capitulos.addRow();
-        copiaFila(capitulos, row, r);
+        for (int k = 0; k < kPresupFields.size(); ++k)
+            capitulos.set(row, kPresupFields[k], p->campo(r, k));
         const QString pos = NumeroPosicion(++numeroCap);
         posicion[r] = pos;
         capitulos.set(row, QStringLiteral("POSCAP"), pos);
@@ -352,48 +764,59 @@ InformePresupuesto PreparaInformePresupuesto(data::Connection &obra, const Opcio
         totalCapitulos += total;
         capitulos.set(row, QStringLiteral("TOTCAP"), total);
         bool sub = false;
-        for (int h : hijosDe(i))
-            sub = sub || presup.n(size_t(h), "NIVEL") < 9;
+        for (int h : p->hijosDe(i))
+            sub = sub || nivel[size_t(h)] < 9;
         capitulos.set(row, QStringLiteral("SUPCAPS"), sub);
         capitulos.set(row, QStringLiteral("TOTCAPCERT"), 0.0);
         if (datosObra.valMoneda != 0)
             capitulos.set(row, QStringLiteral("TOTCAPDIVISA"), total * datosObra.valMoneda);
-        capRows.append(i);
-        if (!op.soloCapitulos)
-            baja(i, 0, row, pos, 0);
+        if (!op.soloCapitulos) {
+            p->capitulos.push_back(i);
+            recorre(i, pos, 0);
+        }
     }
     for (int row = 0; row < capitulos.rowCount(); ++row)
         capitulos.set(row, QStringLiteral("PORCAP"),
                       PorcentajeCapitulo(capitulos.value(row, QStringLiteral("TOTCAP")).toDouble(), totalCapitulos));
 
-    // Every chapter and sub-chapter, and the price-decomposition table.
-    for (int i : orden) {
-        const size_t r = size_t(i);
-        const int nivel = presup.n(r, "NIVEL");
-        if (nivel >= 1 && nivel < 9) {
-            const int row = subCapitulos.addRow();
-            copiaFila(subCapitulos, row, r);
-            subCapitulos.set(row, QStringLiteral("POS"), posicion[r]);
-            subCapitulos.set(row, QStringLiteral("TOTCAP"), rama(i, 0));
-        } else if (nivel == 9 && enRango(r)) {
-            const int row = cuadro.addRow();
-            copiaFila(cuadro, row, r);
-            importeFila(cuadro, row, r, BandaPartida::Partidas);
-            cuadro.set(row, QStringLiteral("POS"), posicion[r]);
-            cuadro.set(row, QStringLiteral("POSPRESUP"), posicion[r]);
-            const QString key = claveLinea(presup.s(r, "NOBRA"), presup.s(r, "MASTER"), presup.s(r, "SUBCAP"));
-            for (int d : descPorPartida.value(key)) {
-                if (!tipoImpreso(descomp.s(size_t(d), "TIPO")))
+    // Every chapter and sub-chapter, and the price-decomposition table: made when a template
+    // prints them.
+    auto subCapitulos = std::make_shared<DerivedRows>(celdaPartida(p, partidaFields, VistaPartida::SubCapitulos, BandaPartida::Partidas));
+    subCapitulos->setFill([p, orden](DerivedRows &t) {
+        for (int i : orden)
+            if (p->nivel[size_t(i)] >= 1 && p->nivel[size_t(i)] < 9)
+                t.add(-1, i);
+    });
+    derivada(QStringLiteral("frSubCapitulosDB"), partidaFields, QString(), subCapitulos);
+    const QStringList cuadroFields = partidaFields + QStringList{QStringLiteral("POSPRESUP")};
+    auto cuadro = std::make_shared<DerivedRows>(celdaPartida(p, cuadroFields, VistaPartida::Cuadro, BandaPartida::Partidas));
+    auto descCuadro = std::make_shared<DerivedRows>(celdaDescompuesto(p));
+    {
+        // Both tables at once: the lines hang from the items' rows.
+        const std::weak_ptr<DerivedRows> c = cuadro, l = descCuadro;
+        auto hace = [p, orden, enRango, c, l](DerivedRows &) {
+            const auto items = c.lock();
+            const auto lines = l.lock();
+            if (!items || !lines)
+                return;
+            items->setFill({});
+            lines->setFill({});
+            const Rows &pr = p->presup;
+            for (int i : orden) {
+                const size_t r = size_t(i);
+                if (p->nivel[r] != 9 || !enRango(pr, r))
                     continue;
-                const int lr = descCuadro.addRow(row);
-                for (int k = 0; k < kDescompFields.size(); ++k)
-                    descCuadro.set(lr, kDescompFields[k], descomp.rows[size_t(d)][k]);
-                const double cant = descomp.d(size_t(d), "CANT"), factor = descomp.d(size_t(d), "FACTOR");
-                descCuadro.set(lr, QStringLiteral("TOTLIN"), TotalLineaDescompuesto(descomp.d(size_t(d), "PRECIO"), factor, cant));
-                descCuadro.set(lr, QStringLiteral("TOTLINCOST"), TotalLineaDescompuesto(descomp.d(size_t(d), "PCOST"), factor, cant));
+                const int row = items->add(-1, i);
+                for (int d : p->descomp.de(pr.s(r, "NOBRA"), pr.s(r, "MASTER"), pr.s(r, "SUBCAP")))
+                    if ((*p->tipos)(p->descomp.rows.s(size_t(d), "TIPO")))
+                        lines->add(row, d);
             }
-        }
+        };
+        cuadro->setFill(hace);
+        descCuadro->setFill(hace);
     }
+    derivada(QStringLiteral("frCuadroDescompuestos"), cuadroFields, QString(), cuadro);
+    derivada(QStringLiteral("frDescompuestosCuadro"), descFields, QStringLiteral("frCuadroDescompuestos"), descCuadro);
 
     // Notes of each chapter.
     const Rows notaRows = readRows(obra, QStringLiteral("NOTAPRE.DBF"), notas.fields(), {QStringLiteral("NOTA")}, "NUMPRE", numPre);
@@ -420,8 +843,8 @@ InformePresupuesto PreparaInformePresupuesto(data::Connection &obra, const Opcio
     tablaConceptos(out, conceptos, fitpre, ficha);
     double ejecucion = 0;
     for (size_t r = 0; r < n; ++r)
-        if (presup.n(r, "NIVEL") == 9 && enRango(r))
-            ejecucion += EjecucionPartida(datos(r), dec.precio);
+        if (nivel[r] == 9 && enRango(presup, r))
+            ejecucion += EjecucionPartida(p->datos(r), dec.precio);
     out.ejecucion = ejecucion;
     Rows conceptosOrden = conceptos; // already in ORDEN order
     const double benind = ficha >= 0 ? fitpre.d(size_t(ficha), "BENIND") : 0.0;
@@ -457,6 +880,7 @@ InformePresupuesto PreparaInformePresupuesto(data::Connection &obra, const Opcio
     resumen.setFieldVisible(QStringLiteral("IMPORTE"), op.precios);
     return out;
 }
+
 
 InformePresupuesto PreparaInformeFichaObra(data::Connection &obra, const QString &numPre, const QVariantHash &empresa)
 {

@@ -1,25 +1,18 @@
 #include "reports/ReportRows.h"
 
+#include "data/RecordCodec.h"
 #include "data/RowAccess.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace reports {
 
-// Reads every live record of `file` whose `keyField` (when given) equals `key`, keeping
-// `fields` (memo fields by their text). A table the works folder lacks gives no rows.
-Rows readRows(data::Connection &c, const QString &file, const QStringList &fields, const QStringList &memos,
-              const char *keyField, const QString &key)
+RowReader::RowReader(std::shared_ptr<data::Store> store, const QString &file, const QStringList &fields, const QStringList &memos)
+    : m_store(std::move(store)), m_fields(fields)
 {
-    Rows out;
-    out.fields = fields;
-    for (int i = 0; i < fields.size(); ++i)
-        out.col.insert(fields[i], i);
-    if (!c.tableExists(file))
-        return out;
-    data::RowAccess rows(c.openStore(file), file);
-    std::vector<int> idx;
-    std::vector<bool> memo;
+    data::RowAccess rows(m_store, file);
     for (const QString &f : fields) {
         int i = -1;
         try {
@@ -27,59 +20,125 @@ Rows readRows(data::Connection &c, const QString &file, const QStringList &field
         } catch (...) {
             i = -1; // older works folders may lack a column; it reads as blank
         }
-        idx.push_back(i);
-        memo.push_back(memos.contains(f));
+        m_idx.push_back(i);
+        m_memo.push_back(memos.contains(f));
     }
+    m_previous.resize(m_idx.size());
+}
+
+Rows RowReader::empty() const
+{
+    Rows out;
+    out.fields = m_fields;
+    for (int i = 0; i < m_fields.size(); ++i)
+        out.col.insert(m_fields[i], i);
+    return out;
+}
+
+void RowReader::append(Rows &out, const uint8_t *rec, uint32_t recno)
+{
+    const xbase::Schema &schema = m_store->schema();
+    QVariantList row;
+    row.reserve(qsizetype(m_idx.size()));
+    for (size_t i = 0; i < m_idx.size(); ++i) {
+        if (m_idx[i] < 0) {
+            row.append(QVariant());
+        } else if (m_memo[i]) {
+            row.append(QString::fromUtf8(m_store->readMemo(rec, m_idx[i])));
+        } else {
+            // Rows one after another repeat most of their fields (works, budget, chapter,
+            // unit): the value read for the same bytes is shared, not made again.
+            const xbase::FieldDesc &f = schema[size_t(m_idx[i])];
+            Last &last = m_previous[i];
+            if (last.bytes.size() == f.length && std::memcmp(last.bytes.data(), rec + f.offset, f.length) == 0) {
+                row.append(last.value);
+                continue;
+            }
+            QVariant v = data::codec::readValue(f, rec);
+            if (v.typeId() == QMetaType::QString)
+                v = v.toString().trimmed();
+            last.bytes.assign(reinterpret_cast<const char *>(rec + f.offset), f.length);
+            last.value = v;
+            row.append(std::move(v));
+        }
+    }
+    out.rows.push_back(std::move(row));
+    out.recno.push_back(recno);
+}
+
+// Reads every live record of `file` whose `keyField` (when given) equals `key`, keeping
+// `fields` (memo fields by their text). A table the works folder lacks gives no rows.
+Rows readRows(data::Connection &c, const QString &file, const QStringList &fields, const QStringList &memos,
+              const char *keyField, const QString &key)
+{
+    if (!c.tableExists(file)) {
+        Rows out;
+        out.fields = fields;
+        for (int i = 0; i < fields.size(); ++i)
+            out.col.insert(fields[i], i);
+        return out;
+    }
+    const std::shared_ptr<data::Store> store = c.openStore(file);
+    RowReader reader(store, file, fields, memos);
+    Rows out = reader.empty();
+    data::RowAccess rows(store, file);
     int keyIdx = -1;
     if (keyField)
         keyIdx = rows.index(keyField);
+    const xbase::Schema &schema = store->schema();
     const uint32_t count = rows.count();
-    for (uint32_t r = 1; r <= count; ++r) {
-        if (!rows.read(r))
-            continue;
-        if (keyIdx >= 0 && rows.text(keyIdx).trimmed() != key)
-            continue;
-        QVariantList row;
-        row.reserve(fields.size());
-        for (size_t i = 0; i < idx.size(); ++i) {
-            if (idx[i] < 0)
-                row.append(QVariant());
-            else if (memo[i])
-                row.append(rows.memo(idx[i]));
-            else {
-                QVariant v = rows.value(idx[i]);
-                if (v.typeId() == QMetaType::QString)
-                    v = v.toString().trimmed();
-                row.append(v);
+    // The file is read in blocks of records, not a record at a time.
+    constexpr uint32_t kBlock = 256;
+    const size_t length = schema.recordLength();
+    std::vector<uint8_t> block(size_t(kBlock) * length);
+    out.rows.reserve(count);
+    for (uint32_t first = 1; first <= count; first += kBlock) {
+        const uint32_t got = store->readRecords(first, std::min(kBlock, count - first + 1), block.data());
+        for (uint32_t k = 0; k < got; ++k) {
+            const uint8_t *rec = block.data() + size_t(k) * length;
+            if (rec[0] == '*')
+                continue;
+            if (keyIdx >= 0) {
+                const xbase::FieldDesc &f = schema[size_t(keyIdx)];
+                if (data::codec::decodeText(rec + f.offset, f.length).trimmed() != key)
+                    continue;
             }
+            reader.append(out, rec, first + k);
         }
-        out.rows.push_back(std::move(row));
-        out.recno.push_back(r);
     }
     return out;
 }
 
-
 ArbolFilas OrdenArbol(const Rows &rows)
 {
     const size_t total = rows.rows.size();
+    // The keys read once: sorting compares them many times.
+    const int cMaster = rows.c("MASTER"), cNivel = rows.c("NIVEL"), cOrden = rows.c("ORDEN");
+    std::vector<QString> master(total);
+    std::vector<int> nivel(total);
+    std::vector<double> orden(total);
+    for (size_t i = 0; i < total; ++i) {
+        const QVariantList &row = rows.rows[i];
+        master[i] = cMaster < 0 ? QString() : row[cMaster].toString().trimmed();
+        nivel[i] = cNivel < 0 ? 0 : row[cNivel].toInt();
+        orden[i] = cOrden < 0 ? 0.0 : row[cOrden].toDouble();
+    }
     ArbolFilas arbol;
-    std::vector<int> &orden = arbol.orden;
-    orden.resize(total);
+    std::vector<int> &indices = arbol.orden;
+    indices.resize(total);
     for (size_t i = 0; i < total; ++i)
-        orden[i] = int(i);
-    std::stable_sort(orden.begin(), orden.end(), [&](int a, int b) {
-        const QString ma = rows.s(size_t(a), "MASTER"), mb = rows.s(size_t(b), "MASTER");
+        indices[i] = int(i);
+    std::stable_sort(indices.begin(), indices.end(), [&](int a, int b) {
+        const QString &ma = master[size_t(a)], &mb = master[size_t(b)];
         if (ma != mb)
             return ma < mb;
-        const int na = rows.n(size_t(a), "NIVEL"), nb = rows.n(size_t(b), "NIVEL");
-        if (na != nb)
-            return na < nb;
-        return rows.d(size_t(a), "ORDEN") < rows.d(size_t(b), "ORDEN");
+        if (nivel[size_t(a)] != nivel[size_t(b)])
+            return nivel[size_t(a)] < nivel[size_t(b)];
+        return orden[size_t(a)] < orden[size_t(b)];
     });
-    for (int i : orden)
-        if (rows.n(size_t(i), "NIVEL") > 0)
-            arbol.hijos[rows.s(size_t(i), "MASTER")].append(i);
+    for (int i : indices)
+        if (nivel[size_t(i)] > 0)
+            arbol.hijos[master[size_t(i)]].append(i);
     return arbol;
 }
 

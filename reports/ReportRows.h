@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVector>
 #include <QVariant>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace reports {
@@ -29,6 +31,28 @@ struct Rows {
     double d(size_t r, const char *f) const { return v(r, f).toDouble(); }
     int n(size_t r, const char *f) const { return v(r, f).toInt(); }
     bool b(size_t r, const char *f) const { return v(r, f).toBool(); }
+};
+
+// Turns raw records of one table into rows of `fields`, as readRows keeps them: texts trimmed,
+// memo fields in `memos` by their text, fields the table lacks blank.
+class RowReader {
+public:
+    RowReader(std::shared_ptr<data::Store> store, const QString &file, const QStringList &fields, const QStringList &memos);
+    // An empty set of rows with the reader's fields.
+    Rows empty() const;
+    void append(Rows &out, const uint8_t *record, uint32_t recno);
+    data::Store &store() const { return *m_store; }
+
+private:
+    struct Last {
+        std::string bytes;
+        QVariant value;
+    };
+    std::shared_ptr<data::Store> m_store;
+    QStringList m_fields;
+    std::vector<int> m_idx;
+    std::vector<bool> m_memo;
+    std::vector<Last> m_previous;
 };
 
 // Reads every live record of `file` whose `keyField` (when given) equals `key`, keeping

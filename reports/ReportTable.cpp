@@ -11,8 +11,25 @@ ReportTable::ReportTable(QString name, QStringList fields, QString master)
         m_columns.insert(m_fields[i].toUpper(), i);
 }
 
+ReportTable::ReportTable(QString name, QStringList fields, QString master, std::shared_ptr<Source> source)
+    : ReportTable(std::move(name), std::move(fields), std::move(master))
+{
+    m_source = std::move(source);
+}
+
+int ReportTable::rowCount() const
+{
+    if (m_source) {
+        m_source->finish();
+        return m_source->rowCount();
+    }
+    return int(m_rows.size());
+}
+
 int ReportTable::addRow(int parent)
 {
+    if (m_source)
+        throw std::logic_error("ReportTable: rows of " + m_name.toStdString() + " come from a source");
     QVariantList row;
     row.resize(m_fields.size());
     m_rows.append(std::move(row));
@@ -24,6 +41,8 @@ int ReportTable::addRow(int parent)
 
 void ReportTable::set(int row, const QString &field, const QVariant &value)
 {
+    if (m_source)
+        throw std::logic_error("ReportTable: rows of " + m_name.toStdString() + " come from a source");
     const int c = column(field);
     if (c < 0)
         throw std::logic_error("ReportTable: unknown field " + field.toStdString() + " in " + m_name.toStdString());
@@ -33,7 +52,7 @@ void ReportTable::set(int row, const QString &field, const QVariant &value)
 QVariant ReportTable::value(int row, const QString &field) const
 {
     const int c = column(field);
-    return c < 0 ? QVariant() : m_rows[row][c];
+    return c < 0 ? QVariant() : value(row, c);
 }
 
 void ReportTable::clear()
@@ -41,13 +60,24 @@ void ReportTable::clear()
     m_rows.clear();
     m_parent.clear();
     m_byParent.clear();
+    m_source.reset();
+}
+
+const QVector<int> &ReportTable::rowsMadeOf(int parent) const
+{
+    if (m_source)
+        return m_source->rowsOf(parent);
+    static const QVector<int> kNone;
+    auto it = m_byParent.find(parent);
+    return it == m_byParent.end() ? kNone : it->second;
 }
 
 const QVector<int> &ReportTable::rowsOf(int parent) const
 {
-    static const QVector<int> kNone;
-    auto it = m_byParent.constFind(parent);
-    return it == m_byParent.constEnd() ? kNone : *it;
+    if (m_source)
+        while (m_source->fetchMore(parent)) {
+        }
+    return rowsMadeOf(parent);
 }
 
 void ReportTable::setFieldVisible(const QString &field, bool visible)

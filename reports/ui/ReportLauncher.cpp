@@ -141,13 +141,13 @@ void MuestraInforme(report::Report &rep, AccionInforme accion, QWidget *parent)
     dlg.setOption(QAbstractPrintDialog::PrintPageRange);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    if (!rep.prepare()) {
-        MessageBox::Error(rep.errorText());
-        return;
-    }
     const int first = printer.printRange() == QPrinter::PageRange ? printer.fromPage() : 1;
     const int last = printer.printRange() == QPrinter::PageRange ? printer.toPage() : 0;
-    rep.printPrepared(printer, first, last, printer.collateCopies(), printer.copyCount());
+    try {
+        rep.prepareAndPrint(printer, first, last, printer.collateCopies(), printer.copyCount());
+    } catch (const report::ReportError &e) {
+        MessageBox::Error(e.message());
+    }
 }
 
 namespace {

@@ -20,6 +20,9 @@ public:
     const ReportTable &table() const { return m_table; }
     // Shows the rows of master row `masterRow` (-1: the rows without master).
     void showRowsOf(int masterRow);
+    // Shows the rows of `master`'s current row, looked up when this dataset is first read (a
+    // table made when it is read is not made for a report that never reads it).
+    void followMaster(const ReportTableDataset *master);
     // The table row the dataset stands on (-1 at the end).
     int currentRow() const;
     void addDetail(ReportTableDataset *detail) { m_details.push_back(detail); }
@@ -31,6 +34,11 @@ public:
     QVariant value(const QString &field) const override;
     bool fieldVisible(const QString &field) const override { return m_table.fieldVisible(field); }
     bool fieldCalculated(const QString &) const override { return false; }
+    int fieldIndex(const QString &field) const override { return m_table.column(field); }
+    QVariant valueAt(int index) const override { return eof() ? QVariant() : m_table.value(rows()[m_pos], index); }
+    // A held row is the table row's number: the table keeps every row.
+    HeldRow copyRow() const override;
+    QVariant heldValue(const HeldRow &row, const QString &field, bool asText) const override;
 
 protected:
     void doFirst() override;
@@ -38,9 +46,12 @@ protected:
 
 private:
     void rowChanged();
+    const QVector<int> &rows() const;
 
     const ReportTable &m_table;
-    const QVector<int> *m_rows = nullptr;
+    mutable const QVector<int> *m_rows = nullptr;   // looked up when first read
+    mutable int m_parent = -1;
+    mutable const ReportTableDataset *m_master = nullptr;   // its row not looked up yet
     int m_pos = 0;
     std::vector<ReportTableDataset *> m_details;
 };

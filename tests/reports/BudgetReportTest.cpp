@@ -7,8 +7,12 @@
 
 #include "data/Connection.h"
 #include "data/Table.h"
+#include "report/Report.h"
+#include "report/ReportExport.h"
 #include "reports/BudgetReportCalc.h"
 #include "reports/BudgetReportData.h"
+#include "reports/ui/ReportTableDataset.h"
+#include "reports/ui/ShippedTemplates.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -212,6 +216,53 @@ struct Budget {
         descompuesto(QStringLiteral("01"), QStringLiteral("0001"), 2, QStringLiteral("1"), 1, 1, 2);
     }
 
+    // `n` more items in chapter 04, each with a measurement and a decomposition line; the lines
+    // are appended in the reverse order of their items.
+    void muchasPartidas(int n)
+    {
+        data::Table t(conn, QStringLiteral("CODPRE.DBF")), m(conn, QStringLiteral("MEDIC.DBF")), d(conn, QStringLiteral("DESCOMP.DBF"));
+        for (data::Table *x : {&t, &m, &d})
+            x->open();
+        row(QStringLiteral("04"), QStringLiteral("0000"), 1, 4, QStringLiteral("04"), QStringLiteral("0001"), QStringLiteral("ACABADOS"));
+        for (int i = 1; i <= n; ++i) {
+            t.append();
+            t[QStringLiteral("NOBRA")].setAsString(kObra);
+            t[QStringLiteral("NUMPRE")].setAsString(QStringLiteral("0001"));
+            t[QStringLiteral("CAP")].setAsString(QStringLiteral("04"));
+            t[QStringLiteral("SUBCAP")].setAsString(QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')));
+            t[QStringLiteral("NIVEL")].setAsInteger(9);
+            t[QStringLiteral("ORDEN")].setAsFloat(n - i);   // printed in the reverse order of the file
+            t[QStringLiteral("CODIGO")].setAsString(QStringLiteral("A%1").arg(i));
+            t[QStringLiteral("MASTER")].setAsString(QStringLiteral("04"));
+            t[QStringLiteral("DENOMPRE")].setAsString(QStringLiteral("Alicatado %1 con azulejo cerámico de gres esmaltado").arg(i));
+            t[QStringLiteral("CANT")].setAsFloat(i % 7 + 1);
+            t[QStringLiteral("PREMOB")].setAsFloat(10 + i % 5);
+            t.post();
+        }
+        for (int i = n; i >= 1; --i) {
+            m.append();
+            m[QStringLiteral("NPRE")].setAsString(kObra);
+            m[QStringLiteral("NUMPRE")].setAsString(QStringLiteral("0001"));
+            m[QStringLiteral("MASTER")].setAsString(QStringLiteral("04"));
+            m[QStringLiteral("SUBCAP")].setAsString(QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')));
+            m[QStringLiteral("ORDEN")].setAsFloat(1);
+            m[QStringLiteral("DESC")].setAsString(QStringLiteral("Baño %1").arg(i));
+            m[QStringLiteral("CANT")].setAsFloat(i % 3);
+            m.post();
+            d.append();
+            d[QStringLiteral("NPRE")].setAsString(kObra);
+            d[QStringLiteral("NUMPRE")].setAsString(QStringLiteral("0001"));
+            d[QStringLiteral("MASTER")].setAsString(QStringLiteral("04"));
+            d[QStringLiteral("SUBCAP")].setAsString(QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')));
+            d[QStringLiteral("ORDEN")].setAsFloat(1);
+            d[QStringLiteral("TIPO")].setAsString(QString::number(i % 4));
+            d[QStringLiteral("CODIGO")].setAsString(QStringLiteral("MO%1").arg(i % 4));
+            d[QStringLiteral("CANT")].setAsFloat(1);
+            d[QStringLiteral("PRECIO")].setAsFloat(3.5);
+            d.post();
+        }
+    }
+
     QHash<QString, QByteArray> fingerprints() const
     {
         QHash<QString, QByteArray> out;
@@ -328,6 +379,39 @@ TEST(BudgetReportData, PrintOptionsRangeAndHide)
     r = PreparaInformePresupuesto(b.conn, o);
     EXPECT_EQ(r.tabla(QStringLiteral("frSubPartidas")).rowCount(), 0);
     EXPECT_EQ(r.tabla(QStringLiteral("frPartidas")).rowsOf(2).size(), 2);
+}
+
+// A long budget's rows are made as the report reaches them, its first items' lines looked up
+// through the index and the rest read at once: what it prints is what the same rows made
+// before the report ran print, and nothing of the works is written.
+TEST(BudgetReportData, RowsMadeAsTheReportReachesThemPrintTheSame)
+{
+    Budget b;
+    b.muchasPartidas(450);
+    const auto before = b.fingerprints();
+    report::ReportTemplate plantilla;
+    for (const PlantillaServida &p : PlantillasServidas())
+        if (p.fichero == QLatin1String("PresupuestoMediciones.frf"))
+            plantilla = p.plantilla;
+    const auto print = [&](bool madeFirst) {
+        InformePresupuesto r = PreparaInformePresupuesto(b.conn, opciones());
+        if (madeFirst)
+            for (const auto &[name, table] : r.tablas)
+                table.rowCount();
+        ReportTableDatasets datasets(r.tablas);
+        report::Report rep;
+        for (auto &ds : datasets.datasets())
+            rep.addDataset(ds.get());
+        rep.setTemplate(plantilla);
+        rep.setPreparationTime(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+        EXPECT_TRUE(rep.prepare()) << rep.errorText().toStdString();
+        return report::toPlainText(rep.prepared());
+    };
+    const QString lazily = print(false);
+    EXPECT_EQ(lazily, print(true));
+    EXPECT_TRUE(lazily.contains(QStringLiteral("Alicatado 450 con azulejo")));
+    EXPECT_TRUE(lazily.contains(QStringLiteral("Baño 1")));
+    EXPECT_EQ(b.fingerprints(), before) << "printing a report writes nothing";
 }
 
 } // namespace
