@@ -16,15 +16,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "CertificationWorks.h"
+
 namespace {
-
-constexpr int kCapitulos = 100;
-const QString kObra = QStringLiteral("332/2014");
-
-QString code(int n, int width)
-{
-    return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
-}
 
 // Yes to every question; progress never cancelled.
 struct Si : data::Prompt {
@@ -37,84 +31,6 @@ struct Si : data::Prompt {
     data::Answer message(data::MessageKind, const QString &, const QString &, data::Buttons) override { return data::Answer::Yes; }
     std::unique_ptr<data::Progress> beginProgress(const QString &, int) override { return std::make_unique<P>(); }
 };
-
-void buildWorks(const QString &folder, bool conCertificacion, int partidas)
-{
-    const int partidasPorCapitulo = partidas / kCapitulos;
-    QDir().mkpath(folder);
-    RebuildObra(folder, {}, false);
-    data::Connection con(folder);
-    data::Table presup(con, "CODPRE.DBF", "Presup");
-    data::Table cert(con, "CODCERT.DBF", "Certific");
-    data::Table res(con, "RESCERT.dbf", "ResCert");
-    presup.open();
-    cert.open();
-    res.open();
-    presup.lockTable();
-    cert.lockTable();
-    res.lockTable();
-    auto row = [&](int nivel, const QString &master, const QString &codigo, double orden, const QString &subcap, double cant,
-                   double premob) {
-        for (data::Table *t : {&presup, &cert}) {
-            if (t == &cert && !conCertificacion)
-                continue;
-            t->append();
-            (*t)["NOBRA"].setAsString(kObra);
-            (*t)["NUMPRE"].setAsString("0001");
-            (*t)["NIVEL"].setAsInteger(nivel);
-            (*t)["MASTER"].setAsString(master);
-            (*t)["CODIGO"].setAsString(codigo);
-            (*t)["CAP"].setAsString(nivel == 9 ? master : codigo.left(3));
-            (*t)["SUBCAP"].setAsString(subcap);
-            (*t)["ORDEN"].setAsFloat(orden);
-            (*t)["DENOMPRE"].setAsString("Partida " + codigo);
-            (*t)["PREMOB"].setAsFloat(premob);
-            (*t)["MEDAUX"].setAsFloat(2);
-            if (t == &presup)
-                (*t)["CANT"].setAsFloat(cant);
-            else
-                (*t)["CANTCERT"].setAsFloat(nivel < 9 ? 1 : 0);
-            t->post();
-        }
-    };
-    row(0, "", "0001", 0, "0000", 1, 0);
-    for (int c = 1; c <= kCapitulos; ++c) {
-        const QString cap = code(c, 2);
-        row(1, "00", cap, c * 10, "0000", 1, 0);
-        for (int i = 1; i <= partidasPorCapitulo; ++i) {
-            const QString subcap = code(i, 4);
-            row(9, cap, "P" + cap + subcap, i * 10, subcap, 1 + i % 7, 10 + i % 13);
-            if (conCertificacion && i % 10 == 0) {
-                res.append();
-                res["NOBRA"].setAsString(kObra);
-                res["NUMPRE"].setAsString("0001");
-                res["MASTER"].setAsString(cap);
-                res["CAP"].setAsString(cap);
-                res["SUBCAP"].setAsString(subcap);
-                res["NIVEL"].setAsInteger(9);
-                res["ORDEN"].setAsFloat(i * 10);
-                res["NUMCERT"].setAsInteger(1);
-                res["CANT"].setAsFloat(1);
-                res.post();
-            }
-        }
-    }
-    res.unlockTable();
-    cert.unlockTable();
-    presup.unlockTable();
-    if (!conCertificacion)
-        return;
-    // The budget moved on: new prices on one item in ten.
-    presup.lockTable();
-    int n = 0;
-    for (presup.first(); !presup.eof(); presup.next())
-        if (presup["NIVEL"].asInteger() == 9 && ++n % 10 == 5) {
-            presup.edit();
-            presup["PREMOB"].setAsFloat(presup["PREMOB"].asFloat() + 1);
-            presup.post();
-        }
-    presup.unlockTable();
-}
 
 void copyFolder(const QString &from, const QString &to)
 {
@@ -131,7 +47,7 @@ QString plantilla(bool conCertificacion, int partidas)
     static QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("plantilla%1-%2").arg(int(conCertificacion)).arg(partidas));
     if (!QDir(folder).exists())
-        buildWorks(folder, conCertificacion, partidas);
+        bench::buildCertificationWorks(folder, conCertificacion, partidas);
     return folder;
 }
 

@@ -20,16 +20,16 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <map>
 
+#include "BudgetWorks.h"
 #include "PeakMemory.h"
 
 namespace {
-
-constexpr int kChapters = 50;
 
 struct BigBudget {
     QTemporaryDir dir;
@@ -38,80 +38,8 @@ struct BigBudget {
 
     explicit BigBudget(int items)
     {
-        const int itemsPerChapter = items / kChapters;
-        QDir().mkpath(folder);
-        RebuildObra(folder, {}, false);
+        bench::buildBudgetWorks(folder, items);
         conn = std::make_unique<data::Connection>(folder);
-        data::Table presup(*conn, QStringLiteral("CODPRE.DBF"));
-        data::Table medic(*conn, QStringLiteral("MEDIC.DBF"));
-        data::Table desc(*conn, QStringLiteral("DESCOMP.DBF"));
-        data::Table ficha(*conn, QStringLiteral("FITPRE.DBF"));
-        for (data::Table *t : {&presup, &medic, &desc, &ficha})
-            t->open();
-        // Appended under the table locks: the rows reach the files in bulk.
-        for (data::Table *t : {&presup, &medic, &desc})
-            t->lockTable();
-        ficha.append();
-        ficha[QStringLiteral("NUMP")].setAsString(QStringLiteral("001/2026"));
-        ficha[QStringLiteral("NUMERO")].setAsString(QStringLiteral("0001"));
-        ficha[QStringLiteral("DENOM")].setAsString(QStringLiteral("Bloque de 120 viviendas"));
-        ficha[QStringLiteral("ENEUROS")].setAsBoolean(true);
-        ficha[QStringLiteral("BENIND")].setAsFloat(13);
-        ficha.post();
-        auto row = [&](const QString &cap, const QString &subcap, int nivel, int orden, const QString &codigo,
-                       const QString &master, const QString &denom, double cant, double precio) {
-            presup.append();
-            presup[QStringLiteral("NOBRA")].setAsString(QStringLiteral("001/2026"));
-            presup[QStringLiteral("NUMPRE")].setAsString(QStringLiteral("0001"));
-            presup[QStringLiteral("CAP")].setAsString(cap);
-            presup[QStringLiteral("SUBCAP")].setAsString(subcap);
-            presup[QStringLiteral("NIVEL")].setAsInteger(nivel);
-            presup[QStringLiteral("ORDEN")].setAsFloat(orden);
-            presup[QStringLiteral("CODIGO")].setAsString(codigo);
-            presup[QStringLiteral("MASTER")].setAsString(master);
-            presup[QStringLiteral("DENOMPRE")].setAsString(denom);
-            presup[QStringLiteral("CANT")].setAsFloat(cant);
-            presup[QStringLiteral("PREMOB")].setAsFloat(precio);
-            presup[QStringLiteral("UD")].setAsString(QStringLiteral("m2"));
-            presup.post();
-        };
-        row(QStringLiteral("00"), QStringLiteral("0000"), 0, 0, QStringLiteral("0001"), QString(), QStringLiteral("PRESUPUESTO"), 0, 0);
-        int n = 0;
-        for (int c = 1; c <= kChapters; ++c) {
-            const QString cap = QStringLiteral("%1").arg(c, 2, 10, QLatin1Char('0'));
-            row(cap, QStringLiteral("0000"), 1, c, cap, QStringLiteral("0001"), QStringLiteral("CAPÍTULO DE OBRA %1").arg(c), 0, 0);
-            for (int i = 1; i <= itemsPerChapter; ++i) {
-                const QString subcap = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
-                ++n;
-                row(cap, subcap, 9, i, QStringLiteral("P%1").arg(n), cap,
-                    QStringLiteral("Partida de obra %1 con su descripción resumida de unidad ejecutada").arg(n), 10 + i % 7,
-                    12.5 + i % 13);
-                for (int k = 1; k <= 2; ++k) {
-                    medic.append();
-                    medic[QStringLiteral("NPRE")].setAsString(QStringLiteral("001/2026"));
-                    medic[QStringLiteral("NUMPRE")].setAsString(QStringLiteral("0001"));
-                    medic[QStringLiteral("MASTER")].setAsString(cap);
-                    medic[QStringLiteral("SUBCAP")].setAsString(subcap);
-                    medic[QStringLiteral("ORDEN")].setAsFloat(k);
-                    medic[QStringLiteral("DESC")].setAsString(QStringLiteral("Planta %1").arg(k));
-                    medic[QStringLiteral("CANT")].setAsFloat(k);
-                    medic[QStringLiteral("DIM1")].setAsFloat(2.5);
-                    medic.post();
-                    desc.append();
-                    desc[QStringLiteral("NPRE")].setAsString(QStringLiteral("001/2026"));
-                    desc[QStringLiteral("NUMPRE")].setAsString(QStringLiteral("0001"));
-                    desc[QStringLiteral("MASTER")].setAsString(cap);
-                    desc[QStringLiteral("SUBCAP")].setAsString(subcap);
-                    desc[QStringLiteral("ORDEN")].setAsFloat(k);
-                    desc[QStringLiteral("TIPO")].setAsString(QString::number(k - 1));
-                    desc[QStringLiteral("CODIGO")].setAsString(QStringLiteral("R%1").arg(k));
-                    desc[QStringLiteral("DESCLINEA")].setAsString(QStringLiteral("Recurso %1").arg(k));
-                    desc[QStringLiteral("CANT")].setAsFloat(1);
-                    desc[QStringLiteral("PRECIO")].setAsFloat(6);
-                    desc.post();
-                }
-            }
-        }
     }
 };
 
@@ -141,11 +69,16 @@ struct Run {
     report::Report report;
 
     double rowsSeconds = 0, prepareSeconds = 0;
+    double rowsCpu = 0, prepareCpu = 0;
+    double rowsMB = 0, pagesMB = 0;   // resident memory the rows and the pages added
+    bool preparePages = true;         // false: the rows only, the caller prepares the pages
 
     bool go()
     {
         QElapsedTimer t;
         t.start();
+        const double before = bench::residentMemoryMB();
+        double cpu = bench::threadCpuSeconds();
         reports::OpcionesPresupuesto o;
         o.numPre = QStringLiteral("0001");
         informe = reports::PreparaInformePresupuesto(*budget(items).conn, o);
@@ -155,17 +88,32 @@ struct Run {
         report.setTemplate(completo());
         report.setTitle(QStringLiteral("Presupuesto y Mediciones"));
         rowsSeconds = t.nsecsElapsed() / 1e9;
+        rowsCpu = bench::threadCpuSeconds() - cpu;
+        if (!preparePages)
+            return true;
+        cpu = bench::threadCpuSeconds();
+        const double afterRows = bench::residentMemoryMB();
+        rowsMB = afterRows - before;
         t.restart();
         const bool ok = report.prepare();
         prepareSeconds = t.nsecsElapsed() / 1e9;
+        prepareCpu = bench::threadCpuSeconds() - cpu;
+        pagesMB = bench::residentMemoryMB() - afterRows;
         return ok || report.stopped();
     }
 };
 
-void split(benchmark::State &state, const Run &run, double pdfSeconds = -1)
+void split(benchmark::State &state, const Run &run, double pdfSeconds = -1, double pdfCpu = -1)
 {
+    state.counters["rows_cpu"] = run.rowsCpu;
+    state.counters["prepare_cpu"] = run.prepareCpu;
+    if (pdfCpu >= 0)
+        state.counters["pdf_cpu"] = pdfCpu;
     state.counters["rows_s"] = run.rowsSeconds;
     state.counters["prepare_s"] = run.prepareSeconds;
+    // The first run shows what they take; later runs reuse the memory the first one freed.
+    state.counters["rows_MB"] = std::max<double>(state.counters["rows_MB"], run.rowsMB);
+    state.counters["pages_MB"] = std::max<double>(state.counters["pages_MB"], run.pagesMB);
     if (pdfSeconds >= 0)
         state.counters["pdf_s"] = pdfSeconds;
 }
@@ -189,14 +137,43 @@ void BM_BudgetToPdf(benchmark::State &state)
             state.SkipWithError(run.report.errorText().toUtf8().constData());
         QElapsedTimer t;
         t.start();
+        const double cpu = bench::threadCpuSeconds();
         report::exportPdf(run.report.prepared(), out.filePath(QStringLiteral("presupuesto.pdf")));
         const double pdf = t.nsecsElapsed() / 1e9;
+        const double pdfCpu = bench::threadCpuSeconds() - cpu;
+        state.counters["pdf_MB"] = QFileInfo(out.filePath(QStringLiteral("presupuesto.pdf"))).size() / 1e6;
         pages = run.report.prepared().pageCount();
-        split(state, run, pdf);
+        split(state, run, pdf, pdfCpu);
     }
     peak(state, pages);
 }
 BENCHMARK(BM_BudgetToPdf)->ArgName("items")->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kSecond)->Iterations(3);
+
+// Printed into a PDF file ("print to file"): each page written as soon as it is made, none kept.
+void BM_BudgetStraightToPdf(benchmark::State &state)
+{
+    budget(int(state.range(0)));
+    QTemporaryDir out;
+    int pages = 0;
+    bench::resetPeakMemory();
+    for (auto _ : state) {
+        Run run(int(state.range(0)));
+        run.preparePages = false;
+        if (!run.go())
+            state.SkipWithError(run.report.errorText().toUtf8().constData());
+        const double cpu = bench::threadCpuSeconds();
+        QElapsedTimer t;
+        t.start();
+        report::exportPdf(run.report, out.filePath(QStringLiteral("presupuesto.pdf")));
+        state.counters["write_s"] = t.nsecsElapsed() / 1e9;
+        state.counters["write_cpu"] = bench::threadCpuSeconds() - cpu;
+        state.counters["rows_cpu"] = run.rowsCpu;
+        state.counters["pdf_MB"] = QFileInfo(out.filePath(QStringLiteral("presupuesto.pdf"))).size() / 1e6;
+        pages = run.report.prepared().pageCount();
+    }
+    peak(state, pages);
+}
+BENCHMARK(BM_BudgetStraightToPdf)->ArgName("items")->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kSecond)->Iterations(3);
 
 // The PDF writer alone, on pages prepared once: the share of BM_BudgetToPdf that is the export.
 void BM_PreparedPagesToPdf(benchmark::State &state)
@@ -209,6 +186,7 @@ void BM_PreparedPagesToPdf(benchmark::State &state)
     bench::resetPeakMemory();
     for (auto _ : state)
         report::exportPdf(run.report.prepared(), out.filePath(QStringLiteral("presupuesto.pdf")));
+    state.counters["pdf_MB"] = QFileInfo(out.filePath(QStringLiteral("presupuesto.pdf"))).size() / 1e6;
     peak(state, run.report.prepared().pageCount());
 }
 BENCHMARK(BM_PreparedPagesToPdf)->ArgName("items")->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kSecond)->Iterations(3);
