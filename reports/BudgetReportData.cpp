@@ -74,13 +74,19 @@ int filaFicha(const Rows &fitpre, const QString &numPre)
     return fitpre.rows.empty() ? -1 : 0;
 }
 
-void tablasComunes(InformePresupuesto &out, const Rows &fitpre, int ficha, const QVariantHash &empresa)
+// The works card the report prints from; `numPre` is the budget printed. A budget without a
+// card of its own prints from the works' first card, and its headers still name the budget
+// printed, never that card's number.
+void tablasComunes(InformePresupuesto &out, const Rows &fitpre, int ficha, const QVariantHash &empresa,
+                   const QString &numPre = QString())
 {
     ReportTable obras(QStringLiteral("FrObras"), kFitpreFields);
     if (ficha >= 0) {
         const int row = obras.addRow();
         for (const QString &f : kFitpreFields)
             obras.set(row, f, fitpre.rows[size_t(ficha)][fitpre.col.value(f)]);
+        if (!numPre.isEmpty())
+            obras.set(row, QStringLiteral("NUMERO"), numPre);
     }
     out.tablas[obras.name()] = std::move(obras);
     ReportTable emp(QStringLiteral("frEmpresa"), kEmpresaFields);
@@ -624,7 +630,7 @@ InformePresupuesto PreparaInformePresupuesto(data::Connection &obra, const Opcio
     }
     p->dec = out.decimales;
     const DecimalesInforme &dec = out.decimales;
-    tablasComunes(out, fitpre, ficha, op.empresa);
+    tablasComunes(out, fitpre, ficha, op.empresa, numPre);
 
     // The budget tree; the items' long texts are read when a report shows them.
     p->presup = readRows(obra, QStringLiteral("CODPRE.DBF"), kPresupFields, {}, "NUMPRE", numPre);

@@ -346,6 +346,26 @@ TEST(BudgetReportData, ChaptersItemsAndLinesOfABudget)
     EXPECT_EQ(r.tabla(QStringLiteral("FrObras")).value(0, QStringLiteral("DENOM")).toString(), "Casa de prueba");
 }
 
+// A budget without a card of its own (an imported one, say) prints from the works' card
+// "0000", yet its page headers name the budget printed.
+TEST(BudgetReportData, HeaderNamesTheBudgetPrintedWhenItHasNoCard)
+{
+    Budget b;
+    {
+        data::Table f(b.conn, QStringLiteral("FITPRE.DBF"));
+        f.open();
+        f.first();
+        f.edit();
+        f[QStringLiteral("NUMERO")].setAsString(QStringLiteral("0000"));
+        f.post();
+    }
+    const InformePresupuesto r = PreparaInformePresupuesto(b.conn, opciones());
+    const ReportTable &obras = r.tabla(QStringLiteral("FrObras"));
+    ASSERT_EQ(obras.rowCount(), 1);
+    EXPECT_EQ(obras.value(0, QStringLiteral("NUMERO")).toString(), "0001");
+    EXPECT_EQ(obras.value(0, QStringLiteral("DENOM")).toString(), "Casa de prueba");
+}
+
 TEST(BudgetReportData, PrintOptionsRangeAndHide)
 {
     Budget b;
