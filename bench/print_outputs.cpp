@@ -4,7 +4,9 @@
 // imported sample files; every row the FIEBDC-3 import writes for each sample and for a
 // generated price base; the certification rows after a refresh and a recalculation.
 //
-//     ninja -C build print_outputs && build/bench/print_outputs OUTPUT_FOLDER
+//     ninja -C build print_outputs && build/bench/print_outputs OUTPUT_FOLDER [--keep-pdf]
+//
+// With --keep-pdf the PDFs stay in the folder, to be looked at.
 #include "certifications/CertificacionPresupuesto.h"
 #include "core/DatabaseRebuild.h"
 #include "data/Connection.h"
@@ -36,6 +38,7 @@
 namespace {
 
 QString g_out;
+bool g_keepPdf = false;
 
 void write(const QString &name, const QString &text)
 {
@@ -97,7 +100,8 @@ void printBudget(const QString &folder, const QString &numPre, const QString &ta
         const QString pdf = QDir(g_out).filePath(name + QStringLiteral(".pdf"));
         report::exportPdf(rep.prepared(), pdf);
         write(name + QStringLiteral(".pdftext.txt"), pdfText(pdf));
-        QFile::remove(pdf);
+        if (!g_keepPdf)
+            QFile::remove(pdf);
     }
 }
 
@@ -205,6 +209,7 @@ int main(int argc, char **argv)
         return 2;
     }
     g_out = QString::fromLocal8Bit(argv[1]);
+    g_keepPdf = argc > 2 && qstrcmp(argv[2], "--keep-pdf") == 0;
     QDir().mkpath(g_out);
 
     for (int items : {500, 10000}) {
