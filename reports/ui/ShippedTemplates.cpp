@@ -157,15 +157,18 @@ void bandaPartidas(Builder &b, const QString &name, const QString &dataset, cons
             T(cImp, 0, wImp, 5, f + QStringLiteral("TOTCAP]")).fmt(kMoney).right().top().bold()});
 }
 
+// A measurement line from the code column on, so that its units hold 9.999,99 and its
+// dimensions 99.999,99: a figure cut at its column's edge would print another number.
 void bandaMediciones(Builder &b, const QString &name, const QString &dataset, const QString &master)
 {
     const QString f = QStringLiteral("[") + dataset + QLatin1Char('.');
+    constexpr double cUds = cCod + 40, wUds = 12, wDim = (cCant - cUds - wUds) / 3, cDim = cUds + wUds;
     b.data(name, dataset, master, 4,
-           {T(cDesc, 0, 36, 4, f + QStringLiteral("DESC]")).size(7).italic(),
-            T(cDesc + 36, 0, 8, 4, f + QStringLiteral("CANT]")).fmt(QStringLiteral("#,##0.##")).right().size(7),
-            T(cDesc + 44, 0, 10, 4, f + QStringLiteral("DIM1]")).fmt(QStringLiteral("#,##0.00")).right().size(7),
-            T(cDesc + 54, 0, 10, 4, f + QStringLiteral("DIM2]")).fmt(QStringLiteral("#,##0.00")).right().size(7),
-            T(cDesc + 64, 0, 10, 4, f + QStringLiteral("DIM3]")).fmt(QStringLiteral("#,##0.00")).right().size(7),
+           {T(cCod, 0, cUds - cCod, 4, f + QStringLiteral("DESC]")).size(7).italic(),
+            T(cUds, 0, wUds, 4, f + QStringLiteral("CANT]")).fmt(QStringLiteral("#,##0.##")).right().size(7),
+            T(cDim, 0, wDim, 4, f + QStringLiteral("DIM1]")).fmt(QStringLiteral("#,##0.00")).right().size(7),
+            T(cDim + wDim, 0, wDim, 4, f + QStringLiteral("DIM2]")).fmt(QStringLiteral("#,##0.00")).right().size(7),
+            T(cDim + 2 * wDim, 0, wDim, 4, f + QStringLiteral("DIM3]")).fmt(QStringLiteral("#,##0.00")).right().size(7),
             T(cCant, 0, wCant, 4, f + QStringLiteral("TOTLIN]")).fmt(kQty).right().size(7)});
 }
 

@@ -15,7 +15,9 @@
 #include "reports/ui/ShippedTemplates.h"
 
 #include <QCryptographicHash>
+#include <QFontMetricsF>
 #include <QDirIterator>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace reports;
@@ -399,6 +401,43 @@ TEST(BudgetReportData, PrintOptionsRangeAndHide)
     r = PreparaInformePresupuesto(b.conn, o);
     EXPECT_EQ(r.tabla(QStringLiteral("frSubPartidas")).rowCount(), 0);
     EXPECT_EQ(r.tabla(QStringLiteral("frPartidas")).rowsOf(2).size(), 2);
+}
+
+// Measurement lines print their figures whole: units up to 9.999,99, dimensions up to
+// 99.999,99 and partials up to 999.999,99 fit their columns, and no two columns of a line
+// overlap.
+TEST(BudgetReportData, MeasurementColumnsHoldTheirFigures)
+{
+    report::ReportTemplate plantilla;
+    for (const PlantillaServida &p : PlantillasServidas())
+        if (p.fichero == QLatin1String("PresupuestoMediciones.frf"))
+            plantilla = p.plantilla;
+    const std::pair<const char *, const char *> widest[] = {
+        {".CANT]", "9.999,99"}, {".DIM1]", "99.999,99"}, {".DIM2]", "99.999,99"}, {".DIM3]", "99.999,99"}, {".TOTLIN]", "999.999,99"}};
+    int bands = 0;
+    for (const report::Band &band : plantilla.bands) {
+        if (!band.name.startsWith(QLatin1String("Mediciones")))
+            continue;
+        ++bands;
+        QList<QRectF> columns;
+        for (const report::ReportObject &o : band.objects) {
+            columns.append(o.rect);
+            for (const auto &[field, figure] : widest) {
+                if (!o.text.endsWith(QLatin1String(field)))
+                    continue;
+                QFont font(o.font.family);
+                font.setBold(o.font.bold);
+                font.setItalic(o.font.italic);
+                font.setPixelSize(1000);
+                const double mm = QFontMetricsF(font).horizontalAdvance(QLatin1String(figure)) / 1000 * o.font.pointSize * 25.4 / 72;
+                EXPECT_LE(mm, o.rect.width()) << band.name.toStdString() << ' ' << o.text.toStdString();
+            }
+        }
+        std::sort(columns.begin(), columns.end(), [](const QRectF &a, const QRectF &b) { return a.x() < b.x(); });
+        for (qsizetype i = 1; i < columns.size(); ++i)
+            EXPECT_LE(columns[i - 1].right(), columns[i].left() + 1e-9) << band.name.toStdString();
+    }
+    EXPECT_EQ(bands, 4);
 }
 
 // A long budget's rows are made as the report reaches them, its first items' lines looked up
