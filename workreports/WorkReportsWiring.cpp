@@ -1,30 +1,228 @@
 #include "workreports/WorkReportsWiring.h"
 
+#include "core/PimbrelError.h"
+#include "core/ServiciosPartes.h"
 #include "core/TDMGeneral.h"
+#include "data/Prompt.h"
+#include "workreports/ArchivoPartes.h"
 #include "workreports/Personal.h"
+#include "workreports/ReglasPartes.h"
+#include "workreports/ReglasPersonal.h"
+#include "workreports/VentanaPartes.h"
+#include "works/WorksExplorer.h"
 
+#include <QDir>
+#include <set>
 #include <vector>
 
 namespace workreports {
 
+namespace {
+
+using data::FieldType;
+
+void calc(data::Dataset *ds, const char *name, FieldType type, int size = 0)
+{
+    if (ds && !ds->findField(QLatin1String(name)))
+        ds->addCalcField(QLatin1String(name), type, size);
+}
+
+void lookup(data::Dataset *ds, const char *name, FieldType type, int size, const char *keys, data::Dataset *from,
+            const char *fromKeys, const char *result)
+{
+    if (ds && from && !ds->findField(QLatin1String(name)))
+        ds->addLookupField(QLatin1String(name), type, size, QLatin1String(keys), *from, QLatin1String(fromKeys),
+                           QLatin1String(result));
+}
+
+// Calculated and lookup fields are declared with their datasets closed: those datasets and
+// every detail under them close (details first) and open again afterwards, masters first.
+void declaraCampos(TDMGeneral &dm)
+{
+    const std::set<data::Dataset *> cambian{
+        dm.Partes, dm.PartesAux, dm.PartesdeFactura, dm.PartesPersonal, dm.PartesPersonalAux, dm.ControlPersonal,
+        dm.ParteMaterial, dm.ParteMaterialAux, dm.ParteIndustriales, dm.ParteIndustrialesAux, dm.TrabajoInd,
+        dm.ResumenCategoria, dm.Personal, dm.PersonalAux, dm.Profesiones, dm.FormacionPRL, dm.RecMedico, dm.EPI};
+    auto afectado = [&](data::Dataset *ds) {
+        for (data::Dataset *d = ds; d; d = d->masterSource())
+            if (cambian.count(d))
+                return true;
+        return false;
+    };
+    const std::vector<data::Dataset *> todos = dm.Datasets();
+    std::vector<data::Dataset *> reabrir;
+    for (auto it = todos.rbegin(); it != todos.rend(); ++it)
+        if ((*it)->active() && afectado(*it)) {
+            (*it)->close();
+            reabrir.push_back(*it);
+        }
+
+    const auto C = FieldType::Currency;
+    lookup(dm.Partes, "DENOMIN", FieldType::String, 42, "NOBRA", dm.DenomObras, "NUMP", "DENOM");
+    lookup(dm.Partes, "TIPOOBRA", FieldType::String, 1, "NOBRA", dm.DenomObras, "NUMP", "TIPO");
+    lookup(dm.Partes, "CODCLI", FieldType::String, 5, "NOBRA", dm.DenomObras, "NUMP", "CODCLI");
+    calc(dm.PartesAux, "ESTAT", FieldType::String, 5);
+    calc(dm.PartesAux, "NOMPRESUP", FieldType::String, 40);
+    lookup(dm.PartesAux, "DENOMINACION", FieldType::String, 42, "NOBRA", dm.DenomObras, "NUMP", "DENOM");
+    calc(dm.PartesdeFactura, "TOTPARTE", C);
+    for (data::Dataset *ds : {static_cast<data::Dataset *>(dm.PartesPersonal), static_cast<data::Dataset *>(dm.PartesPersonalAux)}) {
+        calc(ds, "TOTLINFACT", C);
+        calc(ds, "TOTLINCOST", C);
+    }
+    calc(dm.PartesPersonal, "TOTLINCOSTREAL", C);
+    calc(dm.PartesPersonal, "SOLOHORAS", FieldType::Boolean);
+    calc(dm.PartesPersonal, "NOMCATEGORIA", FieldType::String, 50);
+    lookup(dm.PartesPersonal, "PARTDESCCOST", FieldType::String, 240, "NUMPRE;MASTERCOST;CAPCOST;PARTCOST", dm.CapCost,
+           "NUMPRE;MASTER;CAP;SUBCAP", "DENOMPRE");
+    lookup(dm.PartesPersonal, "NOMSUBCONT", FieldType::String, 60, "PROSUBC", dm.ProveedoresAux, "CODI", "NOM");
+    lookup(dm.PartesPersonal, "TIPOPERS", FieldType::Integer, 0, "CODI", dm.PersonalAux, "CODI", "TIPO");
+    calc(dm.ControlPersonal, "TOTHORAS", FieldType::Float);
+    lookup(dm.ControlPersonal, "DENOM", FieldType::String, 42, "NOBRA", dm.DenomObras, "NUMP", "DENOM");
+    lookup(dm.ControlPersonal, "TRABAJO", FieldType::Memo, 0, "NUMPART", dm.ContadorPartes, "NUMPART", "DESCTREB");
+    lookup(dm.ControlPersonal, "FACT", FieldType::Boolean, 0, "NUMPART", dm.ContadorPartes, "NUMPART", "FACT");
+    calc(dm.ParteMaterial, "PREUCOSTNET", FieldType::Float);
+    calc(dm.ParteMaterial, "lOFERTA", FieldType::Boolean);
+    for (data::Dataset *ds : {static_cast<data::Dataset *>(dm.ParteMaterial), static_cast<data::Dataset *>(dm.ParteMaterialAux)}) {
+        calc(ds, "TOTLINCOST", C);
+        calc(ds, "TOTLINFACT", C);
+    }
+    lookup(dm.ParteMaterial, "REFFABRICANTE", FieldType::String, 25, "CODMAT", dm.MaterialesAux, "CODI", "CODI2");
+    lookup(dm.ParteMaterial, "DATAMAT", FieldType::Date, 0, "CODMAT", dm.MaterialesAux, "CODI", "FECHAMOD");
+    lookup(dm.ParteMaterial, "NOMPROVEEDOR", FieldType::String, 60, "CODIPRO", dm.ProveedoresAux, "CODI", "NOM");
+    lookup(dm.ParteMaterial, "PARTDESCCOST", FieldType::String, 240, "NUMPRE;MASTERCOST;CAPCOST;PARTCOST", dm.CapCost,
+           "NUMPRE;MASTER;CAP;SUBCAP", "DENOMPRE");
+    for (data::Dataset *ds : {static_cast<data::Dataset *>(dm.ParteIndustriales), static_cast<data::Dataset *>(dm.ParteIndustrialesAux)}) {
+        calc(ds, "TOTCOST", C);
+        calc(ds, "TOTFACT", C);
+    }
+    lookup(dm.ParteIndustriales, "NOMPROVEEDOR", FieldType::String, 60, "CODPROV", dm.ProveedoresAux, "CODI", "NOM");
+    lookup(dm.ParteIndustriales, "PARTDESCCOST", FieldType::String, 240, "NUMPRE;CAPCOST;PARTCOST", dm.CapCost,
+           "NUMPRE;CAP;SUBCAP", "DENOMPRE");
+    lookup(dm.TrabajoInd, "NOMPROV", FieldType::String, 60, "CODPROV", dm.ProveedoresAux, "CODI", "NOM");
+    calc(dm.ResumenCategoria, "TOTCOST", C);
+    calc(dm.ResumenCategoria, "TOTFACT", C);
+    for (data::Dataset *ds : {static_cast<data::Dataset *>(dm.Personal), static_cast<data::Dataset *>(dm.PersonalAux)})
+        DeclaraNombreCompleto(*ds);
+    lookup(dm.Personal, "CATEGORIA", FieldType::String, 15, "CATEPRO", dm.ProfesionesAux, "CODI", "DESCCURTA");
+    lookup(dm.Personal, "NOMCATEGORIA", FieldType::String, 50, "CATEPRO", dm.ProfesionesAux, "CODI", "DESCRIPCIO");
+    lookup(dm.Personal, "NOMPROVEEDOR", FieldType::String, 60, "CODIPRO", dm.ProveedoresAux, "CODI", "NOM");
+    lookup(dm.Profesiones, "PVPGRUPO", FieldType::Float, 0, "GRUPO", dm.Grupos, "GRUPO", "PVP");
+    for (data::Dataset *ds : {static_cast<data::Dataset *>(dm.FormacionPRL), static_cast<data::Dataset *>(dm.RecMedico),
+                              static_cast<data::Dataset *>(dm.EPI)})
+        calc(ds, "ORD", FieldType::Integer);
+
+    for (auto it = reabrir.rbegin(); it != reabrir.rend(); ++it)
+        (*it)->open();
+}
+
+void enganchaPartes(TDMGeneral &dm, ReglasPartes &r)
+{
+    using D = data::Dataset;
+    using F = data::Field;
+    dm.Partes->onNewRecord = [&r](D &ds) { r.PartesNewRecord(ds); };
+    dm.Partes->beforeInsert = [&r](D &ds) { r.PartesBeforeInsert(ds); };
+    dm.Partes->afterInsert = [](D &) {
+        if (VentanaPartes *v = VentanaActiva())
+            v->EstadoParte(true);
+    };
+    dm.Partes->afterCancel = [](D &) {
+        if (VentanaPartes *v = VentanaActiva())
+            v->EstadoParte(false);
+    };
+    dm.Partes->beforePost = [&r](D &ds) { r.PartesBeforePost(ds); };
+    dm.Partes->afterPost = [&r](D &ds) { r.PartesAfterPost(ds); };
+    dm.Partes->beforeDelete = [&r](D &ds) { r.PartesBeforeDelete(ds); };
+    dm.Partes->afterDelete = [&r](D &ds) { r.PartesAfterDelete(ds); };
+    dm.Partes->fieldByName(QStringLiteral("NOBRA")).onValidate = [&r](F &f) { r.PartesNOBRAValidate(f); };
+    dm.PartesAux->onCalcFields = [&r](D &ds) { r.PartesAuxCalcFields(ds); };
+    dm.PartesdeFactura->onCalcFields = [&r](D &ds) { r.PartesdeFacturaCalcFields(ds); };
+    dm.TotalParte->onNewRecord = [&r](D &ds) { r.TotalParteNewRecord(ds); };
+    dm.DataParte->onNewRecord = [&r](D &ds) { r.DataParteNewRecord(ds); };
+
+    data::Table *pp = dm.PartesPersonal;
+    pp->onNewRecord = [&r](D &ds) { r.PartesPersonalNewRecord(ds); };
+    pp->fieldByName(QStringLiteral("CODI")).onSetText = [&r](F &f, const QString &t) { r.PartesPersonalCODISetText(f, t); };
+    pp->onCalcFields = [&r](D &ds) { r.PartesPersonalCalcFields(ds); };
+    dm.PartesPersonalAux->onCalcFields = [&r](D &ds) { r.PartesPersonalCalcFields(ds); };
+    dm.ControlPersonal->onCalcFields = [](D &ds) {
+        ds.fieldByName(QStringLiteral("TOTHORAS"))
+            .setAsFloat(ds.fieldByName(QStringLiteral("CANTHN")).asFloat() + ds.fieldByName(QStringLiteral("CANTHE")).asFloat());
+    };
+    pp->beforeEdit = [&r](D &ds) { r.PartesPersonalBeforeEdit(ds); };
+    pp->beforePost = [&r](D &ds) { r.PartesPersonalBeforePost(ds); };
+    pp->beforeDelete = [&r](D &ds) { r.PartesPersonalBeforeDelete(ds); };
+    pp->afterPost = [&r](D &ds) { r.PartesPersonalAfterPost(ds); };
+    pp->afterDelete = [&r](D &ds) { r.PartesPersonalAfterDelete(ds); };
+
+    data::Table *pm = dm.ParteMaterial;
+    pm->onNewRecord = [&r](D &ds) { r.ParteMaterialNewRecord(ds); };
+    pm->fieldByName(QStringLiteral("CODMAT")).onSetText = [&r](F &f, const QString &t) { r.ParteMaterialCODMATSetText(f, t); };
+    pm->fieldByName(QStringLiteral("PREUCOST")).onValidate = [&r](F &f) { r.ParteMaterialPREUCOSTValidate(f); };
+    pm->onCalcFields = [&r](D &ds) { r.ParteMaterialCalcFields(ds); };
+    dm.ParteMaterialAux->onCalcFields = [&r](D &ds) { r.ParteMaterialAuxCalcFields(ds); };
+    pm->beforeEdit = [&r](D &ds) { r.ParteMaterialBeforeEdit(ds); };
+    pm->beforePost = [&r](D &ds) { r.ParteMaterialBeforePost(ds); };
+    pm->afterPost = [&r](D &ds) { r.ParteMaterialAfterPost(ds); };
+    pm->beforeDelete = [&r](D &ds) { r.ParteMaterialBeforeDelete(ds); };
+    pm->afterDelete = [&r](D &ds) { r.ParteMaterialAfterDelete(ds); };
+    dm.ParteMaterialAux->beforeDelete = [&r](D &ds) { r.ParteMaterialAuxBeforeDelete(ds); };
+
+    data::Table *pi = dm.ParteIndustriales;
+    pi->onNewRecord = [&r](D &ds) { r.ParteIndustrialesNewRecord(ds); };
+    pi->fieldByName(QStringLiteral("CODPROV")).onSetText = [&r](F &f, const QString &t) { r.ParteIndustrialesCODPROVSetText(f, t); };
+    pi->onCalcFields = [&r](D &ds) { r.ParteIndustrialesCalcFields(ds); };
+    dm.ParteIndustrialesAux->onCalcFields = [&r](D &ds) { r.ParteIndustrialesCalcFields(ds); };
+    pi->beforeEdit = [&r](D &ds) { r.PartesPersonalBeforeEdit(ds); };
+    pi->beforeDelete = [&r](D &ds) { r.ParteIndustrialesBeforeDelete(ds); };
+    pi->afterPost = [&r](D &ds) { r.ParteIndustrialesAfterPost(ds); };
+    pi->afterDelete = [&r](D &ds) { r.ParteIndustrialesAfterDelete(ds); };
+    dm.TrabajoInd->onNewRecord = [&r](D &ds) { r.TrabajoIndNewRecord(ds); };
+    dm.TrabajoInd->beforePost = [&r](D &ds) { r.TrabajoIndBeforePost(ds); };
+
+    dm.ResumenCategoria->onCalcFields = [](D &ds) {
+        const double cant = ds.fieldByName(QStringLiteral("CANT")).asFloat();
+        ds.fieldByName(QStringLiteral("TOTCOST")).setAsCurrency(data::Currency::fromDouble(cant * ds.fieldByName(QStringLiteral("PCOST")).asFloat()));
+        ds.fieldByName(QStringLiteral("TOTFACT")).setAsCurrency(data::Currency::fromDouble(cant * ds.fieldByName(QStringLiteral("PFACT")).asFloat()));
+    };
+}
+
+} // namespace
+
 void WireGeneral(TDMGeneral &dm)
 {
-    // The full name is what look-ups on a worker show (the works card's person in charge). A
-    // calculated field is declared with its table closed: the workers' details close first and
-    // open again after their master.
-    std::vector<data::Dataset *> reopen;
-    for (data::Dataset *ds : {static_cast<data::Dataset *>(dm.FormacionPRL), static_cast<data::Dataset *>(dm.RecMedico),
-                              static_cast<data::Dataset *>(dm.EPI), static_cast<data::Dataset *>(dm.Personal),
-                              static_cast<data::Dataset *>(dm.PersonalAux)})
-        if (ds && ds->active()) {
-            ds->close();
-            reopen.push_back(ds);
-        }
-    for (data::Dataset *ds : {static_cast<data::Dataset *>(dm.Personal), static_cast<data::Dataset *>(dm.PersonalAux)})
-        if (ds)
-            DeclaraNombreCompleto(*ds);
-    for (auto it = reopen.rbegin(); it != reopen.rend(); ++it)
-        (*it)->open();
+    declaraCampos(dm);
+    auto *reglas = new ReglasPartes(dm);
+    reglas->Engancha();
+    enganchaPartes(dm, *reglas);
+    auto *personal = new ReglasPersonal(dm);
+    personal->Engancha();
+
+    ServiciosPartes &s = serviciosPartes();
+    s.guardaParteNuevo = [reglas](data::Dataset &partes) { return reglas->GuardaParteNuevo(partes); };
+    s.reescribeTotales = [reglas](int numPart) { reglas->ReescribeTotales(numPart); };
+    s.mueveStock = [reglas](const QString &codMat, double anterior, double actual) { reglas->MueveStock(codMat, anterior, actual); };
+    s.proyectosObra = [reglas](const QString &obra, const QString &estados, bool conObraEntera) {
+        return reglas->ProyectosObra(obra, estados, conObraEntera);
+    };
+
+    // The works explorer moves a deleted works' reports into its folder and back through the
+    // report rules.
+    TDMGeneral *pdm = &dm;
+    works::EstableceArchivoPartes({
+        [pdm](const QString &codigo, const QString &carpeta) {
+            auto barra = data::prompt().beginProgress(QStringLiteral("Archivando partes de obra"), 0);
+            ArchivaPartesObra(*pdm, codigo, carpeta, barra.get(), QDate(1980, 1, 1), true);
+        },
+        [pdm](const QString &codigo, const QString &carpeta) {
+            auto barra = data::prompt().beginProgress(QStringLiteral("Recuperando partes de obra"), 0);
+            return RecuperaPartesObra(*pdm, codigo, carpeta, barra.get());
+        },
+        TablasArchivoPartes()});
+    // The hooks name this module: they go with it.
+    QObject::connect(reglas, &QObject::destroyed, [] {
+        serviciosPartes() = {};
+        works::EstableceArchivoPartes({});
+    });
 }
 
 void WireObra(works::TDMObra &)

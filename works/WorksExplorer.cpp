@@ -62,7 +62,44 @@ std::vector<data::Bookmark> rowsOf(data::Table &t, const ReportTable &rt, const 
     return out;
 }
 
+ArchivoPartesObra &archivoPartes()
+{
+    static ArchivoPartesObra a;
+    return a;
+}
+
+void archivaPartes(const ExploradorObras &e, const QString &codigo, const QString &carpeta)
+{
+    if (archivoPartes().archiva)
+        archivoPartes().archiva(codigo, carpeta);
+    else if (e.general)
+        ArchivaPartesObra(*e.general, codigo, carpeta);
+}
+
+void recuperaPartes(const ExploradorObras &e, const QString &codigo, const QString &carpeta)
+{
+    const ArchivoPartesObra &a = archivoPartes();
+    if (!a.recupera) {
+        if (e.general)
+            RecuperaPartesObra(*e.general, codigo, carpeta);
+        return;
+    }
+    if (!a.recupera(codigo, carpeta))
+        return;
+    // Back in the general database: an archive left behind would come back twice on the next
+    // delete and recovery.
+    data::Connection archivo(carpeta);
+    for (const QString &t : a.tablas)
+        if (archivo.tableExists(t))
+            archivo.deleteTable(t);
+}
+
 } // namespace
+
+void EstableceArchivoPartes(ArchivoPartesObra archivo)
+{
+    archivoPartes() = std::move(archivo);
+}
 
 QStringList ListaCarpetasObras(const QString &dataRoot, bool verBorrados)
 {
@@ -315,14 +352,13 @@ QString EliminaObra(const ExploradorObras &e, const QString &carpeta)
         return nuevo;
     bool archivado = false;
     try {
-        if (e.general)
-            ArchivaPartesObra(*e.general, codigo, root.filePath(nuevo));
+        archivaPartes(e, codigo, root.filePath(nuevo));
         archivado = true;
         buscaFila(o, carpeta);
         o.deleteRecord();
     } catch (...) {
-        if (archivado && e.general)
-            RecuperaPartesObra(*e.general, codigo, root.filePath(nuevo));
+        if (archivado)
+            recuperaPartes(e, codigo, root.filePath(nuevo));
         root.rename(nuevo, carpeta);
         throw;
     }
@@ -364,7 +400,7 @@ QString RecuperaObra(const ExploradorObras &e, const QString &carpeta)
             e.general->setShowDeleted(shown);
             o.refresh();
             if (!codigo.isEmpty())
-                RecuperaPartesObra(*e.general, codigo, root.filePath(nombre));
+                recuperaPartes(e, codigo, root.filePath(nombre));
         }
     } catch (...) {
         root.rename(nombre, carpeta);

@@ -1,0 +1,7 @@
+#include "core/ServiciosPartes.h"
+
+ServiciosPartes &serviciosPartes()
+{
+    static ServiciosPartes s;
+    return s;
+}

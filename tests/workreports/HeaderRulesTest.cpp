@@ -1,0 +1,253 @@
+// Report headers: the running number, one report per key, the deletion that takes the whole
+// report with it (or nothing), the header card shared by the reports of a works and date.
+
+#include "WorkReportsFixture.h"
+
+#include "data/DataError.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using wr_test::WorkReports;
+
+class Headers : public WorkReports {
+protected:
+    void SetUp() override
+    {
+        WorkReports::SetUp();
+        addWorks("001/2026", "Casa");
+        addWorks("002/2026", "Piso");
+        addWorker({"00001"});
+    }
+    // A report with one line of every kind and its header card.
+    int fullReport(const QDate &fecha, const QString &presup = "0001")
+    {
+        const int n = newReport("001/2026", fecha, presup);
+        labourLine("00001", 8, 0, 8);
+        addMaterial("000000000000001", 10, 12);
+        materialLine("000000000000001", 2, "M");
+        materialLine("000000000000001", 1, "X");
+        data::Dataset &i = *dm->ParteIndustriales;
+        i.append();
+        i["CODPROV"].setValue("00009");
+        i["CANT"].setAsFloat(1);
+        i["PFACT"].setAsFloat(100);
+        i.post();
+        data::Dataset &t = *dm->TrabajoInd;
+        t.append();
+        t["TRABAJO"].setAsString("Fontanería");
+        t.post();
+        data::Dataset &c = *dm->DataParte;
+        if (c.isEmpty()) {
+            c.append();
+            c["NOM1"].setAsString("CLIENTE");
+            c.post();
+        }
+        return n;
+    }
+    int rowsOf(int n)
+    {
+        return count("Partes.dbf", "NUMPART", n) + count("PartePersonal.dbf", "NUMPART", n)
+               + count("ParteMaterial.dbf", "NUMPARTE", n) + count("ParteIndustrial.dbf", "NUMPARTE", n)
+               + count("TrabajoInd.dbf", "NUMPARTE", n) + count("TotalParte.dbf", "NUMPART", n);
+    }
+};
+
+TEST_F(Headers, NumbersStartAtOneFollowTheHighestAndSkipTakenOnes)
+{
+    EXPECT_EQ(newReport("001/2026", QDate(2026, 3, 2)), 1);
+    EXPECT_EQ(newReport("001/2026", QDate(2026, 3, 3)), 2);
+    EXPECT_EQ(newReport("001/2026", QDate(2026, 3, 4)), 3);
+    // Another workstation prepared its report as 3 before ours was stored: it is stored as 4.
+    data::Dataset &p = *dm->Partes;
+    p.append();
+    p["NOBRA"].setAsString("002/2026");
+    p["NUMPRE"].setAsString("0001");
+    p["TIPO"].setAsString("A");
+    p["DATA"].setAsDateTime(QDate(2026, 3, 4));
+    p["NUMPART"].setAsInteger(3);
+    p.post();
+    EXPECT_EQ(p["NUMPART"].asInteger(), 4);
+    EXPECT_EQ(count("Partes.dbf"), 4);
+}
+
+TEST_F(Headers, ANewReportOfAStoredKeyLandsOnTheStoredOne)
+{
+    const int n = newReport("001/2026", QDate(2026, 3, 2));
+    newReport("001/2026", QDate(2026, 3, 3));
+    EXPECT_EQ(newReport("001/2026", QDate(2026, 3, 2)), n);
+    EXPECT_EQ(count("Partes.dbf"), 2);
+    EXPECT_EQ(dm->Partes->fieldByName("DATA").asDate(), QDate(2026, 3, 2));
+    EXPECT_TRUE(answers.texts().isEmpty());
+}
+
+TEST_F(Headers, NumberZeroIsRefusedAndNothingIsStored)
+{
+    data::Dataset &p = *dm->Partes;
+    newReport("001/2026", QDate(2026, 3, 2));
+    p.edit();
+    p["NUMPART"].setAsInteger(0);
+    EXPECT_THROW(p.post(), data::AbortError);
+    EXPECT_EQ(answers.texts(), QStringList{"Error en el número del parte de obra (0)"});
+    EXPECT_EQ(count("Partes.dbf", "NUMPART", 1), 1);
+}
+
+TEST_F(Headers, AnUnknownWorksIsRefused)
+{
+    data::Dataset &p = *dm->Partes;
+    p.append();
+    EXPECT_THROW(p["NOBRA"].setAsString("999/2026"), data::AbortError);
+    EXPECT_EQ(answers.texts(), QStringList{"No existe la obra 999/2026"});
+    p.cancel();
+    // Bulk work does not check.
+    data::TagGuard<data::Dataset> bulk(p, 1);
+    p.append();
+    EXPECT_NO_THROW(p["NOBRA"].setAsString("999/2026"));
+    p.cancel();
+}
+
+TEST_F(Headers, DeletingAReportTakesEveryRowOfItAndGivesStockBack)
+{
+    config("STOCKPART", true);
+    const int n = fullReport(QDate(2026, 3, 2));
+    EXPECT_EQ(stock("000000000000001"), -3);
+    EXPECT_GT(rowsOf(n), 6);
+    EXPECT_EQ(count("DataParte.dbf"), 1);
+    answers.answer(data::Answer::Yes);
+    dm->Partes->deleteRecord();
+    EXPECT_EQ(answers.texts().back(), "¿ Desea eliminar el parte de trabajo ?");
+    EXPECT_EQ(rowsOf(n), 0);
+    EXPECT_EQ(count("DataParte.dbf"), 0);
+    EXPECT_EQ(stock("000000000000001"), 0);
+}
+
+TEST_F(Headers, TheHeaderCardGoesWithTheLastReportOfItsWorksAndDate)
+{
+    const int a = fullReport(QDate(2026, 3, 2), "0001");
+    fullReport(QDate(2026, 3, 2), "0002");
+    ASSERT_EQ(count("DataParte.dbf"), 1);
+    data::Dataset &p = *dm->Partes;
+    data::TagGuard<data::Dataset> bulk(p, 1);
+    ASSERT_TRUE(p.locate("NUMPART", {a}));
+    p.deleteRecord();
+    EXPECT_EQ(count("DataParte.dbf"), 1);
+    ASSERT_TRUE(p.locate("NUMPART", {a + 1}));
+    p.deleteRecord();
+    EXPECT_EQ(count("DataParte.dbf"), 0);
+    EXPECT_TRUE(answers.texts().isEmpty());   // bulk work asks nothing
+}
+
+// Every guard is checked before anything goes: a refused report keeps all its lines.
+TEST_F(Headers, ARefusedDeletionDeletesNothing)
+{
+    struct Case {
+        const char *field;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"FACT", "No puede eliminarse un parte de obra facturado."},
+        {"COMP", "No se puede borrar el parte. Tiene suministros comprobados."},
+        {"COMPFRA", "No se puede eliminar la linea. \r\nEstá enlazada con una factura de compra de Proveedor"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        const int n = fullReport(QDate(2026, 4, 1).addDays(int(&c - cases)));
+        const int before = rowsOf(n);
+        data::Dataset &target = QString(c.field) == "FACT" ? static_cast<data::Dataset &>(*dm->PartesAux)
+                                                            : static_cast<data::Dataset &>(*dm->ParteMaterialAux);
+        target.refresh();
+        ASSERT_TRUE(target.locate(QString(c.field) == "FACT" ? "NUMPART" : "NUMPARTE", {n}));
+        target.edit();
+        target[c.field].setAsBoolean(true);
+        target.post();
+        dm->Partes->refresh();
+        ASSERT_TRUE(dm->Partes->locate("NUMPART", {n}));
+        answers.clear();
+        data::TagGuard<data::Dataset> bulk(*dm->Partes, 1);   // marks do not lift the guards
+        EXPECT_THROW(dm->Partes->deleteRecord(), data::AbortError);
+        EXPECT_EQ(answers.texts(), QStringList{c.message});
+        EXPECT_EQ(rowsOf(n), before);
+    }
+}
+
+TEST_F(Headers, StatusTellsWhichKindsOfLinesAReportHas)
+{
+    const int solo = newReport("001/2026", QDate(2026, 3, 2));
+    data::Dataset &i = *dm->ParteIndustriales;
+    i.append();
+    i["CODPROV"].setValue("00009");
+    i.post();
+    const int dos = newReport("001/2026", QDate(2026, 3, 3));
+    labourLine("00001", 8, 0, 8);
+    addMaterial("000000000000001", 1, 1);
+    materialLine("000000000000001", 1);
+    const int nada = newReport("001/2026", QDate(2026, 3, 4));
+    data::Dataset &aux = *dm->PartesAux;
+    aux.refresh();
+    for (auto [n, estat] : {std::pair{solo, "i"}, {dos, "om"}, {nada, ""}}) {
+        ASSERT_TRUE(aux.locate("NUMPART", {n}));
+        EXPECT_EQ(aux["ESTAT"].asString(), estat) << n;
+    }
+}
+
+// Each child process opens the folder on its own, as another workstation would, and creates
+// reports, half of them on keys the others use too.
+TEST_F(Headers, SeveralProcessesCreatingReportsGetOneReportPerKeyAndDistinctNumbers)
+{
+    dm.reset();
+    constexpr int kProcesses = 4;
+    constexpr int kEach = 12;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int rc = 0;
+            try {
+                data::ScriptedPrompt quiet;
+                data::PromptScope scope(quiet);
+                TDMGeneral child(root);
+                workreports::WireGeneral(child);
+                for (int i = 0; i < kEach; ++i) {
+                    // Even rows: a key every process uses; odd rows: a key of its own.
+                    const QDate fecha = i % 2 == 0 ? QDate(2026, 1, 1).addDays(i) : QDate(2027, 1, 1).addDays(p * 100 + i);
+                    child.Partes->append();
+                    child.Partes->fieldByName("NOBRA").setAsString("001/2026");
+                    child.Partes->fieldByName("NUMPRE").setAsString("0001");
+                    child.Partes->fieldByName("TIPO").setAsString("A");
+                    child.Partes->fieldByName("DATA").setAsDateTime(fecha);
+                    child.Partes->post();
+                }
+            } catch (const std::exception &e) {
+                fprintf(stderr, "child %d: %s\n", p, e.what());
+                rc = 1;
+            }
+            _exit(rc);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    data::Connection conn(general());
+    data::Table t(conn, "Partes.dbf");
+    t.open();
+    QSet<QString> keys;
+    QSet<int> numbers;
+    for (t.first(); !t.eof(); t.next()) {
+        const QString key = t["NOBRA"].asString() + t["NUMPRE"].asString() + t["TIPO"].asString() + t["DATA"].asString();
+        EXPECT_FALSE(keys.contains(key)) << key.toStdString();
+        EXPECT_FALSE(numbers.contains(t["NUMPART"].asInteger()));
+        keys.insert(key);
+        numbers.insert(t["NUMPART"].asInteger());
+    }
+    EXPECT_EQ(t.recordCount(), kEach / 2 + kProcesses * kEach / 2);
+}
+
+} // namespace

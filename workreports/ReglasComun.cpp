@@ -1,0 +1,103 @@
+#include "workreports/ReglasComun.h"
+
+#include "data/Dataset.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace workreports {
+
+ClaveParte claveDe(const data::Dataset &ds, const char *tipo)
+{
+    return {ds.fieldByName(QStringLiteral("NOBRA")).asString(), ds.fieldByName(QStringLiteral("NUMPRE")).asString(),
+            ds.fieldByName(QLatin1String(tipo)).asString(), ds.fieldByName(QStringLiteral("DATA")).asDate()};
+}
+
+void abreVista(data::Dataset &ds, const QString &order)
+{
+    ds.setFiltered(false);
+    if (ds.indexFieldNames() != order)
+        ds.setIndexFieldNames(order);
+    else if (ds.hasRange() && !ds.masterSource())
+        ds.cancelRange();
+}
+
+void situaEnClave(data::Dataset &ds, const ClaveParte &clave)
+{
+    if (ds.locate(kClaveParte, clave.valores()))
+        return;
+    const QString fields = ds.indexFieldNames(), tag = ds.indexName();
+    ds.setIndexFieldNames(kClaveParte);
+    ds.findKey(clave.valores());
+    if (!fields.isEmpty())
+        ds.setIndexFieldNames(fields);
+    else
+        ds.setIndexName(tag);
+}
+
+void recorreRango(data::Dataset &ds, const QString &order, const QVariantList &values,
+                  const std::function<void(data::Dataset &)> &work)
+{
+    if (!ds.active())
+        return;
+    data::CursorGuard keep(ds);
+    data::ControlsGuard quiet(ds);
+    abreVista(ds, order);
+    ds.setRange(values);
+    for (ds.first(); !ds.eof(); ds.next())
+        work(ds);
+}
+
+void borraRango(data::Dataset &ds, const QString &order, const QVariantList &values,
+                const std::function<void(data::Dataset &)> &antes)
+{
+    if (!ds.active())
+        return;
+    data::CursorGuard keep(ds);
+    data::ControlsGuard quiet(ds);
+    abreVista(ds, order);
+    ds.setRange(values);
+    for (ds.first(); !ds.isEmpty(); ds.first()) {
+        if (antes)
+            antes(ds);
+        ds.deleteRecord();
+    }
+}
+
+bool tieneFilas(data::Dataset &ds, const QString &order, const QVariantList &values)
+{
+    data::CursorGuard keep(ds);
+    abreVista(ds, order);
+    return ds.findKey(values);
+}
+
+void ConBloqueoTabla(data::Dataset &ds, const std::function<void()> &work, int esperaMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        try {
+            ds.lockTable();
+            break;
+        } catch (const data::LockConflictError &) {
+            if (timer.elapsed() >= esperaMs)
+                throw;
+            QThread::msleep(10);
+        }
+    }
+    try {
+        if (!ds.editing())
+            ds.refresh();
+        work();
+    } catch (...) {
+        try {
+            ds.unlockTable();
+        } catch (const std::exception &) {
+            // The first error is the one to tell.
+        }
+        throw;
+    }
+    ds.unlockTable();
+}
+
+} // namespace workreports

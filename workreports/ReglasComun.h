@@ -1,0 +1,42 @@
+#pragma once
+// Small cursor routines the work-report rules share: a shared dataset is searched, walked or
+// emptied over a range and put back as the window had it.
+
+#include "workreports/ReglasPartes.h"
+
+#include <QString>
+#include <QVariantList>
+#include <functional>
+
+namespace data {
+class Dataset;
+}
+
+namespace workreports {
+
+// The report key as an order.
+inline const QString kClaveParte = QStringLiteral("NOBRA;NUMPRE;TIPO;DATA");
+// The material line without a material card.
+inline const QString kMaterialLibre = QStringLiteral("000000000000000");
+inline const QString kLineaEnlazada =
+    QStringLiteral("No se puede eliminar la linea. \r\nEstá enlazada con una factura de compra de Proveedor");
+
+// The key of the row of `ds` (a header or a line; `tipo` names its report-type field).
+ClaveParte claveDe(const data::Dataset &ds, const char *tipo);
+// Filter and range off, ordered by `order` (a field list).
+void abreVista(data::Dataset &ds, const QString &order);
+// Puts `ds` on the report of `clave` (ordered by the key for the search; its order back after).
+void situaEnClave(data::Dataset &ds, const ClaveParte &clave);
+// Runs `work` on the rows of `ds` in the range `values` of `order`; the cursor comes back.
+void recorreRango(data::Dataset &ds, const QString &order, const QVariantList &values,
+                  const std::function<void(data::Dataset &)> &work);
+// Deletes the rows of `ds` in the range, calling `antes` on each one first (may be empty).
+void borraRango(data::Dataset &ds, const QString &order, const QVariantList &values,
+                const std::function<void(data::Dataset &)> &antes);
+// A row of the range exists.
+bool tieneFilas(data::Dataset &ds, const QString &order, const QVariantList &values);
+// Runs `work` holding the table lock of `ds`'s table after reading it again; another
+// workstation's lock is waited for up to `esperaMs`, then its lock error is raised.
+void ConBloqueoTabla(data::Dataset &ds, const std::function<void()> &work, int esperaMs = 20000);
+
+} // namespace workreports

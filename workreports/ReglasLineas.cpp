@@ -1,0 +1,720 @@
+// Labour, material and auxiliary-means, and subcontract lines of a work report.
+
+#include "workreports/ReglasPartes.h"
+
+#include "core/PimbrelText.h"
+#include "core/TDMGeneral.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "workreports/Personal.h"
+#include "workreports/ReglasComun.h"
+#include "workreports/VentanaPartes.h"
+
+#include <optional>
+
+namespace workreports {
+
+namespace {
+
+QString str(const data::Dataset &ds, const char *f)
+{
+    return ds.fieldByName(QLatin1String(f)).asString();
+}
+
+double num(const data::Dataset &ds, const char *f)
+{
+    return ds.fieldByName(QLatin1String(f)).asFloat();
+}
+
+void ponS(data::Dataset &ds, const char *f, const QString &v)
+{
+    ds.fieldByName(QLatin1String(f)).setAsString(v);
+}
+
+void ponN(data::Dataset &ds, const char *f, double v)
+{
+    ds.fieldByName(QLatin1String(f)).setAsFloat(v);
+}
+
+// The header of the report a new line belongs to: the current row of Partes (also while it is
+// being inserted). False when there is none.
+bool cabeceraActual(TDMGeneral &dm)
+{
+    data::Dataset *p = dm.Partes;
+    return p && p->active() && (p->editing() || !p->isEmpty());
+}
+
+QString preguntaBorrarLinea(const data::Dataset &ds)
+{
+    return ds.name() + QStringLiteral(" ¿ Desea eliminar la línea del parte de obra ?");
+}
+
+struct Trabajador {
+    QString codi, nom, llin1, llin2, catepro, codipro;
+    bool activo = false, soloHoras = false;
+    double pcosth = 0, pcosthext = 0, pfacthn = 0;
+};
+
+struct Precios {
+    double costeHn = 0, costeHe = 0, venta = 0;
+};
+
+} // namespace
+
+// --- Labour lines ---------------------------------------------------------------------------
+
+void ReglasPartes::PartesPersonalNewRecord(data::Dataset &ds)
+{
+    if (cabeceraActual(m_dm)) {
+        data::Dataset &p = *m_dm.Partes;
+        ponS(ds, "NOBRA", str(p, "NOBRA"));
+        ds.fieldByName(QStringLiteral("NUMPART")).setAsInteger(p.fieldByName(QStringLiteral("NUMPART")).asInteger());
+        ds.fieldByName(QStringLiteral("DATA")).setAsDateTime(p.fieldByName(QStringLiteral("DATA")).asDate());
+        ponS(ds, "TIPO", str(p, "TIPO"));
+        ponS(ds, "NUMPRE", str(p, "NUMPRE"));
+    }
+    // The discount is the report's works', whichever works the register stands on.
+    ponN(ds, "DTO", campoObra(str(ds, "NOBRA"), QStringLiteral("DTOMOBRA")).toDouble());
+    if (VentanaPartes *v = VentanaActiva())
+        v->LineaNueva(TipoTotal::Personal);
+}
+
+void ReglasPartes::PartesPersonalCODISetText(data::Field &f, const QString &text)
+{
+    data::Dataset &ds = f.dataSet();
+    const QString codigo = core::PadZeros(text.trimmed(), 5);
+    Trabajador t;
+    {
+        data::Dataset &pa = *m_dm.PersonalAux;
+        data::CursorGuard keep(pa);
+        abreVista(pa, QStringLiteral("CODI"));
+        if (!pa.findKey({codigo})) {
+            data::prompt().error(QStringLiteral("El trabajador ") + codigo + QStringLiteral(" NO existe."),
+                                 data::caption::Error);
+            if (VentanaPartes *v = VentanaActiva())
+                v->CodigoRechazado(TipoTotal::Personal);
+            data::Abort();
+        }
+        t = {codigo,
+             str(pa, "NOM"),
+             str(pa, "LLIN1"),
+             str(pa, "LLIN2"),
+             str(pa, "CATEPRO"),
+             str(pa, "CODIPRO"),
+             pa.fieldByName(QStringLiteral("ENACTIVO")).asBoolean(),
+             pa.fieldByName(QStringLiteral("SOLOHORAS")).asBoolean(),
+             num(pa, "PCOSTH"),
+             num(pa, "PCOSTHEXT"),
+             num(pa, "PFACTHN")};
+    }
+    if (!t.activo
+        && !data::prompt().confirm(QStringLiteral("El trabajador no está en activo, ¿Desea incorporarlo al parte de trabajo ?"))) {
+        ds.cancel();
+        data::Abort();
+    }
+    const QDate fecha = ds.fieldByName(QStringLiteral("DATA")).asDate();
+    bool preguntado = false;
+    if (m_dm.ControlPersonal && m_dm.ControlPersonal->active() && ds.tag() == 0) {
+        QString obraDia;
+        bool ocupado = false;
+        {
+            data::Dataset &cp = *m_dm.ControlPersonal;
+            data::CursorGuard keep(cp);
+            abreVista(cp, QStringLiteral("CODI;DATA"));
+            cp.refresh();
+            if (cp.findKey({codigo, fecha}) && num(cp, "CANTHN") + num(cp, "CANTHE") > 0) {
+                ocupado = true;
+                obraDia = str(cp, "NOBRA");
+            }
+        }
+        if (ocupado) {
+            preguntado = true;
+            const QString nombreObra = m_dm.DenomObras && m_dm.DenomObras->active()
+                                           ? m_dm.DenomObras->lookup(QStringLiteral("NUMP"), {obraDia.trimmed()}, QStringLiteral("DENOM")).toString().trimmed()
+                                           : QString();
+            if (!data::prompt().confirm(QStringLiteral("El trabajador ya está en el parte de la obra ") + nombreObra
+                                        + QStringLiteral("\r\n¿ Desea continuar con la linea del parte ?"))) {
+                ds.cancel();
+                data::Abort();
+            }
+        }
+    }
+    f.setText(codigo);
+    VentanaPartes *v = VentanaActiva();
+    if (v)
+        v->PreciosDeTarifa(false);
+    const bool inserting = ds.state() == data::DatasetState::Insert;
+    bool festivo = false;
+    if (m_dm.Calendari && m_dm.Calendari->active())
+        festivo = m_dm.Calendari->lookup(QStringLiteral("DATA"), {fecha}, QStringLiteral("DATA")).isValid();
+    const bool laborable = fecha.isValid() && fecha.dayOfWeek() <= 5 && !festivo;
+    if (ds.editing()) {
+        // Prices: the works' rate, else the client's price, else the worker's own.
+        const ClaveParte clave = claveDe(ds, "TIPO");
+        std::optional<Precios> precios;
+        bool deTarifa = false;
+        {
+            data::Dataset &ta = *m_dm.Tarifas;
+            data::CursorGuard keep(ta);
+            data::ControlsGuard quiet(ta);
+            abreVista(ta, QStringLiteral("NOBRA;DATA"));
+            ta.setRange({clave.obra.trimmed()});
+            // The latest rate of the category valid on the report's date; one of the report's
+            // project (and type) before one for the works as a whole; another project's never.
+            int mejorRango = -1;
+            QDate mejorFecha;
+            const QString presup = clave.presup.trimmed();
+            for (ta.first(); !ta.eof(); ta.next()) {
+                if (str(ta, "CATPROF").trimmed() != t.catepro.trimmed() || t.catepro.trimmed().isEmpty())
+                    continue;
+                const QDate desde = ta.fieldByName(QStringLiteral("DATA")).asDate();
+                const QDate hasta = ta.fieldByName(QStringLiteral("HASTADATA")).asDate();
+                if ((desde.isValid() && desde > fecha) || (hasta.isValid() && hasta < fecha))
+                    continue;
+                const QString pre = str(ta, "NUMPRE").trimmed();
+                const QString tip = str(ta, "TIPPART").trimmed();
+                int rango = 0;
+                if (!presup.isEmpty() && pre == presup)
+                    rango = 2;
+                else if (pre.isEmpty() || pre == QLatin1String("0000"))
+                    rango = 0;
+                else
+                    continue;
+                if (tip == clave.tipo.trimmed() && !tip.isEmpty())
+                    rango += 1;
+                else if (!tip.isEmpty())
+                    continue;
+                if (rango > mejorRango || (rango == mejorRango && (!mejorFecha.isValid() || desde >= mejorFecha))) {
+                    mejorRango = rango;
+                    mejorFecha = desde;
+                    precios = Precios{num(ta, "PCOST"), num(ta, "PHEXT"), num(ta, "PFACT")};
+                }
+            }
+            deTarifa = precios.has_value();
+        }
+        bool sinCambio = false;
+        if (!precios) {
+            const QString cliente = campoObra(clave.obra, QStringLiteral("CODCLI")).toString().trimmed();
+            data::Dataset *pc = m_dm.PrecCli;
+            if (!cliente.isEmpty() && pc && pc->active() && !pc->isEmpty()) {
+                bool hayFilas = false;
+                std::optional<double> precio;
+                recorreRango(*pc, QStringLiteral("CODICLI;CODGRP;FECAPLIC"), {cliente, t.catepro}, [&](data::Dataset &r) {
+                    hayFilas = true;
+                    const QDate aplic = r.fieldByName(QStringLiteral("FECAPLIC")).asDate();
+                    if (!aplic.isValid() || aplic <= fecha)
+                        precio = num(r, "PRECIO");   // in date order: the last valid one stays
+                });
+                if (precio)
+                    precios = Precios{t.pcosth, t.pcosthext, *precio};
+                else if (hayFilas)
+                    sinCambio = true;   // only prices dated after the report: the line keeps its own
+            }
+        }
+        if (!precios && !sinCambio) {
+            double venta = t.pfacthn;
+            const QString grupo = m_dm.Profesiones && m_dm.Profesiones->active()
+                                      ? m_dm.Profesiones->lookup(QStringLiteral("CODI"), {t.catepro}, QStringLiteral("GRUPO")).toString().trimmed()
+                                      : QString();
+            if (!grupo.isEmpty() && m_dm.Grupos && m_dm.Grupos->active()) {
+                const QVariant pvp = m_dm.Grupos->lookup(QStringLiteral("GRUPO"), {grupo}, QStringLiteral("PVP"));
+                if (pvp.isValid())
+                    venta = pvp.toDouble();
+            }
+            precios = Precios{t.pcosth, t.pcosthext, venta};
+        }
+        if (precios) {
+            ponN(ds, "PREUCOSTHN", precios->costeHn);
+            ponN(ds, "PREUCOSTHE", precios->costeHe);
+            ponN(ds, "PREUFACT", precios->venta);
+        }
+        if (v && deTarifa)
+            v->PreciosDeTarifa(true);
+        ponS(ds, "NOMBRE", NombreCompleto(t.nom, t.llin1, t.llin2));
+        ponS(ds, "CODCATE", t.catepro);
+        ponS(ds, "PROSUBC", t.codipro);
+        if (inserting && fecha.isValid()) {
+            const HorasDefecto h = HorasPorDefecto(fecha, festivo, t.soloHoras, configuracionNum("HNDEF"),
+                                                   configuracionNum("HEDEFEST"), configuracionNum("HEDEFHIV"));
+            ponN(ds, "CANTHN", h.normales);
+            ponN(ds, "CANTHE", h.extras);
+            ponN(ds, "CANTFACT", h.normales + h.extras);
+        }
+    }
+    if (v) {
+        const bool oculta = t.soloHoras && laborable;
+        if (oculta && ds.editing() && num(ds, "CANTHE") != 0) {
+            ponN(ds, "CANTHN", num(ds, "CANTHN") + num(ds, "CANTHE"));
+            ponN(ds, "CANTHE", 0);
+        }
+        v->SoloHoras(oculta);
+        if (preguntado)
+            v->PreguntaTrabajador();
+    }
+}
+
+void ReglasPartes::PartesPersonalCalcFields(data::Dataset &ds)
+{
+    const double hn = num(ds, "CANTHN"), he = num(ds, "CANTHE"), chn = num(ds, "PREUCOSTHN");
+    ds.fieldByName(QStringLiteral("TOTLINFACT")).setAsCurrency(TotalLineaPersonalVenta(num(ds, "CANTFACT"), num(ds, "PREUFACT"), num(ds, "DTO")));
+    ds.fieldByName(QStringLiteral("TOTLINCOST")).setAsCurrency(TotalLineaPersonalCoste(hn, he, chn));
+    if (data::Field *real = ds.findField(QStringLiteral("TOTLINCOSTREAL")))
+        real->setAsCurrency(TotalLineaPersonalCosteReal(hn, he, chn, num(ds, "PREUCOSTHE")));
+    if (data::Field *solo = ds.findField(QStringLiteral("SOLOHORAS")); solo && m_dm.PersonalAux->active())
+        solo->setAsBoolean(m_dm.PersonalAux->lookup(QStringLiteral("CODI"), {str(ds, "CODI")}, QStringLiteral("SOLOHORAS")).toBool());
+    if (data::Field *cat = ds.findField(QStringLiteral("NOMCATEGORIA")); cat && m_dm.Profesiones->active()) {
+        const QString codCate = str(ds, "CODCATE");
+        QString nombre;
+        if (!codCate.isEmpty()) {
+            nombre = m_dm.Profesiones->lookup(QStringLiteral("CODI"), {codCate}, QStringLiteral("GRUPO")).toString().trimmed();
+            if (nombre.isEmpty())
+                nombre = m_dm.Profesiones->lookup(QStringLiteral("CODI"), {codCate}, QStringLiteral("DESCCURTA")).toString().trimmed();
+        }
+        cat->setAsString(nombre);
+    }
+}
+
+void ReglasPartes::PartesPersonalBeforeEdit(data::Dataset &ds)
+{
+    const char *numero = ds.findField(QStringLiteral("NUMPART")) ? "NUMPART" : "NUMPARTE";
+    rechazaSiFacturado(ds.fieldByName(QLatin1String(numero)).asInteger(), QStringLiteral("No se puede modificar un parte Facturado."));
+}
+
+void ReglasPartes::PartesPersonalBeforePost(data::Dataset &ds)
+{
+    data::Field &fNum = ds.fieldByName(QStringLiteral("NUMPART"));
+    const int numPart = fNum.asInteger();
+    if (cabecera(numPart).existe)
+        return;
+    // The report is still being inserted in the window: its header is stored now, through the
+    // header rules (a report of the same key, or a number taken meanwhile, decide).
+    data::Dataset &aux = *m_dm.PartesAux;
+    int numero = 0;
+    {
+        data::CursorGuard keep(aux);
+        aux.append();
+        ponS(aux, "NOBRA", str(ds, "NOBRA"));
+        aux.fieldByName(QStringLiteral("NUMPART")).setAsInteger(numPart);
+        ponS(aux, "NUMPRE", str(ds, "NUMPRE"));
+        aux.fieldByName(QStringLiteral("DATA")).setAsDateTime(ds.fieldByName(QStringLiteral("DATA")).asDate());
+        ponS(aux, "TIPO", str(ds, "TIPO"));
+        aux.fieldByName(QStringLiteral("FACT")).setAsBoolean(false);
+        numero = GuardaParteNuevo(aux);
+    }
+    if (numero != 0 && numero != numPart)
+        fNum.setAsInteger(numero);
+}
+
+void ReglasPartes::PartesPersonalBeforeDelete(data::Dataset &ds)
+{
+    const int numPart = ds.fieldByName(QStringLiteral("NUMPART")).asInteger();
+    rechazaSiFacturado(numPart, QStringLiteral("No se puede eliminar la linea. El parte está Facturado."));
+    if (ds.tag() == 0 && !data::prompt().confirm(preguntaBorrarLinea(ds)))
+        data::Abort();
+    m_borradaNum = numPart;
+    m_borradaClave = claveDe(ds, "TIPO");
+}
+
+void ReglasPartes::PartesPersonalAfterPost(data::Dataset &ds)
+{
+    if (!m_borrandoParte)
+        ReescribeTotales(ds.fieldByName(QStringLiteral("NUMPART")).asInteger(), claveDe(ds, "TIPO"));
+}
+
+void ReglasPartes::resumaBorrada()
+{
+    const int numPart = m_borradaNum;
+    m_borradaNum = 0;
+    if (!m_borrandoParte && numPart != 0)
+        ReescribeTotales(numPart, m_borradaClave);
+}
+
+void ReglasPartes::PartesPersonalAfterDelete(data::Dataset &)
+{
+    resumaBorrada();
+}
+
+// --- Material and auxiliary-means lines -------------------------------------------------------------
+
+void ReglasPartes::ParteMaterialNewRecord(data::Dataset &ds)
+{
+    if (cabeceraActual(m_dm)) {
+        data::Dataset &p = *m_dm.Partes;
+        ponS(ds, "NOBRA", str(p, "NOBRA"));
+        ds.fieldByName(QStringLiteral("NUMPARTE")).setAsInteger(p.fieldByName(QStringLiteral("NUMPART")).asInteger());
+        ds.fieldByName(QStringLiteral("DATA")).setAsDateTime(p.fieldByName(QStringLiteral("DATA")).asDate());
+        ponS(ds, "TIPPART", str(p, "TIPO"));
+        ponS(ds, "NUMPRE", str(p, "NUMPRE"));
+    }
+    for (const char *f : {"CANT", "PREUCOST", "PREUFACT", "DTO"})
+        ponN(ds, f, 0);
+    ds.fieldByName(QStringLiteral("COMP")).setAsBoolean(false);
+    ds.fieldByName(QStringLiteral("COMPFRA")).setAsBoolean(false);
+    ponN(ds, "DTOVTA", campoObra(str(ds, "NOBRA"), QStringLiteral("DTOMAT")).toDouble());
+    CantidadAnterior = 0;
+    if (VentanaPartes *v = VentanaActiva()) {
+        const bool material = v->PaginaMateriales();
+        ponS(ds, "TIPO", material ? QStringLiteral("M") : QStringLiteral("X"));
+        v->LineaNueva(material ? TipoTotal::Material : TipoTotal::MediosAuxiliares);
+    }
+}
+
+void ReglasPartes::ParteMaterialCODMATSetText(data::Field &f, const QString &text)
+{
+    data::Dataset &ds = f.dataSet();
+    data::Dataset &ma = *m_dm.MaterialesAux;
+    QString codigo;
+    struct RefProveedor {
+        double pcost = 0, pvp = 0, dto = 0;
+        QString codipro, refpro;
+    };
+    std::optional<RefProveedor> ref;
+    const QString typed = text.trimmed();
+    if (!typed.isEmpty()) {
+        codigo = ma.lookup(QStringLiteral("CODI2"), {typed}, QStringLiteral("CODI")).toString();
+        if (codigo.isEmpty())
+            codigo = ma.lookup(QStringLiteral("EAN"), {typed}, QStringLiteral("CODI")).toString();
+        if (codigo.isEmpty() && m_dm.PreciosProveedorAux && m_dm.PreciosProveedorAux->active()) {
+            data::Dataset &pp = *m_dm.PreciosProveedorAux;
+            data::CursorGuard keep(pp);
+            abreVista(pp, QStringLiteral("REFPRO"));
+            if (pp.findKey({typed})) {
+                codigo = str(pp, "CODMAT");
+                ref = RefProveedor{num(pp, "PCOST"), num(pp, "PVP"), num(pp, "DTO"), str(pp, "CODIPRO"), str(pp, "REFPRO")};
+            }
+        }
+        if (codigo.isEmpty())
+            codigo = CodigoMaterialTecleado(typed);
+    }
+    if (codigo.isEmpty())
+        return;
+    VentanaPartes *v = VentanaActiva();
+    const TipoTotal pagina = v && !v->PaginaMateriales() ? TipoTotal::MediosAuxiliares : TipoTotal::Material;
+    struct Ficha {
+        QString unidad, desc, codprov;
+        double pcoste = 0, pvp1 = 0;
+    };
+    std::optional<Ficha> ficha;
+    {
+        data::CursorGuard keep(ma);
+        abreVista(ma, QStringLiteral("CODI"));
+        if (ma.findKey({codigo}))
+            ficha = Ficha{str(ma, "UNIDAD"), str(ma, "DESCRIPCIO"), str(ma, "CODPROV"), num(ma, "PCOSTE"), num(ma, "PVP1")};
+    }
+    if (!ficha) {
+        if (codigo != kMaterialLibre) {
+            data::prompt().message(data::MessageKind::Question, data::caption::Error,
+                                   QStringLiteral("El Material ") + codigo + QStringLiteral(" NO existe."), data::Buttons::Ok);
+            if (v)
+                v->CodigoRechazado(pagina);
+            data::Abort();
+        }
+        // The free line has no card: the code stays on the line, nothing else changes.
+        f.setText(codigo);
+        return;
+    }
+    if (!ds.editing()) {
+        if (str(ds, "DESC") == ficha->desc && num(ds, "PREUCOST") == ficha->pcoste && num(ds, "PREUFACT") == ficha->pvp1)
+            return;
+        ds.edit();
+        ponS(ds, "UD", ficha->unidad);
+        ponS(ds, "DESC", ficha->desc);
+        ponN(ds, "PREUCOST", ficha->pcoste);
+        ponN(ds, "PREUFACT", ficha->pvp1);
+        return;
+    }
+    f.setText(codigo);
+    ponS(ds, "UD", ficha->unidad);
+    ponS(ds, "DESC", ficha->desc);
+    if (ref) {
+        ponN(ds, "PREUCOST", ref->pcost);
+        ponN(ds, "PREUFACT", ref->pvp);
+        ponN(ds, "DTO", ref->dto);
+        ponS(ds, "CODIPRO", ref->codipro);
+        ponS(ds, "CODIMATPRO", ref->refpro);
+    } else {
+        ponN(ds, "PREUCOST", ficha->pcoste);
+        ponN(ds, "PREUFACT", ficha->pvp1);
+        ponS(ds, "CODIPRO", ficha->codprov);
+    }
+}
+
+void ReglasPartes::ParteMaterialPREUCOSTValidate(data::Field &f)
+{
+    data::Dataset &ds = f.dataSet();
+    if (ds.state() == data::DatasetState::Insert && str(ds, "CODMAT") == kMaterialLibre && num(ds, "PREUFACT") == 0)
+        ponN(ds, "PREUFACT", f.asFloat() * (1 + configuracionNum("INCCOSVTA") / 100.0));
+}
+
+void ReglasPartes::ParteMaterialCalcFields(data::Dataset &ds)
+{
+    const double cant = num(ds, "CANT");
+    const double neto = PrecioNeto(num(ds, "PREUCOST"), num(ds, "DTO"));
+    ds.fieldByName(QStringLiteral("PREUCOSTNET")).setAsFloat(neto);
+    ds.fieldByName(QStringLiteral("TOTLINCOST")).setAsCurrency(data::Currency::fromDouble(cant * neto));
+    ds.fieldByName(QStringLiteral("TOTLINFACT")).setAsCurrency(data::Currency::fromDouble(cant * PrecioNeto(num(ds, "PREUFACT"), num(ds, "DTOVTA"))));
+    if (data::Field *oferta = ds.findField(QStringLiteral("lOFERTA"))) {
+        bool sel = false;
+        if (m_dm.Ofertas && m_dm.Ofertas->active())
+            sel = m_dm.Ofertas->lookup(QStringLiteral("NOBRA;CODMAT;CODPROV"), {str(ds, "NOBRA"), str(ds, "CODMAT"), str(ds, "CODIPRO")},
+                                       QStringLiteral("SELECTED")).toBool();
+        oferta->setAsBoolean(sel);
+    }
+}
+
+void ReglasPartes::ParteMaterialAuxCalcFields(data::Dataset &ds)
+{
+    const double cant = num(ds, "CANT");
+    const int pu = decimalesPU(), tot = decimalesTotal();
+    ds.fieldByName(QStringLiteral("TOTLINCOST")).setAsCurrency(TotalLineaMaterial(cant, num(ds, "PREUCOST"), num(ds, "DTO"), pu, tot));
+    ds.fieldByName(QStringLiteral("TOTLINFACT")).setAsCurrency(TotalLineaMaterial(cant, num(ds, "PREUFACT"), num(ds, "DTOVTA"), pu, tot));
+}
+
+void ReglasPartes::ParteMaterialBeforeEdit(data::Dataset &ds)
+{
+    rechazaSiFacturado(ds.fieldByName(QStringLiteral("NUMPARTE")).asInteger(), QStringLiteral("No se puede modificar un parte Facturado"));
+    CantidadAnterior = num(ds, "CANT");
+}
+
+void ReglasPartes::ParteMaterialBeforePost(data::Dataset &ds)
+{
+    if (ds.tag() != 0 || !cabeceraActual(m_dm) || m_dm.Partes->editing())
+        return;
+    const int numPart = m_dm.Partes->fieldByName(QStringLiteral("NUMPART")).asInteger();
+    if (numPart != 0 && ds.fieldByName(QStringLiteral("NUMPARTE")).asInteger() != numPart
+        && str(ds, "NOBRA") == str(*m_dm.Partes, "NOBRA"))
+        ds.fieldByName(QStringLiteral("NUMPARTE")).setAsInteger(numPart);
+}
+
+void ReglasPartes::preciosFicha(data::Dataset &linea)
+{
+    data::Dataset &ma = *m_dm.MaterialesAux;
+    {
+        data::CursorGuard keep(ma);
+        abreVista(ma, QStringLiteral("CODI"));
+        if (!ma.findKey({str(linea, "CODMAT")}))
+            return;
+        const int politica = int(configuracionNum("TIPACTPREU"));
+        const double neto = PrecioNeto(num(linea, "PREUCOST"), num(linea, "DTO"));
+        const double venta = num(linea, "PREUFACT");
+        ma.edit();
+        ponN(ma, "PCOSTE", PrecioFichaActualizado(politica, num(ma, "PCOSTE"), neto, num(linea, "PREUCOST") != 0));
+        ponN(ma, "PVP1", PrecioFichaActualizado(politica, num(ma, "PVP1"), venta, venta != 0));
+        ma.post();
+    }
+    if (m_dm.Materiales && m_dm.Materiales->active() && !m_dm.Materiales->editing())
+        m_dm.Materiales->refresh();
+}
+
+void ReglasPartes::precioProveedor(data::Dataset &linea)
+{
+    data::Dataset &pp = *m_dm.PreciosProveedorAux;
+    const bool actPvp = configuracion("ACTPVPPROV");
+    const QString refPro = str(linea, "CODIMATPRO");
+    bool nueva = false;
+    {
+        data::CursorGuard keep(pp);
+        abreVista(pp, QStringLiteral("CODIPRO;CODMAT"));
+        if (pp.findKey({str(linea, "CODIPRO"), str(linea, "CODMAT")})) {
+            pp.edit();
+            if (num(linea, "PREUCOST") != 0)
+                ponN(pp, "PCOST", num(linea, "PREUCOST"));
+            if (actPvp && num(linea, "PREUFACT") != 0)
+                ponN(pp, "PVP", num(linea, "PREUFACT"));
+        } else {
+            nueva = true;
+            pp.append();
+            ponS(pp, "CODIPRO", str(linea, "CODIPRO"));
+            ponS(pp, "CODMAT", str(linea, "CODMAT"));
+            ponN(pp, "PCOST", num(linea, "PREUCOST"));
+            if (actPvp)
+                ponN(pp, "PVP", num(linea, "PREUFACT"));
+        }
+        ponN(pp, "DTO", num(linea, "DTO"));
+        if (!refPro.isEmpty())
+            ponS(pp, "REFPRO", refPro);
+        pp.fieldByName(QStringLiteral("DATA")).setAsDateTime(linea.fieldByName(QStringLiteral("DATA")).asDate());
+        pp.post();
+    }
+    if (nueva && m_dm.PreciosProveedor && m_dm.PreciosProveedor->active() && !m_dm.PreciosProveedor->editing())
+        m_dm.PreciosProveedor->refresh();
+}
+
+void ReglasPartes::ParteMaterialAfterPost(data::Dataset &ds)
+{
+    if (m_borrandoParte)
+        return;
+    const QString codigo = str(ds, "CODMAT");
+    const bool conFicha = !codigo.isEmpty() && codigo != kMaterialLibre;
+    if (ds.tag() == 0) {
+        const bool sinProveedor = str(ds, "CODIPRO").trimmed().isEmpty();
+        if (conFicha && sinProveedor && configuracion("ACTPREUS") && configuracion("ACTPREMAT")
+            && (!FrmPartes() || FrmPartes()->ActualizaPreciosMateriales()))
+            preciosFicha(ds);
+        if (conFicha && !sinProveedor)
+            precioProveedor(ds);
+        if (configuracion("STOCKPART"))
+            MueveStock(codigo, CantidadAnterior, num(ds, "CANT"));
+    }
+    CantidadAnterior = 0;
+    ReescribeTotales(ds.fieldByName(QStringLiteral("NUMPARTE")).asInteger(), claveDe(ds, "TIPPART"));
+}
+
+void ReglasPartes::borraLineaAlmacen(data::Dataset &linea)
+{
+    const uint32_t recno = uint32_t(num(linea, "NUMRECMOV"));
+    data::Dataset *det = m_dm.DetExistencias;
+    data::Dataset *aux = m_dm.DetExistenciasAux;
+    if (!det || !aux || !aux->active())
+        return;
+    {
+        data::TagGuard<data::Dataset> mark(*det, 2);
+        data::ControlsGuard quiet(*det);
+        try {
+            data::CursorGuard keep(*aux);
+            aux->cancelRange();
+            aux->setFiltered(false);
+            aux->refresh();
+            // A warehouse line already gone leaves nothing to delete.
+            if (aux->bookmarkValid(recno)) {
+                aux->gotoBookmark(recno);
+                aux->deleteRecord();
+            }
+        } catch (const data::DataError &e) {
+            data::prompt().error(e.message(), data::caption::Error);
+            data::Abort();
+        }
+    }
+    if (det->active() && !det->editing())
+        det->refresh();
+}
+
+void ReglasPartes::liberaLineaMaterial(data::Dataset &linea, bool mueve)
+{
+    const bool stockPart = configuracion("STOCKPART");
+    const bool almacen = num(linea, "NUMDOC") != 0 && num(linea, "NUMRECMOV") != 0;
+    if (almacen)
+        borraLineaAlmacen(linea);
+    if ((stockPart && mueve) || (almacen && !stockPart))
+        MueveStock(str(linea, "CODMAT"), num(linea, "CANT"), 0);
+}
+
+void ReglasPartes::ParteMaterialBeforeDelete(data::Dataset &ds)
+{
+    const int numPart = ds.fieldByName(QStringLiteral("NUMPARTE")).asInteger();
+    rechazaSiFacturado(numPart, QStringLiteral("No se puede eliminar la linea. El parte está Facturado."));
+    if (ds.fieldByName(QStringLiteral("COMP")).asBoolean() || ds.fieldByName(QStringLiteral("COMPFRA")).asBoolean()) {
+        data::prompt().error(kLineaEnlazada, data::caption::Error);
+        data::Abort();
+    }
+    if (ds.tag() == 0 && !data::prompt().confirm(preguntaBorrarLinea(ds)))
+        data::Abort();
+    liberaLineaMaterial(ds, ds.tag() != -1);
+    m_borradaNum = numPart;
+    m_borradaClave = claveDe(ds, "TIPPART");
+}
+
+void ReglasPartes::ParteMaterialAfterDelete(data::Dataset &)
+{
+    resumaBorrada();
+}
+
+void ReglasPartes::ParteMaterialAuxBeforeDelete(data::Dataset &ds)
+{
+    if (m_borrandoParte)
+        return;   // the report's deletion gives the stock back itself
+    MueveStock(str(ds, "CODMAT"), num(ds, "CANT"), 0);
+}
+
+// --- Subcontract lines -------------------------------------------------------------------------
+
+void ReglasPartes::ParteIndustrialesNewRecord(data::Dataset &ds)
+{
+    if (cabeceraActual(m_dm)) {
+        data::Dataset &p = *m_dm.Partes;
+        ponS(ds, "NOBRA", str(p, "NOBRA"));
+        ds.fieldByName(QStringLiteral("NUMPARTE")).setAsInteger(p.fieldByName(QStringLiteral("NUMPART")).asInteger());
+        ds.fieldByName(QStringLiteral("DATA")).setAsDateTime(p.fieldByName(QStringLiteral("DATA")).asDate());
+        ponS(ds, "TIPO", str(p, "TIPO"));
+        ponS(ds, "NUMPRE", str(p, "NUMPRE"));
+    }
+    for (const char *f : {"PCOST", "PFACT", "CANT"})
+        ponN(ds, f, 0);
+    ds.fieldByName(QStringLiteral("COMP")).setAsBoolean(false);
+    ponN(ds, "DTO", campoObra(str(ds, "NOBRA"), QStringLiteral("DTOIND")).toDouble());
+    if (VentanaPartes *v = VentanaActiva())
+        v->LineaNueva(TipoTotal::Industriales);
+}
+
+void ReglasPartes::ParteIndustrialesCODPROVSetText(data::Field &f, const QString &text)
+{
+    const QString codigo = core::PadZeros(text.trimmed(), 5);
+    if (m_dm.ProveedoresAux->lookup(QStringLiteral("CODI"), {codigo}, QStringLiteral("CODI")).isValid()) {
+        f.setText(codigo);
+        return;
+    }
+    data::prompt().error(QStringLiteral("El Proveedor ") + codigo + QStringLiteral(" NO existe."), data::caption::Error);
+    if (VentanaPartes *v = VentanaActiva())
+        v->CodigoRechazado(TipoTotal::Industriales);
+    data::Abort();
+}
+
+void ReglasPartes::ParteIndustrialesCalcFields(data::Dataset &ds)
+{
+    const double cant = num(ds, "CANT");
+    ds.fieldByName(QStringLiteral("TOTCOST")).setAsCurrency(TotalLineaIndustrial(cant, num(ds, "PCOST"), num(ds, "DTO")));
+    ds.fieldByName(QStringLiteral("TOTFACT")).setAsCurrency(TotalLineaIndustrial(cant, num(ds, "PFACT"), num(ds, "DTOVTA")));
+}
+
+void ReglasPartes::ParteIndustrialesBeforeDelete(data::Dataset &ds)
+{
+    const int numPart = ds.fieldByName(QStringLiteral("NUMPARTE")).asInteger();
+    rechazaSiFacturado(numPart, QStringLiteral("No se puede eliminar la linea. El parte está Facturado."));
+    if (ds.tag() == 0 && !data::prompt().confirm(preguntaBorrarLinea(ds)))
+        data::Abort();
+    const ClaveParte clave = claveDe(ds, "TIPO");
+    borraRango(*m_trabajoInd, QStringLiteral("NOBRA;NUMPRE;TIPO;DATA;CODPROV"), {clave.obra, clave.presup, clave.tipo, clave.fecha, str(ds, "CODPROV")}, {});
+    if (m_dm.TrabajoInd && m_dm.TrabajoInd->active() && !m_dm.TrabajoInd->editing())
+        m_dm.TrabajoInd->refresh();
+    m_borradaNum = numPart;
+    m_borradaClave = clave;
+}
+
+void ReglasPartes::ParteIndustrialesAfterPost(data::Dataset &ds)
+{
+    if (!m_borrandoParte)
+        ReescribeTotales(ds.fieldByName(QStringLiteral("NUMPARTE")).asInteger(), claveDe(ds, "TIPO"));
+}
+
+void ReglasPartes::ParteIndustrialesAfterDelete(data::Dataset &)
+{
+    resumaBorrada();
+}
+
+void ReglasPartes::TrabajoIndNewRecord(data::Dataset &ds)
+{
+    data::Dataset &l = *m_dm.ParteIndustriales;
+    if (!l.active() || (l.isEmpty() && !l.editing()))
+        return;
+    ponS(ds, "NOBRA", str(l, "NOBRA"));
+    ponS(ds, "NUMPRE", str(l, "NUMPRE"));
+    ponS(ds, "TIPO", str(l, "TIPO"));
+    ds.fieldByName(QStringLiteral("DATA")).setAsDateTime(l.fieldByName(QStringLiteral("DATA")).asDate());
+    ds.fieldByName(QStringLiteral("NUMPARTE")).setAsInteger(l.fieldByName(QStringLiteral("NUMPARTE")).asInteger());
+}
+
+void ReglasPartes::TrabajoIndBeforePost(data::Dataset &ds)
+{
+    data::Dataset &l = *m_dm.ParteIndustriales;
+    if (!l.active() || (l.isEmpty() && !l.editing()))
+        return;
+    if (str(ds, "NUMPRE").isEmpty())
+        ponS(ds, "NUMPRE", str(l, "NUMPRE"));
+    if (str(ds, "TIPO").isEmpty())
+        ponS(ds, "TIPO", str(l, "TIPO"));
+    const int numero = l.fieldByName(QStringLiteral("NUMPARTE")).asInteger();
+    if (ds.fieldByName(QStringLiteral("NUMPARTE")).asInteger() != numero)
+        ds.fieldByName(QStringLiteral("NUMPARTE")).setAsInteger(numero);
+}
+
+} // namespace workreports

@@ -1,0 +1,335 @@
+#include "workreports/ReglasPersonal.h"
+
+#include "core/PimbrelText.h"
+#include "core/TDMGeneral.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "workreports/ReglasComun.h"
+
+namespace workreports {
+
+namespace {
+
+QString str(const data::Dataset &ds, const char *f)
+{
+    return ds.fieldByName(QLatin1String(f)).asString();
+}
+
+// Runs a post of `ds` that the rules started themselves, without running the rules again.
+void postPropio(data::Dataset &ds, bool &guard)
+{
+    guard = true;
+    try {
+        ds.post();
+    } catch (...) {
+        guard = false;
+        throw;
+    }
+    guard = false;
+}
+
+} // namespace
+
+VentanasPersonal &ventanasPersonal()
+{
+    static VentanasPersonal v;
+    return v;
+}
+
+QString PrimerCodigoLibre(int width, const std::function<bool(const QString &)> &taken)
+{
+    for (int n = 1;; ++n) {
+        const QString code = core::PadZeros(QString::number(n), width);
+        if (code.size() > width)
+            throw data::DataError(QStringLiteral("No quedan códigos libres"));
+        if (!taken(code))
+            return code;
+    }
+}
+
+ReglasPersonal::ReglasPersonal(TDMGeneral &dm) : QObject(&dm), m_dm(dm)
+{
+    setObjectName(QStringLiteral("ReglasPersonal"));
+}
+
+ReglasPersonal::~ReglasPersonal() = default;
+
+bool ReglasPersonal::existeTrabajador(const QString &codi)
+{
+    return tieneFilas(*m_dm.PersonalAux, QStringLiteral("CODI"), {codi});
+}
+
+bool ReglasPersonal::existeCategoria(const QString &codi)
+{
+    return tieneFilas(*m_dm.ProfesionesAux, QStringLiteral("CODI"), {codi});
+}
+
+QString ReglasPersonal::SiguienteCodigoTrabajador()
+{
+    data::Dataset &pa = *m_dm.PersonalAux;
+    data::CursorGuard keep(pa);
+    abreVista(pa, QStringLiteral("CODI"));
+    pa.refresh();
+    pa.last();
+    if (pa.isEmpty())
+        return QStringLiteral("00001");
+    return core::PadZeros(QString::number(str(pa, "CODI").toInt() + 1), 5);
+}
+
+void ReglasPersonal::PersonalCODISetText(data::Field &f, const QString &text)
+{
+    data::Dataset &ds = f.dataSet();
+    m_dm.PersonalAux->refresh();
+    if (text.trimmed().isEmpty()) {
+        const QString codigo = SiguienteCodigoTrabajador();
+        if (ds.editing())
+            ds.cancel();
+        ds.append();
+        f.setText(codigo);
+        return;
+    }
+    const QString codigo = core::PadZeros(text.trimmed(), 5);
+    if (existeTrabajador(codigo)) {
+        if (ds.editing())
+            ds.cancel();
+        if (!ds.locate(QStringLiteral("CODI"), {codigo})) {
+            ds.cancelRange();
+            ds.setFiltered(false);
+            ds.locate(QStringLiteral("CODI"), {codigo});
+        }
+        return;
+    }
+    if (ds.state() == data::DatasetState::Edit) {
+        ds.cancel();
+        ds.append();
+    }
+    if (ds.editing())
+        f.setText(codigo);
+}
+
+void ReglasPersonal::PersonalNewRecord(data::Dataset &ds)
+{
+    ds.fieldByName(QStringLiteral("ENACTIVO")).setAsBoolean(true);
+    ds.fieldByName(QStringLiteral("TIPOPAGO")).setAsString(QStringLiteral("0"));
+    ds.fieldByName(QStringLiteral("SOLOHORAS")).setAsBoolean(false);
+    ds.fieldByName(QStringLiteral("DESTAJO")).setAsBoolean(false);
+    for (const char *f : {"FIJO", "DIETA", "PCOSTH", "PCOSTHEXT", "PFACTHN", "PFACTHEXT", "PCOSTHFEST", "PFACTHFEST"})
+        ds.fieldByName(QLatin1String(f)).setAsFloat(0);
+    if (ventanasPersonal().focoCodigoTrabajador)
+        ventanasPersonal().focoCodigoTrabajador();
+}
+
+void ReglasPersonal::PersonalBeforePost(data::Dataset &ds)
+{
+    if (m_guardando || ds.state() != data::DatasetState::Insert)
+        return;
+    // The code is made free while the table is ours: one typed or proposed and taken by
+    // another workstation meanwhile gives way to the next one.
+    ConBloqueoTabla(*m_dm.PersonalAux, [&] {
+        data::Field &f = ds.fieldByName(QStringLiteral("CODI"));
+        QString codigo = f.asString().trimmed();
+        if (codigo.isEmpty() || existeTrabajador(core::PadZeros(codigo, 5)))
+            codigo = SiguienteCodigoTrabajador();
+        codigo = core::PadZeros(codigo, 5);
+        while (existeTrabajador(codigo))
+            codigo = core::PadZeros(QString::number(codigo.toInt() + 1), 5);
+        if (f.asString() != codigo)
+            f.setText(codigo);
+        postPropio(ds, m_guardando);
+    });
+}
+
+void ReglasPersonal::PersonalBeforeDelete(data::Dataset &ds)
+{
+    const QString codi = str(ds, "CODI");
+    // A worker's labour lines name him: the reports would lose who worked.
+    if (!codi.isEmpty() && tieneFilas(*m_dm.ControlPersonal, QStringLiteral("CODI;DATA"), {codi})) {
+        data::prompt().error(QStringLiteral("No se puede eliminar el trabajador. Tiene líneas en partes de trabajo."),
+                             data::caption::Error);
+        data::Abort();
+    }
+    if (ds.tag() == 0) {
+        data::Field *nombre = ds.findField(QStringLiteral("NOMCOMPLETO"));
+        const QString texto = QStringLiteral("¿ Desea eliminar el trabajador ") + (nombre ? nombre->asString() : QString())
+                              + QStringLiteral(" ?");
+        if (!data::prompt().confirm(texto))
+            data::Abort();
+    }
+}
+
+void ReglasPersonal::ProfesionesCODISetText(data::Field &f, const QString &text)
+{
+    data::Dataset &ds = f.dataSet();
+    m_dm.ProfesionesAux->refresh();
+    const QString codigo = text.trimmed().isEmpty()
+                               ? PrimerCodigoLibre(3, [this](const QString &c) { return existeCategoria(c); })
+                               : core::PadZeros(text.trimmed(), 3);
+    if (existeCategoria(codigo)) {
+        if (ds.editing())
+            ds.cancel();
+        const QString fields = ds.indexFieldNames(), tag = ds.indexName();
+        ds.setIndexFieldNames(QStringLiteral("CODI"));
+        ds.findKey({codigo});
+        if (fields != QLatin1String("CODI")) {
+            if (!fields.isEmpty())
+                ds.setIndexFieldNames(fields);
+            else
+                ds.setIndexName(tag);
+        }
+        return;
+    }
+    if (ds.state() == data::DatasetState::Edit) {
+        ds.cancel();
+        ds.append();
+    }
+    if (ds.editing())
+        f.setText(codigo);
+}
+
+void ReglasPersonal::ProfesionesNewRecord(data::Dataset &)
+{
+    if (ventanasPersonal().focoCodigoCategoria)
+        ventanasPersonal().focoCodigoCategoria();
+}
+
+void ReglasPersonal::ProfesionesBeforePost(data::Dataset &ds)
+{
+    if (m_guardando || ds.state() != data::DatasetState::Insert)
+        return;
+    ConBloqueoTabla(*m_dm.ProfesionesAux, [&] {
+        data::Field &f = ds.fieldByName(QStringLiteral("CODI"));
+        QString codigo = f.asString().trimmed();
+        if (!codigo.isEmpty())
+            codigo = core::PadZeros(codigo, 3);
+        if (codigo.isEmpty() || existeCategoria(codigo))
+            codigo = PrimerCodigoLibre(3, [this](const QString &c) { return existeCategoria(c); });
+        if (f.asString() != codigo)
+            f.setText(codigo);
+        postPropio(ds, m_guardando);
+    });
+}
+
+void ReglasPersonal::ProfesionesBeforeDelete(data::Dataset &ds)
+{
+    const QString codi = str(ds, "CODI");
+    // Workers filed under the category would be left pointing at nothing.
+    if (!codi.isEmpty() && tieneFilas(*m_dm.PersonalAux, QStringLiteral("CATEPRO"), {codi})) {
+        data::prompt().error(QStringLiteral("No se puede eliminar la Categoría. Hay trabajadores con esa categoría."),
+                             data::caption::Error);
+        data::Abort();
+    }
+    if (ds.tag() == 0
+        && data::prompt().ask(QStringLiteral("¿ Desea eliminar la Categoría ?"), data::Buttons::YesNoCancel,
+                              data::caption::Confirmacion)
+               != data::Answer::Yes)
+        data::Abort();
+}
+
+void ReglasPersonal::ProfesionesAfterPost(data::Dataset &ds)
+{
+    if (m_dm.ProfesionesAux && m_dm.ProfesionesAux->active())
+        m_dm.ProfesionesAux->refresh();
+    const QString grupo = str(ds, "GRUPO").trimmed();
+    if (grupo.isEmpty())
+        return;
+    data::Table &g = *m_grupos;
+    ConBloqueoTabla(g, [&] {
+        if (g.locate(QStringLiteral("GRUPO"), {grupo}))
+            return;
+        // The next free code: the highest plus one, never one a group already has.
+        int mayor = 0;
+        for (g.first(); !g.eof(); g.next())
+            mayor = std::max(mayor, str(g, "COD").toInt());
+        g.append();
+        g.fieldByName(QStringLiteral("COD")).setAsString(core::PadZeros(QString::number(mayor + 1), 3));
+        g.fieldByName(QStringLiteral("GRUPO")).setAsString(grupo);
+        g.fieldByName(QStringLiteral("TIPO")).setAsString(QStringLiteral("P"));
+        g.post();
+    });
+    if (m_dm.Grupos && m_dm.Grupos->active() && !m_dm.Grupos->editing())
+        m_dm.Grupos->refresh();
+}
+
+void ReglasPersonal::CalendariBeforeDelete(data::Dataset &)
+{
+    if (!data::prompt().confirm(QStringLiteral("¿ Desea eliminar la fecha del calendario ?")))
+        data::Abort();
+}
+
+void ReglasPersonal::CalendariAfterPost(data::Dataset &ds)
+{
+    if (ventanasPersonal().diaCalendarioCambiado)
+        ventanasPersonal().diaCalendarioCambiado(ds.fieldByName(QStringLiteral("DATA")).asDate());
+}
+
+void ReglasPersonal::AnticiposBeforeDelete(data::Dataset &ds)
+{
+    if (ds.tag() == 0
+        && data::prompt().ask(QStringLiteral("¿ Desea Eliminar el Apunte ?"), data::Buttons::YesNoCancel, data::caption::Confirmacion)
+               != data::Answer::Yes)
+        data::Abort();
+}
+
+void ReglasPersonal::SeguridadNewRecord(data::Dataset &ds, const QString &tipo)
+{
+    if (m_dm.Personal && m_dm.Personal->active() && !m_dm.Personal->isEmpty())
+        ds.fieldByName(QStringLiteral("CODI")).setAsString(str(*m_dm.Personal, "CODI"));
+    ds.fieldByName(QStringLiteral("TIPO")).setAsString(tipo);
+}
+
+void ReglasPersonal::OrdenCalcFields(data::Dataset &ds, data::Table &propio, const QString &tipo)
+{
+    const uint32_t recno = ds.recNo();
+    int ord = 0;
+    if (recno != 0) {
+        QVariantList clave{str(ds, "CODI")};
+        if (!tipo.isEmpty())
+            clave << tipo;
+        propio.setRange(clave);
+        int n = 0;
+        for (propio.first(); !propio.eof(); propio.next()) {
+            ++n;
+            if (propio.recNo() == recno) {
+                ord = n;
+                break;
+            }
+        }
+    }
+    ds.fieldByName(QStringLiteral("ORD")).setAsInteger(ord);
+}
+
+void ReglasPersonal::Engancha()
+{
+    TDMGeneral &dm = m_dm;
+    m_ss = std::make_unique<data::Table>(*dm.BravonettaGeneral, QStringLiteral("SSPERSONAL.dbf"), QStringLiteral("SSPERSONAL"));
+    m_ss->setIndexFieldNames(QStringLiteral("CODI;TIPO"));
+    m_ss->open();
+    m_epi = std::make_unique<data::Table>(*dm.BravonettaGeneral, QStringLiteral("EPIPERSONAL.dbf"), QStringLiteral("EPIPERSONAL"));
+    m_epi->setIndexFieldNames(QStringLiteral("CODI"));
+    m_epi->open();
+    m_grupos = std::make_unique<data::Table>(*dm.BravonettaGeneral, QStringLiteral("GRUPOS.dbf"), QStringLiteral("Grupos"));
+    m_grupos->open();
+
+    data::Table *p = dm.Personal;
+    p->fieldByName(QStringLiteral("CODI")).onSetText = [this](data::Field &f, const QString &t) { PersonalCODISetText(f, t); };
+    p->onNewRecord = [this](data::Dataset &ds) { PersonalNewRecord(ds); };
+    p->beforePost = [this](data::Dataset &ds) { PersonalBeforePost(ds); };
+    p->beforeDelete = [this](data::Dataset &ds) { PersonalBeforeDelete(ds); };
+    data::Table *pr = dm.Profesiones;
+    pr->fieldByName(QStringLiteral("CODI")).onSetText = [this](data::Field &f, const QString &t) { ProfesionesCODISetText(f, t); };
+    pr->onNewRecord = [this](data::Dataset &ds) { ProfesionesNewRecord(ds); };
+    pr->beforePost = [this](data::Dataset &ds) { ProfesionesBeforePost(ds); };
+    pr->beforeDelete = [this](data::Dataset &ds) { ProfesionesBeforeDelete(ds); };
+    pr->afterPost = [this](data::Dataset &ds) { ProfesionesAfterPost(ds); };
+    dm.Calendari->beforeDelete = [this](data::Dataset &ds) { CalendariBeforeDelete(ds); };
+    dm.Calendari->afterPost = [this](data::Dataset &ds) { CalendariAfterPost(ds); };
+    for (data::Table *a : {dm.Anticipos, dm.AnticiposAux})
+        a->beforeDelete = [this](data::Dataset &ds) { AnticiposBeforeDelete(ds); };
+    dm.FormacionPRL->onNewRecord = [this](data::Dataset &ds) { SeguridadNewRecord(ds, QStringLiteral("F")); };
+    dm.RecMedico->onNewRecord = [this](data::Dataset &ds) { SeguridadNewRecord(ds, QStringLiteral("M")); };
+    dm.FormacionPRL->onCalcFields = [this](data::Dataset &ds) { OrdenCalcFields(ds, *m_ss, QStringLiteral("F")); };
+    dm.RecMedico->onCalcFields = [this](data::Dataset &ds) { OrdenCalcFields(ds, *m_ss, QStringLiteral("M")); };
+    dm.EPI->onCalcFields = [this](data::Dataset &ds) { OrdenCalcFields(ds, *m_epi, {}); };
+}
+
+} // namespace workreports
