@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <memory>
 
@@ -159,10 +160,11 @@ bool ArchivaPartesObra(TDMGeneral &dm, const QString &obra, const QString &carpe
                 continue;
             copiaFila(*partes, *dst[0]);
             const ClaveParte clave = claveDe(*partes, "TIPO");
-            for (auto [src, i] : {std::pair{personal.get(), 1}, {material.get(), 2}, {industrial.get(), 3}}) {
+            const std::pair<data::Table *, size_t> lineas[] = {{personal.get(), 1}, {material.get(), 2}, {industrial.get(), 3}};
+            for (const auto &[src, i] : lineas) {
                 src->setRange({n});
                 for (src->first(); !src->eof(); src->next())
-                    copiaFila(*src, *dst[size_t(i)]);
+                    copiaFila(*src, *dst[i]);
             }
             trabajo->setRange(clave.valores());
             for (trabajo->first(); !trabajo->eof(); trabajo->next())

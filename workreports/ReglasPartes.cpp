@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace workreports {
 
@@ -421,7 +422,7 @@ void ReglasPartes::PartesAuxCalcFields(data::Dataset &ds)
     if (m_dm.ParteMaterialAux->active() && tieneFilas(*m_dm.ParteMaterialAux, QStringLiteral("NUMPARTE"), {numPart}))
         estat += QLatin1Char('m');
     if (m_dm.ParteIndustrialesAux->active()
-        && tieneFilas(*m_dm.ParteIndustrialesAux, QStringLiteral("NOBRA;NUMPRE;TIPO;DATA"), claveDe(ds, "TIPO").valores()))
+        && tieneFilas(*m_dm.ParteIndustrialesAux, QStringLiteral("NOBRA;NUMPRE;TIPO;DATA;CODPROV"), claveDe(ds, "TIPO").valores()))
         estat += QLatin1Char('i');
     ds.fieldByName(QStringLiteral("ESTAT")).setAsString(estat);
     if (ds.tag() == 9)

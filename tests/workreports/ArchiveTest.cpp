@@ -90,7 +90,7 @@ TEST_F(Archive, OutAndBackKeepsEveryKindOfRowAndRenumbersATakenNumber)
     config("STOCKPART", true);
     const int a = report("001/2026", QDate(2026, 3, 2));
     report("001/2026", QDate(2026, 3, 3));
-    const int otra = report("002/2026", QDate(2026, 3, 2));
+    const int otra = report("002/2026", QDate(2026, 3, 9));
     const int rows = rowsOfWorks("001/2026");
     const double stockBefore = stock("000000000000001");
 

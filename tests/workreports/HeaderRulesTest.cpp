@@ -22,13 +22,13 @@ protected:
         addWorks("001/2026", "Casa");
         addWorks("002/2026", "Piso");
         addWorker({"00001"});
+        addMaterial("000000000000001", 10, 12);
     }
     // A report with one line of every kind and its header card.
     int fullReport(const QDate &fecha, const QString &presup = "0001")
     {
         const int n = newReport("001/2026", fecha, presup);
         labourLine("00001", 8, 0, 8);
-        addMaterial("000000000000001", 10, 12);
         materialLine("000000000000001", 2, "M");
         materialLine("000000000000001", 1, "X");
         data::Dataset &i = *dm->ParteIndustriales;
@@ -128,7 +128,9 @@ TEST_F(Headers, DeletingAReportTakesEveryRowOfItAndGivesStockBack)
 TEST_F(Headers, TheHeaderCardGoesWithTheLastReportOfItsWorksAndDate)
 {
     const int a = fullReport(QDate(2026, 3, 2), "0001");
+    answers.answer(data::Answer::Yes);   // the worker is on the other report of the day
     fullReport(QDate(2026, 3, 2), "0002");
+    answers.clear();
     ASSERT_EQ(count("DataParte.dbf"), 1);
     data::Dataset &p = *dm->Partes;
     data::TagGuard<data::Dataset> bulk(p, 1);
@@ -183,7 +185,6 @@ TEST_F(Headers, StatusTellsWhichKindsOfLinesAReportHas)
     i.post();
     const int dos = newReport("001/2026", QDate(2026, 3, 3));
     labourLine("00001", 8, 0, 8);
-    addMaterial("000000000000001", 1, 1);
     materialLine("000000000000001", 1);
     const int nada = newReport("001/2026", QDate(2026, 3, 4));
     data::Dataset &aux = *dm->PartesAux;

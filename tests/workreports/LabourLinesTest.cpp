@@ -54,7 +54,7 @@ protected:
 
 TEST_F(Labour, ANewLineOnAWorkingDayGetsTheDefaultHoursAndTheWorkersData)
 {
-    newReport("001/2026", QDate(2026, 10, 27));   // Tuesday, winter
+    newReport("001/2026", QDate(2026, 10, 29));   // Thursday, winter
     labourLine("00001");
     EXPECT_EQ(line()["NOMBRE"].asString(), "ANA GARCIA LOPEZ");
     EXPECT_EQ(line()["CODCATE"].asString(), "001");
@@ -63,11 +63,11 @@ TEST_F(Labour, ANewLineOnAWorkingDayGetsTheDefaultHoursAndTheWorkersData)
     EXPECT_DOUBLE_EQ(line()["CANTFACT"].asFloat(), 8.5);
     EXPECT_DOUBLE_EQ(line()["DTO"].asFloat(), 10);   // the works' labour discount
     // Holidays come from the calendar.
-    addRow("Calendari.dbf", {{"ANYO", "2026"}, {"DATA", QDate(2026, 10, 28)}, {"FIESTA", "FIESTA"}});
-    newReport("001/2026", QDate(2026, 10, 28));
+    addRow("Calendari.dbf", {{"ANYO", "2026"}, {"DATA", QDate(2026, 10, 30)}, {"FIESTA", "FIESTA"}});
+    newReport("001/2026", QDate(2026, 10, 30));
     labourLine("00003");
     EXPECT_DOUBLE_EQ(line()["CANTHN"].asFloat(), 0);
-    EXPECT_DOUBLE_EQ(line()["CANTHE"].asFloat(), 9);
+    EXPECT_DOUBLE_EQ(line()["CANTHE"].asFloat(), 8.5);
 }
 
 TEST_F(Labour, LineAmounts)

@@ -129,8 +129,8 @@ TEST_F(Material, TotalsByKindAfterEitherKindIsPosted)
 
 TEST_F(Material, ALineTakesItsWarehouseLineWithIt)
 {
-    addRow("DetExistencias.dbf", {{"CODIMAT", "000000000000123"}});
-    addRow("DetExistencias.dbf", {{"CODIMAT", "000000000000123"}});
+    addRow("DetExistencias.dbf", {{"CODART", "000000000000123"}});
+    addRow("DetExistencias.dbf", {{"CODART", "000000000000123"}});
     materialLine("123", 1);
     line().edit();
     line()["NUMDOC"].setAsInteger(7);
