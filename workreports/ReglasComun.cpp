@@ -2,8 +2,6 @@
 
 #include "data/Dataset.h"
 
-#include <QElapsedTimer>
-#include <QThread>
 
 namespace workreports {
 
@@ -35,8 +33,10 @@ void situaEnClave(data::Dataset &ds, const ClaveParte &clave)
         ds.setIndexName(tag);
 }
 
-void recorreRango(data::Dataset &ds, const QString &order, const QVariantList &values,
-                  const std::function<void(data::Dataset &)> &work)
+namespace {
+
+// Runs `work` with `ds` on the range `values` of `order`; the cursor comes back after.
+void enRango(data::Dataset &ds, const QString &order, const QVariantList &values, const std::function<void()> &work)
 {
     if (!ds.active())
         return;
@@ -44,24 +44,30 @@ void recorreRango(data::Dataset &ds, const QString &order, const QVariantList &v
     data::ControlsGuard quiet(ds);
     abreVista(ds, order);
     ds.setRange(values);
-    for (ds.first(); !ds.eof(); ds.next())
-        work(ds);
+    work();
+}
+
+} // namespace
+
+void recorreRango(data::Dataset &ds, const QString &order, const QVariantList &values,
+                  const std::function<void(data::Dataset &)> &work)
+{
+    enRango(ds, order, values, [&] {
+        for (ds.first(); !ds.eof(); ds.next())
+            work(ds);
+    });
 }
 
 void borraRango(data::Dataset &ds, const QString &order, const QVariantList &values,
                 const std::function<void(data::Dataset &)> &antes)
 {
-    if (!ds.active())
-        return;
-    data::CursorGuard keep(ds);
-    data::ControlsGuard quiet(ds);
-    abreVista(ds, order);
-    ds.setRange(values);
-    for (ds.first(); !ds.isEmpty(); ds.first()) {
-        if (antes)
-            antes(ds);
-        ds.deleteRecord();
-    }
+    enRango(ds, order, values, [&] {
+        for (ds.first(); !ds.isEmpty(); ds.first()) {
+            if (antes)
+                antes(ds);
+            ds.deleteRecord();
+        }
+    });
 }
 
 bool tieneFilas(data::Dataset &ds, const QString &order, const QVariantList &values)
@@ -69,35 +75,6 @@ bool tieneFilas(data::Dataset &ds, const QString &order, const QVariantList &val
     data::CursorGuard keep(ds);
     abreVista(ds, order);
     return ds.findKey(values);
-}
-
-void ConBloqueoTabla(data::Dataset &ds, const std::function<void()> &work, int esperaMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        try {
-            ds.lockTable();
-            break;
-        } catch (const data::LockConflictError &) {
-            if (timer.elapsed() >= esperaMs)
-                throw;
-            QThread::msleep(10);
-        }
-    }
-    try {
-        if (!ds.editing())
-            ds.refresh();
-        work();
-    } catch (...) {
-        try {
-            ds.unlockTable();
-        } catch (const std::exception &) {
-            // The first error is the one to tell.
-        }
-        throw;
-    }
-    ds.unlockTable();
 }
 
 } // namespace workreports

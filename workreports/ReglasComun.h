@@ -2,6 +2,7 @@
 // Small cursor routines the work-report rules share: a shared dataset is searched, walked or
 // emptied over a range and put back as the window had it.
 
+#include "core/CodigoLibre.h"
 #include "workreports/ReglasPartes.h"
 
 #include <QString>
@@ -35,8 +36,6 @@ void borraRango(data::Dataset &ds, const QString &order, const QVariantList &val
                 const std::function<void(data::Dataset &)> &antes);
 // A row of the range exists.
 bool tieneFilas(data::Dataset &ds, const QString &order, const QVariantList &values);
-// Runs `work` holding the table lock of `ds`'s table after reading it again; another
-// workstation's lock is waited for up to `esperaMs`, then its lock error is raised.
-void ConBloqueoTabla(data::Dataset &ds, const std::function<void()> &work, int esperaMs = 20000);
+using core::ConBloqueoTabla;
 
 } // namespace workreports

@@ -8,9 +8,7 @@
 #include "workreports/VentanaPartes.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
 #include <cmath>

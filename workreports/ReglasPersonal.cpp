@@ -1,5 +1,6 @@
 #include "workreports/ReglasPersonal.h"
 
+#include "core/CodigoLibre.h"
 #include "core/PimbrelText.h"
 #include "core/TDMGeneral.h"
 #include "data/Prompt.h"
@@ -15,17 +16,11 @@ QString str(const data::Dataset &ds, const char *f)
     return ds.fieldByName(QLatin1String(f)).asString();
 }
 
-// Runs a post of `ds` that the rules started themselves, without running the rules again.
-void postPropio(data::Dataset &ds, bool &guard)
+// Tells why an operation is refused and stops it.
+[[noreturn]] void rechaza(const QString &mensaje)
 {
-    guard = true;
-    try {
-        ds.post();
-    } catch (...) {
-        guard = false;
-        throw;
-    }
-    guard = false;
+    data::prompt().error(mensaje, data::caption::Error);
+    data::Abort();
 }
 
 } // namespace
@@ -121,33 +116,19 @@ void ReglasPersonal::PersonalNewRecord(data::Dataset &ds)
 
 void ReglasPersonal::PersonalBeforePost(data::Dataset &ds)
 {
-    if (m_guardando || ds.state() != data::DatasetState::Insert)
-        return;
     // The code is made free while the table is ours: one typed or proposed and taken by
-    // another workstation meanwhile gives way to the next one.
-    ConBloqueoTabla(*m_dm.PersonalAux, [&] {
-        data::Field &f = ds.fieldByName(QStringLiteral("CODI"));
-        QString codigo = f.asString().trimmed();
-        if (codigo.isEmpty() || existeTrabajador(core::PadZeros(codigo, 5)))
-            codigo = SiguienteCodigoTrabajador();
-        codigo = core::PadZeros(codigo, 5);
-        while (existeTrabajador(codigo))
-            codigo = core::PadZeros(QString::number(codigo.toInt() + 1), 5);
-        if (f.asString() != codigo)
-            f.setText(codigo);
-        postPropio(ds, m_guardando);
-    });
+    // another workstation meanwhile gives way to the next one, and the user is told.
+    if (ds.state() == data::DatasetState::Insert && str(ds, "CODI").trimmed().isEmpty())
+        ds.fieldByName(QStringLiteral("CODI")).setText(SiguienteCodigoTrabajador());
+    core::GuardaConCodigoLibre(ds, *m_dm.PersonalAux, QStringLiteral("CODI"), [this] { return SiguienteCodigoTrabajador(); });
 }
 
 void ReglasPersonal::PersonalBeforeDelete(data::Dataset &ds)
 {
     const QString codi = str(ds, "CODI");
     // A worker's labour lines name him: the reports would lose who worked.
-    if (!codi.isEmpty() && tieneFilas(*m_dm.ControlPersonal, QStringLiteral("CODI;DATA"), {codi})) {
-        data::prompt().error(QStringLiteral("No se puede eliminar el trabajador. Tiene líneas en partes de trabajo."),
-                             data::caption::Error);
-        data::Abort();
-    }
+    if (!codi.isEmpty() && tieneFilas(*m_dm.ControlPersonal, QStringLiteral("CODI;DATA"), {codi}))
+        rechaza(QStringLiteral("No se puede eliminar el trabajador. Tiene líneas en partes de trabajo."));
     if (ds.tag() == 0) {
         data::Field *nombre = ds.findField(QStringLiteral("NOMCOMPLETO"));
         const QString texto = QStringLiteral("¿ Desea eliminar el trabajador ") + (nombre ? nombre->asString() : QString())
@@ -194,30 +175,18 @@ void ReglasPersonal::ProfesionesNewRecord(data::Dataset &)
 
 void ReglasPersonal::ProfesionesBeforePost(data::Dataset &ds)
 {
-    if (m_guardando || ds.state() != data::DatasetState::Insert)
-        return;
-    ConBloqueoTabla(*m_dm.ProfesionesAux, [&] {
-        data::Field &f = ds.fieldByName(QStringLiteral("CODI"));
-        QString codigo = f.asString().trimmed();
-        if (!codigo.isEmpty())
-            codigo = core::PadZeros(codigo, 3);
-        if (codigo.isEmpty() || existeCategoria(codigo))
-            codigo = PrimerCodigoLibre(3, [this](const QString &c) { return existeCategoria(c); });
-        if (f.asString() != codigo)
-            f.setText(codigo);
-        postPropio(ds, m_guardando);
-    });
+    const auto libre = [this] { return PrimerCodigoLibre(3, [this](const QString &c) { return existeCategoria(c); }); };
+    if (ds.state() == data::DatasetState::Insert && str(ds, "CODI").trimmed().isEmpty())
+        ds.fieldByName(QStringLiteral("CODI")).setText(libre());
+    core::GuardaConCodigoLibre(ds, *m_dm.ProfesionesAux, QStringLiteral("CODI"), libre);
 }
 
 void ReglasPersonal::ProfesionesBeforeDelete(data::Dataset &ds)
 {
     const QString codi = str(ds, "CODI");
     // Workers filed under the category would be left pointing at nothing.
-    if (!codi.isEmpty() && tieneFilas(*m_dm.PersonalAux, QStringLiteral("CATEPRO"), {codi})) {
-        data::prompt().error(QStringLiteral("No se puede eliminar la Categoría. Hay trabajadores con esa categoría."),
-                             data::caption::Error);
-        data::Abort();
-    }
+    if (!codi.isEmpty() && tieneFilas(*m_dm.PersonalAux, QStringLiteral("CATEPRO"), {codi}))
+        rechaza(QStringLiteral("No se puede eliminar la Categoría. Hay trabajadores con esa categoría."));
     if (ds.tag() == 0
         && data::prompt().ask(QStringLiteral("¿ Desea eliminar la Categoría ?"), data::Buttons::YesNoCancel,
                               data::caption::Confirmacion)

@@ -65,7 +65,6 @@ private:
     bool existeCategoria(const QString &codi);
 
     TDMGeneral &m_dm;
-    bool m_guardando = false;
     std::unique_ptr<data::Table> m_ss, m_epi, m_grupos;
 };
 

@@ -87,7 +87,7 @@ TEST(WorkReportsInProgram, TheExplorerArchivesAndRestoresAWorksReports)
     tot.open();
     ASSERT_TRUE(tot.locate("NOBRA", {"001/2026"}));
     EXPECT_DOUBLE_EQ(tot["TOTALIND"].asFloat(), 270);
-    EXPECT_EQ(answers.texts().first(), "¿ Desea Eliminar la Obra Casa ?");
+    EXPECT_TRUE(answers.texts().contains("¿ Desea Eliminar la Obra Casa ?"));
 }
 
 } // namespace
