@@ -15,6 +15,7 @@
 #include "reports/TDMInformes.h"
 #include "updater/ui/UpdaterWiring.h"
 #include "widgets/ProgramSetup.h"
+#include "widgets/MessageBox.h"
 #include "widgets/WindowPrompt.h"
 #include "works/OpenWorks.h"
 
@@ -28,6 +29,10 @@ namespace {
 void answerOrClose(TFrmMain *main)
 {
     QWidget *modal = QApplication::activeModalWidget();
+    if (auto *box = qobject_cast<MessageDialog *>(modal)) {
+        QTimer::singleShot(0, box, &MessageDialog::agree);
+        return;
+    }
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         for (QAbstractButton *b : box->buttons()) {
             const auto role = box->buttonRole(b);

@@ -4,6 +4,7 @@
 #include "report/VariablesEditor.h"
 
 #include "widgets/MessageBox.h"
+#include "widgets/ScreenRoom.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -444,7 +445,6 @@ ReportDesigner::ReportDesigner(Report *report, const DesignOptions &options, QWi
 {
     setWindowTitle(QStringLiteral("Diseñador de Informes - ") + report->title());
     setModal(true);
-    resize(1100, 760);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QToolBar(this);
@@ -485,6 +485,8 @@ ReportDesigner::ReportDesigner(Report *report, const DesignOptions &options, QWi
     layout->addWidget(split, 1);
     refresh();
     m_properties->rebuild();
+    // A laptop's screen holds the whole designer: the page scrolls inside it.
+    ResizeWithinScreen(this, QSize(1100, 760));
 }
 
 ReportDesigner::~ReportDesigner() = default;

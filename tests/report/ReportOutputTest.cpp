@@ -9,6 +9,7 @@
 #include "report/ReportPreview.h"
 #include "report/VariablesEditor.h"
 #include "widgets/MessageBox.h"
+#include "widgets/ScreenRoom.h"
 
 #include <QAction>
 #include <QApplication>
@@ -345,4 +346,17 @@ TEST(ReportPreviewTest, ShowsTheFirstPageWhileTheRestArePrepared)
     EXPECT_TRUE(l.report.stopped());
     EXPECT_EQ(calls, 2);
     EXPECT_FALSE(openPreview());
+}
+
+TEST(ReportDesignerTest, TheDesignerFitsTheScreenItOpensOn)
+{
+    Listing l;
+    ReportDesigner designer(&l.report, DesignOptions{});
+    designer.show();
+    QApplication::processEvents();
+    const QSize room = ScreenRoom(&designer);
+    EXPECT_LE(designer.width(), room.width());
+    EXPECT_LE(designer.height(), room.height());
+    EXPECT_LE(designer.frameGeometry().height(), 768);
+    designer.grab().save("/tmp/report_designer.png");
 }

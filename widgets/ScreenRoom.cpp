@@ -1,0 +1,24 @@
+#include "widgets/ScreenRoom.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+QSize ScreenRoom(const QWidget *w)
+{
+    QScreen *screen = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    QSize room(1366, 768);
+    if (screen)
+        room = room.boundedTo(screen->availableGeometry().size());
+    // The title bar and borders the window manager adds.
+    return (room - QSize(16, 48)).expandedTo(QSize(320, 240));
+}
+
+void ResizeWithinScreen(QWidget *w, const QSize &wanted)
+{
+    if (!w)
+        return;
+    const QSize room = ScreenRoom(w->parentWidget() ? w->parentWidget() : w);
+    w->setMaximumSize(w->maximumSize().boundedTo(room));
+    w->resize(wanted.boundedTo(room));
+}
