@@ -4,10 +4,12 @@
 #include "data/Prompt.h"
 #include "data/RowAccess.h"
 #include "data/Table.h"
+#include "works/PresupuestosCerrados.h"
 #include "works/TDMObra.h"
 
 #include <QHash>
-#include <map>
+#include <QSet>
+#include <QStringList>
 #include <vector>
 
 namespace works {
@@ -21,33 +23,125 @@ QString str(data::Dataset &ds, const char *f)
     return ds.fieldByName(QLatin1String(f)).asString().trimmed();
 }
 
-void pon(data::Dataset &ds, const char *f, const QString &v)
+void pon(data::Dataset &ds, const char *f, const QVariant &v)
 {
-    ds.fieldByName(QLatin1String(f)).setAsString(v);
+    ds.fieldByName(QLatin1String(f)).setValue(v);
 }
 
-QString clave(const QString &npre, const QString &numpre, const QString &master, const QString &subcap)
+QString clave(const QStringList &partes)
 {
-    return npre + QLatin1Char('|') + numpre + QLatin1Char('|') + master + QLatin1Char('|') + subcap;
+    return partes.join(QChar(0x1f));
 }
 
-// Record numbers of a line table by its item key (works code, budget, parent, item number).
-QHash<QString, std::vector<uint32_t>> lineasPorPartida(data::Table &t)
+QString claveOrden(double orden)
+{
+    return QString::number(orden, 'f', 3);
+}
+
+// One budget row: as stored, and as it is to be.
+struct Fila {
+    uint32_t recno = 0;
+    QString nobra, numpre, master, codigo, cap, subcap, ver;
+    int nivel = 0;
+    double orden = 0;
+    bool partida = false;   // an item, or an item of the older layout (NIVEL 2 without VER)
+
+    QString nNobra, nMaster, nCodigo, nCap, nSubcap, nVer;
+    int nNivel = 0;
+    double nOrden = 0;
+
+    bool capitulo() const { return nivel >= 1 && nivel <= 8 && !partida; }
+    bool cambia() const
+    {
+        return nNobra != nobra || nMaster != master || nCodigo != codigo || nCap != cap || nSubcap != subcap || nVer != ver ||
+               nNivel != nivel || nOrden != orden;
+    }
+    bool cambiaClaveLineas() const { return nNobra != nobra || nMaster != master || nSubcap != subcap || nCap != cap; }
+    bool cambiaClaveEspejo() const { return nMaster != master || nNivel != nivel || nOrden != orden || nCap != cap ||
+                                            nSubcap != subcap || nCodigo != codigo || nNobra != nobra; }
+};
+
+// Record numbers of a table by a key made of some of its fields (read once, before any key
+// changes: a row's new key may be another row's old one, and rows looked up after the first
+// move would be taken twice).
+QHash<QString, std::vector<uint32_t>> porClave(data::Dataset &t, std::initializer_list<const char *> campos,
+                                               const char *orden = nullptr)
 {
     QHash<QString, std::vector<uint32_t>> out;
     data::RowAccess rows(t);
-    const int a = rows.index("NPRE"), b = rows.index("NUMPRE"), c = rows.index("MASTER"), d = rows.index("SUBCAP");
-    for (uint32_t r = 1, n = rows.count(); r <= n; ++r)
-        if (rows.read(r))
-            out[clave(rows.text(a).trimmed(), rows.text(b).trimmed(), rows.text(c).trimmed(), rows.text(d).trimmed())]
-                .push_back(r);
+    std::vector<int> idx;
+    for (const char *c : campos)
+        idx.push_back(rows.index(c));
+    const int iOrden = orden ? rows.index(orden) : -1;
+    for (uint32_t r = 1, n = rows.count(); r <= n; ++r) {
+        if (!rows.read(r))
+            continue;
+        QStringList partes;
+        for (int i : idx)
+            partes << rows.text(i).trimmed();
+        if (iOrden >= 0)
+            partes << claveOrden(rows.number(iOrden));
+        out[clave(partes)].push_back(r);
+    }
     return out;
 }
 
-struct Movimiento {
-    std::vector<uint32_t> medicion, descompuesto;
-    QString cap, master, subcap;
-};
+// The new codes of the chapters of one budget: a first-level chapter whose code is not its
+// chapter number takes the number, and the chapters inside it whose codes begin with the old
+// code take the new one in its place, so that the rows below each chapter still begin with
+// its code. Empty when the budget must be left alone, with `motivo` saying why.
+QHash<QString, QString> nuevosCodigos(const std::vector<Fila *> &filas, QString &motivo)
+{
+    QHash<QString, QString> nuevos;
+    QHash<QString, std::vector<Fila *>> hijos;
+    QHash<QString, int> usos;   // chapter rows per code
+    for (Fila *f : filas) {
+        hijos[f->master].push_back(f);
+        if (f->capitulo())
+            ++usos[f->codigo];
+    }
+    for (Fila *f : filas) {
+        if (f->nivel != 1 || f->partida || f->codigo.isEmpty())
+            continue;
+        const QString cap = f->cap.isEmpty() ? QStringLiteral("01") : f->cap;
+        if (f->codigo == cap)
+            continue;
+        const QString viejo = f->codigo;
+        nuevos.insert(viejo, cap);
+        // The chapters inside it, followed through their parent links.
+        std::vector<const Fila *> pendientes{f};
+        QSet<const Fila *> vistos{f};
+        while (!pendientes.empty()) {
+            const Fila *p = pendientes.back();
+            pendientes.pop_back();
+            for (Fila *h : hijos.value(p->codigo)) {
+                if (!h->capitulo() || vistos.contains(h))
+                    continue;
+                vistos.insert(h);
+                pendientes.push_back(h);
+                if (h->codigo.startsWith(viejo))
+                    nuevos.insert(h->codigo, cap + h->codigo.mid(viejo.size()));
+            }
+        }
+    }
+    // A code held by two chapters cannot say whose rows are whose; a new code another
+    // chapter has would join two chapters into one.
+    QMultiHash<QString, QString> finales;   // final code -> the code it had
+    for (Fila *f : filas)
+        if (f->capitulo())
+            finales.insert(nuevos.value(f->codigo, f->codigo), f->codigo);
+    for (auto it = nuevos.begin(); it != nuevos.end(); ++it) {
+        if (usos.value(it.key()) > 1) {
+            motivo = QStringLiteral("hay dos capítulos con el código «%1»").arg(it.key());
+            return {};
+        }
+        if (finales.count(it.value()) > 1) {
+            motivo = QStringLiteral("el capítulo «%1» tomaría el código «%2», que ya tiene otro capítulo").arg(it.key(), it.value());
+            return {};
+        }
+    }
+    return nuevos;
+}
 
 } // namespace
 
@@ -58,9 +152,12 @@ ReorganizacionResultado ReorganizaPresupuestos(TDMObra &obra, const QString &ver
     data::Table &med = *obra.MedicionAux;
     data::Table &desc = *obra.DescompuestoAux;
     data::Table &ficha = *obra.FitObraAux;
-    for (data::Table *t : {&presup, &med, &desc, &ficha})
+    data::Table &espejo = *obra.CertificAux;
+    for (data::Table *t : {&presup, &med, &desc, &ficha, &espejo})
         if (!t->active())
             t->open();
+
+    r.omitidos = PresupuestosCerrados(*obra.DBObra);
 
     // Works code by budget number, from the works card rows.
     QHash<QString, QString> codigoObra;
@@ -71,10 +168,6 @@ ReorganizacionResultado ReorganizaPresupuestos(TDMObra &obra, const QString &ver
             if (rows.read(i))
                 codigoObra.insert(rows.text(n).trimmed(), rows.text(p).trimmed());
     }
-    // Lines are found by their item's key before any key changes: an item's new number may be
-    // another item's old one, and lines looked up after the first move would be taken twice.
-    const QHash<QString, std::vector<uint32_t>> medicion = lineasPorPartida(med);
-    const QHash<QString, std::vector<uint32_t>> descompuesto = lineasPorPartida(desc);
 
     data::CursorGuard keepPresup(presup);
     data::CursorGuard keepMed(med);
@@ -89,132 +182,238 @@ ReorganizacionResultado ReorganizaPresupuestos(TDMObra &obra, const QString &ver
     for (presup.first(); !presup.eof(); presup.next())
         orden.push_back(presup.recNo());
 
-    auto progreso = data::prompt().beginProgress(QStringLiteral("Reorganización de Partidas de Presupuesto"), int(orden.size()));
-    if (progreso)
-        progreso->setText(QStringLiteral("Presupuestos..."));
-    std::vector<Movimiento> movimientos;
+    // Every row as stored, in tree order.
+    std::vector<Fila> filas;
+    filas.reserve(orden.size());
+    {
+        data::RowAccess rows(presup);
+        const int iNobra = rows.index("NOBRA"), iNumpre = rows.index("NUMPRE"), iMaster = rows.index("MASTER"),
+                  iCodigo = rows.index("CODIGO"), iCap = rows.index("CAP"), iSubcap = rows.index("SUBCAP"),
+                  iVer = rows.index("VER"), iNivel = rows.index("NIVEL"), iOrden = rows.index("ORDEN");
+        for (uint32_t recno : orden) {
+            if (!rows.read(recno))
+                continue;
+            Fila f;
+            f.recno = recno;
+            f.nobra = rows.text(iNobra).trimmed();
+            f.numpre = rows.text(iNumpre).trimmed();
+            f.master = rows.text(iMaster).trimmed();
+            f.codigo = rows.text(iCodigo).trimmed();
+            f.cap = rows.text(iCap).trimmed();
+            f.subcap = rows.text(iSubcap).trimmed();
+            f.ver = rows.text(iVer).trimmed();
+            f.nivel = rows.value(iNivel).toInt();
+            f.orden = rows.number(iOrden);
+            f.partida = f.nivel == 9 || (f.nivel == 2 && f.ver.isEmpty());
+            filas.push_back(std::move(f));
+        }
+    }
+
+    // The chapters' new codes, budget by budget; a budget they cannot be given to is left.
+    QHash<QString, QHash<QString, QString>> codigos;
+    {
+        QHash<QString, std::vector<Fila *>> porPresupuesto;
+        for (Fila &f : filas)
+            if (!r.omitidos.contains(f.numpre))
+                porPresupuesto[f.numpre].push_back(&f);
+        for (auto it = porPresupuesto.begin(); it != porPresupuesto.end(); ++it) {
+            QString motivo;
+            QHash<QString, QString> nuevos = nuevosCodigos(it.value(), motivo);
+            if (!motivo.isEmpty())
+                r.omitidos.insert(it.key(), motivo);
+            else
+                codigos.insert(it.key(), std::move(nuevos));
+        }
+    }
+
+    // The new keys. Items are numbered within their first-level chapter, whatever number
+    // they had; chapters keep their order, so the chapters' order stays.
     QString capActual, presupActual;
     bool primero = true;
     int contador = 0;
-    for (uint32_t recno : orden) {
-        presup.gotoBookmark(recno);
+    for (Fila &f : filas) {
         ++r.filas;
-        const QString numpre = str(presup, "NUMPRE");
-        const int nivel = presup.fieldByName(QStringLiteral("NIVEL")).asInteger();
-        const QString nobra = codigoObra.value(numpre);
-        const QString subcapViejo = str(presup, "SUBCAP");
-        const QString masterViejo = str(presup, "MASTER");
-        QString cap = str(presup, "CAP");
+        f.nNobra = f.nobra;
+        f.nMaster = f.master;
+        f.nCodigo = f.codigo;
+        f.nCap = f.cap;
+        f.nSubcap = f.subcap;
+        f.nVer = f.ver;
+        f.nNivel = f.nivel;
+        f.nOrden = f.orden;
+        if (r.omitidos.contains(f.numpre))
+            continue;
+        const QHash<QString, QString> &nuevos = codigos[f.numpre];
         if (primero) {
-            capActual = cap;
-            presupActual = numpre;
+            capActual = f.cap;
+            presupActual = f.numpre;
             primero = false;
         }
-        presup.edit();
-        const bool partida = nivel == 9 || (nivel == 2 && presup.findField(QStringLiteral("VER")) && str(presup, "VER").isEmpty());
-        if (cap.isEmpty()) {
-            cap = QStringLiteral("01");
-            pon(presup, "CAP", cap);
-        }
-        QString subcap = subcapViejo;
-        if (partida) {
-            // Items are numbered within their first-level chapter, whatever number they had.
-            if (numpre != presupActual || cap != capActual) {
+        if (f.nCap.isEmpty())
+            f.nCap = QStringLiteral("01");
+        if (f.partida) {
+            if (f.numpre != presupActual || f.nCap != capActual) {
                 contador = 0;
-                presupActual = numpre;
-                capActual = cap;
+                presupActual = f.numpre;
+                capActual = f.nCap;
             }
-            subcap = core::PadZeros(QString::number(++contador), kAncho);
+            f.nSubcap = core::PadZeros(QString::number(++contador), kAncho);
+            f.nOrden = contador;
         } else {
             bool entero = false;
-            subcapViejo.toInt(&entero);
-            subcap = entero ? core::PadZeros(subcapViejo, kAncho) : QStringLiteral("9999");
+            f.subcap.toInt(&entero);
+            f.nSubcap = entero ? core::PadZeros(f.subcap, kAncho) : QStringLiteral("9999");
+            if (f.orden == 0)
+                f.nOrden = f.nSubcap.toInt();
         }
-        pon(presup, "SUBCAP", subcap);
-        if (nivel == 1 && str(presup, "CODIGO") != cap && !str(presup, "CODIGO").isEmpty())
-            pon(presup, "CODIGO", cap);
-        if (nivel == 1)
-            pon(presup, "MASTER", QStringLiteral("00"));
-        else if (nivel > 1 && str(presup, "MASTER").isEmpty())
-            pon(presup, "MASTER", cap);
-        // Items take their number as their order among their siblings (their order is kept:
-        // they were numbered in it); chapters keep theirs, so the chapters' order stays.
-        if (partida)
-            presup.fieldByName(QStringLiteral("ORDEN")).setAsFloat(contador);
-        else if (presup.fieldByName(QStringLiteral("ORDEN")).asFloat() == 0)
-            presup.fieldByName(QStringLiteral("ORDEN")).setAsFloat(subcap.toInt());
-        if (nivel <= 1 && str(presup, "CODIGO").isEmpty())
-            pon(presup, "CODIGO", cap);
-        if (nivel == 2 && partida) {
-            pon(presup, "VER", versionPrincipal);
-            presup.fieldByName(QStringLiteral("NIVEL")).setAsInteger(9);
+        if ((f.nivel == 0 || (f.nivel == 1 && !f.partida)) && f.codigo.isEmpty())
+            f.nCodigo = f.nCap;
+        else if (f.capitulo())
+            f.nCodigo = nuevos.value(f.codigo, f.codigo);
+        if (f.nivel == 1 && !f.partida)
+            f.nMaster = QStringLiteral("00");
+        else if (f.nivel > 0 && f.master.isEmpty())
+            f.nMaster = f.nCap;
+        else if (f.nivel > 0)
+            f.nMaster = nuevos.value(f.master, f.master);
+        if (f.nivel == 2 && f.partida) {
+            f.nVer = versionPrincipal;
+            f.nNivel = 9;
         }
-        if (str(presup, "NOBRA").isEmpty() && !nobra.isEmpty())
-            pon(presup, "NOBRA", nobra);
-        if (partida) {
-            const QString k = clave(str(presup, "NOBRA"), numpre, masterViejo, subcapViejo);
-            Movimiento m;
-            m.medicion = medicion.value(k);
-            m.descompuesto = descompuesto.value(k);
-            m.cap = cap;
-            m.master = str(presup, "MASTER");
-            m.subcap = subcap;
-            if (!m.medicion.empty() || !m.descompuesto.empty())
-                movimientos.push_back(std::move(m));
+        if (f.nobra.isEmpty())
+            f.nNobra = codigoObra.value(f.numpre);
+    }
+
+    // What hangs on a row by its key, found before anything moves.
+    const QHash<QString, std::vector<uint32_t>> medicion = porClave(med, {"NPRE", "NUMPRE", "MASTER", "SUBCAP"});
+    const QHash<QString, std::vector<uint32_t>> descompuesto = porClave(desc, {"NPRE", "NUMPRE", "MASTER", "SUBCAP"});
+    const QHash<QString, std::vector<uint32_t>> copias = porClave(espejo, {"NUMPRE", "MASTER", "NIVEL"}, "ORDEN");
+    QHash<QString, std::vector<uint32_t>> notas;
+    data::Table *tablaNotas = obra.Notas;
+    if (tablaNotas) {
+        if (!tablaNotas->active())
+            tablaNotas->open();
+        notas = porClave(*tablaNotas, {"NOBRA", "NUMPRE", "CAP", "SUBCAP"});
+    }
+
+    auto progreso = data::prompt().beginProgress(QStringLiteral("Reorganización de Partidas de Presupuesto"), int(filas.size()));
+    if (progreso)
+        progreso->setText(QStringLiteral("Presupuestos..."));
+    for (const Fila &f : filas) {
+        if (f.cambia()) {
+            presup.gotoBookmark(f.recno);
+            presup.edit();
+            pon(presup, "NOBRA", f.nNobra);
+            pon(presup, "MASTER", f.nMaster);
+            pon(presup, "CODIGO", f.nCodigo);
+            pon(presup, "CAP", f.nCap);
+            pon(presup, "SUBCAP", f.nSubcap);
+            pon(presup, "VER", f.nVer);
+            pon(presup, "NIVEL", f.nNivel);
+            pon(presup, "ORDEN", f.nOrden);
+            presup.post();
         }
-        presup.post();
         if (progreso)
             progreso->step();
     }
 
-    // The lines follow their items, by record number.
+    // The lines follow their rows.
     if (progreso)
         progreso->setText(QStringLiteral("Descompuestos..."));
-    for (const Movimiento &m : movimientos) {
-        for (auto [tabla, lista] : {std::pair{&med, &m.medicion}, std::pair{&desc, &m.descompuesto}}) {
-            for (uint32_t recno : *lista) {
+    for (const Fila &f : filas) {
+        if (!f.cambiaClaveLineas())
+            continue;
+        QString k = clave({f.nobra, f.numpre, f.master, f.subcap});
+        if (f.nobra.isEmpty() && !medicion.contains(k) && !descompuesto.contains(k))
+            k = clave({f.nNobra, f.numpre, f.master, f.subcap});
+        for (auto [tabla, lista] : {std::pair{&med, medicion.value(k)}, std::pair{&desc, descompuesto.value(k)}}) {
+            for (uint32_t recno : lista) {
                 tabla->gotoBookmark(recno);
-                if (str(*tabla, "SUBCAP") == m.subcap && str(*tabla, "MASTER") == m.master && str(*tabla, "CAP") == m.cap)
-                    continue;
                 data::TagGuard<data::Dataset> porPrograma(*tabla, 1);
                 tabla->edit();
-                pon(*tabla, "SUBCAP", m.subcap);
-                pon(*tabla, "MASTER", m.master);
-                pon(*tabla, "CAP", m.cap);
+                pon(*tabla, "SUBCAP", f.nSubcap);
+                pon(*tabla, "MASTER", f.nMaster);
+                pon(*tabla, "CAP", f.nCap);
                 tabla->post();
                 ++r.lineas;
             }
         }
     }
 
-    // Notes keep one number width too.
+    // The certification copy of a budget nothing is certified on keeps one row per budget
+    // row: it follows the row's new key.
+    {
+        data::RowAccess rows(espejo);
+        const int iMaster = rows.index("MASTER"), iNivel = rows.index("NIVEL"), iOrden = rows.index("ORDEN"),
+                  iCap = rows.index("CAP"), iSubcap = rows.index("SUBCAP"), iCodigo = rows.index("CODIGO"),
+                  iNobra = rows.index("NOBRA");
+        for (const Fila &f : filas) {
+            if (!f.cambiaClaveEspejo())
+                continue;
+            for (uint32_t recno : copias.value(clave({f.numpre, f.master, QString::number(f.nivel), claveOrden(f.orden)})))
+                rows.write(recno, {{iMaster, f.nMaster}, {iNivel, f.nNivel}, {iOrden, f.nOrden}, {iCap, f.nCap},
+                                   {iSubcap, f.nSubcap}, {iCodigo, f.nCodigo}, {iNobra, f.nNobra}});
+        }
+    }
+
+    // An item's notes follow it; the other notes keep one number width.
     if (progreso)
         progreso->setText(QStringLiteral("Notas..."));
-    if (data::Table *notas = obra.Notas) {
-        if (!notas->active())
-            notas->open();
-        data::CursorGuard keep(*notas);
-        notas->cancelRange();
-        notas->setFiltered(false);
-        std::vector<uint32_t> filas;
-        for (notas->first(); !notas->eof(); notas->next())
-            filas.push_back(notas->recNo());
-        for (uint32_t recno : filas) {
-            notas->gotoBookmark(recno);
-            const QString subcap = str(*notas, "SUBCAP");
+    if (tablaNotas) {
+        data::Table &t = *tablaNotas;
+        data::CursorGuard keep(t);
+        t.cancelRange();
+        t.setFiltered(false);
+        // A note names its item by chapter number and item number only: where two items share
+        // them (sub-chapters numbered on their own) the note cannot say whose it is, and stays.
+        QHash<QString, int> usos;
+        for (const Fila &f : filas)
+            if (f.partida)
+                ++usos[clave({f.nobra, f.numpre, f.cap, f.subcap})];
+        QSet<uint32_t> movidas;
+        for (const Fila &f : filas) {
+            if (!f.partida || (f.nCap == f.cap && f.nSubcap == f.subcap && f.nNobra == f.nobra))
+                continue;
+            const QString k = clave({f.nobra, f.numpre, f.cap, f.subcap});
+            if (usos.value(k) != 1)
+                continue;
+            for (uint32_t recno : notas.value(k)) {
+                t.gotoBookmark(recno);
+                t.edit();
+                pon(t, "NOBRA", f.nNobra);
+                pon(t, "CAP", f.nCap);
+                pon(t, "SUBCAP", f.nSubcap);
+                t.post();
+                movidas.insert(recno);
+            }
+        }
+        std::vector<uint32_t> resto;
+        for (t.first(); !t.eof(); t.next())
+            if (!movidas.contains(t.recNo()) && !r.omitidos.contains(str(t, "NUMPRE")))
+                resto.push_back(t.recNo());
+        for (uint32_t recno : resto) {
+            t.gotoBookmark(recno);
+            const QString subcap = str(t, "SUBCAP");
             bool entero = false;
             subcap.toInt(&entero);
             if (!entero || subcap.size() >= kAncho)
                 continue;
-            notas->edit();
-            pon(*notas, "SUBCAP", core::PadZeros(subcap, kAncho));
-            notas->post();
+            t.edit();
+            pon(t, "SUBCAP", core::PadZeros(subcap, kAncho));
+            t.post();
         }
     }
-    for (data::Table *t : {obra.Presup, obra.Medicion, obra.Descompuesto})
+    for (data::Table *t : {obra.Presup, obra.Medicion, obra.Descompuesto, obra.Certific, obra.CertificCalculs})
         if (t && t->active())
             t->refresh();
     return r;
+}
+
+QString AvisoPresupuestosOmitidos(const ReorganizacionResultado &r)
+{
+    if (r.omitidos.isEmpty())
+        return {};
+    return QStringLiteral("No se han reorganizado estos presupuestos: ") + ListaPresupuestosCerrados(r.omitidos);
 }
 
 } // namespace works

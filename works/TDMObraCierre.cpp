@@ -1,7 +1,7 @@
 // A locked, annulled, by-administration or (with BLPRECERT) certified budget cannot change:
-// the check sits on the module's datasets, so that every path that writes a budget's rows
-// through them (the budget window, its tools, drag and drop, adjustments) meets it, not only
-// the window's own grids.
+// the check sits on the module's datasets, the auxiliary views included, so that every path
+// that writes a budget's rows through them (the budget window, its tools, drag and drop,
+// adjustments, renumbering) meets it, not only the window's own grids.
 
 #include "data/DataError.h"
 #include "works/TDMObra.h"
@@ -77,9 +77,12 @@ void TDMObra::wireCierre()
                 previo(ds);
         };
     };
-    antes(Presup->beforePost, false, true);
-    antes(Presup->beforeDelete, true, true);
-    for (data::Table *lineas : {Medicion, Descompuesto}) {
+    // TotPresup is left out: it is the view the check itself reads the state through.
+    for (data::Table *filas : {Presup, PresupAux, PresupCalculs, PointerPresup, CapitulosPresup, PartidasContrata, ListaPresup}) {
+        antes(filas->beforePost, false, true);
+        antes(filas->beforeDelete, true, true);
+    }
+    for (data::Table *lineas : {Medicion, MedicionAux, Descompuesto, DescompuestoAux}) {
         antes(lineas->beforePost, false, false);
         antes(lineas->beforeDelete, true, false);
     }

@@ -4,6 +4,7 @@
 #include "data/DataError.h"
 #include "data/RowAccess.h"
 #include "data/Store.h"
+#include "works/PresupuestosCerrados.h"
 #include "xbase/Error.h"
 
 #include <QHash>
@@ -42,12 +43,14 @@ const char *const kImportes[] = {"TOTMOBRA", "TOTMAT", "TOTMAQ", "TOTIND", "TOTO
 QStringList PresupuestosRecalculables(const QString &carpetaObra)
 {
     data::Connection con(carpetaObra);
+    const QMap<QString, QString> cerrados = PresupuestosCerrados(con);
     data::RowAccess presup(con.openStore(QStringLiteral("CODPRE.DBF")), QStringLiteral("Presup"));
     const int nivel = presup.index("NIVEL"), lock = presup.index("LOCK"), numpre = presup.index("NUMPRE"),
               denom = presup.index("DENOMPRE");
     QStringList out;
     for (uint32_t r = 1, n = presup.count(); r <= n; ++r) {
-        if (!presup.read(r) || presup.value(nivel).toInt() != 0 || presup.value(lock).toBool())
+        if (!presup.read(r) || presup.value(nivel).toInt() != 0 || presup.value(lock).toBool()
+            || cerrados.contains(presup.text(numpre).trimmed()))
             continue;
         out << presup.text(numpre) + QLatin1Char('-') + presup.text(denom);
     }
@@ -55,10 +58,25 @@ QStringList PresupuestosRecalculables(const QString &carpetaObra)
     return out;
 }
 
+QString AvisoPresupuestosNoRecalculables(const QString &carpetaObra)
+{
+    data::Connection con(carpetaObra);
+    const QMap<QString, QString> cerrados = PresupuestosCerrados(con);
+    if (cerrados.isEmpty())
+        return {};
+    return QStringLiteral("No se recalculan los presupuestos cerrados o certificados: ") + ListaPresupuestosCerrados(cerrados);
+}
+
 void RecalculaPresupuesto(const QString &carpetaObra, const QString &codigoObra, const QString &numPre,
                           const OpcionesRecalculo &opciones, data::Progress *progress)
 {
     data::Connection con(carpetaObra);
+    // Closed and certified budgets keep their rows as they are: their state or their
+    // certification depends on them.
+    const QMap<QString, QString> cerrados = PresupuestosCerrados(con);
+    if (!numPre.isEmpty() && cerrados.contains(numPre.trimmed()))
+        throw data::DataError(QStringLiteral("El presupuesto ") + numPre.trimmed() + QStringLiteral(" está ")
+                              + cerrados.value(numPre.trimmed()) + QStringLiteral(": no se recalcula"));
     data::RowAccess presup(con.openStore(QStringLiteral("CODPRE.DBF")), QStringLiteral("Presup"));
     data::RowAccess lineas(con.openStore(QStringLiteral("DESCOMP.DBF")), QStringLiteral("Descompuesto"));
 
@@ -76,7 +94,7 @@ void RecalculaPresupuesto(const QString &carpetaObra, const QString &codigoObra,
         if (!presup.read(r))
             continue;
         const QString numpre = presup.text(pNumpre);
-        if (!numPre.isEmpty() && numpre != numPre)
+        if ((!numPre.isEmpty() && numpre != numPre) || cerrados.contains(numpre.trimmed()))
             continue;
         Fila fila{r, presup.text(pNobra), numpre, presup.text(pMaster), presup.text(pSubcap), presup.text(pCodigo),
                   presup.value(pNivel).toInt(), presup.number(pCant), presup.number(pPremob), {}};

@@ -12,9 +12,12 @@
 
 namespace works {
 
-// The budgets of a works folder that may be recalculated (roots not locked), as the list
-// shows them: NUMPRE + "-" + DENOMPRE.
+// The budgets of a works folder that may be recalculated (neither closed nor certified,
+// works/PresupuestosCerrados.h), as the list shows them: NUMPRE + "-" + DENOMPRE.
 QStringList PresupuestosRecalculables(const QString &carpetaObra);
+// What the dialog says of the budgets it leaves out: empty when there are none, else
+// "No se recalculan los presupuestos cerrados o certificados: 0002 (bloqueado), ...".
+QString AvisoPresupuestosNoRecalculables(const QString &carpetaObra);
 
 struct OpcionesRecalculo {
     bool mediciones = true;   // "Recalcular Mediciones": prices and amounts from the lines
@@ -22,8 +25,10 @@ struct OpcionesRecalculo {
 };
 
 // Recalculates budget `numPre` of the works in `carpetaObra` (empty: every budget of the
-// table). Rows whose NOBRA is not `codigoObra` take it. `progress`, when given, runs
-// from 0 to the number of rows and may stop the work between rows (OperationCancelled).
+// table but the closed and certified ones, which are left untouched). Rows whose NOBRA is not
+// `codigoObra` take it. A closed or certified budget named in `numPre` is refused
+// (data::DataError) before anything is written. `progress`, when given, runs from 0 to the
+// number of rows and may stop the work between rows (OperationCancelled).
 void RecalculaPresupuesto(const QString &carpetaObra, const QString &codigoObra, const QString &numPre,
                           const OpcionesRecalculo &opciones, data::Progress *progress = nullptr);
 

@@ -416,3 +416,67 @@ TEST(BudgetPosting, InsertionRemembersTheCurrentRow)
     p.setTag(0);
     EXPECT_DOUBLE_EQ(o.dm->OrdenReferencia, 30);
 }
+
+TEST(BudgetClosing, EveryViewOfTheBudgetRowsAndLinesRefusesAClosedBudget)
+{
+    Obra o(false);
+    o.fila("0001", 0, "00", "00", 0);
+    o.fila("0001", 1, "00", "01", 10);
+    o.fila("0001", 9, "01", "A", 10, "0001", 1, 5);
+    o.linea("0001", "01", "0001", "0", 5, 1, 0);
+    o.medicion("0001", "01", "0001", 1);
+    const uint32_t raiz = o.fila("0002", 0, "00", "00", 0);
+    o.fila("0002", 1, "00", "01", 10);
+    o.fila("0002", 9, "01", "B", 10, "0001", 1, 7);
+    o.linea("0002", "01", "0001", "0", 7, 1, 0);
+    o.medicion("0002", "01", "0001", 1);
+    // Locked: its root row carries the state and still takes changes.
+    data::Table &calc = *o.dm->PresupCalculs;
+    calc.gotoBookmark(raiz);
+    cambia(calc, "LOCK", true);
+
+    const QString refusal = "No se puede modificar un presupuesto Anulado o Bloqueado. Presupuesto 0002";
+    auto refused = [&](data::Table &t, const QString &numpre, bool borrar) {
+        data::CursorGuard keep(t);
+        t.cancelRange();
+        t.setFiltered(false);
+        for (t.first(); !t.eof(); t.next())
+            if (str(t, "NUMPRE").trimmed() == numpre && (t.findField("NIVEL") == nullptr || t.fieldByName("NIVEL").asInteger() == 9))
+                break;
+        if (t.eof())
+            return QString("no row");
+        try {
+            if (borrar) {
+                t.deleteRecord();
+            } else {
+                t.edit();
+                t.fieldByName("ORDEN").setAsFloat(99);
+                t.post();
+            }
+        } catch (const data::DataError &e) {
+            if (t.editing())
+                t.cancel();
+            return e.message();
+        }
+        return QString();
+    };
+    for (data::Table *t : {o.dm->PresupAux, o.dm->PresupCalculs, o.dm->PointerPresup, o.dm->CapitulosPresup, o.dm->MedicionAux,
+                           o.dm->DescompuestoAux}) {
+        SCOPED_TRACE(t->name().toStdString());
+        EXPECT_EQ(refused(*t, "0002", false), refusal);
+        EXPECT_EQ(refused(*t, "0002", true), refusal);
+        // The open budget takes the same change.
+        EXPECT_EQ(refused(*t, "0001", false), QString());
+    }
+    EXPECT_EQ(o.cuenta(*o.dm->PresupAux, "NUMPRE", {"0002"}), 3);
+    EXPECT_EQ(o.cuenta(*o.dm->MedicionAux, "NUMPRE", {"0002"}), 1);
+    EXPECT_EQ(o.cuenta(*o.dm->DescompuestoAux, "NUMPRE", {"0002"}), 1);
+
+    // The works card's industrial benefit: the shown budget's rows only, and never a closed one.
+    o.dm->AplicaBeneficioIndustrial("0001", 12);
+    EXPECT_EQ(o.cuenta(*o.dm->PresupAux, "NUMPRE;BENIND", {"0001", 12}), 3);
+    EXPECT_EQ(o.cuenta(*o.dm->PresupAux, "BENIND", {12}), 3);
+    EXPECT_FALSE(o.dm->PresupAux->hasRange()) << "later passes over the view see every budget";
+    EXPECT_THROW(o.dm->AplicaBeneficioIndustrial("0002", 12), data::DataError);
+    EXPECT_EQ(o.cuenta(*o.dm->PresupAux, "NUMPRE;BENIND", {"0002", 12}), 0) << "not even its root row";
+}

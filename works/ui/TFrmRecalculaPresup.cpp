@@ -59,6 +59,10 @@ TFrmRecalculaPresup::TFrmRecalculaPresup(TDMGeneral &dm, QWidget *parent) : QDia
     PresupCombo->Entradas = [this] { return m_carpeta.isEmpty() ? QStringList() : works::PresupuestosRecalculables(m_carpeta); };
     auto *presLbl = new QLabel(QStringLiteral("Presupuesto "), this);
     presLbl->setBuddy(PresupCombo);
+    CerradosLbl = new QLabel(this);
+    CerradosLbl->setObjectName(QStringLiteral("CerradosLbl"));
+    CerradosLbl->setWordWrap(true);
+    CerradosLbl->setVisible(false);
 
     auto *opciones = new QGroupBox(QStringLiteral(" Opciones "), this);
     ManoObraChk = new QCheckBox(QStringLiteral("Recalcular Mediciones "), opciones);
@@ -85,7 +89,8 @@ TFrmRecalculaPresup::TFrmRecalculaPresup(TDMGeneral &dm, QWidget *parent) : QDia
     grid->addLayout(obraRow, 0, 1);
     grid->addWidget(presLbl, 1, 0);
     grid->addWidget(PresupCombo, 1, 1);
-    grid->addWidget(opciones, 2, 0, 1, 2);
+    grid->addWidget(CerradosLbl, 2, 1);
+    grid->addWidget(opciones, 3, 0, 1, 2);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(AceptarBtn);
@@ -112,6 +117,11 @@ void TFrmRecalculaPresup::BuscaObraAjusteChange()
     QString nombre;
     m_carpeta = works::CarpetaDeCodigoObra(m_dm, BuscaObraAjuste->currentText(), &nombre);
     NombreObra->setText(nombre);
+    QString aviso;
+    if (!m_carpeta.isEmpty())
+        RunDataAction([&] { aviso = works::AvisoPresupuestosNoRecalculables(m_carpeta); });
+    CerradosLbl->setText(aviso);
+    CerradosLbl->setVisible(!aviso.isEmpty());
     if (m_carpeta.isEmpty()) {
         AceptarBtn->setEnabled(false);
         return;

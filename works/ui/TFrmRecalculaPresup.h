@@ -33,6 +33,8 @@ public:
     QToolButton *BuscaObraBtn = nullptr;
     QLabel *NombreObra = nullptr;
     TListaPresupuestos *PresupCombo = nullptr;
+    // Which budgets are left out (closed or certified); hidden when none is.
+    QLabel *CerradosLbl = nullptr;
     QCheckBox *ManoObraChk = nullptr;
     QCheckBox *MaterialesChk = nullptr;
     QPushButton *AceptarBtn = nullptr;

@@ -112,14 +112,21 @@ void ReorganizarObraEnCurso()
     if (!data::prompt().confirm(QStringLiteral("¿ Desea proceder a la reordenación del presupuesto ? ")))
         return;
     HourglassGuard hourglass;
+    QString aviso;
     try {
-        ReorganizaPresupuestos(*obra, core::FileVersionText(QCoreApplication::applicationFilePath(), 1));
+        aviso = AvisoPresupuestosOmitidos(
+            ReorganizaPresupuestos(*obra, core::FileVersionText(QCoreApplication::applicationFilePath(), 1)));
     } catch (const data::AbortError &) {
     } catch (const std::exception &e) {
+        hourglass.Release();
         data::prompt().error(QString::fromUtf8(e.what()), data::caption::ErrorDatos);
     }
     if (FrmPresup && FrmPresup->DMObra() == obra)
         FrmPresup->ActBtnPnlClick();
+    if (!aviso.isEmpty()) {
+        hourglass.Release();
+        data::prompt().warn(aviso);
+    }
 }
 
 } // namespace works
