@@ -1,4 +1,6 @@
 #include "works/FiebdcImport.h"
+#include "works/CabeEnCampo.h"
+#include "works/PresupuestosCerrados.h"
 
 #include "core/PimbrelFiles.h"
 #include "core/PimbrelText.h"
@@ -84,22 +86,6 @@ private:
     int m_replaced = 0;
 };
 
-// Numbers as an N(length, decimals) field stores them.
-bool fits(double v, int length, int decimals)
-{
-    static const double p10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
-                                 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
-    if (!std::isfinite(v))
-        return false;
-    const int whole = length - decimals - (decimals > 0 ? 1 : 0);
-    if (decimals < 0 || decimals > 20 || whole < 0 || whole > 20)
-        return false;
-    const double scale = p10[decimals];
-    const double limit = p10[whole];
-    const double r = std::nearbyint(v * scale) / scale;
-    return v < 0 ? -r < limit / 10 : r < limit;
-}
-
 // A code as the tables keep it (15 characters, characters they lack as "?").
 QString FiebdcCode(const QString &key)
 {
@@ -165,6 +151,8 @@ struct ChapterPlan {
     bool priceStated = false;
     double imported = 0;         // the amount its items come to in the program
     double slack = 0;            // what the writing program's and this program's roundings allow
+    double file = 0;             // the amount its items come to in the file's own figures
+    double fileSlack = 0;        // what the writing program's rounding allows them
     int items = 0;
 };
 
@@ -216,7 +204,7 @@ private:
     void check(double v, int length, int decimals, const QString &what, const QString &code);
     void fitLine(DescRow &d, const QString &codigo, const QString &code);
     double rounded(double v, int decimals);
-    void addAmount(size_t chapterRow, double amount, double slack);
+    void addAmount(size_t chapterRow, double amount, double slack, double fileAmount, double fileSlack);
     void compareTotals();
 
     const FiebdcBudget &m_b;
@@ -255,26 +243,26 @@ private:
 void Planner::fitLine(DescRow &d, const QString &codigo, const QString &code)
 {
     const double factor = d.factor, cant = d.cant, precio = d.precio;
-    const auto priceFits = [&](double scale) { return fits(d.precio * scale, 12, 4) && fits(d.pcost * scale, 12, 4); };
+    const auto priceFits = [&](double scale) { return CabeEnCampo(d.precio * scale, 12, 4) && CabeEnCampo(d.pcost * scale, 12, 4); };
     const auto scalePrice = [&](double scale) {
         d.precio *= scale;
         d.pcost *= scale;
     };
     for (int guard = 0; guard < 24; ++guard) {
-        const bool cantOk = fits(d.cant, 10, 4), priceOk = priceFits(1);
+        const bool cantOk = CabeEnCampo(d.cant, 10, 4), priceOk = priceFits(1);
         if (cantOk && priceOk)
             break;
         bool moved = true;
-        if (!cantOk && fits(d.factor * 10, 8, 4)) {
+        if (!cantOk && CabeEnCampo(d.factor * 10, 8, 4)) {
             d.cant /= 10;
             d.factor *= 10;
         } else if (!cantOk && priceFits(10)) {
             d.cant /= 10;
             scalePrice(10);
-        } else if (cantOk && fits(d.factor * 10, 8, 4)) {
+        } else if (cantOk && CabeEnCampo(d.factor * 10, 8, 4)) {
             scalePrice(0.1);
             d.factor *= 10;
-        } else if (cantOk && fits(d.cant * 10, 10, 4)) {
+        } else if (cantOk && CabeEnCampo(d.cant * 10, 10, 4)) {
             scalePrice(0.1);
             d.cant *= 10;
         } else {
@@ -298,7 +286,7 @@ void Planner::fitLine(DescRow &d, const QString &codigo, const QString &code)
 
 void Planner::check(double v, int length, int decimals, const QString &what, const QString &code)
 {
-    if (!fits(v, length, decimals))
+    if (!CabeEnCampo(v, length, decimals))
         throw data::DataError(QStringLiteral("El valor %1 de %2 del concepto «%3» no cabe en la tabla "
                                              "(%4 cifras con %5 decimales): el presupuesto no se ha importado")
                                   .arg(QString::number(v, 'f', decimals), what, code,
@@ -351,11 +339,13 @@ double Planner::rounded(double v, int decimals)
     return r;
 }
 
-void Planner::addAmount(size_t chapterRow, double amount, double slack)
+void Planner::addAmount(size_t chapterRow, double amount, double slack, double fileAmount, double fileSlack)
 {
     for (auto it = m_chapters.find(chapterRow); it != m_chapters.end();) {
         it->imported += amount;
         it->slack += slack;
+        it->file += fileAmount;
+        it->fileSlack += fileSlack;
         ++it->items;
         const auto up = m_parentChapter.constFind(it.key());
         if (up == m_parentChapter.constEnd())
@@ -454,6 +444,10 @@ void Planner::chapter(const FiebdcNode &n, size_t parent, double multiplier, con
     r.codigo = code;
     r.subcap = QStringLiteral("0000");
     r.orden = n.order;
+    if (!CabeEnCampo(r.orden, 10, 3))
+        throw data::DataError(QStringLiteral("El capítulo «%1» %2 tiene más capítulos de los que caben en la tabla "
+                                             "(99.999 como mucho): el presupuesto no se ha importado")
+                                  .arg(presup[parent].codigo, presup[parent].denompre));
     r.cant = 1;
     r.ud = fit(c.unit, 3);
     r.denompre = fit(c.summary, 240);
@@ -620,6 +614,12 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
     r.master = parent.codigo;
     r.nivel = 9;
     r.codigo = fit(c.key, 15);
+    // An item's order and number are ten times its place in its chapter: ORDEN N(10,3) and
+    // SUBCAP C(6) hold them up to the 99,999th item.
+    if (!CabeEnCampo(order, 10, 3))
+        throw data::DataError(QStringLiteral("El capítulo «%1» %2 tiene más partidas de las que caben en la tabla "
+                                             "(99.999 como mucho): el presupuesto no se ha importado")
+                                  .arg(parent.codigo, parent.denompre));
     r.subcap = subcap(order);
     r.orden = order;
     r.cant = rounded(n.effectiveQuantity() * multiplier, 3);
@@ -641,6 +641,10 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
                 MedRow mr;
                 mr.row = uint32_t(index);
                 mr.orden = 10 * pos++;
+                if (!CabeEnCampo(mr.orden, 10, 3))
+                    throw data::DataError(QStringLiteral("La partida «%1» tiene más líneas de medición de las que caben en "
+                                                         "la tabla (100.000 como mucho): el presupuesto no se ha importado")
+                                              .arg(c.code));
                 mr.line = &line;
                 fit(line.comment, 240);   // counts what the text loses; written from the line
                 check(rounded(line.unitsOrOne(), 3), 12, 3, QStringLiteral("las unidades de la medición"), c.code);
@@ -664,6 +668,11 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
     // add up to PREMOB, so recalculating from the lines changes nothing.
     double premob = price, medaux = 0;
     if (m_o.descompuestos && !c.children.empty()) {
+        // Ten times the place of each line, and one more for a rounding line: ORDEN N(10,3).
+        if (!CabeEnCampo(10.0 * (double(c.children.size()) + 1), 10, 3))
+            throw data::DataError(QStringLiteral("El descompuesto de «%1» tiene más líneas de las que caben en la tabla "
+                                                 "(99.998 como mucho): el presupuesto no se ha importado")
+                                      .arg(c.code));
         double sum = 0;   // the lines as the table keeps them, as a recalculation adds them
         std::vector<double> amounts;
         amounts.reserve(c.children.size());
@@ -756,7 +765,10 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
     // The writing program rounds each amount (to whole units when it writes whole prices), and
     // this program rounds the unit price before it multiplies.
     const double halfUnit = 0.5 * std::pow(10.0, -dec);
-    addAmount(parentRow, roundDec(dec, totpreu * q), m_fileRounding + halfUnit * (std::fabs(q) + 1));
+    // The same amount as the file figures it, whatever the works' decimals: a file whose items
+    // do not reach its stated prices is told so in every works it goes into.
+    addAmount(parentRow, roundDec(dec, totpreu * q), m_fileRounding + halfUnit * (std::fabs(q) + 1),
+              n.effectiveQuantity() * multiplier * price, m_fileRounding);
 }
 
 // The budget's total in the program against the root price the file states, and the chapters
@@ -768,17 +780,25 @@ void Planner::compareTotals()
         if (!m_parentChapter.contains(row))
             importedTotal += m_chapters[row].imported;
     const FiebdcConcept &root = m_b.concepts[size_t(m_b.root)];
-    double slack = 0;
+    ChapterPlan whole;
     for (size_t row : m_chapterOrder)
-        if (!m_parentChapter.contains(row))
-            slack += m_chapters[row].slack;
-    const auto tolerance = [](double slack, double v) { return 0.01 + slack + 1e-9 * std::fabs(v); };
-    if (!m_b.statesPrice(m_b.root) || std::fabs(importedTotal - root.price) <= tolerance(slack, root.price))
+        if (!m_parentChapter.contains(row)) {
+            whole.imported += m_chapters[row].imported;
+            whole.slack += m_chapters[row].slack;
+            whole.file += m_chapters[row].file;
+            whole.fileSlack += m_chapters[row].fileSlack;
+        }
+    // Off in the program's figures (its rounding allowed for), or in the file's own.
+    const auto differs = [](const ChapterPlan &p, double stated) {
+        const auto tolerance = [](double slack, double v) { return 0.01 + slack + 1e-9 * std::fabs(v); };
+        return std::fabs(p.imported - stated) > tolerance(p.slack, stated) || std::fabs(p.file - stated) > tolerance(p.fileSlack, stated);
+    };
+    if (!m_b.statesPrice(m_b.root) || !differs(whole, root.price))
         return;
     QStringList differing;
     for (size_t row : m_chapterOrder) {
         const ChapterPlan &p = m_chapters[row];
-        if (!p.priceStated || std::fabs(p.imported - p.stated) <= tolerance(p.slack, p.stated))
+        if (!p.priceStated || !differs(p, p.stated))
             continue;
         const PresupRow &r = presup[row];
         differing << QStringLiteral("«%1» %2 (fichero %3, importado %4)")
@@ -1023,24 +1043,6 @@ bool hasRows(data::Connection &c, const QString &table)
     data::Table t(c, table);
     t.open();
     return !t.isEmpty();
-}
-
-// A budget is certified once a certification has been issued on it (TABCERT) or a quantity
-// has been certified on one of its items (CODCERT).
-QString certifiedBudget(data::Connection &c)
-{
-    data::Table tabCert(c, QStringLiteral("TabCert.dbf"), QStringLiteral("TabCert"));
-    tabCert.open();
-    tabCert.first();
-    if (!tabCert.eof())
-        return tabCert.fieldByName(QStringLiteral("NUMPRE")).asString().trimmed();
-    data::Table codCert(c, QStringLiteral("CODCERT.dbf"), QStringLiteral("Certific"));
-    codCert.open();
-    data::Field &cant = codCert.fieldByName(QStringLiteral("CANTCERT"));
-    for (codCert.first(); !codCert.eof(); codCert.next())
-        if (cant.asFloat() != 0)
-            return codCert.fieldByName(QStringLiteral("NUMPRE")).asString().trimmed();
-    return QString();
 }
 
 // --- A budget written whole or not at all ----------------------------------------------------
@@ -1374,12 +1376,13 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
     const QList<FiebdcConceptoFinal> conceptos = FiebdcConceptosFinales(b, plan.indirectInPrices());
 
     if (!options.nuevoPresupuesto) {
-        const QString certified = certifiedBudget(t.connection());
-        if (!certified.isNull())
+        // Replacing deletes every budget of the works: a closed or certified one stays.
+        const QMap<QString, QString> cerrados = PresupuestosCerrados(t.connection());
+        if (!cerrados.isEmpty())
             throw data::DataError(QStringLiteral("No se pueden sustituir los presupuestos de la obra porque el "
-                                                 "presupuesto %1 está certificado. Marque «Añadir nuevo "
+                                                 "presupuesto %1 está %2. Marque «Añadir nuevo "
                                                  "Presupuesto» para importar el fichero como un presupuesto nuevo.")
-                                      .arg(certified));
+                                      .arg(cerrados.firstKey(), cerrados.first()));
     }
 
     // A budget half written must never stay: the mark says which budget is being written

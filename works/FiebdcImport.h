@@ -19,7 +19,7 @@
 // "-2", "-3"... so that each chapter keeps its own items, measurements and lines.
 //
 // Nothing is written until the whole file has been read and every row has been checked to fit
-// its table; replacing the works' budgets is refused while any of them is certified.
+// its table; replacing the works' budgets is refused while any of them is closed or certified.
 
 #include "works/FiebdcBudget.h"
 
@@ -103,7 +103,7 @@ QList<FiebdcConceptoFinal> FiebdcConceptosFinales(const FiebdcBudget &b, bool co
 QString FiebdcNumeroPresupuesto(FiebdcImportTables &t, bool nuevoPresupuesto);
 
 // Writes `b` into the works `codigoObra`. Raises data::DataError with a Spanish message when
-// the budgets cannot be replaced (certified) or a value does not fit its table; nothing has
+// the budgets cannot be replaced (closed or certified) or a value does not fit its table; nothing has
 // been written then.
 FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString &codigoObra, const FiebdcBudget &b,
                                             const FiebdcImportOptions &options, data::Progress *progress = nullptr);

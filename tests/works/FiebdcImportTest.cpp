@@ -3,6 +3,7 @@
 #include "WorksTestRoot.h"
 
 #include "data/DataError.h"
+#include "data/RowAccess.h"
 #include "support/QtPrinters.h"
 #include "works/FiebdcImport.h"
 #include "works/FiebdcReader.h"
@@ -412,6 +413,31 @@ TEST(FiebdcImport, RefusedFilesWriteNothing)
         EXPECT_TRUE(msg.contains(QString::fromUtf8(c.message))) << msg.toStdString();
         EXPECT_EQ(w.rows().size(), 6u);  // the budget that was there is still there
     }
+}
+
+TEST(FiebdcImport, AChapterOfMoreItemsThanTheTableNumbersIsRefusedBeforeAnyRowIsWritten)
+{
+    // Items are numbered ten times their place: the 100,000th needs ORDEN 1,000,000 and a
+    // seven-character SUBCAP, more than the table holds.
+    QByteArray bc3 = "~C|R##||Raiz||||\n~D|R##|01#\\\\\\|\n~C|01#||Uno||||\n~C|A|m|Partida|3||0|\n~D|01#|";
+    for (int i = 0; i < 100000; ++i)
+        bc3 += "A\\\\1\\";
+    bc3 += "|\n";
+    Works w;
+    w.import(kBudget);
+    const std::vector<Row> before = w.rows();
+    const QString msg = errorOf([&] { w.import(bc3); });
+    EXPECT_TRUE(msg.contains(QStringLiteral("El capítulo «01» Uno tiene más partidas de las que caben en la tabla")))
+        << msg.toStdString();
+    EXPECT_EQ(w.rows().size(), before.size());
+    // Not even deleted rows: the file holds the rows it held.
+    data::RowAccess stored(w.connection.openStore(QStringLiteral("CODPRE.DBF")), QStringLiteral("Presup"));
+    EXPECT_EQ(stored.count(), uint32_t(before.size()));
+
+    // One item fewer fits: 99,999 are numbered up to 999990.
+    bc3.replace("A\\\\1\\|", "|");
+    const works::FiebdcImportResult r = w.import(bc3);
+    EXPECT_EQ(r.items, 99999);
 }
 
 TEST(FiebdcImport, ChaptersSharingACodeKeepTheirOwnItems)
