@@ -6,6 +6,8 @@
 #include "data/RowAccess.h"
 #include "data/Store.h"
 #include "data/Table.h"
+#include "data/FormatFloat.h"
+#include "works/CabeEnCampo.h"
 #include "works/OpenWorks.h"
 #include "works/TDMObra.h"
 #include "works/WorksRegister.h"
@@ -131,35 +133,120 @@ double AjustaPresupuesto(TDMObra &dm, const QString &numPre, const OpcionesAjust
     if (const QString refusal = CompruebaAjuste(opciones); !refusal.isEmpty())
         throw data::DataError(refusal);
 
+    // The budget's items, in outline order, with what names them in a refusal. Chapters and
+    // the root follow their items through the posting rules, so they are never priced here.
+    struct Partida {
+        data::Bookmark fila;
+        QString codigo, denom;
+        double cant = 0, medaux = 0, premob = 0, premat = 0;
+    };
+    std::vector<Partida> items;
+    QHash<QString, size_t> partidaDe;   // item key -> index in items
+    {
+        data::RowAccess filas(*dm.PresupCalculs);
+        const int nNivel = filas.index("NIVEL"), nNumpre = filas.index("NUMPRE"), nNobra = filas.index("NOBRA"),
+                  nMaster = filas.index("MASTER"), nSubcap = filas.index("SUBCAP"), nCodigo = filas.index("CODIGO"),
+                  nDenom = filas.index("DENOMPRE"), nCant = filas.index("CANT"), nMedaux = filas.index("MEDAUX"),
+                  nPremob = filas.index("PREMOB"), nPremat = filas.index("PREMAT");
+        for (uint32_t r = 1; r <= filas.count(); ++r) {
+            if (!filas.read(r) || filas.text(nNumpre) != numPre || filas.value(nNivel).toInt() != 9)
+                continue;
+            partidaDe.insert(claveItem(filas.text(nNobra), numPre, filas.text(nMaster), filas.text(nSubcap)), items.size());
+            items.push_back({r, filas.text(nCodigo).trimmed(), filas.text(nDenom).trimmed(), filas.number(nCant),
+                             filas.number(nMedaux), filas.number(nPremob), filas.number(nPremat)});
+        }
+    }
+
+    // Every value the adjustment makes is checked against its field before the first write:
+    // a value that does not fit refuses the whole adjustment, naming its item.
+    auto rechaza = [](const QString &que, const Partida *p, double valor, const data::Field &campo) {
+        const QString partida = p ? QStringLiteral(" de la partida «%1» %2").arg(p->codigo, p->denom) : QString();
+        const QString formato = QStringLiteral("###,###,##0") +
+                                (campo.decimals() > 0 ? QStringLiteral(".") + QString(campo.decimals(), QLatin1Char('0')) : QString());
+        throw data::DataError(QStringLiteral("No se puede ajustar el presupuesto: %1%2 (%3) no cabe en su campo. "
+                                             "No se ha cambiado ningún precio.")
+                                  .arg(que, partida, data::FormatFloat(formato, valor)));
+    };
+
     // The new line prices are worked out from the prices as they are before anything is
     // written: with one price per code, posting a line moves the other lines of its code, and
     // those must not be adjusted a second time from a price already adjusted.
     QHash<uint32_t, double> nuevos;
     QSet<QString> conLineas;
+    QHash<QString, double> ventaLineas;             // item key -> its lines' new sale sum
+    QHash<QString, std::pair<double, size_t>> codigos;   // line code -> highest new price, an item using it
     {
         data::RowAccess lineas(*dm.DescompuestoAux);
         const int nNpre = lineas.index("NPRE"), nNumpre = lineas.index("NUMPRE"), nMaster = lineas.index("MASTER"),
                   nSubcap = lineas.index("SUBCAP"), nTipo = lineas.index("TIPO"), nPrecio = lineas.index("PRECIO"),
-                  nPcost = lineas.index("PCOST");
+                  nPcost = lineas.index("PCOST"), nCant = lineas.index("CANT"), nFactor = lineas.index("FACTOR"),
+                  nCodigo = lineas.index("CODIGO");
+        const data::Field &precioLinea = dm.DescompuestoAux->fieldByName(QStringLiteral("PRECIO"));
         for (uint32_t r = 1; r <= lineas.count(); ++r) {
             if (!lineas.read(r) || lineas.text(nNumpre) != numPre)
                 continue;
-            conLineas.insert(claveItem(lineas.text(nNpre), numPre, lineas.text(nMaster), lineas.text(nSubcap)));
-            if (const auto p = porcentajeLinea(opciones, lineas.text(nTipo)))
-                nuevos.insert(r, PrecioAjustado(lineas.number(nPrecio), lineas.number(nPcost), opciones.regla, *p));
+            const QString item = claveItem(lineas.text(nNpre), numPre, lineas.text(nMaster), lineas.text(nSubcap));
+            conLineas.insert(item);
+            const auto at = partidaDe.constFind(item);
+            const Partida *p = at == partidaDe.constEnd() ? nullptr : &items[*at];
+            double precio = lineas.number(nPrecio);
+            if (const auto pct = porcentajeLinea(opciones, lineas.text(nTipo))) {
+                precio = PrecioAjustado(precio, lineas.number(nPcost), opciones.regla, *pct);
+                const QString codigo = lineas.text(nCodigo).trimmed();
+                if (!CabeEnCampo(precio, precioLinea))
+                    rechaza(QStringLiteral("el nuevo precio de la línea «%1»").arg(codigo), p, precio, precioLinea);
+                nuevos.insert(r, precio);
+                if (!codigo.isEmpty() && p) {
+                    auto &c = codigos[codigo];
+                    if (std::fabs(precio) >= std::fabs(c.first))
+                        c = {precio, *at};
+                }
+            }
+            const double factor = lineas.number(nFactor);
+            ventaLineas[item] += precio * lineas.number(nCant) * (factor != 0 ? factor : 1);
         }
     }
 
-    // The budget's items, in outline order. Chapters and the root follow their items
-    // through the posting rules, so they are never priced here.
-    std::vector<data::Bookmark> items;
-    {
-        data::RowAccess filas(*dm.PresupCalculs);
-        const int nNivel = filas.index("NIVEL"), nNumpre = filas.index("NUMPRE");
-        for (uint32_t r = 1; r <= filas.count(); ++r)
-            if (filas.read(r) && filas.text(nNumpre) == numPre && filas.value(nNivel).toInt() == 9)
-                items.push_back(r);
+    // The items' new prices (an item's code list row takes its price too) and the budget's
+    // new amount.
+    if (dm.Totales && !dm.Totales->active())
+        dm.Totales->open();
+    const data::Field &premobCampo = dm.PresupCalculs->fieldByName(QStringLiteral("PREMOB"));
+    const data::Field *precioLista = dm.Totales ? dm.Totales->findField(QStringLiteral("PRECIO")) : nullptr;
+    double importe = 0;
+    for (auto it = partidaDe.constBegin(); it != partidaDe.constEnd(); ++it) {
+        const Partida &p = items[it.value()];
+        double premob = p.premob;
+        if (conLineas.contains(it.key()))
+            premob = ventaLineas.value(it.key());
+        else if (opciones.global != 0)
+            premob = PrecioAjustado(p.premob, p.premat, opciones.regla, opciones.global);
+        if (!CabeEnCampo(premob, premobCampo))
+            rechaza(QStringLiteral("el nuevo precio"), &p, premob, premobCampo);
+        if (precioLista && !p.codigo.isEmpty() && !CabeEnCampo(premob, *precioLista))
+            rechaza(QStringLiteral("el nuevo precio en la lista de conceptos"), &p, premob, *precioLista);
+        importe += p.cant * data::RoundDec((1 + p.medaux / 100) * data::RoundDec(premob, 4), 2);
     }
+    if (!CabeEnCampo(importe, premobCampo))
+        rechaza(QStringLiteral("el nuevo importe del presupuesto"), nullptr, importe, premobCampo);
+    if (data::Field *impo = dm.FitObra->findField(QStringLiteral("IMPO")); impo && !CabeEnCampo(importe, *impo))
+        rechaza(QStringLiteral("el nuevo importe del presupuesto"), nullptr, importe, *impo);
+
+    // The code list: each line posted counts its code's quantity again and takes its price.
+    if (dm.Totales && precioLista) {
+        const data::Field &cantLista = dm.Totales->fieldByName(QStringLiteral("CANT"));
+        for (auto it = codigos.constBegin(); it != codigos.constEnd(); ++it) {
+            const Partida &p = items[it->second];
+            const double cant = dm.usoCodigo(numPre, it.key()).cant;
+            if (!CabeEnCampo(cant, cantLista))
+                rechaza(QStringLiteral("la cantidad del concepto «%1» en la lista de conceptos").arg(it.key()), &p, cant,
+                        cantLista);
+            if (!CabeEnCampo(it->first, *precioLista))
+                rechaza(QStringLiteral("el precio del concepto «%1» en la lista de conceptos").arg(it.key()), &p, it->first,
+                        *precioLista);
+        }
+    }
+
     if (progress)
         progress->setMaximum(int(items.size()));
 
@@ -167,10 +254,10 @@ double AjustaPresupuesto(TDMObra &dm, const QString &numPre, const OpcionesAjust
     data::Table &desc = *dm.Descompuesto;
     presup.cancelRange();
     presup.setFiltered(false);
-    for (const data::Bookmark item : items) {
+    for (const Partida &item : items) {
         if (progress)
             progress->checkCancelled();
-        presup.gotoBookmark(item);
+        presup.gotoBookmark(item.fila);
         const QString nobra = presup.fieldByName(QStringLiteral("NOBRA")).asString();
         const QString clave = claveItem(nobra, numPre, presup.fieldByName(QStringLiteral("MASTER")).asString(),
                                         presup.fieldByName(QStringLiteral("SUBCAP")).asString());
