@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 QVariant BuscaCodigo(QWidget *parent, const QString &caption, data::Dataset &aux, const QList<GridColumn> &columns,
-                     const QString &keyField, const QString &orden)
+                     const QString &keyField, const QString &orden, const QString &filtro)
 {
     QVariant chosen;
     data::CursorGuard keep(aux);
@@ -17,6 +17,10 @@ QVariant BuscaCodigo(QWidget *parent, const QString &caption, data::Dataset &aux
     aux.cancelRange();
     if (!orden.isEmpty())
         aux.setIndexFieldNames(orden);
+    if (!filtro.isEmpty()) {
+        aux.setFilter(filtro);
+        aux.setFiltered(true);
+    }
     aux.first();
     QDialog dlg(parent);
     dlg.setWindowTitle(caption);

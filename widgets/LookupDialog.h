@@ -16,6 +16,6 @@ class Dataset;
 
 // A grid over `aux` (ordered by `orden` while open, its previous order, range and filter put
 // back after) with the columns given; OK or a double click gives the `keyField` of the chosen
-// row, an invalid QVariant on cancel.
+// row, an invalid QVariant on cancel. `filtro`, when given, limits the rows offered.
 QVariant BuscaCodigo(QWidget *parent, const QString &caption, data::Dataset &aux, const QList<GridColumn> &columns,
-                     const QString &keyField, const QString &orden);
+                     const QString &keyField, const QString &orden, const QString &filtro = {});

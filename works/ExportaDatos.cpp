@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
 
@@ -20,12 +21,52 @@ QString str(const data::Dataset &ds, const char *f)
     return ds.fieldByName(QLatin1String(f)).asString().trimmed();
 }
 
-QString csvTexto(const QString &v)
+// A cell a spreadsheet would take for a formula ("=", "+", "-", "@", or a tab or carriage
+// return before one) opens as the text it is: a quote in front, as spreadsheets write it. A
+// plain signed number stays a number.
+QString celdaTexto(const QString &v)
 {
+    if (v.isEmpty())
+        return v;
+    const QChar c = v.front();
+    const bool formula = c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@') ||
+                         c == QLatin1Char('\t') || c == QLatin1Char('\r');
+    if (!formula)
+        return v;
+    static const QRegularExpression numero(QStringLiteral("^[+-][0-9][0-9.]*(,[0-9]+)?$"));
+    if (numero.match(v).hasMatch())
+        return v;
+    return QLatin1Char('\'') + v;
+}
+
+QString csvTexto(const QString &valor)
+{
+    const QString v = celdaTexto(valor);
     if (!v.contains(QLatin1Char(';')) && !v.contains(QLatin1Char('"')) && !v.contains(QLatin1Char('\n'))
         && !v.contains(QLatin1Char('\r')))
         return v;
     return QLatin1Char('"') + QString(v).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+// XML 1.0 has no place for most control characters, not even escaped: they are dropped
+// (tab and line breaks stay, escaped by the writer), as are lone surrogates.
+QString textoXml(const QString &v)
+{
+    QString out;
+    out.reserve(v.size());
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const QChar c = v[i];
+        if (c.isHighSurrogate() && i + 1 < v.size() && v[i + 1].isLowSurrogate()) {
+            out += c;
+            out += v[++i];
+            continue;
+        }
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || c.isSurrogate() || u == 0xFFFE || u == 0xFFFF)
+            continue;
+        out += c;
+    }
+    return out;
 }
 
 } // namespace
@@ -73,13 +114,15 @@ int LlenaObrasExportar(data::Dataset &obras, const QString &carpetaObras, data::
         codpre.setFilter(QStringLiteral("(NIVEL = 0) AND (ESTAT = '')"));
         codpre.setFiltered(true);
         const QString estado = str(obras, "ESTADO"), tipo = str(obras, "TIPO");
+        // The list keeps the first characters of a longer budget name, as its field holds them.
+        const int ancho = destino.fieldByName(QStringLiteral("DENOM")).size();
         for (codpre.first(); !codpre.eof(); codpre.next()) {
             const QString denom = str(codpre, "DENOMPRE");
             if (avance)
                 avance(obra, denom);
             destino.append();
             destino.fieldByName(QStringLiteral("CODIGO")).setAsString(str(codpre, "NOBRA") + QLatin1Char('.') + str(codpre, "NUMPRE"));
-            destino.fieldByName(QStringLiteral("DENOM")).setAsString(denom);
+            destino.fieldByName(QStringLiteral("DENOM")).setAsString(ancho > 0 ? denom.left(ancho).trimmed() : denom);
             destino.fieldByName(QStringLiteral("ESTADO")).setAsString(estado);
             destino.fieldByName(QStringLiteral("TIPO")).setAsString(tipo);
             destino.post();
@@ -193,7 +236,7 @@ void EscribePaqueteXml(data::Dataset &ds, const QString &path, bool utf8)
                     v = QString::fromLatin1(f->value().toByteArray().toHex());
                     break;
                 default:
-                    v = f->asString().trimmed();
+                    v = textoXml(f->asString().trimmed());
                 }
                 xml.writeAttribute(f->fieldName(), v);
             }

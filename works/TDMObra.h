@@ -323,6 +323,10 @@ public:
     void FitObraAfterPost(data::Dataset &ds);
     void FitObraBeforeDelete(data::Dataset &ds);
     void FitObraRESPONSSetText(data::Field &f, const QString &text);
+    // The works card's "Aplicar": every row of budget `numPre` (root, chapters and items)
+    // takes `benind` as its BENIND, through the second budget view; the view is left as it
+    // was, so later passes over it see every budget. A closed budget is refused whole.
+    void AplicaBeneficioIndustrial(const QString &numPre, double benind);
     void SubContNewRecord(data::Dataset &ds);
     void SubContCODISetText(data::Field &f, const QString &text);
     void SubContBeforeDelete(data::Dataset &ds);

@@ -422,6 +422,32 @@ void TDMObra::FitObraRESPONSSetText(data::Field &f, const QString &text)
     showError(QStringLiteral("El código Personal no existe. (") + code + QLatin1Char(')'), data::caption::ErrorDatos);
 }
 
+void TDMObra::AplicaBeneficioIndustrial(const QString &numPre, double benind)
+{
+    if (numPre.trimmed().isEmpty())
+        return;
+    // Checked before the first row: a budget half changed would print two benefits.
+    compruebaAbierto(numPre, false);
+    data::Table &t = *PresupAux;
+    if (!t.active())
+        t.open();
+    data::CursorGuard keep(t);
+    data::ControlsGuard quiet(t);
+    t.setFiltered(false);
+    t.setIndexFieldNames(QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"));
+    t.setRange({numPre});
+    std::vector<data::Bookmark> filas;
+    for (t.first(); !t.eof(); t.next())
+        if (t.fieldByName(QStringLiteral("BENIND")).isNull() || t.fieldByName(QStringLiteral("BENIND")).asFloat() != benind)
+            filas.push_back(t.bookmark());
+    for (const data::Bookmark b : filas) {
+        t.gotoBookmark(b);
+        t.edit();
+        t.fieldByName(QStringLiteral("BENIND")).setAsFloat(benind);
+        t.post();
+    }
+}
+
 void TDMObra::SubContNewRecord(data::Dataset &ds)
 {
     set(ds, "NOBRA", str(*FitObra, "NUMP"));

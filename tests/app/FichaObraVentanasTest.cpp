@@ -11,6 +11,8 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "widgets/DBGrid.h"
+#include "widgets/DBText.h"
+#include "widgets/FormBinding.h"
 #include "works/TDMObra.h"
 #include "works/ui/TFrmDatos.h"
 #include "works/ui/TFrmDocs.h"
@@ -18,6 +20,7 @@
 #include "works/ui/TFrmFichaObra.h"
 #include "works/ui/TFrmFichaSubcontrata.h"
 #include "works/ui/TFrmProyectos.h"
+#include "../works/ModalScript.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +37,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <QXmlStreamReader>
+#include <QDialog>
 
 namespace {
 
@@ -288,4 +295,168 @@ TEST(FichaObraVentanas, ExportOfWorksAndWorkersFromTheMainWindow)
     EXPECT_EQ(csv.count('\n'), 3) << csv.toStdString();
     EXPECT_TRUE(csv.contains("CODIGO;1er. APELLIDO;2º APELLIDO;NOMBRE;CIF1")) << csv.toStdString();
     EXPECT_FALSE(p.dm().ObrasAux->filtered());
+}
+
+TEST(FichaObraVentanas, CurrencyMainContractorIndustrialBenefitAndPersonInCharge)
+{
+    Program p;
+    TDMGeneral &dm = p.dm();
+    // A second currency and a second company; the industrial benefit in use.
+    data::Table &mon = *dm.Monedas;
+    mon.append();
+    mon["CODDIV"].setAsString("USD");
+    mon["NOMBRE"].setAsString("Dólar");
+    mon["VALOR"].setAsFloat(1.085);
+    mon.post();
+    {
+        data::Table empresas(*dm.BravonettaGeneral, "Config.DBF", "Empresas");
+        empresas.open();
+        empresas.first();
+        empresas.edit();
+        empresas["RAZONSOC"].setAsString("Construcciones Norte, S.L.");
+        empresas["USARBI"].setAsBoolean(true);
+        empresas.post();
+        empresas.append();
+        empresas["NUMERO"].setAsString("002");
+        empresas["RAZONSOC"].setAsString("Obras del Sur, S.A.");
+        empresas.post();
+    }
+    dm.Configuracion->refresh();
+    ASSERT_TRUE(AbrirObraPorCodigo(dm, "001/2026"));
+    AcCreaPantalla(0);
+    settle();
+    ASSERT_TRUE(FrmFichaObra);
+    TFrmFichaObra &card = *FrmFichaObra;
+    data::Table &f = *card.DMObra->FitObra;
+
+    // The currency chosen is stored with its rate.
+    const int usd = card.MonedaCombo->findData("USD");
+    ASSERT_GE(usd, 0);
+    card.MonedaCombo->setCurrentIndex(usd);
+    emit card.MonedaCombo->activated(usd);
+    EXPECT_EQ(f["MONEDA"].asString().trimmed(), "USD");
+    EXPECT_DOUBLE_EQ(f["VALMONEDA"].asFloat(), 1.085);
+    // The main contractor among the firm's companies.
+    EXPECT_FALSE(card.EmpresaPnl->isHidden());
+    ASSERT_EQ(card.NomEmpresaCombo->count(), 2);
+    card.NomEmpresaCombo->setCurrentIndex(card.NomEmpresaCombo->findText("Obras del Sur, S.A."));
+    // The person in charge among the active workers (the inactive one is not offered).
+    int ofrecidos = -1;
+    workstest::ModalScript script;
+    script.then([&](QWidget &w) {
+        EXPECT_EQ(w.windowTitle(), "Búsqueda de Personal");
+        auto *grid = w.findChild<DBGrid *>();
+        ASSERT_TRUE(grid);
+        ofrecidos = grid->Model()->rowCount();
+        w.grab().save("/tmp/ficha_obra_busca_personal.png");
+        qobject_cast<QDialog *>(&w)->accept();
+    });
+    QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+    QApplication::sendEvent(card.CodiPersonal, &f3);
+    EXPECT_EQ(ofrecidos, 1);
+    EXPECT_EQ(card.CodiPersonal->text(), "00001");
+    EXPECT_EQ(card.NomPersonal->text().trimmed(), "Ana Gil");
+
+    // The industrial benefit, applied to every price of the shown budget.
+    EXPECT_FALSE(card.BenIndEdt->isHidden());
+    EXPECT_FALSE(card.AplicarBIBtn->isEnabled());
+    card.BenIndEdt->setText("15");
+    card.Ficha()->Touched(card.BenIndEdt);
+    card.BenIndPtoChk->setChecked(true);
+    EXPECT_TRUE(card.AplicarBIBtn->isEnabled());
+    card.Paginas->setCurrentIndex(4);
+    card.resize(1366, 700);
+    settle();
+    card.grab().save("/tmp/ficha_obra_porcentajes.png");
+    card.Paginas->setCurrentIndex(2);
+    card.grab().save("/tmp/ficha_obra_contratas.png");
+    p.answers.clear();
+    p.answers.answer(data::Answer::Yes);
+    card.AplicarBIBtn->click();
+    EXPECT_EQ(p.answers.texts(), (QStringList{"¿ Desea aplicar el % de Beneficio Industrial unitariamente a todos los precios ?",
+                                              "Proceso realizado correctamente."}));
+    card.AceptarBtn->click();
+    settle();
+
+    data::Connection con(p.program.root.path() + "/Casa");
+    data::Table ficha(con, "FITPRE.DBF");
+    ficha.open();
+    ASSERT_TRUE(ficha.locate("NUMERO", {"0001"}));
+    EXPECT_EQ(ficha["MONEDA"].asString().trimmed(), "USD");
+    EXPECT_DOUBLE_EQ(ficha["VALMONEDA"].asFloat(), 1.085);
+    EXPECT_EQ(ficha["NUMEMP"].asString().trimmed(), "002");
+    EXPECT_EQ(ficha["RESPONS"].asString().trimmed(), "00001");
+    EXPECT_DOUBLE_EQ(ficha["BENIND"].asFloat(), 15);
+    data::Table presup(con, "CODPRE.DBF");
+    presup.open();
+    for (presup.first(); !presup.eof(); presup.next())
+        EXPECT_DOUBLE_EQ(presup["BENIND"].asFloat(), presup["NUMPRE"].asString() == "0001" ? 15.0 : 0.0)
+            << presup["NUMPRE"].asString().toStdString();
+}
+
+TEST(FichaObraVentanas, TheDocumentsFolderIsChosenFromTheWorksFolder)
+{
+    Program p;
+    ASSERT_TRUE(AbrirObraPorCodigo(p.dm(), "001/2026"));
+    AcCreaPantalla(0);
+    settle();
+    ASSERT_TRUE(FrmFichaObra);
+    auto saved = TFrmDocs::EligeCarpeta;
+    QString desde = "?";
+    TFrmDocs::EligeCarpeta = [&](const QString &from, QWidget *) {
+        desde = from;
+        return QString();
+    };
+    FrmFichaObra->CarpetaBtn->click();
+    TFrmDocs::EligeCarpeta = saved;
+    EXPECT_EQ(QDir(desde).canonicalPath(), QDir(p.program.root.path() + "/Casa").canonicalPath()) << desde.toStdString();
+}
+
+TEST(FichaObraVentanas, ExportKeepsLongNamesControlCharactersOutAndFormulasAsText)
+{
+    Program p;
+    {
+        data::Connection con(p.program.root.path() + "/Casa");
+        data::Table t(con, "CODPRE.DBF");
+        t.open();
+        ASSERT_TRUE(t.locate("NUMPRE", {"0001"}));
+        t.edit();
+        t["DENOMPRE"].setAsString(QStringLiteral("=Vivienda\x01 unifamiliar aislada con garaje, piscina y jardín"));
+        t.post();
+    }
+    QTemporaryDir out;
+    bool seen = false;
+    QTimer::singleShot(50, [&] {
+        auto *w = qobject_cast<TFrmExportaDatos *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(w);
+        seen = true;
+        w->FiltrarBtn->click();
+        ASSERT_TRUE(w->ExportarBtn->isEnabled()) << p.answers.texts().join("|").toStdString();
+        w->DirectoryEdit1->setText(out.path());
+        for (int formato : {0, 1}) {
+            w->FormatoCombo->setCurrentIndex(formato);
+            p.answers.answer(data::Answer::Yes);
+            w->ExportarBtn->click();
+        }
+        w->CerrarBtn->click();
+    });
+    p.answers.clear();
+    p.program.main().Acciones->Trigger("ExportarAction");
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(p.answers.texts().contains("Proceso de Exportación Realizado Correctamente [" + out.filePath("Obras.xml") + "]"))
+        << p.answers.texts().join("|").toStdString();
+    // The name as long as its field opens as text; the XML packet leaves the control character out.
+    const QString csv = QString::fromUtf8(read(out.filePath("Obras.csv")));
+    EXPECT_TRUE(csv.contains(QStringLiteral(";'=Vivienda\x01 unifamiliar aislada con garaje,;C;P"))) << csv.toStdString();
+    QFile xmlFile(out.filePath("Obras.xml"));
+    ASSERT_TRUE(xmlFile.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&xmlFile);
+    QString denom;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("ROW"))
+            denom = xml.attributes().value("DENOM").toString();
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(denom, "=Vivienda unifamiliar aislada con garaje,");
 }

@@ -246,7 +246,10 @@ void TFrmDocs::InsertarClick()
 
 void TFrmDocs::CarpetaClick()
 {
-    const QString desde = Obras && Obras->active() && !Obras->isEmpty() ? str(*Obras, "DOCS") : Carpeta;
+    QString desde = Obras && Obras->active() && !Obras->isEmpty() ? str(*Obras, "DOCS") : Carpeta;
+    // No folder yet (or one gone): the choice starts in the works' own folder.
+    if (desde.isEmpty() || !QFileInfo(desde).isDir())
+        desde = m_con ? m_con->folder() : QString();
     const QString elegida = EligeCarpeta ? EligeCarpeta(desde, this) : QString();
     if (elegida.isEmpty())
         return;

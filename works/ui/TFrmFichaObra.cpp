@@ -17,6 +17,7 @@
 #include "widgets/DBText.h"
 #include "widgets/FormBinding.h"
 #include "widgets/HourglassGuard.h"
+#include "widgets/LookupDialog.h"
 #include "works/CambioCodigoObra.h"
 #include "works/OpenWorks.h"
 #include "works/TDMObra.h"
@@ -249,10 +250,19 @@ TFrmFichaObra::TFrmFichaObra(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     FECFIN = fecha(Paginas, "FECFIN");
     NomPersonal = new DBText(Paginas);
     NomPersonal->setObjectName(QStringLiteral("NomPersonal"));
+    BuscaPersonalBtn = boton(Paginas, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Personal (F3)"));
+    connect(BuscaPersonalBtn, &QToolButton::clicked, this, &TFrmFichaObra::CodiPersonalBuscar);
+    CodiPersonal->installEventFilter(this);
+    // Leaving the box resolves the typed code, so the name shows at once.
+    connect(CodiPersonal, &QLineEdit::editingFinished, this, [this] {
+        if (m_ficha && m_ficha->Dirty(CodiPersonal))
+            RunDataAction([this] { m_ficha->Store(); });
+    });
     auto *responsable = new QWidget(Paginas);
     auto *rl = new QHBoxLayout(responsable);
     rl->setContentsMargins(0, 0, 0, 0);
     rl->addWidget(CodiPersonal);
+    rl->addWidget(BuscaPersonalBtn);
     rl->addWidget(NomPersonal, 1);
     Paginas->addTab(filas(Paginas, {{QStringLiteral("Responsable"), responsable},
                                     {QStringLiteral("Arquitecto"), ARQ},
@@ -266,10 +276,23 @@ TFrmFichaObra::TFrmFichaObra(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
                                     {QStringLiteral("Fin"), FECFIN}}),
                     QStringLiteral("&Datos Técnicos "));
 
-    // Subcontracts page.
-    SubContratosGrid = new DBGrid(Paginas);
+    // Subcontracts page, under the main contractor.
+    auto *contratas = new QWidget(Paginas);
+    EmpresaPnl = new QWidget(contratas);
+    NomEmpresaCombo = new QComboBox(EmpresaPnl);
+    NomEmpresaCombo->setObjectName(QStringLiteral("NomEmpresaCombo"));
+    NomEmpresaCombo->setMinimumContentsLength(40);
+    auto *el = new QHBoxLayout(EmpresaPnl);
+    el->setContentsMargins(0, 0, 0, 0);
+    el->addWidget(new QLabel(QStringLiteral("Empresa Contratista"), EmpresaPnl));
+    el->addWidget(NomEmpresaCombo);
+    el->addStretch(1);
+    SubContratosGrid = new DBGrid(contratas);
     SubContratosGrid->setObjectName(QStringLiteral("SubContratosGrid"));
-    Paginas->addTab(SubContratosGrid, QStringLiteral("Contratas    "));
+    auto *ctl = new QVBoxLayout(contratas);
+    ctl->addWidget(EmpresaPnl);
+    ctl->addWidget(SubContratosGrid, 1);
+    Paginas->addTab(contratas, QStringLiteral("Contratas    "));
     SubContratosGrid->SetReadOnly(true);
     SubContratosGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SubContratosGrid, &QAbstractItemView::doubleClicked, this, [this] { SubContratosGridDblClick(); });
@@ -310,7 +333,20 @@ TFrmFichaObra::TFrmFichaObra(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     RetIvaChk = new QCheckBox(QStringLiteral("Aplicar Retención Antes de IVA"), porcentajes);
     BenIndEdt = edit(porcentajes, "BENIND", 8);
     BenIndPtoChk = new QCheckBox(QStringLiteral("Aplicar sobre precios Unitarios"), porcentajes);
+    AplicarBIBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("Aplicar"), porcentajes);
+    AplicarBIBtn->setToolTip(QStringLiteral("Aplicar el % de Beneficio Industrial a todos los precios del presupuesto"));
+    AplicarBIBtn->setEnabled(false);
+    connect(BenIndPtoChk, &QCheckBox::toggled, AplicarBIBtn, &QWidget::setEnabled);
+    connect(AplicarBIBtn, &QPushButton::clicked, this, &TFrmFichaObra::AplicarBIBtnClick);
+    auto *beneficio = new QWidget(porcentajes);
+    auto *bl = new QHBoxLayout(beneficio);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->addWidget(BenIndPtoChk);
+    bl->addWidget(AplicarBIBtn);
+    bl->addStretch(1);
     MonedaCombo = new QComboBox(porcentajes);
+    MonedaCombo->setObjectName(QStringLiteral("MonedaCombo"));
+    connect(MonedaCombo, &QComboBox::activated, this, &TFrmFichaObra::MonedaComboChange);
     ValorMonedaEdt = edit(porcentajes, "VALMONEDA", 12);
     ExentaIVAChk = new QCheckBox(QStringLiteral("Obra Exenta IVA"), porcentajes);
     RedPUEdt = edit(porcentajes, "REDPREC", 3);
@@ -320,17 +356,19 @@ TFrmFichaObra::TFrmFichaObra(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     PorcentajesFinal->setObjectName(QStringLiteral("PorcentajesFinal"));
     connect(ExentaIVAChk, &QCheckBox::toggled, this, [this](bool on) { IVAEdt->setEnabled(!on); });
     auto *pl = new QHBoxLayout(porcentajes);
-    pl->addWidget(filas(porcentajes, {{QStringLiteral("% I.V.A."), IVAEdt},
-                                      {QStringLiteral("% Garantía"), GarantiaEdt},
-                                      {QString(), RetIvaChk},
-                                      {QStringLiteral("% Beneficio Industrial"), BenIndEdt},
-                                      {QString(), BenIndPtoChk},
-                                      {QStringLiteral("Moneda"), MonedaCombo},
-                                      {QStringLiteral("Valor"), ValorMonedaEdt},
-                                      {QString(), ExentaIVAChk},
-                                      {QStringLiteral("Decimales Precios"), RedPUEdt},
-                                      {QStringLiteral("Decimales Totales"), RedTotEdt},
-                                      {QStringLiteral("Decimales Cantidades"), RedCantEdt}}));
+    QWidget *tasas = filas(porcentajes, {{QStringLiteral("% I.V.A."), IVAEdt},
+                                         {QStringLiteral("% Garantía"), GarantiaEdt},
+                                         {QString(), RetIvaChk},
+                                         {QStringLiteral("% Beneficio Industrial"), BenIndEdt},
+                                         {QString(), beneficio},
+                                         {QStringLiteral("Moneda"), MonedaCombo},
+                                         {QStringLiteral("Valor"), ValorMonedaEdt},
+                                         {QString(), ExentaIVAChk},
+                                         {QStringLiteral("Decimales Precios"), RedPUEdt},
+                                         {QStringLiteral("Decimales Totales"), RedTotEdt},
+                                         {QStringLiteral("Decimales Cantidades"), RedCantEdt}});
+    m_porcentajes = qobject_cast<QFormLayout *>(tasas->layout());
+    pl->addWidget(tasas);
     pl->addWidget(PorcentajesFinal, 1);
     Paginas->addTab(porcentajes, QStringLiteral("% Porcentajes "));
 
@@ -438,6 +476,21 @@ void TFrmFichaObra::enlaza(TDMObra *dm)
 
     NomPersonal->SetDataSource(&f);
     NomPersonal->SetDataField(QStringLiteral("NOMRESPONSABLE"));
+    // The lists the card's combos store codes from, filled before the combos are bound.
+    MonedaCombo->clear();
+    if (data::Dataset *mon = dm->EnlacesFichaObra.monedas; mon && mon->active()) {
+        data::CursorGuard keep(*mon);
+        for (mon->first(); !mon->eof(); mon->next())
+            MonedaCombo->addItem(str(*mon, "NOMBRE"), str(*mon, "CODDIV"));
+    }
+    NomEmpresaCombo->clear();
+    if (m_dm.BravonettaGeneral) {
+        data::Table empresas(*m_dm.BravonettaGeneral, QStringLiteral("Config.DBF"), QStringLiteral("Empresas"));
+        empresas.open();
+        for (empresas.first(); !empresas.eof(); empresas.next())
+            NomEmpresaCombo->addItem(str(empresas, "RAZONSOC"), str(empresas, "NUMERO"));
+    }
+    EmpresaPnl->setVisible(NomEmpresaCombo->count() > 1);
     m_ficha = new FormBinding(&f, this);
     m_ficha->bind(QStringLiteral("DENOM"), DENOM)
         .bind(QStringLiteral("DATAP"), DATAP)
@@ -478,7 +531,9 @@ void TFrmFichaObra::enlaza(TDMObra *dm)
         .bind(QStringLiteral("RETIVA"), RetIvaChk)
         .bind(QStringLiteral("BENIND"), BenIndEdt)
         .bind(QStringLiteral("BENPTO"), BenIndPtoChk)
+        .bind(QStringLiteral("MONEDA"), MonedaCombo)
         .bind(QStringLiteral("VALMONEDA"), ValorMonedaEdt)
+        .bind(QStringLiteral("NUMEMP"), NomEmpresaCombo)
         .bind(QStringLiteral("EXENTAIVA"), ExentaIVAChk)
         .bind(QStringLiteral("REDPREC"), RedPUEdt)
         .bind(QStringLiteral("REDTOTAL"), RedTotEdt)
@@ -513,16 +568,7 @@ void TFrmFichaObra::enlaza(TDMObra *dm)
                 cols << GridColumn(QLatin1String(c));
         PorcentajesFinal->SetDesignColumns(cols);
     }
-    // The currencies of the general module.
-    MonedaCombo->clear();
-    if (data::Dataset *mon = dm->EnlacesFichaObra.monedas; mon && mon->active()) {
-        data::CursorGuard keep(*mon);
-        for (mon->first(); !mon->eof(); mon->next())
-            MonedaCombo->addItem(str(*mon, "NOMBRE"), str(*mon, "CODDIV"));
-    }
-    const bool usarBI = confBool("USARBI");
-    for (QWidget *w : {static_cast<QWidget *>(BenIndEdt), static_cast<QWidget *>(BenIndPtoChk)})
-        w->setVisible(usarBI);
+    muestraBeneficioIndustrial(confBool("USARBI"));
     AddEditDataset(&f);
     if (dm->Segur)
         AddEditDataset(dm->Segur);
@@ -530,6 +576,14 @@ void TFrmFichaObra::enlaza(TDMObra *dm)
     if (f.isEmpty())
         f.append();
     filaCambiada();
+}
+
+void TFrmFichaObra::muestraBeneficioIndustrial(bool usarBI)
+{
+    if (!m_porcentajes)
+        return;
+    m_porcentajes->setRowVisible(BenIndEdt, usarBI);
+    m_porcentajes->setRowVisible(AplicarBIBtn->parentWidget(), usarBI);
 }
 
 void EnlazarFichaObra(TFrmFichaObra &w, TDMObra *dm)
@@ -594,6 +648,10 @@ bool TFrmFichaObra::eventFilter(QObject *o, QEvent *e)
         BuscaClientesBtnClick();
         return true;
     }
+    if (o == CodiPersonal && e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F3) {
+        CodiPersonalBuscar();
+        return true;
+    }
     return TMdiChild::eventFilter(o, e);
 }
 
@@ -604,11 +662,10 @@ void TFrmFichaObra::mouseDoubleClickEvent(QMouseEvent *e)
 
 void TFrmFichaObra::closeEvent(QCloseEvent *e)
 {
-    if (m_ficha && !e->spontaneous()) {
-        try {
-            m_ficha->Store();
-        } catch (const std::exception &) {
-        }
+    // A value the card refuses keeps the window open with it: closing would lose it.
+    if (m_ficha && !e->spontaneous() && !RunDataAction([this] { m_ficha->Store(); })) {
+        e->ignore();
+        return;
     }
     TMdiChild::closeEvent(e);
     if (e->isAccepted() && DMObra) {
@@ -1019,8 +1076,8 @@ void TFrmFichaObra::CarpetaBtnClick()
     data::Table &f = *DMObra->FitObra;
     QString docs = f.isEmpty() ? QString() : str(f, "DOCS");
     if (docs.isEmpty()) {
-        const QString desde = tfrmDatosHost() ? tfrmDatosHost()->ProgramFolder() : QString();
-        docs = TFrmDocs::EligeCarpeta ? TFrmDocs::EligeCarpeta(desde, this) : QString();
+        // The choice starts in the works' own folder, where its files are.
+        docs = TFrmDocs::EligeCarpeta ? TFrmDocs::EligeCarpeta(DMObra->DBObra->folder(), this) : QString();
         if (docs.isEmpty())
             return;
         if (m_ficha)
@@ -1034,4 +1091,63 @@ void TFrmFichaObra::CarpetaBtnClick()
     MuestraDocumentosObra(sub ? sub->mdiArea() : nullptr, docs, *DMObra->DBObra);
     if (m_ficha)
         m_ficha->Load();
+}
+
+void TFrmFichaObra::CodiPersonalBuscar()
+{
+    if (!DMObra || !m_ficha || !m_dm.BravonettaGeneral)
+        return;
+    data::Table personal(*m_dm.BravonettaGeneral, QStringLiteral("Personal.dbf"), QStringLiteral("PersonalBusqueda"));
+    personal.open();
+    GridColumn nombre(QStringLiteral("NOM"), 20), primero(QStringLiteral("LLIN1"), 20), segundo(QStringLiteral("LLIN2"), 20);
+    primero.title = QStringLiteral("1er. APELLIDO");
+    segundo.title = QStringLiteral("2º APELLIDO");
+    nombre.title = QStringLiteral("NOMBRE");
+    GridColumn codigo(QStringLiteral("CODI"), 6);
+    codigo.title = QStringLiteral("CODIGO");
+    const QVariant v = BuscaCodigo(this, QStringLiteral("Búsqueda de Personal"), personal, {primero, segundo, nombre, codigo},
+                                   QStringLiteral("CODI"), QStringLiteral("LLIN1;LLIN2;NOM"), QStringLiteral("ENACTIVO"));
+    if (!v.isValid())
+        return;
+    CodiPersonal->setText(v.toString().trimmed());
+    m_ficha->Touched(CodiPersonal);
+    RunDataAction([this] { m_ficha->Store(); });
+    NomPersonal->update();
+}
+
+void TFrmFichaObra::MonedaComboChange()
+{
+    if (!DMObra || !m_ficha || m_ficha->Loading())
+        return;
+    data::Dataset *mon = DMObra->EnlacesFichaObra.monedas;
+    const QString codigo = MonedaCombo->currentData().toString();
+    RunDataAction([&] {
+        m_ficha->Store();
+        if (!mon || !mon->active())
+            return;
+        const QVariant valor = mon->lookup(QStringLiteral("CODDIV"), {codigo}, QStringLiteral("VALOR"));
+        if (valor.isValid())
+            DMObra->FitObra->fieldByName(QStringLiteral("VALMONEDA")).setAsFloat(valor.toDouble());
+    });
+}
+
+void TFrmFichaObra::AplicarBIBtnClick()
+{
+    if (!DMObra || !DMObra->FitObra->active() || DMObra->FitObra->isEmpty())
+        return;
+    if (!data::prompt().confirm(QStringLiteral("¿ Desea aplicar el % de Beneficio Industrial unitariamente a todos los precios ?")))
+        return;
+    bool hecho = false;
+    {
+        HourglassGuard wait;
+        hecho = RunDataAction([this] {
+            m_ficha->Store();
+            data::Table &f = *DMObra->FitObra;
+            if (f.editing())
+                f.post();
+            DMObra->AplicaBeneficioIndustrial(campo("NUMERO"), f.fieldByName(QStringLiteral("BENIND")).asFloat());
+        });
+    }
+    if (hecho)
+        data::prompt().inform(QStringLiteral("Proceso realizado correctamente."));
 }

@@ -60,8 +60,12 @@ public:
               *TELAPAR = nullptr, *DIRAPAR = nullptr, *LICMUN = nullptr;
     QDateEdit *FECINI = nullptr, *FECFIN = nullptr;
     DBText *NomPersonal = nullptr;   // the person in charge's full name
+    QToolButton *BuscaPersonalBtn = nullptr;
     // Subcontracts, safety plan, percentages.
     DBGrid *SubContratosGrid = nullptr;
+    // The main contractor among the firm's companies (shown only when there are several).
+    QWidget *EmpresaPnl = nullptr;
+    QComboBox *NomEmpresaCombo = nullptr;
     QLineEdit *NOMSSOBRA = nullptr, *NOMSSPROY = nullptr, *NUMPERS = nullptr, *NUMCONT = nullptr, *CONFPLAN = nullptr;
     QDateEdit *FECHAPLAN = nullptr, *FECHAACC = nullptr;
     QCheckBox *ACEPTAT = nullptr;
@@ -69,6 +73,7 @@ public:
               *RedPUEdt = nullptr, *RedTotEdt = nullptr, *RedCantEdt = nullptr;
     QCheckBox *RetIvaChk = nullptr, *BenIndPtoChk = nullptr, *ExentaIVAChk = nullptr;
     QComboBox *MonedaCombo = nullptr;
+    QPushButton *AplicarBIBtn = nullptr;
     DBGrid *PorcentajesFinal = nullptr;
     // Bottom bar.
     QPushButton *AceptarBtn = nullptr;
@@ -89,6 +94,12 @@ public:
     void NotasBtnClick();
     // The surfaces per floor; the built surface follows them.
     void DetalleSupBtnClick();
+    // The person in charge chosen among the active workers (F3 or the search button).
+    void CodiPersonalBuscar();
+    // "Aplicar": the card's industrial benefit on every row of the shown budget.
+    void AplicarBIBtnClick();
+    // A currency chosen by the user brings its rate.
+    void MonedaComboChange();
     // "&Carpeta": the works' documents folder (asked for first when none is set).
     void CarpetaBtnClick();
     // The subcontract card on the grid's row, or on a new subcontract.
@@ -116,7 +127,10 @@ private:
     void filaCambiada();
     QString campo(const char *f) const;
 
+    void muestraBeneficioIndustrial(bool usarBI);
+
     TDMGeneral &m_dm;
+    class QFormLayout *m_porcentajes = nullptr;
     FormBinding *m_ficha = nullptr;
     FormBinding *m_segur = nullptr;
 };
