@@ -76,8 +76,10 @@ TDMObra *AbreModuloObra(const OpenWorksContext &ctx, const QString &carpeta, QOb
         if (ctx.obras->locate(QStringLiteral("UBICACION"), {carpeta}))
             codigoObra = ctx.obras->fieldByName(QStringLiteral("NUMP")).asString();
     }
+    // A works just made has no card yet (the card window fills it from the register): its
+    // register code is the current works meanwhile, so that nothing asks for a works "".
     if (ctx.obraActual)
-        *ctx.obraActual = nump;
+        *ctx.obraActual = nump.trimmed().isEmpty() ? codigoObra : nump;
     // The key callers find the module by: "c" in front exactly when the module name got it.
     if (NombreModuloLlevaPrefijo(carpeta))
         carpetaObra = QLatin1Char('c') + carpetaObra;

@@ -308,7 +308,7 @@ TFrmDatos::~TFrmDatos()
     }
     delete m_dm.data();
     if (FrmDatos == this)
-        FrmDatos = nullptr;
+        dejaEnCurso();
 }
 
 QList<TMdiChild *> TFrmDatos::VentanasPropias() const
@@ -440,7 +440,22 @@ void TFrmDatos::closeEvent(QCloseEvent *e)
         g_host->SetStatusPanels(QString(), QString());
         g_host->SetMainCaption(captionBase());
     }
-    FrmDatos = nullptr;
+    dejaEnCurso();
+}
+
+// The works in course passes to the navigator opened last among those left, so that the works
+// commands keep a works to work on; the current works code follows it when none is set.
+void TFrmDatos::dejaEnCurso()
+{
+    if (FrmDatos == this || !FrmDatos) {
+        FrmDatos = nullptr;
+        for (TFrmDatos *nav : navegadores())
+            if (nav != this)
+                FrmDatos = nav;
+    }
+    const works::OpenWorksContext &ctx = works::openWorksContext();
+    if (FrmDatos && FrmDatos != this && ctx.obraActual && ctx.obraActual->trimmed().isEmpty())
+        *ctx.obraActual = FrmDatos->CodigoObra;
 }
 
 void TFrmDatos::keyPressEvent(QKeyEvent *e)

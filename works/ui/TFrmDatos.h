@@ -104,6 +104,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+
+private:
+    void dejaEnCurso();
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
