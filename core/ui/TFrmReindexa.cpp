@@ -5,6 +5,7 @@
 #include "core/PimbrelFiles.h"
 #include "core/TDMGeneral.h"
 #include "core/TDMGeneralModules.h"
+#include "core/ui/TFrmMain.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "widgets/HourglassGuard.h"
@@ -15,6 +16,8 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -155,6 +158,7 @@ bool ReindexaFileProgress(int position, int total, const QString &fileName)
 
 std::function<std::optional<ObraEnCursoReindex>()> ObraEnCursoHook;
 std::function<std::vector<data::Table *>()> TablasInformesHook;
+std::function<bool(QWidget *)> VentanaDeObraHook;
 
 const QString kReindexOkComunes = QStringLiteral("Proceso de Reindexación realizado correctamente");
 const QString kReindexOkObras = QStringLiteral("Proceso de reindexación realizado correctamente");
@@ -455,12 +459,42 @@ void ReindexarTodasLasObras(TDMGeneral &dm, const ReindexaCallback &progress)
     avisaValoresPerdidos(report);
 }
 
+namespace {
+
+// Closes the windows of the main area that are not a works' own; the caption of one that
+// stays open (its save question cancelled), empty when all are gone.
+QString cierraVentanasComunes()
+{
+    if (!FrmMain)
+        return {};
+    QList<QPointer<QMdiSubWindow>> subs;
+    for (QMdiSubWindow *sub : FrmMain->MdiArea->subWindowList())
+        subs << sub;
+    for (const QPointer<QMdiSubWindow> &sub : subs) {
+        if (!sub || (VentanaDeObraHook && VentanaDeObraHook(sub->widget())))
+            continue;
+        const QString titulo = sub->widget() ? sub->widget()->windowTitle() : sub->windowTitle();
+        if (!sub->close())
+            return titulo;
+    }
+    // The windows let go of their tables when they are gone, not when they are hidden.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return {};
+}
+
+} // namespace
+
 void ReindexarFicherosComunes(TDMGeneral &dm, const ReindexaCallback &progress)
 {
     if (data::prompt().message(data::MessageKind::Question, data::caption::Confirmacion,
                                QStringLiteral("¿ Desea Reindexar los ficheros comunes ?"), data::Buttons::YesNo)
         != data::Answer::Yes)
         return;
+    if (const QString abierta = cierraVentanasComunes(); !abierta.isEmpty()) {
+        data::prompt().error(QStringLiteral("No se pueden reindexar los ficheros comunes mientras la ventana «") + abierta +
+                             QStringLiteral("» está abierta: ciérrela y vuelva a intentarlo."));
+        return;
+    }
 
     HourglassGuard busy;
     ProgressWindow window;

@@ -12,6 +12,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class QWidget;
 class TDMGeneral;
 namespace data {
 class Table;
@@ -67,6 +68,10 @@ extern std::function<std::optional<ObraEnCursoReindex>()> ObraEnCursoHook;
 // The reports module's table datasets (the reports subsystem is above the core); the
 // commands let go of them around a rebuild. Null or empty: none.
 extern std::function<std::vector<data::Table *>()> TablasInformesHook;
+// Whether a window of the main area belongs to an open works (its navigator, card, budget...):
+// those keep the works' tables, not the general ones, and stay open through a rebuild of the
+// general files. The works subsystem provides it; null: none does.
+extern std::function<bool(QWidget *)> VentanaDeObraHook;
 
 // (Position, Total, FileName) -> go on? The commands pass it to the rebuild.
 using ReindexaCallback = std::function<bool(int position, int total, const QString &fileName)>;
@@ -79,7 +84,9 @@ void ReindexarObraEnCurso(TDMGeneral &dm, const ReindexaCallback &progress = Rei
 // message then names the works left half done instead of reporting success.
 void ReindexarTodasLasObras(TDMGeneral &dm, const ReindexaCallback &progress = ReindexaFileProgress);
 // "&Reindexar Ficheros Comunes...": the general database folder the program is connected to;
-// afterwards no works of the register is left without ACTIVA.
+// afterwards no works of the register is left without ACTIVA. The other windows of the main
+// area (clients, suppliers...) keep general tables open of their own: they are closed first,
+// each asking its own save question; one that stays open stops the command, and it says which.
 void ReindexarFicherosComunes(TDMGeneral &dm, const ReindexaCallback &progress = ReindexaFileProgress);
 
 // Texts of the closing messages.

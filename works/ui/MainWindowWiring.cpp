@@ -329,6 +329,17 @@ void EnlazaVentanaPrincipal(TFrmMain &main, TDMGeneral &dm)
             MuestraImportaOld(*d, *dm, m);
     });
 
+    // A works' own windows keep its tables, not the general ones: a rebuild of the general
+    // files leaves them open.
+    VentanaDeObraHook = [](QWidget *w) {
+        if (qobject_cast<TFrmDatos *>(w))
+            return true;
+        for (TFrmDatos *nav : navegadores())
+            if (nav->Posee(w))
+                return true;
+        return false;
+    };
+    QObject::connect(&main, &QObject::destroyed, [] { VentanaDeObraHook = nullptr; });
     // The reindex commands free and take back the tables of the works in course.
     ObraEnCursoHook = []() -> std::optional<ObraEnCursoReindex> {
         TFrmDatos *nav = NavegadorEnCurso();
