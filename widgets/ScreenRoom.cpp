@@ -18,7 +18,6 @@ void ResizeWithinScreen(QWidget *w, const QSize &wanted)
 {
     if (!w)
         return;
-    const QSize room = ScreenRoom(w->parentWidget() ? w->parentWidget() : w);
-    w->setMaximumSize(w->maximumSize().boundedTo(room));
-    w->resize(wanted.boundedTo(room));
+    // Only the size it opens with: the user may still make it larger on a larger screen.
+    w->resize(wanted.boundedTo(ScreenRoom(w->parentWidget() ? w->parentWidget() : w)));
 }

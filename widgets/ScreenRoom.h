@@ -8,5 +8,5 @@
 class QWidget;
 
 QSize ScreenRoom(const QWidget *w);
-// Resizes `w` to `wanted`, shrunk to the room there is.
+// Resizes `w` to `wanted`, shrunk to the room there is (the size it opens with, not a limit).
 void ResizeWithinScreen(QWidget *w, const QSize &wanted);
