@@ -2,6 +2,7 @@
 // contract document made from the firm's template, and the works' documents folder; and the
 // data export of the main window.
 
+#include "support/Screenshot.h"
 #include "RunningProgram.h"
 
 #include "core/TDMGeneral.h"
@@ -156,7 +157,7 @@ TEST(FichaObraVentanas, SubcontractCardWritesItsContractFromTheTemplate)
         w->FECCONT->setDate(QDate(2026, 3, 5));
         w->IMPCONT->setText("1250,50");
         emit w->IMPCONT->textEdited(w->IMPCONT->text());
-        w->grab().toImage().save("/tmp/ficha_subcontrata.png");
+        bvtest::Screenshot(*w, QStringLiteral("ficha_subcontrata"));
         w->ContratoBtn->click();
         // No documents folder: the works folder, with a name safe for a file.
         EXPECT_EQ(w->ContratoEdt->text(), expected);
@@ -235,7 +236,7 @@ TEST(FichaObraVentanas, DocumentsFolderOfTheWorks)
     w.IconosGrandesAction->trigger();
     w.resize(1366, 700);
     settle();
-    w.grab().toImage().save("/tmp/docs_obra.png");
+    bvtest::Screenshot(w, QStringLiteral("docs_obra"));
 
     TFrmDocs::EligeCarpeta = savedCarpeta;
     TFrmDocs::EligeArchivos = savedArchivos;
@@ -262,7 +263,7 @@ TEST(FichaObraVentanas, ExportOfWorksAndWorkersFromTheMainWindow)
         EXPECT_EQ(w->NumObras->text(), "1");
         ASSERT_TRUE(w->ExportarBtn->isEnabled());
         w->resize(1366, 700);
-        w->grab().toImage().save("/tmp/exporta_datos.png");
+        bvtest::Screenshot(*w, QStringLiteral("exporta_datos"));
         // No folder: nothing is written.
         p.answers.answer(data::Answer::Yes);
         auto saved = TFrmExportaDatos::EligeCarpeta;
@@ -348,7 +349,7 @@ TEST(FichaObraVentanas, CurrencyMainContractorIndustrialBenefitAndPersonInCharge
         auto *grid = w.findChild<DBGrid *>();
         ASSERT_TRUE(grid);
         ofrecidos = grid->Model()->rowCount();
-        w.grab().save("/tmp/ficha_obra_busca_personal.png");
+        bvtest::Screenshot(w, QStringLiteral("ficha_obra_busca_personal"));
         qobject_cast<QDialog *>(&w)->accept();
     });
     QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
@@ -367,9 +368,9 @@ TEST(FichaObraVentanas, CurrencyMainContractorIndustrialBenefitAndPersonInCharge
     card.Paginas->setCurrentIndex(4);
     card.resize(1366, 700);
     settle();
-    card.grab().save("/tmp/ficha_obra_porcentajes.png");
+    bvtest::Screenshot(card, QStringLiteral("ficha_obra_porcentajes"));
     card.Paginas->setCurrentIndex(2);
-    card.grab().save("/tmp/ficha_obra_contratas.png");
+    bvtest::Screenshot(card, QStringLiteral("ficha_obra_contratas"));
     p.answers.clear();
     p.answers.answer(data::Answer::Yes);
     card.AplicarBIBtn->click();

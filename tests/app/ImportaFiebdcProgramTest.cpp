@@ -2,6 +2,7 @@
 // for its budget is told so at every import, whether the works it goes into rounds its prices
 // to cents or to whole units, in a warning box that fits the screen.
 
+#include "support/Screenshot.h"
 #include "RunningProgram.h"
 #include "../works/ModalScript.h"
 
@@ -88,5 +89,5 @@ TEST(ImportaFiebdcProgram, AFileWhoseItemsMissItsPriceIsToldSoAtEveryImport)
     MessageDialog box(data::MessageKind::Warning, data::caption::Aviso, aviso, data::Buttons::Ok);
     box.show();
     settle();
-    box.grab().save("/tmp/importa_fiebdc_aviso.png");
+    bvtest::Screenshot(box, QStringLiteral("importa_fiebdc_aviso"));
 }

@@ -1,6 +1,7 @@
 // "R&ecalcular Presupuesto..." in the real program: the dialog on the works in course, its
 // budget list without locked budgets, and the recalculation it runs on the works folder.
 
+#include "support/Screenshot.h"
 #include "RunningProgram.h"
 #include "../works/ModalScript.h"
 
@@ -112,7 +113,7 @@ TEST(RecalculaPresupWindow, FromTheMainWindowOnTheWorksInCourse)
         EXPECT_EQ(dlg->PresupCombo->itemText(0), "0001-Presupuesto 0001");
         dlg->PresupCombo->setCurrentIndex(0);
         dlg->adjustSize();
-        dlg->grab().toImage().save("/tmp/recalcula_presup.png");
+        bvtest::Screenshot(*dlg, QStringLiteral("recalcula_presup"));
         dlg->AceptarBtn->click();
     });
     main.Acciones->Trigger("RecalcularPto");
@@ -199,7 +200,7 @@ TEST(RecalculaPresupWindow, EveryBudgetLeavesTheClosedAndCertifiedOnesAndSaysWhi
                   "No se recalculan los presupuestos cerrados o certificados: 0002 (bloqueado), 0003 (certificado)");
         EXPECT_EQ(works::PresupuestosRecalculables(dlg->CarpetaObra()), QStringList{"0001-Presupuesto 0001"});
         dlg->resize(dlg->sizeHint());
-        dlg->grab().toImage().save("/tmp/recalcula_presup_cerrados.png");
+        bvtest::Screenshot(*dlg, QStringLiteral("recalcula_presup_cerrados"));
         dlg->AceptarBtn->click();
         if (dlg->isVisible())
             dlg->reject();

@@ -1,5 +1,6 @@
 // What happens to prepared pages: printing order and copies, exports, saved prepared
 // reports, templates on disk and the designer's save path.
+#include "support/Screenshot.h"
 #include "ReportFixture.h"
 #include "support/QtPrinters.h"
 
@@ -358,5 +359,5 @@ TEST(ReportDesignerTest, TheDesignerFitsTheScreenItOpensOn)
     EXPECT_LE(designer.width(), room.width());
     EXPECT_LE(designer.height(), room.height());
     EXPECT_LE(designer.frameGeometry().height(), 768);
-    designer.grab().save("/tmp/report_designer.png");
+    bvtest::Screenshot(designer, QStringLiteral("report_designer"));
 }

@@ -1,6 +1,7 @@
 // The program's message box: Spanish buttons and the answer of each, Esc as the harmless
 // choice, text shown as it is, and a long text that scrolls inside a box that fits the screen.
 
+#include "support/Screenshot.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ScreenRoom.h"
 
@@ -93,7 +94,7 @@ TEST(MessageDialog, ALongTextScrollsInsideABoxThatFitsTheScreen)
     ASSERT_TRUE(ok);
     EXPECT_TRUE(ok->isVisible());
     EXPECT_LE(ok->mapTo(&d, QPoint(0, ok->height())).y(), d.height()) << "Aceptar stays in reach";
-    d.grab().save("/tmp/message_dialog_long.png");
+    bvtest::Screenshot(d, QStringLiteral("message_dialog_long"));
 
     // A short text needs no scrolling, and markup is shown as typed, never run.
     MessageDialog s(data::MessageKind::Error, "Error de Datos", "El cliente <b>Pérez & Hijos</b> no existe", data::Buttons::Ok);
@@ -102,5 +103,5 @@ TEST(MessageDialog, ALongTextScrollsInsideABoxThatFitsTheScreen)
     EXPECT_EQ(s.Desplaza->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(s.Texto->textFormat(), Qt::PlainText);
     EXPECT_EQ(s.Texto->text(), "El cliente <b>Pérez & Hijos</b> no existe");
-    s.grab().save("/tmp/message_dialog_short.png");
+    bvtest::Screenshot(s, QStringLiteral("message_dialog_short"));
 }
