@@ -77,8 +77,11 @@ void TDMObra::wireCierre()
                 previo(ds);
         };
     };
-    // TotPresup is left out: it is the view the check itself reads the state through.
-    for (data::Table *filas : {Presup, PresupAux, PresupCalculs, PointerPresup, CapitulosPresup, PartidasContrata, ListaPresup}) {
+    // TotPresup is left out: it is the view the check itself reads the state through. So is
+    // PresupCalculs: it carries what follows an edit already checked (totals rolled up to the
+    // parents, the card's name on the root) and the version stamp of an older works, which
+    // every budget takes, closed or not.
+    for (data::Table *filas : {Presup, PresupAux, PointerPresup, CapitulosPresup, PartidasContrata, ListaPresup}) {
         antes(filas->beforePost, false, true);
         antes(filas->beforeDelete, true, true);
     }

@@ -40,10 +40,10 @@ const char *const kImportes[] = {"TOTMOBRA", "TOTMAT", "TOTMAQ", "TOTIND", "TOTO
 
 } // namespace
 
-QStringList PresupuestosRecalculables(const QString &carpetaObra)
+QStringList PresupuestosRecalculables(const QString &carpetaObra, bool soloAbiertos)
 {
     data::Connection con(carpetaObra);
-    const QMap<QString, QString> cerrados = PresupuestosCerrados(con);
+    const QMap<QString, QString> cerrados = soloAbiertos ? PresupuestosCerrados(con) : QMap<QString, QString>();
     data::RowAccess presup(con.openStore(QStringLiteral("CODPRE.DBF")), QStringLiteral("Presup"));
     const int nivel = presup.index("NIVEL"), lock = presup.index("LOCK"), numpre = presup.index("NUMPRE"),
               denom = presup.index("DENOMPRE");

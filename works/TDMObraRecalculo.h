@@ -13,8 +13,10 @@
 namespace works {
 
 // The budgets of a works folder that may be recalculated (neither closed nor certified,
-// works/PresupuestosCerrados.h), as the list shows them: NUMPRE + "-" + DENOMPRE.
-QStringList PresupuestosRecalculables(const QString &carpetaObra);
+// works/PresupuestosCerrados.h), as the list shows them: NUMPRE + "-" + DENOMPRE. With
+// `soloAbiertos` false, every budget whose root is not locked (the adjustment lists those and
+// refuses a certified one when it is chosen).
+QStringList PresupuestosRecalculables(const QString &carpetaObra, bool soloAbiertos = true);
 // What the dialog says of the budgets it leaves out: empty when there are none, else
 // "No se recalculan los presupuestos cerrados o certificados: 0002 (bloqueado), ...".
 QString AvisoPresupuestosNoRecalculables(const QString &carpetaObra);

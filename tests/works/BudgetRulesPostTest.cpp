@@ -460,8 +460,7 @@ TEST(BudgetClosing, EveryViewOfTheBudgetRowsAndLinesRefusesAClosedBudget)
         }
         return QString();
     };
-    for (data::Table *t : {o.dm->PresupAux, o.dm->PresupCalculs, o.dm->PointerPresup, o.dm->CapitulosPresup, o.dm->MedicionAux,
-                           o.dm->DescompuestoAux}) {
+    for (data::Table *t : {o.dm->PresupAux, o.dm->PointerPresup, o.dm->CapitulosPresup, o.dm->MedicionAux, o.dm->DescompuestoAux}) {
         SCOPED_TRACE(t->name().toStdString());
         EXPECT_EQ(refused(*t, "0002", false), refusal);
         EXPECT_EQ(refused(*t, "0002", true), refusal);

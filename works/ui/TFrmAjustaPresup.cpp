@@ -58,7 +58,7 @@ TFrmAjustaPresup::TFrmAjustaPresup(TDMGeneral &dm, QWidget *parent) : QDialog(pa
     PresupCombo = new TListaPresupuestos(this);
     PresupCombo->setMinimumContentsLength(40);
     PresupCombo->setEnabled(false);
-    PresupCombo->Entradas = [this] { return m_carpeta.isEmpty() ? QStringList() : works::PresupuestosRecalculables(m_carpeta); };
+    PresupCombo->Entradas = [this] { return m_carpeta.isEmpty() ? QStringList() : works::PresupuestosRecalculables(m_carpeta, false); };
     auto *presLbl = new QLabel(QStringLiteral("Presupuesto "), this);
     presLbl->setBuddy(PresupCombo);
 
