@@ -186,10 +186,10 @@ TEST_F(MainWindowWorks, BudgetAndCertificationOpenOnTheNavigatorInCourse)
     EXPECT_EQ(budget->DMObra, pisoNav->DMObra());
     EXPECT_EQ(cert->DMObra, pisoNav->DMObra());
 
-    // With the last one closed, the active navigator is in course.
+    // With the last one closed, the one left is in course: the works commands keep a works.
     pisoNav->Outlook1ItemClick(6);
     settle();
-    EXPECT_EQ(FrmDatos, nullptr);
+    EXPECT_EQ(FrmDatos, casaNav);
     EXPECT_EQ(window("Presupuesto_" + QString("FrmDatos_1")), nullptr);
     activate(casaNav);
     EXPECT_TRUE(main->Acciones->Trigger("ConfeccionarPresupuesto"));

@@ -215,8 +215,8 @@ TEST(WorksNavigator, TwoWorksOpenAtOnceAndClosingOneFreesOnlyItsOwn)
     EXPECT_EQ(works::BuscaDMObra("2014_Casa"), nullptr);
     EXPECT_EQ(works::BuscaDMObra("Casa"), secondModule);
     EXPECT_EQ(works::ObrasAbiertas(), before + 1);
-    EXPECT_EQ(p.obraActual, "");
-    // The remaining navigator is active again: the caption follows its works.
+    // The works left is the works in course, and the caption follows it.
+    EXPECT_EQ(p.obraActual, "001/2015");
     EXPECT_EQ(p.host.caption, "Bravonetta · Ver. 5.2.1 [Casa nueva]");
     // The second works still works: its tables are open and readable.
     EXPECT_TRUE(secondModule->FitObra->active());
