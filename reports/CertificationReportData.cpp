@@ -104,8 +104,10 @@ InformeCertificacion PreparaInformeCertificacion(data::Connection &obra, const O
                            QStringLiteral("NUMCERT"), QStringLiteral("CANT")},
                           {}, "NUMPRE", numPre);
     const Rows presup = readRows(obra, QStringLiteral("CODPRE.DBF"),
-                             {QStringLiteral("MASTER"), QStringLiteral("NIVEL"), QStringLiteral("ORDEN"), QStringLiteral("CANT")}, {},
-                             "NUMPRE", numPre);
+                             {QStringLiteral("MASTER"), QStringLiteral("NIVEL"), QStringLiteral("ORDEN"), QStringLiteral("CANT"),
+                              QStringLiteral("CODIGO"), QStringLiteral("PREMOB"), QStringLiteral("PREMAT"),
+                              QStringLiteral("MEDAUX"), QStringLiteral("BENIND")},
+                             {}, "NUMPRE", numPre);
     QHash<QString, QList<CantidadCertificacion>> porPartida;
     QHash<QString, QString> subcapRes;
     for (size_t r = 0; r < res.rows.size(); ++r) {
@@ -130,6 +132,29 @@ InformeCertificacion PreparaInformeCertificacion(data::Connection &obra, const O
                 suma += c.cant;
         cantCert[r] = suma;
     }
+
+    // A chapter's budget amount is the budget's own: its items as the budget holds them now,
+    // whatever the certification copy kept of them (prices, order, items added since).
+    const ArbolFilas arbolPresup = OrdenArbol(presup);
+    DatosObraInforme datosObra;
+    datosObra.enEuros = enEuros;
+    datosObra.decPrecCoste = ficha("DECPREC").toInt();
+    std::function<double(const QString &, int)> presupuestoDe = [&](const QString &codigo, int depth) -> double {
+        double suma = 0;
+        if (depth > 64 || codigo.isEmpty())
+            return suma;
+        for (int h : arbolPresup.hijos.value(codigo)) {
+            const size_t r = size_t(h);
+            if (presup.n(r, "NIVEL") == 9)
+                suma += CalculaImportePartida({presup.d(r, "PREMOB"), presup.d(r, "PREMAT"), presup.d(r, "MEDAUX"),
+                                               presup.d(r, "BENIND"), presup.d(r, "CANT")},
+                                              datosObra, dec, BandaPartida::Partidas)
+                            .total;
+            else
+                suma += presupuestoDe(presup.s(r, "CODIGO"), depth + 1);
+        }
+        return suma;
+    };
 
     // Index order NUMPRE;MASTER;NIVEL;ORDEN and the rows below each row.
     const ArbolFilas arbol = OrdenArbol(cert);
@@ -334,14 +359,8 @@ InformeCertificacion PreparaInformeCertificacion(data::Connection &obra, const O
         capitulos.set(row, QStringLiteral("CANTCERT"), QVariant());
         const QString pos = QStringLiteral("%1").arg(++numeroCap, 2, 10, QLatin1Char('0'));
         capitulos.set(row, QStringLiteral("POSCAP"), pos);
-        double budget = 0, certificado = 0;
-        partidasBajo(i, 0, [&](size_t p) {
-            const QString k = clave(cert.s(p, "MASTER"), 9, cert.d(p, "ORDEN"));
-            budget += CalculaImporteCertificado(datos(p, 0), 0, 0, cantPresup.value(k), enEuros, 0,
-                                                BandaCertificacion::PartidasCert, dec)
-                          .totalPresup;
-            certificado += CertificadoPartida(datos(p, 0), cantCert[p], dec);
-        });
+        double budget = presupuestoDe(cert.s(r, "CODIGO"), 0), certificado = 0;
+        partidasBajo(i, 0, [&](size_t p) { certificado += CertificadoPartida(datos(p, 0), cantCert[p], dec); });
         if (valMoneda != 0) {
             budget = data::RoundDec(budget * valMoneda, dec.precio);
             certificado = data::RoundDec(certificado * valMoneda, dec.precio);

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -26,6 +27,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -135,15 +137,24 @@ QString tramo(const QString &text, const QString &desde, const QString &hasta)
     return a < 0 || b < 0 ? QString() : text.mid(a, b - a).simplified();
 }
 
-} // namespace
 
-TEST(PrintCertificationSummary, TheMainMenuPrintsTheSummaryByChaptersOfTheWorksInUse)
+// What the program prints: the works written by `escribe` opened from the main window, the
+// main menu's "Resumen por Capítulos" previewed with issued certifications, chapters only.
+struct Impresion {
+    bool ofrecido = false;   // the main menu's entry, enabled
+    int dialogos = 0, previas = 0, numero = 0;
+    QString texto, avisos;
+};
+
+Impresion imprimeResumen(const std::function<void(const QString &)> &escribe)
 {
+    Impresion out;
     QStandardPaths::setTestModeEnabled(true);
     data::ScriptedPrompt answers;
-    RunningProgram program(answers, [](bvtest::TestDataRoot &root) { escribeObra(root.path() + "/Casa"); });
+    RunningProgram program(answers, [&](bvtest::TestDataRoot &root) { escribe(root.path() + "/Casa"); });
     StartUpSession &session = program.session;
-    ASSERT_TRUE(session.main);
+    if (!session.main)
+        return out;
     registerWorks(session);
     session.general->ObraActual = "001/2026";
     answers.answer(data::Answer::No);   // the start-up's question about the company's VAT rates
@@ -158,9 +169,8 @@ TEST(PrintCertificationSummary, TheMainMenuPrintsTheSummaryByChaptersOfTheWorksI
     main.resize(1366, 768);
     main.show();
     settle();
-    ASSERT_TRUE(main.Acciones->Trigger("AcAbrir"));
+    main.Acciones->Trigger("AcAbrir");
     settle();
-    ASSERT_EQ(works::ObrasAbiertas(), 1);
 
     // The new database's catalogue lists the summary among the certification reports, and the
     // main menu offers it.
@@ -168,43 +178,56 @@ TEST(PrintCertificationSummary, TheMainMenuPrintsTheSummaryByChaptersOfTheWorksI
     for (QAction *a : main.ReportEntries())
         if (a->text() == QStringLiteral("Resumen por Capítulos"))
             entrada = a;
-    ASSERT_TRUE(entrada);
-    ASSERT_TRUE(entrada->isEnabled());
+    out.ofrecido = works::ObrasAbiertas() == 1 && entrada && entrada->isEnabled();
+    if (out.ofrecido) {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("resumen.pdf");
+        reports::VistaPreviaHook = [&](report::Report &r) {
+            ++out.previas;
+            report::exportPdf(r.prepared(), pdf);
+            const QString keep = qEnvironmentVariable("BV_KEEP_REPORTS");
+            if (!keep.isEmpty()) {
+                QFile::remove(QDir(keep).filePath("resumen_capitulos_programa.pdf"));
+                QFile::copy(pdf, QDir(keep).filePath("resumen_capitulos_programa.pdf"));
+            }
+        };
+        workstest::ModalScript script;
+        script.then([&](QWidget &dlg) {
+            auto *frame = dlg.findChild<TImpCertificFrame *>();
+            ASSERT_TRUE(frame);
+            out.numero = frame->NumCertEdt->value();
+            frame->ImprimirEmitidas->setChecked(true);
+            frame->CertTotal->setChecked(false);
+            frame->TodasPartidasChk->setChecked(false);
+            frame->SoloCertActChk->setChecked(false);
+            frame->ImprimirMedicion->setChecked(false);
+            auto *previa = dlg.findChild<QPushButton *>("PrevBtn");
+            ASSERT_TRUE(previa);
+            previa->click();
+        });
+        entrada->trigger();
+        settle();
+        out.dialogos = script.seen();
+        out.texto = textoPdf(pdf);
+        reports::VistaPreviaHook = nullptr;
+    }
+    out.avisos = answers.texts().join("|");
+    works::EligeCarpetaObra = eligeGuardado;
+    works::BuscaObrasAbrir = buscaGuardado;
+    return out;
+}
 
-    QTemporaryDir out;
-    const QString pdf = out.filePath("resumen.pdf");
-    int previews = 0;
-    reports::VistaPreviaHook = [&](report::Report &r) {
-        ++previews;
-        report::exportPdf(r.prepared(), pdf);
-        const QString keep = qEnvironmentVariable("BV_KEEP_REPORTS");
-        if (!keep.isEmpty()) {
-            QFile::remove(QDir(keep).filePath("resumen_capitulos_programa.pdf"));
-            QFile::copy(pdf, QDir(keep).filePath("resumen_capitulos_programa.pdf"));
-        }
-    };
-    int ofrecida = 0;
-    workstest::ModalScript script;
-    script.then([&](QWidget &dlg) {
-        auto *frame = dlg.findChild<TImpCertificFrame *>();
-        ASSERT_TRUE(frame);
-        ofrecida = frame->NumCertEdt->value();
-        frame->ImprimirEmitidas->setChecked(true);
-        frame->CertTotal->setChecked(false);
-        frame->TodasPartidasChk->setChecked(false);
-        frame->SoloCertActChk->setChecked(false);
-        frame->ImprimirMedicion->setChecked(false);
-        auto *previa = dlg.findChild<QPushButton *>("PrevBtn");
-        ASSERT_TRUE(previa);
-        previa->click();
-    });
-    entrada->trigger();
-    settle();
-    EXPECT_EQ(script.seen(), 1);
-    EXPECT_EQ(ofrecida, 3);   // the last certification
-    ASSERT_EQ(previews, 1) << answers.texts().join("|").toStdString();
+} // namespace
 
-    const QString text = textoPdf(pdf);
+TEST(PrintCertificationSummary, TheMainMenuPrintsTheSummaryByChaptersOfTheWorksInUse)
+{
+    const Impresion imp = imprimeResumen(escribeObra);
+    ASSERT_TRUE(imp.ofrecido);
+    EXPECT_EQ(imp.dialogos, 1);
+    EXPECT_EQ(imp.numero, 3);   // the last certification
+    ASSERT_EQ(imp.previas, 1) << imp.avisos.toStdString();
+
+    const QString &text = imp.texto;
     EXPECT_TRUE(text.contains("CERTIFICACIÓN Nº 3")) << text.toStdString();
     EXPECT_TRUE(text.contains("RESUMEN POR CAPÍTULOS"));
     EXPECT_TRUE(text.contains("Promociones Almansa"));
@@ -219,8 +242,71 @@ TEST(PrintCertificationSummary, TheMainMenuPrintsTheSummaryByChaptersOfTheWorksI
               "CERTIFICACIONES ANTERIORES Certificación Fecha Importe Nº 1 31/03/2026 1.000,00 "
               "Nº 2 30/04/2026 1.330,00 TOTAL CERTIFICADO ANTERIORMENTE 2.330,00");
     EXPECT_FALSE(text.contains("Excavación"));
+}
 
-    reports::VistaPreviaHook = nullptr;
-    works::EligeCarpetaObra = eligeGuardado;
-    works::BuscaObrasAbrir = buscaGuardado;
+namespace {
+
+// A budget made by hand (chapters under "00", items numbered 10, 20...) whose certification
+// copy was taken when chapter 01 held its first item alone at an older price: since then the
+// items were renumbered, the price changed and chapter 02 got its item. The budget column is
+// the budget as it is now; what was certified keeps the certification's price.
+void escribeObraAMano(const QString &folder)
+{
+    data::Connection c(folder);
+    auto escribe = [&](const char *tabla, std::initializer_list<std::pair<const char *, QVariant>> valores) {
+        data::Table t(c, QLatin1String(tabla));
+        t.open();
+        t.append();
+        // The works card names the works and budget in fields of its own.
+        if (t.findField("NOBRA")) {
+            t["NOBRA"].setAsString("001/2026");
+            t["NUMPRE"].setAsString("0001");
+        }
+        for (const auto &[f, v] : valores)
+            t[QLatin1String(f)].setValue(v);
+        t.post();
+    };
+    using V = QVariant;
+    const struct {
+        const char *subcap;
+        int nivel;
+        const char *master, *codigo, *denom;
+        double orden, cant, premob;
+    } presupuesto[] = {{"0000", 0, "", "0001", "Nave", 0, 1, 0},
+                       {"0000", 1, "00", "01", "CIMENTACION", 10, 1, 851},
+                       {"0001", 9, "01", "A01", "Zapata", 1, 10, 50},
+                       {"0002", 9, "01", "A02", "Solera", 2, 13, 27},
+                       {"0000", 1, "00", "02", "CUBIERTA", 20, 1, 3450},
+                       {"0001", 9, "02", "B01", "Panel", 1, 23, 150}};
+    for (const auto &r : presupuesto) {
+        const QString cap = r.nivel <= 1 ? QString(r.codigo == QLatin1String("0001") ? "00" : r.codigo) : QString(r.master);
+        escribe("CODPRE.DBF", {{"CAP", cap}, {"SUBCAP", V(r.subcap)}, {"NIVEL", r.nivel}, {"MASTER", V(r.master)},
+                               {"CODIGO", V(r.codigo)}, {"DENOMPRE", QString::fromUtf8(r.denom)}, {"ORDEN", r.orden},
+                               {"CANT", r.cant}, {"PREMOB", r.premob}, {"UD", V("m2")}});
+        if (r.nivel < 9 || QLatin1String(r.codigo) == QLatin1String("A01"))
+            escribe("CODCERT.DBF", {{"CAP", cap}, {"SUBCAP", V(r.subcap)}, {"NIVEL", r.nivel}, {"MASTER", V(r.master)},
+                                    {"CODIGO", V(r.codigo)}, {"DENOMPRE", QString::fromUtf8(r.denom)},
+                                    {"ORDEN", r.nivel == 9 ? 10.0 : r.orden}, {"PREMOB", r.nivel == 9 ? 40.0 : r.premob},
+                                    {"CANTCERT", r.nivel == 9 ? 4.0 : 1.0}, {"UD", V("m2")}});
+    }
+    escribe("RESCERT.dbf", {{"MASTER", V("01")}, {"CAP", V("01")}, {"SUBCAP", V("0001")}, {"NIVEL", 9}, {"ORDEN", 10.0},
+                            {"NUMCERT", 1}, {"CANT", 4.0}});
+    escribe("TABCERT.DBF", {{"NUMCERT", 1}, {"PORCA", 100.0}, {"EMIT", true}, {"IMPORT", 160.0}, {"NETO", 160.0},
+                            {"TOTACUM", 160.0}, {"DATA", QDate(2026, 3, 31)}});
+    escribe("FITPRE.DBF", {{"NUMP", V("001/2026")}, {"NUMERO", V("0001")}, {"DENOM", V("Nave en Almansa")}, {"ENEUROS", true}});
+}
+
+} // namespace
+
+TEST(PrintCertificationSummary, AHandMadeBudgetPrintsItsOwnAmountsPerChapter)
+{
+    const Impresion imp = imprimeResumen(escribeObraAMano);
+    ASSERT_TRUE(imp.ofrecido);
+    ASSERT_EQ(imp.previas, 1) << imp.avisos.toStdString();
+    const QString &text = imp.texto;
+    EXPECT_EQ(tramo(text, "01 CIMENTACION", "02 CUBIERTA").toStdString(), "01 CIMENTACION 851,00 0,00 160,00 160,00 18,80")
+        << text.toStdString();
+    EXPECT_EQ(tramo(text, "02 CUBIERTA", "TOTAL EJECUCIÓN").toStdString(), "02 CUBIERTA 3.450,00 0,00 0,00 0,00 0,00");
+    EXPECT_EQ(tramo(text, "TOTAL EJECUCIÓN MATERIAL", "RESUMEN DE LA").toStdString(),
+              "TOTAL EJECUCIÓN MATERIAL 4.301,00 0,00 160,00 160,00");
 }

@@ -575,4 +575,72 @@ TEST(CertificationReport, OnlyASummaryByChaptersListsTheEarlierCertifications)
     EXPECT_EQ(ant2.value(0, QStringLiteral("NUMCERT")).toInt(), 1);
 }
 
+TEST(CertificationReport, TheChapterBudgetIsTheBudgetsOwnWhateverTheCertificationCopyKept)
+{
+    // A budget made by hand: chapters under "00", items numbered 10, 20... The certification
+    // copy was taken when chapter 01 held its first item alone, at an older price; since then
+    // the items were renumbered, the price changed and chapter 02 got its item.
+    bvtest::TestDataRoot root;
+    root.withIni().withGeneral();
+    const QString folder = root.addWorks(QStringLiteral("Casa"));
+    data::Connection c(folder);
+    auto escribe = [&](const char *tabla, std::initializer_list<std::pair<const char *, QVariant>> valores) {
+        data::Table t(c, QLatin1String(tabla));
+        t.open();
+        t.append();
+        // The works card names the works and budget in fields of its own.
+        if (t.findField(QStringLiteral("NOBRA"))) {
+            t[QStringLiteral("NOBRA")].setAsString(QStringLiteral("001/2026"));
+            t[QStringLiteral("NUMPRE")].setAsString(QStringLiteral("0001"));
+        }
+        for (const auto &[f, v] : valores)
+            t[QLatin1String(f)].setValue(v);
+        t.post();
+    };
+    using V = QVariant;
+    const struct {
+        const char *cap, *subcap;
+        int nivel;
+        const char *master, *codigo;
+        double orden, cant, premob;
+    } presupuesto[] = {{"00", "0000", 0, "", "0001", 0, 1, 0},       {"01", "0000", 1, "00", "01", 10, 1, 851},
+                       {"01", "0001", 9, "01", "A01", 1, 10, 50},    {"01", "0002", 9, "01", "A02", 2, 13, 27},
+                       {"02", "0000", 1, "00", "02", 20, 1, 3450},   {"02", "0001", 9, "02", "B01", 1, 23, 150}};
+    for (const auto &r : presupuesto)
+        escribe("CODPRE.DBF", {{"CAP", V(r.cap)}, {"SUBCAP", V(r.subcap)}, {"NIVEL", r.nivel}, {"MASTER", V(r.master)},
+                               {"CODIGO", V(r.codigo)}, {"DENOMPRE", V(r.codigo)}, {"ORDEN", r.orden}, {"CANT", r.cant},
+                               {"PREMOB", r.premob}});
+    const struct {
+        const char *cap, *subcap;
+        int nivel;
+        const char *master, *codigo;
+        double orden, premob, cantcert;
+    } copia[] = {{"00", "0000", 0, "", "0001", 0, 0, 1},   {"01", "0000", 1, "00", "01", 10, 40, 1},
+                 {"01", "0001", 9, "01", "A01", 10, 40, 4}, {"02", "0000", 1, "00", "02", 20, 0, 1}};
+    for (const auto &r : copia)
+        escribe("CODCERT.DBF", {{"CAP", V(r.cap)}, {"SUBCAP", V(r.subcap)}, {"NIVEL", r.nivel}, {"MASTER", V(r.master)},
+                                {"CODIGO", V(r.codigo)}, {"DENOMPRE", V(r.codigo)}, {"ORDEN", r.orden},
+                                {"PREMOB", r.premob}, {"CANTCERT", r.cantcert}});
+    escribe("RESCERT.dbf", {{"MASTER", V("01")}, {"CAP", V("01")}, {"SUBCAP", V("0001")}, {"NIVEL", 9}, {"ORDEN", 10.0},
+                            {"NUMCERT", 1}, {"CANT", 4.0}});
+    escribe("TABCERT.DBF", {{"NUMCERT", 1}, {"PORCA", 100.0}, {"EMIT", true}, {"IMPORT", 160.0}, {"NETO", 160.0}});
+    escribe("FITPRE.DBF", {{"NUMP", V("001/2026")}, {"NUMERO", V("0001")}, {"ENEUROS", true}});
+
+    OpcionesCertificacion op;
+    op.numPre = QStringLiteral("0001");
+    op.numero = 1;
+    op.resumenCapitulos = true;
+    const InformeCertificacion inf = PreparaInformeCertificacion(c, op);
+    const ReportTable &caps = inf.tabla(QStringLiteral("frCapitulosCert"));
+    ASSERT_EQ(caps.rowCount(), 2);
+    EXPECT_DOUBLE_EQ(caps.value(0, QStringLiteral("TOTCAP")).toDouble(), 851);
+    EXPECT_DOUBLE_EQ(caps.value(1, QStringLiteral("TOTCAP")).toDouble(), 3450);
+    // What is certified is priced as the certification holds it: 4 at 40.
+    EXPECT_DOUBLE_EQ(caps.value(0, QStringLiteral("TOTORIGEN")).toDouble(), 160);
+    EXPECT_NEAR(caps.value(0, QStringLiteral("PORORIGEN")).toDouble(), 160.0 / 851 * 100, 1e-9);
+    EXPECT_DOUBLE_EQ(caps.value(1, QStringLiteral("PORORIGEN")).toDouble(), 0);
+    EXPECT_NEAR(caps.value(0, QStringLiteral("PORCAP")).toDouble() + caps.value(1, QStringLiteral("PORCAP")).toDouble(), 100,
+                1e-6);
+}
+
 } // namespace
