@@ -765,10 +765,13 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
     // The writing program rounds each amount (to whole units when it writes whole prices), and
     // this program rounds the unit price before it multiplies.
     const double halfUnit = 0.5 * std::pow(10.0, -dec);
-    // The same amount as the file figures it, whatever the works' decimals: a file whose items
-    // do not reach its stated prices is told so in every works it goes into.
+    // The same amount as the file figures it, with the file's own rounding (of the amount, and
+    // of the unit price it states: to whole units only where it states whole prices) whatever
+    // the works' decimals: a file whose items do not reach its stated prices is told so in
+    // every works it goes into.
+    const double fileHalfUnit = m_fileRounding >= 0.5 && price == std::floor(price) ? 0.5 : 0.005;
     addAmount(parentRow, roundDec(dec, totpreu * q), m_fileRounding + halfUnit * (std::fabs(q) + 1),
-              n.effectiveQuantity() * multiplier * price, m_fileRounding);
+              n.effectiveQuantity() * multiplier * price, m_fileRounding + fileHalfUnit * std::fabs(q));
 }
 
 // The budget's total in the program against the root price the file states, and the chapters
