@@ -227,9 +227,11 @@ TEST(Reorganizar, ChapterCodesChangeWithWhatHangsOnThemAndClosedBudgetsStayAsThe
     EXPECT_EQ(presup.value("01.1").value(0), "01");
     EXPECT_EQ(presup.value("A"), (QStringList{"01", "0001", "1"}));
     EXPECT_EQ(presup.value("B"), (QStringList{"01.1", "0002", "2"}));
-    for (auto it = presup.begin(); it != presup.end(); ++it)
-        if (it.key() != "00")
+    for (auto it = presup.begin(); it != presup.end(); ++it) {
+        if (it.key() != "00") {
             EXPECT_TRUE(it.value().value(0) == "00" || presup.contains(it.value().value(0))) << it.key().toStdString() << " orphaned";
+        }
+    }
     // Its certification copy keeps one row per budget row, under the same keys.
     EXPECT_EQ(claves(con, "CODCERT.DBF", "0001"), presup);
 
