@@ -33,6 +33,35 @@ constexpr size_t kCacheBytes = 64 * 1024;
 constexpr size_t kPendingBytes = 64 * 1024;
 constexpr size_t kBulkBacklogPages = 50000;
 
+// The kernel copies a write into the file a page at a time and gives up between two pages
+// when the process is being killed, so that only a write within one page is whole or absent.
+constexpr uint64_t kFilePage = 4096;
+// A row note: magic, offset and length of the row, its old bytes, its new bytes, checksum.
+constexpr char kRowNoteMagic[4] = {'B', 'V', 'R', 'N'};
+constexpr size_t kRowNoteHead = 16;
+
+uint32_t noteChecksum(const uint8_t *p, size_t n)
+{
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ p[i]) * 16777619u;
+    return h;
+}
+
+void putLe(uint8_t *p, uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
+uint64_t getLe(const uint8_t *p, int bytes)
+{
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | p[i];
+    return v;
+}
+
 bool sameNoCase(const std::string &a, const std::string &b)
 {
     if (a.size() != b.size())
@@ -243,6 +272,8 @@ std::unique_ptr<Table> Table::open(const std::string &pathIn, const OpenOptions 
         }
     }
     t->loadHeader(true);
+    if (!t->m_readOnly && t->m_header.codepageMark != dbf::kCodepage850)
+        t->completeDeadRowWrite();
     if (t->m_header.codepageMark == dbf::kCodepage850)
         t->m_codepage = Codepage::Oem850;
     // OEM 850 tables come from the older version: we read them, we never write them.
@@ -617,8 +648,7 @@ void Table::writeHeldBackEdits()
     std::vector<std::pair<uint32_t, uint32_t>> order(m_editSlots.begin(), m_editSlots.end());
     std::sort(order.begin(), order.end());
     for (const auto &[recno, slot] : order)
-        dbf::writeAt(m_fd, m_edits.data() + size_t(slot) * reclen, reclen,
-                     m_header.headerLength + uint64_t(recno - 1) * reclen, m_path);
+        writeRow(recno, m_edits.data() + size_t(slot) * reclen);
     m_editSlots.clear();
     m_edits.clear();
 }
@@ -683,10 +713,93 @@ void Table::writeRecordBytes(uint32_t recno, const uint8_t *rec)
     const uint32_t reclen = m_header.recordLength;
     if (m_memo)
         m_memo->flushBulk(); // memos before the records that point at them
-    dbf::writeAt(m_fd, rec, reclen, m_header.headerLength + uint64_t(recno - 1) * reclen, m_path);
+    writeRow(recno, rec);
     uint32_t idx = recno - m_cacheFirst;
     if (idx < m_cacheCount)
         std::memcpy(m_cache.data() + size_t(idx) * reclen, rec, reclen);
+}
+
+void Table::writeRow(uint32_t recno, const uint8_t *rec)
+{
+    // Called under the header lock, the file lock or an exclusive open: one row at a time.
+    const uint32_t reclen = m_header.recordLength;
+    const uint64_t at = m_header.headerLength + uint64_t(recno - 1) * reclen;
+    if (at / kFilePage == (at + reclen - 1) / kFilePage) {
+        dbf::writeAt(m_fd, rec, reclen, at, m_path);
+        return;
+    }
+    std::vector<uint8_t> note(kRowNoteHead + 2 * size_t(reclen) + 4);
+    std::memcpy(note.data(), kRowNoteMagic, 4);
+    putLe(note.data() + 4, at, 8);
+    putLe(note.data() + 12, reclen, 4);
+    if (dbf::readAt(m_fd, note.data() + kRowNoteHead, reclen, at, m_path) < reclen) {
+        // Not in the file yet: there is no old row to spoil.
+        dbf::writeAt(m_fd, rec, reclen, at, m_path);
+        return;
+    }
+    std::memcpy(note.data() + kRowNoteHead + reclen, rec, reclen);
+    putLe(note.data() + note.size() - 4, noteChecksum(note.data(), note.size() - 4), 4);
+    const std::string notePath = withoutExtension(m_path) + ".$row";
+    int fd = ::open(notePath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw Error("No se puede escribir el registro " + std::to_string(recno) + " de la tabla " + m_name +
+                    ": " + dbf::systemReason(errno));
+    try {
+        dbf::writeAt(fd, note.data(), note.size(), 0, notePath);
+        dbf::writeAt(m_fd, rec, reclen, at, m_path);
+    } catch (...) {
+        ::unlink(notePath.c_str());
+        ::close(fd);
+        throw;
+    }
+    ::unlink(notePath.c_str());
+    ::close(fd);
+}
+
+void Table::completeDeadRowWrite()
+{
+    const std::string notePath = withoutExtension(m_path) + ".$row";
+    int fd = ::open(notePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // Row writers hold the header lock (or the whole file, or the table to themselves) while
+    // a note exists: when we get it, whoever wrote the note is gone.
+    const bool lockHeader = !m_exclusive;
+    if (lockHeader && !tryLockRange(m_fd, lockbytes::kHeader, 1, true)) {
+        ::close(fd);
+        return;
+    }
+    try {
+        const uint32_t reclen = m_header.recordLength;
+        std::vector<uint8_t> note(kRowNoteHead + 2 * size_t(reclen) + 4);
+        const size_t got = dbf::readAt(fd, note.data(), note.size(), 0, notePath);
+        const uint64_t at = getLe(note.data() + 4, 8);
+        const uint64_t rows = m_header.headerLength + uint64_t(m_header.recordCount) * reclen;
+        // A note cut short or from another layout was never followed by its row write.
+        if (got == note.size() && std::memcmp(note.data(), kRowNoteMagic, 4) == 0 &&
+            getLe(note.data() + 12, 4) == reclen &&
+            getLe(note.data() + note.size() - 4, 4) == noteChecksum(note.data(), note.size() - 4) &&
+            at >= m_header.headerLength && (at - m_header.headerLength) % reclen == 0 && at + reclen <= rows) {
+            const uint8_t *oldRow = note.data() + kRowNoteHead, *newRow = oldRow + reclen;
+            std::vector<uint8_t> now(reclen);
+            bool ours = dbf::readAt(m_fd, now.data(), reclen, at, m_path) == reclen;
+            // Every byte old or new: the row as the dead write left it. Anything else means the
+            // row was written since by a program that does not know the note: it stays.
+            for (uint32_t i = 0; ours && i < reclen; ++i)
+                ours = now[i] == oldRow[i] || now[i] == newRow[i];
+            if (ours && std::memcmp(now.data(), newRow, reclen) != 0)
+                dbf::writeAt(m_fd, newRow, reclen, at, m_path);
+        }
+        ::unlink(notePath.c_str());
+    } catch (...) {
+        ::close(fd);
+        if (lockHeader)
+            unlockRange(m_fd, lockbytes::kHeader, 1);
+        throw;
+    }
+    ::close(fd);
+    if (lockHeader)
+        unlockRange(m_fd, lockbytes::kHeader, 1);
 }
 
 void Table::writePendingRecords()

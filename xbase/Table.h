@@ -11,7 +11,9 @@
 // file before the header counts it; a memo block before the record pointer that names it. An
 // edited memo goes into fresh blocks, the record is written pointing at them, and only then
 // are the old blocks given up (kept for this handle's next memos): a crash leaves the old
-// record with its old memo or the new with the new. Every write that the indexes follow is
+// record with its old memo or the new with the new. A killed process may leave a write cut
+// between two pages of the file: a rewritten row that crosses one is noted beside the table
+// first and completed by the next open (writeRow). Every write that the indexes follow is
 // bracketed for them (IndexMaintainer::beginUpdate/endUpdate), so that a crash between the
 // record and its keys leaves an index that says it cannot be trusted.
 //
@@ -206,6 +208,11 @@ private:
     void dropCache();
     void loadBlock(uint32_t recno);
     void writeRecordBytes(uint32_t recno, const uint8_t *record);
+    // Rewrites a row in place. A row that crosses a page of the file is first noted beside the
+    // table ("Partes.$row", its old and new bytes): a process killed in the middle of such a
+    // write leaves the row half old, half new, and the next open completes it from the note.
+    void writeRow(uint32_t recno, const uint8_t *record);
+    void completeDeadRowWrite();
     void updateLocked(uint32_t recno, const uint8_t *record);
     bool ensureRecordLock(uint32_t recno);
     bool ensureHeaderLock();

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -383,4 +384,121 @@ TEST(Crash, LeftoversOfADeadPackOrReindexGoAtTheNextOpenUnlessHeld)
     IndexedTable t = openIndexed(path, {});
     EXPECT_FALSE(fs::exists(tmp));
     EXPECT_FALSE(fs::exists(beside));
+}
+
+namespace {
+
+// A table whose row `straddling` crosses a page of the file, the row as appended and two
+// versions of it that differ in every field.
+struct PageRow {
+    std::string path;
+    uint32_t straddling = 0;
+    uint64_t at = 0; // where that row starts in the file
+    std::vector<uint8_t> initial, versions[2];
+};
+
+PageRow makePageRowTable(const fs::path &dir)
+{
+    PageRow p;
+    p.path = (dir / "Partes.dbf").string();
+    Table::create(p.path, "NOMBRE,CHARACTER,30,0;IMPORTE,NUMERIC,10,2;");
+    auto t = Table::open(p.path, {});
+    const TableHeader &h = t->header();
+    for (uint32_t r = 1; !p.straddling; ++r) {
+        const uint64_t at = h.headerLength + uint64_t(r - 1) * h.recordLength;
+        if (at / 4096 != (at + h.recordLength - 1) / 4096) {
+            p.straddling = r;
+            p.at = at;
+        }
+    }
+    p.initial = t->blankRecord();
+    t->setValue(p.initial.data(), 0, Value::fromString("INICIAL"));
+    for (uint32_t r = 0; r < p.straddling + 3; ++r)
+        t->append(p.initial.data());
+    for (int v = 0; v < 2; ++v) {
+        p.versions[v] = t->blankRecord();
+        t->setValue(p.versions[v].data(), 0, Value::fromString(std::string(30, v ? 'B' : 'A')));
+        t->setValue(p.versions[v].data(), 1, Value::fromDouble(v ? 2222222.22 : 1111111.11));
+    }
+    return p;
+}
+
+// A child rewriting the row with its two versions in turn until it is killed at a random moment.
+void killRowWriter(const PageRow &p, std::mt19937 &rng)
+{
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        try {
+            auto t = Table::open(p.path, {});
+            ready(pipeFds[1]);
+            for (unsigned i = 0;; ++i)
+                t->update(p.straddling, p.versions[i % 2].data());
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "writer: %s\n", e.what());
+        }
+        ::_exit(3);
+    }
+    ::close(pipeFds[1]);
+    char c;
+    (void)!::read(pipeFds[0], &c, 1);
+    ::close(pipeFds[0]);
+    ::usleep(useconds_t(rng() % 3000));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself";
+}
+
+} // namespace
+
+// The kernel gives up a write between two pages of the file when the process is killed, so
+// a row that crosses a page can be left half old, half new. The next open completes it.
+TEST(Crash, RowAcrossAPageKilledMidWriteIsWholeAtTheNextOpen)
+{
+    TempDir dir;
+    const PageRow p = makePageRowTable(dir.folder());
+    std::mt19937 rng(53);
+    int mixed = 0;
+    const int kills = std::max(40, killLoops(40) / 5);
+    for (int k = 0; k < kills; ++k) {
+        killRowWriter(p, rng);
+        auto t = Table::open(p.path, {});
+        const uint8_t *row = t->record(p.straddling);
+        bool whole = false;
+        for (const auto *version : {&p.initial, &p.versions[0], &p.versions[1]})
+            whole = whole || std::equal(version->begin(), version->end(), row);
+        if (!whole)
+            ++mixed;
+        EXPECT_FALSE(fs::exists(dir.folder() / "Partes.$row")) << "kill " << k;
+    }
+    std::printf("row across a page: %d kills, %d rows half old, half new\n", kills, mixed);
+    EXPECT_EQ(mixed, 0);
+}
+
+// What a dead writer noted about a row is not applied over a row that another program, which
+// knows nothing of the note, wrote since.
+TEST(Crash, DeadRowWriteIsNotCompletedOverARowAnotherProgramWroteSince)
+{
+    TempDir dir;
+    const PageRow p = makePageRowTable(dir.folder());
+    const fs::path note = dir.folder() / "Partes.$row";
+    std::mt19937 rng(59);
+    auto noted = [&] { return fs::exists(note) && fs::file_size(note) > 2 * p.versions[0].size(); };
+    for (int k = 0; k < 400 && !noted(); ++k)
+        killRowWriter(p, rng);
+    if (!noted())
+        GTEST_SKIP() << "no kill landed between the note and the row";
+
+    std::vector<uint8_t> peer = p.versions[0];
+    std::memcpy(peer.data() + 1, "OTRO PROGRAMA", 13);
+    int fd = ::open(p.path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, peer.data(), peer.size(), off_t(p.at)), ssize_t(peer.size()));
+    ::close(fd);
+    auto t = Table::open(p.path, {});
+    EXPECT_EQ(t->value(p.straddling, 0).text().substr(0, 13), "OTRO PROGRAMA");
+    EXPECT_FALSE(fs::exists(note));
 }
