@@ -164,6 +164,18 @@ TEST(IndexSharing, AnIndexGrowingFarPastItsFirstSizeStaysWholeForAnotherHandle)
     EXPECT_GT(fs::file_size(dir.folder() / "Comun.cdx"), startSize + (600u << 10)); // past the first mapping more than once
 }
 
+// The rows the table's header counts, read straight from the file.
+uint32_t countedRows(const std::string &path)
+{
+    uint8_t count[4] = {};
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        (void)!::pread(fd, count, 4, 4);
+        ::close(fd);
+    }
+    return uint32_t(count[0]) | uint32_t(count[1]) << 8 | uint32_t(count[2]) << 16 | uint32_t(count[3]) << 24;
+}
+
 TEST(IndexSharing, ProcessKilledMidWriteLeavesATableThatOpensAndReindexRestores)
 {
     TempDir dir;
@@ -172,7 +184,12 @@ TEST(IndexSharing, ProcessKilledMidWriteLeavesATableThatOpensAndReindexRestores)
         pid_t pid = ::fork();
         if (pid == 0)
             ::_exit(childWork(path, 5 + attempt, 1000000));
-        ::usleep(150000 + 70000 * attempt);
+        // On a loaded machine the child may take long to start: the kill must land among its
+        // writes, so its first row is awaited before the time it is given to write.
+        const uint32_t before = countedRows(path);
+        for (int waited = 0; countedRows(path) == before && waited < 30000; ++waited)
+            ::usleep(1000);
+        ::usleep(100000 + 70000 * attempt);
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
