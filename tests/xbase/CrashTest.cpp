@@ -169,7 +169,7 @@ struct Figures {
     int rebuilt = 0;   // the index said half-written and the opener rebuilt it
     int silent = 0;    // tags wrong and nothing said so
     int memo = 0;      // a record naming a memo written for another version of it
-    int leftovers = 0; // "$tmp" / "$cdx" files still there after the open
+    int leftovers = 0; // "$tmp" / "$cdx" / "$row" files still there after the open
 };
 
 int killLoops(int fallback)
@@ -238,7 +238,7 @@ Figures killLoop(Kind kind, int kills, unsigned seed)
         } catch (const CorruptError &e) {
             ADD_FAILURE() << "kill " << k << ": " << e.what();
         }
-        for (const char *leftover : {"Obras.$tmp", "Obras.$cdx"})
+        for (const char *leftover : {"Obras.$tmp", "Obras.$cdx", "Obras.$row"})
             if (fs::exists(dir.folder() / leftover))
                 ++f.leftovers;
     }
