@@ -351,13 +351,18 @@ Importacion ImportaPresupuestoVersionAnterior(TDMObra &dm, const QString &carpet
             set(presup, "MEDAUX", old.numero("MEDAUX"));
             presup.post();
 
-            for (auto [campo, texto] : {std::pair{"PREMOB", "Mano de Obra"}, std::pair{"PREMAT", "Materiales"},
-                                        std::pair{"PREOFI", "Industriales"}}) {
-                const double p = old.numero(campo);
+            // Each old price is a line of its own kind: labour, materials, subcontract work.
+            struct Precio {
+                const char *campo, *texto, *tipo;
+            };
+            for (const Precio &precio : {Precio{"PREMOB", "Mano de Obra", "0"}, Precio{"PREMAT", "Materiales", "1"},
+                                         Precio{"PREOFI", "Industriales", "3"}}) {
+                const double p = old.numero(precio.campo);
                 if (p == 0)
                     continue;
+                const char *texto = precio.texto;
                 lineas.append();
-                set(lineas, "TIPO", QStringLiteral("0"));
+                set(lineas, "TIPO", QLatin1String(precio.tipo));
                 set(lineas, "CANT", 1.0);
                 set(lineas, "FACTOR", 0.0);
                 set(lineas, "PRECIO", p);

@@ -248,7 +248,18 @@ TEST(ImportaVersionAnterior, CardAndBudgetOfAnOldWorksComeIntoTheWorksInCourse)
     for (d.first(); !d.eof(); d.next())
         lineas << QStringLiteral("%1 %2 %3 %4 %5").arg(d["SUBCAP"].asString(), d["TIPO"].asString(), d["DESCLINEA"].asString())
                       .arg(d["PRECIO"].asFloat()).arg(d["CANT"].asFloat());
-    EXPECT_EQ(lineas, (QStringList{"0001 0 Mano de Obra 10 1", "0001 0 Materiales 5 1", "0002 0 Industriales 3 1"}));
+    // Each old price keeps its kind: labour, materials, subcontract work.
+    EXPECT_EQ(lineas, (QStringList{"0001 0 Mano de Obra 10 1", "0001 1 Materiales 5 1", "0002 3 Industriales 3 1"}));
+    // and the items' amounts by kind follow their lines.
+    p.cancelRange();
+    p.setIndexFieldNames("NUMPRE;CAP;SUBCAP");
+    ASSERT_TRUE(p.findKey({"0001", "01", "0001"}));
+    EXPECT_DOUBLE_EQ(p["TOTMOBRA"].asFloat(), 10);
+    EXPECT_DOUBLE_EQ(p["TOTMAT"].asFloat(), 5);
+    EXPECT_DOUBLE_EQ(p["TOTIND"].asFloat(), 0);
+    ASSERT_TRUE(p.findKey({"0001", "01", "0002"}));
+    EXPECT_DOUBLE_EQ(p["TOTMOBRA"].asFloat(), 0);
+    EXPECT_DOUBLE_EQ(p["TOTIND"].asFloat(), 3);
 
     // The budget adds up as the old one did: 2 x 15 + 1 x 3.
     EXPECT_DOUBLE_EQ(works::ImportesPresupuestoAjuste(program.root.path() + "/Casa", "0001").venta, 33);
