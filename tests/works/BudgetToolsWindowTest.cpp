@@ -9,6 +9,7 @@
 #include "core/StartUpFixture.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
+#include "data/Prompt.h"
 #include "data/Table.h"
 #include "widgets/DBGrid.h"
 #include "widgets/TEditorNum.h"
@@ -851,6 +852,43 @@ TEST_F(BudgetTools, PriceSearchMatchesTheTypedTextLiterallyAndReturnsTheChoice)
     const auto cap = BuscarPartidaBase(*dm, true, main.get());
     ASSERT_TRUE(cap);
     EXPECT_TRUE(cap->capitulo);
+}
+
+TEST_F(BudgetTools, PriceSearchSaysWhenTheChosenItemsChapterIsNotInThePriceBase)
+{
+    BaseDePrecios base(*dm);
+    // An item of chapter "09", which the price base does not have (another program wrote it).
+    {
+        data::Table p(*dm->BravonettaGeneral, "DBCodpre.DBF");
+        p.open();
+        p.append();
+        p.fieldByName("CAP").setAsString("09");
+        p.fieldByName("CODIGO").setAsString("Z01");
+        p.fieldByName("DENOMPRE").setAsString("Partida huérfana");
+        p.post();
+    }
+    data::ScriptedPrompt answers;
+    data::PromptScope scope(answers);
+    std::optional<PartidaElegida> r;
+    {
+        workstest::ModalScript script;
+        script.then([&](QWidget &win) {
+            auto *f = qobject_cast<TFrmBuscaPartidas *>(&win);
+            ASSERT_TRUE(f);
+            f->TipoBusqueda->setCurrentIndex(1);
+            f->BuscadorEdt->setText("huérfana");
+            f->BuscarBtnClick();
+            ASSERT_EQ(dm->DBPartidas->recordCount(), 1);
+            f->accept();
+        });
+        r = BuscarPartidaBase(*dm, false, main.get());
+    }
+    // The choice stands (it is read again by its bookmark); the chapter it could not be put on
+    // is told, not passed over.
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->capitulo);
+    EXPECT_EQ(answers.texts(), QStringList{"La partida elegida es del capítulo 09, que no está en la base de precios."});
+    EXPECT_TRUE(dm->DBPartidas->masterSource());
 }
 
 TEST_F(BudgetTools, BudgetItemTakesAPriceFromTheBaseAndGivesOneBack)

@@ -1,6 +1,7 @@
 #include "works/ui/TFrmBuscaPartidas.h"
 
 #include "core/TDMGeneral.h"
+#include "data/Prompt.h"
 #include "data/Table.h"
 #include "widgets/DBGrid.h"
 
@@ -172,8 +173,9 @@ void TFrmBuscaPartidas::BuscarBtnClick()
         items.setFiltered(!m_texto.isEmpty());
         items.refresh();
         items.first();
-    } catch (...) {
-        // A search that fails leaves the items as they were.
+    } catch (const std::exception &e) {
+        // The items stay as they were; the user learns why nothing was found.
+        data::prompt().error(QStringLiteral("No se ha podido buscar en la base de precios:\r\n") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -209,10 +211,18 @@ void TFrmBuscaPartidas::done(int r)
                 data::Table aux(*m_dm.BravonettaGeneral, QStringLiteral("DBCodpre.DBF"), QStringLiteral("DBPartidas"));
                 aux.open();
                 aux.gotoBookmark(elegida->marca);
-                m_dm.DBCapitulos->locate(QStringLiteral("CAP"), {aux.fieldByName(QStringLiteral("CAP")).asString()});
-                items.gotoBookmark(elegida->marca);
+                const QString cap = aux.fieldByName(QStringLiteral("CAP")).asString();
+                if (m_dm.DBCapitulos->locate(QStringLiteral("CAP"), {cap}))
+                    items.gotoBookmark(elegida->marca);
+                else
+                    data::prompt().warn(QStringLiteral("La partida elegida es del capítulo %1, que no está en la base de precios.")
+                                            .arg(cap.trimmed()));
             }
-        } catch (...) {
+        } catch (const std::exception &e) {
+            // The item cannot be read (another workstation may have deleted it): nothing is taken.
+            Elegida.reset();
+            data::prompt().error(QStringLiteral("No se ha podido leer la partida elegida de la base de precios:\r\n") +
+                                 QString::fromUtf8(e.what()));
         }
     }
     QDialog::done(r);
