@@ -266,7 +266,16 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole: {
         if (col.checkBox || !f)
             return {};
-        return rowCache(index.row())[size_t(index.column())].text;
+        const CellCache &cell = rowCache(index.row())[size_t(index.column())];
+        if (cell.styled && cell.style.pictureOnly && !cell.style.picture.isNull())
+            return {};
+        return cell.text;
+    }
+    case Qt::DecorationRole: {
+        if (col.checkBox || !f)
+            return {};
+        const CellCache &cell = rowCache(index.row())[size_t(index.column())];
+        return cell.styled && !cell.style.picture.isNull() ? QVariant(cell.style.picture) : QVariant();
     }
     case Qt::EditRole: {
         if (!f)

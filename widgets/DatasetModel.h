@@ -10,6 +10,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QIcon>
 #include <QFont>
 #include <QPointer>
 #include <QSet>
@@ -43,6 +44,10 @@ struct GridCellStyle {
     QColor background;
     QColor foreground;
     bool bold = false;
+    // A picture shown in the cell before its text, or instead of it (a code drawn as its
+    // picture) with `pictureOnly`.
+    QIcon picture;
+    bool pictureOnly = false;
 };
 
 class DatasetModel : public QAbstractTableModel {

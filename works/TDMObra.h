@@ -25,6 +25,7 @@
 #include "works/TDMObraPresupVentana.h"
 
 #include <QObject>
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -253,6 +254,15 @@ private:
     // move or cancel the line views other rules are working with.
     std::unique_ptr<data::Table> lecturaLineas();
     FilaAnterior m_anterior;
+    // The sale total of a budget's items, for the share of each of its first-level chapters;
+    // summed once per budget and kept while CODPRE stays as it was.
+    double totalPresupuesto(const QString &numPre);
+    struct TotalesPresupuestos {
+        uint64_t version = 0;
+        int decimales = -1;
+        QHash<QString, double> venta;
+    };
+    TotalesPresupuestos m_totalesPresupuestos;
 public:
     // Auxiliary means of a whole first-level chapter: `MEDAUX` = `valor` on the chapter row
     // (budget, chapter number, "0000") and on every item of that chapter number, each posted
@@ -312,6 +322,9 @@ public:
     void DescompuestoBeforeDelete(data::Dataset &ds);
     void DescompuestoAfterDelete(data::Dataset &ds);
     void DescompuestoCODIGOSetText(data::Field &f, const QString &text);
+    // A supplier code typed on a line: padded with zeros to five characters and checked
+    // against the suppliers ("El Proveedor no existe"); an empty text clears it.
+    void DescompuestoCODPROVSetText(data::Field &f, const QString &text);
     void DescompuestoAuxCalcFields(data::Dataset &ds);
     void TotalesCalcFields(data::Dataset &ds);
     void ConceptosNewRecord(data::Dataset &ds);
@@ -343,6 +356,12 @@ private:
     void actualizaCantidadPartida();
     // The item's PREMOB/PREMAT become the sums of its decomposition lines.
     void actualizaPreciosPartida(const QVariantList &clave);
+    // Runs `op` with Presup on the item whose lines have `clave` (NOBRA, NUMPRE, MASTER,
+    // SUBCAP): the current row when it is that item, else that item sought over the whole table,
+    // Presup's view put back after. Lines are posted when their grid leaves them, and Presup may
+    // have moved on by then (a node chosen in the tree): what they change belongs to their own
+    // item. False when no item has that key.
+    bool enPartida(const QVariantList &clave, const std::function<void()> &op);
     // SOLO1PREC: every line of the budget with the code takes the code list's prices; their
     // items' prices move by the change of the line totals.
     void pushPrice(const QString &numPre, const QString &codigo, double precio, double coste);

@@ -107,6 +107,23 @@ void TDMObra::DescompuestoAfterOpen(data::Dataset &ds)
     ds.fieldByName(QStringLiteral("CODIGO")).onSetText = [this](data::Field &f, const QString &text) {
         DescompuestoCODIGOSetText(f, text);
     };
+    ds.fieldByName(QStringLiteral("CODPROV")).onSetText = [this](data::Field &f, const QString &text) {
+        DescompuestoCODPROVSetText(f, text);
+    };
+}
+
+void TDMObra::DescompuestoCODPROVSetText(data::Field &f, const QString &text)
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty()) {
+        f.setText(QString());
+        return;
+    }
+    const QString code = core::PadZeros(typed, 5);
+    data::Dataset *prov = m_enlaces.proveedoresAux;
+    if (prov && prov->active() && prov->lookup(QStringLiteral("CODI"), {code}, QStringLiteral("CODI")).isNull())
+        throw data::DataError(QStringLiteral("El Proveedor no existe"));
+    f.setText(code);
 }
 
 void TDMObra::DescompuestoCalcFields(data::Dataset &ds)
@@ -290,15 +307,17 @@ void TDMObra::actualizaPreciosPartida(const QVariantList &key)
     if (!Presup->active() || Presup->isEmpty())
         return;
     const ItemSums s = sumItem(*DescompuestoAux, key);
-    data::Field &premob = Presup->fieldByName(QStringLiteral("PREMOB"));
-    if (!Presup->editing())
-        Presup->edit();
-    data::TagGuard<data::Field> mark(premob, 1);
-    premob.setAsFloat(s.venta);
-    set(*Presup, "PREMAT", s.coste);
-    // The item's before-post derives its amounts by resource type from these same lines.
-    Presup->post();
-    premob.setTag(0);
+    enPartida(key, [&] {
+        data::Field &premob = Presup->fieldByName(QStringLiteral("PREMOB"));
+        if (!Presup->editing())
+            Presup->edit();
+        data::TagGuard<data::Field> mark(premob, 1);
+        premob.setAsFloat(s.venta);
+        set(*Presup, "PREMAT", s.coste);
+        // The item's before-post derives its amounts by resource type from these same lines.
+        Presup->post();
+        premob.setTag(0);
+    });
 }
 
 void TDMObra::DescompuestoAfterPost(data::Dataset &ds)

@@ -4,6 +4,7 @@
 
 #include "works/TDMObra.h"
 #include "works/TDMObraCampos.h"
+#include "works/TDMObraPresupComun.h"
 
 #include "data/FormatFloat.h"
 #include "data/Prompt.h"
@@ -190,16 +191,45 @@ void TDMObra::actualizaCantidadPartida()
         MedicionAux->cancelRange();
     }
 
-    data::Field &cant = Presup->fieldByName(QStringLiteral("CANT"));
-    if (cant.asFloat() == sum)
-        return;
-    if (!Presup->editing())
-        Presup->edit();
-    {
+    enPartida(key, [&] {
+        data::Field &cant = Presup->fieldByName(QStringLiteral("CANT"));
+        if (cant.asFloat() == sum)
+            return;
+        if (!Presup->editing())
+            Presup->edit();
         data::TagGuard<data::Field> mark(cant, 1);
         cant.setAsFloat(sum);
         Presup->post();
+    });
+}
+
+bool TDMObra::enPartida(const QVariantList &clave, const std::function<void()> &op)
+{
+    auto igual = [&clave](data::Dataset &p) {
+        const QVariantList k = works::presup::claveLineas(p);
+        for (int i = 0; i < k.size() && i < clave.size(); ++i)
+            if (k[i].toString().trimmed() != clave[i].toString().trimmed())
+                return false;
+        return p.fieldByName(QStringLiteral("NIVEL")).asInteger() == 9;
+    };
+    if (!Presup->isEmpty() && igual(*Presup)) {
+        op();
+        return true;
     }
+    // The row being typed goes first: the view is about to move.
+    if (Presup->editing())
+        Presup->post();
+    data::CursorGuard keep(*Presup);
+    Presup->setFiltered(false);
+    Presup->cancelRange();
+    Presup->setIndexFieldNames(QLatin1String(works::presup::kOrdenArbol));
+    Presup->setRange({clave.value(1), clave.value(2), 9});
+    for (Presup->first(); !Presup->eof(); Presup->next())
+        if (igual(*Presup)) {
+            op();
+            return true;
+        }
+    return false;
 }
 
 void TDMObra::MedicionBeforeDelete(data::Dataset &ds)

@@ -188,15 +188,11 @@ void TDMObra::PresupCalcFields(data::Dataset &ds)
     const double total = num(ds, "TOTAL");
     const double coste = num(ds, "TOTPARTCOST");
 
-    // Share of a first-level chapter in the budget.
-    if (nivel == 1 && FitObra->active() && !FitObra->isEmpty()) {
-        double impo = FitObra->fieldByName(QStringLiteral("IMPO")).asFloat();
-        if (impo == 0 && !FitObra->fieldByName(QStringLiteral("IMPO")).isNull() && FrmPresup &&
-            FrmPresup->TotalLbl() != QLatin1String("0,00") && !FitObra->editing()) {
-            TotalPresupuesto(str(ds, "NUMPRE"), false);
-            impo = FitObra->fieldByName(QStringLiteral("IMPO")).asFloat();
-        }
-        set(ds, "POROBRA", impo != 0 ? total / impo * 100 : 0.0);
+    // Share of a first-level chapter in its own budget's total (the works card's stored amount
+    // may be another budget's, or not yet summed after an import or an edit).
+    if (nivel == 1) {
+        const double presupuesto = totalPresupuesto(str(ds, "NUMPRE"));
+        set(ds, "POROBRA", presupuesto != 0 ? total / presupuesto * 100 : 0.0);
     }
 
     // Lines of the row (the measurement and decomposition views are left as they were).
@@ -300,6 +296,39 @@ bool TDMObra::tieneLineas(data::Table &aux, const QVariantList &clave)
     aux.setFiltered(false);
     aux.cancelRange();
     return !aux.lookup(fields, clave, QStringLiteral("NPRE")).isNull();
+}
+
+double TDMObra::totalPresupuesto(const QString &numPre)
+{
+    const int d = DecPrecio;
+    const QString numpre = numPre.trimmed();
+    const uint64_t version = Presup->store()->localVersion();
+    TotalesPresupuestos &t = m_totalesPresupuestos;
+    if (t.version != version || t.decimales != d)
+        t = {version, d, {}};
+    const auto hecho = t.venta.constFind(numpre);
+    if (hecho != t.venta.constEnd())
+        return *hecho;
+    // The budget's items only, on a cursor of its own (no other view moves), each total as
+    // PresupCalculs computes it.
+    data::Table items(*DBObra, QStringLiteral("CODPRE.DBF"), QStringLiteral("PresupCalculs"));
+    items.setIndexFieldNames(QLatin1String(kOrdenArbol));
+    items.open();
+    items.setRange({numpre});
+    data::Currency suma;
+    for (items.first(); !items.eof(); items.next()) {
+        if (items.fieldByName(QStringLiteral("NIVEL")).asInteger() != 9)
+            continue;
+        const double totpreu = precioOferta(num(items, "PREMOB"), num(items, "MEDAUX"), num(items, "BENIND"), d);
+        const double q = data::Currency::fromDouble(num(items, "CANT")).toDouble();
+        suma = suma + data::Currency::fromDouble(data::RoundDec(totpreu * q, d));
+    }
+    // Opening the cursor may have taken note of another program's writes: what was kept before
+    // may be out of date.
+    if (Presup->store()->localVersion() != t.version)
+        t = {Presup->store()->localVersion(), d, {}};
+    t.venta.insert(numpre, suma.toDouble());
+    return suma.toDouble();
 }
 
 void TDMObra::PresupCalculsCalcFields(data::Dataset &ds)

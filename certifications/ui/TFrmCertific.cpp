@@ -6,6 +6,7 @@
 #include "certifications/EdicionCertificacion.h"
 #include "certifications/ui/TFrmEntradaCert.h"
 #include "certifications/ui/TImpCertificFrame.h"
+#include "works/RamaPresupuesto.h"
 
 #include "core/PimbrelData.h"
 #include "core/PimbrelText.h"
@@ -28,7 +29,7 @@
 #include "works/ui/TFrmBuscaPartidas.h"
 #include "works/ui/TFrmDatos.h"
 #include "works/ui/TFrmPastePartidas.h"
-#include "works/ui/budget/TFrmPresup.h"
+#include "widgets/DBFieldLink.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,8 +58,7 @@ QPointer<TFrmCertific> FrmCertific;
 
 namespace {
 
-constexpr int kRolRegistro = Qt::UserRole;
-constexpr int kRolImagen = Qt::UserRole + 2;
+using works::BudgetTree;
 const QString kOrdenArbol = QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN");
 const QString kFormatoImporte = QStringLiteral("###,###,##0.00");
 
@@ -71,19 +71,6 @@ int entero(const data::Dataset &ds, const char *name)
 {
     return ds.fieldByName(QLatin1String(name)).asInteger();
 }
-
-QIcon icono(int imagen)
-{
-    // The budget window's pictures: 0 budget, 1 chapter, 14 chapter with a note, 2 item.
-    return TFrmPresup::IconoImagen(imagen == 9 ? 14 : imagen);
-}
-
-struct Fila {
-    uint32_t recno = 0;
-    QString nobra, numpre, master, codigo, cap, subcap, denom, estat;
-    int nivel = 0;
-    double orden = 0;
-};
 
 QColor contraste(const QColor &fondo)
 {
@@ -108,13 +95,11 @@ void colorPorcentaje(double v, GridCellStyle &s)
 
 // --- Construction --------------------------------------------------------------------------
 
-TFrmCertific::TFrmCertific(QWidget *parent) : TMdiChild(parent)
+TFrmCertific::TFrmCertific(QWidget *parent)
+    : BudgetTreeWindow(parent, "FrmCertific", "Confección de Certificaciones a Origen")
 {
-    setObjectName(QStringLiteral("FrmCertific"));
-    setWindowTitle(QStringLiteral("Confección de Certificaciones a Origen"));
     construye();
     construyeMenus();
-    setMinimumSize(200, 150);
     FrmCertific = this;
 }
 
@@ -146,104 +131,40 @@ void TFrmCertific::desenlaza()
 
 void TFrmCertific::construye()
 {
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(2, 2, 2, 2);
-    root->setSpacing(2);
-    QFont bold = font();
-    bold.setBold(true);
+    // The tree: budgets without a state, chapters numbered by their place, every row of a
+    // budget under it.
+    BudgetTree::Rules &reglas = EstructuraTree->TreeRules;
+    reglas.showsBudget = [](const works::BudgetTreeRow &f) {
+        return !f.nobra.isEmpty() && !f.numpre.isEmpty() && f.estat.isEmpty();
+    };
+    reglas.chapterNoteImage = BudgetTree::CertChapterWithNote;
+    reglas.chapterNumber = BudgetTree::ChapterNumber::PlaceByChapter;
+    reglas.orphans = BudgetTree::Orphans::UnderBudget;
+    reglas.rootStateIsRecord = true;
+    reglas.expandOnlyBudget = false;
 
-    auto *cabecera = new QHBoxLayout;
-    VerArbreBtn = new QToolButton(this);
-    VerArbreBtn->setObjectName(QStringLiteral("VerArbreBtn"));
-    VerArbreBtn->setCheckable(true);
-    VerArbreBtn->setChecked(true);
-    VerArbreBtn->setIcon(QIcon::fromTheme(QStringLiteral("view-list-tree"), style()->standardIcon(QStyle::SP_FileDialogListView)));
-    VerArbreBtn->setToolTip(QStringLiteral("Permite Mostrar o esconder el arbol de presupuestos"));
-    NumeroObraDbLbl = new QLabel(this);
-    NumeroObraDbLbl->setObjectName(QStringLiteral("NumeroObraDbLbl"));
-    DenominacionObraDBLbl = new QLabel(this);
-    DenominacionObraDBLbl->setObjectName(QStringLiteral("DenominacionObraDBLbl"));
-    NumeroObraDbLbl->setFont(bold);
-    DenominacionObraDBLbl->setFont(bold);
-    ToolBar2 = new QToolBar(this);
-    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
-    ToolBar2->setIconSize(QSize(20, 20));
-    cabecera->addWidget(VerArbreBtn);
-    cabecera->addWidget(NumeroObraDbLbl);
-    cabecera->addWidget(DenominacionObraDBLbl, 1);
-    cabecera->addWidget(ToolBar2);
-    root->addLayout(cabecera);
-
-    // The small panel shown instead of the tree.
-    ControlPanel = new QWidget(this);
-    ControlPanel->setObjectName(QStringLiteral("ControlPanel"));
-    auto *control = new QHBoxLayout(ControlPanel);
-    control->setContentsMargins(0, 0, 0, 0);
-    auto *resumen = new QPushButton(QStringLiteral("Ir al Resumen por Capítulos"), ControlPanel);
-    resumen->setObjectName(QStringLiteral("IrResumenBtn"));
-    resumen->setIcon(QIcon::fromTheme(QStringLiteral("go-top"), style()->standardIcon(QStyle::SP_ArrowUp)));
-    control->addWidget(resumen);
-    control->addStretch(1);
-    ControlPanel->hide();
-    root->addWidget(ControlPanel);
-
-    auto *split = new QSplitter(Qt::Horizontal, this);
-    split->setObjectName(QStringLiteral("SplitterArbol"));
-    PanelArbre = new QWidget(split);
-    PanelArbre->setObjectName(QStringLiteral("PanelArbre"));
-    auto *arbre = new QVBoxLayout(PanelArbre);
-    arbre->setContentsMargins(0, 0, 0, 0);
-    EstructuraTree = new QTreeWidget(PanelArbre);
-    EstructuraTree->setObjectName(QStringLiteral("EstructuraTree"));
-    EstructuraTree->setHeaderHidden(true);
-    EstructuraTree->setContextMenuPolicy(Qt::CustomContextMenu);
-    EstructuraTree->setUniformRowHeights(true);
-    ActBtnPnl = new QPushButton(QStringLiteral("Actualizar Arbol"), PanelArbre);
-    ActBtnPnl->setObjectName(QStringLiteral("ActBtnPnl"));
-    ActBtnPnl->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh"), style()->standardIcon(QStyle::SP_BrowserReload)));
-    arbre->addWidget(EstructuraTree, 1);
-    arbre->addWidget(ActBtnPnl);
-
-    auto *derecha = new QWidget(split);
-    auto *derechaLayout = new QVBoxLayout(derecha);
-    derechaLayout->setContentsMargins(0, 0, 0, 0);
-    PageControl = new QTabWidget(derecha);
+    PageControl = new QTabWidget(Derecha());
     PageControl->setObjectName(QStringLiteral("PageControl"));
 
-    PartidasPage = new QWidget;
-    PartidasPage->setObjectName(QStringLiteral("PartidasPage"));
-    auto *partidas = new QVBoxLayout(PartidasPage);
-    partidas->setContentsMargins(2, 2, 2, 2);
-    auto *titulo = new QHBoxLayout;
-    TituloSelecLbl = new QLabel(PartidasPage);
-    TituloSelecLbl->setObjectName(QStringLiteral("TituloSelecLbl"));
-    TituloSelecLbl->setFont(bold);
+    const Pagina partidas = NuevaPagina("PartidasPage", "TituloSelecLbl", "PartidasCertGrid");
+    PartidasPage = partidas.page;
+    TituloSelecLbl = partidas.titulo;
+    PartidasCertGrid = partidas.grid;
+    PartidasCertGrid->SetMultiSelect(true);
     TotalLbl = new QLabel(PartidasPage);
     TotalLbl->setObjectName(QStringLiteral("TotalLbl"));
-    TotalLbl->setFont(bold);
-    titulo->addWidget(TituloSelecLbl, 1);
-    titulo->addWidget(TotalLbl);
-    partidas->addLayout(titulo);
-    PartidasCertGrid = new DBGrid(PartidasPage);
-    PartidasCertGrid->setObjectName(QStringLiteral("PartidasCertGrid"));
-    PartidasCertGrid->SetShowFooter(true);
-    PartidasCertGrid->SetMultiSelect(true);
-    partidas->addWidget(PartidasCertGrid, 1);
+    TotalLbl->setFont(TituloSelecLbl->font());
+    partidas.cabecera->addWidget(TotalLbl);
     BotonesPartidas = new QToolBar(PartidasPage);
     BotonesPartidas->setObjectName(QStringLiteral("BotonesPartidas"));
     BotonesPartidas->setIconSize(QSize(18, 18));
     BotonesPartidas->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    partidas->addWidget(BotonesPartidas);
+    PartidasPage->layout()->addWidget(BotonesPartidas);
 
-    DescomposicionPage = new QWidget;
-    DescomposicionPage->setObjectName(QStringLiteral("DescomposicionPage"));
-    auto *desc = new QVBoxLayout(DescomposicionPage);
-    desc->setContentsMargins(2, 2, 2, 2);
-    DescompCertGrid = new DBGrid(DescomposicionPage);
-    DescompCertGrid->setObjectName(QStringLiteral("DescompCertGrid"));
-    DescompCertGrid->SetShowFooter(true);
+    const Pagina descomposicion = NuevaPagina("DescomposicionPage", nullptr, "DescompCertGrid");
+    DescomposicionPage = descomposicion.page;
+    DescompCertGrid = descomposicion.grid;
     DescompCertGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    desc->addWidget(DescompCertGrid, 1);
     DescompCertGrid->installEventFilter(this);
 
     PageControl->addTab(PartidasPage, QStringLiteral("&Partidas"));
@@ -265,52 +186,20 @@ void TFrmCertific::construye()
     CantCertGrid->setObjectName(QStringLiteral("CantCertGrid"));
     CantCertGrid->SetMultiSelect(true);
     CantCertGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    CantCertGrid->setMinimumSize(80, 50);
     cl->addWidget(CantCertGrid);
     TextosControl->addTab(DescripcionPage, QStringLiteral("Descripción"));
     TextosControl->addTab(CantidadesPage, QStringLiteral("Cantidades Certificadas"));
+    PaginasSobreTextos(PageControl, TextosControl, "SplitterTextos");
 
-    auto *vsplit = new QSplitter(Qt::Vertical, derecha);
-    vsplit->setObjectName(QStringLiteral("SplitterTextos"));
-    vsplit->addWidget(PageControl);
-    vsplit->addWidget(TextosControl);
-    vsplit->setStretchFactor(0, 4);
-    vsplit->setStretchFactor(1, 1);
-    derechaLayout->addWidget(vsplit);
-
-    split->addWidget(PanelArbre);
-    split->addWidget(derecha);
-    split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 1);
-    split->setSizes({280, 1000});
-    for (QLabel *l : {DenominacionObraDBLbl, TituloSelecLbl})
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    for (QWidget *g : {static_cast<QWidget *>(PartidasCertGrid), static_cast<QWidget *>(DescompCertGrid),
-                       static_cast<QWidget *>(CantCertGrid), static_cast<QWidget *>(EstructuraTree)})
-        g->setMinimumSize(80, 50);
-    root->addWidget(split, 1);
-
-    PartidasCertGrid->SetDesignColumns(GridColumns({{"POSPART", 5, "POS"},
-                                                    {"CODIGO", 12, "CODIGO"},
-                                                    {"UD", 3, "UD"},
-                                                    {"DENOMPRE", 40, "RESUMEN"},
-                                                    {"CANTCERT", 11, "CANT. CERT."},
-                                                    {"CANTPRE", 10, "CANT.PRES."},
-                                                    {"TOTPREU", 10, "PRECIO"},
-                                                    {"TOTPRESUP", 13, "IMP.PRES."},
-                                                    {"TOTAL", 13, "IMP.CERT."},
-                                                    {"POREJEC", 8, "% EJEC."}}));
-    DescompCertGrid->SetDesignColumns(GridColumns({{"POS", 3, "POS"},
-                                                   {"CODIGO", 15, "CODIGO"},
-                                                   {"INDEXTIPO", 3, "TIP"},
-                                                   {"UD", 3, "UD"},
-                                                   {"DESCLINEA", 34, "DESCRIPCION"},
-                                                   {"CANT", 9, "UD."},
-                                                   {"FACTOR", 8, "FACTOR"},
-                                                   {"PRECIO", 10, "PRECIO"},
-                                                   {"PCOST", 10, "COSTE"},
-                                                   {"TOTLIN", 12, "TOTAL PVP"},
-                                                   {"TOTLINCOST", 12, "TOTAL COSTE"},
-                                                   {"DATA", 10, "FECHA"}}));
+    PartidasCertGrid->SetDesignColumns(GridColumns({
+        {"POSPART", 5, "POS"}, {"CODIGO", 12, "CODIGO"}, {"UD", 3, "UD"}, {"DENOMPRE", 40, "RESUMEN"},
+        {"CANTCERT", 11, "CANT. CERT."}, {"CANTPRE", 10, "CANT.PRES."}, {"TOTPREU", 10, "PRECIO"}, {"TOTPRESUP", 13, "IMP.PRES."},
+        {"TOTAL", 13, "IMP.CERT."}, {"POREJEC", 8, "% EJEC."}}));
+    DescompCertGrid->SetDesignColumns(GridColumns({
+        {"POS", 3, "POS"}, {"CODIGO", 15, "CODIGO"}, {"INDEXTIPO", 3, "TIP"}, {"UD", 3, "UD"},
+        {"DESCLINEA", 34, "DESCRIPCION"}, {"CANT", 9, "UD."}, {"FACTOR", 8, "FACTOR"}, {"PRECIO", 10, "PRECIO"},
+        {"PCOST", 10, "COSTE"}, {"TOTLIN", 12, "TOTAL PVP"}, {"TOTLINCOST", 12, "TOTAL COSTE"}, {"DATA", 10, "FECHA"}}));
     QList<GridColumn> cant = GridColumns({{"NUMCERT", 6, "N.Cert"},
                                           {"DESC", 20, "CERTIFICACION"},
                                           {"CANT", 12, "CANT.CERT"},
@@ -323,20 +212,6 @@ void TFrmCertific::construye()
     cant[5].readOnly = true;
     CantCertGrid->SetDesignColumns(cant);
 
-    connect(VerArbreBtn, &QToolButton::toggled, this, [this](bool on) {
-        PanelArbre->setVisible(on);
-        ControlPanel->setVisible(!on);
-        if (on)
-            EstructuraTree->setFocus();
-    });
-    connect(resumen, &QPushButton::clicked, this, [this] {
-        if (QTreeWidgetItem *first = EstructuraTree->topLevelItem(0))
-            EstructuraTree->setCurrentItem(first);
-    });
-    connect(EstructuraTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current, QTreeWidgetItem *) {
-        if (m_suspendido == 0 && m_treeTag == 0)
-            ejecuta([this, current] { MuestraNodo(current); });
-    });
     connect(EstructuraTree, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem *n, int) { ejecuta([this, n] { MuestraNodo(n); }); });
     connect(EstructuraTree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &p) {
@@ -467,6 +342,17 @@ void TFrmCertific::construye()
             s.background = palette().color(QPalette::ToolTipBase);
         }
     };
+    // The decomposition: each line's type as its picture, figures worked out on the info colour.
+    DescompCertGrid->Model()->CellColors = [this](data::Field &f, GridCellStyle &s) {
+        if (f.fieldName() == QLatin1String("INDEXTIPO")) {
+            if (!f.isNull()) {
+                s.picture = LineTypePicture(f.asInteger());
+                s.pictureOnly = true;
+            }
+        } else if (f.isCalculated()) {
+            s.background = palette().color(QPalette::ToolTipBase);
+        }
+    };
     CantCertGrid->Model()->CellColors = [](data::Field &f, GridCellStyle &s) {
         if (f.fieldName() == QLatin1String("PORCERT"))
             colorPorcentaje(f.asFloat(), s);
@@ -475,41 +361,34 @@ void TFrmCertific::construye()
 
 void TFrmCertific::construyeMenus()
 {
-    auto entrada = [this](const char *name, const char *caption, const char *theme, QStyle::StandardPixmap fallback,
-                          std::function<void()> run) {
-        auto *a = new QAction(QIcon::fromTheme(QLatin1String(theme), style()->standardIcon(fallback)),
-                              QString::fromUtf8(caption), this);
-        a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, [this, run] { ejecuta(run); });
-        return a;
-    };
-    NuevoCapitulo = entrada("NuevoCapitulo", "&Nuevo Capítulo...", "folder-new", QStyle::SP_FileDialogNewFolder,
+    NuevoCapitulo = Accion("NuevoCapitulo", "&Nuevo Capítulo...", "folder-new", QStyle::SP_FileDialogNewFolder,
                             [this] { NuevoClick(1); });
-    NuevaPartida = entrada("NuevaPartida", "&Nueva Partida...", "list-add", QStyle::SP_FileDialogDetailedView,
+    NuevaPartida = Accion("NuevaPartida", "&Nueva Partida...", "list-add", QStyle::SP_FileDialogDetailedView,
                            [this] { NuevoClick(9); });
-    Borrar = entrada("Borrar", "Borrar...", "edit-delete", QStyle::SP_TrashIcon, [this] { BorrarClick(); });
-    ModificarNombre = entrada("ModificarNombre", "Modificar Denominación...", "edit-rename", QStyle::SP_FileDialogInfoView,
+    Borrar = Accion("Borrar", "Borrar...", "edit-delete", QStyle::SP_TrashIcon, [this] { BorrarClick(); });
+    AccionBorrar = Borrar;
+    ModificarNombre = Accion("ModificarNombre", "Modificar Denominación...", "edit-rename", QStyle::SP_FileDialogInfoView,
                               [this] { ModificarNombreClick(); });
-    Notas = entrada("Notas", "Notas...", "document-edit", QStyle::SP_FileDialogContentsView, [this] { NotasClick(); });
-    FichaObra = entrada("FichaObra", "Ficha de la Obra...", "document-properties", QStyle::SP_FileDialogInfoView,
+    Notas = Accion("Notas", "Notas...", "document-edit", QStyle::SP_FileDialogContentsView, [this] { NotasClick(); });
+    FichaObra = Accion("FichaObra", "Ficha de la Obra...", "document-properties", QStyle::SP_FileDialogInfoView,
                         [this] { FichaObraClick(); });
-    CopiarPartida = entrada("CopiarPartida", "Copiar Partida...", "edit-copy", QStyle::SP_FileIcon, [this] { CopiarPartidaClick(); });
-    PegarPartida = entrada("PegarPartida", "Pegar Partida...", "edit-paste", QStyle::SP_FileIcon, [this] { PegarPartidaClick(); });
-    Recalcular = entrada("Recalcular", "Recalcular...", "view-refresh", QStyle::SP_BrowserReload, [this] { RecalcularClick(); });
-    ActualizaTextosAcc = entrada("ActulizaTextos", "Actualizar Certificación a partir del Presupuesto...", "document-revert",
+    CopiarPartida = Accion("CopiarPartida", "Copiar Partida...", "edit-copy", QStyle::SP_FileIcon, [this] { CopiarPartidaClick(); });
+    PegarPartida = Accion("PegarPartida", "Pegar Partida...", "edit-paste", QStyle::SP_FileIcon, [this] { PegarPartidaClick(); });
+    Recalcular = Accion("Recalcular", "Recalcular...", "view-refresh", QStyle::SP_BrowserReload, [this] { RecalcularClick(); });
+    ActualizaTextosAcc = Accion("ActulizaTextos", "Actualizar Certificación a partir del Presupuesto...", "document-revert",
                                  QStyle::SP_BrowserReload, [this] { ActualizaTextosClick(); });
-    SeleccionarColumnas = entrada("SeleccionarColumnas", "Seleccionar Columnas Visibles...", "view-choose",
+    SeleccionarColumnas = Accion("SeleccionarColumnas", "Seleccionar Columnas Visibles...", "view-choose",
                                   QStyle::SP_FileDialogListView, [this] { SeleccionarColumnasClick(); });
-    RestaurarEsquema = entrada("RestaurarEsquema", "Restaurar Esquema...", "edit-undo", QStyle::SP_DialogResetButton,
+    RestaurarEsquema = Accion("RestaurarEsquema", "Restaurar Esquema...", "edit-undo", QStyle::SP_DialogResetButton,
                                [this] { RestaurarEsquemaClick(); });
-    CantCertEdt = entrada("CantCertEdt", "Cantidad Certificada...", "accessories-calculator", QStyle::SP_FileDialogDetailedView,
+    CantCertEdt = Accion("CantCertEdt", "Cantidad Certificada...", "accessories-calculator", QStyle::SP_FileDialogDetailedView,
                           [this] { CantCertEdtCustomDlg(); });
-    ReiniciarBtn = entrada("ReiniciarBtn", "Regenerar", "view-refresh", QStyle::SP_BrowserReload, [this] { ReiniciarBtnClick(); });
+    ReiniciarBtn = Accion("ReiniciarBtn", "Regenerar", "view-refresh", QStyle::SP_BrowserReload, [this] { ReiniciarBtnClick(); });
     ReiniciarBtn->setToolTip(QStringLiteral("Regenerar la certificación en base al presupuesto... .\r\n(Sólo si no hay "
                                             "certificaciones emitidas)"));
-    CopiaExcel = entrada("CopiaExcel", "Excel", "x-office-spreadsheet", QStyle::SP_FileIcon, [this] { CopiaExcelClick(); });
+    CopiaExcel = Accion("CopiaExcel", "Excel", "x-office-spreadsheet", QStyle::SP_FileIcon, [this] { CopiaExcelClick(); });
     CopiaExcel->setToolTip(QStringLiteral("Copiar la vista en formato Excel"));
-    ElegirColumnasDesc = entrada("ElegirColumnasDesc", "&Elegir Columnas Visibles...", "view-choose",
+    ElegirColumnasDesc = Accion("ElegirColumnasDesc", "&Elegir Columnas Visibles...", "view-choose",
                                  QStyle::SP_FileDialogListView, [this] {
                                      ElegirColumnasVisibles(DescompCertGrid);
                                  });
@@ -550,9 +429,7 @@ void TFrmCertific::construyeMenus()
 
     TipoLineaMenu = new QMenu(this);
     TipoLineaMenu->setObjectName(QStringLiteral("TipoLineaMenu"));
-    const char *tipos[] = {"Mano de Obra...", "Materiales...", "Maquinaria...", "Industriales..."};
-    for (int i = 0; i < 4; ++i)
-        TipoLineaMenu->addAction(QString::fromUtf8(tipos[i]), this, [this, i] { ejecuta([this, i] { TipoLineaClick(i); }); });
+    MenuTiposLinea(TipoLineaMenu, [this](int tipo) { TipoLineaClick(tipo); });
     TipoLineaMenu->addSeparator();
     TipoLineaMenu->addAction(ElegirColumnasDesc);
 
@@ -576,12 +453,7 @@ void TFrmCertific::construyeMenus()
 
 void TFrmCertific::ejecuta(const std::function<void()> &accion)
 {
-    try {
-        accion();
-    } catch (const data::AbortError &) {
-    } catch (const std::exception &e) {
-        data::prompt().error(QString::fromUtf8(e.what()));
-    }
+    RunDataAction(accion);
 }
 
 // --- Binding and activation -------------------------------------------------------------------
@@ -655,6 +527,17 @@ void TFrmCertific::Enlaza(TDMObra *dm)
         PartidasCertGrid->LoadFromIniFile();
         DescompCertGrid->LoadFromIniFile();
     }
+    if (PrimeraActivacion) {
+        // Amounts read as amounts: prices and totals with the works' decimals and thousands.
+        const QString precio = dm->FormatoDecimales(2), total = dm->FormatoDecimales(3), cantidad = dm->FormatoDecimales(1);
+        FormatoCampos(*dm->Certific, {"PREMOB", "PREMAT", "PREOFI", "TOTPREU"}, precio);
+        FormatoCampos(*dm->Certific, {"TOTAL", "TOTPRESUP"}, total);
+        FormatoCampos(*dm->Certific, {"CANTPRE"}, cantidad);
+        FormatoCampos(*dm->DescompCert, {"PRECIO", "PCOST"}, precio);
+        FormatoCampos(*dm->DescompCert, {"TOTLIN", "TOTLINCOST"}, total);
+        FormatoCampos(*dm->ResCert, {"CANT"}, cantidad);
+        FormatoCampos(*dm->ResCert, {"PORCERT"}, QStringLiteral("###,##0.00"));
+    }
     SetDataSource(dm->Certific);
     AddEditDataset(dm->Certific);
     AddEditDataset(dm->Medicert);
@@ -663,8 +546,7 @@ void TFrmCertific::Enlaza(TDMObra *dm)
 
     CargarArbol();
     if (QTreeWidgetItem *first = EstructuraTree->topLevelItem(0)) {
-        EstructuraTree->setCurrentItem(first);
-        MuestraNodo(first);
+        SeleccionaYMuestra(first);
     } else {
         calculaNumero(c.isEmpty() ? QString() : str(c, "NUMPRE").left(4));
         MuestraNodo(nullptr);
@@ -725,195 +607,21 @@ void TFrmCertific::imprime(const QString &nombre, const QString &informe)
 
 // --- Tree ------------------------------------------------------------------------------------------
 
-int TFrmCertific::ImagenNodo(const QTreeWidgetItem *node)
+void TFrmCertific::LeeArbol()
 {
-    return node ? node->data(0, kRolImagen).toInt() : -1;
-}
-
-uint32_t TFrmCertific::RegistroNodo(const QTreeWidgetItem *node)
-{
-    return node ? node->data(0, kRolRegistro).toUInt() : 0;
-}
-
-QTreeWidgetItem *TFrmCertific::NodoSeleccionado() const
-{
-    return EstructuraTree->currentItem();
-}
-
-QTreeWidgetItem *TFrmCertific::NodoDeRegistro(uint32_t recno) const
-{
-    return m_nodos.value(recno);
-}
-
-QTreeWidgetItem *TFrmCertific::NodoPresupuesto(const QString &numPre) const
-{
-    for (int i = 0; i < EstructuraTree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *n = EstructuraTree->topLevelItem(i);
-        if (ImagenNodo(n) == 0 && n->text(0).startsWith(numPre))
-            return n;
-    }
-    return nullptr;
-}
-
-void TFrmCertific::CargarArbol()
-{
-    if (!m_dm)
-        return;
-    HourglassGuard hourglass;
-    data::Table &cert = *m_dm->Certific;
-    if (cert.editing())
-        cert.post();
-    m_treeTag = 9;
-    struct Restore {
-        TFrmCertific *w;
-        ~Restore() { w->m_treeTag = 0; }
-    } restore{this};
-
-    // The stored rows, read straight from the table: the tree needs no calculated field.
-    std::vector<Fila> filas;
-    {
-        data::RowAccess rows(cert);
-        const int iNobra = rows.index("NOBRA"), iNumpre = rows.index("NUMPRE"), iMaster = rows.index("MASTER"),
-                  iCodigo = rows.index("CODIGO"), iCap = rows.index("CAP"), iSubcap = rows.index("SUBCAP"),
-                  iDenom = rows.index("DENOMPRE"), iEstat = rows.index("ESTAT"), iNivel = rows.index("NIVEL"),
-                  iOrden = rows.index("ORDEN");
-        for (uint32_t r = 1, n = rows.count(); r <= n; ++r) {
-            try {
-                if (!rows.read(r))
-                    continue;
-                Fila f;
-                f.recno = r;
-                f.nobra = rows.text(iNobra).trimmed();
-                f.numpre = rows.text(iNumpre).trimmed().left(4);
-                f.master = rows.text(iMaster).trimmed();
-                f.codigo = rows.text(iCodigo).trimmed();
-                f.cap = rows.text(iCap).trimmed();
-                f.subcap = rows.text(iSubcap).trimmed();
-                f.denom = rows.text(iDenom).trimmed();
-                f.estat = rows.text(iEstat).trimmed();
-                f.nivel = rows.value(iNivel).toInt();
-                f.orden = rows.number(iOrden);
-                filas.push_back(std::move(f));
-            } catch (const std::exception &) {
-                // A row that cannot be read stays out of the tree.
-            }
-        }
-    }
-    std::stable_sort(filas.begin(), filas.end(), [](const Fila &a, const Fila &b) {
-        if (a.numpre != b.numpre)
-            return a.numpre < b.numpre;
-        if (a.master != b.master)
-            return a.master < b.master;
-        if (a.nivel != b.nivel)
-            return a.nivel < b.nivel;
-        return a.orden < b.orden;
-    });
-    std::set<QString> notas;   // NOBRA|NUMPRE|CAP|SUBCAP
-    {
-        data::RowAccess rows(*m_dm->NotasCert);
-        const int a = rows.index("NOBRA"), b = rows.index("NUMPRE"), c = rows.index("CAP"), d = rows.index("SUBCAP");
-        for (uint32_t r = 1, n = rows.count(); r <= n; ++r)
-            if (rows.read(r))
-                notas.insert(rows.text(a).trimmed() + QLatin1Char('|') + rows.text(b).trimmed() + QLatin1Char('|') +
-                             rows.text(c).trimmed() + QLatin1Char('|') + rows.text(d).trimmed());
-    }
-
-    ++m_suspendido;
-    EstructuraTree->setUpdatesEnabled(false);
-    EstructuraTree->clear();
-    m_nodos.clear();
-
-    auto nodo = [this](const Fila &f, const QString &texto, int imagen) {
-        auto *item = new QTreeWidgetItem(QStringList{texto});
-        item->setData(0, kRolRegistro, f.recno);
-        item->setData(0, kRolImagen, imagen);
-        item->setIcon(0, icono(imagen));
-        m_nodos.insert(f.recno, item);
-        return item;
-    };
-    std::map<QString, QTreeWidgetItem *> raices;                  // NUMPRE -> root
-    QHash<QString, QTreeWidgetItem *> capitulos;                  // NUMPRE|CODIGO -> chapter
-    std::map<QString, std::vector<const Fila *>> primerNivel;     // NUMPRE -> first-level chapters
-    QList<QTreeWidgetItem *> arriba;
-    for (const Fila &f : filas) {
-        // A budget whose root carries a state stays out of the tree with all its rows.
-        if (f.nivel == 0 && !f.nobra.isEmpty() && !f.numpre.isEmpty() && f.estat.isEmpty() && !raices.count(f.numpre)) {
-            QTreeWidgetItem *item = nodo(f, f.numpre + QStringLiteral(" - ") + f.denom, 0);
-            raices[f.numpre] = item;
-            arriba << item;
-        }
-    }
-    for (const Fila &f : filas)
-        if (f.nivel == 1 && raices.count(f.numpre))
-            primerNivel[f.numpre].push_back(&f);
-    // A first-level chapter is numbered by its place among the budget's chapters (by CAP).
-    QHash<uint32_t, int> posicion;
-    for (auto &[numpre, lista] : primerNivel) {
-        std::stable_sort(lista.begin(), lista.end(), [](const Fila *a, const Fila *b) { return a->cap < b->cap; });
-        for (size_t i = 0; i < lista.size(); ++i)
-            posicion.insert(lista[i]->recno, int(i) + 1);
-    }
-    std::vector<std::pair<const Fila *, QTreeWidgetItem *>> hijos;
-    for (const Fila &f : filas) {
-        if (f.nivel == 0 || !raices.count(f.numpre))
-            continue;
-        QTreeWidgetItem *item = nullptr;
-        if (f.nivel == 1) {
-            const bool nota = notas.count(f.nobra + QLatin1Char('|') + f.numpre + QLatin1Char('|') + f.cap +
-                                          QLatin1Char('|') + f.subcap) > 0;
-            item = nodo(f, QStringLiteral("%1").arg(posicion.value(f.recno), 3, 10, QLatin1Char('0')) +
-                               QStringLiteral(" - ") + f.denom,
-                        nota ? 9 : 1);
-        } else if (f.nivel < 9) {
-            item = nodo(f, f.codigo + QStringLiteral(" - ") + f.denom, 1);
-        } else {
-            item = nodo(f, f.denom, 2);
-        }
-        if (f.nivel < 9)
-            capitulos.insert(f.numpre + QLatin1Char('|') + f.codigo, item);
-        hijos.emplace_back(&f, item);
-    }
-    for (const auto &[f, item] : hijos) {
-        QTreeWidgetItem *padre = f->nivel == 1 ? raices[f->numpre] : capitulos.value(f->numpre + QLatin1Char('|') + f->master);
-        if (!padre || padre == item)
-            padre = raices[f->numpre];
-        padre->addChild(item);
-    }
-    EstructuraTree->addTopLevelItems(arriba);
-    if (!arriba.isEmpty())
-        arriba.first()->setExpanded(true);
-    EstructuraTree->setUpdatesEnabled(true);
-    --m_suspendido;
+    if (m_dm)
+        EstructuraTree->Load(*m_dm->Certific, m_dm->NotasCert);
 }
 
 void TFrmCertific::RecargaYSelecciona(const QString &numPre, const QString &etiqueta)
 {
     CargarArbol();
-    QTreeWidgetItem *raiz = NodoPresupuesto(numPre);
-    QTreeWidgetItem *n = nullptr;
-    if (raiz) {
-        if (raiz->text(0) == etiqueta) {
-            n = raiz;
-        } else {
-            QList<QTreeWidgetItem *> pila{raiz};
-            while (!pila.isEmpty() && !n) {
-                QTreeWidgetItem *x = pila.takeLast();
-                for (int i = 0; i < x->childCount(); ++i) {
-                    if (x->child(i)->text(0) == etiqueta) {
-                        n = x->child(i);
-                        break;
-                    }
-                    pila << x->child(i);
-                }
-            }
-        }
-    }
+    QTreeWidgetItem *n = EstructuraTree->FindCaption(numPre, etiqueta);
     if (!n)
-        n = raiz ? raiz : EstructuraTree->topLevelItem(0);
-    ++m_suspendido;
-    EstructuraTree->setCurrentItem(n);
-    --m_suspendido;
-    MuestraNodo(n);
+        n = NodoPresupuesto(numPre);
+    if (!n)
+        n = EstructuraTree->topLevelItem(0);
+    SeleccionaYMuestra(n);
 }
 
 void TFrmCertific::EstructuraTreeChange()
@@ -1015,10 +723,7 @@ void TFrmCertific::MuestraNodo(QTreeWidgetItem *node)
         c.setFiltered(true);
         columnasVisibles(true, false, true);
         EstadoPresup = estadoDeRaiz(numpre);
-        m_totNumpre = numpre;
-        m_totCap.clear();
-        m_totCodigo.clear();
-        m_totSubcap.clear();
+        m_totNodo = {numpre, {}, {}, {}, 0};
     } else if (nivel < 9) {
         TituloSelecLbl->setText(node->text(0));
         e.CodigoPadre = codigo;
@@ -1033,10 +738,7 @@ void TFrmCertific::MuestraNodo(QTreeWidgetItem *node)
         }
         columnasVisibles(tieneHijos, primeroPartida || c.isEmpty(), true);
         m_nivelNuevo = tieneHijos && !primeroPartida ? nivel + 1 : 9;
-        m_totNumpre = numpre;
-        m_totCap = cap;
-        m_totCodigo = codigo;
-        m_totSubcap = subcap;
+        m_totNodo = {numpre, codigo, cap, subcap, nivel};
     } else {
         m_nivelNuevo = 9;
         c.setFiltered(false);
@@ -1083,34 +785,8 @@ void TFrmCertific::calculaTotales()
     data::Table &c = *m_dm->CertificCalculs;
     if (!c.active())
         c.open();
-    data::CursorGuard keep(c);
-    data::ControlsGuard quiet(c);
     c.refresh();
-    c.setFiltered(false);
-    c.setIndexFieldNames(kOrdenArbol);
-    c.setRange({m_totNumpre});
-    if (!m_totCodigo.isEmpty()) {
-        const QString cap = m_totCap, codigo = m_totCodigo;
-        if (m_totSubcap == QLatin1String("0000"))
-            c.setFilterCallback([cap, codigo](data::Dataset &r) {
-                return r.fieldByName(QStringLiteral("CAP")).asString() == cap &&
-                       r.fieldByName(QStringLiteral("MASTER")).asString().startsWith(codigo);
-            });
-        else
-            c.setFilterCallback([codigo](data::Dataset &r) {
-                return r.fieldByName(QStringLiteral("MASTER")).asString().startsWith(codigo);
-            });
-        c.setFiltered(true);
-    }
-    data::Currency pres, cert;
-    for (c.first(); !c.eof(); c.next()) {
-        if (entero(c, "NIVEL") != 9)
-            continue;
-        pres = pres + data::Currency::fromDouble(c.fieldByName(QStringLiteral("TOTPRESUP")).asFloat());
-        cert = cert + data::Currency::fromDouble(c.fieldByName(QStringLiteral("TOTAL")).asFloat());
-    }
-    c.setFiltered(false);
-    c.setFilterCallback(nullptr);
+    const auto [pres, cert] = works::SumaRama(c, m_totNodo, "TOTPRESUP", "TOTAL");
     TotalPresSel = pres.toDouble();
     TotalCertSel = cert.toDouble();
 }
@@ -1186,60 +862,28 @@ void TFrmCertific::FocoDescripcion()
 
 bool TFrmCertific::ActualizaNodo(uint32_t recno, const QString &texto)
 {
-    QTreeWidgetItem *n = NodoDeRegistro(recno);
-    if (!n)
-        return false;
-    // A first-level chapter keeps its position in front of its name.
-    if (ImagenNodo(n) == 1 || ImagenNodo(n) == 9) {
-        const QString antes = n->text(0).section(QStringLiteral(" - "), 0, 0);
-        n->setText(0, antes + QStringLiteral(" - ") + texto.section(QStringLiteral(" - "), 1));
-    } else {
-        n->setText(0, texto);
-    }
-    return true;
+    return EstructuraTree->UpdateNode(recno, texto);
 }
 
-void TFrmCertific::AnadeNodo(uint32_t recno, data::Bookmark marca, const QString &texto, int imagen)
+void TFrmCertific::AnadeNodo(uint32_t recno, data::Bookmark, const QString &texto, int imagen)
 {
-    auto *item = new QTreeWidgetItem(QStringList{texto});
-    item->setData(0, kRolRegistro, uint32_t(marca ? marca : recno));
-    item->setData(0, kRolImagen, imagen);
-    item->setIcon(0, icono(imagen));
-    m_nodos.insert(recno, item);
-    ++m_suspendido;
-    if (imagen == 0) {
-        EstructuraTree->addTopLevelItem(item);
-    } else {
-        QTreeWidgetItem *padre = NodoSeleccionado();
-        while (padre && ImagenNodo(padre) == 2)
-            padre = padre->parent();
-        if (padre)
-            padre->addChild(item);
-        else
-            EstructuraTree->addTopLevelItem(item);
-    }
-    --m_suspendido;
+    EstructuraTree->AddNode(recno, texto, imagen);
 }
 
 void TFrmCertific::QuitaNodo(uint32_t recno)
 {
-    QTreeWidgetItem *n = m_nodos.take(recno);
-    if (!n)
-        return;
-    ++m_suspendido;
-    delete n;
-    --m_suspendido;
+    EstructuraTree->RemoveNode(recno);
 }
 
 void TFrmCertific::SuspendeCambioArbol(bool suspendido)
 {
-    m_suspendido += suspendido ? 1 : -1;
+    EstructuraTree->SetQuiet(suspendido);
 }
 
 void TFrmCertific::MuestraTotales(const QString &, const QString &)
 {
     // The rules' texts are not read back: the totals are summed again from the rows.
-    if (!m_totNumpre.isEmpty())
+    if (!m_totNodo.numpre.isEmpty())
         calculaTotales();
     muestraPies();
 }
@@ -1475,19 +1119,7 @@ void TFrmCertific::NotasClick()
     const QString numpre = str(ptr, "NUMPRE").left(4);
     const QString cap = imagen == 0 ? QStringLiteral("00") : str(ptr, "CAP");
     data::Table &n = *m_dm->NotasCert;
-    if (!n.active())
-        n.open();
-    n.setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;CAP;SUBCAP"));
-    n.cancelRange();
-    if (!n.findKey({nobra, numpre, cap, QStringLiteral("0000")})) {
-        n.append();
-        n.fieldByName(QStringLiteral("NOBRA")).setAsString(nobra);
-        n.fieldByName(QStringLiteral("NUMPRE")).setAsString(numpre);
-        n.fieldByName(QStringLiteral("CAP")).setAsString(cap);
-        n.fieldByName(QStringLiteral("SUBCAP")).setAsString(QStringLiteral("0000"));
-    } else {
-        n.edit();
-    }
+    EditaNota(n, nobra, numpre, cap);
     TFrmVerNotas dlg(DMGeneral ? DMGeneral->CarpetaObras : QString(), this);
     dlg.setWindowTitle(imagen == 0 ? QStringLiteral("Notas de la Certificación")
                                    : QStringLiteral("Notas del Capítulo [") + node->text(0) + QLatin1Char(']'));
@@ -1509,8 +1141,7 @@ void TFrmCertific::NotasClick()
         n.deleteRecord();
     if (imagen != 0) {
         const int nueva = vacia ? 1 : 9;
-        node->setData(0, kRolImagen, nueva);
-        node->setIcon(0, icono(nueva));
+        EstructuraTree->SetImage(node, nueva);
     }
 }
 
@@ -1727,7 +1358,7 @@ bool TFrmCertific::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == DescompCertGrid && e->type() == QEvent::FocusIn)
         ejecuta([this] { DescompCertGridEnter(); });
-    return TMdiChild::eventFilter(watched, e);
+    return BudgetTreeWindow::eventFilter(watched, e);
 }
 
 // --- Menus, keys, closing ------------------------------------------------------------------------------
@@ -1764,9 +1395,6 @@ void TFrmCertific::menuArbol()
 void TFrmCertific::keyPressEvent(QKeyEvent *e)
 {
     switch (e->key()) {
-    case Qt::Key_F8:
-        VerArbreBtn->toggle();
-        return;
     case Qt::Key_F3: {
         const int col = PartidasCertGrid->currentIndex().column();
         data::Field *f = PartidasCertGrid->Model()->FieldAt(col);
@@ -1784,12 +1412,6 @@ void TFrmCertific::keyPressEvent(QKeyEvent *e)
         }
         break;
     }
-    case Qt::Key_Delete:
-        if (EstructuraTree->hasFocus()) {
-            Borrar->trigger();
-            return;
-        }
-        break;
     case Qt::Key_F12:
         if (EstructuraTree->hasFocus())
             PartidasCertGrid->setFocus();
@@ -1805,12 +1427,12 @@ void TFrmCertific::keyPressEvent(QKeyEvent *e)
     default:
         break;
     }
-    TMdiChild::keyPressEvent(e);
+    BudgetTreeWindow::keyPressEvent(e);
 }
 
 void TFrmCertific::closeEvent(QCloseEvent *e)
 {
-    TMdiChild::closeEvent(e);
+    BudgetTreeWindow::closeEvent(e);
     if (!e->isAccepted())
         return;
     for (DBGrid *g : {PartidasCertGrid, DescompCertGrid})
@@ -1828,11 +1450,7 @@ namespace certifications {
 
 void RegistraVentanaCertificacion()
 {
-    RegistraVentanaObra(2, {[](TFrmDatos &) -> TMdiChild * { return new TFrmCertific; },
-                            [](TMdiChild &w, TDMObra *dm) {
-                                if (auto *p = qobject_cast<TFrmCertific *>(&w))
-                                    p->Enlaza(dm);
-                            }});
+    RegistraVentanaArbol<TFrmCertific>(2);
 }
 
 } // namespace certifications

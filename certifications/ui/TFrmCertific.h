@@ -9,12 +9,14 @@
 // rules (certifications/) number, re-sum and guard the rows. It tells them where new rows go
 // (Estado(obra)) and shows what they ask for through certifications::VentanaCertific.
 //
-// Tree nodes carry the record number of their CODCERT row (bookmark and state index) and an
-// image number: 0 budget, 1 chapter, 9 chapter with a note, 2 item.
+// The tree (works::BudgetTree) lists CODCERT: its nodes carry the record number of their row
+// (bookmark and state index) and an image number: 0 budget, 1 chapter, 9 chapter with a note,
+// 2 item.
 
 #include "certifications/CertificacionReglas.h"
-#include "core/ui/TMdiChild.h"
+#include "works/RamaPresupuesto.h"
 #include "works/TDMObra.h"
+#include "works/ui/BudgetTreeWindow.h"
 
 #include <QHash>
 #include <QPointer>
@@ -34,7 +36,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 class TFrmPastePartidas;
-class TFrmCertific : public TMdiChild, public certifications::VentanaCertific {
+class TFrmCertific : public BudgetTreeWindow, public certifications::VentanaCertific {
     Q_OBJECT
 public:
     explicit TFrmCertific(QWidget *parent = nullptr);
@@ -54,17 +56,12 @@ public:
     double TotalCertSel = 0;
     bool PrimeraActivacion = true;
 
-    // --- Components ------------------------------------------------------------------------
-    QLabel *NumeroObraDbLbl = nullptr, *DenominacionObraDBLbl = nullptr;
-    QToolButton *VerArbreBtn = nullptr;
-    QWidget *PanelArbre = nullptr, *ControlPanel = nullptr;
-    QTreeWidget *EstructuraTree = nullptr;
-    QPushButton *ActBtnPnl = nullptr;
+    // --- Components (the tree and its frame are BudgetTreeWindow's) -------------------------
     QTabWidget *PageControl = nullptr;
     QWidget *PartidasPage = nullptr, *DescomposicionPage = nullptr;
     QLabel *TituloSelecLbl = nullptr, *TotalLbl = nullptr;
     DBGrid *PartidasCertGrid = nullptr, *DescompCertGrid = nullptr, *CantCertGrid = nullptr;
-    QToolBar *BotonesPartidas = nullptr, *ToolBar2 = nullptr;
+    QToolBar *BotonesPartidas = nullptr;
     QTabWidget *TextosControl = nullptr;
     QWidget *DescripcionPage = nullptr, *CantidadesPage = nullptr;
     DBMemo *DescPartidaEdt = nullptr;
@@ -78,14 +75,9 @@ public:
     QAction *EstadoNormal = nullptr, *EstadoRevisar = nullptr, *EstadoRevisada = nullptr;
 
     // --- Tree ------------------------------------------------------------------------------
-    void CargarArbol();
+    void LeeArbol() override;
     void EstructuraTreeChange();
-    void MuestraNodo(QTreeWidgetItem *node);
-    QTreeWidgetItem *NodoSeleccionado() const;
-    QTreeWidgetItem *NodoDeRegistro(uint32_t recno) const;
-    QTreeWidgetItem *NodoPresupuesto(const QString &numPre) const;
-    static int ImagenNodo(const QTreeWidgetItem *node);
-    static uint32_t RegistroNodo(const QTreeWidgetItem *node);
+    void MuestraNodo(QTreeWidgetItem *node) override;
     // Rebuilds the tree and selects again the node with that label under that budget.
     void RecargaYSelecciona(const QString &numPre, const QString &etiqueta);
 
@@ -170,11 +162,8 @@ private:
 
     QPointer<TDMObra> m_dm;
     int m_nivelNuevo = 0;
-    int m_treeTag = 0;
-    int m_suspendido = 0;
-    QHash<uint32_t, QTreeWidgetItem *> m_nodos;
-    // What the totals are summed over: the budget, and the chapter (empty for the budget).
-    QString m_totNumpre, m_totCap, m_totCodigo, m_totSubcap;
+    // What the totals are summed over: the budget, or a chapter of it.
+    works::NodoRama m_totNodo;
 };
 
 // The certification window created or brought forward last (null when none is alive).

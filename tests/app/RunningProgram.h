@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 
 #include <functional>
 
@@ -97,4 +99,40 @@ inline void writeWorksCard(const QString &folder, const std::function<void(data:
     if (mas)
         mas(f);
     f.post();
+}
+
+// Appends to `table` (CODPRE.DBF, CODCERT.DBF) of the works folder `folder` a budget root of
+// budget `numpre`, then cuts the file short inside that record: the file as a workstation that
+// never finished writing leaves it (its header counts the row, its bytes are not all there).
+// Mend() gives the file its bytes back (blank), so that the program can close its tables.
+struct CutRow {
+    uint32_t recno = 0;
+    QString file;
+    qint64 size = 0;
+    void Mend() const { QFile(file).resize(size); }
+};
+inline CutRow appendCutRow(const QString &folder, const QString &table, const QString &numpre)
+{
+    CutRow cut;
+    {
+        data::Connection con(folder);
+        data::Table t(con, table);
+        t.open();
+        t.append();
+        t["NOBRA"].setAsString("001/2026");
+        t["NUMPRE"].setAsString(numpre);
+        t["NIVEL"].setAsInteger(0);
+        t["DENOMPRE"].setAsString("Presupuesto " + numpre);
+        t.post();
+        cut.recno = t.recNo();
+    }
+    QDir dir(folder);
+    for (const QString &f : dir.entryList(QDir::Files))
+        if (f.compare(table, Qt::CaseInsensitive) == 0) {
+            cut.file = dir.filePath(f);
+            QFile file(cut.file);
+            cut.size = file.size();
+            EXPECT_TRUE(file.resize(cut.size - 20)) << f.toStdString();
+        }
+    return cut;
 }

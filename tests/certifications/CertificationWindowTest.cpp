@@ -37,6 +37,9 @@
 #include <QTest>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTreeWidgetItemIterator>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -857,4 +860,77 @@ TEST_F(CertWindow, NotesWorkbookRefreshAndRestart)
     data::Table pres(*obra->DBObra, "CODPRE.DBF");
     pres.open();
     EXPECT_EQ(cert.recordCount(), pres.recordCount());
+}
+
+TEST_F(CertWindow, ARowTheTreeCannotReadIsToldAndTheRestIsShown)
+{
+    TFrmCertific *w = abre();
+    ASSERT_TRUE(w);
+    const int nodos = [&] {
+        int n = 0;
+        for (QTreeWidgetItemIterator it(w->EstructuraTree); *it; ++it)
+            ++n;
+        return n;
+    }();
+    // Another workstation's row of a second budget that it never finished writing.
+    const CutRow cortado = appendCutRow(program->root.path() + "/Casa", "CODCERT.DBF", "0002");
+
+    // The tree built again: the row that cannot be read is told, naming the table and the
+    // record; every row that can be read is there.
+    answers.clear();
+    w->CargarArbol();
+    settle();
+    ASSERT_EQ(answers.texts().size(), 1) << answers.texts().join(" | ").toStdString();
+    EXPECT_TRUE(answers.texts().first().startsWith("No se pueden leer 1 registro(s) de CODCERT.DBF (" +
+                                                   QString::number(cortado.recno) + ")",
+                                                   Qt::CaseInsensitive))
+        << answers.texts().first().toStdString();
+    int despues = 0;
+    for (QTreeWidgetItemIterator it(w->EstructuraTree); *it; ++it)
+        ++despues;
+    EXPECT_EQ(despues, nodos);
+    cortado.Mend();
+}
+
+TEST_F(CertWindow, AmountsShowWithThousandsAndTheWorksDecimals)
+{
+    TFrmCertific *w = abre();
+    ASSERT_TRUE(w);
+    // The budget root lists its chapters with their budget amounts; an item its decomposition.
+    selecciona(w, w->EstructuraTree->topLevelItem(0));
+    const QRegularExpression importe(QStringLiteral("^-?\\d{1,3}(\\.\\d{3})*,\\d{2}$"));
+    DatasetModel *m = w->PartidasCertGrid->Model();
+    const int col = m->ColumnOfField("TOTPRESUP");
+    ASSERT_GE(col, 0);
+    ASSERT_GT(m->rowCount(), 0);
+    bool miles = false;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const QString t = m->data(m->index(r, col)).toString();
+        EXPECT_TRUE(importe.match(t).hasMatch()) << "IMP.PRES. " << t.toStdString();
+        miles = miles || t.contains('.');
+    }
+    EXPECT_TRUE(miles) << "a chapter of this budget passes a thousand";
+    program->main().grab().save(QDir::temp().filePath("CertificationWindow_presupuesto.png"));
+    QTreeWidgetItem *item = nodoImagen(w, 2);
+    ASSERT_TRUE(item);
+    selecciona(w, item);
+    for (const char *campo : {"TOTPREU", "TOTPRESUP", "TOTAL"}) {
+        const int c = m->ColumnOfField(campo);
+        ASSERT_GE(c, 0) << campo;
+        const QString t = m->data(m->index(m->CurrentRow(), c)).toString();
+        EXPECT_TRUE(importe.match(t).hasMatch()) << campo << " " << t.toStdString();
+    }
+    settle();
+    program->main().grab().save(QDir::temp().filePath("CertificationWindow_partida.png"));
+    w->PageControl->setCurrentIndex(1);
+    settle();
+    program->main().grab().save(QDir::temp().filePath("CertificationWindow_descomposicion.png"));
+    DatasetModel *d = w->DescompCertGrid->Model();
+    if (d->rowCount() > 0)
+        for (const char *campo : {"PRECIO", "TOTLIN"}) {
+            const int c = d->ColumnOfField(campo);
+            ASSERT_GE(c, 0) << campo;
+            const QString t = d->data(d->index(0, c)).toString();
+            EXPECT_TRUE(importe.match(t).hasMatch()) << campo << " " << t.toStdString();
+        }
 }

@@ -158,14 +158,34 @@ TEST(BudgetRules, ChapterSumsCoverItsBranchAndNothingElse)
 
 TEST(BudgetRules, FirstLevelChapterShareOfTheBudget)
 {
+    // The works card's stored amount is another figure (a budget not summed since an import or
+    // an edit, or another budget's): each chapter's share is of its own budget's items. A
+    // second budget does not count.
     Obra o(false);
     o.ficha("0001", 0, false, 200);
     o.fila("0001", 1, "00", "01", 1);
     o.fila("0001", 9, "01", "A", 10, "0001", 5, 10);
+    o.fila("0001", 1, "00", "02", 2, "0000", 1, 0, 0, 0, "02");
+    o.fila("0001", 9, "02", "B", 10, "0001", 3, 50, 0, 0, "02");
+    o.fila("0002", 1, "00", "01", 1);
+    o.fila("0002", 9, "01", "C", 10, "0001", 1, 1000);
     data::Table &p = *o.dm->Presup;
     p.refresh();
+    p.setRange({"0001"});
     ASSERT_TRUE(p.locate("CODIGO", {"01"}));
     EXPECT_DOUBLE_EQ(num(p, "POROBRA"), 25);
+    ASSERT_TRUE(p.locate("CODIGO", {"02"}));
+    EXPECT_DOUBLE_EQ(num(p, "POROBRA"), 75);
+    // An item's new quantity moves the shares at once.
+    p.cancelRange();
+    ASSERT_TRUE(p.locate("CODIGO", {"A"}));
+    p.edit();
+    p.fieldByName("CANT").setAsFloat(15);
+    p.post();
+    p.refresh();
+    p.setRange({"0001"});
+    ASSERT_TRUE(p.locate("CODIGO", {"01"}));
+    EXPECT_DOUBLE_EQ(num(p, "POROBRA"), 50);
 }
 
 // --- New budgets ---------------------------------------------------------------------------------

@@ -17,10 +17,12 @@
 #include "data/MemTable.h"
 #include "core/ui/TFrmTriaColumnas.h"
 #include "widgets/ColumnLayout.h"
+#include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBMemo.h"
 #include "widgets/GridColumns.h"
 #include "widgets/HourglassGuard.h"
+#include "works/RamaPresupuesto.h"
 #include "works/TCalcExpress.h"
 #include "xbase/FilterText.h"
 #include "works/ui/TFrmDatos.h"
@@ -66,10 +68,8 @@ std::unique_ptr<QSettings> ajustesVentana()
     return s;
 }
 
-constexpr int kRolRegistro = Qt::UserRole;       // record number of the node's CODPRE row
-constexpr int kRolEstado = Qt::UserRole + 1;     // StateIndex: the record number, -1 for budgets
-constexpr int kRolImagen = Qt::UserRole + 2;     // image number
 const char kOrdenArbol[] = "NUMPRE;MASTER;NIVEL;ORDEN";
+using works::BudgetTree;
 
 QString str(data::Dataset &ds, const char *name)
 {
@@ -78,12 +78,12 @@ QString str(data::Dataset &ds, const char *name)
 
 bool esPresupuesto(int imagen)
 {
-    return imagen == 0 || imagen == 7 || imagen == 8 || imagen == 10 || imagen == 13 || imagen == 15;
+    return BudgetTree::IsBudgetImage(imagen);
 }
 
 bool esCapitulo(int imagen)
 {
-    return imagen == 1 || imagen == 14;
+    return BudgetTree::IsChapterImage(imagen);
 }
 
 // The picture of a budget by its state and certifications.
@@ -102,82 +102,17 @@ int imagenPresupuesto(bool lock, const QString &estat, bool certificado)
     return 7;
 }
 
-struct Fila {
-    uint32_t recno = 0;
-    QString nobra, numpre, master, codigo, cap, subcap, denom, estat;
-    int nivel = 0;
-    double orden = 0;
-    bool lock = false;
-};
-
 } // namespace
-
-// --- Images --------------------------------------------------------------------------------
-
-QIcon TFrmPresup::IconoImagen(int imagen)
-{
-    // A budget's tree has one node per row: looking the picture up in the theme for every node
-    // costs seconds on a large budget, so each picture is made once.
-    static QHash<int, QIcon> hechos;
-    auto it = hechos.constFind(imagen);
-    if (it != hechos.constEnd())
-        return *it;
-    return hechos.insert(imagen, iconoNuevo(imagen)).value();
-}
-
-QIcon TFrmPresup::iconoNuevo(int imagen)
-{
-    QStyle *s = QApplication::style();
-    auto icono = [s](const char *theme, QStyle::StandardPixmap fallback) {
-        return QIcon::fromTheme(QLatin1String(theme), s->standardIcon(fallback));
-    };
-    switch (imagen) {
-    case 0:
-        return icono("x-office-spreadsheet", QStyle::SP_FileIcon);
-    case 1:
-        return icono("folder", QStyle::SP_DirIcon);
-    case 2:
-        return icono("text-x-generic", QStyle::SP_FileDialogDetailedView);
-    case 7:
-        return icono("changes-prevent", QStyle::SP_MessageBoxWarning);
-    case 8:
-        return icono("process-stop", QStyle::SP_DialogCancelButton);
-    case 10:
-        return icono("emblem-default", QStyle::SP_DialogApplyButton);
-    case 13:
-        return icono("preferences-system", QStyle::SP_ComputerIcon);
-    case 14:
-        return icono("folder-documents", QStyle::SP_DirLinkIcon);
-    case 15:
-        return icono("emblem-important", QStyle::SP_DriveHDIcon);
-    default:
-        return icono("text-x-generic", QStyle::SP_FileIcon);
-    }
-}
-
-int TFrmPresup::ImagenNodo(const QTreeWidgetItem *node)
-{
-    return node ? node->data(0, kRolImagen).toInt() : -1;
-}
-
-uint32_t TFrmPresup::RegistroNodo(const QTreeWidgetItem *node)
-{
-    return node ? node->data(0, kRolRegistro).toUInt() : 0;
-}
 
 // --- Construction ----------------------------------------------------------------------------
 
-TFrmPresup::TFrmPresup(QWidget *parent) : TMdiChild(parent)
+TFrmPresup::TFrmPresup(QWidget *parent) : BudgetTreeWindow(parent, "FrmPresup", "Confección de Presupuestos")
 {
-    setObjectName(QStringLiteral("FrmPresup"));
-    setWindowTitle(QStringLiteral("Confección de Presupuestos"));
     construye();
     construyeMenus();
+    construyeLineas();
     construyeArrastre();
     CargaAjustes();
-    // The window takes the main window's whole area whatever its parts would ask for: the
-    // splitters and grids share what there is.
-    setMinimumSize(200, 150);
     FrmPresup = this;
 
     m_lineas.seleccionMedicion = [this] {
@@ -190,6 +125,8 @@ TFrmPresup::TFrmPresup(QWidget *parent) : TMdiChild(parent)
         return std::vector<data::Bookmark>(l.begin(), l.end());
     };
     m_lineas.limpiaSeleccionDescompuesto = [this] { DescompuestoGrid->Model()->UnselectAll(); };
+    // After a line is stored: the item's heading and footers with its new price.
+    m_lineas.DescompuestoGridUpdateFooter = [this] { actualizaCabeceraPartida(); };
 }
 
 TFrmPresup::~TFrmPresup()
@@ -218,52 +155,7 @@ void TFrmPresup::desenlaza()
 
 void TFrmPresup::construye()
 {
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(2, 2, 2, 2);
-    root->setSpacing(2);
-
-    // Top bar: the works code and name, and the tree button.
-    auto *panel4 = new QHBoxLayout;
-    VerArbreBtn = new QToolButton(this);
-    VerArbreBtn->setObjectName(QStringLiteral("VerArbreBtn"));
-    VerArbreBtn->setCheckable(true);
-    VerArbreBtn->setChecked(true);
-    VerArbreBtn->setIcon(QIcon::fromTheme(QStringLiteral("view-list-tree"), style()->standardIcon(QStyle::SP_FileDialogListView)));
-    VerArbreBtn->setToolTip(QStringLiteral("Permite Mostrar o esconder el arbol de presupuestos"));
-    NumeroObraDbLbl = new QLabel(this);
-    NumeroObraDbLbl->setObjectName(QStringLiteral("NumeroObraDbLbl"));
-    DenominacionObraDBLbl = new QLabel(this);
-    DenominacionObraDBLbl->setObjectName(QStringLiteral("DenominacionObraDBLbl"));
-    QFont bold = font();
-    bold.setBold(true);
-    NumeroObraDbLbl->setFont(bold);
-    DenominacionObraDBLbl->setFont(bold);
-    panel4->addWidget(VerArbreBtn);
-    panel4->addWidget(NumeroObraDbLbl);
-    panel4->addWidget(DenominacionObraDBLbl, 1);
-
-    ToolBar2 = new QToolBar(this);
-    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
-    ToolBar2->setIconSize(QSize(20, 20));
-    panel4->addWidget(ToolBar2);
-    root->addLayout(panel4);
-
-    auto *split = new QSplitter(Qt::Horizontal, this);
-    split->setObjectName(QStringLiteral("SplitterArbol"));
-
-    // The tree panel.
-    PanelArbre = new QWidget(split);
-    PanelArbre->setObjectName(QStringLiteral("PanelArbre"));
-    auto *arbre = new QVBoxLayout(PanelArbre);
-    arbre->setContentsMargins(0, 0, 0, 0);
-    EstructuraTree = new QTreeWidget(PanelArbre);
-    EstructuraTree->setObjectName(QStringLiteral("EstructuraTree"));
-    EstructuraTree->setHeaderHidden(true);
-    EstructuraTree->setContextMenuPolicy(Qt::CustomContextMenu);
-    EstructuraTree->setUniformRowHeights(true);
-    ActBtnPnl = new QPushButton(QStringLiteral("Actualizar Arbol"), PanelArbre);
-    ActBtnPnl->setObjectName(QStringLiteral("ActBtnPnl"));
-    ActBtnPnl->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh"), style()->standardIcon(QStyle::SP_BrowserReload)));
+    // Under the tree: which budgets it shows.
     auto *ver = new QHBoxLayout;
     ver->addWidget(new QLabel(QStringLiteral("Ver "), PanelArbre));
     TipoPresupuestoCombo = new QComboBox(PanelArbre);
@@ -271,132 +163,68 @@ void TFrmPresup::construye()
     TipoPresupuestoCombo->addItems({QStringLiteral("<Todos>"), QStringLiteral("Presupuestos"), QStringLiteral("Bloqueados"),
                                     QStringLiteral("Anulados"), QStringLiteral("Administración")});
     ver->addWidget(TipoPresupuestoCombo, 1);
-    arbre->addWidget(EstructuraTree, 1);
-    arbre->addWidget(ActBtnPnl);
-    arbre->addLayout(ver);
+    PanelArbreLayout()->addLayout(ver);
 
     // The pages.
-    auto *derecha = new QWidget(split);
-    auto *derechaLayout = new QVBoxLayout(derecha);
-    derechaLayout->setContentsMargins(0, 0, 0, 0);
-    PresupControl = new QTabWidget(derecha);
+    PresupControl = new QTabWidget(Derecha());
     PresupControl->setObjectName(QStringLiteral("PresupControl"));
 
-    PartidasPage = new QWidget;
-    PartidasPage->setObjectName(QStringLiteral("PartidasPage"));
-    auto *partidas = new QVBoxLayout(PartidasPage);
-    partidas->setContentsMargins(2, 2, 2, 2);
-    auto *panel6 = new QHBoxLayout;
-    TituloSelecLbl = new QLabel(PartidasPage);
-    TituloSelecLbl->setObjectName(QStringLiteral("TituloSelecLbl"));
-    TituloSelecLbl->setFont(bold);
+    const Pagina partidas = NuevaPagina("PartidasPage", "TituloSelecLbl", "PartidasGrid");
+    PartidasPage = partidas.page;
+    TituloSelecLbl = partidas.titulo;
+    PartidasGrid = partidas.grid;
     TotalLblW = new QLabel(PartidasPage);
     TotalLblW->setObjectName(QStringLiteral("TotalLbl"));
-    TotalLblW->setFont(bold);
+    TotalLblW->setFont(TituloSelecLbl->font());
     TotalCostLblW = new QLabel(PartidasPage);
     TotalCostLblW->setObjectName(QStringLiteral("TotalCostLbl"));
     TotalCostLblW->hide();
     TipoVistaCombo = new QComboBox(PartidasPage);
     TipoVistaCombo->setObjectName(QStringLiteral("TipoVistaCombo"));
     TipoVistaCombo->addItems({QStringLiteral("Precio Venta"), QStringLiteral("Precio Coste"), QStringLiteral("Completo")});
-    panel6->addWidget(TituloSelecLbl, 1);
-    panel6->addWidget(TipoVistaCombo);
-    panel6->addWidget(TotalCostLblW);
-    panel6->addWidget(TotalLblW);
-    partidas->addLayout(panel6);
-    PartidasGrid = new DBGrid(PartidasPage);
-    PartidasGrid->setObjectName(QStringLiteral("PartidasGrid"));
-    PartidasGrid->SetShowFooter(true);
-    partidas->addWidget(PartidasGrid, 1);
+    partidas.cabecera->addWidget(TipoVistaCombo);
+    partidas.cabecera->addWidget(TotalCostLblW);
+    partidas.cabecera->addWidget(TotalLblW);
 
-    // The measurement and decomposition pages: a bold title over a grid with its footer.
-    auto paginaLineas = [&bold](const char *pagina, const char *panel, const char *rejilla, QLabel *&titulo,
-                                DBGrid *&grid) {
-        auto *page = new QWidget;
-        page->setObjectName(QLatin1String(pagina));
-        auto *lay = new QVBoxLayout(page);
-        lay->setContentsMargins(2, 2, 2, 2);
-        titulo = new QLabel(page);
-        titulo->setObjectName(QLatin1String(panel));
-        titulo->setFont(bold);
-        lay->addWidget(titulo);
-        grid = new DBGrid(page);
-        grid->setObjectName(QLatin1String(rejilla));
-        grid->SetShowFooter(true);
-        lay->addWidget(grid, 1);
-        return page;
-    };
-    MedicionesPage = paginaLineas("MedicionesPage", "Panel2", "MedicionesGrid", Panel2Lbl, MedicionesGrid);
-    DescomposicionPage = paginaLineas("DescomposicionPage", "Panel3", "DescompuestoGrid", Panel3Lbl, DescompuestoGrid);
+    // The measurement and decomposition pages: the item's heading over its lines.
+    const Pagina mediciones = NuevaPagina("MedicionesPage", "Panel2", "MedicionesGrid");
+    MedicionesPage = mediciones.page;
+    Panel2Lbl = mediciones.titulo;
+    MedicionesGrid = mediciones.grid;
+    const Pagina descomposicion = NuevaPagina("DescomposicionPage", "Panel3", "DescompuestoGrid");
+    DescomposicionPage = descomposicion.page;
+    Panel3Lbl = descomposicion.titulo;
+    DescompuestoGrid = descomposicion.grid;
 
     PresupControl->addTab(PartidasPage, QStringLiteral("&Partidas"));
     PresupControl->addTab(MedicionesPage, QStringLiteral("&Mediciones "));
     PresupControl->addTab(DescomposicionPage, QStringLiteral("&Descomposición"));
 
-    auto *vsplit = new QSplitter(Qt::Vertical, derecha);
-    vsplit->setObjectName(QStringLiteral("SplitterDescripcion"));
-    vsplit->addWidget(PresupControl);
-    auto *descPnl = new QWidget(vsplit);
+    auto *descPnl = new QWidget;
     descPnl->setObjectName(QStringLiteral("DescPartidaPnl"));
     auto *descLayout = new QVBoxLayout(descPnl);
     descLayout->setContentsMargins(0, 0, 0, 0);
     descLayout->addWidget(new QLabel(QStringLiteral("       Descripción de la Partida "), descPnl));
     DescPartidaEdt = new DBMemo(descPnl);
     DescPartidaEdt->setObjectName(QStringLiteral("DescPartidaEdt"));
-    descLayout->addWidget(DescPartidaEdt, 1);
-    vsplit->addWidget(descPnl);
-    vsplit->setStretchFactor(0, 4);
-    vsplit->setStretchFactor(1, 1);
-    derechaLayout->addWidget(vsplit);
-
-    split->addWidget(PanelArbre);
-    split->addWidget(derecha);
-    split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 1);
-    split->setSizes({300, 1000});
-    // Long captions are cut, not allowed to widen the window past the main window's area.
-    for (QLabel *l : {NumeroObraDbLbl, DenominacionObraDBLbl, TituloSelecLbl, Panel2Lbl, Panel3Lbl})
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    for (QWidget *g : {static_cast<QWidget *>(PartidasGrid), static_cast<QWidget *>(MedicionesGrid),
-                       static_cast<QWidget *>(DescompuestoGrid), static_cast<QWidget *>(EstructuraTree)})
-        g->setMinimumSize(80, 60);
     DescPartidaEdt->setMinimumHeight(30);
-    root->addWidget(split, 1);
+    descLayout->addWidget(DescPartidaEdt, 1);
+    PaginasSobreTextos(PresupControl, descPnl, "SplitterDescripcion");
 
-    PartidasGrid->SetDesignColumns(GridColumns({{"POSPART", 6, "POS"},
-                                             {"CODIGO", 15, "CODIGO"},
-                                             {"UD", 3, "UD"},
-                                             {"DENOMPRE", 43, "RESUMEN"},
-                                             {"CANT", 10, "CANTIDAD"},
-                                             {"PREMOB", 10, "PRECIO"},
-                                             {"PREMAT", 10, "COSTE"},
-                                             {"MEDAUX", 10, "% M.AUX."},
-                                             {"BENIND", 10, "% BEN.IND."},
-                                             {"TOTPREU", 10, "P.OFERTA"},
-                                             {"TOTPARTCOST", 15, "TOTAL COSTE"},
-                                             {"POROBRA", 8, "    %"},
-                                             {"TOTAL", 15, "TOTAL"}}));
-    MedicionesGrid->SetDesignColumns(GridColumns({{"POS", 3, "NUM"},
-                                               {"DESC", 40, "DESCRIPCION"},
-                                               {"CANT", 12, "UNIDADES"},
-                                               {"DIM1", 12, "LONGITUD"},
-                                               {"DIM2", 12, "ANCHURA"},
-                                               {"DIM3", 12, "ALTURA"},
-                                               {"TOTLIN", 15, "TOTAL"},
-                                               {"TOTAGRUP", 15, "SUBTOTAL"},
-                                               {"FORMULA", 80, "FORMULA"}}));
-    DescompuestoGrid->SetDesignColumns(GridColumns({{"POS", 3, "NUM"},
-                                                 {"CODIGO", 18, "CODIGO"},
-                                                 {"UD", 3, "UD"},
-                                                 {"DESCLINEA", 34, "DESCRIPCION"},
-                                                 {"FORMULA", 10, "FORMULA"},
-                                                 {"FACTOR", 10, "FACTOR"},
-                                                 {"CANT", 10, "CANT"},
-                                                 {"PRECIO", 15, "PRECIO"},
-                                                 {"PCOST", 15, "COSTE"},
-                                                 {"TOTLIN", 15, "TOTAL PVP"},
-                                                 {"TOTLINCOST", 15, "TOTAL COSTE"},
-                                                 {"CODPROV", 8, "C.PROV"}}));
+    PartidasGrid->SetDesignColumns(GridColumns({
+        {"POSPART", 6, "POS"}, {"CODIGO", 15, "CODIGO"}, {"UD", 3, "UD"}, {"DENOMPRE", 43, "RESUMEN"},
+        {"CANT", 10, "CANTIDAD"}, {"PREMOB", 10, "PRECIO"}, {"PREMAT", 10, "COSTE"}, {"MEDAUX", 10, "% M.AUX."},
+        {"BENIND", 10, "% BEN.IND."}, {"TOTPREU", 10, "P.OFERTA"}, {"TOTPARTCOST", 15, "TOTAL COSTE"}, {"POROBRA", 8, "    %"},
+        {"TOTAL", 15, "TOTAL"}}));
+    MedicionesGrid->SetDesignColumns(GridColumns({
+        {"POS", 3, "NUM"}, {"DESC", 40, "DESCRIPCION"}, {"CANT", 12, "UNIDADES"}, {"DIM1", 12, "LONGITUD"},
+        {"DIM2", 12, "ANCHURA"}, {"DIM3", 12, "ALTURA"}, {"TOTLIN", 15, "TOTAL"}, {"TOTAGRUP", 15, "SUBTOTAL"},
+        {"FORMULA", 80, "FORMULA"}}));
+    DescompuestoGrid->SetDesignColumns(GridColumns({
+        {"POS", 3, "NUM"}, {"CODIGO", 18, "CODIGO"}, {"UD", 3, "UD"}, {"INDEXTIPO", 3, "TIP"},
+        {"DESCLINEA", 34, "DESCRIPCION"}, {"FORMULA", 10, "FORMULA"}, {"FACTOR", 10, "FACTOR"}, {"CANT", 10, "CANT"},
+        {"PRECIO", 15, "PRECIO"}, {"PCOST", 15, "COSTE"}, {"TOTLIN", 15, "TOTAL PVP"}, {"TOTLINCOST", 15, "TOTAL COSTE"},
+        {"CODPROV", 8, "C.PROV"}, {"NOMPROVEEDOR", 40, "PROVEEDOR"}}));
 
     // Each grid keeps the user's columns; the items grid stores them as soon as one moves.
     PartidasGrid->SetIniAttributes(QStringLiteral("Bravonetta"), QStringLiteral("Partidas"));
@@ -433,15 +261,6 @@ void TFrmPresup::construye()
         }
     };
 
-    connect(VerArbreBtn, &QToolButton::toggled, this, [this](bool on) {
-        PanelArbre->setVisible(on);
-        if (on && EstructuraTree->topLevelItemCount() == 0)
-            CargarArbol();
-    });
-    connect(EstructuraTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current, QTreeWidgetItem *) {
-        if (!m_treeChanging && m_treeTag == 0)
-            MuestraNodo(current);
-    });
     connect(EstructuraTree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         treeMenuPopup(true);
         TreeMenu->popup(EstructuraTree->viewport()->mapToGlobal(p));
@@ -452,12 +271,26 @@ void TFrmPresup::construye()
         treeMenuPopup(false);
         TreeMenu->popup(PartidasGrid->viewport()->mapToGlobal(p));
     });
-    connect(ActBtnPnl, &QPushButton::clicked, this, [this] { ActBtnPnlClick(); });
+    connect(ActBtnPnl, &QPushButton::clicked, this, [this] { RunDataAction([this] { ActBtnPnlClick(); }); });
     connect(TipoPresupuestoCombo, &QComboBox::currentIndexChanged, this, [this] {
         if (m_dm)
-            ActBtnPnlClick();
+            RunDataAction([this] { ActBtnPnlClick(); });
     });
-    connect(TipoVistaCombo, &QComboBox::currentIndexChanged, this, [this] { TipoVistaComboChange(); });
+    connect(TipoVistaCombo, &QComboBox::currentIndexChanged, this, [this] { RunDataAction([this] { TipoVistaComboChange(); }); });
+    // Leaving the items page keeps the row being typed: the lines of the other pages hang from
+    // its stored key. A row that cannot be kept brings the items page back.
+    connect(PresupControl, &QTabWidget::currentChanged, this, [this](int pagina) {
+        const int antes = m_paginaAnterior;
+        m_paginaAnterior = pagina;
+        if (antes == 0 && pagina != 0 && m_dm && m_dm->Presup->active() && m_dm->Presup->editing() &&
+            !RunDataAction([this] { m_dm->Presup->checkBrowseMode(); })) {
+            m_paginaAnterior = 0;
+            PresupControl->setCurrentIndex(0);
+            return;
+        }
+        // The item's heading on the lines pages, as it now stands.
+        actualizaCabeceraPartida();
+    });
     connect(PartidasGrid->Model(), &DatasetModel::currentRowChanged, this, [this] { actualizaCabeceraPartida(); });
     // The formula cell of a decomposition line opens the formula editor.
     connect(DescompuestoGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
@@ -484,12 +317,8 @@ void TFrmPresup::construye()
         } else if (f->fieldName() == QLatin1String("PREMOB") || f->fieldName() == QLatin1String("PREMAT")) {
             PresupControl->setCurrentIndex(2);
         } else if (m_dm->Presup->fieldByName(QStringLiteral("NIVEL")).asInteger() < 9) {
-            if (QTreeWidgetItem *n = NodoDeRegistro(m_dm->Presup->recNo())) {
-                m_treeChanging = true;
-                EstructuraTree->setCurrentItem(n);
-                m_treeChanging = false;
-                MuestraNodo(n);
-            }
+            if (QTreeWidgetItem *n = NodoDeRegistro(m_dm->Presup->recNo()))
+                SeleccionaYMuestra(n);
         }
     });
 }
@@ -498,38 +327,24 @@ void TFrmPresup::construyeMenus()
 {
     TreeMenu = new QMenu(this);
     TreeMenu->setObjectName(QStringLiteral("TreeMenu"));
-    auto entrada = [this](const char *name, const char *caption, const char *theme, QStyle::StandardPixmap fallback,
-                          std::function<void()> run) {
-        auto *a = new QAction(QIcon::fromTheme(QLatin1String(theme), style()->standardIcon(fallback)),
-                              QString::fromUtf8(caption), this);
-        a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, [run] {
-            try {
-                run();
-            } catch (const data::AbortError &) {
-            } catch (const std::exception &e) {
-                data::prompt().error(QString::fromUtf8(e.what()));
-            }
-        });
-        return a;
-    };
-    Anular1 = entrada("Anular1", "Anular...", "process-stop", QStyle::SP_DialogCancelButton, [this] { Anular1Click(); });
-    Bloquear1 = entrada("Bloquear1", "Bloquear...", "changes-prevent", QStyle::SP_MessageBoxWarning, [this] { Bloquear1Click(); });
-    Recalcular1 = entrada("Recalcular1", "Recalcular Presupuesto...", "view-refresh", QStyle::SP_BrowserReload,
+    Anular1 = Accion("Anular1", "Anular...", "process-stop", QStyle::SP_DialogCancelButton, [this] { Anular1Click(); });
+    Bloquear1 = Accion("Bloquear1", "Bloquear...", "changes-prevent", QStyle::SP_MessageBoxWarning, [this] { Bloquear1Click(); });
+    Recalcular1 = Accion("Recalcular1", "Recalcular Presupuesto...", "view-refresh", QStyle::SP_BrowserReload,
                           [this] { Recalcular1Click(); });
-    NuevoPresupuesto1 = entrada("NuevoPresupuesto1", "Nuevo Presupuesto...", "document-new", QStyle::SP_FileIcon,
+    NuevoPresupuesto1 = Accion("NuevoPresupuesto1", "Nuevo Presupuesto...", "document-new", QStyle::SP_FileIcon,
                                 [this] { NuevoPresupuesto1Click(0); });
-    NuevoCapitulo1 = entrada("NuevoCapitulo1", "Nuevo Capítulo...", "folder-new", QStyle::SP_FileDialogNewFolder,
+    NuevoCapitulo1 = Accion("NuevoCapitulo1", "Nuevo Capítulo...", "folder-new", QStyle::SP_FileDialogNewFolder,
                              [this] { NuevoPresupuesto1Click(1); });
-    NuevaPartida1 = entrada("NuevaPartida1", "Nueva Partida...", "list-add", QStyle::SP_FileDialogDetailedView,
+    NuevaPartida1 = Accion("NuevaPartida1", "Nueva Partida...", "list-add", QStyle::SP_FileDialogDetailedView,
                             [this] { NuevoPresupuesto1Click(9); });
-    ModificarNombre = entrada("ModificarNombre", "Modificar Denominación...", "edit-rename", QStyle::SP_FileDialogInfoView,
+    ModificarNombre = Accion("ModificarNombre", "Modificar Denominación...", "edit-rename", QStyle::SP_FileDialogInfoView,
                               [this] { ModificarNombreClick(); });
-    Borrar1 = entrada("Borrar1", "Borrar...", "edit-delete", QStyle::SP_TrashIcon, [this] { LocBorrarBtnClick(); });
+    Borrar1 = Accion("Borrar1", "Borrar...", "edit-delete", QStyle::SP_TrashIcon, [this] { LocBorrarBtnClick(); });
     Borrar1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    InsertarMenu = entrada("InsertarMenu", "Insertar", "insert-object", QStyle::SP_ArrowRight, [this] { InsertarMenuClick(); });
+    AccionBorrar = Borrar1;
+    InsertarMenu = Accion("InsertarMenu", "Insertar", "insert-object", QStyle::SP_ArrowRight, [this] { InsertarMenuClick(); });
     InsertarMenu->setShortcut(QKeySequence(Qt::Key_Insert));
-    ActualizarArbol1 = entrada("ActualizarArbol1", "Actualizar Arbol", "view-refresh", QStyle::SP_BrowserReload,
+    ActualizarArbol1 = Accion("ActualizarArbol1", "Actualizar Arbol", "view-refresh", QStyle::SP_BrowserReload,
                                [this] { ActBtnPnlClick(); });
 
     TreeMenu->addAction(Anular1);
@@ -540,7 +355,7 @@ void TFrmPresup::construyeMenus()
     TreeMenu->addAction(NuevoCapitulo1);
     TreeMenu->addAction(NuevaPartida1);
     TreeMenu->addAction(ModificarNombre);
-    Notas1 = entrada("Notas1", "Notas...", "accessories-text-editor", QStyle::SP_FileDialogInfoView, [this] { Notas1Click(); });
+    Notas1 = Accion("Notas1", "Notas...", "accessories-text-editor", QStyle::SP_FileDialogInfoView, [this] { Notas1Click(); });
     TreeMenu->addAction(Notas1);
     Estado1 = TreeMenu->addMenu(QStringLiteral("Estado"));
     Estado1->setObjectName(QStringLiteral("Estado1"));
@@ -569,61 +384,56 @@ void TFrmPresup::construyeMenus()
                 a->setChecked(a->data().toInt() == actual);
         });
     }
-    ConvertiraCaptulo1 = entrada("ConvertiraCaptulo1", "&Convertir en Capítulo...", "go-up", QStyle::SP_ArrowUp,
+    ConvertiraCaptulo1 = Accion("ConvertiraCaptulo1", "&Convertir en Capítulo...", "go-up", QStyle::SP_ArrowUp,
                                  [this] { ConvertiraCaptulo1Click(ConvertiraCaptulo1->data().toInt()); });
     ConvertiraCaptulo1->setData(1);
     TreeMenu->addAction(ConvertiraCaptulo1);
-    ConvertiraAdministracin1 = entrada("ConvertiraAdministracin1", "&Convertir a Administración...", "emblem-system",
+    ConvertiraAdministracin1 = Accion("ConvertiraAdministracin1", "&Convertir a Administración...", "emblem-system",
                                        QStyle::SP_ComputerIcon, [this] { ConvertiraAdministracin1Click(); });
     TreeMenu->addAction(ConvertiraAdministracin1);
-    FichadelaObra1 = entrada("FichadelaObra1", "Ficha de la Obra...", "document-properties", QStyle::SP_FileDialogDetailedView,
+    FichadelaObra1 = Accion("FichadelaObra1", "Ficha de la Obra...", "document-properties", QStyle::SP_FileDialogDetailedView,
                              [this] { AbreFichaObra(); });
     TreeMenu->addAction(FichadelaObra1);
     TreeMenu->addSeparator();
     TreeMenu->addAction(Borrar1);
     TreeMenu->addAction(InsertarMenu);
-    SeleccionarColumnasVisibles1 = entrada("SeleccionarColumnasVisibles1", "Seleccionar Columnas Visibles...",
+    SeleccionarColumnasVisibles1 = Accion("SeleccionarColumnasVisibles1", "Seleccionar Columnas Visibles...",
                                            "view-list-details", QStyle::SP_FileDialogListView,
                                            [this] { SeleccionarColumnasVisibles1Click(); });
     TreeMenu->addAction(SeleccionarColumnasVisibles1);
-    RestaurarEsquema2 = entrada("RestaurarEsquema2", "Restaurar Esquema...", "view-restore", QStyle::SP_BrowserReload,
+    RestaurarEsquema2 = Accion("RestaurarEsquema2", "Restaurar Esquema...", "view-restore", QStyle::SP_BrowserReload,
                                 [this] { RestaurarEsquema2Click(); });
     TreeMenu->addAction(RestaurarEsquema2);
-    MediosAuxiliares1 = entrada("MediosAuxiliaresalcaptulo1", "Medios Auxiliares del capítulo...", "accessories-calculator",
+    MediosAuxiliares1 = Accion("MediosAuxiliaresalcaptulo1", "Medios Auxiliares del capítulo...", "accessories-calculator",
                                 QStyle::SP_FileDialogContentsView, [this] { MediosAuxiliaresalcaptulo1Click(); });
     TreeMenu->addAction(MediosAuxiliares1);
-    BuscaPtoBtn = entrada("BuscaPtoBtn", "Búsqueda de Proyecto", "edit-find", QStyle::SP_FileDialogContentsView,
+    BuscaPtoBtn = Accion("BuscaPtoBtn", "Búsqueda de Proyecto", "edit-find", QStyle::SP_FileDialogContentsView,
                           [this] { BuscaPtoBtnClick(); });
-    CopyCap = entrada("CopyCap", "Exportación de la pestaña activa a MS Excel", "x-office-spreadsheet",
+    CopyCap = Accion("CopyCap", "Exportación de la pestaña activa a MS Excel", "x-office-spreadsheet",
                       QStyle::SP_DialogSaveButton, [this] { ExportPtoBtnClick(); });
-    ExportaMedExcel = entrada("ExportaMedExcel", "Exportar las mediciones a MS Excel", "x-office-spreadsheet",
+    ExportaMedExcel = Accion("ExportaMedExcel", "Exportar las mediciones a MS Excel", "x-office-spreadsheet",
                               QStyle::SP_DialogSaveButton, [this] { ExportaMedExcelClick(); });
-    ExportaDescompExcel = entrada("ExportaDescompExcel", "Exportar la descomposición a MS Excel", "x-office-spreadsheet",
+    ExportaDescompExcel = Accion("ExportaDescompExcel", "Exportar la descomposición a MS Excel", "x-office-spreadsheet",
                                   QStyle::SP_DialogSaveButton, [this] { ExportaDescompExcelClick(); });
-    CambiarCodigo1 = entrada("CambiarCodigo1", "Cambiar Código de Capítulo...", "edit-rename", QStyle::SP_FileDialogInfoView,
+    CambiarCodigo1 = Accion("CambiarCodigo1", "Cambiar Código de Capítulo...", "edit-rename", QStyle::SP_FileDialogInfoView,
                              [this] { CambiarCodigoCapituloClick(); });
-    AsignarNumero1 = entrada("AsignarNumero1", "Asignar Número...", "format-list-numbered", QStyle::SP_FileDialogListView,
+    AsignarNumero1 = Accion("AsignarNumero1", "Asignar Número...", "format-list-numbered", QStyle::SP_FileDialogListView,
                              [this] { AsignarNumeroClick(); });
     Herramientas = TreeMenu->addMenu(QStringLiteral("Herramientas"));
     Herramientas->setObjectName(QStringLiteral("Herramientas"));
     Herramientas->addAction(CambiarCodigo1);
     Herramientas->addAction(AsignarNumero1);
     construyeMenuBasePrecios();
-    BorrarDescompuestosBtn = entrada("BorrarDescompuestosBtn", "Elimina los descompuestos de todos las partidas del elemento superior seleccionado.",
+    BorrarDescompuestosBtn = Accion("BorrarDescompuestosBtn", "Elimina los descompuestos de todos las partidas del elemento superior seleccionado.",
                                      "edit-clear", QStyle::SP_DialogResetButton, [this] { BorrarDescompuestosBtnClick(); });
-    ResumenBtn = entrada("ResumenBtn", "Ver Resumen de Obra", "x-office-spreadsheet", QStyle::SP_FileDialogInfoView, [this] {
+    ResumenBtn = Accion("ResumenBtn", "Ver Resumen de Obra", "x-office-spreadsheet", QStyle::SP_FileDialogInfoView, [this] {
         if (m_dm && !NumPresup.isEmpty())
             MuestraResumenPresup(*m_dm, NumPresup, TotalLblW->text(), this);
     });
-    ReorganizarMed = entrada("ReorganizarMed", "Reorganizar las mediciones...", "view-sort-ascending",
+    ReorganizarMed = Accion("ReorganizarMed", "Reorganizar las mediciones...", "view-sort-ascending",
                              QStyle::SP_ArrowDown, [this] { ReorganizarMedClick(); });
-    for (QWidget *page : {MedicionesPage, DescomposicionPage}) {
-        auto *bar = new QToolBar(page);
-        bar->setIconSize(QSize(18, 18));
-        bar->addAction(ReorganizarMed);
-        bar->addAction(page == MedicionesPage ? ExportaMedExcel : ExportaDescompExcel);
-        static_cast<QVBoxLayout *>(page->layout())->insertWidget(0, bar);
-    }
+    MedNavegador = barraLineas(MedicionesPage, MedicionesGrid);
+    DescNavegador = barraLineas(DescomposicionPage, DescompuestoGrid);
 
     NuevoBtnMenu = new QMenu(this);
     NuevoBtnMenu->setObjectName(QStringLiteral("NuevoBtnMenu"));
@@ -671,6 +481,12 @@ void TFrmPresup::Enlaza(TDMObra *dm)
     dm->DecPrecio = dm->Decimales(2);
     dm->DecCantidad = dm->Decimales(1);
     dm->DecTotal = dm->Decimales(3);
+    // Prices and totals with the works' decimals and thousands.
+    FormatoCampos(*dm->Presup, {"PREMOB", "PREMAT", "PREOFI", "TOTPREU"}, dm->FormatoDecimales(2));
+    FormatoCampos(*dm->Presup, {"TOTAL", "TOTCAP", "TOTPARTCOST"}, dm->FormatoDecimales(3));
+    FormatoCampos(*dm->Presup, {"POROBRA"}, QStringLiteral("##0.00"));
+    FormatoCampos(*dm->Descompuesto, {"PRECIO", "PCOST"}, dm->FormatoDecimales(2));
+    FormatoCampos(*dm->Descompuesto, {"TOTLIN", "TOTLINCOST"}, dm->FormatoDecimales(3));
 
     if (dm->FitObra->active() && !dm->FitObra->isEmpty()) {
         NumeroObraDbLbl->setText(dm->FitObra->fieldByName(QStringLiteral("NUMP")).asString());
@@ -679,11 +495,9 @@ void TFrmPresup::Enlaza(TDMObra *dm)
     PartidasGrid->SetDataSource(dm->Presup);
     PartidasGrid->SetColumns(ExistingColumns(PartidasGrid->DesignColumns(), dm->Presup));
     MedicionesGrid->SetDataSource(dm->Medicion);
-    MedicionesGrid->SetColumns(ExistingColumns(MedicionesGrid->DesignColumns(), dm->Medicion));
-    MedicionesGrid->LoadFromIniFile();
+    MedicionesGrid->SetColumns(columnasDe(MedicionesGrid));
     DescompuestoGrid->SetDataSource(dm->Descompuesto);
-    DescompuestoGrid->SetColumns(ExistingColumns(DescompuestoGrid->DesignColumns(), dm->Descompuesto));
-    DescompuestoGrid->LoadFromIniFile();
+    DescompuestoGrid->SetColumns(columnasDe(DescompuestoGrid));
     DescPartidaEdt->SetDataSource(dm->Presup);
     DescPartidaEdt->SetDataField(QStringLiteral("DESC1"));
     SetDataSource(dm->Presup);
@@ -692,12 +506,7 @@ void TFrmPresup::Enlaza(TDMObra *dm)
     AddEditDataset(dm->Descompuesto);
 
     CargarArbol();
-    if (QTreeWidgetItem *first = EstructuraTree->topLevelItem(0)) {
-        EstructuraTree->setCurrentItem(first);
-        MuestraNodo(first);
-    } else {
-        MuestraNodo(nullptr);
-    }
+    SeleccionaYMuestra(EstructuraTree->topLevelItem(0));
 }
 
 // --- Tree --------------------------------------------------------------------------------------
@@ -750,59 +559,15 @@ QString TFrmPresup::estadoDeRaiz(const QString &numPre)
     return estado;
 }
 
-void TFrmPresup::CargarArbol()
+void TFrmPresup::LeeArbol()
 {
     if (!m_dm)
         return;
-    HourglassGuard hourglass;
     data::Table &presup = *m_dm->Presup;
+    // A row being typed is kept with the rules in full before the bulk mark stands them aside.
     if (presup.editing())
         presup.post();
     data::TagGuard<data::Dataset> bulk(presup, 2);
-    m_treeTag = 9;
-    struct Restore {
-        TFrmPresup *w;
-        ~Restore() { w->m_treeTag = 0; }
-    } restore{this};
-
-    // The stored rows, read straight from the table: the tree needs no calculated field.
-    std::vector<Fila> filas;
-    {
-        data::RowAccess rows(presup);
-        const int iNobra = rows.index("NOBRA"), iNumpre = rows.index("NUMPRE"), iMaster = rows.index("MASTER"),
-                  iCodigo = rows.index("CODIGO"), iCap = rows.index("CAP"), iSubcap = rows.index("SUBCAP"),
-                  iDenom = rows.index("DENOMPRE"), iEstat = rows.index("ESTAT"), iNivel = rows.index("NIVEL"),
-                  iOrden = rows.index("ORDEN"), iLock = rows.index("LOCK");
-        const uint32_t n = rows.count();
-        filas.reserve(n);
-        for (uint32_t r = 1; r <= n; ++r) {
-            if (!rows.read(r))
-                continue;
-            Fila f;
-            f.recno = r;
-            f.nobra = rows.text(iNobra).trimmed();
-            f.numpre = rows.text(iNumpre).trimmed();
-            f.master = rows.text(iMaster).trimmed();
-            f.codigo = rows.text(iCodigo).trimmed();
-            f.cap = rows.text(iCap).trimmed();
-            f.subcap = rows.text(iSubcap).trimmed();
-            f.denom = rows.text(iDenom).trimmed();
-            f.estat = rows.text(iEstat).trimmed();
-            f.nivel = rows.value(iNivel).toInt();
-            f.orden = rows.number(iOrden);
-            f.lock = rows.value(iLock).toBool();
-            filas.push_back(std::move(f));
-        }
-    }
-    std::stable_sort(filas.begin(), filas.end(), [](const Fila &a, const Fila &b) {
-        if (a.numpre != b.numpre)
-            return a.numpre < b.numpre;
-        if (a.master != b.master)
-            return a.master < b.master;
-        if (a.nivel != b.nivel)
-            return a.nivel < b.nivel;
-        return a.orden < b.orden;
-    });
 
     std::set<QString> certificados;
     {
@@ -815,18 +580,10 @@ void TFrmPresup::CargarArbol()
             if (rows.read(r))
                 certificados.insert(rows.text(i).trimmed());
     }
-    std::set<QString> notas;   // NOBRA|NUMPRE|CAP|SUBCAP
-    {
-        data::RowAccess rows(*m_dm->Notas);
-        const int a = rows.index("NOBRA"), b = rows.index("NUMPRE"), c = rows.index("CAP"), d = rows.index("SUBCAP");
-        for (uint32_t r = 1, n = rows.count(); r <= n; ++r)
-            if (rows.read(r))
-                notas.insert(rows.text(a).trimmed() + QLatin1Char('|') + rows.text(b).trimmed() + QLatin1Char('|') +
-                             rows.text(c).trimmed() + QLatin1Char('|') + rows.text(d).trimmed());
-    }
-    const bool blprecert = bloqueaCertificados();
     const int vista = TipoPresupuestoCombo->currentIndex();
-    auto incluido = [vista](const Fila &f) {
+    BudgetTree::Rules &reglas = EstructuraTree->TreeRules;
+    reglas.readsLock = true;
+    reglas.showsBudget = [vista](const works::BudgetTreeRow &f) {
         switch (vista) {
         case 1:
             return f.estat.isEmpty();
@@ -840,116 +597,43 @@ void TFrmPresup::CargarArbol()
             return true;
         }
     };
-
-    m_treeChanging = true;
-    EstructuraTree->setUpdatesEnabled(false);
-    EstructuraTree->clear();
-    m_nodos.clear();
-
-    std::map<QString, QTreeWidgetItem *> presupuestos;   // NUMPRE -> node
-    QHash<QString, QTreeWidgetItem *> capitulos;          // NUMPRE|CODIGO -> node
-    int anadidos = 0;
-    QList<QTreeWidgetItem *> arriba;
-    auto nodo = [this](const Fila &f, const QString &texto, int imagen) {
-        auto *item = new QTreeWidgetItem(QStringList{texto});
-        item->setData(0, kRolRegistro, f.recno);
-        item->setData(0, kRolEstado, f.nivel == 0 ? -1 : int(f.recno));
-        item->setData(0, kRolImagen, imagen);
-        item->setIcon(0, IconoImagen(imagen));
-        m_nodos.insert(f.recno, item);
-        return item;
+    reglas.budgetImage = [&certificados](const works::BudgetTreeRow &f) {
+        return imagenPresupuesto(f.lock, f.estat, certificados.count(f.numpre) > 0);
     };
-    // Budgets first, then chapters and items in tree order; a row may come before its parent
-    // in that order (codes that are not numbers), so every node is made before any is placed.
-    std::vector<std::pair<const Fila *, QTreeWidgetItem *>> hijos;
-    for (const Fila &f : filas) {
-        if (f.nivel == 0) {
-            if (!incluido(f))
-                continue;
-            const bool cert = certificados.count(f.numpre) > 0;
-            const int imagen = imagenPresupuesto(f.lock, f.estat, cert);
-            QTreeWidgetItem *item = nodo(f, f.numpre + QStringLiteral(" - ") + f.denom, imagen);
-            presupuestos[f.numpre] = item;
-            arriba << item;
-            ++anadidos;
-            switch (imagen) {
-            case 7:
-                EstadoPresup = QStringLiteral("L");
-                break;
-            case 8:
-                EstadoPresup = QStringLiteral("A");
-                break;
-            case 13:
-            case 15:
-                EstadoPresup = QStringLiteral("D");
-                break;
-            default:
-                EstadoPresup = cert && blprecert ? QStringLiteral("L") : QString();
-            }
-        }
-    }
-    for (const Fila &f : filas) {
-        if (f.nivel == 0 || !presupuestos.count(f.numpre))
-            continue;
-        QTreeWidgetItem *item = nullptr;
-        if (f.nivel == 1) {
-            const bool nota = notas.count(f.nobra + QLatin1Char('|') + f.numpre + QLatin1Char('|') + f.cap +
-                                          QLatin1Char('|') + f.subcap) > 0;
-            item = nodo(f, QStringLiteral("%1").arg(f.recno, 3, 10, QLatin1Char('0')) + QStringLiteral(" - ") + f.denom,
-                        nota ? 14 : 1);
-        } else if (f.nivel < 9) {
-            item = nodo(f, f.codigo + QStringLiteral(" - ") + f.denom, 1);
-        } else {
-            item = nodo(f, f.denom, 2);
-        }
-        if (f.nivel < 9)
-            capitulos.insert(f.numpre + QLatin1Char('|') + f.codigo, item);
-        hijos.emplace_back(&f, item);
-    }
-    for (const auto &[f, item] : hijos) {
-        QTreeWidgetItem *padre = f->nivel == 1 ? presupuestos[f->numpre]
-                                               : capitulos.value(f->numpre + QLatin1Char('|') + f->master);
-        if (padre && padre != item)
-            padre->addChild(item);
-        else
-            arriba << item;   // no parent found: at the top, after the budgets
-    }
-    EstructuraTree->addTopLevelItems(arriba);
-    if (anadidos == 1)
-        presupuestos.begin()->second->setExpanded(true);
-    EstructuraTree->setUpdatesEnabled(true);
-    m_treeChanging = false;
-}
+    struct Olvida {
+        BudgetTree::Rules &r;
+        ~Olvida() { r.budgetImage = nullptr; }
+    } olvida{reglas};
+    EstructuraTree->Load(presup, m_dm->Notas);
 
-QTreeWidgetItem *TFrmPresup::NodoSeleccionado() const
-{
-    return EstructuraTree->currentItem();
-}
-
-QTreeWidgetItem *TFrmPresup::NodoDeRegistro(uint32_t recno) const
-{
-    return m_nodos.value(recno);
-}
-
-QTreeWidgetItem *TFrmPresup::NodoPresupuesto(const QString &numPre) const
-{
-    for (int i = 0; i < EstructuraTree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *n = EstructuraTree->topLevelItem(i);
-        if (esPresupuesto(ImagenNodo(n)) && n->text(0).startsWith(numPre))
-            return n;
+    // The state of the last budget shown, as the rebuild leaves it.
+    QTreeWidgetItem *ultimo = nullptr;
+    for (int i = 0; i < EstructuraTree->topLevelItemCount(); ++i)
+        if (esPresupuesto(ImagenNodo(EstructuraTree->topLevelItem(i))))
+            ultimo = EstructuraTree->topLevelItem(i);
+    if (!ultimo)
+        return;
+    switch (ImagenNodo(ultimo)) {
+    case BudgetTree::Locked:
+        EstadoPresup = QStringLiteral("L");
+        break;
+    case BudgetTree::Annulled:
+        EstadoPresup = QStringLiteral("A");
+        break;
+    case BudgetTree::Administration:
+    case BudgetTree::AdministrationInvoiced:
+        EstadoPresup = QStringLiteral("D");
+        break;
+    default:
+        EstadoPresup = certificados.count(ultimo->text(0).left(4)) && bloqueaCertificados() ? QStringLiteral("L") : QString();
     }
-    return nullptr;
 }
 
 void TFrmPresup::ActBtnPnlClick()
 {
     HourglassGuard hourglass;
     CargarArbol();
-    QTreeWidgetItem *first = EstructuraTree->topLevelItem(0);
-    m_treeChanging = true;
-    EstructuraTree->setCurrentItem(first);
-    m_treeChanging = false;
-    MuestraNodo(first);
+    SeleccionaYMuestra(EstructuraTree->topLevelItem(0));
 }
 
 void TFrmPresup::RecargaYSelecciona(const QString &numPre)
@@ -958,10 +642,7 @@ void TFrmPresup::RecargaYSelecciona(const QString &numPre)
     QTreeWidgetItem *n = NodoPresupuesto(numPre);
     if (!n)
         n = EstructuraTree->topLevelItem(0);
-    m_treeChanging = true;
-    EstructuraTree->setCurrentItem(n);
-    m_treeChanging = false;
-    MuestraNodo(n);
+    SeleccionaYMuestra(n);
 }
 
 void TFrmPresup::EstructuraTreeChange()
@@ -984,7 +665,7 @@ void TFrmPresup::MuestraNodo(QTreeWidgetItem *node)
             presup.setIndexFieldNames(QLatin1String(kOrdenArbol));
             presup.setRange({QStringLiteral("~~~~")});
             TituloSelecLbl->clear();
-            MuestraTotales(QString(), QString());
+            ponTotales(QString(), QString());
         }
         AplicaPermisos();
         MedicionesPage->setEnabled(EstructuraTree->topLevelItemCount() > 0);
@@ -1079,54 +760,27 @@ void TFrmPresup::muestraPaginasLineas(QTreeWidgetItem *node)
 
 void TFrmPresup::calculaTotales(QTreeWidgetItem *node)
 {
+    // The node's own row, as stored: the rules may ask for the totals while the cursors stand
+    // elsewhere.
     data::Table &c = *m_dm->PresupCalculs;
-    data::CursorGuard keep(c);
-    data::ControlsGuard quiet(c);
-    const uint32_t recno = RegistroNodo(node);
-    data::Table &ptr = *m_dm->PointerPresup;
-    const int nivel = ptr.fieldByName(QStringLiteral("NIVEL")).asInteger();
-    const QString codigo = str(ptr, "CODIGO");
-    const QString cap = str(ptr, "CAP");
-    const QString subcap = str(ptr, "SUBCAP");
-    (void)recno;
-    c.setFiltered(false);
-    c.cancelRange();
-    c.setIndexFieldNames(QLatin1String(kOrdenArbol));
-    c.setRange({NumPresup});
-    if (nivel != 0) {
-        const QString prefijo = codigo;
-        if (subcap == QLatin1String("0000"))
-            c.setFilterCallback([prefijo, cap](data::Dataset &r) {
-                return r.fieldByName(QStringLiteral("CAP")).asString().startsWith(cap) &&
-                       r.fieldByName(QStringLiteral("MASTER")).asString().startsWith(prefijo);
-            });
-        else
-            c.setFilterCallback([prefijo](data::Dataset &r) {
-                return r.fieldByName(QStringLiteral("MASTER")).asString().startsWith(prefijo);
-            });
-        c.setFiltered(true);
-    }
-    // Fixed point of four decimals, as amounts are kept.
-    data::Currency venta, coste;
-    for (c.first(); !c.eof(); c.next()) {
-        if (c.fieldByName(QStringLiteral("NIVEL")).asInteger() != 9)
-            continue;
-        venta = venta + data::Currency::fromDouble(c.fieldByName(QStringLiteral("TOTAL")).asFloat());
-        coste = coste + data::Currency::fromDouble(c.fieldByName(QStringLiteral("TOTCOST")).asFloat());
-    }
-    c.setFiltered(false);
-    c.setFilterCallback(nullptr);
-    c.cancelRange();
+    data::RowAccess fila(c);
+    if (!fila.read(RegistroNodo(node)))
+        return;
+    const works::NodoRama rama{fila.text(fila.index("NUMPRE")), fila.text(fila.index("CODIGO")),
+                               fila.text(fila.index("CAP")), fila.text(fila.index("SUBCAP")),
+                               fila.value(fila.index("NIVEL")).toInt()};
+    const auto [venta, coste] = works::SumaRama(c, rama, "TOTAL", "TOTCOST");
     const bool euros = !m_dm->FitObra->active() || m_dm->FitObra->isEmpty() ||
                        m_dm->FitObra->fieldByName(QStringLiteral("ENEUROS")).asBoolean();
     const QString formato = core::AmountFormat(euros);
     m_totalVenta = data::RoundDec(venta.toDouble(), m_dm->DecPrecio);
     m_totalCoste = data::RoundDec(coste.toDouble(), m_dm->DecPrecio);
-    MuestraTotales(data::FormatFloat(formato, m_totalVenta), data::FormatFloat(formato, m_totalCoste));
+    ponTotales(data::FormatFloat(formato, m_totalVenta), data::FormatFloat(formato, m_totalCoste));
 }
 
 void TFrmPresup::actualizaCabeceraPartida()
 {
+    ActualizaPiesLineas();
     if (!m_dm || !m_dm->Presup->active() || m_dm->Presup->isEmpty()) {
         Panel2Lbl->clear();
         Panel3Lbl->clear();
@@ -1188,7 +842,7 @@ void TFrmPresup::TipoVistaComboChange()
 
     QList<GridColumn> cols;
     const QList<GridColumn> actuales = PartidasGrid->Columns();
-    for (GridColumn c : columnasPartidas()) {
+    for (GridColumn c : columnasDe(PartidasGrid)) {
         if (ocultas.contains(c.fieldName))
             continue;
         for (const GridColumn &a : actuales)
@@ -1200,12 +854,14 @@ void TFrmPresup::TipoVistaComboChange()
     ActualizaPies();
 }
 
-QList<GridColumn> TFrmPresup::columnasPartidas() const
+QList<GridColumn> TFrmPresup::columnasDe(DBGrid *grid) const
 {
     // The stored layout gives the order, widths and titles; a designed column it does not hold
-    // (one a view had hidden when it was stored) goes back after the designed column before it.
-    const QList<GridColumn> design = ExistingColumns(PartidasGrid->DesignColumns(), m_dm ? m_dm->Presup : nullptr);
-    const QList<ColumnLayoutEntry> stored = ColumnLayout::Read(PartidasGrid->IniKey(), PartidasGrid->IniSection());
+    // (one a view had hidden when it was stored, or one the window did not have yet) goes back
+    // after the designed column before it, unless the user took it out.
+    data::Dataset *ds = grid->DataSource();
+    const QList<GridColumn> design = ExistingColumns(grid->DesignColumns(), ds);
+    const QList<ColumnLayoutEntry> stored = ColumnLayout::Read(grid->IniKey(), grid->IniSection());
     QList<GridColumn> out;
     auto posicion = [&out](const QString &field) {
         for (int i = 0; i < out.size(); ++i)
@@ -1224,7 +880,7 @@ QList<GridColumn> TFrmPresup::columnasPartidas() const
                 c = d;
                 existe = true;
             }
-        if (!existe && !(m_dm && m_dm->Presup->findField(e.fieldName)))
+        if (!existe && !(ds && ds->findField(e.fieldName)))
             continue;
         if (e.width > 0)
             c.width = e.width;
@@ -1232,7 +888,7 @@ QList<GridColumn> TFrmPresup::columnasPartidas() const
             c.title = e.title;
         out << c;
     }
-    const QSet<QString> quitadas = columnasQuitadas();
+    const QSet<QString> quitadas = columnasQuitadas(grid);
     for (int i = 0; i < design.size(); ++i) {
         if (posicion(design[i].fieldName) >= 0 || quitadas.contains(design[i].fieldName.toUpper()))
             continue;
@@ -1245,12 +901,16 @@ QList<GridColumn> TFrmPresup::columnasPartidas() const
 }
 
 namespace {
-// The designed columns of the items grid that the user took out with the column chooser, kept
-// beside the grid's layout: the layout alone cannot tell them from the columns a view hides.
-const QString kColumnasQuitadas = QStringLiteral("Partidas.Quitadas");
+// The designed columns of a grid that the user took out with the column chooser, kept beside
+// the grid's layout ("Partidas.Quitadas"...): the layout alone cannot tell them from the columns
+// a view hides or the window did not have when the layout was stored.
+QString claveQuitadas(const DBGrid *grid)
+{
+    return grid->IniSection() + QStringLiteral(".Quitadas");
+}
 } // namespace
 
-void TFrmPresup::SeleccionarColumnasVisibles1Click()
+void TFrmPresup::eligeColumnas(DBGrid *grid)
 {
     const auto nombres = [](const QList<GridColumn> &cols) {
         QSet<QString> out;
@@ -1258,46 +918,58 @@ void TFrmPresup::SeleccionarColumnasVisibles1Click()
             out.insert(c.fieldName.toUpper());
         return out;
     };
-    const QSet<QString> visibles = nombres(PartidasGrid->Columns());
-    const QList<ColumnLayoutEntry> antes = ColumnLayout::Read(PartidasGrid->IniKey(), PartidasGrid->IniSection());
-    ElegirColumnasVisibles(PartidasGrid);
-    const QList<ColumnLayoutEntry> despues = ColumnLayout::Read(PartidasGrid->IniKey(), PartidasGrid->IniSection());
-    if (despues == antes) {   // cancelled
-        TipoVistaComboChange();
-        return;
+    const QSet<QString> visibles = nombres(grid->Columns());
+    const QList<ColumnLayoutEntry> antes = ColumnLayout::Read(grid->IniKey(), grid->IniSection());
+    ElegirColumnasVisibles(grid);
+    const QList<ColumnLayoutEntry> despues = ColumnLayout::Read(grid->IniKey(), grid->IniSection());
+    if (despues != antes) {
+        QSet<QString> elegidas;
+        for (const ColumnLayoutEntry &e : despues)
+            elegidas.insert(e.fieldName.toUpper());
+        // Out: a designed column that was on screen and was not chosen; one taken out before
+        // stays out unless chosen now. Columns hidden by the view were never offered, so they
+        // stay in.
+        QSet<QString> quitadas = columnasQuitadas(grid) | visibles;
+        quitadas &= nombres(grid->DesignColumns());
+        quitadas -= elegidas;
+        QStringList lista(quitadas.begin(), quitadas.end());
+        lista.sort();
+        ajustesVentana()->setValue(claveQuitadas(grid), lista.join(QLatin1Char(';')));
     }
-    QSet<QString> elegidas;
-    for (const ColumnLayoutEntry &e : despues)
-        elegidas.insert(e.fieldName.toUpper());
-    // Out: a designed column that was on screen and was not chosen; one taken out before stays
-    // out unless chosen now. Columns hidden by the view were never offered, so they stay in.
-    QSet<QString> quitadas = columnasQuitadas() | visibles;
-    quitadas &= nombres(PartidasGrid->DesignColumns());
-    quitadas -= elegidas;
-    auto s = ajustesVentana();
-    QStringList lista(quitadas.begin(), quitadas.end());
-    lista.sort();
-    s->setValue(kColumnasQuitadas, lista.join(QLatin1Char(';')));
-    s.reset();
-    TipoVistaComboChange();
-    PartidasGrid->SaveToIniFile();
+    if (grid == PartidasGrid)
+        TipoVistaComboChange();
+    else
+        grid->SetColumns(columnasDe(grid));
+    if (despues != antes)
+        grid->SaveToIniFile();
 }
 
-QSet<QString> TFrmPresup::columnasQuitadas() const
+void TFrmPresup::SeleccionarColumnasVisibles1Click()
+{
+    eligeColumnas(PartidasGrid);
+}
+
+QSet<QString> TFrmPresup::columnasQuitadas(const DBGrid *grid) const
 {
     QSet<QString> out;
-    for (const QString &n : ajustesVentana()->value(kColumnasQuitadas).toString().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    for (const QString &n : ajustesVentana()->value(claveQuitadas(grid)).toString().split(QLatin1Char(';'), Qt::SkipEmptyParts))
         out.insert(n.toUpper());
     return out;
 }
 
-void TFrmPresup::RestaurarEsquema2Click()
+void TFrmPresup::restauraEsquema(DBGrid *grid)
 {
     // The designed columns back, stored as the layout; the view then hides what it hides.
-    ajustesVentana()->remove(kColumnasQuitadas);
-    PartidasGrid->RestoreDesignLayout();
-    TipoVistaComboChange();
-    PartidasGrid->SaveToIniFile();
+    ajustesVentana()->remove(claveQuitadas(grid));
+    grid->RestoreDesignLayout();
+    if (grid == PartidasGrid)
+        TipoVistaComboChange();
+    grid->SaveToIniFile();
+}
+
+void TFrmPresup::RestaurarEsquema2Click()
+{
+    restauraEsquema(PartidasGrid);
 }
 
 // --- Notes and review marks -------------------------------------------------------------------
@@ -1313,19 +985,9 @@ void TFrmPresup::Notas1Click()
     const QString nobra = str(p, "NOBRA").trimmed(), numpre = str(p, "NUMPRE").trimmed();
     const QString cap = presupuesto ? QStringLiteral("00") : str(p, "CAP").trimmed();
     data::Table &n = *m_dm->Notas;
-    if (!n.active())
-        n.open();
-    n.cancelRange();
-    n.setFiltered(false);
-    n.setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;CAP;SUBCAP"));
     const QString dataRoot = DMGeneral ? DMGeneral->CarpetaObras : QString();
     TFrmVerNotas dlg(dataRoot, this);
-    if (!n.findKey({nobra, numpre, cap, QStringLiteral("0000")})) {
-        n.append();
-        n.fieldByName(QStringLiteral("NOBRA")).setAsString(nobra);
-        n.fieldByName(QStringLiteral("NUMPRE")).setAsString(numpre);
-        n.fieldByName(QStringLiteral("CAP")).setAsString(cap);
-        n.fieldByName(QStringLiteral("SUBCAP")).setAsString(QStringLiteral("0000"));
+    if (EditaNota(n, nobra, numpre, cap)) {
         if (presupuesto) {
             // A budget's note starts as the firm's closing text, or as the usual exclusions.
             QFile fin(dlg.NotaFinPath());
@@ -1342,8 +1004,6 @@ void TFrmPresup::Notas1Click()
                                                        "realmente ejecutada.");
             n.fieldByName(QStringLiteral("NOTA")).setAsString(texto);
         }
-    } else {
-        n.edit();
     }
     if (presupuesto || !node->parent()) {
         dlg.ObraLbl->setText(nobra + QLatin1Char('.') + node->text(0));
@@ -1365,8 +1025,7 @@ void TFrmPresup::Notas1Click()
         n.post();
     if (!presupuesto && (imagen == 1 || imagen == 14)) {
         // A chapter with a note shows it in the tree.
-        node->setData(0, kRolImagen, 14);
-        node->setIcon(0, IconoImagen(14));
+        EstructuraTree->SetImage(node, BudgetTree::ChapterWithNote);
     }
 }
 
@@ -1477,7 +1136,7 @@ void TFrmPresup::ConvertiraCaptulo1Click(int tag)
         // An item becomes a chapter one level below its parent; under a budget, a first-level one.
         int nivel = 1;
         QTreeWidgetItem *padre = node ? node->parent() : nullptr;
-        const int registroPadre = padre ? padre->data(0, kRolEstado).toInt() : -1;
+        const int registroPadre = padre ? padre->data(0, core::TreeStateIndexRole).toInt() : -1;
         if (registroPadre > 0) {
             data::Table &ptr = *m_dm->PointerPresup;
             ptr.cancelRange();
@@ -1662,6 +1321,32 @@ QString TFrmPresup::TotalLbl() const
 
 void TFrmPresup::MuestraTotales(const QString &total, const QString &coste)
 {
+    // A rule sums the branch of the row it stored; a chapter or budget shown is summed again
+    // over its own branch, which may hold more than that row's chapter.
+    QTreeWidgetItem *node = NodoSeleccionado();
+    if (m_dm && node && m_treeTag != 9 && ImagenNodo(node) != BudgetTree::Item && RegistroNodo(node) &&
+        !sumaDelNodo(node)) {
+        calculaTotales(node);
+        return;
+    }
+    ponTotales(total, coste);
+}
+
+bool TFrmPresup::sumaDelNodo(QTreeWidgetItem *node)
+{
+    // After an item is posted the rules sum the chapter whose code is the item's parent code.
+    if (m_dm->NivelPost != 9)
+        return false;
+    data::RowAccess fila(*m_dm->PresupCalculs);
+    if (!fila.read(RegistroNodo(node)))
+        return false;
+    return fila.value(fila.index("NIVEL")).toInt() > 0 &&
+           fila.text(fila.index("CODIGO")).trimmed() == m_dm->CodigoPadre.trimmed() &&
+           fila.text(fila.index("NUMPRE")).trimmed() == m_dm->PresupPost.trimmed();
+}
+
+void TFrmPresup::ponTotales(const QString &total, const QString &coste)
+{
     m_total = total;
     m_coste = coste;
     TotalLblW->setText(total);
@@ -1702,84 +1387,27 @@ void TFrmPresup::AbreFichaObra()
 
 std::vector<data::Bookmark> TFrmPresup::RamaSeleccionada()
 {
-    std::vector<data::Bookmark> out;
-    for (QTreeWidgetItem *n = NodoSeleccionado(); n; n = n->parent())
-        out.push_back(RegistroNodo(n));
-    return out;
+    return EstructuraTree->Branch();
 }
 
 bool TFrmPresup::ActualizaNodo(const QString &prefijo, uint32_t recno, const QString &texto)
 {
-    QTreeWidgetItem *n = m_nodos.value(recno);
-    if (!n)
-        return false;
-    QTreeWidgetItem *top = n;
-    while (top->parent())
-        top = top->parent();
-    if (!top->text(0).startsWith(prefijo))
-        return false;
-    // A first-level chapter keeps its position in front of its name.
-    if (ImagenNodo(n) == 1 || ImagenNodo(n) == 14) {
-        if (n->parent() && !n->parent()->parent())
-            n->setText(0, n->text(0).section(QStringLiteral(" - "), 0, 0) + QStringLiteral(" - ") +
-                              texto.section(QStringLiteral(" - "), 1));
-        else
-            n->setText(0, texto);
-    } else {
-        n->setText(0, texto);
-    }
-    return true;
+    return EstructuraTree->UpdateNode(recno, texto, prefijo);
 }
 
-void TFrmPresup::AnadeNodo(uint32_t recno, data::Bookmark bookmark, const QString &texto, int imagen)
+void TFrmPresup::AnadeNodo(uint32_t recno, data::Bookmark, const QString &texto, int imagen)
 {
-    if (m_nodos.contains(recno))
-        return;
-    auto *item = new QTreeWidgetItem(QStringList{texto});
-    item->setData(0, kRolRegistro, uint(bookmark));
-    item->setData(0, kRolEstado, imagen == 0 ? -1 : int(recno));
-    item->setData(0, kRolImagen, imagen);
-    item->setIcon(0, IconoImagen(imagen));
-    m_nodos.insert(recno, item);
-    if (imagen == 0) {
-        EstructuraTree->addTopLevelItem(item);
-        return;
-    }
-    QTreeWidgetItem *padre = NodoSeleccionado();
-    while (padre && ImagenNodo(padre) == 2)
-        padre = padre->parent();
-    m_treeChanging = true;
-    if (padre)
-        padre->addChild(item);
-    else
-        EstructuraTree->addTopLevelItem(item);
-    m_treeChanging = false;
+    EstructuraTree->AddNode(recno, texto, imagen);
 }
 
 bool TFrmPresup::NodoTieneHijos(uint32_t recno)
 {
-    QTreeWidgetItem *n = m_nodos.value(recno);
-    return n && n->childCount() > 0;
+    return EstructuraTree->HasChildren(recno);
 }
 
 void TFrmPresup::QuitaNodo(uint32_t recno)
 {
-    QTreeWidgetItem *n = m_nodos.value(recno);
-    if (!n)
-        return;
-    std::function<void(QTreeWidgetItem *)> olvida = [&](QTreeWidgetItem *x) {
-        m_nodos.remove(RegistroNodo(x));
-        for (int i = 0; i < x->childCount(); ++i)
-            olvida(x->child(i));
-    };
-    olvida(n);
-    m_treeChanging = true;
-    if (EstructuraTree->currentItem() == n || (EstructuraTree->currentItem() && n->isSelected())) {
-        QTreeWidgetItem *antes = EstructuraTree->itemAbove(n);
-        EstructuraTree->setCurrentItem(antes);
-    }
-    delete n;
-    m_treeChanging = false;
+    EstructuraTree->RemoveNode(recno);
 }
 
 // --- Commands --------------------------------------------------------------------------------
@@ -1789,8 +1417,14 @@ void TFrmPresup::NuevoPresupuesto1Click(int tag)
     if (!m_dm)
         return;
     data::Table &presup = *m_dm->Presup;
-    if (presup.state() == data::DatasetState::Insert)
-        presup.cancel();
+    // A row being typed is kept or dropped as the user says, never dropped unasked; one left
+    // untouched simply goes.
+    if (presup.editing()) {
+        if (!presup.modified())
+            presup.cancel();
+        else if (!core::ConfirmSaveChanges(presup))
+            return;
+    }
     QTreeWidgetItem *node = NodoSeleccionado();
     if (tag != 0 && !EstadoPresup.isEmpty()) {
         data::prompt().error(QStringLiteral("No se puede modificar un presupuesto Anulado o Bloqueado. Presupuesto ") + NumPresup);
@@ -1811,12 +1445,7 @@ void TFrmPresup::NuevoPresupuesto1Click(int tag)
             data::prompt().error(QStringLiteral("Las partidas se añaden dentro de un capítulo"));
             return;
         }
-        if (destino != node || EstructuraTree->currentItem() != destino) {
-            m_treeChanging = true;
-            EstructuraTree->setCurrentItem(destino);
-            m_treeChanging = false;
-        }
-        MuestraNodo(destino);
+        SeleccionaYMuestra(destino);
         if (esPresupuesto(imgDestino)) {
             NivelNuevo = 1;
             m_dm->NivelNuevo = 1;
@@ -2058,8 +1687,7 @@ void TFrmPresup::LocBorrarBtnClick()
                     continue;
                 presup.gotoBookmark(b);
                 presup.deleteRecord();
-                if (m_nodos.contains(b))
-                    QuitaNodo(b);
+                QuitaNodo(b);
             }
         }
         PartidasGrid->Model()->UnselectAll();
@@ -2072,8 +1700,7 @@ void TFrmPresup::LocBorrarBtnClick()
             data::TagGuard<data::Dataset> confirmado(presup, TDMObra::kBorradoConfirmado);
             presup.deleteRecord();
         }
-        if (m_nodos.contains(recno))
-            QuitaNodo(recno);
+        QuitaNodo(recno);
     }
     presup.refresh();
     MuestraNodo(NodoSeleccionado());
@@ -2185,17 +1812,16 @@ void TFrmPresup::BorraNodoSeleccionado()
     presup.setFiltered(false);
     presup.setIndexFieldNames(QLatin1String(kOrdenArbol));
     presup.setRange({numpre, str(ptr, "MASTER"), nivel});
-    presup.gotoBookmark(RegistroNodo(node));
+    const uint32_t recno = RegistroNodo(node);
+    presup.gotoBookmark(recno);
+    // The parent shown next: the node itself may go with the row (the module's rule takes it).
+    if (padre)
+        EstructuraTree->SelectQuietly(padre);
     {
         data::TagGuard<data::Dataset> confirmado(presup, TDMObra::kBorradoConfirmado);
         presup.deleteRecord();
     }
-    m_treeChanging = true;
-    if (padre)
-        EstructuraTree->setCurrentItem(padre);
-    m_treeChanging = false;
-    if (m_nodos.contains(RegistroNodo(node)))
-        QuitaNodo(RegistroNodo(node));
+    QuitaNodo(recno);
     MuestraNodo(NodoSeleccionado());
 }
 
@@ -2311,7 +1937,7 @@ bool TFrmPresup::event(QEvent *e)
         e->accept();
         return true;
     }
-    return TMdiChild::event(e);
+    return BudgetTreeWindow::event(e);
 }
 
 void TFrmPresup::keyPressEvent(QKeyEvent *e)
@@ -2321,15 +1947,6 @@ void TFrmPresup::keyPressEvent(QKeyEvent *e)
         return;
     }
     switch (e->key()) {
-    case Qt::Key_F8:
-        VerArbreBtn->toggle();
-        return;
-    case Qt::Key_Delete:
-        if (EstructuraTree->hasFocus()) {
-            Borrar1->trigger();
-            return;
-        }
-        break;
     case Qt::Key_F2:
         if (EstructuraTree->hasFocus()) {
             ModificarNombre->trigger();
@@ -2342,19 +1959,23 @@ void TFrmPresup::keyPressEvent(QKeyEvent *e)
             return;
         }
         if (DescompuestoGrid->hasFocus() || DescompuestoGrid->isAncestorOf(focusWidget())) {
-            BuscaCodiMatEdtCustomDlg();
+            data::Field *f = DescompuestoGrid->Model()->FieldAt(DescompuestoGrid->currentIndex().column());
+            if (f && f->fieldName() == QLatin1String("CODPROV"))
+                RunDataAction([this] { ProveedorEdtCustomDlg(); });
+            else
+                BuscaCodiMatEdtCustomDlg();
             return;
         }
         break;
     default:
         break;
     }
-    TMdiChild::keyPressEvent(e);
+    BudgetTreeWindow::keyPressEvent(e);
 }
 
 void TFrmPresup::showEvent(QShowEvent *e)
 {
-    TMdiChild::showEvent(e);
+    BudgetTreeWindow::showEvent(e);
     // The catalogue's budget reports on the main window's print button; each runs the report
     // launcher with the budget options first (tag 0).
     CargaMenuInformesVentana(*this, 0, 0);
@@ -2406,7 +2027,7 @@ void TFrmPresup::GuardaAjustes()
 
 void TFrmPresup::closeEvent(QCloseEvent *e)
 {
-    TMdiChild::closeEvent(e);
+    BudgetTreeWindow::closeEvent(e);
     if (!e->isAccepted())
         return;
     GuardaAjustes();
@@ -2422,11 +2043,7 @@ namespace works {
 
 void RegistraVentanaPresupuesto()
 {
-    RegistraVentanaObra(1, {[](TFrmDatos &) -> TMdiChild * { return new TFrmPresup; },
-                            [](TMdiChild &w, TDMObra *dm) {
-                                if (auto *p = qobject_cast<TFrmPresup *>(&w))
-                                    p->Enlaza(dm);
-                            }});
+    RegistraVentanaArbol<TFrmPresup>(1);
 }
 
 } // namespace works

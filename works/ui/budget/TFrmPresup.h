@@ -8,13 +8,13 @@
 // fill, number, total and guard the rows. The window tells the rules the level of the next
 // new row and shows the tree and the totals they ask for (works::VentanaPresup).
 //
-// Tree nodes carry the record number of their CODPRE row (budget nodes -1 as their state
-// index, but their record number as bookmark) and an image number:
-//   0 budget, 1 chapter, 2 item, 7 locked, 8 annulled, 10 certified, 13 by administration,
-//   14 chapter with a note, 15 by administration and invoiced.
+// The tree (works::BudgetTree) lists CODPRE: its nodes carry the record number of their row
+// (budget nodes -1 as their state index, but their record number as bookmark) and an image
+// number: 0 budget, 1 chapter, 2 item, 7 locked, 8 annulled, 10 certified, 13 by
+// administration, 14 chapter with a note, 15 by administration and invoiced.
 
-#include "core/ui/TMdiChild.h"
 #include "works/TDMObra.h"
+#include "works/ui/BudgetTreeWindow.h"
 #include "works/TDMObraPresupVentana.h"
 #include "widgets/DatasetModel.h"
 
@@ -29,6 +29,7 @@ class DBGrid;
 class DBMemo;
 class QAction;
 class TFrmVerNotas;
+class TFrmNotasDBGeneral;
 class TFrmPastePartidas;
 class TFrmBuscaObras;
 class QComboBox;
@@ -43,7 +44,7 @@ class QPoint;
 class QPushButton;
 class QSplitter;
 
-class TFrmPresup : public TMdiChild, public works::VentanaPresup {
+class TFrmPresup : public BudgetTreeWindow, public works::VentanaPresup {
     Q_OBJECT
 public:
     explicit TFrmPresup(QWidget *parent = nullptr);
@@ -58,13 +59,7 @@ public:
     // administration.
     QString EstadoPresup;
 
-    // --- Components --------------------------------------------------------------------
-    QLabel *NumeroObraDbLbl = nullptr;
-    QLabel *DenominacionObraDBLbl = nullptr;
-    QToolButton *VerArbreBtn = nullptr;
-    QWidget *PanelArbre = nullptr;
-    QTreeWidget *EstructuraTree = nullptr;
-    QPushButton *ActBtnPnl = nullptr;
+    // --- Components (the tree and its frame are BudgetTreeWindow's) -----------------------
     QComboBox *TipoPresupuestoCombo = nullptr;
     QTabWidget *PresupControl = nullptr;
     QWidget *PartidasPage = nullptr, *MedicionesPage = nullptr, *DescomposicionPage = nullptr;
@@ -75,7 +70,6 @@ public:
     DBGrid *MedicionesGrid = nullptr;
     DBGrid *DescompuestoGrid = nullptr;
     QComboBox *TipoVistaCombo = nullptr;
-    QToolBar *ToolBar2 = nullptr;
     QLabel *Panel2Lbl = nullptr;
     QLabel *Panel3Lbl = nullptr;
     DBMemo *DescPartidaEdt = nullptr;
@@ -93,16 +87,9 @@ public:
     QMenu *Herramientas = nullptr;
 
     // --- Tree ----------------------------------------------------------------------------
-    void CargarArbol();
+    void LeeArbol() override;
     void EstructuraTreeChange() override;
-    void MuestraNodo(QTreeWidgetItem *node);
-    QTreeWidgetItem *NodoSeleccionado() const;
-    // The node of CODPRE row `recno` (null when none).
-    QTreeWidgetItem *NodoDeRegistro(uint32_t recno) const;
-    // The top node whose caption begins with the budget number.
-    QTreeWidgetItem *NodoPresupuesto(const QString &numPre) const;
-    static int ImagenNodo(const QTreeWidgetItem *node);
-    static uint32_t RegistroNodo(const QTreeWidgetItem *node);
+    void MuestraNodo(QTreeWidgetItem *node) override;
     // "Actualizar Arbol": rebuilds and shows the first node.
     void ActBtnPnlClick();
     // Rebuilds and selects again the node of that budget (or the first one).
@@ -164,6 +151,39 @@ public:
     // its quantity; a formula that does not parse (or has no value) leaves the line as it
     // was and gives false. EditaFormulaLinea opens the formula editor on the line first.
     bool AplicaFormulaLinea(const QString &formula, const QString &nota);
+
+    // --- Measurement and decomposition lines (TFrmPresupLineas.cpp) ------------------------
+    // The pages' tool bars: the lines' navigator ("+" a new line), the renumbering and the
+    // workbook, and the moves through the items of the chapter.
+    QToolBar *MedNavegador = nullptr, *DescNavegador = nullptr;
+    // The measurement grid's menu: "Subtotal Parcial" (1), "Subtotal A Origen..." (0),
+    // "&Cancelar Subtotal..." (2), "&Restaurar Esquema...".
+    QMenu *MedicionesMenu = nullptr;
+    // The decomposition grid's menu: "Mano de Obra...", "Materiales...", "Maquinaria...",
+    // "Industriales..." (0 to 3), "&Notas de Linea", "&Elegir columnas visibles...".
+    QMenu *TipoLinea = nullptr;
+    QAction *NotasdeLinea1 = nullptr, *Elegircolumnasvisibles1 = nullptr, *RestaurarEsquema1 = nullptr;
+    // The current measurement line's subtotal mark: "T" (0), "P" (1), none (2); posted.
+    void SubtotalAOrigen1Click(int tag);
+    // The current decomposition line's type ("0" labour to "3" subcontract work); the line stays
+    // in edit.
+    void ManodeObra1Click(int tag);
+    // The current decomposition line's note, in the notes dialog.
+    void NotasdeLinea1Click();
+    // Entering a lines grid of an item that has no lines, in an open budget, starts its first.
+    void LineasGridEnter(DBGrid *grid);
+    // Ins and the navigator's "+": a new line (a measurement line before the current one).
+    void InsertaLinea(DBGrid *grid);
+    // The supplier search of a decomposition line (the C.PROV cell's button, F3 there).
+    void ProveedorEdtCustomDlg();
+    // A formula typed in a line (measurement or decomposition): its value becomes the line's
+    // quantity; a formula that does not parse or has no value leaves the quantity as it was.
+    void FormulaEdtExit(DBGrid *grid);
+    // The line footers: the item's quantity, price and cost under the lines.
+    void ActualizaPiesLineas();
+    // Tests answer the line notes dialog (true for OK) and the supplier search.
+    std::function<bool(TFrmNotasDBGeneral &)> RespondeNotasLinea;
+    std::function<QVariant(data::Dataset &proveedores)> EligeProveedor;
 
     // --- Codes and numbering ---------------------------------------------------------------
     // "Reorganizar las mediciones...": the lines of the current item on the page shown
@@ -238,9 +258,6 @@ public:
     // Answers the name questions instead of the input box (tests, scripted runs).
     std::function<bool(const QString &prompt, QString &answer)> RespondeNombre;
 
-    // Images by number, for the tree and its tests.
-    static QIcon IconoImagen(int imagen);
-
 protected:
     void closeEvent(QCloseEvent *e) override;
     bool event(QEvent *e) override;
@@ -248,11 +265,14 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    static QIcon iconoNuevo(int imagen);
-    // The items grid's columns before a view hides some: the stored layout over the design.
-    QList<GridColumn> columnasPartidas() const;
-    // The designed columns the user took out of the items grid (upper-case field names).
-    QSet<QString> columnasQuitadas() const;
+    // A grid's columns (the items grid's before a view hides some): the stored layout over the
+    // design.
+    QList<GridColumn> columnasDe(DBGrid *grid) const;
+    // The designed columns the user took out of a grid (upper-case field names).
+    QSet<QString> columnasQuitadas(const DBGrid *grid) const;
+    // The column chooser on a grid, and its designed columns back.
+    void eligeColumnas(DBGrid *grid);
+    void restauraEsquema(DBGrid *grid);
     // The window's own question before a chapter or an item goes.
     static QString preguntaBorrado(data::Dataset &fila);
     void exportaGrid(DBGrid *grid, const QString &fichero, const QStringList &ademas = {});
@@ -261,9 +281,16 @@ private:
     void construyeMenuBasePrecios();
     void construyeArrastre();
     void construyeMenuPortapapeles();
+    void construyeLineas();
+    QToolBar *barraLineas(QWidget *page, DBGrid *grid);
+    void coloresMedicion(data::Field &f, GridCellStyle &s);
+    void coloresDescompuesto(data::Field &f, GridCellStyle &s);
     uint32_t filaPartidaActual();
     void muestraPaginasLineas(QTreeWidgetItem *node);
     void calculaTotales(QTreeWidgetItem *node);
+    void ponTotales(const QString &total, const QString &coste);
+    // Whether the totals a rule just gave are those of `node` (an item posted right under it).
+    bool sumaDelNodo(QTreeWidgetItem *node);
     void actualizaCabeceraPartida();
     // Which entries of the pop-up menu show, for the tree (`arbol`) or the items grid.
     void treeMenuPopup(bool arbol);
@@ -274,12 +301,10 @@ private:
     void desenlaza();
 
     QPointer<TDMObra> m_dm;
-    int m_treeTag = 0;
-    bool m_treeChanging = false;
     QString m_total, m_coste;
+    int m_paginaAnterior = 0;
     double m_totalVenta = 0, m_totalCoste = 0;
     TDMObra::LineasPresupuesto m_lineas;
-    QHash<uint32_t, QTreeWidgetItem *> m_nodos;
 };
 
 // The budget window created last (null when none is alive).

@@ -102,11 +102,8 @@ void TFrmPresup::EstructuraTreeDragDrop(data::Bookmark origen, const QPoint &pun
             n = NodoPresupuesto(r.numPre);
         if (!n)
             return;
-        m_treeChanging = true;
-        EstructuraTree->setCurrentItem(n);
         EstructuraTree->scrollToItem(n);
-        m_treeChanging = false;
-        MuestraNodo(n);
+        SeleccionaYMuestra(n);
     });
 }
 
@@ -132,12 +129,8 @@ void TFrmPresup::PartidasGridDragDrop(const QPoint &punto)
     const uint32_t mostrado = RegistroNodo(NodoSeleccionado());
     RunDataAction([&] {
         CargarArbol();
-        if (QTreeWidgetItem *n = NodoDeRegistro(mostrado)) {
-            m_treeChanging = true;
-            EstructuraTree->setCurrentItem(n);
-            m_treeChanging = false;
-            MuestraNodo(n);
-        }
+        if (QTreeWidgetItem *n = NodoDeRegistro(mostrado))
+            SeleccionaYMuestra(n);
         if (m_dm->Presup->bookmarkValid(movido))
             m_dm->Presup->gotoBookmark(movido);
     });
