@@ -770,7 +770,9 @@ void TFrmPresup::calculaTotales(QTreeWidgetItem *node)
                                fila.text(fila.index("CAP")), fila.text(fila.index("SUBCAP")),
                                fila.value(fila.index("NIVEL")).toInt()};
     const auto [venta, coste] = works::SumaRama(c, rama, "TOTAL", "TOTCOST");
+    // A card that never said its currency is in euros, as the card takes it when saved.
     const bool euros = !m_dm->FitObra->active() || m_dm->FitObra->isEmpty() ||
+                       m_dm->FitObra->fieldByName(QStringLiteral("ENEUROS")).isNull() ||
                        m_dm->FitObra->fieldByName(QStringLiteral("ENEUROS")).asBoolean();
     const QString formato = core::AmountFormat(euros);
     m_totalVenta = data::RoundDec(venta.toDouble(), m_dm->DecPrecio);
