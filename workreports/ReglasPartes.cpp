@@ -95,12 +95,15 @@ ReglasPartes::ReglasPartes(TDMGeneral &dm) : QObject(&dm), m_dm(dm)
 
 ReglasPartes::~ReglasPartes() = default;
 
+// The rules' own tables of the general folder hang under the rules object, and so under the
+// general module: whatever frees the module's tables (the rebuild of the common files, which
+// opens them exclusively) finds these too.
 void ReglasPartes::Engancha()
 {
     data::Connection &c = *m_dm.BravonettaGeneral;
-    m_trabajoInd = std::make_unique<data::Table>(c, QStringLiteral("TrabajoInd.dbf"), QStringLiteral("TrabajoInd"));
-    m_dataParte = std::make_unique<data::Table>(c, QStringLiteral("DataParte.dbf"), QStringLiteral("DataParte"));
-    m_partesFecha = std::make_unique<data::Table>(c, QStringLiteral("Partes.dbf"), QStringLiteral("Partes"));
+    m_trabajoInd = std::make_unique<data::Table>(c, QStringLiteral("TrabajoInd.dbf"), QStringLiteral("TrabajoInd"), this);
+    m_dataParte = std::make_unique<data::Table>(c, QStringLiteral("DataParte.dbf"), QStringLiteral("DataParte"), this);
+    m_partesFecha = std::make_unique<data::Table>(c, QStringLiteral("Partes.dbf"), QStringLiteral("Partes"), this);
     m_trabajoInd->setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;TIPO;DATA;CODPROV"));
     m_dataParte->setIndexFieldNames(QStringLiteral("NOBRA;DATA"));
     m_partesFecha->setIndexFieldNames(QStringLiteral("NOBRA;DATA"));

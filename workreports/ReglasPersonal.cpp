@@ -270,13 +270,13 @@ void ReglasPersonal::OrdenCalcFields(data::Dataset &ds, data::Table &propio, con
 void ReglasPersonal::Engancha()
 {
     TDMGeneral &dm = m_dm;
-    m_ss = std::make_unique<data::Table>(*dm.BravonettaGeneral, QStringLiteral("SSPERSONAL.dbf"), QStringLiteral("SSPERSONAL"));
+    m_ss = std::make_unique<data::Table>(*dm.BravonettaGeneral, QStringLiteral("SSPERSONAL.dbf"), QStringLiteral("SSPERSONAL"), this);
     m_ss->setIndexFieldNames(QStringLiteral("CODI;TIPO"));
     m_ss->open();
-    m_epi = std::make_unique<data::Table>(*dm.BravonettaGeneral, QStringLiteral("EPIPERSONAL.dbf"), QStringLiteral("EPIPERSONAL"));
+    m_epi = std::make_unique<data::Table>(*dm.BravonettaGeneral, QStringLiteral("EPIPERSONAL.dbf"), QStringLiteral("EPIPERSONAL"), this);
     m_epi->setIndexFieldNames(QStringLiteral("CODI"));
     m_epi->open();
-    m_grupos = std::make_unique<data::Table>(*dm.BravonettaGeneral, QStringLiteral("GRUPOS.dbf"), QStringLiteral("Grupos"));
+    m_grupos = std::make_unique<data::Table>(*dm.BravonettaGeneral, QStringLiteral("GRUPOS.dbf"), QStringLiteral("Grupos"), this);
     m_grupos->open();
 
     data::Table *p = dm.Personal;

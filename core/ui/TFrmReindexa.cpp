@@ -507,7 +507,9 @@ void ReindexarFicherosComunes(TDMGeneral &dm, const ReindexaCallback &progress)
     KeptRow usuario(dm.Usuarios, QStringLiteral("CODIGO")), empresa(dm.Configuracion, QStringLiteral("NUMERO")),
         obra(dm.Obras, QStringLiteral("NUMP"));
     try {
-        const int count = general.free(dm.TableDatasets());
+        // Every table under the module, also those the subsystems' rules keep open for themselves.
+        const QList<data::Table *> todas = dm.findChildren<data::Table *>();
+        const int count = general.free(std::vector<data::Table *>(todas.begin(), todas.end()));
         FrmReindexa->LineaDetalleLbl->clear();
         FrmReindexa->NomObraLbl->setText(QStringLiteral("Reindexación de Ficheros Comunes"));
         FrmReindexa->ProgressBar1->setMaximum(count);
