@@ -395,7 +395,11 @@ void DBGrid::ApplyLayout(const QList<ColumnLayoutEntry> &entries)
             }
         c.fieldName = e.fieldName;
         c.width = e.width;
-        c.title = e.title;
+        // A layout kept while the design had no title for the column holds its field name (what
+        // the header showed then): today's design title shows instead.
+        const bool untitled = e.title.isEmpty() || e.title.compare(e.fieldName, Qt::CaseInsensitive) == 0;
+        if (!untitled || c.title.isEmpty())
+            c.title = e.title;
         c.readOnly = e.readOnly;
         cols << c;
     }

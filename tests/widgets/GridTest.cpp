@@ -325,3 +325,25 @@ TEST_F(GridTest, ColumnLayoutsSurviveARestart)
     EXPECT_EQ(fieldNames(other.Columns()), (QStringList{"COD", "DESCR", "CANT", "OK", "UNIDAD"}));
     EXPECT_EQ(ColumnLayout::Read(QStringLiteral("Software\\Bravonetta"), QStringLiteral("Partidas")).size(), 5);
 }
+
+TEST_F(GridTest, ALayoutKeptBeforeTheColumnsHadTitlesShowsTodaysTitles)
+{
+    // Kept while the design had no titles (the header showed the field name, or nothing),
+    // then renamed by the user.
+    ColumnLayout::Write(QStringLiteral("Bravonetta"), QStringLiteral("SinTitulos"),
+                        {{QStringLiteral("COD"), 6, QStringLiteral("COD"), false},
+                         {QStringLiteral("DESCR"), 30, QString(), false},
+                         {QStringLiteral("CANT"), 8, QStringLiteral("Metros"), false}});
+    QList<GridColumn> design = designColumns();
+    design[0].title = QStringLiteral("CODIGO");
+    design[1].title = QStringLiteral("DESCRIPCION");
+    design[2].title = QStringLiteral("CANTIDAD");
+    DBGrid g;
+    g.SetDesignColumns(design);
+    g.SetDataSource(&t);
+    g.SetIniAttributes(QStringLiteral("Bravonetta"), QStringLiteral("SinTitulos"));
+    QStringList titles;
+    for (int i = 0; i < 3; ++i)
+        titles << g.Model()->headerData(i, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, (QStringList{"CODIGO", "DESCRIPCION", "Metros"}));
+}
