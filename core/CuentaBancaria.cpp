@@ -42,6 +42,12 @@ void compruebaIban(data::Dataset &ds, const CamposCuenta &c)
 
 } // namespace
 
+QStringList PaisesIBAN()
+{
+    return {"AD", "AT", "BE", "CY", "CZ", "DK", "EE", "ES", "FI", "FR", "DE", "GI", "HU", "IS",
+            "IE", "IT", "LV", "LT", "LU", "NL", "NO", "PL", "PT", "SK", "SI", "SE", "CH", "GB"};
+}
+
 QString DigitosControl(const QString &entidad, const QString &oficina, const QString &cuenta)
 {
     if (!digitos(entidad, 4) || !digitos(oficina, 4) || !digitos(cuenta, 10))

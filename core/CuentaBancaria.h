@@ -4,6 +4,7 @@
 // keep the same four parts under their own field names.
 
 #include <QString>
+#include <QStringList>
 
 namespace data {
 class Dataset;
@@ -15,6 +16,9 @@ namespace core {
 struct CamposCuenta {
     QString entidad, oficina, dc, cuenta, pais, ibanDc;
 };
+
+// The IBAN countries a card offers, in the order the windows list them.
+QStringList PaisesIBAN();
 
 // The control digits of entity + office and account as two characters ("06"); empty when
 // the parts are not all digits of the right lengths.

@@ -34,10 +34,10 @@ public:
 
 // The silent exception: a rule that refuses an operation (usually after telling the user why)
 // throws it from a Before-event; the operation leaves the dataset as it was and the window that
-// started it shows nothing more.
+// started it shows nothing more. Its text is for the rare place that shows any error's text.
 class AbortError : public std::exception {
 public:
-    const char *what() const noexcept override { return "Operation aborted"; }
+    const char *what() const noexcept override { return "Operación anulada"; }
 };
 
 [[noreturn]] inline void Abort() { throw AbortError(); }

@@ -1,47 +1,12 @@
 #include "core/ui/CamposFicha.h"
 
+#include "core/PimbrelText.h"
 #include "data/Dataset.h"
 #include "widgets/DBEdit.h"
+#include "widgets/DBFieldLink.h"
 #include "widgets/DBMemo.h"
 
-#include <QApplication>
-#include <QFontMetrics>
-#include <QLabel>
 #include <QMenu>
-#include <QStyle>
-
-#include <algorithm>
-
-DBEdit *CampoEdit(data::Dataset *ds, const QString &field, int chars, QWidget *parent)
-{
-    auto *e = new DBEdit(parent);
-    e->SetDataSource(ds);
-    e->SetDataField(field);
-    const data::Field *f = ds ? ds->findField(field) : nullptr;
-    if (chars <= 0)
-        chars = f ? std::min(std::max(f->size(), 4), 60) : 20;
-    if (f && f->dataType() == data::FieldType::String)
-        e->setMaxLength(f->size());
-    const QFontMetrics fm(e->font());
-    e->setFixedWidth(fm.horizontalAdvance(QLatin1Char('W')) * std::min(chars, 8) / 2
-                     + fm.horizontalAdvance(QLatin1Char('n')) * chars + 12);
-    return e;
-}
-
-QLabel *Etiqueta(const QString &text, QWidget *buddy, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setBuddy(buddy);
-    return l;
-}
-
-QIcon IconoTema(const QString &name, int fallback)
-{
-    const QIcon themed = QIcon::fromTheme(name);
-    if (!themed.isNull())
-        return themed;
-    return QApplication::style()->standardIcon(static_cast<QStyle::StandardPixmap>(fallback));
-}
 
 DBMemo *MemoEtiqueta(data::Dataset *ds, QWidget *parent, std::function<void()> generar, std::function<void()> borrar)
 {
@@ -63,4 +28,19 @@ DBMemo *MemoEtiqueta(data::Dataset *ds, QWidget *parent, std::function<void()> g
     });
     memo->setMinimumHeight(60);
     return memo;
+}
+
+DBEdit *ExpandsDotCode(DBEdit *edit, data::Dataset *ds, const QString &field)
+{
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, ds, field] {
+        const QString t = edit->text().trimmed();
+        if (!ds->editing() || t.isEmpty())
+            return;
+        RunDataAction([&] {
+            const QString expanded = core::ExpandDotCode(t, 8);
+            ds->fieldByName(field).setAsString(expanded);
+            edit->setText(expanded);
+        });
+    });
+    return edit;
 }

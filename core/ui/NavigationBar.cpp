@@ -1,7 +1,7 @@
 #include "core/ui/NavigationBar.h"
 
 #include "data/Dataset.h"
-#include "widgets/MessageBox.h"
+#include "widgets/DBFieldLink.h"
 #include "core/ui/TMdiChild.h"
 #include "widgets/ProgramSetup.h"
 
@@ -47,11 +47,7 @@ NavigationBar::NavigationBar(QWidget *parent) : QToolBar(QStringLiteral("Barra d
     AcBorrarRegistre->setToolTip(QStringLiteral("Borrar registro"));
     connect(AcBorrarRegistre, &QAction::triggered, this, [this] {
         if (m_child && m_child->DeleteHandler) {
-            try {
-                m_child->DeleteHandler();
-            } catch (const std::exception &e) {
-                MessageBox::DataError(QString::fromUtf8(e.what()));
-            }
+            RunDataAction(m_child->DeleteHandler);
             updateState();
             return;
         }
@@ -132,11 +128,8 @@ void NavigationBar::run(const std::function<void(data::Dataset &)> &op)
 {
     if (!m_ds)
         return;
-    try {
-        op(*m_ds);
-    } catch (const std::exception &e) {
-        MessageBox::DataError(QString::fromUtf8(e.what()));
-    }
+    // A rule that refused (and said why) ends the operation silently; other errors are shown.
+    RunDataAction([this, &op] { op(*m_ds); });
     updateState();
 }
 

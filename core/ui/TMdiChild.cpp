@@ -2,6 +2,7 @@
 
 #include "data/Dataset.h"
 #include "core/PimbrelData.h"
+#include "widgets/MaintenanceWindow.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -26,6 +27,15 @@ void TMdiChild::SetPrintMenu(QMenu *menu)
 {
     m_printMenu = menu;
     emit printMenuChanged(menu);
+}
+
+void TMdiChild::UseMaintenance(widgets::MaintenanceWindow *maintenance)
+{
+    SetDataSource(maintenance->DataSource());
+    AddEditDataset(maintenance->DataSource());
+    if (maintenance->HasSearch())
+        SearchHandler = [maintenance] { maintenance->Search(); };
+    DeleteHandler = [maintenance] { maintenance->Delete(); };
 }
 
 bool TMdiChild::ConfirmPendingEdits()
@@ -117,10 +127,25 @@ private:
     bool m_fullHeight;
 };
 
+// Marks a side window: windows opened later start beside it, not under it.
+constexpr const char *kSideWindow = "bvSideWindow";
+
+// The left edge a new window starts from: right of the side windows showing at the area's left.
+int besideSideWindows(QMdiArea *area, const QMdiSubWindow *sub)
+{
+    int left = 0;
+    for (QMdiSubWindow *other : area->subWindowList())
+        if (other != sub && other->isVisible() && !other->isMinimized() && other->property(kSideWindow).toBool()
+            && other->x() <= left)
+            left = std::max(left, other->geometry().right() + 1);
+    return left;
+}
+
 } // namespace
 
 void KeepAsHighAsArea(QMdiArea *area, QMdiSubWindow *sub)
 {
+    sub->setProperty(kSideWindow, true);
     (new KeepInsideArea(area, sub, true))->fit();
 }
 
@@ -132,10 +157,14 @@ QMdiSubWindow *AddMdiChild(QMdiArea *area, QWidget *w, const std::function<void(
     QObject::connect(w, &QObject::destroyed, sub, &QMdiSubWindow::close);
     if (place)
         place(sub);
-    else
-        // At the area's corner: placed by the area beside another window, it would reach past
-        // the edge and bring up scroll bars that take room from every window.
-        sub->setGeometry(QRect(QPoint(0, 0), area->viewport()->size()));
+    else {
+        // At the area's corner, or right of a side window (a works' navigator) that stays there:
+        // placed by the area beside another window, it would reach past the edge and bring up
+        // scroll bars that take room from every window.
+        const int left = besideSideWindows(area, sub);
+        const QSize room = area->viewport()->size();
+        sub->setGeometry(QRect(left, 0, std::max(room.width() - left, 1), room.height()));
+    }
     sub->show();
     (new KeepInsideArea(area, sub))->fit();
     area->setActiveSubWindow(sub);

@@ -19,6 +19,10 @@
 
 #include <QMenu>
 
+namespace widgets {
+class MaintenanceWindow;
+}
+
 class TMdiChild : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +48,10 @@ public:
     QMenu *NewMenu() const { return m_newMenu; }
     void SetNewMenu(QMenu *menu) { m_newMenu = menu; }
     std::function<void()> DeleteHandler;
+
+    // A maintenance window's dataset, search and delete serve the navigation bar; its pending
+    // edits are offered for saving.
+    void UseMaintenance(widgets::MaintenanceWindow *maintenance);
 
     // Asks about pending edits of every edit dataset; false keeps the window open.
     bool ConfirmPendingEdits();
