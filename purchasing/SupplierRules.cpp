@@ -37,11 +37,12 @@ data::Currency neto(double precio, double dto)
     return data::Currency::fromDouble(precio - dto / 100.0 * precio);
 }
 
-// A missing value the table needs: said as the data layer says it, and the row stays in edit.
-void requerido(data::Dataset &ds, const char *field)
+// A missing value the table needs: said as the data layer says it, naming the field as the
+// user sees it (`caption`), and the row stays in edit.
+void requerido(data::Dataset &ds, const char *field, const QString &caption)
 {
     if (fs(ds, field).isEmpty()) {
-        data::prompt().error(QStringLiteral("El campo '") + QLatin1String(field) + QStringLiteral("' debe tener un valor."));
+        data::prompt().error(QStringLiteral("El campo '") + caption + QStringLiteral("' debe tener un valor."));
         data::Abort();
     }
 }
@@ -137,7 +138,7 @@ void ProveedoresNewRecord(TDMGeneral &dm, data::Dataset &ds)
 
 void ProveedoresBeforePost(TDMGeneral &dm, data::Dataset &ds)
 {
-    requerido(ds, "CATEG");
+    requerido(ds, "CATEG", QStringLiteral("Categoría"));
     // The code a new card shows is checked free again at the save, under the table lock.
     data::Dataset &aux = *dm.ProveedoresAux;
     core::GuardaConCodigoLibre(ds, aux, QStringLiteral("CODI"), [&aux] { return SiguienteCodigoProveedor(aux); });
@@ -210,7 +211,7 @@ void PreciosProveedorNewRecord(TDMGeneral &dm, data::Dataset &ds)
 
 void PreciosProveedorBeforePost(TDMGeneral &, data::Dataset &ds)
 {
-    requerido(ds, "CODIPRO");
+    requerido(ds, "CODIPRO", QStringLiteral("Proveedor"));
 }
 
 void PreciosProveedorBeforeDelete(TDMGeneral &dm, data::Dataset &ds)
@@ -244,21 +245,7 @@ void PreciosProveedorCalcFields(TDMGeneral &, data::Dataset &ds)
 
 SaldosProveedor CargaSaldosProveedor(TDMGeneral &dm, const QString &codigo, int year)
 {
-    SaldosProveedor out;
-    data::Dataset &s = *dm.Saldos;
-    data::ControlsGuard controls(s);
-    s.setFiltered(false);
-    s.setIndexFieldNames(QStringLiteral("TIPCUEN;CODI;DATAFAC"));
-    s.setRange({QStringLiteral("P"), codigo, QDate(1980, 1, 1)}, {QStringLiteral("P"), codigo, QDate(year - 1, 12, 31)});
-    for (s.first(); !s.eof(); s.next())
-        out.anterior += s.fieldByName(QStringLiteral("DEBSAL")).asCurrency() - s.fieldByName(QStringLiteral("HABSAL")).asCurrency();
-    s.setRange({QStringLiteral("P"), codigo, QDate(year, 1, 1)}, {QStringLiteral("P"), codigo, QDate(year, 12, 31)});
-    for (s.first(); !s.eof(); s.next()) {
-        out.debe += s.fieldByName(QStringLiteral("DEBSAL")).asCurrency();
-        out.haber += s.fieldByName(QStringLiteral("HABSAL")).asCurrency();
-    }
-    s.last();
-    return out;
+    return core::CargaSaldosCuenta(dm, QStringLiteral("P"), codigo, year);
 }
 
 QVector<ResumenSuministro> ResumenSuministrosProveedor(TDMGeneral &dm, const QString &codigo)

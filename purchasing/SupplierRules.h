@@ -5,6 +5,7 @@
 // figures the supplier card shows (balances, supplies summary).
 
 #include "core/CuentaBancaria.h"
+#include "core/SaldosCuenta.h"
 #include "data/Currency.h"
 
 #include <QDate>
@@ -82,10 +83,7 @@ private:
 // The supplier's balances: entries of the years before `year` (from 1980), and the sums of
 // the year's entries. Leaves `DMGeneral.Saldos` on the supplier's entries of the year, on
 // the last one.
-struct SaldosProveedor {
-    data::Currency anterior, debe, haber;
-    data::Currency actual() const { return debe - haber + anterior; }
-};
+using SaldosProveedor = core::SaldosCuenta;
 SaldosProveedor CargaSaldosProveedor(TDMGeneral &dm, const QString &codigo, int year);
 
 // One material the supplier has supplied, from its supply lines in date order.

@@ -7,12 +7,15 @@
 
 #include <QPointer>
 
+class BankAccountBox;
 class BarraEstadoDatos;
 class DBComboBox;
 class DBEdit;
 class QPushButton;
 class TDMGeneral;
-
+namespace widgets {
+class MaintenanceWindow;
+}
 
 class TFrmBancos : public TMdiChild {
     Q_OBJECT
@@ -22,23 +25,12 @@ public:
     DBEdit *CodigoEdt = nullptr;
     QPushButton *BuscaBtn = nullptr;
     DBEdit *NombreEdt = nullptr;
-    DBEdit *BancoEdt = nullptr;
-    DBEdit *SucursalEdt = nullptr;
-    DBEdit *DcEdt = nullptr;
-    DBEdit *CCCEdt = nullptr;
-    QPushButton *VerificaCCCBtn = nullptr;
-    DBComboBox *IBANPaisEdt = nullptr;
-    DBEdit *IBANDCEdt = nullptr;
+    BankAccountBox *CuentaBancaria = nullptr;
     BarraEstadoDatos *BarraEstado = nullptr;
+    widgets::MaintenanceWindow *Mantenimiento = nullptr;
 
     void BuscaBancoClick();
     void VerificaCCCBtnClick();
-
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-
-private:
-    TDMGeneral &m_dm;
 };
 
 extern QPointer<TFrmBancos> FrmBancos;

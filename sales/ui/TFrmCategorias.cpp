@@ -6,12 +6,13 @@
 #include "data/Table.h"
 #include "sales/ClientPrices.h"
 #include "sales/ui/SalesForms.h"
+#include "widgets/GridColumns.h"
+#include "widgets/MaintenanceWindow.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/HourglassGuard.h"
 
 #include <QDialog>
-#include <QKeyEvent>
 #include <QMdiArea>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -56,50 +57,41 @@ TFrmCategorias::TFrmCategorias(TDMGeneral &dm, bool conBarra, QWidget *parent) :
         }
         f.setText(text);
     };
-    c->beforeDelete = [this](data::Dataset &) { antesDeBorrar(); };
+    // Whatever the window stores or deletes, the general module's list of categories (the
+    // cards' category combos) shows it.
+    auto relee = [&dm](data::Dataset &) { dm.Categorias->refresh(); };
+    c->afterPost = relee;
+    c->afterDelete = relee;
 
-    ToolBar = new QToolBar(this);
-    const sales::AccionesMantenimiento acciones = sales::BarraMantenimiento(
-        ToolBar, this, c,
-        {QStringLiteral("Dar de Alta una nueva Categoría"), QStringLiteral("Guardar los Cambios Realizados"),
-         QStringLiteral("Eliminar la categoría activa"), QStringLiteral("Buscar Categorías"),
-         QStringLiteral("Salir de la Ventana de Categorías")},
-        [c] {
-            c->checkBrowseMode();
-            if (!c->isEmpty())
-                c->deleteRecord();
-        },
-        [this] { Buscar(); });
-    NuevoBtn = acciones.nuevo;
-    GuardarBtn = acciones.guardar;
-    BorrarBtn = acciones.borrar;
-    BuscarBtn = acciones.buscar;
-    SalirBtn = acciones.salir;
+    Mantenimiento = new widgets::MaintenanceWindow(this, c);
     // Categories have no printout of their own.
-    ToolBar->removeAction(acciones.imprimir);
+    ToolBar = Mantenimiento->AddToolBar({QStringLiteral("Dar de Alta una nueva Categoría"), QStringLiteral("Guardar los Cambios Realizados"),
+                                         QStringLiteral("Eliminar la categoría activa"), QStringLiteral("Buscar Categorías"),
+                                         QStringLiteral("Salir de la Ventana de Categorías"), true, false});
     ToolBar->setVisible(conBarra);
+    NuevoBtn = Mantenimiento->Nuevo;
+    GuardarBtn = Mantenimiento->Guardar;
+    BorrarBtn = Mantenimiento->Borrar;
+    BuscarBtn = Mantenimiento->Buscar;
+    SalirBtn = Mantenimiento->Salir;
+    Mantenimiento->SetDeleteQuestion([this](data::Dataset &) { antesDeBorrar(); });
+    Mantenimiento->SetEscape(widgets::MaintenanceWindow::Escape::Cancel);
+    Mantenimiento->SetSearch({QStringLiteral("Localización de Categoria"), aux,
+                              GridColumns({{"CATEG", 4, "COD."}, {"DESCRIP", 50, "DESCRIPCION"}}), QStringLiteral("CATEG"),
+                              QStringLiteral("DESCRIP")});
 
     CategoriasGrd = new DBGrid(this);
     CategoriasGrd->SetDataSource(c);
-    GridColumn cod(QStringLiteral("CATEG"), 6);
-    cod.title = QStringLiteral("COD.");
-    GridColumn desc(QStringLiteral("DESCRIP"), 50);
-    desc.title = QStringLiteral("DESCRIPCION");
-    CategoriasGrd->SetDesignColumns({cod, desc});
+    CategoriasGrd->SetDesignColumns(GridColumns({{"CATEG", 6, "COD."}, {"DESCRIP", 50, "DESCRIPCION"}}));
     CategoriasGrd->SortOnTitleClick = true;
     CategoriasGrd->SetReadOnly(!conBarra);
     connect(CategoriasGrd, &QAbstractItemView::doubleClicked, this, [this] {
         if (Picker)
             Elige();
     });
-
-    auto *lay = new QVBoxLayout(this);
-    lay->addWidget(ToolBar);
-    lay->addWidget(CategoriasGrd, 1);
-    lay->addWidget(new BarraEstadoDatos(c, this));
-    SetDataSource(c);
-    AddEditDataset(c);
-    SearchHandler = [this] { Buscar(); };
+    Mantenimiento->Body()->addWidget(CategoriasGrd, 1);
+    Mantenimiento->SetStatusBar(new BarraEstadoDatos(c, this));
+    UseMaintenance(Mantenimiento);
 }
 
 TFrmCategorias::~TFrmCategorias()
@@ -107,11 +99,10 @@ TFrmCategorias::~TFrmCategorias()
     // The grid reads the window's own view: it goes first.
     delete CategoriasGrd;
     CategoriasGrd = nullptr;
-    try {
+    RunDataAction([this] {
         m_categorias->close();
         m_categoriasAux->close();
-    } catch (...) {
-    }
+    });
 }
 
 void TFrmCategorias::antesDeBorrar()
@@ -130,14 +121,7 @@ void TFrmCategorias::antesDeBorrar()
 
 void TFrmCategorias::Buscar()
 {
-    const QVariant code = sales::BuscaCodigo(this, QStringLiteral("Localización de Categoria"), *m_categoriasAux,
-                                             {GridColumn(QStringLiteral("CATEG"), 4), GridColumn(QStringLiteral("DESCRIP"), 50)},
-                                             QStringLiteral("CATEG"), QStringLiteral("DESCRIP"));
-    if (code.isValid())
-        RunDataAction([&] {
-            m_categorias->checkBrowseMode();
-            m_categorias->locate(QStringLiteral("CATEG"), {code});
-        });
+    Mantenimiento->Search();
 }
 
 void TFrmCategorias::Elige()
@@ -151,22 +135,6 @@ void TFrmCategorias::Elige()
         dlg->accept();
     else
         sales::CierraVentana(this);
-}
-
-void TFrmCategorias::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_F3) {
-        Buscar();
-        return;
-    }
-    if (e->key() == Qt::Key_Escape) {
-        if (m_categorias->editing())
-            RunDataAction([&] { m_categorias->cancel(); });
-        else
-            sales::CierraVentana(this);
-        return;
-    }
-    TMdiChild::keyPressEvent(e);
 }
 
 void MuestraCategorias(QMdiArea *area, TDMGeneral &dm, bool conBarra, bool modal)

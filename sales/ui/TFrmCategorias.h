@@ -18,6 +18,9 @@ class TDMGeneral;
 namespace data {
 class Table;
 }
+namespace widgets {
+class MaintenanceWindow;
+}
 
 class TFrmCategorias : public TMdiChild {
     Q_OBJECT
@@ -31,14 +34,12 @@ public:
     DBGrid *CategoriasGrd = nullptr;
     QAction *NuevoBtn = nullptr, *GuardarBtn = nullptr, *BorrarBtn = nullptr, *BuscarBtn = nullptr;
     QAction *SalirBtn = nullptr;
+    widgets::MaintenanceWindow *Mantenimiento = nullptr;
 
     void Buscar();
     // The picker's choice: the general module's Categorias goes to the row's category.
     void Elige();
     bool Picker = false;
-
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     void antesDeBorrar();

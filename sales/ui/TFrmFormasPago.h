@@ -7,14 +7,17 @@
 
 #include <QPointer>
 
-class DBCheckBox;
+class BankAccountBox;
 class BarraEstadoDatos;
+class DBCheckBox;
 class DBComboBox;
 class DBEdit;
 class DBEditNum;
 class QPushButton;
 class TDMGeneral;
-
+namespace widgets {
+class MaintenanceWindow;
+}
 
 class TFrmFormasPago : public TMdiChild {
     Q_OBJECT
@@ -30,23 +33,12 @@ public:
     DBEditNum *DiasEdt = nullptr;
     DBCheckBox *VtoMesChk = nullptr;
     DBEdit *CuentaContableEdt = nullptr;
-    DBEdit *BancoEdt = nullptr;
-    DBEdit *SucursalEdt = nullptr;
-    DBEdit *DcEdt = nullptr;
-    DBEdit *CCCEdt = nullptr;
-    QPushButton *VerificNumCCBtn = nullptr;
-    DBComboBox *IBANPaisEdt = nullptr;
-    DBEdit *IBANDCEdt = nullptr;
+    BankAccountBox *CuentaBancaria = nullptr;
     BarraEstadoDatos *BarraEstado = nullptr;
+    widgets::MaintenanceWindow *Mantenimiento = nullptr;
 
     void BuscaFormasPagoClick();
     void VerificNumCCBtnClick();
-
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-
-private:
-    TDMGeneral &m_dm;
 };
 
 extern QPointer<TFrmFormasPago> FrmFormasPago;

@@ -1,22 +1,20 @@
 #include "sales/ui/TFrmMonedas.h"
-#include "core/ui/BarraEstadoDatos.h"
 
 #include "core/TDMGeneral.h"
+#include "core/ui/BarraEstadoDatos.h"
 #include "data/Table.h"
-#include "sales/ui/SalesForms.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
+#include "widgets/GridColumns.h"
 #include "widgets/HourglassGuard.h"
+#include "widgets/MaintenanceWindow.h"
 
-#include <QKeyEvent>
-#include <QMdiSubWindow>
-#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 QPointer<TFrmMonedas> FrmMonedas;
 
-TFrmMonedas::TFrmMonedas(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent), m_dm(dm)
+TFrmMonedas::TFrmMonedas(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent)
 {
     setWindowTitle(QStringLiteral("Monedas"));
     setObjectName(QStringLiteral("FrmMonedas"));
@@ -47,39 +45,29 @@ TFrmMonedas::TFrmMonedas(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent), m
         f.setText(code);
     };
 
-    ToolBar = new QToolBar(this);
+    Mantenimiento = new widgets::MaintenanceWindow(this, m);
     // Currencies are not deleted (invoices and works name them) and have no printout.
-    const sales::AccionesMantenimiento acciones = sales::BarraMantenimiento(
-        ToolBar, this, m,
-        {QStringLiteral("Dar de Alta una nueva Categoría"), QStringLiteral("Guardar los Cambios Realizados"),
-         QStringLiteral("Eliminar la categoría activa"), QStringLiteral("Buscar Categorías"),
-         QStringLiteral("Salir de la Ventana de Categorías")},
-        {}, [this] { Buscar(); });
-    NuevoBtn = acciones.nuevo;
-    GuardarBtn = acciones.guardar;
-    BorrarBtn = acciones.borrar;
-    BuscarBtn = acciones.buscar;
-    ImprimirBtn = acciones.imprimir;
-    SalirBtn = acciones.salir;
+    ToolBar = Mantenimiento->AddToolBar({QStringLiteral("Dar de Alta una nueva Categoría"), QStringLiteral("Guardar los Cambios Realizados"),
+                                         QStringLiteral("Eliminar la categoría activa"), QStringLiteral("Buscar Categorías"),
+                                         QStringLiteral("Salir de la Ventana de Categorías"), false, true});
+    NuevoBtn = Mantenimiento->Nuevo;
+    GuardarBtn = Mantenimiento->Guardar;
+    BorrarBtn = Mantenimiento->Borrar;
+    BuscarBtn = Mantenimiento->Buscar;
+    ImprimirBtn = Mantenimiento->Imprimir;
+    SalirBtn = Mantenimiento->Salir;
 
     CategoriasGrd = new DBGrid(this);
     CategoriasGrd->SetDataSource(m);
-    GridColumn cod(QStringLiteral("CODDIV"), 5);
-    cod.title = QStringLiteral("COD");
-    GridColumn iso(QStringLiteral("ISONAME"), 5);
-    iso.title = QStringLiteral("ISO");
-    CategoriasGrd->SetDesignColumns({cod, GridColumn(QStringLiteral("NOMBRE"), 25), GridColumn(QStringLiteral("VALOR"), 10), iso,
-                                     GridColumn(QStringLiteral("SIGLA"), 6)});
+    CategoriasGrd->SetDesignColumns(
+        GridColumns({{"CODDIV", 5, "COD"}, {"NOMBRE", 25, "NOMBRE"}, {"VALOR", 10, "VALOR"}, {"ISONAME", 5, "ISO"}, {"SIGLA", 6, "SIGLA"}}));
     CategoriasGrd->SortOnTitleClick = true;
-
-    auto *lay = new QVBoxLayout(this);
-    lay->addWidget(ToolBar);
-    lay->addWidget(CategoriasGrd, 1);
-    auto *barra = new BarraEstadoDatos(m, this);
-    lay->addWidget(barra);
-    SetDataSource(m);
-    AddEditDataset(m);
-    SearchHandler = [this] { Buscar(); };
+    Mantenimiento->Body()->addWidget(CategoriasGrd, 1);
+    Mantenimiento->SetStatusBar(new BarraEstadoDatos(m, this));
+    Mantenimiento->SetSearch({QStringLiteral("Localización de Categoria"), aux,
+                              GridColumns({{"CODDIV", 3, "COD"}, {"NOMBRE", 25, "NOMBRE"}}), QStringLiteral("CODDIV"),
+                              QStringLiteral("NOMBRE")});
+    UseMaintenance(Mantenimiento);
 }
 
 TFrmMonedas::~TFrmMonedas()
@@ -87,36 +75,15 @@ TFrmMonedas::~TFrmMonedas()
     // The grid reads the window's own currency view: it goes first.
     delete CategoriasGrd;
     CategoriasGrd = nullptr;
-    try {
+    RunDataAction([this] {
         m_monedas->close();
         m_monedasAux->close();
-    } catch (...) {
-    }
+    });
 }
 
 void TFrmMonedas::Buscar()
 {
-    const QVariant code = sales::BuscaCodigo(this, QStringLiteral("Localización de Categoria"), *m_monedasAux,
-                                             {GridColumn(QStringLiteral("CODDIV"), 3), GridColumn(QStringLiteral("NOMBRE"), 25)},
-                                             QStringLiteral("CODDIV"), QStringLiteral("NOMBRE"));
-    if (code.isValid())
-        RunDataAction([&] {
-            m_monedas->checkBrowseMode();
-            m_monedas->locate(QStringLiteral("CODDIV"), {code});
-        });
-}
-
-void TFrmMonedas::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_F3) {
-        Buscar();
-        return;
-    }
-    if (e->key() == Qt::Key_Escape && !m_monedas->editing()) {
-        sales::CierraVentana(this);
-        return;
-    }
-    TMdiChild::keyPressEvent(e);
+    Mantenimiento->Search();
 }
 
 void MuestraMonedas(QMdiArea *area, TDMGeneral &dm)

@@ -16,6 +16,9 @@ class TDMGeneral;
 namespace data {
 class Table;
 }
+namespace widgets {
+class MaintenanceWindow;
+}
 
 class TFrmMonedas : public TMdiChild {
     Q_OBJECT
@@ -29,14 +32,11 @@ public:
     DBGrid *CategoriasGrd = nullptr;
     QAction *NuevoBtn = nullptr, *GuardarBtn = nullptr, *BorrarBtn = nullptr, *BuscarBtn = nullptr;
     QAction *ImprimirBtn = nullptr, *SalirBtn = nullptr;
+    widgets::MaintenanceWindow *Mantenimiento = nullptr;
 
     void Buscar();
 
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-
 private:
-    TDMGeneral &m_dm;
     std::unique_ptr<data::Table> m_monedas, m_monedasAux;
 };
 

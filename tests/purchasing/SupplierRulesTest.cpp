@@ -245,7 +245,7 @@ TEST_F(SupplierRules, ASupplierAndAPriceRowAreStoredOnlyWithTheirKeys)
     p["CODI"].setAsString("5");
     p["NOM"].setAsString("Sin categoría");
     EXPECT_THROW(p.post(), data::AbortError);
-    EXPECT_EQ(answers.texts().value(0), "El campo 'CATEG' debe tener un valor.");
+    EXPECT_EQ(answers.texts().value(0), "El campo 'Categoría' debe tener un valor.");
     EXPECT_EQ(p.state(), data::DatasetState::Insert);
     p["CATEG"].setAsString("SUM");
     p.post();
