@@ -3,6 +3,7 @@
 // offers, the client's works page, the address band, and windows opened beside a works'
 // navigator.
 
+#include "support/Screenshot.h"
 #include "RunningProgram.h"
 
 #include "core/TDMGeneral.h"
@@ -22,7 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QGroupBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -68,10 +68,8 @@ struct Program {
     void shot(const QString &name)
     {
         settle();
-        QDir().mkpath(QStringLiteral("/tmp/card_shots"));
-        const QImage img = main().grab().toImage();
-        EXPECT_EQ(img.width(), 1366);
-        img.save(QStringLiteral("/tmp/card_shots/") + name + QStringLiteral(".png"));
+        EXPECT_EQ(main().width(), 1366);
+        bvtest::Screenshot(main(), name);
     }
 };
 
