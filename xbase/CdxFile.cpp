@@ -1,5 +1,6 @@
 #include "xbase/CdxFile.h"
 
+#include "xbase/Bytes.h"
 #include "xbase/DbfFormat.h"
 #include "xbase/Error.h"
 #include "xbase/Lock.h"
@@ -36,12 +37,12 @@ constexpr uint32_t kStateAt = 484;
 constexpr uint8_t kStateSignature[4] = {'B', 'V', 'T', 'S'};
 const char *const kHalfWritten = "quedó a medio escribir (un programa se cerró mientras lo actualizaba)";
 
-uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
-uint32_t be32(const uint8_t *p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]); }
-void put16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void put32(uint8_t *p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
-void putBe32(uint8_t *p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i)); }
+using bytes::be32;
+using bytes::le16;
+using bytes::le32;
+using bytes::put16;
+using bytes::put32;
+using bytes::putBe32;
 
 int bitsFor(uint64_t v)
 {

@@ -1,5 +1,6 @@
 #include "xbase/DbfFormat.h"
 
+#include "xbase/Bytes.h"
 #include "xbase/Error.h"
 
 #include <cerrno>
@@ -14,18 +15,9 @@ bool knownVersion(uint8_t v)
     return v == kPlain || v == kVisual || v == kFoxMemo || v == kDbtMemo;
 }
 
-static uint32_t le32(const uint8_t *p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-static void putLe32(uint8_t *p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
+using bytes::le16;
+using bytes::le32;
+using bytes::put32;
 
 void decodeHeader(const uint8_t *p, TableHeader &h)
 {
@@ -34,8 +26,8 @@ void decodeHeader(const uint8_t *p, TableHeader &h)
     h.month = p[2];
     h.day = p[3];
     h.recordCount = le32(p + 4);
-    h.headerLength = uint16_t(p[8] | p[9] << 8);
-    h.recordLength = uint16_t(p[10] | p[11] << 8);
+    h.headerLength = le16(p + 8);
+    h.recordLength = le16(p + 10);
     h.changeCounter = le32(p + 16);
     h.tableFlags = p[28];
     h.codepageMark = p[29];
@@ -47,12 +39,12 @@ void encodeHeader(const TableHeader &h, uint8_t *p)
     p[1] = uint8_t(h.year >= 1900 ? h.year - 1900 : 0);
     p[2] = uint8_t(h.month);
     p[3] = uint8_t(h.day);
-    putLe32(p + 4, h.recordCount);
+    put32(p + 4, h.recordCount);
     p[8] = uint8_t(h.headerLength);
     p[9] = uint8_t(h.headerLength >> 8);
     p[10] = uint8_t(h.recordLength);
     p[11] = uint8_t(h.recordLength >> 8);
-    putLe32(p + 16, h.changeCounter);
+    put32(p + 16, h.changeCounter);
     p[28] = h.tableFlags;
     p[29] = h.codepageMark;
 }

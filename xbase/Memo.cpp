@@ -1,5 +1,6 @@
 #include "xbase/Memo.h"
 
+#include "xbase/Bytes.h"
 #include "xbase/DbfFormat.h"
 #include "xbase/Error.h"
 #include "xbase/Lock.h"
@@ -16,18 +17,8 @@ namespace xbase {
 
 namespace {
 
-uint32_t be32(const uint8_t *p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
-void putBe32(uint8_t *p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
+using bytes::be32;
+using bytes::putBe32;
 
 std::string baseName(const std::string &path)
 {

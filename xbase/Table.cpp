@@ -1,5 +1,6 @@
 #include "xbase/Table.h"
 
+#include "xbase/Bytes.h"
 #include "xbase/DbfFormat.h"
 #include "xbase/FieldList.h"
 #include "xbase/Lock.h"
@@ -46,20 +47,6 @@ uint32_t noteChecksum(const uint8_t *p, size_t n)
     for (size_t i = 0; i < n; ++i)
         h = (h ^ p[i]) * 16777619u;
     return h;
-}
-
-void putLe(uint8_t *p, uint64_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
-uint64_t getLe(const uint8_t *p, int bytes)
-{
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = v << 8 | p[i];
-    return v;
 }
 
 bool sameNoCase(const std::string &a, const std::string &b)
@@ -117,10 +104,7 @@ void writeMemoPointer(const FieldDesc &f, uint8_t *record, uint32_t block)
 {
     uint8_t *p = record + f.offset;
     if (f.length == 4) {
-        p[0] = uint8_t(block);
-        p[1] = uint8_t(block >> 8);
-        p[2] = uint8_t(block >> 16);
-        p[3] = uint8_t(block >> 24);
+        bytes::put32(p, block);
         return;
     }
     std::memset(p, ' ', f.length);
@@ -495,7 +479,7 @@ uint32_t Table::memoBlock(const uint8_t *record, int field) const
         return 0;
     const uint8_t *p = record + f.offset;
     if (f.length == 4)
-        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        return bytes::le32(p);
     uint64_t v = 0;
     size_t i = 0;
     while (i < f.length && (p[i] == ' ' || p[i] == 0))
@@ -730,15 +714,15 @@ void Table::writeRow(uint32_t recno, const uint8_t *rec)
     }
     std::vector<uint8_t> note(kRowNoteHead + 2 * size_t(reclen) + 4);
     std::memcpy(note.data(), kRowNoteMagic, 4);
-    putLe(note.data() + 4, at, 8);
-    putLe(note.data() + 12, reclen, 4);
+    bytes::put64(note.data() + 4, at);
+    bytes::put32(note.data() + 12, uint32_t(reclen));
     if (dbf::readAt(m_fd, note.data() + kRowNoteHead, reclen, at, m_path) < reclen) {
         // Not in the file yet: there is no old row to spoil.
         dbf::writeAt(m_fd, rec, reclen, at, m_path);
         return;
     }
     std::memcpy(note.data() + kRowNoteHead + reclen, rec, reclen);
-    putLe(note.data() + note.size() - 4, noteChecksum(note.data(), note.size() - 4), 4);
+    bytes::put32(note.data() + note.size() - 4, noteChecksum(note.data(), note.size() - 4));
     const std::string notePath = withoutExtension(m_path) + ".$row";
     int fd = ::open(notePath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
@@ -773,12 +757,12 @@ void Table::completeDeadRowWrite()
         const uint32_t reclen = m_header.recordLength;
         std::vector<uint8_t> note(kRowNoteHead + 2 * size_t(reclen) + 4);
         const size_t got = dbf::readAt(fd, note.data(), note.size(), 0, notePath);
-        const uint64_t at = getLe(note.data() + 4, 8);
+        const uint64_t at = bytes::le64(note.data() + 4);
         const uint64_t rows = m_header.headerLength + uint64_t(m_header.recordCount) * reclen;
         // A note cut short or from another layout was never followed by its row write.
         if (got == note.size() && std::memcmp(note.data(), kRowNoteMagic, 4) == 0 &&
-            getLe(note.data() + 12, 4) == reclen &&
-            getLe(note.data() + note.size() - 4, 4) == noteChecksum(note.data(), note.size() - 4) &&
+            bytes::le32(note.data() + 12) == reclen &&
+            bytes::le32(note.data() + note.size() - 4) == noteChecksum(note.data(), note.size() - 4) &&
             at >= m_header.headerLength && (at - m_header.headerLength) % reclen == 0 && at + reclen <= rows) {
             const uint8_t *oldRow = note.data() + kRowNoteHead, *newRow = oldRow + reclen;
             std::vector<uint8_t> now(reclen);

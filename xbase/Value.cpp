@@ -1,5 +1,6 @@
 #include "xbase/Value.h"
 
+#include "xbase/Bytes.h"
 #include "xbase/Error.h"
 
 #include <charconv>
@@ -196,8 +197,7 @@ Value parseNumber(const uint8_t *p, size_t n, bool integral)
 
 int32_t readLE32(const uint8_t *p)
 {
-    uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    return int32_t(v);
+    return int32_t(bytes::le32(p));
 }
 
 [[noreturn]] void wrongType(const FieldDesc &f, std::string_view context, const Value &v)
@@ -364,10 +364,7 @@ void writeField(const FieldDesc &f, uint8_t *record, const Value &v, std::string
         if (i < INT32_MIN || i > INT32_MAX)
             throw Error("El valor " + v.debugString() + " no cabe en el campo " + name);
         uint32_t u = uint32_t(int32_t(i));
-        p[0] = uint8_t(u);
-        p[1] = uint8_t(u >> 8);
-        p[2] = uint8_t(u >> 16);
-        p[3] = uint8_t(u >> 24);
+        bytes::put32(p, u);
         return;
     }
     case FieldType::Double: {
