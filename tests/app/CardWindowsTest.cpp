@@ -162,6 +162,8 @@ TEST(CardWindows, TheClientsWorksPageNamesItsColumnsAndTheAddressBandIsNotSquash
     for (QLineEdit *e : band->findChildren<QLineEdit *>())
         EXPECT_GE(e->height(), e->sizeHint().height()) << e->objectName().toStdString() << " squashed to " << e->height();
     p.shot("clientes_datos");
+    card->Paginas->setCurrentIndex(1);
+    p.shot("clientes_contabilidad");
 
     card->Paginas->setCurrentWidget(card->ObrasGrd);
     settle();
