@@ -1,4 +1,5 @@
 #include "data/Dataset.h"
+#include "data/WriteScope.h"
 
 #include "data/RecordCodec.h"
 #include "xbase/CdxFile.h"
@@ -2068,8 +2069,11 @@ void Dataset::post()
     const uint64_t versionBefore = m_store->localVersion();
     try {
         if (m_state == DatasetState::Insert) {
+            WriteScope::beforeAppend(m_store, m_buf.data());
             m_recno = m_store->appendRecord(m_buf.data(), m_memoEdits);
+            WriteScope::afterAppend(m_store, m_recno);
         } else {
+            WriteScope::beforeWrite(m_store, m_recno, m_memoEdits);
             m_store->writeRecord(m_recno, m_buf.data(), m_memoEdits);
             m_locked = false;
             m_store->unlockRecord(m_recno);
@@ -2156,6 +2160,7 @@ void Dataset::deleteRecord()
         }
     }
     try {
+        WriteScope::beforeWrite(m_store, recno, {});
         m_store->readRecord(recno, m_scratch.data());
         m_scratch[0] = '*';
         m_store->writeRecord(recno, m_scratch.data(), {});

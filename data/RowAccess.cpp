@@ -3,6 +3,7 @@
 #include "data/DataError.h"
 #include "data/Dataset.h"
 #include "data/RecordCodec.h"
+#include "data/WriteScope.h"
 #include "xbase/Error.h"
 
 namespace data {
@@ -63,6 +64,7 @@ void RowAccess::write(uint32_t r, const std::vector<std::pair<int, QVariant>> &v
         for (const auto &[field, value] : values)
             codec::writeValue(m_store->schema()[size_t(field)], rec.data(), value,
                               m_name + QLatin1Char('.') + QString::fromStdString(m_store->schema()[size_t(field)].name));
+        WriteScope::beforeWrite(m_store, r, {});
         m_store->writeRecord(r, rec.data(), {});
     } catch (const xbase::Error &e) {
         m_store->unlockRecord(r);

@@ -1,0 +1,76 @@
+#pragma once
+// A write over several tables, all or nothing.
+//
+// A rule that writes more than one row or table as one user action opens a WriteScope named
+// after the operation (in Spanish, as the user knows it) and commits it at the end:
+//
+//     data::WriteScope scope(QStringLiteral("Ajuste del presupuesto"));
+//     ... posts, appends and deletes through any dataset ...
+//     scope.commit();
+//
+// While a scope is open, every row a dataset posts, appends or deletes (and every row written
+// through RowAccess) keeps its before-image: the row as it was before the scope first touched
+// it, with the memo texts the scope changes. A scope left without commit (an exception, an
+// early return) puts the rows back in reverse order: changed and deleted rows get their
+// before-image, appended rows are deleted. A row that cannot be put back does not stop the
+// rest; the user is told, through prompt() and the program's log, that the operation was
+// undone only in part, naming the tables and rows still as the failed operation left them.
+//
+// A scope opened while another is open on the same thread joins it: its commit does nothing
+// and the outer scope decides.
+//
+// Table creation, pack, zap and reindex are not covered: they are not undone.
+
+#include "data/Store.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace data {
+
+class WriteScope {
+public:
+    explicit WriteScope(const QString &operation);
+    ~WriteScope();
+    WriteScope(const WriteScope &) = delete;
+    WriteScope &operator=(const WriteScope &) = delete;
+
+    // The operation is complete: what it wrote stays.
+    void commit();
+    // Puts back what the scope wrote so far and closes it; true when every row went back.
+    // (What the destructor does when commit was not called; the failure report is the same.)
+    bool rollback();
+
+    QString operation() const { return m_operation; }
+    // True when this object joined an outer scope.
+    bool joined() const { return !m_state; }
+
+    // The scope open on this thread (the outermost), or null.
+    static WriteScope *current();
+
+    // Called by the dataset layer right before it writes: the row `recno` of `store` about to
+    // be rewritten (or deleted), with the memo fields the write replaces; an append about to
+    // be made of `record`, and the number it got.
+    static void beforeWrite(const std::shared_ptr<Store> &store, uint32_t recno, const MemoMap &memoEdits);
+    static void beforeAppend(const std::shared_ptr<Store> &store, const uint8_t *record);
+    static void afterAppend(const std::shared_ptr<Store> &store, uint32_t recno);
+
+    // Tests: called before every write a scope records and every write of a restore (with
+    // `restoring` true), naming the table's file; it may throw to stand for a failed write.
+    using WriteProbe = std::function<void(const QString &table, bool restoring)>;
+    static WriteProbe setWriteProbe(WriteProbe probe);
+
+    struct State;
+
+private:
+    QString m_operation;
+    std::unique_ptr<State> m_state; // null when joined
+    bool m_closed = false;
+};
+
+// The text told when a restore failed: "<operation>" undone in part, with the rows left.
+QString partlyUndoneText(const QString &operation, const QStringList &leftRows, const QString &firstError);
+
+} // namespace data

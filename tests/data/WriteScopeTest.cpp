@@ -1,0 +1,231 @@
+// A write scope puts every row it wrote back when the operation does not finish.
+#include "DataFixture.h"
+
+#include "data/DataError.h"
+#include "data/Prompt.h"
+#include "data/Repair.h"
+#include "data/RowAccess.h"
+#include "data/WriteScope.h"
+
+#include <QStringList>
+
+namespace {
+
+// Every live row of a table, fields and memo texts, in file order.
+QStringList rowsOf(data::Connection &c, const QString &table)
+{
+    data::Table t(c, table);
+    t.open();
+    QStringList out;
+    for (t.first(); !t.eof(); t.next()) {
+        QStringList values;
+        for (const auto &f : t.fields())
+            values << f->asString();
+        out << values.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+struct ProbeGuard {
+    explicit ProbeGuard(data::WriteScope::WriteProbe p) : previous(data::WriteScope::setWriteProbe(std::move(p))) {}
+    ~ProbeGuard() { data::WriteScope::setWriteProbe(previous); }
+    data::WriteScope::WriteProbe previous;
+};
+
+class WriteScopeTest : public DataTest {
+protected:
+    void SetUp() override
+    {
+        DataTest::SetUp();
+        fill();
+        before = snapshot();
+    }
+
+    // A fresh pair of tables (in a new folder on files) with the same starting rows.
+    void fresh()
+    {
+        if (GetParam() == StoreKind::Files) {
+            folders.push_back(std::make_unique<QTemporaryDir>());
+            conn = std::make_unique<data::Connection>(folders.back()->path());
+        } else {
+            conn = std::make_unique<data::Connection>();
+        }
+        fill();
+    }
+
+    void fill()
+    {
+        makePartes();
+        data::Table p(*conn, "Partes.dbf");
+        p.open();
+        for (int i = 1; i <= 4; ++i) {
+            p.append();
+            p.fieldByName("NOBRA").setAsString(QStringLiteral("OB%1").arg(i));
+            p.fieldByName("NUMPART").setAsInteger(i);
+            p.fieldByName("IMPORTE").setAsFloat(i * 10.5);
+            p.fieldByName("NOTAS").setAsString(QStringLiteral("nota %1").arg(i));
+            p.post();
+        }
+        data::Table m(*conn, "ParteMaterial.dbf");
+        m.open();
+        m.append();
+        m.fieldByName("CODMAT").setAsString("CEM");
+        m.fieldByName("CANT").setAsFloat(2);
+        m.post();
+    }
+
+    QStringList snapshot()
+    {
+        return rowsOf(*conn, "Partes.dbf") + QStringList{QStringLiteral("--")} + rowsOf(*conn, "ParteMaterial.dbf");
+    }
+
+    // One operation over both tables, each kind of write: rows changed (a memo twice, the
+    // second time on a row already changed), a row appended and then changed, a row deleted,
+    // a field written through RowAccess.
+    void operation()
+    {
+        data::Table p(*conn, "Partes.dbf");
+        p.open();
+        data::Table m(*conn, "ParteMaterial.dbf");
+        m.open();
+        p.first();
+        p.edit();
+        p.fieldByName("IMPORTE").setAsFloat(99);
+        p.post();
+        p.edit();
+        p.fieldByName("NOTAS").setAsString(QStringLiteral("cambiada, más larga que la nota que había antes"));
+        p.post();
+        p.next();
+        p.edit();
+        p.fieldByName("NOTAS").setAsString(QString());
+        p.post();
+        m.append();
+        m.fieldByName("CODMAT").setAsString("ARENA");
+        m.post();
+        m.edit();
+        m.fieldByName("CANT").setAsFloat(7);
+        m.post();
+        p.last();
+        p.deleteRecord();
+        data::RowAccess rows(m);
+        rows.write(1, {{rows.index("CANT"), QVariant(5.0)}});
+        p.first();
+        p.edit();
+        p.fieldByName("NOBRA").setAsString("CAMBIADA");
+        p.post();
+    }
+
+    QStringList before;
+    std::vector<std::unique_ptr<QTemporaryDir>> folders;
+};
+
+TEST_P(WriteScopeTest, CommittedOperationKeepsEveryWrite)
+{
+    {
+        data::WriteScope scope(QStringLiteral("Prueba"));
+        operation();
+        scope.commit();
+    }
+    const QStringList after = snapshot();
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(after.join('\n').contains("CAMBIADA"));
+    EXPECT_TRUE(after.join('\n').contains("ARENA"));
+    EXPECT_EQ(rowsOf(*conn, "Partes.dbf").size(), 3);
+}
+
+// A failure at each write in turn: whatever was written goes back, the tables read as before.
+TEST_P(WriteScopeTest, FailureAtEachWriteLeavesTheTablesAsBefore)
+{
+    int writes = 0;
+    {
+        ProbeGuard count([&](const QString &, bool restoring) { writes += restoring ? 0 : 1; });
+        data::WriteScope scope(QStringLiteral("Prueba"));
+        operation();
+        scope.commit();
+    }
+    ASSERT_EQ(writes, 8);
+    for (int failAt = 1; failAt <= writes; ++failAt) {
+        SCOPED_TRACE(failAt);
+        fresh();
+        ASSERT_EQ(snapshot(), before);
+        int n = 0;
+        ProbeGuard fault([&](const QString &, bool restoring) {
+            if (!restoring && ++n == failAt)
+                throw data::DataError(QStringLiteral("fallo de escritura"));
+        });
+        data::ScriptedPrompt answers;
+        data::PromptScope promptScope(answers);
+        EXPECT_THROW(
+            {
+                data::WriteScope scope(QStringLiteral("Prueba"));
+                operation();
+                scope.commit();
+            },
+            data::DataError);
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
+    }
+}
+
+TEST_P(WriteScopeTest, NestedScopeJoinsTheOuterOne)
+{
+    EXPECT_THROW(
+        {
+            data::WriteScope outer(QStringLiteral("Fuera"));
+            {
+                data::WriteScope inner(QStringLiteral("Dentro"));
+                EXPECT_TRUE(inner.joined());
+                EXPECT_EQ(data::WriteScope::current(), &outer);
+                operation();
+                inner.commit();
+            }
+            throw data::DataError(QStringLiteral("después"));
+        },
+        data::DataError);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(data::WriteScope::current(), nullptr);
+}
+
+TEST_P(WriteScopeTest, LeftWithoutCommitIsUndone)
+{
+    {
+        data::WriteScope scope(QStringLiteral("Prueba"));
+        operation();
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+// A restore that fails is told as undone in part, naming the table and rows left, and the
+// rest still goes back.
+TEST_P(WriteScopeTest, FailedRestoreIsReportedAsPartlyUndone)
+{
+    QStringList logged;
+    data::LogWriter previousLog = data::setLogWriter([&](const QString &t) { logged << t; });
+    data::ScriptedPrompt answers;
+    {
+        data::PromptScope promptScope(answers);
+        ProbeGuard fault([&](const QString &table, bool restoring) {
+            if (restoring && table.startsWith(QLatin1String("ParteMaterial"), Qt::CaseInsensitive))
+                throw data::DataError(QStringLiteral("disco lleno"));
+        });
+        data::WriteScope scope(QStringLiteral("Ajuste de prueba"));
+        operation();
+        EXPECT_FALSE(scope.rollback());
+    }
+    data::setLogWriter(previousLog);
+    ASSERT_EQ(answers.entries().size(), 1u);
+    const QString text = answers.texts().value(0);
+    EXPECT_TRUE(text.contains(QStringLiteral("«Ajuste de prueba»"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("se ha deshecho solo en parte"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("fila 1"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("fila 2"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("disco lleno"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Partes"), Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_EQ(logged, QStringList{text});
+    // The budget-side table went back whole.
+    EXPECT_EQ(rowsOf(*conn, "Partes.dbf"), before.mid(0, before.indexOf(QStringLiteral("--"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, WriteScopeTest, testing::Values(StoreKind::Memory, StoreKind::Files), storeName);
+
+} // namespace
