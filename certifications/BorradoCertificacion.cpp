@@ -2,11 +2,13 @@
 
 #include "certifications/CertificacionComun.h"
 #include "certifications/CertificacionImportes.h"
+#include "core/PimbrelText.h"
 #include "core/Rights.h"
 #include "core/TDMGeneral.h"
 #include "core/UsersModule.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "sales/InvoiceNumbering.h"
 
 #include <QHash>
 
@@ -18,6 +20,7 @@ namespace {
 
 struct FacturaCert {
     QString serie, numero;
+    QString numEmp, tipo;   // as stored, once found
 };
 
 QString claveCantidad(const data::Dataset &ds)
@@ -44,7 +47,8 @@ void borraFactura(TDMGeneral &dm, const QString &nobra, const FacturaCert &fc)
     f.deleteRecord();
 }
 
-bool existeFactura(TDMGeneral &dm, const QString &nobra, const FacturaCert &fc)
+// Finds invoice (works, series, number) and fills in its company and kind.
+bool existeFactura(TDMGeneral &dm, const QString &nobra, FacturaCert &fc)
 {
     if (fc.numero.isEmpty())
         return false;
@@ -53,7 +57,23 @@ bool existeFactura(TDMGeneral &dm, const QString &nobra, const FacturaCert &fc)
     f.setFiltered(false);
     f.cancelRange();
     f.setIndexFieldNames(QStringLiteral("NOBRA;SERIE;NUMFAC;DATAFAC"));
-    return f.findKey({nobra, fc.serie, fc.numero});
+    if (!f.findKey({nobra, fc.serie, fc.numero}))
+        return false;
+    fc.numEmp = str(f, "NUMEMP");
+    fc.tipo = str(f, "TIPFACT");
+    return true;
+}
+
+// A firm invoice with a later number of its company, series and numbering after it: deleting
+// it would leave a gap in the series.
+bool tieneFacturasDetras(TDMGeneral &dm, const FacturaCert &fc)
+{
+    if (fc.serie == QLatin1String("PROF"))
+        return false;
+    const QString siguiente = sales::SiguienteNumeroFactura(*dm.FacturasAux, fc.numEmp, fc.serie, fc.tipo);
+    bool ok = false;
+    const int numero = fc.numero.trimmed().toInt(&ok);
+    return !ok || siguiente != core::PadZeros(QString::number(numero + 1), 6);
 }
 
 // The budget's measurement lines and quantities of certification `n` go; every row of the
@@ -144,9 +164,20 @@ bool BorraUltimaCertificacion(TDMGeneral &dm, TDMObra &obra, const QString &numP
     // An issued invoice is locked: it goes only with the right and the user's word, and
     // before anything else is deleted.
     std::vector<FacturaCert> facturas;
-    for (const FacturaCert &fc : {firme, proforma})
+    for (FacturaCert fc : {firme, proforma})
         if (existeFactura(dm, nobra, fc))
             facturas.push_back(fc);
+    // A firm invoice with later ones in its series stays: the series keeps no gaps, and a
+    // rectifying invoice is the way to annul it.
+    for (const FacturaCert &fc : facturas)
+        if (tieneFacturasDetras(dm, fc)) {
+            data::prompt().error(QStringLiteral("La certificación está facturada con la factura ") + fc.numero + QLatin1Char('/')
+                                     + fc.serie
+                                     + QStringLiteral(", que no es la última de su serie, y no puede borrarse.\r\n"
+                                                      "Para anularla emita una factura rectificativa."),
+                                 data::caption::Error);
+            return false;
+        }
     if (!facturas.empty()) {
         QString lista;
         for (const FacturaCert &fc : facturas)
@@ -157,8 +188,14 @@ bool BorraUltimaCertificacion(TDMGeneral &dm, TDMObra &obra, const QString &numP
                                  data::caption::Error);
             return false;
         }
-        if (!data::prompt().confirm(QStringLiteral("La certificación está facturada (") + lista
-                                    + QStringLiteral(").\r\n¿ Desea desbloquear y eliminar la factura ?")))
+        // A firm invoice was printed at its issue: the user hears so before it goes.
+        QString impresa;
+        for (const FacturaCert &fc : facturas)
+            if (fc.serie != QLatin1String("PROF"))
+                impresa += QStringLiteral("La factura ") + fc.numero + QLatin1Char('/') + fc.serie
+                           + QStringLiteral(" ya se emitió e imprimió.\r\n");
+        if (!data::prompt().confirm(QStringLiteral("La certificación está facturada (") + lista + QStringLiteral(").\r\n")
+                                    + impresa + QStringLiteral("¿ Desea desbloquear y eliminar la factura ?")))
             return false;
         for (const FacturaCert &fc : facturas)
             borraFactura(dm, nobra, fc);

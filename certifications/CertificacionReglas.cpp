@@ -11,6 +11,7 @@
 
 #include "certifications/CertificacionComun.h"
 #include "certifications/CertificacionImportes.h"
+#include "certifications/EmisionCertificacion.h"
 
 #include "core/PimbrelFiles.h"
 #include "core/PimbrelText.h"
@@ -816,6 +817,9 @@ void ConectaReglas(TDMObra &obra)
     ConectaImportes(obra);
     EstadoCertificacion &e = Estado(obra);
     (void)e;
+
+    // Certification numbers never repeat within a budget, whichever workstation saves first.
+    obra.TabCert->beforePost = [&obra](data::Dataset &ds) { GuardaCertificacionNueva(obra, ds); };
 
     data::Table &c = *obra.Certific;
     c.beforeInsert = [&obra](data::Dataset &) {

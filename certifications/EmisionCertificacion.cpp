@@ -12,6 +12,8 @@
 #include "sales/InvoiceRules.h"
 #include "sales/InvoiceTotals.h"
 
+#include <set>
+
 namespace certifications {
 
 using namespace comun;
@@ -132,16 +134,24 @@ struct Escrito {
     int apunteNuevo = 0;
 };
 
-void deshaz(TDMGeneral &dm, TDMObra &obra, const Escrito &e)
+// Takes back what the issue wrote. Each step runs whatever the others did; the steps that
+// failed are returned (table, row and error), so that a half-undone issue is told.
+QStringList deshaz(TDMGeneral &dm, TDMObra &obra, const Escrito &e)
 {
-    // Each step on its own: one that fails must not keep the others from running.
-    try {
+    QStringList fallos;
+    auto intenta = [&fallos](const QString &que, const std::function<void()> &paso) {
+        try {
+            paso();
+        } catch (const std::exception &err) {
+            fallos << que + QStringLiteral(": ") + QString::fromUtf8(err.what());
+        }
+    };
+    intenta(QStringLiteral("TabCert.dbf, certificación en curso"), [&] {
         if (obra.TabCert->editing())
             obra.TabCert->cancel();
-    } catch (...) {
-    }
-    if (e.apunteNuevo > 0) {
-        try {
+    });
+    if (e.apunteNuevo > 0)
+        intenta(QStringLiteral("Saldos.dbf, apunte ") + QString::number(e.apunteNuevo), [&] {
             data::Dataset &s = *dm.SaldosAux;
             data::CursorGuard keep(s);
             data::TagGuard<data::Dataset> nada(s, 9);
@@ -150,11 +160,9 @@ void deshaz(TDMGeneral &dm, TDMObra &obra, const Escrito &e)
             s.setIndexName(QStringLiteral("NUMAP"));
             if (s.findKey({e.apunteNuevo}))
                 s.deleteRecord();
-        } catch (...) {
-        }
-    }
+        });
     if (e.factura) {
-        try {
+        intenta(QStringLiteral("Facturas.dbf, factura ") + e.numero + QLatin1Char('/') + e.serie, [&] {
             data::Dataset &f = *dm.Facturas;
             if (f.editing())
                 f.cancel();
@@ -169,22 +177,22 @@ void deshaz(TDMGeneral &dm, TDMObra &obra, const Escrito &e)
                 f.post();
                 f.deleteRecord();
             }
-        } catch (...) {
-        }
+        });
     } else {
-        try {
+        intenta(QStringLiteral("Facturas.dbf, factura nueva"), [&] {
             if (dm.Facturas->editing())
                 dm.Facturas->cancel();
-        } catch (...) {
-        }
+        });
     }
-    try {
+    intenta(QStringLiteral("DetFraCli.dbf, línea nueva"), [&] {
         if (dm.DetFraCli->editing())
             dm.DetFraCli->cancel();
+    });
+    intenta(QStringLiteral("Saldos.dbf, apunte nuevo"), [&] {
         if (dm.Saldos->editing())
             dm.Saldos->cancel();
-    } catch (...) {
-    }
+    });
+    return fallos;
 }
 
 } // namespace
@@ -291,6 +299,53 @@ Preparacion PreparaCertificacion(TDMObra &obra, const QString &numPre, const QDa
     set(t, "EMIT", false);
     p.preparada = true;
     return p;
+}
+
+QString TextoCertificacionTomada(int numCert, const QString &numPre)
+{
+    return QStringLiteral("La certificación ") + QString::number(numCert) + QStringLiteral(" del presupuesto ") + numPre.left(4)
+           + QStringLiteral(" la ha guardado o emitido otro puesto mientras se preparaba aquí.\r\n"
+                            "No se ha emitido nada: vuelva a elegir el presupuesto para ver la certificación abierta.");
+}
+
+bool CertificacionTomada(TDMObra &obra, const QString &numPre, int numCert, bool soloEmitida)
+{
+    data::Table &aux = *obra.TabCertAux;
+    if (!aux.active())
+        aux.open();
+    data::CursorGuard keep(aux);
+    aux.setFiltered(false);
+    aux.cancelRange();
+    aux.setIndexFieldNames(QStringLiteral("NUMPRE;NUMCERT"));
+    aux.refresh();
+    if (soloEmitida)
+        return aux.findKey({numPre.left(4), numCert}) && logico(aux, "EMIT");
+    aux.setRange({numPre.left(4)});
+    if (aux.isEmpty())
+        return false;
+    aux.last();
+    return entero(aux, "NUMCERT") >= numCert;
+}
+
+void GuardaCertificacionNueva(TDMObra &obra, data::Dataset &tabCert)
+{
+    // The post made here runs this rule again: it goes through then.
+    static std::set<const data::Dataset *> guardando;
+    if (tabCert.state() != data::DatasetState::Insert || guardando.count(&tabCert))
+        return;
+    guardando.insert(&tabCert);
+    struct Fin {
+        const data::Dataset *ds;
+        ~Fin() { guardando.erase(ds); }
+    } fin{&tabCert};
+    const QString numPre = str(tabCert, "NUMPRE").left(4);
+    const int numCert = entero(tabCert, "NUMCERT");
+    // Nesting: the issue already holds the lock while it writes; its post then runs here.
+    sales::ConBloqueoTabla(*obra.TabCertAux, [&] {
+        if (CertificacionTomada(obra, numPre, numCert, false))
+            throw data::DataError(TextoCertificacionTomada(numCert, numPre));
+        tabCert.post();
+    });
 }
 
 QString NumeroFirmePropuesto(TDMGeneral &dm, const QString &numEmp, const QString &serie)
@@ -416,149 +471,185 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
     Escrito escrito;
     escrito.numEmp = d.numEmp;
     data::Dataset &f = *dm.Facturas;
-    try {
-        data::CursorGuard keepFacturas(f);
-        f.setFiltered(false);
-        f.cancelRange();
-        // 9-11. The invoice.
-        f.append();
-        set(f, "NOBRA", nobra);
-        if (d.firme) {
-            set(f, "SERIE", d.serie);
-            set(f, "NUMFAC", d.numero);
-            set(f, "TIPFACT", QStringLiteral("C"));
-        } else {
-            set(f, "SERIE", QStringLiteral("PROF"));
-            set(f, "NUMFAC", QString());
-            set(f, "TIPFACT", QStringLiteral("P"));
+    // A new certification row is checked and written under TabCert's table lock, so that two
+    // workstations that prepared the same number cannot both bill it; the reused open row is
+    // held by its own record lock from here on.
+    const bool nueva = tab.state() == data::DatasetState::Insert;
+    if (!nueva && !tab.editing())
+        tab.edit();
+    bool tomada = false;
+    auto escribe = [&] {
+        if (CertificacionTomada(obra, numpre, numCert, !nueva)) {
+            tomada = true;
+            return;
         }
-        set(f, "NUMEMP", d.numEmp);
-        if (!d.cliente.isEmpty())
-            set(f, "CLIENFAC", d.cliente);
-        set(f, "DATAFAC", d.fechaFactura);
-        if (!d.formaPago.isEmpty()) {
-            set(f, "FORMAPAGO", d.formaPago);
-            set(f, "DESCFP", d.descFormaPago);
-        }
-        set(f, "PORIRPF", d.porIrpf);
-        set(f, "PORRET", d.porRetencion);
-        set(f, "PORDTO", d.porDescuento);
-        set(f, "PORBENIND", d.porBenInd);
-        set(f, "NUMPRE", numpre);
-        set(f, "DENOMPRE", nombrePre);
-        set(f, "EXENTAIVA", d.exentaIva);
-        set(f, "PORIVA", d.firme ? d.porIva : 0.0);
-        // A works card without a rate keeps the new invoice's 1.
-        if (d.valorCambio > 0)
-            set(f, "VALOR", d.valorCambio);
-        if (!d.moneda.isEmpty())
-            set(f, "MONEDA", d.moneda);
-        // 10.
-        double basImp = impBrut;
-        basImp -= rt(basImp * d.porDescuento / 100);
-        basImp -= rt(d.importeACuenta);
-        set(f, "IMPBRUT", impBrut);
-        if (ajusteEmpresa(dm, "USARBI")) {
-            sales::FilaFactura fila = filaFactura(f);
-            basImp += sales::TotalesFacturaGuardada(fila, dm.DecPrecio).totBen.toDouble();
-        }
-        set(f, "IMPACTA", rt(d.importeACuenta));
-        set(f, "DESCACTA", d.descACuenta);
-        if (d.retIva)
-            basImp = rt(basImp * (1 - d.porRetencion / 100));
-        set(f, "BASIMP", basImp);
-        set(f, "LRETIVA", d.retIva);
-        if (!d.notas.isEmpty())
-            set(f, "NOTAS", d.notas);
-        // 11. The holder's copy.
-        if (!d.cliente.isEmpty()) {
-            data::Dataset &c = *dm.ClientesAux;
-            data::CursorGuard keep(c);
-            c.setFiltered(false);
-            c.cancelRange();
-            if (c.locate(QStringLiteral("CODI"), {d.cliente})) {
-                const std::pair<const char *, const char *> copia[] = {
-                    {"NOMFACT", "NOM"}, {"NIFFACT", "CIF"},       {"DIRFACT", "DIRECCIO"}, {"CPFACT", "CP"},     {"POBFACT", "POBLACIO"},
-                    {"TELFACT", "TEL1"}, {"CONTACTO", "CONTACTO"}, {"NOMCLI2", "NOM2"},     {"NIFCLI2", "NIF2"}};
-                for (const auto &[a, b] : copia)
-                    set(f, a, str(c, b));
+        try {
+            data::CursorGuard keepFacturas(f);
+            f.setFiltered(false);
+            f.cancelRange();
+            // 9-11. The invoice.
+            f.append();
+            set(f, "NOBRA", nobra);
+            if (d.firme) {
+                set(f, "SERIE", d.serie);
+                set(f, "NUMFAC", d.numero);
+                set(f, "TIPFACT", QStringLiteral("C"));
+            } else {
+                set(f, "SERIE", QStringLiteral("PROF"));
+                set(f, "NUMFAC", QString());
+                set(f, "TIPFACT", QStringLiteral("P"));
             }
-        }
-        paso("factura");
-        out.numero = guardaFactura(dm, numeroFijo);
-        out.serie = str(f, "SERIE");
-        escrito.factura = true;
-        escrito.serie = out.serie;
-        escrito.numero = out.numero;
+            set(f, "NUMEMP", d.numEmp);
+            if (!d.cliente.isEmpty())
+                set(f, "CLIENFAC", d.cliente);
+            set(f, "DATAFAC", d.fechaFactura);
+            if (!d.formaPago.isEmpty()) {
+                set(f, "FORMAPAGO", d.formaPago);
+                set(f, "DESCFP", d.descFormaPago);
+            }
+            set(f, "PORIRPF", d.porIrpf);
+            set(f, "PORRET", d.porRetencion);
+            set(f, "PORDTO", d.porDescuento);
+            set(f, "PORBENIND", d.porBenInd);
+            set(f, "NUMPRE", numpre);
+            set(f, "DENOMPRE", nombrePre);
+            set(f, "EXENTAIVA", d.exentaIva);
+            set(f, "PORIVA", d.firme ? d.porIva : 0.0);
+            // A works card without a rate keeps the new invoice's 1.
+            if (d.valorCambio > 0)
+                set(f, "VALOR", d.valorCambio);
+            if (!d.moneda.isEmpty())
+                set(f, "MONEDA", d.moneda);
+            // 10.
+            double basImp = impBrut;
+            basImp -= rt(basImp * d.porDescuento / 100);
+            basImp -= rt(d.importeACuenta);
+            set(f, "IMPBRUT", impBrut);
+            if (ajusteEmpresa(dm, "USARBI")) {
+                sales::FilaFactura fila = filaFactura(f);
+                basImp += sales::TotalesFacturaGuardada(fila, dm.DecPrecio).totBen.toDouble();
+            }
+            set(f, "IMPACTA", rt(d.importeACuenta));
+            set(f, "DESCACTA", d.descACuenta);
+            if (d.retIva)
+                basImp = rt(basImp * (1 - d.porRetencion / 100));
+            set(f, "BASIMP", basImp);
+            set(f, "LRETIVA", d.retIva);
+            if (!d.notas.isEmpty())
+                set(f, "NOTAS", d.notas);
+            // 11. The holder's copy.
+            if (!d.cliente.isEmpty()) {
+                data::Dataset &c = *dm.ClientesAux;
+                data::CursorGuard keep(c);
+                c.setFiltered(false);
+                c.cancelRange();
+                if (c.locate(QStringLiteral("CODI"), {d.cliente})) {
+                    const std::pair<const char *, const char *> copia[] = {
+                        {"NOMFACT", "NOM"}, {"NIFFACT", "CIF"},       {"DIRFACT", "DIRECCIO"}, {"CPFACT", "CP"},     {"POBFACT", "POBLACIO"},
+                        {"TELFACT", "TEL1"}, {"CONTACTO", "CONTACTO"}, {"NOMCLI2", "NOM2"},     {"NIFCLI2", "NIF2"}};
+                    for (const auto &[a, b] : copia)
+                        set(f, a, str(c, b));
+                }
+            }
+            paso("factura");
+            out.numero = guardaFactura(dm, numeroFijo);
+            out.serie = str(f, "SERIE");
+            escrito.factura = true;
+            escrito.serie = out.serie;
+            escrito.numero = out.numero;
 
-        // 12. The proforma's line.
-        if (!d.firme) {
-            data::Dataset &l = *dm.DetFraCli;
-            l.append();
-            set(l, "NUMEMP", d.numEmp);
-            set(l, "SERIE", out.serie);
-            set(l, "NUMFAC", out.numero);
-            set(l, "NOBRA", nobra);
-            set(l, "ORD", 1);
-            set(l, "DATA", d.fechaFactura);
-            set(l, "TEXT", QString::number(numCert) + QStringLiteral("ª Certificación a cuenta de las obras realizadas"));
-            set(l, "CANT", 1);
-            set(l, "PVP", impBrut);
-            set(l, "TIPLIN", QStringLiteral("I"));
-            paso("linea");
-            l.post();
-        }
+            // 12. The proforma's line.
+            if (!d.firme) {
+                data::Dataset &l = *dm.DetFraCli;
+                l.append();
+                set(l, "NUMEMP", d.numEmp);
+                set(l, "SERIE", out.serie);
+                set(l, "NUMFAC", out.numero);
+                set(l, "NOBRA", nobra);
+                set(l, "ORD", 1);
+                set(l, "DATA", d.fechaFactura);
+                set(l, "TEXT", QString::number(numCert) + QStringLiteral("ª Certificación a cuenta de las obras realizadas"));
+                set(l, "CANT", 1);
+                set(l, "PVP", impBrut);
+                set(l, "TIPLIN", QStringLiteral("I"));
+                paso("linea");
+                l.post();
+            }
 
-        // 13. The client's entry.
-        if (d.generarApunte && !d.cliente.isEmpty()) {
-            const sales::TotalesCalculados tot = sales::TotalesFacturaGuardada(filaFactura(f), dm.DecPrecio);
-            data::Dataset &s = *dm.Saldos;
-            data::CursorGuard keep(s);
-            s.setFiltered(false);
-            s.cancelRange();
-            s.append();
-            set(s, "TIPCUEN", QStringLiteral("C"));
-            set(s, "NUMEMP", d.numEmp);
-            set(s, "DEBSAL", 0.0);
-            set(s, "HABSAL", 0.0);
-            set(s, "CODI", d.cliente);
-            set(s, "DATAFAC", d.fechaFactura);
-            set(s, "CONCEPTO", QStringLiteral("N/Fra. ") + out.numero + QLatin1Char('/') + out.serie + QStringLiteral(" - ") + nombrePre);
-            set(s, "NUMFACT", out.numero);
-            set(s, "SERIE", out.serie);
-            s.fieldByName(QStringLiteral("DEBSAL")).setAsCurrency(tot.totFactura);
-            set(s, "IMPORTE", num(f, "BASIMP"));
-            set(s, "IVA", num(f, "PORIVA"));
-            s.fieldByName(QStringLiteral("IMPORTEIVA")).setAsCurrency(tot.totIva);
-            set(s, "IMPORTIRPF", 0.0);
-            set(s, "RETIRPF", 0.0);
-            paso("apunte");
-            out.apunte = sales::GuardaApunteNuevo(s, *dm.SaldosAux);
-            escrito.apunteNuevo = out.apunte;
-        }
+            // 13. The client's entry.
+            if (d.generarApunte && !d.cliente.isEmpty()) {
+                const sales::TotalesCalculados tot = sales::TotalesFacturaGuardada(filaFactura(f), dm.DecPrecio);
+                data::Dataset &s = *dm.Saldos;
+                data::CursorGuard keep(s);
+                s.setFiltered(false);
+                s.cancelRange();
+                s.append();
+                set(s, "TIPCUEN", QStringLiteral("C"));
+                set(s, "NUMEMP", d.numEmp);
+                set(s, "DEBSAL", 0.0);
+                set(s, "HABSAL", 0.0);
+                set(s, "CODI", d.cliente);
+                set(s, "DATAFAC", d.fechaFactura);
+                set(s, "CONCEPTO", QStringLiteral("N/Fra. ") + out.numero + QLatin1Char('/') + out.serie + QStringLiteral(" - ") + nombrePre);
+                set(s, "NUMFACT", out.numero);
+                set(s, "SERIE", out.serie);
+                s.fieldByName(QStringLiteral("DEBSAL")).setAsCurrency(tot.totFactura);
+                set(s, "IMPORTE", num(f, "BASIMP"));
+                set(s, "IVA", num(f, "PORIVA"));
+                s.fieldByName(QStringLiteral("IMPORTEIVA")).setAsCurrency(tot.totIva);
+                set(s, "IMPORTIRPF", 0.0);
+                set(s, "RETIRPF", 0.0);
+                paso("apunte");
+                out.apunte = sales::GuardaApunteNuevo(s, *dm.SaldosAux);
+                escrito.apunteNuevo = out.apunte;
+            }
 
-        // 14. The certification's mark.
-        if (!tab.editing())
-            tab.edit();
-        set(tab, "DATA", d.fechaCierre);
-        if (d.firme) {
-            set(tab, "PORCA", 100.0);
-            set(tab, "NUMFRAA", out.numero);
-            set(tab, "SERIEA", out.serie);
-        } else {
-            set(tab, "PORCA", 0.0);
-            set(tab, "NUMFRAA", QString());
-            set(tab, "SERIEA", QString());
-            set(tab, "NUMFRAB", out.numero);
-            set(tab, "SERIEB", QStringLiteral("PROF"));
+            // 14. The certification's mark.
+            if (!tab.editing())
+                tab.edit();
+            set(tab, "DATA", d.fechaCierre);
+            if (d.firme) {
+                set(tab, "PORCA", 100.0);
+                set(tab, "NUMFRAA", out.numero);
+                set(tab, "SERIEA", out.serie);
+            } else {
+                set(tab, "PORCA", 0.0);
+                set(tab, "NUMFRAA", QString());
+                set(tab, "SERIEA", QString());
+                set(tab, "NUMFRAB", out.numero);
+                set(tab, "SERIEB", QStringLiteral("PROF"));
+            }
+            set(tab, "EMIT", true);
+            set(tab, "LIQ", d.liquidacion);
+            paso("marca");
+            tab.post();
+        } catch (...) {
+            const QStringList fallos = deshaz(dm, obra, escrito);
+            if (fallos.isEmpty())
+                throw;
+            QString causa;
+            try {
+                throw;
+            } catch (const std::exception &error) {
+                causa = QString::fromUtf8(error.what());
+            } catch (...) {
+            }
+            // Half undone: the user must know what still stands.
+            throw data::DataError(causa
+                                  + QStringLiteral("\r\nLa emisión de la certificación se ha deshecho sólo en parte; queda "
+                                                   "por deshacer:\r\n")
+                                  + fallos.join(QStringLiteral("\r\n")));
         }
-        set(tab, "EMIT", true);
-        set(tab, "LIQ", d.liquidacion);
-        paso("marca");
-        tab.post();
-    } catch (...) {
-        deshaz(dm, obra, escrito);
-        throw;
+    };
+    if (nueva)
+        sales::ConBloqueoTabla(*obra.TabCertAux, escribe);
+    else
+        escribe();
+    if (tomada) {
+        // What this workstation prepared is out of date: nothing of it is kept.
+        tab.cancel();
+        data::prompt().error(TextoCertificacionTomada(numCert, numpre), data::caption::Error);
+        return out;
     }
     out.emitida = true;
 

@@ -11,6 +11,12 @@
 // invoice. Invoice and entry numbers are taken under the tables' locks with the key checked
 // (sales/InvoiceNumbering.h), so two workstations issuing at once never share a number.
 //
+// The certification's own number is only a proposal while the window shows it: another
+// workstation may prepare the same certification of the same budget. So a new certification
+// row is saved under TabCert's table lock after the budget's rows were read again, and the
+// issue writes its invoice under that same lock; a number somebody saved or issued meanwhile
+// stops the save or the issue with TextoCertificacionTomada, and nothing is billed twice.
+//
 // The window (certifications/ui/TFrmEmiteCert) holds the choices; the rules ask and tell
 // through data::prompt() and reach the invoice-data dialog and the printing through
 // InterfazEmision.
@@ -23,6 +29,10 @@
 #include <vector>
 
 class TDMGeneral;
+
+namespace data {
+class Dataset;
+}
 
 namespace certifications {
 
@@ -110,6 +120,19 @@ double IvaEmision(double ivaFicha, double ivaGeneral, double ivaReducido);
 // write, what the issue wrote is taken back and the error goes on to the caller.
 ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString &numPre, DatosEmision &d,
                                     const InterfazEmision &ui);
+
+// What a workstation is told when the certification it prepared was saved or issued by
+// another one meanwhile.
+QString TextoCertificacionTomada(int numCert, const QString &numPre);
+
+// The budget's stored rows (read again) already hold certification `numCert` of `numPre`, or
+// one after it; `soloEmitida`: only an issued row with that number counts (the open row that this
+// workstation reuses and holds locked).
+bool CertificacionTomada(TDMObra &obra, const QString &numPre, int numCert, bool soloEmitida);
+
+// TabCert's save rule: a new row is saved under the table's lock when its number is still
+// free, and refused with TextoCertificacionTomada otherwise.
+void GuardaCertificacionNueva(TDMObra &obra, data::Dataset &tabCert);
 
 // Called before each write of an issue with its name ("factura", "linea", "apunte",
 // "marca"); a test makes one of them fail to see the issue taken back.

@@ -79,7 +79,8 @@ TEST_F(Borrado, TheLastCertificationGoesWithItsInvoiceAndItsQuantities)
     prompt.answer(data::Answer::Yes).answer(data::Answer::Yes);   // delete; unlock and delete the invoice
     EXPECT_TRUE(certifications::BorraUltimaCertificacion(dm(), obra(), "0001", true, true));
     EXPECT_EQ(prompt.texts().value(0), "¿ Desea eliminar la última certificación emitida ?");
-    EXPECT_EQ(prompt.texts().value(1), "La certificación está facturada (000002/2026).\r\n¿ Desea desbloquear y eliminar la factura ?");
+    EXPECT_EQ(prompt.texts().value(1), "La certificación está facturada (000002/2026).\r\nLa factura 000002/2026 ya se emitió e imprimió.\r\n"
+              "¿ Desea desbloquear y eliminar la factura ?");
     // Certification 1 and its invoice stay.
     EXPECT_EQ(facturas(), 1);
     EXPECT_FALSE(factura("2026", "000001", "NUMFAC").isNull());

@@ -9,6 +9,8 @@
 #include "certifications/CertificacionPresupuesto.h"
 #include "data/DataError.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSet>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -230,6 +232,35 @@ TEST_F(Emision, AFailedWriteTakesBackEverythingTheIssueWrote)
     EXPECT_EQ(apuntes(), 1);
 }
 
+// The invoice cannot be taken back after the mark failed: the error says the issue is undone
+// only in part and names the invoice still standing.
+TEST_F(Emision, AnUndoThatFailsIsToldAsUndoneInPart)
+{
+    ficha(0);
+    partida("0001", 100, 10);
+    certifications::PreparaCertificacion(obra(), "0001", QDate(2026, 3, 31));
+    certifications::AntesDeEscribirEmision = [](const char *paso) {
+        if (QLatin1String(paso) == QLatin1String("marca"))
+            throw data::DataError(QStringLiteral("TabCert.dbf: Error 5035 - Registro bloqueado por otro usuario"));
+    };
+    auto regla = dm().Facturas->beforeDelete;
+    dm().Facturas->beforeDelete = [](data::Dataset &) {
+        throw data::DataError(QStringLiteral("Facturas.dbf: Error 5035 - Registro bloqueado por otro usuario"));
+    };
+    prompt.answer(data::Answer::Yes);
+    try {
+        emite(false);
+        ADD_FAILURE() << "issued";
+    } catch (const data::DataError &e) {
+        const QString texto = QString::fromUtf8(e.what());
+        EXPECT_TRUE(texto.startsWith("TabCert.dbf: Error 5035")) << texto.toStdString();
+        EXPECT_TRUE(texto.contains("se ha deshecho sólo en parte")) << texto.toStdString();
+        EXPECT_TRUE(texto.contains("Facturas.dbf, factura 000001/PROF: Facturas.dbf: Error 5035")) << texto.toStdString();
+    }
+    dm().Facturas->beforeDelete = regla;
+    EXPECT_EQ(emitidas(), 0);
+}
+
 TEST_F(Emision, CancelInTheInvoiceDataStopsAndItsEditsAreBilled)
 {
     ficha(0);
@@ -349,6 +380,68 @@ TEST_F(Emision, ATypedNumberSavedByAnotherWorkstationMeanwhileStopsTheIssue)
     EXPECT_EQ(emitidas(), 0);
 }
 
+// Two workstations prepared certification 1 of one budget: the first issues it, the second is
+// told and bills nothing; a save of the stale row is refused the same way.
+TEST_F(Emision, ACertificationAnotherWorkstationIssuedMeanwhileIsNotBilledAgain)
+{
+    ficha(0);
+    partida("0001", 100, 10);
+    certifications::PreparaCertificacion(obra(), "0001", QDate(2026, 3, 31));
+    ASSERT_TRUE(obra().TabCert->editing());
+    {
+        // The other workstation, with modules of its own on the same folders.
+        Modulos otra(root.path(), folder);
+        ASSERT_TRUE(certifications::PreparaCertificacion(*otra.obra, "0001", QDate(2026, 3, 31)).preparada);
+        prompt.answer(data::Answer::Yes);
+        certifications::DatosEmision d;
+        d.numEmp = "001";
+        d.fechaFactura = d.fechaCierre = QDate(2026, 3, 31);
+        d.cliente = "00007";
+        ASSERT_TRUE(certifications::EmiteCertificacion(*otra.dm, *otra.obra, "0001", d, {}).emitida);
+        prompt.clear();
+    }
+    const QString tomada = "La certificación 1 del presupuesto 0001 la ha guardado o emitido otro puesto mientras se "
+                           "preparaba aquí.\r\nNo se ha emitido nada: vuelva a elegir el presupuesto para ver la "
+                           "certificación abierta.";
+    // The row as this workstation prepared it before the other one issued.
+    auto filaVieja = [this] {
+        data::Table &t = *obra().TabCert;
+        t.append();
+        t.fieldByName("NOBRA").setAsString(kObra);
+        t.fieldByName("NUMPRE").setAsString("0001");
+        t.fieldByName("NUMCERT").setAsInteger(1);
+        t.fieldByName("NETO").setAsFloat(1000);
+        t.fieldByName("IMPORT").setAsFloat(1000);
+        t.fieldByName("TOTACUM").setAsFloat(1000);
+    };
+    for (bool firme : {false, true}) {
+        SCOPED_TRACE(firme);
+        if (!obra().TabCert->editing())
+            filaVieja();
+        prompt.clear();
+        prompt.answer(data::Answer::Yes).answer(data::Answer::No);
+        EXPECT_FALSE(emite(firme).emitida);
+        EXPECT_EQ(prompt.entries().back().text, tomada);
+        EXPECT_FALSE(obra().TabCert->editing());
+        EXPECT_EQ(facturas(), 1);
+        EXPECT_EQ(apuntes(), 1);
+        EXPECT_EQ(cuenta(*obra().DBObra, "TabCert.dbf"), 1);
+    }
+    // "&Guardar" of the stale row.
+    filaVieja();
+    try {
+        obra().TabCert->post();
+        ADD_FAILURE() << "saved twice";
+    } catch (const data::DataError &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), tomada);
+    }
+    obra().TabCert->cancel();
+    EXPECT_EQ(cuenta(*obra().DBObra, "TabCert.dbf"), 1);
+    // The next preparation sees the other workstation's certification and goes on from it.
+    certifica("0001", 20);
+    EXPECT_EQ(certifications::PreparaCertificacion(obra(), "0001", QDate(2026, 4, 30)).numero, 2);
+}
+
 // Each child process opens the data root on its own, as another workstation would, and
 // issues the certifications of its own works: a firm invoice with the number proposed before
 // the others saved theirs, then a proforma.
@@ -448,6 +541,151 @@ TEST(EmisionProcesos, SeveralWorkstationsIssuingAtOnceGetDistinctNumbers)
             EXPECT_TRUE(claves.contains(clave)) << clave.toStdString();
         }
     }
+}
+
+// Several workstations issue on one budget over and over, each raising the quantity of an item
+// of its own before preparing: every certification number is issued once, each issue has its
+// one invoice, and what is billed adds up to what was certified.
+TEST(EmisionProcesos, SeveralWorkstationsOnOneBudgetIssueEachCertificationOnce)
+{
+    bvtest::TestDataRoot root;
+    root.withIni().withGeneral();
+    const QString carpeta = root.addWorks(QStringLiteral("Casa"));
+    preparaRaiz(root);
+    constexpr int kProcesos = 6, kVueltas = 8;
+    {
+        data::Connection w(carpeta);
+        escribe(w, "FITPRE.DBF", {{"NUMP", kObra}, {"NUMERO", "0001"}, {"IVA", 21.0}, {"CODICLI", "00007"}});
+        for (int p = 0; p < kProcesos; ++p)
+            escribe(w, "CODCERT.DBF", {{"NOBRA", kObra}, {"NUMPRE", "0001"}, {"NIVEL", 9}, {"MASTER", "01"}, {"CAP", "01"},
+                                       {"CODIGO", QStringLiteral("P%1").arg(p)}, {"ORDEN", double(p + 1)},
+                                       {"SUBCAP", QStringLiteral("%1").arg(p + 1, 4, 10, QChar('0'))}, {"PREMOB", 100.0},
+                                       {"CANTCERT", 0.0}});
+    }
+    const QString cuentas = root.path() + "/cuentas";
+    QDir().mkpath(cuentas);
+    std::vector<pid_t> hijos;
+    for (int p = 0; p < kProcesos; ++p) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int emitidas = 0, rechazadas = 0, ocupadas = 0, rc = 0;
+            try {
+                data::ScriptedPrompt prompt;
+                data::PromptScope scope(prompt);
+                Modulos m(root.path(), carpeta);
+                const QString subcap = QStringLiteral("%1").arg(p + 1, 4, 10, QChar('0'));
+                for (int vez = 1; vez <= kVueltas; ++vez) {
+                    try {
+                        data::Table c(*m.obra->DBObra, "CODCERT.DBF");
+                        c.open();
+                        if (!c.locate("SUBCAP", {subcap}))
+                            throw data::DataError("sin partida");
+                        c.edit();
+                        c.fieldByName("CANTCERT").setAsFloat(vez);
+                        c.post();
+                        if (!certifications::PreparaCertificacion(*m.obra, "0001", QDate(2026, 3, 31)).preparada)
+                            continue;
+                        certifications::DatosEmision d;
+                        d.numEmp = "001";
+                        d.firme = vez % 2 == 0;
+                        d.fechaFactura = d.fechaCierre = QDate(2026, 3, 31);
+                        d.cliente = "00007";
+                        d.serie = "2026";
+                        d.numero = d.numeroPropuesto = d.firme ? certifications::NumeroFirmePropuesto(*m.dm, "001", "2026") : QString();
+                        prompt.clear();
+                        prompt.answer(data::Answer::Yes).answer(data::Answer::No);
+                        if (certifications::EmiteCertificacion(*m.dm, *m.obra, "0001", d, {}).emitida)
+                            ++emitidas;
+                        else if (prompt.entries().back().text.contains("otro puesto"))
+                            ++rechazadas;
+                        else
+                            throw data::DataError("no emitida: " + prompt.entries().back().text);
+                    } catch (const data::DataError &e) {
+                        // A lock held by another workstation, or a stale row saved by the next
+                        // preparation: this workstation tries again on its next round.
+                        const QString texto = QString::fromUtf8(e.what());
+                        if (!texto.contains("bloqueado") && !texto.contains("otro puesto"))
+                            throw;
+                        ++ocupadas;
+                        if (m.obra->TabCert->editing())
+                            m.obra->TabCert->cancel();
+                    }
+                }
+            } catch (const std::exception &e) {
+                fprintf(stderr, "proceso %d: %s\n", p, e.what());
+                rc = 1;
+            }
+            QFile out(cuentas + QStringLiteral("/%1").arg(p));
+            if (out.open(QIODevice::WriteOnly)) {
+                out.write(QStringLiteral("%1 %2 %3").arg(emitidas).arg(rechazadas).arg(ocupadas).toLatin1());
+                out.close();   // _exit flushes nothing
+            }
+            _exit(rc);
+        }
+        hijos.push_back(pid);
+    }
+    for (pid_t pid : hijos) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    int emitidas = 0, rechazadas = 0, ocupadas = 0;
+    for (int p = 0; p < kProcesos; ++p) {
+        QFile in(cuentas + QStringLiteral("/%1").arg(p));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QStringList n = QString::fromLatin1(in.readAll()).split(' ');
+        emitidas += n.value(0).toInt();
+        rechazadas += n.value(1).toInt();
+        ocupadas += n.value(2).toInt();
+    }
+    RecordProperty("emitidas", emitidas);
+    RecordProperty("rechazadas", rechazadas);
+    RecordProperty("ocupadas", ocupadas);
+    printf("emisiones: %d emitidas, %d rechazadas por otro puesto, %d con la tabla ocupada\n", emitidas, rechazadas, ocupadas);
+    EXPECT_GT(emitidas, 0);
+
+    // Certifications 1..n, each once, all issued but maybe a last one saved open.
+    data::Connection w(carpeta);
+    data::Table t(w, "TabCert.dbf");
+    t.setIndexFieldNames("NUMPRE;NUMCERT");
+    t.open();
+    QSet<QString> facturasCert;
+    int esperado = 1, emitidasTabla = 0;
+    double importes = 0, netoUltimo = 0;
+    for (t.first(); !t.eof(); t.next(), ++esperado) {
+        EXPECT_EQ(t.fieldByName("NUMCERT").asInteger(), esperado);
+        if (!t.fieldByName("EMIT").asBoolean()) {
+            EXPECT_EQ(t.position(), t.recordCount()) << "an open certification before an issued one";
+            continue;
+        }
+        ++emitidasTabla;
+        importes += t.fieldByName("IMPORT").asFloat();
+        netoUltimo = t.fieldByName("NETO").asFloat();
+        facturasCert.insert(t.fieldByName("SERIEA").asString().isEmpty()
+                                ? "PROF" + t.fieldByName("NUMFRAB").asString()
+                                : t.fieldByName("SERIEA").asString() + t.fieldByName("NUMFRAA").asString());
+    }
+    EXPECT_EQ(emitidasTabla, emitidas);
+    EXPECT_EQ(facturasCert.size(), emitidas);
+    EXPECT_LE(netoUltimo, 100.0 * kProcesos * kVueltas);
+
+    // One invoice per issued certification, and the invoices bill what was certified.
+    data::Connection g(root.general());
+    data::Table f(g, "Facturas.dbf");
+    f.open();
+    double facturado = 0;
+    QSet<QString> claves;
+    for (f.first(); !f.eof(); f.next()) {
+        const QString clave = f.fieldByName("SERIE").asString() + f.fieldByName("NUMFAC").asString();
+        EXPECT_TRUE(facturasCert.contains(clave)) << clave.toStdString();
+        EXPECT_FALSE(claves.contains(clave)) << clave.toStdString();
+        claves.insert(clave);
+        facturado += f.fieldByName("IMPBRUT").asFloat();
+    }
+    EXPECT_EQ(f.recordCount(), emitidas);
+    EXPECT_NEAR(facturado, netoUltimo, 0.005);
+    EXPECT_NEAR(importes, netoUltimo, 0.005);
 }
 
 } // namespace
