@@ -4,6 +4,7 @@
 #include "core/TDMGeneral.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "data/WriteScope.h"
 #include "workreports/ReglasComun.h"
 
 #include <QDir>
@@ -181,8 +182,12 @@ bool ArchivaPartesObra(TDMGeneral &dm, const QString &obra, const QString &carpe
             b->release();
     }
     dst.clear();
-    if (borrar)
+    if (borrar) {
+        // The works' reports leave the general database together or not at all.
+        data::WriteScope scope(QStringLiteral("Archivar los partes de la obra"));
         borraPartes(dm, numeros, informe);
+        scope.commit();
+    }
     return true;
 }
 
@@ -198,6 +203,9 @@ bool RecuperaPartesObra(TDMGeneral &dm, const QString &obra, const QString &carp
         if (archivo.tableExists(TablasArchivoPartes()[i]))
             src[i] = abre(archivo, TablasArchivoPartes()[i]);
 
+    // The reports in the general database are replaced by the archived ones as a whole: a
+    // failure halfway leaves them as they were.
+    data::WriteScope scope(QStringLiteral("Recuperar los partes de la obra"));
     // The works' reports give way to the archived ones.
     {
         auto partes = abre(*dm.BravonettaGeneral, kPartes, QStringLiteral("NOBRA;DATA"));
@@ -205,22 +213,37 @@ bool RecuperaPartesObra(TDMGeneral &dm, const QString &obra, const QString &carp
         borraPartes(dm, actuales, informe);
     }
 
-    // Headers: each through the numbering of new reports; a number taken meanwhile moves on.
+    // Headers: each through the numbering of new reports. The reports whose number is still
+    // free come back first: a report renumbered because another took its number meanwhile
+    // must not take the number of an archived report restored after it.
     QHash<int, int> numeros;
     {
         data::Dataset &aux = *dm.PartesAux;
         ReglasPartes &reglas = *Reglas(dm);
         data::CursorGuard keep(aux);
-        informe.empieza(src[0]->recordCount());
-        for (src[0]->first(); !src[0]->eof(); src[0]->next()) {
-            const int antiguo = src[0]->fieldByName(QStringLiteral("NUMPART")).asInteger();
+        data::Table &origen = *src[0];
+        auto restaura = [&] {
+            const int antiguo = origen.fieldByName(QStringLiteral("NUMPART")).asInteger();
             aux.append();
-            copiaCampos(*src[0], aux);
+            copiaCampos(origen, aux);
             if (antiguo <= 0)
                 aux.fieldByName(QStringLiteral("NUMPART")).setAsInteger(reglas.SiguienteNumeroParte());
-            const int nuevo = reglas.GuardaParteNuevo(aux);
-            numeros.insert(antiguo, nuevo);
+            numeros.insert(antiguo, reglas.GuardaParteNuevo(aux));
             informe.paso();
+        };
+        auto ocupados = abre(*dm.BravonettaGeneral, kPartes, QStringLiteral("NUMPART"));
+        std::vector<data::Bookmark> tomados;
+        informe.empieza(origen.recordCount());
+        for (origen.first(); !origen.eof(); origen.next()) {
+            const int antiguo = origen.fieldByName(QStringLiteral("NUMPART")).asInteger();
+            if (antiguo > 0 && !ocupados->findKey({antiguo}))
+                restaura();
+            else
+                tomados.push_back(origen.bookmark());
+        }
+        for (data::Bookmark b : tomados) {
+            origen.gotoBookmark(b);
+            restaura();
         }
     }
 
@@ -275,6 +298,7 @@ bool RecuperaPartesObra(TDMGeneral &dm, const QString &obra, const QString &carp
             cabeceras->post();
         }
     }
+    scope.commit();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "core/TDMGeneral.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "data/WriteScope.h"
 #include "workreports/ReglasComun.h"
 #include "workreports/VentanaPartes.h"
 
@@ -336,7 +337,11 @@ void ReglasPartes::PartesBeforeDelete(data::Dataset &ds)
     }
     if (ds.tag() == 0 && !data::prompt().confirm(QStringLiteral("¿ Desea eliminar el parte de trabajo ?")))
         data::Abort();
+    // A row that cannot go (a line another workstation holds) puts back every row the
+    // cascade took before it. A caller that opened its own scope decides for the header too.
+    data::WriteScope scope(QStringLiteral("Eliminar el parte de trabajo"));
     BorraLineasParte(numPart, clave);
+    scope.commit();
 }
 
 void ReglasPartes::BorraLineasParte(int numPart, const ClaveParte &clave)

@@ -3,6 +3,8 @@
 #include "WorkReportsFixture.h"
 
 #include "core/PimbrelError.h"
+#include "data/DataError.h"
+#include "data/WriteScope.h"
 #include "workreports/ArchivoPartes.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +164,28 @@ TEST_F(Archive, FromADateAndTwiceKeepsTheLastCopyOnly)
     EXPECT_EQ(archived("Partes.dbf"), 1);
     EXPECT_EQ(archived("PartePersonal.dbf"), 1);
     EXPECT_EQ(count("Partes.dbf", "NOBRA", "001/2026"), 1);   // the earlier report stays
+}
+
+// A restore that fails halfway leaves the works' reports as they were before it, and its
+// archive in the folder for another try.
+TEST_F(Archive, ARestoreThatFailsHalfwayChangesNothing)
+{
+    report("001/2026", QDate(2026, 3, 2));
+    ASSERT_TRUE(ArchivaPartesObra(*dm, "001/2026", folder, nullptr, QDate(1980, 1, 1), true));
+    report("001/2026", QDate(2026, 5, 2));   // typed in after the archive
+    const int rows = rowsOfWorks("001/2026");
+    data::WriteScope::setWriteProbe([](const QString &table, bool restoring) {
+        if (!restoring && table.endsWith("TrabajoInd.dbf", Qt::CaseInsensitive))
+            throw data::DataError("TrabajoInd.dbf: error de escritura");
+    });
+    EXPECT_THROW(RecuperaPartesObra(*dm, "001/2026", folder, nullptr), data::DataError);
+    data::WriteScope::setWriteProbe({});
+    EXPECT_EQ(rowsOfWorks("001/2026"), rows);
+    EXPECT_EQ(count("Partes.dbf", "DATA", QDate(2026, 5, 2)), 1);
+    EXPECT_EQ(count("Partes.dbf", "DATA", QDate(2026, 3, 2)), 0);
+    EXPECT_EQ(archived("Partes.dbf"), 1);
+    ASSERT_TRUE(RecuperaPartesObra(*dm, "001/2026", folder, nullptr));
+    EXPECT_EQ(count("Partes.dbf", "DATA", QDate(2026, 3, 2)), 1);
 }
 
 TEST_F(Archive, AnInvoicedReportStopsTheArchiveBeforeAnythingChanges)

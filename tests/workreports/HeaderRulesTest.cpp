@@ -4,6 +4,7 @@
 #include "WorkReportsFixture.h"
 
 #include "data/DataError.h"
+#include "data/WriteScope.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,36 @@ TEST_F(Headers, ARefusedDeletionDeletesNothing)
         EXPECT_EQ(answers.texts(), QStringList{c.message});
         EXPECT_EQ(rowsOf(n), before);
     }
+}
+
+// A row of the cascade that cannot be written halfway (here the subcontract lines, after the
+// labour and material lines went and gave their stock back) puts every row back.
+TEST_F(Headers, ADeletionThatFailsHalfwayPutsEveryRowBack)
+{
+    config("STOCKPART", true);
+    const int n = fullReport(QDate(2026, 4, 1));
+    const int before = rowsOf(n);
+    const double stockBefore = stock("000000000000001");
+    data::WriteScope::setWriteProbe([](const QString &table, bool restoring) {
+        if (!restoring && table.endsWith("ParteIndustrial.dbf", Qt::CaseInsensitive))
+            throw data::DataError("ParteIndustrial.dbf: error de escritura");
+    });
+    answers.clear();
+    {
+        data::TagGuard<data::Dataset> bulk(*dm->Partes, 1);
+        EXPECT_THROW(dm->Partes->deleteRecord(), data::DataError);
+    }
+    data::WriteScope::setWriteProbe({});
+    EXPECT_EQ(rowsOf(n), before);
+    EXPECT_EQ(count("DataParte.dbf"), 1);
+    EXPECT_DOUBLE_EQ(stock("000000000000001"), stockBefore);
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("|").toStdString();
+    // Nothing is left half-done: the report goes whole once it can.
+    dm->Partes->refresh();
+    ASSERT_TRUE(dm->Partes->locate("NUMPART", {n}));
+    data::TagGuard<data::Dataset> bulk(*dm->Partes, 1);
+    dm->Partes->deleteRecord();
+    EXPECT_EQ(rowsOf(n), 0);
 }
 
 TEST_F(Headers, StatusTellsWhichKindsOfLinesAReportHas)
