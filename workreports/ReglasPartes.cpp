@@ -7,6 +7,7 @@
 #include "data/WriteScope.h"
 #include "workreports/ReglasComun.h"
 #include "workreports/VentanaPartes.h"
+#include "works/ProyectosObra.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -478,26 +479,18 @@ data::Dataset *ReglasPartes::presupuestos(const QString &carpeta)
 
 QVector<ProyectoObra> ReglasPartes::ProyectosObra(const QString &obra, const QString &estados, bool conObraEntera)
 {
+    // The works' own budget list, read as the budgets window reads it.
     QVector<ProyectoObra> out;
     const QVariant ubic = campoObra(obra, QStringLiteral("UBICACION"));
     if (ubic.isValid() && !ubic.toString().trimmed().isEmpty()) {
         const QString carpeta = QDir(m_dm.CarpetaObras).filePath(ubic.toString().trimmed());
-        data::Connection conn(carpeta, m_dm.BravonettaGeneral->tipoConn());
-        if (QFileInfo(carpeta).isDir() && conn.tableExists(QStringLiteral("CODPRE.DBF"))) {
-            data::Table t(conn, QStringLiteral("CODPRE.DBF"));
-            t.open();
-            t.setFilterCallback([](data::Dataset &d) { return d.fieldByName(QStringLiteral("NIVEL")).asInteger() == 0; });
-            t.setFiltered(true);
-            for (t.first(); !t.eof(); t.next()) {
-                const QString estado = t.fieldByName(QStringLiteral("ESTAT")).asString();
-                if (!estados.isEmpty() && !estados.contains(estado.isEmpty() ? QStringLiteral(" ") : estado))
+        if (QFileInfo(carpeta).isDir() && data::Connection(carpeta).tableExists(QStringLiteral("CODPRE.DBF")))
+            for (const works::ProyectoObra &p : works::LeeProyectosObra(carpeta, obra, {}, false)) {
+                if (!estados.isEmpty() && !estados.contains(p.estat.isEmpty() ? QStringLiteral(" ") : p.estat))
                     continue;
-                out.push_back({t.fieldByName(QStringLiteral("NUMPRE")).asString(),
-                               t.fieldByName(QStringLiteral("DENOMPRE")).asString().trimmed(), estado});
+                out.push_back({p.numpre, p.denompre, p.estat});
             }
-        }
     }
-    std::stable_sort(out.begin(), out.end(), [](const ProyectoObra &a, const ProyectoObra &b) { return a.numPre < b.numPre; });
     if (conObraEntera)
         out.push_back({QStringLiteral("0000"), campoObra(obra, QStringLiteral("DENOM")).toString().trimmed(), {}});
     return out;

@@ -76,9 +76,12 @@ QList<ProyectoObra> LeeProyectosObra(const QString &carpetaObra, const QString &
     data::Table codpre(con, QStringLiteral("CODPRE.DBF"));
     data::Table fitpre(con, QStringLiteral("FITPRE.DBF"));
     codpre.open();
-    fitpre.open();
-    auto deLaFicha = [&fitpre](ProyectoObra &p) {
-        if (!fitpre.locate(QStringLiteral("NUMERO"), {p.numpre}))
+    // A folder without its works card still lists its budgets, without dates or clients.
+    const bool conFicha = con.tableExists(QStringLiteral("FITPRE.DBF"));
+    if (conFicha)
+        fitpre.open();
+    auto deLaFicha = [&fitpre, conFicha](ProyectoObra &p) {
+        if (!conFicha || !fitpre.locate(QStringLiteral("NUMERO"), {p.numpre}))
             return;
         p.data = fitpre.fieldByName(QStringLiteral("DATAP")).asDate();
         p.cliente = str(fitpre, "NOM1");

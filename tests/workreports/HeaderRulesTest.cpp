@@ -3,10 +3,14 @@
 
 #include "WorkReportsFixture.h"
 
+#include "core/ServiciosPartes.h"
 #include "data/DataError.h"
 #include "data/WriteScope.h"
+#include "support/TestDataRoot.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -223,6 +227,46 @@ TEST_F(Headers, StatusTellsWhichKindsOfLinesAReportHas)
     for (auto [n, estat] : {std::pair{solo, "i"}, {dos, "om"}, {nada, ""}}) {
         ASSERT_TRUE(aux.locate("NUMPART", {n}));
         EXPECT_EQ(aux["ESTAT"].asString(), estat) << n;
+    }
+}
+
+// The project list of a works is its budget roots, read from its folder as the budgets
+// window reads them, by state, with the works as a whole last when asked.
+TEST_F(Headers, TheWorksProjectList)
+{
+    const QString carpeta = QDir(dm->CarpetaObras).filePath("Casa");
+    bvtest::copyFolder(bvtest::templateWorks(), carpeta);
+    {
+        data::Connection c(carpeta);
+        data::Table t(c, "CODPRE.DBF");
+        t.open();
+        for (const auto &[numpre, nivel, nombre, estat] :
+             {std::tuple{"0002", 0, "Reforma", ""}, {"0001", 0, "Obra nueva", "L"}, {"0001", 1, "Cimentación", ""}}) {
+            t.append();
+            t["NOBRA"].setAsString("001/2026");
+            t["NUMPRE"].setAsString(numpre);
+            t["NIVEL"].setAsInteger(nivel);
+            t["DENOMPRE"].setAsString(nombre);
+            t["ESTAT"].setAsString(estat);
+            t.post();
+        }
+    }
+    struct Case {
+        const char *obra, *estados;
+        bool conObra;
+        QStringList lista;
+    };
+    const Case cases[] = {
+        {"001/2026", "", true, {"0001 Obra nueva L", "0002 Reforma ", "0000 Obra 001/2026 "}},
+        {"001/2026", " ", false, {"0002 Reforma "}},
+        {"001/2026", "LA", false, {"0001 Obra nueva L"}},
+        {"002/2026", "", true, {"0000 Obra 002/2026 "}},   // its folder is not there
+    };
+    for (const Case &c : cases) {
+        QStringList lista;
+        for (const ProyectoObra &p : serviciosPartes().proyectosObra(c.obra, c.estados, c.conObra))
+            lista << p.numPre + " " + p.denomPre + " " + p.estado;
+        EXPECT_EQ(lista, c.lista) << c.obra << " [" << c.estados << "]";
     }
 }
 
