@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using wr_test::WorkReports;
@@ -176,6 +178,43 @@ TEST_F(Labour, UnknownAndInactiveWorkersAndWorkersBookedThatDay)
     l.append();
     EXPECT_THROW(l["CODI"].setAsString("1"), data::AbortError);
     EXPECT_EQ(answers.texts().back(), "El trabajador ya está en el parte de la obra Obra 001/2026\r\n¿ Desea continuar con la linea del parte ?");
+}
+
+// A new line takes the discounts of its report's works, wherever the works register and
+// its lookups stand.
+TEST_F(Labour, NewLinesTakeTheDiscountsOfTheirReportsWorks)
+{
+    addWorks("002/2026", "Piso", "00060", 40, 50, 60);
+    addRow("PrecClient.dbf", {{"CODICLI", "00060"}, {"CODGRP", "001"}, {"PRECIO", 77}, {"FECAPLIC", QDate(2026, 1, 1)}});
+    addMaterial("000000000000123", 10, 20);
+    addRow("PROVEEDOR.dbf", {{"CODI", "00012"}, {"NOM", "REFORMAS SL"}});
+    dm->ProveedoresAux->refresh();
+    newReport("001/2026", QDate(2026, 6, 16));
+    for (data::Dataset *obras : {static_cast<data::Dataset *>(dm->Obras), static_cast<data::Dataset *>(dm->ObrasAux),
+                                 static_cast<data::Dataset *>(dm->DenomObras)})
+        ASSERT_TRUE(obras->locate("NUMP", {"002/2026"}));
+    struct Case {
+        data::Dataset *line;
+        const char *field;
+        std::function<void()> fill;
+    };
+    const Case cases[] = {
+        {dm->PartesPersonal, "DTO", [&] { line()["CODI"].setAsString("00001"); }},
+        {dm->ParteMaterial, "DTOVTA", [&] {
+             (*dm->ParteMaterial)["TIPO"].setAsString("M");
+             (*dm->ParteMaterial)["CODMAT"].setAsString("123");
+         }},
+        {dm->ParteIndustriales, "DTO", [&] { (*dm->ParteIndustriales)["CODPROV"].setAsString("12"); }},
+    };
+    const double expected[] = {10, 0, 0};   // works 001/2026: labour 10 %, the rest none
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line->name().toStdString());
+        c.line->append();
+        c.fill();
+        c.line->post();
+        EXPECT_DOUBLE_EQ((*c.line)[c.field].asFloat(), expected[&c - cases]);
+    }
+    EXPECT_DOUBLE_EQ(line()["PREUFACT"].asFloat(), 30);   // the worker's price, not the other client's
 }
 
 TEST_F(Labour, TheFirstLineStoresTheHeaderBeingInsertedOnce)

@@ -116,6 +116,30 @@ TEST_F(Material, TheFreeLineIsPricedFromItsCost)
     EXPECT_TRUE(answers.texts().isEmpty());
 }
 
+// Net unit price and total are rounded to the company's decimals; a setting of 0 means the
+// program's default (two), not whole units.
+TEST_F(Material, TotalsRoundToTheCompanysDecimalsAndZeroMeansTheDefault)
+{
+    struct Case {
+        int decPu, decTot;
+        double cant, coste, total;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 1.44, 1.44},
+        {1, 0, 1, 1.44, 1.4},
+        {0, 1, 3, 1.44, 4.3},
+        {3, 3, 1, 1.444, 1.444},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.decPu << "/" << c.decTot);
+        config("REDDECPU", c.decPu);
+        config("REDDECTOT", c.decTot);
+        const int n = newReport("001/2026", QDate(2026, 7, 1).addDays(int(&c - cases)));
+        materialLine("123", c.cant, "M", c.coste, 0);
+        EXPECT_DOUBLE_EQ(total(n, "TCOSTMAT"), c.total);
+    }
+}
+
 TEST_F(Material, TotalsByKindAfterEitherKindIsPosted)
 {
     materialLine("123", 5, "M", 10, 20);   // 100
@@ -140,6 +164,35 @@ TEST_F(Material, ALineTakesItsWarehouseLineWithIt)
     line().deleteRecord();
     EXPECT_EQ(count("DetExistencias.dbf"), 1);
     EXPECT_EQ(count("ParteMaterial.dbf"), 0);
+}
+
+// The warehouse line a report line came from cannot be deleted (another workstation holds
+// it): the user is told and the report line, its stock and the warehouse line all stay.
+TEST_F(Material, AWarehouseLineThatCannotGoKeepsTheReportLine)
+{
+    config("STOCKPART", true);
+    addRow("DetExistencias.dbf", {{"CODART", "000000000000123"}});
+    materialLine("123", 1);
+    line().edit();
+    line()["NUMDOC"].setAsInteger(7);
+    line()["NUMRECMOV"].setAsInteger(1);
+    line().post();
+    const double before = stock("000000000000123");
+    data::Connection otherStation(general());
+    data::Table held(otherStation, "DetExistencias.dbf");
+    held.open();
+    held.first();
+    held.edit();
+    answers.clear();
+    data::TagGuard<data::Dataset> bulk(line(), 1);
+    EXPECT_THROW(line().deleteRecord(), data::AbortError);
+    ASSERT_EQ(answers.entries().size(), 1u);
+    EXPECT_EQ(answers.entries().front().kind, data::MessageKind::Error);
+    EXPECT_TRUE(answers.texts().front().contains("bloqueado")) << answers.texts().front().toStdString();
+    held.cancel();
+    EXPECT_EQ(count("ParteMaterial.dbf"), 1);
+    EXPECT_EQ(count("DetExistencias.dbf"), 1);
+    EXPECT_DOUBLE_EQ(stock("000000000000123"), before);
 }
 
 TEST_F(Material, CheckedAndInvoicedLinesStay)

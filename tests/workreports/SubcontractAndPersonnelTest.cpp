@@ -78,6 +78,25 @@ TEST_F(Subcontract, DeletingALineTakesItsTextsAndLowersTheTotals)
     EXPECT_DOUBLE_EQ(total(numPart, "TCOSTIND"), 0);
 }
 
+TEST_F(Subcontract, LinesOfAnInvoicedReportStay)
+{
+    subLine(1, 100, 0, 200, 0);
+    data::Dataset &t = *dm->TrabajoInd;
+    t.append();
+    t["TRABAJO"].setAsString("Alicatado del baño");
+    t.post();
+    dm->Partes->edit();
+    dm->Partes->fieldByName("FACT").setAsBoolean(true);
+    dm->Partes->post();
+    dm->ContadorPartes->refresh();
+    data::TagGuard<data::Dataset> bulk(line(), 1);   // marks do not lift the guard
+    EXPECT_THROW(line().deleteRecord(), data::AbortError);
+    EXPECT_EQ(answers.texts().back(), "No se puede eliminar la linea. El parte está Facturado.");
+    EXPECT_EQ(count("ParteIndustrial.dbf"), 1);
+    EXPECT_EQ(count("TrabajoInd.dbf"), 1);
+    EXPECT_DOUBLE_EQ(total(numPart, "TOTALIND"), 200);
+}
+
 class Personnel : public WorkReports {};
 
 TEST_F(Personnel, CategoryCodesTakeTheLowestFreeOne)
