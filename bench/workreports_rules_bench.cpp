@@ -8,6 +8,7 @@
 #include "TenYearRoot.h"
 
 #include "core/TDMGeneral.h"
+#include "data/Connection.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "workreports/ArchivoPartes.h"
@@ -39,6 +40,19 @@ struct Copy {
         ini.usr = "0";
         ini.write(dst);
         scope = std::make_unique<data::PromptScope>(prompt);
+        {
+            // The workers of the lines typed below are in work (no question asked).
+            data::Connection c(dst + "General_fox");
+            data::Table t(c, "Personal.dbf");
+            t.open();
+            data::TableLockGuard lock(t);
+            for (t.first(); !t.eof(); t.next()) {
+                t.edit();
+                t.fieldByName("ENACTIVO").setAsBoolean(true);
+                t.post();
+            }
+            lock.release();
+        }
         dm = std::make_unique<TDMGeneral>(dst);
         workreports::WireGeneral(*dm);
         data::Dataset &c = *dm->Configuracion;
