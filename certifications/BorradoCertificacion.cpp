@@ -8,6 +8,7 @@
 #include "core/UsersModule.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "data/WriteScope.h"
 #include "sales/InvoiceNumbering.h"
 
 #include <QHash>
@@ -125,6 +126,17 @@ void borraCantidades(TDMObra &obra, const QString &numpre, int n)
     }
 }
 
+// The cursors the deletion went through read the tables as they are now.
+void releeTablas(TDMGeneral &dm, TDMObra &obra)
+{
+    for (data::Dataset *d : std::initializer_list<data::Dataset *>{static_cast<data::Dataset *>(obra.TabCert), static_cast<data::Dataset *>(obra.Certific),
+                             static_cast<data::Dataset *>(obra.CertificAux), static_cast<data::Dataset *>(obra.ResCert),
+                             static_cast<data::Dataset *>(obra.ResCertAux), static_cast<data::Dataset *>(obra.Medicert),
+                             static_cast<data::Dataset *>(obra.MedicertAux), dm.Facturas, dm.Saldos})
+        if (d && d->active() && !d->editing())
+            d->refresh();
+}
+
 } // namespace
 
 bool PuedeBorrarFacturas(TDMGeneral &dm)
@@ -169,15 +181,20 @@ bool BorraUltimaCertificacion(TDMGeneral &dm, TDMObra &obra, const QString &numP
             facturas.push_back(fc);
     // A firm invoice with later ones in its series stays: the series keeps no gaps, and a
     // rectifying invoice is the way to annul it.
-    for (const FacturaCert &fc : facturas)
-        if (tieneFacturasDetras(dm, fc)) {
-            data::prompt().error(QStringLiteral("La certificación está facturada con la factura ") + fc.numero + QLatin1Char('/')
-                                     + fc.serie
-                                     + QStringLiteral(", que no es la última de su serie, y no puede borrarse.\r\n"
-                                                      "Para anularla emita una factura rectificativa."),
-                                 data::caption::Error);
-            return false;
-        }
+    auto conFacturasDetras = [&] {
+        for (const FacturaCert &fc : facturas)
+            if (tieneFacturasDetras(dm, fc)) {
+                data::prompt().error(QStringLiteral("La certificación está facturada con la factura ") + fc.numero
+                                         + QLatin1Char('/') + fc.serie
+                                         + QStringLiteral(", que no es la última de su serie, y no puede borrarse.\r\n"
+                                                          "Para anularla emita una factura rectificativa."),
+                                     data::caption::Error);
+                return true;
+            }
+        return false;
+    };
+    if (conFacturasDetras())
+        return false;
     if (!facturas.empty()) {
         QString lista;
         for (const FacturaCert &fc : facturas)
@@ -197,22 +214,42 @@ bool BorraUltimaCertificacion(TDMGeneral &dm, TDMObra &obra, const QString &numP
         if (!data::prompt().confirm(QStringLiteral("La certificación está facturada (") + lista + QStringLiteral(").\r\n")
                                     + impresa + QStringLiteral("¿ Desea desbloquear y eliminar la factura ?")))
             return false;
-        for (const FacturaCert &fc : facturas)
-            borraFactura(dm, nobra, fc);
     }
 
-    if (borraMediciones)
-        borraCantidades(obra, numpre, n);
-
-    // The invoices' delete rule wrote the row from its own cursor.
-    t.refresh();
-    t.last();
-    if (!t.isEmpty() && entero(t, "NUMCERT") == n)
-        t.deleteRecord();
-    for (data::Table *d : {obra.Certific, obra.CertificAux, obra.ResCert, obra.ResCertAux, obra.Medicert, obra.MedicertAux})
-        if (d && d->active() && !d->editing())
-            d->refresh();
-    return true;
+    // The invoices, the quantities and the row go together or not at all. Under the invoices'
+    // lock, so that no workstation numbers an invoice after the one going meanwhile.
+    bool borrada = false;
+    auto borra = [&] {
+        if (conFacturasDetras())
+            return;
+        data::WriteScope scope(QStringLiteral("Borrado de la última certificación"));
+        try {
+            for (const FacturaCert &fc : facturas)
+                borraFactura(dm, nobra, fc);
+            if (borraMediciones)
+                borraCantidades(obra, numpre, n);
+            // The invoices' delete rule wrote the row from its own cursor.
+            t.refresh();
+            t.last();
+            if (!t.isEmpty() && entero(t, "NUMCERT") == n)
+                t.deleteRecord();
+            scope.commit();
+        } catch (...) {
+            for (data::Dataset *d : std::initializer_list<data::Dataset *>{static_cast<data::Dataset *>(dm.Facturas), static_cast<data::Dataset *>(&t)})
+                if (d->editing())
+                    d->cancel();
+            scope.rollback();
+            releeTablas(dm, obra);
+            throw;
+        }
+        borrada = true;
+    };
+    if (facturas.empty())
+        borra();
+    else
+        sales::ConBloqueoTabla(*dm.FacturasAux, borra);
+    releeTablas(dm, obra);
+    return borrada;
 }
 
 } // namespace certifications

@@ -5,7 +5,10 @@
 // certification before), and its TABCERT row. Certifications go from the end, one at a time.
 //
 // An issued invoice is locked; removing it takes the right to delete invoices and the user's
-// word: without the right, or when the user says No, nothing at all is deleted.
+// word: without the right, or when the user says No, nothing at all is deleted. A firm
+// invoice goes only when it is the last of its series (checked again under the invoices'
+// lock): a series keeps no gaps, and the way to annul an earlier one is a rectifying invoice.
+// The deletion is one write scope (data/WriteScope.h): all of it or nothing.
 
 #include "works/TDMObraFwd.h"
 

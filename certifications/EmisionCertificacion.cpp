@@ -8,6 +8,7 @@
 #include "data/DataError.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "data/WriteScope.h"
 #include "sales/InvoiceNumbering.h"
 #include "sales/InvoiceRules.h"
 #include "sales/InvoiceTotals.h"
@@ -127,72 +128,22 @@ sales::FilaFactura filaFactura(const data::Dataset &f)
     return r;
 }
 
-// What an issue wrote, to take it back when a later write fails.
-struct Escrito {
-    bool factura = false;
-    QString numEmp, serie, numero;
-    int apunteNuevo = 0;
-};
-
-// Takes back what the issue wrote. Each step runs whatever the others did; the steps that
-// failed are returned (table, row and error), so that a half-undone issue is told.
-QStringList deshaz(TDMGeneral &dm, TDMObra &obra, const Escrito &e)
+// The rows an issue left in insert or edit when it stopped are dropped: the write scope puts
+// back what was written, these were never written.
+void sueltaFilas(TDMGeneral &dm, TDMObra &obra)
 {
-    QStringList fallos;
-    auto intenta = [&fallos](const QString &que, const std::function<void()> &paso) {
-        try {
-            paso();
-        } catch (const std::exception &err) {
-            fallos << que + QStringLiteral(": ") + QString::fromUtf8(err.what());
-        }
-    };
-    intenta(QStringLiteral("TabCert.dbf, certificación en curso"), [&] {
-        if (obra.TabCert->editing())
-            obra.TabCert->cancel();
-    });
-    if (e.apunteNuevo > 0)
-        intenta(QStringLiteral("Saldos.dbf, apunte ") + QString::number(e.apunteNuevo), [&] {
-            data::Dataset &s = *dm.SaldosAux;
-            data::CursorGuard keep(s);
-            data::TagGuard<data::Dataset> nada(s, 9);
-            s.setFiltered(false);
-            s.cancelRange();
-            s.setIndexName(QStringLiteral("NUMAP"));
-            if (s.findKey({e.apunteNuevo}))
-                s.deleteRecord();
-        });
-    if (e.factura) {
-        intenta(QStringLiteral("Facturas.dbf, factura ") + e.numero + QLatin1Char('/') + e.serie, [&] {
-            data::Dataset &f = *dm.Facturas;
-            if (f.editing())
-                f.cancel();
-            data::CursorGuard keep(f);
-            f.setFiltered(false);
-            f.cancelRange();
-            f.setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFAC"));
-            if (f.findKey({e.numEmp, e.serie, e.numero})) {
-                // Its delete rule takes its lines, due dates and client entry with it.
-                f.edit();
-                set(f, "LCK", false);
-                f.post();
-                f.deleteRecord();
-            }
-        });
-    } else {
-        intenta(QStringLiteral("Facturas.dbf, factura nueva"), [&] {
-            if (dm.Facturas->editing())
-                dm.Facturas->cancel();
-        });
-    }
-    intenta(QStringLiteral("DetFraCli.dbf, línea nueva"), [&] {
-        if (dm.DetFraCli->editing())
-            dm.DetFraCli->cancel();
-    });
-    intenta(QStringLiteral("Saldos.dbf, apunte nuevo"), [&] {
-        if (dm.Saldos->editing())
-            dm.Saldos->cancel();
-    });
-    return fallos;
+    for (data::Dataset *ds : std::initializer_list<data::Dataset *>{static_cast<data::Dataset *>(obra.TabCert), dm.Facturas, dm.DetFraCli, dm.Saldos})
+        if (ds && ds->editing())
+            ds->cancel();
+}
+
+// After a restore the general module's cursors read the tables as they are again.
+void releeTablas(TDMGeneral &dm, TDMObra &obra)
+{
+    for (data::Dataset *ds : std::initializer_list<data::Dataset *>{static_cast<data::Dataset *>(obra.TabCert), dm.Facturas, dm.FacturasAux, dm.DetFraCli, dm.Saldos,
+                              dm.SaldosAux})
+        if (ds && ds->active() && !ds->editing())
+            ds->refresh();
 }
 
 } // namespace
@@ -468,8 +419,6 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
     const QString nombrePre = nombrePresupuesto(obra, numpre);
     const QString nobra = codigoObra(obra);
 
-    Escrito escrito;
-    escrito.numEmp = d.numEmp;
     data::Dataset &f = *dm.Facturas;
     // A new certification row is checked and written under TabCert's table lock, so that two
     // workstations that prepared the same number cannot both bill it; the reused open row is
@@ -483,6 +432,8 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
             tomada = true;
             return;
         }
+        // The invoice, its line, due dates and entry and the certification's mark: all or nothing.
+        data::WriteScope scope(QStringLiteral("Emisión de la certificación"));
         try {
             data::CursorGuard keepFacturas(f);
             f.setFiltered(false);
@@ -554,9 +505,6 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
             paso("factura");
             out.numero = guardaFactura(dm, numeroFijo);
             out.serie = str(f, "SERIE");
-            escrito.factura = true;
-            escrito.serie = out.serie;
-            escrito.numero = out.numero;
 
             // 12. The proforma's line.
             if (!d.firme) {
@@ -601,7 +549,6 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
                 set(s, "RETIRPF", 0.0);
                 paso("apunte");
                 out.apunte = sales::GuardaApunteNuevo(s, *dm.SaldosAux);
-                escrito.apunteNuevo = out.apunte;
             }
 
             // 14. The certification's mark.
@@ -623,22 +570,13 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
             set(tab, "LIQ", d.liquidacion);
             paso("marca");
             tab.post();
+            scope.commit();
         } catch (...) {
-            const QStringList fallos = deshaz(dm, obra, escrito);
-            if (fallos.isEmpty())
-                throw;
-            QString causa;
-            try {
-                throw;
-            } catch (const std::exception &error) {
-                causa = QString::fromUtf8(error.what());
-            } catch (...) {
-            }
-            // Half undone: the user must know what still stands.
-            throw data::DataError(causa
-                                  + QStringLiteral("\r\nLa emisión de la certificación se ha deshecho sólo en parte; queda "
-                                                   "por deshacer:\r\n")
-                                  + fallos.join(QStringLiteral("\r\n")));
+            sueltaFilas(dm, obra);
+            // What the issue wrote goes back; a row that cannot is told as undone in part.
+            scope.rollback();
+            releeTablas(dm, obra);
+            throw;
         }
     };
     if (nueva)

@@ -5,10 +5,10 @@
 // CertificacionPresupuesto.h), and the issue itself: the sales invoice (firm, kind "C", or proforma, kind "P" in "PROF"), the
 // proforma's line, the client's account entry and the issued mark of the row.
 //
-// An issue is all or nothing: the invoice, its line, the entry and the mark are written one
-// after another, and when one of them fails what the earlier ones wrote is taken back, so no
-// invoice stands without its certification and no certification is marked without its
-// invoice. Invoice and entry numbers are taken under the tables' locks with the key checked
+// An issue is all or nothing: the invoice, its line, the entry and the mark are written in one
+// write scope (data/WriteScope.h), and when one of them fails what the earlier ones wrote is
+// put back, so no invoice stands without its certification and no certification is marked
+// without its invoice; a row that cannot go back is told as undone in part. Invoice and entry numbers are taken under the tables' locks with the key checked
 // (sales/InvoiceNumbering.h), so two workstations issuing at once never share a number.
 //
 // The certification's own number is only a proposal while the window shows it: another
@@ -117,7 +117,7 @@ double IvaEmision(double ivaFicha, double ivaGeneral, double ivaReducido);
 
 // Issues the open certification of `numPre` (TabCert on its row, as prepared). Stops with
 // nothing written on the refusals and when the user says No or Cancel; on a failure of any
-// write, what the issue wrote is taken back and the error goes on to the caller.
+// write, what the issue wrote is put back and the error goes on to the caller.
 ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString &numPre, DatosEmision &d,
                                     const InterfazEmision &ui);
 

@@ -3,6 +3,7 @@
 #include "core/TDMGeneral.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "data/WriteScope.h"
 #include "purchasing/SupplierRules.h"
 
 namespace sales {
@@ -21,16 +22,6 @@ struct FilaGuardada {
     double dto = 0, precio = 0;
     QDate fecAplic, fecVto;
 };
-
-QVector<FilaGuardada> filasDelCliente(data::Dataset &p)
-{
-    QVector<FilaGuardada> out;
-    for (p.first(); !p.eof(); p.next())
-        out.push_back({fs(p, "CODGRP"), fs(p, "TIPO"), p.fieldByName(QStringLiteral("DTO")).asFloat(),
-                       p.fieldByName(QStringLiteral("PRECIO")).asFloat(), p.fieldByName(QStringLiteral("FECAPLIC")).asDate(),
-                       p.fieldByName(QStringLiteral("FECVTO")).asDate()});
-    return out;
-}
 
 void borraFilas(data::Dataset &p)
 {
@@ -101,24 +92,21 @@ void GuardaPreciosCliente(TDMGeneral &dm, const QString &codCli, const QVector<P
     pc.setFiltered(false);
     pc.setIndexFieldNames(kOrdenPrecios);
     pc.setRange({codCli});
-    const QVector<FilaGuardada> antes = filasDelCliente(pc);
+    // A client is never left with half a price list: when a write fails, what this save wrote
+    // goes and the rows it had come back.
+    data::WriteScope scope(QStringLiteral("Precios del cliente"));
     try {
         borraFilas(pc);
         for (const PrecioCategoria &p : precios)
             if (p.precio != 0)
                 escribeFila(pc, codCli, {p.codCate, QString(), p.dto, p.precio, p.fecAplic, QDate()});
+        scope.commit();
     } catch (...) {
-        // A client is never left with half a price list: what this save wrote goes and the
-        // rows it had come back.
-        try {
-            if (pc.editing())
-                pc.cancel();
-            borraFilas(pc);
-            for (const FilaGuardada &f : antes)
-                escribeFila(pc, codCli, f);
-        } catch (...) {
-        }
+        if (pc.editing())
+            pc.cancel();
+        scope.rollback();
         pc.cancelRange();
+        pc.refresh();
         throw;
     }
     pc.cancelRange();

@@ -5,6 +5,7 @@
 #include "core/TDMGeneral.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "data/WriteScope.h"
 #include "sales/InvoiceNumbering.h"
 #include "sales/InvoiceRules.h"
 
@@ -222,6 +223,83 @@ void titularEnFichaObra(TDMGeneral &dm, const QString &carpeta, const Guardada &
     ficha.post();
 }
 
+void guardaCabecera(TDMGeneral &dm, const DatosCabeceraFactura &d)
+{
+    data::Dataset &f = *dm.Facturas;
+    // --- What the change needs, checked before anything is written. ---------------------
+    const Guardada g = leeGuardada(dm);
+    if (g.bloqueada)
+        refusa(kFacturaBloqueada);
+    const QString serie = d.serie.trimmed().isEmpty() ? g.serie : d.serie.trimmed();
+    const QString numero = d.numero.trimmed().isEmpty() ? g.numero : core::PadZeros(d.numero.trimmed(), 6);
+    const bool renumerada = serie != g.serie || numero != g.numero;
+    if (renumerada && ExisteFactura(*dm.FacturasAux, g.numEmp, serie, numero))
+        refusa(QStringLiteral("El Número de Factura YA Existe"));
+    const QString cliente = str(f, "CLIENFAC").trimmed();
+    const QVariantHash titular = cliente.isEmpty() ? QVariantHash() : leeCliente(dm, cliente);
+    const bool otroTitular = cliente != g.cliente;
+    const bool certificacion = g.tipo == QLatin1String("C");
+    const QString carpeta = (otroTitular || (renumerada && certificacion)) ? carpetaObra(dm, g.nobra) : QString();
+    QString descFp;
+    if (const QString fp = str(f, "FORMAPAGO").trimmed(); !fp.isEmpty())
+        descFp = dm.FormaPagoAux->lookup(QStringLiteral("CODIGO"), {fp}, QStringLiteral("DESC")).toString();
+
+    // --- The change: all of it or nothing. --------------------------------------------------
+    data::WriteScope scope(QStringLiteral("Cambio de datos de la factura"));
+    try {
+        if (renumerada) {
+            renumeraLineas(dm, g, serie, numero);
+            renumeraApuntes(dm, g, serie, numero);
+            borraVencimientos(dm, g);
+            if (certificacion && !carpeta.isEmpty())
+                renumeraCertificacion(dm, carpeta, g, serie, numero);
+        }
+        if (!f.editing())
+            f.edit();
+        f.fieldByName(QStringLiteral("LRETIVA")).setAsBoolean(d.retIva);
+        set(f, "SERIE", serie);
+        set(f, "NUMFAC", numero);
+        f.fieldByName(QStringLiteral("IMPBRUT")).setAsCurrency(d.bruto);
+        f.fieldByName(QStringLiteral("PORDTO")).setAsFloat(d.dto);
+        f.fieldByName(QStringLiteral("BASIMP")).setAsCurrency(d.base);
+        f.fieldByName(QStringLiteral("PORRET")).setAsFloat(d.ret);
+        f.fieldByName(QStringLiteral("PORIVA")).setAsFloat(d.iva);
+        f.fieldByName(QStringLiteral("PORBENIND")).setAsFloat(d.benInd);
+        set(f, "DESCACTA", d.descACuenta);
+        f.fieldByName(QStringLiteral("IMPACTA")).setAsCurrency(d.aCuenta);
+        set(f, "MONEDA", d.moneda);
+        f.fieldByName(QStringLiteral("VALOR")).setAsFloat(d.valor);
+        f.fieldByName(QStringLiteral("EXENTAIVA")).setAsBoolean(d.exenta);
+        f.fieldByName(QStringLiteral("PORIRPF")).setAsFloat(d.irpf);
+        if (!descFp.trimmed().isEmpty())
+            set(f, "DESCFP", descFp);
+        if (!titular.isEmpty())
+            copiaCampos(f, titular,
+                        {{"NOMFACT", "NOM"}, {"NIFFACT", "CIF"}, {"DIRFACT", "DIRECCIO"}, {"CPFACT", "CP"},
+                         {"POBFACT", "POBLACIO"}, {"TELFACT", "TEL1"}, {"CONTACTO", "CONTACTO"}, {"NOMCLI2", "NOM2"},
+                         {"NIFCLI2", "NIF2"}});
+        f.post();
+
+        // The client entry: the new holder owes the invoice, the old one no longer does.
+        if (otroTitular)
+            quitaCargos(dm, g.numEmp, serie, numero, {g.cliente, cliente});
+        GuardaApunteFactura(dm, f);
+        // The due dates written at the save point at the entry as it is now.
+        GeneraVencimientosFactura(dm, f);
+        if (otroTitular && !titular.isEmpty() && !carpeta.isEmpty())
+            titularEnFichaObra(dm, carpeta, g, titular);
+        scope.commit();
+    } catch (...) {
+        // A row still in edit was never written; it stays for the caller as a refusal leaves it.
+        scope.rollback();
+        for (data::Dataset *ds : std::initializer_list<data::Dataset *>{&f, static_cast<data::Dataset *>(dm.FacturasAux), static_cast<data::Dataset *>(dm.DetFraCli),
+                                  static_cast<data::Dataset *>(dm.Saldos)})
+            if (ds && ds->active() && !ds->editing())
+                ds->refresh();
+        throw;
+    }
+}
+
 } // namespace
 
 DatosCabeceraFactura LeeCabeceraFactura(TDMGeneral &dm)
@@ -254,67 +332,9 @@ void CompruebaFacturaModificable(TDMGeneral &dm)
 
 void GuardaCabeceraFactura(TDMGeneral &dm, const DatosCabeceraFactura &d)
 {
-    data::Dataset &f = *dm.Facturas;
-    // --- What the change needs, checked before anything is written. ---------------------
-    const Guardada g = leeGuardada(dm);
-    if (g.bloqueada)
-        refusa(kFacturaBloqueada);
-    const QString serie = d.serie.trimmed().isEmpty() ? g.serie : d.serie.trimmed();
-    const QString numero = d.numero.trimmed().isEmpty() ? g.numero : core::PadZeros(d.numero.trimmed(), 6);
-    const bool renumerada = serie != g.serie || numero != g.numero;
-    if (renumerada && ExisteFactura(*dm.FacturasAux, g.numEmp, serie, numero))
-        refusa(QStringLiteral("El Número de Factura YA Existe"));
-    const QString cliente = str(f, "CLIENFAC").trimmed();
-    const QVariantHash titular = cliente.isEmpty() ? QVariantHash() : leeCliente(dm, cliente);
-    const bool otroTitular = cliente != g.cliente;
-    const bool certificacion = g.tipo == QLatin1String("C");
-    const QString carpeta = (otroTitular || (renumerada && certificacion)) ? carpetaObra(dm, g.nobra) : QString();
-    QString descFp;
-    if (const QString fp = str(f, "FORMAPAGO").trimmed(); !fp.isEmpty())
-        descFp = dm.FormaPagoAux->lookup(QStringLiteral("CODIGO"), {fp}, QStringLiteral("DESC")).toString();
-
-    // --- The change. ------------------------------------------------------------------------
-    if (renumerada) {
-        renumeraLineas(dm, g, serie, numero);
-        renumeraApuntes(dm, g, serie, numero);
-        borraVencimientos(dm, g);
-        if (certificacion && !carpeta.isEmpty())
-            renumeraCertificacion(dm, carpeta, g, serie, numero);
-    }
-    if (!f.editing())
-        f.edit();
-    f.fieldByName(QStringLiteral("LRETIVA")).setAsBoolean(d.retIva);
-    set(f, "SERIE", serie);
-    set(f, "NUMFAC", numero);
-    f.fieldByName(QStringLiteral("IMPBRUT")).setAsCurrency(d.bruto);
-    f.fieldByName(QStringLiteral("PORDTO")).setAsFloat(d.dto);
-    f.fieldByName(QStringLiteral("BASIMP")).setAsCurrency(d.base);
-    f.fieldByName(QStringLiteral("PORRET")).setAsFloat(d.ret);
-    f.fieldByName(QStringLiteral("PORIVA")).setAsFloat(d.iva);
-    f.fieldByName(QStringLiteral("PORBENIND")).setAsFloat(d.benInd);
-    set(f, "DESCACTA", d.descACuenta);
-    f.fieldByName(QStringLiteral("IMPACTA")).setAsCurrency(d.aCuenta);
-    set(f, "MONEDA", d.moneda);
-    f.fieldByName(QStringLiteral("VALOR")).setAsFloat(d.valor);
-    f.fieldByName(QStringLiteral("EXENTAIVA")).setAsBoolean(d.exenta);
-    f.fieldByName(QStringLiteral("PORIRPF")).setAsFloat(d.irpf);
-    if (!descFp.trimmed().isEmpty())
-        set(f, "DESCFP", descFp);
-    if (!titular.isEmpty())
-        copiaCampos(f, titular,
-                    {{"NOMFACT", "NOM"}, {"NIFFACT", "CIF"}, {"DIRFACT", "DIRECCIO"}, {"CPFACT", "CP"},
-                     {"POBFACT", "POBLACIO"}, {"TELFACT", "TEL1"}, {"CONTACTO", "CONTACTO"}, {"NOMCLI2", "NOM2"},
-                     {"NIFCLI2", "NIF2"}});
-    f.post();
-
-    // The client entry: the new holder owes the invoice, the old one no longer does.
-    if (otroTitular)
-        quitaCargos(dm, g.numEmp, serie, numero, {g.cliente, cliente});
-    GuardaApunteFactura(dm, f);
-    // The due dates written at the save point at the entry as it is now.
-    GeneraVencimientosFactura(dm, f);
-    if (otroTitular && !titular.isEmpty() && !carpeta.isEmpty())
-        titularEnFichaObra(dm, carpeta, g, titular);
+    // A new number is checked free and saved under the invoices' lock, so that no other
+    // workstation saves it meanwhile.
+    ConBloqueoTabla(*dm.FacturasAux, [&] { guardaCabecera(dm, d); });
 }
 
 } // namespace sales

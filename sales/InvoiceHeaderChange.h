@@ -8,7 +8,9 @@
 // (the old holder's charge goes), the holder's name, tax id and address on the invoice, and
 // the works card row of the invoice's budget. Everything is checked before the first write:
 // a locked invoice, a number that exists, an unknown client or a works folder that cannot be
-// reached refuse the change and write nothing.
+// reached refuse the change and write nothing. The check of a new number and the change run
+// under the invoices' lock, and the change is one write scope (data/WriteScope.h): a write
+// that fails puts back what the change wrote.
 
 #include "data/Currency.h"
 

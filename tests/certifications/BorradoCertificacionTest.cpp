@@ -6,6 +6,8 @@
 
 #include "certifications/BorradoCertificacion.h"
 #include "certifications/CertificacionReglas.h"
+#include "data/DataError.h"
+#include "data/WriteScope.h"
 
 using namespace emision;
 
@@ -96,6 +98,50 @@ TEST_F(Borrado, TheLastCertificationGoesWithItsInvoiceAndItsQuantities)
     EXPECT_EQ(cuenta(*obra().DBObra, "MEDICERT.DBF"), 0);
     // The next preparation takes number 2 again.
     EXPECT_EQ(certifications::CertificacionAbierta(obra(), "0001"), 2);
+}
+
+// A fault at each write of the deletion (the invoice's unlock and delete with its lines, entry
+// and due dates, the quantities, the row) leaves every table as it was; then it goes through.
+TEST_F(Borrado, AFaultAtAnyWriteLeavesEveryTableAsItWas)
+{
+    escena(true);
+    auto estado = [this] {
+        QStringList todo;
+        for (const char *t : {"Facturas.dbf", "DetFraCli.dbf", "Saldos.dbf", "Vencimientos.dbf"})
+            todo << filasDe(*dm().BravonettaGeneral, t);
+        for (const char *t : {"TabCert.dbf", "MEDICERT.DBF", "RESCERT.dbf", "CODCERT.DBF"})
+            todo << filasDe(*obra().DBObra, t);
+        return todo;
+    };
+    const QStringList antes = estado();
+    int fallos = 0;
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE(k);
+        int escrituras = 0;
+        auto previa = data::WriteScope::setWriteProbe([&](const QString &, bool restoring) {
+            if (!restoring && ++escrituras == k)
+                throw data::DataError(QStringLiteral("disco lleno"));
+        });
+        prompt.clear();
+        prompt.answer(data::Answer::Yes).answer(data::Answer::Yes);
+        bool fallo = false;
+        try {
+            EXPECT_TRUE(certifications::BorraUltimaCertificacion(dm(), obra(), "0001", true, true));
+        } catch (const data::DataError &) {
+            fallo = true;
+        }
+        data::WriteScope::setWriteProbe(previa);
+        if (!fallo)
+            break;
+        ++fallos;
+        EXPECT_EQ(estado(), antes);
+        ASSERT_LT(k, 60);
+    }
+    EXPECT_GE(fallos, 6);
+    EXPECT_EQ(facturas(), 1);
+    EXPECT_EQ(apuntes(), 1);
+    EXPECT_EQ(cuenta(*obra().DBObra, "TabCert.dbf"), 1);
+    EXPECT_DOUBLE_EQ(cantcert("0001").toDouble(), 5);
 }
 
 TEST_F(Borrado, WithoutTheBoxTheQuantitiesStayForTheNextCertification)

@@ -8,6 +8,7 @@
 
 #include "certifications/CertificacionPresupuesto.h"
 #include "data/DataError.h"
+#include "data/WriteScope.h"
 
 #include <QDir>
 #include <QFile>
@@ -232,8 +233,56 @@ TEST_F(Emision, AFailedWriteTakesBackEverythingTheIssueWrote)
     EXPECT_EQ(apuntes(), 1);
 }
 
-// The invoice cannot be taken back after the mark failed: the error says the issue is undone
-// only in part and names the invoice still standing.
+// A fault at each write of a proforma issue with its line, entry and due dates (the n-th write
+// the write scope sees fails) leaves every table as it was; once no write fails, it issues.
+TEST_F(Emision, AFaultAtAnyWriteLeavesEveryTableAsItWas)
+{
+    ficha(0);
+    partida("0001", 100, 10);
+    enGeneral("FPAGO.dbf", {{"CODIGO", "030"}, {"DESC", "Recibo a 30 días"}, {"NUMVTOS", 1}, {"DIASINI", 30}});
+    auto estado = [this] {
+        QStringList todo;
+        for (const char *t : {"Facturas.dbf", "DetFraCli.dbf", "Saldos.dbf", "Vencimientos.dbf"})
+            todo << filasDe(*dm().BravonettaGeneral, t);
+        todo << filasDe(*obra().DBObra, "TabCert.dbf");
+        return todo;
+    };
+    const QStringList antes = estado();
+    int fallos = 0;
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE(k);
+        certifications::PreparaCertificacion(obra(), "0001", QDate(2026, 3, 31));
+        int escrituras = 0;
+        auto previa = data::WriteScope::setWriteProbe([&](const QString &, bool restoring) {
+            if (!restoring && ++escrituras == k)
+                throw data::DataError(QStringLiteral("disco lleno"));
+        });
+        prompt.clear();
+        prompt.answer(data::Answer::Yes);
+        bool fallo = false;
+        try {
+            emite(false, [](certifications::DatosEmision &d) { d.formaPago = "030"; });
+        } catch (const data::DataError &) {
+            fallo = true;
+        }
+        data::WriteScope::setWriteProbe(previa);
+        if (!fallo)
+            break;
+        ++fallos;
+        EXPECT_EQ(estado(), antes);
+        EXPECT_FALSE(obra().TabCert->editing());
+        ASSERT_LT(k, 40);
+    }
+    // Invoice, its rewrite with the voucher or due dates, line, entry, due date and mark.
+    EXPECT_GE(fallos, 5);
+    EXPECT_EQ(facturas(), 1);
+    EXPECT_EQ(lineas(), 1);
+    EXPECT_EQ(apuntes(), 1);
+    EXPECT_EQ(emitidas(), 1);
+}
+
+// The mark fails and putting back the invoice fails as well: the user is told the issue is
+// undone in part, with the table and row still standing; the error of the mark goes on.
 TEST_F(Emision, AnUndoThatFailsIsToldAsUndoneInPart)
 {
     ficha(0);
@@ -243,21 +292,25 @@ TEST_F(Emision, AnUndoThatFailsIsToldAsUndoneInPart)
         if (QLatin1String(paso) == QLatin1String("marca"))
             throw data::DataError(QStringLiteral("TabCert.dbf: Error 5035 - Registro bloqueado por otro usuario"));
     };
-    auto regla = dm().Facturas->beforeDelete;
-    dm().Facturas->beforeDelete = [](data::Dataset &) {
-        throw data::DataError(QStringLiteral("Facturas.dbf: Error 5035 - Registro bloqueado por otro usuario"));
-    };
+    auto previa = data::WriteScope::setWriteProbe([](const QString &tabla, bool restoring) {
+        if (restoring && tabla.contains("Facturas", Qt::CaseInsensitive))
+            throw data::DataError(QStringLiteral("Facturas.dbf: Error 5035 - Registro bloqueado por otro usuario"));
+    });
     prompt.answer(data::Answer::Yes);
     try {
         emite(false);
         ADD_FAILURE() << "issued";
     } catch (const data::DataError &e) {
-        const QString texto = QString::fromUtf8(e.what());
-        EXPECT_TRUE(texto.startsWith("TabCert.dbf: Error 5035")) << texto.toStdString();
-        EXPECT_TRUE(texto.contains("se ha deshecho sólo en parte")) << texto.toStdString();
-        EXPECT_TRUE(texto.contains("Facturas.dbf, factura 000001/PROF: Facturas.dbf: Error 5035")) << texto.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("TabCert.dbf: Error 5035")) << e.what();
     }
-    dm().Facturas->beforeDelete = regla;
+    data::WriteScope::setWriteProbe(previa);
+    ASSERT_FALSE(prompt.entries().empty());
+    const QString dicho = prompt.entries().back().text;
+    EXPECT_TRUE(dicho.contains("«Emisión de la certificación»")) << dicho.toStdString();
+    EXPECT_TRUE(dicho.contains("solo en parte")) << dicho.toStdString();
+    EXPECT_TRUE(dicho.contains("Facturas")) << dicho.toStdString();
+    // The entry and the line went back; the invoice is what stands.
+    EXPECT_EQ(apuntes(), 0);
     EXPECT_EQ(emitidas(), 0);
 }
 
@@ -361,12 +414,19 @@ TEST_F(Emision, ATypedNumberSavedByAnotherWorkstationMeanwhileStopsTheIssue)
     ficha(0);
     partida("0001", 100, 10);
     certifications::PreparaCertificacion(obra(), "0001", QDate(2026, 3, 31));
-    // Another workstation saves invoice 000040 between the check and the save.
+    // Another workstation (a process of its own) saves invoice 000040 between the check and
+    // the save.
     certifications::AntesDeEscribirEmision = [this](const char *paso) {
-        if (QLatin1String(paso) == QLatin1String("factura")) {
+        if (QLatin1String(paso) != QLatin1String("factura"))
+            return;
+        const pid_t pid = fork();
+        if (pid == 0) {
             data::Connection otra(root.general());
             escribe(otra, "Facturas.dbf", {{"NUMEMP", "001"}, {"SERIE", "2026"}, {"NUMFAC", "000040"}, {"TIPFACT", "C"}});
+            _exit(0);
         }
+        int status = 0;
+        waitpid(pid, &status, 0);
     };
     prompt.answer(data::Answer::Yes);
     try {

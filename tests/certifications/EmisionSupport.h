@@ -60,6 +60,22 @@ inline void preparaRaiz(bvtest::TestDataRoot &root, const QString &carpeta = QSt
              {"SUBCAP", "0000"}, {"DENOMPRE", "Reforma integral"}});
 }
 
+// Every live row of a table as text, sorted, to compare before and after.
+inline QStringList filasDe(data::Connection &conn, const QString &tabla)
+{
+    data::Table t(conn, tabla);
+    t.open();
+    QStringList out;
+    for (t.first(); !t.eof(); t.next()) {
+        QString fila;
+        for (const auto &f : t.fields())
+            fila += f->asString() + QLatin1Char('|');
+        out << fila;
+    }
+    out.sort();
+    return out;
+}
+
 struct Modulos {
     works::ScopedObraWiring hook{certifications::WireObra};
     std::unique_ptr<TDMGeneral> dm;

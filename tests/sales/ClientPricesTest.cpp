@@ -4,6 +4,7 @@
 #include "SalesFixture.h"
 #include "purchasing/PurchasingWiring.h"
 #include "sales/ClientPrices.h"
+#include "data/WriteScope.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,60 @@ TEST_F(ClientPrices, ASaveThatFailsPartWayPutsTheClientsRowsBack)
     EXPECT_THROW(GuardaPreciosCliente(*dm, "00001", list), data::DataError);
     dm->PrecCli->beforePost = nullptr;
     EXPECT_EQ(storedPrices(), (QStringList{"00001 001 29", "00001 002 21"}));
+}
+
+// A fault at each write of a save, deletes and appends alike, leaves the client's rows as they
+// were; when putting them back fails as well, the user is told the save is undone in part.
+TEST_F(ClientPrices, AFaultAtAnyWriteLeavesTheRowsAsTheyWereOrSaysWhatStands)
+{
+    addPrice("00001", "001", 0, 29);
+    addPrice("00001", "002", 0, 21);
+    addPrice("00002", "001", 0, 31);
+    const QStringList antes = storedPrices();
+    QVector<PrecioCategoria> list = PreciosDelCliente(*dm, "00001");
+    for (PrecioCategoria &p : list)
+        p.precio += 1;
+    int fallos = 0;
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE(k);
+        int escrituras = 0;
+        auto previa = data::WriteScope::setWriteProbe([&](const QString &, bool restoring) {
+            if (!restoring && ++escrituras == k)
+                throw data::DataError("disco lleno");
+        });
+        bool fallo = false;
+        try {
+            GuardaPreciosCliente(*dm, "00001", list);
+        } catch (const data::DataError &) {
+            fallo = true;
+        }
+        data::WriteScope::setWriteProbe(previa);
+        if (!fallo)
+            break;
+        ++fallos;
+        EXPECT_EQ(storedPrices(), antes);
+        ASSERT_LT(k, 50);
+    }
+    EXPECT_EQ(fallos, 5);   // two rows deleted, three written
+    EXPECT_EQ(storedPrices(), (QStringList{"00001 001 30", "00001 002 22", "00001 003 41", "00002 001 31"}));
+
+    // The fourth write fails, and so does putting back the first row.
+    for (PrecioCategoria &p : list)
+        p.precio += 1;
+    int escrituras = 0, restauradas = 0;
+    auto previa = data::WriteScope::setWriteProbe([&](const QString &, bool restoring) {
+        if (!restoring && ++escrituras == 4)
+            throw data::DataError("disco lleno");
+        if (restoring && ++restauradas == 1)
+            throw data::DataError("PrecClient.dbf: Error 5035 - Registro bloqueado por otro usuario");
+    });
+    EXPECT_THROW(GuardaPreciosCliente(*dm, "00001", list), data::DataError);
+    data::WriteScope::setWriteProbe(previa);
+    ASSERT_FALSE(answers.entries().empty());
+    const QString dicho = answers.entries().back().text;
+    EXPECT_TRUE(dicho.contains("«Precios del cliente»")) << dicho.toStdString();
+    EXPECT_TRUE(dicho.contains("solo en parte")) << dicho.toStdString();
+    EXPECT_TRUE(dicho.contains("PrecClient")) << dicho.toStdString();
 }
 
 TEST_F(ClientPrices, SupplierCodesFollowTheLastOne)
