@@ -1,6 +1,7 @@
 #include "data/Connection.h"
 
 #include "data/ConnectionBackend.h"
+#include "data/WriteScope.h"
 #include "data/DataError.h"
 
 #include <QDir>
@@ -122,7 +123,9 @@ void Connection::reindex(const QString &table)
 
 void Connection::recall(const QString &table, uint32_t recno)
 {
-    m_backend->recall(table, recno, openStore(table));
+    const std::shared_ptr<Store> store = openStore(table);
+    WriteScope::beforeWrite(store, recno, {});
+    m_backend->recall(table, recno, store);
 }
 
 xbase::Schema Connection::parseFieldList(const QString &fieldList)

@@ -22,6 +22,10 @@ public:
 };
 
 std::unique_ptr<Connection::Backend> makeMemoryBackend();
+// The path of the file a store reads (empty for tables in memory).
+QString storeFilePath(const Store &store);
+// Writes what a store holding its table's lock keeps back in memory (the lock stays).
+void flushStore(Store &store);
 std::unique_ptr<Connection::Backend> makeXbaseBackend(const QString &folder);
 
 } // namespace data

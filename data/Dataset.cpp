@@ -2160,8 +2160,8 @@ void Dataset::deleteRecord()
         }
     }
     try {
-        WriteScope::beforeWrite(m_store, recno, {});
         m_store->readRecord(recno, m_scratch.data());
+        WriteScope::beforeWrite(m_store, recno, {}, m_scratch.data());
         m_scratch[0] = '*';
         m_store->writeRecord(recno, m_scratch.data(), {});
         Walk::wrote(*this, versionBefore, refused, recno, m_scratch.data());

@@ -61,10 +61,10 @@ void RowAccess::write(uint32_t r, const std::vector<std::pair<int, QVariant>> &v
     try {
         std::vector<uint8_t> rec(m_rec.size());
         m_store->readRecord(r, rec.data());
+        WriteScope::beforeWrite(m_store, r, {}, rec.data());
         for (const auto &[field, value] : values)
             codec::writeValue(m_store->schema()[size_t(field)], rec.data(), value,
                               m_name + QLatin1Char('.') + QString::fromStdString(m_store->schema()[size_t(field)].name));
-        WriteScope::beforeWrite(m_store, r, {});
         m_store->writeRecord(r, rec.data(), {});
     } catch (const xbase::Error &e) {
         m_store->unlockRecord(r);

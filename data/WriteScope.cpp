@@ -1,14 +1,28 @@
 #include "data/WriteScope.h"
 
+#include "data/Connection.h"
+#include "data/ConnectionBackend.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
 #include "data/Repair.h"
 
 #include "xbase/Error.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <map>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -19,16 +33,184 @@ namespace {
 thread_local WriteScope *t_current = nullptr;
 WriteScope::WriteProbe g_probe;
 
-QString tableOf(const Store &store)
-{
-    return store.fileName();
-}
-
 void probe(const Store &store, bool restoring)
 {
     if (g_probe)
-        g_probe(tableOf(store), restoring);
+        g_probe(store.fileName(), restoring);
 }
+
+// --- The journal file ----------------------------------------------------------------------
+//
+// "escritura-<16 hex digits>.pending" beside the tables: a header ("BVESCRITURA1\n", the state
+// byte, the operation's name) and then entries, each written before the table write it
+// protects. An entry: kind byte, table file name, record number and what the kind needs.
+// A last entry cut short by a kill protects a write that never happened and is left out.
+
+constexpr char kMagic[] = "BVESCRITURA1\n";
+constexpr qsizetype kMagicLength = sizeof kMagic - 1;
+constexpr char kStateWriting = 'W';
+constexpr char kStateRestoring = 'R';
+const QLatin1String kPrefix("escritura-");
+const QLatin1String kSuffix(".pending");
+
+enum EntryKind : char {
+    kImage = 'I',     // a row's before-image (record bytes, memo texts)
+    kMemo = 'M',      // a memo text added to an image already written
+    kAppending = 'A', // an append about to be made: the count before it and the record
+    kAppended = 'a',  // ... and the number it got
+};
+
+void put32(QByteArray &out, uint32_t v)
+{
+    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    out.append(b, 4);
+}
+
+void putBytes(QByteArray &out, const char *data, size_t length)
+{
+    put32(out, uint32_t(length));
+    out.append(data, qsizetype(length));
+}
+
+void putHead(QByteArray &out, EntryKind kind, const QString &table, uint32_t recno)
+{
+    out.append(char(kind));
+    const QByteArray name = table.toUtf8();
+    putBytes(out, name.constData(), size_t(name.size()));
+    put32(out, recno);
+}
+
+void putMemos(QByteArray &out, const MemoMap &memos)
+{
+    put32(out, uint32_t(memos.size()));
+    for (const auto &[field, bytes] : memos) {
+        put32(out, uint32_t(field));
+        putBytes(out, bytes.constData(), size_t(bytes.size()));
+    }
+}
+
+struct Reader {
+    const QByteArray &data;
+    qsizetype pos = 0;
+    bool ok = true;
+
+    uint32_t u32()
+    {
+        if (pos + 4 > data.size()) {
+            ok = false;
+            return 0;
+        }
+        const auto *p = reinterpret_cast<const uint8_t *>(data.constData() + pos);
+        pos += 4;
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    }
+    QByteArray bytes()
+    {
+        const uint32_t n = u32();
+        if (!ok || pos + qsizetype(n) > data.size()) {
+            ok = false;
+            return {};
+        }
+        QByteArray out = data.mid(pos, qsizetype(n));
+        pos += qsizetype(n);
+        return out;
+    }
+};
+
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool writeAll(int fd, const char *data, size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = ::write(fd, data, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        length -= size_t(n);
+    }
+    return true;
+}
+
+bool lockFd(int fd)
+{
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
+}
+
+// One folder's journal of an open scope, held under an open-file-description lock while the
+// scope lives: the next open of the folder leaves a journal it cannot lock alone.
+class Journal {
+public:
+    Journal(const QString &folder, const QString &operation)
+    {
+        // Made under a name the next open does not look at, locked and given its header, and
+        // only then named as a journal: an open never finds one that is not locked or whole.
+        QString newPath;
+        for (int attempt = 0; attempt < 8 && m_fd < 0; ++attempt) {
+            const quint64 id = QRandomGenerator::global()->generate64();
+            const QString base = QDir(folder).filePath(kPrefix + QStringLiteral("%1").arg(id, 16, 16, QLatin1Char('0')));
+            m_path = base + kSuffix;
+            newPath = base + QStringLiteral(".new");
+            if (QFileInfo::exists(m_path))
+                continue;
+            m_fd = ::open(QFile::encodeName(newPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (m_fd < 0)
+            throw DataError(QStringLiteral("No se puede crear el diario de la operación «%1» en %2: %3")
+                                .arg(operation, folder, errnoText()));
+        QByteArray head(kMagic, kMagicLength);
+        head.append(kStateWriting);
+        const QByteArray name = operation.toUtf8();
+        putBytes(head, name.constData(), size_t(name.size()));
+        if (!lockFd(m_fd) || !writeAll(m_fd, head.constData(), size_t(head.size()))
+            || ::rename(QFile::encodeName(newPath).constData(), QFile::encodeName(m_path).constData()) != 0) {
+            const QString why = errnoText();
+            ::close(m_fd);
+            ::unlink(QFile::encodeName(newPath).constData());
+            m_fd = -1;
+            throw DataError(QStringLiteral("No se puede escribir el diario de la operación «%1» (%2): %3")
+                                .arg(operation, m_path, why));
+        }
+    }
+    ~Journal()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // an unfinished journal stays for the folder's next open
+    }
+
+    // `entry` (and what was held back) reaches the file now, before the write it protects.
+    void write(const QByteArray &entry)
+    {
+        m_held.append(entry);
+        if (!writeAll(m_fd, m_held.constData(), size_t(m_held.size())))
+            throw DataError(QStringLiteral("No se puede escribir el diario de escritura %1: %2").arg(m_path, errnoText()));
+        m_held.clear();
+    }
+    // Goes with the next write: it protects nothing on its own.
+    void hold(const QByteArray &entry) { m_held.append(entry); }
+
+    // The scope ended (committed, or put back whole): the journal goes.
+    void finish()
+    {
+        ::unlink(QFile::encodeName(m_path).constData());
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    QByteArray m_held;
+};
 
 } // namespace
 
@@ -43,24 +225,39 @@ struct WriteScope::State {
     };
     struct StoreSlot {
         std::shared_ptr<Store> store;
+        Journal *journal = nullptr;                   // null for tables in memory
         std::unordered_map<uint32_t, size_t> imageOf; // recno -> entry with its before-image
     };
 
+    explicit State(const QString &op) : operation(op) {}
+
+    QString operation;
     std::vector<StoreSlot> stores;
     std::unordered_map<const Store *, size_t> slotOf;
     std::vector<Entry> entries;
+    std::map<QString, std::unique_ptr<Journal>> journals; // by folder
+    QByteArray scratch;
 
     size_t slot(const std::shared_ptr<Store> &store)
     {
         const auto found = slotOf.find(store.get());
         if (found != slotOf.end())
             return found->second;
-        stores.push_back({store, {}});
+        Journal *journal = nullptr;
+        if (const QString path = storeFilePath(*store); !path.isEmpty()) {
+            const QString folder = QFileInfo(path).absolutePath();
+            auto &j = journals[folder];
+            if (!j)
+                j = std::make_unique<Journal>(folder, operation);
+            journal = j.get();
+        }
+        stores.push_back({store, journal, {}});
         slotOf.emplace(store.get(), stores.size() - 1);
         return stores.size() - 1;
     }
 
-    void recordImage(const std::shared_ptr<Store> &store, uint32_t recno, const MemoMap &memoEdits)
+    void recordImage(const std::shared_ptr<Store> &store, uint32_t recno, const MemoMap &memoEdits,
+                     const uint8_t *current)
     {
         const size_t s = slot(store);
         StoreSlot &slotRef = stores[s];
@@ -69,22 +266,59 @@ struct WriteScope::State {
             // A row written again: memo texts it did not change before still sit behind the
             // before-image's pointers; keep them now, before this write gives their blocks up.
             Entry &e = entries[known->second];
-            for (const auto &[field, bytes] : memoEdits)
-                if (!e.memos.count(field))
-                    e.memos.emplace(field, store->readMemo(e.bytes.data(), field));
+            for (const auto &[field, bytes] : memoEdits) {
+                if (e.memos.count(field))
+                    continue;
+                const QByteArray old = store->readMemo(e.bytes.data(), field);
+                if (slotRef.journal) {
+                    scratch.clear();
+                    putHead(scratch, kMemo, store->fileName(), recno);
+                    put32(scratch, uint32_t(field));
+                    putBytes(scratch, old.constData(), size_t(old.size()));
+                    slotRef.journal->write(scratch);
+                }
+                e.memos.emplace(field, old);
+            }
             return;
         }
         Entry e{Kind::Image, s, recno, std::vector<uint8_t>(store->schema().recordLength()), {}};
-        store->readRecord(recno, e.bytes.data());
+        if (current)
+            std::memcpy(e.bytes.data(), current, e.bytes.size());
+        else
+            store->readRecord(recno, e.bytes.data());
         for (const auto &[field, bytes] : memoEdits)
             e.memos.emplace(field, store->readMemo(e.bytes.data(), field));
+        if (slotRef.journal) {
+            scratch.clear();
+            putHead(scratch, kImage, store->fileName(), recno);
+            putBytes(scratch, reinterpret_cast<const char *>(e.bytes.data()), e.bytes.size());
+            putMemos(scratch, e.memos);
+            slotRef.journal->write(scratch);
+        }
         entries.push_back(std::move(e));
         slotRef.imageOf.emplace(recno, entries.size() - 1);
     }
 
+    void recordAppending(const std::shared_ptr<Store> &store, const uint8_t *record)
+    {
+        const StoreSlot &slotRef = stores[slot(store)];
+        if (!slotRef.journal)
+            return;
+        scratch.clear();
+        putHead(scratch, kAppending, store->fileName(), store->recordCount());
+        putBytes(scratch, reinterpret_cast<const char *>(record), store->schema().recordLength());
+        slotRef.journal->write(scratch);
+    }
+
     void recordAppend(const std::shared_ptr<Store> &store, uint32_t recno)
     {
-        entries.push_back({Kind::Append, slot(store), recno, {}, {}});
+        const size_t s = slot(store);
+        if (Journal *journal = stores[s].journal) {
+            scratch.clear();
+            putHead(scratch, kAppended, store->fileName(), recno);
+            journal->hold(scratch);
+        }
+        entries.push_back({Kind::Append, s, recno, {}, {}});
     }
 
     // Every entry back, newest first; the rows that could not go back, as "<table> fila <n>".
@@ -109,10 +343,26 @@ struct WriteScope::State {
             } catch (const std::exception &e) {
                 if (firstError.isEmpty())
                     firstError = QString::fromUtf8(e.what());
-                left << QStringLiteral("%1 fila %2").arg(tableOf(store)).arg(it->recno);
+                left << QStringLiteral("%1 fila %2").arg(store.fileName()).arg(it->recno);
             }
         }
         return left;
+    }
+
+    // What the tables' locks keep back reaches the files before the journals go: a kill while
+    // it is written must still find them.
+    void flushStores()
+    {
+        for (StoreSlot &slot : stores)
+            if (slot.journal)
+                flushStore(*slot.store);
+    }
+
+    void finishJournals()
+    {
+        for (auto &[folder, journal] : journals)
+            journal->finish();
+        journals.clear();
     }
 };
 
@@ -120,7 +370,7 @@ WriteScope::WriteScope(const QString &operation) : m_operation(operation)
 {
     if (t_current)
         return; // joins the outer scope
-    m_state = std::make_unique<State>();
+    m_state = std::make_unique<State>(operation);
     t_current = this;
 }
 
@@ -136,6 +386,15 @@ void WriteScope::commit()
         return;
     m_closed = true;
     t_current = nullptr;
+    try {
+        m_state->flushStores();
+    } catch (...) {
+        // Not written: the journals stay, and what reached the files is put back.
+        m_closed = false;
+        rollbackState();
+        throw;
+    }
+    m_state->finishJournals();
     m_state.reset();
 }
 
@@ -143,13 +402,30 @@ bool WriteScope::rollback()
 {
     if (!m_state || m_closed)
         return true;
+    return rollbackState();
+}
+
+bool WriteScope::rollbackState()
+{
     m_closed = true;
     t_current = nullptr; // the restore's own writes are not recorded
     QString firstError;
-    const QStringList left = m_state->restore(firstError);
-    m_state.reset();
-    if (left.isEmpty())
+    QStringList left = m_state->restore(firstError);
+    if (left.isEmpty()) {
+        try {
+            m_state->flushStores();
+        } catch (const std::exception &e) {
+            firstError = QString::fromUtf8(e.what());
+            left << QStringLiteral("las filas retenidas por el bloqueo de tabla");
+        }
+    }
+    if (left.isEmpty()) {
+        m_state->finishJournals();
+        m_state.reset();
         return true;
+    }
+    // The journals stay: the folder's next open tries the rows left again.
+    m_state.reset();
     const QString text = partlyUndoneText(m_operation, left, firstError);
     // Told whatever happens to the log: a failing log or prompt must not hide the other.
     try {
@@ -168,22 +444,22 @@ WriteScope *WriteScope::current()
     return t_current;
 }
 
-void WriteScope::beforeWrite(const std::shared_ptr<Store> &store, uint32_t recno, const MemoMap &memoEdits)
+void WriteScope::beforeWrite(const std::shared_ptr<Store> &store, uint32_t recno, const MemoMap &memoEdits,
+                             const uint8_t *current)
 {
     WriteScope *scope = t_current;
     if (!scope)
         return;
-    scope->m_state->recordImage(store, recno, memoEdits);
+    scope->m_state->recordImage(store, recno, memoEdits, current);
     probe(*store, false);
 }
 
 void WriteScope::beforeAppend(const std::shared_ptr<Store> &store, const uint8_t *record)
 {
-    (void)record;
     WriteScope *scope = t_current;
     if (!scope)
         return;
-    scope->m_state->slot(store);
+    scope->m_state->recordAppending(store, record);
     probe(*store, false);
 }
 
@@ -209,6 +485,267 @@ QString partlyUndoneText(const QString &operation, const QStringList &leftRows, 
     if (!firstError.isEmpty())
         text += QStringLiteral("\r\n") + firstError;
     return text;
+}
+
+// --- The folder's next open ---------------------------------------------------------------
+
+namespace {
+
+struct JournalEntry {
+    EntryKind kind;
+    QString table;
+    uint32_t recno = 0;
+    QByteArray bytes;
+    MemoMap memos;
+    uint32_t field = 0;
+};
+
+// What a journal holds: the operation and its whole entries.
+bool parseJournal(const QByteArray &data, QString &operation, std::vector<JournalEntry> &entries)
+{
+    if (!data.startsWith(QByteArray(kMagic, kMagicLength)) || data.size() < kMagicLength + 1)
+        return false;
+    Reader r{data, kMagicLength + 1};
+    operation = QString::fromUtf8(r.bytes());
+    if (!r.ok)
+        return false;
+    while (r.pos < data.size()) {
+        JournalEntry e;
+        e.kind = EntryKind(data[r.pos++]);
+        e.table = QString::fromUtf8(r.bytes());
+        e.recno = r.u32();
+        switch (e.kind) {
+        case kImage: {
+            e.bytes = r.bytes();
+            const uint32_t n = r.u32();
+            for (uint32_t i = 0; r.ok && i < n; ++i) {
+                const uint32_t field = r.u32();
+                e.memos[int(field)] = r.bytes();
+            }
+            break;
+        }
+        case kMemo:
+            e.field = r.u32();
+            e.bytes = r.bytes();
+            break;
+        case kAppending:
+            e.bytes = r.bytes();
+            break;
+        case kAppended:
+            break;
+        default:
+            r.ok = false;
+        }
+        if (!r.ok)
+            break; // cut short by a kill: its write never happened
+        entries.push_back(std::move(e));
+    }
+    return true;
+}
+
+// The same record, memo pointers aside (a store fills them at append).
+bool sameRow(const xbase::Schema &schema, const uint8_t *row, const QByteArray &journaled)
+{
+    if (journaled.size() != qsizetype(schema.recordLength()))
+        return false;
+    const auto *j = reinterpret_cast<const uint8_t *>(journaled.constData());
+    if ((row[0] == '*') != (j[0] == '*'))
+        return false;
+    for (const xbase::FieldDesc &f : schema.fields())
+        if (!f.isMemo() && std::memcmp(row + f.offset, j + f.offset, f.length) != 0)
+            return false;
+    return true;
+}
+
+class TableLocks {
+public:
+    ~TableLocks()
+    {
+        for (auto it = m_locked.rbegin(); it != m_locked.rend(); ++it) {
+            try {
+                (*it)->unlockTable();
+            } catch (...) {
+            }
+        }
+    }
+    void lock(const std::shared_ptr<Store> &store)
+    {
+        store->lockTable();
+        m_locked.push_back(store);
+    }
+    // Writes out what the locks held back; an error reaches the caller.
+    void release()
+    {
+        while (!m_locked.empty()) {
+            std::shared_ptr<Store> s = m_locked.back();
+            m_locked.pop_back();
+            s->unlockTable();
+        }
+    }
+
+private:
+    std::vector<std::shared_ptr<Store>> m_locked;
+};
+
+// Puts one dead operation's rows back, under the locks of its tables. Throws when a row
+// cannot go back; nothing is lost then: the journal stays for the next try.
+QStringList restoreJournal(Connection &connection, const std::vector<JournalEntry> &entries)
+{
+    // A table gone since (removed on purpose) has nothing left to put back.
+    std::map<QString, std::shared_ptr<Store>> stores;
+    for (const JournalEntry &e : entries)
+        if (!stores.count(e.table.toUpper()) && connection.tableExists(e.table))
+            stores[e.table.toUpper()] = connection.openStore(e.table);
+    TableLocks locks;
+    for (auto &[name, store] : stores) {
+        // Another workstation writing one of them (a record locked) is waited for a moment.
+        for (int attempt = 0;; ++attempt) {
+            try {
+                locks.lock(store);
+                break;
+            } catch (const xbase::LockError &) {
+                if (attempt >= 50)
+                    throw DataError(QStringLiteral("%1: la tabla está en uso por otro usuario").arg(store->fileName()));
+                QThread::msleep(100);
+            }
+        }
+        store->syncWithDisk();
+    }
+
+    // Images and memo texts by row; appends with the number they got.
+    std::map<std::pair<QString, uint32_t>, const JournalEntry *> imageOf;
+    std::map<std::pair<QString, uint32_t>, MemoMap> memosOf;
+    for (const JournalEntry &e : entries) {
+        const auto key = std::make_pair(e.table.toUpper(), e.recno);
+        if (e.kind == kImage && !imageOf.count(key)) {
+            imageOf[key] = &e;
+            memosOf[key] = e.memos;
+        } else if (e.kind == kMemo && imageOf.count(key)) {
+            memosOf[key].emplace(int(e.field), e.bytes);
+        }
+    }
+    QStringList tables;
+    std::set<std::pair<QString, uint32_t>> claimed; // appended rows already found
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const QString key = it->table.toUpper();
+        const auto found = stores.find(key);
+        if (found == stores.end())
+            continue;
+        Store &store = *found->second;
+        if (!tables.contains(store.fileName()))
+            tables << store.fileName();
+        const uint32_t count = store.recordCount();
+        std::vector<uint8_t> row(store.schema().recordLength());
+        probe(store, true);
+        if (it->kind == kImage) {
+            if (imageOf[{key, it->recno}] != &*it)
+                continue;
+            if (it->recno < 1 || it->recno > count || it->bytes.size() != qsizetype(row.size()))
+                continue;
+            std::memcpy(row.data(), it->bytes.constData(), row.size());
+            store.writeRecord(it->recno, row.data(), memosOf[{key, it->recno}]);
+        } else if (it->kind == kAppending) {
+            // The row it made: the one its "appended" entry names, else (killed in between)
+            // the first row after the count it saw that holds the record written.
+            uint32_t recno = 0;
+            for (auto next = it.base(); next != entries.end(); ++next)
+                if (next->kind == kAppended && next->table.toUpper() == key && !claimed.count({key, next->recno})) {
+                    recno = next->recno;
+                    break;
+                }
+            for (uint32_t r = it->recno + 1; recno == 0 && r <= count; ++r) {
+                if (claimed.count({key, r}))
+                    continue;
+                store.readRecord(r, row.data());
+                if (sameRow(store.schema(), row.data(), it->bytes))
+                    recno = r;
+            }
+            if (recno == 0 || recno > count)
+                continue; // the append never reached the table
+            claimed.insert({key, recno});
+            store.readRecord(recno, row.data());
+            if (row[0] != '*') {
+                row[0] = '*';
+                store.writeRecord(recno, row.data(), {});
+            }
+        }
+    }
+    locks.release();
+    return tables;
+}
+
+} // namespace
+
+QStringList recoverInterruptedWrites(Connection &connection)
+{
+    QStringList undone;
+    if (connection.inMemory())
+        return undone;
+    const QDir folder(connection.folder());
+    // A journal's creator killed before it named it: nothing was written under it.
+    for (const QFileInfo &junk : folder.entryInfoList({kPrefix + QStringLiteral("*.new")}, QDir::Files | QDir::Hidden))
+        if (junk.lastModified().secsTo(QDateTime::currentDateTime()) > 600)
+            QFile::remove(junk.filePath());
+    const QStringList names =
+        folder.entryList({kPrefix + QLatin1Char('*') + kSuffix}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &name : names) {
+        const QString path = folder.filePath(name);
+        const QByteArray encoded = QFile::encodeName(path);
+        const int fd = ::open(encoded.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            continue; // finished meanwhile
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        // Held: an operation running now (left alone), or another workstation putting a dead
+        // one back (waited for, then refused: its tables are half restored).
+        bool locked = lockFd(fd);
+        for (int attempt = 0; !locked && attempt < 50; ++attempt) {
+            char state = 0;
+            if (::pread(fd, &state, 1, kMagicLength) != 1 || state != kStateRestoring)
+                break;
+            QThread::msleep(100);
+            locked = lockFd(fd);
+        }
+        if (!locked) {
+            char state = 0;
+            if (::pread(fd, &state, 1, kMagicLength) == 1 && state == kStateRestoring)
+                throw DataError(QStringLiteral("Otro puesto está deshaciendo una operación que quedó a medias en %1; "
+                                               "inténtelo de nuevo dentro de un momento")
+                                    .arg(connection.folder()));
+            continue;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            continue;
+        QByteArray data(qsizetype(st.st_size), Qt::Uninitialized);
+        if (::pread(fd, data.data(), size_t(data.size()), 0) != ssize_t(data.size()))
+            throw DataError(QStringLiteral("No se puede leer el diario de escritura %1: %2").arg(path, errnoText()));
+        QString operation;
+        std::vector<JournalEntry> entries;
+        if (!parseJournal(data, operation, entries)) {
+            // Killed before its header was whole: nothing was written under it.
+            ::unlink(encoded.constData());
+            continue;
+        }
+        const char restoring = kStateRestoring;
+        if (::pwrite(fd, &restoring, 1, kMagicLength) != 1)
+            throw DataError(QStringLiteral("No se puede escribir el diario de escritura %1: %2").arg(path, errnoText()));
+        QStringList tables;
+        try {
+            tables = restoreJournal(connection, entries);
+        } catch (const std::exception &e) {
+            throw DataError(QStringLiteral("No se ha podido deshacer la operación «%1», que quedó a medias en %2: %3")
+                                .arg(operation, connection.folder(), QString::fromUtf8(e.what())));
+        }
+        ::unlink(encoded.constData());
+        undone << operation;
+        if (!tables.isEmpty())
+            reportRepair(tables.join(QStringLiteral(", ")),
+                         QStringLiteral("se ha deshecho la operación «%1», que quedó a medias").arg(operation));
+    }
+    return undone;
 }
 
 } // namespace data

@@ -19,6 +19,11 @@
 // A scope opened while another is open on the same thread joins it: its commit does nothing
 // and the outer scope decides.
 //
+// A scope over table files also keeps a journal in each folder it writes (see
+// docs/ARCHITECTURE.md): every before-image reaches it before the write it protects, and it goes
+// when the scope commits or is put back whole. A program killed in the middle leaves it
+// behind, and the folder's next open (recoverInterruptedWrites) puts the rows back.
+//
 // Table creation, pack, zap and reindex are not covered: they are not undone.
 
 #include "data/Store.h"
@@ -37,7 +42,8 @@ public:
     WriteScope(const WriteScope &) = delete;
     WriteScope &operator=(const WriteScope &) = delete;
 
-    // The operation is complete: what it wrote stays.
+    // The operation is complete: what it wrote stays. Rows a table lock keeps back in memory
+    // are written first (a failure there puts everything back and raises the error).
     void commit();
     // Puts back what the scope wrote so far and closes it; true when every row went back.
     // (What the destructor does when commit was not called; the failure report is the same.)
@@ -53,7 +59,9 @@ public:
     // Called by the dataset layer right before it writes: the row `recno` of `store` about to
     // be rewritten (or deleted), with the memo fields the write replaces; an append about to
     // be made of `record`, and the number it got.
-    static void beforeWrite(const std::shared_ptr<Store> &store, uint32_t recno, const MemoMap &memoEdits);
+    // `current`, when the caller has just read the row under its lock, spares reading it again.
+    static void beforeWrite(const std::shared_ptr<Store> &store, uint32_t recno, const MemoMap &memoEdits,
+                            const uint8_t *current = nullptr);
     static void beforeAppend(const std::shared_ptr<Store> &store, const uint8_t *record);
     static void afterAppend(const std::shared_ptr<Store> &store, uint32_t recno);
 
@@ -65,10 +73,22 @@ public:
     struct State;
 
 private:
+    bool rollbackState();
+
     QString m_operation;
     std::unique_ptr<State> m_state; // null when joined
     bool m_closed = false;
 };
+
+// Run by the works and general modules' open, before their tables are read: every journal of
+// the connection's folder left by a killed operation is put back, under the locks of its
+// tables, and told to the user once ("Se ha reparado la tabla CODPRE.DBF, MEDIC.DBF: se ha
+// deshecho la operación «Ajuste del presupuesto», que quedó a medias."). A journal being
+// written by a live operation is left alone; one another workstation is putting back is waited
+// for a few seconds, then refused with a message. A restore that fails raises DataError and
+// keeps the journal: nothing opens on the half state. Returns the operations undone.
+class Connection;
+QStringList recoverInterruptedWrites(Connection &connection);
 
 // The text told when a restore failed: "<operation>" undone in part, with the rows left.
 QString partlyUndoneText(const QString &operation, const QStringList &leftRows, const QString &firstError);

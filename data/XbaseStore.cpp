@@ -39,6 +39,8 @@ public:
     }
 
     QString fileName() const override { return m_fileName; }
+    QString path() const { return qs(m_table->path()); }
+    void flush() { wrap([&] { m_table->flush(); }); }
     uint32_t recordCount() override { return m_table->recordCount(); }
     void readRecord(uint32_t recno, uint8_t *out) override
     {
@@ -404,6 +406,18 @@ std::unique_ptr<Connection::Backend> makeXbaseBackend(const QString &folder)
         throw DataError(QStringLiteral("No se encuentra la ubicación de la base de datos ") + folder);
     listenToEngineRepairs();
     return std::make_unique<XbaseBackend>(folder);
+}
+
+void flushStore(Store &store)
+{
+    if (auto *x = dynamic_cast<XbaseStore *>(&store))
+        x->flush();
+}
+
+QString storeFilePath(const Store &store)
+{
+    const auto *x = dynamic_cast<const XbaseStore *>(&store);
+    return x ? x->path() : QString();
 }
 
 } // namespace data

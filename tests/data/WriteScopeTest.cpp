@@ -7,7 +7,12 @@
 #include "data/RowAccess.h"
 #include "data/WriteScope.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringList>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -224,7 +229,170 @@ TEST_P(WriteScopeTest, FailedRestoreIsReportedAsPartlyUndone)
     EXPECT_EQ(logged, QStringList{text});
     // The budget-side table went back whole.
     EXPECT_EQ(rowsOf(*conn, "Partes.dbf"), before.mid(0, before.indexOf(QStringLiteral("--"))));
+    // On files the journal stays for the folder's next open, which puts the rest back.
+    if (GetParam() == StoreKind::Files) {
+        data::ScriptedPrompt again;
+        data::PromptScope promptScope(again);
+        EXPECT_EQ(data::recoverInterruptedWrites(*conn), QStringList{QStringLiteral("Ajuste de prueba")});
+        EXPECT_EQ(snapshot(), before);
+    }
 }
+
+// --- The journal beside the tables ------------------------------------------------------------
+
+class WriteJournalTest : public WriteScopeTest {
+protected:
+    QStringList journals() const
+    {
+        return QDir(conn->folder()).entryList({QStringLiteral("escritura-*")}, QDir::Files);
+    }
+    // The child runs the operation and is killed by SIGKILL at write `killAt` (0: after the
+    // last write, before the commit); the parent then opens the folder again.
+    void killedAt(int killAt)
+    {
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int n = 0;
+            data::WriteScope::setWriteProbe([&](const QString &, bool restoring) {
+                if (!restoring && ++n == killAt)
+                    ::raise(SIGKILL);
+            });
+            data::WriteScope scope(QStringLiteral("Prueba"));
+            operation();
+            ::raise(SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+};
+
+TEST_P(WriteJournalTest, JournalLivesOnlyWhileTheScopeIsOpen)
+{
+    {
+        data::WriteScope scope(QStringLiteral("Prueba"));
+        operation();
+        EXPECT_EQ(journals().size(), 1) << journals().join(' ').toStdString();
+        scope.commit();
+    }
+    EXPECT_TRUE(journals().isEmpty());
+    {
+        data::WriteScope scope(QStringLiteral("Prueba"));
+        operation();
+    }
+    EXPECT_TRUE(journals().isEmpty());
+    EXPECT_TRUE(data::recoverInterruptedWrites(*conn).isEmpty());
+}
+
+// A kill at each write: the next open puts every row back and says which operation it undid.
+// A kill in the middle of writing the journal (its last entry cut short) comes before the
+// write that entry protects: the rest goes back all the same.
+TEST_P(WriteJournalTest, KillAtEachWriteIsUndoneAtTheNextOpen)
+{
+    for (int killAt = 0; killAt <= 8; ++killAt)
+        for (bool cut : {false, true}) {
+            // Only a write that made a journal entry has one to cut (the last write changes
+            // a row the scope already holds).
+            if (cut && (killAt == 0 || killAt == 8))
+                continue;
+            SCOPED_TRACE(testing::Message() << "kill at write " << killAt << (cut ? ", journal cut" : ""));
+            fresh();
+            killedAt(killAt);
+            ASSERT_EQ(journals().size(), 1);
+            if (cut) {
+                QFile j(QDir(conn->folder()).filePath(journals().value(0)));
+                ASSERT_TRUE(j.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(j.resize(j.size() - 3));
+            }
+            data::ScriptedPrompt answers;
+            data::PromptScope promptScope(answers);
+            QStringList undone;
+            {
+                data::Connection again(conn->folder());
+                undone = data::recoverInterruptedWrites(again);
+            }
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_TRUE(journals().isEmpty()) << journals().join(' ').toStdString();
+            EXPECT_EQ(undone, QStringList{QStringLiteral("Prueba")});
+            // Killed before its first write there is nothing to tell.
+            if (killAt == 1 && cut) {
+                EXPECT_TRUE(answers.texts().isEmpty());
+                continue;
+            }
+            ASSERT_EQ(answers.texts().size(), 1);
+            const QString text = answers.texts().value(0);
+            EXPECT_TRUE(text.contains(QStringLiteral("se ha deshecho la operación «Prueba», que quedó a medias")))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("Partes.dbf"), Qt::CaseInsensitive)) << text.toStdString();
+        }
+}
+
+// Killed again while putting the rows back, the journal still puts them back the next time.
+TEST_P(WriteJournalTest, KillDuringTheRestoreStaysRestorable)
+{
+    for (int killAt = 1; killAt <= 8; ++killAt) {
+        SCOPED_TRACE(killAt);
+        fresh();
+        killedAt(0);
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int n = 0;
+            data::WriteScope::setWriteProbe([&](const QString &, bool restoring) {
+                if (restoring && ++n == killAt)
+                    ::raise(SIGKILL);
+            });
+            data::Connection again(conn->folder());
+            data::recoverInterruptedWrites(again);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_EQ(journals().size(), 1);
+        data::ScriptedPrompt answers;
+        data::PromptScope promptScope(answers);
+        {
+            data::Connection again(conn->folder());
+            EXPECT_EQ(data::recoverInterruptedWrites(again), QStringList{QStringLiteral("Prueba")});
+        }
+        EXPECT_TRUE(journals().isEmpty());
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+// An operation running in another program keeps its journal; one another program is putting
+// back is waited for, then refused with a message.
+TEST_P(WriteJournalTest, LiveJournalIsLeftAloneAndARestoreInCourseRefusesTheOpen)
+{
+    data::WriteScope scope(QStringLiteral("Prueba"));
+    operation();
+    ASSERT_EQ(journals().size(), 1);
+    {
+        data::Connection other(conn->folder());
+        EXPECT_TRUE(data::recoverInterruptedWrites(other).isEmpty());
+    }
+    EXPECT_EQ(journals().size(), 1);
+    {
+        QFile j(QDir(conn->folder()).filePath(journals().value(0)));
+        ASSERT_TRUE(j.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(j.seek(13));
+        ASSERT_EQ(j.write("R", 1), 1);
+    }
+    data::Connection other(conn->folder());
+    try {
+        data::recoverInterruptedWrites(other);
+        ADD_FAILURE() << "a restore in course let the folder open";
+    } catch (const data::DataError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Otro puesto está deshaciendo"))) << e.what();
+    }
+    scope.commit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, WriteJournalTest, testing::Values(StoreKind::Files), storeName);
 
 INSTANTIATE_TEST_SUITE_P(Stores, WriteScopeTest, testing::Values(StoreKind::Memory, StoreKind::Files), storeName);
 
