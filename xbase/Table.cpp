@@ -256,8 +256,41 @@ std::unique_ptr<Table> Table::open(const std::string &pathIn, const OpenOptions 
         }
     }
     t->loadHeader(true);
-    if (!t->m_readOnly && t->m_header.codepageMark != dbf::kCodepage850)
+    if (!t->m_readOnly && t->m_header.codepageMark != dbf::kCodepage850) {
         t->completeDeadRowWrite();
+        // Records a dead bulk or append wrote past the header's count: nobody counts them, but
+        // a program that counts records by the file's size would read them as live rows (and
+        // after its next append we would too). Under the header lock no append is under way,
+        // so whatever lies past the count is dead and the file is cut back to it.
+        const uint64_t rows = t->m_header.headerLength + uint64_t(t->m_header.recordCount) * t->m_header.recordLength;
+        if (t->m_fileSize > rows + 1) {
+            const bool lockHeader = !t->m_exclusive;
+            if (!lockHeader || tryLockRange(t->m_fd, lockbytes::kHeader, 1, true)) {
+                try {
+                    uint8_t raw[32];
+                    t->readHeaderBytes(raw, true);
+                    TableHeader h;
+                    dbf::decodeHeader(raw, h);
+                    const uint64_t live = h.headerLength + uint64_t(h.recordCount) * h.recordLength;
+                    struct stat st;
+                    if (h.headerLength == t->m_header.headerLength && h.recordLength == t->m_header.recordLength &&
+                        ::fstat(t->m_fd, &st) == 0 && uint64_t(st.st_size) > live + 1) {
+                        const uint8_t eof = 0x1A;
+                        if (::ftruncate(t->m_fd, off_t(live)) != 0)
+                            throw Error("No se puede recortar " + base + ": " + dbf::systemReason(errno));
+                        dbf::writeAt(t->m_fd, &eof, 1, live, t->m_path);
+                        t->m_fileSize = live + 1;
+                    }
+                } catch (...) {
+                    if (lockHeader)
+                        unlockRange(t->m_fd, lockbytes::kHeader, 1);
+                    throw;
+                }
+                if (lockHeader)
+                    unlockRange(t->m_fd, lockbytes::kHeader, 1);
+            }
+        }
+    }
     if (t->m_header.codepageMark == dbf::kCodepage850)
         t->m_codepage = Codepage::Oem850;
     // OEM 850 tables come from the older version: we read them, we never write them.

@@ -502,3 +502,63 @@ TEST(Crash, DeadRowWriteIsNotCompletedOverARowAnotherProgramWroteSince)
     EXPECT_EQ(t->value(p.straddling, 0).text().substr(0, 13), "OTRO PROGRAMA");
     EXPECT_FALSE(fs::exists(note));
 }
+
+// A bulk killed before its header counted the records it had written leaves them past the
+// count. The next writable open cuts the file back to the count (under the header lock:
+// never while someone holds it, never on a read-only open), so that a program counting
+// records by the file's size does not read them as rows.
+TEST(Crash, RecordsPastTheCountAreCutAtTheNextWritableOpen)
+{
+    TempDir dir;
+    const std::string path = (dir.folder() / "Partes.dbf").string();
+    Table::create(path, "NUM,NUMERIC,7,0;NOMBRE,CHARACTER,12,0;");
+    uint64_t live = 0;
+    size_t reclen = 0;
+    {
+        auto t = Table::open(path, {});
+        std::vector<uint8_t> rec = t->blankRecord();
+        for (int i = 1; i <= 3; ++i) {
+            t->setValue(rec.data(), 0, Value::fromInt(i));
+            t->append(rec.data());
+        }
+        reclen = t->header().recordLength;
+        live = t->header().headerLength + 3 * reclen;
+    }
+    auto addDeadRows = [&] {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(live));
+        const std::string dead(2 * reclen, 'X');
+        f.write(dead.data(), std::streamsize(dead.size()));
+        f.put(char(0x1A));
+    };
+    addDeadRows();
+    const uint64_t withDead = fs::file_size(path);
+    ASSERT_EQ(withDead, live + 2 * reclen + 1);
+    {
+        OpenOptions ro;
+        ro.readOnly = true;
+        auto t = Table::open(path, ro);
+        EXPECT_EQ(t->recordCount(), 3u);
+    }
+    EXPECT_EQ(fs::file_size(path), withDead);
+    {
+        // Another program in the middle of an append (the header lock held) keeps them.
+        auto holder = Table::open(path, {}); // a writable open: it cuts them itself
+        EXPECT_EQ(fs::file_size(path), live + 1);
+        holder->lockHeader();
+        addDeadRows();
+        auto t = Table::open(path, {});
+        EXPECT_EQ(fs::file_size(path), withDead);
+        holder->unlockHeader();
+    }
+    {
+        auto t = Table::open(path, {});
+        EXPECT_EQ(fs::file_size(path), live + 1);
+        EXPECT_EQ(t->recordCount(), 3u);
+        std::vector<uint8_t> rec = t->blankRecord();
+        t->setValue(rec.data(), 0, Value::fromInt(4));
+        EXPECT_EQ(t->append(rec.data()), 4u);
+        EXPECT_EQ(t->value(t->record(4), 0).toInt(), 4);
+    }
+    EXPECT_EQ(fs::file_size(path), live + reclen + 1);
+}
