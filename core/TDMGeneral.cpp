@@ -1,5 +1,7 @@
 #include "core/TDMGeneral.h"
 
+#include "data/WriteScope.h"
+
 #include "core/PimbrelError.h"
 #include "core/PimbrelFiles.h"
 #include "core/RunTempFolder.h"
@@ -416,6 +418,13 @@ void TDMGeneral::versionCheck()
 
 void TDMGeneral::openDatasets()
 {
+    // An operation over several general tables that a killed program left half-done is put
+    // back before anything reads them.
+    try {
+        data::recoverInterruptedWrites(*BravonettaGeneral);
+    } catch (const std::exception &e) {
+        stop(QString::fromUtf8(e.what()));
+    }
     const QList<QObject *> components = children();
     m_host->splashGaugeMaximum(int(components.size()) - 1);
     for (QObject *c : components) {

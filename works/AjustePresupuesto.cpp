@@ -7,6 +7,7 @@
 #include "data/Store.h"
 #include "data/Table.h"
 #include "data/FormatFloat.h"
+#include "data/WriteScope.h"
 #include "works/CabeEnCampo.h"
 #include "works/OpenWorks.h"
 #include "works/TDMObra.h"
@@ -250,6 +251,8 @@ double AjustaPresupuesto(TDMObra &dm, const QString &numPre, const OpcionesAjust
     if (progress)
         progress->setMaximum(int(items.size()));
 
+    // Every price or none: a failure or a cancel part-way puts back what was written.
+    data::WriteScope scope(QStringLiteral("Ajuste del presupuesto"));
     data::Table &presup = *dm.Presup;
     data::Table &desc = *dm.Descompuesto;
     presup.cancelRange();
@@ -297,6 +300,7 @@ double AjustaPresupuesto(TDMObra &dm, const QString &numPre, const OpcionesAjust
     // The card takes the total the rules reached.
     const Importes total = dm.TotalPresupuesto(numPre);
     dm.PresupCalculs->cancelRange();
+    scope.commit();
     return total.venta;
 }
 

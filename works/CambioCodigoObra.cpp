@@ -4,6 +4,7 @@
 #include "data/Connection.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "data/WriteScope.h"
 #include "works/TDMObra.h"
 
 #include <QElapsedTimer>
@@ -55,13 +56,6 @@ const Paso kObra[] = {
     {"Capitulos de Costes", "CAPCOST.DBF", "NOBRA"},
     {"Seguridad y Salud", "SEGUR.DBF", "NOBRA"},
     {"Superficies", "DETSUPERF.DBF", "NOBRA"},
-};
-
-struct Cambio {
-    data::Table *tabla;
-    data::Bookmark fila;
-    QVariant anterior;
-    QString campo;
 };
 
 QString trimmed(const data::Field &f)
@@ -211,8 +205,8 @@ void CambiaCodigoObra(data::Connection &general, const QString &carpetaObra, TDM
         generales[i]->unlockTable();   // the guard holds it now
     }
 
-    // --- Writes, each noted to be undone ---------------------------------------------------
-    std::vector<Cambio> hechos;
+    // --- Writes: every table or none -------------------------------------------------------
+    data::WriteScope scope(QStringLiteral("Cambio del código de obra"));
     auto reescribe = [&](data::Table &t, const QString &campo, bool soloViejo, const QString &texto) {
         if (progress) {
             progress->setText(texto);
@@ -231,39 +225,22 @@ void CambiaCodigoObra(data::Connection &general, const QString &carpetaObra, TDM
                 filas.push_back(t.bookmark());
         for (data::Bookmark b : filas) {
             t.gotoBookmark(b);
-            const QVariant anterior = f->value();
             t.edit();
             f->setAsString(nuevo);
             t.post();
-            hechos.push_back({&t, b, anterior, campo});
         }
     };
-    try {
-        for (size_t i = 0; i < generales.size(); ++i)
-            reescribe(*generales[i], QLatin1String(kGenerales[i].campo), true, QString::fromUtf8(kGenerales[i].texto));
-        size_t j = 0;
-        for (const Paso &p : kObra) {
-            if (j < propias.size() && propias[j]->tableName().compare(QLatin1String(p.tabla), Qt::CaseInsensitive) == 0)
-                reescribe(*propias[j++], QLatin1String(p.campo), false, QString::fromUtf8(p.texto));
-        }
-    } catch (...) {
-        // Everything written so far goes back to its old value.
-        for (auto it = hechos.rbegin(); it != hechos.rend(); ++it) {
-            try {
-                if (it->tabla->editing())
-                    it->tabla->cancel();
-                it->tabla->gotoBookmark(it->fila);
-                it->tabla->edit();
-                it->tabla->fieldByName(it->campo).setValue(it->anterior);
-                it->tabla->post();
-            } catch (...) {
-                // The first error is the one to tell.
-            }
-        }
-        throw;
+    for (size_t i = 0; i < generales.size(); ++i)
+        reescribe(*generales[i], QLatin1String(kGenerales[i].campo), true, QString::fromUtf8(kGenerales[i].texto));
+    size_t j = 0;
+    for (const Paso &p : kObra) {
+        if (j < propias.size() && propias[j]->tableName().compare(QLatin1String(p.tabla), Qt::CaseInsensitive) == 0)
+            reescribe(*propias[j++], QLatin1String(p.campo), false, QString::fromUtf8(p.texto));
     }
+    // The rows the general tables' locks kept back are written before the scope ends.
     for (auto &l : locks)
         l->release();
+    scope.commit();
 }
 
 } // namespace works

@@ -6,6 +6,7 @@
 #include "data/Prompt.h"
 #include "data/RecordCodec.h"
 #include "data/Table.h"
+#include "data/WriteScope.h"
 #include "works/CambioCodigoObra.h"
 #include "works/TDMObra.h"
 #include "works/TDMObraCampos.h"
@@ -176,6 +177,9 @@ Importacion ImportaFichaVersionAnterior(TDMGeneral &general, TDMObra &dm, const 
             general.ObraActual = nuevo;
     }
 
+    // The card, its closing concepts and the register's date together (the code change above
+    // is whole on its own).
+    data::WriteScope scope(QStringLiteral("Importación de la obra de la versión anterior"));
     data::Table &ficha = *dm.FitObra;
     if (!ficha.active())
         ficha.open();
@@ -216,6 +220,7 @@ Importacion ImportaFichaVersionAnterior(TDMGeneral &general, TDMObra &dm, const 
             obras.post();
         }
     }
+    scope.commit();
     return Importacion::Hecha;
 }
 
@@ -247,6 +252,8 @@ Importacion ImportaPresupuestoVersionAnterior(TDMObra &dm, const QString &carpet
     if (nobra.isEmpty())
         nobra = nump.trimmed();
 
+    // The old budget replaces the works' one whole, or the works' one stays.
+    data::WriteScope scope(QStringLiteral("Importación del presupuesto de la versión anterior"));
     data::Table &presup = *dm.Presup;
     if (!presup.active())
         presup.open();
@@ -254,8 +261,8 @@ Importacion ImportaPresupuestoVersionAnterior(TDMObra &dm, const QString &carpet
     if (!lineas.active())
         lineas.open();
     data::TagGuard<data::Dataset> bulk(presup, 1);
-    // A failure part-way leaves the rows already written, but no row half-entered in the
-    // module's datasets, which the windows share.
+    // A failure part-way leaves no row half-entered in the module's datasets, which the
+    // windows share (the scope puts back the rows written).
     struct SinPendientes {
         data::Dataset &a, &b;
         ~SinPendientes()
@@ -373,6 +380,7 @@ Importacion ImportaPresupuestoVersionAnterior(TDMObra &dm, const QString &carpet
         if (avance)
             avance(++hechas, total);
     }
+    scope.commit();
     return Importacion::Hecha;
 }
 

@@ -1,5 +1,7 @@
 #include "works/OpenWorks.h"
 
+#include "data/WriteScope.h"
+
 #include "works/FiebdcImport.h"
 
 #include "core/CarpetaObra.h"
@@ -65,6 +67,8 @@ TDMObra *AbreModuloObra(const OpenWorksContext &ctx, const QString &carpeta, QOb
     dm->Conecta(ruta);
     // A budget import killed part-way is undone before anything reads the budget tables.
     RecuperaImportacionFIEBDC(*dm->DBObra);
+    // So is any other operation over several tables that a killed program left half-done.
+    data::recoverInterruptedWrites(*dm->DBObra);
     dm->OpenTables();
     // Every window of the works then reads converted tables; the conversion runs once.
     if (const QString version = ctx.versionPrograma ? ctx.versionPrograma() : QString(); !version.isEmpty())

@@ -8,6 +8,7 @@
 #include "data/MemTable.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "data/WriteScope.h"
 #include "works/PortapapelesBase.h"
 #include "works/TDMObra.h"
 #include "works/TDMObraPresupComun.h"
@@ -355,8 +356,8 @@ QVariantMap PartidaEnPortapapeles(const QString &carpeta, QString &error)
     return filas.front();
 }
 
-uint32_t PegaPartidaPresupuesto(TDMObra &obra, const QString &carpeta, uint32_t padre, uint32_t sobre,
-                                const OpcionesPegadoPresupuesto &o)
+static uint32_t pegaPartida(TDMObra &obra, const QString &carpeta, uint32_t padre, uint32_t sobre,
+                            const OpcionesPegadoPresupuesto &o)
 {
     QString error;
     const Fila copia = PartidaEnPortapapeles(carpeta, error);
@@ -563,7 +564,7 @@ int CopiaCapituloPresupuesto(TDMObra &obra, uint32_t recno, const QString &carpe
     return int(rama.size());
 }
 
-CapituloPegado PegaCapituloPresupuesto(TDMObra &obra, const QString &carpeta, const QString &numPre, data::Progress *progress)
+static CapituloPegado pegaCapitulo(TDMObra &obra, const QString &carpeta, const QString &numPre, data::Progress *progress)
 {
     CapituloPegado r;
     r.numPre = numPre;
@@ -742,7 +743,7 @@ QString SiguienteNumeroPresupuesto(TDMObra &obra, bool soloRaices)
     return core::PadZeros(QString::number(mayor + 1), 4);
 }
 
-QString DuplicaPresupuesto(TDMObra &obra, const QString &numPre, const QString &nombre, data::Progress *progress)
+static QString duplicaPresupuesto(TDMObra &obra, const QString &numPre, const QString &nombre, data::Progress *progress)
 {
     const QString numero = SiguienteNumeroPresupuesto(obra);
     auto rows = tabla(obra, "CODPRE.DBF", QLatin1String(presup::kOrdenArbol));
@@ -776,7 +777,8 @@ std::vector<std::pair<QString, QString>> PresupuestosDeCarpeta(const QString &ca
     return out;
 }
 
-QStringList CopiaPresupuestosDeObra(TDMObra &obra, const QString &carpetaOrigen, const QString &numPre, data::Progress *progress)
+static QStringList copiaPresupuestosDeObra(TDMObra &obra, const QString &carpetaOrigen, const QString &numPre,
+                                           data::Progress *progress)
 {
     if (!obra.DBObra || QDir(carpetaOrigen).canonicalPath() == QDir(obra.DBObra->folder()).canonicalPath())
         throw data::DataError(QStringLiteral("Seleccione una obra distinta de la obra en curso"));
@@ -815,6 +817,41 @@ QStringList CopiaPresupuestosDeObra(TDMObra &obra, const QString &carpetaOrigen,
         nuevos << numero;
     }
     refrescaVistas(obra);
+    return nuevos;
+}
+
+// What a paste or a copy writes into the works goes in whole or not at all.
+
+uint32_t PegaPartidaPresupuesto(TDMObra &obra, const QString &carpeta, uint32_t padre, uint32_t sobre,
+                                const OpcionesPegadoPresupuesto &opciones)
+{
+    data::WriteScope scope(QStringLiteral("Pegar partida"));
+    const uint32_t fila = pegaPartida(obra, carpeta, padre, sobre, opciones);
+    scope.commit();
+    return fila;
+}
+
+CapituloPegado PegaCapituloPresupuesto(TDMObra &obra, const QString &carpeta, const QString &numPre, data::Progress *progress)
+{
+    data::WriteScope scope(QStringLiteral("Pegar capítulo"));
+    CapituloPegado r = pegaCapitulo(obra, carpeta, numPre, progress);
+    scope.commit();
+    return r;
+}
+
+QString DuplicaPresupuesto(TDMObra &obra, const QString &numPre, const QString &nombre, data::Progress *progress)
+{
+    data::WriteScope scope(QStringLiteral("Duplicar presupuesto"));
+    QString numero = duplicaPresupuesto(obra, numPre, nombre, progress);
+    scope.commit();
+    return numero;
+}
+
+QStringList CopiaPresupuestosDeObra(TDMObra &obra, const QString &carpetaOrigen, const QString &numPre, data::Progress *progress)
+{
+    data::WriteScope scope(QStringLiteral("Copiar presupuesto desde otra obra"));
+    QStringList nuevos = copiaPresupuestosDeObra(obra, carpetaOrigen, numPre, progress);
+    scope.commit();
     return nuevos;
 }
 

@@ -4,6 +4,7 @@
 #include "data/Prompt.h"
 #include "data/RowAccess.h"
 #include "data/Table.h"
+#include "data/WriteScope.h"
 #include "works/PresupuestosCerrados.h"
 #include "works/TDMObra.h"
 
@@ -169,6 +170,8 @@ ReorganizacionResultado ReorganizaPresupuestos(TDMObra &obra, const QString &ver
                 codigoObra.insert(rows.text(n).trimmed(), rows.text(p).trimmed());
     }
 
+    // Every budget renumbered whole, with its lines and mirror, or nothing.
+    data::WriteScope scope(QStringLiteral("Reorganizar presupuestos"));
     data::CursorGuard keepPresup(presup);
     data::CursorGuard keepMed(med);
     data::CursorGuard keepDesc(desc);
@@ -403,6 +406,7 @@ ReorganizacionResultado ReorganizaPresupuestos(TDMObra &obra, const QString &ver
             t.post();
         }
     }
+    scope.commit();
     for (data::Table *t : {obra.Presup, obra.Medicion, obra.Descompuesto, obra.Certific, obra.CertificCalculs})
         if (t && t->active())
             t->refresh();

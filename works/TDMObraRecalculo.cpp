@@ -4,6 +4,7 @@
 #include "data/DataError.h"
 #include "data/RowAccess.h"
 #include "data/Store.h"
+#include "data/WriteScope.h"
 #include "works/PresupuestosCerrados.h"
 #include "xbase/Error.h"
 
@@ -127,6 +128,8 @@ void RecalculaPresupuesto(const QString &carpetaObra, const QString &codigoObra,
         }
     }
 
+    // Every row or none: a failure or a cancel part-way puts back what was written.
+    data::WriteScope scope(QStringLiteral("Recálculo del presupuesto"));
     if (progress)
         progress->setMaximum(int(filas.size()));
     for (Fila &fila : filas) {
@@ -178,6 +181,7 @@ void RecalculaPresupuesto(const QString &carpetaObra, const QString &codigoObra,
             cambios.emplace_back(pImportes[i], suma[size_t(i)]);
         presup.write(cap.recno, cambios);
     }
+    scope.commit();
 }
 
 bool RecalculaPresup(const QString &carpetaObra, const QString &codigoObra, const QString &entradaLista,

@@ -144,6 +144,10 @@ TEST(BudgetRecalculation, CancelStopsBetweenRows)
     o.prompt.cancelProgressAfter(1);
     auto progress = o.prompt.beginProgress("Recálculo", 0);
     EXPECT_THROW(works::RecalculaPresupuesto(o.folder, "332/2014", "0001", {}, progress.get()), data::OperationCancelled);
+    // Stopped after the first row, and that row put back: a cancelled recalculation leaves
+    // the budget as it was, never half repriced.
+    EXPECT_EQ(o.prompt.progressPositions().size(), 1u);
     const double a = num(fila(o, "0001", "A"), "TOTOTROS"), b = num(fila(o, "0001", "B"), "TOTOTROS");
-    EXPECT_EQ((a != 0) + (b != 0), 1);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 0);
 }

@@ -1,0 +1,343 @@
+// Operations over several tables killed at a random moment: after the folder's next open every
+// table holds the rows of before the operation or of after it, never a mix, every index walks
+// every row, and the user is told each time something was undone.
+//
+// BV_KILL_ROUNDS sets the kills per operation (a few dozen by default; a long run takes 1000).
+#include "WorksTestRoot.h"
+
+#include "data/Prompt.h"
+#include "data/RowAccess.h"
+#include "data/WriteScope.h"
+#include "works/AjustePresupuesto.h"
+#include "works/CambioCodigoObra.h"
+#include "works/FiebdcImport.h"
+#include "works/FiebdcReader.h"
+#include "works/OpenWorks.h"
+#include "works/TDMObra.h"
+#include "works/TDMObraRecalculo.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using workstest::TestRoot;
+
+namespace {
+
+const QString kObra = QStringLiteral("332/2014");
+
+QByteArray budget(int chapters, int items)
+{
+    QByteArray out = "~V||FIEBDC-3/2016||ANSI|\n~C|R##||Obra|||0|\n";
+    QByteArray rootList;
+    for (int c = 1; c <= chapters; ++c) {
+        const QByteArray cap = "C" + QByteArray::number(c);
+        rootList += cap + "#\\1\\1\\";
+        out += "~C|" + cap + "#||Capitulo|||0|\n~D|" + cap + "#|";
+        QByteArray rows;
+        for (int i = 1; i <= items; ++i) {
+            const QByteArray item = cap + "P" + QByteArray::number(i);
+            out += item + "\\1\\2\\";
+            rows += "~C|" + item + "|m2|Partida|17||0|\n~D|" + item + "|MAT\\1\\1\\MO\\1\\1\\|\n~M|" + cap + "#\\" +
+                    item + "|1\\|2|\\a\\1\\2\\\\\\\\b\\0\\\\\\\\|\n";
+        }
+        out += "|\n" + rows;
+    }
+    out += "~D|R##|" + rootList + "|\n~C|MAT|kg|Cemento|10||3|\n~C|MO|h|Peon|7||1|\n";
+    return out;
+}
+
+// Every live row of a table in file order, and whether each index tag walks as many rows.
+QString tableText(data::Connection &c, const QString &table)
+{
+    if (!c.tableExists(table))
+        return {};
+    data::Table t(c, table);
+    t.open();
+    QStringList rows;
+    for (t.first(); !t.eof(); t.next()) {
+        QStringList values;
+        for (const auto &f : t.fields())
+            values << f->asString();
+        rows << values.join(QLatin1Char('|'));
+    }
+    QString out = rows.join(QLatin1Char('\n'));
+    for (const data::TagInfo &tag : c.tags(table)) {
+        data::Table byTag(c, table);
+        byTag.setIndexName(tag.name);
+        byTag.open();
+        int n = 0;
+        for (byTag.first(); !byTag.eof(); byTag.next())
+            ++n;
+        if (tag.forExpression.isEmpty() && n != rows.size())
+            out += QStringLiteral("\n[tag %1 walks %2 of %3 rows]").arg(tag.name).arg(n).arg(rows.size());
+    }
+    return out;
+}
+
+const QStringList kWorksTables{QStringLiteral("CODPRE.DBF"), QStringLiteral("DESCOMP.DBF"), QStringLiteral("MEDIC.DBF"),
+                               QStringLiteral("FITPRE.DBF"), QStringLiteral("TOTALES.DBF"), QStringLiteral("CONCEPT.DBF")};
+const QStringList kGeneralTables{QStringLiteral("Obras.DBF"), QStringLiteral("Partes.dbf"), QStringLiteral("Facturas.dbf")};
+
+struct KillLoop {
+    TestRoot root;
+    QString base;       // the works before the operation
+    QString baseGeneral;
+    bool withGeneral = false;
+
+    QString state(const QString &works, const QString &general)
+    {
+        QString out;
+        {
+            data::Connection c(works);
+            for (const QString &t : kWorksTables)
+                out += t + QLatin1Char('\n') + tableText(c, t) + QLatin1Char('\n');
+        }
+        if (withGeneral) {
+            data::Connection g(general);
+            for (const QString &t : kGeneralTables)
+                out += t + QLatin1Char('\n') + tableText(g, t) + QLatin1Char('\n');
+        }
+        return out;
+    }
+
+    void copy(const QString &to, const QString &toGeneral)
+    {
+        QDir(to).removeRecursively();
+        bvtest::copyFolder(base, to);
+        if (withGeneral) {
+            QDir(toGeneral).removeRecursively();
+            bvtest::copyFolder(baseGeneral, toGeneral);
+        }
+    }
+
+    // Runs `op` in a child process, killed `killAfter` microseconds at random (0: never)
+    // after it starts; its exit status, or -1 when it was killed. `timer` starts with it.
+    int child(const std::function<void(const QString &, const QString &)> &op, const QString &works,
+              const QString &general, QElapsedTimer *timer, qint64 killAfter = 0)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return -2;
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            try {
+                (void)::write(ready[1], "x", 1);
+                op(works, general);
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        (void)::read(ready[0], &byte, 1);
+        ::close(ready[0]);
+        if (timer)
+            timer->start();
+        if (killAfter > 0) {
+            ::usleep(useconds_t(QRandomGenerator::global()->bounded(quint64(killAfter * 11 / 10 + 1))));
+            ::kill(pid, SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFSIGNALED(status) ? -1 : WEXITSTATUS(status);
+    }
+
+    // Runs `op` (on a works folder and a general folder) once whole, then `rounds` times
+    // killed at a random moment of it, opening the folders again after each kill.
+    void run(const std::function<void(const QString &, const QString &)> &op, const char *name)
+    {
+        const int rounds = qEnvironmentVariableIsSet("BV_KILL_ROUNDS") ? qEnvironmentVariableIntValue("BV_KILL_ROUNDS") : 24;
+        const QString works = root.root() + QStringLiteral("/Obra"), general = root.root() + QStringLiteral("/Gen");
+        copy(works, general);
+        const QString before = state(works, general);
+        // Whole in a child, as the killed ones run: the shortest of three runs there.
+        qint64 span = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0)
+                copy(works, general);
+            QElapsedTimer timer;
+            ASSERT_EQ(child(op, works, general, &timer), 0);
+            const qint64 took = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
+            span = i == 0 ? took : std::min(span, took);
+        }
+        const QString after = state(works, general);
+        ASSERT_NE(before, after) << name << " changed nothing";
+
+        int killedMidway = 0, undone = 0, told = 0, finished = 0;
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE(round);
+            copy(works, general);
+            const int status = child(op, works, general, nullptr, span);
+            if (status >= 0) {
+                EXPECT_EQ(status, 0);
+                ++finished;
+                continue;
+            }
+            const QString killed = state(works, general);
+            if (killed != before && killed != after)
+                ++killedMidway;
+
+            data::ScriptedPrompt answers;
+            data::PromptScope promptScope(answers);
+            QStringList ops;
+            {
+                data::Connection w(works);
+                ops += data::recoverInterruptedWrites(w);
+            }
+            if (withGeneral) {
+                data::Connection g(general);
+                ops += data::recoverInterruptedWrites(g);
+            }
+            const QString reopened = state(works, general);
+            EXPECT_TRUE(reopened == before || reopened == after) << name << ": half-done after the next open";
+            if (killed != reopened) {
+                ++undone;
+                EXPECT_FALSE(ops.isEmpty()) << name << ": undone without a word";
+                EXPECT_FALSE(answers.texts().isEmpty()) << name << ": undone without a word";
+            }
+            for (const QString &text : answers.texts())
+                told += text.contains(QStringLiteral("que quedó a medias"));
+            EXPECT_EQ(QDir(works).entryList({QStringLiteral("escritura-*")}).size(), 0);
+        }
+        std::printf("[kill] %s (%lld us whole): %d rounds, %d finished before the kill, %d killed mid-write, "
+                    "%d undone at the next open, %d messages\n",
+                    name, static_cast<long long>(span), rounds, finished, killedMidway, undone, told);
+    }
+};
+
+// A works with an imported budget; the decomposition prices moved afterwards, so that a
+// recalculation has every item to rewrite.
+void makeBudget(KillLoop &k, int chapters, int items)
+{
+    k.base = k.root.makeWorks(QStringLiteral("Base"));
+    data::Connection c(k.base);
+    works::FiebdcImportTables t(c);
+    t.open();
+    works::FiebdcImportOptions o;
+    o.version = QStringLiteral("3.1");
+    works::ImportaPresupuestoFIEBDC(t, kObra, FiebdcReader::Read(budget(chapters, items), QStringLiteral("b.bc3")), o);
+}
+
+std::unique_ptr<TDMObra> module(const QString &folder)
+{
+    auto dm = std::make_unique<TDMObra>();
+    dm->setObjectName(QStringLiteral("Obra"));
+    dm->CloseTables();
+    dm->Conecta(folder);
+    dm->OpenTables();
+    return dm;
+}
+
+} // namespace
+
+TEST(WriteKill, BudgetAdjustment)
+{
+    KillLoop k;
+    makeBudget(k, 4, 25);
+    k.run(
+        [](const QString &works, const QString &) {
+            auto dm = module(works);
+            works::OpcionesAjuste o;
+            o.regla = works::AjusteSobreVenta;
+            o.global = 10;
+            works::AjustaPresupuesto(*dm, QStringLiteral("0001"), o);
+        },
+        "ajuste");
+}
+
+TEST(WriteKill, BudgetRecalculation)
+{
+    KillLoop k;
+    makeBudget(k, 10, 60);
+    {
+        data::Connection c(k.base);
+        data::RowAccess lineas(c.openStore(QStringLiteral("DESCOMP.DBF")), QStringLiteral("Descompuesto"));
+        const int precio = lineas.index("PRECIO");
+        for (uint32_t r = 1; r <= lineas.count(); ++r)
+            if (lineas.read(r))
+                lineas.write(r, {{precio, lineas.number(precio) + 1}});
+    }
+    k.run([](const QString &works, const QString &) {
+        works::RecalculaPresupuesto(works, kObra, QStringLiteral("0001"), {});
+    }, "recalculo");
+}
+
+TEST(WriteKill, WorksCodeChange)
+{
+    KillLoop k;
+    k.withGeneral = true;
+    makeBudget(k, 4, 40);
+    data::Connection &gen = k.root.makeGeneral();
+    k.baseGeneral = k.root.general();
+    {
+        data::Table obras(gen, QStringLiteral("Obras.DBF"));
+        obras.open();
+        workstest::addObra(obras, kObra, QStringLiteral("Obra"), true, QStringLiteral("Obra"));
+        workstest::addObra(obras, QStringLiteral("002/2026"), QStringLiteral("Otra"), true, QStringLiteral("Otra"));
+        data::Table partes(gen, QStringLiteral("Partes.dbf"));
+        partes.open();
+        for (int i = 0; i < 60; ++i) {
+            partes.append();
+            partes.fieldByName(QStringLiteral("NOBRA")).setAsString(i % 3 ? kObra : QStringLiteral("002/2026"));
+            partes.post();
+        }
+    }
+    k.run(
+        [](const QString &works, const QString &general) {
+            data::Connection g(general);
+            works::CambiaCodigoObra(g, works, nullptr, kObra, QStringLiteral("007/2026"));
+        },
+        "cambio de codigo");
+}
+
+// The real path: opening the works (AbreModuloObra) puts back an adjustment killed half-way
+// before any window reads the budget, and tells the user which operation it undid.
+TEST(WriteKill, OpeningTheWorksPutsBackAKilledOperation)
+{
+    KillLoop k;
+    makeBudget(k, 2, 10);
+    const QString works = k.root.root() + QStringLiteral("/Obra");
+    k.copy(works, {});
+    const QString before = k.state(works, {});
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int writes = 0;
+        data::WriteScope::setWriteProbe([&](const QString &, bool) {
+            if (++writes == 7)
+                ::raise(SIGKILL);
+        });
+        auto dm = module(works);
+        works::OpcionesAjuste o;
+        o.regla = works::AjusteSobreVenta;
+        o.global = 10;
+        works::AjustaPresupuesto(*dm, QStringLiteral("0001"), o);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_NE(k.state(works, {}), before);
+
+    data::ScriptedPrompt answers;
+    data::PromptScope promptScope(answers);
+    works::OpenWorksContext ctx;
+    ctx.carpetaObras = k.root.root();
+    QObject owner;
+    QString carpetaObra = QStringLiteral("Obra"), codigoObra;
+    ASSERT_TRUE(works::AbreModuloObra(ctx, QStringLiteral("Obra"), &owner, carpetaObra, codigoObra));
+    EXPECT_EQ(answers.texts().size(), 1) << answers.texts().join('\n').toStdString();
+    EXPECT_TRUE(answers.texts().value(0).contains(
+        QStringLiteral("se ha deshecho la operación «Ajuste del presupuesto», que quedó a medias")))
+        << answers.texts().join('\n').toStdString();
+    EXPECT_EQ(k.state(works, {}), before);
+}
