@@ -8,7 +8,6 @@
 
 #include "xbase/Error.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -682,10 +681,18 @@ QStringList recoverInterruptedWrites(Connection &connection)
     if (connection.inMemory())
         return undone;
     const QDir folder(connection.folder());
-    // A journal's creator killed before it named it: nothing was written under it.
-    for (const QFileInfo &junk : folder.entryInfoList({kPrefix + QStringLiteral("*.new")}, QDir::Files | QDir::Hidden))
-        if (junk.lastModified().secsTo(QDateTime::currentDateTime()) > 600)
-            QFile::remove(junk.filePath());
+    // A journal's creator killed before it named it: nothing was written under it. One its
+    // creator holds is being made; one caught before its creator locked it makes the rename
+    // fail, and that operation stops before its first write.
+    for (const QFileInfo &junk : folder.entryInfoList({kPrefix + QStringLiteral("*.new")}, QDir::Files | QDir::Hidden)) {
+        const QByteArray name = QFile::encodeName(junk.filePath());
+        const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (lockFd(fd))
+            ::unlink(name.constData());
+        ::close(fd);
+    }
     const QStringList names =
         folder.entryList({kPrefix + QLatin1Char('*') + kSuffix}, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString &name : names) {
