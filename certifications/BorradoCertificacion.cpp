@@ -219,11 +219,12 @@ bool BorraUltimaCertificacion(TDMGeneral &dm, TDMObra &obra, const QString &numP
     // The invoices, the quantities and the row go together or not at all. Under the invoices'
     // lock, so that no workstation numbers an invoice after the one going meanwhile.
     bool borrada = false;
+    // The scope ends after the lock is let go, when the lock's deferred writes are in the files.
+    data::WriteScope scope(QStringLiteral("Borrado de la última certificación"));
     auto borra = [&] {
         if (conFacturasDetras())
             return;
-        data::WriteScope scope(QStringLiteral("Borrado de la última certificación"));
-        try {
+        {
             for (const FacturaCert &fc : facturas)
                 borraFactura(dm, nobra, fc);
             if (borraMediciones)
@@ -233,21 +234,23 @@ bool BorraUltimaCertificacion(TDMGeneral &dm, TDMObra &obra, const QString &numP
             t.last();
             if (!t.isEmpty() && entero(t, "NUMCERT") == n)
                 t.deleteRecord();
-            scope.commit();
-        } catch (...) {
-            for (data::Dataset *d : std::initializer_list<data::Dataset *>{static_cast<data::Dataset *>(dm.Facturas), static_cast<data::Dataset *>(&t)})
-                if (d->editing())
-                    d->cancel();
-            scope.rollback();
-            releeTablas(dm, obra);
-            throw;
         }
         borrada = true;
     };
-    if (facturas.empty())
-        borra();
-    else
-        sales::ConBloqueoTabla(*dm.FacturasAux, borra);
+    try {
+        if (facturas.empty())
+            borra();
+        else
+            sales::ConBloqueoTabla(*dm.FacturasAux, borra);
+        scope.commit();
+    } catch (...) {
+        for (data::Dataset *d : std::initializer_list<data::Dataset *>{dm.Facturas, &t})
+            if (d->editing())
+                d->cancel();
+        scope.rollback();
+        releeTablas(dm, obra);
+        throw;
+    }
     releeTablas(dm, obra);
     return borrada;
 }

@@ -427,14 +427,16 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
     if (!nueva && !tab.editing())
         tab.edit();
     bool tomada = false;
+    // The invoice, its line, due dates and entry and the certification's mark: all or nothing.
+    // The scope ends after the table lock is let go, when the lock's deferred writes are in
+    // the files: a program killed before then leaves the journal that puts them back.
+    data::WriteScope scope(QStringLiteral("Emisión de la certificación"));
     auto escribe = [&] {
         if (CertificacionTomada(obra, numpre, numCert, !nueva)) {
             tomada = true;
             return;
         }
-        // The invoice, its line, due dates and entry and the certification's mark: all or nothing.
-        data::WriteScope scope(QStringLiteral("Emisión de la certificación"));
-        try {
+        {
             data::CursorGuard keepFacturas(f);
             f.setFiltered(false);
             f.cancelRange();
@@ -570,19 +572,21 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
             set(tab, "LIQ", d.liquidacion);
             paso("marca");
             tab.post();
-            scope.commit();
-        } catch (...) {
-            sueltaFilas(dm, obra);
-            // What the issue wrote goes back; a row that cannot is told as undone in part.
-            scope.rollback();
-            releeTablas(dm, obra);
-            throw;
         }
     };
-    if (nueva)
-        sales::ConBloqueoTabla(*obra.TabCertAux, escribe);
-    else
-        escribe();
+    try {
+        if (nueva)
+            sales::ConBloqueoTabla(*obra.TabCertAux, escribe);
+        else
+            escribe();
+        scope.commit();
+    } catch (...) {
+        sueltaFilas(dm, obra);
+        // What the issue wrote goes back; a row that cannot is told as undone in part.
+        scope.rollback();
+        releeTablas(dm, obra);
+        throw;
+    }
     if (tomada) {
         // What this workstation prepared is out of date: nothing of it is kept.
         tab.cancel();

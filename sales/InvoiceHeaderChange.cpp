@@ -244,9 +244,8 @@ void guardaCabecera(TDMGeneral &dm, const DatosCabeceraFactura &d)
     if (const QString fp = str(f, "FORMAPAGO").trimmed(); !fp.isEmpty())
         descFp = dm.FormaPagoAux->lookup(QStringLiteral("CODIGO"), {fp}, QStringLiteral("DESC")).toString();
 
-    // --- The change: all of it or nothing. --------------------------------------------------
-    data::WriteScope scope(QStringLiteral("Cambio de datos de la factura"));
-    try {
+    // --- The change (all of it or nothing: the caller's write scope). ------------------------
+    {
         if (renumerada) {
             renumeraLineas(dm, g, serie, numero);
             renumeraApuntes(dm, g, serie, numero);
@@ -288,15 +287,6 @@ void guardaCabecera(TDMGeneral &dm, const DatosCabeceraFactura &d)
         GeneraVencimientosFactura(dm, f);
         if (otroTitular && !titular.isEmpty() && !carpeta.isEmpty())
             titularEnFichaObra(dm, carpeta, g, titular);
-        scope.commit();
-    } catch (...) {
-        // A row still in edit was never written; it stays for the caller as a refusal leaves it.
-        scope.rollback();
-        for (data::Dataset *ds : std::initializer_list<data::Dataset *>{&f, static_cast<data::Dataset *>(dm.FacturasAux), static_cast<data::Dataset *>(dm.DetFraCli),
-                                  static_cast<data::Dataset *>(dm.Saldos)})
-            if (ds && ds->active() && !ds->editing())
-                ds->refresh();
-        throw;
     }
 }
 
@@ -334,7 +324,19 @@ void GuardaCabeceraFactura(TDMGeneral &dm, const DatosCabeceraFactura &d)
 {
     // A new number is checked free and saved under the invoices' lock, so that no other
     // workstation saves it meanwhile.
-    ConBloqueoTabla(*dm.FacturasAux, [&] { guardaCabecera(dm, d); });
+    // The scope ends after the lock is let go, when the lock's deferred writes are in the files.
+    data::WriteScope scope(QStringLiteral("Cambio de datos de la factura"));
+    try {
+        ConBloqueoTabla(*dm.FacturasAux, [&] { guardaCabecera(dm, d); });
+        scope.commit();
+    } catch (...) {
+        // A row still in edit was never written; it stays for the caller as a refusal leaves it.
+        scope.rollback();
+        for (data::Dataset *ds : std::initializer_list<data::Dataset *>{dm.Facturas, dm.FacturasAux, dm.DetFraCli, dm.Saldos})
+            if (ds && ds->active() && !ds->editing())
+                ds->refresh();
+        throw;
+    }
 }
 
 } // namespace sales
