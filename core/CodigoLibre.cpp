@@ -1,11 +1,10 @@
 #include "core/CodigoLibre.h"
 
+#include "data/Bulk.h"
 #include "data/DataError.h"
 #include "data/Dataset.h"
 #include "data/Prompt.h"
 
-#include <QElapsedTimer>
-#include <QThread>
 #include <set>
 
 namespace core {
@@ -33,18 +32,7 @@ bool existe(data::Dataset &aux, const QString &campo, const QString &code)
 
 void ConBloqueoTabla(data::Dataset &ds, const std::function<void()> &work, int esperaMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        try {
-            ds.lockTable();
-            break;
-        } catch (const data::LockConflictError &) {
-            if (timer.elapsed() >= esperaMs)
-                throw;
-            QThread::msleep(10);
-        }
-    }
+    data::lockTableWaiting(ds, esperaMs);
     try {
         // Whatever another workstation saved before we got the lock is read now.
         if (!ds.editing())

@@ -1,15 +1,14 @@
 #include "works/CambioCodigoObra.h"
 
 #include "core/PimbrelError.h"
+#include "data/Bulk.h"
 #include "data/Connection.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "data/WriteScope.h"
 #include "works/TDMObra.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QThread>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -65,18 +64,11 @@ QString trimmed(const data::Field &f)
 
 void lockWithRetry(data::Dataset &ds, const QString &tabla)
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        try {
-            ds.lockTable();
-            return;
-        } catch (const data::LockConflictError &) {
-            if (timer.elapsed() >= 3000)
-                throw core::Refusal(QStringLiteral("La tabla ") + tabla
-                                    + QStringLiteral(" está en uso por otro usuario. No se puede modificar el código"));
-            QThread::msleep(20);
-        }
+    try {
+        data::lockTableWaiting(ds, 3000);
+    } catch (const data::LockConflictError &) {
+        throw core::Refusal(QStringLiteral("La tabla ") + tabla
+                            + QStringLiteral(" está en uso por otro usuario. No se puede modificar el código"));
     }
 }
 

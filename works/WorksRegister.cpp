@@ -3,14 +3,13 @@
 #include "core/CarpetaObra.h"
 #include "core/PimbrelError.h"
 #include "core/PimbrelFiles.h"
+#include "data/Bulk.h"
 #include "data/Connection.h"
 #include "data/Dataset.h"
 #include "data/Table.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QThread>
 #include <memory>
 #include <set>
 
@@ -130,22 +129,6 @@ struct CodigoObraLock {
     }
 };
 
-void lockWithRetry(data::Dataset &ds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        try {
-            ds.lockTable();
-            return;
-        } catch (const data::LockConflictError &) {
-            if (timer.elapsed() >= 10000)
-                throw;
-            QThread::msleep(5);
-        }
-    }
-}
-
 } // namespace
 
 void EnlazaCodigoObraLibre(data::Dataset &obras, data::Dataset &obrasAux)
@@ -163,7 +146,7 @@ void EnlazaCodigoObraLibre(data::Dataset &obras, data::Dataset &obrasAux)
         if (ds.state() != data::DatasetState::Insert)
             return;
         lock->release();   // a post that failed earlier left it
-        lockWithRetry(*lock->aux);
+        data::lockTableWaiting(*lock->aux, 10000);
         lock->held = true;
         try {
             data::Field &nump = ds.fieldByName(QStringLiteral("NUMP"));
