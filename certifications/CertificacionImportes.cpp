@@ -17,12 +17,6 @@ using namespace certifications::comun;
 
 namespace certifications {
 
-double PrecioVenta(double premob, double medaux, double benind, int d)
-{
-    const double conMedios = data::RoundDec(premob * (1 + medaux / 100), d);
-    return data::RoundDec(conMedios * (1 + benind / 100), d);
-}
-
 double PrecioCoste(double premat, double medaux, int d)
 {
     return data::RoundDec(premat * (1 + medaux / 100), d);
@@ -91,10 +85,11 @@ Suma sumaCertificada(TDMObra &obra, const QString &numpre, const QString &rama)
     for (t.first(); !t.eof(); t.next()) {
         if (entero(t, "NIVEL") != 9 || !str(t, "MASTER").startsWith(rama))
             continue;
-        const double cant = q(num(t, "CANTCERT"));
-        const double medaux = num(t, "MEDAUX");
-        s.venta += data::RoundDec(PrecioVenta(num(t, "PREMOB"), medaux, num(t, "BENIND"), d) * cant, d);
-        s.coste += data::RoundDec(PrecioCoste(num(t, "PREMAT"), medaux, d) * cant, d);
+        const double cant = q(t["CANTCERT"].asFloat());
+        const double medaux = t["MEDAUX"].asFloat();
+        s.venta += data::RoundDec(
+            works::PrecioUnitarioVenta(t["PREMOB"].asFloat(), medaux, t["BENIND"].asFloat(), d) * cant, d);
+        s.coste += data::RoundDec(PrecioCoste(t["PREMAT"].asFloat(), medaux, d) * cant, d);
     }
     return s;
 }
@@ -109,7 +104,10 @@ double sumaPresupuestada(TDMObra &obra, const QString &numpre, const QString &ra
     for (t.first(); !t.eof(); t.next()) {
         if (entero(t, "NIVEL") != 9 || !str(t, "MASTER").startsWith(rama))
             continue;
-        total += data::RoundDec(PrecioVenta(num(t, "PREMOB"), num(t, "MEDAUX"), num(t, "BENIND"), d) * q(num(t, "CANT")), d);
+        total += data::RoundDec(
+            works::PrecioUnitarioVenta(t["PREMOB"].asFloat(), t["MEDAUX"].asFloat(), t["BENIND"].asFloat(), d)
+                * q(t["CANT"].asFloat()),
+            d);
     }
     return total;
 }
@@ -167,12 +165,12 @@ void CertificCalcFields(TDMObra &obra, data::Dataset &ds)
     }
     set(ds, "POSPART", tresCifras(ds.position()));
 
-    const double medaux = num(ds, "MEDAUX");
-    const double totpreu = PrecioVenta(num(ds, "PREMOB"), medaux, num(ds, "BENIND"), d);
-    const double totcost = PrecioCoste(num(ds, "PREMAT"), medaux, d);
-    set(ds, "TOTPREU", totpreu);
-    set(ds, "TOTPREUCOST", totcost);
-    set(ds, "TOTCOST", totcost);
+    const double medaux = ds["MEDAUX"].asFloat();
+    const double totpreu = works::PrecioUnitarioVenta(ds["PREMOB"].asFloat(), medaux, ds["BENIND"].asFloat(), d);
+    const double totcost = PrecioCoste(ds["PREMAT"].asFloat(), medaux, d);
+    ds["TOTPREU"].setValue(totpreu);
+    ds["TOTPREUCOST"].setValue(totcost);
+    ds["TOTCOST"].setValue(totcost);
 
     if (nivel >= 9) {
         set(ds, "TOTAL", num(ds, "CANTCERT") * totpreu);
@@ -218,13 +216,13 @@ void CertificAuxCalcFields(TDMObra &obra, data::Dataset &ds)
     const int nivel = entero(ds, "NIVEL");
     const double medaux = num(ds, "MEDAUX");
     if (nivel == 9) {
-        const double totpreu = PrecioVenta(num(ds, "PREMOB"), medaux, num(ds, "BENIND"), d);
-        const double totcost = PrecioCoste(num(ds, "PREMAT"), medaux, d);
-        const double cant = num(ds, "CANTCERT");
-        set(ds, "TOTPREU", totpreu);
-        set(ds, "TOTAL", data::RoundDec(totpreu * cant, d));
-        set(ds, "TOTPREUCOST", totcost);
-        set(ds, "TOTCOST", data::RoundDec(totcost * cant, d));
+        const double totpreu = works::PrecioUnitarioVenta(ds["PREMOB"].asFloat(), medaux, ds["BENIND"].asFloat(), d);
+        const double totcost = PrecioCoste(ds["PREMAT"].asFloat(), medaux, d);
+        const double cant = ds["CANTCERT"].asFloat();
+        ds["TOTPREU"].setValue(totpreu);
+        ds["TOTAL"].setValue(data::RoundDec(totpreu * cant, d));
+        ds["TOTPREUCOST"].setValue(totcost);
+        ds["TOTCOST"].setValue(data::RoundDec(totcost * cant, d));
         return;
     }
     // The root counts every item of its budget, a chapter the items below it.
@@ -238,16 +236,16 @@ void CertificAuxCalcFields(TDMObra &obra, data::Dataset &ds)
 void CertificCalculsCalcFields(TDMObra &obra, data::Dataset &ds)
 {
     const int d = obra.DecPrecio;
-    const double medaux = num(ds, "MEDAUX");
-    const double totpreu = PrecioVenta(num(ds, "PREMOB"), medaux, num(ds, "BENIND"), d);
-    const double totcost = PrecioCoste(num(ds, "PREMAT"), medaux, d);
-    const double cant = q(num(ds, "CANTCERT"));
-    set(ds, "TOTPREU", totpreu);
-    set(ds, "TOTPREUCOST", totcost);
-    set(ds, "TOTAL", data::RoundDec(totpreu * cant, d));
-    set(ds, "TOTCOST", data::RoundDec(totcost * cant, d));
+    const double medaux = ds["MEDAUX"].asFloat();
+    const double totpreu = works::PrecioUnitarioVenta(ds["PREMOB"].asFloat(), medaux, ds["BENIND"].asFloat(), d);
+    const double totcost = PrecioCoste(ds["PREMAT"].asFloat(), medaux, d);
+    const double cant = q(ds["CANTCERT"].asFloat());
+    ds["TOTPREU"].setValue(totpreu);
+    ds["TOTPREUCOST"].setValue(totcost);
+    ds["TOTAL"].setValue(data::RoundDec(totpreu * cant, d));
+    ds["TOTCOST"].setValue(data::RoundDec(totcost * cant, d));
 
-    set(ds, "EXTRA", false);
+    ds["EXTRA"].setValue(false);
     const FilaPresupuesto pres = filaPresupuesto(obra, ds);
     if (pres.existe)
         set(ds, "PREUFACT", pres.premob);

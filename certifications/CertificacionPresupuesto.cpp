@@ -713,9 +713,10 @@ ImporteCertificacion CalculaImporteCertificacion(TDMObra &obra, const QString &n
         auto c = cursor(obra, "CODCERT.DBF", kOrdenArbol);
         c->setRange({numpre});
         for (c->first(); !c->eof(); c->next())
-            if (entero(*c, "NIVEL") == 9)
-                precios.insert(str(*c, "NOBRA") + QChar(0x1f) + claveTexto(*c),
-                               PrecioVenta(num(*c, "PREMOB"), num(*c, "MEDAUX"), num(*c, "BENIND"), d));
+            if ((*c)["NIVEL"].asInteger() == 9)
+                precios.insert((*c)["NOBRA"].asString() + QChar(0x1f) + claveTexto(*c),
+                               works::PrecioUnitarioVenta((*c)["PREMOB"].asFloat(), (*c)["MEDAUX"].asFloat(),
+                                                          (*c)["BENIND"].asFloat(), d));
     }
     ImporteCertificacion out;
     {

@@ -90,9 +90,11 @@ QString cifras(int n, int width)
 // calculated field may not have seen the new values yet), a chapter's as computed.
 double totalFila(TDMObra &obra, const data::Dataset &ds)
 {
-    if (entero(ds, "NIVEL") >= 9)
-        return num(ds, "CANTCERT") * PrecioVenta(num(ds, "PREMOB"), num(ds, "MEDAUX"), num(ds, "BENIND"), obra.DecPrecio);
-    return num(ds, "TOTAL");
+    if (ds["NIVEL"].asInteger() >= 9)
+        return ds["CANTCERT"].asFloat()
+               * works::PrecioUnitarioVenta(ds["PREMOB"].asFloat(), ds["MEDAUX"].asFloat(), ds["BENIND"].asFloat(),
+                                            obra.DecPrecio);
+    return ds["TOTAL"].asFloat();
 }
 
 // "###,###,##0.00" for works in euros (the card's ENEUROS), whole units otherwise.
@@ -126,8 +128,9 @@ std::pair<double, double> sumasSeleccion(TDMObra &obra, const QString &numpre, c
     for (c.first(); !c.eof(); c.next()) {
         if (entero(c, "NIVEL") != 9 || !str(c, "MASTER").startsWith(rama))
             continue;
-        const double precio = PrecioVenta(num(c, "PREMOB"), num(c, "MEDAUX"), num(c, "BENIND"), d);
-        cert += data::RoundDec(precio * q(num(c, "CANTCERT")), d);
+        const double precio =
+            works::PrecioUnitarioVenta(c["PREMOB"].asFloat(), c["MEDAUX"].asFloat(), c["BENIND"].asFloat(), d);
+        cert += data::RoundDec(precio * q(c["CANTCERT"].asFloat()), d);
         const QVariant cant = p.lookup(kOrdenArbol, claveArbol(c), QStringLiteral("CANT"));
         pres += data::RoundDec(precio * q(cant.toDouble()), d);
     }

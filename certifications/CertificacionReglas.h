@@ -12,6 +12,7 @@
 // rules still keep the tables right; only the window effects are skipped.
 
 #include "data/Dataset.h"
+#include "works/PrecioUnitario.h"
 #include "works/TDMObraFwd.h"
 
 #include <QObject>
@@ -79,9 +80,8 @@ EstadoCertificacion &Estado(works::TDMObra &obra);
 // (the datasets are closed). Called by WireObra.
 void ConectaReglas(works::TDMObra &obra);
 
-// Unit prices of a certification row at `decimales` decimals: sale with auxiliary means and
-// industrial profit, cost with auxiliary means.
-double PrecioVenta(double premob, double medaux, double benind, int decimales);
+// Unit cost of a certification row at `decimales` decimals, with auxiliary means (its sale
+// price is works::PrecioUnitarioVenta).
 double PrecioCoste(double premat, double medaux, int decimales);
 
 // The open certification of budget `numPre`: 1 when TABCERT has none, the last number + 1

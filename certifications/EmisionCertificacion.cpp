@@ -186,9 +186,10 @@ TotalOrigen CalculaTotalOrigen(TDMObra &obra, const QString &numPre)
     auto c = cursor(obra, "CODCERT.DBF", kOrdenArbol);
     c->setRange({numPre.left(4)});
     for (c->first(); !c->eof(); c->next())
-        if (entero(*c, "NIVEL") == 9) {
-            const double precio = PrecioVenta(num(*c, "PREMOB"), num(*c, "MEDAUX"), num(*c, "BENIND"), obra.DecPrecio);
-            neto += data::Currency::fromDouble(data::RoundDec(precio * num(*c, "CANTCERT"), obra.DecPrecio));
+        if ((*c)["NIVEL"].asInteger() == 9) {
+            const double precio = works::PrecioUnitarioVenta((*c)["PREMOB"].asFloat(), (*c)["MEDAUX"].asFloat(),
+                                                             (*c)["BENIND"].asFloat(), obra.DecPrecio);
+            neto += data::Currency::fromDouble(data::RoundDec(precio * (*c)["CANTCERT"].asFloat(), obra.DecPrecio));
         }
     TotalOrigen t;
     t.neto = neto.toDouble();

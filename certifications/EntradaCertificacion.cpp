@@ -42,11 +42,11 @@ EntradaCertificacion::EntradaCertificacion(TDMObra &obra) : m_obra(obra)
     Extra = c.fieldByName(QStringLiteral("EXTRA")).asBoolean();
     MedPresupuesto = num(c, "CANTPRE");
     Porcentaje = c.fieldByName(QStringLiteral("PORC")).asBoolean();
-    PorcentajeValor = num(c, "POREJEC");
-    PrecioUnitario = num(c, "PREMOB");
-    PorMAux = num(c, "MEDAUX");
-    PorBenInd = num(c, "BENIND");
-    m_totpreu = PrecioVenta(PrecioUnitario, PorMAux, PorBenInd, obra.DecPrecio);
+    PorcentajeValor = c["POREJEC"].asFloat();
+    PrecioUnitario = c["PREMOB"].asFloat();
+    PorMAux = c["MEDAUX"].asFloat();
+    PorBenInd = c["BENIND"].asFloat();
+    m_totpreu = works::PrecioUnitarioVenta(PrecioUnitario, PorMAux, PorBenInd, obra.DecPrecio);
     PrecioTotal = m_totpreu;
     Fecha = QDate::currentDate();
 
@@ -228,18 +228,18 @@ void EntradaCertificacion::Acepta()
         if (!Extra) {
             auto p = cursor(m_obra, "CODPRE.DBF", kOrdenArbol);
             if (p->findKey(m_clave)) {
-                const double presupuesto =
-                    PrecioVenta(num(*p, "PREMOB"), num(*p, "MEDAUX"), num(*p, "BENIND"), m_obra.DecPrecio);
-                const double certificado =
-                    PrecioVenta(num(fila, "PREMOB"), num(fila, "MEDAUX"), num(fila, "BENIND"), m_obra.DecPrecio);
+                const double presupuesto = works::PrecioUnitarioVenta(
+                    (*p)["PREMOB"].asFloat(), (*p)["MEDAUX"].asFloat(), (*p)["BENIND"].asFloat(), m_obra.DecPrecio);
+                const double certificado = works::PrecioUnitarioVenta(
+                    fila["PREMOB"].asFloat(), fila["MEDAUX"].asFloat(), fila["BENIND"].asFloat(), m_obra.DecPrecio);
                 if (data::RoundDec(presupuesto, 2) != data::RoundDec(certificado, 2))
                     for (const char *f : {"PREMAT", "PREMOB", "PREOFI", "BENIND", "MEDAUX"})
                         set(fila, f, get(*p, f));
             }
         } else {
-            set(fila, "PREMOB", PrecioUnitario);
-            set(fila, "MEDAUX", PorMAux);
-            set(fila, "BENIND", PorBenInd);
+            fila["PREMOB"].setValue(PrecioUnitario);
+            fila["MEDAUX"].setValue(PorMAux);
+            fila["BENIND"].setValue(PorBenInd);
         }
         set(fila, "PORC", Porcentaje);
         set(fila, "CANTCERT", origen);

@@ -3,6 +3,7 @@
 #include "core/PimbrelText.h"
 #include "data/Currency.h"
 #include "data/FormatFloat.h"
+#include "works/PrecioUnitario.h"
 
 #include <cmath>
 
@@ -21,17 +22,16 @@ ImportePartida CalculaImportePartida(const DatosPartida &p, const DatosObraInfor
                                      BandaPartida banda)
 {
     const double kAux = 1 + p.medaux / 100;
-    const double kBen = 1 + p.benind / 100;
     ImportePartida out;
     if (obra.enEuros) {
-        out.precio = r(dec.precio, r(dec.precio, p.premob * kAux) * kBen);
+        out.precio = works::PrecioUnitarioVenta(p.premob, p.medaux, p.benind, dec.precio);
         // The amount keeps the unit-price decimals, not the totals' ones.
         out.total = r(dec.precio, out.precio * p.cant);
         const double coste = r(dec.precio, p.premat * kAux);
         out.coste = r(dec.precio, p.cant * coste);
         return out;
     }
-    out.precio = r(0, r(0, p.premob * kAux) * kBen);
+    out.precio = works::PrecioUnitarioVenta(p.premob, p.medaux, p.benind, 0);
     double coste = 0;
     switch (banda) {
     case BandaPartida::Partidas:
@@ -91,7 +91,7 @@ QString TipoMaterial(const QString &tipo)
 
 double EjecucionPartida(const DatosPartida &p, int decPrecio)
 {
-    const double precio = r(decPrecio, (1 + p.benind / 100) * r(decPrecio, p.premob * (1 + p.medaux / 100)));
+    const double precio = works::PrecioUnitarioVenta(p.premob, p.medaux, p.benind, decPrecio);
     return r(decPrecio, p.cant * precio);
 }
 

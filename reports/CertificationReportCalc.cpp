@@ -2,6 +2,7 @@
 
 #include "data/Currency.h"
 #include "data/FormatFloat.h"
+#include "works/PrecioUnitario.h"
 
 #include <cmath>
 
@@ -64,13 +65,11 @@ ImporteCertificado CalculaImporteCertificado(const DatosPartida &p, double cantR
                                              const DecimalesInforme &dec)
 {
     const double kAux = 1 + p.medaux / 100;
-    const double kBen = 1 + p.benind / 100;
     ImporteCertificado o;
     // r(2, x): rounded to the unit-price decimals of the works (the item band always; the
     // lower bands to whole units in works not in euros).
     const int dp = (enEuros || banda == BandaCertificacion::PartidasCert) ? dec.precio : 0;
-    o.precio = r(dp, p.premob * kAux);
-    o.precio = r(dp, o.precio * kBen);
+    o.precio = works::PrecioUnitarioVenta(p.premob, p.medaux, p.benind, dp);
     if (valMoneda != 0)
         o.precio = r(dec.precio, o.precio * valMoneda);
     o.total = r(dec.precio, o.precio * cantReal);
@@ -85,7 +84,7 @@ ImporteCertificado CalculaImporteCertificado(const DatosPartida &p, double cantR
 double CertificadoPartida(const DatosPartida &p, double cantCert, const DecimalesInforme &dec)
 {
     const int dp = dec.precio;
-    return r(dp, cantCert * r(dp, (1 + p.benind / 100) * r(dp, (1 + p.medaux / 100) * p.premob)));
+    return r(dp, cantCert * works::PrecioUnitarioVenta(p.premob, p.medaux, p.benind, dp));
 }
 
 QString NotaFinalCertificacion(bool liquidacion)

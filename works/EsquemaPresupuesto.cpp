@@ -4,6 +4,7 @@
 #include "data/RowAccess.h"
 #include "data/Table.h"
 #include "platform/SpreadsheetWriter.h"
+#include "works/PrecioUnitario.h"
 #include "works/TDMObra.h"
 #include "works/TDMObraCampos.h"
 
@@ -161,12 +162,10 @@ double CalculosEsquema::suma(const std::vector<Partida> &items, QHash<QString, d
 void CalculosEsquema::PresupuestoCalcFields(data::Dataset &ds)
 {
     const int nivel = nivelDe(ds);
-    set(ds, "IMAGEN", nivel == 0 ? 0 : nivel == 9 ? 2 : 1);
-    const double benind = num(ds, "BENIND");
-    double precio = r(num(ds, "PREMOB") * (1 + num(ds, "MEDAUX") / 100));
-    if (m_benpto || benind != 0)
-        precio = r(precio * (1 + benind / 100));
-    double total = r(precio * num(ds, "CANT"));
+    ds["IMAGEN"].setValue(nivel == 0 ? 0 : nivel == 9 ? 2 : 1);
+    const double benind = ds["BENIND"].asFloat();
+    double precio = PrecioUnitarioVenta(ds["PREMOB"].asFloat(), ds["MEDAUX"].asFloat(), benind, m_decPrecio);
+    double total = r(precio * ds["CANT"].asFloat());
 
     double cancert = 0, preciocert = 0;
     const auto it = m_cert.constFind(clave(str(ds, "MASTER"), nivel, num(ds, "ORDEN")));
@@ -196,12 +195,11 @@ void CalculosEsquema::PresupuestoCalcFields(data::Dataset &ds)
 void CalculosEsquema::CertificacionCalcFields(data::Dataset &ds)
 {
     const int nivel = nivelDe(ds);
-    set(ds, "IMAGEN", nivel == 0 ? 0 : nivel == 9 ? 2 : 1);
-    double precio = r(num(ds, "PREMOB") * (1 + num(ds, "MEDAUX") / 100));
-    if (m_benpto)
-        precio = r(precio * (1 + num(ds, "BENIND") / 100));
-    double totalcert = r(precio * num(ds, "CANTCERT"));
-    const double cantpre = m_cantPres.value(clave(str(ds, "MASTER"), nivel, num(ds, "ORDEN")), 0.0);
+    ds["IMAGEN"].setValue(nivel == 0 ? 0 : nivel == 9 ? 2 : 1);
+    double precio = PrecioUnitarioVenta(ds["PREMOB"].asFloat(), ds["MEDAUX"].asFloat(),
+                                        m_benpto ? ds["BENIND"].asFloat() : 0.0, m_decPrecio);
+    double totalcert = r(precio * ds["CANTCERT"].asFloat());
+    const double cantpre = m_cantPres.value(clave(ds["MASTER"].asString(), nivel, ds["ORDEN"].asFloat()), 0.0);
     double total = cantpre * precio;
     if (nivel < 9 && m_numPre.trimmed() == str(ds, "NUMPRE").trimmed()) {
         totalcert = suma(m_itemsCert, m_sumCert, nivel, str(ds, "CODIGO"));

@@ -7,6 +7,7 @@
 #include "works/TDMObra.h"
 #include "works/TDMObraCampos.h"
 #include "works/TDMObraPresupComun.h"
+#include "works/PrecioUnitario.h"
 
 #include "core/PimbrelFiles.h"
 #include "core/PimbrelText.h"
@@ -37,13 +38,6 @@ QString posicion(uint32_t recno)
     return QStringLiteral("%1").arg(recno, 3, 10, QLatin1Char('0'));
 }
 
-// Unit sale price: auxiliary means rounded in first, then the industrial profit.
-double precioOferta(double premob, double medaux, double benind, int d)
-{
-    const double conMedios = data::RoundDec(premob * (medaux / 100 + 1), d);
-    return data::RoundDec(conMedios * (benind / 100 + 1), d);
-}
-
 // A budget row's unit prices with `d` decimals: the sale price (PREMOB with the auxiliary means
 // MEDAUX and the industrial profit BENIND) and the cost (PREMAT with the auxiliary means).
 struct PreciosUnitarios {
@@ -51,9 +45,9 @@ struct PreciosUnitarios {
 };
 PreciosUnitarios preciosUnitarios(data::Dataset &ds, int d)
 {
-    const double medaux = num(ds, "MEDAUX");
-    return {precioOferta(num(ds, "PREMOB"), medaux, num(ds, "BENIND"), d),
-            data::RoundDec(num(ds, "PREMAT") * (medaux / 100 + 1), d)};
+    const double medaux = ds["MEDAUX"].asFloat();
+    return {works::PrecioUnitarioVenta(ds["PREMOB"].asFloat(), medaux, ds["BENIND"].asFloat(), d),
+            data::RoundDec(ds["PREMAT"].asFloat() * (medaux / 100 + 1), d)};
 }
 
 // The contents of NotaFin.txt: UTF-8 when it reads as such, else Windows-1252.
@@ -319,8 +313,9 @@ double TDMObra::totalPresupuesto(const QString &numPre)
     for (items.first(); !items.eof(); items.next()) {
         if (items.fieldByName(QStringLiteral("NIVEL")).asInteger() != 9)
             continue;
-        const double totpreu = precioOferta(num(items, "PREMOB"), num(items, "MEDAUX"), num(items, "BENIND"), d);
-        const double q = data::Currency::fromDouble(num(items, "CANT")).toDouble();
+        const double totpreu = works::PrecioUnitarioVenta(items["PREMOB"].asFloat(), items["MEDAUX"].asFloat(),
+                                                          items["BENIND"].asFloat(), d);
+        const double q = data::Currency::fromDouble(items["CANT"].asFloat()).toDouble();
         suma = suma + data::Currency::fromDouble(data::RoundDec(totpreu * q, d));
     }
     // Opening the cursor may have taken note of another program's writes: what was kept before
