@@ -13,6 +13,7 @@
 #include "certifications/CertificacionImportes.h"
 #include "certifications/CertificacionReglas.h"
 
+#include "data/Bulk.h"
 #include "data/Prompt.h"
 #include "data/RowAccess.h"
 
@@ -369,10 +370,7 @@ bool hayRegistros(TDMObra &obra, const QString &numPre)
 void borraTodas(data::Table &t)
 {
     data::TableLockGuard lock(t);
-    while (!t.isEmpty()) {
-        t.first();
-        t.deleteRecord();
-    }
+    data::deleteRows(t);
     lock.release();
 }
 
@@ -560,11 +558,9 @@ bool ReiniciaCertificacion(TDMObra &obra, const QString &numPre)
                 progress->step();
                 if (entero(*c, "NIVEL") != 9 || p.lookup(kOrdenArbol, claveArbol(*c), QStringLiteral("NUMPRE")).isValid())
                     continue;
-                l->setRange({str(*c, "NOBRA"), str(*c, "NUMPRE"), str(*c, "MASTER"), str(*c, "SUBCAP")});
-                while (!l->isEmpty()) {
-                    l->first();
-                    l->deleteRecord();
-                }
+                l->setRange({(*c)["NOBRA"].asString(), (*c)["NUMPRE"].asString(), (*c)["MASTER"].asString(),
+                             (*c)["SUBCAP"].asString()});
+                data::deleteRows(*l);
             }
             lock.release();
         }

@@ -15,6 +15,7 @@
 
 #include "core/PimbrelFiles.h"
 #include "core/PimbrelText.h"
+#include "data/Bulk.h"
 #include "data/FormatFloat.h"
 #include "data/Prompt.h"
 
@@ -328,10 +329,7 @@ void borraDetalles(TDMObra &obra, const data::Dataset &ds)
     const QString numpre = str(ds, "NUMPRE"), master = str(ds, "MASTER"), subcap = str(ds, "SUBCAP");
     auto borra = [](data::Table &t) {
         data::TableLockGuard lock(t);
-        while (!t.isEmpty()) {
-            t.first();
-            t.deleteRecord();
-        }
+        data::deleteRows(t);
         lock.release();
     };
     {
@@ -749,10 +747,7 @@ void certificCodigoSetText(TDMObra &obra, data::Field &f, const QString &text)
     // would be counted in the item's price with the new ones.
     data::ControlsGuard quiet(*obra.DescompCert);
     data::TableLockGuard lock(*l);
-    while (!l->isEmpty()) {
-        l->first();
-        l->deleteRecord();
-    }
+    data::deleteRows(*l);
     data::Dataset &lineas = *bp.descompBase;
     data::CursorGuard keep(lineas);
     double orden = 0;

@@ -8,6 +8,7 @@
 
 #include "core/PimbrelData.h"
 #include "core/TDMGeneral.h"
+#include "data/Bulk.h"
 #include "data/Currency.h"
 #include "works/PortapapelesPresupuesto.h"
 #include "data/MemTable.h"
@@ -152,10 +153,7 @@ std::unique_ptr<data::Table> tablaVacia(data::Connection &carpeta, const data::D
     auto t = std::make_unique<data::Table>(carpeta, nombre, nombre);
     t->open();
     data::TableLockGuard lock(*t);
-    while (!t->isEmpty()) {
-        t->first();
-        t->deleteRecord();
-    }
+    data::deleteRows(*t);
     lock.release();
     return t;
 }

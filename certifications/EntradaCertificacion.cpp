@@ -12,6 +12,7 @@
 #include "certifications/CertificacionImportes.h"
 #include "certifications/CertificacionReglas.h"
 
+#include "data/Bulk.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
 
@@ -268,10 +269,7 @@ void EntradaCertificacion::Acepta()
         auto r = cursor(m_obra, "RESCERT.dbf", QStringLiteral("NOBRA;NUMPRE;MASTER;CAP;SUBCAP;NUMCERT"));
         r->setRange({m_nobra, m_numpre, m_master, m_cap, m_subcap});
         data::TableLockGuard lock(*r);
-        while (!r->isEmpty()) {
-            r->first();
-            r->deleteRecord();
-        }
+        data::deleteRows(*r);
         for (const Linea &l : Lista) {
             const bool actual = l.num == NumCert;
             r->append();

@@ -1,6 +1,7 @@
 #include "core/Rights.h"
 
 #include "core/PimbrelError.h"
+#include "data/Bulk.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
 
@@ -300,11 +301,7 @@ void DeleteUserRights(data::Connection &general, const QString &codigo)
 {
     auto t = openRights(general, codigo);
     auto progress = data::prompt().beginProgress(QStringLiteral("Inicializando permisos"), t->recordCount());
-    t->first();
-    while (!t->isEmpty() && !t->eof()) {
-        t->deleteRecord();
-        progress->step();
-    }
+    data::deleteRows(*t, [&](data::Dataset &) { progress->step(); });
 }
 
 } // namespace core

@@ -3,6 +3,7 @@
 #include "core/CodigoLibre.h"
 #include "core/PimbrelText.h"
 #include "core/TDMGeneral.h"
+#include "data/Bulk.h"
 #include "data/Currency.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
@@ -350,19 +351,13 @@ void MaterialesBeforeDelete(TDMGeneral &dm, data::Dataset &ds)
         // The detail cursor shows the material's lines; deleting through it keeps its rules.
         data::Dataset &desc = *dm.DescMateriales;
         if (desc.active())
-            while (!desc.isEmpty()) {
-                desc.first();
-                desc.deleteRecord();
-            }
+            data::deleteRows(desc);
     }
     if (dm.PreciosProveedor->active()) {
         data::TagGuard<data::Dataset> bulk(*dm.PreciosProveedor, -1);
         data::Dataset &pp = *dm.PreciosProveedor;
-        if (str(*dm.Materiales, "CODI") == code)
-            while (!pp.isEmpty()) {
-                pp.first();
-                pp.deleteRecord();
-            }
+        if ((*dm.Materiales)["CODI"].asString() == code)
+            data::deleteRows(pp);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/PimbrelIdent.h"
 #include "core/PimbrelText.h"
 #include "core/TDMGeneral.h"
+#include "data/Bulk.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
 
@@ -181,10 +182,7 @@ void ProveedoresBeforeDelete(TDMGeneral &dm, data::Dataset &ds)
     d.setFiltered(false);
     d.setIndexFieldNames(QStringLiteral("CODI;TIPO"));
     d.setRange({code, QStringLiteral("P")});
-    for (int guard = d.recordCount() + 1; !d.isEmpty() && guard > 0; --guard) {
-        d.first();
-        d.deleteRecord();
-    }
+    data::deleteRows(d);
 }
 
 void ProveedoresAfterScroll(TDMGeneral &dm, data::Dataset &ds)

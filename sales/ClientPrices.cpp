@@ -1,6 +1,7 @@
 #include "sales/ClientPrices.h"
 
 #include "core/TDMGeneral.h"
+#include "data/Bulk.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "data/WriteScope.h"
@@ -22,15 +23,6 @@ struct FilaGuardada {
     double dto = 0, precio = 0;
     QDate fecAplic, fecVto;
 };
-
-void borraFilas(data::Dataset &p)
-{
-    int guard = p.recordCount() + 1;
-    while (!p.isEmpty() && guard-- > 0) {
-        p.first();
-        p.deleteRecord();
-    }
-}
 
 void escribeFila(data::Dataset &p, const QString &codCli, const FilaGuardada &f)
 {
@@ -96,7 +88,7 @@ void GuardaPreciosCliente(TDMGeneral &dm, const QString &codCli, const QVector<P
     // goes and the rows it had come back.
     data::WriteScope scope(QStringLiteral("Precios del cliente"));
     try {
-        borraFilas(pc);
+        data::deleteRows(pc);
         for (const PrecioCategoria &p : precios)
             if (p.precio != 0)
                 escribeFila(pc, codCli, {p.codCate, QString(), p.dto, p.precio, p.fecAplic, QDate()});
@@ -120,7 +112,7 @@ void BorraPreciosCliente(TDMGeneral &dm, const QString &codCli)
     pc.setIndexFieldNames(kOrdenPrecios);
     pc.setRange({codCli});
     try {
-        borraFilas(pc);
+        data::deleteRows(pc);
     } catch (...) {
         pc.cancelRange();
         throw;

@@ -4,6 +4,7 @@
 #include "core/PimbrelData.h"
 #include "core/PimbrelText.h"
 #include "core/TDMGeneral.h"
+#include "data/Bulk.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
 
@@ -191,11 +192,7 @@ void ClientesBeforeDelete(TDMGeneral &dm, data::Dataset &ds)
     d.setFiltered(false);
     d.setIndexFieldNames(QStringLiteral("CODI;TIPO"));
     d.setRange({code, QStringLiteral("C")});
-    int guard = d.recordCount() + 1;
-    while (!d.isEmpty() && guard-- > 0) {
-        d.first();
-        d.deleteRecord();
-    }
+    data::deleteRows(d);
 }
 
 void ClientesAfterScroll(TDMGeneral &dm, data::Dataset &ds)

@@ -3,6 +3,7 @@
 #include "core/CarpetaObra.h"
 #include "core/PimbrelText.h"
 #include "core/TDMGeneral.h"
+#include "data/Bulk.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "data/WriteScope.h"
@@ -102,10 +103,9 @@ QString carpetaObra(TDMGeneral &dm, const QString &nobra)
     return QFileInfo(carpeta).isDir() ? carpeta : QString();
 }
 
-// Every row of `ds` under the invoice's stored key (in `orden`, whose leading fields are
-// company, series and number) gets `work`, the row moving out of the range as it does. The
-// cursor is put back afterwards.
-void paraCadaFila(data::Dataset &ds, const QString &orden, const Guardada &g, const std::function<void()> &work)
+// Runs `work` with `ds` ranged on the invoice's stored key (in `orden`, whose leading fields
+// are company, series and number). The cursor is put back afterwards.
+void enClaveGuardada(data::Dataset &ds, const QString &orden, const Guardada &g, const std::function<void()> &work)
 {
     data::CursorGuard keep(ds);
     data::ControlsGuard controls(ds);
@@ -121,11 +121,11 @@ void paraCadaFila(data::Dataset &ds, const QString &orden, const Guardada &g, co
 void renumeraLineas(TDMGeneral &dm, const Guardada &g, const QString &serie, const QString &numero)
 {
     data::Dataset &l = *dm.DetFraCli;
-    paraCadaFila(l, QStringLiteral("NUMEMP;SERIE;NUMFAC;ORD"), g, [&] {
-        l.edit();
-        set(l, "SERIE", serie);
-        set(l, "NUMFAC", numero);
-        l.post();
+    enClaveGuardada(l, QStringLiteral("NUMEMP;SERIE;NUMFAC;ORD"), g, [&] {
+        data::rekeyRows(l, [&](data::Dataset &) {
+            l["SERIE"].setValue(serie);
+            l["NUMFAC"].setValue(numero);
+        });
     });
 }
 
@@ -136,14 +136,14 @@ void renumeraApuntes(TDMGeneral &dm, const Guardada &g, const QString &serie, co
     const QString antes = QStringLiteral("N/Fra. ") + g.numero + QLatin1Char('/') + g.serie;
     const QString ahora = QStringLiteral("N/Fra. ") + numero + QLatin1Char('/') + serie;
     data::Dataset &s = *dm.FacturasSaldos;
-    paraCadaFila(s, QStringLiteral("NUMEMP;SERIE;NUMFACT"), g, [&] {
-        s.edit();
-        set(s, "SERIE", serie);
-        set(s, "NUMFACT", numero);
-        const QString concepto = str(s, "CONCEPTO");
-        if (concepto.startsWith(antes))
-            set(s, "CONCEPTO", ahora + concepto.mid(antes.size()));
-        s.post();
+    enClaveGuardada(s, QStringLiteral("NUMEMP;SERIE;NUMFACT"), g, [&] {
+        data::rekeyRows(s, [&](data::Dataset &) {
+            s["SERIE"].setValue(serie);
+            s["NUMFACT"].setValue(numero);
+            const QString concepto = s["CONCEPTO"].asString();
+            if (concepto.startsWith(antes))
+                s["CONCEPTO"].setValue(ahora + concepto.mid(antes.size()));
+        });
     });
 }
 
@@ -152,7 +152,7 @@ void borraVencimientos(TDMGeneral &dm, const Guardada &g)
 {
     data::Dataset &v = *dm.VencimientosFacturaAux;
     data::TagGuard<data::Dataset> noQuestion(v, -1);
-    paraCadaFila(v, QStringLiteral("NUMEMP;SERIE;NUMFACT;DATAVTO"), g, [&] { v.deleteRecord(); });
+    enClaveGuardada(v, QStringLiteral("NUMEMP;SERIE;NUMFACT;DATAVTO"), g, [&] { data::deleteRows(v); });
 }
 
 // The certification the invoice bills points at the invoice's new number.

@@ -3,6 +3,7 @@
 #include "core/CarpetaObra.h"
 #include "core/PimbrelFiles.h"
 #include "core/TDMGeneral.h"
+#include "data/Bulk.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "sales/DueDates.h"
@@ -62,16 +63,6 @@ QString nombreObra(TDMGeneral &dm, const QString &nobra)
     if (nobra.isEmpty() || !dm.DenomObras || !dm.DenomObras->active())
         return {};
     return dm.DenomObras->lookup(QStringLiteral("NUMP"), {nobra}, QStringLiteral("DENOM")).toString().trimmed();
-}
-
-// Deletes every row of the view of `ds` (already ranged by the caller).
-void borraTodo(data::Dataset &ds)
-{
-    int guard = ds.recordCount() + 1;
-    while (!ds.isEmpty() && guard-- > 0) {
-        ds.first();
-        ds.deleteRecord();
-    }
 }
 
 } // namespace
@@ -182,7 +173,7 @@ void GeneraVencimientosFactura(TDMGeneral &dm, data::Dataset &ds)
     v.setFiltered(false);
     v.setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFACT;DATAVTO"));
     v.setRange({numEmp, serie, numFac});
-    borraTodo(v);
+    data::deleteRows(v);
     for (const QDate &d : FechasVencimiento(fecha, plazos, diaPago)) {
         if (v.locate(QStringLiteral("DATAVTO"), {d}))
             v.edit();
@@ -239,7 +230,7 @@ void FacturasBeforeDelete(TDMGeneral &dm, data::Dataset &ds)
         l.setFiltered(false);
         l.setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFAC;ORD"));
         l.setRange({numEmp, serie, numFac});
-        borraTodo(l);
+        data::deleteRows(l);
     }
     // Its due dates: receipts of an invoice that no longer exists must not stay to be
     // collected.
@@ -251,7 +242,7 @@ void FacturasBeforeDelete(TDMGeneral &dm, data::Dataset &ds)
         v.setFiltered(false);
         v.setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFACT;DATAVTO"));
         v.setRange({numEmp, serie, numFac});
-        borraTodo(v);
+        data::deleteRows(v);
     }
     // The certification it was issued from becomes free for a new issue.
     const QString nobra = str(ds, "NOBRA");

@@ -1,6 +1,7 @@
 #include "sales/LedgerRules.h"
 
 #include "core/TDMGeneral.h"
+#include "data/Bulk.h"
 #include "data/Prompt.h"
 #include "sales/InvoiceNumbering.h"
 #include "sales/InvoiceRules.h"
@@ -111,14 +112,10 @@ void SaldosBeforeDelete(TDMGeneral &dm, data::Dataset &ds)
         sum.setFiltered(false);
         sum.setIndexFieldNames(QStringLiteral("NUMAP"));
         sum.setRange({numap});
-        int guard = sum.recordCount() + 1;
-        while (!sum.isEmpty() && guard-- > 0) {
-            sum.first();
-            sum.edit();
-            set(sum, "NUMAP", 0);
-            set(sum, "COMP", false);
-            sum.post();
-        }
+        data::rekeyRows(sum, [&](data::Dataset &) {
+            sum["NUMAP"].setValue(0);
+            sum["COMP"].setValue(false);
+        });
     }
 }
 

@@ -1,5 +1,6 @@
 #include "workreports/ReglasComun.h"
 
+#include "data/Bulk.h"
 #include "data/Dataset.h"
 
 
@@ -61,13 +62,7 @@ void recorreRango(data::Dataset &ds, const QString &order, const QVariantList &v
 void borraRango(data::Dataset &ds, const QString &order, const QVariantList &values,
                 const std::function<void(data::Dataset &)> &antes)
 {
-    enRango(ds, order, values, [&] {
-        for (ds.first(); !ds.isEmpty(); ds.first()) {
-            if (antes)
-                antes(ds);
-            ds.deleteRecord();
-        }
-    });
+    enRango(ds, order, values, [&] { data::deleteRows(ds, antes); });
 }
 
 bool tieneFilas(data::Dataset &ds, const QString &order, const QVariantList &values)

@@ -4,6 +4,7 @@
 
 #include "core/PimbrelFiles.h"
 #include "core/PimbrelText.h"
+#include "data/Bulk.h"
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
@@ -1036,9 +1037,7 @@ void deleteAll(data::Connection &c, const QString &table)
     data::Table t(c, table);
     t.open();
     data::ControlsGuard controls(t);
-    t.first();
-    while (!t.eof())
-        t.deleteRecord();
+    data::deleteRows(t);
 }
 
 bool hasRows(data::Connection &c, const QString &table)

@@ -1,6 +1,7 @@
 #include "works/IntercambioBasePrecios.h"
 
 #include "core/TDMGeneral.h"
+#include "data/Bulk.h"
 #include "data/Currency.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
@@ -84,10 +85,7 @@ bool InsertaPrecioBase(TDMObra &obra, TDMGeneral &dm, data::Bookmark item)
             if (!llenar
                 && data::prompt().confirm(QStringLiteral("El descompuesto del precio no está vacío.\r\n¿ Desea sobreescribirlo ?"))) {
                 data::TagGuard<data::Dataset> porPrograma(desc, kPorPrograma);
-                while (!desc.isEmpty()) {
-                    desc.first();
-                    desc.deleteRecord();
-                }
+                data::deleteRows(desc);
                 llenar = true;
             }
             if (llenar) {
@@ -178,10 +176,7 @@ bool CopiaPrecioABase(TDMObra &obra, TDMGeneral &dm, data::Bookmark capitulo)
         {
             data::TagGuard<data::Dataset> bulk(lineas, kBulk);
             lineas.refresh();
-            while (!lineas.isEmpty()) {
-                lineas.first();
-                lineas.deleteRecord();
-            }
+            data::deleteRows(lineas);
         }
         items.edit();
     } else {

@@ -5,6 +5,7 @@
 #include "core/RunTempFolder.h"
 #include "core/TDMGeneral.h"
 #include "core/UsersModule.h"
+#include "data/Bulk.h"
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/MemTable.h"
@@ -183,10 +184,7 @@ bool PegaPartidaBase(TDMGeneral &dm, const OpcionesPegado &o)
                                    data::Buttons::YesNo, data::caption::Confirmacion)
                 == data::Answer::Yes) {
                 Marca bulk(desc, kBulk);
-                while (!desc.isEmpty()) {
-                    desc.first();
-                    desc.deleteRecord();
-                }
+                data::deleteRows(desc);
                 borradas = true;
             }
         }

@@ -3,6 +3,7 @@
 #include "core/PimbrelText.h"
 #include "core/RunTempFolder.h"
 #include "core/TDMGeneral.h"
+#include "data/Bulk.h"
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/MemTable.h"
@@ -491,10 +492,7 @@ static uint32_t pegaPartida(TDMObra &obra, const QString &carpeta, uint32_t padr
         if (!lineas.isEmpty() &&
             data::prompt().confirm(QStringLiteral("   El descompuesto no está vacio\r\n¿ Desea eliminar la descomposición ?"))) {
             data::TagGuard<data::Dataset> bulk(lineas, 1);
-            while (!lineas.isEmpty()) {
-                lineas.first();
-                lineas.deleteRecord();
-            }
+            data::deleteRows(lineas);
         }
         for (const Fila &l : descomp) {
             // Appended after the lines kept: the rules give each its own order.

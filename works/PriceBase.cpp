@@ -2,6 +2,7 @@
 
 #include "core/PimbrelText.h"
 #include "core/TDMGeneral.h"
+#include "data/Bulk.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
@@ -388,10 +389,7 @@ void PriceBaseRules::deleteItemLines(const QString &cap, const QString &subcap)
         ensureOrder(lines, kLineOrder);
         lines.refresh();
         RangeScope of(lines, {cap, subcap});
-        while (!lines.isEmpty()) {
-            lines.first();
-            lines.deleteRecord();
-        }
+        data::deleteRows(lines);
     }
     if (shown.active() && !shown.editing())
         shown.refresh();

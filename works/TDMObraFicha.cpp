@@ -8,6 +8,7 @@
 #include "works/TDMObraCampos.h"
 
 #include "core/PimbrelText.h"
+#include "data/Bulk.h"
 #include "data/FormatFloat.h"
 #include "data/Prompt.h"
 
@@ -388,10 +389,7 @@ void TDMObra::FitObraBeforeDelete(data::Dataset &ds)
         ConceptosAux->setFiltered(false);
         ConceptosAux->setIndexFieldNames(QStringLiteral("OBRA;NUMPRE;ORDEN"));
         ConceptosAux->setRange({nump, numero});
-        while (!ConceptosAux->isEmpty()) {
-            ConceptosAux->first();
-            ConceptosAux->deleteRecord();
-        }
+        data::deleteRows(*ConceptosAux);
     }
     if (Conceptos->active())
         Conceptos->refresh();
@@ -402,10 +400,7 @@ void TDMObra::FitObraBeforeDelete(data::Dataset &ds)
         PresupCalculs->setFiltered(false);
         PresupCalculs->setIndexFieldNames(QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"));
         PresupCalculs->setRange({numero});
-        while (!PresupCalculs->isEmpty()) {
-            PresupCalculs->first();
-            PresupCalculs->deleteRecord();
-        }
+        data::deleteRows(*PresupCalculs);
     }
 }
 

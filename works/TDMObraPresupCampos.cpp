@@ -6,6 +6,7 @@
 #include "works/TDMObraCampos.h"
 #include "works/TDMObraPresupComun.h"
 
+#include "data/Bulk.h"
 #include "data/Prompt.h"
 
 #include <QDate>
@@ -105,10 +106,7 @@ void TDMObra::rellenaDescompuesto(data::Dataset &lineas)
             return;
         data::TagGuard<data::Dataset> byProgram(d, 1);
         data::ControlsGuard quiet(d);
-        while (!d.isEmpty()) {
-            d.first();
-            d.deleteRecord();
-        }
+        data::deleteRows(d);
     }
     data::ControlsGuard quiet(d);
     data::CursorGuard keep(lineas);
@@ -157,10 +155,7 @@ void TDMObra::PresupPREMOBChange(data::Field &fl)
     DescompuestoAux->setFiltered(false);
     DescompuestoAux->setIndexFieldNames(QStringLiteral("NPRE;NUMPRE;MASTER;SUBCAP;ORDEN"));
     DescompuestoAux->setRange(claveLineas(ds));
-    while (!DescompuestoAux->isEmpty()) {
-        DescompuestoAux->first();
-        DescompuestoAux->deleteRecord();
-    }
+    data::deleteRows(*DescompuestoAux);
 }
 
 // Wired as the quantity's validation, so that a quantity refused (the measurement kept)
@@ -182,10 +177,7 @@ void TDMObra::PresupCANTChange(data::Field &fl)
     MedicionAux->setFiltered(false);
     MedicionAux->setIndexFieldNames(QStringLiteral("NPRE;NUMPRE;MASTER;SUBCAP;ORDEN"));
     MedicionAux->setRange(claveLineas(ds));
-    while (!MedicionAux->isEmpty()) {
-        MedicionAux->first();
-        MedicionAux->deleteRecord();
-    }
+    data::deleteRows(*MedicionAux);
 }
 
 void TDMObra::PresupMEDAUXSetText(data::Field &fl, const QString &text)

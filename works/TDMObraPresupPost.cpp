@@ -8,6 +8,7 @@
 #include "works/TDMObraPresupComun.h"
 
 #include "core/PimbrelText.h"
+#include "data/Bulk.h"
 #include "data/FormatFloat.h"
 #include "data/Prompt.h"
 #include "data/RowAccess.h"
@@ -431,10 +432,7 @@ void TDMObra::borraLineasPartida(const QVariantList &clave)
         aux->setFiltered(false);
         aux->setIndexFieldNames(kLineas);
         aux->setRange(clave);
-        while (!aux->isEmpty()) {
-            aux->first();
-            aux->deleteRecord();
-        }
+        data::deleteRows(*aux);
     }
 }
 
@@ -497,10 +495,7 @@ void TDMObra::PresupBeforeDelete(data::Dataset &ds)
                 aux.setRange({numpre});
                 aux.setFilterCallback(filtro);
                 aux.setFiltered(true);
-                while (!aux.isEmpty()) {
-                    aux.first();
-                    aux.deleteRecord();
-                }
+                data::deleteRows(aux);
                 aux.setFiltered(false);
                 aux.setFilterCallback(nullptr);
             }
@@ -515,10 +510,7 @@ void TDMObra::PresupBeforeDelete(data::Dataset &ds)
                 cert.setRange({numpre});
                 cert.setFilterCallback(filtro);
                 cert.setFiltered(true);
-                while (!cert.isEmpty()) {
-                    cert.first();
-                    cert.deleteRecord();
-                }
+                data::deleteRows(cert);
                 cert.setFiltered(false);
                 cert.setFilterCallback(nullptr);
             }

@@ -7,6 +7,7 @@
 #include "data/FormatFloat.h"
 #include "core/ui/TInputBoxFrm.h"
 #include "core/ui/TFrmVerNotas.h"
+#include "data/Bulk.h"
 #include "data/Currency.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
@@ -1773,10 +1774,7 @@ void TFrmPresup::BorraNodoSeleccionado()
                 tot.first();
                 conc.setFilter(QString::fromStdString(xbase::filterEquals("MASTER", str(tot, "CODIGO").trimmed().toStdString())));
                 conc.setFiltered(true);
-                while (!conc.isEmpty()) {
-                    conc.first();
-                    conc.deleteRecord();
-                }
+                data::deleteRows(conc);
                 tot.deleteRecord();
             }
             tot.cancelRange();
@@ -1789,10 +1787,7 @@ void TFrmPresup::BorraNodoSeleccionado()
             presup.setFiltered(false);
             presup.setIndexFieldNames(QLatin1String(kOrdenArbol));
             presup.setRange({numpre});
-            while (!presup.isEmpty()) {
-                presup.first();
-                presup.deleteRecord();
-            }
+            data::deleteRows(presup);
             presup.cancelRange();
         }
         m_dm->RegistroBorrado = -1;

@@ -5,6 +5,7 @@
 
 #include "core/PimbrelText.h"
 #include "core/ui/TInputBoxFrm.h"
+#include "data/Bulk.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
 #include "widgets/HourglassGuard.h"
@@ -40,13 +41,8 @@ void renombra(data::Connection &db, const char *file, const char *field, const Q
         filtro = QLatin1Char('(') + filtro + QStringLiteral(") AND (") + extraFilter + QLatin1Char(')');
     t.setFilter(filtro);
     t.setFiltered(true);
-    // Each changed row leaves the filter: the first one left is always the next to change.
-    while (!t.isEmpty()) {
-        t.first();
-        t.edit();
-        t.fieldByName(QLatin1String(field)).setAsString(to);
-        t.post();
-    }
+    // Each changed row leaves the filter.
+    data::rekeyRows(t, [&](data::Dataset &) { t.fieldByName(QLatin1String(field)).setAsString(to); });
 }
 
 void compruebaAbierto(TDMObra &dm, const QString &numPre)
@@ -253,10 +249,8 @@ void TFrmPresup::AsignarNumeroClick()
         t.open();
         t.setFilter(filtroIgual("NUMPRE", viejo));
         t.setFiltered(true);
-        while (!t.isEmpty()) {
-            t.first();
-            t.edit();
-            if (str(t, "CAP").trimmed().isEmpty())
+        data::rekeyRows(t, [&](data::Dataset &) {
+            if (t["CAP"].asString().trimmed().isEmpty())
                 t.fieldByName(QStringLiteral("CAP")).setAsString(QStringLiteral("00"));
             if (str(t, "SUBCAP").trimmed().isEmpty())
                 t.fieldByName(QStringLiteral("SUBCAP")).setAsString(QStringLiteral("0000"));
@@ -302,10 +296,7 @@ void TFrmPresup::BorrarDescompuestosBtnClick()
         aux.setFiltered(false);
         aux.setFilter(filtroIgual("NUMPRE", numpre));
         aux.setFiltered(true);
-        while (!aux.isEmpty()) {
-            aux.first();
-            aux.deleteRecord();
-        }
+        data::deleteRows(aux);
         aux.setFiltered(false);
         aux.setFilter(QString());
     }
