@@ -26,8 +26,8 @@ struct FacturaCert {
 
 QString claveCantidad(const data::Dataset &ds)
 {
-    return str(ds, "NUMPRE").left(4) + QChar(0x1f) + str(ds, "MASTER").trimmed() + QChar(0x1f) + str(ds, "CAP").trimmed()
-           + QChar(0x1f) + str(ds, "SUBCAP").trimmed();
+    return ds["NUMPRE"].asString().left(4) + QChar(0x1f) + ds["MASTER"].asString().trimmed() + QChar(0x1f)
+           + ds["CAP"].asString().trimmed() + QChar(0x1f) + ds["SUBCAP"].asString().trimmed();
 }
 
 // Unlocks and deletes invoice (works, series, number) through the general module's invoices,
@@ -43,7 +43,7 @@ void borraFactura(TDMGeneral &dm, const QString &nobra, const FacturaCert &fc)
     if (!f.findKey({nobra, fc.serie, fc.numero}))
         return;
     f.edit();
-    set(f, "LCK", false);
+    f["LCK"].setValue(false);
     f.post();
     f.deleteRecord();
 }
@@ -60,8 +60,8 @@ bool existeFactura(TDMGeneral &dm, const QString &nobra, FacturaCert &fc)
     f.setIndexFieldNames(QStringLiteral("NOBRA;SERIE;NUMFAC;DATAFAC"));
     if (!f.findKey({nobra, fc.serie, fc.numero}))
         return false;
-    fc.numEmp = str(f, "NUMEMP");
-    fc.tipo = str(f, "TIPFACT");
+    fc.numEmp = f["NUMEMP"].asString();
+    fc.tipo = f["TIPFACT"].asString();
     return true;
 }
 
@@ -86,7 +86,7 @@ void borraCantidades(TDMObra &obra, const QString &numpre, int n)
         m->setRange({numpre});
         std::vector<data::Bookmark> fuera;
         for (m->first(); !m->eof(); m->next())
-            if (entero(*m, "NUMCERT") == n)
+            if ((*m)["NUMCERT"].asInteger() == n)
                 fuera.push_back(m->bookmark());
         for (data::Bookmark b : fuera) {
             m->gotoBookmark(b);
@@ -101,10 +101,10 @@ void borraCantidades(TDMObra &obra, const QString &numpre, int n)
         for (r->first(); !r->eof(); r->next()) {
             const QString clave = claveCantidad(*r);
             double &suma = restos[clave];
-            if (entero(*r, "NUMCERT") == n)
+            if ((*r)["NUMCERT"].asInteger() == n)
                 fuera.push_back(r->bookmark());
             else
-                suma += num(*r, "CANT");
+                suma += (*r)["CANT"].asFloat();
         }
         for (data::Bookmark b : fuera) {
             r->gotoBookmark(b);
@@ -118,9 +118,9 @@ void borraCantidades(TDMObra &obra, const QString &numpre, int n)
         c->edit();
         if (it == restos.constEnd()) {
             c->fieldByName(QStringLiteral("CANTCERT")).clear();
-            set(*c, "PORC", false);
+            (*c)["PORC"].setValue(false);
         } else {
-            set(*c, "CANTCERT", *it);
+            (*c)["CANTCERT"].setValue(*it);
         }
         c->post();
     }
@@ -161,10 +161,10 @@ bool BorraUltimaCertificacion(TDMGeneral &dm, TDMObra &obra, const QString &numP
     if (t.isEmpty())
         return false;
     t.last();
-    const int n = entero(t, "NUMCERT");
-    const QString nobra = str(t, "NOBRA");
-    const FacturaCert firme{str(t, "SERIEA"), str(t, "NUMFRAA")};
-    const FacturaCert proforma{str(t, "SERIEB"), str(t, "NUMFRAB")};
+    const int n = t["NUMCERT"].asInteger();
+    const QString nobra = t["NOBRA"].asString();
+    const FacturaCert firme{t["SERIEA"].asString(), t["NUMFRAA"].asString()};
+    const FacturaCert proforma{t["SERIEB"].asString(), t["NUMFRAB"].asString()};
 
     data::Dataset *config = dm.Configuracion;
     const bool bloquea = config && config->active() && !config->isEmpty() && config->fieldByName(QStringLiteral("BLPRECERT")).asBoolean();
@@ -232,7 +232,7 @@ bool BorraUltimaCertificacion(TDMGeneral &dm, TDMObra &obra, const QString &numP
             // The invoices' delete rule wrote the row from its own cursor.
             t.refresh();
             t.last();
-            if (!t.isEmpty() && entero(t, "NUMCERT") == n)
+            if (!t.isEmpty() && t["NUMCERT"].asInteger() == n)
                 t.deleteRecord();
         }
         borrada = true;

@@ -12,13 +12,6 @@ namespace certifications {
 
 using works::TDMObra;
 
-namespace {
-QVariant valor(data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).value();
-}
-} // namespace
-
 bool TomaPartidaBase(TDMObra &obra, TDMGeneral &dm, data::Bookmark item)
 {
     data::Table base(*dm.BravonettaGeneral, QStringLiteral("DBCodpre.DBF"), QStringLiteral("DBPartidas"));
@@ -37,7 +30,7 @@ bool TomaPartidaBase(TDMObra &obra, TDMGeneral &dm, data::Bookmark item)
         l.open();
         l.setRange({cap, subcap});
         for (l.first(); !l.eof(); l.next())
-            lineasBase.push_back({valor(l, "CODIGO"), valor(l, "TIPO"), valor(l, "DESCLINEA"), valor(l, "DATA"),
+            lineasBase.push_back({l["CODIGO"].value(), l["TIPO"].value(), l["DESCLINEA"].value(), l["DATA"].value(),
                                   l.fieldByName(QStringLiteral("CANT")).asFloat(), l.fieldByName(QStringLiteral("FACTOR")).asFloat(),
                                   data::RoundDec(l.fieldByName(QStringLiteral("PRECIO")).asFloat(), 4),
                                   data::RoundDec(l.fieldByName(QStringLiteral("PCOST")).asFloat(), 4)});
@@ -50,8 +43,8 @@ bool TomaPartidaBase(TDMObra &obra, TDMGeneral &dm, data::Bookmark item)
         if (!c.editing())
             c.edit();
         if (dm.CopiaTexto) {
-            c.fieldByName(QStringLiteral("DESC1")).setValue(valor(base, "DESC1"));
-            c.fieldByName(QStringLiteral("DENOMPRE")).setValue(valor(base, "DENOMPRE"));
+            c.fieldByName(QStringLiteral("DESC1")).setValue(base["DESC1"].value());
+            c.fieldByName(QStringLiteral("DENOMPRE")).setValue(base["DENOMPRE"].value());
         }
         // The code as a value: typing it would run the typed-code rule, which asks other things.
         c.fieldByName(QStringLiteral("CODIGO")).setValue(base.fieldByName(QStringLiteral("CODIGO")).asString());

@@ -1,11 +1,10 @@
 #pragma once
-// What the certification rules share: field access, keys, cursors of their own.
+// What the certification rules share: keys, cursors of their own.
 
 #include "data/Connection.h"
 #include "data/Currency.h"
 #include "data/Table.h"
 #include "works/TDMObra.h"
-#include "works/TDMObraCampos.h"
 
 #include <QString>
 #include <QVariant>
@@ -13,17 +12,7 @@
 
 namespace certifications::comun {
 
-using works::campos::get;
-using works::campos::num;
-using works::campos::set;
-using works::campos::str;
-
 inline const QString kOrdenArbol = QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN");
-
-inline int entero(const data::Dataset &ds, const char *field)
-{
-    return ds.fieldByName(QLatin1String(field)).asInteger();
-}
 
 // A cursor of the rules' own on a works table, in `orden`: ranges and moves on it never
 // disturb the datasets the windows and the other rules work with, and it has no events.
@@ -39,7 +28,7 @@ inline std::unique_ptr<data::Table> cursor(TDMObra &obra, const char *tabla, con
 // The tree key of a row (budget or certification): NUMPRE;MASTER;NIVEL;ORDEN.
 inline QVariantList claveArbol(const data::Dataset &ds)
 {
-    return {str(ds, "NUMPRE"), str(ds, "MASTER"), entero(ds, "NIVEL"), num(ds, "ORDEN")};
+    return {ds["NUMPRE"].asString(), ds["MASTER"].asString(), ds["NIVEL"].asInteger(), ds["ORDEN"].asFloat()};
 }
 
 // x as the fixed point of four decimals the amounts are summed in.

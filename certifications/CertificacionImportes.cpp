@@ -83,7 +83,7 @@ Suma sumaCertificada(TDMObra &obra, const QString &numpre, const QString &rama)
     rangoRama(t, numpre, rama);
     Suma s;
     for (t.first(); !t.eof(); t.next()) {
-        if (entero(t, "NIVEL") != 9 || !str(t, "MASTER").startsWith(rama))
+        if (t["NIVEL"].asInteger() != 9 || !t["MASTER"].asString().startsWith(rama))
             continue;
         const double cant = q(t["CANTCERT"].asFloat());
         const double medaux = t["MEDAUX"].asFloat();
@@ -102,7 +102,7 @@ double sumaPresupuestada(TDMObra &obra, const QString &numpre, const QString &ra
     rangoRama(t, numpre, rama);
     double total = 0;
     for (t.first(); !t.eof(); t.next()) {
-        if (entero(t, "NIVEL") != 9 || !str(t, "MASTER").startsWith(rama))
+        if (t["NIVEL"].asInteger() != 9 || !t["MASTER"].asString().startsWith(rama))
             continue;
         total += data::RoundDec(
             works::PrecioUnitarioVenta(t["PREMOB"].asFloat(), t["MEDAUX"].asFloat(), t["BENIND"].asFloat(), d)
@@ -151,19 +151,19 @@ bool ExisteEnPresupuesto(TDMObra &obra, const data::Dataset &fila)
 void CertificCalcFields(TDMObra &obra, data::Dataset &ds)
 {
     const int d = obra.DecPrecio;
-    const int nivel = entero(ds, "NIVEL");
-    const QString numpre = str(ds, "NUMPRE");
-    const QString codigo = str(ds, "CODIGO");
+    const int nivel = ds["NIVEL"].asInteger();
+    const QString numpre = ds["NUMPRE"].asString();
+    const QString codigo = ds["CODIGO"].asString();
 
-    set(ds, "EXTRA", false);
+    ds["EXTRA"].setValue(false);
     const FilaPresupuesto pres = filaPresupuesto(obra, ds);
     if (pres.existe) {
-        set(ds, "PREUFACT", pres.premob);
-        set(ds, "CANTPRE", pres.cant);
+        ds["PREUFACT"].setValue(pres.premob);
+        ds["CANTPRE"].setValue(pres.cant);
     } else if (nivel == 9) {
-        set(ds, "EXTRA", true);
+        ds["EXTRA"].setValue(true);
     }
-    set(ds, "POSPART", tresCifras(ds.position()));
+    ds["POSPART"].setValue(tresCifras(ds.position()));
 
     const double medaux = ds["MEDAUX"].asFloat();
     const double totpreu = works::PrecioUnitarioVenta(ds["PREMOB"].asFloat(), medaux, ds["BENIND"].asFloat(), d);
@@ -173,38 +173,39 @@ void CertificCalcFields(TDMObra &obra, data::Dataset &ds)
     ds["TOTCOST"].setValue(totcost);
 
     if (nivel >= 9) {
-        set(ds, "TOTAL", num(ds, "CANTCERT") * totpreu);
+        ds["TOTAL"].setValue(ds["CANTCERT"].asFloat() * totpreu);
     } else {
         // A budget root sums every item of its budget; a chapter the items below it, at
         // every depth (their MASTER begins with its code).
         const Suma s = sumaCertificada(obra, numpre, nivel == 0 ? QString() : codigo);
-        set(ds, "TOTAL", s.venta);
-        set(ds, "TOTCOST", totcost + s.coste);
+        ds["TOTAL"].setValue(s.venta);
+        ds["TOTCOST"].setValue(totcost + s.coste);
     }
 
     {
         // Measurement lines of the item.
         data::Table &m = CertificacionCursores::de(obra).mediciones();
-        set(ds, "lMedic", m.lookup(QStringLiteral("NUMPRE;MASTER;SUBCAP"), {numpre, str(ds, "MASTER"), str(ds, "SUBCAP")},
-                                   QStringLiteral("NUMPRE"))
-                              .isValid());
+        ds["lMedic"].setValue(m.lookup(QStringLiteral("NUMPRE;MASTER;SUBCAP"),
+                                       {numpre, ds["MASTER"].asString(), ds["SUBCAP"].asString()},
+                                       QStringLiteral("NUMPRE"))
+                                  .isValid());
     }
 
     double porejec = 0;
     if (nivel >= 9) {
         const double cantpre = pres.existe ? pres.cant : 0;
         if (cantpre != 0)
-            porejec = num(ds, "CANTCERT") / cantpre * 100;
-        set(ds, "TOTPRESUP", totpreu * cantpre);
+            porejec = ds["CANTCERT"].asFloat() / cantpre * 100;
+        ds["TOTPRESUP"].setValue(totpreu * cantpre);
     } else {
         // The budgeted amount of the same items the certified amount sums, so that the share
         // executed compares like with like at every level.
         const double totpresup = sumaPresupuestada(obra, numpre, nivel == 0 ? QString() : codigo);
-        set(ds, "TOTPRESUP", totpresup);
+        ds["TOTPRESUP"].setValue(totpresup);
         if (totpresup != 0)
-            porejec = num(ds, "TOTAL") / totpresup * 100;
+            porejec = ds["TOTAL"].asFloat() / totpresup * 100;
     }
-    set(ds, "POREJEC", porejec);
+    ds["POREJEC"].setValue(porejec);
 }
 
 // --- CertificAux ------------------------------------------------------------------------------
@@ -212,9 +213,9 @@ void CertificCalcFields(TDMObra &obra, data::Dataset &ds)
 void CertificAuxCalcFields(TDMObra &obra, data::Dataset &ds)
 {
     const int d = obra.DecPrecio;
-    set(ds, "POSPART", tresCifras(ds.position()));
-    const int nivel = entero(ds, "NIVEL");
-    const double medaux = num(ds, "MEDAUX");
+    ds["POSPART"].setValue(tresCifras(ds.position()));
+    const int nivel = ds["NIVEL"].asInteger();
+    const double medaux = ds["MEDAUX"].asFloat();
     if (nivel == 9) {
         const double totpreu = works::PrecioUnitarioVenta(ds["PREMOB"].asFloat(), medaux, ds["BENIND"].asFloat(), d);
         const double totcost = PrecioCoste(ds["PREMAT"].asFloat(), medaux, d);
@@ -226,9 +227,9 @@ void CertificAuxCalcFields(TDMObra &obra, data::Dataset &ds)
         return;
     }
     // The root counts every item of its budget, a chapter the items below it.
-    const Suma s = sumaCertificada(obra, str(ds, "NUMPRE"), nivel == 0 ? QString() : str(ds, "CODIGO"));
-    set(ds, "TOTAL", s.venta);
-    set(ds, "TOTCOST", s.coste);
+    const Suma s = sumaCertificada(obra, ds["NUMPRE"].asString(), nivel == 0 ? QString() : ds["CODIGO"].asString());
+    ds["TOTAL"].setValue(s.venta);
+    ds["TOTCOST"].setValue(s.coste);
 }
 
 // --- CertificCalculs --------------------------------------------------------------------------
@@ -248,10 +249,10 @@ void CertificCalculsCalcFields(TDMObra &obra, data::Dataset &ds)
     ds["EXTRA"].setValue(false);
     const FilaPresupuesto pres = filaPresupuesto(obra, ds);
     if (pres.existe)
-        set(ds, "PREUFACT", pres.premob);
-    else if (entero(ds, "NIVEL") == 9)
-        set(ds, "EXTRA", true);
-    set(ds, "TOTPRESUP", data::RoundDec(totpreu * q(pres.cant), d));
+        ds["PREUFACT"].setValue(pres.premob);
+    else if (ds["NIVEL"].asInteger() == 9)
+        ds["EXTRA"].setValue(true);
+    ds["TOTPRESUP"].setValue(data::RoundDec(totpreu * q(pres.cant), d));
 }
 
 // --- Detail rows ------------------------------------------------------------------------------
@@ -259,26 +260,27 @@ void CertificCalculsCalcFields(TDMObra &obra, data::Dataset &ds)
 double TotalLineaMedicion(const data::Dataset &ds)
 {
     auto dim = [&](const char *f) {
-        const double v = num(ds, f);
+        const double v = ds[f].asFloat();
         return v == 0 ? 1.0 : v;
     };
-    return num(ds, "CANT") * dim("MED1") * dim("MED2") * dim("MED3");
+    return ds["CANT"].asFloat() * dim("MED1") * dim("MED2") * dim("MED3");
 }
 
 double TotalLineaDescompuesto(const data::Dataset &ds, const char *precio)
 {
-    const double factor = num(ds, "FACTOR");
-    return factor != 0 ? num(ds, precio) * factor * num(ds, "CANT") : num(ds, precio) * num(ds, "CANT");
+    const double factor = ds["FACTOR"].asFloat();
+    return factor != 0 ? ds[precio].asFloat() * factor * ds["CANT"].asFloat()
+                       : ds[precio].asFloat() * ds["CANT"].asFloat();
 }
 
 QString NumeroFactura(const data::Dataset &ds)
 {
-    const QString serieA = str(ds, "SERIEA");
+    const QString serieA = ds["SERIEA"].asString();
     if (!serieA.isEmpty())
-        return str(ds, "NUMFRAA") + QLatin1Char('/') + serieA;
-    const QString serieB = str(ds, "SERIEB");
+        return ds["NUMFRAA"].asString() + QLatin1Char('/') + serieA;
+    const QString serieB = ds["SERIEB"].asString();
     if (!serieB.isEmpty())
-        return str(ds, "NUMFRAB") + QLatin1Char('/') + serieB;
+        return ds["NUMFRAB"].asString() + QLatin1Char('/') + serieB;
     return {};
 }
 
@@ -323,16 +325,16 @@ void ConectaImportes(TDMObra &obra)
     k->onCalcFields = [&obra](data::Dataset &ds) { CertificCalculsCalcFields(obra, ds); };
 
     calc(obra.CapitulosCertific, "POSCAP", FieldType::String, 3);
-    obra.CapitulosCertific->onCalcFields = [](data::Dataset &ds) { set(ds, "POSCAP", tresCifras(ds.position())); };
+    obra.CapitulosCertific->onCalcFields = [](data::Dataset &ds) { ds["POSCAP"].setValue(tresCifras(ds.position())); };
 
     calc(obra.Medicert, "TOTLIN");
     calc(obra.Medicert, "POS", FieldType::String, 3);
     obra.Medicert->onCalcFields = [](data::Dataset &ds) {
-        set(ds, "TOTLIN", TotalLineaMedicion(ds));
-        set(ds, "POS", tresCifras(ds.position()));
+        ds["TOTLIN"].setValue(TotalLineaMedicion(ds));
+        ds["POS"].setValue(tresCifras(ds.position()));
     };
     calc(obra.MedicertAux, "TOTLIN");
-    obra.MedicertAux->onCalcFields = [](data::Dataset &ds) { set(ds, "TOTLIN", TotalLineaMedicion(ds)); };
+    obra.MedicertAux->onCalcFields = [](data::Dataset &ds) { ds["TOTLIN"].setValue(TotalLineaMedicion(ds)); };
 
     calc(obra.ResCert, "PORCERT", FieldType::Float, 0, "% CERT.");
     obra.ResCert->onCalcFields = [&obra](data::Dataset &ds) {
@@ -345,30 +347,31 @@ void ConectaImportes(TDMObra &obra)
             hay = !f.isNull();
             cantpre = f.asFloat();
         }
-        set(ds, "PORCERT", !cant.isNull() && cant.asFloat() != 0 && hay && cantpre != 0 ? cant.asFloat() / cantpre * 100 : 0.0);
+        ds["PORCERT"].setValue(
+            !cant.isNull() && cant.asFloat() != 0 && hay && cantpre != 0 ? cant.asFloat() / cantpre * 100 : 0.0);
     };
 
     calc(obra.TabCert, "NUMFACT", FieldType::String, 14, "N. FACTURA");
-    obra.TabCert->onCalcFields = [](data::Dataset &ds) { set(ds, "NUMFACT", NumeroFactura(ds)); };
+    obra.TabCert->onCalcFields = [](data::Dataset &ds) { ds["NUMFACT"].setValue(NumeroFactura(ds)); };
 
     calc(obra.DescompCert, "POS", FieldType::Integer);
     calc(obra.DescompCert, "INDEXTIPO", FieldType::Integer, 0, "TIP");
     calc(obra.DescompCert, "TOTLIN", FieldType::Float, 0, "TOTAL PVP");
     calc(obra.DescompCert, "TOTLINCOST", FieldType::Float, 0, "TOTAL COSTE");
     obra.DescompCert->onCalcFields = [](data::Dataset &ds) {
-        set(ds, "TOTLIN", TotalLineaDescompuesto(ds, "PRECIO"));
-        set(ds, "TOTLINCOST", TotalLineaDescompuesto(ds, "PCOST"));
-        set(ds, "POS", ds.position());
-        const QString tipo = str(ds, "TIPO");
+        ds["TOTLIN"].setValue(TotalLineaDescompuesto(ds, "PRECIO"));
+        ds["TOTLINCOST"].setValue(TotalLineaDescompuesto(ds, "PCOST"));
+        ds["POS"].setValue(ds.position());
+        const QString tipo = ds["TIPO"].asString();
         bool ok = false;
         const int n = tipo.toInt(&ok);
-        set(ds, "INDEXTIPO", ok ? QVariant(n) : QVariant());
+        ds["INDEXTIPO"].setValue(ok ? QVariant(n) : QVariant());
     };
     calc(obra.DescompCertAux, "TOTLIN");
     calc(obra.DescompCertAux, "TOTLINCOST");
     obra.DescompCertAux->onCalcFields = [](data::Dataset &ds) {
-        set(ds, "TOTLIN", TotalLineaDescompuesto(ds, "PRECIO"));
-        set(ds, "TOTLINCOST", TotalLineaDescompuesto(ds, "PCOST"));
+        ds["TOTLIN"].setValue(TotalLineaDescompuesto(ds, "PRECIO"));
+        ds["TOTLINCOST"].setValue(TotalLineaDescompuesto(ds, "PCOST"));
     };
 
     // Formats of the quantities and prices follow the works' decimals.

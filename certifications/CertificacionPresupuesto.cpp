@@ -61,7 +61,7 @@ QString claveTexto(const QString &numpre, const QString &master, int nivel, doub
 
 QString claveTexto(const data::Dataset &ds)
 {
-    return claveTexto(str(ds, "NUMPRE"), str(ds, "MASTER"), entero(ds, "NIVEL"), num(ds, "ORDEN"));
+    return claveTexto(ds["NUMPRE"].asString(), ds["MASTER"].asString(), ds["NIVEL"].asInteger(), ds["ORDEN"].asFloat());
 }
 
 // Quantities of a row: RESCERT rows by NOBRA;NUMPRE;MASTER;CAP;SUBCAP.
@@ -113,8 +113,11 @@ std::vector<FilaPresupuesto> leePresupuesto(TDMObra &obra, const QString &numPre
         fields.push_back(&p->fieldByName(QLatin1String(f)));
     std::vector<FilaPresupuesto> out;
     for (p->first(); !p->eof(); p->next()) {
-        FilaPresupuesto f{str(*p, "NOBRA"), str(*p, "NUMPRE"), str(*p, "MASTER"), str(*p, "CODIGO"), str(*p, "CAP"),
-                          str(*p, "SUBCAP"), str(*p, "DENOMPRE"), entero(*p, "NIVEL"), num(*p, "ORDEN"), {}};
+        FilaPresupuesto f{(*p)["NOBRA"].asString(),    (*p)["NUMPRE"].asString(),
+                          (*p)["MASTER"].asString(),   (*p)["CODIGO"].asString(),
+                          (*p)["CAP"].asString(),      (*p)["SUBCAP"].asString(),
+                          (*p)["DENOMPRE"].asString(), (*p)["NIVEL"].asInteger(),
+                          (*p)["ORDEN"].asFloat(),     {}};
         f.valores.reserve(fields.size());
         for (data::Field *fld : fields)
             f.valores.push_back(fld->value());
@@ -136,9 +139,19 @@ struct FilaCert {
 
 FilaCert leeFilaCert(const data::Dataset &c)
 {
-    return {c.bookmark(),          str(c, "NOBRA"),     str(c, "NUMPRE").left(4), str(c, "MASTER"),
-            str(c, "CODIGO"),      str(c, "CAP"),       str(c, "SUBCAP"),         entero(c, "NIVEL"),
-            num(c, "ORDEN"),       num(c, "CANTCERT"),  c.fieldByName(QStringLiteral("PORC")).asBoolean(), false, {}};
+    return {c.bookmark(),
+            c["NOBRA"].asString(),
+            c["NUMPRE"].asString().left(4),
+            c["MASTER"].asString(),
+            c["CODIGO"].asString(),
+            c["CAP"].asString(),
+            c["SUBCAP"].asString(),
+            c["NIVEL"].asInteger(),
+            c["ORDEN"].asFloat(),
+            c["CANTCERT"].asFloat(),
+            c.fieldByName(QStringLiteral("PORC")).asBoolean(),
+            false,
+            {}};
 }
 
 // The certification rows of a budget (or of every budget), indexed by key and by code.
@@ -162,7 +175,7 @@ struct IndiceCert {
         for (const char *name : lista)
             fields.push_back(&c.fieldByName(QLatin1String(name)));
         for (c.first(); !c.eof(); c.next()) {
-            const QString numpre = str(c, "NUMPRE").left(4);
+            const QString numpre = c["NUMPRE"].asString().left(4);
             if (!numPre.isEmpty() && numpre != numPre)
                 continue;
             FilaCert f = leeFilaCert(c);
@@ -386,9 +399,10 @@ QHash<QString, Cantidades> leeCantidades(TDMObra &obra, const QString &numPre)
     auto r = cursor(obra, "RESCERT.dbf", QStringLiteral("NUMPRE;MASTER;CAP;SUBCAP"));
     r->setRange({numPre});
     for (r->first(); !r->eof(); r->next()) {
-        Cantidades &c = out[claveCantidades(str(*r, "NOBRA"), str(*r, "NUMPRE"), str(*r, "MASTER"), str(*r, "CAP"),
-                                            str(*r, "SUBCAP"))];
-        c.suma += num(*r, "CANT");
+        Cantidades &c =
+            out[claveCantidades((*r)["NOBRA"].asString(), (*r)["NUMPRE"].asString(), (*r)["MASTER"].asString(),
+                                (*r)["CAP"].asString(), (*r)["SUBCAP"].asString())];
+        c.suma += (*r)["CANT"].asFloat();
         c.porc = c.porc || r->fieldByName(QStringLiteral("PORC")).asBoolean();
     }
     return out;
@@ -407,14 +421,16 @@ void ajustaCantidades(TDMObra &obra, const QString &numPre, bool soloPartidas)
     auto r = cursor(obra, "RESCERT.dbf", QStringLiteral("NUMPRE;MASTER;CAP;SUBCAP"));
     r->setRange({numPre});
     for (r->first(); !r->eof(); r->next())
-        cantidades[claveCantidades(str(*r, "NOBRA"), str(*r, "NUMPRE"), str(*r, "MASTER"), str(*r, "CAP"), str(*r, "SUBCAP"))]
-            .push_back({r->bookmark(), num(*r, "ORDEN"), num(*r, "CANT"), r->fieldByName(QStringLiteral("PORC")).asBoolean()});
+        cantidades[claveCantidades((*r)["NOBRA"].asString(), (*r)["NUMPRE"].asString(), (*r)["MASTER"].asString(),
+                                   (*r)["CAP"].asString(), (*r)["SUBCAP"].asString())]
+            .push_back({r->bookmark(), (*r)["ORDEN"].asFloat(), (*r)["CANT"].asFloat(),
+                        r->fieldByName(QStringLiteral("PORC")).asBoolean()});
 
     auto c = cursor(obra, "CODCERT.DBF", kOrdenArbol);
     c->setRange({numPre});
     std::vector<FilaCert> filas;
     for (c->first(); !c->eof(); c->next())
-        if (!soloPartidas || entero(*c, "NIVEL") == 9)
+        if (!soloPartidas || (*c)["NIVEL"].asInteger() == 9)
             filas.push_back(leeFilaCert(*c));
 
     data::TableLockGuard lockC(*c);
@@ -427,14 +443,14 @@ void ajustaCantidades(TDMObra &obra, const QString &numPre, bool soloPartidas)
                 continue;
             r->gotoBookmark(e.marca);
             r->edit();
-            set(*r, "ORDEN", f.orden);
-            set(*r, "PORC", f.porc);
+            (*r)["ORDEN"].setValue(f.orden);
+            (*r)["PORC"].setValue(f.porc);
             r->post();
         }
         if (suma != f.cantcert) {
             c->gotoBookmark(f.marca);
             c->edit();
-            set(*c, "CANTCERT", suma);
+            (*c)["CANTCERT"].setValue(suma);
             c->post();
         }
     }
@@ -450,21 +466,21 @@ double conCargos(TDMObra &obra, const QString &numPre, double neto)
     {
         auto f = cursor(obra, "FITPRE.DBF", QStringLiteral("NUMP;NUMERO"));
         if (f->findKey({nobra, numPre})) {
-            const double benind = num(*f, "BENIND");
+            const double benind = (*f)["BENIND"].asFloat();
             if (benind != 0 && !f->fieldByName(QStringLiteral("BENPTO")).asBoolean())
                 total = neto + benind / 100 * base;
         }
     }
     auto k = cursor(obra, "CONCEPT.DBF", QStringLiteral("OBRA;NUMPRE;ORDEN"));
     for (k->first(); !k->eof(); k->next()) {
-        if (str(*k, "NUMPRE") != numPre || !nobra.startsWith(str(*k, "OBRA")))
+        if ((*k)["NUMPRE"].asString() != numPre || !nobra.startsWith((*k)["OBRA"].asString()))
             continue;
-        const double porcen = num(*k, "PORCEN");
+        const double porcen = (*k)["PORCEN"].asFloat();
         const bool dto = k->fieldByName(QStringLiteral("DTO")).asBoolean();
         if (porcen != 0)
             total += (dto ? -1 : 1) * porcen / 100 * base;
         else if (dto)
-            total -= num(*k, "IMPORT");
+            total -= (*k)["IMPORT"].asFloat();
         if (k->fieldByName(QStringLiteral("ACUMULA")).asBoolean())
             base = total;
     }
@@ -554,9 +570,10 @@ bool ReiniciaCertificacion(TDMObra &obra, const QString &numPre)
             data::Table &p = CertificacionCursores::de(obra).presupuesto();
             p.cancelRange();
             for (c->first(); !c->eof(); c->next()) {
-                progress->setText(QStringLiteral("Partida ") + str(*c, "DENOMPRE"));
+                progress->setText(QStringLiteral("Partida ") + (*c)["DENOMPRE"].asString());
                 progress->step();
-                if (entero(*c, "NIVEL") != 9 || p.lookup(kOrdenArbol, claveArbol(*c), QStringLiteral("NUMPRE")).isValid())
+                if ((*c)["NIVEL"].asInteger() != 9
+                    || p.lookup(kOrdenArbol, claveArbol(*c), QStringLiteral("NUMPRE")).isValid())
                     continue;
                 l->setRange({(*c)["NOBRA"].asString(), (*c)["NUMPRE"].asString(), (*c)["MASTER"].asString(),
                              (*c)["SUBCAP"].asString()});
@@ -572,7 +589,8 @@ bool ReiniciaCertificacion(TDMObra &obra, const QString &numPre)
     {
         auto c = cursor(obra, "CODCERT.DBF", kOrdenArbol);
         c->setRange({numpre});
-        c->setFilterCallback([](data::Dataset &ds) { return str(ds, "CAP").isEmpty() || str(ds, "MASTER").isEmpty(); });
+        c->setFilterCallback(
+            [](data::Dataset &ds) { return ds["CAP"].asString().isEmpty() || ds["MASTER"].asString().isEmpty(); });
         c->setFiltered(true);
         borraTodas(*c);
     }
@@ -677,7 +695,7 @@ bool ActualizaTextos(TDMObra &obra, const QString &numPre)
 bool ActualizaPartida(TDMObra &obra)
 {
     data::Table &c = *obra.Certific;
-    if (!c.active() || c.isEmpty() || str(c, "SUBCAP") == QLatin1String("0000"))
+    if (!c.active() || c.isEmpty() || c["SUBCAP"].asString() == QLatin1String("0000"))
         return false;
     auto p = cursor(obra, "CODPRE.DBF", kOrdenArbol);
     if (!p->findKey(claveArbol(c)))
@@ -687,7 +705,7 @@ bool ActualizaPartida(TDMObra &obra)
         c.edit();
     try {
         for (const char *f : lista)
-            set(c, f, get(*p, f));
+            c[f].setValue((*p)[f].value());
         c.post();
     } catch (...) {
         if (c.editing())
@@ -719,13 +737,13 @@ ImporteCertificacion CalculaImporteCertificacion(TDMObra &obra, const QString &n
         auto r = cursor(obra, "RESCERT.dbf", QStringLiteral("NUMPRE;MASTER;CAP;SUBCAP"));
         r->setRange({numpre});
         for (r->first(); !r->eof(); r->next()) {
-            const int n = entero(*r, "NUMCERT");
+            const int n = (*r)["NUMCERT"].asInteger();
             if (n > numCert)
                 continue;
-            const auto it = precios.constFind(str(*r, "NOBRA") + QChar(0x1f) + claveTexto(*r));
+            const auto it = precios.constFind((*r)["NOBRA"].asString() + QChar(0x1f) + claveTexto(*r));
             if (it == precios.constEnd())
                 continue;
-            const double importe = data::RoundDec(num(*r, "CANT") * *it, d);
+            const double importe = data::RoundDec((*r)["CANT"].asFloat() * *it, d);
             out.netoOrigen += importe;
             if (n == numCert)
                 out.neto += importe;
@@ -737,8 +755,8 @@ ImporteCertificacion CalculaImporteCertificacion(TDMObra &obra, const QString &n
         auto t = cursor(obra, "TabCert.dbf", QStringLiteral("NUMPRE;NUMCERT"));
         t->setRange({numpre});
         for (t->first(); !t->eof(); t->next())
-            if (entero(*t, "NUMCERT") < numCert)
-                anterior = num(*t, "TOTACUM");
+            if ((*t)["NUMCERT"].asInteger() < numCert)
+                anterior = (*t)["TOTACUM"].asFloat();
     }
     out.totacum = anterior + out.importe;
     return out;
@@ -754,7 +772,7 @@ bool RecalculaImporteCertificacion(TDMObra &obra, const QString &numPre, int num
     data::Table &t = *obra.TabCert;
     if (!t.active())
         t.open();
-    if (!t.editing() || entero(t, "NUMCERT") != numCert || str(t, "NUMPRE") != numPre.left(4)) {
+    if (!t.editing() || t["NUMCERT"].asInteger() != numCert || t["NUMPRE"].asString() != numPre.left(4)) {
         t.checkBrowseMode();
         if (!t.locate(QStringLiteral("NUMPRE;NUMCERT"), {numPre.left(4), numCert}))
             return false;
@@ -762,9 +780,9 @@ bool RecalculaImporteCertificacion(TDMObra &obra, const QString &numPre, int num
     }
     // NETO is the net to origin, as the preparation of a certification stores it and as the
     // issue reads it (this certification's invoice bills NETO less the previous NETO).
-    set(t, "NETO", data::RoundDec(imp.netoOrigen, 2));
-    set(t, "IMPORT", data::RoundDec(imp.importe, 2));
-    set(t, "TOTACUM", data::RoundDec(imp.totacum, 2));
+    t["NETO"].setValue(data::RoundDec(imp.netoOrigen, 2));
+    t["IMPORT"].setValue(data::RoundDec(imp.importe, 2));
+    t["TOTACUM"].setValue(data::RoundDec(imp.totacum, 2));
     return true;
 }
 

@@ -30,14 +30,14 @@ namespace certifications {
 QString comun::codigoObra(TDMObra &obra)
 {
     if (obra.FitObra->active() && !obra.FitObra->isEmpty()) {
-        const QString nump = str(*obra.FitObra, "NUMP");
+        const QString nump = (*obra.FitObra)["NUMP"].asString();
         if (!nump.isEmpty())
             return nump;
     }
     data::Table &p = CertificacionCursores::de(obra).presupuesto();
     p.cancelRange();
     p.first();
-    return p.isEmpty() ? QString() : str(p, "NOBRA");
+    return p.isEmpty() ? QString() : p["NOBRA"].asString();
 }
 
 data::Table &comun::CertificacionesPresupuesto(TDMObra &obra, const QString &numPre)
@@ -67,7 +67,7 @@ int CertificacionAbierta(TDMObra &obra, const QString &numPre)
     if (t->isEmpty())
         return 1;
     t->last();
-    const int n = entero(*t, "NUMCERT");
+    const int n = (*t)["NUMCERT"].asInteger();
     return t->fieldByName(QStringLiteral("EMIT")).asBoolean() ? n + 1 : n;
 }
 
@@ -77,7 +77,7 @@ QString PresupuestoDeFila(TDMObra &obra, data::Bookmark marca)
     if (marca == 0 || !t->bookmarkValid(marca))
         return {};
     t->gotoBookmark(marca);
-    return str(*t, "NUMPRE").left(4);
+    return (*t)["NUMPRE"].asString().left(4);
 }
 
 namespace {
@@ -127,7 +127,7 @@ std::pair<double, double> sumasSeleccion(TDMObra &obra, const QString &numpre, c
     }
     // TOTPRESUP of a certified item is its price times the budget quantity.
     for (c.first(); !c.eof(); c.next()) {
-        if (entero(c, "NIVEL") != 9 || !str(c, "MASTER").startsWith(rama))
+        if (c["NIVEL"].asInteger() != 9 || !c["MASTER"].asString().startsWith(rama))
             continue;
         const double precio =
             works::PrecioUnitarioVenta(c["PREMOB"].asFloat(), c["MEDAUX"].asFloat(), c["BENIND"].asFloat(), d);
@@ -156,13 +156,13 @@ FilasPresupuesto filasDe(TDMObra &obra, const QString &numpre)
     c.setRange({numpre});
     for (c.first(); !c.eof(); c.next()) {
         f.hay = true;
-        f.caps.insert(str(c, "CAP"));
-        f.codigos.insert(str(c, "CODIGO"));
-        if (entero(c, "NIVEL") == 1) {
-            const double orden = num(c, "ORDEN");
+        f.caps.insert(c["CAP"].asString());
+        f.codigos.insert(c["CODIGO"].asString());
+        if (c["NIVEL"].asInteger() == 1) {
+            const double orden = c["ORDEN"].asFloat();
             if (f.capitulos == 0 || orden >= ordenUltimo) {
                 ordenUltimo = orden;
-                f.ultimoCap = str(c, "CAP");
+                f.ultimoCap = c["CAP"].asString();
             }
             ++f.capitulos;
         }
@@ -171,8 +171,8 @@ FilasPresupuesto filasDe(TDMObra &obra, const QString &numpre)
     p.setFiltered(false);
     p.setRange({numpre});
     for (p.first(); !p.eof(); p.next()) {
-        f.caps.insert(str(p, "CAP"));
-        f.codigos.insert(str(p, "CODIGO"));
+        f.caps.insert(p["CAP"].asString());
+        f.codigos.insert(p["CODIGO"].asString());
     }
     return f;
 }
@@ -185,15 +185,15 @@ void nuevoCapitulo(TDMObra &obra, EstadoCertificacion &e, data::Dataset &ds)
     QString cap = cifras(n, 2);
     while (f.caps.contains(cap) || f.codigos.contains(cap))
         cap = cifras(++n, 2);
-    set(ds, "NOBRA", codigoObra(obra));
-    set(ds, "NUMPRE", numpre);
-    set(ds, "CAP", cap);
-    set(ds, "SUBCAP", QStringLiteral("0000"));
-    set(ds, "CANTCERT", 1.0);
-    set(ds, "NIVEL", 1);
-    set(ds, "MASTER", cap);
-    set(ds, "CODIGO", cap);
-    set(ds, "ORDEN", (f.capitulos + 1) * 10.0);
+    ds["NOBRA"].setValue(codigoObra(obra));
+    ds["NUMPRE"].setValue(numpre);
+    ds["CAP"].setValue(cap);
+    ds["SUBCAP"].setValue(QStringLiteral("0000"));
+    ds["CANTCERT"].setValue(1.0);
+    ds["NIVEL"].setValue(1);
+    ds["MASTER"].setValue(cap);
+    ds["CODIGO"].setValue(cap);
+    ds["ORDEN"].setValue((f.capitulos + 1) * 10.0);
     e.CodigoPadre = cap;
     e.FrmCertific->FocoDescripcion();
 }
@@ -213,15 +213,15 @@ void nuevoSubcapitulo(TDMObra &obra, EstadoCertificacion &e, data::Dataset &ds)
     QString codigo = padre + QLatin1Char('.') + cifras(n, 3);
     while (f.codigos.contains(codigo))
         codigo = padre + QLatin1Char('.') + cifras(++n, 3);
-    set(ds, "NOBRA", codigoObra(obra));
-    set(ds, "NUMPRE", numpre);
-    set(ds, "CAP", padre.left(3));
-    set(ds, "CODIGO", codigo);
-    set(ds, "ORDEN", cuenta * 10.0 + 10);
-    set(ds, "MASTER", padre);
-    set(ds, "SUBCAP", QStringLiteral("0000"));
-    set(ds, "CANTCERT", 1.0);
-    set(ds, "NIVEL", e.NivelCertActual);
+    ds["NOBRA"].setValue(codigoObra(obra));
+    ds["NUMPRE"].setValue(numpre);
+    ds["CAP"].setValue(padre.left(3));
+    ds["CODIGO"].setValue(codigo);
+    ds["ORDEN"].setValue(cuenta * 10.0 + 10);
+    ds["MASTER"].setValue(padre);
+    ds["SUBCAP"].setValue(QStringLiteral("0000"));
+    ds["CANTCERT"].setValue(1.0);
+    ds["NIVEL"].setValue(e.NivelCertActual);
 }
 
 void nuevaPartida(TDMObra &obra, EstadoCertificacion &e, data::Dataset &ds)
@@ -232,30 +232,30 @@ void nuevaPartida(TDMObra &obra, EstadoCertificacion &e, data::Dataset &ds)
     c.setFiltered(false);
     c.setRange({numpre, padre});
     if (c.isEmpty()) {
-        set(ds, "SUBCAP", QStringLiteral("0001"));
-        set(ds, "NUMPRE", numpre);
-        set(ds, "CAP", padre.left(3));
-        set(ds, "ORDEN", 1.0);
+        ds["SUBCAP"].setValue(QStringLiteral("0001"));
+        ds["NUMPRE"].setValue(numpre);
+        ds["CAP"].setValue(padre.left(3));
+        ds["ORDEN"].setValue(1.0);
         data::Table &p = CertificacionCursores::de(obra).presupuesto();
         p.setFiltered(false);
         p.setRange({numpre, padre});
         p.first();
-        set(ds, "MEDAUX", p.isEmpty() ? 0.0 : num(p, "MEDAUX"));
-        set(ds, "BENIND", p.isEmpty() ? 0.0 : num(p, "BENIND"));
+        ds["MEDAUX"].setValue(p.isEmpty() ? 0.0 : p["MEDAUX"].asFloat());
+        ds["BENIND"].setValue(p.isEmpty() ? 0.0 : p["BENIND"].asFloat());
     } else {
         c.last();
-        set(ds, "SUBCAP", cifras(str(c, "SUBCAP").toInt() + 10, 4));
-        set(ds, "ORDEN", num(c, "ORDEN") + 10);
-        set(ds, "NUMPRE", str(c, "NUMPRE"));
-        set(ds, "CAP", str(c, "CAP"));
-        set(ds, "MEDAUX", num(c, "MEDAUX"));
-        set(ds, "BENIND", num(c, "BENIND"));
+        ds["SUBCAP"].setValue(cifras(c["SUBCAP"].asString().toInt() + 10, 4));
+        ds["ORDEN"].setValue(c["ORDEN"].asFloat() + 10);
+        ds["NUMPRE"].setValue(c["NUMPRE"].asString());
+        ds["CAP"].setValue(c["CAP"].asString());
+        ds["MEDAUX"].setValue(c["MEDAUX"].asFloat());
+        ds["BENIND"].setValue(c["BENIND"].asFloat());
     }
-    set(ds, "NOBRA", codigoObra(obra));
-    set(ds, "MASTER", padre);
-    set(ds, "CANTCERT", 0.0);
-    set(ds, "NIVEL", 9);
-    set(ds, "VER", core::FileVersionText(QCoreApplication::applicationFilePath(), 2));
+    ds["NOBRA"].setValue(codigoObra(obra));
+    ds["MASTER"].setValue(padre);
+    ds["CANTCERT"].setValue(0.0);
+    ds["NIVEL"].setValue(9);
+    ds["VER"].setValue(core::FileVersionText(QCoreApplication::applicationFilePath(), 2));
     e.FrmCertific->FocoDescripcion();
 }
 
@@ -277,7 +277,7 @@ void certificNewRecord(TDMObra &obra, data::Dataset &ds)
     e.CantCertAnterior = 0;
     e.DifTotalCert = 0;
     for (const char *f : {"CANTCERT", "PREMOB", "PREMAT", "PREOFI", "MEDAUX", "BENIND"})
-        set(ds, f, 0.0);
+        ds[f].setValue(0.0);
     if (!e.FrmCertific)
         return;
     const int nivel = e.FrmCertific->NivelNuevo();
@@ -307,16 +307,16 @@ void certificAfterPost(TDMObra &obra, data::Dataset &ds)
         ~Reattach() { w->SuspendeCambioArbol(false); }
     } reattach{w};
 
-    const int nivel = entero(ds, "NIVEL");
-    const QString texto = nivel >= 9   ? str(ds, "DENOMPRE")
-                          : nivel == 0 ? str(ds, "NUMPRE") + QStringLiteral(" - ") + str(ds, "DENOMPRE")
-                                       : str(ds, "CODIGO") + QStringLiteral(" - ") + str(ds, "DENOMPRE");
+    const int nivel = ds["NIVEL"].asInteger();
+    const QString texto = nivel >= 9   ? ds["DENOMPRE"].asString()
+                          : nivel == 0 ? ds["NUMPRE"].asString() + QStringLiteral(" - ") + ds["DENOMPRE"].asString()
+                                       : ds["CODIGO"].asString() + QStringLiteral(" - ") + ds["DENOMPRE"].asString();
     const uint32_t recno = ds.recNo();
     if (e.NuevaLineaCert || !w->ActualizaNodo(recno, texto))
         w->AnadeNodo(recno, ds.bookmark(), texto, nivel >= 9 ? 2 : nivel == 0 ? 0 : 1);
 
     muestraPies(obra, *w, w->PieImporteCertificado() + e.DifTotalCert);
-    const auto [pres, cert] = sumasSeleccion(obra, str(ds, "NUMPRE"), str(ds, "MASTER"));
+    const auto [pres, cert] = sumasSeleccion(obra, ds["NUMPRE"].asString(), ds["MASTER"].asString());
     w->TotalesSeleccion(pres, cert);
 }
 
@@ -326,7 +326,7 @@ void certificAfterPost(TDMObra &obra, data::Dataset &ds)
 // budget's own: they stay.
 void borraDetalles(TDMObra &obra, const data::Dataset &ds)
 {
-    const QString numpre = str(ds, "NUMPRE"), master = str(ds, "MASTER"), subcap = str(ds, "SUBCAP");
+    const QString numpre = ds["NUMPRE"].asString(), master = ds["MASTER"].asString(), subcap = ds["SUBCAP"].asString();
     auto borra = [](data::Table &t) {
         data::TableLockGuard lock(t);
         data::deleteRows(t);
@@ -334,17 +334,17 @@ void borraDetalles(TDMObra &obra, const data::Dataset &ds)
     };
     {
         auto m = cursor(obra, "MEDICERT.DBF", QStringLiteral("NUMPRE;MASTER;SUBCAP;ORDEN"));
-        m->setRange({numpre, master, subcap, num(ds, "ORDEN")});
+        m->setRange({numpre, master, subcap, ds["ORDEN"].asFloat()});
         borra(*m);
     }
     {
         auto r = cursor(obra, "RESCERT.dbf", QStringLiteral("NOBRA;NUMPRE;MASTER;CAP;SUBCAP;NUMCERT"));
-        r->setRange({str(ds, "NOBRA"), numpre, master, str(ds, "CAP"), subcap});
+        r->setRange({ds["NOBRA"].asString(), numpre, master, ds["CAP"].asString(), subcap});
         borra(*r);
     }
-    if (entero(ds, "NIVEL") == 9 && !ExisteEnPresupuesto(obra, ds)) {
+    if (ds["NIVEL"].asInteger() == 9 && !ExisteEnPresupuesto(obra, ds)) {
         auto l = cursor(obra, "DESCOMP.DBF", QStringLiteral("NPRE;NUMPRE;MASTER;SUBCAP;ORDEN"));
-        l->setRange({str(ds, "NOBRA"), numpre, master, subcap});
+        l->setRange({ds["NOBRA"].asString(), numpre, master, subcap});
         borra(*l);
     }
 }
@@ -364,7 +364,7 @@ void certificBeforeDelete(TDMObra &obra, data::Dataset &ds)
             e.RegCertBorrado = int(ds.recNo());
     }
     borraDetalles(obra, ds);
-    e.CantCertAnterior = num(ds, "CANTCERT");
+    e.CantCertAnterior = ds["CANTCERT"].asFloat();
     e.DifTotalCert = totalFila(obra, ds);
 }
 
@@ -429,8 +429,14 @@ struct ClaveResCert {
 
 ClaveResCert claveResCert(const data::Dataset &ds)
 {
-    return {str(ds, "NUMPRE"), str(ds, "MASTER"), str(ds, "CAP"), str(ds, "SUBCAP"), entero(ds, "NIVEL"), num(ds, "ORDEN"),
-            ds.fieldByName(QStringLiteral("PORC")).asBoolean(), true};
+    return {ds["NUMPRE"].asString(),
+            ds["MASTER"].asString(),
+            ds["CAP"].asString(),
+            ds["SUBCAP"].asString(),
+            ds["NIVEL"].asInteger(),
+            ds["ORDEN"].asFloat(),
+            ds.fieldByName(QStringLiteral("PORC")).asBoolean(),
+            true};
 }
 
 void resumaResCert(TDMObra &obra, const ClaveResCert &k)
@@ -441,7 +447,7 @@ void resumaResCert(TDMObra &obra, const ClaveResCert &k)
         auto r = cursor(obra, "RESCERT.dbf", QStringLiteral("NUMPRE;MASTER;CAP;SUBCAP"));
         r->setRange({k.numpre, k.master, k.cap, k.subcap});
         for (r->first(); !r->eof(); r->next())
-            suma += num(*r, "CANT");
+            suma += (*r)["CANT"].asFloat();
     }
     {
         data::Table &a = *obra.CertificAux;
@@ -454,8 +460,8 @@ void resumaResCert(TDMObra &obra, const ClaveResCert &k)
         if (a.findKey({k.numpre, k.master, k.nivel, k.orden})) {
             a.edit();
             try {
-                set(a, "CANTCERT", suma);
-                set(a, "PORC", k.porc);
+                a["CANTCERT"].setValue(suma);
+                a["PORC"].setValue(k.porc);
                 a.post();
             } catch (...) {
                 if (a.editing())
@@ -475,7 +481,7 @@ void resumaResCert(TDMObra &obra, const ClaveResCert &k)
             data::ControlsGuard quiet(c);
             data::CursorGuard keep(c);
             for (c.first(); !c.eof(); c.next())
-                certificado += num(c, "TOTAL");
+                certificado += c["TOTAL"].asFloat();
         }
         muestraPies(obra, *w, certificado);
     }
@@ -485,15 +491,15 @@ void resumaResCert(TDMObra &obra, const ClaveResCert &k)
 
 void medicertNewRecord(TDMObra &obra, data::Dataset &ds)
 {
-    set(ds, "DATA", QDate::currentDate());
+    ds["DATA"].setValue(QDate::currentDate());
     data::Table &c = *obra.Certific;
     QString numpre;
     if (c.active() && !c.isEmpty()) {
         for (const char *f : {"NOBRA", "NUMPRE", "CAP", "SUBCAP", "MASTER", "ORDEN"})
-            set(ds, f, get(c, f));
-        numpre = str(c, "NUMPRE");
+            ds[f].setValue(c[f].value());
+        numpre = c["NUMPRE"].asString();
     }
-    set(ds, "NUMCERT", CertificacionAbierta(obra, numpre));
+    ds["NUMCERT"].setValue(CertificacionAbierta(obra, numpre));
 }
 
 bool certificacionEmitida(TDMObra &obra, const QString &numpre, int numcert)
@@ -511,13 +517,20 @@ struct ClaveMedicion {
 
 ClaveMedicion claveMedicion(const data::Dataset &ds)
 {
-    return {str(ds, "NUMPRE"), str(ds, "MASTER"), str(ds, "SUBCAP"), str(ds, "CAP"), str(ds, "NOBRA"), num(ds, "ORDEN"), true, {}};
+    return {ds["NUMPRE"].asString(),
+            ds["MASTER"].asString(),
+            ds["SUBCAP"].asString(),
+            ds["CAP"].asString(),
+            ds["NOBRA"].asString(),
+            ds["ORDEN"].asFloat(),
+            true,
+            {}};
 }
 
 void medicertBeforeDelete(TDMObra &obra, data::Dataset &ds, ClaveMedicion &pendiente)
 {
-    const QString numpre = str(ds, "NUMPRE");
-    const int numcert = entero(ds, "NUMCERT");
+    const QString numpre = ds["NUMPRE"].asString();
+    const int numcert = ds["NUMCERT"].asInteger();
     // An issued certification was billed with these lines: its quantities stay as billed.
     if (certificacionEmitida(obra, numpre, numcert)) {
         data::prompt().error(QStringLiteral("La línea pertenece a la certificación nº %1, que ya está emitida: no puede eliminarse").arg(numcert),
@@ -535,10 +548,10 @@ void medicertBeforeDelete(TDMObra &obra, data::Dataset &ds, ClaveMedicion &pendi
         r->setRange({k.numpre, k.master, k.cap, k.subcap});
         ClaveResCert rk;
         for (r->first(); !r->eof(); r->next()) {
-            if (entero(*r, "NUMCERT") != numcert)
+            if ((*r)["NUMCERT"].asInteger() != numcert)
                 continue;
             r->edit();
-            set(*r, "CANT", num(*r, "CANT") - TotalLineaMedicion(ds));
+            (*r)["CANT"].setValue((*r)["CANT"].asFloat() - TotalLineaMedicion(ds));
             r->post();
             rk = claveResCert(*r);
             break;
@@ -558,7 +571,8 @@ void resumaMediciones(TDMObra &obra, const ClaveMedicion &k)
             suma += TotalLineaMedicion(*m);
     }
     data::TagGuard<data::Field> mark(obra.Certific->fieldByName(QStringLiteral("CANTCERT")), 1);
-    escribePartida(obra, {k.numpre, k.master, 9, k.orden}, [&](data::Dataset &fila) { set(fila, "CANTCERT", suma); });
+    escribePartida(obra, {k.numpre, k.master, 9, k.orden},
+                   [&](data::Dataset &fila) { fila["CANTCERT"].setValue(suma); });
 }
 
 // --- Decomposition lines --------------------------------------------------------------------------
@@ -570,7 +584,8 @@ struct ClaveLineas {
 
 ClaveLineas claveLineas(const data::Dataset &ds)
 {
-    return {str(ds, "NPRE"), str(ds, "NUMPRE"), str(ds, "MASTER"), str(ds, "SUBCAP"), str(ds, "CAP"), true};
+    return {ds["NPRE"].asString(),   ds["NUMPRE"].asString(), ds["MASTER"].asString(),
+            ds["SUBCAP"].asString(), ds["CAP"].asString(),    true};
 }
 
 void descompBeforeInsert(TDMObra &obra, data::Dataset &ds)
@@ -580,7 +595,7 @@ void descompBeforeInsert(TDMObra &obra, data::Dataset &ds)
     if (ds.isEmpty() || ds.eof())
         return;
     e.InsertaDescompCert = true;
-    e.OrdenDescompSiguiente = num(ds, "ORDEN");
+    e.OrdenDescompSiguiente = ds["ORDEN"].asFloat();
     e.LineaDescompSiguiente = ds.bookmark();
     const int fila = ds.currentViewRow();
     e.OrdenDescompAnterior = fila > 0 ? ds.valueAt(fila - 1, ds.fieldByName(QStringLiteral("ORDEN"))).toDouble() : 0;
@@ -611,7 +626,7 @@ std::pair<double, double> renumeraLineas(TDMObra &obra, const ClaveLineas &k, da
         }
         l->gotoBookmark(lineas[i]);
         l->edit();
-        set(*l, "ORDEN", orden);
+        (*l)["ORDEN"].setValue(orden);
         l->post();
     }
     lock.release();
@@ -627,16 +642,16 @@ void descompNewRecord(TDMObra &obra, data::Dataset &ds)
     } clear{e};
     data::Table &c = *obra.Certific;
     if (c.active() && !c.isEmpty()) {
-        set(ds, "NPRE", str(c, "NOBRA"));
+        ds["NPRE"].setValue(c["NOBRA"].asString());
         for (const char *f : {"NUMPRE", "CAP", "MASTER", "SUBCAP"})
-            set(ds, f, str(c, f));
+            ds[f].setValue(c[f].asString());
     }
-    set(ds, "PRECIO", 0.0);
-    set(ds, "FACTOR", 1.0);
-    set(ds, "CANT", 1.0);
-    set(ds, "TIPO", QStringLiteral("0"));
-    set(ds, "PCOST", 0.0);
-    set(ds, "DATA", QDate::currentDate());
+    ds["PRECIO"].setValue(0.0);
+    ds["FACTOR"].setValue(1.0);
+    ds["CANT"].setValue(1.0);
+    ds["TIPO"].setValue(QStringLiteral("0"));
+    ds["PCOST"].setValue(0.0);
+    ds["DATA"].setValue(QDate::currentDate());
     const ClaveLineas k = claveLineas(ds);
     double orden = 0;
     if (e.InsertaDescompCert) {
@@ -652,9 +667,9 @@ void descompNewRecord(TDMObra &obra, data::Dataset &ds)
         auto l = cursor(obra, "DESCOMP.DBF", QStringLiteral("NPRE;NUMPRE;MASTER;SUBCAP;ORDEN"));
         l->setRange({k.nobra, k.numpre, k.master, k.subcap});
         l->last();
-        orden = (l->isEmpty() ? 0 : num(*l, "ORDEN")) + 10;
+        orden = (l->isEmpty() ? 0 : (*l)["ORDEN"].asFloat()) + 10;
     }
-    set(ds, "ORDEN", orden);
+    ds["ORDEN"].setValue(orden);
 }
 
 void resumaDescompuesto(TDMObra &obra, const ClaveLineas &k)
@@ -671,11 +686,13 @@ void resumaDescompuesto(TDMObra &obra, const ClaveLineas &k)
     data::Table &c = *obra.Certific;
     data::TagGuard<data::Field> mark(c.fieldByName(QStringLiteral("PREMOB")), 1);
     auto escribe = [&](data::Dataset &fila) {
-        set(fila, "PREMOB", venta);
-        set(fila, "PREMAT", coste);
+        fila["PREMOB"].setValue(venta);
+        fila["PREMAT"].setValue(coste);
     };
-    if (c.active() && !c.isEmpty() &&
-        (c.editing() || (str(c, "NUMPRE") == k.numpre && str(c, "MASTER") == k.master && str(c, "SUBCAP") == k.subcap))) {
+    if (c.active() && !c.isEmpty()
+        && (c.editing()
+            || (c["NUMPRE"].asString() == k.numpre && c["MASTER"].asString() == k.master
+                && c["SUBCAP"].asString() == k.subcap))) {
         if (!c.editing())
             c.edit();
         escribe(c);
@@ -717,7 +734,7 @@ void certificCodigoSetText(TDMObra &obra, data::Field &f, const QString &text)
     }
     data::Dataset *base = bp.partidas;
     if (bp.capitulos && bp.capitulos->active())
-        bp.capitulos->locate(QStringLiteral("CAP"), {str(*base, "CAP")});
+        bp.capitulos->locate(QStringLiteral("CAP"), {(*base)["CAP"].asString()});
     // The chapter's item list stands on the item: its texts and prices are the ones to take.
     if (bp.partidasBase && bp.partidasBase->active() && bp.partidasBase->locate(QStringLiteral("CODIGO"), {text}))
         base = bp.partidasBase;
@@ -726,7 +743,7 @@ void certificCodigoSetText(TDMObra &obra, data::Field &f, const QString &text)
         data::TagGuard<data::Field> mark(ds.fieldByName(QStringLiteral("PREMOB")), -1);
         auto toma = [&](const char *name) {
             if (base->findField(QLatin1String(name)))
-                set(ds, name, get(*base, name));
+                ds[name].setValue((*base)[name].value());
         };
         if (bp.copiaTexto)
             toma("DESC1");
@@ -736,7 +753,8 @@ void certificCodigoSetText(TDMObra &obra, data::Field &f, const QString &text)
     if (!bp.copiaDesc || !bp.descompBase || !bp.descompBase->active() || bp.descompBase->isEmpty())
         return;
 
-    const QString nobra = str(ds, "NOBRA"), numpre = str(ds, "NUMPRE"), master = str(ds, "MASTER"), subcap = str(ds, "SUBCAP");
+    const QString nobra = ds["NOBRA"].asString(), numpre = ds["NUMPRE"].asString(), master = ds["MASTER"].asString(),
+                  subcap = ds["SUBCAP"].asString();
     auto l = cursor(obra, "DESCOMP.DBF", QStringLiteral("NPRE;NUMPRE;MASTER;SUBCAP;ORDEN"));
     l->setRange({nobra, numpre, master, subcap});
     if (!l->isEmpty()) {
@@ -753,14 +771,14 @@ void certificCodigoSetText(TDMObra &obra, data::Field &f, const QString &text)
     double orden = 0;
     for (lineas.first(); !lineas.eof(); lineas.next()) {
         l->append();
-        set(*l, "NPRE", nobra);
-        set(*l, "NUMPRE", numpre);
-        set(*l, "CAP", str(ds, "CAP"));
-        set(*l, "MASTER", master);
-        set(*l, "SUBCAP", subcap);
-        set(*l, "ORDEN", orden += 10);
+        (*l)["NPRE"].setValue(nobra);
+        (*l)["NUMPRE"].setValue(numpre);
+        (*l)["CAP"].setValue(ds["CAP"].asString());
+        (*l)["MASTER"].setValue(master);
+        (*l)["SUBCAP"].setValue(subcap);
+        (*l)["ORDEN"].setValue(orden += 10);
         for (const char *name : {"CODIGO", "TIPO", "DESCLINEA", "CANT", "FACTOR", "PRECIO", "PCOST", "DATA"})
-            set(*l, name, get(lineas, name));
+            (*l)[name].setValue(lineas[name].value());
         l->post();
     }
     lock.release();
@@ -779,9 +797,9 @@ void descompCodigoSetText(TDMObra &obra, data::Field &f, const QString &text)
     data::Dataset *mat = obra.Enlaces().materialesAux;
     QString codigo;
     if (mat && mat->active() && mat->locate(QStringLiteral("CODI2"), {text})) {
-        codigo = str(*mat, "CODI");
+        codigo = (*mat)["CODI"].asString();
     } else if (mat && mat->active() && mat->locate(QStringLiteral("EAN"), {text})) {
-        codigo = str(*mat, "CODI");
+        codigo = (*mat)["CODI"].asString();
     } else {
         const QString relleno = core::PadZeros(text, 15);
         codigo = core::IsInteger(relleno) ? relleno : text;
@@ -794,16 +812,16 @@ void descompCodigoSetText(TDMObra &obra, data::Field &f, const QString &text)
     if (!line.editing())
         return;
     f.setText(codigo);
-    set(line, "DESCLINEA", str(*mat, "DESCRIPCIO"));
+    line["DESCLINEA"].setValue((*mat)["DESCRIPCIO"].asString());
     auto lista = cursor(obra, "TOTALES.DBF", QStringLiteral("NUMPRE;CODIGO"));
-    if (lista->findKey({str(line, "NUMPRE"), codigo})) {
-        set(line, "PCOST", num(*lista, "PCOST"));
-        set(line, "PRECIO", num(*lista, "PRECIO"));
+    if (lista->findKey({line["NUMPRE"].asString(), codigo})) {
+        line["PCOST"].setValue((*lista)["PCOST"].asFloat());
+        line["PRECIO"].setValue((*lista)["PRECIO"].asFloat());
     } else {
-        set(line, "PCOST", num(*mat, "PCOSTE"));
-        set(line, "PRECIO", num(*mat, "PVP1"));
+        line["PCOST"].setValue((*mat)["PCOSTE"].asFloat());
+        line["PRECIO"].setValue((*mat)["PVP1"].asFloat());
     }
-    set(line, "TIPO", str(*mat, "TIPO"));
+    line["TIPO"].setValue((*mat)["TIPO"].asString());
 }
 
 } // namespace
@@ -824,12 +842,12 @@ void ConectaReglas(TDMObra &obra)
         EstadoCertificacion &st = Estado(obra);
         data::Table &p = *obra.PointerCertific;
         if (st.PresupCertActual.isEmpty() && p.active() && !p.isEmpty())
-            st.PresupCertActual = str(p, "NUMPRE");
+            st.PresupCertActual = p["NUMPRE"].asString();
     };
     c.onNewRecord = [&obra](data::Dataset &ds) { certificNewRecord(obra, ds); };
     c.beforeEdit = [&obra](data::Dataset &ds) {
         EstadoCertificacion &st = Estado(obra);
-        st.CantCertAnterior = num(ds, "CANTCERT");
+        st.CantCertAnterior = ds["CANTCERT"].asFloat();
         st.DifTotalCert = totalFila(obra, ds);
     };
     c.beforePost = [&obra](data::Dataset &ds) {
@@ -841,7 +859,7 @@ void ConectaReglas(TDMObra &obra)
     c.beforeDelete = [&obra](data::Dataset &ds) { certificBeforeDelete(obra, ds); };
     c.afterDelete = [&obra](data::Dataset &ds) { certificAfterDelete(obra, ds); };
     c.afterScroll = [&obra](data::Dataset &ds) {
-        if (entero(ds, "NIVEL") == 0 && !ds.isEmpty() && obra.ResCert->active())
+        if (ds["NIVEL"].asInteger() == 0 && !ds.isEmpty() && obra.ResCert->active())
             obra.ResCert->refresh();
     };
     // Field events go on the fields, which exist once the table is open.
@@ -856,7 +874,7 @@ void ConectaReglas(TDMObra &obra)
     // Quantities per certification: the item's certified quantity is their sum.
     auto resCertPendiente = std::make_shared<ClaveResCert>();
     data::Table &r = *obra.ResCert;
-    r.onNewRecord = [](data::Dataset &ds) { set(ds, "CANT", 0.0); };
+    r.onNewRecord = [](data::Dataset &ds) { ds["CANT"].setValue(0.0); };
     r.afterPost = [&obra](data::Dataset &ds) {
         if (ds.tag() != -1)
             resumaResCert(obra, claveResCert(ds));

@@ -51,7 +51,7 @@ std::vector<Nodo> filasDe(TDMObra &obra, const QString &numPre)
     t->setRange({numPre.left(4)});
     std::vector<Nodo> out;
     for (t->first(); !t->eof(); t->next())
-        out.push_back({t->bookmark(), str(*t, "MASTER"), str(*t, "CODIGO"), entero(*t, "NIVEL")});
+        out.push_back({t->bookmark(), (*t)["MASTER"].asString(), (*t)["CODIGO"].asString(), (*t)["NIVEL"].asInteger()});
     return out;
 }
 
@@ -78,7 +78,7 @@ std::vector<data::Bookmark> RamaCertificacion(TDMObra &obra, data::Bookmark marc
     if (marca == 0 || !t->bookmarkValid(marca))
         return {};
     t->gotoBookmark(marca);
-    const std::vector<Nodo> filas = filasDe(obra, str(*t, "NUMPRE"));
+    const std::vector<Nodo> filas = filasDe(obra, (*t)["NUMPRE"].asString());
     QHash<QString, std::vector<const Nodo *>> hijos;
     const Nodo *raiz = nullptr;
     for (const Nodo &n : filas) {
@@ -166,7 +166,7 @@ bool CopiaPartida(TDMObra &obra, data::Bookmark marca, const QString &carpeta)
     if (marca == 0 || !cert->bookmarkValid(marca))
         return false;
     cert->gotoBookmark(marca);
-    if (entero(*cert, "NIVEL") != 9)
+    if ((*cert)["NIVEL"].asInteger() != 9)
         return false;
     QDir().mkpath(carpeta);
     data::Connection destino(carpeta);
@@ -177,10 +177,11 @@ bool CopiaPartida(TDMObra &obra, data::Bookmark marca, const QString &carpeta)
     auto filas = tablaVacia(destino, *presup, QStringLiteral("codprepp.dbf"));
     core::CopyRecord(*cert, *filas, 0, false, false);
     if (presup->findKey(claveArbol(*cert)))
-        set(*filas, "CANT", get(*presup, "CANT"));
+        (*filas)["CANT"].setValue((*presup)["CANT"].value());
     filas->post();
 
-    const QVariantList lineas{str(*cert, "NOBRA"), str(*cert, "NUMPRE").left(4), str(*cert, "MASTER"), str(*cert, "SUBCAP")};
+    const QVariantList lineas{(*cert)["NOBRA"].asString(), (*cert)["NUMPRE"].asString().left(4),
+                              (*cert)["MASTER"].asString(), (*cert)["SUBCAP"].asString()};
     auto descompp = tablaVacia(destino, *descomp, QStringLiteral("descompp.dbf"));
     descomp->setRange(lineas);
     for (descomp->first(); !descomp->eof(); descomp->next())

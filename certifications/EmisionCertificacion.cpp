@@ -34,11 +34,6 @@ void paso(const char *nombre)
         AntesDeEscribirEmision(nombre);
 }
 
-bool logico(const data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asBoolean();
-}
-
 // The company settings row: a logical setting.
 bool ajusteEmpresa(TDMGeneral &dm, const char *f)
 {
@@ -63,8 +58,8 @@ QString nombrePresupuesto(TDMObra &obra, const QString &numPre)
     auto p = cursor(obra, "CODPRE.DBF", kOrdenArbol);
     p->setRange({numPre.left(4)});
     for (p->first(); !p->eof(); p->next())
-        if (entero(*p, "NIVEL") == 0)
-            return str(*p, "DENOMPRE").trimmed();
+        if ((*p)["NIVEL"].asInteger() == 0)
+            return (*p)["DENOMPRE"].asString().trimmed();
     return {};
 }
 
@@ -77,10 +72,10 @@ QString guardaFactura(TDMGeneral &dm, bool numeroFijo)
     data::Dataset &aux = *dm.FacturasAux;
     QString numero;
     sales::ConBloqueoTabla(aux, [&] {
-        const QString numEmp = str(f, "NUMEMP");
-        const QString serie = str(f, "SERIE");
-        const QString tipo = str(f, "TIPFACT");
-        numero = str(f, "NUMFAC");
+        const QString numEmp = f["NUMEMP"].asString();
+        const QString serie = f["SERIE"].asString();
+        const QString tipo = f["TIPFACT"].asString();
+        numero = f["NUMFAC"].asString();
         if (!numero.isEmpty())
             numero = core::PadZeros(numero, 6);
         if (numeroFijo) {
@@ -98,14 +93,14 @@ QString guardaFactura(TDMGeneral &dm, bool numeroFijo)
                 numero = core::PadZeros(QString::number(numero.toInt() + 1), 6);
             }
         }
-        set(f, "NUMFAC", numero);
+        f["NUMFAC"].setValue(numero);
         if (!sales::ConfigTexto(dm, QStringLiteral("NUMNFC")).isEmpty()) {
             data::CursorGuard keep(aux);
             aux.setFiltered(false);
             aux.cancelRange();
             aux.setIndexName(QStringLiteral("NUMNCF"));
             aux.last();
-            set(f, "NUMNCF", (aux.isEmpty() ? 0 : entero(aux, "NUMNCF")) + 1);
+            f["NUMNCF"].setValue((aux.isEmpty() ? 0 : aux["NUMNCF"].asInteger()) + 1);
         }
         f.post();
     });
@@ -119,12 +114,12 @@ sales::FilaFactura filaFactura(const data::Dataset &f)
     r.basImp = f.fieldByName(QStringLiteral("BASIMP")).asCurrency();
     r.suplidos = f.fieldByName(QStringLiteral("SUPLIDOS")).asCurrency();
     r.impActa = f.fieldByName(QStringLiteral("IMPACTA")).asCurrency();
-    r.p.dto = num(f, "PORDTO");
-    r.p.benInd = num(f, "PORBENIND");
-    r.p.iva = num(f, "PORIVA");
-    r.p.ret = num(f, "PORRET");
-    r.p.irpf = num(f, "PORIRPF");
-    r.lRetIva = logico(f, "LRETIVA");
+    r.p.dto = f["PORDTO"].asFloat();
+    r.p.benInd = f["PORBENIND"].asFloat();
+    r.p.iva = f["PORIVA"].asFloat();
+    r.p.ret = f["PORRET"].asFloat();
+    r.p.irpf = f["PORIRPF"].asFloat();
+    r.lRetIva = f["LRETIVA"].asBoolean();
     return r;
 }
 
@@ -172,9 +167,10 @@ std::vector<ConceptoCierre> ConceptosCierre(TDMObra &obra, const QString &numPre
     auto k = cursor(obra, "CONCEPT.DBF", QStringLiteral("OBRA;NUMPRE;ORDEN"));
     for (k->first(); !k->eof(); k->next()) {
         // OBRA keeps the first characters of the works code.
-        if (str(*k, "NUMPRE") != numPre.left(4) || !nobra.startsWith(str(*k, "OBRA")))
+        if ((*k)["NUMPRE"].asString() != numPre.left(4) || !nobra.startsWith((*k)["OBRA"].asString()))
             continue;
-        out.push_back({num(*k, "PORCEN"), num(*k, "IMPORT"), logico(*k, "DTO"), logico(*k, "ACUMULA")});
+        out.push_back(
+            {(*k)["PORCEN"].asFloat(), (*k)["IMPORT"].asFloat(), (*k)["DTO"].asBoolean(), (*k)["ACUMULA"].asBoolean()});
     }
     return out;
 }
@@ -198,8 +194,8 @@ TotalOrigen CalculaTotalOrigen(TDMObra &obra, const QString &numPre)
     {
         auto f = cursor(obra, "FITPRE.DBF", QStringLiteral("NUMP;NUMERO"));
         if (f->locate(QStringLiteral("NUMERO"), {numPre.left(4)})) {
-            benInd = num(*f, "BENIND");
-            benPto = logico(*f, "BENPTO");
+            benInd = (*f)["BENIND"].asFloat();
+            benPto = (*f)["BENPTO"].asBoolean();
         }
     }
     t.total = TotalConConceptos(t.neto, benInd, benPto, ConceptosCierre(obra, numPre), true);
@@ -216,15 +212,15 @@ Preparacion PreparaCertificacion(TDMObra &obra, const QString &numPre, const QDa
     bool reutiliza = false;
     if (!t.isEmpty()) {
         t.last();
-        if (logico(t, "EMIT")) {
-            p.totalAnterior = num(t, "TOTACUM");
-            p.numero = entero(t, "NUMCERT") + 1;
+        if (t["EMIT"].asBoolean()) {
+            p.totalAnterior = t["TOTACUM"].asFloat();
+            p.numero = t["NUMCERT"].asInteger() + 1;
         } else {
-            p.numero = entero(t, "NUMCERT");
+            p.numero = t["NUMCERT"].asInteger();
             reutiliza = true;
             if (t.position() > 1) {
                 t.prior();
-                p.totalAnterior = num(t, "TOTACUM");
+                p.totalAnterior = t["TOTACUM"].asFloat();
                 t.last();
             }
         }
@@ -232,7 +228,7 @@ Preparacion PreparaCertificacion(TDMObra &obra, const QString &numPre, const QDa
     p.origen = CalculaTotalOrigen(obra, numpre);
     {
         auto f = fichaPresupuesto(obra, numpre);
-        p.cliente = f->isEmpty() ? QString() : str(*f, "CODICLI").trimmed();
+        p.cliente = f->isEmpty() ? QString() : (*f)["CODICLI"].asString().trimmed();
     }
     if (r2(p.origen.total) == r2(p.totalAnterior))
         return p;
@@ -240,15 +236,15 @@ Preparacion PreparaCertificacion(TDMObra &obra, const QString &numPre, const QDa
         t.edit();
     else
         t.append();
-    set(t, "NUMCERT", p.numero);
-    set(t, "NOBRA", codigoObra(obra));
-    set(t, "NUMPRE", numpre);
-    set(t, "NETO", r2(p.origen.neto));
-    set(t, "IMPORT", r2(p.origen.total - p.totalAnterior));
-    set(t, "TOTACUM", r2(p.origen.total));
-    set(t, "DATA", cierre);
-    set(t, "LIQ", false);
-    set(t, "EMIT", false);
+    t["NUMCERT"].setValue(p.numero);
+    t["NOBRA"].setValue(codigoObra(obra));
+    t["NUMPRE"].setValue(numpre);
+    t["NETO"].setValue(r2(p.origen.neto));
+    t["IMPORT"].setValue(r2(p.origen.total - p.totalAnterior));
+    t["TOTACUM"].setValue(r2(p.origen.total));
+    t["DATA"].setValue(cierre);
+    t["LIQ"].setValue(false);
+    t["EMIT"].setValue(false);
     p.preparada = true;
     return p;
 }
@@ -271,12 +267,12 @@ bool CertificacionTomada(TDMObra &obra, const QString &numPre, int numCert, bool
     aux.setIndexFieldNames(QStringLiteral("NUMPRE;NUMCERT"));
     aux.refresh();
     if (soloEmitida)
-        return aux.findKey({numPre.left(4), numCert}) && logico(aux, "EMIT");
+        return aux.findKey({numPre.left(4), numCert}) && aux["EMIT"].asBoolean();
     aux.setRange({numPre.left(4)});
     if (aux.isEmpty())
         return false;
     aux.last();
-    return entero(aux, "NUMCERT") >= numCert;
+    return aux["NUMCERT"].asInteger() >= numCert;
 }
 
 void GuardaCertificacionNueva(TDMObra &obra, data::Dataset &tabCert)
@@ -290,8 +286,8 @@ void GuardaCertificacionNueva(TDMObra &obra, data::Dataset &tabCert)
         const data::Dataset *ds;
         ~Fin() { guardando.erase(ds); }
     } fin{&tabCert};
-    const QString numPre = str(tabCert, "NUMPRE").left(4);
-    const int numCert = entero(tabCert, "NUMCERT");
+    const QString numPre = tabCert["NUMPRE"].asString().left(4);
+    const int numCert = tabCert["NUMCERT"].asInteger();
     // Nesting: the issue already holds the lock while it writes; its post then runs here.
     sales::ConBloqueoTabla(*obra.TabCertAux, [&] {
         if (CertificacionTomada(obra, numPre, numCert, false))
@@ -318,7 +314,7 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
     ResultadoEmision out;
     const QString numpre = numPre.left(4);
     data::Table &tab = *obra.TabCert;
-    if (!tab.active() || (!tab.editing() && (tab.isEmpty() || logico(tab, "EMIT")))) {
+    if (!tab.active() || (!tab.editing() && (tab.isEmpty() || tab["EMIT"].asBoolean()))) {
         data::prompt().error(QStringLiteral("No hay ninguna certificación pendiente de emitir."));
         return out;
     }
@@ -333,8 +329,8 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
         d.porIrpf = sales::ConfigNumero(dm, QStringLiteral("IRPF"));
         auto f = fichaPresupuesto(obra, numpre);
         const bool hay = !f->isEmpty();
-        auto fn = [&](const char *c) { return hay ? num(*f, c) : 0.0; };
-        auto fb = [&](const char *c) { return hay && logico(*f, c); };
+        auto fn = [&](const char *c) { return hay ? (*f)[c].asFloat() : 0.0; };
+        auto fb = [&](const char *c) { return hay && (*f)[c].asBoolean(); };
         if (d.porRetencion == 0)
             d.porRetencion = fn("GARANTIA");
         if (!d.exentaIva)
@@ -357,7 +353,7 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
                 }
         d.retIva = fb("RETIVA");
         if (d.moneda.isEmpty() && hay)
-            d.moneda = str(*f, "MONEDA").trimmed();
+            d.moneda = (*f)["MONEDA"].asString().trimmed();
     }
     auto sinIva = [&] {
         if (!d.firme || d.porIva != 0 || d.exentaIva)
@@ -406,13 +402,13 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
     }
 
     // The amounts of this certification.
-    const int numCert = entero(tab, "NUMCERT");
-    const double netoEsta = num(tab, "NETO");
+    const int numCert = tab["NUMCERT"].asInteger();
+    const double netoEsta = tab["NETO"].asFloat();
     double netoAnterior = 0;
     if (numCert >= 2) {
         auto prev = cursor(obra, "TabCert.dbf", QStringLiteral("NUMPRE;NUMCERT"));
         if (prev->findKey({numpre, numCert - 1}))
-            netoAnterior = num(*prev, "NETO");
+            netoAnterior = (*prev)["NETO"].asFloat();
     }
     const int dt = dm.DecTotal;
     auto rt = [dt](double x) { return data::RoundDec(x, dt); };
@@ -443,54 +439,54 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
             f.cancelRange();
             // 9-11. The invoice.
             f.append();
-            set(f, "NOBRA", nobra);
+            f["NOBRA"].setValue(nobra);
             if (d.firme) {
-                set(f, "SERIE", d.serie);
-                set(f, "NUMFAC", d.numero);
-                set(f, "TIPFACT", QStringLiteral("C"));
+                f["SERIE"].setValue(d.serie);
+                f["NUMFAC"].setValue(d.numero);
+                f["TIPFACT"].setValue(QStringLiteral("C"));
             } else {
-                set(f, "SERIE", QStringLiteral("PROF"));
-                set(f, "NUMFAC", QString());
-                set(f, "TIPFACT", QStringLiteral("P"));
+                f["SERIE"].setValue(QStringLiteral("PROF"));
+                f["NUMFAC"].setValue(QString());
+                f["TIPFACT"].setValue(QStringLiteral("P"));
             }
-            set(f, "NUMEMP", d.numEmp);
+            f["NUMEMP"].setValue(d.numEmp);
             if (!d.cliente.isEmpty())
-                set(f, "CLIENFAC", d.cliente);
-            set(f, "DATAFAC", d.fechaFactura);
+                f["CLIENFAC"].setValue(d.cliente);
+            f["DATAFAC"].setValue(d.fechaFactura);
             if (!d.formaPago.isEmpty()) {
-                set(f, "FORMAPAGO", d.formaPago);
-                set(f, "DESCFP", d.descFormaPago);
+                f["FORMAPAGO"].setValue(d.formaPago);
+                f["DESCFP"].setValue(d.descFormaPago);
             }
-            set(f, "PORIRPF", d.porIrpf);
-            set(f, "PORRET", d.porRetencion);
-            set(f, "PORDTO", d.porDescuento);
-            set(f, "PORBENIND", d.porBenInd);
-            set(f, "NUMPRE", numpre);
-            set(f, "DENOMPRE", nombrePre);
-            set(f, "EXENTAIVA", d.exentaIva);
-            set(f, "PORIVA", d.firme ? d.porIva : 0.0);
+            f["PORIRPF"].setValue(d.porIrpf);
+            f["PORRET"].setValue(d.porRetencion);
+            f["PORDTO"].setValue(d.porDescuento);
+            f["PORBENIND"].setValue(d.porBenInd);
+            f["NUMPRE"].setValue(numpre);
+            f["DENOMPRE"].setValue(nombrePre);
+            f["EXENTAIVA"].setValue(d.exentaIva);
+            f["PORIVA"].setValue(d.firme ? d.porIva : 0.0);
             // A works card without a rate keeps the new invoice's 1.
             if (d.valorCambio > 0)
-                set(f, "VALOR", d.valorCambio);
+                f["VALOR"].setValue(d.valorCambio);
             if (!d.moneda.isEmpty())
-                set(f, "MONEDA", d.moneda);
+                f["MONEDA"].setValue(d.moneda);
             // 10.
             double basImp = impBrut;
             basImp -= rt(basImp * d.porDescuento / 100);
             basImp -= rt(d.importeACuenta);
-            set(f, "IMPBRUT", impBrut);
+            f["IMPBRUT"].setValue(impBrut);
             if (ajusteEmpresa(dm, "USARBI")) {
                 sales::FilaFactura fila = filaFactura(f);
                 basImp += sales::TotalesFacturaGuardada(fila, dm.DecPrecio).totBen.toDouble();
             }
-            set(f, "IMPACTA", rt(d.importeACuenta));
-            set(f, "DESCACTA", d.descACuenta);
+            f["IMPACTA"].setValue(rt(d.importeACuenta));
+            f["DESCACTA"].setValue(d.descACuenta);
             if (d.retIva)
                 basImp = rt(basImp * (1 - d.porRetencion / 100));
-            set(f, "BASIMP", basImp);
-            set(f, "LRETIVA", d.retIva);
+            f["BASIMP"].setValue(basImp);
+            f["LRETIVA"].setValue(d.retIva);
             if (!d.notas.isEmpty())
-                set(f, "NOTAS", d.notas);
+                f["NOTAS"].setValue(d.notas);
             // 11. The holder's copy.
             if (!d.cliente.isEmpty()) {
                 data::Dataset &c = *dm.ClientesAux;
@@ -502,27 +498,28 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
                         {"NOMFACT", "NOM"}, {"NIFFACT", "CIF"},       {"DIRFACT", "DIRECCIO"}, {"CPFACT", "CP"},     {"POBFACT", "POBLACIO"},
                         {"TELFACT", "TEL1"}, {"CONTACTO", "CONTACTO"}, {"NOMCLI2", "NOM2"},     {"NIFCLI2", "NIF2"}};
                     for (const auto &[a, b] : copia)
-                        set(f, a, str(c, b));
+                        f[a].setValue(c[b].asString());
                 }
             }
             paso("factura");
             out.numero = guardaFactura(dm, numeroFijo);
-            out.serie = str(f, "SERIE");
+            out.serie = f["SERIE"].asString();
 
             // 12. The proforma's line.
             if (!d.firme) {
                 data::Dataset &l = *dm.DetFraCli;
                 l.append();
-                set(l, "NUMEMP", d.numEmp);
-                set(l, "SERIE", out.serie);
-                set(l, "NUMFAC", out.numero);
-                set(l, "NOBRA", nobra);
-                set(l, "ORD", 1);
-                set(l, "DATA", d.fechaFactura);
-                set(l, "TEXT", QString::number(numCert) + QStringLiteral("ª Certificación a cuenta de las obras realizadas"));
-                set(l, "CANT", 1);
-                set(l, "PVP", impBrut);
-                set(l, "TIPLIN", QStringLiteral("I"));
+                l["NUMEMP"].setValue(d.numEmp);
+                l["SERIE"].setValue(out.serie);
+                l["NUMFAC"].setValue(out.numero);
+                l["NOBRA"].setValue(nobra);
+                l["ORD"].setValue(1);
+                l["DATA"].setValue(d.fechaFactura);
+                l["TEXT"].setValue(QString::number(numCert)
+                                   + QStringLiteral("ª Certificación a cuenta de las obras realizadas"));
+                l["CANT"].setValue(1);
+                l["PVP"].setValue(impBrut);
+                l["TIPLIN"].setValue(QStringLiteral("I"));
                 paso("linea");
                 l.post();
             }
@@ -535,21 +532,22 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
                 s.setFiltered(false);
                 s.cancelRange();
                 s.append();
-                set(s, "TIPCUEN", QStringLiteral("C"));
-                set(s, "NUMEMP", d.numEmp);
-                set(s, "DEBSAL", 0.0);
-                set(s, "HABSAL", 0.0);
-                set(s, "CODI", d.cliente);
-                set(s, "DATAFAC", d.fechaFactura);
-                set(s, "CONCEPTO", QStringLiteral("N/Fra. ") + out.numero + QLatin1Char('/') + out.serie + QStringLiteral(" - ") + nombrePre);
-                set(s, "NUMFACT", out.numero);
-                set(s, "SERIE", out.serie);
+                s["TIPCUEN"].setValue(QStringLiteral("C"));
+                s["NUMEMP"].setValue(d.numEmp);
+                s["DEBSAL"].setValue(0.0);
+                s["HABSAL"].setValue(0.0);
+                s["CODI"].setValue(d.cliente);
+                s["DATAFAC"].setValue(d.fechaFactura);
+                s["CONCEPTO"].setValue(QStringLiteral("N/Fra. ") + out.numero + QLatin1Char('/') + out.serie
+                                       + QStringLiteral(" - ") + nombrePre);
+                s["NUMFACT"].setValue(out.numero);
+                s["SERIE"].setValue(out.serie);
                 s.fieldByName(QStringLiteral("DEBSAL")).setAsCurrency(tot.totFactura);
-                set(s, "IMPORTE", num(f, "BASIMP"));
-                set(s, "IVA", num(f, "PORIVA"));
+                s["IMPORTE"].setValue(f["BASIMP"].asFloat());
+                s["IVA"].setValue(f["PORIVA"].asFloat());
                 s.fieldByName(QStringLiteral("IMPORTEIVA")).setAsCurrency(tot.totIva);
-                set(s, "IMPORTIRPF", 0.0);
-                set(s, "RETIRPF", 0.0);
+                s["IMPORTIRPF"].setValue(0.0);
+                s["RETIRPF"].setValue(0.0);
                 paso("apunte");
                 out.apunte = sales::GuardaApunteNuevo(s, *dm.SaldosAux);
             }
@@ -557,20 +555,20 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
             // 14. The certification's mark.
             if (!tab.editing())
                 tab.edit();
-            set(tab, "DATA", d.fechaCierre);
+            tab["DATA"].setValue(d.fechaCierre);
             if (d.firme) {
-                set(tab, "PORCA", 100.0);
-                set(tab, "NUMFRAA", out.numero);
-                set(tab, "SERIEA", out.serie);
+                tab["PORCA"].setValue(100.0);
+                tab["NUMFRAA"].setValue(out.numero);
+                tab["SERIEA"].setValue(out.serie);
             } else {
-                set(tab, "PORCA", 0.0);
-                set(tab, "NUMFRAA", QString());
-                set(tab, "SERIEA", QString());
-                set(tab, "NUMFRAB", out.numero);
-                set(tab, "SERIEB", QStringLiteral("PROF"));
+                tab["PORCA"].setValue(0.0);
+                tab["NUMFRAA"].setValue(QString());
+                tab["SERIEA"].setValue(QString());
+                tab["NUMFRAB"].setValue(out.numero);
+                tab["SERIEB"].setValue(QStringLiteral("PROF"));
             }
-            set(tab, "EMIT", true);
-            set(tab, "LIQ", d.liquidacion);
+            tab["EMIT"].setValue(true);
+            tab["LIQ"].setValue(d.liquidacion);
             paso("marca");
             tab.post();
         }

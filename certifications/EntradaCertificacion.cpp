@@ -32,16 +32,16 @@ QString textoLinea(int n)
 EntradaCertificacion::EntradaCertificacion(TDMObra &obra) : m_obra(obra)
 {
     data::Table &c = *obra.Certific;
-    m_nobra = str(c, "NOBRA");
-    m_numpre = str(c, "NUMPRE").left(4);
-    m_master = str(c, "MASTER");
-    m_cap = str(c, "CAP");
-    m_subcap = str(c, "SUBCAP");
-    m_orden = num(c, "ORDEN");
-    m_clave = {str(c, "NUMPRE"), m_master, entero(c, "NIVEL"), m_orden};
+    m_nobra = c["NOBRA"].asString();
+    m_numpre = c["NUMPRE"].asString().left(4);
+    m_master = c["MASTER"].asString();
+    m_cap = c["CAP"].asString();
+    m_subcap = c["SUBCAP"].asString();
+    m_orden = c["ORDEN"].asFloat();
+    m_clave = {c["NUMPRE"].asString(), m_master, c["NIVEL"].asInteger(), m_orden};
 
     Extra = c.fieldByName(QStringLiteral("EXTRA")).asBoolean();
-    MedPresupuesto = num(c, "CANTPRE");
+    MedPresupuesto = c["CANTPRE"].asFloat();
     Porcentaje = c.fieldByName(QStringLiteral("PORC")).asBoolean();
     PorcentajeValor = c["POREJEC"].asFloat();
     PrecioUnitario = c["PREMOB"].asFloat();
@@ -70,8 +70,8 @@ EntradaCertificacion::EntradaCertificacion(TDMObra &obra) : m_obra(obra)
     res->setRange({m_nobra, m_numpre, m_master, m_cap, m_subcap});
     auto cantidadDe = [&](int n) {
         for (res->first(); !res->eof(); res->next())
-            if (entero(*res, "NUMCERT") == n && entero(*res, "NIVEL") == 9)
-                return num(*res, "CANT");
+            if ((*res)["NUMCERT"].asInteger() == n && (*res)["NIVEL"].asInteger() == 9)
+                return (*res)["CANT"].asFloat();
         return 0.0;
     };
     auto tab = cursor(obra, "TabCert.dbf", QStringLiteral("NUMPRE;NUMCERT"));
@@ -80,7 +80,7 @@ EntradaCertificacion::EntradaCertificacion(TDMObra &obra) : m_obra(obra)
     for (tab->first(); !tab->eof(); tab->next()) {
         if (!tab->fieldByName(QStringLiteral("EMIT")).asBoolean())
             continue;
-        const int n = entero(*tab, "NUMCERT");
+        const int n = (*tab)["NUMCERT"].asInteger();
         Lista.push_back({n, tab->fieldByName(QStringLiteral("DATA")).asDate(), textoLinea(n), cantidadDe(n)});
         ++emitidas;
     }
@@ -88,8 +88,8 @@ EntradaCertificacion::EntradaCertificacion(TDMObra &obra) : m_obra(obra)
     Linea actual{NumCert, QDate::currentDate(), textoLinea(NumCert), 0};
     if (!res->isEmpty()) {
         res->last();
-        if (entero(*res, "NUMCERT") == NumCert)
-            actual.total = num(*res, "CANT");
+        if ((*res)["NUMCERT"].asInteger() == NumCert)
+            actual.total = (*res)["CANT"].asFloat();
     }
     Medicion = actual.total;
     Descripcion = actual.descripcion;
@@ -159,10 +159,10 @@ void EntradaCertificacion::TrasDetallada(int numero)
         m->setRange({m_numpre, m_master, m_subcap});
         if (!m->isEmpty()) {
             m->last();
-            n = std::max(n, entero(*m, "NUMCERT"));
+            n = std::max(n, (*m)["NUMCERT"].asInteger());
         }
         for (m->first(); !m->eof(); m->next())
-            if (entero(*m, "NUMCERT") == n)
+            if ((*m)["NUMCERT"].asInteger() == n)
                 suma += TotalLineaMedicion(*m);
     }
     {
@@ -174,11 +174,11 @@ void EntradaCertificacion::TrasDetallada(int numero)
             for (const auto &[f, v] : std::initializer_list<std::pair<const char *, QVariant>>{
                      {"NOBRA", m_nobra}, {"NUMPRE", m_numpre}, {"MASTER", m_master}, {"CAP", m_cap},
                      {"SUBCAP", m_subcap}, {"ORDEN", m_orden}, {"NUMCERT", n}})
-                set(*r, f, v);
+                (*r)[f].setValue(v);
         }
-        set(*r, "NIVEL", 9);
-        set(*r, "CANT", suma);
-        set(*r, "DESC", Descripcion.left(20));
+        (*r)["NIVEL"].setValue(9);
+        (*r)["CANT"].setValue(suma);
+        (*r)["DESC"].setValue(Descripcion.left(20));
         r->post();
     }
     for (Linea &l : Lista)
@@ -235,15 +235,15 @@ void EntradaCertificacion::Acepta()
                     fila["PREMOB"].asFloat(), fila["MEDAUX"].asFloat(), fila["BENIND"].asFloat(), m_obra.DecPrecio);
                 if (data::RoundDec(presupuesto, 2) != data::RoundDec(certificado, 2))
                     for (const char *f : {"PREMAT", "PREMOB", "PREOFI", "BENIND", "MEDAUX"})
-                        set(fila, f, get(*p, f));
+                        fila[f].setValue((*p)[f].value());
             }
         } else {
             fila["PREMOB"].setValue(PrecioUnitario);
             fila["MEDAUX"].setValue(PorMAux);
             fila["BENIND"].setValue(PorBenInd);
         }
-        set(fila, "PORC", Porcentaje);
-        set(fila, "CANTCERT", origen);
+        fila["PORC"].setValue(Porcentaje);
+        fila["CANTCERT"].setValue(origen);
     };
     if (enCertific) {
         if (!c.editing())
@@ -277,10 +277,10 @@ void EntradaCertificacion::Acepta()
                      {"NOBRA", m_nobra}, {"NUMPRE", m_numpre}, {"MASTER", m_master}, {"CAP", m_cap},
                      {"SUBCAP", m_subcap}, {"NIVEL", 9}, {"ORDEN", m_orden}, {"NUMCERT", l.num},
                      {"PORC", Porcentaje}})
-                set(*r, f, v);
+                (*r)[f].setValue(v);
             const bool tecleada = actual && !TieneMediciones;
-            set(*r, "DESC", (tecleada ? Descripcion : QStringLiteral("Certificación nº %1").arg(l.num)).left(20));
-            set(*r, "CANT", tecleada ? Medicion : l.total);
+            (*r)["DESC"].setValue((tecleada ? Descripcion : QStringLiteral("Certificación nº %1").arg(l.num)).left(20));
+            (*r)["CANT"].setValue(tecleada ? Medicion : l.total);
             r->post();
         }
         lock.release();

@@ -8,11 +8,6 @@ namespace core {
 
 namespace {
 
-QString fs(data::Dataset &ds, const QString &f)
-{
-    return ds.fieldByName(f).asString().trimmed();
-}
-
 bool digitos(const QString &s, int n)
 {
     if (s.size() != n)
@@ -30,11 +25,13 @@ bool paisValido(const QString &pais)
 
 void compruebaIban(data::Dataset &ds, const CamposCuenta &c)
 {
-    const QString pais = fs(ds, c.pais);
+    const QString pais = ds[c.pais].asString().trimmed();
     if (!paisValido(pais))
         return;
     try {
-        CheckIBAN(pais, fs(ds, c.ibanDc), fs(ds, c.entidad), fs(ds, c.oficina), fs(ds, c.dc), fs(ds, c.cuenta), true);
+        CheckIBAN(pais, ds[c.ibanDc].asString().trimmed(), ds[c.entidad].asString().trimmed(),
+                  ds[c.oficina].asString().trimmed(), ds[c.dc].asString().trimmed(), ds[c.cuenta].asString().trimmed(),
+                  true);
     } catch (const std::exception &e) {
         data::prompt().error(QString::fromUtf8(e.what()), data::caption::Error);
     }
@@ -57,12 +54,13 @@ QString DigitosControl(const QString &entidad, const QString &oficina, const QSt
 
 bool VerificaCCCBanco(data::Dataset &ds, const CamposCuenta &c)
 {
-    const QString calc = DigitosControl(fs(ds, c.entidad), fs(ds, c.oficina), fs(ds, c.cuenta));
+    const QString calc = DigitosControl(ds[c.entidad].asString().trimmed(), ds[c.oficina].asString().trimmed(),
+                                        ds[c.cuenta].asString().trimmed());
     if (calc.isEmpty()) {
         data::prompt().error(QStringLiteral("Número de Cuenta no válido."), data::caption::ErrorDatos);
         return false;
     }
-    const QString dc = fs(ds, c.dc);
+    const QString dc = ds[c.dc].asString().trimmed();
     if (!dc.isEmpty() && dc != calc) {
         data::prompt().error(QStringLiteral("Dígito de control erróneo (") + calc + QLatin1Char(')'), data::caption::ErrorDatos);
         return false;
@@ -78,7 +76,8 @@ bool VerificaCCCBanco(data::Dataset &ds, const CamposCuenta &c)
 
 bool VerificaCuenta(data::Dataset &ds, const CamposCuenta &c)
 {
-    if (!core::CheckCCC(fs(ds, c.entidad), fs(ds, c.oficina), fs(ds, c.dc), fs(ds, c.cuenta))) {
+    if (!core::CheckCCC(ds[c.entidad].asString().trimmed(), ds[c.oficina].asString().trimmed(),
+                        ds[c.dc].asString().trimmed(), ds[c.cuenta].asString().trimmed())) {
         data::prompt().error(QStringLiteral("Número de Cuenta no válido."), data::caption::Error);
         return false;
     }
@@ -90,13 +89,15 @@ bool CompletaIbanDC(data::Dataset &ds, const CamposCuenta &c)
 {
     if (!ds.editing())
         return false;
-    const QString pais = fs(ds, c.pais);
-    if (pais.size() != 2 || !paisValido(pais) || !fs(ds, c.ibanDc).isEmpty())
+    const QString pais = ds[c.pais].asString().trimmed();
+    if (pais.size() != 2 || !paisValido(pais) || !ds[c.ibanDc].asString().trimmed().isEmpty())
         return false;
-    if (!core::CheckCCC(fs(ds, c.entidad), fs(ds, c.oficina), fs(ds, c.dc), fs(ds, c.cuenta)))
+    if (!core::CheckCCC(ds[c.entidad].asString().trimmed(), ds[c.oficina].asString().trimmed(),
+                        ds[c.dc].asString().trimmed(), ds[c.cuenta].asString().trimmed()))
         return false;
     ds.fieldByName(c.ibanDc).setAsString(
-        core::IBANCheckDigits(pais, fs(ds, c.entidad), fs(ds, c.oficina), fs(ds, c.dc), fs(ds, c.cuenta)));
+        core::IBANCheckDigits(pais, ds[c.entidad].asString().trimmed(), ds[c.oficina].asString().trimmed(),
+                              ds[c.dc].asString().trimmed(), ds[c.cuenta].asString().trimmed()));
     return true;
 }
 

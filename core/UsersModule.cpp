@@ -15,11 +15,6 @@ namespace {
 const QString kAdm = QStringLiteral("ADM");
 const QString kSinPermisos = QStringLiteral("No tiene Permisos para realizar esta operación.");
 
-QString str(data::Dataset &ds, const char *field)
-{
-    return ds.fieldByName(QLatin1String(field)).asString();
-}
-
 } // namespace
 
 // --- Logged-in user and print right ------------------------------------------------------------
@@ -30,8 +25,8 @@ UsuarioActual UsuarioActual::De(data::Dataset &usuarios)
     if (!usuarios.active() || usuarios.isEmpty())
         return u;
     u.hayUsuarios = true;
-    u.codigo = str(usuarios, "CODIGO").trimmed();
-    u.nombre = str(usuarios, "NOMBRE");
+    u.codigo = usuarios["CODIGO"].asString().trimmed();
+    u.nombre = usuarios["NOMBRE"].asString();
     u.tipo = usuarios.fieldByName(QStringLiteral("TIPO")).asInteger();
     u.imprimir = usuarios.fieldByName(QStringLiteral("LIMPRIMIR")).asBoolean();
     u.seguro = usuarios.fieldByName(QStringLiteral("LSEGURO")).asBoolean();
@@ -125,7 +120,7 @@ void UsersModule::refuse(const QString &text)
 
 QString UsersModule::codigoActual()
 {
-    return str(*Usuarios, "CODIGO").trimmed();
+    return (*Usuarios)["CODIGO"].asString().trimmed();
 }
 
 bool UsersModule::PuedeCambiarTipo()
@@ -139,7 +134,7 @@ void UsersModule::usuariosBeforeEdit(data::Dataset &ds)
 {
     if (m_nivel < 2)
         refuse(kSinPermisos);
-    if (!Administrador() && str(ds, "CODIGO").trimmed() != m_logged.codigo)
+    if (!Administrador() && ds["CODIGO"].asString().trimmed() != m_logged.codigo)
         refuse(kSinPermisos);
 }
 
@@ -163,8 +158,8 @@ void UsersModule::usuariosBeforePost(data::Dataset &ds)
     if (m_nivel < 2 || (inserting && !Administrador()))
         refuse(kSinPermisos);
 
-    const QString codigo = str(ds, "CODIGO").trimmed();
-    const QString nombre = str(ds, "NOMBRE").trimmed();
+    const QString codigo = ds["CODIGO"].asString().trimmed();
+    const QString nombre = ds["NOMBRE"].asString().trimmed();
     if (codigo.isEmpty())
         refuse(QStringLiteral("El código de usuario no puede quedar en blanco"));
     if (!Administrador() && codigo != m_logged.codigo)
@@ -176,9 +171,9 @@ void UsersModule::usuariosBeforePost(data::Dataset &ds)
     for (m_check->first(); !m_check->eof(); m_check->next()) {
         if (m_check->recNo() == self)
             continue;
-        if (str(*m_check, "CODIGO").trimmed() == codigo)
+        if ((*m_check)["CODIGO"].asString().trimmed() == codigo)
             refuse(QStringLiteral("Ya existe un usuario con el código ") + codigo);
-        if (str(*m_check, "NOMBRE").trimmed() == nombre)
+        if ((*m_check)["NOMBRE"].asString().trimmed() == nombre)
             refuse(QStringLiteral("Ya existe un usuario con el nombre ") + nombre);
     }
 
@@ -188,7 +183,7 @@ void UsersModule::usuariosBeforePost(data::Dataset &ds)
             return ds.fieldByName(QLatin1String(field)).value() != m_check->fieldByName(QLatin1String(field)).value();
         };
         // The rights rows hang on the code: renaming a user would leave them behind.
-        if (str(*m_check, "CODIGO").trimmed() != codigo)
+        if ((*m_check)["CODIGO"].asString().trimmed() != codigo)
             refuse(QStringLiteral("El código de un usuario existente no se puede cambiar"));
         if (codigo == kAdm && changed("TIPO"))
             refuse(QStringLiteral("No se puede modificar el tipo de usuario del usuario Administrador"));
@@ -220,7 +215,7 @@ void UsersModule::usuariosBeforeCancel(data::Dataset &ds)
 {
     if (ds.state() != data::DatasetState::Insert)
         return;
-    const QString codigo = str(ds, "CODIGO").trimmed();
+    const QString codigo = ds["CODIGO"].asString().trimmed();
     // Rights written for the new row go with it; never those of an existing user of that code.
     if (!codigo.isEmpty() && !CodigoExiste(codigo))
         DeleteUserRights(m_general, codigo);
@@ -228,7 +223,7 @@ void UsersModule::usuariosBeforeCancel(data::Dataset &ds)
 
 void UsersModule::usuariosBeforeDelete(data::Dataset &ds)
 {
-    if (str(ds, "CODIGO").trimmed() == kAdm)
+    if (ds["CODIGO"].asString().trimmed() == kAdm)
         refuse(QStringLiteral("No se puede eliminar el usuario ADMINISTRADOR"));
     if (m_nivel < 3)
         refuse(QStringLiteral("No tiene permisos para realizar esta operación"));
@@ -322,7 +317,7 @@ void UsersModule::Borrar()
         refuse(QStringLiteral("No se puede eliminar el usuario ADMINISTRADOR"));
     if (m_nivel < 3)
         refuse(QStringLiteral("No tiene permisos para realizar esta operación"));
-    if (!data::prompt().confirm(QStringLiteral("¿ Desea eliminar el Usuario ") + str(*Usuarios, "NOMBRE") +
+    if (!data::prompt().confirm(QStringLiteral("¿ Desea eliminar el Usuario ") + (*Usuarios)["NOMBRE"].asString() +
                                 QStringLiteral("?")))
         return;
     if (Usuarios->editing())

@@ -22,16 +22,6 @@ namespace {
 
 constexpr int kCodeWidth = 15;
 
-QString str(data::Dataset &ds, const char *field)
-{
-    return ds.fieldByName(QLatin1String(field)).asString();
-}
-
-double num(data::Dataset &ds, const char *field)
-{
-    return ds.fieldByName(QLatin1String(field)).asFloat();
-}
-
 bool soloDigitos(const QString &text)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
@@ -60,7 +50,7 @@ QString descripcionMaterial(TDMGeneral &dm, const QString &code)
     data::Table &aux = *dm.MaterialesAux;
     data::CursorGuard keep(aux);
     enTodaLaTabla(aux, QStringLiteral("CODI"));
-    return aux.findKey({code}) ? str(aux, "DESCRIPCIO") : QString();
+    return aux.findKey({code}) ? aux["DESCRIPCIO"].asString() : QString();
 }
 
 // A 32-bit whole number, leading zeros allowed.
@@ -83,7 +73,7 @@ double configuracion(TDMGeneral &dm, const char *field)
     data::Table &c = *dm.Configuracion;
     if (!c.active() || c.isEmpty() || !c.findField(QLatin1String(field)))
         return 0;
-    return num(c, field);
+    return c[field].asFloat();
 }
 
 // The next code of a family or sub-family register: the last code plus one, "001" on an
@@ -96,7 +86,7 @@ QString siguienteCodigoTres(data::Dataset &aux)
         return QStringLiteral("001");
     aux.last();
     qint64 n = 0;
-    if (!aEntero(str(aux, "CODI"), n))
+    if (!aEntero(aux["CODI"].asString(), n))
         return QStringLiteral("001");
     return core::PadZeros(QString::number(n + 1), 3);
 }
@@ -162,13 +152,13 @@ void refusaCodigo(const QString &code, const QString &descripcion)
 
 void materialesCalcFields(data::Dataset &ds)
 {
-    const QString tipo = str(ds, "TIPO").trimmed();
+    const QString tipo = ds["TIPO"].asString().trimmed();
     data::Field &indexTipo = ds.fieldByName(QStringLiteral("INDEXTIPO"));
     bool ok = false;
     const int t = tipo.toInt(&ok);
     if (!tipo.isEmpty() && ok)
         indexTipo.setAsInteger(t);
-    ds.fieldByName(QStringLiteral("STOCKFIJO")).setAsFloat(num(ds, "STOCK"));
+    ds.fieldByName(QStringLiteral("STOCKFIJO")).setAsFloat(ds["STOCK"].asFloat());
     const QDate f = ds.fieldByName(QStringLiteral("FECHASTOCK")).asDate();
     ds.fieldByName(QStringLiteral("FSTOCKFIJO")).setAsString(f.isValid() ? f.toString(QStringLiteral("dd/MM/yyyy")) : QString());
 }
@@ -176,8 +166,10 @@ void materialesCalcFields(data::Dataset &ds)
 void descMaterialesCalcFields(TDMGeneral &dm, data::Dataset &ds)
 {
     const int dec = dm.DecPrecio;
-    ds.fieldByName(QStringLiteral("TOTCOST")).setAsFloat(data::RoundDec(num(ds, "CANT") * num(ds, "PCOST"), dec));
-    ds.fieldByName(QStringLiteral("TOTPVP")).setAsFloat(data::RoundDec(num(ds, "CANT") * num(ds, "PVP"), dec));
+    ds.fieldByName(QStringLiteral("TOTCOST"))
+        .setAsFloat(data::RoundDec(ds["CANT"].asFloat() * ds["PCOST"].asFloat(), dec));
+    ds.fieldByName(QStringLiteral("TOTPVP"))
+        .setAsFloat(data::RoundDec(ds["CANT"].asFloat() * ds["PVP"].asFloat(), dec));
 }
 
 void label(data::Dataset &ds, const char *field, const char *text)
@@ -215,7 +207,7 @@ QString NuevoCodigoMaterial(TDMGeneral &dm, const QString &familia)
     aux.last();
     QString primero;
     for (;;) {
-        const QString code = str(aux, "CODI");
+        const QString code = aux["CODI"].asString();
         qint64 n = 0;
         if (aEntero(code, n))
             return siguienteNumero(n);
@@ -238,7 +230,7 @@ void MaterialesNewRecord(TDMGeneral &dm, data::Dataset &ds)
         ds.cancel();
         return;
     }
-    const QString familia = str(*dm.Familias, "CODI");
+    const QString familia = (*dm.Familias)["CODI"].asString();
     // The proposed code goes in as it is: the typed-code rule would take a code another
     // workstation stored meanwhile for a jump to that material.
     ds.fieldByName(QStringLiteral("CODI")).setText(codigoLibreFamilia(dm, familia));
@@ -275,7 +267,7 @@ void MaterialesCODI2SetText(TDMGeneral &dm, data::Field &field, const QString &t
         field.setText(QString());
         return;
     }
-    const QString actual = dm.Materiales->active() ? str(*dm.Materiales, "CODI") : QString();
+    const QString actual = dm.Materiales->active() ? (*dm.Materiales)["CODI"].asString() : QString();
     // A supplier's reference that belongs to another material.
     {
         data::Table &pp = *dm.PreciosProveedorAux;
@@ -283,7 +275,7 @@ void MaterialesCODI2SetText(TDMGeneral &dm, data::Field &field, const QString &t
         enTodaLaTabla(pp, QStringLiteral("REFPRO"));
         pp.setRange({typed});
         for (pp.first(); !pp.eof(); pp.next()) {
-            const QString otro = str(pp, "CODMAT");
+            const QString otro = pp["CODMAT"].asString();
             if (otro != actual) {
                 const QString desc = descripcionMaterial(dm, otro);
                 refusaCodigo(otro, desc);
@@ -299,9 +291,9 @@ void MaterialesCODI2SetText(TDMGeneral &dm, data::Field &field, const QString &t
             enTodaLaTabla(aux, QStringLiteral("CODI2"));
             aux.setRange({typed});
             for (aux.first(); !aux.eof(); aux.next())
-                if (str(aux, "CODI") != actual) {
-                    otro = str(aux, "CODI");
-                    desc = str(aux, "DESCRIPCIO");
+                if (aux["CODI"].asString() != actual) {
+                    otro = aux["CODI"].asString();
+                    desc = aux["DESCRIPCIO"].asString();
                     break;
                 }
         }
@@ -319,17 +311,17 @@ void MaterialesBeforePost(TDMGeneral &dm, data::Dataset &ds)
     // The code a new material shows is checked free again at the save, under the table lock:
     // a code taken meanwhile gives way to the next one of the material's family.
     core::GuardaConCodigoLibre(ds, *dm.MaterialesAux, QStringLiteral("CODI"),
-                               [&dm, &ds] { return codigoLibreFamilia(dm, str(ds, "FAMILIA")); });
+                               [&dm, &ds] { return codigoLibreFamilia(dm, ds["FAMILIA"].asString()); });
 }
 
 void MaterialesAfterPost(TDMGeneral &dm, data::Dataset &ds)
 {
     // Every saved manufacturer's name is offered from then on.
-    const QString nombre = str(ds, "FABRICANTE").left(25);
+    const QString nombre = ds["FABRICANTE"].asString().left(25);
     data::Table fab(*dm.BravonettaGeneral, QStringLiteral("FABRICANTES.dbf"), QStringLiteral("Fabricantes"));
     fab.open();
     for (fab.first(); !fab.eof(); fab.next())
-        if (str(fab, "FABRICANTE") == nombre)
+        if (fab["FABRICANTE"].asString() == nombre)
             return;
     fab.append();
     fab.fieldByName(QStringLiteral("FABRICANTE")).setAsString(nombre);
@@ -341,11 +333,11 @@ void MaterialesAfterPost(TDMGeneral &dm, data::Dataset &ds)
 void MaterialesBeforeDelete(TDMGeneral &dm, data::Dataset &ds)
 {
     if (ds.tag() == 0 &&
-        data::prompt().ask(QStringLiteral("¿ Desea eliminar el Material ") + str(ds, "DESCRIPCIO") +
+        data::prompt().ask(QStringLiteral("¿ Desea eliminar el Material ") + ds["DESCRIPCIO"].asString() +
                                QStringLiteral("\r\ny todos sus datos asociados ?"),
                            data::Buttons::YesNoCancel, data::caption::Confirmacion) != data::Answer::Yes)
         data::Abort();
-    const QString code = str(ds, "CODI");
+    const QString code = ds["CODI"].asString();
     {
         data::TagGuard<data::Dataset> bulk(*dm.DescMateriales, 1);
         // The detail cursor shows the material's lines; deleting through it keeps its rules.
@@ -372,8 +364,8 @@ void DescMaterialesTotales(TDMGeneral &dm)
         data::ControlsGuard quiet(desc);
         const data::Bookmark donde = desc.bookmark();
         for (desc.first(); !desc.eof(); desc.next()) {
-            coste += data::Currency::fromDouble(num(desc, "TOTCOST"));
-            venta += data::Currency::fromDouble(num(desc, "TOTPVP"));
+            coste += data::Currency::fromDouble(desc["TOTCOST"].asFloat());
+            venta += data::Currency::fromDouble(desc["TOTPVP"].asFloat());
         }
         if (donde && desc.bookmarkValid(donde))
             desc.gotoBookmark(donde);
@@ -387,7 +379,7 @@ void DescMaterialesTotales(TDMGeneral &dm)
 double RecalculaExistencias(TDMGeneral &dm)
 {
     data::Dataset &mat = *dm.Materiales;
-    const QString code = str(mat, "CODI");
+    const QString code = mat["CODI"].asString();
     // Plain cursors: the warehouse line rules must not run for what is only a count.
     data::Table lineas(*dm.BravonettaGeneral, QStringLiteral("DetExistencias.dbf"), QStringLiteral("DetExistencias"));
     lineas.setIndexName(QStringLiteral("CODART"));
@@ -406,13 +398,13 @@ double RecalculaExistencias(TDMGeneral &dm)
     bool inicial = false;
     for (data::Bookmark b : marcas) {
         lineas.gotoBookmark(b);
-        const QString tipo = str(lineas, "TIPO");
+        const QString tipo = lineas["TIPO"].asString();
         if (lineas.fieldByName(QStringLiteral("FECHA")).isNull()) {
             const int num = lineas.fieldByName(QStringLiteral("NUM")).asInteger();
             QVariant fecha;
             cab.setRange({num});
             for (cab.first(); !cab.eof(); cab.next())
-                if (!fecha.isValid() || str(cab, "TIPO") == tipo)
+                if (!fecha.isValid() || cab["TIPO"].asString() == tipo)
                     fecha = cab.fieldByName(QStringLiteral("DATA")).value();
             cab.cancelRange();
             if (fecha.isValid() && !fecha.isNull()) {
@@ -421,7 +413,7 @@ double RecalculaExistencias(TDMGeneral &dm)
                 lineas.post();
             }
         }
-        const data::Currency ud = data::Currency::fromDouble(num(lineas, "UD"));
+        const data::Currency ud = data::Currency::fromDouble(lineas["UD"].asFloat());
         if (tipo == QLatin1String("9")) {
             if (!inicial)
                 total += ud;
@@ -530,7 +522,7 @@ void WireMateriales(TDMGeneral &dm)
             const double coste = f.asFloat() * (1 + configuracion(*g, "INCCOMCOS") / 100);
             ds.fieldByName(QStringLiteral("PCOSTE")).setAsFloat(data::RoundDec(coste, 4));
             ds.fieldByName(QStringLiteral("PVP1"))
-                .setAsFloat(data::RoundDec(num(ds, "PCOSTE") * (1 + configuracion(*g, "INCCOSVTA") / 100), 4));
+                .setAsFloat(data::RoundDec(ds["PCOSTE"].asFloat() * (1 + configuracion(*g, "INCCOSVTA") / 100), 4));
         }
         g->PrecioMaterialCambiado = true;
     };
@@ -545,14 +537,14 @@ void WireMateriales(TDMGeneral &dm)
 
     // --- Decomposition lines ----------------------------------------------------------------
     d.onNewRecord = [g](data::Dataset &ds) {
-        ds.fieldByName(QStringLiteral("CODIMAT")).setAsString(str(*g->Materiales, "CODI"));
+        ds.fieldByName(QStringLiteral("CODIMAT")).setAsString((*g->Materiales)["CODI"].asString());
         ds.fieldByName(QStringLiteral("DATA")).setAsDateTime(QDate::currentDate());
     };
     d.onCalcFields = [g](data::Dataset &ds) { descMaterialesCalcFields(*g, ds); };
     d.beforeDelete = [](data::Dataset &ds) {
-        if (ds.tag() == 0 &&
-            !data::prompt().confirm(QStringLiteral("¿ Desea eliminar la linea de descompuesto ") + str(ds, "DESC") +
-                                    QStringLiteral(" ?")))
+        if (ds.tag() == 0
+            && !data::prompt().confirm(QStringLiteral("¿ Desea eliminar la linea de descompuesto ")
+                                       + ds["DESC"].asString() + QStringLiteral(" ?")))
             data::Abort();
     };
     // The material's delete takes its lines (Tag set): the material is going, nothing to add up.
@@ -573,7 +565,7 @@ void WireMateriales(TDMGeneral &dm)
     fam.beforeDelete = [g](data::Dataset &ds) {
         if (ds.tag() != 0)
             return;
-        if (materialCon(*g, "FAMILIA", str(ds, "CODI"))) {
+        if (materialCon(*g, "FAMILIA", ds["CODI"].asString())) {
             data::prompt().error(QStringLiteral("La familia tiene materiales Asociados.\r\n  Eliminación de la familia Imposible"),
                                  data::caption::Error);
             data::Abort();
@@ -589,7 +581,7 @@ void WireMateriales(TDMGeneral &dm)
     sub.beforeDelete = [g](data::Dataset &ds) {
         if (ds.tag() != 0)
             return;
-        const QString code = str(ds, "CODI");
+        const QString code = ds["CODI"].asString();
         if (!code.trimmed().isEmpty() && materialCon(*g, "SUBFAM", code)) {
             data::prompt().error(
                 QStringLiteral("La Familia tiene materiales Asociados.\r\n  Eliminación de la SubFamilia Imposible."),

@@ -13,11 +13,6 @@ namespace purchasing {
 
 namespace {
 
-QString fs(data::Dataset &ds, const char *field)
-{
-    return ds.fieldByName(QLatin1String(field)).asString().trimmed();
-}
-
 // Every scan of the register sees all of it, whatever order, range or filter a window left.
 void todoElRegistro(data::Dataset &aux)
 {
@@ -42,7 +37,7 @@ data::Currency neto(double precio, double dto)
 // user sees it (`caption`), and the row stays in edit.
 void requerido(data::Dataset &ds, const char *field, const QString &caption)
 {
-    if (fs(ds, field).isEmpty()) {
+    if (ds[field].asString().trimmed().isEmpty()) {
         data::prompt().error(QStringLiteral("El campo '") + caption + QStringLiteral("' debe tener un valor."));
         data::Abort();
     }
@@ -65,7 +60,7 @@ QString SiguienteCodigoProveedor(data::Dataset &aux)
     // Codes with letters are stepped over; none that is a number starts the count again. The
     // walk ends at the first row whatever the codes hold.
     for (aux.last();; aux.prior()) {
-        const QString code = fs(aux, "CODI");
+        const QString code = aux["CODI"].asString().trimmed();
         if (esNumero(code))
             return core::PadZeros(QString::number(code.toLongLong() + 1), 5);
         if (aux.position() <= 1)
@@ -170,7 +165,8 @@ void ProveedoresBeforeDelete(TDMGeneral &dm, data::Dataset &ds)
             data::Abort();
         }
     }
-    if (!data::prompt().confirm(QStringLiteral("¿ Desea eliminar el Proveedor ") + fs(ds, "NOM") + QStringLiteral("?")))
+    if (!data::prompt().confirm(QStringLiteral("¿ Desea eliminar el Proveedor ") + ds["NOM"].asString().trimmed()
+                                + QStringLiteral("?")))
         data::Abort();
     data::Dataset &d = *dm.DireccionesProv;
     if (!d.active())
@@ -217,8 +213,8 @@ void PreciosProveedorBeforeDelete(TDMGeneral &dm, data::Dataset &ds)
     if (ds.tag() == -1)
         return;
     if (dm.Materiales && dm.Materiales->active() && !dm.Materiales->isEmpty()) {
-        const QString principal = fs(*dm.Materiales, "CODPROV");
-        if (!principal.isEmpty() && principal == fs(ds, "CODIPRO")) {
+        const QString principal = (*dm.Materiales)["CODPROV"].asString().trimmed();
+        if (!principal.isEmpty() && principal == ds["CODIPRO"].asString().trimmed()) {
             data::prompt().error(QStringLiteral("No se puede borrar el proveedor Principal de la lista."));
             data::Abort();
         }
@@ -323,7 +319,7 @@ bool AseguraFilaProveedorPrincipal(TDMGeneral &dm)
     data::Dataset &pp = *dm.PreciosProveedor;
     if (!m.active() || m.isEmpty() || !pp.active())
         return false;
-    const QString principal = fs(m, "CODPROV");
+    const QString principal = m["CODPROV"].asString().trimmed();
     if (principal.isEmpty())
         return false;
     {
@@ -358,8 +354,11 @@ bool AseguraFilaProveedorPrincipal(TDMGeneral &dm)
 QString EtiquetaProveedor(data::Dataset &p)
 {
     QString out;
-    for (const QString &line : {fs(p, "NOM"), fs(p, "CIF"), fs(p, "CONTACTO"), fs(p, "DIRECCIO"),
-                                fs(p, "CP") + QStringLiteral(" - ") + fs(p, "POBLACIO"), fs(p, "PROVINCIA")})
+    for (const QString &line :
+         {p["NOM"].asString().trimmed(), p["CIF"].asString().trimmed(), p["CONTACTO"].asString().trimmed(),
+          p["DIRECCIO"].asString().trimmed(),
+          p["CP"].asString().trimmed() + QStringLiteral(" - ") + p["POBLACIO"].asString().trimmed(),
+          p["PROVINCIA"].asString().trimmed()})
         out += line + QStringLiteral("\r\n");
     return out;
 }
@@ -367,7 +366,7 @@ QString EtiquetaProveedor(data::Dataset &p)
 QString CreaClienteDeProveedor(TDMGeneral &dm)
 {
     data::Dataset &p = *dm.Proveedores;
-    const QString cif = fs(p, "CIF");
+    const QString cif = p["CIF"].asString().trimmed();
     if (cif.isEmpty()) {
         data::prompt().error(QStringLiteral("No se puede convertir en cliente un proveedor sin CIF."));
         return {};

@@ -26,16 +26,6 @@ double media(double cantLinea, double precioLinea, double cantFila, double preci
     return r4((cantLinea * precioLinea + cantFila * precioFila) / den);
 }
 
-QString s(const data::Dataset &t, const char *f)
-{
-    return t.fieldByName(QLatin1String(f)).asString().trimmed();
-}
-
-double d(const data::Dataset &t, const char *f)
-{
-    return t.fieldByName(QLatin1String(f)).asFloat();
-}
-
 std::unique_ptr<data::Table> abre(data::Connection &c, const char *file, const char *name)
 {
     auto t = std::make_unique<data::Table>(c, QLatin1String(file), QLatin1String(name));
@@ -85,47 +75,48 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const QString &e
         return *out.materiales.insert(it, m);
     };
     auto promedia = [&](FilaResumenMaterial &m, const data::Dataset &l) {
-        const double cant = d(l, "CANT");
-        m.pCoste = media(cant, d(l, "PREUCOST"), m.cant, m.pCoste);
-        m.pVenta = media(cant, d(l, "PREUFACT"), m.cant, m.pVenta);
+        const double cant = l["CANT"].asFloat();
+        m.pCoste = media(cant, l["PREUCOST"].asFloat(), m.cant, m.pCoste);
+        m.pVenta = media(cant, l["PREUFACT"].asFloat(), m.cant, m.pVenta);
     };
 
     for (; !partes->eof(); partes->next()) {
-        const QVariantList clave = {s(*partes, "NOBRA"), s(*partes, "NUMPRE"), s(*partes, "TIPO"),
+        const QVariantList clave = {(*partes)["NOBRA"].asString().trimmed(), (*partes)["NUMPRE"].asString().trimmed(),
+                                    (*partes)["TIPO"].asString().trimmed(),
                                     partes->fieldByName(QStringLiteral("DATA")).value()};
 
         // Labour, by category group.
         personal->setRange(clave);
         for (personal->first(); !personal->eof(); personal->next()) {
-            const QString cat = s(*personal, "CODCATE");
+            const QString cat = (*personal)["CODCATE"].asString().trimmed();
             if (!profesiones->findKey({cat}))
                 continue;   // a category that no longer exists drops the line
-            QString grupo = s(*profesiones, "GRUPO");
+            QString grupo = (*profesiones)["GRUPO"].asString().trimmed();
             if (grupo.isEmpty())
-                grupo = s(*profesiones, "DESCCURTA");
+                grupo = (*profesiones)["DESCCURTA"].asString().trimmed();
             auto it = std::find_if(out.categorias.begin(), out.categorias.end(),
                                    [&](const FilaResumenCategoria &c) { return c.grupo == grupo; });
-            const double cantFact = d(*personal, "CANTFACT");
+            const double cantFact = (*personal)["CANTFACT"].asFloat();
             if (it == out.categorias.end()) {
                 FilaResumenCategoria c;
-                c.nota = s(*profesiones, "DESCCURTA");
+                c.nota = (*profesiones)["DESCCURTA"].asString().trimmed();
                 c.grupo = grupo;
                 c.codCat = cat;
-                c.pCost = r4(d(*personal, "PREUCOSTHN"));
+                c.pCost = r4((*personal)["PREUCOSTHN"].asFloat());
                 bool tarifa = false;
-                tarifas->setRange({s(*personal, "NOBRA")});
+                tarifas->setRange({(*personal)["NOBRA"].asString().trimmed()});
                 for (tarifas->first(); !tarifas->eof(); tarifas->next())
-                    if (s(*tarifas, "CATPROF") == cat) {
-                        c.pFact = r4(d(*tarifas, "PFACT"));
+                    if ((*tarifas)["CATPROF"].asString().trimmed() == cat) {
+                        c.pFact = r4((*tarifas)["PFACT"].asFloat());
                         tarifa = true;
                         break;
                     }
                 tarifas->cancelRange();
                 if (!tarifa) {
                     if (!grupo.isEmpty() && grupos->locate(QStringLiteral("GRUPO"), {grupo}))
-                        c.pFact = r4(d(*grupos, "PVP"));
+                        c.pFact = r4((*grupos)["PVP"].asFloat());
                     else
-                        c.pFact = r4(d(*personal, "PREUFACT"));
+                        c.pFact = r4((*personal)["PREUFACT"].asFloat());
                 }
                 auto pos = std::upper_bound(out.categorias.begin(), out.categorias.end(), c,
                                             [](const FilaResumenCategoria &a, const FilaResumenCategoria &b) {
@@ -133,8 +124,8 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const QString &e
                                             });
                 it = out.categorias.insert(pos, c);
             } else {
-                it->pCost = media(cantFact, d(*personal, "PREUCOSTHN"), it->cant, it->pCost);
-                it->pFact = media(cantFact, d(*personal, "PREUFACT"), it->cant, it->pFact);
+                it->pCost = media(cantFact, (*personal)["PREUCOSTHN"].asFloat(), it->cant, it->pCost);
+                it->pFact = media(cantFact, (*personal)["PREUFACT"].asFloat(), it->cant, it->pFact);
             }
             it->cant += cantFact;
         }
@@ -142,7 +133,8 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const QString &e
         // Materials, machinery and auxiliary means.
         material->setRange(clave);
         for (material->first(); !material->eof(); material->next()) {
-            const QString tipo = s(*material, "TIPO"), codi = s(*material, "CODMAT");
+            const QString tipo = (*material)["TIPO"].asString().trimmed(),
+                          codi = (*material)["CODMAT"].asString().trimmed();
             const bool generico = codi == kCodigoGenerico;
             FilaResumenMaterial *m = nullptr;
             if (tipo == QLatin1String("M") || tipo == QLatin1String("Q")) {
@@ -151,7 +143,7 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const QString &e
                 if (!generico) {
                     m = buscaMaterial(tipo, codi);
                 } else {
-                    const QString desc = s(*material, "DESC");
+                    const QString desc = (*material)["DESC"].asString().trimmed();
                     for (FilaResumenMaterial &x : out.materiales)
                         if (x.desc == desc) {
                             m = &x;
@@ -164,22 +156,23 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const QString &e
             if (m)
                 promedia(*m, *material);
             else
-                m = &anade(tipo, codi, s(*material, "DESC"), d(*material, "PREUFACT"), d(*material, "PREUCOST"));
-            m->cant += d(*material, "CANT");
+                m = &anade(tipo, codi, (*material)["DESC"].asString().trimmed(), (*material)["PREUFACT"].asFloat(),
+                           (*material)["PREUCOST"].asFloat());
+            m->cant += (*material)["CANT"].asFloat();
         }
 
         // Subcontract work: one row per line, never merged.
         industrial->setRange(clave);
         for (industrial->first(); !industrial->eof(); industrial->next()) {
             FilaResumenIndustrial i;
-            i.codi = s(*industrial, "CODPROV");
-            i.desc = s(*industrial, "DESCIND");
-            i.pVenta = r4(d(*industrial, "PFACT"));
+            i.codi = (*industrial)["CODPROV"].asString().trimmed();
+            i.desc = (*industrial)["DESCIND"].asString().trimmed();
+            i.pVenta = r4((*industrial)["PFACT"].asFloat());
             i.fecha = industrial->fieldByName(QStringLiteral("DATA")).asDate();
-            i.nobra = s(*industrial, "NOBRA");
-            i.cap = s(*industrial, "CAPCOST");
-            i.pCoste = r4(d(*industrial, "PCOST"));
-            i.cant = d(*industrial, "CANT");
+            i.nobra = (*industrial)["NOBRA"].asString().trimmed();
+            i.cap = (*industrial)["CAPCOST"].asString().trimmed();
+            i.pCoste = r4((*industrial)["PCOST"].asFloat());
+            i.cant = (*industrial)["CANT"].asFloat();
             auto pos = std::upper_bound(out.industriales.begin(), out.industriales.end(), i,
                                         [](const FilaResumenIndustrial &a, const FilaResumenIndustrial &b) {
                                             return a.codi < b.codi;

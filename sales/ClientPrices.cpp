@@ -11,11 +11,6 @@ namespace sales {
 
 namespace {
 
-QString fs(data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asString();
-}
-
 const QString kOrdenPrecios = QStringLiteral("CODICLI;CODGRP;FECAPLIC");
 
 struct FilaGuardada {
@@ -51,8 +46,8 @@ QVector<PrecioCategoria> PreciosDelCliente(TDMGeneral &dm, const QString &codCli
         prof.cancelRange();
         for (prof.first(); !prof.eof(); prof.next()) {
             PrecioCategoria p;
-            p.codCate = fs(prof, "CODI");
-            p.nomCate = fs(prof, "DESCRIPCIO");
+            p.codCate = prof["CODI"].asString();
+            p.nomCate = prof["DESCRIPCIO"].asString();
             p.precio = prof.fieldByName(QStringLiteral("PFACT")).asFloat();
             out.push_back(p);
         }
@@ -135,7 +130,7 @@ bool CategoriaConProveedores(TDMGeneral &dm, const QString &categ)
 
 bool PuedeCrearProveedor(TDMGeneral &dm)
 {
-    const QString cif = fs(*dm.Clientes, "CIF").trimmed();
+    const QString cif = (*dm.Clientes)["CIF"].asString().trimmed();
     if (cif.isEmpty()) {
         data::prompt().error(QStringLiteral("No se puede convertir en Proveedor un Clienet sin CIF."), data::caption::Error);
         return false;
@@ -180,7 +175,7 @@ QString CreaProveedorDeCliente(TDMGeneral &dm, const QString &categ)
             prov.cancel();
         throw;
     }
-    return fs(prov, "CODI");
+    return prov["CODI"].asString();
 }
 
 } // namespace sales

@@ -15,11 +15,6 @@ namespace sales {
 
 namespace {
 
-QString fs(data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asString();
-}
-
 // Before the card leaves a client it is editing for another one: its unsaved changes are
 // saved or dropped as the user says; false when the user cancels.
 bool dejaCliente(data::Dataset &clientes)
@@ -48,7 +43,7 @@ QString SiguienteCodigoCliente(data::Dataset &aux)
     int n = 0;
     aux.last();
     for (;;) {
-        const QString code = fs(aux, "CODI").trimmed();
+        const QString code = aux["CODI"].asString().trimmed();
         if (core::IsInteger(code)) {
             n = code.toInt();
             break;
@@ -100,7 +95,7 @@ void ClientesCODISetText(TDMGeneral &dm, data::Field &field, const QString &type
     const QString code = core::PadZeros(text, 5);
     const bool existe = !dm.ClientesAux->lookup(QStringLiteral("CODI"), {code}, QStringLiteral("CODI")).isNull();
     if (existe) {
-        if (cli.editing() && fs(cli, "CODI") == code && cli.state() == data::DatasetState::Edit)
+        if (cli.editing() && cli["CODI"].asString() == code && cli.state() == data::DatasetState::Edit)
             return;   // its own code typed again
         if (!dejaCliente(cli))
             data::Abort();
@@ -131,7 +126,7 @@ void ClientesCIFSetText(TDMGeneral &dm, data::Field &field, const QString &text)
         field.setText(text);
         return;
     }
-    const QString propio = fs(cli, "CODI");
+    const QString propio = cli["CODI"].asString();
     QString otroCodi, otroNom;
     {
         data::Dataset &aux = *dm.ClientesAux;
@@ -140,9 +135,9 @@ void ClientesCIFSetText(TDMGeneral &dm, data::Field &field, const QString &text)
         aux.setIndexFieldNames(QStringLiteral("CIF"));
         aux.setRange({cif});
         for (aux.first(); !aux.eof(); aux.next()) {
-            if (fs(aux, "CODI") != propio) {
-                otroCodi = fs(aux, "CODI");
-                otroNom = fs(aux, "NOM");
+            if (aux["CODI"].asString() != propio) {
+                otroCodi = aux["CODI"].asString();
+                otroNom = aux["NOM"].asString();
                 break;
             }
         }
@@ -168,7 +163,7 @@ void ClientesCIFSetText(TDMGeneral &dm, data::Field &field, const QString &text)
 
 void ClientesBeforeDelete(TDMGeneral &dm, data::Dataset &ds)
 {
-    const QString code = fs(ds, "CODI");
+    const QString code = ds["CODI"].asString();
     {
         data::Dataset &s = *dm.Saldos;
         data::CursorGuard keep(s);
@@ -181,7 +176,8 @@ void ClientesBeforeDelete(TDMGeneral &dm, data::Dataset &ds)
             data::Abort();
         }
     }
-    if (!data::prompt().confirm(QStringLiteral("¿ Desea eliminar el Cliente ") + fs(ds, "NOM").trimmed() + QLatin1Char('?')))
+    if (!data::prompt().confirm(QStringLiteral("¿ Desea eliminar el Cliente ") + ds["NOM"].asString().trimmed()
+                                + QLatin1Char('?')))
         data::Abort();
     data::Dataset &d = *dm.Direcciones;
     if (!d.active())
@@ -202,7 +198,7 @@ void ClientesAfterScroll(TDMGeneral &dm, data::Dataset &ds)
         return;
     data::ControlsGuard controls(*d);
     d->setIndexFieldNames(QStringLiteral("CODI;TIPO"));
-    d->setRange({fs(ds, "CODI"), QStringLiteral("C")});
+    d->setRange({ds["CODI"].asString(), QStringLiteral("C")});
 }
 
 void DireccionesNewRecord(TDMGeneral &dm, data::Dataset &ds)
@@ -211,13 +207,13 @@ void DireccionesNewRecord(TDMGeneral &dm, data::Dataset &ds)
     ClientCardHooks &h = clientCardHooks();
     if (ds.tag() != 0) {
         if (dm.Proveedores && dm.Proveedores->active() && !dm.Proveedores->isEmpty())
-            ds.fieldByName(QStringLiteral("CODI")).setAsString(fs(*dm.Proveedores, "CODI"));
+            ds.fieldByName(QStringLiteral("CODI")).setAsString((*dm.Proveedores)["CODI"].asString());
         ds.fieldByName(QStringLiteral("TIPO")).setAsString(QStringLiteral("P"));
         if (h.focoTituloDireccionProveedor)
             h.focoTituloDireccionProveedor();
     } else {
         if (dm.Clientes && dm.Clientes->active() && !dm.Clientes->isEmpty())
-            ds.fieldByName(QStringLiteral("CODI")).setAsString(fs(*dm.Clientes, "CODI"));
+            ds.fieldByName(QStringLiteral("CODI")).setAsString((*dm.Clientes)["CODI"].asString());
         ds.fieldByName(QStringLiteral("TIPO")).setAsString(QStringLiteral("C"));
         if (h.focoTituloDireccion)
             h.focoTituloDireccion();
@@ -267,12 +263,12 @@ int CambiaIvaClientes(TDMGeneral &dm, double viejo, double nuevo)
 
 QString EtiquetaCliente(data::Dataset &c)
 {
-    return QStringList{fs(c, "NOM"),
-                       fs(c, "CIF"),
-                       fs(c, "CONTACTO"),
-                       fs(c, "DIRECCIO").trimmed(),
-                       fs(c, "CP") + QStringLiteral(" - ") + fs(c, "POBLACIO").trimmed(),
-                       fs(c, "PROVINCIA")}
+    return QStringList{c["NOM"].asString(),
+                       c["CIF"].asString(),
+                       c["CONTACTO"].asString(),
+                       c["DIRECCIO"].asString().trimmed(),
+                       c["CP"].asString() + QStringLiteral(" - ") + c["POBLACIO"].asString().trimmed(),
+                       c["PROVINCIA"].asString()}
         .join(QStringLiteral("\r\n"));
 }
 

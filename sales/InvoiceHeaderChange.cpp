@@ -18,22 +18,12 @@ namespace sales {
 
 namespace {
 
-QString str(data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asString();
-}
-
-void set(data::Dataset &ds, const char *f, const QVariant &v)
-{
-    ds.fieldByName(QLatin1String(f)).setValue(v);
-}
-
 // Fields of `ds` take the holder's values: (field of ds, field of the client) pairs.
 void copiaCampos(data::Dataset &ds, const QVariantHash &cliente,
                  std::initializer_list<std::pair<const char *, const char *>> pares)
 {
     for (const auto &[campo, delCliente] : pares)
-        set(ds, campo, cliente.value(QLatin1String(delCliente)));
+        ds[campo].setValue(cliente.value(QLatin1String(delCliente)));
 }
 
 [[noreturn]] void refusa(const QString &text)
@@ -59,17 +49,17 @@ Guardada leeGuardada(TDMGeneral &dm)
     aux.setIndexName(QString());
     const uint32_t recno = f.recNo();
     if (recno == 0 || !aux.bookmarkValid(recno))
-        refusa(QStringLiteral("La factura ") + str(f, "NUMFAC") + QLatin1Char('/') + str(f, "SERIE") +
+        refusa(QStringLiteral("La factura ") + f["NUMFAC"].asString() + QLatin1Char('/') + f["SERIE"].asString() +
                QStringLiteral(" No Existe."));
     aux.gotoBookmark(recno);
     Guardada g;
-    g.numEmp = str(aux, "NUMEMP");
-    g.serie = str(aux, "SERIE");
-    g.numero = str(aux, "NUMFAC");
-    g.cliente = str(aux, "CLIENFAC").trimmed();
-    g.tipo = str(aux, "TIPFACT").trimmed();
-    g.nobra = str(aux, "NOBRA").trimmed();
-    g.numPre = str(aux, "NUMPRE").trimmed();
+    g.numEmp = aux["NUMEMP"].asString();
+    g.serie = aux["SERIE"].asString();
+    g.numero = aux["NUMFAC"].asString();
+    g.cliente = aux["CLIENFAC"].asString().trimmed();
+    g.tipo = aux["TIPFACT"].asString().trimmed();
+    g.nobra = aux["NOBRA"].asString().trimmed();
+    g.numPre = aux["NUMPRE"].asString().trimmed();
     g.bloqueada = aux.fieldByName(QStringLiteral("LCK")).asBoolean();
     return g;
 }
@@ -87,7 +77,7 @@ QVariantHash leeCliente(TDMGeneral &dm, const QString &codigo)
     QVariantHash out;
     for (const char *f : {"CODI", "NOM", "CIF", "DIRECCIO", "CP", "POBLACIO", "TEL1", "TEL2", "MOVIL1", "EMAIL", "CONTACTO",
                           "NOM2", "NIF2"})
-        out.insert(QLatin1String(f), str(c, f));
+        out.insert(QLatin1String(f), c[f].asString());
     return out;
 }
 
@@ -167,8 +157,8 @@ void renumeraCertificacion(TDMGeneral &dm, const QString &carpeta, const Guardad
     cert.setIndexFieldNames(QStringLiteral("SERIEA;NUMFRAA"));
     for (int guard = cert.recordCount(); guard > 0 && cert.findKey({g.serie, g.numero}); --guard) {
         cert.edit();
-        set(cert, "SERIEA", serie);
-        set(cert, "NUMFRAA", numero);
+        cert["SERIEA"].setValue(serie);
+        cert["NUMFRAA"].setValue(numero);
         cert.post();
     }
 }
@@ -191,7 +181,7 @@ void quitaCargos(TDMGeneral &dm, const QString &numEmp, const QString &serie, co
         for (int guard = s.recordCount() + 1; guard > 0; --guard) {
             bool borrado = false;
             for (s.first(); !s.eof(); s.next()) {
-                if (str(s, "NUMFACT") == numero && str(s, "SERIE") == serie &&
+                if (s["NUMFACT"].asString() == numero && s["SERIE"].asString() == serie &&
                     s.fieldByName(QStringLiteral("DEBSAL")).asCurrency().raw() != 0) {
                     s.deleteRecord();
                     borrado = true;
@@ -219,7 +209,7 @@ void titularEnFichaObra(TDMGeneral &dm, const QString &carpeta, const Guardada &
     copiaCampos(ficha, cli,
                 {{"CODICLI", "CODI"}, {"NOM1", "NOM"}, {"NIF1", "CIF"}, {"DIR", "DIRECCIO"}, {"CP", "CP"},
                  {"POBLACIO", "POBLACIO"}, {"TELEF1", "TEL1"}, {"EMAIL", "EMAIL"}});
-    set(ficha, "TELEF2", v("TEL2").trimmed().isEmpty() ? v("MOVIL1") : v("TEL2"));
+    ficha["TELEF2"].setValue(v("TEL2").trimmed().isEmpty() ? v("MOVIL1") : v("TEL2"));
     ficha.post();
 }
 
@@ -235,13 +225,13 @@ void guardaCabecera(TDMGeneral &dm, const DatosCabeceraFactura &d)
     const bool renumerada = serie != g.serie || numero != g.numero;
     if (renumerada && ExisteFactura(*dm.FacturasAux, g.numEmp, serie, numero))
         refusa(QStringLiteral("El Número de Factura YA Existe"));
-    const QString cliente = str(f, "CLIENFAC").trimmed();
+    const QString cliente = f["CLIENFAC"].asString().trimmed();
     const QVariantHash titular = cliente.isEmpty() ? QVariantHash() : leeCliente(dm, cliente);
     const bool otroTitular = cliente != g.cliente;
     const bool certificacion = g.tipo == QLatin1String("C");
     const QString carpeta = (otroTitular || (renumerada && certificacion)) ? carpetaObra(dm, g.nobra) : QString();
     QString descFp;
-    if (const QString fp = str(f, "FORMAPAGO").trimmed(); !fp.isEmpty())
+    if (const QString fp = f["FORMAPAGO"].asString().trimmed(); !fp.isEmpty())
         descFp = dm.FormaPagoAux->lookup(QStringLiteral("CODIGO"), {fp}, QStringLiteral("DESC")).toString();
 
     // --- The change (all of it or nothing: the caller's write scope). ------------------------
@@ -256,22 +246,22 @@ void guardaCabecera(TDMGeneral &dm, const DatosCabeceraFactura &d)
         if (!f.editing())
             f.edit();
         f.fieldByName(QStringLiteral("LRETIVA")).setAsBoolean(d.retIva);
-        set(f, "SERIE", serie);
-        set(f, "NUMFAC", numero);
+        f["SERIE"].setValue(serie);
+        f["NUMFAC"].setValue(numero);
         f.fieldByName(QStringLiteral("IMPBRUT")).setAsCurrency(d.bruto);
         f.fieldByName(QStringLiteral("PORDTO")).setAsFloat(d.dto);
         f.fieldByName(QStringLiteral("BASIMP")).setAsCurrency(d.base);
         f.fieldByName(QStringLiteral("PORRET")).setAsFloat(d.ret);
         f.fieldByName(QStringLiteral("PORIVA")).setAsFloat(d.iva);
         f.fieldByName(QStringLiteral("PORBENIND")).setAsFloat(d.benInd);
-        set(f, "DESCACTA", d.descACuenta);
+        f["DESCACTA"].setValue(d.descACuenta);
         f.fieldByName(QStringLiteral("IMPACTA")).setAsCurrency(d.aCuenta);
-        set(f, "MONEDA", d.moneda);
+        f["MONEDA"].setValue(d.moneda);
         f.fieldByName(QStringLiteral("VALOR")).setAsFloat(d.valor);
         f.fieldByName(QStringLiteral("EXENTAIVA")).setAsBoolean(d.exenta);
         f.fieldByName(QStringLiteral("PORIRPF")).setAsFloat(d.irpf);
         if (!descFp.trimmed().isEmpty())
-            set(f, "DESCFP", descFp);
+            f["DESCFP"].setValue(descFp);
         if (!titular.isEmpty())
             copiaCampos(f, titular,
                         {{"NOMFACT", "NOM"}, {"NIFFACT", "CIF"}, {"DIRFACT", "DIRECCIO"}, {"CPFACT", "CP"},
@@ -299,9 +289,9 @@ DatosCabeceraFactura LeeCabeceraFactura(TDMGeneral &dm)
     d.bruto = f.fieldByName(QStringLiteral("IMPBRUT")).asCurrency();
     d.aCuenta = f.fieldByName(QStringLiteral("IMPACTA")).asCurrency();
     d.base = f.fieldByName(QStringLiteral("BASIMP")).asCurrency();
-    d.descACuenta = str(f, "DESCACTA");
-    d.numero = str(f, "NUMFAC");
-    d.serie = str(f, "SERIE");
+    d.descACuenta = f["DESCACTA"].asString();
+    d.numero = f["NUMFAC"].asString();
+    d.serie = f["SERIE"].asString();
     d.dto = f.fieldByName(QStringLiteral("PORDTO")).asFloat();
     d.benInd = f.fieldByName(QStringLiteral("PORBENIND")).asFloat();
     d.ret = f.fieldByName(QStringLiteral("PORRET")).asFloat();
@@ -309,7 +299,7 @@ DatosCabeceraFactura LeeCabeceraFactura(TDMGeneral &dm)
     d.irpf = f.fieldByName(QStringLiteral("PORIRPF")).asFloat();
     d.retIva = f.fieldByName(QStringLiteral("LRETIVA")).asBoolean();
     d.exenta = f.fieldByName(QStringLiteral("EXENTAIVA")).asBoolean();
-    d.moneda = str(f, "MONEDA");
+    d.moneda = f["MONEDA"].asString();
     d.valor = f.fieldByName(QStringLiteral("VALOR")).asFloat();
     return d;
 }

@@ -17,43 +17,18 @@ namespace sales {
 
 namespace {
 
-QString str(data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asString();
-}
-
-Currency money(data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asCurrency();
-}
-
-double num(data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asFloat();
-}
-
-void set(data::Dataset &ds, const char *f, const QVariant &v)
-{
-    ds.fieldByName(QLatin1String(f)).setValue(v);
-}
-
-void setMoney(data::Dataset &ds, const char *f, Currency c)
-{
-    ds.fieldByName(QLatin1String(f)).setAsCurrency(c);
-}
-
 FilaFactura leeFila(data::Dataset &ds)
 {
     FilaFactura f;
-    f.impBrut = money(ds, "IMPBRUT");
-    f.basImp = money(ds, "BASIMP");
-    f.suplidos = money(ds, "SUPLIDOS");
-    f.impActa = money(ds, "IMPACTA");
-    f.p.dto = num(ds, "PORDTO");
-    f.p.benInd = num(ds, "PORBENIND");
-    f.p.iva = num(ds, "PORIVA");
-    f.p.ret = num(ds, "PORRET");
-    f.p.irpf = num(ds, "PORIRPF");
+    f.impBrut = ds["IMPBRUT"].asCurrency();
+    f.basImp = ds["BASIMP"].asCurrency();
+    f.suplidos = ds["SUPLIDOS"].asCurrency();
+    f.impActa = ds["IMPACTA"].asCurrency();
+    f.p.dto = ds["PORDTO"].asFloat();
+    f.p.benInd = ds["PORBENIND"].asFloat();
+    f.p.iva = ds["PORIVA"].asFloat();
+    f.p.ret = ds["PORRET"].asFloat();
+    f.p.irpf = ds["PORIRPF"].asFloat();
     f.lRetIva = ds.fieldByName(QStringLiteral("LRETIVA")).asBoolean();
     return f;
 }
@@ -85,11 +60,11 @@ double ConfigNumero(TDMGeneral &dm, const QString &field)
 
 void FacturasNewRecord(TDMGeneral &dm, data::Dataset &ds)
 {
-    set(ds, "LCK", true);
+    ds["LCK"].setValue(true);
     for (const char *f : {"BASIMP", "IMPBRUT", "SUPLIDOS", "IMPACTA", "PORRET", "PORDTO", "PORBENIND", "PORIVA", "PORIRPF"})
-        set(ds, f, 0.0);
-    set(ds, "MONEDA", QStringLiteral("EUR"));
-    set(ds, "VALOR", 1.0);
+        ds[f].setValue(0.0);
+    ds["MONEDA"].setValue(QStringLiteral("EUR"));
+    ds["VALOR"].setValue(1.0);
     if (!ConfigTexto(dm, QStringLiteral("NUMNFC")).isEmpty()) {
         // A provisional value; EmiteFactura takes the definitive one under the lock.
         data::CursorGuard keep(*dm.FacturasAux);
@@ -98,41 +73,41 @@ void FacturasNewRecord(TDMGeneral &dm, data::Dataset &ds)
         dm.FacturasAux->setIndexName(QStringLiteral("NUMNCF"));
         dm.FacturasAux->last();
         const int ultimo = dm.FacturasAux->isEmpty() ? 0 : dm.FacturasAux->fieldByName(QStringLiteral("NUMNCF")).asInteger();
-        set(ds, "NUMNCF", ultimo + 1);
+        ds["NUMNCF"].setValue(ultimo + 1);
     }
 }
 
 void FacturasCalcFields(TDMGeneral &dm, data::Dataset &ds)
 {
     const TotalesCalculados t = TotalesFacturaGuardada(leeFila(ds), dm.DecPrecio);
-    setMoney(ds, "TOTBEN", t.totBen);
-    setMoney(ds, "IMPDTO", t.impDto);
-    setMoney(ds, "TOTIVA", t.totIva);
-    setMoney(ds, "TOTRET", t.totRet);
-    setMoney(ds, "TOTFACTURA", t.totFactura);
-    setMoney(ds, "TOTAPAGAR", t.totAPagar);
-    setMoney(ds, "IMPIRPF", t.impIrpf);
-    set(ds, "LCKIM", ds.fieldByName(QStringLiteral("LCK")).asBoolean() ? 4 : 146);
-    const QString denom = nombreObra(dm, str(ds, "NOBRA"));
+    ds["TOTBEN"].setAsCurrency(t.totBen);
+    ds["IMPDTO"].setAsCurrency(t.impDto);
+    ds["TOTIVA"].setAsCurrency(t.totIva);
+    ds["TOTRET"].setAsCurrency(t.totRet);
+    ds["TOTFACTURA"].setAsCurrency(t.totFactura);
+    ds["TOTAPAGAR"].setAsCurrency(t.totAPagar);
+    ds["IMPIRPF"].setAsCurrency(t.impIrpf);
+    ds["LCKIM"].setValue(ds.fieldByName(QStringLiteral("LCK")).asBoolean() ? 4 : 146);
+    const QString denom = nombreObra(dm, ds["NOBRA"].asString());
     if (!denom.isEmpty())
-        set(ds, "DENOM", denom);
+        ds["DENOM"].setValue(denom);
 }
 
 void FacturasCliCalcFields(TDMGeneral &dm, data::Dataset &ds)
 {
     const TotalesCalculados t = TotalesFacturaCliente(leeFila(ds), dm.DecPrecio);
-    setMoney(ds, "TOTBEN", t.totBen);
-    setMoney(ds, "TOTIVA", t.totIva);
-    setMoney(ds, "TOTRET", t.totRet);
-    setMoney(ds, "TOTFACTURA", t.totFactura);
-    const QString denom = nombreObra(dm, str(ds, "NOBRA"));
+    ds["TOTBEN"].setAsCurrency(t.totBen);
+    ds["TOTIVA"].setAsCurrency(t.totIva);
+    ds["TOTRET"].setAsCurrency(t.totRet);
+    ds["TOTFACTURA"].setAsCurrency(t.totFactura);
+    const QString denom = nombreObra(dm, ds["NOBRA"].asString());
     if (!denom.isEmpty())
-        set(ds, "DENOM", denom);
+        ds["DENOM"].setValue(denom);
 }
 
 void GeneraVencimientosFactura(TDMGeneral &dm, data::Dataset &ds)
 {
-    const QString fp = str(ds, "FORMAPAGO");
+    const QString fp = ds["FORMAPAGO"].asString();
     if (fp.isEmpty())
         return;
     PlazosPago plazos;
@@ -150,15 +125,15 @@ void GeneraVencimientosFactura(TDMGeneral &dm, data::Dataset &ds)
         plazos.dias = formas.fieldByName(QStringLiteral("DIAS")).asInteger();
         plazos.vtoMes = formas.fieldByName(QStringLiteral("VTOMES")).asBoolean();
     }
-    descFp = str(ds, "DESCFP");
-    const QString cliente = str(ds, "CLIENFAC");
+    descFp = ds["DESCFP"].asString();
+    const QString cliente = ds["CLIENFAC"].asString();
     int diaPago = 0;
     if (!cliente.isEmpty())
         diaPago = dm.ClientesAux->lookup(QStringLiteral("CODI"), {cliente}, QStringLiteral("DIAPAGO")).toInt();
 
-    const QString numEmp = str(ds, "NUMEMP");
-    const QString serie = str(ds, "SERIE");
-    const QString numFac = str(ds, "NUMFAC");
+    const QString numEmp = ds["NUMEMP"].asString();
+    const QString serie = ds["SERIE"].asString();
+    const QString numFac = ds["NUMFAC"].asString();
     const QDate fecha = ds.fieldByName(QStringLiteral("DATAFAC")).asDate();
     const Currency total = TotalesFacturaGuardada(leeFila(ds), dm.DecPrecio).totFactura;
     const Currency importe = plazos.numVtos > 0 ? total / double(plazos.numVtos) : Currency();
@@ -179,17 +154,17 @@ void GeneraVencimientosFactura(TDMGeneral &dm, data::Dataset &ds)
             v.edit();
         else
             v.append();
-        set(v, "TIPCUEN", QStringLiteral("C"));
-        set(v, "CODIPRO", cliente);
-        set(v, "DATAFRA", fecha);
-        set(v, "APUNT", apunte);
-        set(v, "PAGAT", false);
-        set(v, "NUMEMP", numEmp);
-        set(v, "SERIE", serie);
-        set(v, "NUMFACT", numFac);
-        set(v, "DATAVTO", d);
-        setMoney(v, "IMPORT", importe);
-        set(v, "DESCRIP", descFp);
+        v["TIPCUEN"].setValue(QStringLiteral("C"));
+        v["CODIPRO"].setValue(cliente);
+        v["DATAFRA"].setValue(fecha);
+        v["APUNT"].setValue(apunte);
+        v["PAGAT"].setValue(false);
+        v["NUMEMP"].setValue(numEmp);
+        v["SERIE"].setValue(serie);
+        v["NUMFACT"].setValue(numFac);
+        v["DATAVTO"].setValue(d);
+        v["IMPORT"].setAsCurrency(importe);
+        v["DESCRIP"].setValue(descFp);
         v.post();
     }
 }
@@ -205,10 +180,10 @@ void FacturasBeforeDelete(TDMGeneral &dm, data::Dataset &ds)
         data::prompt().error(QStringLiteral("No se puede borrar la Factura. Está Bloqueada."), data::caption::Error);
         data::Abort();
     }
-    const QString numEmp = str(ds, "NUMEMP");
-    const QString serie = str(ds, "SERIE");
-    const QString numFac = str(ds, "NUMFAC");
-    const QString cliente = str(ds, "CLIENFAC");
+    const QString numEmp = ds["NUMEMP"].asString();
+    const QString serie = ds["SERIE"].asString();
+    const QString numFac = ds["NUMFAC"].asString();
+    const QString cliente = ds["CLIENFAC"].asString();
 
     // The client entry. Matching the company too: another company's invoice may carry the
     // same series and number.
@@ -245,8 +220,8 @@ void FacturasBeforeDelete(TDMGeneral &dm, data::Dataset &ds)
         data::deleteRows(v);
     }
     // The certification it was issued from becomes free for a new issue.
-    const QString nobra = str(ds, "NOBRA");
-    if (str(ds, "TIPFACT") == QLatin1String("C") && !nobra.isEmpty()) {
+    const QString nobra = ds["NOBRA"].asString();
+    if (ds["TIPFACT"].asString() == QLatin1String("C") && !nobra.isEmpty()) {
         const QString ubicacion =
             dm.DenomObras->lookup(QStringLiteral("NUMP"), {nobra}, QStringLiteral("UBICACION")).toString().trimmed();
         if (ubicacion.isEmpty())
@@ -262,9 +237,9 @@ void FacturasBeforeDelete(TDMGeneral &dm, data::Dataset &ds)
         cert.setIndexFieldNames(QStringLiteral("SERIEA;NUMFRAA"));
         if (cert.findKey({serie, numFac})) {
             cert.edit();
-            set(cert, "SERIEA", QString());
-            set(cert, "NUMFRAA", QString());
-            set(cert, "EMIT", false);
+            cert["SERIEA"].setValue(QString());
+            cert["NUMFRAA"].setValue(QString());
+            cert["EMIT"].setValue(false);
             cert.post();
         }
         cert.close();
@@ -276,31 +251,32 @@ void VencimientosFacturaCalcFields(TDMGeneral &, data::Dataset &ds)
     // Position among the invoice's due dates in date order: the view is the invoice's
     // due dates (detail of the invoice) in that order.
     const int row = ds.currentViewRow();
-    set(ds, "NUMVTO", row >= 0 ? row + 1 : 0);
+    ds["NUMVTO"].setValue(row >= 0 ? row + 1 : 0);
 }
 
 void VencimientosFacturaAuxCalcFields(TDMGeneral &dm, data::Dataset &ds)
 {
-    const QString numFact = str(ds, "NUMFACT");
-    const QString serie = str(ds, "SERIE");
-    set(ds, "NUMEROFACT", numFact + QLatin1Char('/') + serie);
+    const QString numFact = ds["NUMFACT"].asString();
+    const QString serie = ds["SERIE"].asString();
+    ds["NUMEROFACT"].setValue(numFact + QLatin1Char('/') + serie);
     data::Dataset &f = *dm.FacturasAux;
-    const QVariantList key{str(ds, "NUMEMP"), serie, numFact};
+    const QVariantList key{ds["NUMEMP"].asString(), serie, numFact};
     const QVariant nom = f.lookup(QStringLiteral("NUMEMP;SERIE;NUMFAC"), key, QStringLiteral("NOMFACT"));
     if (nom.isValid() && !nom.isNull()) {
-        set(ds, "NOMCLIFAC", nom.toString().trimmed());
-        set(ds, "CIFFACT", f.lookup(QStringLiteral("NUMEMP;SERIE;NUMFAC"), key, QStringLiteral("NIFFACT")).toString().trimmed());
+        ds["NOMCLIFAC"].setValue(nom.toString().trimmed());
+        ds["CIFFACT"].setValue(
+            f.lookup(QStringLiteral("NUMEMP;SERIE;NUMFAC"), key, QStringLiteral("NIFFACT")).toString().trimmed());
     }
 }
 
 void GuardaApunteFactura(TDMGeneral &dm, data::Dataset &fac)
 {
-    const QString cliente = str(fac, "CLIENFAC");
+    const QString cliente = fac["CLIENFAC"].asString();
     if (cliente.isEmpty())
         return;
-    const QString numEmp = str(fac, "NUMEMP");
-    const QString serie = str(fac, "SERIE");
-    const QString numFac = str(fac, "NUMFAC");
+    const QString numEmp = fac["NUMEMP"].asString();
+    const QString serie = fac["SERIE"].asString();
+    const QString numFac = fac["NUMFAC"].asString();
     const TotalesCalculados t = TotalesFacturaGuardada(leeFila(fac), dm.DecPrecio);
 
     data::Dataset &s = *dm.Saldos;
@@ -313,26 +289,27 @@ void GuardaApunteFactura(TDMGeneral &dm, data::Dataset &fac)
         s.edit();
     } else {
         s.append();
-        set(s, "TIPCUEN", QStringLiteral("C"));
-        setMoney(s, "DEBSAL", Currency());
-        setMoney(s, "HABSAL", Currency());
-        set(s, "CODI", cliente);
-        QString ref = nombreObra(dm, str(fac, "NOBRA"));
-        if (str(fac, "NOBRA").isEmpty())
-            ref = str(fac, "DENOMPRE");
-        set(s, "CONCEPTO", QStringLiteral("N/Fra. ") + numFac + QLatin1Char('/') + serie + QStringLiteral(" - ") + ref);
-        set(s, "NUMFACT", numFac);
-        set(s, "SERIE", serie);
-        set(s, "NUMEMP", numEmp);
+        s["TIPCUEN"].setValue(QStringLiteral("C"));
+        s["DEBSAL"].setAsCurrency(Currency());
+        s["HABSAL"].setAsCurrency(Currency());
+        s["CODI"].setValue(cliente);
+        QString ref = nombreObra(dm, fac["NOBRA"].asString());
+        if (fac["NOBRA"].asString().isEmpty())
+            ref = fac["DENOMPRE"].asString();
+        s["CONCEPTO"].setValue(QStringLiteral("N/Fra. ") + numFac + QLatin1Char('/') + serie + QStringLiteral(" - ")
+                               + ref);
+        s["NUMFACT"].setValue(numFac);
+        s["SERIE"].setValue(serie);
+        s["NUMEMP"].setValue(numEmp);
     }
-    set(s, "DATAFAC", fac.fieldByName(QStringLiteral("DATAFAC")).asDate());
-    setMoney(s, "DEBSAL", t.totFactura);
-    setMoney(s, "IMPORTE", money(fac, "BASIMP") + t.totBen);
-    set(s, "IVA", num(fac, "PORIVA"));
-    setMoney(s, "IMPORTEIVA", t.totIva);
-    setMoney(s, "SUPLIDOS", money(fac, "SUPLIDOS"));
-    set(s, "IMPORTIRPF", 0.0);
-    set(s, "RETIRPF", 0.0);
+    s["DATAFAC"].setValue(fac.fieldByName(QStringLiteral("DATAFAC")).asDate());
+    s["DEBSAL"].setAsCurrency(t.totFactura);
+    s["IMPORTE"].setAsCurrency(fac["BASIMP"].asCurrency() + t.totBen);
+    s["IVA"].setValue(fac["PORIVA"].asFloat());
+    s["IMPORTEIVA"].setAsCurrency(t.totIva);
+    s["SUPLIDOS"].setAsCurrency(fac["SUPLIDOS"].asCurrency());
+    s["IMPORTIRPF"].setValue(0.0);
+    s["RETIRPF"].setValue(0.0);
     if (existe)
         s.post();
     else

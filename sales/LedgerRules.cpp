@@ -12,24 +12,14 @@ namespace {
 
 using data::Currency;
 
-void set(data::Dataset &ds, const char *f, const QVariant &v)
-{
-    ds.fieldByName(QLatin1String(f)).setValue(v);
-}
-
-Currency money(data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asCurrency();
-}
-
 } // namespace
 
 void SaldosNewRecord(TDMGeneral &dm, data::Dataset &ds)
 {
-    set(ds, "PAGAT", false);
-    set(ds, "NUMEMP", ConfigTexto(dm, QStringLiteral("NUMERO")));
+    ds["PAGAT"].setValue(false);
+    ds["NUMEMP"].setValue(ConfigTexto(dm, QStringLiteral("NUMERO")));
     for (const char *f : {"SUPLIDOS", "IMPORTEIVA", "RETGAR", "IMPORTRET", "DEBSAL", "HABSAL", "IMPORTE", "IVA", "RETIRPF"})
-        set(ds, f, 0.0);
+        ds[f].setValue(0.0);
 }
 
 void SaldosCalcFields(TDMGeneral &dm, data::Dataset &ds)
@@ -38,15 +28,15 @@ void SaldosCalcFields(TDMGeneral &dm, data::Dataset &ds)
     if (ds.state() != data::DatasetState::Insert && ds.recNo() != 0) {
         const int row = ds.currentViewRow();
         if (row >= 0)
-            set(ds, "POS", row + 1);
+            ds["POS"].setValue(row + 1);
     }
     // 2-5. The VAT percentage, not the stored VAT amount, makes the total; the stored
     // withholding and retention amounts are what is subtracted.
     const double iva = ds.fieldByName(QStringLiteral("IVA")).asFloat();
-    Currency total = money(ds, "IMPORTE") * (iva / 100.0 + 1.0);
-    total -= money(ds, "IMPORTIRPF");
-    total -= money(ds, "IMPORTRET");
-    total += money(ds, "SUPLIDOS");
+    Currency total = ds["IMPORTE"].asCurrency() * (iva / 100.0 + 1.0);
+    total -= ds["IMPORTIRPF"].asCurrency();
+    total -= ds["IMPORTRET"].asCurrency();
+    total += ds["SUPLIDOS"].asCurrency();
     ds.fieldByName(QStringLiteral("TOTALCONTA")).setAsCurrency(total);
     // 6. Running balance, when the statement filled its table.
     data::Dataset *linea = dm.LineaSaldo;
@@ -59,7 +49,7 @@ void SaldosCalcFields(TDMGeneral &dm, data::Dataset &ds)
                 const double valor =
                     saldo.userType() == qMetaTypeId<Currency>() ? saldo.value<Currency>().toDouble() : saldo.toDouble();
                 ds.fieldByName(QStringLiteral("SALDO")).setAsCurrency(Currency::fromDouble(valor));
-                set(ds, "SALDOCONT", valor - ret);
+                ds["SALDOCONT"].setValue(valor - ret);
             }
         }
     }
@@ -69,15 +59,16 @@ void SaldosCalcFields(TDMGeneral &dm, data::Dataset &ds)
                                  ? static_cast<data::Dataset *>(dm.ProveedoresAux)
                                  : static_cast<data::Dataset *>(dm.ClientesAux);
     if (!codi.isEmpty() && cuentas && cuentas->active())
-        set(ds, "NOMPROVEEDOR", cuentas->lookup(QStringLiteral("CODI"), {codi}, QStringLiteral("NOM")).toString().trimmed());
+        ds["NOMPROVEEDOR"].setValue(
+            cuentas->lookup(QStringLiteral("CODI"), {codi}, QStringLiteral("NOM")).toString().trimmed());
     // 8.
-    ds.fieldByName(QStringLiteral("TOTALFACTURA")).setAsFloat((total + money(ds, "IMPORTRET")).toDouble());
+    ds.fieldByName(QStringLiteral("TOTALFACTURA")).setAsFloat((total + ds["IMPORTRET"].asCurrency()).toDouble());
     // 9. First due date.
     const int numap = ds.fieldByName(QStringLiteral("NUMAP")).asInteger();
     if (numap != 0 && dm.VencimientosAux && dm.VencimientosAux->active()) {
         const QVariant d = dm.VencimientosAux->lookup(QStringLiteral("APUNT"), {numap}, QStringLiteral("DATAVTO"));
         if (d.isValid() && !d.isNull())
-            set(ds, "FECVENC", d);
+            ds["FECVENC"].setValue(d);
     }
 }
 
@@ -124,9 +115,9 @@ void VencimientosNewRecord(TDMGeneral &dm, data::Dataset &ds)
     data::Dataset &s = *dm.Saldos;
     if (!s.active() || s.isEmpty())
         return;
-    set(ds, "TIPCUEN", s.fieldByName(QStringLiteral("TIPCUEN")).asString());
-    set(ds, "CODIPRO", s.fieldByName(QStringLiteral("CODI")).asString());
-    set(ds, "APUNT", s.fieldByName(QStringLiteral("NUMAP")).asInteger());
+    ds["TIPCUEN"].setValue(s.fieldByName(QStringLiteral("TIPCUEN")).asString());
+    ds["CODIPRO"].setValue(s.fieldByName(QStringLiteral("CODI")).asString());
+    ds["APUNT"].setValue(s.fieldByName(QStringLiteral("NUMAP")).asInteger());
 }
 
 void VencimientosBeforeDelete(TDMGeneral &, data::Dataset &ds)
@@ -159,7 +150,7 @@ void VencimientosAuxPAGATChange(TDMGeneral &dm, data::Field &field)
     if (s.recordCount() > 1)
         s.locate(QStringLiteral("CODI"), {codiPro});
     s.edit();
-    set(s, "PAGAT", true);
+    s["PAGAT"].setValue(true);
     s.post();
     if (v.fieldByName(QStringLiteral("TIPCUEN")).asString() != QLatin1String("P"))
         return;
@@ -168,15 +159,15 @@ void VencimientosAuxPAGATChange(TDMGeneral &dm, data::Field &field)
     if (numEmp.isEmpty())
         numEmp = ConfigTexto(dm, QStringLiteral("NUMERO"));
     s.append();
-    set(s, "CODI", codiPro);
-    set(s, "NUMEMP", numEmp);
-    set(s, "TIPCUEN", QStringLiteral("P"));
-    set(s, "DATAFAC", v.fieldByName(QStringLiteral("DATAVTO")).asDate());
-    set(s, "CONCEPTO", v.fieldByName(QStringLiteral("DESCRIP")).asString());
+    s["CODI"].setValue(codiPro);
+    s["NUMEMP"].setValue(numEmp);
+    s["TIPCUEN"].setValue(QStringLiteral("P"));
+    s["DATAFAC"].setValue(v.fieldByName(QStringLiteral("DATAVTO")).asDate());
+    s["CONCEPTO"].setValue(v.fieldByName(QStringLiteral("DESCRIP")).asString());
     s.fieldByName(QStringLiteral("DEBSAL")).setAsCurrency(v.fieldByName(QStringLiteral("IMPORT")).asCurrency());
     for (const char *f : {"HABSAL", "SUPLIDOS", "IMPORTE", "IVA", "RETIRPF", "RETGAR", "IMPORTEIVA", "IMPORTIRPF", "IMPORTRET"})
-        set(s, f, 0.0);
-    set(s, "PAGAT", true);
+        s[f].setValue(0.0);
+    s["PAGAT"].setValue(true);
     GuardaApunteNuevo(s, s);
 }
 

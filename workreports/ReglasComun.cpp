@@ -3,7 +3,6 @@
 #include "data/Bulk.h"
 #include "data/Dataset.h"
 
-
 namespace workreports {
 
 ClaveParte claveDe(const data::Dataset &ds, const char *tipo)

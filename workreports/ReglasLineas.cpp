@@ -16,26 +16,6 @@ namespace workreports {
 
 namespace {
 
-QString str(const data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asString();
-}
-
-double num(const data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asFloat();
-}
-
-void ponS(data::Dataset &ds, const char *f, const QString &v)
-{
-    ds.fieldByName(QLatin1String(f)).setAsString(v);
-}
-
-void ponN(data::Dataset &ds, const char *f, double v)
-{
-    ds.fieldByName(QLatin1String(f)).setAsFloat(v);
-}
-
 // The header of the report a new line belongs to: the current row of Partes (also while it is
 // being inserted). False when there is none.
 bool cabeceraActual(TDMGeneral &dm)
@@ -67,14 +47,14 @@ void ReglasPartes::PartesPersonalNewRecord(data::Dataset &ds)
 {
     if (cabeceraActual(m_dm)) {
         data::Dataset &p = *m_dm.Partes;
-        ponS(ds, "NOBRA", str(p, "NOBRA"));
+        ds["NOBRA"].setAsString(p["NOBRA"].asString());
         ds.fieldByName(QStringLiteral("NUMPART")).setAsInteger(p.fieldByName(QStringLiteral("NUMPART")).asInteger());
         ds.fieldByName(QStringLiteral("DATA")).setAsDateTime(p.fieldByName(QStringLiteral("DATA")).asDate());
-        ponS(ds, "TIPO", str(p, "TIPO"));
-        ponS(ds, "NUMPRE", str(p, "NUMPRE"));
+        ds["TIPO"].setAsString(p["TIPO"].asString());
+        ds["NUMPRE"].setAsString(p["NUMPRE"].asString());
     }
     // The discount is the report's works', whichever works the register stands on.
-    ponN(ds, "DTO", campoObra(str(ds, "NOBRA"), QStringLiteral("DTOMOBRA")).toDouble());
+    ds["DTO"].setAsFloat(campoObra(ds["NOBRA"].asString(), QStringLiteral("DTOMOBRA")).toDouble());
     if (VentanaPartes *v = VentanaActiva())
         v->LineaNueva(TipoTotal::Personal);
 }
@@ -96,16 +76,16 @@ void ReglasPartes::PartesPersonalCODISetText(data::Field &f, const QString &text
             data::Abort();
         }
         t = {codigo,
-             str(pa, "NOM"),
-             str(pa, "LLIN1"),
-             str(pa, "LLIN2"),
-             str(pa, "CATEPRO"),
-             str(pa, "CODIPRO"),
+             pa["NOM"].asString(),
+             pa["LLIN1"].asString(),
+             pa["LLIN2"].asString(),
+             pa["CATEPRO"].asString(),
+             pa["CODIPRO"].asString(),
              pa.fieldByName(QStringLiteral("ENACTIVO")).asBoolean(),
              pa.fieldByName(QStringLiteral("SOLOHORAS")).asBoolean(),
-             num(pa, "PCOSTH"),
-             num(pa, "PCOSTHEXT"),
-             num(pa, "PFACTHN")};
+             pa["PCOSTH"].asFloat(),
+             pa["PCOSTHEXT"].asFloat(),
+             pa["PFACTHN"].asFloat()};
     }
     if (!t.activo
         && !data::prompt().confirm(QStringLiteral("El trabajador no está en activo, ¿Desea incorporarlo al parte de trabajo ?"))) {
@@ -122,9 +102,9 @@ void ReglasPartes::PartesPersonalCODISetText(data::Field &f, const QString &text
             data::CursorGuard keep(cp);
             abreVista(cp, QStringLiteral("CODI;DATA"));
             cp.refresh();
-            if (cp.findKey({codigo, fecha}) && num(cp, "CANTHN") + num(cp, "CANTHE") > 0) {
+            if (cp.findKey({codigo, fecha}) && cp["CANTHN"].asFloat() + cp["CANTHE"].asFloat() > 0) {
                 ocupado = true;
-                obraDia = str(cp, "NOBRA");
+                obraDia = cp["NOBRA"].asString();
             }
         }
         if (ocupado) {
@@ -165,14 +145,14 @@ void ReglasPartes::PartesPersonalCODISetText(data::Field &f, const QString &text
             QDate mejorFecha;
             const QString presup = clave.presup.trimmed();
             for (ta.first(); !ta.eof(); ta.next()) {
-                if (str(ta, "CATPROF").trimmed() != t.catepro.trimmed() || t.catepro.trimmed().isEmpty())
+                if (ta["CATPROF"].asString().trimmed() != t.catepro.trimmed() || t.catepro.trimmed().isEmpty())
                     continue;
                 const QDate desde = ta.fieldByName(QStringLiteral("DATA")).asDate();
                 const QDate hasta = ta.fieldByName(QStringLiteral("HASTADATA")).asDate();
                 if ((desde.isValid() && desde > fecha) || (hasta.isValid() && hasta < fecha))
                     continue;
-                const QString pre = str(ta, "NUMPRE").trimmed();
-                const QString tip = str(ta, "TIPPART").trimmed();
+                const QString pre = ta["NUMPRE"].asString().trimmed();
+                const QString tip = ta["TIPPART"].asString().trimmed();
                 int rango = 0;
                 if (!presup.isEmpty() && pre == presup)
                     rango = 2;
@@ -187,7 +167,7 @@ void ReglasPartes::PartesPersonalCODISetText(data::Field &f, const QString &text
                 if (rango > mejorRango || (rango == mejorRango && (!mejorFecha.isValid() || desde >= mejorFecha))) {
                     mejorRango = rango;
                     mejorFecha = desde;
-                    precios = Precios{num(ta, "PCOST"), num(ta, "PHEXT"), num(ta, "PFACT")};
+                    precios = Precios{ta["PCOST"].asFloat(), ta["PHEXT"].asFloat(), ta["PFACT"].asFloat()};
                 }
             }
             deTarifa = precios.has_value();
@@ -203,7 +183,7 @@ void ReglasPartes::PartesPersonalCODISetText(data::Field &f, const QString &text
                     hayFilas = true;
                     const QDate aplic = r.fieldByName(QStringLiteral("FECAPLIC")).asDate();
                     if (!aplic.isValid() || aplic <= fecha)
-                        precio = num(r, "PRECIO");   // in date order: the last valid one stays
+                        precio = r["PRECIO"].asFloat();   // in date order: the last valid one stays
                 });
                 if (precio)
                     precios = Precios{t.pcosth, t.pcosthext, *precio};
@@ -224,28 +204,28 @@ void ReglasPartes::PartesPersonalCODISetText(data::Field &f, const QString &text
             precios = Precios{t.pcosth, t.pcosthext, venta};
         }
         if (precios) {
-            ponN(ds, "PREUCOSTHN", precios->costeHn);
-            ponN(ds, "PREUCOSTHE", precios->costeHe);
-            ponN(ds, "PREUFACT", precios->venta);
+            ds["PREUCOSTHN"].setAsFloat(precios->costeHn);
+            ds["PREUCOSTHE"].setAsFloat(precios->costeHe);
+            ds["PREUFACT"].setAsFloat(precios->venta);
         }
         if (v && deTarifa)
             v->PreciosDeTarifa(true);
-        ponS(ds, "NOMBRE", NombreCompleto(t.nom, t.llin1, t.llin2));
-        ponS(ds, "CODCATE", t.catepro);
-        ponS(ds, "PROSUBC", t.codipro);
+        ds["NOMBRE"].setAsString(NombreCompleto(t.nom, t.llin1, t.llin2));
+        ds["CODCATE"].setAsString(t.catepro);
+        ds["PROSUBC"].setAsString(t.codipro);
         if (inserting && fecha.isValid()) {
             const HorasDefecto h = HorasPorDefecto(fecha, festivo, t.soloHoras, configuracionNum("HNDEF"),
                                                    configuracionNum("HEDEFEST"), configuracionNum("HEDEFHIV"));
-            ponN(ds, "CANTHN", h.normales);
-            ponN(ds, "CANTHE", h.extras);
-            ponN(ds, "CANTFACT", h.normales + h.extras);
+            ds["CANTHN"].setAsFloat(h.normales);
+            ds["CANTHE"].setAsFloat(h.extras);
+            ds["CANTFACT"].setAsFloat(h.normales + h.extras);
         }
     }
     if (v) {
         const bool oculta = t.soloHoras && laborable;
-        if (oculta && ds.editing() && num(ds, "CANTHE") != 0) {
-            ponN(ds, "CANTHN", num(ds, "CANTHN") + num(ds, "CANTHE"));
-            ponN(ds, "CANTHE", 0);
+        if (oculta && ds.editing() && ds["CANTHE"].asFloat() != 0) {
+            ds["CANTHN"].setAsFloat(ds["CANTHN"].asFloat() + ds["CANTHE"].asFloat());
+            ds["CANTHE"].setAsFloat(0);
         }
         v->SoloHoras(oculta);
         if (preguntado)
@@ -255,15 +235,19 @@ void ReglasPartes::PartesPersonalCODISetText(data::Field &f, const QString &text
 
 void ReglasPartes::PartesPersonalCalcFields(data::Dataset &ds)
 {
-    const double hn = num(ds, "CANTHN"), he = num(ds, "CANTHE"), chn = num(ds, "PREUCOSTHN");
-    ds.fieldByName(QStringLiteral("TOTLINFACT")).setAsCurrency(TotalLineaPersonalVenta(num(ds, "CANTFACT"), num(ds, "PREUFACT"), num(ds, "DTO")));
+    const double hn = ds["CANTHN"].asFloat(), he = ds["CANTHE"].asFloat(), chn = ds["PREUCOSTHN"].asFloat();
+    ds.fieldByName(QStringLiteral("TOTLINFACT"))
+        .setAsCurrency(
+            TotalLineaPersonalVenta(ds["CANTFACT"].asFloat(), ds["PREUFACT"].asFloat(), ds["DTO"].asFloat()));
     ds.fieldByName(QStringLiteral("TOTLINCOST")).setAsCurrency(TotalLineaPersonalCoste(hn, he, chn));
     if (data::Field *real = ds.findField(QStringLiteral("TOTLINCOSTREAL")))
-        real->setAsCurrency(TotalLineaPersonalCosteReal(hn, he, chn, num(ds, "PREUCOSTHE")));
+        real->setAsCurrency(TotalLineaPersonalCosteReal(hn, he, chn, ds["PREUCOSTHE"].asFloat()));
     if (data::Field *solo = ds.findField(QStringLiteral("SOLOHORAS")); solo && m_dm.PersonalAux->active())
-        solo->setAsBoolean(m_dm.PersonalAux->lookup(QStringLiteral("CODI"), {str(ds, "CODI")}, QStringLiteral("SOLOHORAS")).toBool());
+        solo->setAsBoolean(
+            m_dm.PersonalAux->lookup(QStringLiteral("CODI"), {ds["CODI"].asString()}, QStringLiteral("SOLOHORAS"))
+                .toBool());
     if (data::Field *cat = ds.findField(QStringLiteral("NOMCATEGORIA")); cat && m_dm.Profesiones->active()) {
-        const QString codCate = str(ds, "CODCATE");
+        const QString codCate = ds["CODCATE"].asString();
         QString nombre;
         if (!codCate.isEmpty()) {
             nombre = m_dm.Profesiones->lookup(QStringLiteral("CODI"), {codCate}, QStringLiteral("GRUPO")).toString().trimmed();
@@ -293,11 +277,11 @@ void ReglasPartes::PartesPersonalBeforePost(data::Dataset &ds)
     {
         data::CursorGuard keep(aux);
         aux.append();
-        ponS(aux, "NOBRA", str(ds, "NOBRA"));
+        aux["NOBRA"].setAsString(ds["NOBRA"].asString());
         aux.fieldByName(QStringLiteral("NUMPART")).setAsInteger(numPart);
-        ponS(aux, "NUMPRE", str(ds, "NUMPRE"));
+        aux["NUMPRE"].setAsString(ds["NUMPRE"].asString());
         aux.fieldByName(QStringLiteral("DATA")).setAsDateTime(ds.fieldByName(QStringLiteral("DATA")).asDate());
-        ponS(aux, "TIPO", str(ds, "TIPO"));
+        aux["TIPO"].setAsString(ds["TIPO"].asString());
         aux.fieldByName(QStringLiteral("FACT")).setAsBoolean(false);
         numero = GuardaParteNuevo(aux);
     }
@@ -340,21 +324,21 @@ void ReglasPartes::ParteMaterialNewRecord(data::Dataset &ds)
 {
     if (cabeceraActual(m_dm)) {
         data::Dataset &p = *m_dm.Partes;
-        ponS(ds, "NOBRA", str(p, "NOBRA"));
+        ds["NOBRA"].setAsString(p["NOBRA"].asString());
         ds.fieldByName(QStringLiteral("NUMPARTE")).setAsInteger(p.fieldByName(QStringLiteral("NUMPART")).asInteger());
         ds.fieldByName(QStringLiteral("DATA")).setAsDateTime(p.fieldByName(QStringLiteral("DATA")).asDate());
-        ponS(ds, "TIPPART", str(p, "TIPO"));
-        ponS(ds, "NUMPRE", str(p, "NUMPRE"));
+        ds["TIPPART"].setAsString(p["TIPO"].asString());
+        ds["NUMPRE"].setAsString(p["NUMPRE"].asString());
     }
     for (const char *f : {"CANT", "PREUCOST", "PREUFACT", "DTO"})
-        ponN(ds, f, 0);
+        ds[f].setAsFloat(0);
     ds.fieldByName(QStringLiteral("COMP")).setAsBoolean(false);
     ds.fieldByName(QStringLiteral("COMPFRA")).setAsBoolean(false);
-    ponN(ds, "DTOVTA", campoObra(str(ds, "NOBRA"), QStringLiteral("DTOMAT")).toDouble());
+    ds["DTOVTA"].setAsFloat(campoObra(ds["NOBRA"].asString(), QStringLiteral("DTOMAT")).toDouble());
     CantidadAnterior = 0;
     if (VentanaPartes *v = VentanaActiva()) {
         const bool material = v->PaginaMateriales();
-        ponS(ds, "TIPO", material ? QStringLiteral("M") : QStringLiteral("X"));
+        ds["TIPO"].setAsString(material ? QStringLiteral("M") : QStringLiteral("X"));
         v->LineaNueva(material ? TipoTotal::Material : TipoTotal::MediosAuxiliares);
     }
 }
@@ -379,8 +363,9 @@ void ReglasPartes::ParteMaterialCODMATSetText(data::Field &f, const QString &tex
             data::CursorGuard keep(pp);
             abreVista(pp, QStringLiteral("REFPRO"));
             if (pp.findKey({typed})) {
-                codigo = str(pp, "CODMAT");
-                ref = RefProveedor{num(pp, "PCOST"), num(pp, "PVP"), num(pp, "DTO"), str(pp, "CODIPRO"), str(pp, "REFPRO")};
+                codigo = pp["CODMAT"].asString();
+                ref = RefProveedor{pp["PCOST"].asFloat(), pp["PVP"].asFloat(), pp["DTO"].asFloat(),
+                                   pp["CODIPRO"].asString(), pp["REFPRO"].asString()};
             }
         }
         if (codigo.isEmpty())
@@ -399,7 +384,8 @@ void ReglasPartes::ParteMaterialCODMATSetText(data::Field &f, const QString &tex
         data::CursorGuard keep(ma);
         abreVista(ma, QStringLiteral("CODI"));
         if (ma.findKey({codigo}))
-            ficha = Ficha{str(ma, "UNIDAD"), str(ma, "DESCRIPCIO"), str(ma, "CODPROV"), num(ma, "PCOSTE"), num(ma, "PVP1")};
+            ficha = Ficha{ma["UNIDAD"].asString(), ma["DESCRIPCIO"].asString(), ma["CODPROV"].asString(),
+                          ma["PCOSTE"].asFloat(), ma["PVP1"].asFloat()};
     }
     if (!ficha) {
         if (codigo != kMaterialLibre) {
@@ -414,66 +400,74 @@ void ReglasPartes::ParteMaterialCODMATSetText(data::Field &f, const QString &tex
         return;
     }
     if (!ds.editing()) {
-        if (str(ds, "DESC") == ficha->desc && num(ds, "PREUCOST") == ficha->pcoste && num(ds, "PREUFACT") == ficha->pvp1)
+        if (ds["DESC"].asString() == ficha->desc && ds["PREUCOST"].asFloat() == ficha->pcoste
+            && ds["PREUFACT"].asFloat() == ficha->pvp1)
             return;
         ds.edit();
-        ponS(ds, "UD", ficha->unidad);
-        ponS(ds, "DESC", ficha->desc);
-        ponN(ds, "PREUCOST", ficha->pcoste);
-        ponN(ds, "PREUFACT", ficha->pvp1);
+        ds["UD"].setAsString(ficha->unidad);
+        ds["DESC"].setAsString(ficha->desc);
+        ds["PREUCOST"].setAsFloat(ficha->pcoste);
+        ds["PREUFACT"].setAsFloat(ficha->pvp1);
         return;
     }
     f.setText(codigo);
-    ponS(ds, "UD", ficha->unidad);
-    ponS(ds, "DESC", ficha->desc);
+    ds["UD"].setAsString(ficha->unidad);
+    ds["DESC"].setAsString(ficha->desc);
     if (ref) {
-        ponN(ds, "PREUCOST", ref->pcost);
-        ponN(ds, "PREUFACT", ref->pvp);
-        ponN(ds, "DTO", ref->dto);
-        ponS(ds, "CODIPRO", ref->codipro);
-        ponS(ds, "CODIMATPRO", ref->refpro);
+        ds["PREUCOST"].setAsFloat(ref->pcost);
+        ds["PREUFACT"].setAsFloat(ref->pvp);
+        ds["DTO"].setAsFloat(ref->dto);
+        ds["CODIPRO"].setAsString(ref->codipro);
+        ds["CODIMATPRO"].setAsString(ref->refpro);
     } else {
-        ponN(ds, "PREUCOST", ficha->pcoste);
-        ponN(ds, "PREUFACT", ficha->pvp1);
-        ponS(ds, "CODIPRO", ficha->codprov);
+        ds["PREUCOST"].setAsFloat(ficha->pcoste);
+        ds["PREUFACT"].setAsFloat(ficha->pvp1);
+        ds["CODIPRO"].setAsString(ficha->codprov);
     }
 }
 
 void ReglasPartes::ParteMaterialPREUCOSTValidate(data::Field &f)
 {
     data::Dataset &ds = f.dataSet();
-    if (ds.state() == data::DatasetState::Insert && str(ds, "CODMAT") == kMaterialLibre && num(ds, "PREUFACT") == 0)
-        ponN(ds, "PREUFACT", f.asFloat() * (1 + configuracionNum("INCCOSVTA") / 100.0));
+    if (ds.state() == data::DatasetState::Insert && ds["CODMAT"].asString() == kMaterialLibre
+        && ds["PREUFACT"].asFloat() == 0)
+        ds["PREUFACT"].setAsFloat(f.asFloat() * (1 + configuracionNum("INCCOSVTA") / 100.0));
 }
 
 void ReglasPartes::ParteMaterialCalcFields(data::Dataset &ds)
 {
-    const double cant = num(ds, "CANT");
-    const double neto = PrecioNeto(num(ds, "PREUCOST"), num(ds, "DTO"));
+    const double cant = ds["CANT"].asFloat();
+    const double neto = PrecioNeto(ds["PREUCOST"].asFloat(), ds["DTO"].asFloat());
     ds.fieldByName(QStringLiteral("PREUCOSTNET")).setAsFloat(neto);
     ds.fieldByName(QStringLiteral("TOTLINCOST")).setAsCurrency(data::Currency::fromDouble(cant * neto));
-    ds.fieldByName(QStringLiteral("TOTLINFACT")).setAsCurrency(data::Currency::fromDouble(cant * PrecioNeto(num(ds, "PREUFACT"), num(ds, "DTOVTA"))));
+    ds.fieldByName(QStringLiteral("TOTLINFACT"))
+        .setAsCurrency(data::Currency::fromDouble(cant * PrecioNeto(ds["PREUFACT"].asFloat(), ds["DTOVTA"].asFloat())));
     if (data::Field *oferta = ds.findField(QStringLiteral("lOFERTA"))) {
         bool sel = false;
         if (m_dm.Ofertas && m_dm.Ofertas->active())
-            sel = m_dm.Ofertas->lookup(QStringLiteral("NOBRA;CODMAT;CODPROV"), {str(ds, "NOBRA"), str(ds, "CODMAT"), str(ds, "CODIPRO")},
-                                       QStringLiteral("SELECTED")).toBool();
+            sel = m_dm.Ofertas
+                      ->lookup(QStringLiteral("NOBRA;CODMAT;CODPROV"),
+                               {ds["NOBRA"].asString(), ds["CODMAT"].asString(), ds["CODIPRO"].asString()},
+                               QStringLiteral("SELECTED"))
+                      .toBool();
         oferta->setAsBoolean(sel);
     }
 }
 
 void ReglasPartes::ParteMaterialAuxCalcFields(data::Dataset &ds)
 {
-    const double cant = num(ds, "CANT");
+    const double cant = ds["CANT"].asFloat();
     const int pu = decimalesPU(), tot = decimalesTotal();
-    ds.fieldByName(QStringLiteral("TOTLINCOST")).setAsCurrency(TotalLineaMaterial(cant, num(ds, "PREUCOST"), num(ds, "DTO"), pu, tot));
-    ds.fieldByName(QStringLiteral("TOTLINFACT")).setAsCurrency(TotalLineaMaterial(cant, num(ds, "PREUFACT"), num(ds, "DTOVTA"), pu, tot));
+    ds.fieldByName(QStringLiteral("TOTLINCOST"))
+        .setAsCurrency(TotalLineaMaterial(cant, ds["PREUCOST"].asFloat(), ds["DTO"].asFloat(), pu, tot));
+    ds.fieldByName(QStringLiteral("TOTLINFACT"))
+        .setAsCurrency(TotalLineaMaterial(cant, ds["PREUFACT"].asFloat(), ds["DTOVTA"].asFloat(), pu, tot));
 }
 
 void ReglasPartes::ParteMaterialBeforeEdit(data::Dataset &ds)
 {
     rechazaSiFacturado(ds.fieldByName(QStringLiteral("NUMPARTE")).asInteger(), QStringLiteral("No se puede modificar un parte Facturado"));
-    CantidadAnterior = num(ds, "CANT");
+    CantidadAnterior = ds["CANT"].asFloat();
 }
 
 void ReglasPartes::ParteMaterialBeforePost(data::Dataset &ds)
@@ -482,7 +476,7 @@ void ReglasPartes::ParteMaterialBeforePost(data::Dataset &ds)
         return;
     const int numPart = m_dm.Partes->fieldByName(QStringLiteral("NUMPART")).asInteger();
     if (numPart != 0 && ds.fieldByName(QStringLiteral("NUMPARTE")).asInteger() != numPart
-        && str(ds, "NOBRA") == str(*m_dm.Partes, "NOBRA"))
+        && ds["NOBRA"].asString() == (*m_dm.Partes)["NOBRA"].asString())
         ds.fieldByName(QStringLiteral("NUMPARTE")).setAsInteger(numPart);
 }
 
@@ -492,14 +486,15 @@ void ReglasPartes::preciosFicha(data::Dataset &linea)
     {
         data::CursorGuard keep(ma);
         abreVista(ma, QStringLiteral("CODI"));
-        if (!ma.findKey({str(linea, "CODMAT")}))
+        if (!ma.findKey({linea["CODMAT"].asString()}))
             return;
         const int politica = int(configuracionNum("TIPACTPREU"));
-        const double neto = PrecioNeto(num(linea, "PREUCOST"), num(linea, "DTO"));
-        const double venta = num(linea, "PREUFACT");
+        const double neto = PrecioNeto(linea["PREUCOST"].asFloat(), linea["DTO"].asFloat());
+        const double venta = linea["PREUFACT"].asFloat();
         ma.edit();
-        ponN(ma, "PCOSTE", PrecioFichaActualizado(politica, num(ma, "PCOSTE"), neto, num(linea, "PREUCOST") != 0));
-        ponN(ma, "PVP1", PrecioFichaActualizado(politica, num(ma, "PVP1"), venta, venta != 0));
+        ma["PCOSTE"].setAsFloat(
+            PrecioFichaActualizado(politica, ma["PCOSTE"].asFloat(), neto, linea["PREUCOST"].asFloat() != 0));
+        ma["PVP1"].setAsFloat(PrecioFichaActualizado(politica, ma["PVP1"].asFloat(), venta, venta != 0));
         ma.post();
     }
     if (m_dm.Materiales && m_dm.Materiales->active() && !m_dm.Materiales->editing())
@@ -510,29 +505,29 @@ void ReglasPartes::precioProveedor(data::Dataset &linea)
 {
     data::Dataset &pp = *m_dm.PreciosProveedorAux;
     const bool actPvp = configuracion("ACTPVPPROV");
-    const QString refPro = str(linea, "CODIMATPRO");
+    const QString refPro = linea["CODIMATPRO"].asString();
     bool nueva = false;
     {
         data::CursorGuard keep(pp);
         abreVista(pp, QStringLiteral("CODIPRO;CODMAT"));
-        if (pp.findKey({str(linea, "CODIPRO"), str(linea, "CODMAT")})) {
+        if (pp.findKey({linea["CODIPRO"].asString(), linea["CODMAT"].asString()})) {
             pp.edit();
-            if (num(linea, "PREUCOST") != 0)
-                ponN(pp, "PCOST", num(linea, "PREUCOST"));
-            if (actPvp && num(linea, "PREUFACT") != 0)
-                ponN(pp, "PVP", num(linea, "PREUFACT"));
+            if (linea["PREUCOST"].asFloat() != 0)
+                pp["PCOST"].setAsFloat(linea["PREUCOST"].asFloat());
+            if (actPvp && linea["PREUFACT"].asFloat() != 0)
+                pp["PVP"].setAsFloat(linea["PREUFACT"].asFloat());
         } else {
             nueva = true;
             pp.append();
-            ponS(pp, "CODIPRO", str(linea, "CODIPRO"));
-            ponS(pp, "CODMAT", str(linea, "CODMAT"));
-            ponN(pp, "PCOST", num(linea, "PREUCOST"));
+            pp["CODIPRO"].setAsString(linea["CODIPRO"].asString());
+            pp["CODMAT"].setAsString(linea["CODMAT"].asString());
+            pp["PCOST"].setAsFloat(linea["PREUCOST"].asFloat());
             if (actPvp)
-                ponN(pp, "PVP", num(linea, "PREUFACT"));
+                pp["PVP"].setAsFloat(linea["PREUFACT"].asFloat());
         }
-        ponN(pp, "DTO", num(linea, "DTO"));
+        pp["DTO"].setAsFloat(linea["DTO"].asFloat());
         if (!refPro.isEmpty())
-            ponS(pp, "REFPRO", refPro);
+            pp["REFPRO"].setAsString(refPro);
         pp.fieldByName(QStringLiteral("DATA")).setAsDateTime(linea.fieldByName(QStringLiteral("DATA")).asDate());
         pp.post();
     }
@@ -544,17 +539,17 @@ void ReglasPartes::ParteMaterialAfterPost(data::Dataset &ds)
 {
     if (m_borrandoParte)
         return;
-    const QString codigo = str(ds, "CODMAT");
+    const QString codigo = ds["CODMAT"].asString();
     const bool conFicha = !codigo.isEmpty() && codigo != kMaterialLibre;
     if (ds.tag() == 0) {
-        const bool sinProveedor = str(ds, "CODIPRO").trimmed().isEmpty();
+        const bool sinProveedor = ds["CODIPRO"].asString().trimmed().isEmpty();
         if (conFicha && sinProveedor && configuracion("ACTPREUS") && configuracion("ACTPREMAT")
             && (!FrmPartes() || FrmPartes()->ActualizaPreciosMateriales()))
             preciosFicha(ds);
         if (conFicha && !sinProveedor)
             precioProveedor(ds);
         if (configuracion("STOCKPART"))
-            MueveStock(codigo, CantidadAnterior, num(ds, "CANT"));
+            MueveStock(codigo, CantidadAnterior, ds["CANT"].asFloat());
     }
     CantidadAnterior = 0;
     ReescribeTotales(ds.fieldByName(QStringLiteral("NUMPARTE")).asInteger(), claveDe(ds, "TIPPART"));
@@ -562,7 +557,7 @@ void ReglasPartes::ParteMaterialAfterPost(data::Dataset &ds)
 
 void ReglasPartes::borraLineaAlmacen(data::Dataset &linea)
 {
-    const uint32_t recno = uint32_t(num(linea, "NUMRECMOV"));
+    const uint32_t recno = uint32_t(linea["NUMRECMOV"].asFloat());
     data::Dataset *det = m_dm.DetExistencias;
     data::Dataset *aux = m_dm.DetExistenciasAux;
     if (!det || !aux || !aux->active())
@@ -592,11 +587,11 @@ void ReglasPartes::borraLineaAlmacen(data::Dataset &linea)
 void ReglasPartes::liberaLineaMaterial(data::Dataset &linea, bool mueve)
 {
     const bool stockPart = configuracion("STOCKPART");
-    const bool almacen = num(linea, "NUMDOC") != 0 && num(linea, "NUMRECMOV") != 0;
+    const bool almacen = linea["NUMDOC"].asFloat() != 0 && linea["NUMRECMOV"].asFloat() != 0;
     if (almacen)
         borraLineaAlmacen(linea);
     if ((stockPart && mueve) || (almacen && !stockPart))
-        MueveStock(str(linea, "CODMAT"), num(linea, "CANT"), 0);
+        MueveStock(linea["CODMAT"].asString(), linea["CANT"].asFloat(), 0);
 }
 
 void ReglasPartes::ParteMaterialBeforeDelete(data::Dataset &ds)
@@ -623,7 +618,7 @@ void ReglasPartes::ParteMaterialAuxBeforeDelete(data::Dataset &ds)
 {
     if (m_borrandoParte)
         return;   // the report's deletion gives the stock back itself
-    MueveStock(str(ds, "CODMAT"), num(ds, "CANT"), 0);
+    MueveStock(ds["CODMAT"].asString(), ds["CANT"].asFloat(), 0);
 }
 
 // --- Subcontract lines -------------------------------------------------------------------------
@@ -632,16 +627,16 @@ void ReglasPartes::ParteIndustrialesNewRecord(data::Dataset &ds)
 {
     if (cabeceraActual(m_dm)) {
         data::Dataset &p = *m_dm.Partes;
-        ponS(ds, "NOBRA", str(p, "NOBRA"));
+        ds["NOBRA"].setAsString(p["NOBRA"].asString());
         ds.fieldByName(QStringLiteral("NUMPARTE")).setAsInteger(p.fieldByName(QStringLiteral("NUMPART")).asInteger());
         ds.fieldByName(QStringLiteral("DATA")).setAsDateTime(p.fieldByName(QStringLiteral("DATA")).asDate());
-        ponS(ds, "TIPO", str(p, "TIPO"));
-        ponS(ds, "NUMPRE", str(p, "NUMPRE"));
+        ds["TIPO"].setAsString(p["TIPO"].asString());
+        ds["NUMPRE"].setAsString(p["NUMPRE"].asString());
     }
     for (const char *f : {"PCOST", "PFACT", "CANT"})
-        ponN(ds, f, 0);
+        ds[f].setAsFloat(0);
     ds.fieldByName(QStringLiteral("COMP")).setAsBoolean(false);
-    ponN(ds, "DTO", campoObra(str(ds, "NOBRA"), QStringLiteral("DTOIND")).toDouble());
+    ds["DTO"].setAsFloat(campoObra(ds["NOBRA"].asString(), QStringLiteral("DTOIND")).toDouble());
     if (VentanaPartes *v = VentanaActiva())
         v->LineaNueva(TipoTotal::Industriales);
 }
@@ -661,9 +656,11 @@ void ReglasPartes::ParteIndustrialesCODPROVSetText(data::Field &f, const QString
 
 void ReglasPartes::ParteIndustrialesCalcFields(data::Dataset &ds)
 {
-    const double cant = num(ds, "CANT");
-    ds.fieldByName(QStringLiteral("TOTCOST")).setAsCurrency(TotalLineaIndustrial(cant, num(ds, "PCOST"), num(ds, "DTO")));
-    ds.fieldByName(QStringLiteral("TOTFACT")).setAsCurrency(TotalLineaIndustrial(cant, num(ds, "PFACT"), num(ds, "DTOVTA")));
+    const double cant = ds["CANT"].asFloat();
+    ds.fieldByName(QStringLiteral("TOTCOST"))
+        .setAsCurrency(TotalLineaIndustrial(cant, ds["PCOST"].asFloat(), ds["DTO"].asFloat()));
+    ds.fieldByName(QStringLiteral("TOTFACT"))
+        .setAsCurrency(TotalLineaIndustrial(cant, ds["PFACT"].asFloat(), ds["DTOVTA"].asFloat()));
 }
 
 void ReglasPartes::ParteIndustrialesBeforeDelete(data::Dataset &ds)
@@ -673,7 +670,8 @@ void ReglasPartes::ParteIndustrialesBeforeDelete(data::Dataset &ds)
     if (ds.tag() == 0 && !data::prompt().confirm(preguntaBorrarLinea(ds)))
         data::Abort();
     const ClaveParte clave = claveDe(ds, "TIPO");
-    borraRango(*m_trabajoInd, QStringLiteral("NOBRA;NUMPRE;TIPO;DATA;CODPROV"), {clave.obra, clave.presup, clave.tipo, clave.fecha, str(ds, "CODPROV")}, {});
+    borraRango(*m_trabajoInd, QStringLiteral("NOBRA;NUMPRE;TIPO;DATA;CODPROV"),
+               {clave.obra, clave.presup, clave.tipo, clave.fecha, ds["CODPROV"].asString()}, {});
     if (m_dm.TrabajoInd && m_dm.TrabajoInd->active() && !m_dm.TrabajoInd->editing())
         m_dm.TrabajoInd->refresh();
     m_borradaNum = numPart;
@@ -696,9 +694,9 @@ void ReglasPartes::TrabajoIndNewRecord(data::Dataset &ds)
     data::Dataset &l = *m_dm.ParteIndustriales;
     if (!l.active() || (l.isEmpty() && !l.editing()))
         return;
-    ponS(ds, "NOBRA", str(l, "NOBRA"));
-    ponS(ds, "NUMPRE", str(l, "NUMPRE"));
-    ponS(ds, "TIPO", str(l, "TIPO"));
+    ds["NOBRA"].setAsString(l["NOBRA"].asString());
+    ds["NUMPRE"].setAsString(l["NUMPRE"].asString());
+    ds["TIPO"].setAsString(l["TIPO"].asString());
     ds.fieldByName(QStringLiteral("DATA")).setAsDateTime(l.fieldByName(QStringLiteral("DATA")).asDate());
     ds.fieldByName(QStringLiteral("NUMPARTE")).setAsInteger(l.fieldByName(QStringLiteral("NUMPARTE")).asInteger());
 }
@@ -708,10 +706,10 @@ void ReglasPartes::TrabajoIndBeforePost(data::Dataset &ds)
     data::Dataset &l = *m_dm.ParteIndustriales;
     if (!l.active() || (l.isEmpty() && !l.editing()))
         return;
-    if (str(ds, "NUMPRE").isEmpty())
-        ponS(ds, "NUMPRE", str(l, "NUMPRE"));
-    if (str(ds, "TIPO").isEmpty())
-        ponS(ds, "TIPO", str(l, "TIPO"));
+    if (ds["NUMPRE"].asString().isEmpty())
+        ds["NUMPRE"].setAsString(l["NUMPRE"].asString());
+    if (ds["TIPO"].asString().isEmpty())
+        ds["TIPO"].setAsString(l["TIPO"].asString());
     const int numero = l.fieldByName(QStringLiteral("NUMPARTE")).asInteger();
     if (ds.fieldByName(QStringLiteral("NUMPARTE")).asInteger() != numero)
         ds.fieldByName(QStringLiteral("NUMPARTE")).setAsInteger(numero);

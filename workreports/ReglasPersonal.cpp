@@ -11,11 +11,6 @@ namespace workreports {
 
 namespace {
 
-QString str(const data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asString();
-}
-
 // Tells why an operation is refused and stops it.
 [[noreturn]] void rechaza(const QString &mensaje)
 {
@@ -68,7 +63,7 @@ QString ReglasPersonal::SiguienteCodigoTrabajador()
     pa.last();
     if (pa.isEmpty())
         return QStringLiteral("00001");
-    return core::PadZeros(QString::number(str(pa, "CODI").toInt() + 1), 5);
+    return core::PadZeros(QString::number(pa["CODI"].asString().toInt() + 1), 5);
 }
 
 void ReglasPersonal::PersonalCODISetText(data::Field &f, const QString &text)
@@ -118,14 +113,14 @@ void ReglasPersonal::PersonalBeforePost(data::Dataset &ds)
 {
     // The code is made free while the table is ours: one typed or proposed and taken by
     // another workstation meanwhile gives way to the next one, and the user is told.
-    if (ds.state() == data::DatasetState::Insert && str(ds, "CODI").trimmed().isEmpty())
+    if (ds.state() == data::DatasetState::Insert && ds["CODI"].asString().trimmed().isEmpty())
         ds.fieldByName(QStringLiteral("CODI")).setText(SiguienteCodigoTrabajador());
     core::GuardaConCodigoLibre(ds, *m_dm.PersonalAux, QStringLiteral("CODI"), [this] { return SiguienteCodigoTrabajador(); });
 }
 
 void ReglasPersonal::PersonalBeforeDelete(data::Dataset &ds)
 {
-    const QString codi = str(ds, "CODI");
+    const QString codi = ds["CODI"].asString();
     // A worker's labour lines name him: the reports would lose who worked.
     if (!codi.isEmpty() && tieneFilas(*m_dm.ControlPersonal, QStringLiteral("CODI;DATA"), {codi}))
         rechaza(QStringLiteral("No se puede eliminar el trabajador. Tiene líneas en partes de trabajo."));
@@ -176,14 +171,14 @@ void ReglasPersonal::ProfesionesNewRecord(data::Dataset &)
 void ReglasPersonal::ProfesionesBeforePost(data::Dataset &ds)
 {
     const auto libre = [this] { return PrimerCodigoLibre(3, [this](const QString &c) { return existeCategoria(c); }); };
-    if (ds.state() == data::DatasetState::Insert && str(ds, "CODI").trimmed().isEmpty())
+    if (ds.state() == data::DatasetState::Insert && ds["CODI"].asString().trimmed().isEmpty())
         ds.fieldByName(QStringLiteral("CODI")).setText(libre());
     core::GuardaConCodigoLibre(ds, *m_dm.ProfesionesAux, QStringLiteral("CODI"), libre);
 }
 
 void ReglasPersonal::ProfesionesBeforeDelete(data::Dataset &ds)
 {
-    const QString codi = str(ds, "CODI");
+    const QString codi = ds["CODI"].asString();
     // Workers filed under the category would be left pointing at nothing.
     if (!codi.isEmpty() && tieneFilas(*m_dm.PersonalAux, QStringLiteral("CATEPRO"), {codi}))
         rechaza(QStringLiteral("No se puede eliminar la Categoría. Hay trabajadores con esa categoría."));
@@ -198,7 +193,7 @@ void ReglasPersonal::ProfesionesAfterPost(data::Dataset &ds)
 {
     if (m_dm.ProfesionesAux && m_dm.ProfesionesAux->active())
         m_dm.ProfesionesAux->refresh();
-    const QString grupo = str(ds, "GRUPO").trimmed();
+    const QString grupo = ds["GRUPO"].asString().trimmed();
     if (grupo.isEmpty())
         return;
     data::Table &g = *m_grupos;
@@ -208,7 +203,7 @@ void ReglasPersonal::ProfesionesAfterPost(data::Dataset &ds)
         // The next free code: the highest plus one, never one a group already has.
         int mayor = 0;
         for (g.first(); !g.eof(); g.next())
-            mayor = std::max(mayor, str(g, "COD").toInt());
+            mayor = std::max(mayor, g["COD"].asString().toInt());
         g.append();
         g.fieldByName(QStringLiteral("COD")).setAsString(core::PadZeros(QString::number(mayor + 1), 3));
         g.fieldByName(QStringLiteral("GRUPO")).setAsString(grupo);
@@ -242,7 +237,7 @@ void ReglasPersonal::AnticiposBeforeDelete(data::Dataset &ds)
 void ReglasPersonal::SeguridadNewRecord(data::Dataset &ds, const QString &tipo)
 {
     if (m_dm.Personal && m_dm.Personal->active() && !m_dm.Personal->isEmpty())
-        ds.fieldByName(QStringLiteral("CODI")).setAsString(str(*m_dm.Personal, "CODI"));
+        ds.fieldByName(QStringLiteral("CODI")).setAsString((*m_dm.Personal)["CODI"].asString());
     ds.fieldByName(QStringLiteral("TIPO")).setAsString(tipo);
 }
 
@@ -251,7 +246,7 @@ void ReglasPersonal::OrdenCalcFields(data::Dataset &ds, data::Table &propio, con
     const uint32_t recno = ds.recNo();
     int ord = 0;
     if (recno != 0) {
-        QVariantList clave{str(ds, "CODI")};
+        QVariantList clave{ds["CODI"].asString()};
         if (!tipo.isEmpty())
             clave << tipo;
         propio.setRange(clave);

@@ -10,7 +10,6 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "works/TDMObra.h"
-#include "works/TDMObraCampos.h"
 #include "works/TDMObraPresupComun.h"
 
 #include <QHash>
@@ -19,8 +18,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-
-using namespace works::campos;
 
 namespace {
 
@@ -33,10 +30,6 @@ const char *const kCamposEspejo[] = {"NOBRA", "NUMPRE", "DENOMPRE", "UD",     "C
                                      "PREOFI", "MEDAUX", "BENIND",  "MASTER", "ESTAT",  "VER"};
 
 // Codes are compared as the user sees them.
-QString txt(const data::Dataset &ds, const char *field)
-{
-    return str(ds, field).trimmed();
-}
 
 double redondeaOrden(double v)
 {
@@ -97,14 +90,14 @@ Fila leeFila(data::Dataset &t)
 {
     Fila f;
     f.recno = t.recNo();
-    f.nobra = str(t, "NOBRA");
-    f.numpre = txt(t, "NUMPRE");
-    f.master = txt(t, "MASTER");
-    f.codigo = txt(t, "CODIGO");
-    f.cap = txt(t, "CAP");
-    f.subcap = txt(t, "SUBCAP");
+    f.nobra = t["NOBRA"].asString();
+    f.numpre = t["NUMPRE"].asString().trimmed();
+    f.master = t["MASTER"].asString().trimmed();
+    f.codigo = t["CODIGO"].asString().trimmed();
+    f.cap = t["CAP"].asString().trimmed();
+    f.subcap = t["SUBCAP"].asString().trimmed();
     f.nivel = t.fieldByName(QStringLiteral("NIVEL")).asInteger();
-    f.orden = num(t, "ORDEN");
+    f.orden = t["ORDEN"].asFloat();
     return f;
 }
 
@@ -196,13 +189,13 @@ QVariantList claveArbol(const Fila &f)
 
 void escribeClaves(data::Dataset &t, const Fila &f)
 {
-    set(t, "NUMPRE", f.numpre);
-    set(t, "MASTER", f.master);
-    set(t, "CODIGO", f.codigo);
-    set(t, "CAP", f.cap);
-    set(t, "SUBCAP", f.subcap);
-    set(t, "NIVEL", f.nivel);
-    set(t, "ORDEN", f.orden);
+    t["NUMPRE"].setValue(f.numpre);
+    t["MASTER"].setValue(f.master);
+    t["CODIGO"].setValue(f.codigo);
+    t["CAP"].setValue(f.cap);
+    t["SUBCAP"].setValue(f.subcap);
+    t["NIVEL"].setValue(f.nivel);
+    t["ORDEN"].setValue(f.orden);
 }
 
 // Appends to `destino` a copy of the current row of `origen` (the same table's fields).
@@ -285,9 +278,9 @@ std::vector<data::Bookmark> aplica(TDMObra &dm, const std::vector<Cambio> &cambi
                     copiaFila(*t, otra);
                 else
                     t->edit();
-                set(l, "NUMPRE", d.numpre);
-                set(l, "MASTER", d.master);
-                set(l, "SUBCAP", d.subcap);
+                l["NUMPRE"].setValue(d.numpre);
+                l["MASTER"].setValue(d.master);
+                l["SUBCAP"].setValue(d.subcap);
                 l.post();
             }
         }
@@ -302,7 +295,7 @@ std::vector<data::Bookmark> aplica(TDMObra &dm, const std::vector<Cambio> &cambi
         }
         for (const char *name : kCamposEspejo)
             if (espejo.findField(QLatin1String(name)) && fila.findField(QLatin1String(name)))
-                set(espejo, name, get(fila, name));
+                espejo[name].setValue(fila[name].value());
         espejo.post();
     }
     return resultado;
@@ -326,13 +319,13 @@ void llevaCodigos(TDMObra &dm, const std::vector<Cambio> &cambios, const QString
         if (c.despues.nivel != 9)
             continue;
         filas.gotoBookmark(c.antes.recno);
-        const QString codigo = str(filas, "CODIGO");
+        const QString codigo = filas["CODIGO"].asString();
         if (!codigo.trimmed().isEmpty())
             items.insert(codigo);
         desc.setRange(claveLineas(c.despues));
         for (desc.first(); !desc.eof(); desc.next())
-            if (!txt(desc, "CODIGO").isEmpty())
-                recursos.insert(str(desc, "CODIGO"));
+            if (!desc["CODIGO"].asString().trimmed().isEmpty())
+                recursos.insert(desc["CODIGO"].asString());
     }
     data::Table tot(db, QStringLiteral("TOTALES.DBF"));
     data::Table nueva(db, QStringLiteral("TOTALES.DBF"));
@@ -343,7 +336,7 @@ void llevaCodigos(TDMObra &dm, const std::vector<Cambio> &cambios, const QString
         if (tot.findKey({destino, codigo}) || !tot.findKey({origen, codigo}))
             continue;
         copiaFila(tot, nueva);
-        set(nueva, "NUMPRE", destino);
+        nueva["NUMPRE"].setValue(destino);
         nueva.post();
     }
     for (const QString &codigo : recursos) {
@@ -368,8 +361,8 @@ void llevaNota(TDMObra &dm, const Fila &antes, const Fila &despues)
     if (!notas.findKey({nobra, antes.numpre, antes.cap, QStringLiteral("0000")}))
         return;
     notas.edit();
-    set(notas, "NUMPRE", despues.numpre);
-    set(notas, "CAP", despues.cap);
+    notas["NUMPRE"].setValue(despues.numpre);
+    notas["CAP"].setValue(despues.cap);
     notas.post();
 }
 
@@ -595,13 +588,13 @@ bool MuevePartidaAntesDe(TDMObra &dm, data::Bookmark movido, data::Bookmark dest
     t.setRange({m.numpre, m.master, m.nivel});
     for (t.first(); !t.eof(); t.next())
         if (t.recNo() != movido)
-            grupo.push_back({t.recNo(), num(t, "ORDEN")});
+            grupo.push_back({t.recNo(), t["ORDEN"].asFloat()});
     t.cancelRange();
     // Each order number goes through the budget rules: the mirror row follows its row.
     const bool cambiado = colocaAntes(grupo, movido, m.orden, destino, [&p](data::Bookmark b, double v) {
         p.gotoBookmark(b);
         p.edit();
-        set(p, "ORDEN", v);
+        p["ORDEN"].setValue(v);
         p.post();
     });
     if (cambiado && p.bookmarkValid(movido))
@@ -622,10 +615,10 @@ bool MueveLineaEnVista(data::Dataset &lineas, data::Bookmark movido, data::Bookm
         data::ControlsGuard quiet(lineas);
         for (lineas.first(); !lineas.eof(); lineas.next()) {
             if (lineas.recNo() == movido) {
-                ordenMovido = num(lineas, "ORDEN");
+                ordenMovido = lineas["ORDEN"].asFloat();
                 hallado = true;
             } else {
-                grupo.push_back({lineas.recNo(), num(lineas, "ORDEN")});
+                grupo.push_back({lineas.recNo(), lineas["ORDEN"].asFloat()});
             }
         }
     }
@@ -635,7 +628,7 @@ bool MueveLineaEnVista(data::Dataset &lineas, data::Bookmark movido, data::Bookm
     const bool cambiado = colocaAntes(grupo, movido, ordenMovido, destino, [&lineas](data::Bookmark b, double v) {
         lineas.gotoBookmark(b);
         lineas.edit();
-        set(lineas, "ORDEN", v);
+        lineas["ORDEN"].setValue(v);
         lineas.post();
     });
     if (lineas.bookmarkValid(movido))

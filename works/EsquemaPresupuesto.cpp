@@ -6,7 +6,6 @@
 #include "platform/SpreadsheetWriter.h"
 #include "works/PrecioUnitario.h"
 #include "works/TDMObra.h"
-#include "works/TDMObraCampos.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -15,10 +14,6 @@
 #include <optional>
 
 namespace works {
-
-using campos::num;
-using campos::set;
-using campos::str;
 
 namespace {
 
@@ -115,9 +110,9 @@ void CalculosEsquema::Prepara(const QString &numPre)
         p.setRange({numPre});
         for (p.first(); !p.eof(); p.next()) {
             const int nivel = nivelDe(p);
-            m_cantPres.insert(clave(str(p, "MASTER"), nivel, num(p, "ORDEN")), num(p, "CANT"));
+            m_cantPres.insert(clave(p["MASTER"].asString(), nivel, p["ORDEN"].asFloat()), p["CANT"].asFloat());
             if (nivel == 9)
-                m_itemsPres.push_back({str(p, "MASTER"), num(p, "TOTAL")});
+                m_itemsPres.push_back({p["MASTER"].asString(), p["TOTAL"].asFloat()});
         }
         p.cancelRange();
     }
@@ -131,14 +126,14 @@ void CalculosEsquema::Prepara(const QString &numPre)
         const bool conTotal = c.findField(QStringLiteral("TOTAL")) != nullptr;
         for (c.first(); !c.eof(); c.next()) {
             const int nivel = nivelDe(c);
-            const FilaCert f{num(c, "CANTCERT"), num(c, "PREMOB"), num(c, "MEDAUX")};
-            m_cert.insert(clave(str(c, "MASTER"), nivel, num(c, "ORDEN")), f);
+            const FilaCert f{c["CANTCERT"].asFloat(), c["PREMOB"].asFloat(), c["MEDAUX"].asFloat()};
+            m_cert.insert(clave(c["MASTER"].asString(), nivel, c["ORDEN"].asFloat()), f);
             if (nivel != 9)
                 continue;
             // Without the certification rules hooked on, the amount is priced as the outline does.
-            const double total = conTotal ? num(c, "TOTAL")
+            const double total = conTotal ? c["TOTAL"].asFloat()
                                           : data::RoundDec(f.cantcert * r(f.premob * (1 + f.medaux / 100)), m_decPrecio);
-            m_itemsCert.push_back({str(c, "MASTER"), total});
+            m_itemsCert.push_back({c["MASTER"].asString(), total});
         }
         c.cancelRange();
     }
@@ -168,7 +163,7 @@ void CalculosEsquema::PresupuestoCalcFields(data::Dataset &ds)
     double total = r(precio * ds["CANT"].asFloat());
 
     double cancert = 0, preciocert = 0;
-    const auto it = m_cert.constFind(clave(str(ds, "MASTER"), nivel, num(ds, "ORDEN")));
+    const auto it = m_cert.constFind(clave(ds["MASTER"].asString(), nivel, ds["ORDEN"].asFloat()));
     if (it != m_cert.constEnd()) {
         cancert = it->cantcert;
         preciocert = data::RoundDec(it->premob * (1 + it->medaux / 100), m_decPrecCard);
@@ -176,20 +171,20 @@ void CalculosEsquema::PresupuestoCalcFields(data::Dataset &ds)
             preciocert = r(preciocert * (1 + benind / 100));
     }
     double totalcert = cancert * preciocert;
-    set(ds, "CANCERT", cancert);
-    set(ds, "DIFCANT", num(ds, "CANT") - cancert);
-    set(ds, "POREJEC", total == 0 ? 0.0 : totalcert / total * 100);
-    set(ds, "DIFERENCIA", QVariant());
-    if (nivel < 9 && m_numPre.trimmed() == str(ds, "NUMPRE").trimmed()) {
-        total = suma(m_itemsPres, m_sumPres, nivel, str(ds, "CODIGO"));
-        totalcert = suma(m_itemsCert, m_sumCert, nivel, str(ds, "CODIGO"));
+    ds["CANCERT"].setValue(cancert);
+    ds["DIFCANT"].setValue(ds["CANT"].asFloat() - cancert);
+    ds["POREJEC"].setValue(total == 0 ? 0.0 : totalcert / total * 100);
+    ds["DIFERENCIA"].setValue(QVariant());
+    if (nivel < 9 && m_numPre.trimmed() == ds["NUMPRE"].asString().trimmed()) {
+        total = suma(m_itemsPres, m_sumPres, nivel, ds["CODIGO"].asString());
+        totalcert = suma(m_itemsCert, m_sumCert, nivel, ds["CODIGO"].asString());
         precio = total;
         preciocert = totalcert;
     }
-    set(ds, "PRECIO", precio);
-    set(ds, "TOTAL", total);
-    set(ds, "PRECIOCERT", preciocert);
-    set(ds, "TOTALCERT", totalcert);
+    ds["PRECIO"].setValue(precio);
+    ds["TOTAL"].setValue(total);
+    ds["PRECIOCERT"].setValue(preciocert);
+    ds["TOTALCERT"].setValue(totalcert);
 }
 
 void CalculosEsquema::CertificacionCalcFields(data::Dataset &ds)
@@ -201,17 +196,17 @@ void CalculosEsquema::CertificacionCalcFields(data::Dataset &ds)
     double totalcert = r(precio * ds["CANTCERT"].asFloat());
     const double cantpre = m_cantPres.value(clave(ds["MASTER"].asString(), nivel, ds["ORDEN"].asFloat()), 0.0);
     double total = cantpre * precio;
-    if (nivel < 9 && m_numPre.trimmed() == str(ds, "NUMPRE").trimmed()) {
-        totalcert = suma(m_itemsCert, m_sumCert, nivel, str(ds, "CODIGO"));
-        total = suma(m_itemsPres, m_sumPres, nivel, str(ds, "CODIGO"));
+    if (nivel < 9 && m_numPre.trimmed() == ds["NUMPRE"].asString().trimmed()) {
+        totalcert = suma(m_itemsCert, m_sumCert, nivel, ds["CODIGO"].asString());
+        total = suma(m_itemsPres, m_sumPres, nivel, ds["CODIGO"].asString());
         precio = total;
     }
-    set(ds, "PRECIO", precio);
-    set(ds, "TOTALCERT", totalcert);
-    set(ds, "CANTPRE", cantpre);
-    set(ds, "DIFCANT", num(ds, "CANTCERT") - cantpre);
-    set(ds, "TOTAL", total);
-    set(ds, "POREJEC", total == 0 ? 0.0 : totalcert / total * 100);
+    ds["PRECIO"].setValue(precio);
+    ds["TOTALCERT"].setValue(totalcert);
+    ds["CANTPRE"].setValue(cantpre);
+    ds["DIFCANT"].setValue(ds["CANTCERT"].asFloat() - cantpre);
+    ds["TOTAL"].setValue(total);
+    ds["POREJEC"].setValue(total == 0 ? 0.0 : totalcert / total * 100);
 }
 
 QString NombreFicheroEsquema(const QString &texto)
@@ -342,13 +337,13 @@ void ExportaEsquemaXlsx(data::Dataset &ds, const QString &numPre, const QString 
         const int nivel = nivelDe(ds);
         if (nivel != 0) {
             const int row = fila(r);
-            hoja.texto(row, kColA, str(ds, "CODIGO").trimmed());
-            hoja.texto(row, kColB, str(ds, "UD").trimmed());
-            hoja.texto(row, kColC, str(ds, "DENOMPRE").trimmed());
+            hoja.texto(row, kColA, ds["CODIGO"].asString().trimmed());
+            hoja.texto(row, kColB, ds["UD"].asString().trimmed());
+            hoja.texto(row, kColC, ds["DENOMPRE"].asString().trimmed());
             hoja.formato(row, kColA, row + 1, kColF, [](platform::CellStyle &st) { st.fontSize = 8; });
             if (nivel == 9) {
-                const double cant = num(ds, "CANT"), precio = num(ds, "PRECIO");
-                hoja.texto(row + 1, kColC, str(ds, "DESC1").trimmed());
+                const double cant = ds["CANT"].asFloat(), precio = ds["PRECIO"].asFloat();
+                hoja.texto(row + 1, kColC, ds["DESC1"].asString().trimmed());
                 hoja.numero(row, kColD, cant);
                 hoja.numero(row, kColE, precio);
                 hoja.formula(row, kColF, QStringLiteral("=D%1*E%1").arg(r), cant * precio);
@@ -398,23 +393,35 @@ void RenumeraPosiciones(TDMObra &dm, data::Dataset &ds, const std::function<void
         const data::Bookmark here = ds.bookmark();
         double p = 10;
         for (ds.first(); !ds.eof();) {
-            numPre = str(ds, "NUMPRE");
+            numPre = ds["NUMPRE"].asString();
             const int nivel = nivelDe(ds);
             if (nivel < 9) {
-                if (str(ds, "SUBCAP") == QLatin1String("000"))
+                if (ds["SUBCAP"].asString() == QLatin1String("000"))
                     capitulos.push_back(uint32_t(ds.bookmark()));
                 ds.next();
                 continue;
             }
-            Item it{uint32_t(ds.bookmark()), str(ds, "NOBRA"), numPre, str(ds, "MASTER"), str(ds, "SUBCAP"),
-                    QStringLiteral("%1").arg(qint64(p), 4, 10, QLatin1Char('0')), nivel, num(ds, "ORDEN"), p, {}, {}, {}, {}, {}};
-            const QString cap = str(ds, "CAP");
+            Item it{uint32_t(ds.bookmark()),
+                    ds["NOBRA"].asString(),
+                    numPre,
+                    ds["MASTER"].asString(),
+                    ds["SUBCAP"].asString(),
+                    QStringLiteral("%1").arg(qint64(p), 4, 10, QLatin1Char('0')),
+                    nivel,
+                    ds["ORDEN"].asFloat(),
+                    p,
+                    {},
+                    {},
+                    {},
+                    {},
+                    {}};
+            const QString cap = ds["CAP"].asString();
             if (estado)
                 estado(QStringLiteral("Reestructurando Presupuesto : ") + cap + QLatin1Char('.') + it.subcapAnterior
                        + QStringLiteral(" Master: ") + it.master + QStringLiteral(" #:") + QString::number(qint64(p)));
             items.push_back(std::move(it));
             ds.next();
-            if (!ds.eof() && str(ds, "CAP") != cap)
+            if (!ds.eof() && ds["CAP"].asString() != cap)
                 p = 0;
             p += 10;
         }

@@ -16,11 +16,6 @@ namespace works {
 
 namespace {
 
-QString str(const data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asString().trimmed();
-}
-
 // A cell a spreadsheet would take for a formula ("=", "+", "-", "@", or a tab or carriage
 // return before one) opens as the text it is: a quote in front, as spreadsheets write it. A
 // plain signed number stays a number.
@@ -100,7 +95,7 @@ int LlenaObrasExportar(data::Dataset &obras, const QString &carpetaObras, data::
     data::CursorGuard keep(obras);
     for (obras.first(); !obras.eof(); obras.next()) {
         ++obra;
-        const QString ubicacion = str(obras, "UBICACION");
+        const QString ubicacion = obras["UBICACION"].asString().trimmed();
         if (avance)
             avance(obra, QString());
         if (!core::UbicacionObraValida(ubicacion))
@@ -113,15 +108,17 @@ int LlenaObrasExportar(data::Dataset &obras, const QString &carpetaObras, data::
         codpre.open();
         codpre.setFilter(QStringLiteral("(NIVEL = 0) AND (ESTAT = '')"));
         codpre.setFiltered(true);
-        const QString estado = str(obras, "ESTADO"), tipo = str(obras, "TIPO");
+        const QString estado = obras["ESTADO"].asString().trimmed(), tipo = obras["TIPO"].asString().trimmed();
         // The list keeps the first characters of a longer budget name, as its field holds them.
         const int ancho = destino.fieldByName(QStringLiteral("DENOM")).size();
         for (codpre.first(); !codpre.eof(); codpre.next()) {
-            const QString denom = str(codpre, "DENOMPRE");
+            const QString denom = codpre["DENOMPRE"].asString().trimmed();
             if (avance)
                 avance(obra, denom);
             destino.append();
-            destino.fieldByName(QStringLiteral("CODIGO")).setAsString(str(codpre, "NOBRA") + QLatin1Char('.') + str(codpre, "NUMPRE"));
+            destino.fieldByName(QStringLiteral("CODIGO"))
+                .setAsString(codpre["NOBRA"].asString().trimmed() + QLatin1Char('.')
+                             + codpre["NUMPRE"].asString().trimmed());
             destino.fieldByName(QStringLiteral("DENOM")).setAsString(ancho > 0 ? denom.left(ancho).trimmed() : denom);
             destino.fieldByName(QStringLiteral("ESTADO")).setAsString(estado);
             destino.fieldByName(QStringLiteral("TIPO")).setAsString(tipo);

@@ -39,7 +39,6 @@ const QString kLineOrder = QStringLiteral("NPRE;NUMPRE;MASTER;SUBCAP;ORDEN");
 
 // --- What the tables can hold ------------------------------------------------------------
 
-
 // Texts as the tables take them: characters Windows-1252 lacks become "?" (counted), cut to
 // the field's width (0: a memo, not cut).
 class TextFitter {

@@ -9,7 +9,6 @@
 #include "data/WriteScope.h"
 #include "works/CambioCodigoObra.h"
 #include "works/TDMObra.h"
-#include "works/TDMObraCampos.h"
 #include "xbase/Table.h"
 
 #include <QDate>
@@ -19,9 +18,6 @@
 #include <QSet>
 
 namespace works {
-
-using campos::set;
-using campos::str;
 
 namespace {
 
@@ -118,7 +114,7 @@ QString codigoObra(TDMObra &dm)
     data::Table &f = *dm.FitObra;
     if (!f.active())
         f.open();
-    return f.isEmpty() ? QString() : str(f, "NUMP").trimmed();
+    return f.isEmpty() ? QString() : f["NUMP"].asString().trimmed();
 }
 
 } // namespace
@@ -187,7 +183,7 @@ Importacion ImportaFichaVersionAnterior(TDMGeneral &general, TDMObra &dm, const 
         ficha.append();
     else
         ficha.edit();
-    set(ficha, "NUMP", nuevo);
+    ficha["NUMP"].setValue(nuevo);
     for (const char *campo : {"DATAP", "DENOM", "NOM1", "NOM2", "NOM3", "NIF1", "NIF2", "NIF3", "DIR", "CP", "POBLACIO",
                               "OBRA", "EMPLA", "TERM", "ARQ", "TELARQ", "APAR", "TELAPAR", "LICMUN", "FECINI", "FECFIN",
                               "ACEPT", "GARANTIA", "IVA"})
@@ -204,9 +200,9 @@ Importacion ImportaFichaVersionAnterior(TDMGeneral &general, TDMObra &dm, const 
         if (porcentaje == 0)
             continue;
         conceptos.append();
-        set(conceptos, "DESCRIP", QString::fromUtf8(texto));
-        set(conceptos, "PORCEN", porcentaje);
-        set(conceptos, "ACUMULA", false);
+        conceptos["DESCRIP"].setValue(QString::fromUtf8(texto));
+        conceptos["PORCEN"].setValue(porcentaje);
+        conceptos["ACUMULA"].setValue(false);
         conceptos.post();
     }
 
@@ -216,7 +212,7 @@ Importacion ImportaFichaVersionAnterior(TDMGeneral &general, TDMObra &dm, const 
         obras.refresh();
         if (obras.locate(QStringLiteral("NUMP"), {nuevo})) {
             obras.edit();
-            set(obras, "DATAP", old.valor("DATAP"));
+            obras["DATAP"].setValue(old.valor("DATAP"));
             obras.post();
         }
     }
@@ -288,22 +284,22 @@ Importacion ImportaPresupuestoVersionAnterior(TDMObra &dm, const QString &carpet
     auto fila = [&](int nivel, const QString &master, const QString &codigo, const QString &cap, const QString &subcap,
                     double orden) {
         presup.append();
-        set(presup, "NOBRA", nobra);
-        set(presup, "NUMPRE", kNumPre);
-        set(presup, "NIVEL", nivel);
-        set(presup, "MASTER", master);
-        set(presup, "CODIGO", codigo);
-        set(presup, "CAP", cap);
-        set(presup, "SUBCAP", subcap);
-        set(presup, "ORDEN", orden);
+        presup["NOBRA"].setValue(nobra);
+        presup["NUMPRE"].setValue(kNumPre);
+        presup["NIVEL"].setValue(nivel);
+        presup["MASTER"].setValue(master);
+        presup["CODIGO"].setValue(codigo);
+        presup["CAP"].setValue(cap);
+        presup["SUBCAP"].setValue(subcap);
+        presup["ORDEN"].setValue(orden);
     };
 
     // The budget's root first, so that every row below finds its budget.
     fila(0, QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("0000"), 0);
-    set(presup, "DENOMPRE", QStringLiteral("PRESUPUESTO"));
+    presup["DENOMPRE"].setValue(QStringLiteral("PRESUPUESTO"));
     {
         data::TagGuard<data::Field> quantity(presup.fieldByName(QStringLiteral("CANT")), 1);
-        set(presup, "CANT", 1.0);
+        presup["CANT"].setValue(1.0);
     }
     presup.post();
 
@@ -317,11 +313,11 @@ Importacion ImportaPresupuestoVersionAnterior(TDMObra &dm, const QString &carpet
         const int orden = (ordenCapitulo.size() + 1) * 10;
         ordenCapitulo.insert(cap, orden);
         fila(1, QStringLiteral("00"), cap, cap, QStringLiteral("0000"), orden);
-        set(presup, "DENOMPRE", texto.left(40));
-        set(presup, "DESC1", texto);
+        presup["DENOMPRE"].setValue(texto.left(40));
+        presup["DESC1"].setValue(texto);
         {
             data::TagGuard<data::Field> quantity(presup.fieldByName(QStringLiteral("CANT")), 1);
-            set(presup, "CANT", 1.0);
+            presup["CANT"].setValue(1.0);
         }
         presup.post();
     };
@@ -349,13 +345,13 @@ Importacion ImportaPresupuestoVersionAnterior(TDMObra &dm, const QString &carpet
             const int orden = (ultimoOrden.value(cap) + 10);
             ultimoOrden[cap] = orden;
             fila(9, cap, QString(), cap, QString::number(numero).rightJustified(4, QLatin1Char('0')), orden);
-            set(presup, "DENOMPRE", desc.left(35) + QStringLiteral("..."));
-            set(presup, "DESC1", desc);
-            set(presup, "CANT", old.numero("CANT"));
+            presup["DENOMPRE"].setValue(desc.left(35) + QStringLiteral("..."));
+            presup["DESC1"].setValue(desc);
+            presup["CANT"].setValue(old.numero("CANT"));
             const data::Currency precio = data::Currency::fromDouble(old.numero("PREMAT")) + data::Currency::fromDouble(old.numero("PREMOB"))
                                           + data::Currency::fromDouble(old.numero("PREOFI"));
-            set(presup, "PREMOB", precio.toDouble());
-            set(presup, "MEDAUX", old.numero("MEDAUX"));
+            presup["PREMOB"].setValue(precio.toDouble());
+            presup["MEDAUX"].setValue(old.numero("MEDAUX"));
             presup.post();
 
             // Each old price is a line of its own kind: labour, materials, subcontract work.
@@ -369,11 +365,11 @@ Importacion ImportaPresupuestoVersionAnterior(TDMObra &dm, const QString &carpet
                     continue;
                 const char *texto = precio.texto;
                 lineas.append();
-                set(lineas, "TIPO", QLatin1String(precio.tipo));
-                set(lineas, "CANT", 1.0);
-                set(lineas, "FACTOR", 0.0);
-                set(lineas, "PRECIO", p);
-                set(lineas, "DESCLINEA", QString::fromUtf8(texto));
+                lineas["TIPO"].setValue(QLatin1String(precio.tipo));
+                lineas["CANT"].setValue(1.0);
+                lineas["FACTOR"].setValue(0.0);
+                lineas["PRECIO"].setValue(p);
+                lineas["DESCLINEA"].setValue(QString::fromUtf8(texto));
                 lineas.post();
             }
         }

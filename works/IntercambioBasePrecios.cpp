@@ -18,15 +18,10 @@ namespace {
 constexpr int kPorPrograma = -1;  // lines deleted by the program: no questions, no repricing
 constexpr int kBulk = 99;         // price base bulk work
 
-QVariant valor(data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).value();
-}
-
 void copia(data::Dataset &de, data::Dataset &a, std::initializer_list<const char *> campos)
 {
     for (const char *f : campos)
-        a.fieldByName(QLatin1String(f)).setValue(valor(de, f));
+        a.fieldByName(QLatin1String(f)).setValue(de[f].value());
 }
 
 } // namespace
@@ -68,13 +63,13 @@ bool InsertaPrecioBase(TDMObra &obra, TDMGeneral &dm, data::Bookmark item)
         if (!p.editing())
             p.edit();
         if (dm.CopiaTexto) {
-            p.fieldByName(QStringLiteral("DESC1")).setValue(valor(base, "DESC1"));
-            p.fieldByName(QStringLiteral("DENOMPRE")).setValue(valor(base, "DENOMPRE"));
+            p.fieldByName(QStringLiteral("DESC1")).setValue(base["DESC1"].value());
+            p.fieldByName(QStringLiteral("DENOMPRE")).setValue(base["DENOMPRE"].value());
         }
         p.fieldByName(QStringLiteral("CODIGO")).setValue(base.fieldByName(QStringLiteral("CODIGO")).asString());
         p.fieldByName(QStringLiteral("PREMOB")).setAsFloat(data::RoundDec(base.fieldByName(QStringLiteral("PREMOB")).asFloat(), 4));
         p.fieldByName(QStringLiteral("PREMAT")).setAsFloat(data::RoundDec(base.fieldByName(QStringLiteral("PREMAT")).asFloat(), 4));
-        p.fieldByName(QStringLiteral("DATA")).setValue(valor(base, "DATA"));
+        p.fieldByName(QStringLiteral("DATA")).setValue(base["DATA"].value());
         p.post();
 
         if (dm.CopiaDesc && !lineasBase.empty()) {

@@ -39,11 +39,6 @@ QString usuario(TDMGeneral &dm)
     return safe.isEmpty() ? QStringLiteral("usuario") : safe;
 }
 
-QString str(data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asString();
-}
-
 // The tag mark of a dataset, put back whatever happens.
 struct Marca {
     data::Dataset &ds;
@@ -101,9 +96,9 @@ bool PartidaCopiada(TDMGeneral &dm, QString &codigo, QString &titulo, QString &d
     if (items.isEmpty())
         return false;
     items.first();
-    codigo = str(items, "CODIGO").trimmed();
-    titulo = str(items, "DENOMPRE").trimmed();
-    descripcion = str(items, "DESC1");
+    codigo = items["CODIGO"].asString().trimmed();
+    titulo = items["DENOMPRE"].asString().trimmed();
+    descripcion = items["DESC1"].asString();
     return true;
 }
 
@@ -194,7 +189,7 @@ bool PegaPartidaBase(TDMGeneral &dm, const OpcionesPegado &o)
             desc.append();
             desc.fieldByName(QStringLiteral("ORDEN")).setAsFloat(double(qint64(lineas.fieldByName(QStringLiteral("ORDEN")).asFloat())));
             for (const char *f : {"TIPO", "CODIGO", "DESCLINEA"})
-                desc.fieldByName(QLatin1String(f)).setValue(str(lineas, f));
+                desc.fieldByName(QLatin1String(f)).setValue(lineas[f].asString());
             for (const char *f : {"CANT", "FACTOR", "PRECIO", "PCOST"})
                 desc.fieldByName(QLatin1String(f)).setAsFloat(lineas.fieldByName(QLatin1String(f)).asFloat());
             desc.post();

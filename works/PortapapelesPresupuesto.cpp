@@ -42,11 +42,6 @@ const char *const kCamposEspejo[] = {"NOBRA", "NUMPRE", "DENOMPRE", "UD",     "C
                                      "NIVEL", "ORDEN",  "CODIGO",   "DESC1",  "PREMAT", "PREMOB",
                                      "PREOFI", "MEDAUX", "BENIND",  "MASTER", "ESTAT",  "VER"};
 
-QString str(data::Dataset &ds, const char *name)
-{
-    return ds.fieldByName(QLatin1String(name)).asString();
-}
-
 QString txt(const Fila &f, const char *name)
 {
     return f.value(QLatin1String(name)).toString().trimmed();
@@ -225,7 +220,7 @@ QString codigoObra(TDMObra &obra)
         return f.fieldByName(QStringLiteral("NUMP")).asString();
     auto t = tabla(obra, "FITPRE.DBF", QString());
     t->first();
-    return t->isEmpty() ? QString() : str(*t, "NUMP");
+    return t->isEmpty() ? QString() : (*t)["NUMP"].asString();
 }
 
 // A works card row for budget `numero` when the card has none: a copy of its first row.
@@ -235,7 +230,7 @@ void anadeFicha(TDMObra &obra, const QString &numero, const QString &nombre)
     if (card->isEmpty())
         return;
     for (card->first(); !card->eof(); card->next())
-        if (str(*card, "NUMERO").trimmed() == numero)
+        if ((*card)["NUMERO"].asString().trimmed() == numero)
             return;
     card->first();
     Fila f = leeFila(*card);
@@ -384,7 +379,7 @@ static uint32_t pegaPartida(TDMObra &obra, const QString &carpeta, uint32_t padr
         aux->gotoBookmark(sobre);
         if (aux->fieldByName(QStringLiteral("NIVEL")).asInteger() != 9)
             throw data::DataError(QStringLiteral("El elemento seleccionado no es una partida"));
-        compruebaAbierto(obra, str(*aux, "NUMPRE"));
+        compruebaAbierto(obra, (*aux)["NUMPRE"].asString());
         destino = sobre;
     } else {
         if (padre == 0 || !aux->bookmarkValid(padre))
@@ -392,13 +387,13 @@ static uint32_t pegaPartida(TDMObra &obra, const QString &carpeta, uint32_t padr
         aux->gotoBookmark(padre);
         if (aux->fieldByName(QStringLiteral("NIVEL")).asInteger() == 9)
             throw data::DataError(QStringLiteral("Seleccione el capítulo donde pegar la partida"));
-        const QString numpre = str(*aux, "NUMPRE");
-        const QString master = str(*aux, "CODIGO");
+        const QString numpre = (*aux)["NUMPRE"].asString();
+        const QString master = (*aux)["CODIGO"].asString();
         compruebaAbierto(obra, numpre);
-        nueva.insert(QStringLiteral("NOBRA"), str(*aux, "NOBRA"));
+        nueva.insert(QStringLiteral("NOBRA"), (*aux)["NOBRA"].asString());
         nueva.insert(QStringLiteral("NUMPRE"), numpre);
         nueva.insert(QStringLiteral("MASTER"), master);
-        nueva.insert(QStringLiteral("CAP"), str(*aux, "CAP"));
+        nueva.insert(QStringLiteral("CAP"), (*aux)["CAP"].asString());
         nueva.insert(QStringLiteral("NIVEL"), 9);
         nueva.insert(QStringLiteral("MEDAUX"), aux->fieldByName(QStringLiteral("MEDAUX")).value());
 
@@ -408,7 +403,7 @@ static uint32_t pegaPartida(TDMObra &obra, const QString &carpeta, uint32_t padr
         int mayor = 0;
         for (aux->first(); !aux->eof(); aux->next()) {
             bool ok = false;
-            const int n = str(*aux, "SUBCAP").toInt(&ok);
+            const int n = (*aux)["SUBCAP"].asString().toInt(&ok);
             if (ok) {
                 usados.insert(n);
                 mayor = std::max(mayor, n);
@@ -423,7 +418,8 @@ static uint32_t pegaPartida(TDMObra &obra, const QString &carpeta, uint32_t padr
         aux->setRange({numpre, master, 9});
         std::vector<std::pair<double, QString>> items;
         for (aux->first(); !aux->eof(); aux->next())
-            items.emplace_back(aux->fieldByName(QStringLiteral("ORDEN")).asFloat(), str(*aux, "SUBCAP").trimmed());
+            items.emplace_back(aux->fieldByName(QStringLiteral("ORDEN")).asFloat(),
+                               (*aux)["SUBCAP"].asString().trimmed());
         double orden = 10, paso = 0.001;
         if (!items.empty()) {
             if (o.colocacion == OpcionesPegadoPresupuesto::InsertarAlInicio) {
@@ -532,14 +528,14 @@ int CopiaCapituloPresupuesto(TDMObra &obra, uint32_t recno, const QString &carpe
     const int n = rows->fieldByName(QStringLiteral("NIVEL")).asInteger();
     if (n < 1 || n > 8)
         throw data::DataError(QStringLiteral("El elemento seleccionado no es un capítulo"));
-    const QString numpre = str(*rows, "NUMPRE");
-    const QString codigo = str(*rows, "CODIGO").trimmed();
+    const QString numpre = (*rows)["NUMPRE"].asString();
+    const QString codigo = (*rows)["CODIGO"].asString().trimmed();
 
     // The chapter first, then the rows below it in tree order.
     std::vector<Fila> rama{leeFila(*rows)};
     rows->setRange({numpre});
     for (rows->first(); !rows->eof(); rows->next())
-        if (rows->recNo() != recno && enRama(str(*rows, "MASTER"), codigo))
+        if (rows->recNo() != recno && enRama((*rows)["MASTER"].asString(), codigo))
             rama.push_back(leeFila(*rows));
 
     QDir().mkpath(carpeta);
@@ -599,11 +595,11 @@ static CapituloPegado pegaCapitulo(TDMObra &obra, const QString &carpeta, const 
         const int n = rows->fieldByName(QStringLiteral("NIVEL")).asInteger();
         if (n == 0) {
             hayRaiz = true;
-            nobra = str(*rows, "NOBRA");
+            nobra = (*rows)["NOBRA"].asString();
         } else if (n < 9) {
-            capitulos.insert(str(*rows, "CODIGO").trimmed(), n);
+            capitulos.insert((*rows)["CODIGO"].asString().trimmed(), n);
         }
-        masters.insert(str(*rows, "MASTER").trimmed());
+        masters.insert((*rows)["MASTER"].asString().trimmed());
     }
     if (!hayRaiz && capitulos.isEmpty())
         throw data::DataError(QStringLiteral("No existe el presupuesto ") + numPre);
@@ -734,7 +730,7 @@ QString SiguienteNumeroPresupuesto(TDMObra &obra, bool soloRaices)
         if (soloRaices && rows->fieldByName(QStringLiteral("NIVEL")).asInteger() != 0)
             continue;
         bool ok = false;
-        const int n = str(*rows, "NUMPRE").trimmed().toInt(&ok);
+        const int n = (*rows)["NUMPRE"].asString().trimmed().toInt(&ok);
         if (ok)
             mayor = std::max(mayor, n);
     }
@@ -771,7 +767,7 @@ std::vector<std::pair<QString, QString>> PresupuestosDeCarpeta(const QString &ca
     rows.open();
     for (rows.first(); !rows.eof(); rows.next())
         if (rows.fieldByName(QStringLiteral("NIVEL")).asInteger() == 0)
-            out.emplace_back(str(rows, "NUMPRE"), str(rows, "DENOMPRE").trimmed());
+            out.emplace_back(rows["NUMPRE"].asString(), rows["DENOMPRE"].asString().trimmed());
     return out;
 }
 

@@ -60,8 +60,6 @@ private:
     int m_uncaught = std::uncaught_exceptions();
 };
 
-QString text(const data::Dataset &ds, const QString &field) { return ds.fieldByName(field).asString(); }
-
 void ensureOrder(data::Dataset &ds, const QString &fields)
 {
     if (ds.indexFieldNames().compare(fields, Qt::CaseInsensitive) != 0)
@@ -127,7 +125,7 @@ QString PriceBaseRules::nextChapterNumber()
     int highest = 0;
     for (aux.first(); !aux.eof(); aux.next()) {
         bool ok = false;
-        const int n = text(aux, kCap).toInt(&ok);
+        const int n = aux[kCap].asString().toInt(&ok);
         if (ok && n > highest)
             highest = n;
     }
@@ -195,7 +193,7 @@ void PriceBaseRules::DBCapitulosBeforeDelete(data::Dataset &ds)
         data::Abort();
     data::Table &it = items();
     it.refresh();
-    if (present(it.lookup(kCap, {text(ds, kCap)}, kCap)))
+    if (present(it.lookup(kCap, {ds[kCap].asString()}, kCap)))
         refuse(QStringLiteral("No se puede eliminar un capitulo de la base de datos que tiene partidas asociadas"));
 }
 
@@ -252,11 +250,11 @@ PriceBaseRules::Neighbours PriceBaseRules::neighboursOf(data::Table &it, data::B
     Neighbours nb;
     it.gotoBookmark(item);
     bool okCurrent = false, okBefore = true;
-    nb.current = text(it, kSubcap).toLongLong(&okCurrent);
-    nb.cap = text(it, kCap);
+    nb.current = it[kSubcap].asString().toLongLong(&okCurrent);
+    nb.cap = it[kCap].asString();
     it.prior();
-    nb.hasBefore = !it.bof() && it.recNo() != item && text(it, kCap) == nb.cap;
-    nb.before = nb.hasBefore ? text(it, kSubcap).toLongLong(&okBefore) : 0;
+    nb.hasBefore = !it.bof() && it.recNo() != item && it[kCap].asString() == nb.cap;
+    nb.before = nb.hasBefore ? it[kSubcap].asString().toLongLong(&okBefore) : 0;
     nb.numbers = okCurrent && okBefore;
     it.gotoBookmark(item);
     return nb;
@@ -281,11 +279,11 @@ void PriceBaseRules::DBPartidasAfterInsert(data::Dataset &ds)
     qint64 n = kStep;
     {
         it.refresh();
-        RangeScope chapter(it, {text(ds, kCap)});
+        RangeScope chapter(it, {ds[kCap].asString()});
         if (!it.isEmpty()) {
             it.last();
             bool ok = false;
-            const qint64 highest = text(it, kSubcap).toLongLong(&ok);
+            const qint64 highest = it[kSubcap].asString().toLongLong(&ok);
             if (ok)
                 n = highest + kStep;
         }
@@ -308,7 +306,7 @@ void PriceBaseRules::renumberItems(const QString &cap)
         RangeScope chapter(it, {cap});
         qint64 k = 0;
         for (it.first(); !it.eof(); it.next())
-            list.push_back({it.recNo(), text(it, kSubcap), subcapText(++k * kStep), {}});
+            list.push_back({it.recNo(), it[kSubcap].asString(), subcapText(++k * kStep), {}});
     }
     {
         data::CursorGuard keep(lines);
@@ -359,7 +357,8 @@ void PriceBaseRules::DBPartidasCalcFields(data::Dataset &ds)
     const double aux = 1.0 + ds.fieldByName(QStringLiteral("MEDAUX")).asFloat() / 100.0;
     ds.fieldByName(QStringLiteral("TOTPREU")).setValue(ds.fieldByName(QStringLiteral("PREMOB")).asFloat() * aux);
     ds.fieldByName(QStringLiteral("TOTPREUCOST")).setValue(ds.fieldByName(QStringLiteral("PREMAT")).asFloat() * aux);
-    ds.fieldByName(QStringLiteral("lDescomp")).setValue(m_dm.DBDescompAux->active() && itemHasLines(text(ds, kCap), text(ds, kSubcap)));
+    ds.fieldByName(QStringLiteral("lDescomp"))
+        .setValue(m_dm.DBDescompAux->active() && itemHasLines(ds[kCap].asString(), ds[kSubcap].asString()));
 }
 
 bool PriceBaseRules::itemHasLines(const QString &cap, const QString &subcap)
@@ -400,7 +399,7 @@ void PriceBaseRules::DBPartidasPREMOBValidate(data::Field &field)
     data::Dataset &ds = field.dataSet();
     if (ds.tag() == kBulk)
         return;
-    const QString cap = text(ds, kCap), subcap = text(ds, kSubcap);
+    const QString cap = ds[kCap].asString(), subcap = ds[kSubcap].asString();
     if (subcap.isEmpty() || !itemHasLines(cap, subcap))
         return;
     if (!data::prompt().confirm(QStringLiteral("La partida tiene un descompuesto\n¿ Desea eliminarlo ?"))) {
@@ -415,9 +414,9 @@ void PriceBaseRules::DBPartidasBeforeDelete(data::Dataset &ds)
     if (data::prompt().ask(QStringLiteral("¿ Desea eliminar la partida ?"), data::Buttons::YesNoCancel,
                            data::caption::Confirmacion) != data::Answer::Yes)
         data::Abort();
-    const QString subcap = text(ds, kSubcap);
+    const QString subcap = ds[kSubcap].asString();
     if (!subcap.isEmpty())
-        deleteItemLines(text(ds, kCap), subcap);
+        deleteItemLines(ds[kCap].asString(), subcap);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -455,11 +454,11 @@ void PriceBaseRules::DBDescompBeforeInsert(data::Dataset &ds)
     if (!before)
         return;
     // As with items: no room before the current line renumbers the item's lines first.
-    const QString cap = text(lines, kCap), subcap = text(lines, kSubcap);
+    const QString cap = lines[kCap].asString(), subcap = lines[kSubcap].asString();
     const double a = lines.fieldByName(kOrden).asFloat();
     lines.prior();
-    const bool hasBefore = !lines.bof() && lines.recNo() != current && text(lines, kCap) == cap &&
-                           text(lines, kSubcap) == subcap;
+    const bool hasBefore = !lines.bof() && lines.recNo() != current && lines[kCap].asString() == cap &&
+                           lines[kSubcap].asString() == subcap;
     const double b = hasBefore ? lines.fieldByName(kOrden).asFloat() : 0.0;
     const double n = orderBefore(hasBefore, b, a);
     if (n <= b || n >= a) {
@@ -499,10 +498,10 @@ void PriceBaseRules::DBDescompAfterInsert(data::Dataset &ds)
         lines.gotoBookmark(anchor);
         const double a = lines.fieldByName(kOrden).asFloat();
         if (before) {
-            const QString cap = text(lines, kCap), subcap = text(lines, kSubcap);
+            const QString cap = lines[kCap].asString(), subcap = lines[kSubcap].asString();
             lines.prior();
-            const bool hasBefore = !lines.bof() && lines.recNo() != anchor && text(lines, kCap) == cap &&
-                                   text(lines, kSubcap) == subcap;
+            const bool hasBefore = !lines.bof() && lines.recNo() != anchor && lines[kCap].asString() == cap &&
+                                   lines[kSubcap].asString() == subcap;
             orden = orderBefore(hasBefore, hasBefore ? lines.fieldByName(kOrden).asFloat() : 0.0, a);
         } else {
             orden = a + kStep;
@@ -515,7 +514,7 @@ void PriceBaseRules::DBDescompCalcFields(data::Dataset &ds)
 {
     const int row = ds.currentViewRow();
     ds.fieldByName(QStringLiteral("POS")).setValue(ds.isEmpty() ? 1 : (row >= 0 ? row + 1 : ds.position()));
-    const QString tipo = text(ds, QStringLiteral("TIPO")).trimmed();
+    const QString tipo = ds[QStringLiteral("TIPO")].asString().trimmed();
     if (!tipo.isEmpty())
         ds.fieldByName(QStringLiteral("INDEXTIPO")).setValue(tipo.toInt());
     const double factor = ds.fieldByName(QStringLiteral("FACTOR")).asFloat();
@@ -607,8 +606,8 @@ void PriceBaseRules::DBDescompAfterDelete(data::Dataset &ds)
 
 void PriceBaseRules::DBDescompBeforeDelete(data::Dataset &ds)
 {
-    m_deletedCap = text(ds, kCap);
-    m_deletedSubcap = text(ds, kSubcap);
+    m_deletedCap = ds[kCap].asString();
+    m_deletedSubcap = ds[kSubcap].asString();
     if (ds.tag() == kBulk)
         return;
     if (data::prompt().ask(QStringLiteral("¿ Desea eliminar la linea seleccionada del descompuesto ?"),
@@ -621,8 +620,8 @@ void PriceBaseRules::DBDescompAfterPost(data::Dataset &ds)
     if (ds.tag() == kBulk)
         return;
     // After a delete the current row is another line (or none): the item is the deleted one's.
-    const QString cap = m_afterDelete ? m_deletedCap : text(ds, kCap);
-    const QString subcap = m_afterDelete ? m_deletedSubcap : text(ds, kSubcap);
+    const QString cap = m_afterDelete ? m_deletedCap : ds[kCap].asString();
+    const QString subcap = m_afterDelete ? m_deletedSubcap : ds[kSubcap].asString();
     if (subcap.isEmpty())
         return;
     // Posting the item makes its lines start again from the first one; the line the user
@@ -647,7 +646,7 @@ void PriceBaseRules::DBDescompAfterPost(data::Dataset &ds)
     data::Table &item = *m_dm.DBPartidas;
     const bool wasEditing = item.editing();
     try {
-        if (!wasEditing && (text(item, kCap) != cap || text(item, kSubcap) != subcap) &&
+        if (!wasEditing && (item[kCap].asString() != cap || item[kSubcap].asString() != subcap) &&
             !item.locate(kItemOrder, {cap, subcap}))
             throw data::DataError(QStringLiteral("No se encuentra la partida %1 del capítulo %2").arg(subcap, cap));
         ModeReset bulk(item, kBulk);

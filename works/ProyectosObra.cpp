@@ -10,11 +10,6 @@ namespace works {
 
 namespace {
 
-QString str(const data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asString().trimmed();
-}
-
 // The root row of budget `numpre` (NIVEL 0) in a CODPRE.DBF cursor.
 bool buscaRaiz(data::Table &codpre, const QString &numpre)
 {
@@ -28,7 +23,7 @@ void marcaLineas(data::Table &lineas, int numero)
 {
     lineas.setRange({numero});
     for (lineas.first(); !lineas.eof(); lineas.next()) {
-        if (str(lineas, "TIPO") == QLatin1String("P"))
+        if (lineas["TIPO"].asString().trimmed() == QLatin1String("P"))
             continue;
         lineas.edit();
         lineas.fieldByName(QStringLiteral("TIPO")).setAsString(QStringLiteral("P"));
@@ -84,18 +79,18 @@ QList<ProyectoObra> LeeProyectosObra(const QString &carpetaObra, const QString &
         if (!conFicha || !fitpre.locate(QStringLiteral("NUMERO"), {p.numpre}))
             return;
         p.data = fitpre.fieldByName(QStringLiteral("DATAP")).asDate();
-        p.cliente = str(fitpre, "NOM1");
-        p.codclient = str(fitpre, "CODICLI");
+        p.cliente = fitpre["NOM1"].asString().trimmed();
+        p.codclient = fitpre["CODICLI"].asString().trimmed();
     };
     QList<ProyectoObra> out;
     codpre.setFilter(QStringLiteral("NIVEL = 0"));
     codpre.setFiltered(true);
     for (codpre.first(); !codpre.eof(); codpre.next()) {
         ProyectoObra p;
-        p.nobra = str(codpre, "NOBRA");
-        p.numpre = str(codpre, "NUMPRE");
-        p.denompre = str(codpre, "DENOMPRE");
-        p.estat = str(codpre, "ESTAT");
+        p.nobra = codpre["NOBRA"].asString().trimmed();
+        p.numpre = codpre["NUMPRE"].asString().trimmed();
+        p.denompre = codpre["DENOMPRE"].asString().trimmed();
+        p.estat = codpre["ESTAT"].asString().trimmed();
         deLaFicha(p);
         out << p;
     }

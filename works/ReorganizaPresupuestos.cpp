@@ -19,16 +19,6 @@ namespace {
 
 constexpr int kAncho = 4;   // SUBCAP width: "0000" on chapters, "0001" on items
 
-QString str(data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asString().trimmed();
-}
-
-void pon(data::Dataset &ds, const char *f, const QVariant &v)
-{
-    ds.fieldByName(QLatin1String(f)).setValue(v);
-}
-
 QString clave(const QStringList &partes)
 {
     return partes.join(QChar(0x1f));
@@ -306,14 +296,14 @@ ReorganizacionResultado ReorganizaPresupuestos(TDMObra &obra, const QString &ver
         if (f.cambia()) {
             presup.gotoBookmark(f.recno);
             presup.edit();
-            pon(presup, "NOBRA", f.nNobra);
-            pon(presup, "MASTER", f.nMaster);
-            pon(presup, "CODIGO", f.nCodigo);
-            pon(presup, "CAP", f.nCap);
-            pon(presup, "SUBCAP", f.nSubcap);
-            pon(presup, "VER", f.nVer);
-            pon(presup, "NIVEL", f.nNivel);
-            pon(presup, "ORDEN", f.nOrden);
+            presup["NOBRA"].setValue(f.nNobra);
+            presup["MASTER"].setValue(f.nMaster);
+            presup["CODIGO"].setValue(f.nCodigo);
+            presup["CAP"].setValue(f.nCap);
+            presup["SUBCAP"].setValue(f.nSubcap);
+            presup["VER"].setValue(f.nVer);
+            presup["NIVEL"].setValue(f.nNivel);
+            presup["ORDEN"].setValue(f.nOrden);
             presup.post();
         }
         if (progreso)
@@ -334,9 +324,9 @@ ReorganizacionResultado ReorganizaPresupuestos(TDMObra &obra, const QString &ver
                 tabla->gotoBookmark(recno);
                 data::TagGuard<data::Dataset> porPrograma(*tabla, 1);
                 tabla->edit();
-                pon(*tabla, "SUBCAP", f.nSubcap);
-                pon(*tabla, "MASTER", f.nMaster);
-                pon(*tabla, "CAP", f.nCap);
+                (*tabla)["SUBCAP"].setValue(f.nSubcap);
+                (*tabla)["MASTER"].setValue(f.nMaster);
+                (*tabla)["CAP"].setValue(f.nCap);
                 tabla->post();
                 ++r.lineas;
             }
@@ -383,26 +373,26 @@ ReorganizacionResultado ReorganizaPresupuestos(TDMObra &obra, const QString &ver
             for (uint32_t recno : notas.value(k)) {
                 t.gotoBookmark(recno);
                 t.edit();
-                pon(t, "NOBRA", f.nNobra);
-                pon(t, "CAP", f.nCap);
-                pon(t, "SUBCAP", f.nSubcap);
+                t["NOBRA"].setValue(f.nNobra);
+                t["CAP"].setValue(f.nCap);
+                t["SUBCAP"].setValue(f.nSubcap);
                 t.post();
                 movidas.insert(recno);
             }
         }
         std::vector<uint32_t> resto;
         for (t.first(); !t.eof(); t.next())
-            if (!movidas.contains(t.recNo()) && !r.omitidos.contains(str(t, "NUMPRE")))
+            if (!movidas.contains(t.recNo()) && !r.omitidos.contains(t["NUMPRE"].asString().trimmed()))
                 resto.push_back(t.recNo());
         for (uint32_t recno : resto) {
             t.gotoBookmark(recno);
-            const QString subcap = str(t, "SUBCAP");
+            const QString subcap = t["SUBCAP"].asString().trimmed();
             bool entero = false;
             subcap.toInt(&entero);
             if (!entero || subcap.size() >= kAncho)
                 continue;
             t.edit();
-            pon(t, "SUBCAP", core::PadZeros(subcap, kAncho));
+            t["SUBCAP"].setValue(core::PadZeros(subcap, kAncho));
             t.post();
         }
     }

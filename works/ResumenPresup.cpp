@@ -12,16 +12,6 @@ namespace {
 // The peseta's fixed rate to the euro.
 constexpr double kPesetasEuro = 166.386;
 
-QString str(const data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asString().trimmed();
-}
-
-double num(const data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asFloat();
-}
-
 } // namespace
 
 Repercusion CalculaRepercusion(double totalPresup, double supConst)
@@ -58,8 +48,9 @@ LineasResumen CalculaLineasResumen(const QString &totalTexto, data::Dataset &con
     if (conceptos.active()) {
         data::CursorGuard keep(conceptos);
         for (conceptos.first(); !conceptos.eof(); conceptos.next()) {
-            const double p = num(conceptos, "PORCEN");
-            out.resumen << data::FormatFloat(QStringLiteral("###.##"), p) + QLatin1Char(' ') + str(conceptos, "DESCRIP");
+            const double p = conceptos["PORCEN"].asFloat();
+            out.resumen << data::FormatFloat(QStringLiteral("###.##"), p) + QLatin1Char(' ')
+                               + conceptos["DESCRIP"].asString().trimmed();
             const double importe = p * t / 100;
             out.valores << data::FormatFloat(QStringLiteral("###,##0.00"), importe);
             t += importe;
@@ -80,8 +71,9 @@ QHash<QString, double> TotalesCapitulos(TDMObra &dm, const QString &numPre)
         data::CursorGuard keep(aux);
         data::ControlsGuard quiet(aux);
         for (aux.first(); !aux.eof(); aux.next())
-            if (str(aux, "NUMPRE") == numPre && aux.fieldByName(QStringLiteral("NIVEL")).asInteger() == 1)
-                capitulos << str(aux, "CODIGO");
+            if (aux["NUMPRE"].asString().trimmed() == numPre
+                && aux.fieldByName(QStringLiteral("NIVEL")).asInteger() == 1)
+                capitulos << aux["CODIGO"].asString().trimmed();
     }
     for (const QString &cap : capitulos)
         out.insert(cap, dm.TotalRama(numPre, cap).venta);
@@ -96,7 +88,7 @@ double ImportePresupuesto(TDMObra &dm, const QString &numPre)
         data::CursorGuard keep(f);
         f.refresh();
         if (f.locate(QStringLiteral("NUMERO"), {numPre}))
-            impo = num(f, "IMPO");
+            impo = f["IMPO"].asFloat();
     }
     if (impo == 0)
         impo = dm.TotalPresupuesto(numPre).venta;
@@ -114,7 +106,7 @@ double SumaSuperficies(data::Dataset &det)
     data::CursorGuard keep(det);
     data::ControlsGuard quiet(det);
     for (det.first(); !det.eof(); det.next())
-        sum += num(det, "UD") * num(det, "SUP");
+        sum += det["UD"].asFloat() * det["SUP"].asFloat();
     return sum;
 }
 

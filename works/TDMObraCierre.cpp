@@ -7,15 +7,6 @@
 #include "works/TDMObra.h"
 #include "works/TDMObraPresupComun.h"
 
-namespace {
-
-QString str(data::Dataset &ds, const char *name)
-{
-    return ds.fieldByName(QLatin1String(name)).asString();
-}
-
-} // namespace
-
 QString TDMObra::EstadoCierre(const QString &numPre)
 {
     if (numPre.trimmed().isEmpty() || !DBObra)
@@ -30,7 +21,7 @@ QString TDMObra::EstadoCierre(const QString &numPre)
     QString estado;
     if (!r.isEmpty()) {
         r.first();
-        estado = str(r, "ESTAT").trimmed();
+        estado = r["ESTAT"].asString().trimmed();
         if (estado.isEmpty() && r.fieldByName(QStringLiteral("LOCK")).asBoolean())
             estado = QStringLiteral("L");
         if (!r.fieldByName(QStringLiteral("LOCK")).asBoolean() && estado != QLatin1String("D") &&
@@ -72,7 +63,7 @@ void TDMObra::wireCierre()
             // The root row carries the state itself: locking and unlocking write it.
             const bool hayFila = !borrando || !ds.isEmpty();
             if (hayFila && !(raizLibre && ds.fieldByName(QStringLiteral("NIVEL")).asInteger() == 0))
-                compruebaAbierto(str(ds, "NUMPRE"), borrando);
+                compruebaAbierto(ds["NUMPRE"].asString(), borrando);
             if (previo)
                 previo(ds);
         };

@@ -3,7 +3,6 @@
 // the summary concepts of a budget (CONCEPT.DBF).
 
 #include "works/TDMObra.h"
-#include "works/TDMObraCampos.h"
 
 #include "core/PimbrelText.h"
 #include "data/Currency.h"
@@ -11,22 +10,20 @@
 
 #include <QDate>
 
-using namespace works::campos;
-
 namespace {
 
 // A factor of 0 means the line has none.
 double factorOf(const data::Dataset &ds)
 {
-    const double f = num(ds, "FACTOR");
+    const double f = ds["FACTOR"].asFloat();
     return f == 0 ? 1.0 : f;
 }
 
 void lineTotals(data::Dataset &ds)
 {
-    const double k = factorOf(ds) * num(ds, "CANT");
-    ds.fieldByName(QStringLiteral("TOTLIN")).setAsFloat(num(ds, "PRECIO") * k);
-    ds.fieldByName(QStringLiteral("TOTLINCOST")).setAsFloat(num(ds, "PCOST") * k);
+    const double k = factorOf(ds) * ds["CANT"].asFloat();
+    ds.fieldByName(QStringLiteral("TOTLIN")).setAsFloat(ds["PRECIO"].asFloat() * k);
+    ds.fieldByName(QStringLiteral("TOTLINCOST")).setAsFloat(ds["PCOST"].asFloat() * k);
 }
 
 // "0".."3" as a number; anything else is no type.
@@ -39,7 +36,7 @@ int typeOf(const QString &tipo)
 
 QVariantList itemKey(const data::Dataset &line)
 {
-    return {str(line, "NPRE"), str(line, "NUMPRE"), str(line, "MASTER"), str(line, "SUBCAP")};
+    return {line["NPRE"].asString(), line["NUMPRE"].asString(), line["MASTER"].asString(), line["SUBCAP"].asString()};
 }
 
 // Sale and cost sums of an item's lines.
@@ -131,14 +128,14 @@ void TDMObra::DescompuestoCalcFields(data::Dataset &ds)
     lineTotals(ds);
     ds.fieldByName(QStringLiteral("POS")).setAsInteger(int(ds.recNo()));
     data::Field &indexTipo = ds.fieldByName(QStringLiteral("INDEXTIPO"));
-    const int t = typeOf(str(ds, "TIPO"));
+    const int t = typeOf(ds["TIPO"].asString());
     if (t >= 0)
         indexTipo.setAsInteger(t);
     else
         indexTipo.clear();
-    const double itemCant = Presup->active() && !Presup->isEmpty() ? num(*Presup, "CANT") : 0;
+    const double itemCant = Presup->active() && !Presup->isEmpty() ? (*Presup)["CANT"].asFloat() : 0;
     ds.fieldByName(QStringLiteral("CANTPART"))
-        .setAsFloat(data::RoundDec(itemCant * num(ds, "CANT"), configuracionInt("REDCANT", 2)));
+        .setAsFloat(data::RoundDec(itemCant * ds["CANT"].asFloat(), configuracionInt("REDCANT", 2)));
 }
 
 void TDMObra::DescompuestoAuxCalcFields(data::Dataset &ds)
@@ -149,13 +146,13 @@ void TDMObra::DescompuestoAuxCalcFields(data::Dataset &ds)
 void TDMObra::TotalesCalcFields(data::Dataset &ds)
 {
     data::Field &indexTipo = ds.fieldByName(QStringLiteral("INDEXTIPO"));
-    const int t = typeOf(str(ds, "TIPO"));
+    const int t = typeOf(ds["TIPO"].asString());
     if (t >= 0)
         indexTipo.setAsInteger(t);
     else
         indexTipo.clear();
-    ds.fieldByName(QStringLiteral("TOTVENTA")).setAsFloat(num(ds, "PRECIO") * num(ds, "CANT"));
-    ds.fieldByName(QStringLiteral("TOTCOST")).setAsFloat(num(ds, "PCOST") * num(ds, "CANT"));
+    ds.fieldByName(QStringLiteral("TOTVENTA")).setAsFloat(ds["PRECIO"].asFloat() * ds["CANT"].asFloat());
+    ds.fieldByName(QStringLiteral("TOTCOST")).setAsFloat(ds["PCOST"].asFloat() * ds["CANT"].asFloat());
 }
 
 void TDMObra::DescompuestoBeforeInsert(data::Dataset &ds)
@@ -166,7 +163,7 @@ void TDMObra::DescompuestoBeforeInsert(data::Dataset &ds)
     InsertaLinea = false;
     if (ds.isEmpty() || ds.eof())
         return;
-    const double current = num(ds, "ORDEN");
+    const double current = ds["ORDEN"].asFloat();
     data::ControlsGuard quiet(*DescompuestoAux);
     data::CursorGuard keep(*DescompuestoAux);
     DescompuestoAux->setFiltered(false);
@@ -175,7 +172,7 @@ void TDMObra::DescompuestoBeforeInsert(data::Dataset &ds)
     double before = 0;
     bool after = false;
     for (DescompuestoAux->first(); !DescompuestoAux->eof(); DescompuestoAux->next()) {
-        const double o = num(*DescompuestoAux, "ORDEN");
+        const double o = (*DescompuestoAux)["ORDEN"].asFloat();
         if (o < current)
             before = o;
         else if (o > current) {
@@ -192,15 +189,15 @@ void TDMObra::DescompuestoBeforeInsert(data::Dataset &ds)
 
 void TDMObra::DescompuestoNewRecord(data::Dataset &ds)
 {
-    set(ds, "NPRE", str(*Presup, "NOBRA"));
+    ds["NPRE"].setValue((*Presup)["NOBRA"].asString());
     for (const char *f : {"NUMPRE", "CAP", "MASTER", "SUBCAP"})
-        set(ds, f, str(*Presup, f));
-    set(ds, "PRECIO", 0.0);
-    set(ds, "FACTOR", 1.0);
-    set(ds, "CANT", 1.0);
-    set(ds, "TIPO", QStringLiteral("0"));
-    set(ds, "PCOST", 0.0);
-    set(ds, "DATA", QDate::currentDate());
+        ds[f].setValue((*Presup)[f].asString());
+    ds["PRECIO"].setValue(0.0);
+    ds["FACTOR"].setValue(1.0);
+    ds["CANT"].setValue(1.0);
+    ds["TIPO"].setValue(QStringLiteral("0"));
+    ds["PCOST"].setValue(0.0);
+    ds["DATA"].setValue(QDate::currentDate());
 
     double orden = 0;
     if (InsertaLinea) {
@@ -212,9 +209,9 @@ void TDMObra::DescompuestoNewRecord(data::Dataset &ds)
         DescompuestoAux->setIndexFieldNames(QStringLiteral("NPRE;NUMPRE;MASTER;SUBCAP;ORDEN"));
         DescompuestoAux->setRange(itemKey(ds));
         DescompuestoAux->last();
-        orden = (DescompuestoAux->isEmpty() ? 0 : num(*DescompuestoAux, "ORDEN")) + 10;
+        orden = (DescompuestoAux->isEmpty() ? 0 : (*DescompuestoAux)["ORDEN"].asFloat()) + 10;
     }
-    set(ds, "ORDEN", orden);
+    ds["ORDEN"].setValue(orden);
     InsertaLinea = false;
     if (Presup->findField(QStringLiteral("PREMOB"))) {
         data::Field &premob = Presup->fieldByName(QStringLiteral("PREMOB"));
@@ -234,18 +231,18 @@ void TDMObra::DescompuestoCODIGOSetText(data::Field &f, const QString &text)
     QString code;
     bool fromSupplier = false;
     if (mat && mat->active() && mat->locate(QStringLiteral("CODI2"), {text})) {
-        code = str(*mat, "CODI");
+        code = (*mat)["CODI"].asString();
     } else if (mat && mat->active() && mat->locate(QStringLiteral("EAN"), {text})) {
-        code = str(*mat, "CODI");
+        code = (*mat)["CODI"].asString();
     } else if (precProv && precProv->active() && precProv->locate(QStringLiteral("REFPRO"), {text})) {
-        code = str(*precProv, "CODMAT");
+        code = (*precProv)["CODMAT"].asString();
         fromSupplier = true;
     } else {
         const QString padded = core::PadZeros(text, 15);
         code = core::IsInteger(padded) ? padded : text;
     }
 
-    const QString numpre = str(line, "NUMPRE");
+    const QString numpre = line["NUMPRE"].asString();
     auto fromList = [&](const char *field) {
         return Totales->lookup(QStringLiteral("NUMPRE;CODIGO"), {numpre, code}, QLatin1String(field));
     };
@@ -254,10 +251,10 @@ void TDMObra::DescompuestoCODIGOSetText(data::Field &f, const QString &text)
     if (!mat || !mat->active() || !mat->locate(QStringLiteral("CODI"), {code})) {
         if (inList) {
             f.setText(code);
-            set(line, "TIPO", fromList("TIPO"));
-            set(line, "DESCLINEA", fromList("DESCLINEA"));
-            set(line, "PCOST", fromList("PCOST"));
-            set(line, "PRECIO", fromList("PRECIO"));
+            line["TIPO"].setValue(fromList("TIPO"));
+            line["DESCLINEA"].setValue(fromList("DESCLINEA"));
+            line["PCOST"].setValue(fromList("PCOST"));
+            line["PRECIO"].setValue(fromList("PRECIO"));
         } else {
             f.setText(text);
         }
@@ -266,19 +263,19 @@ void TDMObra::DescompuestoCODIGOSetText(data::Field &f, const QString &text)
     if (!line.editing())
         return;
     f.setText(code);
-    set(line, "TIPO", str(*mat, "TIPO"));
-    set(line, "DESCLINEA", str(*mat, "DESCRIPCIO"));
+    line["TIPO"].setValue((*mat)["TIPO"].asString());
+    line["DESCLINEA"].setValue((*mat)["DESCRIPCIO"].asString());
     if (inList) {
-        set(line, "PCOST", fromList("PCOST"));
-        set(line, "PRECIO", fromList("PRECIO"));
+        line["PCOST"].setValue(fromList("PCOST"));
+        line["PRECIO"].setValue(fromList("PRECIO"));
     } else if (fromSupplier) {
-        set(line, "PRECIO", num(*mat, "PVP1"));
-        set(line, "PCOST", num(*precProv, "PCOST"));
-        set(line, "CODPROV", str(*precProv, "CODIPRO"));
-        set(line, "DATA", precProv->fieldByName(QStringLiteral("DATA")).value());
+        line["PRECIO"].setValue((*mat)["PVP1"].asFloat());
+        line["PCOST"].setValue((*precProv)["PCOST"].asFloat());
+        line["CODPROV"].setValue((*precProv)["CODIPRO"].asString());
+        line["DATA"].setValue(precProv->fieldByName(QStringLiteral("DATA")).value());
     } else {
-        set(line, "PCOST", num(*mat, "PCOSTE"));
-        set(line, "PRECIO", num(*mat, "PVP1"));
+        line["PCOST"].setValue((*mat)["PCOSTE"].asFloat());
+        line["PRECIO"].setValue((*mat)["PVP1"].asFloat());
     }
 }
 
@@ -294,8 +291,8 @@ ItemSums sumItem(data::Dataset &aux, const QVariantList &key)
     aux.setIndexFieldNames(QStringLiteral("NPRE;NUMPRE;MASTER;SUBCAP"));
     aux.setRange(key);
     for (aux.first(); !aux.eof(); aux.next()) {
-        s.venta += num(aux, "TOTLIN");
-        s.coste += num(aux, "TOTLINCOST");
+        s.venta += aux["TOTLIN"].asFloat();
+        s.coste += aux["TOTLINCOST"].asFloat();
     }
     return s;
 }
@@ -313,7 +310,7 @@ void TDMObra::actualizaPreciosPartida(const QVariantList &key)
             Presup->edit();
         data::TagGuard<data::Field> mark(premob, 1);
         premob.setAsFloat(s.venta);
-        set(*Presup, "PREMAT", s.coste);
+        (*Presup)["PREMAT"].setValue(s.coste);
         // The item's before-post derives its amounts by resource type from these same lines.
         Presup->post();
         premob.setTag(0);
@@ -322,7 +319,7 @@ void TDMObra::actualizaPreciosPartida(const QVariantList &key)
 
 void TDMObra::DescompuestoAfterPost(data::Dataset &ds)
 {
-    const QString codigo = str(ds, "CODIGO");
+    const QString codigo = ds["CODIGO"].asString();
     const QVariantList key = itemKey(ds);
     const data::Bookmark current = ds.bookmark();
 
@@ -333,17 +330,17 @@ void TDMObra::DescompuestoAfterPost(data::Dataset &ds)
         data::Table tpl(*DBObra, QStringLiteral("CONCDESCOMP.DBF"), QStringLiteral("ConcDescomp"));
         tpl.setIndexFieldNames(QStringLiteral("MASTER;CODIGO"));
         tpl.open();
-        const QString master = str(ds, "MASTER");
+        const QString master = ds["MASTER"].asString();
         if (tpl.findKey({master, codigo})) {
             tpl.edit();
         } else {
             tpl.append();
-            set(tpl, "MASTER", master);
-            set(tpl, "CODIGO", codigo);
+            tpl["MASTER"].setValue(master);
+            tpl["CODIGO"].setValue(codigo);
         }
         for (const char *f : {"CANT", "ORDEN", "TIPO", "DESCLINEA", "FACTOR", "PRECIO", "PCOST", "DATA", "FORMULA", "CODPROV",
                               "NOTALIN"})
-            set(tpl, f, ds.fieldByName(QLatin1String(f)).value());
+            tpl[f].setValue(ds.fieldByName(QLatin1String(f)).value());
         tpl.post();
         if (ConcDescomp->active())
             ConcDescomp->refresh();
@@ -353,12 +350,12 @@ void TDMObra::DescompuestoAfterPost(data::Dataset &ds)
     std::exception_ptr listFailure;
     try {
         if (!codigo.isEmpty()) {
-            const QString numpre = str(ds, "NUMPRE");
+            const QString numpre = ds["NUMPRE"].asString();
             const bool solo1 = configuracionBool("SOLO1PREC");
             // The row is recounted from the budget's lines, so posting a line again or changing
             // its quantity never counts it twice.
             const UsoCodigo uso = usoCodigo(numpre, codigo);
-            const double linePrecio = num(ds, "PRECIO"), lineCost = num(ds, "PCOST");
+            const double linePrecio = ds["PRECIO"].asFloat(), lineCost = ds["PCOST"].asFloat();
             double listPrecio = 0, listCost = 0;
             {
                 data::CursorGuard keep(*Totales);
@@ -368,25 +365,25 @@ void TDMObra::DescompuestoAfterPost(data::Dataset &ds)
                     Totales->edit();
                 } else {
                     Totales->append();
-                    set(*Totales, "TIPO", str(ds, "TIPO"));
-                    set(*Totales, "CODIGO", codigo);
-                    set(*Totales, "NUMPRE", numpre);
+                    (*Totales)["TIPO"].setValue(ds["TIPO"].asString());
+                    (*Totales)["CODIGO"].setValue(codigo);
+                    (*Totales)["NUMPRE"].setValue(numpre);
                 }
-                set(*Totales, "DESCLINEA", str(ds, "DESCLINEA"));
-                set(*Totales, "DESC", ds.fieldByName(QStringLiteral("NOTALIN")).value());
-                set(*Totales, "CANT", uso.cant);
+                (*Totales)["DESCLINEA"].setValue(ds["DESCLINEA"].asString());
+                (*Totales)["DESC"].setValue(ds.fieldByName(QStringLiteral("NOTALIN")).value());
+                (*Totales)["CANT"].setValue(uso.cant);
                 if (solo1) {
-                    if (num(*Totales, "PRECIO") != linePrecio)
-                        set(*Totales, "PRECIO", linePrecio);
-                    if (num(*Totales, "PCOST") != lineCost)
-                        set(*Totales, "PCOST", lineCost);
+                    if ((*Totales)["PRECIO"].asFloat() != linePrecio)
+                        (*Totales)["PRECIO"].setValue(linePrecio);
+                    if ((*Totales)["PCOST"].asFloat() != lineCost)
+                        (*Totales)["PCOST"].setValue(lineCost);
                 } else {
-                    set(*Totales, "PRECIO", uso.cant != 0 ? uso.venta / uso.cant : linePrecio);
-                    set(*Totales, "PCOST", uso.cant != 0 ? uso.coste / uso.cant : lineCost);
+                    (*Totales)["PRECIO"].setValue(uso.cant != 0 ? uso.venta / uso.cant : linePrecio);
+                    (*Totales)["PCOST"].setValue(uso.cant != 0 ? uso.coste / uso.cant : lineCost);
                 }
                 Totales->post();
-                listPrecio = num(*Totales, "PRECIO");
-                listCost = num(*Totales, "PCOST");
+                listPrecio = (*Totales)["PRECIO"].asFloat();
+                listCost = (*Totales)["PCOST"].asFloat();
             }
             if (solo1 && codigo != QString(15, QLatin1Char('0')))
                 pushPrice(numpre, codigo, listPrecio, listCost);
@@ -416,26 +413,27 @@ void TDMObra::pushPrice(const QString &numpre, const QString &codigo, double pre
     DescompuestoAux->setIndexFieldNames(QStringLiteral("NUMPRE;CODIGO"));
     DescompuestoAux->setRange({numpre, codigo});
     for (DescompuestoAux->first(); !DescompuestoAux->eof(); DescompuestoAux->next()) {
-        const double oldV = num(*DescompuestoAux, "TOTLIN"), oldC = num(*DescompuestoAux, "TOTLINCOST");
+        const double oldV = (*DescompuestoAux)["TOTLIN"].asFloat(), oldC = (*DescompuestoAux)["TOTLINCOST"].asFloat();
         const data::Bookmark b = DescompuestoAux->bookmark();
         DescompuestoAux->edit();
-        set(*DescompuestoAux, "PRECIO", precio);
-        set(*DescompuestoAux, "PCOST", coste);
+        (*DescompuestoAux)["PRECIO"].setValue(precio);
+        (*DescompuestoAux)["PCOST"].setValue(coste);
         DescompuestoAux->post();
         if (DescompuestoAux->bookmarkValid(b))
             DescompuestoAux->gotoBookmark(b);
-        const double dV = num(*DescompuestoAux, "TOTLIN") - oldV, dC = num(*DescompuestoAux, "TOTLINCOST") - oldC;
+        const double dV = (*DescompuestoAux)["TOTLIN"].asFloat() - oldV,
+                     dC = (*DescompuestoAux)["TOTLINCOST"].asFloat() - oldC;
         if (dV == 0 && dC == 0)
             continue;
         data::CursorGuard keepItems(*PresupAux);
         PresupAux->setFiltered(false);
         PresupAux->setIndexFieldNames(QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"));
-        PresupAux->setRange({str(*DescompuestoAux, "NUMPRE"), str(*DescompuestoAux, "MASTER")});
-        if (!PresupAux->locate(QStringLiteral("SUBCAP"), {str(*DescompuestoAux, "SUBCAP")}))
+        PresupAux->setRange({(*DescompuestoAux)["NUMPRE"].asString(), (*DescompuestoAux)["MASTER"].asString()});
+        if (!PresupAux->locate(QStringLiteral("SUBCAP"), {(*DescompuestoAux)["SUBCAP"].asString()}))
             continue;
         PresupAux->edit();
-        set(*PresupAux, "PREMOB", num(*PresupAux, "PREMOB") + dV);
-        set(*PresupAux, "PREMAT", num(*PresupAux, "PREMAT") + dC);
+        (*PresupAux)["PREMOB"].setValue((*PresupAux)["PREMOB"].asFloat() + dV);
+        (*PresupAux)["PREMAT"].setValue((*PresupAux)["PREMAT"].asFloat() + dC);
         PresupAux->post();
     }
 }
@@ -473,7 +471,7 @@ void TDMObra::DescompuestoBeforeDelete(data::Dataset &ds)
                     if (!ds.bookmarkValid(b))
                         continue;
                     ds.gotoBookmark(b);
-                    const QString numpre = str(ds, "NUMPRE"), codigo = str(ds, "CODIGO");
+                    const QString numpre = ds["NUMPRE"].asString(), codigo = ds["CODIGO"].asString();
                     ds.deleteRecord();
                     const UsoCodigo uso = usoCodigo(numpre, codigo);
                     data::CursorGuard keep(*Totales);
@@ -486,12 +484,12 @@ void TDMObra::DescompuestoBeforeDelete(data::Dataset &ds)
                         continue;
                     }
                     Totales->edit();
-                    set(*Totales, "CANT", uso.cant);
+                    (*Totales)["CANT"].setValue(uso.cant);
                     // With one price per code the row keeps its price; otherwise the average
                     // follows the lines that are left.
                     if (!solo1) {
-                        set(*Totales, "PRECIO", uso.venta / uso.cant);
-                        set(*Totales, "PCOST", uso.coste / uso.cant);
+                        (*Totales)["PRECIO"].setValue(uso.venta / uso.cant);
+                        (*Totales)["PCOST"].setValue(uso.coste / uso.cant);
                     }
                     Totales->post();
                 }
@@ -516,7 +514,8 @@ void TDMObra::DescompuestoAfterDelete(data::Dataset &ds)
     // The item of the line the dataset now stands on; with no line left, the item itself.
     const QVariantList key = !ds.isEmpty()
                                  ? itemKey(ds)
-                                 : QVariantList{str(*Presup, "NOBRA"), str(*Presup, "NUMPRE"), str(*Presup, "MASTER"), str(*Presup, "SUBCAP")};
+                                 : QVariantList{(*Presup)["NOBRA"].asString(), (*Presup)["NUMPRE"].asString(),
+                                                (*Presup)["MASTER"].asString(), (*Presup)["SUBCAP"].asString()};
     const data::Bookmark current = ds.bookmark();
     actualizaPreciosPartida(key);
     if (current && ds.active() && ds.bookmarkValid(current))
@@ -530,9 +529,9 @@ void TDMObra::ConceptosNewRecord(data::Dataset &ds)
     // The table keeps six characters of the works code (the file's layout, which other
     // programs read); the link to the card compares that much.
     data::Field &obra = ds.fieldByName(QStringLiteral("OBRA"));
-    obra.setValue(str(*FitObra, "NUMP").left(obra.size() > 0 ? obra.size() : 8));
-    set(ds, "NUMPRE", str(*FitObra, "NUMERO"));
-    set(ds, "ORDEN", ds.recordCount() + 1);
+    obra.setValue((*FitObra)["NUMP"].asString().left(obra.size() > 0 ? obra.size() : 8));
+    ds["NUMPRE"].setValue((*FitObra)["NUMERO"].asString());
+    ds["ORDEN"].setValue(ds.recordCount() + 1);
 }
 
 void TDMObra::ConceptosBeforeDelete(data::Dataset &ds)

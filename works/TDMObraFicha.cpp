@@ -5,7 +5,6 @@
 
 #include "works/TDMObra.h"
 #include "works/WorksRegister.h"
-#include "works/TDMObraCampos.h"
 
 #include "core/PimbrelText.h"
 #include "data/Bulk.h"
@@ -14,8 +13,6 @@
 
 #include <QDate>
 #include <QDir>
-
-using namespace works::campos;
 
 namespace {
 
@@ -97,7 +94,7 @@ void TDMObra::FitObraNewRecord(data::Dataset &ds)
         FitObraAux->setIndexFieldNames(QStringLiteral("NUMP;NUMERO"));
         FitObraAux->first();
         if (!FitObraAux->isEmpty()) {
-            firstNump = str(*FitObraAux, "NUMP");
+            firstNump = (*FitObraAux)["NUMP"].asString();
             firstRed[0] = FitObraAux->fieldByName(QStringLiteral("REDCANT")).value();
             firstRed[1] = FitObraAux->fieldByName(QStringLiteral("REDPREC")).value();
             firstRed[2] = FitObraAux->fieldByName(QStringLiteral("REDTOTAL")).value();
@@ -108,55 +105,55 @@ void TDMObra::FitObraNewRecord(data::Dataset &ds)
                 break;
         }
     }
-    set(ds, "NUMERO", numero);
-    set(ds, "NUMP", !firstNump.isEmpty() ? firstNump : register_ ? str(*obras, "NUMP") : QString());
+    ds["NUMERO"].setValue(numero);
+    ds["NUMP"].setValue(!firstNump.isEmpty() ? firstNump : register_ ? (*obras)["NUMP"].asString() : QString());
 
-    set(ds, "ENEUROS", true);
-    set(ds, "MONEDA", QStringLiteral("EUR"));
-    set(ds, "VALMONEDA", 1.0);
-    set(ds, "DECPREC", 2);
-    set(ds, "TIPOBRA", 0);
-    set(ds, "TIPOFACT", QStringLiteral("P"));
+    ds["ENEUROS"].setValue(true);
+    ds["MONEDA"].setValue(QStringLiteral("EUR"));
+    ds["VALMONEDA"].setValue(1.0);
+    ds["DECPREC"].setValue(2);
+    ds["TIPOBRA"].setValue(0);
+    ds["TIPOFACT"].setValue(QStringLiteral("P"));
     for (const char *f : {"RETIVA", "ACEPT", "BENPTO", "ACCBASE", "EXENTAIVA"})
-        set(ds, f, false);
-    set(ds, "DATAP", QDate::currentDate());
+        ds[f].setValue(false);
+    ds["DATAP"].setValue(QDate::currentDate());
 
     if (numero != QLatin1String("0000")) {
-        set(ds, "REDCANT", firstRed[0]);
-        set(ds, "REDPREC", firstRed[1]);
-        set(ds, "REDTOTAL", firstRed[2]);
+        ds["REDCANT"].setValue(firstRed[0]);
+        ds["REDPREC"].setValue(firstRed[1]);
+        ds["REDTOTAL"].setValue(firstRed[2]);
     } else {
         if (register_)
-            set(ds, "DENOM", str(*obras, "DENOM"));
-        set(ds, "REDCANT", configuracionInt("REDCANT", 2));
-        set(ds, "REDPREC", configuracionInt("REDDECPU", 2));
-        set(ds, "REDTOTAL", configuracionInt("REDDECTOT", 2));
+            ds["DENOM"].setValue((*obras)["DENOM"].asString());
+        ds["REDCANT"].setValue(configuracionInt("REDCANT", 2));
+        ds["REDPREC"].setValue(configuracionInt("REDDECPU", 2));
+        ds["REDTOTAL"].setValue(configuracionInt("REDDECTOT", 2));
     }
-    set(ds, "DOCS", withTrailingSlash(EnlacesFichaObra.carpetaDatos) + str(ds, "DENOM"));
+    ds["DOCS"].setValue(withTrailingSlash(EnlacesFichaObra.carpetaDatos) + ds["DENOM"].asString());
 }
 
 void TDMObra::FitObraBeforePost(data::Dataset &ds)
 {
-    if (str(ds, "NUMERO").isEmpty())
-        set(ds, "NUMERO", QStringLiteral("0001"));
+    if (ds["NUMERO"].asString().isEmpty())
+        ds["NUMERO"].setValue(QStringLiteral("0001"));
     if (ds.fieldByName(QStringLiteral("ENEUROS")).isNull()) {
-        set(ds, "ENEUROS", true);
-        set(ds, "DECPREC", 2);
+        ds["ENEUROS"].setValue(true);
+        ds["DECPREC"].setValue(2);
     }
-    if (str(ds, "MONEDA").isEmpty()) {
-        set(ds, "MONEDA", QStringLiteral("EUR"));
+    if (ds["MONEDA"].asString().isEmpty()) {
+        ds["MONEDA"].setValue(QStringLiteral("EUR"));
         data::Dataset *monedas = EnlacesFichaObra.monedas;
         if (monedas && monedas->active() && monedas->isEmpty()) {
             monedas->append();
-            set(*monedas, "CODDIV", QStringLiteral("EUR"));
-            set(*monedas, "NOMBRE", QStringLiteral("EURO"));
-            set(*monedas, "VALOR", 1.0);
-            set(*monedas, "ISONAME", QStringLiteral("EUR"));
-            set(*monedas, "SIGLA", QStringLiteral("€"));
+            (*monedas)["CODDIV"].setValue(QStringLiteral("EUR"));
+            (*monedas)["NOMBRE"].setValue(QStringLiteral("EURO"));
+            (*monedas)["VALOR"].setValue(1.0);
+            (*monedas)["ISONAME"].setValue(QStringLiteral("EUR"));
+            (*monedas)["SIGLA"].setValue(QStringLiteral("€"));
             monedas->post();
         }
     }
-    const QString tipoFact = str(ds, "TIPOFACT");
+    const QString tipoFact = ds["TIPOFACT"].asString();
     if (tipoFact.isEmpty() || tipoFact == QLatin1String("0")) {
         showError(QStringLiteral("Tipo de Facturación de la obra no permitido"), data::caption::ErrorDatos);
         data::Abort();
@@ -171,17 +168,17 @@ void TDMObra::FitObraBeforePost(data::Dataset &ds)
         carpeta.remove(0, 1);
     UnfilteredScope unfiltered(*obras);
     obras->first();
-    const QString nump = str(ds, "NUMP");
+    const QString nump = ds["NUMP"].asString();
     if (obras->locate(QStringLiteral("UBICACION"), {carpeta})) {
         // The register's code is the works' code: a card that carries another one takes it.
         // Changing a works' code is a step of its own (every table that carries it changes
         // with it), never a side effect of saving the card.
-        const QString codigo = str(*obras, "NUMP");
+        const QString codigo = (*obras)["NUMP"].asString();
         if (codigo != nump && !codigo.isEmpty())
-            set(ds, "NUMP", codigo);
+            ds["NUMP"].setValue(codigo);
         if (obras->fieldByName(QStringLiteral("ACTIVA")).isNull()) {
             obras->edit();
-            set(*obras, "ACTIVA", true);
+            (*obras)["ACTIVA"].setValue(true);
             obras->post();
         }
     } else {
@@ -191,21 +188,21 @@ void TDMObra::FitObraBeforePost(data::Dataset &ds)
         if (codigo.isEmpty() || works::CodigoObraOcupado(*obras, codigo))
             codigo = works::SiguienteCodigoObra(*obras);
         if (codigo != nump)
-            set(ds, "NUMP", codigo);
+            ds["NUMP"].setValue(codigo);
         obras->append();
-        set(*obras, "NUMP", codigo);
-        set(*obras, "DATAP", ds.fieldByName(QStringLiteral("DATAP")).value());
-        set(*obras, "DENOM", str(ds, "DENOM"));
-        set(*obras, "UBICACION", carpeta);
-        set(*obras, "ACTIVA", true);
-        set(*obras, "TIPO", tipoFact);
+        (*obras)["NUMP"].setValue(codigo);
+        (*obras)["DATAP"].setValue(ds.fieldByName(QStringLiteral("DATAP")).value());
+        (*obras)["DENOM"].setValue(ds["DENOM"].asString());
+        (*obras)["UBICACION"].setValue(carpeta);
+        (*obras)["ACTIVA"].setValue(true);
+        (*obras)["TIPO"].setValue(tipoFact);
         obras->post();
     }
 }
 
 void TDMObra::FitObraAfterPost(data::Dataset &ds)
 {
-    const QString nump = str(ds, "NUMP"), numero = str(ds, "NUMERO"), tipoFact = str(ds, "TIPOFACT");
+    const QString nump = ds["NUMP"].asString(), numero = ds["NUMERO"].asString(), tipoFact = ds["TIPOFACT"].asString();
     const bool general = numero == QLatin1String("0000");
 
     // 1. The register follows the works' own card.
@@ -214,10 +211,10 @@ void TDMObra::FitObraAfterPost(data::Dataset &ds)
         UnfilteredScope unfiltered(*obras);
         if (obras->locate(QStringLiteral("NUMP"), {nump})) {
             obras->edit();
-            set(*obras, "DENOM", str(ds, "DENOM"));
-            set(*obras, "TIPO", tipoFact);
-            set(*obras, "CODCLI", str(ds, "CODICLI"));
-            set(*obras, "NUMEMP", str(ds, "NUMEMP"));
+            (*obras)["DENOM"].setValue(ds["DENOM"].asString());
+            (*obras)["TIPO"].setValue(tipoFact);
+            (*obras)["CODCLI"].setValue(ds["CODICLI"].asString());
+            (*obras)["NUMEMP"].setValue(ds["NUMEMP"].asString());
             obras->post();
         }
     }
@@ -234,7 +231,7 @@ void TDMObra::FitObraAfterPost(data::Dataset &ds)
         PresupCalculs->setIndexFieldNames(QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"));
         if (PresupCalculs->findKey({numero, QStringLiteral("00"), 0, 0.0})) {
             PresupCalculs->edit();
-            set(*PresupCalculs, "DENOMPRE", str(ds, "DENOM"));
+            (*PresupCalculs)["DENOMPRE"].setValue(ds["DENOM"].asString());
             PresupCalculs->post();
         }
     }
@@ -251,7 +248,7 @@ void TDMObra::FitObraAfterPost(data::Dataset &ds)
         if (count > 0
             && data::prompt().confirm(
                 QStringLiteral("Existen partes sin asignar tipo. \r\n¿ Quiere asignar los partes con el nuevo tipo ?"))) {
-            retypeReports(*partes, count, str(ds, "DENOM"), tipoFact);
+            retypeReports(*partes, count, ds["DENOM"].asString(), tipoFact);
         }
     }
 
@@ -274,11 +271,11 @@ void TDMObra::FitObraAfterPost(data::Dataset &ds)
             FitObraAux->cancelRange();
             FitObraAux->refresh();
             for (FitObraAux->first(); !FitObraAux->eof(); FitObraAux->next()) {
-                if (str(*FitObraAux, "NUMERO") == QLatin1String("0000"))
+                if ((*FitObraAux)["NUMERO"].asString() == QLatin1String("0000"))
                     continue;
                 FitObraAux->edit();
                 for (const char *f : kPercentFields)
-                    set(*FitObraAux, f, ds.fieldByName(QLatin1String(f)).value());
+                    (*FitObraAux)[f].setValue(ds.fieldByName(QLatin1String(f)).value());
                 FitObraAux->post();
             }
             FitObra->refresh();
@@ -322,13 +319,13 @@ void TDMObra::retypeReports(data::Dataset &partes, int count, const QString &den
             t.setRange({numpart});
             for (t.first(); !t.eof(); t.next()) {
                 t.edit();
-                set(t, kLines[i].field, tipoFact);
+                t[kLines[i].field].setValue(tipoFact);
                 t.post();
             }
             t.cancelRange();
         }
         partes.edit();
-        set(partes, "TIPO", tipoFact);
+        partes["TIPO"].setValue(tipoFact);
         partes.post();
         progress->step();
     }
@@ -338,7 +335,7 @@ void TDMObra::FitObraBeforeDelete(data::Dataset &ds)
 {
     if (ds.tag() != 0)
         return;
-    const QString nump = str(ds, "NUMP"), numero = str(ds, "NUMERO");
+    const QString nump = ds["NUMP"].asString(), numero = ds["NUMERO"].asString();
 
     auto hasRows = [](data::Dataset *t, const QString &order, const QVariantList &range) {
         if (!t || !t->active())
@@ -445,8 +442,8 @@ void TDMObra::AplicaBeneficioIndustrial(const QString &numPre, double benind)
 
 void TDMObra::SubContNewRecord(data::Dataset &ds)
 {
-    set(ds, "NOBRA", str(*FitObra, "NUMP"));
-    set(ds, "ORDEN", ds.recordCount() + 1);
+    ds["NOBRA"].setValue((*FitObra)["NUMP"].asString());
+    ds["ORDEN"].setValue(ds.recordCount() + 1);
 }
 
 void TDMObra::SubContCODISetText(data::Field &f, const QString &text)
@@ -457,7 +454,8 @@ void TDMObra::SubContCODISetText(data::Field &f, const QString &text)
     data::Dataset *prov = m_enlaces.proveedoresAux;
     if (prov && prov->active() && prov->lookup(QStringLiteral("CODI"), {code}, QStringLiteral("CODI")).isValid()) {
         f.setText(code);
-        set(f.dataSet(), "NOMBRE", prov->lookup(QStringLiteral("CODI"), {code}, QStringLiteral("NOM")).toString().trimmed());
+        f.dataSet()["NOMBRE"].setValue(
+            prov->lookup(QStringLiteral("CODI"), {code}, QStringLiteral("NOM")).toString().trimmed());
         return;
     }
     showError(QStringLiteral("El proveedor ") + code + QStringLiteral(" NO Existe"), data::caption::ErrorDatos);
@@ -467,7 +465,7 @@ void TDMObra::SubContBeforeDelete(data::Dataset &ds)
 {
     if (!data::prompt().confirm(QStringLiteral("¿ Desea eliminar el proveedor de la lista de contratas ?")))
         data::Abort();
-    const QString codi = str(ds, "CODI");
+    const QString codi = ds["CODI"].asString();
     if (codi.isEmpty() || !PartidasContrata->active())
         return;
     bool contracted = false;
@@ -486,20 +484,20 @@ void TDMObra::SubContBeforeDelete(data::Dataset &ds)
 
 void TDMObra::SegurNewRecord(data::Dataset &ds)
 {
-    set(ds, "NOBRA", str(*FitObra, "NUMP"));
-    set(ds, "ACEPTAT", false);
+    ds["NOBRA"].setValue((*FitObra)["NUMP"].asString());
+    ds["ACEPTAT"].setValue(false);
 }
 
 void TDMObra::DetSuperficiesNewRecord(data::Dataset &ds)
 {
-    set(ds, "NOBRA", str(*FitObra, "NUMP"));
-    set(ds, "UD", 1);
-    set(ds, "SUP", 0.0);
+    ds["NOBRA"].setValue((*FitObra)["NUMP"].asString());
+    ds["UD"].setValue(1);
+    ds["SUP"].setValue(0.0);
 }
 
 void TDMObra::DetSuperficiesCalcFields(data::Dataset &ds)
 {
-    ds.fieldByName(QStringLiteral("TOTSUP")).setAsFloat(num(ds, "UD") * num(ds, "SUP"));
+    ds.fieldByName(QStringLiteral("TOTSUP")).setAsFloat(ds["UD"].asFloat() * ds["SUP"].asFloat());
 }
 
 void TDMObra::DetSuperficiesAfterPost(data::Dataset &ds)

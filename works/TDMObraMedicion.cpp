@@ -3,15 +3,12 @@
 // and the deletion of one or several lines.
 
 #include "works/TDMObra.h"
-#include "works/TDMObraCampos.h"
 #include "works/TDMObraPresupComun.h"
 
 #include "data/FormatFloat.h"
 #include "data/Prompt.h"
 
 #include <cmath>
-
-using namespace works::campos;
 
 namespace {
 
@@ -21,10 +18,10 @@ const QString kCantFormat = QStringLiteral("###,###,##0.000");
 double lineTotal(const data::Dataset &ds)
 {
     auto dim = [&](const char *f) {
-        const double d = num(ds, f);
+        const double d = ds[f].asFloat();
         return d == 0 ? 1.0 : d;
     };
-    return num(ds, "CANT") * dim("DIM1") * dim("DIM2") * dim("DIM3");
+    return ds["CANT"].asFloat() * dim("DIM1") * dim("DIM2") * dim("DIM3");
 }
 
 // Runs `restore` when the scope ends, also on exceptions.
@@ -78,25 +75,26 @@ void TDMObra::MedicionCalcFields(data::Dataset &ds)
     // A grouping mark closes a group: its subtotal is the sum of the item's lines since the
     // previous mark, this one included. Unmarked lines show nothing.
     data::Field &agrup = ds.fieldByName(QStringLiteral("TOTAGRUP"));
-    if (str(ds, "TIPAG").isEmpty() || ds.state() == data::DatasetState::Insert || !MedicionAux->active()) {
+    if (ds["TIPAG"].asString().isEmpty() || ds.state() == data::DatasetState::Insert || !MedicionAux->active()) {
         agrup.clear();
         return;
     }
-    const double orden = num(ds, "ORDEN");
+    const double orden = ds["ORDEN"].asFloat();
     double sum = 0;
     {
         data::ControlsGuard quiet(*MedicionAux);
         data::CursorGuard keep(*MedicionAux);
         MedicionAux->setFiltered(false);
-        MedicionAux->setRange({str(ds, "NPRE"), str(ds, "NUMPRE"), str(ds, "MASTER"), str(ds, "SUBCAP")});
+        MedicionAux->setRange(
+            {ds["NPRE"].asString(), ds["NUMPRE"].asString(), ds["MASTER"].asString(), ds["SUBCAP"].asString()});
         for (MedicionAux->first(); !MedicionAux->eof(); MedicionAux->next()) {
-            const double o = num(*MedicionAux, "ORDEN");
+            const double o = (*MedicionAux)["ORDEN"].asFloat();
             if (o >= orden)
                 break;
-            if (!str(*MedicionAux, "TIPAG").isEmpty())
+            if (!(*MedicionAux)["TIPAG"].asString().isEmpty())
                 sum = 0;
             else
-                sum += num(*MedicionAux, "TOTLIN");
+                sum += (*MedicionAux)["TOTLIN"].asFloat();
         }
     }
     agrup.setAsString(data::FormatFloat(kCantFormat, sum + total));
@@ -114,7 +112,7 @@ void TDMObra::MedicionBeforeInsert(data::Dataset &ds)
         return;
     }
     if (ds.tag() == -1)
-        OrdenMedicion = int(std::nearbyint(num(ds, "ORDEN"))) - 1;
+        OrdenMedicion = int(std::nearbyint(ds["ORDEN"].asFloat())) - 1;
     else
         OrdenMedicion = ds.recordCount() * 10 + 10;
     {
@@ -122,7 +120,8 @@ void TDMObra::MedicionBeforeInsert(data::Dataset &ds)
         data::CursorGuard keep(*MedicionAux);
         MedicionAux->cancelRange();
         MedicionAux->setFiltered(false);
-        const QVariantList item{str(ds, "NPRE"), str(ds, "NUMPRE"), str(ds, "MASTER"), str(ds, "SUBCAP")};
+        const QVariantList item{ds["NPRE"].asString(), ds["NUMPRE"].asString(), ds["MASTER"].asString(),
+                                ds["SUBCAP"].asString()};
         for (;;) {
             QVariantList key = item;
             key << double(OrdenMedicion);
@@ -137,9 +136,9 @@ void TDMObra::MedicionBeforeInsert(data::Dataset &ds)
 
 void TDMObra::MedicionNewRecord(data::Dataset &ds)
 {
-    ds.fieldByName(QStringLiteral("NPRE")).setAsString(str(*Presup, "NOBRA"));
+    ds.fieldByName(QStringLiteral("NPRE")).setAsString((*Presup)["NOBRA"].asString());
     for (const char *f : {"NUMPRE", "CAP", "SUBCAP", "MASTER"})
-        ds.fieldByName(QLatin1String(f)).setAsString(str(*Presup, f));
+        ds.fieldByName(QLatin1String(f)).setAsString((*Presup)[f].asString());
     ds.fieldByName(QStringLiteral("CANT")).setAsFloat(1);
     for (const char *f : {"DIM1", "DIM2", "DIM3"})
         ds.fieldByName(QLatin1String(f)).setAsFloat(0);
@@ -176,9 +175,11 @@ void TDMObra::actualizaCantidadPartida()
     // The item's key: the current line's, or the item's own when its last line just went.
     QVariantList key;
     if (!lines.isEmpty())
-        key = {str(lines, "NPRE"), str(lines, "NUMPRE"), str(lines, "MASTER"), str(lines, "SUBCAP")};
+        key = {lines["NPRE"].asString(), lines["NUMPRE"].asString(), lines["MASTER"].asString(),
+               lines["SUBCAP"].asString()};
     else
-        key = {str(*Presup, "NOBRA"), str(*Presup, "NUMPRE"), str(*Presup, "MASTER"), str(*Presup, "SUBCAP")};
+        key = {(*Presup)["NOBRA"].asString(), (*Presup)["NUMPRE"].asString(), (*Presup)["MASTER"].asString(),
+               (*Presup)["SUBCAP"].asString()};
 
     double sum = 0;
     {
@@ -187,7 +188,7 @@ void TDMObra::actualizaCantidadPartida()
         MedicionAux->cancelRange();
         MedicionAux->setRange(key);
         for (MedicionAux->first(); !MedicionAux->eof(); MedicionAux->next())
-            sum += num(*MedicionAux, "TOTLIN");
+            sum += (*MedicionAux)["TOTLIN"].asFloat();
         MedicionAux->cancelRange();
     }
 

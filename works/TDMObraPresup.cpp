@@ -5,7 +5,6 @@
 // TDMObraPresupCampos.cpp.
 
 #include "works/TDMObra.h"
-#include "works/TDMObraCampos.h"
 #include "works/TDMObraPresupComun.h"
 #include "works/PrecioUnitario.h"
 
@@ -22,7 +21,6 @@
 #include <QStringDecoder>
 #include <cmath>
 
-using namespace works::campos;
 using namespace works::presup;
 
 namespace {
@@ -165,61 +163,62 @@ void TDMObra::PresupCalcFields(data::Dataset &ds)
 {
     const int d = DecPrecio;
     const int nivel = ds.fieldByName(QStringLiteral("NIVEL")).asInteger();
-    const double cant = num(ds, "CANT");
-    set(ds, "POSPART", posicion(ds.recNo()));
+    const double cant = ds["CANT"].asFloat();
+    ds["POSPART"].setValue(posicion(ds.recNo()));
 
     const auto [totpreu, totcost] = preciosUnitarios(ds, d);
-    set(ds, "TOTPREU", totpreu);
-    set(ds, "TOTCOST", totcost);
+    ds["TOTPREU"].setValue(totpreu);
+    ds["TOTCOST"].setValue(totcost);
 
     if (nivel == 9) {
-        set(ds, "TOTAL", data::RoundDec(cant * totpreu, d));
-        set(ds, "TOTPARTCOST", data::RoundDec(cant * totcost, d));
+        ds["TOTAL"].setValue(data::RoundDec(cant * totpreu, d));
+        ds["TOTPARTCOST"].setValue(data::RoundDec(cant * totcost, d));
     } else {
         presupSumaRama(ds);
     }
 
-    const double total = num(ds, "TOTAL");
-    const double coste = num(ds, "TOTPARTCOST");
+    const double total = ds["TOTAL"].asFloat();
+    const double coste = ds["TOTPARTCOST"].asFloat();
 
     // Share of a first-level chapter in its own budget's total (the works card's stored amount
     // may be another budget's, or not yet summed after an import or an edit).
     if (nivel == 1) {
-        const double presupuesto = totalPresupuesto(str(ds, "NUMPRE"));
-        set(ds, "POROBRA", presupuesto != 0 ? total / presupuesto * 100 : 0.0);
+        const double presupuesto = totalPresupuesto(ds["NUMPRE"].asString());
+        ds["POROBRA"].setValue(presupuesto != 0 ? total / presupuesto * 100 : 0.0);
     }
 
     // Lines of the row (the measurement and decomposition views are left as they were).
     const QVariantList clave = claveLineas(ds);
     const bool medic = tieneLineas(*MedicionAux, clave);
     const bool descom = tieneLineas(*DescompuestoAux, clave);
-    set(ds, "LMEDIC", medic);
-    set(ds, "LDESCOM", descom);
+    ds["LMEDIC"].setValue(medic);
+    ds["LDESCOM"].setValue(descom);
 
-    set(ds, "MARGE", coste != 0 ? (total / coste - 1) * 100 : 0.0);
-    set(ds, "MARGECOM", total != 0 ? std::fabs((total - coste) / total * 100) : 0.0);
+    ds["MARGE"].setValue(coste != 0 ? (total / coste - 1) * 100 : 0.0);
+    ds["MARGECOM"].setValue(total != 0 ? std::fabs((total - coste) / total * 100) : 0.0);
 
     if (FitObra->active()) {
-        const QVariant valor = FitObra->lookup(QStringLiteral("NUMP;NUMERO"), {str(ds, "NOBRA"), str(ds, "NUMPRE")},
-                                               QStringLiteral("VALMONEDA"));
+        const QVariant valor =
+            FitObra->lookup(QStringLiteral("NUMP;NUMERO"), {ds["NOBRA"].asString(), ds["NUMPRE"].asString()},
+                            QStringLiteral("VALMONEDA"));
         if (!valor.isNull() && valor.toDouble() != 0) {
             const double v = valor.toDouble();
-            set(ds, "PR.DIVISA", data::RoundDec(totpreu / (1 / v), d));
-            set(ds, "TOTAL DIVISA", data::RoundDec(total / (1 / v), d));
+            ds["PR.DIVISA"].setValue(data::RoundDec(totpreu / (1 / v), d));
+            ds["TOTAL DIVISA"].setValue(data::RoundDec(total / (1 / v), d));
         }
     }
 
     if (nivel == 9) {
         if (descom) {
-            set(ds, "TOTPARTMO", num(ds, "TOTMOBRA") * cant);
-            set(ds, "TOTPARTMAT", num(ds, "TOTMAT") * cant);
-            set(ds, "TOTPARTMAQ", num(ds, "TOTMAQ") * cant);
-            set(ds, "TOTPARTIND", num(ds, "TOTIND") * cant);
-            set(ds, "TOTPARTOTROS", num(ds, "TOTOTROS") * cant);
+            ds["TOTPARTMO"].setValue(ds["TOTMOBRA"].asFloat() * cant);
+            ds["TOTPARTMAT"].setValue(ds["TOTMAT"].asFloat() * cant);
+            ds["TOTPARTMAQ"].setValue(ds["TOTMAQ"].asFloat() * cant);
+            ds["TOTPARTIND"].setValue(ds["TOTIND"].asFloat() * cant);
+            ds["TOTPARTOTROS"].setValue(ds["TOTOTROS"].asFloat() * cant);
         } else {
             for (const char *name : {"TOTPARTMO", "TOTPARTMAT", "TOTPARTMAQ", "TOTPARTIND"})
-                set(ds, name, 0.0);
-            set(ds, "TOTPARTOTROS", cant * totpreu);
+                ds[name].setValue(0.0);
+            ds["TOTPARTOTROS"].setValue(cant * totpreu);
         }
     }
 }
@@ -251,29 +250,29 @@ TDMObra::SumasRama TDMObra::sumaRama(const QString &numpre, int nivel, const QSt
     for (c.first(); !c.eof(); c.next()) {
         if (c.fieldByName(QStringLiteral("NIVEL")).asInteger() != 9)
             continue;
-        const double q = num(c, "CANT");
-        sum.total += num(c, "TOTAL");
-        sum.coste += num(c, "TOTCOST");
-        sum.mo += q * num(c, "TOTMOBRA");
-        sum.mat += q * num(c, "TOTMAT");
-        sum.maq += q * num(c, "TOTMAQ");
-        sum.ind += q * num(c, "TOTIND");
-        sum.otros += q * num(c, "TOTOTROS");
+        const double q = c["CANT"].asFloat();
+        sum.total += c["TOTAL"].asFloat();
+        sum.coste += c["TOTCOST"].asFloat();
+        sum.mo += q * c["TOTMOBRA"].asFloat();
+        sum.mat += q * c["TOTMAT"].asFloat();
+        sum.maq += q * c["TOTMAQ"].asFloat();
+        sum.ind += q * c["TOTIND"].asFloat();
+        sum.otros += q * c["TOTOTROS"].asFloat();
     }
     return sum;
 }
 
 void TDMObra::presupSumaRama(data::Dataset &ds)
 {
-    const SumasRama sum = sumaRama(str(ds, "NUMPRE"), ds.fieldByName(QStringLiteral("NIVEL")).asInteger(), str(ds, "CODIGO"),
-                                   str(ds, "CAP"), str(ds, "SUBCAP"));
-    set(ds, "TOTAL", sum.total);
-    set(ds, "TOTPARTCOST", sum.coste);
-    set(ds, "TOTPARTMO", sum.mo);
-    set(ds, "TOTPARTMAT", sum.mat);
-    set(ds, "TOTPARTMAQ", sum.maq);
-    set(ds, "TOTPARTIND", sum.ind);
-    set(ds, "TOTPARTOTROS", sum.otros);
+    const SumasRama sum = sumaRama(ds["NUMPRE"].asString(), ds.fieldByName(QStringLiteral("NIVEL")).asInteger(),
+                                   ds["CODIGO"].asString(), ds["CAP"].asString(), ds["SUBCAP"].asString());
+    ds["TOTAL"].setValue(sum.total);
+    ds["TOTPARTCOST"].setValue(sum.coste);
+    ds["TOTPARTMO"].setValue(sum.mo);
+    ds["TOTPARTMAT"].setValue(sum.mat);
+    ds["TOTPARTMAQ"].setValue(sum.maq);
+    ds["TOTPARTIND"].setValue(sum.ind);
+    ds["TOTPARTOTROS"].setValue(sum.otros);
 }
 
 bool TDMObra::tieneLineas(data::Table &aux, const QVariantList &clave)
@@ -331,30 +330,30 @@ void TDMObra::PresupCalculsCalcFields(data::Dataset &ds)
     const int d = DecPrecio;
     const auto [totpreu, totcost] = preciosUnitarios(ds, d);
     // The quantity as the fixed point of four decimals the sums were always made with.
-    const double q = data::Currency::fromDouble(num(ds, "CANT")).toDouble();
-    set(ds, "TOTPREU", totpreu);
-    set(ds, "TOTPREUCOST", totcost);
-    set(ds, "TOTAL", data::RoundDec(totpreu * q, d));
-    set(ds, "TOTCOST", data::RoundDec(totcost * q, d));
+    const double q = data::Currency::fromDouble(ds["CANT"].asFloat()).toDouble();
+    ds["TOTPREU"].setValue(totpreu);
+    ds["TOTPREUCOST"].setValue(totcost);
+    ds["TOTAL"].setValue(data::RoundDec(totpreu * q, d));
+    ds["TOTCOST"].setValue(data::RoundDec(totcost * q, d));
 }
 
 void TDMObra::PresupAuxCalcFields(data::Dataset &ds)
 {
-    set(ds, "POSPART", posicion(ds.recNo()));
+    ds["POSPART"].setValue(posicion(ds.recNo()));
     if (ds.fieldByName(QStringLiteral("NIVEL")).asInteger() != 9)
         return;
     const int d = DecPrecio;
     const auto [totpreu, totcost] = preciosUnitarios(ds, d);
-    const double cant = num(ds, "CANT");
-    set(ds, "TOTPREU", totpreu);
-    set(ds, "TOTPREUCOST", totcost);
-    set(ds, "TOTAL", data::RoundDec(totpreu * cant, DecTotal));
-    set(ds, "TOTCOST", data::RoundDec(totcost * cant, DecTotal));
+    const double cant = ds["CANT"].asFloat();
+    ds["TOTPREU"].setValue(totpreu);
+    ds["TOTPREUCOST"].setValue(totcost);
+    ds["TOTAL"].setValue(data::RoundDec(totpreu * cant, DecTotal));
+    ds["TOTCOST"].setValue(data::RoundDec(totcost * cant, DecTotal));
 }
 
 void TDMObra::CapitulosPresupCalcFields(data::Dataset &ds)
 {
-    set(ds, "POSCAP", posicion(ds.recNo()));
+    ds["POSCAP"].setValue(posicion(ds.recNo()));
 }
 
 // --- Opening ---------------------------------------------------------------------------------
@@ -397,7 +396,7 @@ void TDMObra::PresupAfterOpen(data::Dataset &ds)
     };
 
     CapitulosPresup->setIndexFieldNames(QStringLiteral("NUMPRE;SUBCAP;ORDEN"));
-    CapitulosPresup->setRange({ds.isEmpty() ? QString() : str(ds, "NUMPRE"), QStringLiteral("0000")});
+    CapitulosPresup->setRange({ds.isEmpty() ? QString() : ds["NUMPRE"].asString(), QStringLiteral("0000")});
     const QString cantidad = FormatoDecimales(1), precio = FormatoDecimales(2);
     ds.fieldByName(QStringLiteral("CANT")).setDisplayFormat(cantidad);
     ds.fieldByName(QStringLiteral("CANT")).setEditFormat(cantidad);
@@ -414,23 +413,23 @@ void TDMObra::PresupBeforeInsert(data::Dataset &ds)
 {
     if (ds.tag() == 2 || ds.isEmpty())
         return;
-    PresupNodo = str(ds, "NUMPRE");
-    CapReferencia = str(ds, "CAP");
-    OrdenReferencia = num(ds, "ORDEN");
-    SubcapReferencia = str(ds, "SUBCAP");
+    PresupNodo = ds["NUMPRE"].asString();
+    CapReferencia = ds["CAP"].asString();
+    OrdenReferencia = ds["ORDEN"].asFloat();
+    SubcapReferencia = ds["SUBCAP"].asString();
 }
 
 void TDMObra::PresupNewRecord(data::Dataset &ds)
 {
     {
         data::TagGuard<data::Field> quantity(ds.fieldByName(QStringLiteral("CANT")), 1);
-        set(ds, "CANT", 0.0);
+        ds["CANT"].setValue(0.0);
     }
     for (const char *name : {"PREMOB", "PREMAT", "PREOFI", "MEDAUX"})
-        set(ds, name, 0.0);
+        ds[name].setValue(0.0);
     const bool beneficio = FitObra->active() && !FitObra->isEmpty() && FitObra->fieldByName(QStringLiteral("BENPTO")).asBoolean();
-    set(ds, "BENIND", beneficio ? FitObra->fieldByName(QStringLiteral("BENIND")).asFloat() : 0.0);
-    set(ds, "VER", core::FileVersionText(QCoreApplication::applicationFilePath(), 2));
+    ds["BENIND"].setValue(beneficio ? FitObra->fieldByName(QStringLiteral("BENIND")).asFloat() : 0.0);
+    ds["VER"].setValue(core::FileVersionText(QCoreApplication::applicationFilePath(), 2));
 
     if (!FrmPresup)
         return;
@@ -483,8 +482,9 @@ void TDMObra::presupNuevoPresupuesto(data::Dataset &ds)
     aux.setFiltered(false);
     aux.setIndexFieldNames(QLatin1String(kOrdenArbol));
     aux.last();
-    const QString numero = aux.isEmpty() ? QStringLiteral("0001")
-                                         : core::PadZeros(QString::number(codigoEntero(str(aux, "NUMPRE")) + 1), 4);
+    const QString numero = aux.isEmpty()
+                               ? QStringLiteral("0001")
+                               : core::PadZeros(QString::number(codigoEntero(aux["NUMPRE"].asString()) + 1), 4);
     FrmPresup->NumPresup = numero;
     aux.setRange({numero, QStringLiteral("00"), 0});
     PresupActual = numero;
@@ -496,33 +496,33 @@ void TDMObra::presupNuevoPresupuesto(data::Dataset &ds)
     // The works folder lies in the data root.
     const QString notaFin = QDir(QFileInfo(DBObra->folder()).absolutePath()).filePath(QStringLiteral("NotaFin.txt"));
     Notas->append();
-    set(*Notas, "NOBRA", nump);
-    set(*Notas, "NUMPRE", numero);
-    set(*Notas, "CAP", QStringLiteral("00"));
-    set(*Notas, "SUBCAP", QStringLiteral("0000"));
-    set(*Notas, "NOTA", QFileInfo::exists(notaFin) ? leeNotaFinal(notaFin) : kNotaFinal);
+    (*Notas)["NOBRA"].setValue(nump);
+    (*Notas)["NUMPRE"].setValue(numero);
+    (*Notas)["CAP"].setValue(QStringLiteral("00"));
+    (*Notas)["SUBCAP"].setValue(QStringLiteral("0000"));
+    (*Notas)["NOTA"].setValue(QFileInfo::exists(notaFin) ? leeNotaFinal(notaFin) : kNotaFinal);
     Notas->post();
 
-    set(ds, "NOBRA", nump);
-    set(ds, "NUMPRE", PresupActual);
+    ds["NOBRA"].setValue(nump);
+    ds["NUMPRE"].setValue(PresupActual);
     for (const char *name : {"MASTER", "CAP", "CODIGO"})
-        set(ds, name, QStringLiteral("00"));
-    set(ds, "SUBCAP", QStringLiteral("0000"));
+        ds[name].setValue(QStringLiteral("00"));
+    ds["SUBCAP"].setValue(QStringLiteral("0000"));
     {
         data::TagGuard<data::Field> quantity(ds.fieldByName(QStringLiteral("CANT")), 1);
-        set(ds, "CANT", 1.0);
+        ds["CANT"].setValue(1.0);
     }
-    set(ds, "NIVEL", 0);
+    ds["NIVEL"].setValue(0);
 
     QString nombre = ficha.active() && !ficha.isEmpty() ? ficha.fieldByName(QStringLiteral("DENOM")).asString() : QString();
     if (!FrmPresup->PideNombre(QStringLiteral("Entrada de Datos..."),
                                QStringLiteral("Nombre del Presupuesto [") + numero + QStringLiteral("]: "), nombre)) {
         if (ds.editing())
             ds.cancel();
-        FrmPresup->NumPresup = ds.isEmpty() ? QString() : str(ds, "NUMPRE");
+        FrmPresup->NumPresup = ds.isEmpty() ? QString() : ds["NUMPRE"].asString();
         return;
     }
-    set(ds, "DENOMPRE", nombre);
+    ds["DENOMPRE"].setValue(nombre);
     ds.post();
     if (FrmPresup)
         FrmPresup->NumPresup = PresupActual;
@@ -544,9 +544,9 @@ void TDMObra::presupNuevoPresupuesto(data::Dataset &ds)
             if (dst && !dst->isCalculated())
                 dst->setValue(src->value());
         }
-        set(*FitObra, "NUMERO", PresupActual);
-        set(*FitObra, "DATAP", QDate::currentDate());
-        set(*FitObra, "DENOM", nombre);
+        (*FitObra)["NUMERO"].setValue(PresupActual);
+        (*FitObra)["DATAP"].setValue(QDate::currentDate());
+        (*FitObra)["DENOM"].setValue(nombre);
         if (FrmPresup)
             FrmPresup->AbreFichaObra();
     }
@@ -572,7 +572,7 @@ void TDMObra::presupNuevoCapitulo(data::Dataset &ds)
     {
         data::ControlsGuard quiet(aux);
         for (aux.first(); !aux.eof(); aux.next())
-            caps.push_back({str(aux, "CODIGO"), str(aux, "CAP"), num(aux, "ORDEN")});
+            caps.push_back({aux["CODIGO"].asString(), aux["CAP"].asString(), aux["ORDEN"].asFloat()});
         aux.last();
     }
     auto capOcupado = [&](const QString &code) {
@@ -634,26 +634,26 @@ void TDMObra::presupNuevoCapitulo(data::Dataset &ds)
     aux.setIndexFieldNames(QLatin1String(kOrdenArbol));
     aux.setRange({numero});
 
-    set(ds, "NOBRA", numpFicha(fichaActual(*FitObra)));
-    set(ds, "NUMPRE", numero);
-    set(ds, "CAP", code);
-    set(ds, "CODIGO", code);
-    set(ds, "MASTER", QStringLiteral("00"));
-    set(ds, "SUBCAP", QStringLiteral("0000"));
+    ds["NOBRA"].setValue(numpFicha(fichaActual(*FitObra)));
+    ds["NUMPRE"].setValue(numero);
+    ds["CAP"].setValue(code);
+    ds["CODIGO"].setValue(code);
+    ds["MASTER"].setValue(QStringLiteral("00"));
+    ds["SUBCAP"].setValue(QStringLiteral("0000"));
     {
         data::TagGuard<data::Field> quantity(ds.fieldByName(QStringLiteral("CANT")), 1);
-        set(ds, "CANT", 1.0);
+        ds["CANT"].setValue(1.0);
     }
-    set(ds, "NIVEL", 1);
-    set(ds, "ORDEN", orden);
+    ds["NIVEL"].setValue(1);
+    ds["ORDEN"].setValue(orden);
 }
 
 void TDMObra::presupNuevoSubcapitulo(data::Dataset &ds)
 {
     const QString numero = FrmPresup->NumPresup;
-    set(ds, "NOBRA", numpFicha(fichaActual(*FitObra)));
-    set(ds, "NUMPRE", numero);
-    set(ds, "CAP", CodigoPadre.left(3));
+    ds["NOBRA"].setValue(numpFicha(fichaActual(*FitObra)));
+    ds["NUMPRE"].setValue(numero);
+    ds["CAP"].setValue(CodigoPadre.left(3));
 
     int hermanos = 0;
     {
@@ -678,15 +678,15 @@ void TDMObra::presupNuevoSubcapitulo(data::Dataset &ds)
                 break;
         }
     }
-    set(ds, "CODIGO", code);
-    set(ds, "ORDEN", double(hermanos + 1) * 10);
-    set(ds, "MASTER", CodigoPadre);
-    set(ds, "SUBCAP", QStringLiteral("0000"));
+    ds["CODIGO"].setValue(code);
+    ds["ORDEN"].setValue(double(hermanos + 1) * 10);
+    ds["MASTER"].setValue(CodigoPadre);
+    ds["SUBCAP"].setValue(QStringLiteral("0000"));
     {
         data::TagGuard<data::Field> quantity(ds.fieldByName(QStringLiteral("CANT")), 1);
-        set(ds, "CANT", 1.0);
+        ds["CANT"].setValue(1.0);
     }
-    set(ds, "NIVEL", NivelNuevo);
+    ds["NIVEL"].setValue(NivelNuevo);
 }
 
 void TDMObra::presupNuevaPartida(data::Dataset &ds)
@@ -708,10 +708,10 @@ void TDMObra::presupNuevaPartida(data::Dataset &ds)
             PointerPresup->gotoBookmark(b);
             if (PointerPresup->fieldByName(QStringLiteral("NIVEL")).asInteger() == 9)
                 continue;
-            numpre = str(*PointerPresup, "NUMPRE");
-            codigo = str(*PointerPresup, "CODIGO");
-            nobra = str(*PointerPresup, "NOBRA");
-            cap = str(*PointerPresup, "CAP");
+            numpre = (*PointerPresup)["NUMPRE"].asString();
+            codigo = (*PointerPresup)["CODIGO"].asString();
+            nobra = (*PointerPresup)["NOBRA"].asString();
+            cap = (*PointerPresup)["CAP"].asString();
             found = true;
             break;
         }
@@ -725,30 +725,30 @@ void TDMObra::presupNuevaPartida(data::Dataset &ds)
     aux.setIndexFieldNames(QLatin1String(kOrdenArbol));
     aux.setRange({numpre, codigo, 9});
     aux.last();
-    const double ultimo = aux.isEmpty() ? 0 : num(aux, "ORDEN");
+    const double ultimo = aux.isEmpty() ? 0 : aux["ORDEN"].asFloat();
 
-    set(ds, "NOBRA", nobra);
-    set(ds, "NUMPRE", numpre);
-    set(ds, "CAP", cap);
-    set(ds, "MASTER", codigo);
-    set(ds, "NIVEL", 9);
+    ds["NOBRA"].setValue(nobra);
+    ds["NUMPRE"].setValue(numpre);
+    ds["CAP"].setValue(cap);
+    ds["MASTER"].setValue(codigo);
+    ds["NIVEL"].setValue(9);
 
     if (ds.tag() == 0) {
-        set(ds, "ORDEN", ultimo + 10);
+        ds["ORDEN"].setValue(ultimo + 10);
     } else {
         if (aux.findKey({numpre, codigo, 9, OrdenReferencia})) {
             aux.prior();
-            const bool primero = aux.bof() || num(aux, "ORDEN") >= OrdenReferencia;
+            const bool primero = aux.bof() || aux["ORDEN"].asFloat() >= OrdenReferencia;
             if (primero) {
                 OrdenReferencia = OrdenReferencia / 2;
             } else {
-                const double p = num(aux, "ORDEN");
+                const double p = aux["ORDEN"].asFloat();
                 OrdenReferencia = p + (OrdenReferencia - p) / 2;
                 while (aux.findKey({numpre, codigo, 9, OrdenReferencia}))
                     OrdenReferencia += 0.001;
             }
         }
-        set(ds, "ORDEN", OrdenReferencia);
+        ds["ORDEN"].setValue(OrdenReferencia);
     }
 
     // Auxiliary means and profit of the first-level chapter.
@@ -763,14 +763,14 @@ void TDMObra::presupNuevaPartida(data::Dataset &ds)
             caps.setIndexFieldNames(QStringLiteral("NUMPRE;CAP;SUBCAP"));
             hay = caps.findKey({numpre, cap, QStringLiteral("0000")});
             if (hay) {
-                medaux = num(caps, "MEDAUX");
-                benind = num(caps, "BENIND");
+                medaux = caps["MEDAUX"].asFloat();
+                benind = caps["BENIND"].asFloat();
             }
         }
         if (hay) {
-            set(ds, "MEDAUX", medaux);
+            ds["MEDAUX"].setValue(medaux);
             if (benind != 0)
-                set(ds, "BENIND", benind);
+                ds["BENIND"].setValue(benind);
         }
     }
 
@@ -784,17 +784,17 @@ void TDMObra::presupNuevaPartida(data::Dataset &ds)
             data::ControlsGuard quiet(aux);
             for (aux.first(); !aux.eof(); aux.next()) {
                 bool ok = false;
-                const int n = str(aux, "SUBCAP").toInt(&ok);
+                const int n = aux["SUBCAP"].asString().toInt(&ok);
                 if (ok)
                     usados.push_back(n);
             }
             aux.last();
         }
-        int u = codigoEntero(str(aux, "SUBCAP")) + 1;
+        int u = codigoEntero(aux["SUBCAP"].asString()) + 1;
         while (std::find(usados.begin(), usados.end(), u) != usados.end())
             ++u;
         subcap = core::PadZeros(QString::number(u), 4);
     }
-    set(ds, "SUBCAP", subcap);
+    ds["SUBCAP"].setValue(subcap);
     aux.setIndexFieldNames(QLatin1String(kOrdenArbol));
 }

@@ -3,7 +3,6 @@
 // decomposition or a measurement, and the auxiliary-means percentage.
 
 #include "works/TDMObra.h"
-#include "works/TDMObraCampos.h"
 #include "works/TDMObraPresupComun.h"
 
 #include "data/Bulk.h"
@@ -11,7 +10,6 @@
 
 #include <QDate>
 
-using namespace works::campos;
 using namespace works::presup;
 
 namespace {
@@ -55,9 +53,9 @@ void TDMObra::PresupCODIGOSetText(data::Field &fl, const QString &text)
         fl.setText(text);
         data::TagGuard<data::Field> filling(premob, -1);
         if (base.copiaTexto)
-            set(ds, "DESC1", get(item, "DESC1"));
+            ds["DESC1"].setValue(item["DESC1"].value());
         for (const char *name : {"CODIGO", "DENOMPRE", "PREMOB", "PREMAT", "MEDAUX", "DATA"})
-            set(ds, name, get(item, name));
+            ds[name].setValue(item[name].value());
         if (base.copiaDesc && base.descompBase && base.descompBase->active() && !base.descompBase->isEmpty()) {
             data::Dataset &src = *base.descompBase;
             rellenaDescompuesto(src);
@@ -80,12 +78,12 @@ void TDMObra::PresupCODIGOSetText(data::Field &fl, const QString &text)
         return;
     data::TagGuard<data::Field> filling(premob, -1);
     if (BasePrecios.copiaTexto)
-        set(ds, "DESC1", get(*Totales, "DESC"));
-    set(ds, "CODIGO", get(*Totales, "CODIGO"));
-    set(ds, "DENOMPRE", get(*Totales, "DESCLINEA"));
-    set(ds, "PREMOB", get(*Totales, "PRECIO"));
-    set(ds, "PREMAT", get(*Totales, "PCOST"));
-    set(ds, "DATA", QDate::currentDate());
+        ds["DESC1"].setValue((*Totales)["DESC"].value());
+    ds["CODIGO"].setValue((*Totales)["CODIGO"].value());
+    ds["DENOMPRE"].setValue((*Totales)["DESCLINEA"].value());
+    ds["PREMOB"].setValue((*Totales)["PRECIO"].value());
+    ds["PREMAT"].setValue((*Totales)["PCOST"].value());
+    ds["DATA"].setValue(QDate::currentDate());
     // The concept's template lines follow the code list (detail on CODIGO).
     if (ConcDescomp->active() && !ConcDescomp->isEmpty())
         rellenaDescompuesto(*ConcDescomp);
@@ -114,12 +112,12 @@ void TDMObra::rellenaDescompuesto(data::Dataset &lineas)
         d.append();
         try {
             for (const char *name : {"CODIGO", "TIPO", "DESCLINEA", "CANT", "FACTOR", "PRECIO", "PCOST"})
-                set(d, name, get(lineas, name));
+                d[name].setValue(lineas[name].value());
             if (plantilla) {
                 if (d.fieldByName(QStringLiteral("TIPO")).asString().isEmpty())
-                    set(d, "TIPO", QStringLiteral("2"));
+                    d["TIPO"].setValue(QStringLiteral("2"));
                 for (const char *name : {"ORDEN", "FORMULA", "CODPROV", "NOTALIN", "DATA"})
-                    set(d, name, get(lineas, name));
+                    d[name].setValue(lineas[name].value());
             }
             d.post();
         } catch (...) {

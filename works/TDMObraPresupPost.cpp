@@ -4,7 +4,6 @@
 // and the certification mirror (CODCERT.DBF) that every budget row has.
 
 #include "works/TDMObra.h"
-#include "works/TDMObraCampos.h"
 #include "works/TDMObraPresupComun.h"
 
 #include "core/PimbrelText.h"
@@ -16,7 +15,6 @@
 #include <QHash>
 #include <QSet>
 
-using namespace works::campos;
 using namespace works::presup;
 
 namespace {
@@ -31,8 +29,8 @@ const QString kLineas = QStringLiteral("NPRE;NUMPRE;MASTER;SUBCAP;ORDEN");
 // A line's total: price x factor x quantity, a factor of 0 meaning none.
 double totalLinea(data::Dataset &l, const char *precio)
 {
-    const double factor = num(l, "FACTOR");
-    return num(l, precio) * (factor != 0 ? factor : 1) * num(l, "CANT");
+    const double factor = l["FACTOR"].asFloat();
+    return l[precio].asFloat() * (factor != 0 ? factor : 1) * l["CANT"].asFloat();
 }
 
 // Value of a field of the row as the table holds it (before the edit being posted).
@@ -70,10 +68,10 @@ std::unique_ptr<data::Table> TDMObra::lecturaLineas()
 void TDMObra::PresupBeforePost(data::Dataset &ds)
 {
     if (FitObra->active() && !FitObra->isEmpty()) {
-        if (str(ds, "NOBRA").isEmpty())
-            set(ds, "NOBRA", FitObra->fieldByName(QStringLiteral("NUMP")).asString());
-        if (str(ds, "NUMPRE").isEmpty())
-            set(ds, "NUMPRE", FitObra->fieldByName(QStringLiteral("NUMERO")).asString());
+        if (ds["NOBRA"].asString().isEmpty())
+            ds["NOBRA"].setValue(FitObra->fieldByName(QStringLiteral("NUMP")).asString());
+        if (ds["NUMPRE"].asString().isEmpty())
+            ds["NUMPRE"].setValue(FitObra->fieldByName(QStringLiteral("NUMERO")).asString());
     }
 
     // Amounts by resource type from the item's decomposition lines.
@@ -82,29 +80,29 @@ void TDMObra::PresupBeforePost(data::Dataset &ds)
         data::Table &lines = *cursor;
         lines.setRange(claveLineas(ds));
         if (lines.isEmpty()) {
-            set(ds, "TOTOTROS", num(ds, "PREMOB"));
+            ds["TOTOTROS"].setValue(ds["PREMOB"].asFloat());
         } else {
             double porTipo[4] = {0, 0, 0, 0};
             for (lines.first(); !lines.eof(); lines.next()) {
                 bool ok = false;
-                const int tipo = str(lines, "TIPO").toInt(&ok);
+                const int tipo = lines["TIPO"].asString().toInt(&ok);
                 if (ok && tipo >= 0 && tipo <= 3)
                     porTipo[tipo] += totalLinea(lines, "PRECIO");
             }
-            set(ds, "TOTMOBRA", porTipo[0]);
-            set(ds, "TOTMAT", porTipo[1]);
-            set(ds, "TOTMAQ", porTipo[2]);
-            set(ds, "TOTIND", porTipo[3]);
-            set(ds, "TOTOTROS", 0.0);
+            ds["TOTMOBRA"].setValue(porTipo[0]);
+            ds["TOTMAT"].setValue(porTipo[1]);
+            ds["TOTMAQ"].setValue(porTipo[2]);
+            ds["TOTIND"].setValue(porTipo[3]);
+            ds["TOTOTROS"].setValue(0.0);
         }
     }
 
     const int nivel = ds.fieldByName(QStringLiteral("NIVEL")).asInteger();
     ds.fieldByName(QStringLiteral("CODIGO")).setTag(nivel == 9 ? 0 : 1);
-    PresupPost = str(ds, "NUMPRE");
-    CodigoPadre = str(ds, "MASTER");
+    PresupPost = ds["NUMPRE"].asString();
+    CodigoPadre = ds["MASTER"].asString();
     NivelPost = nivel;
-    OrdenReferencia = num(ds, "ORDEN");
+    OrdenReferencia = ds["ORDEN"].asFloat();
 
     m_anterior = {};
     if (ds.state() == data::DatasetState::Edit && ds.recNo() != 0) {
@@ -124,10 +122,10 @@ void TDMObra::PresupAfterPost(data::Dataset &ds)
     uint32_t recno = ds.recNo();
     if (ds.bookmarkValid(recno)) {
         // The key of the row as stored (the rule may also run for a post made elsewhere).
-        PresupPost = str(ds, "NUMPRE");
-        CodigoPadre = str(ds, "MASTER");
+        PresupPost = ds["NUMPRE"].asString();
+        CodigoPadre = ds["MASTER"].asString();
         NivelPost = ds.fieldByName(QStringLiteral("NIVEL")).asInteger();
-        OrdenReferencia = num(ds, "ORDEN");
+        OrdenReferencia = ds["ORDEN"].asFloat();
     } else {
         // The posted row is outside Presup's view: found through PresupAux.
         data::CursorGuard keep(*PresupAux);
@@ -157,8 +155,8 @@ void TDMObra::PresupAfterPost(data::Dataset &ds)
                 }
                 actualizaArbol(ds, recno);
                 muestraTotalesTrasPost(ds);
-                if (str(ds, "SUBCAP") == QLatin1String("0000") &&
-                    (!anterior.existe || anterior.medaux != num(ds, "MEDAUX")))
+                if (ds["SUBCAP"].asString() == QLatin1String("0000") &&
+                    (!anterior.existe || anterior.medaux != ds["MEDAUX"].asFloat()))
                     empujaMedaux(ds);
                 if (NivelPost >= 1 && NivelPost <= 8)
                     guardaTotalesCapitulo(ds);
@@ -177,25 +175,25 @@ void TDMObra::PresupAfterPost(data::Dataset &ds)
 
     actualizaEspejo(ds, anterior);
     actualizaTotales(ds);
-    if (NivelPost == 9 && anterior.existe && anterior.cant != num(ds, "CANT") && soloUnPrecio()) {
+    if (NivelPost == 9 && anterior.existe && anterior.cant != ds["CANT"].asFloat() && soloUnPrecio()) {
         // With one price per resource the code list counts the item's quantity in.
         QSet<QString> codigos;
         const std::unique_ptr<data::Table> cursor = lecturaLineas();
         data::Table &lines = *cursor;
         lines.setRange(claveLineas(ds));
         for (lines.first(); !lines.eof(); lines.next())
-            if (!str(lines, "CODIGO").isEmpty())
-                codigos.insert(str(lines, "CODIGO"));
+            if (!lines["CODIGO"].asString().isEmpty())
+                codigos.insert(lines["CODIGO"].asString());
         for (const QString &codigo : codigos)
-            RecalculaCantidadTotales(str(ds, "NUMPRE"), codigo);
+            RecalculaCantidadTotales(ds["NUMPRE"].asString(), codigo);
     }
 }
 
 void TDMObra::actualizaArbol(data::Dataset &ds, uint32_t recno)
 {
-    const QString numpre = str(ds, "NUMPRE");
-    QString denom = str(ds, "DENOMPRE");
-    QString codigo = str(ds, "CODIGO");
+    const QString numpre = ds["NUMPRE"].asString();
+    QString denom = ds["DENOMPRE"].asString();
+    QString codigo = ds["CODIGO"].asString();
     if (ds.recNo() != recno && NivelPost > 0 && NivelPost < 9) {
         // A chapter posted outside Presup's view: its texts from PresupAux's row.
         data::CursorGuard keep(*PresupAux);
@@ -203,8 +201,8 @@ void TDMObra::actualizaArbol(data::Dataset &ds, uint32_t recno)
         PresupAux->setFiltered(false);
         PresupAux->setIndexFieldNames(QLatin1String(kOrdenArbol));
         if (PresupAux->findKey({PresupPost, CodigoPadre, NivelPost, OrdenReferencia})) {
-            denom = str(*PresupAux, "DENOMPRE");
-            codigo = str(*PresupAux, "CODIGO");
+            denom = (*PresupAux)["DENOMPRE"].asString();
+            codigo = (*PresupAux)["CODIGO"].asString();
         }
     }
     QString texto;
@@ -227,11 +225,11 @@ void TDMObra::muestraTotalesTrasPost(data::Dataset &ds)
 {
     const bool euros = !FitObra->active() || FitObra->isEmpty() || FitObra->fieldByName(QStringLiteral("ENEUROS")).asBoolean();
     if (NivelPost == 9) {
-        const works::Importes sum = TotalRama(str(ds, "NUMPRE"), str(ds, "MASTER"));
+        const works::Importes sum = TotalRama(ds["NUMPRE"].asString(), ds["MASTER"].asString());
         const QString formato = FormatoDecimales(3);
         FrmPresup->MuestraTotales(data::FormatFloat(formato, sum.venta), data::FormatFloat(formato, sum.coste));
     } else {
-        const works::Importes sum = TotalPresupuesto(str(ds, "NUMPRE"), false);
+        const works::Importes sum = TotalPresupuesto(ds["NUMPRE"].asString(), false);
         FrmPresup->MuestraTotales(data::FormatFloat(core::AmountFormat(euros), sum.venta),
                                   data::FormatFloat(FormatoDecimales(3), sum.coste));
     }
@@ -239,26 +237,26 @@ void TDMObra::muestraTotalesTrasPost(data::Dataset &ds)
 
 void TDMObra::empujaMedaux(data::Dataset &ds)
 {
-    const double medaux = num(ds, "MEDAUX");
+    const double medaux = ds["MEDAUX"].asFloat();
     {
         data::Table &c = *PresupCalculs;
         data::CursorGuard keep(c);
         data::ControlsGuard quiet(c);
         c.setIndexFieldNames(QLatin1String(kOrdenArbol));
-        c.setRange({str(ds, "NUMPRE")});
-        c.setFilter(filtroRama(str(ds, "CODIGO")));
+        c.setRange({ds["NUMPRE"].asString()});
+        c.setFilter(filtroRama(ds["CODIGO"].asString()));
         c.setFiltered(true);
         // Collected first: each post changes the view being walked.
         std::vector<data::Bookmark> rows;
         for (c.first(); !c.eof(); c.next())
-            if (num(c, "MEDAUX") != medaux)
+            if (c["MEDAUX"].asFloat() != medaux)
                 rows.push_back(c.bookmark());
         for (data::Bookmark b : rows) {
             if (!c.bookmarkValid(b))
                 continue;
             c.gotoBookmark(b);
             c.edit();
-            set(c, "MEDAUX", medaux);
+            c["MEDAUX"].setValue(medaux);
             c.post();
         }
     }
@@ -267,19 +265,21 @@ void TDMObra::empujaMedaux(data::Dataset &ds)
 
 void TDMObra::guardaTotalesCapitulo(data::Dataset &ds)
 {
-    const SumasRama sum = sumaRama(str(ds, "NUMPRE"), NivelPost, str(ds, "CODIGO"), str(ds, "CAP"), str(ds, "SUBCAP"));
+    const SumasRama sum = sumaRama(ds["NUMPRE"].asString(), NivelPost, ds["CODIGO"].asString(), ds["CAP"].asString(),
+                                   ds["SUBCAP"].asString());
     data::Table &caps = *CapitulosPresup;
     data::CursorGuard keep(caps);
     caps.cancelRange();
     caps.setFiltered(false);
     caps.setIndexFieldNames(QStringLiteral("NUMPRE;SUBCAP;CAP;NIVEL;CODIGO"));
-    if (!caps.findKey({str(ds, "NUMPRE"), str(ds, "SUBCAP"), str(ds, "CAP"), NivelPost, str(ds, "CODIGO")}))
+    if (!caps.findKey({ds["NUMPRE"].asString(), ds["SUBCAP"].asString(), ds["CAP"].asString(), NivelPost,
+                       ds["CODIGO"].asString()}))
         return;
-    if (num(caps, "PREMAT") == sum.coste && num(caps, "PREMOB") == sum.total)
+    if (caps["PREMAT"].asFloat() == sum.coste && caps["PREMOB"].asFloat() == sum.total)
         return;
     caps.edit();
-    set(caps, "PREMAT", sum.coste);
-    set(caps, "PREMOB", sum.total);
+    caps["PREMAT"].setValue(sum.coste);
+    caps["PREMOB"].setValue(sum.total);
     caps.post();
 }
 
@@ -300,8 +300,9 @@ void TDMObra::actualizaEspejo(data::Dataset &ds, const FilaAnterior &anterior)
         m.append();
         copiar = true;
     } else if (NivelPost == 9) {
-        copiar = num(ds, "CANT") != num(m, "CANTCERT") || num(ds, "PREMOB") != num(m, "PREMOB") || str(ds, "DESC1") != str(m, "DESC1") ||
-                 str(ds, "DENOMPRE") != str(m, "DENOMPRE");
+        copiar = ds["CANT"].asFloat() != m["CANTCERT"].asFloat() || ds["PREMOB"].asFloat() != m["PREMOB"].asFloat()
+                 || ds["DESC1"].asString() != m["DESC1"].asString()
+                 || ds["DENOMPRE"].asString() != m["DENOMPRE"].asString();
         if (copiar)
             m.edit();
     }
@@ -309,7 +310,7 @@ void TDMObra::actualizaEspejo(data::Dataset &ds, const FilaAnterior &anterior)
         return;
     try {
         for (const char *name : kCamposEspejo)
-            set(m, name, ds.fieldByName(QLatin1String(name)).value());
+            m[name].setValue(ds.fieldByName(QLatin1String(name)).value());
         m.post();
     } catch (...) {
         if (m.editing())
@@ -323,7 +324,7 @@ void TDMObra::actualizaEspejo(data::Dataset &ds, const FilaAnterior &anterior)
 
 void TDMObra::actualizaTotales(data::Dataset &ds)
 {
-    const QString codigo = str(ds, "CODIGO");
+    const QString codigo = ds["CODIGO"].asString();
     if (codigo.isEmpty())
         return;
     data::Table &t = *Totales;
@@ -331,23 +332,23 @@ void TDMObra::actualizaTotales(data::Dataset &ds)
     t.cancelRange();
     t.setFiltered(false);
     t.setIndexFieldNames(QStringLiteral("NUMPRE;CODIGO"));
-    const QString numpre = str(ds, "NUMPRE");
+    const QString numpre = ds["NUMPRE"].asString();
     if (t.findKey({numpre, codigo})) {
         t.edit();
     } else {
         t.append();
-        set(t, "NUMPRE", numpre);
-        set(t, "CODIGO", codigo);
-        set(t, "CAP", str(ds, "CAP"));
-        set(t, "SUBCAP", str(ds, "SUBCAP"));
-        set(t, "ORDEN", num(ds, "ORDEN"));
-        set(t, "TIPO", QString::number(NivelPost));
+        t["NUMPRE"].setValue(numpre);
+        t["CODIGO"].setValue(codigo);
+        t["CAP"].setValue(ds["CAP"].asString());
+        t["SUBCAP"].setValue(ds["SUBCAP"].asString());
+        t["ORDEN"].setValue(ds["ORDEN"].asFloat());
+        t["TIPO"].setValue(QString::number(NivelPost));
     }
     try {
-        set(t, "DESCLINEA", str(ds, "DENOMPRE"));
-        set(t, "DESC", str(ds, "DESC1"));
-        set(t, "PRECIO", num(ds, "PREMOB"));
-        set(t, "PCOST", num(ds, "PREMAT"));
+        t["DESCLINEA"].setValue(ds["DENOMPRE"].asString());
+        t["DESC"].setValue(ds["DESC1"].asString());
+        t["PRECIO"].setValue(ds["PREMOB"].asFloat());
+        t["PCOST"].setValue(ds["PREMAT"].asFloat());
         t.post();
     } catch (...) {
         if (t.editing())
@@ -370,7 +371,8 @@ TDMObra::UsoCodigo TDMObra::usoCodigo(const QString &numPre, const QString &codi
         c.setFiltered(false);
         for (c.first(); !c.eof(); c.next())
             if (c.fieldByName(QStringLiteral("NIVEL")).asInteger() == 9)
-                cantidades.insert(str(c, "MASTER") + QLatin1Char('\x1f') + str(c, "SUBCAP"), num(c, "CANT"));
+                cantidades.insert(c["MASTER"].asString() + QLatin1Char('\x1f') + c["SUBCAP"].asString(),
+                                  c["CANT"].asFloat());
     }
     UsoCodigo uso;
     const std::unique_ptr<data::Table> cursor = lecturaLineas();
@@ -378,13 +380,13 @@ TDMObra::UsoCodigo TDMObra::usoCodigo(const QString &numPre, const QString &codi
     l.setFilter(filtroYCampos({{"NUMPRE", numPre}, {"CODIGO", codigo}}));
     l.setFiltered(true);
     for (l.first(); !l.eof(); l.next()) {
-        const double factor = num(l, "FACTOR");
-        double q = num(l, "CANT") * (factor != 0 ? factor : 1);
+        const double factor = l["FACTOR"].asFloat();
+        double q = l["CANT"].asFloat() * (factor != 0 ? factor : 1);
         if (unPrecio)
-            q *= cantidades.value(str(l, "MASTER") + QLatin1Char('\x1f') + str(l, "SUBCAP"), 0);
+            q *= cantidades.value(l["MASTER"].asString() + QLatin1Char('\x1f') + l["SUBCAP"].asString(), 0);
         uso.cant += q;
-        uso.venta += q * num(l, "PRECIO");
-        uso.coste += q * num(l, "PCOST");
+        uso.venta += q * l["PRECIO"].asFloat();
+        uso.coste += q * l["PCOST"].asFloat();
     }
     return uso;
 }
@@ -397,10 +399,10 @@ void TDMObra::RecalculaCantidadTotales(const QString &numPre, const QString &cod
     t.cancelRange();
     t.setFiltered(false);
     t.setIndexFieldNames(QStringLiteral("NUMPRE;CODIGO"));
-    if (!t.findKey({numPre, codigo}) || num(t, "CANT") == cant)
+    if (!t.findKey({numPre, codigo}) || t["CANT"].asFloat() == cant)
         return;
     t.edit();
-    set(t, "CANT", cant);
+    t["CANT"].setValue(cant);
     t.post();
 }
 
@@ -446,11 +448,11 @@ void TDMObra::borraEspejo(data::Table &cursor, const QVariantList &clave)
 
 void TDMObra::PresupBeforeDelete(data::Dataset &ds)
 {
-    if (!ds.isEmpty() && presupuestoCertificado(str(ds, "NUMPRE"))) {
+    if (!ds.isEmpty() && presupuestoCertificado(ds["NUMPRE"].asString())) {
         data::Table &m = *CertificCalculs;
         preparaEspejo(m);
         const bool permitido = m.findKey(claveArbol(ds)) && m.fieldByName(QStringLiteral("NIVEL")).asInteger() == 9 &&
-                               num(m, "CANTCERT") == 0;
+                               m["CANTCERT"].asFloat() == 0;
         if (!permitido) {
             data::prompt().error(QStringLiteral("No pueden borrarse elementos de un presupuesto certificado"),
                                  data::caption::ErrorDatos);
@@ -478,8 +480,8 @@ void TDMObra::PresupBeforeDelete(data::Dataset &ds)
     // The branch below a chapter goes with it, whether or not a window shows the tree: rows
     // left behind would belong to no chapter. Below a budget's root lies the whole budget.
     if (nivel < 9) {
-        const QString numpre = str(ds, "NUMPRE");
-        const QString codigo = str(ds, "CODIGO");
+        const QString numpre = ds["NUMPRE"].asString();
+        const QString codigo = ds["CODIGO"].asString();
         auto filtro = [nivel, codigo](data::Dataset &r) {
             if (nivel == 0)
                 return r.fieldByName(QStringLiteral("NIVEL")).asInteger() != 0;
@@ -529,12 +531,12 @@ void TDMObra::PresupAfterDelete(data::Dataset &ds)
         const bool euros = !FitObra->active() || FitObra->isEmpty() || FitObra->fieldByName(QStringLiteral("ENEUROS")).asBoolean();
         const QString formato = core::AmountFormat(euros);
         if (!ds.isEmpty()) {
-            const works::Importes rama = TotalRama(str(ds, "NUMPRE"), str(ds, "MASTER"));
+            const works::Importes rama = TotalRama(ds["NUMPRE"].asString(), ds["MASTER"].asString());
             FrmPresup->MuestraTotales(data::FormatFloat(formato, rama.venta), data::FormatFloat(formato, rama.coste));
         }
         if (ds.tag() != 1 && RegistroBorrado != -1) {
             if (!ds.isEmpty()) {
-                const works::Importes sum = TotalPresupuesto(str(ds, "NUMPRE"), false);
+                const works::Importes sum = TotalPresupuesto(ds["NUMPRE"].asString(), false);
                 FrmPresup->MuestraTotales(data::FormatFloat(formato, sum.venta), data::FormatFloat(formato, sum.coste));
             }
             FrmPresup->QuitaNodo(uint32_t(RegistroBorrado));

@@ -15,11 +15,6 @@ namespace works {
 
 namespace {
 
-QString str(data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asString().trimmed();
-}
-
 // The register row of folder `carpeta` (filter and range off); false when there is none.
 bool buscaFila(data::Dataset &obras, const QString &carpeta)
 {
@@ -27,7 +22,7 @@ bool buscaFila(data::Dataset &obras, const QString &carpeta)
     obras.setFiltered(false);
     obras.refresh();
     for (obras.first(); !obras.eof(); obras.next())
-        if (str(obras, "UBICACION") == carpeta)
+        if (obras["UBICACION"].asString().trimmed() == carpeta)
             return true;
     return false;
 }
@@ -54,7 +49,7 @@ std::vector<data::Bookmark> rowsOf(data::Table &t, const ReportTable &rt, const 
     t.cancelRange();
     t.setFiltered(false);
     for (t.first(); !t.eof(); t.next()) {
-        const bool mine = rt.key[0] == 0 ? str(t, "NOBRA") == codigo
+        const bool mine = rt.key[0] == 0 ? t["NOBRA"].asString().trimmed() == codigo
                                           : numbers.count(t.fieldByName(QLatin1String(rt.key)).asInteger()) > 0;
         if (mine)
             out.push_back(t.bookmark());
@@ -344,7 +339,7 @@ QString EliminaObra(const ExploradorObras &e, const QString &carpeta)
     data::Dataset &o = *e.obras;
     data::CursorGuard keep(o);
     const bool conFila = buscaFila(o, carpeta);
-    const QString codigo = conFila ? str(o, "NUMP") : QString();
+    const QString codigo = conFila ? o["NUMP"].asString().trimmed() : QString();
     if (!root.rename(carpeta, nuevo))
         throw core::Error(QStringLiteral("No se puede cambiar el nombre de la carpeta ") + carpeta + QStringLiteral(" a ")
                           + nuevo);
@@ -384,13 +379,13 @@ QString RecuperaObra(const ExploradorObras &e, const QString &carpeta)
                 data::Table reg(*e.general, QStringLiteral("Obras.DBF"));
                 reg.open();
                 for (reg.first(); !reg.eof(); reg.next())
-                    if (str(reg, "UBICACION") == nombre) {
+                    if (reg["UBICACION"].asString().trimmed() == nombre) {
                         e.general->recall(QStringLiteral("Obras.DBF"), reg.recNo());
                         reg.refresh();
                         reg.edit();
                         reg.fieldByName(QStringLiteral("ACTIVA")).setAsBoolean(true);
                         reg.post();
-                        codigo = str(reg, "NUMP");
+                        codigo = reg["NUMP"].asString().trimmed();
                         break;
                     }
             } catch (...) {

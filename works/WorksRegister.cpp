@@ -346,11 +346,6 @@ void withWorksCard(data::Dataset &obras, data::Table &ficha, const QString &data
     read(ficha);
 }
 
-QString trimmed(data::Dataset &ds, const char *field)
-{
-    return ds.fieldByName(QLatin1String(field)).asString().trimmed();
-}
-
 } // namespace
 
 void ObrasCalcFields(data::Dataset &obras, data::Table &fichaObras, const QString &dataRoot)
@@ -375,11 +370,12 @@ void ObrasCalcFields(data::Dataset &obras, data::Table &fichaObras, const QStrin
             return;
 
         obras.fieldByName(QStringLiteral("Emplazamiento"))
-            .setAsString(trimmed(card, "OBRA") + kCRLF + trimmed(card, "EMPLA") + kCRLF + trimmed(card, "TERM"));
+            .setAsString(card["OBRA"].asString().trimmed() + kCRLF + card["EMPLA"].asString().trimmed() + kCRLF
+                         + card["TERM"].asString().trimmed());
 
-        QString propiedad = trimmed(card, "NOM1");
+        QString propiedad = card["NOM1"].asString().trimmed();
         auto addLine = [&](const QString &prefix, const char *field) {
-            const QString v = trimmed(card, field);
+            const QString v = card[field].asString().trimmed();
             if (!v.isEmpty())
                 propiedad += kCRLF + prefix + v;
         };
@@ -390,10 +386,10 @@ void ObrasCalcFields(data::Dataset &obras, data::Table &fichaObras, const QStrin
         obras.fieldByName(QStringLiteral("Propiedad")).setAsString(propiedad);
 
         QString direccion;
-        if (!trimmed(card, "ARQ").isEmpty())
+        if (!card["ARQ"].asString().trimmed().isEmpty())
             direccion = card.fieldByName(QStringLiteral("ARQ")).asString() + kCRLF + QStringLiteral("Tel.: ")
                         + card.fieldByName(QStringLiteral("TELARQ")).asString();
-        if (!trimmed(card, "APAR").isEmpty())
+        if (!card["APAR"].asString().trimmed().isEmpty())
             direccion += kCRLF + card.fieldByName(QStringLiteral("APAR")).asString() + kCRLF + QStringLiteral("Tel.: ")
                          + card.fieldByName(QStringLiteral("TELAPAR")).asString();
         obras.fieldByName(QStringLiteral("DireccionTecnica")).setAsString(direccion);

@@ -26,16 +26,6 @@
 
 #include <tuple>
 
-namespace {
-
-QString str(const data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asString();
-}
-
-
-} // namespace
-
 TFrmBorrarCertificacion::TFrmBorrarCertificacion(TDMGeneral &dm, TDMObra &obra, QWidget *parent)
     : QDialog(parent), m_dm(dm), m_obra(&obra)
 {
@@ -87,8 +77,8 @@ TFrmBorrarCertificacion::TFrmBorrarCertificacion(TDMGeneral &dm, TDMObra &obra, 
     QString codigo = m_dm.ObraActual;
     if (obra.FitObra->active() && !obra.FitObra->isEmpty()) {
         if (codigo.isEmpty())
-            codigo = str(*obra.FitObra, "NUMP");
-        DenominacionObraLbl->setText(str(*obra.FitObra, "DENOM").trimmed());
+            codigo = (*obra.FitObra)["NUMP"].asString();
+        DenominacionObraLbl->setText((*obra.FitObra)["DENOM"].asString().trimmed());
     }
     NumeroObraLbl->setText(codigo);
     data::Table &t = *obra.TabCert;

@@ -62,16 +62,6 @@ using works::BudgetTree;
 const QString kOrdenArbol = QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN");
 const QString kFormatoImporte = QStringLiteral("###,###,##0.00");
 
-QString str(const data::Dataset &ds, const char *name)
-{
-    return ds.fieldByName(QLatin1String(name)).asString();
-}
-
-int entero(const data::Dataset &ds, const char *name)
-{
-    return ds.fieldByName(QLatin1String(name)).asInteger();
-}
-
 QColor contraste(const QColor &fondo)
 {
     return qGray(fondo.rgb()) < 128 ? QColor(Qt::white) : QColor(Qt::black);
@@ -241,13 +231,13 @@ void TFrmCertific::construye()
             if (!m_dm || m_dm->Certific->isEmpty() || m_dm->Certific->editing())
                 return;
             data::Table &c = *m_dm->Certific;
-            if (f && f->fieldName() == QLatin1String("CANTCERT") && entero(c, "NIVEL") == 9) {
+            if (f && f->fieldName() == QLatin1String("CANTCERT") && c["NIVEL"].asInteger() == 9) {
                 CantCertEdtCustomDlg();
-            } else if (str(c, "SUBCAP") == QLatin1String("0000")) {
+            } else if (c["SUBCAP"].asString() == QLatin1String("0000")) {
                 certifications::EstadoCertificacion &e = certifications::Estado(*m_dm);
-                e.PresupCertActual = str(c, "NUMPRE").left(4);
-                e.CapituloActual = str(c, "CAP");
-                e.CodigoPadre = str(c, "CODIGO");
+                e.PresupCertActual = c["NUMPRE"].asString().left(4);
+                e.CapituloActual = c["CAP"].asString();
+                e.CodigoPadre = c["CODIGO"].asString();
                 if (QTreeWidgetItem *n = NodoDeRegistro(c.recNo())) {
                     EstructuraTree->setCurrentItem(n);
                     EstructuraTree->scrollToItem(n);
@@ -304,9 +294,9 @@ void TFrmCertific::construye()
         data::Table &c = *m_dm->Certific;
         const QString name = f.fieldName();
         const bool extra = c.fieldByName(QStringLiteral("EXTRA")).asBoolean();
-        const int nivel = entero(c, "NIVEL");
+        const int nivel = c["NIVEL"].asInteger();
         if (name == QLatin1String("POSPART")) {
-            const QString estat = str(c, "ESTAT");
+            const QString estat = c["ESTAT"].asString();
             if (extra) {
                 s.foreground = Qt::red;
                 s.bold = true;
@@ -476,12 +466,12 @@ void TFrmCertific::Enlaza(TDMObra *dm)
     dm->DecTotal = dm->Decimales(3);
     // The works code of the register's current row; the header shows the works card's.
     if (DMGeneral && DMGeneral->Obras && DMGeneral->Obras->active() && !DMGeneral->Obras->isEmpty())
-        CodigoObra = str(*DMGeneral->Obras, "NUMP");
+        CodigoObra = (*DMGeneral->Obras)["NUMP"].asString();
     if (dm->FitObra->active() && !dm->FitObra->isEmpty()) {
-        const QString nump = str(*dm->FitObra, "NUMP");
+        const QString nump = (*dm->FitObra)["NUMP"].asString();
         if (!nump.isEmpty())
             CodigoObra = nump;
-        DenominacionObraDBLbl->setText(str(*dm->FitObra, "DENOM"));
+        DenominacionObraDBLbl->setText((*dm->FitObra)["DENOM"].asString());
     }
     NumeroObraDbLbl->setText(CodigoObra);
 
@@ -502,7 +492,7 @@ void TFrmCertific::Enlaza(TDMObra *dm)
         raices.setFiltered(true);
         bool cambios = false;
         for (raices.first(); !raices.eof(); raices.next())
-            if (str(raices, "NOBRA").isEmpty()) {
+            if (raices["NOBRA"].asString().isEmpty()) {
                 raices.edit();
                 raices.fieldByName(QStringLiteral("NOBRA")).setAsString(CodigoObra);
                 raices.post();
@@ -548,7 +538,7 @@ void TFrmCertific::Enlaza(TDMObra *dm)
     if (QTreeWidgetItem *first = EstructuraTree->topLevelItem(0)) {
         SeleccionaYMuestra(first);
     } else {
-        calculaNumero(c.isEmpty() ? QString() : str(c, "NUMPRE").left(4));
+        calculaNumero(c.isEmpty() ? QString() : c["NUMPRE"].asString().left(4));
         MuestraNodo(nullptr);
     }
     cargaMenuImprimir();
@@ -571,7 +561,7 @@ void TFrmCertific::calculaNumero(const QString &numPre)
         // From the last row back, the first issued one: the next is being prepared.
         for (t.last(); !t.bof() && !t.isEmpty(); t.prior()) {
             if (t.fieldByName(QStringLiteral("EMIT")).asBoolean()) {
-                NumCertActual = entero(t, "NUMCERT") + 1;
+                NumCertActual = t["NUMCERT"].asInteger() + 1;
                 break;
             }
             if (t.position() <= 1)
@@ -637,7 +627,7 @@ QString TFrmCertific::estadoDeRaiz(const QString &numPre)
     p->setRange({numPre});
     if (!p->locate(QStringLiteral("NIVEL"), {0}))
         return {};
-    QString estado = str(*p, "ESTAT");
+    QString estado = (*p)["ESTAT"].asString();
     if (estado.isEmpty() && p->fieldByName(QStringLiteral("LOCK")).asBoolean())
         estado = QStringLiteral("L");
     return estado;
@@ -702,10 +692,10 @@ void TFrmCertific::MuestraNodo(QTreeWidgetItem *node)
     ptr.cancelRange();
     ptr.setFiltered(false);
     ptr.gotoBookmark(RegistroNodo(node));
-    const int nivel = entero(ptr, "NIVEL");
-    const QString numpre = str(ptr, "NUMPRE").left(4);
-    const QString codigo = str(ptr, "CODIGO"), master = str(ptr, "MASTER"), cap = str(ptr, "CAP"),
-                  subcap = str(ptr, "SUBCAP");
+    const int nivel = ptr["NIVEL"].asInteger();
+    const QString numpre = ptr["NUMPRE"].asString().left(4);
+    const QString codigo = ptr["CODIGO"].asString(), master = ptr["MASTER"].asString(), cap = ptr["CAP"].asString(),
+                  subcap = ptr["SUBCAP"].asString();
     m_nivelNuevo = std::min(nivel + 1, 9);
     e.PresupCertActual = numpre;
     PresupSel = numpre;
@@ -808,7 +798,7 @@ void TFrmCertific::filaCambiada()
         return;
     data::Table &c = *m_dm->Certific;
     const bool vacio = c.isEmpty();
-    const bool partida = !vacio && entero(c, "NIVEL") == 9;
+    const bool partida = !vacio && c["NIVEL"].asInteger() == 9;
     // A row of the budget is shown as the budget has it; rows only in the certification are edited here.
     const bool extra = !vacio && c.state() != data::DatasetState::Insert && c.fieldByName(QStringLiteral("EXTRA")).asBoolean();
     const bool propia = c.state() == data::DatasetState::Insert || extra;
@@ -826,7 +816,7 @@ void TFrmCertific::refrescaCantidades()
         m_dm->Certific->editing())
         return;
     data::Table &c = *m_dm->Certific;
-    if (entero(c, "NIVEL") != 9)
+    if (c["NIVEL"].asInteger() != 9)
         return;
     data::Table &r = *m_dm->ResCert;
     if (r.recordCount() == NumCertActual)
@@ -834,7 +824,7 @@ void TFrmCertific::refrescaCantidades()
     // Every certification up to the one prepared gets its line, with nothing certified.
     std::set<int> hay;
     for (r.first(); !r.eof(); r.next())
-        hay.insert(entero(r, "NUMCERT"));
+        hay.insert(r["NUMCERT"].asInteger());
     data::TagGuard<data::Dataset> sinResumen(r, -1);
     for (int n = 1; n <= NumCertActual; ++n) {
         if (hay.count(n))
@@ -842,7 +832,7 @@ void TFrmCertific::refrescaCantidades()
         r.append();
         for (const char *f : {"NOBRA", "MASTER", "CAP", "SUBCAP", "ORDEN", "PORC"})
             r.fieldByName(QLatin1String(f)).setValue(c.fieldByName(QLatin1String(f)).value());
-        r.fieldByName(QStringLiteral("NUMPRE")).setAsString(str(c, "NUMPRE").left(4));
+        r.fieldByName(QStringLiteral("NUMPRE")).setAsString(c["NUMPRE"].asString().left(4));
         r.fieldByName(QStringLiteral("NIVEL")).setAsInteger(9);
         r.fieldByName(QStringLiteral("NUMCERT")).setAsInteger(n);
         r.fieldByName(QStringLiteral("DESC")).setAsString(QStringLiteral("Certificación nº %1").arg(n));
@@ -908,7 +898,7 @@ void TFrmCertific::CantCertEdtCustomDlg()
     data::Table &c = *m_dm->Certific;
     if (c.editing())
         c.post();
-    if (entero(c, "NIVEL") != 9) {
+    if (c["NIVEL"].asInteger() != 9) {
         data::prompt().error(QStringLiteral("Seleccione una partida para entrar su cantidad certificada"), data::caption::Aviso);
         return;
     }
@@ -951,12 +941,12 @@ void TFrmCertific::NuevoClick(int tag)
             ptr.cancelRange();
             ptr.setFiltered(false);
             ptr.gotoBookmark(RegistroNodo(capitulo));
-            const int nivel = entero(ptr, "NIVEL");
+            const int nivel = ptr["NIVEL"].asInteger();
             if (tag == 1)
                 m_nivelNuevo = std::min(nivel + 1, 8);
-            e.CodigoPadre = str(ptr, "CODIGO");
+            e.CodigoPadre = ptr["CODIGO"].asString();
             e.NivelCertActual = nivel + 1;
-            PresupSel = str(ptr, "NUMPRE").left(4);
+            PresupSel = ptr["NUMPRE"].asString().left(4);
             e.PresupCertActual = PresupSel;
         }
     }
@@ -1001,8 +991,9 @@ void TFrmCertific::BorrarClick()
     ptr.cancelRange();
     ptr.setFiltered(false);
     ptr.gotoBookmark(marca);
-    const int nivel = entero(ptr, "NIVEL");
-    const QString numpre = str(ptr, "NUMPRE").left(4), codigo = str(ptr, "CODIGO"), denom = str(ptr, "DENOMPRE");
+    const int nivel = ptr["NIVEL"].asInteger();
+    const QString numpre = ptr["NUMPRE"].asString().left(4), codigo = ptr["CODIGO"].asString(),
+                  denom = ptr["DENOMPRE"].asString();
     QTreeWidgetItem *nodoFila = NodoDeRegistro(marca);
     const QString etiqueta = nodoFila ? nodoFila->text(0).trimmed() : denom;
 
@@ -1064,7 +1055,7 @@ void TFrmCertific::BorrarClick()
     for (data::Bookmark b : seleccion) {
         ptr.gotoBookmark(b);
         // Only rows of this certification that the budget does not have.
-        if (entero(ptr, "NIVEL") == 9 && !certifications::ExisteEnPresupuesto(*m_dm, ptr))
+        if (ptr["NIVEL"].asInteger() == 9 && !certifications::ExisteEnPresupuesto(*m_dm, ptr))
             marcas.push_back(b);
     }
     certifications::BorraFilasCertificacion(*m_dm, marcas);
@@ -1115,9 +1106,9 @@ void TFrmCertific::NotasClick()
     ptr.cancelRange();
     ptr.setFiltered(false);
     ptr.gotoBookmark(RegistroNodo(node));
-    const QString nobra = str(ptr, "NOBRA").isEmpty() ? CodigoObra : str(ptr, "NOBRA");
-    const QString numpre = str(ptr, "NUMPRE").left(4);
-    const QString cap = imagen == 0 ? QStringLiteral("00") : str(ptr, "CAP");
+    const QString nobra = ptr["NOBRA"].asString().isEmpty() ? CodigoObra : ptr["NOBRA"].asString();
+    const QString numpre = ptr["NUMPRE"].asString().left(4);
+    const QString cap = imagen == 0 ? QStringLiteral("00") : ptr["CAP"].asString();
     data::Table &n = *m_dm->NotasCert;
     EditaNota(n, nobra, numpre, cap);
     TFrmVerNotas dlg(DMGeneral ? DMGeneral->CarpetaObras : QString(), this);
@@ -1151,7 +1142,7 @@ void TFrmCertific::EstadoClick(int tag)
         return;
     data::Table &c = *m_dm->Certific;
     // A budget root with a state leaves the tree: roots keep theirs blank.
-    if (entero(c, "NIVEL") == 0 && tag != 0) {
+    if (c["NIVEL"].asInteger() == 0 && tag != 0) {
         data::prompt().error(QStringLiteral("El estado de revisión se aplica a capítulos y partidas, no al presupuesto"),
                              data::caption::Aviso);
         return;
@@ -1192,7 +1183,7 @@ void TFrmCertific::CopiarPartidaClick()
     QTreeWidgetItem *node = NodoSeleccionado();
     if (!PartidasCertGrid->hasFocus() && ImagenNodo(node) == 2)
         marca = RegistroNodo(node);
-    else if (!m_dm->Certific->isEmpty() && entero(*m_dm->Certific, "NIVEL") == 9)
+    else if (!m_dm->Certific->isEmpty() && (*m_dm->Certific)["NIVEL"].asInteger() == 9)
         marca = m_dm->Certific->bookmark();
     else if (ImagenNodo(node) == 2)
         marca = RegistroNodo(node);
@@ -1226,7 +1217,7 @@ void TFrmCertific::PegarPartidaClick()
     data::Table &c = *m_dm->Certific;
     if (dlg.Tipo() == TFrmPastePartidas::SobreSeleccionada) {
         // Over the selected row: no new row; one of the budget's keeps the budget's figures.
-        if (c.isEmpty() || entero(c, "NIVEL") != 9)
+        if (c.isEmpty() || c["NIVEL"].asInteger() != 9)
             return;
         if (!c.fieldByName(QStringLiteral("EXTRA")).asBoolean()) {
             data::prompt().error(QStringLiteral("No se puede modificar una partida que existe en el Presupuesto."));
@@ -1271,8 +1262,9 @@ void TFrmCertific::RecalcularClick()
         return;
     QTreeWidgetItem *node = NodoSeleccionado();
     const QString etiqueta = node ? node->text(0) : QString();
-    const QString numpre = ImagenNodo(node) == 0 || m_dm->Certific->isEmpty() ? etiqueta.left(4)
-                                                                              : str(*m_dm->Certific, "NUMPRE").left(4);
+    const QString numpre = ImagenNodo(node) == 0 || m_dm->Certific->isEmpty()
+                               ? etiqueta.left(4)
+                               : (*m_dm->Certific)["NUMPRE"].asString().left(4);
     if (!certifications::RecalculaCertificacion(*m_dm, numpre))
         return;
     m_dm->Certific->refresh();
@@ -1332,7 +1324,7 @@ void TFrmCertific::DescompCertGridEnter()
         m_dm->Certific->editing())
         return;
     data::Table &c = *m_dm->Certific;
-    if (entero(c, "NIVEL") != 9 || !c.fieldByName(QStringLiteral("EXTRA")).asBoolean())
+    if (c["NIVEL"].asInteger() != 9 || !c.fieldByName(QStringLiteral("EXTRA")).asBoolean())
         return;
     if (m_dm->DescompCert->isEmpty() && !m_dm->DescompCert->editing())
         m_dm->DescompCert->append();
@@ -1380,11 +1372,11 @@ void TFrmCertific::menuArbol()
         registros = t.locate(QStringLiteral("NUMPRE"), {node->text(0).left(4)});
     }
     ActualizaTextosAcc->setVisible(raiz && registros);
-    const bool partida = m_dm && !m_dm->Certific->isEmpty() && entero(*m_dm->Certific, "NIVEL") == 9;
+    const bool partida = m_dm && !m_dm->Certific->isEmpty() && (*m_dm->Certific)["NIVEL"].asInteger() == 9;
     CopiarPartida->setEnabled(i == 2 || partida);
     // Review states are for chapters and items; a root keeps its state blank.
-    const QString estat = m_dm && !m_dm->Certific->isEmpty() ? str(*m_dm->Certific, "ESTAT") : QString();
-    const bool filaRaiz = m_dm && !m_dm->Certific->isEmpty() && entero(*m_dm->Certific, "NIVEL") == 0;
+    const QString estat = m_dm && !m_dm->Certific->isEmpty() ? (*m_dm->Certific)["ESTAT"].asString() : QString();
+    const bool filaRaiz = m_dm && !m_dm->Certific->isEmpty() && (*m_dm->Certific)["NIVEL"].asInteger() == 0;
     EstadoNormal->setChecked(estat.isEmpty() || estat == QLatin1String("0"));
     EstadoRevisar->setChecked(estat == QLatin1String("2"));
     EstadoRevisada->setChecked(estat == QLatin1String("3"));
@@ -1458,7 +1450,7 @@ void RegistraVentanaCertificacion()
 void TFrmCertific::BuscaCodigoBase()
 {
     // Only an item that exists in the certification alone takes a price base item.
-    if (!m_dm || !DMGeneral || m_dm->Certific->isEmpty() || entero(*m_dm->Certific, "NIVEL") != 9 ||
+    if (!m_dm || !DMGeneral || m_dm->Certific->isEmpty() || (*m_dm->Certific)["NIVEL"].asInteger() != 9 ||
         !m_dm->Certific->fieldByName(QStringLiteral("EXTRA")).asBoolean() || PartidasCertGrid->ReadOnly())
         return;
     const std::optional<PartidaElegida> elegida = BuscarPartidaBase(*DMGeneral, false, this);

@@ -52,16 +52,6 @@ std::function<void(const QString &, const QString &, const QString &, const QStr
 
 namespace {
 
-QString str(const data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asString();
-}
-double num(const data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asFloat();
-}
-
-
 QToolButton *boton(QWidget *parent, const QString &icono, QStyle::StandardPixmap reserva, const QString &hint)
 {
     auto *b = new QToolButton(parent);
@@ -92,7 +82,7 @@ TFrmEmiteCert::TFrmEmiteCert(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     const bool firme = s.value(kTipoFact, 1).toInt() == 1;
     (firme ? FirmeRb : ProformaRb)->setChecked(true);
     if (m_dm.Obras && m_dm.Obras->active() && !m_dm.Obras->isEmpty())
-        CodigoObra = str(*m_dm.Obras, "NUMP");
+        CodigoObra = (*m_dm.Obras)["NUMP"].asString();
 }
 
 TFrmEmiteCert::~TFrmEmiteCert()
@@ -266,7 +256,9 @@ void TFrmEmiteCert::cargaEmpresas()
     if (data::Table *c = m_dm.ConfiguracionAux) {
         data::CursorGuard keep(*c);
         for (c->first(); !c->eof(); c->next())
-            EmpresaCombo->addItem(str(*c, "NUMERO") + QStringLiteral(" - ") + str(*c, "RAZONSOC").trimmed(), str(*c, "NUMERO"));
+            EmpresaCombo->addItem((*c)["NUMERO"].asString() + QStringLiteral(" - ")
+                                      + (*c)["RAZONSOC"].asString().trimmed(),
+                                  (*c)["NUMERO"].asString());
     }
     const int i = EmpresaCombo->findData(actual);
     EmpresaCombo->setCurrentIndex(i >= 0 ? i : 0);
@@ -280,7 +272,7 @@ void TFrmEmiteCert::cargaFormasPago()
     if (data::Table *f = m_dm.FormaPagoAux) {
         data::CursorGuard keep(*f);
         for (f->first(); !f->eof(); f->next())
-            FormaPagoCombo->addItem(str(*f, "DESC").trimmed(), str(*f, "CODIGO"));
+            FormaPagoCombo->addItem((*f)["DESC"].asString().trimmed(), (*f)["CODIGO"].asString());
     }
 }
 
@@ -318,9 +310,9 @@ void TFrmEmiteCert::Enlaza(TDMObra *obra)
         CodigoObra = m_dm.ObraActual;
     if (obra->FitObra->active() && !obra->FitObra->isEmpty()) {
         if (CodigoObra.isEmpty())
-            CodigoObra = str(*obra->FitObra, "NUMP");
-        DenominacionObraLbl->setText(str(*obra->FitObra, "DENOM").trimmed());
-        ValorCambio = num(*obra->FitObra, "VALMONEDA");
+            CodigoObra = (*obra->FitObra)["NUMP"].asString();
+        DenominacionObraLbl->setText((*obra->FitObra)["DENOM"].asString().trimmed());
+        ValorCambio = (*obra->FitObra)["VALMONEDA"].asFloat();
     }
     NumeroObraLbl->setText(CodigoObra);
     data::Table &t = *obra->TabCert;
@@ -415,10 +407,10 @@ void TFrmEmiteCert::muestraDatosObra()
         f.first();
         if (!f.isEmpty()) {
             for (const auto &[nom, nif] : {std::pair{"NOM1", "NIF1"}, std::pair{"NOM2", "NIF2"}})
-                if (!str(f, nom).trimmed().isEmpty())
-                    lineas << str(f, nom).trimmed() + QStringLiteral(" - ") + str(f, nif).trimmed();
-            lineas << str(f, "DIR").trimmed();
-            lineas << str(f, "CP").trimmed() + QLatin1Char(' ') + str(f, "POBLACIO").trimmed();
+                if (!f[nom].asString().trimmed().isEmpty())
+                    lineas << f[nom].asString().trimmed() + QStringLiteral(" - ") + f[nif].asString().trimmed();
+            lineas << f["DIR"].asString().trimmed();
+            lineas << f["CP"].asString().trimmed() + QLatin1Char(' ') + f["POBLACIO"].asString().trimmed();
         }
     }
     DatosCliente->setPlainText(lineas.join(QLatin1Char('\n')));
@@ -544,16 +536,16 @@ void preparaDialogo(TFrmModCabFra &dlg, TDMGeneral &dm, TDMObra &obra, const cer
         if (!f.locate(QStringLiteral("NUMERO"), {obra.TabCert->fieldByName(QStringLiteral("NUMPRE")).asString().left(4)}))
             f.first();
         if (!f.isEmpty()) {
-            benind = num(f, "BENIND");
-            garantia = num(f, "GARANTIA");
-            ivaFicha = num(f, "IVA");
+            benind = f["BENIND"].asFloat();
+            garantia = f["GARANTIA"].asFloat();
+            ivaFicha = f["IVA"].asFloat();
             retiva = f.fieldByName(QStringLiteral("RETIVA")).asBoolean();
-            moneda = str(f, "MONEDA").trimmed();
-            valmoneda = num(f, "VALMONEDA");
+            moneda = f["MONEDA"].asString().trimmed();
+            valmoneda = f["VALMONEDA"].asFloat();
         }
     }
     const bool hayFila = obra.TabCert->editing() || !obra.TabCert->isEmpty();
-    const double importe = hayFila ? num(*obra.TabCert, "IMPORT") : 0;
+    const double importe = hayFila ? (*obra.TabCert)["IMPORT"].asFloat() : 0;
     const bool usarBi = dm.Configuracion && !dm.Configuracion->isEmpty()
                         && dm.Configuracion->fieldByName(QStringLiteral("USARBI")).asBoolean();
     DatosCabeceraFactura c;

@@ -43,11 +43,6 @@ const QColor kInfoBk(255, 255, 225);
 const QColor kMoneyGreen(192, 220, 192);
 const QColor kFinalizada(255, 176, 112);
 
-QString str(data::Dataset &ds, const char *field)
-{
-    return ds.fieldByName(QLatin1String(field)).asString().trimmed();
-}
-
 QString joinAnd(const QStringList &parts)
 {
     QStringList p;
@@ -153,7 +148,7 @@ TFrmBuscaObras::TFrmBuscaObras(TDMGeneral &dm, QWidget *parent) : QDialog(parent
     GridMenu->addSeparator();
     ProyectosAction = GridMenu->addAction(QStringLiteral("Proyectos de la Obra..."), this, [this] {
         if (!m_obras.isEmpty())
-            MuestraProyectosObra(m_dm, str(m_obras, "NUMP"), false, true, nullptr, this);
+            MuestraProyectosObra(m_dm, m_obras["NUMP"].asString().trimmed(), false, true, nullptr, this);
     });
     connect(BuscarGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         if (m_obras.isEmpty())
@@ -192,7 +187,7 @@ TFrmBuscaObras::TFrmBuscaObras(TDMGeneral &dm, QWidget *parent) : QDialog(parent
     layout->addLayout(buttons);
 
     // Creation: the register by name, active works only.
-    m_numpInicial = m_obras.isEmpty() ? QString() : str(m_obras, "NUMP");
+    m_numpInicial = m_obras.isEmpty() ? QString() : m_obras["NUMP"].asString().trimmed();
     {
         data::ControlsGuard quiet(m_obras);
         m_obras.cancelRange();
@@ -242,7 +237,7 @@ TFrmBuscaObras::TFrmBuscaObras(TDMGeneral &dm, QWidget *parent) : QDialog(parent
         for (conf->first(); !conf->eof(); conf->next()) {
             if (conf->fieldByName(QStringLiteral("DESACT")).asBoolean())
                 continue;
-            EmpresaCombo->addItem(str(*conf, "NOMBRE"), str(*conf, "NUMERO"));
+            EmpresaCombo->addItem((*conf)["NOMBRE"].asString().trimmed(), (*conf)["NUMERO"].asString().trimmed());
             ++activas;
         }
         EmpresaPanel->setVisible(activas > 1);
@@ -290,7 +285,7 @@ void TFrmBuscaObras::ImprimirBtnClick()
 {
     if (!ImprimirBtn->isEnabled() || m_obras.isEmpty())
         return;
-    core::ImprimeFichaObra(this, str(m_obras, "UBICACION"));
+    core::ImprimeFichaObra(this, m_obras["UBICACION"].asString().trimmed());
 }
 
 void TFrmBuscaObras::keyPressEvent(QKeyEvent *e)
@@ -471,10 +466,10 @@ void TFrmBuscaObras::CellColors(data::Field &field, GridCellStyle &style)
         style.background = kInfoBk;
     if (field.fieldName() != QLatin1String("CODIGO"))
         return;
-    const QString tipo = str(ds, "TIPO");
+    const QString tipo = ds["TIPO"].asString().trimmed();
     if (tipo.isEmpty() || tipo == QLatin1String("0"))
         style.background = kMaroon;
-    const QString estado = str(ds, "ESTADO");
+    const QString estado = ds["ESTADO"].asString().trimmed();
     if (estado == QLatin1String("E"))
         style.background = kMoneyGreen;
     else if (estado == QLatin1String("F"))
@@ -490,7 +485,7 @@ QString TFrmBuscaObras::CellHint(data::Field &field)
 {
     if (field.fieldName() != QLatin1String("CODIGO"))
         return {};
-    const QString tipo = str(field.dataSet(), "TIPO");
+    const QString tipo = field.dataSet()["TIPO"].asString().trimmed();
     if (tipo.isEmpty() || tipo == QLatin1String("0"))
         return QStringLiteral("ATENCION !!! \r\nRevise el tipo de Obra en la Ficha de la Obra");
     return {};
@@ -508,11 +503,12 @@ void TFrmBuscaObras::aceptaObra()
         wait.Release();
         data::prompt().error(QStringLiteral("El fichero de Obras está Vacío"));
     } else {
-        const QString carpeta = str(m_obras, "UBICACION");
+        const QString carpeta = m_obras["UBICACION"].asString().trimmed();
         if (TDMObra *abierta = works::BuscaDMObra(carpeta)) {
             wait.Release();
-            data::prompt().inform(QStringLiteral("La obra ") + str(m_obras, "DENOM") + QStringLiteral(" ya está abierta \r\n[")
-                                  + abierta->objectName() + QStringLiteral("]"));
+            data::prompt().inform(QStringLiteral("La obra ") + m_obras["DENOM"].asString().trimmed()
+                                  + QStringLiteral(" ya está abierta \r\n[") + abierta->objectName()
+                                  + QStringLiteral("]"));
         } else {
             m_abrir = true;
         }
@@ -593,8 +589,8 @@ void TFrmBuscaObras::Obra1Click()
     if (m_obras.isEmpty())
         return;
     const QString caption = QString(ActivarAction->text()).remove(QLatin1Char('&'));
-    if (!data::prompt().confirm(QStringLiteral("Está seguro que desea ") + caption + QStringLiteral(": ") + str(m_obras, "DENOM")
-                                + QStringLiteral("?")))
+    if (!data::prompt().confirm(QStringLiteral("Está seguro que desea ") + caption + QStringLiteral(": ")
+                                + m_obras["DENOM"].asString().trimmed() + QStringLiteral("?")))
         return;
     try {
         m_obras.edit();
@@ -616,7 +612,9 @@ void TFrmBuscaObras::EstadoObraClick(const QString &estado)
         data::Dataset *partes = m_dm.PartesAux;
         bool tienePartes = false;
         if (partes && partes->active())
-            tienePartes = partes->lookup(QStringLiteral("NOBRA"), {str(m_obras, "NUMP")}, QStringLiteral("NOBRA")).isValid();
+            tienePartes =
+                partes->lookup(QStringLiteral("NOBRA"), {m_obras["NUMP"].asString().trimmed()}, QStringLiteral("NOBRA"))
+                    .isValid();
         if (tienePartes) {
             data::prompt().warn(QStringLiteral("No se puede modificar el estado de una obra con partes introducidos"));
             return;
@@ -662,7 +660,7 @@ void TFrmBuscaObras::done(int r)
         if (m_obras.editing())
             m_obras.cancel();
         if (r == QDialog::Accepted && !m_obras.isEmpty())
-            nump = str(m_obras, "NUMP");
+            nump = m_obras["NUMP"].asString().trimmed();
         if (m_filtroEx)
             m_obras.setFilterCallback(nullptr);
         m_obras.setFilter(QString());

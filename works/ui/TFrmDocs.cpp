@@ -47,11 +47,6 @@ std::function<bool(const QString &)> TFrmDocs::AbreDocumento = [](const QString 
 
 namespace {
 
-QString str(const data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asString().trimmed();
-}
-
 QAction *accion(QToolBar *bar, const char *icon, QStyle::StandardPixmap fallback, const QString &text, const QString &hint = {})
 {
     QAction *a = bar->addAction(QIcon::fromTheme(QLatin1String(icon), bar->style()->standardIcon(fallback)), text);
@@ -173,7 +168,8 @@ void TFrmDocs::actualizaObra()
     }
     Obras->refresh();
     Obras->first();
-    ObraLbl->setText(QLatin1Char(' ') + str(*Obras, "NUMP") + QStringLiteral("  ") + str(*Obras, "DENOM"));
+    ObraLbl->setText(QLatin1Char(' ') + (*Obras)["NUMP"].asString().trimmed() + QStringLiteral("  ")
+                     + (*Obras)["DENOM"].asString().trimmed());
 }
 
 void TFrmDocs::Muestra(const QString &carpeta, data::Connection &conexion)
@@ -235,8 +231,8 @@ void TFrmDocs::InsertarClick()
     if (archivos.isEmpty())
         return;
     QString docs = Carpeta;
-    if (Obras && Obras->active() && !Obras->isEmpty() && !str(*Obras, "DOCS").isEmpty())
-        docs = str(*Obras, "DOCS");
+    if (Obras && Obras->active() && !Obras->isEmpty() && !(*Obras)["DOCS"].asString().trimmed().isEmpty())
+        docs = (*Obras)["DOCS"].asString().trimmed();
     if (docs.isEmpty()) {
         data::prompt().error(QStringLiteral("No se ha establecido la carpeta de documentos de la obra"));
         return;
@@ -246,7 +242,7 @@ void TFrmDocs::InsertarClick()
 
 void TFrmDocs::CarpetaClick()
 {
-    QString desde = Obras && Obras->active() && !Obras->isEmpty() ? str(*Obras, "DOCS") : Carpeta;
+    QString desde = Obras && Obras->active() && !Obras->isEmpty() ? (*Obras)["DOCS"].asString().trimmed() : Carpeta;
     // No folder yet (or one gone): the choice starts in the works' own folder.
     if (desde.isEmpty() || !QFileInfo(desde).isDir())
         desde = m_con ? m_con->folder() : QString();

@@ -59,11 +59,6 @@ std::function<QString(QWidget *)> TFrmFichaObra::EligeCliente;
 
 namespace {
 
-QString str(data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asString().trimmed();
-}
-
 // An edit as wide as its field needs.
 QLineEdit *edit(QWidget *parent, const char *name, int chars)
 {
@@ -420,7 +415,7 @@ TFrmFichaObra::~TFrmFichaObra()
 
 QString TFrmFichaObra::campo(const char *f) const
 {
-    return DMObra && DMObra->FitObra->active() ? str(*DMObra->FitObra, f) : QString();
+    return DMObra && DMObra->FitObra->active() ? (*DMObra->FitObra)[f].asString().trimmed() : QString();
 }
 
 void TFrmFichaObra::enlaza(TDMObra *dm)
@@ -462,7 +457,7 @@ void TFrmFichaObra::enlaza(TDMObra *dm)
                             if (data::Field *src = obras->findField(fld->fieldName()); src && !src->isCalculated()
                                 && !src->isNull() && fld->fieldName() != QLatin1String("NUMERO"))
                                 fld->setValue(src->value());
-                    if (str(f, "TIPOFACT").isEmpty())
+                    if (f["TIPOFACT"].asString().trimmed().isEmpty())
                         f.fieldByName(QStringLiteral("TIPOFACT")).setAsString(QStringLiteral("P"));
                     f.post();
                 } catch (const std::exception &e) {
@@ -481,14 +476,15 @@ void TFrmFichaObra::enlaza(TDMObra *dm)
     if (data::Dataset *mon = dm->EnlacesFichaObra.monedas; mon && mon->active()) {
         data::CursorGuard keep(*mon);
         for (mon->first(); !mon->eof(); mon->next())
-            MonedaCombo->addItem(str(*mon, "NOMBRE"), str(*mon, "CODDIV"));
+            MonedaCombo->addItem((*mon)["NOMBRE"].asString().trimmed(), (*mon)["CODDIV"].asString().trimmed());
     }
     NomEmpresaCombo->clear();
     if (m_dm.BravonettaGeneral) {
         data::Table empresas(*m_dm.BravonettaGeneral, QStringLiteral("Config.DBF"), QStringLiteral("Empresas"));
         empresas.open();
         for (empresas.first(); !empresas.eof(); empresas.next())
-            NomEmpresaCombo->addItem(str(empresas, "RAZONSOC"), str(empresas, "NUMERO"));
+            NomEmpresaCombo->addItem(empresas["RAZONSOC"].asString().trimmed(),
+                                     empresas["NUMERO"].asString().trimmed());
     }
     EmpresaPnl->setVisible(NomEmpresaCombo->count() > 1);
     m_ficha = new FormBinding(&f, this);
@@ -610,7 +606,7 @@ void TFrmFichaObra::filaCambiada()
     if (!DMObra)
         return;
     data::Table &f = *DMObra->FitObra;
-    const QString numero = f.active() ? str(f, "NUMERO") : QString();
+    const QString numero = f.active() ? f["NUMERO"].asString().trimmed() : QString();
     NUMP->setText(QLatin1Char(' ') + campo("NUMP") + QLatin1Char(' '));
     NUMERO->setText(QLatin1Char(' ') + numero + QLatin1Char(' '));
     QPalette p = NUMERO->palette();
@@ -687,10 +683,10 @@ void TFrmFichaObra::AceptarBtnClick()
     data::Table &f = *DMObra->FitObra;
     try {
         m_ficha->Store();
-        if (f.editing() && str(f, "NUMP").isEmpty() && DMObra->FitObraAux) {
+        if (f.editing() && f["NUMP"].asString().trimmed().isEmpty() && DMObra->FitObraAux) {
             DMObra->FitObraAux->first();
             if (!DMObra->FitObraAux->eof())
-                f.fieldByName(QStringLiteral("NUMP")).setAsString(str(*DMObra->FitObraAux, "NUMP"));
+                f.fieldByName(QStringLiteral("NUMP")).setAsString((*DMObra->FitObraAux)["NUMP"].asString().trimmed());
         }
         if (f.editing())
             f.post();
@@ -755,7 +751,7 @@ void TFrmFichaObra::BuscaClientesBtnClick(const QString &elegido)
         set("CP", cli.fieldByName(QStringLiteral("CP")).value());
         set("POBLACIO", cli.fieldByName(QStringLiteral("POBLACIO")).value());
         set("TELEF1", cli.fieldByName(QStringLiteral("TEL1")).value());
-        set("TELEF2", cli.fieldByName(QStringLiteral("TEL2")).isNull() || str(cli, "TEL2").isEmpty()
+        set("TELEF2", cli.fieldByName(QStringLiteral("TEL2")).isNull() || cli["TEL2"].asString().trimmed().isEmpty()
                           ? cli.fieldByName(QStringLiteral("MOVIL1")).value()
                           : cli.fieldByName(QStringLiteral("TEL2")).value());
         set("EMAIL", cli.fieldByName(QStringLiteral("EMAIL")).value());
@@ -778,7 +774,7 @@ void TFrmFichaObra::AddClientBtnClick()
         data::prompt().error(QString::fromUtf8(e.what()), data::caption::ErrorDatos);
         return;
     }
-    const QString nif = str(f, "NIF1");
+    const QString nif = f["NIF1"].asString().trimmed();
     if (nif.isEmpty()) {
         data::prompt().error(QStringLiteral("No se puede añadir un cliente con el CIF en blanco."), data::caption::ErrorDatos);
         return;
@@ -790,10 +786,10 @@ void TFrmFichaObra::AddClientBtnClick()
     QString existente;
     QString mayor;
     for (aux.first(); !aux.eof(); aux.next()) {
-        if (existente.isEmpty() && normal(str(aux, "CIF")) == normal(nif))
-            existente = str(aux, "CODI");
+        if (existente.isEmpty() && normal(aux["CIF"].asString().trimmed()) == normal(nif))
+            existente = aux["CODI"].asString().trimmed();
         bool ok = false;
-        const int n = str(aux, "CODI").toInt(&ok);
+        const int n = aux["CODI"].asString().trimmed().toInt(&ok);
         if (ok && (mayor.isEmpty() || n > mayor.toInt()))
             mayor = QString::number(n);
     }
@@ -814,7 +810,7 @@ void TFrmFichaObra::AddClientBtnClick()
         // The clients' code rule gives the next free code when it is wired; else the next
         // number after the highest.
         cli.fieldByName(QStringLiteral("CODI")).setText(QString());
-        if (str(cli, "CODI").isEmpty())
+        if (cli["CODI"].asString().trimmed().isEmpty())
             cli.fieldByName(QStringLiteral("CODI")).setAsString(QString::number(mayor.toInt() + 1).rightJustified(5, QLatin1Char('0')));
         auto copy = [&](const char *to, const char *from) { cli.fieldByName(QLatin1String(to)).setValue(f.fieldByName(QLatin1String(from)).value()); };
         copy("NOM", "NOM1");
@@ -827,7 +823,7 @@ void TFrmFichaObra::AddClientBtnClick()
         copy("TEL2", "TELEF2");
         copy("EMAIL", "EMAIL");
         cli.post();
-        const QString codigo = str(cli, "CODI");
+        const QString codigo = cli["CODI"].asString().trimmed();
         if (!f.editing())
             f.edit();
         f.fieldByName(QStringLiteral("CODICLI")).setAsString(codigo);
@@ -1007,7 +1003,7 @@ QString BuscaClienteDialogo(TDMGeneral &dm, QWidget *parent)
     d.resize(700, 450);
     if (d.exec() != QDialog::Accepted || cli.isEmpty())
         return {};
-    return str(cli, "CODI");
+    return cli["CODI"].asString().trimmed();
 }
 
 void TFrmFichaObra::DetalleSupBtnClick()
@@ -1074,7 +1070,7 @@ void TFrmFichaObra::CarpetaBtnClick()
     if (!DMObra || !DMObra->FitObra->active())
         return;
     data::Table &f = *DMObra->FitObra;
-    QString docs = f.isEmpty() ? QString() : str(f, "DOCS");
+    QString docs = f.isEmpty() ? QString() : f["DOCS"].asString().trimmed();
     if (docs.isEmpty()) {
         // The choice starts in the works' own folder, where its files are.
         docs = TFrmDocs::EligeCarpeta ? TFrmDocs::EligeCarpeta(DMObra->DBObra->folder(), this) : QString();

@@ -33,11 +33,6 @@
 
 namespace {
 
-QString str(const data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asString().trimmed();
-}
-
 QLineEdit *edit(QWidget *parent, const char *name, int chars)
 {
     auto *e = new QLineEdit(parent);
@@ -209,7 +204,7 @@ void TFrmFichaSubcontrata::FilaCambiada()
     const int total = s.active() ? s.recordCount() : 0;
     const int pos = s.active() && s.state() != data::DatasetState::Insert ? s.position() : total + 1;
     Estado->showMessage(QStringLiteral("Registro %1 de %2").arg(pos).arg(std::max(total, pos)));
-    const QString contrato = s.active() && !s.isEmpty() ? str(s, "CONTRATO") : QString();
+    const QString contrato = s.active() && !s.isEmpty() ? s["CONTRATO"].asString().trimmed() : QString();
     if (!s.editing() || ContratoEdt->text().isEmpty())
         ContratoEdt->setText(contrato);
     AbrirContratoBtn->setEnabled(!ContratoEdt->text().trimmed().isEmpty());
@@ -251,7 +246,7 @@ void TFrmFichaSubcontrata::AceptarBtnClick()
     const bool ok = RunDataAction([this] {
         data::Table &s = *DMObra->SubCont;
         m_form->Store();
-        if (str(s, "CONTRATO") != ContratoEdt->text().trimmed()) {
+        if (s["CONTRATO"].asString().trimmed() != ContratoEdt->text().trimmed()) {
             if (!s.editing())
                 s.edit();
             s.fieldByName(QStringLiteral("CONTRATO")).setAsString(ContratoEdt->text().trimmed());
@@ -309,11 +304,12 @@ void TFrmFichaSubcontrata::ContratoBtnClick()
         data::Table *t;
         ~QuitaRango() { t->cancelRange(); }
     } quita{prov};
-    const QString nom = prov->isEmpty() ? NOMBRE->text().trimmed() : str(*prov, "NOM");
+    const QString nom = prov->isEmpty() ? NOMBRE->text().trimmed() : (*prov)["NOM"].asString().trimmed();
 
     const QString plantilla = core::AddBackslash(m_general.CarpetaObras) + QStringLiteral("Plantillas/Contrato SubContrata.rtf");
     const QString fichero = works::NombreFicheroSeguro(nom) + QStringLiteral(".rtf");
-    const QString docs = dm.FitObra->active() && !dm.FitObra->isEmpty() ? str(*dm.FitObra, "DOCS") : QString();
+    const QString docs =
+        dm.FitObra->active() && !dm.FitObra->isEmpty() ? (*dm.FitObra)["DOCS"].asString().trimmed() : QString();
     QString salida;
     if (!docs.isEmpty()) {
         if (QDir().mkpath(docs))

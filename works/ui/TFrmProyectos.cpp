@@ -45,11 +45,6 @@ QPointer<TFrmProyectos> FrmProyectos;
 
 namespace {
 
-QString str(const data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asString().trimmed();
-}
-
 // The filter choices of "Ver ": caption and state (null: every budget).
 const std::pair<const char *, const char *> kVer[] = {{"<Todos>", nullptr},
                                                       {"Presupuestos", ""},
@@ -299,8 +294,8 @@ void TFrmProyectos::CargaObra()
         data::CursorGuard keep(obras);
         if (!buscaObra(obras, codigo))
             return;
-        denom = str(obras, "DENOM");
-        ubicacion = str(obras, "UBICACION");
+        denom = obras["DENOM"].asString().trimmed();
+        ubicacion = obras["UBICACION"].asString().trimmed();
     }
     NombreObra->setText(denom);
     if (codigo == m_cargado)
@@ -409,12 +404,12 @@ QString TFrmProyectos::PresupuestoActual() const
 {
     if (!LocPresupMem->active() || (LocPresupMem->eof() && LocPresupMem->bof()))
         return {};
-    return str(*LocPresupMem, "NUMPRE");
+    return (*LocPresupMem)["NUMPRE"].asString().trimmed();
 }
 
 QString TFrmProyectos::estadoActual() const
 {
-    return PresupuestoActual().isEmpty() ? QString() : str(*LocPresupMem, "ESTAT");
+    return PresupuestoActual().isEmpty() ? QString() : (*LocPresupMem)["ESTAT"].asString().trimmed();
 }
 
 void TFrmProyectos::ConstruyeMenu()
@@ -558,7 +553,7 @@ bool AbrirObraPorCodigo(TDMGeneral &dm, const QString &codObra)
         data::prompt().error(QStringLiteral("La obra no existe"), data::caption::Error);
         return false;
     }
-    const QString carpeta = str(obras, "UBICACION");
+    const QString carpeta = obras["UBICACION"].asString().trimmed();
     // The works is open: it becomes the current one.
     if (!carpeta.isEmpty() && works::BuscaDMObra(works::NombreModuloObra(carpeta)))
         return works::AbreObraEnCarpeta(carpeta, -1);

@@ -23,15 +23,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString str(const data::Dataset &ds, const char *f)
-{
-    return ds.fieldByName(QLatin1String(f)).asString().trimmed();
-}
-
-} // namespace
-
 TFrmResumenPresup::TFrmResumenPresup(TDMObra &dm, const QString &numPre, QWidget *parent)
     : QDialog(parent), m_dm(dm), m_numPre(numPre)
 {
@@ -200,7 +191,7 @@ void TFrmResumenPresup::Activa()
 
 void TFrmResumenPresup::calcula(data::Table &ds)
 {
-    const QString cap = str(ds, "CODIGO");
+    const QString cap = ds["CODIGO"].asString().trimmed();
     const double total = m_totales.value(cap);
     const double porObra = works::PorcentajeObra(total, m_importe);
     ds.fieldByName(QStringLiteral("POSPART")).setAsString(QStringLiteral("%1").arg(m_posiciones.value(ds.recNo()), 3, 10, QLatin1Char('0')));

@@ -72,11 +72,6 @@ std::unique_ptr<QSettings> ajustesVentana()
 const char kOrdenArbol[] = "NUMPRE;MASTER;NIVEL;ORDEN";
 using works::BudgetTree;
 
-QString str(data::Dataset &ds, const char *name)
-{
-    return ds.fieldByName(QLatin1String(name)).asString();
-}
-
 bool esPresupuesto(int imagen)
 {
     return BudgetTree::IsBudgetImage(imagen);
@@ -379,7 +374,7 @@ void TFrmPresup::construyeMenus()
         connect(Estado1, &QMenu::aboutToShow, this, [this] {
             QString estat;
             if (m_dm && m_dm->Presup->active() && !m_dm->Presup->isEmpty())
-                estat = str(*m_dm->Presup, "ESTAT").trimmed();
+                estat = (*m_dm->Presup)["ESTAT"].asString().trimmed();
             const int actual = estat == QLatin1String("1") ? 1 : estat == QLatin1String("2") ? 2 : 0;
             for (QAction *a : Estado1->actions())
                 a->setChecked(a->data().toInt() == actual);
@@ -551,7 +546,7 @@ QString TFrmPresup::estadoDeRaiz(const QString &numPre)
     data::CursorGuard keep(aux);
     QString estado;
     if (localizaRaiz(aux, numPre)) {
-        estado = str(aux, "ESTAT").trimmed();
+        estado = aux["ESTAT"].asString().trimmed();
         if (estado.isEmpty() && aux.fieldByName(QStringLiteral("LOCK")).asBoolean())
             estado = QStringLiteral("L");
     }
@@ -693,11 +688,11 @@ void TFrmPresup::MuestraNodo(QTreeWidgetItem *node)
         // Left where it is: the node is shown with the datasets as they are.
     }
     const int nivel = ptr.fieldByName(QStringLiteral("NIVEL")).asInteger();
-    const QString numpre = str(ptr, "NUMPRE");
-    const QString codigo = str(ptr, "CODIGO");
-    const QString master = str(ptr, "MASTER");
-    const QString cap = str(ptr, "CAP");
-    const QString subcap = str(ptr, "SUBCAP");
+    const QString numpre = ptr["NUMPRE"].asString();
+    const QString codigo = ptr["CODIGO"].asString();
+    const QString master = ptr["MASTER"].asString();
+    const QString cap = ptr["CAP"].asString();
+    const QString subcap = ptr["SUBCAP"].asString();
     NivelNuevo = std::min(nivel + 1, 9);
     m_dm->PresupNodo = numpre;
     m_dm->PresupActual = numpre;
@@ -790,7 +785,7 @@ void TFrmPresup::actualizaCabeceraPartida()
         return;
     }
     data::Table &p = *m_dm->Presup;
-    const QString texto = str(p, "POSPART") + QStringLiteral("  ") + str(p, "DENOMPRE").trimmed() +
+    const QString texto = p["POSPART"].asString() + QStringLiteral("  ") + p["DENOMPRE"].asString().trimmed() +
                           QStringLiteral("    Coste ") + p.fieldByName(QStringLiteral("PREMAT")).displayText() +
                           QStringLiteral("    Precio ") + p.fieldByName(QStringLiteral("PREMOB")).displayText();
     Panel2Lbl->setText(texto);
@@ -985,8 +980,8 @@ void TFrmPresup::Notas1Click()
     const int imagen = ImagenNodo(node);
     const bool presupuesto = imagen == 0 || imagen == 7 || imagen == 8;
     data::Table &p = *m_dm->Presup;
-    const QString nobra = str(p, "NOBRA").trimmed(), numpre = str(p, "NUMPRE").trimmed();
-    const QString cap = presupuesto ? QStringLiteral("00") : str(p, "CAP").trimmed();
+    const QString nobra = p["NOBRA"].asString().trimmed(), numpre = p["NUMPRE"].asString().trimmed();
+    const QString cap = presupuesto ? QStringLiteral("00") : p["CAP"].asString().trimmed();
     data::Table &n = *m_dm->Notas;
     const QString dataRoot = DMGeneral ? DMGeneral->CarpetaObras : QString();
     TFrmVerNotas dlg(dataRoot, this);
@@ -1079,7 +1074,7 @@ void TFrmPresup::PorcentajeCapitulo(const QString &campo)
                                     ? QStringLiteral("¿ Desea aplicar el % de Beneficio a todos los elementos del capítulo ?")
                                     : QStringLiteral("¿ Desea aplicar el % de Medios Auxiliares a todos los elementos del capítulo ?")))
         return;
-    m_dm->AplicaPorcentajeRama(str(p, "NUMPRE").trimmed(), str(p, "CODIGO").trimmed(), campo, valor);
+    m_dm->AplicaPorcentajeRama(p["NUMPRE"].asString().trimmed(), p["CODIGO"].asString().trimmed(), campo, valor);
 }
 
 // --- Colours of the items grid -----------------------------------------------------------------
@@ -1147,7 +1142,7 @@ void TFrmPresup::ConvertiraCaptulo1Click(int tag)
             ptr.gotoBookmark(uint32_t(registroPadre));
             nivel = ptr.fieldByName(QStringLiteral("NIVEL")).asInteger() + 1;
         } else {
-            data::prompt().inform(str(presup, "DENOMPRE").trimmed());
+            data::prompt().inform(presup["DENOMPRE"].asString().trimmed());
         }
         presup.edit();
         presup.fieldByName(QStringLiteral("NIVEL")).setAsInteger(nivel);
@@ -1162,7 +1157,7 @@ void TFrmPresup::ConvertiraCaptulo1Click(int tag)
         ptr.fieldByName(QStringLiteral("NIVEL")).setAsInteger(9);
         ptr.post();
     }
-    const QString numpre = str(presup, "NUMPRE").trimmed();
+    const QString numpre = presup["NUMPRE"].asString().trimmed();
     presup.refresh();
     RecargaYSelecciona(numpre);
 }
@@ -1174,7 +1169,8 @@ void TFrmPresup::ConvertiraAdministracin1Click()
     if (!data::prompt().confirm(QStringLiteral("¿ Desea convertir el presupuesto como Administración ?")))
         return;
     // The administration state itself is set from the budgets of a works.
-    data::prompt().inform(str(*m_dm->Presup, "NUMPRE") + QStringLiteral(" . ") + str(*m_dm->Presup, "ESTAT"));
+    data::prompt().inform((*m_dm->Presup)["NUMPRE"].asString() + QStringLiteral(" . ")
+                          + (*m_dm->Presup)["ESTAT"].asString());
 }
 
 // --- Tools -------------------------------------------------------------------------------------
@@ -1458,9 +1454,9 @@ void TFrmPresup::NuevoPresupuesto1Click(int tag)
             ptr.gotoBookmark(RegistroNodo(destino));
             const int nivel = ptr.fieldByName(QStringLiteral("NIVEL")).asInteger();
             NivelNuevo = tag == 9 ? 9 : std::min(nivel + 1, 8);
-            m_dm->CodigoPadre = str(ptr, "CODIGO");
+            m_dm->CodigoPadre = ptr["CODIGO"].asString();
             m_dm->NivelNuevo = NivelNuevo;
-            NumPresup = str(ptr, "NUMPRE");
+            NumPresup = ptr["NUMPRE"].asString();
             m_dm->PresupNodo = NumPresup;
             // The grid lists where the new row goes.
             presup.setIndexFieldNames(QLatin1String(kOrdenArbol));
@@ -1474,9 +1470,9 @@ void TFrmPresup::NuevoPresupuesto1Click(int tag)
     {
         data::TagGuard<data::Dataset> mark(presup, 2);
         presup.append();
-        if (!presup.isEmpty() && presup.editing() && str(presup, "NOBRA").trimmed().isEmpty() &&
+        if (!presup.isEmpty() && presup.editing() && presup["NOBRA"].asString().trimmed().isEmpty() &&
             m_dm->FitObra->active() && !m_dm->FitObra->isEmpty())
-            presup.fieldByName(QStringLiteral("NOBRA")).setAsString(str(*m_dm->FitObra, "NUMP"));
+            presup.fieldByName(QStringLiteral("NOBRA")).setAsString((*m_dm->FitObra)["NUMP"].asString());
     }
     if (tag == 0) {
         presup.setFiltered(false);
@@ -1583,7 +1579,7 @@ void TFrmPresup::Anular1Click()
     data::Table &aux = *m_dm->PresupAux;
     if (!localizaRaiz(aux, numero))
         return;
-    const QString estat = str(aux, "ESTAT").trimmed();
+    const QString estat = aux["ESTAT"].asString().trimmed();
     if (estat == QLatin1String("D")) {
         data::prompt().error(QStringLiteral("No puede desbloquearse un presupuesto por administración"));
         return;
@@ -1674,7 +1670,7 @@ void TFrmPresup::LocBorrarBtnClick()
     if (presup.isEmpty())
         return;
     const int nivel = presup.fieldByName(QStringLiteral("NIVEL")).asInteger();
-    if (nivel < 9 && presupuestoCertificado(str(presup, "NUMPRE"))) {
+    if (nivel < 9 && presupuestoCertificado(presup["NUMPRE"].asString())) {
         data::prompt().error(QStringLiteral("No puede eliminarse un capítulo de un presupuesto certificado"));
         return;
     }
@@ -1713,8 +1709,8 @@ QString TFrmPresup::preguntaBorrado(data::Dataset &fila)
 {
     if (fila.fieldByName(QStringLiteral("NIVEL")).asInteger() == 9)
         return QStringLiteral("¿ Desea eliminar la Partida Seleccionada ?");
-    return QStringLiteral("¿ Desea elminar el Capítulo ") + str(fila, "CODIGO").trimmed() + QStringLiteral(" - ") +
-           str(fila, "DENOMPRE").trimmed() + QStringLiteral(" ?");
+    return QStringLiteral("¿ Desea elminar el Capítulo ") + fila["CODIGO"].asString().trimmed() + QStringLiteral(" - ")
+           + fila["DENOMPRE"].asString().trimmed() + QStringLiteral(" ?");
 }
 
 void TFrmPresup::BorraNodoSeleccionado()
@@ -1728,11 +1724,11 @@ void TFrmPresup::BorraNodoSeleccionado()
     ptr.cancelRange();
     ptr.setFiltered(false);
     ptr.gotoBookmark(RegistroNodo(node));
-    const QString numpre = str(ptr, "NUMPRE");
+    const QString numpre = ptr["NUMPRE"].asString();
     const int nivel = ptr.fieldByName(QStringLiteral("NIVEL")).asInteger();
 
     if (nivel == 0 || esPresupuesto(imagen)) {
-        const QString denom = str(ptr, "DENOMPRE").trimmed();
+        const QString denom = ptr["DENOMPRE"].asString().trimmed();
         if (EstadoPresup != QLatin1String("D") && presupuestoCertificado(numpre)) {
             data::prompt().error(QStringLiteral("No puede eliminarse un presupuesto certificado"));
             return;
@@ -1741,7 +1737,7 @@ void TFrmPresup::BorraNodoSeleccionado()
                                     denom + QStringLiteral(" ?")))
             return;
         HourglassGuard hourglass;
-        const QString nobra = str(ptr, "NOBRA");
+        const QString nobra = ptr["NOBRA"].asString();
         // The budget's works card, cost row and used concepts go with it.
         {
             data::Table &ficha = *m_dm->FitObraAux;
@@ -1772,7 +1768,8 @@ void TFrmPresup::BorraNodoSeleccionado()
             tot.setRange({numpre});
             while (!tot.isEmpty()) {
                 tot.first();
-                conc.setFilter(QString::fromStdString(xbase::filterEquals("MASTER", str(tot, "CODIGO").trimmed().toStdString())));
+                conc.setFilter(QString::fromStdString(
+                    xbase::filterEquals("MASTER", tot["CODIGO"].asString().trimmed().toStdString())));
                 conc.setFiltered(true);
                 data::deleteRows(conc);
                 tot.deleteRecord();
@@ -1808,7 +1805,7 @@ void TFrmPresup::BorraNodoSeleccionado()
     QTreeWidgetItem *padre = node->parent();
     presup.setFiltered(false);
     presup.setIndexFieldNames(QLatin1String(kOrdenArbol));
-    presup.setRange({numpre, str(ptr, "MASTER"), nivel});
+    presup.setRange({numpre, ptr["MASTER"].asString(), nivel});
     const uint32_t recno = RegistroNodo(node);
     presup.gotoBookmark(recno);
     // The parent shown next: the node itself may go with the row (the module's rule takes it).
@@ -1865,8 +1862,8 @@ void TFrmPresup::EditaFormulaLinea()
     data::Table &d = *m_dm->Descompuesto;
     if (!d.editing() && d.isEmpty())
         return;
-    QString formula = str(d, "FORMULA");
-    QString nota = d.findField(QStringLiteral("NOTALIN")) ? str(d, "NOTALIN") : QString();
+    QString formula = d["FORMULA"].asString();
+    QString nota = d.findField(QStringLiteral("NOTALIN")) ? d["NOTALIN"].asString() : QString();
     if (EditarFormula(formula, nota))
         AplicaFormulaLinea(formula, nota);
 }
@@ -1977,7 +1974,6 @@ void TFrmPresup::showEvent(QShowEvent *e)
     // launcher with the budget options first (tag 0).
     CargaMenuInformesVentana(*this, 0, 0);
 }
-
 
 void TFrmPresup::CargaAjustes()
 {

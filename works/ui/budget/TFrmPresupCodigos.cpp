@@ -18,11 +18,6 @@
 
 namespace {
 
-QString str(data::Dataset &ds, const char *name)
-{
-    return ds.fieldByName(QLatin1String(name)).asString();
-}
-
 QString filtroIgual(const char *field, const QString &value)
 {
     return QString::fromStdString(xbase::filterEquals(field, value.trimmed().toStdString()));
@@ -70,7 +65,7 @@ void TFrmPresup::ReorganizarMedClick()
     data::Table &lineas = mediciones ? *dm->Medicion : *dm->Descompuesto;
     if (lineas.editing())
         lineas.post();
-    compruebaAbierto(*dm, str(*dm->Presup, "NUMPRE"));
+    compruebaAbierto(*dm, (*dm->Presup)["NUMPRE"].asString());
     HourglassGuard hourglass;
     // The item keeps its quantity and prices: only the lines' order numbers change.
     data::TagGuard<data::Field> cant(dm->Presup->fieldByName(QStringLiteral("CANT")), 1);
@@ -105,8 +100,8 @@ void TFrmPresup::CambiarCodigoCapituloClick()
     c.cancelRange();
     c.setFiltered(false);
     c.gotoBookmark(RegistroNodo(node));
-    const QString numpre = str(c, "NUMPRE");
-    const QString viejo = str(c, "CODIGO").trimmed();
+    const QString numpre = c["NUMPRE"].asString();
+    const QString viejo = c["CODIGO"].asString().trimmed();
     QString nuevo = viejo;
     if (!PideTexto(QStringLiteral("Nuevo código de capítulo"), QStringLiteral(" Código :"), nuevo))
         return;
@@ -154,13 +149,13 @@ void TFrmPresup::CambiarCodigoCapituloClick()
 
     std::vector<data::Bookmark> filas;
     for (aux.first(); !aux.eof(); aux.next())
-        if (str(aux, "MASTER").trimmed() == viejo || str(aux, "CODIGO").trimmed() == viejo)
+        if (aux["MASTER"].asString().trimmed() == viejo || aux["CODIGO"].asString().trimmed() == viejo)
             filas.push_back(aux.bookmark());
     aux.cancelRange();
     for (data::Bookmark b : filas) {
         aux.gotoBookmark(b);
-        const QString nobra = str(aux, "NOBRA"), subcap = str(aux, "SUBCAP");
-        const bool hijo = str(aux, "MASTER").trimmed() == viejo;
+        const QString nobra = aux["NOBRA"].asString(), subcap = aux["SUBCAP"].asString();
+        const bool hijo = aux["MASTER"].asString().trimmed() == viejo;
         if (hijo) {
             // The item's lines are keyed by its parent's code.
             const QString extra = filtroIgual("NUMPRE", numpre) + QStringLiteral(" AND ") + filtroIgual("SUBCAP", subcap) +
@@ -169,11 +164,12 @@ void TFrmPresup::CambiarCodigoCapituloClick()
             renombra(*dm->DBObra, "MEDIC.DBF", "MASTER", viejo, nuevo, extra);
         }
         aux.edit();
-        if (aux.fieldByName(QStringLiteral("NIVEL")).asInteger() > 0 && str(aux, "CAP").trimmed() == viejo.left(2))
+        if (aux.fieldByName(QStringLiteral("NIVEL")).asInteger() > 0
+            && aux["CAP"].asString().trimmed() == viejo.left(2))
             aux.fieldByName(QStringLiteral("CAP")).setAsString(nuevo);
         if (hijo)
             aux.fieldByName(QStringLiteral("MASTER")).setAsString(nuevo);
-        if (str(aux, "CODIGO").trimmed() == viejo)
+        if (aux["CODIGO"].asString().trimmed() == viejo)
             aux.fieldByName(QStringLiteral("CODIGO")).setAsString(nuevo);
         aux.post();
     }
@@ -192,7 +188,7 @@ void TFrmPresup::AsignarNumeroClick()
     ptr.cancelRange();
     ptr.setFiltered(false);
     ptr.gotoBookmark(RegistroNodo(node));
-    const QString viejo = str(ptr, "NUMPRE");
+    const QString viejo = ptr["NUMPRE"].asString();
     compruebaAbierto(*dm, viejo);
 
     QStringList items, numeros;
@@ -200,10 +196,10 @@ void TFrmPresup::AsignarNumeroClick()
         data::Table fichas(*dm->DBObra, QStringLiteral("FITPRE.DBF"));
         fichas.open();
         for (fichas.first(); !fichas.eof(); fichas.next()) {
-            const QString numero = str(fichas, "NUMERO").trimmed();
+            const QString numero = fichas["NUMERO"].asString().trimmed();
             if (numero.isEmpty() || numero == QLatin1String("0000"))
                 continue;
-            items << numero + QStringLiteral(" - ") + str(fichas, "DENOM").trimmed();
+            items << numero + QStringLiteral(" - ") + fichas["DENOM"].asString().trimmed();
             numeros << numero;
         }
     }
@@ -252,11 +248,10 @@ void TFrmPresup::AsignarNumeroClick()
         data::rekeyRows(t, [&](data::Dataset &) {
             if (t["CAP"].asString().trimmed().isEmpty())
                 t.fieldByName(QStringLiteral("CAP")).setAsString(QStringLiteral("00"));
-            if (str(t, "SUBCAP").trimmed().isEmpty())
+            if (t["SUBCAP"].asString().trimmed().isEmpty())
                 t.fieldByName(QStringLiteral("SUBCAP")).setAsString(QStringLiteral("0000"));
             t.fieldByName(QStringLiteral("NUMPRE")).setAsString(nuevo);
-            t.post();
-        }
+        });
     }
     // What belongs to the budget by its number follows it.
     for (const char *file : {"CODCERT.dbf", "MEDIC.DBF", "DESCOMP.dbf", "NotaPre.dbf", "TOTALES.DBF", "CONCEPT.DBF",
@@ -286,7 +281,7 @@ void TFrmPresup::BorrarDescompuestosBtnClick()
     dm->PointerPresup->cancelRange();
     dm->PointerPresup->setFiltered(false);
     dm->PointerPresup->gotoBookmark(RegistroNodo(node));
-    const QString nobra = str(*dm->PointerPresup, "NOBRA");
+    const QString nobra = (*dm->PointerPresup)["NOBRA"].asString();
     {
         data::Table &aux = *dm->DescompuestoAux;
         data::CursorGuard keep(aux);

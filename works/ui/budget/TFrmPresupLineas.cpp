@@ -27,11 +27,6 @@
 
 namespace {
 
-QString str(data::Dataset &ds, const char *name)
-{
-    return ds.fieldByName(QLatin1String(name)).asString();
-}
-
 bool esPartida(data::Dataset &p)
 {
     return p.active() && !p.isEmpty() && p.fieldByName(QStringLiteral("NIVEL")).asInteger() == 9;
@@ -281,7 +276,7 @@ void TFrmPresup::NotasdeLinea1Click()
     if (d.isEmpty() && !d.editing())
         return;
     TFrmNotasDBGeneral dlg(this);
-    dlg.setWindowTitle(QStringLiteral("Notas de ") + str(d, "DESCLINEA").trimmed());
+    dlg.setWindowTitle(QStringLiteral("Notas de ") + d["DESCLINEA"].asString().trimmed());
     dlg.DBMemo1->SetDataSource(&d);
     dlg.DBMemo1->SetDataField(QStringLiteral("NOTALIN"));
     dlg.DBMemo1->setReadOnly(!EstadoPresup.isEmpty());
@@ -302,7 +297,7 @@ void TFrmPresup::FormulaEdtExit(DBGrid *grid)
     data::Dataset *lineas = grid->DataSource();
     if (!m_dm || !lineas || !lineas->editing())
         return;
-    const QString formula = str(*lineas, "FORMULA").trimmed();
+    const QString formula = (*lineas)["FORMULA"].asString().trimmed();
     if (formula.isEmpty())
         return;
     TCalcExpress calc;

@@ -30,15 +30,6 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
-namespace {
-
-QString str(data::Dataset &ds, const char *name)
-{
-    return ds.fieldByName(QLatin1String(name)).asString();
-}
-
-} // namespace
-
 void TFrmPresup::construyeMenuPortapapeles()
 {
     auto entrada = [this](const char *name, const char *caption, const char *theme, QStyle::StandardPixmap fallback,
@@ -189,7 +180,7 @@ void TFrmPresup::PegarCaptulo1Click()
         if (!aux.bookmarkValid(RegistroNodo(node)))
             return;
         aux.gotoBookmark(RegistroNodo(node));
-        numPre = str(aux, "NUMPRE");
+        numPre = aux["NUMPRE"].asString();
     }
     if (m_dm->Presup->editing())
         m_dm->Presup->post();
@@ -226,7 +217,8 @@ void TFrmPresup::PegarCaptulo1Click()
         calc.setIndexFieldNames(QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"));
         calc.setRange({numPre});
         for (calc.first(); !calc.eof(); calc.next())
-            if (calc.fieldByName(QStringLiteral("NIVEL")).asInteger() < 9 && str(calc, "CODIGO").trimmed() == r.codigo) {
+            if (calc.fieldByName(QStringLiteral("NIVEL")).asInteger() < 9
+                && calc["CODIGO"].asString().trimmed() == r.codigo) {
                 recno = calc.recNo();
                 break;
             }
@@ -247,7 +239,7 @@ void TFrmPresup::EnlamismaObra1Click()
     data::Table &presup = *m_dm->Presup;
     if (presup.state() == data::DatasetState::Insert)
         presup.post();
-    QString numPre = presup.isEmpty() ? QString() : str(presup, "NUMPRE");
+    QString numPre = presup.isEmpty() ? QString() : presup["NUMPRE"].asString();
     if (numPre.trimmed().isEmpty())
         numPre = NumPresup;
     if (numPre.trimmed().isEmpty())
@@ -293,7 +285,7 @@ void TFrmPresup::CopiarPresupClick()
         f.setWindowTitle(QStringLiteral("Copiar Presupuesto desde otra Obra..."));
         if (EjecutaBuscaObras(f) != QDialog::Accepted || dm.Obras->isEmpty())
             return;
-        codigo = str(*dm.Obras, "NUMP").trimmed();
+        codigo = (*dm.Obras)["NUMP"].asString().trimmed();
     }
     if (codigo.isEmpty())
         return;
@@ -303,7 +295,7 @@ void TFrmPresup::CopiarPresupClick()
         dm.ObrasAux->cancelRange();
         dm.ObrasAux->setFiltered(false);
         if (dm.ObrasAux->locate(QStringLiteral("NUMP"), {codigo}))
-            ubicacion = str(*dm.ObrasAux, "UBICACION").trimmed();
+            ubicacion = (*dm.ObrasAux)["UBICACION"].asString().trimmed();
     }
     const QString carpeta = works::CarpetaDeCodigoObra(dm, codigo);
     if (carpeta.isEmpty() || !QDir(carpeta).exists()) {
