@@ -442,8 +442,8 @@ void TDMObra::borraEspejo(data::Table &cursor, const QVariantList &clave)
 {
     data::CursorGuard keep(cursor);
     preparaEspejo(cursor);
-    while (cursor.findKey(clave))
-        cursor.deleteRecord();
+    cursor.setRange(clave);
+    data::deleteRows(cursor);
 }
 
 void TDMObra::PresupBeforeDelete(data::Dataset &ds)

@@ -1766,14 +1766,12 @@ void TFrmPresup::BorraNodoSeleccionado()
             tot.setFiltered(false);
             tot.setIndexFieldNames(QStringLiteral("NUMPRE;CODIGO"));
             tot.setRange({numpre});
-            while (!tot.isEmpty()) {
-                tot.first();
+            data::deleteRows(tot, [&](data::Dataset &) {
                 conc.setFilter(QString::fromStdString(
                     xbase::filterEquals("MASTER", tot["CODIGO"].asString().trimmed().toStdString())));
                 conc.setFiltered(true);
                 data::deleteRows(conc);
-                tot.deleteRecord();
-            }
+            });
             tot.cancelRange();
         }
         // Every row of the budget, each with its lines (the mark says it was confirmed).
