@@ -18,6 +18,7 @@
 #include "data/Bulk.h"
 #include "data/FormatFloat.h"
 #include "data/Prompt.h"
+#include "works/TDMObraPresupComun.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -641,17 +642,7 @@ void descompNewRecord(TDMObra &obra, data::Dataset &ds)
         ~Clear() { e.InsertaDescompCert = false; }
     } clear{e};
     data::Table &c = *obra.Certific;
-    if (c.active() && !c.isEmpty()) {
-        ds["NPRE"].setValue(c["NOBRA"].asString());
-        for (const char *f : {"NUMPRE", "CAP", "MASTER", "SUBCAP"})
-            ds[f].setValue(c[f].asString());
-    }
-    ds["PRECIO"].setValue(0.0);
-    ds["FACTOR"].setValue(1.0);
-    ds["CANT"].setValue(1.0);
-    ds["TIPO"].setValue(QStringLiteral("0"));
-    ds["PCOST"].setValue(0.0);
-    ds["DATA"].setValue(QDate::currentDate());
+    works::presup::valoresLineaNueva(ds, c.active() && !c.isEmpty() ? &c : nullptr);
     const ClaveLineas k = claveLineas(ds);
     double orden = 0;
     if (e.InsertaDescompCert) {

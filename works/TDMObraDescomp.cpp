@@ -3,6 +3,7 @@
 // the summary concepts of a budget (CONCEPT.DBF).
 
 #include "works/TDMObra.h"
+#include "works/TDMObraPresupComun.h"
 
 #include "core/PimbrelText.h"
 #include "data/Currency.h"
@@ -189,15 +190,7 @@ void TDMObra::DescompuestoBeforeInsert(data::Dataset &ds)
 
 void TDMObra::DescompuestoNewRecord(data::Dataset &ds)
 {
-    ds["NPRE"].setValue((*Presup)["NOBRA"].asString());
-    for (const char *f : {"NUMPRE", "CAP", "MASTER", "SUBCAP"})
-        ds[f].setValue((*Presup)[f].asString());
-    ds["PRECIO"].setValue(0.0);
-    ds["FACTOR"].setValue(1.0);
-    ds["CANT"].setValue(1.0);
-    ds["TIPO"].setValue(QStringLiteral("0"));
-    ds["PCOST"].setValue(0.0);
-    ds["DATA"].setValue(QDate::currentDate());
+    works::presup::valoresLineaNueva(ds, Presup);
 
     double orden = 0;
     if (InsertaLinea) {

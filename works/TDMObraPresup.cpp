@@ -67,6 +67,21 @@ QString leeNotaFinal(const QString &path)
 
 namespace works::presup {
 
+void valoresLineaNueva(data::Dataset &linea, data::Dataset *partida)
+{
+    if (partida) {
+        linea["NPRE"].setValue(partida->fieldByName("NOBRA").asString());
+        for (const char *f : {"NUMPRE", "CAP", "MASTER", "SUBCAP"})
+            linea[f].setValue(partida->fieldByName(f).asString());
+    }
+    linea["PRECIO"].setValue(0.0);
+    linea["FACTOR"].setValue(1.0);
+    linea["CANT"].setValue(1.0);
+    linea["TIPO"].setValue(QStringLiteral("0"));
+    linea["PCOST"].setValue(0.0);
+    linea["DATA"].setValue(QDate::currentDate());
+}
+
 int codigoEntero(const QString &code)
 {
     bool ok = false;

@@ -1,5 +1,6 @@
 #pragma once
-// Small helpers the budget row rules of the works module share (TDMObraPresup*.cpp).
+// Small helpers the budget row rules of the works module share (TDMObraPresup*.cpp), and the
+// certification rules over their copy of the budget.
 
 #include "data/Dataset.h"
 
@@ -12,6 +13,10 @@ namespace works::presup {
 
 // The budget tree order (tag NUMPRE).
 inline constexpr char kOrdenArbol[] = "NUMPRE;MASTER;NIVEL;ORDEN";
+
+// A new decomposition line's first values: the item's keys from `partida` (a budget row or its
+// certification copy, standing on the item; none when null) and a line of one unit at no price.
+void valoresLineaNueva(data::Dataset &linea, data::Dataset *partida);
 
 // A chapter code or item number read as an integer; the conversion error otherwise.
 int codigoEntero(const QString &code);
