@@ -1,8 +1,8 @@
 #pragma once
 // The program's one table of subsystems and their wiring. Each subsystem keeps its rules and
 // windows in its own folder and plugs in through up to three functions:
-//   - wireGeneral: hooks its rules onto the general module's datasets at start-up, right
-//     after the module is built (<sub>/<Sub>Wiring.h);
+//   - wireGeneral: hooks its rules onto the general module's datasets at start-up, while
+//     the module is built: its datasets exist, none is open yet (<sub>/<Sub>Wiring.h);
 //   - wireObra: hooks its rules onto every works module as it is built, before its tables
 //     open (<sub>/<Sub>Wiring.h, run through works/ObraWiring.h);
 //   - wireMainWindow: gives the main window its commands and windows
@@ -27,7 +27,8 @@ struct SubsystemWiring {
 // The rows, in the order they are wired.
 std::span<const SubsystemWiring> Subsystems();
 
-// Runs every row's wireGeneral and registers every wireObra for the works modules to come.
+// Runs every row's wireGeneral and registers every wireObra for the works modules to come
+// (the general module calls it while it is built, before its datasets open).
 void WireSubsystemsGeneral(TDMGeneral &dm);
 // Runs every row's wireMainWindow.
 void WireSubsystemsMainWindow(TFrmMain &main, TDMGeneral &dm);

@@ -23,7 +23,7 @@ static void BM_IterateWithCalcAndLookup(benchmark::State &state)
     t.addCalcField("DOBLE", data::FieldType::Currency);
     t.addCalcField("ANYO", data::FieldType::Integer);
     t.addLookupField("NOMBRE", data::FieldType::String, 50, "CODI", lookup, "CODI", "NOM");
-    t.onCalcFields = [](data::Dataset &ds) {
+    t.onCalcFields += [](data::Dataset &ds) {
         ds["DOBLE"].setAsCurrency(ds["NUM"].asCurrency() * 2.0);
         ds["ANYO"].setAsInteger(ds["FECHA"].asDateTime().year());
     };

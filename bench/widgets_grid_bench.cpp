@@ -21,7 +21,7 @@ static void BM_GridScrollScreenfuls(benchmark::State &state)
     const bool calc = state.range(0) != 0;
     if (calc) {
         t.addCalcField("DOBLE", data::FieldType::Currency);
-        t.onCalcFields = [](data::Dataset &ds) { ds["DOBLE"].setAsCurrency(ds["NUM"].asCurrency() * 2.0); };
+        t.onCalcFields += [](data::Dataset &ds) { ds["DOBLE"].setAsCurrency(ds["NUM"].asCurrency() * 2.0); };
     }
     t.open();
     bench_grid::Grid grid(t);

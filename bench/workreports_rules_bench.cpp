@@ -53,8 +53,7 @@ struct Copy {
             }
             lock.release();
         }
-        dm = std::make_unique<TDMGeneral>(dst);
-        workreports::WireGeneral(*dm);
+        dm = std::make_unique<TDMGeneral>(dst, workreports::WireGeneral);
         data::Dataset &c = *dm->Configuracion;
         c.first();
         c.edit();

@@ -308,7 +308,7 @@ void ConectaImportes(TDMObra &obra)
     calc(c, "EXTRA", FieldType::Boolean);
     calc(c, "TOTPREUCOST");
     calc(c, "TOTCOST");
-    c->onCalcFields = [&obra](data::Dataset &ds) { CertificCalcFields(obra, ds); };
+    c->onCalcFields += [&obra](data::Dataset &ds) { CertificCalcFields(obra, ds); };
 
     data::Table *a = obra.CertificAux;
     calc(a, "TOTAL");
@@ -316,28 +316,28 @@ void ConectaImportes(TDMObra &obra)
     calc(a, "TOTPREUCOST");
     calc(a, "TOTCOST").setDisplayFormat(data::kMoneyFormat);
     calc(a, "POSPART", FieldType::String, 6);
-    a->onCalcFields = [&obra](data::Dataset &ds) { CertificAuxCalcFields(obra, ds); };
+    a->onCalcFields += [&obra](data::Dataset &ds) { CertificAuxCalcFields(obra, ds); };
 
     data::Table *k = obra.CertificCalculs;
     for (const char *name : {"PREUFACT", "TOTAL", "TOTPREU", "TOTPREUCOST", "TOTCOST", "TOTPRESUP"})
         calc(k, name);
     calc(k, "EXTRA", FieldType::Boolean);
-    k->onCalcFields = [&obra](data::Dataset &ds) { CertificCalculsCalcFields(obra, ds); };
+    k->onCalcFields += [&obra](data::Dataset &ds) { CertificCalculsCalcFields(obra, ds); };
 
     calc(obra.CapitulosCertific, "POSCAP", FieldType::String, 3);
-    obra.CapitulosCertific->onCalcFields = [](data::Dataset &ds) { ds["POSCAP"].setValue(tresCifras(ds.position())); };
+    obra.CapitulosCertific->onCalcFields += [](data::Dataset &ds) { ds["POSCAP"].setValue(tresCifras(ds.position())); };
 
     calc(obra.Medicert, "TOTLIN");
     calc(obra.Medicert, "POS", FieldType::String, 3);
-    obra.Medicert->onCalcFields = [](data::Dataset &ds) {
+    obra.Medicert->onCalcFields += [](data::Dataset &ds) {
         ds["TOTLIN"].setValue(TotalLineaMedicion(ds));
         ds["POS"].setValue(tresCifras(ds.position()));
     };
     calc(obra.MedicertAux, "TOTLIN");
-    obra.MedicertAux->onCalcFields = [](data::Dataset &ds) { ds["TOTLIN"].setValue(TotalLineaMedicion(ds)); };
+    obra.MedicertAux->onCalcFields += [](data::Dataset &ds) { ds["TOTLIN"].setValue(TotalLineaMedicion(ds)); };
 
     calc(obra.ResCert, "PORCERT", FieldType::Float, 0, "% CERT.");
-    obra.ResCert->onCalcFields = [&obra](data::Dataset &ds) {
+    obra.ResCert->onCalcFields += [&obra](data::Dataset &ds) {
         // The share of the budget quantity of the item the window shows.
         const data::Field &cant = ds.fieldByName(QStringLiteral("CANT"));
         double cantpre = 0;
@@ -352,13 +352,13 @@ void ConectaImportes(TDMObra &obra)
     };
 
     calc(obra.TabCert, "NUMFACT", FieldType::String, 14, "N. FACTURA");
-    obra.TabCert->onCalcFields = [](data::Dataset &ds) { ds["NUMFACT"].setValue(NumeroFactura(ds)); };
+    obra.TabCert->onCalcFields += [](data::Dataset &ds) { ds["NUMFACT"].setValue(NumeroFactura(ds)); };
 
     calc(obra.DescompCert, "POS", FieldType::Integer);
     calc(obra.DescompCert, "INDEXTIPO", FieldType::Integer, 0, "TIP");
     calc(obra.DescompCert, "TOTLIN", FieldType::Float, 0, "TOTAL PVP");
     calc(obra.DescompCert, "TOTLINCOST", FieldType::Float, 0, "TOTAL COSTE");
-    obra.DescompCert->onCalcFields = [](data::Dataset &ds) {
+    obra.DescompCert->onCalcFields += [](data::Dataset &ds) {
         ds["TOTLIN"].setValue(TotalLineaDescompuesto(ds, "PRECIO"));
         ds["TOTLINCOST"].setValue(TotalLineaDescompuesto(ds, "PCOST"));
         ds["POS"].setValue(ds.position());
@@ -369,13 +369,13 @@ void ConectaImportes(TDMObra &obra)
     };
     calc(obra.DescompCertAux, "TOTLIN");
     calc(obra.DescompCertAux, "TOTLINCOST");
-    obra.DescompCertAux->onCalcFields = [](data::Dataset &ds) {
+    obra.DescompCertAux->onCalcFields += [](data::Dataset &ds) {
         ds["TOTLIN"].setValue(TotalLineaDescompuesto(ds, "PRECIO"));
         ds["TOTLINCOST"].setValue(TotalLineaDescompuesto(ds, "PCOST"));
     };
 
     // Formats of the quantities and prices follow the works' decimals.
-    obra.Certific->afterOpen = [&obra](data::Dataset &ds) {
+    obra.Certific->afterOpen += [&obra](data::Dataset &ds) {
         ds.fieldByName(QStringLiteral("DENOMPRE")).setDisplayLabel(QStringLiteral("RESUMEN"));
         ds.fieldByName(QStringLiteral("CANTCERT")).setDisplayLabel(QStringLiteral("CANT. CERT."));
         const QString cant = obra.FormatoDecimales(1);
@@ -392,7 +392,7 @@ void ConectaImportes(TDMObra &obra)
         ds.fieldByName(QStringLiteral("TOTCOST")).setDisplayFormat(prec);
     };
     // Labels of the table fields the windows show (the fields exist once the tables open).
-    obra.Medicert->afterOpen = [](data::Dataset &ds) {
+    obra.Medicert->afterOpen += [](data::Dataset &ds) {
         ds.fieldByName(QStringLiteral("ORDEN")).setDisplayLabel(QStringLiteral("POS"));
         ds.fieldByName(QStringLiteral("NUMCERT")).setDisplayLabel(QStringLiteral("N.CERT"));
         ds.fieldByName(QStringLiteral("DESC")).setDisplayLabel(QStringLiteral("DESCRIPCION"));
@@ -401,13 +401,13 @@ void ConectaImportes(TDMObra &obra)
         ds.fieldByName(QStringLiteral("MED2")).setDisplayLabel(QStringLiteral("DIM2"));
         ds.fieldByName(QStringLiteral("MED3")).setDisplayLabel(QStringLiteral("DIM3"));
     };
-    obra.ResCert->afterOpen = [](data::Dataset &ds) {
+    obra.ResCert->afterOpen += [](data::Dataset &ds) {
         ds.fieldByName(QStringLiteral("NUMCERT")).setDisplayLabel(QStringLiteral("N.Cert"));
         ds.fieldByName(QStringLiteral("DESC")).setDisplayLabel(QStringLiteral("CERTIFICACION"));
         ds.fieldByName(QStringLiteral("CANT")).setDisplayLabel(QStringLiteral("CANT.CERT"));
         ds.fieldByName(QStringLiteral("PORC")).setDisplayLabel(QStringLiteral("%"));
     };
-    obra.TabCert->afterOpen = [](data::Dataset &ds) {
+    obra.TabCert->afterOpen += [](data::Dataset &ds) {
         ds.fieldByName(QStringLiteral("NUMCERT")).setDisplayLabel(QStringLiteral("NUM."));
         ds.fieldByName(QStringLiteral("IMPORT")).setDisplayLabel(QStringLiteral("IMPORTE"));
         ds.fieldByName(QStringLiteral("TOTACUM")).setDisplayLabel(QStringLiteral("TOTAL A ORIGEN"));
@@ -416,7 +416,7 @@ void ConectaImportes(TDMObra &obra)
         ds.fieldByName(QStringLiteral("EMIT")).setDisplayLabel(QStringLiteral("EMT"));
     };
     // The rules' own cursors go with the module's tables (a reindex opens them exclusively).
-    obra.Certific->afterClose = [&obra](data::Dataset &) { CertificacionCursores::de(obra).cierra(); };
+    obra.Certific->afterClose += [&obra](data::Dataset &) { CertificacionCursores::de(obra).cierra(); };
 }
 
 } // namespace certifications

@@ -269,7 +269,7 @@ void certificNewRecord(TDMObra &obra, data::Dataset &ds)
     ds.onCalcFields = nullptr;
     struct Restore {
         data::Dataset &ds;
-        data::Dataset::Event calc;
+        data::Dataset::Events calc;
         ~Restore() { ds.onCalcFields = calc; }
     } restore{ds, calc};
 
@@ -826,35 +826,35 @@ void ConectaReglas(TDMObra &obra)
     (void)e;
 
     // Certification numbers never repeat within a budget, whichever workstation saves first.
-    obra.TabCert->beforePost = [&obra](data::Dataset &ds) { GuardaCertificacionNueva(obra, ds); };
+    obra.TabCert->beforePost += [&obra](data::Dataset &ds) { GuardaCertificacionNueva(obra, ds); };
 
     data::Table &c = *obra.Certific;
-    c.beforeInsert = [&obra](data::Dataset &) {
+    c.beforeInsert += [&obra](data::Dataset &) {
         EstadoCertificacion &st = Estado(obra);
         data::Table &p = *obra.PointerCertific;
         if (st.PresupCertActual.isEmpty() && p.active() && !p.isEmpty())
             st.PresupCertActual = p["NUMPRE"].asString();
     };
-    c.onNewRecord = [&obra](data::Dataset &ds) { certificNewRecord(obra, ds); };
-    c.beforeEdit = [&obra](data::Dataset &ds) {
+    c.onNewRecord += [&obra](data::Dataset &ds) { certificNewRecord(obra, ds); };
+    c.beforeEdit += [&obra](data::Dataset &ds) {
         EstadoCertificacion &st = Estado(obra);
         st.CantCertAnterior = ds["CANTCERT"].asFloat();
         st.DifTotalCert = totalFila(obra, ds);
     };
-    c.beforePost = [&obra](data::Dataset &ds) {
+    c.beforePost += [&obra](data::Dataset &ds) {
         EstadoCertificacion &st = Estado(obra);
         const double antes = ds.state() == data::DatasetState::Insert ? 0 : st.DifTotalCert;
         st.DifTotalCert = totalFila(obra, ds) - antes;
     };
-    c.afterPost = [&obra](data::Dataset &ds) { certificAfterPost(obra, ds); };
-    c.beforeDelete = [&obra](data::Dataset &ds) { certificBeforeDelete(obra, ds); };
-    c.afterDelete = [&obra](data::Dataset &ds) { certificAfterDelete(obra, ds); };
-    c.afterScroll = [&obra](data::Dataset &ds) {
+    c.afterPost += [&obra](data::Dataset &ds) { certificAfterPost(obra, ds); };
+    c.beforeDelete += [&obra](data::Dataset &ds) { certificBeforeDelete(obra, ds); };
+    c.afterDelete += [&obra](data::Dataset &ds) { certificAfterDelete(obra, ds); };
+    c.afterScroll += [&obra](data::Dataset &ds) {
         if (ds["NIVEL"].asInteger() == 0 && !ds.isEmpty() && obra.ResCert->active())
             obra.ResCert->refresh();
     };
     // Field events go on the fields, which exist once the table is open.
-    c.afterOpen = [&obra, formatos = c.afterOpen](data::Dataset &ds) {
+    c.afterOpen += [&obra, formatos = c.afterOpen](data::Dataset &ds) {
         if (formatos)
             formatos(ds);
         ds.fieldByName(QStringLiteral("CODIGO")).onSetText = [&obra](data::Field &f, const QString &text) {
@@ -865,15 +865,15 @@ void ConectaReglas(TDMObra &obra)
     // Quantities per certification: the item's certified quantity is their sum.
     auto resCertPendiente = std::make_shared<ClaveResCert>();
     data::Table &r = *obra.ResCert;
-    r.onNewRecord = [](data::Dataset &ds) { ds["CANT"].setValue(0.0); };
-    r.afterPost = [&obra](data::Dataset &ds) {
+    r.onNewRecord += [](data::Dataset &ds) { ds["CANT"].setValue(0.0); };
+    r.afterPost += [&obra](data::Dataset &ds) {
         if (ds.tag() != -1)
             resumaResCert(obra, claveResCert(ds));
     };
-    r.beforeDelete = [resCertPendiente](data::Dataset &ds) {
+    r.beforeDelete += [resCertPendiente](data::Dataset &ds) {
         *resCertPendiente = ds.tag() == -1 ? ClaveResCert{} : claveResCert(ds);
     };
-    r.afterDelete = [&obra, resCertPendiente](data::Dataset &) {
+    r.afterDelete += [&obra, resCertPendiente](data::Dataset &) {
         const ClaveResCert k = std::exchange(*resCertPendiente, ClaveResCert{});
         if (k.valida)
             resumaResCert(obra, k);
@@ -882,10 +882,10 @@ void ConectaReglas(TDMObra &obra)
     // Measurement lines: the item's certified quantity is the sum of their totals.
     auto medPendiente = std::make_shared<ClaveMedicion>();
     data::Table &m = *obra.Medicert;
-    m.onNewRecord = [&obra](data::Dataset &ds) { medicertNewRecord(obra, ds); };
-    obra.MedicertAux->onNewRecord = m.onNewRecord;
-    m.beforeDelete = [&obra, medPendiente](data::Dataset &ds) { medicertBeforeDelete(obra, ds, *medPendiente); };
-    m.afterPost = [&obra](data::Dataset &ds) {
+    m.onNewRecord += [&obra](data::Dataset &ds) { medicertNewRecord(obra, ds); };
+    obra.MedicertAux->onNewRecord += [&obra](data::Dataset &ds) { medicertNewRecord(obra, ds); };
+    m.beforeDelete += [&obra, medPendiente](data::Dataset &ds) { medicertBeforeDelete(obra, ds, *medPendiente); };
+    m.afterPost += [&obra](data::Dataset &ds) {
         if (ds.tag() == -1)
             return;
         data::ControlsGuard quiet(ds);
@@ -893,7 +893,7 @@ void ConectaReglas(TDMObra &obra)
         resumaMediciones(obra, claveMedicion(ds));
         vuelveA(ds, donde);
     };
-    m.afterDelete = [&obra, medPendiente](data::Dataset &ds) {
+    m.afterDelete += [&obra, medPendiente](data::Dataset &ds) {
         const ClaveMedicion k = std::exchange(*medPendiente, ClaveMedicion{});
         if (k.cantidad.valida)
             resumaResCert(obra, k.cantidad);
@@ -906,19 +906,19 @@ void ConectaReglas(TDMObra &obra)
     // Decomposition lines: the item's prices are their sums.
     auto lineasPendientes = std::make_shared<ClaveLineas>();
     data::Table &d = *obra.DescompCert;
-    d.beforeInsert = [&obra](data::Dataset &ds) { descompBeforeInsert(obra, ds); };
-    d.afterOpen = [&obra](data::Dataset &ds) {
+    d.beforeInsert += [&obra](data::Dataset &ds) { descompBeforeInsert(obra, ds); };
+    d.afterOpen += [&obra](data::Dataset &ds) {
         ds.fieldByName(QStringLiteral("CODIGO")).onSetText = [&obra](data::Field &f, const QString &text) {
             descompCodigoSetText(obra, f, text);
         };
     };
-    d.onNewRecord = [&obra](data::Dataset &ds) { descompNewRecord(obra, ds); };
-    d.beforeDelete = [lineasPendientes](data::Dataset &ds) {
+    d.onNewRecord += [&obra](data::Dataset &ds) { descompNewRecord(obra, ds); };
+    d.beforeDelete += [lineasPendientes](data::Dataset &ds) {
         if (ds.tag() == 0 && !data::prompt().confirm(QStringLiteral("¿ Desea borrar la linea del Descompuesto ?")))
             data::Abort();
         *lineasPendientes = claveLineas(ds);
     };
-    d.afterPost = [&obra](data::Dataset &ds) {
+    d.afterPost += [&obra](data::Dataset &ds) {
         if (obra.Certific->fieldByName(QStringLiteral("PREMOB")).tag() == -1)
             return;
         const data::Bookmark donde = ds.bookmark();
@@ -931,9 +931,9 @@ void ConectaReglas(TDMObra &obra)
             return;
         resumaDescompuesto(obra, k);
     };
-    d.afterDelete = trasBorrarLinea;
-    obra.DescompCertAux->beforeDelete = [lineasPendientes](data::Dataset &ds) { *lineasPendientes = claveLineas(ds); };
-    obra.DescompCertAux->afterDelete = trasBorrarLinea;
+    d.afterDelete += trasBorrarLinea;
+    obra.DescompCertAux->beforeDelete += [lineasPendientes](data::Dataset &ds) { *lineasPendientes = claveLineas(ds); };
+    obra.DescompCertAux->afterDelete += trasBorrarLinea;
 }
 
 } // namespace certifications

@@ -6,7 +6,7 @@
 // the table was read again and the code looked up once more; a code somebody took meanwhile
 // is replaced by the next free one, and the user is told which code the card got.
 //
-//     dm.Clientes->beforePost = [&](data::Dataset &ds) {
+//     dm.Clientes->beforePost += [&](data::Dataset &ds) {
 //         ...the row's own checks...
 //         core::GuardaConCodigoLibre(ds, *dm.ClientesAux, "CODI", [&] { return SiguienteCodigoCliente(aux); });
 //     };

@@ -160,7 +160,13 @@ void CreateGeneralDatabase(const QString &folder)
 } // namespace core
 
 TDMGeneral::TDMGeneral(const QString &programFolder, core::GeneralModuleHost *host, QObject *parent)
-    : core::DataModule(QStringLiteral("DMGeneral"), parent), m_programFolder(programFolder), m_host(host)
+    : TDMGeneral(programFolder, Wiring(), host, parent)
+{
+}
+
+TDMGeneral::TDMGeneral(const QString &programFolder, Wiring wiring, core::GeneralModuleHost *host, QObject *parent)
+    : core::DataModule(QStringLiteral("DMGeneral"), parent), m_programFolder(programFolder), m_host(host),
+      m_wiring(std::move(wiring))
 {
     if (!m_host) {
         m_ownHost = std::make_unique<core::GeneralModuleHost>();
@@ -213,13 +219,13 @@ void TDMGeneral::buildComponents()
         }
     });
 
-    Configuracion->afterOpen = [this](data::Dataset &ds) { ConfiguracionAfterOpen(ds); };
-    Configuracion->afterScroll = [this](data::Dataset &ds) { ConfiguracionAfterScroll(ds); };
-    Configuracion->afterPost = [this](data::Dataset &ds) { ConfiguracionAfterPost(ds); };
-    Configuracion->onNewRecord = [this](data::Dataset &ds) { ConfiguracionNewRecord(ds); };
-    Configuracion->beforeDelete = [this](data::Dataset &ds) { ConfiguracionBeforeDelete(ds); };
-    InfControl->onNewRecord = [this](data::Dataset &ds) { InfControlNewRecord(ds); };
-    InfControl->beforeDelete = [this](data::Dataset &ds) { InfControlBeforeDelete(ds); };
+    Configuracion->afterOpen += [this](data::Dataset &ds) { ConfiguracionAfterOpen(ds); };
+    Configuracion->afterScroll += [this](data::Dataset &ds) { ConfiguracionAfterScroll(ds); };
+    Configuracion->afterPost += [this](data::Dataset &ds) { ConfiguracionAfterPost(ds); };
+    Configuracion->onNewRecord += [this](data::Dataset &ds) { ConfiguracionNewRecord(ds); };
+    Configuracion->beforeDelete += [this](data::Dataset &ds) { ConfiguracionBeforeDelete(ds); };
+    InfControl->onNewRecord += [this](data::Dataset &ds) { InfControlNewRecord(ds); };
+    InfControl->beforeDelete += [this](data::Dataset &ds) { InfControlBeforeDelete(ds); };
 }
 
 void TDMGeneral::stop(const QString &text)
@@ -265,6 +271,8 @@ void TDMGeneral::DataModuleCreate()
         connectGeneral();
         // 7.
         versionCheck();
+        // The subsystems' rules go on before anything opens.
+        wireSubsystems();
         // 8.
         openDatasets();
         // 9. and 10.
@@ -281,6 +289,8 @@ void TDMGeneral::DataModuleCreate()
     // 11.
     if (LoginActivo && m_host->identificaUsuario(*this) == 2)
         throw core::ProgramEnd(0);
+
+    afterOpen(*this);
 }
 
 void TDMGeneral::checkAndRebuild()
@@ -414,6 +424,16 @@ void TDMGeneral::versionCheck()
                            data::Buttons::Ok);
     m_host->startProgram(joinPath(m_programFolder, QStringLiteral("Actualizar")), {}, m_programFolder);
     m_host->requestTerminate();
+}
+
+void TDMGeneral::wireSubsystems()
+{
+    // The connection points at the database folder now: the tables read their structure, so
+    // the wiring finds their fields.
+    for (data::Table *t : TableDatasets())
+        t->attach();
+    if (m_wiring)
+        m_wiring(*this);
 }
 
 void TDMGeneral::openDatasets()

@@ -32,6 +32,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class TDMGeneral;
@@ -51,7 +52,18 @@ public:
     // owned) may be null: no splash, no progress window, no login, no updater.
     explicit TDMGeneral(const QString &programFolder, core::GeneralModuleHost *host = nullptr,
                         QObject *parent = nullptr);
+    // The subsystems' rules on the module's datasets (their events, calculated and lookup
+    // fields, orders): `wiring` runs once the datasets are built on the database folder, so
+    // their fields exist, and before any of them opens.
+    using Wiring = std::function<void(TDMGeneral &dm)>;
+    TDMGeneral(const QString &programFolder, Wiring wiring, core::GeneralModuleHost *host = nullptr,
+               QObject *parent = nullptr);
     ~TDMGeneral() override;
+
+    // Start-up work of the subsystems that needs the datasets open (a catalogue seeded on a
+    // fresh database): added by their wiring, run once every dataset has opened and the
+    // company's settings are read and the user has logged in.
+    data::EventList<TDMGeneral &> afterOpen;
 
     // --- Settings cache -----------------------------------------------------------------
     QString TituloPrograma;
@@ -216,6 +228,7 @@ private:
     RebuildReport CreaPlantillaObras(bool rebuild);
     void connectGeneral();
     void versionCheck();
+    void wireSubsystems();
     void openDatasets();
     void applySettings();
     void applyNumberFormats();
@@ -226,6 +239,7 @@ private:
     core::GeneralModuleHost *m_host;
     std::unique_ptr<core::GeneralModuleHost> m_ownHost;
     core::DbFileIni m_ini;
+    Wiring m_wiring;
     bool m_introTab = false;
     std::unique_ptr<core::RunTempFolder> m_temp;
 };

@@ -68,12 +68,12 @@ UsersModule::UsersModule(data::Connection &general, data::Dataset &logged, QObje
     m_check = std::make_unique<data::Table>(general, QStringLiteral("USR.dbf"), QStringLiteral("Usuarios"));
     m_check->setIndexFieldNames(QStringLiteral("CODIGO"));
 
-    Usuarios->beforeEdit = [this](data::Dataset &ds) { usuariosBeforeEdit(ds); };
-    Usuarios->beforeInsert = [this](data::Dataset &ds) { usuariosBeforeInsert(ds); };
-    Usuarios->onNewRecord = [this](data::Dataset &ds) { usuariosNewRecord(ds); };
-    Usuarios->beforePost = [this](data::Dataset &ds) { usuariosBeforePost(ds); };
-    Usuarios->beforeCancel = [this](data::Dataset &ds) { usuariosBeforeCancel(ds); };
-    Usuarios->beforeDelete = [this](data::Dataset &ds) { usuariosBeforeDelete(ds); };
+    Usuarios->beforeEdit += [this](data::Dataset &ds) { usuariosBeforeEdit(ds); };
+    Usuarios->beforeInsert += [this](data::Dataset &ds) { usuariosBeforeInsert(ds); };
+    Usuarios->onNewRecord += [this](data::Dataset &ds) { usuariosNewRecord(ds); };
+    Usuarios->beforePost += [this](data::Dataset &ds) { usuariosBeforePost(ds); };
+    Usuarios->beforeCancel += [this](data::Dataset &ds) { usuariosBeforeCancel(ds); };
+    Usuarios->beforeDelete += [this](data::Dataset &ds) { usuariosBeforeDelete(ds); };
 }
 
 UsersModule::~UsersModule() = default;

@@ -15,6 +15,7 @@
 // never copied: they are read from the store, which caches a bounded window of them.
 
 #include "data/DataError.h"
+#include "data/EventList.h"
 #include "data/Field.h"
 #include "data/Store.h"
 #include "xbase/Expression.h"
@@ -49,6 +50,8 @@ class Dataset : public QObject {
     Q_OBJECT
 public:
     using Event = std::function<void(Dataset &)>;
+    // Every event is a list: rules and windows add their handlers with `+=` (EventList.h).
+    using Events = EventList<Dataset &>;
 
     ~Dataset() override;
     Dataset(const Dataset &) = delete;
@@ -192,14 +195,14 @@ public:
     bool controlsDisabled() const { return m_disableCount > 0; }
 
     // --- Events --------------------------------------------------------------------------
-    Event beforeOpen, afterOpen, beforeClose, afterClose;
-    Event beforeInsert, afterInsert, onNewRecord;
-    Event beforeEdit, afterEdit;
-    Event beforePost, afterPost;
-    Event beforeCancel, afterCancel;
-    Event beforeDelete, afterDelete;
-    Event beforeScroll, afterScroll;
-    Event onCalcFields;
+    Events beforeOpen, afterOpen, beforeClose, afterClose;
+    Events beforeInsert, afterInsert, onNewRecord;
+    Events beforeEdit, afterEdit;
+    Events beforePost, afterPost;
+    Events beforeCancel, afterCancel;
+    Events beforeDelete, afterDelete;
+    Events beforeScroll, afterScroll;
+    Events onCalcFields;
 
     // The store this cursor reads (shared with the other cursors of the same file).
     const std::shared_ptr<Store> &store() const { return m_store; }

@@ -7,7 +7,7 @@
 //     // In the data module's constructor: the dataset, its order and its events.
 //     Partes = new data::Table(*BravonettaGeneral, "Partes.dbf", "Partes", this);
 //     Partes->setIndexFieldNames("NOBRA;DATA");
-//     Partes->beforePost = [this](data::Dataset &ds) { workreports::PartesBeforePost(*this, ds); };
+//     Partes->beforePost += [this](data::Dataset &ds) { workreports::PartesBeforePost(*this, ds); };
 //     Partes->fieldByName("NOBRA").onValidate = [this](data::Field &f) { PartesNOBRAValidate(f); };
 //     Partes->open();
 //
@@ -46,6 +46,13 @@ public:
     void setConnection(Connection *connection);
     QString tableName() const { return m_tableName; }
     void setTableName(const QString &tableName);
+    // Reads the table's structure now, so that its fields exist (and rules can be hooked on
+    // them) before it opens; nothing when the table is not there (yet). Closed datasets only.
+    void attach()
+    {
+        if (!active() && !m_attached)
+            tryAttach();
+    }
 
 protected:
     bool showDeleted() const override { return m_connection && m_connection->showDeleted(); }

@@ -445,15 +445,6 @@ void WireMateriales(TDMGeneral &dm)
     using data::FieldType;
     TDMGeneral *g = &dm;
 
-    // Calculated and looked-up fields are declared on closed datasets: the details go first
-    // and follow their master again when it reopens.
-    std::vector<data::Dataset *> cerrados;
-    for (data::Dataset *ds : {static_cast<data::Dataset *>(dm.DescMateriales), static_cast<data::Dataset *>(dm.PreciosProveedor),
-                              static_cast<data::Dataset *>(dm.Materiales)})
-        if (ds->active()) {
-            ds->close();
-            cerrados.push_back(ds);
-        }
     data::Table &m = *dm.Materiales;
     if (!m.findField(QStringLiteral("INDEXTIPO"))) {
         m.addLookupField(QStringLiteral("NOMFAMILIA"), FieldType::String, 60, QStringLiteral("FAMILIA"), *dm.FamiliasAux,
@@ -474,8 +465,6 @@ void WireMateriales(TDMGeneral &dm)
         d.addCalcField(QStringLiteral("TOTCOST"), FieldType::Float).setDisplayLabel(QStringLiteral("TOTAL COSTE"));
         d.addCalcField(QStringLiteral("TOTPVP"), FieldType::Float).setDisplayLabel(QStringLiteral("TOTAL PVP"));
     }
-    for (auto it = cerrados.rbegin(); it != cerrados.rend(); ++it)
-        (*it)->open();
 
     // Labels of the material card's fields.
     const std::pair<const char *, const char *> etiquetas[] = {
@@ -502,11 +491,11 @@ void WireMateriales(TDMGeneral &dm)
         d.fieldByName(QLatin1String(f)).setDisplayFormat(dm.FormatoDecimales(3));
 
     // --- Materials ------------------------------------------------------------------------
-    m.onNewRecord = [g](data::Dataset &ds) { MaterialesNewRecord(*g, ds); };
-    m.beforePost = [g](data::Dataset &ds) { MaterialesBeforePost(*g, ds); };
-    m.afterPost = [g](data::Dataset &ds) { MaterialesAfterPost(*g, ds); };
-    m.beforeDelete = [g](data::Dataset &ds) { MaterialesBeforeDelete(*g, ds); };
-    m.onCalcFields = [](data::Dataset &ds) { materialesCalcFields(ds); };
+    m.onNewRecord += [g](data::Dataset &ds) { MaterialesNewRecord(*g, ds); };
+    m.beforePost += [g](data::Dataset &ds) { MaterialesBeforePost(*g, ds); };
+    m.afterPost += [g](data::Dataset &ds) { MaterialesAfterPost(*g, ds); };
+    m.beforeDelete += [g](data::Dataset &ds) { MaterialesBeforeDelete(*g, ds); };
+    m.onCalcFields += [](data::Dataset &ds) { materialesCalcFields(ds); };
     m.fieldByName(QStringLiteral("CODI")).onSetText = [g](data::Field &f, const QString &t) { MaterialesCODISetText(*g, f, t); };
     m.fieldByName(QStringLiteral("CODI2")).onSetText = [g](data::Field &f, const QString &t) { MaterialesCODI2SetText(*g, f, t); };
     if (data::Field *ref = dm.PreciosProveedor->findField(QStringLiteral("REFPRO")))
@@ -536,33 +525,34 @@ void WireMateriales(TDMGeneral &dm)
         m.fieldByName(QLatin1String(p)).onValidate = [g](data::Field &) { g->PrecioMaterialCambiado = true; };
 
     // --- Decomposition lines ----------------------------------------------------------------
-    d.onNewRecord = [g](data::Dataset &ds) {
+    d.onNewRecord += [g](data::Dataset &ds) {
         ds.fieldByName(QStringLiteral("CODIMAT")).setAsString((*g->Materiales)["CODI"].asString());
         ds.fieldByName(QStringLiteral("DATA")).setAsDateTime(QDate::currentDate());
     };
-    d.onCalcFields = [g](data::Dataset &ds) { descMaterialesCalcFields(*g, ds); };
-    d.beforeDelete = [](data::Dataset &ds) {
+    d.onCalcFields += [g](data::Dataset &ds) { descMaterialesCalcFields(*g, ds); };
+    d.beforeDelete += [](data::Dataset &ds) {
         if (ds.tag() == 0
             && !data::prompt().confirm(QStringLiteral("¿ Desea eliminar la linea de descompuesto ")
                                        + ds["DESC"].asString() + QStringLiteral(" ?")))
             data::Abort();
     };
     // The material's delete takes its lines (Tag set): the material is going, nothing to add up.
-    d.afterPost = [g](data::Dataset &ds) {
+    auto totales = [g](data::Dataset &ds) {
         if (ds.tag() == 0)
             DescMaterialesTotales(*g);
     };
-    d.afterDelete = d.afterPost;
+    d.afterPost += totales;
+    d.afterDelete += totales;
 
     // --- Families and sub-families ------------------------------------------------------
     data::Table &fam = *dm.Familias;
-    fam.onNewRecord = [g](data::Dataset &ds) {
+    fam.onNewRecord += [g](data::Dataset &ds) {
         if (FamiliaNueva)
             FamiliaNueva();
         codigoTresNewRecord(ds, *g->FamiliasAux);
     };
     fam.fieldByName(QStringLiteral("CODI")).onSetText = [g](data::Field &f, const QString &t) { FamiliasCODISetText(*g, f, t); };
-    fam.beforeDelete = [g](data::Dataset &ds) {
+    fam.beforeDelete += [g](data::Dataset &ds) {
         if (ds.tag() != 0)
             return;
         if (materialCon(*g, "FAMILIA", ds["CODI"].asString())) {
@@ -574,11 +564,11 @@ void WireMateriales(TDMGeneral &dm)
             data::Abort();
     };
     data::Table &sub = *dm.SubFamilias;
-    sub.onNewRecord = [g](data::Dataset &ds) { codigoTresNewRecord(ds, *g->SubFamiliasAux); };
+    sub.onNewRecord += [g](data::Dataset &ds) { codigoTresNewRecord(ds, *g->SubFamiliasAux); };
     sub.fieldByName(QStringLiteral("CODI")).onSetText = [g](data::Field &f, const QString &t) {
         SubFamiliasCODISetText(*g, f, t);
     };
-    sub.beforeDelete = [g](data::Dataset &ds) {
+    sub.beforeDelete += [g](data::Dataset &ds) {
         if (ds.tag() != 0)
             return;
         const QString code = ds["CODI"].asString();

@@ -15,17 +15,6 @@ void wireSuppliers(TDMGeneral &dm)
     TDMGeneral *g = &dm;
     using data::FieldType;
 
-    // Calculated and looked-up fields are declared while their datasets are closed; a detail
-    // closes before its master and opens after it.
-    const bool provOpen = dm.Proveedores->active();
-    const bool saldoIniOpen = dm.SaldoIni->active();
-    const bool preciosOpen = dm.PreciosProveedor->active();
-    if (saldoIniOpen)
-        dm.SaldoIni->close();
-    if (provOpen)
-        dm.Proveedores->close();
-    if (preciosOpen)
-        dm.PreciosProveedor->close();
     if (!dm.Proveedores->findField(QStringLiteral("NomCategoria")))
         dm.Proveedores->addLookupField(QStringLiteral("NomCategoria"), FieldType::String, 40, QStringLiteral("CATEG"), *dm.Categorias,
                                        QStringLiteral("CATEG"), QStringLiteral("DESCRIP"));
@@ -41,23 +30,17 @@ void wireSuppliers(TDMGeneral &dm)
                           QStringLiteral("CODI"), QStringLiteral("DESCRIPCIO"));
     if (!pp.findField(QStringLiteral("PNETO")))
         pp.addCalcField(QStringLiteral("PNETO"), FieldType::Currency);
-    if (provOpen)
-        dm.Proveedores->open();
-    if (saldoIniOpen)
-        dm.SaldoIni->open();
-    if (preciosOpen)
-        pp.open();
 
-    dm.Proveedores->onNewRecord = [g](data::Dataset &ds) { ProveedoresNewRecord(*g, ds); };
-    dm.Proveedores->beforePost = [g](data::Dataset &ds) { ProveedoresBeforePost(*g, ds); };
-    dm.Proveedores->beforeDelete = [g](data::Dataset &ds) { ProveedoresBeforeDelete(*g, ds); };
-    dm.Proveedores->afterScroll = [g](data::Dataset &ds) { ProveedoresAfterScroll(*g, ds); };
+    dm.Proveedores->onNewRecord += [g](data::Dataset &ds) { ProveedoresNewRecord(*g, ds); };
+    dm.Proveedores->beforePost += [g](data::Dataset &ds) { ProveedoresBeforePost(*g, ds); };
+    dm.Proveedores->beforeDelete += [g](data::Dataset &ds) { ProveedoresBeforeDelete(*g, ds); };
+    dm.Proveedores->afterScroll += [g](data::Dataset &ds) { ProveedoresAfterScroll(*g, ds); };
     if (data::Field *codi = dm.Proveedores->findField(QStringLiteral("CODI")))
         codi->onSetText = [g](data::Field &f, const QString &text) { ProveedoresCODISetText(*g, f, text); };
-    pp.onNewRecord = [g](data::Dataset &ds) { PreciosProveedorNewRecord(*g, ds); };
-    pp.beforePost = [g](data::Dataset &ds) { PreciosProveedorBeforePost(*g, ds); };
-    pp.beforeDelete = [g](data::Dataset &ds) { PreciosProveedorBeforeDelete(*g, ds); };
-    pp.onCalcFields = [g](data::Dataset &ds) { PreciosProveedorCalcFields(*g, ds); };
+    pp.onNewRecord += [g](data::Dataset &ds) { PreciosProveedorNewRecord(*g, ds); };
+    pp.beforePost += [g](data::Dataset &ds) { PreciosProveedorBeforePost(*g, ds); };
+    pp.beforeDelete += [g](data::Dataset &ds) { PreciosProveedorBeforeDelete(*g, ds); };
+    pp.onCalcFields += [g](data::Dataset &ds) { PreciosProveedorCalcFields(*g, ds); };
 
     data::SetDisplayLabels(pp, {{"CODIPRO", "CODIGO"},
                                 {"NOMPROVEEDOR", "PROVEEDOR"},

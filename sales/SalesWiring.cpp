@@ -62,12 +62,6 @@ void WireGeneral(TDMGeneral &dm)
     TDMGeneral *g = &dm;
 
     // --- Invoices and their due dates ---------------------------------------------------
-    // Details first: they follow their master again when it reopens.
-    std::vector<data::Dataset *> reopen{dm.Facturas,     dm.FacturasCli, dm.VencimientosFactura, dm.VencimientosFacturaAux,
-                                        dm.Saldos,       dm.Vencimientos};
-    for (data::Dataset *ds : reopen)
-        ds->close();
-
     declaraTotalesFactura(*dm.Facturas, true);
     if (!dm.Facturas->findField(QStringLiteral("P")))
         dm.Facturas->addLookupField(QStringLiteral("P"), FieldType::Boolean, 0, QStringLiteral("NUMEMP;NUMFAC;SERIE"),
@@ -75,23 +69,23 @@ void WireGeneral(TDMGeneral &dm)
     if (!dm.Facturas->findField(QStringLiteral("COLOR")))
         dm.Facturas->addLookupField(QStringLiteral("COLOR"), FieldType::Integer, 0, QStringLiteral("NUMEMP"),
                                     *dm.ConfiguracionAux, QStringLiteral("NUMERO"), QStringLiteral("COLOR"));
-    dm.Facturas->onNewRecord = [g](data::Dataset &ds) { FacturasNewRecord(*g, ds); };
-    dm.Facturas->onCalcFields = [g](data::Dataset &ds) { FacturasCalcFields(*g, ds); };
-    dm.Facturas->afterPost = [g](data::Dataset &ds) { FacturasAfterPost(*g, ds); };
-    dm.Facturas->beforeDelete = [g](data::Dataset &ds) { FacturasBeforeDelete(*g, ds); };
+    dm.Facturas->onNewRecord += [g](data::Dataset &ds) { FacturasNewRecord(*g, ds); };
+    dm.Facturas->onCalcFields += [g](data::Dataset &ds) { FacturasCalcFields(*g, ds); };
+    dm.Facturas->afterPost += [g](data::Dataset &ds) { FacturasAfterPost(*g, ds); };
+    dm.Facturas->beforeDelete += [g](data::Dataset &ds) { FacturasBeforeDelete(*g, ds); };
 
     declaraTotalesFactura(*dm.FacturasCli, false);
-    dm.FacturasCli->onCalcFields = [g](data::Dataset &ds) { FacturasCliCalcFields(*g, ds); };
+    dm.FacturasCli->onCalcFields += [g](data::Dataset &ds) { FacturasCliCalcFields(*g, ds); };
 
     if (!dm.VencimientosFactura->findField(QStringLiteral("NUMVTO")))
         dm.VencimientosFactura->addCalcField(QStringLiteral("NUMVTO"), FieldType::Integer);
-    dm.VencimientosFactura->onCalcFields = [g](data::Dataset &ds) { VencimientosFacturaCalcFields(*g, ds); };
+    dm.VencimientosFactura->onCalcFields += [g](data::Dataset &ds) { VencimientosFacturaCalcFields(*g, ds); };
     if (!dm.VencimientosFacturaAux->findField(QStringLiteral("NUMEROFACT"))) {
         dm.VencimientosFacturaAux->addCalcField(QStringLiteral("NUMEROFACT"), FieldType::String, 12);
         dm.VencimientosFacturaAux->addCalcField(QStringLiteral("NOMCLIFAC"), FieldType::String, 90);
         dm.VencimientosFacturaAux->addCalcField(QStringLiteral("CIFFACT"), FieldType::String, 20);
     }
-    dm.VencimientosFacturaAux->onCalcFields = [g](data::Dataset &ds) { VencimientosFacturaAuxCalcFields(*g, ds); };
+    dm.VencimientosFacturaAux->onCalcFields += [g](data::Dataset &ds) { VencimientosFacturaAuxCalcFields(*g, ds); };
 
     // --- Ledger -------------------------------------------------------------------------
     if (!dm.Saldos->findField(QStringLiteral("TOTALCONTA"))) {
@@ -107,17 +101,14 @@ void WireGeneral(TDMGeneral &dm)
                          QStringLiteral("NUMP"), QStringLiteral("DENOM"))
             .setDisplayLabel(QStringLiteral("DENOMINACION"));
     }
-    dm.Saldos->onNewRecord = [g](data::Dataset &ds) { SaldosNewRecord(*g, ds); };
-    dm.Saldos->onCalcFields = [g](data::Dataset &ds) { SaldosCalcFields(*g, ds); };
-    dm.Saldos->beforeDelete = [g](data::Dataset &ds) { SaldosBeforeDelete(*g, ds); };
-    dm.Vencimientos->onNewRecord = [g](data::Dataset &ds) { VencimientosNewRecord(*g, ds); };
-    dm.Vencimientos->beforeDelete = [g](data::Dataset &ds) { VencimientosBeforeDelete(*g, ds); };
+    dm.Saldos->onNewRecord += [g](data::Dataset &ds) { SaldosNewRecord(*g, ds); };
+    dm.Saldos->onCalcFields += [g](data::Dataset &ds) { SaldosCalcFields(*g, ds); };
+    dm.Saldos->beforeDelete += [g](data::Dataset &ds) { SaldosBeforeDelete(*g, ds); };
+    dm.Vencimientos->onNewRecord += [g](data::Dataset &ds) { VencimientosNewRecord(*g, ds); };
+    dm.Vencimientos->beforeDelete += [g](data::Dataset &ds) { VencimientosBeforeDelete(*g, ds); };
     dm.VencimientosAux->fieldByName(QStringLiteral("PAGAT")).onChange = [g](data::Field &f) {
         VencimientosAuxPAGATChange(*g, f);
     };
-
-    for (data::Dataset *ds : reopen)
-        ds->open();
 
     // Display of amounts, percentages and labels.
     money(*dm.Facturas, {"IMPBRUT", "BASIMP", "SUPLIDOS", "IMPACTA", "TOTBEN", "IMPDTO", "TOTIVA", "TOTRET", "TOTFACTURA",
@@ -143,9 +134,9 @@ void WireGeneral(TDMGeneral &dm)
     }
 
     // --- Banks, payment methods, currencies ------------------------------------------------
-    dm.Bancos->beforeDelete = [g](data::Dataset &ds) { BancosBeforeDelete(*g, ds); };
+    dm.Bancos->beforeDelete += [g](data::Dataset &ds) { BancosBeforeDelete(*g, ds); };
     label(*dm.Bancos, "NOMBANC", QStringLiteral("BANCO"));
-    dm.FormaPago->beforeDelete = [g](data::Dataset &ds) { FormaPagoBeforeDelete(*g, ds); };
+    dm.FormaPago->beforeDelete += [g](data::Dataset &ds) { FormaPagoBeforeDelete(*g, ds); };
     dm.FormaPago->fieldByName(QStringLiteral("CODIGO")).onSetText = [g](data::Field &f, const QString &text) {
         FormaPagoCODIGOSetText(*g, f, text);
     };
@@ -153,15 +144,13 @@ void WireGeneral(TDMGeneral &dm)
         format(*f, {"NUMVTOS", "DIASINI", "DIAS"}, QStringLiteral("##0"));
         label(*f, "DESC", QStringLiteral("DESCRIPCION"));
     }
-    dm.Monedas->afterOpen = [g](data::Dataset &ds) { MonedasAfterOpen(*g, ds); };
-    if (dm.Monedas->active())
-        MonedasAfterOpen(dm, *dm.Monedas);
+    dm.Monedas->afterOpen += [g](data::Dataset &ds) { MonedasAfterOpen(*g, ds); };
 
     // --- Clients, addresses, categories ----------------------------------------------------
-    dm.Clientes->onNewRecord = [g](data::Dataset &ds) { ClientesNewRecord(*g, ds); };
-    dm.Clientes->beforePost = [g](data::Dataset &ds) { ClientesBeforePost(*g, ds); };
-    dm.Clientes->beforeDelete = [g](data::Dataset &ds) { ClientesBeforeDelete(*g, ds); };
-    dm.Clientes->afterScroll = [g](data::Dataset &ds) { ClientesAfterScroll(*g, ds); };
+    dm.Clientes->onNewRecord += [g](data::Dataset &ds) { ClientesNewRecord(*g, ds); };
+    dm.Clientes->beforePost += [g](data::Dataset &ds) { ClientesBeforePost(*g, ds); };
+    dm.Clientes->beforeDelete += [g](data::Dataset &ds) { ClientesBeforeDelete(*g, ds); };
+    dm.Clientes->afterScroll += [g](data::Dataset &ds) { ClientesAfterScroll(*g, ds); };
     dm.Clientes->fieldByName(QStringLiteral("CODI")).onSetText = [g](data::Field &f, const QString &text) {
         ClientesCODISetText(*g, f, text);
     };
@@ -173,11 +162,11 @@ void WireGeneral(TDMGeneral &dm)
     format(*dm.Clientes, {"DIAPAGO"}, QStringLiteral("##"));
     format(*dm.Clientes, {"IVADEF"}, QStringLiteral("##0.00"));
     for (data::Dataset *d : {dm.Direcciones, dm.DireccionesProv}) {
-        d->onNewRecord = [g](data::Dataset &ds) { DireccionesNewRecord(*g, ds); };
-        d->beforeDelete = [g](data::Dataset &ds) { DireccionesBeforeDelete(*g, ds); };
+        d->onNewRecord += [g](data::Dataset &ds) { DireccionesNewRecord(*g, ds); };
+        d->beforeDelete += [g](data::Dataset &ds) { DireccionesBeforeDelete(*g, ds); };
         label(*d, "TITULO", QStringLiteral("DIRECCION"));
     }
-    dm.Categorias->beforeDelete = [g](data::Dataset &ds) { CategoriasBeforeDelete(*g, ds); };
+    dm.Categorias->beforeDelete += [g](data::Dataset &ds) { CategoriasBeforeDelete(*g, ds); };
     label(*dm.Categorias, "CATEG", QStringLiteral("COD."));
     label(*dm.Categorias, "DESCRIP", QStringLiteral("DESCRIPCION"));
 }

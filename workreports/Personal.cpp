@@ -13,7 +13,7 @@ void DeclaraNombreCompleto(data::Dataset &personal)
 {
     if (!personal.findField(QStringLiteral("NOMCOMPLETO")))
         personal.addCalcField(QStringLiteral("NOMCOMPLETO"), data::FieldType::String, 60);
-    personal.onCalcFields = [](data::Dataset &ds) {
+    personal.onCalcFields += [](data::Dataset &ds) {
         auto text = [&ds](const char *f) {
             data::Field *fl = ds.findField(QLatin1String(f));
             return fl ? fl->asString() : QString();

@@ -276,24 +276,24 @@ void ReglasPersonal::Engancha()
 
     data::Table *p = dm.Personal;
     p->fieldByName(QStringLiteral("CODI")).onSetText = [this](data::Field &f, const QString &t) { PersonalCODISetText(f, t); };
-    p->onNewRecord = [this](data::Dataset &ds) { PersonalNewRecord(ds); };
-    p->beforePost = [this](data::Dataset &ds) { PersonalBeforePost(ds); };
-    p->beforeDelete = [this](data::Dataset &ds) { PersonalBeforeDelete(ds); };
+    p->onNewRecord += [this](data::Dataset &ds) { PersonalNewRecord(ds); };
+    p->beforePost += [this](data::Dataset &ds) { PersonalBeforePost(ds); };
+    p->beforeDelete += [this](data::Dataset &ds) { PersonalBeforeDelete(ds); };
     data::Table *pr = dm.Profesiones;
     pr->fieldByName(QStringLiteral("CODI")).onSetText = [this](data::Field &f, const QString &t) { ProfesionesCODISetText(f, t); };
-    pr->onNewRecord = [this](data::Dataset &ds) { ProfesionesNewRecord(ds); };
-    pr->beforePost = [this](data::Dataset &ds) { ProfesionesBeforePost(ds); };
-    pr->beforeDelete = [this](data::Dataset &ds) { ProfesionesBeforeDelete(ds); };
-    pr->afterPost = [this](data::Dataset &ds) { ProfesionesAfterPost(ds); };
-    dm.Calendari->beforeDelete = [this](data::Dataset &ds) { CalendariBeforeDelete(ds); };
-    dm.Calendari->afterPost = [this](data::Dataset &ds) { CalendariAfterPost(ds); };
+    pr->onNewRecord += [this](data::Dataset &ds) { ProfesionesNewRecord(ds); };
+    pr->beforePost += [this](data::Dataset &ds) { ProfesionesBeforePost(ds); };
+    pr->beforeDelete += [this](data::Dataset &ds) { ProfesionesBeforeDelete(ds); };
+    pr->afterPost += [this](data::Dataset &ds) { ProfesionesAfterPost(ds); };
+    dm.Calendari->beforeDelete += [this](data::Dataset &ds) { CalendariBeforeDelete(ds); };
+    dm.Calendari->afterPost += [this](data::Dataset &ds) { CalendariAfterPost(ds); };
     for (data::Table *a : {dm.Anticipos, dm.AnticiposAux})
-        a->beforeDelete = [this](data::Dataset &ds) { AnticiposBeforeDelete(ds); };
-    dm.FormacionPRL->onNewRecord = [this](data::Dataset &ds) { SeguridadNewRecord(ds, QStringLiteral("F")); };
-    dm.RecMedico->onNewRecord = [this](data::Dataset &ds) { SeguridadNewRecord(ds, QStringLiteral("M")); };
-    dm.FormacionPRL->onCalcFields = [this](data::Dataset &ds) { OrdenCalcFields(ds, *m_ss, QStringLiteral("F")); };
-    dm.RecMedico->onCalcFields = [this](data::Dataset &ds) { OrdenCalcFields(ds, *m_ss, QStringLiteral("M")); };
-    dm.EPI->onCalcFields = [this](data::Dataset &ds) { OrdenCalcFields(ds, *m_epi, {}); };
+        a->beforeDelete += [this](data::Dataset &ds) { AnticiposBeforeDelete(ds); };
+    dm.FormacionPRL->onNewRecord += [this](data::Dataset &ds) { SeguridadNewRecord(ds, QStringLiteral("F")); };
+    dm.RecMedico->onNewRecord += [this](data::Dataset &ds) { SeguridadNewRecord(ds, QStringLiteral("M")); };
+    dm.FormacionPRL->onCalcFields += [this](data::Dataset &ds) { OrdenCalcFields(ds, *m_ss, QStringLiteral("F")); };
+    dm.RecMedico->onCalcFields += [this](data::Dataset &ds) { OrdenCalcFields(ds, *m_ss, QStringLiteral("M")); };
+    dm.EPI->onCalcFields += [this](data::Dataset &ds) { OrdenCalcFields(ds, *m_epi, {}); };
 }
 
 } // namespace workreports

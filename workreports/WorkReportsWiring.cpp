@@ -35,28 +35,8 @@ void lookup(data::Dataset *ds, const char *name, FieldType type, int size, const
                            QLatin1String(result));
 }
 
-// Calculated and lookup fields are declared with their datasets closed: those datasets and
-// every detail under them close (details first) and open again afterwards, masters first.
 void declaraCampos(TDMGeneral &dm)
 {
-    const std::set<data::Dataset *> cambian{
-        dm.Partes, dm.PartesAux, dm.PartesdeFactura, dm.PartesPersonal, dm.PartesPersonalAux, dm.ControlPersonal,
-        dm.ParteMaterial, dm.ParteMaterialAux, dm.ParteIndustriales, dm.ParteIndustrialesAux, dm.TrabajoInd,
-        dm.ResumenCategoria, dm.Personal, dm.PersonalAux, dm.Profesiones, dm.FormacionPRL, dm.RecMedico, dm.EPI};
-    auto afectado = [&](data::Dataset *ds) {
-        for (data::Dataset *d = ds; d; d = d->masterSource())
-            if (cambian.count(d))
-                return true;
-        return false;
-    };
-    const std::vector<data::Dataset *> todos = dm.Datasets();
-    std::vector<data::Dataset *> reabrir;
-    for (auto it = todos.rbegin(); it != todos.rend(); ++it)
-        if ((*it)->active() && afectado(*it)) {
-            (*it)->close();
-            reabrir.push_back(*it);
-        }
-
     const auto C = FieldType::Currency;
     lookup(dm.Partes, "DENOMIN", FieldType::String, 42, "NOBRA", dm.DenomObras, "NUMP", "DENOM");
     lookup(dm.Partes, "TIPOOBRA", FieldType::String, 1, "NOBRA", dm.DenomObras, "NUMP", "TIPO");
@@ -110,76 +90,73 @@ void declaraCampos(TDMGeneral &dm)
     for (data::Dataset *ds : {static_cast<data::Dataset *>(dm.FormacionPRL), static_cast<data::Dataset *>(dm.RecMedico),
                               static_cast<data::Dataset *>(dm.EPI)})
         calc(ds, "ORD", FieldType::Integer);
-
-    for (auto it = reabrir.rbegin(); it != reabrir.rend(); ++it)
-        (*it)->open();
 }
 
 void enganchaPartes(TDMGeneral &dm, ReglasPartes &r)
 {
     using D = data::Dataset;
     using F = data::Field;
-    dm.Partes->onNewRecord = [&r](D &ds) { r.PartesNewRecord(ds); };
-    dm.Partes->beforeInsert = [&r](D &ds) { r.PartesBeforeInsert(ds); };
-    dm.Partes->afterInsert = [](D &) {
+    dm.Partes->onNewRecord += [&r](D &ds) { r.PartesNewRecord(ds); };
+    dm.Partes->beforeInsert += [&r](D &ds) { r.PartesBeforeInsert(ds); };
+    dm.Partes->afterInsert += [](D &) {
         if (VentanaPartes *v = VentanaActiva())
             v->EstadoParte(true);
     };
-    dm.Partes->afterCancel = [](D &) {
+    dm.Partes->afterCancel += [](D &) {
         if (VentanaPartes *v = VentanaActiva())
             v->EstadoParte(false);
     };
-    dm.Partes->beforePost = [&r](D &ds) { r.PartesBeforePost(ds); };
-    dm.Partes->afterPost = [&r](D &ds) { r.PartesAfterPost(ds); };
-    dm.Partes->beforeDelete = [&r](D &ds) { r.PartesBeforeDelete(ds); };
-    dm.Partes->afterDelete = [&r](D &ds) { r.PartesAfterDelete(ds); };
+    dm.Partes->beforePost += [&r](D &ds) { r.PartesBeforePost(ds); };
+    dm.Partes->afterPost += [&r](D &ds) { r.PartesAfterPost(ds); };
+    dm.Partes->beforeDelete += [&r](D &ds) { r.PartesBeforeDelete(ds); };
+    dm.Partes->afterDelete += [&r](D &ds) { r.PartesAfterDelete(ds); };
     dm.Partes->fieldByName(QStringLiteral("NOBRA")).onValidate = [&r](F &f) { r.PartesNOBRAValidate(f); };
-    dm.PartesAux->onCalcFields = [&r](D &ds) { r.PartesAuxCalcFields(ds); };
-    dm.PartesdeFactura->onCalcFields = [&r](D &ds) { r.PartesdeFacturaCalcFields(ds); };
-    dm.TotalParte->onNewRecord = [&r](D &ds) { r.TotalParteNewRecord(ds); };
-    dm.DataParte->onNewRecord = [&r](D &ds) { r.DataParteNewRecord(ds); };
+    dm.PartesAux->onCalcFields += [&r](D &ds) { r.PartesAuxCalcFields(ds); };
+    dm.PartesdeFactura->onCalcFields += [&r](D &ds) { r.PartesdeFacturaCalcFields(ds); };
+    dm.TotalParte->onNewRecord += [&r](D &ds) { r.TotalParteNewRecord(ds); };
+    dm.DataParte->onNewRecord += [&r](D &ds) { r.DataParteNewRecord(ds); };
 
     data::Table *pp = dm.PartesPersonal;
-    pp->onNewRecord = [&r](D &ds) { r.PartesPersonalNewRecord(ds); };
+    pp->onNewRecord += [&r](D &ds) { r.PartesPersonalNewRecord(ds); };
     pp->fieldByName(QStringLiteral("CODI")).onSetText = [&r](F &f, const QString &t) { r.PartesPersonalCODISetText(f, t); };
-    pp->onCalcFields = [&r](D &ds) { r.PartesPersonalCalcFields(ds); };
-    dm.PartesPersonalAux->onCalcFields = [&r](D &ds) { r.PartesPersonalCalcFields(ds); };
-    dm.ControlPersonal->onCalcFields = [](D &ds) {
+    pp->onCalcFields += [&r](D &ds) { r.PartesPersonalCalcFields(ds); };
+    dm.PartesPersonalAux->onCalcFields += [&r](D &ds) { r.PartesPersonalCalcFields(ds); };
+    dm.ControlPersonal->onCalcFields += [](D &ds) {
         ds.fieldByName(QStringLiteral("TOTHORAS"))
             .setAsFloat(ds.fieldByName(QStringLiteral("CANTHN")).asFloat() + ds.fieldByName(QStringLiteral("CANTHE")).asFloat());
     };
-    pp->beforeEdit = [&r](D &ds) { r.PartesPersonalBeforeEdit(ds); };
-    pp->beforePost = [&r](D &ds) { r.PartesPersonalBeforePost(ds); };
-    pp->beforeDelete = [&r](D &ds) { r.PartesPersonalBeforeDelete(ds); };
-    pp->afterPost = [&r](D &ds) { r.PartesPersonalAfterPost(ds); };
-    pp->afterDelete = [&r](D &ds) { r.PartesPersonalAfterDelete(ds); };
+    pp->beforeEdit += [&r](D &ds) { r.PartesPersonalBeforeEdit(ds); };
+    pp->beforePost += [&r](D &ds) { r.PartesPersonalBeforePost(ds); };
+    pp->beforeDelete += [&r](D &ds) { r.PartesPersonalBeforeDelete(ds); };
+    pp->afterPost += [&r](D &ds) { r.PartesPersonalAfterPost(ds); };
+    pp->afterDelete += [&r](D &ds) { r.PartesPersonalAfterDelete(ds); };
 
     data::Table *pm = dm.ParteMaterial;
-    pm->onNewRecord = [&r](D &ds) { r.ParteMaterialNewRecord(ds); };
+    pm->onNewRecord += [&r](D &ds) { r.ParteMaterialNewRecord(ds); };
     pm->fieldByName(QStringLiteral("CODMAT")).onSetText = [&r](F &f, const QString &t) { r.ParteMaterialCODMATSetText(f, t); };
     pm->fieldByName(QStringLiteral("PREUCOST")).onValidate = [&r](F &f) { r.ParteMaterialPREUCOSTValidate(f); };
-    pm->onCalcFields = [&r](D &ds) { r.ParteMaterialCalcFields(ds); };
-    dm.ParteMaterialAux->onCalcFields = [&r](D &ds) { r.ParteMaterialAuxCalcFields(ds); };
-    pm->beforeEdit = [&r](D &ds) { r.ParteMaterialBeforeEdit(ds); };
-    pm->beforePost = [&r](D &ds) { r.ParteMaterialBeforePost(ds); };
-    pm->afterPost = [&r](D &ds) { r.ParteMaterialAfterPost(ds); };
-    pm->beforeDelete = [&r](D &ds) { r.ParteMaterialBeforeDelete(ds); };
-    pm->afterDelete = [&r](D &ds) { r.ParteMaterialAfterDelete(ds); };
-    dm.ParteMaterialAux->beforeDelete = [&r](D &ds) { r.ParteMaterialAuxBeforeDelete(ds); };
+    pm->onCalcFields += [&r](D &ds) { r.ParteMaterialCalcFields(ds); };
+    dm.ParteMaterialAux->onCalcFields += [&r](D &ds) { r.ParteMaterialAuxCalcFields(ds); };
+    pm->beforeEdit += [&r](D &ds) { r.ParteMaterialBeforeEdit(ds); };
+    pm->beforePost += [&r](D &ds) { r.ParteMaterialBeforePost(ds); };
+    pm->afterPost += [&r](D &ds) { r.ParteMaterialAfterPost(ds); };
+    pm->beforeDelete += [&r](D &ds) { r.ParteMaterialBeforeDelete(ds); };
+    pm->afterDelete += [&r](D &ds) { r.ParteMaterialAfterDelete(ds); };
+    dm.ParteMaterialAux->beforeDelete += [&r](D &ds) { r.ParteMaterialAuxBeforeDelete(ds); };
 
     data::Table *pi = dm.ParteIndustriales;
-    pi->onNewRecord = [&r](D &ds) { r.ParteIndustrialesNewRecord(ds); };
+    pi->onNewRecord += [&r](D &ds) { r.ParteIndustrialesNewRecord(ds); };
     pi->fieldByName(QStringLiteral("CODPROV")).onSetText = [&r](F &f, const QString &t) { r.ParteIndustrialesCODPROVSetText(f, t); };
-    pi->onCalcFields = [&r](D &ds) { r.ParteIndustrialesCalcFields(ds); };
-    dm.ParteIndustrialesAux->onCalcFields = [&r](D &ds) { r.ParteIndustrialesCalcFields(ds); };
-    pi->beforeEdit = [&r](D &ds) { r.PartesPersonalBeforeEdit(ds); };
-    pi->beforeDelete = [&r](D &ds) { r.ParteIndustrialesBeforeDelete(ds); };
-    pi->afterPost = [&r](D &ds) { r.ParteIndustrialesAfterPost(ds); };
-    pi->afterDelete = [&r](D &ds) { r.ParteIndustrialesAfterDelete(ds); };
-    dm.TrabajoInd->onNewRecord = [&r](D &ds) { r.TrabajoIndNewRecord(ds); };
-    dm.TrabajoInd->beforePost = [&r](D &ds) { r.TrabajoIndBeforePost(ds); };
+    pi->onCalcFields += [&r](D &ds) { r.ParteIndustrialesCalcFields(ds); };
+    dm.ParteIndustrialesAux->onCalcFields += [&r](D &ds) { r.ParteIndustrialesCalcFields(ds); };
+    pi->beforeEdit += [&r](D &ds) { r.PartesPersonalBeforeEdit(ds); };
+    pi->beforeDelete += [&r](D &ds) { r.ParteIndustrialesBeforeDelete(ds); };
+    pi->afterPost += [&r](D &ds) { r.ParteIndustrialesAfterPost(ds); };
+    pi->afterDelete += [&r](D &ds) { r.ParteIndustrialesAfterDelete(ds); };
+    dm.TrabajoInd->onNewRecord += [&r](D &ds) { r.TrabajoIndNewRecord(ds); };
+    dm.TrabajoInd->beforePost += [&r](D &ds) { r.TrabajoIndBeforePost(ds); };
 
-    dm.ResumenCategoria->onCalcFields = [](D &ds) {
+    dm.ResumenCategoria->onCalcFields += [](D &ds) {
         const double cant = ds.fieldByName(QStringLiteral("CANT")).asFloat();
         ds.fieldByName(QStringLiteral("TOTCOST")).setAsCurrency(data::Currency::fromDouble(cant * ds.fieldByName(QStringLiteral("PCOST")).asFloat()));
         ds.fieldByName(QStringLiteral("TOTFACT")).setAsCurrency(data::Currency::fromDouble(cant * ds.fieldByName(QStringLiteral("PFACT")).asFloat()));

@@ -12,25 +12,20 @@ namespace works {
 
 void EnlazaDMGeneral(TDMGeneral &dm)
 {
-    for (data::Table *t : {dm.Obras, dm.ObrasAux, dm.DenomObras}) {
-        t->close();
-        // Year first, then counter: ordering by the NUMP field would put 999/2014 after
-        // 001/2026.
+    // Year first, then counter: ordering by the NUMP field would put 999/2014 after 001/2026.
+    for (data::Table *t : {dm.Obras, dm.ObrasAux, dm.DenomObras})
         t->setIndexName(QStringLiteral("NUMP"));
-    }
     if (!dm.Obras->findField(QStringLiteral("CODIGO")))
         DeclaraCamposObras(*dm.Obras);
     if (!dm.ObrasAux->findField(QStringLiteral("TIPOFICHAOBRA")))
         DeclaraCamposObrasAux(*dm.ObrasAux);
     TDMGeneral *g = &dm;
-    dm.Obras->onNewRecord = [g](data::Dataset &ds) { ObrasNewRecord(ds, *g->ObrasAux); };
+    dm.Obras->onNewRecord += [g](data::Dataset &ds) { ObrasNewRecord(ds, *g->ObrasAux); };
     EnlazaCodigoObraLibre(*dm.Obras, *dm.ObrasAux);
-    dm.Obras->onCalcFields = [g](data::Dataset &ds) { ObrasCalcFields(ds, *g->FichaObras, g->CarpetaObras); };
-    dm.ObrasAux->onCalcFields = [g](data::Dataset &ds) {
+    dm.Obras->onCalcFields += [g](data::Dataset &ds) { ObrasCalcFields(ds, *g->FichaObras, g->CarpetaObras); };
+    dm.ObrasAux->onCalcFields += [g](data::Dataset &ds) {
         ObrasAuxCalcFields(ds, *g->FichaObras, g->CarpetaObras, g->property("Tag").toInt());
     };
-    for (data::Table *t : {dm.DenomObras, dm.Obras, dm.ObrasAux})
-        t->open();
 
     OpenWorksContext ctx;
     ctx.carpetaObras = dm.CarpetaObras;

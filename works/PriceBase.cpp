@@ -690,10 +690,6 @@ void EnlazaBasePrecios(TDMGeneral &dm)
         r = new PriceBaseRules(dm);
 
     data::Table *descomp = dm.DBDescomp, *descompAux = dm.DBDescompAux, *partidas = dm.DBPartidas;
-    const bool wasOpen[] = {descompAux->active(), partidas->active(), descomp->active()};
-    descomp->close();
-    partidas->close();
-    descompAux->close();
 
     using data::FieldType;
     if (!partidas->findField(QStringLiteral("POS"))) {
@@ -740,37 +736,29 @@ void EnlazaBasePrecios(TDMGeneral &dm)
     auto capText = [r](data::Field &f, const QString &t) { r->DBCapitulosCAPSetText(f, t); };
     dm.DBCapitulos->fieldByName(kCap).onSetText = capText;
     dm.DBCapitulosCert->fieldByName(kCap).onSetText = capText;
-    dm.DBCapitulos->beforePost = [r](data::Dataset &ds) { r->DBCapitulosBeforePost(ds); };
-    dm.DBCapitulos->beforeDelete = [r](data::Dataset &ds) { r->DBCapitulosBeforeDelete(ds); };
+    dm.DBCapitulos->beforePost += [r](data::Dataset &ds) { r->DBCapitulosBeforePost(ds); };
+    dm.DBCapitulos->beforeDelete += [r](data::Dataset &ds) { r->DBCapitulosBeforeDelete(ds); };
     dm.DBCapitulosCert->setFilterCallback([r](data::Dataset &ds) { return r->DBCapitulosCertFilterRecord(ds); });
 
-    partidas->onNewRecord = [r](data::Dataset &ds) { r->DBPartidasNewRecord(ds); };
-    partidas->beforeInsert = [r](data::Dataset &ds) { r->DBPartidasBeforeInsert(ds); };
-    partidas->afterInsert = [r](data::Dataset &ds) { r->DBPartidasAfterInsert(ds); };
-    partidas->onCalcFields = [r](data::Dataset &ds) { r->DBPartidasCalcFields(ds); };
-    partidas->beforeDelete = [r](data::Dataset &ds) { r->DBPartidasBeforeDelete(ds); };
+    partidas->onNewRecord += [r](data::Dataset &ds) { r->DBPartidasNewRecord(ds); };
+    partidas->beforeInsert += [r](data::Dataset &ds) { r->DBPartidasBeforeInsert(ds); };
+    partidas->afterInsert += [r](data::Dataset &ds) { r->DBPartidasAfterInsert(ds); };
+    partidas->onCalcFields += [r](data::Dataset &ds) { r->DBPartidasCalcFields(ds); };
+    partidas->beforeDelete += [r](data::Dataset &ds) { r->DBPartidasBeforeDelete(ds); };
     auto priceValidate = [r](data::Field &f) { r->DBPartidasPREMOBValidate(f); };
     partidas->fieldByName(QStringLiteral("PREMOB")).onValidate = priceValidate;
     partidas->fieldByName(QStringLiteral("PREMAT")).onValidate = priceValidate;
 
-    descomp->onNewRecord = [r](data::Dataset &ds) { r->DBDescompNewRecord(ds); };
-    descomp->beforeInsert = [r](data::Dataset &ds) { r->DBDescompBeforeInsert(ds); };
-    descomp->afterInsert = [r](data::Dataset &ds) { r->DBDescompAfterInsert(ds); };
-    descomp->onCalcFields = [r](data::Dataset &ds) { r->DBDescompCalcFields(ds); };
+    descomp->onNewRecord += [r](data::Dataset &ds) { r->DBDescompNewRecord(ds); };
+    descomp->beforeInsert += [r](data::Dataset &ds) { r->DBDescompBeforeInsert(ds); };
+    descomp->afterInsert += [r](data::Dataset &ds) { r->DBDescompAfterInsert(ds); };
+    descomp->onCalcFields += [r](data::Dataset &ds) { r->DBDescompCalcFields(ds); };
     descomp->fieldByName(QStringLiteral("CODIGO")).onSetText = [r](data::Field &f, const QString &t) {
         r->DBDescompCODIGOSetText(f, t);
     };
-    descomp->afterPost = [r](data::Dataset &ds) { r->DBDescompAfterPost(ds); };
-    descomp->afterDelete = [r](data::Dataset &ds) { r->DBDescompAfterDelete(ds); };
-    descomp->beforeDelete = [r](data::Dataset &ds) { r->DBDescompBeforeDelete(ds); };
-
-    // The lines' view first: the items' computed column reads it.
-    if (wasOpen[0])
-        descompAux->open();
-    if (wasOpen[1])
-        partidas->open();
-    if (wasOpen[2])
-        descomp->open();
+    descomp->afterPost += [r](data::Dataset &ds) { r->DBDescompAfterPost(ds); };
+    descomp->afterDelete += [r](data::Dataset &ds) { r->DBDescompAfterDelete(ds); };
+    descomp->beforeDelete += [r](data::Dataset &ds) { r->DBDescompBeforeDelete(ds); };
 }
 
 } // namespace works

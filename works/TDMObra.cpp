@@ -61,11 +61,12 @@ const TableDef kTables[] = {
 TDMObra::TDMObra(const works::TDMObraEnlaces &enlaces, QObject *owner) : core::DataModule(QStringLiteral("DMObra"), owner), m_enlaces(enlaces)
 {
     buildComponents();
+    // The closed-budget check first: it runs before the other rules of a row.
+    wireCierre();
     wirePresup();
     wireMedicion();
     wireDescompuesto();
     wireFicha();
-    wireCierre();
     DataModuleCreate();
     // The other subsystems' rules on this module's datasets (certifications, costs, offers):
     // hooked on now, before any table opens.

@@ -57,15 +57,14 @@ void TDMObra::compruebaAbierto(const QString &numPre, bool borrando)
 
 void TDMObra::wireCierre()
 {
-    auto antes = [this](data::Dataset::Event &event, bool borrando, bool raizLibre) {
-        data::Dataset::Event previo = event;
-        event = [this, previo, borrando, raizLibre](data::Dataset &ds) {
+    // The module wires this first: the check runs before every other rule on the row, so
+    // nothing is written for a row of a closed budget.
+    auto antes = [this](data::Dataset::Events &event, bool borrando, bool raizLibre) {
+        event += [this, borrando, raizLibre](data::Dataset &ds) {
             // The root row carries the state itself: locking and unlocking write it.
             const bool hayFila = !borrando || !ds.isEmpty();
             if (hayFila && !(raizLibre && ds.fieldByName(QStringLiteral("NIVEL")).asInteger() == 0))
                 compruebaAbierto(ds["NUMPRE"].asString(), borrando);
-            if (previo)
-                previo(ds);
         };
     };
     // TotPresup is left out: it is the view the check itself reads the state through. So is

@@ -78,20 +78,20 @@ void TDMObra::wireDescompuesto()
     Totales->addCalcField(QStringLiteral("TOTVENTA"), FieldType::Float).setDisplayLabel(QStringLiteral("TOT.VENTA"));
     Totales->addCalcField(QStringLiteral("TOTCOST"), FieldType::Float).setDisplayLabel(QStringLiteral("TOT.COSTE"));
 
-    Descompuesto->afterOpen = [this](data::Dataset &ds) { DescompuestoAfterOpen(ds); };
-    Descompuesto->beforeInsert = [this](data::Dataset &ds) { DescompuestoBeforeInsert(ds); };
-    Descompuesto->onNewRecord = [this](data::Dataset &ds) { DescompuestoNewRecord(ds); };
-    Descompuesto->onCalcFields = [this](data::Dataset &ds) { DescompuestoCalcFields(ds); };
-    Descompuesto->afterPost = [this](data::Dataset &ds) { DescompuestoAfterPost(ds); };
-    Descompuesto->beforeDelete = [this](data::Dataset &ds) { DescompuestoBeforeDelete(ds); };
-    Descompuesto->afterDelete = [this](data::Dataset &ds) { DescompuestoAfterDelete(ds); };
-    DescompuestoAux->onCalcFields = [this](data::Dataset &ds) { DescompuestoAuxCalcFields(ds); };
-    Totales->onCalcFields = [this](data::Dataset &ds) { TotalesCalcFields(ds); };
-    Conceptos->onNewRecord = [this](data::Dataset &ds) { ConceptosNewRecord(ds); };
-    Conceptos->afterOpen = [](data::Dataset &ds) {
+    Descompuesto->afterOpen += [this](data::Dataset &ds) { DescompuestoAfterOpen(ds); };
+    Descompuesto->beforeInsert += [this](data::Dataset &ds) { DescompuestoBeforeInsert(ds); };
+    Descompuesto->onNewRecord += [this](data::Dataset &ds) { DescompuestoNewRecord(ds); };
+    Descompuesto->onCalcFields += [this](data::Dataset &ds) { DescompuestoCalcFields(ds); };
+    Descompuesto->afterPost += [this](data::Dataset &ds) { DescompuestoAfterPost(ds); };
+    Descompuesto->beforeDelete += [this](data::Dataset &ds) { DescompuestoBeforeDelete(ds); };
+    Descompuesto->afterDelete += [this](data::Dataset &ds) { DescompuestoAfterDelete(ds); };
+    DescompuestoAux->onCalcFields += [this](data::Dataset &ds) { DescompuestoAuxCalcFields(ds); };
+    Totales->onCalcFields += [this](data::Dataset &ds) { TotalesCalcFields(ds); };
+    Conceptos->onNewRecord += [this](data::Dataset &ds) { ConceptosNewRecord(ds); };
+    Conceptos->afterOpen += [](data::Dataset &ds) {
         data::SetDisplayLabels(ds, {{"DESCRIP", "DESCRIPCION"}, {"PORCEN", "% "}, {"ACUMULA", "AC."}, {"IMPORT", "IMPORTE"}});
     };
-    Conceptos->beforeDelete = [this](data::Dataset &ds) { ConceptosBeforeDelete(ds); };
+    Conceptos->beforeDelete += [this](data::Dataset &ds) { ConceptosBeforeDelete(ds); };
 }
 
 void TDMObra::DescompuestoAfterOpen(data::Dataset &ds)

@@ -52,28 +52,28 @@ const char *const kPercentFields[] = {"BENIND", "BENPTO", "IVA", "EXENTAIVA", "G
 
 void TDMObra::wireFicha()
 {
-    FitObra->onNewRecord = [this](data::Dataset &ds) { FitObraNewRecord(ds); };
-    FitObra->beforeInsert = [this](data::Dataset &ds) { FitObraBeforeInsert(ds); };
-    FitObra->beforePost = [this](data::Dataset &ds) { FitObraBeforePost(ds); };
-    FitObra->afterPost = [this](data::Dataset &ds) { FitObraAfterPost(ds); };
-    FitObra->beforeDelete = [this](data::Dataset &ds) { FitObraBeforeDelete(ds); };
-    FitObra->afterOpen = [this](data::Dataset &ds) {
+    FitObra->onNewRecord += [this](data::Dataset &ds) { FitObraNewRecord(ds); };
+    FitObra->beforeInsert += [this](data::Dataset &ds) { FitObraBeforeInsert(ds); };
+    FitObra->beforePost += [this](data::Dataset &ds) { FitObraBeforePost(ds); };
+    FitObra->afterPost += [this](data::Dataset &ds) { FitObraAfterPost(ds); };
+    FitObra->beforeDelete += [this](data::Dataset &ds) { FitObraBeforeDelete(ds); };
+    FitObra->afterOpen += [this](data::Dataset &ds) {
         ds.fieldByName(QStringLiteral("RESPONS")).onSetText = [this](data::Field &f, const QString &t) {
             FitObraRESPONSSetText(f, t);
         };
     };
-    SubCont->onNewRecord = [this](data::Dataset &ds) { SubContNewRecord(ds); };
-    SubCont->beforeDelete = [this](data::Dataset &ds) { SubContBeforeDelete(ds); };
-    SubCont->afterOpen = [this](data::Dataset &ds) {
+    SubCont->onNewRecord += [this](data::Dataset &ds) { SubContNewRecord(ds); };
+    SubCont->beforeDelete += [this](data::Dataset &ds) { SubContBeforeDelete(ds); };
+    SubCont->afterOpen += [this](data::Dataset &ds) {
         data::SetDisplayLabels(ds, {{"NOMBRE", "SUBCONTRATISTA"}, {"TIPO", "TIPO SUBCONTRATA"}});
         ds.fieldByName(QStringLiteral("CODI")).onSetText = [this](data::Field &f, const QString &t) { SubContCODISetText(f, t); };
     };
-    Segur->onNewRecord = [this](data::Dataset &ds) { SegurNewRecord(ds); };
-    DetSuperficies->afterOpen = [](data::Dataset &ds) { data::SetDisplayLabels(ds, {{"DESCPLANTA", "DESCRIPCION"}}); };
+    Segur->onNewRecord += [this](data::Dataset &ds) { SegurNewRecord(ds); };
+    DetSuperficies->afterOpen += [](data::Dataset &ds) { data::SetDisplayLabels(ds, {{"DESCPLANTA", "DESCRIPCION"}}); };
     DetSuperficies->addCalcField(QStringLiteral("TOTSUP"), data::FieldType::Float).setDisplayLabel(QStringLiteral("TOTAL"));
-    DetSuperficies->onNewRecord = [this](data::Dataset &ds) { DetSuperficiesNewRecord(ds); };
-    DetSuperficies->onCalcFields = [this](data::Dataset &ds) { DetSuperficiesCalcFields(ds); };
-    DetSuperficies->afterPost = [this](data::Dataset &ds) { DetSuperficiesAfterPost(ds); };
+    DetSuperficies->onNewRecord += [this](data::Dataset &ds) { DetSuperficiesNewRecord(ds); };
+    DetSuperficies->onCalcFields += [this](data::Dataset &ds) { DetSuperficiesCalcFields(ds); };
+    DetSuperficies->afterPost += [this](data::Dataset &ds) { DetSuperficiesAfterPost(ds); };
 }
 
 void TDMObra::FitObraBeforeInsert(data::Dataset &) {}

@@ -44,15 +44,15 @@ void TDMObra::wireMedicion()
     Medicion->addCalcField(QStringLiteral("TOTALMED"), FieldType::Float);
     MedicionAux->addCalcField(QStringLiteral("TOTLIN"), FieldType::Float);
 
-    Medicion->afterOpen = [this](data::Dataset &ds) { MedicionAfterOpen(ds); };
-    Medicion->beforeInsert = [this](data::Dataset &ds) { MedicionBeforeInsert(ds); };
-    Medicion->onNewRecord = [this](data::Dataset &ds) { MedicionNewRecord(ds); };
-    Medicion->beforePost = [this](data::Dataset &ds) { MedicionBeforePost(ds); };
-    Medicion->afterPost = [this](data::Dataset &ds) { MedicionAfterPost(ds); };
-    Medicion->afterDelete = [this](data::Dataset &ds) { MedicionAfterPost(ds); };
-    Medicion->beforeDelete = [this](data::Dataset &ds) { MedicionBeforeDelete(ds); };
-    Medicion->onCalcFields = [this](data::Dataset &ds) { MedicionCalcFields(ds); };
-    MedicionAux->onCalcFields = [this](data::Dataset &ds) { MedicionAuxCalcFields(ds); };
+    Medicion->afterOpen += [this](data::Dataset &ds) { MedicionAfterOpen(ds); };
+    Medicion->beforeInsert += [this](data::Dataset &ds) { MedicionBeforeInsert(ds); };
+    Medicion->onNewRecord += [this](data::Dataset &ds) { MedicionNewRecord(ds); };
+    Medicion->beforePost += [this](data::Dataset &ds) { MedicionBeforePost(ds); };
+    Medicion->afterPost += [this](data::Dataset &ds) { MedicionAfterPost(ds); };
+    Medicion->afterDelete += [this](data::Dataset &ds) { MedicionAfterPost(ds); };
+    Medicion->beforeDelete += [this](data::Dataset &ds) { MedicionBeforeDelete(ds); };
+    Medicion->onCalcFields += [this](data::Dataset &ds) { MedicionCalcFields(ds); };
+    MedicionAux->onCalcFields += [this](data::Dataset &ds) { MedicionAuxCalcFields(ds); };
 }
 
 void TDMObra::MedicionAfterOpen(data::Dataset &ds)

@@ -156,20 +156,20 @@ void TDMObra::wirePresup()
         calc(PresupAux, name);
     calc(CapitulosPresup, "POSCAP", FieldType::String, 3);
 
-    Presup->beforeOpen = [this](data::Dataset &ds) { PresupBeforeOpen(ds); };
-    Presup->afterOpen = [this](data::Dataset &ds) { PresupAfterOpen(ds); };
-    Presup->beforeInsert = [this](data::Dataset &ds) { PresupBeforeInsert(ds); };
-    Presup->onNewRecord = [this](data::Dataset &ds) { PresupNewRecord(ds); };
-    Presup->onCalcFields = [this](data::Dataset &ds) { PresupCalcFields(ds); };
-    Presup->beforePost = [this](data::Dataset &ds) { PresupBeforePost(ds); };
-    Presup->afterPost = [this](data::Dataset &ds) { PresupAfterPost(ds); };
-    Presup->beforeDelete = [this](data::Dataset &ds) { PresupBeforeDelete(ds); };
-    Presup->afterDelete = [this](data::Dataset &ds) { PresupAfterDelete(ds); };
-    PresupCalculs->onCalcFields = [this](data::Dataset &ds) { PresupCalculsCalcFields(ds); };
-    PresupAux->onCalcFields = [this](data::Dataset &ds) { PresupAuxCalcFields(ds); };
-    CapitulosPresup->onCalcFields = [this](data::Dataset &ds) { CapitulosPresupCalcFields(ds); };
-    PointerPresup->beforeDelete = [this](data::Dataset &ds) { PointerPresupBeforeDelete(ds); };
-    PresupAux->beforeDelete = [this](data::Dataset &ds) { PresupAuxBeforeDelete(ds); };
+    Presup->beforeOpen += [this](data::Dataset &ds) { PresupBeforeOpen(ds); };
+    Presup->afterOpen += [this](data::Dataset &ds) { PresupAfterOpen(ds); };
+    Presup->beforeInsert += [this](data::Dataset &ds) { PresupBeforeInsert(ds); };
+    Presup->onNewRecord += [this](data::Dataset &ds) { PresupNewRecord(ds); };
+    Presup->onCalcFields += [this](data::Dataset &ds) { PresupCalcFields(ds); };
+    Presup->beforePost += [this](data::Dataset &ds) { PresupBeforePost(ds); };
+    Presup->afterPost += [this](data::Dataset &ds) { PresupAfterPost(ds); };
+    Presup->beforeDelete += [this](data::Dataset &ds) { PresupBeforeDelete(ds); };
+    Presup->afterDelete += [this](data::Dataset &ds) { PresupAfterDelete(ds); };
+    PresupCalculs->onCalcFields += [this](data::Dataset &ds) { PresupCalculsCalcFields(ds); };
+    PresupAux->onCalcFields += [this](data::Dataset &ds) { PresupAuxCalcFields(ds); };
+    CapitulosPresup->onCalcFields += [this](data::Dataset &ds) { CapitulosPresupCalcFields(ds); };
+    PointerPresup->beforeDelete += [this](data::Dataset &ds) { PointerPresupBeforeDelete(ds); };
+    PresupAux->beforeDelete += [this](data::Dataset &ds) { PresupAuxBeforeDelete(ds); };
 }
 
 // --- Calculated fields ------------------------------------------------------------------------

@@ -139,10 +139,8 @@ void EnlazaCodigoObraLibre(data::Dataset &obras, data::Dataset &obrasAux)
     obras.setProperty("bvCodigoObraLibre", true);
     auto lock = std::make_shared<CodigoObraLock>();
     lock->aux = &obrasAux;
-    auto beforePost = obras.beforePost;
-    obras.beforePost = [beforePost, lock](data::Dataset &ds) {
-        if (beforePost)
-            beforePost(ds);
+    // After the register's other rules on the row: the code is settled last, under the lock.
+    obras.beforePost += [lock](data::Dataset &ds) {
         if (ds.state() != data::DatasetState::Insert)
             return;
         lock->release();   // a post that failed earlier left it
@@ -160,18 +158,8 @@ void EnlazaCodigoObraLibre(data::Dataset &obras, data::Dataset &obrasAux)
             throw;
         }
     };
-    auto afterPost = obras.afterPost;
-    obras.afterPost = [afterPost, lock](data::Dataset &ds) {
-        lock->release();
-        if (afterPost)
-            afterPost(ds);
-    };
-    auto afterCancel = obras.afterCancel;
-    obras.afterCancel = [afterCancel, lock](data::Dataset &ds) {
-        lock->release();
-        if (afterCancel)
-            afterCancel(ds);
-    };
+    obras.afterPost += [lock](data::Dataset &) { lock->release(); };
+    obras.afterCancel += [lock](data::Dataset &) { lock->release(); };
 }
 
 void ObrasNewRecord(data::Dataset &obras, data::Dataset &obrasAux, const QDate &today)

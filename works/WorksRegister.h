@@ -8,8 +8,8 @@
 //
 //     Obras->setIndexName("NUMP");                 // the tag: year first, then counter
 //     works::DeclaraCamposObras(*Obras);           // while the dataset is closed
-//     Obras->onNewRecord = [this](data::Dataset &ds) { works::ObrasNewRecord(ds, *ObrasAux); };
-//     Obras->onCalcFields = [this](data::Dataset &ds) {
+//     Obras->onNewRecord += [this](data::Dataset &ds) { works::ObrasNewRecord(ds, *ObrasAux); };
+//     Obras->onCalcFields += [this](data::Dataset &ds) {
 //         works::ObrasCalcFields(ds, *FichaObras, CarpetaObras);
 //     };
 //

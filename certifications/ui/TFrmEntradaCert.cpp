@@ -438,7 +438,7 @@ TFrmMediCert::TFrmMediCert(certifications::EntradaCertificacion &entrada, int nu
     m_presupuesto->addCalcField(QStringLiteral("TOTLIN"), data::FieldType::Float);
     m_presupuesto->addCalcField(QStringLiteral("TOTAGRUP"), data::FieldType::String, 15);
     m_presupuesto->addCalcField(QStringLiteral("TOTALMED"), data::FieldType::Float);
-    m_presupuesto->onCalcFields = [&obra](data::Dataset &ds) { obra.MedicionCalcFields(ds); };
+    m_presupuesto->onCalcFields += [&obra](data::Dataset &ds) { obra.MedicionCalcFields(ds); };
     if (!obra.MedicionAux->active())
         obra.MedicionAux->open();
     m_presupuesto->open();

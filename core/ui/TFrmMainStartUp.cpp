@@ -177,9 +177,7 @@ StartUpSession StartUp(const StartUpOptions &options)
     // 4. The data modules. A creation that fails ends the start here.
     StartUpHost host(options, splash.get(), session);
     try {
-        session.general = std::make_unique<TDMGeneral>(options.programFolder, &host);
-        if (options.wireGeneral)
-            options.wireGeneral(*session.general);
+        session.general = std::make_unique<TDMGeneral>(options.programFolder, options.wireGeneral, &host);
         if (options.createReports)
             session.reports = options.createReports(*session.general);
     } catch (const core::ProgramEnd &end) {

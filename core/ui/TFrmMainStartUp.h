@@ -25,8 +25,8 @@ struct StartUpOptions {
     platform::ProgramVersion running = platform::compiledVersion();
     // Makes the reports data module (owned by the caller's session); null: none.
     std::function<std::unique_ptr<QObject>(TDMGeneral &)> createReports;
-    // Ties the subsystems above the core to the general module, right after it is created
-    // (before the reports module); null: nothing to tie.
+    // Ties the subsystems above the core to the general module while it is created: after
+    // its datasets are built, before they open; null: nothing to tie.
     std::function<void(TDMGeneral &)> wireGeneral;
     // Gives the main window the commands of the subsystems above the core, once it exists
     // and before it is shown; null: none.

@@ -393,7 +393,7 @@ void ReindexarTodasLasObras(TDMGeneral &dm, const ReindexaCallback &progress)
     freeReportTables(informes);
     ProgressWindow window;
     data::Table *obras = dm.Obras;
-    const data::Dataset::Event afterScroll = obras->afterScroll;
+    const data::Dataset::Events afterScroll = obras->afterScroll;
     QStringList sinTerminar;
     RebuildReport report;
     const QString root = core::AddBackslash(dm.CarpetaObras);

@@ -579,16 +579,11 @@ bool MuestraMateriales(QMdiArea *area, TDMGeneral &dm, const QString &codigo, bo
         // The answer is whether the material was saved while the card was up.
         bool guardado = false;
         data::Table &m = *dm.Materiales;
-        auto antes = m.afterPost;
-        m.afterPost = [&guardado, antes](data::Dataset &ds) {
-            if (antes)
-                antes(ds);
-            guardado = true;
-        };
+        const int guarda = m.afterPost.add([&guardado](data::Dataset &) { guardado = true; });
         if (nuevo)
             QMetaObject::invokeMethod(w, [&dm] { RunDataAction([&dm] { dm.Materiales->append(); }); }, Qt::QueuedConnection);
         d.exec();
-        m.afterPost = antes;
+        m.afterPost.remove(guarda);
         return guardado;
     }
     HourglassGuard wait;

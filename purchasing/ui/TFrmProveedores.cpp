@@ -117,8 +117,8 @@ TFrmProveedores::TFrmProveedores(TDMGeneral &dm, QWidget *parent) : ThirdPartyCa
                        QStringLiteral("CODI"), QStringLiteral("DESCRIPCIO"));
     mat.setIndexFieldNames(QStringLiteral("CODIPRO;CODMAT"));
     mat.setMasterSource(p, QStringLiteral("CODI"));
-    mat.beforeInsert = [](data::Dataset &) { data::Abort(); };
-    mat.beforeDelete = [](data::Dataset &ds) {
+    mat.beforeInsert += [](data::Dataset &) { data::Abort(); };
+    mat.beforeDelete += [](data::Dataset &ds) {
         if (!data::prompt().confirm(QStringLiteral("¿ Desea borrar el material ")
                                     + ds.fieldByName(QStringLiteral("DESCRIPCIO")).asString().trimmed() + QStringLiteral(" ?")))
             data::Abort();

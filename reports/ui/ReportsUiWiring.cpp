@@ -16,12 +16,15 @@ namespace reports {
 
 void WireGeneral(TDMGeneral &dm)
 {
-    try {
-        SiembraCatalogoInformes(dm);
-    } catch (const std::exception &e) {
-        // The program runs without the shipped reports; the catalogue page can link them later.
-        qWarning("Informes: %s", e.what());
-    }
+    // A fresh database gets the shipped reports once its company rows can be read.
+    dm.afterOpen += [](TDMGeneral &g) {
+        try {
+            SiembraCatalogoInformes(g);
+        } catch (const std::exception &e) {
+            // The program runs without the shipped reports; the catalogue page can link them later.
+            qWarning("Informes: %s", e.what());
+        }
+    };
 }
 
 void WireMainWindow(TFrmMain &main, TDMGeneral &dm)

@@ -32,7 +32,7 @@ TFrmCategorias::TFrmCategorias(TDMGeneral &dm, bool conBarra, QWidget *parent) :
     m_categoriasAux->open();
     data::Table *c = m_categorias.get();
     data::Table *aux = m_categoriasAux.get();
-    c->beforePost = [](data::Dataset &ds) {
+    c->beforePost += [](data::Dataset &ds) {
         if (ds.fieldByName(QStringLiteral("CATEG")).asString().trimmed().isEmpty()) {
             data::prompt().error(QStringLiteral("El codigo no puede estar en blanco. \r\nPor favor, repita"),
                                  data::caption::ErrorDatos);
@@ -60,8 +60,8 @@ TFrmCategorias::TFrmCategorias(TDMGeneral &dm, bool conBarra, QWidget *parent) :
     // Whatever the window stores or deletes, the general module's list of categories (the
     // cards' category combos) shows it.
     auto relee = [&dm](data::Dataset &) { dm.Categorias->refresh(); };
-    c->afterPost = relee;
-    c->afterDelete = relee;
+    c->afterPost += relee;
+    c->afterDelete += relee;
 
     Mantenimiento = new widgets::MaintenanceWindow(this, c);
     // Categories have no printout of their own.

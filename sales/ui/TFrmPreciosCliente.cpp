@@ -42,15 +42,15 @@ TFrmPreciosCliente::TFrmPreciosCliente(TDMGeneral &dm, QWidget *parent) : TMdiCh
     p.fieldByName(QStringLiteral("PRECIO")).setDisplayFormat(QStringLiteral("###,###,##0.00"));
     p.fieldByName(QStringLiteral("FECAPLIC")).setDisplayLabel(QStringLiteral("FEC.APLIC."));
     p.fieldByName(QStringLiteral("CODCATE")).setVisible(false);
-    p.afterPost = [this](data::Dataset &) { m_modificado = true; };
-    p.beforeDelete = [](data::Dataset &) {
+    p.afterPost += [this](data::Dataset &) { m_modificado = true; };
+    p.beforeDelete += [](data::Dataset &) {
         if (!data::prompt().confirm(QStringLiteral("¿ Desea eliminar la categoría seleccionada para este Cliente ?"),
                                     data::caption::Pregunta))
             data::Abort();
     };
-    p.afterDelete = [this](data::Dataset &) { m_modificado = true; };
+    p.afterDelete += [this](data::Dataset &) { m_modificado = true; };
     // The list holds the categories there are: no rows are added by hand.
-    p.beforeInsert = [](data::Dataset &) { data::Abort(); };
+    p.beforeInsert += [](data::Dataset &) { data::Abort(); };
 
     // The client, read-only: the card chooses it.
     CodigoEdt = new QLineEdit(this);

@@ -644,8 +644,7 @@ TEST_F(CertWindow, ItemsAndChaptersOfTheCertificationAndTheirRefusals)
     // F3 on its code: an item of the price base gives code, texts and prices; its lines are
     // refused, the item has its own.
     {
-        TDMGeneral &g = *DMGeneral;
-        works::EnlazaBasePrecios(g);
+        TDMGeneral &g = *DMGeneral;   // the program wired its price base
         g.DBCapitulos->append();
         g.DBCapitulos->fieldByName("CAP").setAsString("01");
         g.DBCapitulos->fieldByName("DESCAP").setAsString("Albañilería");

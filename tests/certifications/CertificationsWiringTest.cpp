@@ -16,7 +16,7 @@ int g_newCertRows = 0;
 // A certification rule as a later subsystem writes one: a default on a new certification row.
 void sampleCertificationRule(works::TDMObra &obra)
 {
-    obra.Certific->onNewRecord = [](data::Dataset &ds) {
+    obra.Certific->onNewRecord += [](data::Dataset &ds) {
         ++g_newCertRows;
         ds.fieldByName(QStringLiteral("NUMPRE")).setAsString(QStringLiteral("0001"));
     };

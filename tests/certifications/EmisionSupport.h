@@ -83,8 +83,7 @@ struct Modulos {
 
     Modulos(const QString &rootPath, const QString &carpeta)
     {
-        dm = std::make_unique<TDMGeneral>(rootPath);
-        sales::WireGeneral(*dm);
+        dm = std::make_unique<TDMGeneral>(rootPath, sales::WireGeneral);
         works::TDMObraEnlaces enlaces;
         enlaces.configuracion = dm->Configuracion;
         obra = std::make_unique<TDMObra>(enlaces);

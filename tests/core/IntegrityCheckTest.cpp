@@ -64,7 +64,7 @@ protected:
         data::Table &obras = ds("Obras");
         obras.addCalcField("TIPOBRAFICHA", data::FieldType::String, 1);
         obras.addCalcField("CLIENTE", data::FieldType::String, 5);
-        obras.onCalcFields = [this](data::Dataset &d) {
+        obras.onCalcFields += [this](data::Dataset &d) {
             const auto card = cards.find(d.fieldByName("NUMP").asString());
             d.fieldByName("TIPOBRAFICHA").setAsString(card == cards.end() ? QString() : card->second.first);
             d.fieldByName("CLIENTE").setAsString(card == cards.end() ? QString() : card->second.second);
@@ -271,7 +271,7 @@ TEST_F(IntegrityCheckTest, ARefusedPostingEndsTheRunWithShowDeletedOff)
     ds("PartesAux").first();
     ds("PartesAux").deleteRecord();
     row("PartesPersonalAux", {{"NUMPART", 7}, {"NOBRA", "001/2024"}, {"NUMPRE", "0009"}, {"TIPO", "A"}, {"DATA", kDay}});
-    ds("PartesPersonalAux").beforePost = [](data::Dataset &) { throw data::DataError("Registro bloqueado"); };
+    ds("PartesPersonalAux").beforePost += [](data::Dataset &) { throw data::DataError("Registro bloqueado"); };
     data::PromptScope scope(answers);
     EXPECT_THROW(check().run({.DetPartes = true}), data::DataError);
     EXPECT_FALSE(conn->showDeleted());

@@ -262,7 +262,7 @@ TEST_F(PimbrelData, CopyRecord)
     auto source = makeObras();
     source->close();
     source->addCalcField("TITULO", data::FieldType::String, 60);
-    source->onCalcFields = [](data::Dataset &ds) {
+    source->onCalcFields += [](data::Dataset &ds) {
         ds["TITULO"].setAsString(ds["NUMP"].asString() + " " + ds["DENOM"].asString());
     };
     source->open();
@@ -309,7 +309,7 @@ TEST_F(PimbrelData, CopyRecordWithAllFieldsTakesCalculatedOnes)
     auto source = makeObras();
     source->close();
     source->addCalcField("TITULO", data::FieldType::String, 60);
-    source->onCalcFields = [](data::Dataset &ds) {
+    source->onCalcFields += [](data::Dataset &ds) {
         ds["TITULO"].setAsString(ds["NUMP"].asString() + " " + ds["DENOM"].asString());
     };
     source->open();

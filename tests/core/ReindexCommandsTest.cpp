@@ -224,7 +224,7 @@ TEST_F(Reindex, CancelInOneWorksNamesItAndTheNextWorksIsStillRebuilt)
     workstest::addObra(*dm->Obras, "001/2026", "Casa", true, "Casa");
     workstest::addObra(*dm->Obras, "002/2026", "Otra", true, "Otra");
     int afterScroll = 0;
-    dm->Obras->afterScroll = [&](data::Dataset &) { ++afterScroll; };
+    dm->Obras->afterScroll += [&](data::Dataset &) { ++afterScroll; };
 
     answers.answer(data::Answer::Yes);
     ReindexarTodasLasObras(*dm, recording(3));   // no Defs_Fox: Casa is the first rebuild

@@ -46,7 +46,7 @@ TEST_P(BulkRows, DeletesTheRowsOfTheRangeOrFilterOnlyWithTheRulesOfEachDelete)
     t.open();
     fill(t);
     QList<int> deletedByRule, seenBefore;
-    t.beforeDelete = [&](Dataset &ds) { deletedByRule << ds["NUMPART"].asInteger(); };
+    t.beforeDelete += [&](Dataset &ds) { deletedByRule << ds["NUMPART"].asInteger(); };
 
     t.setIndexFieldNames("NOBRA;NUMPART");
     t.setRange({"A"});
@@ -72,7 +72,7 @@ TEST_P(BulkRows, ARefusedDeleteStopsTheWorkAndKeepsTheRestOfTheRows)
     Table t(*conn, "Partes.dbf", "Partes");
     t.open();
     fill(t);
-    t.beforeDelete = [](Dataset &ds) {
+    t.beforeDelete += [](Dataset &ds) {
         if (ds["NUMPART"].asInteger() == 3)
             Abort();
     };
@@ -123,7 +123,7 @@ TEST_P(BulkRows, ReKeysEveryRowOfTheRangeAndPassesOverARowThatKeepsItsKey)
     EXPECT_EQ(numbers(t), QList<int>({2}));
 
     // A change refused by the post rule leaves no row half edited.
-    t.beforePost = [](Dataset &) { Abort(); };
+    t.beforePost += [](Dataset &) { Abort(); };
     EXPECT_THROW(rekeyRows(t, [](Dataset &ds) { ds["NOBRA"].setAsString("E"); }), AbortError);
     EXPECT_EQ(t.state(), DatasetState::Browse);
     EXPECT_EQ(t["NOBRA"].asString(), QString("C"));

@@ -38,14 +38,14 @@ TEST_P(RowReadTest, OtherRowsReadWithoutMovingOrScrollEvents)
 {
     Table t(*conn, "Lineas.dbf");
     t.addCalcField("DOBLE", FieldType::Float);
-    t.onCalcFields = [](Dataset &ds) { ds["DOBLE"].setAsFloat(ds["CANT"].asFloat() * 2); };
+    t.onCalcFields += [](Dataset &ds) { ds["DOBLE"].setAsFloat(ds["CANT"].asFloat() * 2); };
     t.open();
     fill(t, 5);
     t.setIndexFieldNames("COD");
     t.first();
     t.next();   // C02
     int scrolls = 0;
-    t.afterScroll = [&](Dataset &) { ++scrolls; };
+    t.afterScroll += [&](Dataset &) { ++scrolls; };
     QSignalSpy spy(&t, &Dataset::changed);
 
     EXPECT_EQ(t.currentViewRow(), 1);
@@ -93,7 +93,7 @@ TEST_P(RowReadTest, ACalcEventThatFailsLeavesTheCurrentRow)
     Table t(*conn, "Lineas.dbf");
     t.addCalcField("DOBLE", FieldType::Float);
     bool fail = false;
-    t.onCalcFields = [&](Dataset &ds) {
+    t.onCalcFields += [&](Dataset &ds) {
         if (fail)
             throw DataError(QStringLiteral("fallo"));
         ds["DOBLE"].setAsFloat(ds["CANT"].asFloat() * 2);

@@ -38,17 +38,17 @@ TEST_P(DataTest, EventsRunInOrderOnInsertPostAndDelete)
     Table t(*conn, "partes.DBF", "Partes");
     QStringList log;
     auto logger = [&](const char *what) { return [&log, what](Dataset &) { log << what; }; };
-    t.beforeInsert = logger("BeforeInsert");
-    t.onNewRecord = [&](Dataset &ds) {
+    t.beforeInsert += logger("BeforeInsert");
+    t.onNewRecord += [&](Dataset &ds) {
         log << "OnNewRecord";
         ds["TIPO"].setAsString("A"); // defaults are set here
     };
-    t.afterInsert = logger("AfterInsert");
-    t.beforePost = logger("BeforePost");
-    t.afterPost = logger("AfterPost");
-    t.beforeDelete = logger("BeforeDelete");
-    t.afterDelete = logger("AfterDelete");
-    t.afterScroll = logger("AfterScroll");
+    t.afterInsert += logger("AfterInsert");
+    t.beforePost += logger("BeforePost");
+    t.afterPost += logger("AfterPost");
+    t.beforeDelete += logger("BeforeDelete");
+    t.afterDelete += logger("AfterDelete");
+    t.afterScroll += logger("AfterScroll");
     t.open();
     log.clear();
     t.append();
@@ -70,8 +70,8 @@ TEST_P(DataTest, AbortFromABeforeEventLeavesTheDatasetAsItWas)
     addParte(t, "001/2024", "0001", "A", QDate(2024, 3, 1), 1);
 
     int afterPosts = 0;
-    t.afterPost = [&](Dataset &) { ++afterPosts; };
-    t.beforePost = [](Dataset &ds) {
+    t.afterPost += [&](Dataset &) { ++afterPosts; };
+    t.beforePost += [](Dataset &ds) {
         if (ds["NUMPART"].asInteger() == 0)
             Abort();
     };
@@ -85,11 +85,11 @@ TEST_P(DataTest, AbortFromABeforeEventLeavesTheDatasetAsItWas)
     EXPECT_EQ(t.recordCount(), 1);
     EXPECT_EQ(t["NOBRA"].asString(), QString("001/2024"));
 
-    t.beforeInsert = [](Dataset &) { Abort(); };
+    t.beforeInsert += [](Dataset &) { Abort(); };
     EXPECT_THROW(t.append(), AbortError);
     EXPECT_EQ(t.state(), DatasetState::Browse);
 
-    t.beforeDelete = [](Dataset &) { Abort(); };
+    t.beforeDelete += [](Dataset &) { Abort(); };
     EXPECT_THROW(t.deleteRecord(), AbortError);
     EXPECT_EQ(t.recordCount(), 1);
 
@@ -255,7 +255,7 @@ TEST_P(DataTest, CalculatedAndLookupFields)
     obras.setIndexFieldNames("NUMP");
     // A calculated field of the looked-up table can be the look-up's result.
     obras.addCalcField("TITULO", FieldType::String, 50);
-    obras.onCalcFields = [](Dataset &ds) { ds["TITULO"].setAsString(ds["NUMP"].asString() + " - " + ds["DENOM"].asString()); };
+    obras.onCalcFields += [](Dataset &ds) { ds["TITULO"].setAsString(ds["NUMP"].asString() + " - " + ds["DENOM"].asString()); };
     obras.open();
     for (auto [code, name] : {std::pair{"001", "Obra Uno"}, std::pair{"002", "Obra Dos"}}) {
         obras.append();
@@ -269,7 +269,7 @@ TEST_P(DataTest, CalculatedAndLookupFields)
     t.addLookupField("NOMOBRA", FieldType::String, 40, "NOBRA", obras, "NUMP", "DENOM");
     t.addLookupField("TITULOOBRA", FieldType::String, 50, "NOBRA", obras, "NUMP", "TITULO");
     int calcs = 0;
-    t.onCalcFields = [&](Dataset &ds) {
+    t.onCalcFields += [&](Dataset &ds) {
         ++calcs;
         ds["DOBLE"].setAsCurrency(ds["IMPORTE"].asCurrency() * 2.0);
     };

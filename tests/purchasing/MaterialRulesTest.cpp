@@ -34,8 +34,7 @@ protected:
             t["INCCOSVTA"].setAsFloat(20);
             t.post();
         }
-        dm = std::make_unique<TDMGeneral>(root);
-        purchasing::WireGeneral(*dm);
+        dm = std::make_unique<TDMGeneral>(root, purchasing::WireGeneral);
         purchasing::EligeFamiliaMaterial = [this](TDMGeneral &d, const QString &caption) {
             pickerCaption = caption;
             return elige && d.Familias->locate("CODI", {familia});

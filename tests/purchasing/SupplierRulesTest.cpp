@@ -21,8 +21,7 @@ protected:
         ProgramFolder::SetUp();
         withDatabase();
         withIni();
-        dm = std::make_unique<TDMGeneral>(root);
-        purchasing::WireGeneral(*dm);
+        dm = std::make_unique<TDMGeneral>(root, purchasing::WireGeneral);
     }
     void TearDown() override
     {

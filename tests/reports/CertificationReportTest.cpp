@@ -330,9 +330,8 @@ TEST(CertificationReport, TheShippedTemplatePrintsACertificationToPdf)
     ObraCertificada o;
     data::ScriptedPrompt answers;
     data::PromptScope scope(answers);
-    auto dm = std::make_unique<TDMGeneral>(o.root.path());
+    auto dm = std::make_unique<TDMGeneral>(o.root.path(), reports::WireGeneral);
     DMGeneral = dm.get();
-    reports::WireGeneral(*dm);
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("certificacion.pdf"));
     int previews = 0;
@@ -446,9 +445,8 @@ TEST(CertificationReport, TheChapterSummaryTemplatePrintsBeforeThisAndToOriginPe
     terceraCertificacion(o.folder);
     data::ScriptedPrompt answers;
     data::PromptScope scope(answers);
-    auto dm = std::make_unique<TDMGeneral>(o.root.path());
+    auto dm = std::make_unique<TDMGeneral>(o.root.path(), reports::WireGeneral);
     DMGeneral = dm.get();
-    reports::WireGeneral(*dm);
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("resumen.pdf"));
     QString titulo;

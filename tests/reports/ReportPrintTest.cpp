@@ -41,9 +41,8 @@ struct Printing {
     {
         root.withIni().withGeneral();
         folder = root.addWorks(QStringLiteral("Casa"));
-        dm = std::make_unique<TDMGeneral>(root.path());
+        dm = std::make_unique<TDMGeneral>(root.path(), reports::WireGeneral);
         DMGeneral = dm.get();
-        reports::WireGeneral(*dm);
         informes = std::make_unique<TDMInformes>(*dm);
         reports::ParametrosHook = [](TFrmParamImp &) { return true; };
         reports::VistaPreviaHook = [this](report::Report &r) {

@@ -41,9 +41,8 @@ struct Catalogue {
     Catalogue()
     {
         root.withIni().withGeneral();
-        dm = std::make_unique<TDMGeneral>(root.path());
+        dm = std::make_unique<TDMGeneral>(root.path(), reports::WireGeneral);
         DMGeneral = dm.get();
-        reports::WireGeneral(*dm);
     }
     ~Catalogue() { DMGeneral = nullptr; }
 };

@@ -92,7 +92,7 @@ TEST_F(ClientPrices, ASaveThatFailsPartWayPutsTheClientsRowsBack)
     for (PrecioCategoria &p : list)
         p.precio += 1;
     int posts = 0;
-    dm->PrecCli->beforePost = [&](data::Dataset &) {
+    dm->PrecCli->beforePost += [&](data::Dataset &) {
         if (++posts == 2)
             throw data::DataError("disco lleno");
     };
@@ -157,7 +157,12 @@ TEST_F(ClientPrices, AFaultAtAnyWriteLeavesTheRowsAsTheyWereOrSaysWhatStands)
 
 TEST_F(ClientPrices, SupplierCodesFollowTheLastOne)
 {
-    purchasing::WireGeneral(*dm);   // the code rule as typing reaches it
+    // The code rule as typing reaches it: the module again, with the purchasing rules.
+    dm.reset();
+    dm = std::make_unique<TDMGeneral>(root, [](TDMGeneral &g) {
+        sales::WireGeneral(g);
+        purchasing::WireGeneral(g);
+    });
     data::Table &p = *dm->Proveedores;
     data::Field &codi = p["CODI"];
     codi.setAsString("");   // browsing: a row is appended first

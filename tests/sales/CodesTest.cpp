@@ -21,8 +21,8 @@ class Codes : public sales_test::SalesModule {
 protected:
     void SetUp() override
     {
+        alsoWire = purchasing::WireGeneral;
         SalesModule::SetUp();
-        purchasing::WireGeneral(*dm);
         data::Table fam(*dm->BravonettaGeneral, "Familias.dbf");
         fam.open();
         fam.append();
@@ -147,9 +147,10 @@ TEST_F(Codes, SeveralProcessesStoringCardsGetDistinctCodes)
             try {
                 data::ScriptedPrompt quiet;
                 data::PromptScope scope(quiet);
-                TDMGeneral g(program);
-                sales::WireGeneral(g);
-                purchasing::WireGeneral(g);
+                TDMGeneral g(program, [](TDMGeneral &m) {
+                    sales::WireGeneral(m);
+                    purchasing::WireGeneral(m);
+                });
                 openCards();
                 const auto typing = [] { usleep(2000); };
                 for (int i = 0; i < kEach; ++i) {

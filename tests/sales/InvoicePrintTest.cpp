@@ -46,9 +46,8 @@ struct InvoicePrinting {
         folder = root.addWorks(QStringLiteral("Casa"));
         general();
         obra();
-        dm = std::make_unique<TDMGeneral>(root.path());
+        dm = std::make_unique<TDMGeneral>(root.path(), reports::WireGeneral);
         DMGeneral = dm.get();
-        reports::WireGeneral(*dm);
         reports::VistaPreviaHook = [this](report::Report &r) {
             ++previews;
             lastTitle = r.title();

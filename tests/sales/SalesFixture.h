@@ -18,10 +18,15 @@ protected:
         withDatabase();
         withIni();
         addCompany();
-        dm = std::make_unique<TDMGeneral>(root);
-        sales::WireGeneral(*dm);
+        dm = std::make_unique<TDMGeneral>(root, [this](TDMGeneral &g) {
+            sales::WireGeneral(g);
+            if (alsoWire)
+                alsoWire(g);
+        });
     }
     void TearDown() override { dm.reset(); }
+    // Rules of another subsystem wired with the sales ones (set before SetUp).
+    TDMGeneral::Wiring alsoWire;
 
     void addCompany()
     {

@@ -68,7 +68,7 @@ TEST_F(GridTest, EditsRunTheRulesAndARefusedPostKeepsTheRowInEdit)
             throw data::DataError(QStringLiteral("La descripción no puede quedar vacía"));
     };
     // Negative quantities: the rule says why and aborts; a zero quantity: an error.
-    t.beforePost = [](data::Dataset &ds) {
+    t.beforePost += [](data::Dataset &ds) {
         if (ds["CANT"].asFloat() < 0) {
             data::prompt().error(QStringLiteral("Cantidad negativa"));
             data::Abort();

@@ -286,8 +286,7 @@ TEST_F(Headers, SeveralProcessesCreatingReportsGetOneReportPerKeyAndDistinctNumb
             try {
                 data::ScriptedPrompt quiet;
                 data::PromptScope scope(quiet);
-                TDMGeneral child(root);
-                workreports::WireGeneral(child);
+                TDMGeneral child(root, workreports::WireGeneral);
                 for (int i = 0; i < kEach; ++i) {
                     // Even rows: a key every process uses; odd rows: a key of its own.
                     const QDate fecha = i % 2 == 0 ? QDate(2026, 1, 1).addDays(i) : QDate(2027, 1, 1).addDays(p * 100 + i);

@@ -33,8 +33,7 @@ protected:
             t["REDDECTOT"].setAsInteger(2);
             t.post();
         }
-        dm = std::make_unique<TDMGeneral>(root);
-        workreports::WireGeneral(*dm);
+        dm = std::make_unique<TDMGeneral>(root, workreports::WireGeneral);
         reglas = workreports::Reglas(*dm);
     }
     void TearDown() override { dm.reset(); }

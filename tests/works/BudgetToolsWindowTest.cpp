@@ -633,9 +633,9 @@ namespace {
 // A price base with chapter 01 and two items, each with lines.
 struct BaseDePrecios {
     TDMGeneral &dm;
+    // `g` has the price-base rules (the fixture wires the works subsystem).
     explicit BaseDePrecios(TDMGeneral &g) : dm(g)
     {
-        works::EnlazaBasePrecios(dm);
         dm.DBCapitulos->append();
         dm.DBCapitulos->fieldByName("CAP").setAsString("01");
         dm.DBCapitulos->fieldByName("DESCAP").setAsString("Albañilería");

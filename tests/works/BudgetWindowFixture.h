@@ -13,6 +13,7 @@
 #include "widgets/ProgramSetup.h"
 #include "works/OpenWorks.h"
 #include "works/OpenWorksWiring.h"
+#include "works/WorksWiring.h"
 #include "works/ui/MainWindowWiring.h"
 #include "works/ui/TFrmDatos.h"
 #include "works/ui/WorksUiWiring.h"
@@ -54,8 +55,7 @@ protected:
         savedChooser = works::EligeCarpetaObra;
         works::EligeCarpetaObra = [this] { return choices.isEmpty() ? QString() : choices.takeFirst(); };
 
-        dm = std::make_unique<TDMGeneral>(root);
-        works::EnlazaDMGeneral(*dm);
+        dm = std::make_unique<TDMGeneral>(root, works::WireGeneral);
         dm->Configuracion->append();
         dm->Configuracion->fieldByName("IVAGENERAL").setAsFloat(21);
         dm->Configuracion->fieldByName("IVAREDUCID").setAsFloat(10);

@@ -58,8 +58,7 @@ protected:
         savedChooser = works::EligeCarpetaObra;
         works::EligeCarpetaObra = [this] { return choices.isEmpty() ? QString() : choices.takeFirst(); };
 
-        dm = std::make_unique<TDMGeneral>(root);
-        works::EnlazaDMGeneral(*dm);
+        dm = std::make_unique<TDMGeneral>(root, works::EnlazaDMGeneral);
         // VAT rates set: showing the main window asks nothing.
         dm->Configuracion->append();
         dm->Configuracion->fieldByName("IVAGENERAL").setAsFloat(21);

@@ -224,12 +224,8 @@ TEST(MeasureRules, WindowDeletesTheSelectedLinesWithOneQuestionAndOneQuantityUpd
     w.dm->LineasVentana = &ventana;
 
     int itemPosts = 0;
-    auto previous = w.dm->Presup->afterPost;
-    w.dm->Presup->afterPost = [&](data::Dataset &ds) {
-        ++itemPosts;
-        if (previous)
-            previous(ds);
-    };
+    // Counted beside the module's own handler, which still runs.
+    w.dm->Presup->afterPost += [&](data::Dataset &) { ++itemPosts; };
 
     data::ScriptedPrompt answers;
     data::PromptScope scope(answers);

@@ -39,8 +39,7 @@ protected:
         core::DbFileIni ini = core::DbFileIni::defaults(root);
         ini.usr = "0";
         ini.write(root);
-        dm = std::make_unique<TDMGeneral>(root);
-        works::EnlazaBasePrecios(*dm);
+        dm = std::make_unique<TDMGeneral>(root, works::EnlazaBasePrecios);
         chapters = dm->DBCapitulos;
         items = dm->DBPartidas;
         lines = dm->DBDescomp;

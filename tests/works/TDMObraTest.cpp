@@ -131,7 +131,7 @@ TEST(TDMObra, BudgetAndBranchSums)
     for (const char *name : {"TOTAL", "TOTCOST"})
         if (!w.dm->PresupCalculs->findField(name))
             w.dm->PresupCalculs->addCalcField(name, data::FieldType::Float);
-    w.dm->PresupCalculs->onCalcFields = [](data::Dataset &ds) {
+    w.dm->PresupCalculs->onCalcFields += [](data::Dataset &ds) {
         ds.fieldByName("TOTAL").setAsFloat(ds.fieldByName("CANT").asFloat() * ds.fieldByName("PREOFI").asFloat());
         ds.fieldByName("TOTCOST").setAsFloat(ds.fieldByName("CANT").asFloat() * ds.fieldByName("PREMAT").asFloat());
     };
@@ -279,7 +279,7 @@ TEST(TDMObra, AnInterruptedConversionRunsWholeAgainNextTime)
 {
     OldWorks w({"4", "4", "4"});
     int posts = 0;
-    w.dm->PresupCalculs->beforePost = [&](data::Dataset &) {
+    w.dm->PresupCalculs->beforePost += [&](data::Dataset &) {
         if (++posts == 2)
             throw data::DataError("PresupCalculs: Error 5035 - Registro bloqueado por otro usuario");
     };

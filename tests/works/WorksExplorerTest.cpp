@@ -30,7 +30,7 @@ struct Explorer {
         aux = std::make_unique<data::Table>(*gen, QStringLiteral("Obras.DBF"), QStringLiteral("ObrasAux"));
         for (data::Table *t : {obras.get(), aux.get()})
             t->setIndexName(QStringLiteral("NUMP"));
-        obras->onNewRecord = [this](data::Dataset &ds) { works::ObrasNewRecord(ds, *aux); };
+        obras->onNewRecord += [this](data::Dataset &ds) { works::ObrasNewRecord(ds, *aux); };
         works::EnlazaCodigoObraLibre(*obras, *aux);
         obras->open();
         aux->open();

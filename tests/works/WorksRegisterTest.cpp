@@ -28,7 +28,7 @@ struct Register {
         obrasAux = std::make_unique<data::Table>(gen, QStringLiteral("Obras.DBF"), QStringLiteral("ObrasAux"));
         obras->setIndexName(QStringLiteral("NUMP"));
         obrasAux->setIndexName(QStringLiteral("NUMP"));
-        obras->onNewRecord = [this](data::Dataset &ds) { works::ObrasNewRecord(ds, *obrasAux, QDate(2026, 3, 10)); };
+        obras->onNewRecord += [this](data::Dataset &ds) { works::ObrasNewRecord(ds, *obrasAux, QDate(2026, 3, 10)); };
         obras->open();
         obrasAux->open();
     }
@@ -170,7 +170,7 @@ TEST(WorksRegister, CalculatedFieldsReadTheWorksCard)
     data::Table ficha(gen, "Fitpre.DBF", "FichaObras");
     obras.setIndexName("NUMP");
     works::DeclaraCamposObras(obras);
-    obras.onCalcFields = [&](data::Dataset &ds) { works::ObrasCalcFields(ds, ficha, root.root()); };
+    obras.onCalcFields += [&](data::Dataset &ds) { works::ObrasCalcFields(ds, ficha, root.root()); };
     obras.open();
 
     // A works card whose rows are all unaccepted: the first row speaks for the works.
@@ -232,8 +232,7 @@ TEST(WorksRegister, WiredOnTheGeneralDataModule)
     ini.usr = "0";
     ini.write(dir.path());
     core::CreateGeneralDatabase(ini.path);
-    TDMGeneral dm(dir.path());
-    works::EnlazaDMGeneral(dm);
+    TDMGeneral dm(dir.path(), works::EnlazaDMGeneral);
 
     addObra(*dm.Obras, "999/2014");
     addObra(*dm.Obras, QString("004/%1").arg(QDate::currentDate().year()));

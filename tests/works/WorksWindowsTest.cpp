@@ -75,8 +75,7 @@ protected:
         withIni([this](core::DbFileIni &i) { i.name = title; });
         // The template of new works, as the start-up's structure check leaves it.
         bvtest::copyFolder(bvtest::templateWorks(), root + "Defs_Fox");
-        dm = std::make_unique<TDMGeneral>(root);
-        works::EnlazaDMGeneral(*dm);
+        dm = std::make_unique<TDMGeneral>(root, works::EnlazaDMGeneral);
         dm->Configuracion->append();
         dm->Configuracion->fieldByName("IVAGENERAL").setAsFloat(21);
         dm->Configuracion->fieldByName("IVAREDUCID").setAsFloat(10);

@@ -132,7 +132,7 @@ TFrmProyectos::TFrmProyectos(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     LocPresupMem->createTable();
     LocPresupMem->addCalcField(QStringLiteral("NOMESTAT"), data::FieldType::String, 25);
     LocPresupMem->addCalcField(QStringLiteral("INDEXTIPO"), data::FieldType::Integer);
-    LocPresupMem->onCalcFields = [](data::Dataset &ds) {
+    LocPresupMem->onCalcFields += [](data::Dataset &ds) {
         const QString estat = ds.fieldByName(QStringLiteral("ESTAT")).asString();
         ds.fieldByName(QStringLiteral("NOMESTAT")).setAsString(works::NombreEstadoProyecto(estat));
         ds.fieldByName(QStringLiteral("INDEXTIPO")).setAsInteger(works::IndiceTipoProyecto(estat));

@@ -54,7 +54,7 @@ TFrmResumenPresup::TFrmResumenPresup(TDMObra &dm, const QString &numPre, QWidget
     LocPresup->addCalcField(QStringLiteral("TOTAL"), data::FieldType::Float, 0, 2).setDisplayFormat(QStringLiteral("###,###,##0.00"));
     LocPresup->addCalcField(QStringLiteral("POROBRA"), data::FieldType::Float, 0, 2).setDisplayFormat(QStringLiteral("##0.00"));
     LocPresup->addCalcField(QStringLiteral("REPM2"), data::FieldType::Float, 0, 2).setDisplayFormat(QStringLiteral("###,##0.00"));
-    LocPresup->onCalcFields = [this](data::Dataset &ds) { calcula(static_cast<data::Table &>(ds)); };
+    LocPresup->onCalcFields += [this](data::Dataset &ds) { calcula(static_cast<data::Table &>(ds)); };
     LocPresup->setReadOnly(true);
 
     Grid = new DBGrid(this);

@@ -246,9 +246,9 @@ void TFrmCapitulosPartidas::FormActivate()
     Presupuesto = std::make_unique<data::Table>(con, QStringLiteral("CODPRE.DBF"), QStringLiteral("Presupuesto"));
     Presupuesto->setIndexName(QStringLiteral("ORDENPLA"));
     works::DeclaraCamposEsquema(*Presupuesto);
-    Presupuesto->onCalcFields = [this](data::Dataset &ds) { m_calculos->PresupuestoCalcFields(ds); };
-    Presupuesto->beforeEdit = [this](data::Dataset &ds) { m_codigoAlEditar = ds.fieldByName(QStringLiteral("CODIGO")).asString(); };
-    Presupuesto->afterPost = [this](data::Dataset &ds) {
+    Presupuesto->onCalcFields += [this](data::Dataset &ds) { m_calculos->PresupuestoCalcFields(ds); };
+    Presupuesto->beforeEdit += [this](data::Dataset &ds) { m_codigoAlEditar = ds.fieldByName(QStringLiteral("CODIGO")).asString(); };
+    Presupuesto->afterPost += [this](data::Dataset &ds) {
         const QString codigo = ds.fieldByName(QStringLiteral("CODIGO")).asString();
         if (!m_codigoAlEditar.isNull() && m_codigoAlEditar != codigo) {
             works::CambiaCodigoEsquema(*m_obra, ds.fieldByName(QStringLiteral("NOBRA")).asString(),
@@ -258,7 +258,7 @@ void TFrmCapitulosPartidas::FormActivate()
         }
         m_codigoAlEditar = QString();
     };
-    Presupuesto->beforeDelete = [this](data::Dataset &ds) {
+    Presupuesto->beforeDelete += [this](data::Dataset &ds) {
         if (!ExpertBtn->isChecked())
             data::Abort();
         if (!data::prompt().confirm(QStringLiteral("¿ Desea borrar la linea seleccionada [")
@@ -268,7 +268,7 @@ void TFrmCapitulosPartidas::FormActivate()
     Certificacion = std::make_unique<data::Table>(con, QStringLiteral("CODCERT.DBF"), QStringLiteral("Certificacion"));
     Certificacion->setIndexName(QStringLiteral("ORDENPLA"));
     works::DeclaraCamposComparativa(*Certificacion);
-    Certificacion->onCalcFields = [this](data::Dataset &ds) { m_calculos->CertificacionCalcFields(ds); };
+    Certificacion->onCalcFields += [this](data::Dataset &ds) { m_calculos->CertificacionCalcFields(ds); };
     LocPresup = std::make_unique<data::Table>(con, QStringLiteral("CODPRE.DBF"), QStringLiteral("LocPresup"));
     LocPresup->setIndexFieldNames(QStringLiteral("NUMPRE;CAP;SUBCAP"));
     for (data::Table *t : {Presupuesto.get(), Certificacion.get(), LocPresup.get()})

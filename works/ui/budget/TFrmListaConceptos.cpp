@@ -69,7 +69,7 @@ TFrmListaConceptos::TFrmListaConceptos(TDMGeneral &dm, TDMObra &obra, QWidget *p
     TotTotales->createTable();
     TotTotales->addCalcField(QStringLiteral("TOTVENTA"), data::FieldType::Float).setDisplayLabel(QStringLiteral("TOT.VENTA"));
     TotTotales->addCalcField(QStringLiteral("TOTCOST"), data::FieldType::Float).setDisplayLabel(QStringLiteral("TOT.COSTE"));
-    TotTotales->onCalcFields = [](data::Dataset &ds) {
+    TotTotales->onCalcFields += [](data::Dataset &ds) {
         const double cant = ds.fieldByName(QStringLiteral("CANT")).asFloat();
         ds.fieldByName(QStringLiteral("TOTVENTA")).setAsFloat(data::RoundDec(ds.fieldByName(QStringLiteral("PRECIO")).asFloat() * cant, 4));
         ds.fieldByName(QStringLiteral("TOTCOST")).setAsFloat(data::RoundDec(ds.fieldByName(QStringLiteral("PCOST")).asFloat() * cant, 4));
