@@ -2,7 +2,6 @@
 
 #include "app/Subsystems.h"
 #include "core/TDMGeneral.h"
-#include "core/ui/TFrmReindexa.h"
 #include "reports/TDMInformes.h"
 #include "works/OpenWorks.h"
 
@@ -25,6 +24,4 @@ void BravonettaSessionStarted(StartUpSession &session)
     // Opening a works frees the reports module; the next print makes it again for that works.
     StartUpSession *s = &session;
     works::openWorksContext().modulo.liberaInformes = [s] { s->reports.reset(); };
-    // The reindex commands let go of the reports module's tables around a rebuild.
-    TablasInformesHook = [] { return DMInformes ? DMInformes->TableDatasets() : std::vector<data::Table *>(); };
 }

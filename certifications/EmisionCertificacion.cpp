@@ -9,6 +9,7 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "data/WriteScope.h"
+#include "sales/InvoiceCompose.h"
 #include "sales/InvoiceNumbering.h"
 #include "sales/InvoiceRules.h"
 #include "sales/InvoiceTotals.h"
@@ -61,50 +62,6 @@ QString nombrePresupuesto(TDMObra &obra, const QString &numPre)
         if ((*p)["NIVEL"].asInteger() == 0)
             return (*p)["DENOMPRE"].asString().trimmed();
     return {};
-}
-
-// Saves the invoice dm.Facturas is inserting with its number taken under the table's lock.
-// `numeroFijo`: the user typed the number and confirmed it; when another workstation has
-// saved it meanwhile the issue stops instead of billing under another number.
-QString guardaFactura(TDMGeneral &dm, bool numeroFijo)
-{
-    data::Dataset &f = *dm.Facturas;
-    data::Dataset &aux = *dm.FacturasAux;
-    QString numero;
-    sales::ConBloqueoTabla(aux, [&] {
-        const QString numEmp = f["NUMEMP"].asString();
-        const QString serie = f["SERIE"].asString();
-        const QString tipo = f["TIPFACT"].asString();
-        numero = f["NUMFAC"].asString();
-        if (!numero.isEmpty())
-            numero = core::PadZeros(numero, 6);
-        if (numeroFijo) {
-            if (numero.isEmpty() || sales::ExisteFactura(aux, numEmp, serie, numero))
-                throw data::DataError(QStringLiteral("El Número de Factura YA Existe"));
-        } else {
-            if (numero.isEmpty() || sales::ExisteFactura(aux, numEmp, serie, numero))
-                numero = sales::SiguienteNumeroFactura(aux, numEmp, serie, tipo);
-            // A number of this kind is past every stored one; rows of other kinds may still
-            // hold it, and a key is never saved twice.
-            int guard = 0;
-            while (sales::ExisteFactura(aux, numEmp, serie, numero)) {
-                if (++guard > 100000)
-                    throw data::DataError(QStringLiteral("El Número de Factura YA Existe"));
-                numero = core::PadZeros(QString::number(numero.toInt() + 1), 6);
-            }
-        }
-        f["NUMFAC"].setValue(numero);
-        if (!sales::ConfigTexto(dm, QStringLiteral("NUMNFC")).isEmpty()) {
-            data::CursorGuard keep(aux);
-            aux.setFiltered(false);
-            aux.cancelRange();
-            aux.setIndexName(QStringLiteral("NUMNCF"));
-            aux.last();
-            f["NUMNCF"].setValue((aux.isEmpty() ? 0 : aux["NUMNCF"].asInteger()) + 1);
-        }
-        f.post();
-    });
-    return numero;
 }
 
 sales::FilaFactura filaFactura(const data::Dataset &f)
@@ -416,7 +373,6 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
     const QString nombrePre = nombrePresupuesto(obra, numpre);
     const QString nobra = codigoObra(obra);
 
-    data::Dataset &f = *dm.Facturas;
     // A new certification row is checked and written under TabCert's table lock, so that two
     // workstations that prepared the same number cannot both bill it; the reused open row is
     // held by its own record lock from here on.
@@ -434,123 +390,91 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
             return;
         }
         {
-            data::CursorGuard keepFacturas(f);
-            f.setFiltered(false);
-            f.cancelRange();
-            // 9-11. The invoice.
-            f.append();
-            f["NOBRA"].setValue(nobra);
-            if (d.firme) {
-                f["SERIE"].setValue(d.serie);
-                f["NUMFAC"].setValue(d.numero);
-                f["TIPFACT"].setValue(QStringLiteral("C"));
-            } else {
-                f["SERIE"].setValue(QStringLiteral("PROF"));
-                f["NUMFAC"].setValue(QString());
-                f["TIPFACT"].setValue(QStringLiteral("P"));
-            }
-            f["NUMEMP"].setValue(d.numEmp);
-            if (!d.cliente.isEmpty())
-                f["CLIENFAC"].setValue(d.cliente);
-            f["DATAFAC"].setValue(d.fechaFactura);
-            if (!d.formaPago.isEmpty()) {
-                f["FORMAPAGO"].setValue(d.formaPago);
-                f["DESCFP"].setValue(d.descFormaPago);
-            }
-            f["PORIRPF"].setValue(d.porIrpf);
-            f["PORRET"].setValue(d.porRetencion);
-            f["PORDTO"].setValue(d.porDescuento);
-            f["PORBENIND"].setValue(d.porBenInd);
-            f["NUMPRE"].setValue(numpre);
-            f["DENOMPRE"].setValue(nombrePre);
-            f["EXENTAIVA"].setValue(d.exentaIva);
-            f["PORIVA"].setValue(d.firme ? d.porIva : 0.0);
-            // A works card without a rate keeps the new invoice's 1.
-            if (d.valorCambio > 0)
-                f["VALOR"].setValue(d.valorCambio);
-            if (!d.moneda.isEmpty())
-                f["MONEDA"].setValue(d.moneda);
-            // 10.
-            double basImp = impBrut;
-            basImp -= rt(basImp * d.porDescuento / 100);
-            basImp -= rt(d.importeACuenta);
-            f["IMPBRUT"].setValue(impBrut);
-            if (ajusteEmpresa(dm, "USARBI")) {
-                sales::FilaFactura fila = filaFactura(f);
-                basImp += sales::TotalesFacturaGuardada(fila, dm.DecPrecio).totBen.toDouble();
-            }
-            f["IMPACTA"].setValue(rt(d.importeACuenta));
-            f["DESCACTA"].setValue(d.descACuenta);
-            if (d.retIva)
-                basImp = rt(basImp * (1 - d.porRetencion / 100));
-            f["BASIMP"].setValue(basImp);
-            f["LRETIVA"].setValue(d.retIva);
-            if (!d.notas.isEmpty())
-                f["NOTAS"].setValue(d.notas);
-            // 11. The holder's copy.
-            if (!d.cliente.isEmpty()) {
-                data::Dataset &c = *dm.ClientesAux;
-                data::CursorGuard keep(c);
-                c.setFiltered(false);
-                c.cancelRange();
-                if (c.locate(QStringLiteral("CODI"), {d.cliente})) {
-                    const std::pair<const char *, const char *> copia[] = {
-                        {"NOMFACT", "NOM"}, {"NIFFACT", "CIF"},       {"DIRFACT", "DIRECCIO"}, {"CPFACT", "CP"},     {"POBFACT", "POBLACIO"},
-                        {"TELFACT", "TEL1"}, {"CONTACTO", "CONTACTO"}, {"NOMCLI2", "NOM2"},     {"NIFCLI2", "NIF2"}};
-                    for (const auto &[a, b] : copia)
-                        f[a].setValue(c[b].asString());
+            // 9-13. The invoice, its client's fields and number, the proforma's line and the
+            // client's entry: the sales rules compose it from what the certification gives.
+            sales::FacturaAComponer a;
+            a.numEmp = d.numEmp;
+            a.cliente = d.cliente;
+            a.numeroFijo = numeroFijo;
+            a.antesDeEscribir = paso;
+            a.cabecera = [&](data::Dataset &f) {
+                f["NOBRA"].setValue(nobra);
+                if (d.firme) {
+                    f["SERIE"].setValue(d.serie);
+                    f["NUMFAC"].setValue(d.numero);
+                    f["TIPFACT"].setValue(QStringLiteral("C"));
+                } else {
+                    f["SERIE"].setValue(QStringLiteral("PROF"));
+                    f["NUMFAC"].setValue(QString());
+                    f["TIPFACT"].setValue(QStringLiteral("P"));
                 }
-            }
-            paso("factura");
-            out.numero = guardaFactura(dm, numeroFijo);
-            out.serie = f["SERIE"].asString();
-
+                f["NUMEMP"].setValue(d.numEmp);
+                if (!d.cliente.isEmpty())
+                    f["CLIENFAC"].setValue(d.cliente);
+                f["DATAFAC"].setValue(d.fechaFactura);
+                if (!d.formaPago.isEmpty()) {
+                    f["FORMAPAGO"].setValue(d.formaPago);
+                    f["DESCFP"].setValue(d.descFormaPago);
+                }
+                f["PORIRPF"].setValue(d.porIrpf);
+                f["PORRET"].setValue(d.porRetencion);
+                f["PORDTO"].setValue(d.porDescuento);
+                f["PORBENIND"].setValue(d.porBenInd);
+                f["NUMPRE"].setValue(numpre);
+                f["DENOMPRE"].setValue(nombrePre);
+                f["EXENTAIVA"].setValue(d.exentaIva);
+                f["PORIVA"].setValue(d.firme ? d.porIva : 0.0);
+                // A works card without a rate keeps the new invoice's 1.
+                if (d.valorCambio > 0)
+                    f["VALOR"].setValue(d.valorCambio);
+                if (!d.moneda.isEmpty())
+                    f["MONEDA"].setValue(d.moneda);
+                // 10.
+                double basImp = impBrut;
+                basImp -= rt(basImp * d.porDescuento / 100);
+                basImp -= rt(d.importeACuenta);
+                f["IMPBRUT"].setValue(impBrut);
+                if (ajusteEmpresa(dm, "USARBI")) {
+                    sales::FilaFactura fila = filaFactura(f);
+                    basImp += sales::TotalesFacturaGuardada(fila, dm.DecPrecio).totBen.toDouble();
+                }
+                f["IMPACTA"].setValue(rt(d.importeACuenta));
+                f["DESCACTA"].setValue(d.descACuenta);
+                if (d.retIva)
+                    basImp = rt(basImp * (1 - d.porRetencion / 100));
+                f["BASIMP"].setValue(basImp);
+                f["LRETIVA"].setValue(d.retIva);
+                if (!d.notas.isEmpty())
+                    f["NOTAS"].setValue(d.notas);
+            };
             // 12. The proforma's line.
-            if (!d.firme) {
-                data::Dataset &l = *dm.DetFraCli;
-                l.append();
-                l["NUMEMP"].setValue(d.numEmp);
-                l["SERIE"].setValue(out.serie);
-                l["NUMFAC"].setValue(out.numero);
-                l["NOBRA"].setValue(nobra);
-                l["ORD"].setValue(1);
-                l["DATA"].setValue(d.fechaFactura);
-                l["TEXT"].setValue(QString::number(numCert)
-                                   + QStringLiteral("ª Certificación a cuenta de las obras realizadas"));
-                l["CANT"].setValue(1);
-                l["PVP"].setValue(impBrut);
-                l["TIPLIN"].setValue(QStringLiteral("I"));
-                paso("linea");
-                l.post();
-            }
-
+            if (!d.firme)
+                a.lineas = [&](const QString &numero, const QString &serie) {
+                    data::Dataset &l = *dm.DetFraCli;
+                    l.append();
+                    l["NUMEMP"].setValue(d.numEmp);
+                    l["SERIE"].setValue(serie);
+                    l["NUMFAC"].setValue(numero);
+                    l["NOBRA"].setValue(nobra);
+                    l["ORD"].setValue(1);
+                    l["DATA"].setValue(d.fechaFactura);
+                    l["TEXT"].setValue(QString::number(numCert)
+                                       + QStringLiteral("ª Certificación a cuenta de las obras realizadas"));
+                    l["CANT"].setValue(1);
+                    l["PVP"].setValue(impBrut);
+                    l["TIPLIN"].setValue(QStringLiteral("I"));
+                    paso("linea");
+                    l.post();
+                };
             // 13. The client's entry.
-            if (d.generarApunte && !d.cliente.isEmpty()) {
-                const sales::TotalesCalculados tot = sales::TotalesFacturaGuardada(filaFactura(f), dm.DecPrecio);
-                data::Dataset &s = *dm.Saldos;
-                data::CursorGuard keep(s);
-                s.setFiltered(false);
-                s.cancelRange();
-                s.append();
-                s["TIPCUEN"].setValue(QStringLiteral("C"));
-                s["NUMEMP"].setValue(d.numEmp);
-                s["DEBSAL"].setValue(0.0);
-                s["HABSAL"].setValue(0.0);
-                s["CODI"].setValue(d.cliente);
-                s["DATAFAC"].setValue(d.fechaFactura);
-                s["CONCEPTO"].setValue(QStringLiteral("N/Fra. ") + out.numero + QLatin1Char('/') + out.serie
-                                       + QStringLiteral(" - ") + nombrePre);
-                s["NUMFACT"].setValue(out.numero);
-                s["SERIE"].setValue(out.serie);
-                s.fieldByName(QStringLiteral("DEBSAL")).setAsCurrency(tot.totFactura);
-                s["IMPORTE"].setValue(f["BASIMP"].asFloat());
-                s["IVA"].setValue(f["PORIVA"].asFloat());
-                s.fieldByName(QStringLiteral("IMPORTEIVA")).setAsCurrency(tot.totIva);
-                s["IMPORTIRPF"].setValue(0.0);
-                s["RETIRPF"].setValue(0.0);
-                paso("apunte");
-                out.apunte = sales::GuardaApunteNuevo(s, *dm.SaldosAux);
-            }
+            a.apunte = d.generarApunte;
+            a.fechaApunte = d.fechaFactura;
+            a.referenciaApunte = nombrePre;
+            sales::FacturaCompuesta hecho;
+            sales::ComponeFactura(dm, a, hecho);
+            out.numero = hecho.numero;
+            out.serie = hecho.serie;
+            out.apunte = hecho.apunte;
 
             // 14. The certification's mark.
             if (!tab.editing())

@@ -2,6 +2,8 @@
 // A client's dated labour prices (PrecClient.dbf), one row per professional category, and the
 // supplier made from a client's data.
 
+#include "core/Servicios.h"
+
 #include <QDate>
 #include <QString>
 #include <QVector>
@@ -10,13 +12,8 @@ class TDMGeneral;
 
 namespace sales {
 
-struct PrecioCategoria {
-    QString codCate;
-    QString nomCate;
-    double dto = 0;
-    double precio = 0;
-    QDate fecAplic;
-};
+// A category's row of the list (a sales service too: core/Servicios.h).
+using PrecioCategoria = core::PrecioCategoria;
 
 // Every professional category in its order, with the category's sale price, or the client's
 // own discount, price and date where the client has a row for it.

@@ -3,7 +3,10 @@
 #include "core/TDMGeneral.h"
 #include "data/Currency.h"
 #include "data/Table.h"
+#include "core/Servicios.h"
+#include "sales/ClientPrices.h"
 #include "sales/ClientRules.h"
+#include "sales/InvoiceCompose.h"
 #include "sales/InvoiceRules.h"
 #include "sales/LedgerRules.h"
 #include "sales/ReferenceRules.h"
@@ -169,6 +172,23 @@ void WireGeneral(TDMGeneral &dm)
     dm.Categorias->beforeDelete += [g](data::Dataset &ds) { CategoriasBeforeDelete(*g, ds); };
     label(*dm.Categorias, "CATEG", QStringLiteral("COD."));
     label(*dm.Categorias, "DESCRIP", QStringLiteral("DESCRIPCION"));
+
+    // --- What the sales rules offer the other subsystems -----------------------------------
+    core::ServiciosVentas &servicios = core::servicios().ventas;
+    servicios.preciosCliente = [g](const QString &codCli) { return PreciosDelCliente(*g, codCli); };
+    servicios.guardaPreciosCliente = [g](const QString &codCli, const QVector<PrecioCategoria> &precios) {
+        GuardaPreciosCliente(*g, codCli, precios);
+    };
+    servicios.componeFactura = [g](const FacturaAComponer &factura, FacturaCompuesta &hecho) {
+        ComponeFactura(*g, factura, hecho);
+    };
+    // They name this module: they go with it.
+    QObject::connect(&dm, &QObject::destroyed, [] {
+        core::ServiciosVentas &s = core::servicios().ventas;
+        s.preciosCliente = nullptr;
+        s.guardaPreciosCliente = nullptr;
+        s.componeFactura = nullptr;
+    });
 }
 
 } // namespace sales

@@ -9,7 +9,7 @@
 #include "data/Table.h"
 #include "works/OpenWorks.h"
 #include "works/WorksRegister.h"
-#include "works/ui/MainWindowWiring.h"
+#include "works/ui/WorksNavigation.h"
 #include "works/ui/TFrmDatos.h"
 
 #include <QAction>

@@ -1,5 +1,6 @@
 #include "core/ui/ReportMenus.h"
 
+#include "core/Servicios.h"
 #include "core/TDMGeneral.h"
 #include "core/UsersModule.h"
 #include "core/ui/TMdiChild.h"
@@ -10,11 +11,7 @@
 
 namespace core {
 
-std::function<void(const QString &nombre, int tipo, int tag)> AcImprimirInforme;
-std::function<void(QWidget *parent, int tipo)> ImprimeInformeTipo;
-std::function<void(QWidget *parent, const QString &carpetaObra, const QString &numPresup, const QString &nombre)>
-    ImprimePresupuestoObra;
-std::function<void(QWidget *parent, const QString &carpetaObra)> ImprimeFichaObra;
+std::function<void(QWidget *parent, int tipo)> &ImprimeInformeTipo = servicios().informes.imprimeInformeTipo;
 
 } // namespace core
 
@@ -22,8 +19,8 @@ QMenu *CargaMenuInformes(int tipo, QMenu *menu, int tag)
 {
     const int antes = menu ? int(menu->actions().size()) : 0;
     menu = CargaMenuInformes(tipo, menu, [tipo, tag](const QString &nombre) {
-        if (core::AcImprimirInforme)
-            core::AcImprimirInforme(nombre, tipo, tag);
+        if (const auto &imprime = core::servicios().informes.imprimeInforme)
+            imprime(nombre, tipo, tag);
     });
     // The entry's launcher path, as the entries of the main menu carry it.
     const QList<QAction *> entradas = menu->actions();

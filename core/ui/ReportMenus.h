@@ -1,7 +1,7 @@
 #pragma once
-// Print drop-downs of the report catalogue (INFCONTROL.dbf) and the report services every
-// window's print button reaches. The reports subsystem sets the services at start-up; until
-// it does (or in tests that leave it out) they are empty and the entries do nothing.
+// Print drop-downs of the report catalogue (INFCONTROL.dbf). The entries run the reports
+// subsystem's launcher (core::servicios().informes, core/Servicios.h); until it is wired
+// (or in tests that leave it out) the entries do nothing.
 //
 //     SetPrintMenu(CargaMenuInformes(0, m_printMenu, 0));   // the budget window
 
@@ -14,21 +14,9 @@ class TMdiChild;
 
 namespace core {
 
-// The report launcher: runs the catalogue report of type `tipo` whose caption is `nombre`
-// (every "&" removed) with path `tag` (0 budget options first, 1 certification, 9 plain).
-extern std::function<void(const QString &nombre, int tipo, int tag)> AcImprimirInforme;
-// The report chooser on one report type: lists the catalogue's rows of that type and
-// previews or prints the chosen one for the works and budget in use.
-extern std::function<void(QWidget *parent, int tipo)> ImprimeInformeTipo;
-// The budgets window's print: the launcher runs budget report `nombre` (its caption in the
-// catalogue; empty: the report chooser on budget reports asks for one) on budget `numPresup` of
-// the works in folder `carpetaObra` (a name under the works root), whether that works is open or
-// not.
-extern std::function<void(QWidget *parent, const QString &carpetaObra, const QString &numPresup, const QString &nombre)>
-    ImprimePresupuestoObra;
-// The works search's print: the report chooser on works card reports, run on the works in
-// folder `carpetaObra` (a name under the works root), whether that works is open or not.
-extern std::function<void(QWidget *parent, const QString &carpetaObra)> ImprimeFichaObra;
+// The reports subsystem's chooser on one report type (core::servicios().informes), under the
+// name the windows have always used.
+extern std::function<void(QWidget *parent, int tipo)> &ImprimeInformeTipo;
 
 } // namespace core
 

@@ -1,23 +1,18 @@
 #include "core/ui/ServiciosMateriales.h"
 
+#include "core/Servicios.h"
 #include "data/Table.h"
-
-ServiciosMateriales &serviciosMateriales()
-{
-    static ServiciosMateriales s;
-    return s;
-}
 
 QString BuscaMaterial(QWidget *parent, const QString &familia, const QString &texto)
 {
-    const ServiciosMateriales &s = serviciosMateriales();
-    return s.busca ? s.busca(parent, familia, texto) : QString();
+    const core::ServiciosCompras &s = core::servicios().compras;
+    return s.buscaMaterial ? s.buscaMaterial(parent, familia, texto) : QString();
 }
 
 bool MuestraMateriales(const QString &codigo, bool nuevo, bool modal)
 {
-    const ServiciosMateriales &s = serviciosMateriales();
-    return s.muestra ? s.muestra(codigo, nuevo, modal) : false;
+    const core::ServiciosCompras &s = core::servicios().compras;
+    return s.muestraMaterial ? s.muestraMaterial(codigo, nuevo, modal) : false;
 }
 
 QString BuscaMaterialLinea(QWidget *parent, data::Dataset &lineas, const EjecutaDatos &ejecuta)

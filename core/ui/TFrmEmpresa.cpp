@@ -4,6 +4,7 @@
 #include "core/PimbrelData.h"
 #include "core/PimbrelError.h"
 #include "core/PimbrelFiles.h"
+#include "core/Servicios.h"
 #include "core/PimbrelIdent.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/NavigationBar.h"
@@ -67,9 +68,8 @@ std::function<QString(QWidget *, const QString &)> TFrmEmpresa::ElegirCarpeta = 
                                                                                  const QString &dir) {
     return QFileDialog::getExistingDirectory(parent, QString(), dir);
 };
-std::function<QVariant(QWidget *)> TFrmEmpresa::BuscaProveedor;
-std::function<void(const QString &)> TFrmEmpresa::DisenoInforme;
-std::function<void(QWidget *, const QString &)> TFrmEmpresa::AplicarIvaClientes;
+std::function<void(const QString &)> &TFrmEmpresa::DisenoInforme = core::servicios().informes.disenaInforme;
+std::function<void(QWidget *, const QString &)> &TFrmEmpresa::AplicarIvaClientes = core::servicios().ventas.aplicarIvaClientes;
 
 namespace {
 
@@ -893,9 +893,10 @@ void TFrmEmpresa::BuscaSpaClick()
     run([this] {
         data::Table &prov = *m_dm.ProveedoresAux;
         QVariant code;
-        if (BuscaProveedor) {
-            code = BuscaProveedor(this);
+        if (const auto &busca = core::servicios().compras.buscaProveedor) {
+            code = busca(this);
         } else {
+            // A program without the purchasing subsystem: the suppliers as a plain list.
             QStringList items;
             {
                 data::CursorGuard keep(prov);

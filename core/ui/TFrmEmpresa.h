@@ -54,15 +54,13 @@ public:
     static std::function<QString(QWidget *, const QString &, const QString &, const QString &)> ElegirFichero;
     // A folder, starting in the given one; empty when cancelled.
     static std::function<QString(QWidget *, const QString &)> ElegirCarpeta;
-    // The supplier search of the prevention service: the chosen supplier code, or an invalid
-    // QVariant when cancelled. Unset: a list of the suppliers.
-    static std::function<QVariant(QWidget *)> BuscaProveedor;
-    // Opens the report designer on a template (the reports subsystem sets it); unset, the
-    // grid's "Ir al diseño del informe..." stays disabled.
-    static std::function<void(const QString &templatePath)> DisenoInforme;
-    // The sales subsystem's VAT-change dialog bound to IVAGENERAL or IVAREDUCID; unset, the
-    // "Aplicar a Clientes " buttons stay disabled.
-    static std::function<void(QWidget *, const QString &field)> AplicarIvaClientes;
+    // The other subsystems' services this window uses (core/Servicios.h), under the names
+    // the window has always used: the report designer on a template (unset, the grid's "Ir
+    // al diseño del informe..." stays disabled) and the VAT-change dialog bound to IVAGENERAL
+    // or IVAREDUCID (unset, the "Aplicar a Clientes " buttons stay disabled). The supplier
+    // search of the prevention service is the purchasing subsystem's.
+    static std::function<void(const QString &templatePath)> &DisenoInforme;
+    static std::function<void(QWidget *, const QString &field)> &AplicarIvaClientes;
 
     // --- Controls -----------------------------------------------------------------------
     QTreeWidget *Arbol = nullptr;

@@ -156,9 +156,7 @@ bool ReindexaFileProgress(int position, int total, const QString &fileName)
 
 // --- The reindex commands -------------------------------------------------------------------
 
-std::function<std::optional<ObraEnCursoReindex>()> ObraEnCursoHook;
-std::function<std::vector<data::Table *>()> TablasInformesHook;
-std::function<bool(QWidget *)> VentanaDeObraHook;
+std::function<std::optional<ObraEnCursoReindex>()> &ObraEnCursoHook = core::servicios().obras.obraEnCurso;
 
 const QString kReindexOkComunes = QStringLiteral("Proceso de Reindexación realizado correctamente");
 const QString kReindexOkObras = QStringLiteral("Proceso de reindexación realizado correctamente");
@@ -302,8 +300,8 @@ private:
 void freeReportTables(FreedTables &freed)
 {
     closeReportTables();
-    if (TablasInformesHook)
-        freed.free(TablasInformesHook());
+    if (const auto &tablas = core::servicios().informes.tablasInformes)
+        freed.free(tablas());
 }
 
 // The row a general dataset stands on, by its key: the logged-in user, the current company
@@ -467,11 +465,12 @@ QString cierraVentanasComunes()
 {
     if (!FrmMain)
         return {};
+    const auto &esDeObra = core::servicios().obras.esVentanaDeObra;
     QList<QPointer<QMdiSubWindow>> subs;
     for (QMdiSubWindow *sub : FrmMain->MdiArea->subWindowList())
         subs << sub;
     for (const QPointer<QMdiSubWindow> &sub : subs) {
-        if (!sub || (VentanaDeObraHook && VentanaDeObraHook(sub->widget())))
+        if (!sub || (esDeObra && esDeObra(sub->widget())))
             continue;
         const QString titulo = sub->widget() ? sub->widget()->windowTitle() : sub->windowTitle();
         if (!sub->close())

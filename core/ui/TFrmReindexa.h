@@ -2,6 +2,8 @@
 // "Utilidades": the progress window of the rebuilds and of long budget operations.
 // Tag is the cancel mark (-1: the user asked to stop).
 
+#include "core/Servicios.h"
+
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -57,21 +59,11 @@ bool ReindexaFileProgress(int position, int total, const QString &fileName);
 
 // --- The reindex commands of the main window ----------------------------------------------
 
-// The works the commands treat as current (its navigator was opened last): the tables of its
-// data module and the folder its connection points at. The works subsystem provides it (the
-// core cannot look into a works module); no value: no works is current.
-struct ObraEnCursoReindex {
-    std::vector<data::Table *> tablas;
-    QString carpeta;
-};
-extern std::function<std::optional<ObraEnCursoReindex>()> ObraEnCursoHook;
-// The reports module's table datasets (the reports subsystem is above the core); the
-// commands let go of them around a rebuild. Null or empty: none.
-extern std::function<std::vector<data::Table *>()> TablasInformesHook;
-// Whether a window of the main area belongs to an open works (its navigator, card, budget...):
-// those keep the works' tables, not the general ones, and stay open through a rebuild of the
-// general files. The works subsystem provides it; null: none does.
-extern std::function<bool(QWidget *)> VentanaDeObraHook;
+// The works subsystem's service (core::servicios().obras.obraEnCurso, core/Servicios.h),
+// under the name the commands have always used. The reports module's tables and whether a
+// window belongs to a works come from the reports and works services too.
+using core::ObraEnCursoReindex;
+extern std::function<std::optional<ObraEnCursoReindex>()> &ObraEnCursoHook;
 
 // (Position, Total, FileName) -> go on? The commands pass it to the rebuild.
 using ReindexaCallback = std::function<bool(int position, int total, const QString &fileName)>;

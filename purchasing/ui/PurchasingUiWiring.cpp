@@ -1,7 +1,10 @@
 #include "purchasing/ui/PurchasingUiWiring.h"
 
 #include "core/TDMGeneral.h"
+#include "core/Servicios.h"
 #include "core/ui/ServiciosMateriales.h"
+#include "widgets/GridColumns.h"
+#include "widgets/LookupDialog.h"
 #include "core/ui/TFrmMain.h"
 #include "purchasing/MaterialRules.h"
 #include "purchasing/ui/TFrmBuscaMaterial.h"
@@ -33,11 +36,11 @@ void WireMateriales(TFrmMain &main, TDMGeneral &dm)
             MuestraSubFamilias(m->MdiArea, *g);
     });
     EligeFamiliaMaterial = [](TDMGeneral &d, const QString &caption) { return EligeFamilia(d, caption); };
-    ServiciosMateriales &s = serviciosMateriales();
-    s.busca = [g](QWidget *parent, const QString &familia, const QString &texto) {
+    core::ServiciosCompras &s = core::servicios().compras;
+    s.buscaMaterial = [g](QWidget *parent, const QString &familia, const QString &texto) {
         return g ? purchasing::BuscaMaterial(*g, parent, familia, texto) : QString();
     };
-    s.muestra = [m, g](const QString &codigo, bool nuevo, bool modal) {
+    s.muestraMaterial = [m, g](const QString &codigo, bool nuevo, bool modal) {
         return m && g && purchasing::MuestraMateriales(m->MdiArea, *g, codigo, nuevo, modal);
     };
 }
@@ -55,6 +58,15 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
             MuestraProveedores(m->MdiArea, *g);
     });
     WireMateriales(main, dm);
+
+    // The shared supplier search: names first, as the user looks a supplier up.
+    core::servicios().compras.buscaProveedor = [gp = QPointer<TDMGeneral>(&dm)](QWidget *parent) {
+        if (!gp)
+            return QVariant();
+        return BuscaCodigo(parent, QStringLiteral("Búsqueda de Proveedores"), *gp->ProveedoresAux,
+                           GridColumns({{"NOM", 50, "NOMBRE"}, {"CODI", 8, "CODIGO"}}), QStringLiteral("CODI"),
+                           QStringLiteral("NOM"));
+    };
 }
 
 } // namespace purchasing

@@ -2,7 +2,8 @@
 
 #include "core/TDMGeneral.h"
 #include "core/ui/ReportMenus.h"
-#include "core/ui/TFrmEmpresa.h"
+#include "core/Servicios.h"
+#include "reports/TDMInformes.h"
 #include "core/ui/TFrmMain.h"
 #include "reports/ui/ReportLauncher.h"
 #include "reports/ui/ShippedTemplates.h"
@@ -29,11 +30,14 @@ void WireGeneral(TDMGeneral &dm)
 
 void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
 {
-    core::AcImprimirInforme = [](const QString &nombre, int tipo, int tag) { AcImprimirInformeExecute(nombre, tipo, tag); };
-    core::ImprimeInformeTipo = [](QWidget *parent, int tipo) { ::ImprimeInformeTipo(parent, tipo); };
-    core::ImprimePresupuestoObra = [](QWidget *parent, const QString &carpeta, const QString &numPresup,
-                                      const QString &nombre) { ::ImprimePresupuestoObra(parent, carpeta, numPresup, nombre); };
-    core::ImprimeFichaObra = [](QWidget *parent, const QString &carpeta) { ::ImprimeFichaObra(parent, carpeta); };
+    core::ServiciosInformes &servicios = core::servicios().informes;
+    servicios.imprimeInforme = [](const QString &nombre, int tipo, int tag) { AcImprimirInformeExecute(nombre, tipo, tag); };
+    servicios.imprimeInformeTipo = [](QWidget *parent, int tipo) { ::ImprimeInformeTipo(parent, tipo); };
+    servicios.imprimePresupuestoObra = [](QWidget *parent, const QString &carpeta, const QString &numPresup,
+                                          const QString &nombre) { ::ImprimePresupuestoObra(parent, carpeta, numPresup, nombre); };
+    servicios.imprimeFichaObra = [](QWidget *parent, const QString &carpeta) { ::ImprimeFichaObra(parent, carpeta); };
+    // The reindex commands let go of the reports module's tables around a rebuild.
+    servicios.tablasInformes = [] { return DMInformes ? DMInformes->TableDatasets() : std::vector<data::Table *>(); };
 
     TDMGeneral *g = &dm;
     TFrmMain *m = &main;
@@ -59,7 +63,7 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
     }
 
     // The company window's catalogue page opens a template in the designer, under the same right.
-    TFrmEmpresa::DisenoInforme = [m](const QString &fichero) { DisenaInforme(fichero, m); };
+    servicios.disenaInforme = [m](const QString &fichero) { DisenaInforme(fichero, m); };
 
     main.EnableCommand(QStringLiteral("ToolButton13"), [m] { MuestraSelectInformes(m, 0, QString(), true); });
 }

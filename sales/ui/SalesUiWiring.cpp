@@ -1,7 +1,7 @@
 #include "sales/ui/SalesUiWiring.h"
 
 #include "core/TDMGeneral.h"
-#include "core/ui/TFrmEmpresa.h"
+#include "core/Servicios.h"
 #include "core/ui/TFrmMain.h"
 #include "sales/ui/TFrmBancos.h"
 #include "sales/ui/TFrmCambioIVA.h"
@@ -38,7 +38,7 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
         if (m)
             MuestraMonedas(m->MdiArea, *g);
     });
-    TFrmEmpresa::AplicarIvaClientes = [g](QWidget *parent, const QString &field) {
+    core::servicios().ventas.aplicarIvaClientes = [g](QWidget *parent, const QString &field) {
         TFrmCambioIVA dlg(*g, field, parent);
         dlg.exec();
     };

@@ -6,6 +6,7 @@
 #include "core/ui/NavigationBar.h"
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmMainStatusBar.h"
+#include "core/Servicios.h"
 #include "core/ui/TFrmReindexa.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
@@ -331,7 +332,8 @@ void EnlazaVentanaPrincipal(TFrmMain &main, TDMGeneral &dm)
 
     // A works' own windows keep its tables, not the general ones: a rebuild of the general
     // files leaves them open.
-    VentanaDeObraHook = [](QWidget *w) {
+    core::ServiciosObras &servicios = core::servicios().obras;
+    servicios.esVentanaDeObra = [](QWidget *w) {
         if (qobject_cast<TFrmDatos *>(w))
             return true;
         for (TFrmDatos *nav : navegadores())
@@ -339,9 +341,9 @@ void EnlazaVentanaPrincipal(TFrmMain &main, TDMGeneral &dm)
                 return true;
         return false;
     };
-    QObject::connect(&main, &QObject::destroyed, [] { VentanaDeObraHook = nullptr; });
+    QObject::connect(&main, &QObject::destroyed, [] { core::servicios().obras.esVentanaDeObra = nullptr; });
     // The reindex commands free and take back the tables of the works in course.
-    ObraEnCursoHook = []() -> std::optional<ObraEnCursoReindex> {
+    servicios.obraEnCurso = []() -> std::optional<ObraEnCursoReindex> {
         TFrmDatos *nav = NavegadorEnCurso();
         TDMObra *dm = nav ? BuscaDMObra(nav->CarpetaObra) : nullptr;
         if (!dm)

@@ -4,37 +4,15 @@
 // "&Abrir Obra...", "&Ficha de la Obra...", "&Confeccionar Presupuesto...",
 // "&Confeccionar Certificación...") and the works in course the reindex commands free and
 // take back. The core cannot reach a works itself; the program calls this after creating the
-// main window.
+// main window. What the windows use of the navigation lives in WorksNavigation.h.
 
-#include <QString>
-#include <functional>
+#include "works/ui/WorksNavigation.h"
 
 class TDMGeneral;
 class TFrmMain;
-class TFrmDatos;
 
 namespace works {
 
-// Chooses the folder of the works to open; empty when the user cancels. The works explorer
-// puts itself here; until then a list of the register's works whose folders exist.
-extern std::function<QString()> EligeCarpetaObra;
-
-// Runs the works search in opening mode; true when the user opened a works (or the one chosen
-// was open already and came forward). The works search puts itself here; until then the
-// chooser above, and the works opens with its works card.
-extern std::function<bool()> BuscaObrasAbrir;
-
 void EnlazaVentanaPrincipal(TFrmMain &main, TDMGeneral &dm);
-
-// Opens the works of folder `carpeta` as AcAbrir does (navigator, then its works card); when
-// that works is open already its navigator comes forward instead and no second module of it
-// is made. False when nothing was chosen.
-bool AbreObraEnCarpeta(const QString &carpeta, int tag = 0);
-
-// The window the explorer's drop-down chose for the works it returns (EligeCarpetaObra).
-extern int TagEligeCarpeta;
-
-// The navigator the main window's commands work on: the one opened last, else the active one.
-TFrmDatos *NavegadorEnCurso();
 
 } // namespace works

@@ -5,6 +5,7 @@
 #include "core/UsersModule.h"
 #include "core/ui/CommandIcons.h"
 #include "core/ui/ReportMenus.h"
+#include "core/Servicios.h"
 #include "core/ui/TInputBoxFrm.h"
 #include "data/Connection.h"
 #include "data/Prompt.h"
@@ -275,7 +276,7 @@ void TFrmBuscaObras::showEvent(QShowEvent *e)
     if (m_dm.BravonettaGeneral)
         m_dm.BravonettaGeneral->setShowDeleted(false);
     // The works card reports, for users who may print.
-    ImprimirBtn->setEnabled(bool(core::ImprimeFichaObra) && core::PuedeImprimir(*m_dm.Usuarios));
+    ImprimirBtn->setEnabled(bool(core::servicios().informes.imprimeFichaObra) && core::PuedeImprimir(*m_dm.Usuarios));
     ActivasChk->setEnabled(core::UsuarioActual::De(*m_dm.Usuarios).administrador());
     NuevaObraBtn->setEnabled(!SoloSeleccion);
     ValoraBuscar->setFocus();
@@ -285,7 +286,7 @@ void TFrmBuscaObras::ImprimirBtnClick()
 {
     if (!ImprimirBtn->isEnabled() || m_obras.isEmpty())
         return;
-    core::ImprimeFichaObra(this, m_obras["UBICACION"].asString().trimmed());
+    core::servicios().informes.imprimeFichaObra(this, m_obras["UBICACION"].asString().trimmed());
 }
 
 void TFrmBuscaObras::keyPressEvent(QKeyEvent *e)

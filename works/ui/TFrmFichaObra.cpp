@@ -21,7 +21,7 @@
 #include "works/CambioCodigoObra.h"
 #include "works/OpenWorks.h"
 #include "works/TDMObra.h"
-#include "works/ui/MainWindowWiring.h"
+#include "works/ui/WorksNavigation.h"
 #include "works/ui/TFrmDatos.h"
 #include "works/ui/TFrmDocs.h"
 #include "works/ui/TFrmFichaSubcontrata.h"

@@ -5,6 +5,7 @@
 #include "core/TDMGeneral.h"
 #include "core/UsersModule.h"
 #include "core/ui/ReportMenus.h"
+#include "core/Servicios.h"
 #include "data/MemTable.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
@@ -16,7 +17,7 @@
 #include "works/ProyectosObra.h"
 #include "works/TDMObra.h"
 #include "works/WorksRegister.h"
-#include "works/ui/MainWindowWiring.h"
+#include "works/ui/WorksNavigation.h"
 #include "works/ui/TFrmBuscaObras.h"
 #include "works/ui/TFrmDatos.h"
 
@@ -419,7 +420,7 @@ void TFrmProyectos::ConstruyeMenu()
     const bool fila = !numpre.isEmpty();
     const bool base = numpre == QLatin1String("0000");
     AbrirProyectoAction->setEnabled(fila && !base);
-    ImprimirAction->setEnabled(fila && !base && bool(core::ImprimePresupuestoObra));
+    ImprimirAction->setEnabled(fila && !base && bool(core::servicios().informes.imprimePresupuestoObra));
     ConvertirAction->setEnabled(fila && e == QLatin1String("D"));
     MarcarPresupuestoAction->setVisible(fila && !base && (e == QLatin1String("L") || e == QLatin1String("A")));
     MarcarBloqueadoAction->setVisible(fila && !base && (e.isEmpty() || e == QLatin1String("A")));
@@ -432,10 +433,10 @@ void TFrmProyectos::ImprimirClick()
 {
     const QString numpre = PresupuestoActual();
     // The works' own row stands for no budget: nothing to print.
-    if (numpre.isEmpty() || numpre == QLatin1String("0000") || CarpetaObra.isEmpty() || !core::ImprimePresupuestoObra)
+    if (numpre.isEmpty() || numpre == QLatin1String("0000") || CarpetaObra.isEmpty() || !core::servicios().informes.imprimePresupuestoObra)
         return;
     PresupImprimir = numpre;
-    core::ImprimePresupuestoObra(this, CarpetaObra, PresupImprimir, QString());
+    core::servicios().informes.imprimePresupuestoObra(this, CarpetaObra, PresupImprimir, QString());
 }
 
 void TFrmProyectos::CargaMenuImprimir()
@@ -447,10 +448,10 @@ void TFrmProyectos::CargaMenuImprimir()
 void TFrmProyectos::ImprimirInforme(const QString &nombre)
 {
     const QString numpre = PresupuestoActual();
-    if (numpre.isEmpty() || numpre == QLatin1String("0000") || CarpetaObra.isEmpty() || !core::ImprimePresupuestoObra)
+    if (numpre.isEmpty() || numpre == QLatin1String("0000") || CarpetaObra.isEmpty() || !core::servicios().informes.imprimePresupuestoObra)
         return;
     PresupImprimir = numpre;
-    core::ImprimePresupuestoObra(this, CarpetaObra, PresupImprimir, nombre);
+    core::servicios().informes.imprimePresupuestoObra(this, CarpetaObra, PresupImprimir, nombre);
 }
 
 void TFrmProyectos::MarcarEstado(const QString &estat, const QString &pregunta)

@@ -1,0 +1,45 @@
+#include "core/Servicios.h"
+
+#include "core/ServiciosPartes.h"
+
+namespace core {
+
+Servicios &servicios()
+{
+    static Servicios s;
+    return s;
+}
+
+QStringList ServiciosVacios()
+{
+    const Servicios &s = servicios();
+    const ServiciosPartes &p = serviciosPartes();
+    const std::pair<const char *, bool> todos[] = {
+        {"obras.obraEnCurso", bool(s.obras.obraEnCurso)},
+        {"obras.esVentanaDeObra", bool(s.obras.esVentanaDeObra)},
+        {"compras.buscaProveedor", bool(s.compras.buscaProveedor)},
+        {"compras.buscaMaterial", bool(s.compras.buscaMaterial)},
+        {"compras.muestraMaterial", bool(s.compras.muestraMaterial)},
+        {"ventas.preciosCliente", bool(s.ventas.preciosCliente)},
+        {"ventas.guardaPreciosCliente", bool(s.ventas.guardaPreciosCliente)},
+        {"ventas.componeFactura", bool(s.ventas.componeFactura)},
+        {"ventas.aplicarIvaClientes", bool(s.ventas.aplicarIvaClientes)},
+        {"informes.imprimeInforme", bool(s.informes.imprimeInforme)},
+        {"informes.imprimeInformeTipo", bool(s.informes.imprimeInformeTipo)},
+        {"informes.imprimePresupuestoObra", bool(s.informes.imprimePresupuestoObra)},
+        {"informes.imprimeFichaObra", bool(s.informes.imprimeFichaObra)},
+        {"informes.disenaInforme", bool(s.informes.disenaInforme)},
+        {"informes.tablasInformes", bool(s.informes.tablasInformes)},
+        {"partes.guardaParteNuevo", bool(p.guardaParteNuevo)},
+        {"partes.reescribeTotales", bool(p.reescribeTotales)},
+        {"partes.mueveStock", bool(p.mueveStock)},
+        {"partes.proyectosObra", bool(p.proyectosObra)},
+    };
+    QStringList vacios;
+    for (const auto &[nombre, lleno] : todos)
+        if (!lleno)
+            vacios << QString::fromLatin1(nombre);
+    return vacios;
+}
+
+} // namespace core

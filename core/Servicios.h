@@ -1,0 +1,151 @@
+#pragma once
+// What one subsystem offers the others, one struct per provider. The provider fills its
+// struct in its own wiring: rules' services in `WireGeneral`, windows' services in
+// `WireMainWindow` (both run by app/Subsystems.cpp). A caller reaches them through
+// `core::servicios()` and needs no include of the provider, so no library needs another in a
+// circle. A service left empty is a provider missing from the program (tests that leave it
+// out); callers say what they do then.
+//
+//     // purchasing::WireMainWindow
+//     core::servicios().compras.buscaProveedor = [](QWidget *parent) { ... };
+//     // the company window
+//     if (auto &busca = core::servicios().compras.buscaProveedor) code = busca(this);
+//
+// The rules' services of the work reports (ServiciosPartes, core/ServiciosPartes.h) follow the
+// same pattern one layer down.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QWidget;
+namespace data {
+class Dataset;
+class Table;
+} // namespace data
+
+namespace core {
+
+// The works the main window's commands treat as current (its navigator was opened last): the
+// tables of its data module and the folder its connection points at.
+struct ObraEnCursoReindex {
+    std::vector<data::Table *> tablas;
+    QString carpeta;
+};
+
+// A client's price of one professional category (PrecClient.dbf), or the category's own sale
+// price where the client has none.
+struct PrecioCategoria {
+    QString codCate;
+    QString nomCate;
+    double dto = 0;
+    double precio = 0;
+    QDate fecAplic;
+};
+
+// A new invoice of the general module as its issuer describes it (sales/InvoiceCompose.h).
+struct FacturaAComponer {
+    QString numEmp;
+    // The invoice's holder: their name, tax number, address, telephone and contact are copied
+    // onto the invoice; empty: none, and no account entry.
+    QString cliente;
+    // The number on the row was typed by the user and confirmed: when another workstation has
+    // stored it meanwhile the invoice is refused ("El Número de Factura YA Existe") instead of
+    // taking another number. Otherwise a missing or taken number gives way to the next free one.
+    bool numeroFijo = false;
+    // The issuer's fields on the new row of dm.Facturas (series, number, kind, amounts...).
+    std::function<void(data::Dataset &factura)> cabecera;
+    // The issuer's lines, once the invoice is stored under `numero`/`serie`; may be empty.
+    std::function<void(const QString &numero, const QString &serie)> lineas;
+    // The client's account entry (Saldos.dbf): its date and what follows "N/Fra. n/serie - ".
+    bool apunte = false;
+    QDate fechaApunte;
+    QString referenciaApunte;
+    // Called before each write ("factura", "linea", "apunte"): lets a caller stop there.
+    std::function<void(const char *paso)> antesDeEscribir;
+};
+
+// What composing an invoice has written so far; after a failure, what to take back.
+struct FacturaCompuesta {
+    bool guardada = false;
+    QString numero, serie;
+    int apunte = 0;   // the entry's NUMAP, 0 when none was written
+};
+
+// The works subsystem (works::WireMainWindow).
+struct ServiciosObras {
+    // The works the main window's commands treat as current (its navigator was opened last):
+    // its tables and folder; no value when none is.
+    std::function<std::optional<ObraEnCursoReindex>()> obraEnCurso;
+    // Whether a window of the main area belongs to an open works (navigator, card, budget...).
+    std::function<bool(QWidget *window)> esVentanaDeObra;
+};
+
+// The purchasing subsystem (purchasing::WireMainWindow).
+struct ServiciosCompras {
+    // The shared supplier search "Búsqueda de Proveedores" over the general module's suppliers:
+    // the chosen supplier's code, or an invalid value when the user cancels.
+    std::function<QVariant(QWidget *parent)> buscaProveedor;
+    // The modal material search, restricted to `familia` when given and starting at the
+    // description `texto`: the code chosen, empty when cancelled (BuscaMaterial,
+    // core/ui/ServiciosMateriales.h, is the call windows make).
+    std::function<QString(QWidget *parent, const QString &familia, const QString &texto)> buscaMaterial;
+    // The material card on `codigo` (empty: where the materials stand); `nuevo` starts a new
+    // material once shown; `modal` shows it on its own, answering whether it closed with OK.
+    std::function<bool(const QString &codigo, bool nuevo, bool modal)> muestraMaterial;
+};
+
+// The sales subsystem: rules (sales::WireGeneral) and windows (sales::WireMainWindow).
+struct ServiciosVentas {
+    // Every professional category in its order with the client's discount, price and date, or
+    // the category's sale price where the client has no row for it.
+    std::function<QVector<PrecioCategoria>(const QString &codCli)> preciosCliente;
+    // The client's price rows become one row per entry with a price; all or nothing.
+    std::function<void(const QString &codCli, const QVector<PrecioCategoria> &precios)> guardaPreciosCliente;
+    // Composes a new invoice: the issuer's fields, the client's, the number, the issuer's
+    // lines and the client's entry (sales::ComponeFactura).
+    std::function<void(const FacturaAComponer &factura, FacturaCompuesta &hecho)> componeFactura;
+    // Offers to give every client the company's VAT rate `field` ("IVAGENERAL", "IVAREDUCID")
+    // that the company window has just changed.
+    std::function<void(QWidget *parent, const QString &field)> aplicarIvaClientes;
+};
+
+// The reports subsystem (reports::WireMainWindow).
+struct ServiciosInformes {
+    // The report launcher: runs the catalogue report of type `tipo` whose caption is `nombre`
+    // (every "&" removed) with path `tag` (0 budget options first, 1 certification, 9 plain).
+    std::function<void(const QString &nombre, int tipo, int tag)> imprimeInforme;
+    // The report chooser on one report type, for the works and budget in use.
+    std::function<void(QWidget *parent, int tipo)> imprimeInformeTipo;
+    // Budget report `nombre` (empty: the chooser asks) on budget `numPresup` of the works in
+    // folder `carpetaObra` (a name under the works root), open or not.
+    std::function<void(QWidget *parent, const QString &carpetaObra, const QString &numPresup, const QString &nombre)>
+        imprimePresupuestoObra;
+    // The chooser on works card reports, run on the works in folder `carpetaObra`.
+    std::function<void(QWidget *parent, const QString &carpetaObra)> imprimeFichaObra;
+    // Opens report template `fichero` in the report designer.
+    std::function<void(const QString &fichero)> disenaInforme;
+    // The reports module's table datasets: the reindex commands let go of them around a
+    // rebuild. Empty: none.
+    std::function<std::vector<data::Table *>()> tablasInformes;
+};
+
+struct Servicios {
+    ServiciosObras obras;
+    ServiciosCompras compras;
+    ServiciosVentas ventas;
+    ServiciosInformes informes;
+};
+
+// The program's services (one set: the program has one main window).
+Servicios &servicios();
+
+// "provider.service" of every service still empty, work reports' rules services included.
+QStringList ServiciosVacios();
+
+} // namespace core

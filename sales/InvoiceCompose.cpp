@@ -1,0 +1,141 @@
+#include "sales/InvoiceCompose.h"
+
+#include "core/PimbrelText.h"
+#include "core/TDMGeneral.h"
+#include "data/DataError.h"
+#include "data/Table.h"
+#include "sales/InvoiceNumbering.h"
+#include "sales/InvoiceRules.h"
+#include "sales/InvoiceTotals.h"
+
+namespace sales {
+
+namespace {
+
+FilaFactura filaFactura(const data::Dataset &f)
+{
+    FilaFactura r;
+    r.impBrut = f.fieldByName(QStringLiteral("IMPBRUT")).asCurrency();
+    r.basImp = f.fieldByName(QStringLiteral("BASIMP")).asCurrency();
+    r.suplidos = f.fieldByName(QStringLiteral("SUPLIDOS")).asCurrency();
+    r.impActa = f.fieldByName(QStringLiteral("IMPACTA")).asCurrency();
+    r.p.dto = f["PORDTO"].asFloat();
+    r.p.benInd = f["PORBENIND"].asFloat();
+    r.p.iva = f["PORIVA"].asFloat();
+    r.p.ret = f["PORRET"].asFloat();
+    r.p.irpf = f["PORIRPF"].asFloat();
+    r.lRetIva = f.fieldByName(QStringLiteral("LRETIVA")).asBoolean();
+    return r;
+}
+
+void datosCliente(TDMGeneral &dm, data::Dataset &f, const QString &cliente)
+{
+    data::Dataset &c = *dm.ClientesAux;
+    data::CursorGuard keep(c);
+    c.setFiltered(false);
+    c.cancelRange();
+    if (!c.locate(QStringLiteral("CODI"), {cliente}))
+        return;
+    const std::pair<const char *, const char *> copia[] = {
+        {"NOMFACT", "NOM"},  {"NIFFACT", "CIF"},       {"DIRFACT", "DIRECCIO"}, {"CPFACT", "CP"},   {"POBFACT", "POBLACIO"},
+        {"TELFACT", "TEL1"}, {"CONTACTO", "CONTACTO"}, {"NOMCLI2", "NOM2"},     {"NIFCLI2", "NIF2"}};
+    for (const auto &[a, b] : copia)
+        f[a].setValue(c[b].asString());
+}
+
+// Stores the invoice dm.Facturas is inserting with its number taken under the table's lock.
+QString guardaConNumero(TDMGeneral &dm, bool numeroFijo)
+{
+    data::Dataset &f = *dm.Facturas;
+    data::Dataset &aux = *dm.FacturasAux;
+    QString numero;
+    ConBloqueoTabla(aux, [&] {
+        const QString numEmp = f["NUMEMP"].asString();
+        const QString serie = f["SERIE"].asString();
+        const QString tipo = f["TIPFACT"].asString();
+        numero = f["NUMFAC"].asString();
+        if (!numero.isEmpty())
+            numero = core::PadZeros(numero, 6);
+        if (numeroFijo) {
+            if (numero.isEmpty() || ExisteFactura(aux, numEmp, serie, numero))
+                throw data::DataError(QStringLiteral("El Número de Factura YA Existe"));
+        } else {
+            if (numero.isEmpty() || ExisteFactura(aux, numEmp, serie, numero))
+                numero = SiguienteNumeroFactura(aux, numEmp, serie, tipo);
+            // A number of this kind is past every stored one; rows of other kinds may still
+            // hold it, and a key is never saved twice.
+            int guard = 0;
+            while (ExisteFactura(aux, numEmp, serie, numero)) {
+                if (++guard > 100000)
+                    throw data::DataError(QStringLiteral("El Número de Factura YA Existe"));
+                numero = core::PadZeros(QString::number(numero.toInt() + 1), 6);
+            }
+        }
+        f["NUMFAC"].setValue(numero);
+        if (!ConfigTexto(dm, QStringLiteral("NUMNFC")).isEmpty()) {
+            data::CursorGuard keep(aux);
+            aux.setFiltered(false);
+            aux.cancelRange();
+            aux.setIndexName(QStringLiteral("NUMNCF"));
+            aux.last();
+            f["NUMNCF"].setValue((aux.isEmpty() ? 0 : aux.fieldByName(QStringLiteral("NUMNCF")).asInteger()) + 1);
+        }
+        f.post();
+    });
+    return numero;
+}
+
+} // namespace
+
+void ComponeFactura(TDMGeneral &dm, const FacturaAComponer &a, FacturaCompuesta &hecho)
+{
+    auto paso = [&a](const char *nombre) {
+        if (a.antesDeEscribir)
+            a.antesDeEscribir(nombre);
+    };
+    data::Dataset &f = *dm.Facturas;
+    data::CursorGuard keepFacturas(f);
+    f.setFiltered(false);
+    f.cancelRange();
+    f.append();
+    if (a.cabecera)
+        a.cabecera(f);
+    if (!a.cliente.isEmpty())
+        datosCliente(dm, f, a.cliente);
+    paso("factura");
+    hecho.numero = guardaConNumero(dm, a.numeroFijo);
+    hecho.serie = f["SERIE"].asString();
+    hecho.guardada = true;
+
+    if (a.lineas)
+        a.lineas(hecho.numero, hecho.serie);
+
+    if (a.apunte && !a.cliente.isEmpty()) {
+        const TotalesCalculados tot = TotalesFacturaGuardada(filaFactura(f), dm.DecPrecio);
+        data::Dataset &s = *dm.Saldos;
+        data::CursorGuard keep(s);
+        s.setFiltered(false);
+        s.cancelRange();
+        s.append();
+        s["TIPCUEN"].setValue(QStringLiteral("C"));
+        s["NUMEMP"].setValue(a.numEmp);
+        s["DEBSAL"].setValue(0.0);
+        s["HABSAL"].setValue(0.0);
+        s["CODI"].setValue(a.cliente);
+        s["DATAFAC"].setValue(a.fechaApunte);
+        s["CONCEPTO"].setValue(QStringLiteral("N/Fra. ") + hecho.numero + QLatin1Char('/') + hecho.serie + QStringLiteral(" - ")
+                               + a.referenciaApunte);
+        s["NUMFACT"].setValue(hecho.numero);
+        s["SERIE"].setValue(hecho.serie);
+        s.fieldByName(QStringLiteral("DEBSAL")).setAsCurrency(tot.totFactura);
+        s["IMPORTE"].setValue(f["BASIMP"].asFloat());
+        s["IVA"].setValue(f["PORIVA"].asFloat());
+        s.fieldByName(QStringLiteral("IMPORTEIVA")).setAsCurrency(tot.totIva);
+        s["IMPORTIRPF"].setValue(0.0);
+        s["RETIRPF"].setValue(0.0);
+        paso("apunte");
+        hecho.apunte = GuardaApunteNuevo(s, *dm.SaldosAux);
+    }
+}
+
+} // namespace sales

@@ -1,0 +1,22 @@
+#pragma once
+// Composing a new invoice of the general module, for every subsystem that bills: the issuer
+// sets its own fields on the new row, then the sales rules put the client's fields on it,
+// store it under its number (taken under the invoices' lock), let the issuer add its lines,
+// and write the client's account entry. The certification issue composes its invoices here;
+// the direct invoice, the invoicing of work reports and proformas follow it.
+
+#include "core/Servicios.h"
+
+class TDMGeneral;
+
+namespace sales {
+
+using core::FacturaAComponer;
+using core::FacturaCompuesta;
+
+// Composes the invoice `a` describes; `hecho` follows each write. A failure is raised with
+// the rows written so far named in `hecho` (the invoice row being inserted is left in insert
+// state for the caller to cancel).
+void ComponeFactura(TDMGeneral &dm, const FacturaAComponer &a, FacturaCompuesta &hecho);
+
+} // namespace sales
