@@ -64,21 +64,6 @@ QString nombrePresupuesto(TDMObra &obra, const QString &numPre)
     return {};
 }
 
-sales::FilaFactura filaFactura(const data::Dataset &f)
-{
-    sales::FilaFactura r;
-    r.impBrut = f.fieldByName(QStringLiteral("IMPBRUT")).asCurrency();
-    r.basImp = f.fieldByName(QStringLiteral("BASIMP")).asCurrency();
-    r.suplidos = f.fieldByName(QStringLiteral("SUPLIDOS")).asCurrency();
-    r.impActa = f.fieldByName(QStringLiteral("IMPACTA")).asCurrency();
-    r.p.dto = f["PORDTO"].asFloat();
-    r.p.benInd = f["PORBENIND"].asFloat();
-    r.p.iva = f["PORIVA"].asFloat();
-    r.p.ret = f["PORRET"].asFloat();
-    r.p.irpf = f["PORIRPF"].asFloat();
-    r.lRetIva = f["LRETIVA"].asBoolean();
-    return r;
-}
 
 // The rows an issue left in insert or edit when it stopped are dropped: the write scope puts
 // back what was written, these were never written.
@@ -435,7 +420,7 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
                 basImp -= rt(d.importeACuenta);
                 f["IMPBRUT"].setValue(impBrut);
                 if (ajusteEmpresa(dm, "USARBI")) {
-                    sales::FilaFactura fila = filaFactura(f);
+                    sales::FilaFactura fila = sales::LeeFilaFactura(f);
                     basImp += sales::TotalesFacturaGuardada(fila, dm.DecPrecio).totBen.toDouble();
                 }
                 f["IMPACTA"].setValue(rt(d.importeACuenta));

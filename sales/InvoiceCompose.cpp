@@ -12,22 +12,6 @@ namespace sales {
 
 namespace {
 
-FilaFactura filaFactura(const data::Dataset &f)
-{
-    FilaFactura r;
-    r.impBrut = f.fieldByName(QStringLiteral("IMPBRUT")).asCurrency();
-    r.basImp = f.fieldByName(QStringLiteral("BASIMP")).asCurrency();
-    r.suplidos = f.fieldByName(QStringLiteral("SUPLIDOS")).asCurrency();
-    r.impActa = f.fieldByName(QStringLiteral("IMPACTA")).asCurrency();
-    r.p.dto = f["PORDTO"].asFloat();
-    r.p.benInd = f["PORBENIND"].asFloat();
-    r.p.iva = f["PORIVA"].asFloat();
-    r.p.ret = f["PORRET"].asFloat();
-    r.p.irpf = f["PORIRPF"].asFloat();
-    r.lRetIva = f.fieldByName(QStringLiteral("LRETIVA")).asBoolean();
-    return r;
-}
-
 void datosCliente(TDMGeneral &dm, data::Dataset &f, const QString &cliente)
 {
     data::Dataset &c = *dm.ClientesAux;
@@ -111,7 +95,7 @@ void ComponeFactura(TDMGeneral &dm, const FacturaAComponer &a, FacturaCompuesta 
         a.lineas(hecho.numero, hecho.serie);
 
     if (a.apunte && !a.cliente.isEmpty()) {
-        const TotalesCalculados tot = TotalesFacturaGuardada(filaFactura(f), dm.DecPrecio);
+        const TotalesCalculados tot = TotalesFacturaGuardada(LeeFilaFactura(f), dm.DecPrecio);
         data::Dataset &s = *dm.Saldos;
         data::CursorGuard keep(s);
         s.setFiltered(false);

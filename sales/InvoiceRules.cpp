@@ -17,22 +17,6 @@ namespace sales {
 
 namespace {
 
-FilaFactura leeFila(data::Dataset &ds)
-{
-    FilaFactura f;
-    f.impBrut = ds["IMPBRUT"].asCurrency();
-    f.basImp = ds["BASIMP"].asCurrency();
-    f.suplidos = ds["SUPLIDOS"].asCurrency();
-    f.impActa = ds["IMPACTA"].asCurrency();
-    f.p.dto = ds["PORDTO"].asFloat();
-    f.p.benInd = ds["PORBENIND"].asFloat();
-    f.p.iva = ds["PORIVA"].asFloat();
-    f.p.ret = ds["PORRET"].asFloat();
-    f.p.irpf = ds["PORIRPF"].asFloat();
-    f.lRetIva = ds.fieldByName(QStringLiteral("LRETIVA")).asBoolean();
-    return f;
-}
-
 QString nombreObra(TDMGeneral &dm, const QString &nobra)
 {
     if (nobra.isEmpty() || !dm.DenomObras || !dm.DenomObras->active())
@@ -79,7 +63,7 @@ void FacturasNewRecord(TDMGeneral &dm, data::Dataset &ds)
 
 void FacturasCalcFields(TDMGeneral &dm, data::Dataset &ds)
 {
-    const TotalesCalculados t = TotalesFacturaGuardada(leeFila(ds), dm.DecPrecio);
+    const TotalesCalculados t = TotalesFacturaGuardada(LeeFilaFactura(ds), dm.DecPrecio);
     ds["TOTBEN"].setAsCurrency(t.totBen);
     ds["IMPDTO"].setAsCurrency(t.impDto);
     ds["TOTIVA"].setAsCurrency(t.totIva);
@@ -95,7 +79,7 @@ void FacturasCalcFields(TDMGeneral &dm, data::Dataset &ds)
 
 void FacturasCliCalcFields(TDMGeneral &dm, data::Dataset &ds)
 {
-    const TotalesCalculados t = TotalesFacturaCliente(leeFila(ds), dm.DecPrecio);
+    const TotalesCalculados t = TotalesFacturaCliente(LeeFilaFactura(ds), dm.DecPrecio);
     ds["TOTBEN"].setAsCurrency(t.totBen);
     ds["TOTIVA"].setAsCurrency(t.totIva);
     ds["TOTRET"].setAsCurrency(t.totRet);
@@ -135,7 +119,7 @@ void GeneraVencimientosFactura(TDMGeneral &dm, data::Dataset &ds)
     const QString serie = ds["SERIE"].asString();
     const QString numFac = ds["NUMFAC"].asString();
     const QDate fecha = ds.fieldByName(QStringLiteral("DATAFAC")).asDate();
-    const Currency total = TotalesFacturaGuardada(leeFila(ds), dm.DecPrecio).totFactura;
+    const Currency total = TotalesFacturaGuardada(LeeFilaFactura(ds), dm.DecPrecio).totFactura;
     const Currency importe = plazos.numVtos > 0 ? total / double(plazos.numVtos) : Currency();
     const int apunte = dm.FacturasSaldos
                            ->lookup(QStringLiteral("NUMEMP;SERIE;NUMFACT"), {numEmp, serie, numFac}, QStringLiteral("NUMAP"))
@@ -277,7 +261,7 @@ void GuardaApunteFactura(TDMGeneral &dm, data::Dataset &fac)
     const QString numEmp = fac["NUMEMP"].asString();
     const QString serie = fac["SERIE"].asString();
     const QString numFac = fac["NUMFAC"].asString();
-    const TotalesCalculados t = TotalesFacturaGuardada(leeFila(fac), dm.DecPrecio);
+    const TotalesCalculados t = TotalesFacturaGuardada(LeeFilaFactura(fac), dm.DecPrecio);
 
     data::Dataset &s = *dm.Saldos;
     data::CursorGuard keep(s);
@@ -320,6 +304,22 @@ QString EmiteFactura(TDMGeneral &dm, const QDate &hoy)
 {
     const bool ncf = !ConfigTexto(dm, QStringLiteral("NUMNFC")).isEmpty();
     return GuardaFacturaNueva(*dm.Facturas, *dm.FacturasAux, hoy, ncf);
+}
+
+FilaFactura LeeFilaFactura(const data::Dataset &factura)
+{
+    FilaFactura f;
+    f.impBrut = factura["IMPBRUT"].asCurrency();
+    f.basImp = factura["BASIMP"].asCurrency();
+    f.suplidos = factura["SUPLIDOS"].asCurrency();
+    f.impActa = factura["IMPACTA"].asCurrency();
+    f.p.dto = factura["PORDTO"].asFloat();
+    f.p.benInd = factura["PORBENIND"].asFloat();
+    f.p.iva = factura["PORIVA"].asFloat();
+    f.p.ret = factura["PORRET"].asFloat();
+    f.p.irpf = factura["PORIRPF"].asFloat();
+    f.lRetIva = factura["LRETIVA"].asBoolean();
+    return f;
 }
 
 } // namespace sales

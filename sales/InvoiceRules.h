@@ -4,6 +4,8 @@
 // calculated totals every list shows, the due dates regenerated after each save, the delete
 // cascade, and the client entry of an invoice that the issuing windows write after saving.
 
+#include "sales/InvoiceTotals.h"
+
 #include <QDate>
 #include <QString>
 
@@ -34,6 +36,9 @@ void GuardaApunteFactura(TDMGeneral &dm, data::Dataset &factura);
 // Saves the new invoice that dm.Facturas is inserting with its number taken under the lock
 // (see InvoiceNumbering.h); the company's voucher counter too when it is switched on.
 QString EmiteFactura(TDMGeneral &dm, const QDate &hoy = QDate::currentDate());
+
+// The amounts and rates of the invoice row on which `factura` stands, as the totals take them.
+FilaFactura LeeFilaFactura(const data::Dataset &factura);
 
 // The current company's settings row (Configuracion), text and number fields.
 QString ConfigTexto(TDMGeneral &dm, const QString &field);
