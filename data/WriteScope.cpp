@@ -44,11 +44,20 @@ void probe(const Store &store, bool restoring)
 // byte, the operation's name) and then entries, each written before the table write it
 // protects. An entry: kind byte, table file name, record number and what the kind needs.
 // A last entry cut short by a kill protects a write that never happened and is left out.
+//
+// A scope over several folders keeps one journal in each. The first one made is the primary;
+// every other one names it in its header ("link" entry) and is named in it ("secondary" entry)
+// before anything is written under it. Commit marks the primary committed in one byte, then
+// removes the others and the primary last. So the next open knows: a committed primary means
+// the operation ended (its own and its secondaries' journals just go); a secondary whose
+// primary is missing or not committed belongs to an operation that did not end and is put back
+// (the primary is made first and removed last on commit, so missing means it was put back).
 
 constexpr char kMagic[] = "BVESCRITURA1\n";
 constexpr qsizetype kMagicLength = sizeof kMagic - 1;
 constexpr char kStateWriting = 'W';
 constexpr char kStateRestoring = 'R';
+constexpr char kStateCommitted = 'C';
 const QLatin1String kPrefix("escritura-");
 const QLatin1String kSuffix(".pending");
 
@@ -57,6 +66,9 @@ enum EntryKind : char {
     kMemo = 'M',      // a memo text added to an image already written
     kAppending = 'A', // an append about to be made: the count before it and the record
     kAppended = 'a',  // ... and the number it got
+    kPrimary = 'P',   // (secondary) the primary journal, relative to this one's folder
+    kSecondary = 'S', // (primary) a secondary journal, relative to this one's folder
+    kRename = 'N',    // a folder renamed: from, then to, relative to this one's folder
 };
 
 void put32(QByteArray &out, uint32_t v)
@@ -147,7 +159,8 @@ bool lockFd(int fd)
 // scope lives: the next open of the folder leaves a journal it cannot lock alone.
 class Journal {
 public:
-    Journal(const QString &folder, const QString &operation)
+    // `primary`: the scope's first journal, when this one is made for another folder.
+    Journal(const QString &folder, const QString &operation, const Journal *primary = nullptr)
     {
         // Made under a name the next open does not look at, locked and given its header, and
         // only then named as a journal: an open never finds one that is not locked or whole.
@@ -170,6 +183,8 @@ public:
         head.append(kStateWriting);
         const QByteArray name = operation.toUtf8();
         putBytes(head, name.constData(), size_t(name.size()));
+        if (primary)
+            putHead(head, kPrimary, QDir(folder).relativeFilePath(primary->path()), 0);
         if (!lockFd(m_fd) || !writeAll(m_fd, head.constData(), size_t(head.size()))
             || ::rename(QFile::encodeName(newPath).constData(), QFile::encodeName(m_path).constData()) != 0) {
             const QString why = errnoText();
@@ -197,6 +212,15 @@ public:
     // Goes with the next write: it protects nothing on its own.
     void hold(const QByteArray &entry) { m_held.append(entry); }
 
+    QString path() const { return m_path; }
+
+    // The operation ended: told in one byte, so a kill finds it either whole or not at all.
+    void markCommitted()
+    {
+        if (::pwrite(m_fd, &kStateCommitted, 1, kMagicLength) != 1)
+            throw DataError(QStringLiteral("No se puede escribir el diario de escritura %1: %2").arg(m_path, errnoText()));
+    }
+
     // The scope ended (committed, or put back whole): the journal goes.
     void finish()
     {
@@ -211,16 +235,27 @@ private:
     QByteArray m_held;
 };
 
+// A folder rename put back: true when `from` stands again (or `to` never came to be).
+bool undoRename(const QString &from, const QString &to)
+{
+    if (!QFileInfo::exists(to))
+        return true;
+    if (QFileInfo::exists(from))
+        return false;
+    return QDir().rename(to, from);
+}
+
 } // namespace
 
 struct WriteScope::State {
-    enum class Kind : uint8_t { Image, Append };
+    enum class Kind : uint8_t { Image, Append, Rename };
     struct Entry {
         Kind kind;
         size_t store;
         uint32_t recno;
         std::vector<uint8_t> bytes; // Image: the row as it was
         MemoMap memos;              // Image: memo texts the scope replaced
+        QString from, to;           // Rename: the folder's paths
     };
     struct StoreSlot {
         std::shared_ptr<Store> store;
@@ -235,7 +270,26 @@ struct WriteScope::State {
     std::unordered_map<const Store *, size_t> slotOf;
     std::vector<Entry> entries;
     std::map<QString, std::unique_ptr<Journal>> journals; // by folder
+    Journal *primary = nullptr;                           // the first one made
     QByteArray scratch;
+
+    Journal *journalFor(const QString &folder)
+    {
+        auto &j = journals[folder];
+        if (!j) {
+            auto made = std::make_unique<Journal>(folder, operation, primary);
+            if (primary) {
+                // Named in the primary before anything is written under it.
+                QByteArray entry;
+                putHead(entry, kSecondary, QFileInfo(primary->path()).dir().relativeFilePath(made->path()), 0);
+                primary->write(entry);
+            } else {
+                primary = made.get();
+            }
+            j = std::move(made);
+        }
+        return j.get();
+    }
 
     size_t slot(const std::shared_ptr<Store> &store)
     {
@@ -243,13 +297,8 @@ struct WriteScope::State {
         if (found != slotOf.end())
             return found->second;
         Journal *journal = nullptr;
-        if (const QString path = storeFilePath(*store); !path.isEmpty()) {
-            const QString folder = QFileInfo(path).absolutePath();
-            auto &j = journals[folder];
-            if (!j)
-                j = std::make_unique<Journal>(folder, operation);
-            journal = j.get();
-        }
+        if (const QString path = storeFilePath(*store); !path.isEmpty())
+            journal = journalFor(QFileInfo(path).absolutePath());
         stores.push_back({store, journal, {}});
         slotOf.emplace(store.get(), stores.size() - 1);
         return stores.size() - 1;
@@ -320,11 +369,28 @@ struct WriteScope::State {
         entries.push_back({Kind::Append, s, recno, {}, {}});
     }
 
+    void recordRename(const QString &journalFolder, const QString &from, const QString &to)
+    {
+        const QDir folder(QFileInfo(journalFolder).absoluteFilePath());
+        scratch.clear();
+        putHead(scratch, kRename, folder.relativeFilePath(from), 0);
+        const QByteArray target = folder.relativeFilePath(to).toUtf8();
+        putBytes(scratch, target.constData(), size_t(target.size()));
+        journalFor(folder.absolutePath())->write(scratch);
+        Entry e{Kind::Rename, 0, 0, {}, {}, from, to};
+        entries.push_back(std::move(e));
+    }
+
     // Every entry back, newest first; the rows that could not go back, as "<table> fila <n>".
     QStringList restore(QString &firstError)
     {
         QStringList left;
         for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+            if (it->kind == Kind::Rename) {
+                if (!undoRename(it->from, it->to))
+                    left << QStringLiteral("la carpeta %1").arg(it->to);
+                continue;
+            }
             Store &store = *stores[it->store].store;
             try {
                 probe(store, true);
@@ -357,11 +423,23 @@ struct WriteScope::State {
                 flushStore(*slot.store);
     }
 
+    // The secondaries go before the primary: one left behind must still find it.
     void finishJournals()
     {
         for (auto &[folder, journal] : journals)
-            journal->finish();
+            if (journal.get() != primary)
+                journal->finish();
+        if (primary)
+            primary->finish();
         journals.clear();
+        primary = nullptr;
+    }
+
+    // Commit over several folders: the primary says so first (see the journal's notes).
+    void markCommitted()
+    {
+        if (journals.size() > 1)
+            primary->markCommitted();
     }
 };
 
@@ -387,6 +465,7 @@ void WriteScope::commit()
     t_current = nullptr;
     try {
         m_state->flushStores();
+        m_state->markCommitted();
     } catch (...) {
         // Not written: the journals stay, and what reached the files is put back.
         m_closed = false;
@@ -470,6 +549,14 @@ void WriteScope::afterAppend(const std::shared_ptr<Store> &store, uint32_t recno
     scope->m_state->recordAppend(store, recno);
 }
 
+void WriteScope::beforeRename(const QString &journalFolder, const QString &from, const QString &to)
+{
+    WriteScope *scope = t_current;
+    if (!scope || journalFolder.isEmpty())
+        return;
+    scope->m_state->recordRename(journalFolder, from, to);
+}
+
 WriteScope::WriteProbe WriteScope::setWriteProbe(WriteProbe p)
 {
     std::swap(g_probe, p);
@@ -499,13 +586,22 @@ struct JournalEntry {
     uint32_t field = 0;
 };
 
+struct ParsedJournal {
+    QString operation;
+    char state = 0;
+    std::vector<JournalEntry> entries; // the rows' entries
+    QString primary;                   // a secondary's primary, relative to its folder
+    QStringList secondaries;           // a primary's secondaries, the same
+};
+
 // What a journal holds: the operation and its whole entries.
-bool parseJournal(const QByteArray &data, QString &operation, std::vector<JournalEntry> &entries)
+bool parseJournal(const QByteArray &data, ParsedJournal &parsed)
 {
     if (!data.startsWith(QByteArray(kMagic, kMagicLength)) || data.size() < kMagicLength + 1)
         return false;
+    parsed.state = data[kMagicLength];
     Reader r{data, kMagicLength + 1};
-    operation = QString::fromUtf8(r.bytes());
+    parsed.operation = QString::fromUtf8(r.bytes());
     if (!r.ok)
         return false;
     while (r.pos < data.size()) {
@@ -530,14 +626,24 @@ bool parseJournal(const QByteArray &data, QString &operation, std::vector<Journa
         case kAppending:
             e.bytes = r.bytes();
             break;
+        case kRename:
+            e.bytes = r.bytes();
+            break;
         case kAppended:
+        case kPrimary:
+        case kSecondary:
             break;
         default:
             r.ok = false;
         }
         if (!r.ok)
             break; // cut short by a kill: its write never happened
-        entries.push_back(std::move(e));
+        if (e.kind == kPrimary)
+            parsed.primary = e.table;
+        else if (e.kind == kSecondary)
+            parsed.secondaries << e.table;
+        else
+            parsed.entries.push_back(std::move(e));
     }
     return true;
 }
@@ -593,7 +699,7 @@ QStringList restoreJournal(Connection &connection, const std::vector<JournalEntr
     // A table gone since (removed on purpose) has nothing left to put back.
     std::map<QString, std::shared_ptr<Store>> stores;
     for (const JournalEntry &e : entries)
-        if (!stores.count(e.table.toUpper()) && connection.tableExists(e.table))
+        if (e.kind != kRename && !stores.count(e.table.toUpper()) && connection.tableExists(e.table))
             stores[e.table.toUpper()] = connection.openStore(e.table);
     TableLocks locks;
     for (auto &[name, store] : stores) {
@@ -625,7 +731,18 @@ QStringList restoreJournal(Connection &connection, const std::vector<JournalEntr
     }
     QStringList tables;
     std::set<std::pair<QString, uint32_t>> claimed; // appended rows already found
+    const QDir folder(connection.folder());
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (it->kind == kRename) {
+            const QString from = QDir::cleanPath(folder.absoluteFilePath(it->table));
+            const QString to = QDir::cleanPath(folder.absoluteFilePath(QString::fromUtf8(it->bytes)));
+            if (!QFileInfo::exists(to))
+                continue; // killed before the rename
+            if (!undoRename(from, to))
+                throw DataError(QStringLiteral("No se puede devolver la carpeta %1 a su nombre %2").arg(to, from));
+            tables << QStringLiteral("carpeta %1").arg(QFileInfo(from).fileName());
+            continue;
+        }
         const QString key = it->table.toUpper();
         const auto found = stores.find(key);
         if (found == stores.end())
@@ -671,6 +788,22 @@ QStringList restoreJournal(Connection &connection, const std::vector<JournalEntr
     }
     locks.release();
     return tables;
+}
+
+// Whether a secondary's primary says its operation ended. A primary gone was put back (a
+// commit removes it last); one that cannot be read leaves the question open, and nothing opens.
+bool primaryCommitted(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return false;
+        throw DataError(QStringLiteral("No se puede leer el diario de escritura %1: %2").arg(path, errnoText()));
+    }
+    char state = 0;
+    const ssize_t n = ::pread(fd, &state, 1, kMagicLength);
+    ::close(fd);
+    return n == 1 && state == kStateCommitted;
 }
 
 } // namespace
@@ -723,16 +856,30 @@ QStringList recoverInterruptedWrites(Connection &connection)
                                     .arg(connection.folder()));
             continue;
         }
+        // Removed between the open and the lock: its operation ended.
         struct stat st {};
-        if (::fstat(fd, &st) != 0)
+        struct stat named {};
+        if (::fstat(fd, &st) != 0 || st.st_nlink == 0 || ::stat(encoded.constData(), &named) != 0
+            || named.st_ino != st.st_ino || named.st_dev != st.st_dev)
             continue;
         QByteArray data(qsizetype(st.st_size), Qt::Uninitialized);
         if (::pread(fd, data.data(), size_t(data.size()), 0) != ssize_t(data.size()))
             throw DataError(QStringLiteral("No se puede leer el diario de escritura %1: %2").arg(path, errnoText()));
-        QString operation;
-        std::vector<JournalEntry> entries;
-        if (!parseJournal(data, operation, entries)) {
+        ParsedJournal parsed;
+        if (!parseJournal(data, parsed)) {
             // Killed before its header was whole: nothing was written under it.
+            ::unlink(encoded.constData());
+            continue;
+        }
+        const QString &operation = parsed.operation;
+        if (parsed.state == kStateCommitted) {
+            // Killed while its commit removed the journals: the operation ended.
+            for (const QString &secondary : parsed.secondaries)
+                ::unlink(QFile::encodeName(folder.absoluteFilePath(secondary)).constData());
+            ::unlink(encoded.constData());
+            continue;
+        }
+        if (!parsed.primary.isEmpty() && primaryCommitted(folder.absoluteFilePath(parsed.primary))) {
             ::unlink(encoded.constData());
             continue;
         }
@@ -741,15 +888,17 @@ QStringList recoverInterruptedWrites(Connection &connection)
             throw DataError(QStringLiteral("No se puede escribir el diario de escritura %1: %2").arg(path, errnoText()));
         QStringList tables;
         try {
-            tables = restoreJournal(connection, entries);
+            tables = restoreJournal(connection, parsed.entries);
         } catch (const std::exception &e) {
             throw DataError(QStringLiteral("No se ha podido deshacer la operación «%1», que quedó a medias en %2: %3")
                                 .arg(operation, connection.folder(), QString::fromUtf8(e.what())));
         }
         ::unlink(encoded.constData());
+        // Killed before its first write: there was nothing to undo, nor to tell.
+        if (tables.isEmpty())
+            continue;
         undone << operation;
-        if (!tables.isEmpty())
-            reportRepair(tables.join(QStringLiteral(", ")),
+        reportRepair(tables.join(QStringLiteral(", ")),
                          QStringLiteral("se ha deshecho la operación «%1», que quedó a medias").arg(operation));
     }
     return undone;

@@ -24,7 +24,8 @@
 // when the scope commits or is put back whole. A program killed in the middle leaves it
 // behind, and the folder's next open (recoverInterruptedWrites) puts the rows back.
 //
-// Table creation, pack, zap and reindex are not covered: they are not undone.
+// Table creation, pack, zap and reindex are not covered: they are not undone. A folder rename
+// is, when the operation names it first (beforeRename).
 
 #include "data/Store.h"
 
@@ -64,6 +65,12 @@ public:
                             const uint8_t *current = nullptr);
     static void beforeAppend(const std::shared_ptr<Store> &store, const uint8_t *record);
     static void afterAppend(const std::shared_ptr<Store> &store, uint32_t recno);
+
+    // A folder rename the operation is about to make (absolute paths), put back with the rows:
+    // kept in the journal of `journalFolder`, a folder whose next open puts killed operations
+    // back. Nothing is kept without a scope. Rows the scope writes inside the renamed folder
+    // must come after the rename.
+    static void beforeRename(const QString &journalFolder, const QString &from, const QString &to);
 
     // Tests: called before every write a scope records and every write of a restore (with
     // `restoring` true), naming the table's file; it may throw to stand for a failed write.

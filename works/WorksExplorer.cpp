@@ -4,6 +4,7 @@
 #include "core/PimbrelFiles.h"
 #include "data/Connection.h"
 #include "data/Table.h"
+#include "data/WriteScope.h"
 #include "works/NewWorks.h"
 #include "works/WorksRegister.h"
 
@@ -71,22 +72,42 @@ void archivaPartes(const ExploradorObras &e, const QString &codigo, const QStrin
         ArchivaPartesObra(*e.general, codigo, carpeta);
 }
 
-void recuperaPartes(const ExploradorObras &e, const QString &codigo, const QString &carpeta)
+// The reports back into the general database; true when the folder's archive tables are to go
+// once the works stands again.
+bool recuperaPartes(const ExploradorObras &e, const QString &codigo, const QString &carpeta)
 {
     const ArchivoPartesObra &a = archivoPartes();
-    if (!a.recupera) {
-        if (e.general)
-            RecuperaPartesObra(*e.general, codigo, carpeta);
-        return;
-    }
-    if (!a.recupera(codigo, carpeta))
-        return;
-    // Back in the general database: an archive left behind would come back twice on the next
-    // delete and recovery.
+    if (!a.recupera)
+        return e.general && RecuperaPartesObra(*e.general, codigo, carpeta) >= 0;
+    return a.recupera(codigo, carpeta);
+}
+
+// Back in the general database: an archive left behind would come back twice on the next
+// delete and recovery. Removed after the operation stands: the files are not journaled.
+void borraArchivo(const QString &carpeta)
+{
+    QStringList tablas = archivoPartes().tablas;
+    if (!archivoPartes().recupera)
+        for (const ReportTable &rt : kReportTables)
+            tablas << QLatin1String(rt.file);
     data::Connection archivo(carpeta);
-    for (const QString &t : a.tablas)
+    for (const QString &t : tablas)
         if (archivo.tableExists(t))
             archivo.deleteTable(t);
+}
+
+// The folder whose journal keeps the works folder's renames: the general database's, which
+// the program opens (and puts back) at every start.
+QString carpetaDiario(const ExploradorObras &e)
+{
+    return e.general ? e.general->folder() : QString();
+}
+
+// Rows of a killed operation left in the works folder (its archive tables) put back first.
+void reparaCarpeta(const QString &carpeta)
+{
+    data::Connection c(carpeta);
+    data::recoverInterruptedWrites(c);
 }
 
 } // namespace
@@ -222,10 +243,12 @@ int ArchivaPartesObra(data::Connection &general, const QString &codigo, const QS
             throw core::Error(QStringLiteral("No puede eliminarse un parte de obra facturado."));
         numbers.insert(partes.fieldByName(QStringLiteral("NUMPART")).asInteger());
     }
+    // The archive is whole: one a killed operation left behind is made again.
     for (size_t i = 0; i < 3; ++i) {
         const QString file = QLatin1String(kReportTables[i].file);
-        if (!archive.tableExists(file))
-            archive.createTable(file, src[i]->store()->schema());
+        if (archive.tableExists(file))
+            archive.deleteTable(file);
+        archive.createTable(file, src[i]->store()->schema());
         dst.push_back(std::make_unique<data::Table>(archive, file));
         dst.back()->open();
     }
@@ -316,11 +339,6 @@ int RecuperaPartesObra(data::Connection &general, const QString &codigo, const Q
                     ++moved;
             }
     }
-    // Back in the general database: an archive left behind would come back twice on the next
-    // delete and recovery.
-    for (const ReportTable &rt : kReportTables)
-        if (archive->tableExists(QLatin1String(rt.file)))
-            archive->deleteTable(QLatin1String(rt.file));
     return moved;
 }
 
@@ -340,23 +358,21 @@ QString EliminaObra(const ExploradorObras &e, const QString &carpeta)
     data::CursorGuard keep(o);
     const bool conFila = buscaFila(o, carpeta);
     const QString codigo = conFila ? o["NUMP"].asString().trimmed() : QString();
+    reparaCarpeta(root.filePath(carpeta));
+    // The rename, the archive and the register row stand or go together, also when the
+    // program is killed half-way: the rename comes first, so the archive is written in the
+    // folder's new place.
+    data::WriteScope scope(QStringLiteral("Eliminar la obra"));
+    data::WriteScope::beforeRename(carpetaDiario(e), root.absoluteFilePath(carpeta), root.absoluteFilePath(nuevo));
     if (!root.rename(carpeta, nuevo))
         throw core::Error(QStringLiteral("No se puede cambiar el nombre de la carpeta ") + carpeta + QStringLiteral(" a ")
                           + nuevo);
-    if (!conFila)
-        return nuevo;
-    bool archivado = false;
-    try {
+    if (conFila) {
         archivaPartes(e, codigo, root.filePath(nuevo));
-        archivado = true;
         buscaFila(o, carpeta);
         o.deleteRecord();
-    } catch (...) {
-        if (archivado)
-            recuperaPartes(e, codigo, root.filePath(nuevo));
-        root.rename(nuevo, carpeta);
-        throw;
     }
+    scope.commit();
     return nuevo;
 }
 
@@ -366,10 +382,17 @@ QString RecuperaObra(const ExploradorObras &e, const QString &carpeta)
     if (!carpeta.startsWith(QLatin1Char('~')) || !DentroDeCarpeta(e.carpetaObras, carpeta) || !root.exists(carpeta))
         throw core::Error(QStringLiteral("La carpeta no existe"));
     const QString nombre = carpeta.mid(1);
-    if (nombre.isEmpty() || existeSinCaso(root, nombre) || !root.rename(carpeta, nombre))
+    if (nombre.isEmpty() || existeSinCaso(root, nombre))
+        throw core::Error(QStringLiteral("No se puede recuperar la obra: ya existe una carpeta ") + nombre);
+    reparaCarpeta(root.filePath(carpeta));
+    // As the deletion: rename, register row and reports together, the rename first.
+    data::WriteScope scope(QStringLiteral("Recuperar la obra"));
+    data::WriteScope::beforeRename(carpetaDiario(e), root.absoluteFilePath(carpeta), root.absoluteFilePath(nombre));
+    if (!root.rename(carpeta, nombre))
         throw core::Error(QStringLiteral("No se puede recuperar la obra: ya existe una carpeta ") + nombre);
     data::Dataset &o = *e.obras;
-    try {
+    bool sinArchivo = false;
+    {
         QString codigo;
         if (e.general) {
             // The deleted register row comes back with its old code.
@@ -395,12 +418,12 @@ QString RecuperaObra(const ExploradorObras &e, const QString &carpeta)
             e.general->setShowDeleted(shown);
             o.refresh();
             if (!codigo.isEmpty())
-                recuperaPartes(e, codigo, root.filePath(nombre));
+                sinArchivo = recuperaPartes(e, codigo, root.filePath(nombre));
         }
-    } catch (...) {
-        root.rename(nombre, carpeta);
-        throw;
     }
+    scope.commit();
+    if (sinArchivo)
+        borraArchivo(root.filePath(nombre));
     return nombre;
 }
 

@@ -77,8 +77,8 @@ void EstableceArchivoPartes(ArchivoPartesObra archivo);
 // general database; the number of reports moved. "La carpeta no existe" when it is missing.
 int ArchivaPartesObra(data::Connection &general, const QString &codigo, const QString &folder);
 // The reverse: the folder's archived reports back into the general database (the works'
-// reports still there are replaced), then the archive files removed. -1 when the folder has
-// no archive.
+// reports still there are replaced). The archive files stay: the caller removes them once its
+// operation stands, so that a kill before that loses nothing. -1 when the folder has no archive.
 int RecuperaPartesObra(data::Connection &general, const QString &codigo, const QString &folder);
 
 } // namespace works

@@ -315,12 +315,13 @@ TEST_P(WriteJournalTest, KillAtEachWriteIsUndoneAtTheNextOpen)
             }
             EXPECT_EQ(snapshot(), before);
             EXPECT_TRUE(journals().isEmpty()) << journals().join(' ').toStdString();
-            EXPECT_EQ(undone, QStringList{QStringLiteral("Prueba")});
-            // Killed before its first write there is nothing to tell.
+            // Killed before its first write there is nothing undone, nor told.
             if (killAt == 1 && cut) {
+                EXPECT_TRUE(undone.isEmpty());
                 EXPECT_TRUE(answers.texts().isEmpty());
                 continue;
             }
+            EXPECT_EQ(undone, QStringList{QStringLiteral("Prueba")});
             ASSERT_EQ(answers.texts().size(), 1);
             const QString text = answers.texts().value(0);
             EXPECT_TRUE(text.contains(QStringLiteral("se ha deshecho la operación «Prueba», que quedó a medias")))
@@ -390,6 +391,97 @@ TEST_P(WriteJournalTest, LiveJournalIsLeftAloneAndARestoreInCourseRefusesTheOpen
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Otro puesto está deshaciendo"))) << e.what();
     }
     scope.commit();
+}
+
+// An operation over two folders (a works folder and the general one) killed at each step of its
+// commit: every folder keeps what it wrote or every one is put back, whichever opens first. The
+// commit marks the first folder's journal, then removes the other's, then its own.
+TEST_P(WriteJournalTest, AnOperationOverTwoFoldersEndsWholeInBoth)
+{
+    struct Case {
+        const char *name;
+        bool marked;          // the first journal says the operation ended
+        bool secondGone;      // ... and the other folder's journal is gone
+        bool firstFolderFirst; // which folder the next start opens first
+    };
+    const Case cases[] = {
+        {"antes de marcar, abre primero la obra", false, false, true},
+        {"antes de marcar, abre primero el general", false, false, false},
+        {"marcada", true, false, true},
+        {"marcada, abre primero el general", true, false, false},
+        {"marcada, sin el diario del general", true, true, true},
+        {"marcada, sin el diario del general, abre primero el general", true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        QTemporaryDir general;
+        {
+            data::Connection g(general.path());
+            g.createTable("Saldos.dbf", "CODIGO,CHARACTER,8,0;SALDO,NUMERIC,12,2;", 0);
+            data::Table t(g, "Saldos.dbf");
+            t.open();
+            t.append();
+            t.fieldByName("CODIGO").setAsString("C1");
+            t.fieldByName("SALDO").setAsFloat(10);
+            t.post();
+        }
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            data::WriteScope scope(QStringLiteral("Prueba"));
+            operation();
+            data::Connection g(general.path());
+            data::Table t(g, "Saldos.dbf");
+            t.open();
+            t.edit();
+            t.fieldByName("SALDO").setAsFloat(50);
+            t.post();
+            t.append();
+            t.fieldByName("CODIGO").setAsString("C2");
+            t.post();
+            ::raise(SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        const QDir generalDir(general.path());
+        const auto generalJournals = [&] {
+            return generalDir.entryList({QStringLiteral("escritura-*")}, QDir::Files);
+        };
+        ASSERT_EQ(journals().size(), 1);
+        ASSERT_EQ(generalJournals().size(), 1);
+        if (c.marked) {
+            QFile j(QDir(conn->folder()).filePath(journals().value(0)));
+            ASSERT_TRUE(j.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(j.seek(13));
+            ASSERT_EQ(j.write("C", 1), 1);
+        }
+        if (c.secondGone) {
+            ASSERT_TRUE(QFile::remove(generalDir.filePath(generalJournals().value(0))));
+        }
+
+        data::ScriptedPrompt answers;
+        data::PromptScope promptScope(answers);
+        for (bool firstFolder : {c.firstFolderFirst, !c.firstFolderFirst}) {
+            data::Connection again(firstFolder ? conn->folder() : general.path());
+            data::recoverInterruptedWrites(again);
+        }
+        EXPECT_TRUE(journals().isEmpty());
+        EXPECT_TRUE(generalJournals().isEmpty());
+        data::Connection g(general.path());
+        if (c.marked) {
+            EXPECT_NE(snapshot(), before);
+            EXPECT_TRUE(snapshot().join('\n').contains("CAMBIADA"));
+            EXPECT_EQ(rowsOf(g, "Saldos.dbf"), (QStringList{QStringLiteral("C1|50"), QStringLiteral("C2|")}));
+            EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
+        } else {
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_EQ(rowsOf(g, "Saldos.dbf"), QStringList{QStringLiteral("C1|10")});
+            EXPECT_EQ(answers.texts().size(), 2) << answers.texts().join('\n').toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WriteJournalTest, testing::Values(StoreKind::Files), storeName);

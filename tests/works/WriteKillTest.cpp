@@ -15,7 +15,9 @@
 #include "works/OpenWorks.h"
 #include "works/TDMObra.h"
 #include "works/TDMObraRecalculo.h"
+#include "works/WorksExplorer.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <csignal>
@@ -340,4 +342,164 @@ TEST(WriteKill, OpeningTheWorksPutsBackAKilledOperation)
         QStringLiteral("se ha deshecho la operación «Ajuste del presupuesto», que quedó a medias")))
         << answers.texts().join('\n').toStdString();
     EXPECT_EQ(k.state(works, {}), before);
+}
+
+// The works explorer's delete and restore of a works killed at a random moment: after the next
+// start (the general folder, then each works folder as it is next opened) the folder's name, the
+// register row, the works' reports and, for a deleted works, their archive are all as before or
+// all as after.
+namespace {
+
+struct ExplorerKill {
+    TestRoot root;
+    QString copia;
+
+    ExplorerKill()
+    {
+        data::Connection &gen = root.makeGeneral();
+        root.makeWorks(QStringLiteral("ALFA"));
+        data::Table obras(gen, QStringLiteral("Obras.DBF"));
+        obras.open();
+        workstest::addObra(obras, kObra, QStringLiteral("ALFA"), true, QStringLiteral("Alfa"));
+        workstest::addObra(obras, QStringLiteral("002/2026"), QStringLiteral("BETA"), true, QStringLiteral("Beta"));
+        data::Table partes(gen, QStringLiteral("Partes.dbf")), personal(gen, QStringLiteral("PartePersonal.dbf"));
+        partes.open();
+        personal.open();
+        for (int n = 1; n <= 30; ++n) {
+            partes.append();
+            partes.fieldByName(QStringLiteral("NOBRA")).setAsString(n % 5 ? kObra : QStringLiteral("002/2026"));
+            partes.fieldByName(QStringLiteral("NUMPART")).setAsInteger(n);
+            partes.post();
+            for (int l = 0; l < 3; ++l) { // three labour lines each
+                personal.append();
+                personal.fieldByName(QStringLiteral("NOBRA")).setAsString(n % 5 ? kObra : QStringLiteral("002/2026"));
+                personal.fieldByName(QStringLiteral("NUMPART")).setAsInteger(n);
+                personal.post();
+            }
+        }
+        copia = root.root() + QStringLiteral("_copia");
+    }
+
+    void copy()
+    {
+        QDir(copia).removeRecursively();
+        bvtest::copyFolder(root.root(), copia);
+        for (const QString &f : QDir(root.root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            bvtest::copyFolder(root.root() + QLatin1Char('/') + f, copia + QLatin1Char('/') + f);
+    }
+
+    static void op(const QString &raiz, bool recuperar)
+    {
+        data::Connection g(raiz + QStringLiteral("/General_Fox"));
+        data::Table obras(g, QStringLiteral("Obras.DBF"));
+        obras.setIndexName(QStringLiteral("NUMP"));
+        obras.open();
+        const works::ExploradorObras e{raiz, &obras, &g};
+        if (recuperar)
+            works::RecuperaObra(e, QStringLiteral("~ALFA"));
+        else
+            works::EliminaObra(e, QStringLiteral("ALFA"));
+    }
+
+    QString state()
+    {
+        const QStringList folders = works::ListaCarpetasObras(copia, true);
+        QString out = folders.join(QLatin1Char(' ')) + QLatin1Char('\n');
+        {
+            data::Connection g(copia + QStringLiteral("/General_Fox"));
+            for (const char *t : {"Obras.DBF", "Partes.dbf", "PartePersonal.dbf"})
+                out += QLatin1String(t) + QLatin1Char('\n') + tableText(g, QLatin1String(t)) + QLatin1Char('\n');
+        }
+        // A deleted works' archive is what brings its reports back; an active works' folder
+        // may keep one, unread, which the next delete makes again.
+        for (const QString &f : folders) {
+            if (!f.startsWith(QLatin1Char('~')))
+                continue;
+            data::Connection w(copia + QLatin1Char('/') + f);
+            for (const char *t : {"Partes.dbf", "PartePersonal.dbf"})
+                out += f + QLatin1Char('/') + QLatin1String(t) + QLatin1Char('\n') + tableText(w, QLatin1String(t)) +
+                       QLatin1Char('\n');
+        }
+        return out;
+    }
+
+    void run(bool recuperar, const char *name)
+    {
+        KillLoop k;
+        const int rounds = qEnvironmentVariableIsSet("BV_KILL_ROUNDS") ? qEnvironmentVariableIntValue("BV_KILL_ROUNDS") : 24;
+        const auto whole = [recuperar](const QString &raiz, const QString &) { op(raiz, recuperar); };
+        copy();
+        const QString before = state();
+        qint64 span = 0;
+        for (int i = 0; i < 3; ++i) {
+            copy();
+            QElapsedTimer timer;
+            ASSERT_EQ(k.child(whole, copia, {}, &timer), 0);
+            const qint64 took = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
+            span = i == 0 ? took : std::min(span, took);
+        }
+        const QString after = state();
+        ASSERT_NE(before, after);
+
+        int killedMidway = 0, undone = 0, finished = 0;
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE(round);
+            copy();
+            const int status = k.child(whole, copia, {}, nullptr, span);
+            if (status >= 0) {
+                EXPECT_EQ(status, 0);
+                ++finished;
+                continue;
+            }
+            const QString killed = state();
+            if (killed != before && killed != after)
+                ++killedMidway;
+            data::ScriptedPrompt answers;
+            data::PromptScope promptScope(answers);
+            QStringList ops;
+            {
+                data::Connection g(copia + QStringLiteral("/General_Fox"));
+                ops += data::recoverInterruptedWrites(g);
+            }
+            for (const QString &f : works::ListaCarpetasObras(copia, true)) {
+                data::Connection w(copia + QLatin1Char('/') + f);
+                ops += data::recoverInterruptedWrites(w);
+            }
+            const QString reopened = state();
+            EXPECT_TRUE(reopened == before || reopened == after) << name << ": half-done after the next open\n"
+                                                                 << reopened.toStdString();
+            if (killed != reopened) {
+                ++undone;
+                EXPECT_FALSE(answers.texts().isEmpty()) << name << ": undone without a word";
+            }
+            QDirIterator it(copia, {QStringLiteral("escritura-*")}, QDir::Files, QDirIterator::Subdirectories);
+            EXPECT_FALSE(it.hasNext()) << name << ": a journal left behind";
+        }
+        std::printf("[kill] %s (%lld us whole): %d rounds, %d finished before the kill, %d killed mid-write, "
+                    "%d undone at the next open\n",
+                    name, static_cast<long long>(span), rounds, finished, killedMidway, undone);
+        QDir(copia).removeRecursively();
+    }
+};
+
+} // namespace
+
+TEST(WriteKill, DeletingAWorksInTheExplorer)
+{
+    ExplorerKill x;
+    x.run(false, "eliminar la obra");
+}
+
+TEST(WriteKill, BringingBackAWorksInTheExplorer)
+{
+    ExplorerKill x;
+    // The base holds the works deleted, its reports archived in its folder.
+    {
+        data::Connection g(x.root.general());
+        data::Table obras(g, QStringLiteral("Obras.DBF"));
+        obras.setIndexName(QStringLiteral("NUMP"));
+        obras.open();
+        works::EliminaObra({x.root.root(), &obras, &g}, QStringLiteral("ALFA"));
+    }
+    x.run(true, "recuperar la obra");
 }
