@@ -47,7 +47,6 @@
 
 QPointer<TFrmMain> FrmMain;
 std::function<int(TDMGeneral &)> TFrmMain::LoginHook;
-std::function<void(TFrmMain &)> TFrmMain::AplicaPermisosHook;
 
 namespace {
 
@@ -733,10 +732,7 @@ void TFrmMain::BarraEstadoDblClick()
 
 void TFrmMain::AplicaPermisos()
 {
-    if (AplicaPermisosHook)
-        AplicaPermisosHook(*this);
-    else
-        ::AplicaPermisos(*Acciones, *m_dm.Usuarios, *m_dm.BravonettaGeneral);
+    ::AplicaPermisos(*Acciones, *m_dm.Usuarios, *m_dm.BravonettaGeneral);
 }
 
 void TFrmMain::CalculadoraBtnClick()

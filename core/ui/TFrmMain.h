@@ -110,9 +110,8 @@ public:
     void TileHorizontal();
     void TileVertical();
 
-    // Hooks of the program: the login (1 accepted, 2 cancelled) and the rights.
+    // Hook of the program: the login (1 accepted, 2 cancelled).
     static std::function<int(TDMGeneral &)> LoginHook;
-    static std::function<void(TFrmMain &)> AplicaPermisosHook;
 
     // The settings store of the window placement and the wallpaper.
     QString SettingsApplication() const;

@@ -55,7 +55,6 @@
 #include <QVBoxLayout>
 
 QPointer<TFrmFichaObra> FrmFichaObra;
-std::function<QString(QWidget *)> TFrmFichaObra::EligeCliente;
 
 namespace {
 
@@ -731,7 +730,7 @@ void TFrmFichaObra::BuscaClientesBtnClick(const QString &elegido)
         return;
     QString codigo = elegido;
     if (codigo.isEmpty())
-        codigo = EligeCliente ? EligeCliente(this) : BuscaClienteDialogo(m_dm, this);
+        codigo = BuscaClienteDialogo(m_dm, this);
     if (codigo.isEmpty())
         return;
     data::Table cli(*m_dm.BravonettaGeneral, QStringLiteral("CLIENTES.dbf"));

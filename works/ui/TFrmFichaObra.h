@@ -112,10 +112,6 @@ public:
     // Shows and enables the client buttons by CODICLI.
     void ActualizaBotonesCliente();
 
-    // The client search dialog (tests put their choice here): the chosen client code, empty
-    // when cancelled.
-    static std::function<QString(QWidget *parent)> EligeCliente;
-
 protected:
     void closeEvent(QCloseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
