@@ -89,10 +89,7 @@ void tablasComunes(InformePresupuesto &out, const Rows &fitpre, int ficha, const
             obras.set(row, QStringLiteral("NUMERO"), numPre);
     }
     out.tablas[obras.name()] = std::move(obras);
-    ReportTable emp(QStringLiteral("frEmpresa"), kEmpresaFields);
-    const int row = emp.addRow();
-    for (const QString &f : kEmpresaFields)
-        emp.set(row, f, empresa.value(f));
+    ReportTable emp = TablaEmpresa(empresa);
     out.tablas[emp.name()] = std::move(emp);
 }
 
@@ -598,6 +595,15 @@ DerivedRows::Cell celdaDescompuesto(std::shared_ptr<const Presupuesto> p)
 }
 
 } // namespace
+
+ReportTable TablaEmpresa(const QVariantHash &empresa)
+{
+    ReportTable emp(QStringLiteral("frEmpresa"), kEmpresaFields);
+    const int row = emp.addRow();
+    for (const QString &f : kEmpresaFields)
+        emp.set(row, f, empresa.value(f));
+    return emp;
+}
 
 InformePresupuesto PreparaInformePresupuesto(data::Connection &obra, const OpcionesPresupuesto &op)
 {

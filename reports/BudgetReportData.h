@@ -67,6 +67,9 @@ struct InformePresupuesto {
     const ReportTable &tabla(const QString &name) const { return tablas.at(name); }
 };
 
+// frEmpresa: the company row `empresa` (field name -> value), as every report prints it.
+ReportTable TablaEmpresa(const QVariantHash &empresa);
+
 // Reads the works folder's tables through `obra` (the works module's connection) and builds
 // every table above for budget `opciones.numPre`. Raises data::DataError on a table that
 // cannot be read.

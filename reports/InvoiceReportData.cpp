@@ -6,8 +6,10 @@
 #include "data/Table.h"
 #include "reports/CertificationReportCalc.h"
 #include "reports/InvoiceSummary.h"
+#include "reports/ListingTables.h"
 #include "xbase/FilterText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace reports {
@@ -399,6 +401,40 @@ InformePresupuesto PreparaInformeFactura(data::Connection &general, data::Connec
         if (op.resumenPartes)
             resumen = CalculaResumenFactura(general, k.numEmp, k.serie, k.numFac);
         TablasResumenFactura(resumen, decP, decT, out.tablas);
+    }
+
+    // The work reports billed on it, each with its stored total.
+    {
+        const bool hay = out.tablas.at(QStringLiteral("frFacturas")).rowCount() > 0;
+        const Rows partes = hay ? readAllRows(general, QStringLiteral("Partes.dbf"), "NUMFACT", k.numFac.trimmed()) : Rows();
+        ReportTable t = partes.fields.isEmpty()
+                            ? ReportTable(QStringLiteral("frPartesdeFactura"), {QStringLiteral("TOTPARTE")}, QStringLiteral("frFacturas"))
+                            : TablaListado(QStringLiteral("frPartesdeFactura"), partes, {QStringLiteral("TOTPARTE")},
+                                           QStringLiteral("frFacturas"));
+        std::vector<size_t> orden;
+        for (size_t r = 0; r < partes.rows.size(); ++r)
+            if (partes.s(r, "NUMEMP") == k.numEmp.trimmed() && partes.s(r, "SERIE") == k.serie.trimmed())
+                orden.push_back(r);
+        std::stable_sort(orden.begin(), orden.end(),
+                         [&](size_t a, size_t b) { return partes.v(a, "DATA").toDate() < partes.v(b, "DATA").toDate(); });
+        QHash<int, double> totales;
+        if (!orden.empty()) {
+            const Rows tp = readRows(general, QStringLiteral("TotalParte.dbf"),
+                                     {QStringLiteral("NUMPART"), QStringLiteral("TOTALMOBRA"), QStringLiteral("TOTMAT"),
+                                      QStringLiteral("TOTALMAUX"), QStringLiteral("TOTALIND")},
+                                     {});
+            for (size_t r = 0; r < tp.rows.size(); ++r)
+                if (!totales.contains(tp.n(r, "NUMPART")))
+                    totales.insert(tp.n(r, "NUMPART"), tp.d(r, "TOTALMOBRA") + tp.d(r, "TOTMAT") + tp.d(r, "TOTALMAUX") +
+                                                           tp.d(r, "TOTALIND"));
+        }
+        for (size_t r : orden) {
+            const int row = t.addRow(0);
+            CopiaFila(partes, r, t, row);
+            if (totales.contains(partes.n(r, "NUMPART")))
+                t.set(row, QStringLiteral("TOTPARTE"), totales.value(partes.n(r, "NUMPART")));
+        }
+        out.tablas[t.name()] = std::move(t);
     }
 
     // The total and its words.

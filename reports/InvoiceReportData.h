@@ -16,6 +16,8 @@
 //   frTabCert               certification invoices: the certification billed (SERIEA/NUMFRAA
 //                           of the works' TABCERT.DBF), with NETOANT and TOTACUMANT, the net
 //                           and total to origin of the certification before it
+//   frPartesdeFactura       the work reports billed on it, in date order; TOTPARTE their
+//                           stored total
 //   Cabecera                COL3 the invoice total in words, NUM2 the total
 //   frResumen, frResumenMaterial, frResumenIndustriales, frResumenCategorias
 //                           the summary of the work reports billed (InvoiceSummary.h)

@@ -109,6 +109,25 @@ Rows readRows(data::Connection &c, const QString &file, const QStringList &field
     return out;
 }
 
+Rows readAllRows(data::Connection &c, const QString &file, const char *keyField, const QString &key)
+{
+    if (!c.tableExists(file))
+        return Rows();
+    const std::shared_ptr<data::Store> store = c.openStore(file);
+    const xbase::Schema &schema = store->schema();
+    QStringList fields, memos;
+    for (size_t i = 0; i < schema.size(); ++i) {
+        const xbase::FieldDesc &f = schema[i];
+        if (f.type == xbase::FieldType::Binary || f.type == xbase::FieldType::Image)
+            continue;
+        const QString name = QString::fromStdString(f.name);
+        fields << name;
+        if (f.type == xbase::FieldType::Memo)
+            memos << name;
+    }
+    return readRows(c, file, fields, memos, keyField, key);
+}
+
 ArbolFilas OrdenArbol(const Rows &rows)
 {
     const size_t total = rows.rows.size();

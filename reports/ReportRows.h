@@ -60,6 +60,10 @@ private:
 Rows readRows(data::Connection &c, const QString &file, const QStringList &fields, const QStringList &memos,
               const char *keyField = nullptr, const QString &key = QString());
 
+// Every stored field of `file` (memo fields by their text, pictures left out), rows whose
+// `keyField` (when given) equals `key`. A table the folder lacks gives no rows and no fields.
+Rows readAllRows(data::Connection &c, const QString &file, const char *keyField = nullptr, const QString &key = QString());
+
 // A budget tree read into `rows` (budget or certification rows of one budget): the rows in
 // the index order NUMPRE;MASTER;NIVEL;ORDEN (record order among equals), and the rows below
 // each parent code (MASTER) in that order. The root row is below nothing.
