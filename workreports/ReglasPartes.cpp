@@ -77,17 +77,6 @@ double PrecioFichaActualizado(int politica, double ficha, double linea, bool lin
     return linea < ficha ? linea : ficha;
 }
 
-QString CodigoMaterialTecleado(const QString &text)
-{
-    const QString padded = core::PadZeros(text.trimmed(), 15);
-    bool ok = false;
-    const qlonglong n = padded.toLongLong(&ok);
-    if (ok && n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max()
-        && !padded.contains(QLatin1Char('+')) && !padded.contains(QLatin1Char('-')))
-        return padded;
-    return text;
-}
-
 // --- The rules object ----------------------------------------------------------------------------
 
 ReglasPartes::ReglasPartes(TDMGeneral &dm) : QObject(&dm), m_dm(dm)

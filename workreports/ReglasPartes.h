@@ -13,6 +13,7 @@
 // ParteMaterial: the line moves no stock; 2 on DetExistencias while a report line deletes its
 // warehouse line.
 
+#include "core/CodigoMaterial.h"
 #include "core/ServiciosPartes.h"
 #include "data/Currency.h"
 
@@ -71,9 +72,7 @@ data::Currency TotalLineaIndustrial(double cant, double precio, double dto);
 // has no price (`lineaConPrecio` false).
 double PrecioFichaActualizado(int politica, double ficha, double linea, bool lineaConPrecio);
 
-// Code typed for a material: padded with zeros to 15 when it reads as a whole number of the
-// 32-bit range, else as typed.
-QString CodigoMaterialTecleado(const QString &text);
+using core::CodigoMaterialTecleado;
 
 class ReglasPartes : public QObject {
     Q_OBJECT
