@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace rebuild {
@@ -460,6 +461,52 @@ void restructure(const QString &storedPath, std::unique_ptr<xbase::Table> &store
 }
 
 // ---------------------------------------------------------------------------------------
+// Warehouse links across a pack
+
+bool sameName(const QString &a, const char *b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+// Where each live record of `t` lands when the table is packed; empty when nothing moves.
+std::unordered_map<uint32_t, uint32_t> recordMapAfterPack(xbase::Table &t)
+{
+    std::unordered_map<uint32_t, uint32_t> map;
+    uint32_t nuevo = 0;
+    bool mueve = false;
+    for (uint32_t r = 1; r <= t.recordCount(); ++r) {
+        if (t.isDeleted(r)) {
+            mueve = true;
+            continue;
+        }
+        map[r] = ++nuevo;
+    }
+    if (!mueve)
+        map.clear();
+    return map;
+}
+
+void repointWarehouseLinks(xbase::Table &lineas, const std::unordered_map<uint32_t, uint32_t> &map)
+{
+    const int numDoc = lineas.schema().indexOf("NUMDOC");
+    const int numRec = lineas.schema().indexOf("NUMRECMOV");
+    if (numDoc < 0 || numRec < 0)
+        return;
+    std::vector<uint8_t> buf(lineas.header().recordLength);
+    for (uint32_t r = 1; r <= lineas.recordCount(); ++r) {
+        lineas.readRecord(r, buf.data());
+        if (lineas.value(buf.data(), numDoc).toInt() == 0)
+            continue;
+        const auto viejo = uint32_t(lineas.value(buf.data(), numRec).toInt());
+        const auto it = map.find(viejo);
+        if (it == map.end() || it->second == viejo)
+            continue;
+        lineas.setValue(buf.data(), numRec, xbase::Value::fromDouble(double(it->second)));
+        lineas.update(r, buf.data());
+    }
+}
+
+// ---------------------------------------------------------------------------------------
 // The two walks
 
 template <class Builder>
@@ -486,6 +533,10 @@ RebuildReport rebuildFolder(const QString &folderIn, const RebuildProgress &prog
         return report;
     }
     BusyGuard guard(busy);
+    // Warehouse document lines renumbered by the pack, old record number to new: the report
+    // lines that name them by record number (ParteMaterial.NUMRECMOV, walked later in the same
+    // run) are pointed at the new numbers before their own tags are made.
+    std::unordered_map<uint32_t, uint32_t> mapaLineas;
     for (int n = 0; n < total; ++n) {
         walk.build(n);
         const AdsTBLDesc &d = walk.builder.Desc();
@@ -504,6 +555,10 @@ RebuildReport rebuildFolder(const QString &folderIn, const RebuildProgress &prog
                 restructure(found, stored, model, d.MemoBlockSize, tr);
             if (!stored)
                 stored = xbase::Table::open(local(found), {true, false, xbase::Codepage::Windows1252});
+            if (pack && sameName(d.FileName, "DetExistencias.dbf"))
+                mapaLineas = recordMapAfterPack(*stored);
+            if (!mapaLineas.empty() && sameName(d.FileName, "ParteMaterial.dbf"))
+                repointWarehouseLinks(*stored, mapaLineas);
             if (pack)
                 stored->pack();
             createTags(*stored, found, tagsOf(d));

@@ -8,6 +8,7 @@
 #include "data/DataError.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "purchasing/ReglasAlmacen.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -418,10 +419,9 @@ double RecalculaExistencias(TDMGeneral &dm)
             if (!inicial)
                 total += ud;
             inicial = true;
-        } else if (tipo == QLatin1String("0") || tipo == QLatin1String("2")) {
-            total += ud;
-        } else if (tipo == QLatin1String("1")) {
-            total += data::Currency::fromRaw(-ud.raw());
+        } else {
+            // Each line counts as its post moved the stock.
+            total += data::Currency::fromDouble(EfectoStock(tipo, ud.toDouble()));
         }
     }
     if (!mat.editing())

@@ -47,8 +47,8 @@ void MaterialesBeforeDelete(TDMGeneral &dm, data::Dataset &ds);
 void DescMaterialesTotales(TDMGeneral &dm);
 
 // The stock of the current material rebuilt from its warehouse lines (lines without a date
-// take their document's): the first initial-stock line's units, plus entries and works
-// returns, less exits. The material is left in edit with the total in STOCK, not posted.
+// take their document's): the first initial-stock line's units, plus every other line as its
+// post moved the stock (entries, works returns and returns to the supplier, less exits). The material is left in edit with the total in STOCK, not posted.
 double RecalculaExistencias(TDMGeneral &dm);
 
 void FamiliasCODISetText(TDMGeneral &dm, data::Field &field, const QString &text);

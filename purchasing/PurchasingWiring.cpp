@@ -3,6 +3,7 @@
 #include "core/TDMGeneral.h"
 #include "data/Table.h"
 #include "purchasing/MaterialRules.h"
+#include "purchasing/ReglasAlmacen.h"
 #include "purchasing/SupplierRules.h"
 
 namespace purchasing {
@@ -68,6 +69,7 @@ void WireGeneral(TDMGeneral &dm)
 {
     wireSuppliers(dm);
     WireMateriales(dm);
+    WireAlmacen(dm);
 }
 
 void WireObra(works::TDMObra &)

@@ -450,7 +450,8 @@ TEST_F(MaterialRules, StockRecalculationCountsTheWarehouseLines)
             QDate fecha;
         };
         // Initial 25, entry 10 (its date from its document), exit 4, works return 2, warehouse
-        // return to the supplier -3 and works return to the supplier 5 (neither counted).
+        // return to the supplier -3 (counted as its post lowered the stock) and works return to
+        // the supplier 5 (not counted).
         for (const L &l : {L{"9", 0, 25, QDate(2026, 1, 1)}, L{"0", 7, 10, QDate()}, L{"1", 1, 4, QDate(2026, 3, 5)},
                            L{"2", 2, 2, QDate(2026, 3, 6)}, L{"4", 3, -3, QDate(2026, 3, 7)}, L{"3", 4, 5, QDate(2026, 3, 8)}}) {
             det.append();
@@ -463,9 +464,9 @@ TEST_F(MaterialRules, StockRecalculationCountsTheWarehouseLines)
         }
     }
     dm->Materiales->first();
-    EXPECT_DOUBLE_EQ(purchasing::RecalculaExistencias(*dm), 33);
+    EXPECT_DOUBLE_EQ(purchasing::RecalculaExistencias(*dm), 30);
     EXPECT_TRUE(dm->Materiales->editing());
-    EXPECT_DOUBLE_EQ((*dm->Materiales)["STOCK"].asFloat(), 33);
+    EXPECT_DOUBLE_EQ((*dm->Materiales)["STOCK"].asFloat(), 30);
     data::Table det(*dm->BravonettaGeneral, "DetExistencias.dbf");
     det.open();
     ASSERT_TRUE(det.locate("TIPO", {"0"}));
