@@ -10,6 +10,7 @@
 #include "sales/ui/SalesUiWiring.h"
 #include "updater/ui/UpdaterWiring.h"
 #include "workreports/WorkReportsWiring.h"
+#include "workreports/ui/WorkReportsUiWiring.h"
 #include "works/ObraWiring.h"
 #include "works/WorksWiring.h"
 #include "works/ui/WorksUiWiring.h"
@@ -20,7 +21,7 @@ namespace {
 const SubsystemWiring kSubsystems[] = {
     {"works", works::WireGeneral, nullptr, works::WireMainWindow},
     {"certifications", certifications::WireGeneral, certifications::WireObra, certifications::WireMainWindow},
-    {"workreports", workreports::WireGeneral, workreports::WireObra, nullptr},
+    {"workreports", workreports::WireGeneral, workreports::WireObra, workreports::WireMainWindow},
     {"purchasing", purchasing::WireGeneral, purchasing::WireObra, purchasing::WireMainWindow},
     {"costs", costs::WireGeneral, costs::WireObra, nullptr},
     {"sales", sales::WireGeneral, nullptr, sales::WireMainWindow},

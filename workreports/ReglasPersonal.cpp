@@ -5,6 +5,8 @@
 #include "core/TDMGeneral.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "data/WriteScope.h"
+#include "workreports/Personal.h"
 #include "workreports/ReglasComun.h"
 
 namespace workreports {
@@ -24,6 +26,121 @@ VentanasPersonal &ventanasPersonal()
 {
     static VentanasPersonal v;
     return v;
+}
+
+void PreciosDeCategoria(data::Dataset &trabajador, const data::Dataset &categoria)
+{
+    auto copia = [&](const char *a, const char *de) {
+        trabajador.fieldByName(QLatin1String(a)).setAsFloat(categoria.fieldByName(QLatin1String(de)).asFloat());
+    };
+    copia("PCOSTH", "PCOST");
+    copia("PCOSTHEXT", "PHEXT");
+    copia("PCOSTHFEST", "PCOSTFEST");
+    copia("PFACTHN", "PFACT");
+    copia("PFACTHEXT", "PFACT");
+    copia("PFACTHFEST", "PFACTFEST");
+}
+
+int ActualizaPreciosCategorias(TDMGeneral &dm, const std::function<void(const QString &, const QString &)> &avance)
+{
+    // Cursors of our own: the windows' workers and categories keep their order and row.
+    data::Table trabajadores(*dm.BravonettaGeneral, QStringLiteral("Personal.dbf"), QStringLiteral("Personal"));
+    data::Table categorias(*dm.BravonettaGeneral, QStringLiteral("Profesiones.dbf"), QStringLiteral("Profesiones"));
+    trabajadores.setIndexFieldNames(QStringLiteral("CATEPRO"));
+    categorias.setIndexFieldNames(QStringLiteral("CODI"));
+    trabajadores.open();
+    categorias.open();
+    int escritos = 0;
+    data::WriteScope scope(QStringLiteral("Actualizar Precios de Categorías"));
+    for (trabajadores.first(); !trabajadores.eof(); trabajadores.next()) {
+        const QString cat = trabajadores[QStringLiteral("CATEPRO")].asString();
+        if (cat.trimmed().isEmpty() || !categorias.findKey({cat}))
+            continue;
+        if (avance)
+            avance(categorias[QStringLiteral("DESCRIPCIO")].asString(),
+                   NombreCompleto(trabajadores[QStringLiteral("NOM")].asString(), trabajadores[QStringLiteral("LLIN1")].asString(),
+                                  trabajadores[QStringLiteral("LLIN2")].asString()));
+        trabajadores.edit();
+        auto copia = [&](const char *a, const char *de) {
+            trabajadores.fieldByName(QLatin1String(a)).setAsFloat(categorias.fieldByName(QLatin1String(de)).asFloat());
+        };
+        copia("PCOSTH", "PCOST");
+        copia("PFACTHN", "PFACT");
+        copia("PFACTHEXT", "PFACT");
+        copia("PFACTHFEST", "PFACTFEST");
+        trabajadores.post();
+        ++escritos;
+    }
+    scope.commit();
+    for (data::Dataset *ds : {static_cast<data::Dataset *>(dm.Personal), static_cast<data::Dataset *>(dm.PersonalAux)})
+        if (ds && ds->active() && !ds->editing())
+            ds->refresh();
+    return escritos;
+}
+
+void EnganchaCalendario(data::Dataset &calendario)
+{
+    calendario.beforePost += [](data::Dataset &ds) {
+        // The year beside the date, so that the year's tag finds the day.
+        const QDate d = ds.fieldByName(QStringLiteral("DATA")).asDate();
+        ds.fieldByName(QStringLiteral("ANYO")).setAsString(d.isValid() ? QString::number(d.year()) : QString());
+    };
+    calendario.beforeDelete += [](data::Dataset &) {
+        if (!data::prompt().confirm(QStringLiteral("¿ Desea eliminar la fecha del calendario ?")))
+            data::Abort();
+    };
+    calendario.afterPost += [](data::Dataset &ds) {
+        if (ventanasPersonal().diaCalendarioCambiado)
+            ventanasPersonal().diaCalendarioCambiado(ds.fieldByName(QStringLiteral("DATA")).asDate());
+    };
+}
+
+bool MarcaDiaNoLaborable(data::Dataset &calendario, const QDate &dia)
+{
+    calendario.checkBrowseMode();
+    calendario.refresh();
+    if (!dia.isValid() || calendario.locate(QStringLiteral("DATA"), {dia}))
+        return false;
+    calendario.append();
+    calendario.fieldByName(QStringLiteral("DATA")).setAsDateTime(dia);
+    calendario.post();
+    return true;
+}
+
+void DeduccionAnticipoNuevo(data::Dataset &anticipo, const QDate &hoy)
+{
+    anticipo.fieldByName(QStringLiteral("DATA")).setAsDateTime(hoy);
+    anticipo.fieldByName(QStringLiteral("DESCONT")).setAsBoolean(false);
+    const QDate siguiente = QDate(hoy.year(), hoy.month(), 1).addMonths(1);
+    anticipo.fieldByName(QStringLiteral("MESDTO")).setAsInteger(siguiente.month());
+    anticipo.fieldByName(QStringLiteral("ANYDTO")).setAsInteger(siguiente.year());
+}
+
+void GuardaAnticipo(data::Dataset &anticipo, int mes)
+{
+    if (!anticipo.editing() && anticipo.fieldByName(QStringLiteral("MESDTO")).asInteger() != mes)
+        anticipo.edit();
+    if (!anticipo.editing())
+        return;
+    anticipo.fieldByName(QStringLiteral("MESDTO")).setAsInteger(mes);
+    anticipo.post();
+}
+
+double TotalAnticipos(data::Dataset &anticipos, const QString &codi)
+{
+    anticipos.setRange({codi});
+    data::Currency total;
+    for (anticipos.first(); !anticipos.eof(); anticipos.next())
+        total += anticipos.fieldByName(QStringLiteral("IMPORTE")).asCurrency();
+    return total.toDouble();
+}
+
+bool CreaGrupo(TDMGeneral &dm, const QString &grupo)
+{
+    auto *r = dm.findChild<ReglasPersonal *>(QStringLiteral("ReglasPersonal"), Qt::FindDirectChildrenOnly);
+    if (!r)
+        throw data::DataError(QStringLiteral("Las reglas del personal no están enlazadas"));
+    return r->CreaGrupo(grupo);
 }
 
 QString PrimerCodigoLibre(int width, const std::function<bool(const QString &)> &taken)
@@ -193,11 +310,18 @@ void ReglasPersonal::ProfesionesAfterPost(data::Dataset &ds)
 {
     if (m_dm.ProfesionesAux && m_dm.ProfesionesAux->active())
         m_dm.ProfesionesAux->refresh();
-    const QString grupo = ds["GRUPO"].asString().trimmed();
+    CreaGrupo(ds["GRUPO"].asString());
+}
+
+bool ReglasPersonal::CreaGrupo(const QString &nombre)
+{
+    const QString grupo = nombre.trimmed();
     if (grupo.isEmpty())
-        return;
+        return false;
     data::Table &g = *m_grupos;
+    bool creado = false;
     ConBloqueoTabla(g, [&] {
+        g.refresh();
         if (g.locate(QStringLiteral("GRUPO"), {grupo}))
             return;
         // The next free code: the highest plus one, never one a group already has.
@@ -209,21 +333,11 @@ void ReglasPersonal::ProfesionesAfterPost(data::Dataset &ds)
         g.fieldByName(QStringLiteral("GRUPO")).setAsString(grupo);
         g.fieldByName(QStringLiteral("TIPO")).setAsString(QStringLiteral("P"));
         g.post();
+        creado = true;
     });
     if (m_dm.Grupos && m_dm.Grupos->active() && !m_dm.Grupos->editing())
         m_dm.Grupos->refresh();
-}
-
-void ReglasPersonal::CalendariBeforeDelete(data::Dataset &)
-{
-    if (!data::prompt().confirm(QStringLiteral("¿ Desea eliminar la fecha del calendario ?")))
-        data::Abort();
-}
-
-void ReglasPersonal::CalendariAfterPost(data::Dataset &ds)
-{
-    if (ventanasPersonal().diaCalendarioCambiado)
-        ventanasPersonal().diaCalendarioCambiado(ds.fieldByName(QStringLiteral("DATA")).asDate());
+    return creado;
 }
 
 void ReglasPersonal::AnticiposBeforeDelete(data::Dataset &ds)
@@ -285,8 +399,7 @@ void ReglasPersonal::Engancha()
     pr->beforePost += [this](data::Dataset &ds) { ProfesionesBeforePost(ds); };
     pr->beforeDelete += [this](data::Dataset &ds) { ProfesionesBeforeDelete(ds); };
     pr->afterPost += [this](data::Dataset &ds) { ProfesionesAfterPost(ds); };
-    dm.Calendari->beforeDelete += [this](data::Dataset &ds) { CalendariBeforeDelete(ds); };
-    dm.Calendari->afterPost += [this](data::Dataset &ds) { CalendariAfterPost(ds); };
+    EnganchaCalendario(*dm.Calendari);
     for (data::Table *a : {dm.Anticipos, dm.AnticiposAux})
         a->beforeDelete += [this](data::Dataset &ds) { AnticiposBeforeDelete(ds); };
     dm.FormacionPRL->onNewRecord += [this](data::Dataset &ds) { SeguridadNewRecord(ds, QStringLiteral("F")); };

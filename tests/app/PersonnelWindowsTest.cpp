@@ -1,0 +1,603 @@
+// The personnel windows in the real program: the worker card opened from the main menu, with
+// its category prices, safety indicators, photo, identity checks and links, on real data,
+// rendered at 1366x768.
+
+#include "RunningProgram.h"
+#include "support/Screenshot.h"
+
+#include "core/TDMGeneral.h"
+#include "core/ui/TFrmMain.h"
+#include "data/MemTable.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "widgets/ActionRegistry.h"
+#include "widgets/DBEdit.h"
+#include "widgets/DBImage.h"
+#include "widgets/DBLookupCombo.h"
+#include "report/Report.h"
+#include "report/PreparedReport.h"
+#include "widgets/DBGrid.h"
+#include "widgets/TEditorNum.h"
+#include "workreports/ReglasPersonal.h"
+#include "workreports/ui/TFrmAnticipos.h"
+#include "workreports/ui/TFrmCalendario.h"
+#include "workreports/ui/TFrmCategoriaProfesional.h"
+#include "workreports/ui/TFrmFormacion.h"
+#include "workreports/ui/TFrmPersonal.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QTabWidget>
+
+namespace {
+
+void addRow(TDMGeneral &dm, const char *table, const std::vector<std::pair<const char *, QVariant>> &values)
+{
+    data::Table t(*dm.BravonettaGeneral, QString::fromLatin1(table));
+    t.open();
+    t.append();
+    for (const auto &[f, v] : values)
+        t[f].setValue(v);
+    t.post();
+}
+
+QByteArray picture(const QColor &c)
+{
+    QImage img(60, 80, QImage::Format_RGB32);
+    img.fill(c);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return bytes;
+}
+
+struct Program {
+    data::ScriptedPrompt answers;
+    RunningProgram program{answers};
+    Program()
+    {
+        registerWorks(program.session);
+        answers.answer(data::Answer::No);   // the start-up's question about the company's VAT rates
+        settle();
+        answers.clear();
+        main().resize(1366, 768);
+        main().show();
+        settle();
+    }
+    ~Program()
+    {
+        for (QMdiSubWindow *w : main().MdiArea->subWindowList())
+            w->close();
+        settle();
+    }
+    TDMGeneral &dm() { return *program.session.general; }
+    TFrmMain &main() { return program.main(); }
+    void refreshAll()
+    {
+        for (data::Dataset *d : dm().Datasets())
+            if (d->active() && !d->editing())
+                d->refresh();
+    }
+    // Two categories and three workers: one with a photo and expired training, one near expiry,
+    // one without anything.
+    void fill()
+    {
+        const QDate hoy = QDate::currentDate();
+        addRow(dm(), "Profesiones.dbf", {{"CODI", "001"}, {"DESCRIPCIO", "OFICIAL DE PRIMERA"}, {"DESCCURTA", "OFICIAL 1ª"},
+                                         {"PCOST", 15}, {"PFACT", 30}, {"PHEXT", 20}, {"PCOSTFEST", 25}, {"PFACTFEST", 45}});
+        addRow(dm(), "Profesiones.dbf", {{"CODI", "002"}, {"DESCRIPCIO", "PEÓN"}, {"PCOST", 10}, {"PFACT", 18}});
+        auto worker = [&](const char *codi, const char *nom, const char *l1, const char *cat, const QByteArray &foto) {
+            addRow(dm(), "Personal.dbf", {{"CODI", codi}, {"NOM", QString::fromUtf8(nom)}, {"LLIN1", QString::fromUtf8(l1)},
+                                          {"LLIN2", "Sanz"}, {"CATEPRO", cat}, {"ENACTIVO", true}, {"TIPO", 0},
+                                          {"TIPOPAGO", "0"}, {"EMAIL", "obra@ejemplo.es"}, {"URL", "www.ejemplo.es"},
+                                          {"FOTO", foto.isEmpty() ? QVariant() : QVariant(foto)}});
+        };
+        worker("00001", "Jesús", "Pérez", "001", picture(Qt::darkGreen));
+        worker("00002", "María", "Lafuente", "002", {});
+        worker("00003", "Pilar", "Ibáñez", "002", picture(Qt::darkBlue));
+        addRow(dm(), "SSPERSONAL.dbf", {{"CODI", "00001"}, {"TIPO", "F"}, {"DESCSS", "Trabajos en altura"}, {"FCADSS", hoy.addDays(-5)}});
+        addRow(dm(), "SSPERSONAL.dbf", {{"CODI", "00001"}, {"TIPO", "F"}, {"DESCSS", "Andamios"}, {"FCADSS", hoy.addDays(400)}});
+        addRow(dm(), "SSPERSONAL.dbf", {{"CODI", "00001"}, {"TIPO", "M"}, {"DESCSS", "Reconocimiento anual"}, {"FCADSS", hoy.addDays(60)}});
+        addRow(dm(), "EPIPERSONAL.dbf", {{"CODI", "00001"}, {"TIPOEPI", "PC"}, {"DESCEPI", "Casco"}});
+        addRow(dm(), "SSPERSONAL.dbf", {{"CODI", "00002"}, {"TIPO", "M"}, {"DESCSS", "Reconocimiento inicial"}});
+        refreshAll();
+        dm().Personal->first();
+    }
+    void shot(const QString &name)
+    {
+        settle();
+        EXPECT_EQ(main().grab().width(), 1366);
+        bvtest::Screenshot(main(), name);
+    }
+};
+
+TEST(PersonnelWindows, WithoutCategoriesTheWorkerCardIsRefused)
+{
+    Program p;
+    ASSERT_TRUE(p.main().Acciones->Find("Personal")->isEnabled());
+    p.main().Acciones->Trigger("Personal");
+    settle();
+    EXPECT_FALSE(FrmPersonal);
+    ASSERT_EQ(p.answers.entries().size(), 1u);
+    EXPECT_EQ(p.answers.entries()[0].text, "No se han definido las categorias del personal\r\n                    Alta Cancelada");
+    EXPECT_EQ(p.answers.entries()[0].caption, "Aviso !");
+}
+
+TEST(PersonnelWindows, TheWorkerCardShowsEachWorkersPhotoPricesAndSafetyStates)
+{
+    Program p;
+    p.fill();
+    p.main().Acciones->Trigger("Personal");
+    settle();
+    ASSERT_TRUE(FrmPersonal);
+    TFrmPersonal &card = *FrmPersonal;
+    EXPECT_EQ(p.main().MdiArea->activeSubWindow()->widget(), &card);
+    EXPECT_EQ(card.windowTitle(), "Mantenimiento de Personal");
+    EXPECT_EQ(card.CodigoEdt->text(), "00001");
+    EXPECT_EQ(card.NombreEdt->text(), "Jesús");
+    EXPECT_FALSE(card.PersonalFoto->Picture().isNull());
+    EXPECT_EQ(card.Estados().formacion, workreports::Caducados);
+    EXPECT_EQ(card.Estados().medico, workreports::PorCaducar);
+    EXPECT_EQ(card.Estados().epi, workreports::Correctos);
+    EXPECT_TRUE(card.EmailBtn->isEnabled());
+    p.shot("personal_datos");
+    card.PersonalControl->setCurrentWidget(card.PaginaCategoria);
+    EXPECT_FALSE(card.ActualizaBtn->isEnabled());
+    p.shot("personal_categoria");
+    card.PersonalControl->setCurrentWidget(card.PaginaFoto);
+    p.shot("personal_foto");
+    card.PersonalControl->setCurrentWidget(card.PaginaSeguridad);
+    p.shot("personal_seguridad");
+
+    // The next worker: no photo, only an undated medical check.
+    p.dm().Personal->next();
+    settle();
+    EXPECT_EQ(card.CodigoEdt->text(), "00002");
+    EXPECT_TRUE(card.PersonalFoto->Picture().isNull());
+    EXPECT_EQ(card.Estados().formacion, workreports::SinDatos);
+    EXPECT_EQ(card.Estados().medico, workreports::Caducados);
+    EXPECT_EQ(card.Estados().epi, workreports::SinDatos);
+    p.dm().Personal->next();
+    settle();
+    EXPECT_FALSE(card.PersonalFoto->Picture().isNull());
+    EXPECT_EQ(card.PersonalFoto->Picture().pixelColor(5, 5), QColor(Qt::darkBlue));
+
+    // The command again brings the same card forward.
+    p.main().Acciones->Trigger("Personal");
+    settle();
+    int cards = 0;
+    for (QMdiSubWindow *w : p.main().MdiArea->subWindowList())
+        cards += qobject_cast<TFrmPersonal *>(w->widget()) ? 1 : 0;
+    EXPECT_EQ(cards, 1);
+}
+
+TEST(PersonnelWindows, ChoosingACategoryGivesTheWorkerItsPricesUntilSaved)
+{
+    Program p;
+    p.fill();
+    p.main().Acciones->Trigger("Personal");
+    settle();
+    ASSERT_TRUE(FrmPersonal);
+    TFrmPersonal &card = *FrmPersonal;
+    p.dm().Personal->locate("CODI", {"00002"});
+    settle();
+    card.PersonalControl->setCurrentWidget(card.PaginaCategoria);
+    DBLookupCombo &combo = *card.CategoriasCombo;
+    combo.showPopup();
+    combo.hidePopup();
+    const int i = combo.findData("001");
+    ASSERT_GE(i, 0);
+    emit combo.activated(i);
+    data::Dataset &w = *p.dm().Personal;
+    EXPECT_EQ(w.state(), data::DatasetState::Edit);
+    EXPECT_EQ(w["CATEPRO"].asString(), "001");
+    EXPECT_DOUBLE_EQ(w["PCOSTH"].asFloat(), 15);
+    EXPECT_DOUBLE_EQ(w["PCOSTHEXT"].asFloat(), 20);
+    EXPECT_DOUBLE_EQ(w["PCOSTHFEST"].asFloat(), 25);
+    EXPECT_DOUBLE_EQ(w["PFACTHN"].asFloat(), 30);
+    EXPECT_DOUBLE_EQ(w["PFACTHEXT"].asFloat(), 30);
+    EXPECT_DOUBLE_EQ(w["PFACTHFEST"].asFloat(), 45);
+    // Nothing is written until the user saves.
+    EXPECT_DOUBLE_EQ(p.dm().PersonalAux->lookup("CODI", {"00002"}, "PCOSTH").toDouble(), 0);
+    w.post();
+    p.dm().PersonalAux->refresh();
+    EXPECT_DOUBLE_EQ(p.dm().PersonalAux->lookup("CODI", {"00002"}, "PFACTHEXT").toDouble(), 30);
+}
+
+TEST(PersonnelWindows, IdentityNumbersAndLinksAreChecked)
+{
+    Program p;
+    p.fill();
+    p.main().Acciones->Trigger("Personal");
+    settle();
+    ASSERT_TRUE(FrmPersonal);
+    TFrmPersonal &card = *FrmPersonal;
+    data::Dataset &w = *p.dm().Personal;
+
+    // A wrong social-security number is said and left as typed; a right one says nothing.
+    const struct {
+        const char *typed;
+        bool valid;
+    } numeros[] = {{"28/123456742", true}, {"28123456740", false}, {"281234567840", true}, {"SINNUMERO", false}};
+    const QString guardado = w["NUMSS"].asString();
+    for (const auto &n : numeros) {
+        p.answers.clear();
+        card.NumSS->setText(n.typed);
+        card.VerificaSSClick();
+        EXPECT_EQ(p.answers.texts(), n.valid ? QStringList{} : QStringList{"El número de S.S. No es válido"}) << n.typed;
+        // The check never writes the field.
+        EXPECT_EQ(w["NUMSS"].asString(), guardado);
+        EXPECT_FALSE(w.editing());
+    }
+
+    // Mail and web go out as checked links only.
+    QList<QUrl> abiertos;
+    auto antes = TFrmPersonal::AbrirUrl;
+    TFrmPersonal::AbrirUrl = [&](const QUrl &u) { abiertos << u; return true; };
+    card.EmailBtnClick();
+    card.WebBtnClick();
+    w.edit();
+    w["URL"].setAsString("file:///etc/passwd");
+    card.WebBtnClick();
+    w.cancel();
+    TFrmPersonal::AbrirUrl = antes;
+
+    EXPECT_EQ(abiertos, (QList<QUrl>{QUrl("mailto:obra@ejemplo.es"), QUrl("http://www.ejemplo.es")}));
+}
+
+TEST(PersonnelWindows, APhotoIsTakenAndDeleted)
+{
+    Program p;
+    p.fill();
+    p.main().Acciones->Trigger("Personal");
+    settle();
+    ASSERT_TRUE(FrmPersonal);
+    TFrmPersonal &card = *FrmPersonal;
+    data::Dataset &w = *p.dm().Personal;
+    ASSERT_TRUE(w.locate("CODI", {"00002"}));
+    settle();
+    auto antes = TFrmPersonal::CapturaImagen;
+    // Nothing acquired: nothing changes.
+    TFrmPersonal::CapturaImagen = [](QWidget *) { return QByteArray(); };
+    card.CapturaFotoBtnClick();
+    EXPECT_FALSE(w.editing());
+    TFrmPersonal::CapturaImagen = [](QWidget *) { return picture(Qt::red); };
+    card.CapturaFotoBtnClick();
+    TFrmPersonal::CapturaImagen = antes;
+    EXPECT_EQ(w.state(), data::DatasetState::Edit);
+    EXPECT_EQ(card.PersonalFoto->Picture().pixelColor(1, 1), QColor(Qt::red));
+    w.post();
+
+    p.answers.answer(data::Answer::Yes);
+    card.BorrarFotoClick();
+    EXPECT_EQ(p.answers.texts(), QStringList{"¿ Desea borrar la foto ?"});
+    EXPECT_TRUE(w["FOTO"].isNull());
+    EXPECT_TRUE(card.PersonalFoto->Picture().isNull());
+    EXPECT_FALSE(w.editing());
+}
+
+TEST(PersonnelWindows, CategoriesPushTheirPricesAndMakeTheirGroupOnce)
+{
+    Program p;
+    p.fill();
+    p.main().Acciones->Trigger("CategoriasProfesionales");
+    settle();
+    ASSERT_TRUE(FrmCategoriaProfesional);
+    TFrmCategoriaProfesional &w = *FrmCategoriaProfesional;
+    EXPECT_EQ(w.windowTitle(), "Mantenimiento de Categorías Profesionales");
+    EXPECT_EQ(w.CodiEdt->text(), "001");
+    p.shot("categorias");
+
+    // A new group typed and left: one row, kind "P"; a second time nothing more.
+    w.GrupoEdt->setText("OFICIALES");
+    w.GrupoEdtChange("OFICIALES");
+    EXPECT_EQ(p.dm().Profesiones->state(), data::DatasetState::Edit);
+    w.GrupoEdtExit();
+    w.GrupoEdtExit();
+    p.dm().Profesiones->post();
+    data::Table grupos(*p.dm().BravonettaGeneral, "GRUPOS.dbf");
+    grupos.open();
+    EXPECT_EQ(grupos.recordCount(), 1);
+    EXPECT_EQ(grupos["GRUPO"].asString(), "OFICIALES");
+    EXPECT_EQ(grupos["TIPO"].asString(), "P");
+    EXPECT_TRUE(w.PVPFactGrupo->isEnabled());
+    w.PVPFactGrupo->SetValue(33.5);
+    w.PVPFactGrupoChange();
+    grupos.refresh();
+    EXPECT_DOUBLE_EQ(grupos["PVP"].asFloat(), 33.5);
+
+    // The push: the workers of 001 take its prices but for their extra and holiday costs.
+    data::Table t(*p.dm().BravonettaGeneral, "Personal.dbf");
+    t.open();
+    ASSERT_TRUE(t.locate("CODI", {"00001"}));
+    t.edit();
+    t["PCOSTHEXT"].setAsFloat(17);
+    t["PCOSTHFEST"].setAsFloat(19);
+    t.post();
+    p.answers.answer(data::Answer::Yes);
+    w.ActualizarBtnClick();
+    EXPECT_EQ(p.answers.texts().value(0), "¿ Desea actualizar los trabajadores con las nuevas categorías ?");
+    t.refresh();
+    ASSERT_TRUE(t.locate("CODI", {"00001"}));
+    EXPECT_DOUBLE_EQ(t["PCOSTH"].asFloat(), 15);
+    EXPECT_DOUBLE_EQ(t["PFACTHEXT"].asFloat(), 30);
+    EXPECT_DOUBLE_EQ(t["PFACTHFEST"].asFloat(), 45);
+    EXPECT_DOUBLE_EQ(t["PCOSTHEXT"].asFloat(), 17);
+    EXPECT_DOUBLE_EQ(t["PCOSTHFEST"].asFloat(), 19);
+    // No: nothing is written.
+    p.answers.clear();
+    p.answers.answer(data::Answer::No);
+    t.edit();
+    t["PCOSTH"].setAsFloat(1);
+    t.post();
+    w.ActualizarBtnClick();
+    t.refresh();
+    ASSERT_TRUE(t.locate("CODI", {"00001"}));
+    EXPECT_DOUBLE_EQ(t["PCOSTH"].asFloat(), 1);
+}
+
+TEST(PersonnelWindows, TheCalendarRecordsADayOnceAndLeavesTheSharedCalendarWhole)
+{
+    Program p;
+    addRow(p.dm(), "Calendari.dbf", {{"DATA", QDate(2014, 12, 25)}, {"FIESTA", "Navidad"}});
+    addRow(p.dm(), "Calendari.dbf", {{"DATA", QDate(2015, 1, 1)}, {"FIESTA", "Año Nuevo"}});
+    p.refreshAll();
+    p.main().Acciones->Trigger("Calendario");
+    settle();
+    ASSERT_TRUE(FrmCalendario);
+    TFrmCalendario &w = *FrmCalendario;
+    ASSERT_TRUE(w.Detalle);
+    EXPECT_TRUE(w.Detalle->isVisible());
+
+    w.AnyEdt->setValue(2014);
+    settle();
+    EXPECT_EQ(w.Dias()->recordCount(), 1);
+    EXPECT_TRUE(w.EsFestivo(QDate(2014, 12, 25)));
+    w.CalLaboral->setSelectedDate(QDate(2014, 5, 1));
+    w.CalLaboralDblClick();
+    w.CalLaboralDblClick();
+    EXPECT_EQ(w.Dias()->recordCount(), 2);
+    EXPECT_TRUE(w.EsFestivo(QDate(2014, 5, 1)));
+    data::Table cal(*p.dm().BravonettaGeneral, "Calendari.dbf");
+    cal.open();
+    EXPECT_EQ(cal.recordCount(), 3);
+    ASSERT_TRUE(cal.locate("DATA", {QDate(2014, 5, 1)}));
+    EXPECT_EQ(cal["ANYO"].asString(), "2014");
+
+    // 2014, 2015 and back: both years stay reachable, each list its own year.
+    w.AnyEdt->setValue(2015);
+    settle();
+    EXPECT_EQ(w.Dias()->recordCount(), 1);
+    EXPECT_LE(w.CalLaboral->minimumDate(), QDate(2014, 1, 1));
+    EXPECT_GE(w.CalLaboral->maximumDate(), QDate(2015, 12, 31));
+    w.AnyEdt->setValue(2014);
+    settle();
+    EXPECT_EQ(w.Dias()->recordCount(), 2);
+    EXPECT_TRUE(w.EsFestivo(QDate(2015, 1, 1)));
+    p.shot("calendario");
+
+    // The general module's calendar, read by the labour pricing, keeps every year.
+    EXPECT_FALSE(p.dm().Calendari->filtered() && !p.dm().Calendari->filter().isEmpty());
+    p.dm().Calendari->refresh();
+    EXPECT_EQ(p.dm().Calendari->recordCount(), 3);
+
+    // The list hidden: a day is still recorded.
+    w.VerArbreBtn->setChecked(false);
+    settle();
+    EXPECT_FALSE(w.Detalle);
+    w.CalLaboral->setSelectedDate(QDate(2014, 8, 15));
+    w.CalLaboralDblClick();
+    cal.refresh();
+    EXPECT_EQ(cal.recordCount(), 4);
+}
+
+TEST(PersonnelWindows, AdvancesAreEnteredTotalledAndTheirVoucherIsTheOneEdited)
+{
+    Program p;
+    p.fill();
+    addRow(p.dm(), "ANTICIP.dbf", {{"CODI", "00001"}, {"DATA", QDate(2026, 2, 10)}, {"DESC", "Primero"}, {"IMPORTE", 100},
+                                   {"MESDTO", 3}, {"ANYDTO", 2026}, {"DESCONT", true}});
+    addRow(p.dm(), "ANTICIP.dbf", {{"CODI", "00001"}, {"DATA", QDate(2026, 2, 10)}, {"DESC", "Segundo"}, {"IMPORTE", 50},
+                                   {"MESDTO", 3}, {"ANYDTO", 2026}, {"DESCONT", false}});
+    addRow(p.dm(), "ANTICIP.dbf", {{"CODI", "00002"}, {"DATA", QDate(2026, 2, 11)}, {"DESC", "Otro"}, {"IMPORTE", 70}});
+    p.refreshAll();
+
+    // From the card: the window stays on the card's worker; the total counts deducted ones.
+    p.main().Acciones->Trigger("Personal");
+    settle();
+    ASSERT_TRUE(FrmPersonal);
+    FrmPersonal->AnticiposBtnClick();
+    settle();
+    ASSERT_TRUE(FrmAnticipos);
+    TFrmAnticipos &w = *FrmAnticipos;
+    EXPECT_EQ(w.Trabajador(), "00001");
+    EXPECT_FALSE(w.CodiPersonal->isEnabled());
+    EXPECT_EQ(p.dm().Anticipos->recordCount(), 2);
+    EXPECT_EQ(w.ControlPersonalGrd->Model()->FooterText(2), "150,00");
+    p.shot("anticipos");
+
+    // Only the month changed in the dialog: it is saved.
+    data::Dataset &a = *p.dm().Anticipos;
+    ASSERT_TRUE(a.locate("DESC", {"Segundo"}));
+    auto antes = TFrmAnticipos::EjecutaEntrada;
+    TFrmAnticipos::EjecutaEntrada = [](TFrmEntradaAnticipo &d) {
+        d.MesDescuento->setCurrentIndex(6);
+        return int(QDialog::Accepted);
+    };
+    w.NouApuntClick(false);
+    EXPECT_FALSE(a.editing());
+    EXPECT_EQ(a["MESDTO"].asInteger(), 7);
+    EXPECT_EQ(a["DESC"].asString(), "Segundo");
+
+    // The voucher of the second advance of that date prints the second.
+    QStringList impresos;
+    auto vista = TFrmEntradaAnticipo::VistaPrevia;
+    TFrmEntradaAnticipo::VistaPrevia = [&](report::Report &r, QWidget *) {
+        for (const auto &page : r.prepared().pages)
+            for (const auto &item : page.items)
+                impresos << item.text;
+    };
+    TFrmAnticipos::EjecutaEntrada = [](TFrmEntradaAnticipo &d) {
+        d.JustificanteBtnClick();
+        return int(QDialog::Rejected);
+    };
+    w.NouApuntClick(false);
+    TFrmEntradaAnticipo::VistaPrevia = vista;
+    EXPECT_TRUE(impresos.contains("Segundo")) << impresos.join(" | ").toStdString();
+    EXPECT_FALSE(impresos.contains("Primero"));
+    EXPECT_TRUE(impresos.contains("00001  Jesús Pérez Sanz")) << impresos.join(" | ").toStdString();
+
+    // A new one: cancelled leaves nothing; accepted is the worker's, deducted next month.
+    TFrmAnticipos::EjecutaEntrada = [](TFrmEntradaAnticipo &) { return int(QDialog::Rejected); };
+    w.NouApuntClick(true);
+    EXPECT_EQ(a.recordCount(), 2);
+    TFrmAnticipos::EjecutaEntrada = [&a](TFrmEntradaAnticipo &) {
+        a.fieldByName("IMPORTE").setAsFloat(25);
+        return int(QDialog::Accepted);
+    };
+    w.NouApuntClick(true);
+    TFrmAnticipos::EjecutaEntrada = antes;
+    EXPECT_EQ(a.recordCount(), 3);
+    EXPECT_EQ(a["CODI"].asString(), "00001");
+    const QDate siguiente = QDate::currentDate().addMonths(1);
+    EXPECT_EQ(a["MESDTO"].asInteger(), siguiente.month());
+    EXPECT_EQ(a["ANYDTO"].asInteger(), siguiente.year());
+    EXPECT_EQ(w.ControlPersonalGrd->Model()->FooterText(2), "175,00");
+
+    // Closing the card of another worker leaves the window; the card on its worker closes it.
+    ASSERT_TRUE(p.dm().Personal->locate("CODI", {"00002"}));
+    settle();
+    FrmPersonal->parentWidget()->close();
+    settle();
+    EXPECT_TRUE(FrmAnticipos);
+    p.main().Acciones->Trigger("Personal");
+    settle();
+    ASSERT_TRUE(p.dm().Personal->locate("CODI", {"00001"}));
+    settle();
+    FrmPersonal->parentWidget()->close();
+    settle();
+    EXPECT_FALSE(FrmAnticipos);
+}
+
+TEST(PersonnelWindows, DecemberAdvancesAreDeductedInJanuary)
+{
+    const struct {
+        QDate given;
+        int mes, anyo;
+    } cases[] = {{QDate(2025, 12, 15), 1, 2026}, {QDate(2026, 1, 31), 2, 2026}, {QDate(2026, 11, 30), 12, 2026}};
+    data::MemTable t("Anticipo");
+    t.addField("DATA", xbase::FieldType::Date);
+    t.addField("MESDTO", xbase::FieldType::Integer);
+    t.addField("ANYDTO", xbase::FieldType::Integer);
+    t.addField("DESCONT", xbase::FieldType::Logical);
+    t.createTable();
+    t.open();
+    for (const auto &c : cases) {
+        t.append();
+        workreports::DeduccionAnticipoNuevo(t, c.given);
+        EXPECT_EQ(t["MESDTO"].asInteger(), c.mes) << c.given.toString().toStdString();
+        EXPECT_EQ(t["ANYDTO"].asInteger(), c.anyo);
+        EXPECT_FALSE(t["DESCONT"].asBoolean());
+        t.cancel();
+    }
+}
+
+TEST(PersonnelWindows, TrainingShowsTheWorkersRowsAndCertificatesFromMemory)
+{
+    Program p;
+    p.fill();
+    addRow(p.dm(), "Personal.dbf", {{"CODI", "00004"}, {"NOM", "Baja"}, {"ENACTIVO", false}});
+    p.refreshAll();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("certificado.pdf");
+    {
+        QPdfWriter writer(pdf);
+        QPainter painter(&writer);
+        painter.drawText(100, 100, "Certificado de formación");
+    }
+
+    // From the menu: nothing until a worker is chosen.
+    p.main().Acciones->Trigger("SeguridadySalud1");
+    settle();
+    ASSERT_TRUE(FrmFormacion);
+    TFrmFormacion &w = *FrmFormacion;
+    EXPECT_FALSE(w.Enlazado());
+    EXPECT_FALSE(w.ImgPnl->isVisible());
+    w.CodiPersonal->setText("00001");
+    settle();
+    EXPECT_TRUE(w.Enlazado());
+    EXPECT_TRUE(w.NomPersonal->isVisible());
+    EXPECT_EQ(p.dm().FormacionPRL->recordCount(), 2);
+    EXPECT_TRUE(w.ImgPnl->isVisible());
+
+    // A certificate attached to the training row is shown from memory.
+    auto antes = TFrmFormacion::EligeFichero;
+    TFrmFormacion::EligeFichero = [&](QWidget *) { return pdf; };
+    w.InsertFotoBtnClick(0);
+    EXPECT_FALSE(w.DocumentoMostrado().isEmpty());
+    EXPECT_EQ(w.Documento->status(), QPdfDocument::Status::Ready);
+    EXPECT_FALSE(p.dm().FormacionPRL->fieldByName("FICHERO").asBytes().isEmpty());
+    p.shot("formacion");
+
+    // Worker 00003 has no medical rows: attaching a file stores a new one for him.
+    w.CodiPersonal->setText("00003");
+    settle();
+    w.SSPersonalPage->setCurrentIndex(1);
+    EXPECT_TRUE(p.dm().RecMedico->isEmpty());
+    w.InsertFotoBtnClick(1);
+    TFrmFormacion::EligeFichero = antes;
+    p.dm().RecMedico->refresh();
+    ASSERT_EQ(p.dm().RecMedico->recordCount(), 1);
+    EXPECT_EQ(p.dm().RecMedico->fieldByName("CODI").asString(), "00003");
+    EXPECT_EQ(p.dm().RecMedico->fieldByName("TIPO").asString(), "M");
+    p.shot("reconocimientos");
+
+    // The equipment page hides the viewer.
+    w.SSPersonalPage->setCurrentIndex(2);
+    EXPECT_FALSE(w.ImgPnl->isVisible());
+    p.shot("epis");
+
+    // An unknown code unbinds the lists: nothing of 00003 stays there to be typed over.
+    w.CodiPersonal->setText("00099");
+    settle();
+    EXPECT_FALSE(w.Enlazado());
+    EXPECT_FALSE(w.NomPersonal->isVisible());
+    EXPECT_EQ(w.Trabajador(), "");
+
+    // Inactive workers stay in the program's other look-ups.
+    EXPECT_FALSE(p.dm().PersonalAux->lookup("CODI", {"00004"}, "NOM").toString().isEmpty());
+    p.dm().PersonalAux->refresh();
+    EXPECT_EQ(p.dm().PersonalAux->recordCount(), 4);
+
+    // Opened from the card: that worker's rows.
+    w.parentWidget()->close();
+    settle();
+    p.main().Acciones->Trigger("Personal");
+    settle();
+    ASSERT_TRUE(FrmPersonal);
+    ASSERT_TRUE(p.dm().Personal->locate("CODI", {"00002"}));
+    settle();
+    FrmPersonal->Button1Click();
+    settle();
+    ASSERT_TRUE(FrmFormacion);
+    EXPECT_EQ(FrmFormacion->Trabajador(), "00002");
+    EXPECT_EQ(p.dm().RecMedico->recordCount(), 1);
+    EXPECT_TRUE(p.dm().FormacionPRL->isEmpty());
+}
+
+} // namespace

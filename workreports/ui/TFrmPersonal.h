@@ -1,0 +1,123 @@
+#pragma once
+// "Mantenimiento de Personal": the worker card. One worker at a time of the general module's
+// Personal under the workers' rules (codes, new rows, deletes, full name): identity and
+// contact, category with the worker's own hourly prices, pay and contract, own staff or a
+// subcontractor's, the photo, and the state of the safety documents at a glance. From it the
+// notes, the advances and the safety lists of the worker open.
+//
+// Other windows open a worker's card with MuestraPersonal(area, dm, code).
+
+#include "core/ui/TMdiChild.h"
+#include "workreports/EstadoSeguridad.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class BarraEstadoDatos;
+class DBCheckBox;
+class DBComboBox;
+class DBEdit;
+class DBImage;
+class DBLookupCombo;
+class DBText;
+class QLabel;
+class QMdiArea;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QToolBar;
+class QComboBox;
+class TDMGeneral;
+namespace widgets {
+class MaintenanceWindow;
+}
+
+class TFrmPersonal : public TMdiChild {
+    Q_OBJECT
+public:
+    explicit TFrmPersonal(TDMGeneral &dm, QWidget *parent = nullptr);
+    ~TFrmPersonal() override;
+
+    // Opens a checked link with the desktop; false when it could not (tests replace it).
+    static std::function<bool(const QUrl &)> AbrirUrl;
+    // Brings a picture from a file or a scanner; an empty result is nothing acquired (tests
+    // replace it).
+    static std::function<QByteArray(QWidget *parent)> CapturaImagen;
+
+    DBEdit *CodigoEdt = nullptr;
+    QPushButton *BuscaBtn = nullptr;
+    QTabWidget *PersonalControl = nullptr;
+    QWidget *PaginaDatos = nullptr, *PaginaCategoria = nullptr, *PaginaFoto = nullptr, *PaginaSeguridad = nullptr;
+    DBEdit *NombreEdt = nullptr;
+    DBEdit *CIF = nullptr;
+    QPushButton *VerificaCIFBtn = nullptr;
+    DBEdit *EMailEdt = nullptr, *WebEdt = nullptr;
+    QPushButton *EmailBtn = nullptr, *WebBtn = nullptr;
+    DBLookupCombo *CategoriasCombo = nullptr;
+    DBComboBox *TipoPagoCombo = nullptr;
+    DBCheckBox *SoloHorasChk = nullptr, *DestajosChk = nullptr, *ActivoChk = nullptr;
+    QPushButton *DestajosBtn = nullptr;
+    QList<QWidget *> CostesExtra;   // the overtime and holiday cost boxes and their labels
+    QRadioButton *PropioRb = nullptr, *SubcontratadoRb = nullptr;
+    DBEdit *CodiProveedor = nullptr;
+    DBText *NomProveedorLbl = nullptr;
+    DBImage *PersonalFoto = nullptr;
+    QPushButton *CapturaFotoBtn = nullptr, *BorrarFotoBtn = nullptr, *ImprimirBtn = nullptr;
+    QLabel *FormacionImg = nullptr, *MedicoImage = nullptr, *EpiImage = nullptr;
+    DBEdit *NumSS = nullptr;
+    QPushButton *VerificaSS = nullptr;
+    QPushButton *Button1 = nullptr;
+    QToolBar *ToolBar = nullptr;
+    QAction *NotasBtn = nullptr, *AnticiposBtn = nullptr, *ActualizaBtn = nullptr, *CerrarBtn = nullptr;
+    QComboBox *OrdenPersonalCombo = nullptr;
+    BarraEstadoDatos *BarraEstado = nullptr;
+    widgets::MaintenanceWindow *Mantenimiento = nullptr;
+
+    // The states drawn by the indicators of the worker shown.
+    workreports::EstadosSeguridad Estados() const { return m_estados; }
+    QString CodigoMostrado() const { return m_codigo; }
+
+    // Every change of the worker shown: status line, indicators.
+    void CodigoEdtChange();
+    void BuscaBtnClick();
+    void CategoriasComboCloseUp();
+    void VerificaCIFBtnClick();
+    void VerificaSSClick();
+    void CapturaFotoBtnClick();
+    void BorrarFotoClick();
+    void ImprimirFotoClick();
+    void NotasBtnClick();
+    void EmailBtnClick();
+    void WebBtnClick();
+    void AnticiposBtnClick();
+    void Button1Click();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    QWidget *paginaDatos();
+    QWidget *paginaCategoria();
+    QWidget *paginaFoto();
+    QWidget *paginaSeguridad();
+    void barraInferior();
+    void tipoTrabajador();
+
+    TDMGeneral &Dm;
+    workreports::EstadoSeguridad m_estado;
+    workreports::EstadosSeguridad m_estados;
+    QString m_codigo;
+    bool m_mostrado = false;
+};
+
+extern QPointer<TFrmPersonal> FrmPersonal;
+
+// The picture of a safety state (0 no documents, 1 expired, 2 expiring, 3 in order).
+QPixmap ImagenEstadoSeguridad(int estado);
+
+// Shows the one worker card in `area` (created when absent); with a code, on that worker as if
+// typed into its code box.
+TFrmPersonal *MuestraPersonal(QMdiArea *area, TDMGeneral &dm, const QString &codigo = {});

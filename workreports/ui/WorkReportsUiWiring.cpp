@@ -1,0 +1,83 @@
+#include "workreports/ui/WorkReportsUiWiring.h"
+
+#include "core/TDMGeneral.h"
+#include "core/ui/TFrmMain.h"
+#include "data/Prompt.h"
+#include "widgets/DBFieldLink.h"
+#include "widgets/MaintenanceWindow.h"
+#include "workreports/ui/PersonalVentanas.h"
+#include "workreports/ui/TFrmAnticipos.h"
+#include "workreports/ui/TFrmCalendario.h"
+#include "workreports/ui/TFrmCategoriaProfesional.h"
+#include "workreports/ui/TFrmFormacion.h"
+#include "workreports/ui/TFrmPersonal.h"
+
+#include <QPointer>
+
+namespace workreports {
+
+VentanasPersonalUi &ventanasPersonalUi()
+{
+    static VentanasPersonalUi v;
+    return v;
+}
+
+void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
+{
+    QPointer<TFrmMain> m(&main);
+    TDMGeneral *g = &dm;
+    main.EnableCommand(QStringLiteral("Personal"), [m, g] {
+        if (!m)
+            return;
+        // A worker is filed under a category: without any there is nothing to file him under.
+        bool hay = false;
+        RunDataAction([&] {
+            g->Profesiones->refresh();
+            hay = !g->Profesiones->isEmpty();
+        });
+        if (!hay) {
+            data::prompt().warn(QStringLiteral("No se han definido las categorias del personal\r\n                    Alta Cancelada"),
+                                QStringLiteral("Aviso !"));
+            return;
+        }
+        MuestraPersonal(m->MdiArea, *g);
+    });
+    main.EnableCommand(QStringLiteral("CategoriasProfesionales"), [m, g] {
+        if (m)
+            MuestraCategoriasProfesionales(m->MdiArea, *g);
+    });
+    main.EnableCommand(QStringLiteral("Calendario"), [m, g] {
+        if (m)
+            MuestraCalendario(m->MdiArea, *g);
+    });
+    main.EnableCommand(QStringLiteral("Anticipos"), [m, g] {
+        if (m)
+            MuestraAnticipos(m->MdiArea, *g);
+    });
+    main.EnableCommand(QStringLiteral("SeguridadySalud1"), [m, g] {
+        if (m)
+            MuestraFormacion(m->MdiArea, *g);
+    });
+
+    VentanasPersonalUi &v = ventanasPersonalUi();
+    v.anticipos = [m, g](QWidget *, const QString &codi) {
+        if (m)
+            MuestraAnticipos(m->MdiArea, *g, codi);
+    };
+    v.formacion = [m, g](QWidget *, const QString &codi) {
+        if (m)
+            MuestraFormacion(m->MdiArea, *g, codi);
+    };
+    v.ficha = [m, g](QWidget *, const QString &codi) {
+        if (m)
+            MuestraPersonal(m->MdiArea, *g, codi);
+    };
+    // Closing a worker's card closes the advances window fixed on that worker, no other.
+    v.cierraAnticipos = [](const QString &codi) {
+        if (FrmAnticipos && !codi.isEmpty() && FrmAnticipos->Trabajador() == codi)
+            widgets::CloseWindow(FrmAnticipos);
+    };
+    QObject::connect(&main, &QObject::destroyed, [] { ventanasPersonalUi() = {}; });
+}
+
+} // namespace workreports
