@@ -34,6 +34,8 @@ QStringList ServiciosVacios()
         {"partes.reescribeTotales", bool(p.reescribeTotales)},
         {"partes.mueveStock", bool(p.mueveStock)},
         {"partes.proyectosObra", bool(p.proyectosObra)},
+        {"partes.archivaPartesObra", bool(p.archivaPartesObra)},
+        {"partes.recuperaPartesObra", bool(p.recuperaPartesObra)},
     };
     QStringList vacios;
     for (const auto &[nombre, lleno] : todos)

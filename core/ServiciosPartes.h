@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -36,6 +37,15 @@ struct ServiciosPartes {
     // The project list of works `obra`: budget roots whose state is one of `estados` (empty:
     // all), by NUMPRE, plus "0000" named after the works when `conObraEntera`.
     std::function<QVector<ProyectoObra>(const QString &obra, const QString &estados, bool conObraEntera)> proyectosObra;
+
+    // How the works explorer moves a deleted works' reports into its folder and back, through
+    // the report rules (stock, warehouse links, totals, numbering). Without them the explorer
+    // copies the three report tables itself.
+    std::function<void(const QString &codigo, const QString &carpeta)> archivaPartesObra;
+    // False when the folder holds no archive.
+    std::function<bool(const QString &codigo, const QString &carpeta)> recuperaPartesObra;
+    // The archive's tables, removed from the folder once the reports are back.
+    QStringList tablasArchivo;
 };
 
 ServiciosPartes &serviciosPartes();

@@ -9,7 +9,6 @@
 #include "workreports/ReglasPartes.h"
 #include "workreports/ReglasPersonal.h"
 #include "workreports/VentanaPartes.h"
-#include "works/WorksExplorer.h"
 
 #include <QDir>
 #include <set>
@@ -185,21 +184,17 @@ void WireGeneral(TDMGeneral &dm)
     // The works explorer moves a deleted works' reports into its folder and back through the
     // report rules.
     TDMGeneral *pdm = &dm;
-    works::EstableceArchivoPartes({
-        [pdm](const QString &codigo, const QString &carpeta) {
-            auto barra = data::prompt().beginProgress(QStringLiteral("Archivando partes de obra"), 0);
-            ArchivaPartesObra(*pdm, codigo, carpeta, barra.get(), QDate(1980, 1, 1), true);
-        },
-        [pdm](const QString &codigo, const QString &carpeta) {
-            auto barra = data::prompt().beginProgress(QStringLiteral("Recuperando partes de obra"), 0);
-            return RecuperaPartesObra(*pdm, codigo, carpeta, barra.get());
-        },
-        TablasArchivoPartes()});
-    // The hooks name this module: they go with it.
-    QObject::connect(reglas, &QObject::destroyed, [] {
-        serviciosPartes() = {};
-        works::EstableceArchivoPartes({});
-    });
+    s.archivaPartesObra = [pdm](const QString &codigo, const QString &carpeta) {
+        auto barra = data::prompt().beginProgress(QStringLiteral("Archivando partes de obra"), 0);
+        ArchivaPartesObra(*pdm, codigo, carpeta, barra.get(), QDate(1980, 1, 1), true);
+    };
+    s.recuperaPartesObra = [pdm](const QString &codigo, const QString &carpeta) {
+        auto barra = data::prompt().beginProgress(QStringLiteral("Recuperando partes de obra"), 0);
+        return RecuperaPartesObra(*pdm, codigo, carpeta, barra.get());
+    };
+    s.tablasArchivo = TablasArchivoPartes();
+    // The services name this module: they go with it.
+    QObject::connect(reglas, &QObject::destroyed, [] { serviciosPartes() = {}; });
 }
 
 void WireObra(works::TDMObra &)

@@ -2,6 +2,7 @@
 
 #include "core/PimbrelError.h"
 #include "core/PimbrelFiles.h"
+#include "core/ServiciosPartes.h"
 #include "data/Connection.h"
 #include "data/Table.h"
 #include "data/WriteScope.h"
@@ -58,16 +59,12 @@ std::vector<data::Bookmark> rowsOf(data::Table &t, const ReportTable &rt, const 
     return out;
 }
 
-ArchivoPartesObra &archivoPartes()
-{
-    static ArchivoPartesObra a;
-    return a;
-}
-
+// The work-report subsystem's archive runs its rules on every row (stock, warehouse links,
+// totals, numbering); without it the explorer copies the three report tables itself.
 void archivaPartes(const ExploradorObras &e, const QString &codigo, const QString &carpeta)
 {
-    if (archivoPartes().archiva)
-        archivoPartes().archiva(codigo, carpeta);
+    if (serviciosPartes().archivaPartesObra)
+        serviciosPartes().archivaPartesObra(codigo, carpeta);
     else if (e.general)
         ArchivaPartesObra(*e.general, codigo, carpeta);
 }
@@ -76,18 +73,18 @@ void archivaPartes(const ExploradorObras &e, const QString &codigo, const QStrin
 // once the works stands again.
 bool recuperaPartes(const ExploradorObras &e, const QString &codigo, const QString &carpeta)
 {
-    const ArchivoPartesObra &a = archivoPartes();
-    if (!a.recupera)
+    const ServiciosPartes &s = serviciosPartes();
+    if (!s.recuperaPartesObra)
         return e.general && RecuperaPartesObra(*e.general, codigo, carpeta) >= 0;
-    return a.recupera(codigo, carpeta);
+    return s.recuperaPartesObra(codigo, carpeta);
 }
 
 // Back in the general database: an archive left behind would come back twice on the next
 // delete and recovery. Removed after the operation stands: the files are not journaled.
 void borraArchivo(const QString &carpeta)
 {
-    QStringList tablas = archivoPartes().tablas;
-    if (!archivoPartes().recupera)
+    QStringList tablas = serviciosPartes().tablasArchivo;
+    if (!serviciosPartes().recuperaPartesObra)
         for (const ReportTable &rt : kReportTables)
             tablas << QLatin1String(rt.file);
     data::Connection archivo(carpeta);
@@ -111,11 +108,6 @@ void reparaCarpeta(const QString &carpeta)
 }
 
 } // namespace
-
-void EstableceArchivoPartes(ArchivoPartesObra archivo)
-{
-    archivoPartes() = std::move(archivo);
-}
 
 QStringList ListaCarpetasObras(const QString &dataRoot, bool verBorrados)
 {

@@ -10,7 +10,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 
 namespace data {
 class Connection;
@@ -59,18 +58,6 @@ QString RecuperaObra(const ExploradorObras &e, const QString &carpeta);
 // Files that cannot be deleted are listed in the error; the register is touched only when the
 // folder is gone.
 void BorraObraDefinitiva(const ExploradorObras &e, const QString &carpeta);
-
-// How a deleted works' work reports go into its folder and come back. The work-report
-// subsystem registers its own, which runs its rules on every row (stock, warehouse links,
-// totals, numbering); without one the explorer copies the three report tables itself.
-struct ArchivoPartesObra {
-    std::function<void(const QString &codigo, const QString &carpeta)> archiva;
-    // False when the folder holds no archive.
-    std::function<bool(const QString &codigo, const QString &carpeta)> recupera;
-    // The archive's tables, removed from the folder once the reports are back.
-    QStringList tablas;
-};
-void EstableceArchivoPartes(ArchivoPartesObra archivo);
 
 // The work reports of works `codigo`, with their labour and material lines, copied into
 // "Partes.dbf", "PartePersonal.dbf" and "ParteMaterial.dbf" of `folder` and removed from the

@@ -416,9 +416,17 @@ struct ExplorerKill {
             if (!f.startsWith(QLatin1Char('~')))
                 continue;
             data::Connection w(copia + QLatin1Char('/') + f);
-            for (const char *t : {"Partes.dbf", "PartePersonal.dbf"})
-                out += f + QLatin1Char('/') + QLatin1String(t) + QLatin1Char('\n') + tableText(w, QLatin1String(t)) +
-                       QLatin1Char('\n');
+            for (const char *t : {"Partes.dbf", "PartePersonal.dbf"}) {
+                // A kill while the archive table was being made leaves it unreadable until
+                // the next start renames the folder back.
+                QString text;
+                try {
+                    text = tableText(w, QLatin1String(t));
+                } catch (const std::exception &e) {
+                    text = QStringLiteral("[%1]").arg(QString::fromUtf8(e.what()));
+                }
+                out += f + QLatin1Char('/') + QLatin1String(t) + QLatin1Char('\n') + text + QLatin1Char('\n');
+            }
         }
         return out;
     }
