@@ -11,7 +11,11 @@
 #include "data/RowAccess.h"
 #include "report/Report.h"
 #include "report/ReportError.h"
+#include "reports/AccountReportRows.h"
+#include "reports/OfferReportRows.h"
 #include "reports/TDMInformes.h"
+#include "reports/WorkReportRows.h"
+#include "reports/WorksReportRows.h"
 #include "reports/ui/ReportTableDataset.h"
 #include "reports/ui/TFrmParamImp.h"
 #include "reports/ui/TFrmVariables.h"
@@ -322,6 +326,12 @@ bool ejecutaFila(const FilaCatalogo &fila, AccionInforme accion, QWidget *parent
 }
 } // namespace
 
+bool EjecutaInformeListado(const FilaCatalogo &fila, AccionInforme accion, QWidget *parent,
+                           const std::function<bool(TDMGeneral &, TDMInformes &, report::Report &)> &prepara)
+{
+    return ejecutaFila(fila, accion, parent, prepara);
+}
+
 QString MotivoNoPreparable(int tipo)
 {
     switch (tipo) {
@@ -485,8 +495,28 @@ bool DisenaInforme(const QString &fichero, QWidget *parent)
         InformeCertificacion cert = PreparaInformeCertificacion(vacia, {});
         estructura.tablas.insert(cert.tablas.begin(), cert.tablas.end());
         if (DMGeneral && DMGeneral->BravonettaGeneral) {
-            InformePresupuesto factura = PreparaInformeFactura(*DMGeneral->BravonettaGeneral, nullptr, {}, {});
+            data::Connection &general = *DMGeneral->BravonettaGeneral;
+            InformePresupuesto factura = PreparaInformeFactura(general, nullptr, {}, {});
             estructura.tablas.insert(factura.tablas.begin(), factura.tablas.end());
+            // The listings: their names and fields, selections that hold no rows.
+            std::vector<InformePresupuesto> listados;
+            OpcionesPartes partes;
+            partes.numPartes = {-1};
+            listados.push_back(PreparaInformePartes(general, partes));
+            listados.push_back(PreparaInformeSuministros(general, QStringLiteral("-"), {}, {}));
+            OpcionesVencimientos vto;
+            vto.desdeProveedor = vto.hastaProveedor = QStringLiteral("-");
+            listados.push_back(PreparaInformeVencimientos(general, vto));
+            listados.push_back(PreparaInformeSaldos(general, {}, {}));
+            OpcionesPosicionGlobal posicion;
+            posicion.fase = QStringLiteral("-");
+            if (std::optional<InformePresupuesto> p = PreparaInformePosicionGlobal(general, posicion))
+                listados.push_back(std::move(*p));
+            listados.push_back(PreparaInformeAlmacen(general, QDate(2, 1, 1), QDate(1, 1, 1), false));
+            listados.push_back(PreparaInformeOfertas(general, QStringLiteral("-")));
+            for (InformePresupuesto &l : listados)
+                for (auto &[nombre, tabla] : l.tablas)
+                    estructura.tablas.try_emplace(nombre, std::move(tabla));
         }
         ReportTableDatasets datasets(estructura.tablas);
         report::DesignOptions options;

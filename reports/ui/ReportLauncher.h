@@ -21,6 +21,8 @@
 
 class QWidget;
 class TDMObra;
+class TDMGeneral;
+class TDMInformes;
 namespace report {
 class Report;
 }
@@ -90,6 +92,12 @@ bool EjecutaInforme(const FilaCatalogo &fila, int tag, AccionInforme accion, QWi
 // Runs catalogue row `fila` on sales invoice `clave` (the rows of InvoiceReportData.h). The
 // print right is checked here too. Returns false when nothing was shown (the user was told).
 bool EjecutaInformeFactura(const FilaCatalogo &fila, const ClaveFactura &clave, AccionInforme accion, QWidget *parent);
+
+// Runs catalogue row `fila` of a listing frame: `prepara` makes the module's report rows from the
+// frame's selection (false: nothing is shown, the user was told). The print right is checked
+// here too. Returns false when nothing was shown.
+bool EjecutaInformeListado(const FilaCatalogo &fila, AccionInforme accion, QWidget *parent,
+                           const std::function<bool(TDMGeneral &, TDMInformes &, report::Report &)> &prepara);
 
 // Runs certification report `fila` on budget `numPre` of works `obra` with the certification
 // print options `opciones` (the chosen number, what counts, what prints). The quantities of an

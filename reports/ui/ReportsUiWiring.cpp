@@ -65,6 +65,23 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
     // The company window's catalogue page opens a template in the designer, under the same right.
     servicios.disenaInforme = [m](const QString &fichero) { DisenaInforme(fichero, m); };
 
+    // The listings with a frame of their own: the chooser on the type docks it.
+    struct Listado {
+        const char *id;
+        int tipo;
+        const char *caption;
+    };
+    static const Listado kListados[] = {{"PosicionGlobal", 20, "Posició&n Global..."},
+                                        {"ListadoVencimientos", 17, "&Vencimientos..."},
+                                        {"ListadodeProveedores", 10, "Lista&do de Proveedores..."},
+                                        {"ListadodeClientes", 11, "List&ado de Clientes..."},
+                                        {"ExtractosdeCuentas", 16, "&Extractos de Cuentas..."}};
+    for (const Listado &l : kListados) {
+        const int tipo = l.tipo;
+        const QString caption = QString::fromUtf8(l.caption);
+        main.EnableCommand(QLatin1String(l.id), [m, tipo, caption] { MuestraSelectInformes(m, tipo, caption); });
+    }
+
     main.EnableCommand(QStringLiteral("ToolButton13"), [m] { MuestraSelectInformes(m, 0, QString(), true); });
 }
 

@@ -1,6 +1,8 @@
 #include "reports/ui/ShippedTemplates.h"
 
 #include "core/TDMGeneral.h"
+#include "reports/ui/ListingTemplates.h"
+#include "reports/ui/TemplateKit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,94 +12,11 @@ namespace reports {
 namespace {
 
 using namespace report;
-
-const QString kMoney = QStringLiteral("###,###,##0.00");
-const QString kQty = QStringLiteral("###,###,##0.00");
-const QColor kChapterFill(0xE4, 0xEA, 0xF4);
-const QColor kTitleFill(0x1F, 0x3F, 0x77);
-
-constexpr int kLeft = 0x0001, kRight = 0x0002, kHCenter = 0x0004, kVCenter = 0x0080, kTop = 0x0020;
+using namespace kit;
 
 // Columns of an item line (mm, A4 portrait, 10 mm margins: 190 mm of line).
 constexpr double cPos = 0, wPos = 24, cCod = 24, wCod = 18, cUd = 42, wUd = 8, cDesc = 50, wDesc = 74, cCant = 124,
                  wCant = 18, cPrec = 142, wPrec = 20, cImp = 162, wImp = 28;
-
-struct T {
-    ReportObject o;
-    T(double x, double y, double w, double h, const QString &memo)
-    {
-        o.type = ObjectType::Text;
-        o.rect = QRectF(x, y, w, h);
-        o.text = memo;
-        o.wordWrap = false;
-        o.font.family = QStringLiteral("DejaVu Sans");
-        o.font.pointSize = 8;
-        o.alignment = kLeft | kVCenter;
-    }
-    T &fmt(const QString &f) { o.displayFormat = f; return *this; }
-    T &right() { o.alignment = kRight | kVCenter; return *this; }
-    T &center() { o.alignment = kHCenter | kVCenter; return *this; }
-    T &top() { o.alignment = (o.alignment & 0x000F) | kTop; return *this; }
-    T &small() { o.font.pointSize = 7; return *this; }
-    T &bold() { o.font.bold = true; return *this; }
-    T &italic() { o.font.italic = true; return *this; }
-    T &size(double pt) { o.font.pointSize = pt; return *this; }
-    T &color(const QColor &c) { o.font.color = c; return *this; }
-    T &fill(const QColor &c) { o.fillColor = c; return *this; }
-    T &frame(int sides) { o.frameSides = sides; return *this; }
-    T &wrap() { o.wordWrap = true; o.stretch = true; return *this; }
-    T &visible(const QString &expr) { o.visibleWhen = expr; return *this; }
-    operator ReportObject() const { return o; }
-};
-
-ReportObject line(double x, double y, double w)
-{
-    ReportObject o;
-    o.type = ObjectType::Line;
-    o.rect = QRectF(x, y, w, 0);
-    o.frameWidth = 0.3;
-    return o;
-}
-
-class Builder {
-public:
-    ReportTemplate t;
-    int n = 0;
-
-    Band &band(BandType type, const QString &name, double height, QList<ReportObject> objects = {})
-    {
-        Band b;
-        b.type = type;
-        b.name = name;
-        b.height = height;
-        for (ReportObject &o : objects)
-            o.name = QStringLiteral("Memo%1").arg(++n);
-        b.objects = objects;
-        t.bands.append(b);
-        return t.bands.last();
-    }
-    Band &data(const QString &name, const QString &dataset, const QString &master, double height,
-               QList<ReportObject> objects)
-    {
-        Band &b = band(BandType::Data, name, height, objects);
-        b.dataset = dataset;
-        b.master = master;
-        b.stretch = true;
-        return b;
-    }
-    Band &footer(const QString &name, const QString &dataBand, double height, QList<ReportObject> objects)
-    {
-        Band &b = band(BandType::DataFooter, name, height, objects);
-        b.dataBand = dataBand;
-        return b;
-    }
-    Band &header(const QString &name, const QString &dataBand, double height, QList<ReportObject> objects)
-    {
-        Band &b = band(BandType::DataHeader, name, height, objects);
-        b.dataBand = dataBand;
-        return b;
-    }
-};
 
 // Company, title, works and budget on every page; with item columns when `columnas`.
 void cabeceraPagina(Builder &b, const QString &titulo, bool columnas)
@@ -718,7 +637,7 @@ ReportTemplate certificacionResumenCapitulos()
 
 QList<PlantillaServida> PlantillasServidas()
 {
-    return {
+    return QList<PlantillaServida>{
         {0, QStringLiteral("Presupuesto y Mediciones"), QStringLiteral("PresupuestoMediciones.frf"), presupuestoCompleto(true)},
         {0, QStringLiteral("Presupuesto por Partidas"), QStringLiteral("PresupuestoPartidas.frf"), presupuestoCompleto(false)},
         {0, QStringLiteral("Resumen de Presupuesto por Capítulos"), QStringLiteral("ResumenCapitulos.frf"), resumenCapitulos()},
@@ -735,7 +654,7 @@ QList<PlantillaServida> PlantillasServidas()
          facturaConLineas(QStringLiteral("FACTURA"), QStringLiteral("FACTURA"))},
         {25, QStringLiteral("Facturas Proforma"), QStringLiteral("FacturaProforma.frf"),
          facturaConLineas(QStringLiteral("FACTURA PROFORMA"), QStringLiteral("PROFORMA"))},
-    };
+    } + PlantillasListados();
 }
 
 int SiembraCatalogoInformes(TDMGeneral &dm)

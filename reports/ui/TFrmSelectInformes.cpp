@@ -5,6 +5,9 @@
 #include "core/TDMGeneral.h"
 #include "data/Connection.h"
 #include "works/OpenWorks.h"
+#include "reports/ui/TFrameListExtractos.h"
+#include "reports/ui/TFrameListObras.h"
+#include "reports/ui/TFrameListVencimientos.h"
 #include "reports/ui/TFrmParamImp.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgramSetup.h"
@@ -128,10 +131,41 @@ std::optional<reports::FilaCatalogo> TFrmSelectInformes::FilaActual() const
     return m_filas[row];
 }
 
+namespace {
+
+// The listing frame of a report type: its selection prints the type's reports.
+TFrameListado *frameListado(int tipo, QWidget *parent)
+{
+    switch (tipo) {
+    case 10:
+    case 11:
+    case 16:
+        return new TFrameListExtractos(parent);
+    case 17:
+        return new TFrameListVencimientos(parent);
+    case 20:
+        return new TFrameListObras(parent);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
 void TFrmSelectInformes::FormActivate()
 {
+    if (m_listado && (m_listado->Tag != Tag || SoloElegir))
+        delete m_listado;
+    if (!m_listado && Tag > 0 && !SoloElegir) {
+        if ((m_listado = frameListado(Tag, RecDock))) {
+            m_listado->Tag = Tag;
+            m_listado->FilaActual = [this] { return FilaActual(); };
+            RecDock->layout()->addWidget(m_listado);
+            m_listado->Inicia();
+        }
+    }
     // A type this chooser cannot run says so here rather than failing in the engine.
-    const QString motivo = Tag >= 0 && !SoloElegir ? reports::MotivoNoPreparable(Tag) : QString();
+    const QString motivo = Tag >= 0 && !SoloElegir && !m_listado ? reports::MotivoNoPreparable(Tag) : QString();
     AvisoLbl->setText(motivo);
     AvisoLbl->setVisible(!motivo.isEmpty());
     const bool puede = reports::PuedeImprimirInformes() && motivo.isEmpty();
@@ -139,7 +173,7 @@ void TFrmSelectInformes::FormActivate()
     ImpBtn->setEnabled(puede);
     if (Tag != 0) {
         delete m_frame;
-        RecDock->setVisible(false);
+        RecDock->setVisible(m_listado != nullptr);
         return;
     }
     if (!m_frame) {
@@ -162,6 +196,10 @@ void TFrmSelectInformes::PrevBtnClick(int tag)
 {
     if (SoloElegir) {
         done(tag == 0 ? ResultadoPrevia : ResultadoImprimir);
+        return;
+    }
+    if (m_listado) {
+        m_listado->Accion(tag);
         return;
     }
     const std::optional<reports::FilaCatalogo> fila = FilaActual();

@@ -5,6 +5,7 @@
 // choice to the window that opened it (plain mode, Tag -1).
 
 #include "reports/ui/ReportLauncher.h"
+#include "reports/ui/TFrameListado.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -45,6 +46,8 @@ public:
     const QList<reports::FilaCatalogo> &Filas() const { return m_filas; }
 
     void FormActivate();
+    // The listing frame docked for the listed type (types 10, 11, 16, 17, 20), none otherwise.
+    TFrameListado *FrameListado() const { return m_listado; }
     void TipoInformeChange();
     // "&Prev." (0) and "&Imprimir" (1): run the chosen report, or close with the choice.
     void PrevBtnClick(int tag);
@@ -53,6 +56,7 @@ public:
 private:
     QList<reports::FilaCatalogo> m_filas;
     QPointer<TImpPresupFrame> m_frame;
+    QPointer<TFrameListado> m_listado;
 };
 
 // Typed mode: the chooser of report type `tipo` with `caption` ("Selección de Informe     [" +

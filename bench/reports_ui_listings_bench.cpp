@@ -1,0 +1,119 @@
+// The listings printed from the report chooser's frames, on the ten-year root (150 works,
+// 60,000 reports, 500,000 lines, 40,000 entries, 40,000 due dates), rows made, pages prepared
+// with the shipped template and PDF written:
+//   BM_GlobalPositionToPdf   the global position of the last year (goal <= 3 s) and of the ten
+//                            years (goal <= 20 s);
+//   BM_SupplierExtractsToPdf every supplier's balance with the last year's extract (goal <= 5 s);
+//   BM_DueDatesToPdf         the last year's supplier due dates (goal <= 2 s).
+// Counters: rows_s (rows read and computed), pages.
+#include "data/Connection.h"
+#include "report/Report.h"
+#include "report/ReportExport.h"
+#include "reports/AccountReportRows.h"
+#include "reports/WorksReportRows.h"
+#include "reports/ui/ReportTableDataset.h"
+#include "reports/ui/ShippedTemplates.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include "TenYearRoot.h"
+
+namespace {
+
+data::Connection &general()
+{
+    static std::unique_ptr<data::Connection> c;
+    if (!c)
+        c = std::make_unique<data::Connection>(bench_root::programFolder() + QStringLiteral("General_fox"));
+    return *c;
+}
+
+report::ReportTemplate plantilla(const char *fichero)
+{
+    for (const reports::PlantillaServida &p : reports::PlantillasServidas())
+        if (p.fichero == QLatin1String(fichero))
+            return p.plantilla;
+    return {};
+}
+
+// Pages of `informe` with template `fichero`, written to PDF.
+void aPdf(benchmark::State &state, reports::InformePresupuesto &informe, const char *fichero, double rowsSeconds)
+{
+    reports::ReportTableDatasets datasets(informe.tablas);
+    report::Report rep;
+    for (auto &ds : datasets.datasets())
+        rep.addDataset(ds.get());
+    rep.setTemplate(plantilla(fichero));
+    if (!rep.prepare()) {
+        state.SkipWithError(rep.errorText().toUtf8().constData());
+        return;
+    }
+    QTemporaryDir out;
+    report::exportPdf(rep.prepared(), out.filePath(QStringLiteral("listado.pdf")));
+    state.counters["rows_s"] = rowsSeconds;
+    state.counters["pages"] = rep.prepared().pageCount();
+}
+
+void BM_GlobalPositionToPdf(benchmark::State &state)
+{
+    general();
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        reports::OpcionesPosicionGlobal op;
+        op.desde = QDate(state.range(0) == 1 ? 2024 : 2015, 1, 1);
+        op.hasta = QDate(2024, 12, 31);
+        op.tipoParte = 2;
+        op.costeDirecto = true;
+        std::optional<reports::InformePresupuesto> inf = reports::PreparaInformePosicionGlobal(general(), op);
+        aPdf(state, *inf, "PosicionGlobal.frf", t.nsecsElapsed() / 1e9);
+    }
+}
+BENCHMARK(BM_GlobalPositionToPdf)->ArgName("years")->Arg(1)->Arg(10)->Unit(benchmark::kSecond)->Iterations(3);
+
+void BM_SupplierExtractsToPdf(benchmark::State &state)
+{
+    general();
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        reports::OpcionesSaldos op;
+        op.desde = QDate(2024, 1, 1);
+        op.soloSaldoNoCero = false;
+        const std::vector<reports::SaldoCuenta> saldos = reports::CalculaSaldosCuentas(general(), op);
+        reports::InformePresupuesto inf = reports::PreparaInformeSaldos(general(), op, saldos);
+        aPdf(state, inf, "ExtractosProveedores.frf", t.nsecsElapsed() / 1e9);
+    }
+}
+BENCHMARK(BM_SupplierExtractsToPdf)->Unit(benchmark::kSecond)->Iterations(3);
+
+void BM_DueDatesToPdf(benchmark::State &state)
+{
+    general();
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        reports::OpcionesVencimientos op;
+        op.desde = QDate(2024, 1, 1);
+        op.hasta = QDate(2024, 12, 31);
+        op.soloPendientes = false;
+        reports::InformePresupuesto inf = reports::PreparaInformeVencimientos(general(), op);
+        aPdf(state, inf, "VencimientosProveedores.frf", t.nsecsElapsed() / 1e9);
+    }
+}
+BENCHMARK(BM_DueDatesToPdf)->Unit(benchmark::kSecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

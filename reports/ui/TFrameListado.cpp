@@ -1,0 +1,167 @@
+#include "reports/ui/TFrameListado.h"
+
+#include "core/PimbrelText.h"
+#include "core/TDMGeneral.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "reports/ReportRows.h"
+#include "widgets/LookupDialog.h"
+#include "widgets/ProgramSetup.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+
+TFrameListado::TFrameListado(QWidget *parent) : QFrame(parent)
+{
+    AccionBtn = new QPushButton(QStringLiteral("Accion"), this);
+    AccionBtn->setObjectName(QStringLiteral("AccionBtn"));
+    AccionBtn->hide();
+    connect(AccionBtn, &QPushButton::clicked, this, [this] { Accion(0); });
+    setAutoFillBackground(false);
+}
+
+bool TFrameListado::Ejecuta(int tag, const std::function<bool(TDMGeneral &, TDMInformes &, report::Report &)> &prepara)
+{
+    const std::optional<reports::FilaCatalogo> fila = FilaActual ? FilaActual() : std::nullopt;
+    if (!fila || fila->informe.isEmpty())
+        return false;
+    return reports::EjecutaInformeListado(*fila, tag == 0 ? reports::AccionInforme::VistaPrevia : reports::AccionInforme::Imprimir,
+                                          this, prepara);
+}
+
+namespace reports {
+
+namespace {
+const QDate kVacia(1752, 9, 14);
+}
+
+QDateEdit *CajaFecha(QWidget *parent)
+{
+    auto *e = new QDateEdit(parent);
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    e->setMinimumDate(kVacia);
+    // The lowest date stands for "no date".
+    e->setSpecialValueText(QStringLiteral(" "));
+    e->setDate(kVacia);
+    return e;
+}
+
+QDate FechaDe(const QDateEdit *e)
+{
+    return e->date() == e->minimumDate() ? QDate() : e->date();
+}
+
+void PonFecha(QDateEdit *e, const QDate &d)
+{
+    e->setDate(d.isValid() ? d : e->minimumDate());
+}
+
+CajaCodigo CajaCodigo::crea(QWidget *parent, QGridLayout *grid, int fila, const QString &texto, int longitud,
+                            bool soloDigitos)
+{
+    CajaCodigo c;
+    auto *lbl = new QLabel(texto, parent);
+    c.edit = new QLineEdit(parent);
+    c.edit->setMaxLength(longitud);
+    if (soloDigitos)
+        c.edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(longitud)), c.edit));
+    c.edit->setFixedWidth(c.edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * (longitud + 3));
+    lbl->setBuddy(c.edit);
+    c.boton = new QToolButton(parent);
+    c.boton->setIcon(widgets::ThemeIcon(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView));
+    c.boton->setToolTip(QStringLiteral("Buscar"));
+    c.nombre = new QLabel(parent);
+    c.nombre->hide();
+    grid->addWidget(lbl, fila, 0);
+    grid->addWidget(c.edit, fila, 1);
+    grid->addWidget(c.boton, fila, 2);
+    grid->addWidget(c.nombre, fila, 3);
+    return c;
+}
+
+void ConectaCodigo(QWidget *owner, const CajaCodigo &c, const CajaCodigo &otra, const ReglasCodigo &reglas)
+{
+    QLineEdit *edit = c.edit;
+    QLabel *nombre = c.nombre, *otroNombre = otra.nombre;
+    QObject::connect(edit, &QLineEdit::textChanged, owner, [=](const QString &texto) {
+        if (texto.size() != edit->maxLength()) {
+            if (reglas.nombresJuntos) {
+                nombre->hide();
+                otroNombre->hide();
+            } else if (texto.isEmpty()) {
+                nombre->hide();
+            }
+            return;
+        }
+        const std::optional<QString> n = reglas.nombre(texto);
+        if (!n) {
+            data::prompt().error(reglas.noExiste(), data::caption::ErrorDatos);
+            edit->clear();
+            return;
+        }
+        nombre->setText(*n);
+        nombre->setToolTip(*n);
+        nombre->show();
+        if (reglas.nombresJuntos)
+            otroNombre->show();
+    });
+    QObject::connect(edit, &QLineEdit::editingFinished, owner, [=] {
+        const QString t = edit->text().trimmed();
+        if (reglas.ceros && !t.isEmpty() && t.size() < edit->maxLength())
+            edit->setText(core::PadZeros(t, edit->maxLength()));
+    });
+    QObject::connect(c.boton, &QToolButton::clicked, owner, [=] {
+        const QVariant elegido = reglas.busca(owner);
+        if (elegido.isValid())
+            edit->setText(elegido.toString().trimmed());
+    });
+}
+
+std::optional<QString> NombreEnTabla(const QString &fichero, const char *campoCodigo, const char *campoNombre,
+                                     const QString &codigo)
+{
+    if (!DMGeneral || !DMGeneral->BravonettaGeneral)
+        return std::nullopt;
+    const Rows rows = readRows(*DMGeneral->BravonettaGeneral, fichero,
+                               {QLatin1String(campoCodigo), QLatin1String(campoNombre)}, {}, campoCodigo, codigo.trimmed());
+    if (rows.rows.empty())
+        return std::nullopt;
+    return rows.s(0, campoNombre);
+}
+
+QPair<QString, QString> PrimerYUltimoCodigo(const QString &fichero, const char *campoCodigo)
+{
+    QPair<QString, QString> out;
+    if (!DMGeneral || !DMGeneral->BravonettaGeneral)
+        return out;
+    const Rows rows = readRows(*DMGeneral->BravonettaGeneral, fichero, {QLatin1String(campoCodigo)}, {});
+    for (size_t r = 0; r < rows.rows.size(); ++r) {
+        const QString c = rows.s(r, campoCodigo);
+        if (c.isEmpty())
+            continue;
+        if (out.first.isEmpty() || c < out.first)
+            out.first = c;
+        if (out.second.isEmpty() || c > out.second)
+            out.second = c;
+    }
+    return out;
+}
+
+QVariant BuscaEnTabla(QWidget *parent, const QString &titulo, const QString &fichero, const char *campoCodigo,
+                      const char *campoNombre)
+{
+    if (!DMGeneral || !DMGeneral->BravonettaGeneral)
+        return {};
+    data::Table t(*DMGeneral->BravonettaGeneral, fichero);
+    t.open();
+    return BuscaCodigo(parent, titulo, t, {GridColumn(QLatin1String(campoCodigo), 8), GridColumn(QLatin1String(campoNombre), 40)},
+                       QLatin1String(campoCodigo), QLatin1String(campoNombre));
+}
+
+} // namespace reports

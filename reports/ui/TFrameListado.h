@@ -1,0 +1,85 @@
+#pragma once
+// What the listing frames the report chooser docks have in common: the report type they
+// serve (Tag), the hidden "Accion" button whose step the chooser's "&Prev." (0) and
+// "&Imprimir" (1) run, the chosen catalogue row, and the pieces of their forms (date boxes
+// that may be left empty, code boxes with a look-up button and the name they found).
+
+#include "reports/ui/ReportLauncher.h"
+
+#include <QDate>
+#include <QFrame>
+#include <functional>
+#include <optional>
+
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QGridLayout;
+class QWidget;
+
+class TFrameListado : public QFrame {
+    Q_OBJECT
+public:
+    explicit TFrameListado(QWidget *parent = nullptr);
+
+    // The report type, given by the chooser.
+    int Tag = 0;
+    QPushButton *AccionBtn = nullptr;
+    // The catalogue row chosen in the chooser.
+    std::function<std::optional<reports::FilaCatalogo>()> FilaActual;
+
+    // The print step: 0 preview, 1 print.
+    virtual void Accion(int tag) = 0;
+    // The defaults the frame takes when the chooser docks it.
+    virtual void Inicia() {}
+
+protected:
+    // Runs the chosen catalogue row with the rows `prepara` makes (false: nothing to print, the
+    // user was told).
+    bool Ejecuta(int tag, const std::function<bool(TDMGeneral &, TDMInformes &, report::Report &)> &prepara);
+};
+
+namespace reports {
+
+// A date box that may be left empty (then it shows nothing and reads as an invalid date).
+QDateEdit *CajaFecha(QWidget *parent);
+QDate FechaDe(const QDateEdit *e);
+void PonFecha(QDateEdit *e, const QDate &d);
+
+// A code box with its look-up button and the name label beside it.
+struct CajaCodigo {
+    QLineEdit *edit = nullptr;
+    QToolButton *boton = nullptr;
+    QLabel *nombre = nullptr;
+    // Adds label `texto`, box, button and name to row `fila` of `grid`.
+    static CajaCodigo crea(QWidget *parent, QGridLayout *grid, int fila, const QString &texto, int longitud,
+                           bool soloDigitos);
+};
+
+// How a code box checks what is typed: the name of a code (none when it does not exist), the
+// message for a code that does not exist, the look-up dialog (the chosen code, invalid when
+// cancelled), whether codes are left-padded with zeros when the box is left, and whether the
+// two boxes of a pair show their names together.
+struct ReglasCodigo {
+    std::function<std::optional<QString>(const QString &)> nombre;
+    std::function<QString()> noExiste;
+    std::function<QVariant(QWidget *)> busca;
+    bool ceros = true;
+    bool nombresJuntos = true;
+};
+// Wires box `c` (the other box of its pair: `otra`): a code of the box's full length is looked
+// up, an unknown one told and emptied; leaving the box pads it; the button opens the look-up.
+void ConectaCodigo(QWidget *owner, const CajaCodigo &c, const CajaCodigo &otra, const ReglasCodigo &reglas);
+
+// Name `campoNombre` of the row of `fichero` (general database) whose `campoCodigo` is `codigo`.
+std::optional<QString> NombreEnTabla(const QString &fichero, const char *campoCodigo, const char *campoNombre,
+                                     const QString &codigo);
+// The first and the last code of `fichero` in code order (empty when it has none).
+QPair<QString, QString> PrimerYUltimoCodigo(const QString &fichero, const char *campoCodigo);
+// A look-up dialog over `fichero` showing code and name: the chosen code, invalid on cancel.
+QVariant BuscaEnTabla(QWidget *parent, const QString &titulo, const QString &fichero, const char *campoCodigo,
+                      const char *campoNombre);
+
+} // namespace reports

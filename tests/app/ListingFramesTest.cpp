@@ -1,0 +1,282 @@
+// The listings of the main window that print from a frame docked in the report chooser: the
+// global position, the supplier due dates, and the balances and extracts of suppliers, clients
+// and accounts. Each is opened from its menu command in the real program, its frame filled as
+// a user would, and its shipped template printed to PDF.
+
+#include "RunningProgram.h"
+#include "works/ModalScript.h"
+
+#include "core/TDMGeneral.h"
+#include "core/ui/TFrmMain.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "report/Report.h"
+#include "report/ReportExport.h"
+#include "reports/TDMInformes.h"
+#include "reports/ui/ReportLauncher.h"
+#include "reports/ui/TFrameListExtractos.h"
+#include "reports/ui/TFrameListObras.h"
+#include "reports/ui/TFrameListVencimientos.h"
+#include "reports/ui/TFrmSelectInformes.h"
+
+#include <gtest/gtest.h>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QMdiArea>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+using workstest::ModalScript;
+
+const int kAnyo = QDate::currentDate().year();
+
+void fila(const QString &general, const char *tabla, std::initializer_list<std::pair<const char *, QVariant>> campos)
+{
+    data::Connection c(general);
+    data::Table t(c, QLatin1String(tabla));
+    t.open();
+    t.append();
+    for (const auto &[f, v] : campos)
+        t[QLatin1String(f)].setValue(v);
+    t.post();
+}
+
+// Two suppliers, a client, two banks; a year's work report of the works "Casa", a supplier's
+// entries over two years, due dates of both banks.
+void datos(bvtest::TestDataRoot &root)
+{
+    writeWorksCard(root.path() + "/Casa", [](data::Table &f) { f["NOM1"].setAsString("Promociones Almansa, S.A."); });
+    const QString g = root.general();
+    fila(g, "Proveedor.DBF", {{"CODI", "00001"}, {"NOM", "Áridos del Sur"}, {"FPAGO", "001"}});
+    fila(g, "Proveedor.DBF", {{"CODI", "00002"}, {"NOM", "Ferretería Centro"}});
+    fila(g, "Clientes.DBF", {{"CODI", "00007"}, {"NOM", "Promociones Almansa, S.A."}});
+    fila(g, "Bancos.dbf", {{"BANC", "0001"}, {"NOMBANC", "Banco del Puerto"}});
+    fila(g, "Bancos.dbf", {{"BANC", "0002"}, {"NOMBANC", "Caja Rural"}});
+    const QDate hoy = QDate::currentDate();
+    const QDate dia(kAnyo, 1, 2);
+    fila(g, "Partes.dbf", {{"NOBRA", "001/2026"}, {"NUMPART", 1}, {"NUMPRE", "0001"}, {"TIPO", "N"}, {"DATA", dia}});
+    fila(g, "PartePersonal.dbf", {{"NOBRA", "001/2026"}, {"NUMPRE", "0001"}, {"TIPO", "N"}, {"DATA", dia}, {"CANTHN", 8.0},
+                                  {"CANTHE", 2.0}, {"CANTFACT", 10.0}, {"PREUCOSTHN", 20.0}, {"PREUFACT", 25.0}});
+    fila(g, "ParteIndustrial.dbf", {{"NOBRA", "001/2026"}, {"NUMPRE", "0001"}, {"TIPO", "N"}, {"DATA", dia}, {"CANT", 2.0},
+                                    {"PCOST", 100.0}, {"PFACT", 150.0}});
+    fila(g, "Saldos.dbf", {{"TIPCUEN", "P"}, {"CODI", "00001"}, {"NUMAP", 1}, {"DATAFAC", QDate(kAnyo - 1, 6, 1)},
+                           {"CONCEPTO", "Factura de arena"}, {"DEBSAL", 100.0}});
+    fila(g, "Saldos.dbf", {{"TIPCUEN", "P"}, {"CODI", "00001"}, {"NUMAP", 2}, {"DATAFAC", dia}, {"CONCEPTO", "Pago a cuenta"},
+                           {"HABSAL", 40.0}, {"IMPORTRET", 5.0}});
+    fila(g, "Vencimientos.dbf", {{"TIPCUEN", "P"}, {"CODIPRO", "00001"}, {"BANC", "0001"}, {"DATAVTO", hoy},
+                                 {"DESCRIP", "Vto. factura arena"}, {"IMPORT", 123.45}});
+    fila(g, "Vencimientos.dbf", {{"TIPCUEN", "P"}, {"CODIPRO", "00002"}, {"BANC", "0002"}, {"DATAVTO", hoy},
+                                 {"DESCRIP", "Vto. tornillería"}, {"IMPORT", 10.0}});
+}
+
+struct Program {
+    data::ScriptedPrompt answers;
+    RunningProgram program{answers, datos};
+    Program()
+    {
+        registerWorks(program.session);
+        answers.answer(data::Answer::No);   // the start-up's question about the company's VAT rates
+        settle();
+        answers.clear();
+        main().resize(1366, 768);
+        main().show();
+        settle();
+    }
+    ~Program()
+    {
+        reports::VistaPreviaHook = nullptr;
+        for (QMdiSubWindow *w : main().MdiArea->subWindowList())
+            w->close();
+        settle();
+    }
+    TFrmMain &main() { return program.main(); }
+};
+
+QString pdfText(report::Report &r)
+{
+    QTemporaryDir out;
+    const QString pdf = out.filePath("listado.pdf");
+    report::exportPdf(r.prepared(), pdf);
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    text.waitForFinished(60000);
+    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+}
+
+// With BV_SCREENSHOTS set, the chooser with its frame, saved there as `name`.png.
+void shoot(QWidget *w, const QString &name)
+{
+    const QString shots = qEnvironmentVariable("BV_SCREENSHOTS");
+    if (shots.isEmpty())
+        return;
+    QDir().mkpath(shots);
+    w->grab().save(shots + '/' + name + ".png");
+}
+
+template <class Frame>
+Frame *frameOf(QWidget &w, const QString &caption, QStringList *filas = nullptr)
+{
+    auto *chooser = qobject_cast<TFrmSelectInformes *>(&w);
+    EXPECT_TRUE(chooser);
+    if (!chooser)
+        return nullptr;
+    EXPECT_EQ(chooser->windowTitle(), caption);
+    if (filas)
+        for (const reports::FilaCatalogo &f : chooser->Filas())
+            *filas << f.nombre;
+    auto *frame = qobject_cast<Frame *>(chooser->FrameListado());
+    EXPECT_TRUE(frame);
+    EXPECT_TRUE(chooser->PrevBtn->isEnabled());
+    EXPECT_FALSE(chooser->AvisoLbl->isVisible());
+    return frame;
+}
+
+TEST(ListingFrames, GlobalPositionPrintsEachWorksByConceptWithOneHeaderRow)
+{
+    Program p;
+    QString printed;
+    int cabeceras = -1;
+    QStringList filas;
+    reports::VistaPreviaHook = [&](report::Report &r) {
+        printed = pdfText(r);
+        cabeceras = DMInformes->Informe.tabla("Cabecera").rowCount();
+    };
+    ModalScript script;
+    script.then([&](QWidget &w) {
+        auto *f = frameOf<TFrameListObras>(w, "Selección de Informe     [Posición Global...]", &filas);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->EstadoGrp->checkedId(), 2);
+        EXPECT_EQ(f->TipoParteCombo->currentText(), "Partes Pendientes de Facturación");
+        reports::PonFecha(f->DesdeFecha, QDate(kAnyo, 1, 1));
+        w.resize(651, 533);
+        shoot(&w, "posicion_global");
+        auto *chooser = qobject_cast<TFrmSelectInformes *>(&w);
+        // Printed twice from the same chooser: the header row is this print's own.
+        chooser->PrevBtn->click();
+        chooser->PrevBtn->click();
+        chooser->reject();
+    });
+    ASSERT_TRUE(p.main().Acciones->Trigger("PosicionGlobal"));
+    settle();
+    EXPECT_EQ(filas, QStringList{"Posición Global"});
+    EXPECT_EQ(cabeceras, 1);
+    for (const char *want : {"POSICIÓN GLOBAL", "Partes Pendientes de Facturación", "001/2026 Casa de campo",
+                             "Mano de Obra 200,00 250,00 50,00", "Industriales 200,00 300,00 100,00", "TOTAL 400,00 550,00 150,00"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(want))) << want << "\n" << printed.toStdString();
+    // Each print showed its progress, and nothing else was said.
+    EXPECT_EQ(p.answers.texts(), (QStringList{"Recálculo de Resumen de Obra", "Recálculo de Resumen de Obra"}));
+}
+
+TEST(ListingFrames, DueDatesOfOneBankAndUnknownCodesTyped)
+{
+    Program p;
+    QString printed;
+    reports::VistaPreviaHook = [&](report::Report &r) { printed = pdfText(r); };
+    QString desdeTrasError, bancoTrasError;
+    ModalScript script;
+    script.then([&](QWidget &w) {
+        auto *f = frameOf<TFrameListVencimientos>(w, "Selección de Informe     [Vencimientos...]");
+        ASSERT_TRUE(f);
+        // The defaults: every supplier, both banks, this year up to today.
+        EXPECT_EQ(f->DesdeEdt->text(), "00001");
+        EXPECT_EQ(f->HastaEdt->text(), "00002");
+        EXPECT_EQ(f->DesdeBancEdt->text(), "0001");
+        EXPECT_EQ(f->HastaBancEdt->text(), "0002");
+        EXPECT_EQ(reports::FechaDe(f->DesdeFecha), QDate(kAnyo, 1, 1));
+        EXPECT_TRUE(f->PendientesChk->isChecked());
+        w.resize(651, 533);
+        shoot(&w, "vencimientos");
+        f->DesdeEdt->setText("00099");
+        desdeTrasError = f->DesdeEdt->text();
+        f->DesdeEdt->setText("00001");
+        f->HastaBancEdt->setText("9999");
+        bancoTrasError = f->HastaBancEdt->text();
+        f->HastaBancEdt->setText("0001");
+        EXPECT_EQ(f->NomBancHasta->text(), "Banco del Puerto");
+        reports::PonFecha(f->HastaFecha, QDate());
+        auto *chooser = qobject_cast<TFrmSelectInformes *>(&w);
+        chooser->PrevBtn->click();
+        chooser->reject();
+    });
+    ASSERT_TRUE(p.main().Acciones->Trigger("ListadoVencimientos"));
+    settle();
+    EXPECT_TRUE(desdeTrasError.isEmpty());
+    EXPECT_TRUE(bancoTrasError.isEmpty());
+    EXPECT_EQ(p.answers.texts(), (QStringList{"El proveedor NO existe", "El Banco NO existe"}));
+    const QString desde = QDate(kAnyo, 1, 1).toString("dd/MM/yyyy");
+    for (QString want : {QString("Vencimientos del %1 al 31/12/9999").arg(desde), QString("BANCO : Banco del Puerto"),
+                         QString("00001 Áridos del Sur"), QString("Vto. factura arena"), QString("TOTAL VENCIMIENTOS 123,45")})
+        EXPECT_TRUE(printed.contains(want)) << want.toStdString() << "\n" << printed.toStdString();
+    EXPECT_FALSE(printed.contains("Ferretería Centro")) << printed.toStdString();
+}
+
+TEST(ListingFrames, SupplierExtractsRunFromEachAccountsOpeningBalance)
+{
+    Program p;
+    QString printed;
+    QStringList filas;
+    reports::VistaPreviaHook = [&](report::Report &r) { printed = pdfText(r); };
+    ModalScript script;
+    script.then([&](QWidget &w) {
+        auto *f = frameOf<TFrameListExtractos>(w, "Selección de Informe     [Listado de Proveedores...]", &filas);
+        ASSERT_TRUE(f);
+        EXPECT_FALSE(f->CategoriaGrp->isHidden());
+        EXPECT_TRUE(f->TipoCuentaGrp->isHidden());
+        EXPECT_EQ(f->DesdeEdt->text(), "00001");
+        EXPECT_EQ(f->HastaEdt->text(), "00002");
+        w.resize(651, 533);
+        shoot(&w, "listado_proveedores");
+        auto *chooser = qobject_cast<TFrmSelectInformes *>(&w);
+        chooser->PrevBtn->click();
+        chooser->reject();
+    });
+    ASSERT_TRUE(p.main().Acciones->Trigger("ListadodeProveedores"));
+    settle();
+    EXPECT_EQ(filas, (QStringList{"Extractos de Proveedores", "Saldos de Proveedores"}));
+    for (const char *want : {"EXTRACTO DE PROVEEDORES", "00001 Áridos del Sur", "Saldo anterior 100,00", "Pago a cuenta 40,00 60,00",
+                             "Saldo 60,00"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(want))) << want << "\n" << printed.toStdString();
+    // The supplier without entries has no row.
+    EXPECT_FALSE(printed.contains("Ferretería Centro")) << printed.toStdString();
+}
+
+TEST(ListingFrames, AccountExtractsOfClientsSayWhenNothingIsListed)
+{
+    Program p;
+    bool previewed = false;
+    reports::VistaPreviaHook = [&](report::Report &) { previewed = true; };
+    ModalScript script;
+    script.then([&](QWidget &w) {
+        auto *f = frameOf<TFrameListExtractos>(w, "Selección de Informe     [Extractos de Cuentas...]");
+        ASSERT_TRUE(f);
+        EXPECT_FALSE(f->TipoCuentaGrp->isHidden());
+        f->TipoCuentaCombo->setCurrentIndex(1);
+        EXPECT_TRUE(f->CategoriaGrp->isHidden());
+        EXPECT_EQ(f->DesdeEdt->text(), "00007");
+        f->HastaEdt->setText("00001");
+        EXPECT_TRUE(f->HastaEdt->text().isEmpty());
+        f->HastaEdt->setText("00007");
+        EXPECT_FALSE(f->NomDesde->isHidden());
+        w.resize(651, 533);
+        shoot(&w, "extractos_cuentas");
+        auto *chooser = qobject_cast<TFrmSelectInformes *>(&w);
+        chooser->PrevBtn->click();
+        chooser->reject();
+    });
+    ASSERT_TRUE(p.main().Acciones->Trigger("ExtractosdeCuentas"));
+    settle();
+    EXPECT_FALSE(previewed);
+    EXPECT_EQ(p.answers.texts(), (QStringList{"El Cliente NO existe", "No hay ningún valor que cumpla las condiciones"}));
+}
+
+} // namespace
