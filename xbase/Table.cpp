@@ -28,6 +28,7 @@ namespace {
 // short header work before giving up with a lock error.
 constexpr int kHeaderWaitMs = 3000;
 constexpr size_t kCacheBytes = 64 * 1024;
+constexpr size_t kPageBytes = 4 * 1024;
 // Bulk writing: appended records go out in writes of about this size (one buffer, reused from
 // one write to the next), and the whole bulk is written early when the indexes hold this many
 // pages back.
@@ -428,10 +429,16 @@ void Table::loadBlock(uint32_t recno)
 {
     const uint32_t reclen = m_header.recordLength;
     uint32_t first = recno;
-    // Walking backwards: keep the block that ends at recno.
-    if (m_cacheCount > 0 && recno + 1 == m_cacheFirst)
+    uint32_t want = m_blockRecords;
+    if (m_cacheCount > 0 && recno + 1 == m_cacheFirst) {
+        // Walking backwards: keep the block that ends at recno.
         first = recno >= m_blockRecords ? recno - m_blockRecords + 1 : 1;
-    uint32_t count = std::min(m_blockRecords, m_header.recordCount - first + 1);
+    } else if (m_cacheCount > 0 && recno != m_cacheFirst + m_cacheCount) {
+        // A jump (a walk in key order): the page the record is on, not a whole block; a walk
+        // that goes on from there reads whole blocks again.
+        want = std::min(m_blockRecords, std::max<uint32_t>(1, uint32_t(kPageBytes / reclen)));
+    }
+    uint32_t count = std::min(want, m_header.recordCount - first + 1);
     if (!m_pending.empty() && first + count > m_pendingFirst)
         writePendingRecords();
     m_cache.resize(size_t(m_blockRecords) * reclen);
