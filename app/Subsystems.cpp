@@ -3,6 +3,7 @@
 #include "certifications/CertificationsWiring.h"
 #include "certifications/ui/CertificationsUiWiring.h"
 #include "costs/CostsWiring.h"
+#include "costs/ui/CostsUiWiring.h"
 #include "purchasing/PurchasingWiring.h"
 #include "purchasing/ui/PurchasingUiWiring.h"
 #include "reports/ui/ReportsUiWiring.h"
@@ -23,7 +24,7 @@ const SubsystemWiring kSubsystems[] = {
     {"certifications", certifications::WireGeneral, certifications::WireObra, certifications::WireMainWindow},
     {"workreports", workreports::WireGeneral, workreports::WireObra, workreports::WireMainWindow},
     {"purchasing", purchasing::WireGeneral, purchasing::WireObra, purchasing::WireMainWindow},
-    {"costs", costs::WireGeneral, costs::WireObra, nullptr},
+    {"costs", costs::WireGeneral, costs::WireObra, costs::WireMainWindow},
     {"sales", sales::WireGeneral, nullptr, sales::WireMainWindow},
     {"updater", nullptr, nullptr, updater::EnlazaVentanaPrincipal},
     // Last: its report entries and print drop-downs come after every window is wired.

@@ -68,7 +68,7 @@ TFrmHistorico::TFrmHistorico(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     PartesGrid->SetReadOnly(true);
     PartesGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     PartesGrid->SetDataSource(Partes);
-    PartesGrid->SetColumns({columna("DATA", 10, "FECHA"), columna("DESCTREB", 80, "TRABAJO REALIZADO")});
+    PartesGrid->SetColumns({columna("DATA", 12, "FECHA"), columna("DESCTREB", 80, "TRABAJO REALIZADO")});
     PartesGrid->setWordWrap(true);
     PartesGrid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() * 7 / 2);
 
@@ -79,7 +79,7 @@ TFrmHistorico::TFrmHistorico(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     DetalleGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     DetalleGrid->SetDataSource(Resumen);
     DetalleGrid->SetColumns({columna("CODCAT", 4, "COD"), columna("NOTA", 24, "CATEGORIA"), columna("CANT", 8, "HORAS"),
-                             columna("TOTCOST", 12, "TOTAL COSTE")});
+                             columna("TOTCOST", 14, "TOTAL COSTE")});
     det->addWidget(DetalleGrid, 1);
     auto *total = new QHBoxLayout;
     TotalParteLbl = new QLabel(detalle);

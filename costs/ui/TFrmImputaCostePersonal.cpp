@@ -71,7 +71,7 @@ TFrmImputaCostePersonal::TFrmImputaCostePersonal(TDMGeneral &dm, QWidget *parent
     PartesGrid->SetReadOnly(true);
     PartesGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     PartesGrid->SetDataSource(dm.PartesAux);
-    QList<GridColumn> partes{columna("DATA", 10, "FECHA"), columna("NUMPART", 8, "Num. PART."), columna("NOBRA", 9, "OBRA")};
+    QList<GridColumn> partes{columna("DATA", 12, "FECHA"), columna("NUMPART", 11, "Num. PART."), columna("NOBRA", 10, "OBRA")};
     if (dm.PartesAux->findField(QStringLiteral("DENOMINACION")))
         partes << columna("DENOMINACION", 30, "DENOMINACION");
     PartesGrid->SetColumns(partes);
@@ -89,8 +89,8 @@ TFrmImputaCostePersonal::TFrmImputaCostePersonal(TDMGeneral &dm, QWidget *parent
     PersonalGrid->SetReadOnly(true);
     PersonalGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     PersonalGrid->SetDataSource(dm.PartesPersonalAux);
-    QList<GridColumn> lineas{columna("CODI", 6),        columna("NOMBRE", 30),     columna("CANTHN", 8),
-                             columna("CANTHE", 8),      columna("PREUCOSTHE", 10), columna("PREUCOSTHN", 10)};
+    QList<GridColumn> lineas{columna("CODI", 7),        columna("NOMBRE", 30),     columna("CANTHN", 8),
+                             columna("CANTHE", 8),      columna("PREUCOSTHE", 12), columna("PREUCOSTHN", 12)};
     if (dm.PartesPersonalAux->findField(QStringLiteral("TOTLINCOST")))
         lineas << columna("TOTLINCOST", 12, "TOTAL COSTE");
     PersonalGrid->SetColumns(lineas);
