@@ -42,6 +42,8 @@ report::ReportTemplate plantilla(const char *fichero)
 // Pages of `informe` with template `fichero`, written to PDF.
 void aPdf(benchmark::State &state, reports::InformePresupuesto &informe, const char *fichero, double rowsSeconds)
 {
+    reports::ReportTable empresa = reports::TablaEmpresa({});
+    informe.tablas[empresa.name()] = std::move(empresa);
     reports::ReportTableDatasets datasets(informe.tablas);
     report::Report rep;
     for (auto &ds : datasets.datasets())
