@@ -81,9 +81,11 @@ TFrmEntradaAnticipo::TFrmEntradaAnticipo(TDMGeneral &dm, QWidget *parent) : QDia
     FormRows form(a, this);
     form.Add({QStringLiteral("Fecha Anticipo : "), QStringLiteral("DATA")});
     form.Add({QStringLiteral("Concepto "), QStringLiteral("DESC"), 40});
-    a->fieldByName(QStringLiteral("IMPORTE")).setDisplayFormat(QStringLiteral(",0.00"));
+    a->fieldByName(QStringLiteral("IMPORTE")).setDisplayFormat(QStringLiteral("###,###,##0.00"));
     form.Add({QStringLiteral("Importe Anticipo "), QStringLiteral("IMPORTE"), 12});
     lay->addLayout(form.Grid());
+    for (DBEditNum *e : this->findChildren<DBEditNum *>())
+        e->SetDisplayFormat(QStringLiteral(",0.00"));
     auto *dto = new QGroupBox(QStringLiteral(" A Descontar en ... "), this);
     auto *dl = new QHBoxLayout(dto);
     dl->addWidget(widgets::FieldControl(a, QStringLiteral("ANYDTO"), 5, dto));
@@ -164,7 +166,7 @@ TFrmAnticipos::TFrmAnticipos(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
 
     ControlPersonalGrd = new DBGrid(this);
     QList<GridColumn> cols = GridColumns({{"DATA", 12, "FECHA"}, {"DESC", 60, "DESCRIPCION"}, {"IMPORTE", 14, "IMPORTE"},
-                                          {"DESCONT", 3, "DT."}, {"ANYDTO", 4, "AÑO"}, {"MESDTO", 2, "MES"}});
+                                          {"DESCONT", 3, "DT."}, {"ANYDTO", 6, "AÑO"}, {"MESDTO", 4, "MES"}});
     cols[3].checkBox = true;
     ControlPersonalGrd->SetDesignColumns(cols);
     ControlPersonalGrd->SetReadOnly(true);

@@ -6,6 +6,7 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "widgets/DBEdit.h"
+#include "widgets/DBEditNum.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/FormRows.h"
 #include "widgets/GridColumns.h"
@@ -63,7 +64,7 @@ TFrmCategoriaProfesional::TFrmCategoriaProfesional(TDMGeneral &dm, QWidget *pare
     form.Add({QStringLiteral("Descripción"), QStringLiteral("DESCRIPCIO"), 50});
     form.Add({QStringLiteral("Descripción Abreviada"), QStringLiteral("DESCCURTA"), 15});
     for (const char *f : {"PCOST", "PHEXT", "PCOSTFEST", "PFACT", "PFACTFEST"})
-        p->fieldByName(QLatin1String(f)).setDisplayFormat(QStringLiteral(",0.00"));
+        p->fieldByName(QLatin1String(f)).setDisplayFormat(QStringLiteral("###,###,##0.00"));
 
     auto *precios = new QHBoxLayout;
     auto *coste = new QGroupBox(QStringLiteral(" Precios COSTE"), cuerpo);
@@ -79,6 +80,8 @@ TFrmCategoriaProfesional::TFrmCategoriaProfesional(TDMGeneral &dm, QWidget *pare
     precios->addWidget(fact);
     precios->addStretch();
     g->addLayout(precios, form.NextRow(), 0, 1, 3);
+    for (DBEditNum *e : cuerpo->findChildren<DBEditNum *>())
+        e->SetDisplayFormat(QStringLiteral(",0.00"));
 
     auto *agrupa = new QGroupBox(QStringLiteral(" Agrupación de Mano de obra (Facturación) "), cuerpo);
     auto *al = new QGridLayout(agrupa);

@@ -232,6 +232,12 @@ TFrmFormacion::TFrmFormacion(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     lay->addLayout(centro, 1);
 
     auto *abajo = new QHBoxLayout;
+    // Through the active workers, one after another.
+    abajo->addWidget(navegador(this, m_activos.get(), false));
+    connect(m_activos.get(), &data::Dataset::changed, this, [this](data::Dataset::Change ch) {
+        if (ch == data::Dataset::Change::Scroll && !m_activos->isEmpty())
+            CodiPersonal->setText((*m_activos)[QStringLiteral("CODI")].asString());
+    });
     ImprimirBtn = new QPushButton(widgets::ThemeIcon(QStringLiteral("document-print"), QStyle::SP_DialogYesButton), QStringLiteral("&Imprimir"), this);
     ImprimirBtn->setEnabled(false);
     ImprimirBtn->setToolTip(QStringLiteral("No hay listados de formación todavía"));

@@ -12,6 +12,7 @@
 #include "widgets/DBCheckBox.h"
 #include "widgets/DBComboBox.h"
 #include "widgets/DBEdit.h"
+#include "widgets/DBEditNum.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBImage.h"
 #include "widgets/DBLookupCombo.h"
@@ -301,6 +302,9 @@ QWidget *TFrmPersonal::paginaCategoria()
     cat.SetSpan(3);
     cat.AddWidget(QStringLiteral("Categoría"), CategoriasCombo);
 
+    // Money shows with two decimals, in the boxes and wherever the fields are listed.
+    for (const char *f : {"PCOSTH", "PCOSTHEXT", "PCOSTHFEST", "PFACTHN", "PFACTHEXT", "PFACTHFEST", "FIJO", "DIETA"})
+        p->fieldByName(QLatin1String(f)).setDisplayFormat(QStringLiteral("###,###,##0.00"));
     FormRows costes(p, w, g, 0, 2), ventas(p, w, g, 2, 2);
     costes.Add({QStringLiteral("Coste Hora"), QStringLiteral("PCOSTH"), 10});
     ventas.Add({QStringLiteral("Facturación"), QStringLiteral("PFACTHN"), 10});
@@ -311,9 +315,9 @@ QWidget *TFrmPersonal::paginaCategoria()
     CostesExtra = {ext.label, ext.control, fest.label, fest.control};
     costes.Add({QStringLiteral("Fijo Mensual "), QStringLiteral("FIJO"), 10});
     ventas.Add({QStringLiteral("Importe Dieta"), QStringLiteral("DIETA"), 10});
-    for (const char *f : {"PCOSTH", "PCOSTHEXT", "PCOSTHFEST", "PFACTHN", "PFACTHEXT", "PFACTHFEST", "FIJO", "DIETA"})
-        p->fieldByName(QLatin1String(f)).setDisplayFormat(QStringLiteral(",0.00"));
 
+    for (DBEditNum *e : w->findChildren<DBEditNum *>())
+        e->SetDisplayFormat(QStringLiteral(",0.00"));
     int fila = costes.NextRow();
     TipoPagoCombo = new DBComboBox(w);
     TipoPagoCombo->SetDataSource(p);
