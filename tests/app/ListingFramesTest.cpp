@@ -280,3 +280,42 @@ TEST(ListingFrames, AccountExtractsOfClientsSayWhenNothingIsListed)
 }
 
 } // namespace
+
+namespace {
+
+// The report-type combo of the chooser: a type with a frame docks it, the next type frees it
+// and its buttons go back to the chooser's own step (or say why the type is not run here).
+TEST(ListingFrames, TheTypeComboDocksAndFreesTheFrames)
+{
+    Program p;
+    struct Visto {
+        int tipo;
+        bool frame, prev;
+    };
+    QList<Visto> vistos;
+    ModalScript script;
+    script.then([&](QWidget &w) {
+        auto *dlg = qobject_cast<TFrmSelectInformes *>(&w);
+        ASSERT_TRUE(dlg);
+        for (int tipo : {10, 11, 3, 0}) {
+            const int i = dlg->TipoInforme->findData(tipo);
+            ASSERT_GE(i, 0) << tipo;
+            dlg->TipoInforme->setCurrentIndex(i);
+            emit dlg->TipoInforme->activated(i);
+            settle();
+            vistos << Visto{tipo, dlg->FrameListado() != nullptr, dlg->PrevBtn->isEnabled()};
+            if (tipo == 11)
+                EXPECT_TRUE(qobject_cast<TFrameListExtractos *>(dlg->FrameListado())->CategoriaGrp->isHidden());
+        }
+        dlg->reject();
+    });
+    ASSERT_TRUE(p.main().Acciones->Trigger("ToolButton13"));
+    settle();
+    ASSERT_EQ(vistos.size(), 4);
+    EXPECT_TRUE(vistos[0].frame && vistos[0].prev);
+    EXPECT_TRUE(vistos[1].frame && vistos[1].prev);
+    EXPECT_FALSE(vistos[2].frame || vistos[2].prev);
+    EXPECT_TRUE(!vistos[3].frame && vistos[3].prev);
+}
+
+} // namespace
