@@ -390,6 +390,8 @@ TEST(PersonnelWindows, TheCalendarRecordsADayOnceAndLeavesTheSharedCalendarWhole
     EXPECT_EQ(w.Dias()->recordCount(), 2);
     EXPECT_TRUE(w.EsFestivo(QDate(2015, 1, 1)));
     p.shot("calendario");
+    settle();
+    bvtest::Screenshot(*w.Detalle, "calendario_detalle");
 
     // The general module's calendar, read by the labour pricing, keeps every year.
     EXPECT_FALSE(p.dm().Calendari->filtered() && !p.dm().Calendari->filter().isEmpty());
