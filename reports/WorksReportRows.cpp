@@ -111,8 +111,13 @@ std::optional<InformePresupuesto> PreparaInformePosicionGlobal(data::Connection 
                                  QStringLiteral("DATA"), QStringLiteral("CANTHN"), QStringLiteral("CANTHE"),
                                  QStringLiteral("CANTFACT"), QStringLiteral("PREUCOSTHN"), QStringLiteral("PREUFACT")},
                                 {});
+        // Lines outside the interval belong to no report counted here.
+        auto fuera = [&](const Rows &rows, size_t r) {
+            const QDate d = rows.v(r, "DATA").toDate();
+            return !d.isValid() || d < desde || d > hasta;
+        };
         for (size_t r = 0; r < p.rows.size(); ++r) {
-            if (p.d(r, "PREUCOSTHN") == 0)
+            if (p.d(r, "PREUCOSTHN") == 0 || fuera(p, r))
                 continue;
             Sumas &s = porParte[clave(p, r, "TIPO")];
             s.coste[0] += (p.d(r, "CANTHN") + p.d(r, "CANTHE")) * p.d(r, "PREUCOSTHN");
@@ -127,7 +132,7 @@ std::optional<InformePresupuesto> PreparaInformePosicionGlobal(data::Connection 
         for (size_t r = 0; r < m.rows.size(); ++r) {
             const QString t = m.s(r, "TIPO");
             const int i = t == QLatin1String("X") ? 2 : (t == QLatin1String("M") || t == QLatin1String("Q")) ? 1 : -1;
-            if (i < 0 || (i == 2 && !op.mediosAuxiliares))
+            if (i < 0 || (i == 2 && !op.mediosAuxiliares) || fuera(m, r))
                 continue;
             // A bought line with its account entry reaches the works through that entry.
             if (m.b(r, "COMP") && m.n(r, "NUMAP") != 0)
@@ -142,6 +147,8 @@ std::optional<InformePresupuesto> PreparaInformePosicionGlobal(data::Connection 
                                   QStringLiteral("PFACT")},
                                  {});
         for (size_t r = 0; r < in.rows.size(); ++r) {
+            if (fuera(in, r))
+                continue;
             Sumas &s = porParte[clave(in, r, "TIPO")];
             s.coste[3] += in.d(r, "CANT") * in.d(r, "PCOST");
             s.venta[3] += in.d(r, "CANT") * in.d(r, "PFACT");
