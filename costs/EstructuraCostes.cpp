@@ -9,6 +9,7 @@
 #include <QSet>
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace costs {
 
@@ -54,14 +55,15 @@ void avisaFuera(const QStringList &fuera)
 // Budget numbers of the roots of `presupuesto` that `acepta` takes, sorted.
 QStringList raices(data::Dataset &presupuesto, const std::function<bool(data::Dataset &)> &acepta)
 {
+    // A walk of every row rather than a filter: the roots are found in one pass of the budget
+    // however it is ordered or filtered by the window that lends it.
     data::CursorGuard keep(presupuesto);
     presupuesto.cancelRange();
+    presupuesto.setFiltered(false);
     presupuesto.setIndexFieldNames(kOrdenArbol);
-    presupuesto.setFilter(QStringLiteral("NIVEL = 0"));
-    presupuesto.setFiltered(true);
     QStringList numeros;
     for (presupuesto.first(); !presupuesto.eof(); presupuesto.next())
-        if (acepta(presupuesto)) {
+        if (presupuesto["NIVEL"].asInteger() == 0 && acepta(presupuesto)) {
             const QString n = presupuesto["NUMPRE"].asString().trimmed();
             if (!numeros.contains(n))
                 numeros << n;
@@ -167,10 +169,10 @@ ResultadoCostes SincronizaCostes(data::Dataset &capCost, data::Dataset &presupue
     {
         data::CursorGuard keep(capCost);
         capCost.cancelRange();
-        capCost.setFilter(QStringLiteral("NIVEL = 0"));
-        capCost.setFiltered(true);
+        capCost.setFiltered(false);
         for (capCost.first(); !capCost.eof(); capCost.next())
-            conRaiz.insert(capCost["NUMPRE"].asString().trimmed());
+            if (capCost["NIVEL"].asInteger() == 0)
+                conRaiz.insert(capCost["NUMPRE"].asString().trimmed());
     }
     QStringList faltan;
     for (const QString &n : enUso)
@@ -209,11 +211,18 @@ ResultadoCostes RefrescaCostes(data::Dataset &capCost, data::Dataset &presupuest
     data::WriteScope scope(QStringLiteral("Actualización de la estructura de costes"));
     data::ControlsGuard quiet(capCost);
     capCost.cancelRange();
-    capCost.setFilter(QStringLiteral("PRESUP"));
-    capCost.setFiltered(true);
-    r.borradas = data::deleteRows(capCost);
     capCost.setFiltered(false);
-    capCost.setFilter(QString());
+    {
+        std::vector<data::Bookmark> copiadas;
+        for (capCost.first(); !capCost.eof(); capCost.next())
+            if (capCost["PRESUP"].asBoolean())
+                copiadas.push_back(capCost.bookmark());
+        for (data::Bookmark b : copiadas) {
+            capCost.gotoBookmark(b);
+            capCost.deleteRecord();
+            ++r.borradas;
+        }
+    }
 
     QSet<QString> enPresupuesto;
     {

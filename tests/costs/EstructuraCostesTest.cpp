@@ -163,6 +163,26 @@ TEST_F(CostStructure, RefreshBringsCertificationOnlyItemsOfLiveBudgets)
     EXPECT_EQ(costRowsOf("0002"), 0);
 }
 
+// A budget larger than the window of rows a cursor keeps: every row is copied, not only those
+// the first screenful of the budget holds.
+TEST_F(CostStructure, LargeBudgetIsCopiedWhole)
+{
+    {
+        data::TableLockGuard lock(*presup);
+        budget({"0001", "00", "0000", "", "0001", "Bloque de viviendas", 0, 0});
+        for (int c = 1; c <= 20; ++c) {
+            const QString cap = QStringLiteral("%1").arg(c, 2, 10, QLatin1Char('0'));
+            budget({"0001", cap, "0000", "0001", cap, "Capítulo " + cap, 1, double(c)});
+            for (int i = 1; i <= 100; ++i)
+                budget({"0001", cap, QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')), cap, QStringLiteral("P%1").arg(c * 1000 + i),
+                        "Partida", 9, double(i)});
+        }
+    }
+    EXPECT_EQ(SincronizaCostes(*capCost, *presup, kObra).copiadas, 2021);
+    EXPECT_EQ(RefrescaCostes(*capCost, *presup, cert.get(), kObra).copiadas, 2021);
+    EXPECT_EQ(costRows(), 2021);
+}
+
 TEST_F(CostStructure, PickingAnItemTwiceAddsOneRow)
 {
     smallBudget("0001");
