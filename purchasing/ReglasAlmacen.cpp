@@ -535,6 +535,10 @@ void ReglasAlmacen::DetExistenciasBeforePost(data::Dataset &ds)
     }
     m_anterior = {};
     UDAnterior = 0;
+    // The lines show the stock and report number the post left.
+    if (m_numParte)
+        m_numParte->refresh();
+    ds.refresh();
     if (v)
         v->LineaGuardada();
 }
@@ -694,6 +698,8 @@ void ReglasAlmacen::DetExistenciasBeforeDelete(data::Dataset &ds)
     data::WriteScope scope(QStringLiteral("Eliminar la línea de movimiento de almacén"));
     borraLinea(recno, ds.tag() != 2);
     scope.commit();
+    if (m_numParte)
+        m_numParte->refresh();
     if (m_dm.Materiales && m_dm.Materiales->active() && !m_dm.Materiales->editing())
         m_dm.Materiales->refresh();
 }
