@@ -10,6 +10,7 @@
 #include "purchasing/ui/TFrmBuscaMaterial.h"
 #include "purchasing/ui/TFrmFamilias.h"
 #include "purchasing/ui/TFrmMateriales.h"
+#include "purchasing/ui/TFrmMovimientosAlmacen.h"
 #include "purchasing/ui/TFrmProveedores.h"
 #include "purchasing/ui/TFrmSelectFamilia.h"
 
@@ -45,6 +46,28 @@ void WireMateriales(TFrmMain &main, TDMGeneral &dm)
     };
 }
 
+// The warehouse documents, one command per kind (menu entries, the warehouse drop-down and its
+// bar), and the re-linking of documents to work reports.
+void WireAlmacen(TFrmMain &main, TDMGeneral &dm)
+{
+    QPointer<TFrmMain> m(&main);
+    QPointer<TDMGeneral> g(&dm);
+    const std::pair<const char *, int> documentos[] = {
+        {"EntradasAlmacen", 0},    {"SalidasAlmacen", 1},    {"DevolucionObras", 2},
+        {"Action2", 3},            {"DevDirectaAlmacen", 4}, {"EntradasdeAlmacn2", 0},
+        {"SalidasdeAlmacn2", 1},   {"DevolucindeObras2", 2}, {"DevolucinDirectaaProveedor2", 3},
+    };
+    for (const auto &[id, tipo] : documentos)
+        main.EnableCommand(QLatin1String(id), [m, g, t = tipo] {
+            if (m && g)
+                MuestraMovimientosAlmacen(m->MdiArea, *g, t);
+        });
+    main.EnableCommand(QStringLiteral("Recalculodocumento"), [m, g] {
+        if (m && g)
+            MuestraRecDocAlmacen(m, *g);
+    });
+}
+
 } // namespace
 
 void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
@@ -58,6 +81,7 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
             MuestraProveedores(m->MdiArea, *g);
     });
     WireMateriales(main, dm);
+    WireAlmacen(main, dm);
 
     // The shared supplier search: names first, as the user looks a supplier up.
     core::servicios().compras.buscaProveedor = [gp = QPointer<TDMGeneral>(&dm)](QWidget *parent) {

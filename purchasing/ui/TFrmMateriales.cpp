@@ -9,6 +9,8 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "purchasing/MaterialRules.h"
+#include "purchasing/ReglasAlmacen.h"
+#include "core/ui/TInputBoxFrm.h"
 #include "core/ui/CamposFicha.h"
 #include "purchasing/ui/TFrmBuscaMaterial.h"
 #include "purchasing/ui/TFrmPreusProveedor.h"
@@ -245,8 +247,7 @@ TFrmMateriales::TFrmMateriales(TDMGeneral &dm, QWidget *parent) : TMdiChild(pare
     FechaStockEdt->setReadOnly(true);
     ExistenciasInicialesBtn = new QPushButton(IconoTema(QStringLiteral("list-add"), QStyle::SP_FileDialogNewFolder),
                                               QString(), existencias);
-    ExistenciasInicialesBtn->setToolTip(QStringLiteral("Establecer Existencias Inciales") + kPendiente);
-    ExistenciasInicialesBtn->setEnabled(false);
+    ExistenciasInicialesBtn->setToolTip(QStringLiteral("Establecer Existencias Inciales"));
     RecalculoBtn = new QPushButton(IconoTema(QStringLiteral("view-refresh"), QStyle::SP_BrowserReload), QString(),
                                    existencias);
     RecalculoBtn->setToolTip(QStringLiteral("Proceder al recálculo de existencias"));
@@ -319,6 +320,7 @@ TFrmMateriales::TFrmMateriales(TDMGeneral &dm, QWidget *parent) : TMdiChild(pare
     connect(FiltroFamiliaBtn, &QToolButton::toggled, this, [this](bool on) { FiltroFamilia(on, false); });
     connect(FiltroSubFamiliaBtn, &QToolButton::toggled, this, [this](bool on) { FiltroFamilia(on, true); });
     connect(RecalculoBtn, &QPushButton::clicked, this, [this] { RecalculoClick(); });
+    connect(ExistenciasInicialesBtn, &QPushButton::clicked, this, [this] { ExistenciasInicialesClick(); });
     connect(BuscaFabricanteBtn, &QToolButton::clicked, this, [this] {
         data::Table fab(*m_dm.BravonettaGeneral, QStringLiteral("FABRICANTES.dbf"), QStringLiteral("Fabricantes"));
         fab.open();
@@ -487,6 +489,27 @@ void TFrmMateriales::NotasClick()
         if (r == QDialog::Accepted && m.editing())
             m.post();
     });
+}
+
+void TFrmMateriales::ExistenciasInicialesClick()
+{
+    auto *reglas = purchasing::ReglasDeAlmacen(m_dm);
+    if (!reglas || m_dm.Materiales->isEmpty())
+        return;
+    const QString codigo = m_dm.Materiales->fieldByName(QStringLiteral("CODI")).asString();
+    if (codigo.isEmpty())
+        return;
+    double cantidad = 0;
+    if (!RunDataAction([&] { cantidad = reglas->ExistenciasIniciales(codigo); }))
+        return;
+    if (!InputNumber(QStringLiteral("Existencias Iniciales [") + codigo + QStringLiteral("]"), QStringLiteral(" Existencias : "),
+                     cantidad, false))
+        return;
+    QDate fecha = QDate::currentDate();
+    if (!InputDate(QStringLiteral("Insertar Fecha"), QStringLiteral("Fecha Existencias Iniciales :"), fecha))
+        fecha = QDate(2000, 1, 1);
+    HourglassGuard wait;
+    RunDataAction([&] { reglas->EstableceExistenciasIniciales(codigo, cantidad, fecha); });
 }
 
 void TFrmMateriales::RecalculoClick()

@@ -60,6 +60,9 @@ public:
     void FiltroFamilia(bool down, bool subFamilia);
     void NotasClick();
     void RecalculoClick();
+    // "Establecer Existencias Inciales": the quantity and date asked, recorded as the
+    // material's initial stock (the stock moves at the next recalculation).
+    void ExistenciasInicialesClick();
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;

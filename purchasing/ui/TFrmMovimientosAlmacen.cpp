@@ -1,0 +1,1265 @@
+#include "purchasing/ui/TFrmMovimientosAlmacen.h"
+
+#include "core/PimbrelText.h"
+#include "core/Servicios.h"
+#include "core/ServiciosPartes.h"
+#include "core/TDMGeneral.h"
+#include "core/ui/CamposFicha.h"
+#include "core/ui/PimbrelPrint.h"
+#include "core/ui/TFrmMain.h"
+#include "core/ui/TFrmNotasDBGeneral.h"
+#include "data/DataError.h"
+#include "data/FormatFloat.h"
+#include "data/MemTable.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "purchasing/ui/TFrmBuscaMaterial.h"
+#include "purchasing/ui/TFrmPreusProveedor.h"
+#include "widgets/DBComboBox.h"
+#include "widgets/DBEdit.h"
+#include "widgets/DBEditNum.h"
+#include "widgets/DBFieldLink.h"
+#include "widgets/DBGrid.h"
+#include "widgets/DBMemo.h"
+#include "widgets/DBText.h"
+#include "widgets/GridColumns.h"
+#include "widgets/HourglassGuard.h"
+#include "widgets/LookupDialog.h"
+#include "works/ui/EligeObra.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+QPointer<TFrmMovimientosAlmacen> FrmMovimientosAlmacenVentana;
+
+namespace purchasing {
+std::function<void(const QString &, const QString &, const QString &, const QDate &)> AbreParte;
+}
+
+namespace {
+
+using purchasing::tipo_mov::DevolucionAlmacenProveedor;
+using purchasing::tipo_mov::Entrada;
+
+const QString kCaption = QStringLiteral("Movimientos de Almacen");
+
+const QStringList kSufijos{QStringLiteral(" [Entradas]"), QStringLiteral(" [Salidas]"),
+                           QStringLiteral(" [Devoluciones de Obras]"),
+                           QStringLiteral(" [Devoluciones de Obras Directas a Proveedor]"),
+                           QStringLiteral(" [Devoluciones de Almacén Directas a Proveedor]")};
+
+const QStringList kTiposParte{QStringLiteral("Administración"),            QStringLiteral("Presupuesto"),
+                              QStringLiteral("No Facturable"),             QStringLiteral("Administración Ampliada 1"),
+                              QStringLiteral("Administración Ampliada 2"), QStringLiteral("Administración Ampliada 3")};
+const QStringList kValoresParte{QStringLiteral("A"), QStringLiteral("P"), QStringLiteral("N"),
+                                QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+
+// Kinds whose documents belong to a works.
+bool conObra(int tipo)
+{
+    return tipo >= 1 && tipo <= 3;
+}
+
+QString codigoCompleto(const QString &texto)
+{
+    const QString t = texto.trimmed();
+    return t == QLatin1String("/") ? QString() : t;
+}
+
+DBEditNum *numero(data::Dataset *ds, const char *field, int decimales, int chars, QWidget *parent)
+{
+    auto *e = new DBEditNum(parent);
+    e->SetDataSource(ds);
+    e->SetDataField(QLatin1String(field));
+    e->SetDecimalPlaces(decimales);
+    e->setFixedWidth(QFontMetrics(e->font()).horizontalAdvance(QLatin1Char('9')) * chars + 16);
+    return e;
+}
+
+DBText *texto(data::Dataset *ds, const char *field, QWidget *parent)
+{
+    auto *t = new DBText(parent);
+    t->SetDataSource(ds);
+    t->SetDataField(QLatin1String(field));
+    t->setFrameShape(QFrame::StyledPanel);
+    t->setAutoFillBackground(true);
+    QPalette p = t->palette();
+    p.setColor(QPalette::Window, p.color(QPalette::ToolTipBase));
+    t->setPalette(p);
+    return t;
+}
+
+QToolButton *botonBusqueda(QWidget *parent, const QString &hint)
+{
+    auto *b = new QToolButton(parent);
+    b->setIcon(IconoTema(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView));
+    b->setToolTip(hint);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+} // namespace
+
+// --- The window ------------------------------------------------------------------------------
+
+TFrmMovimientosAlmacen::TFrmMovimientosAlmacen(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("FrmMovimientosAlmacen"));
+    setWindowTitle(kCaption);
+    data::Table *cab = dm.CabExistencias;
+    data::Table *det = dm.DetExistencias;
+
+    ToolBar = new QToolBar(this);
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    BuscarBtn = ToolBar->addAction(IconoTema(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView),
+                                   QStringLiteral("   F3   "));
+    BuscarBtn->setToolTip(QStringLiteral("Búsqueda de Partes de Obra"));
+    NuevoDocBtn = ToolBar->addAction(IconoTema(QStringLiteral("document-new"), QStyle::SP_FileIcon), QStringLiteral("Nuevo"));
+    NuevoDocBtn->setToolTip(QStringLiteral("Ctrl + N\nCrear un nuevo documento de movimiento de almacén"));
+    BorrarBtn = ToolBar->addAction(IconoTema(QStringLiteral("edit-delete"), QStyle::SP_TrashIcon), QStringLiteral("Borrar"));
+    BorrarBtn->setToolTip(QStringLiteral("Borrar Documento de Movimiento de Almacén"));
+    ActualizarBtn = ToolBar->addAction(IconoTema(QStringLiteral("view-refresh"), QStyle::SP_BrowserReload),
+                                       QStringLiteral("Actualizar"));
+    ActualizarBtn->setToolTip(QStringLiteral("Forzar la actualización de los datos del documento \n"
+                                             "de movimiento del almacén a los partes de trabajo"));
+    ImprimirBtn = ToolBar->addAction(IconoTema(QStringLiteral("document-print"), QStyle::SP_DialogSaveButton),
+                                     QStringLiteral("Imprimir"));
+    ObservBtn = ToolBar->addAction(IconoTema(QStringLiteral("document-edit"), QStyle::SP_FileDialogDetailedView),
+                                   QStringLiteral("Observ."));
+
+    // Header panel.
+    CabeceraPanel = new QFrame(this);
+    CabeceraPanel->setFrameShape(QFrame::StyledPanel);
+    auto *ch = new QHBoxLayout(CabeceraPanel);
+    BuscaObras = new QComboBox(CabeceraPanel);
+    works::LlenaCodigosObra(*BuscaObras, dm);
+    BuscaObras->setCurrentIndex(-1);
+    BuscaObras->setEditText(QString());
+    ObraLbl = Etiqueta(QStringLiteral("&Obra : "), BuscaObras, CabeceraPanel);
+    BuscaObrasBtn = botonBusqueda(CabeceraPanel, QStringLiteral("Búsqueda de Obras (F4)"));
+    NombreObraTxt = texto(cab, "DENOMIN", CabeceraPanel);
+    NombreObraTxt->setMinimumWidth(300);
+    NumeroTxt = texto(cab, "NUM", CabeceraPanel);
+    NumeroTxt->setMinimumWidth(90);
+    NumeroTxt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    NumLbl = new QLabel(QStringLiteral("Num. Documento "), CabeceraPanel);
+    FechaEdt = new QDateEdit(QDate::currentDate(), CabeceraPanel);
+    FechaEdt->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    FechaEdt->setCalendarPopup(true);
+    DiaSemanaLbl = new QLabel(CabeceraPanel);
+    DiaSemanaLbl->setMinimumWidth(80);
+    ch->addWidget(ObraLbl);
+    ch->addWidget(BuscaObras);
+    ch->addWidget(BuscaObrasBtn);
+    ch->addWidget(NombreObraTxt, 1);
+    ch->addSpacing(12);
+    ch->addWidget(NumLbl);
+    ch->addWidget(NumeroTxt);
+    ch->addSpacing(12);
+    ch->addWidget(Etiqueta(QStringLiteral("&Fecha "), FechaEdt, CabeceraPanel));
+    ch->addWidget(FechaEdt);
+    ch->addWidget(DiaSemanaLbl);
+
+    // Lines grid: rows are chosen whole; lines are edited in the line panel.
+    MovimientosGrd = new DBGrid(this);
+    MovimientosGrd->SetDesignColumns(GridColumns({{"POS", 4, "POS"},
+                                                  {"CODART", 15, "CODIGO"},
+                                                  {"UNIDAD", 4, "UD"},
+                                                  {"DESCMAT", 34, "DESCRIPCION"},
+                                                  {"UD", 10, "CANT."},
+                                                  {"PCOST", 10, "P.COST"},
+                                                  {"PORDESC", 6, "% DTO"},
+                                                  {"PRECIONETO", 10, "NETO COST."},
+                                                  {"PVP", 10, "PVP"},
+                                                  {"UBICA", 9, "UBICACION"},
+                                                  {"TIPPART", 5, "TIPO"},
+                                                  {"STOCK", 10, "TOT. EXIST."},
+                                                  {"NUMPARTE", 9, "NUM.PARTE"},
+                                                  {"NUMFRAPRO", 12, "NUMFRAPRO"},
+                                                  {"NUMAP", 6, "NUMAP"},
+                                                  {"FECFRAPRO", 10, "FECFRAPRO"},
+                                                  {"NOBRA", 8, "NOBRA"},
+                                                  {"COMPFRA", 7, "COMPFRA"}}));
+    MovimientosGrd->SetReadOnly(true);
+    MovimientosGrd->setSelectionBehavior(QAbstractItemView::SelectRows);
+    MovimientosGrd->Model()->CellColors = [this](data::Field &f, GridCellStyle &s) {
+        if (f.isCalculated() && f.fieldName() != QLatin1String("POS"))
+            s.background = palette().color(QPalette::ToolTipBase);
+        data::Dataset &l = f.dataSet();
+        if (l.fieldByName(QStringLiteral("COMP")).asBoolean())
+            s.foreground = QColor(Qt::darkBlue);
+    };
+    MovimientosGrd->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    // Line panel.
+    LineaPanel = new QFrame(this);
+    LineaPanel->setFrameShape(QFrame::StyledPanel);
+    auto *lg = new QGridLayout(LineaPanel);
+    BuscaCodiMatEdt = CampoEdit(det, QStringLiteral("CODART"), 15, LineaPanel);
+    BuscaMaterialBtn = botonBusqueda(LineaPanel, QStringLiteral("Búsqueda de Materiales (F3)"));
+    DescripcionTxt = texto(det, "DESCMAT", LineaPanel);
+    CantidadEdt = numero(det, "UD", 2, 10, LineaPanel);
+    PCompraEdt = numero(det, "PCOST", 2, 10, LineaPanel);
+    DescuentoEdt = numero(det, "PORDESC", 2, 6, LineaPanel);
+    PFacturaEdt = numero(det, "PVP", 2, 10, LineaPanel);
+    UbicacionEdt = CampoEdit(det, QStringLiteral("UBICA"), 5, LineaPanel);
+    ProveedorEdt = CampoEdit(det, QStringLiteral("CODIPRO"), 6, LineaPanel);
+    BuscaProveedorBtn = botonBusqueda(LineaPanel, QStringLiteral("Búsqueda de Proveedor (F3)"));
+    NombreProveedorTxt = texto(det, "NOMPROVEEDOR", LineaPanel);
+    AlbaranEdt = CampoEdit(det, QStringLiteral("NUMALB"), 14, LineaPanel);
+    NumPresupCombo = new QComboBox(LineaPanel);
+    NumPresupCombo->setMinimumContentsLength(28);
+    BuscaPresupBtn = botonBusqueda(LineaPanel, QStringLiteral("Búsqueda de Presupuesto"));
+    TipoParteCombo = new DBComboBox(LineaPanel);
+    TipoParteCombo->SetItems(kTiposParte, kValoresParte);
+    TipoParteCombo->SetDataSource(det);
+    TipoParteCombo->SetDataField(QStringLiteral("TIPPART"));
+    ActualizaPreciosChk = new QCheckBox(QStringLiteral("Actualizar &Precios"), LineaPanel);
+    GuardarBtn = new QPushButton(IconoTema(QStringLiteral("document-save"), QStyle::SP_DialogSaveButton),
+                                 QStringLiteral("&Guardar"), LineaPanel);
+    NuevoBtn = new QPushButton(IconoTema(QStringLiteral("list-add"), QStyle::SP_FileIcon), QStringLiteral("&Nuevo"), LineaPanel);
+    FichaBtn = new QPushButton(IconoTema(QStringLiteral("document-properties"), QStyle::SP_FileDialogInfoView),
+                               QStringLiteral("F&icha"), LineaPanel);
+    PreciosBtn = new QPushButton(IconoTema(QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView),
+                                 QStringLiteral("&Precios"), LineaPanel);
+
+    auto fila = [](std::initializer_list<QWidget *> ws) {
+        auto *h = new QHBoxLayout;
+        for (QWidget *w : ws)
+            h->addWidget(w);
+        h->addStretch();
+        return h;
+    };
+    lg->addWidget(Etiqueta(QStringLiteral("Código "), BuscaCodiMatEdt, LineaPanel), 0, 0);
+    lg->addLayout(fila({BuscaCodiMatEdt, BuscaMaterialBtn}), 0, 1);
+    lg->addWidget(new QLabel(QStringLiteral("Desc."), LineaPanel), 0, 2);
+    lg->addWidget(DescripcionTxt, 0, 3, 1, 5);
+    lg->addWidget(Etiqueta(QStringLiteral("&Cant."), CantidadEdt, LineaPanel), 1, 0);
+    lg->addWidget(CantidadEdt, 1, 1);
+    lg->addWidget(new QLabel(QStringLiteral("P.Compra"), LineaPanel), 1, 2);
+    lg->addWidget(PCompraEdt, 1, 3);
+    lg->addWidget(new QLabel(QStringLiteral("% Dto."), LineaPanel), 1, 4);
+    lg->addWidget(DescuentoEdt, 1, 5);
+    lg->addWidget(new QLabel(QStringLiteral("P.Facturación"), LineaPanel), 1, 6);
+    lg->addWidget(PFacturaEdt, 1, 7);
+    UbicaLbl = new QLabel(QStringLiteral("Ubicación"), LineaPanel);
+    lg->addWidget(UbicaLbl, 1, 8);
+    lg->addWidget(UbicacionEdt, 1, 9);
+    lg->addWidget(Etiqueta(QStringLiteral("&Prov."), ProveedorEdt, LineaPanel), 2, 0);
+    lg->addLayout(fila({ProveedorEdt, BuscaProveedorBtn}), 2, 1);
+    lg->addWidget(NombreProveedorTxt, 2, 2, 1, 4);
+    lg->addWidget(new QLabel(QStringLiteral("Albarán"), LineaPanel), 2, 6);
+    lg->addWidget(AlbaranEdt, 2, 7, 1, 3);
+    PresupLbl = new QLabel(QStringLiteral("Prespuesto"), LineaPanel);
+    lg->addWidget(PresupLbl, 3, 0);
+    lg->addLayout(fila({NumPresupCombo, BuscaPresupBtn}), 3, 1, 1, 3);
+    lg->addWidget(Etiqueta(QStringLiteral("&Tipo "), TipoParteCombo, LineaPanel), 3, 4);
+    lg->addWidget(TipoParteCombo, 3, 5, 1, 2);
+    lg->addWidget(ActualizaPreciosChk, 3, 7, 1, 3);
+    auto *botones = new QHBoxLayout;
+    botones->addStretch();
+    for (QPushButton *b : {GuardarBtn, NuevoBtn, FichaBtn, PreciosBtn})
+        botones->addWidget(b);
+    lg->addLayout(botones, 4, 0, 1, 10);
+    lg->setColumnStretch(10, 1);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(ToolBar);
+    lay->addWidget(CabeceraPanel);
+    lay->addWidget(MovimientosGrd, 1);
+    lay->addWidget(LineaPanel);
+
+    GridMenu = new QMenu(this);
+    AbreParteAct = GridMenu->addAction(QStringLiteral("Abir Parte de trabajo..."), this, [this] { AbreParteLinea(); });
+    GridMenu->addAction(QStringLiteral("Ir a la Ficha del Material"), this, [this] { FichaMaterial(); });
+    GridMenu->addAction(QStringLiteral("Nueva Linea..."), this, [this] { NuevaLinea(); });
+    GridMenu->addAction(QStringLiteral("Eliminar Linea..."), this, [this] { EliminaLinea(); });
+    GridMenu->addAction(QStringLiteral("Guardar..."), this, [this] { GuardaLinea(); });
+    connect(MovimientosGrd, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        const bool conParte = purchasing::AbreParte && !m_dm.DetExistencias->isEmpty()
+                              && !m_dm.DetExistencias->fieldByName(QStringLiteral("NUMPARTE")).isNull();
+        AbreParteAct->setVisible(conParte);
+        GridMenu->popup(MovimientosGrd->viewport()->mapToGlobal(p));
+    });
+
+    // Actions.
+    connect(BuscarBtn, &QAction::triggered, this, [this] { BuscaMovimientos(); });
+    connect(NuevoDocBtn, &QAction::triggered, this, [this] { NuevoDocumento(); });
+    connect(BorrarBtn, &QAction::triggered, this, [this] { BorraDocumento(); });
+    connect(ActualizarBtn, &QAction::triggered, this, [this] { Actualiza(); });
+    connect(ImprimirBtn, &QAction::triggered, this, [this] { Imprime(); });
+    connect(ObservBtn, &QAction::triggered, this, [this] { Observaciones(); });
+    connect(GuardarBtn, &QPushButton::clicked, this, [this] { GuardaLinea(); });
+    connect(NuevoBtn, &QPushButton::clicked, this, [this] { NuevaLinea(); });
+    connect(FichaBtn, &QPushButton::clicked, this, [this] { FichaMaterial(); });
+    connect(PreciosBtn, &QPushButton::clicked, this, [this] {
+        const QString codigo = BuscaCodiMatEdt->text().trimmed();
+        if (!codigo.isEmpty() && FrmMain)
+            MuestraPreciosProveedor(FrmMain->MdiArea, m_dm, codigo);
+    });
+    connect(BuscaCodiMatEdt, &QLineEdit::textChanged, this, [this](const QString &t) {
+        FichaBtn->setEnabled(!t.trimmed().isEmpty());
+        PreciosBtn->setEnabled(!t.trimmed().isEmpty());
+    });
+    connect(ProveedorEdt, &QLineEdit::textChanged, this, [this](const QString &t) { AlbaranEdt->setEnabled(!t.trimmed().isEmpty()); });
+    connect(BuscaMaterialBtn, &QToolButton::clicked, this, [this] {
+        data::Dataset &l = *m_dm.DetExistencias;
+        if (l.isEmpty() && !l.editing())
+            NuevaLinea();
+        const auto &busca = core::servicios().compras.buscaMaterial;
+        const QString codigo = busca ? busca(this, QString(), QString()) : QString();
+        if (codigo.isEmpty())
+            return;
+        RunDataAction([&] {
+            if (!l.editing())
+                l.edit();
+            l.fieldByName(QStringLiteral("CODART")).setAsString(codigo);
+        });
+        if (!l.fieldByName(QStringLiteral("CODART")).asString().isEmpty())
+            CantidadEdt->setFocus();
+    });
+    connect(BuscaProveedorBtn, &QToolButton::clicked, this, [this] {
+        const QVariant c = BuscaCodigo(this, QStringLiteral("Búsqueda de Proveedor"), *m_dm.ProveedoresAux,
+                                       GridColumns({{"CODI", 8, "CODIGO"}, {"NOM", 50, "NOMBRE"}}), QStringLiteral("CODI"),
+                                       QStringLiteral("NOM"));
+        if (!c.isValid())
+            return;
+        RunDataAction([&] {
+            data::Dataset &l = *m_dm.DetExistencias;
+            if (!l.editing())
+                l.edit();
+            l.fieldByName(QStringLiteral("CODIPRO")).setAsString(c.toString());
+        });
+    });
+    // A supplier code is padded to five digits when the box is left.
+    connect(ProveedorEdt, &QLineEdit::editingFinished, this, [this] {
+        const QString t = ProveedorEdt->text().trimmed();
+        if (t.isEmpty() || t.size() >= 5)
+            return;
+        RunDataAction([&] {
+            data::Dataset &l = *m_dm.DetExistencias;
+            if (l.editing())
+                l.fieldByName(QStringLiteral("CODIPRO")).setAsString(core::PadZeros(t, 5));
+        });
+    });
+    auto eligeProyecto = [this](int index) {
+        if (index < 0 || index >= m_proyectos.size())
+            return;
+        RunDataAction([&] {
+            data::Dataset &l = *m_dm.DetExistencias;
+            if (!l.active() || (l.isEmpty() && !l.editing()))
+                return;
+            if (!l.editing())
+                l.edit();
+            l.fieldByName(QStringLiteral("NUMPRE")).setAsString(m_proyectos[index].numPre);
+        });
+    };
+    connect(NumPresupCombo, &QComboBox::activated, this, eligeProyecto);
+    connect(BuscaPresupBtn, &QToolButton::clicked, this, [this, eligeProyecto] {
+        if (m_proyectos.isEmpty())
+            llenaProyectos(ObraVentana());
+        data::MemTable lista;
+        lista.addField(QStringLiteral("DENOMPRE"), xbase::FieldType::Character, 120);
+        lista.addField(QStringLiteral("NUMPRE"), xbase::FieldType::Character, 4);
+        lista.createTable();
+        lista.open();
+        for (const ProyectoObra &p : m_proyectos) {
+            lista.append();
+            lista.fieldByName(QStringLiteral("DENOMPRE")).setAsString(p.denomPre);
+            lista.fieldByName(QStringLiteral("NUMPRE")).setAsString(p.numPre);
+            lista.post();
+        }
+        const QVariant n = BuscaCodigo(this, QStringLiteral("Búsqueda de Presupuesto"), lista,
+                                       GridColumns({{"DENOMPRE", 50, "DENOMINACION"}, {"NUMPRE", 6, "N.PRY"}}),
+                                       QStringLiteral("NUMPRE"), QStringLiteral("NUMPRE"));
+        if (!n.isValid())
+            return;
+        for (int i = 0; i < m_proyectos.size(); ++i)
+            if (m_proyectos[i].numPre == n.toString()) {
+                NumPresupCombo->setCurrentIndex(i);
+                eligeProyecto(i);
+            }
+    });
+    connect(BuscaObrasBtn, &QToolButton::clicked, this, [this] {
+        const QString antes = ObraVentana();
+        works::BuscaCodigoObra(this, *BuscaObras, m_dm);
+        const QString codigo = ObraVentana();
+        if (codigo.isEmpty() || codigo == antes)
+            return;
+        RunDataAction([&] {
+            data::Dataset &c = *m_dm.CabExistencias;
+            // Another works on a stored header starts a document of its own.
+            if (c.state() == data::DatasetState::Edit)
+                c.cancel();
+        });
+        CabeceraSalida = false;
+        if (ObraTecleada(codigo))
+            SaleDeObra();
+    });
+    connect(BuscaObras, &QComboBox::editTextChanged, this, [this](const QString &t) {
+        const QString codigo = codigoCompleto(t);
+        if (CabeceraSalida || codigo.size() < 8)
+            return;
+        ObraTecleada(codigo);
+    });
+    connect(FechaEdt, &QDateEdit::editingFinished, this, [this] {
+        muestraDiaSemana();
+        if (conObra(TipoMovimiento_) && ObraVentana().isEmpty())
+            return;
+        // Leaving the box on the date of the document shown keeps that document (and a line
+        // being typed in it).
+        data::Dataset &cab = *m_dm.CabExistencias;
+        if (!cab.isEmpty() && cab.fieldByName(QStringLiteral("DATA")).asDate() == FechaEdt->date())
+            return;
+        BuscaDocumento(true);
+        RunDataAction([&] {
+            data::Dataset &c = *m_dm.CabExistencias;
+            if (c.state() == data::DatasetState::Insert)
+                c.fieldByName(QStringLiteral("DATA")).setAsDateTime(FechaEdt->date());
+        });
+    });
+
+    for (QWidget *w : std::initializer_list<QWidget *>{BuscaObras, MovimientosGrd, BuscaCodiMatEdt, CantidadEdt, PCompraEdt,
+                                                      DescuentoEdt, PFacturaEdt, UbicacionEdt, ProveedorEdt, AlbaranEdt,
+                                                      NumPresupCombo, TipoParteCombo})
+        w->installEventFilter(this);
+
+    connect(cab, &data::Dataset::changed, this, [this](data::Dataset::Change c) {
+        if (c == data::Dataset::Change::State || c == data::Dataset::Change::Scroll)
+            estadoCabecera();
+    });
+    connect(det, &data::Dataset::changed, this, [this](data::Dataset::Change c) {
+        if (c == data::Dataset::Change::State)
+            estadoLineas();
+    });
+    m_parpadeo = new QTimer(this);
+    m_parpadeo->setInterval(500);
+    connect(m_parpadeo, &QTimer::timeout, this, [this] { NumeroTxt->setVisible(!NumeroTxt->isVisible()); });
+
+    SetDataSource(cab);
+    AddEditDataset(det);
+    SearchHandler = [this] { BuscaMovimientos(); };
+    purchasing::EstableceVentanaAlmacen(this);
+}
+
+TFrmMovimientosAlmacen::~TFrmMovimientosAlmacen()
+{
+    if (purchasing::FrmMovimientosAlmacen() == this)
+        purchasing::EstableceVentanaAlmacen(nullptr);
+}
+
+bool TFrmMovimientosAlmacen::EsFormaActiva() const
+{
+    if (!FrmMain || !FrmMain->MdiArea)
+        return isActiveWindow();
+    return FrmMain->MdiArea->activeSubWindow() == parentWidget();
+}
+
+QString TFrmMovimientosAlmacen::ObraVentana() const
+{
+    return codigoCompleto(BuscaObras->currentText());
+}
+
+QString TFrmMovimientosAlmacen::ProyectoVentana() const
+{
+    const int i = NumPresupCombo->currentIndex();
+    return i >= 0 && i < m_proyectos.size() ? m_proyectos[i].numPre : QString();
+}
+
+void TFrmMovimientosAlmacen::CodigoRechazado()
+{
+    BuscaCodiMatEdt->setFocus();
+}
+
+void TFrmMovimientosAlmacen::CodigoResuelto(const QString &)
+{
+}
+
+void TFrmMovimientosAlmacen::LineaGuardada()
+{
+    MovimientosGrd->viewport()->update();
+}
+
+QString TFrmMovimientosAlmacen::tipoObra(const QString &obra)
+{
+    const QString t =
+        m_dm.ObrasAux->lookup(QStringLiteral("NUMP"), {obra}, QStringLiteral("TIPO")).toString().trimmed();
+    return t.isEmpty() || t == QLatin1String("0") ? QStringLiteral("A") : t;
+}
+
+void TFrmMovimientosAlmacen::muestraDiaSemana()
+{
+    DiaSemanaLbl->setText(QLocale(QLocale::Spanish).toString(FechaEdt->date(), QStringLiteral("dddd")));
+}
+
+void TFrmMovimientosAlmacen::llenaProyectos(const QString &obra)
+{
+    m_proyectos.clear();
+    NumPresupCombo->clear();
+    const auto &lista = serviciosPartes().proyectosObra;
+    if (!obra.isEmpty() && lista) {
+        bool accBase = false;
+        RunDataAction([&] {
+            data::Dataset *c = m_dm.Configuracion;
+            accBase = c && c->active() && !c->isEmpty() && c->fieldByName(QStringLiteral("ACCBASE")).asBoolean();
+            QString nombre;
+            const QString carpeta = works::CarpetaDeCodigoObra(m_dm, obra, &nombre);
+            if (!accBase && !carpeta.isEmpty()) {
+                data::Connection con(carpeta);
+                data::Table ficha(con, QStringLiteral("FITPRE.DBF"));
+                ficha.open();
+                accBase = !ficha.isEmpty() && ficha.findField(QStringLiteral("ACCBASE"))
+                          && ficha.fieldByName(QStringLiteral("ACCBASE")).asBoolean();
+            }
+            for (const ProyectoObra &p : lista(obra, QString(), accBase))
+                if (p.numPre == QLatin1String("0000") || p.estado.isEmpty() || p.estado == QLatin1String("D"))
+                    m_proyectos << p;
+        });
+    }
+    for (const ProyectoObra &p : std::as_const(m_proyectos))
+        NumPresupCombo->addItem(p.denomPre + QLatin1Char(' ') + p.numPre);
+    const bool hay = std::any_of(m_proyectos.begin(), m_proyectos.end(),
+                                 [](const ProyectoObra &p) { return p.numPre != QLatin1String("0000"); });
+    PresupLbl->setEnabled(hay);
+    NumPresupCombo->setEnabled(hay || !m_proyectos.isEmpty());
+    BuscaPresupBtn->setEnabled(hay || !m_proyectos.isEmpty());
+}
+
+void TFrmMovimientosAlmacen::Prepara(int tipo)
+{
+    CabeceraSalida = false;
+    TipoMovimiento_ = tipo;
+    setWindowTitle(kCaption + kSufijos.value(tipo));
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->setWindowTitle(windowTitle());
+    const bool obra = conObra(tipo);
+    BuscaObras->setVisible(obra);
+    BuscaObrasBtn->setVisible(obra);
+    NombreObraTxt->setVisible(obra);
+    ObraLbl->setVisible(obra || tipo == 4);
+    if (!obra)
+        BuscaObras->setEditText(QString());
+    for (QWidget *w : std::initializer_list<QWidget *>{NumPresupCombo, TipoParteCombo})
+        w->setFocusPolicy(obra ? Qt::StrongFocus : Qt::NoFocus);
+    const bool entrada = tipo == 0;
+    UbicaLbl->setVisible(entrada);
+    UbicacionEdt->setVisible(entrada);
+    ActualizaPreciosChk->setVisible(entrada);
+    if (data::Field *u = m_dm.DetExistencias->findField(QStringLiteral("UBICA")))
+        u->setReadOnly(false);
+    FechaEdt->setFocus();
+    muestraDiaSemana();
+
+    RunDataAction([&] {
+        data::Dataset &c = *m_dm.CabExistencias;
+        if (c.editing())
+            c.cancel();
+        if (c.indexFieldNames() != QLatin1String("OBRA;TIPO;DATA"))
+            c.setIndexFieldNames(QStringLiteral("OBRA;TIPO;DATA"));
+        if (!c.findKey({QString(), QString::number(tipo), FechaEdt->date()})) {
+            c.append();
+            c.fieldByName(QStringLiteral("DATA")).setAsDateTime(FechaEdt->date());
+            c.fieldByName(QStringLiteral("TIPO")).setAsString(QString::number(tipo));
+            if (obra && ObraVentana().isEmpty() && !m_dm.ObraActual.trimmed().isEmpty())
+                c.fieldByName(QStringLiteral("OBRA")).setAsString(m_dm.ObraActual.trimmed());
+        }
+    });
+    if (obra) {
+        const QString o = m_dm.CabExistencias->fieldByName(QStringLiteral("OBRA")).asString();
+        BuscaObras->setEditText(o);
+        llenaProyectos(o);
+    }
+    estadoCabecera();
+    estadoLineas();
+}
+
+void TFrmMovimientosAlmacen::BuscaDocumento(bool creaSiFalta)
+{
+    const QString obra = conObra(TipoMovimiento_) ? ObraVentana() : QString();
+    const QString tipo = QString::number(TipoMovimiento_);
+    RunDataAction([&] {
+        data::Dataset &aux = *m_dm.CabExistenciasAux;
+        bool existe = false;
+        {
+            data::CursorGuard keep(aux);
+            aux.setFiltered(false);
+            aux.setIndexFieldNames(QStringLiteral("OBRA;TIPO;DATA"));
+            aux.refresh();
+            existe = aux.findKey({obra, tipo, FechaEdt->date()});
+        }
+        data::Dataset &c = *m_dm.CabExistencias;
+        if (existe) {
+            if (!c.editing() && !c.isEmpty() && c.fieldByName(QStringLiteral("OBRA")).asString() == obra
+                && c.fieldByName(QStringLiteral("TIPO")).asString() == tipo
+                && c.fieldByName(QStringLiteral("DATA")).asDate() == FechaEdt->date())
+                return;   // already shown
+            if (c.editing())
+                c.cancel();
+            c.refresh();
+            c.findKey({obra, tipo, FechaEdt->date()});
+            return;
+        }
+        if (creaSiFalta && !c.editing()) {
+            c.append();
+            c.fieldByName(QStringLiteral("TIPO")).setAsString(tipo);
+            c.fieldByName(QStringLiteral("DATA")).setAsDateTime(FechaEdt->date());
+            c.fieldByName(QStringLiteral("OBRA")).setAsString(obra);
+        }
+    });
+}
+
+bool TFrmMovimientosAlmacen::ObraTecleada(const QString &codigo)
+{
+    data::Dataset &c = *m_dm.CabExistencias;
+    if (!c.editing())
+        return false;
+    const QVariant existe = m_dm.ObrasAux->lookup(QStringLiteral("NUMP"), {codigo}, QStringLiteral("NUMP"));
+    if (!existe.isValid() || existe.isNull()) {
+        data::prompt().error(QStringLiteral("La obra ") + codigo + QStringLiteral(" no existe (01CH)"), data::caption::ErrorDatos);
+        BuscaObras->setFocus();
+        return false;
+    }
+    BuscaDocumento(false);
+    llenaProyectos(codigo);
+    return RunDataAction([&] {
+        if (!c.editing())
+            return;
+        c.fieldByName(QStringLiteral("DATA")).setAsDateTime(FechaEdt->date());
+        const QString tipo = tipoObra(codigo);
+        c.fieldByName(QStringLiteral("TIPPART")).setAsString(tipo);
+        c.fieldByName(QStringLiteral("OBRA")).setAsString(codigo);
+        if (!m_proyectos.isEmpty())
+            c.fieldByName(QStringLiteral("NUMPRE")).setAsString(m_proyectos.first().numPre);
+        NumPresupCombo->setCurrentIndex(m_proyectos.isEmpty() ? -1 : 0);
+        data::Dataset &l = *m_dm.DetExistencias;
+        if (l.state() == data::DatasetState::Insert && !m_proyectos.isEmpty())
+            l.fieldByName(QStringLiteral("NUMPRE")).setAsString(m_proyectos.first().numPre);
+    });
+}
+
+bool TFrmMovimientosAlmacen::SaleDeObra()
+{
+    const QString codigo = ObraVentana();
+    if (!conObra(TipoMovimiento_))
+        return true;
+    if (codigo.isEmpty()) {
+        works::BuscaCodigoObra(this, *BuscaObras, m_dm);
+        return !ObraVentana().isEmpty() && ObraTecleada(ObraVentana()) && SaleDeObra();
+    }
+    data::Dataset &obras = *m_dm.ObrasAux;
+    const QVariant existe = obras.lookup(QStringLiteral("NUMP"), {codigo}, QStringLiteral("NUMP"));
+    if (!existe.isValid() || existe.isNull()) {
+        data::prompt().error(QStringLiteral("La obra ") + codigo + QStringLiteral(" no existe (exit)"), data::caption::ErrorDatos);
+        BuscaObras->setFocus();
+        return false;
+    }
+    const QString estado = obras.lookup(QStringLiteral("NUMP"), {codigo}, QStringLiteral("ESTADO")).toString().left(1);
+    auto rechaza = [this] {
+        BuscaObras->setEditText(QString());
+        BuscaObras->setFocus();
+        RunDataAction([this] {
+            if (m_dm.DetExistencias->editing())
+                m_dm.DetExistencias->cancel();
+        });
+        return false;
+    };
+    auto enCurso = [&] {
+        // A state that cannot be written is told; the works stays as it was and the box refuses it.
+        return RunDataAction([&] {
+            data::CursorGuard keep(obras);
+            obras.setFiltered(false);
+            if (!obras.locate(QStringLiteral("NUMP"), {codigo}))
+                return;
+            obras.edit();
+            obras.fieldByName(QStringLiteral("ESTADO")).setAsString(QStringLiteral("C"));
+            obras.post();
+        });
+    };
+    if (estado.trimmed().isEmpty()) {
+        if (!enCurso())
+            return rechaza();
+    } else if (estado == QLatin1String("E") || estado == QLatin1String("N")) {
+        const QString como = estado == QLatin1String("E") ? QStringLiteral("En Estudio") : QStringLiteral("Pendiente de Inicio");
+        if (!data::prompt().confirm(QStringLiteral("La obra está marcada como ") + como
+                                        + QStringLiteral("\n\r¿ Desea modificar el estado a En Curso?"),
+                                    QStringLiteral("Pregunta ")))
+            return rechaza();
+        if (!enCurso())
+            return rechaza();
+    } else if (estado == QLatin1String("F")) {
+        data::prompt().message(data::MessageKind::Error, data::caption::Aviso,
+                               QStringLiteral("La obra se encuentra finalizada. \n\rNo se pueden insertar partes en una obra Finalizada"),
+                               data::Buttons::Ok);
+        return rechaza();
+    } else if (estado == QLatin1String("R")) {
+        data::prompt().message(data::MessageKind::Error, data::caption::Aviso,
+                               QStringLiteral("La obra se ha marcado como NO ACEPTADA.\n\rNo se pueden insertar partes en una obra en este estado"),
+                               data::Buttons::Ok);
+        return rechaza();
+    }
+    return RunDataAction([&] {
+        data::Dataset &c = *m_dm.CabExistencias;
+        if (!c.editing() || m_dm.DetExistencias->state() == data::DatasetState::Insert)
+            return;
+        c.fieldByName(QStringLiteral("OBRA")).setAsString(codigo);
+        if (!m_proyectos.isEmpty())
+            c.fieldByName(QStringLiteral("NUMPRE")).setAsString(m_proyectos.first().numPre);
+        c.fieldByName(QStringLiteral("TIPPART")).setAsString(tipoObra(codigo));
+    });
+}
+
+void TFrmMovimientosAlmacen::SaleDeCabecera()
+{
+    CabeceraSalida = true;
+    data::Dataset &c = *m_dm.CabExistencias;
+    if (!RunDataAction([&] {
+            if (c.editing())
+                c.post();
+        }))
+        return;
+    if (conObra(TipoMovimiento_) && m_proyectos.isEmpty())
+        llenaProyectos(ObraVentana());
+    estadoCabecera();
+    estadoLineas();
+}
+
+void TFrmMovimientosAlmacen::estadoCabecera()
+{
+    data::Dataset &c = *m_dm.CabExistencias;
+    const bool nuevo = c.state() == data::DatasetState::Insert;
+    const bool vacio = !c.active() || (c.isEmpty() && !c.editing());
+    for (QAction *a : {ImprimirBtn, BorrarBtn, NuevoDocBtn, ObservBtn})
+        a->setEnabled(!nuevo && !vacio);
+    ActualizarBtn->setEnabled(!nuevo && !vacio && c.fieldByName(QStringLiteral("TIPO")).asString() != Entrada);
+    MovimientosGrd->SetDataSource(nuevo ? nullptr : m_dm.DetExistencias);
+    LineaPanel->setVisible(!nuevo && !vacio);
+    QFont f = NumeroTxt->font();
+    f.setBold(nuevo);
+    NumeroTxt->setFont(f);
+    if (nuevo) {
+        if (!m_parpadeo->isActive())
+            m_parpadeo->start();
+    } else {
+        m_parpadeo->stop();
+        NumeroTxt->setVisible(true);
+    }
+}
+
+void TFrmMovimientosAlmacen::estadoLineas()
+{
+    data::Dataset &l = *m_dm.DetExistencias;
+    GuardarBtn->setEnabled(l.editing());
+    NuevoBtn->setEnabled(!l.editing());
+}
+
+void TFrmMovimientosAlmacen::NuevoDocumento()
+{
+    if (!ConfirmPendingEdits())
+        return;
+    CabeceraSalida = false;
+    FechaEdt->setDate(QDate::currentDate());
+    RunDataAction([&] {
+        data::Dataset &l = *m_dm.DetExistencias;
+        if (l.editing())
+            l.cancel();
+        data::Dataset &c = *m_dm.CabExistencias;
+        if (c.editing())
+            c.cancel();
+        c.append();
+        c.fieldByName(QStringLiteral("DATA")).setAsDateTime(FechaEdt->date());
+        c.fieldByName(QStringLiteral("TIPO")).setAsString(QString::number(TipoMovimiento_));
+        if (TipoMovimiento_ != 0)
+            c.fieldByName(QStringLiteral("OBRA")).setAsString(ObraVentana());
+    });
+    if (BuscaObras->isVisible() && m_dm.ObraActual.trimmed().isEmpty())
+        BuscaObras->setEditText(QString());
+    FechaEdt->setFocus();
+    muestraDiaSemana();
+}
+
+void TFrmMovimientosAlmacen::NuevaLinea()
+{
+    data::Dataset &c = *m_dm.CabExistencias;
+    if (c.editing())
+        SaleDeCabecera();
+    if (c.editing() || c.isEmpty())
+        return;
+    RunDataAction([&] {
+        data::Dataset &l = *m_dm.DetExistencias;
+        l.checkBrowseMode();
+        l.append();
+        if (conObra(TipoMovimiento_) && l.fieldByName(QStringLiteral("NUMPRE")).asString().isEmpty())
+            l.fieldByName(QStringLiteral("NUMPRE")).setAsString(ProyectoVentana());
+    });
+    BuscaCodiMatEdt->setFocus();
+}
+
+void TFrmMovimientosAlmacen::GuardaLinea()
+{
+    data::Dataset &l = *m_dm.DetExistencias;
+    if (TipoMovimiento_ == 4 && ProveedorEdt->text().trimmed().isEmpty()) {
+        data::prompt().error(QStringLiteral("El código del proveedor NO puedes estar en blanco"), data::caption::Error);
+        ProveedorEdt->setFocus();
+        return;
+    }
+    bool guardada = false;
+    QString codigo;
+    double pcost = 0, pvp = 0;
+    const bool ok = RunDataAction([&] {
+        if (!l.editing())
+            return;
+        data::Dataset &c = *m_dm.CabExistencias;
+        const QDate data = c.fieldByName(QStringLiteral("DATA")).asDate();
+        if (l.fieldByName(QStringLiteral("FECHA")).asDate() != data)
+            l.fieldByName(QStringLiteral("FECHA")).setAsDateTime(data);
+        if (l.fieldByName(QStringLiteral("CODART")).asString().isEmpty() && !BuscaCodiMatEdt->text().trimmed().isEmpty())
+            l.fieldByName(QStringLiteral("CODART")).setAsString(BuscaCodiMatEdt->text().trimmed());
+        l.fieldByName(QStringLiteral("TIPO")).setAsString(QString::number(TipoMovimiento_));
+        if (TipoMovimiento_ == 4) {
+            data::Field &ud = l.fieldByName(QStringLiteral("UD"));
+            ud.setAsFloat(-std::abs(ud.asFloat()));
+        }
+        codigo = l.fieldByName(QStringLiteral("CODART")).asString();
+        pcost = l.fieldByName(QStringLiteral("PCOST")).asFloat();
+        pvp = l.fieldByName(QStringLiteral("PVP")).asFloat();
+        l.post();
+        guardada = !l.editing();
+    });
+    // Only a line that was stored updates its material's prices.
+    if (ok && guardada && TipoMovimiento_ == 0 && ActualizaPreciosChk->isChecked())
+        RunDataAction([&] {
+            if (auto *r = purchasing::ReglasDeAlmacen(m_dm))
+                r->ActualizaPreciosMaterial(codigo, pcost, pvp);
+        });
+    if (ok && guardada)
+        NuevoBtn->setFocus();
+    MovimientosGrd->viewport()->update();
+}
+
+void TFrmMovimientosAlmacen::EliminaLinea()
+{
+    RunDataAction([this] {
+        data::Dataset &l = *m_dm.DetExistencias;
+        if (l.state() == data::DatasetState::Insert) {
+            l.cancel();
+            return;
+        }
+        if (!l.isEmpty())
+            l.deleteRecord();
+    });
+    BuscaCodiMatEdt->setFocus();
+}
+
+void TFrmMovimientosAlmacen::BorraDocumento()
+{
+    RunDataAction([this] {
+        data::Dataset &c = *m_dm.CabExistencias;
+        if (c.state() == data::DatasetState::Insert || c.isEmpty())
+            return;
+        c.deleteRecord();
+    });
+    estadoCabecera();
+}
+
+void TFrmMovimientosAlmacen::BuscaMovimientos()
+{
+    RunDataAction([this] {
+        data::Dataset &c = *m_dm.CabExistencias;
+        if (c.state() == data::DatasetState::Insert)
+            c.cancel();
+    });
+    TFrmBuscaMovimientos dlg(m_dm, TipoMovimiento_, this);
+    if (dlg.Grid->DataSource() && dlg.Grid->DataSource()->isEmpty()) {
+        data::prompt().error(QStringLiteral("No hay Documento de Movimientos en el fichero"), data::caption::ErrorDatos);
+        BuscaDocumento(true);
+        return;
+    }
+    if (const QScreen *s = screen()) {
+        const QRect r = s->availableGeometry();
+        dlg.adjustSize();
+        dlg.move(r.right() - dlg.width() - 5, r.bottom() - dlg.height() - 30);
+    }
+    if (dlg.exec() != QDialog::Accepted || dlg.Elegido() < 0)
+        return;
+    // The document chosen is the one shown, also when others share its works, kind and date.
+    RunDataAction([&] {
+        data::Dataset &c = *m_dm.CabExistencias;
+        if (c.editing())
+            c.cancel();
+        c.refresh();
+        if (!c.locate(QStringLiteral("NUM"), {dlg.Elegido()}))
+            return;
+        CabeceraSalida = true;
+        FechaEdt->setDate(c.fieldByName(QStringLiteral("DATA")).asDate());
+        if (conObra(TipoMovimiento_)) {
+            const QString o = c.fieldByName(QStringLiteral("OBRA")).asString();
+            BuscaObras->setEditText(o);
+            llenaProyectos(o);
+        }
+    });
+    muestraDiaSemana();
+    estadoCabecera();
+    MovimientosGrd->setFocus();
+}
+
+void TFrmMovimientosAlmacen::Actualiza()
+{
+    data::Dataset &c = *m_dm.CabExistencias;
+    if (c.editing() || c.isEmpty())
+        return;
+    HourglassGuard wait;
+    data::Dataset &l = *m_dm.DetExistencias;
+    const data::Bookmark donde = l.bookmark();
+    RunDataAction([&] {
+        if (auto *r = purchasing::ReglasDeAlmacen(m_dm))
+            r->ActualizaDocumento(c.fieldByName(QStringLiteral("NUM")).asInteger());
+        l.refresh();
+        if (donde && l.bookmarkValid(donde))
+            l.gotoBookmark(donde);
+    });
+    MovimientosGrd->viewport()->update();
+}
+
+void TFrmMovimientosAlmacen::Observaciones()
+{
+    data::Dataset &c = *m_dm.CabExistencias;
+    if (c.state() == data::DatasetState::Insert || c.isEmpty())
+        return;
+    TFrmNotasDBGeneral notas(this);
+    notas.setWindowTitle(QStringLiteral("Observaciones Movimiento Almacén - Doc. nº ") + NumeroTxt->text().trimmed()
+                         + QStringLiteral(" [") + FechaEdt->text() + QStringLiteral("]"));
+    notas.DBMemo1->SetDataSource(&c);
+    notas.DBMemo1->SetDataField(QStringLiteral("NOTAS"));
+    const int r = notas.exec();
+    notas.DBMemo1->SetDataSource(nullptr);
+    RunDataAction([&] {
+        if (r == QDialog::Accepted && c.editing())
+            c.post();
+        else if (c.state() == data::DatasetState::Edit)
+            c.cancel();
+    });
+}
+
+QStringList TFrmMovimientosAlmacen::AlbaranTexto()
+{
+    QStringList out;
+    data::Dataset &c = *m_dm.CabExistencias;
+    data::Dataset *cfg = m_dm.Configuracion;
+    out << ((cfg && cfg->active() && !cfg->isEmpty()) ? cfg->fieldByName(QStringLiteral("RAZONSOC")).asString() : QString());
+    out << QStringLiteral("=====================");
+    out << QStringLiteral("ALBARAN Nº ") + data::FormatFloat(QStringLiteral("###,###,##0"), c.fieldByName(QStringLiteral("NUM")).asInteger());
+    out << QString();
+    out << QStringLiteral("FECHA : ") + QLocale(QLocale::Spanish).toString(c.fieldByName(QStringLiteral("DATA")).asDate(), QLocale::ShortFormat)
+               + QString(13, QLatin1Char(' ')) + c.fieldByName(QStringLiteral("TIPODOCUMENTO")).asString();
+    const QString tipo = c.fieldByName(QStringLiteral("TIPO")).asString();
+    if (tipo != Entrada)
+        out << QStringLiteral("OBRA : ") + c.fieldByName(QStringLiteral("DENOMIN")).asString();
+    out << QString();
+    out << QStringLiteral("CODIGO             DESCRIPCION                                  CANT ");
+    out << QString(69, QLatin1Char('-'));
+    // Kinds without a sign of their own print the quantity as stored.
+    const data::Field &fFactor = c.fieldByName(QStringLiteral("FACTOR"));
+    const double factor = fFactor.isNull() ? 1 : fFactor.asFloat();
+    data::Table lineas(*m_dm.BravonettaGeneral, QStringLiteral("DetExistencias.dbf"), QStringLiteral("DetExistencias"));
+    lineas.setIndexFieldNames(QStringLiteral("NUM"));
+    lineas.open();
+    lineas.setRange({c.fieldByName(QStringLiteral("NUM")).asInteger()});
+    for (lineas.first(); !lineas.eof(); lineas.next()) {
+        const QString codigo = lineas.fieldByName(QStringLiteral("CODART")).asString();
+        const QString unidad = m_dm.MaterialesAux->lookup(QStringLiteral("CODI"), {codigo}, QStringLiteral("UNIDAD")).toString().trimmed();
+        const QString desc = m_dm.MaterialesAux->lookup(QStringLiteral("CODI"), {codigo}, QStringLiteral("DESCRIPCIO")).toString().trimmed();
+        out << codigo.leftJustified(15, QLatin1Char(' '), true) + QLatin1Char(' ') + unidad.rightJustified(4, QLatin1Char(' '), true)
+                   + QLatin1Char(' ') + desc.leftJustified(40, QLatin1Char(' '), true)
+                   + data::FormatFloat(QStringLiteral("###,###,##0.00"), lineas.fieldByName(QStringLiteral("UD")).asFloat() * factor)
+                         .rightJustified(12, QLatin1Char(' '));
+    }
+    return out;
+}
+
+void TFrmMovimientosAlmacen::Imprime()
+{
+    data::Dataset &c = *m_dm.CabExistencias;
+    if (c.state() == data::DatasetState::Insert || c.isEmpty())
+        return;
+    if (FrmMain && FrmMain->SoloAlmacen) {
+        QPrinter printer;
+        QPrintDialog dlg(&printer, this);
+        if (dlg.exec() != QDialog::Accepted)
+            return;
+        const QFont font(QStringLiteral("Courier New"), 10);
+        RunDataAction([&] { core::PrintString(AlbaranTexto(), &font, false, 1, 0, 0.6f, 0, 6, {}, {}, &printer); });
+        return;
+    }
+    const auto &informe = core::servicios().informes.imprimeInformeTipo;
+    if (informe)
+        informe(this, 18);
+    else
+        data::prompt().error(QStringLiteral("No hay informes definidos para esta categoría [18]"), data::caption::ErrorDatos);
+}
+
+void TFrmMovimientosAlmacen::AbreParteLinea()
+{
+    data::Dataset &l = *m_dm.DetExistencias;
+    data::Dataset &c = *m_dm.CabExistencias;
+    if (!purchasing::AbreParte || l.isEmpty())
+        return;
+    const QString obra = c.fieldByName(QStringLiteral("OBRA")).asString();
+    const QString presup = l.fieldByName(QStringLiteral("NUMPRE")).asString();
+    const QString tipo = l.fieldByName(QStringLiteral("TIPPART")).asString();
+    const QDate fecha = c.fieldByName(QStringLiteral("DATA")).asDate();
+    const QVariant n = m_dm.PartesAux->lookup(QStringLiteral("NOBRA;NUMPRE;TIPO;DATA"), {obra, presup, tipo, fecha},
+                                              QStringLiteral("NUMPART"));
+    if (!n.isValid() || n.isNull()) {
+        data::prompt().error(QStringLiteral("El parte de trabajo [") + l.fieldByName(QStringLiteral("NUMPARTE")).displayText()
+                                 + QStringLiteral("] NO existe"),
+                             data::caption::ErrorDatos);
+        return;
+    }
+    purchasing::AbreParte(obra, presup, tipo, fecha);
+}
+
+void TFrmMovimientosAlmacen::FichaMaterial()
+{
+    const QString codigo = BuscaCodiMatEdt->text().trimmed();
+    if (codigo.isEmpty() || codigo == QLatin1String("000000000000000"))
+        return;
+    const auto &muestra = core::servicios().compras.muestraMaterial;
+    if (!muestra)
+        return;
+    const QVariant existe = m_dm.MaterialesAux->lookup(QStringLiteral("CODI"), {codigo}, QStringLiteral("CODI"));
+    if (existe.isValid() && !existe.isNull()) {
+        muestra(codigo, false, false);
+        return;
+    }
+    if (data::prompt().confirm(QStringLiteral("El codigo de material no existe, ¿Desea crearlo ?")))
+        muestra(QString(), true, false);
+}
+
+void TFrmMovimientosAlmacen::borraVacio()
+{
+    // A stored document left without lines goes without asking.
+    RunDataAction([this] {
+        data::Dataset &c = *m_dm.CabExistencias;
+        if (c.state() == data::DatasetState::Insert)
+            c.cancel();
+        if (c.editing() || c.isEmpty())
+            return;
+        data::Dataset &l = *m_dm.DetExistencias;
+        l.refresh();
+        if (!l.isEmpty())
+            return;
+        data::TagGuard<data::Dataset> sinPregunta(c, 1);
+        c.deleteRecord();
+    });
+}
+
+void TFrmMovimientosAlmacen::keyPressEvent(QKeyEvent *e)
+{
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        if (m_dm.DetExistencias->editing()) {
+            ConfirmPendingEdits();
+            return;
+        }
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->close();
+        else
+            close();
+        return;
+    case Qt::Key_F3:
+        if (BuscaObras->hasFocus())
+            BuscaObrasBtn->click();
+        else if (ProveedorEdt->hasFocus())
+            BuscaProveedorBtn->click();
+        else if (BuscaCodiMatEdt->hasFocus())
+            BuscaMaterialBtn->click();
+        else if (NumPresupCombo->hasFocus())
+            BuscaPresupBtn->click();
+        else
+            BuscaMovimientos();
+        return;
+    case Qt::Key_F4:
+        BuscaObrasBtn->click();
+        return;
+    case Qt::Key_F10:
+        Observaciones();
+        return;
+    case Qt::Key_F12:
+        if (ctrl) {
+            Imprime();
+            return;
+        }
+        break;
+    case Qt::Key_N:
+        if (ctrl) {
+            NuevoDocumento();
+            return;
+        }
+        break;
+    case Qt::Key_G:
+        if (ctrl) {
+            GuardaLinea();
+            return;
+        }
+        break;
+    case Qt::Key_D:
+    case Qt::Key_Delete:
+        if (ctrl) {
+            EliminaLinea();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    TMdiChild::keyPressEvent(e);
+}
+
+bool TFrmMovimientosAlmacen::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::FocusOut && o == BuscaObras && !m_cerrando && conObra(TipoMovimiento_)) {
+        // Leaving for another control of the header keeps the header; the lines come after.
+        if (!ObraVentana().isEmpty())
+            SaleDeObra();
+    }
+    if (e->type() == QEvent::FocusIn && o != BuscaObras && !m_cerrando) {
+        data::Dataset &c = *m_dm.CabExistencias;
+        if (c.editing() && !(conObra(TipoMovimiento_) && ObraVentana().isEmpty()))
+            SaleDeCabecera();
+    }
+    return TMdiChild::eventFilter(o, e);
+}
+
+void TFrmMovimientosAlmacen::closeEvent(QCloseEvent *e)
+{
+    m_cerrando = true;
+    CabeceraSalida = true;
+    if (Tag != -1 && m_dm.DetExistencias->editing() && !ConfirmPendingEdits()) {
+        m_cerrando = false;
+        e->ignore();
+        return;
+    }
+    borraVacio();
+    m_parpadeo->stop();
+    purchasing::EstableceVentanaAlmacen(nullptr);
+    TMdiChild::closeEvent(e);
+}
+
+// --- Document search -------------------------------------------------------------------------
+
+TFrmBuscaMovimientos::TFrmBuscaMovimientos(TDMGeneral &dm, int tipo, QWidget *parent) : QDialog(parent), m_dm(dm)
+{
+    static const QStringList titulos{QStringLiteral("Búsqueda de Movimientos [Entradas]"),
+                                     QStringLiteral("Búsqueda de Movimientos [Salidas]"),
+                                     QStringLiteral("Búsqueda de Movimientos [Dev. Obra]"),
+                                     QStringLiteral("Búsqueda de Movimientos [Dev.Directas de Obra]"),
+                                     QStringLiteral("Búsqueda de Movimientos [Dev.Directas de Almacén]")};
+    setObjectName(QStringLiteral("FrmBuscaMovimientos"));
+    setWindowTitle(titulos.value(tipo));
+    auto *docs = new data::Table(*dm.BravonettaGeneral, QStringLiteral("CabExistencias.dbf"), QStringLiteral("CabExistencias"), this);
+    docs->addLookupField(QStringLiteral("DENOMINACION"), data::FieldType::String, 42, QStringLiteral("OBRA"), *dm.DenomObras,
+                         QStringLiteral("NUMP"), QStringLiteral("DENOM"));
+    docs->setIndexFieldNames(QStringLiteral("TIPO;NUM"));
+    docs->open();
+    docs->setRange({QString::number(tipo)});
+    docs->last();
+
+    Grid = new DBGrid(this);
+    Grid->SetDesignColumns(GridColumns({{"NUM", 10, "NUM"}, {"DATA", 10, "FECHA"}, {"OBRA", 9, "OBRA"}, {"DENOMINACION", 42, "DENOMINACION"}}));
+    Grid->SetDataSource(docs);
+    Grid->SetReadOnly(true);
+    Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    NumeroEdt = new QLineEdit(this);
+    NumeroEdt->setValidator(new QIntValidator(0, 999999999, NumeroEdt));
+    EncontradoLbl = new QLabel(QStringLiteral(" Encontrado "), this);
+    QPalette p = EncontradoLbl->palette();
+    p.setColor(QPalette::WindowText, QColor(Qt::darkGreen));
+    EncontradoLbl->setPalette(p);
+    EncontradoLbl->setVisible(false);
+    AceptarBtn = new QPushButton(QStringLiteral("&Aceptar"), this);
+    AceptarBtn->setDefault(true);
+    CancelarBtn = new QPushButton(QStringLiteral("&Cancelar"), this);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(Grid, 1);
+    auto *h = new QHBoxLayout;
+    h->addWidget(Etiqueta(QStringLiteral("&Número de Documento : "), NumeroEdt, this));
+    h->addWidget(NumeroEdt);
+    h->addWidget(EncontradoLbl);
+    h->addStretch();
+    h->addWidget(AceptarBtn);
+    h->addWidget(CancelarBtn);
+    lay->addLayout(h);
+    resize(560, 360);
+
+    auto acepta = [this, docs] {
+        if (docs->isEmpty())
+            return;
+        m_elegido = docs->fieldByName(QStringLiteral("NUM")).asInteger();
+        accept();
+    };
+    connect(AceptarBtn, &QPushButton::clicked, this, acepta);
+    connect(Grid, &QAbstractItemView::doubleClicked, this, acepta);
+    connect(CancelarBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(NumeroEdt, &QLineEdit::textEdited, this, [this, docs](const QString &t) {
+        bool ok = false;
+        const int n = t.toInt(&ok);
+        const bool hallado = ok && docs->findKey({docs->fieldByName(QStringLiteral("TIPO")).asString(), n});
+        EncontradoLbl->setVisible(hallado);
+    });
+}
+
+TFrmBuscaMovimientos::~TFrmBuscaMovimientos()
+{
+    Grid->SetDataSource(nullptr);
+}
+
+// --- Show routine ----------------------------------------------------------------------------
+
+namespace purchasing {
+
+TFrmMovimientosAlmacen *MuestraMovimientosAlmacen(QMdiArea *area, TDMGeneral &dm, int tipo)
+{
+    HourglassGuard wait;
+    TFrmMovimientosAlmacen *w = FrmMovimientosAlmacenVentana;
+    if (w && w->TipoMovimiento_ != tipo) {
+        // Another kind: the document shown so far is left as a stored one leaves the window.
+        w->CabeceraSalida = true;
+        RunDataAction([&dm] {
+            if (dm.DetExistencias->editing())
+                dm.DetExistencias->cancel();
+        });
+    }
+    w = ShowMdiChild(area, FrmMovimientosAlmacenVentana, dm);
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()); sub && area) {
+        sub->move(0, 0);
+        sub->resize(area->viewport()->size() - QSize(4, 4));
+    }
+    w->Prepara(tipo);
+    return w;
+}
+
+} // namespace purchasing

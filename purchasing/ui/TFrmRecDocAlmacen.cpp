@@ -1,0 +1,149 @@
+#include "purchasing/ui/TFrmRecDocAlmacen.h"
+
+#include "core/TDMGeneral.h"
+#include "core/ui/CamposFicha.h"
+#include "data/DataError.h"
+#include "data/Prompt.h"
+#include "purchasing/ReglasAlmacen.h"
+#include "purchasing/ui/TFrmMovimientosAlmacen.h"
+#include "widgets/DBFieldLink.h"
+#include "works/ui/EligeObra.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TFrmRecDocAlmacen::TFrmRecDocAlmacen(TDMGeneral &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("FrmRecDocAlmacen"));
+    setWindowTitle(QStringLiteral("Recálculo de Documentos de Almacén"));
+    ObraEdt = new QComboBox(this);
+    works::LlenaCodigosObra(*ObraEdt, dm);
+    ObraEdt->setCurrentIndex(-1);
+    ObraEdt->setEditText(QString());
+    BuscaObraBtn = works::BotonBuscaObras(this);
+    NombreObraLbl = new QLabel(this);
+    NombreObraLbl->setMinimumWidth(260);
+    TodasChk = new QCheckBox(QStringLiteral("Actualizar Todas las Obras Activas"), this);
+    // An empty date box stands for the widest range.
+    DesdeEdt = new QDateEdit(this);
+    HastaEdt = new QDateEdit(this);
+    for (QDateEdit *d : {DesdeEdt, HastaEdt}) {
+        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        d->setCalendarPopup(true);
+        d->setSpecialValueText(QStringLiteral(" "));
+        d->setMinimumDate(QDate(1752, 9, 14));
+        d->setDate(d->minimumDate());
+    }
+    AceptarBtn = new QPushButton(QStringLiteral("&Aceptar"), this);
+    AceptarBtn->setDefault(true);
+    CancelarBtn = new QPushButton(QStringLiteral("&Cancelar"), this);
+
+    auto *lay = new QVBoxLayout(this);
+    auto *o = new QHBoxLayout;
+    o->addWidget(Etiqueta(QStringLiteral("&Obra : "), ObraEdt, this));
+    o->addWidget(ObraEdt);
+    o->addWidget(BuscaObraBtn);
+    o->addWidget(NombreObraLbl, 1);
+    lay->addLayout(o);
+    lay->addWidget(TodasChk);
+    auto *fechas = new QGroupBox(QStringLiteral(" Intervalo de Fechas "), this);
+    auto *f = new QHBoxLayout(fechas);
+    f->addWidget(new QLabel(QStringLiteral("Desde"), fechas));
+    f->addWidget(DesdeEdt);
+    f->addWidget(new QLabel(QStringLiteral("Hasta"), fechas));
+    f->addWidget(HastaEdt);
+    f->addStretch();
+    lay->addWidget(fechas);
+    auto *b = new QHBoxLayout;
+    b->addStretch();
+    b->addWidget(AceptarBtn);
+    b->addWidget(CancelarBtn);
+    lay->addLayout(b);
+
+    connect(BuscaObraBtn, &QToolButton::clicked, this, [this] {
+        works::BuscaCodigoObra(this, *ObraEdt, m_dm);
+        compruebaObra();
+    });
+    connect(ObraEdt, &QComboBox::editTextChanged, this, [this](const QString &t) {
+        const QString c = t.trimmed();
+        TodasChk->setEnabled(c.isEmpty() || c == QLatin1String("/"));
+    });
+    connect(ObraEdt->lineEdit(), &QLineEdit::editingFinished, this, [this] { compruebaObra(); });
+    connect(TodasChk, &QCheckBox::toggled, this, [this](bool on) {
+        ObraEdt->setEnabled(!on);
+        BuscaObraBtn->setEnabled(!on);
+    });
+    connect(AceptarBtn, &QPushButton::clicked, this, [this] {
+        if (Ejecuta())
+            accept();
+    });
+    connect(CancelarBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TFrmRecDocAlmacen::compruebaObra()
+{
+    if (TodasChk->isChecked())
+        return true;
+    const QString codigo = ObraEdt->currentText().trimmed();
+    if (codigo.isEmpty() || codigo == QLatin1String("/")) {
+        NombreObraLbl->clear();
+        return false;
+    }
+    const QVariant nombre = m_dm.ObrasAux->lookup(QStringLiteral("NUMP"), {codigo}, QStringLiteral("DENOM"));
+    if (!nombre.isValid() || nombre.isNull()) {
+        data::prompt().error(QStringLiteral("La obra ") + codigo + QStringLiteral(" no existe"), data::caption::ErrorDatos);
+        ObraEdt->setFocus();
+        return false;
+    }
+    NombreObraLbl->setText(nombre.toString().trimmed());
+    return true;
+}
+
+bool TFrmRecDocAlmacen::Ejecuta()
+{
+    const bool todas = TodasChk->isChecked();
+    if (!todas && !compruebaObra())
+        return false;
+    if (!data::prompt().confirm(QStringLiteral("¿ Desea proceder al recálculo ?")))
+        return false;
+    auto *reglas = purchasing::ReglasDeAlmacen(m_dm);
+    if (!reglas)
+        return false;
+    const QDate desde = DesdeEdt->date() == DesdeEdt->minimumDate() ? QDate() : DesdeEdt->date();
+    const QDate hasta = HastaEdt->date() == HastaEdt->minimumDate() ? QDate() : HastaEdt->date();
+    bool hecho = false;
+    {
+        auto barra = data::prompt().beginProgress(QStringLiteral("Recalculo de Documentos"), 0);
+        if (barra)
+            barra->setText(QStringLiteral("Recalculando Documentos de Almacén..."));
+        hecho = RunDataAction([&] {
+            data::ControlsGuard quiet(*m_dm.CabExistencias);
+            reglas->RecalculaDocumentos(ObraEdt->currentText().trimmed(), todas, desde, hasta, barra.get());
+        });
+    }
+    if (hecho)
+        data::prompt().inform(QStringLiteral("Proceso de recálculo realizado correctamente"));
+    for (data::Dataset *d : {static_cast<data::Dataset *>(m_dm.DetExistencias), static_cast<data::Dataset *>(m_dm.Partes)})
+        if (d && d->active() && !d->editing())
+            d->refresh();
+    return hecho;
+}
+
+namespace purchasing {
+
+void MuestraRecDocAlmacen(QWidget *parent, TDMGeneral &dm)
+{
+    TFrmRecDocAlmacen dlg(dm, parent);
+    dlg.exec();
+}
+
+} // namespace purchasing

@@ -1,0 +1,281 @@
+// The warehouse documents in the real program: each kind's window opened from its main-menu
+// entry, lines typed into its line panel and saved, the stock and the work report that follow,
+// bad input refused with its message, the document search and the re-linking dialog; each
+// window rendered at 1366x768.
+
+#include "RunningProgram.h"
+#include "support/Screenshot.h"
+#include "works/ModalScript.h"
+
+#include "core/TDMGeneral.h"
+#include "core/ui/TFrmMain.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "purchasing/ReglasAlmacen.h"
+#include "purchasing/ui/TFrmMateriales.h"
+#include "purchasing/ui/TFrmMovimientosAlmacen.h"
+#include "purchasing/ui/TFrmRecDocAlmacen.h"
+#include "widgets/ActionRegistry.h"
+#include "widgets/DBEdit.h"
+#include "widgets/DBEditNum.h"
+#include "widgets/DBGrid.h"
+#include "widgets/DBText.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+using workstest::ModalScript;
+
+void addRow(TDMGeneral &dm, const char *table, const std::function<void(data::Table &)> &fill)
+{
+    data::Table t(*dm.BravonettaGeneral, QString::fromLatin1(table));
+    t.open();
+    t.append();
+    fill(t);
+    t.post();
+}
+
+struct Program {
+    data::ScriptedPrompt answers;
+    RunningProgram program{answers};
+    Program()
+    {
+        registerWorks(program.session);
+        answers.answer(data::Answer::No);   // the start-up's question about the company's VAT rates
+        settle();
+        answers.clear();
+        TDMGeneral &g = dm();
+        addRow(g, "Familias.dbf", [](data::Table &t) {
+            t["CODI"].setAsString("001");
+            t["DESC"].setAsString("Conglomerantes");
+        });
+        auto material = [&](const char *codi, const char *desc, double coste, double stock) {
+            addRow(g, "Materiales.dbf", [&](data::Table &t) {
+                t["CODI"].setAsString(codi);
+                t["FAMILIA"].setAsString("001");
+                t["DESCRIPCIO"].setAsString(QString::fromUtf8(desc));
+                t["UNIDAD"].setAsString("sac");
+                t["PCOSTE"].setAsFloat(coste);
+                t["PVP1"].setAsFloat(coste * 1.3);
+                t["STOCK"].setAsFloat(stock);
+                t["CONTEXIST"].setAsBoolean(true);
+                t["UBICACION"].setAsString("A-01");
+            });
+        };
+        material("000000000000123", "Cemento gris CEM II 32,5 en sacos de 25 kg", 6.5, 40);
+        material("000000000000124", "Mortero cola blanco C2TE", 9.8, 12);
+        addRow(g, "PROVEEDOR.dbf", [](data::Table &t) {
+            t["CODI"].setAsString("00001");
+            t["NOM"].setAsString(QString::fromUtf8("Áridos y Hormigones del Ebro, S.A."));
+        });
+        for (data::Dataset *ds : g.Datasets())
+            if (ds->active() && !ds->editing())
+                ds->refresh();
+        main().resize(1366, 768);
+        main().show();
+        settle();
+    }
+    ~Program()
+    {
+        for (QMdiSubWindow *w : main().MdiArea->subWindowList())
+            w->close();
+        settle();
+    }
+    TDMGeneral &dm() { return *program.session.general; }
+    TFrmMain &main() { return program.main(); }
+    TFrmMovimientosAlmacen &open(const char *command)
+    {
+        EXPECT_TRUE(main().Acciones->Find(command)->isEnabled()) << command;
+        main().Acciones->Trigger(command);
+        settle();
+        EXPECT_TRUE(FrmMovimientosAlmacenVentana);
+        return *FrmMovimientosAlmacenVentana;
+    }
+    double stock(const char *codi)
+    {
+        data::Table t(*dm().BravonettaGeneral, "Materiales.dbf");
+        t.open();
+        EXPECT_TRUE(t.locate("CODI", {codi}));
+        return t["STOCK"].asFloat();
+    }
+    int rows(const char *table)
+    {
+        data::Table t(*dm().BravonettaGeneral, table);
+        t.open();
+        return t.recordCount();
+    }
+    // A line typed into the line panel as a user does, then "&Guardar".
+    void typeLine(TFrmMovimientosAlmacen &w, const char *codigo, const char *cantidad, const char *proveedor = nullptr)
+    {
+        w.NuevoBtn->click();
+        settle();
+        QTest::keyClicks(w.BuscaCodiMatEdt, codigo);
+        w.CantidadEdt->setFocus();
+        settle();
+        w.CantidadEdt->selectAll();
+        QTest::keyClicks(w.CantidadEdt, cantidad);
+        if (proveedor) {
+            w.ProveedorEdt->setFocus();
+            QTest::keyClicks(w.ProveedorEdt, proveedor);
+        }
+        w.GuardarBtn->click();
+        settle();
+    }
+    void shot(const QString &name)
+    {
+        settle();
+        EXPECT_EQ(main().size(), QSize(1366, 768));
+        bvtest::Screenshot(main(), name);
+    }
+};
+
+} // namespace
+
+TEST(WarehouseDocuments, EntriesAndExitsFromTheMenuMoveTheStockAndWriteTheReport)
+{
+    Program p;
+    TFrmMovimientosAlmacen &w = p.open("EntradasAlmacen");
+    EXPECT_EQ(w.windowTitle(), "Movimientos de Almacen [Entradas]");
+    EXPECT_EQ(p.main().MdiArea->activeSubWindow()->widget(), &w);
+    EXPECT_FALSE(w.BuscaObras->isVisible());
+    EXPECT_FALSE(w.UbicacionEdt->isHidden());
+    EXPECT_EQ(p.dm().CabExistencias->state(), data::DatasetState::Insert);
+
+    p.typeLine(w, "123", "10");
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(p.dm().CabExistencias->fieldByName("NUM").asInteger(), 1);
+    EXPECT_DOUBLE_EQ(p.stock("000000000000123"), 50);
+    p.typeLine(w, "124", "3");
+    EXPECT_DOUBLE_EQ(p.stock("000000000000124"), 15);
+    EXPECT_EQ(w.MovimientosGrd->DataSource()->recordCount(), 2);
+    p.shot("almacen_entradas");
+
+    // Exits: the works typed in the header, the line into the day's work report.
+    TFrmMovimientosAlmacen &s = p.open("SalidasAlmacen");
+    EXPECT_EQ(&s, &w);
+    EXPECT_EQ(s.windowTitle(), "Movimientos de Almacen [Salidas]");
+    EXPECT_TRUE(s.BuscaObras->isVisible());
+    s.BuscaObras->setFocus();
+    s.BuscaObras->setEditText("001/2026");
+    settle();
+    EXPECT_EQ(p.dm().CabExistencias->fieldByName("OBRA").asString(), "001/2026");
+    p.typeLine(s, "123", "4");
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(p.dm().CabExistencias->fieldByName("NUM").asInteger(), 2);
+    EXPECT_DOUBLE_EQ(p.stock("000000000000123"), 46);
+    EXPECT_EQ(p.rows("ParteMaterial.dbf"), 1);
+    EXPECT_EQ(p.rows("Partes.dbf"), 1);
+    EXPECT_EQ(s.NombreObraTxt->text(), "Casa de campo");
+    p.shot("almacen_salidas");
+
+    // More than the stock: refused with the stock shown, nothing written.
+    p.answers.clear();
+    p.typeLine(s, "124", "100");
+    ASSERT_EQ(p.answers.texts().size(), 1);
+    EXPECT_TRUE(p.answers.texts().front().startsWith("No hay existencias suficientes en el almacén (15)"));
+    EXPECT_DOUBLE_EQ(p.stock("000000000000124"), 15);
+    EXPECT_EQ(p.rows("DetExistencias.dbf"), 3);
+
+    // An unknown material is refused on the code box.
+    p.answers.clear();
+    s.NuevoBtn->click();
+    settle();
+    QTest::keyClicks(s.BuscaCodiMatEdt, "XYZ");
+    s.CantidadEdt->setFocus();
+    settle();
+    EXPECT_EQ(p.answers.texts(), QStringList{"El Material XYZ NO existe."});
+    s.EliminaLinea();
+    EXPECT_EQ(p.rows("DetExistencias.dbf"), 3);
+
+    // The search shows the document chosen.
+    ModalScript script;
+    script.then([](QWidget &d) {
+        auto &dlg = static_cast<TFrmBuscaMovimientos &>(d);
+        EXPECT_EQ(dlg.windowTitle(), "Búsqueda de Movimientos [Salidas]");
+        dlg.AceptarBtn->click();
+    });
+    s.BuscarBtn->trigger();
+    settle();
+    EXPECT_EQ(script.seen(), 1);
+    EXPECT_EQ(p.dm().CabExistencias->fieldByName("NUM").asInteger(), 2);
+}
+
+TEST(WarehouseDocuments, BadInputIsRefusedWithItsMessageAndNothingHalfWritten)
+{
+    Program p;
+    TFrmMovimientosAlmacen &w = p.open("SalidasAlmacen");
+    p.answers.clear();
+    w.BuscaObras->setFocus();
+    w.BuscaObras->setEditText("999/2026");
+    settle();
+    EXPECT_EQ(p.answers.texts(), QStringList{"La obra 999/2026 no existe (01CH)"});
+    EXPECT_EQ(p.rows("CabExistencias.dbf"), 0);
+
+    TFrmMovimientosAlmacen &d = p.open("DevDirectaAlmacen");
+    EXPECT_EQ(d.windowTitle(), "Movimientos de Almacen [Devoluciones de Almacén Directas a Proveedor]");
+    p.answers.clear();
+    p.typeLine(d, "123", "5");
+    EXPECT_EQ(p.answers.texts(), QStringList{"El código del proveedor NO puedes estar en blanco"});
+    EXPECT_EQ(p.rows("DetExistencias.dbf"), 0);
+    EXPECT_DOUBLE_EQ(p.stock("000000000000123"), 40);
+    // With the supplier the line is stored negative and lowers the stock.
+    p.answers.clear();
+    QTest::keyClicks(d.ProveedorEdt, "1");
+    d.GuardarBtn->click();
+    settle();
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(p.dm().DetExistencias->fieldByName("UD").asFloat(), -5);
+    EXPECT_DOUBLE_EQ(p.stock("000000000000123"), 35);
+    p.shot("almacen_devolucion_almacen");
+}
+
+TEST(WarehouseDocuments, EveryKindOpensFromItsEntryAndTheRecalculationFromItsOwn)
+{
+    Program p;
+    const std::pair<const char *, const char *> kinds[] = {
+        {"DevolucionObras", "Movimientos de Almacen [Devoluciones de Obras]"},
+        {"Action2", "Movimientos de Almacen [Devoluciones de Obras Directas a Proveedor]"},
+        {"EntradasdeAlmacn2", "Movimientos de Almacen [Entradas]"},
+        {"SalidasdeAlmacn2", "Movimientos de Almacen [Salidas]"},
+        {"DevolucindeObras2", "Movimientos de Almacen [Devoluciones de Obras]"},
+        {"DevolucinDirectaaProveedor2", "Movimientos de Almacen [Devoluciones de Obras Directas a Proveedor]"},
+    };
+    for (const auto &[command, title] : kinds) {
+        SCOPED_TRACE(command);
+        TFrmMovimientosAlmacen &w = p.open(command);
+        EXPECT_EQ(w.windowTitle(), QString::fromUtf8(title));
+        p.shot(QStringLiteral("almacen_") + command);
+    }
+    TFrmMovimientosAlmacen &w = p.open("DevolucionObras");
+    w.BuscaObras->setFocus();
+    w.BuscaObras->setEditText("001/2026");
+    settle();
+    p.typeLine(w, "123", "2");
+    EXPECT_DOUBLE_EQ(p.stock("000000000000123"), 42);
+    EXPECT_EQ(p.rows("ParteMaterial.dbf"), 1);
+
+    ModalScript script;
+    script.then([&](QWidget &d) {
+        auto &dlg = static_cast<TFrmRecDocAlmacen &>(d);
+        EXPECT_EQ(dlg.windowTitle(), "Recálculo de Documentos de Almacén");
+        bvtest::Screenshot(dlg, "almacen_recalculo");
+        dlg.TodasChk->setChecked(true);
+        p.answers.answer(data::Answer::Yes);
+        dlg.AceptarBtn->click();
+    });
+    p.main().Acciones->Trigger("Recalculodocumento");
+    settle();
+    EXPECT_EQ(script.seen(), 1);
+    EXPECT_TRUE(p.answers.texts().contains("Proceso de recálculo realizado correctamente"));
+    EXPECT_EQ(p.rows("ParteMaterial.dbf"), 1);
+}
