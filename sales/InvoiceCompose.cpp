@@ -10,9 +10,7 @@
 
 namespace sales {
 
-namespace {
-
-void datosCliente(TDMGeneral &dm, data::Dataset &f, const QString &cliente)
+void DatosClienteFactura(TDMGeneral &dm, data::Dataset &f, const QString &cliente)
 {
     data::Dataset &c = *dm.ClientesAux;
     data::CursorGuard keep(c);
@@ -26,6 +24,8 @@ void datosCliente(TDMGeneral &dm, data::Dataset &f, const QString &cliente)
     for (const auto &[a, b] : copia)
         f[a].setValue(c[b].asString());
 }
+
+namespace {
 
 // Stores the invoice dm.Facturas is inserting with its number taken under the table's lock.
 QString guardaConNumero(TDMGeneral &dm, bool numeroFijo)
@@ -46,14 +46,7 @@ QString guardaConNumero(TDMGeneral &dm, bool numeroFijo)
         } else {
             if (numero.isEmpty() || ExisteFactura(aux, numEmp, serie, numero))
                 numero = SiguienteNumeroFactura(aux, numEmp, serie, tipo);
-            // A number of this kind is past every stored one; rows of other kinds may still
-            // hold it, and a key is never saved twice.
-            int guard = 0;
-            while (ExisteFactura(aux, numEmp, serie, numero)) {
-                if (++guard > 100000)
-                    throw data::DataError(QStringLiteral("El Número de Factura YA Existe"));
-                numero = core::PadZeros(QString::number(numero.toInt() + 1), 6);
-            }
+            numero = PrimerNumeroLibre(aux, numEmp, serie, numero);
         }
         f["NUMFAC"].setValue(numero);
         if (!ConfigTexto(dm, QStringLiteral("NUMNFC")).isEmpty()) {
@@ -85,7 +78,7 @@ void ComponeFactura(TDMGeneral &dm, const FacturaAComponer &a, FacturaCompuesta 
     if (a.cabecera)
         a.cabecera(f);
     if (!a.cliente.isEmpty())
-        datosCliente(dm, f, a.cliente);
+        DatosClienteFactura(dm, f, a.cliente);
     paso("factura");
     hecho.numero = guardaConNumero(dm, a.numeroFijo);
     hecho.serie = f["SERIE"].asString();

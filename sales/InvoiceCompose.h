@@ -19,4 +19,8 @@ using core::FacturaCompuesta;
 // state for the caller to cancel).
 void ComponeFactura(TDMGeneral &dm, const FacturaAComponer &a, FacturaCompuesta &hecho);
 
+// The holder's name, tax number, address, telephone, contact and second holder, copied from
+// client `cliente` onto the invoice row `f` (nothing when the client is not found).
+void DatosClienteFactura(TDMGeneral &dm, data::Dataset &f, const QString &cliente);
+
 } // namespace sales

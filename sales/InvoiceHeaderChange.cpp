@@ -137,6 +137,20 @@ void renumeraApuntes(TDMGeneral &dm, const Guardada &g, const QString &serie, co
     });
 }
 
+// The work reports the invoice bills name it by its number: they follow it.
+void renumeraPartes(TDMGeneral &dm, const Guardada &g, const QString &serie, const QString &numero)
+{
+    // A cursor of its own: the work-report rules on the module's cursors are not for this.
+    data::Table p(*dm.BravonettaGeneral, QStringLiteral("Partes.dbf"), QStringLiteral("PartesFacturados"));
+    p.open();
+    enClaveGuardada(p, QStringLiteral("NUMEMP;SERIE;NUMFACT;DATA"), g, [&] {
+        data::rekeyRows(p, [&](data::Dataset &) {
+            p["SERIE"].setValue(serie);
+            p["NUMFACT"].setValue(numero);
+        });
+    });
+}
+
 // The due dates of the old number go; the invoice's save writes them under the new one.
 void borraVencimientos(TDMGeneral &dm, const Guardada &g)
 {
@@ -163,10 +177,11 @@ void renumeraCertificacion(TDMGeneral &dm, const QString &carpeta, const Guardad
     }
 }
 
-// The holder's charge for this invoice leaves the old holder; a stale charge of the new holder
-// under the same number goes too (its payments stay where they were made).
-void quitaCargos(TDMGeneral &dm, const QString &numEmp, const QString &serie, const QString &numero,
-                 const QStringList &clientes)
+} // namespace
+
+// A stale charge of the new holder under the same number goes too: a holder owes an invoice once.
+void QuitaCargosFactura(TDMGeneral &dm, const QString &numEmp, const QString &serie, const QString &numero,
+                        const QStringList &clientes)
 {
     data::Dataset &s = *dm.Saldos;
     data::CursorGuard keep(s);
@@ -193,6 +208,8 @@ void quitaCargos(TDMGeneral &dm, const QString &numEmp, const QString &serie, co
         }
     }
 }
+
+namespace {
 
 // The works card row of the invoice's budget takes the new holder.
 void titularEnFichaObra(TDMGeneral &dm, const QString &carpeta, const Guardada &g, const QVariantHash &cli)
@@ -239,6 +256,7 @@ void guardaCabecera(TDMGeneral &dm, const DatosCabeceraFactura &d)
         if (renumerada) {
             renumeraLineas(dm, g, serie, numero);
             renumeraApuntes(dm, g, serie, numero);
+            renumeraPartes(dm, g, serie, numero);
             borraVencimientos(dm, g);
             if (certificacion && !carpeta.isEmpty())
                 renumeraCertificacion(dm, carpeta, g, serie, numero);
@@ -271,10 +289,10 @@ void guardaCabecera(TDMGeneral &dm, const DatosCabeceraFactura &d)
 
         // The client entry: the new holder owes the invoice, the old one no longer does.
         if (otroTitular)
-            quitaCargos(dm, g.numEmp, serie, numero, {g.cliente, cliente});
+            QuitaCargosFactura(dm, g.numEmp, serie, numero, {g.cliente, cliente});
         GuardaApunteFactura(dm, f);
-        // The due dates written at the save point at the entry as it is now.
-        GeneraVencimientosFactura(dm, f);
+        // The due dates point at the entry as it is now.
+        EnlazaVencimientosApunte(dm, f);
         if (otroTitular && !titular.isEmpty() && !carpeta.isEmpty())
             titularEnFichaObra(dm, carpeta, g, titular);
     }

@@ -15,6 +15,7 @@
 #include "data/Currency.h"
 
 #include <QString>
+#include <QStringList>
 
 class TDMGeneral;
 
@@ -44,5 +45,10 @@ void CompruebaFacturaModificable(TDMGeneral &dm);
 // the number and the holder. Refusals are told and abort (data::Abort); nothing is written
 // then and the row's pending edit stays for the caller to cancel.
 void GuardaCabeceraFactura(TDMGeneral &dm, const DatosCabeceraFactura &d);
+
+// The charge (an entry with a debit) of invoice (company, series, number) leaves the entries of
+// each holder in `clientes`; the payments made against it stay where they were made.
+void QuitaCargosFactura(TDMGeneral &dm, const QString &numEmp, const QString &serie, const QString &numero,
+                        const QStringList &clientes);
 
 } // namespace sales

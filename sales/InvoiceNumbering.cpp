@@ -86,6 +86,23 @@ bool ExisteFactura(data::Dataset &facturasAux, const QString &numEmp, const QStr
     return facturasAux.findKey({numEmp, serie, numFac});
 }
 
+QString PrimerNumeroLibre(data::Dataset &facturasAux, const QString &numEmp, const QString &serie, QString numero)
+{
+    // The next number is past every stored one of its kind; a clash here means rows of
+    // another kind use it, and the key must still never be saved twice.
+    int guard = 0;
+    while (ExisteFactura(facturasAux, numEmp, serie, numero)) {
+        if (++guard > 100000)
+            throw data::DataError(QStringLiteral("El Número de Factura YA Existe"));
+        bool ok = false;
+        const bool letra = !numero.isEmpty() && !numero.at(0).isDigit();
+        const int n = (letra ? numero.mid(1) : numero).toInt(&ok);
+        numero = letra ? numero.left(1) + core::PadZeros(QString::number(n + 1), 5)
+                       : core::PadZeros(QString::number(n + 1), 6);
+    }
+    return numero;
+}
+
 QString GuardaFacturaNueva(data::Dataset &facturas, data::Dataset &facturasAux, const QDate &hoy, bool contadorNcf)
 {
     QString numero;
@@ -102,18 +119,7 @@ QString GuardaFacturaNueva(data::Dataset &facturas, data::Dataset &facturasAux, 
             numero = core::PadZeros(numero, 6);
         if (numero.isEmpty() || ExisteFactura(facturasAux, numEmp, serie, numero))
             numero = SiguienteNumeroFactura(facturasAux, numEmp, serie, tipo);
-        // The next number is past every stored one of its kind; a clash here means rows of
-        // another kind use it, and the key must still never be saved twice.
-        int guard = 0;
-        while (ExisteFactura(facturasAux, numEmp, serie, numero)) {
-            if (++guard > 100000)
-                throw data::DataError(QStringLiteral("El Número de Factura YA Existe"));
-            bool ok = false;
-            const bool letra = !numero.isEmpty() && !numero.at(0).isDigit();
-            const int n = (letra ? numero.mid(1) : numero).toInt(&ok);
-            numero = letra ? numero.left(1) + core::PadZeros(QString::number(n + 1), 5)
-                           : core::PadZeros(QString::number(n + 1), 6);
-        }
+        numero = PrimerNumeroLibre(facturasAux, numEmp, serie, numero);
         fNum.setAsString(numero);
         if (contadorNcf) {
             data::CursorGuard keep(facturasAux);

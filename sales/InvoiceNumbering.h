@@ -36,6 +36,10 @@ QString SiguienteNumeroFactura(data::Dataset &facturasAux, const QString &numEmp
 // The invoice (company, series, number) exists.
 bool ExisteFactura(data::Dataset &facturasAux, const QString &numEmp, const QString &serie, const QString &numFac);
 
+// `numero`, or the first number after it (keeping its letter) that (company, series) does not
+// hold yet.
+QString PrimerNumeroLibre(data::Dataset &facturasAux, const QString &numEmp, const QString &serie, QString numero);
+
 // Saves the new invoice row that `facturas` is inserting, under the lock: an empty series
 // takes SerieFactura; an empty number, or one that exists already, takes the next free one.
 // With `contadorNcf` the fiscal voucher counter NUMNCF is taken under the same lock.

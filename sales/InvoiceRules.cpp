@@ -158,6 +158,80 @@ void FacturasAfterPost(TDMGeneral &dm, data::Dataset &ds)
     GeneraVencimientosFactura(dm, ds);
 }
 
+namespace {
+
+BaseVencimientos baseDe(TDMGeneral &dm, const data::Dataset &r)
+{
+    BaseVencimientos b;
+    b.valida = true;
+    b.numEmp = r["NUMEMP"].asString().trimmed();
+    b.serie = r["SERIE"].asString().trimmed();
+    b.numero = r["NUMFAC"].asString().trimmed();
+    b.formaPago = r["FORMAPAGO"].asString().trimmed();
+    b.cliente = r["CLIENFAC"].asString().trimmed();
+    b.fecha = r["DATAFAC"].asDate();
+    b.total = TotalesFacturaGuardada(LeeFilaFactura(r), dm.DecPrecio).totFactura;
+    return b;
+}
+
+// Runs `work` with the invoice's due dates as the view of VencimientosFacturaAux.
+void enVencimientos(TDMGeneral &dm, const BaseVencimientos &b, const std::function<void(data::Dataset &)> &work)
+{
+    data::Dataset &v = *dm.VencimientosFacturaAux;
+    data::CursorGuard keep(v);
+    data::ControlsGuard controls(v);
+    v.setFiltered(false);
+    v.setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFACT;DATAVTO"));
+    v.setRange({b.numEmp, b.serie, b.numero});
+    work(v);
+}
+
+} // namespace
+
+BaseVencimientos BaseVencimientosGuardada(TDMGeneral &dm, data::Dataset &ds)
+{
+    if (ds.state() != data::DatasetState::Edit || ds.recNo() == 0)
+        return {};
+    data::Dataset &aux = *dm.FacturasAux;
+    data::CursorGuard keep(aux);
+    aux.setFiltered(false);
+    aux.cancelRange();
+    aux.setIndexName(QString());
+    if (!aux.bookmarkValid(ds.recNo()))
+        return {};
+    aux.gotoBookmark(ds.recNo());
+    return baseDe(dm, aux);
+}
+
+void FacturasAfterPost(TDMGeneral &dm, data::Dataset &ds, const BaseVencimientos &antes)
+{
+    const BaseVencimientos ahora = baseDe(dm, ds);
+    if (antes.valida && antes == ahora) {
+        bool tiene = false;
+        enVencimientos(dm, ahora, [&](data::Dataset &v) { tiene = !v.isEmpty(); });
+        if (tiene)
+            return;
+    }
+    GeneraVencimientosFactura(dm, ds);
+}
+
+void EnlazaVencimientosApunte(TDMGeneral &dm, data::Dataset &factura)
+{
+    const BaseVencimientos b = baseDe(dm, factura);
+    const int apunte = dm.FacturasSaldos
+                           ->lookup(QStringLiteral("NUMEMP;SERIE;NUMFACT"), {b.numEmp, b.serie, b.numero}, QStringLiteral("NUMAP"))
+                           .toInt();
+    enVencimientos(dm, b, [&](data::Dataset &v) {
+        for (v.first(); !v.eof(); v.next()) {
+            if (v["APUNT"].asInteger() == apunte)
+                continue;
+            v.edit();
+            v["APUNT"].setValue(apunte);
+            v.post();
+        }
+    });
+}
+
 void FacturasBeforeDelete(TDMGeneral &dm, data::Dataset &ds)
 {
     if (ds.fieldByName(QStringLiteral("LCK")).asBoolean()) {

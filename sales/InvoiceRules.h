@@ -21,6 +21,23 @@ void FacturasNewRecord(TDMGeneral &dm, data::Dataset &ds);
 void FacturasCalcFields(TDMGeneral &dm, data::Dataset &ds);
 void FacturasCliCalcFields(TDMGeneral &dm, data::Dataset &ds);
 void FacturasAfterPost(TDMGeneral &dm, data::Dataset &ds);
+
+// What an invoice's due dates are made from: its total, date, payment method and holder.
+struct BaseVencimientos {
+    bool valida = false;
+    QString numEmp, serie, numero, formaPago, cliente;
+    QDate fecha;
+    Currency total;
+    bool operator==(const BaseVencimientos &o) const = default;
+};
+// The stored row that `ds`, in edit, is about to rewrite (not valid in any other state).
+BaseVencimientos BaseVencimientosGuardada(TDMGeneral &dm, data::Dataset &ds);
+// The due dates are made again after a save only when what they are made from changed
+// (`antes`, read before the save) or the invoice has none: a save that leaves them alone
+// keeps the paid marks and the changes made by hand.
+void FacturasAfterPost(TDMGeneral &dm, data::Dataset &ds, const BaseVencimientos &antes);
+// The invoice's due dates point at its client entry (APUNT), once the entry is written.
+void EnlazaVencimientosApunte(TDMGeneral &dm, data::Dataset &factura);
 void FacturasBeforeDelete(TDMGeneral &dm, data::Dataset &ds);
 void VencimientosFacturaCalcFields(TDMGeneral &dm, data::Dataset &ds);
 void VencimientosFacturaAuxCalcFields(TDMGeneral &dm, data::Dataset &ds);

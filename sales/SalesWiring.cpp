@@ -11,6 +11,9 @@
 #include "sales/LedgerRules.h"
 #include "sales/ReferenceRules.h"
 
+#include <memory>
+#include <utility>
+
 namespace sales {
 
 namespace {
@@ -74,7 +77,14 @@ void WireGeneral(TDMGeneral &dm)
                                     *dm.ConfiguracionAux, QStringLiteral("NUMERO"), QStringLiteral("COLOR"));
     dm.Facturas->onNewRecord += [g](data::Dataset &ds) { FacturasNewRecord(*g, ds); };
     dm.Facturas->onCalcFields += [g](data::Dataset &ds) { FacturasCalcFields(*g, ds); };
-    dm.Facturas->afterPost += [g](data::Dataset &ds) { FacturasAfterPost(*g, ds); };
+    // What the due dates come from, as stored before each save: a save that leaves it alone
+    // leaves the due dates (and their paid marks) alone.
+    auto antes = std::make_shared<BaseVencimientos>();
+    dm.Facturas->beforePost += [g, antes](data::Dataset &ds) { *antes = BaseVencimientosGuardada(*g, ds); };
+    dm.Facturas->afterPost += [g, antes](data::Dataset &ds) {
+        const BaseVencimientos a = std::exchange(*antes, BaseVencimientos());
+        FacturasAfterPost(*g, ds, a);
+    };
     dm.Facturas->beforeDelete += [g](data::Dataset &ds) { FacturasBeforeDelete(*g, ds); };
 
     declaraTotalesFactura(*dm.FacturasCli, false);
