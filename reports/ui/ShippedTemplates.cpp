@@ -398,6 +398,50 @@ ReportTemplate facturaConLineas(const QString &titulo, const QString &documento)
     return b.t;
 }
 
+// Receipts of an invoice: one per due date, with its amount in figures and in words and the
+// client's bank account it is charged to.
+ReportTemplate recibos()
+{
+    Builder b;
+    b.t.page.marginTop = 10;
+    b.t.page.marginBottom = 10;
+    Band &f = b.data(QStringLiteral("Factura"), QStringLiteral("frFacturas"), QString(), 1, {});
+    f.stretch = false;
+    const QColor caja(0xF3, 0xF5, 0xF9);
+    b.data(QStringLiteral("Recibos"), QStringLiteral("frVencimientosFactura"), QStringLiteral("Factura"), 92,
+           {T(0, 0, 120, 7, QStringLiteral("[frEmpresa.RAZONSOC]")).bold().size(12).color(kTitleFill),
+            T(0, 7, 120, 4, QStringLiteral("[frEmpresa.DIRECC]  [frEmpresa.CP] [frEmpresa.POBLACION]")).size(7.5),
+            T(0, 11, 120, 4, QStringLiteral("C.I.F.: [frEmpresa.CIF]")).size(7.5),
+            T(130, 0, 60, 8, QStringLiteral("RECIBO")).right().bold().size(15).color(kTitleFill),
+            T(130, 8, 60, 5, QStringLiteral("Nº [frVencimientosFactura.NUMVTO] - Fra. [frFacturas.NUMFAC]/[frFacturas.SERIE]"))
+                .right().size(8),
+            line(0, 17, 190),
+            T(0, 20, 40, 6, QStringLiteral("Fecha de factura:")).bold(),
+            T(40, 20, 40, 6, QStringLiteral("[frFacturas.DATAFAC]")).fmt(QStringLiteral("dd/mm/yyyy")),
+            T(95, 20, 40, 6, QStringLiteral("Vencimiento:")).bold(),
+            T(135, 20, 55, 6, QStringLiteral("[frVencimientosFactura.DATAVTO]")).fmt(QStringLiteral("dd/mm/yyyy")).bold(),
+            T(0, 28, 40, 7, QStringLiteral("IMPORTE:")).bold().size(10),
+            T(40, 28, 55, 7, QStringLiteral("[frVencimientosFactura.IMPORT]")).fmt(kMoney).right().bold().size(11)
+                .fill(kChapterFill).frame(FrameAll),
+            T(0, 37, 40, 5, QStringLiteral("La cantidad de:")),
+            T(40, 37, 150, 10, QStringLiteral("[frVencimientosFactura.IMPLETRAS] EUROS")).wrap().italic(),
+            T(0, 49, 40, 5, QStringLiteral("Concepto:")),
+            T(40, 49, 150, 5, QStringLiteral("[frVencimientosFactura.DESCRIP]")),
+            T(0, 56, 95, 5, QStringLiteral("LIBRADO")).bold().fill(kChapterFill).frame(FrameAll),
+            T(0, 61, 95, 5, QStringLiteral("[frFacturas.NOMFACT]")).bold().fill(caja).frame(FrameLeft | FrameRight),
+            T(0, 66, 95, 5, QStringLiteral("[frFacturas.DIRFACT]")).fill(caja).frame(FrameLeft | FrameRight),
+            T(0, 71, 95, 5, QStringLiteral("[frFacturas.CPFACT] [frFacturas.POBFACT]")).fill(caja)
+                .frame(FrameLeft | FrameRight | FrameBottom),
+            T(100, 56, 90, 5, QStringLiteral("DOMICILIACIÓN BANCARIA")).bold().fill(kChapterFill).frame(FrameAll),
+            T(100, 61, 90, 10,
+              QStringLiteral("[frVencimientosFactura.IBANPAIS][frVencimientosFactura.IBANDC] [frVencimientosFactura.ENTIDAD] "
+                             "[frVencimientosFactura.SUCURSAL] [frVencimientosFactura.DC] [frVencimientosFactura.NUMCCC]"))
+                .wrap().fill(caja).frame(FrameLeft | FrameRight | FrameBottom),
+            T(100, 78, 90, 5, QStringLiteral("Firma y sello")).center().size(7),
+            line(0, 89, 190)});
+    return b.t;
+}
+
 // The invoice of a certification: what is certified to origin, what was certified before and
 // what this certification bills.
 ReportTemplate facturaCertificacion()
@@ -654,6 +698,7 @@ QList<PlantillaServida> PlantillasServidas()
          facturaConLineas(QStringLiteral("FACTURA"), QStringLiteral("FACTURA"))},
         {25, QStringLiteral("Facturas Proforma"), QStringLiteral("FacturaProforma.frf"),
          facturaConLineas(QStringLiteral("FACTURA PROFORMA"), QStringLiteral("PROFORMA"))},
+        {24, QStringLiteral("Recibos"), QStringLiteral("Recibos.frf"), recibos()},
     } + PlantillasListados();
 }
 

@@ -7,6 +7,7 @@
 #include "sales/ui/TFrmCambioIVA.h"
 #include "sales/ui/TFrmCategorias.h"
 #include "sales/ui/TFrmClientes.h"
+#include "sales/ui/TFrmFacturaDirecta.h"
 #include "sales/ui/TFrmFormasPago.h"
 #include "sales/ui/TFrmMonedas.h"
 
@@ -37,6 +38,10 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
     main.EnableCommand(QStringLiteral("Monedas"), [m, g] {
         if (m)
             MuestraMonedas(m->MdiArea, *g);
+    });
+    main.EnableCommand(QStringLiteral("FacturaDirecta"), [m, g] {
+        if (m)
+            MuestraFacturaDirecta(m->MdiArea, *g, false, 1);
     });
     core::servicios().ventas.aplicarIvaClientes = [g](QWidget *parent, const QString &field) {
         TFrmCambioIVA dlg(*g, field, parent);

@@ -11,6 +11,7 @@
 #include "sales/ClientRules.h"
 #include "sales/ReferenceRules.h"
 #include "sales/ui/ImprimeFactura.h"
+#include "sales/ui/TFrmFacturaDirecta.h"
 #include "sales/ui/TFrmCategorias.h"
 #include "sales/ui/TFrmModCabFra.h"
 #include "sales/ui/TFrmPreciosCliente.h"
@@ -146,6 +147,14 @@ QWidget *TFrmClientes::paginaContabilidad()
     GridColumn pagat(QStringLiteral("PAGAT"), 3);
     pagat.checkBox = true;
     sub->addTab(Extracto({pagat}), QStringLiteral("Extracto"));
+    ExtractoGrd->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ExtractoGrd, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        if (Dm.Saldos->isEmpty())
+            return;
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("Acceder a la Factura..."), this, [this] { AccederFactura(); });
+        menu.exec(ExtractoGrd->viewport()->mapToGlobal(p));
+    });
     // Invoices.
     FacturasGrd = new DBGrid(sub);
     FacturasGrd->SetDataSource(Dm.FacturasCli);
@@ -270,6 +279,30 @@ void TFrmClientes::ImprimeFacturaActual()
         return;
     auto s = [&](const char *campo) { return f.fieldByName(QLatin1String(campo)).asString().trimmed(); };
     sales::ImprimeFactura(s("NUMEMP"), s("SERIE"), s("NUMFAC"), s("TIPFACT"), s("NOBRA"), s("NUMPRE"), this);
+}
+
+void TFrmClientes::AccederFactura()
+{
+    data::Dataset &s = *Dm.Saldos;
+    if (!s.active() || s.isEmpty())
+        return;
+    const QVariantList key{s.fieldByName(QStringLiteral("NUMEMP")).asString(), s.fieldByName(QStringLiteral("SERIE")).asString(),
+                           s.fieldByName(QStringLiteral("NUMFACT")).asString()};
+    data::Dataset &f = *Dm.Facturas;
+    bool hay = false;
+    if (!RunDataAction([&] {
+            f.checkBrowseMode();
+            f.setFiltered(false);
+            f.cancelRange();
+            hay = f.locate(QStringLiteral("NUMEMP;SERIE;NUMFAC"), key);
+        }))
+        return;
+    if (!hay) {
+        data::prompt().error(QStringLiteral("La factura No Existe."), data::caption::Error);
+        return;
+    }
+    if (QMdiArea *area = areaMdi())
+        AbreFactura(area, Dm);
 }
 
 void TFrmClientes::CambiarDatosFactura()

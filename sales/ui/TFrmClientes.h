@@ -41,6 +41,8 @@ public:
     void SegundoTitularClick();
     // The header dialog on the invoice chosen in the "Facturas" list.
     void CambiarDatosFactura();
+    // "Acceder a la Factura..." of the statement: the entry's invoice in the direct-invoice window.
+    void AccederFactura();
     // Double click on the "Facturas" list: the invoice chosen, printed through the chooser of
     // its kind's reports.
     void ImprimeFacturaActual();

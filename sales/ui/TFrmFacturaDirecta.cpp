@@ -1,0 +1,1122 @@
+#include "sales/ui/TFrmFacturaDirecta.h"
+
+#include "core/PimbrelText.h"
+#include "core/TDMGeneral.h"
+#include "core/ui/TFrmMain.h"
+#include "data/DataError.h"
+#include "data/MemTable.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "sales/InvoiceNumbering.h"
+#include "sales/InvoiceRules.h"
+#include "sales/ui/ImprimeFactura.h"
+#include "sales/ui/SalesForms.h"
+#include "sales/ui/TFrmClientes.h"
+#include "sales/ui/TFrmVencimientosFactura.h"
+#include "widgets/DBFieldLink.h"
+#include "widgets/DBGrid.h"
+#include "widgets/HourglassGuard.h"
+#include "widgets/TEditorNum.h"
+#include "works/ui/TFrmBuscaObras.h"
+#include "works/ui/WorksNavigation.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+QPointer<TFrmFacturaDirecta> FrmFacturaDirecta;
+
+namespace {
+
+const QDate kSinFecha(1899, 12, 30);
+
+QString importe(data::Currency c)
+{
+    return c.toString();
+}
+
+QLabel *importeLbl(QWidget *parent, bool destacado = false)
+{
+    auto *l = new QLabel(QStringLiteral("0,00"), parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("999.999.999,99")) + 12);
+    l->setFrameShape(QFrame::StyledPanel);
+    if (destacado) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    return l;
+}
+
+TEditorNum *porcentaje(QWidget *parent)
+{
+    auto *e = new TEditorNum(parent);
+    e->SetDecimalPlaces(2);
+    e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("999,99")) + 20);
+    return e;
+}
+
+QToolButton *boton(QWidget *parent, const QString &icono, int fallback, const QString &hint)
+{
+    auto *b = new QToolButton(parent);
+    b->setIcon(sales::IconoTema(icono, fallback));
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    return b;
+}
+
+QLineEdit *edit(QWidget *parent, int chars, int maxLength)
+{
+    auto *e = new QLineEdit(parent);
+    e->setMaxLength(maxLength);
+    e->setFixedWidth(e->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('W'))) * 3 / 4 + 16);
+    return e;
+}
+
+void colorInfo(QLineEdit *e, bool info)
+{
+    QPalette p = e->palette();
+    p.setColor(QPalette::Base, info ? QToolTip::palette().color(QPalette::ToolTipBase)
+                                    : QApplication::palette().color(QPalette::Base));
+    e->setPalette(p);
+}
+
+} // namespace
+
+TFrmFacturaDirecta::TFrmFacturaDirecta(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent), m_dm(dm)
+{
+    setWindowTitle(QStringLiteral("Factura Directa"));
+    setObjectName(QStringLiteral("FrmFacturaDirecta"));
+
+    m_lineas = std::make_unique<data::MemTable>(QStringLiteral("MemDetFraCli"));
+    data::MemTable &l = *m_lineas;
+    RunDataAction([&] { sales::CreaLineasFactura(m_dm, l); });
+    const QString fmtCant = m_dm.FormatoDecimales(1);
+    const QString fmtPrecio = m_dm.FormatoDecimales(2);
+    l.fieldByName(QStringLiteral("CANT")).setDisplayFormat(fmtCant);
+    l.fieldByName(QStringLiteral("PVP")).setDisplayFormat(fmtPrecio);
+    for (const char *f : {"TOTFACT", "TOTCOST"})
+        l.fieldByName(QLatin1String(f)).setDisplayFormat(data::kMoneyFormat);
+    const std::pair<const char *, const char *> titulos[] = {{"POS", "POS"},        {"DATA", "FECHA"},   {"CODIMAT", "CODIGO"},
+                                                             {"TEXT", "TEXTO"},     {"CANT", "CANT."},   {"PVP", "P.VENTA"},
+                                                             {"TOTFACT", "TOT.VENTA"}, {"TIPLIN", "IVA"}};
+    for (const auto &[f, t] : titulos)
+        l.fieldByName(QLatin1String(f)).setDisplayLabel(QString::fromUtf8(t));
+    l.beforeInsert += [this](data::Dataset &ds) {
+        // Appended after the last line, or inserted before the current one.
+        const double ord = m_insertando && !ds.isEmpty() ? sales::OrdenLineaInsertada(ds["ORD"].asFloat())
+                                                          : sales::OrdenLineaNueva(ds);
+        ds.setProperty("siguienteOrden", ord);
+    };
+    l.onNewRecord += [](data::Dataset &ds) {
+        ds["ORD"].setAsFloat(ds.property("siguienteOrden").toDouble());
+        ds["CODIMAT"].setValue(QString());
+        ds["TIPLIN"].setValue(QStringLiteral("I"));
+    };
+    l.beforeDelete += [](data::Dataset &) {
+        if (!data::prompt().confirm(QStringLiteral("¿ Desea eliminar la linea de la factura ? "), data::caption::Confirmacion))
+            data::Abort();
+    };
+    l.afterPost += [this](data::Dataset &) {
+        if (!m_cargando) {
+            CalculaTotales();
+            marcaCambio();
+        }
+    };
+    l.afterDelete += [this](data::Dataset &) {
+        if (!m_cargando) {
+            CalculaTotales();
+            marcaCambio();
+        }
+    };
+    l.afterEdit += [this](data::Dataset &) {
+        if (!m_cargando)
+            m_emitida = false;
+    };
+
+    auto *lay = new QVBoxLayout(this);
+    construyeCabecera(this, lay);
+
+    FacturaGrd = new DBGrid(this);
+    FacturaGrd->SetDataSource(&l);
+    GridColumn pos(QStringLiteral("POS"), 4);
+    pos.readOnly = true;
+    GridColumn tot(QStringLiteral("TOTFACT"), 14);
+    tot.readOnly = true;
+    tot.footerSum = true;
+    GridColumn iva(QStringLiteral("TIPLIN"), 4);
+    iva.pickList = {QStringLiteral("I"), QStringLiteral("S")};
+    FacturaGrd->SetDesignColumns({pos, GridColumn(QStringLiteral("DATA"), 10), GridColumn(QStringLiteral("CODIMAT"), 15),
+                                  GridColumn(QStringLiteral("TEXT"), 60), GridColumn(QStringLiteral("CANT"), 10),
+                                  GridColumn(QStringLiteral("PVP"), 12), tot, iva});
+    FacturaGrd->SetShowFooter(true);
+    FacturaGrd->setToolTip(QStringLiteral("Insert: nueva línea antes de la actual · Flecha abajo en la última: nueva línea · "
+                                          "Ctrl+Supr: eliminar la línea · IVA: I Aplicar IVA, S Exenta IVA"));
+    FacturaGrd->installEventFilter(this);
+    lay->addWidget(FacturaGrd, 1);
+
+    auto *abajo = new QHBoxLayout;
+    construyeTotales(this, abajo);
+    lay->addLayout(abajo);
+
+    SetDataSource(&l);
+    AddEditDataset(&l);
+
+    // Opening: company, kind, date, the company's rates.
+    cargaListas();
+    FechaFraEdt->setDate(QDate::currentDate());
+    RunDataAction([&] {
+        PorIVAEdt->SetValue(sales::ConfigNumero(m_dm, QStringLiteral("IVAGENERAL")));
+        const bool usarBi = m_dm.Configuracion && m_dm.Configuracion->active() && !m_dm.Configuracion->isEmpty() &&
+                            m_dm.Configuracion->fieldByName(QStringLiteral("USARBI")).asBoolean();
+        PorBenInd->SetValue(usarBi ? sales::ConfigNumero(m_dm, QStringLiteral("PORBI")) : 0);
+        const double irpf = sales::ConfigNumero(m_dm, QStringLiteral("IRPF"));
+        CalcRetIRPF->SetValue(irpf);
+        CalcRetIRPF->setVisible(irpf != 0);
+        TotRetIRPFLbl->setVisible(irpf != 0);
+        if (QWidget *b = CalcRetIRPF->property("etiqueta").value<QWidget *>())
+            b->setVisible(irpf != 0);
+    });
+    TipoFactClick();
+    CalculaTotales();
+    m_cambiada = false;
+}
+
+TFrmFacturaDirecta::~TFrmFacturaDirecta()
+{
+    // The grid reads the window's own lines: it goes first.
+    delete FacturaGrd;
+    FacturaGrd = nullptr;
+}
+
+void TFrmFacturaDirecta::construyeCabecera(QWidget *parent, QVBoxLayout *lay)
+{
+    auto *cab = new QGroupBox(parent);
+    auto *g = new QGridLayout(cab);
+
+    auto *tipoGrp = new QGroupBox(QStringLiteral(" Tipo Factura "), cab);
+    auto *tl = new QVBoxLayout(tipoGrp);
+    ProformaRb = new QRadioButton(QStringLiteral("Factura &Proforma"), tipoGrp);
+    FirmeRb = new QRadioButton(QStringLiteral("Factura en &Firme"), tipoGrp);
+    TipoFact = new QButtonGroup(tipoGrp);
+    TipoFact->addButton(ProformaRb, 0);
+    TipoFact->addButton(FirmeRb, 1);
+    FirmeRb->setChecked(true);
+    tl->addWidget(ProformaRb);
+    tl->addWidget(FirmeRb);
+    RectificaChk = new QCheckBox(QStringLiteral("Factura Rectificativa"), tipoGrp);
+    tl->addWidget(RectificaChk);
+    auto *sl = new QHBoxLayout;
+    SerieCombo = new QComboBox(tipoGrp);
+    SerieCombo->addItems({QString(), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    SerieCombo->setToolTip(QStringLiteral("Serie de la factura"));
+    sl->addWidget(sales::Etiqueta(QStringLiteral("Serie "), SerieCombo, tipoGrp));
+    sl->addWidget(SerieCombo);
+    sl->addStretch();
+    tl->addLayout(sl);
+    g->addWidget(tipoGrp, 0, 0, 5, 1);
+
+    int r = 0;
+    EmpresaCombo = new QComboBox(cab);
+    EmpresaCombo->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('n')) * 34);
+    g->addWidget(sales::Etiqueta(QStringLiteral("Empresa "), EmpresaCombo, cab), r, 1);
+    g->addWidget(EmpresaCombo, r, 2, 1, 3, Qt::AlignLeft);
+
+    FechaFraEdt = new QDateEdit(cab);
+    FechaFraEdt->setCalendarPopup(true);
+    FechaFraEdt->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    FechaFraEdt->setMinimumDate(kSinFecha);
+    FechaFraEdt->setSpecialValueText(QStringLiteral(" "));
+    NumFraEdt = edit(cab, 6, 6);
+    NumFraEdt->setToolTip(QStringLiteral("Doble clic para cambiar el número"));
+    NumFraEdt->installEventFilter(this);
+    SerieEdt = edit(cab, 5, 8);
+    auto *numRow = new QHBoxLayout;
+    numRow->addWidget(FechaFraEdt);
+    numRow->addSpacing(12);
+    numRow->addWidget(sales::Etiqueta(QStringLiteral("Número "), NumFraEdt, cab));
+    numRow->addWidget(NumFraEdt);
+    auto *barra = new QLabel(QStringLiteral("/"), cab);
+    barra->setObjectName(QStringLiteral("BarraSerie"));
+    numRow->addWidget(barra);
+    numRow->addWidget(SerieEdt);
+    NumNCFPnl = new QLabel(cab);
+    numRow->addSpacing(12);
+    numRow->addWidget(NumNCFPnl);
+    numRow->addStretch();
+    g->addWidget(sales::Etiqueta(QStringLiteral("Fecha "), FechaFraEdt, cab), ++r, 1);
+    g->addLayout(numRow, r, 2, 1, 3);
+
+    CodClienteEdt = edit(cab, 5, 5);
+    CodClienteEdt->setToolTip(QStringLiteral("F3: Búsqueda de Clientes"));
+    CodClienteEdt->installEventFilter(this);
+    auto *buscaCli = boton(cab, QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Clientes"));
+    FichaClienteBtn = boton(cab, QStringLiteral("contact-new"), QStyle::SP_FileDialogDetailedView, QStringLiteral("Ficha del Cliente"));
+    NomClienteLbl = new QLabel(cab);
+    auto *cliRow = new QHBoxLayout;
+    cliRow->addWidget(CodClienteEdt);
+    cliRow->addWidget(buscaCli);
+    cliRow->addWidget(FichaClienteBtn);
+    cliRow->addWidget(NomClienteLbl, 1);
+    g->addWidget(sales::Etiqueta(QStringLiteral("Cliente "), CodClienteEdt, cab), ++r, 1);
+    g->addLayout(cliRow, r, 2, 1, 3);
+
+    BuscaObras = edit(cab, 8, 8);
+    BuscaObras->setToolTip(QStringLiteral("F3: Búsqueda de Obras"));
+    BuscaObras->installEventFilter(this);
+    auto *buscaObraBtn = boton(cab, QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Obras"));
+    FichaObraBtn = boton(cab, QStringLiteral("folder-open"), QStyle::SP_DirOpenIcon, QStringLiteral("Ficha de la Obra"));
+    NombreObraLbl = new QLabel(cab);
+    auto *obraRow = new QHBoxLayout;
+    obraRow->addWidget(BuscaObras);
+    obraRow->addWidget(buscaObraBtn);
+    obraRow->addWidget(FichaObraBtn);
+    obraRow->addWidget(NombreObraLbl, 1);
+    g->addWidget(sales::Etiqueta(QStringLiteral("&Obra : "), BuscaObras, cab), ++r, 1);
+    g->addLayout(obraRow, r, 2, 1, 3);
+
+    NumPresupCombo = new QComboBox(cab);
+    NumPresupCombo->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('n')) * 30);
+    BuscaSubObraBtn = boton(cab, QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView,
+                            QStringLiteral("Selección del Presupuesto"));
+    RefEdt = new QLineEdit(cab);
+    RefEdt->setMaxLength(80);
+    RefEdt->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('n')) * 36);
+    auto *preRow = new QHBoxLayout;
+    preRow->addWidget(NumPresupCombo);
+    preRow->addWidget(BuscaSubObraBtn);
+    preRow->addSpacing(12);
+    preRow->addWidget(sales::Etiqueta(QStringLiteral("Ref. "), RefEdt, cab));
+    preRow->addWidget(RefEdt, 1);
+    g->addWidget(sales::Etiqueta(QStringLiteral("Presupuesto "), NumPresupCombo, cab), ++r, 1);
+    g->addLayout(preRow, r, 2, 1, 3);
+
+    // Right column: payment, currency, holder lines.
+    FormaPagoCombo = new QComboBox(cab);
+    FormaPagoCombo->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('n')) * 26);
+    MonedaCombo = new QComboBox(cab);
+    MonedaCombo->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('n')) * 18);
+    MonedasBtn = boton(cab, QStringLiteral("accessories-calculator"), QStyle::SP_FileDialogInfoView, QStringLiteral("Monedas"));
+    auto *der = new QGridLayout;
+    der->addWidget(sales::Etiqueta(QStringLiteral("F.Pago "), FormaPagoCombo, cab), 0, 0);
+    der->addWidget(FormaPagoCombo, 0, 1, 1, 2);
+    der->addWidget(sales::Etiqueta(QStringLiteral("Moneda "), MonedaCombo, cab), 1, 0);
+    der->addWidget(MonedaCombo, 1, 1);
+    der->addWidget(MonedasBtn, 1, 2, Qt::AlignLeft);
+    DatosCliente = new QPlainTextEdit(cab);
+    DatosCliente->setReadOnly(true);
+    DatosCliente->setMaximumHeight(fontMetrics().lineSpacing() * 5);
+    der->addWidget(DatosCliente, 2, 0, 2, 3);
+    ImprimirDirectoChk = new QCheckBox(QStringLiteral("Imprimir Directo a Impresora"), cab);
+    der->addWidget(ImprimirDirectoChk, 4, 0, 1, 3);
+    g->addLayout(der, 0, 5, 5, 1);
+    g->setColumnStretch(4, 1);
+    lay->addWidget(cab);
+
+    connect(TipoFact, &QButtonGroup::idClicked, this, [this] { TipoFactClick(); });
+    connect(RectificaChk, &QCheckBox::clicked, this, [this] { TipoFactClick(); });
+    connect(SerieCombo, &QComboBox::activated, this, [this] { SerieComboChange(); });
+    connect(EmpresaCombo, &QComboBox::activated, this, [this] {
+        m_desdeEmpresa = true;
+        TipoFactClick();
+        m_desdeEmpresa = false;
+    });
+    connect(CodClienteEdt, &QLineEdit::editingFinished, this, [this] { ClienteCambiado(); });
+    connect(buscaCli, &QToolButton::clicked, this, [this] { buscaCliente(); });
+    connect(BuscaObras, &QLineEdit::editingFinished, this, [this] { ObraCambiada(); });
+    connect(buscaObraBtn, &QToolButton::clicked, this, [this] { buscaObra(); });
+    connect(BuscaSubObraBtn, &QToolButton::clicked, this, [this] { eligePresupuesto(); });
+    connect(NumFraEdt, &QLineEdit::editingFinished, this, [this] { salirNumero(); });
+    connect(NumFraEdt, &QLineEdit::textEdited, this, [this] { m_numeroTecleado = true; });
+    connect(FichaClienteBtn, &QToolButton::clicked, this, [this] {
+        const QString codigo = CodClienteEdt->text().trimmed();
+        auto *main = qobject_cast<TFrmMain *>(window());
+        if (codigo.isEmpty() || !main || !main->Acciones)
+            return;
+        RunDataAction([&] { m_dm.Clientes->locate(QStringLiteral("CODI"), {codigo}); });
+        main->Acciones->Trigger(QStringLiteral("Clientes"));
+    });
+    connect(FichaObraBtn, &QToolButton::clicked, this, [this] {
+        sales::DatosObraFactura o;
+        RunDataAction([&] { o = sales::LeeDatosObraFactura(m_dm, BuscaObras->text()); });
+        if (o.carpeta.isEmpty()) {
+            if (o.existe)
+                data::prompt().error(QStringLiteral("Error en la creación de la obra. El directorio ") + BuscaObras->text().trimmed() +
+                                     QStringLiteral(" no existe"));
+            return;
+        }
+        works::AbreObraEnCarpeta(o.carpeta.section(QLatin1Char('/'), -1));
+    });
+    connect(MonedasBtn, &QToolButton::clicked, this, [this] {
+        auto *main = qobject_cast<TFrmMain *>(window());
+        if (main && main->Acciones)
+            main->Acciones->Trigger(QStringLiteral("Monedas"));
+    });
+}
+
+void TFrmFacturaDirecta::construyeTotales(QWidget *parent, QHBoxLayout *lay)
+{
+    auto *botones = new QGridLayout;
+    auto mk = [&](const QString &text, const QString &icono, int fallback) {
+        auto *b = new QPushButton(sales::IconoTema(icono, fallback), text, parent);
+        return b;
+    };
+    FacturarBtn = mk(QStringLiteral("&Facturar"), QStringLiteral("document-save"), QStyle::SP_DialogSaveButton);
+    ImprimirBtn = mk(QStringLiteral("Imprimir"), QStringLiteral("document-print"), QStyle::SP_FileDialogDetailedView);
+    VencBtn = mk(QStringLiteral("Recibos"), QStringLiteral("view-calendar"), QStyle::SP_FileDialogListView);
+    NuevaFactura = mk(QStringLiteral("&Nueva"), QStringLiteral("document-new"), QStyle::SP_FileIcon);
+    FacturaPresupBtn = mk(QStringLiteral("Presup"), QStringLiteral("document-import"), QStyle::SP_ArrowDown);
+    FacturaPresupBtn->setToolTip(QStringLiteral("Permite seleccionar un presupuesto para poder incorporarlo a la factura..."));
+    BuscaBtn = mk(QStringLiteral("Buscar"), QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView);
+    ConvertirBtn = mk(QStringLiteral("Convertir"), QStringLiteral("view-refresh"), QStyle::SP_BrowserReload);
+    BitBtn1 = mk(QStringLiteral("Notas"), QStringLiteral("accessories-text-editor"), QStyle::SP_FileDialogInfoView);
+    CerrarBtn = mk(QStringLiteral("&Cerrar"), QStringLiteral("window-close"), QStyle::SP_DialogCloseButton);
+    // The budget copy needs the cost selection, the search the invoice register: neither is
+    // part of the program yet.
+    FacturaPresupBtn->setEnabled(false);
+    BuscaBtn->setEnabled(false);
+    ConvertirBtn->hide();
+    const QList<QPushButton *> orden{FacturarBtn, ImprimirBtn, VencBtn, NuevaFactura, FacturaPresupBtn,
+                                     BuscaBtn,    ConvertirBtn, BitBtn1, CerrarBtn};
+    for (int i = 0; i < orden.size(); ++i)
+        botones->addWidget(orden[i], i / 3, i % 3);
+    lay->addLayout(botones);
+    lay->addStretch(1);
+
+    auto *tot = new QGroupBox(parent);
+    auto *g = new QGridLayout(tot);
+    auto fila = [&](int r, int c, const QString &texto, QWidget *edit, QLabel *res) {
+        QLabel *et = sales::Etiqueta(texto, edit ? edit : res, tot);
+        g->addWidget(et, r, c);
+        if (edit) {
+            g->addWidget(edit, r, c + 1);
+            edit->setProperty("etiqueta", QVariant::fromValue<QWidget *>(et));
+        }
+        g->addWidget(res, r, c + 2);
+    };
+    SumConceptos = importeLbl(tot);
+    PorDescuento = porcentaje(tot);
+    TotDescuento = importeLbl(tot);
+    NetoLbl = importeLbl(tot);
+    PorBenInd = porcentaje(tot);
+    TotBenInd = importeLbl(tot);
+    PorRetGarantiaEdt = porcentaje(tot);
+    TotRetLbl = importeLbl(tot);
+    AntesIvachk = new QCheckBox(QStringLiteral("Descontar Retención de Base Imponible"), tot);
+    BaseImponible = importeLbl(tot);
+    PorIVAEdt = porcentaje(tot);
+    TotIVALbl = importeLbl(tot);
+    BaseExentaLbl = importeLbl(tot);
+    CalcRetIRPF = porcentaje(tot);
+    CalcRetIRPF->setReadOnly(true);
+    TotRetIRPFLbl = importeLbl(tot);
+    TotalFacturaLbl = importeLbl(tot, true);
+
+    fila(0, 0, QStringLiteral("Suma Conceptos"), nullptr, SumConceptos);
+    fila(1, 0, QStringLiteral("% DTO."), PorDescuento, TotDescuento);
+    fila(2, 0, QStringLiteral("Suman....."), nullptr, NetoLbl);
+    fila(3, 0, QStringLiteral("% Beneficio Industrial"), PorBenInd, TotBenInd);
+    fila(0, 3, QStringLiteral("% Retención"), PorRetGarantiaEdt, TotRetLbl);
+    g->addWidget(AntesIvachk, 1, 3, 1, 3);
+    fila(2, 3, QStringLiteral("Base Imponible"), nullptr, BaseImponible);
+    fila(3, 3, QStringLiteral("% I.V.A. "), PorIVAEdt, TotIVALbl);
+    fila(0, 6, QStringLiteral("Base Exenta IVA"), nullptr, BaseExentaLbl);
+    fila(1, 6, QStringLiteral("% Retención I.R.P.F."), CalcRetIRPF, TotRetIRPFLbl);
+    fila(3, 6, QStringLiteral("TOTAL FACTURA"), nullptr, TotalFacturaLbl);
+    lay->addWidget(tot);
+
+    for (TEditorNum *e : {PorDescuento, PorBenInd, PorRetGarantiaEdt, PorIVAEdt, CalcRetIRPF})
+        connect(e, &QLineEdit::textChanged, this, [this] { CalculaTotales(); });
+    connect(AntesIvachk, &QCheckBox::clicked, this, [this] { CalculaTotales(); });
+
+    connect(FacturarBtn, &QPushButton::clicked, this, [this] { FacturarBtnClick(); });
+    connect(ImprimirBtn, &QPushButton::clicked, this, [this] { ImprimirBtnClick(); });
+    connect(VencBtn, &QPushButton::clicked, this, [this] { VencBtnClick(); });
+    connect(NuevaFactura, &QPushButton::clicked, this, [this] { NuevaFacturaClick(); });
+    connect(ConvertirBtn, &QPushButton::clicked, this, [this] { ConvertirBtnClick(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(CerrarBtn, &QPushButton::clicked, this, [this] { sales::CierraVentana(this); });
+}
+
+void TFrmFacturaDirecta::cargaListas()
+{
+    RunDataAction([&] {
+        EmpresaCombo->clear();
+        {
+            data::Table emp(*m_dm.BravonettaGeneral, QStringLiteral("Config.DBF"), QStringLiteral("EmpresasFactura"));
+            emp.open();
+            emp.setIndexFieldNames(QStringLiteral("NUMERO"));
+            for (emp.first(); !emp.eof(); emp.next())
+                EmpresaCombo->addItem(emp["NUMERO"].asString().trimmed() + QStringLiteral(" - ") + emp["RAZONSOC"].asString().trimmed(),
+                                      emp["NUMERO"].asString().trimmed());
+        }
+        const int actual = EmpresaCombo->findData(sales::ConfigTexto(m_dm, QStringLiteral("NUMERO")).trimmed());
+        EmpresaCombo->setCurrentIndex(actual >= 0 ? actual : 0);
+
+        FormaPagoCombo->clear();
+        FormaPagoCombo->addItem(QString(), QString());
+        data::Dataset &fp = *m_dm.FormaPagoAux;
+        {
+            data::CursorGuard keep(fp);
+            fp.setFiltered(false);
+            fp.cancelRange();
+            for (fp.first(); !fp.eof(); fp.next())
+                FormaPagoCombo->addItem(fp["DESC"].asString().trimmed(), fp["CODIGO"].asString().trimmed());
+        }
+        MonedaCombo->clear();
+        if (m_dm.Monedas && m_dm.Monedas->active()) {
+            data::Dataset &m = *m_dm.Monedas;
+            data::CursorGuard keep(m);
+            m.setFiltered(false);
+            m.cancelRange();
+            for (m.first(); !m.eof(); m.next())
+                MonedaCombo->addItem(m["NOMBRE"].asString().trimmed() + QLatin1Char(' ') + m["ISONAME"].asString().trimmed(),
+                                     m["CODDIV"].asString().trimmed());
+        }
+        if (MonedaCombo->findData(QStringLiteral("EUR")) < 0)
+            MonedaCombo->insertItem(0, QStringLiteral("EURO"), QStringLiteral("EUR"));
+        MonedaCombo->setCurrentIndex(MonedaCombo->findData(QStringLiteral("EUR")));
+    });
+}
+
+QString TFrmFacturaDirecta::empresa() const
+{
+    return EmpresaCombo->currentData().toString();
+}
+
+QString TFrmFacturaDirecta::tipoActual() const
+{
+    if (!m_tipoGuardado.isEmpty() && FacturarTag == 1 && !ProformaRb->isEnabled())
+        return m_tipoGuardado;
+    sales::TipoFacturaDirecta t;
+    t.proforma = ProformaRb->isChecked();
+    t.rectificativa = RectificaChk->isChecked();
+    t.serieLetra = SerieCombo->isEnabled() ? SerieCombo->currentIndex() : 0;
+    return sales::LetraTipoFactura(t);
+}
+
+void TFrmFacturaDirecta::ponNumero(const sales::ClaveFactura &c)
+{
+    NumFraEdt->setText(c.numero);
+    SerieEdt->setText(c.serie);
+    m_numeroTecleado = false;
+}
+
+void TFrmFacturaDirecta::TipoFactClick()
+{
+    ImprimirBtn->setEnabled(true);
+    const bool cargada = !ProformaRb->isEnabled();
+    if (cargada && m_desdeEmpresa) {
+        if (empresa() == m_guardada.numEmp.trimmed() ||
+            !data::prompt().confirm(QStringLiteral("¿ Desea cambiar la factura de empresa, modificando su número ?"))) {
+            EmpresaCombo->setCurrentIndex(EmpresaCombo->findData(m_guardada.numEmp.trimmed()));
+            return;
+        }
+        m_anterior = m_guardada;
+        ImprimirBtn->setEnabled(false);
+    }
+    const bool firme = FirmeRb->isChecked();
+    ConvertirBtn->setVisible(cargada && ProformaRb->isChecked());
+    NumNCFPnl->setVisible(!sales::ConfigTexto(m_dm, QStringLiteral("NUMNFC")).trimmed().isEmpty());
+    SerieEdt->setVisible(firme);
+    if (QWidget *b = findChild<QWidget *>(QStringLiteral("BarraSerie")))
+        b->setVisible(firme);
+    RectificaChk->setEnabled(firme && !cargada);
+    if (!firme)
+        RectificaChk->setChecked(false);
+    if (cargada && !m_desdeEmpresa)
+        return;
+    RunDataAction([&] { ponNumero(sales::NumeroPropuesto(m_dm, empresa(), cargada ? m_tipoGuardado : tipoActual(), QDate::currentDate())); });
+}
+
+void TFrmFacturaDirecta::SerieComboChange()
+{
+    RunDataAction([&] { ponNumero(sales::NumeroPropuesto(m_dm, empresa(), tipoActual(), QDate::currentDate())); });
+}
+
+void TFrmFacturaDirecta::ClienteCambiado()
+{
+    const QString codigo = CodClienteEdt->text().trimmed();
+    FichaClienteBtn->setEnabled(!codigo.isEmpty());
+    if (codigo.isEmpty()) {
+        NomClienteLbl->clear();
+        return;
+    }
+    RunDataAction([&] {
+        data::Dataset &c = *m_dm.ClientesAux;
+        data::CursorGuard keep(c);
+        c.setFiltered(false);
+        c.cancelRange();
+        c.setIndexFieldNames(QStringLiteral("CODI"));
+        if (!c.findKey({codigo})) {
+            NomClienteLbl->clear();
+            return;
+        }
+        NomClienteLbl->setText(c["NOM"].asString().trimmed());
+        if (BuscaObras->text().trimmed().isEmpty() && c["IVADEF"].asFloat() != 0)
+            PorIVAEdt->SetValue(c["IVADEF"].asFloat());
+        if (FormaPagoCombo->currentData().toString().isEmpty()) {
+            const int i = FormaPagoCombo->findData(c["FPAGO"].asString().trimmed());
+            if (i >= 0)
+                FormaPagoCombo->setCurrentIndex(i);
+        }
+    });
+}
+
+void TFrmFacturaDirecta::buscaCliente()
+{
+    const QVariant v = BuscaCodigo(this, QStringLiteral("Búsqueda de Clientes"), *m_dm.ClientesAux,
+                                   {GridColumn(QStringLiteral("CODI"), 6), GridColumn(QStringLiteral("NOM"), 50)},
+                                   QStringLiteral("CODI"), QStringLiteral("NOM"));
+    if (!v.isValid())
+        return;
+    CodClienteEdt->setText(v.toString().trimmed());
+    ClienteCambiado();
+}
+
+void TFrmFacturaDirecta::buscaObra()
+{
+    if (m_dm.Obras->isEmpty()) {
+        data::prompt().error(QStringLiteral("El Fichero de obras está vacío"));
+        return;
+    }
+    TFrmBuscaObras f(m_dm, this);
+    f.SoloSeleccion = true;
+    if (f.exec() != QDialog::Accepted)
+        return;
+    BuscaObras->setText(m_dm.Obras->fieldByName(QStringLiteral("NUMP")).asString().trimmed());
+    ObraCambiada();
+}
+
+void TFrmFacturaDirecta::ObraCambiada()
+{
+    const QString nobra = BuscaObras->text().trimmed();
+    FichaObraBtn->setEnabled(!nobra.isEmpty());
+    NumPresupCombo->clear();
+    NombreObraLbl->clear();
+    if (nobra.isEmpty()) {
+        NumPresupCombo->setEnabled(false);
+        BuscaSubObraBtn->setEnabled(false);
+        return;
+    }
+    sales::DatosObraFactura o;
+    if (!RunDataAction([&] { o = sales::LeeDatosObraFactura(m_dm, nobra); }) || !o.existe) {
+        NumPresupCombo->setEnabled(false);
+        BuscaSubObraBtn->setEnabled(false);
+        return;
+    }
+    NombreObraLbl->setText(o.denom);
+    if (!o.cliente.isEmpty()) {
+        CodClienteEdt->setText(o.cliente);
+        ClienteCambiado();
+    }
+    if (o.iva != 0)
+        PorIVAEdt->SetValue(o.iva);
+    if (!m_cargando) {
+        PorBenInd->SetValue(o.benInd);
+        PorRetGarantiaEdt->SetValue(o.garantia);
+        AntesIvachk->setChecked(o.retIva);
+    }
+    DatosCliente->setPlainText(o.titular.join(QLatin1Char('\n')));
+    for (const auto &p : o.presupuestos)
+        NumPresupCombo->addItem(p.numPre + QStringLiteral(" - ") + p.denomPre, p.numPre);
+    NumPresupCombo->setEnabled(NumPresupCombo->count() > 0);
+    BuscaSubObraBtn->setEnabled(NumPresupCombo->count() > 0);
+    CalculaTotales();
+}
+
+void TFrmFacturaDirecta::eligePresupuesto()
+{
+    if (NumPresupCombo->count() == 0)
+        return;
+    QDialog dlg(this);
+    dlg.setWindowTitle(QStringLiteral("Selección del Presupuesto"));
+    auto *lay = new QVBoxLayout(&dlg);
+    auto *lista = new QListWidget(&dlg);
+    for (int i = 0; i < NumPresupCombo->count(); ++i)
+        lista->addItem(NumPresupCombo->itemText(i));
+    lista->setCurrentRow(NumPresupCombo->currentIndex());
+    lay->addWidget(lista);
+    auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    lay->addWidget(bb);
+    connect(bb, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(bb, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    connect(lista, &QListWidget::itemDoubleClicked, &dlg, &QDialog::accept);
+    if (dlg.exec() == QDialog::Accepted && lista->currentRow() >= 0)
+        NumPresupCombo->setCurrentIndex(lista->currentRow());
+}
+
+void TFrmFacturaDirecta::CalculaTotales()
+{
+    if (m_cargando || !SumConceptos)
+        return;
+    sales::SumasLineas s;
+    data::Dataset &l = *m_lineas;
+    if (!l.editing())
+        s = sales::SumaLineas(l, m_dm.DecPrecio);
+    else
+        return;
+    sales::Porcentajes p;
+    p.dto = PorDescuento->Value();
+    p.benInd = PorBenInd->Value();
+    p.ret = PorRetGarantiaEdt->Value();
+    p.iva = PorIVAEdt->Value();
+    p.irpf = CalcRetIRPF->Value();
+    m_totales = sales::CalculaTotalesFactura(s.gravadas, s.exentas, p, AntesIvachk->isChecked());
+    SumConceptos->setText(importe(s.gravadas));
+    BaseExentaLbl->setText(importe(s.exentas));
+    TotDescuento->setText(importe(m_totales.descuento));
+    NetoLbl->setText(importe(m_totales.neto));
+    TotBenInd->setText(importe(m_totales.benInd));
+    TotRetLbl->setText(importe(m_totales.retencion));
+    BaseImponible->setText(importe(m_totales.base));
+    TotIVALbl->setText(importe(m_totales.iva));
+    TotRetIRPFLbl->setText(importe(m_totales.irpf));
+    TotalFacturaLbl->setText(importe(m_totales.total));
+}
+
+void TFrmFacturaDirecta::marcaCambio()
+{
+    m_cambiada = true;
+    m_emitida = false;
+}
+
+void TFrmFacturaDirecta::NuevaLinea(bool antes)
+{
+    m_insertando = antes;
+    RunDataAction([&] {
+        m_lineas->checkBrowseMode();
+        m_lineas->append();
+    });
+    m_insertando = false;
+    if (FacturaGrd)
+        FacturaGrd->setFocus();
+}
+
+void TFrmFacturaDirecta::borraLinea()
+{
+    RunDataAction([&] {
+        if (m_lineas->state() == data::DatasetState::Insert) {
+            m_lineas->cancel();
+            return;
+        }
+        if (!m_lineas->isEmpty())
+            m_lineas->deleteRecord();
+    });
+}
+
+sales::FacturaDirecta TFrmFacturaDirecta::Cabecera() const
+{
+    sales::FacturaDirecta f;
+    f.clave = sales::ClaveFactura{empresa(), SerieEdt->text().trimmed(), NumFraEdt->text().trimmed()};
+    f.numeroTecleado = m_numeroTecleado;
+    f.tipFact = tipoActual();
+    f.fecha = FechaFraEdt->date() == kSinFecha ? QDate() : FechaFraEdt->date();
+    f.cliente = CodClienteEdt->text().trimmed();
+    f.nobra = BuscaObras->text().trimmed();
+    f.numPre = NumPresupCombo->currentData().toString();
+    f.formaPago = FormaPagoCombo->currentData().toString();
+    f.referencia = RefEdt->text();
+    f.notas = m_notas;
+    f.moneda = MonedaCombo->currentData().toString();
+    if (f.moneda.isEmpty())
+        f.moneda = QStringLiteral("EUR");
+    f.valor = 1;
+    if (m_dm.Monedas && m_dm.Monedas->active()) {
+        const QVariant v = m_dm.Monedas->lookup(QStringLiteral("CODDIV"), {f.moneda}, QStringLiteral("VALOR"));
+        if (v.isValid() && !v.isNull() && v.toDouble() != 0)
+            f.valor = v.toDouble();
+    }
+    f.p.dto = PorDescuento->Value();
+    f.p.benInd = PorBenInd->Value();
+    f.p.ret = PorRetGarantiaEdt->Value();
+    f.p.iva = PorIVAEdt->Value();
+    f.p.irpf = CalcRetIRPF->Value();
+    f.retIva = AntesIvachk->isChecked();
+    f.guardada = !m_anterior.vacia() ? m_anterior : m_guardada;
+    return f;
+}
+
+bool TFrmFacturaDirecta::emite(bool preguntar)
+{
+    if (!RunDataAction([&] { m_lineas->checkBrowseMode(); }))
+        return false;
+    m_emitida = false;
+    CalculaTotales();
+    const sales::FacturaDirecta f = Cabecera();
+    QString campo;
+    if (const QString no = sales::CompruebaFacturaDirecta(f, *m_lineas, &campo); !no.isEmpty()) {
+        data::prompt().error(no, data::caption::Error);
+        if (campo == QLatin1String("fecha"))
+            FechaFraEdt->setFocus();
+        else if (campo == QLatin1String("cliente"))
+            CodClienteEdt->setFocus();
+        else
+            FacturaGrd->setFocus();
+        return false;
+    }
+    if (preguntar) {
+        const QString q = ProformaRb->isChecked() ? QStringLiteral(" ¿ Desea Facturar en PROFORMA ?")
+                                                  : QStringLiteral("¿ Desea Facturar en Factura en Firme ?");
+        if (!data::prompt().confirm(q, data::caption::Pregunta))
+            return false;
+    }
+    sales::FacturaEmitida e;
+    bool ok = false;
+    {
+        HourglassGuard wait;
+        ok = RunDataAction([&] { e = sales::EmiteFacturaDirecta(m_dm, f, *m_lineas); });
+    }
+    if (!ok)
+        return false;
+    m_guardada = e.clave;
+    m_anterior = {};
+    m_tipoGuardado = f.tipFact;
+    ponNumero(e.clave);
+    m_numeroTecleado = false;
+    colorInfo(NumFraEdt, true);
+    colorInfo(SerieEdt, true);
+    NumFraEdt->setReadOnly(true);
+    SerieEdt->setReadOnly(true);
+    SerieCombo->setEnabled(false);
+    ProformaRb->setEnabled(false);
+    FirmeRb->setEnabled(false);
+    RectificaChk->setEnabled(false);
+    ConvertirBtn->setVisible(ProformaRb->isChecked());
+    FacturarTag = 1;
+    FacturarBtn->setText(QStringLiteral("Modificar"));
+    m_emitida = true;
+    m_cambiada = false;
+    ImprimirBtn->setEnabled(true);
+    RunDataAction([&] {
+        if (m_dm.Facturas->active())
+            NumNCFPnl->setText(QStringLiteral("NCF : ") + m_dm.Facturas->fieldByName(QStringLiteral("NUMNCF")).asString());
+    });
+    return true;
+}
+
+void TFrmFacturaDirecta::FacturarBtnClick()
+{
+    if (!emite(true))
+        return;
+    if (FirmeRb->isChecked() && PreguntaImprimir && data::prompt().confirm(QStringLiteral("¿ Desesa Imprimir la Factura ?")))
+        ImprimirBtnClick();
+}
+
+void TFrmFacturaDirecta::ImprimirBtnClick()
+{
+    if (!m_emitida && !emite(false))
+        return;
+    sales::ImprimeFactura(m_guardada.numEmp, m_guardada.serie, m_guardada.numero, m_tipoGuardado, BuscaObras->text(),
+                          NumPresupCombo->currentData().toString(), this);
+}
+
+void TFrmFacturaDirecta::VencBtnClick()
+{
+    if (m_guardada.vacia())
+        return;
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    QMdiArea *area = sub ? sub->mdiArea() : nullptr;
+    if (area)
+        MuestraVencimientosFactura(area, m_dm, m_guardada.numEmp, m_guardada.serie, m_guardada.numero);
+}
+
+void TFrmFacturaDirecta::NuevaFacturaClick()
+{
+    RunDataAction([&] { m_lineas->checkBrowseMode(); });
+    if (!m_lineas->isEmpty() && !data::prompt().confirm(QStringLiteral("¿ Desea crear una nueva factura ?")))
+        return;
+    m_cargando = true;
+    RunDataAction([&] { m_lineas->emptyTable(); });
+    m_cargando = false;
+    m_guardada = {};
+    m_anterior = {};
+    m_tipoGuardado.clear();
+    m_notas.clear();
+    ProformaRb->setEnabled(true);
+    FirmeRb->setEnabled(true);
+    FacturarTag = 0;
+    FacturarBtn->setText(QStringLiteral("&Facturar"));
+    for (QLineEdit *e : {CodClienteEdt, BuscaObras, RefEdt})
+        e->clear();
+    NomClienteLbl->clear();
+    NombreObraLbl->clear();
+    DatosCliente->clear();
+    NumPresupCombo->clear();
+    FormaPagoCombo->setCurrentIndex(0);
+    FechaFraEdt->setDate(QDate::currentDate());
+    SerieCombo->setEnabled(true);
+    SerieCombo->setCurrentIndex(0);
+    NumFraEdt->setReadOnly(false);
+    SerieEdt->setReadOnly(false);
+    colorInfo(NumFraEdt, false);
+    colorInfo(SerieEdt, false);
+    setWindowTitle(QStringLiteral("Factura Directa"));
+    TipoFactClick();
+    PorRetGarantiaEdt->SetValue(0);
+    PorDescuento->SetValue(0);
+    RunDataAction([&] {
+        PorIVAEdt->SetValue(sales::ConfigNumero(m_dm, QStringLiteral("IVAGENERAL")));
+        const bool usarBi = m_dm.Configuracion && m_dm.Configuracion->active() && !m_dm.Configuracion->isEmpty() &&
+                            m_dm.Configuracion->fieldByName(QStringLiteral("USARBI")).asBoolean();
+        PorBenInd->SetValue(usarBi ? sales::ConfigNumero(m_dm, QStringLiteral("PORBI")) : 0);
+    });
+    CalculaTotales();
+    m_emitida = false;
+    m_cambiada = false;
+}
+
+void TFrmFacturaDirecta::ConvertirBtnClick()
+{
+    if (!data::prompt().confirm(QStringLiteral("¿ Desea convertir la factura proforma en Factura en Firme ?"),
+                                data::caption::Confirmacion))
+        return;
+    // The proforma stays the stored invoice the issue replaces once the firm one stands.
+    ProformaRb->setEnabled(true);
+    FirmeRb->setEnabled(true);
+    FirmeRb->setChecked(true);
+    m_tipoGuardado.clear();
+    TipoFactClick();
+    ConvertirBtn->hide();
+    m_emitida = false;
+    m_cambiada = true;
+}
+
+void TFrmFacturaDirecta::BitBtn1Click()
+{
+    QDialog dlg(this);
+    dlg.setWindowTitle(QStringLiteral("Editor de notas de la Factura"));
+    auto *lay = new QVBoxLayout(&dlg);
+    lay->addWidget(new QLabel(QStringLiteral("Fra. : ") + NumFraEdt->text() + QLatin1Char('/') + SerieEdt->text(), &dlg));
+    auto *texto = new QPlainTextEdit(m_notas, &dlg);
+    lay->addWidget(texto);
+    auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    lay->addWidget(bb);
+    connect(bb, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(bb, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    if (dlg.exec() == QDialog::Accepted) {
+        // The notes field holds 255 characters.
+        m_notas = texto->toPlainText().left(255);
+        m_emitida = false;
+    }
+}
+
+void TFrmFacturaDirecta::numeroEditable(bool on)
+{
+    NumFraEdt->setReadOnly(!on);
+    SerieEdt->setReadOnly(!on);
+    colorInfo(NumFraEdt, !on);
+    colorInfo(SerieEdt, !on);
+}
+
+void TFrmFacturaDirecta::salirNumero()
+{
+    const QString n = NumFraEdt->text().trimmed();
+    if (n.isEmpty() || NumFraEdt->isReadOnly())
+        return;
+    const QString padded = core::PadZeros(n, 6);
+    NumFraEdt->setText(padded);
+    const sales::ClaveFactura c{empresa(), SerieEdt->text().trimmed(), padded};
+    if (c == m_guardada)
+        return;
+    bool existe = false;
+    RunDataAction([&] { existe = sales::ExisteFactura(*m_dm.FacturasAux, c.numEmp, c.serie, c.numero); });
+    if (existe) {
+        QApplication::beep();
+        data::prompt().error(QStringLiteral("El Número de Factura YA Existe"));
+    }
+}
+
+bool TFrmFacturaDirecta::CargaFactura(const sales::ClaveFactura &clave)
+{
+    sales::FacturaDirecta f;
+    bool ok = false;
+    m_cargando = true;
+    RunDataAction([&] { ok = sales::CargaFacturaDirecta(m_dm, clave, f, *m_lineas); });
+    m_cargando = false;
+    if (!ok) {
+        data::prompt().error(QStringLiteral("La factura ") + clave.numero.trimmed() + QLatin1Char('/') + clave.serie.trimmed() +
+                                 QStringLiteral(" No Existe."),
+                             data::caption::Error);
+        return false;
+    }
+    m_guardada = f.clave;
+    m_anterior = {};
+    m_tipoGuardado = f.tipFact.trimmed();
+    m_notas = f.notas;
+    const int emp = EmpresaCombo->findData(f.clave.numEmp.trimmed());
+    if (emp >= 0)
+        EmpresaCombo->setCurrentIndex(emp);
+    RectificaChk->setChecked(m_tipoGuardado == QLatin1String("R"));
+    RectificaChk->setEnabled(false);
+    SerieCombo->setEnabled(false);
+    const bool proforma = f.clave.serie.trimmed() == QLatin1String("PROF");
+    (proforma ? ProformaRb : FirmeRb)->setChecked(true);
+    ProformaRb->setEnabled(false);
+    FirmeRb->setEnabled(false);
+    ConvertirBtn->setVisible(proforma && m_tipoGuardado != QLatin1String("A"));
+    if (m_tipoGuardado != QLatin1String("A")) {
+        const QString n = f.clave.numero.trimmed();
+        const int letra = n.startsWith(QLatin1Char('A')) ? 1 : n.startsWith(QLatin1Char('B')) ? 2 : n.startsWith(QLatin1Char('C')) ? 3 : 0;
+        SerieCombo->setCurrentIndex(letra);
+    }
+    const int fp = FormaPagoCombo->findData(f.formaPago.trimmed());
+    FormaPagoCombo->setCurrentIndex(fp >= 0 ? fp : 0);
+    const int mon = MonedaCombo->findData(f.moneda.trimmed());
+    if (mon >= 0)
+        MonedaCombo->setCurrentIndex(mon);
+    RefEdt->setText(f.referencia.trimmed());
+    FechaFraEdt->setDate(f.fecha.isValid() ? f.fecha : kSinFecha);
+    ponNumero(f.clave);
+    numeroEditable(false);
+    CodClienteEdt->setText(f.cliente.trimmed());
+    m_cargando = true;
+    BuscaObras->setText(f.nobra.trimmed());
+    ObraCambiada();
+    m_cargando = false;
+    const int pre = NumPresupCombo->findData(f.numPre.trimmed());
+    if (pre >= 0)
+        NumPresupCombo->setCurrentIndex(pre);
+    ClienteCambiado();
+    PorDescuento->SetValue(f.p.dto);
+    PorBenInd->SetValue(f.p.benInd);
+    PorRetGarantiaEdt->SetValue(f.p.ret);
+    PorIVAEdt->SetValue(f.p.iva);
+    AntesIvachk->setChecked(f.retIva);
+    FacturarTag = 1;
+    FacturarBtn->setText(QStringLiteral("Modificar"));
+    CalculaTotales();
+    m_emitida = true;
+    m_cambiada = false;
+    return true;
+}
+
+void TFrmFacturaDirecta::closeEvent(QCloseEvent *e)
+{
+    if (Tag != -1) {
+        if (m_cambiada && (!CodClienteEdt->text().trimmed().isEmpty() || !BuscaObras->text().trimmed().isEmpty())) {
+            if (!data::prompt().confirm(QStringLiteral("¿ Desea salir de la ventana de Facturación Directa ?"))) {
+                e->ignore();
+                return;
+            }
+            // The lines were given up with the question: nothing left to offer.
+            if (m_lineas->editing())
+                m_lineas->cancel();
+        }
+    }
+    TMdiChild::closeEvent(e);
+}
+
+void TFrmFacturaDirecta::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && m_lineas->editing()) {
+        RunDataAction([&] { m_lineas->post(); });
+        return;
+    }
+    TMdiChild::keyPressEvent(e);
+}
+
+bool TFrmFacturaDirecta::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (o == FacturaGrd) {
+            if (k->key() == Qt::Key_Insert) {
+                NuevaLinea(true);
+                return true;
+            }
+            if (k->key() == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier)) {
+                borraLinea();
+                return true;
+            }
+            if (k->key() == Qt::Key_Down && !m_lineas->editing() &&
+                (m_lineas->isEmpty() || FacturaGrd->currentIndex().row() == FacturaGrd->model()->rowCount() - 1)) {
+                NuevaLinea(false);
+                return true;
+            }
+        } else if (o == CodClienteEdt && k->key() == Qt::Key_F3) {
+            buscaCliente();
+            return true;
+        } else if (o == BuscaObras && k->key() == Qt::Key_F3) {
+            buscaObra();
+            return true;
+        }
+    } else if (e->type() == QEvent::MouseButtonDblClick && o == NumFraEdt) {
+        numeroEditable(true);
+        return false;
+    }
+    return TMdiChild::eventFilter(o, e);
+}
+
+bool MuestraFacturaDirecta(QMdiArea *area, TDMGeneral &dm, bool rectificativa, int tipo)
+{
+    HourglassGuard wait;
+    TFrmFacturaDirecta *w = ShowMdiChild(area, FrmFacturaDirecta, dm);
+    w->setUpdatesEnabled(false);
+    w->RectificaChk->setChecked(rectificativa);
+    w->PreguntaImprimir = true;
+    (tipo == 0 ? w->ProformaRb : w->FirmeRb)->setChecked(true);
+    w->setWindowTitle(QStringLiteral("Factura Directa"));
+    w->SerieCombo->setEnabled(true);
+    if (w->FacturarTag == 0)
+        w->TipoFactClick();
+    w->setUpdatesEnabled(true);
+    return true;
+}
+
+void AbreFactura(QMdiArea *area, TDMGeneral &dm, bool registroDirectas)
+{
+    data::Dataset &f = *dm.Facturas;
+    if (!f.active() || f.isEmpty())
+        return;
+    const QString tipo = f["TIPFACT"].asString().trimmed();
+    static const QStringList directas{QStringLiteral("D"), QStringLiteral("A"), QStringLiteral("R"), QStringLiteral("P")};
+    if (!registroDirectas && !directas.contains(tipo))
+        return;
+    const sales::ClaveFactura clave{f["NUMEMP"].asString(), f["SERIE"].asString(), f["NUMFAC"].asString()};
+    if (tipo == QLatin1String("A")) {
+        // An administration invoice opens here only when it was issued with its lines.
+        bool conLineas = false;
+        RunDataAction([&] {
+            const QVariant v = dm.DetFraCli->lookup(QStringLiteral("NUMEMP;SERIE;NUMFAC"),
+                                                    {clave.numEmp, clave.serie, clave.numero}, QStringLiteral("NUMFAC"));
+            conLineas = v.isValid() && !v.isNull();
+        });
+        if (!conLineas)
+            return;
+    }
+    if (FrmFacturaDirecta && !FrmFacturaDirecta->ConfirmPendingEdits())
+        return;
+    MuestraFacturaDirecta(area, dm, false, 1);
+    TFrmFacturaDirecta *w = FrmFacturaDirecta;
+    if (!w)
+        return;
+    if (!w->CargaFactura(clave)) {
+        sales::CierraVentana(w);
+        return;
+    }
+    if (tipo == QLatin1String("A"))
+        w->setWindowTitle(QStringLiteral("Facturación Por Administración"));
+}

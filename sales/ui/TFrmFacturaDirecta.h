@@ -1,0 +1,179 @@
+#pragma once
+// "Factura Directa": a sales invoice written line by line — a proforma, a firm invoice (plain
+// numbering or letter series A, B, C) or a rectifying invoice — optionally tied to a client,
+// a works and one of its budgets. The lines live in memory until "Facturar" issues the
+// invoice (sales/DirectInvoice.h): row, lines and client entry, all or nothing. The same
+// window saves again ("Modificar") an invoice loaded into it, converts a loaded proforma into
+// a firm invoice, prints the invoice and opens its receipts.
+
+#include "core/ui/TMdiChild.h"
+#include "sales/DirectInvoice.h"
+
+#include <QPointer>
+#include <memory>
+
+class DBGrid;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+class TDMGeneral;
+class TEditorNum;
+
+namespace data {
+class MemTable;
+}
+
+class TFrmFacturaDirecta : public TMdiChild {
+    Q_OBJECT
+public:
+    explicit TFrmFacturaDirecta(TDMGeneral &dm, QWidget *parent = nullptr);
+    ~TFrmFacturaDirecta() override;
+
+    // Kind, company or rectifying box changed: buttons, number and series of the kind.
+    void TipoFactClick();
+    void SerieComboChange();
+    void ClienteCambiado();
+    // The works in the works box: holder lines, client, VAT and its budgets.
+    void ObraCambiada();
+    void CalculaTotales();
+    // A new working line after the last one, or (`antes`) before the current one.
+    void NuevaLinea(bool antes);
+    void FacturarBtnClick();
+    void ImprimirBtnClick();
+    void VencBtnClick();
+    void NuevaFacturaClick();
+    void ConvertirBtnClick();
+    void BitBtn1Click();
+
+    // Loads the stored invoice `clave` (the invoice register and the client card open invoices
+    // through this): its header, lines and notes, saved again by "Modificar". False, with
+    // "La factura n/serie No Existe." told, when it is not stored.
+    bool CargaFactura(const sales::ClaveFactura &clave);
+
+    // The invoice on screen has been saved and not changed since.
+    bool Emitida() const { return m_emitida; }
+    // The working lines.
+    data::MemTable &Lineas() const { return *m_lineas; }
+    // What the header shows, as the issue takes it.
+    sales::FacturaDirecta Cabecera() const;
+    // The totals as last computed.
+    const sales::TotalesFactura &Totales() const { return m_totales; }
+
+    // Header.
+    QRadioButton *ProformaRb = nullptr;
+    QRadioButton *FirmeRb = nullptr;
+    QButtonGroup *TipoFact = nullptr;
+    QCheckBox *RectificaChk = nullptr;
+    QComboBox *SerieCombo = nullptr;
+    QComboBox *EmpresaCombo = nullptr;
+    QDateEdit *FechaFraEdt = nullptr;
+    QLineEdit *NumFraEdt = nullptr;
+    QLineEdit *SerieEdt = nullptr;
+    QLineEdit *CodClienteEdt = nullptr;
+    QLabel *NomClienteLbl = nullptr;
+    QLineEdit *BuscaObras = nullptr;
+    QLabel *NombreObraLbl = nullptr;
+    QComboBox *FormaPagoCombo = nullptr;
+    QComboBox *MonedaCombo = nullptr;
+    QToolButton *MonedasBtn = nullptr;
+    QLineEdit *RefEdt = nullptr;
+    QComboBox *NumPresupCombo = nullptr;
+    QToolButton *BuscaSubObraBtn = nullptr;
+    QPlainTextEdit *DatosCliente = nullptr;
+    QLabel *NumNCFPnl = nullptr;
+    QCheckBox *ImprimirDirectoChk = nullptr;
+    QToolButton *FichaClienteBtn = nullptr;
+    QToolButton *FichaObraBtn = nullptr;
+
+    // Lines.
+    DBGrid *FacturaGrd = nullptr;
+
+    // Totals.
+    QLabel *SumConceptos = nullptr;
+    TEditorNum *PorDescuento = nullptr;
+    QLabel *TotDescuento = nullptr;
+    QLabel *NetoLbl = nullptr;
+    TEditorNum *PorBenInd = nullptr;
+    QLabel *TotBenInd = nullptr;
+    TEditorNum *PorRetGarantiaEdt = nullptr;
+    QLabel *TotRetLbl = nullptr;
+    QCheckBox *AntesIvachk = nullptr;
+    QLabel *BaseImponible = nullptr;
+    TEditorNum *PorIVAEdt = nullptr;
+    QLabel *TotIVALbl = nullptr;
+    QLabel *BaseExentaLbl = nullptr;
+    TEditorNum *CalcRetIRPF = nullptr;
+    QLabel *TotRetIRPFLbl = nullptr;
+    QLabel *TotalFacturaLbl = nullptr;
+
+    // Buttons.
+    QPushButton *FacturarBtn = nullptr;
+    QPushButton *ImprimirBtn = nullptr;
+    QPushButton *VencBtn = nullptr;
+    QPushButton *NuevaFactura = nullptr;
+    QPushButton *FacturaPresupBtn = nullptr;
+    QPushButton *BuscaBtn = nullptr;
+    QPushButton *ConvertirBtn = nullptr;
+    QPushButton *BitBtn1 = nullptr;
+    QPushButton *CerrarBtn = nullptr;
+
+    // 0 new invoice, 1 stored invoice (the button reads "Modificar").
+    int FacturarTag = 0;
+    // After issuing a firm invoice, ask whether to print it.
+    bool PreguntaImprimir = true;
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void construyeCabecera(QWidget *parent, class QVBoxLayout *lay);
+    void construyeTotales(QWidget *parent, class QHBoxLayout *lay);
+    void cargaListas();
+    void ponNumero(const sales::ClaveFactura &c);
+    QString empresa() const;
+    QString tipoActual() const;
+    void buscaCliente();
+    void buscaObra();
+    void eligePresupuesto();
+    void borraLinea();
+    void numeroEditable(bool on);
+    void salirNumero();
+    void marcaCambio();
+    bool emite(bool preguntar);
+
+    TDMGeneral &m_dm;
+    std::unique_ptr<data::MemTable> m_lineas;
+    sales::TotalesFactura m_totales;
+    sales::ClaveFactura m_guardada;   // the stored invoice the window holds
+    sales::ClaveFactura m_anterior;   // its key before a change of company
+    QString m_notas;
+    QString m_tipoGuardado;           // kind of the stored invoice
+    bool m_emitida = false;
+    bool m_cambiada = false;
+    bool m_cargando = false;
+    bool m_numeroTecleado = false;
+    bool m_insertando = false;
+    bool m_desdeEmpresa = false;
+};
+
+// Makes the window once (or brings it forward) for a new invoice: `rectificativa` ticks the
+// rectifying box, `tipo` 0 proforma, 1 firm invoice. True once shown.
+bool MuestraFacturaDirecta(QMdiArea *area, TDMGeneral &dm, bool rectificativa, int tipo);
+
+// Opens the invoice on which dm.Facturas stands in the window, as the invoice register and
+// the client card do: certification invoices and others not written here open nothing, nor
+// an administration invoice without lines (`registroDirectas`: the register's "Directas" tab,
+// from which letter-series invoices open too).
+void AbreFactura(QMdiArea *area, TDMGeneral &dm, bool registroDirectas = false);
+
+extern QPointer<TFrmFacturaDirecta> FrmFacturaDirecta;
