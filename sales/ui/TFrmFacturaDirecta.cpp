@@ -249,6 +249,7 @@ void TFrmFacturaDirecta::construyeCabecera(QWidget *parent, QVBoxLayout *lay)
     FechaFraEdt->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     FechaFraEdt->setMinimumDate(kSinFecha);
     FechaFraEdt->setSpecialValueText(QStringLiteral(" "));
+    FechaFraEdt->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 40);
     NumFraEdt = edit(cab, 6, 6);
     NumFraEdt->setToolTip(QStringLiteral("Doble clic para cambiar el número"));
     NumFraEdt->installEventFilter(this);
@@ -1075,6 +1076,9 @@ bool MuestraFacturaDirecta(QMdiArea *area, TDMGeneral &dm, bool rectificativa, i
     HourglassGuard wait;
     TFrmFacturaDirecta *w = ShowMdiChild(area, FrmFacturaDirecta, dm);
     w->setUpdatesEnabled(false);
+    // At the area's corner, as big as the area.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()); sub && !sub->isMaximized())
+        sub->setGeometry(QRect(QPoint(0, 0), area->viewport()->size()));
     w->RectificaChk->setChecked(rectificativa);
     w->PreguntaImprimir = true;
     (tipo == 0 ? w->ProformaRb : w->FirmeRb)->setChecked(true);

@@ -131,7 +131,7 @@ TFrmVencimientosFactura::TFrmVencimientosFactura(TDMGeneral &dm, QWidget *parent
     RecibosGrd->SetDataSource(&r);
     GridColumn imp(QStringLiteral("IMPORT"), 16);
     imp.footerSum = true;
-    RecibosGrd->SetDesignColumns({GridColumn(QStringLiteral("DATAVTO"), 12), GridColumn(QStringLiteral("DESCRIP"), 50), imp});
+    RecibosGrd->SetDesignColumns({GridColumn(QStringLiteral("DATAVTO"), 14), GridColumn(QStringLiteral("DESCRIP"), 50), imp});
     RecibosGrd->SetShowFooter(true);
     lay->addWidget(RecibosGrd, 1);
 

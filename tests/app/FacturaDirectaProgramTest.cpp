@@ -24,6 +24,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -98,6 +100,7 @@ TEST(FacturaDirectaProgram, IssuePrintReceiptsAndOpenAgainFromTheClientCard)
     answers.clear();
     TDMGeneral &dm = *program.session.general;
 
+    show1366(main);
     ASSERT_TRUE(main.Acciones->Find("FacturaDirecta")->isEnabled());
     main.Acciones->Trigger("FacturaDirecta");
     settle();
@@ -133,7 +136,7 @@ TEST(FacturaDirectaProgram, IssuePrintReceiptsAndOpenAgainFromTheClientCard)
     EXPECT_EQ(w.TotIVALbl->text(), "217,35");
     EXPECT_EQ(w.TotalFacturaLbl->text(), "1.095,35");
 
-    show1366(main);
+    settle();
     bvtest::Screenshot(main, "factura-directa");
 
     // Issued as a firm invoice, then printed: the chooser's preview shows the invoice.
@@ -225,4 +228,96 @@ TEST(FacturaDirectaProgram, IssuePrintReceiptsAndOpenAgainFromTheClientCard)
     EXPECT_EQ(FrmFacturaDirecta->Lineas().recordCount(), 3);
     EXPECT_EQ(FrmFacturaDirecta->TotalFacturaLbl->text(), "1.095,35");
     EXPECT_FALSE(FrmFacturaDirecta->ConvertirBtn->isVisible());
+}
+
+namespace {
+
+void storedInvoice(data::Table &f, data::Table &l, const QString &serie, const QString &numero, const QString &tipo,
+                   bool conLineas)
+{
+    f.append();
+    f["NUMEMP"].setAsString("001");
+    f["SERIE"].setAsString(serie);
+    f["NUMFAC"].setAsString(numero);
+    f["TIPFACT"].setAsString(tipo);
+    f["CLIENFAC"].setAsString("00001");
+    f["DATAFAC"].setAsDateTime(QDate(2026, 2, 2));
+    f["IMPBRUT"].setAsFloat(100);
+    f["BASIMP"].setAsFloat(100);
+    f.post();
+    if (!conLineas)
+        return;
+    l.append();
+    l["NUMEMP"].setAsString("001");
+    l["SERIE"].setAsString(serie);
+    l["NUMFAC"].setAsString(numero);
+    l["ORD"].setAsFloat(1);
+    l["TEXT"].setAsString("Línea de " + numero);
+    l["CANT"].setAsFloat(1);
+    l["PVP"].setAsFloat(100);
+    l["TIPLIN"].setAsString("I");
+    l.post();
+}
+
+} // namespace
+
+TEST(FacturaDirectaProgram, OpeningAStoredInvoiceOpensOnlyTheKindsWrittenThere)
+{
+    data::ScriptedPrompt answers;
+    RunningProgram program(answers, [](bvtest::TestDataRoot &root) {
+        writeSales(root.general());
+        data::Connection c(root.general());
+        data::Table f(c, "Facturas.dbf");
+        data::Table l(c, "DetFraCli.dbf");
+        f.open();
+        l.open();
+        storedInvoice(f, l, "2026", "000042", "C", true);
+        storedInvoice(f, l, "2026", "B00003", "2", true);
+        storedInvoice(f, l, "2026", "000050", "A", false);
+        storedInvoice(f, l, "2026", "000051", "A", true);
+        storedInvoice(f, l, "PROF", "000007", "P", true);
+    });
+    ASSERT_TRUE(program.session.main);
+    TFrmMain &main = program.main();
+    answers.answer(data::Answer::No);
+    settle();
+    answers.clear();
+    TDMGeneral &dm = *program.session.general;
+
+    struct Case {
+        const char *serie, *numero;
+        bool registroDirectas;
+        bool abre;
+        const char *titulo;
+    };
+    const Case cases[] = {
+        {"2026", "000042", false, false, ""},
+        {"2026", "B00003", false, false, ""},
+        {"2026", "B00003", true, true, "Factura Directa"},
+        {"2026", "000050", false, false, ""},
+        {"2026", "000051", false, true, "Facturación Por Administración"},
+        {"PROF", "000007", false, true, "Factura Directa"},
+    };
+    for (const Case &k : cases) {
+        ASSERT_TRUE(dm.Facturas->locate("NUMEMP;SERIE;NUMFAC", {"001", k.serie, k.numero})) << k.numero;
+        AbreFactura(main.MdiArea, dm, k.registroDirectas);
+        settle();
+        EXPECT_EQ(bool(FrmFacturaDirecta), k.abre) << k.numero;
+        if (!FrmFacturaDirecta)
+            continue;
+        TFrmFacturaDirecta &w = *FrmFacturaDirecta;
+        EXPECT_EQ(w.windowTitle(), k.titulo) << k.numero;
+        EXPECT_EQ(w.NumFraEdt->text(), k.numero);
+        EXPECT_EQ(w.Lineas().recordCount(), 1) << k.numero;
+        const bool proforma = QString(k.serie) == "PROF";
+        EXPECT_EQ(w.ProformaRb->isChecked(), proforma) << k.numero;
+        EXPECT_EQ(w.ConvertirBtn->isVisibleTo(&w), proforma) << k.numero;
+        EXPECT_FALSE(w.ProformaRb->isEnabled());
+        if (QString(k.numero) == "B00003")
+            EXPECT_EQ(w.SerieCombo->currentText(), "B");
+        w.close();
+        settle();
+        EXPECT_FALSE(FrmFacturaDirecta);
+    }
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("|").toStdString();
 }
