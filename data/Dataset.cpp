@@ -346,8 +346,8 @@ struct Dataset::Walk {
         }
     }
 
-    // What the view's own refused rows were made for: the filter (its generation) and whether
-    // deleted rows show.
+    // What the view's own refused rows were made for: the filter (its generation; 0 for the
+    // deletion marks alone) and whether deleted rows show.
     uint64_t filterGen = 1;
     uint64_t refusedFilterGen = 0;
     bool refusedShowDeleted = false;
@@ -363,7 +363,10 @@ struct Dataset::Walk {
         Walk &w = *ds.m_walk;
         if (!w.refused || w.refused->version != ds.m_store->localVersion())
             return nullptr;
-        if (filtering(ds) && (w.refusedFilterGen != w.filterGen || w.refusedShowDeleted != ds.showDeleted()))
+        // Rows a filter refused are no guide once the filter is off, nor the other way round.
+        if (w.refusedFilterGen != (filtering(ds) ? w.filterGen : 0))
+            return nullptr;
+        if (filtering(ds) && w.refusedShowDeleted != ds.showDeleted())
             return nullptr;
         return w.refused.get();
     }
@@ -376,6 +379,7 @@ struct Dataset::Walk {
         Walk &w = *ds.m_walk;
         if (!filtering(ds)) {
             w.refused = deletionMarks(*ds.m_store);
+            w.refusedFilterGen = 0;
             return true;
         }
         if (ds.m_filterCallback)

@@ -454,6 +454,35 @@ TEST(DatasetTagWalk, LongWalksGiveTheSameViews)
     }
 }
 
+// One cursor on a long walk turning its filter on, off and on again with another, leaving its
+// tag and coming back as a cursor guard does: each view is the one the sorted cursor gives
+// (the rows a filter refused are no guide once the filter is off).
+TEST(DatasetTagWalk, AFilterTurnedOffGivesTheWholeViewBack)
+{
+    Both b(9000);
+    data::Table m(b.mem, "Lineas.dbf"), f(*b.files, "Lineas.dbf");
+    for (data::Table *t : {&m, &f}) {
+        t->setIndexName("CLAVE");
+        t->open();
+    }
+    for (const char *filter : {"CANT > 5", "", "NUM = 7", "", "CANT > 5 AND TIPO = '1'", ""}) {
+        SCOPED_TRACE(*filter ? filter : "no filter");
+        for (data::Table *t : {&m, &f}) {
+            t->setIndexName(QString());
+            if (*filter) {
+                t->setFilter(filter);
+                t->setFiltered(true);
+            } else {
+                t->setFiltered(false);
+            }
+            t->setIndexName("CLAVE");
+        }
+        const auto expected = forward(m);
+        EXPECT_EQ(forward(f), expected);
+        EXPECT_EQ(f.recordCount(), int(expected.size()));
+    }
+}
+
 // A descending tag is its ascending twin walked backwards (equal keys too): every way of
 // reaching its rows (the walk, the view built from the rows a filter passes, counts, the end
 // first) gives the ascending view of the same rows reversed.
