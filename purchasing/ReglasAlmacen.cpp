@@ -5,6 +5,7 @@
 #include "core/PimbrelText.h"
 #include "core/ServiciosPartes.h"
 #include "core/TDMGeneral.h"
+#include "data/DeclaraCampos.h"
 #include "data/Currency.h"
 #include "data/DataError.h"
 #include "data/FormatFloat.h"
@@ -1027,19 +1028,8 @@ namespace {
 
 using data::FieldType;
 
-void calc(data::Dataset *ds, const char *name, FieldType type, int size = 0)
-{
-    if (ds && !ds->findField(QLatin1String(name)))
-        ds->addCalcField(QLatin1String(name), type, size);
-}
-
-void lookup(data::Dataset *ds, const char *name, FieldType type, int size, const char *keys, data::Dataset *from,
-            const char *fromKeys, const char *result)
-{
-    if (ds && from && !ds->findField(QLatin1String(name)))
-        ds->addLookupField(QLatin1String(name), type, size, QLatin1String(keys), *from, QLatin1String(fromKeys),
-                           QLatin1String(result));
-}
+using data::declaraBusqueda;
+using data::declaraCalculado;
 
 void formato(data::Dataset &ds, const char *field, const char *format)
 {
@@ -1055,18 +1045,18 @@ void WireAlmacen(TDMGeneral &dm)
     data::Table *det = dm.DetExistencias;
     if (!cab || !det)
         return;
-    lookup(cab, "DENOMIN", FieldType::String, 60, "OBRA", dm.DenomObras, "NUMP", "DENOM");
-    calc(cab, "FACTOR", FieldType::Integer);
-    calc(cab, "TIPODOCUMENTO", FieldType::String, 20);
-    calc(det, "POS", FieldType::Integer);
-    lookup(det, "UNIDAD", FieldType::String, 3, "CODART", dm.MaterialesAux, "CODI", "UNIDAD");
-    lookup(det, "DESCMAT", FieldType::String, 240, "CODART", dm.MaterialesAux, "CODI", "DESCRIPCIO");
-    lookup(det, "STOCK", FieldType::Float, 0, "CODART", dm.MaterialesAux, "CODI", "STOCK");
-    lookup(det, "CODPROV", FieldType::String, 25, "CODART", dm.MaterialesAux, "CODI", "CODI2");
-    lookup(det, "CODEAN", FieldType::String, 25, "CODART", dm.MaterialesAux, "CODI", "EAN");
-    lookup(det, "NOMPROVEEDOR", FieldType::String, 80, "CODIPRO", dm.ProveedoresAux, "CODI", "NOM");
-    calc(det, "PRECIONETO", FieldType::Float);
-    calc(det, "NUMPARTE", FieldType::Integer);
+    declaraBusqueda(cab, "DENOMIN", FieldType::String, 60, "OBRA", dm.DenomObras, "NUMP", "DENOM");
+    declaraCalculado(cab, "FACTOR", FieldType::Integer);
+    declaraCalculado(cab, "TIPODOCUMENTO", FieldType::String, 20);
+    declaraCalculado(det, "POS", FieldType::Integer);
+    declaraBusqueda(det, "UNIDAD", FieldType::String, 3, "CODART", dm.MaterialesAux, "CODI", "UNIDAD");
+    declaraBusqueda(det, "DESCMAT", FieldType::String, 240, "CODART", dm.MaterialesAux, "CODI", "DESCRIPCIO");
+    declaraBusqueda(det, "STOCK", FieldType::Float, 0, "CODART", dm.MaterialesAux, "CODI", "STOCK");
+    declaraBusqueda(det, "CODPROV", FieldType::String, 25, "CODART", dm.MaterialesAux, "CODI", "CODI2");
+    declaraBusqueda(det, "CODEAN", FieldType::String, 25, "CODART", dm.MaterialesAux, "CODI", "EAN");
+    declaraBusqueda(det, "NOMPROVEEDOR", FieldType::String, 80, "CODIPRO", dm.ProveedoresAux, "CODI", "NOM");
+    declaraCalculado(det, "PRECIONETO", FieldType::Float);
+    declaraCalculado(det, "NUMPARTE", FieldType::Integer);
 
     data::SetDisplayLabels(*det, {{"POS", "POS"},
                                   {"CODART", "CODIGO"},

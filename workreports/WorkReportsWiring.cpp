@@ -3,6 +3,7 @@
 #include "core/PimbrelError.h"
 #include "core/ServiciosPartes.h"
 #include "core/TDMGeneral.h"
+#include "data/DeclaraCampos.h"
 #include "data/Prompt.h"
 #include "workreports/ArchivoPartes.h"
 #include "workreports/Personal.h"
@@ -20,75 +21,64 @@ namespace {
 
 using data::FieldType;
 
-void calc(data::Dataset *ds, const char *name, FieldType type, int size = 0)
-{
-    if (ds && !ds->findField(QLatin1String(name)))
-        ds->addCalcField(QLatin1String(name), type, size);
-}
-
-void lookup(data::Dataset *ds, const char *name, FieldType type, int size, const char *keys, data::Dataset *from,
-            const char *fromKeys, const char *result)
-{
-    if (ds && from && !ds->findField(QLatin1String(name)))
-        ds->addLookupField(QLatin1String(name), type, size, QLatin1String(keys), *from, QLatin1String(fromKeys),
-                           QLatin1String(result));
-}
+using data::declaraBusqueda;
+using data::declaraCalculado;
 
 void declaraCampos(TDMGeneral &dm)
 {
     const auto C = FieldType::Currency;
-    lookup(dm.Partes, "DENOMIN", FieldType::String, 42, "NOBRA", dm.DenomObras, "NUMP", "DENOM");
-    lookup(dm.Partes, "TIPOOBRA", FieldType::String, 1, "NOBRA", dm.DenomObras, "NUMP", "TIPO");
-    lookup(dm.Partes, "CODCLI", FieldType::String, 5, "NOBRA", dm.DenomObras, "NUMP", "CODCLI");
-    calc(dm.PartesAux, "ESTAT", FieldType::String, 5);
-    calc(dm.PartesAux, "NOMPRESUP", FieldType::String, 40);
-    lookup(dm.PartesAux, "DENOMINACION", FieldType::String, 42, "NOBRA", dm.DenomObras, "NUMP", "DENOM");
-    calc(dm.PartesdeFactura, "TOTPARTE", C);
+    declaraBusqueda(dm.Partes, "DENOMIN", FieldType::String, 42, "NOBRA", dm.DenomObras, "NUMP", "DENOM");
+    declaraBusqueda(dm.Partes, "TIPOOBRA", FieldType::String, 1, "NOBRA", dm.DenomObras, "NUMP", "TIPO");
+    declaraBusqueda(dm.Partes, "CODCLI", FieldType::String, 5, "NOBRA", dm.DenomObras, "NUMP", "CODCLI");
+    declaraCalculado(dm.PartesAux, "ESTAT", FieldType::String, 5);
+    declaraCalculado(dm.PartesAux, "NOMPRESUP", FieldType::String, 40);
+    declaraBusqueda(dm.PartesAux, "DENOMINACION", FieldType::String, 42, "NOBRA", dm.DenomObras, "NUMP", "DENOM");
+    declaraCalculado(dm.PartesdeFactura, "TOTPARTE", C);
     for (data::Dataset *ds : {static_cast<data::Dataset *>(dm.PartesPersonal), static_cast<data::Dataset *>(dm.PartesPersonalAux)}) {
-        calc(ds, "TOTLINFACT", C);
-        calc(ds, "TOTLINCOST", C);
+        declaraCalculado(ds, "TOTLINFACT", C);
+        declaraCalculado(ds, "TOTLINCOST", C);
     }
-    calc(dm.PartesPersonal, "TOTLINCOSTREAL", C);
-    calc(dm.PartesPersonal, "SOLOHORAS", FieldType::Boolean);
-    calc(dm.PartesPersonal, "NOMCATEGORIA", FieldType::String, 50);
-    lookup(dm.PartesPersonal, "PARTDESCCOST", FieldType::String, 240, "NUMPRE;MASTERCOST;CAPCOST;PARTCOST", dm.CapCost,
+    declaraCalculado(dm.PartesPersonal, "TOTLINCOSTREAL", C);
+    declaraCalculado(dm.PartesPersonal, "SOLOHORAS", FieldType::Boolean);
+    declaraCalculado(dm.PartesPersonal, "NOMCATEGORIA", FieldType::String, 50);
+    declaraBusqueda(dm.PartesPersonal, "PARTDESCCOST", FieldType::String, 240, "NUMPRE;MASTERCOST;CAPCOST;PARTCOST", dm.CapCost,
            "NUMPRE;MASTER;CAP;SUBCAP", "DENOMPRE");
-    lookup(dm.PartesPersonal, "NOMSUBCONT", FieldType::String, 60, "PROSUBC", dm.ProveedoresAux, "CODI", "NOM");
-    lookup(dm.PartesPersonal, "TIPOPERS", FieldType::Integer, 0, "CODI", dm.PersonalAux, "CODI", "TIPO");
-    calc(dm.ControlPersonal, "TOTHORAS", FieldType::Float);
-    lookup(dm.ControlPersonal, "DENOM", FieldType::String, 42, "NOBRA", dm.DenomObras, "NUMP", "DENOM");
-    lookup(dm.ControlPersonal, "TRABAJO", FieldType::Memo, 0, "NUMPART", dm.ContadorPartes, "NUMPART", "DESCTREB");
-    lookup(dm.ControlPersonal, "FACT", FieldType::Boolean, 0, "NUMPART", dm.ContadorPartes, "NUMPART", "FACT");
-    calc(dm.ParteMaterial, "PREUCOSTNET", FieldType::Float);
-    calc(dm.ParteMaterial, "lOFERTA", FieldType::Boolean);
+    declaraBusqueda(dm.PartesPersonal, "NOMSUBCONT", FieldType::String, 60, "PROSUBC", dm.ProveedoresAux, "CODI", "NOM");
+    declaraBusqueda(dm.PartesPersonal, "TIPOPERS", FieldType::Integer, 0, "CODI", dm.PersonalAux, "CODI", "TIPO");
+    declaraCalculado(dm.ControlPersonal, "TOTHORAS", FieldType::Float);
+    declaraBusqueda(dm.ControlPersonal, "DENOM", FieldType::String, 42, "NOBRA", dm.DenomObras, "NUMP", "DENOM");
+    declaraBusqueda(dm.ControlPersonal, "TRABAJO", FieldType::Memo, 0, "NUMPART", dm.ContadorPartes, "NUMPART", "DESCTREB");
+    declaraBusqueda(dm.ControlPersonal, "FACT", FieldType::Boolean, 0, "NUMPART", dm.ContadorPartes, "NUMPART", "FACT");
+    declaraCalculado(dm.ParteMaterial, "PREUCOSTNET", FieldType::Float);
+    declaraCalculado(dm.ParteMaterial, "lOFERTA", FieldType::Boolean);
     for (data::Dataset *ds : {static_cast<data::Dataset *>(dm.ParteMaterial), static_cast<data::Dataset *>(dm.ParteMaterialAux)}) {
-        calc(ds, "TOTLINCOST", C);
-        calc(ds, "TOTLINFACT", C);
+        declaraCalculado(ds, "TOTLINCOST", C);
+        declaraCalculado(ds, "TOTLINFACT", C);
     }
-    lookup(dm.ParteMaterial, "REFFABRICANTE", FieldType::String, 25, "CODMAT", dm.MaterialesAux, "CODI", "CODI2");
-    lookup(dm.ParteMaterial, "DATAMAT", FieldType::Date, 0, "CODMAT", dm.MaterialesAux, "CODI", "FECHAMOD");
-    lookup(dm.ParteMaterial, "NOMPROVEEDOR", FieldType::String, 60, "CODIPRO", dm.ProveedoresAux, "CODI", "NOM");
-    lookup(dm.ParteMaterial, "PARTDESCCOST", FieldType::String, 240, "NUMPRE;MASTERCOST;CAPCOST;PARTCOST", dm.CapCost,
+    declaraBusqueda(dm.ParteMaterial, "REFFABRICANTE", FieldType::String, 25, "CODMAT", dm.MaterialesAux, "CODI", "CODI2");
+    declaraBusqueda(dm.ParteMaterial, "DATAMAT", FieldType::Date, 0, "CODMAT", dm.MaterialesAux, "CODI", "FECHAMOD");
+    declaraBusqueda(dm.ParteMaterial, "NOMPROVEEDOR", FieldType::String, 60, "CODIPRO", dm.ProveedoresAux, "CODI", "NOM");
+    declaraBusqueda(dm.ParteMaterial, "PARTDESCCOST", FieldType::String, 240, "NUMPRE;MASTERCOST;CAPCOST;PARTCOST", dm.CapCost,
            "NUMPRE;MASTER;CAP;SUBCAP", "DENOMPRE");
     for (data::Dataset *ds : {static_cast<data::Dataset *>(dm.ParteIndustriales), static_cast<data::Dataset *>(dm.ParteIndustrialesAux)}) {
-        calc(ds, "TOTCOST", C);
-        calc(ds, "TOTFACT", C);
+        declaraCalculado(ds, "TOTCOST", C);
+        declaraCalculado(ds, "TOTFACT", C);
     }
-    lookup(dm.ParteIndustriales, "NOMPROVEEDOR", FieldType::String, 60, "CODPROV", dm.ProveedoresAux, "CODI", "NOM");
-    lookup(dm.ParteIndustriales, "PARTDESCCOST", FieldType::String, 240, "NUMPRE;CAPCOST;PARTCOST", dm.CapCost,
+    declaraBusqueda(dm.ParteIndustriales, "NOMPROVEEDOR", FieldType::String, 60, "CODPROV", dm.ProveedoresAux, "CODI", "NOM");
+    declaraBusqueda(dm.ParteIndustriales, "PARTDESCCOST", FieldType::String, 240, "NUMPRE;CAPCOST;PARTCOST", dm.CapCost,
            "NUMPRE;CAP;SUBCAP", "DENOMPRE");
-    lookup(dm.TrabajoInd, "NOMPROV", FieldType::String, 60, "CODPROV", dm.ProveedoresAux, "CODI", "NOM");
-    calc(dm.ResumenCategoria, "TOTCOST", C);
-    calc(dm.ResumenCategoria, "TOTFACT", C);
+    declaraBusqueda(dm.TrabajoInd, "NOMPROV", FieldType::String, 60, "CODPROV", dm.ProveedoresAux, "CODI", "NOM");
+    declaraCalculado(dm.ResumenCategoria, "TOTCOST", C);
+    declaraCalculado(dm.ResumenCategoria, "TOTFACT", C);
     for (data::Dataset *ds : {static_cast<data::Dataset *>(dm.Personal), static_cast<data::Dataset *>(dm.PersonalAux)})
         DeclaraNombreCompleto(*ds);
-    lookup(dm.Personal, "CATEGORIA", FieldType::String, 15, "CATEPRO", dm.ProfesionesAux, "CODI", "DESCCURTA");
-    lookup(dm.Personal, "NOMCATEGORIA", FieldType::String, 50, "CATEPRO", dm.ProfesionesAux, "CODI", "DESCRIPCIO");
-    lookup(dm.Personal, "NOMPROVEEDOR", FieldType::String, 60, "CODIPRO", dm.ProveedoresAux, "CODI", "NOM");
-    lookup(dm.Profesiones, "PVPGRUPO", FieldType::Float, 0, "GRUPO", dm.Grupos, "GRUPO", "PVP");
+    declaraBusqueda(dm.Personal, "CATEGORIA", FieldType::String, 15, "CATEPRO", dm.ProfesionesAux, "CODI", "DESCCURTA");
+    declaraBusqueda(dm.Personal, "NOMCATEGORIA", FieldType::String, 50, "CATEPRO", dm.ProfesionesAux, "CODI", "DESCRIPCIO");
+    declaraBusqueda(dm.Personal, "NOMPROVEEDOR", FieldType::String, 60, "CODIPRO", dm.ProveedoresAux, "CODI", "NOM");
+    declaraBusqueda(dm.Profesiones, "PVPGRUPO", FieldType::Float, 0, "GRUPO", dm.Grupos, "GRUPO", "PVP");
     for (data::Dataset *ds : {static_cast<data::Dataset *>(dm.FormacionPRL), static_cast<data::Dataset *>(dm.RecMedico),
                               static_cast<data::Dataset *>(dm.EPI)})
-        calc(ds, "ORD", FieldType::Integer);
+        declaraCalculado(ds, "ORD", FieldType::Integer);
 }
 
 void enganchaPartes(TDMGeneral &dm, ReglasPartes &r)
