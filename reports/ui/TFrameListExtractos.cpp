@@ -59,16 +59,7 @@ TFrameListExtractos::TFrameListExtractos(QWidget *parent) : TFrameListado(parent
     TipoCuentaGrp->hide();
     v->addWidget(TipoCuentaGrp);
 
-    auto *fechas = new QGroupBox(QStringLiteral(" Intervalo de Fechas "), this);
-    auto *fl = new QGridLayout(fechas);
-    DesdeFecha = reports::CajaFecha(fechas);
-    HastaFecha = reports::CajaFecha(fechas);
-    fl->addWidget(new QLabel(QStringLiteral("Desde "), fechas), 0, 0);
-    fl->addWidget(DesdeFecha, 0, 1);
-    fl->addWidget(new QLabel(QStringLiteral("Hasta"), fechas), 1, 0);
-    fl->addWidget(HastaFecha, 1, 1);
-    fl->setColumnStretch(2, 1);
-    v->addWidget(fechas);
+    v->addWidget(reports::GrupoFechas(this, DesdeFecha, HastaFecha));
 
     auto *cont = new QGroupBox(QStringLiteral(" Listado de Contactos "), this);
     auto *cl = new QGridLayout(cont);

@@ -43,15 +43,7 @@ TFrameListObras::TFrameListObras(QWidget *parent) : TFrameListado(parent)
     setObjectName(QStringLiteral("FrameListObras"));
     auto *v = new QVBoxLayout(this);
 
-    auto *fechas = new QGroupBox(QStringLiteral(" Intervalo de Fechas "), this);
-    auto *fl = new QGridLayout(fechas);
-    DesdeFecha = reports::CajaFecha(fechas);
-    HastaFecha = reports::CajaFecha(fechas);
-    fl->addWidget(new QLabel(QStringLiteral("Desde "), fechas), 0, 0);
-    fl->addWidget(DesdeFecha, 0, 1);
-    fl->addWidget(new QLabel(QStringLiteral("Hasta"), fechas), 1, 0);
-    fl->addWidget(HastaFecha, 1, 1);
-    v->addWidget(fechas);
+    v->addWidget(reports::GrupoFechas(this, DesdeFecha, HastaFecha));
 
     auto *estado = new QGroupBox(QStringLiteral(" Estado de la Obra"), this);
     auto *el = new QHBoxLayout(estado);

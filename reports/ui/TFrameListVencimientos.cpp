@@ -45,16 +45,7 @@ TFrameListVencimientos::TFrameListVencimientos(QWidget *parent) : TFrameListado(
     el->addWidget(EmpresaCombo);
     v->addWidget(emp);
 
-    auto *fechas = new QGroupBox(QStringLiteral(" Intervalo de Fechas "), this);
-    auto *fl = new QGridLayout(fechas);
-    DesdeFecha = reports::CajaFecha(fechas);
-    HastaFecha = reports::CajaFecha(fechas);
-    fl->addWidget(new QLabel(QStringLiteral("Desde "), fechas), 0, 0);
-    fl->addWidget(DesdeFecha, 0, 1);
-    fl->addWidget(new QLabel(QStringLiteral("Hasta"), fechas), 1, 0);
-    fl->addWidget(HastaFecha, 1, 1);
-    fl->setColumnStretch(2, 1);
-    v->addWidget(fechas);
+    v->addWidget(reports::GrupoFechas(this, DesdeFecha, HastaFecha));
 
     auto *prov = new QGroupBox(QStringLiteral(" Selección de Proveedores "), this);
     auto *pl = new QGridLayout(prov);

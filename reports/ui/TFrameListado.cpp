@@ -10,6 +10,7 @@
 
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,6 +51,20 @@ QDateEdit *CajaFecha(QWidget *parent)
     e->setSpecialValueText(QStringLiteral(" "));
     e->setDate(kVacia);
     return e;
+}
+
+QGroupBox *GrupoFechas(QWidget *parent, QDateEdit *&desde, QDateEdit *&hasta)
+{
+    auto *fechas = new QGroupBox(QStringLiteral(" Intervalo de Fechas "), parent);
+    auto *fl = new QGridLayout(fechas);
+    desde = CajaFecha(fechas);
+    hasta = CajaFecha(fechas);
+    fl->addWidget(new QLabel(QStringLiteral("Desde "), fechas), 0, 0);
+    fl->addWidget(desde, 0, 1);
+    fl->addWidget(new QLabel(QStringLiteral("Hasta"), fechas), 1, 0);
+    fl->addWidget(hasta, 1, 1);
+    fl->setColumnStretch(2, 1);
+    return fechas;
 }
 
 QDate FechaDe(const QDateEdit *e)

@@ -17,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QGridLayout;
+class QGroupBox;
 class QWidget;
 
 class TFrameListado : public QFrame {
@@ -47,6 +48,9 @@ namespace reports {
 QDateEdit *CajaFecha(QWidget *parent);
 QDate FechaDe(const QDateEdit *e);
 void PonFecha(QDateEdit *e, const QDate &d);
+// The " Intervalo de Fechas " group of a listing frame: "Desde " and "Hasta" date boxes, one
+// under the other.
+QGroupBox *GrupoFechas(QWidget *parent, QDateEdit *&desde, QDateEdit *&hasta);
 
 // A code box with its look-up button and the name label beside it.
 struct CajaCodigo {
