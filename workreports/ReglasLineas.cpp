@@ -555,13 +555,14 @@ void ReglasPartes::ParteMaterialAfterPost(data::Dataset &ds)
     ReescribeTotales(ds.fieldByName(QStringLiteral("NUMPARTE")).asInteger(), claveDe(ds, "TIPPART"));
 }
 
-void ReglasPartes::borraLineaAlmacen(data::Dataset &linea)
+QString ReglasPartes::borraLineaAlmacen(data::Dataset &linea)
 {
     const uint32_t recno = uint32_t(linea["NUMRECMOV"].asFloat());
     data::Dataset *det = m_dm.DetExistencias;
     data::Dataset *aux = m_dm.DetExistenciasAux;
+    QString tipo;
     if (!det || !aux || !aux->active())
-        return;
+        return tipo;
     {
         data::TagGuard<data::Dataset> mark(*det, 2);
         data::ControlsGuard quiet(*det);
@@ -573,6 +574,7 @@ void ReglasPartes::borraLineaAlmacen(data::Dataset &linea)
             // A warehouse line already gone leaves nothing to delete.
             if (aux->bookmarkValid(recno)) {
                 aux->gotoBookmark(recno);
+                tipo = aux->fieldByName(QStringLiteral("TIPO")).asString().trimmed();
                 aux->deleteRecord();
             }
         } catch (const data::DataError &e) {
@@ -582,14 +584,18 @@ void ReglasPartes::borraLineaAlmacen(data::Dataset &linea)
     }
     if (det->active() && !det->editing())
         det->refresh();
+    return tipo;
 }
 
 void ReglasPartes::liberaLineaMaterial(data::Dataset &linea, bool mueve)
 {
+    // A works return sent straight to the supplier (warehouse kind "3") never went through the
+    // warehouse's stock: its line gives nothing back.
+    static const QString kDevolucionObraProveedor = QStringLiteral("3");
     const bool stockPart = configuracion("STOCKPART");
     const bool almacen = linea["NUMDOC"].asFloat() != 0 && linea["NUMRECMOV"].asFloat() != 0;
-    if (almacen)
-        borraLineaAlmacen(linea);
+    if (almacen && borraLineaAlmacen(linea) == kDevolucionObraProveedor)
+        return;
     if ((stockPart && mueve) || (almacen && !stockPart))
         MueveStock(linea["CODMAT"].asString(), linea["CANT"].asFloat(), 0);
 }

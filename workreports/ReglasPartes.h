@@ -164,7 +164,9 @@ private:
     double configuracionNum(const char *field) const;
     void preciosFicha(data::Dataset &linea);
     void precioProveedor(data::Dataset &linea);
-    void borraLineaAlmacen(data::Dataset &linea);
+    // Deletes the warehouse line report line `linea` came from; its kind (TIPO), empty when
+    // there was none.
+    QString borraLineaAlmacen(data::Dataset &linea);
     void ponPreciosPersonal(data::Dataset &linea, data::Dataset &trabajador);
     // Before a material line goes: its warehouse line is deleted (a failure is told and
     // stops the deletion) and its quantity given back to the card when STOCKPART is on and

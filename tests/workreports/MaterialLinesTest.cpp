@@ -166,6 +166,36 @@ TEST_F(Material, ALineTakesItsWarehouseLineWithIt)
     EXPECT_EQ(count("ParteMaterial.dbf"), 0);
 }
 
+// A report line that came from a warehouse line gives back, when it goes, the stock that kind
+// moved: an exit's quantity; nothing for a works return sent straight to the supplier, which
+// never went through the warehouse.
+TEST_F(Material, AWarehouseLineGivesBackWhatItsKindMoved)
+{
+    struct Case {
+        const char *tipo;
+        double cant;
+        double devuelto;
+    };
+    const Case cases[] = {{"1", 4, 4}, {"3", -4, 0}, {"2", -3, -3}};
+    uint32_t recno = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tipo);
+        addRow("DetExistencias.dbf", {{"CODART", "000000000000123"}, {"TIPO", c.tipo}});
+        ++recno;
+        materialLine("123", c.cant);
+        line().edit();
+        line()["NUMDOC"].setAsInteger(7);
+        line()["NUMRECMOV"].setAsInteger(int(recno));
+        line().post();
+        const double before = stock("000000000000123");
+        data::TagGuard<data::Dataset> bulk(line(), 1);
+        line().deleteRecord();
+        EXPECT_DOUBLE_EQ(stock("000000000000123"), before + c.devuelto);
+        EXPECT_EQ(count("ParteMaterial.dbf"), 0);
+    }
+    EXPECT_EQ(count("DetExistencias.dbf"), 0);
+}
+
 // The warehouse line a report line came from cannot be deleted (another workstation holds
 // it): the user is told and the report line, its stock and the warehouse line all stay.
 TEST_F(Material, AWarehouseLineThatCannotGoKeepsTheReportLine)
