@@ -3,14 +3,13 @@
 #include "core/PimbrelError.h"
 #include "data/Bulk.h"
 #include "data/Connection.h"
+#include "data/FreedTables.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "data/WriteScope.h"
 #include "works/TDMObra.h"
 
 #include <QRegularExpression>
-#include <exception>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -72,70 +71,6 @@ void lockWithRetry(data::Dataset &ds, const QString &tabla)
     }
 }
 
-// The module's tables let go of the works' files while they are rewritten (a closed table
-// still holds its file: they wait on an in-memory connection meanwhile), and come back and
-// open again whatever happens.
-class ModuloCerrado {
-public:
-    explicit ModuloCerrado(TDMObra *dm)
-    {
-        if (!dm)
-            return;
-        const std::vector<data::Table *> tablas = dm->Tablas();
-        for (data::Table *t : tablas)
-            if (t) {
-                m_entries.push_back({t, t->connection(), t->active()});
-                if (t->active())
-                    t->close();
-            }
-        for (Entry &e : m_entries) {
-            if (e.table->active())
-                e.table->close();
-            if (!e.connection || e.connection->inMemory() || !e.table->store()) {
-                e.connection = nullptr;
-                continue;
-            }
-            if (!m_parking.tableExists(e.table->tableName()))
-                m_parking.createTable(e.table->tableName(), e.table->store()->schema());
-            e.table->setConnection(&m_parking);
-        }
-    }
-    ~ModuloCerrado() noexcept(false)
-    {
-        std::exception_ptr first;
-        auto attempt = [&first](const std::function<void()> &f) {
-            try {
-                f();
-            } catch (...) {
-                if (!first)
-                    first = std::current_exception();
-            }
-        };
-        for (const Entry &e : m_entries)
-            if (e.connection)
-                attempt([&e] {
-                    if (e.table->active())
-                        e.table->close();
-                    e.table->setConnection(e.connection);
-                });
-        for (const Entry &e : m_entries)
-            if (e.wasOpen && !e.table->active())
-                attempt([&e] { e.table->open(); });
-        if (first && std::uncaught_exceptions() == m_uncaught)
-            std::rethrow_exception(first);
-    }
-
-private:
-    struct Entry {
-        data::Table *table;
-        data::Connection *connection;
-        bool wasOpen;
-    };
-    std::vector<Entry> m_entries;
-    data::Connection m_parking;
-    int m_uncaught = std::uncaught_exceptions();
-};
-
 } // namespace
 
 bool CodigoObraValido(const QString &codigo)
@@ -171,68 +106,75 @@ void CambiaCodigoObra(data::Connection &general, const QString &carpetaObra, TDM
                                 + partes.fieldByName(QStringLiteral("NUMPART")).asString()
                                 + QStringLiteral("). No se puede modificar el código"));
 
-    ModuloCerrado cerrado(dmObra);
-    // The works' own tables open exclusively: another program with the works open refuses it.
-    data::Connection obra(carpetaObra);
-    std::vector<std::shared_ptr<data::Store>> exclusivas;
-    std::vector<std::unique_ptr<data::Table>> propias;
-    for (const Paso &p : kObra) {
-        if (!obra.tableExists(QLatin1String(p.tabla)))
-            continue;
-        try {
-            exclusivas.push_back(obra.openExclusive(QLatin1String(p.tabla)));
-        } catch (const std::exception &) {
-            throw core::Refusal(QStringLiteral("La obra está abierta en otro puesto (") + QLatin1String(p.tabla)
-                                + QStringLiteral("). No se puede modificar el código"));
+    // The module's tables let go of the works' files while they are rewritten, and come back
+    // and open again whatever happens (quietly when the change failed: its error is the one told).
+    data::FreedTables cerrado;
+    if (dmObra)
+        cerrado.free(dmObra->Tablas());
+    {
+        // The works' own tables open exclusively: another program with the works open refuses it.
+        data::Connection obra(carpetaObra);
+        std::vector<std::shared_ptr<data::Store>> exclusivas;
+        std::vector<std::unique_ptr<data::Table>> propias;
+        for (const Paso &p : kObra) {
+            if (!obra.tableExists(QLatin1String(p.tabla)))
+                continue;
+            try {
+                exclusivas.push_back(obra.openExclusive(QLatin1String(p.tabla)));
+            } catch (const std::exception &) {
+                throw core::Refusal(QStringLiteral("La obra está abierta en otro puesto (") + QLatin1String(p.tabla)
+                                    + QStringLiteral("). No se puede modificar el código"));
+            }
+            auto t = std::make_unique<data::Table>(obra, QLatin1String(p.tabla));
+            t->open();
+            propias.push_back(std::move(t));
         }
-        auto t = std::make_unique<data::Table>(obra, QLatin1String(p.tabla));
-        t->open();
-        propias.push_back(std::move(t));
-    }
-    // The general tables locked: nobody else writes them until the change is complete.
-    std::vector<std::unique_ptr<data::TableLockGuard>> locks;
-    for (size_t i = 0; i < generales.size(); ++i) {
-        lockWithRetry(*generales[i], QLatin1String(kGenerales[i].tabla));
-        locks.push_back(std::make_unique<data::TableLockGuard>(*generales[i]));
-        generales[i]->unlockTable();   // the guard holds it now
-    }
+        // The general tables locked: nobody else writes them until the change is complete.
+        std::vector<std::unique_ptr<data::TableLockGuard>> locks;
+        for (size_t i = 0; i < generales.size(); ++i) {
+            lockWithRetry(*generales[i], QLatin1String(kGenerales[i].tabla));
+            locks.push_back(std::make_unique<data::TableLockGuard>(*generales[i]));
+            generales[i]->unlockTable();   // the guard holds it now
+        }
 
-    // --- Writes: every table or none -------------------------------------------------------
-    data::WriteScope scope(QStringLiteral("Cambio del código de obra"));
-    auto reescribe = [&](data::Table &t, const QString &campo, bool soloViejo, const QString &texto) {
-        if (progress) {
-            progress->setText(texto);
-            progress->step();
+        // --- Writes: every table or none -------------------------------------------------------
+        data::WriteScope scope(QStringLiteral("Cambio del código de obra"));
+        auto reescribe = [&](data::Table &t, const QString &campo, bool soloViejo, const QString &texto) {
+            if (progress) {
+                progress->setText(texto);
+                progress->step();
+            }
+            data::Field *f = t.findField(campo);
+            if (!f)
+                return;
+            // Physical order: a row that gets its new key does not move under the walk.
+            t.setIndexName(QString());
+            t.cancelRange();
+            t.setFiltered(false);
+            std::vector<data::Bookmark> filas;
+            for (t.first(); !t.eof(); t.next())
+                if (!soloViejo || trimmed(*f) == viejo)
+                    filas.push_back(t.bookmark());
+            for (data::Bookmark b : filas) {
+                t.gotoBookmark(b);
+                t.edit();
+                f->setAsString(nuevo);
+                t.post();
+            }
+        };
+        for (size_t i = 0; i < generales.size(); ++i)
+            reescribe(*generales[i], QLatin1String(kGenerales[i].campo), true, QString::fromUtf8(kGenerales[i].texto));
+        size_t j = 0;
+        for (const Paso &p : kObra) {
+            if (j < propias.size() && propias[j]->tableName().compare(QLatin1String(p.tabla), Qt::CaseInsensitive) == 0)
+                reescribe(*propias[j++], QLatin1String(p.campo), false, QString::fromUtf8(p.texto));
         }
-        data::Field *f = t.findField(campo);
-        if (!f)
-            return;
-        // Physical order: a row that gets its new key does not move under the walk.
-        t.setIndexName(QString());
-        t.cancelRange();
-        t.setFiltered(false);
-        std::vector<data::Bookmark> filas;
-        for (t.first(); !t.eof(); t.next())
-            if (!soloViejo || trimmed(*f) == viejo)
-                filas.push_back(t.bookmark());
-        for (data::Bookmark b : filas) {
-            t.gotoBookmark(b);
-            t.edit();
-            f->setAsString(nuevo);
-            t.post();
-        }
-    };
-    for (size_t i = 0; i < generales.size(); ++i)
-        reescribe(*generales[i], QLatin1String(kGenerales[i].campo), true, QString::fromUtf8(kGenerales[i].texto));
-    size_t j = 0;
-    for (const Paso &p : kObra) {
-        if (j < propias.size() && propias[j]->tableName().compare(QLatin1String(p.tabla), Qt::CaseInsensitive) == 0)
-            reescribe(*propias[j++], QLatin1String(p.campo), false, QString::fromUtf8(p.texto));
+        // The rows the general tables' locks kept back are written before the scope ends.
+        for (auto &l : locks)
+            l->release();
+        scope.commit();
     }
-    // The rows the general tables' locks kept back are written before the scope ends.
-    for (auto &l : locks)
-        l->release();
-    scope.commit();
+    cerrado.takeBack();
 }
 
 } // namespace works

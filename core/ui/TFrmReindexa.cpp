@@ -6,6 +6,7 @@
 #include "core/TDMGeneral.h"
 #include "core/TDMGeneralModules.h"
 #include "core/ui/TFrmMain.h"
+#include "data/FreedTables.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "widgets/HourglassGuard.h"
@@ -212,88 +213,10 @@ void openReportTables()
         r->OpenTables();
 }
 
-// Datasets let go of for a rebuild and taken back afterwards. A rebuild opens every table of
-// the folder exclusively, and a dataset holds its table's file even while closed (its fields
-// stay for the events wired on them): each one is moved onto an in-memory copy of its layout
-// until the rebuild is over, then back onto its own connection, which reads the rebuilt file.
-// Only the datasets that were open are opened again.
-class FreedTables {
+// The rebuild window keeps its animation and its cancel button alive between tables.
+class FreedTables : public data::FreedTables {
 public:
-    // Returns how many datasets it took. All are closed first, then moved: a dataset's
-    // events may reach the others.
-    int free(const std::vector<data::Table *> &tables)
-    {
-        const size_t from = m_entries.size();
-        for (data::Table *t : tables) {
-            if (!t)
-                continue;
-            m_entries.push_back({t, t->connection(), t->active()});
-            if (t->active())
-                t->close();
-            QApplication::processEvents();
-        }
-        for (size_t i = from; i < m_entries.size(); ++i) {
-            Entry &e = m_entries[i];
-            if (e.table->active())
-                e.table->close();
-            if (e.connection && !e.connection->inMemory() && e.table->store()) {
-                if (!m_parking.tableExists(e.table->tableName()))
-                    m_parking.createTable(e.table->tableName(), e.table->store()->schema());
-                e.table->setConnection(&m_parking);
-            } else {
-                e.connection = nullptr;
-            }
-        }
-        return int(m_entries.size() - from);
-    }
-    // Every dataset goes back to its connection; then those that were open open again,
-    // except `stayClosed` (opening one may open others). The first failure is raised once
-    // every other dataset had its turn.
-    void takeBack(const data::Table *stayClosed = nullptr)
-    {
-        std::exception_ptr first;
-        auto attempt = [&first](const std::function<void()> &f) {
-            try {
-                f();
-            } catch (...) {
-                if (!first)
-                    first = std::current_exception();
-            }
-        };
-        for (const Entry &e : m_entries)
-            if (e.connection)
-                attempt([&e] {
-                    if (e.table->active())
-                        e.table->close();
-                    e.table->setConnection(e.connection);
-                });
-        for (const Entry &e : m_entries) {
-            if (e.wasOpen && e.table != stayClosed && !e.table->active())
-                attempt([&e] { e.table->open(); });
-            QApplication::processEvents();
-        }
-        m_entries.clear();
-        if (first)
-            std::rethrow_exception(first);
-    }
-    // On the way out of a failed command: the command's own error is the one reported.
-    void takeBackQuietly(const data::Table *stayClosed = nullptr) noexcept
-    {
-        try {
-            takeBack(stayClosed);
-        } catch (...) {
-        }
-    }
-    ~FreedTables() { takeBackQuietly(); }
-
-private:
-    struct Entry {
-        data::Table *table;
-        data::Connection *connection;   // null: not moved
-        bool wasOpen;
-    };
-    data::Connection m_parking;
-    std::vector<Entry> m_entries;
+    FreedTables() : data::FreedTables([] { QApplication::processEvents(); }) {}
 };
 
 // The reports module's tables, closed by the module and let go of here.
