@@ -8,15 +8,30 @@
 #include <initializer_list>
 #include <tuple>
 
+// One column of `field`, `width` characters wide; without a title (UTF-8) it shows the
+// field's display label.
+inline GridColumn Column(const char *field, int width, const char *title = nullptr)
+{
+    GridColumn c(QLatin1String(field), width);
+    if (title)
+        c.title = QString::fromUtf8(title);
+    return c;
+}
+
+// The same, shown but never edited from the grid.
+inline GridColumn ReadOnlyColumn(const char *field, int width, const char *title = nullptr)
+{
+    GridColumn c = Column(field, width, title);
+    c.readOnly = true;
+    return c;
+}
+
 // Columns from (field, width in characters, title) triples; titles are UTF-8.
 inline QList<GridColumn> GridColumns(std::initializer_list<std::tuple<const char *, int, const char *>> defs)
 {
     QList<GridColumn> out;
-    for (const auto &[field, width, title] : defs) {
-        GridColumn c(QLatin1String(field), width);
-        c.title = QString::fromUtf8(title);
-        out << c;
-    }
+    for (const auto &[field, width, title] : defs)
+        out << Column(field, width, title);
     return out;
 }
 

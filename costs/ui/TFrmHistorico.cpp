@@ -10,6 +10,7 @@
 #include "data/Prompt.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
+#include "widgets/GridColumns.h"
 #include "widgets/HourglassGuard.h"
 
 #include <QGroupBox>
@@ -23,18 +24,6 @@
 #include <QVBoxLayout>
 
 QPointer<TFrmHistorico> FrmHistorico;
-
-namespace {
-
-GridColumn columna(const char *campo, int ancho, const char *titulo)
-{
-    GridColumn c(QLatin1String(campo), ancho);
-    c.title = QString::fromUtf8(titulo);
-    c.readOnly = true;
-    return c;
-}
-
-} // namespace
 
 TFrmHistorico::TFrmHistorico(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent), m_dm(dm)
 {
@@ -68,7 +57,7 @@ TFrmHistorico::TFrmHistorico(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     PartesGrid->SetReadOnly(true);
     PartesGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     PartesGrid->SetDataSource(Partes);
-    PartesGrid->SetColumns({columna("DATA", 12, "FECHA"), columna("DESCTREB", 80, "TRABAJO REALIZADO")});
+    PartesGrid->SetColumns({ReadOnlyColumn("DATA", 12, "FECHA"), ReadOnlyColumn("DESCTREB", 80, "TRABAJO REALIZADO")});
     PartesGrid->setWordWrap(true);
     PartesGrid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() * 7 / 2);
 
@@ -78,8 +67,8 @@ TFrmHistorico::TFrmHistorico(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     DetalleGrid->SetReadOnly(true);
     DetalleGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     DetalleGrid->SetDataSource(Resumen);
-    DetalleGrid->SetColumns({columna("CODCAT", 4, "COD"), columna("NOTA", 24, "CATEGORIA"), columna("CANT", 8, "HORAS"),
-                             columna("TOTCOST", 14, "TOTAL COSTE")});
+    DetalleGrid->SetColumns({ReadOnlyColumn("CODCAT", 4, "COD"), ReadOnlyColumn("NOTA", 24, "CATEGORIA"), ReadOnlyColumn("CANT", 8, "HORAS"),
+                             ReadOnlyColumn("TOTCOST", 14, "TOTAL COSTE")});
     det->addWidget(DetalleGrid, 1);
     auto *total = new QHBoxLayout;
     TotalParteLbl = new QLabel(detalle);

@@ -12,6 +12,7 @@
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBMemo.h"
+#include "widgets/GridColumns.h"
 #include "widgets/HourglassGuard.h"
 #include "works/ui/EligeObra.h"
 
@@ -35,15 +36,6 @@ namespace {
 QString importe(const data::Currency &c)
 {
     return data::FormatFloat(QStringLiteral("###,###,##0.00"), c.toDouble());
-}
-
-GridColumn columna(const char *campo, int ancho, const char *titulo = nullptr)
-{
-    GridColumn c(QLatin1String(campo), ancho);
-    if (titulo)
-        c.title = QString::fromUtf8(titulo);
-    c.readOnly = true;
-    return c;
 }
 
 } // namespace
@@ -71,9 +63,9 @@ TFrmImputaCostePersonal::TFrmImputaCostePersonal(TDMGeneral &dm, QWidget *parent
     PartesGrid->SetReadOnly(true);
     PartesGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     PartesGrid->SetDataSource(dm.PartesAux);
-    QList<GridColumn> partes{columna("DATA", 12, "FECHA"), columna("NUMPART", 11, "Num. PART."), columna("NOBRA", 10, "OBRA")};
+    QList<GridColumn> partes{ReadOnlyColumn("DATA", 12, "FECHA"), ReadOnlyColumn("NUMPART", 11, "Num. PART."), ReadOnlyColumn("NOBRA", 10, "OBRA")};
     if (dm.PartesAux->findField(QStringLiteral("DENOMINACION")))
-        partes << columna("DENOMINACION", 30, "DENOMINACION");
+        partes << ReadOnlyColumn("DENOMINACION", 30, "DENOMINACION");
     PartesGrid->SetColumns(partes);
 
     auto *derecha = new QWidget(split);
@@ -89,10 +81,10 @@ TFrmImputaCostePersonal::TFrmImputaCostePersonal(TDMGeneral &dm, QWidget *parent
     PersonalGrid->SetReadOnly(true);
     PersonalGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     PersonalGrid->SetDataSource(dm.PartesPersonalAux);
-    QList<GridColumn> lineas{columna("CODI", 7),        columna("NOMBRE", 30),     columna("CANTHN", 8),
-                             columna("CANTHE", 8),      columna("PREUCOSTHE", 12), columna("PREUCOSTHN", 12)};
+    QList<GridColumn> lineas{ReadOnlyColumn("CODI", 7),        ReadOnlyColumn("NOMBRE", 30),     ReadOnlyColumn("CANTHN", 8),
+                             ReadOnlyColumn("CANTHE", 8),      ReadOnlyColumn("PREUCOSTHE", 12), ReadOnlyColumn("PREUCOSTHN", 12)};
     if (dm.PartesPersonalAux->findField(QStringLiteral("TOTLINCOST")))
-        lineas << columna("TOTLINCOST", 12, "TOTAL COSTE");
+        lineas << ReadOnlyColumn("TOTLINCOST", 12, "TOTAL COSTE");
     PersonalGrid->SetColumns(lineas);
     der->addWidget(PersonalGrid, 1);
     split->addWidget(PartesGrid);

@@ -12,6 +12,7 @@
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBMemo.h"
+#include "widgets/GridColumns.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/LookupDialog.h"
 #include "widgets/ProgramSetup.h"
@@ -55,14 +56,6 @@ void pintaEstado(QLabel *panel, bool editando)
 
 constexpr int kAntes = 1;   // the next insertion goes before the current row
 constexpr int kBulk = 99;   // bulk work: no questions, no repricing
-
-GridColumn col(const char *field, int width, const char *title = nullptr)
-{
-    GridColumn c(QLatin1String(field), width);
-    if (title)
-        c.title = QString::fromUtf8(title);
-    return c;
-}
 
 // The column commands of a grid's pop-up menu.
 void menuColumnas(QMenu *menu, DBGrid *grid, const char *restaurar, const char *ocultar, const char *elegir)
@@ -122,9 +115,9 @@ void TFrmBasePrecios::construye()
 
     BasePrecios = new QTabWidget(this);
     PreciosGrd = new DBGrid(BasePrecios);
-    PreciosGrd->SetDesignColumns({col("POS", 4, " "), col("CODIGO", 12), col("UD", 4), col("DENOMPRE", 45, "TITULO"),
-                                  col("PREMOB", 12, "PRECIO"), col("PREMAT", 12, "P.COSTE"), col("MEDAUX", 8, "% M.AUX"),
-                                  col("TOTPREU", 12, "TOTAL PVP"), col("TOTPREUCOST", 13, "TOTAL COSTE"), col("DATA", 11, "FECHA")});
+    PreciosGrd->SetDesignColumns({Column("POS", 4, " "), Column("CODIGO", 12), Column("UD", 4), Column("DENOMPRE", 45, "TITULO"),
+                                  Column("PREMOB", 12, "PRECIO"), Column("PREMAT", 12, "P.COSTE"), Column("MEDAUX", 8, "% M.AUX"),
+                                  Column("TOTPREU", 12, "TOTAL PVP"), Column("TOTPREUCOST", 13, "TOTAL COSTE"), Column("DATA", 11, "FECHA")});
     PreciosGrd->SetIniAttributes(QStringLiteral("Bravonetta"), QStringLiteral("BasePrecios"));
     PreciosGrd->SetDataSource(m_dm.DBPartidas);
     BasePrecios->addTab(PreciosGrd, QStringLiteral("&Precios "));
@@ -137,11 +130,11 @@ void TFrmBasePrecios::construye()
     CodigoPartidaLbl->setFont(bold);
     TituloPartidaLbl->setFont(bold);
     DBDescompuestoGrd = new DBGrid(descPage);
-    DBDescompuestoGrd->SetDesignColumns({col("POS", 4), col("CODIGO", 15), col("INDEXTIPO", 3, "TIP"),
-                                         col("DESCLINEA", 40, "DESCRIPCION"), col("CANT", 10), col("FACTOR", 8),
-                                         col("PCOST", 11, "P.COSTE"), col("TOTPREU", 12, "TOT.PRECIO"),
-                                         col("TOTCOST", 12, "TOT.COSTE"), col("DATA", 10, "FECHA"),
-                                         col("REFFABRICANTE", 15, "REF.FABRICANTE"), col("PRECIO", 11, "P.V.P.")});
+    DBDescompuestoGrd->SetDesignColumns({Column("POS", 4), Column("CODIGO", 15), Column("INDEXTIPO", 3, "TIP"),
+                                         Column("DESCLINEA", 40, "DESCRIPCION"), Column("CANT", 10), Column("FACTOR", 8),
+                                         Column("PCOST", 11, "P.COSTE"), Column("TOTPREU", 12, "TOT.PRECIO"),
+                                         Column("TOTCOST", 12, "TOT.COSTE"), Column("DATA", 10, "FECHA"),
+                                         Column("REFFABRICANTE", 15, "REF.FABRICANTE"), Column("PRECIO", 11, "P.V.P.")});
     DBDescompuestoGrd->SetIniAttributes(QStringLiteral("Bravonetta"), QStringLiteral("DescPrecios"));
     DBDescompuestoGrd->SetDataSource(m_dm.DBDescomp);
     DBDescompuestoGrd->SetShowFooter(true);
@@ -549,7 +542,7 @@ TFrmCapitulosBase::TFrmCapitulosBase(TDMGeneral &dm, bool soloLectura, QWidget *
     setWindowTitle(QStringLiteral("Capítulos de Base de Precios"));
     setAttribute(Qt::WA_DeleteOnClose);
     CategoriasGrd = new DBGrid(this);
-    CategoriasGrd->SetDesignColumns({col("CAP", 4), col("DESCAP", 70, "DESCRIPCION")});
+    CategoriasGrd->SetDesignColumns({Column("CAP", 4), Column("DESCAP", 70, "DESCRIPCION")});
     CategoriasGrd->SetDataSource(dm.DBCapitulos);
     CategoriasGrd->SetReadOnly(soloLectura);
     CategoriasGrd->TitleButtonClick = [this](const QString &field) {

@@ -7,6 +7,7 @@
 #include "data/Table.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
+#include "widgets/GridColumns.h"
 #include "widgets/HourglassGuard.h"
 #include "works/ExportaDatos.h"
 
@@ -31,19 +32,6 @@
 std::function<QString(const QString &, QWidget *)> TFrmExportaDatos::EligeCarpeta = [](const QString &desde, QWidget *parent) {
     return QFileDialog::getExistingDirectory(parent, QStringLiteral("Ubicación del Fichero de Exportación"), desde);
 };
-
-namespace {
-
-GridColumn col(const char *field, int width, const char *title = nullptr)
-{
-    GridColumn c(QLatin1String(field), width);
-    if (title)
-        c.title = QString::fromUtf8(title);
-    c.readOnly = true;
-    return c;
-}
-
-} // namespace
 
 TFrmExportaDatos::TFrmExportaDatos(TDMGeneral &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
@@ -113,12 +101,12 @@ TFrmExportaDatos::TFrmExportaDatos(TDMGeneral &dm, QWidget *parent) : QDialog(pa
     ObrasExportGrid = new DBGrid(Grids);
     ObrasExportGrid->SetReadOnly(true);
     ObrasExportGrid->SetDataSource(ObrasAExportar);
-    ObrasExportGrid->SetDesignColumns({col("CODIGO", 16), col("DENOM", 42), col("ESTADO", 7), col("TIPO", 5)});
+    ObrasExportGrid->SetDesignColumns({ReadOnlyColumn("CODIGO", 16), ReadOnlyColumn("DENOM", 42), ReadOnlyColumn("ESTADO", 7), ReadOnlyColumn("TIPO", 5)});
     PersonalExportGrd = new DBGrid(Grids);
     PersonalExportGrd->SetReadOnly(true);
     PersonalExportGrd->SetDataSource(dm.PersonalAux);
-    PersonalExportGrd->SetDesignColumns({col("CODI", 5, "CODIGO"), col("LLIN1", 20, "1er. APELLIDO"), col("LLIN2", 20, "2º APELLIDO"),
-                                         col("NOM", 25, "NOMBRE"), col("CIF1", 20, "CIF1")});
+    PersonalExportGrd->SetDesignColumns({ReadOnlyColumn("CODI", 5, "CODIGO"), ReadOnlyColumn("LLIN1", 20, "1er. APELLIDO"), ReadOnlyColumn("LLIN2", 20, "2º APELLIDO"),
+                                         ReadOnlyColumn("NOM", 25, "NOMBRE"), ReadOnlyColumn("CIF1", 20, "CIF1")});
     Grids->addWidget(ObrasExportGrid);
     Grids->addWidget(PersonalExportGrd);
 
