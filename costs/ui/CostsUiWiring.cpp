@@ -4,6 +4,7 @@
 #include "core/ui/TFrmMain.h"
 #include "costs/ui/TFrmHistorico.h"
 #include "costs/ui/TFrmImputaCostePersonal.h"
+#include "workreports/ui/TFrmPartes.h"
 
 #include <QPointer>
 
@@ -21,6 +22,13 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
         if (m)
             MuestraHistorico(m->MdiArea, *g);
     });
+    // A labour line of the cost window opens its work report.
+    TFrmImputaCostePersonal::AbreParte = [m, g](const QString &obra, const QString &presup, const QString &tipo,
+                                                const QDate &fecha) {
+        if (m)
+            workreports::AbreParte(m->MdiArea, *g, obra, presup, tipo, fecha);
+    };
+    QObject::connect(&main, &QObject::destroyed, [] { TFrmImputaCostePersonal::AbreParte = nullptr; });
 }
 
 } // namespace costs

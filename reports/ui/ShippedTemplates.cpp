@@ -677,6 +677,120 @@ ReportTemplate certificacionResumenCapitulos()
             T(130, 34, 60, 5, QStringLiteral("Fdo.: [frEmpresa.RAZONSOC]")).center().size(8)});
     return b.t;
 }
+// One work report as it is handed to the client: its header, each kind of line with its
+// total, the work done and the report's total, with room for the client's signature.
+ReportTemplate parteTrabajo()
+{
+    Builder b;
+    b.t.page.marginTop = 10;
+    b.t.page.marginBottom = 10;
+    membrete(b, QStringLiteral("PARTE DE TRABAJO"));
+    pieFactura(b);
+    const QColor caja(0xF3, 0xF5, 0xF9);
+    Band &p = b.data(QStringLiteral("Parte"), QStringLiteral("FrPartes"), QString(), 40,
+                     {T(0, 2, 80, 5, QStringLiteral("PARTE DE TRABAJO")).bold().fill(kChapterFill).frame(FrameAll),
+                      T(0, 7, 30, 5, QStringLiteral("Número:")).frame(FrameLeft),
+                      T(30, 7, 50, 5, QStringLiteral("[FrPartes.NUMPART]")).bold().frame(FrameRight),
+                      T(0, 12, 30, 5, QStringLiteral("Fecha:")).frame(FrameLeft),
+                      T(30, 12, 50, 5, QStringLiteral("[FrPartes.DATA]")).fmt(QStringLiteral("dd/mm/yyyy")).frame(FrameRight),
+                      T(0, 17, 30, 5, QStringLiteral("Tipo:")).frame(FrameLeft | FrameBottom),
+                      T(30, 17, 50, 5, QStringLiteral("[FrPartes.TIPO]")).frame(FrameRight | FrameBottom),
+                      T(95, 2, 95, 5, QStringLiteral("CLIENTE")).bold().fill(kChapterFill).frame(FrameAll),
+                      T(95, 7, 95, 5, QStringLiteral("[FrPartes.NOMCLI1]")).bold().fill(caja).frame(FrameLeft | FrameRight),
+                      T(95, 12, 95, 5, QStringLiteral("[FrPartes.DIRCLI]")).fill(caja).frame(FrameLeft | FrameRight),
+                      T(95, 17, 95, 5, QStringLiteral("[FrPartes.CP] [FrPartes.POBLACIO]")).fill(caja).frame(FrameLeft | FrameRight),
+                      T(95, 22, 95, 5, QStringLiteral("N.I.F.: [FrPartes.DNICLI1]")).fill(caja).frame(FrameLeft | FrameRight | FrameBottom),
+                      T(0, 30, 22, 5, QStringLiteral("Obra:")).bold(),
+                      T(22, 30, 168, 5, QStringLiteral("[FrPartes.NOBRA]  [FrPartes.TIPOBRA] [FrPartes.UBOBRA]")),
+                      T(0, 35, 22, 5, QStringLiteral("Proyecto:")).bold(),
+                      T(22, 35, 168, 5, QStringLiteral("[FrPartes.NUMPRE]  [FrPartes.NOMPRESUP]"))});
+    p.stretch = false;
+    auto cabeceraLineas = [&](const QString &nombre, const QString &banda, const QString &titulo) {
+        b.header(nombre, banda, 12,
+                 {T(0, 1, 190, 5, titulo).bold().size(8.5).fill(kChapterFill),
+                  T(0, 6, 22, 5, QStringLiteral("CÓDIGO")).bold().size(7).fill(kTitleFill).color(Qt::white),
+                  T(22, 6, 88, 5, QStringLiteral("DESCRIPCIÓN")).bold().size(7).fill(kTitleFill).color(Qt::white),
+                  T(110, 6, 20, 5, QStringLiteral("CANT.")).bold().size(7).right().fill(kTitleFill).color(Qt::white),
+                  T(130, 6, 22, 5, QStringLiteral("PRECIO")).bold().size(7).right().fill(kTitleFill).color(Qt::white),
+                  T(152, 6, 10, 5, QStringLiteral("DTO")).bold().size(7).right().fill(kTitleFill).color(Qt::white),
+                  T(162, 6, 28, 5, QStringLiteral("IMPORTE")).bold().size(7).right().fill(kTitleFill).color(Qt::white)});
+    };
+    auto lineas = [&](const QString &banda, const QString &ds, const char *cod, const char *desc, const char *cant,
+                      const char *precio, const char *dto) {
+        auto f = [&](const char *campo) { return QStringLiteral("[%1.%2]").arg(ds, QLatin1String(campo)); };
+        b.data(banda, ds, QStringLiteral("Parte"), 5,
+               {T(0, 0, 22, 5, f(cod)).size(7.5), T(22, 0, 88, 5, f(desc)).top().wrap().size(7.5),
+                T(110, 0, 20, 5, f(cant)).fmt(kQty).right().size(7.5), T(130, 0, 22, 5, f(precio)).fmt(kMoney).right().size(7.5),
+                T(152, 0, 10, 5, f(dto)).fmt(QStringLiteral("#0.##")).right().size(7.5),
+                T(162, 0, 28, 5, f("TOTLINFACT")).fmt(kMoney).right().size(7.5)});
+    };
+    auto pie = [&](const QString &nombre, const QString &banda, const QString &texto, const char *total) {
+        b.footer(nombre, banda, 7,
+                 {line(130, 1, 60), T(110, 1.5, 52, 5, texto).bold().size(7.5).right(),
+                  T(162, 1.5, 28, 5, QStringLiteral("[FrPartes.%1]").arg(QLatin1String(total))).fmt(kMoney).right().bold()});
+    };
+    cabeceraLineas(QStringLiteral("CabeceraPersonal"), QStringLiteral("Personal"), QStringLiteral("MANO DE OBRA"));
+    lineas(QStringLiteral("Personal"), QStringLiteral("FrPartesPersonal"), "CODI", "NOMBRE", "CANTFACT", "PREUFACT", "DTO");
+    pie(QStringLiteral("PiePersonal"), QStringLiteral("Personal"), QStringLiteral("Total Mano de Obra"), "TOTALMOBRA");
+    cabeceraLineas(QStringLiteral("CabeceraMateriales"), QStringLiteral("Materiales"), QStringLiteral("MATERIALES"));
+    lineas(QStringLiteral("Materiales"), QStringLiteral("FrPartesMaterial"), "CODMAT", "DESC", "CANT", "PREUFACT", "DTOVTA");
+    pie(QStringLiteral("PieMateriales"), QStringLiteral("Materiales"), QStringLiteral("Total Materiales"), "TOTALMATERIALES");
+    cabeceraLineas(QStringLiteral("CabeceraMedios"), QStringLiteral("Medios"), QStringLiteral("MEDIOS AUXILIARES"));
+    lineas(QStringLiteral("Medios"), QStringLiteral("FrPartesMediosAuxiliares"), "CODMAT", "DESC", "CANT", "PREUFACT", "DTOVTA");
+    pie(QStringLiteral("PieMedios"), QStringLiteral("Medios"), QStringLiteral("Total Medios Auxiliares"), "TOTALMAUX");
+    cabeceraLineas(QStringLiteral("CabeceraIndustriales"), QStringLiteral("Industriales"), QStringLiteral("INDUSTRIALES"));
+    lineas(QStringLiteral("Industriales"), QStringLiteral("FrPartesIndustrial"), "CODPROV", "DESCIND", "CANT", "PFACT", "DTOVTA");
+    pie(QStringLiteral("PieIndustriales"), QStringLiteral("Industriales"), QStringLiteral("Total Industriales"), "TOTALIND");
+    b.footer(QStringLiteral("PieParte"), QStringLiteral("Parte"), 44,
+             {T(0, 2, 190, 5, QStringLiteral("TRABAJO REALIZADO")).bold().size(8).fill(kChapterFill),
+              T(0, 7, 190, 10, QStringLiteral("[FrPartes.DESCTREB]")).top().wrap(),
+              line(120, 19, 70),
+              T(100, 20, 62, 6.5, QStringLiteral("TOTAL PARTE")).bold().size(10).right().fill(kChapterFill),
+              T(162, 20, 28, 6.5, QStringLiteral("[FrPartes.TOTPARTE]")).fmt(kMoney).right().bold().size(10).fill(kChapterFill),
+              T(0, 30, 90, 5, QStringLiteral("Conforme el cliente")).center().size(8),
+              T(100, 30, 90, 5, QStringLiteral("Por la empresa")).center().size(8),
+              T(0, 39, 90, 5, QStringLiteral("Fdo.:")).center().size(8), T(100, 39, 90, 5, QStringLiteral("Fdo.:")).center().size(8)});
+    return b.t;
+}
+
+// Work reports one a line with their totals by kind, and the sums of the list.
+ReportTemplate listadoPartes()
+{
+    Builder b;
+    membrete(b, QStringLiteral("LISTADO DE PARTES"));
+    pieFactura(b);
+    auto t = [](double x, double w, const QString &s, bool der = false) {
+        T o(x, 1, w, 5, s);
+        o.bold().size(7).fill(kTitleFill).color(Qt::white);
+        if (der)
+            o.right();
+        return o;
+    };
+    b.header(QStringLiteral("CabeceraPartes"), QStringLiteral("Partes"), 7,
+             {t(0, 18, QStringLiteral("FECHA")), t(18, 14, QStringLiteral("Nº"), true), t(34, 16, QStringLiteral("OBRA")),
+              t(50, 10, QStringLiteral("PROY.")), t(60, 6, QStringLiteral("T")), t(66, 24, QStringLiteral("M. OBRA"), true),
+              t(90, 24, QStringLiteral("MATERIAL"), true), t(114, 24, QStringLiteral("M. AUX."), true),
+              t(138, 24, QStringLiteral("INDUSTR."), true), t(162, 28, QStringLiteral("TOTAL"), true)});
+    b.data(QStringLiteral("Partes"), QStringLiteral("FrPartes"), QString(), 5,
+           {T(0, 0, 18, 5, QStringLiteral("[FrPartes.DATA]")).fmt(QStringLiteral("dd/mm/yyyy")).size(7.5),
+            T(18, 0, 14, 5, QStringLiteral("[FrPartes.NUMPART]")).right().size(7.5),
+            T(34, 0, 16, 5, QStringLiteral("[FrPartes.NOBRA]")).size(7.5),
+            T(50, 0, 10, 5, QStringLiteral("[FrPartes.NUMPRE]")).size(7.5),
+            T(60, 0, 6, 5, QStringLiteral("[FrPartes.TIPO]")).size(7.5),
+            T(66, 0, 24, 5, QStringLiteral("[FrPartes.TOTALMOBRA]")).fmt(kMoney).right().size(7.5),
+            T(90, 0, 24, 5, QStringLiteral("[FrPartes.TOTALMATERIALES]")).fmt(kMoney).right().size(7.5),
+            T(114, 0, 24, 5, QStringLiteral("[FrPartes.TOTALMAUX]")).fmt(kMoney).right().size(7.5),
+            T(138, 0, 24, 5, QStringLiteral("[FrPartes.TOTALIND]")).fmt(kMoney).right().size(7.5),
+            T(162, 0, 28, 5, QStringLiteral("[FrPartes.TOTPARTE]")).fmt(kMoney).right().bold().size(7.5)});
+    b.footer(QStringLiteral("PiePartes"), QStringLiteral("Partes"), 8,
+             {line(66, 1, 124), T(0, 2, 66, 5, QStringLiteral("TOTAL")).bold(),
+              T(66, 2, 24, 5, QStringLiteral("[SUM(FrPartes.TOTALMOBRA)]")).fmt(kMoney).right().bold().size(7.5),
+              T(90, 2, 24, 5, QStringLiteral("[SUM(FrPartes.TOTALMATERIALES)]")).fmt(kMoney).right().bold().size(7.5),
+              T(114, 2, 24, 5, QStringLiteral("[SUM(FrPartes.TOTALMAUX)]")).fmt(kMoney).right().bold().size(7.5),
+              T(138, 2, 24, 5, QStringLiteral("[SUM(FrPartes.TOTALIND)]")).fmt(kMoney).right().bold().size(7.5),
+              T(162, 2, 28, 5, QStringLiteral("[SUM(FrPartes.TOTPARTE)]")).fmt(kMoney).right().bold().size(7.5)});
+    return b.t;
+}
 } // namespace
 
 QList<PlantillaServida> PlantillasServidas()
@@ -699,6 +813,8 @@ QList<PlantillaServida> PlantillasServidas()
         {25, QStringLiteral("Facturas Proforma"), QStringLiteral("FacturaProforma.frf"),
          facturaConLineas(QStringLiteral("FACTURA PROFORMA"), QStringLiteral("PROFORMA"))},
         {24, QStringLiteral("Recibos"), QStringLiteral("Recibos.frf"), recibos()},
+        {19, QStringLiteral("Parte de Trabajo"), QStringLiteral("ParteTrabajo.frf"), parteTrabajo()},
+        {4, QStringLiteral("Listado de Partes"), QStringLiteral("ListadoPartes.frf"), listadoPartes()},
     } + PlantillasListados();
 }
 

@@ -3,6 +3,7 @@
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
 #include "data/Prompt.h"
+#include "purchasing/ui/TFrmMovimientosAlmacen.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/MaintenanceWindow.h"
 #include "workreports/ui/PersonalVentanas.h"
@@ -10,6 +11,7 @@
 #include "workreports/ui/TFrmCalendario.h"
 #include "workreports/ui/TFrmCategoriaProfesional.h"
 #include "workreports/ui/TFrmFormacion.h"
+#include "workreports/ui/TFrmPartes.h"
 #include "workreports/ui/TFrmPersonal.h"
 
 #include <QPointer>
@@ -42,6 +44,15 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
         }
         MuestraPersonal(m->MdiArea, *g);
     });
+    main.EnableCommand(QStringLiteral("PartesDeTrabajo"), [m, g] {
+        if (m)
+            MuestraEntradaPartes(m->MdiArea, *g);
+    });
+    // The warehouse opens the report a line of its document went to.
+    purchasing::AbreParte = [m, g](const QString &obra, const QString &presup, const QString &tipo, const QDate &fecha) {
+        if (m)
+            AbreParte(m->MdiArea, *g, obra, presup, tipo, fecha);
+    };
     main.EnableCommand(QStringLiteral("CategoriasProfesionales"), [m, g] {
         if (m)
             MuestraCategoriasProfesionales(m->MdiArea, *g);
@@ -77,7 +88,10 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
         if (FrmAnticipos && !codi.isEmpty() && FrmAnticipos->Trabajador() == codi)
             widgets::CloseWindow(FrmAnticipos);
     };
-    QObject::connect(&main, &QObject::destroyed, [] { ventanasPersonalUi() = {}; });
+    QObject::connect(&main, &QObject::destroyed, [] {
+        ventanasPersonalUi() = {};
+        purchasing::AbreParte = nullptr;
+    });
 }
 
 } // namespace workreports

@@ -1,0 +1,592 @@
+// The work-report window in the real program: opened with F6, a day's report typed from an
+// empty form and printed, the key step (an existing key moves to its report, a new date starts
+// a new one), the works state and billing type, the labour page's rules, the security date of
+// printing, the report search with its filter, and the header card; every window rendered at
+// 1366x768.
+
+#include "RunningProgram.h"
+#include "support/Screenshot.h"
+#include "works/ModalScript.h"
+
+#include "core/TDMGeneral.h"
+#include "core/ui/TFrmMain.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "purchasing/ui/TFrmMovimientosAlmacen.h"
+#include "report/Report.h"
+#include "reports/ui/ReportLauncher.h"
+#include "reports/ui/TFrmSelectInformes.h"
+#include "widgets/ActionRegistry.h"
+#include "widgets/DBEdit.h"
+#include "widgets/DBEditNum.h"
+#include "widgets/DBGrid.h"
+#include "widgets/DBText.h"
+#include "widgets/DatasetModel.h"
+#include "workreports/ui/TFrmBusquedaPartes.h"
+#include "workreports/ui/TFrmFichaParte.h"
+#include "workreports/ui/TFrmFiltro.h"
+#include "workreports/ui/TFrmPartes.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using workstest::ModalScript;
+
+const QDate kMartes(2026, 3, 3), kSabado(2026, 3, 7);
+
+void addRow(TDMGeneral &dm, const char *table, const std::vector<std::pair<const char *, QVariant>> &values)
+{
+    data::Table t(*dm.BravonettaGeneral, QString::fromLatin1(table));
+    t.open();
+    t.append();
+    for (const auto &[f, v] : values)
+        t[f].setValue(v);
+    t.post();
+}
+
+struct Program {
+    data::ScriptedPrompt answers;
+    RunningProgram program{answers};
+    Program(const QString &estado = "C", const QString &tipo = "A")
+    {
+        registerWorks(program.session, [&](data::Dataset &o) {
+            o.fieldByName("ESTADO").setAsString(estado);
+            o.fieldByName("TIPO").setAsString(tipo);
+        });
+        answers.answer(data::Answer::No);   // the start-up's question about the company's VAT rates
+        settle();
+        answers.clear();
+        TDMGeneral &g = dm();
+        {
+            data::Dataset &c = *g.Configuracion;
+            c.first();
+            c.edit();
+            c.fieldByName("HNDEF").setAsFloat(8);
+            c.fieldByName("HEDEFEST").setAsFloat(0);
+            c.fieldByName("HEDEFHIV").setAsFloat(0);
+            c.post();
+        }
+        addRow(g, "Profesiones.dbf", {{"CODI", "001"}, {"DESCRIPCIO", "OFICIAL DE PRIMERA"}, {"DESCCURTA", "OFICIAL 1ª"},
+                                      {"PCOST", 15}, {"PFACT", 30}, {"PHEXT", 20}});
+        addRow(g, "Profesiones.dbf", {{"CODI", "002"}, {"DESCRIPCIO", "PEÓN"}, {"DESCCURTA", "PEÓN"}, {"PCOST", 10},
+                                      {"PFACT", 18}, {"PHEXT", 12}});
+        const char *nombres[] = {"Jesús", "María", "Pilar", "Andrés", "Lucía", "Tomás", "Elena"};
+        for (int i = 0; i < 7; ++i)
+            addRow(g, "Personal.dbf", {{"CODI", QString("%1").arg(i + 1, 5, 10, QChar('0'))},
+                                       {"NOM", QString::fromUtf8(nombres[i])},
+                                       {"LLIN1", "Gil"},
+                                       {"LLIN2", "Sanz"},
+                                       {"CATEPRO", i < 3 ? "001" : "002"},
+                                       {"ENACTIVO", true},
+                                       {"TIPO", 0},
+                                       {"PCOSTH", i < 3 ? 15 : 10},
+                                       {"PCOSTHEXT", i < 3 ? 20 : 12},
+                                       {"PFACTHN", i < 3 ? 30 : 18},
+                                       {"SOLOHORAS", i == 6}});
+        const QDate hoy = QDate::currentDate();
+        addRow(g, "SSPERSONAL.dbf", {{"CODI", "00001"}, {"TIPO", "F"}, {"DESCSS", "Trabajos en altura"}, {"FCADSS", hoy.addDays(30)}});
+        addRow(g, "SSPERSONAL.dbf", {{"CODI", "00002"}, {"TIPO", "F"}, {"DESCSS", "Andamios"}, {"FCADSS", hoy.addDays(120)}});
+        for (data::Dataset *ds : g.Datasets())
+            if (ds->active() && !ds->editing())
+                ds->refresh();
+        main().resize(1366, 768);
+        main().show();
+        settle();
+    }
+    ~Program()
+    {
+        reports::VistaPreviaHook = nullptr;
+        // What a test left half typed is dropped, not asked about.
+        for (data::Dataset *ds : {static_cast<data::Dataset *>(dm().PartesPersonal), static_cast<data::Dataset *>(dm().Partes),
+                                  static_cast<data::Dataset *>(dm().DataParte)})
+            if (ds->editing())
+                ds->cancel();
+        for (QMdiSubWindow *w : main().MdiArea->subWindowList())
+            w->close();
+        settle();
+    }
+    TDMGeneral &dm() { return *program.session.general; }
+    TFrmMain &main() { return program.main(); }
+    TFrmPartes &open()
+    {
+        QAction *a = main().Acciones->Find("PartesDeTrabajo");
+        EXPECT_TRUE(a->isEnabled());
+        EXPECT_EQ(a->shortcut(), QKeySequence(Qt::Key_F6));
+        a->trigger();
+        settle();
+        EXPECT_TRUE(FrmPartes);
+        return *FrmPartes;
+    }
+    int rows(const char *table, const char *field = nullptr, const QVariant &value = {})
+    {
+        data::Table t(*dm().BravonettaGeneral, table);
+        t.open();
+        int n = 0;
+        for (t.first(); !t.eof(); t.next())
+            n += !field || t[field].asString() == value.toString();
+        return n;
+    }
+    // The works typed into the box and confirmed with Enter, then the date.
+    void key(TFrmPartes &w, const QDate &fecha, const char *obra = "001/2026")
+    {
+        w.BuscaObras->setFocus();
+        w.BuscaObras->setEditText(obra);
+        QTest::keyClick(w.BuscaObras->lineEdit(), Qt::Key_Return);
+        settle();
+        w.FechaParteEdt->setDate(fecha);
+        w.FechaParteExit();
+        settle();
+    }
+    // A labour line typed as a user does: "&Nuevo", the worker's code, leave the box, "&Guardar".
+    void worker(TFrmPartes &w, const char *codigo, const char *horas = nullptr)
+    {
+        w.NuevoPersonalBtn->click();
+        settle();
+        w.CodiPersonal->setFocus();
+        QTest::keyClicks(w.CodiPersonal, codigo);
+        w.CantHNEdt->setFocus();
+        settle();
+        if (horas) {
+            w.CantHNEdt->selectAll();
+            QTest::keyClicks(w.CantHNEdt, horas);
+            w.CantHEEdt->setFocus();
+            settle();
+        }
+        w.GuardaPersonalBtn->click();
+        settle();
+    }
+    void shot(const QString &name)
+    {
+        settle();
+        EXPECT_EQ(main().size(), QSize(1366, 768));
+        bvtest::Screenshot(main(), name);
+    }
+};
+
+// A new user's day: F6, the works, the date, five workers, saved and printed.
+TEST(WorkReportWindow, ADaysReportWithFiveWorkersFromAnEmptyFormIsTypedAndPrinted)
+{
+    Program p;
+    TFrmPartes &w = p.open();
+    EXPECT_EQ(w.windowTitle(), "Entrada de Partes de Trabajo");
+    EXPECT_EQ(p.main().MdiArea->activeSubWindow()->widget(), &w);
+    EXPECT_EQ(p.dm().Partes->state(), data::DatasetState::Insert);
+    EXPECT_EQ(w.Paginas->tabText(0), "    Mano de O&bra");
+
+    p.key(w, kMartes);
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(w.NombreObra->text(), "Casa de campo");
+    EXPECT_EQ(w.ClaveTipo(), "A");
+    for (const char *c : {"1", "2", "3", "4", "5"})
+        p.worker(w, c);
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(p.rows("Partes.dbf"), 1);
+    EXPECT_EQ(p.rows("PartePersonal.dbf"), 5);
+    EXPECT_EQ(p.dm().Partes->state(), data::DatasetState::Browse);
+    EXPECT_EQ(p.dm().PartesPersonal->recordCount(), 5);
+    // 3 × 8 h × 30 + 2 × 8 h × 18 to invoice; 3 × 8 × 15 + 2 × 8 × 10 of cost.
+    EXPECT_EQ(w.TotFactMOBLbl->text(), "1.008,00");
+    EXPECT_EQ(w.TotalMOBLbl->text(), "520,00");
+    EXPECT_TRUE(w.PersonalImg->isVisible());
+    p.shot("partes_dia_cinco_trabajadores");
+
+    // "Imp": the chooser on the report templates, then the preview of the report shown.
+    int previews = 0;
+    reports::VistaPreviaHook = [&](report::Report &) { ++previews; };
+    ModalScript script;
+    script.then([&](QWidget &d) {
+        auto &dlg = static_cast<TFrmSelectInformes &>(d);
+        EXPECT_FALSE(dlg.Filas().isEmpty());
+        bvtest::Screenshot(dlg, "partes_elegir_informe");
+        dlg.PrevBtn->click();
+    });
+    w.ImprimirBtn->trigger();
+    settle();
+    EXPECT_EQ(script.seen(), 1);
+    EXPECT_EQ(previews, 1);
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    // The drop-down of the main print button lists the same templates.
+    ASSERT_FALSE(w.ImprimirMenu->actions().isEmpty());
+    w.ImprimirMenu->actions().first()->trigger();
+    settle();
+    EXPECT_EQ(previews, 2);
+}
+
+TEST(WorkReportWindow, TheKeyMovesToAStoredReportOrStartsANewOne)
+{
+    Program p;
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    p.worker(w, "1");
+    const int primero = p.dm().Partes->fieldByName("NUMPART").asInteger();
+
+    // Only the date changed: a new report of that date; the first keeps its date and line.
+    w.FechaParteEdt->setDate(kMartes.addDays(1));
+    w.FechaParteExit();
+    settle();
+    EXPECT_EQ(p.dm().Partes->state(), data::DatasetState::Insert);
+    EXPECT_EQ(w.TotFactMOBLbl->text(), "0,00");
+    p.worker(w, "2");
+    EXPECT_EQ(p.rows("Partes.dbf"), 2);
+    EXPECT_EQ(p.rows("PartePersonal.dbf", "NUMPART", primero), 1);
+
+    // The first key typed again: the window is on the first report, with its sums.
+    w.FechaParteEdt->setDate(kMartes);
+    w.FechaParteExit();
+    settle();
+    EXPECT_EQ(p.dm().Partes->state(), data::DatasetState::Browse);
+    EXPECT_EQ(p.dm().Partes->fieldByName("NUMPART").asInteger(), primero);
+    EXPECT_EQ(p.dm().Partes->fieldByName("DATA").asDate(), kMartes);
+    EXPECT_EQ(w.TotFactMOBLbl->text(), "240,00");
+    EXPECT_TRUE(w.NumPartLbl->isVisible());
+
+    // Another type of the same day: a new report.
+    w.TipoParteCombo->setCurrentIndex(2);
+    w.TipoParteComboChange();
+    settle();
+    EXPECT_EQ(p.dm().Partes->state(), data::DatasetState::Insert);
+    EXPECT_EQ(p.dm().Partes->fieldByName("TIPO").asString(), "N");
+
+    // "Parte": a new report; the works asked about.
+    p.answers.answer(data::Answer::No);
+    w.NuevoParteBtn->trigger();   // still inserting: nothing happens
+    EXPECT_TRUE(p.answers.texts().isEmpty());
+    p.dm().Partes->cancel();
+    w.NuevoParteBtn->trigger();
+    settle();
+    EXPECT_EQ(p.answers.texts(), QStringList{"¿ Desea Cambiar de obra ?"});
+    EXPECT_EQ(p.dm().Partes->state(), data::DatasetState::Insert);
+    EXPECT_EQ(p.dm().Partes->fieldByName("NOBRA").asString(), "001/2026");
+}
+
+TEST(WorkReportWindow, AFinishedWorksIsRefusedAndTheCodeEmptied)
+{
+    Program p("F");
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    EXPECT_EQ(p.answers.texts(),
+              QStringList{"La obra se encuentra finalizada. \n\rNo se pueden insertar partes en una obra Finalizada"});
+    EXPECT_EQ(w.BuscaObras->currentText().remove('/').trimmed(), "");
+    EXPECT_EQ(w.ClaveObra(), "");
+    EXPECT_EQ(p.rows("Partes.dbf"), 0);
+}
+
+TEST(WorkReportWindow, AWorksWithBillingTypeZeroOrUnknownIsRefused)
+{
+    Program p("C", "0");
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    EXPECT_EQ(p.answers.texts(),
+              QStringList{"La obra no tiene asignado tipo de facturación.\r\nNo pueden introducirse partes en esta obra"});
+    EXPECT_EQ(w.BuscaObras->currentText().remove('/').trimmed(), "");
+    p.answers.clear();
+    p.key(w, kMartes, "999/2026");
+    EXPECT_EQ(p.answers.texts(), QStringList{"No existe la obra 999/2026"});
+    EXPECT_EQ(p.rows("Partes.dbf"), 0);
+}
+
+TEST(WorkReportWindow, TheLabourPageFollowsTheWorkerTheHoursAndTheDisplayMode)
+{
+    Program p;
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+
+    // "7" is worker 00007, who has no distinction between normal and extra hours: no extras on
+    // a Tuesday.
+    w.NuevoPersonalBtn->click();
+    settle();
+    QTest::keyClicks(w.CodiPersonal, "7");
+    w.CantHNEdt->setFocus();
+    settle();
+    EXPECT_EQ(p.dm().PartesPersonal->fieldByName("CODI").asString(), "00007");
+    EXPECT_TRUE(w.CantHEEdt->isHidden());
+    w.GuardaPersonalBtn->click();
+    settle();
+
+    // Worker 1: training expiring within 90 days; hours typed with a point; 8 + 2 to invoice.
+    w.NuevoPersonalBtn->click();
+    settle();
+    QTest::keyClicks(w.CodiPersonal, "1");
+    w.CantHNEdt->setFocus();
+    settle();
+    EXPECT_FALSE(w.CantHEEdt->isHidden());
+    EXPECT_EQ(w.EstadosTrabajador().formacion, workreports::PorCaducar);
+    w.CantHNEdt->selectAll();
+    QTest::keyClicks(w.CantHNEdt, "8.5");
+    w.CantHEEdt->setFocus();
+    settle();
+    EXPECT_DOUBLE_EQ(p.dm().PartesPersonal->fieldByName("CANTHN").asFloat(), 8.5);
+    w.CantHNEdt->setFocus();
+    w.CantHNEdt->selectAll();
+    QTest::keyClicks(w.CantHNEdt, "8");
+    w.CantHEEdt->setFocus();
+    w.CantHEEdt->selectAll();
+    QTest::keyClicks(w.CantHEEdt, "2");
+    w.CantHNEdt->setFocus();
+    settle();
+    EXPECT_DOUBLE_EQ(p.dm().PartesPersonal->fieldByName("CANTFACT").asFloat(), 10);
+    // More than 24,99 hours: refused, with letters never reaching the box.
+    w.CantHNEdt->selectAll();
+    QTest::keyClicks(w.CantHNEdt, "30abc");
+    w.CantHEEdt->setFocus();
+    settle();
+    EXPECT_EQ(p.answers.texts(), QStringList{"Las horas de una línea no pueden pasar de 24,99."});
+    EXPECT_LE(p.dm().PartesPersonal->fieldByName("CANTHN").asFloat(), 24.99);
+    w.CantHNEdt->selectAll();
+    QTest::keyClicks(w.CantHNEdt, "8");
+    w.CantHEEdt->setFocus();
+    settle();
+    w.GuardaPersonalBtn->click();
+    settle();
+    p.worker(w, "2");
+    EXPECT_EQ(w.EstadosTrabajador().formacion, workreports::Correctos);
+
+    // Three rows picked, the category changed: each line repriced and saved on its question.
+    DBGrid &g = *w.PersonalFactGrd;
+    for (int r = 0; r < 3; ++r)
+        g.Model()->SetSelected(r, true);
+    ModalScript script;
+    script.then([&](QWidget &d) {
+        bvtest::Screenshot(d, "partes_seleccion_categoria");
+        auto *grid = d.findChild<QAbstractItemView *>();
+        ASSERT_TRUE(grid);
+        grid->setCurrentIndex(grid->model()->index(1, 0));   // PEÓN, by description
+        static_cast<QDialog &>(d).accept();
+    });
+    p.answers.clear();
+    for (int i = 0; i < 3; ++i)
+        p.answers.answer(data::Answer::Yes);
+    w.CambiarCategoria();
+    settle();
+    EXPECT_EQ(p.answers.texts().size(), 3);
+    EXPECT_EQ(p.rows("PartePersonal.dbf", "CODCATE", "002"), 3);
+    {
+        data::Table t(*p.dm().BravonettaGeneral, "PartePersonal.dbf");
+        t.open();
+        for (t.first(); !t.eof(); t.next())
+            EXPECT_DOUBLE_EQ(t["PREUFACT"].asFloat(), 18);
+    }
+
+    // "Facturacion": no cost column.
+    w.TipoVisual->setCurrentIndex(1);
+    settle();
+    for (const GridColumn &c : g.Columns())
+        EXPECT_FALSE(QStringList({"PREUCOSTHE", "PREUCOSTHN", "TOTLINCOST"}).contains(c.fieldName)) << c.fieldName.toStdString();
+    w.TipoVisual->setCurrentIndex(2);
+    p.shot("partes_mano_de_obra");
+}
+
+TEST(WorkReportWindow, ASaturdayLineShowsExtraHoursForAWorkerWithoutDistinction)
+{
+    Program p;
+    TFrmPartes &w = p.open();
+    p.key(w, kSabado);
+    w.NuevoPersonalBtn->click();
+    settle();
+    QTest::keyClicks(w.CodiPersonal, "7");
+    w.CantHNEdt->setFocus();
+    settle();
+    EXPECT_FALSE(w.CantHEEdt->isHidden());
+}
+
+TEST(WorkReportWindow, AnOldReportIsPrintedOnlyWithTheSecurityExemption)
+{
+    Program p;
+    TFrmPartes &w = p.open();
+    const QDate viejo = QDate::currentDate().addDays(-61);
+    p.key(w, viejo);
+    p.worker(w, "1");
+    {
+        data::Dataset &c = *p.dm().Configuracion;
+        c.edit();
+        c.fieldByName("SEGURO").setAsBoolean(true);
+        c.fieldByName("MESLIMIT").setAsInteger(2);
+        c.fieldByName("FECHALIMIT").setAsDateTime(QDate(2000, 1, 1));
+        c.post();
+    }
+    int previews = 0;
+    reports::VistaPreviaHook = [&](report::Report &) { ++previews; };
+    QAction *entrada = w.ImprimirMenu->actions().value(0);
+    ASSERT_TRUE(entrada);
+
+    // No users: printed.
+    entrada->trigger();
+    settle();
+    EXPECT_EQ(previews, 1);
+
+    // A user without the exemption: refused on every way in, nothing shown.
+    auto usuario = [&](bool seguro) {
+        data::Dataset &u = *p.dm().Usuarios;
+        if (u.isEmpty())
+            u.append();
+        else
+            u.edit();
+        u.fieldByName("CODIGO").setAsString("001");
+        u.fieldByName("NOMBRE").setAsString("JEFE DE OBRA");
+        u.fieldByName("LIMPRIMIR").setAsBoolean(true);
+        u.fieldByName("LSEGURO").setAsBoolean(seguro);
+        u.post();
+    };
+    usuario(false);
+    const QString refused = "No se puede imprimir el parte de trabajo. \r\nFecha inferior a fecha de seguridad.\r\n"
+                            "Contacte con el administrador de permisos";
+    entrada->trigger();
+    settle();
+    w.ImprimirBtn->trigger();
+    settle();
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(p.answers.texts(), QStringList({refused, refused}));
+
+    usuario(true);
+    entrada->trigger();
+    settle();
+    EXPECT_EQ(previews, 2);
+
+    // While a report is being inserted nothing prints.
+    w.FechaParteEdt->setDate(QDate::currentDate());
+    w.FechaParteExit();
+    ASSERT_EQ(p.dm().Partes->state(), data::DatasetState::Insert);
+    entrada->trigger();
+    w.ImprimirBtn->trigger();
+    settle();
+    EXPECT_EQ(previews, 2);
+    p.dm().Partes->cancel();
+}
+
+TEST(WorkReportWindow, TheSearchListsFiltersAndFindsReports)
+{
+    Program p;
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    p.worker(w, "1");
+    w.FechaParteEdt->setDate(kMartes.addDays(1));
+    w.FechaParteExit();
+    p.worker(w, "2");
+    w.FechaParteEdt->setDate(QDate::currentDate());
+    w.FechaParteExit();
+    p.worker(w, "3");
+    const int hoy = p.dm().Partes->fieldByName("NUMPART").asInteger();
+    w.FechaParteEdt->setDate(kMartes);
+    w.FechaParteExit();
+    settle();
+
+    ModalScript script;
+    script.then([&](QWidget &d) {
+        auto &s = static_cast<TFrmBusquedaPartes &>(d);
+        EXPECT_EQ(s.windowTitle(), "Búsqueda de Partes de Obra [001/2026]");
+        EXPECT_EQ(s.BuscaPartesGrd->DataSource()->recordCount(), 3);
+        // Placed inside the screen's available area.
+        EXPECT_TRUE(d.screen()->availableGeometry().contains(d.geometry()));
+        bvtest::Screenshot(d, "partes_busqueda");
+        // Typed numbers: "No Encontrado" on red until one matches.
+        QTest::keyClicks(s.NumParteEdt, "9");
+        EXPECT_EQ(s.EncontradoLbl->text(), "No Encontrado");
+        s.NumParteEdt->clear();
+        EXPECT_TRUE(s.EncontradoLbl->isHidden());
+        s.NumParteEdt->setText(QString::number(hoy));
+        EXPECT_EQ(s.EncontradoLbl->text(), "Encontrado");
+        // The filter as it opens (the works, today to today): today's report only.
+        s.FiltrarBtn->click();
+        EXPECT_EQ(s.BuscaPartesGrd->DataSource()->recordCount(), 1);
+        s.AceptarBtnClick();
+    });
+    script.then([&](QWidget &d) {
+        auto &f = static_cast<TFrmFiltro &>(d);
+        EXPECT_EQ(f.windowTitle(), "Filtro de Búsquedas de Partes de Obra");
+        EXPECT_EQ(f.Obra(), "001/2026");
+        bvtest::Screenshot(d, "partes_filtro");
+        f.AceptarBtn->click();
+    });
+    w.BuscaBtn->trigger();
+    settle();
+    EXPECT_EQ(p.dm().Partes->fieldByName("NUMPART").asInteger(), hoy);
+    EXPECT_EQ(w.FechaParteEdt->date(), QDate::currentDate());
+    EXPECT_EQ(p.dm().PartesAux->tag(), 0);
+    EXPECT_EQ(p.dm().PartesAux->indexFieldNames(), "NOBRA;NUMPRE;TIPO;DATA");
+}
+
+TEST(WorkReportWindow, ACancelledDefaultWorksSearchKeepsTheCaption)
+{
+    Program p;
+    TFrmPartes &w = p.open();
+    const QString antes = w.windowTitle();
+    ModalScript script;
+    script.cancel();
+    w.ObraPredBtn->trigger();
+    settle();
+    EXPECT_EQ(script.seen(), 1);
+    EXPECT_EQ(w.windowTitle(), antes);
+}
+
+TEST(WorkReportWindow, TheHeaderCardTakesAClientAndIsSharedByTheDaysReports)
+{
+    Program p;
+    addRow(p.dm(), "CLIENTES.dbf", {{"CODI", "00001"}, {"NOM", "Promociones Almansa, S.A."}, {"CIF", "A50000000"},
+                                    {"DIRECCIO", "C/ Mayor 1"}, {"CP", "50001"}, {"POBLACIO", "Zaragoza"},
+                                    {"TEL1", "976000000"}, {"MOVIL1", "600000000"}, {"EMAIL", "obra@almansa.es"}});
+    p.dm().ClientesAux->refresh();
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    p.worker(w, "1");
+    QUrl abierta;
+    TFrmFichaParte::AbrirUrl = [&](const QUrl &u) {
+        abierta = u;
+        return true;
+    };
+    ModalScript script;
+    script.then([&](QWidget &d) {
+        auto &f = static_cast<TFrmFichaParte &>(d);
+        EXPECT_EQ(f.windowTitle(), "Datos del Parte de Trabajo");
+        f.BuscaClientesBtn->click();
+        EXPECT_EQ(f.TELEF2->text(), "600000000");
+        EXPECT_TRUE(f.EMailBtn->isEnabled());
+        f.EMailBtn->click();
+        bvtest::Screenshot(f, "partes_ficha");
+        f.BitBtn1->click();
+    });
+    script.then([&](QWidget &d) {
+        EXPECT_EQ(d.windowTitle(), "Búsqueda de Clientes");
+        static_cast<QDialog &>(d).accept();
+    });
+    w.DatosBtnClick();
+    settle();
+    EXPECT_EQ(p.rows("DataParte.dbf"), 1);
+    EXPECT_EQ(p.rows("DataParte.dbf", "NOM1", "Promociones Almansa, S.A."), 1);
+    EXPECT_EQ(p.rows("DataParte.dbf", "NUMPART", p.dm().Partes->fieldByName("NUMPART").asInteger()), 1);
+    EXPECT_EQ(abierta, QUrl("mailto:obra@almansa.es"));
+    TFrmFichaParte::AbrirUrl = nullptr;
+}
+
+// The warehouse's "Abir Parte de trabajo..." lands on the report of its key.
+TEST(WorkReportWindow, OtherWindowsOpenAReportByItsKey)
+{
+    Program p;
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    p.worker(w, "1");
+    const int n = p.dm().Partes->fieldByName("NUMPART").asInteger();
+    w.FechaParteEdt->setDate(kMartes.addDays(1));
+    w.FechaParteExit();
+    p.worker(w, "2");
+    ASSERT_TRUE(purchasing::AbreParte);
+    purchasing::AbreParte("001/2026", p.dm().Partes->fieldByName("NUMPRE").asString(), "A", kMartes);
+    settle();
+    EXPECT_EQ(p.dm().Partes->fieldByName("NUMPART").asInteger(), n);
+    EXPECT_EQ(w.FechaParteEdt->date(), kMartes);
+    EXPECT_EQ(w.BuscaObras->currentText(), "001/2026");
+}
+
+} // namespace

@@ -1,0 +1,1502 @@
+#include "workreports/ui/TFrmPartes.h"
+
+#include "core/PimbrelData.h"
+#include "core/UsersModule.h"
+#include "core/TDMGeneral.h"
+#include "core/ui/CamposFicha.h"
+#include "core/ui/ReportMenus.h"
+#include "core/ui/TFrmMain.h"
+#include "core/ui/TInputBoxFrm.h"
+#include "data/DataError.h"
+#include "data/FormatFloat.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "workreports/ui/ImprimeParte.h"
+#include "reports/ui/ReportLauncher.h"
+#include "reports/ui/TFrmSelectInformes.h"
+#include "sales/ui/ImprimeFactura.h"
+#include "widgets/DBEdit.h"
+#include "widgets/DBEditNum.h"
+#include "widgets/DBFieldLink.h"
+#include "widgets/DBGrid.h"
+#include "widgets/DBMemo.h"
+#include "widgets/DBText.h"
+#include "widgets/GridColumns.h"
+#include "widgets/HourglassGuard.h"
+#include "widgets/LookupDialog.h"
+#include "widgets/MessageBox.h"
+#include "workreports/ReglasComun.h"
+#include "workreports/ui/PersonalVentanas.h"
+#include "workreports/ui/TFrmBusquedaPartes.h"
+#include "workreports/ui/TFrmFichaParte.h"
+#include "workreports/ui/TFrmPersonal.h"
+#include "works/ui/EligeObra.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <array>
+
+QPointer<TFrmPartes> FrmPartes;
+
+using namespace workreports;
+
+namespace {
+
+const QString kTitulo = QStringLiteral("Entrada de Partes de Trabajo");
+const QString kFormatoTotal = QStringLiteral("###,###,##0.00");
+const QColor kCrema(255, 251, 240);
+const QColor kAzulCielo(166, 202, 240);
+
+QString codigoCompleto(const QString &texto)
+{
+    const QString t = texto.trimmed();
+    return t == QLatin1String("/") ? QString() : t;
+}
+
+DBEditNum *numero(data::Dataset *ds, const char *field, int decimales, QWidget *parent)
+{
+    auto *e = new DBEditNum(parent);
+    e->SetDataSource(ds);
+    e->SetDataField(QLatin1String(field));
+    e->SetDecimalPlaces(decimales);
+    e->SetDisplayFormat(QStringLiteral(",0.00"));
+    e->setFixedWidth(QFontMetrics(e->font()).horizontalAdvance(QLatin1Char('9')) * 10 + 16);
+    return e;
+}
+
+DBText *texto(data::Dataset *ds, const char *field, QWidget *parent)
+{
+    auto *t = new DBText(parent);
+    t->SetDataSource(ds);
+    t->SetDataField(QLatin1String(field));
+    t->setFrameShape(QFrame::StyledPanel);
+    t->setAutoFillBackground(true);
+    QPalette p = t->palette();
+    p.setColor(QPalette::Window, p.color(QPalette::ToolTipBase));
+    t->setPalette(p);
+    return t;
+}
+
+QToolButton *boton(QWidget *parent, const QString &icono, int fallback, const QString &hint)
+{
+    auto *b = new QToolButton(parent);
+    b->setIcon(IconoTema(icono, fallback));
+    b->setToolTip(hint);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QLabel *total(QWidget *parent)
+{
+    auto *l = new QLabel(QStringLiteral("0,00"), parent);
+    l->setFrameShape(QFrame::StyledPanel);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setMinimumWidth(QFontMetrics(l->font()).horizontalAdvance(QStringLiteral("999.999.999,99")) + 12);
+    return l;
+}
+
+QString importe(data::Currency c)
+{
+    return data::FormatFloat(kFormatoTotal, c.toDouble());
+}
+
+// The labour-line columns each display mode shows.
+const QStringList kColumnasCoste{QStringLiteral("PREUCOSTHE"), QStringLiteral("PREUCOSTHN"), QStringLiteral("TOTLINCOST")};
+const QStringList kColumnasVenta{QStringLiteral("PREUFACT"), QStringLiteral("TOTLINFACT")};
+
+} // namespace
+
+// --- The window ------------------------------------------------------------------------------
+
+TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
+    : TMdiChild(parent), m_dm(dm), m_seguridad(*dm.BravonettaGeneral)
+{
+    setObjectName(QStringLiteral("FrmPartes"));
+    setWindowTitle(kTitulo);
+    data::Table *partes = dm.Partes;
+
+    ToolBar = new QToolBar(this);
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    auto accion = [this](const char *icono, int fallback, const QString &texto, const QString &hint) {
+        QAction *a = ToolBar->addAction(IconoTema(QLatin1String(icono), fallback), texto);
+        a->setToolTip(hint);
+        return a;
+    };
+    BuscaBtn = accion("edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Ctrl+B"),
+                      QStringLiteral("Búsqueda de Partes de Obra"));
+    NuevoParteBtn = accion("document-new", QStyle::SP_FileIcon, QStringLiteral("Parte"),
+                           QStringLiteral("Crear un nuevo parte de Obra"));
+    ImprimirBtn = accion("document-print", QStyle::SP_DialogSaveButton, QStringLiteral("Imp"),
+                         QStringLiteral("Imprimir el parte seleccionado"));
+    ObraPredBtn = accion("go-home", QStyle::SP_DirHomeIcon, QStringLiteral("Obra"),
+                         QStringLiteral("Permite seleccionar una obra para hacerla \r\ncomo predeterminada en el parte de obra"));
+    FacturaBtn = accion("x-office-document", QStyle::SP_FileDialogDetailedView, QStringLiteral("Fact"),
+                        QStringLiteral("Ver la Factura en la que está el Parte"));
+    DatosBtn = accion("document-properties", QStyle::SP_FileDialogInfoView, QStringLiteral("Datos"),
+                      QStringLiteral("Acceder a los datos de la obra del parte"));
+    FacturaBtn->setEnabled(false);
+    DatosBtn->setEnabled(false);
+
+    // Header.
+    auto *cabecera = new QFrame(this);
+    cabecera->setFrameShape(QFrame::StyledPanel);
+    auto *cg = new QGridLayout(cabecera);
+    BuscaObras = new QComboBox(cabecera);
+    works::LlenaCodigosObra(*BuscaObras, dm);
+    BuscaObras->setCurrentIndex(-1);
+    BuscaObras->setEditText(QString());
+    BuscaObrasBtn = works::BotonBuscaObras(cabecera);
+    NombreObra = texto(partes, "DENOMIN", cabecera);
+    NombreObra->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QLatin1Char('X')) * 30);
+    FechaParteEdt = new QDateEdit(QDate::currentDate(), cabecera);
+    FechaParteEdt->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    FechaParteEdt->setCalendarPopup(true);
+    DiadeSemana = new QLabel(cabecera);
+    DiadeSemana->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("miércoles ")));
+    NumPresupCombo = new QComboBox(cabecera);
+    NumPresupCombo->setMinimumContentsLength(40);
+    NumPresupCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    PresupLbl = Etiqueta(QStringLiteral("Proyecto"), NumPresupCombo, cabecera);
+    BuscaDenomBtn = boton(cabecera, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Presupuesto"));
+    TipoParteCombo = new QComboBox(cabecera);
+    TipoParteCombo->addItems(TiposParte());
+    ObsParteEdt = CampoEdit(partes, QStringLiteral("NOTES"), 60, cabecera);
+    NumPartLbl = texto(partes, "NUMPART", cabecera);
+    NumPartLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    NumPartLbl->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("9999999")) + 12);
+    EstadoLbl = new QLabel(QStringLiteral("FACTURADO"), cabecera);
+    EstadoLbl->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    EstadoLbl->setVisible(false);
+    auto imagen = [cabecera](const char *icono, const QString &hint) {
+        auto *l = new QLabel(cabecera);
+        l->setPixmap(IconoTema(QLatin1String(icono), QStyle::SP_DialogApplyButton).pixmap(20, 20));
+        l->setToolTip(hint);
+        l->setVisible(false);
+        return l;
+    };
+    PersonalImg = imagen("system-users", QStringLiteral("El parte tiene Personal Introducido"));
+    MaterialImg = imagen("package-x-generic", QStringLiteral("El parte tiene Materiales Introducidos"));
+    IndustrialesImg = imagen("applications-engineering", QStringLiteral("El parte tiene Partes de Industriales Introducidos"));
+
+    auto fila = [](std::initializer_list<QWidget *> ws, bool stretch = true) {
+        auto *h = new QHBoxLayout;
+        for (QWidget *w : ws)
+            h->addWidget(w);
+        if (stretch)
+            h->addStretch();
+        return h;
+    };
+    cg->addWidget(Etiqueta(QStringLiteral("&Obra "), BuscaObras, cabecera), 0, 0);
+    cg->addLayout(fila({BuscaObras, BuscaObrasBtn, NombreObra}), 0, 1);
+    cg->addWidget(new QLabel(QStringLiteral("Num. Parte "), cabecera), 0, 2);
+    cg->addLayout(fila({NumPartLbl, EstadoLbl, PersonalImg, MaterialImg, IndustrialesImg}), 0, 3);
+    cg->addWidget(Etiqueta(QStringLiteral("&Fecha "), FechaParteEdt, cabecera), 1, 0);
+    cg->addLayout(fila({FechaParteEdt, DiadeSemana}), 1, 1);
+    cg->addWidget(Etiqueta(QStringLiteral("&Tipo "), TipoParteCombo, cabecera), 1, 2);
+    cg->addLayout(fila({TipoParteCombo}), 1, 3);
+    cg->addWidget(PresupLbl, 2, 0);
+    cg->addLayout(fila({NumPresupCombo, BuscaDenomBtn}), 2, 1);
+    cg->addWidget(Etiqueta(QStringLiteral("Observaciones"), ObsParteEdt, cabecera), 2, 2);
+    cg->addLayout(fila({ObsParteEdt}), 2, 3);
+    cg->setColumnStretch(1, 1);
+    cg->setColumnStretch(3, 1);
+
+    Paginas = new QTabWidget(this);
+    Paginas->addTab(creaPaginaPersonal(), QStringLiteral("    Mano de O&bra"));
+
+    // The totals of the kinds whose pages are not shown here.
+    auto *totales = new QFrame(this);
+    auto *tl = new QHBoxLayout(totales);
+    tl->setContentsMargins(0, 0, 0, 0);
+    TotCostMatLbl = total(totales);
+    TotFactMatLbl = total(totales);
+    TotCostMauxLbl = total(totales);
+    TotFactMauxLbl = total(totales);
+    TotCostIndLbl = total(totales);
+    TotFactIndLbl = total(totales);
+    auto grupo = [totales](const QString &titulo, QLabel *coste, QLabel *venta) {
+        auto *g = new QGroupBox(titulo, totales);
+        auto *gl = new QGridLayout(g);
+        gl->addWidget(new QLabel(QStringLiteral("Coste"), g), 0, 0);
+        gl->addWidget(coste, 0, 1);
+        gl->addWidget(new QLabel(QStringLiteral("Facturación"), g), 1, 0);
+        gl->addWidget(venta, 1, 1);
+        coste->setToolTip(QStringLiteral("Total Coste ") + titulo);
+        venta->setToolTip(QStringLiteral("Total Facturación ") + titulo);
+        return g;
+    };
+    tl->addWidget(grupo(QStringLiteral("Materiales"), TotCostMatLbl, TotFactMatLbl));
+    tl->addWidget(grupo(QStringLiteral("M. Auxiliares"), TotCostMauxLbl, TotFactMauxLbl));
+    tl->addWidget(grupo(QStringLiteral("Industriales"), TotCostIndLbl, TotFactIndLbl));
+    tl->addStretch();
+    TipoVisual = new QComboBox(totales);
+    TipoVisual->addItems({QStringLiteral("Coste"), QStringLiteral("Facturacion"), QStringLiteral("Completo")});
+    tl->addWidget(Etiqueta(QStringLiteral("Tipo Visualización"), TipoVisual, totales));
+    tl->addWidget(TipoVisual);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(ToolBar);
+    lay->addWidget(cabecera);
+    lay->addWidget(Paginas, 1);
+    lay->addWidget(totales);
+
+    ImprimirMenu = new QMenu(this);
+    ImprimirMenu->setObjectName(QStringLiteral("ImprimirMenu"));
+    CargaMenuInformes(19, ImprimirMenu, [this](const QString &nombre) { ImprimirParte(nombre, false); });
+    connect(ImprimirMenu, &QMenu::aboutToShow, this, [this] {
+        const bool puede = m_dm.Partes->state() != data::DatasetState::Insert
+                           && (!m_dm.Usuarios || core::PuedeImprimir(*m_dm.Usuarios));
+        for (QAction *a : ImprimirMenu->actions())
+            a->setEnabled(puede);
+    });
+    SetPrintMenu(ImprimirMenu);
+
+    // Stored display mode.
+    {
+        QSettings s(QStringLiteral("Bravonetta"), dm.TituloPrograma.isEmpty() ? QStringLiteral("Bravonetta") : dm.TituloPrograma);
+        TipoVisual->setCurrentIndex(s.value(QStringLiteral("Partes/TipoVisual"), 2).toInt());
+    }
+
+    connect(BuscaBtn, &QAction::triggered, this, [this] { BuscaBtnClick(); });
+    connect(NuevoParteBtn, &QAction::triggered, this, [this] { NuevoParteBtnClick(); });
+    connect(ImprimirBtn, &QAction::triggered, this, [this] { ImprimirBtnClick(); });
+    connect(ObraPredBtn, &QAction::triggered, this, [this] { ObraPredBtnClick(); });
+    connect(FacturaBtn, &QAction::triggered, this, [this] { FacturaBtnClick(); });
+    connect(DatosBtn, &QAction::triggered, this, [this] { DatosBtnClick(); });
+    connect(BuscaObrasBtn, &QToolButton::clicked, this, [this] {
+        const QString antes = obraCaja();
+        works::BuscaCodigoObra(this, *BuscaObras, m_dm);
+        if (obraCaja().isEmpty() || obraCaja() == antes)
+            return;
+        BuscaObrasExit();
+    });
+    connect(BuscaObras, &QComboBox::editTextChanged, this, [this](const QString &t) {
+        const bool hay = !codigoCompleto(t).isEmpty();
+        NombreObra->setVisible(hay);
+        BuscaDenomBtn->setEnabled(hay && NumPresupCombo->isEnabled());
+        if (!hay && !m_muestra) {
+            NumPresupCombo->clear();
+            m_proyectos = {};
+            m_obraProyectos.clear();
+        }
+    });
+    connect(FechaParteEdt, &QDateEdit::editingFinished, this, [this] {
+        if (!m_muestra)
+            FechaParteExit();
+    });
+    connect(FechaParteEdt, &QDateEdit::dateChanged, this, [this] { muestraDia(); });
+    connect(NumPresupCombo, &QComboBox::activated, this, [this](int i) { EligeProyecto(i); });
+    connect(BuscaDenomBtn, &QToolButton::clicked, this, [this] {
+        if (m_obraProyectos != obraCaja())
+            BuscaObrasExit();
+        data::MemTable lista;
+        lista.addField(QStringLiteral("DENOMPRE"), xbase::FieldType::Character, 120);
+        lista.addField(QStringLiteral("NUMPRE"), xbase::FieldType::Character, 4);
+        lista.createTable();
+        lista.open();
+        for (const ProyectoObra &p : std::as_const(m_proyectos.proyectos)) {
+            lista.append();
+            lista.fieldByName(QStringLiteral("DENOMPRE")).setAsString(p.denomPre);
+            lista.fieldByName(QStringLiteral("NUMPRE")).setAsString(p.numPre);
+            lista.post();
+        }
+        const QVariant n = BuscaCodigo(this, QStringLiteral("Búsqueda de Presupuesto"), lista,
+                                       GridColumns({{"DENOMPRE", 40, "DENOMINACION"}, {"NUMPRE", 4, "N.PRY"}}),
+                                       QStringLiteral("NUMPRE"), QStringLiteral("DENOMPRE"));
+        if (n.isValid())
+            EligeProyecto(m_proyectos.indice(n.toString()));
+    });
+    connect(TipoParteCombo, &QComboBox::activated, this, [this] { TipoParteComboChange(); });
+    connect(TipoVisual, &QComboBox::currentIndexChanged, this, [this] { TipoVisualChange(); });
+
+    for (QWidget *w : std::initializer_list<QWidget *>{BuscaObras, CodiPersonal, PersonalFactGrd, CantHNEdt, CantHEEdt})
+        w->installEventFilter(this);
+    if (BuscaObras->lineEdit())
+        BuscaObras->lineEdit()->installEventFilter(this);
+
+    connect(partes, &data::Dataset::changed, this, [this](data::Dataset::Change c) {
+        if (c == data::Dataset::Change::Scroll)
+            MuestraParte();
+        if (c == data::Dataset::Change::State || c == data::Dataset::Change::Scroll)
+            estadoBotones();
+    });
+    connect(dm.PartesPersonal, &data::Dataset::changed, this, [this](data::Dataset::Change) { CodiPersonalChange(); });
+    m_parpadeo = new QTimer(this);
+    m_parpadeo->setInterval(500);
+    connect(m_parpadeo, &QTimer::timeout, this, [this] {
+        NumPartLbl->setVisible(!NumPartLbl->isVisible());
+        totalesACero();
+    });
+
+    RunDataAction([&] {
+        if (partes->indexFieldNames() != kClaveParte)
+            partes->setIndexFieldNames(kClaveParte);
+    });
+    SetDataSource(partes);
+    AddEditDataset(partes);
+    AddEditDataset(dm.PartesPersonal);
+    SearchHandler = [this] { BuscaBtnClick(); };
+    EstableceVentanaPartes(this);
+    TipoVisualChange();
+    muestraDia();
+}
+
+TFrmPartes::~TFrmPartes()
+{
+    if (workreports::FrmPartes() == this)
+        EstableceVentanaPartes(nullptr);
+}
+
+QWidget *TFrmPartes::creaPaginaPersonal()
+{
+    data::Table *pp = m_dm.PartesPersonal;
+    const int decPu = [&] {
+        data::Dataset *c = m_dm.Configuracion;
+        const int n = c && c->active() && !c->isEmpty() ? c->fieldByName(QStringLiteral("REDDECPU")).asInteger() : 0;
+        return n > 0 ? n : 2;
+    }();
+    auto *pagina = new QWidget(this);
+    auto *detalle = new QFrame(pagina);
+    detalle->setFrameShape(QFrame::StyledPanel);
+    auto *dg = new QGridLayout(detalle);
+    CodiPersonal = CampoEdit(pp, QStringLiteral("CODI"), 6, detalle);
+    BuscaPersonalBtn = boton(detalle, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Personal"));
+    NomPersonal = texto(pp, "NOMBRE", detalle);
+    NomPersonal->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QLatin1Char('X')) * 30);
+    CanHFactEdt = numero(pp, "CANTFACT", 2, detalle);
+    CantHNEdt = numero(pp, "CANTHN", 2, detalle);
+    CantHEEdt = numero(pp, "CANTHE", 2, detalle);
+    PCosteEdt = numero(pp, "PREUCOSTHN", decPu, detalle);
+    PCostHEEdt = numero(pp, "PREUCOSTHE", decPu, detalle);
+    PVPEdt = numero(pp, "PREUFACT", 2, detalle);
+    DtoVtaEdt = numero(pp, "DTO", 2, detalle);
+    GuardaPersonalBtn = new QPushButton(IconoTema(QStringLiteral("document-save"), QStyle::SP_DialogSaveButton),
+                                        QStringLiteral("&Guardar"), detalle);
+    NuevoPersonalBtn = new QPushButton(IconoTema(QStringLiteral("list-add"), QStyle::SP_FileIcon), QStringLiteral("&Nuevo"), detalle);
+    TarifaBtn = new QPushButton(IconoTema(QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView),
+                                QStringLiteral("&Tarifa"), detalle);
+    TarifaBtn->setVisible(false);
+    CanviCatBtn = boton(detalle, "view-sort-ascending", QStyle::SP_ArrowUp,
+                        QStringLiteral("Cambiar Categoria del trabajador en el parte de trabajo"));
+    DietasBtn = boton(detalle, "accessories-calculator", QStyle::SP_DialogYesButton,
+                      QStringLiteral("Introducir Dietas del Trabajador"));
+    FichaTrabajadorBtn = boton(detalle, "contact-new", QStyle::SP_FileDialogInfoView, QStringLiteral("Ficha del Trabajador Activo..."));
+    FichaTrabajadorBtn->setEnabled(false);
+
+    auto *seguridad = new QFrame(detalle);
+    seguridad->setFrameShape(QFrame::StyledPanel);
+    seguridad->setToolTip(QStringLiteral("Indica el estado del trabajador en temas de PRL\r\nPRL - Formación\r\n"
+                                         "VS - Vigilancia de la Salud\r\nEPI - Entrega de EPI"));
+    auto *sl = new QGridLayout(seguridad);
+    sl->setContentsMargins(4, 2, 4, 2);
+    sl->addWidget(new QLabel(QStringLiteral("PRL  VS.  EPI "), seguridad), 0, 0, 1, 3);
+    FormacionImg = new QLabel(seguridad);
+    MedicoImage = new QLabel(seguridad);
+    EpiImage = new QLabel(seguridad);
+    for (int i = 0; i < 3; ++i) {
+        QLabel *l = std::array{FormacionImg, MedicoImage, EpiImage}[i];
+        l->setPixmap(::ImagenEstadoSeguridad(SinDatos));
+        sl->addWidget(l, 1, i);
+    }
+
+    HorasLbl = Etiqueta(QStringLiteral("Horas "), CantHNEdt, detalle);
+    ExtrasLbl = Etiqueta(QStringLiteral("Extras"), CantHEEdt, detalle);
+    dg->addWidget(Etiqueta(QStringLiteral("Código "), CodiPersonal, detalle), 0, 0);
+    auto *c0 = new QHBoxLayout;
+    c0->addWidget(CodiPersonal);
+    c0->addWidget(BuscaPersonalBtn);
+    c0->addWidget(FichaTrabajadorBtn);
+    c0->addWidget(new QLabel(QStringLiteral("Nombre "), detalle));
+    c0->addWidget(NomPersonal, 1);
+    c0->addWidget(CanviCatBtn);
+    c0->addWidget(DietasBtn);
+    dg->addLayout(c0, 0, 1, 1, 7);
+    dg->addWidget(seguridad, 0, 8, 2, 1);
+    dg->addWidget(HorasLbl, 1, 0);
+    dg->addWidget(CantHNEdt, 1, 1);
+    dg->addWidget(ExtrasLbl, 1, 2);
+    dg->addWidget(CantHEEdt, 1, 3);
+    dg->addWidget(Etiqueta(QStringLiteral("A Facturar "), CanHFactEdt, detalle), 1, 4);
+    dg->addWidget(CanHFactEdt, 1, 5);
+    dg->addWidget(Etiqueta(QStringLiteral("P.Coste"), PCosteEdt, detalle), 2, 0);
+    dg->addWidget(PCosteEdt, 2, 1);
+    dg->addWidget(Etiqueta(QStringLiteral("P.H.Ext."), PCostHEEdt, detalle), 2, 2);
+    dg->addWidget(PCostHEEdt, 2, 3);
+    dg->addWidget(Etiqueta(QStringLiteral("Precio Fact."), PVPEdt, detalle), 2, 4);
+    dg->addWidget(PVPEdt, 2, 5);
+    dg->addWidget(Etiqueta(QStringLiteral("%Dto.Vta."), DtoVtaEdt, detalle), 2, 6);
+    dg->addWidget(DtoVtaEdt, 2, 7);
+    auto *botones = new QHBoxLayout;
+    botones->addStretch();
+    for (QPushButton *b : {GuardaPersonalBtn, NuevoPersonalBtn, TarifaBtn})
+        botones->addWidget(b);
+    dg->addLayout(botones, 2, 8);
+    dg->setColumnStretch(7, 1);
+
+    PersonalFactGrd = new DBGrid(pagina);
+    PersonalFactGrd->SetDesignColumns(GridColumns({{"CODI", 5, "CODIGO"},
+                                                   {"NOMBRE", 30, "NOMBRE"},
+                                                   {"NOMCATEGORIA", 20, "CATEGORIA"},
+                                                   {"CANTFACT", 10, "CANT."},
+                                                   {"PREUFACT", 10, "PRECIO"},
+                                                   {"DTO", 5, "DTO"},
+                                                   {"PREUCOSTHN", 10, "P.COSTE H.N."},
+                                                   {"TOTLINFACT", 12, "TOTAL "},
+                                                   {"PREUCOSTHE", 10, "P.COSTE H.E."},
+                                                   {"TOTLINCOST", 12, "TOTAL COSTE"},
+                                                   {"PARTDESCCOST", 50, "COSTE PARTIDA "},
+                                                   {"NOTALIN", 80, "NOTAS"},
+                                                   {"NOMSUBCONT", 30, "SUBCONTRATISTA"}}));
+    PersonalFactGrd->SetReadOnly(true);
+    PersonalFactGrd->SetMultiSelect(true);
+    PersonalFactGrd->SetDataSource(pp);
+    PersonalFactGrd->Model()->CellColors = [this](data::Field &f, GridCellStyle &s) {
+        data::Dataset &l = f.dataSet();
+        if (m_dm.Partes->active() && !m_dm.Partes->isEmpty() && m_dm.Partes->fieldByName(QStringLiteral("FACT")).asBoolean()) {
+            s.background = palette().color(QPalette::ToolTipBase);
+            return;
+        }
+        if (data::Field *t = l.findField(QStringLiteral("TIPOPERS")); t && t->asInteger() == 1)
+            s.background = kCrema;
+        if (f.isCalculated()) {
+            s.background = palette().color(QPalette::ToolTipBase);
+            s.foreground = Qt::black;
+        }
+    };
+    PersonalFactGrd->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *cat = new QAction(QStringLiteral("Cambiar Categoría en Parte..."), PersonalFactGrd);
+    auto *ficha = new QAction(QStringLiteral("&Ficha del Trabajador..."), PersonalFactGrd);
+    PersonalFactGrd->addAction(cat);
+    PersonalFactGrd->addAction(ficha);
+    connect(cat, &QAction::triggered, this, [this] { CambiarCategoria(); });
+    connect(ficha, &QAction::triggered, this, [this] { FichaTrabajadorBtnClick(); });
+
+    TrabajoMemo = new DBMemo(pagina);
+    TrabajoMemo->SetDataSource(m_dm.Partes);
+    TrabajoMemo->SetDataField(QStringLiteral("DESCTREB"));
+    TrabajoMemo->setMaximumHeight(QFontMetrics(font()).height() * 4);
+
+    TotalMOBLbl = total(pagina);
+    TotFactMOBLbl = total(pagina);
+    auto *pie = new QHBoxLayout;
+    pie->addStretch();
+    pie->addWidget(new QLabel(QStringLiteral("Total Coste Mano de Obra"), pagina));
+    pie->addWidget(TotalMOBLbl);
+    pie->addSpacing(16);
+    pie->addWidget(new QLabel(QStringLiteral("Total Facturación Mano de Obra"), pagina));
+    pie->addWidget(TotFactMOBLbl);
+
+    auto *v = new QVBoxLayout(pagina);
+    v->addWidget(detalle);
+    v->addWidget(PersonalFactGrd, 1);
+    v->addWidget(TrabajoMemo);
+    v->addLayout(pie);
+
+    connect(NuevoPersonalBtn, &QPushButton::clicked, this, [this] { NuevoPersonalBtnClick(); });
+    connect(GuardaPersonalBtn, &QPushButton::clicked, this, [this] { GuardaPersonalBtnClick(); });
+    connect(TarifaBtn, &QPushButton::clicked, this, [this] { TarifaBtnClick(); });
+    connect(CanviCatBtn, &QToolButton::clicked, this, [this] { CambiarCategoria(); });
+    connect(DietasBtn, &QToolButton::clicked, this, [this] { DietasBtnClick(); });
+    connect(FichaTrabajadorBtn, &QToolButton::clicked, this, [this] { FichaTrabajadorBtnClick(); });
+    connect(BuscaPersonalBtn, &QToolButton::clicked, this, [this] { BuscaPersonal(); });
+    connect(CodiPersonal, &QLineEdit::textChanged, this, [this](const QString &t) { FichaTrabajadorBtn->setEnabled(!t.trimmed().isEmpty()); });
+    for (DBEditNum *e : {CantHNEdt, CantHEEdt})
+        connect(e, &TEditorNum::exited, this, [this, e] { CantHNEdtExit(e); });
+    for (DBEditNum *e : {CanHFactEdt, CantHNEdt, CantHEEdt, PCosteEdt, PCostHEEdt, PVPEdt, DtoVtaEdt})
+        e->installEventFilter(this);
+    return pagina;
+}
+
+// --- What the rules read and tell ------------------------------------------------------------
+
+bool TFrmPartes::EsFormaActiva() const
+{
+    if (!FrmMain || !FrmMain->MdiArea)
+        return isActiveWindow();
+    return FrmMain->MdiArea->activeSubWindow() == parentWidget();
+}
+
+QDate TFrmPartes::FechaParte() const
+{
+    return FechaParteEdt->date();
+}
+
+void TFrmPartes::MuestraTotales(TipoTotal tipo, data::Currency coste, data::Currency venta)
+{
+    switch (tipo) {
+    case TipoTotal::Personal:
+        TotalMOBLbl->setText(importe(coste));
+        TotFactMOBLbl->setText(importe(venta));
+        PersonalImg->setVisible(m_dm.PartesPersonal->active() && !m_dm.PartesPersonal->isEmpty());
+        break;
+    case TipoTotal::Material:
+        TotCostMatLbl->setText(importe(coste));
+        TotFactMatLbl->setText(importe(venta));
+        break;
+    case TipoTotal::MediosAuxiliares:
+        TotCostMauxLbl->setText(importe(coste));
+        TotFactMauxLbl->setText(importe(venta));
+        break;
+    case TipoTotal::Industriales:
+        TotCostIndLbl->setText(importe(coste));
+        TotFactIndLbl->setText(importe(venta));
+        break;
+    }
+}
+
+void TFrmPartes::AntesDeInsertarParte()
+{
+    aspectoFacturado(false);
+}
+
+void TFrmPartes::EstadoParte(bool)
+{
+    estadoBotones();
+}
+
+void TFrmPartes::ParteBorrado(const QString &, bool nuevoParte)
+{
+    if (m_dm.Partes->isEmpty() && nuevoParte)
+        NuevoParteBtnClick();
+    else
+        MuestraParte();
+}
+
+void TFrmPartes::LineaNueva(TipoTotal tipo)
+{
+    if (tipo == TipoTotal::Personal)
+        QTimer::singleShot(0, CodiPersonal, [this] {
+            if (CodiPersonal)
+                CodiPersonal->setFocus();
+        });
+}
+
+void TFrmPartes::CodigoRechazado(TipoTotal tipo)
+{
+    if (tipo != TipoTotal::Personal)
+        return;
+    CodiPersonal->clear();
+    CodiPersonal->setFocus();
+}
+
+void TFrmPartes::PreciosDeTarifa(bool deTarifa)
+{
+    QPalette p = PVPEdt->palette();
+    p.setColor(QPalette::Base, deTarifa ? QColor(192, 220, 192) : palette().color(QPalette::Base));
+    PVPEdt->setPalette(p);
+}
+
+void TFrmPartes::SoloHoras(bool oculta)
+{
+    ExtrasLbl->setVisible(!oculta);
+    CantHEEdt->setVisible(!oculta);
+    CantHEEdt->setFocusPolicy(oculta ? Qt::NoFocus : Qt::StrongFocus);
+}
+
+// --- Header --------------------------------------------------------------------------------------
+
+QString TFrmPartes::obraCaja() const
+{
+    return codigoCompleto(BuscaObras->currentText());
+}
+
+void TFrmPartes::tituloObra()
+{
+    const QString obra = m_dm.ObraActual.trimmed();
+    setWindowTitle(!obra.isEmpty() && obra == obraCaja() ? kTitulo + QStringLiteral(" [") + obra + QLatin1Char(']') : kTitulo);
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->setWindowTitle(windowTitle());
+}
+
+void TFrmPartes::muestraDia()
+{
+    DiadeSemana->setText(QLocale(QLocale::Spanish).toString(FechaParteEdt->date(), QStringLiteral("dddd")));
+}
+
+void TFrmPartes::muestraTipo(const QString &tipo)
+{
+    const int i = IndiceTipoParte(tipo);
+    TipoParteCombo->setCurrentIndex(i < 0 ? 0 : i);
+}
+
+void TFrmPartes::muestraProyecto(const QString &numPre)
+{
+    NumPresupCombo->setCurrentIndex(m_proyectos.indice(numPre));
+}
+
+void TFrmPartes::cargaProyectos(const QString &obra)
+{
+    if (obra == m_obraProyectos && !obra.isEmpty())
+        return;
+    m_obraProyectos = obra;
+    m_proyectos = {};
+    NumPresupCombo->clear();
+    if (!obra.isEmpty())
+        RunDataAction([&] { m_proyectos = ProyectosDeParte(m_dm, obra); });
+    for (const ProyectoObra &p : std::as_const(m_proyectos.proyectos))
+        NumPresupCombo->addItem(p.denomPre + QStringLiteral("  ") + p.numPre);
+    const bool hay = !m_proyectos.proyectos.isEmpty();
+    PresupLbl->setEnabled(hay);
+    NumPresupCombo->setEnabled(hay);
+    BuscaDenomBtn->setEnabled(hay);
+}
+
+void TFrmPartes::totalesACero()
+{
+    for (QLabel *l : {TotalMOBLbl, TotFactMOBLbl, TotCostMatLbl, TotFactMatLbl, TotCostMauxLbl, TotFactMauxLbl, TotCostIndLbl,
+                      TotFactIndLbl})
+        l->setText(importe({}));
+}
+
+void TFrmPartes::muestraTotalesParte()
+{
+    data::Dataset &p = *m_dm.Partes;
+    if (p.state() == data::DatasetState::Insert || p.isEmpty()) {
+        totalesACero();
+        PersonalImg->setVisible(false);
+        MaterialImg->setVisible(false);
+        IndustrialesImg->setVisible(false);
+        return;
+    }
+    TotalesParte t;
+    RunDataAction([&] { t = TotalesDeParte(m_dm, p.fieldByName(QStringLiteral("NUMPART")).asInteger()); });
+    MuestraTotales(TipoTotal::Personal, t.costePersonal, t.ventaPersonal);
+    MuestraTotales(TipoTotal::Material, t.costeMaterial, t.ventaMaterial);
+    MuestraTotales(TipoTotal::MediosAuxiliares, t.costeAuxiliar, t.ventaAuxiliar);
+    MuestraTotales(TipoTotal::Industriales, t.costeIndustrial, t.ventaIndustrial);
+    PersonalImg->setVisible(!m_dm.PartesPersonal->isEmpty());
+    MaterialImg->setVisible(m_dm.ParteMaterial->active() && !m_dm.ParteMaterial->isEmpty());
+    IndustrialesImg->setVisible(m_dm.ParteIndustriales->active() && !m_dm.ParteIndustriales->isEmpty());
+}
+
+void TFrmPartes::aspectoFacturado(bool facturado)
+{
+    for (data::Dataset *ds : {static_cast<data::Dataset *>(m_dm.Partes), static_cast<data::Dataset *>(m_dm.PartesPersonal),
+                              static_cast<data::Dataset *>(m_dm.ParteMaterial)})
+        for (const auto &f : ds->fields())
+            if (!f->isCalculated())
+                f->setReadOnly(facturado);
+    GuardaPersonalBtn->setEnabled(!facturado);
+    NuevoPersonalBtn->setEnabled(!facturado);
+    BuscaPersonalBtn->setVisible(!facturado);
+    const QColor fondo = facturado ? palette().color(QPalette::ToolTipBase) : palette().color(QPalette::Base);
+    for (QWidget *w : std::initializer_list<QWidget *>{CodiPersonal, CantHNEdt, CantHEEdt, PCosteEdt, PCostHEEdt, CanHFactEdt, PVPEdt}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Base, w == PVPEdt && TarifaBtn->isVisible() && !facturado ? kAzulCielo : fondo);
+        w->setPalette(p);
+    }
+    EstadoLbl->setVisible(facturado);
+}
+
+void TFrmPartes::estadoBotones()
+{
+    data::Dataset &p = *m_dm.Partes;
+    const bool insertando = p.state() == data::DatasetState::Insert;
+    NuevoParteBtn->setEnabled(!insertando);
+    ImprimirBtn->setEnabled(!insertando && (!m_dm.Usuarios || core::PuedeImprimir(*m_dm.Usuarios)));
+    QFont f = NumPartLbl->font();
+    f.setBold(insertando);
+    NumPartLbl->setFont(f);
+    if (insertando) {
+        if (!m_parpadeo->isActive())
+            m_parpadeo->start();
+    } else {
+        m_parpadeo->stop();
+        NumPartLbl->setVisible(true);
+    }
+    const bool fact = !insertando && !p.isEmpty() && p.fieldByName(QStringLiteral("FACT")).asBoolean();
+    FacturaBtn->setEnabled(fact && !p.fieldByName(QStringLiteral("NUMFACT")).asString().trimmed().isEmpty());
+}
+
+void TFrmPartes::MuestraParte()
+{
+    data::Dataset &p = *m_dm.Partes;
+    if (p.state() == data::DatasetState::Insert || p.tag() != 0 || p.isEmpty())
+        return;
+    m_muestra = true;
+    const ClaveParte clave = claveDe(p, "TIPO");
+    const QString obra = clave.obra.trimmed();
+    BuscaObras->setEditText(obra);
+    FechaParteEdt->setDate(clave.fecha);
+    cargaProyectos(obra);
+    muestraProyecto(clave.presup);
+    muestraTipo(clave.tipo);
+    m_clave = {obra, clave.presup, clave.tipo, clave.fecha};
+    m_muestra = false;
+    const bool fact = p.fieldByName(QStringLiteral("FACT")).asBoolean();
+    // The rate button: the works' client has prices of its own.
+    bool tarifa = false;
+    RunDataAction([&] {
+        const QString cliente = m_dm.ObrasAux->lookup(QStringLiteral("NUMP"), {obra}, QStringLiteral("CODCLI")).toString().trimmed();
+        data::Dataset *pc = m_dm.PrecCli;
+        tarifa = !cliente.isEmpty() && pc && pc->active() && tieneFilas(*pc, QStringLiteral("CODICLI"), {cliente});
+    });
+    TarifaBtn->setVisible(tarifa);
+    datosObra(obra);
+    aspectoFacturado(fact);
+    muestraTotalesParte();
+    estadoBotones();
+    tituloObra();
+}
+
+void TFrmPartes::datosObra(const QString &obra)
+{
+    // The header card is offered for works whose card says so (the register's VARIOS).
+    bool varios = false;
+    RunDataAction([&] {
+        data::Dataset &o = *m_dm.Obras;
+        if (obra.isEmpty() || !o.active() || o.editing())
+            return;
+        data::CursorGuard keep(o);   // the register's windows keep their row
+        if (o.locate(QStringLiteral("NUMP"), {obra}))
+            if (data::Field *v = o.findField(QStringLiteral("VARIOS")))
+                varios = v->asBoolean();
+    });
+    DatosBtn->setEnabled(varios);
+}
+
+void TFrmPartes::ParteInicial()
+{
+    RunDataAction([&] {
+        data::Dataset &p = *m_dm.Partes;
+        if (p.editing())
+            p.cancel();
+        p.setIndexFieldNames(kClaveParte);
+        const QString obra = m_dm.ObraActual.trimmed();
+        m_clave = {obra, {}, {}, QDate::currentDate()};
+        if (!obra.isEmpty())
+            m_clave.tipo = TipoParteNuevo({}, m_dm.ObrasAux->lookup(QStringLiteral("NUMP"), {obra}, QStringLiteral("TIPO")).toString());
+        p.append();
+        if (p.state() != data::DatasetState::Insert)
+            return;
+        if (!obra.isEmpty()) {
+            p.fieldByName(QStringLiteral("DATA")).setAsDateTime(QDate::currentDate());
+            p.fieldByName(QStringLiteral("TIPO")).setAsString(m_clave.tipo);
+        }
+    });
+    m_muestra = true;
+    BuscaObras->setEditText(m_dm.ObraActual.trimmed());
+    FechaParteEdt->setDate(QDate::currentDate());
+    muestraTipo(m_dm.Partes->fieldByName(QStringLiteral("TIPO")).asString());
+    m_muestra = false;
+    totalesACero();
+    estadoBotones();
+}
+
+bool TFrmPartes::BuscaObrasExit()
+{
+    QString obra = obraCaja();
+    if (obra.isEmpty()) {
+        works::BuscaCodigoObra(this, *BuscaObras, m_dm);
+        obra = obraCaja();
+        if (obra.isEmpty()) {
+            BuscaObras->setFocus();
+            return false;
+        }
+    }
+    ObraPredeterminada = obra;
+    auto rechaza = [this] {
+        m_muestra = true;
+        BuscaObras->setEditText(QString());
+        m_muestra = false;
+        m_clave.obra.clear();
+        RunDataAction([this] {
+            data::Dataset &p = *m_dm.Partes;
+            if (p.state() == data::DatasetState::Insert)
+                p.fieldByName(QStringLiteral("NOBRA")).setAsString(QString());
+        });
+        BuscaObras->setFocus();
+        return false;
+    };
+    bool existe = false;
+    RunDataAction([&] { existe = m_dm.ObrasAux->lookup(QStringLiteral("NUMP"), {obra}, QStringLiteral("NUMP")).isValid(); });
+    if (!existe) {
+        data::prompt().error(QStringLiteral("No existe la obra ") + obra, data::caption::Error);
+        return rechaza();
+    }
+    if (!AceptaObraParaPartes(m_dm, obra))
+        return rechaza();
+    m_clave.obra = obra;
+    datosObra(obra);
+    if (!ObraConTipoFacturacion(m_dm, obra))
+        return rechaza();
+
+    const bool otraObra = m_obraProyectos != obra;
+    cargaProyectos(obra);
+    data::Dataset &p = *m_dm.Partes;
+    const bool insertando = p.state() == data::DatasetState::Insert;
+    QString presup = !insertando && !p.isEmpty() ? p.fieldByName(QStringLiteral("NUMPRE")).asString() : QString();
+    if (presup.trimmed().isEmpty() && !otraObra && NumPresupCombo->currentIndex() >= 0)
+        presup = m_proyectos.proyectos[NumPresupCombo->currentIndex()].numPre;
+    if (presup.trimmed().isEmpty() || insertando || otraObra)
+        presup = m_proyectos.proyectos.isEmpty() ? QString() : m_proyectos.proyectos.first().numPre;
+    if (!m_proyectos.conPresupuestos && m_proyectos.proyectos.isEmpty())
+        presup.clear();
+    m_clave.presup = presup;
+    muestraProyecto(presup);
+    if (insertando) {
+        const QString tipo = TipoParteDeProyecto(m_dm, obra, presup, m_proyectos.conPresupuestos);
+        m_clave.tipo = tipo;
+        muestraTipo(tipo);
+        RunDataAction([&] {
+            m_dm.ObraActual = obra;
+            p.fieldByName(QStringLiteral("NOBRA")).setAsString(obra);
+            p.fieldByName(QStringLiteral("NUMPRE")).setAsString(presup);
+            p.fieldByName(QStringLiteral("TIPO")).setAsString(tipo);
+        });
+    } else if (otraObra || m_clave.tipo.isEmpty()) {
+        m_clave.tipo = TipoParteDeProyecto(m_dm, obra, presup, m_proyectos.conPresupuestos);
+        muestraTipo(m_clave.tipo);
+    }
+    FechaParteExit();
+    tituloObra();
+    return true;
+}
+
+void TFrmPartes::FechaParteExit()
+{
+    data::Dataset &p = *m_dm.Partes;
+    muestraDia();
+    const QDate fecha = FechaParteEdt->date();
+    const bool insertando = p.state() == data::DatasetState::Insert;
+    if (m_clave.presup.isEmpty() && NumPresupCombo->currentIndex() >= 0)
+        m_clave.presup = m_proyectos.proyectos.value(NumPresupCombo->currentIndex()).numPre;
+    m_clave.tipo = ValoresTipoParte().value(TipoParteCombo->currentIndex(), QStringLiteral("A"));
+    m_clave.obra = obraCaja();
+    m_clave.fecha = fecha;
+    if (m_clave.obra.isEmpty())
+        return;
+    RunDataAction([&] {
+        if (insertando)
+            p.fieldByName(QStringLiteral("DATA")).setAsDateTime(fecha);
+        // The report shown already is this key: nothing to look for.
+        if (!insertando && !p.isEmpty()) {
+            const ClaveParte actual = claveDe(p, "TIPO");
+            if (actual.obra.trimmed() == m_clave.obra && actual.presup.trimmed() == m_clave.presup.trimmed()
+                && actual.tipo.trimmed() == m_clave.tipo && actual.fecha == fecha)
+                return;
+        }
+        const int n = NumeroParteDeClave(m_dm, m_clave);
+        if (n != 0) {
+            if (p.editing())
+                p.cancel();
+            p.setIndexFieldNames(kClaveParte);
+            p.findKey(m_clave.valores());
+            return;
+        }
+        if (insertando) {
+            p.fieldByName(QStringLiteral("TIPO")).setAsString(m_clave.tipo);
+            p.fieldByName(QStringLiteral("NUMPRE")).setAsString(m_clave.presup);
+            return;
+        }
+        // A stored report keeps its key: the new key is a new report.
+        if (p.editing())
+            p.cancel();
+        m_dm.ObraActual = m_clave.obra;
+        p.append();
+        if (p.state() != data::DatasetState::Insert)
+            return;
+        totalesACero();
+        p.fieldByName(QStringLiteral("NOBRA")).setAsString(m_clave.obra);
+        p.fieldByName(QStringLiteral("TIPO")).setAsString(m_clave.tipo);
+        p.fieldByName(QStringLiteral("NUMPRE")).setAsString(m_clave.presup);
+        p.fieldByName(QStringLiteral("DATA")).setAsDateTime(m_clave.fecha);
+    });
+    if (FechaParteEdt->date() != fecha) {
+        m_muestra = true;
+        FechaParteEdt->setDate(fecha);
+        m_muestra = false;
+    }
+    if (p.state() == data::DatasetState::Insert) {
+        totalesACero();
+        aspectoFacturado(false);
+    } else {
+        MuestraParte();
+    }
+    estadoBotones();
+}
+
+void TFrmPartes::EligeProyecto(int indice)
+{
+    if (indice < 0 || indice >= m_proyectos.proyectos.size())
+        return;
+    NumPresupCombo->setCurrentIndex(indice);
+    const QString numPre = m_proyectos.proyectos[indice].numPre;
+    m_clave.presup = numPre;
+    data::Dataset &p = *m_dm.Partes;
+    if (p.state() == data::DatasetState::Insert) {
+        const QString tipo = TipoParteDeProyecto(m_dm, m_clave.obra, numPre, m_proyectos.conPresupuestos);
+        muestraTipo(tipo);
+        RunDataAction([&] {
+            p.fieldByName(QStringLiteral("NUMPRE")).setAsString(numPre);
+            p.fieldByName(QStringLiteral("TIPO")).setAsString(tipo);
+        });
+    }
+    TipoParteComboChange();
+}
+
+void TFrmPartes::TipoParteComboChange()
+{
+    m_clave.tipo = ValoresTipoParte().value(TipoParteCombo->currentIndex(), QStringLiteral("A"));
+    if (m_muestra)
+        return;
+    FechaParteExit();
+}
+
+void TFrmPartes::NuevoParteBtnClick()
+{
+    data::Dataset &p = *m_dm.Partes;
+    if (p.state() == data::DatasetState::Insert || p.tag() == 1)
+        return;
+    RunDataAction([&] {
+        if (p.editing())
+            p.cancel();
+    });
+    aspectoFacturado(false);
+    FacturaBtn->setEnabled(false);
+    BuscaObras->setFocus();
+    if (!m_dm.ObraActual.trimmed().isEmpty()
+        && data::prompt().confirm(QStringLiteral("¿ Desea Cambiar de obra ?"), QStringLiteral("Pregunta ")))
+        m_dm.ObraActual.clear();
+    m_clave.presup.clear();
+    m_clave.obra.clear();
+    RunDataAction([&] {
+        p.append();
+        if (p.state() != data::DatasetState::Insert)
+            return;
+        p.fieldByName(QStringLiteral("NUMPRE")).setAsString(QString());
+        p.fieldByName(QStringLiteral("NOBRA")).setAsString(m_dm.ObraActual.trimmed());
+        p.fieldByName(QStringLiteral("DATA")).setAsDateTime(QDate::currentDate());
+    });
+    totalesACero();
+    m_muestra = true;
+    BuscaObras->setEditText(m_dm.ObraActual.trimmed());
+    FechaParteEdt->setDate(QDate::currentDate());
+    m_muestra = false;
+    m_obraProyectos.clear();
+    cargaProyectos(m_dm.ObraActual.trimmed());
+    TarifaBtn->setVisible(false);
+    PreciosDeTarifa(false);
+    estadoBotones();
+}
+
+bool TFrmPartes::ComprometeCabecera()
+{
+    data::Dataset &p = *m_dm.Partes;
+    if (!p.editing())
+        return !p.isEmpty();
+    if (obraCaja().isEmpty()) {
+        data::prompt().error(QStringLiteral("Indique la obra del parte de trabajo."), data::caption::Error);
+        BuscaObras->setFocus();
+        return false;
+    }
+    m_clave.obra = obraCaja();
+    m_clave.fecha = FechaParteEdt->date();
+    const bool ok = RunDataAction([&] {
+        const int n = NumeroParteDeClave(m_dm, m_clave);
+        if (n != 0) {
+            p.cancel();
+            p.setIndexFieldNames(kClaveParte);
+            p.findKey(m_clave.valores());
+            return;
+        }
+        if (p.state() == data::DatasetState::Insert) {
+            p.fieldByName(QStringLiteral("NOBRA")).setAsString(m_clave.obra);
+            p.fieldByName(QStringLiteral("DATA")).setAsDateTime(m_clave.fecha);
+        }
+        p.post();
+    });
+    estadoBotones();
+    if (ok)
+        MuestraParte();
+    return ok && !p.editing();
+}
+
+bool TFrmPartes::AbreParte(const QString &obra, const QString &presup, const QString &tipo, const QDate &fecha)
+{
+    const ClaveParte clave{obra.trimmed(), presup, tipo.trimmed(), fecha};
+    bool existe = false;
+    RunDataAction([&] {
+        if (NumeroParteDeClave(m_dm, clave) == 0)
+            return;
+        data::Dataset &p = *m_dm.Partes;
+        if (p.editing())
+            p.cancel();
+        p.setIndexFieldNames(kClaveParte);
+        existe = p.findKey(clave.valores());
+    });
+    if (!existe)
+        return false;
+    m_obraProyectos.clear();
+    MuestraParte();
+    BuscaObras->setFocus();
+    return true;
+}
+
+// --- Report search, default works, header card -------------------------------------------------
+
+void TFrmPartes::BuscaBtnClick()
+{
+    TFrmBusquedaPartes busca(m_dm, obraCaja(), this);
+    if (!busca.HayPartes()) {
+        data::prompt().warn(QStringLiteral("No hay ningún parte de esta obra"), QStringLiteral("Atencion !"));
+        return;
+    }
+    if (busca.exec() != QDialog::Accepted)
+        return;
+    bool movido = false;
+    RunDataAction([&] {
+        data::Dataset &p = *m_dm.Partes;
+        if (p.editing())
+            p.cancel();
+        p.setIndexFieldNames(kClaveParte);
+        movido = p.findKey({busca.Obra, busca.Presup, busca.Tipo, busca.Fecha});
+    });
+    if (!movido)
+        return;
+    const QString carpeta = works::CarpetaDeCodigoObra(m_dm, busca.Obra.trimmed());
+    if (carpeta.isEmpty() || !QFileInfo(carpeta).isDir()) {
+        const QString ubic = m_dm.ObrasAux->lookup(QStringLiteral("NUMP"), {busca.Obra.trimmed()}, QStringLiteral("UBICACION")).toString().trimmed();
+        data::prompt().error(QStringLiteral("No se puede abrir la capeta de la obra.\n\rNOBRA: ") + busca.Obra
+                                 + QStringLiteral(" NUMPRE : ") + busca.Presup + QStringLiteral("TIPO : ") + busca.Tipo
+                                 + QStringLiteral("\n\rFECHA : ") + busca.Fecha.toString(QStringLiteral("dd/MM/yyyy"))
+                                 + QStringLiteral("\n\rNUMERO : ") + QString::number(busca.NumParte)
+                                 + QStringLiteral("\n\rCarpeta : ") + QDir(m_dm.CarpetaObras).filePath(ubic),
+                             QStringLiteral("Error de Carpeta de Obra"));
+    }
+    m_obraProyectos.clear();
+    MuestraParte();
+}
+
+void TFrmPartes::ObraPredBtnClick()
+{
+    ObraPredeterminada.clear();
+    QComboBox caja;
+    caja.setEditable(true);
+    works::BuscaCodigoObra(this, caja, m_dm);
+    const QString obra = codigoCompleto(caja.currentText());
+    if (obra.isEmpty())
+        return;   // cancelled: the caption stays as it was
+    ObraPredeterminada = obra;
+    m_dm.ObraActual = obra;
+    data::Dataset &p = *m_dm.Partes;
+    if (obra != obraCaja() && p.state() != data::DatasetState::Insert) {
+        RunDataAction([&] {
+            if (p.editing())
+                p.cancel();
+            p.append();
+        });
+        totalesACero();
+    }
+    if (p.state() == data::DatasetState::Insert) {
+        m_muestra = true;
+        BuscaObras->setEditText(obra);
+        m_muestra = false;
+        RunDataAction([&] { p.fieldByName(QStringLiteral("NOBRA")).setAsString(obra); });
+        BuscaObrasExit();
+    }
+    tituloObra();
+}
+
+void TFrmPartes::DatosBtnClick()
+{
+    if (!ComprometeCabecera())
+        return;
+    TFrmFichaParte ficha(m_dm, this);
+    ficha.exec();
+}
+
+// --- Printing --------------------------------------------------------------------------------
+
+void TFrmPartes::ImprimirBtnClick()
+{
+    if (m_dm.Partes->state() == data::DatasetState::Insert)
+        return;
+    if (!PuedeImprimirParte(m_dm, FechaParteEdt->date()))
+        return;
+    if (!ComprometeCabecera())
+        return;
+    reports::FilaCatalogo fila;
+    const int r = EligeInforme(this, 19, fila);
+    if (r == 0)
+        return;
+    ImprimirParte(fila.nombre, r == TFrmSelectInformes::ResultadoImprimir);
+}
+
+void TFrmPartes::ImprimirParte(const QString &nombre, bool imprime)
+{
+    data::Dataset &p = *m_dm.Partes;
+    // Every way in checks here: a drop-down entry may have been enabled by another window.
+    if (p.state() == data::DatasetState::Insert || p.isEmpty())
+        return;
+    if (!PuedeImprimirParte(m_dm, p.fieldByName(QStringLiteral("DATA")).asDate()))
+        return;
+    if (!ComprometeCabecera())
+        return;
+    QString limpio = nombre;
+    limpio.remove(QLatin1Char('&'));
+    const std::optional<reports::FilaCatalogo> fila = reports::BuscaInforme(limpio, 19);
+    if (!fila) {
+        QApplication::beep();
+        data::prompt().inform(QStringLiteral("No Existe el Informe : ") + nombre, data::caption::Informacion);
+        return;
+    }
+    const int numPart = p.fieldByName(QStringLiteral("NUMPART")).asInteger();
+    ImprimeParte(*fila, numPart, imprime ? reports::AccionInforme::Imprimir : reports::AccionInforme::VistaPrevia, this);
+}
+
+void TFrmPartes::FacturaBtnClick()
+{
+    data::Dataset &p = *m_dm.Partes;
+    if (p.isEmpty() || !p.fieldByName(QStringLiteral("FACT")).asBoolean())
+        return;
+    auto s = [&](const char *f) { return p.fieldByName(QLatin1String(f)).asString().trimmed(); };
+    // The invoice of reports is an administration invoice: its templates are of that kind.
+    sales::ImprimeFactura(s("NUMEMP"), s("SERIE"), s("NUMFACT"), QStringLiteral("A"), s("NOBRA"), s("NUMPRE"), this);
+}
+
+// --- Labour page ---------------------------------------------------------------------------------
+
+void TFrmPartes::NuevoPersonalBtnClick()
+{
+    if (!ComprometeCabecera())
+        return;
+    RunDataAction([&] {
+        data::Dataset &l = *m_dm.PartesPersonal;
+        if (l.editing())
+            l.post();
+        l.append();
+    });
+    PreciosDeTarifa(false);
+    CodiPersonal->setFocus();
+}
+
+void TFrmPartes::GuardaPersonalBtnClick()
+{
+    data::Dataset &l = *m_dm.PartesPersonal;
+    const bool nueva = l.state() == data::DatasetState::Insert;
+    // What is still in the focused box goes to the line first.
+    if (QWidget *w = focusWidget())
+        w->clearFocus();
+    if (ComprometeCabecera())
+        RunDataAction([&] {
+            if (l.editing())
+                l.post();
+        });
+    if (nueva)
+        NuevoPersonalBtn->setFocus();
+    else
+        PersonalFactGrd->setFocus();
+}
+
+void TFrmPartes::CodiPersonalExit()
+{
+    data::Dataset &l = *m_dm.PartesPersonal;
+    if (!CodiPersonal->text().trimmed().isEmpty())
+        return;   // the typed code went through the worker rule as the box was left
+    if (l.state() != data::DatasetState::Insert)
+        return;
+    BuscaPersonal();
+}
+
+void TFrmPartes::BuscaPersonal()
+{
+    data::Dataset &l = *m_dm.PartesPersonal;
+    if (m_dm.Partes->editing() && !ComprometeCabecera())
+        return;
+    if (l.isEmpty() && !l.editing())
+        RunDataAction([&] { l.append(); });
+    const QVariant c = BuscaCodigo(this, QStringLiteral("Búsqueda de Personal"), *m_dm.PersonalAux,
+                                   GridColumns({{"CODI", 5, "CODIGO"},
+                                                {"LLIN1", 25, "1er. APELLIDO"},
+                                                {"LLIN2", 25, "2º APELLIDO"},
+                                                {"NOM", 25, "NOMBRE"}}),
+                                   QStringLiteral("CODI"), QStringLiteral("LLIN1;LLIN2;NOM"), QStringLiteral("ENACTIVO"));
+    if (!c.isValid())
+        return;
+    RunDataAction([&] {
+        if (!l.editing())
+            l.edit();
+        l.fieldByName(QStringLiteral("CODI")).setAsString(c.toString());
+    });
+}
+
+void TFrmPartes::CantHNEdtExit(DBEditNum *edit)
+{
+    data::Dataset &l = *m_dm.PartesPersonal;
+    if (!l.editing())
+        return;
+    const char *campo = edit == CantHNEdt ? "CANTHN" : "CANTHE";
+    // The box is left: what it holds goes to the line before the hours are judged.
+    if (!edit->Link()->Commit())
+        return;
+    RunDataAction([&] {
+        data::Field &f = l.fieldByName(QLatin1String(campo));
+        if (f.asFloat() > kMaxHorasLinea + 1e-9) {
+            data::prompt().error(QStringLiteral("Las horas de una línea no pueden pasar de 24,99."), data::caption::Error);
+            f.setAsFloat(0);
+            edit->setFocus();
+            return;
+        }
+        l.fieldByName(QStringLiteral("CANTFACT")).setAsFloat(l.fieldByName(QStringLiteral("CANTHN")).asFloat()
+                                                             + l.fieldByName(QStringLiteral("CANTHE")).asFloat());
+    });
+}
+
+void TFrmPartes::CambiarCategoria()
+{
+    data::Dataset &l = *m_dm.PartesPersonal;
+    if (m_dm.Partes->state() == data::DatasetState::Insert)
+        return;
+    const QList<data::Bookmark> filas = PersonalFactGrd->Model()->SelectedList();
+    if (filas.isEmpty())
+        return;
+    const QVariant c = BuscaCodigo(this, QStringLiteral("Selección de Categorías"), *m_dm.ProfesionesAux,
+                                   GridColumns({{"DESCRIPCIO", 50, "DESCRIPCIO"}, {"DESCCURTA", 10, "ABREV."}}),
+                                   QStringLiteral("CODI"), QStringLiteral("DESCRIPCIO"));
+    if (!c.isValid())
+        return;
+    for (data::Bookmark b : filas) {
+        const bool seguir = RunDataAction([&] {
+            l.gotoBookmark(b);
+            CambiaCategoriaLinea(m_dm, l, c.toString());
+            if (!core::ConfirmSaveChanges(l))
+                data::Abort();
+        });
+        if (!seguir)
+            break;
+    }
+}
+
+void TFrmPartes::DietasBtnClick()
+{
+    data::Dataset &l = *m_dm.PartesPersonal;
+    if (m_dm.Partes->state() == data::DatasetState::Insert || (l.isEmpty() && !l.editing()))
+        return;
+    double n = l.fieldByName(QStringLiteral("DIETA")).asInteger();
+    if (!InputNumber(QStringLiteral("Dietas ") + l.fieldByName(QStringLiteral("NOMBRE")).asString().trimmed(),
+                     QStringLiteral("Dietas :"), n, true))
+        return;
+    RunDataAction([&] {
+        if (!l.editing())
+            l.edit();
+        l.fieldByName(QStringLiteral("DIETA")).setAsInteger(static_cast<int>(n));
+    });
+}
+
+void TFrmPartes::TarifaBtnClick()
+{
+    data::prompt().inform(QStringLiteral("Mostrar Tarifas..."));
+}
+
+void TFrmPartes::FichaTrabajadorBtnClick()
+{
+    const QString codi = m_dm.PartesPersonal->fieldByName(QStringLiteral("CODI")).asString().trimmed();
+    if (!codi.isEmpty() && ventanasPersonalUi().ficha)
+        ventanasPersonalUi().ficha(this, codi);
+}
+
+void TFrmPartes::CodiPersonalChange()
+{
+    data::Dataset &l = *m_dm.PartesPersonal;
+    const QString codi = l.active() && (l.editing() || !l.isEmpty()) ? l.fieldByName(QStringLiteral("CODI")).asString().trimmed() : QString();
+    FichaTrabajadorBtn->setEnabled(!codi.isEmpty());
+    const QDate fecha = l.active() && !codi.isEmpty() ? l.fieldByName(QStringLiteral("DATA")).asDate() : QDate();
+    // Every change of the line comes here: the worker's tables are read when he or the day changes.
+    if (codi == m_codiMostrado && fecha == m_fechaMostrada)
+        return;
+    m_codiMostrado = codi;
+    m_fechaMostrada = fecha;
+    bool soloHoras = false;
+    if (!codi.isEmpty())
+        RunDataAction([&] {
+            soloHoras = m_dm.PersonalAux->lookup(QStringLiteral("CODI"), {codi}, QStringLiteral("SOLOHORAS")).toBool();
+        });
+    SoloHoras(OcultaHorasExtra(soloHoras, fecha));
+    m_estados = {};
+    if (!codi.isEmpty())
+        RunDataAction([&] { m_estados = m_seguridad.De(codi); });
+    FormacionImg->setPixmap(::ImagenEstadoSeguridad(m_estados.formacion));
+    MedicoImage->setPixmap(::ImagenEstadoSeguridad(m_estados.medico));
+    EpiImage->setPixmap(::ImagenEstadoSeguridad(m_estados.epi));
+}
+
+void TFrmPartes::TipoVisualChange()
+{
+    const int modo = TipoVisual->currentIndex();
+    const bool coste = modo == 0 || modo == 2, venta = modo == 1 || modo == 2;
+    QList<GridColumn> cols;
+    for (const GridColumn &c : PersonalFactGrd->DesignColumns()) {
+        if ((kColumnasCoste.contains(c.fieldName) && !coste) || (kColumnasVenta.contains(c.fieldName) && !venta))
+            continue;
+        cols << c;
+    }
+    PersonalFactGrd->SetColumns(cols);
+    for (QWidget *w : std::initializer_list<QWidget *>{PCosteEdt, PCostHEEdt, TotalMOBLbl, TotCostMatLbl, TotCostMauxLbl, TotCostIndLbl})
+        w->setEnabled(coste);
+    QSettings s(QStringLiteral("Bravonetta"), m_dm.TituloPrograma.isEmpty() ? QStringLiteral("Bravonetta") : m_dm.TituloPrograma);
+    s.setValue(QStringLiteral("Partes/TipoVisual"), modo);
+}
+
+// --- Keyboard, focus, closing ----------------------------------------------------------------------
+
+bool TFrmPartes::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::FocusOut && !m_muestra) {
+        if ((o == BuscaObras || o == BuscaObras->lineEdit()) && !BuscaObras->hasFocus()) {
+            const QString obra = obraCaja();
+            if (!obra.isEmpty() && obra != m_clave.obra)
+                QTimer::singleShot(0, this, [this] { BuscaObrasExit(); });
+        } else if (o == CodiPersonal) {
+            QTimer::singleShot(0, this, [this] { CodiPersonalExit(); });
+        }
+    }
+    if (e->type() == QEvent::FocusIn && o == PersonalFactGrd)
+        ComprometeCabecera();
+    // The number boxes: the whole value selected on entry, and a typed point is the decimal comma.
+    if (auto *num = qobject_cast<DBEditNum *>(o)) {
+        if (e->type() == QEvent::FocusIn)
+            QTimer::singleShot(0, num, [num] { num->selectAll(); });
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->text() == QLatin1String(".")) {
+            QKeyEvent coma(QEvent::KeyPress, Qt::Key_Comma, static_cast<QKeyEvent *>(e)->modifiers(), QStringLiteral(","));
+            QApplication::sendEvent(num, &coma);
+            return true;
+        }
+    }
+    if (e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() == Qt::Key_F3 && (o == CodiPersonal)) {
+            BuscaPersonal();
+            return true;
+        }
+        if (k->key() == Qt::Key_F3 && (o == BuscaObras || o == BuscaObras->lineEdit()) && obraCaja().isEmpty()) {
+            BuscaObrasBtn->click();
+            return true;
+        }
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && (o == BuscaObras || o == BuscaObras->lineEdit())) {
+            if (obraCaja() != m_clave.obra || obraCaja().isEmpty())
+                BuscaObrasExit();
+            FechaParteEdt->setFocus();
+            return true;
+        }
+    }
+    return TMdiChild::eventFilter(o, e);
+}
+
+void TFrmPartes::keyPressEvent(QKeyEvent *e)
+{
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    if (ctrl && e->key() == Qt::Key_B) {
+        BuscaBtnClick();
+        return;
+    }
+    if (ctrl && e->key() == Qt::Key_N) {
+        NuevoParteBtnClick();
+        return;
+    }
+    if (ctrl && e->key() == Qt::Key_F12) {
+        ImprimirBtnClick();
+        return;
+    }
+    if (e->key() == Qt::Key_F3) {
+        BuscaBtnClick();
+        return;
+    }
+    TMdiChild::keyPressEvent(e);
+}
+
+void TFrmPartes::closeEvent(QCloseEvent *e)
+{
+    data::Dataset &p = *m_dm.Partes;
+    // A new report without works is nothing yet: it goes without a question.
+    if (p.state() == data::DatasetState::Insert && obraCaja().isEmpty())
+        RunDataAction([&] { p.cancel(); });
+    TMdiChild::closeEvent(e);
+    if (!e->isAccepted())
+        return;
+    aspectoFacturado(false);
+    m_dm.ObraActual.clear();
+    if (workreports::FrmPartes() == this)
+        EstableceVentanaPartes(nullptr);
+}
+
+// --- Show routines -------------------------------------------------------------------------------------
+
+namespace workreports {
+
+namespace {
+
+TFrmPartes *creaVentana(QMdiArea *area, TDMGeneral &dm, bool *nueva)
+{
+    *nueva = !::FrmPartes;
+    if (*nueva) {
+        ::FrmPartes = new TFrmPartes(dm);
+        AddMdiChild(area, ::FrmPartes);
+        // The read-only look of an invoiced report belongs to this window: another window
+        // active may write the report's datasets.
+        QPointer<TFrmPartes> w = ::FrmPartes.data();
+        QObject::connect(area, &QMdiArea::subWindowActivated, w, [w](QMdiSubWindow *sub) {
+            if (!w)
+                return;
+            if (sub && sub->widget() == w)
+                w->MuestraParte();
+            else
+                for (data::Dataset *ds : {static_cast<data::Dataset *>(DMGeneral->Partes),
+                                          static_cast<data::Dataset *>(DMGeneral->PartesPersonal),
+                                          static_cast<data::Dataset *>(DMGeneral->ParteMaterial)})
+                    for (const auto &f : ds->fields())
+                        if (!f->isCalculated())
+                            f->setReadOnly(false);
+        });
+    }
+    return ShowMdiChild<TFrmPartes>(area, ::FrmPartes, dm);
+}
+
+} // namespace
+
+TFrmPartes *MuestraEntradaPartes(QMdiArea *area, TDMGeneral &dm)
+{
+    bool nueva = false;
+    TFrmPartes *w = creaVentana(area, dm, &nueva);
+    if (nueva)
+        w->ParteInicial();
+    return w;
+}
+
+bool AbreParte(QMdiArea *area, TDMGeneral &dm, const QString &obra, const QString &presup, const QString &tipo,
+               const QDate &fecha)
+{
+    // The key is looked for before the window is made: a missing report leaves everything as it was.
+    bool existe = false;
+    RunDataAction([&] { existe = NumeroParteDeClave(dm, {obra.trimmed(), presup, tipo.trimmed(), fecha}) != 0; });
+    if (!existe)
+        return false;
+    bool nueva = false;
+    TFrmPartes *w = creaVentana(area, dm, &nueva);
+    return w->AbreParte(obra, presup, tipo, fecha);
+}
+
+} // namespace workreports

@@ -1,0 +1,188 @@
+#pragma once
+// "Entrada de Partes de Trabajo": the window in which the daily work reports are typed. Its
+// header is the report key (works, date, project, type), the number, the works name and the
+// notes; below it the labour page edits the report's labour lines. The window edits the
+// general module's Partes and PartesPersonal, whose rules number, price and total the report;
+// what it decides about a works, its projects and a new report's type comes from
+// workreports/ReglasVentanaPartes.h.
+//
+// A stored report is never re-keyed here: changing the works, date, project or type of the
+// report shown moves to the stored report of the new key or starts a new one.
+
+#include "core/ui/TMdiChild.h"
+#include "workreports/EstadoSeguridad.h"
+#include "workreports/ReglasVentanaPartes.h"
+#include "workreports/VentanaPartes.h"
+
+#include <QDate>
+#include <QPointer>
+
+class DBEdit;
+class DBEditNum;
+class DBGrid;
+class DBMemo;
+class DBText;
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TDMGeneral;
+
+class TFrmPartes : public TMdiChild, public workreports::VentanaPartes {
+    Q_OBJECT
+public:
+    explicit TFrmPartes(TDMGeneral &dm, QWidget *parent = nullptr);
+    ~TFrmPartes() override;
+
+    // The key typed or shown, and the works chosen with "Obra".
+    QString ClaveObra() const { return m_clave.obra; }
+    QDate ClaveFecha() const { return m_clave.fecha; }
+    QString ObraPredeterminada;
+
+    // --- Tool bar and header ---------------------------------------------------------------
+    QToolBar *ToolBar = nullptr;
+    QAction *BuscaBtn = nullptr, *NuevoParteBtn = nullptr, *ImprimirBtn = nullptr, *ObraPredBtn = nullptr,
+            *FacturaBtn = nullptr, *DatosBtn = nullptr;
+    QComboBox *BuscaObras = nullptr;
+    QToolButton *BuscaObrasBtn = nullptr;
+    DBText *NombreObra = nullptr, *NumPartLbl = nullptr;
+    QDateEdit *FechaParteEdt = nullptr;
+    QLabel *DiadeSemana = nullptr, *PresupLbl = nullptr, *EstadoLbl = nullptr;
+    QLabel *PersonalImg = nullptr, *MaterialImg = nullptr, *IndustrialesImg = nullptr;
+    QComboBox *NumPresupCombo = nullptr, *TipoParteCombo = nullptr, *TipoVisual = nullptr;
+    QToolButton *BuscaDenomBtn = nullptr;
+    DBEdit *ObsParteEdt = nullptr;
+    QTabWidget *Paginas = nullptr;
+    QMenu *ImprimirMenu = nullptr;
+
+    // --- Labour page ------------------------------------------------------------------------
+    DBEdit *CodiPersonal = nullptr;
+    QToolButton *BuscaPersonalBtn = nullptr;
+    DBText *NomPersonal = nullptr;
+    DBEditNum *CanHFactEdt = nullptr, *CantHNEdt = nullptr, *CantHEEdt = nullptr, *PCosteEdt = nullptr,
+              *PCostHEEdt = nullptr, *PVPEdt = nullptr, *DtoVtaEdt = nullptr;
+    QLabel *HorasLbl = nullptr, *ExtrasLbl = nullptr;
+    QPushButton *GuardaPersonalBtn = nullptr, *NuevoPersonalBtn = nullptr, *TarifaBtn = nullptr;
+    QToolButton *CanviCatBtn = nullptr, *DietasBtn = nullptr, *FichaTrabajadorBtn = nullptr;
+    QLabel *FormacionImg = nullptr, *MedicoImage = nullptr, *EpiImage = nullptr;
+    DBGrid *PersonalFactGrd = nullptr;
+    DBMemo *TrabajoMemo = nullptr;
+    // The eight totals: labour on its page, the other kinds under the pages.
+    QLabel *TotalMOBLbl = nullptr, *TotFactMOBLbl = nullptr, *TotCostMatLbl = nullptr, *TotFactMatLbl = nullptr,
+           *TotCostMauxLbl = nullptr, *TotFactMauxLbl = nullptr, *TotCostIndLbl = nullptr, *TotFactIndLbl = nullptr;
+
+    // --- What the rules read and tell --------------------------------------------------------
+    bool EsFormaActiva() const override;
+    QDate FechaParte() const override;
+    QString ClavePresup() const override { return m_clave.presup; }
+    QString ClaveTipo() const override { return m_clave.tipo; }
+    void MuestraTotales(workreports::TipoTotal tipo, data::Currency coste, data::Currency venta) override;
+    void AntesDeInsertarParte() override;
+    void EstadoParte(bool insertando) override;
+    void ParteBorrado(const QString &obra, bool nuevoParte) override;
+    void LineaNueva(workreports::TipoTotal tipo) override;
+    void CodigoRechazado(workreports::TipoTotal tipo) override;
+    void PreciosDeTarifa(bool deTarifa) override;
+    void SoloHoras(bool oculta) override;
+
+    // --- Header -------------------------------------------------------------------------------
+    // A new report for the default works (the window's first showing).
+    void ParteInicial();
+    // Leaving the works box: the works is checked (state, billing type), its projects listed and
+    // the key looked for. False when the works was refused (the box is emptied).
+    bool BuscaObrasExit();
+    // The key of the boxes: its stored report is shown, or a new report started.
+    void FechaParteExit();
+    // A project of the list (index into it) was chosen.
+    void EligeProyecto(int indice);
+    // The type box changed.
+    void TipoParteComboChange();
+    // "Parte": a new report.
+    void NuevoParteBtnClick();
+    // The report shown is stored (or replaced by the stored report of its key) before its lines
+    // are typed or it is printed. False when it could not be.
+    bool ComprometeCabecera();
+    // Shows the report `Partes` stands on.
+    void MuestraParte();
+    // Moves to the stored report of the key; false when there is none.
+    bool AbreParte(const QString &obra, const QString &presup, const QString &tipo, const QDate &fecha);
+
+    // --- Report search, default works, header card ---------------------------------------------
+    void BuscaBtnClick();
+    void ObraPredBtnClick();
+    void DatosBtnClick();
+
+    // --- Printing ---------------------------------------------------------------------------
+    void ImprimirBtnClick();
+    // The drop-down entry `nombre`: previews (or prints, `imprime`) the report shown.
+    void ImprimirParte(const QString &nombre, bool imprime);
+    void FacturaBtnClick();
+
+    // --- Labour page --------------------------------------------------------------------------
+    void NuevoPersonalBtnClick();
+    void GuardaPersonalBtnClick();
+    void CodiPersonalExit();
+    void BuscaPersonal();
+    void CantHNEdtExit(DBEditNum *edit);
+    void CambiarCategoria();
+    void DietasBtnClick();
+    void TarifaBtnClick();
+    void FichaTrabajadorBtnClick();
+    // The worker of the line changed: extra hours and the safety pictures follow.
+    void CodiPersonalChange();
+    void TipoVisualChange();
+
+    const workreports::ProyectosParte &Proyectos() const { return m_proyectos; }
+    const workreports::EstadosSeguridad &EstadosTrabajador() const { return m_estados; }
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    QWidget *creaPaginaPersonal();
+    void cargaProyectos(const QString &obra);
+    void muestraProyecto(const QString &numPre);
+    void muestraTipo(const QString &tipo);
+    void muestraDia();
+    void totalesACero();
+    void muestraTotalesParte();
+    void aspectoFacturado(bool facturado);
+    void tituloObra();
+    void datosObra(const QString &obra);
+    void estadoBotones();
+    QString obraCaja() const;
+
+    TDMGeneral &m_dm;
+    workreports::ClaveParte m_clave;
+    workreports::ProyectosParte m_proyectos;
+    QString m_obraProyectos;   // the works whose projects the list holds
+    workreports::EstadoSeguridad m_seguridad;
+    workreports::EstadosSeguridad m_estados;
+    QString m_codiMostrado = QStringLiteral("-");
+    QDate m_fechaMostrada;
+    QTimer *m_parpadeo = nullptr;
+    bool m_muestra = false;    // filling the boxes from the report: no key step
+};
+
+extern QPointer<TFrmPartes> FrmPartes;
+
+namespace workreports {
+
+// The main menu's "Partes de Trabajo...": the window made (with a new report of the default
+// works) or brought forward.
+TFrmPartes *MuestraEntradaPartes(QMdiArea *area, TDMGeneral &dm);
+// The window on the stored report of a key; false (the window left as it was) when the key
+// has no report.
+bool AbreParte(QMdiArea *area, TDMGeneral &dm, const QString &obra, const QString &presup, const QString &tipo,
+               const QDate &fecha);
+
+} // namespace workreports
