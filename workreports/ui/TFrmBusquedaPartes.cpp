@@ -64,9 +64,9 @@ TFrmBusquedaPartes::TFrmBusquedaPartes(TDMGeneral &dm, const QString &obra, QWid
     });
 
     BuscaPartesGrd = new DBGrid(this);
-    BuscaPartesGrd->SetDesignColumns(GridColumns({{"DATA", 10, "FECHA"},
-                                                  {"NUMPART", 9, "Num. PART."},
-                                                  {"NOBRA", 8, "OBRA"},
+    BuscaPartesGrd->SetDesignColumns(GridColumns({{"DATA", 12, "FECHA"},
+                                                  {"NUMPART", 11, "Num. PART."},
+                                                  {"NOBRA", 10, "OBRA"},
                                                   {"DENOMINACION", 28, "DENOMINACION"},
                                                   {"TIPO", 2, "T"},
                                                   {"ESTAT", 3, "I"},

@@ -457,7 +457,8 @@ QWidget *TFrmPartes::creaPaginaPersonal()
     dg->setColumnStretch(7, 1);
 
     PersonalFactGrd = new DBGrid(pagina);
-    PersonalFactGrd->SetDesignColumns(GridColumns({{"CODI", 5, "CODIGO"},
+    // Widths in characters of the grid's font: a code of five digits needs a little room more.
+    PersonalFactGrd->SetDesignColumns(GridColumns({{"CODI", 7, "CODIGO"},
                                                    {"NOMBRE", 30, "NOMBRE"},
                                                    {"NOMCATEGORIA", 20, "CATEGORIA"},
                                                    {"CANTFACT", 10, "CANT."},
@@ -497,7 +498,7 @@ QWidget *TFrmPartes::creaPaginaPersonal()
     TrabajoMemo = new DBMemo(pagina);
     TrabajoMemo->SetDataSource(m_dm.Partes);
     TrabajoMemo->SetDataField(QStringLiteral("DESCTREB"));
-    TrabajoMemo->setMaximumHeight(QFontMetrics(font()).height() * 4);
+    TrabajoMemo->setMaximumHeight(QFontMetrics(font()).height() * 3);
 
     TotalMOBLbl = total(pagina);
     TotFactMOBLbl = total(pagina);
