@@ -26,6 +26,8 @@
 #include "workreports/ui/TFrmFichaParte.h"
 #include "workreports/ui/TFrmFiltro.h"
 #include "workreports/ui/TFrmPartes.h"
+#include "works/OpenWorks.h"
+#include "works/ui/TFrmFichaObra.h"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +61,10 @@ void addRow(TDMGeneral &dm, const char *table, const std::vector<std::pair<const
 
 struct Program {
     data::ScriptedPrompt answers;
-    RunningProgram program{answers};
-    Program(const QString &estado = "C", const QString &tipo = "A")
+    RunningProgram program;
+    Program(const QString &estado = "C", const QString &tipo = "A",
+            const std::function<void(bvtest::TestDataRoot &)> &prepare = {})
+        : program(answers, prepare)
     {
         registerWorks(program.session, [&](data::Dataset &o) {
             o.fieldByName("ESTADO").setAsString(estado);
@@ -587,6 +591,47 @@ TEST(WorkReportWindow, OtherWindowsOpenAReportByItsKey)
     EXPECT_EQ(p.dm().Partes->fieldByName("NUMPART").asInteger(), n);
     EXPECT_EQ(w.FechaParteEdt->date(), kMartes);
     EXPECT_EQ(w.BuscaObras->currentText(), "001/2026");
+}
+
+// The button beside the works code opens the works (as the navigator does) and its card on the
+// report's project.
+TEST(WorkReportWindow, TheWorksCardButtonOpensTheReportsWorksOnItsProject)
+{
+    Program p("C", "A", [](bvtest::TestDataRoot &root) {
+        const QString folder = root.path() + "/Casa";
+        data::Connection con(folder);
+        data::Table pres(con, "CODPRE.DBF");
+        pres.open();
+        for (const char *numpre : {"0001", "0002"}) {
+            pres.append();
+            pres["NOBRA"].setAsString("001/2026");
+            pres["NUMPRE"].setAsString(numpre);
+            pres["NIVEL"].setAsInteger(0);
+            pres["CODIGO"].setAsString("00");
+            pres["DENOMPRE"].setAsString(QString("Proyecto ") + numpre);
+            pres.post();
+        }
+        for (const char *numero : {"0001", "0002"})
+            writeWorksCard(folder, [numero](data::Table &f) { f["NUMERO"].setAsString(numero); });
+    });
+    TFrmPartes &w = p.open();
+    EXPECT_FALSE(w.FichaObraBtn->isEnabled());
+    EXPECT_EQ(w.FichaObraBtn->toolTip(), "Acceso a la Ficha de la obra seleccionada");
+    p.key(w, kMartes);
+    const int segundo = w.Proyectos().indice("0002");
+    ASSERT_GE(segundo, 0);
+    w.EligeProyecto(segundo);
+    settle();
+    p.worker(w, "1");
+    ASSERT_EQ(p.dm().Partes->fieldByName("NUMPRE").asString().trimmed(), "0002");
+    ASSERT_TRUE(w.FichaObraBtn->isEnabled());
+    EXPECT_EQ(works::ObrasAbiertas(), 0);
+    w.FichaObraBtn->click();
+    settle();
+    EXPECT_EQ(works::ObrasAbiertas(), 1) << p.answers.texts().join("|").toStdString();
+    ASSERT_TRUE(FrmFichaObra);
+    EXPECT_EQ(FrmFichaObra->NUMERO->text().trimmed(), "0002");
+    p.shot("parte-ficha-obra");
 }
 
 } // namespace

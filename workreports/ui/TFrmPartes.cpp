@@ -31,6 +31,8 @@
 #include "workreports/ui/TFrmFichaParte.h"
 #include "workreports/ui/TFrmPersonal.h"
 #include "works/ui/EligeObra.h"
+#include "works/ui/TFrmDatos.h"
+#include "works/ui/TFrmProyectos.h"
 
 #include <QApplication>
 #include <QDir>
@@ -169,6 +171,9 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     BuscaObras->setCurrentIndex(-1);
     BuscaObras->setEditText(QString());
     BuscaObrasBtn = works::BotonBuscaObras(cabecera);
+    FichaObraBtn = boton(cabecera, "x-office-address-book", QStyle::SP_FileDialogInfoView,
+                         QStringLiteral("Acceso a la Ficha de la obra seleccionada"));
+    FichaObraBtn->setEnabled(false);
     NombreObra = texto(partes, "DENOMIN", cabecera);
     NombreObra->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QLatin1Char('X')) * 30);
     FechaParteEdt = new QDateEdit(QDate::currentDate(), cabecera);
@@ -210,7 +215,7 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
         return h;
     };
     cg->addWidget(Etiqueta(QStringLiteral("&Obra "), BuscaObras, cabecera), 0, 0);
-    cg->addLayout(fila({BuscaObras, BuscaObrasBtn, NombreObra}), 0, 1);
+    cg->addLayout(fila({BuscaObras, BuscaObrasBtn, FichaObraBtn, NombreObra}), 0, 1);
     cg->addWidget(new QLabel(QStringLiteral("Num. Parte "), cabecera), 0, 2);
     cg->addLayout(fila({NumPartLbl, EstadoLbl, PersonalImg, MaterialImg, IndustrialesImg}), 0, 3);
     cg->addWidget(Etiqueta(QStringLiteral("&Fecha "), FechaParteEdt, cabecera), 1, 0);
@@ -293,8 +298,10 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
             return;
         BuscaObrasExit();
     });
+    connect(FichaObraBtn, &QToolButton::clicked, this, [this] { FichaObraBtnClick(); });
     connect(BuscaObras, &QComboBox::editTextChanged, this, [this](const QString &t) {
         const bool hay = !codigoCompleto(t).isEmpty();
+        FichaObraBtn->setEnabled(hay);
         NombreObra->setVisible(hay);
         BuscaDenomBtn->setEnabled(hay && NumPresupCombo->isEnabled());
         if (!hay && !m_muestra) {
@@ -1128,6 +1135,21 @@ void TFrmPartes::DatosBtnClick()
         return;
     TFrmFichaParte ficha(m_dm, this);
     ficha.exec();
+}
+
+// The works card of the report's works, on the report's project: the works is opened as the
+// navigator opens it when no open works module has it.
+void TFrmPartes::FichaObraBtnClick()
+{
+    data::Dataset &p = *m_dm.Partes;
+    const bool delParte = p.state() != data::DatasetState::Insert && !p.isEmpty();
+    const QString obra = delParte ? p.fieldByName(QStringLiteral("NOBRA")).asString().trimmed() : codigoCompleto(obraCaja());
+    if (obra.isEmpty())
+        return;
+    if (!AbrirObraPorCodigo(m_dm, obra))
+        return;
+    m_dm.PresupuestoFicha = delParte ? p.fieldByName(QStringLiteral("NUMPRE")).asString() : m_clave.presup;
+    AcCreaPantalla(0);
 }
 
 // --- Printing --------------------------------------------------------------------------------

@@ -52,6 +52,7 @@ public:
             *FacturaBtn = nullptr, *DatosBtn = nullptr;
     QComboBox *BuscaObras = nullptr;
     QToolButton *BuscaObrasBtn = nullptr;
+    QToolButton *FichaObraBtn = nullptr;
     DBText *NombreObra = nullptr, *NumPartLbl = nullptr;
     QDateEdit *FechaParteEdt = nullptr;
     QLabel *DiadeSemana = nullptr, *PresupLbl = nullptr, *EstadoLbl = nullptr;
@@ -118,6 +119,7 @@ public:
     void BuscaBtnClick();
     void ObraPredBtnClick();
     void DatosBtnClick();
+    void FichaObraBtnClick();
 
     // --- Printing ---------------------------------------------------------------------------
     void ImprimirBtnClick();
