@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include "PeakMemory.h"
 #include "PriceBase.h"
@@ -97,6 +98,9 @@ void importFile(benchmark::State &state, const QString &path)
             t.open();
             works::FiebdcImportOptions o;
             o.version = QStringLiteral("1.0");
+            // Memory the previous runs gave back stays with the process unless it is returned
+            // here: the next run would reuse it without raising the peak.
+            malloc_trim(0);
             const double before = bench::residentMemoryMB();
             bench::resetPeakMemory();
             state.ResumeTiming();
@@ -129,7 +133,18 @@ void BM_ImportPriceBase(benchmark::State &state)
 
 BENCHMARK(BM_ReadLargestSample)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPriceBase)->ArgName("MB")->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ImportLargestSample)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportPriceBase)->ArgName("MB")->Arg(20)->Arg(40)->Arg(80)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The import writes its tables in threads of their own: the rate is the wall clock's and the
+// CPU column counts every thread.
+BENCHMARK(BM_ImportLargestSample)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ImportPriceBase)
+    ->ArgName("MB")
+    ->Arg(20)
+    ->Arg(40)
+    ->Arg(80)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

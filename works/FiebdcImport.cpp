@@ -21,6 +21,9 @@
 #include <QLocale>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <cmath>
 #include <cstring>
 #include <cerrno>
@@ -1011,16 +1014,24 @@ private:
     std::vector<TextSlot> m_texts;
 };
 
-// Writes `rows` with `fill(sink, row)`: all but the last straight to the store, the last
-// through the cursor.
-template <class Rows, class Fill> void writeRows(data::Table &t, StoreRows &w, const Rows &rows, Fill &&fill)
+// Writes every row of `rows` but the last straight to the store with `fill(sink, row, i)`,
+// counting them in `done` (read by the thread that shows the progress).
+template <class Rows, class Fill> void writeStoreRows(StoreRows &w, const Rows &rows, Fill &&fill, std::atomic<size_t> &done)
 {
     const size_t n = rows.size();
     for (size_t i = 0; i + 1 < n; ++i) {
         w.begin();
         fill(w, rows[i], i);
         w.post();
+        done.store(i + 1, std::memory_order_relaxed);
     }
+}
+
+// ... and the last one through the cursor, so that it ends on that row as after a plain append
+// and post.
+template <class Rows, class Fill> void writeLastRow(data::Table &t, StoreRows &w, const Rows &rows, Fill &&fill)
+{
+    const size_t n = rows.size();
     if (n > 0) {
         t.append();
         StoreRows::Cursor c = w.cursor();
@@ -1409,32 +1420,32 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
     const QString &numPre = result.numPre;
     const QDate hoy = (options.ahora.isValid() ? options.ahora : QDateTime::currentDateTime()).date();
 
-    // The tree rows.
     {
+        // The three tables are files of their own, each with its own store and lock: their rows
+        // are written side by side, the measurement and decomposition lines by threads of their
+        // own while this one writes the tree rows and then shows how far the others have got (the
+        // progress belongs to this thread). The last row of each goes through its cursor here.
         data::Table &p = *t.Presup;
-        data::ControlsGuard controls(p);
-        StoreRows w(p);
-        const int fNobra = w.field(QStringLiteral("NOBRA")), fNumpre = w.field(QStringLiteral("NUMPRE")),
-                  fCap = w.field(QStringLiteral("CAP")), fSubcap = w.field(QStringLiteral("SUBCAP")),
-                  fNivel = w.field(QStringLiteral("NIVEL")), fCodigo = w.field(QStringLiteral("CODIGO")),
-                  fMaster = w.field(QStringLiteral("MASTER")), fOrden = w.field(QStringLiteral("ORDEN")),
-                  fUd = w.field(QStringLiteral("UD")), fCant = w.field(QStringLiteral("CANT")),
-                  fDenompre = w.field(QStringLiteral("DENOMPRE")), fDesc1 = w.field(QStringLiteral("DESC1")),
-                  fPremob = w.field(QStringLiteral("PREMOB")), fPremat = w.field(QStringLiteral("PREMAT")),
-                  fBenind = w.field(QStringLiteral("BENIND")), fMedaux = w.field(QStringLiteral("MEDAUX")),
-                  fVer = w.field(QStringLiteral("VER"));
-        if (progress)
-            progress->setMaximum(int(plan.presup.size()));
-        w.fixed(fNobra, obra);
-        w.fixed(fNumpre, numPre);
-        w.fixed(fBenind, 0.0);
-        w.fixed(fVer, version);
-        writeRows(p, w, plan.presup, [&](auto &row, const PresupRow &r, size_t i) {
-            const int n = int(i) + 1;
-            if (progress && (n & 255) == 0) {
-                progress->setText(QStringLiteral("Creando Estructura de Presupuesto... ") + r.codigo);
-                progress->setPosition(n);
-            }
+        data::Table &m = *t.MedicionAux;
+        data::Table &d = *t.Descompuesto;
+        data::ControlsGuard presupControls(p), medicControls(m), descompControls(d);
+
+        // Tree rows.
+        StoreRows wp(p);
+        const int fNobra = wp.field(QStringLiteral("NOBRA")), fNumpre = wp.field(QStringLiteral("NUMPRE")),
+                  fCap = wp.field(QStringLiteral("CAP")), fSubcap = wp.field(QStringLiteral("SUBCAP")),
+                  fNivel = wp.field(QStringLiteral("NIVEL")), fCodigo = wp.field(QStringLiteral("CODIGO")),
+                  fMaster = wp.field(QStringLiteral("MASTER")), fOrden = wp.field(QStringLiteral("ORDEN")),
+                  fUd = wp.field(QStringLiteral("UD")), fCant = wp.field(QStringLiteral("CANT")),
+                  fDenompre = wp.field(QStringLiteral("DENOMPRE")), fDesc1 = wp.field(QStringLiteral("DESC1")),
+                  fPremob = wp.field(QStringLiteral("PREMOB")), fPremat = wp.field(QStringLiteral("PREMAT")),
+                  fBenind = wp.field(QStringLiteral("BENIND")), fMedaux = wp.field(QStringLiteral("MEDAUX")),
+                  fVer = wp.field(QStringLiteral("VER"));
+        wp.fixed(fNobra, obra);
+        wp.fixed(fNumpre, numPre);
+        wp.fixed(fBenind, 0.0);
+        wp.fixed(fVer, version);
+        const auto fillPresup = [&](auto &row, const PresupRow &r, size_t) {
             row.set(fCap, r.cap);
             row.set(fSubcap, r.subcap);
             row.set(fNivel, r.nivel);
@@ -1449,93 +1460,161 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             row.set(fPremob, r.premob);
             row.set(fPremat, r.premat);
             row.set(fMedaux, r.medaux);
-        });
+        };
+
+        // Measurement lines.
+        std::optional<StoreRows> wm;
+        int mNpre = 0, mNumpre = 0, mCap = 0, mSubcap = 0, mMaster = 0, mOrden = 0, mDesc = 0, mCant = 0, mDim1 = 0,
+            mDim2 = 0, mDim3 = 0, mFormula = 0;
+        if (!plan.medic.empty()) {
+            wm.emplace(m);
+            mNpre = wm->field(QStringLiteral("NPRE"));
+            mNumpre = wm->field(QStringLiteral("NUMPRE"));
+            mCap = wm->field(QStringLiteral("CAP"));
+            mSubcap = wm->field(QStringLiteral("SUBCAP"));
+            mMaster = wm->field(QStringLiteral("MASTER"));
+            mOrden = wm->field(QStringLiteral("ORDEN"));
+            mDesc = wm->field(QStringLiteral("DESC"));
+            mCant = wm->field(QStringLiteral("CANT"));
+            mDim1 = wm->field(QStringLiteral("DIM1"));
+            mDim2 = wm->field(QStringLiteral("DIM2"));
+            mDim3 = wm->field(QStringLiteral("DIM3"));
+            mFormula = wm->field(QStringLiteral("FORMULA"));
+            wm->fixed(mNpre, obra);
+            wm->fixed(mNumpre, numPre);
+            wm->fixed(mFormula, QString());
+        }
+        const auto fillMedic = [&](auto &row, const MedRow &r, size_t) {
+            const PresupRow &item = plan.presup[r.row];
+            row.set(mCap, item.cap);
+            row.set(mSubcap, item.subcap);
+            row.set(mMaster, item.master);
+            row.set(mOrden, double(r.orden));
+            const FiebdcMeasurementLine &line = *r.line;
+            row.set(mDesc, TextFitter::Again(line.comment, 240));
+            // As the plan counted them: rounded to the field's decimals.
+            const auto dim = [](const std::optional<double> &v) {
+                return v ? std::optional<double>(stored(*v, 3)) : std::nullopt;
+            };
+            row.set(mCant, stored(line.unitsOrOne(), 3));
+            row.set(mDim1, dim(line.length));
+            row.set(mDim2, dim(line.width));
+            row.set(mDim3, dim(line.height));
+        };
+
+        // Decomposition lines of the items.
+        std::optional<StoreRows> wd;
+        int dNpre = 0, dNumpre = 0, dCap = 0, dSubcap = 0, dMaster = 0, dOrden = 0, dTipo = 0, dCodigo = 0,
+            dDesclinea = 0, dCant = 0, dFactor = 0, dPrecio = 0, dPcost = 0, dData = 0;
+        if (!plan.descomp.empty()) {
+            wd.emplace(d);
+            dNpre = wd->field(QStringLiteral("NPRE"));
+            dNumpre = wd->field(QStringLiteral("NUMPRE"));
+            dCap = wd->field(QStringLiteral("CAP"));
+            dSubcap = wd->field(QStringLiteral("SUBCAP"));
+            dMaster = wd->field(QStringLiteral("MASTER"));
+            dOrden = wd->field(QStringLiteral("ORDEN"));
+            dTipo = wd->field(QStringLiteral("TIPO"));
+            dCodigo = wd->field(QStringLiteral("CODIGO"));
+            dDesclinea = wd->field(QStringLiteral("DESCLINEA"));
+            dCant = wd->field(QStringLiteral("CANT"));
+            dFactor = wd->field(QStringLiteral("FACTOR"));
+            dPrecio = wd->field(QStringLiteral("PRECIO"));
+            dPcost = wd->field(QStringLiteral("PCOST"));
+            dData = wd->field(QStringLiteral("DATA"));
+            wd->fixed(dNpre, obra);
+            wd->fixed(dNumpre, numPre);
+            wd->fixed(dData, hoy);
+        }
+        const auto fillDescomp = [&](auto &row, const DescRow &r, size_t) {
+            const PresupRow &item = plan.presup[r.row];
+            row.set(dCap, item.cap);
+            row.set(dSubcap, item.subcap);
+            row.set(dMaster, item.master);
+            row.set(dOrden, double(r.orden));
+            row.set(dTipo, plan.lineType(r));
+            row.set(dCodigo, plan.lineCode(r));
+            row.set(dDesclinea, plan.lineText(r));
+            row.set(dCant, r.cant);
+            row.set(dFactor, r.factor);
+            row.set(dPrecio, r.precio);
+            row.set(dPcost, r.pcost);
+        };
+
+        std::atomic<size_t> medicDone{0}, descompDone{0};
+        // A thread that cannot be started leaves its table to this one.
+        const auto start = [](auto &&job) {
+            try {
+                return std::async(std::launch::async, job);
+            } catch (const std::system_error &) {
+                return std::async(std::launch::deferred, job);
+            }
+        };
+        // Declared after everything the threads use, so that on the way out (an error) they are
+        // waited for before any of it goes.
+        std::future<void> medicJob, descompJob;
+        if (wm)
+            medicJob = start([&] { writeStoreRows(*wm, plan.medic, fillMedic, medicDone); });
+        if (wd)
+            descompJob = start([&] { writeStoreRows(*wd, plan.descomp, fillDescomp, descompDone); });
+
+        if (progress)
+            progress->setMaximum(int(plan.presup.size()));
+        {
+            // This thread's rows, with the progress as they go.
+            const size_t n = plan.presup.size();
+            for (size_t i = 0; i + 1 < n; ++i) {
+                const PresupRow &r = plan.presup[i];
+                if (progress && ((i + 1) & 255) == 0) {
+                    progress->setText(QStringLiteral("Creando Estructura de Presupuesto... ") + r.codigo);
+                    progress->setPosition(int(i + 1));
+                }
+                wp.begin();
+                fillPresup(wp, r, i);
+                wp.post();
+            }
+        }
+        // Waits for a table's thread, showing its rows as they go; its error, if any, comes out here.
+        const auto finish = [&](std::future<void> &job, const std::atomic<size_t> &done, size_t total,
+                                const QString &prefix, const auto &codeOf) {
+            if (!job.valid())
+                return;
+            if (progress) {
+                progress->setMaximum(int(total));
+                setText(progress, prefix + codeOf(0));
+                size_t shown = 0;
+                while (job.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout) {
+                    const size_t i = done.load(std::memory_order_relaxed);
+                    if (i > shown) {
+                        progress->setText(prefix + codeOf(i - 1));
+                        progress->setPosition(int(i));
+                        shown = i;
+                    }
+                }
+            }
+            job.get();
+        };
+        finish(medicJob, medicDone, plan.medic.size(), QStringLiteral("Importando Mediciones de Presupuesto... "),
+               [&](size_t i) { return plan.presup[plan.medic[i].row].codigo; });
+        finish(descompJob, descompDone, plan.descomp.size(),
+               QStringLiteral("Importando Precios Descompuestos de Presupuesto... "),
+               [&](size_t i) { return plan.lineCode(plan.descomp[i]); });
+
+        writeLastRow(p, wp, plan.presup, fillPresup);
         for (const PresupRow &r : plan.presup) {
             if (r.nivel == 9)
                 ++result.items;
             else if (r.nivel > 0)
                 ++result.chapters;
         }
-    }
-
-    // Measurement lines.
-    if (!plan.medic.empty()) {
-        if (progress)
-            progress->setMaximum(int(plan.medic.size()));
-        setText(progress, QStringLiteral("Importando Mediciones de Presupuesto... ") + plan.presup[plan.medic[0].row].codigo);
-        data::Table &m = *t.MedicionAux;
-        data::ControlsGuard controls(m);
-        StoreRows w(m);
-        const int fNpre = w.field(QStringLiteral("NPRE")), fNumpre = w.field(QStringLiteral("NUMPRE")),
-                  fCap = w.field(QStringLiteral("CAP")), fSubcap = w.field(QStringLiteral("SUBCAP")),
-                  fMaster = w.field(QStringLiteral("MASTER")), fOrden = w.field(QStringLiteral("ORDEN")),
-                  fDesc = w.field(QStringLiteral("DESC")), fCant = w.field(QStringLiteral("CANT")),
-                  fDim1 = w.field(QStringLiteral("DIM1")), fDim2 = w.field(QStringLiteral("DIM2")),
-                  fDim3 = w.field(QStringLiteral("DIM3")), fFormula = w.field(QStringLiteral("FORMULA"));
-        w.fixed(fNpre, obra);
-        w.fixed(fNumpre, numPre);
-        w.fixed(fFormula, QString());
-        writeRows(m, w, plan.medic, [&](auto &row, const MedRow &r, size_t i) {
-            const PresupRow &item = plan.presup[r.row];
-            if (progress && ((i + 1) & 255) == 0) {
-                progress->setText(QStringLiteral("Importando Mediciones de Presupuesto... ") + item.codigo);
-                progress->setPosition(int(i + 1));
-            }
-            row.set(fCap, item.cap);
-            row.set(fSubcap, item.subcap);
-            row.set(fMaster, item.master);
-            row.set(fOrden, double(r.orden));
-            const FiebdcMeasurementLine &line = *r.line;
-            row.set(fDesc, TextFitter::Again(line.comment, 240));
-            // As the plan counted them: rounded to the field's decimals.
-            const auto dim = [](const std::optional<double> &v) {
-                return v ? std::optional<double>(stored(*v, 3)) : std::nullopt;
-            };
-            row.set(fCant, stored(line.unitsOrOne(), 3));
-            row.set(fDim1, dim(line.length));
-            row.set(fDim2, dim(line.width));
-            row.set(fDim3, dim(line.height));
-        });
-        result.measurementLines = int(plan.medic.size());
-    }
-
-    // Decomposition lines of the items.
-    if (!plan.descomp.empty()) {
-        if (progress)
-            progress->setMaximum(int(plan.descomp.size()));
-        setText(progress, QStringLiteral("Importando Precios Descompuestos de Presupuesto... ") + plan.lineCode(plan.descomp[0]));
-        data::Table &d = *t.Descompuesto;
-        data::ControlsGuard controls(d);
-        StoreRows w(d);
-        const int fNpre = w.field(QStringLiteral("NPRE")), fNumpre = w.field(QStringLiteral("NUMPRE")),
-                  fCap = w.field(QStringLiteral("CAP")), fSubcap = w.field(QStringLiteral("SUBCAP")),
-                  fMaster = w.field(QStringLiteral("MASTER")), fOrden = w.field(QStringLiteral("ORDEN")),
-                  fTipo = w.field(QStringLiteral("TIPO")), fCodigo = w.field(QStringLiteral("CODIGO")),
-                  fDesclinea = w.field(QStringLiteral("DESCLINEA")), fCant = w.field(QStringLiteral("CANT")),
-                  fFactor = w.field(QStringLiteral("FACTOR")), fPrecio = w.field(QStringLiteral("PRECIO")),
-                  fPcost = w.field(QStringLiteral("PCOST")), fData = w.field(QStringLiteral("DATA"));
-        w.fixed(fNpre, obra);
-        w.fixed(fNumpre, numPre);
-        w.fixed(fData, hoy);
-        writeRows(d, w, plan.descomp, [&](auto &row, const DescRow &r, size_t i) {
-            const PresupRow &item = plan.presup[r.row];
-            if (progress && ((i + 1) & 255) == 0) {
-                progress->setText(QStringLiteral("Importando Precios Descompuestos de Presupuesto... ") + plan.lineCode(r));
-                progress->setPosition(int(i + 1));
-            }
-            row.set(fCap, item.cap);
-            row.set(fSubcap, item.subcap);
-            row.set(fMaster, item.master);
-            row.set(fOrden, double(r.orden));
-            row.set(fTipo, plan.lineType(r));
-            row.set(fCodigo, plan.lineCode(r));
-            row.set(fDesclinea, plan.lineText(r));
-            row.set(fCant, r.cant);
-            row.set(fFactor, r.factor);
-            row.set(fPrecio, r.precio);
-            row.set(fPcost, r.pcost);
-        });
-        result.decompositionLines = int(plan.descomp.size());
+        if (wm) {
+            writeLastRow(m, *wm, plan.medic, fillMedic);
+            result.measurementLines = int(plan.medic.size());
+        }
+        if (wd) {
+            writeLastRow(d, *wd, plan.descomp, fillDescomp);
+            result.decompositionLines = int(plan.descomp.size());
+        }
     }
     // Released here rather than on the way out, so that a failure to write is reported.
     for (auto &lock : tableLocks)

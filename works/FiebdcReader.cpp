@@ -741,6 +741,7 @@ void Reader::readM()
     pm.measurement.positions = sharedWord(field(1));
     pm.measurement.total = number(firstSub(field(2)));
     splitSub(field(3), m_subs, true);
+    pm.measurement.lines.reserve(m_subs.size() / 6 + 1);
     for (size_t g = 0; g < m_subs.size(); g += 6) {
         // The piece after the last "\" is no line unless it holds something.
         if (g + 1 >= m_subs.size() && trimmed(m_subs[g]).empty())

@@ -2,12 +2,15 @@
 // takes, what it refuses, and every sample file written by a real program.
 #include "WorksTestRoot.h"
 
+#include "bench/PriceBase.h"
+
 #include "data/DataError.h"
 #include "data/RowAccess.h"
 #include "support/QtPrinters.h"
 #include "works/FiebdcImport.h"
 #include "works/FiebdcReader.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -607,5 +610,79 @@ TEST(FiebdcImport, EverySampleImportsOrIsRefusedWithAReason)
                     root.priceStated ? qPrintable(QString::number(total - root.price, 'f', 2)) : "-");
         for (const QString &warning : res.warnings)
             std::printf("[sample]     %s\n", qPrintable(warning));
+    }
+}
+
+namespace {
+
+// Every row of a table in file order, every field as text, a deleted row as "(deleted)".
+QString tableText(data::Connection &c, const QString &table)
+{
+    auto store = c.openStore(table);
+    data::RowAccess rows(store, table);
+    const auto &schema = store->schema();
+    QString out;
+    for (uint32_t r = 1; r <= rows.count(); ++r) {
+        if (!rows.read(r)) {
+            out += QStringLiteral("(deleted)\n");
+            continue;
+        }
+        QStringList fields;
+        for (size_t f = 0; f < schema.size(); ++f)
+            fields << QString::fromStdString(schema[f].name) + QLatin1Char('=') +
+                          (schema[f].isMemo() ? rows.memo(int(f)) : rows.value(int(f)).toString());
+        out += fields.join(QLatin1Char('|')) + QLatin1Char('\n');
+    }
+    return out;
+}
+
+} // namespace
+
+// The rows of a generated price base (the benchmarks' 1 MB one: 1,920 items, each with its
+// decomposition and measurement) byte for byte as the import has always written them: imported
+// as a new budget, again as a second one with the prices as costs too, then replacing both.
+// The three tables are written side by side; nothing of that may show in the rows. A deliberate
+// change to what the import writes changes the digests, which are then taken anew.
+TEST(FiebdcImport, AGeneratedPriceBaseWritesTheRowsItAlwaysHas)
+{
+    QByteArray bc3;
+    bench::priceBase(1000 * 1000, [&](const QByteArray &chunk) { bc3 += chunk; });
+    Works w;
+    works::FiebdcImportOptions o;
+    o.ahora = QDateTime(QDate(2026, 3, 2), QTime(10, 30));
+    struct Round {
+        works::FiebdcTipoPrecio importarA;
+        bool nuevo;
+        const char *numPre;
+    };
+    for (const Round &round : {Round{works::FiebdcTipoPrecio::Presupuesto, true, "0001"},
+                               Round{works::FiebdcTipoPrecio::Ambos, true, "0002"},
+                               Round{works::FiebdcTipoPrecio::Ambos, false, "0001"}}) {
+        o.importarA = round.importarA;
+        o.nuevoPresupuesto = round.nuevo;
+        o.version = QStringLiteral("1.0");
+        const works::FiebdcImportResult r = works::ImportaPresupuestoFIEBDC(
+            w.tables, QStringLiteral("332/2014"), FiebdcReader::Read(bc3, QStringLiteral("base.bc3")), o);
+        EXPECT_EQ(r.numPre, QLatin1String(round.numPre));
+        EXPECT_EQ(r.chapters, 53);
+        EXPECT_EQ(r.items, 1920);
+        EXPECT_EQ(r.measurementLines, 3840);
+        EXPECT_EQ(r.decompositionLines, 7680);
+    }
+    const struct {
+        const char *table;
+        int lines;
+        const char *sha256;
+    } expected[] = {
+        {"CODPRE.DBF", 5922, "488e48e66469e92f80bdad9532ad685dbf4103e3e15a4957995ec6c75b1b931c"},
+        {"MEDIC.DBF", 11520, "8ce3aab12960e7408fcd0f433bdfac375bb14e09415a63b4ea634618c7d1d239"},
+        {"DESCOMP.DBF", 23040, "3b3418beeefcb0103c471a1c4ee09dfa974c10ada07ba900093cc18affcf448b"},
+        {"CONCEPT.DBF", 6, "85cfa4d322858f0d184b950299f39f7af0953c58db83d171386eb7057504861f"},
+    };
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.table);
+        const QString text = tableText(w.connection, QLatin1String(e.table));
+        EXPECT_EQ(text.count(QLatin1Char('\n')), e.lines);
+        EXPECT_EQ(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex(), QByteArray(e.sha256));
     }
 }
