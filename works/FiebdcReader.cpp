@@ -6,9 +6,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <future>
 
 namespace {
 
@@ -453,6 +455,15 @@ private:
         FiebdcMeasurement measurement;
     };
     std::vector<PendingMeasurement> m_measurements;
+
+    // The long texts (~T), decoded once the whole file is read, by several threads: they are
+    // most of a price base's bytes, and nothing before the end needs them.
+    struct PendingText {
+        int conceptIndex;
+        Range bytes;
+    };
+    std::vector<PendingText> m_texts;
+    void decodeTexts();
 };
 
 void Reader::chooseCharset()
@@ -718,7 +729,7 @@ void Reader::readT()
 {
     if (!readKey(firstSub(field(0))))
         return;
-    m_b.concepts[size_t(conceptFor(m_key))].text = text(field(1));
+    m_texts.push_back({conceptFor(m_key), field(1)});
 }
 
 void Reader::readM()
@@ -758,8 +769,44 @@ void Reader::readM()
     m_measurements.push_back(std::move(pm));
 }
 
+void Reader::decodeTexts()
+{
+    // A concept given two texts keeps the last one.
+    std::vector<char> given(m_b.concepts.size(), 0);
+    for (auto t = m_texts.rbegin(); t != m_texts.rend(); ++t) {
+        char &g = given[size_t(t->conceptIndex)];
+        if (g)
+            t->conceptIndex = -1;
+        g = 1;
+    }
+    const auto decodeRange = [this](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            if (m_texts[i].conceptIndex >= 0)
+                m_b.concepts[size_t(m_texts[i].conceptIndex)].text = text(m_texts[i].bytes);
+    };
+    // Each thread fills the texts of concepts of its own.
+    constexpr size_t kPerThread = 4096;
+    const size_t threads = std::clamp<size_t>(m_texts.size() / kPerThread, 1, 4);
+    const size_t share = (m_texts.size() + threads - 1) / threads;
+    std::vector<std::future<void>> jobs;
+    for (size_t k = 1; k < threads; ++k) {
+        const size_t from = k * share, to = std::min(m_texts.size(), from + share);
+        try {
+            jobs.push_back(std::async(std::launch::async, decodeRange, from, to));
+        } catch (const std::system_error &) {
+            jobs.push_back(std::async(std::launch::deferred, decodeRange, from, to));
+        }
+    }
+    decodeRange(0, std::min(m_texts.size(), share));
+    for (std::future<void> &j : jobs)
+        j.get();
+    m_texts.clear();
+    m_texts.shrink_to_fit();
+}
+
 void Reader::finish()
 {
+    decodeTexts();
     resolveLinks();
     placeMeasurements();
     buildTree();
