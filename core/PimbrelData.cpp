@@ -195,35 +195,21 @@ WorkbookOpener setWorkbookOpener(WorkbookOpener o)
     return previous;
 }
 
-QString ExportToExcel(data::Dataset &dataset, const QString &fileName, bool withHeader, bool onlyVisible)
+namespace {
+
+// Writes the records of `dataset` as `columns` (titles in row 2 under `withHeader`) to `path`;
+// a failure leaves no file there. Gives the number of records that could not be written.
+int writeWorkbook(data::Dataset &dataset, const std::vector<data::Field *> &columns, const QStringList &titles,
+                  bool withHeader, bool displayFormats, const QString &path)
 {
-    if (fileName.isEmpty()) {
-        data::prompt().error(QStringLiteral("No se ha defindo nombre de fichero Excel"));
-        return QString();
-    }
-    if (dataset.isEmpty()) {
-        data::prompt().error(QStringLiteral("No hay registros a exportar") + fileName);
-        return QString();
-    }
-
-    std::vector<data::Field *> columns;
-    for (const auto &field : dataset.fields())
-        if (!onlyVisible || field->visible())
-            columns.push_back(field.get());
-
-    const QString folder = GetTempFolder();
-    const QString path = folder + UniqueFileName(folder, workbookBaseName(fileName) + QLatin1Char('_'),
-                                                 QStringLiteral(".xlsx"));
-    // The temporary folder is shared by every user of the machine: the workbook is ours only.
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     int failedRows = 0;
     try {
         platform::SpreadsheetWriter w(path);
         std::vector<int> styles;
         for (data::Field *field : columns) {
-            // Without the visible-only switch values go as they are; dates still need
+            // Without the display formats values go as they are; dates still need
             // their format, or they would show as day numbers.
-            QString format = onlyVisible ? columnFormat(*field)
+            QString format = displayFormats ? columnFormat(*field)
                 : field->dataType() == data::FieldType::Date ? kDateFormat : QString();
             platform::CellStyle estilo;
             estilo.numberFormat = format;
@@ -237,7 +223,7 @@ QString ExportToExcel(data::Dataset &dataset, const QString &fileName, bool with
             const int head = w.addStyle(cabecera);
             for (size_t c = 0; c < columns.size(); ++c) {
                 w.writeBlank(0, static_cast<int>(c), head);
-                w.writeText(1, static_cast<int>(c), columns[c]->displayLabel(), head);
+                w.writeText(1, static_cast<int>(c), c < size_t(titles.size()) ? titles[int(c)] : columns[c]->displayLabel(), head);
             }
         }
 
@@ -265,6 +251,44 @@ QString ExportToExcel(data::Dataset &dataset, const QString &fileName, bool with
         QFile::remove(path);
         throw;
     }
+    return failedRows;
+}
+
+} // namespace
+
+int ExportaColumnasExcel(data::Dataset &dataset, const QStringList &campos, const QStringList &titulos, const QString &path)
+{
+    std::vector<data::Field *> columns;
+    for (const QString &c : campos)
+        columns.push_back(&dataset.fieldByName(c));
+    const int failedRows = writeWorkbook(dataset, columns, titulos, true, true, path);
+    if (failedRows > 0)
+        data::prompt().warn(QStringLiteral("No se han podido exportar %1 registros de %2.").arg(failedRows).arg(path));
+    return failedRows;
+}
+
+QString ExportToExcel(data::Dataset &dataset, const QString &fileName, bool withHeader, bool onlyVisible)
+{
+    if (fileName.isEmpty()) {
+        data::prompt().error(QStringLiteral("No se ha defindo nombre de fichero Excel"));
+        return QString();
+    }
+    if (dataset.isEmpty()) {
+        data::prompt().error(QStringLiteral("No hay registros a exportar") + fileName);
+        return QString();
+    }
+
+    std::vector<data::Field *> columns;
+    for (const auto &field : dataset.fields())
+        if (!onlyVisible || field->visible())
+            columns.push_back(field.get());
+
+    const QString folder = GetTempFolder();
+    const QString path = folder + UniqueFileName(folder, workbookBaseName(fileName) + QLatin1Char('_'),
+                                                 QStringLiteral(".xlsx"));
+    // The temporary folder is shared by every user of the machine: the workbook is ours only.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const int failedRows = writeWorkbook(dataset, columns, {}, withHeader, onlyVisible, path);
     if (failedRows > 0)
         data::prompt().warn(QStringLiteral("No se han podido exportar %1 registros de %2.")
                                 .arg(failedRows)

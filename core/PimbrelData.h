@@ -3,6 +3,7 @@
 // closes, copying a record between datasets, and the export of a dataset to a workbook.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QObject;
@@ -42,6 +43,12 @@ bool CopyRecord(data::Dataset &source, data::Dataset &target, int mode, bool pos
 // returned. An empty `fileName` or a dataset without records is told to the user
 // (data::prompt()) and gives the empty text. The dataset's position is kept.
 QString ExportToExcel(data::Dataset &dataset, const QString &fileName, bool withHeader, bool onlyVisible);
+
+// The records of `dataset` to the workbook `path` the user chose (replaced when it exists), one
+// column per field of `campos` in that order with its display format, `titulos` heading them
+// in row 2 as ExportToExcel does; nothing is opened. The dataset's position is kept; a failure
+// raises and leaves no file. Gives the number of records that could not be written (told).
+int ExportaColumnasExcel(data::Dataset &dataset, const QStringList &campos, const QStringList &titulos, const QString &path);
 
 // How ExportToExcel shows the finished workbook; by default the desktop's handler for
 // .xlsx files. Returns the previous one. Tests install one that only records the path.

@@ -98,6 +98,9 @@ struct ServiciosCompras {
     // The material card on `codigo` (empty: where the materials stand); `nuevo` starts a new
     // material once shown; `modal` shows it on its own, answering whether it closed with OK.
     std::function<bool(const QString &codigo, bool nuevo, bool modal)> muestraMaterial;
+    // The re-pricing of work-report lines from material `codigo`'s card, or from worker
+    // `codigo`'s prices with `personal` (the worker card's button), modal.
+    std::function<void(QWidget *parent, const QString &codigo, bool personal)> actualizaPreciosPartes;
 };
 
 // The sales subsystem: rules (sales::WireGeneral) and windows (sales::WireMainWindow).
@@ -122,6 +125,11 @@ struct ServiciosInformes {
     std::function<void(const QString &nombre, int tipo, int tag)> imprimeInforme;
     // The report chooser on one report type, for the works and budget in use.
     std::function<void(QWidget *parent, int tipo)> imprimeInformeTipo;
+    // The report chooser on one report type for what a window names rather than the works in
+    // use: "filtro" and "orden" of the materials (13), or "proveedor" for a supplier's
+    // materials (13) or its card (10); "material" for a material's warehouse lines (15);
+    // "obra" and "proveedor" (empty: the comparison) for a works' offers (26).
+    std::function<void(QWidget *parent, int tipo, const QVariantHash &asunto)> imprimeAsunto;
     // Budget report `nombre` (empty: the chooser asks) on budget `numPresup` of the works in
     // folder `carpetaObra` (a name under the works root), open or not.
     std::function<void(QWidget *parent, const QString &carpetaObra, const QString &numPresup, const QString &nombre)>

@@ -7,10 +7,14 @@
 #include "widgets/LookupDialog.h"
 #include "core/ui/TFrmMain.h"
 #include "purchasing/MaterialRules.h"
+#include "purchasing/ui/TFrmActualizaMateriales.h"
 #include "purchasing/ui/TFrmBuscaMaterial.h"
 #include "purchasing/ui/TFrmFamilias.h"
 #include "purchasing/ui/TFrmMateriales.h"
 #include "purchasing/ui/TFrmMovimientosAlmacen.h"
+#include "purchasing/ui/TFrmMovimientosporArticulo.h"
+#include "purchasing/ui/TFrmOfertas.h"
+#include "purchasing/ui/TFrmRelMateriales.h"
 #include "purchasing/ui/TFrmProveedores.h"
 #include "purchasing/ui/TFrmSelectFamilia.h"
 
@@ -36,6 +40,22 @@ void WireMateriales(TFrmMain &main, TDMGeneral &dm)
         if (m && g)
             MuestraSubFamilias(m->MdiArea, *g);
     });
+    // The materials list, from the maintenance bar and from the warehouse bar.
+    for (const char *id : {"MaterialBtn", "ToolButton24"})
+        main.EnableCommand(QLatin1String(id), [m, g] {
+            if (m && g)
+                MuestraRelacionMateriales(m->MdiArea, *g);
+        });
+    main.EnableCommand(QStringLiteral("MovimientosPorArticulo"), [m, g] {
+        if (m && g)
+            MuestraMovimientosPorArticulo(m->MdiArea, *g);
+    });
+    // The material offers per works, from the main menu and from the offers drop-down.
+    for (const char *id : {"Ofertas", "OfertasdeMateriales1"})
+        main.EnableCommand(QLatin1String(id), [m, g] {
+            if (m && g)
+                MuestraOfertas(m->MdiArea, *g);
+        });
     EligeFamiliaMaterial = [](TDMGeneral &d, const QString &caption) { return EligeFamilia(d, caption); };
     core::ServiciosCompras &s = core::servicios().compras;
     s.buscaMaterial = [g](QWidget *parent, const QString &familia, const QString &texto) {
@@ -43,6 +63,10 @@ void WireMateriales(TFrmMain &main, TDMGeneral &dm)
     };
     s.muestraMaterial = [m, g](const QString &codigo, bool nuevo, bool modal) {
         return m && g && purchasing::MuestraMateriales(m->MdiArea, *g, codigo, nuevo, modal);
+    };
+    s.actualizaPreciosPartes = [g](QWidget *parent, const QString &codigo, bool personal) {
+        if (g)
+            purchasing::MuestraActualizaMateriales(*g, codigo, personal, parent);
     };
 }
 

@@ -12,7 +12,11 @@
 #include "purchasing/ReglasAlmacen.h"
 #include "core/ui/TInputBoxFrm.h"
 #include "core/ui/CamposFicha.h"
+#include "purchasing/ui/TFrmActualizaMateriales.h"
+#include "purchasing/ui/ImpresionCompras.h"
 #include "purchasing/ui/TFrmBuscaMaterial.h"
+#include "purchasing/ui/TFrmEAN.h"
+#include "purchasing/ui/TFrmMovimientosporArticulo.h"
 #include "purchasing/ui/TFrmPreusProveedor.h"
 #include "widgets/DBCheckBox.h"
 #include "widgets/DBComboBox.h"
@@ -46,16 +50,16 @@
 
 QPointer<TFrmMateriales> FrmMateriales;
 
-namespace {
-
-// The index orders of the materials, as the order box lists them (the first shown as "CODIGO").
-const QStringList kOrdenes{QStringLiteral("CODIGO"),    QStringLiteral("DESCRIPCIO"), QStringLiteral("PROV+DESC"),
+const QStringList kOrdenesMateriales{QStringLiteral("CODIGO"),    QStringLiteral("DESCRIPCIO"), QStringLiteral("PROV+DESC"),
                            QStringLiteral("CODPROV"),   QStringLiteral("PROV+FAM"),   QStringLiteral("FAMILIA"),
                            QStringLiteral("UBICACION"), QStringLiteral("FAM.ALFAB."), QStringLiteral("CODMATPROV"),
                            QStringLiteral("COD.EAN"),   QStringLiteral("SUBFAM"),     QStringLiteral("FECHASTOCK")};
 
+namespace {
+
+const QStringList &kOrdenes = kOrdenesMateriales;
+
 const QString kCaption = QStringLiteral("Mantenimiento de Materiales");
-const QString kPendiente = QStringLiteral("\r\n(aún no disponible en el programa)");
 
 QToolButton *botonIcono(QWidget *parent, const char *icon, QStyle::StandardPixmap fallback, const QString &hint)
 {
@@ -184,8 +188,10 @@ TFrmMateriales::TFrmMateriales(TDMGeneral &dm, QWidget *parent) : TMdiChild(pare
 
     CodFabricaEdt = CampoEdit(m, QStringLiteral("CODI2"), 25, this);
     EanEdt = CampoEdit(m, QStringLiteral("EAN"), 25, this);
-    EanBtn = botonIcono(this, "view-barcode", QStyle::SP_FileDialogInfoView, QStringLiteral("Código de barras EAN") + kPendiente);
+    EanBtn = botonIcono(this, "view-barcode", QStyle::SP_FileDialogInfoView, QStringLiteral("Código de barras EAN"));
+    // Only a code to draw: the button follows the box.
     EanBtn->setEnabled(false);
+    connect(EanEdt, &QLineEdit::textChanged, EanBtn, [this](const QString &t) { EanBtn->setEnabled(!t.trimmed().isEmpty()); });
     auto *fabRow = new QHBoxLayout;
     fabRow->addWidget(CodFabricaEdt);
     fabRow->addSpacing(12);
@@ -230,8 +236,7 @@ TFrmMateriales::TFrmMateriales(TDMGeneral &dm, QWidget *parent) : TMdiChild(pare
     FechaPrecioEdt->SetDataField(QStringLiteral("FECHAMOD"));
     ActualizaPartesBtn = new QPushButton(IconoTema(QStringLiteral("view-refresh"), QStyle::SP_BrowserReload),
                                          QString(), precios);
-    ActualizaPartesBtn->setToolTip(QStringLiteral("Actualizar el Material en los partes de trabajo...") + kPendiente);
-    ActualizaPartesBtn->setEnabled(false);
+    ActualizaPartesBtn->setToolTip(QStringLiteral("Actualizar el Material en los partes de trabajo..."));
     int pr = 0;
     for (auto [texto, w] : {std::pair<const char *, QWidget *>{"P. Compra", PCompraEdt}, {"P. Coste ", PCosteEdt},
                             {"P.V.P.", PvpEdt}, {"P.Merc", PMercadoEdt}, {"Fecha", FechaPrecioEdt}}) {
@@ -253,8 +258,7 @@ TFrmMateriales::TFrmMateriales(TDMGeneral &dm, QWidget *parent) : TMdiChild(pare
     RecalculoBtn->setToolTip(QStringLiteral("Proceder al recálculo de existencias"));
     MovimientosBtn = new QPushButton(IconoTema(QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView),
                                      QString(), existencias);
-    MovimientosBtn->setToolTip(QStringLiteral("Movimientos del Material") + kPendiente);
-    MovimientosBtn->setEnabled(false);
+    MovimientosBtn->setToolTip(QStringLiteral("Movimientos del Material"));
     eg->addWidget(Etiqueta(QStringLiteral("Stock"), StockEdt, existencias), 0, 0);
     eg->addWidget(StockEdt, 0, 1);
     eg->addWidget(Etiqueta(QStringLiteral("Fecha"), FechaStockEdt, existencias), 1, 0);
@@ -320,6 +324,24 @@ TFrmMateriales::TFrmMateriales(TDMGeneral &dm, QWidget *parent) : TMdiChild(pare
     connect(FiltroFamiliaBtn, &QToolButton::toggled, this, [this](bool on) { FiltroFamilia(on, false); });
     connect(FiltroSubFamiliaBtn, &QToolButton::toggled, this, [this](bool on) { FiltroFamilia(on, true); });
     connect(RecalculoBtn, &QPushButton::clicked, this, [this] { RecalculoClick(); });
+    // The card's prices into the report lines already written: the card is saved first, so the
+    // prices carried are the ones the user sees.
+    connect(ActualizaPartesBtn, &QPushButton::clicked, this, [this] {
+        QString codigo;
+        if (!RunDataAction([&] {
+                m_dm.Materiales->checkBrowseMode();
+                codigo = m_dm.Materiales->isEmpty() ? QString() : m_dm.Materiales->fieldByName(QStringLiteral("CODI")).asString();
+            }))
+            return;
+        if (!codigo.isEmpty())
+            purchasing::MuestraActualizaMateriales(m_dm, codigo, false, this);
+    });
+    connect(EanBtn, &QToolButton::clicked, this, [this] { purchasing::MuestraEAN(EanEdt->text(), this); });
+    connect(MovimientosBtn, &QPushButton::clicked, this, [this] {
+        RunDataAction([this] { m_dm.Materiales->checkBrowseMode(); });
+        if (FrmMain)
+            purchasing::MuestraMovimientosPorArticulo(FrmMain->MdiArea, m_dm);
+    });
     connect(ExistenciasInicialesBtn, &QPushButton::clicked, this, [this] { ExistenciasInicialesClick(); });
     connect(BuscaFabricanteBtn, &QToolButton::clicked, this, [this] {
         data::Table fab(*m_dm.BravonettaGeneral, QStringLiteral("FABRICANTES.dbf"), QStringLiteral("Fabricantes"));
@@ -361,7 +383,10 @@ void TFrmMateriales::showEvent(QShowEvent *e)
 {
     TMdiChild::showEvent(e);
     // The catalogue's materials listings on the main window's print button.
-    CargaMenuInformesVentana(*this, 13, 0);
+    purchasing::MenuImpresion(*this, 13, [this] {
+        data::Table &m = *m_dm.Materiales;
+        return QVariantHash{{QStringLiteral("filtro"), m.filtered() ? m.filter() : QString()}, {QStringLiteral("orden"), m.indexName()}};
+    });
 }
 
 void TFrmMateriales::AplicaDescompuesto()

@@ -76,6 +76,10 @@ private:
 
 extern QPointer<TFrmMateriales> FrmMateriales;
 
+// The index orders of the materials, as the order boxes of the card and the list show them
+// (the first, the code order, shown as "CODIGO").
+extern const QStringList kOrdenesMateriales;
+
 namespace purchasing {
 // The card on `codigo` (empty: where the materials stand): refused with a warning when no
 // family is defined; `nuevo` starts a new material once shown; `modal` shows it on its own

@@ -1,5 +1,7 @@
 #include "purchasing/ui/TFrmProveedores.h"
 
+#include "purchasing/ui/ImpresionCompras.h"
+
 #include "core/PimbrelData.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/CamposFicha.h"
@@ -100,6 +102,11 @@ TFrmProveedores::TFrmProveedores(TDMGeneral &dm, QWidget *parent) : ThirdPartyCa
     setWindowTitle(QStringLiteral("Mantenimiento de Proveedores"));
     setObjectName(QStringLiteral("FrmProveedores"));
     data::Dataset *p = dm.Proveedores;
+    // The catalogue's supplier listings on the main window's print button, for the supplier shown.
+    purchasing::MenuImpresion(*this, 10, [this] {
+        const bool hay = Dm.Proveedores->active() && !Dm.Proveedores->isEmpty();
+        return QVariantHash{{QStringLiteral("proveedor"), hay ? Dm.Proveedores->fieldByName(QStringLiteral("CODI")).asString() : QString()}};
+    });
 
     // Header: code, search, name, category.
     widgets::FormRows &header = Header(QStringLiteral("Código "), 55);
@@ -245,10 +252,14 @@ QWidget *TFrmProveedores::paginaMateriales()
     auto *localiza = new QPushButton(widgets::ThemeIcon(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView),
                                      QStringLiteral("Localizar un Material..."), w);
     auto *imprime = new QPushButton(widgets::ThemeIcon(QStringLiteral("document-print"), QStyle::SP_DialogYesButton), QStringLiteral("Imprimir"), w);
-    // The list of the supplier's materials prints with the materials' listing, which this
-    // program does not have yet.
-    imprime->setEnabled(false);
-    imprime->setToolTip(QStringLiteral("El listado de materiales del proveedor aún no está disponible"));
+    // The materials whose usual supplier this one is, with a materials listing of the catalogue.
+    imprime->setToolTip(QStringLiteral("Imprimie Listado de Materiales"));
+    connect(imprime, &QPushButton::clicked, this, [this] {
+        RunDataAction([this] { Dm.Proveedores->checkBrowseMode(); });
+        const QString codigo = Dm.Proveedores->isEmpty() ? QString() : Dm.Proveedores->fieldByName(QStringLiteral("CODI")).asString();
+        if (!codigo.isEmpty())
+            purchasing::ImprimeAsunto(this, 13, {{QStringLiteral("proveedor"), codigo}});
+    });
     TotalMaterialesLbl = new QLabel(w);
     bar->addWidget(localiza);
     bar->addWidget(imprime);

@@ -5,6 +5,7 @@
 #include "core/Servicios.h"
 #include "reports/TDMInformes.h"
 #include "core/ui/TFrmMain.h"
+#include "reports/ui/ImprimeAsunto.h"
 #include "reports/ui/ReportLauncher.h"
 #include "reports/ui/ShippedTemplates.h"
 #include "reports/ui/TFrmSelectInformes.h"
@@ -33,6 +34,9 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
     core::ServiciosInformes &servicios = core::servicios().informes;
     servicios.imprimeInforme = [](const QString &nombre, int tipo, int tag) { AcImprimirInformeExecute(nombre, tipo, tag); };
     servicios.imprimeInformeTipo = [](QWidget *parent, int tipo) { ::ImprimeInformeTipo(parent, tipo); };
+    servicios.imprimeAsunto = [](QWidget *parent, int tipo, const QVariantHash &asunto) {
+        reports::ImprimeAsunto(parent, tipo, asunto);
+    };
     servicios.imprimePresupuestoObra = [](QWidget *parent, const QString &carpeta, const QString &numPresup,
                                           const QString &nombre) { ::ImprimePresupuestoObra(parent, carpeta, numPresup, nombre); };
     servicios.imprimeFichaObra = [](QWidget *parent, const QString &carpeta) { ::ImprimeFichaObra(parent, carpeta); };

@@ -2,6 +2,7 @@
 
 #include "core/TDMGeneral.h"
 #include "reports/ui/ListingTemplates.h"
+#include "reports/ui/MaterialTemplates.h"
 #include "reports/ui/TemplateKit.h"
 
 #include <QDir>
@@ -815,7 +816,7 @@ QList<PlantillaServida> PlantillasServidas()
         {24, QStringLiteral("Recibos"), QStringLiteral("Recibos.frf"), recibos()},
         {19, QStringLiteral("Parte de Trabajo"), QStringLiteral("ParteTrabajo.frf"), parteTrabajo()},
         {4, QStringLiteral("Listado de Partes"), QStringLiteral("ListadoPartes.frf"), listadoPartes()},
-    } + PlantillasListados();
+    } + PlantillasListados() + PlantillasMateriales();
 }
 
 int SiembraCatalogoInformes(TDMGeneral &dm)

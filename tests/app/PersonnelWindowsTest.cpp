@@ -157,7 +157,7 @@ TEST(PersonnelWindows, TheWorkerCardShowsEachWorkersPhotoPricesAndSafetyStates)
     EXPECT_TRUE(card.EmailBtn->isEnabled());
     p.shot("personal_datos");
     card.PersonalControl->setCurrentWidget(card.PaginaCategoria);
-    EXPECT_FALSE(card.ActualizaBtn->isEnabled());
+    EXPECT_TRUE(card.ActualizaBtn->isEnabled());
     p.shot("personal_categoria");
     card.PersonalControl->setCurrentWidget(card.PaginaFoto);
     p.shot("personal_foto");

@@ -1,5 +1,7 @@
 #include "workreports/ui/TFrmPersonal.h"
 
+#include "core/Servicios.h"
+
 #include "core/Enlaces.h"
 #include "core/PimbrelData.h"
 #include "core/PimbrelIdent.h"
@@ -142,12 +144,7 @@ TFrmPersonal::TFrmPersonal(TDMGeneral &dm, QWidget *parent)
     PersonalControl->addTab(PaginaFoto, QStringLiteral(" Foto"));
     PaginaSeguridad = paginaSeguridad();
     PersonalControl->addTab(PaginaSeguridad, QStringLiteral("Seguridad y Salud"));
-    connect(PersonalControl, &QTabWidget::currentChanged, this, [this] {
-        // The re-pricing of the worker's report lines comes with the materials' re-pricing
-        // window; until then its button stays off.
-        ActualizaBtn->setEnabled(false);
-        CodigoEdtChange();
-    });
+    connect(PersonalControl, &QTabWidget::currentChanged, this, [this] { CodigoEdtChange(); });
     barraInferior();
 
     Mantenimiento->Body()->addLayout(cabecera.Grid());
@@ -523,7 +520,16 @@ void TFrmPersonal::barraInferior()
     connect(AnticiposBtn, &QAction::triggered, this, [this] { AnticiposBtnClick(); });
     ActualizaBtn = accion("view-refresh", QStyle::SP_BrowserReload, QStringLiteral("Actualizar"),
                           QStringLiteral("Actualizar los precios del trabajador en el parte de trabajo"));
-    ActualizaBtn->setEnabled(false);
+    // The worker's current hourly prices into the labour lines of reports not yet invoiced,
+    // through the purchasing subsystem's re-pricing dialog.
+    ActualizaBtn->setEnabled(bool(core::servicios().compras.actualizaPreciosPartes));
+    connect(ActualizaBtn, &QAction::triggered, this, [this] {
+        if (!RunDataAction([this] { Dm.Personal->checkBrowseMode(); }))
+            return;
+        CodigoEdtChange();
+        if (!m_codigo.isEmpty() && core::servicios().compras.actualizaPreciosPartes)
+            core::servicios().compras.actualizaPreciosPartes(this, m_codigo, true);
+    });
     ToolBar->addSeparator();
     ToolBar->addWidget(new QLabel(QStringLiteral(" Criterio de Ordenación "), ToolBar));
     OrdenPersonalCombo = new QComboBox(ToolBar);

@@ -1,0 +1,134 @@
+#include "reports/MaterialReportRows.h"
+
+#include "data/Connection.h"
+#include "data/Table.h"
+#include "purchasing/MovimientosArticulo.h"
+#include "reports/ListingTables.h"
+
+namespace reports {
+
+namespace {
+
+// A report table with the stored fields of `t` and `extra`.
+ReportTable tablaDe(const QString &name, data::Table &t, const QStringList &extra)
+{
+    QStringList campos;
+    for (const auto &f : t.fields())
+        if (f->kind() == data::FieldKind::Data && f->dataType() != data::FieldType::Blob)
+            campos << f->fieldName();
+    campos << extra;
+    return ReportTable(name, campos);
+}
+
+int copiaFila(data::Table &t, ReportTable &out)
+{
+    const int row = out.addRow();
+    for (const auto &f : t.fields())
+        if (f->kind() == data::FieldKind::Data && f->dataType() != data::FieldType::Blob)
+            out.set(row, f->fieldName(), f->isNull() ? QVariant() : f->value());
+    return row;
+}
+
+QVariant busca(data::Table &t, const QString &clave, const char *campo)
+{
+    if (clave.isEmpty() || !t.findKey({clave}))
+        return {};
+    return t.fieldByName(QLatin1String(campo)).value();
+}
+
+} // namespace
+
+InformePresupuesto PreparaInformeMateriales(data::Connection &general, const QString &filtro, const QString &orden,
+                                            const QString &proveedor)
+{
+    data::Table fam(general, QStringLiteral("Familias.dbf")), sub(general, QStringLiteral("SubFamilias.dbf")),
+        prov(general, QStringLiteral("PROVEEDOR.DBF")), mat(general, QStringLiteral("Materiales.dbf"));
+    for (data::Table *t : {&fam, &sub, &prov}) {
+        t->setIndexFieldNames(QStringLiteral("CODI"));
+        t->open();
+    }
+    if (!proveedor.isEmpty())
+        mat.setIndexFieldNames(QStringLiteral("CODPROV;CODI"));
+    else if (!orden.isEmpty())
+        mat.setIndexName(orden);
+    else
+        mat.setIndexFieldNames(QStringLiteral("CODI"));
+    mat.open();
+    if (!proveedor.isEmpty()) {
+        mat.setRange({proveedor});
+    } else if (!filtro.isEmpty()) {
+        mat.setFilter(filtro);
+        mat.setFiltered(true);
+    }
+    InformePresupuesto out;
+    ReportTable t = tablaDe(QStringLiteral("frMateriales"), mat,
+                            {QStringLiteral("NOMFAMILIA"), QStringLiteral("NOMSUBFAM"), QStringLiteral("NOMPROVEEDOR")});
+    for (mat.first(); !mat.eof(); mat.next()) {
+        const int row = copiaFila(mat, t);
+        t.set(row, QStringLiteral("NOMFAMILIA"), busca(fam, mat.fieldByName(QStringLiteral("FAMILIA")).asString(), "DESC"));
+        t.set(row, QStringLiteral("NOMSUBFAM"), busca(sub, mat.fieldByName(QStringLiteral("SUBFAM")).asString(), "DESC"));
+        t.set(row, QStringLiteral("NOMPROVEEDOR"), busca(prov, mat.fieldByName(QStringLiteral("CODPROV")).asString(), "NOM"));
+    }
+    out.tablas.emplace(t.name(), std::move(t));
+    return out;
+}
+
+InformePresupuesto PreparaInformeMovimientosMaterial(data::Connection &general, const QString &codmat)
+{
+    InformePresupuesto out = PreparaInformeMateriales(general, QString(), QString());
+    ReportTable &m = out.tabla(QStringLiteral("frMateriales"));
+    ReportTable solo(m.name(), m.fields());
+    for (int r = 0; r < m.rowCount(); ++r)
+        if (m.value(r, QStringLiteral("CODI")).toString().trimmed() == codmat.trimmed()) {
+            const int row = solo.addRow();
+            for (const QString &f : m.fields())
+                solo.set(row, f, m.value(r, f));
+        }
+    const QString nombre = m.name();
+    out.tablas.erase(nombre);
+    out.tablas.emplace(nombre, std::move(solo));
+
+    data::Table cab(general, QStringLiteral("CabExistencias.dbf")), prov(general, QStringLiteral("PROVEEDOR.DBF")),
+        det(general, QStringLiteral("DetExistencias.dbf"));
+    cab.setIndexName(QStringLiteral("NUM"));
+    prov.setIndexFieldNames(QStringLiteral("CODI"));
+    det.setIndexFieldNames(QStringLiteral("CODART;FECHA"));
+    for (data::Table *t : {&cab, &prov, &det})
+        t->open();
+    det.setRange({codmat});
+    ReportTable l = tablaDe(QStringLiteral("frDetExistencias"), det,
+                            {QStringLiteral("TIPMOVIM"), QStringLiteral("UDREAL"), QStringLiteral("NOTAS"),
+                             QStringLiteral("PROVEEDOR"), QStringLiteral("OBRA")});
+    for (det.first(); !det.eof(); det.next()) {
+        const int row = copiaFila(det, l);
+        const QString tipo = det.fieldByName(QStringLiteral("TIPO")).asString();
+        l.set(row, QStringLiteral("TIPMOVIM"), purchasing::EtiquetaMovimiento(tipo));
+        if (const auto ud = purchasing::UnidadesMovimiento(tipo, det.fieldByName(QStringLiteral("UD")).asFloat()))
+            l.set(row, QStringLiteral("UDREAL"), *ud);
+        l.set(row, QStringLiteral("PROVEEDOR"), busca(prov, det.fieldByName(QStringLiteral("CODIPRO")).asString(), "NOM"));
+        if (cab.findKey({det.fieldByName(QStringLiteral("NUM")).asInteger()})) {
+            l.set(row, QStringLiteral("OBRA"), cab.fieldByName(QStringLiteral("OBRA")).value());
+            l.set(row, QStringLiteral("NOTAS"), tipo.trimmed() == QLatin1String("9") ? QVariant(QStringLiteral("Existencias Iniciales"))
+                                                                                     : cab.fieldByName(QStringLiteral("NOTAS")).value());
+        }
+    }
+    out.tablas.emplace(l.name(), std::move(l));
+    return out;
+}
+
+InformePresupuesto PreparaInformeProveedores(data::Connection &general, const QString &codigo)
+{
+    data::Table prov(general, QStringLiteral("PROVEEDOR.DBF"));
+    prov.setIndexFieldNames(QStringLiteral("CODI"));
+    prov.open();
+    if (!codigo.isEmpty())
+        prov.setRange({codigo});
+    InformePresupuesto out;
+    ReportTable t = tablaDe(QStringLiteral("frProveedores"), prov, {});
+    for (prov.first(); !prov.eof(); prov.next())
+        copiaFila(prov, t);
+    out.tablas.emplace(t.name(), std::move(t));
+    return out;
+}
+
+} // namespace reports

@@ -1,0 +1,31 @@
+#pragma once
+// Materials, a material's warehouse lines and suppliers as templates print them:
+//
+//   frMateriales      materials with NOMFAMILIA, NOMSUBFAM, NOMPROVEEDOR; the list's rows
+//                     (its filter and order) or a supplier's materials (its usual supplier)
+//   frDetExistencias  the warehouse lines of one material (CODART;FECHA) with TIPMOVIM,
+//                     UDREAL (signed by the stock they moved), NOTAS, PROVEEDOR, OBRA
+//   frProveedores     suppliers (one, or all in code order)
+//
+// Nothing is written.
+
+#include "reports/BudgetReportData.h"
+
+#include <QString>
+
+namespace data {
+class Connection;
+}
+
+namespace reports {
+
+// The materials that pass `filtro` (a filter text the materials list built; empty: all), in
+// the order of tag `orden` (empty: code), or, with `proveedor`, that supplier's materials.
+InformePresupuesto PreparaInformeMateriales(data::Connection &general, const QString &filtro, const QString &orden,
+                                            const QString &proveedor = QString());
+// Material `codmat` (frMateriales, one row) and its warehouse lines.
+InformePresupuesto PreparaInformeMovimientosMaterial(data::Connection &general, const QString &codmat);
+// Supplier `codigo`, or every supplier when empty.
+InformePresupuesto PreparaInformeProveedores(data::Connection &general, const QString &codigo);
+
+} // namespace reports

@@ -1,0 +1,94 @@
+#include "reports/ui/ImprimeAsunto.h"
+
+#include "core/TDMGeneral.h"
+#include "data/Prompt.h"
+#include "reports/MaterialReportRows.h"
+#include "reports/OfferReportRows.h"
+#include "reports/TDMInformes.h"
+#include "reports/ui/ReportLauncher.h"
+#include "reports/ui/TFrmSelectInformes.h"
+#include "widgets/HourglassGuard.h"
+
+namespace reports {
+
+namespace {
+
+// The offers of a works: a supplier's own (frOfertas) or, without one, the comparison of the
+// suppliers' rows (FrCompataviva) under the header row.
+void restringeOfertas(InformePresupuesto &inf, const QString &proveedor)
+{
+    auto filtra = [](ReportTable &t, const std::function<bool(int)> &pasa) {
+        ReportTable out(t.name(), t.fields(), t.master());
+        for (int r = 0; r < t.rowCount(); ++r)
+            if (pasa(r)) {
+                const int row = out.addRow();
+                for (const QString &f : t.fields())
+                    out.set(row, f, t.value(r, f));
+            }
+        t = std::move(out);
+    };
+    ReportTable &of = inf.tabla(QStringLiteral("frOfertas"));
+    filtra(of, [&](int r) { return of.value(r, QStringLiteral("CODPROV")).toString().trimmed() == proveedor; });
+    ReportTable &comp = inf.tabla(QStringLiteral("FrCompataviva"));
+    filtra(comp, [&](int r) { return !comp.value(r, QStringLiteral("CODPROV")).toString().trimmed().isEmpty(); });
+    ReportTable cab(QStringLiteral("Cabecera"), {QStringLiteral("COL1")});
+    if (proveedor.isEmpty())
+        cab.set(cab.addRow(), QStringLiteral("COL1"), QStringLiteral("COMPARATIVA DE OFEERTAS"));
+    inf.tablas.erase(QStringLiteral("Cabecera"));
+    inf.tablas.emplace(cab.name(), std::move(cab));
+}
+
+} // namespace
+
+bool ImprimeAsunto(QWidget *parent, int tipo, const QVariantHash &asunto)
+{
+    FilaCatalogo fila;
+    AccionInforme accion = AccionInforme::VistaPrevia;
+    const QString nombre = asunto.value(QStringLiteral("informe")).toString();
+    if (!nombre.isEmpty()) {
+        const std::optional<FilaCatalogo> f = BuscaInforme(nombre, tipo);
+        if (!f) {
+            data::prompt().error(QStringLiteral("No Existe el Informe : ") + QString(nombre).remove(QLatin1Char('&')));
+            return false;
+        }
+        fila = *f;
+        if (asunto.value(QStringLiteral("accion")).toString() == QLatin1String("imprimir"))
+            accion = AccionInforme::Imprimir;
+    } else {
+        const int r = EligeInforme(parent, tipo, fila);
+        if (r == 0)
+            return false;
+        accion = r == TFrmSelectInformes::ResultadoImprimir ? AccionInforme::Imprimir : AccionInforme::VistaPrevia;
+    }
+    auto texto = [&](const char *k) { return asunto.value(QLatin1String(k)).toString().trimmed(); };
+    return EjecutaInformeListado(fila, accion, parent, [&](TDMGeneral &g, TDMInformes &inf, report::Report &) {
+        HourglassGuard wait;
+        data::Connection &general = *g.BravonettaGeneral;
+        InformePresupuesto rows;
+        switch (tipo) {
+        case 10:
+            rows = PreparaInformeProveedores(general, texto("proveedor"));
+            break;
+        case 13:
+            rows = PreparaInformeMateriales(general, asunto.value(QStringLiteral("filtro")).toString(), texto("orden"),
+                                            texto("proveedor"));
+            break;
+        case 15:
+            rows = PreparaInformeMovimientosMaterial(general, texto("material"));
+            break;
+        case 26:
+            rows = PreparaInformeOfertas(general, texto("obra"));
+            restringeOfertas(rows, texto("proveedor"));
+            break;
+        default:
+            data::prompt().error(MotivoNoPreparable(tipo));
+            return false;
+        }
+        ReportTable emp = TablaEmpresa(inf.Empresa());
+        rows.tablas[emp.name()] = std::move(emp);
+        inf.Informe = std::move(rows);
+        return true;
+    });
+}
+
+} // namespace reports

@@ -1,0 +1,153 @@
+#include "reports/ui/MaterialTemplates.h"
+
+#include "reports/ui/TemplateKit.h"
+
+namespace reports {
+
+namespace {
+
+using namespace kit;
+
+// The company and the listing's title on every page, with the column titles under them.
+void cabecera(Builder &b, const QString &titulo, const QList<std::tuple<double, double, QString, bool>> &columnas)
+{
+    QList<ReportObject> objs = {
+        T(0, 0, 120, 6, QStringLiteral("[frEmpresa.RAZONSOC]")).bold().size(11),
+        T(120, 0, 70, 6, titulo).right().bold().size(11).color(kTitleFill),
+        T(0, 6, 190, 4, QStringLiteral("[frEmpresa.DIRECC]  [frEmpresa.CP] [frEmpresa.POBLACION]")).size(7),
+    };
+    for (const auto &[x, w, texto, derecha] : columnas) {
+        T t(x, 12, w, 5, texto);
+        t.bold().size(7).fill(kTitleFill).color(Qt::white);
+        if (derecha)
+            t.right();
+        objs << t;
+    }
+    b.band(BandType::PageHeader, QStringLiteral("CabeceraPagina"), 18, objs);
+    b.band(BandType::PageFooter, QStringLiteral("PiePagina"), 8,
+           {line(0, 1, 190), T(120, 2, 70, 5, QStringLiteral("Página [PAGE#] de [TOTALPAGES]")).right().size(7)});
+}
+
+ReportTemplate listadoMateriales()
+{
+    Builder b;
+    cabecera(b, QStringLiteral("LISTADO DE MATERIALES"),
+             {{0, 26, QStringLiteral("CÓDIGO"), false}, {26, 10, QStringLiteral("UD"), false},
+              {36, 76, QStringLiteral("DESCRIPCIÓN"), false}, {112, 36, QStringLiteral("FAMILIA"), false},
+              {148, 21, QStringLiteral("P. COSTE"), true}, {169, 21, QStringLiteral("P. VENTA"), true}});
+    b.data(QStringLiteral("Materiales"), QStringLiteral("frMateriales"), QString(), 5,
+           {T(0, 0, 26, 5, QStringLiteral("[frMateriales.CODI]")).size(7), T(26, 0, 10, 5, QStringLiteral("[frMateriales.UNIDAD]")),
+            T(36, 0, 76, 5, QStringLiteral("[frMateriales.DESCRIPCIO]")).wrap(),
+            T(112, 0, 36, 5, QStringLiteral("[frMateriales.NOMFAMILIA]")).size(7),
+            T(148, 0, 21, 5, QStringLiteral("[frMateriales.PCOSTE]")).fmt(kMoney).right(),
+            T(169, 0, 21, 5, QStringLiteral("[frMateriales.PVP1]")).fmt(kMoney).right()});
+    b.footer(QStringLiteral("TotalMateriales"), QStringLiteral("Materiales"), 8,
+             {line(0, 1, 190), T(0, 2, 120, 5, QStringLiteral("Total Materiales : [COUNT(Materiales)]")).bold()});
+    return b.t;
+}
+
+ReportTemplate movimientosMaterial()
+{
+    Builder b;
+    cabecera(b, QStringLiteral("MOVIMIENTOS DEL MATERIAL"),
+             {{0, 20, QStringLiteral("FECHA"), false}, {20, 10, QStringLiteral("TIP"), false}, {30, 16, QStringLiteral("NUM"), true},
+              {46, 22, QStringLiteral("UD"), true}, {68, 20, QStringLiteral("PCOST"), true}, {88, 50, QStringLiteral("PROVEEDOR"), false},
+              {138, 18, QStringLiteral("OBRA"), false}, {156, 34, QStringLiteral("NOTAS"), false}});
+    b.data(QStringLiteral("Material"), QStringLiteral("frMateriales"), QString(), 9,
+           {T(0, 2, 190, 6, QStringLiteral("[frMateriales.CODI]   [frMateriales.DESCRIPCIO]")).bold().fill(kChapterFill)});
+    b.data(QStringLiteral("Lineas"), QStringLiteral("frDetExistencias"), QString(), 5,
+           {T(0, 0, 20, 5, QStringLiteral("[frDetExistencias.FECHA]")).size(7),
+            T(20, 0, 10, 5, QStringLiteral("[frDetExistencias.TIPMOVIM]")),
+            T(30, 0, 16, 5, QStringLiteral("[frDetExistencias.NUM]")).right(),
+            T(46, 0, 22, 5, QStringLiteral("[frDetExistencias.UDREAL]")).fmt(kQty).right(),
+            T(68, 0, 20, 5, QStringLiteral("[frDetExistencias.PCOST]")).fmt(kMoney).right(),
+            T(90, 0, 48, 5, QStringLiteral("[frDetExistencias.PROVEEDOR]")).size(7),
+            T(138, 0, 18, 5, QStringLiteral("[frDetExistencias.OBRA]")).size(7),
+            T(156, 0, 34, 5, QStringLiteral("[frDetExistencias.NOTAS]")).size(7)});
+    b.footer(QStringLiteral("Existencias"), QStringLiteral("Lineas"), 8,
+             {line(0, 1, 190), T(0, 2, 46, 5, QStringLiteral("Existencias")).bold(),
+              T(46, 2, 22, 5, QStringLiteral("[frMateriales.STOCK]")).fmt(kQty).right().bold()});
+    return b.t;
+}
+
+QList<ReportObject> lineaOferta(const QString &ds)
+{
+    return {T(0, 0, 26, 5, QStringLiteral("[%1.CODMAT]").arg(ds)).size(7), T(26, 0, 64, 5, QStringLiteral("[%1.DESCRIPCION]").arg(ds)).wrap(),
+            T(90, 0, 10, 5, QStringLiteral("[%1.UD]").arg(ds)),
+            T(100, 0, 20, 5, QStringLiteral("[%1.CANT]").arg(ds)).fmt(kQty).right(),
+            T(120, 0, 20, 5, QStringLiteral("[%1.PCOST]").arg(ds)).fmt(kMoney).right(),
+            T(140, 0, 24, 5, QStringLiteral("[%1.REFPROV]").arg(ds)).size(7),
+            T(164, 0, 26, 5, QStringLiteral("[%1.TOTLICOST]").arg(ds)).fmt(kMoney).right()};
+}
+
+const QList<std::tuple<double, double, QString, bool>> kColumnasOferta = {
+    {0, 26, QStringLiteral("CÓDIGO"), false},   {26, 64, QStringLiteral("DESCRIPCIÓN"), false},
+    {90, 10, QStringLiteral("UD"), false},      {100, 20, QStringLiteral("CANTIDAD"), true},
+    {120, 20, QStringLiteral("P.OFERTA"), true}, {140, 24, QStringLiteral("REF.PROV."), false},
+    {164, 26, QStringLiteral("IMPORTE"), true}};
+
+ReportTemplate ofertaProveedor()
+{
+    Builder b;
+    cabecera(b, QStringLiteral("OFERTA"), kColumnasOferta);
+    Band &g = b.band(BandType::GroupHeader, QStringLiteral("Proveedor"), 24,
+                     {T(0, 2, 190, 20, QStringLiteral("[frOfertas.ProveedorMEMO]")).wrap(),
+                      T(120, 2, 70, 5, QStringLiteral("Obra: [frOfertas.NOBRA]")).right().bold()});
+    g.dataBand = QStringLiteral("Lineas");
+    g.condition = QStringLiteral("frOfertas.CODPROV");
+    b.data(QStringLiteral("Lineas"), QStringLiteral("frOfertas"), QString(), 5, lineaOferta(QStringLiteral("frOfertas")));
+    b.footer(QStringLiteral("Total"), QStringLiteral("Lineas"), 8,
+             {line(100, 1, 90), T(100, 2, 60, 5, QStringLiteral("TOTAL OFERTA")).bold(),
+              T(160, 2, 30, 5, QStringLiteral("[SUM(frOfertas.TOTLICOST)]")).fmt(kMoney).right().bold()});
+    return b.t;
+}
+
+ReportTemplate comparativaOfertas()
+{
+    Builder b;
+    cabecera(b, QStringLiteral("[Cabecera.COL1]"),
+             {{0, 26, QStringLiteral("PROVEEDOR"), false}, {26, 74, QStringLiteral(""), false},
+              {100, 20, QStringLiteral("CANTIDAD"), true}, {120, 20, QStringLiteral("P.OFERTA"), true},
+              {140, 24, QStringLiteral("P.C.PROV."), true}, {164, 26, QStringLiteral("IMPORTE"), true}});
+    Band &g = b.band(BandType::GroupHeader, QStringLiteral("Material"), 8,
+                     {T(0, 1, 190, 6, QStringLiteral("[FrCompataviva.CODMAT]   [FrCompataviva.DESCRIPCION]")).bold().fill(kChapterFill)});
+    g.dataBand = QStringLiteral("Lineas");
+    g.condition = QStringLiteral("FrCompataviva.CODMAT");
+    b.data(QStringLiteral("Lineas"), QStringLiteral("FrCompataviva"), QString(), 5,
+           {T(0, 0, 100, 5, QStringLiteral("[FrCompataviva.CODPROV] [FrCompataviva.NomProveedor]")).size(7),
+            T(100, 0, 20, 5, QStringLiteral("[FrCompataviva.CANT]")).fmt(kQty).right(),
+            T(120, 0, 20, 5, QStringLiteral("[FrCompataviva.PCOST]")).fmt(kMoney).right(),
+            T(140, 0, 24, 5, QStringLiteral("[FrCompataviva.PCOSTPROV]")).fmt(kMoney).right(),
+            T(164, 0, 26, 5, QStringLiteral("[FrCompataviva.TOTLICOST]")).fmt(kMoney).right()});
+    return b.t;
+}
+
+ReportTemplate listadoProveedores()
+{
+    Builder b;
+    cabecera(b, QStringLiteral("LISTADO DE PROVEEDORES"),
+             {{0, 16, QStringLiteral("CÓDIGO"), false}, {16, 70, QStringLiteral("NOMBRE"), false},
+              {86, 24, QStringLiteral("C.I.F."), false}, {110, 50, QStringLiteral("POBLACIÓN"), false},
+              {160, 30, QStringLiteral("TELÉFONO"), false}});
+    b.data(QStringLiteral("Proveedores"), QStringLiteral("frProveedores"), QString(), 5,
+           {T(0, 0, 16, 5, QStringLiteral("[frProveedores.CODI]")), T(16, 0, 70, 5, QStringLiteral("[frProveedores.NOM]")).wrap(),
+            T(86, 0, 24, 5, QStringLiteral("[frProveedores.CIF]")).size(7),
+            T(110, 0, 50, 5, QStringLiteral("[frProveedores.POBLACIO]")).size(7),
+            T(160, 0, 30, 5, QStringLiteral("[frProveedores.TEL1]")).size(7)});
+    return b.t;
+}
+
+} // namespace
+
+QList<PlantillaServida> PlantillasMateriales()
+{
+    return {
+        {10, QStringLiteral("Listado de Proveedores"), QStringLiteral("ListadoProveedores.frf"), listadoProveedores()},
+        {13, QStringLiteral("Listado de Materiales"), QStringLiteral("ListadoMateriales.frf"), listadoMateriales()},
+        {15, QStringLiteral("Movimientos del Material"), QStringLiteral("MovimientosMaterial.frf"), movimientosMaterial()},
+        {26, QStringLiteral("Oferta del Proveedor"), QStringLiteral("OfertaProveedor.frf"), ofertaProveedor()},
+        {26, QStringLiteral("Comparativa de Ofertas"), QStringLiteral("ComparativaOfertas.frf"), comparativaOfertas()},
+    };
+}
+
+} // namespace reports
