@@ -401,6 +401,8 @@ void TFrmMateriales::AplicaDescompuesto()
         p.setColor(QPalette::Base, lineas ? palette().color(QPalette::ToolTipBase) : palette().color(QPalette::Base));
         e->setPalette(p);
     }
+    data::Table &m = *m_dm.Materiales;
+    EanBtn->setEnabled(m.active() && !m.isEmpty() && !m.fieldByName(QStringLiteral("EAN")).asString().trimmed().isEmpty());
     QPalette p = CodigoEdt->palette();
     p.setColor(QPalette::Base, lineas ? QColor(Qt::cyan) : palette().color(QPalette::Base));
     CodigoEdt->setPalette(p);

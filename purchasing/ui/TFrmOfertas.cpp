@@ -93,6 +93,10 @@ TFrmOfertas::TFrmOfertas(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent), m
         } catch (const std::exception &) {
         }
     };
+    m_ofertas->beforeInsert += [this](data::Dataset &) {
+        if (m_obra.isEmpty())
+            data::Abort();
+    };
     m_ofertas->onNewRecord += [this](data::Dataset &ds) {
         ds.fieldByName(QStringLiteral("NOBRA")).setAsString(m_obra);
         ds.fieldByName(QStringLiteral("CODPROV")).setAsString(ProveedorActual);
@@ -117,6 +121,11 @@ TFrmOfertas::TFrmOfertas(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent), m
             return;
         purchasing::OfertasObra(*m_dm.BravonettaGeneral).BorraMaterialDeProveedores(m_obra, ds.fieldByName(QStringLiteral("CODMAT")).asString());
     };
+    m_ofertas->open();
+    for (const char *f : {"CANT", "PCOST", "PVP", "PCOSTEMAT", "PVPMAT", "PCOSTPROV", "PVPPROV"})
+        m_ofertas->fieldByName(QLatin1String(f)).setDisplayFormat(kImporte);
+    // Until a works is chosen the grid shows no row.
+    m_ofertas->setRange({QString(), QStringLiteral("~")});
     construye();
     SetDataSource(m_ofertas.get());
     AddEditDataset(m_ofertas.get());
@@ -264,7 +273,7 @@ void TFrmOfertas::muestra()
         b->setEnabled(obra);
     QuitaProvBtn->setEnabled(obra && !ProveedorActual.isEmpty());
     SeleccionaBtn->setEnabled(obra && !ProveedorActual.isEmpty());
-    ImprimirBtn->setEnabled(obra && m_ofertas->active());
+    ImprimirBtn->setEnabled(obra);
     PreciosBtn->setEnabled(obra);
     OfertasGrd->setEnabled(obra);
 }
@@ -273,18 +282,21 @@ bool TFrmOfertas::CambiaObra()
 {
     const QString codigo = ObraBox->currentText().trimmed();
     QString nombre;
-    const bool existe = !codigo.isEmpty() && codigo != QLatin1String("/")
-        && RunDataAction([&] {
-               const QVariant n = m_dm.ObrasAux->lookup(QStringLiteral("NUMP"), {codigo}, QStringLiteral("DENOM"));
-               if (n.isValid() && !n.isNull())
-                   nombre = n.toString().trimmed();
-               else
-                   throw data::DataError(QString());
-           });
+    bool existe = false;
+    if (!codigo.isEmpty() && codigo != QLatin1String("/"))
+        RunDataAction([&] {
+            const QVariant n = m_dm.ObrasAux->lookup(QStringLiteral("NUMP"), {codigo}, QStringLiteral("DENOM"));
+            existe = n.isValid() && !n.isNull();
+            nombre = n.toString().trimmed();
+        });
     if (!existe) {
         m_obra.clear();
         NombreObraLbl->clear();
-        RunDataAction([this] { m_ofertas->close(); });
+        // No works, no rows: the grid shows nothing and takes nothing.
+        RunDataAction([this] {
+            m_ofertas->checkBrowseMode();
+            m_ofertas->setRange({QString(), QStringLiteral("~")});
+        });
         while (Paginas->count() > 1)
             Paginas->removeTab(1);
         if (!codigo.isEmpty())
@@ -294,13 +306,6 @@ bool TFrmOfertas::CambiaObra()
     }
     m_obra = codigo;
     NombreObraLbl->setText(nombre);
-    RunDataAction([this] {
-        if (m_ofertas->active())
-            return;
-        m_ofertas->open();
-        for (const char *f : {"CANT", "PCOST", "PVP", "PCOSTEMAT", "PVPMAT", "PCOSTPROV", "PVPPROV"})
-            m_ofertas->fieldByName(QLatin1String(f)).setDisplayFormat(kImporte);
-    });
     paginas();
     return true;
 }
@@ -328,7 +333,7 @@ void TFrmOfertas::CambiaPagina()
 {
     const int i = Paginas->currentIndex();
     ProveedorActual = i <= 0 ? QString() : Paginas->tabText(i).left(5);
-    if (m_obra.isEmpty() || !m_ofertas->active()) {
+    if (m_obra.isEmpty()) {
         muestra();
         return;
     }
@@ -444,7 +449,7 @@ void TFrmOfertas::BorraOferta()
 
 void TFrmOfertas::BuscaMaterialLinea()
 {
-    if (m_obra.isEmpty() || !ProveedorActual.isEmpty() || !m_ofertas->active())
+    if (m_obra.isEmpty() || !ProveedorActual.isEmpty())
         return;
     const QString codigo = purchasing::BuscaMaterial(m_dm, this);
     RunDataAction([&] {
