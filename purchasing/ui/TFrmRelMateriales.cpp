@@ -613,10 +613,11 @@ void TFrmRelMateriales::ExportaExcel(const QString &fichero)
         ? nombre
         : fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".xlsx");
     QStringList campos, titulos;
-    for (int i = 0; i < MaterialesGrd->Columns().size(); ++i) {
+    const QList<GridColumn> columnas = MaterialesGrd->Columns();
+    for (int i = 0; i < columnas.size(); ++i) {
         if (MaterialesGrd->isColumnHidden(i))
             continue;
-        const GridColumn &c = MaterialesGrd->Columns()[i];
+        const GridColumn &c = columnas[i];
         campos << c.fieldName;
         titulos << (c.title.isEmpty() ? m_dm.Materiales->fieldByName(c.fieldName).displayLabel() : c.title);
     }
