@@ -114,6 +114,10 @@ void WireGeneral(TDMGeneral &dm)
                          QStringLiteral("NUMP"), QStringLiteral("DENOM"))
             .setDisplayLabel(QStringLiteral("DENOMINACION"));
     }
+    if (!dm.Vencimientos->findField(QStringLiteral("NOMBANC")))
+        dm.Vencimientos->addLookupField(QStringLiteral("NOMBANC"), FieldType::String, 40, QStringLiteral("BANC"),
+                                        *dm.BancosAux, QStringLiteral("BANC"), QStringLiteral("NOMBANC"))
+            .setDisplayLabel(QStringLiteral("BANCO"));
     dm.Saldos->onNewRecord += [g](data::Dataset &ds) { SaldosNewRecord(*g, ds); };
     dm.Saldos->onCalcFields += [g](data::Dataset &ds) { SaldosCalcFields(*g, ds); };
     dm.Saldos->beforeDelete += [g](data::Dataset &ds) { SaldosBeforeDelete(*g, ds); };
