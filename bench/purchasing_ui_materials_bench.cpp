@@ -185,8 +185,9 @@ void BM_RepriceFiveYearsOfAMaterial(benchmark::State &state)
         purchasing::OpcionesActualizaPrecios o;
         o.codigo = kRepreciado;
         o.coste = true;
-        o.desde = QDate(2016, 1, 1);
-        o.hasta = QDate(2020, 12, 31);
+        // The material's lines run from mid 2020 to the end of 2024.
+        o.desde = QDate(2020, 1, 1);
+        o.hasta = QDate(2024, 12, 31);
         const auto r = purchasing::ActualizaPreciosPartes(*c.dm, o);
         state.counters["lineas"] = r.cambiadas;
     }
