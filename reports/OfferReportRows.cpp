@@ -91,7 +91,23 @@ InformePresupuesto PreparaInformeOfertas(data::Connection &general, const QStrin
     };
     tabla(QStringLiteral("frOfertas"), "CODPROV", "CODMAT");
     tabla(QStringLiteral("FrCompataviva"), "CODMAT", "CODPROV");
+    ReportTable resumen = TablaTotResumen(general);
+    out.tablas[resumen.name()] = std::move(resumen);
     return out;
+}
+
+ReportTable TablaTotResumen(data::Connection &general)
+{
+    const Rows resumen = readAllRows(general, QStringLiteral("Resumen.dbf"));
+    ReportTable t = TablaListado(QStringLiteral("TotResumen"), resumen, {QStringLiteral("TOTCOST"), QStringLiteral("TOTFACT")});
+    for (size_t r = 0; r < resumen.rows.size(); ++r) {
+        const int row = t.addRow();
+        CopiaFila(resumen, r, t, row);
+        // Not rounded: the template's own format decides the decimals.
+        t.set(row, QStringLiteral("TOTCOST"), resumen.d(r, "CANT") * resumen.d(r, "PCOSTE"));
+        t.set(row, QStringLiteral("TOTFACT"), resumen.d(r, "CANT") * resumen.d(r, "PVENTA"));
+    }
+    return t;
 }
 
 } // namespace reports

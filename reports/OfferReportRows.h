@@ -23,7 +23,11 @@ namespace reports {
 // e-mail.
 QString TarjetaProveedor(const QVariantHash &proveedor);
 
-// The offers of works `nobra` (empty: every works).
+// The offers of works `nobra` (empty: every works), with TotResumen.
 InformePresupuesto PreparaInformeOfertas(data::Connection &general, const QString &nobra);
+
+// TotResumen: the rows of the summary table Resumen.dbf as they stand, with TOTCOST
+// (CANT x PCOSTE) and TOTFACT (CANT x PVENTA).
+ReportTable TablaTotResumen(data::Connection &general);
 
 } // namespace reports

@@ -348,7 +348,50 @@ InformePresupuesto PreparaInformePartes(data::Connection &general, const Opcione
             tTrabajo.set(row, QStringLiteral("NOMPRESUP"), n);
     }
 
-    for (ReportTable *t : {&tPartes, &tPersonal, &tMaterial, &tAux, &tInd, &tData, &tTrabajo})
+    // The stored totals of the selection's reports: a row whose report is not listed stays out,
+    // and one whose report is now another (same key, other number) prints no amounts.
+    QHash<QString, int> numeroDe;
+    for (size_t p : orden)
+        if (const QString k = claveFila(partes, p, "TIPO"); !numeroDe.contains(k))
+            numeroDe.insert(k, partes.n(p, "NUMPART"));
+    ReportTable tTotal = TablaListado(QStringLiteral("TotalParte"), totales,
+                                      {QStringLiteral("IMOBRA"), QStringLiteral("IMATERIAL"), QStringLiteral("IMAUX"),
+                                       QStringLiteral("IIND"), QStringLiteral("IMOBRACOST"), QStringLiteral("IMATERIALCOST"),
+                                       QStringLiteral("IMAUXCOST"), QStringLiteral("IINDCOST"), QStringLiteral("TOTPARTCOST"),
+                                       QStringLiteral("TOTPARTPVP")});
+    std::vector<size_t> ordenTotales;
+    for (size_t r = 0; r < totales.rows.size(); ++r)
+        if (numeroDe.contains(claveFila(totales, r, "TIPO")))
+            ordenTotales.push_back(r);
+    std::stable_sort(ordenTotales.begin(), ordenTotales.end(), [&](size_t a, size_t b) {
+        return claveFila(totales, a, "TIPO") < claveFila(totales, b, "TIPO");
+    });
+    for (size_t r : ordenTotales) {
+        const int row = tTotal.addRow();
+        CopiaFila(totales, r, tTotal, row);
+        const bool mismo = numeroDe.value(claveFila(totales, r, "TIPO")) == totales.n(r, "NUMPART");
+        static const std::pair<const char *, const char *> kVenta[] = {
+            {"TOTALMOBRA", "IMOBRA"}, {"TOTMAT", "IMATERIAL"}, {"TOTALMAUX", "IMAUX"}, {"TOTALIND", "IIND"}};
+        static const std::pair<const char *, const char *> kCoste[] = {{"TCOSTMOBRA", "IMOBRACOST"},
+                                                                      {"TCOSTMAT", "IMATERIALCOST"},
+                                                                      {"TCOSTMAUX", "IMAUXCOST"},
+                                                                      {"TCOSTIND", "IINDCOST"}};
+        double venta = 0, coste = 0;
+        for (const auto &[de, a] : kVenta) {
+            const double x = mismo ? d(totales, r, de) : 0;
+            tTotal.set(row, QLatin1String(a), x);
+            venta += x;
+        }
+        for (const auto &[de, a] : kCoste) {
+            const double x = mismo ? d(totales, r, de) : 0;
+            tTotal.set(row, QLatin1String(a), x);
+            coste += x;
+        }
+        tTotal.set(row, QStringLiteral("TOTPARTCOST"), coste);
+        tTotal.set(row, QStringLiteral("TOTPARTPVP"), venta);
+    }
+
+    for (ReportTable *t : {&tPartes, &tPersonal, &tMaterial, &tAux, &tInd, &tData, &tTrabajo, &tTotal})
         out.tablas[t->name()] = std::move(*t);
     return out;
 }

@@ -15,6 +15,10 @@
 //   FrPartesIndustrial        subcontract lines; TOTLINCOST, TOTLINFACT, PORBEN, DESCTREB
 //   frDataParte               the report's own client data
 //   FrTrabajoInd              subcontract work descriptions of the reports; NOMPRESUP
+//   TotalParte                the stored totals (TotalParte.dbf) of the reports listed, in
+//                             NOBRA;NUMPRE;TIPO;DATA order; IMOBRA, IMATERIAL, IMAUX, IIND (billing)
+//                             and IMOBRACOST, IMATERIALCOST, IMAUXCOST, IINDCOST (cost) when the
+//                             row's NUMPART is its report's, else 0; TOTPARTPVP and TOTPARTCOST
 //
 // Supplies of a works (frSuministros, frSuministrosIndustriales) have their own builder.
 // Nothing is written.
