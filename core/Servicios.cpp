@@ -30,6 +30,8 @@ QStringList ServiciosVacios()
         {"informes.imprimeAsunto", bool(s.informes.imprimeAsunto)},
         {"informes.imprimePresupuestoObra", bool(s.informes.imprimePresupuestoObra)},
         {"informes.imprimeFichaObra", bool(s.informes.imprimeFichaObra)},
+        {"informes.imprimeDocumentoAlmacen", bool(s.informes.imprimeDocumentoAlmacen)},
+        {"informes.imprimePersonal", bool(s.informes.imprimePersonal)},
         {"informes.disenaInforme", bool(s.informes.disenaInforme)},
         {"informes.tablasInformes", bool(s.informes.tablasInformes)},
         {"partes.guardaParteNuevo", bool(p.guardaParteNuevo)},

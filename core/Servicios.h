@@ -136,6 +136,12 @@ struct ServiciosInformes {
         imprimePresupuestoObra;
     // The chooser on works card reports, run on the works in folder `carpetaObra`.
     std::function<void(QWidget *parent, const QString &carpetaObra)> imprimeFichaObra;
+    // The warehouse document window's print of document `num`: `nombre` empty, the chooser on
+    // warehouse documents; else the entry of its print menu of that caption (hint `pista`).
+    std::function<void(QWidget *parent, int num, const QString &nombre, const QString &pista)> imprimeDocumentoAlmacen;
+    // The chooser on personnel report type `tipo` (labour cost, personnel lists), run on worker
+    // `codigo` (empty: every worker).
+    std::function<void(QWidget *parent, int tipo, const QString &codigo)> imprimePersonal;
     // Opens report template `fichero` in the report designer.
     std::function<void(const QString &fichero)> disenaInforme;
     // The reports module's table datasets: the reindex commands let go of them around a

@@ -6,6 +6,7 @@
 #include "core/TDMGeneral.h"
 #include "core/ui/CamposFicha.h"
 #include "core/ui/PimbrelPrint.h"
+#include "core/ui/ReportMenus.h"
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmNotasDBGeneral.h"
 #include "data/DataError.h"
@@ -1012,11 +1013,44 @@ void TFrmMovimientosAlmacen::Imprime()
         RunDataAction([&] { core::PrintString(AlbaranTexto(), &font, false, 1, 0, 0.6f, 0, 6, {}, {}, &printer); });
         return;
     }
-    const auto &informe = core::servicios().informes.imprimeInformeTipo;
+    const auto &informe = core::servicios().informes.imprimeDocumentoAlmacen;
     if (informe)
-        informe(this, 18);
+        informe(this, c.fieldByName(QStringLiteral("NUM")).asInteger(), QString(), QString());
     else
         data::prompt().error(QStringLiteral("No hay informes definidos para esta categoría [18]"), data::caption::ErrorDatos);
+}
+
+void TFrmMovimientosAlmacen::ImprimeInforme(const QString &nombre)
+{
+    data::Dataset &c = *m_dm.CabExistencias;
+    const auto &informe = core::servicios().informes.imprimeDocumentoAlmacen;
+    if (!informe || c.state() == data::DatasetState::Insert || c.isEmpty())
+        return;
+    QString pista;
+    if (QMenu *menu = PrintMenu())
+        for (QAction *a : menu->actions())
+            if (QString(a->text()).remove(QLatin1Char('&')) == nombre)
+                pista = a->toolTip();
+    informe(this, c.fieldByName(QStringLiteral("NUM")).asInteger(), nombre, pista);
+}
+
+void TFrmMovimientosAlmacen::Activa()
+{
+    // The catalogue may have changed since the window was last active.
+    auto *menu = findChild<QMenu *>(QStringLiteral("ImprimirMenu"), Qt::FindDirectChildrenOnly);
+    if (!menu) {
+        menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("ImprimirMenu"));
+    }
+    menu->clear();
+    SetPrintMenu(CargaMenuInformes(18, menu, [this](const QString &nombre) { ImprimeInforme(nombre); }));
+    if (!m_sigueActivacion && FrmMain && FrmMain->MdiArea) {
+        m_sigueActivacion = true;
+        connect(FrmMain->MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
+            if (sub && sub->widget() == this)
+                Activa();
+        });
+    }
 }
 
 void TFrmMovimientosAlmacen::AbreParteLinea()
@@ -1259,6 +1293,7 @@ TFrmMovimientosAlmacen *MuestraMovimientosAlmacen(QMdiArea *area, TDMGeneral &dm
         sub->resize(area->viewport()->size() - QSize(4, 4));
     }
     w->Prepara(tipo);
+    w->Activa();
     return w;
 }
 

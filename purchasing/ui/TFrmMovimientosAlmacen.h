@@ -97,6 +97,11 @@ public:
     void Actualiza();
     void Observaciones();
     void Imprime();
+    // Activation: the print drop-down of the main window is refilled with the catalogue's
+    // warehouse-document reports; each previews the document shown.
+    void Activa();
+    // An entry of the print drop-down: report `nombre` on the document shown.
+    void ImprimeInforme(const QString &nombre);
     void AbreParteLinea();
     void FichaMaterial();
     // The text delivery note of the shown document, one line of text each.
@@ -119,6 +124,7 @@ private:
     QVector<ProyectoObra> m_proyectos;
     QTimer *m_parpadeo = nullptr;
     bool m_cerrando = false;
+    bool m_sigueActivacion = false;
 };
 
 extern QPointer<TFrmMovimientosAlmacen> FrmMovimientosAlmacenVentana;

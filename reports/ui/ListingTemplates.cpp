@@ -117,6 +117,125 @@ ReportTemplate extractos(const QString &tituloInforme, bool entradas)
     return b.t;
 }
 
+// A warehouse document: its kind, number and date, the works it went to or came from (not for
+// an entry), its lines with their net cost, and its notes.
+ReportTemplate documentoAlmacen()
+{
+    Builder b;
+    b.band(BandType::PageHeader, QStringLiteral("CabeceraPagina"), 14,
+           {T(0, 0, 120, 6, QStringLiteral("[frEmpresa.RAZONSOC]")).bold().size(11),
+            T(0, 6, 120, 4, QStringLiteral("[frEmpresa.DIRECC]  [frEmpresa.CP] [frEmpresa.POBLACION]")).size(7),
+            T(120, 6, 70, 4, QStringLiteral("C.I.F.: [frEmpresa.CIF]")).right().size(7), line(0, 12, W)});
+    b.band(BandType::PageFooter, QStringLiteral("PiePagina"), 8,
+           {line(0, 1, W), T(120, 2, 70, 5, QStringLiteral("Página [PAGE#] de [TOTALPAGES]")).right().size(7)});
+    const QString conObra = QStringLiteral("frCabExistencias.TIPO <> '0'");
+    Band &doc = b.data(QStringLiteral("Documento"), QStringLiteral("frCabExistencias"), QString(), 24,
+                       {T(0, 1, W, 7, QStringLiteral("[frCabExistencias.TIPODOCUMENTO]")).bold().size(12).color(kTitleFill),
+                        T(0, 9, 30, 5, QStringLiteral("Documento Nº:")).bold(),
+                        T(30, 9, 40, 5, QStringLiteral("[frCabExistencias.NUM]")).fmt(QStringLiteral("###,###,##0")),
+                        T(120, 9, 20, 5, QStringLiteral("Fecha:")).bold(),
+                        T(140, 9, 50, 5, QStringLiteral("[frCabExistencias.DATA]")).fmt(QStringLiteral("dd/mm/yyyy")),
+                        T(0, 14, 30, 5, QStringLiteral("Obra:")).bold().visible(conObra),
+                        T(30, 14, 160, 5, QStringLiteral("[frCabExistencias.OBRA]  [frCabExistencias.DENOMIN]")).visible(conObra),
+                        T(0, 19, 30, 5, QStringLiteral("Situación:")).bold().visible(conObra),
+                        T(30, 19, 160, 5, QStringLiteral("[FrObras.EMPLA] [FrObras.TERM]")).visible(conObra)});
+    doc.stretch = false;
+    QList<ReportObject> titulos = {titulo(0, 24, QStringLiteral("CÓDIGO")), titulo(24, 10, QStringLiteral("UD")),
+                                   titulo(34, 64, QStringLiteral("DESCRIPCIÓN")), titulo(98, 20, QStringLiteral("CANTIDAD"), true),
+                                   titulo(120, 10, QStringLiteral("UBIC.")), titulo(130, 20, QStringLiteral("P.COSTE"), true),
+                                   titulo(150, 12, QStringLiteral("% DTO"), true), titulo(162, 28, QStringLiteral("IMPORTE"), true)};
+    for (ReportObject &o : titulos)
+        o.rect.moveTop(1);
+    b.header(QStringLiteral("CabeceraLineas"), QStringLiteral("Lineas"), 7, titulos);
+    b.data(QStringLiteral("Lineas"), QStringLiteral("frDetExistencias"), QStringLiteral("Documento"), 5,
+           {T(0, 0, 24, 5, QStringLiteral("[frDetExistencias.CODART]")).size(7),
+            T(24, 0, 10, 5, QStringLiteral("[frDetExistencias.UNIDAD]")).center(),
+            T(34, 0, 64, 5, QStringLiteral("[frDetExistencias.DESCMAT]")).wrap(),
+            T(98, 0, 20, 5, QStringLiteral("[frDetExistencias.UD]")).fmt(kQty).right(),
+            T(118, 0, 12, 5, QStringLiteral("[frDetExistencias.UBICA]")).center(),
+            T(130, 0, 20, 5, QStringLiteral("[frDetExistencias.PCOST]")).fmt(kMoney).right(),
+            T(150, 0, 12, 5, QStringLiteral("[frDetExistencias.PORDESC]")).fmt(QStringLiteral("##0.00")).right(),
+            T(162, 0, 28, 5, QStringLiteral("[frDetExistencias.IMPORTE]")).fmt(kMoney).right()});
+    b.footer(QStringLiteral("Total"), QStringLiteral("Lineas"), 40,
+             {line(0, 1, W), T(34, 2, 100, 6, QStringLiteral("TOTAL DOCUMENTO")).bold(),
+              T(162, 2, 28, 6, QStringLiteral("[SUM(frDetExistencias.IMPORTE)]")).fmt(kMoney).right().bold(),
+              T(0, 10, 40, 5, QStringLiteral("Observaciones:")).bold(),
+              T(0, 15, W, 10, QStringLiteral("[frCabExistencias.NOTAS]")).wrap().size(7.5),
+              T(0, 30, 90, 5, QStringLiteral("Entregado por:")).size(8),
+              T(100, 30, 90, 5, QStringLiteral("Recibido por:")).size(8)});
+    return b.t;
+}
+
+// One worker a block: his category and hour costs, his labour lines with their hours and
+// cost, and his salary advances.
+ReportTemplate controlCostePersonal()
+{
+    Builder b;
+    cabecera(b, QStringLiteral("COSTE DE PERSONAL"), QString(), {});
+    b.data(QStringLiteral("Trabajadores"), QStringLiteral("FrPersonal"), QString(), 14,
+           {T(0, 1, W, 6, QStringLiteral("[FrPersonal.CODI]   [FrPersonal.NOMCOMPLETO]")).bold().fill(kChapterFill),
+            T(0, 8, 90, 5, QStringLiteral("Categoría: [FrPersonal.NOMCATEGORIA]")).size(7.5),
+            T(100, 8, 22, 5, QStringLiteral("Coste hora:")).size(7.5),
+            T(122, 8, 20, 5, QStringLiteral("[FrPersonal.PCOSTH]")).fmt(kMoney).right().size(7.5),
+            T(146, 8, 24, 5, QStringLiteral("Coste h. extra:")).size(7.5),
+            T(170, 8, 20, 5, QStringLiteral("[FrPersonal.PCOSTHEXT]")).fmt(kMoney).right().size(7.5)});
+    b.header(QStringLiteral("CabeceraLineas"), QStringLiteral("Lineas"), 6,
+             {titulo(0, 20, QStringLiteral("FECHA")), titulo(20, 18, QStringLiteral("PARTE"), true),
+              titulo(40, 70, QStringLiteral("OBRA")), titulo(110, 18, QStringLiteral("H. NORM."), true),
+              titulo(128, 18, QStringLiteral("H. EXTRA"), true), titulo(146, 18, QStringLiteral("DIETA"), true),
+              titulo(164, 26, QStringLiteral("COSTE"), true)});
+    for (ReportObject &o : b.t.bands.last().objects)
+        o.rect.moveTop(0.5);
+    b.data(QStringLiteral("Lineas"), QStringLiteral("frControlPersonal"), QStringLiteral("Trabajadores"), 5,
+           {T(0, 0, 20, 5, QStringLiteral("[frControlPersonal.DATA]")).fmt(QStringLiteral("dd/mm/yyyy")),
+            T(20, 0, 18, 5, QStringLiteral("[frControlPersonal.NUMPART]")).right(),
+            T(40, 0, 70, 5, QStringLiteral("[frControlPersonal.NOBRA]")).size(7),
+            T(110, 0, 18, 5, QStringLiteral("[frControlPersonal.CANTHN]")).fmt(kQty).right(),
+            T(128, 0, 18, 5, QStringLiteral("[frControlPersonal.CANTHE]")).fmt(kQty).right(),
+            T(146, 0, 18, 5, QStringLiteral("[frControlPersonal.DIETA]")).fmt(kMoney).right(),
+            T(164, 0, 26, 5, QStringLiteral("[frControlPersonal.TOTLINCOST]")).fmt(kMoney).right()});
+    b.footer(QStringLiteral("TotalLineas"), QStringLiteral("Lineas"), 8,
+             {line(110, 1, 80), T(40, 2, 70, 5, QStringLiteral("TOTAL")).bold(),
+              T(110, 2, 18, 5, QStringLiteral("[SUM(frControlPersonal.CANTHN)]")).fmt(kQty).right().bold(),
+              T(128, 2, 18, 5, QStringLiteral("[SUM(frControlPersonal.CANTHE)]")).fmt(kQty).right().bold(),
+              T(146, 2, 18, 5, QStringLiteral("[SUM(frControlPersonal.DIETA)]")).fmt(kMoney).right().bold(),
+              T(164, 2, 26, 5, QStringLiteral("[SUM(frControlPersonal.TOTLINCOST)]")).fmt(kMoney).right().bold()});
+    b.header(QStringLiteral("CabeceraAnticipos"), QStringLiteral("Anticipos"), 8,
+             {T(0, 2, 60, 5, QStringLiteral("ANTICIPOS")).bold().size(7.5),
+              T(20, 2, 90, 5, QStringLiteral("Concepto")).bold().size(7),
+              T(110, 2, 36, 5, QStringLiteral("A descontar (mes/año)")).bold().size(7).right(),
+              T(164, 2, 26, 5, QStringLiteral("Importe")).bold().size(7).right()});
+    b.data(QStringLiteral("Anticipos"), QStringLiteral("frAnticipos"), QStringLiteral("Trabajadores"), 5,
+           {T(0, 0, 20, 5, QStringLiteral("[frAnticipos.DATA]")).fmt(QStringLiteral("dd/mm/yyyy")),
+            T(20, 0, 90, 5, QStringLiteral("[frAnticipos.DESC]")).size(7),
+            T(110, 0, 36, 5, QStringLiteral("[frAnticipos.MESDTO]/[frAnticipos.ANYDTO]")).right(),
+            T(164, 0, 26, 5, QStringLiteral("[frAnticipos.IMPORTE]")).fmt(kMoney).right()});
+    b.footer(QStringLiteral("TotalAnticipos"), QStringLiteral("Anticipos"), 9,
+             {line(164, 1, 26), T(20, 2, 90, 5, QStringLiteral("TOTAL ANTICIPOS")).bold(),
+              T(164, 2, 26, 5, QStringLiteral("[SUM(frAnticipos.IMPORTE)]")).fmt(kMoney).right().bold()});
+    return b.t;
+}
+
+// The workers with their category, tax number, telephones and start date.
+ReportTemplate listadoPersonal()
+{
+    Builder b;
+    cabecera(b, QStringLiteral("LISTADO DE PERSONAL"), QString(),
+             {titulo(0, 14, QStringLiteral("CÓDIGO")), titulo(14, 66, QStringLiteral("NOMBRE")),
+              titulo(80, 24, QStringLiteral("N.I.F.")), titulo(104, 34, QStringLiteral("CATEGORÍA")),
+              titulo(138, 32, QStringLiteral("TELÉFONO")), titulo(170, 20, QStringLiteral("ALTA"))});
+    b.data(QStringLiteral("Trabajadores"), QStringLiteral("FrPersonal"), QString(), 5,
+           {T(0, 0, 14, 5, QStringLiteral("[FrPersonal.CODI]")),
+            T(14, 0, 66, 5, QStringLiteral("[FrPersonal.NOMCOMPLETO]")),
+            T(80, 0, 24, 5, QStringLiteral("[FrPersonal.CIF1]")).size(7),
+            T(104, 0, 34, 5, QStringLiteral("[FrPersonal.NOMCATEGORIA]")).size(7),
+            T(138, 0, 32, 5, QStringLiteral("[FrPersonal.TEL1] [FrPersonal.MOVIL1]")).size(7),
+            T(170, 0, 20, 5, QStringLiteral("[FrPersonal.DATAALTA]")).fmt(QStringLiteral("dd/mm/yyyy")).size(7)});
+    b.footer(QStringLiteral("Total"), QStringLiteral("Trabajadores"), 8,
+             {line(0, 1, W), T(0, 2, 120, 5, QStringLiteral("Trabajadores: [COUNT(Trabajadores)]")).bold()});
+    return b.t;
+}
+
 } // namespace
 
 QList<PlantillaServida> PlantillasListados()
@@ -134,6 +253,10 @@ QList<PlantillaServida> PlantillasListados()
          extractos(QStringLiteral("EXTRACTO DE CLIENTES"), true)},
         {11, QStringLiteral("Saldos de Clientes"), QStringLiteral("SaldosClientes.frf"),
          extractos(QStringLiteral("SALDOS DE CLIENTES"), false)},
+        {18, QStringLiteral("Documento de Almacén"), QStringLiteral("DocumentoAlmacen.frf"), documentoAlmacen()},
+        {5, QStringLiteral("Control de Coste de Personal"), QStringLiteral("ControlCostePersonal.frf"),
+         controlCostePersonal()},
+        {12, QStringLiteral("Listado de Personal"), QStringLiteral("ListadoPersonal.frf"), listadoPersonal()},
     };
 }
 

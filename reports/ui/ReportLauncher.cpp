@@ -13,11 +13,14 @@
 #include "report/ReportError.h"
 #include "reports/AccountReportRows.h"
 #include "reports/OfferReportRows.h"
+#include "reports/PersonnelReportRows.h"
+#include "reports/WarehouseDocumentRows.h"
 #include "reports/TDMInformes.h"
 #include "reports/WorkReportRows.h"
 #include "reports/WorksReportRows.h"
 #include "reports/ui/ReportTableDataset.h"
 #include "reports/ui/TFrmParamImp.h"
+#include "reports/ui/TFrmSelectInformes.h"
 #include "reports/ui/TFrmVariables.h"
 #include "widgets/MessageBox.h"
 #include "works/TDMObra.h"
@@ -336,7 +339,9 @@ QString MotivoNoPreparable(int tipo)
 {
     switch (tipo) {
     case 0:
+    case 5:
     case 9:
+    case 12:
     case 27:
     case 29:
         return {};
@@ -348,6 +353,9 @@ QString MotivoNoPreparable(int tipo)
     case 21:
     case 25:
         return QStringLiteral("Las facturas se imprimen desde la lista de facturas de la ficha del cliente, o al emitirlas.");
+    case 18:
+        return QStringLiteral("Los documentos de almacén se imprimen desde la ventana de Movimientos de Almacén, sobre el "
+                              "documento que se muestra.");
     default:
         break;
     }
@@ -448,7 +456,11 @@ bool EjecutaInforme(const FilaCatalogo &fila, int tag, AccionInforme accion, QWi
             if (!pideVariables(rep, parent))
                 return false;
             Hourglass wait;
-            if (fila.tipo == 29)
+            if (fila.tipo == 5 || fila.tipo == 12) {
+                inf.Informe = PreparaInformePersonal(*dm->BravonettaGeneral, {});
+                ReportTable emp = TablaEmpresa(empresa);
+                inf.Informe.tablas[emp.name()] = std::move(emp);
+            } else if (fila.tipo == 29)
                 inf.Informe = PreparaInformeBasePrecios(*dm->BravonettaGeneral, empresa);
             else if (fila.tipo == 9 && conexion)
                 inf.Informe = PreparaInformeFichaObra(*conexion, obra.numPresup, empresa);
@@ -459,6 +471,67 @@ bool EjecutaInforme(const FilaCatalogo &fila, int tag, AccionInforme accion, QWi
         }
         return true;
     });
+}
+
+bool EjecutaInformePersonal(const FilaCatalogo &fila, const QString &codigo, AccionInforme accion, QWidget *parent)
+{
+    return ejecutaFila(fila, accion, parent, [&](TDMGeneral &g, TDMInformes &inf, report::Report &) {
+        Hourglass wait;
+        OpcionesPersonal op;
+        op.codigo = codigo;
+        inf.Informe = PreparaInformePersonal(*g.BravonettaGeneral, op);
+        ReportTable emp = TablaEmpresa(inf.Empresa());
+        inf.Informe.tablas[emp.name()] = std::move(emp);
+        return true;
+    });
+}
+
+bool EjecutaInformeDocumentoAlmacen(const FilaCatalogo &fila, int num, AccionInforme accion, QWidget *parent)
+{
+    return ejecutaFila(fila, accion, parent, [&](TDMGeneral &g, TDMInformes &inf, report::Report &) {
+        Hourglass wait;
+        OpcionesDocumentoAlmacen op;
+        // A warehouse-only workstation prints no cost or sale price.
+        op.sinPrecios = FrmMain && FrmMain->SoloAlmacen;
+        op.carpetaDatos = g.CarpetaObras;
+        inf.Informe = PreparaInformeDocumentoAlmacen(*g.BravonettaGeneral, num, op);
+        ReportTable emp = TablaEmpresa(inf.Empresa());
+        inf.Informe.tablas[emp.name()] = std::move(emp);
+        return true;
+    });
+}
+
+void ImprimeDocumentoAlmacen(QWidget *parent, int num, const QString &nombre, const QString &pista)
+{
+    FilaCatalogo fila;
+    AccionInforme accion = AccionInforme::VistaPrevia;
+    if (nombre.trimmed().isEmpty()) {
+        const int r = EligeInforme(parent, 18, fila);
+        if (r == 0)
+            return;
+        accion = r == TFrmSelectInformes::ResultadoImprimir ? AccionInforme::Imprimir : AccionInforme::VistaPrevia;
+    } else {
+        const QString caption = QString(nombre).remove(QLatin1Char('&')).trimmed();
+        const std::optional<FilaCatalogo> encontrada = BuscaInforme(caption, 18);
+        if (!encontrada) {
+            QApplication::beep();
+            MessageBox::Error(QStringLiteral("No Existe el Informe : ") + caption + QStringLiteral("\r\n") + pista);
+            return;
+        }
+        fila = *encontrada;
+    }
+    EjecutaInformeDocumentoAlmacen(fila, num, accion, parent);
+}
+
+void ImprimePersonal(QWidget *parent, int tipo, const QString &codigo)
+{
+    FilaCatalogo fila;
+    const int r = EligeInforme(parent, tipo, fila);
+    if (r == 0)
+        return;
+    EjecutaInformePersonal(fila, codigo,
+                           r == TFrmSelectInformes::ResultadoImprimir ? AccionInforme::Imprimir : AccionInforme::VistaPrevia,
+                           parent);
 }
 
 void AcImprimirInformeExecute(const QString &nombre, int tipo, int tag)
@@ -514,6 +587,10 @@ bool DisenaInforme(const QString &fichero, QWidget *parent)
                 listados.push_back(std::move(*p));
             listados.push_back(PreparaInformeAlmacen(general, QDate(2, 1, 1), QDate(1, 1, 1), false));
             listados.push_back(PreparaInformeOfertas(general, QStringLiteral("-")));
+            OpcionesPersonal ninguno;
+            ninguno.codigo = QStringLiteral("-");
+            listados.push_back(PreparaInformePersonal(general, ninguno));
+            listados.push_back(PreparaInformeDocumentoAlmacen(general, -1, {}));
             for (InformePresupuesto &l : listados)
                 for (auto &[nombre, tabla] : l.tablas)
                     estructura.tablas.try_emplace(nombre, std::move(tabla));

@@ -78,7 +78,7 @@ struct OpcionesElegidas {
 
 // Why the catalogue rows of report type `tipo` are not run by EjecutaInforme (which prepares
 // budgets (0), works cards (9), budget concepts (27) and the price base (29) for the works in
-// use): certifications and invoices print from their own windows, the other types are not
+// use, and the labour-cost control (5) and personnel lists (12) of every worker): certifications and invoices print from their own windows, the other types are not
 // prepared by this program yet. Empty when EjecutaInforme runs them.
 QString MotivoNoPreparable(int tipo);
 
@@ -104,6 +104,21 @@ bool EjecutaInformeListado(const FilaCatalogo &fila, AccionInforme accion, QWidg
 // earlier certification are summed for the print only. Returns false when nothing was shown.
 bool EjecutaInformeCertificacion(const FilaCatalogo &fila, TDMObra &obra, const OpcionesCertificacion &opciones,
                                  AccionInforme accion, QWidget *parent);
+
+// Runs personnel report `fila` (labour-cost control, personnel list) on worker `codigo`
+// (empty: every worker). Returns false when nothing was shown.
+bool EjecutaInformePersonal(const FilaCatalogo &fila, const QString &codigo, AccionInforme accion, QWidget *parent);
+// Runs warehouse-document report `fila` on document `num`; a warehouse-only workstation's
+// print leaves the prices out. Returns false when nothing was shown.
+bool EjecutaInformeDocumentoAlmacen(const FilaCatalogo &fila, int num, AccionInforme accion, QWidget *parent);
+
+// The warehouse document window's print: `nombre` empty, the plain chooser on warehouse
+// documents (type 18) asks for a report and whether to preview or print; else the entry of
+// its print menu of that caption (hint `pista`), previewed. A caption the catalogue does not
+// hold: a beep and "No Existe el Informe : " + caption + the hint.
+void ImprimeDocumentoAlmacen(QWidget *parent, int num, const QString &nombre, const QString &pista);
+// The plain chooser on personnel report type `tipo`, then the chosen report on worker `codigo`.
+void ImprimePersonal(QWidget *parent, int tipo, const QString &codigo);
 
 // Shows a report in the preview, or asks for the printer and prints it.
 void MuestraInforme(report::Report &rep, AccionInforme accion, QWidget *parent);

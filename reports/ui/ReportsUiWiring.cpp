@@ -40,6 +40,10 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
     servicios.imprimePresupuestoObra = [](QWidget *parent, const QString &carpeta, const QString &numPresup,
                                           const QString &nombre) { ::ImprimePresupuestoObra(parent, carpeta, numPresup, nombre); };
     servicios.imprimeFichaObra = [](QWidget *parent, const QString &carpeta) { ::ImprimeFichaObra(parent, carpeta); };
+    servicios.imprimeDocumentoAlmacen = [](QWidget *parent, int num, const QString &nombre, const QString &pista) {
+        ImprimeDocumentoAlmacen(parent, num, nombre, pista);
+    };
+    servicios.imprimePersonal = [](QWidget *parent, int tipo, const QString &codigo) { ImprimePersonal(parent, tipo, codigo); };
     // The reindex commands let go of the reports module's tables around a rebuild.
     servicios.tablasInformes = [] { return DMInformes ? DMInformes->TableDatasets() : std::vector<data::Table *>(); };
 

@@ -16,6 +16,11 @@
 #include "widgets/DBLookupCombo.h"
 #include "report/Report.h"
 #include "report/PreparedReport.h"
+#include "report/ReportExport.h"
+#include "report/ReportPreview.h"
+#include "reports/ui/ReportLauncher.h"
+#include "reports/ui/TFrmSelectInformes.h"
+#include "works/ModalScript.h"
 #include "widgets/DBGrid.h"
 #include "widgets/TEditorNum.h"
 #include "workreports/ReglasPersonal.h"
@@ -494,6 +499,73 @@ TEST(PersonnelWindows, AdvancesAreEnteredTotalledAndTheirVoucherIsTheOneEdited)
     FrmPersonal->parentWidget()->close();
     settle();
     EXPECT_FALSE(FrmAnticipos);
+}
+
+// The card's print drop-down lists every worker through the shipped personnel list; the
+// advances window's "&Imprimir" chooses a labour-cost report and prints its worker alone, with
+// his labour lines and advances.
+TEST(PersonnelWindows, TheCardAndTheAdvancesPrintTheirShippedReports)
+{
+    Program p;
+    p.fill();
+    addRow(p.dm(), "ANTICIP.dbf", {{"CODI", "00001"}, {"DATA", QDate(2026, 2, 10)}, {"DESC", "Anticipo febrero"},
+                                   {"IMPORTE", 100}, {"MESDTO", 3}, {"ANYDTO", 2026}});
+    addRow(p.dm(), "ANTICIP.dbf", {{"CODI", "00002"}, {"DATA", QDate(2026, 2, 11)}, {"DESC", "Anticipo de María"}, {"IMPORTE", 70}});
+    addRow(p.dm(), "PartePersonal.dbf", {{"CODI", "00001"}, {"NOBRA", "001/2026"}, {"DATA", QDate(2026, 2, 3)}, {"NUMPART", 5},
+                                         {"CANTHN", 8}, {"CANTHE", 2}, {"CANTFACT", 10}, {"PREUCOSTHN", 20},
+                                         {"PREUCOSTHE", 30}, {"PREUFACT", 25}});
+    p.refreshAll();
+    QString impreso;
+    int vistas = 0;
+    reports::VistaPreviaHook = [&](report::Report &r) {
+        ++vistas;
+        impreso = report::toPlainText(r.prepared());
+        report::ReportPreview preview(&r, &p.main());
+        preview.setWindowModality(Qt::NonModal);
+        preview.resize(1366, 768);
+        preview.show();
+        settle();
+        bvtest::Screenshot(preview, vistas == 1 ? "personal_listado_impreso" : "personal_coste_impreso");
+    };
+    struct Restaura {
+        ~Restaura() { reports::VistaPreviaHook = nullptr; }
+    } restaura;
+
+    p.main().Acciones->Trigger("Personal");
+    settle();
+    ASSERT_TRUE(FrmPersonal);
+    ASSERT_TRUE(FrmPersonal->PrintMenu());
+    QAction *listado = nullptr;
+    for (QAction *a : FrmPersonal->PrintMenu()->actions())
+        if (a->text() == "Listado de Personal")
+            listado = a;
+    ASSERT_TRUE(listado);
+    listado->trigger();
+    settle();
+    ASSERT_EQ(vistas, 1) << p.answers.texts().join('|').toStdString();
+    for (const char *texto : {"LISTADO DE PERSONAL", "Jesús Pérez Sanz", "María Lafuente Sanz", "Pilar Ibáñez Sanz", "OFICIAL 1ª"})
+        EXPECT_TRUE(impreso.contains(QString::fromUtf8(texto))) << texto << "\n" << impreso.toStdString();
+
+    FrmPersonal->AnticiposBtnClick();
+    settle();
+    ASSERT_TRUE(FrmAnticipos);
+    ASSERT_TRUE(FrmAnticipos->ImprimirBtn->isEnabled());
+    workstest::ModalScript script;
+    script.then([](QWidget &w) {
+        auto *elige = qobject_cast<TFrmSelectInformes *>(&w);
+        ASSERT_TRUE(elige);
+        ASSERT_EQ(elige->Filas().size(), 1);
+        EXPECT_EQ(elige->Filas().front().nombre, "Control de Coste de Personal");
+        elige->PrevBtn->click();
+    });
+    FrmAnticipos->ImprimirBtn->click();
+    settle();
+    EXPECT_EQ(script.seen(), 1);
+    ASSERT_EQ(vistas, 2) << p.answers.texts().join('|').toStdString();
+    for (const char *texto : {"COSTE DE PERSONAL", "Jesús Pérez Sanz", "Anticipo febrero", "100,00", "3/2026", "8,00",
+                              "2,00", "220,00", "TOTAL ANTICIPOS"})
+        EXPECT_TRUE(impreso.contains(QString::fromUtf8(texto))) << texto << "\n" << impreso.toStdString();
+    EXPECT_FALSE(impreso.contains(QStringLiteral("María")));
 }
 
 TEST(PersonnelWindows, DecemberAdvancesAreDeductedInJanuary)

@@ -15,6 +15,12 @@
 #include "purchasing/ui/TFrmMateriales.h"
 #include "purchasing/ui/TFrmMovimientosAlmacen.h"
 #include "purchasing/ui/TFrmRecDocAlmacen.h"
+#include "report/Report.h"
+#include "report/ReportExport.h"
+#include "report/ReportPreview.h"
+#include "reports/ui/ReportLauncher.h"
+#include "reports/ui/TFrmSelectInformes.h"
+#include "core/ui/NavigationBar.h"
 #include "widgets/ActionRegistry.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DBEditNum.h"
@@ -31,6 +37,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -278,4 +285,114 @@ TEST(WarehouseDocuments, EveryKindOpensFromItsEntryAndTheRecalculationFromItsOwn
     EXPECT_EQ(script.seen(), 1);
     EXPECT_TRUE(p.answers.texts().contains("Proceso de recálculo realizado correctamente"));
     EXPECT_EQ(p.rows("ParteMaterial.dbf"), 1);
+}
+
+// Printing a document: the main print button's drop-down lists the catalogue's warehouse
+// documents (rebuilt each time the window is activated) and previews the document shown;
+// "Imprimir" asks through the chooser; an exit shows its works, an entry does not; a
+// warehouse-only workstation prints no prices; a report gone from the catalogue is said.
+TEST(WarehouseDocuments, ADocumentPrintsThroughTheShippedTemplate)
+{
+    Program p;
+    writeWorksCard(p.program.root.path() + "/Casa", [](data::Table &f) { f["EMPLA"].setAsString("Camino del Pozo 3"); });
+    QString impreso;
+    int vistas = 0;
+    reports::VistaPreviaHook = [&](report::Report &r) {
+        ++vistas;
+        impreso = report::toPlainText(r.prepared());
+        if (vistas == 1) {
+            report::ReportPreview preview(&r, &p.main());
+            preview.setWindowModality(Qt::NonModal);
+            preview.resize(1366, 768);
+            preview.show();
+            settle();
+            bvtest::Screenshot(preview, "almacen_documento_impreso");
+        }
+    };
+    struct Restaura {
+        ~Restaura() { reports::VistaPreviaHook = nullptr; }
+    } restaura;
+
+    TFrmMovimientosAlmacen &s = p.open("SalidasAlmacen");
+    s.BuscaObras->setFocus();
+    s.BuscaObras->setEditText("001/2026");
+    settle();
+    p.typeLine(s, "123", "4");
+    ASSERT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    const int num = p.dm().CabExistencias->fieldByName("NUM").asInteger();
+
+    ASSERT_TRUE(s.PrintMenu());
+    ASSERT_EQ(s.PrintMenu()->actions().size(), 1);
+    QAction *entrada = s.PrintMenu()->actions().front();
+    EXPECT_EQ(entrada->text(), "Documento de Almacén");
+    EXPECT_EQ(entrada->toolTip(), "DocumentoAlmacen.frf");
+    EXPECT_TRUE(p.main().DBNavegacionBar->ImprimirBtn->isEnabled());
+    entrada->trigger();
+    settle();
+    ASSERT_EQ(vistas, 1) << p.answers.texts().join('|').toStdString();
+    for (const char *texto : {"SALIDA DE ALMACEN", "Casa de campo", "Camino del Pozo 3", "Cemento gris CEM II 32,5", "4,00",
+                              "6,50", "26,00", "TOTAL DOCUMENTO"})
+        EXPECT_TRUE(impreso.contains(QString::fromUtf8(texto))) << texto << "\n" << impreso.toStdString();
+    EXPECT_TRUE(impreso.contains(QStringLiteral("Obra:")));
+    EXPECT_FALSE(impreso.contains(QStringLiteral("Mortero cola")));
+
+    // "Imprimir": the chooser on warehouse documents; its preview button previews.
+    ModalScript script;
+    script.then([](QWidget &w) {
+        auto *elige = qobject_cast<TFrmSelectInformes *>(&w);
+        ASSERT_TRUE(elige);
+        ASSERT_EQ(elige->Filas().size(), 1);
+        elige->PrevBtn->click();
+    });
+    s.ImprimirBtn->trigger();
+    settle();
+    EXPECT_EQ(script.seen(), 1);
+    EXPECT_EQ(vistas, 2);
+    EXPECT_TRUE(impreso.contains(QStringLiteral("SALIDA DE ALMACEN")));
+
+    // A warehouse-only workstation: the same document without its prices.
+    p.main().SoloAlmacen = true;
+    entrada->trigger();
+    settle();
+    p.main().SoloAlmacen = false;
+    EXPECT_EQ(vistas, 3);
+    EXPECT_TRUE(impreso.contains(QStringLiteral("Cemento gris")));
+    EXPECT_FALSE(impreso.contains(QStringLiteral("6,50")));
+    EXPECT_FALSE(impreso.contains(QStringLiteral("26,00")));
+
+    // An entry: no works on it.
+    TFrmMovimientosAlmacen &e = p.open("EntradasAlmacen");
+    p.typeLine(e, "124", "3");
+    ASSERT_NE(p.dm().CabExistencias->fieldByName("NUM").asInteger(), num);
+    e.PrintMenu()->actions().front()->trigger();
+    settle();
+    EXPECT_TRUE(impreso.contains(QStringLiteral("ENTRADA DE ALMACEN")));
+    EXPECT_TRUE(impreso.contains(QStringLiteral("Mortero cola blanco")));
+    EXPECT_FALSE(impreso.contains(QStringLiteral("Obra:")));
+
+    // The catalogue changes: the drop-down follows when the window is activated again, and
+    // an entry whose report went away says so.
+    {
+        data::Table inf(*p.dm().BravonettaGeneral, "INFCONTROL.dbf");
+        inf.open();
+        ASSERT_TRUE(inf.locate("INFORME", {"DocumentoAlmacen.frf"}));
+        inf.edit();
+        inf["NOMBRE"].setAsString("Albarán de Almacén");
+        inf.post();
+    }
+    QAction *vieja = e.PrintMenu()->actions().front();
+    p.answers.clear();
+    const int antes = vistas;
+    vieja->trigger();
+    settle();
+    EXPECT_EQ(vistas, antes);
+    EXPECT_EQ(p.answers.texts(), QStringList{"No Existe el Informe : Documento de Almacén\r\nDocumentoAlmacen.frf"});
+    QMdiSubWindow *sub = p.main().MdiArea->activeSubWindow();
+    ASSERT_TRUE(p.main().Acciones->Trigger("MantenimientoMateriales"));
+    settle();
+    ASSERT_NE(p.main().MdiArea->activeSubWindow(), sub);
+    p.main().MdiArea->setActiveSubWindow(sub);
+    settle();
+    ASSERT_EQ(e.PrintMenu()->actions().size(), 1);
+    EXPECT_EQ(e.PrintMenu()->actions().front()->text(), "Albarán de Almacén");
 }

@@ -2,6 +2,7 @@
 
 #include "core/PimbrelData.h"
 #include "core/PimbrelText.h"
+#include "core/Servicios.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/BarraEstadoDatos.h"
 #include "data/Prompt.h"
@@ -194,10 +195,12 @@ TFrmAnticipos::TFrmAnticipos(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
 
     auto *abajo = new QHBoxLayout;
     ImprimirBtn = new QPushButton(widgets::ThemeIcon(QStringLiteral("document-print"), QStyle::SP_DialogYesButton), QStringLiteral("&Imprimir"), this);
-    // The staff cost report is prepared by the reports of the personnel lists, which this
-    // program does not have yet.
-    ImprimirBtn->setEnabled(false);
-    ImprimirBtn->setToolTip(QStringLiteral("El informe de coste de personal aún no está disponible"));
+    // The labour-cost reports of the catalogue, on the worker of the window.
+    connect(ImprimirBtn, &QPushButton::clicked, this, [this] {
+        const auto &imprime = core::servicios().informes.imprimePersonal;
+        if (imprime && !m_codigo.trimmed().isEmpty())
+            imprime(this, 5, m_codigo);
+    });
     CerrarBtn = new QPushButton(widgets::ThemeIcon(QStringLiteral("window-close"), QStyle::SP_DialogCloseButton), QStringLiteral("&Cerrar"), this);
     CerrarBtn->setToolTip(QStringLiteral("Cerrar la ventana Activa"));
     connect(CerrarBtn, &QPushButton::clicked, this, [this] { widgets::CloseWindow(this); });
