@@ -13,6 +13,7 @@
 #include "sales/InvoiceNumbering.h"
 #include "sales/InvoiceRules.h"
 
+#include "works/PrecioUnitario.h"
 #include "works/ProyectosObra.h"
 
 #include <QFileInfo>
@@ -229,6 +230,7 @@ void CreaLineasFactura(TDMGeneral &dm, data::MemTable &lineas)
         lineas.addCalcField(QStringLiteral("POS"), data::FieldType::Integer);
         lineas.addCalcField(QStringLiteral("TOTFACT"), data::FieldType::Currency);
         lineas.addCalcField(QStringLiteral("TOTCOST"), data::FieldType::Currency);
+        lineas.addCalcField(QStringLiteral("TIPOLINEA"), data::FieldType::String, 12);
         const int dec = dm.DecPrecio;
         lineas.onCalcFields += [dec](data::Dataset &ds) {
             const int row = ds.currentViewRow();
@@ -236,10 +238,71 @@ void CreaLineasFactura(TDMGeneral &dm, data::MemTable &lineas)
             const double cant = ds["CANT"].asFloat();
             ds["TOTFACT"].setAsCurrency(TotalLinea(cant, ds["PVP"].asFloat(), dec));
             ds["TOTCOST"].setAsCurrency(TotalLinea(cant, ds["PCOST"].asFloat(), dec));
+            ds["TIPOLINEA"].setValue(TextoTipoLinea(ds["TIPLIN"].asString()));
         };
     }
     lineas.open();
     lineas.setIndexFieldNames(QStringLiteral("ORD"));
+    // The words typed in the VAT column are stored as the line's TIPLIN.
+    lineas.fieldByName(QStringLiteral("TIPOLINEA")).onSetText = [](data::Field &f, const QString &texto) {
+        f.dataSet().fieldByName(QStringLiteral("TIPLIN")).setValue(TipoLineaDeTexto(texto));
+    };
+}
+
+QString TextoTipoLinea(const QString &tipLin)
+{
+    return lineaGravada(tipLin) ? QStringLiteral("Aplicar IVA") : QStringLiteral("Exenta IVA");
+}
+
+QString TipoLineaDeTexto(const QString &texto)
+{
+    const QString t = texto.trimmed();
+    if (t.compare(QLatin1String("Aplicar IVA"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("I"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("I");
+    if (t.compare(QLatin1String("Exenta IVA"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("S"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("S");
+    throw data::DataError(QStringLiteral("El IVA de la línea ha de ser \"Aplicar IVA\" o \"Exenta IVA\""));
+}
+
+PartidaBaseFactura LeePartidaBase(TDMGeneral &dm, const QString &codigoIn)
+{
+    PartidaBaseFactura p;
+    const QString codigo = codigoIn.trimmed();
+    if (codigo.isEmpty() || !dm.Partidas || !dm.Partidas->active())
+        return p;
+    data::Dataset &b = *dm.Partidas;
+    data::CursorGuard keep(b);
+    b.setFiltered(false);
+    b.cancelRange();
+    if (!b.locate(QStringLiteral("CODIGO"), {codigo}))
+        return p;
+    p.existe = true;
+    p.codigo = b["CODIGO"].asString().trimmed();
+    p.nombre = b["DENOMPRE"].asString();
+    p.desc1 = b["DESC1"].asString();
+    p.premob = b["PREMOB"].asFloat();
+    p.premat = b["PREMAT"].asFloat();
+    return p;
+}
+
+MaterialFactura LeeMaterialFactura(TDMGeneral &dm, const QString &codigoIn)
+{
+    MaterialFactura m;
+    const QString codigo = codigoIn.trimmed();
+    if (codigo.isEmpty() || !dm.MaterialesAux || !dm.MaterialesAux->active())
+        return m;
+    data::Dataset &t = *dm.MaterialesAux;
+    data::CursorGuard keep(t);
+    t.setFiltered(false);
+    t.cancelRange();
+    if (!t.locate(QStringLiteral("CODI"), {codigo}))
+        return m;
+    m.existe = true;
+    m.codigo = t["CODI"].asString().trimmed();
+    m.descripcion = t["DESCRIPCIO"].asString();
+    m.pvp = t["PVP1"].asFloat();
+    m.pcoste = t["PCOSTE"].asFloat();
+    return m;
 }
 
 Currency TotalLinea(double cant, double pvp, int decPrecio)
@@ -351,6 +414,42 @@ bool CargaFacturaDirecta(TDMGeneral &dm, const ClaveFactura &clave, FacturaDirec
     }
     lineas.first();
     return true;
+}
+
+int CopiaPresupuestoEnLineas(const QString &carpetaObra, const QString &numPre, data::Dataset &lineas,
+                             const QDate &hoy, const std::function<bool(const QString &)> &paso)
+{
+    data::Connection con(carpetaObra);
+    data::Table codpre(con, QStringLiteral("CODPRE.DBF"), QStringLiteral("PresupFactura"));
+    codpre.open();
+    codpre.setIndexFieldNames(QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"));
+    codpre.setRange({numPre.trimmed()});
+    lineas.checkBrowseMode();
+    int copiadas = 0;
+    for (codpre.first(); !codpre.eof(); codpre.next()) {
+        const int nivel = codpre["NIVEL"].asInteger();
+        if (nivel <= 0)
+            continue;
+        const QString denom = codpre["DENOMPRE"].asString();
+        if (paso && !paso(denom.trimmed()))
+            break;
+        const QString texto = codpre["DESC1"].asString().trimmed().isEmpty() ? denom : codpre["DESC1"].asString();
+        const bool partida = nivel == 9;
+        const double ord = OrdenLineaNueva(lineas);
+        lineas.append();
+        lineas.fieldByName(QStringLiteral("ORD")).setAsFloat(ord);
+        lineas["TIPLIN"].setValue(QStringLiteral("I"));
+        lineas["DATA"].setValue(hoy);
+        lineas["TEXT"].setValue(texto);
+        if (partida) {
+            lineas.fieldByName(QStringLiteral("CANT")).setAsFloat(codpre["CANT"].asFloat());
+            lineas.fieldByName(QStringLiteral("PVP"))
+                .setAsFloat(works::PrecioUnitarioVenta(codpre["PREMOB"].asFloat(), codpre["MEDAUX"].asFloat(), 0, 2));
+        }
+        lineas.post();
+        ++copiadas;
+    }
+    return copiadas;
 }
 
 DatosObraFactura LeeDatosObraFactura(TDMGeneral &dm, const QString &nobraIn)

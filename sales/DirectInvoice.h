@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TDMGeneral;
 
 namespace data {
@@ -68,9 +70,32 @@ struct FacturaDirecta {
 };
 
 // The working lines of the window: a MemTable with DetFraCli's fields and the calculated
-// POS (position), TOTFACT and TOTCOST (quantity times unit sale or cost price), open, in ORD
-// order.
+// POS (position), TOTFACT and TOTCOST (quantity times unit sale or cost price) and TIPOLINEA
+// (TIPLIN in words: typing one of the two words sets TIPLIN), open, in ORD order.
 void CreaLineasFactura(TDMGeneral &dm, data::MemTable &lineas);
+
+// A line's VAT kind in words, as the totals count it: "Aplicar IVA" for "I" or empty,
+// "Exenta IVA" for any other TIPLIN.
+QString TextoTipoLinea(const QString &tipLin);
+// TIPLIN of "Aplicar IVA" ("I") or "Exenta IVA" ("S"); the letters themselves are taken too.
+// Anything else is refused (data::DataError) and TIPLIN keeps its value.
+QString TipoLineaDeTexto(const QString &texto);
+
+// A price-base item as an invoice line takes it: its name, sale and cost price.
+struct PartidaBaseFactura {
+    bool existe = false;
+    QString codigo, nombre, desc1;   // nombre: its summary (DENOMPRE)
+    double premob = 0, premat = 0;
+};
+PartidaBaseFactura LeePartidaBase(TDMGeneral &dm, const QString &codigo);
+
+// A material as an invoice line takes it: its description, sale price (PVP1) and cost.
+struct MaterialFactura {
+    bool existe = false;
+    QString codigo, descripcion;
+    double pvp = 0, pcoste = 0;
+};
+MaterialFactura LeeMaterialFactura(TDMGeneral &dm, const QString &codigo);
 
 // A line's sale total: quantity times the unit price at the unit-price decimals.
 Currency TotalLinea(double cant, double pvp, int decPrecio);
@@ -108,6 +133,15 @@ FacturaEmitida EmiteFacturaDirecta(TDMGeneral &dm, const FacturaDirecta &f, data
 // A stored invoice as the window loads it: its header and, into `lineas` (emptied first), its
 // lines in ORD order. False when the invoice is not stored.
 bool CargaFacturaDirecta(TDMGeneral &dm, const ClaveFactura &clave, FacturaDirecta &f, data::Dataset &lineas);
+
+// Budget `numPre` of the works in folder `carpetaObra` appended to the working lines, after
+// the last, in budget order: each item a line dated `hoy` with its text (DESC1, its summary
+// when empty), quantity and unit sale price with the auxiliary means. A chapter row holds
+// the sum of its items as its price, so it comes in as a heading line of text alone, without
+// quantity or price, lest the items be billed twice. `paso` is told each row's summary before
+// it is read and may stop the copy by returning false. Returns the lines appended.
+int CopiaPresupuestoEnLineas(const QString &carpetaObra, const QString &numPre, data::Dataset &lineas,
+                             const QDate &hoy, const std::function<bool(const QString &)> &paso = {});
 
 // What a works gives a direct invoice: the percentages and client of its data sheet
 // (FITPRE.DBF of its folder), the holder lines, and the budgets it can be billed on.

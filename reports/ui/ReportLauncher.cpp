@@ -43,6 +43,7 @@
 namespace reports {
 
 std::function<void(report::Report &)> VistaPreviaHook;
+std::function<void(report::Report &)> ImpresoraHook;
 std::function<bool(TFrmParamImp &)> ParametrosHook;
 
 namespace {
@@ -133,6 +134,12 @@ std::optional<int> nivelDeInforme(const report::Report &rep, QString &error)
 
 void MuestraInforme(report::Report &rep, AccionInforme accion, QWidget *parent)
 {
+    if (accion == AccionInforme::Imprimir && ImpresoraHook) {
+        if (!rep.prepare())
+            throw report::ReportError(rep.errorText());
+        ImpresoraHook(rep);
+        return;
+    }
     if (VistaPreviaHook) {
         if (!rep.prepare())
             throw report::ReportError(rep.errorText());

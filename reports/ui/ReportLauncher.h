@@ -138,6 +138,9 @@ bool PuedeImprimirInformes();
 // --- Seams for tests ------------------------------------------------------------------------
 // Takes the prepared report instead of the preview window (the report is prepared already).
 extern std::function<void(report::Report &)> VistaPreviaHook;
+// Takes the prepared report instead of the printer dialog and the printer; when unset, the
+// print goes to VistaPreviaHook like a preview.
+extern std::function<void(report::Report &)> ImpresoraHook;
 // Answers the print-parameter dialog instead of the user: true for Aceptar.
 extern std::function<bool(TFrmParamImp &)> ParametrosHook;
 

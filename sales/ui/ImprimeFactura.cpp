@@ -13,6 +13,12 @@ namespace sales {
 void ImprimeFactura(const QString &numEmp, const QString &serie, const QString &numFac, const QString &tipFact,
                     const QString &nobra, const QString &numPre, QWidget *owner)
 {
+    ImprimeFacturaDirecto(numEmp, serie, numFac, tipFact, nobra, numPre, owner, false);
+}
+
+void ImprimeFacturaDirecto(const QString &numEmp, const QString &serie, const QString &numFac, const QString &tipFact,
+                           const QString &nobra, const QString &numPre, QWidget *owner, bool directo)
+{
     TDMGeneral *dm = DMGeneral;
     if (!dm)
         return;
@@ -27,7 +33,7 @@ void ImprimeFactura(const QString &numEmp, const QString &serie, const QString &
         if (r == 0)
             return;
         reports::EjecutaInformeFactura(fila, clave,
-                                       r == TFrmSelectInformes::ResultadoImprimir ? reports::AccionInforme::Imprimir
+                                       directo || r == TFrmSelectInformes::ResultadoImprimir ? reports::AccionInforme::Imprimir
                                                                                   : reports::AccionInforme::VistaPrevia,
                                        owner);
     } catch (const data::AbortError &) {

@@ -12,5 +12,9 @@ namespace sales {
 
 void ImprimeFactura(const QString &numEmp, const QString &serie, const QString &numFac, const QString &tipFact,
                     const QString &nobra, const QString &numPre, QWidget *owner);
+// The same print; with `directo` the chosen template goes to the printer whichever of the
+// chooser's buttons chose it.
+void ImprimeFacturaDirecto(const QString &numEmp, const QString &serie, const QString &numFac, const QString &tipFact,
+                           const QString &nobra, const QString &numPre, QWidget *owner, bool directo);
 
 } // namespace sales

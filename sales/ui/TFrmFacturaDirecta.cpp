@@ -2,6 +2,9 @@
 
 #include "core/PimbrelText.h"
 #include "core/TDMGeneral.h"
+#include "core/ui/ServiciosMateriales.h"
+#include "core/ui/TFrmVerNotas.h"
+#include "costs/ui/TFrmImputaCostes.h"
 #include "core/ui/TFrmMain.h"
 #include "data/DataError.h"
 #include "data/MemTable.h"
@@ -15,11 +18,15 @@
 #include "sales/ui/TFrmVencimientosFactura.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
+#include "widgets/DBMemo.h"
+#include "widgets/DBText.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/TEditorNum.h"
+#include "widgets/TFrmProgress.h"
 #include "works/ui/TFrmBuscaObras.h"
 #include "works/ui/WorksNavigation.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -110,6 +117,12 @@ TFrmFacturaDirecta::TFrmFacturaDirecta(TDMGeneral &dm, QWidget *parent) : TMdiCh
     setWindowTitle(QStringLiteral("Factura Directa"));
     setObjectName(QStringLiteral("FrmFacturaDirecta"));
 
+    m_memNotas = std::make_unique<data::MemTable>(QStringLiteral("MemNotas"));
+    m_memNotas->addField(QStringLiteral("Notas"), xbase::FieldType::Character, 255);
+    RunDataAction([&] {
+        m_memNotas->createTable();
+        m_memNotas->open();
+    });
     m_lineas = std::make_unique<data::MemTable>(QStringLiteral("MemDetFraCli"));
     data::MemTable &l = *m_lineas;
     RunDataAction([&] { sales::CreaLineasFactura(m_dm, l); });
@@ -121,7 +134,7 @@ TFrmFacturaDirecta::TFrmFacturaDirecta(TDMGeneral &dm, QWidget *parent) : TMdiCh
         l.fieldByName(QLatin1String(f)).setDisplayFormat(data::kMoneyFormat);
     const std::pair<const char *, const char *> titulos[] = {{"POS", "POS"},        {"DATA", "FECHA"},   {"CODIMAT", "CODIGO"},
                                                              {"TEXT", "TEXTO"},     {"CANT", "CANT."},   {"PVP", "P.VENTA"},
-                                                             {"TOTFACT", "TOT.VENTA"}, {"TIPLIN", "IVA"}};
+                                                             {"TOTFACT", "TOT.VENTA"}, {"TIPOLINEA", "IVA"}};
     for (const auto &[f, t] : titulos)
         l.fieldByName(QLatin1String(f)).setDisplayLabel(QString::fromUtf8(t));
     l.beforeInsert += [this](data::Dataset &ds) {
@@ -155,6 +168,19 @@ TFrmFacturaDirecta::TFrmFacturaDirecta(TDMGeneral &dm, QWidget *parent) : TMdiCh
         if (!m_cargando)
             m_emitida = false;
     };
+    l.afterCancel += [this](data::Dataset &) {
+        if (!m_cargando)
+            m_emitida = false;
+    };
+    // A coded line's text is the code's: it is not typed over.
+    l.fieldByName(QStringLiteral("TEXT")).onSetText = [](data::Field &f, const QString &texto) {
+        if (!f.dataSet()["CODIMAT"].asString().trimmed().isEmpty())
+            data::Abort();
+        f.setText(texto);
+    };
+    l.fieldByName(QStringLiteral("CODIMAT")).onSetText = [this](data::Field &f, const QString &texto) {
+        CodigoTecleado(f, texto);
+    };
 
     auto *lay = new QVBoxLayout(this);
     construyeCabecera(this, lay);
@@ -166,14 +192,24 @@ TFrmFacturaDirecta::TFrmFacturaDirecta(TDMGeneral &dm, QWidget *parent) : TMdiCh
     GridColumn tot(QStringLiteral("TOTFACT"), 14);
     tot.readOnly = true;
     tot.footerSum = true;
-    GridColumn iva(QStringLiteral("TIPLIN"), 4);
-    iva.pickList = {QStringLiteral("I"), QStringLiteral("S")};
+    GridColumn iva(QStringLiteral("TIPOLINEA"), 12);
+    iva.pickList = {QStringLiteral("Aplicar IVA"), QStringLiteral("Exenta IVA")};
+    iva.calculatedEditable = true;
     FacturaGrd->SetDesignColumns({pos, GridColumn(QStringLiteral("DATA"), 10), GridColumn(QStringLiteral("CODIMAT"), 15),
                                   GridColumn(QStringLiteral("TEXT"), 60), GridColumn(QStringLiteral("CANT"), 10),
                                   GridColumn(QStringLiteral("PVP"), 12), tot, iva});
     FacturaGrd->SetShowFooter(true);
     FacturaGrd->setToolTip(QStringLiteral("Insert: nueva línea antes de la actual · Flecha abajo en la última: nueva línea · "
-                                          "Ctrl+Supr: eliminar la línea · IVA: I Aplicar IVA, S Exenta IVA"));
+                                          "Ctrl+Supr: eliminar la línea · F3: Búsqueda de Materiales"));
+    // What the user cannot type (calculated cells, a coded line's text) shows on the hint colour.
+    FacturaGrd->Model()->CellColors = [](data::Field &f, GridCellStyle &st) {
+        const QString &n = f.fieldName();
+        const bool fija = n == QLatin1String("POS") || n == QLatin1String("TOTFACT") ||
+                          (n == QLatin1String("TEXT") && !f.dataSet()["CODIMAT"].asString().trimmed().isEmpty());
+        if (fija)
+            st.background = QToolTip::palette().color(QPalette::ToolTipBase);
+    };
+    FacturaGrd->SetEditorButton(QStringLiteral("CODIMAT"), [this] { BuscaMaterialLinea(); });
     FacturaGrd->installEventFilter(this);
     lay->addWidget(FacturaGrd, 1);
 
@@ -394,8 +430,7 @@ void TFrmFacturaDirecta::construyeTotales(QWidget *parent, QHBoxLayout *lay)
     ConvertirBtn = mk(QStringLiteral("Convertir"), QStringLiteral("view-refresh"), QStyle::SP_BrowserReload);
     BitBtn1 = mk(QStringLiteral("Notas"), QStringLiteral("accessories-text-editor"), QStyle::SP_FileDialogInfoView);
     CerrarBtn = mk(QStringLiteral("&Cerrar"), QStringLiteral("window-close"), QStyle::SP_DialogCloseButton);
-    // The budget copy needs the cost selection, the search the invoice register: neither is
-    // part of the program yet.
+    // The search needs the invoice register, which is not part of the program yet.
     FacturaPresupBtn->setEnabled(false);
     BuscaBtn->setEnabled(false);
     ConvertirBtn->hide();
@@ -457,6 +492,7 @@ void TFrmFacturaDirecta::construyeTotales(QWidget *parent, QHBoxLayout *lay)
     connect(VencBtn, &QPushButton::clicked, this, [this] { VencBtnClick(); });
     connect(NuevaFactura, &QPushButton::clicked, this, [this] { NuevaFacturaClick(); });
     connect(ConvertirBtn, &QPushButton::clicked, this, [this] { ConvertirBtnClick(); });
+    connect(FacturaPresupBtn, &QPushButton::clicked, this, [this] { FacturaPresupBtnClick(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(CerrarBtn, &QPushButton::clicked, this, [this] { sales::CierraVentana(this); });
 }
@@ -615,6 +651,7 @@ void TFrmFacturaDirecta::ObraCambiada()
 {
     const QString nobra = BuscaObras->text().trimmed();
     FichaObraBtn->setEnabled(!nobra.isEmpty());
+    FacturaPresupBtn->setEnabled(!nobra.isEmpty());
     NumPresupCombo->clear();
     NombreObraLbl->clear();
     if (nobra.isEmpty()) {
@@ -728,6 +765,61 @@ void TFrmFacturaDirecta::borraLinea()
     });
 }
 
+void TFrmFacturaDirecta::CodigoTecleado(data::Field &f, const QString &texto)
+{
+    data::Dataset &ds = f.dataSet();
+    // Only a line already written is offered the price-base item of its code.
+    if (ds.state() == data::DatasetState::Edit) {
+        const sales::PartidaBaseFactura p = sales::LeePartidaBase(m_dm, texto);
+        if (p.existe && data::prompt().confirm(QStringLiteral("¿Desea añadir la partida ") + p.nombre.trimmed() +
+                                               QStringLiteral(" a la factura ?"))) {
+            f.setText(texto);
+            ds["TEXT"].setValue(p.desc1);
+            ds["PVP"].setAsFloat(p.premob);
+            ds["PCOST"].setAsFloat(p.premat);
+            return;
+        }
+    }
+    f.setText(texto);
+}
+
+void TFrmFacturaDirecta::BuscaMaterialLinea()
+{
+    // What the cell editor shows is the line's own before the search reads it.
+    if (QWidget *ed = FacturaGrd->OpenEditor()) {
+        emit FacturaGrd->itemDelegate()->commitData(ed);
+        emit FacturaGrd->itemDelegate()->closeEditor(ed, QAbstractItemDelegate::NoHint);
+    }
+    data::MemTable &l = *m_lineas;
+    const QString texto = l.isEmpty() && !l.editing() ? QString() : l["TEXT"].asString().trimmed();
+    const QString codigo = BuscaMaterial(this, QString(), texto);
+    if (codigo.isEmpty())
+        return;
+    sales::MaterialFactura m;
+    if (!RunDataAction([&] { m = sales::LeeMaterialFactura(m_dm, codigo); }) || !m.existe)
+        return;
+    const bool ok = RunDataAction([&] {
+        if (!l.editing()) {
+            if (l.isEmpty())
+                NuevaLinea(false);
+            else
+                l.edit();
+        }
+        l["TEXT"].setValue(m.descripcion);
+        l["CODIMAT"].setValue(m.codigo);
+        l["PVP"].setAsFloat(m.pvp);
+        l["PCOST"].setAsFloat(m.pcoste);
+        l.post();
+    });
+    if (!ok)
+        return;
+    const int col = FacturaGrd->Model()->ColumnOfField(QStringLiteral("CANT"));
+    const int row = FacturaGrd->Model()->CurrentRow();
+    if (col >= 0 && row >= 0)
+        FacturaGrd->setCurrentIndex(FacturaGrd->model()->index(row, col));
+    FacturaGrd->setFocus();
+}
+
 sales::FacturaDirecta TFrmFacturaDirecta::Cabecera() const
 {
     sales::FacturaDirecta f;
@@ -830,8 +922,8 @@ void TFrmFacturaDirecta::ImprimirBtnClick()
 {
     if (!m_emitida && !emite(false))
         return;
-    sales::ImprimeFactura(m_guardada.numEmp, m_guardada.serie, m_guardada.numero, m_tipoGuardado, BuscaObras->text(),
-                          NumPresupCombo->currentData().toString(), this);
+    sales::ImprimeFacturaDirecto(m_guardada.numEmp, m_guardada.serie, m_guardada.numero, m_tipoGuardado, BuscaObras->text(),
+                                 NumPresupCombo->currentData().toString(), this, ImprimirDirectoChk->isChecked());
 }
 
 void TFrmFacturaDirecta::VencBtnClick()
@@ -866,6 +958,8 @@ void TFrmFacturaDirecta::NuevaFacturaClick()
     NombreObraLbl->clear();
     DatosCliente->clear();
     NumPresupCombo->clear();
+    FichaObraBtn->setEnabled(false);
+    FacturaPresupBtn->setEnabled(false);
     FormaPagoCombo->setCurrentIndex(0);
     FechaFraEdt->setDate(QDate::currentDate());
     SerieCombo->setEnabled(true);
@@ -889,6 +983,34 @@ void TFrmFacturaDirecta::NuevaFacturaClick()
     m_cambiada = false;
 }
 
+void TFrmFacturaDirecta::FacturaPresupBtnClick()
+{
+    const QString nobra = BuscaObras->text().trimmed();
+    if (nobra.isEmpty() || SeleccionaCosteObra(m_dm, this, nobra, QStringLiteral("P"), false, false, QString()).isEmpty())
+        return;
+    const QString numPre = m_dm.CostePresup.trimmed();
+    if (numPre.isEmpty() ||
+        !data::prompt().confirm(QStringLiteral("¿ Desea copiar los datos del Presupuesto seleccionado en la Factura ?")))
+        return;
+    sales::DatosObraFactura o;
+    if (!RunDataAction([&] { o = sales::LeeDatosObraFactura(m_dm, nobra); }) || o.carpeta.isEmpty())
+        return;
+    TFrmProgress progreso(this);
+    progreso.setWindowTitle(QStringLiteral("Copiar de Presupuesto"));
+    progreso.show();
+    int paso = 0;
+    // The totals are summed once, after the whole budget is in.
+    m_cargando = true;
+    RunDataAction([&] {
+        sales::CopiaPresupuestoEnLineas(o.carpeta, numPre, *m_lineas, QDate::currentDate(),
+                                        [&](const QString &nombre) { return progreso.Step(nombre, ++paso); });
+    });
+    m_cargando = false;
+    progreso.hide();
+    CalculaTotales();
+    marcaCambio();
+}
+
 void TFrmFacturaDirecta::ConvertirBtnClick()
 {
     if (!data::prompt().confirm(QStringLiteral("¿ Desea convertir la factura proforma en Factura en Firme ?"),
@@ -907,21 +1029,37 @@ void TFrmFacturaDirecta::ConvertirBtnClick()
 
 void TFrmFacturaDirecta::BitBtn1Click()
 {
-    QDialog dlg(this);
+    data::MemTable &n = *m_memNotas;
+    if (!RunDataAction([&] {
+            n.checkBrowseMode();
+            n.emptyTable();
+            n.append();
+            n["Notas"].setValue(m_notas);
+        }))
+        return;
+    TFrmVerNotas dlg(m_dm.CarpetaObras, this);
     dlg.setWindowTitle(QStringLiteral("Editor de notas de la Factura"));
-    auto *lay = new QVBoxLayout(&dlg);
-    lay->addWidget(new QLabel(QStringLiteral("Fra. : ") + NumFraEdt->text() + QLatin1Char('/') + SerieEdt->text(), &dlg));
-    auto *texto = new QPlainTextEdit(m_notas, &dlg);
-    lay->addWidget(texto);
-    auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    lay->addWidget(bb);
-    connect(bb, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    connect(bb, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    if (dlg.exec() == QDialog::Accepted) {
-        // The notes field holds 255 characters.
-        m_notas = texto->toPlainText().left(255);
-        m_emitida = false;
-    }
+    dlg.ObraLbl->setText(QStringLiteral("Fra. :"));
+    dlg.NomContacteLbl->SetDataField(QString());
+    dlg.NomContacteLbl->setText(NumFraEdt->text() + QLatin1Char('/') + SerieEdt->text());
+    dlg.AbrirNotaBtn->hide();
+    dlg.GuardarNotaBtn->hide();
+    dlg.NotasEdt->SetDataSource(&n);
+    dlg.NotasEdt->SetDataField(QStringLiteral("Notas"));
+    dlg.NotasEdt->setFocus();
+    const bool aceptado = dlg.exec() == QDialog::Accepted;
+    RunDataAction([&] {
+        if (aceptado) {
+            n.post();
+            const QString antes = m_notas;
+            m_notas = n["Notas"].asString();
+            if (m_notas != antes)
+                m_emitida = false;
+        } else if (n.editing()) {
+            n.cancel();
+        }
+    });
+    dlg.NotasEdt->SetDataSource(nullptr);
 }
 
 void TFrmFacturaDirecta::numeroEditable(bool on)
@@ -1044,6 +1182,10 @@ bool TFrmFacturaDirecta::eventFilter(QObject *o, QEvent *e)
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         if (o == FacturaGrd) {
+            if (k->key() == Qt::Key_F3) {
+                BuscaMaterialLinea();
+                return true;
+            }
             if (k->key() == Qt::Key_Insert) {
                 NuevaLinea(true);
                 return true;

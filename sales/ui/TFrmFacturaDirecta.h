@@ -28,8 +28,9 @@ class TDMGeneral;
 class TEditorNum;
 
 namespace data {
+class Field;
 class MemTable;
-}
+} // namespace data
 
 class TFrmFacturaDirecta : public TMdiChild {
     Q_OBJECT
@@ -51,7 +52,14 @@ public:
     void VencBtnClick();
     void NuevaFacturaClick();
     void ConvertirBtnClick();
+    // "Presup": a budget of the works, chosen in the cost selection, copied into the lines.
+    void FacturaPresupBtnClick();
     void BitBtn1Click();
+    // A code typed in the code column: a written line may take the price-base item of that
+    // code, after asking; otherwise the code is kept as typed.
+    void CodigoTecleado(data::Field &f, const QString &texto);
+    // F3 in the lines (or the code cell's button): the material chosen fills the line.
+    void BuscaMaterialLinea();
 
     // Loads the stored invoice `clave` (the invoice register and the client card open invoices
     // through this): its header, lines and notes, saved again by "Modificar". False, with
@@ -153,6 +161,7 @@ private:
 
     TDMGeneral &m_dm;
     std::unique_ptr<data::MemTable> m_lineas;
+    std::unique_ptr<data::MemTable> m_memNotas;   // the notes while their editor is open
     sales::TotalesFactura m_totales;
     sales::ClaveFactura m_guardada;   // the stored invoice the window holds
     sales::ClaveFactura m_anterior;   // its key before a change of company

@@ -186,6 +186,14 @@ void TFrmVencimientosFactura::Carga(const QString &numEmp, const QString &serie,
 {
     RunDataAction([&] {
         m_factura = sales::LeeFacturaRecibos(m_dm, numEmp, serie, numero);
+        // The general module stands on the invoice whose receipts are shown, for the windows
+        // and reports that read the current invoice from it.
+        data::Dataset &fac = *m_dm.Facturas;
+        if (fac.active()) {
+            fac.checkBrowseMode();
+            fac.setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFAC"));
+            fac.findKey({numEmp, serie, numero});
+        }
         data::Table &r = *m_recibos;
         r.checkBrowseMode();
         r.setRange({numEmp, serie, numero});

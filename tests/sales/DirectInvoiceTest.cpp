@@ -97,6 +97,44 @@ protected:
     data::MemTable lineas{"MemDetFraCli"};
 };
 
+TEST_F(DirectInvoice, TheVatColumnInWordsSaysWhatTheTotalsCountAndSetsTheLineKind)
+{
+    // Shown as the totals count the line: an empty kind is taxed, any unknown one exempt.
+    const struct {
+        const char *tiplin, *shown;
+    } shown[] = {{"I", "Aplicar IVA"}, {"", "Aplicar IVA"}, {"S", "Exenta IVA"}, {"X", "Exenta IVA"}};
+    for (const auto &k : shown)
+        linea(1, 10, k.tiplin);
+    lineas.first();
+    for (const auto &k : shown) {
+        EXPECT_EQ(lineas["TIPOLINEA"].asString(), k.shown) << k.tiplin;
+        lineas.next();
+    }
+    const SumasLineas s = SumaLineas(lineas, 2);
+    EXPECT_EQ(s.gravadas.toString(), "20,00");
+    EXPECT_EQ(s.exentas.toString(), "20,00");
+
+    // Typed in words (or as the letter) it sets TIPLIN; anything else is refused and the line
+    // keeps its kind.
+    const struct {
+        const char *typed, *tiplin;
+        bool taken;
+    } typed[] = {{"Exenta IVA", "S", true}, {"aplicar iva", "I", true}, {"S", "S", true}, {"Sin IVA", "S", false}};
+    lineas.first();
+    for (const auto &k : typed) {
+        lineas.edit();
+        bool taken = true;
+        try {
+            lineas["TIPOLINEA"].setAsString(k.typed);
+        } catch (const data::DataError &) {
+            taken = false;
+        }
+        lineas.post();
+        EXPECT_EQ(taken, k.taken) << k.typed;
+        EXPECT_EQ(lineas["TIPLIN"].asString(), k.tiplin) << k.typed;
+    }
+}
+
 TEST_F(DirectInvoice, TotalsOfTheLinesAreIssuedWithRowLinesEntryAndDueDates)
 {
     linea(2, 300);
