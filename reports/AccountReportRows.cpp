@@ -219,7 +219,7 @@ InformePresupuesto PreparaInformeSaldos(data::Connection &general, const Opcione
         }
         // Each account's extract runs from its own opening balances: the rows are made here,
         // for this print, so nothing another listing does can change them.
-        filasExtracto(a, a.de(s.tipCuen, s.codi), op.desde, kSinFechaFinal, s.saldoAnt,
+        filasExtracto(a, a.de(s.tipCuen, s.codi), op.desde, op.hasta.isValid() ? op.hasta : kSinFechaFinal, s.saldoAnt,
                       s.santCont.isValid() ? s.santCont.toDouble() : s.saldoAnt, entradas, row);
     }
     ReportTable cab(QStringLiteral("Cabecera"), CamposCabecera());

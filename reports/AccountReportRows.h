@@ -48,6 +48,7 @@ struct OpcionesSaldos {
     QString formaPago;                  // payment method code; empty: any
     QString categoria;                  // contact category (suppliers); empty: any
     QDate desde;                        // start of the extracts
+    QDate hasta;                        // end of the extracts; invalid: their last entry
     bool soloSaldoNoCero = true;        // print only accounts whose balance is not zero
 };
 

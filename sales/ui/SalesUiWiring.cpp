@@ -5,11 +5,14 @@
 #include "core/ui/TFrmMain.h"
 #include "sales/ui/TFrmBancos.h"
 #include "sales/ui/TFrmCambioIVA.h"
+#include "sales/ui/TFrmBusquedaRapida.h"
 #include "sales/ui/TFrmCategorias.h"
 #include "sales/ui/TFrmClientes.h"
+#include "sales/ui/TFrmExtracto.h"
 #include "sales/ui/TFrmFacturaDirecta.h"
 #include "sales/ui/TFrmFormasPago.h"
 #include "sales/ui/TFrmMonedas.h"
+#include "sales/ui/TFrmRecSaldoInicial.h"
 
 #include <QPointer>
 
@@ -42,6 +45,27 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
     main.EnableCommand(QStringLiteral("FacturaDirecta"), [m, g] {
         if (m)
             MuestraFacturaDirecta(m->MdiArea, *g, false, 1);
+    });
+    // The statements of suppliers and clients, from the accounts menu and its drop-down.
+    for (const char *id : {"CuentasdeProveedores", "CuentasdeProveedores2"})
+        main.EnableCommand(QLatin1String(id), [m, g] {
+            if (m)
+                MuestraExtractoCuentas(m->MdiArea, *g, QStringLiteral("P"), QString());
+        });
+    for (const char *id : {"CuentasClientes", "CuentasdeClientes2"})
+        main.EnableCommand(QLatin1String(id), [m, g] {
+            if (m)
+                MuestraExtractoCuentas(m->MdiArea, *g, QStringLiteral("C"), QString());
+        });
+    main.EnableCommand(QStringLiteral("BuscaContactos"), [m, g] {
+        if (m)
+            MuestraBusquedaRapida(m->MdiArea, *g);
+    });
+    main.EnableCommand(QStringLiteral("RecalcularSaldos"), [m, g] {
+        if (!m)
+            return;
+        TFrmRecSaldoInicial dlg(*g, m);
+        dlg.exec();
     });
     core::servicios().ventas.aplicarIvaClientes = [g](QWidget *parent, const QString &field) {
         TFrmCambioIVA dlg(*g, field, parent);
