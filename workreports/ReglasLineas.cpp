@@ -649,6 +649,8 @@ void ReglasPartes::ParteIndustrialesNewRecord(data::Dataset &ds)
 
 void ReglasPartes::ParteIndustrialesCODPROVSetText(data::Field &f, const QString &text)
 {
+    if (text.trimmed().isEmpty())
+        return;   // an emptied box names no supplier: the line keeps its own
     const QString codigo = core::PadZeros(text.trimmed(), 5);
     if (m_dm.ProveedoresAux->lookup(QStringLiteral("CODI"), {codigo}, QStringLiteral("CODI")).isValid()) {
         f.setText(codigo);

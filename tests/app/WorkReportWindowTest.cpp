@@ -1,8 +1,9 @@
 // The work-report window in the real program: opened with F6, a day's report typed from an
 // empty form and printed, the key step (an existing key moves to its report, a new date starts
 // a new one), the works state and billing type, the labour page's rules, the security date of
-// printing, the report search with its filter, and the header card; every window rendered at
-// 1366x768.
+// printing, the report search with its filter, the header card, and the materials and
+// auxiliary-means pages (codes, free lines, suppliers' offers and prices, new materials); every
+// window rendered at 1366x768.
 
 #include "RunningProgram.h"
 #include "support/Screenshot.h"
@@ -19,9 +20,12 @@
 #include "widgets/ActionRegistry.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DBEditNum.h"
+#include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBText.h"
 #include "widgets/DatasetModel.h"
+#include "core/ui/TFrmNotasDBGeneral.h"
+#include "widgets/DBMemo.h"
 #include "workreports/ui/TFrmBusquedaPartes.h"
 #include "workreports/ui/TFrmFichaParte.h"
 #include "workreports/ui/TFrmFiltro.h"
@@ -31,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -81,6 +87,7 @@ struct Program {
             c.fieldByName("HNDEF").setAsFloat(8);
             c.fieldByName("HEDEFEST").setAsFloat(0);
             c.fieldByName("HEDEFHIV").setAsFloat(0);
+            c.fieldByName("VERMAUX").setAsBoolean(true);
             c.post();
         }
         addRow(g, "Profesiones.dbf", {{"CODI", "001"}, {"DESCRIPCIO", "OFICIAL DE PRIMERA"}, {"DESCCURTA", "OFICIAL 1ª"},
@@ -114,7 +121,8 @@ struct Program {
     {
         reports::VistaPreviaHook = nullptr;
         // What a test left half typed is dropped, not asked about.
-        for (data::Dataset *ds : {static_cast<data::Dataset *>(dm().PartesPersonal), static_cast<data::Dataset *>(dm().Partes),
+        for (data::Dataset *ds : {static_cast<data::Dataset *>(dm().PartesPersonal), static_cast<data::Dataset *>(dm().ParteMaterial),
+                                  static_cast<data::Dataset *>(dm().Partes),
                                   static_cast<data::Dataset *>(dm().DataParte)})
             if (ds->editing())
                 ds->cancel();
@@ -635,3 +643,419 @@ TEST(WorkReportWindow, TheWorksCardButtonOpensTheReportsWorksOnItsProject)
 }
 
 } // namespace
+
+// --- Materials and auxiliary-means pages ------------------------------------------------------
+
+namespace {
+
+// Cement 123 from the catalogue, suppliers 00012 (with an accepted offer for the works) and
+// 00020 (an offer not accepted, and a price list with no cost), a family for new materials.
+void catalogoMateriales(Program &p)
+{
+    TDMGeneral &g = p.dm();
+    addRow(g, "Familias.dbf", {{"CODI", "01"}, {"DESC", "ALBAÑILERÍA"}});
+    addRow(g, "Materiales.dbf", {{"CODI", "000000000000123"}, {"DESCRIPCIO", "Cemento gris"}, {"UNIDAD", "SAC"}, {"FAMILIA", "01"},
+                                 {"PCOSTE", 5}, {"PVP1", 8}, {"FECHAMOD", QDate::currentDate().addDays(-366)}});
+    addRow(g, "Materiales.dbf", {{"CODI", "000000000000124"}, {"DESCRIPCIO", "Arena"}, {"UNIDAD", "M3"}, {"FAMILIA", "01"},
+                                 {"PCOSTE", 20}, {"PVP1", 30}, {"FECHAMOD", QDate::currentDate()}});
+    addRow(g, "PROVEEDOR.dbf", {{"CODI", "00012"}, {"NOM", "Áridos del Ebro"}});
+    addRow(g, "PROVEEDOR.dbf", {{"CODI", "00020"}, {"NOM", "Cementos Peña"}});
+    addRow(g, "OFERTAS.dbf", {{"NOBRA", "001/2026"}, {"CODMAT", "000000000000123"}, {"CODPROV", "00012"}, {"SELECTED", true},
+                              {"PCOST", 4.5}, {"PVP", 7.5}});
+    addRow(g, "OFERTAS.dbf", {{"NOBRA", "001/2026"}, {"CODMAT", "000000000000123"}, {"CODPROV", "00020"}, {"SELECTED", false},
+                              {"PCOST", 1}, {"PVP", 2}});
+    addRow(g, "PRECPROV.dbf", {{"CODIPRO", "00020"}, {"CODMAT", "000000000000123"}, {"REFPRO", "CP-45"}, {"PCOST", 0}, {"DTO", 12},
+                               {"PVP", 9}});
+    for (data::Dataset *ds : g.Datasets())
+        if (ds->active() && !ds->editing())
+            ds->refresh();
+}
+
+// A material line as a user types it: "&Nuevo", the code (empty: a free line), leave the box.
+void codigoMaterial(TFrmPartes &w, const char *codigo)
+{
+    w.NuevoMaterialBtn->click();
+    settle();
+    w.BuscaCodiMatEdt->setFocus();
+    QTest::keyClicks(w.BuscaCodiMatEdt, codigo);
+    QTest::keyClick(w.BuscaCodiMatEdt, Qt::Key_Tab);
+    settle();
+}
+
+void teclea(DBEditNum *e, const char *texto)
+{
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, texto);
+    QTest::keyClick(e, Qt::Key_Tab);
+    settle();
+}
+
+} // namespace
+
+TEST(WorkReportWindow, MaterialLinesByCodeAndFreeLinesFollowTheTotals)
+{
+    Program p;
+    catalogoMateriales(p);
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    EXPECT_EQ(w.Paginas->tabText(1), "    &Materiales ");
+    EXPECT_EQ(w.Paginas->tabText(2), "    Medios &Auxiliares");
+    w.Paginas->setCurrentWidget(w.MaterialesPage);
+    settle();
+
+    // 123 is material 000000000000123: card description, unit and prices; its card price is a
+    // year and a day old, so the description is red.
+    codigoMaterial(w, "123");
+    data::Dataset &pm = *p.dm().ParteMaterial;
+    EXPECT_EQ(pm.fieldByName("CODMAT").asString(), "000000000000123");
+    EXPECT_EQ(pm.fieldByName("DESC").asString(), "Cemento gris");
+    EXPECT_EQ(pm.fieldByName("UD").asString(), "SAC");
+    EXPECT_EQ(w.DescripcionEdt->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_TRUE(w.FichaBtn->isEnabled());
+    EXPECT_FALSE(w.NouMatChk->isVisible());
+    // Letters cannot be typed into a quantity.
+    teclea(w.CantMatEdt, "abc");
+    EXPECT_EQ(pm.fieldByName("CANT").asFloat(), 0);
+    teclea(w.CantMatEdt, "10");
+    w.GuardaMaterialBtn->click();
+    settle();
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(p.rows("ParteMaterial.dbf", "TIPO", "M"), 1);
+    EXPECT_EQ(w.TotCostMatLbl->text(), "50,00");
+    EXPECT_EQ(w.TotFactMatLbl->text(), "80,00");
+
+    // An empty code is a free line: the focus goes to the unit, the line may become a material.
+    codigoMaterial(w, "");
+    EXPECT_EQ(pm.state(), data::DatasetState::Insert);
+    EXPECT_EQ(pm.fieldByName("CODMAT").asString(), "000000000000000");
+    EXPECT_EQ(QApplication::focusWidget(), w.UDEdt);
+    EXPECT_FALSE(w.FichaBtn->isEnabled());
+    QTest::keyClicks(w.UDEdt, "UD");
+    w.DescripcionEdt->setFocus();
+    QTest::keyClicks(w.DescripcionEdt, "Tablero de encofrar");
+    teclea(w.CantMatEdt, "2");
+    teclea(w.PCosteMatEdt, "10");
+    teclea(w.PorDtoEdt, "20");
+    teclea(w.PFactMatEdt, "15");
+    w.GuardaMaterialBtn->click();
+    settle();
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(p.rows("ParteMaterial.dbf", "TIPO", "M"), 2);
+    EXPECT_EQ(w.TotCostMatLbl->text(), "66,00");    // 50 + 2 × (10 − 20 %)
+    EXPECT_EQ(w.TotFactMatLbl->text(), "110,00");   // 80 + 2 × 15
+    EXPECT_EQ(w.MaterialesGrd->Model()->rowCount(), 2);
+    p.shot("partes_materiales");
+
+    // An unknown code is refused with the rule's message; nothing is written.
+    codigoMaterial(w, "ABC");
+    EXPECT_EQ(p.answers.texts(), QStringList{"El Material ABC NO existe."});
+    p.answers.clear();
+    pm.cancel();
+    settle();
+    EXPECT_EQ(p.rows("ParteMaterial.dbf"), 2);
+
+    // The auxiliary means: their own page, lines of kind "X", totals of their own; the quantity
+    // is hours of a day.
+    w.Paginas->setCurrentWidget(w.MediosPage);
+    settle();
+    EXPECT_EQ(w.MediosAuxGrid->Model()->rowCount(), 0);
+    w.NuevoAuxBtn->click();
+    settle();
+    w.BuscaCodiMatAux->setFocus();
+    QTest::keyClick(w.BuscaCodiMatAux, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(pm.fieldByName("CODMAT").asString(), "000000000000000");
+    w.DescripcionAuxEdt->setFocus();
+    QTest::keyClicks(w.DescripcionAuxEdt, "Grua torre");
+    teclea(w.RxDBCalcEdit2, "30");
+    EXPECT_DOUBLE_EQ(pm.fieldByName("CANT").asFloat(), 24.99);
+    teclea(w.RxDBCalcEdit2, "8");
+    teclea(w.PCostMAuxEdt, "12");
+    teclea(w.PVPFactMAuxEdt, "20");
+    w.GuardarAuxBtn->click();
+    settle();
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(p.rows("ParteMaterial.dbf", "TIPO", "X"), 1);
+    EXPECT_EQ(w.MediosAuxGrid->Model()->rowCount(), 1);
+    EXPECT_EQ(w.TotCostMauxLbl->text(), "96,00");
+    EXPECT_EQ(w.TotFactMauxLbl->text(), "160,00");
+    EXPECT_EQ(w.TotCostMatLbl->text(), "66,00");
+    p.shot("partes_medios_auxiliares");
+
+    w.Paginas->setCurrentWidget(w.MaterialesPage);
+    settle();
+    EXPECT_EQ(w.MaterialesGrd->Model()->rowCount(), 2);
+}
+
+// The supplier of a line: an accepted offer gives both prices (cost in green); otherwise the
+// supplier's price list, where a price of 0 keeps the line's and the discount is copied.
+TEST(WorkReportWindow, TheSupplierOfAMaterialLineBringsItsOfferOrItsPrices)
+{
+    struct Caso {
+        const char *tecleado, *codigo;
+        double coste, venta, dto;
+        bool verde;
+        const char *referencia;
+    };
+    const Caso casos[] = {
+        {"12", "00012", 4.5, 7.5, 0, true, ""},
+        {"20", "00020", 5, 9, 12, false, "CP-45"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.codigo);
+        Program p;
+        catalogoMateriales(p);
+        TFrmPartes &w = p.open();
+        p.key(w, kMartes);
+        w.Paginas->setCurrentWidget(w.MaterialesPage);
+        settle();
+        codigoMaterial(w, "123");
+        w.CodiProveedor->setFocus();
+        QTest::keyClicks(w.CodiProveedor, c.tecleado);
+        EXPECT_FALSE(w.FichaProBtn->isEnabled());   // fewer than five characters
+        QTest::keyClick(w.CodiProveedor, Qt::Key_Tab);
+        settle();
+        data::Dataset &pm = *p.dm().ParteMaterial;
+        EXPECT_EQ(w.CodiProveedor->text(), c.codigo);
+        EXPECT_EQ(pm.fieldByName("CODIPRO").asString(), c.codigo);
+        EXPECT_DOUBLE_EQ(pm.fieldByName("PREUCOST").asFloat(), c.coste);
+        EXPECT_DOUBLE_EQ(pm.fieldByName("PREUFACT").asFloat(), c.venta);
+        EXPECT_DOUBLE_EQ(pm.fieldByName("DTO").asFloat(), c.dto);
+        EXPECT_EQ(pm.fieldByName("CODIMATPRO").asString(), c.referencia);
+        EXPECT_EQ(w.PCosteMatEdt->palette().color(QPalette::Base) == QColor(192, 220, 192), c.verde);
+        EXPECT_TRUE(w.FichaProBtn->isEnabled());
+        EXPECT_TRUE(w.NumAlbProv->isEnabled());
+        EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    }
+
+    // An unknown supplier: the message, the focus back, the line's supplier unchanged.
+    Program p;
+    catalogoMateriales(p);
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    w.Paginas->setCurrentWidget(w.MaterialesPage);
+    settle();
+    codigoMaterial(w, "123");
+    w.CodiProveedor->setFocus();
+    QTest::keyClicks(w.CodiProveedor, "99");
+    QTest::keyClick(w.CodiProveedor, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(p.answers.texts(), QStringList{"El Proveedor 00099 No existe"});
+    EXPECT_EQ(QApplication::focusWidget(), w.CodiProveedor);
+    EXPECT_EQ(p.dm().ParteMaterial->fieldByName("CODIPRO").asString(), "");
+}
+
+// Discounts are percentages of the price; a stored line of kind "Q" saved on the materials page
+// becomes a material line.
+TEST(WorkReportWindow, DiscountsStayWithinTheWholePriceAndAQLineSavedBecomesAMaterialLine)
+{
+    Program p;
+    catalogoMateriales(p);
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    w.Paginas->setCurrentWidget(w.MaterialesPage);
+    settle();
+    codigoMaterial(w, "124");
+    data::Dataset &pm = *p.dm().ParteMaterial;
+    const struct {
+        DBEditNum *edit;
+        const char *tecleado;
+        double guardado;
+    } casos[] = {{w.PorDtoEdt, "150", 100}, {w.PorDtoEdt, "30", 30}, {w.PorDtoVtaEdt, "101", 100}, {w.PorDtoVtaEdt, "99", 99}};
+    for (const auto &c : casos) {
+        teclea(c.edit, c.tecleado);
+        EXPECT_DOUBLE_EQ(c.edit->Link()->Field()->asFloat(), c.guardado) << c.tecleado;
+    }
+    teclea(w.CantMatEdt, "1");
+    w.GuardaMaterialBtn->click();
+    settle();
+    EXPECT_EQ(p.rows("ParteMaterial.dbf"), 1);
+
+    // A "Q" line is shown on the materials page; saved there it is an "M" line.
+    RunDataAction([&] {
+        pm.edit();
+        pm.fieldByName("TIPO").setAsString("Q");
+        pm.post();
+    });
+    w.Paginas->setCurrentWidget(w.MediosPage);
+    w.Paginas->setCurrentWidget(w.MaterialesPage);
+    settle();
+    ASSERT_EQ(w.MaterialesGrd->Model()->rowCount(), 1);
+    teclea(w.CantMatEdt, "3");
+    w.GuardaMaterialBtn->click();
+    settle();
+    EXPECT_EQ(p.rows("ParteMaterial.dbf", "TIPO", "M"), 1);
+    EXPECT_EQ(p.rows("ParteMaterial.dbf", "TIPO", "Q"), 0);
+}
+
+// The subcontract page: the supplier padded by the line rule, the line with its work text, the
+// totals; an empty supplier box starts one new line and opens the supplier search.
+TEST(WorkReportWindow, ASubcontractLineIsTypedWithItsWorkTextAndTotals)
+{
+    Program p;
+    catalogoMateriales(p);
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    EXPECT_EQ(w.Paginas->tabText(3), "Industriales");
+    w.Paginas->setCurrentWidget(w.IndustrialesPage);
+    settle();
+    w.NuevoIndBtn->click();
+    settle();
+    w.CodiProvEdt->setFocus();
+    QTest::keyClicks(w.CodiProvEdt, "12");
+    QTest::keyClick(w.CodiProvEdt, Qt::Key_Tab);
+    settle();
+    data::Dataset &pi = *p.dm().ParteIndustriales;
+    EXPECT_EQ(w.CodiProvEdt->text(), "00012");
+    EXPECT_EQ(pi.fieldByName("CODPROV").asString(), "00012");
+    EXPECT_EQ(w.NomProveedorDB->text(), "Áridos del Ebro");
+    w.DescIndEdt->setFocus();
+    QTest::keyClicks(w.DescIndEdt, "Solera de hormigon");
+    teclea(w.CantInd, "3");
+    teclea(w.PCostInd, "100");
+    teclea(w.DtoCosteIndustriales, "150");
+    EXPECT_DOUBLE_EQ(pi.fieldByName("DTO").asFloat(), 100);   // a discount is at most the whole price
+    teclea(w.DtoCosteIndustriales, "10");
+    teclea(w.PFactInd, "150");
+    w.TrabajoIndustrial->setFocus();
+    QTest::keyClicks(w.TrabajoIndustrial, "Vertido y fratasado");
+    w.GuardarIndBtn->click();
+    settle();
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(p.rows("ParteIndustrial.dbf", "CODPROV", "00012"), 1);
+    EXPECT_EQ(p.rows("TrabajoInd.dbf", "TRABAJO", "Vertido y fratasado"), 1);
+    EXPECT_EQ(w.TotCostIndLbl->text(), "270,00");
+    EXPECT_EQ(w.TotFactIndLbl->text(), "450,00");
+    p.shot("partes_industriales");
+
+    // Leaving the box empty on the stored line: a new line and the supplier search.
+    ModalScript script;
+    script.cancel();
+    w.CodiProvEdt->setFocus();
+    w.CodiProvEdt->clear();
+    QTest::keyClick(w.CodiProvEdt, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(pi.state(), data::DatasetState::Insert);
+    EXPECT_EQ(script.seen(), 1);
+    EXPECT_EQ(script.titles().value(0), "Búsqueda de Proveedor");
+    pi.cancel();
+    settle();
+    EXPECT_EQ(p.rows("ParteIndustrial.dbf"), 1);
+}
+
+// --- Day, keys, work done, lines of another project ------------------------------------------------
+
+// The day beside the date: a working day in black with its normal hours; Saturday and a
+// holiday of the calendar in maroon, extra hours only, the holiday named.
+TEST(WorkReportWindow, TheDayShowsItsNameItsHolidayAndTheHoursOfTheDay)
+{
+    Program p;
+    addRow(p.dm(), "Calendari.dbf", {{"ANYO", "2026"}, {"DATA", QDate(2026, 3, 19)}, {"FIESTA", "San José"}});
+    p.dm().Calendari->refresh();
+    TFrmPartes &w = p.open();
+    const QColor granate(128, 0, 0), negro(Qt::black);
+    const struct {
+        QDate fecha;
+        const char *texto;
+        bool libre;
+    } casos[] = {{kMartes, "martes", false}, {kSabado, "sábado", true}, {QDate(2026, 3, 19), "jueves - Fiesta de San José", true}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.texto);
+        w.FechaParteEdt->setDate(c.fecha);
+        settle();
+        EXPECT_EQ(w.DiadeSemana->text(), QString::fromUtf8(c.texto));
+        EXPECT_EQ(w.DiadeSemana->palette().color(QPalette::WindowText), c.libre ? granate : negro);
+        EXPECT_EQ(w.CantHNEdt->isHidden(), c.libre);
+        EXPECT_EQ(w.HorasLbl->isHidden(), c.libre);
+        EXPECT_FALSE(w.PCosteEdt->isHidden());
+    }
+    p.key(w, QDate(2026, 3, 19));
+    p.shot("partes_dia_festivo");
+}
+
+// The warning compares the projects of the report's material lines with the report's: material
+// and auxiliary-means lines of the report do not raise it; a line of another project does, and
+// the double click brings it under the report's project.
+TEST(WorkReportWindow, TheWarningNamesMaterialLinesOfAnotherProjectAndBringsThemIn)
+{
+    Program p;
+    catalogoMateriales(p);
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    w.Paginas->setCurrentWidget(w.MaterialesPage);
+    settle();
+    codigoMaterial(w, "123");
+    teclea(w.CantMatEdt, "1");
+    w.GuardaMaterialBtn->click();
+    settle();
+    w.Paginas->setCurrentWidget(w.MediosPage);
+    settle();
+    w.NuevoAuxBtn->click();
+    settle();
+    w.BuscaCodiMatAux->setFocus();
+    QTest::keyClick(w.BuscaCodiMatAux, Qt::Key_Tab);
+    settle();
+    teclea(w.RxDBCalcEdit2, "2");
+    w.GuardarAuxBtn->click();
+    settle();
+    EXPECT_TRUE(w.AtencionImg->isHidden());
+
+    const int numero = p.dm().Partes->fieldByName("NUMPART").asInteger();
+    addRow(p.dm(), "ParteMaterial.dbf", {{"NOBRA", "001/2026"}, {"NUMPARTE", numero}, {"DATA", kMartes}, {"TIPPART", "A"},
+                                         {"NUMPRE", "0099"}, {"TIPO", "M"}, {"CODMAT", "000000000000124"}, {"CANT", 1}});
+    w.Paginas->setCurrentWidget(w.MaterialesPage);
+    settle();
+    EXPECT_FALSE(w.AtencionImg->isHidden());
+    EXPECT_EQ(w.MaterialesGrd->Model()->rowCount(), 1);
+    p.answers.answer(data::Answer::Yes);
+    QTest::mouseDClick(w.AtencionImg, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(p.answers.texts(),
+              QStringList{"Se han detectado materiales que no están en el parte.\r\n ¿ Desea incorporarlos al parte de trabajo ?"});
+    EXPECT_TRUE(w.AtencionImg->isHidden());
+    EXPECT_EQ(w.MaterialesGrd->Model()->rowCount(), 2);
+    EXPECT_EQ(p.rows("ParteMaterial.dbf", "NUMPRE", "0099"), 0);
+}
+
+// The materials grid's menu: the warehouse document entry only for a line that came from the
+// warehouse, with one row at most selected; a missing exit document is said.
+TEST(WorkReportWindow, TheWarehouseDocumentEntryFollowsTheLineAndTheSelection)
+{
+    Program p;
+    catalogoMateriales(p);
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    w.Paginas->setCurrentWidget(w.MaterialesPage);
+    settle();
+    for (const char *c : {"123", "124"}) {
+        codigoMaterial(w, c);
+        teclea(w.CantMatEdt, "1");
+        w.GuardaMaterialBtn->click();
+        settle();
+    }
+    data::Dataset &pm = *p.dm().ParteMaterial;
+    RunDataAction([&] {
+        pm.first();
+        pm.edit();
+        pm.fieldByName("NUMDOC").setAsInteger(7);
+        pm.post();
+        pm.first();
+    });
+    settle();
+    w.OpcionesMaterialesPopup();
+    EXPECT_TRUE(w.IraldocumentodeMovimientodeAlmacn1->isVisible());
+    w.MaterialesGrd->Model()->SelectAll();
+    settle();
+    w.OpcionesMaterialesPopup();
+    EXPECT_FALSE(w.IraldocumentodeMovimientodeAlmacn1->isVisible());
+    EXPECT_FALSE(w.FichaProducto1->isEnabled());
+    w.MaterialesGrd->Model()->UnselectAll();
+    RunDataAction([&] { pm.last(); });
+    settle();
+    w.OpcionesMaterialesPopup();
+    EXPECT_FALSE(w.IraldocumentodeMovimientodeAlmacn1->isVisible());
+
+    w.IraldocumentodeMovimientodeAlmacn1Click();
+    EXPECT_EQ(p.answers.texts(), QStringList{"El documento de salida de almacén NO existe"});
+}

@@ -6,6 +6,7 @@
 #include "core/ui/CamposFicha.h"
 #include "core/ui/ReportMenus.h"
 #include "core/ui/TFrmMain.h"
+#include "core/ui/TFrmNotasDBGeneral.h"
 #include "core/ui/TInputBoxFrm.h"
 #include "data/DataError.h"
 #include "data/FormatFloat.h"
@@ -25,6 +26,7 @@
 #include "widgets/HourglassGuard.h"
 #include "widgets/LookupDialog.h"
 #include "widgets/MessageBox.h"
+#include "workreports/MaterialesOtroProyecto.h"
 #include "workreports/ReglasComun.h"
 #include "workreports/ui/PersonalVentanas.h"
 #include "workreports/ui/TFrmBusquedaPartes.h"
@@ -37,6 +39,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -159,6 +162,9 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
                         QStringLiteral("Ver la Factura en la que está el Parte"));
     DatosBtn = accion("document-properties", QStyle::SP_FileDialogInfoView, QStringLiteral("Datos"),
                       QStringLiteral("Acceder a los datos de la obra del parte"));
+    CambiaBtn = accion("go-next", QStyle::SP_ArrowForward, QStringLiteral("    F2    "), QStringLiteral("Cambiar de página"));
+    TrabajoBtn = accion("accessories-text-editor", QStyle::SP_FileDialogDetailedView, QStringLiteral("  F10  "),
+                        QStringLiteral("Trabajo Realizado"));
     FacturaBtn->setEnabled(false);
     DatosBtn->setEnabled(false);
 
@@ -205,6 +211,19 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     PersonalImg = imagen("system-users", QStringLiteral("El parte tiene Personal Introducido"));
     MaterialImg = imagen("package-x-generic", QStringLiteral("El parte tiene Materiales Introducidos"));
     IndustrialesImg = imagen("applications-engineering", QStringLiteral("El parte tiene Partes de Industriales Introducidos"));
+    AtencionImg = imagen("dialog-warning",
+                         QStringLiteral("Se han detectado materiales de este parte que \r\nno forman parte del presupuesto seleccionado.\r\n"
+                                        "  Haciendo doble click en el icono es posible \r\n              añadilros al parte de trabajo"));
+    AtencionImg->setPixmap(IconoTema(QStringLiteral("dialog-warning"), QStyle::SP_MessageBoxWarning).pixmap(20, 20));
+    AtencionImg->installEventFilter(this);
+    AtencionLbl = new QLabel(QStringLiteral("ATENCION"), cabecera);
+    AtencionLbl->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    AtencionLbl->setVisible(false);
+    TimerAtencion = new QTimer(this);
+    TimerAtencion->setInterval(500);
+    connect(TimerAtencion, &QTimer::timeout, this, [this] {
+        AtencionLbl->setVisible(AtencionImg->isVisible() && !AtencionLbl->isVisible());
+    });
 
     auto fila = [](std::initializer_list<QWidget *> ws, bool stretch = true) {
         auto *h = new QHBoxLayout;
@@ -217,7 +236,7 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     cg->addWidget(Etiqueta(QStringLiteral("&Obra "), BuscaObras, cabecera), 0, 0);
     cg->addLayout(fila({BuscaObras, BuscaObrasBtn, FichaObraBtn, NombreObra}), 0, 1);
     cg->addWidget(new QLabel(QStringLiteral("Num. Parte "), cabecera), 0, 2);
-    cg->addLayout(fila({NumPartLbl, EstadoLbl, PersonalImg, MaterialImg, IndustrialesImg}), 0, 3);
+    cg->addLayout(fila({NumPartLbl, EstadoLbl, PersonalImg, MaterialImg, IndustrialesImg, AtencionImg, AtencionLbl}), 0, 3);
     cg->addWidget(Etiqueta(QStringLiteral("&Fecha "), FechaParteEdt, cabecera), 1, 0);
     cg->addLayout(fila({FechaParteEdt, DiadeSemana}), 1, 1);
     cg->addWidget(Etiqueta(QStringLiteral("&Tipo "), TipoParteCombo, cabecera), 1, 2);
@@ -230,32 +249,31 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     cg->setColumnStretch(3, 1);
 
     Paginas = new QTabWidget(this);
-    Paginas->addTab(creaPaginaPersonal(), QStringLiteral("    Mano de O&bra"));
+    PersonalPage = creaPaginaPersonal();
+    Paginas->addTab(PersonalPage, QStringLiteral("    Mano de O&bra"));
+    MaterialesPage = creaPaginaMateriales();
+    Paginas->addTab(MaterialesPage, QStringLiteral("    &Materiales "));
+    MediosPage = creaPaginaMedios();
+    Paginas->addTab(MediosPage, QStringLiteral("    Medios &Auxiliares"));
+    IndustrialesPage = creaPaginaIndustriales();
+    Paginas->addTab(IndustrialesPage, QStringLiteral("Industriales"));
+    {
+        // The company decides whether auxiliary means are typed apart and whether the lines'
+        // prices reach the material cards.
+        data::Dataset *c = dm.Configuracion;
+        const bool hay = c && c->active() && !c->isEmpty();
+        auto ajuste = [&](const char *f) {
+            data::Field *campo = hay ? c->findField(QLatin1String(f)) : nullptr;
+            return campo && campo->asBoolean();
+        };
+        Paginas->setTabVisible(Paginas->indexOf(MediosPage), ajuste("VERMAUX"));
+        ActPreciosChk->setChecked(ajuste("ACTPREMAT"));
+        ActPreciosChk->setEnabled(ajuste("ACTPREUS"));
+    }
 
-    // The totals of the kinds whose pages are not shown here.
     auto *totales = new QFrame(this);
     auto *tl = new QHBoxLayout(totales);
     tl->setContentsMargins(0, 0, 0, 0);
-    TotCostMatLbl = total(totales);
-    TotFactMatLbl = total(totales);
-    TotCostMauxLbl = total(totales);
-    TotFactMauxLbl = total(totales);
-    TotCostIndLbl = total(totales);
-    TotFactIndLbl = total(totales);
-    auto grupo = [totales](const QString &titulo, QLabel *coste, QLabel *venta) {
-        auto *g = new QGroupBox(titulo, totales);
-        auto *gl = new QGridLayout(g);
-        gl->addWidget(new QLabel(QStringLiteral("Coste"), g), 0, 0);
-        gl->addWidget(coste, 0, 1);
-        gl->addWidget(new QLabel(QStringLiteral("Facturación"), g), 1, 0);
-        gl->addWidget(venta, 1, 1);
-        coste->setToolTip(QStringLiteral("Total Coste ") + titulo);
-        venta->setToolTip(QStringLiteral("Total Facturación ") + titulo);
-        return g;
-    };
-    tl->addWidget(grupo(QStringLiteral("Materiales"), TotCostMatLbl, TotFactMatLbl));
-    tl->addWidget(grupo(QStringLiteral("M. Auxiliares"), TotCostMauxLbl, TotFactMauxLbl));
-    tl->addWidget(grupo(QStringLiteral("Industriales"), TotCostIndLbl, TotFactIndLbl));
     tl->addStretch();
     TipoVisual = new QComboBox(totales);
     TipoVisual->addItems({QStringLiteral("Coste"), QStringLiteral("Facturacion"), QStringLiteral("Completo")});
@@ -291,6 +309,8 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     connect(ObraPredBtn, &QAction::triggered, this, [this] { ObraPredBtnClick(); });
     connect(FacturaBtn, &QAction::triggered, this, [this] { FacturaBtnClick(); });
     connect(DatosBtn, &QAction::triggered, this, [this] { DatosBtnClick(); });
+    connect(CambiaBtn, &QAction::triggered, this, [this] { CambiaBtnClick(); });
+    connect(TrabajoBtn, &QAction::triggered, this, [this] { TrabajoBtnClick(); });
     connect(BuscaObrasBtn, &QToolButton::clicked, this, [this] {
         const QString antes = obraCaja();
         works::BuscaCodigoObra(this, *BuscaObras, m_dm);
@@ -338,6 +358,7 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     });
     connect(TipoParteCombo, &QComboBox::activated, this, [this] { TipoParteComboChange(); });
     connect(TipoVisual, &QComboBox::currentIndexChanged, this, [this] { TipoVisualChange(); });
+    connect(Paginas, &QTabWidget::currentChanged, this, [this] { PartesControlTabChange(); });
 
     for (QWidget *w : std::initializer_list<QWidget *>{BuscaObras, CodiPersonal, PersonalFactGrd, CantHNEdt, CantHEEdt})
         w->installEventFilter(this);
@@ -365,9 +386,12 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     SetDataSource(partes);
     AddEditDataset(partes);
     AddEditDataset(dm.PartesPersonal);
+    AddEditDataset(dm.ParteMaterial);
+    AddEditDataset(dm.ParteIndustriales);
+    AddEditDataset(dm.TrabajoInd);
     SearchHandler = [this] { BuscaBtnClick(); };
     EstableceVentanaPartes(this);
-    TipoVisualChange();
+    PartesControlTabChange();
     muestraDia();
 }
 
@@ -448,7 +472,8 @@ QWidget *TFrmPartes::creaPaginaPersonal()
     dg->addWidget(CantHEEdt, 1, 3);
     dg->addWidget(Etiqueta(QStringLiteral("A Facturar "), CanHFactEdt, detalle), 1, 4);
     dg->addWidget(CanHFactEdt, 1, 5);
-    dg->addWidget(Etiqueta(QStringLiteral("P.Coste"), PCosteEdt, detalle), 2, 0);
+    PCosteLbl = Etiqueta(QStringLiteral("P.Coste"), PCosteEdt, detalle);
+    dg->addWidget(PCosteLbl, 2, 0);
     dg->addWidget(PCosteEdt, 2, 1);
     dg->addWidget(Etiqueta(QStringLiteral("P.H.Ext."), PCostHEEdt, detalle), 2, 2);
     dg->addWidget(PCostHEEdt, 2, 3);
@@ -595,6 +620,22 @@ void TFrmPartes::ParteBorrado(const QString &, bool nuevoParte)
 
 void TFrmPartes::LineaNueva(TipoTotal tipo)
 {
+    if (tipo == TipoTotal::Material || tipo == TipoTotal::MediosAuxiliares) {
+        colorCoste(false);
+        QPointer<DBEdit> caja = tipo == TipoTotal::Material ? BuscaCodiMatEdt : BuscaCodiMatAux;
+        QTimer::singleShot(0, this, [caja] {
+            if (caja && caja->isVisible())
+                caja->setFocus();
+        });
+        return;
+    }
+    if (tipo == TipoTotal::Industriales) {
+        QTimer::singleShot(0, CodiProvEdt, [this] {
+            if (CodiProvEdt->isVisible())
+                CodiProvEdt->setFocus();
+        });
+        return;
+    }
     if (tipo == TipoTotal::Personal)
         QTimer::singleShot(0, CodiPersonal, [this] {
             if (CodiPersonal)
@@ -604,6 +645,17 @@ void TFrmPartes::LineaNueva(TipoTotal tipo)
 
 void TFrmPartes::CodigoRechazado(TipoTotal tipo)
 {
+    if (tipo == TipoTotal::Industriales) {
+        m_codigoRechazado = true;
+        QTimer::singleShot(0, CodiProvEdt, [this] { CodiProvEdt->setFocus(); });
+        return;
+    }
+    if (tipo == TipoTotal::Material || tipo == TipoTotal::MediosAuxiliares) {
+        m_codigoRechazado = true;
+        DBEdit *caja = tipo == TipoTotal::Material ? BuscaCodiMatEdt : BuscaCodiMatAux;
+        QTimer::singleShot(0, caja, [caja] { caja->setFocus(); });
+        return;
+    }
     if (tipo != TipoTotal::Personal)
         return;
     CodiPersonal->clear();
@@ -641,7 +693,43 @@ void TFrmPartes::tituloObra()
 
 void TFrmPartes::muestraDia()
 {
-    DiadeSemana->setText(QLocale(QLocale::Spanish).toString(FechaParteEdt->date(), QStringLiteral("dddd")));
+    FechaParteChange();
+}
+
+void TFrmPartes::FechaParteChange()
+{
+    const QDate fecha = FechaParteEdt->date();
+    QString dia = QLocale(QLocale::Spanish).toString(fecha, QStringLiteral("dddd"));
+    // Saturdays and Sundays are days off without asking the calendar; a weekday is one when the
+    // calendar names its holiday.
+    bool libre = fecha.dayOfWeek() >= 6;
+    if (!libre && m_dm.Calendari)
+        RunDataAction([&] {
+            if (!m_dm.Calendari->active())
+                return;
+            const QVariant fiesta = m_dm.Calendari->lookup(QStringLiteral("DATA"), {fecha}, QStringLiteral("FIESTA"));
+            if (!fiesta.isValid())
+                return;
+            libre = true;
+            dia += QStringLiteral(" - Fiesta de ") + fiesta.toString().trimmed();
+        });
+    DiadeSemana->setText(dia);
+    QPalette p = DiadeSemana->palette();
+    p.setColor(QPalette::WindowText, libre ? QColor(128, 0, 0) : QColor(Qt::black));
+    DiadeSemana->setPalette(p);
+    // A day off has extra hours only.
+    HorasLbl->setVisible(!libre);
+    CantHNEdt->setVisible(!libre);
+    if (!libre) {
+        PCosteLbl->setVisible(true);
+        PCosteEdt->setVisible(true);
+    }
+    AvisoMateriales();
+    if (m_dm.Partes->state() == data::DatasetState::Insert) {
+        AtencionImg->setVisible(false);
+        AtencionLbl->setVisible(false);
+        TimerAtencion->stop();
+    }
 }
 
 void TFrmPartes::muestraTipo(const QString &tipo)
@@ -703,12 +791,13 @@ void TFrmPartes::muestraTotalesParte()
 void TFrmPartes::aspectoFacturado(bool facturado)
 {
     for (data::Dataset *ds : {static_cast<data::Dataset *>(m_dm.Partes), static_cast<data::Dataset *>(m_dm.PartesPersonal),
-                              static_cast<data::Dataset *>(m_dm.ParteMaterial)})
+                              static_cast<data::Dataset *>(m_dm.ParteMaterial), static_cast<data::Dataset *>(m_dm.ParteIndustriales)})
         for (const auto &f : ds->fields())
             if (!f->isCalculated())
                 f->setReadOnly(facturado);
-    GuardaPersonalBtn->setEnabled(!facturado);
-    NuevoPersonalBtn->setEnabled(!facturado);
+    for (QPushButton *b : {GuardaPersonalBtn, NuevoPersonalBtn, GuardaMaterialBtn, NuevoMaterialBtn, GuardarAuxBtn, NuevoAuxBtn,
+                           GuardarIndBtn, NuevoIndBtn})
+        b->setEnabled(!facturado);
     BuscaPersonalBtn->setVisible(!facturado);
     const QColor fondo = facturado ? palette().color(QPalette::ToolTipBase) : palette().color(QPalette::Base);
     for (QWidget *w : std::initializer_list<QWidget *>{CodiPersonal, CantHNEdt, CantHEEdt, PCosteEdt, PCostHEEdt, CanHFactEdt, PVPEdt}) {
@@ -768,6 +857,7 @@ void TFrmPartes::MuestraParte()
     muestraTotalesParte();
     estadoBotones();
     tituloObra();
+    AvisoMateriales();
 }
 
 void TFrmPartes::datosObra(const QString &obra)
@@ -1378,10 +1468,109 @@ void TFrmPartes::TipoVisualChange()
         cols << c;
     }
     PersonalFactGrd->SetColumns(cols);
+    const QStringList costeMat{QStringLiteral("PREUCOST"), QStringLiteral("TOTLINCOST"), QStringLiteral("DTO")};
+    const QStringList ventaMat{QStringLiteral("PREUFACT"), QStringLiteral("TOTLINFACT"), QStringLiteral("DTOVTA")};
+    aplicaModoVisual(MaterialesGrd, coste ? QStringList() : costeMat, venta ? QStringList() : ventaMat);
+    aplicaModoVisual(MediosAuxGrid, coste ? QStringList() : costeMat, venta ? QStringList() : ventaMat);
+    aplicaModoVisual(IndustrialesGrd, coste ? QStringList() : QStringList{QStringLiteral("PCOST"), QStringLiteral("TOTCOST")},
+                     venta ? QStringList() : QStringList{QStringLiteral("PFACT"), QStringLiteral("TOTFACT")});
     for (QWidget *w : std::initializer_list<QWidget *>{PCosteEdt, PCostHEEdt, TotalMOBLbl, TotCostMatLbl, TotCostMauxLbl, TotCostIndLbl})
         w->setEnabled(coste);
     QSettings s(QStringLiteral("Bravonetta"), m_dm.TituloPrograma.isEmpty() ? QStringLiteral("Bravonetta") : m_dm.TituloPrograma);
     s.setValue(QStringLiteral("Partes/TipoVisual"), modo);
+}
+
+// --- Pages, the work done, the material warning ------------------------------------------------------
+
+void TFrmPartes::CambiaBtnClick()
+{
+    QWidget *pagina = Paginas->currentWidget();
+    QWidget *siguiente = PersonalPage;
+    // The pending line of the page left is stored first; a refused one keeps the page, with
+    // the rule's message.
+    bool ok = true;
+    if (pagina == PersonalPage) {
+        data::Dataset &l = *m_dm.PartesPersonal;
+        m_muestra = true;   // the worker box's exit step waits
+        if (QWidget *w = focusWidget())
+            w->clearFocus();
+        m_muestra = false;
+        if (l.editing())
+            ok = RunDataAction([&] {
+                if (!l.fieldByName(QStringLiteral("CODI")).asString().trimmed().isEmpty())
+                    l.post();
+                else
+                    l.cancel();
+            });
+        siguiente = MaterialesPage;
+    } else if (pagina == MaterialesPage || pagina == MediosPage || pagina == IndustrialesPage) {
+        data::Dataset &ds = pagina == IndustrialesPage ? static_cast<data::Dataset &>(*m_dm.ParteIndustriales)
+                                                       : static_cast<data::Dataset &>(*m_dm.ParteMaterial);
+        if (QWidget *w = focusWidget())
+            w->clearFocus();
+        if (ds.editing())
+            ok = RunDataAction([&] { ds.post(); });
+        if (pagina == MaterialesPage)
+            siguiente = Paginas->isTabVisible(Paginas->indexOf(MediosPage)) ? MediosPage : IndustrialesPage;
+        else if (pagina == MediosPage)
+            siguiente = IndustrialesPage;
+    }
+    if (!ok)
+        return;
+    Paginas->setCurrentWidget(siguiente);
+}
+
+void TFrmPartes::TrabajoBtnClick()
+{
+    data::Dataset &p = *m_dm.Partes;
+    if (!p.active())
+        return;
+    TFrmNotasDBGeneral notas(this);
+    notas.setWindowTitle(QStringLiteral("Trabajo realizado en obra - Parte nº ") + NumPartLbl->text().trimmed() + QStringLiteral(" [")
+                         + FechaParteEdt->date().toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(']'));
+    notas.DBMemo1->SetDataSource(&p);
+    notas.DBMemo1->SetDataField(QStringLiteral("DESCTREB"));
+    if (notas.exec() != QDialog::Accepted)
+        return;
+    if (p.editing())
+        ComprometeCabecera();
+}
+
+void TFrmPartes::AvisoMateriales()
+{
+    if (!AtencionImg)
+        return;
+    data::Dataset &p = *m_dm.Partes;
+    int fuera = 0;
+    if (p.active() && !p.isEmpty() && p.state() != data::DatasetState::Insert)
+        RunDataAction([&] {
+            fuera = LineasMaterialOtroProyecto(m_dm, p.fieldByName(QStringLiteral("NUMPART")).asInteger(),
+                                               p.fieldByName(QStringLiteral("NUMPRE")).asString());
+        });
+    AtencionImg->setVisible(fuera > 0);
+    if (fuera > 0) {
+        if (!TimerAtencion->isActive())
+            TimerAtencion->start();
+    } else {
+        TimerAtencion->stop();
+        AtencionLbl->setVisible(false);
+    }
+}
+
+void TFrmPartes::AtencionImgDblClick()
+{
+    data::Dataset &p = *m_dm.Partes;
+    if (p.isEmpty() || p.state() == data::DatasetState::Insert)
+        return;
+    if (!data::prompt().confirm(QStringLiteral("Se han detectado materiales que no están en el parte.\r\n ¿ Desea incorporarlos al parte de trabajo ?")))
+        return;
+    HourglassGuard espera;
+    RunDataAction([&] {
+        IncorporaLineasMaterial(m_dm, p.fieldByName(QStringLiteral("NUMPART")).asInteger(), p.fieldByName(QStringLiteral("NUMPRE")).asString());
+        if (!m_dm.ParteMaterial->editing())
+            m_dm.ParteMaterial->refresh();
+    });
+    AvisoMateriales();
 }
 
 // --- Keyboard, focus, closing ----------------------------------------------------------------------
@@ -1397,8 +1586,51 @@ bool TFrmPartes::eventFilter(QObject *o, QEvent *e)
             QTimer::singleShot(0, this, [this] { CodiPersonalExit(); });
         }
     }
+    if (e->type() == QEvent::MouseButtonDblClick && o == AtencionImg) {
+        AtencionImgDblClick();
+        return true;
+    }
     if (e->type() == QEvent::FocusIn && o == PersonalFactGrd)
         ComprometeCabecera();
+    // The material pages' boxes: the header is stored before a line is typed; leaving a code or
+    // supplier box runs its step (not when a message or another window took the focus).
+    if ((o == BuscaCodiMatEdt || o == BuscaCodiMatAux || o == MaterialesGrd || o == MediosAuxGrid || o == CodiProvEdt
+         || o == IndustrialesGrd)
+        && e->type() == QEvent::FocusIn
+        && m_dm.Partes->editing() && !obraCaja().isEmpty())
+        QTimer::singleShot(0, this, [this] { ComprometeCabecera(); });
+    if (e->type() == QEvent::FocusOut && !m_muestra) {
+        const Qt::FocusReason r = static_cast<QFocusEvent *>(e)->reason();
+        if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason) {
+            // What the box held as it was left: the box shows the line again once its text
+            // went through the field.
+            if (o == BuscaCodiMatEdt || o == BuscaCodiMatAux) {
+                const bool aux = o == BuscaCodiMatAux;
+                const QString texto = static_cast<QLineEdit *>(o)->text();
+                QTimer::singleShot(0, this, [this, aux, texto] {
+                    // "&Nuevo" and "&Guardar" take the focus from the box: they start or end the
+                    // line themselves.
+                    QWidget *f = QApplication::focusWidget();
+                    if (f == NuevoMaterialBtn || f == NuevoAuxBtn || f == GuardaMaterialBtn || f == GuardarAuxBtn)
+                        return;
+                    BuscaCodiMatEdt2Exit(aux, texto);
+                });
+            } else if (o == CodiProveedor) {
+                QTimer::singleShot(0, this, [this] { CodiProveedorExit(); });
+            } else if (o == CodiProvEdt) {
+                const QString texto = CodiProvEdt->text();
+                QTimer::singleShot(0, this, [this, texto] {
+                    QWidget *f = QApplication::focusWidget();
+                    if (m_codigoRechazado) {
+                        m_codigoRechazado = false;
+                        return;
+                    }
+                    if (f != NuevoIndBtn && f != GuardarIndBtn)
+                        CodiProvEdtExit(texto);
+                });
+            }
+        }
+    }
     // The number boxes: the whole value selected on entry, and a typed point is the decimal comma.
     if (auto *num = qobject_cast<DBEditNum *>(o)) {
         if (e->type() == QEvent::FocusIn)
@@ -1413,6 +1645,22 @@ bool TFrmPartes::eventFilter(QObject *o, QEvent *e)
         auto *k = static_cast<QKeyEvent *>(e);
         if (k->key() == Qt::Key_F3 && (o == CodiPersonal)) {
             BuscaPersonal();
+            return true;
+        }
+        if (k->key() == Qt::Key_F3 && o == BuscaCodiMatEdt) {
+            BuscaCodiMatEdtCustomDlg();
+            return true;
+        }
+        if (k->key() == Qt::Key_F3 && o == BuscaCodiMatAux) {
+            BuscaCodiMatAuxCustomDlg();
+            return true;
+        }
+        if (k->key() == Qt::Key_F3 && o == CodiProvEdt) {
+            BuscaProveedorIndustrial();
+            return true;
+        }
+        if (k->key() == Qt::Key_F3 && o == CodiProveedor) {
+            BuscaProveedor();
             return true;
         }
         if (k->key() == Qt::Key_F3 && (o == BuscaObras || o == BuscaObras->lineEdit()) && obraCaja().isEmpty()) {
@@ -1432,6 +1680,21 @@ bool TFrmPartes::eventFilter(QObject *o, QEvent *e)
 void TFrmPartes::keyPressEvent(QKeyEvent *e)
 {
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    QWidget *pagina = Paginas->currentWidget();
+    if (!ctrl && e->key() == Qt::Key_F2) {
+        CambiaBtnClick();
+        return;
+    }
+    if (!ctrl && e->key() == Qt::Key_F10) {
+        TrabajoBtnClick();
+        return;
+    }
+    if (!ctrl && e->key() == Qt::Key_F12) {
+        if (pagina == PersonalPage)
+            return;   // the labour line's note has no box of its own here
+        DescIndustBtnClick(pagina == MaterialesPage ? 1 : pagina == MediosPage ? 2 : 3);
+        return;
+    }
     if (ctrl && e->key() == Qt::Key_B) {
         BuscaBtnClick();
         return;
@@ -1461,6 +1724,12 @@ void TFrmPartes::closeEvent(QCloseEvent *e)
     if (!e->isAccepted())
         return;
     aspectoFacturado(false);
+    // The material lines' page filter belongs to this window.
+    RunDataAction([this] {
+        if (m_dm.ParteMaterial->editing())
+            m_dm.ParteMaterial->cancel();
+        m_dm.ParteMaterial->setFiltered(false);
+    });
     m_dm.ObraActual.clear();
     if (workreports::FrmPartes() == this)
         EstableceVentanaPartes(nullptr);
@@ -1489,7 +1758,8 @@ TFrmPartes *creaVentana(QMdiArea *area, TDMGeneral &dm, bool *nueva)
             else
                 for (data::Dataset *ds : {static_cast<data::Dataset *>(DMGeneral->Partes),
                                           static_cast<data::Dataset *>(DMGeneral->PartesPersonal),
-                                          static_cast<data::Dataset *>(DMGeneral->ParteMaterial)})
+                                          static_cast<data::Dataset *>(DMGeneral->ParteMaterial),
+                                          static_cast<data::Dataset *>(DMGeneral->ParteIndustriales)})
                     for (const auto &f : ds->fields())
                         if (!f->isCalculated())
                             f->setReadOnly(false);

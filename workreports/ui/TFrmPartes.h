@@ -23,9 +23,11 @@ class DBGrid;
 class DBMemo;
 class DBText;
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QMdiArea;
 class QMenu;
 class QPushButton;
@@ -78,6 +80,89 @@ public:
     // The eight totals: labour on its page, the other kinds under the pages.
     QLabel *TotalMOBLbl = nullptr, *TotFactMOBLbl = nullptr, *TotCostMatLbl = nullptr, *TotFactMatLbl = nullptr,
            *TotCostMauxLbl = nullptr, *TotFactMauxLbl = nullptr, *TotCostIndLbl = nullptr, *TotFactIndLbl = nullptr;
+
+    // --- Materials and auxiliary-means pages ------------------------------------------------------
+    // Both edit the report's material lines (ParteMaterial): kind "M" (and the never written
+    // "Q") on the first, "X" on the second; the page shown filters the lines.
+    QWidget *PersonalPage = nullptr, *MaterialesPage = nullptr, *MediosPage = nullptr;
+    DBEdit *BuscaCodiMatEdt = nullptr, *UDEdt = nullptr, *DescripcionEdt = nullptr, *NumAlbProv = nullptr,
+           *RefProvEdt = nullptr;
+    QLineEdit *CodiProveedor = nullptr;
+    QToolButton *BuscaCodiMatBtn = nullptr, *BuscaProveedorBtn = nullptr, *FichaProBtn = nullptr, *DescMatBtn = nullptr;
+    QPushButton *FichaBtn = nullptr, *PreciosProvBtn = nullptr, *GuardaMaterialBtn = nullptr, *NuevoMaterialBtn = nullptr;
+    DBText *DBText1 = nullptr, *NomProveedorLbl = nullptr;
+    DBEditNum *CantMatEdt = nullptr, *PCosteMatEdt = nullptr, *PorDtoEdt = nullptr, *PFactMatEdt = nullptr,
+              *PorDtoVtaEdt = nullptr;
+    QLabel *NumAlbLbl = nullptr, *RefProvLbl = nullptr;
+    QCheckBox *NouMatChk = nullptr, *ActPreciosChk = nullptr;
+    DBGrid *MaterialesGrd = nullptr;
+    QMenu *OpcionesMateriales = nullptr;
+    QAction *IraldocumentodeMovimientodeAlmacn1 = nullptr, *FichaProducto1 = nullptr, *VerAlbaran1 = nullptr;
+    DBEdit *BuscaCodiMatAux = nullptr, *DescripcionAuxEdt = nullptr;
+    QToolButton *BuscaCodiMatAuxBtn = nullptr, *DescMAuxBtn = nullptr;
+    DBEditNum *RxDBCalcEdit2 = nullptr, *PCostMAuxEdt = nullptr, *PVPFactMAuxEdt = nullptr;
+    QPushButton *GuardarAuxBtn = nullptr, *NuevoAuxBtn = nullptr;
+    DBGrid *MediosAuxGrid = nullptr;
+    DBMemo *TrabajoAuxMemo = nullptr;
+
+    // --- Day, keys, work done -----------------------------------------------------------------------
+    QAction *CambiaBtn = nullptr, *TrabajoBtn = nullptr;
+    QLabel *PCosteLbl = nullptr, *AtencionImg = nullptr, *AtencionLbl = nullptr;
+    QTimer *TimerAtencion = nullptr;
+    // The date changed: the day's name, its holiday, the hours of the day.
+    void FechaParteChange();
+    // "    F2    ": the next page; the pending line of the page left is stored first.
+    void CambiaBtnClick();
+    // "  F10  ": the text of the work done.
+    void TrabajoBtnClick();
+    // The warning about material lines of the report kept under another project.
+    void AvisoMateriales();
+    // Double click on the warning: those lines move to the report's project.
+    void AtencionImgDblClick();
+
+    // --- Subcontract page ---------------------------------------------------------------------------
+    QWidget *IndustrialesPage = nullptr;
+    DBEdit *CodiProvEdt = nullptr, *DescIndEdt = nullptr;
+    QToolButton *BuscaProvIndBtn = nullptr, *DescIndustBtn = nullptr;
+    DBText *NomProveedorDB = nullptr;
+    DBEditNum *CantInd = nullptr, *PCostInd = nullptr, *DtoCosteIndustriales = nullptr, *PFactInd = nullptr,
+              *DtoVentaIndustruales = nullptr;
+    QPushButton *GuardarIndBtn = nullptr, *NuevoIndBtn = nullptr;
+    DBMemo *TrabajoIndustrial = nullptr;
+    DBGrid *IndustrialesGrd = nullptr;
+    // Leaving the supplier box with `texto` in it.
+    void CodiProvEdtExit(const QString &texto);
+    void BuscaProveedorIndustrial();
+    void NuevoIndBtnClick();
+    void GuardarIndBtnClick();
+
+    // The page shown changed: display mode, the material lines' filter.
+    void PartesControlTabChange();
+    // Leaving the code box of the page shown (`aux` the auxiliary-means page's) with `texto`
+    // in it.
+    void BuscaCodiMatEdt2Exit(bool aux, const QString &texto);
+    // The line or the code shown changed: buttons, the new-material box, colours.
+    void BuscaCodiMatEdt2Change();
+    void BuscaCodiMatEdtCustomDlg();
+    void BuscaCodiMatAuxCustomDlg();
+    // Leaving the supplier box; its text changed (offers and supplier prices of the material).
+    void CodiProveedorExit();
+    void CodiProveedorChange();
+    void BuscaProveedor();
+    void FichaProBtnClick();
+    void FichaBtnClick();
+    void PreciosProvBtnClick();
+    // "&Guardar" and "&Nuevo" of both pages.
+    void GuardaMaterialBtnClick();
+    void NuevoMaterialBtnClick();
+    // The grid menu opens: its entries follow the line and the rows selected.
+    void OpcionesMaterialesPopup();
+    // The warehouse exit document of the report's works and date.
+    void IraldocumentodeMovimientodeAlmacn1Click();
+    // The extended text of the current line (1 materials, 2 auxiliary means, 3 subcontract).
+    void DescIndustBtnClick(int tag);
+    bool ActualizaPreciosMateriales() const override;
+    bool PaginaMateriales() const override;
 
     // --- What the rules read and tell --------------------------------------------------------
     bool EsFormaActiva() const override;
@@ -151,6 +236,13 @@ protected:
 
 private:
     QWidget *creaPaginaPersonal();
+    QWidget *creaPaginaMateriales();
+    QWidget *creaPaginaMedios();
+    QWidget *creaPaginaIndustriales();
+    QWidget *piePagina(const QString &coste, QLabel *costeLbl, const QString &venta, QLabel *ventaLbl, QWidget *pagina);
+    void colorCoste(bool oferta);
+    void muestraProveedorLinea();
+    void aplicaModoVisual(DBGrid *grid, const QStringList &coste, const QStringList &venta);
     void cargaProyectos(const QString &obra);
     void muestraProyecto(const QString &numPre);
     void muestraTipo(const QString &tipo);
@@ -173,6 +265,7 @@ private:
     QDate m_fechaMostrada;
     QTimer *m_parpadeo = nullptr;
     bool m_muestra = false;    // filling the boxes from the report: no key step
+    bool m_codigoRechazado = false;   // the code rule refused the typed code: no free line
 };
 
 extern QPointer<TFrmPartes> FrmPartes;

@@ -1,0 +1,264 @@
+// The subcontract page of the work-report window: one line per subcontractor ("industrial", a
+// supplier) with the text of the work he did. The line rules (supplier code, defaults, totals,
+// invoiced lock) are the general module's; the page chooses the supplier and saves.
+
+#include "workreports/ui/TFrmPartes.h"
+
+#include "core/TDMGeneral.h"
+#include "core/ui/CamposFicha.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "widgets/DBEdit.h"
+#include "widgets/DBEditNum.h"
+#include "widgets/DBFieldLink.h"
+#include "widgets/DBGrid.h"
+#include "widgets/DBMemo.h"
+#include "widgets/DBText.h"
+#include "widgets/GridColumns.h"
+#include "widgets/LookupDialog.h"
+
+#include <QGridLayout>
+#include <algorithm>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace workreports;
+
+namespace {
+
+bool editando(data::Dataset &ds)
+{
+    return ds.state() == data::DatasetState::Edit || ds.state() == data::DatasetState::Insert;
+}
+
+DBEditNum *numero(data::Dataset *ds, const char *field, const QString &formato, QWidget *parent)
+{
+    auto *e = new DBEditNum(parent);
+    e->SetDataSource(ds);
+    e->SetDataField(QLatin1String(field));
+    e->SetDecimalPlaces(2);
+    e->SetDisplayFormat(formato);
+    e->setFixedWidth(QFontMetrics(e->font()).horizontalAdvance(QLatin1Char('9')) * 11 + 16);
+    return e;
+}
+
+// A percentage of the price: anything from nothing to the whole price; a value outside is taken
+// as the nearer bound when the box is left.
+void porcentaje(DBEditNum *e)
+{
+    QObject::connect(e, &TEditorNum::exited, e, [e] {
+        if (!e->Link()->Commit())
+            return;
+        data::Field *f = e->Link()->Field();
+        if (!f || !editando(f->dataSet()))
+            return;
+        const double v = f->asFloat();
+        if (v < 0 || v > 100)
+            RunDataAction([&] { f->setAsFloat(std::clamp(v, 0.0, 100.0)); });
+    });
+}
+
+QLabel *total(QWidget *parent)
+{
+    auto *l = new QLabel(QStringLiteral("0,00"), parent);
+    l->setFrameShape(QFrame::StyledPanel);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setMinimumWidth(QFontMetrics(l->font()).horizontalAdvance(QStringLiteral("999.999.999,99")) + 12);
+    return l;
+}
+
+} // namespace
+
+QWidget *TFrmPartes::creaPaginaIndustriales()
+{
+    data::Table *pi = m_dm.ParteIndustriales;
+    auto *pagina = new QWidget(this);
+    auto *detalle = new QFrame(pagina);
+    detalle->setFrameShape(QFrame::StyledPanel);
+    auto *dg = new QGridLayout(detalle);
+
+    CodiProvEdt = CampoEdit(pi, QStringLiteral("CODPROV"), 6, detalle);
+    BuscaProvIndBtn = new QToolButton(detalle);
+    BuscaProvIndBtn->setIcon(IconoTema(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView));
+    BuscaProvIndBtn->setToolTip(QStringLiteral("Búsqueda de Proveedor"));
+    BuscaProvIndBtn->setFocusPolicy(Qt::NoFocus);
+    NomProveedorDB = new DBText(detalle);
+    NomProveedorDB->SetDataSource(pi);
+    NomProveedorDB->SetDataField(QStringLiteral("NOMPROVEEDOR"));
+    NomProveedorDB->setFrameShape(QFrame::StyledPanel);
+    NomProveedorDB->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QLatin1Char('X')) * 30);
+    DescIndEdt = CampoEdit(pi, QStringLiteral("DESCIND"), 60, detalle);
+    DescIndustBtn = new QToolButton(detalle);
+    DescIndustBtn->setIcon(IconoTema(QStringLiteral("accessories-text-editor"), QStyle::SP_FileDialogDetailedView));
+    DescIndustBtn->setToolTip(QStringLiteral("Comentarios a la linea del parte de obras"));
+    DescIndustBtn->setFocusPolicy(Qt::NoFocus);
+    CantInd = numero(pi, "CANT", QStringLiteral("###,##0.00"), detalle);
+    PCostInd = numero(pi, "PCOST", QStringLiteral(",0.00"), detalle);
+    DtoCosteIndustriales = numero(pi, "DTO", QStringLiteral("##0.00"), detalle);
+    PFactInd = numero(pi, "PFACT", QStringLiteral(",0.00"), detalle);
+    DtoVentaIndustruales = numero(pi, "DTOVTA", QStringLiteral("##0.00"), detalle);
+    DtoVentaIndustruales->setToolTip(QStringLiteral("Porcentage de Descuento a aplicar sobre el precio de venta"));
+    porcentaje(DtoCosteIndustriales);
+    porcentaje(DtoVentaIndustruales);
+    GuardarIndBtn = new QPushButton(IconoTema(QStringLiteral("document-save"), QStyle::SP_DialogSaveButton), QStringLiteral("&Guardar"), detalle);
+    NuevoIndBtn = new QPushButton(IconoTema(QStringLiteral("list-add"), QStyle::SP_FileIcon), QStringLiteral("&Nuevo"), detalle);
+
+    dg->addWidget(Etiqueta(QStringLiteral("Prov."), CodiProvEdt, detalle), 0, 0);
+    auto *f0 = new QHBoxLayout;
+    f0->addWidget(CodiProvEdt);
+    f0->addWidget(BuscaProvIndBtn);
+    f0->addWidget(new QLabel(QStringLiteral("Nombre "), detalle));
+    f0->addWidget(NomProveedorDB);
+    f0->addWidget(Etiqueta(QStringLiteral("Desc. "), DescIndEdt, detalle));
+    f0->addWidget(DescIndEdt, 1);
+    f0->addWidget(DescIndustBtn);
+    dg->addLayout(f0, 0, 1);
+    auto *f1 = new QHBoxLayout;
+    for (auto [etiqueta, w] : std::initializer_list<std::pair<const char *, QWidget *>>{{"&Cant.", CantInd},
+                                                                                      {"P.Coste", PCostInd},
+                                                                                      {"% Dto.", DtoCosteIndustriales},
+                                                                                      {"P.Fact.", PFactInd},
+                                                                                      {"% Dto.", DtoVentaIndustruales}}) {
+        QLabel *l = Etiqueta(QString::fromUtf8(etiqueta), w, detalle);
+        if (w == DtoVentaIndustruales)
+            l->setToolTip(QStringLiteral("Porcentaje de descuento sobre PRECIO DE VENTA"));
+        f1->addWidget(l);
+        f1->addWidget(w);
+        f1->addSpacing(8);
+    }
+    f1->addStretch();
+    f1->addWidget(GuardarIndBtn);
+    f1->addWidget(NuevoIndBtn);
+    dg->addLayout(f1, 1, 0, 1, 2);
+    dg->setColumnStretch(1, 1);
+
+    IndustrialesGrd = new DBGrid(pagina);
+    IndustrialesGrd->SetDesignColumns(GridColumns({{"CODPROV", 6, "PROV"},
+                                                   {"NOMPROVEEDOR", 30, "NOMBRE"},
+                                                   {"DESCIND", 60, "DESCRIPCION"},
+                                                   {"CANT", 10, "CANT"},
+                                                   {"PCOST", 12, "COSTE"},
+                                                   {"DTO", 10, "DTO"},
+                                                   {"PFACT", 12, "FACTURACION"},
+                                                   {"DTOVTA", 10, "DTOVTA"},
+                                                   {"TOTCOST", 12, "TOT.COSTE"},
+                                                   {"TOTFACT", 12, "TOT.FACT."},
+                                                   {"PARTDESCCOST", 50, "COSTE PARTIDA"}}));
+    IndustrialesGrd->SetReadOnly(true);
+    IndustrialesGrd->SetMultiSelect(true);
+    IndustrialesGrd->SetDataSource(pi);
+    IndustrialesGrd->Model()->CellColors = [this](data::Field &f, GridCellStyle &s) {
+        data::Dataset &p = *m_dm.Partes;
+        if (p.active() && !p.isEmpty() && p.fieldByName(QStringLiteral("FACT")).asBoolean()) {
+            s.background = palette().color(QPalette::ToolTipBase);
+            return;
+        }
+        if (f.isCalculated()) {
+            s.background = palette().color(QPalette::ToolTipBase);
+            s.foreground = Qt::black;
+        }
+    };
+
+    auto *trabajo = new QGroupBox(QStringLiteral("Trabajo Realizado por el Industrial "), pagina);
+    auto *tl = new QVBoxLayout(trabajo);
+    TrabajoIndustrial = new DBMemo(trabajo);
+    TrabajoIndustrial->SetDataSource(m_dm.TrabajoInd);
+    TrabajoIndustrial->SetDataField(QStringLiteral("TRABAJO"));
+    TrabajoIndustrial->setFocusPolicy(Qt::ClickFocus);
+    TrabajoIndustrial->setMaximumHeight(QFontMetrics(font()).height() * 4);
+    tl->addWidget(TrabajoIndustrial);
+
+    TotCostIndLbl = total(pagina);
+    TotFactIndLbl = total(pagina);
+    auto *v = new QVBoxLayout(pagina);
+    v->addWidget(detalle);
+    v->addWidget(IndustrialesGrd, 1);
+    v->addWidget(trabajo);
+    v->addWidget(piePagina(QStringLiteral("Total Coste M. Industriales"), TotCostIndLbl, QStringLiteral("Total Facturación Industriales"),
+                           TotFactIndLbl, pagina));
+
+    connect(BuscaProvIndBtn, &QToolButton::clicked, this, [this] { BuscaProveedorIndustrial(); });
+    connect(DescIndustBtn, &QToolButton::clicked, this, [this] { DescIndustBtnClick(3); });
+    connect(GuardarIndBtn, &QPushButton::clicked, this, [this] { GuardarIndBtnClick(); });
+    connect(NuevoIndBtn, &QPushButton::clicked, this, [this] { NuevoIndBtnClick(); });
+    for (QWidget *w : std::initializer_list<QWidget *>{CodiProvEdt, IndustrialesGrd, CantInd, PCostInd, DtoCosteIndustriales,
+                                                       PFactInd, DtoVentaIndustruales})
+        w->installEventFilter(this);
+    return pagina;
+}
+
+void TFrmPartes::CodiProvEdtExit(const QString &texto)
+{
+    data::Dataset &pi = *m_dm.ParteIndustriales;
+    // A typed code went through the line's supplier rule (padded to five) as the box was left.
+    if (!texto.trimmed().isEmpty())
+        return;
+    if (m_dm.Partes->editing() && !ComprometeCabecera())
+        return;
+    if (m_dm.Partes->isEmpty() || m_dm.Partes->fieldByName(QStringLiteral("FACT")).asBoolean())
+        return;
+    if (pi.state() != data::DatasetState::Insert && !RunDataAction([&] {
+            if (editando(pi))
+                pi.post();
+            pi.append();
+        }))
+        return;
+    BuscaProveedorIndustrial();
+}
+
+void TFrmPartes::BuscaProveedorIndustrial()
+{
+    data::Dataset &pi = *m_dm.ParteIndustriales;
+    if (m_dm.Partes->editing() && !ComprometeCabecera())
+        return;
+    const QVariant c = BuscaCodigo(this, QStringLiteral("Búsqueda de Proveedor"), *m_dm.ProveedoresAux,
+                                   GridColumns({{"CODI", 5, "CODIGO"}, {"NOM", 50, "NOMBRE"}}), QStringLiteral("CODI"),
+                                   QStringLiteral("NOM"));
+    if (!c.isValid())
+        return;
+    RunDataAction([&] {
+        if (pi.isEmpty() && !editando(pi))
+            pi.append();
+        else if (!editando(pi))
+            pi.edit();
+        pi.fieldByName(QStringLiteral("CODPROV")).setText(c.toString());
+    });
+}
+
+void TFrmPartes::NuevoIndBtnClick()
+{
+    if (!ComprometeCabecera())
+        return;
+    data::Dataset &pi = *m_dm.ParteIndustriales;
+    RunDataAction([&] {
+        if (editando(pi))
+            pi.post();
+        pi.append();
+    });
+    CodiProvEdt->setFocus();
+}
+
+void TFrmPartes::GuardarIndBtnClick()
+{
+    data::Dataset &pi = *m_dm.ParteIndustriales;
+    data::Dataset &trabajo = *m_dm.TrabajoInd;
+    const bool nueva = pi.state() == data::DatasetState::Insert;
+    if (QWidget *w = focusWidget())
+        w->clearFocus();
+    if (ComprometeCabecera())
+        RunDataAction([&] {
+            if (editando(trabajo))
+                trabajo.post();
+            if (editando(pi))
+                pi.post();
+        });
+    if (nueva)
+        NuevoIndBtn->setFocus();
+    else
+        IndustrialesGrd->setFocus();
+}

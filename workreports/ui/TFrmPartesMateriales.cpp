@@ -1,0 +1,842 @@
+// The materials and auxiliary-means pages of the work-report window. Both edit the report's
+// material lines (ParteMaterial); the line rules (code entry, prices, stock, card and supplier
+// prices, totals) are the general module's; the pages choose the code, the supplier and the
+// prices offered for it, and save.
+
+#include "workreports/ui/TFrmPartes.h"
+
+#include "core/TDMGeneral.h"
+#include "core/ui/CamposFicha.h"
+#include "core/ui/ServiciosMateriales.h"
+#include "core/ui/TFrmMain.h"
+#include "core/ui/TFrmNotasDBGeneral.h"
+#include "core/ui/TFrmTriaColumnas.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "purchasing/ui/TFrmMovimientosAlmacen.h"
+#include "purchasing/ui/TFrmPreusProveedor.h"
+#include "purchasing/ui/TFrmProveedores.h"
+#include "widgets/DBEdit.h"
+#include "widgets/DBEditNum.h"
+#include "widgets/DBFieldLink.h"
+#include "widgets/DBGrid.h"
+#include "widgets/DBMemo.h"
+#include "widgets/DBText.h"
+#include "widgets/GridColumns.h"
+#include "widgets/LookupDialog.h"
+#include "workreports/ReglasComun.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <algorithm>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace workreports;
+
+namespace {
+
+const QColor kVerdeDinero(192, 220, 192);
+const QColor kAzulCielo(166, 202, 240);
+const QColor kGranate(128, 0, 0);
+const QColor kAzulMarino(0, 0, 128);
+
+DBEditNum *numero(data::Dataset *ds, const char *field, const QString &formato, QWidget *parent)
+{
+    auto *e = new DBEditNum(parent);
+    e->SetDataSource(ds);
+    e->SetDataField(QLatin1String(field));
+    e->SetDecimalPlaces(2);
+    e->SetDisplayFormat(formato);
+    e->setFixedWidth(QFontMetrics(e->font()).horizontalAdvance(QLatin1Char('9')) * 11 + 16);
+    return e;
+}
+
+DBText *texto(data::Dataset *ds, const char *field, QWidget *parent)
+{
+    auto *t = new DBText(parent);
+    t->SetDataSource(ds);
+    t->SetDataField(QLatin1String(field));
+    t->setFrameShape(QFrame::StyledPanel);
+    t->setAutoFillBackground(true);
+    QPalette p = t->palette();
+    p.setColor(QPalette::Window, p.color(QPalette::ToolTipBase));
+    t->setPalette(p);
+    return t;
+}
+
+QToolButton *boton(QWidget *parent, const char *icono, int fallback, const QString &hint)
+{
+    auto *b = new QToolButton(parent);
+    b->setIcon(IconoTema(QLatin1String(icono), fallback));
+    b->setToolTip(hint);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QPushButton *pulsador(QWidget *parent, const char *icono, int fallback, const QString &texto)
+{
+    return new QPushButton(IconoTema(QLatin1String(icono), fallback), texto, parent);
+}
+
+QLabel *total(QWidget *parent)
+{
+    auto *l = new QLabel(QStringLiteral("0,00"), parent);
+    l->setFrameShape(QFrame::StyledPanel);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setMinimumWidth(QFontMetrics(l->font()).horizontalAdvance(QStringLiteral("999.999.999,99")) + 12);
+    return l;
+}
+
+QList<GridColumn> columnasMaterial(bool conPartida)
+{
+    QList<GridColumn> c = GridColumns({{"CODMAT", 15, "CODIGO"},
+                                       {"UD", 3, "UD"},
+                                       {"DESC", 60, "DESCRIPCION"},
+                                       {"REFFABRICANTE", 25, "REF.FAB."},
+                                       {"CANT", 10, "CANT."},
+                                       {"DTO", 6, "DTO."},
+                                       {"PREUCOST", 10, "COSTE"},
+                                       {"DTOVTA", 6, "DTO.VTA"},
+                                       {"PREUFACT", 10, "PRECIO"},
+                                       {"TOTLINFACT", 10, "TOTAL"},
+                                       {"TOTLINCOST", 10, "TOTAL COSTE"},
+                                       {"PARTDESCCOST", 50, "COSTE PARTIDA"},
+                                       {"NUMDOC", 6, "SAL.ALM."},
+                                       {"CODIPRO", 5, "PROV."},
+                                       {"NOMPROVEEDOR", 50, "NOMBRE PROVEEDOR"},
+                                       {"NUMFRAPRO", 15, "NUM.FRA.COMPRA"}});
+    if (!conPartida)
+        c.removeIf([](const GridColumn &g) { return g.fieldName == QLatin1String("PARTDESCCOST"); });
+    return c;
+}
+
+bool editando(data::Dataset &ds)
+{
+    return ds.state() == data::DatasetState::Edit || ds.state() == data::DatasetState::Insert;
+}
+
+// A number box keeps its value between `min` and `max`: a value outside is taken as the
+// nearer bound when the box is left.
+void acota(DBEditNum *e, double min, double max)
+{
+    QObject::connect(e, &TEditorNum::exited, e, [e, min, max] {
+        if (!e->Link()->Commit())
+            return;
+        data::Field *f = e->Link()->Field();
+        if (!f || !editando(f->dataSet()))
+            return;
+        const double v = f->asFloat();
+        if (v < min || v > max)
+            RunDataAction([&] { f->setAsFloat(std::clamp(v, min, max)); });
+    });
+}
+
+} // namespace
+
+// --- Pages ------------------------------------------------------------------------------------
+
+QWidget *TFrmPartes::piePagina(const QString &coste, QLabel *costeLbl, const QString &venta, QLabel *ventaLbl, QWidget *pagina)
+{
+    auto *pie = new QWidget(pagina);
+    auto *h = new QHBoxLayout(pie);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addStretch();
+    h->addWidget(new QLabel(coste, pie));
+    h->addWidget(costeLbl);
+    h->addSpacing(16);
+    h->addWidget(new QLabel(venta, pie));
+    h->addWidget(ventaLbl);
+    return pie;
+}
+
+void TFrmPartes::aplicaModoVisual(DBGrid *grid, const QStringList &sinCoste, const QStringList &sinVenta)
+{
+    if (!grid)
+        return;
+    QList<GridColumn> cols;
+    for (const GridColumn &c : grid->DesignColumns())
+        if (!sinCoste.contains(c.fieldName) && !sinVenta.contains(c.fieldName))
+            cols << c;
+    grid->SetColumns(cols);
+}
+
+QWidget *TFrmPartes::creaPaginaMateriales()
+{
+    data::Table *pm = m_dm.ParteMaterial;
+    auto *pagina = new QWidget(this);
+    auto *detalle = new QFrame(pagina);
+    detalle->setFrameShape(QFrame::StyledPanel);
+    auto *dg = new QGridLayout(detalle);
+
+    BuscaCodiMatEdt = CampoEdit(pm, QStringLiteral("CODMAT"), 16, detalle);
+    BuscaCodiMatBtn = boton(detalle, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Materiales (F3)"));
+    FichaBtn = pulsador(detalle, "document-properties", QStyle::SP_FileDialogInfoView, QStringLiteral("F&icha"));
+    PreciosProvBtn = pulsador(detalle, "view-list-details", QStyle::SP_FileDialogListView, QStringLiteral("&Precios"));
+    DBText1 = texto(pm, "DATAMAT", detalle);
+    DBText1->setToolTip(QStringLiteral("Fecha del Precio de Material de la Ficha"));
+    DBText1->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("99/99/9999")) + 12);
+    UDEdt = CampoEdit(pm, QStringLiteral("UD"), 4, detalle);
+    UDEdt->setFocusPolicy(Qt::ClickFocus);
+    DescripcionEdt = CampoEdit(pm, QStringLiteral("DESC"), 0, detalle);
+    DescripcionEdt->setFocusPolicy(Qt::ClickFocus);
+    DescMatBtn = boton(detalle, "accessories-text-editor", QStyle::SP_FileDialogDetailedView, QStringLiteral("Texto de la linea de Material"));
+    CantMatEdt = numero(pm, "CANT", QStringLiteral("###,###,##0.00"), detalle);
+    PCosteMatEdt = numero(pm, "PREUCOST", QStringLiteral("###,##0.00"), detalle);
+    PorDtoEdt = numero(pm, "DTO", QStringLiteral("##0.00"), detalle);
+    PFactMatEdt = numero(pm, "PREUFACT", QStringLiteral("###,##0.00"), detalle);
+    PorDtoVtaEdt = numero(pm, "DTOVTA", QStringLiteral("##0.00"), detalle);
+    PorDtoVtaEdt->setToolTip(QStringLiteral("Porcentage de Descuento a aplicar sobre el precio de venta"));
+    // Both discounts are percentages of the price: anything from nothing to the whole price.
+    acota(PorDtoEdt, 0, 100);
+    acota(PorDtoVtaEdt, 0, 100);
+
+    CodiProveedor = new QLineEdit(detalle);
+    CodiProveedor->setMaxLength(5);
+    CodiProveedor->setFixedWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("999999")) + 16);
+    BuscaProveedorBtn = boton(detalle, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Proveedor"));
+    FichaProBtn = boton(detalle, "contact-new", QStyle::SP_FileDialogInfoView, QStringLiteral("Acceso a la ficha del proveedor"));
+    FichaProBtn->setEnabled(false);
+    NomProveedorLbl = texto(pm, "NOMPROVEEDOR", detalle);
+    NomProveedorLbl->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QLatin1Char('X')) * 22);
+    NumAlbProv = CampoEdit(pm, QStringLiteral("NUMDOCPRO"), 12, detalle);
+    NumAlbLbl = Etiqueta(QStringLiteral("Número de Albarán"), NumAlbProv, detalle);
+    RefProvEdt = CampoEdit(pm, QStringLiteral("CODIMATPRO"), 15, detalle);
+    RefProvLbl = Etiqueta(QStringLiteral("Referencia Proveedor"), RefProvEdt, detalle);
+    for (QWidget *w : std::initializer_list<QWidget *>{NumAlbProv, NumAlbLbl, RefProvEdt, RefProvLbl})
+        w->setEnabled(false);
+    NouMatChk = new QCheckBox(QStringLiteral("Dar de alta como nuevo material"), detalle);
+    NouMatChk->setVisible(false);
+    ActPreciosChk = new QCheckBox(QStringLiteral("Actualizar Precios Ficha Materiales"), detalle);
+    ActPreciosChk->setChecked(true);
+    GuardaMaterialBtn = pulsador(detalle, "document-save", QStyle::SP_DialogSaveButton, QStringLiteral("&Guardar"));
+    NuevoMaterialBtn = pulsador(detalle, "list-add", QStyle::SP_FileIcon, QStringLiteral("&Nuevo"));
+
+    auto *f0 = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *>{BuscaCodiMatEdt, BuscaCodiMatBtn, FichaBtn, PreciosProvBtn, DBText1})
+        f0->addWidget(w);
+    f0->addWidget(Etiqueta(QStringLiteral("Ud."), UDEdt, detalle));
+    f0->addWidget(UDEdt);
+    f0->addWidget(Etiqueta(QStringLiteral("Descripción."), DescripcionEdt, detalle));
+    f0->addWidget(DescripcionEdt, 1);
+    f0->addWidget(DescMatBtn);
+    dg->addWidget(Etiqueta(QStringLiteral("Código "), BuscaCodiMatEdt, detalle), 0, 0);
+    dg->addLayout(f0, 0, 1);
+
+    auto *f1 = new QHBoxLayout;
+    auto par = [&](QHBoxLayout *h, const QString &etiqueta, QWidget *w) {
+        h->addWidget(Etiqueta(etiqueta, w, detalle));
+        h->addWidget(w);
+        h->addSpacing(8);
+    };
+    par(f1, QStringLiteral("P.Coste"), PCosteMatEdt);
+    par(f1, QStringLiteral("% Dto."), PorDtoEdt);
+    par(f1, QStringLiteral("A Facturar "), PFactMatEdt);
+    par(f1, QStringLiteral("% Dto."), PorDtoVtaEdt);
+    f1->addStretch();
+    f1->addWidget(NouMatChk);
+    f1->addWidget(ActPreciosChk);
+    dg->addWidget(Etiqueta(QStringLiteral("&Cant."), CantMatEdt, detalle), 1, 0);
+    auto *f1b = new QHBoxLayout;
+    f1b->addWidget(CantMatEdt);
+    f1b->addSpacing(8);
+    f1b->addLayout(f1, 1);
+    dg->addLayout(f1b, 1, 1);
+
+    auto *f2 = new QHBoxLayout;
+    f2->addWidget(new QLabel(QStringLiteral("Proveedor del suministro"), detalle));
+    for (QWidget *w : std::initializer_list<QWidget *>{CodiProveedor, BuscaProveedorBtn, FichaProBtn, NomProveedorLbl})
+        f2->addWidget(w);
+    f2->addSpacing(8);
+    f2->addWidget(NumAlbLbl);
+    f2->addWidget(NumAlbProv);
+    f2->addWidget(RefProvLbl);
+    f2->addWidget(RefProvEdt);
+    f2->addStretch();
+    f2->addWidget(GuardaMaterialBtn);
+    f2->addWidget(NuevoMaterialBtn);
+    dg->addLayout(f2, 2, 0, 1, 2);
+    dg->setColumnStretch(1, 1);
+
+    MaterialesGrd = new DBGrid(pagina);
+    MaterialesGrd->SetDesignColumns(columnasMaterial(true));
+    MaterialesGrd->SetReadOnly(true);
+    MaterialesGrd->SetMultiSelect(true);
+    MaterialesGrd->SetDataSource(pm);
+
+    OpcionesMateriales = new QMenu(MaterialesGrd);
+    IraldocumentodeMovimientodeAlmacn1 = OpcionesMateriales->addAction(QStringLiteral("Ir al documento de Movimiento de Almacén..."));
+    FichaProducto1 = OpcionesMateriales->addAction(QStringLiteral("Ir a la ficha del producto..."));
+    OpcionesMateriales->addSeparator();
+    VerAlbaran1 = OpcionesMateriales->addAction(QStringLiteral("Ver Albarán de Proveedor"));
+    OpcionesMateriales->addSeparator();
+    QAction *columnas = OpcionesMateriales->addAction(QStringLiteral("&Elegir Columnas visibles..."));
+    MaterialesGrd->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(MaterialesGrd, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        OpcionesMaterialesPopup();
+        OpcionesMateriales->popup(MaterialesGrd->viewport()->mapToGlobal(pos));
+    });
+    connect(IraldocumentodeMovimientodeAlmacn1, &QAction::triggered, this, [this] { IraldocumentodeMovimientodeAlmacn1Click(); });
+    connect(FichaProducto1, &QAction::triggered, this, [this] { FichaBtnClick(); });
+    connect(columnas, &QAction::triggered, this, [this] { ElegirColumnasVisibles(MaterialesGrd); });
+
+    TotCostMatLbl = total(pagina);
+    TotFactMatLbl = total(pagina);
+    auto *v = new QVBoxLayout(pagina);
+    v->addWidget(detalle);
+    v->addWidget(MaterialesGrd, 1);
+    v->addWidget(piePagina(QStringLiteral("Total Coste Materiales"), TotCostMatLbl, QStringLiteral("Total Facturación Materiales"),
+                           TotFactMatLbl, pagina));
+
+    connect(BuscaCodiMatBtn, &QToolButton::clicked, this, [this] { BuscaCodiMatEdtCustomDlg(); });
+    connect(BuscaCodiMatEdt, &QLineEdit::textChanged, this, [this] { BuscaCodiMatEdt2Change(); });
+    connect(FichaBtn, &QPushButton::clicked, this, [this] { FichaBtnClick(); });
+    connect(PreciosProvBtn, &QPushButton::clicked, this, [this] { PreciosProvBtnClick(); });
+    connect(CodiProveedor, &QLineEdit::textChanged, this, [this] { CodiProveedorChange(); });
+    connect(BuscaProveedorBtn, &QToolButton::clicked, this, [this] { BuscaProveedor(); });
+    connect(FichaProBtn, &QToolButton::clicked, this, [this] { FichaProBtnClick(); });
+    connect(DescMatBtn, &QToolButton::clicked, this, [this] { DescIndustBtnClick(1); });
+    connect(GuardaMaterialBtn, &QPushButton::clicked, this, [this] { GuardaMaterialBtnClick(); });
+    connect(NuevoMaterialBtn, &QPushButton::clicked, this, [this] { NuevoMaterialBtnClick(); });
+    for (QWidget *w : std::initializer_list<QWidget *>{BuscaCodiMatEdt, CodiProveedor, MaterialesGrd, CantMatEdt, PCosteMatEdt,
+                                                       PorDtoEdt, PFactMatEdt, PorDtoVtaEdt})
+        w->installEventFilter(this);
+    return pagina;
+}
+
+QWidget *TFrmPartes::creaPaginaMedios()
+{
+    data::Table *pm = m_dm.ParteMaterial;
+    auto *pagina = new QWidget(this);
+    auto *detalle = new QFrame(pagina);
+    detalle->setFrameShape(QFrame::StyledPanel);
+    auto *dg = new QGridLayout(detalle);
+    BuscaCodiMatAux = CampoEdit(pm, QStringLiteral("CODMAT"), 16, detalle);
+    BuscaCodiMatAuxBtn = boton(detalle, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Materiales (F3)"));
+    DescripcionAuxEdt = CampoEdit(pm, QStringLiteral("DESC"), 0, detalle);
+    DescMAuxBtn = boton(detalle, "accessories-text-editor", QStyle::SP_FileDialogDetailedView,
+                        QStringLiteral("Comentarios a la linea del parte de obras"));
+    RxDBCalcEdit2 = numero(pm, "CANT", QStringLiteral(",0.00"), detalle);
+    PCostMAuxEdt = numero(pm, "PREUCOST", QStringLiteral(",0.00"), detalle);
+    PVPFactMAuxEdt = numero(pm, "PREUFACT", QStringLiteral(",0.00"), detalle);
+    // A means is counted in hours of the day, as the labour lines are.
+    acota(RxDBCalcEdit2, 0, kMaxHorasLinea);
+    GuardarAuxBtn = pulsador(detalle, "document-save", QStyle::SP_DialogSaveButton, QStringLiteral("&Guardar"));
+    NuevoAuxBtn = pulsador(detalle, "list-add", QStyle::SP_FileIcon, QStringLiteral("&Nuevo"));
+
+    dg->addWidget(Etiqueta(QStringLiteral("Código "), BuscaCodiMatAux, detalle), 0, 0);
+    auto *f0 = new QHBoxLayout;
+    f0->addWidget(BuscaCodiMatAux);
+    f0->addWidget(BuscaCodiMatAuxBtn);
+    f0->addWidget(DescripcionAuxEdt, 1);
+    f0->addWidget(DescMAuxBtn);
+    dg->addLayout(f0, 0, 1);
+    auto *f1 = new QHBoxLayout;
+    for (auto [etiqueta, w] : std::initializer_list<std::pair<const char *, QWidget *>>{
+             {"Cant.", RxDBCalcEdit2}, {"P.Coste", PCostMAuxEdt}, {"A Facturar ", PVPFactMAuxEdt}}) {
+        f1->addWidget(Etiqueta(QString::fromUtf8(etiqueta), w, detalle));
+        f1->addWidget(w);
+        f1->addSpacing(8);
+    }
+    f1->addStretch();
+    f1->addWidget(GuardarAuxBtn);
+    f1->addWidget(NuevoAuxBtn);
+    dg->addLayout(f1, 1, 0, 1, 2);
+    dg->setColumnStretch(1, 1);
+
+    MediosAuxGrid = new DBGrid(pagina);
+    MediosAuxGrid->SetDesignColumns(columnasMaterial(false));
+    MediosAuxGrid->SetReadOnly(true);
+    MediosAuxGrid->SetDataSource(pm);
+
+    TrabajoAuxMemo = new DBMemo(pagina);
+    TrabajoAuxMemo->SetDataSource(m_dm.Partes);
+    TrabajoAuxMemo->SetDataField(QStringLiteral("DESCTREB"));
+    TrabajoAuxMemo->setMaximumHeight(QFontMetrics(font()).height() * 3);
+
+    TotCostMauxLbl = total(pagina);
+    TotFactMauxLbl = total(pagina);
+    auto *v = new QVBoxLayout(pagina);
+    v->addWidget(detalle);
+    v->addWidget(MediosAuxGrid, 1);
+    v->addWidget(TrabajoAuxMemo);
+    v->addWidget(piePagina(QStringLiteral("Total Coste M. Auxiliares"), TotCostMauxLbl,
+                           QStringLiteral("Total Facturación M. Auxiliares"), TotFactMauxLbl, pagina));
+
+    connect(BuscaCodiMatAuxBtn, &QToolButton::clicked, this, [this] { BuscaCodiMatAuxCustomDlg(); });
+    connect(BuscaCodiMatAux, &QLineEdit::textChanged, this, [this] { BuscaCodiMatEdt2Change(); });
+    connect(DescMAuxBtn, &QToolButton::clicked, this, [this] { DescIndustBtnClick(2); });
+    connect(GuardarAuxBtn, &QPushButton::clicked, this, [this] { GuardaMaterialBtnClick(); });
+    connect(NuevoAuxBtn, &QPushButton::clicked, this, [this] { NuevoMaterialBtnClick(); });
+    for (QWidget *w : std::initializer_list<QWidget *>{BuscaCodiMatAux, MediosAuxGrid, RxDBCalcEdit2, PCostMAuxEdt, PVPFactMAuxEdt})
+        w->installEventFilter(this);
+
+    // The cells of both material grids: the invoiced look, calculated columns, the lines that
+    // came from the warehouse and those tied to a supplier's delivery note or invoice.
+    for (DBGrid *g : {MaterialesGrd, MediosAuxGrid})
+        g->Model()->CellColors = [this](data::Field &f, GridCellStyle &s) {
+            data::Dataset &l = f.dataSet();
+            data::Dataset &p = *m_dm.Partes;
+            if (p.active() && !p.isEmpty() && p.fieldByName(QStringLiteral("FACT")).asBoolean()) {
+                s.background = palette().color(QPalette::ToolTipBase);
+                return;
+            }
+            if (f.isCalculated()) {
+                s.background = palette().color(QPalette::ToolTipBase);
+                s.foreground = Qt::black;
+            }
+            if (f.fieldName() == QLatin1String("CODMAT") && l.fieldByName(QStringLiteral("NUMDOC")).asFloat() != 0)
+                s.background = kAzulCielo;
+            if (l.fieldByName(QStringLiteral("COMP")).asBoolean())
+                s.foreground = kAzulMarino;
+            else if (l.fieldByName(QStringLiteral("COMPFRA")).asBoolean())
+                s.foreground = kGranate;
+        };
+    // A line's extended text: the grid's hint on its row, opened by a double click.
+    for (auto [g, tag] : {std::pair{MaterialesGrd, 1}, std::pair{MediosAuxGrid, 2}}) {
+        g->Model()->CellHint = [](data::Field &f) { return f.dataSet().fieldByName(QStringLiteral("TEXTLIN")).asString().trimmed(); };
+        connect(g, &QAbstractItemView::doubleClicked, this, [this, tag = tag] {
+            data::Dataset &l = *m_dm.ParteMaterial;
+            if (!l.isEmpty() && !l.fieldByName(QStringLiteral("TEXTLIN")).asString().trimmed().isEmpty())
+                DescIndustBtnClick(tag);
+        });
+    }
+    connect(pm, &data::Dataset::changed, this, [this](data::Dataset::Change c) {
+        if (c != data::Dataset::Change::Record || !CodiProveedor->hasFocus())
+            muestraProveedorLinea();
+        BuscaCodiMatEdt2Change();
+    });
+    return pagina;
+}
+
+// --- What the rules read ------------------------------------------------------------------------
+
+bool TFrmPartes::ActualizaPreciosMateriales() const
+{
+    return !ActPreciosChk || ActPreciosChk->isChecked();
+}
+
+bool TFrmPartes::PaginaMateriales() const
+{
+    return Paginas && Paginas->currentWidget() == MaterialesPage;
+}
+
+// --- Page change ----------------------------------------------------------------------------------
+
+void TFrmPartes::PartesControlTabChange()
+{
+    TipoVisualChange();
+    AvisoMateriales();
+    data::Dataset &pm = *m_dm.ParteMaterial;
+    QWidget *pagina = Paginas->currentWidget();
+    if (pagina != MaterialesPage && pagina != MediosPage)
+        return;   // the other pages leave the material lines' filter as it was
+    const bool materiales = pagina == MaterialesPage;
+    RunDataAction([&] {
+        if (editando(pm))
+            return;   // a line being typed keeps its row; the filter follows at its save
+        pm.setFilterCallback([materiales](data::Dataset &l) {
+            const QString t = l.fieldByName(QStringLiteral("TIPO")).asString().trimmed();
+            return materiales ? (t == QLatin1String("M") || t == QLatin1String("Q")) : t == QLatin1String("X");
+        });
+        pm.setFiltered(true);
+    });
+    muestraProveedorLinea();
+    BuscaCodiMatEdt2Change();
+}
+
+// --- Code ----------------------------------------------------------------------------------------
+
+void TFrmPartes::BuscaCodiMatEdt2Exit(bool aux, const QString &texto)
+{
+    if (m_codigoRechazado) {
+        m_codigoRechazado = false;
+        return;
+    }
+    data::Dataset &pm = *m_dm.ParteMaterial;
+    const QString tecleado = texto.trimmed();
+    if (!tecleado.isEmpty()) {
+        // The typed code went through the line's code rule as the box was left.
+        const QString codigo = pm.active() && (editando(pm) || !pm.isEmpty()) ? pm.fieldByName(QStringLiteral("CODMAT")).asString() : QString();
+        if (codigo == kMaterialLibre)
+            QTimer::singleShot(0, this, [this, aux] {
+                if (aux)
+                    DescripcionAuxEdt->setFocus();
+                else
+                    UDEdt->setFocus();
+            });
+        return;
+    }
+    // An empty box: a line without a material of the catalogue.
+    if (m_dm.Partes->state() == data::DatasetState::Insert && !ComprometeCabecera())
+        return;
+    if (m_dm.Partes->isEmpty() || m_dm.Partes->fieldByName(QStringLiteral("FACT")).asBoolean())
+        return;
+    const bool ok = RunDataAction([&] {
+        const bool lineaVacia = pm.state() == data::DatasetState::Insert && pm.fieldByName(QStringLiteral("CODMAT")).asString().trimmed().isEmpty();
+        if (!lineaVacia)
+            pm.append();
+        pm.fieldByName(QStringLiteral("CODMAT")).setAsString(kMaterialLibre);
+    });
+    if (!ok)
+        return;
+    QTimer::singleShot(0, this, [this, aux] {
+        if (aux)
+            DescripcionAuxEdt->setFocus();
+        else
+            UDEdt->setFocus();
+    });
+}
+
+void TFrmPartes::BuscaCodiMatEdt2Change()
+{
+    if (!BuscaCodiMatEdt)
+        return;
+    data::Dataset &pm = *m_dm.ParteMaterial;
+    const bool hayLinea = pm.active() && (editando(pm) || !pm.isEmpty());
+    const QString codigo = hayLinea ? pm.fieldByName(QStringLiteral("CODMAT")).asString().trimmed() : QString();
+    const bool deFicha = !codigo.isEmpty() && codigo != kMaterialLibre;
+    FichaBtn->setEnabled(deFicha);
+    PreciosProvBtn->setEnabled(deFicha);
+    colorCoste(hayLinea && pm.fieldByName(QStringLiteral("lOFERTA")).asBoolean());
+    // A card price older than a year is shown in red: the line may need a new price.
+    const QDate fecha = hayLinea && deFicha ? pm.fieldByName(QStringLiteral("DATAMAT")).asDate() : QDate();
+    QPalette p = DescripcionEdt->palette();
+    p.setColor(QPalette::Text, fecha.isValid() && fecha.daysTo(QDate::currentDate()) > 365 ? Qt::red : Qt::black);
+    DescripcionEdt->setPalette(p);
+}
+
+void TFrmPartes::colorCoste(bool oferta)
+{
+    if (!PCosteMatEdt)
+        return;
+    QPalette p = PCosteMatEdt->palette();
+    p.setColor(QPalette::Base, oferta ? kVerdeDinero : palette().color(QPalette::Base));
+    PCosteMatEdt->setPalette(p);
+}
+
+void TFrmPartes::BuscaCodiMatEdtCustomDlg()
+{
+    data::Dataset &pm = *m_dm.ParteMaterial;
+    if (m_dm.Partes->editing() && !ComprometeCabecera())
+        return;
+    if (pm.isEmpty() && !editando(pm))
+        RunDataAction([&] { pm.append(); });
+    const QString desc = editando(pm) || !pm.isEmpty() ? pm.fieldByName(QStringLiteral("DESC")).asString().trimmed() : QString();
+    const QString codigo = BuscaMaterial(this, {}, desc);
+    if (codigo.isEmpty()) {
+        RunDataAction([&] {
+            if (editando(pm))
+                pm.cancel();
+        });
+        return;
+    }
+    RunDataAction([&] { pm.fieldByName(QStringLiteral("CODMAT")).setText(codigo); });
+    if (!pm.fieldByName(QStringLiteral("CODMAT")).asString().trimmed().isEmpty())
+        CantMatEdt->setFocus();
+}
+
+void TFrmPartes::BuscaCodiMatAuxCustomDlg()
+{
+    data::Dataset &pm = *m_dm.ParteMaterial;
+    if (m_dm.Partes->editing() && !ComprometeCabecera())
+        return;
+    if (pm.isEmpty() && !editando(pm))
+        RunDataAction([&] { pm.append(); });
+    const QString desc = editando(pm) || !pm.isEmpty() ? pm.fieldByName(QStringLiteral("DESC")).asString().trimmed() : QString();
+    const QString codigo = BuscaMaterial(this, {}, desc);
+    RunDataAction([&] {
+        if (!editando(pm))
+            pm.edit();
+        pm.fieldByName(QStringLiteral("CODMAT")).setAsString(codigo);
+    });
+    if (!codigo.isEmpty())
+        DescripcionAuxEdt->setFocus();
+}
+
+// --- Supplier -------------------------------------------------------------------------------------
+
+void TFrmPartes::muestraProveedorLinea()
+{
+    if (!CodiProveedor)
+        return;
+    data::Dataset &pm = *m_dm.ParteMaterial;
+    const QString codigo = pm.active() && (editando(pm) || !pm.isEmpty()) ? pm.fieldByName(QStringLiteral("CODIPRO")).asString().trimmed() : QString();
+    if (CodiProveedor->text() != codigo)
+        CodiProveedor->setText(codigo);
+}
+
+void TFrmPartes::CodiProveedorExit()
+{
+    QString codigo = CodiProveedor->text().trimmed();
+    if (codigo.isEmpty())
+        return;
+    codigo = codigo.rightJustified(5, QLatin1Char('0'));
+    data::Dataset &pm = *m_dm.ParteMaterial;
+    bool existe = false;
+    RunDataAction([&] { existe = m_dm.ProveedoresAux->lookup(QStringLiteral("CODI"), {codigo}, QStringLiteral("CODI")).isValid(); });
+    if (!existe) {
+        CodiProveedor->setText(codigo);
+        data::prompt().error(QStringLiteral("El Proveedor ") + codigo + QStringLiteral(" No existe"), data::caption::ErrorDatos);
+        QTimer::singleShot(0, CodiProveedor, [this] { CodiProveedor->setFocus(); });
+        return;
+    }
+    if (!pm.isEmpty() || editando(pm))
+        RunDataAction([&] {
+            if (pm.fieldByName(QStringLiteral("CODIPRO")).asString().trimmed() == codigo)
+                return;
+            if (!editando(pm))
+                pm.edit();
+            pm.fieldByName(QStringLiteral("CODIPRO")).setAsString(codigo);
+        });
+    if (CodiProveedor->text() != codigo)
+        CodiProveedor->setText(codigo);
+    else
+        CodiProveedorChange();
+}
+
+void TFrmPartes::CodiProveedorChange()
+{
+    const QString codigo = CodiProveedor->text().trimmed();
+    NumAlbLbl->setEnabled(!codigo.isEmpty());
+    NumAlbProv->setEnabled(!codigo.isEmpty());
+    if (codigo.size() != 5) {
+        for (QWidget *w : std::initializer_list<QWidget *>{RefProvLbl, RefProvEdt, FichaProBtn})
+            w->setEnabled(false);
+        return;
+    }
+    data::Dataset &pm = *m_dm.ParteMaterial;
+    const bool hayLinea = pm.active() && (editando(pm) || !pm.isEmpty());
+    const QString material = hayLinea ? pm.fieldByName(QStringLiteral("CODMAT")).asString() : QString();
+    const bool libre = material.trimmed().isEmpty() || material == kMaterialLibre;
+    const bool escribe = hayLinea && editando(pm);
+    RunDataAction([&] {
+        // The offer accepted for this works and material gives both prices.
+        bool oferta = false;
+        data::Dataset *of = m_dm.Ofertas;
+        if (of && of->active() && hayLinea) {
+            const QVariantList clave{obraCaja(), material, codigo};
+            if (of->lookup(QStringLiteral("NOBRA;CODMAT;CODPROV"), clave, QStringLiteral("SELECTED")).toBool()) {
+                oferta = true;
+                const double pcost = of->lookup(QStringLiteral("NOBRA;CODMAT;CODPROV"), clave, QStringLiteral("PCOST")).toDouble();
+                const double pvp = of->lookup(QStringLiteral("NOBRA;CODMAT;CODPROV"), clave, QStringLiteral("PVP")).toDouble();
+                if (escribe) {
+                    const QVariant ref = m_dm.PreciosProveedorAux->lookup(QStringLiteral("CODIPRO;CODMAT"), {codigo, material},
+                                                                          QStringLiteral("REFPRO"));
+                    if (ref.isValid())
+                        pm.fieldByName(QStringLiteral("CODIMATPRO")).setAsString(ref.toString());
+                    pm.fieldByName(QStringLiteral("PREUCOST")).setAsFloat(pcost);
+                    pm.fieldByName(QStringLiteral("PREUFACT")).setAsFloat(pvp);
+                }
+            }
+        }
+        colorCoste(oferta);
+        if (!oferta) {
+            // Otherwise the supplier's own price list: a price of 0 there keeps the line's.
+            data::Dataset &pp = *m_dm.PreciosProveedorAux;
+            const QVariantList clave{codigo, material};
+            const bool hay = hayLinea && pp.lookup(QStringLiteral("CODIPRO;CODMAT"), clave, QStringLiteral("CODIPRO")).isValid();
+            const bool referencia = hayLinea && !libre;
+            for (QWidget *w : std::initializer_list<QWidget *>{RefProvLbl, RefProvEdt})
+                w->setEnabled(referencia);
+            if (hay && !libre && escribe) {
+                auto valor = [&](const char *f) { return pp.lookup(QStringLiteral("CODIPRO;CODMAT"), clave, QLatin1String(f)); };
+                pm.fieldByName(QStringLiteral("CODIMATPRO")).setAsString(valor("REFPRO").toString());
+                if (const double c = valor("PCOST").toDouble(); c != 0)
+                    pm.fieldByName(QStringLiteral("PREUCOST")).setAsFloat(c);
+                pm.fieldByName(QStringLiteral("DTO")).setAsFloat(valor("DTO").toDouble());
+                if (const double v = valor("PVP").toDouble(); v != 0)
+                    pm.fieldByName(QStringLiteral("PREUFACT")).setAsFloat(v);
+            }
+        } else {
+            for (QWidget *w : std::initializer_list<QWidget *>{RefProvLbl, RefProvEdt})
+                w->setEnabled(!libre);
+        }
+    });
+    NomProveedorLbl->setVisible(true);
+    FichaProBtn->setEnabled(true);
+}
+
+void TFrmPartes::BuscaProveedor()
+{
+    data::Dataset &prov = *m_dm.ProveedoresAux;
+    // The dialog lists the suppliers by name; its search order is put back when it closes.
+    const QVariant c = BuscaCodigo(this, QStringLiteral("Búsqueda de Proveedor"), prov,
+                                   GridColumns({{"CODI", 5, "CODIGO"}, {"NOM", 100, "NOMBRE"}}), QStringLiteral("CODI"),
+                                   QStringLiteral("NOM"));
+    if (!c.isValid())
+        return;
+    CodiProveedor->setText(c.toString().trimmed());
+    CodiProveedorExit();
+}
+
+void TFrmPartes::FichaProBtnClick()
+{
+    const QString codigo = CodiProveedor->text().trimmed();
+    if (codigo.isEmpty() || !FrmMain)
+        return;
+    RunDataAction([&] {
+        data::Dataset &p = *m_dm.Proveedores;
+        if (!p.editing())
+            p.locate(QStringLiteral("CODI"), {codigo});
+    });
+    MuestraProveedores(FrmMain->MdiArea, m_dm);
+}
+
+void TFrmPartes::FichaBtnClick()
+{
+    const QString codigo = m_dm.ParteMaterial->fieldByName(QStringLiteral("CODMAT")).asString().trimmed();
+    if (!codigo.isEmpty() && codigo != kMaterialLibre)
+        MuestraMateriales(codigo);
+}
+
+void TFrmPartes::PreciosProvBtnClick()
+{
+    const QString codigo = m_dm.ParteMaterial->fieldByName(QStringLiteral("CODMAT")).asString().trimmed();
+    if (!codigo.isEmpty() && codigo != kMaterialLibre && FrmMain)
+        MuestraPreciosProveedor(FrmMain->MdiArea, m_dm, codigo);
+}
+
+// --- Save, new, text -----------------------------------------------------------------------------------
+
+void TFrmPartes::GuardaMaterialBtnClick()
+{
+    data::Dataset &pm = *m_dm.ParteMaterial;
+    const bool materiales = PaginaMateriales();
+    const bool nueva = pm.state() == data::DatasetState::Insert;
+    const bool altaMaterial = materiales && NouMatChk->isVisible() && NouMatChk->isChecked();
+    // What is still in the focused box goes to the line first.
+    if (QWidget *w = focusWidget())
+        w->clearFocus();
+    bool guardada = false;
+    if (ComprometeCabecera())
+        guardada = RunDataAction([&] {
+            if (!editando(pm))
+                return;
+            pm.fieldByName(QStringLiteral("TIPO")).setAsString(materiales ? QStringLiteral("M") : QStringLiteral("X"));
+            pm.post();
+        });
+    if (nueva)
+        (materiales ? NuevoMaterialBtn : NuevoAuxBtn)->setFocus();
+    else
+        (materiales ? MaterialesGrd : MediosAuxGrid)->setFocus();
+    // A new material is made from the line only once the line is stored: a refused line
+    // leaves no card behind.
+    if (!altaMaterial || !guardada || editando(pm))
+        return;
+    NouMatChk->setChecked(false);
+    data::Dataset &mat = *m_dm.Materiales;
+    QString nuevo;
+    const bool creado = RunDataAction([&] {
+        const double pcoste = pm.fieldByName(QStringLiteral("PREUCOST")).asFloat();
+        const double dto = pm.fieldByName(QStringLiteral("DTO")).asFloat();
+        mat.append();
+        mat.fieldByName(QStringLiteral("DESCRIPCIO")).setAsString(pm.fieldByName(QStringLiteral("DESC")).asString());
+        mat.fieldByName(QStringLiteral("UNIDAD")).setAsString(pm.fieldByName(QStringLiteral("UD")).asString());
+        mat.fieldByName(QStringLiteral("PCOSTE")).setAsFloat(pcoste - pcoste * dto / 100.0);
+        mat.fieldByName(QStringLiteral("PVP1")).setAsFloat(pm.fieldByName(QStringLiteral("PREUFACT")).asFloat());
+        mat.fieldByName(QStringLiteral("CONTEXIST")).setAsBoolean(true);
+        mat.post();
+        nuevo = mat.fieldByName(QStringLiteral("CODI")).asString();
+    });
+    if (!creado) {
+        RunDataAction([&] {
+            if (mat.editing())
+                mat.cancel();
+        });
+        return;
+    }
+    if (!MuestraMateriales({}, false, true))
+        return;
+    RunDataAction([&] {
+        pm.edit();
+        pm.fieldByName(QStringLiteral("CODMAT")).setAsString(nuevo);
+        pm.post();
+    });
+}
+
+void TFrmPartes::NuevoMaterialBtnClick()
+{
+    if (!ComprometeCabecera())
+        return;
+    data::Dataset &pm = *m_dm.ParteMaterial;
+    RunDataAction([&] {
+        if (editando(pm))
+            pm.post();
+        pm.append();
+    });
+    colorCoste(false);
+    (PaginaMateriales() ? BuscaCodiMatEdt : BuscaCodiMatAux)->setFocus();
+    NouMatChk->setChecked(false);
+}
+
+void TFrmPartes::DescIndustBtnClick(int tag)
+{
+    // 1 and 2: a material line with a code; 3: a subcontract line with its supplier.
+    const bool industrial = tag == 3;
+    data::Dataset &ds = industrial ? static_cast<data::Dataset &>(*m_dm.ParteIndustriales) : *m_dm.ParteMaterial;
+    const QString campoCodigo = industrial ? QStringLiteral("CODPROV") : QStringLiteral("CODMAT");
+    if (tag < 1 || tag > 3 || !ds.active() || (ds.isEmpty() && !editando(ds))
+        || ds.fieldByName(campoCodigo).asString().trimmed().isEmpty())
+        return;
+    const QString desc = ds.fieldByName(industrial ? QStringLiteral("DESCIND") : QStringLiteral("DESC")).asString().trimmed();
+    TFrmNotasDBGeneral notas(this);
+    notas.setWindowTitle(QStringLiteral("Descripción Ampliada [") + desc + QLatin1Char(']'));
+    notas.DBMemo1->SetDataSource(&ds);
+    notas.DBMemo1->SetDataField(QStringLiteral("TEXTLIN"));
+    if (notas.exec() != QDialog::Accepted)
+        return;
+    RunDataAction([&] {
+        if (editando(ds))
+            ds.post();
+    });
+}
+
+// --- Grid menu -------------------------------------------------------------------------------------
+
+void TFrmPartes::OpcionesMaterialesPopup()
+{
+    data::Dataset &pm = *m_dm.ParteMaterial;
+    const bool hay = pm.active() && !pm.isEmpty();
+    const int marcadas = MaterialesGrd->Model()->SelectedList().size();
+    IraldocumentodeMovimientodeAlmacn1->setVisible(hay && pm.fieldByName(QStringLiteral("NUMDOC")).asFloat() != 0 && marcadas <= 1);
+    FichaProducto1->setEnabled(marcadas <= 1);
+    VerAlbaran1->setEnabled(hay && !pm.fieldByName(QStringLiteral("CODIPRO")).asString().trimmed().isEmpty());
+}
+
+void TFrmPartes::IraldocumentodeMovimientodeAlmacn1Click()
+{
+    data::Dataset &p = *m_dm.Partes;
+    if (p.isEmpty() || !FrmMain)
+        return;
+    const QString obra = p.fieldByName(QStringLiteral("NOBRA")).asString();
+    const QDate fecha = p.fieldByName(QStringLiteral("DATA")).asDate();
+    bool existe = false;
+    RunDataAction([&] {
+        existe = m_dm.CabExistenciasAux->lookup(QStringLiteral("OBRA;TIPO;DATA"), {obra, QStringLiteral("1"), fecha}, QStringLiteral("NUM"))
+                     .isValid();
+    });
+    if (!existe) {
+        data::prompt().error(QStringLiteral("El documento de salida de almacén NO existe"), data::caption::Error);
+        return;
+    }
+    TFrmMovimientosAlmacen *w = purchasing::MuestraMovimientosAlmacen(FrmMain->MdiArea, m_dm, 1);
+    if (!w)
+        return;
+    w->FechaEdt->setDate(fecha);
+    w->BuscaObras->setEditText(obra.trimmed());
+    if (w->ObraTecleada(obra.trimmed()))
+        w->BuscaDocumento(false);
+    w->MovimientosGrd->setFocus();
+}
