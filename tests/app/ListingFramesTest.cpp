@@ -242,7 +242,8 @@ TEST(ListingFrames, SupplierExtractsRunFromEachAccountsOpeningBalance)
     });
     ASSERT_TRUE(p.main().Acciones->Trigger("ListadodeProveedores"));
     settle();
-    EXPECT_EQ(filas, (QStringList{"Extractos de Proveedores", "Saldos de Proveedores"}));
+    // Every supplier listing of the catalogue is offered, the suppliers' own list among them.
+    EXPECT_EQ(filas, (QStringList{"Extractos de Proveedores", "Saldos de Proveedores", "Listado de Proveedores"}));
     for (const char *want : {"EXTRACTO DE PROVEEDORES", "00001 Áridos del Sur", "Saldo anterior 100,00", "Pago a cuenta 40,00 60,00",
                              "Saldo 60,00"})
         EXPECT_TRUE(printed.contains(QString::fromUtf8(want))) << want << "\n" << printed.toStdString();

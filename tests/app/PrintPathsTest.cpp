@@ -123,13 +123,14 @@ TEST(PrintPaths, TheReportTypeChooserSaysWhichTypesItCannotRun)
     EXPECT_EQ(seen[5].texto, "Este programa todavía no prepara los informes de tipo \"Listados de Materiales\".");
     // Pressed anyway, the types with rows said why and nothing reached the engine.
     EXPECT_EQ(p.answers.texts(), (QStringList{reports::MotivoNoPreparable(1), reports::MotivoNoPreparable(2),
-                                              reports::MotivoNoPreparable(3)}))
+                                              reports::MotivoNoPreparable(3), reports::MotivoNoPreparable(13)}))
         << p.answers.texts().join('|').toStdString();
 }
 
-// The material card's print drop-down with a catalogue row of its type: said in Spanish,
-// without asking for a works or the budget options on the way.
-TEST(PrintPaths, AMaterialListingRowSaysItIsNotPreparedYet)
+// The material card's print drop-down with catalogue rows of its type: the shipped listing
+// prints the materials without asking for a works or the budget options on the way; a row
+// naming a template made for other data says so in Spanish and prints nothing.
+TEST(PrintPaths, AMaterialListingRowPrintsWithoutAskingForAWorks)
 {
     Program p;
     data::Table &inf = *p.dm().InfControl;
@@ -161,20 +162,36 @@ TEST(PrintPaths, AMaterialListingRowSaysItIsNotPreparedYet)
     auto *card = qobject_cast<TMdiChild *>(p.main().MdiArea->activeSubWindow()->widget());
     ASSERT_TRUE(card);
     ASSERT_TRUE(card->PrintMenu());
-    QAction *entry = nullptr;
-    for (QAction *a : card->PrintMenu()->actions())
-        if (a->text() == "Listado de Materiales por Familia")
-            entry = a;
-    ASSERT_TRUE(entry);
+    auto entry = [&](const QString &text) -> QAction * {
+        for (QAction *a : card->PrintMenu()->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    };
+    QAction *listado = entry("Listado de Materiales");
+    QAction *ajeno = entry("Listado de Materiales por Familia");
+    ASSERT_TRUE(listado);
+    ASSERT_TRUE(ajeno);
     ModalScript script;   // any dialog would be an error: rejected and counted
+    QString printed;
     int previews = 0;
-    reports::VistaPreviaHook = [&](report::Report &) { ++previews; };
-    entry->trigger();
+    reports::VistaPreviaHook = [&](report::Report &r) {
+        ++previews;
+        printed = pdfText(r);
+    };
+    listado->trigger();
     settle();
     EXPECT_EQ(script.seen(), 0) << script.titles().join('|').toStdString();
-    EXPECT_EQ(previews, 0);
-    EXPECT_EQ(p.answers.texts(),
-              QStringList{"Este programa todavía no prepara los informes de tipo \"Listados de Materiales\"."});
+    EXPECT_EQ(previews, 1);
+    EXPECT_TRUE(printed.contains("Arena de río lavada")) << printed.toStdString();
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+
+    ajeno->trigger();
+    settle();
+    EXPECT_EQ(script.seen(), 0) << script.titles().join('|').toStdString();
+    EXPECT_EQ(previews, 1);
+    ASSERT_EQ(p.answers.texts().size(), 1);
+    EXPECT_TRUE(p.answers.texts().first().startsWith("No existe el conjunto de datos")) << p.answers.texts().first().toStdString();
 }
 
 // The works search's print button: the works card reports, on the works the list stands on,
