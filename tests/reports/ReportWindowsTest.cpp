@@ -67,7 +67,8 @@ TEST(ReportWindows, TheChooserListsOneTypeAndDocksTheBudgetOptions)
     EXPECT_EQ(dlg.FilaActual()->nombre, "Ficha de Obra");
     EXPECT_TRUE(dlg.RecDock->isHidden());
     // A type with no reports: nothing to design.
-    dlg.TipoInforme->setCurrentIndex(dlg.TipoInforme->findData(13));
+    ASSERT_GE(dlg.TipoInforme->findData(6), 0);
+    dlg.TipoInforme->setCurrentIndex(dlg.TipoInforme->findData(6));
     dlg.TipoInformeChange();
     EXPECT_EQ(dlg.InformeGrd->rowCount(), 0);
     dlg.DisenyBtnClick();
@@ -76,8 +77,8 @@ TEST(ReportWindows, TheChooserListsOneTypeAndDocksTheBudgetOptions)
     // The plain chooser refuses a type with no reports.
     c.answers.clear();
     reports::FilaCatalogo fila;
-    EXPECT_EQ(EligeInforme(nullptr, 13, fila), 0);
-    EXPECT_EQ(c.answers.texts().value(0), "No hay informes definidos para esta categoría [13]");
+    EXPECT_EQ(EligeInforme(nullptr, 6, fila), 0);
+    EXPECT_EQ(c.answers.texts().value(0), "No hay informes definidos para esta categoría [6]");
 }
 
 TEST(ReportWindows, BudgetOptionsSwitchTheirBoxes)
