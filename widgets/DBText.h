@@ -20,3 +20,6 @@ private:
 
     DBFieldLink *m_link;
 };
+
+// A field shown, framed, on the hint colour of the read-only boxes the user cannot type into.
+DBText *ReadOnlyText(data::Dataset *ds, const char *field, QWidget *parent);

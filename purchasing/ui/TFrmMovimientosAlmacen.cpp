@@ -83,12 +83,6 @@ bool conObra(int tipo)
     return tipo >= 1 && tipo <= 3;
 }
 
-QString codigoCompleto(const QString &texto)
-{
-    const QString t = texto.trimmed();
-    return t == QLatin1String("/") ? QString() : t;
-}
-
 DBEditNum *numero(data::Dataset *ds, const char *field, int decimales, int chars, QWidget *parent)
 {
     auto *e = new DBEditNum(parent);
@@ -97,19 +91,6 @@ DBEditNum *numero(data::Dataset *ds, const char *field, int decimales, int chars
     e->SetDecimalPlaces(decimales);
     e->setFixedWidth(QFontMetrics(e->font()).horizontalAdvance(QLatin1Char('9')) * chars + 16);
     return e;
-}
-
-DBText *texto(data::Dataset *ds, const char *field, QWidget *parent)
-{
-    auto *t = new DBText(parent);
-    t->SetDataSource(ds);
-    t->SetDataField(QLatin1String(field));
-    t->setFrameShape(QFrame::StyledPanel);
-    t->setAutoFillBackground(true);
-    QPalette p = t->palette();
-    p.setColor(QPalette::Window, p.color(QPalette::ToolTipBase));
-    t->setPalette(p);
-    return t;
 }
 
 QToolButton *botonBusqueda(QWidget *parent, const QString &hint)
@@ -160,9 +141,9 @@ TFrmMovimientosAlmacen::TFrmMovimientosAlmacen(TDMGeneral &dm, QWidget *parent) 
     BuscaObras->setEditText(QString());
     ObraLbl = Etiqueta(QStringLiteral("&Obra : "), BuscaObras, CabeceraPanel);
     BuscaObrasBtn = botonBusqueda(CabeceraPanel, QStringLiteral("Búsqueda de Obras (F4)"));
-    NombreObraTxt = texto(cab, "DENOMIN", CabeceraPanel);
+    NombreObraTxt = ReadOnlyText(cab, "DENOMIN", CabeceraPanel);
     NombreObraTxt->setMinimumWidth(300);
-    NumeroTxt = texto(cab, "NUM", CabeceraPanel);
+    NumeroTxt = ReadOnlyText(cab, "NUM", CabeceraPanel);
     NumeroTxt->setMinimumWidth(90);
     NumeroTxt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     NumLbl = new QLabel(QStringLiteral("Num. Documento "), CabeceraPanel);
@@ -185,24 +166,26 @@ TFrmMovimientosAlmacen::TFrmMovimientosAlmacen(TDMGeneral &dm, QWidget *parent) 
 
     // Lines grid: rows are chosen whole; lines are edited in the line panel.
     MovimientosGrd = new DBGrid(this);
-    MovimientosGrd->SetDesignColumns(GridColumns({{"POS", 4, "POS"},
-                                                  {"CODART", 15, "CODIGO"},
-                                                  {"UNIDAD", 4, "UD"},
-                                                  {"DESCMAT", 34, "DESCRIPCION"},
-                                                  {"UD", 10, "CANT."},
-                                                  {"PCOST", 10, "P.COST"},
-                                                  {"PORDESC", 6, "% DTO"},
-                                                  {"PRECIONETO", 10, "NETO COST."},
-                                                  {"PVP", 10, "PVP"},
-                                                  {"UBICA", 9, "UBICACION"},
-                                                  {"TIPPART", 5, "TIPO"},
-                                                  {"STOCK", 10, "TOT. EXIST."},
-                                                  {"NUMPARTE", 9, "NUM.PARTE"},
-                                                  {"NUMFRAPRO", 12, "NUMFRAPRO"},
-                                                  {"NUMAP", 6, "NUMAP"},
-                                                  {"FECFRAPRO", 10, "FECFRAPRO"},
-                                                  {"NOBRA", 8, "NOBRA"},
-                                                  {"COMPFRA", 7, "COMPFRA"}}));
+    QList<GridColumn> lineas = GridColumns({{"POS", 4, "POS"},
+                                            {"CODART", 17, "CODIGO"},
+                                            {"UNIDAD", 4, "UD"},
+                                            {"DESCMAT", 34, "DESCRIPCION"},
+                                            {"UD", 10, "CANT."},
+                                            {"PCOST", 10, "P.COST"},
+                                            {"PORDESC", 6, "% DTO"},
+                                            {"PRECIONETO", 13, "NETO COST."},
+                                            {"PVP", 10, "PVP"},
+                                            {"UBICA", 12, "UBICACION"},
+                                            {"TIPPART", 5, "TIPO"},
+                                            {"STOCK", 13, "TOT. EXIST."},
+                                            {"NUMPARTE", 12, "NUM.PARTE"},
+                                            {"NUMFRAPRO", 12, "NUMFRAPRO"},
+                                            {"NUMAP", 8, "NUMAP"},
+                                            {"FECFRAPRO", 12, "FECFRAPRO"},
+                                            {"NOBRA", 10, "NOBRA"},
+                                            {"COMPFRA", 9, "COMPFRA"}});
+    lineas.last().checkBox = true;   // checked by invoice: a tick, not a word
+    MovimientosGrd->SetDesignColumns(lineas);
     MovimientosGrd->SetReadOnly(true);
     MovimientosGrd->setSelectionBehavior(QAbstractItemView::SelectRows);
     MovimientosGrd->Model()->CellColors = [this](data::Field &f, GridCellStyle &s) {
@@ -220,7 +203,7 @@ TFrmMovimientosAlmacen::TFrmMovimientosAlmacen(TDMGeneral &dm, QWidget *parent) 
     auto *lg = new QGridLayout(LineaPanel);
     BuscaCodiMatEdt = CampoEdit(det, QStringLiteral("CODART"), 15, LineaPanel);
     BuscaMaterialBtn = botonBusqueda(LineaPanel, QStringLiteral("Búsqueda de Materiales (F3)"));
-    DescripcionTxt = texto(det, "DESCMAT", LineaPanel);
+    DescripcionTxt = ReadOnlyText(det, "DESCMAT", LineaPanel);
     CantidadEdt = numero(det, "UD", 2, 10, LineaPanel);
     PCompraEdt = numero(det, "PCOST", 2, 10, LineaPanel);
     DescuentoEdt = numero(det, "PORDESC", 2, 6, LineaPanel);
@@ -228,7 +211,7 @@ TFrmMovimientosAlmacen::TFrmMovimientosAlmacen(TDMGeneral &dm, QWidget *parent) 
     UbicacionEdt = CampoEdit(det, QStringLiteral("UBICA"), 5, LineaPanel);
     ProveedorEdt = CampoEdit(det, QStringLiteral("CODIPRO"), 6, LineaPanel);
     BuscaProveedorBtn = botonBusqueda(LineaPanel, QStringLiteral("Búsqueda de Proveedor (F3)"));
-    NombreProveedorTxt = texto(det, "NOMPROVEEDOR", LineaPanel);
+    NombreProveedorTxt = ReadOnlyText(det, "NOMPROVEEDOR", LineaPanel);
     AlbaranEdt = CampoEdit(det, QStringLiteral("NUMALB"), 14, LineaPanel);
     NumPresupCombo = new QComboBox(LineaPanel);
     NumPresupCombo->setMinimumContentsLength(28);
@@ -420,7 +403,7 @@ TFrmMovimientosAlmacen::TFrmMovimientosAlmacen(TDMGeneral &dm, QWidget *parent) 
             SaleDeObra();
     });
     connect(BuscaObras, &QComboBox::editTextChanged, this, [this](const QString &t) {
-        const QString codigo = codigoCompleto(t);
+        const QString codigo = works::CodigoObraDeCaja(t);
         if (CabeceraSalida || codigo.size() < 8)
             return;
         ObraTecleada(codigo);
@@ -480,7 +463,7 @@ bool TFrmMovimientosAlmacen::EsFormaActiva() const
 
 QString TFrmMovimientosAlmacen::ObraVentana() const
 {
-    return codigoCompleto(BuscaObras->currentText());
+    return works::CodigoObraDeCaja(BuscaObras->currentText());
 }
 
 QString TFrmMovimientosAlmacen::ProyectoVentana() const

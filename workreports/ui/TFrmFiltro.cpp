@@ -75,8 +75,7 @@ TFrmFiltro::TFrmFiltro(TDMGeneral &dm, const QString &obra, QWidget *parent) : Q
 
 QString TFrmFiltro::Obra() const
 {
-    const QString t = BuscaObras->currentText().trimmed();
-    return t == QLatin1String("/") ? QString() : t;
+    return works::CodigoObraDeCaja(BuscaObras->currentText());
 }
 
 QDate TFrmFiltro::Desde() const

@@ -28,6 +28,7 @@
 #include "widgets/MessageBox.h"
 #include "workreports/MaterialesOtroProyecto.h"
 #include "workreports/ReglasComun.h"
+#include "workreports/ui/ControlesParte.h"
 #include "workreports/ui/PersonalVentanas.h"
 #include "workreports/ui/TFrmBusquedaPartes.h"
 #include "workreports/ui/TFrmFichaParte.h"
@@ -74,54 +75,6 @@ const QString kTitulo = QStringLiteral("Entrada de Partes de Trabajo");
 const QString kFormatoTotal = QStringLiteral("###,###,##0.00");
 const QColor kCrema(255, 251, 240);
 const QColor kAzulCielo(166, 202, 240);
-
-QString codigoCompleto(const QString &texto)
-{
-    const QString t = texto.trimmed();
-    return t == QLatin1String("/") ? QString() : t;
-}
-
-DBEditNum *numero(data::Dataset *ds, const char *field, int decimales, QWidget *parent)
-{
-    auto *e = new DBEditNum(parent);
-    e->SetDataSource(ds);
-    e->SetDataField(QLatin1String(field));
-    e->SetDecimalPlaces(decimales);
-    e->SetDisplayFormat(QStringLiteral(",0.00"));
-    e->setFixedWidth(QFontMetrics(e->font()).horizontalAdvance(QLatin1Char('9')) * 10 + 16);
-    return e;
-}
-
-DBText *texto(data::Dataset *ds, const char *field, QWidget *parent)
-{
-    auto *t = new DBText(parent);
-    t->SetDataSource(ds);
-    t->SetDataField(QLatin1String(field));
-    t->setFrameShape(QFrame::StyledPanel);
-    t->setAutoFillBackground(true);
-    QPalette p = t->palette();
-    p.setColor(QPalette::Window, p.color(QPalette::ToolTipBase));
-    t->setPalette(p);
-    return t;
-}
-
-QToolButton *boton(QWidget *parent, const QString &icono, int fallback, const QString &hint)
-{
-    auto *b = new QToolButton(parent);
-    b->setIcon(IconoTema(icono, fallback));
-    b->setToolTip(hint);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
-QLabel *total(QWidget *parent)
-{
-    auto *l = new QLabel(QStringLiteral("0,00"), parent);
-    l->setFrameShape(QFrame::StyledPanel);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setMinimumWidth(QFontMetrics(l->font()).horizontalAdvance(QStringLiteral("999.999.999,99")) + 12);
-    return l;
-}
 
 QString importe(data::Currency c)
 {
@@ -177,10 +130,10 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     BuscaObras->setCurrentIndex(-1);
     BuscaObras->setEditText(QString());
     BuscaObrasBtn = works::BotonBuscaObras(cabecera);
-    FichaObraBtn = boton(cabecera, "x-office-address-book", QStyle::SP_FileDialogInfoView,
+    FichaObraBtn = controles_parte::Boton(cabecera, "x-office-address-book", QStyle::SP_FileDialogInfoView,
                          QStringLiteral("Acceso a la Ficha de la obra seleccionada"));
     FichaObraBtn->setEnabled(false);
-    NombreObra = texto(partes, "DENOMIN", cabecera);
+    NombreObra = ReadOnlyText(partes, "DENOMIN", cabecera);
     NombreObra->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QLatin1Char('X')) * 30);
     FechaParteEdt = new QDateEdit(QDate::currentDate(), cabecera);
     FechaParteEdt->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -191,11 +144,11 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     NumPresupCombo->setMinimumContentsLength(40);
     NumPresupCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     PresupLbl = Etiqueta(QStringLiteral("Proyecto"), NumPresupCombo, cabecera);
-    BuscaDenomBtn = boton(cabecera, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Presupuesto"));
+    BuscaDenomBtn = controles_parte::Boton(cabecera, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Presupuesto"));
     TipoParteCombo = new QComboBox(cabecera);
     TipoParteCombo->addItems(TiposParte());
     ObsParteEdt = CampoEdit(partes, QStringLiteral("NOTES"), 60, cabecera);
-    NumPartLbl = texto(partes, "NUMPART", cabecera);
+    NumPartLbl = ReadOnlyText(partes, "NUMPART", cabecera);
     NumPartLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     NumPartLbl->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("9999999")) + 12);
     EstadoLbl = new QLabel(QStringLiteral("FACTURADO"), cabecera);
@@ -320,7 +273,7 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     });
     connect(FichaObraBtn, &QToolButton::clicked, this, [this] { FichaObraBtnClick(); });
     connect(BuscaObras, &QComboBox::editTextChanged, this, [this](const QString &t) {
-        const bool hay = !codigoCompleto(t).isEmpty();
+        const bool hay = !works::CodigoObraDeCaja(t).isEmpty();
         FichaObraBtn->setEnabled(hay);
         NombreObra->setVisible(hay);
         BuscaDenomBtn->setEnabled(hay && NumPresupCombo->isEnabled());
@@ -414,27 +367,27 @@ QWidget *TFrmPartes::creaPaginaPersonal()
     detalle->setFrameShape(QFrame::StyledPanel);
     auto *dg = new QGridLayout(detalle);
     CodiPersonal = CampoEdit(pp, QStringLiteral("CODI"), 6, detalle);
-    BuscaPersonalBtn = boton(detalle, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Personal"));
-    NomPersonal = texto(pp, "NOMBRE", detalle);
+    BuscaPersonalBtn = controles_parte::Boton(detalle, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Personal"));
+    NomPersonal = ReadOnlyText(pp, "NOMBRE", detalle);
     NomPersonal->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QLatin1Char('X')) * 30);
-    CanHFactEdt = numero(pp, "CANTFACT", 2, detalle);
-    CantHNEdt = numero(pp, "CANTHN", 2, detalle);
-    CantHEEdt = numero(pp, "CANTHE", 2, detalle);
-    PCosteEdt = numero(pp, "PREUCOSTHN", decPu, detalle);
-    PCostHEEdt = numero(pp, "PREUCOSTHE", decPu, detalle);
-    PVPEdt = numero(pp, "PREUFACT", 2, detalle);
-    DtoVtaEdt = numero(pp, "DTO", 2, detalle);
+    CanHFactEdt = controles_parte::Importe(pp, "CANTFACT", 2, QStringLiteral(",0.00"), 10, detalle);
+    CantHNEdt = controles_parte::Importe(pp, "CANTHN", 2, QStringLiteral(",0.00"), 10, detalle);
+    CantHEEdt = controles_parte::Importe(pp, "CANTHE", 2, QStringLiteral(",0.00"), 10, detalle);
+    PCosteEdt = controles_parte::Importe(pp, "PREUCOSTHN", decPu, QStringLiteral(",0.00"), 10, detalle);
+    PCostHEEdt = controles_parte::Importe(pp, "PREUCOSTHE", decPu, QStringLiteral(",0.00"), 10, detalle);
+    PVPEdt = controles_parte::Importe(pp, "PREUFACT", 2, QStringLiteral(",0.00"), 10, detalle);
+    DtoVtaEdt = controles_parte::Importe(pp, "DTO", 2, QStringLiteral(",0.00"), 10, detalle);
     GuardaPersonalBtn = new QPushButton(IconoTema(QStringLiteral("document-save"), QStyle::SP_DialogSaveButton),
                                         QStringLiteral("&Guardar"), detalle);
     NuevoPersonalBtn = new QPushButton(IconoTema(QStringLiteral("list-add"), QStyle::SP_FileIcon), QStringLiteral("&Nuevo"), detalle);
     TarifaBtn = new QPushButton(IconoTema(QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView),
                                 QStringLiteral("&Tarifa"), detalle);
     TarifaBtn->setVisible(false);
-    CanviCatBtn = boton(detalle, "view-sort-ascending", QStyle::SP_ArrowUp,
+    CanviCatBtn = controles_parte::Boton(detalle, "view-sort-ascending", QStyle::SP_ArrowUp,
                         QStringLiteral("Cambiar Categoria del trabajador en el parte de trabajo"));
-    DietasBtn = boton(detalle, "accessories-calculator", QStyle::SP_DialogYesButton,
+    DietasBtn = controles_parte::Boton(detalle, "accessories-calculator", QStyle::SP_DialogYesButton,
                       QStringLiteral("Introducir Dietas del Trabajador"));
-    FichaTrabajadorBtn = boton(detalle, "contact-new", QStyle::SP_FileDialogInfoView, QStringLiteral("Ficha del Trabajador Activo..."));
+    FichaTrabajadorBtn = controles_parte::Boton(detalle, "contact-new", QStyle::SP_FileDialogInfoView, QStringLiteral("Ficha del Trabajador Activo..."));
     FichaTrabajadorBtn->setEnabled(false);
 
     auto *seguridad = new QFrame(detalle);
@@ -496,10 +449,10 @@ QWidget *TFrmPartes::creaPaginaPersonal()
                                                    {"CANTFACT", 10, "CANT."},
                                                    {"PREUFACT", 10, "PRECIO"},
                                                    {"DTO", 5, "DTO"},
-                                                   {"PREUCOSTHN", 10, "P.COSTE H.N."},
+                                                   {"PREUCOSTHN", 13, "P.COSTE H.N."},
                                                    {"TOTLINFACT", 12, "TOTAL "},
-                                                   {"PREUCOSTHE", 10, "P.COSTE H.E."},
-                                                   {"TOTLINCOST", 12, "TOTAL COSTE"},
+                                                   {"PREUCOSTHE", 13, "P.COSTE H.E."},
+                                                   {"TOTLINCOST", 13, "TOTAL COSTE"},
                                                    {"PARTDESCCOST", 50, "COSTE PARTIDA "},
                                                    {"NOTALIN", 80, "NOTAS"},
                                                    {"NOMSUBCONT", 30, "SUBCONTRATISTA"}}));
@@ -532,8 +485,8 @@ QWidget *TFrmPartes::creaPaginaPersonal()
     TrabajoMemo->SetDataField(QStringLiteral("DESCTREB"));
     TrabajoMemo->setMaximumHeight(QFontMetrics(font()).height() * 3);
 
-    TotalMOBLbl = total(pagina);
-    TotFactMOBLbl = total(pagina);
+    TotalMOBLbl = controles_parte::Total(pagina);
+    TotFactMOBLbl = controles_parte::Total(pagina);
     auto *pie = new QHBoxLayout;
     pie->addStretch();
     pie->addWidget(new QLabel(QStringLiteral("Total Coste Mano de Obra"), pagina));
@@ -680,7 +633,7 @@ void TFrmPartes::SoloHoras(bool oculta)
 
 QString TFrmPartes::obraCaja() const
 {
-    return codigoCompleto(BuscaObras->currentText());
+    return works::CodigoObraDeCaja(BuscaObras->currentText());
 }
 
 void TFrmPartes::tituloObra()
@@ -1195,7 +1148,7 @@ void TFrmPartes::ObraPredBtnClick()
     QComboBox caja;
     caja.setEditable(true);
     works::BuscaCodigoObra(this, caja, m_dm);
-    const QString obra = codigoCompleto(caja.currentText());
+    const QString obra = works::CodigoObraDeCaja(caja.currentText());
     if (obra.isEmpty())
         return;   // cancelled: the caption stays as it was
     ObraPredeterminada = obra;
@@ -1233,7 +1186,7 @@ void TFrmPartes::FichaObraBtnClick()
 {
     data::Dataset &p = *m_dm.Partes;
     const bool delParte = p.state() != data::DatasetState::Insert && !p.isEmpty();
-    const QString obra = delParte ? p.fieldByName(QStringLiteral("NOBRA")).asString().trimmed() : codigoCompleto(obraCaja());
+    const QString obra = delParte ? p.fieldByName(QStringLiteral("NOBRA")).asString().trimmed() : works::CodigoObraDeCaja(obraCaja());
     if (obra.isEmpty())
         return;
     if (!AbrirObraPorCodigo(m_dm, obra))

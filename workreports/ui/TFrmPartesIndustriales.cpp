@@ -2,6 +2,7 @@
 // supplier) with the text of the work he did. The line rules (supplier code, defaults, totals,
 // invoiced lock) are the general module's; the page chooses the supplier and saves.
 
+#include "workreports/ui/ControlesParte.h"
 #include "workreports/ui/TFrmPartes.h"
 
 #include "core/TDMGeneral.h"
@@ -36,17 +37,6 @@ bool editando(data::Dataset &ds)
     return ds.state() == data::DatasetState::Edit || ds.state() == data::DatasetState::Insert;
 }
 
-DBEditNum *numero(data::Dataset *ds, const char *field, const QString &formato, QWidget *parent)
-{
-    auto *e = new DBEditNum(parent);
-    e->SetDataSource(ds);
-    e->SetDataField(QLatin1String(field));
-    e->SetDecimalPlaces(2);
-    e->SetDisplayFormat(formato);
-    e->setFixedWidth(QFontMetrics(e->font()).horizontalAdvance(QLatin1Char('9')) * 11 + 16);
-    return e;
-}
-
 // A percentage of the price: anything from nothing to the whole price; a value outside is taken
 // as the nearer bound when the box is left.
 void porcentaje(DBEditNum *e)
@@ -61,15 +51,6 @@ void porcentaje(DBEditNum *e)
         if (v < 0 || v > 100)
             RunDataAction([&] { f->setAsFloat(std::clamp(v, 0.0, 100.0)); });
     });
-}
-
-QLabel *total(QWidget *parent)
-{
-    auto *l = new QLabel(QStringLiteral("0,00"), parent);
-    l->setFrameShape(QFrame::StyledPanel);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setMinimumWidth(QFontMetrics(l->font()).horizontalAdvance(QStringLiteral("999.999.999,99")) + 12);
-    return l;
 }
 
 } // namespace
@@ -97,11 +78,11 @@ QWidget *TFrmPartes::creaPaginaIndustriales()
     DescIndustBtn->setIcon(IconoTema(QStringLiteral("accessories-text-editor"), QStyle::SP_FileDialogDetailedView));
     DescIndustBtn->setToolTip(QStringLiteral("Comentarios a la linea del parte de obras"));
     DescIndustBtn->setFocusPolicy(Qt::NoFocus);
-    CantInd = numero(pi, "CANT", QStringLiteral("###,##0.00"), detalle);
-    PCostInd = numero(pi, "PCOST", QStringLiteral(",0.00"), detalle);
-    DtoCosteIndustriales = numero(pi, "DTO", QStringLiteral("##0.00"), detalle);
-    PFactInd = numero(pi, "PFACT", QStringLiteral(",0.00"), detalle);
-    DtoVentaIndustruales = numero(pi, "DTOVTA", QStringLiteral("##0.00"), detalle);
+    CantInd = controles_parte::Importe(pi, "CANT", 2, QStringLiteral("###,##0.00"), 11, detalle);
+    PCostInd = controles_parte::Importe(pi, "PCOST", 2, QStringLiteral(",0.00"), 11, detalle);
+    DtoCosteIndustriales = controles_parte::Importe(pi, "DTO", 2, QStringLiteral("##0.00"), 11, detalle);
+    PFactInd = controles_parte::Importe(pi, "PFACT", 2, QStringLiteral(",0.00"), 11, detalle);
+    DtoVentaIndustruales = controles_parte::Importe(pi, "DTOVTA", 2, QStringLiteral("##0.00"), 11, detalle);
     DtoVentaIndustruales->setToolTip(QStringLiteral("Porcentage de Descuento a aplicar sobre el precio de venta"));
     porcentaje(DtoCosteIndustriales);
     porcentaje(DtoVentaIndustruales);
@@ -173,8 +154,8 @@ QWidget *TFrmPartes::creaPaginaIndustriales()
     TrabajoIndustrial->setMaximumHeight(QFontMetrics(font()).height() * 4);
     tl->addWidget(TrabajoIndustrial);
 
-    TotCostIndLbl = total(pagina);
-    TotFactIndLbl = total(pagina);
+    TotCostIndLbl = controles_parte::Total(pagina);
+    TotFactIndLbl = controles_parte::Total(pagina);
     auto *v = new QVBoxLayout(pagina);
     v->addWidget(detalle);
     v->addWidget(IndustrialesGrd, 1);

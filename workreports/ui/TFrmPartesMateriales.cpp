@@ -3,6 +3,7 @@
 // prices, totals) are the general module's; the pages choose the code, the supplier and the
 // prices offered for it, and save.
 
+#include "workreports/ui/ControlesParte.h"
 #include "workreports/ui/TFrmPartes.h"
 
 #include "core/TDMGeneral.h"
@@ -52,66 +53,24 @@ const QColor kAzulCielo(166, 202, 240);
 const QColor kGranate(128, 0, 0);
 const QColor kAzulMarino(0, 0, 128);
 
-DBEditNum *numero(data::Dataset *ds, const char *field, const QString &formato, QWidget *parent)
-{
-    auto *e = new DBEditNum(parent);
-    e->SetDataSource(ds);
-    e->SetDataField(QLatin1String(field));
-    e->SetDecimalPlaces(2);
-    e->SetDisplayFormat(formato);
-    e->setFixedWidth(QFontMetrics(e->font()).horizontalAdvance(QLatin1Char('9')) * 11 + 16);
-    return e;
-}
-
-DBText *texto(data::Dataset *ds, const char *field, QWidget *parent)
-{
-    auto *t = new DBText(parent);
-    t->SetDataSource(ds);
-    t->SetDataField(QLatin1String(field));
-    t->setFrameShape(QFrame::StyledPanel);
-    t->setAutoFillBackground(true);
-    QPalette p = t->palette();
-    p.setColor(QPalette::Window, p.color(QPalette::ToolTipBase));
-    t->setPalette(p);
-    return t;
-}
-
-QToolButton *boton(QWidget *parent, const char *icono, int fallback, const QString &hint)
-{
-    auto *b = new QToolButton(parent);
-    b->setIcon(IconoTema(QLatin1String(icono), fallback));
-    b->setToolTip(hint);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
 QPushButton *pulsador(QWidget *parent, const char *icono, int fallback, const QString &texto)
 {
     return new QPushButton(IconoTema(QLatin1String(icono), fallback), texto, parent);
 }
 
-QLabel *total(QWidget *parent)
-{
-    auto *l = new QLabel(QStringLiteral("0,00"), parent);
-    l->setFrameShape(QFrame::StyledPanel);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setMinimumWidth(QFontMetrics(l->font()).horizontalAdvance(QStringLiteral("999.999.999,99")) + 12);
-    return l;
-}
-
 QList<GridColumn> columnasMaterial(bool conPartida)
 {
-    QList<GridColumn> c = GridColumns({{"CODMAT", 15, "CODIGO"},
+    QList<GridColumn> c = GridColumns({{"CODMAT", 17, "CODIGO"},
                                        {"UD", 3, "UD"},
                                        {"DESC", 60, "DESCRIPCION"},
                                        {"REFFABRICANTE", 25, "REF.FAB."},
                                        {"CANT", 10, "CANT."},
                                        {"DTO", 6, "DTO."},
                                        {"PREUCOST", 10, "COSTE"},
-                                       {"DTOVTA", 6, "DTO.VTA"},
+                                       {"DTOVTA", 9, "DTO.VTA"},
                                        {"PREUFACT", 10, "PRECIO"},
                                        {"TOTLINFACT", 10, "TOTAL"},
-                                       {"TOTLINCOST", 10, "TOTAL COSTE"},
+                                       {"TOTLINCOST", 13, "TOTAL COSTE"},
                                        {"PARTDESCCOST", 50, "COSTE PARTIDA"},
                                        {"NUMDOC", 6, "SAL.ALM."},
                                        {"CODIPRO", 5, "PROV."},
@@ -181,22 +140,22 @@ QWidget *TFrmPartes::creaPaginaMateriales()
     auto *dg = new QGridLayout(detalle);
 
     BuscaCodiMatEdt = CampoEdit(pm, QStringLiteral("CODMAT"), 16, detalle);
-    BuscaCodiMatBtn = boton(detalle, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Materiales (F3)"));
+    BuscaCodiMatBtn = controles_parte::Boton(detalle, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Materiales (F3)"));
     FichaBtn = pulsador(detalle, "document-properties", QStyle::SP_FileDialogInfoView, QStringLiteral("F&icha"));
     PreciosProvBtn = pulsador(detalle, "view-list-details", QStyle::SP_FileDialogListView, QStringLiteral("&Precios"));
-    DBText1 = texto(pm, "DATAMAT", detalle);
+    DBText1 = ReadOnlyText(pm, "DATAMAT", detalle);
     DBText1->setToolTip(QStringLiteral("Fecha del Precio de Material de la Ficha"));
     DBText1->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("99/99/9999")) + 12);
     UDEdt = CampoEdit(pm, QStringLiteral("UD"), 4, detalle);
     UDEdt->setFocusPolicy(Qt::ClickFocus);
     DescripcionEdt = CampoEdit(pm, QStringLiteral("DESC"), 0, detalle);
     DescripcionEdt->setFocusPolicy(Qt::ClickFocus);
-    DescMatBtn = boton(detalle, "accessories-text-editor", QStyle::SP_FileDialogDetailedView, QStringLiteral("Texto de la linea de Material"));
-    CantMatEdt = numero(pm, "CANT", QStringLiteral("###,###,##0.00"), detalle);
-    PCosteMatEdt = numero(pm, "PREUCOST", QStringLiteral("###,##0.00"), detalle);
-    PorDtoEdt = numero(pm, "DTO", QStringLiteral("##0.00"), detalle);
-    PFactMatEdt = numero(pm, "PREUFACT", QStringLiteral("###,##0.00"), detalle);
-    PorDtoVtaEdt = numero(pm, "DTOVTA", QStringLiteral("##0.00"), detalle);
+    DescMatBtn = controles_parte::Boton(detalle, "accessories-text-editor", QStyle::SP_FileDialogDetailedView, QStringLiteral("Texto de la linea de Material"));
+    CantMatEdt = controles_parte::Importe(pm, "CANT", 2, QStringLiteral("###,###,##0.00"), 11, detalle);
+    PCosteMatEdt = controles_parte::Importe(pm, "PREUCOST", 2, QStringLiteral("###,##0.00"), 11, detalle);
+    PorDtoEdt = controles_parte::Importe(pm, "DTO", 2, QStringLiteral("##0.00"), 11, detalle);
+    PFactMatEdt = controles_parte::Importe(pm, "PREUFACT", 2, QStringLiteral("###,##0.00"), 11, detalle);
+    PorDtoVtaEdt = controles_parte::Importe(pm, "DTOVTA", 2, QStringLiteral("##0.00"), 11, detalle);
     PorDtoVtaEdt->setToolTip(QStringLiteral("Porcentage de Descuento a aplicar sobre el precio de venta"));
     // Both discounts are percentages of the price: anything from nothing to the whole price.
     acota(PorDtoEdt, 0, 100);
@@ -205,10 +164,10 @@ QWidget *TFrmPartes::creaPaginaMateriales()
     CodiProveedor = new QLineEdit(detalle);
     CodiProveedor->setMaxLength(5);
     CodiProveedor->setFixedWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("999999")) + 16);
-    BuscaProveedorBtn = boton(detalle, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Proveedor"));
-    FichaProBtn = boton(detalle, "contact-new", QStyle::SP_FileDialogInfoView, QStringLiteral("Acceso a la ficha del proveedor"));
+    BuscaProveedorBtn = controles_parte::Boton(detalle, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Proveedor"));
+    FichaProBtn = controles_parte::Boton(detalle, "contact-new", QStyle::SP_FileDialogInfoView, QStringLiteral("Acceso a la ficha del proveedor"));
     FichaProBtn->setEnabled(false);
-    NomProveedorLbl = texto(pm, "NOMPROVEEDOR", detalle);
+    NomProveedorLbl = ReadOnlyText(pm, "NOMPROVEEDOR", detalle);
     NomProveedorLbl->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QLatin1Char('X')) * 22);
     NumAlbProv = CampoEdit(pm, QStringLiteral("NUMDOCPRO"), 12, detalle);
     NumAlbLbl = Etiqueta(QStringLiteral("Número de Albarán"), NumAlbProv, detalle);
@@ -291,8 +250,8 @@ QWidget *TFrmPartes::creaPaginaMateriales()
     connect(FichaProducto1, &QAction::triggered, this, [this] { FichaBtnClick(); });
     connect(columnas, &QAction::triggered, this, [this] { ElegirColumnasVisibles(MaterialesGrd); });
 
-    TotCostMatLbl = total(pagina);
-    TotFactMatLbl = total(pagina);
+    TotCostMatLbl = controles_parte::Total(pagina);
+    TotFactMatLbl = controles_parte::Total(pagina);
     auto *v = new QVBoxLayout(pagina);
     v->addWidget(detalle);
     v->addWidget(MaterialesGrd, 1);
@@ -323,13 +282,13 @@ QWidget *TFrmPartes::creaPaginaMedios()
     detalle->setFrameShape(QFrame::StyledPanel);
     auto *dg = new QGridLayout(detalle);
     BuscaCodiMatAux = CampoEdit(pm, QStringLiteral("CODMAT"), 16, detalle);
-    BuscaCodiMatAuxBtn = boton(detalle, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Materiales (F3)"));
+    BuscaCodiMatAuxBtn = controles_parte::Boton(detalle, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Materiales (F3)"));
     DescripcionAuxEdt = CampoEdit(pm, QStringLiteral("DESC"), 0, detalle);
-    DescMAuxBtn = boton(detalle, "accessories-text-editor", QStyle::SP_FileDialogDetailedView,
+    DescMAuxBtn = controles_parte::Boton(detalle, "accessories-text-editor", QStyle::SP_FileDialogDetailedView,
                         QStringLiteral("Comentarios a la linea del parte de obras"));
-    RxDBCalcEdit2 = numero(pm, "CANT", QStringLiteral(",0.00"), detalle);
-    PCostMAuxEdt = numero(pm, "PREUCOST", QStringLiteral(",0.00"), detalle);
-    PVPFactMAuxEdt = numero(pm, "PREUFACT", QStringLiteral(",0.00"), detalle);
+    RxDBCalcEdit2 = controles_parte::Importe(pm, "CANT", 2, QStringLiteral(",0.00"), 11, detalle);
+    PCostMAuxEdt = controles_parte::Importe(pm, "PREUCOST", 2, QStringLiteral(",0.00"), 11, detalle);
+    PVPFactMAuxEdt = controles_parte::Importe(pm, "PREUFACT", 2, QStringLiteral(",0.00"), 11, detalle);
     // A means is counted in hours of the day, as the labour lines are.
     acota(RxDBCalcEdit2, 0, kMaxHorasLinea);
     GuardarAuxBtn = pulsador(detalle, "document-save", QStyle::SP_DialogSaveButton, QStringLiteral("&Guardar"));
@@ -365,8 +324,8 @@ QWidget *TFrmPartes::creaPaginaMedios()
     TrabajoAuxMemo->SetDataField(QStringLiteral("DESCTREB"));
     TrabajoAuxMemo->setMaximumHeight(QFontMetrics(font()).height() * 3);
 
-    TotCostMauxLbl = total(pagina);
-    TotFactMauxLbl = total(pagina);
+    TotCostMauxLbl = controles_parte::Total(pagina);
+    TotFactMauxLbl = controles_parte::Total(pagina);
     auto *v = new QVBoxLayout(pagina);
     v->addWidget(detalle);
     v->addWidget(MediosAuxGrid, 1);

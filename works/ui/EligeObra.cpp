@@ -14,6 +14,12 @@
 
 namespace works {
 
+QString CodigoObraDeCaja(const QString &texto)
+{
+    const QString t = texto.trimmed();
+    return t == QLatin1String("/") ? QString() : t;
+}
+
 void LlenaCodigosObra(QComboBox &box, TDMGeneral &dm)
 {
     box.setEditable(true);

@@ -14,6 +14,8 @@ namespace works {
 
 // An editable box with every works code of the register, typed as "###/####".
 void LlenaCodigosObra(QComboBox &box, TDMGeneral &dm);
+// The code typed into the box; empty for an empty box (the mask leaves its "/" alone).
+QString CodigoObraDeCaja(const QString &texto);
 // The button beside the box that opens "Búsqueda de Obras" (F3).
 QToolButton *BotonBuscaObras(QWidget *parent);
 // "Búsqueda de Obras" over the register; the chosen code goes into the box. An empty register
