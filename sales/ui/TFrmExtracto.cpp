@@ -119,11 +119,12 @@ TFrmExtracto::TFrmExtracto(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent),
     ExtractoGrd->setObjectName(QStringLiteral("ExtractoGrd"));
     GridColumn pagat(QStringLiteral("PAGAT"), 3);
     pagat.checkBox = true;
-    QList<GridColumn> cols{GridColumn(QStringLiteral("POS"), 4),         GridColumn(QStringLiteral("DATAFAC"), 10),
-                           GridColumn(QStringLiteral("CONCEPTO"), 41),   GridColumn(QStringLiteral("DEBSAL"), 14),
-                           GridColumn(QStringLiteral("HABSAL"), 14),     GridColumn(QStringLiteral("SUPLIDOS"), 10),
-                           GridColumn(QStringLiteral("TOTALFACTURA"), 12), GridColumn(QStringLiteral("SALDO"), 14),
-                           GridColumn(QStringLiteral("SALDOCONT"), 14),  pagat};
+    // Wide enough for the amounts and for their upper-case titles.
+    QList<GridColumn> cols{GridColumn(QStringLiteral("POS"), 4),         GridColumn(QStringLiteral("DATAFAC"), 12),
+                           GridColumn(QStringLiteral("CONCEPTO"), 38),   GridColumn(QStringLiteral("DEBSAL"), 17),
+                           GridColumn(QStringLiteral("HABSAL"), 17),     GridColumn(QStringLiteral("SUPLIDOS"), 11),
+                           GridColumn(QStringLiteral("TOTALFACTURA"), 16), GridColumn(QStringLiteral("SALDO"), 18),
+                           GridColumn(QStringLiteral("SALDOCONT"), 18),  pagat};
     cols[0].title = QStringLiteral("POS");
     ExtractoGrd->SetDesignColumns(cols);
     ExtractoGrd->SetShowFooter(true);
