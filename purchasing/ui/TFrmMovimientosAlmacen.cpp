@@ -167,7 +167,7 @@ TFrmMovimientosAlmacen::TFrmMovimientosAlmacen(TDMGeneral &dm, QWidget *parent) 
     // Lines grid: rows are chosen whole; lines are edited in the line panel.
     MovimientosGrd = new DBGrid(this);
     QList<GridColumn> lineas = GridColumns({{"POS", 4, "POS"},
-                                            {"CODART", 17, "CODIGO"},
+                                            {"CODART", 19, "CODIGO"},
                                             {"UNIDAD", 4, "UD"},
                                             {"DESCMAT", 34, "DESCRIPCION"},
                                             {"UD", 10, "CANT."},

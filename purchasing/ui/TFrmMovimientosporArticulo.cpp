@@ -122,16 +122,16 @@ TFrmMovimientosporArticulo::TFrmMovimientosporArticulo(TDMGeneral &dm, QWidget *
     cabecera->addWidget(DescripcionLbl, 1);
 
     MovimientosGrd = new DBGrid(this);
-    MovimientosGrd->SetDesignColumns(GridColumns({{"FECHA", 10, "FECHA"},
+    MovimientosGrd->SetDesignColumns(GridColumns({{"FECHA", 12, "FECHA"},
                                                   {"TIPMOVIM", 4, "TIP"},
                                                   {"NUM", 8, "NUM"},
                                                   {"UDREAL", 12, "UD"},
                                                   {"PCOST", 12, "PCOST"},
                                                   {"PVP", 12, "PVP"},
-                                                  {"UBICA", 5, "UBICA"},
+                                                  {"UBICA", 7, "UBICA"},
                                                   {"PROVEEDOR", 30, "PROVEEDOR"},
                                                   {"NUMALB", 12, "NUMALB"},
-                                                  {"OBRA", 9, "OBRA"},
+                                                  {"OBRA", 10, "OBRA"},
                                                   {"DENOMIN", 30, "DENOMIN"},
                                                   {"NOTAS", 40, "NOTAS"}}));
     MovimientosGrd->SetIniAttributes(QStringLiteral("Bravonetta"), QStringLiteral("Movimientos"));

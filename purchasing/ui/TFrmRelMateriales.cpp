@@ -206,11 +206,11 @@ void TFrmRelMateriales::construye()
     arriba->addWidget(DesactualizadosChk);
 
     MaterialesGrd = new DBGrid(this);
-    QList<GridColumn> cols = GridColumns({{"CODI", 15, "CODIGO"},          {"INDEXTIPO", 3, "TIP"},
+    QList<GridColumn> cols = GridColumns({{"CODI", 19, "CODIGO"},          {"INDEXTIPO", 3, "TIP"},
                                           {"UNIDAD", 3, "UD"},             {"DESCRIPCIO", 60, "DESCRIPCION"},
-                                          {"NOMFAMILIA", 50, "FAMILIA"},   {"NOMSUBFAM", 50, "SUBFAMILIA"},
+                                          {"NOMFAMILIA", 30, "FAMILIA"},   {"NOMSUBFAM", 30, "SUBFAMILIA"},
                                           {"PCOSTE", 10, "P. COSTE"},      {"PVP1", 10, "P. VENTA"},
-                                          {"PVP2", 10, "P. MERCADO"},      {"CODPROV", 5, "PROV."},
+                                          {"PVP2", 12, "P. MERCADO"},      {"CODPROV", 7, "PROV."},
                                           {"NOMPROVEEDOR", 40, "PROVEEDOR HABITUAL"}, {"CONTEXIST", 5, "EXIST"},
                                           {"STOCKFIJO", 10, "STOCKFIJO"},  {"CODI2", 25, "COD.FABRICANTE"},
                                           {"EAN", 25, "COD.EAN"},          {"FECHAMOD", 12, "F.PRECIO"},

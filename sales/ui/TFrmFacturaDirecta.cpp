@@ -195,7 +195,7 @@ TFrmFacturaDirecta::TFrmFacturaDirecta(TDMGeneral &dm, QWidget *parent) : TMdiCh
     GridColumn iva(QStringLiteral("TIPOLINEA"), 12);
     iva.pickList = {QStringLiteral("Aplicar IVA"), QStringLiteral("Exenta IVA")};
     iva.calculatedEditable = true;
-    FacturaGrd->SetDesignColumns({pos, GridColumn(QStringLiteral("DATA"), 10), GridColumn(QStringLiteral("CODIMAT"), 15),
+    FacturaGrd->SetDesignColumns({pos, GridColumn(QStringLiteral("DATA"), 12), GridColumn(QStringLiteral("CODIMAT"), 19),
                                   GridColumn(QStringLiteral("TEXT"), 60), GridColumn(QStringLiteral("CANT"), 10),
                                   GridColumn(QStringLiteral("PVP"), 12), tot, iva});
     FacturaGrd->SetShowFooter(true);
