@@ -4,8 +4,13 @@
 // BV_TEST_LOCALE (e.g. "es_ES.UTF-8") runs the tests under that system locale, as a firm in
 // Spain runs the program: numbers must read and show the same whatever it is. The test
 // script runs the window and report tests once more under it.
+//
+// Windows keep their column layouts and options in the user's settings. Each test process gets
+// a settings folder of its own, so that tests running side by side, or a test run and the
+// person using the machine, never read each other's layouts.
 #include <QApplication>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <clocale>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -23,6 +28,9 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+    QTemporaryDir configHome;
+    if (configHome.isValid())
+        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     ::testing::InitGoogleTest(&argc, argv);
