@@ -38,14 +38,50 @@ std::unique_ptr<data::Table> abre(data::Connection &c, const char *file, const c
 ResumenFactura CalculaResumenFactura(data::Connection &general, const QString &empresa, const QString &serie,
                                      const QString &numero)
 {
+    OpcionesResumen op;
+    op.empresa = empresa;
+    op.serie = serie;
+    op.factura = numero;
+    return CalculaResumenFactura(general, op);
+}
+
+ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesResumen &op)
+{
     ResumenFactura out;
     auto partes = abre(general, "Partes.dbf", "Partes");
-    partes->setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFACT"));
-    partes->setRange({empresa, serie, numero});
-    partes->first();
-    if (partes->eof())
+    if (!op.factura.isEmpty()) {
+        partes->setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFACT"));
+        partes->setRange({op.empresa, op.serie, op.factura});
+    } else if (!op.obra.trimmed().isEmpty()) {
+        partes->setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;TIPO;DATA"));
+        partes->setRange({op.obra.trimmed()});
+    } else {
+        partes->setIndexFieldNames(QStringLiteral("DATA"));
+        if (op.desde.isValid() || op.hasta.isValid())
+            partes->setRange({op.desde.isValid() ? op.desde : QDate(1, 1, 1)},
+                             {op.hasta.isValid() ? op.hasta : QDate(9999, 12, 31)});
+    }
+    // The selection's conditions a range cannot hold.
+    const bool porFactura = !op.factura.isEmpty();
+    auto entra = [&](const data::Dataset &p) {
+        if (porFactura)
+            return true;
+        const QDate fecha = p.fieldByName(QStringLiteral("DATA")).asDate();
+        if ((op.desde.isValid() && fecha < op.desde) || (op.hasta.isValid() && fecha > op.hasta))
+            return false;
+        if (!op.tipo.isEmpty() && p["TIPO"].asString().trimmed() != op.tipo)
+            return false;
+        const bool fact = p["FACT"].asBoolean();
+        if ((op.estado == QLatin1String("P") && fact) || (op.estado == QLatin1String("F") && !fact))
+            return false;
+        return !op.filtro || op.filtro(p);
+    };
+    QList<data::Bookmark> elegidos;
+    for (partes->first(); !partes->eof(); partes->next())
+        if (entra(*partes))
+            elegidos.push_back(partes->bookmark());
+    if (elegidos.isEmpty())
         return out;
-
     auto personal = abre(general, "PartePersonal.dbf", "PartesPersonal");
     personal->setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;TIPO;DATA"));
     auto material = abre(general, "ParteMaterial.dbf", "ParteMaterial");
@@ -80,7 +116,18 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const QString &e
         m.pVenta = media(cant, l["PREUFACT"].asFloat(), m.cant, m.pVenta);
     };
 
-    for (; !partes->eof(); partes->next()) {
+    for (const data::Bookmark b : elegidos) {
+        partes->gotoBookmark(b);
+        if (op.avance
+            && !op.avance(QStringLiteral("Parte [%1] %2 / %3")
+                              .arg((*partes)["NOBRA"].asString().trimmed())
+                              .arg((*partes)["NUMPART"].asInteger())
+                              .arg(partes->fieldByName(QStringLiteral("DATA")).asDate().toString(QStringLiteral("dd/MM/yyyy"))),
+                          out.partes, int(elegidos.size()))) {
+            out.cancelado = true;
+            break;
+        }
+        ++out.partes;
         const QVariantList clave = {(*partes)["NOBRA"].asString().trimmed(), (*partes)["NUMPRE"].asString().trimmed(),
                                     (*partes)["TIPO"].asString().trimmed(),
                                     partes->fieldByName(QStringLiteral("DATA")).value()};
@@ -91,7 +138,7 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const QString &e
             const QString cat = (*personal)["CODCATE"].asString().trimmed();
             if (!profesiones->findKey({cat}))
                 continue;   // a category that no longer exists drops the line
-            QString grupo = (*profesiones)["GRUPO"].asString().trimmed();
+            QString grupo = op.agrupaCategorias ? (*profesiones)["GRUPO"].asString().trimmed() : QString();
             if (grupo.isEmpty())
                 grupo = (*profesiones)["DESCCURTA"].asString().trimmed();
             auto it = std::find_if(out.categorias.begin(), out.categorias.end(),
@@ -104,16 +151,18 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const QString &e
                 c.codCat = cat;
                 c.pCost = r4((*personal)["PREUCOSTHN"].asFloat());
                 bool tarifa = false;
-                tarifas->setRange({(*personal)["NOBRA"].asString().trimmed()});
-                for (tarifas->first(); !tarifas->eof(); tarifas->next())
-                    if ((*tarifas)["CATPROF"].asString().trimmed() == cat) {
-                        c.pFact = r4((*tarifas)["PFACT"].asFloat());
-                        tarifa = true;
-                        break;
-                    }
-                tarifas->cancelRange();
+                if (op.tarifaObra) {
+                    tarifas->setRange({(*personal)["NOBRA"].asString().trimmed()});
+                    for (tarifas->first(); !tarifas->eof(); tarifas->next())
+                        if ((*tarifas)["CATPROF"].asString().trimmed() == cat) {
+                            c.pFact = r4((*tarifas)["PFACT"].asFloat());
+                            tarifa = true;
+                            break;
+                        }
+                    tarifas->cancelRange();
+                }
                 if (!tarifa) {
-                    if (!grupo.isEmpty() && grupos->locate(QStringLiteral("GRUPO"), {grupo}))
+                    if (op.agrupaCategorias && !grupo.isEmpty() && grupos->locate(QStringLiteral("GRUPO"), {grupo}))
                         c.pFact = r4((*grupos)["PVP"].asFloat());
                     else
                         c.pFact = r4((*personal)["PREUFACT"].asFloat());

@@ -1,20 +1,23 @@
 #pragma once
-// The summary an invoice made from work reports prints: labour by category group, materials,
-// machinery and auxiliary means, and subcontract work, each with its quantity and its average
-// cost and billing prices, built from the work reports billed on one invoice (those whose
-// NUMEMP, SERIE and NUMFACT are the invoice's). Built in memory: the temporary summary tables
-// of other print paths are left alone.
+// The summary of a set of work reports: labour by category group, materials, machinery and
+// auxiliary means, and subcontract work, each with its quantity and its average cost and
+// billing prices. An invoice made from work reports prints it for the reports billed on it
+// (those whose NUMEMP, SERIE and NUMFACT are the invoice's); the relation of work reports and
+// the work-report listings print it for the reports they select, with their own grouping.
+// Built in memory: the temporary summary tables of other print paths are left alone.
 
 #include "reports/ReportTable.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <map>
 
 namespace data {
 class Connection;
-}
+class Dataset;
+} // namespace data
 
 namespace reports {
 
@@ -41,8 +44,34 @@ struct ResumenFactura {
     QList<FilaResumenCategoria> categorias;   // in GRUPO order
     QList<FilaResumenMaterial> materiales;    // materials, machinery and auxiliary means, in TIPO;CODI order
     QList<FilaResumenIndustrial> industriales;
+    int partes = 0;           // reports summed
+    bool cancelado = false;   // the progress callback stopped it: the rows are partial
 };
 
+// Which reports a summary reads and how it groups their labour.
+struct OpcionesResumen {
+    // The reports billed on invoice `serie`/`factura` of company `empresa`; with `factura`
+    // empty, the reports of the selection below instead.
+    QString empresa, serie, factura;
+    QString obra;             // works; empty: every works
+    QString tipo;             // report type letter; empty: every type
+    QString estado;           // "P" not invoiced, "F" invoiced; empty: both
+    QDate desde, hasta;       // report dates, both included; invalid: no limit
+    // A further condition on each report selected (its Partes.dbf row); null: none.
+    std::function<bool(const data::Dataset &parte)> filtro;
+    // Labour rows are keyed on the category's group when it has one, else on its short
+    // description; false: always on the short description.
+    bool agrupaCategorias = true;
+    // A new labour row's sale price is the works' rate of its category first (then the group's
+    // price, then the line's); false: the group's price when grouping, else the line's.
+    bool tarifaObra = true;
+    // Called before each report with "Parte [works] number / date", the reports done and their
+    // number; false stops the summary (`cancelado`).
+    std::function<bool(const QString &linea, int hechos, int total)> avance;
+};
+
+// The summary of the work reports `opciones` selects.
+ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesResumen &opciones);
 // The summary of the work reports of company `empresa` billed on invoice `serie`/`numero`.
 ResumenFactura CalculaResumenFactura(data::Connection &general, const QString &empresa, const QString &serie,
                                      const QString &numero);

@@ -176,4 +176,61 @@ TEST(InvoiceSummary, AnInvoiceWithoutWorkReportsSummarisesNothing)
     EXPECT_EQ(p.resumen("000099").categorias.size(), 1);
 }
 
+// The relation of work reports sums the reports it selects (works, type, state, dates, both
+// dates included) and keys labour on groups only when the company bills by groups, starting a
+// group's sale price at the group's price and never at the works' rate.
+TEST(WorkReportSummary, SelectsReportsAndGroupsLabourAsAsked)
+{
+    Partes p;
+    // Pending reports of 001/2026 (type A) and one of another works.
+    p.fila("Partes.dbf", {{"NOBRA", "001/2026"}, {"NUMPART", 10}, {"NUMPRE", "0001"}, {"TIPO", "A"}, {"DATA", QDate(2026, 4, 1)}});
+    p.fila("Partes.dbf", {{"NOBRA", "001/2026"}, {"NUMPART", 11}, {"NUMPRE", "0001"}, {"TIPO", "A"}, {"DATA", QDate(2026, 4, 30)}});
+    p.fila("Partes.dbf", {{"NOBRA", "001/2026"}, {"NUMPART", 12}, {"NUMPRE", "0001"}, {"TIPO", "A"}, {"DATA", QDate(2026, 5, 1)}});
+    p.fila("Partes.dbf", {{"NOBRA", "002/2026"}, {"NUMPART", 13}, {"NUMPRE", "0001"}, {"TIPO", "A"}, {"DATA", QDate(2026, 4, 2)}});
+    auto linea = [&](const char *obra, const QDate &fecha, const char *cat, double cant, double coste, double venta) {
+        p.fila("PartePersonal.dbf", {{"NOBRA", obra}, {"NUMPRE", "0001"}, {"TIPO", "A"}, {"DATA", fecha}, {"CODCATE", cat},
+                                     {"CANTFACT", cant}, {"PREUCOSTHN", coste}, {"PREUFACT", venta}});
+    };
+    linea("001/2026", QDate(2026, 4, 1), "OF1", 8, 20, 30);
+    linea("001/2026", QDate(2026, 4, 30), "OF2", 4, 17, 25);
+    linea("001/2026", QDate(2026, 5, 1), "OF1", 100, 1, 1);    // after "Hasta"
+    linea("002/2026", QDate(2026, 4, 2), "OF1", 100, 1, 1);    // another works
+    linea("001/2026", QDate(2026, 3, 2), "OF1", 100, 1, 1);    // an invoiced report of type N
+    p.fila("GRUPOS.dbf", {{"GRUPO", "OFICIALES"}, {"PVP", 40.0}});
+
+    OpcionesResumen op;
+    op.obra = QStringLiteral("001/2026");
+    op.tipo = QStringLiteral("A");
+    op.estado = QStringLiteral("P");
+    op.desde = QDate(2026, 4, 1);
+    op.hasta = QDate(2026, 4, 30);
+    op.tarifaObra = false;
+    op.agrupaCategorias = false;
+    ResumenFactura r = CalculaResumenFactura(*p.c, op);
+    EXPECT_EQ(r.partes, 2);
+    ASSERT_EQ(r.categorias.size(), 2);   // by short description: one row per category
+    EXPECT_DOUBLE_EQ(r.categorias[0].pFact, 30);   // the line's price, not the works' rate
+
+    op.agrupaCategorias = true;   // billing by groups: the two categories sum into one row
+    r = CalculaResumenFactura(*p.c, op);
+    ASSERT_EQ(r.categorias.size(), 1);
+    EXPECT_DOUBLE_EQ(r.categorias[0].cant, 12);
+    EXPECT_NEAR(r.categorias[0].pFact, (4 * 25 + 8 * 40) / 12.0, 1e-4);   // starts at the group's price
+
+    // Every works and state, one type: the other works' report counts; the invoiced one does not.
+    OpcionesResumen todas;
+    todas.tipo = QStringLiteral("A");
+    EXPECT_EQ(CalculaResumenFactura(*p.c, todas).partes, 4);
+    todas.tipo.clear();
+    todas.estado = QStringLiteral("F");
+    EXPECT_EQ(CalculaResumenFactura(*p.c, todas).partes, 3);
+
+    // A cancel stops between reports and says so.
+    todas.estado.clear();
+    todas.avance = [](const QString &, int hechos, int) { return hechos < 2; };
+    r = CalculaResumenFactura(*p.c, todas);
+    EXPECT_TRUE(r.cancelado);
+    EXPECT_EQ(r.partes, 2);
+}
+
 } // namespace
