@@ -30,6 +30,9 @@
 #include "workreports/ui/TFrmFichaParte.h"
 #include "workreports/ui/TFrmFiltro.h"
 #include "workreports/ui/TFrmPartes.h"
+#include "workreports/ui/TFrmResumenParte.h"
+#include "workreports/ResumenParte.h"
+#include "core/ui/TInputBoxFrm.h"
 #include "works/OpenWorks.h"
 #include "works/ui/TFrmFichaObra.h"
 
@@ -1058,4 +1061,57 @@ TEST(WorkReportWindow, TheWarehouseDocumentEntryFollowsTheLineAndTheSelection)
 
     w.IraldocumentodeMovimientodeAlmacn1Click();
     EXPECT_EQ(p.answers.texts(), QStringList{"El documento de salida de almacén NO existe"});
+}
+
+// "&Res" (F11): the summary of the report shown with its totals; a date change onto the day of
+// another report of the works asks, merges every line into it, and the window follows.
+TEST(WorkReportWindow, TheSummaryShowsTheTotalsAndADateChangeMergesIntoTheReportOfThatDay)
+{
+    Program p;
+    TFrmPartes &w = p.open();
+    const QDate miercoles = kMartes.addDays(1);
+    p.key(w, miercoles);
+    p.worker(w, "4");
+    const int destino = p.dm().Partes->fieldByName("NUMPART").asInteger();
+    p.key(w, kMartes);
+    p.worker(w, "1");
+    p.worker(w, "2");
+    EXPECT_TRUE(w.ResumenBtn->isEnabled());
+    EXPECT_EQ(w.ResumenBtn->toolTip(), "F11 - Resumen del Parte de Obra");
+    p.answers.clear();
+
+    auto hook = SetPromptDialogHook([&](QDialog &d) {
+        EXPECT_EQ(d.windowTitle(), "Cambio de fecha del parte");
+        d.findChild<QDateEdit *>("Editor")->setDate(miercoles);
+        return int(QDialog::Accepted);
+    });
+    ModalScript script;
+    script.then([&](QWidget &d) {
+        auto &r = static_cast<TFrmResumenParte &>(d);
+        EXPECT_EQ(r.windowTitle(), "Resumen del Parte de Obra");
+        EXPECT_EQ(r.TotMOBFact->text(), "480,00");   // 2 × 8 h × 30
+        EXPECT_EQ(r.TotMOBCost->text(), "240,00");
+        EXPECT_EQ(r.TOTALFACT->text(), "480,00");
+        EXPECT_EQ(r.TotMatFact->text(), "0,00");
+        EXPECT_EQ(r.FechaLbl->text(), kMartes.toString("dd/MM/yyyy"));
+        EXPECT_TRUE(r.LiberarBtn->isHidden());
+        EXPECT_TRUE(r.CambiaFechaBtn->isEnabled());
+        bvtest::Screenshot(r, "partes_resumen");
+        p.answers.answer(data::Answer::Yes);
+        r.CambiaFechaBtnClick();
+        EXPECT_EQ(r.NumPartLbl->text(), QString::number(destino));
+        EXPECT_EQ(r.TotMOBFact->text(), "624,00");   // and 8 h × 18 of the day's own line
+        r.BitBtn1->click();
+    });
+    QTest::keyClick(&w, Qt::Key_F11);
+    settle();
+    SetPromptDialogHook(hook);
+    EXPECT_EQ(script.seen(), 1);
+    EXPECT_EQ(p.answers.texts(), QStringList{workreports::kParteYaExiste});
+    EXPECT_EQ(p.rows("Partes.dbf"), 1);
+    EXPECT_EQ(p.rows("PartePersonal.dbf", "NUMPART", destino), 3);
+    EXPECT_EQ(p.dm().Partes->fieldByName("NUMPART").asInteger(), destino);
+    EXPECT_EQ(w.FechaParteEdt->date(), miercoles);
+    EXPECT_EQ(w.TotFactMOBLbl->text(), "624,00");
+    EXPECT_EQ(p.dm().PartesPersonal->recordCount(), 3);
 }

@@ -27,12 +27,14 @@
 #include "widgets/LookupDialog.h"
 #include "widgets/MessageBox.h"
 #include "workreports/MaterialesOtroProyecto.h"
+#include "workreports/MueveLineas.h"
 #include "workreports/ReglasComun.h"
 #include "workreports/ui/ControlesParte.h"
 #include "workreports/ui/PersonalVentanas.h"
 #include "workreports/ui/TFrmBusquedaPartes.h"
 #include "workreports/ui/TFrmFichaParte.h"
 #include "workreports/ui/TFrmPersonal.h"
+#include "workreports/ui/TFrmResumenParte.h"
 #include "works/ui/EligeObra.h"
 #include "works/ui/TFrmDatos.h"
 #include "works/ui/TFrmProyectos.h"
@@ -118,6 +120,8 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     CambiaBtn = accion("go-next", QStyle::SP_ArrowForward, QStringLiteral("    F2    "), QStringLiteral("Cambiar de página"));
     TrabajoBtn = accion("accessories-text-editor", QStyle::SP_FileDialogDetailedView, QStringLiteral("  F10  "),
                         QStringLiteral("Trabajo Realizado"));
+    ResumenBtn = accion("x-office-spreadsheet", QStyle::SP_FileDialogListView, QStringLiteral("&Res"),
+                        QStringLiteral("F11 - Resumen del Parte de Obra"));
     FacturaBtn->setEnabled(false);
     DatosBtn->setEnabled(false);
 
@@ -264,6 +268,7 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     connect(DatosBtn, &QAction::triggered, this, [this] { DatosBtnClick(); });
     connect(CambiaBtn, &QAction::triggered, this, [this] { CambiaBtnClick(); });
     connect(TrabajoBtn, &QAction::triggered, this, [this] { TrabajoBtnClick(); });
+    connect(ResumenBtn, &QAction::triggered, this, [this] { ResumenBtnClick(); });
     connect(BuscaObrasBtn, &QToolButton::clicked, this, [this] {
         const QString antes = obraCaja();
         works::BuscaCodigoObra(this, *BuscaObras, m_dm);
@@ -292,20 +297,7 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     connect(BuscaDenomBtn, &QToolButton::clicked, this, [this] {
         if (m_obraProyectos != obraCaja())
             BuscaObrasExit();
-        data::MemTable lista;
-        lista.addField(QStringLiteral("DENOMPRE"), xbase::FieldType::Character, 120);
-        lista.addField(QStringLiteral("NUMPRE"), xbase::FieldType::Character, 4);
-        lista.createTable();
-        lista.open();
-        for (const ProyectoObra &p : std::as_const(m_proyectos.proyectos)) {
-            lista.append();
-            lista.fieldByName(QStringLiteral("DENOMPRE")).setAsString(p.denomPre);
-            lista.fieldByName(QStringLiteral("NUMPRE")).setAsString(p.numPre);
-            lista.post();
-        }
-        const QVariant n = BuscaCodigo(this, QStringLiteral("Búsqueda de Presupuesto"), lista,
-                                       GridColumns({{"DENOMPRE", 40, "DENOMINACION"}, {"NUMPRE", 4, "N.PRY"}}),
-                                       QStringLiteral("NUMPRE"), QStringLiteral("DENOMPRE"));
+        const QVariant n = BuscaPresup();
         if (n.isValid())
             EligeProyecto(m_proyectos.indice(n.toString()));
     });
@@ -477,6 +469,15 @@ QWidget *TFrmPartes::creaPaginaPersonal()
     auto *ficha = new QAction(QStringLiteral("&Ficha del Trabajador..."), PersonalFactGrd);
     PersonalFactGrd->addAction(cat);
     PersonalFactGrd->addAction(ficha);
+    auto *sep = new QAction(PersonalFactGrd);
+    sep->setSeparator(true);
+    PersonalFactGrd->addAction(sep);
+    CambiarTrabajadordePresupuesto1 = new QAction(QStringLiteral("Cambiar Trabajador de Presupuesto..."), PersonalFactGrd);
+    SepararHoras1 = new QAction(QStringLiteral("Separar Horas..."), PersonalFactGrd);
+    PersonalFactGrd->addAction(CambiarTrabajadordePresupuesto1);
+    PersonalFactGrd->addAction(SepararHoras1);
+    connect(CambiarTrabajadordePresupuesto1, &QAction::triggered, this, [this] { CambiaLineasPresupuesto(ClaseLinea::Personal); });
+    connect(SepararHoras1, &QAction::triggered, this, [this] { SepararHoras1Click(); });
     connect(cat, &QAction::triggered, this, [this] { CambiarCategoria(); });
     connect(ficha, &QAction::triggered, this, [this] { FichaTrabajadorBtnClick(); });
 
@@ -534,19 +535,27 @@ void TFrmPartes::MuestraTotales(TipoTotal tipo, data::Currency coste, data::Curr
 {
     switch (tipo) {
     case TipoTotal::Personal:
+        m_mostrados.costePersonal = coste;
+        m_mostrados.ventaPersonal = venta;
         TotalMOBLbl->setText(importe(coste));
         TotFactMOBLbl->setText(importe(venta));
         PersonalImg->setVisible(m_dm.PartesPersonal->active() && !m_dm.PartesPersonal->isEmpty());
         break;
     case TipoTotal::Material:
+        m_mostrados.costeMaterial = coste;
+        m_mostrados.ventaMaterial = venta;
         TotCostMatLbl->setText(importe(coste));
         TotFactMatLbl->setText(importe(venta));
         break;
     case TipoTotal::MediosAuxiliares:
+        m_mostrados.costeAuxiliar = coste;
+        m_mostrados.ventaAuxiliar = venta;
         TotCostMauxLbl->setText(importe(coste));
         TotFactMauxLbl->setText(importe(venta));
         break;
     case TipoTotal::Industriales:
+        m_mostrados.costeIndustrial = coste;
+        m_mostrados.ventaIndustrial = venta;
         TotCostIndLbl->setText(importe(coste));
         TotFactIndLbl->setText(importe(venta));
         break;
@@ -715,6 +724,7 @@ void TFrmPartes::cargaProyectos(const QString &obra)
 
 void TFrmPartes::totalesACero()
 {
+    m_mostrados = {};
     for (QLabel *l : {TotalMOBLbl, TotFactMOBLbl, TotCostMatLbl, TotFactMatLbl, TotCostMauxLbl, TotFactMauxLbl, TotCostIndLbl,
                       TotFactIndLbl})
         l->setText(importe({}));
@@ -766,6 +776,7 @@ void TFrmPartes::estadoBotones()
     data::Dataset &p = *m_dm.Partes;
     const bool insertando = p.state() == data::DatasetState::Insert;
     NuevoParteBtn->setEnabled(!insertando);
+    ResumenBtn->setEnabled(!insertando && !p.isEmpty());
     ImprimirBtn->setEnabled(!insertando && (!m_dm.Usuarios || core::PuedeImprimir(*m_dm.Usuarios)));
     QFont f = NumPartLbl->font();
     f.setBold(insertando);
@@ -1648,6 +1659,10 @@ void TFrmPartes::keyPressEvent(QKeyEvent *e)
         DescIndustBtnClick(pagina == MaterialesPage ? 1 : pagina == MediosPage ? 2 : 3);
         return;
     }
+    if (!ctrl && e->key() == Qt::Key_F11) {
+        ResumenBtnClick();
+        return;
+    }
     if (ctrl && e->key() == Qt::Key_B) {
         BuscaBtnClick();
         return;
@@ -1665,6 +1680,108 @@ void TFrmPartes::keyPressEvent(QKeyEvent *e)
         return;
     }
     TMdiChild::keyPressEvent(e);
+}
+
+QVariant TFrmPartes::BuscaPresup()
+{
+    if (EligePresupuesto)
+        return EligePresupuesto(m_proyectos.proyectos);
+    data::MemTable lista;
+    lista.addField(QStringLiteral("DENOMPRE"), xbase::FieldType::Character, 120);
+    lista.addField(QStringLiteral("NUMPRE"), xbase::FieldType::Character, 4);
+    lista.createTable();
+    lista.open();
+    for (const ProyectoObra &p : std::as_const(m_proyectos.proyectos)) {
+        lista.append();
+        lista.fieldByName(QStringLiteral("DENOMPRE")).setAsString(p.denomPre);
+        lista.fieldByName(QStringLiteral("NUMPRE")).setAsString(p.numPre);
+        lista.post();
+    }
+    return BuscaCodigo(this, QStringLiteral("Búsqueda de Presupuesto"), lista,
+                       GridColumns({{"DENOMPRE", 40, "DENOMINACION"}, {"NUMPRE", 4, "N.PRY"}}), QStringLiteral("NUMPRE"),
+                       QStringLiteral("DENOMPRE"));
+}
+
+void TFrmPartes::CambiaLineasPresupuesto(ClaseLinea clase)
+{
+    data::Dataset &p = *m_dm.Partes;
+    if (p.state() == data::DatasetState::Insert || p.isEmpty())
+        return;
+    DBGrid *grid = clase == ClaseLinea::Personal ? PersonalFactGrd : clase == ClaseLinea::Material ? MaterialesGrd : IndustrialesGrd;
+    data::Dataset &lineas = *grid->DataSource();
+    if (lineas.editing() && !RunDataAction([&] { lineas.post(); }))
+        return;
+    if (lineas.isEmpty())
+        return;
+    QList<data::Bookmark> filas = grid->Model()->SelectedList();
+    if (filas.isEmpty())
+        filas = {lineas.bookmark()};
+    const QVariant elegido = BuscaPresup();
+    if (!elegido.isValid())
+        return;
+    const int numPart = p.fieldByName(QStringLiteral("NUMPART")).asInteger();
+    MovimientoLineas r;
+    RunDataAction([&] {
+        r = MueveLineasProyecto(m_dm, clase, filas, numPart, claveDe(p, "TIPO"), elegido.toString());
+    });
+    grid->Model()->UnselectAll();
+    for (data::Dataset *ds : {static_cast<data::Dataset *>(m_dm.PartesPersonal), static_cast<data::Dataset *>(m_dm.ParteMaterial),
+                              static_cast<data::Dataset *>(m_dm.ParteIndustriales)})
+        if (ds->active() && !ds->editing())
+            ds->refresh();
+    if (!r.movido)
+        return;
+    muestraTotalesParte();
+    AvisoMateriales();
+    // A report emptied by moving its supplies or subcontract work goes; the labour move keeps it.
+    if (clase != ClaseLinea::Personal && ParteVacio(m_dm, numPart)) {
+        data::prompt().inform(QStringLiteral("El parte de trabajo está Vacío. Se procederá a su borrado"));
+        {
+            data::TagGuard<data::Dataset> sinPregunta(p, -1);
+            RunDataAction([&] { p.deleteRecord(); });
+        }
+        NuevoParteBtnClick();
+    }
+}
+
+void TFrmPartes::SepararHoras1Click()
+{
+    data::Dataset &l = *m_dm.PartesPersonal;
+    if (m_dm.Partes->state() == data::DatasetState::Insert || l.isEmpty())
+        return;
+    double horas = 0;
+    if (!InputNumber(QStringLiteral("Separar horas"), QStringLiteral("Horas a separar : "), horas, false))
+        return;
+    QList<data::Bookmark> filas = PersonalFactGrd->Model()->SelectedList();
+    if (filas.isEmpty() || horas <= 0)
+        filas = {l.bookmark()};
+    RunDataAction([&] { SeparaHoras(l, filas, horas); });
+    PersonalFactGrd->Model()->UnselectAll();
+    if (l.active() && !l.editing())
+        l.refresh();
+    muestraTotalesParte();
+}
+
+void TFrmPartes::ResumenBtnClick()
+{
+    data::Dataset &p = *m_dm.Partes;
+    if (p.state() == data::DatasetState::Insert || p.isEmpty())
+        return;   // nothing stored yet to summarise
+    if (p.editing() && !RunDataAction([&] { p.post(); }))
+        return;
+    OrigenResumen origen;
+    origen.totales = &m_mostrados;
+    origen.proyectos = m_proyectos.proyectos;
+    origen.proyectoActivo = NumPresupCombo->isEnabled();
+    const ResultadoResumen r = MuestraResumenParte(this, m_dm, origen);
+    // The report as it now is: its key may have changed, its lines gone to another report, its
+    // invoice released.
+    for (data::Dataset *ds : {static_cast<data::Dataset *>(m_dm.PartesPersonal), static_cast<data::Dataset *>(m_dm.ParteMaterial),
+                              static_cast<data::Dataset *>(m_dm.ParteIndustriales)})
+        if (ds->active() && !ds->editing())
+            ds->refresh();
+    if (r.numParte == 0 || !AbreParte(r.clave.obra, r.clave.presup, r.clave.tipo, r.clave.fecha))
+        MuestraParte();
 }
 
 void TFrmPartes::closeEvent(QCloseEvent *e)

@@ -11,6 +11,7 @@
 
 #include "core/ui/TMdiChild.h"
 #include "workreports/EstadoSeguridad.h"
+#include "workreports/MueveLineas.h"
 #include "workreports/ReglasVentanaPartes.h"
 #include "workreports/VentanaPartes.h"
 
@@ -106,7 +107,7 @@ public:
     DBMemo *TrabajoAuxMemo = nullptr;
 
     // --- Day, keys, work done -----------------------------------------------------------------------
-    QAction *CambiaBtn = nullptr, *TrabajoBtn = nullptr;
+    QAction *CambiaBtn = nullptr, *TrabajoBtn = nullptr, *ResumenBtn = nullptr;
     QLabel *PCosteLbl = nullptr, *AtencionImg = nullptr, *AtencionLbl = nullptr;
     QTimer *TimerAtencion = nullptr;
     // The date changed: the day's name, its holiday, the hours of the day.
@@ -115,6 +116,21 @@ public:
     void CambiaBtnClick();
     // "  F10  ": the text of the work done.
     void TrabajoBtnClick();
+    // "&Res" (F11): the summary of the report shown; afterwards the window shows the report
+    // as the summary left it.
+    void ResumenBtnClick();
+
+    // --- Moving lines to another project, splitting hours ------------------------------------------
+    QAction *CambiarTrabajadordePresupuesto1 = nullptr, *SepararHoras1 = nullptr, *CambiarsuministrodePresupuesto1 = nullptr,
+            *MenuItem4 = nullptr;
+    // The selected lines of the page of `clase` (the current one when none is selected) go to
+    // the project chosen in "Búsqueda de Presupuesto".
+    void CambiaLineasPresupuesto(workreports::ClaseLinea clase);
+    void SepararHoras1Click();
+    // "Búsqueda de Presupuesto" over the works' projects: the NUMPRE chosen (invalid: none).
+    QVariant BuscaPresup();
+    // Tests answer the project search.
+    std::function<QVariant(const QVector<ProyectoObra> &)> EligePresupuesto;
     // The warning about material lines of the report kept under another project.
     void AvisoMateriales();
     // Double click on the warning: those lines move to the report's project.
@@ -266,6 +282,7 @@ private:
     QTimer *m_parpadeo = nullptr;
     bool m_muestra = false;    // filling the boxes from the report: no key step
     bool m_codigoRechazado = false;   // the code rule refused the typed code: no free line
+    workreports::TotalesParte m_mostrados;   // the eight totals shown
 };
 
 extern QPointer<TFrmPartes> FrmPartes;

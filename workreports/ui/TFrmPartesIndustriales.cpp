@@ -18,6 +18,7 @@
 #include "widgets/GridColumns.h"
 #include "widgets/LookupDialog.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <algorithm>
 #include <QGroupBox>
@@ -133,6 +134,10 @@ QWidget *TFrmPartes::creaPaginaIndustriales()
     IndustrialesGrd->SetReadOnly(true);
     IndustrialesGrd->SetMultiSelect(true);
     IndustrialesGrd->SetDataSource(pi);
+    IndustrialesGrd->setContextMenuPolicy(Qt::ActionsContextMenu);
+    MenuItem4 = new QAction(QStringLiteral("Cambiar Industrial de Presupuesto..."), IndustrialesGrd);
+    IndustrialesGrd->addAction(MenuItem4);
+    connect(MenuItem4, &QAction::triggered, this, [this] { CambiaLineasPresupuesto(ClaseLinea::Industrial); });
     IndustrialesGrd->Model()->CellColors = [this](data::Field &f, GridCellStyle &s) {
         data::Dataset &p = *m_dm.Partes;
         if (p.active() && !p.isEmpty() && p.fieldByName(QStringLiteral("FACT")).asBoolean()) {

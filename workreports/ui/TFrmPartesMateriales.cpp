@@ -240,6 +240,9 @@ QWidget *TFrmPartes::creaPaginaMateriales()
     OpcionesMateriales->addSeparator();
     VerAlbaran1 = OpcionesMateriales->addAction(QStringLiteral("Ver Albarán de Proveedor"));
     OpcionesMateriales->addSeparator();
+    CambiarsuministrodePresupuesto1 = OpcionesMateriales->addAction(QStringLiteral("Cambiar suministro de Presupuesto..."));
+    connect(CambiarsuministrodePresupuesto1, &QAction::triggered, this, [this] { CambiaLineasPresupuesto(ClaseLinea::Material); });
+    OpcionesMateriales->addSeparator();
     QAction *columnas = OpcionesMateriales->addAction(QStringLiteral("&Elegir Columnas visibles..."));
     MaterialesGrd->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(MaterialesGrd, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {

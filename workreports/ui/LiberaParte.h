@@ -1,0 +1,17 @@
+#pragma once
+// An invoiced work report set free from the invoice that bills it ("Liberar" of the report
+// summary). The invoice stays whole: it is billed again for the reports still on it (gross
+// amount, base, client entry and due dates following), or it goes when none is left.
+
+class TDMGeneral;
+
+namespace workreports {
+
+// The logged-in user may release reports from invoices (the right to change invoices).
+bool PuedeLiberarParte(TDMGeneral &dm);
+
+// Report `numPart` is no longer invoiced; what follows on its invoice is done in the same
+// write: all of it or nothing. Returns false when the user declined the question.
+bool LiberaParteFactura(TDMGeneral &dm, int numPart);
+
+} // namespace workreports
