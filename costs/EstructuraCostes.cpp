@@ -37,9 +37,11 @@ QString claveArbol(const data::Dataset &ds)
            QString::number(ds["NIVEL"].asInteger()) + QLatin1Char('|') + QString::number(ds["ORDEN"].asFloat(), 'f', 3);
 }
 
-// Tells once what an operation left out. Long lists are shortened: the user needs to know which
-// budgets to fix, not every item under a chapter (the texts are already one per code).
-void avisaFuera(const QStringList &fuera)
+} // namespace
+
+// Long lists are shortened: the user needs to know which budgets to fix, not every item under a
+// chapter (the texts are already one per code).
+void AvisaFilasFuera(const QStringList &fuera)
 {
     if (fuera.isEmpty())
         return;
@@ -51,6 +53,8 @@ void avisaFuera(const QStringList &fuera)
                                        "(capítulo de 2 caracteres, presupuesto de 4, partida de 6):\n") +
                         lineas.join(QLatin1Char('\n')));
 }
+
+namespace {
 
 // Budget numbers of the roots of `presupuesto` that `acepta` takes, sorted.
 QStringList raices(data::Dataset &presupuesto, const std::function<bool(data::Dataset &)> &acepta)
@@ -196,7 +200,7 @@ ResultadoCostes SincronizaCostes(data::Dataset &capCost, data::Dataset &presupue
         }
     }
     scope.commit();
-    avisaFuera(r.fuera);
+    AvisaFilasFuera(r.fuera);
     return r;
 }
 
@@ -253,7 +257,7 @@ ResultadoCostes RefrescaCostes(data::Dataset &capCost, data::Dataset &presupuest
     }
     scope.commit();
     capCost.first();
-    avisaFuera(r.fuera);
+    AvisaFilasFuera(r.fuera);
     return r;
 }
 

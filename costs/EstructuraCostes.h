@@ -38,6 +38,9 @@ bool CopiaFilaCoste(data::Dataset &capCost, const data::Dataset &origen, const Q
 // `capCost` ends on the root. True when it was appended.
 bool CreaRaizCostes(data::Dataset &capCost, const QString &obra, const QString &numPre = QStringLiteral("0000"));
 
+// Tells once, as a warning, the rows an operation left out because a code does not fit.
+void AvisaFilasFuera(const QStringList &fuera);
+
 // What a synchronisation or refresh did.
 struct ResultadoCostes {
     int copiadas = 0;       // rows appended

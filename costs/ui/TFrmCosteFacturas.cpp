@@ -1,0 +1,779 @@
+#include "costs/ui/TFrmCosteFacturas.h"
+
+#include "core/PimbrelData.h"
+#include "core/PimbrelError.h"
+#include "core/TDMGeneral.h"
+#include "core/ui/TFrmNotasDBGeneral.h"
+#include "core/ui/TFrmTriaColumnas.h"
+#include "core/ui/TInputBoxFrm.h"
+#include "costs/CostesDirectos.h"
+#include "costs/EstructuraCostes.h"
+#include "costs/Imputacion.h"
+#include "costs/ui/ObraCostes.h"
+#include "costs/ui/TFrmCosteDirecto.h"
+#include "costs/ui/TFrmCreaCapCost.h"
+#include "costs/ui/TFrmImputaCostes.h"
+#include "data/Currency.h"
+#include "data/FormatFloat.h"
+#include "data/Prompt.h"
+#include "workreports/ReglasPartes.h"
+#include "widgets/DBFieldLink.h"
+#include "widgets/DBGrid.h"
+#include "widgets/DBMemo.h"
+#include "widgets/GridColumns.h"
+#include "widgets/HourglassGuard.h"
+#include "works/ui/BudgetTree.h"
+#include "works/ui/EligeObra.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolButton>
+#include <QToolTip>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+QPointer<TFrmCosteFacturas> FrmCosteFacturas;
+std::function<bool(const QString &, const QString &, const QString &, const QDate &)> TFrmCosteFacturas::AbreParte;
+std::function<void(TFrmCosteFacturas &)> TFrmCosteFacturas::ImprimeListado;
+
+namespace {
+
+constexpr int kNodoRole = Qt::UserRole + 1;
+const QString kAjustes = QStringLiteral("ControlCostes/VerManoDeObra");
+
+QString importe(const data::Currency &c)
+{
+    return data::FormatFloat(QStringLiteral("###,###,##0.00"), c.toDouble());
+}
+
+QLabel *caja(QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setFrameShape(QFrame::StyledPanel);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setMinimumWidth(parent->fontMetrics().averageCharWidth() * 16);
+    return l;
+}
+
+QIcon icono(costs::IconoCoste i)
+{
+    using works::BudgetTree;
+    return i == costs::IconoCoste::Raiz ? BudgetTree::Picture(BudgetTree::Budget) : BudgetTree::Picture(BudgetTree::Chapter);
+}
+
+QToolButton *botonNavegador(QWidget *parent, const char *icon, QStyle::StandardPixmap fallback, const QString &hint)
+{
+    auto *b = new QToolButton(parent);
+    b->setIcon(QIcon::fromTheme(QLatin1String(icon), parent->style()->standardIcon(fallback)));
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    return b;
+}
+
+} // namespace
+
+TFrmCosteFacturas::TFrmCosteFacturas(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("FrmCosteFacturas"));
+    setWindowTitle(QStringLiteral("Control de Costes de Obra [Industriales]"));
+
+    // The entries of the ledger, through a cursor of the window's own: the account rules of the
+    // general module's cursor do not run on it (deleting another kind of entry goes there).
+    m_facturas = std::make_unique<data::Table>(*dm.BravonettaGeneral, QStringLiteral("Saldos.dbf"), QStringLiteral("Facturas"));
+    Facturas = m_facturas.get();
+    Facturas->addLookupField(QStringLiteral("NOMPROVEEDOR"), data::FieldType::String, 60, QStringLiteral("CODI"),
+                             *dm.ProveedoresAux, QStringLiteral("CODI"), QStringLiteral("NOM"));
+    Facturas->addCalcField(QStringLiteral("TOTFRA"), data::FieldType::Currency);
+    Facturas->onCalcFields += [](data::Dataset &ds) { ds["TOTFRA"].setAsCurrency(costs::TotalApunteCoste(ds)); };
+    Facturas->open();
+    for (const char *f : {"IMPORTE", "IMPORTEIVA", "IMPORTIRPF", "TOTFRA"})
+        if (data::Field *fld = Facturas->findField(QLatin1String(f)))
+            fld->setDisplayFormat(QStringLiteral("#,###,##0.00"));
+    Facturas->fieldByName(QStringLiteral("NUMAP")).setDisplayFormat(QStringLiteral("###,###"));
+    Facturas->setIndexFieldNames(QStringLiteral("OBRA;NUMPRE;CAP;SUBCAP;DATAFAC"));
+    Facturas->setFilter(QStringLiteral("TIPCUEN = 'P' OR TIPCUEN = 'X'"));
+    Facturas->setFiltered(true);
+
+    m_detFactura = std::make_unique<data::Table>(*dm.BravonettaGeneral, QStringLiteral("ParteMaterial.dbf"),
+                                                 QStringLiteral("DetFactura"));
+    DetFactura = m_detFactura.get();
+    DetFactura->addCalcField(QStringLiteral("TOTLINCOST"), data::FieldType::Currency);
+    TDMGeneral *g = &dm;
+    DetFactura->onCalcFields += [g](data::Dataset &ds) {
+        ds["TOTLINCOST"].setAsCurrency(workreports::TotalLineaMaterial(ds["CANT"].asFloat(), ds["PREUCOST"].asFloat(),
+                                                                       ds["DTO"].asFloat(), g->DecPrecio, g->DecTotal));
+    };
+    DetFactura->open();
+    DetFactura->setIndexFieldNames(QStringLiteral("NUMAP"));
+    DetFactura->setFilter(QStringLiteral("NUMAP > 0"));
+    DetFactura->setFiltered(true);
+    DetFactura->fieldByName(QStringLiteral("CANT")).setDisplayFormat(dm.FormatoDecimales(1));
+    DetFactura->fieldByName(QStringLiteral("PREUCOST")).setDisplayFormat(dm.FormatoDecimales(2));
+    DetFactura->fieldByName(QStringLiteral("TOTLINCOST")).setDisplayFormat(dm.FormatoDecimales(3));
+    DetFactura->setMasterSource(Facturas, QStringLiteral("NUMAP"));
+
+    m_trabajo = std::make_unique<data::Table>(*dm.BravonettaGeneral, QStringLiteral("Partes.dbf"), QStringLiteral("Trabajo"));
+    Trabajo = m_trabajo.get();
+    Trabajo->open();
+    Trabajo->setIndexFieldNames(QStringLiteral("NUMPART"));
+
+    auto *main = new QVBoxLayout(this);
+    auto *cabecera = new QHBoxLayout;
+    cabecera->addWidget(new QLabel(QStringLiteral("Obra"), this));
+    ObraEdt = new QLineEdit(this);
+    ObraEdt->setReadOnly(true);
+    ObraEdt->setMaximumWidth(fontMetrics().averageCharWidth() * 12);
+    BuscaObraBtn = works::BotonBuscaObras(this);
+    NombreObraLbl = new QLabel(this);
+    cabecera->addWidget(ObraEdt);
+    cabecera->addWidget(BuscaObraBtn);
+    cabecera->addWidget(NombreObraLbl, 1);
+    main->addLayout(cabecera);
+
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    EstructuraTree = new QTreeWidget(split);
+    EstructuraTree->setHeaderHidden(true);
+    EstructuraTree->setContextMenuPolicy(Qt::PreventContextMenu);
+    EstructuraTree->installEventFilter(this);
+
+    auto *derecha = new QWidget(split);
+    auto *der = new QVBoxLayout(derecha);
+    der->setContentsMargins(0, 0, 0, 0);
+    FacturasGrd = new DBGrid(derecha);
+    FacturasGrd->SetReadOnly(true);
+    FacturasGrd->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FacturasGrd->SetDataSource(Facturas);
+    FacturasGrd->SetColumns({ReadOnlyColumn("DATAFAC", 12, "FECHA"), ReadOnlyColumn("NUMAP", 8, "APT"),
+                             ReadOnlyColumn("NOMPROVEEDOR", 30, "PROVEEDOR"), ReadOnlyColumn("CONCEPTO", 34, "CONCEPTO"),
+                             ReadOnlyColumn("IMPORTE", 13, "IMPORTE"), ReadOnlyColumn("CAP", 4, "CAP"),
+                             ReadOnlyColumn("SUBCAP", 8, "SUBCAP")});
+    FacturasGrd->SetIniAttributes(QStringLiteral("ControlCostes"), QStringLiteral("CosteFactura"));
+    // An entry with a budget and no chapter counts nowhere: it stands out in red.
+    FacturasGrd->Model()->CellColors = [this](data::Field &, GridCellStyle &style) {
+        if (!(*Facturas)["NUMPRE"].asString().trimmed().isEmpty() && (*Facturas)["CAP"].asString().trimmed().isEmpty()) {
+            style.background = Qt::red;
+            style.foreground = Qt::white;
+        }
+    };
+    FacturasGrd->setContextMenuPolicy(Qt::CustomContextMenu);
+    FacturasGrd->installEventFilter(this);
+    der->addWidget(FacturasGrd, 3);
+
+    auto *nav = new QHBoxLayout;
+    auto *primero = botonNavegador(derecha, "go-first", QStyle::SP_MediaSkipBackward, QStringLiteral("Primero"));
+    auto *anterior = botonNavegador(derecha, "go-previous", QStyle::SP_ArrowLeft, QStringLiteral("Anterior"));
+    auto *siguiente = botonNavegador(derecha, "go-next", QStyle::SP_ArrowRight, QStringLiteral("Siguiente"));
+    auto *ultimo = botonNavegador(derecha, "go-last", QStyle::SP_MediaSkipForward, QStringLiteral("Último"));
+    auto *insertar = botonNavegador(derecha, "list-add", QStyle::SP_FileDialogNewFolder, QStringLiteral("Nuevo coste directo"));
+    auto *borrar = botonNavegador(derecha, "list-remove", QStyle::SP_TrashIcon, QStringLiteral("Borrar el apunte"));
+    auto *guardar = botonNavegador(derecha, "document-save", QStyle::SP_DialogSaveButton, QStringLiteral("Guardar"));
+    auto *exportar = botonNavegador(derecha, "x-office-spreadsheet", QStyle::SP_FileIcon,
+                                    QStringLiteral("Exportar los apuntes a una hoja de cálculo"));
+    for (QToolButton *b : {primero, anterior, siguiente, ultimo, insertar, borrar, guardar, exportar})
+        nav->addWidget(b);
+    nav->addStretch(1);
+    nav->addWidget(new QLabel(QStringLiteral("Total Coste Capítulo"), derecha));
+    TotalCosteCapLbl = caja(derecha);
+    nav->addWidget(TotalCosteCapLbl);
+    der->addLayout(nav);
+    connect(primero, &QToolButton::clicked, this, [this] { Facturas->first(); });
+    connect(anterior, &QToolButton::clicked, this, [this] { Facturas->prior(); });
+    connect(siguiente, &QToolButton::clicked, this, [this] { Facturas->next(); });
+    connect(ultimo, &QToolButton::clicked, this, [this] { Facturas->last(); });
+    connect(insertar, &QToolButton::clicked, this, [this] { NuevoCosteDirecto(); });
+    connect(borrar, &QToolButton::clicked, this, [this] { BorraApunte(false); });
+    connect(guardar, &QToolButton::clicked, this, [this] { RunDataAction([this] { Facturas->checkBrowseMode(); }); });
+    connect(exportar, &QToolButton::clicked, this, [this] { Exporta(); });
+
+    CabeceraFacturaLbl = new QLabel(derecha);
+    CabeceraFacturaLbl->setFrameShape(QFrame::StyledPanel);
+    der->addWidget(CabeceraFacturaLbl);
+    DetFacturaGrd = new DBGrid(derecha);
+    DetFacturaGrd->SetReadOnly(true);
+    DetFacturaGrd->SetDataSource(DetFactura);
+    DetFacturaGrd->SetColumns({ReadOnlyColumn("DATA", 12, "FECHA"), ReadOnlyColumn("NUMDOCPRO", 14, "NUM.ALBARAN"),
+                               ReadOnlyColumn("CODMAT", 16, "COD.MAT."), ReadOnlyColumn("DESC", 34, "DESCRIPCION"),
+                               ReadOnlyColumn("CANT", 10, "CANT."), ReadOnlyColumn("PREUCOST", 11, "P.COST"),
+                               ReadOnlyColumn("DTO", 6, "DTO"), ReadOnlyColumn("TOTLINCOST", 13, "TOTLINCOST")});
+    der->addWidget(DetFacturaGrd, 2);
+
+    ManoObraPanel = new QGroupBox(QStringLiteral("Mano de Obra "), derecha);
+    auto *mo = new QGridLayout(ManoObraPanel);
+    ManoObraGrd = new DBGrid(ManoObraPanel);
+    ManoObraGrd->SetReadOnly(true);
+    ManoObraGrd->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ManoObraGrd->SetDataSource(dm.PartesPersonalAux);
+    ManoObraGrd->SetColumns(ExistingColumns({ReadOnlyColumn("DATA", 12, "FECHA "), ReadOnlyColumn("NUMPART", 8, "N.PART"),
+                                             ReadOnlyColumn("TIPO", 2, "T"), ReadOnlyColumn("CAPCOST", 4, "CAP"),
+                                             ReadOnlyColumn("CODI", 7, "CODI"), ReadOnlyColumn("NOMBRE", 28, "NOMBRE"),
+                                             ReadOnlyColumn("TOTLINCOST", 13, "TOTAL COSTE")},
+                                            dm.PartesPersonalAux));
+    ManoObraGrd->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto *memo = new DBMemo(ManoObraPanel);
+    memo->setReadOnly(true);
+    memo->SetDataSource(Trabajo);
+    memo->SetDataField(QStringLiteral("DESCTREB"));
+    TrabajoMemo = memo;
+    mo->addWidget(ManoObraGrd, 0, 0);
+    mo->addWidget(TrabajoMemo, 0, 1);
+    mo->setColumnStretch(0, 3);
+    mo->setColumnStretch(1, 1);
+    auto *moPie = new QHBoxLayout;
+    TrabajoBtn = new QPushButton(QIcon::fromTheme(QStringLiteral("document-open"), style()->standardIcon(QStyle::SP_FileIcon)),
+                                 QStringLiteral("Ver el trabajo realizado este dia..."), ManoObraPanel);
+    moPie->addWidget(TrabajoBtn);
+    moPie->addStretch(1);
+    moPie->addWidget(new QLabel(QStringLiteral("Total Coste Mano de Obra Capítulo"), ManoObraPanel));
+    TotalManoObraCapLbl = caja(ManoObraPanel);
+    moPie->addWidget(TotalManoObraCapLbl);
+    mo->addLayout(moPie, 1, 0, 1, 2);
+    der->addWidget(ManoObraPanel, 3);
+    ManoObraPanel->setVisible(false);
+
+    split->addWidget(EstructuraTree);
+    split->addWidget(derecha);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 5);
+    split->setSizes({fontMetrics().averageCharWidth() * 40, fontMetrics().averageCharWidth() * 140});
+    main->addWidget(split, 1);
+
+    auto *totales = new QGridLayout;
+    NumPresupLbl = new QLabel(this);
+    TotalPresupCapLbl = caja(this);
+    TotalCosteLbl = caja(this);
+    TotalPresupObraLbl = caja(this);
+    TotalCosteObraLbl = caja(this);
+    totales->addWidget(new QLabel(QStringLiteral("Presupuesto"), this), 0, 0);
+    totales->addWidget(NumPresupLbl, 1, 0);
+    totales->addWidget(new QLabel(QStringLiteral("Total Presupuesto/Capítulo "), this), 0, 1);
+    totales->addWidget(TotalPresupCapLbl, 1, 1);
+    totales->addWidget(new QLabel(QStringLiteral("Total Coste "), this), 0, 2);
+    totales->addWidget(TotalCosteLbl, 1, 2);
+    totales->addWidget(new QLabel(QStringLiteral("Total Presupuesto OBRA "), this), 0, 3);
+    totales->addWidget(TotalPresupObraLbl, 1, 3);
+    totales->addWidget(new QLabel(QStringLiteral("Total Coste OBRA "), this), 0, 4);
+    totales->addWidget(TotalCosteObraLbl, 1, 4);
+    totales->setColumnStretch(5, 1);
+    main->addLayout(totales);
+
+    auto *pie = new QHBoxLayout;
+    AltaCapBtn = new QPushButton(QIcon::fromTheme(QStringLiteral("folder-new"), style()->standardIcon(QStyle::SP_FileDialogNewFolder)),
+                                 QStringLiteral("Nuevo Capítulo"), this);
+    AltaCapBtn->setToolTip(QStringLiteral("Crear un capítulo de coste"));
+    ImprimirBtn = new QPushButton(QIcon::fromTheme(QStringLiteral("document-print"), style()->standardIcon(QStyle::SP_FileIcon)),
+                                  QStringLiteral("Imprimir"), this);
+    ImprimirBtn->setToolTip(QStringLiteral("Listado de costes (F12)"));
+    VerManodeObraBtn = new QPushButton(QIcon::fromTheme(QStringLiteral("system-users"), style()->standardIcon(QStyle::SP_FileDialogDetailedView)),
+                                       QStringLiteral("Ver Detalle de Mano de Obra"), this);
+    VerManodeObraBtn->setCheckable(true);
+    ReestructBtn = new QPushButton(QIcon::fromTheme(QStringLiteral("view-refresh"), style()->standardIcon(QStyle::SP_BrowserReload)),
+                                   QStringLiteral("Reestruct."), this);
+    ReestructBtn->setToolTip(QStringLiteral("Rehacer la estructura de costes con los presupuestos"));
+    CerrarBtn = new QPushButton(QIcon::fromTheme(QStringLiteral("window-close"), style()->standardIcon(QStyle::SP_DialogCloseButton)),
+                                QStringLiteral("Cerrar"), this);
+    CerrarBtn->setToolTip(QStringLiteral("Cerrar la ventana Activa"));
+    for (QPushButton *b : {AltaCapBtn, ImprimirBtn, VerManodeObraBtn, ReestructBtn})
+        pie->addWidget(b);
+    pie->addStretch(1);
+    pie->addWidget(CerrarBtn);
+    main->addLayout(pie);
+    ImprimirBtn->setEnabled(bool(ImprimeListado));
+
+    connect(BuscaObraBtn, &QToolButton::clicked, this, [this] { CambiaObra(); });
+    connect(EstructuraTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) { MuestraNodo(item); });
+    connect(EstructuraTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) { RenombraCapitulo(item); });
+    connect(AltaCapBtn, &QPushButton::clicked, this, [this] { NuevoCapitulo(); });
+    connect(ReestructBtn, &QPushButton::clicked, this, [this] { Reestructura(); });
+    connect(VerManodeObraBtn, &QPushButton::toggled, this, [this](bool on) { VerManoDeObra(on); });
+    connect(ImprimirBtn, &QPushButton::clicked, this, [this] { Imprimir(); });
+    connect(CerrarBtn, &QPushButton::clicked, this, [this] { close(); });
+    connect(TrabajoBtn, &QPushButton::clicked, this, [this] { VerTrabajo(); });
+    connect(ManoObraGrd, &QAbstractItemView::doubleClicked, this, [this] { AbreParteLinea(); });
+    connect(ManoObraGrd, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("Seleccionar Capítulo Coste..."), this, [this] { SeleccionarCapituloCoste(); });
+        menu.addAction(QStringLiteral("Ir al Parte de Trabajo"), this, [this] { AbreParteLinea(); });
+        menu.exec(ManoObraGrd->viewport()->mapToGlobal(p));
+    });
+    connect(FacturasGrd, &QAbstractItemView::doubleClicked, this, [this] { EditaApunte(); });
+    connect(FacturasGrd, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("Asignar Capítulo de Coste..."), this, [this] { AsignaCapituloApunte(); });
+        menu.addAction(QStringLiteral("Elegir Columnas Visibles..."), this, [this] {
+            ElegirColumnasVisibles(FacturasGrd);
+            FacturasGrd->LoadFromIniFile();
+        });
+        menu.exec(FacturasGrd->viewport()->mapToGlobal(p));
+    });
+    connect(Facturas, &data::Dataset::changed, this, [this](data::Dataset::Change) { cambioFactura(); });
+    connect(dm.PartesPersonalAux, &data::Dataset::changed, this, [this](data::Dataset::Change) { cambioLinea(); });
+
+    QSettings s(QStringLiteral("Bravonetta"), QStringLiteral("Bravonetta"));
+    VerManodeObraBtn->setChecked(s.value(kAjustes, false).toBool());
+}
+
+TFrmCosteFacturas::~TFrmCosteFacturas()
+{
+    suelta();
+}
+
+void TFrmCosteFacturas::suelta()
+{
+    // The general module's labour list keeps the order and range the window gave it, as other
+    // windows set their own; only the window's hooks go.
+    m_personal = nullptr;
+}
+
+void TFrmCosteFacturas::abreTablas(const QString &carpeta)
+{
+    auto conn = std::make_unique<data::Connection>(carpeta, m_dm.BravonettaGeneral->tipoConn());
+    auto cap = std::make_unique<data::Table>(*conn, QStringLiteral("CAPCOST.DBF"), QStringLiteral("CapCostes"));
+    auto pre = std::make_unique<data::Table>(*conn, QStringLiteral("CODPRE.DBF"), QStringLiteral("Presupuesto"));
+    cap->open();
+    pre->open();
+    pre->setReadOnly(true);
+    cap->setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;CAP;SUBCAP"));
+    pre->setIndexFieldNames(QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"));
+    m_capCostes = std::move(cap);
+    m_presupuesto = std::move(pre);
+    m_conn = std::move(conn);
+    CapCostes = m_capCostes.get();
+    Presupuesto = m_presupuesto.get();
+}
+
+bool TFrmCosteFacturas::PonObra(const QString &obra, bool cambio)
+{
+    const QString code = obra.trimmed();
+    QString nombre;
+    HourglassGuard hourglass;
+    const bool ok = RunDataAction([&] {
+        const QString carpeta = costs::CarpetaObraCostes(m_dm, code, &nombre);
+        abreTablas(carpeta);
+        m_obra = code;
+        m_dm.Obras->setIndexFieldNames(QStringLiteral("NUMP"));
+        m_dm.Obras->locate(QStringLiteral("NUMP"), {code});
+        ObraEdt->setText(code);
+        NombreObraLbl->setText(nombre);
+        costs::CopiaEstructuraPresupuesto(*CapCostes, *Presupuesto, code);
+        // A works without budget gets the one root its costs go to.
+        if (!cambio && CapCostes->isEmpty())
+            costs::CreaRaizCostes(*CapCostes, code);
+        Facturas->setRange({code});
+        data::Table &personal = *m_dm.PartesPersonalAux;
+        personal.setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;DATA;CAPCOST"));
+        if (cambio)
+            personal.setRange({code, QStringLiteral("0001")});
+        else
+            personal.setRange({code});
+        m_personal = &personal;
+    });
+    if (ok)
+        CargarArbol();
+    return ok;
+}
+
+void TFrmCosteFacturas::CargarArbol()
+{
+    if (!CapCostes)
+        return;
+    HourglassGuard hourglass;
+    EstructuraTree->blockSignals(true);
+    EstructuraTree->setUpdatesEnabled(false);
+    EstructuraTree->clear();
+    RunDataAction([&] { m_arbol = costs::ArbolEstructura(*CapCostes, *Presupuesto, m_obra, {}, false); });
+    std::vector<QTreeWidgetItem *> items;
+    items.reserve(m_arbol.nodos.size());
+    for (size_t i = 0; i < m_arbol.nodos.size(); ++i) {
+        const costs::NodoCoste &n = m_arbol.nodos[i];
+        auto *item = new QTreeWidgetItem(QStringList{n.titulo});
+        item->setIcon(0, icono(n.icono));
+        item->setData(0, kNodoRole, int(i));
+        if (n.padre >= 0 && size_t(n.padre) < i)
+            items[size_t(n.padre)]->addChild(item);
+        else
+            EstructuraTree->addTopLevelItem(item);
+        items.push_back(item);
+    }
+    EstructuraTree->expandToDepth(0);
+    EstructuraTree->setUpdatesEnabled(true);
+    EstructuraTree->blockSignals(false);
+
+    // The totals are worked out even when the tree could not be read whole.
+    RunDataAction([&] {
+        data::Table personal(*m_dm.BravonettaGeneral, QStringLiteral("PartePersonal.dbf"));
+        data::Table saldos(*m_dm.BravonettaGeneral, QStringLiteral("Saldos.dbf"));
+        personal.open();
+        saldos.open();
+        m_totales = costs::CalculaTotalesCostes(*CapCostes, *Presupuesto, saldos, personal, m_obra);
+    });
+    TotalCosteLbl->setText(importe(m_totales.costeObra()) + QLatin1Char(' '));
+    TotalPresupCapLbl->setText(importe(m_totales.presupuesto) + QLatin1Char(' '));
+    TotalCosteObraLbl->setText(importe(m_totales.costeObra()) + QLatin1Char(' '));
+    TotalPresupObraLbl->setText(importe(m_totales.presupuesto) + QLatin1Char(' '));
+    TotalCosteCapLbl->clear();
+    TotalManoObraCapLbl->clear();
+    cambioLinea();
+}
+
+const costs::NodoCoste *TFrmCosteFacturas::nodo(QTreeWidgetItem *item) const
+{
+    if (!item)
+        return nullptr;
+    const int i = item->data(0, kNodoRole).toInt();
+    return i >= 0 && size_t(i) < m_arbol.nodos.size() ? &m_arbol.nodos[size_t(i)] : nullptr;
+}
+
+QTreeWidgetItem *TFrmCosteFacturas::BuscaNodo(const QString &titulo) const
+{
+    const auto found = EstructuraTree->findItems(titulo, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+void TFrmCosteFacturas::MuestraNodo(QTreeWidgetItem *item)
+{
+    const costs::NodoCoste *n = nodo(item);
+    if (!n || !CapCostes)
+        return;
+    HourglassGuard hourglass;
+    setUpdatesEnabled(false);
+    const bool raiz = n->icono == costs::IconoCoste::Raiz;
+    const QString presup = n->presupuesto.isEmpty() ? QStringLiteral("0001") : n->presupuesto;
+    const QString cap = raiz ? QString() : n->capitulo;
+    RunDataAction([&] {
+        if (raiz && presup == QLatin1String("0000"))
+            Facturas->setRange({m_obra, QString()}, {m_obra, QStringLiteral("0000")});
+        else if (raiz)
+            Facturas->setRange({m_obra, presup});
+        else
+            Facturas->setRange({m_obra, presup, cap});
+        Facturas->first();
+        data::Table &personal = *m_dm.PartesPersonalAux;
+        if (raiz) {
+            personal.setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;DATA;CAPCOST"));
+            personal.setRange({m_obra, presup});
+        } else {
+            personal.setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;CAPCOST;DATA"));
+            personal.setRange({m_obra, presup, cap});
+        }
+        personal.first();
+        m_numPresup = presup;
+        m_capitulo = cap;
+        CapCostes->cancelRange();
+        CapCostes->setFiltered(false);
+        if (n->filaCoste && CapCostes->bookmarkValid(n->filaCoste))
+            CapCostes->gotoBookmark(n->filaCoste);
+    });
+    const costs::FigurasNodo f = costs::FigurasDeNodo(m_totales, presup, cap);
+    TotalCosteLbl->setText(importe(f.total()));
+    TotalManoObraCapLbl->setText(importe(f.manoObra));
+    TotalPresupCapLbl->setText(importe(f.presupuesto) + QLatin1Char(' '));
+    TotalCosteCapLbl->setText(importe(f.entradas) + QLatin1Char(' '));
+    NumPresupLbl->setText(presup);
+    cambioLinea();
+    setUpdatesEnabled(true);
+}
+
+void TFrmCosteFacturas::cambioLinea()
+{
+    data::Table &l = *m_dm.PartesPersonalAux;
+    const bool hay = l.active() && !l.isEmpty() && !l.eof();
+    TrabajoBtn->setEnabled(hay);
+    if (hay)
+        Trabajo->findKey({l["NUMPART"].asInteger()});
+    else
+        Trabajo->findKey({-1});
+}
+
+void TFrmCosteFacturas::cambioFactura()
+{
+    if (!Facturas->active() || Facturas->isEmpty()) {
+        CabeceraFacturaLbl->clear();
+        return;
+    }
+    const data::Dataset &f = *Facturas;
+    CabeceraFacturaLbl->setText(f["DATAFAC"].asDate().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("  ") +
+                                f["NOMPROVEEDOR"].asString().trimmed() + QStringLiteral("  ") +
+                                f["CONCEPTO"].asString().trimmed() + QStringLiteral("  ") +
+                                data::FormatFloat(QStringLiteral("###,###,##0.00"), f["IMPORTE"].asFloat()));
+}
+
+int TFrmCosteFacturas::ejecuta(QDialog &dlg)
+{
+    return RespondeDialogo ? RespondeDialogo(dlg) : dlg.exec();
+}
+
+void TFrmCosteFacturas::NuevoCapitulo()
+{
+    if (!CapCostes)
+        return;
+    TFrmCreaCapCost dlg(*CapCostes, this);
+    if (ejecuta(dlg) != QDialog::Accepted || dlg.Presupuesto().isEmpty())
+        return;
+    if (RunDataAction([&] { costs::NuevoCapituloCoste(*CapCostes, m_obra, dlg.Presupuesto(), dlg.Nombre()); }))
+        CargarArbol();
+}
+
+void TFrmCosteFacturas::BorraCapitulo()
+{
+    const costs::NodoCoste *n = nodo(EstructuraTree->currentItem());
+    if (!n || !CapCostes || !n->filaCoste)
+        return;
+    bool borrado = false;
+    RunDataAction([&] {
+        CapCostes->cancelRange();
+        CapCostes->setFiltered(false);
+        if (!CapCostes->bookmarkValid(n->filaCoste))
+            return;
+        CapCostes->gotoBookmark(n->filaCoste);
+        borrado = costs::BorraCapituloCoste(*CapCostes);
+    });
+    if (borrado)
+        CargarArbol();
+}
+
+void TFrmCosteFacturas::RenombraCapitulo(QTreeWidgetItem *item)
+{
+    const costs::NodoCoste *n = nodo(item);
+    if (!n || !item->parent() || !CapCostes || !n->filaCoste || !CapCostes->bookmarkValid(n->filaCoste))
+        return;
+    CapCostes->gotoBookmark(n->filaCoste);
+    QString texto = (*CapCostes)["DENOMPRE"].asString().trimmed();
+    if (!InputBoxQuery(QStringLiteral("Modificación Denominación"), QStringLiteral("Capítulo ") + (*CapCostes)["CAP"].asString(),
+                       texto))
+        return;
+    if (RunDataAction([&] { costs::RenombraCapituloCoste(*CapCostes, texto); })) {
+        const QString codigo = n->nivel == 1 ? (*CapCostes)["CAP"].asString() : (*CapCostes)["CODIGO"].asString();
+        item->setText(0, codigo + QStringLiteral(" - ") + texto.left(80));
+    }
+}
+
+void TFrmCosteFacturas::Reestructura()
+{
+    if (!CapCostes)
+        return;
+    HourglassGuard hourglass;
+    if (RunDataAction([&] { costs::ReestructuraCostes(*CapCostes, *Presupuesto, nullptr, m_obra); }))
+        CargarArbol();
+}
+
+void TFrmCosteFacturas::CambiaObra()
+{
+    const QString code = costs::BuscaObraCostes(this, m_dm);
+    if (!code.isEmpty())
+        PonObra(code, true);
+}
+
+void TFrmCosteFacturas::VerManoDeObra(bool on)
+{
+    ManoObraPanel->setVisible(on);
+    QSettings s(QStringLiteral("Bravonetta"), QStringLiteral("Bravonetta"));
+    s.setValue(kAjustes, on);
+}
+
+void TFrmCosteFacturas::VerTrabajo()
+{
+    data::Table &l = *m_dm.PartesPersonalAux;
+    if (l.isEmpty() || !Trabajo->findKey({l["NUMPART"].asInteger()}))
+        return;
+    TFrmNotasDBGeneral dlg(this);
+    dlg.setWindowTitle(QStringLiteral("Trabajo realizado en obra - Parte nº ") + QString::number(l["NUMPART"].asInteger()) +
+                       QStringLiteral(" [") + l["DATA"].asDate().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("]"));
+    dlg.DBMemo1->SetDataSource(Trabajo);
+    dlg.DBMemo1->SetDataField(QStringLiteral("DESCTREB"));
+    dlg.DBMemo1->setReadOnly(true);
+    QPalette p = dlg.DBMemo1->palette();
+    p.setColor(QPalette::Base, QToolTip::palette().color(QPalette::ToolTipBase));
+    dlg.DBMemo1->setPalette(p);
+    ejecuta(dlg);
+}
+
+void TFrmCosteFacturas::AbreParteLinea()
+{
+    data::Table &l = *m_dm.PartesPersonalAux;
+    if (l.isEmpty() || !AbreParte)
+        return;
+    HourglassGuard hourglass;
+    if (AbreParte(l["NOBRA"].asString(), l["NUMPRE"].asString(), l["TIPO"].asString(), l["DATA"].asDate()))
+        return;
+    if (data::prompt().message(data::MessageKind::Error, data::caption::ErrorDatos,
+                               QStringLiteral("El parte de Trabajo no existe. \n¿ Desea borrar la linea ?"),
+                               data::Buttons::YesNo) == data::Answer::Yes)
+        RunDataAction([&] {
+            l.deleteRecord();
+            l.refresh();
+        });
+}
+
+void TFrmCosteFacturas::SeleccionarCapituloCoste()
+{
+    data::Table &l = *m_dm.PartesPersonalAux;
+    if (l.isEmpty())
+        return;
+    if (CapCostes && CapCostes->isEmpty()) {
+        data::prompt().error(QStringLiteral("Capítulos de Coste NO definidos"), data::caption::ErrorDatos);
+        return;
+    }
+    TFrmImputaCostes dlg(m_dm, this);
+    dlg.MuestraPanelObra(false);
+    if (!dlg.PonObra(m_obra))
+        return;
+    if (AntesDeElegir)
+        AntesDeElegir(dlg);
+    else
+        dlg.exec();
+    if (dlg.result() != QDialog::Accepted || dlg.PresupElegido.isEmpty() || dlg.CapElegido.isEmpty())
+        return;
+    const data::Bookmark fila = l.bookmark();
+    RunDataAction([&] {
+        data::ControlsGuard quiet(l);
+        costs::ImputaLineaPersonal(l, dlg.PresupElegido, dlg.CapElegido);
+        if (l.bookmarkValid(fila))
+            l.gotoBookmark(fila);
+    });
+}
+
+void TFrmCosteFacturas::Exporta()
+{
+    RunDataAction([&] { core::ExportToExcel(*Facturas, QStringLiteral("Costes"), true, true); });
+}
+
+QString TFrmCosteFacturas::textoCapitulo() const
+{
+    if (!CapCostes || CapCostes->isEmpty())
+        return {};
+    const data::Dataset &c = *CapCostes;
+    return c["NUMPRE"].asString() + QLatin1Char('.') + c["CAP"].asString() + QStringLiteral(" - ") +
+           c["DENOMPRE"].asString().trimmed();
+}
+
+void TFrmCosteFacturas::NuevoCosteDirecto()
+{
+    if (m_obra.isEmpty() || !CapCostes)
+        return;
+    const QString numpre = CapCostes->isEmpty() ? m_numPresup : (*CapCostes)["NUMPRE"].asString();
+    const QString cap = CapCostes->isEmpty() ? QString() : (*CapCostes)["CAP"].asString();
+    const double iva = m_dm.Configuracion->active() && !m_dm.Configuracion->isEmpty()
+                           ? (*m_dm.Configuracion)["IVAGENERAL"].asFloat()
+                           : 0;
+    if (!RunDataAction([&] { costs::NuevoCosteDirecto(*Facturas, m_obra, numpre, cap, iva); }))
+        return;
+    {
+        TFrmCosteDirecto dlg(m_dm, *Facturas, textoCapitulo(), this);
+        if (ejecuta(dlg) == QDialog::Accepted) {
+            if (!RunDataAction([&] { costs::GuardaCosteDirecto(*Facturas, *m_dm.ProveedoresAux); }) && Facturas->editing())
+                Facturas->cancel();
+        } else if (Facturas->editing()) {
+            Facturas->cancel();
+        }
+    }
+    Facturas->refresh();
+    Facturas->first();
+}
+
+void TFrmCosteFacturas::EditaApunte()
+{
+    if (Facturas->isEmpty())
+        return;
+    {
+        TFrmCosteDirecto dlg(m_dm, *Facturas, textoCapitulo(), this);
+        if (ejecuta(dlg) == QDialog::Accepted) {
+            if (!RunDataAction([&] { costs::GuardaCosteDirecto(*Facturas, *m_dm.ProveedoresAux); }) && Facturas->editing())
+                Facturas->cancel();
+        } else if (Facturas->editing()) {
+            Facturas->cancel();
+        }
+    }
+    Facturas->refresh();
+}
+
+void TFrmCosteFacturas::BorraApunte(bool soloDirectos)
+{
+    RunDataAction([&] { costs::BorraApunteCoste(*Facturas, *m_dm.Saldos, soloDirectos); });
+}
+
+void TFrmCosteFacturas::AsignaCapituloApunte()
+{
+    if (Facturas->isEmpty())
+        return;
+    const QString obra = SeleccionaCosteObra(m_dm, this, (*Facturas)["OBRA"].asString().trimmed(), QStringLiteral("C"), false,
+                                             false, {});
+    if (obra.isEmpty())
+        return;
+    if (RunDataAction([&] { costs::AsignaCapituloApunte(*Facturas, m_dm.CosteObra, m_dm.CostePresup, m_dm.CosteCap); }))
+        Facturas->refresh();
+}
+
+void TFrmCosteFacturas::Imprimir()
+{
+    if (ImprimeListado)
+        ImprimeListado(*this);
+}
+
+bool TFrmCosteFacturas::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (o == EstructuraTree && k->key() == Qt::Key_Delete) {
+            BorraCapitulo();
+            return true;
+        }
+        if (o == EstructuraTree && k->key() == Qt::Key_Insert) {
+            NuevoCapitulo();
+            return true;
+        }
+        if (o == FacturasGrd && k->key() == Qt::Key_Insert) {
+            NuevoCosteDirecto();
+            return true;
+        }
+        if (o == FacturasGrd && k->key() == Qt::Key_Delete) {
+            BorraApunte(true);
+            return true;
+        }
+    }
+    return TMdiChild::eventFilter(o, e);
+}
+
+void TFrmCosteFacturas::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_F12) {
+        Imprimir();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    TMdiChild::keyPressEvent(e);
+}
+
+void TFrmCosteFacturas::closeEvent(QCloseEvent *e)
+{
+    TMdiChild::closeEvent(e);
+    if (e->isAccepted())
+        suelta();
+}
+
+TFrmCosteFacturas *MuestraCosteFacturas(QMdiArea *area, TDMGeneral &dm)
+{
+    const QString obra = costs::ObraParaCostes(area, dm);
+    if (obra.isEmpty())
+        return nullptr;
+    const bool nueva = !FrmCosteFacturas;
+    TFrmCosteFacturas *w = ShowMdiChild(area, FrmCosteFacturas, dm);
+    if (!w->PonObra(obra) && nueva) {
+        w->close();
+        return nullptr;
+    }
+    return w;
+}

@@ -1,0 +1,144 @@
+#pragma once
+// "Control de Costes de Obra [Industriales]": the cost of one works against its budget, chapter
+// by chapter. Left, the works' cost structure as a tree of budgets and chapters; right, for the
+// node chosen, the cost entries charged to it (supplier invoices and direct costs) with the
+// supply lines of the entry chosen, its labour lines, and cost against budget.
+//
+// The window builds the structure from the budget when it is empty, adds, renames and deletes
+// hand-made chapters, rebuilds it ("Reestruct."), enters and deletes direct costs, charges
+// entries and labour lines to chapters and exports the entries. The totals are summed from the
+// tagged rows at every rebuild (costs/ControlCostes.h); nothing of them is stored.
+
+#include "core/ui/TMdiChild.h"
+#include "costs/ArbolCostes.h"
+#include "costs/ControlCostes.h"
+#include "data/Connection.h"
+#include "data/Table.h"
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class DBGrid;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QPushButton;
+class QSplitter;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TDMGeneral;
+class TFrmImputaCostes;
+
+class TFrmCosteFacturas : public TMdiChild {
+    Q_OBJECT
+public:
+    explicit TFrmCosteFacturas(TDMGeneral &dm, QWidget *parent = nullptr);
+    ~TFrmCosteFacturas() override;
+
+    // Shows works `obra`: its tables, a first structure when it has none, the tree and the
+    // totals. `cambio`: a change of works inside the window (no "COSTES" root is added then).
+    // False (told) when the works cannot be shown; the window keeps what it showed.
+    bool PonObra(const QString &obra, bool cambio = false);
+    QString CodigoObra() const { return m_obra; }
+    QString NumPresup() const { return m_numPresup; }
+    int NumCapitulos() const { return m_totales.numCapitulos; }
+
+    // --- The window's steps (buttons, keys, tree) ---------------------------------------------
+    void CargarArbol();
+    void MuestraNodo(QTreeWidgetItem *item);
+    void NuevoCapitulo();
+    void BorraCapitulo();
+    void RenombraCapitulo(QTreeWidgetItem *item);
+    void Reestructura();
+    void CambiaObra();
+    void VerManoDeObra(bool on);
+    void VerTrabajo();
+    void AbreParteLinea();
+    void SeleccionarCapituloCoste();
+    void Exporta();
+    // Direct costs and entries.
+    void NuevoCosteDirecto();
+    void EditaApunte();
+    void BorraApunte(bool soloDirectos);
+    void AsignaCapituloApunte();
+    void Imprimir();
+
+    // The node of the tree whose caption is `titulo`, or null.
+    QTreeWidgetItem *BuscaNodo(const QString &titulo) const;
+
+    // Tests answer the window's dialogs instead of the user: the hook gets the dialog filled and
+    // returns the result it wants (it may type into it first). The cost chooser of a labour line
+    // is answered through `AntesDeElegir`.
+    std::function<int(QDialog &)> RespondeDialogo;
+    std::function<void(TFrmImputaCostes &)> AntesDeElegir;
+    // Opens the work-report window on a report key (works, budget, kind, date); false when no
+    // report has that key. Set by the program's wiring.
+    static std::function<bool(const QString &, const QString &, const QString &, const QDate &)> AbreParte;
+    // The cost listing (the print button and F12); set by the wiring when listings can be printed.
+    static std::function<void(TFrmCosteFacturas &)> ImprimeListado;
+
+    // --- Data sets (own cursors; the labour list is the general module's PartesPersonalAux) ----
+    data::Table *CapCostes = nullptr;
+    data::Table *Presupuesto = nullptr;
+    data::Table *Facturas = nullptr;
+    data::Table *DetFactura = nullptr;
+    data::Table *Trabajo = nullptr;
+
+    // --- Controls ----------------------------------------------------------------------------
+    QLineEdit *ObraEdt = nullptr;
+    QToolButton *BuscaObraBtn = nullptr;
+    QLabel *NombreObraLbl = nullptr;
+    QTreeWidget *EstructuraTree = nullptr;
+    DBGrid *FacturasGrd = nullptr;
+    QLabel *CabeceraFacturaLbl = nullptr;
+    DBGrid *DetFacturaGrd = nullptr;
+    QWidget *ManoObraPanel = nullptr;
+    DBGrid *ManoObraGrd = nullptr;
+    QWidget *TrabajoMemo = nullptr;
+    QPushButton *TrabajoBtn = nullptr;
+    QLabel *NumPresupLbl = nullptr;
+    QLabel *TotalCosteCapLbl = nullptr;       // "Total Coste Capítulo"
+    QLabel *TotalManoObraCapLbl = nullptr;    // "Total Coste Mano de Obra Capítulo"
+    QLabel *TotalPresupCapLbl = nullptr;      // "Total Presupuesto/Capítulo "
+    QLabel *TotalCosteLbl = nullptr;          // "Total Coste "
+    QLabel *TotalPresupObraLbl = nullptr;     // "Total Presupuesto OBRA "
+    QLabel *TotalCosteObraLbl = nullptr;      // "Total Coste OBRA "
+    QPushButton *AltaCapBtn = nullptr;
+    QPushButton *ImprimirBtn = nullptr;
+    QPushButton *VerManodeObraBtn = nullptr;
+    QPushButton *ReestructBtn = nullptr;
+    QPushButton *CerrarBtn = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void abreTablas(const QString &carpeta);
+    void cambioLinea();
+    void cambioFactura();
+    int ejecuta(QDialog &dlg);
+    const costs::NodoCoste *nodo(QTreeWidgetItem *item) const;
+    QString textoCapitulo() const;
+    void suelta();
+
+    TDMGeneral &m_dm;
+    QString m_obra;
+    QString m_numPresup;
+    QString m_capitulo;
+    std::unique_ptr<data::Connection> m_conn;
+    std::unique_ptr<data::Table> m_capCostes, m_presupuesto, m_facturas, m_detFactura, m_trabajo;
+    costs::ArbolCostes m_arbol;
+    costs::TotalesCostes m_totales;
+    QPointer<data::Table> m_personal;
+};
+
+extern QPointer<TFrmCosteFacturas> FrmCosteFacturas;
+
+// Opens (or brings forward) the window inside `area` on the program's current works, or on one
+// the works search asks for; nothing when the search is cancelled.
+TFrmCosteFacturas *MuestraCosteFacturas(QMdiArea *area, TDMGeneral &dm);

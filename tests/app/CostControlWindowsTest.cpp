@@ -1,0 +1,336 @@
+// Cost control by chapters in the real program: opened from the "Costes" menu on a works with a
+// budget, two supplier invoices, a direct cost, a client entry and labour lines; chapters made,
+// deleted and restructured, direct costs entered, cancelled and deleted.
+
+#include "RunningProgram.h"
+
+#include "core/ui/TInputBoxFrm.h"
+#include "costs/ui/TFrmCosteDirecto.h"
+#include "costs/ui/TFrmCosteFacturas.h"
+#include "costs/ui/TFrmCostePartidas.h"
+#include "costs/ui/TFrmCreaCapCost.h"
+#include "costs/ui/TFrmImputaCostes.h"
+#include "support/Screenshot.h"
+#include "widgets/ActionRegistry.h"
+#include "widgets/DBEdit.h"
+#include "widgets/DBGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+const QString kObra = QStringLiteral("001/2026");
+using R = std::vector<std::pair<const char *, QVariant>>;
+
+void fill(const QString &folder, const char *table, const std::vector<R> &rows)
+{
+    data::Connection c(folder);
+    data::Table t(c, table);
+    t.open();
+    for (const auto &row : rows) {
+        t.append();
+        for (const auto &[f, v] : row)
+            t[f].setValue(v);
+        t.post();
+    }
+}
+
+void prepare(bvtest::TestDataRoot &root)
+{
+    const QString casa = root.path() + "/Casa";
+    auto row = [](const char *cap, const char *subcap, const char *master, const char *codigo, const char *denom, int nivel,
+                  double orden, double premob = 0, double cant = 0) {
+        return R{{"NOBRA", kObra},   {"NUMPRE", "0001"}, {"CAP", cap},     {"SUBCAP", subcap},
+                 {"MASTER", master}, {"CODIGO", codigo}, {"NIVEL", nivel}, {"ORDEN", orden},
+                 {"DENOMPRE", QString::fromUtf8(denom)}, {"PREMOB", premob}, {"CANT", cant}};
+    };
+    fill(casa, "CODPRE.DBF",
+         {row("00", "0000", "00", "00", "Casa de campo", 0, 1), row("01", "0000", "00", "01", "Cimentación", 1, 1),
+          row("01", "0001", "01", "E01", "Excavación", 9, 1, 12, 10), row("02", "0000", "00", "02", "Estructura", 1, 2),
+          row("02", "0001", "02", "E02", "Pilares", 9, 1, 300, 2)});
+    const QDate d(2026, 3, 2);
+    fill(root.general(), "Partes.dbf",
+         {R{{"NUMPART", 1}, {"NOBRA", kObra}, {"NUMPRE", "0001"}, {"TIPO", "A"}, {"DATA", d},
+            {"DESCTREB", "Excavación de zanjas"}}});
+    auto labour = [&](const char *cap, double hn, double he) {
+        return R{{"NUMPART", 1},  {"NOBRA", kObra}, {"NUMPRE", "0001"},   {"TIPO", "A"},        {"DATA", d},
+                 {"CODI", "00001"}, {"NOMBRE", "ANTONIO GARCÍA LÓPEZ"}, {"CODCATE", "001"}, {"CANTHN", hn},
+                 {"CANTHE", he},  {"PREUCOSTHN", 15.0}, {"PREUCOSTHE", 25.0}, {"CAPCOST", cap},
+                 {"PARTCOST", *cap ? "0001" : ""}, {"MASTERCOST", *cap ? "01" : ""}};
+    };
+    fill(root.general(), "PartePersonal.dbf", {labour("01", 8, 2), labour("", 4, 0)});
+    // The item "Excavación": 10 certified; per unit, 10 of labour and 15 of materials budgeted.
+    fill(casa, "CODCERT.DBF",
+         {R{{"NOBRA", kObra}, {"NUMPRE", "0001"}, {"CAP", "01"}, {"SUBCAP", "0001"}, {"MASTER", "01"}, {"NIVEL", 9},
+            {"ORDEN", 1.0}, {"CODIGO", "E01"}, {"CANTCERT", 10.0}, {"PREMAT", 25.0}, {"PREMOB", 12.0}}});
+    auto descomp = [](const char *tipo, const char *codigo, const char *desc, double cant, double pcost) {
+        return R{{"NPRE", kObra}, {"NUMPRE", "0001"}, {"CAP", "01"},  {"SUBCAP", "0001"},   {"MASTER", "01"},
+                 {"TIPO", tipo},  {"CODIGO", codigo}, {"DESCLINEA", desc}, {"CANT", cant}, {"FACTOR", 1.0},
+                 {"PCOST", pcost}};
+    };
+    fill(casa, "DESCOMP.DBF",
+         {descomp("0", "MO001", "Peón ordinario", 0.5, 20), descomp("1", "000000000000123", "Cemento", 1, 15)});
+    auto material = [](const QDate &fecha, double precio) {
+        return R{{"NUMPARTE", 1},      {"NOBRA", kObra},     {"NUMPRE", "0001"}, {"TIPO", "M"},     {"DATA", fecha},
+                 {"CODMAT", "000000000000123"}, {"DESC", "Cemento"}, {"UD", "SAC"}, {"CANT", 1.0}, {"PREUCOST", precio},
+                 {"CAPCOST", "01"},    {"PARTCOST", "0001"}, {"MASTERCOST", "01"}};
+    };
+    fill(root.general(), "ParteMaterial.dbf", {material(d, 10), material(d.addDays(1), 20)});
+    fill(root.general(), "PROVEEDOR.dbf", {R{{"CODI", "00012"}, {"NOM", "HORMIGONES DEL NORTE, S.L."}}});
+    auto entry = [](const char *tipo, int numap, const char *cap, double importe, const char *concepto) {
+        return R{{"TIPCUEN", tipo}, {"NUMAP", numap}, {"CODI", "00012"}, {"OBRA", kObra}, {"NUMPRE", "0001"},
+                 {"CAP", cap},      {"IMPORTE", importe}, {"IVA", 21.0}, {"DATAFAC", QDate(2026, 3, 5)},
+                 {"CONCEPTO", QString::fromUtf8(concepto)}};
+    };
+    fill(root.general(), "Saldos.dbf",
+         {entry("P", 1, "02", 1000, "Fra. 45 hormigón HA-25"), entry("X", 0, "01", 250, "Alquiler de grupo electrógeno"),
+          entry("C", 2, "01", 5000, "Certificación 1"), entry("P", 3, "", 400, "Fra. 46 sin capítulo")});
+    fill(root.general(), "Config.DBF", {R{{"NUMERO", "001"}, {"RAZONSOC", "Construcciones Bravo"}, {"IVAGENERAL", 21.0}, {"IVAREDUCID", 10.0}}});
+}
+
+class CostControlWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program = std::make_unique<RunningProgram>(answers, prepare);
+        ASSERT_TRUE(program->session.main);
+        registerWorks(program->session);
+        program->main().resize(1366, 768);
+        settle();
+        program->session.general->ObraActual = kObra;
+    }
+    void TearDown() override { program.reset(); }
+    TDMGeneral &dm() { return *program->session.general; }
+    void shot(const char *name)
+    {
+        TFrmMain &main = program->main();
+        main.resize(1366, 768);
+        settle();
+        // As the program opens it: over the whole client area of the main window.
+        if (QMdiSubWindow *sub = main.MdiArea->activeSubWindow())
+            sub->setGeometry(QRect(QPoint(0, 0), main.MdiArea->viewport()->size()));
+        settle();
+        bvtest::Screenshot(main, name);
+    }
+    TFrmCosteFacturas &open(const char *command)
+    {
+        TFrmMain &main = program->main();
+        EXPECT_TRUE(main.Acciones->Find(command)->isEnabled()) << command;
+        EXPECT_TRUE(main.Acciones->Trigger(command));
+        settle();
+        EXPECT_TRUE(FrmCosteFacturas);
+        return *FrmCosteFacturas;
+    }
+    int directCosts()
+    {
+        data::Connection c(program->root.general());
+        data::Table t(c, "Saldos.dbf");
+        t.open();
+        int n = 0;
+        for (t.first(); !t.eof(); t.next())
+            n += t["TIPCUEN"].asString() == "X";
+        return n;
+    }
+
+    data::ScriptedPrompt answers;
+    std::unique_ptr<RunningProgram> program;
+};
+
+TEST_F(CostControlWindows, EveryEntryOpensTheWindowOnTheCurrentWorks)
+{
+    for (const char *command : {"Costeporindustriales", "ResumenCoste", "ToolButton22"}) {
+        TFrmCosteFacturas &w = open(command);
+        EXPECT_EQ(w.ObraEdt->text(), kObra) << command;
+        w.close();
+        settle();
+        EXPECT_FALSE(FrmCosteFacturas) << command;
+    }
+}
+
+TEST_F(CostControlWindows, TreeTotalsAndNodeFigures)
+{
+    TFrmCosteFacturas &w = open("Costeporindustriales");
+    // The first opening copied the budget's roots and chapters.
+    ASSERT_TRUE(w.BuscaNodo("0001 - Casa de campo"));
+    ASSERT_TRUE(w.BuscaNodo("01 - Cimentación"));
+    ASSERT_TRUE(w.BuscaNodo("02 - Estructura"));
+    EXPECT_EQ(w.NumCapitulos(), 2);
+    // Works: entries 1000 (P) + 250 (X) with a chapter; labour 10 h + 4 h at 15; budget 120 + 600.
+    EXPECT_EQ(w.TotalCosteObraLbl->text(), "1.460,00 ");
+    EXPECT_EQ(w.TotalPresupObraLbl->text(), "720,00 ");
+    w.VerManodeObraBtn->setChecked(true);
+    shot("TFrmCosteFacturas");
+
+    w.EstructuraTree->setCurrentItem(w.BuscaNodo("01 - Cimentación"));
+    EXPECT_EQ(w.Facturas->recordCount(), 1);   // the client entry of chapter 01 is no cost
+    EXPECT_EQ(w.TotalCosteCapLbl->text(), "250,00 ");
+    EXPECT_EQ(w.TotalManoObraCapLbl->text(), "150,00");
+    EXPECT_EQ(w.TotalCosteLbl->text(), "400,00");
+    EXPECT_EQ(w.TotalPresupCapLbl->text(), "120,00 ");
+    EXPECT_EQ(dm().PartesPersonalAux->recordCount(), 1);
+
+    w.EstructuraTree->setCurrentItem(w.BuscaNodo("0001 - Casa de campo"));
+    EXPECT_EQ(w.Facturas->recordCount(), 3);   // the invoice without chapter shows, in red
+    EXPECT_EQ(w.TotalCosteCapLbl->text(), "1.250,00 ");
+    EXPECT_EQ(w.TotalManoObraCapLbl->text(), "210,00");
+    EXPECT_EQ(w.TotalCosteLbl->text(), "1.460,00");
+    EXPECT_EQ(w.NumPresupLbl->text(), "0001");
+    w.close();
+    settle();
+}
+
+TEST_F(CostControlWindows, HandMadeChaptersAndRestructure)
+{
+    TFrmCosteFacturas &w = open("Costeporindustriales");
+    w.RespondeDialogo = [](QDialog &d) {
+        auto &c = dynamic_cast<TFrmCreaCapCost &>(d);
+        EXPECT_EQ(c.PresupuestoCmb->currentText(), "0001 Casa de campo");
+        c.CapituloEdt->setText(QStringLiteral("Gastos generales"));
+        return int(QDialog::Accepted);
+    };
+    w.NuevoCapitulo();
+    ASSERT_TRUE(w.BuscaNodo("03 - Gastos generales"));
+
+    // Delete on a copied chapter: nothing asked, nothing deleted.
+    w.EstructuraTree->setCurrentItem(w.BuscaNodo("01 - Cimentación"));
+    w.BorraCapitulo();
+    EXPECT_TRUE(answers.texts().isEmpty());
+    EXPECT_TRUE(w.BuscaNodo("01 - Cimentación"));
+
+    // A restructure keeps the hand-made chapter.
+    w.Reestructura();
+    EXPECT_TRUE(w.BuscaNodo("03 - Gastos generales"));
+    EXPECT_TRUE(w.BuscaNodo("02 - Estructura"));
+
+    w.EstructuraTree->setCurrentItem(w.BuscaNodo("03 - Gastos generales"));
+    answers.answer(data::Answer::Yes);
+    w.BorraCapitulo();
+    EXPECT_FALSE(w.BuscaNodo("03 - Gastos generales"));
+    ASSERT_FALSE(answers.texts().isEmpty());
+    EXPECT_EQ(answers.texts().last(), "¿ Desea eliminar el capítulo Gastos generales del coste ?");
+
+    // Rename through the prompt.
+    auto old = SetPromptDialogHook([](QDialog &d) {
+        auto &box = dynamic_cast<TInputBoxFrm &>(d);
+        box.Edit1->setText(QStringLiteral("Estructura de hormigón"));
+        return int(QDialog::Accepted);
+    });
+    w.RenombraCapitulo(w.BuscaNodo("02 - Estructura"));
+    SetPromptDialogHook(old);
+    EXPECT_TRUE(w.BuscaNodo("02 - Estructura de hormigón"));
+    w.close();
+    settle();
+}
+
+TEST_F(CostControlWindows, DirectCostsEnteredCancelledCheckedAndDeleted)
+{
+    TFrmCosteFacturas &w = open("Costeporindustriales");
+    w.EstructuraTree->setCurrentItem(w.BuscaNodo("0001 - Casa de campo"));
+    const int antes = directCosts();
+
+    // Cancel leaves no row.
+    w.RespondeDialogo = [](QDialog &) { return int(QDialog::Rejected); };
+    w.NuevoCosteDirecto();
+    EXPECT_EQ(directCosts(), antes);
+
+    // An unknown supplier is told and stops the OK; the row is not written.
+    w.RespondeDialogo = [&](QDialog &d) {
+        auto &c = dynamic_cast<TFrmCosteDirecto &>(d);
+        c.ProveedorEdt->setText("99");
+        c.AceptarBtn->click();
+        return c.result();
+    };
+    w.NuevoCosteDirecto();
+    EXPECT_EQ(directCosts(), antes);
+    ASSERT_FALSE(answers.entries().empty());
+    EXPECT_EQ(answers.entries().back().text, "El proveedor no existe");
+    EXPECT_EQ(answers.entries().back().caption, "Error de Datos");
+
+    // A direct cost under the budget's node carries its budget and the root's chapter "00".
+    w.RespondeDialogo = [&](QDialog &d) {
+        auto &c = dynamic_cast<TFrmCosteDirecto &>(d);
+        c.ProveedorEdt->setText("12");
+        EXPECT_TRUE(c.CompruebaProveedor());
+        EXPECT_EQ(c.NombreProveedorEdt->text(), " HORMIGONES DEL NORTE, S.L.");
+        (*w.Facturas)["CONCEPTO"].setValue(QStringLiteral("Gasoil maquinaria"));
+        (*w.Facturas)["IMPORTE"].setValue(100.0);
+        EXPECT_EQ(c.TotalLbl->text(), "121,00");
+        bvtest::Screenshot(c, "TFrmCosteDirecto");
+        c.AceptarBtn->click();
+        return c.result();
+    };
+    w.NuevoCosteDirecto();
+    EXPECT_EQ(directCosts(), antes + 1);
+    ASSERT_TRUE(w.Facturas->locate("CONCEPTO", {"Gasoil maquinaria"}));
+    EXPECT_EQ((*w.Facturas)["NUMPRE"].asString(), "0001");
+    EXPECT_EQ((*w.Facturas)["CAP"].asString(), "00");
+    EXPECT_EQ((*w.Facturas)["CODI"].asString(), "00012");
+
+    // The Delete key removes a direct cost after the question; on a supplier invoice it does
+    // nothing.
+    answers.answer(data::Answer::Yes);
+    w.BorraApunte(true);
+    EXPECT_EQ(directCosts(), antes);
+    ASSERT_TRUE(w.Facturas->locate("NUMAP", {1}));
+    const size_t preguntas = answers.entries().size();
+    w.BorraApunte(true);
+    EXPECT_EQ(answers.entries().size(), preguntas);
+    EXPECT_TRUE(w.Facturas->locate("NUMAP", {1}));
+
+    // The navigator's delete on an invoice goes through the account rules: their question.
+    answers.answer(data::Answer::No);
+    w.BorraApunte(false);
+    EXPECT_EQ(answers.entries().back().text, "¿Desea eliminar el apunte num. 1 ?");
+    EXPECT_TRUE(w.Facturas->locate("NUMAP", {1}));
+    w.close();
+    settle();
+}
+
+TEST_F(CostControlWindows, ItemsAgainstBudgetAndCertification)
+{
+    TFrmMain &main = program->main();
+    ASSERT_TRUE(main.Acciones->Find("CostePorPartidas")->isEnabled());
+    ASSERT_TRUE(main.Acciones->Trigger("CostePorPartidas"));
+    settle();
+    ASSERT_TRUE(FrmCostePartidas);
+    TFrmCostePartidas &w = *FrmCostePartidas;
+    // The structure was built with every level; the first node is chosen: the whole budget.
+    ASSERT_TRUE(w.BuscaNodo("0001 - Casa de campo"));
+    EXPECT_EQ(w.EstructuraTree->currentItem(), w.BuscaNodo("0001 - Casa de campo"));
+    EXPECT_EQ(w.TotalCosteLbl->text(), "240,00");   // labour 150 + 60, materials 10 + 20
+
+    QTreeWidgetItem *item = w.BuscaNodo("01.001 - Excavación");
+    ASSERT_TRUE(item);
+    w.EstructuraTree->setCurrentItem(item);
+    EXPECT_DOUBLE_EQ(w.CantCert(), 10);
+    // Labour: 10 h at the normal cost, 150 for 10 units: 15 a unit against 10, 50 % over.
+    EXPECT_EQ(w.TotalManoObraLbl->text(), "150,00");
+    EXPECT_EQ(w.MoPartesLbl->text(), "15,00");
+    EXPECT_EQ(w.MoPresupLbl->text(), "10,00");
+    EXPECT_EQ(w.MoPorcLbl->text(), "50,00");
+    // Materials: 30 for 10 units, 3 a unit against 15, 80 % under; the cement's mean price 15.
+    EXPECT_EQ(w.MatPartesLbl->text(), "3,00");
+    EXPECT_EQ(w.MatPorcLbl->text(), "-80,00");
+    ASSERT_EQ(w.ResumenMateriales->recordCount(), 1);
+    EXPECT_DOUBLE_EQ((*w.ResumenMateriales)["PCOSTE"].asFloat(), 15);
+    EXPECT_EQ(w.TotalCosteLbl->text(), "180,00");
+    EXPECT_EQ(w.TotalCostePartesLbl->text(), "180,00");
+    EXPECT_TRUE(w.PartidaPanel->isVisibleTo(&w));
+    shot("TFrmCostePartidas");
+
+    w.EstructuraTree->setCurrentItem(w.BuscaNodo("02 - Estructura"));
+    EXPECT_FALSE(w.PartidaPanel->isVisibleTo(&w));
+    EXPECT_EQ(w.TotalCosteLbl->text(), "0,00");
+    w.close();
+    settle();
+}
+
+} // namespace
