@@ -5,6 +5,8 @@
 #include "purchasing/MovimientosArticulo.h"
 #include "reports/ListingTables.h"
 
+#include <functional>
+
 namespace reports {
 
 namespace {
@@ -38,15 +40,37 @@ QVariant busca(data::Table &t, const QString &clave, const char *campo)
 
 } // namespace
 
-InformePresupuesto PreparaInformeMateriales(data::Connection &general, const QString &filtro, const QString &orden,
-                                            const QString &proveedor)
+namespace {
+
+// The materials of `mat` (opened on its order) that `acepta` takes, with their family,
+// subfamily and supplier names.
+ReportTable listaMateriales(data::Connection &general, data::Table &mat, const std::function<bool(data::Table &)> &acepta)
 {
     data::Table fam(general, QStringLiteral("Familias.dbf")), sub(general, QStringLiteral("SubFamilias.dbf")),
-        prov(general, QStringLiteral("PROVEEDOR.DBF")), mat(general, QStringLiteral("Materiales.dbf"));
+        prov(general, QStringLiteral("PROVEEDOR.DBF"));
     for (data::Table *t : {&fam, &sub, &prov}) {
         t->setIndexFieldNames(QStringLiteral("CODI"));
         t->open();
     }
+    ReportTable t = tablaDe(QStringLiteral("frMateriales"), mat,
+                            {QStringLiteral("NOMFAMILIA"), QStringLiteral("NOMSUBFAM"), QStringLiteral("NOMPROVEEDOR")});
+    for (mat.first(); !mat.eof(); mat.next()) {
+        if (acepta && !acepta(mat))
+            continue;
+        const int row = copiaFila(mat, t);
+        t.set(row, QStringLiteral("NOMFAMILIA"), busca(fam, mat.fieldByName(QStringLiteral("FAMILIA")).asString(), "DESC"));
+        t.set(row, QStringLiteral("NOMSUBFAM"), busca(sub, mat.fieldByName(QStringLiteral("SUBFAM")).asString(), "DESC"));
+        t.set(row, QStringLiteral("NOMPROVEEDOR"), busca(prov, mat.fieldByName(QStringLiteral("CODPROV")).asString(), "NOM"));
+    }
+    return t;
+}
+
+} // namespace
+
+InformePresupuesto PreparaInformeMateriales(data::Connection &general, const QString &filtro, const QString &orden,
+                                            const QString &proveedor)
+{
+    data::Table mat(general, QStringLiteral("Materiales.dbf"));
     if (!proveedor.isEmpty())
         mat.setIndexFieldNames(QStringLiteral("CODPROV;CODI"));
     else if (!orden.isEmpty())
@@ -61,14 +85,39 @@ InformePresupuesto PreparaInformeMateriales(data::Connection &general, const QSt
         mat.setFiltered(true);
     }
     InformePresupuesto out;
-    ReportTable t = tablaDe(QStringLiteral("frMateriales"), mat,
-                            {QStringLiteral("NOMFAMILIA"), QStringLiteral("NOMSUBFAM"), QStringLiteral("NOMPROVEEDOR")});
-    for (mat.first(); !mat.eof(); mat.next()) {
-        const int row = copiaFila(mat, t);
-        t.set(row, QStringLiteral("NOMFAMILIA"), busca(fam, mat.fieldByName(QStringLiteral("FAMILIA")).asString(), "DESC"));
-        t.set(row, QStringLiteral("NOMSUBFAM"), busca(sub, mat.fieldByName(QStringLiteral("SUBFAM")).asString(), "DESC"));
-        t.set(row, QStringLiteral("NOMPROVEEDOR"), busca(prov, mat.fieldByName(QStringLiteral("CODPROV")).asString(), "NOM"));
-    }
+    ReportTable t = listaMateriales(general, mat, {});
+    out.tablas.emplace(t.name(), std::move(t));
+    return out;
+}
+
+bool EntreLimites(const QString &valor, const QString &desde, const QString &hasta)
+{
+    const QString v = valor.trimmed(), d = desde.trimmed(), h = hasta.trimmed();
+    return (d.isEmpty() || v >= d) && (h.isEmpty() || v <= h);
+}
+
+InformePresupuesto PreparaListadoMateriales(data::Connection &general, const OpcionesListadoMateriales &op)
+{
+    const bool porUbicacion = !op.desdeUbicacion.trimmed().isEmpty() || !op.hastaUbicacion.trimmed().isEmpty();
+    const bool familias = !op.desdeFamilia.trimmed().isEmpty() && !op.hastaFamilia.trimmed().isEmpty();
+    data::Table mat(general, QStringLiteral("Materiales.dbf"));
+    // A location bound lists the materials by location and code, whatever order was chosen.
+    if (porUbicacion)
+        mat.setIndexFieldNames(QStringLiteral("UBICACION;CODI"));
+    else if (!op.orden.isEmpty())
+        mat.setIndexName(op.orden);
+    else
+        mat.setIndexFieldNames(QStringLiteral("CODI"));
+    mat.open();
+    const auto texto = [&](const char *campo) { return mat.fieldByName(QLatin1String(campo)).asString(); };
+    InformePresupuesto out;
+    ReportTable t = listaMateriales(general, mat, [&](data::Table &) {
+        return EntreLimites(texto("CODI"), op.desdeMaterial, op.hastaMaterial) &&
+               (!familias || EntreLimites(texto("FAMILIA"), op.desdeFamilia, op.hastaFamilia)) &&
+               EntreLimites(texto("UBICACION"), op.desdeUbicacion, op.hastaUbicacion) &&
+               EntreLimites(texto("SUBFAM"), op.desdeSubfamilia, op.hastaSubfamilia) &&
+               (!op.soloConExistencias || mat.fieldByName(QStringLiteral("STOCK")).asFloat() != 0);
+    });
     out.tablas.emplace(t.name(), std::move(t));
     return out;
 }

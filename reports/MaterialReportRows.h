@@ -23,6 +23,21 @@ namespace reports {
 // the order of tag `orden` (empty: code), or, with `proveedor`, that supplier's materials.
 InformePresupuesto PreparaInformeMateriales(data::Connection &general, const QString &filtro, const QString &orden,
                                             const QString &proveedor = QString());
+// The materials listing's selection; a bound left empty leaves that side open.
+struct OpcionesListadoMateriales {
+    QString orden;                            // tag of Materiales.dbf; empty: code
+    QString desdeMaterial, hastaMaterial;
+    QString desdeFamilia, hastaFamilia;       // taken only when both are given
+    QString desdeUbicacion, hastaUbicacion;   // either given: listed by location and code
+    QString desdeSubfamilia, hastaSubfamilia;
+    bool soloConExistencias = false;          // only materials whose stock is not zero
+};
+// frMateriales of the materials listing: the bounds compare the stored codes as they are, a
+// quote typed in a bound being one more character.
+InformePresupuesto PreparaListadoMateriales(data::Connection &general, const OpcionesListadoMateriales &opciones);
+// Whether `valor` lies between `desde` and `hasta`, an empty bound being open.
+bool EntreLimites(const QString &valor, const QString &desde, const QString &hasta);
+
 // Material `codmat` (frMateriales, one row) and its warehouse lines.
 InformePresupuesto PreparaInformeMovimientosMaterial(data::Connection &general, const QString &codmat);
 // Supplier `codigo`, or every supplier when empty.

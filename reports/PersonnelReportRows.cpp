@@ -1,10 +1,12 @@
 #include "reports/PersonnelReportRows.h"
 
+#include "reports/LabourCost.h"
 #include "reports/ListingCalc.h"
 #include "reports/ListingTables.h"
 #include "workreports/Personal.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace reports {
 
@@ -51,22 +53,69 @@ InformePresupuesto PreparaInformePersonal(data::Connection &general, const Opcio
     ReportTable tLineas = TablaListado(QStringLiteral("frControlPersonal"), lineas,
                                        {QStringLiteral("TOTLINCOST"), QStringLiteral("TOTLINFACT")}, tPersonal.name());
     ReportTable tCategorias = TablaListado(QStringLiteral("frCategoriaProfesional"), profesiones, {});
+    ReportTable tCabecera(QStringLiteral("Cabecera"), CamposCabecera(), tPersonal.name());
+
+    const bool intervalo = opciones.intervalo;
+    auto enRango = [&](const QString &c) {
+        return !opciones.rango || (c >= opciones.desde.trimmed() && c <= opciones.hasta.trimmed());
+    };
+    auto lineaEntra = [&](size_t l) {
+        if (!enRango(lineas.s(l, "CODI")))
+            return false;
+        const QDate d = lineas.v(l, "DATA").toDate();
+        return !intervalo || (d.isValid() && (!opciones.fechaDesde.isValid() || d >= opciones.fechaDesde) &&
+                              (!opciones.fechaHasta.isValid() || d <= opciones.fechaHasta));
+    };
+    auto anticipoDe = [&](size_t a) {
+        Anticipo x;
+        x.mes = anticipos.n(a, "MESDTO");
+        x.anyo = anticipos.n(a, "ANYDTO");
+        x.descontado = anticipos.b(a, "DESCONT");
+        x.importe = anticipos.d(a, "IMPORTE");
+        return x;
+    };
+    auto trabajadorEntra = [&](size_t p) {
+        if (!enRango(personal.s(p, "CODI")))
+            return false;
+        if ((opciones.activos == 0 && !personal.b(p, "ENACTIVO")) || (opciones.activos == 1 && personal.b(p, "ENACTIVO")))
+            return false;
+        return opciones.contrato < 0 || opciones.contrato > 1 || personal.n(p, "TIPO") == opciones.contrato;
+    };
 
     QHash<QString, std::vector<size_t>> anticiposDe, lineasDe;
     for (size_t r : porTrabajador(anticipos, codigo, true))
-        anticiposDe[anticipos.s(r, "CODI")].push_back(r);
+        if (!intervalo || AnticipoEnIntervalo(anticipoDe(r), opciones.fechaDesde, opciones.fechaHasta))
+            anticiposDe[anticipos.s(r, "CODI")].push_back(r);
     for (size_t r : porTrabajador(lineas, codigo, true))
-        lineasDe[lineas.s(r, "CODI")].push_back(r);
+        if (lineaEntra(r))
+            lineasDe[lineas.s(r, "CODI")].push_back(r);
 
-    for (size_t p : porTrabajador(personal, codigo, false)) {
+    std::vector<size_t> trabajadores = porTrabajador(personal, codigo, false);
+    if (opciones.orden == QLatin1String("NOM"))
+        std::stable_sort(trabajadores.begin(), trabajadores.end(), [&](size_t a, size_t b) {
+            const auto clave = [&](size_t r) {
+                return std::make_tuple(personal.s(r, "LLIN1"), personal.s(r, "LLIN2"), personal.s(r, "NOM"));
+            };
+            return clave(a) < clave(b);
+        });
+    for (size_t p : trabajadores) {
+        const QString codi = personal.s(p, "CODI");
+        if (!trabajadorEntra(p))
+            continue;
+        // With an interval only the workers who worked in it are listed.
+        if (intervalo && !lineasDe.contains(codi))
+            continue;
         const int row = tPersonal.addRow();
         CopiaFila(personal, p, tPersonal, row);
         tPersonal.set(row, QStringLiteral("NOMCOMPLETO"),
                       workreports::NombreCompleto(personal.s(p, "NOM"), personal.s(p, "LLIN1"), personal.s(p, "LLIN2")));
         tPersonal.set(row, QStringLiteral("NOMCATEGORIA"), categoria.value(personal.s(p, "CATEPRO")));
-        const QString codi = personal.s(p, "CODI");
-        for (size_t a : anticiposDe.value(codi))
+        double totalAnticipos = 0;
+        for (size_t a : anticiposDe.value(codi)) {
             CopiaFila(anticipos, a, tAnticipos, tAnticipos.addRow(row));
+            totalAnticipos += anticipos.d(a, "IMPORTE");
+        }
+        std::vector<LineaHoras> horas;
         for (size_t l : lineasDe.value(codi)) {
             const int lr = tLineas.addRow(row);
             CopiaFila(lineas, l, tLineas, lr);
@@ -75,6 +124,26 @@ InformePresupuesto PreparaInformePersonal(data::Connection &general, const Opcio
                                                      lineas.d(l, "PREUFACT"));
             tLineas.set(lr, QStringLiteral("TOTLINCOST"), i.totCost);
             tLineas.set(lr, QStringLiteral("TOTLINFACT"), i.totFact);
+            horas.push_back({lineas.v(l, "DATA").toDate(), lineas.d(l, "CANTHN"), lineas.d(l, "CANTHE"), lineas.d(l, "DIETA")});
+        }
+        if (intervalo) {
+            DatosCosteTrabajador t;
+            t.tipoPago = personal.s(p, "TIPOPAGO");
+            t.soloHoras = personal.b(p, "SOLOHORAS");
+            t.pCostH = personal.d(p, "PCOSTH");
+            t.pCostHExt = personal.d(p, "PCOSTHEXT");
+            t.fijo = personal.d(p, "FIJO");
+            const CabeceraCoste c = CabeceraCosteTrabajador(t, CalculaHorasTrabajador(horas), totalAnticipos,
+                                                            opciones.fechaDesde, opciones.fechaHasta);
+            const int cr = tCabecera.addRow(row);
+            tCabecera.set(cr, QStringLiteral("FEC1"), c.desde);
+            tCabecera.set(cr, QStringLiteral("FEC2"), c.hasta);
+            tCabecera.set(cr, QStringLiteral("COL1"), c.meses);
+            tCabecera.set(cr, QStringLiteral("NUM1"), c.num1);
+            tCabecera.set(cr, QStringLiteral("NUM2"), c.num2);
+            tCabecera.set(cr, QStringLiteral("NUM3"), c.num3);
+            tCabecera.set(cr, QStringLiteral("NUM4"), c.num4);
+            tCabecera.set(cr, QStringLiteral("NUM5"), c.num5);
         }
     }
     for (size_t c : porTrabajador(profesiones, QString(), false))
@@ -84,6 +153,7 @@ InformePresupuesto PreparaInformePersonal(data::Connection &general, const Opcio
     out.tablas[tAnticipos.name()] = std::move(tAnticipos);
     out.tablas[tLineas.name()] = std::move(tLineas);
     out.tablas[tCategorias.name()] = std::move(tCategorias);
+    out.tablas[tCabecera.name()] = std::move(tCabecera);
     return out;
 }
 

@@ -7,11 +7,14 @@
 //   frControlPersonal       each worker's labour lines, in date order; TOTLINCOST (every kind of
 //                           hour at its own cost), TOTLINFACT
 //   frCategoriaProfesional  the professional categories, in CODI order
+//   Cabecera                with an interval, one row below each worker: his labour cost
+//                           (CabeceraCosteTrabajador); without one, no row
 //
-// The advances and labour lines hang below their worker. Nothing is written.
+// The advances, labour lines and header rows hang below their worker. Nothing is written.
 
 #include "reports/BudgetReportData.h"
 
+#include <QDate>
 #include <QString>
 
 namespace data {
@@ -22,6 +25,16 @@ namespace reports {
 
 struct OpcionesPersonal {
     QString codigo;   // only this worker; empty: every worker
+    // The workers whose code lies from `desde` to `hasta` (both empty: none).
+    bool rango = false;
+    QString desde, hasta;
+    // The labour lines dated in the interval: only workers with lines in it are listed, their
+    // advances to deduct in its months, and each gets his header row.
+    bool intervalo = false;
+    QDate fechaDesde, fechaHasta;
+    int activos = 2;    // 0 in active service, 1 not, 2 all
+    int contrato = 2;   // worker TIPO: 0 own staff, 1 subcontracted, 2 all
+    QString orden;      // "NOM": the workers by surnames and name; else by code
 };
 
 InformePresupuesto PreparaInformePersonal(data::Connection &general, const OpcionesPersonal &opciones);

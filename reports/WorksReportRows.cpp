@@ -281,7 +281,7 @@ std::optional<InformePresupuesto> PreparaInformePosicionGlobal(data::Connection 
 }
 
 InformePresupuesto PreparaInformeAlmacen(data::Connection &general, const QDate &desde, const QDate &hasta,
-                                         bool soloConExistencias, bool lineasSueltas)
+                                         bool soloConExistencias, bool lineasSueltas, const QString &tipo)
 {
     InformePresupuesto out;
     const Rows cab = readAllRows(general, QStringLiteral("CabExistencias.dbf"));
@@ -304,7 +304,7 @@ InformePresupuesto PreparaInformeAlmacen(data::Connection &general, const QDate 
 
     std::vector<size_t> docs;
     for (size_t r = 0; r < cab.rows.size(); ++r)
-        if (EnFechas(cab.v(r, "DATA").toDate(), desde, hasta))
+        if (EnFechas(cab.v(r, "DATA").toDate(), desde, hasta) && (tipo.isEmpty() || cab.s(r, "TIPO") == tipo))
             docs.push_back(r);
     std::stable_sort(docs.begin(), docs.end(), [&](size_t a, size_t b) {
         const QString ka = cab.s(a, "OBRA") + QLatin1Char('|') + cab.s(a, "TIPO") + QLatin1Char('|') +

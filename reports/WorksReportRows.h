@@ -56,8 +56,10 @@ std::optional<InformePresupuesto> PreparaInformePosicionGlobal(data::Connection 
 // in OBRA;TIPO;DATA order; FACTOR, TIPODOCUMENTO) and their lines (frDetExistencias; TIPLIN):
 // below each document, or, with `lineasSueltas`, on their own in NUM order, where inventory
 // lines pass whatever their date and lines of no document pass too. With
-// `soloConExistencias` only lines of articles whose stock is not zero.
+// `soloConExistencias` only lines of articles whose stock is not zero. With `tipo`, only the
+// documents of that kind.
 InformePresupuesto PreparaInformeAlmacen(data::Connection &general, const QDate &desde, const QDate &hasta,
-                                         bool soloConExistencias, bool lineasSueltas = false);
+                                         bool soloConExistencias, bool lineasSueltas = false,
+                                         const QString &tipo = QString());
 
 } // namespace reports

@@ -1,0 +1,91 @@
+#include "reports/WarehouseListingRows.h"
+
+#include "purchasing/MovimientosArticulo.h"
+#include "reports/ListingCalc.h"
+#include "reports/ListingTables.h"
+#include "reports/MaterialReportRows.h"
+#include "reports/WorksReportRows.h"
+
+#include <algorithm>
+
+namespace reports {
+
+namespace {
+
+// The document kind of each choice of movement; empty: every kind.
+QString tipoMovimiento(int movimientos)
+{
+    return movimientos >= 0 && movimientos <= 2 ? QString::number(movimientos) : QString();
+}
+
+} // namespace
+
+InformePresupuesto PreparaListadoAlmacen(data::Connection &general, const OpcionesListadoAlmacen &op)
+{
+    const QString tipo = tipoMovimiento(op.movimientos);
+    if (!op.porArticulo)
+        return PreparaInformeAlmacen(general, op.desde, op.hasta, false, false, tipo);
+
+    OpcionesListadoMateriales om;
+    om.orden = op.orden;
+    om.desdeMaterial = op.desdeMaterial;
+    om.hastaMaterial = op.hastaMaterial;
+    om.desdeFamilia = op.desdeFamilia;
+    om.hastaFamilia = op.hastaFamilia;
+    om.soloConExistencias = op.soloConExistencias;
+    InformePresupuesto out = PreparaListadoMateriales(general, om);
+    const ReportTable &materiales = out.tabla(QStringLiteral("frMateriales"));
+
+    const Rows cab = readRows(general, QStringLiteral("CabExistencias.dbf"),
+                              {QStringLiteral("NUM"), QStringLiteral("DATA"), QStringLiteral("OBRA")}, {});
+    const Rows det = readAllRows(general, QStringLiteral("DetExistencias.dbf"));
+    const Rows prov = readRows(general, QStringLiteral("PROVEEDOR.DBF"), {QStringLiteral("CODI"), QStringLiteral("NOM")}, {});
+    const QHash<QString, size_t> docPorNum = IndicePor(cab, "NUM");
+    const QHash<QString, size_t> provPorCodi = IndicePor(prov, "CODI");
+
+    QHash<QString, std::vector<size_t>> lineasDe;
+    for (size_t l = 0; l < det.rows.size(); ++l) {
+        const QString t = det.s(l, "TIPO");
+        if (!tipo.isEmpty() && t != tipo)
+            continue;
+        const auto doc = docPorNum.constFind(det.s(l, "NUM"));
+        const bool hallado = doc != docPorNum.constEnd();
+        if (!LineaAlmacenEnFechas(t, hallado, hallado ? cab.v(*doc, "DATA").toDate() : QDate(), op.desde, op.hasta))
+            continue;
+        lineasDe[det.s(l, "CODART")].push_back(l);
+    }
+
+    ReportTable tDet = TablaListado(QStringLiteral("frDetExistencias"), det,
+                                    {QStringLiteral("TIPLIN"), QStringLiteral("TIPMOVIM"), QStringLiteral("UDREAL"),
+                                     QStringLiteral("DATA"), QStringLiteral("OBRA"), QStringLiteral("PROVEEDOR")},
+                                    materiales.name());
+    for (int m = 0; m < materiales.rowCount(); ++m) {
+        auto it = lineasDe.find(materiales.value(m, QStringLiteral("CODI")).toString().trimmed());
+        if (it == lineasDe.end())
+            continue;
+        std::vector<size_t> &lineas = *it;
+        std::stable_sort(lineas.begin(), lineas.end(),
+                         [&](size_t a, size_t b) { return det.v(a, "FECHA").toDate() < det.v(b, "FECHA").toDate(); });
+        for (size_t l : lineas) {
+            const int row = tDet.addRow(m);
+            CopiaFila(det, l, tDet, row);
+            const QString t = det.s(l, "TIPO");
+            tDet.set(row, QStringLiteral("TIPLIN"), TipoLineaAlmacen(t));
+            tDet.set(row, QStringLiteral("TIPMOVIM"), purchasing::EtiquetaMovimiento(t));
+            if (const auto ud = purchasing::UnidadesMovimiento(t, det.d(l, "UD")))
+                tDet.set(row, QStringLiteral("UDREAL"), *ud);
+            const auto doc = docPorNum.constFind(det.s(l, "NUM"));
+            if (doc != docPorNum.constEnd()) {
+                tDet.set(row, QStringLiteral("DATA"), cab.v(*doc, "DATA"));
+                tDet.set(row, QStringLiteral("OBRA"), cab.v(*doc, "OBRA"));
+            }
+            const auto p = provPorCodi.constFind(det.s(l, "CODIPRO"));
+            if (p != provPorCodi.constEnd())
+                tDet.set(row, QStringLiteral("PROVEEDOR"), prov.v(*p, "NOM"));
+        }
+    }
+    out.tablas[tDet.name()] = std::move(tDet);
+    return out;
+}
+
+} // namespace reports
