@@ -172,13 +172,26 @@ ReportTemplate controlCostePersonal()
 {
     Builder b;
     cabecera(b, QStringLiteral("COSTE DE PERSONAL"), QString(), {});
-    b.data(QStringLiteral("Trabajadores"), QStringLiteral("FrPersonal"), QString(), 14,
+    const QString conCoste = QStringLiteral("Cabecera.COL1 <> ''");
+    b.data(QStringLiteral("Trabajadores"), QStringLiteral("FrPersonal"), QString(), 25,
            {T(0, 1, W, 6, QStringLiteral("[FrPersonal.CODI]   [FrPersonal.NOMCOMPLETO]")).bold().fill(kChapterFill),
             T(0, 8, 90, 5, QStringLiteral("Categoría: [FrPersonal.NOMCATEGORIA]")).size(7.5),
             T(100, 8, 22, 5, QStringLiteral("Coste hora:")).size(7.5),
             T(122, 8, 20, 5, QStringLiteral("[FrPersonal.PCOSTH]")).fmt(kMoney).right().size(7.5),
             T(146, 8, 24, 5, QStringLiteral("Coste h. extra:")).size(7.5),
-            T(170, 8, 20, 5, QStringLiteral("[FrPersonal.PCOSTHEXT]")).fmt(kMoney).right().size(7.5)});
+            T(170, 8, 20, 5, QStringLiteral("[FrPersonal.PCOSTHEXT]")).fmt(kMoney).right().size(7.5),
+            // The labour cost of the interval, when the listing computed it.
+            T(0, 14, 40, 5, QStringLiteral("Mes: [Cabecera.COL1]")).size(7.5).visible(conCoste),
+            T(40, 14, 22, 5, QStringLiteral("H. extra:")).size(7.5).visible(conCoste),
+            T(62, 14, 16, 5, QStringLiteral("[Cabecera.NUM1]")).fmt(kQty).right().size(7.5).visible(conCoste),
+            T(80, 14, 8, 5, QStringLiteral("a")).size(7.5).visible(conCoste),
+            T(86, 14, 18, 5, QStringLiteral("[Cabecera.NUM2]")).fmt(kMoney).right().size(7.5).visible(conCoste),
+            T(108, 14, 10, 5, QStringLiteral("Fijo:")).size(7.5).visible(conCoste),
+            T(118, 14, 20, 5, QStringLiteral("[Cabecera.NUM3]")).fmt(kMoney).right().size(7.5).visible(conCoste),
+            T(140, 14, 12, 5, QStringLiteral("Dietas:")).size(7.5).visible(conCoste),
+            T(152, 14, 18, 5, QStringLiteral("[Cabecera.NUM4]")).fmt(kMoney).right().size(7.5).visible(conCoste),
+            T(0, 19, 40, 5, QStringLiteral("Anticipos a descontar:")).size(7.5).visible(conCoste),
+            T(40, 19, 22, 5, QStringLiteral("[Cabecera.NUM5]")).fmt(kMoney).right().size(7.5).visible(conCoste)});
     b.header(QStringLiteral("CabeceraLineas"), QStringLiteral("Lineas"), 6,
              {titulo(0, 20, QStringLiteral("FECHA")), titulo(20, 18, QStringLiteral("PARTE"), true),
               titulo(40, 70, QStringLiteral("OBRA")), titulo(110, 18, QStringLiteral("H. NORM."), true),

@@ -70,6 +70,57 @@ ReportTemplate movimientosMaterial()
     return b.t;
 }
 
+// The warehouse movements of an interval, each document with its lines.
+ReportTemplate almacenPorDocumento()
+{
+    Builder b;
+    cabecera(b, QStringLiteral("MOVIMIENTOS DE ALMACÉN"),
+             {{0, 28, QStringLiteral("ARTÍCULO"), false}, {28, 22, QStringLiteral("TIPO"), false},
+              {50, 24, QStringLiteral("UNIDADES"), true}, {74, 24, QStringLiteral("P. COSTE"), true},
+              {98, 24, QStringLiteral("P. VENTA"), true}, {122, 14, QStringLiteral("UBIC."), false},
+              {136, 16, QStringLiteral("PROV."), false}, {152, 38, QStringLiteral("ALBARÁN"), false}});
+    b.data(QStringLiteral("Documentos"), QStringLiteral("frCabExistencias"), QString(), 9,
+           {T(0, 2, 190, 6, QStringLiteral("[frCabExistencias.TIPODOCUMENTO]  Nº [frCabExistencias.NUM]   Fecha: "
+                                           "[frCabExistencias.DATA]   Obra: [frCabExistencias.OBRA]"))
+                .bold()
+                .fill(kChapterFill)});
+    b.data(QStringLiteral("Lineas"), QStringLiteral("frDetExistencias"), QStringLiteral("Documentos"), 5,
+           {T(0, 0, 28, 5, QStringLiteral("[frDetExistencias.CODART]")).size(7),
+            T(28, 0, 22, 5, QStringLiteral("[frDetExistencias.TIPLIN]")).size(7),
+            T(50, 0, 24, 5, QStringLiteral("[frDetExistencias.UD]")).fmt(kQty).right(),
+            T(74, 0, 24, 5, QStringLiteral("[frDetExistencias.PCOST]")).fmt(kMoney).right(),
+            T(98, 0, 24, 5, QStringLiteral("[frDetExistencias.PVP]")).fmt(kMoney).right(),
+            T(124, 0, 12, 5, QStringLiteral("[frDetExistencias.UBICA]")).size(7),
+            T(136, 0, 16, 5, QStringLiteral("[frDetExistencias.CODIPRO]")).size(7),
+            T(152, 0, 38, 5, QStringLiteral("[frDetExistencias.NUMALB]")).size(7)});
+    return b.t;
+}
+
+// The warehouse movements of an interval, each article with its lines and its stock.
+ReportTemplate almacenPorArticulo()
+{
+    Builder b;
+    cabecera(b, QStringLiteral("MOVIMIENTOS POR ARTÍCULO"),
+             {{0, 20, QStringLiteral("FECHA"), false}, {20, 10, QStringLiteral("TIP"), false}, {30, 16, QStringLiteral("NUM"), true},
+              {46, 22, QStringLiteral("UD"), true}, {68, 20, QStringLiteral("PCOST"), true}, {88, 50, QStringLiteral("PROVEEDOR"), false},
+              {138, 18, QStringLiteral("OBRA"), false}, {156, 34, QStringLiteral("ALBARÁN"), false}});
+    b.data(QStringLiteral("Materiales"), QStringLiteral("frMateriales"), QString(), 9,
+           {T(0, 2, 190, 6, QStringLiteral("[frMateriales.CODI]   [frMateriales.DESCRIPCIO]")).bold().fill(kChapterFill)});
+    b.data(QStringLiteral("Lineas"), QStringLiteral("frDetExistencias"), QStringLiteral("Materiales"), 5,
+           {T(0, 0, 20, 5, QStringLiteral("[frDetExistencias.DATA]")).size(7),
+            T(20, 0, 10, 5, QStringLiteral("[frDetExistencias.TIPMOVIM]")),
+            T(30, 0, 16, 5, QStringLiteral("[frDetExistencias.NUM]")).right(),
+            T(46, 0, 22, 5, QStringLiteral("[frDetExistencias.UDREAL]")).fmt(kQty).right(),
+            T(68, 0, 20, 5, QStringLiteral("[frDetExistencias.PCOST]")).fmt(kMoney).right(),
+            T(90, 0, 48, 5, QStringLiteral("[frDetExistencias.PROVEEDOR]")).size(7),
+            T(138, 0, 18, 5, QStringLiteral("[frDetExistencias.OBRA]")).size(7),
+            T(156, 0, 34, 5, QStringLiteral("[frDetExistencias.NUMALB]")).size(7)});
+    b.footer(QStringLiteral("Existencias"), QStringLiteral("Lineas"), 8,
+             {line(0, 1, 190), T(0, 2, 46, 5, QStringLiteral("Existencias")).bold(),
+              T(46, 2, 22, 5, QStringLiteral("[frMateriales.STOCK]")).fmt(kQty).right().bold()});
+    return b.t;
+}
+
 QList<ReportObject> lineaOferta(const QString &ds)
 {
     return {T(0, 0, 26, 5, QStringLiteral("[%1.CODMAT]").arg(ds)).size(7), T(26, 0, 64, 5, QStringLiteral("[%1.DESCRIPCION]").arg(ds)).wrap(),
@@ -145,6 +196,8 @@ QList<PlantillaServida> PlantillasMateriales()
         {10, QStringLiteral("Listado de Proveedores"), QStringLiteral("ListadoProveedores.frf"), listadoProveedores()},
         {13, QStringLiteral("Listado de Materiales"), QStringLiteral("ListadoMateriales.frf"), listadoMateriales()},
         {15, QStringLiteral("Movimientos del Material"), QStringLiteral("MovimientosMaterial.frf"), movimientosMaterial()},
+        {15, QStringLiteral("Movimientos por Documento"), QStringLiteral("AlmacenPorDocumento.frf"), almacenPorDocumento()},
+        {15, QStringLiteral("Movimientos por Artículo"), QStringLiteral("AlmacenPorArticulo.frf"), almacenPorArticulo()},
         {26, QStringLiteral("Oferta del Proveedor"), QStringLiteral("OfertaProveedor.frf"), ofertaProveedor()},
         {26, QStringLiteral("Comparativa de Ofertas"), QStringLiteral("ComparativaOfertas.frf"), comparativaOfertas()},
     };

@@ -1,6 +1,7 @@
 #pragma once
 // The shipped templates of the materials and purchasing listings: suppliers (type 10),
-// materials (13), a material's warehouse lines (15), a supplier's offer and the comparison of
+// materials (13), a material's warehouse lines and the movements by document and by article
+// (15), a supplier's offer and the comparison of
 // a works' offers (26).
 
 #include "reports/ui/ShippedTemplates.h"

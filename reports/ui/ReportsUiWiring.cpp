@@ -83,7 +83,11 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
                                         {"ListadoVencimientos", 17, "&Vencimientos..."},
                                         {"ListadodeProveedores", 10, "Lista&do de Proveedores..."},
                                         {"ListadodeClientes", 11, "List&ado de Clientes..."},
-                                        {"ExtractosdeCuentas", 16, "&Extractos de Cuentas..."}};
+                                        {"ExtractosdeCuentas", 16, "&Extractos de Cuentas..."},
+                                        {"ListadoControlMO", 5, "&Control de Mano de Obra..."},
+                                        {"ListadosdePersonal", 12, "L&istados de Personal..."},
+                                        {"ListadodeMateriales", 13, "Li&stado de Materiales..."},
+                                        {"ListadosAlmacen", 15, "&Listados..."}};
     for (const Listado &l : kListados) {
         const int tipo = l.tipo;
         const QString caption = QString::fromUtf8(l.caption);

@@ -1,7 +1,6 @@
 #include "reports/ui/TFrameListObras.h"
 
 #include "core/TDMGeneral.h"
-#include "core/UsersModule.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "reports/TDMInformes.h"
@@ -75,20 +74,10 @@ TFrameListObras::TFrameListObras(QWidget *parent) : TFrameListado(parent)
 
 void TFrameListObras::Inicia()
 {
-    TDMGeneral *dm = DMGeneral;
-    if (!dm || !dm->Usuarios || !dm->Configuracion || !dm->Configuracion->active() || dm->Configuracion->isEmpty())
-        return;
-    const core::UsuarioActual u = core::UsuarioActual::De(*dm->Usuarios);
-    const data::Dataset &cfg = *dm->Configuracion;
-    const data::Field *seguro = cfg.findField(QStringLiteral("SEGURO"));
-    if (!u.hayUsuarios || u.seguro || !seguro || !seguro->asBoolean())
-        return;
-    QDate limite = QDate::currentDate().addDays(-30 * cfg.fieldByName(QStringLiteral("MESLIMIT")).asInteger());
-    const QDate fija = cfg.fieldByName(QStringLiteral("FECHALIMIT")).asDate();
-    if (fija.isValid() && fija > limite)
-        limite = fija;
-    reports::PonFecha(DesdeFecha, limite);
-    DesdeFecha->setEnabled(false);
+    if (const std::optional<QDate> limite = reports::FechaLimiteUsuario()) {
+        reports::PonFecha(DesdeFecha, *limite);
+        DesdeFecha->setEnabled(false);
+    }
 }
 
 void TFrameListObras::Accion(int tag)

@@ -2,6 +2,7 @@
 
 #include "core/PimbrelText.h"
 #include "core/TDMGeneral.h"
+#include "core/UsersModule.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "reports/ReportRows.h"
@@ -136,6 +137,23 @@ void ConectaCodigo(QWidget *owner, const CajaCodigo &c, const CajaCodigo &otra, 
         if (elegido.isValid())
             edit->setText(elegido.toString().trimmed());
     });
+}
+
+std::optional<QDate> FechaLimiteUsuario()
+{
+    TDMGeneral *dm = DMGeneral;
+    if (!dm || !dm->Usuarios || !dm->Configuracion || !dm->Configuracion->active() || dm->Configuracion->isEmpty())
+        return std::nullopt;
+    const core::UsuarioActual u = core::UsuarioActual::De(*dm->Usuarios);
+    const data::Dataset &cfg = *dm->Configuracion;
+    const data::Field *seguro = cfg.findField(QStringLiteral("SEGURO"));
+    if (!u.hayUsuarios || u.seguro || !seguro || !seguro->asBoolean())
+        return std::nullopt;
+    QDate limite = QDate::currentDate().addDays(-30 * cfg.fieldByName(QStringLiteral("MESLIMIT")).asInteger());
+    const QDate fija = cfg.fieldByName(QStringLiteral("FECHALIMIT")).asDate();
+    if (fija.isValid() && fija > limite)
+        limite = fija;
+    return limite;
 }
 
 std::optional<QString> NombreEnTabla(const QString &fichero, const char *campoCodigo, const char *campoNombre,

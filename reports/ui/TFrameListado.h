@@ -77,6 +77,11 @@ struct ReglasCodigo {
 // up, an unknown one told and emptied; leaving the box pads it; the button opens the look-up.
 void ConectaCodigo(QWidget *owner, const CajaCodigo &c, const CajaCodigo &otra, const ReglasCodigo &reglas);
 
+// The earliest date a listing may start at for the logged-in user: the company's date limit
+// (today less MESLIMIT months of 30 days, or FECHALIMIT when later) when the company keeps one
+// and the user is not exempt from it; none otherwise.
+std::optional<QDate> FechaLimiteUsuario();
+
 // Name `campoNombre` of the row of `fichero` (general database) whose `campoCodigo` is `codigo`.
 std::optional<QString> NombreEnTabla(const QString &fichero, const char *campoCodigo, const char *campoNombre,
                                      const QString &codigo);

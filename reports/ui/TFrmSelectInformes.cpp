@@ -5,8 +5,11 @@
 #include "core/TDMGeneral.h"
 #include "data/Connection.h"
 #include "works/OpenWorks.h"
+#include "reports/ui/TFrameListAlmacen.h"
 #include "reports/ui/TFrameListExtractos.h"
 #include "reports/ui/TFrameListObras.h"
+#include "reports/ui/TFrameMateriales.h"
+#include "reports/ui/TFramePersonal.h"
 #include "reports/ui/TFrameListVencimientos.h"
 #include "reports/ui/TFrmParamImp.h"
 #include "widgets/MessageBox.h"
@@ -137,10 +140,17 @@ namespace {
 TFrameListado *frameListado(int tipo, QWidget *parent)
 {
     switch (tipo) {
+    case 5:
+    case 12:
+        return new TFramePersonal(parent);
     case 10:
     case 11:
     case 16:
         return new TFrameListExtractos(parent);
+    case 13:
+        return new TFrameMateriales(parent);
+    case 15:
+        return new TFrameListAlmacen(parent);
     case 17:
         return new TFrameListVencimientos(parent);
     case 20:

@@ -112,18 +112,18 @@ TEST(PrintPaths, TheReportTypeChooserSaysWhichTypesItCannotRun)
     ASSERT_EQ(seen.size(), 6);
     for (const Seen &s : seen) {
         SCOPED_TRACE(s.tipo);
-        const bool runs = s.tipo == 0 || s.tipo == 9;
+        // Materials run from the listing frame the chooser docks for them.
+        const bool runs = s.tipo == 0 || s.tipo == 9 || s.tipo == 13;
         EXPECT_EQ(s.prev, runs);
         EXPECT_EQ(s.imp, runs);
         EXPECT_EQ(s.aviso, !runs);
-        EXPECT_EQ(s.texto, reports::MotivoNoPreparable(s.tipo));
+        EXPECT_EQ(s.texto, runs ? QString() : reports::MotivoNoPreparable(s.tipo));
     }
     EXPECT_TRUE(seen[1].texto.startsWith("Las certificaciones se imprimen desde la ventana de Certificaciones"));
     EXPECT_TRUE(seen[2].texto.startsWith("Las facturas se imprimen desde"));
-    EXPECT_EQ(seen[5].texto, "Este programa todavía no prepara los informes de tipo \"Listados de Materiales\".");
     // Pressed anyway, the types with rows said why and nothing reached the engine.
     EXPECT_EQ(p.answers.texts(), (QStringList{reports::MotivoNoPreparable(1), reports::MotivoNoPreparable(2),
-                                              reports::MotivoNoPreparable(3), reports::MotivoNoPreparable(13)}))
+                                              reports::MotivoNoPreparable(3)}))
         << p.answers.texts().join('|').toStdString();
 }
 

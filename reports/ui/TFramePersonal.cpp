@@ -1,0 +1,135 @@
+#include "reports/ui/TFramePersonal.h"
+
+#include "core/TDMGeneral.h"
+#include "reports/PersonnelReportRows.h"
+#include "reports/TDMInformes.h"
+#include "reports/ui/CajasListado.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QButtonGroup *radios(QWidget *owner, QGroupBox *g, const QStringList &textos, int marcado)
+{
+    auto *grupo = new QButtonGroup(owner);
+    auto *l = new QHBoxLayout(g);
+    for (int i = 0; i < textos.size(); ++i) {
+        auto *r = new QRadioButton(textos[i], g);
+        grupo->addButton(r, i);
+        l->addWidget(r);
+    }
+    l->addStretch();
+    grupo->button(marcado)->setChecked(true);
+    return grupo;
+}
+
+QDateEdit *fecha(QWidget *parent)
+{
+    auto *e = new QDateEdit(parent);
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    return e;
+}
+
+} // namespace
+
+TFramePersonal::TFramePersonal(QWidget *parent) : TFrameListado(parent)
+{
+    setObjectName(QStringLiteral("FramePersonal"));
+    auto *v = new QVBoxLayout(this);
+
+    auto *sel = new QGroupBox(QStringLiteral(" Selección de Personal "), this);
+    auto *sl = new QGridLayout(sel);
+    const reports::CajaCodigo d = reports::CajaCodigo::crea(sel, sl, 0, QStringLiteral("Desde "), 5, false);
+    const reports::CajaCodigo h = reports::CajaCodigo::crea(sel, sl, 1, QStringLiteral("Hasta "), 5, false);
+    sl->setColumnStretch(3, 1);
+    reports::ConectaCaja(this, d, reports::ReglasTrabajador());
+    reports::ConectaCaja(this, h, reports::ReglasTrabajador());
+    CodiPersonal = d.edit;
+    CodiPersonalHasta = h.edit;
+    NomPersonalDesde = d.nombre;
+    NomPersonalHasta = h.nombre;
+    v->addWidget(sel);
+
+    IntervaloGrp = new QGroupBox(QStringLiteral(" Intervalo "), this);
+    auto *il = new QGridLayout(IntervaloGrp);
+    DesdeFecEdt = fecha(IntervaloGrp);
+    HastaFecEdt = fecha(IntervaloGrp);
+    il->addWidget(new QLabel(QStringLiteral("Desde "), IntervaloGrp), 0, 0);
+    il->addWidget(DesdeFecEdt, 0, 1);
+    il->addWidget(new QLabel(QStringLiteral("Hasta "), IntervaloGrp), 1, 0);
+    il->addWidget(HastaFecEdt, 1, 1);
+    il->setColumnStretch(2, 1);
+    v->addWidget(IntervaloGrp);
+
+    OrdenacionGrp = new QGroupBox(QStringLiteral(" Opciones "), this);
+    auto *ol = new QHBoxLayout(OrdenacionGrp);
+    ol->addWidget(new QLabel(QStringLiteral("Orden "), OrdenacionGrp));
+    OrdenCombo = new QComboBox(OrdenacionGrp);
+    OrdenCombo->addItem(QStringLiteral("CODIGO"), QStringLiteral("CODI"));
+    OrdenCombo->addItem(QStringLiteral("APELLIDOS Y NOMBRE"), QStringLiteral("NOM"));
+    ol->addWidget(OrdenCombo);
+    ol->addStretch();
+    v->addWidget(OrdenacionGrp);
+
+    TipoPersonalGrp = new QGroupBox(QStringLiteral(" Tipo de Personal "), this);
+    TipoPersonal = radios(this, TipoPersonalGrp, {QStringLiteral("En Activo"), QStringLiteral("No Activos"), QStringLiteral("Todos")}, 2);
+    v->addWidget(TipoPersonalGrp);
+    auto *cont = new QGroupBox(QStringLiteral(" Tipo de Contratación"), this);
+    TipoCont = radios(this, cont, {QStringLiteral("Propio"), QStringLiteral("Subcontratado"), QStringLiteral("Todos")}, 2);
+    v->addWidget(cont);
+    v->addStretch();
+}
+
+void TFramePersonal::Inicia()
+{
+    // The labour cost works on an interval; the list of workers on their state and order.
+    IntervaloGrp->setVisible(Tag != 12);
+    OrdenacionGrp->setVisible(Tag == 12);
+    TipoPersonalGrp->setVisible(Tag == 12);
+
+    const QPair<QString, QString> trabajadores = reports::PrimerYUltimoCodigo(QStringLiteral("Personal.dbf"), "CODI");
+    CodiPersonal->setText(trabajadores.first);
+    CodiPersonalHasta->setText(trabajadores.second);
+    const QDate mesAnterior = QDate::currentDate().addMonths(-1);
+    DesdeFecEdt->setDate(QDate(mesAnterior.year(), mesAnterior.month(), 1));
+    HastaFecEdt->setDate(QDate(mesAnterior.year(), mesAnterior.month(), mesAnterior.daysInMonth()));
+
+    if (const std::optional<QDate> limite = reports::FechaLimiteUsuario())
+        DesdeFecEdt->setMinimumDate(*limite);
+}
+
+void TFramePersonal::Accion(int tag)
+{
+    reports::OpcionesPersonal op;
+    op.rango = true;
+    op.desde = CodiPersonal->text().trimmed();
+    op.hasta = CodiPersonalHasta->text().trimmed();
+    op.intervalo = Tag != 12;
+    if (op.intervalo) {
+        op.fechaDesde = DesdeFecEdt->date();
+        op.fechaHasta = HastaFecEdt->date();
+    } else {
+        op.activos = TipoPersonal->checkedId() < 0 ? 2 : TipoPersonal->checkedId();
+        op.orden = OrdenCombo->currentData().toString();
+    }
+    op.contrato = TipoCont->checkedId() < 0 ? 2 : TipoCont->checkedId();
+    Ejecuta(tag, [&](TDMGeneral &g, TDMInformes &inf, report::Report &) {
+        inf.FechaDesde = op.fechaDesde;
+        inf.FechaHasta = op.fechaHasta;
+        reports::InformePresupuesto rows = reports::PreparaInformePersonal(*g.BravonettaGeneral, op);
+        reports::ReportTable emp = reports::TablaEmpresa(inf.Empresa());
+        rows.tablas[emp.name()] = std::move(emp);
+        inf.Informe = std::move(rows);
+        return true;
+    });
+}
