@@ -1115,3 +1115,91 @@ TEST(WorkReportWindow, TheSummaryShowsTheTotalsAndADateChangeMergesIntoTheReport
     EXPECT_EQ(w.TotFactMOBLbl->text(), "624,00");
     EXPECT_EQ(p.dm().PartesPersonal->recordCount(), 3);
 }
+
+// "Nueva": a project by administration in the works shown. A name already used (blanks around
+// it) is refused and asked again; the header card dialog edits the client data without keeping
+// a card; the works gets card row 0003, a locked budget root in state "D", and its reports
+// without project go to "0000"; the window goes on with a report of the new project.
+TEST(WorkReportWindow, ANewAdministrationProjectTakesTheNextCardNumberAndTheReportsWithoutProject)
+{
+    Program p("C", "A", [](bvtest::TestDataRoot &root) {
+        const QString folder = root.path() + "/Casa";
+        data::Connection con(folder);
+        data::Table pres(con, "CODPRE.DBF");
+        pres.open();
+        for (const char *numpre : {"0001", "0002"}) {
+            pres.append();
+            pres["NOBRA"].setAsString("001/2026");
+            pres["NUMPRE"].setAsString(numpre);
+            pres["NIVEL"].setAsInteger(0);
+            pres["CODIGO"].setAsString("00");
+            pres["DENOMPRE"].setAsString(QString("Proyecto ") + numpre);
+            pres.post();
+        }
+        for (const char *numero : {"0001", "0002"})
+            writeWorksCard(folder, [numero](data::Table &f) {
+                f["NUMERO"].setAsString(numero);
+                f["NOM1"].setAsString("Cliente Uno");
+            });
+    });
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    addRow(p.dm(), "Partes.dbf", {{"NUMPART", 50}, {"NOBRA", "001/2026"}, {"NUMPRE", ""}, {"TIPO", "A"}, {"DATA", kSabado}});
+    addRow(p.dm(), "PartePersonal.dbf", {{"NUMPART", 50}, {"NOBRA", "001/2026"}, {"NUMPRE", ""}, {"TIPO", "A"}, {"DATA", kSabado},
+                                         {"CODI", "00001"}, {"CANTHN", 8}});
+    ASSERT_TRUE(w.NuevaAdmonBtn->isEnabled());
+    EXPECT_EQ(w.NuevaAdmonBtn->toolTip(), "Crear una nuevo proyecto por Administración");
+    p.answers.clear();
+
+    QStringList nombres{"  Proyecto 0001 ", "Reformas"}, titulos;
+    auto hook = SetPromptDialogHook([&](QDialog &d) {
+        titulos << d.windowTitle();
+        d.findChild<QLineEdit *>()->setText(nombres.takeFirst());
+        return int(QDialog::Accepted);
+    });
+    ModalScript script;
+    script.then([&](QWidget &d) {
+        auto &f = static_cast<TFrmFichaParte &>(d);
+        EXPECT_EQ(f.NOM1->text().trimmed(), "Cliente Uno");
+        bvtest::Screenshot(f, "partes_nueva_admon_ficha");
+        f.NOM1->setFocus();
+        f.NOM1->selectAll();
+        QTest::keyClicks(f.NOM1, "Cliente Nuevo");
+        f.BitBtn1->click();
+    });
+    w.NuevaAdmonBtn->trigger();
+    settle();
+    SetPromptDialogHook(hook);
+    EXPECT_EQ(script.seen(), 1);
+    EXPECT_EQ(titulos, QStringList(2, "Añadir obra de Administracion [001/2026]"));
+    EXPECT_EQ(p.answers.texts(), QStringList{"La denominación de la obra   Proyecto 0001  ya existe"});
+    EXPECT_EQ(p.rows("DataParte.dbf"), 0);
+
+    const QString folder = p.program.root.path() + "/Casa";
+    data::Connection con(folder);
+    data::Table ficha(con, "FITPRE.DBF");
+    ficha.open();
+    EXPECT_EQ(ficha.recordCount(), 3);
+    ficha.last();
+    EXPECT_EQ(ficha["NUMERO"].asString(), "0003");
+    EXPECT_EQ(ficha["TIPOFACT"].asString(), "A");
+    EXPECT_EQ(ficha["DENOM"].asString().trimmed(), "Reformas");
+    EXPECT_EQ(ficha["NOM1"].asString().trimmed(), "Cliente Nuevo");
+    ficha.first();
+    EXPECT_TRUE(ficha["ACCBASE"].asBoolean());
+    data::Table pres(con, "CODPRE.DBF");
+    pres.open();
+    ASSERT_TRUE(pres.locate("NUMPRE", {"0003"}));
+    EXPECT_EQ(pres["NIVEL"].asInteger(), 0);
+    EXPECT_TRUE(pres["LOCK"].asBoolean());
+    EXPECT_EQ(pres["ESTAT"].asString(), "D");
+    EXPECT_EQ(pres["CANT"].asFloat(), 1);
+    EXPECT_EQ(p.rows("Partes.dbf", "NUMPRE", "0000"), 1);
+    EXPECT_EQ(p.rows("PartePersonal.dbf", "NUMPRE", "0000"), 1);
+
+    EXPECT_EQ(w.ClavePresup(), "0003");
+    EXPECT_EQ(w.ClaveTipo(), "A");
+    EXPECT_EQ(w.FechaParteEdt->date(), kMartes);
+    EXPECT_GE(w.Proyectos().indice("0000"), 0);
+    p.shot("partes_nueva_admon");
+}

@@ -28,6 +28,8 @@
 #include "widgets/MessageBox.h"
 #include "workreports/MaterialesOtroProyecto.h"
 #include "workreports/MueveLineas.h"
+#include "workreports/NuevaAdministracion.h"
+#include "data/WriteScope.h"
 #include "workreports/ReglasComun.h"
 #include "workreports/ui/ControlesParte.h"
 #include "workreports/ui/PersonalVentanas.h"
@@ -120,6 +122,9 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     CambiaBtn = accion("go-next", QStyle::SP_ArrowForward, QStringLiteral("    F2    "), QStringLiteral("Cambiar de página"));
     TrabajoBtn = accion("accessories-text-editor", QStyle::SP_FileDialogDetailedView, QStringLiteral("  F10  "),
                         QStringLiteral("Trabajo Realizado"));
+    NuevaAdmonBtn = accion("folder-new", QStyle::SP_FileDialogNewFolder, QStringLiteral("Nueva"),
+                           QStringLiteral("Crear una nuevo proyecto por Administración"));
+    NuevaAdmonBtn->setEnabled(false);
     ResumenBtn = accion("x-office-spreadsheet", QStyle::SP_FileDialogListView, QStringLiteral("&Res"),
                         QStringLiteral("F11 - Resumen del Parte de Obra"));
     FacturaBtn->setEnabled(false);
@@ -269,6 +274,7 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     connect(CambiaBtn, &QAction::triggered, this, [this] { CambiaBtnClick(); });
     connect(TrabajoBtn, &QAction::triggered, this, [this] { TrabajoBtnClick(); });
     connect(ResumenBtn, &QAction::triggered, this, [this] { ResumenBtnClick(); });
+    connect(NuevaAdmonBtn, &QAction::triggered, this, [this] { NuevaAdmonBtnClick(); });
     connect(BuscaObrasBtn, &QToolButton::clicked, this, [this] {
         const QString antes = obraCaja();
         works::BuscaCodigoObra(this, *BuscaObras, m_dm);
@@ -280,6 +286,7 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     connect(BuscaObras, &QComboBox::editTextChanged, this, [this](const QString &t) {
         const bool hay = !works::CodigoObraDeCaja(t).isEmpty();
         FichaObraBtn->setEnabled(hay);
+        NuevaAdmonBtn->setEnabled(hay);
         NombreObra->setVisible(hay);
         BuscaDenomBtn->setEnabled(hay && NumPresupCombo->isEnabled());
         if (!hay && !m_muestra) {
@@ -1760,6 +1767,87 @@ void TFrmPartes::SepararHoras1Click()
     if (l.active() && !l.editing())
         l.refresh();
     muestraTotalesParte();
+}
+
+void TFrmPartes::NuevaAdmonBtnClick()
+{
+    const QString obra = obraCaja();
+    if (obra.isEmpty())
+        return;
+    if (m_obraProyectos != obra)
+        cargaProyectos(obra);
+    QString nombre;
+    for (;;) {
+        nombre.clear();
+        if (!InputBoxQuery(QStringLiteral("Añadir obra de Administracion [") + obra + QStringLiteral("]"),
+                           QStringLiteral("Denominación :"), nombre)
+            || nombre.trimmed().isEmpty())
+            return;
+        if (!NombreProyectoUsado(m_proyectos.proyectos, nombre))
+            break;
+        data::prompt().error(QStringLiteral("La denominación de la obra ") + nombre + QStringLiteral(" ya existe"));
+    }
+    const QString carpeta = works::CarpetaDeCodigoObra(m_dm, obra);
+    const QString ruta = carpeta.isEmpty() ? QString() : QDir(m_dm.CarpetaObras).filePath(carpeta);
+    if (ruta.isEmpty() || !QFileInfo(ruta).isDir()) {
+        data::prompt().error(QStringLiteral("No existe la carpeta de la obra ") + obra, data::caption::Error);
+        return;
+    }
+    const QDate fecha = FechaParteEdt->date();
+    QVariantHash cliente;
+    if (!ClienteProyecto(ruta, cliente))
+        return;
+    QString numero;
+    {
+        HourglassGuard hourglass;
+        if (!RunDataAction([&] { numero = CreaProyectoAdministracion(m_dm, obra, ruta, nombre, cliente); }))
+            return;
+    }
+    // The window goes on with a report of the new project, on the date it showed.
+    data::Dataset &p = *m_dm.Partes;
+    RunDataAction([&] {
+        if (p.editing())
+            p.cancel();
+    });
+    m_obraProyectos.clear();
+    cargaProyectos(obra);
+    m_clave.presup = numero;
+    m_muestra = true;
+    FechaParteEdt->setDate(fecha);
+    muestraTipo(QStringLiteral("A"));
+    m_muestra = false;
+    m_clave.tipo = QStringLiteral("A");
+    m_clave.fecha = fecha;
+    EligeProyecto(m_proyectos.indice(numero));
+}
+
+bool TFrmPartes::ClienteProyecto(const QString &carpeta, QVariantHash &cliente)
+{
+    // The header card dialog is the editor: what it shows and stores is read back, then every
+    // row it wrote is put back, so the shown report's own card stays as it was.
+    const QVariantHash ficha = ClienteFichaObra(carpeta);
+    data::Dataset &card = *m_dm.DataParte;
+    bool aceptado = false;
+    data::WriteScope borrador(QStringLiteral("Datos del nuevo proyecto"));
+    RunDataAction([&] {
+        TFrmFichaParte dlg(m_dm, this);
+        if (!card.editing())
+            card.edit();
+        for (auto it = ficha.cbegin(); it != ficha.cend(); ++it)
+            if (data::Field *f = card.findField(it.key()))
+                f->setValue(it.value());
+        aceptado = dlg.exec() == QDialog::Accepted;
+        if (aceptado)
+            for (const QString &c : CamposClienteProyecto())
+                if (data::Field *f = card.findField(c))
+                    cliente.insert(c, f->value());
+    });
+    if (card.editing())
+        card.cancel();
+    borrador.rollback();
+    if (card.active())
+        card.refresh();
+    return aceptado;
 }
 
 void TFrmPartes::ResumenBtnClick()

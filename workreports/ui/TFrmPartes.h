@@ -107,7 +107,7 @@ public:
     DBMemo *TrabajoAuxMemo = nullptr;
 
     // --- Day, keys, work done -----------------------------------------------------------------------
-    QAction *CambiaBtn = nullptr, *TrabajoBtn = nullptr, *ResumenBtn = nullptr;
+    QAction *CambiaBtn = nullptr, *TrabajoBtn = nullptr, *ResumenBtn = nullptr, *NuevaAdmonBtn = nullptr;
     QLabel *PCosteLbl = nullptr, *AtencionImg = nullptr, *AtencionLbl = nullptr;
     QTimer *TimerAtencion = nullptr;
     // The date changed: the day's name, its holiday, the hours of the day.
@@ -119,6 +119,12 @@ public:
     // "&Res" (F11): the summary of the report shown; afterwards the window shows the report
     // as the summary left it.
     void ResumenBtnClick();
+    // "Nueva": a new project by administration in the works shown; the window goes on with a
+    // report of it.
+    void NuevaAdmonBtnClick();
+    // The client data of a new project, edited in the header card dialog; false when it was
+    // not accepted.
+    bool ClienteProyecto(const QString &carpeta, QVariantHash &cliente);
 
     // --- Moving lines to another project, splitting hours ------------------------------------------
     QAction *CambiarTrabajadordePresupuesto1 = nullptr, *SepararHoras1 = nullptr, *CambiarsuministrodePresupuesto1 = nullptr,
