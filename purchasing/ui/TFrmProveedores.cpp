@@ -5,6 +5,7 @@
 #include "core/PimbrelData.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/CamposFicha.h"
+#include "core/ui/ReportMenus.h"
 #include "core/ui/TFrmMain.h"
 #include "data/MemTable.h"
 #include "data/Prompt.h"
@@ -37,6 +38,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
@@ -47,6 +49,9 @@
 QPointer<TFrmProveedores> FrmProveedores;
 
 std::function<bool(const QUrl &)> TFrmProveedores::AbrirUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+
+std::function<void(TFrmProveedores &, const QString &)> TFrmProveedores::AbreExtracto;
+std::function<void(TFrmProveedores &, const QString &, const QString &)> TFrmProveedores::ImprimeExtracto;
 
 std::function<bool(QWidget *, const QString &)> TFrmProveedores::EjecutaComando = [](QWidget *from, const QString &command) {
     auto *main = from ? qobject_cast<TFrmMain *>(from->window()) : nullptr;
@@ -241,7 +246,37 @@ QWidget *TFrmProveedores::paginaContabilidad()
     lay->addWidget(GruposContables(QStringLiteral("Num. Cta. Contable "), QStringLiteral(" Código IBAN ")));
     // The supplier's entries of the year.
     lay->addWidget(Extracto(), 1);
+    connect(ExtractoGrd, &QAbstractItemView::doubleClicked, this, [this] { ExtractoGrdDblClick(); });
+    ExtractoGrd->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ExtractoGrd, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        QMenu *menu = MenuExtracto(this);
+        menu->exec(ExtractoGrd->viewport()->mapToGlobal(p));
+        menu->deleteLater();
+    });
     return w;
+}
+
+void TFrmProveedores::ExtractoGrdDblClick()
+{
+    const QString codigo = CodigoMostrado();
+    if (AbreExtracto && !codigo.isEmpty())
+        AbreExtracto(*this, codigo);
+}
+
+QMenu *TFrmProveedores::MenuExtracto(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    const QString codigo = CodigoMostrado();
+    QAction *ver = menu->addAction(QStringLiteral("Ver Extracto..."), this, [this] { ExtractoGrdDblClick(); });
+    ver->setEnabled(AbreExtracto && !codigo.isEmpty());
+    QMenu *imprime = menu->addMenu(widgets::ThemeIcon(QStringLiteral("document-print"), QStyle::SP_DialogYesButton),
+                                   QStringLiteral("Imprimir Extracto"));
+    CargaMenuInformes(16, imprime, [this, codigo](const QString &nombre) {
+        if (ImprimeExtracto)
+            ImprimeExtracto(*this, codigo, nombre);
+    });
+    imprime->setEnabled(ImprimeExtracto && !codigo.isEmpty() && !imprime->isEmpty());
+    return menu;
 }
 
 QWidget *TFrmProveedores::paginaMateriales()

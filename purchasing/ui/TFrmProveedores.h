@@ -18,6 +18,7 @@ class DBCheckBox;
 class DBGrid;
 class DBLookupCombo;
 class QLabel;
+class QMenu;
 class TDMGeneral;
 
 namespace data {
@@ -37,6 +38,12 @@ public:
     // material card); false when the command is not available.
     static std::function<bool(QWidget *from, const QString &command)> EjecutaComando;
 
+    // The supplier's account statement window, and the supplier's statement printed with report
+    // `informe` of the catalogue's statements; the accounts set them (without them the card's
+    // balances open and print nothing).
+    static std::function<void(TFrmProveedores &card, const QString &codigo)> AbreExtracto;
+    static std::function<void(TFrmProveedores &card, const QString &codigo, const QString &informe)> ImprimeExtracto;
+
     DBLookupCombo *CategoriaCombo = nullptr;
     DBGrid *MaterialesGrd = nullptr;
     QLabel *TotalMaterialesLbl = nullptr;
@@ -52,6 +59,10 @@ public:
     void DuplicarEnClienteBtnClick();
     void CargaSuministros();
     void MaterialesGrdDblClick();
+    // Double click on the balances: the statement of the supplier shown.
+    void ExtractoGrdDblClick();
+    // The balances' pop-up menu: the statement, and its print with each statement report.
+    QMenu *MenuExtracto(QWidget *parent);
     data::Table *Materiales() const { return m_materiales.get(); }
     data::MemTable *MemSuministros() const { return m_suministros.get(); }
 

@@ -3,6 +3,8 @@
 #include "core/TDMGeneral.h"
 #include "core/Servicios.h"
 #include "core/ui/TFrmMain.h"
+#include "data/Dataset.h"
+#include "purchasing/ui/TFrmProveedores.h"
 #include "sales/ui/TFrmBancos.h"
 #include "sales/ui/TFrmCambioIVA.h"
 #include "sales/ui/TFrmBusquedaRapida.h"
@@ -13,6 +15,7 @@
 #include "sales/ui/TFrmFormasPago.h"
 #include "sales/ui/TFrmMonedas.h"
 #include "sales/ui/TFrmRecSaldoInicial.h"
+#include "widgets/DBFieldLink.h"
 
 #include <QPointer>
 
@@ -57,6 +60,33 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
             if (m)
                 MuestraExtractoCuentas(m->MdiArea, *g, QStringLiteral("C"), QString());
         });
+    // The supplier card's balances open and print the supplier's statement.
+    TFrmProveedores::AbreExtracto = [m, g](TFrmProveedores &, const QString &codigo) {
+        if (m)
+            MuestraExtractoCuentas(m->MdiArea, *g, QStringLiteral("P"), codigo);
+    };
+    TFrmProveedores::ImprimeExtracto = [g](TFrmProveedores &card, const QString &codigo, const QString &informe) {
+        // The dates of the entries the card shows, the company in use.
+        QDate desde(QDate::currentDate().year(), 1, 1), hasta = QDate::currentDate();
+        QString empresa, nombre;
+        RunDataAction([&] {
+            data::Dataset &s = *g->Saldos;
+            if (s.active() && !s.isEmpty()) {
+                data::CursorGuard keep(s);
+                s.first();
+                desde = s.fieldByName(QStringLiteral("DATAFAC")).asDate();
+                s.last();
+                hasta = s.fieldByName(QStringLiteral("DATAFAC")).asDate();
+            }
+            empresa = g->Configuracion->fieldByName(QStringLiteral("NUMERO")).asString();
+            nombre = g->ProveedoresAux->lookup(QStringLiteral("CODI"), {codigo}, QStringLiteral("NOM")).toString().trimmed();
+        });
+        ImprimeExtractoCuenta(&card, *g, empresa, QStringLiteral("P"), codigo, nombre, informe, 0, desde, hasta);
+    };
+    QObject::connect(&main, &QObject::destroyed, [] {
+        TFrmProveedores::AbreExtracto = nullptr;
+        TFrmProveedores::ImprimeExtracto = nullptr;
+    });
     main.EnableCommand(QStringLiteral("BuscaContactos"), [m, g] {
         if (m)
             MuestraBusquedaRapida(m->MdiArea, *g);

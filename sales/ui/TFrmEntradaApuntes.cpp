@@ -37,6 +37,8 @@ DBEditNum *numero(data::Dataset *ds, const QString &field, int chars, const QStr
 
 void colorSoloLectura(DBEditNum *e, bool soloLectura)
 {
+    // On the link too: the box takes the link's state each time it shows the field again.
+    e->Link()->SetReadOnly(soloLectura);
     e->setReadOnly(soloLectura);
     QPalette p = e->palette();
     p.setColor(QPalette::Base, soloLectura ? QToolTip::palette().color(QPalette::ToolTipBase)
@@ -167,8 +169,8 @@ TFrmEntradaApuntes::TFrmEntradaApuntes(TDMGeneral &dm, QWidget *parent) : QDialo
     dejar(IvaEdt, ImporteIVAEdt, "IVA", "IMPORTEIVA");
     dejar(IrpfEdt, ImporteIRPFEdt, "RETIRPF", "IMPORTIRPF");
     dejar(PorRetEdt, ImporteRetEdt, "RETGAR", "IMPORTRET");
-    for (DBEditNum *e : {BaseImponibleEdt, ImporteIVAEdt, ImporteIRPFEdt, ImporteRetEdt, SuplidosEdt})
-        connect(e, &QLineEdit::editingFinished, this, [this] { QTimer::singleShot(0, this, [this] { muestraTotal(); }); });
+    // The total follows every value the entry takes, typed into a box or computed from a percentage.
+    connect(s, &data::Dataset::changed, this, [this] { muestraTotal(); });
     ImporteIVAEdt->installEventFilter(this);
     ImporteIRPFEdt->installEventFilter(this);
 

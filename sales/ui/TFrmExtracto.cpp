@@ -677,37 +677,7 @@ void TFrmExtracto::Imprime(const QString &nombre, int modo)
         s.last();
         hasta = s.isEmpty() ? QDate::currentDate() : s["DATAFAC"].asDate();
     });
-    TFrmParametrosExtracto param(this);
-    param.FecIniEdt->setDate(desde);
-    param.FecFinEdt->setDate(hasta);
-    if (param.exec() != QDialog::Accepted)
-        return;
-    desde = param.Desde;
-    hasta = param.Hasta;
-    QString sinAmp = nombre;
-    sinAmp.remove(QLatin1Char('&'));
-    const std::optional<reports::FilaCatalogo> fila = reports::BuscaInforme(sinAmp, 16);
-    if (!fila) {
-        QApplication::beep();
-        data::prompt().error(QStringLiteral("No Existe el Informe : ") + sinAmp + QStringLiteral("\r\n"));
-        return;
-    }
-    const QString numEmp = empresa();
-    reports::EjecutaInformeListado(
-        *fila, modo == 1 ? reports::AccionInforme::Imprimir : reports::AccionInforme::VistaPrevia, this,
-        [&](TDMGeneral &g, TDMInformes &inf, report::Report &) {
-            // The paper shows the company and the balances the window shows.
-            inf.FechaDesde = desde;
-            inf.FechaHasta = hasta;
-            reports::InformePresupuesto rows =
-                InformeExtractoCuenta(g, numEmp, TipoCuenta, m_codigo, NomLbl->text().trimmed(), desde, hasta);
-            data::CursorGuard keepCompany(*g.Configuracion);
-            g.Configuracion->locate(QStringLiteral("NUMERO"), {numEmp});
-            reports::ReportTable emp = reports::TablaEmpresa(inf.Empresa());
-            rows.tablas[emp.name()] = std::move(emp);
-            inf.Informe = std::move(rows);
-            return true;
-        });
+    ImprimeExtractoCuenta(this, m_dm, empresa(), TipoCuenta, m_codigo, NomLbl->text().trimmed(), nombre, modo, desde, hasta);
 }
 
 void TFrmExtracto::Exporta()
@@ -797,6 +767,40 @@ reports::InformePresupuesto InformeExtractoCuenta(TDMGeneral &dm, const QString 
     sc.santCont = dbl(antes.saldo());
     sc.saldo = dbl(antes.saldo() + (alFinal.debe - antes.debe) - (alFinal.haber - antes.haber));
     return reports::PreparaInformeSaldos(*dm.BravonettaGeneral, op, {sc});
+}
+
+bool ImprimeExtractoCuenta(QWidget *parent, TDMGeneral &dm, const QString &numEmp, const QString &tipo, const QString &codi,
+                           const QString &nombre, const QString &informe, int modo, const QDate &desde, const QDate &hasta)
+{
+    TFrmParametrosExtracto param(parent);
+    param.FecIniEdt->setDate(desde);
+    param.FecFinEdt->setDate(hasta);
+    if (param.exec() != QDialog::Accepted)
+        return false;
+    const QDate d = param.Desde, h = param.Hasta;
+    QString sinAmp = informe;
+    sinAmp.remove(QLatin1Char('&'));
+    const std::optional<reports::FilaCatalogo> fila = reports::BuscaInforme(sinAmp, 16);
+    if (!fila) {
+        QApplication::beep();
+        data::prompt().error(QStringLiteral("No Existe el Informe : ") + sinAmp + QStringLiteral("\r\n"));
+        return false;
+    }
+    reports::EjecutaInformeListado(
+        *fila, modo == 1 ? reports::AccionInforme::Imprimir : reports::AccionInforme::VistaPrevia, parent,
+        [&](TDMGeneral &g, TDMInformes &inf, report::Report &) {
+            // The paper shows the company and the balances the statement window shows.
+            inf.FechaDesde = d;
+            inf.FechaHasta = h;
+            reports::InformePresupuesto rows = InformeExtractoCuenta(g, numEmp, tipo, codi, nombre, d, h);
+            data::CursorGuard keepCompany(*g.Configuracion);
+            g.Configuracion->locate(QStringLiteral("NUMERO"), {numEmp});
+            reports::ReportTable emp = reports::TablaEmpresa(inf.Empresa());
+            rows.tablas[emp.name()] = std::move(emp);
+            inf.Informe = std::move(rows);
+            return true;
+        });
+    return true;
 }
 
 bool MuestraExtractoCuentas(QMdiArea *area, TDMGeneral &dm, const QString &tipoCuenta, const QString &cuenta)

@@ -106,6 +106,12 @@ reports::InformePresupuesto InformeExtractoCuenta(TDMGeneral &dm, const QString 
                                                   const QString &codi, const QString &nombre, const QDate &desde,
                                                   const QDate &hasta);
 
+// The statement of account `codi` (kind `tipo`, company `numEmp`, name `nombre`) printed with the
+// statement report `informe` of the catalogue (0 preview, 1 printer), between the dates the date
+// dialog asks for, preset to `desde` and `hasta`. False when cancelled or the report is unknown.
+bool ImprimeExtractoCuenta(QWidget *parent, TDMGeneral &dm, const QString &numEmp, const QString &tipo, const QString &codi,
+                           const QString &nombre, const QString &informe, int modo, const QDate &desde, const QDate &hasta);
+
 // Shows the statement of kind `tipoCuenta` ("C" or "P"), on account `cuenta` when given.
 bool MuestraExtractoCuentas(QMdiArea *area, TDMGeneral &dm, const QString &tipoCuenta, const QString &cuenta);
 

@@ -27,7 +27,7 @@ TFrmParametrosExtracto::TFrmParametrosExtracto(QWidget *parent) : QDialog(parent
     g->addWidget(FecFinEdt, 1, 1);
     lay->addWidget(fechas);
     auto *botones = new QHBoxLayout;
-    auto *aceptar = new QPushButton(sales::IconoTema(QStringLiteral("dialog-ok"), QStyle::SP_DialogOkButton),
+    auto *aceptar = AceptarBtn = new QPushButton(sales::IconoTema(QStringLiteral("dialog-ok"), QStyle::SP_DialogOkButton),
                                     QStringLiteral("&Aceptar"), this);
     aceptar->setDefault(true);
     auto *cancelar = new QPushButton(sales::IconoTema(QStringLiteral("dialog-cancel"), QStyle::SP_DialogCancelButton),

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QDateEdit;
+class QPushButton;
 
 class TFrmParametrosExtracto : public QDialog {
     Q_OBJECT
@@ -13,5 +14,6 @@ public:
 
     QDateEdit *FecIniEdt = nullptr;
     QDateEdit *FecFinEdt = nullptr;
+    QPushButton *AceptarBtn = nullptr;
     QDate Desde, Hasta;
 };

@@ -11,6 +11,7 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "report/Report.h"
+#include "purchasing/ui/TFrmProveedores.h"
 #include "report/ReportExport.h"
 #include "reports/ui/ReportLauncher.h"
 #include "sales/ui/TFrmBuscaApuntes.h"
@@ -21,6 +22,7 @@
 #include "sales/ui/TFrmParametrosExtracto.h"
 #include "sales/ui/TFrmRecSaldoInicial.h"
 #include "support/Screenshot.h"
+#include "widgets/DBEdit.h"
 #include "widgets/DBEditNum.h"
 #include "widgets/DBGrid.h"
 
@@ -32,10 +34,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -101,14 +107,33 @@ void show1366(TFrmMain &main)
     settle();
 }
 
-// Runs `drive` on the next modal dialog of type T as soon as it shows.
+// Runs `drive` on the next modal dialog of type T as soon as it shows. A dialog `drive` leaves
+// open is a failure, and is closed so that the test goes on.
 template <class T>
 void onModal(const std::function<void(T &)> &drive)
 {
     QTimer::singleShot(0, [drive] {
-        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget()))
-            drive(*d);
+        auto *d = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        drive(*d);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the dialog " << d->windowTitle().toStdString() << " stayed open";
+            static_cast<QDialog *>(d)->reject();
+        }
     });
+}
+
+// Types `text` over what the box holds and leaves it, as a user does.
+void teclea(QLineEdit *e, const QString &text)
+{
+    e->setFocus();
+    e->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClicks(e, text);
+    QTest::keyClick(e, Qt::Key_Tab);
+    settle();
 }
 
 class AccountsProgram : public ::testing::Test {
@@ -208,6 +233,223 @@ TEST_F(AccountsProgram, ClientStatementKeepsAnInvoicedEntryAndStoresItsOpeningBa
                                             "Proceso de recálculo finalizado correctamente"}));
     ini.refresh();
     EXPECT_EQ(ini.recordCount(), 4);
+}
+
+TEST_F(AccountsProgram, NewEntryIsCheckedBeforeItIsSavedAndMovesTheBalances)
+{
+    TFrmExtracto &w = statement("CuentasdeProveedores", "00001");
+    data::Dataset &s = *dm().Saldos;
+    const int antes = s.recordCount();
+    int shown = 0;
+    QStringList total;
+    onModal<TFrmEntradaApuntes>([&](TFrmEntradaApuntes &d) {
+        ++shown;
+        EXPECT_EQ(d.SaldoLbl->text(), "750,00");
+        teclea(d.ConceptoEdt, "Factura 13");
+        teclea(d.BaseImponibleEdt, "1000");
+        teclea(d.IvaEdt, "21");
+        teclea(d.IrpfEdt, "15");
+        teclea(d.PorRetEdt, "5");
+        teclea(d.SuplidosEdt, "10");
+        total << d.TotalLbl->text();
+        EXPECT_EQ(d.ImporteIVAEdt->GetDisplayText(), "210,00");
+        EXPECT_TRUE(d.ImporteIVAEdt->isReadOnly());
+        EXPECT_EQ(d.ImporteIRPFEdt->GetDisplayText(), "150,00");
+        EXPECT_EQ(d.ImporteRetEdt->GetDisplayText(), "50,00");
+        EXPECT_TRUE(d.ImporteRetEdt->isReadOnly());
+        bvtest::Screenshot(d, "entrada-apunte");
+        // The invoice's own figure, which is not what these amounts make.
+        teclea(d.ImporteEdt, "1000");
+        d.AceptarBtn->click();
+        settle();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(answers.texts(), QStringList{"El Importe de la factura no coincide con el calculado"});
+        data::Table t(*dm().BravonettaGeneral, "Saldos.dbf");
+        t.open();
+        EXPECT_EQ(t.recordCount(), 5);
+        // Left empty, the total is the computed one.
+        teclea(d.ImporteEdt, "");
+        d.AceptarBtn->click();
+    });
+    w.NuevoApunte();
+    settle();
+    ASSERT_EQ(shown, 1);
+    EXPECT_EQ(total, QStringList{"1.020,00"});
+    EXPECT_EQ(s.recordCount(), antes + 1);
+    s.last();
+    EXPECT_EQ(s["CONCEPTO"].asString().trimmed(), "Factura 13");
+    EXPECT_EQ(s["DEBSAL"].asCurrency(), data::Currency::fromDouble(1020));
+    EXPECT_EQ(s["HABSAL"].asCurrency().raw(), 0);
+    EXPECT_EQ(s["NUMAP"].asInteger(), 6);
+    EXPECT_EQ(s["SALDO"].asCurrency(), data::Currency::fromDouble(1770));
+    EXPECT_DOUBLE_EQ(s["SALDOCONT"].asFloat(), 1710);
+    EXPECT_EQ(w.TotalSaldoLbl->text(), "1.770,00");
+    EXPECT_EQ(w.TotalSaldoContlbl->text(), "1.710,00");
+}
+
+TEST_F(AccountsProgram, EntryEditedFromDebitToCreditMovesTheBalanceByTwiceItsAmount)
+{
+    {
+        data::Table t(*dm().BravonettaGeneral, "Saldos.dbf");
+        t.open();
+        fila(t, {{"NUMEMP", "001"}, {"TIPCUEN", "P"}, {"CODI", "00001"}, {"NUMAP", 6},
+                 {"DATAFAC", QDate(QDate::currentDate().year(), 1, 20)}, {"CONCEPTO", "Anticipo"}, {"DEBSAL", 100.0}});
+    }
+    TFrmExtracto &w = statement("CuentasdeProveedores", "00001");
+    EXPECT_EQ(w.TotalSaldoLbl->text(), "850,00");
+    data::Dataset &s = *dm().Saldos;
+    ASSERT_TRUE(s.locate("NUMAP", {6}));   // a debit of 100.00 without base
+    int shown = 0;
+    onModal<TFrmEntradaApuntes>([&](TFrmEntradaApuntes &d) {
+        ++shown;
+        EXPECT_EQ(d.Tipo(), sales::LadoApunte::Debe);
+        EXPECT_EQ(d.ImporteEdt->GetDisplayText(), "100,00");
+        d.TipoApunte->setFocus();
+        QTest::keyClick(d.TipoApunte, Qt::Key_Down);
+        settle();
+        EXPECT_EQ(d.Tipo(), sales::LadoApunte::Haber);
+        EXPECT_EQ(d.ImporteEdt->GetDisplayText(), "100,00");
+        d.AceptarBtn->click();
+    });
+    w.EditaApunte();
+    settle();
+    ASSERT_EQ(shown, 1);
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("|").toStdString();
+    EXPECT_EQ(s["DEBSAL"].asCurrency().raw(), 0);
+    EXPECT_EQ(s["HABSAL"].asCurrency(), data::Currency::fromDouble(100));
+    EXPECT_EQ(w.TotalSaldoLbl->text(), "650,00");
+    EXPECT_EQ(w.TotalSaldoContlbl->text(), "640,00");
+    s.last();
+    EXPECT_EQ(s["SALDO"].asCurrency(), data::Currency::fromDouble(650));
+}
+
+TEST_F(AccountsProgram, DueDatesButtonSavesTheNewEntryFirst)
+{
+    TFrmExtracto &w = statement("CuentasdeProveedores", "00001");
+    int dialogs = 0, dueDates = 0;
+    onModal<TFrmEntradaApuntes>([&](TFrmEntradaApuntes &d) {
+        ++dialogs;
+        teclea(d.ConceptoEdt, "Factura 14");
+        teclea(d.BaseImponibleEdt, "100");
+        onModal<TFrmEntradaVencimientos>([&](TFrmEntradaVencimientos &v) {
+            ++dueDates;
+            data::Table t(*dm().BravonettaGeneral, "Saldos.dbf");
+            t.open();
+            EXPECT_EQ(t.recordCount(), 6);   // saved before its due dates point to it
+            data::Dataset &venc = *dm().Vencimientos;
+            EXPECT_EQ(venc.state(), data::DatasetState::Insert);
+            EXPECT_EQ(venc["APUNT"].asInteger(), 6);
+            EXPECT_EQ(venc["IMPORT"].asCurrency(), data::Currency::fromDouble(100));
+            bvtest::Screenshot(v, "vencimientos-apunte");
+            v.Genera(30);
+            v.AceptarBtnClick();
+        });
+        d.VencBtn->click();
+        settle();
+        EXPECT_TRUE(d.isVisible());
+        d.AceptarBtn->click();
+    });
+    w.NuevoApunte();
+    settle();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(dueDates, 1);
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("|").toStdString();
+    data::Table v(*dm().BravonettaGeneral, "Vencimientos.dbf");
+    v.open();
+    ASSERT_EQ(v.recordCount(), 1);
+    v.first();
+    EXPECT_EQ(v["APUNT"].asInteger(), 6);
+    EXPECT_EQ(v["DATAVTO"].asDate(), QDate::currentDate().addDays(30));
+    EXPECT_EQ(w.TotalSaldoLbl->text(), "850,00");
+}
+
+TEST_F(AccountsProgram, PrintedStatementHasTheWindowsCompanyAndBalances)
+{
+    TFrmExtracto &w = statement("CuentasdeProveedores", "00001");
+    ASSERT_FALSE(w.ImprimirMenu->isEmpty());
+    QTemporaryDir out;
+    const QString pdf = out.filePath("extracto.pdf");
+    int previews = 0;
+    reports::VistaPreviaHook = [&](report::Report &r) {
+        ++previews;
+        report::exportPdf(r.prepared(), pdf);
+    };
+    onModal<TFrmParametrosExtracto>([&](TFrmParametrosExtracto &p) {
+        EXPECT_EQ(p.FecIniEdt->date(), QDate(QDate::currentDate().year(), 1, 15));
+        p.FecIniEdt->setDate(QDate(QDate::currentDate().year(), 1, 1));
+        p.FecFinEdt->setDate(QDate(QDate::currentDate().year(), 12, 31));
+        p.AceptarBtn->click();
+    });
+    w.ImprimirMenu->actions().first()->trigger();
+    settle();
+    reports::VistaPreviaHook = nullptr;
+    ASSERT_EQ(previews, 1) << answers.texts().join("|").toStdString();
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished());
+    const QString paper = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(paper.contains("Construcciones Moncayo")) << paper.toStdString();
+    EXPECT_FALSE(paper.contains("Factura Ebro")) << paper.toStdString();
+    EXPECT_TRUE(paper.contains("750,00")) << paper.toStdString();
+    EXPECT_FALSE(paper.contains("800,00")) << paper.toStdString();
+}
+
+TEST_F(AccountsProgram, SupplierCardOpensAndPrintsItsStatement)
+{
+    TFrmMain &main = program->main();
+    main.Acciones->Trigger("Proveedores");
+    settle();
+    ASSERT_TRUE(FrmProveedores);
+    TFrmProveedores &card = *FrmProveedores;
+    ASSERT_EQ(card.CodigoEdt->text(), "00001");
+    card.Paginas->setCurrentIndex(1);
+    settle();
+
+    // The print of the catalogue's statement reports, for the company in use.
+    std::unique_ptr<QMenu> menu(card.MenuExtracto(&card));
+    ASSERT_EQ(menu->actions().size(), 2);
+    QMenu *imprime = menu->actions().at(1)->menu();
+    ASSERT_TRUE(imprime && imprime->isEnabled() && !imprime->isEmpty());
+    QTemporaryDir out;
+    const QString pdf = out.filePath("extracto.pdf");
+    int previews = 0, dates = 0;
+    reports::VistaPreviaHook = [&](report::Report &r) {
+        ++previews;
+        report::exportPdf(r.prepared(), pdf);
+    };
+    onModal<TFrmParametrosExtracto>([&](TFrmParametrosExtracto &p) {
+        ++dates;
+        // The card shows this year's entries.
+        EXPECT_EQ(p.FecIniEdt->date(), QDate(QDate::currentDate().year(), 1, 15));
+        p.AceptarBtn->click();
+    });
+    imprime->actions().first()->trigger();
+    settle();
+    reports::VistaPreviaHook = nullptr;
+    EXPECT_EQ(dates, 1);
+    ASSERT_EQ(previews, 1) << answers.texts().join("|").toStdString();
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished());
+    const QString paper = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(paper.contains("Ferralla Bermejo")) << paper.toStdString();
+    EXPECT_TRUE(paper.contains("750,00")) << paper.toStdString();
+
+    // A double click on the balances: that supplier's statement, its code fixed.
+    const QModelIndex first = card.ExtractoGrd->model()->index(0, 1);
+    ASSERT_TRUE(first.isValid());
+    emit card.ExtractoGrd->doubleClicked(first);
+    settle();
+    ASSERT_TRUE(FrmExtracto);
+    EXPECT_EQ(main.MdiArea->activeSubWindow()->widget(), FrmExtracto.data());
+    EXPECT_EQ(FrmExtracto->windowTitle(), "Extracto de Cuentas [Proveedores]");
+    EXPECT_EQ(FrmExtracto->CodiEdt->text(), "00001");
+    EXPECT_FALSE(FrmExtracto->CodiEdt->isEnabled());
+    // From last year on, as the window starts: nothing brought forward, every entry shown.
+    EXPECT_EQ(FrmExtracto->AnyEdt->value(), QDate::currentDate().year() - 1);
+    EXPECT_EQ(FrmExtracto->SaldoAntLbl->text(), "0,00");
+    EXPECT_EQ(FrmExtracto->TotalSaldoLbl->text(), "800,00");
+    EXPECT_EQ(FrmExtracto->TotalSaldoContlbl->text(), "740,00");
 }
 
 TEST_F(AccountsProgram, QuickSearchNarrowsByLetterAndOpensOnlyCheckedLinks)
