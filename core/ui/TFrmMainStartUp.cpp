@@ -11,7 +11,7 @@
 #include "core/ui/TFrmUsuarioMaestro.h"
 #include "data/Prompt.h"
 #include "widgets/HourglassGuard.h"
-#include "widgets/TCtrlxTAB.h"
+#include "widgets/IntroTab.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -20,8 +20,6 @@
 #include <optional>
 
 namespace {
-
-QPointer<TCtrlxTAB> g_ctrlxTab;
 
 // What the general module asks of the program while it is created.
 class StartUpHost : public core::GeneralModuleHost {
@@ -76,14 +74,7 @@ public:
         m_busy.reset();
     }
 
-    void setIntroTab(bool on) override
-    {
-        if (!g_ctrlxTab) {
-            g_ctrlxTab = new TCtrlxTAB(qApp);
-            g_ctrlxTab->setObjectName(QStringLiteral("CtrlxTAB1"));
-        }
-        g_ctrlxTab->SetActivate(on);
-    }
+    void setIntroTab(bool on) override { widgets::AplicaIntroTab(on); }
 
     int identificaUsuario(TDMGeneral &dm) override
     {

@@ -11,7 +11,9 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "widgets/ActionRegistry.h"
+#include "widgets/ColumnLayout.h"
 #include "widgets/DBEdit.h"
+#include "widgets/DBEditNum.h"
 #include "widgets/DBImage.h"
 #include "widgets/DBLookupCombo.h"
 #include "report/Report.h"
@@ -22,7 +24,9 @@
 #include "reports/ui/TFrmSelectInformes.h"
 #include "works/ModalScript.h"
 #include "widgets/DBGrid.h"
+#include "widgets/TCtrlxTAB.h"
 #include "widgets/TEditorNum.h"
+#include "core/ui/TFrmSMICalc.h"
 #include "workreports/ReglasPersonal.h"
 #include "workreports/ui/TFrmAnticipos.h"
 #include "workreports/ui/TFrmCalendario.h"
@@ -46,7 +50,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QSettings>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -69,6 +75,20 @@ QByteArray picture(const QColor &c)
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, "PNG");
     return bytes;
+}
+
+DBEditNum *moneyBox(QWidget &window, const char *field)
+{
+    for (DBEditNum *e : window.findChildren<DBEditNum *>())
+        if (e->Link()->DataField() == QLatin1String(field))
+            return e;
+    return nullptr;
+}
+
+void forgetCardPlacement()
+{
+    auto s = ColumnLayout::OpenSettings();
+    s->remove("MantenimientoPersonal");
 }
 
 struct Program {
@@ -672,6 +692,198 @@ TEST(PersonnelWindows, TrainingShowsTheWorkersRowsAndCertificatesFromMemory)
     EXPECT_EQ(FrmFormacion->Trabajador(), "00002");
     EXPECT_EQ(p.dm().RecMedico->recordCount(), 1);
     EXPECT_TRUE(p.dm().FormacionPRL->isEmpty());
+}
+
+// The card has one size, enough for its pages; a first opening puts its top at a tenth of the
+// room below it, and later openings where the user left it, but never out of sight.
+TEST(PersonnelWindows, TheCardKeepsItsPlaceBetweenOpenings)
+{
+    forgetCardPlacement();
+    Program p;
+    p.fill();
+    p.main().Acciones->Trigger("Personal");
+    settle();
+    ASSERT_TRUE(FrmPersonal);
+    auto *sub = qobject_cast<QMdiSubWindow *>(FrmPersonal->parentWidget());
+    ASSERT_TRUE(sub);
+    const QSize size = sub->size();
+    EXPECT_EQ(sub->minimumSize(), sub->maximumSize());
+    EXPECT_GE(size.width(), 590);
+    EXPECT_GE(size.height(), 540);
+    const int room = p.main().MdiArea->viewport()->height();
+    EXPECT_EQ(sub->pos(), QPoint(0, std::max(0, (room - size.height()) / 10)));
+    // Every page fits the window it has.
+    for (QWidget *page : {FrmPersonal->PaginaDatos, FrmPersonal->PaginaCategoria, FrmPersonal->PaginaFoto,
+                          FrmPersonal->PaginaSeguridad}) {
+        FrmPersonal->PersonalControl->setCurrentWidget(page);
+        settle();
+        EXPECT_GE(page->height(), page->minimumSizeHint().height());
+        EXPECT_GE(page->width(), page->minimumSizeHint().width());
+    }
+    FrmPersonal->PersonalControl->setCurrentIndex(0);
+    p.shot("personal_colocacion");
+
+    sub->move(230, 40);
+    sub->close();
+    settle();
+    ASSERT_FALSE(FrmPersonal);
+    p.main().Acciones->Trigger("Personal");
+    settle();
+    ASSERT_TRUE(FrmPersonal);
+    sub = qobject_cast<QMdiSubWindow *>(FrmPersonal->parentWidget());
+    EXPECT_EQ(sub->pos(), QPoint(230, 40));
+    EXPECT_EQ(sub->size(), size);
+
+    // A place beyond today's room (a bigger screen then) brings the window back inside.
+    sub->close();
+    settle();
+    {
+        auto s = ColumnLayout::OpenSettings();
+        s->setValue("MantenimientoPersonal/Left", 5000);
+        s->setValue("MantenimientoPersonal/Top", 4000);
+    }
+    p.main().Acciones->Trigger("Personal");
+    settle();
+    ASSERT_TRUE(FrmPersonal);
+    sub = qobject_cast<QMdiSubWindow *>(FrmPersonal->parentWidget());
+    const QRect area = p.main().MdiArea->viewport()->rect();
+    EXPECT_TRUE(area.contains(sub->geometry())) << sub->x() << "," << sub->y();
+    forgetCardPlacement();
+}
+
+// Ctrl+F10 in a money box of the card: the calculator on the box's value, its result into the
+// worker being edited.
+TEST(PersonnelWindows, CtrlF10InAMoneyBoxCalculatesItsValue)
+{
+    Program p;
+    p.fill();
+    p.main().Acciones->Trigger("Personal");
+    settle();
+    ASSERT_TRUE(FrmPersonal);
+    TFrmPersonal &card = *FrmPersonal;
+    card.PersonalControl->setCurrentWidget(card.PaginaCategoria);
+    settle();
+    DBEditNum *coste = moneyBox(card, "PCOSTH");
+    ASSERT_TRUE(coste);
+    data::Dataset &w = *p.dm().Personal;
+    w.edit();
+    w["PCOSTH"].setAsFloat(15);
+    w.post();
+    settle();
+
+    p.main().activateWindow();
+    coste->setFocus();
+    double seen = -1;
+    workstest::ModalScript script;
+    script.then([&](QWidget &d) {
+        auto *calc = qobject_cast<TFrmSMICalc *>(&d);
+        ASSERT_TRUE(calc);
+        seen = calc->Engine().DisplayValue();
+        for (QChar k : QStringLiteral("*2=="))
+            calc->TypeKey(k);
+    });
+    QTest::keyClick(coste, Qt::Key_F10, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(script.seen(), 1);
+    EXPECT_DOUBLE_EQ(seen, 15);
+    EXPECT_EQ(w.state(), data::DatasetState::Edit);
+    EXPECT_DOUBLE_EQ(w["PCOSTH"].asFloat(), 30);
+    EXPECT_DOUBLE_EQ(coste->Value(), 30);
+    w.cancel();
+}
+
+// Enter moves on like Tab in the card as the company says, also when the company changed its
+// mind while the program runs: the setting is read each time the card becomes active.
+TEST(PersonnelWindows, EnterActsAsTabAsTheCompanySaysWhenTheWindowIsActivated)
+{
+    Program p;
+    p.fill();
+    data::Dataset &empresa = *p.dm().Configuracion;
+    auto empresaDice = [&](bool introTab) {
+        if (empresa.isEmpty())
+            empresa.append();
+        else
+            empresa.edit();
+        empresa["INTROTAB"].setAsBoolean(introTab);
+        empresa.post();
+    };
+    for (bool introTab : {true, false}) {
+        empresaDice(introTab);
+        p.main().Acciones->Trigger("Personal");
+        settle();
+        ASSERT_TRUE(FrmPersonal);
+        TFrmPersonal &card = *FrmPersonal;
+        p.main().activateWindow();
+        card.PersonalControl->setCurrentWidget(card.PaginaDatos);
+        card.NombreEdt->setFocus();
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), card.NombreEdt);
+        QTest::keyClick(card.NombreEdt, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(QApplication::focusWidget() != card.NombreEdt, introTab) << "INTROTAB " << introTab;
+        card.parentWidget()->close();
+        settle();
+    }
+    empresaDice(false);
+}
+
+// F3 in the training list or the medical grid looks the entity up for the row of that list; a
+// worker without rows gets his first one.
+TEST(PersonnelWindows, F3InAListLooksUpTheEntityOfItsRow)
+{
+    Program p;
+    p.fill();
+    addRow(p.dm(), "PROVEEDOR.dbf", {{"CODI", "00001"}, {"NOM", "Fundación Laboral de la Construcción"}});
+    p.refreshAll();
+    p.main().Acciones->Trigger("SeguridadySalud1");
+    settle();
+    ASSERT_TRUE(FrmFormacion);
+    TFrmFormacion &w = *FrmFormacion;
+    w.CodiPersonal->setText("00003");
+    settle();
+    ASSERT_TRUE(p.dm().FormacionPRL->isEmpty());
+    ASSERT_TRUE(p.dm().RecMedico->isEmpty());
+    p.main().activateWindow();
+
+    for (DBGrid *lista : {w.FormacionGrd, w.RecMedicoGrd}) {
+        const bool formacion = lista == w.FormacionGrd;
+        SCOPED_TRACE(formacion ? "formación" : "reconocimiento");
+        w.SSPersonalPage->setCurrentIndex(formacion ? 0 : 1);
+        settle();
+        p.main().activateWindow();
+        lista->setFocus();
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), lista) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        workstest::ModalScript script;
+        script.then([](QWidget &d) {
+            EXPECT_EQ(d.windowTitle(), "Búsqueda de Contactos");
+            static_cast<QDialog &>(d).accept();
+        });
+        QTest::keyClick(lista, Qt::Key_F3);
+        settle();
+        EXPECT_EQ(script.seen(), 1);
+        data::Dataset &propia = formacion ? *p.dm().FormacionPRL : *p.dm().RecMedico;
+        data::Dataset &otra = formacion ? *p.dm().RecMedico : *p.dm().FormacionPRL;
+        EXPECT_EQ(propia.state(), data::DatasetState::Insert);
+        EXPECT_EQ(propia["ENTFORM"].asString(), "Fundación Laboral de la Construcción");
+        propia.post();
+        EXPECT_EQ(propia["CODI"].asString(), "00003");
+        EXPECT_EQ(propia["TIPO"].asString(), formacion ? "F" : "M");
+        EXPECT_FALSE(otra.editing());
+    }
+    EXPECT_EQ(p.dm().FormacionPRL->recordCount(), 1);
+    EXPECT_EQ(p.dm().RecMedico->recordCount(), 1);
+
+    // Without a known worker there is no list to write into.
+    w.CodiPersonal->setText("00099");
+    settle();
+    w.SSPersonalPage->setCurrentIndex(0);
+    w.FormacionGrd->setFocus();
+    workstest::ModalScript none;
+    none.cancel();
+    QTest::keyClick(w.FormacionGrd, Qt::Key_F3);
+    settle();
+    EXPECT_EQ(none.seen(), 0);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "widgets/FormRows.h"
 #include "widgets/GridColumns.h"
 #include "widgets/HourglassGuard.h"
+#include "widgets/IntroTab.h"
 #include "widgets/MaintenanceWindow.h"
 #include "widgets/ProgramSetup.h"
 #include "widgets/TEditorNum.h"
@@ -52,6 +53,7 @@ TFrmCategoriaProfesional::TFrmCategoriaProfesional(TDMGeneral &dm, QWidget *pare
     m_grupos->setIndexFieldNames(QStringLiteral("GRUPO"));
     m_grupos->open();
     Mantenimiento = new widgets::MaintenanceWindow(this, p);
+    widgets::SigueIntroTab(this, dm.Configuracion);
 
     auto *cuerpo = new QWidget(this);
     auto *g = new QGridLayout(cuerpo);

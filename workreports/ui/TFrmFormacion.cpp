@@ -142,20 +142,8 @@ TFrmFormacion::TFrmFormacion(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     FormRows curso(f, datos);
     curso.Add({QStringLiteral("Titulo"), QStringLiteral("DESCSS"), 40});
     curso.Add({QStringLiteral("Entidad"), QStringLiteral("ENTFORM"), 40,
-               {QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Contactos"), [this] {
-                    const QVariant c = BuscaCodigo(this, QStringLiteral("Búsqueda de Contactos"), *Dm.ProveedoresAux,
-                                                   GridColumns({{"NOM", 40, "NOMBRE"}, {"CODI", 5, "CODIGO"}}), QStringLiteral("NOM"),
-                                                   QStringLiteral("NOM"));
-                    if (c.isValid())
-                        RunDataAction([&] {
-                            data::Dataset &fp = *Dm.FormacionPRL;
-                            if (fp.isEmpty() && !fp.editing())
-                                fp.append();
-                            else if (!fp.editing())
-                                fp.edit();
-                            fp.fieldByName(QStringLiteral("ENTFORM")).setAsString(c.toString());
-                        });
-                }}});
+               {QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Contactos"),
+                [this] { BuscaEntidad(*Dm.FormacionPRL); }}});
     dl->addLayout(curso.Grid());
     auto *fechas = new QGroupBox(QStringLiteral(" Fechas "), datos);
     FormRows fr(f, fechas, new QGridLayout(fechas));
@@ -410,6 +398,25 @@ void TFrmFormacion::FichaBtnClick()
         workreports::ventanasPersonalUi().ficha(this, m_codigo);
 }
 
+void TFrmFormacion::BuscaEntidad(data::Dataset &lista)
+{
+    if (!Enlazado())
+        return;
+    const QVariant c = BuscaCodigo(this, QStringLiteral("Búsqueda de Contactos"), *Dm.ProveedoresAux,
+                                   GridColumns({{"NOM", 40, "NOMBRE"}, {"CODI", 5, "CODIGO"}}), QStringLiteral("NOM"),
+                                   QStringLiteral("NOM"));
+    if (!c.isValid())
+        return;
+    // A worker without rows gets his first one with the entity chosen.
+    RunDataAction([&] {
+        if (lista.isEmpty() && !lista.editing())
+            lista.append();
+        else if (!lista.editing())
+            lista.edit();
+        lista.fieldByName(QStringLiteral("ENTFORM")).setAsString(c.toString());
+    });
+}
+
 void TFrmFormacion::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape) {
@@ -419,6 +426,12 @@ void TFrmFormacion::keyPressEvent(QKeyEvent *e)
     }
     if (e->key() == Qt::Key_F3 && CodiPersonal->hasFocus()) {
         BuscaPersonal();
+        return;
+    }
+    // In a list, the entity of its row: the medical grid's own, so that a training row it does
+    // not show is never written from there.
+    if (e->key() == Qt::Key_F3 && (FormacionGrd->hasFocus() || RecMedicoGrd->hasFocus())) {
+        BuscaEntidad(FormacionGrd->hasFocus() ? *Dm.FormacionPRL : *Dm.RecMedico);
         return;
     }
     TMdiChild::keyPressEvent(e);

@@ -24,6 +24,7 @@ class QPushButton;
 class QTabWidget;
 class TDMGeneral;
 namespace data {
+class Dataset;
 class Table;
 }
 
@@ -61,6 +62,9 @@ public:
     // Attaches a certificate to the current training (0) or medical (1) row.
     void InsertFotoBtnClick(int tag);
     void FichaBtnClick();
+    // "Búsqueda de Contactos": the entity chosen goes into the current row of `lista` (the
+    // training or the medical list), a first row when the worker has none.
+    void BuscaEntidad(data::Dataset &lista);
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;

@@ -11,6 +11,7 @@
 #include "core/ui/TFrmNotasDBGeneral.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "widgets/ColumnLayout.h"
 #include "widgets/DBCheckBox.h"
 #include "widgets/DBComboBox.h"
 #include "widgets/DBEdit.h"
@@ -23,6 +24,7 @@
 #include "widgets/FormRows.h"
 #include "widgets/GridColumns.h"
 #include "widgets/HourglassGuard.h"
+#include "widgets/IntroTab.h"
 #include "widgets/LookupDialog.h"
 #include "widgets/MaintenanceWindow.h"
 #include "widgets/ProgramSetup.h"
@@ -43,6 +45,8 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSettings>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -104,10 +108,47 @@ QPixmap ImagenEstadoSeguridad(int estado)
     return pm;
 }
 
+namespace {
+
+const QString kColocacion = QStringLiteral("MantenimientoPersonal");
+
+// The card keeps one size, enough for its pages, and the place the user left it in: a first
+// opening puts its top at a tenth of the room left below it.
+void colocaFicha(QMdiArea *area, QMdiSubWindow *sub)
+{
+    const QSize tam = QSize(590, 540).expandedTo(sub->minimumSizeHint());
+    sub->setFixedSize(tam);
+    auto s = ColumnLayout::OpenSettings();
+    s->beginGroup(kColocacion);
+    if (s->contains(QStringLiteral("Left")) && s->contains(QStringLiteral("Top"))) {
+        sub->move(s->value(QStringLiteral("Left")).toInt(), s->value(QStringLiteral("Top")).toInt());
+        return;
+    }
+    const int alto = area->viewport()->height();
+    sub->move(0, std::max(0, (alto - tam.height()) / 10));
+}
+
+void guardaColocacion(const QMdiSubWindow *sub)
+{
+    auto s = ColumnLayout::OpenSettings();
+    s->beginGroup(kColocacion);
+    const QRect g = sub->geometry();
+    s->setValue(QStringLiteral("Left"), g.x());
+    s->setValue(QStringLiteral("Top"), g.y());
+    s->setValue(QStringLiteral("Width"), g.width());
+    s->setValue(QStringLiteral("Height"), g.height());
+}
+
+} // namespace
+
 TFrmPersonal *MuestraPersonal(QMdiArea *area, TDMGeneral &dm, const QString &codigo)
 {
     if (!area)
         return nullptr;
+    if (!FrmPersonal) {
+        FrmPersonal = new TFrmPersonal(dm);
+        AddMdiChild(area, FrmPersonal, [area](QMdiSubWindow *sub) { colocaFicha(area, sub); });
+    }
     TFrmPersonal *w = ShowMdiChild(area, FrmPersonal, dm);
     if (!codigo.trimmed().isEmpty())
         RunDataAction([&] {
@@ -126,6 +167,7 @@ TFrmPersonal::TFrmPersonal(TDMGeneral &dm, QWidget *parent)
     setObjectName(QStringLiteral("FrmPersonal"));
     data::Dataset *p = dm.Personal;
     Mantenimiento = new widgets::MaintenanceWindow(this, p);
+    widgets::SigueIntroTab(this, dm.Configuracion);
 
     FormRows cabecera(p, this);
     const FormRows::Added code = cabecera.Add({QStringLiteral("Código "), QStringLiteral("CODI"), 6,
@@ -698,6 +740,8 @@ void TFrmPersonal::closeEvent(QCloseEvent *e)
     TMdiChild::closeEvent(e);
     if (!e->isAccepted())
         return;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !sub->isMinimized() && !sub->isMaximized())
+        guardaColocacion(sub);
     if (workreports::ventanasPersonalUi().cierraAnticipos)
         workreports::ventanasPersonalUi().cierraAnticipos(m_codigo);
 }
