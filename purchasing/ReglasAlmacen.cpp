@@ -717,6 +717,14 @@ void ReglasAlmacen::borraLinea(uint32_t recno, bool conParte)
     const QString tipo = campo(linea, "TIPO");
     const QString codigo = campo(linea, "CODART");
     if (conParte) {
+        // Lines of kinds 1 to 4 belong to a works' report: the user sees it put right while the
+        // line goes.
+        std::unique_ptr<data::Progress> barra;
+        if (tipo == tipo_mov::Salida || tipo == tipo_mov::DevolucionObra || tipo == tipo_mov::DevolucionObraProveedor
+            || tipo == tipo_mov::DevolucionAlmacenProveedor) {
+            barra = data::prompt().beginProgress(QStringLiteral("Borrar Movimiento"), 1);
+            barra->setText(QStringLiteral("Recalculando Parte de Trabajo..."));
+        }
         data::Table &pm = *m_lineasParte;
         pm.refresh();
         if (pm.findKey({linea.fieldByName(QStringLiteral("NUM")).asInteger(), double(recno)})) {
@@ -725,6 +733,8 @@ void ReglasAlmacen::borraLinea(uint32_t recno, bool conParte)
             pm.deleteRecord();
             reescribeTotales(numPart);
         }
+        if (barra)
+            barra->step();
     }
     if (!codigo.isEmpty() && campo(linea, "UBICA") != kSinUbicacion)
         mueveStock(codigo, -EfectoStock(tipo, num(linea, "UD")), QString());

@@ -5,6 +5,7 @@
 #include "core/ServiciosPartes.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/CamposFicha.h"
+#include "core/ui/NavigationBar.h"
 #include "core/ui/PimbrelPrint.h"
 #include "core/ui/ReportMenus.h"
 #include "core/ui/TFrmMain.h"
@@ -25,6 +26,7 @@
 #include "widgets/DBText.h"
 #include "widgets/GridColumns.h"
 #include "widgets/HourglassGuard.h"
+#include "widgets/IntroTab.h"
 #include "widgets/LookupDialog.h"
 #include "works/ui/EligeObra.h"
 
@@ -101,6 +103,50 @@ QToolButton *botonBusqueda(QWidget *parent, const QString &hint)
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
+
+// The window's own keys, taken before the control with the focus sees them and before the main
+// window's shortcuts of the same keys (F4 opens a works there, Ctrl+N starts one): an edit box
+// would take Ctrl+Del for itself, the works box F4 for its list.
+bool esTeclaVentana(const QKeyEvent *k)
+{
+    const Qt::KeyboardModifiers m = k->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    switch (k->key()) {
+    case Qt::Key_F3:
+    case Qt::Key_F4:
+    case Qt::Key_F10:
+        return m == Qt::NoModifier;
+    case Qt::Key_F12:
+    case Qt::Key_D:
+    case Qt::Key_Delete:
+    case Qt::Key_G:
+    case Qt::Key_N:
+        return m == Qt::ControlModifier;
+    default:
+        return false;
+    }
+}
+
+class TeclasVentana : public QObject {
+public:
+    TeclasVentana(QObject *parent, std::function<void(QKeyEvent *)> tecla) : QObject(parent), m_tecla(std::move(tecla)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress)
+            return false;
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (!esTeclaVentana(k))
+            return false;
+        e->accept();
+        if (e->type() == QEvent::KeyPress)
+            m_tecla(k);
+        return true;
+    }
+
+private:
+    std::function<void(QKeyEvent *)> m_tecla;
+};
 
 } // namespace
 
@@ -442,6 +488,10 @@ TFrmMovimientosAlmacen::TFrmMovimientosAlmacen(TDMGeneral &dm, QWidget *parent) 
     m_parpadeo->setInterval(500);
     connect(m_parpadeo, &QTimer::timeout, this, [this] { NumeroTxt->setVisible(!NumeroTxt->isVisible()); });
 
+    widgets::SigueIntroTab(this, dm.Configuracion);
+    auto *teclas = new TeclasVentana(this, [this](QKeyEvent *e) { TeclaVentana(e); });
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(teclas);
     SetDataSource(cab);
     AddEditDataset(det);
     SearchHandler = [this] { BuscaMovimientos(); };
@@ -1092,11 +1142,66 @@ void TFrmMovimientosAlmacen::borraVacio()
     });
 }
 
+void TFrmMovimientosAlmacen::TeclaVentana(QKeyEvent *e)
+{
+    const auto enfocado = [](QWidget *w) {
+        QWidget *f = QApplication::focusWidget();
+        return f && (f == w || w->isAncestorOf(f));
+    };
+    // The main window's record buttons work on the headers, as its navigator does here.
+    NavigationBar *barra = FrmMain ? FrmMain->DBNavegacionBar : nullptr;
+    switch (e->key()) {
+    case Qt::Key_F3:
+        if (enfocado(BuscaObras))
+            BuscaObrasBtn->click();
+        else if (enfocado(ProveedorEdt))
+            BuscaProveedorBtn->click();
+        else if (enfocado(BuscaCodiMatEdt))
+            BuscaMaterialBtn->click();
+        else if (enfocado(NumPresupCombo))
+            BuscaPresupBtn->click();
+        else
+            BuscaMovimientos();
+        break;
+    case Qt::Key_F4:
+        // Entries and warehouse returns have no works to choose.
+        if (conObra(TipoMovimiento_))
+            BuscaObrasBtn->click();
+        break;
+    case Qt::Key_F10:
+        Observaciones();
+        break;
+    case Qt::Key_F12:
+        Imprime();
+        break;
+    case Qt::Key_N:
+        NuevoDocumento();
+        break;
+    case Qt::Key_G:
+        if (barra)
+            barra->AcGuardar->trigger();
+        else
+            RunDataAction([this] { m_dm.CabExistencias->checkBrowseMode(); });
+        break;
+    case Qt::Key_D:
+    case Qt::Key_Delete:
+        if (barra)
+            barra->AcBorrarRegistre->trigger();
+        else
+            BorraDocumento();
+        break;
+    default:
+        break;
+    }
+}
+
 void TFrmMovimientosAlmacen::keyPressEvent(QKeyEvent *e)
 {
-    const bool ctrl = e->modifiers() & Qt::ControlModifier;
-    switch (e->key()) {
-    case Qt::Key_Escape:
+    if (esTeclaVentana(e)) {
+        TeclaVentana(e);
+        return;
+    }
+    if (e->key() == Qt::Key_Escape) {
         if (m_dm.DetExistencias->editing()) {
             ConfirmPendingEdits();
             return;
@@ -1106,51 +1211,6 @@ void TFrmMovimientosAlmacen::keyPressEvent(QKeyEvent *e)
         else
             close();
         return;
-    case Qt::Key_F3:
-        if (BuscaObras->hasFocus())
-            BuscaObrasBtn->click();
-        else if (ProveedorEdt->hasFocus())
-            BuscaProveedorBtn->click();
-        else if (BuscaCodiMatEdt->hasFocus())
-            BuscaMaterialBtn->click();
-        else if (NumPresupCombo->hasFocus())
-            BuscaPresupBtn->click();
-        else
-            BuscaMovimientos();
-        return;
-    case Qt::Key_F4:
-        BuscaObrasBtn->click();
-        return;
-    case Qt::Key_F10:
-        Observaciones();
-        return;
-    case Qt::Key_F12:
-        if (ctrl) {
-            Imprime();
-            return;
-        }
-        break;
-    case Qt::Key_N:
-        if (ctrl) {
-            NuevoDocumento();
-            return;
-        }
-        break;
-    case Qt::Key_G:
-        if (ctrl) {
-            GuardaLinea();
-            return;
-        }
-        break;
-    case Qt::Key_D:
-    case Qt::Key_Delete:
-        if (ctrl) {
-            EliminaLinea();
-            return;
-        }
-        break;
-    default:
-        break;
     }
     TMdiChild::keyPressEvent(e);
 }

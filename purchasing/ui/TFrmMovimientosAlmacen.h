@@ -104,6 +104,9 @@ public:
     void ImprimeInforme(const QString &nombre);
     void AbreParteLinea();
     void FichaMaterial();
+    // One of the window's keys (F3, F4, F10, Ctrl+N, Ctrl+G, Ctrl+D, Ctrl+Del, Ctrl+F12), wherever
+    // the focus is in it.
+    void TeclaVentana(QKeyEvent *e);
     // The text delivery note of the shown document, one line of text each.
     QStringList AlbaranTexto();
 

@@ -26,10 +26,12 @@
 #include "widgets/DBEditNum.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBText.h"
+#include "workreports/ui/TFrmPartes.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -145,6 +147,16 @@ struct Program {
         bvtest::Screenshot(main(), name);
     }
 };
+
+// Waits, as the event loop runs, until `cond` holds or `ms` have gone by.
+bool waitFor(const std::function<bool()> &cond, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < ms)
+        QTest::qWait(20);
+    return cond();
+}
 
 } // namespace
 
@@ -395,4 +407,156 @@ TEST(WarehouseDocuments, ADocumentPrintsThroughTheShippedTemplate)
     settle();
     ASSERT_EQ(e.PrintMenu()->actions().size(), 1);
     EXPECT_EQ(e.PrintMenu()->actions().front()->text(), "Albarán de Almacén");
+}
+
+// The window's keys reach it wherever the focus is in it, before the edit boxes and the main
+// window's own shortcuts of the same keys: F3 searches what the focused box holds, F4 the works,
+// F10 the notes, Ctrl+F12 prints, Ctrl+D and Ctrl+Del delete the document shown through the main
+// window's delete, Ctrl+N starts a document, Ctrl+G saves the header.
+TEST(WarehouseDocuments, TheWindowsKeysWorkWhereverTheFocusIs)
+{
+    Program p;
+    TFrmMovimientosAlmacen &s = p.open("SalidasAlmacen");
+    p.main().activateWindow();
+    s.BuscaObras->setFocus();
+    s.BuscaObras->setEditText("001/2026");
+    settle();
+    p.typeLine(s, "123", "4");
+    ASSERT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    ASSERT_DOUBLE_EQ(p.stock("000000000000123"), 36);
+    ASSERT_EQ(p.rows("ParteMaterial.dbf"), 1);
+    const QString num = s.NumeroTxt->text().trimmed();
+    // A key as the user presses it with the focus in `box`.
+    auto press = [&](QWidget *box, Qt::Key key, Qt::KeyboardModifiers mods) {
+        p.main().activateWindow();   // a dialog before took the activation with it
+        box->setFocus();
+        settle();
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && (focus == box || box->isAncestorOf(focus)));
+        QTest::keyClick(focus, key, mods);
+        settle();
+    };
+
+    const struct {
+        QWidget *box;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QString title;
+    } dialogs[] = {
+        {s.BuscaCodiMatEdt, Qt::Key_F3, Qt::NoModifier, "Búsqueda de Materiales"},
+        {s.ProveedorEdt, Qt::Key_F3, Qt::NoModifier, "Búsqueda de Proveedor"},
+        {s.BuscaObras, Qt::Key_F3, Qt::NoModifier, "Búsqueda de Obras"},
+        {s.MovimientosGrd, Qt::Key_F3, Qt::NoModifier, "Búsqueda de Movimientos [Salidas]"},
+        {s.CantidadEdt, Qt::Key_F4, Qt::NoModifier, "Búsqueda de Obras"},
+        {s.BuscaObras, Qt::Key_F4, Qt::NoModifier, "Búsqueda de Obras"},
+        {s.CantidadEdt, Qt::Key_F10, Qt::NoModifier, "Observaciones Movimiento Almacén - Doc. nº " + num},
+        {s.BuscaCodiMatEdt, Qt::Key_F12, Qt::ControlModifier, "Selección del Informe"},
+    };
+    for (const auto &d : dialogs) {
+        SCOPED_TRACE(d.title.toStdString() + " from " + d.box->metaObject()->className());
+        ModalScript script;
+        script.cancel();
+        press(d.box, d.key, d.mods);
+        EXPECT_EQ(script.seen(), 1);
+        EXPECT_TRUE(script.titles().value(0).startsWith(d.title)) << script.titles().value(0).toStdString();
+    }
+    EXPECT_EQ(p.dm().CabExistencias->state(), data::DatasetState::Browse);
+
+    // Ctrl+Del in an edit box and Ctrl+D in the lines: the document's question; No keeps it,
+    // Yes takes it with its line, its stock and its report line.
+    ModalScript none;
+    none.cancel();
+    p.answers.clear();
+    p.answers.answer(data::Answer::No);
+    press(s.CantidadEdt, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(p.answers.texts(), QStringList{"¿ Desea eliminar el documento de movimiento ?"});
+    EXPECT_EQ(p.rows("CabExistencias.dbf"), 1);
+    p.answers.clear();
+    p.answers.answer(data::Answer::Yes);
+    press(s.MovimientosGrd, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(p.answers.texts(), (QStringList{"¿ Desea eliminar el documento de movimiento ?", "Borrar Movimiento"}));
+    EXPECT_EQ(p.rows("CabExistencias.dbf"), 0);
+    EXPECT_EQ(p.rows("DetExistencias.dbf"), 0);
+    EXPECT_EQ(p.rows("ParteMaterial.dbf"), 0);
+    EXPECT_DOUBLE_EQ(p.stock("000000000000123"), 40);
+
+    // Ctrl+N: a new document whose number blinks, bold, until Ctrl+G saves the header.
+    p.answers.clear();
+    press(s.FechaEdt, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(p.dm().CabExistencias->state(), data::DatasetState::Insert);
+    EXPECT_TRUE(s.NumeroTxt->font().bold());
+    const bool shown = s.NumeroTxt->isVisible();
+    EXPECT_TRUE(waitFor([&] { return s.NumeroTxt->isVisible() != shown; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return s.NumeroTxt->isVisible() == shown; }, 3000));
+    press(s.FechaEdt, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(p.dm().CabExistencias->state(), data::DatasetState::Browse);
+    EXPECT_EQ(p.rows("CabExistencias.dbf"), 1);
+    EXPECT_FALSE(s.NumeroTxt->font().bold());
+    EXPECT_FALSE(waitFor([&] { return !s.NumeroTxt->isVisible(); }, 1200));
+    EXPECT_EQ(none.seen(), 0) << none.titles().join('|').toStdString();
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+}
+
+// "Abir Parte de trabajo..." is offered on a line that went into a work report, and opens the
+// work-report window on that report; a line of an entry has no report to offer.
+TEST(WarehouseDocuments, ALineOpensTheWorkReportItWentInto)
+{
+    Program p;
+    TFrmMovimientosAlmacen &e = p.open("EntradasAlmacen");
+    p.typeLine(e, "124", "3");
+    emit e.MovimientosGrd->customContextMenuRequested(QPoint(4, 4));
+    settle();
+    e.GridMenu->hide();
+    EXPECT_FALSE(e.AbreParteAct->isVisible());
+
+    TFrmMovimientosAlmacen &s = p.open("SalidasAlmacen");
+    s.BuscaObras->setFocus();
+    s.BuscaObras->setEditText("001/2026");
+    settle();
+    p.typeLine(s, "123", "4");
+    ASSERT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    data::Table pm(*p.dm().BravonettaGeneral, "ParteMaterial.dbf");
+    pm.open();
+    ASSERT_EQ(pm.recordCount(), 1);
+    const int parte = pm["NUMPARTE"].asInteger();
+    EXPECT_EQ(p.dm().DetExistencias->fieldByName("NUMPARTE").asInteger(), parte);
+    emit s.MovimientosGrd->customContextMenuRequested(QPoint(4, 4));
+    settle();
+    EXPECT_TRUE(s.AbreParteAct->isVisible());
+    s.GridMenu->hide();
+    s.AbreParteAct->trigger();
+    settle();
+    ASSERT_TRUE(FrmPartes);
+    EXPECT_EQ(p.main().MdiArea->activeSubWindow()->widget(), FrmPartes.data());
+    EXPECT_EQ(p.dm().Partes->fieldByName("NUMPART").asInteger(), parte);
+    EXPECT_EQ(p.dm().Partes->fieldByName("NOBRA").asString(), "001/2026");
+    p.shot("almacen_abre_parte");
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+}
+
+// Enter moves on like Tab in the warehouse window when the company says so, read when the
+// window becomes active.
+TEST(WarehouseDocuments, EnterActsAsTabAsTheCompanySays)
+{
+    Program p;
+    data::Dataset &empresa = *p.dm().Configuracion;
+    for (bool introTab : {true, false}) {
+        if (empresa.isEmpty())
+            empresa.append();
+        else
+            empresa.edit();
+        empresa["INTROTAB"].setAsBoolean(introTab);
+        empresa.post();
+        TFrmMovimientosAlmacen &e = p.open("EntradasAlmacen");
+        p.typeLine(e, "124", "1");
+        p.main().activateWindow();
+        e.CantidadEdt->setFocus();
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), e.CantidadEdt);
+        QTest::keyClick(e.CantidadEdt, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(QApplication::focusWidget() != e.CantidadEdt, introTab) << "INTROTAB " << introTab;
+        e.parentWidget()->close();
+        settle();
+    }
 }

@@ -482,7 +482,9 @@ TEST_F(Warehouse, DeletingADocumentTakesEveryLineWithItsStockAndReportLine)
     answers.clear();
     answers.answer(data::Answer::Yes);
     cab().deleteRecord();
-    EXPECT_EQ(answers.texts(), QStringList{"¿ Desea eliminar el documento de movimiento ?"});
+    // Each exit line shows its report being put right.
+    EXPECT_EQ(answers.texts(), (QStringList{"¿ Desea eliminar el documento de movimiento ?", "Borrar Movimiento",
+                                            "Borrar Movimiento"}));
     EXPECT_DOUBLE_EQ(stock(kMat), 11);
     EXPECT_DOUBLE_EQ(stock(kOtro), 50);
     EXPECT_TRUE(reportLines().empty());
@@ -561,6 +563,31 @@ TEST_F(Warehouse, AfterAPackUpdateRepointsTheReportLines)
     std::vector<LineaParte> lines = reportLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_DOUBLE_EQ(lines[0].cant + lines[1].cant, 5);
+}
+
+// Deleting a line of kinds 1 to 4 shows "Borrar Movimiento" while its report is put right; an
+// entry has no report, and a delete that comes from the report's side has its own.
+TEST_F(Warehouse, DeletingALineOfAWorksShowsItsProgress)
+{
+    config("STOCKEXIST", true);
+    const struct {
+        const char *tipo;
+        int tag;
+        bool progreso;
+    } casos[] = {{"0", 0, false}, {"1", 0, true}, {"2", 0, true}, {"3", 0, true}, {"4", 0, true}, {"1", 2, false}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.tipo) + " tag " + std::to_string(c.tag));
+        document(c.tipo, std::string_view(c.tipo) == "0" || std::string_view(c.tipo) == "4" ? QString() : QStringLiteral("001/2026"));
+        line(kMat, 1);
+        answers.clear();
+        answers.answer(data::Answer::Yes);
+        {
+            data::TagGuard<data::Dataset> mark(det(), c.tag);
+            det().deleteRecord();
+        }
+        EXPECT_EQ(answers.texts().contains("Borrar Movimiento"), c.progreso) << answers.texts().join('|').toStdString();
+        EXPECT_EQ(count("DetExistencias.dbf"), 0);
+    }
 }
 
 // The general rebuild packs the document lines: the report lines follow them in the same run,
