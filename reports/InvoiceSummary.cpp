@@ -187,6 +187,8 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesRe
             const bool generico = codi == kCodigoGenerico;
             FilaResumenMaterial *m = nullptr;
             if (tipo == QLatin1String("M") || tipo == QLatin1String("Q")) {
+                if (op.sinComparados && (*material)["COMP"].asBoolean())
+                    continue;
                 m = generico ? nullptr : buscaMaterial(tipo, codi);
             } else if (tipo == QLatin1String("X")) {
                 if (!generico) {

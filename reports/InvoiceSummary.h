@@ -65,6 +65,9 @@ struct OpcionesResumen {
     // A new labour row's sale price is the works' rate of its category first (then the group's
     // price, then the line's); false: the group's price when grouping, else the line's.
     bool tarifaObra = true;
+    // Material and machinery lines already checked against their delivery note (COMP) are left
+    // out: the cost listing counts their cost through the supplier's invoice.
+    bool sinComparados = false;
     // Called before each report with "Parte [works] number / date", the reports done and their
     // number; false stops the summary (`cancelado`).
     std::function<bool(const QString &linea, int hechos, int total)> avance;

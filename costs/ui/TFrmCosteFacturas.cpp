@@ -9,11 +9,13 @@
 #include "costs/CostesDirectos.h"
 #include "costs/EstructuraCostes.h"
 #include "costs/Imputacion.h"
+#include "costs/ui/ImprimeListadoCostes.h"
 #include "costs/ui/ObraCostes.h"
 #include "costs/ui/TFrmCosteDirecto.h"
 #include "costs/ui/TFrmCreaCapCost.h"
 #include "costs/ui/TFrmImputaCostes.h"
 #include "data/Currency.h"
+#include "reports/ui/TFrmSelectInformes.h"
 #include "data/FormatFloat.h"
 #include "data/Prompt.h"
 #include "workreports/ReglasPartes.h"
@@ -45,7 +47,6 @@
 
 QPointer<TFrmCosteFacturas> FrmCosteFacturas;
 std::function<bool(const QString &, const QString &, const QString &, const QDate &)> TFrmCosteFacturas::AbreParte;
-std::function<void(TFrmCosteFacturas &)> TFrmCosteFacturas::ImprimeListado;
 
 namespace {
 
@@ -288,7 +289,6 @@ TFrmCosteFacturas::TFrmCosteFacturas(TDMGeneral &dm, QWidget *parent) : TMdiChil
     pie->addStretch(1);
     pie->addWidget(CerrarBtn);
     main->addLayout(pie);
-    ImprimirBtn->setEnabled(bool(ImprimeListado));
 
     connect(BuscaObraBtn, &QToolButton::clicked, this, [this] { CambiaObra(); });
     connect(EstructuraTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) { MuestraNodo(item); });
@@ -716,8 +716,17 @@ void TFrmCosteFacturas::AsignaCapituloApunte()
 
 void TFrmCosteFacturas::Imprimir()
 {
-    if (ImprimeListado)
-        ImprimeListado(*this);
+    reports::FilaCatalogo fila;
+    const int r = EligeInforme(this, 7, fila);
+    if (r == 0)
+        return;
+    ImprimirCoste(fila, r == TFrmSelectInformes::ResultadoImprimir ? reports::AccionInforme::Imprimir
+                                                                    : reports::AccionInforme::VistaPrevia);
+}
+
+bool TFrmCosteFacturas::ImprimirCoste(const reports::FilaCatalogo &fila, reports::AccionInforme accion)
+{
+    return costs::ImprimeListadoCostes(*this, m_dm, fila, accion, RespondeDialogo);
 }
 
 bool TFrmCosteFacturas::eventFilter(QObject *o, QEvent *e)

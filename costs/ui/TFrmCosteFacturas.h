@@ -14,6 +14,7 @@
 #include "costs/ControlCostes.h"
 #include "data/Connection.h"
 #include "data/Table.h"
+#include "reports/ui/ReportLauncher.h"
 
 #include <QPointer>
 #include <functional>
@@ -64,7 +65,9 @@ public:
     void EditaApunte();
     void BorraApunte(bool soloDirectos);
     void AsignaCapituloApunte();
+    // The print button and F12: the chooser of cost listings, then the listing chosen.
     void Imprimir();
+    bool ImprimirCoste(const reports::FilaCatalogo &fila, reports::AccionInforme accion);
 
     // The node of the tree whose caption is `titulo`, or null.
     QTreeWidgetItem *BuscaNodo(const QString &titulo) const;
@@ -77,8 +80,6 @@ public:
     // Opens the work-report window on a report key (works, budget, kind, date); false when no
     // report has that key. Set by the program's wiring.
     static std::function<bool(const QString &, const QString &, const QString &, const QDate &)> AbreParte;
-    // The cost listing (the print button and F12); set by the wiring when listings can be printed.
-    static std::function<void(TFrmCosteFacturas &)> ImprimeListado;
 
     // --- Data sets (own cursors; the labour list is the general module's PartesPersonalAux) ----
     data::Table *CapCostes = nullptr;

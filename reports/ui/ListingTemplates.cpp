@@ -249,6 +249,72 @@ ReportTemplate listadoPersonal()
     return b.t;
 }
 
+// A works' cost: each cost chapter with the supplier invoices and direct costs charged to it in
+// the period, then the summaries of its work reports: labour by category, materials, machinery
+// and auxiliary means, and subcontract work.
+ReportTemplate listadoCostes()
+{
+    Builder b;
+    cabecera(b, QStringLiteral("LISTADO DE COSTES"), QStringLiteral("Obra [Cabecera.COL3]    [Cabecera.COL2]"),
+             {titulo(0, 20, QStringLiteral("FECHA")), titulo(20, 14, QStringLiteral("APT"), true),
+              titulo(36, 54, QStringLiteral("PROVEEDOR")), titulo(90, 72, QStringLiteral("CONCEPTO")),
+              titulo(162, 28, QStringLiteral("IMPORTE"), true)});
+    b.data(QStringLiteral("Capitulos"), QStringLiteral("frCapCostes"), QString(), 7,
+           {T(0, 1, 162, 6, QStringLiteral("[frCapCostes.NUMPRE].[frCapCostes.CAP]  [frCapCostes.DENOMPRE]")).bold().fill(kChapterFill),
+            T(162, 1, 28, 6, QStringLiteral("[frCapCostes.TOTAL]")).fmt(kMoney).right().bold().fill(kChapterFill)});
+    b.data(QStringLiteral("Apuntes"), QStringLiteral("frSaldos"), QStringLiteral("Capitulos"), 5,
+           {T(0, 0, 20, 5, QStringLiteral("[frSaldos.DATAFAC]")).fmt(QStringLiteral("dd/mm/yyyy")),
+            T(20, 0, 14, 5, QStringLiteral("[frSaldos.NUMAP]")).fmt(QStringLiteral("###,###")).right(),
+            T(36, 0, 54, 5, QStringLiteral("[frSaldos.NOMPROVEEDOR]")).size(7),
+            T(90, 0, 72, 5, QStringLiteral("[frSaldos.CONCEPTO]")).size(7),
+            T(162, 0, 28, 5, QStringLiteral("[frSaldos.IMPORTE]")).fmt(kMoney).right()});
+    b.header(QStringLiteral("CabeceraCategorias"), QStringLiteral("Categorias"), 12,
+             {T(0, 2, W, 5, QStringLiteral("MANO DE OBRA")).bold().color(kTitleFill),
+              T(0, 7, 100, 5, QStringLiteral("CATEGORÍA")).bold().small(), T(100, 7, 30, 5, QStringLiteral("HORAS")).bold().small().right(),
+              T(130, 7, 30, 5, QStringLiteral("P.COSTE")).bold().small().right(),
+              T(160, 7, 30, 5, QStringLiteral("TOTAL COSTE")).bold().small().right()});
+    b.data(QStringLiteral("Categorias"), QStringLiteral("frResumenCategorias"), QString(), 5,
+           {T(0, 0, 100, 5, QStringLiteral("[frResumenCategorias.GRUPO]")),
+            T(100, 0, 30, 5, QStringLiteral("[frResumenCategorias.CANT]")).fmt(kQty).right(),
+            T(130, 0, 30, 5, QStringLiteral("[frResumenCategorias.PCOST]")).fmt(kMoney).right(),
+            T(160, 0, 30, 5, QStringLiteral("[frResumenCategorias.TOTCOST]")).fmt(kMoney).right()});
+    b.footer(QStringLiteral("TotalCategorias"), QStringLiteral("Categorias"), 8,
+             {line(100, 1, 90), T(0, 2, 100, 5, QStringLiteral("Total Mano de Obra")).bold(),
+              T(160, 2, 30, 5, QStringLiteral("[SUM(frResumenCategorias.TOTCOST)]")).fmt(kMoney).right().bold()});
+    b.header(QStringLiteral("CabeceraMateriales"), QStringLiteral("Materiales"), 12,
+             {T(0, 2, W, 5, QStringLiteral("MATERIALES, MAQUINARIA Y MEDIOS AUXILIARES")).bold().color(kTitleFill),
+              T(0, 7, 8, 5, QStringLiteral("T")).bold().small(), T(8, 7, 32, 5, QStringLiteral("CÓDIGO")).bold().small(),
+              T(40, 7, 60, 5, QStringLiteral("DESCRIPCIÓN")).bold().small(),
+              T(100, 7, 30, 5, QStringLiteral("CANT.")).bold().small().right(),
+              T(130, 7, 30, 5, QStringLiteral("P.COSTE")).bold().small().right(),
+              T(160, 7, 30, 5, QStringLiteral("TOTAL COSTE")).bold().small().right()});
+    b.data(QStringLiteral("Materiales"), QStringLiteral("frResumen"), QString(), 5,
+           {T(0, 0, 8, 5, QStringLiteral("[frResumen.TIPO]")), T(8, 0, 32, 5, QStringLiteral("[frResumen.CODI]")).small(),
+            T(40, 0, 60, 5, QStringLiteral("[frResumen.DESC]")).small(),
+            T(100, 0, 30, 5, QStringLiteral("[frResumen.CANT]")).fmt(kQty).right(),
+            T(130, 0, 30, 5, QStringLiteral("[frResumen.PCOSTE]")).fmt(kMoney).right(),
+            T(160, 0, 30, 5, QStringLiteral("[frResumen.TOTCOST]")).fmt(kMoney).right()});
+    b.footer(QStringLiteral("TotalMateriales"), QStringLiteral("Materiales"), 8,
+             {line(100, 1, 90), T(0, 2, 100, 5, QStringLiteral("Total Materiales")).bold(),
+              T(160, 2, 30, 5, QStringLiteral("[SUM(frResumen.TOTCOST)]")).fmt(kMoney).right().bold()});
+    b.header(QStringLiteral("CabeceraIndustriales"), QStringLiteral("Industriales"), 12,
+             {T(0, 2, W, 5, QStringLiteral("INDUSTRIALES")).bold().color(kTitleFill),
+              T(0, 7, 20, 5, QStringLiteral("FECHA")).bold().small(), T(20, 7, 80, 5, QStringLiteral("DESCRIPCIÓN")).bold().small(),
+              T(100, 7, 30, 5, QStringLiteral("CANT.")).bold().small().right(),
+              T(130, 7, 30, 5, QStringLiteral("P.COSTE")).bold().small().right(),
+              T(160, 7, 30, 5, QStringLiteral("TOTAL COSTE")).bold().small().right()});
+    b.data(QStringLiteral("Industriales"), QStringLiteral("frResumenIndustriales"), QString(), 5,
+           {T(0, 0, 20, 5, QStringLiteral("[frResumenIndustriales.FECHA]")).fmt(QStringLiteral("dd/mm/yyyy")),
+            T(20, 0, 80, 5, QStringLiteral("[frResumenIndustriales.CODI] [frResumenIndustriales.DESC]")).small(),
+            T(100, 0, 30, 5, QStringLiteral("[frResumenIndustriales.CANT]")).fmt(kQty).right(),
+            T(130, 0, 30, 5, QStringLiteral("[frResumenIndustriales.PCOSTE]")).fmt(kMoney).right(),
+            T(160, 0, 30, 5, QStringLiteral("[frResumenIndustriales.TOTCOST]")).fmt(kMoney).right()});
+    b.footer(QStringLiteral("TotalIndustriales"), QStringLiteral("Industriales"), 8,
+             {line(100, 1, 90), T(0, 2, 100, 5, QStringLiteral("Total Industriales")).bold(),
+              T(160, 2, 30, 5, QStringLiteral("[SUM(frResumenIndustriales.TOTCOST)]")).fmt(kMoney).right().bold()});
+    return b.t;
+}
+
 } // namespace
 
 QList<PlantillaServida> PlantillasListados()
@@ -270,6 +336,7 @@ QList<PlantillaServida> PlantillasListados()
         {5, QStringLiteral("Control de Coste de Personal"), QStringLiteral("ControlCostePersonal.frf"),
          controlCostePersonal()},
         {12, QStringLiteral("Listado de Personal"), QStringLiteral("ListadoPersonal.frf"), listadoPersonal()},
+        {7, QStringLiteral("Listado de Costes"), QStringLiteral("ListadoCostes.frf"), listadoCostes()},
     };
 }
 

@@ -155,6 +155,16 @@ void TFrmParamImp::FormActivate()
     }
 }
 
+void TFrmParamImp::DockFrame(QFrame *frame)
+{
+    for (QWidget *w : RecDock->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (w != frame)
+            delete w;
+    frame->setParent(RecDock);
+    RecDock->layout()->addWidget(frame);
+    m_frame = frame;
+}
+
 void TFrmParamImp::showEvent(QShowEvent *e)
 {
     FormActivate();

@@ -58,6 +58,8 @@ public:
 
     // Docks the frame of the kind once; callers run it before showing to preset the frame.
     void FormActivate();
+    // Docks a frame a subsystem brings for its own kind (Tag not 0), in place of the kind's.
+    void DockFrame(QFrame *frame);
     QFrame *FrameParametros() const { return m_frame; }
     TImpPresupFrame *FramePresupuesto() const { return qobject_cast<TImpPresupFrame *>(m_frame); }
 

@@ -8,8 +8,12 @@
 #include "costs/ui/TFrmCosteDirecto.h"
 #include "costs/ui/TFrmCosteFacturas.h"
 #include "costs/ui/TFrmCostePartidas.h"
+#include "costs/ui/TFrameParamCostes.h"
 #include "costs/ui/TFrmCreaCapCost.h"
 #include "costs/ui/TFrmImputaCostes.h"
+#include "report/Report.h"
+#include "reports/ui/ReportLauncher.h"
+#include "reports/ui/TFrameListado.h"
 #include "support/Screenshot.h"
 #include "widgets/ActionRegistry.h"
 #include "widgets/DBEdit.h"
@@ -18,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -329,6 +334,43 @@ TEST_F(CostControlWindows, ItemsAgainstBudgetAndCertification)
     w.EstructuraTree->setCurrentItem(w.BuscaNodo("02 - Estructura"));
     EXPECT_FALSE(w.PartidaPanel->isVisibleTo(&w));
     EXPECT_EQ(w.TotalCosteLbl->text(), "0,00");
+    w.close();
+    settle();
+}
+
+TEST_F(CostControlWindows, CostListingPrintsTheShippedTemplate)
+{
+    TFrmCosteFacturas &w = open("Costeporindustriales");
+    w.EstructuraTree->setCurrentItem(w.BuscaNodo("0001 - Casa de campo"));
+    const std::optional<reports::FilaCatalogo> fila = reports::BuscaInforme(QStringLiteral("Listado de Costes"), 7);
+    ASSERT_TRUE(fila);
+    int pages = 0;
+    reports::VistaPreviaHook = [&](report::Report &r) { pages = r.prepared().pageCount(); };
+    w.RespondeDialogo = [&](QDialog &d) {
+        auto *f = d.findChild<TFrameParamCostes *>();
+        EXPECT_TRUE(f);
+        if (!f)
+            return int(QDialog::Rejected);
+        // The budget last chosen in the tree, and the dates of the labour shown.
+        EXPECT_EQ(f->NumPresupLbl->text(), "0001");
+        EXPECT_EQ(reports::FechaDe(f->FecIniEdt), QDate(2026, 3, 2));
+        EXPECT_TRUE(f->FecIniEdt->isEnabled());   // nobody logged in: no limit
+        reports::PonFecha(f->FecFinEdt, QDate());
+        d.resize(640, 300);
+        bvtest::Screenshot(d, "TFrameParamCostes");
+        return int(QDialog::Accepted);
+    };
+    EXPECT_TRUE(w.ImprimirCoste(*fila, reports::AccionInforme::VistaPrevia)) << answers.texts().join('\n').toStdString();
+    EXPECT_GE(pages, 1);
+    reports::VistaPreviaHook = nullptr;
+
+    // Cancelled parameters: nothing shown.
+    pages = 0;
+    reports::VistaPreviaHook = [&](report::Report &r) { pages = r.prepared().pageCount(); };
+    w.RespondeDialogo = [](QDialog &) { return int(QDialog::Rejected); };
+    EXPECT_FALSE(w.ImprimirCoste(*fila, reports::AccionInforme::VistaPrevia));
+    EXPECT_EQ(pages, 0);
+    reports::VistaPreviaHook = nullptr;
     w.close();
     settle();
 }

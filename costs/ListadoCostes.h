@@ -1,0 +1,39 @@
+#pragma once
+// The rows of a cost listing of one works: its cost chapters with the cost entries charged to
+// them in the period, and the summaries of its work reports of the period (labour by category
+// group, materials, machinery and auxiliary means, subcontract work). Everything is made in
+// memory for the print: no shared or temporary table is written, so two users listing at once
+// never see each other's rows.
+
+#include "reports/BudgetReportData.h"
+
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace data {
+class Connection;
+}
+
+namespace costs {
+
+struct OpcionesListadoCostes {
+    QString obra;
+    QString numPre;        // one budget; empty: every budget of the works
+    QDate desde, hasta;    // the period, both included (PeriodoListadoCostes)
+    int decPrecio = 2, decTotal = 2;
+    // Called before each work report ("Parte [works] number / date", done, total); false stops.
+    std::function<bool(const QString &linea, int hechos, int total)> avance;
+};
+
+// The listing's tables: Cabecera (COL1 "Listado de Costes", COL2 "Desde : ... Hasta : ..."),
+// frCapCostes (roots and chapters, with TOTAL the cost of their entries) and its detail
+// frSaldos (supplier invoices and direct costs of the chapter in the period), and the work-report
+// summaries frResumenCategorias, frResumen and frResumenIndustriales, in which material lines
+// already checked against their delivery note are left out. `general` is the general
+// database, `obra` the works folder. None when the user stopped it.
+std::optional<reports::InformePresupuesto> PreparaListadoCostes(data::Connection &general, data::Connection &obra,
+                                                                const OpcionesListadoCostes &op);
+
+} // namespace costs
