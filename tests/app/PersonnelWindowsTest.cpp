@@ -886,4 +886,53 @@ TEST(PersonnelWindows, F3InAListLooksUpTheEntityOfItsRow)
     EXPECT_EQ(none.seen(), 0);
 }
 
+// The card's record keys press the main window's buttons: Ctrl+G saves the worker, Ctrl+N
+// starts a new one, Ctrl+D deletes the one shown after the workers' question; F3 searches.
+TEST(PersonnelWindows, TheCardsKeysPressTheMainWindowsButtons)
+{
+    Program p;
+    p.fill();
+    p.main().Acciones->Trigger("Personal");
+    settle();
+    ASSERT_TRUE(FrmPersonal);
+    TFrmPersonal &card = *FrmPersonal;
+    data::Dataset &w = *p.dm().Personal;
+    workstest::ModalScript dialogs;
+    dialogs.cancel();
+    auto press = [&](QWidget *box, Qt::Key key, Qt::KeyboardModifiers mods) {
+        p.main().activateWindow();
+        box->setFocus();
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        QTest::keyClick(box, key, mods);
+        settle();
+    };
+
+    card.NombreEdt->setFocus();
+    card.NombreEdt->selectAll();
+    QTest::keyClicks(card.NombreEdt, "Jesus Maria");
+    press(card.NombreEdt, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_FALSE(w.editing());
+    EXPECT_EQ(p.dm().PersonalAux->lookup("CODI", {"00001"}, "NOM").toString(), "Jesus Maria");
+
+    press(card.NombreEdt, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(w.state(), data::DatasetState::Insert);
+    w.cancel();
+    settle();
+
+    ASSERT_TRUE(w.locate("CODI", {"00003"}));
+    settle();
+    p.answers.clear();
+    p.answers.answer(data::Answer::No);
+    press(card.NombreEdt, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(p.answers.texts(), QStringList{"¿ Desea eliminar el trabajador Pilar Ibáñez Sanz ?"});
+    p.answers.answer(data::Answer::Yes);
+    press(card.NombreEdt, Qt::Key_D, Qt::ControlModifier);
+    p.dm().PersonalAux->refresh();
+    EXPECT_EQ(p.dm().PersonalAux->recordCount(), 2);
+
+    press(card.CodigoEdt, Qt::Key_F3, Qt::NoModifier);
+    EXPECT_EQ(dialogs.titles(), QStringList{"Búsqueda de Personal"});
+}
+
 } // namespace
