@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -71,6 +72,14 @@ struct Copy {
                 s["IMPORTRET"].setAsFloat(i % 7 ? 0 : 5);
                 s.post();
             }
+            // The company the statement shows and the entries belong to.
+            data::Table cfg(c, "Config.DBF");
+            cfg.open();
+            cfg.first();
+            cfg.edit();
+            cfg["NUMERO"].setAsString("001");
+            cfg["NOMBRE"].setAsString("Empresa");
+            cfg.post();
             data::Table p(c, "PROVEEDOR.dbf");
             p.open();
             for (int i = 500; i < 10000; ++i) {
@@ -85,9 +94,15 @@ struct Copy {
     }
 };
 
-Copy &copy()
+std::unique_ptr<Copy> &theCopy()
 {
     static std::unique_ptr<Copy> c;
+    return c;
+}
+
+Copy &copy()
+{
+    std::unique_ptr<Copy> &c = theCopy();
     if (!c)
         c = std::make_unique<Copy>();
     return *c;
@@ -108,6 +123,8 @@ void BM_StatementShow(benchmark::State &state)
     for (auto _ : state)
         muestra(w);
     state.counters["entries"] = c.dm->Saldos->recordCount();
+    if (c.dm->Saldos->recordCount() < 2000)
+        state.SkipWithError("the statement does not show the account's entries");
 }
 BENCHMARK(BM_StatementShow)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -119,12 +136,15 @@ void BM_StatementAfterSave(benchmark::State &state)
     data::Dataset &s = *c.dm->Saldos;
     s.first();
     int i = 0;
+    const QString antes = w.TotalSaldoLbl->text();
     for (auto _ : state) {
         s.edit();
         s["DEBSAL"].setAsFloat(200 + ++i);
         s.post();
         QCoreApplication::processEvents();   // the window rebuilds the running balances
     }
+    if (w.TotalSaldoLbl->text() == antes)
+        state.SkipWithError("the running balances were not rebuilt");
 }
 BENCHMARK(BM_StatementAfterSave)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -171,9 +191,10 @@ void BM_QuickSearchLetter(benchmark::State &state)
     w.resize(1366, 700);
     const char letras[] = "mbsx";
     int i = 0;
+    state.counters["contacts"] = c.dm->ProveedoresAux->recordCount();
     for (auto _ : state)
         w.Letra(QChar(letras[i++ % 4]));
-    state.counters["contacts"] = c.dm->Proveedores->recordCount();
+    state.counters["shown"] = c.dm->Proveedores->recordCount();
 }
 BENCHMARK(BM_QuickSearchLetter)->Unit(benchmark::kMillisecond)->Iterations(8);
 
@@ -186,5 +207,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The data module goes before the application.
+    theCopy().reset();
     return 0;
 }

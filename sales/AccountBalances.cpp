@@ -12,7 +12,10 @@ SumasCuenta SumasAnteriores(data::Dataset &s, const QString &numEmp, const QStri
     data::CursorGuard keep(s);
     data::ControlsGuard controls(s);
     s.setFiltered(false);
-    s.setIndexFieldNames(QStringLiteral("NUMEMP;TIPCUEN;CODI;DATAFAC"));
+    // Set again only when another order is on: a new order is built over the whole table.
+    const QString orden = QStringLiteral("NUMEMP;TIPCUEN;CODI;DATAFAC");
+    if (s.indexFieldNames() != orden || !s.indexName().isEmpty())
+        s.setIndexFieldNames(orden);
     s.setRange({numEmp, tipo, codi});
     data::Field &fecha = s.fieldByName(QStringLiteral("DATAFAC"));
     data::Field &debe = s.fieldByName(QStringLiteral("DEBSAL"));

@@ -21,7 +21,9 @@ void escribeFila(data::Dataset &ini, const QString &numEmp, const QString &tipo,
                  const QString &anyo, const SumasCuenta &sumas)
 {
     ini.setFiltered(false);
-    ini.setIndexFieldNames(QStringLiteral("NUMEMP;TIPO;CODI;ANYO"));
+    const QString orden = QStringLiteral("NUMEMP;TIPO;CODI;ANYO");
+    if (ini.indexFieldNames() != orden)
+        ini.setIndexFieldNames(orden);
     ini.cancelRange();
     if (ini.findKey({numEmp, tipo, codi, anyo})) {
         ini.edit();
@@ -71,6 +73,9 @@ bool RecalculaSaldosIniciales(TDMGeneral &dm, const QString &numEmp, int anyo, c
     prov.open();
     apuntes.open();
     prov.setIndexFieldNames(QStringLiteral("CODI"));
+    // The order the sums walk in, set once: putting another one back after each account would
+    // build it again over the whole table.
+    apuntes.setIndexFieldNames(QStringLiteral("NUMEMP;TIPCUEN;CODI;DATAFAC"));
     const QString hastaCodigo = hasta.trimmed().isEmpty() ? QStringLiteral("99999") : hasta.trimmed();
     prov.setRange({desde.trimmed()}, {hastaCodigo});
 
