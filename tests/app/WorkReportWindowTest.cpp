@@ -13,6 +13,7 @@
 #include "core/ui/TFrmMain.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "purchasing/MaterialRules.h"
 #include "purchasing/ui/TFrmMovimientosAlmacen.h"
 #include "report/Report.h"
 #include "reports/ui/ReportLauncher.h"
@@ -1202,4 +1203,129 @@ TEST(WorkReportWindow, ANewAdministrationProjectTakesTheNextCardNumberAndTheRepo
     EXPECT_EQ(w.FechaParteEdt->date(), kMartes);
     EXPECT_GE(w.Proyectos().indice("0000"), 0);
     p.shot("partes_nueva_admon");
+}
+
+// The window's keys: F2 walks the pages; Esc with a line being typed on the page shown asks to
+// save it and keeps the window, with nothing pending it closes the window; Ctrl+Del deletes the
+// page's current line after its question, and never on an invoiced report.
+TEST(WorkReportWindow, TheKeysWalkThePagesOfferThePendingLineDeleteLinesAndClose)
+{
+    Program p;
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    p.worker(w, "1");
+    p.worker(w, "2");
+    p.answers.clear();
+
+    // F2: labour → materials → auxiliary means → subcontract → labour.
+    QStringList paginas;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(&w, Qt::Key_F2);
+        settle();
+        paginas << w.Paginas->tabText(w.Paginas->currentIndex());
+    }
+    EXPECT_EQ(paginas, (QStringList{"    &Materiales ", "    Medios &Auxiliares", "Industriales", "    Mano de O&bra"}));
+
+    // Ctrl+Del on the labour page, from the worker box: the line's question, then it goes.
+    w.CodiPersonal->setFocus();
+    settle();
+    p.answers.answer(data::Answer::Yes);
+    QTest::keyClick(w.CodiPersonal, Qt::Key_Delete, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(p.answers.texts().size(), 1);
+    EXPECT_TRUE(p.answers.texts().front().endsWith("¿ Desea eliminar la línea del parte de obra ?"));
+    EXPECT_EQ(p.rows("PartePersonal.dbf"), 1);
+    EXPECT_EQ(w.TotFactMOBLbl->text(), "240,00");
+    p.answers.clear();
+
+    // Esc with a subcontract line being typed: the save question; Cancel keeps the line and the
+    // window, No drops the line and keeps the window.
+    w.Paginas->setCurrentWidget(w.IndustrialesPage);
+    settle();
+    w.NuevoIndBtn->click();
+    settle();
+    ASSERT_EQ(p.dm().ParteIndustriales->state(), data::DatasetState::Insert);
+    p.answers.answer(data::Answer::Cancel);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    settle();
+    ASSERT_EQ(p.answers.texts().size(), 1);
+    EXPECT_TRUE(p.answers.texts().front().endsWith("¿ Desea Guardar los cambios ?"));
+    EXPECT_EQ(p.dm().ParteIndustriales->state(), data::DatasetState::Insert);
+    p.answers.answer(data::Answer::No);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(p.dm().ParteIndustriales->state(), data::DatasetState::Browse);
+    EXPECT_TRUE(FrmPartes);
+    p.answers.clear();
+
+    // An invoiced report keeps its lines.
+    RunDataAction([&] {
+        data::Dataset &h = *p.dm().Partes;
+        h.edit();
+        h.fieldByName("FACT").setAsBoolean(true);
+        h.post();
+    });
+    w.Paginas->setCurrentWidget(w.PersonalPage);
+    settle();
+    QTest::keyClick(&w, Qt::Key_Delete, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(p.answers.texts(), QStringList{"No se puede eliminar una linea de un parte facturado"});
+    EXPECT_EQ(p.rows("PartePersonal.dbf"), 1);
+    p.answers.clear();
+
+    // Nothing pending: Esc closes the window.
+    QTest::keyClick(&w, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(FrmPartes);
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+}
+
+// A free line being typed offers "Dar de alta como nuevo material": saved with it checked, the
+// line is stored first, then a material of the chosen family is made from it at the net cost
+// (10 less 20 % is 8) and, once its card saved it, the line takes its code.
+TEST(WorkReportWindow, AFreeLineBecomesANewMaterialAtItsNetCost)
+{
+    Program p;
+    catalogoMateriales(p);
+    auto familia = purchasing::EligeFamiliaMaterial;
+    purchasing::EligeFamiliaMaterial = [](TDMGeneral &d, const QString &) {
+        d.Familias->refresh();
+        return d.Familias->locate("CODI", {"01"});
+    };
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    w.Paginas->setCurrentWidget(w.MaterialesPage);
+    settle();
+    codigoMaterial(w, "");
+    EXPECT_FALSE(w.NouMatChk->isHidden());
+    QTest::keyClicks(w.UDEdt, "UD");
+    w.DescripcionEdt->setFocus();
+    QTest::keyClicks(w.DescripcionEdt, "Ladrillo macizo");
+    teclea(w.CantMatEdt, "100");
+    teclea(w.PCosteMatEdt, "10");
+    teclea(w.PorDtoEdt, "20");
+    teclea(w.PFactMatEdt, "15");
+    w.NouMatChk->setChecked(true);
+    p.shot("partes_material_nuevo");
+    ModalScript script;
+    script.then([&](QWidget &d) {
+        // The card shows the new material; it is saved there.
+        EXPECT_EQ(p.dm().Materiales->state(), data::DatasetState::Insert);
+        EXPECT_EQ(p.rows("ParteMaterial.dbf"), 1);   // the line is stored before the material
+        RunDataAction([&] { p.dm().Materiales->post(); });
+        static_cast<QDialog &>(d).accept();
+    });
+    w.GuardaMaterialBtn->click();
+    settle();
+    purchasing::EligeFamiliaMaterial = familia;
+    EXPECT_EQ(script.seen(), 1);
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    data::Table m(*p.dm().BravonettaGeneral, "Materiales.dbf");
+    m.open();
+    ASSERT_TRUE(m.locate("DESCRIPCIO", {"Ladrillo macizo"}));
+    EXPECT_EQ(m["PCOSTE"].asFloat(), 8);
+    EXPECT_EQ(m["PVP1"].asFloat(), 15);
+    EXPECT_EQ(m["FAMILIA"].asString(), "01");
+    EXPECT_EQ(p.rows("ParteMaterial.dbf", "CODMAT", m["CODI"].asString()), 1);
+    EXPECT_TRUE(w.NouMatChk->isHidden());
 }

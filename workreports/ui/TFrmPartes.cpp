@@ -25,6 +25,7 @@
 #include "widgets/GridColumns.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/LookupDialog.h"
+#include "widgets/MaintenanceWindow.h"
 #include "widgets/MessageBox.h"
 #include "workreports/MaterialesOtroProyecto.h"
 #include "workreports/MueveLineas.h"
@@ -345,6 +346,10 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     EstableceVentanaPartes(this);
     PartesControlTabChange();
     muestraDia();
+    // The window sees Ctrl+Del before the box that has the focus (a text box would delete a
+    // word with it).
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
 }
 
 TFrmPartes::~TFrmPartes()
@@ -1548,6 +1553,16 @@ void TFrmPartes::AtencionImgDblClick()
 
 bool TFrmPartes::eventFilter(QObject *o, QEvent *e)
 {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier) && o->isWidgetType()
+            && isAncestorOf(static_cast<QWidget *>(o))) {
+            if (e->type() == QEvent::KeyPress)
+                BorraLineaPagina();
+            e->accept();
+            return true;
+        }
+    }
     if (e->type() == QEvent::FocusOut && !m_muestra) {
         if ((o == BuscaObras || o == BuscaObras->lineEdit()) && !BuscaObras->hasFocus()) {
             const QString obra = obraCaja();
@@ -1648,10 +1663,60 @@ bool TFrmPartes::eventFilter(QObject *o, QEvent *e)
     return TMdiChild::eventFilter(o, e);
 }
 
+data::Dataset *TFrmPartes::DatasetPagina() const
+{
+    QWidget *pagina = Paginas->currentWidget();
+    if (pagina == PersonalPage)
+        return m_dm.PartesPersonal;
+    if (pagina == MaterialesPage || pagina == MediosPage)
+        return m_dm.ParteMaterial;
+    if (pagina == IndustrialesPage)
+        return m_dm.ParteIndustriales;
+    return nullptr;
+}
+
+void TFrmPartes::BorraLineaPagina()
+{
+    data::Dataset &p = *m_dm.Partes;
+    if (p.active() && !p.isEmpty() && p.state() != data::DatasetState::Insert && p.fieldByName(QStringLiteral("FACT")).asBoolean()) {
+        data::prompt().error(QStringLiteral("No se puede eliminar una linea de un parte facturado"), data::caption::Error);
+        return;
+    }
+    data::Dataset *ds = DatasetPagina();
+    if (!ds || !ds->active() || ds->isEmpty())
+        return;
+    // The lines' delete rules ask and refuse.
+    RunDataAction([&] {
+        if (ds->state() == data::DatasetState::Insert) {
+            ds->cancel();
+            return;
+        }
+        if (ds->editing())
+            ds->cancel();
+        ds->deleteRecord();
+    });
+    muestraTotalesParte();
+}
+
 void TFrmPartes::keyPressEvent(QKeyEvent *e)
 {
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     QWidget *pagina = Paginas->currentWidget();
+    if (!ctrl && e->key() == Qt::Key_Escape) {
+        // A line being typed on the page shown is offered for saving and the window stays;
+        // otherwise Esc closes it.
+        data::Dataset *ds = DatasetPagina();
+        if (ds && ds->editing()) {
+            RunDataAction([&] { core::ConfirmSaveChanges(*ds); });
+            return;
+        }
+        widgets::CloseWindow(this);
+        return;
+    }
+    if (ctrl && e->key() == Qt::Key_Delete) {
+        BorraLineaPagina();
+        return;
+    }
     if (!ctrl && e->key() == Qt::Key_F2) {
         CambiaBtnClick();
         return;

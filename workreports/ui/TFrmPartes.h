@@ -122,6 +122,11 @@ public:
     // "Nueva": a new project by administration in the works shown; the window goes on with a
     // report of it.
     void NuevaAdmonBtnClick();
+    // Ctrl+Del: the current line of the page shown goes (its rules ask); never on an invoiced
+    // report.
+    void BorraLineaPagina();
+    // The line dataset of the page shown.
+    data::Dataset *DatasetPagina() const;
     // The client data of a new project, edited in the header card dialog; false when it was
     // not accepted.
     bool ClienteProyecto(const QString &carpeta, QVariantHash &cliente);

@@ -471,6 +471,8 @@ void TFrmPartes::BuscaCodiMatEdt2Change()
     const bool deFicha = !codigo.isEmpty() && codigo != kMaterialLibre;
     FichaBtn->setEnabled(deFicha);
     PreciosProvBtn->setEnabled(deFicha);
+    // A free line being typed may become a material of the catalogue.
+    NouMatChk->setVisible(PaginaMateriales() && pm.active() && pm.state() == data::DatasetState::Insert && codigo == kMaterialLibre);
     colorCoste(hayLinea && pm.fieldByName(QStringLiteral("lOFERTA")).asBoolean());
     // A card price older than a year is shown in red: the line may need a new price.
     const QDate fecha = hayLinea && deFicha ? pm.fieldByName(QStringLiteral("DATAMAT")).asDate() : QDate();
@@ -698,29 +700,35 @@ void TFrmPartes::GuardaMaterialBtnClick()
     if (!altaMaterial || !guardada || editando(pm))
         return;
     NouMatChk->setChecked(false);
+    NouMatChk->setVisible(false);
+    // The new material is filled from the line while it is being inserted (its family chosen
+    // by the material rules first) and finished in its card; the line takes its code once the
+    // card saved it.
     data::Dataset &mat = *m_dm.Materiales;
-    QString nuevo;
-    const bool creado = RunDataAction([&] {
+    bool insertando = false;
+    RunDataAction([&] {
         const double pcoste = pm.fieldByName(QStringLiteral("PREUCOST")).asFloat();
         const double dto = pm.fieldByName(QStringLiteral("DTO")).asFloat();
         mat.append();
+        if (mat.state() != data::DatasetState::Insert)
+            return;   // no family chosen: no material
         mat.fieldByName(QStringLiteral("DESCRIPCIO")).setAsString(pm.fieldByName(QStringLiteral("DESC")).asString());
         mat.fieldByName(QStringLiteral("UNIDAD")).setAsString(pm.fieldByName(QStringLiteral("UD")).asString());
-        mat.fieldByName(QStringLiteral("PCOSTE")).setAsFloat(pcoste - pcoste * dto / 100.0);
+        mat.fieldByName(QStringLiteral("PCOSTE")).setAsFloat(PrecioNeto(pcoste, dto));
         mat.fieldByName(QStringLiteral("PVP1")).setAsFloat(pm.fieldByName(QStringLiteral("PREUFACT")).asFloat());
         mat.fieldByName(QStringLiteral("CONTEXIST")).setAsBoolean(true);
-        mat.post();
-        nuevo = mat.fieldByName(QStringLiteral("CODI")).asString();
+        insertando = true;
     });
-    if (!creado) {
-        RunDataAction([&] {
-            if (mat.editing())
-                mat.cancel();
-        });
+    if (!insertando)
         return;
-    }
-    if (!MuestraMateriales({}, false, true))
+    const bool guardado = MuestraMateriales({}, false, true);
+    RunDataAction([&] {
+        if (mat.editing())
+            mat.cancel();
+    });
+    if (!guardado)
         return;
+    const QString nuevo = mat.fieldByName(QStringLiteral("CODI")).asString();
     RunDataAction([&] {
         pm.edit();
         pm.fieldByName(QStringLiteral("CODMAT")).setAsString(nuevo);
