@@ -1,12 +1,17 @@
 // The cost structure of a works with a 10,000-item budget: the full refresh from the budget
 // (every copied row deleted and copied again), the synchronisation and tree the selection
-// dialog builds before it shows; and the labour history of a works on the ten-year root.
+// dialog builds before it shows; the labour history of a works on the ten-year root; and the
+// cost windows' figures: the chapter totals of a works (its 10,000-item budget against the
+// ledger and the reports of the ten-year root), the labour and material summary of a node, and
+// the rows of the cost listing.
 
 #include "BudgetWorks.h"
 #include "TenYearRoot.h"
 
 #include "core/TDMGeneral.h"
 #include "costs/ArbolCostes.h"
+#include "costs/ControlCostes.h"
+#include "costs/ListadoCostes.h"
 #include "costs/EstructuraCostes.h"
 #include "costs/HistoricoObra.h"
 #include "data/MemTable.h"
@@ -78,6 +83,68 @@ void BM_WorksHistory(benchmark::State &state)
         benchmark::DoNotOptimize(costs::CalculaHistorico(*dm, QString::fromStdString(bench_root::works(0)), resumen, nullptr));
 }
 BENCHMARK(BM_WorksHistory)->Unit(benchmark::kMillisecond);
+
+// The general tables of the ten-year root, on their own connection.
+struct General {
+    std::unique_ptr<TDMGeneral> dm = std::make_unique<TDMGeneral>(bench_root::programFolder());
+    static General &get()
+    {
+        static General g;
+        return g;
+    }
+};
+
+void BM_ChapterTotals(benchmark::State &state)
+{
+    Works &w = Works::get();
+    TDMGeneral &dm = *General::get().dm;
+    data::Table saldos(*dm.BravonettaGeneral, QStringLiteral("Saldos.dbf"));
+    data::Table personal(*dm.BravonettaGeneral, QStringLiteral("PartePersonal.dbf"));
+    saldos.open();
+    personal.open();
+    const QString obra = QString::fromStdString(bench_root::works(0));
+    for (auto _ : state) {
+        const costs::TotalesCostes t = costs::CalculaTotalesCostes(*w.capCost, *w.presup, saldos, personal, obra);
+        benchmark::DoNotOptimize(t.costeObra());
+    }
+}
+BENCHMARK(BM_ChapterTotals)->Unit(benchmark::kMillisecond);
+
+void BM_NodeCosts(benchmark::State &state)
+{
+    TDMGeneral &dm = *General::get().dm;
+    data::Table personal(*dm.BravonettaGeneral, QStringLiteral("PartePersonal.dbf"));
+    data::Table materiales(*dm.BravonettaGeneral, QStringLiteral("ParteMaterial.dbf"));
+    personal.open();
+    materiales.open();
+    const QString orden = QStringLiteral("NOBRA;NUMPRE;CAPCOST;PARTCOST;MASTERCOST;DATA");
+    const QString obra = QString::fromStdString(bench_root::works(0));
+    personal.setIndexFieldNames(orden);
+    materiales.setIndexFieldNames(orden);
+    for (auto _ : state) {
+        personal.setRange({obra, QStringLiteral("0001")});
+        materiales.setRange({obra, QStringLiteral("0001")});
+        const costs::CostesPartes c = costs::CalculaCostesPartes(personal, materiales, dm.ProfesionesAux, 2, 2);
+        benchmark::DoNotOptimize(c.total());
+    }
+}
+BENCHMARK(BM_NodeCosts)->Unit(benchmark::kMillisecond);
+
+void BM_CostListingRows(benchmark::State &state)
+{
+    Works &w = Works::get();
+    TDMGeneral &dm = *General::get().dm;
+    costs::OpcionesListadoCostes op;
+    op.obra = QString::fromStdString(bench_root::works(0));
+    const costs::PeriodoListado p = costs::PeriodoListadoCostes({}, {}, std::nullopt);
+    op.desde = p.desde;
+    op.hasta = p.hasta;
+    for (auto _ : state) {
+        const auto rows = costs::PreparaListadoCostes(*dm.BravonettaGeneral, *w.conn, op);
+        benchmark::DoNotOptimize(rows.has_value());
+    }
+}
+BENCHMARK(BM_CostListingRows)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

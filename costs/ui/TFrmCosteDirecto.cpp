@@ -3,16 +3,20 @@
 #include "core/PimbrelError.h"
 #include "core/Servicios.h"
 #include "core/TDMGeneral.h"
+#include "core/ui/TFrmSMICalc.h"
 #include "costs/ControlCostes.h"
 #include "costs/CostesDirectos.h"
 #include "data/Dataset.h"
 #include "data/FormatFloat.h"
 #include "data/Prompt.h"
 #include "widgets/DBEdit.h"
+#include "widgets/DBEditNum.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/FormRows.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -98,6 +102,8 @@ TFrmCosteDirecto::TFrmCosteDirecto(TDMGeneral &dm, data::Dataset &facturas, cons
     connect(AceptarBtn, &QPushButton::clicked, this, &TFrmCosteDirecto::accept);
     connect(CancelarBtn, &QPushButton::clicked, this, &QDialog::reject);
     ProveedorEdt->installEventFilter(this);
+    for (QWidget *w : {ImporteEdt, IvaEdt, IrpfEdt})
+        w->installEventFilter(this);
     connect(&facturas, &data::Dataset::changed, this, [this](data::Dataset::Change) { muestraTotal(); });
 
     QString nombre;
@@ -125,7 +131,34 @@ bool TFrmCosteDirecto::eventFilter(QObject *o, QEvent *e)
     }
     if (o == ProveedorEdt && e->type() == QEvent::FocusOut)
         CompruebaProveedor();
+    if ((o == ImporteEdt || o == IvaEdt || o == IrpfEdt) && e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        // Amounts are typed with the decimal comma; the point of the numeric keypad gives it.
+        if (k->text() == QLatin1String(".") && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            QKeyEvent coma(QEvent::KeyPress, Qt::Key_Comma, k->modifiers(), QStringLiteral(","));
+            QCoreApplication::sendEvent(o, &coma);
+            return true;
+        }
+        if (k->key() == Qt::Key_F10 && (k->modifiers() & Qt::ControlModifier)) {
+            Calculadora(qobject_cast<QWidget *>(o));
+            return true;
+        }
+    }
     return QDialog::eventFilter(o, e);
+}
+
+void TFrmCosteDirecto::Calculadora(QWidget *caja)
+{
+    auto *num = qobject_cast<DBEditNum *>(caja);
+    if (!num)
+        return;
+    const QString campo = caja == ImporteEdt ? QStringLiteral("IMPORTE") : caja == IvaEdt ? QStringLiteral("IVA") : QStringLiteral("RETIRPF");
+    double valor = m_facturas[campo].asFloat();
+    if (ShowSMICalc(valor, true, true, this) != QDialog::Accepted)
+        return;
+    if (!m_facturas.editing())
+        m_facturas.edit();
+    m_facturas[campo].setValue(valor);
 }
 
 void TFrmCosteDirecto::MuestraCapitulo()

@@ -28,6 +28,8 @@ public:
     // Shows the budget and chapter boxes (double click on the chapter).
     void MuestraCapitulo();
     void BuscaProveedor();
+    // Ctrl+F10 in an amount box: the calculator on the box's value, which it writes back.
+    void Calculadora(QWidget *caja);
 
     QLabel *ObraLbl = nullptr;
     QLabel *CapituloLbl = nullptr;

@@ -11,6 +11,8 @@
 #include "costs/ui/TFrameParamCostes.h"
 #include "costs/ui/TFrmCreaCapCost.h"
 #include "costs/ui/TFrmImputaCostes.h"
+#include "report/PageRenderer.h"
+#include "report/PreparedReport.h"
 #include "report/Report.h"
 #include "reports/ui/ReportLauncher.h"
 #include "reports/ui/TFrameListado.h"
@@ -23,12 +25,15 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -69,7 +74,7 @@ void prepare(bvtest::TestDataRoot &root)
         return R{{"NUMPART", 1},  {"NOBRA", kObra}, {"NUMPRE", "0001"},   {"TIPO", "A"},        {"DATA", d},
                  {"CODI", "00001"}, {"NOMBRE", "ANTONIO GARCÍA LÓPEZ"}, {"CODCATE", "001"}, {"CANTHN", hn},
                  {"CANTHE", he},  {"PREUCOSTHN", 15.0}, {"PREUCOSTHE", 25.0}, {"CAPCOST", cap},
-                 {"PARTCOST", *cap ? "0001" : ""}, {"MASTERCOST", *cap ? "01" : ""}};
+                 {"PARTCOST", *cap ? "0001" : ""}, {"MASTERCOST", *cap ? "01" : ""}, {"CANTFACT", hn + he}};
     };
     fill(root.general(), "PartePersonal.dbf", {labour("01", 8, 2), labour("", 4, 0)});
     // The item "Excavación": 10 certified; per unit, 10 of labour and 15 of materials budgeted.
@@ -89,6 +94,7 @@ void prepare(bvtest::TestDataRoot &root)
                  {"CAPCOST", "01"},    {"PARTCOST", "0001"}, {"MASTERCOST", "01"}};
     };
     fill(root.general(), "ParteMaterial.dbf", {material(d, 10), material(d.addDays(1), 20)});
+    fill(root.general(), "Profesiones.dbf", {R{{"CODI", "001"}, {"DESCCURTA", "OFICIAL 1ª"}, {"GRUPO", "OFICIALES"}}});
     fill(root.general(), "PROVEEDOR.dbf", {R{{"CODI", "00012"}, {"NOM", "HORMIGONES DEL NORTE, S.L."}}});
     auto entry = [](const char *tipo, int numap, const char *cap, double importe, const char *concepto) {
         return R{{"TIPCUEN", tipo}, {"NUMAP", numap}, {"CODI", "00012"}, {"OBRA", kObra}, {"NUMPRE", "0001"},
@@ -266,6 +272,11 @@ TEST_F(CostControlWindows, DirectCostsEnteredCancelledCheckedAndDeleted)
         EXPECT_TRUE(c.CompruebaProveedor());
         EXPECT_EQ(c.NombreProveedorEdt->text(), " HORMIGONES DEL NORTE, S.L.");
         (*w.Facturas)["CONCEPTO"].setValue(QStringLiteral("Gasoil maquinaria"));
+        // Typed in the amount box: letters are refused, a point is the decimal comma.
+        auto *importe = qobject_cast<QLineEdit *>(c.ImporteEdt);
+        importe->clear();
+        QTest::keyClicks(importe, "1x00.5");
+        EXPECT_EQ(importe->text(), "100,5");
         (*w.Facturas)["IMPORTE"].setValue(100.0);
         EXPECT_EQ(c.TotalLbl->text(), "121,00");
         bvtest::Screenshot(c, "TFrmCosteDirecto");
@@ -345,7 +356,24 @@ TEST_F(CostControlWindows, CostListingPrintsTheShippedTemplate)
     const std::optional<reports::FilaCatalogo> fila = reports::BuscaInforme(QStringLiteral("Listado de Costes"), 7);
     ASSERT_TRUE(fila);
     int pages = 0;
-    reports::VistaPreviaHook = [&](report::Report &r) { pages = r.prepared().pageCount(); };
+    QStringList lines;
+    reports::VistaPreviaHook = [&](report::Report &r) {
+        pages = r.prepared().pageCount();
+        if (pages) {
+            lines = report::pageTextLines(r.prepared().pages.first());
+            // The first page as it prints, to be looked at.
+            const QString shots = qEnvironmentVariable("BV_SCREENSHOTS");
+            if (!shots.isEmpty()) {
+                const report::PreparedPage &page = r.prepared().pages.first();
+                QImage img((page.size * 4).toSize(), QImage::Format_RGB32);
+                img.fill(Qt::white);
+                QPainter painter(&img);
+                report::paintPage(painter, page, 4);
+                painter.end();
+                img.save(shots + QStringLiteral("/ListadoCostes.png"));
+            }
+        }
+    };
     w.RespondeDialogo = [&](QDialog &d) {
         auto *f = d.findChild<TFrameParamCostes *>();
         EXPECT_TRUE(f);
@@ -362,6 +390,14 @@ TEST_F(CostControlWindows, CostListingPrintsTheShippedTemplate)
     };
     EXPECT_TRUE(w.ImprimirCoste(*fila, reports::AccionInforme::VistaPrevia)) << answers.texts().join('\n').toStdString();
     EXPECT_GE(pages, 1);
+    const QString texto = lines.join('\n');
+    EXPECT_TRUE(texto.contains("LISTADO DE COSTES")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("Desde : 02/03/2026 Hasta : 31/12/2100")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("Alquiler de grupo electrógeno")) << texto.toStdString();
+    EXPECT_FALSE(texto.contains("Certificación 1")) << texto.toStdString();   // a client entry is no cost
+    // The report's labour by category group: 14 hours at 15.
+    EXPECT_TRUE(texto.contains("OFICIALES")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("210,00")) << texto.toStdString();
     reports::VistaPreviaHook = nullptr;
 
     // Cancelled parameters: nothing shown.
@@ -373,6 +409,38 @@ TEST_F(CostControlWindows, CostListingPrintsTheShippedTemplate)
     reports::VistaPreviaHook = nullptr;
     w.close();
     settle();
+}
+
+TEST_F(CostControlWindows, LabourLineChargedToAChapterAndAnUnknownWorksRefused)
+{
+    TFrmCosteFacturas &w = open("Costeporindustriales");
+    w.EstructuraTree->setCurrentItem(w.BuscaNodo("0001 - Casa de campo"));
+    data::Dataset &l = *dm().PartesPersonalAux;
+    ASSERT_TRUE(l.locate("CAPCOST", {QString()}));
+    // Cancelled: the line keeps its chapter.
+    w.AntesDeElegir = [](TFrmImputaCostes &d) { d.Cancelar(); };
+    w.SeleccionarCapituloCoste();
+    EXPECT_EQ(l["CAPCOST"].asString(), "");
+    w.AntesDeElegir = [](TFrmImputaCostes &d) {
+        d.Arbol->setCurrentItem(d.BuscaNodo("02 - Estructura"));
+        d.Aceptar();
+    };
+    const data::Bookmark fila = l.bookmark();
+    w.SeleccionarCapituloCoste();
+    EXPECT_EQ(l.bookmark(), fila);
+    EXPECT_EQ(l["CAPCOST"].asString(), "02");
+    EXPECT_EQ(l["NUMPRE"].asString(), "0001");
+    w.close();
+    settle();
+
+    // A works code that is not in the register is told; no window stays open.
+    dm().ObraActual = QStringLiteral("999/2026");
+    answers.clear();
+    ASSERT_TRUE(program->main().Acciones->Trigger("Costeporindustriales"));
+    settle();
+    EXPECT_FALSE(FrmCosteFacturas);
+    ASSERT_FALSE(answers.texts().isEmpty());
+    EXPECT_TRUE(answers.texts().last().contains("999/2026")) << answers.texts().last().toStdString();
 }
 
 } // namespace
