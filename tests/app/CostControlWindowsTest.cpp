@@ -4,6 +4,7 @@
 
 #include "RunningProgram.h"
 
+#include "core/PimbrelData.h"
 #include "core/ui/TInputBoxFrm.h"
 #include "costs/ui/TFrmCosteDirecto.h"
 #include "costs/ui/TFrmCosteFacturas.h"
@@ -94,6 +95,10 @@ void prepare(bvtest::TestDataRoot &root)
                  {"CAPCOST", "01"},    {"PARTCOST", "0001"}, {"MASTERCOST", "01"}};
     };
     fill(root.general(), "ParteMaterial.dbf", {material(d, 10), material(d.addDays(1), 20)});
+    // The delivery attached to supplier invoice 1: 10 at 50 less 10 %.
+    fill(root.general(), "ParteMaterial.dbf",
+         {R{{"NOBRA", kObra}, {"DATA", d}, {"CODMAT", "000000000000456"}, {"DESC", "Hormigón HA-25"}, {"CANT", 10.0},
+            {"PREUCOST", 50.0}, {"DTO", 10.0}, {"NUMAP", 1}, {"NUMDOCPRO", "ALB-778"}, {"CODIPRO", "00012"}}});
     fill(root.general(), "Profesiones.dbf", {R{{"CODI", "001"}, {"DESCCURTA", "OFICIAL 1ª"}, {"GRUPO", "OFICIALES"}}});
     fill(root.general(), "PROVEEDOR.dbf", {R{{"CODI", "00012"}, {"NOM", "HORMIGONES DEL NORTE, S.L."}}});
     auto entry = [](const char *tipo, int numap, const char *cap, double importe, const char *concepto) {
@@ -187,6 +192,27 @@ TEST_F(CostControlWindows, TreeTotalsAndNodeFigures)
     EXPECT_EQ(w.TotalCosteLbl->text(), "400,00");
     EXPECT_EQ(w.TotalPresupCapLbl->text(), "120,00 ");
     EXPECT_EQ(dm().PartesPersonalAux->recordCount(), 1);
+
+    // The invoice of chapter 02 with the delivery attached to it.
+    w.EstructuraTree->setCurrentItem(w.BuscaNodo("02 - Estructura"));
+    ASSERT_EQ(w.Facturas->recordCount(), 1);
+    ASSERT_EQ(w.DetFactura->recordCount(), 1);
+    EXPECT_EQ((*w.DetFactura)["NUMDOCPRO"].asString(), "ALB-778");
+    EXPECT_EQ((*w.DetFactura)["TOTLINCOST"].asCurrency(), data::Currency::fromInt(450));
+    EXPECT_EQ(w.TotalCosteCapLbl->text(), "1.000,00 ");
+
+    // The work done on the day of the labour line, read only.
+    w.RespondeDialogo = [](QDialog &d) {
+        EXPECT_EQ(d.windowTitle(), "Trabajo realizado en obra - Parte nº 1 [02/03/2026]");
+        return int(QDialog::Rejected);
+    };
+    w.VerTrabajo();
+    // The entries shown go to a workbook.
+    QString libro;
+    auto antes = core::setWorkbookOpener([&](const QString &path) { libro = path; });
+    w.Exporta();
+    core::setWorkbookOpener(antes);
+    EXPECT_TRUE(libro.contains("Costes")) << libro.toStdString();
 
     w.EstructuraTree->setCurrentItem(w.BuscaNodo("0001 - Casa de campo"));
     EXPECT_EQ(w.Facturas->recordCount(), 3);   // the invoice without chapter shows, in red
