@@ -1,6 +1,7 @@
 #include "sales/ui/TFrmEntradaApuntes.h"
 
 #include "core/TDMGeneral.h"
+#include "costs/ui/TFrmImputaCostes.h"
 #include "data/Table.h"
 #include "sales/ui/SalesForms.h"
 #include "sales/ui/TFrmEntradaVencimientos.h"
@@ -132,8 +133,6 @@ TFrmEntradaApuntes::TFrmEntradaApuntes(TDMGeneral &dm, QWidget *parent) : QDialo
 
     auto *botones = new QHBoxLayout;
     CostesBtn = new QPushButton(QStringLiteral("C&ostes"), this);
-    // The cost-chapter selection is not part of the program yet.
-    CostesBtn->setEnabled(false);
     VencBtn = new QPushButton(QStringLiteral("&Venc."), this);
     AceptarBtn = new QPushButton(sales::IconoTema(QStringLiteral("dialog-ok"), QStyle::SP_DialogOkButton),
                                  QStringLiteral("&Aceptar"), this);
@@ -150,6 +149,7 @@ TFrmEntradaApuntes::TFrmEntradaApuntes(TDMGeneral &dm, QWidget *parent) : QDialo
     connect(AceptarBtn, &QPushButton::clicked, this, &TFrmEntradaApuntes::AceptarBtnClick);
     connect(CancelarBtn, &QPushButton::clicked, this, &TFrmEntradaApuntes::CancelarBtnClick);
     connect(VencBtn, &QPushButton::clicked, this, &TFrmEntradaApuntes::VencBtnClick);
+    connect(CostesBtn, &QPushButton::clicked, this, &TFrmEntradaApuntes::CostesBtnClick);
     connect(TipoApunte, &QComboBox::activated, this, [this](int i) {
         data::Dataset &ds = *m_dm.Saldos;
         RunDataAction([&] {
@@ -295,4 +295,36 @@ void TFrmEntradaApuntes::VencBtnClick()
     });
     TFrmEntradaVencimientos dlg(m_dm, Tipo(), this);
     dlg.exec();
+}
+
+void TFrmEntradaApuntes::CostesBtnClick()
+{
+    data::Dataset &s = *m_dm.Saldos;
+    // The entry is saved, checked like any save, before a cost chapter is put on it.
+    bool ok = RunDataAction([&] {
+        if (!s.editing())
+            return;
+        escribeCajas();
+        if (s["TIPCUEN"].asString().trimmed().isEmpty())
+            s["TIPCUEN"].setValue(TipoCuenta);
+        if (s["CODI"].asString().trimmed().isEmpty())
+            s["CODI"].setValue(Cuenta);
+        if (!sales::GuardaApunte(s, *m_dm.SaldosAux, Tipo()))
+            data::Abort();
+    });
+    if (!ok) {
+        BaseImponibleEdt->setFocus();
+        return;
+    }
+    const QString obra = SeleccionaCosteObra(m_dm, this, s["OBRA"].asString(), QStringLiteral("C"), false, true, QString());
+    if (obra.isEmpty())
+        return;
+    RunDataAction([&] {
+        s.edit();
+        s["OBRA"].setValue(m_dm.CosteObra);
+        s["NUMPRE"].setValue(m_dm.CostePresup);
+        s["CAP"].setValue(m_dm.CosteCap);
+        s.post();
+        s.refresh();
+    });
 }

@@ -32,6 +32,7 @@ public:
     void AceptarBtnClick();
     void CancelarBtnClick();
     void VencBtnClick();
+    void CostesBtnClick();
 
     DBDateEdit *FechaEdt = nullptr;
     DBEdit *ConceptoEdt = nullptr;

@@ -19,6 +19,7 @@
 #include "sales/AccountEntry.h"
 #include "sales/InvoiceNumbering.h"
 #include "sales/OpeningBalances.h"
+#include "sales/ui/ImprimeFactura.h"
 #include "sales/ui/SalesForms.h"
 #include "sales/ui/TFrmBuscaApuntes.h"
 #include "sales/ui/TFrmClientes.h"
@@ -611,6 +612,42 @@ void TFrmExtracto::SeleccionaCoste()
     });
 }
 
+void TFrmExtracto::VerFactura()
+{
+    data::Dataset &s = *m_dm.Saldos;
+    if (s.isEmpty())
+        return;
+    const QString numEmp = s["NUMEMP"].asString(), serie = s["SERIE"].asString(), numFac = s["NUMFACT"].asString();
+    QString tipFact, nobra, numPre;
+    bool vacio = false, hay = false;
+    if (!RunDataAction([&] {
+            // A cursor of its own: the invoice windows keep their order and row.
+            data::Table f(*m_dm.BravonettaGeneral, QStringLiteral("Facturas.dbf"), QStringLiteral("FacturaApunte"));
+            f.open();
+            vacio = f.isEmpty();
+            if (vacio)
+                return;
+            f.setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFAC"));
+            hay = f.findKey({numEmp, serie, numFac});
+            if (hay) {
+                tipFact = f["TIPFACT"].asString();
+                nobra = f["NOBRA"].asString();
+                numPre = f["NUMPRE"].asString();
+            }
+        }))
+        return;
+    if (vacio) {
+        QApplication::beep();
+        data::prompt().warn(QStringLiteral("El fichero de facturas está vacío"), data::caption::ErrorDatos);
+        return;
+    }
+    if (!hay) {
+        data::prompt().error(QStringLiteral("La Factura No Existe"), data::caption::ErrorDatos);
+        return;
+    }
+    sales::ImprimeFactura(numEmp, serie, numFac, tipFact, nobra, numPre, this);
+}
+
 void TFrmExtracto::FiltraPorObra()
 {
     data::Dataset &s = *m_dm.Saldos;
@@ -653,6 +690,10 @@ void TFrmExtracto::menuOpciones(const QPoint &p)
     menu.addAction(QStringLiteral("Seleccionar Capítulo de Coste..."), this, [this] { SeleccionaCoste(); });
     QAction *venc = menu.addAction(QStringLiteral("Vencimientos..."), this, [this] { VencimientosApunte(); });
     venc->setEnabled(!s.isEmpty() && s["HABSAL"].asFloat() != 0);
+    // The invoice behind a client entry that names one.
+    if (!s.isEmpty() && s["TIPCUEN"].asString() == QLatin1String("C") && !s["NUMFACT"].asString().trimmed().isEmpty() &&
+        !s["SERIE"].asString().trimmed().isEmpty())
+        menu.addAction(QStringLiteral("Ver Factura de Venta..."), this, [this] { VerFactura(); });
     menu.addAction(QStringLiteral("Insertar Nota..."), this, [this] { InsertaNota(); });
     QMenu *filtros = menu.addMenu(QStringLiteral("&Filtros"));
     filtros->addAction(QStringLiteral("Por &Obra..."), this, [this] { FiltraPorObra(); });

@@ -50,6 +50,8 @@ public:
     void VencimientosApunte();
     void InsertaNota();
     void SeleccionaCoste();
+    // "Ver Factura de Venta...": the print of the invoice behind the client entry shown.
+    void VerFactura();
     void FiltraPorObra();
     void CancelaFiltros();
     // The statement print of catalogue row `nombre` (0 preview, 1 printer).

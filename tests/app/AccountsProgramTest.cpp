@@ -9,11 +9,13 @@
 #include "core/ui/TFrmMain.h"
 #include "data/Connection.h"
 #include "data/Prompt.h"
+#include "costs/ui/TFrmImputaCostes.h"
 #include "data/Table.h"
 #include "report/Report.h"
 #include "purchasing/ui/TFrmProveedores.h"
 #include "report/ReportExport.h"
 #include "reports/ui/ReportLauncher.h"
+#include "reports/ui/TFrmSelectInformes.h"
 #include "sales/ui/TFrmBuscaApuntes.h"
 #include "sales/ui/TFrmBusquedaRapida.h"
 #include "sales/ui/TFrmEntradaApuntes.h"
@@ -450,6 +452,71 @@ TEST_F(AccountsProgram, SupplierCardOpensAndPrintsItsStatement)
     EXPECT_EQ(FrmExtracto->SaldoAntLbl->text(), "0,00");
     EXPECT_EQ(FrmExtracto->TotalSaldoLbl->text(), "800,00");
     EXPECT_EQ(FrmExtracto->TotalSaldoContlbl->text(), "740,00");
+}
+
+TEST_F(AccountsProgram, CostsButtonSavesTheCheckedEntryBeforeTheCostChapterIsAsked)
+{
+    TFrmExtracto &w = statement("CuentasdeProveedores", "00001");
+    int dialogs = 0, chapters = 0;
+    onModal<TFrmEntradaApuntes>([&](TFrmEntradaApuntes &d) {
+        ++dialogs;
+        EXPECT_TRUE(d.CostesBtn->isEnabled());
+        teclea(d.ConceptoEdt, "Factura 15");
+        teclea(d.BaseImponibleEdt, "100");
+        teclea(d.ImporteEdt, "50");
+        auto cancelaCapitulo = [&] {
+            onModal<TFrmImputaCostes>([&](TFrmImputaCostes &c) {
+                ++chapters;
+                static_cast<QDialog &>(c).reject();
+            });
+        };
+        cancelaCapitulo();
+        d.CostesBtn->click();   // a total that is not the entry's: nothing saved, nothing asked
+        settle();
+        EXPECT_EQ(chapters, 0);
+        EXPECT_EQ(answers.texts(), QStringList{"El Importe de la factura no coincide con el calculado"});
+        data::Table t(*dm().BravonettaGeneral, "Saldos.dbf");
+        t.open();
+        EXPECT_EQ(t.recordCount(), 5);
+        teclea(d.ImporteEdt, "100");
+        cancelaCapitulo();
+        d.CostesBtn->click();
+        settle();
+        EXPECT_EQ(chapters, 1);
+        t.refresh();
+        EXPECT_EQ(t.recordCount(), 6);
+        d.AceptarBtn->click();
+    });
+    w.NuevoApunte();
+    settle();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(w.TotalSaldoLbl->text(), "850,00");
+}
+
+TEST_F(AccountsProgram, InvoiceBehindAClientEntryOpensTheChooserOfItsKind)
+{
+    TFrmExtracto &w = statement("CuentasClientes", "00001");
+    QStringList listed;
+    onModal<TFrmSelectInformes>([&](TFrmSelectInformes &d) {
+        for (const reports::FilaCatalogo &f : d.Filas())
+            listed << f.nombre;
+        d.CerrarBtn->click();
+    });
+    w.VerFactura();
+    settle();
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("|").toStdString();
+    EXPECT_EQ(listed, QStringList{"Facturas Directas"});   // a direct invoice
+
+    // An entry whose invoice has gone.
+    data::Dataset &s = *dm().Saldos;
+    RunDataAction([&] {
+        s.edit();
+        s["NUMFACT"].setValue("000099");
+        s.post();
+    });
+    settle();
+    w.VerFactura();
+    EXPECT_EQ(answers.texts(), QStringList{"La Factura No Existe"});
 }
 
 TEST_F(AccountsProgram, QuickSearchNarrowsByLetterAndOpensOnlyCheckedLinks)
