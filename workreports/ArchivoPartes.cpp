@@ -5,6 +5,7 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "data/WriteScope.h"
+#include "workreports/OperacionesPartes.h"
 #include "workreports/ReglasComun.h"
 
 #include <QDir>
@@ -76,45 +77,6 @@ struct Informe {
     }
 };
 
-// The reports of `obra` (dated `desde` or later when valid) in `partes` (ordered NOBRA;DATA):
-// their numbers, after checking that the rules will let every one of them go.
-QVector<int> partesDeObra(TDMGeneral &dm, data::Table &partes, const QString &obra, const QDate &desde)
-{
-    QVector<int> out;
-    partes.setRange({obra});
-    for (partes.first(); !partes.eof(); partes.next()) {
-        if (desde.isValid() && partes.fieldByName(QStringLiteral("DATA")).asDate() < desde)
-            continue;
-        if (partes.fieldByName(QStringLiteral("FACT")).asBoolean())
-            throw core::Error(QStringLiteral("No puede eliminarse un parte de obra facturado."));
-        out.push_back(partes.fieldByName(QStringLiteral("NUMPART")).asInteger());
-    }
-    for (int n : out)
-        recorreRango(*dm.ParteMaterialAux, QStringLiteral("NUMPARTE"), {n}, [](data::Dataset &l) {
-            if (l.fieldByName(QStringLiteral("COMP")).asBoolean())
-                throw core::Error(QStringLiteral("No se puede borrar el parte. Tiene suministros comprobados."));
-            if (l.fieldByName(QStringLiteral("COMPFRA")).asBoolean())
-                throw core::Error(kLineaEnlazada);
-        });
-    return out;
-}
-
-// Deletes reports `numeros` through the header rule, as bulk work.
-void borraPartes(TDMGeneral &dm, const QVector<int> &numeros, Informe &informe)
-{
-    data::Table &p = *dm.Partes;
-    data::CursorGuard keep(p);
-    data::TagGuard<data::Dataset> mark(p, 1);
-    data::ControlsGuard quiet(p);
-    abreVista(p, QStringLiteral("NUMPART"));
-    informe.empieza(int(numeros.size()));
-    for (int n : numeros) {
-        if (p.findKey({n}))
-            p.deleteRecord();
-        informe.paso();
-    }
-}
-
 } // namespace
 
 const QStringList &TablasArchivoPartes()
@@ -129,8 +91,8 @@ bool ArchivaPartesObra(TDMGeneral &dm, const QString &obra, const QString &carpe
     exigeCarpeta(carpeta);
     Informe informe{barra};
     data::Connection &general = *dm.BravonettaGeneral;
-    auto partes = abre(general, kPartes, QStringLiteral("NOBRA;DATA"));
-    const QVector<int> numeros = partesDeObra(dm, *partes, obra.trimmed(), desde);
+    auto partes = abre(general, kPartes);
+    const QVector<int> numeros = PartesBorrables(dm, {obra.trimmed(), desde.isValid(), desde, {}});
 
     // The archive is whole: the folder's tables are made again with the general structure.
     data::Connection archivo(carpeta, general.tipoConn());
@@ -185,7 +147,7 @@ bool ArchivaPartesObra(TDMGeneral &dm, const QString &obra, const QString &carpe
     if (borrar) {
         // The works' reports leave the general database together or not at all.
         data::WriteScope scope(QStringLiteral("Archivar los partes de la obra"));
-        borraPartes(dm, numeros, informe);
+        BorraPartes(dm, numeros, barra);
         scope.commit();
     }
     return true;
@@ -207,11 +169,7 @@ bool RecuperaPartesObra(TDMGeneral &dm, const QString &obra, const QString &carp
     // failure halfway leaves them as they were.
     data::WriteScope scope(QStringLiteral("Recuperar los partes de la obra"));
     // The works' reports give way to the archived ones.
-    {
-        auto partes = abre(*dm.BravonettaGeneral, kPartes, QStringLiteral("NOBRA;DATA"));
-        const QVector<int> actuales = partesDeObra(dm, *partes, obra.trimmed(), {});
-        borraPartes(dm, actuales, informe);
-    }
+    BorraPartes(dm, PartesBorrables(dm, {obra.trimmed()}), barra);
 
     // Headers: each through the numbering of new reports. The reports whose number is still
     // free come back first: a report renumbered because another took its number meanwhile

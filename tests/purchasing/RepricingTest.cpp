@@ -193,4 +193,95 @@ TEST_F(Repricing, NoPriceKindOrAnUnknownCodeChangesNothing)
     EXPECT_EQ(labour(enero), std::vector<double>({15, 22, 30}));
 }
 
+// The re-pricing of a works' reports by kind: labour from the workers' cards or the lines' own
+// cost, materials from their cards or their own cost, by a percentage, or a discount; reports
+// chosen by works, project, type and dates ("Hasta" included), invoiced ones never touched.
+TEST_F(Repricing, ReportsOfAWorksByKindTypeOfUpdateAndPercentage)
+{
+    using T = purchasing::TipoActualizacion;
+    struct Case {
+        const char *name;
+        T tipo;
+        double pct;
+        bool coste, venta, soloCeros;
+        std::vector<double> matEnero, labEnero;   // PREUCOST, PREUFACT; PREUCOSTHN, PREUCOSTHE, PREUFACT
+    };
+    const Case cases[] = {
+        // 0 %, cost to sale, sale only: every sale price becomes its (unchanged) cost.
+        {"sale = cost", T::CosteAVenta, 0, false, true, false, {1, 1}, {15, 22, 15}},
+        {"cost +10 %, sale from the new cost", T::CosteAVenta, 10, true, true, false, {1.1, 1.21}, {16.5, 24.2, 18.15}},
+        {"cards +10 %", T::BaseDatos, 10, true, true, false, {4.4, 6.6}, {22, 27.5, 44}},
+        // Only zeros with cost to sale: labour costs stay, no labour sale is zero; materials change anyway.
+        {"only zeros", T::CosteAVenta, 10, true, true, true, {1.1, 1.21}, {15, 22, 30}},
+    };
+    for (const Case &c : cases) {
+        restore();
+        purchasing::OpcionesActualizaPrecios o;
+        o.obra = "001/2024";
+        o.todosPresup = true;
+        o.manoObra = o.materiales = o.industriales = true;
+        o.pctManoObra = o.pctMateriales = o.pctIndustriales = c.pct;
+        o.tipo = c.tipo;
+        o.coste = c.coste;
+        o.venta = c.venta;
+        o.soloCeros = c.soloCeros;
+        const auto r = run(o);
+        EXPECT_EQ(r.recorridos, 2) << c.name;   // the invoiced report is skipped
+        const std::vector<double> mat = material(enero), lab = labour(enero);
+        ASSERT_EQ(mat.size(), 2u);
+        ASSERT_EQ(lab.size(), 3u);
+        for (size_t i = 0; i < mat.size(); ++i)
+            EXPECT_NEAR(mat[i], c.matEnero[i], 1e-9) << c.name << " material " << i;
+        for (size_t i = 0; i < lab.size(); ++i)
+            EXPECT_NEAR(lab[i], c.labEnero[i], 1e-9) << c.name << " labour " << i;
+        EXPECT_EQ(material(diciembre), std::vector<double>({1, 1})) << c.name;
+    }
+    EXPECT_NEAR(total(enero, "TOTMAT"), 10 * 1.21, 1e-9);
+}
+
+TEST_F(Repricing, ReportsAreChosenByProjectTypeAndDates)
+{
+    struct Case {
+        const char *name;
+        bool todasObras;
+        QString presup;
+        bool todosPresup;
+        QString tipoParte;
+        QDate desde, hasta;
+        int recorridos;
+    };
+    const Case cases[] = {
+        {"no project chosen", false, {}, false, {}, {}, {}, 0},
+        {"its project", false, "0001", false, {}, {}, {}, 2},
+        {"another project", false, "0002", false, {}, {}, {}, 0},
+        {"type 3 only", false, {}, true, "3", {}, {}, 0},
+        {"type A", false, {}, true, "A", {}, {}, 2},
+        {"up to June 15th", false, {}, true, {}, {}, kJunio, 2},
+        {"June 15th on", false, {}, true, {}, kJunio, {}, 1},
+        // Every works: project and type play no part.
+        {"every works", true, "0002", false, "3", {}, {}, 2},
+    };
+    for (const Case &c : cases) {
+        restore();
+        purchasing::OpcionesActualizaPrecios o;
+        o.obra = c.todasObras ? QString() : QStringLiteral("001/2024");
+        o.todasObras = c.todasObras;
+        o.presup = c.presup;
+        o.todosPresup = c.todosPresup;
+        o.tipoParte = c.tipoParte;
+        o.desde = c.desde;
+        o.hasta = c.hasta;
+        o.materiales = true;
+        o.coste = true;
+        o.tipo = purchasing::TipoActualizacion::BaseDatos;
+        EXPECT_EQ(run(o).recorridos, c.recorridos) << c.name;
+    }
+    using Estado = purchasing::ResultadoActualizaPrecios::Estado;
+    purchasing::OpcionesActualizaPrecios o;
+    o.coste = true;
+    EXPECT_EQ(run(o).estado, Estado::SinObra);
+    o.obra = "999/2024";
+    EXPECT_EQ(run(o).estado, Estado::NoExiste);
+}
+
 } // namespace

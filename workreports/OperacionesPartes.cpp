@@ -1,0 +1,318 @@
+#include "workreports/OperacionesPartes.h"
+
+#include "core/PimbrelError.h"
+#include "core/Rights.h"
+#include "core/TDMGeneral.h"
+#include "core/UsersModule.h"
+#include "data/DataError.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "data/WriteScope.h"
+#include "workreports/ReglasComun.h"
+
+#include <memory>
+
+namespace workreports {
+
+namespace {
+
+const QString kMenuBorrar = QStringLiteral("B&orrar Partes de Trabajo...");
+const QString kMenuRecalculaObra = QStringLiteral("&Seleccionar una Obra...");
+const QString kMenuRecalculaTodas = QStringLiteral("&Todas las Obras...");
+
+void paso(data::Progress *barra)
+{
+    if (barra) {
+        barra->step();
+        barra->checkCancelled();
+    }
+}
+
+void empieza(data::Progress *barra, int maximo)
+{
+    if (barra) {
+        barra->setMaximum(maximo);
+        barra->setPosition(0);
+    }
+}
+
+std::unique_ptr<data::Table> abre(TDMGeneral &dm, const QString &file, const QString &order)
+{
+    auto t = std::make_unique<data::Table>(*dm.BravonettaGeneral, file);
+    t->setIndexFieldNames(order);
+    t->open();
+    return t;
+}
+
+bool entraEnFechas(const SeleccionPartes &sel, const QDate &fecha)
+{
+    return !sel.conFechas || ((!sel.desde.isValid() || fecha >= sel.desde) && (!sel.hasta.isValid() || fecha <= sel.hasta));
+}
+
+} // namespace
+
+bool ExisteObra(TDMGeneral &dm, const QString &codigo, QString *nombre)
+{
+    const QString code = codigo.trimmed();
+    if (code.isEmpty())
+        return false;
+    data::Dataset &obras = *dm.ObrasAux;
+    data::CursorGuard keep(obras);
+    obras.setFiltered(false);
+    obras.cancelRange();
+    if (!obras.locate(QStringLiteral("NUMP"), {code}))
+        return false;
+    if (nombre)
+        *nombre = obras.fieldByName(QStringLiteral("DENOM")).asString().trimmed();
+    return true;
+}
+
+bool PermiteOperacion(TDMGeneral &dm, const QStringList &menus, int nivel)
+{
+    if (!dm.Usuarios || !dm.Usuarios->active())
+        return true;
+    const core::UsuarioActual u = core::UsuarioActual::De(*dm.Usuarios);
+    if (!u.hayUsuarios)
+        return true;
+    const core::UserRights rights = core::UserRights::Load(*dm.BravonettaGeneral, u.codigo);
+    for (const QString &menu : menus)
+        if (rights.Enabled(menu) && rights.Level(menu) >= nivel)
+            return true;
+    data::prompt().error(QStringLiteral("No tiene permiso para realizar esta operación"), data::caption::Error);
+    return false;
+}
+
+QVector<int> PartesBorrables(TDMGeneral &dm, const SeleccionPartes &sel)
+{
+    QVector<int> out;
+    auto partes = abre(dm, QStringLiteral("Partes.dbf"), QStringLiteral("NOBRA;DATA"));
+    partes->setRange({sel.obra.trimmed()});
+    for (partes->first(); !partes->eof(); partes->next()) {
+        if (!entraEnFechas(sel, partes->fieldByName(QStringLiteral("DATA")).asDate()))
+            continue;
+        if (partes->fieldByName(QStringLiteral("FACT")).asBoolean())
+            throw core::Error(QStringLiteral("No puede eliminarse un parte de obra facturado."));
+        out.push_back(partes->fieldByName(QStringLiteral("NUMPART")).asInteger());
+    }
+    for (int n : out)
+        recorreRango(*dm.ParteMaterialAux, QStringLiteral("NUMPARTE"), {n}, [](data::Dataset &l) {
+            if (l.fieldByName(QStringLiteral("COMP")).asBoolean())
+                throw core::Error(QStringLiteral("No se puede borrar el parte. Tiene suministros comprobados."));
+            if (l.fieldByName(QStringLiteral("COMPFRA")).asBoolean())
+                throw core::Error(kLineaEnlazada);
+        });
+    return out;
+}
+
+void BorraPartes(TDMGeneral &dm, const QVector<int> &numeros, data::Progress *barra)
+{
+    data::Table &p = *dm.Partes;
+    data::CursorGuard keep(p);
+    data::TagGuard<data::Dataset> mark(p, 1);
+    data::ControlsGuard quiet(p);
+    abreVista(p, QStringLiteral("NUMPART"));
+    empieza(barra, int(numeros.size()));
+    for (int n : numeros) {
+        if (p.findKey({n}))
+            p.deleteRecord();
+        paso(barra);
+    }
+}
+
+int BorraPartesObra(TDMGeneral &dm, const SeleccionPartes &sel, data::Progress *barra)
+{
+    if (!PermiteOperacion(dm, {kMenuBorrar}, core::AccesoTotal))
+        data::Abort();
+    if (sel.obra.trimmed().isEmpty())
+        throw core::Error(QStringLiteral("No se ha indicado la obra a Borrar"));
+    if (!ExisteObra(dm, sel.obra))
+        throw core::Error(QStringLiteral("No existe la obra ") + sel.obra.trimmed());
+    // Every report of the range is looked at before the first one goes: a refusal halfway
+    // would leave the works half deleted.
+    const QVector<int> numeros = PartesBorrables(dm, sel);
+    data::WriteScope scope(QStringLiteral("Borrado de Partes de Obra"));
+    BorraPartes(dm, numeros, barra);
+    scope.commit();
+    for (data::Dataset *d : {static_cast<data::Dataset *>(dm.Partes), static_cast<data::Dataset *>(dm.PartesPersonal),
+                             static_cast<data::Dataset *>(dm.ParteMaterial), static_cast<data::Dataset *>(dm.PartesAux),
+                             static_cast<data::Dataset *>(dm.PartesPersonalAux), static_cast<data::Dataset *>(dm.ParteMaterialAux)})
+        if (d->active() && !d->editing())
+            d->refresh();
+    return int(numeros.size());
+}
+
+void RecalculaTotalesParte(TDMGeneral &dm, data::Dataset &partes)
+{
+    const int numPart = partes.fieldByName(QStringLiteral("NUMPART")).asInteger();
+    const ClaveParte clave = claveDe(partes, "TIPO");
+    data::WriteScope scope(QStringLiteral("Recálculo del parte de trabajo"));
+    // Rows of the key left by a duplicate or an earlier number go; the report's own row is
+    // written again from its lines.
+    borraRango(*dm.TotalParte, kClaveParte, clave.valores(), {});
+    Reglas(dm)->ReescribeTotales(numPart, clave);
+    scope.commit();
+}
+
+ResultadoRecalculo RecalculaPartes(TDMGeneral &dm, const QString &obra, data::Progress *barra)
+{
+    ResultadoRecalculo r;
+    const QString codigo = obra.trimmed();
+    if (!codigo.isEmpty() && !ExisteObra(dm, codigo))
+        throw core::Error(QStringLiteral("No existe la obra ") + codigo);
+    if (!PermiteOperacion(dm, {codigo.isEmpty() ? kMenuRecalculaTodas : kMenuRecalculaObra}, core::Modificacion))
+        data::Abort();
+
+    // The reports to go through, in key order, read before anything changes.
+    QVector<int> numeros;
+    {
+        auto partes = abre(dm, QStringLiteral("Partes.dbf"), kClaveParte);
+        if (!codigo.isEmpty())
+            partes->setRange({codigo});
+        for (partes->first(); !partes->eof(); partes->next())
+            numeros.push_back(partes->fieldByName(QStringLiteral("NUMPART")).asInteger());
+    }
+    if (!codigo.isEmpty()) {
+        // A works recalculated whole keeps no totals row of a report that is gone.
+        data::WriteScope scope(QStringLiteral("Recálculo de Partes de Trabajo"));
+        borraRango(*dm.TotalParte, QStringLiteral("NOBRA;DATA"), {codigo}, {});
+        scope.commit();
+    }
+
+    data::Table &p = *dm.Partes;
+    data::CursorGuard keepP(p);
+    data::ControlsGuard quiet(p);
+    abreVista(p, QStringLiteral("NUMPART"));
+    auto personal = abre(dm, QStringLiteral("PartePersonal.dbf"), kClaveParte);
+    auto material = abre(dm, QStringLiteral("ParteMaterial.dbf"), QStringLiteral("NUMPARTE"));
+    auto industrial = abre(dm, QStringLiteral("ParteIndustrial.dbf"), QStringLiteral("NUMPARTE"));
+    auto cabeceras = abre(dm, QStringLiteral("Partes.dbf"), kClaveParte);
+    data::Dataset &trabajadores = *dm.PersonalAux;
+    data::CursorGuard keepTrab(trabajadores);
+    abreVista(trabajadores, QStringLiteral("CODI"));
+
+    empieza(barra, int(numeros.size()));
+    for (int n : numeros) {
+        if (barra && barra->cancelled()) {
+            r.cancelado = true;
+            break;
+        }
+        if (!p.findKey({n})) {
+            if (barra)
+                barra->step();
+            continue;   // gone as the duplicate of a report done before
+        }
+        if (barra)
+            barra->setText(QStringLiteral("%1 - %2")
+                               .arg(p.fieldByName(QStringLiteral("DATA")).asDate().toString(QStringLiteral("dd/MM/yyyy")))
+                               .arg(n));
+        // A report without a date cannot be keyed: it goes through the header rule, which asks.
+        if (p.fieldByName(QStringLiteral("DATA")).isNull()) {
+            data::WriteScope scope(QStringLiteral("Recálculo de Partes de Trabajo"));
+            p.deleteRecord();
+            scope.commit();
+            if (barra)
+                barra->step();
+            continue;
+        }
+        const ClaveParte clave = claveDe(p, "TIPO");
+        const QString tipo = clave.tipo;
+
+        data::WriteScope scope(QStringLiteral("Recálculo de Partes de Trabajo"));
+        // The headers of the key: the number kept is the first, or the first invoiced one when
+        // any is (an invoiced report is never the one that goes).
+        QVector<int> delaClave;
+        int facturados = 0, guardado = 0;
+        cabeceras->setRange(clave.valores());
+        for (cabeceras->first(); !cabeceras->eof(); cabeceras->next()) {
+            const int num = cabeceras->fieldByName(QStringLiteral("NUMPART")).asInteger();
+            delaClave.push_back(num);
+            if (cabeceras->fieldByName(QStringLiteral("FACT")).asBoolean()) {
+                if (facturados++ == 0)
+                    guardado = num;
+            }
+        }
+        cabeceras->cancelRange();
+        if (guardado == 0)
+            guardado = delaClave.isEmpty() ? n : delaClave.first();
+        // Two invoiced reports of one key stay as they are: moving lines between them would
+        // change what was billed.
+        const bool reKey = facturados <= 1;
+
+        // The lines of the key take the kept number and the report's type; a report whose lines
+        // lost their key is found by its number instead.
+        auto rekey = [&](data::Table &lineas, const QString &orden, const char *campoNum, const char *campoTipo) {
+            if (!reKey)
+                return;
+            const QString fNum = QLatin1String(campoNum);
+            const QString fTipo = QLatin1String(campoTipo);
+            lineas.setIndexFieldNames(orden);
+            lineas.setRange(clave.valores());
+            lineas.first();
+            if (lineas.eof()) {
+                lineas.setIndexFieldNames(fNum);
+                lineas.setRange({guardado});
+                lineas.first();
+            }
+            for (; !lineas.eof(); lineas.next()) {
+                if (lineas.fieldByName(fNum).asInteger() == guardado && lineas.fieldByName(fTipo).asString() == tipo)
+                    continue;
+                lineas.edit();
+                lineas.fieldByName(fNum).setAsInteger(guardado);
+                lineas.fieldByName(fTipo).setAsString(tipo);
+                lineas.post();
+            }
+            lineas.cancelRange();
+        };
+        rekey(*personal, kClaveParte, "NUMPART", "TIPO");
+        rekey(*material, QStringLiteral("NOBRA;NUMPRE;TIPPART;DATA"), "NUMPARTE", "TIPPART");
+        rekey(*industrial, QStringLiteral("NOBRA;NUMPRE;TIPO;DATA;CODPROV"), "NUMPARTE", "TIPO");
+
+        // Duplicate headers go straight (their lines carry the kept number now); an invoiced
+        // one never does.
+        if (reKey && delaClave.size() > 1) {
+            for (int num : delaClave) {
+                if (num == guardado)
+                    continue;
+                cabeceras->setIndexFieldNames(QStringLiteral("NUMPART"));
+                if (cabeceras->findKey({num}) && !cabeceras->fieldByName(QStringLiteral("FACT")).asBoolean()) {
+                    cabeceras->deleteRecord();
+                    ++r.duplicados;
+                }
+                cabeceras->setIndexFieldNames(kClaveParte);
+            }
+            p.refresh();
+        }
+        if (!p.findKey({guardado})) {
+            scope.commit();
+            if (barra)
+                barra->step();
+            continue;
+        }
+        RecalculaTotalesParte(dm, p);
+
+        // Labour lines without a category take their worker's.
+        personal->setIndexFieldNames(QStringLiteral("NUMPART"));
+        personal->setRange({guardado});
+        for (personal->first(); !personal->eof(); personal->next()) {
+            if (!personal->fieldByName(QStringLiteral("CODCATE")).asString().trimmed().isEmpty())
+                continue;
+            if (!trabajadores.findKey({personal->fieldByName(QStringLiteral("CODI")).asString()}))
+                continue;
+            personal->edit();
+            personal->fieldByName(QStringLiteral("CODCATE")).setAsString(trabajadores.fieldByName(QStringLiteral("CATEPRO")).asString());
+            personal->post();
+        }
+        personal->cancelRange();
+        scope.commit();
+        ++r.partes;
+        if (barra)
+            barra->step();
+    }
+    for (data::Dataset *d : {static_cast<data::Dataset *>(dm.PartesPersonal), static_cast<data::Dataset *>(dm.ParteMaterial),
+                             static_cast<data::Dataset *>(dm.ParteIndustriales), static_cast<data::Dataset *>(dm.TotalParte)})
+        if (d->active() && !d->editing())
+            d->refresh();
+    return r;
+}
+
+} // namespace workreports

@@ -1,0 +1,25 @@
+#pragma once
+// The reports of one works moved to another works, or copied there as new reports, all of them
+// or those of a date interval (both dates included).
+//
+// Everything is checked before the first row changes, and the transfer is one operation: it
+// happens whole or not at all. Refused: an empty, unknown or same destination; an invoiced
+// report with lines when moving (its lines are locked); a report whose key (project, type,
+// date) the destination already has (the two would be one report there). Copies are new,
+// un-invoiced reports numbered by the report numbering, with their totals written.
+
+#include "workreports/OperacionesPartes.h"
+
+namespace workreports {
+
+struct ResultadoTraspaso {
+    int partes = 0;        // reports moved or copied
+    QVector<int> nuevos;   // numbers of the copies
+};
+
+// `origen` is `sel.obra`. Raises core::Error with the refusal, data::OperationCancelled on
+// cancel (nothing changed). Checks the user's right.
+ResultadoTraspaso TraspasaPartes(TDMGeneral &dm, const SeleccionPartes &sel, const QString &destino, bool mover,
+                                 data::Progress *barra);
+
+} // namespace workreports
