@@ -792,6 +792,56 @@ ReportTemplate listadoPartes()
               T(162, 2, 28, 5, QStringLiteral("[SUM(FrPartes.TOTPARTE)]")).fmt(kMoney).right().bold().size(7.5)});
     return b.t;
 }
+
+// The relation's reports and the summaries of their lines: labour by category or group,
+// materials, machinery and auxiliary means by code, subcontract work line by line.
+ReportTemplate resumenPartes()
+{
+    Builder b;
+    membrete(b, QStringLiteral("RESUMEN DE PARTES"));
+    pieFactura(b);
+    auto t = [](double x, double w, const QString &s, bool der = false, double y = 1) {
+        T o(x, y, w, 5, s);
+        o.bold().size(7).fill(kTitleFill).color(Qt::white);
+        if (der)
+            o.right();
+        return o;
+    };
+    auto n = [](double x, double w, const QString &s) { return T(x, 0, w, 5, s).fmt(kMoney).right().size(7.5); };
+    b.band(BandType::ReportTitle, QStringLiteral("Fechas"), 7, {T(0, 1, 190, 5, QStringLiteral("[Cabecera.COL1]")).bold()});
+    b.header(QStringLiteral("CabeceraPartes"), QStringLiteral("Partes"), 7,
+             {t(0, 18, QStringLiteral("FECHA")), t(18, 14, QStringLiteral("Nº"), true), t(34, 16, QStringLiteral("OBRA")),
+              t(50, 10, QStringLiteral("PROY.")), t(60, 6, QStringLiteral("T")), t(130, 30, QStringLiteral("COSTE"), true),
+              t(160, 30, QStringLiteral("TOTAL"), true)});
+    b.data(QStringLiteral("Partes"), QStringLiteral("FrPartes"), QString(), 5,
+           {T(0, 0, 18, 5, QStringLiteral("[FrPartes.DATA]")).fmt(QStringLiteral("dd/mm/yyyy")).size(7.5),
+            T(18, 0, 14, 5, QStringLiteral("[FrPartes.NUMPART]")).right().size(7.5),
+            T(34, 0, 16, 5, QStringLiteral("[FrPartes.NOBRA]")).size(7.5), T(50, 0, 10, 5, QStringLiteral("[FrPartes.NUMPRE]")).size(7.5),
+            T(60, 0, 6, 5, QStringLiteral("[FrPartes.TIPO]")).size(7.5), n(130, 30, QStringLiteral("[FrPartes.TOTCOSTPARTE]")),
+            n(160, 30, QStringLiteral("[FrPartes.TOTPARTE]"))});
+    auto resumen = [&](const QString &nombre, const QString &tabla, const QString &titulo, const QString &codigo,
+                       const QString &desc, const QString &pCoste, const QString &pVenta) {
+        const QString f = QStringLiteral("[") + tabla + QLatin1Char('.');
+        b.header(QStringLiteral("Cab") + nombre, nombre, 13,
+                 {T(0, 1, 190, 5, titulo).bold(), t(0, 34, QStringLiteral("CÓDIGO"), false, 7),
+                  t(34, 66, QStringLiteral("DESCRIPCIÓN"), false, 7), t(100, 18, QStringLiteral("CANT."), true, 7),
+                  t(118, 18, QStringLiteral("P.COSTE"), true, 7), t(136, 18, QStringLiteral("P.VENTA"), true, 7),
+                  t(154, 18, QStringLiteral("T.COSTE"), true, 7), t(172, 18, QStringLiteral("T.VENTA"), true, 7)});
+        b.data(nombre, tabla, QString(), 5,
+               {T(0, 0, 34, 5, f + codigo + QLatin1Char(']')).size(7.5), T(34, 0, 66, 5, f + desc + QLatin1Char(']')).size(7.5),
+                n(100, 18, f + QStringLiteral("CANT]")), n(118, 18, f + pCoste + QLatin1Char(']')),
+                n(136, 18, f + pVenta + QLatin1Char(']')), n(154, 18, f + QStringLiteral("TOTCOST]")),
+                n(172, 18, f + QStringLiteral("TOTFACT]"))});
+    };
+    resumen(QStringLiteral("ResumenCategorias"), QStringLiteral("frResumenCategorias"), QStringLiteral("MANO DE OBRA"),
+            QStringLiteral("GRUPO"), QStringLiteral("NOTA"), QStringLiteral("PCOST"), QStringLiteral("PFACT"));
+    resumen(QStringLiteral("ResumenMateriales"), QStringLiteral("frResumen"),
+            QStringLiteral("MATERIALES, MAQUINARIA Y MEDIOS AUXILIARES"), QStringLiteral("CODI"), QStringLiteral("DESC"),
+            QStringLiteral("PCOSTE"), QStringLiteral("PVENTA"));
+    resumen(QStringLiteral("ResumenIndustriales"), QStringLiteral("frResumenIndustriales"), QStringLiteral("INDUSTRIALES"),
+            QStringLiteral("CODI"), QStringLiteral("DESC"), QStringLiteral("PCOSTE"), QStringLiteral("PVENTA"));
+    return b.t;
+}
 } // namespace
 
 QList<PlantillaServida> PlantillasServidas()
@@ -816,6 +866,7 @@ QList<PlantillaServida> PlantillasServidas()
         {24, QStringLiteral("Recibos"), QStringLiteral("Recibos.frf"), recibos()},
         {19, QStringLiteral("Parte de Trabajo"), QStringLiteral("ParteTrabajo.frf"), parteTrabajo()},
         {4, QStringLiteral("Listado de Partes"), QStringLiteral("ListadoPartes.frf"), listadoPartes()},
+        {4, QStringLiteral("Resumen de Partes"), QStringLiteral("ResumenPartes.frf"), resumenPartes()},
     } + PlantillasListados() + PlantillasMateriales();
 }
 

@@ -6,6 +6,7 @@
 #include "purchasing/ui/TFrmMovimientosAlmacen.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/MaintenanceWindow.h"
+#include "workreports/ui/OperacionesPartesUi.h"
 #include "workreports/ui/PersonalVentanas.h"
 #include "workreports/ui/TFrmAnticipos.h"
 #include "workreports/ui/TFrmCalendario.h"
@@ -69,6 +70,8 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
         if (m)
             MuestraFormacion(m->MdiArea, *g);
     });
+
+    WireOperacionesPartes(main, dm);
 
     VentanasPersonalUi &v = ventanasPersonalUi();
     v.anticipos = [m, g](QWidget *, const QString &codi) {

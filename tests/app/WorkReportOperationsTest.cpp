@@ -1,0 +1,326 @@
+// The commands of the running program that act on many work reports, each opened from its
+// menu entry: the bulk deletion, the transfer between works, the relation of reports with its
+// footers, the monthly labour control, the labour rates and the re-pricing. Bad input gets its
+// Spanish message and writes nothing.
+
+#include "RunningProgram.h"
+
+#include "core/TDMGeneral.h"
+#include "core/ui/TFrmMain.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "report/Report.h"
+#include "report/ReportExport.h"
+#include "reports/ui/ReportLauncher.h"
+#include "reports/ui/TFrmSelectInformes.h"
+#include "support/Screenshot.h"
+#include "widgets/DBGrid.h"
+#include "workreports/ui/CajaObra.h"
+#include "workreports/ui/TFrmActualizaPrecios.h"
+#include "workreports/ui/TFrmBorraPartes.h"
+#include "workreports/ui/TFrmCambioCodigo.h"
+#include "workreports/ui/TFrmControlPersonal.h"
+#include "workreports/ui/TFrmPartesPendientes.h"
+#include "workreports/ui/TFrmPreciosObra.h"
+#include "works/ModalScript.h"
+
+#include <gtest/gtest.h>
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace {
+
+void addRow(TDMGeneral &dm, const char *table, const std::vector<std::pair<const char *, QVariant>> &values)
+{
+    data::Table t(*dm.BravonettaGeneral, table);
+    t.open();
+    t.append();
+    for (const auto &[f, v] : values)
+        t[f].setValue(v);
+    t.post();
+}
+
+int rows(TDMGeneral &dm, const char *table, const char *field, const QString &value)
+{
+    data::Table t(*dm.BravonettaGeneral, table);
+    t.open();
+    int n = 0;
+    for (t.first(); !t.eof(); t.next())
+        n += t[field].asString().trimmed() == value;
+    return n;
+}
+
+class Operations : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QFile::remove(QDir::homePath() + "/.config/Bravonetta/Bravonetta.ini");
+        program = std::make_unique<RunningProgram>(answers);
+        ASSERT_TRUE(program->session.main);
+        answers.answer(data::Answer::No);   // no default VAT rates yet: not now
+        settle();
+        program->main().resize(1366, 768);
+        registerWorks(program->session);
+        TDMGeneral &g = dm();
+        addRow(g, "Obras.DBF", {{"NUMP", "002/2026"}, {"DENOM", "Piso del centro"}, {"ACTIVA", true}});
+        addRow(g, "Profesiones.dbf", {{"CODI", "001"}, {"DESCRIPCIO", "OFICIAL DE PRIMERA"}, {"DESCCURTA", "OFICIAL"},
+                                      {"PCOST", 15.0}, {"PFACT", 30.0}});
+        addRow(g, "Personal.dbf", {{"CODI", "00001"}, {"NOM", "ANA"}, {"LLIN1", "GARCIA"}, {"CATEPRO", "001"}, {"PCOSTH", 15},
+                                   {"PCOSTHEXT", 22}, {"PFACTHN", 30}, {"ENACTIVO", true}, {"TIPOPAGO", "0"}});
+        for (data::Dataset *d : g.Datasets())
+            if (d->active() && !d->editing())
+                d->refresh();
+        // Reports of 001/2026 on 1 and 31 March and 1 April, each with a labour line.
+        for (const QDate &f : {QDate(2026, 3, 1), QDate(2026, 3, 31), QDate(2026, 4, 1)}) {
+            data::Dataset &p = *g.Partes;
+            p.append();
+            p["NOBRA"].setAsString("001/2026");
+            p["NUMPRE"].setAsString("0001");
+            p["TIPO"].setAsString("A");
+            p["DATA"].setAsDateTime(f);
+            p.post();
+            data::Dataset &l = *g.PartesPersonal;
+            l.append();
+            l["CODI"].setAsString("00001");
+            l["CANTHN"].setAsFloat(10);
+            l["CANTFACT"].setAsFloat(10);
+            l.post();
+        }
+    }
+    void TearDown() override { program.reset(); }
+    TDMGeneral &dm() { return *program->session.general; }
+    TFrmMain &main() { return program->main(); }
+
+    data::ScriptedPrompt answers;
+    std::unique_ptr<RunningProgram> program;
+};
+
+TEST_F(Operations, BulkDeletionOfADateRangeFromTheMenu)
+{
+    workstest::ModalScript script;
+    script.then([&](QWidget &w) {
+        auto *d = qobject_cast<TFrmBorraPartes *>(&w);
+        ASSERT_TRUE(d);
+        EXPECT_FALSE(d->DesdeFecha->isEnabled());
+        d->ObraOrigen->SetCodigo("001/2026");
+        EXPECT_TRUE(d->ObraOrigen->Nombre->isVisible() || !d->isVisible());
+        EXPECT_EQ(d->ObraOrigen->Nombre->text(), "Casa de campo");
+        d->FechasChk->setChecked(true);
+        EXPECT_TRUE(d->DesdeFecha->isEnabled());
+        d->DesdeFecha->setDate(QDate(2026, 3, 1));
+        d->HastaFecha->setDate(QDate(2026, 3, 31));
+        bvtest::Screenshot(*d, "operaciones_borrar_partes");
+        answers.answer(data::Answer::Yes);
+        d->AceptarBtn->click();
+    });
+    EXPECT_TRUE(main().Acciones->Trigger("BorrarPartes"));
+    EXPECT_EQ(script.seen(), 1);
+    EXPECT_TRUE(answers.texts().contains("¿ Desea proceder al Borrado de los partes de obra ?"));
+    EXPECT_TRUE(answers.texts().contains("Proceso realizado correctamente"));
+    EXPECT_EQ(rows(dm(), "Partes.dbf", "NOBRA", "001/2026"), 1);
+    EXPECT_EQ(rows(dm(), "PartePersonal.dbf", "NOBRA", "001/2026"), 1);
+}
+
+TEST_F(Operations, TransferRefusesAnEmptyDestinationThenMoves)
+{
+    workstest::ModalScript script;
+    script.then([&](QWidget &w) {
+        auto *d = qobject_cast<TFrmCambioCodigo *>(&w);
+        ASSERT_TRUE(d);
+        d->ObraOrigen->SetCodigo("001/2026");
+        EXPECT_TRUE(d->BorraOrigenChk->isChecked());
+        d->BitBtn1Click();   // no destination
+        EXPECT_EQ(answers.texts().last(), "No se ha indicado la obra de destino");
+        EXPECT_TRUE(d->isVisible());
+        d->ObraDesti->SetCodigo("002/2026");
+        EXPECT_EQ(d->ObraDesti->Nombre->text(), "Piso del centro");
+        d->FechasChk->setChecked(true);
+        d->DesdeFecha->setDate(QDate(2026, 3, 1));
+        d->HastaFecha->setDate(QDate(2026, 3, 31));
+        bvtest::Screenshot(*d, "operaciones_traspaso");
+        answers.answer(data::Answer::Yes);
+        d->BitBtn1Click();
+    });
+    EXPECT_TRUE(main().Acciones->Trigger("TraspasoPartesEntreObras"));
+    EXPECT_EQ(script.seen(), 1);
+    EXPECT_TRUE(answers.texts().contains("Proceso realizado correctamente"));
+    EXPECT_EQ(rows(dm(), "Partes.dbf", "NOBRA", "002/2026"), 2);
+    EXPECT_EQ(rows(dm(), "PartePersonal.dbf", "NOBRA", "002/2026"), 2);
+    EXPECT_EQ(rows(dm(), "TotalParte.dbf", "NOBRA", "002/2026"), 2);
+    EXPECT_EQ(rows(dm(), "Partes.dbf", "NOBRA", "001/2026"), 1);
+}
+
+TEST_F(Operations, RelationListsEveryReportWithItsFootersAndExports)
+{
+    EXPECT_TRUE(main().Acciones->Trigger("ControPartes"));
+    settle();
+    ASSERT_TRUE(FrmPartesPendientes);
+    TFrmPartesPendientes &w = *FrmPartesPendientes;
+    EXPECT_EQ(w.TipoParteCombo->currentText(), "<Todos>");
+    EXPECT_EQ(w.EstadoCombo->currentText(), "<Todos>");
+    EXPECT_EQ(w.PendientesGrd->DataSource(), nullptr);   // empty until a build
+    w.SpeedButton3->click();
+    EXPECT_EQ(w.NumerosListados().size(), 3);
+    EXPECT_EQ(w.PendientesGrd->FooterText(1), "Nº Partes : 3");
+    EXPECT_TRUE(w.ImprimirBtn->isEnabled());
+    // A typed number lists that report alone; a state it does not have lists nothing.
+    const int primero = w.NumerosListados().first();
+    w.NumAlbaranEdt->setText(QString::number(primero));
+    w.SpeedButton3->click();
+    EXPECT_EQ(w.NumerosListados(), QVector<int>{primero});
+    w.EstadoCombo->setCurrentIndex(1);
+    w.Construye(false);
+    EXPECT_TRUE(w.NumerosListados().isEmpty());
+    w.NumAlbaranEdt->clear();
+    w.EstadoCombo->setCurrentIndex(2);
+    w.BuscaObras->SetCodigo("001/2026");
+    w.Construye(true);
+    EXPECT_EQ(w.NumerosListados().size(), 3);
+    settle();
+    bvtest::Screenshot(main(), "operaciones_relacion_partes");
+
+    // The print with the summaries: the chooser on the work-report listings, then the preview;
+    // a cancelled build of the summaries shows nothing.
+    int previews = 0;
+    QString texto;
+    reports::VistaPreviaHook = [&](report::Report &r) {
+        ++previews;
+        texto = report::toPlainText(r.prepared());
+        if (const QString shots = qEnvironmentVariable("BV_SCREENSHOTS"); !shots.isEmpty())
+            report::exportPdf(r.prepared(), shots + "/operaciones_resumen_partes.pdf");
+    };
+    auto elige = [&](QWidget &d) {
+        auto &dlg = static_cast<TFrmSelectInformes &>(d);
+        const QList<reports::FilaCatalogo> filas = dlg.Filas();
+        for (int i = 0; i < filas.size(); ++i)
+            if (filas[i].nombre == "Resumen de Partes")
+                dlg.InformeGrd->setCurrentCell(i, 0);
+        bvtest::Screenshot(dlg, "operaciones_relacion_elegir_informe");
+        dlg.PrevBtn->click();
+    };
+    {
+        workstest::ModalScript script;
+        script.then(elige);
+        w.ImprimirBtn->click();
+        settle();
+        EXPECT_EQ(script.seen(), 1);
+        EXPECT_EQ(previews, 1);
+        // The relation's dates in the header and the labour summary: 30 h of the category.
+        EXPECT_TRUE(texto.contains("Desde : 01/01/1980 hasta : 31/12/2999")) << texto.toStdString();
+        EXPECT_TRUE(texto.contains("OFICIAL")) << texto.toStdString();
+    }
+    {
+        workstest::ModalScript script;
+        script.then(elige);
+        answers.cancelProgressAfter(1);
+        w.ImprimirBtn->click();
+        settle();
+        EXPECT_EQ(previews, 1);
+        EXPECT_EQ(answers.texts().last(), "Impresión cancelada por el usuario");
+        answers.cancelProgressAfter(-1);
+    }
+    reports::VistaPreviaHook = nullptr;
+
+    QTemporaryDir dir;
+    w.ExportaExcel(dir.filePath("relacion"));
+    EXPECT_TRUE(QFile::exists(dir.filePath("relacion.xlsx")));
+
+    // The main window's Delete button deletes the current report through the header rule.
+    answers.answer(data::Answer::Yes);
+    w.BorraParte();
+    EXPECT_EQ(rows(dm(), "Partes.dbf", "NOBRA", "001/2026"), 2);
+    EXPECT_EQ(w.NumerosListados().size(), 2);
+}
+
+TEST_F(Operations, MonthlyLabourControlOfAWorker)
+{
+    EXPECT_TRUE(main().Acciones->Trigger("ControlPersonal"));
+    settle();
+    ASSERT_TRUE(FrmControlPersonal);
+    TFrmControlPersonal &w = *FrmControlPersonal;
+    w.Calendari->setSelectedDate(QDate(2026, 3, 15));
+    w.EligeTrabajador("99");
+    EXPECT_EQ(answers.texts().last(), "El trabajador no existe");
+    EXPECT_TRUE(w.CodiPersonal->text().isEmpty());
+    w.EligeTrabajador("1");
+    EXPECT_EQ(w.CodiPersonal->text(), "00001");
+    // Two days of 10 hours: 16 normal and 4 extra.
+    EXPECT_EQ(w.TotHNLbl->text(), "16,00");
+    EXPECT_EQ(w.TotHELbl->text(), "4,00");
+    EXPECT_EQ(w.TotaCobrarLbl->text(), "88,00");
+    w.CalculHNChk->setChecked(true);
+    EXPECT_EQ(w.TotaCobrarLbl->text(), "328,00");
+    settle();
+    bvtest::Screenshot(main(), "operaciones_control_personal");
+}
+
+TEST_F(Operations, RatesAndRepricingWindows)
+{
+    workstest::ModalScript script;
+    script.then([&](QWidget &w) {
+        auto *d = qobject_cast<TFrmPreciosObra *>(&w);
+        ASSERT_TRUE(d);
+        d->CargaObra("001/2026");
+        EXPECT_TRUE(d->AplicarBtn->isEnabled());
+        d->GenerarBtnClick();
+        ASSERT_EQ(d->PreciosGrd->rowCount(), 1);
+        d->PreciosGrd->item(0, 2)->setText("33.5");
+        answers.answer(data::Answer::Yes);
+        d->AplicarBtnClick();
+        bvtest::Screenshot(*d, "operaciones_precios_obra");
+        d->reject();
+    });
+    EXPECT_TRUE(main().Acciones->Trigger("EstablecerPreciosMO"));
+    EXPECT_EQ(script.seen(), 1);
+    EXPECT_EQ(rows(dm(), "Tarifas.dbf", "NOBRA", "001/2026"), 1);
+    {
+        data::Table t(*dm().BravonettaGeneral, "Tarifas.dbf");
+        t.open();
+        t.first();
+        EXPECT_DOUBLE_EQ(t["PFACT"].asFloat(), 33.5);
+    }
+
+    workstest::ModalScript script2;
+    script2.then([&](QWidget &w) {
+        auto *d = qobject_cast<TFrmActualizaPrecios *>(&w);
+        ASSERT_TRUE(d);
+        d->BitBtn1Click();
+        EXPECT_EQ(answers.texts().last(), "No se ha indicado la obra a Actualizar");
+        d->BuscaObras->SetCodigo("001/2026");
+        d->BitBtn1Click();
+        EXPECT_EQ(answers.texts().last(), "No se ha seleccionado tipo de precio a actualizar");
+        // A works without projects is re-priced through every works only.
+        EXPECT_FALSE(d->lTotSubObrasChk->isEnabled());
+        d->BuscaObras->SetCodigo("");
+        ASSERT_TRUE(d->TodasChk->isEnabled());
+        d->TodasChk->setChecked(true);
+        d->TipoActCombo->setCurrentIndex(0);
+        d->PorManoObra->setValue(0);
+        d->PrecioVentaChk->setChecked(true);
+        bvtest::Screenshot(*d, "operaciones_actualiza_precios");
+        d->BitBtn1Click();
+        EXPECT_EQ(d->DesdeFechaEdt->text(), "30/12/1899");
+        EXPECT_EQ(d->HastaFechaEdt->text(), "31/12/2099");
+    });
+    EXPECT_TRUE(main().Acciones->Trigger("ActualizarPrecios"));
+    EXPECT_EQ(script2.seen(), 1);
+    EXPECT_TRUE(answers.texts().contains("Proceso de actualización realizado correctamente"));
+    // 0 %, cost to sale, sale only: every labour sale price is its cost.
+    data::Table l(*dm().BravonettaGeneral, "PartePersonal.dbf");
+    l.open();
+    for (l.first(); !l.eof(); l.next())
+        EXPECT_DOUBLE_EQ(l["PREUFACT"].asFloat(), l["PREUCOSTHN"].asFloat());
+}
+
+} // namespace

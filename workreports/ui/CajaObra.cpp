@@ -1,0 +1,84 @@
+#include "workreports/ui/CajaObra.h"
+
+#include "workreports/OperacionesPartes.h"
+#include "works/ui/EligeObra.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+
+namespace workreports {
+
+CajaObra::CajaObra(TDMGeneral &dm, QWidget *parent, const QString &inicial) : QObject(parent), m_dm(dm)
+{
+    Caja = new QComboBox(parent);
+    works::LlenaCodigosObra(*Caja, dm);
+    Caja->setEditText(inicial.trimmed());
+    if (Caja->lineEdit())
+        Caja->lineEdit()->setMaxLength(8);
+    Caja->setMinimumWidth(QFontMetrics(Caja->font()).horizontalAdvance(QStringLiteral("000/00000")) + 40);
+    Boton = works::BotonBuscaObras(parent);
+    Nombre = new QLabel(parent);
+    Nombre->setMinimumWidth(QFontMetrics(Nombre->font()).horizontalAdvance(QLatin1Char('X')) * 36);
+    connect(Boton, &QToolButton::clicked, this, [this] { Busca(); });
+    connect(Caja, &QComboBox::editTextChanged, this, [this] {
+        muestraNombre();
+        emit cambiada();
+    });
+    Caja->installEventFilter(this);
+    if (Caja->lineEdit())
+        Caja->lineEdit()->installEventFilter(this);
+    muestraNombre();
+}
+
+QString CajaObra::Codigo() const
+{
+    return works::CodigoObraDeCaja(Caja->currentText());
+}
+
+void CajaObra::SetCodigo(const QString &codigo)
+{
+    Caja->setEditText(codigo.trimmed());
+}
+
+bool CajaObra::Existe() const
+{
+    return ExisteObra(m_dm, Codigo());
+}
+
+void CajaObra::Busca()
+{
+    works::BuscaCodigoObra(Caja->window(), *Caja, m_dm);
+}
+
+void CajaObra::muestraNombre()
+{
+    QString nombre;
+    const bool existe = ExisteObra(m_dm, Codigo(), &nombre);
+    Nombre->setText(nombre);
+    Nombre->setVisible(existe);
+}
+
+bool CajaObra::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F3) {
+        Busca();
+        return true;
+    }
+    if (BuscaSiVacia && e->type() == QEvent::FocusOut && o == Caja->lineEdit() && Codigo().isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            QWidget *w = Caja->window();
+            QWidget *f = w->focusWidget();
+            if (!w->isVisible() || Caja->hasFocus() || (m_salida && f == m_salida) || !f)
+                return;
+            Busca();
+        });
+    }
+    return QObject::eventFilter(o, e);
+}
+
+} // namespace workreports

@@ -1,0 +1,156 @@
+#include "workreports/ui/TFrmBorraPartes.h"
+
+#include "core/PimbrelError.h"
+#include "core/TDMGeneral.h"
+#include "data/DataError.h"
+#include "data/Prompt.h"
+#include "widgets/DBFieldLink.h"
+#include "workreports/ui/CajaObra.h"
+#include "works/ui/EligeObra.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TFrmBorraPartes::TFrmBorraPartes(TDMGeneral &dm, const QString &obra, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmBorraPartes"));
+    setWindowTitle(QStringLiteral("Borrar Partes de Obra..."));
+    ObraOrigen = new workreports::CajaObra(dm, this, obra);
+    ObraOrigen->Caja->setObjectName(QStringLiteral("ObraOrigenEdt"));
+    ObraOrigen->Nombre->setObjectName(QStringLiteral("DenomObraOrigen"));
+    FechasChk = new QCheckBox(QStringLiteral("Intervalo de Fechas "), this);
+    DesdeFecha = new QDateEdit(QDate::currentDate(), this);
+    HastaFecha = new QDateEdit(QDate::currentDate(), this);
+    for (QDateEdit *e : {DesdeFecha, HastaFecha}) {
+        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        e->setCalendarPopup(true);
+    }
+    DesdeLbl = new QLabel(QStringLiteral("Desde "), this);
+    HastaLbl = new QLabel(QStringLiteral("Hasta"), this);
+    AceptarBtn = new QPushButton(QStringLiteral("&Aceptar"), this);
+    AceptarBtn->setDefault(true);
+    CancelarBtn = new QPushButton(QStringLiteral("&Cancelar"), this);
+    ObraOrigen->SetSalida(CancelarBtn);
+
+    auto *codigo = new QGroupBox(QStringLiteral(" Código de Obra "), this);
+    auto *cl = new QHBoxLayout(codigo);
+    auto *obraLbl = new QLabel(QStringLiteral("&Obra a Borrar"), codigo);
+    obraLbl->setBuddy(ObraOrigen->Caja);
+    cl->addWidget(obraLbl);
+    cl->addWidget(ObraOrigen->Caja);
+    cl->addWidget(ObraOrigen->Boton);
+    cl->addWidget(ObraOrigen->Nombre, 1);
+    auto *fechas = new QGroupBox(QStringLiteral(" Intervalo de Fechas "), this);
+    auto *fl = new QGridLayout(fechas);
+    fl->addWidget(FechasChk, 0, 0, 1, 4);
+    fl->addWidget(DesdeLbl, 1, 0);
+    fl->addWidget(DesdeFecha, 1, 1);
+    fl->addWidget(HastaLbl, 1, 2);
+    fl->addWidget(HastaFecha, 1, 3);
+    auto *botones = new QHBoxLayout;
+    botones->addStretch();
+    botones->addWidget(AceptarBtn);
+    botones->addWidget(CancelarBtn);
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(codigo);
+    lay->addWidget(fechas);
+    lay->addLayout(botones);
+
+    connect(FechasChk, &QCheckBox::toggled, this, [this] { fechasChkClick(); });
+    connect(AceptarBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelarBtn, &QPushButton::clicked, this, &QDialog::reject);
+    fechasChkClick();
+}
+
+void TFrmBorraPartes::fechasChkClick()
+{
+    const bool on = FechasChk->isChecked();
+    for (QWidget *w : {static_cast<QWidget *>(DesdeLbl), static_cast<QWidget *>(DesdeFecha), static_cast<QWidget *>(HastaLbl),
+                       static_cast<QWidget *>(HastaFecha)})
+        w->setEnabled(on);
+}
+
+workreports::SeleccionPartes TFrmBorraPartes::Seleccion() const
+{
+    return {ObraOrigen->Codigo(), FechasChk->isChecked(), DesdeFecha->date(), HastaFecha->date()};
+}
+
+namespace workreports {
+
+namespace {
+
+// The works of the register in the works search; empty when cancelled or the register is empty.
+QString EligeObra(QWidget *parent, TDMGeneral &dm)
+{
+    QComboBox caja;
+    caja.setEditable(true);
+    works::BuscaCodigoObra(parent, caja, dm);
+    return caja.currentText().trimmed();
+}
+
+} // namespace
+
+void BorrarPartesdeObra(QWidget *parent, TDMGeneral &dm)
+{
+    TFrmBorraPartes dlg(dm, dm.ObraActual, parent);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    const SeleccionPartes sel = dlg.Seleccion();
+    if (sel.obra.isEmpty()) {
+        data::prompt().error(QStringLiteral("No se ha indicado la obra a Borrar"), data::caption::ErrorDatos);
+        return;
+    }
+    if (!ExisteObra(dm, sel.obra)) {
+        data::prompt().error(QStringLiteral("No existe la obra ") + sel.obra, data::caption::ErrorDatos);
+        return;
+    }
+    if (!data::prompt().confirm(QStringLiteral("¿ Desea proceder al Borrado de los partes de obra ?"),
+                                QStringLiteral("Confirmación de Borrado")))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool hecho = false;
+    {
+        auto barra = data::prompt().beginProgress(QStringLiteral("Borrado de Partes de Obra"), 0);
+        hecho = RunDataAction([&] { BorraPartesObra(dm, sel, barra.get()); });
+    }
+    QApplication::restoreOverrideCursor();
+    if (hecho)
+        data::prompt().inform(QStringLiteral("Proceso realizado correctamente"));
+}
+
+void RecalcularPartesdeObra(QWidget *parent, TDMGeneral &dm, bool todas)
+{
+    QString obra;
+    if (!todas) {
+        obra = EligeObra(parent, dm);
+        if (obra.isEmpty())
+            return;
+    }
+    if (!data::prompt().confirm(QStringLiteral("¿ Desea recalcular los partes de la obra ?")))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ResultadoRecalculo r;
+    bool hecho = false;
+    {
+        auto barra = data::prompt().beginProgress(QStringLiteral("Recalculando Partes de Trabajo"), 0);
+        hecho = RunDataAction([&] { r = RecalculaPartes(dm, obra, barra.get()); });
+    }
+    QApplication::restoreOverrideCursor();
+    if (!hecho)
+        return;
+    if (r.cancelado)
+        data::prompt().warn(QStringLiteral("Proceso cancelado por el usuario. Partes recalculados: %1").arg(r.partes));
+    else
+        data::prompt().inform(QStringLiteral("Proceso finalizado correctamente"));
+}
+
+} // namespace workreports

@@ -1,0 +1,561 @@
+#include "workreports/ui/TFrmPartesPendientes.h"
+
+#include "core/PimbrelData.h"
+#include "core/TDMGeneral.h"
+#include "core/UsersModule.h"
+#include "core/ui/CamposFicha.h"
+#include "core/ui/TFrmMain.h"
+#include "data/FormatFloat.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "reports/ui/TFrmSelectInformes.h"
+#include "widgets/DBFieldLink.h"
+#include "widgets/DBGrid.h"
+#include "widgets/GridColumns.h"
+#include "workreports/ReglasComun.h"
+#include "workreports/ReglasVentanaPartes.h"
+#include "workreports/ui/CajaObra.h"
+#include "workreports/ui/ImprimeRelacion.h"
+#include "workreports/ui/TFrmPartes.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+QPointer<TFrmPartesPendientes> FrmPartesPendientes;
+
+namespace {
+
+const QString kFormatoFecha = QStringLiteral("dd/MM/yyyy");
+const QString kImporte = QStringLiteral("###,###,##0.00");
+const QColor kInfo(255, 255, 225);
+
+QToolButton *boton(QWidget *parent, const char *theme, QStyle::StandardPixmap fallback, const QString &hint)
+{
+    auto *b = new QToolButton(parent);
+    b->setIcon(IconoTema(QLatin1String(theme), fallback));
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    b->setIconSize(QSize(22, 22));
+    return b;
+}
+
+QLineEdit *cajaFecha(QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setPlaceholderText(QStringLiteral("dd/mm/aaaa"));
+    e->setMaximumWidth(QFontMetrics(e->font()).horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
+    return e;
+}
+
+std::unique_ptr<data::Table> tabla(TDMGeneral &dm, const char *file, const char *name, const char *order)
+{
+    auto t = std::make_unique<data::Table>(*dm.BravonettaGeneral, QLatin1String(file), QLatin1String(name));
+    t->setIndexFieldNames(QLatin1String(order));
+    return t;
+}
+
+DBGrid *rejilla(QWidget *parent, data::Dataset *ds, const QList<GridColumn> &cols)
+{
+    auto *g = new DBGrid(parent);
+    g->SetDesignColumns(cols);
+    g->SetDataSource(ds);
+    g->SetReadOnly(true);
+    g->Model()->CellColors = [](data::Field &f, GridCellStyle &s) {
+        if (f.isCalculated())
+            s.background = kInfo;
+    };
+    return g;
+}
+
+} // namespace
+
+TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("FrmPartesPendientes"));
+    setWindowTitle(QStringLiteral("Relación de Partes de Trabajo"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    using data::FieldType;
+
+    // The window's own cursors: the relation never moves the report window's.
+    m_partes = tabla(dm, "Partes.dbf", "PartesPendientes", "DATA");
+    m_totales = tabla(dm, "TotalParte.dbf", "TotalParte", "NOBRA;NUMPRE;TIPO;DATA");
+    m_personal = tabla(dm, "PartePersonal.dbf", "PartesPersonal", "NUMPART");
+    m_material = tabla(dm, "ParteMaterial.dbf", "PartesMaterial", "NUMPARTE");
+    m_industrial = tabla(dm, "ParteIndustrial.dbf", "PartesIndustriales", "NUMPARTE");
+    m_partes->addLookupField(QStringLiteral("DENOMOBRA"), FieldType::String, 40, QStringLiteral("NOBRA"), *dm.DenomObras,
+                             QStringLiteral("NUMP"), QStringLiteral("DENOM"));
+    m_partes->addCalcField(QStringLiteral("DENOMPRESUP"), FieldType::String, 40);
+    workreports::DeclaraTotalesRelacion(*m_partes, *m_totales);
+    m_partes->onCalcFields += [this](data::Dataset &ds) {
+        if (m_obraProyectos.isEmpty())
+            return;
+        const QString numPre = ds.fieldByName(QStringLiteral("NUMPRE")).asString().trimmed();
+        ds.fieldByName(QStringLiteral("DENOMPRESUP")).setAsString(m_proyectos.value(numPre, QStringLiteral("NO ENCONTRADO")));
+    };
+    const auto C = FieldType::Currency;
+    for (data::Table *t : {m_personal.get(), m_material.get()}) {
+        t->addCalcField(QStringLiteral("TOTLINFACT"), C).setDisplayFormat(kImporte);
+        t->addCalcField(QStringLiteral("TOTLINCOST"), C).setDisplayFormat(kImporte);
+    }
+    m_personal->addLookupField(QStringLiteral("NOMCATEGORIA"), FieldType::String, 25, QStringLiteral("CODCATE"), *dm.ProfesionesAux,
+                               QStringLiteral("CODI"), QStringLiteral("DESCCURTA"));
+    m_personal->onCalcFields += [](data::Dataset &ds) {
+        const auto n = [&ds](const char *f) { return ds.fieldByName(QLatin1String(f)).asFloat(); };
+        ds.fieldByName(QStringLiteral("TOTLINFACT"))
+            .setAsCurrency(data::Currency::fromDouble(n("CANTFACT") * (n("PREUFACT") - n("PREUFACT") * n("DTO") / 100)));
+        ds.fieldByName(QStringLiteral("TOTLINCOST")).setAsCurrency(data::Currency::fromDouble((n("CANTHN") + n("CANTHE")) * n("PREUCOSTHN")));
+    };
+    m_material->addLookupField(QStringLiteral("NOMPROVEEDOR"), FieldType::String, 40, QStringLiteral("CODIPRO"), *dm.ProveedoresAux,
+                               QStringLiteral("CODI"), QStringLiteral("NOM"));
+    m_material->onCalcFields += [](data::Dataset &ds) {
+        const auto n = [&ds](const char *f) { return ds.fieldByName(QLatin1String(f)).asFloat(); };
+        ds.fieldByName(QStringLiteral("TOTLINCOST"))
+            .setAsCurrency(data::Currency::fromDouble(n("CANT") * (n("PREUCOST") - n("PREUCOST") * n("DTO") / 100)));
+        ds.fieldByName(QStringLiteral("TOTLINFACT"))
+            .setAsCurrency(data::Currency::fromDouble(n("CANT") * (n("PREUFACT") - n("PREUFACT") * n("DTOVTA") / 100)));
+    };
+    m_industrial->addLookupField(QStringLiteral("NOMINDUSTRIAL"), FieldType::String, 30, QStringLiteral("CODPROV"), *dm.ProveedoresAux,
+                                 QStringLiteral("CODI"), QStringLiteral("NOM"));
+    RunDataAction([this] {
+        for (data::Table *t : {m_partes.get(), m_totales.get(), m_personal.get(), m_material.get(), m_industrial.get()})
+            t->open();
+        for (const char *f : {"TOTPARTE", "TOTCOSTPARTE"})
+            m_partes->fieldByName(QLatin1String(f)).setDisplayFormat(kImporte);
+    });
+
+    // Filters.
+    BuscaObras = new workreports::CajaObra(dm, this);
+    BuscaObras->BuscaSiVacia = false;
+    NumPresupCombo = new QComboBox(this);
+    NumPresupCombo->setMinimumWidth(240);
+    NumPreLbl = new QLabel(this);
+    NumPreLbl->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("00000")));
+    TodosChk = new QCheckBox(QStringLiteral("Todos"), this);
+    DesdeFechaEdt = cajaFecha(this);
+    HastaFechaEdt = cajaFecha(this);
+    NumAlbaranEdt = new QLineEdit(this);
+    NumAlbaranEdt->setMaximumWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("0000000000")) + 12);
+    TipoParteCombo = new QComboBox(this);
+    TipoParteCombo->addItems({QStringLiteral("Administración"), QStringLiteral("Presupuesto"), QStringLiteral("No Facturables"),
+                              QStringLiteral("Administración Ampliada 1"), QStringLiteral("Administración Ampliada 2"),
+                              QStringLiteral("Administración Ampliada 3"), QStringLiteral("<Todos>")});
+    TipoParteCombo->setCurrentIndex(workreports::kTipoTodos);
+    EstadoCombo = new QComboBox(this);
+    EstadoCombo->addItems({QStringLiteral("Pendiente"), QStringLiteral("Facturado"), QStringLiteral("<Todos>")});
+    EstadoCombo->setCurrentIndex(workreports::kEstadoTodos);
+    SpeedButton3 = boton(this, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Buscar los partes"));
+
+    auto *filtros = new QGridLayout;
+    filtros->addWidget(Etiqueta(QStringLiteral("Obra "), BuscaObras->Caja, this), 0, 0);
+    auto *obraFila = new QHBoxLayout;
+    obraFila->addWidget(BuscaObras->Caja);
+    obraFila->addWidget(BuscaObras->Boton);
+    obraFila->addWidget(BuscaObras->Nombre, 1);
+    filtros->addLayout(obraFila, 0, 1, 1, 3);
+    filtros->addWidget(Etiqueta(QStringLiteral("Presupuesto "), NumPresupCombo, this), 1, 0);
+    auto *preFila = new QHBoxLayout;
+    preFila->addWidget(NumPresupCombo, 1);
+    preFila->addWidget(NumPreLbl);
+    preFila->addWidget(TodosChk);
+    filtros->addLayout(preFila, 1, 1, 1, 3);
+    auto *segunda = new QHBoxLayout;
+    segunda->addWidget(Etiqueta(QStringLiteral("&Desde"), DesdeFechaEdt, this));
+    segunda->addWidget(DesdeFechaEdt);
+    segunda->addWidget(Etiqueta(QStringLiteral("&Hasta"), HastaFechaEdt, this));
+    segunda->addWidget(HastaFechaEdt);
+    segunda->addWidget(Etiqueta(QStringLiteral("Parte Nº"), NumAlbaranEdt, this));
+    segunda->addWidget(NumAlbaranEdt);
+    segunda->addWidget(Etiqueta(QStringLiteral("Tipo de Parte "), TipoParteCombo, this));
+    segunda->addWidget(TipoParteCombo);
+    segunda->addWidget(new QLabel(QStringLiteral("Estado "), this));
+    segunda->addWidget(EstadoCombo);
+    segunda->addWidget(SpeedButton3);
+    segunda->addStretch();
+    filtros->addLayout(segunda, 2, 0, 1, 4);
+    filtros->setColumnStretch(3, 1);
+
+    // Tool bar above the grid.
+    auto *bar = new QToolBar(this);
+    bar->setIconSize(QSize(22, 22));
+    VerDetalleBtn = boton(this, "view-list-details", QStyle::SP_FileDialogDetailedView, QStringLiteral("Ver el detalle del parte"));
+    VerDetalleBtn->setCheckable(true);
+    VerDetalleBtn->setChecked(true);
+    SpeedButton1 = boton(this, "x-office-spreadsheet", QStyle::SP_DialogSaveButton, QStringLiteral("Exportar a Excel"));
+    bar->addWidget(VerDetalleBtn);
+    bar->addWidget(SpeedButton1);
+
+    PendientesGrd = new DBGrid(this);
+    PendientesGrd->SetDesignColumns(GridColumns({{"NOBRA", 10, "OBRA"},
+                                                 {"DENOMOBRA", 30, "DENOMINACION"},
+                                                 {"DATA", 11, "FECHA"},
+                                                 {"NUMPART", 11, "NUM.PARTE"},
+                                                 {"TIPO", 2, "T"},
+                                                 {"NUMPRE", 8, "NUMPRE"},
+                                                 {"DENOMPRESUP", 20, "PRESUPUESTO"},
+                                                 {"NUMFACT", 10, "NUM.FRA."},
+                                                 {"SERIE", 7, "SERIE"},
+                                                 {"TOTCOSTPARTE", 13, "TOTAL COSTE"},
+                                                 {"TOTPARTE", 12, "TOTAL "},
+                                                 {"TOTMOBRA", 12, "TOT.M.OBRA"},
+                                                 {"TOTCOSTMOBRA", 15, "T.COST.M.OBRA"},
+                                                 {"TOTMAT", 10, "TOT.MAT"},
+                                                 {"TOTCOSTMAT", 13, "T.COST.MAT."},
+                                                 {"TOTIND", 11, "TOT.IND."},
+                                                 {"TOTCOSTIND", 13, "T.COST. IND"}}));
+    PendientesGrd->SetIniAttributes(QStringLiteral("Bravonetta"), QStringLiteral("RelPartes"));
+    PendientesGrd->LoadFromIniFile();
+    PendientesGrd->SetReadOnly(true);
+    PendientesGrd->SetShowFooter(true);
+    PendientesGrd->setContextMenuPolicy(Qt::CustomContextMenu);
+    PendientesGrd->Model()->CellColors = [this](data::Field &f, GridCellStyle &s) {
+        if (f.isCalculated())
+            s.background = kInfo;
+        if (f.fieldName() == QLatin1String("NUMPART") && m_partes->fieldByName(QStringLiteral("FACT")).asBoolean()) {
+            s.background = Qt::red;
+            s.foreground = Qt::white;
+        }
+    };
+    GridMenu = new QMenu(this);
+    connect(GridMenu->addAction(QStringLiteral("Ir al Parte de Trabajo...")), &QAction::triggered, this, [this] { IrAlParte(); });
+    GridMenu->addAction(QStringLiteral("Ver Factura de Venta..."))->setEnabled(false);
+    connect(PendientesGrd, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { GridMenu->popup(PendientesGrd->viewport()->mapToGlobal(pos)); });
+    connect(PendientesGrd, &QAbstractItemView::doubleClicked, this, [this] { IrAlParte(); });
+
+    // The current report's lines and texts.
+    Detalle = new QTabWidget(this);
+    Detalle->setTabPosition(QTabWidget::South);
+    auto *textos = new QWidget(this);
+    auto *tl = new QVBoxLayout(textos);
+    TrabajoMemo = new QPlainTextEdit(textos);
+    NotasMemo = new QPlainTextEdit(textos);
+    for (QPlainTextEdit *m : {TrabajoMemo, NotasMemo})
+        m->setReadOnly(true);
+    tl->addWidget(new QLabel(QStringLiteral("        Trabajo Realizado "), textos));
+    tl->addWidget(TrabajoMemo, 3);
+    tl->addWidget(new QLabel(QStringLiteral(" Notas del Parte "), textos));
+    tl->addWidget(NotasMemo, 1);
+    PersonalGrd = rejilla(this, m_personal.get(),
+                          GridColumns({{"CODI", 8, "SBCT"},
+                                       {"NOMBRE", 30, "NOMBRE TRABAJADOR"},
+                                       {"CANTFACT", 8, "H."},
+                                       {"PREUCOSTHN", 10, "P.COSTE"},
+                                       {"PREUFACT", 10, "P.FACT"},
+                                       {"TOTLINCOST", 12, "TOT.COSTE"},
+                                       {"TOTLINFACT", 12, "TOT.FACT."},
+                                       {"NOMCATEGORIA", 15, "CATEGORIA"},
+                                       {"NOTALIN", 20, "NOTA"}}));
+    MaterialesGrd = rejilla(this, m_material.get(),
+                            GridColumns({{"CODMAT", 17, "CODMAT"},
+                                         {"DESC", 50, "DESC"},
+                                         {"CANT", 10, "CANT"},
+                                         {"PREUCOST", 10, "P.COSTE"},
+                                         {"DTOVTA", 8, "DTOVTA"},
+                                         {"PREUFACT", 10, "P.FACT."},
+                                         {"TOTLINCOST", 12, "TOT. COSTE"},
+                                         {"TOTLINFACT", 12, "TOT. FACT."},
+                                         {"NUMDOC", 10, "NUM.DOC."},
+                                         {"CODIPRO", 8, "PROV."},
+                                         {"NOMPROVEEDOR", 30, "PROVEEDOR"}}));
+    IndustrialesGrd = rejilla(this, m_industrial.get(),
+                              GridColumns({{"CODPROV", 8, "PROV"},
+                                           {"NOMINDUSTRIAL", 30, "INDUSTRIAL"},
+                                           {"DESCIND", 50, "DESCRIPCION"},
+                                           {"CANT", 10, "CANT"},
+                                           {"PCOST", 12, "COSTE"},
+                                           {"DTO", 8, "DTO"},
+                                           {"PFACT", 12, "FACTURACION"}}));
+    for (DBGrid *g : {PersonalGrd, MaterialesGrd})
+        g->SetShowFooter(true);
+    Detalle->addTab(textos, QStringLiteral("Trabajo Realizado "));
+    Detalle->addTab(PersonalGrd, QStringLiteral("Mano de Obra "));
+    Detalle->addTab(MaterialesGrd, QStringLiteral("Materiales"));
+    Detalle->addTab(IndustrialesGrd, QStringLiteral("Industriales"));
+    Detalle->setCurrentIndex(1);
+
+    auto *split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(PendientesGrd);
+    split->addWidget(Detalle);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+
+    ImprimirBtn = new QPushButton(IconoTema(QStringLiteral("document-print"), QStyle::SP_DialogSaveButton), QStringLiteral("&Imprimir"), this);
+    ImprimirBtn->setEnabled(false);
+    CerrarBtn = new QPushButton(IconoTema(QStringLiteral("window-close"), QStyle::SP_DialogCloseButton), QStringLiteral("&Cerrar"), this);
+    auto *abajo = new QHBoxLayout;
+    abajo->addStretch();
+    abajo->addWidget(ImprimirBtn);
+    abajo->addWidget(CerrarBtn);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(filtros);
+    lay->addWidget(bar);
+    lay->addWidget(split, 1);
+    lay->addLayout(abajo);
+
+    connect(BuscaObras, &workreports::CajaObra::cambiada, this, [this] {
+        TodosChk->setEnabled(BuscaObras->Existe());
+        if (BuscaObras->Codigo().isEmpty()) {
+            NumPresupCombo->clear();
+            m_proyectos.clear();
+            m_obraProyectos.clear();
+        }
+    });
+    connect(BuscaObras->Boton, &QToolButton::clicked, this, [this] { Construye(true); });
+    if (BuscaObras->Caja->lineEdit())
+        connect(BuscaObras->Caja->lineEdit(), &QLineEdit::editingFinished, this, [this] { Construye(true); });
+    for (QLineEdit *e : {DesdeFechaEdt, HastaFechaEdt, NumAlbaranEdt})
+        connect(e, &QLineEdit::editingFinished, this, [this] { Construye(true); });
+    for (QComboBox *c : {TipoParteCombo, EstadoCombo, NumPresupCombo})
+        connect(c, &QComboBox::activated, this, [this] { Construye(true); });
+    connect(NumPresupCombo, &QComboBox::currentIndexChanged, this,
+            [this] { NumPreLbl->setText(NumPresupCombo->currentData().toString()); });
+    connect(TodosChk, &QCheckBox::toggled, this, [this](bool on) {
+        NumPresupCombo->setEnabled(!on && NumPresupCombo->count() > 0);
+        NumPreLbl->setEnabled(!on);
+    });
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { Construye(false); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { ExportaExcel(); });
+    connect(VerDetalleBtn, &QToolButton::toggled, this, [this](bool on) { Detalle->setVisible(on); });
+    connect(ImprimirBtn, &QPushButton::clicked, this, [this] { Imprimir(); });
+    connect(CerrarBtn, &QPushButton::clicked, this, [this] {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
+    connect(m_partes.get(), &data::Dataset::changed, this, [this](data::Dataset::Change c) {
+        if (c != data::Dataset::Change::State)
+            sigueParte();
+    });
+    TodosChk->setEnabled(false);
+    NumPresupCombo->setEnabled(false);
+    DeleteHandler = [this] { BorraParte(); };
+    // The grid shows nothing until the first build.
+    PendientesGrd->SetDataSource(nullptr);
+}
+
+TFrmPartesPendientes::~TFrmPartesPendientes()
+{
+    for (DBGrid *g : {PendientesGrd, PersonalGrd, MaterialesGrd, IndustrialesGrd})
+        g->SetDataSource(nullptr);
+}
+
+workreports::CriteriosRelacion TFrmPartesPendientes::Criterios() const
+{
+    workreports::CriteriosRelacion c;
+    c.obra = BuscaObras->Codigo();
+    c.porPresupuesto = !c.obra.isEmpty() && NumPresupCombo->isEnabled() && NumPresupCombo->count() > 0 && !TodosChk->isChecked();
+    c.presup = NumPresupCombo->currentData().toString();
+    c.desde = QDate::fromString(DesdeFechaEdt->text().trimmed(), kFormatoFecha);
+    c.hasta = QDate::fromString(HastaFechaEdt->text().trimmed(), kFormatoFecha);
+    c.numParte = NumAlbaranEdt->text().trimmed().toInt();
+    c.tipo = TipoParteCombo->currentIndex();
+    c.estado = EstadoCombo->currentIndex();
+    return c;
+}
+
+void TFrmPartesPendientes::cargaProyectos()
+{
+    const QString obra = BuscaObras->Codigo();
+    if (obra.isEmpty() || obra == m_obraProyectos || !BuscaObras->Existe())
+        return;
+    workreports::ProyectosParte p;
+    if (!RunDataAction([&] { p = workreports::ProyectosDeParte(m_dm, obra); }) || !p.carpeta)
+        return;   // a works without folder keeps the list it had
+    m_obraProyectos = obra;
+    m_proyectos.clear();
+    NumPresupCombo->clear();
+    for (const ProyectoObra &pr : p.proyectos) {
+        NumPresupCombo->addItem(pr.denomPre, pr.numPre);
+        m_proyectos.insert(pr.numPre, pr.denomPre);
+    }
+    NumPresupCombo->setEnabled(NumPresupCombo->count() > 0 && !TodosChk->isChecked());
+    NumPreLbl->setText(NumPresupCombo->currentData().toString());
+}
+
+void TFrmPartesPendientes::Construye(bool conObra)
+{
+    if (conObra && BuscaObras->Codigo().isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    cargaProyectos();
+    if (BuscaObras->Codigo().isEmpty()) {
+        m_proyectos.clear();
+        m_obraProyectos.clear();
+    }
+    const workreports::CriteriosRelacion c = Criterios();
+    bool vacia = true;
+    RunDataAction([&] {
+        m_totales->refresh();
+        m_partes->refresh();
+        workreports::AplicaRelacion(*m_partes, c);
+        vacia = m_partes->eof();
+    });
+    if (conObra || !vacia) {
+        PendientesGrd->SetDataSource(m_partes.get());
+        m_mostrada = true;
+    }
+    muestraPies();
+    sigueParte();
+    ImprimirBtn->setEnabled(m_mostrada && !vacia && (!m_dm.Usuarios || core::PuedeImprimir(*m_dm.Usuarios)));
+    TrabajoMemo->setVisible(!vacia);
+    NotasMemo->setVisible(!vacia);
+    QApplication::restoreOverrideCursor();
+}
+
+void TFrmPartesPendientes::muestraPies()
+{
+    workreports::PieRelacion pie;
+    RunDataAction([&] { pie = workreports::SumaRelacion(*m_partes); });
+    DatasetModel *m = PendientesGrd->Model();
+    m->SetFooterValue(QStringLiteral("DENOMOBRA"), QStringLiteral("Nº Partes : ") + data::FormatFloat(QStringLiteral("###,###,##0"), pie.partes));
+    m->SetFooterValue(QStringLiteral("TOTPARTE"), data::FormatFloat(kImporte, pie.venta.toDouble()));
+    m->SetFooterValue(QStringLiteral("TOTCOSTPARTE"), data::FormatFloat(kImporte, pie.coste.toDouble()));
+}
+
+void TFrmPartesPendientes::sigueParte()
+{
+    int num = -1;
+    QString trabajo, notas;
+    RunDataAction([&] {
+        if (m_partes->active() && !m_partes->eof() && !m_partes->isEmpty()) {
+            num = m_partes->fieldByName(QStringLiteral("NUMPART")).asInteger();
+            trabajo = m_partes->fieldByName(QStringLiteral("DESCTREB")).asString();
+            notas = m_partes->fieldByName(QStringLiteral("NOTES")).asString();
+        }
+        for (data::Table *t : {m_personal.get(), m_material.get(), m_industrial.get()}) {
+            data::ControlsGuard quiet(*t);
+            t->setRange({num});
+            t->first();
+        }
+    });
+    TrabajoMemo->setPlainText(trabajo);
+    NotasMemo->setPlainText(notas);
+    double venta = 0, coste = 0, ventaMat = 0, costeMat = 0;
+    RunDataAction([&] {
+        if (num < 0)
+            return;
+        venta = m_partes->fieldByName(QStringLiteral("TOTMOBRA")).asFloat();
+        coste = m_partes->fieldByName(QStringLiteral("TOTCOSTMOBRA")).asFloat();
+        ventaMat = m_partes->fieldByName(QStringLiteral("TOTMAT")).asFloat();
+        costeMat = m_partes->fieldByName(QStringLiteral("TOTCOSTMAT")).asFloat();
+    });
+    PersonalGrd->Model()->SetFooterValue(QStringLiteral("TOTLINFACT"), data::FormatFloat(kImporte, venta));
+    PersonalGrd->Model()->SetFooterValue(QStringLiteral("TOTLINCOST"), data::FormatFloat(kImporte, coste));
+    MaterialesGrd->Model()->SetFooterValue(QStringLiteral("TOTLINFACT"), data::FormatFloat(kImporte, ventaMat));
+    MaterialesGrd->Model()->SetFooterValue(QStringLiteral("TOTLINCOST"), data::FormatFloat(kImporte, costeMat));
+}
+
+QVector<int> TFrmPartesPendientes::NumerosListados()
+{
+    QVector<int> out;
+    RunDataAction([&] {
+        data::CursorGuard keep(*m_partes);
+        data::ControlsGuard quiet(*m_partes);
+        for (m_partes->first(); !m_partes->eof(); m_partes->next())
+            out.push_back(m_partes->fieldByName(QStringLiteral("NUMPART")).asInteger());
+    });
+    return out;
+}
+
+void TFrmPartesPendientes::IrAlParte()
+{
+    if (!m_mostrada || m_partes->isEmpty() || m_partes->eof())
+        return;
+    const workreports::ClaveParte k = workreports::claveDe(*m_partes, "TIPO");
+    if (!FrmMain || !workreports::AbreParte(FrmMain->MdiArea, m_dm, k.obra, k.presup, k.tipo, k.fecha))
+        data::prompt().error(QStringLiteral("El parte de trabajo no existe..."));
+}
+
+void TFrmPartesPendientes::BorraParte()
+{
+    if (!m_mostrada || m_partes->isEmpty() || m_partes->eof())
+        return;
+    const int num = m_partes->fieldByName(QStringLiteral("NUMPART")).asInteger();
+    if (!data::prompt().confirm(QStringLiteral("¿ Desea eliminar el parte seleccionado ?")))
+        return;
+    if (RunDataAction([&] { workreports::BorraParteRelacion(m_dm, num); }))
+        Construye(false);
+}
+
+void TFrmPartesPendientes::ExportaExcel(const QString &fichero)
+{
+    if (!m_mostrada)
+        return;
+    const QString nombre = !fichero.isEmpty() ? fichero
+                                              : QFileDialog::getSaveFileName(this, QStringLiteral("Exportación de la relación a Excel"),
+                                                                             QStringLiteral("PartesPendientes.xlsx"),
+                                                                             QStringLiteral("Libro de Excel (*.xlsx)"));
+    if (nombre.isEmpty())
+        return;
+    const QFileInfo fi(nombre);
+    const QString ruta = fi.suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0
+        ? nombre
+        : fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".xlsx");
+    QStringList campos, titulos;
+    const QList<GridColumn> columnas = PendientesGrd->Columns();
+    for (int i = 0; i < columnas.size(); ++i) {
+        if (PendientesGrd->isColumnHidden(i))
+            continue;
+        campos << columnas[i].fieldName;
+        titulos << columnas[i].title;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    RunDataAction([&] {
+        data::CursorGuard keep(*m_partes);
+        core::ExportaColumnasExcel(*m_partes, campos, titulos, ruta);
+    });
+    QApplication::restoreOverrideCursor();
+}
+
+void TFrmPartesPendientes::Imprimir()
+{
+    reports::FilaCatalogo fila;
+    const int r = EligeInforme(this, 4, fila);
+    if (r == 0)
+        return;
+    workreports::ImprimeRelacion(this, fila, Criterios(), NumerosListados(),
+                                 r == TFrmSelectInformes::ResultadoImprimir ? reports::AccionInforme::Imprimir
+                                                                            : reports::AccionInforme::VistaPrevia);
+}
+
+void TFrmPartesPendientes::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->close();
+        else
+            close();
+        return;
+    }
+    TMdiChild::keyPressEvent(e);
+}
+
+namespace workreports {
+
+TFrmPartesPendientes *MuestraPartesPendientes(QMdiArea *area, TDMGeneral &dm, int tipo, int estado)
+{
+    TFrmPartesPendientes *w = ShowMdiChild(area, FrmPartesPendientes, dm);
+    w->TipoParteCombo->setCurrentIndex(tipo);
+    w->EstadoCombo->setCurrentIndex(estado);
+    return w;
+}
+
+} // namespace workreports

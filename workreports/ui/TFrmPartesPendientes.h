@@ -1,0 +1,87 @@
+#pragma once
+// "Relación de Partes de Trabajo": the work reports of a works or of every works, chosen by
+// project, dates, number, type and invoicing state, each with its sale and cost totals, with
+// the lines and texts of the current report below. From it a report is opened, deleted, the
+// list exported to a spreadsheet and printed with the summaries of its lines.
+
+#include "core/ui/TMdiChild.h"
+#include "workreports/RelacionPartes.h"
+
+#include <QHash>
+#include <QPointer>
+#include <memory>
+
+class DBGrid;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class TDMGeneral;
+
+namespace data {
+class Table;
+}
+namespace workreports {
+class CajaObra;
+}
+
+class TFrmPartesPendientes : public TMdiChild {
+    Q_OBJECT
+public:
+    explicit TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent = nullptr);
+    ~TFrmPartesPendientes() override;
+
+    workreports::CajaObra *BuscaObras = nullptr;
+    QComboBox *NumPresupCombo = nullptr, *TipoParteCombo = nullptr, *EstadoCombo = nullptr;
+    QLabel *NumPreLbl = nullptr;
+    QCheckBox *TodosChk = nullptr;
+    QLineEdit *DesdeFechaEdt = nullptr, *HastaFechaEdt = nullptr, *NumAlbaranEdt = nullptr;
+    QToolButton *SpeedButton3 = nullptr, *VerDetalleBtn = nullptr, *SpeedButton1 = nullptr;
+    DBGrid *PendientesGrd = nullptr, *PersonalGrd = nullptr, *MaterialesGrd = nullptr, *IndustrialesGrd = nullptr;
+    QTabWidget *Detalle = nullptr;
+    QPlainTextEdit *TrabajoMemo = nullptr, *NotasMemo = nullptr;
+    QPushButton *ImprimirBtn = nullptr, *CerrarBtn = nullptr;
+    QMenu *GridMenu = nullptr;
+
+    data::Table &Relacion() const { return *m_partes; }
+    workreports::CriteriosRelacion Criterios() const;
+    // The build: from the works box (`conObra`: does nothing while it is empty) or from the
+    // search button (an empty result leaves the grid as it was).
+    void Construye(bool conObra);
+    // The current report in the work-report window.
+    void IrAlParte();
+    // The main window's Delete button: the current report, asked first, through the header rule.
+    void BorraParte();
+    // The list to an .xlsx file the user picks (`fichero` given: that one).
+    void ExportaExcel(const QString &fichero = {});
+    // "&Imprimir": the chooser on the work-report listings, then the print.
+    void Imprimir();
+    // The reports listed, in the relation's order.
+    QVector<int> NumerosListados();
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void cargaProyectos();
+    void sigueParte();
+    void muestraPies();
+    TDMGeneral &m_dm;
+    std::unique_ptr<data::Table> m_partes, m_totales, m_personal, m_material, m_industrial;
+    QHash<QString, QString> m_proyectos;   // project names of the works in the box
+    QString m_obraProyectos;
+    bool m_mostrada = false;               // the grid shows the relation
+};
+
+extern QPointer<TFrmPartesPendientes> FrmPartesPendientes;
+
+namespace workreports {
+// The relation's one instance on the type and state indexes given; the grid stays empty until
+// a build.
+TFrmPartesPendientes *MuestraPartesPendientes(QMdiArea *area, TDMGeneral &dm, int tipo, int estado);
+} // namespace workreports
