@@ -1698,6 +1698,20 @@ void TFrmPartes::BorraLineaPagina()
     muestraTotalesParte();
 }
 
+bool TFrmPartes::event(QEvent *e)
+{
+    // F11 is this window's summary; without this the main menu's entry with the same key (the
+    // labour control) would take it first.
+    if (e->type() == QEvent::ShortcutOverride) {
+        const auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() == Qt::Key_F11 && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            e->accept();
+            return true;
+        }
+    }
+    return TMdiChild::event(e);
+}
+
 void TFrmPartes::keyPressEvent(QKeyEvent *e)
 {
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
