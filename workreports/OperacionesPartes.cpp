@@ -9,6 +9,7 @@
 #include "data/Table.h"
 #include "data/WriteScope.h"
 #include "workreports/ReglasComun.h"
+#include "workreports/ResumenParte.h"
 
 #include <memory>
 
@@ -235,52 +236,41 @@ ResultadoRecalculo RecalculaPartes(TDMGeneral &dm, const QString &obra, data::Pr
         if (guardado == 0)
             guardado = delaClave.isEmpty() ? n : delaClave.first();
         // Two invoiced reports of one key stay as they are: moving lines between them would
-        // change what was billed.
+        // change what was billed. With one, it is the number kept.
         const bool reKey = facturados <= 1;
 
-        // The lines of the key take the kept number and the report's type; a report whose lines
-        // lost their key is found by its number instead.
-        auto rekey = [&](data::Table &lineas, const QString &orden, const char *campoNum, const char *campoTipo) {
-            if (!reKey)
-                return;
-            const QString fNum = QLatin1String(campoNum);
-            const QString fTipo = QLatin1String(campoTipo);
-            lineas.setIndexFieldNames(orden);
-            lineas.setRange(clave.valores());
-            lineas.first();
-            if (lineas.eof()) {
-                lineas.setIndexFieldNames(fNum);
-                lineas.setRange({guardado});
+        if (reKey) {
+            // A report whose lines lost their key is found by its number: they take its type.
+            auto tipoPorNumero = [&](data::Table &lineas, const QString &orden, const char *campoNum, const char *campoTipo) {
+                lineas.setIndexFieldNames(orden);
+                lineas.setRange(clave.valores());
                 lineas.first();
-            }
-            for (; !lineas.eof(); lineas.next()) {
-                if (lineas.fieldByName(fNum).asInteger() == guardado && lineas.fieldByName(fTipo).asString() == tipo)
-                    continue;
-                lineas.edit();
-                lineas.fieldByName(fNum).setAsInteger(guardado);
-                lineas.fieldByName(fTipo).setAsString(tipo);
-                lineas.post();
-            }
-            lineas.cancelRange();
-        };
-        rekey(*personal, kClaveParte, "NUMPART", "TIPO");
-        rekey(*material, QStringLiteral("NOBRA;NUMPRE;TIPPART;DATA"), "NUMPARTE", "TIPPART");
-        rekey(*industrial, QStringLiteral("NOBRA;NUMPRE;TIPO;DATA;CODPROV"), "NUMPARTE", "TIPO");
-
-        // Duplicate headers go straight (their lines carry the kept number now); an invoiced
-        // one never does.
-        if (reKey && delaClave.size() > 1) {
-            for (int num : delaClave) {
-                if (num == guardado)
-                    continue;
-                cabeceras->setIndexFieldNames(QStringLiteral("NUMPART"));
-                if (cabeceras->findKey({num}) && !cabeceras->fieldByName(QStringLiteral("FACT")).asBoolean()) {
-                    cabeceras->deleteRecord();
-                    ++r.duplicados;
-                }
-                cabeceras->setIndexFieldNames(kClaveParte);
-            }
+                const bool porClave = !lineas.eof();
+                lineas.cancelRange();
+                if (porClave)
+                    return;
+                lineas.setIndexFieldNames(QLatin1String(campoNum));
+                lineas.setRange({guardado});
+                data::Field &fTipo = lineas.fieldByName(QLatin1String(campoTipo));
+                for (lineas.first(); !lineas.eof(); lineas.next())
+                    if (fTipo.asString() != tipo) {
+                        lineas.edit();
+                        fTipo.setAsString(tipo);
+                        lineas.post();
+                    }
+                lineas.cancelRange();
+            };
+            tipoPorNumero(*personal, kClaveParte, "NUMPART", "TIPO");
+            tipoPorNumero(*material, QStringLiteral("NOBRA;NUMPRE;TIPPART;DATA"), "NUMPARTE", "TIPPART");
+            tipoPorNumero(*industrial, QStringLiteral("NOBRA;NUMPRE;TIPO;DATA;CODPROV"), "NUMPARTE", "TIPO");
+            // The key's other headers go, its lines and work texts take the kept number and its
+            // totals are written again from them.
+            RecalculaParte(dm, guardado, clave);
+            r.duplicados += int(delaClave.size()) - 1;
             p.refresh();
+        } else {
+            // Two invoiced reports of one key each keep their own lines and totals.
+            Reglas(dm)->ReescribeTotales(n);
         }
         if (!p.findKey({guardado})) {
             scope.commit();
@@ -288,7 +278,6 @@ ResultadoRecalculo RecalculaPartes(TDMGeneral &dm, const QString &obra, data::Pr
                 barra->step();
             continue;
         }
-        RecalculaTotalesParte(dm, p);
 
         // Labour lines without a category take their worker's.
         personal->setIndexFieldNames(QStringLiteral("NUMPART"));
