@@ -232,6 +232,16 @@ TEST_F(Operations, RelationListsEveryReportWithItsFootersAndExports)
     }
     reports::VistaPreviaHook = nullptr;
 
+    // The summary of the current report opens from the relation.
+    {
+        workstest::ModalScript script;
+        script.cancel();
+        w.VerResumen();
+        settle();
+        EXPECT_EQ(script.seen(), 1);
+        EXPECT_EQ(w.NumerosListados().size(), 3);
+    }
+
     QTemporaryDir dir;
     w.ExportaExcel(dir.filePath("relacion"));
     EXPECT_TRUE(QFile::exists(dir.filePath("relacion.xlsx")));

@@ -17,6 +17,7 @@
 #include "workreports/ui/CajaObra.h"
 #include "workreports/ui/ImprimeRelacion.h"
 #include "workreports/ui/TFrmPartes.h"
+#include "workreports/ui/TFrmResumenParte.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,6 +37,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 QPointer<TFrmPartesPendientes> FrmPartesPendientes;
 
@@ -233,6 +236,7 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
     };
     GridMenu = new QMenu(this);
     connect(GridMenu->addAction(QStringLiteral("Ir al Parte de Trabajo...")), &QAction::triggered, this, [this] { IrAlParte(); });
+    connect(GridMenu->addAction(QStringLiteral("Ver Resumen del Parte...")), &QAction::triggered, this, [this] { VerResumen(); });
     GridMenu->addAction(QStringLiteral("Ver Factura de Venta..."))->setEnabled(false);
     connect(PendientesGrd, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { GridMenu->popup(PendientesGrd->viewport()->mapToGlobal(pos)); });
@@ -482,6 +486,34 @@ void TFrmPartesPendientes::IrAlParte()
     const workreports::ClaveParte k = workreports::claveDe(*m_partes, "TIPO");
     if (!FrmMain || !workreports::AbreParte(FrmMain->MdiArea, m_dm, k.obra, k.presup, k.tipo, k.fecha))
         data::prompt().error(QStringLiteral("El parte de trabajo no existe..."));
+}
+
+void TFrmPartesPendientes::VerResumen()
+{
+    if (!m_mostrada || m_partes->isEmpty() || m_partes->eof())
+        return;
+    const workreports::ClaveParte k = workreports::claveDe(*m_partes, "TIPO");
+    bool existe = false;
+    RunDataAction([&] {
+        data::Table &p = *m_dm.Partes;
+        p.cancelRange();
+        p.setFiltered(false);
+        p.setIndexFieldNames(workreports::kClaveParte);
+        existe = p.findKey(k.valores());
+    });
+    if (!existe) {
+        data::prompt().error(QStringLiteral("El parte de trabajo No Existe"));
+        return;
+    }
+    workreports::OrigenResumen origen;
+    for (auto it = m_proyectos.cbegin(); it != m_proyectos.cend(); ++it)
+        origen.proyectos.push_back({it.key(), it.value(), {}});
+    std::sort(origen.proyectos.begin(), origen.proyectos.end(),
+              [](const ProyectoObra &a, const ProyectoObra &b) { return a.numPre < b.numPre; });
+    origen.proyectoActivo = !origen.proyectos.isEmpty();
+    workreports::MuestraResumenParte(this, m_dm, origen);
+    // A key change or a merge shows in the relation at once.
+    Construye(false);
 }
 
 void TFrmPartesPendientes::BorraParte()

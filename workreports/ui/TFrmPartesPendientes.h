@@ -55,6 +55,8 @@ public:
     void Construye(bool conObra);
     // The current report in the work-report window.
     void IrAlParte();
+    // The summary of the current report (its key may change there); the relation is built again.
+    void VerResumen();
     // The main window's Delete button: the current report, asked first, through the header rule.
     void BorraParte();
     // The list to an .xlsx file the user picks (`fichero` given: that one).
