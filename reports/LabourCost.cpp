@@ -1,23 +1,24 @@
 #include "reports/LabourCost.h"
 
+#include "workreports/ControlPersonal.h"
+
 #include <QLocale>
-#include <map>
 
 namespace reports {
 
 HorasTrabajador CalculaHorasTrabajador(const std::vector<LineaHoras> &lineas)
 {
+    // The day's overtime is the work reports' own rule.
+    QVector<workreports::LineaHoras> dias;
+    dias.reserve(int(lineas.size()));
     HorasTrabajador out;
-    std::map<QDate, double> normalesDia;
     for (const LineaHoras &l : lineas) {
-        normalesDia[l.fecha] += l.normales;
-        out.extra += l.extra;
-        out.horas += l.normales + l.extra;
+        dias.push_back({l.fecha, l.normales, l.extra, 0});
         out.dietas += l.dieta;
     }
-    for (const auto &[dia, normales] : normalesDia)
-        if (normales > 8)
-            out.extra += normales - 8;
+    const workreports::HorasMes h = workreports::SumaHorasMes(dias);
+    out.horas = h.normales + h.extras;
+    out.extra = h.extras;
     return out;
 }
 

@@ -3,7 +3,7 @@
 #include "core/TDMGeneral.h"
 #include "data/Table.h"
 
-#include <QHash>
+#include <map>
 
 #include <algorithm>
 #include <cmath>
@@ -13,19 +13,15 @@ namespace workreports {
 HorasMes SumaHorasMes(const QVector<LineaHoras> &lineas)
 {
     HorasMes h;
-    QDate dia;
-    double delDia = 0;
+    std::map<QDate, double> normalesDia;
     for (const LineaHoras &l : lineas) {
-        if (l.fecha != dia) {
-            dia = l.fecha;
-            delDia = 0;
-        }
-        const double quedan = std::max(0.0, kHorasNormalesDia - delDia);
-        const double normales = std::min(l.normales, quedan);
-        h.normales += normales;
-        h.extras += l.normales - normales + l.extras;
-        delDia += l.normales;
+        normalesDia[l.fecha] += l.normales;
+        h.extras += l.extras;
         h.dietas += int(std::nearbyint(l.dietas));   // the default rounding: halves to even
+    }
+    for (const auto &[dia, normales] : normalesDia) {
+        h.normales += std::min(normales, kHorasNormalesDia);
+        h.extras += std::max(0.0, normales - kHorasNormalesDia);
     }
     return h;
 }

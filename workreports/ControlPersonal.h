@@ -26,8 +26,9 @@ struct HorasMes {
     int dietas = 0;
 };
 
-// The hours of `lineas` (in date order): on each day the first 8 normal hours stay normal and
-// the rest, with every extra hour, are extra; each line's diets are rounded half to even.
+// The hours of `lineas` (in any order): on each day the first 8 normal hours stay normal and
+// the rest, with every extra hour, are extra; each line's diets are rounded half to even. The
+// one rule of a day's overtime: the labour listings count theirs with it too.
 HorasMes SumaHorasMes(const QVector<LineaHoras> &lineas);
 
 // What the window shows for one worker and month. Prices and the fixed pay start from the
