@@ -24,6 +24,7 @@
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBText.h"
+#include "widgets/TEditorNum.h"
 #include "widgets/DatasetModel.h"
 #include "core/ui/TFrmNotasDBGeneral.h"
 #include "widgets/DBMemo.h"
@@ -1328,4 +1329,70 @@ TEST(WorkReportWindow, AFreeLineBecomesANewMaterialAtItsNetCost)
     EXPECT_EQ(m["FAMILIA"].asString(), "01");
     EXPECT_EQ(p.rows("ParteMaterial.dbf", "CODMAT", m["CODI"].asString()), 1);
     EXPECT_TRUE(w.NouMatChk->isHidden());
+}
+
+// The grid menus move the selected lines to another project's report of the same day (made
+// with the next number), and "Separar Horas..." splits hours off the current labour line.
+TEST(WorkReportWindow, LinesMoveToAnotherProjectAndHoursAreSplitFromTheGridMenus)
+{
+    Program p("C", "A", [](bvtest::TestDataRoot &root) {
+        const QString folder = root.path() + "/Casa";
+        data::Connection con(folder);
+        data::Table pres(con, "CODPRE.DBF");
+        pres.open();
+        for (const char *numpre : {"0001", "0002"}) {
+            pres.append();
+            pres["NOBRA"].setAsString("001/2026");
+            pres["NUMPRE"].setAsString(numpre);
+            pres["NIVEL"].setAsInteger(0);
+            pres["CODIGO"].setAsString("00");
+            pres["DENOMPRE"].setAsString(QString("Proyecto ") + numpre);
+            pres.post();
+        }
+        for (const char *numero : {"0001", "0002"})
+            writeWorksCard(folder, [numero](data::Table &f) { f["NUMERO"].setAsString(numero); });
+    });
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    w.EligeProyecto(w.Proyectos().indice("0001"));
+    settle();
+    for (const char *c : {"1", "2", "3"})
+        p.worker(w, c);
+    const int origen = p.dm().Partes->fieldByName("NUMPART").asInteger();
+    p.answers.clear();
+    EXPECT_EQ(w.CambiarTrabajadordePresupuesto1->text(), "Cambiar Trabajador de Presupuesto...");
+    EXPECT_EQ(w.CambiarsuministrodePresupuesto1->text(), "Cambiar suministro de Presupuesto...");
+    EXPECT_EQ(w.MenuItem4->text(), "Cambiar Industrial de Presupuesto...");
+
+    // Two of the three labour lines to project 0002.
+    w.PersonalFactGrd->Model()->SetSelected(0, true);
+    w.PersonalFactGrd->Model()->SetSelected(1, true);
+    w.EligePresupuesto = [](const QVector<ProyectoObra> &lista) {
+        EXPECT_EQ(lista.size(), 2);
+        return QVariant("0002");
+    };
+    w.CambiarTrabajadordePresupuesto1->trigger();
+    settle();
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(p.rows("Partes.dbf"), 2);
+    EXPECT_EQ(p.rows("PartePersonal.dbf", "NUMPRE", "0002"), 2);
+    EXPECT_EQ(p.rows("PartePersonal.dbf", "NUMPART", origen), 1);
+    EXPECT_EQ(p.rows("PartePersonal.dbf", "NUMPART", origen + 1), 2);
+    EXPECT_EQ(p.dm().PartesPersonal->recordCount(), 1);
+    EXPECT_EQ(w.TotFactMOBLbl->text(), "240,00");
+    EXPECT_TRUE(w.PersonalFactGrd->Model()->SelectedList().isEmpty());
+
+    // 3 of the remaining line's 8 hours to a line of their own.
+    auto hook = SetPromptDialogHook([](QDialog &d) {
+        EXPECT_EQ(d.windowTitle(), "Separar horas");
+        d.findChild<TEditorNum *>("Editor")->SetValue(3);
+        return int(QDialog::Accepted);
+    });
+    w.SepararHoras1->trigger();
+    settle();
+    SetPromptDialogHook(hook);
+    EXPECT_EQ(p.dm().PartesPersonal->recordCount(), 2);
+    EXPECT_EQ(p.rows("PartePersonal.dbf", "NUMPART", origen), 2);
+    EXPECT_EQ(w.TotFactMOBLbl->text(), "240,00");
+    p.shot("partes_separar_horas");
 }
