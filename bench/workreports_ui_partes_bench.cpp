@@ -1,6 +1,7 @@
 // The work-report window on a firm's ten years of data (TenYearRoot.h: 60,000 reports, 250,000
 // labour lines): opening the window on a report, showing another report by its key with its
-// lines and totals, and the report search on one works and on every report.
+// lines and totals, the report search on one works and on every report, changing page, and the
+// summary's key change that merges a 50-line report into another, totals included.
 //
 // The window only moves between stored reports; it runs on a copy of the root all the same.
 
@@ -9,7 +10,10 @@
 #include "core/TDMGeneral.h"
 #include "data/Prompt.h"
 #include "widgets/DBGrid.h"
+#include "workreports/ResumenParte.h"
 #include "workreports/WorkReportsWiring.h"
+#include "data/Table.h"
+#include <QTabWidget>
 #include "workreports/ui/TFrmBusquedaPartes.h"
 #include "workreports/ui/TFrmPartes.h"
 
@@ -130,6 +134,90 @@ void BM_SearchListsEveryReport(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SearchListsEveryReport)->Unit(benchmark::kMillisecond);
+
+void BM_ChangePage(benchmark::State &state)
+{
+    TDMGeneral &dm = *root().dm;
+    TFrmPartes w(dm);
+    w.resize(1366, 700);
+    w.show();
+    const Clave c = clave(3000);
+    if (!w.AbreParte(c.obra, c.presup, c.tipo, c.fecha))
+        state.SkipWithError("report not found");
+    QApplication::processEvents();
+    int i = 0;
+    for (auto _ : state) {
+        w.Paginas->setCurrentIndex(++i % 4);
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(w.Paginas->currentIndex());
+    }
+}
+BENCHMARK(BM_ChangePage)->Unit(benchmark::kMillisecond);
+
+// Two reports of one works a day apart, the first with 25 labour and 25 material lines; its
+// date changed onto the second's: every line goes over, the source header and totals go, the
+// target's totals are written again.
+void BM_KeyChangeMergesA50LineReport(benchmark::State &state)
+{
+    TDMGeneral &dm = *root().dm;
+    data::Connection &g = *dm.BravonettaGeneral;
+    const QString obra = QString::fromStdString(bench_root::works(0));
+    int numero = 9000000;
+    QDate dia(2041, 1, 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const workreports::ClaveParte origen{obra, QStringLiteral("0001"), QStringLiteral("A"), dia};
+        const workreports::ClaveParte destino{obra, QStringLiteral("0001"), QStringLiteral("A"), dia.addDays(1)};
+        const int num = ++numero, otro = ++numero;
+        dia = dia.addDays(2);
+        {
+            data::Table p(g, QStringLiteral("Partes.dbf"));
+            p.open();
+            for (const auto &[n, k] : {std::pair{num, origen}, std::pair{otro, destino}}) {
+                p.append();
+                p["NUMPART"].setAsInteger(n);
+                p["NOBRA"].setAsString(k.obra);
+                p["NUMPRE"].setAsString(k.presup);
+                p["TIPO"].setAsString(k.tipo);
+                p["DATA"].setAsDateTime(k.fecha);
+                p.post();
+            }
+            data::Table l(g, QStringLiteral("PartePersonal.dbf"));
+            l.open();
+            data::Table m(g, QStringLiteral("ParteMaterial.dbf"));
+            m.open();
+            for (int i = 0; i < 25; ++i) {
+                l.append();
+                l["NUMPART"].setAsInteger(num);
+                l["NOBRA"].setAsString(obra);
+                l["NUMPRE"].setAsString(origen.presup);
+                l["TIPO"].setAsString(origen.tipo);
+                l["DATA"].setAsDateTime(origen.fecha);
+                l["CODI"].setAsString(QStringLiteral("00001"));
+                l["CANTHN"].setAsFloat(8);
+                l["CANTFACT"].setAsFloat(8);
+                l["PREUFACT"].setAsFloat(30);
+                l.post();
+                m.append();
+                m["NUMPARTE"].setAsInteger(num);
+                m["NOBRA"].setAsString(obra);
+                m["NUMPRE"].setAsString(origen.presup);
+                m["TIPPART"].setAsString(origen.tipo);
+                m["TIPO"].setAsString(QStringLiteral("M"));
+                m["DATA"].setAsDateTime(origen.fecha);
+                m["CANT"].setAsFloat(2);
+                m["PREUFACT"].setAsFloat(12);
+                m.post();
+            }
+        }
+        root().prompt.answer(data::Answer::Yes);
+        state.ResumeTiming();
+        const auto r = workreports::CambiaClaveParte(dm, num, origen, destino, false);
+        if (!r.fusion || r.numParte != otro)
+            state.SkipWithError("no merge");
+    }
+}
+BENCHMARK(BM_KeyChangeMergesA50LineReport)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -16,8 +16,9 @@ int recorre(TDMGeneral &dm, int numPart, const QString &numPre, const std::funct
     if (numPart == 0)
         return 0;
     data::Table t(*dm.BravonettaGeneral, QStringLiteral("ParteMaterial.dbf"));
-    t.open();
+    // Ordered before it opens: a cursor opened without an order reads the whole table.
     t.setIndexFieldNames(QStringLiteral("NUMPARTE"));
+    t.open();
     t.setRange({numPart});
     int n = 0;
     for (t.first(); !t.eof(); t.next()) {

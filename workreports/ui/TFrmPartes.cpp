@@ -263,7 +263,8 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     // Stored display mode.
     {
         QSettings s(QStringLiteral("Bravonetta"), dm.TituloPrograma.isEmpty() ? QStringLiteral("Bravonetta") : dm.TituloPrograma);
-        TipoVisual->setCurrentIndex(s.value(QStringLiteral("Partes/TipoVisual"), 2).toInt());
+        m_modoGuardado = s.value(QStringLiteral("Partes/TipoVisual"), 2).toInt();
+        TipoVisual->setCurrentIndex(m_modoGuardado);
     }
 
     connect(BuscaBtn, &QAction::triggered, this, [this] { BuscaBtnClick(); });
@@ -1452,8 +1453,12 @@ void TFrmPartes::TipoVisualChange()
                      venta ? QStringList() : QStringList{QStringLiteral("PFACT"), QStringLiteral("TOTFACT")});
     for (QWidget *w : std::initializer_list<QWidget *>{PCosteEdt, PCostHEEdt, TotalMOBLbl, TotCostMatLbl, TotCostMauxLbl, TotCostIndLbl})
         w->setEnabled(coste);
-    QSettings s(QStringLiteral("Bravonetta"), m_dm.TituloPrograma.isEmpty() ? QStringLiteral("Bravonetta") : m_dm.TituloPrograma);
-    s.setValue(QStringLiteral("Partes/TipoVisual"), modo);
+    // Stored when the user changed it; a page change applies it again without writing.
+    if (modo != m_modoGuardado) {
+        QSettings s(QStringLiteral("Bravonetta"), m_dm.TituloPrograma.isEmpty() ? QStringLiteral("Bravonetta") : m_dm.TituloPrograma);
+        s.setValue(QStringLiteral("Partes/TipoVisual"), modo);
+        m_modoGuardado = modo;
+    }
 }
 
 // --- Pages, the work done, the material warning ------------------------------------------------------

@@ -295,6 +295,7 @@ private:
     bool m_muestra = false;    // filling the boxes from the report: no key step
     bool m_codigoRechazado = false;   // the code rule refused the typed code: no free line
     workreports::TotalesParte m_mostrados;   // the eight totals shown
+    int m_modoGuardado = -1;                 // the display mode stored in the settings
 };
 
 extern QPointer<TFrmPartes> FrmPartes;
