@@ -33,7 +33,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QApplication>
 #include <QtTest/QTest>
 
 namespace {
@@ -467,6 +469,43 @@ TEST_F(CostControlWindows, LabourLineChargedToAChapterAndAnUnknownWorksRefused)
     EXPECT_FALSE(FrmCosteFacturas);
     ASSERT_FALSE(answers.texts().isEmpty());
     EXPECT_TRUE(answers.texts().last().contains("999/2026")) << answers.texts().last().toStdString();
+}
+
+TEST_F(CostControlWindows, AnEntryWithoutChapterChargedToOne)
+{
+    TFrmCosteFacturas &w = open("Costeporindustriales");
+    w.EstructuraTree->setCurrentItem(w.BuscaNodo("0001 - Casa de campo"));
+    auto answer = [](const QString &nodo) {
+        QTimer::singleShot(0, [nodo] {
+            auto *d = qobject_cast<TFrmImputaCostes *>(QApplication::activeModalWidget());
+            EXPECT_NE(d, nullptr);
+            if (!d)
+                return;
+            if (!nodo.isEmpty() && d->BuscaNodo(nodo)) {
+                d->Arbol->setCurrentItem(d->BuscaNodo(nodo));
+                d->AceptarBtn->click();
+            }
+            if (d->isVisible())
+                d->reject();
+        });
+    };
+    ASSERT_TRUE(w.Facturas->locate("NUMAP", {3}));
+    answer({});   // cancelled: the entry stays as it was
+    w.AsignaCapituloApunte();
+    ASSERT_TRUE(w.Facturas->locate("NUMAP", {3}));
+    EXPECT_EQ((*w.Facturas)["CAP"].asString(), "");
+
+    answer("01 - Cimentación");
+    w.AsignaCapituloApunte();
+    ASSERT_TRUE(w.Facturas->locate("NUMAP", {3}));
+    EXPECT_EQ((*w.Facturas)["CAP"].asString(), "01");
+    EXPECT_EQ((*w.Facturas)["NUMPRE"].asString(), "0001");
+    // The totals follow at the next rebuild: the invoice now counts on chapter 01.
+    w.CargarArbol();
+    w.EstructuraTree->setCurrentItem(w.BuscaNodo("01 - Cimentación"));
+    EXPECT_EQ(w.TotalCosteCapLbl->text(), "650,00 ");
+    w.close();
+    settle();
 }
 
 } // namespace
