@@ -110,10 +110,18 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesRe
                                    });
         return *out.materiales.insert(it, m);
     };
+    auto venta = [&](const data::Dataset &l) {
+        const double p = l["PREUFACT"].asFloat();
+        return op.preciosNetos ? p * (1 - l["DTOVTA"].asFloat() / 100) : p;
+    };
+    auto coste = [&](const data::Dataset &l) {
+        const double p = l["PREUCOST"].asFloat();
+        return op.preciosNetos ? p * (1 - l["DTO"].asFloat() / 100) : p;
+    };
     auto promedia = [&](FilaResumenMaterial &m, const data::Dataset &l) {
         const double cant = l["CANT"].asFloat();
-        m.pCoste = media(cant, l["PREUCOST"].asFloat(), m.cant, m.pCoste);
-        m.pVenta = media(cant, l["PREUFACT"].asFloat(), m.cant, m.pVenta);
+        m.pCoste = media(cant, coste(l), m.cant, m.pCoste);
+        m.pVenta = media(cant, venta(l), m.cant, m.pVenta);
     };
 
     for (const data::Bookmark b : elegidos) {
@@ -135,6 +143,8 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesRe
         // Labour, by category group.
         personal->setRange(clave);
         for (personal->first(); !personal->eof(); personal->next()) {
+            if (op.filtroPersonal && !op.filtroPersonal(*personal))
+                continue;
             const QString cat = (*personal)["CODCATE"].asString().trimmed();
             if (!profesiones->findKey({cat}))
                 continue;   // a category that no longer exists drops the line
@@ -177,11 +187,14 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesRe
                 it->pFact = media(cantFact, (*personal)["PREUFACT"].asFloat(), it->cant, it->pFact);
             }
             it->cant += cantFact;
+            it->cantCost += (*personal)["CANTHN"].asFloat() + (*personal)["CANTHE"].asFloat();
         }
 
         // Materials, machinery and auxiliary means.
         material->setRange(clave);
         for (material->first(); !material->eof(); material->next()) {
+            if (op.filtroMaterial && !op.filtroMaterial(*material))
+                continue;
             const QString tipo = (*material)["TIPO"].asString().trimmed(),
                           codi = (*material)["CODMAT"].asString().trimmed();
             const bool generico = codi == kCodigoGenerico;
@@ -195,8 +208,9 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesRe
                     m = buscaMaterial(tipo, codi);
                 } else {
                     const QString desc = (*material)["DESC"].asString().trimmed();
+                    // Among the auxiliary means only: a material of the same description is another row.
                     for (FilaResumenMaterial &x : out.materiales)
-                        if (x.desc == desc) {
+                        if (x.tipo == tipo && x.desc == desc) {
                             m = &x;
                             break;
                         }
@@ -207,14 +221,15 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesRe
             if (m)
                 promedia(*m, *material);
             else
-                m = &anade(tipo, codi, (*material)["DESC"].asString().trimmed(), (*material)["PREUFACT"].asFloat(),
-                           (*material)["PREUCOST"].asFloat());
+                m = &anade(tipo, codi, (*material)["DESC"].asString().trimmed(), venta(*material), coste(*material));
             m->cant += (*material)["CANT"].asFloat();
         }
 
         // Subcontract work: one row per line, never merged.
         industrial->setRange(clave);
         for (industrial->first(); !industrial->eof(); industrial->next()) {
+            if (op.filtroIndustrial && !op.filtroIndustrial(*industrial))
+                continue;
             FilaResumenIndustrial i;
             i.codi = (*industrial)["CODPROV"].asString().trimmed();
             i.desc = (*industrial)["DESCIND"].asString().trimmed();
@@ -277,13 +292,15 @@ void TablasResumenFactura(const ResumenFactura &resumen, int decPrecio, int decT
 
     ReportTable cat(QStringLiteral("frResumenCategorias"),
                     {QStringLiteral("GRUPO"), QStringLiteral("NOTA"), QStringLiteral("CODCAT"), QStringLiteral("CANT"),
-                     QStringLiteral("PCOST"), QStringLiteral("PFACT"), QStringLiteral("TOTFACT"), QStringLiteral("TOTCOST")});
+                     QStringLiteral("CANTCOST"), QStringLiteral("PCOST"), QStringLiteral("PFACT"), QStringLiteral("TOTFACT"),
+                     QStringLiteral("TOTCOST")});
     for (const FilaResumenCategoria &c : resumen.categorias) {
         const int row = cat.addRow();
         cat.set(row, QStringLiteral("GRUPO"), c.grupo);
         cat.set(row, QStringLiteral("NOTA"), c.nota);
         cat.set(row, QStringLiteral("CODCAT"), c.codCat);
         cat.set(row, QStringLiteral("CANT"), c.cant);
+        cat.set(row, QStringLiteral("CANTCOST"), c.cantCost);
         cat.set(row, QStringLiteral("PCOST"), c.pCost);
         cat.set(row, QStringLiteral("PFACT"), c.pFact);
         cat.set(row, QStringLiteral("TOTFACT"), c.cant * c.pFact);

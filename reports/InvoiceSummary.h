@@ -27,6 +27,7 @@ inline const QString kCodigoGenerico = QStringLiteral("000000000000000");
 struct FilaResumenCategoria {
     QString grupo, nota, codCat;
     double cant = 0, pCost = 0, pFact = 0;
+    double cantCost = 0;   // hours worked, normal and extra (cant: hours billed)
 };
 
 struct FilaResumenMaterial {
@@ -71,6 +72,11 @@ struct OpcionesResumen {
     // Called before each report with "Parte [works] number / date", the reports done and their
     // number; false stops the summary (`cancelado`).
     std::function<bool(const QString &linea, int hechos, int total)> avance;
+    // Further conditions on the lines of each report summed (their stored rows); null: all.
+    std::function<bool(const data::Dataset &linea)> filtroPersonal, filtroMaterial, filtroIndustrial;
+    // Material, machinery and auxiliary-means prices net of the line's discounts (sale less
+    // DTOVTA, cost less DTO), for new rows and averages alike; false: the lines' list prices.
+    bool preciosNetos = false;
 };
 
 // The summary of the work reports `opciones` selects.
@@ -81,7 +87,7 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const QString &e
 
 // The summary as the tables templates print: frResumen (every material, machinery and
 // auxiliary-means row; TOTFACT, TOTCOST), frResumenMaterial (left empty), frResumenIndustriales
-// and frResumenCategorias (TOTFACT, TOTCOST).
+// and frResumenCategorias (CANTCOST, TOTFACT, TOTCOST).
 void TablasResumenFactura(const ResumenFactura &resumen, int decPrecio, int decTotal, std::map<QString, ReportTable> &out);
 
 } // namespace reports

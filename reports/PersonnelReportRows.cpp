@@ -1,5 +1,6 @@
 #include "reports/PersonnelReportRows.h"
 
+#include "data/Dataset.h"
 #include "reports/LabourCost.h"
 #include "reports/ListingCalc.h"
 #include "reports/ListingTables.h"
@@ -154,7 +155,37 @@ InformePresupuesto PreparaInformePersonal(data::Connection &general, const Opcio
     out.tablas[tLineas.name()] = std::move(tLineas);
     out.tablas[tCategorias.name()] = std::move(tCategorias);
     out.tablas[tCabecera.name()] = std::move(tCabecera);
+    // The category summary's tables, empty unless the listing sums them.
+    TablasResumenFactura({}, 2, 2, out.tablas);
     return out;
+}
+
+std::optional<ResumenFactura> ResumenCategoriasPersonal(data::Connection &general, const OpcionesPersonal &opciones,
+                                                        const std::function<bool(const QString &, int, int)> &avance)
+{
+    OpcionesResumen r;
+    if (opciones.intervalo) {
+        r.desde = opciones.fechaDesde;
+        r.hasta = opciones.fechaHasta;
+    }
+    const QString desde = opciones.desde.trimmed(), hasta = opciones.hasta.trimmed();
+    const QString codigo = opciones.codigo.trimmed();
+    r.filtroPersonal = [&](const data::Dataset &l) {
+        const QString c = l.fieldByName(QStringLiteral("CODI")).asString().trimmed();
+        if (!codigo.isEmpty() && c != codigo)
+            return false;
+        return !opciones.rango || (c >= desde && c <= hasta);
+    };
+    // Only the labour is summed here.
+    r.filtroMaterial = [](const data::Dataset &) { return false; };
+    r.filtroIndustrial = [](const data::Dataset &) { return false; };
+    r.agrupaCategorias = true;
+    r.tarifaObra = false;
+    r.avance = avance;
+    ResumenFactura resumen = CalculaResumenFactura(general, r);
+    if (resumen.cancelado)
+        return std::nullopt;
+    return resumen;
 }
 
 } // namespace reports

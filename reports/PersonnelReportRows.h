@@ -13,9 +13,12 @@
 // The advances, labour lines and header rows hang below their worker. Nothing is written.
 
 #include "reports/BudgetReportData.h"
+#include "reports/InvoiceSummary.h"
 
 #include <QDate>
 #include <QString>
+#include <functional>
+#include <optional>
 
 namespace data {
 class Connection;
@@ -38,5 +41,11 @@ struct OpcionesPersonal {
 };
 
 InformePresupuesto PreparaInformePersonal(data::Connection &general, const OpcionesPersonal &opciones);
+
+// The labour lines of the workers of `opciones` (code range; with an interval, the lines dated
+// in it) summed by category group, else short description (CalculaResumenFactura: hours
+// billed, hours worked, average prices); `avance` as there. nullopt when it asked to stop.
+std::optional<ResumenFactura> ResumenCategoriasPersonal(data::Connection &general, const OpcionesPersonal &opciones,
+                                                        const std::function<bool(const QString &, int, int)> &avance = {});
 
 } // namespace reports

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <tuple>
 
 namespace reports {
 
@@ -150,15 +151,24 @@ InformePresupuesto PreparaInformePartes(data::Connection &general, const Opcione
     // The reports of the selection, in NOBRA;NUMPRE;TIPO;DATA order (record order among equals).
     const Rows partes = leePorObra(general, QStringLiteral("Partes.dbf"), nobra);
     std::vector<size_t> orden;
+    const SeleccionPartes &sel = op.seleccion;
+    auto campo = [](const Rows &rows, size_t r) { return [&rows, r](const char *f) { return rows.v(r, f); }; };
     for (size_t r = 0; r < partes.rows.size(); ++r) {
         if (!EnFechas(partes.v(r, "DATA").toDate(), op.desde, op.hasta))
             continue;
         if (!op.numPartes.isEmpty() && !op.numPartes.contains(partes.n(r, "NUMPART")))
             continue;
+        if (!sel.parte(campo(partes, r)))
+            continue;
         orden.push_back(r);
     }
     std::stable_sort(orden.begin(), orden.end(), [&](size_t a, size_t b) {
-        return claveFila(partes, a, "TIPO") < claveFila(partes, b, "TIPO");
+        if (op.porTipo)
+            return claveFila(partes, a, "TIPO") < claveFila(partes, b, "TIPO");
+        const auto k = [&](size_t r) {
+            return std::make_tuple(partes.s(r, "NOBRA"), partes.s(r, "NUMPRE"), partes.v(r, "DATA").toDate());
+        };
+        return k(a) < k(b);
     });
 
     const Rows personal = leePorObra(general, QStringLiteral("PartePersonal.dbf"), nobra);
@@ -231,6 +241,8 @@ InformePresupuesto PreparaInformePartes(data::Connection &general, const Opcione
         // Lines, each with its own amounts; the sums give the report's totals.
         double fMo = 0, cMo = 0, fMat = 0, cMat = 0, fAux = 0, cAux = 0, fInd = 0, cInd = 0;
         for (size_t l : porPersonal.value(k)) {
+            if (!sel.personalListado(campo(personal, l)))
+                continue;
             const ImportesLinea i = LineaPersonal(d(personal, l, "CANTHN"), d(personal, l, "CANTHE"), d(personal, l, "CANTFACT"),
                                                   d(personal, l, "PREUCOSTHN"), d(personal, l, "PREUCOSTHE"),
                                                   d(personal, l, "PREUFACT"), d(personal, l, "DTO"));
@@ -250,6 +262,8 @@ InformePresupuesto PreparaInformePartes(data::Connection &general, const Opcione
             const bool aux = t == QLatin1String("X");
             if (!aux && t != QLatin1String("M") && t != QLatin1String("Q"))
                 continue;
+            if (!aux && !sel.material(campo(material, l)))
+                continue;
             const ImportesLinea i = LineaMaterial(d(material, l, "CANT"), d(material, l, "PREUCOST"), d(material, l, "DTO"),
                                                   d(material, l, "PREUFACT"), d(material, l, "DTOVTA"));
             ReportTable &tt = aux ? tAux : tMaterial;
@@ -264,6 +278,8 @@ InformePresupuesto PreparaInformePartes(data::Connection &general, const Opcione
             (aux ? cAux : cMat) += i.totCost;
         }
         for (size_t l : porIndustrial.value(k)) {
+            if (!sel.industrialLinea(campo(industrial, l)))
+                continue;
             const ImportesLinea i = LineaIndustrial(d(industrial, l, "CANT"), d(industrial, l, "PCOST"), d(industrial, l, "DTO"),
                                                     d(industrial, l, "PFACT"), d(industrial, l, "DTOVTA"));
             const int lr = tInd.addRow(row);

@@ -24,6 +24,7 @@
 // Nothing is written.
 
 #include "reports/BudgetReportData.h"
+#include "reports/WorkReportSelection.h"
 
 #include <QDate>
 #include <QList>
@@ -43,6 +44,10 @@ struct OpcionesPartes {
     // billed prints as it was billed, even when its lines changed since.
     bool totalesGuardados = false;
     QString carpetaDatos;     // data root the works register's folders hang from
+    // The reports and lines of a listing's selection (reports/WorkReportSelection.h).
+    SeleccionPartes seleccion;
+    // Reports in NOBRA;NUMPRE;TIPO;DATA order; false: NOBRA;NUMPRE;DATA.
+    bool porTipo = true;
 };
 
 InformePresupuesto PreparaInformePartes(data::Connection &general, const OpcionesPartes &opciones);
