@@ -315,6 +315,27 @@ ReportTemplate listadoCostes()
     return b.t;
 }
 
+// The labour of the listed workers by category or group: hours worked, average cost and sale
+// prices, and the cost of the hours.
+ReportTemplate resumenCategoriasPersonal()
+{
+    Builder b;
+    cabecera(b, QStringLiteral("RESUMEN POR CATEGORÍAS"), QString(),
+             {titulo(0, 70, QStringLiteral("CATEGORÍA")), titulo(70, 30, QStringLiteral("HORAS"), true),
+              titulo(100, 30, QStringLiteral("P. COSTE"), true), titulo(130, 30, QStringLiteral("P. VENTA"), true),
+              titulo(160, 30, QStringLiteral("COSTE"), true)});
+    b.data(QStringLiteral("Categorias"), QStringLiteral("frResumenCategorias"), QString(), 5,
+           {T(0, 0, 70, 5, QStringLiteral("[frResumenCategorias.GRUPO]")),
+            T(70, 0, 30, 5, QStringLiteral("[frResumenCategorias.CANTCOST]")).fmt(kQty).right(),
+            T(100, 0, 30, 5, QStringLiteral("[frResumenCategorias.PCOST]")).fmt(kMoney).right(),
+            T(130, 0, 30, 5, QStringLiteral("[frResumenCategorias.PFACT]")).fmt(kMoney).right(),
+            T(160, 0, 30, 5, QStringLiteral("[frResumenCategorias.CANTCOST * frResumenCategorias.PCOST]")).fmt(kMoney).right()});
+    b.footer(QStringLiteral("Total"), QStringLiteral("Categorias"), 8,
+             {line(0, 1, W), T(0, 2, 70, 5, QStringLiteral("TOTAL")).bold(),
+              T(70, 2, 30, 5, QStringLiteral("[SUM(frResumenCategorias.CANTCOST)]")).fmt(kQty).right().bold()});
+    return b.t;
+}
+
 } // namespace
 
 QList<PlantillaServida> PlantillasListados()
@@ -337,6 +358,8 @@ QList<PlantillaServida> PlantillasListados()
          controlCostePersonal()},
         {12, QStringLiteral("Listado de Personal"), QStringLiteral("ListadoPersonal.frf"), listadoPersonal()},
         {7, QStringLiteral("Listado de Costes"), QStringLiteral("ListadoCostes.frf"), listadoCostes()},
+        {5, QStringLiteral("Resumen por Categorías"), QStringLiteral("ResumenCategoriasCoste.frf"), resumenCategoriasPersonal()},
+        {12, QStringLiteral("Resumen por Categorías"), QStringLiteral("ResumenCategoriasPersonal.frf"), resumenCategoriasPersonal()},
     };
 }
 

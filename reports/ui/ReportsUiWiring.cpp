@@ -84,6 +84,7 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
                                         {"ListadodeProveedores", 10, "Lista&do de Proveedores..."},
                                         {"ListadodeClientes", 11, "List&ado de Clientes..."},
                                         {"ExtractosdeCuentas", 16, "&Extractos de Cuentas..."},
+                                        {"InformesDeCostes", 4, "&Partes de Obra..."},
                                         {"ListadoControlMO", 5, "&Control de Mano de Obra..."},
                                         {"ListadosdePersonal", 12, "L&istados de Personal..."},
                                         {"ListadodeMateriales", 13, "Li&stado de Materiales..."},

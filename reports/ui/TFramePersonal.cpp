@@ -1,11 +1,13 @@
 #include "reports/ui/TFramePersonal.h"
 
 #include "core/TDMGeneral.h"
+#include "data/Prompt.h"
 #include "reports/PersonnelReportRows.h"
 #include "reports/TDMInformes.h"
 #include "reports/ui/CajasListado.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -87,6 +89,8 @@ TFramePersonal::TFramePersonal(QWidget *parent) : TFrameListado(parent)
     auto *cont = new QGroupBox(QStringLiteral(" Tipo de Contratación"), this);
     TipoCont = radios(this, cont, {QStringLiteral("Propio"), QStringLiteral("Subcontratado"), QStringLiteral("Todos")}, 2);
     v->addWidget(cont);
+    CalculTotCatChk = new QCheckBox(QStringLiteral("Calcular Totales por Categoria"), this);
+    v->addWidget(CalculTotCatChk);
     v->addStretch();
 }
 
@@ -123,10 +127,26 @@ void TFramePersonal::Accion(int tag)
         op.orden = OrdenCombo->currentData().toString();
     }
     op.contrato = TipoCont->checkedId() < 0 ? 2 : TipoCont->checkedId();
+    const bool resumen = CalculTotCatChk->isChecked();
     Ejecuta(tag, [&](TDMGeneral &g, TDMInformes &inf, report::Report &) {
         inf.FechaDesde = op.fechaDesde;
         inf.FechaHasta = op.fechaHasta;
+        std::optional<reports::ResumenFactura> categorias = reports::ResumenFactura();
+        if (resumen) {
+            std::unique_ptr<data::Progress> progreso =
+                data::prompt().beginProgress(QStringLiteral("Calculando Resumen Por Categrías"), 0);
+            categorias = reports::ResumenCategoriasPersonal(*g.BravonettaGeneral, op, [&](const QString &linea, int hechos, int total) {
+                progreso->setMaximum(total);
+                progreso->setText(linea);
+                progreso->setPosition(hechos);
+                return !progreso->cancelled();
+            });
+        }
+        // A summary stopped by the user shows nothing.
+        if (!categorias)
+            return false;
         reports::InformePresupuesto rows = reports::PreparaInformePersonal(*g.BravonettaGeneral, op);
+        reports::TablasResumenFactura(*categorias, g.DecPrecio, g.DecTotal, rows.tablas);
         reports::ReportTable emp = reports::TablaEmpresa(inf.Empresa());
         rows.tablas[emp.name()] = std::move(emp);
         inf.Informe = std::move(rows);

@@ -28,6 +28,7 @@ public:
     QGroupBox *TipoPersonalGrp = nullptr;
     QButtonGroup *TipoPersonal = nullptr;   // 0 "En Activo", 1 "No Activos", 2 "Todos"
     QButtonGroup *TipoCont = nullptr;       // 0 "Propio", 1 "Subcontratado", 2 "Todos"
+    QCheckBox *CalculTotCatChk = nullptr;
 
     // The first and the last worker, the previous month, the groups of the report type, and the
     // company's date limit for a user not exempt from it.

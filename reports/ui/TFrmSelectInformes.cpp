@@ -9,6 +9,7 @@
 #include "reports/ui/TFrameListExtractos.h"
 #include "reports/ui/TFrameListObras.h"
 #include "reports/ui/TFrameMateriales.h"
+#include "reports/ui/TFramePartesdeObra.h"
 #include "reports/ui/TFramePersonal.h"
 #include "reports/ui/TFrameListVencimientos.h"
 #include "reports/ui/TFrmParamImp.h"
@@ -140,6 +141,8 @@ namespace {
 TFrameListado *frameListado(int tipo, QWidget *parent)
 {
     switch (tipo) {
+    case 4:
+        return new TFramePartesdeObra(parent);
     case 5:
     case 12:
         return new TFramePersonal(parent);

@@ -36,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTableWidget>
 #include <QBuffer>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -574,8 +575,10 @@ TEST(PersonnelWindows, TheCardAndTheAdvancesPrintTheirShippedReports)
     script.then([](QWidget &w) {
         auto *elige = qobject_cast<TFrmSelectInformes *>(&w);
         ASSERT_TRUE(elige);
-        ASSERT_EQ(elige->Filas().size(), 1);
+        // The labour-cost reports of the catalogue: the worker's costs and the summary by category.
+        ASSERT_EQ(elige->Filas().size(), 2);
         EXPECT_EQ(elige->Filas().front().nombre, "Control de Coste de Personal");
+        elige->InformeGrd->setCurrentCell(0, 0);
         elige->PrevBtn->click();
     });
     FrmAnticipos->ImprimirBtn->click();

@@ -75,11 +75,15 @@ void datos(bvtest::TestDataRoot &root)
                              {"FIJO", 1200.0}});
     fila(g, "Personal.dbf", {{"CODI", "00002"}, {"NOM", "Ana"}, {"LLIN1", "Alba"}, {"ENACTIVO", false}});
     fila(g, "Personal.dbf", {{"CODI", "00003"}, {"NOM", "Luis"}, {"LLIN1", "Mora"}, {"ENACTIVO", true}});
+    fila(g, "Profesiones.dbf", {{"CODI", "PEO"}, {"DESCCURTA", "Peón"}});
+    fila(g, "Partes.dbf", {{"NOBRA", "001/2026"}, {"NUMPART", 1}, {"NUMPRE", "0001"}, {"TIPO", "A"}, {"DATA", QDate(kAnyo, 3, 10)}});
+    fila(g, "Partes.dbf", {{"NOBRA", "001/2026"}, {"NUMPART", 2}, {"NUMPRE", "0001"}, {"TIPO", "A"}, {"DATA", QDate(kAnyo, 4, 10)}});
     for (double h : {6.0, 4.0, 4.0})
         fila(g, "PartePersonal.dbf", {{"NOBRA", "001/2026"}, {"CODI", "00001"}, {"DATA", QDate(kAnyo, 3, 10)}, {"NUMPART", 1},
-                                      {"CANTHN", h}, {"DIETA", 10.0}});
+                                      {"NUMPRE", "0001"}, {"TIPO", "A"}, {"CODCATE", "PEO"}, {"CANTHN", h}, {"CANTFACT", h},
+                                      {"PREUCOSTHN", 10.0}, {"PREUFACT", 20.0}, {"DIETA", 10.0}});
     fila(g, "PartePersonal.dbf", {{"NOBRA", "001/2026"}, {"CODI", "00003"}, {"DATA", QDate(kAnyo, 4, 10)}, {"NUMPART", 2},
-                                  {"CANTHN", 8.0}});
+                                  {"NUMPRE", "0001"}, {"TIPO", "A"}, {"CODCATE", "PEO"}, {"CANTHN", 8.0}});
     fila(g, "ANTICIP.dbf", {{"CODI", "00001"}, {"DATA", QDate(kAnyo, 3, 1)}, {"DESC", "Anticipo de marzo"}, {"MESDTO", 3},
                             {"ANYDTO", kAnyo}, {"IMPORTE", 100.0}});
 }
@@ -348,6 +352,30 @@ TEST(StockPersonnelListings, ListOfWorkersInActiveService)
     EXPECT_TRUE(contiene(printed, "LISTADO DE PERSONAL")) << printed.toStdString();
     EXPECT_TRUE(contiene(printed, "Jesús Pérez") && contiene(printed, "Luis Mora")) << printed.toStdString();
     EXPECT_FALSE(contiene(printed, "Ana Alba")) << printed.toStdString();
+}
+
+TEST(StockPersonnelListings, LabourSummedByCategoryForTheMonth)
+{
+    Program p;
+    QString printed;
+    ModalScript script;
+    reports::VistaPreviaHook = [&](report::Report &r) { printed = pdfText(r); };
+    script.then([&](QWidget &w) {
+        auto *f = frameOf<TFramePersonal>(w, "Selección de Informe     [Control de Mano de Obra...]");
+        ASSERT_TRUE(f);
+        f->DesdeFecEdt->setDate(QDate(kAnyo, 3, 1));
+        f->HastaFecEdt->setDate(QDate(kAnyo, 3, 31));
+        f->CalculTotCatChk->setChecked(true);
+        eligeInforme(w, "Resumen por Categorías");
+        preview(w);
+        qobject_cast<TFrmSelectInformes *>(&w)->reject();
+    });
+    ASSERT_TRUE(p.main().Acciones->Trigger("ListadoControlMO"));
+    settle();
+    EXPECT_EQ(p.answers.texts(), QStringList{"Calculando Resumen Por Categrías"});
+    // March alone: Jesús's 14 hours, not Luis's of April.
+    for (const char *want : {"RESUMEN POR CATEGORÍAS", "Peón 14,00 10,00 20,00 140,00", "TOTAL 14,00"})
+        EXPECT_TRUE(contiene(printed, want)) << want << "\n" << printed.toStdString();
 }
 
 } // namespace
