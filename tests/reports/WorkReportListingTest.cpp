@@ -149,7 +149,8 @@ TEST(WorkReportListing, LabourAveragedByBilledHoursAndCostedByHoursWorked)
     Obra cero;
     cero.personal(kDia1, "0001", "A", "00001", "PEO", 2, 0, 10, 20);
     cero.personal(kDia1, "0001", "A", "00002", "PEO", 3, 0, 12, 30);
-    const ReportTable &c0 = cero.listado(Obra::opciones()).tabla(QStringLiteral("frResumenCategorias"));
+    const InformePresupuesto inf0 = cero.listado(Obra::opciones());
+    const ReportTable &c0 = inf0.tabla(QStringLiteral("frResumenCategorias"));
     EXPECT_DOUBLE_EQ(c0.value(0, QStringLiteral("PFACT")).toDouble(), 20);
     EXPECT_DOUBLE_EQ(c0.value(0, QStringLiteral("PCOST")).toDouble(), 10);
 }
