@@ -15,6 +15,7 @@
 #include "reports/AccountReportRows.h"
 #include "reports/TDMInformes.h"
 #include "reports/ui/ReportLauncher.h"
+#include "reports/ui/TFrmSelectInformes.h"
 #include "sales/AccountBalances.h"
 #include "sales/AccountEntry.h"
 #include "sales/InvoiceNumbering.h"
@@ -42,6 +43,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolBar>
@@ -648,6 +650,67 @@ void TFrmExtracto::VerFactura()
     sales::ImprimeFactura(numEmp, serie, numFac, tipFact, nobra, numPre, this);
 }
 
+bool TFrmExtracto::LocalizaValor(const QString &campo, const QString &valor)
+{
+    data::Dataset &s = *m_dm.Saldos;
+    const QString buscado = valor.trimmed();
+    if (s.isEmpty() || buscado.isEmpty() || !s.findField(campo))
+        return false;
+    bool hallado = false;
+    RunDataAction([&] {
+        const data::Bookmark antes = s.bookmark();
+        {
+            data::ControlsGuard controls(s);
+            data::Field &f = s.fieldByName(campo);
+            // As the value is shown, from its start, whatever the case.
+            for (s.first(); !s.eof(); s.next())
+                if (f.displayText().trimmed().startsWith(buscado, Qt::CaseInsensitive)) {
+                    hallado = true;
+                    break;
+                }
+            if (!hallado && antes)
+                s.gotoBookmark(antes);
+        }
+    });
+    return hallado;
+}
+
+void TFrmExtracto::BuscaValor()
+{
+    data::Dataset &s = *m_dm.Saldos;
+    if (m_codigo.isEmpty() || s.isEmpty())
+        return;
+    QDialog dlg(this);
+    dlg.setWindowTitle(QStringLiteral("Localización de valores.."));
+    auto *lay = new QGridLayout(&dlg);
+    auto *campos = new QComboBox(&dlg);
+    for (const GridColumn &c : ExtractoGrd->Columns())
+        if (data::Field *f = s.findField(c.fieldName))
+            campos->addItem(c.title.isEmpty() ? f->displayLabel() : c.title, c.fieldName);
+    auto *valor = new QLineEdit(&dlg);
+    auto *buscar = new QPushButton(sales::IconoTema(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView),
+                                   QStringLiteral("&Buscar"), &dlg);
+    buscar->setDefault(true);
+    auto *cerrar = new QPushButton(QStringLiteral("&Cerrar"), &dlg);
+    lay->addWidget(sales::Etiqueta(QStringLiteral("Campo"), campos, &dlg), 0, 0);
+    lay->addWidget(campos, 0, 1);
+    lay->addWidget(sales::Etiqueta(QStringLiteral("Valor"), valor, &dlg), 1, 0);
+    lay->addWidget(valor, 1, 1);
+    auto *botones = new QHBoxLayout;
+    botones->addStretch();
+    botones->addWidget(buscar);
+    botones->addWidget(cerrar);
+    lay->addLayout(botones, 2, 0, 1, 2);
+    connect(buscar, &QPushButton::clicked, &dlg, [&] {
+        if (LocalizaValor(campos->currentData().toString(), valor->text()))
+            dlg.accept();
+        else
+            QApplication::beep();
+    });
+    connect(cerrar, &QPushButton::clicked, &dlg, &QDialog::reject);
+    dlg.exec();
+}
+
 void TFrmExtracto::FiltraPorObra()
 {
     data::Dataset &s = *m_dm.Saldos;
@@ -680,6 +743,7 @@ void TFrmExtracto::menuOpciones(const QPoint &p)
         return;
     data::Dataset &s = *m_dm.Saldos;
     QMenu menu(this);
+    menu.addAction(QStringLiteral("&Buscar..."), this, [this] { BuscaValor(); });
     menu.addAction(QStringLiteral("&Añadir Apunte..."), this, [this] { NuevoApunte(); });
     menu.addAction(QStringLiteral("&Borrar Apunte..."), this, [this] { BorraApunte(); });
     menu.addSeparator();
@@ -774,8 +838,14 @@ void TFrmExtracto::keyPressEvent(QKeyEvent *e)
         BuscaCuenta();
         return;
     }
-    if (e->key() == Qt::Key_F12 && (e->modifiers() & Qt::ControlModifier) && !ImprimirMenu->isEmpty()) {
-        Imprime(ImprimirMenu->actions().first()->text(), 0);
+    if (e->key() == Qt::Key_F12 && (e->modifiers() & Qt::ControlModifier)) {
+        // The statement reports to choose from, previewed or printed as the chooser answers.
+        if (m_codigo.isEmpty())
+            return;
+        reports::FilaCatalogo elegida;
+        const int r = EligeInforme(this, 16, elegida);
+        if (r == TFrmSelectInformes::ResultadoPrevia || r == TFrmSelectInformes::ResultadoImprimir)
+            Imprime(elegida.nombre, r == TFrmSelectInformes::ResultadoImprimir ? 1 : 0);
         return;
     }
     TMdiChild::keyPressEvent(e);

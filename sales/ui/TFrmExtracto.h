@@ -52,6 +52,10 @@ public:
     void SeleccionaCoste();
     // "Ver Factura de Venta...": the print of the invoice behind the client entry shown.
     void VerFactura();
+    // "&Buscar...": the entry shown whose value of `campo`, as shown, begins with `valor` (any
+    // case); false, and the cursor where it was, when none does.
+    bool LocalizaValor(const QString &campo, const QString &valor);
+    void BuscaValor();
     void FiltraPorObra();
     void CancelaFiltros();
     // The statement print of catalogue row `nombre` (0 preview, 1 printer).

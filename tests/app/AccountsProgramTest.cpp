@@ -186,6 +186,21 @@ TEST_F(AccountsProgram, SupplierStatementBringsTheEarlierYearsForward)
     settle();
     bvtest::Screenshot(program->main(), "extracto-proveedor");
 
+    // "&Buscar...": from the start of the value, whatever the case; a miss leaves the row.
+    {
+        data::Table t(*dm().BravonettaGeneral, "Saldos.dbf");
+        t.open();
+        fila(t, {{"NUMEMP", "001"}, {"TIPCUEN", "P"}, {"CODI", "00001"}, {"NUMAP", 6},
+                 {"DATAFAC", QDate(QDate::currentDate().year(), 1, 20)}, {"CONCEPTO", "Pago 12"}, {"HABSAL", 100.0}});
+    }
+    s.refresh();
+    EXPECT_TRUE(w.LocalizaValor("CONCEPTO", "factura"));
+    EXPECT_EQ(s["NUMAP"].asInteger(), 3);
+    EXPECT_FALSE(w.LocalizaValor("CONCEPTO", "12"));
+    EXPECT_EQ(s["NUMAP"].asInteger(), 3);
+    EXPECT_TRUE(w.LocalizaValor("HABSAL", "100"));
+    EXPECT_EQ(s["NUMAP"].asInteger(), 6);
+
 }
 
 TEST_F(AccountsProgram, ClientStatementKeepsAnInvoicedEntryAndStoresItsOpeningBalance)
@@ -394,6 +409,20 @@ TEST_F(AccountsProgram, PrintedStatementHasTheWindowsCompanyAndBalances)
     EXPECT_FALSE(paper.contains("Factura Ebro")) << paper.toStdString();
     EXPECT_TRUE(paper.contains("750,00")) << paper.toStdString();
     EXPECT_FALSE(paper.contains("800,00")) << paper.toStdString();
+
+    // Ctrl+F12: the statement reports to choose from; "Imprimir" sends the chosen one to the printer.
+    int printed = 0, chosen = 0;
+    reports::ImpresoraHook = [&](report::Report &) { ++printed; };
+    onModal<TFrmSelectInformes>([&](TFrmSelectInformes &d) {
+        ++chosen;
+        onModal<TFrmParametrosExtracto>([&](TFrmParametrosExtracto &p) { p.AceptarBtn->click(); });
+        d.ImpBtn->click();
+    });
+    QTest::keyClick(&w, Qt::Key_F12, Qt::ControlModifier);
+    settle();
+    reports::ImpresoraHook = nullptr;
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(printed, 1) << answers.texts().join("|").toStdString();
 }
 
 TEST_F(AccountsProgram, SupplierCardOpensAndPrintsItsStatement)
