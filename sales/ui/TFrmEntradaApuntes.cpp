@@ -11,6 +11,7 @@
 #include "widgets/DBEditNum.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBText.h"
+#include "widgets/IntroTab.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -177,6 +178,13 @@ TFrmEntradaApuntes::TFrmEntradaApuntes(TDMGeneral &dm, QWidget *parent) : QDialo
     bloqueaImportes();
     muestraTotal();
     FechaEdt->setFocus();
+}
+
+void TFrmEntradaApuntes::showEvent(QShowEvent *e)
+{
+    // Enter goes from box to box while an entry is typed.
+    widgets::AplicaIntroTab(true);
+    QDialog::showEvent(e);
 }
 
 void TFrmEntradaApuntes::SetTipo(sales::LadoApunte lado)

@@ -58,6 +58,7 @@ public:
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
     void reject() override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     void porcentajeDejado(DBEditNum *porcentaje, DBEditNum *importe, const QString &campoPorcentaje,

@@ -31,6 +31,7 @@
 #include "widgets/DBGrid.h"
 #include "widgets/DBMemo.h"
 #include "widgets/HourglassGuard.h"
+#include "widgets/IntroTab.h"
 #include "widgets/LookupDialog.h"
 
 #include <QApplication>
@@ -260,6 +261,7 @@ TFrmExtracto::TFrmExtracto(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent),
             reconstruye();
         });
     };
+    widgets::SigueIntroTab(this, dm.Configuracion);
     m_hookPost = dm.Saldos->afterPost.add(pendiente);
     m_hookDelete = dm.Saldos->afterDelete.add(pendiente);
     ordenaDatasets();
@@ -463,7 +465,9 @@ void TFrmExtracto::NuevoApunte()
     dlg.TipoCuenta = TipoCuenta;
     dlg.Cuenta = m_codigo;
     dlg.SaldoLbl->setText(TotalSaldoLbl->text());
-    if (dlg.exec() == QDialog::Accepted) {
+    const int r = dlg.exec();
+    widgets::AplicaIntroTab(false);
+    if (r == QDialog::Accepted) {
         // The hooks rebuilt the running balances; the totals take the new entry.
         TotalDebe += s["DEBSAL"].asFloat();
         TotalHaber += s["HABSAL"].asFloat();
@@ -486,7 +490,9 @@ void TFrmExtracto::EditaApunte()
     dlg.Cuenta = m_codigo;
     dlg.SaldoLbl->setText(data::Currency::fromDouble(Saldo).toString());
     dlg.SetTipo(debe != 0 ? sales::LadoApunte::Debe : sales::LadoApunte::Haber);
-    if (dlg.exec() != QDialog::Accepted)
+    const int r = dlg.exec();
+    widgets::AplicaIntroTab(false);
+    if (r != QDialog::Accepted)
         return;
     RunDataAction([&] { s.refresh(); });
     const double nd = s["DEBSAL"].asFloat(), nh = s["HABSAL"].asFloat(), nr = s["IMPORTRET"].asFloat();
@@ -800,6 +806,11 @@ void TFrmExtracto::Exporta()
 
 bool TFrmExtracto::eventFilter(QObject *o, QEvent *e)
 {
+    // Enter in the grid edits the entry; elsewhere it follows the company setting.
+    if (o == ExtractoGrd && e->type() == QEvent::FocusIn)
+        widgets::AplicaIntroTab(false);
+    else if (o == ExtractoGrd && e->type() == QEvent::FocusOut)
+        widgets::AplicaIntroTab(widgets::IntroTabDeEmpresa(m_dm.Configuracion));
     if (o == ExtractoGrd && e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {

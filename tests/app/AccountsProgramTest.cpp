@@ -27,6 +27,8 @@
 #include "widgets/DBEdit.h"
 #include "widgets/DBEditNum.h"
 #include "widgets/DBGrid.h"
+#include "widgets/IntroTab.h"
+#include "widgets/TCtrlxTAB.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +263,7 @@ TEST_F(AccountsProgram, NewEntryIsCheckedBeforeItIsSavedAndMovesTheBalances)
     QStringList total;
     onModal<TFrmEntradaApuntes>([&](TFrmEntradaApuntes &d) {
         ++shown;
+        EXPECT_TRUE(widgets::SwitchIntroTab()->Activate());   // Enter goes from box to box
         EXPECT_EQ(d.SaldoLbl->text(), "750,00");
         teclea(d.ConceptoEdt, "Factura 13");
         teclea(d.BaseImponibleEdt, "1000");
@@ -291,6 +294,7 @@ TEST_F(AccountsProgram, NewEntryIsCheckedBeforeItIsSavedAndMovesTheBalances)
     w.NuevoApunte();
     settle();
     ASSERT_EQ(shown, 1);
+    EXPECT_FALSE(widgets::SwitchIntroTab()->Activate());
     EXPECT_EQ(total, QStringList{"1.020,00"});
     EXPECT_EQ(s.recordCount(), antes + 1);
     s.last();
