@@ -241,7 +241,9 @@ InformePresupuesto PreparaInformeVencimientos(data::Connection &general, const O
     const QDate hasta = op.hasta.isValid() ? op.hasta : kSinFechaFinal;
     const QString banco = op.desdeBanco.trimmed();
     const bool unBanco = banco == op.hastaBanco.trimmed();
-    const Rows proveedores = readRows(general, QStringLiteral("Proveedor.DBF"), {QStringLiteral("CODI"), QStringLiteral("NOM")}, {});
+    const bool clientes = op.tipCuen == QLatin1String("C");
+    const Rows proveedores = readRows(general, clientes ? QStringLiteral("CLIENTES.dbf") : QStringLiteral("Proveedor.DBF"),
+                                      {QStringLiteral("CODI"), QStringLiteral("NOM")}, {});
     QHash<QString, QString> nombres;
     for (size_t r = 0; r < proveedores.rows.size(); ++r)
         if (enRango(proveedores.s(r, "CODI"), op.desdeProveedor.trimmed(), op.hastaProveedor.trimmed()) &&
@@ -256,7 +258,7 @@ InformePresupuesto PreparaInformeVencimientos(data::Connection &general, const O
     const Rows vto = readAllRows(general, QStringLiteral("Vencimientos.dbf"));
     std::vector<size_t> orden;
     for (size_t r = 0; r < vto.rows.size(); ++r) {
-        if (vto.s(r, "TIPCUEN") != QLatin1String("P"))
+        if (vto.s(r, "TIPCUEN") != (clientes ? QLatin1String("C") : QLatin1String("P")))
             continue;
         if (unBanco && vto.s(r, "BANC") != banco)
             continue;
@@ -266,7 +268,11 @@ InformePresupuesto PreparaInformeVencimientos(data::Connection &general, const O
         if (op.soloPendientes && vto.b(r, "PAGAT"))
             continue;
         // Only suppliers of the range: a code that is no supplier at all is left out too.
-        if (!nombres.contains(vto.s(r, "CODIPRO")))
+        if (!clientes && !nombres.contains(vto.s(r, "CODIPRO")))
+            continue;
+        if (clientes && !enRango(vto.s(r, "CODIPRO"), op.desdeProveedor.trimmed(), op.hastaProveedor.trimmed()))
+            continue;
+        if (op.acepta && !op.acepta(vto.s(r, "CODIPRO"), d))
             continue;
         orden.push_back(r);
     }

@@ -71,12 +71,17 @@ std::vector<SaldoCuenta> CalculaSaldosCuentas(data::Connection &general, const O
 InformePresupuesto PreparaInformeSaldos(data::Connection &general, const OpcionesSaldos &opciones,
                                         const std::vector<SaldoCuenta> &saldos);
 
-// Supplier due dates.
+// Supplier (or client) due dates.
 struct OpcionesVencimientos {
     QDate desde, hasta;                          // due dates; an invalid end: no end
     QString desdeProveedor, hastaProveedor;      // supplier code range; an empty end is open
     QString desdeBanco, hastaBanco;              // the same bank in both: that bank only
     bool soloPendientes = true;                  // only the unpaid ones
+    // "P" supplier due dates, named after the supplier; "C" client ones, named after the client
+    // (every one of them, also one whose client is missing).
+    QString tipCuen = QStringLiteral("P");
+    // A further condition on a due date's account and date (the list a window narrowed).
+    std::function<bool(const QString &codigo, const QDate &vencimiento)> acepta;
 };
 InformePresupuesto PreparaInformeVencimientos(data::Connection &general, const OpcionesVencimientos &opciones);
 

@@ -122,6 +122,62 @@ ImportesFacturaImpresa ImportesFactura(double impBrut, double basImp, double sup
     return o;
 }
 
+InformePresupuesto PreparaRelacionFacturas(data::Dataset &fac, int orden, const QString &titulo, int decT)
+{
+    InformePresupuesto out;
+    ReportTable facturas(QStringLiteral("frFacturas"),
+                         nombresCampos(fac) + QStringList{QStringLiteral("BRUTO"), QStringLiteral("TOTBEN"),
+                                                          QStringLiteral("IMPIVA"), QStringLiteral("TOTRET"),
+                                                          QStringLiteral("TOTFACTURA"), QStringLiteral("TIPOFRA"),
+                                                          QStringLiteral("GRUPO")});
+    const QLocale es(QLocale::Spanish);
+    {
+        data::CursorGuard keep(fac);
+        data::ControlsGuard controls(fac);
+        for (fac.first(); !fac.eof(); fac.next()) {
+            const int row = facturas.addRow();
+            copiaFila(fac, facturas, row);
+            auto d = [&](const char *f) { return fac.fieldByName(QLatin1String(f)).asFloat(); };
+            const ImportesFacturaImpresa imp =
+                ImportesFactura(d("IMPBRUT"), d("BASIMP"), d("SUPLIDOS"), d("PORDTO"), d("PORBENIND"), d("PORIVA"),
+                                d("PORRET"), d("PORIRPF"), fac.fieldByName(QStringLiteral("LRETIVA")).asBoolean(), decT);
+            facturas.set(row, QStringLiteral("BRUTO"), imp.bruto);
+            facturas.set(row, QStringLiteral("TOTBEN"), imp.totBen);
+            facturas.set(row, QStringLiteral("IMPIVA"), imp.impIva);
+            facturas.set(row, QStringLiteral("TOTRET"), imp.totRet);
+            facturas.set(row, QStringLiteral("TOTFACTURA"), imp.totFactura);
+            const QString tipo = TextoTipoFactura(fac.fieldByName(QStringLiteral("TIPFACT")).asString());
+            facturas.set(row, QStringLiteral("TIPOFRA"), tipo);
+            QString grupo;
+            switch (orden) {
+            case 1:
+                grupo = tipo.isEmpty() ? fac.fieldByName(QStringLiteral("TIPFACT")).asString() : tipo;
+                break;
+            case 2: {
+                const QDate dia = fac.fieldByName(QStringLiteral("DATAFAC")).asDate();
+                grupo = dia.isValid() ? es.standaloneMonthName(dia.month()) + QLatin1Char(' ') + QString::number(dia.year())
+                                      : QString();
+                break;
+            }
+            case 3:
+                grupo = fac.fieldByName(QStringLiteral("NOBRA")).asString().trimmed();
+                break;
+            default:
+                grupo = fac.fieldByName(QStringLiteral("CLIENFAC")).asString().trimmed() + QStringLiteral("  ") +
+                        fac.fieldByName(QStringLiteral("NOMFACT")).asString().trimmed();
+            }
+            if (!grupo.isEmpty())
+                grupo[0] = grupo[0].toUpper();
+            facturas.set(row, QStringLiteral("GRUPO"), grupo);
+        }
+    }
+    ReportTable cab(QStringLiteral("Cabecera"), CamposCabecera());
+    cab.set(cab.addRow(), QStringLiteral("COL1"), titulo);
+    out.tablas[facturas.name()] = std::move(facturas);
+    out.tablas[cab.name()] = std::move(cab);
+    return out;
+}
+
 InformePresupuesto PreparaInformeFactura(data::Connection &general, data::Connection *obra, const ClaveFactura &k,
                                          const OpcionesFactura &op)
 {

@@ -31,6 +31,7 @@
 
 namespace data {
 class Connection;
+class Dataset;
 }
 
 namespace reports {
@@ -60,6 +61,12 @@ struct ImportesFacturaImpresa {
 };
 ImportesFacturaImpresa ImportesFactura(double impBrut, double basImp, double suplidos, double porDto, double porBenInd,
                                        double porIva, double porRet, double porIrpf, bool lRetIva, int decTotal);
+
+// The relation of invoices: frFacturas holds the rows of `facturas`' view in its order, each
+// with BRUTO, TOTBEN, IMPIVA, TOTRET, TOTFACTURA, TIPOFRA and GRUPO, the group of the order
+// chosen (`orden` 0 the client, 1 the kind, 2 the month, 3 the works) the template breaks on;
+// Cabecera COL1 is `titulo`. The dataset's position is kept.
+InformePresupuesto PreparaRelacionFacturas(data::Dataset &facturas, int orden, const QString &titulo, int decTotal);
 
 // Builds every table above for invoice `clave`. `general` is the general database; `obra` the
 // invoice's works folder (null: the invoice has no works, or its folder is missing). Raises

@@ -3,6 +3,7 @@
 #include "core/TDMGeneral.h"
 #include "data/Bulk.h"
 #include "data/Prompt.h"
+#include "data/Table.h"
 #include "sales/InvoiceNumbering.h"
 #include "sales/InvoiceRules.h"
 
@@ -11,6 +12,40 @@ namespace sales {
 namespace {
 
 using data::Currency;
+
+// Whether the payment entries of the supplier due date `v` (its account, due date, description
+// and amount) already cover it: as many as the due dates alike that are marked paid, this one
+// counted. Unticking never takes a payment back, so ticking again must not write another.
+bool pagoYaEscrito(TDMGeneral &dm, data::Dataset &v)
+{
+    const QString codi = v.fieldByName(QStringLiteral("CODIPRO")).asString();
+    const QDate fecha = v.fieldByName(QStringLiteral("DATAVTO")).asDate();
+    const QString descrip = v.fieldByName(QStringLiteral("DESCRIP")).asString();
+    const Currency importe = v.fieldByName(QStringLiteral("IMPORT")).asCurrency();
+
+    int marcados = 1;
+    {
+        data::Table otros(*dm.BravonettaGeneral, QStringLiteral("Vencimientos.dbf"), QStringLiteral("VencimientosPagados"));
+        otros.open();
+        otros.setIndexFieldNames(QStringLiteral("TIPCUEN;CODIPRO;DATAVTO"));
+        otros.setRange({QStringLiteral("P"), codi, fecha});
+        for (otros.first(); !otros.eof(); otros.next())
+            if (otros.recNo() != v.recNo() && otros.fieldByName(QStringLiteral("PAGAT")).asBoolean() &&
+                otros["DESCRIP"].asString() == descrip && otros.fieldByName(QStringLiteral("IMPORT")).asCurrency() == importe)
+                ++marcados;
+    }
+    int pagos = 0;
+    data::Table s(*dm.BravonettaGeneral, QStringLiteral("Saldos.dbf"), QStringLiteral("PagosVencimiento"));
+    s.open();
+    s.setIndexFieldNames(QStringLiteral("TIPCUEN;CODI;DATAFAC"));
+    s.setRange({QStringLiteral("P"), codi, fecha});
+    for (s.first(); !s.eof(); s.next())
+        if (s.fieldByName(QStringLiteral("PAGAT")).asBoolean() && s["CONCEPTO"].asString() == descrip &&
+            s.fieldByName(QStringLiteral("DEBSAL")).asCurrency() == importe &&
+            s.fieldByName(QStringLiteral("HABSAL")).asCurrency() == Currency())
+            ++pagos;
+    return pagos >= marcados;
+}
 
 } // namespace
 
@@ -128,6 +163,20 @@ void VencimientosBeforeDelete(TDMGeneral &, data::Dataset &ds)
         data::Abort();
 }
 
+void VencimientosAuxCalcFields(TDMGeneral &dm, data::Dataset &ds)
+{
+    const QString codi = ds["CODIPRO"].asString();
+    if (codi.isEmpty())
+        return;
+    data::Dataset *cuentas = ds["TIPCUEN"].asString() == QLatin1String("C") ? static_cast<data::Dataset *>(dm.ClientesAux)
+                                                                            : static_cast<data::Dataset *>(dm.ProveedoresAux);
+    if (!cuentas || !cuentas->active())
+        return;
+    const QVariant nom = cuentas->lookup(QStringLiteral("CODI"), {codi}, QStringLiteral("NOM"));
+    if (!nom.isNull())
+        ds["NOMPROVEEDOR"].setValue(nom.toString().trimmed());
+}
+
 void VencimientosAuxPAGATChange(TDMGeneral &dm, data::Field &field)
 {
     if (!field.asBoolean())
@@ -153,6 +202,8 @@ void VencimientosAuxPAGATChange(TDMGeneral &dm, data::Field &field)
     s["PAGAT"].setValue(true);
     s.post();
     if (v.fieldByName(QStringLiteral("TIPCUEN")).asString() != QLatin1String("P"))
+        return;
+    if (pagoYaEscrito(dm, v))
         return;
     s.cancelRange();
     QString numEmp = v.fieldByName(QStringLiteral("NUMEMP")).asString();

@@ -20,6 +20,8 @@ void SaldosBeforeDelete(TDMGeneral &dm, data::Dataset &ds);
 
 void VencimientosNewRecord(TDMGeneral &dm, data::Dataset &ds);
 void VencimientosBeforeDelete(TDMGeneral &dm, data::Dataset &ds);
+// NOMPROVEEDOR: the name of the due date's account, a client's or a supplier's by its kind.
+void VencimientosAuxCalcFields(TDMGeneral &dm, data::Dataset &ds);
 // The paid mark of a due date changed (VencimientosAux's PAGAT).
 void VencimientosAuxPAGATChange(TDMGeneral &dm, data::Field &field);
 

@@ -123,6 +123,15 @@ void WireGeneral(TDMGeneral &dm)
     dm.Saldos->beforeDelete += [g](data::Dataset &ds) { SaldosBeforeDelete(*g, ds); };
     dm.Vencimientos->onNewRecord += [g](data::Dataset &ds) { VencimientosNewRecord(*g, ds); };
     dm.Vencimientos->beforeDelete += [g](data::Dataset &ds) { VencimientosBeforeDelete(*g, ds); };
+    // The due-date control lists suppliers' and clients' due dates: the name is the account's.
+    if (!dm.VencimientosAux->findField(QStringLiteral("NOMPROVEEDOR"))) {
+        dm.VencimientosAux->addCalcField(QStringLiteral("NOMPROVEEDOR"), FieldType::String, 80)
+            .setDisplayLabel(QStringLiteral("NOMBRE"));
+        dm.VencimientosAux->addLookupField(QStringLiteral("NOMBANC"), FieldType::String, 40, QStringLiteral("BANC"),
+                                           *dm.BancosAux, QStringLiteral("BANC"), QStringLiteral("NOMBANC"))
+            .setDisplayLabel(QStringLiteral("BANCO"));
+    }
+    dm.VencimientosAux->onCalcFields += [g](data::Dataset &ds) { VencimientosAuxCalcFields(*g, ds); };
     dm.VencimientosAux->fieldByName(QStringLiteral("PAGAT")).onChange = [g](data::Field &f) {
         VencimientosAuxPAGATChange(*g, f);
     };

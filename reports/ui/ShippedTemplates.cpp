@@ -842,6 +842,58 @@ ReportTemplate resumenPartes()
             QStringLiteral("CODI"), QStringLiteral("DESC"), QStringLiteral("PCOSTE"), QStringLiteral("PVENTA"));
     return b.t;
 }
+
+// The relation of invoices: one line each, grouped by the order chosen (client, kind, month or
+// works) with the totals of each group and of the whole relation.
+ReportTemplate relacionFacturas()
+{
+    Builder b;
+    membrete(b, QStringLiteral("RELACIÓN DE FACTURAS"), QStringLiteral("[Cabecera.COL1]"));
+    pieFactura(b);
+    auto t = [](double x, double w, const QString &s, bool der = false) {
+        T o(x, 1, w, 5, s);
+        o.bold().size(7).fill(kTitleFill).color(Qt::white);
+        if (der)
+            o.right();
+        return o;
+    };
+    b.header(QStringLiteral("CabeceraFacturas"), QStringLiteral("Facturas"), 7,
+             {t(0, 13, QStringLiteral("NÚMERO")), t(13, 9, QStringLiteral("SERIE")), t(22, 16, QStringLiteral("FECHA")),
+              t(38, 5, QStringLiteral("T.")), t(43, 16, QStringLiteral("OBRA")), t(59, 47, QStringLiteral("CLIENTE")),
+              t(106, 22, QStringLiteral("BASE"), true), t(128, 20, QStringLiteral("I.V.A."), true),
+              t(148, 20, QStringLiteral("RETENCIÓN"), true), t(168, 22, QStringLiteral("TOTAL"), true)});
+    Band &g = b.band(BandType::GroupHeader, QStringLiteral("Grupo"), 7,
+                     {T(0, 1, 190, 5.5, QStringLiteral("[frFacturas.GRUPO]")).bold().fill(kChapterFill)});
+    g.dataBand = QStringLiteral("Facturas");
+    g.condition = QStringLiteral("frFacturas.GRUPO");
+    b.data(QStringLiteral("Facturas"), QStringLiteral("frFacturas"), QString(), 5,
+           {T(0, 0, 13, 5, QStringLiteral("[frFacturas.NUMFAC]")).size(7.5),
+            T(13, 0, 9, 5, QStringLiteral("[frFacturas.SERIE]")).size(7.5),
+            T(22, 0, 16, 5, QStringLiteral("[frFacturas.DATAFAC]")).fmt(QStringLiteral("dd/mm/yyyy")).size(7.5),
+            T(38, 0, 5, 5, QStringLiteral("[frFacturas.TIPFACT]")).size(7.5),
+            T(43, 0, 16, 5, QStringLiteral("[frFacturas.NOBRA]")).size(7.5),
+            T(59, 0, 47, 5, QStringLiteral("[frFacturas.NOMFACT]")).size(7.5),
+            T(106, 0, 22, 5, QStringLiteral("[frFacturas.BASIMP]")).fmt(kMoney).right().size(7.5),
+            T(128, 0, 20, 5, QStringLiteral("[frFacturas.IMPIVA]")).fmt(kMoney).right().size(7.5),
+            T(148, 0, 20, 5, QStringLiteral("[frFacturas.TOTRET]")).fmt(kMoney).right().size(7.5),
+            T(168, 0, 22, 5, QStringLiteral("[frFacturas.TOTFACTURA]")).fmt(kMoney).right().bold().size(7.5)});
+    Band &gf = b.band(BandType::GroupFooter, QStringLiteral("TotalGrupo"), 7,
+                      {line(106, 1, 84), T(59, 1.5, 47, 5, QStringLiteral("Total [frFacturas.GRUPO]")).bold().size(7.5),
+                       T(106, 1.5, 22, 5, QStringLiteral("[SUM(frFacturas.BASIMP)]")).fmt(kMoney).right().bold().size(7.5),
+                       T(128, 1.5, 20, 5, QStringLiteral("[SUM(frFacturas.IMPIVA)]")).fmt(kMoney).right().bold().size(7.5),
+                       T(148, 1.5, 20, 5, QStringLiteral("[SUM(frFacturas.TOTRET)]")).fmt(kMoney).right().bold().size(7.5),
+                       T(168, 1.5, 22, 5, QStringLiteral("[SUM(frFacturas.TOTFACTURA)]")).fmt(kMoney).right().bold().size(7.5)});
+    gf.groupHeader = QStringLiteral("Grupo");
+    gf.dataBand = QStringLiteral("Facturas");
+    b.footer(QStringLiteral("TotalFacturas"), QStringLiteral("Facturas"), 9,
+             {line(0, 1, 190), T(59, 2, 47, 6, QStringLiteral("TOTAL")).bold().size(9),
+              T(106, 2, 22, 6, QStringLiteral("[SUM(frFacturas.BASIMP)]")).fmt(kMoney).right().bold().size(8),
+              T(128, 2, 20, 6, QStringLiteral("[SUM(frFacturas.IMPIVA)]")).fmt(kMoney).right().bold().size(8),
+              T(148, 2, 20, 6, QStringLiteral("[SUM(frFacturas.TOTRET)]")).fmt(kMoney).right().bold().size(8),
+              T(168, 2, 22, 6, QStringLiteral("[SUM(frFacturas.TOTFACTURA)]")).fmt(kMoney).right().bold().size(8)});
+    return b.t;
+}
+
 } // namespace
 
 QList<PlantillaServida> PlantillasServidas()
@@ -864,6 +916,7 @@ QList<PlantillaServida> PlantillasServidas()
         {25, QStringLiteral("Facturas Proforma"), QStringLiteral("FacturaProforma.frf"),
          facturaConLineas(QStringLiteral("FACTURA PROFORMA"), QStringLiteral("PROFORMA"))},
         {24, QStringLiteral("Recibos"), QStringLiteral("Recibos.frf"), recibos()},
+        {23, QStringLiteral("Relación de Facturas"), QStringLiteral("RelacionFacturas.frf"), relacionFacturas()},
         {19, QStringLiteral("Parte de Trabajo"), QStringLiteral("ParteTrabajo.frf"), parteTrabajo()},
         {4, QStringLiteral("Listado de Partes"), QStringLiteral("ListadoPartes.frf"), listadoPartes()},
         {4, QStringLiteral("Resumen de Partes"), QStringLiteral("ResumenPartes.frf"), resumenPartes()},
