@@ -10,11 +10,14 @@
 #include "sales/ui/TFrmBusquedaRapida.h"
 #include "sales/ui/TFrmCategorias.h"
 #include "sales/ui/TFrmClientes.h"
+#include "sales/ui/TFrmControlFacturas.h"
+#include "sales/ui/TFrmControlVencimientos.h"
 #include "sales/ui/TFrmExtracto.h"
 #include "sales/ui/TFrmFacturaDirecta.h"
 #include "sales/ui/TFrmFormasPago.h"
 #include "sales/ui/TFrmMonedas.h"
 #include "sales/ui/TFrmRecSaldoInicial.h"
+#include "sales/ui/TFrmVencimientos.h"
 #include "widgets/DBFieldLink.h"
 
 #include <QPointer>
@@ -96,6 +99,24 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
             return;
         TFrmRecSaldoInicial dlg(*g, m);
         dlg.exec();
+    });
+    // The invoice register and the due-date control.
+    main.EnableCommand(QStringLiteral("ControldeFacturas"), [m, g] {
+        if (m)
+            MuestraControlFacturas(m->MdiArea, *g);
+    });
+    main.EnableCommand(QStringLiteral("ControldeVencimientos"), [m, g] {
+        if (m)
+            MuestraControlVencimientos(m->MdiArea, *g);
+    });
+    for (const char *id : {"VencimientosPagos", "VencimientosdeProveedores1"})
+        main.EnableCommand(QLatin1String(id), [m, g] {
+            if (m)
+                MuestraVencimientos(m->MdiArea, *g, QStringLiteral("P"));
+        });
+    main.EnableCommand(QStringLiteral("VencimientosdeClientes1"), [m, g] {
+        if (m)
+            MuestraVencimientos(m->MdiArea, *g, QStringLiteral("C"));
     });
     core::servicios().ventas.aplicarIvaClientes = [g](QWidget *parent, const QString &field) {
         TFrmCambioIVA dlg(*g, field, parent);

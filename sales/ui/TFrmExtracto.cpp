@@ -23,6 +23,7 @@
 #include "sales/ui/ImprimeFactura.h"
 #include "sales/ui/SalesForms.h"
 #include "sales/ui/TFrmBuscaApuntes.h"
+#include "sales/ui/TFrmBuscaFacturas.h"
 #include "sales/ui/TFrmClientes.h"
 #include "sales/ui/TFrmEntradaApuntes.h"
 #include "sales/ui/TFrmEntradaVencimientos.h"
@@ -159,8 +160,6 @@ TFrmExtracto::TFrmExtracto(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent),
     bar->setIconSize(QSize(20, 20));
     BuscaFacturaBtn = boton(QStringLiteral("system-search"), QStyle::SP_FileDialogContentsView,
                             QStringLiteral("Búsqueda por número de factura de Cliente"), bar);
-    // The invoice-number search is not part of the program yet.
-    BuscaFacturaBtn->setEnabled(false);
     ImprimirBtn = boton(QStringLiteral("document-print"), QStyle::SP_DialogSaveButton, QStringLiteral("Imprimir Extracto"), bar);
     ImprimirMenu = new QMenu(this);
     ImprimirBtn->setMenu(ImprimirMenu);
@@ -242,6 +241,10 @@ TFrmExtracto::TFrmExtracto(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent),
     connect(FichaBtn, &QToolButton::clicked, this, &TFrmExtracto::FichaContacto);
     connect(RecSaldoBtn, &QToolButton::clicked, this, &TFrmExtracto::RecalculaSaldoInicial);
     connect(ExportarBtn, &QToolButton::clicked, this, &TFrmExtracto::Exporta);
+    connect(BuscaFacturaBtn, &QToolButton::clicked, this, [this] {
+        if (!m_codigo.isEmpty() && !MuestraBuscaFacturas(m_dm, QLatin1Char('E'), this))
+            data::prompt().error(QStringLiteral("El número de Factura NO existe para este Cliente"), data::caption::ErrorDatos);
+    });
 
     SearchHandler = [this] { BuscaCuenta(); };
     auto *nuevo = new QMenu(this);

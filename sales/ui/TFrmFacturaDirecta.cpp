@@ -15,6 +15,7 @@
 #include "sales/ui/ImprimeFactura.h"
 #include "sales/ui/SalesForms.h"
 #include "sales/ui/TFrmClientes.h"
+#include "sales/ui/TFrmControlFacturas.h"
 #include "sales/ui/TFrmVencimientosFactura.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
@@ -430,9 +431,7 @@ void TFrmFacturaDirecta::construyeTotales(QWidget *parent, QHBoxLayout *lay)
     ConvertirBtn = mk(QStringLiteral("Convertir"), QStringLiteral("view-refresh"), QStyle::SP_BrowserReload);
     BitBtn1 = mk(QStringLiteral("Notas"), QStringLiteral("accessories-text-editor"), QStyle::SP_FileDialogInfoView);
     CerrarBtn = mk(QStringLiteral("&Cerrar"), QStringLiteral("window-close"), QStyle::SP_DialogCloseButton);
-    // The search needs the invoice register, which is not part of the program yet.
     FacturaPresupBtn->setEnabled(false);
-    BuscaBtn->setEnabled(false);
     ConvertirBtn->hide();
     const QList<QPushButton *> orden{FacturarBtn, ImprimirBtn, VencBtn, NuevaFactura, FacturaPresupBtn,
                                      BuscaBtn,    ConvertirBtn, BitBtn1, CerrarBtn};
@@ -491,6 +490,7 @@ void TFrmFacturaDirecta::construyeTotales(QWidget *parent, QHBoxLayout *lay)
     connect(ImprimirBtn, &QPushButton::clicked, this, [this] { ImprimirBtnClick(); });
     connect(VencBtn, &QPushButton::clicked, this, [this] { VencBtnClick(); });
     connect(NuevaFactura, &QPushButton::clicked, this, [this] { NuevaFacturaClick(); });
+    connect(BuscaBtn, &QPushButton::clicked, this, [this] { BuscaBtnClick(); });
     connect(ConvertirBtn, &QPushButton::clicked, this, [this] { ConvertirBtnClick(); });
     connect(FacturaPresupBtn, &QPushButton::clicked, this, [this] { FacturaPresupBtnClick(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
@@ -934,6 +934,26 @@ void TFrmFacturaDirecta::VencBtnClick()
     QMdiArea *area = sub ? sub->mdiArea() : nullptr;
     if (area)
         MuestraVencimientosFactura(area, m_dm, m_guardada.numEmp, m_guardada.serie, m_guardada.numero);
+}
+
+void TFrmFacturaDirecta::BuscaBtnClick()
+{
+    // The window starts a new invoice without asking, and the register shows the kind of
+    // invoice the general module stands on.
+    RunDataAction([&] {
+        m_lineas->checkBrowseMode();
+        m_lineas->emptyTable();
+    });
+    NuevaFacturaClick();
+    PorIVAEdt->SetValue(0);
+    QString tipo;
+    RunDataAction([&] {
+        if (m_dm.Facturas->active() && !m_dm.Facturas->isEmpty())
+            tipo = m_dm.Facturas->fieldByName(QStringLiteral("TIPFACT")).asString();
+    });
+    auto *main = qobject_cast<TFrmMain *>(window());
+    if (main && main->MdiArea)
+        MuestraControlFacturas(main->MdiArea, m_dm, tipo);
 }
 
 void TFrmFacturaDirecta::NuevaFacturaClick()

@@ -51,6 +51,8 @@ public:
     void ImprimirBtnClick();
     void VencBtnClick();
     void NuevaFacturaClick();
+    // "Buscar": a new invoice here, and the invoice register.
+    void BuscaBtnClick();
     void ConvertirBtnClick();
     // "Presup": a budget of the works, chosen in the cost selection, copied into the lines.
     void FacturaPresupBtnClick();

@@ -123,7 +123,7 @@ TEST(FacturaDirectaProgram, IssuePrintReceiptsAndOpenAgainFromTheClientCard)
     EXPECT_EQ(w.SerieEdt->text(), QString::number(QDate::currentDate().year()));
     EXPECT_EQ(w.NumFraEdt->text(), "000001");
     EXPECT_FALSE(w.FacturaPresupBtn->isEnabled());
-    EXPECT_FALSE(w.BuscaBtn->isEnabled());
+    EXPECT_TRUE(w.BuscaBtn->isEnabled());   // the invoice register
 
     // Issuing an empty invoice is refused before anything is asked.
     w.FacturarBtn->click();

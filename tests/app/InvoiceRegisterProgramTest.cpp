@@ -1,0 +1,367 @@
+// The invoice register and the due-date control in the real program: "C&ontrol de Facturas..."
+// with its tabs, totals, company colours, delete, search and a relation printed to PDF; the
+// direct invoice's "Buscar" and the statement's invoice-number search; the client due dates
+// by bank with their listing, and "Co&ntrol de Vencimientos..." with a receipt that turns its
+// row green.
+
+#include "RunningProgram.h"
+
+#include "core/TDMGeneral.h"
+#include "core/ui/TFrmMain.h"
+#include "data/Connection.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "report/Report.h"
+#include "report/ReportExport.h"
+#include "reports/ui/ReportLauncher.h"
+#include "reports/ui/TFrmSelectInformes.h"
+#include "sales/ui/TFrmBuscaFacturas.h"
+#include "sales/ui/TFrmControlFacturas.h"
+#include "sales/ui/TFrmControlVencimientos.h"
+#include "sales/ui/TFrmExtracto.h"
+#include "sales/ui/TFrmFacturaDirecta.h"
+#include "sales/ui/TFrmParamRelFacturas.h"
+#include "sales/ui/TFrmVencimientos.h"
+#include "support/Screenshot.h"
+#include "widgets/DBGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const int kYear = QDate::currentDate().year();
+const QString kSerie = QString::number(kYear);
+// Colours as the settings keep them (blue in the high byte).
+const int kColorEbro = 0x00FFCC99;
+
+void fila(data::Table &t, const QList<QPair<const char *, QVariant>> &campos)
+{
+    t.append();
+    for (const auto &[f, v] : campos)
+        t[QLatin1String(f)].setValue(v);
+    t.post();
+}
+
+void writeSales(const QString &general)
+{
+    data::Connection c(general);
+    {
+        data::Table t(c, "Config.DBF");
+        t.open();
+        fila(t, {{"NUMERO", "001"}, {"NOMBRE", "Moncayo"}, {"RAZONSOC", "Construcciones Moncayo, S.L."}, {"IVAGENERAL", 21.0}});
+        fila(t, {{"NUMERO", "002"}, {"NOMBRE", "Ebro"}, {"RAZONSOC", "Reformas del Ebro, S.L."}, {"IVAGENERAL", 21.0},
+                 {"COLOR", kColorEbro}});
+    }
+    {
+        data::Table t(c, "CLIENTES.dbf");
+        t.open();
+        fila(t, {{"CODI", "00001"}, {"NOM", "Promociones Almansa, S.A."}});
+        fila(t, {{"CODI", "00002"}, {"NOM", "Comunidad Calle Mayor 4"}});
+    }
+    {
+        data::Table t(c, "Bancos.dbf");
+        t.open();
+        fila(t, {{"BANC", "0001"}, {"NOMBANC", "Caja Rural de Aragón"}});
+        fila(t, {{"BANC", "0002"}, {"NOMBANC", "Banco del Ebro"}});
+    }
+    {
+        data::Table t(c, "Facturas.dbf");
+        t.open();
+        auto factura = [&](const char *emp, const char *tipo, const QString &serie, const char *num, const QDate &d, double base,
+                           const char *cli, const char *nom, bool lck) {
+            fila(t, {{"NUMEMP", emp}, {"TIPFACT", tipo}, {"SERIE", serie}, {"NUMFAC", num}, {"DATAFAC", d}, {"BASIMP", base},
+                     {"IMPBRUT", base}, {"PORIVA", 21.0}, {"CLIENFAC", cli}, {"NOMFACT", nom}, {"LCK", lck}});
+        };
+        factura("001", "A", kSerie, "000001", QDate(kYear, 1, 31), 500, "00001", "Promociones Almansa, S.A.", false);
+        factura("001", "D", kSerie, "000002", QDate(kYear, 2, 10), 100, "00001", "Promociones Almansa, S.A.", true);
+        factura("001", "D", kSerie, "000003", QDate(kYear, 2, 20), 200, "00002", "Comunidad Calle Mayor 4", false);
+        factura("001", "P", "PROF", "000001", QDate(kYear, 3, 1), 900, "00002", "Comunidad Calle Mayor 4", false);
+        factura("002", "D", kSerie, "000001", QDate(kYear, 2, 15), 1000, "00002", "Comunidad Calle Mayor 4", false);
+    }
+    {
+        data::Table t(c, "Partes.dbf");
+        t.open();
+        for (int i = 1; i <= 2; ++i)
+            fila(t, {{"NUMPART", i}, {"NOBRA", "001/2026"}, {"DATA", QDate(kYear, 1, 10 + i)}, {"FACT", true},
+                     {"NUMEMP", "001"}, {"SERIE", kSerie}, {"NUMFACT", "000001"}});
+    }
+    {
+        data::Table t(c, "Vencimientos.dbf");
+        t.open();
+        auto vto = [&](const char *tip, const char *codi, const char *num, const QDate &d, double imp, const char *banc) {
+            fila(t, {{"TIPCUEN", tip}, {"CODIPRO", codi}, {"NUMEMP", "001"}, {"SERIE", kSerie}, {"NUMFACT", num},
+                     {"DATAFRA", QDate(kYear, 2, 20)}, {"DATAVTO", d}, {"IMPORT", imp}, {"DESCRIP", "Recibo 30 días"},
+                     {"BANC", banc}, {"PAGAT", false}, {"IMP", false}});
+        };
+        vto("C", "00002", "000003", QDate(kYear, 3, 22), 121, "0001");
+        vto("C", "00002", "000003", QDate(kYear, 4, 21), 121, "0002");
+        vto("C", "00001", "000002", QDate(kYear, 3, 12), 121, "0001");
+    }
+}
+
+// Runs `drive` on the next modal dialog of type T as soon as it shows.
+template <class T>
+void onModal(const std::function<void(T &)> &drive)
+{
+    QTimer::singleShot(0, [drive] {
+        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget()))
+            drive(*d);
+    });
+}
+
+QString pdfText(const QString &pdf)
+{
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    text.waitForFinished(60000);
+    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+}
+
+class InvoiceRegisterProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program = std::make_unique<RunningProgram>(answers, [](bvtest::TestDataRoot &root) { writeSales(root.general()); });
+        ASSERT_TRUE(program->session.main);
+        answers.answer(data::Answer::No);
+        settle();
+        answers.clear();
+        program->main().resize(1366, 768);
+        program->main().show();
+        settle();
+    }
+    void TearDown() override
+    {
+        reports::VistaPreviaHook = nullptr;
+        program.reset();
+    }
+    TDMGeneral &dm() { return *program->session.general; }
+    QString footer(DBGrid &g, const QString &field)
+    {
+        const QList<GridColumn> cols = g.Columns();
+        for (int i = 0; i < cols.size(); ++i)
+            if (cols[i].fieldName == field)
+                return g.FooterText(i);
+        return "?";
+    }
+    QStringList numbers()
+    {
+        QStringList out;
+        data::Dataset &f = *dm().Facturas;
+        for (f.first(); !f.eof(); f.next())
+            out << f["NUMEMP"].asString() + "/" + f["NUMFAC"].asString();
+        return out;
+    }
+
+    data::ScriptedPrompt answers;
+    std::unique_ptr<RunningProgram> program;
+};
+
+TEST_F(InvoiceRegisterProgram, TheRegisterListsDeletesFindsAndPrintsARelation)
+{
+    TFrmMain &main = program->main();
+    ASSERT_TRUE(main.Acciones->Find("ControldeFacturas")->isEnabled());
+    main.Acciones->Trigger("ControldeFacturas");
+    settle();
+    ASSERT_TRUE(FrmControlFacturas);
+    TFrmControlFacturas &w = *FrmControlFacturas;
+    EXPECT_EQ(w.windowTitle(), "Control de Facturas");
+
+    w.TabSet->setCurrentIndex(sales::PestanaDirectas);
+    settle();
+    EXPECT_EQ(numbers(), (QStringList{"001/000002", "001/000003"}));
+    EXPECT_EQ(footer(*w.FacturasGrd, "BASIMP"), "300,00");
+    EXPECT_EQ(footer(*w.FacturasGrd, "TOTFACTURA"), "363,00");
+    EXPECT_TRUE(w.NuevaFacturaBtn->isEnabled());
+
+    // Every company: the other company's invoice comes in, painted in its colour.
+    w.TodasChk->setChecked(true);
+    settle();
+    // Every company in kind, series and number order.
+    EXPECT_EQ(numbers(), (QStringList{"002/000001", "001/000002", "001/000003"}));
+    EXPECT_EQ(footer(*w.FacturasGrd, "TOTFACTURA"), "1.573,00");
+    ASSERT_TRUE(dm().Facturas->locate("NUMEMP", {"002"}));
+    GridCellStyle style;
+    w.FacturasGrd->Model()->CellColors(dm().Facturas->fieldByName("NUMFAC"), style);
+    EXPECT_EQ(style.background, QColor(0x99, 0xCC, 0xFF));
+    settle();
+    bvtest::Screenshot(main, "control-facturas");
+    w.TodasChk->setChecked(false);
+
+    // Proformas of the year, though their series is "PROF"; "Posición Global" hides the year.
+    w.TabSet->setCurrentIndex(sales::PestanaProformas);
+    EXPECT_EQ(numbers(), QStringList{"001/000001"});
+    EXPECT_EQ(dm().Facturas->fieldByName("SERIE").asString(), "PROF");
+    EXPECT_FALSE(w.NuevaFacturaBtn->isEnabled());
+    w.TabSet->setCurrentIndex(sales::PestanaPosicionGlobal);
+    EXPECT_FALSE(w.AnyEdt->isVisible());
+    EXPECT_EQ(numbers().size(), 4);
+
+    // A locked invoice is not deleted; an administration invoice frees its work reports.
+    w.TabSet->setCurrentIndex(sales::PestanaDirectas);
+    ASSERT_TRUE(dm().Facturas->locate("NUMFAC", {"000002"}));
+    w.Borrar();
+    EXPECT_EQ(answers.texts(), QStringList{"No se puede borrar la factura. Está Bloqueada"});
+    answers.clear();
+    w.TabSet->setCurrentIndex(sales::PestanaAdministracion);
+    ASSERT_EQ(numbers(), QStringList{"001/000001"});
+    answers.answer(data::Answer::Yes);
+    w.BorrarFactBtn->click();
+    settle();
+    EXPECT_EQ(answers.texts().value(0), "¿ Desea eliminar la factura ?");
+    answers.clear();
+    EXPECT_TRUE(numbers().isEmpty());
+    {
+        data::Table p(*dm().BravonettaGeneral, "Partes.dbf");
+        p.open();
+        for (p.first(); !p.eof(); p.next())
+            EXPECT_FALSE(p["FACT"].asBoolean() || !p["NUMFACT"].asString().isEmpty()) << p["NUMPART"].asInteger();
+    }
+
+    // "123"-style search: "3" finds 000003 of the current year.
+    w.TabSet->setCurrentIndex(sales::PestanaDirectas);
+    dm().Facturas->first();
+    onModal<TFrmBuscaFacturas>([](TFrmBuscaFacturas &d) {
+        EXPECT_EQ(d.SerieEdt->text(), kSerie);
+        d.NumFraEdt->setText("3");
+        d.AceptarBtn->click();
+    });
+    w.BuscarBtn->click();
+    settle();
+    EXPECT_EQ(dm().Facturas->fieldByName("NUMFAC").asString(), "000003");
+    onModal<TFrmBuscaFacturas>([](TFrmBuscaFacturas &d) {
+        d.NumFraEdt->setText("77");
+        d.AceptarBtn->click();
+    });
+    w.BuscarBtn->click();
+    settle();
+    EXPECT_EQ(answers.texts(), QStringList{"El número de Factura NO existe"});
+    answers.clear();
+
+    // The relation of the "Directas" tab, to PDF and read back.
+    QTemporaryDir out;
+    const QString pdf = out.filePath("relacion.pdf");
+    int previews = 0;
+    reports::VistaPreviaHook = [&](report::Report &r) {
+        ++previews;
+        report::exportPdf(r.prepared(), pdf);
+    };
+    onModal<TFrmParamRelFacturas>([](TFrmParamRelFacturas &d) {
+        EXPECT_EQ(d.TipoFraCombo->currentText(), "Directas");
+        EXPECT_EQ(d.DesdeFechaEdt->date(), QDate(kYear, 1, 1));
+        bvtest::Screenshot(d, "relacion-facturas-parametros");
+        QTimer::singleShot(0, [] {
+            if (auto *c = qobject_cast<TFrmSelectInformes *>(QApplication::activeModalWidget()))
+                c->PrevBtn->click();
+        });
+        d.accept();
+    });
+    w.ImprimirBtn->click();
+    settle();
+    ASSERT_EQ(previews, 1);
+    const QString printed = pdfText(pdf);
+    for (const char *want : {"RELACIÓN DE FACTURAS", "Facturas Tipo Directas", "000002", "000003", "Promociones Almansa",
+                             "363,00"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(want))) << want << "\n" << printed.toStdString();
+    EXPECT_FALSE(printed.contains("PROF")) << printed.toStdString();
+}
+
+TEST_F(InvoiceRegisterProgram, TheDirectInvoiceAndTheStatementSearchInvoices)
+{
+    TFrmMain &main = program->main();
+    main.Acciones->Trigger("FacturaDirecta");
+    settle();
+    ASSERT_TRUE(FrmFacturaDirecta);
+    ASSERT_TRUE(FrmFacturaDirecta->BuscaBtn->isEnabled());
+    dm().Facturas->cancelRange();
+    ASSERT_TRUE(dm().Facturas->locate("TIPFACT", {"D"}));
+    FrmFacturaDirecta->BuscaBtn->click();
+    settle();
+    ASSERT_TRUE(FrmControlFacturas);
+    EXPECT_EQ(FrmControlFacturas->TabSet->currentIndex(), sales::PestanaDirectas);
+
+    main.Acciones->Trigger("CuentasClientes");
+    settle();
+    ASSERT_TRUE(FrmExtracto);
+    TFrmExtracto &e = *FrmExtracto;
+    ASSERT_TRUE(e.BuscaFacturaBtn->isEnabled());
+    e.CodiEdt->setText("00001");
+    e.EligeCuenta();
+    settle();
+    onModal<TFrmBuscaFacturas>([](TFrmBuscaFacturas &d) {
+        d.NumFraEdt->setText("9");
+        d.AceptarBtn->click();
+    });
+    e.BuscaFacturaBtn->click();
+    settle();
+    EXPECT_EQ(answers.texts(), QStringList{"El número de Factura NO existe para este Cliente"});
+}
+
+TEST_F(InvoiceRegisterProgram, ClientDueDatesByBankAndTheControlsReceipt)
+{
+    TFrmMain &main = program->main();
+    ASSERT_TRUE(main.Acciones->Find("VencimientosdeClientes1")->isEnabled());
+    ASSERT_TRUE(main.Acciones->Find("VencimientosPagos")->isEnabled());
+    main.Acciones->Trigger("VencimientosdeClientes1");
+    settle();
+    ASSERT_TRUE(FrmVencimientos);
+    TFrmVencimientos &w = *FrmVencimientos;
+    EXPECT_EQ(w.windowTitle(), "Control de Vencimientos [Clientes]");
+    data::Dataset &v = *dm().VencimientosAux;
+    EXPECT_EQ(v.recordCount(), 3);
+    // A bank: only that bank's client due dates, named after the client.
+    w.NomBancCombo->setCurrentIndex(w.NomBancCombo->findText("Banco del Ebro"));
+    w.BancoCambiado();
+    ASSERT_EQ(v.recordCount(), 1);
+    v.first();
+    EXPECT_EQ(v["NOMPROVEEDOR"].asString(), "Comunidad Calle Mayor 4");
+    EXPECT_EQ(v.fieldByName("DATAVTO").asDate(), QDate(kYear, 4, 21));
+    w.NomBancCombo->setCurrentIndex(0);
+    w.BancoCambiado();
+    settle();
+    bvtest::Screenshot(main, "vencimientos-clientes");
+
+    // The listing prints the client due dates with the clients' names.
+    QTemporaryDir out;
+    const QString pdf = out.filePath("vencimientos.pdf");
+    reports::VistaPreviaHook = [&](report::Report &r) { report::exportPdf(r.prepared(), pdf); };
+    w.Imprimir("Vencimientos de Proveedores", QDate(kYear, 1, 1), QDate(kYear, 12, 31));
+    settle();
+    const QString printed = pdfText(pdf);
+    for (const char *want : {"Comunidad Calle Mayor 4", "Promociones Almansa", "363,00"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(want))) << want << "\n" << printed.toStdString();
+
+    // The control of the year's client due dates: a receipt printed turns its row green.
+    ASSERT_TRUE(main.Acciones->Find("ControldeVencimientos")->isEnabled());
+    main.Acciones->Trigger("ControldeVencimientos");
+    settle();
+    ASSERT_TRUE(FrmControlVencimientos);
+    TFrmControlVencimientos &c = *FrmControlVencimientos;
+    data::Dataset &cv = *dm().VencimientosFacturaAux;
+    EXPECT_EQ(cv.recordCount(), 3);
+    settle();
+    bvtest::Screenshot(main, "control-vencimientos");
+    cv.first();
+    onModal<TFrmSelectInformes>([](TFrmSelectInformes &d) { d.PrevBtn->click(); });
+    c.ImprimirRecibo();
+    settle();
+    EXPECT_TRUE(cv.fieldByName("IMP").asBoolean());
+    GridCellStyle style;
+    c.ControlVencimientosGrd->Model()->CellColors(cv.fieldByName("DESCRIP"), style);
+    EXPECT_EQ(style.background, QColor(0xC0, 0xDC, 0xC0));
+}
+
+} // namespace
