@@ -6,6 +6,9 @@
 #include "costs/ui/TFrmCostePartidas.h"
 #include "costs/ui/TFrmHistorico.h"
 #include "costs/ui/TFrmImputaCostePersonal.h"
+#include "costs/ui/TFrmImputaCostes.h"
+#include "costs/EstructuraCostes.h"
+#include "widgets/DBFieldLink.h"
 #include "workreports/ui/TFrmPartes.h"
 
 #include <QPointer>
@@ -44,7 +47,36 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
         if (m)
             workreports::AbreParte(m->MdiArea, *g, obra, presup, tipo, fecha);
     };
+    // The work-report window charges its lines to a chapter chosen in the cost dialog; a works
+    // without a cost structure gets its budgets' first.
+    TFrmPartes::EligeCoste = [g](QWidget *parent, const QString &obra, const QString &tipoLinea,
+                                 const workreports::EleccionCoste &actual) -> std::optional<workreports::EleccionCoste> {
+        TFrmImputaCostes dlg(*g, parent);
+        dlg.SetModo(tipoLinea.isEmpty() ? QString() : QStringLiteral("C"));
+        dlg.MuestraPanelObra(false);
+        dlg.MuestraImputacion({obra, actual.presup, actual.cap});
+        if (!dlg.PonObra(obra) || !dlg.CapCostes || !dlg.Presupuesto)
+            return std::nullopt;
+        if (dlg.CapCostes->isEmpty()) {
+            if (!RunDataAction([&] { SincronizaCostes(*dlg.CapCostes, *dlg.Presupuesto, obra); }))
+                return std::nullopt;
+            dlg.ConstruyeArbol();
+        }
+        if (dlg.exec() != QDialog::Accepted)
+            return std::nullopt;
+        workreports::EleccionCoste e{dlg.PresupElegido, dlg.CapElegido, dlg.SubcapElegido, {}};
+        if (e.presup.trimmed().isEmpty() || e.cap.trimmed().isEmpty())
+            return std::nullopt;   // a node without chapter charges nothing
+        // The chosen budget is brought into the structure, so that the chapter has its row.
+        if (!RunDataAction([&] { SincronizaCostes(*dlg.CapCostes, *dlg.Presupuesto, obra, e.presup); }))
+            return std::nullopt;
+        e.master = dlg.CapCostes->lookup(QStringLiteral("NOBRA;NUMPRE;CAP;SUBCAP"), {obra, e.presup, e.cap, e.subcap},
+                                         QStringLiteral("MASTER"))
+                       .toString();
+        return e;
+    };
     QObject::connect(&main, &QObject::destroyed, [] {
+        TFrmPartes::EligeCoste = nullptr;
         TFrmImputaCostePersonal::AbreParte = nullptr;
         TFrmCosteFacturas::AbreParte = nullptr;
     });

@@ -35,6 +35,7 @@
 #include "workreports/ui/TFrmResumenParte.h"
 #include "workreports/ResumenParte.h"
 #include "core/ui/TInputBoxFrm.h"
+#include "costs/ui/TFrmImputaCostes.h"
 #include "works/OpenWorks.h"
 #include "works/ui/TFrmFichaObra.h"
 
@@ -52,6 +53,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QToolButton>
 
 namespace {
@@ -1395,4 +1398,88 @@ TEST(WorkReportWindow, LinesMoveToAnotherProjectAndHoursAreSplitFromTheGridMenus
     EXPECT_EQ(p.rows("PartePersonal.dbf", "NUMPART", origen), 2);
     EXPECT_EQ(w.TotFactMOBLbl->text(), "240,00");
     p.shot("partes_separar_horas");
+}
+
+// "&Coste": the works' cost structure, seeded from its budget on first use, offers the chapter;
+// every line of the report takes it, the auxiliary-means line too while the materials page is
+// shown, and the lines keep their project.
+TEST(WorkReportWindow, TheCostButtonChargesEveryLineOfTheReportToTheChapterChosen)
+{
+    Program p("C", "A", [](bvtest::TestDataRoot &root) {
+        const QString folder = root.path() + "/Casa";
+        data::Connection con(folder);
+        data::Table pres(con, "CODPRE.DBF");
+        pres.open();
+        const struct {
+            const char *cap, *master, *denom;
+            int nivel;
+        } filas[] = {{"00", "00", "Proyecto 0001", 0}, {"01", "00", "Albañilería", 1}};
+        int orden = 0;
+        for (const auto &f : filas) {
+            pres.append();
+            pres["NOBRA"].setAsString("001/2026");
+            pres["NUMPRE"].setAsString("0001");
+            pres["NIVEL"].setAsInteger(f.nivel);
+            pres["CAP"].setAsString(f.cap);
+            pres["SUBCAP"].setAsString("0000");
+            pres["MASTER"].setAsString(f.master);
+            pres["ORDEN"].setAsInteger(++orden);
+            pres["CODIGO"].setAsString(f.cap);
+            pres["DENOMPRE"].setAsString(QString::fromUtf8(f.denom));
+            pres.post();
+        }
+        writeWorksCard(folder);
+    });
+    catalogoMateriales(p);
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    w.EligeProyecto(w.Proyectos().indice("0001"));
+    settle();
+    p.worker(w, "1");
+    w.Paginas->setCurrentWidget(w.MediosPage);
+    settle();
+    w.NuevoAuxBtn->click();
+    settle();
+    RunDataAction([&] {
+        data::Dataset &pm = *p.dm().ParteMaterial;
+        pm.fieldByName("DESC").setAsString("Andamio");
+        pm.fieldByName("CANT").setAsFloat(1);
+    });
+    w.GuardarAuxBtn->click();
+    settle();
+    w.Paginas->setCurrentWidget(w.MaterialesPage);
+    settle();
+    codigoMaterial(w, "123");
+    teclea(w.CantMatEdt, "2");
+    w.GuardaMaterialBtn->click();
+    settle();
+    ASSERT_EQ(p.rows("ParteMaterial.dbf"), 2);
+    p.answers.clear();
+    ASSERT_TRUE(w.CosteBtn->isEnabled());
+    EXPECT_EQ(w.CosteBtn->toolTip(), "Asignar coste a capítulo de Obra");
+
+    ModalScript script;
+    script.then([&](QWidget &d) {
+        auto &c = static_cast<TFrmImputaCostes &>(d);
+        QTreeWidgetItem *capitulo = nullptr;
+        for (QTreeWidgetItemIterator it(c.Arbol); *it; ++it)
+            if ((*it)->text(0).contains("Albañilería"))
+                capitulo = *it;
+        ASSERT_TRUE(capitulo);
+        bvtest::Screenshot(c, "partes_coste_dialogo");
+        c.Arbol->setCurrentItem(capitulo);
+        c.NodoElegido(capitulo);
+        c.Aceptar();
+    });
+    w.CosteBtn->trigger();
+    settle();
+    EXPECT_EQ(script.seen(), 1);
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(p.rows("PartePersonal.dbf", "CAPCOST", "01"), 1);
+    EXPECT_EQ(p.rows("ParteMaterial.dbf", "CAPCOST", "01"), 2);
+    EXPECT_EQ(p.rows("ParteMaterial.dbf", "NUMPRE", "0001"), 2);
+    data::Connection con(p.program.root.path() + "/Casa");
+    data::Table cost(con, "CAPCOST.DBF");
+    cost.open();
+    EXPECT_GE(cost.recordCount(), 2);   // the budget's root and chapter, copied on first use
 }

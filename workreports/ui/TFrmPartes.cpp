@@ -29,6 +29,7 @@
 #include "widgets/MessageBox.h"
 #include "workreports/MaterialesOtroProyecto.h"
 #include "workreports/MueveLineas.h"
+#include "workreports/AsignaCoste.h"
 #include "workreports/NuevaAdministracion.h"
 #include "data/WriteScope.h"
 #include "workreports/ReglasComun.h"
@@ -126,6 +127,9 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     NuevaAdmonBtn = accion("folder-new", QStyle::SP_FileDialogNewFolder, QStringLiteral("Nueva"),
                            QStringLiteral("Crear una nuevo proyecto por Administración"));
     NuevaAdmonBtn->setEnabled(false);
+    CosteBtn = accion("accessories-calculator", QStyle::SP_FileDialogListView, QStringLiteral("&Coste"),
+                      QStringLiteral("Asignar coste a capítulo de Obra"));
+    CosteBtn->setEnabled(false);
     ResumenBtn = accion("x-office-spreadsheet", QStyle::SP_FileDialogListView, QStringLiteral("&Res"),
                         QStringLiteral("F11 - Resumen del Parte de Obra"));
     FacturaBtn->setEnabled(false);
@@ -277,6 +281,7 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     connect(TrabajoBtn, &QAction::triggered, this, [this] { TrabajoBtnClick(); });
     connect(ResumenBtn, &QAction::triggered, this, [this] { ResumenBtnClick(); });
     connect(NuevaAdmonBtn, &QAction::triggered, this, [this] { NuevaAdmonBtnClick(); });
+    connect(CosteBtn, &QAction::triggered, this, [this] { CosteBtnClick(); });
     connect(BuscaObrasBtn, &QToolButton::clicked, this, [this] {
         const QString antes = obraCaja();
         works::BuscaCodigoObra(this, *BuscaObras, m_dm);
@@ -289,6 +294,7 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
         const bool hay = !works::CodigoObraDeCaja(t).isEmpty();
         FichaObraBtn->setEnabled(hay);
         NuevaAdmonBtn->setEnabled(hay);
+        CosteBtn->setEnabled(hay && m_dm.ObrasAux->lookup(QStringLiteral("NUMP"), {works::CodigoObraDeCaja(t)}, QStringLiteral("NUMP")).isValid());
         NombreObra->setVisible(hay);
         BuscaDenomBtn->setEnabled(hay && NumPresupCombo->isEnabled());
         if (!hay && !m_muestra) {
@@ -491,6 +497,9 @@ QWidget *TFrmPartes::creaPaginaPersonal()
     PersonalFactGrd->addAction(SepararHoras1);
     connect(CambiarTrabajadordePresupuesto1, &QAction::triggered, this, [this] { CambiaLineasPresupuesto(ClaseLinea::Personal); });
     connect(SepararHoras1, &QAction::triggered, this, [this] { SepararHoras1Click(); });
+    AsignarcomocostedePartida1 = new QAction(QStringLiteral("Asignar como coste de Partida..."), PersonalFactGrd);
+    PersonalFactGrd->addAction(AsignarcomocostedePartida1);
+    connect(AsignarcomocostedePartida1, &QAction::triggered, this, [this] { CosteParteClick(ClaseLinea::Personal); });
     connect(cat, &QAction::triggered, this, [this] { CambiarCategoria(); });
     connect(ficha, &QAction::triggered, this, [this] { FichaTrabajadorBtnClick(); });
 
@@ -1932,6 +1941,63 @@ bool TFrmPartes::ClienteProyecto(const QString &carpeta, QVariantHash &cliente)
     if (card.active())
         card.refresh();
     return aceptado;
+}
+
+std::function<std::optional<EleccionCoste>(QWidget *, const QString &, const QString &, const EleccionCoste &)>
+    TFrmPartes::EligeCoste;
+
+void TFrmPartes::CosteBtnClick()
+{
+    data::Dataset &p = *m_dm.Partes;
+    if (!EligeCoste || p.isEmpty() || p.state() == data::DatasetState::Insert)
+        return;
+    const QString obra = p.fieldByName(QStringLiteral("NOBRA")).asString().trimmed();
+    const QString presup = p.fieldByName(QStringLiteral("NUMPRE")).asString();
+    data::Dataset &l = *m_dm.PartesPersonal;
+    EleccionCoste actual;
+    if (!l.isEmpty())
+        actual = {l.fieldByName(QStringLiteral("NUMPRE")).asString(), l.fieldByName(QStringLiteral("CAPCOST")).asString(), {}, {}};
+    const auto e = EligeCoste(this, obra, QString(), actual);
+    if (!e)
+        return;
+    RunDataAction([&] { AsignaCosteLineas(m_dm, p.fieldByName(QStringLiteral("NUMPART")).asInteger(), presup, std::nullopt, {}, *e); });
+    refrescaLineas();
+}
+
+void TFrmPartes::CosteParteClick(ClaseLinea clase)
+{
+    data::Dataset &p = *m_dm.Partes;
+    DBGrid *grid = clase == ClaseLinea::Personal ? PersonalFactGrd : clase == ClaseLinea::Material ? MaterialesGrd : IndustrialesGrd;
+    data::Dataset &l = *grid->DataSource();
+    const char *codigo = clase == ClaseLinea::Personal ? "CODI" : clase == ClaseLinea::Material ? "CODMAT" : "CODPROV";
+    if (!EligeCoste || p.isEmpty() || p.state() == data::DatasetState::Insert || l.isEmpty()
+        || l.fieldByName(QLatin1String(codigo)).asString().trimmed().isEmpty())
+        return;
+    if (l.editing() && !RunDataAction([&] { l.post(); }))
+        return;
+    const EleccionCoste actual{l.fieldByName(QStringLiteral("NUMPRE")).asString(), l.fieldByName(QStringLiteral("CAPCOST")).asString(),
+                               l.fieldByName(QStringLiteral("PARTCOST")).asString(),
+                               l.findField(QStringLiteral("MASTERCOST")) ? l.fieldByName(QStringLiteral("MASTERCOST")).asString() : QString()};
+    const QString presup = p.fieldByName(QStringLiteral("NUMPRE")).asString();
+    const auto e = EligeCoste(this, p.fieldByName(QStringLiteral("NOBRA")).asString().trimmed(),
+                              clase == ClaseLinea::Personal ? QStringLiteral("O") : clase == ClaseLinea::Material ? QStringLiteral("M") : QStringLiteral("I"),
+                              actual);
+    // The subcontract page charges its current line only.
+    QList<data::Bookmark> filas = clase == ClaseLinea::Industrial ? QList<data::Bookmark>{} : grid->Model()->SelectedList();
+    if (filas.isEmpty())
+        filas = {l.bookmark()};
+    if (e)
+        RunDataAction([&] { AsignaCosteLineas(m_dm, p.fieldByName(QStringLiteral("NUMPART")).asInteger(), presup, clase, filas, *e); });
+    grid->Model()->UnselectAll();
+    refrescaLineas();
+}
+
+void TFrmPartes::refrescaLineas()
+{
+    for (data::Dataset *ds : {static_cast<data::Dataset *>(m_dm.PartesPersonal), static_cast<data::Dataset *>(m_dm.ParteMaterial),
+                              static_cast<data::Dataset *>(m_dm.ParteIndustriales)})
+        if (ds->active() && !ds->editing())
+            ds->refresh();
 }
 
 void TFrmPartes::ResumenBtnClick()

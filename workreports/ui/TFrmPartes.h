@@ -12,6 +12,7 @@
 #include "core/ui/TMdiChild.h"
 #include "workreports/EstadoSeguridad.h"
 #include "workreports/MueveLineas.h"
+#include "workreports/AsignaCoste.h"
 #include "workreports/ReglasVentanaPartes.h"
 #include "workreports/VentanaPartes.h"
 
@@ -140,6 +141,21 @@ public:
     void SepararHoras1Click();
     // "Búsqueda de Presupuesto" over the works' projects: the NUMPRE chosen (invalid: none).
     QVariant BuscaPresup();
+    // --- Cost assignment ---------------------------------------------------------------------------
+    QAction *CosteBtn = nullptr, *AsignarcomocostedePartida1 = nullptr, *AsignarcomocostedePartida2 = nullptr,
+            *AsignarcomocostedePartida3 = nullptr;
+    // "&Coste": every line of the report, of every kind, takes the chapter chosen.
+    void CosteBtnClick();
+    // "Asignar como coste de Partida...": the selected lines of the page (the current one when
+    // none is selected; on the subcontract page the current one) take the chapter chosen.
+    void CosteParteClick(workreports::ClaseLinea clase);
+    // The cost dialog of cost control, for works `obra`: the budget tree when `tipoLinea` is
+    // empty, else the cost structure for lines of that kind ("O", "M", "I"), the line's current
+    // chapter `actual` preselected. Filled by cost control's wiring; nothing when cancelled.
+    static std::function<std::optional<workreports::EleccionCoste>(QWidget *parent, const QString &obra,
+                                                                    const QString &tipoLinea,
+                                                                    const workreports::EleccionCoste &actual)>
+        EligeCoste;
     // Tests answer the project search.
     std::function<QVariant(const QVector<ProyectoObra> &)> EligePresupuesto;
     // The warning about material lines of the report kept under another project.
@@ -269,6 +285,7 @@ private:
     QWidget *creaPaginaIndustriales();
     QWidget *piePagina(const QString &coste, QLabel *costeLbl, const QString &venta, QLabel *ventaLbl, QWidget *pagina);
     void colorCoste(bool oferta);
+    void refrescaLineas();
     void muestraProveedorLinea();
     void aplicaModoVisual(DBGrid *grid, const QStringList &coste, const QStringList &venta);
     void cargaProyectos(const QString &obra);

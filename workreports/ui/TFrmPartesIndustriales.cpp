@@ -138,6 +138,9 @@ QWidget *TFrmPartes::creaPaginaIndustriales()
     MenuItem4 = new QAction(QStringLiteral("Cambiar Industrial de Presupuesto..."), IndustrialesGrd);
     IndustrialesGrd->addAction(MenuItem4);
     connect(MenuItem4, &QAction::triggered, this, [this] { CambiaLineasPresupuesto(ClaseLinea::Industrial); });
+    AsignarcomocostedePartida3 = new QAction(QStringLiteral("Asignar como coste de Partida..."), IndustrialesGrd);
+    IndustrialesGrd->addAction(AsignarcomocostedePartida3);
+    connect(AsignarcomocostedePartida3, &QAction::triggered, this, [this] { CosteParteClick(ClaseLinea::Industrial); });
     IndustrialesGrd->Model()->CellColors = [this](data::Field &f, GridCellStyle &s) {
         data::Dataset &p = *m_dm.Partes;
         if (p.active() && !p.isEmpty() && p.fieldByName(QStringLiteral("FACT")).asBoolean()) {

@@ -242,6 +242,8 @@ QWidget *TFrmPartes::creaPaginaMateriales()
     OpcionesMateriales->addSeparator();
     CambiarsuministrodePresupuesto1 = OpcionesMateriales->addAction(QStringLiteral("Cambiar suministro de Presupuesto..."));
     connect(CambiarsuministrodePresupuesto1, &QAction::triggered, this, [this] { CambiaLineasPresupuesto(ClaseLinea::Material); });
+    AsignarcomocostedePartida2 = OpcionesMateriales->addAction(QStringLiteral("Asignar como coste de Partida..."));
+    connect(AsignarcomocostedePartida2, &QAction::triggered, this, [this] { CosteParteClick(ClaseLinea::Material); });
     OpcionesMateriales->addSeparator();
     QAction *columnas = OpcionesMateriales->addAction(QStringLiteral("&Elegir Columnas visibles..."));
     MaterialesGrd->setContextMenuPolicy(Qt::CustomContextMenu);
