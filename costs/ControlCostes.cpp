@@ -56,9 +56,18 @@ ResultadoCostes CopiaEstructuraPresupuesto(data::Dataset &capCost, data::Dataset
         presupuesto.cancelRange();
         presupuesto.setFiltered(false);
         presupuesto.setIndexFieldNames(kOrdenArbol);
+        std::vector<data::Bookmark> filas;
         for (presupuesto.first(); !presupuesto.eof(); presupuesto.next())
-            if (presupuesto["NIVEL"].asInteger() <= 1 && CopiaFilaCoste(capCost, presupuesto, obra, r.fuera))
+            if (presupuesto["NIVEL"].asInteger() <= 1)
+                filas.push_back(presupuesto.bookmark());
+        const std::unique_ptr<data::Progress> progreso =
+            data::prompt().beginProgress(QStringLiteral("Creado estructura de costes..."), int(filas.size()));
+        for (const data::Bookmark b : filas) {
+            presupuesto.gotoBookmark(b);
+            if (CopiaFilaCoste(capCost, presupuesto, obra, r.fuera))
                 ++r.copiadas;
+            progreso->step();
+        }
     }
     scope.commit();
     capCost.first();

@@ -426,8 +426,11 @@ bool TFrmCostePartidas::PonObra(const QString &obra)
         NombreObraLbl->setText(nombre);
         CapCostes->cancelRange();
         // The whole structure, items and certified-only items included: this window shows them.
-        if (CapCostes->isEmpty() && !Presupuesto->isEmpty())
+        if (CapCostes->isEmpty() && !Presupuesto->isEmpty()) {
+            const std::unique_ptr<data::Progress> progreso =
+                data::prompt().beginProgress(QStringLiteral("Creado estructura de costes..."), 0);
             costs::ReestructuraCostes(*CapCostes, *Presupuesto, Certificacion, code);
+        }
         if (CapCostes->isEmpty())
             costs::CreaRaizCostes(*CapCostes, code);
     });

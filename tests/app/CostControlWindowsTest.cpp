@@ -239,6 +239,7 @@ TEST_F(CostControlWindows, HandMadeChaptersAndRestructure)
     ASSERT_TRUE(w.BuscaNodo("03 - Gastos generales"));
 
     // Delete on a copied chapter: nothing asked, nothing deleted.
+    answers.clear();
     w.EstructuraTree->setCurrentItem(w.BuscaNodo("01 - Cimentación"));
     w.BorraCapitulo();
     EXPECT_TRUE(answers.texts().isEmpty());

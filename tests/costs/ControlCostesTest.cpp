@@ -84,6 +84,8 @@ TEST_F(CostControl, FirstCopyTakesRootsAndChaptersOnlyAndOnlyIntoAnEmptyStructur
     smallBudget("0001");
     const ResultadoCostes r = CopiaEstructuraPresupuesto(*capCost, *presup, kObra);
     EXPECT_EQ(r.copiadas, 2);
+    ASSERT_FALSE(answers.progressPositions().empty());
+    EXPECT_EQ(answers.progressPositions().back(), 2);   // the bar went through both rows
     EXPECT_EQ(costRows(), 2);
     EXPECT_EQ(costRows([](data::Dataset &d) { return d["NIVEL"].asInteger() == 9; }), 0);
     EXPECT_EQ(costRows([](data::Dataset &d) { return d["PRESUP"].asBoolean(); }), 2);
@@ -124,6 +126,7 @@ TEST_F(CostControl, OnlyHandMadeChaptersAreDeletedAndOnlyOnYes)
     smallBudget("0001");
     CopiaEstructuraPresupuesto(*capCost, *presup, kObra);
     NuevoCapituloCoste(*capCost, kObra, "0001", "Gastos generales");
+    answers.clear();
 
     // A copied chapter and a root: nothing asked, nothing deleted.
     for (const char *cap : {"00", "01"}) {
