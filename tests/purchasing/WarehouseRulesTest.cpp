@@ -20,6 +20,10 @@
 #include <QDate>
 
 #include <memory>
+#include <set>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -203,6 +207,75 @@ TEST_F(Warehouse, DocumentsAreNumberedAcrossKindsAndCheckedFreeAtPost)
     cab()["NUM"].setAsInteger(9);
     cab().post();
     EXPECT_EQ(cab()["NUM"].asInteger(), 9);
+}
+
+// Each child process opens the data folder on its own, as another workstation would. In every
+// round all of them start a document (each is proposed the same next number), then all save it:
+// every document keeps a number of its own.
+TEST_F(Warehouse, SeveralProcessesEnteringDocumentsGetDistinctNumbers)
+{
+    dm.reset();   // nothing of this process holds the tables while the children run
+    constexpr int kProcesses = 4;
+    constexpr int kRounds = 3;
+    // One pipe tells the parent a child has started its document; each child waits on a pipe
+    // of its own to save it.
+    int ready[2], go[kProcesses][2];
+    ASSERT_EQ(pipe(ready), 0);
+    for (auto &g : go)
+        ASSERT_EQ(pipe(g), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int rc = 0;
+            try {
+                open();
+                for (int r = 0; r < kRounds; ++r) {
+                    const bool salida = (p + r) % 2;
+                    cab().append();
+                    cab()["TIPO"].setAsString(salida ? "1" : "0");
+                    cab()["DATA"].setAsDateTime(kDia);
+                    cab()["OBRA"].setAsString(salida ? "001/2026" : "");
+                    char c = 1;
+                    if (write(ready[1], &c, 1) != 1 || read(go[p][0], &c, 1) != 1)
+                        throw std::runtime_error("pipe");
+                    cab().post();
+                }
+                dm.reset();
+            } catch (const std::exception &e) {
+                fprintf(stderr, "child %d: %s\n", p, e.what());
+                rc = 1;
+            }
+            _exit(rc);
+        }
+        children.push_back(pid);
+    }
+    for (int r = 0; r < kRounds; ++r) {
+        char c;
+        for (int p = 0; p < kProcesses; ++p)
+            ASSERT_EQ(read(ready[0], &c, 1), 1);
+        for (auto &g : go)
+            ASSERT_EQ(write(g[1], &c, 1), 1);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    close(ready[0]);
+    close(ready[1]);
+    for (auto &g : go) {
+        close(g[0]);
+        close(g[1]);
+    }
+    data::Connection conn(root + "General_fox");
+    data::Table t(conn, "CabExistencias.dbf");
+    t.open();
+    std::set<int> numbers;
+    for (t.first(); !t.eof(); t.next())
+        EXPECT_TRUE(numbers.insert(t["NUM"].asInteger()).second) << t["NUM"].asInteger();
+    EXPECT_EQ(t.recordCount(), kProcesses * kRounds);
 }
 
 TEST_F(Warehouse, ExitCheckTestsTheStoredStockAndAnEditOnItsDifference)
