@@ -11,6 +11,7 @@
 #include "data/Prompt.h"
 #include "widgets/DBGrid.h"
 #include "workreports/ResumenParte.h"
+#include "workreports/AsignaCoste.h"
 #include "workreports/WorkReportsWiring.h"
 #include "data/Table.h"
 #include <QTabWidget>
@@ -218,6 +219,48 @@ void BM_KeyChangeMergesA50LineReport(benchmark::State &state)
     }
 }
 BENCHMARK(BM_KeyChangeMergesA50LineReport)->Unit(benchmark::kMillisecond);
+
+void BM_CostOver30Lines(benchmark::State &state)
+{
+    TDMGeneral &dm = *root().dm;
+    data::Connection &g = *dm.BravonettaGeneral;
+    const QString obra = QString::fromStdString(bench_root::works(1));
+    const int num = 9500000;
+    {
+        data::Table p(g, QStringLiteral("Partes.dbf"));
+        p.open();
+        p.append();
+        p["NUMPART"].setAsInteger(num);
+        p["NOBRA"].setAsString(obra);
+        p["NUMPRE"].setAsString(QStringLiteral("0001"));
+        p["TIPO"].setAsString(QStringLiteral("A"));
+        p["DATA"].setAsDateTime(QDate(2042, 1, 1));
+        p.post();
+        const struct {
+            const char *fichero, *numero;
+            int n;
+        } lineas[] = {{"PartePersonal.dbf", "NUMPART", 10}, {"ParteMaterial.dbf", "NUMPARTE", 10}, {"ParteIndustrial.dbf", "NUMPARTE", 10}};
+        for (const auto &l : lineas) {
+            data::Table t(g, QString::fromLatin1(l.fichero));
+            t.open();
+            for (int i = 0; i < l.n; ++i) {
+                t.append();
+                t[l.numero].setAsInteger(num);
+                t["NOBRA"].setAsString(obra);
+                t["NUMPRE"].setAsString(QStringLiteral("0001"));
+                t["DATA"].setAsDateTime(QDate(2042, 1, 1));
+                t.post();
+            }
+        }
+    }
+    int i = 0;
+    for (auto _ : state) {
+        const QString cap = QStringLiteral("%1").arg(++i % 90 + 1, 2, 10, QLatin1Char('0'));
+        benchmark::DoNotOptimize(
+            workreports::AsignaCosteLineas(dm, num, QStringLiteral("0001"), std::nullopt, {}, {QStringLiteral("0001"), cap, {}, {}}));
+    }
+}
+BENCHMARK(BM_CostOver30Lines)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -59,6 +59,7 @@ int AsignaCosteLineas(TDMGeneral &dm, int numPart, const QString &presupParte, c
         if (clase && *clase != t.clase)
             continue;
         data::Table l(*dm.BravonettaGeneral, QString::fromLatin1(t.fichero));
+        l.setIndexFieldNames(QLatin1String(t.numero));   // an unordered cursor reads the whole table
         l.open();
         for (const char *f : {"CAPCOST", "PARTCOST", "MASTERCOST"}) {
             data::Field *campo = l.findField(QLatin1String(f));

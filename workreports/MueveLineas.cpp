@@ -80,7 +80,7 @@ MovimientoLineas MueveLineasProyecto(TDMGeneral &dm, ClaseLinea clase, const QLi
     const Tabla tl = tablaDe(clase);
     if (filas.isEmpty() || numPart <= 0)
         return r;
-    auto lineas = abre(dm, tl.fichero, {});
+    auto lineas = abre(dm, tl.fichero, QLatin1String(tl.numero));   // ordered: an unordered cursor reads the whole table
     lineas->gotoBookmark(filas.first());
     if (lineas->fieldByName(QStringLiteral("NUMPRE")).asString() == presup)
         return r;
