@@ -131,6 +131,10 @@ TFrmExtracto::TFrmExtracto(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent),
                            GridColumn(QStringLiteral("TOTALFACTURA"), 16), GridColumn(QStringLiteral("SALDO"), 18),
                            GridColumn(QStringLiteral("SALDOCONT"), 18),  pagat};
     cols[0].title = QStringLiteral("POS");
+    // Entries change through the entry dialog, which checks their total; only the paid mark
+    // is ticked in the grid.
+    for (GridColumn &c : cols)
+        c.readOnly = !c.checkBox;
     ExtractoGrd->SetDesignColumns(cols);
     ExtractoGrd->SetShowFooter(true);
     ExtractoGrd->SetIniAttributes(QStringLiteral("Software\\Bravonetta"), QStringLiteral("Extractos"));

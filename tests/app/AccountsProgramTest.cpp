@@ -187,6 +187,13 @@ TEST_F(AccountsProgram, SupplierStatementBringsTheEarlierYearsForward)
     EXPECT_DOUBLE_EQ(s["SALDOCONT"].asFloat(), 740);
     settle();
     bvtest::Screenshot(program->main(), "extracto-proveedor");
+    // Only the paid mark is changed in the grid; amounts go through the entry dialog.
+    QAbstractItemModel *m = w.ExtractoGrd->model();
+    for (int c = 0; c < m->columnCount(); ++c) {
+        const QString titulo = m->headerData(c, Qt::Horizontal).toString();
+        EXPECT_EQ(bool(m->flags(m->index(0, c)) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)), titulo == "P")
+            << titulo.toStdString();
+    }
 
     // "&Buscar...": from the start of the value, whatever the case; a miss leaves the row.
     {
