@@ -1,5 +1,7 @@
 #include "sales/ui/TFrmBuscaApuntes.h"
 
+#include "sales/ui/TeclasImporte.h"
+
 #include "core/TDMGeneral.h"
 #include "data/Table.h"
 #include "sales/AccountEntry.h"
@@ -61,6 +63,7 @@ TFrmBuscaApuntes::TFrmBuscaApuntes(TDMGeneral &dm, QWidget *parent) : QDialog(pa
     ImporteEdt = new TEditorNum(valores);
     ImporteEdt->SetDisplayFormat(QStringLiteral(",0.00"));
     ImporteEdt->setFixedWidth(ImporteEdt->fontMetrics().horizontalAdvance(QStringLiteral("00000000000000")) + 16);
+    ImporteEdt->installEventFilter(this);
     NumApEdt = new QLineEdit(valores);
     NumApEdt->setFixedWidth(NumApEdt->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 16);
     DescripcionEdt = new QLineEdit(valores);
@@ -128,4 +131,11 @@ void TFrmBuscaApuntes::Elige()
         return;
     ApunteElegido = c["NUMAP"].asInteger();
     accept();
+}
+
+bool TFrmBuscaApuntes::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == ImporteEdt && sales::TeclaImporte(ImporteEdt, e))
+        return true;
+    return QDialog::eventFilter(o, e);
 }

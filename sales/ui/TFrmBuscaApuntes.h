@@ -44,6 +44,9 @@ public:
     QPushButton *AceptarBtn = nullptr;
     data::Table &Resultado() const { return *m_cursor; }
 
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
 private:
     std::unique_ptr<data::Table> m_cursor;
 };

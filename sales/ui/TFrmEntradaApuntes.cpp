@@ -5,6 +5,7 @@
 #include "data/Table.h"
 #include "sales/ui/SalesForms.h"
 #include "sales/ui/TFrmEntradaVencimientos.h"
+#include "sales/ui/TeclasImporte.h"
 #include "widgets/DBCheckBox.h"
 #include "widgets/DBDateEdit.h"
 #include "widgets/DBEdit.h"
@@ -172,8 +173,9 @@ TFrmEntradaApuntes::TFrmEntradaApuntes(TDMGeneral &dm, QWidget *parent) : QDialo
     dejar(PorRetEdt, ImporteRetEdt, "RETGAR", "IMPORTRET");
     // The total follows every value the entry takes, typed into a box or computed from a percentage.
     connect(s, &data::Dataset::changed, this, [this] { muestraTotal(); });
-    ImporteIVAEdt->installEventFilter(this);
-    ImporteIRPFEdt->installEventFilter(this);
+    for (DBEditNum *e : {ImporteEdt, BaseImponibleEdt, IvaEdt, ImporteIVAEdt, IrpfEdt, ImporteIRPFEdt, PorRetEdt,
+                         ImporteRetEdt, SuplidosEdt})
+        e->installEventFilter(this);
 
     bloqueaImportes();
     muestraTotal();
@@ -232,6 +234,8 @@ void TFrmEntradaApuntes::porcentajeDejado(DBEditNum *, DBEditNum *importe, const
 
 bool TFrmEntradaApuntes::eventFilter(QObject *o, QEvent *e)
 {
+    if (auto *num = qobject_cast<DBEditNum *>(o); num && sales::TeclaImporte(num, e))
+        return true;
     // A computed VAT or withholding amount may be overridden: a double click opens its box.
     if (e->type() == QEvent::MouseButtonDblClick && (o == ImporteIVAEdt || o == ImporteIRPFEdt)) {
         data::Dataset &s = *m_dm.Saldos;

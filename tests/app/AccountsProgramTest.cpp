@@ -277,6 +277,8 @@ TEST_F(AccountsProgram, NewEntryIsCheckedBeforeItIsSavedAndMovesTheBalances)
         teclea(d.IvaEdt, "21");
         teclea(d.IrpfEdt, "15");
         teclea(d.PorRetEdt, "5");
+        teclea(d.SuplidosEdt, "9.5");   // the keypad's point is the decimal comma
+        EXPECT_EQ(dm().Saldos->fieldByName("SUPLIDOS").asFloat(), 9.5);
         teclea(d.SuplidosEdt, "10");
         total << d.TotalLbl->text();
         EXPECT_EQ(d.ImporteIVAEdt->GetDisplayText(), "210,00");
