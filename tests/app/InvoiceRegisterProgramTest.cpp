@@ -31,6 +31,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -251,6 +252,29 @@ TEST_F(InvoiceRegisterProgram, TheRegisterListsDeletesFindsAndPrintsARelation)
     EXPECT_EQ(answers.texts(), QStringList{"El número de Factura NO existe"});
     answers.clear();
 
+    // The due-date pane: a receipt printed (here previewed) is marked printed.
+    w.VencBtn->setChecked(true);
+    w.VencBtnClick();
+    settle();
+    EXPECT_TRUE(w.VencimientosGrd->isVisible());
+    data::Dataset &vf = *dm().VencimientosFactura;
+    ASSERT_EQ(vf.recordCount(), 2);
+    vf.first();
+    reports::VistaPreviaHook = [](report::Report &) {};
+    onModal<TFrmSelectInformes>([](TFrmSelectInformes &d) { d.PrevBtn->click(); });
+    w.ImprimirRecibo();
+    settle();
+    vf.refresh();
+    vf.first();
+    EXPECT_TRUE(vf.fieldByName("IMP").asBoolean());
+    vf.next();
+    EXPECT_FALSE(vf.fieldByName("IMP").asBoolean());
+
+    // The list as a workbook in the folder given.
+    QTemporaryDir carpeta;
+    w.Exportar(carpeta.path());
+    EXPECT_TRUE(QFileInfo(carpeta.filePath("Facturas.xlsx")).size() > 0);
+
     // The relation of the "Directas" tab, to PDF and read back.
     QTemporaryDir out;
     const QString pdf = out.filePath("relacion.pdf");
@@ -343,6 +367,10 @@ TEST_F(InvoiceRegisterProgram, ClientDueDatesByBankAndTheControlsReceipt)
     const QString printed = pdfText(pdf);
     for (const char *want : {"Comunidad Calle Mayor 4", "Promociones Almansa", "363,00"})
         EXPECT_TRUE(printed.contains(QString::fromUtf8(want))) << want << "\n" << printed.toStdString();
+
+    QTemporaryDir carpeta;
+    w.Exportar(carpeta.path());
+    EXPECT_TRUE(QFileInfo(carpeta.filePath("Vencimientos de Clientes.xlsx")).size() > 0);
 
     // The control of the year's client due dates: a receipt printed turns its row green.
     ASSERT_TRUE(main.Acciones->Find("ControldeVencimientos")->isEnabled());
