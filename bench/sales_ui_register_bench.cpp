@@ -12,6 +12,7 @@
 #include "core/TDMGeneral.h"
 #include "data/Connection.h"
 #include "data/Prompt.h"
+#include "data/RowAccess.h"
 #include "data/Table.h"
 #include "reports/InvoiceReportData.h"
 #include "sales/DueDateControl.h"
@@ -45,28 +46,25 @@ struct Copy {
         ini.usr = "0";
         ini.write(dst);
         {
+            // Straight to the records: a cursor would rebuild its view after each write.
             data::Connection c(dst + "General_fox");
-            data::Table f(c, "Facturas.dbf");
-            f.open();
+            data::RowAccess f(c.openStore("Facturas.dbf"), "Facturas");
+            const int tip = f.index("TIPFACT"), ser = f.index("SERIE"), fec = f.index("DATAFAC");
             static const char *const kTipos[] = {"A", "C", "D", "D", "R", "P"};
-            int i = 0;
-            for (f.first(); !f.eof(); f.next(), ++i) {
-                const char *tipo = kTipos[i % 6];
-                f.edit();
-                f["TIPFACT"].setAsString(tipo);
-                f["SERIE"].setAsString(QLatin1String(tipo) == QLatin1String("P")
-                                           ? QStringLiteral("PROF")
-                                           : QString::number(f.fieldByName("DATAFAC").asDate().year()));
-                f.post();
-                anyo = std::max(anyo, f.fieldByName("DATAFAC").asDate().year());
+            for (uint32_t r = 1; r <= f.count(); ++r) {
+                if (!f.read(r))
+                    continue;
+                const char *tipo = kTipos[r % 6];
+                const int y = f.value(fec).toDate().year();
+                anyo = std::max(anyo, y);
+                f.write(r, {{tip, QString::fromLatin1(tipo)},
+                            {ser, QLatin1String(tipo) == QLatin1String("P") ? QStringLiteral("PROF") : QString::number(y)}});
             }
-            data::Table v(c, "Vencimientos.dbf");
-            v.open();
-            for (v.first(); !v.eof(); v.next()) {
-                v.edit();
-                v["SERIE"].setAsString(QString::number(v.fieldByName("DATAFRA").asDate().year()));
-                v.post();
-            }
+            data::RowAccess v(c.openStore("Vencimientos.dbf"), "Vencimientos");
+            const int vser = v.index("SERIE"), vfra = v.index("DATAFRA");
+            for (uint32_t r = 1; r <= v.count(); ++r)
+                if (v.read(r))
+                    v.write(r, {{vser, QString::number(v.value(vfra).toDate().year())}});
         }
         scope = std::make_unique<data::PromptScope>(prompt);
         dm = std::make_unique<TDMGeneral>(dst, sales::WireGeneral);
