@@ -35,6 +35,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -784,5 +786,12 @@ TFrmCosteFacturas *MuestraCosteFacturas(QMdiArea *area, TDMGeneral &dm)
         w->close();
         return nullptr;
     }
+    // Coming back to the window shows the chosen node again: entries or labour changed in other
+    // windows meanwhile appear.
+    if (nueva)
+        QObject::connect(area, &QMdiArea::subWindowActivated, w, [w](QMdiSubWindow *sub) {
+            if (sub && sub->widget() == w)
+                w->MuestraNodo(w->EstructuraTree->currentItem());
+        });
     return w;
 }

@@ -195,6 +195,17 @@ TEST_F(CostControlWindows, TreeTotalsAndNodeFigures)
     EXPECT_EQ(w.TotalPresupCapLbl->text(), "120,00 ");
     EXPECT_EQ(dm().PartesPersonalAux->recordCount(), 1);
 
+    // A direct cost written meanwhile by another window shows when the user comes back.
+    fill(program->root.general(), "Saldos.dbf",
+         {R{{"TIPCUEN", "X"}, {"OBRA", kObra}, {"NUMPRE", "0001"}, {"CAP", "01"}, {"IMPORTE", 10.0},
+            {"DATAFAC", QDate(2026, 3, 6)}, {"CONCEPTO", "Gasoil"}}});
+    QMdiSubWindow *sub = program->main().MdiArea->activeSubWindow();
+    ASSERT_TRUE(sub);
+    program->main().MdiArea->setActiveSubWindow(nullptr);
+    program->main().MdiArea->setActiveSubWindow(sub);
+    settle();
+    EXPECT_EQ(w.Facturas->recordCount(), 2);
+
     // The invoice of chapter 02 with the delivery attached to it.
     w.EstructuraTree->setCurrentItem(w.BuscaNodo("02 - Estructura"));
     ASSERT_EQ(w.Facturas->recordCount(), 1);
@@ -217,7 +228,7 @@ TEST_F(CostControlWindows, TreeTotalsAndNodeFigures)
     EXPECT_TRUE(libro.contains("Costes")) << libro.toStdString();
 
     w.EstructuraTree->setCurrentItem(w.BuscaNodo("0001 - Casa de campo"));
-    EXPECT_EQ(w.Facturas->recordCount(), 3);   // the invoice without chapter shows, in red
+    EXPECT_EQ(w.Facturas->recordCount(), 4);   // the invoice without chapter shows, in red
     EXPECT_EQ(w.TotalCosteCapLbl->text(), "1.250,00 ");
     EXPECT_EQ(w.TotalManoObraCapLbl->text(), "210,00");
     EXPECT_EQ(w.TotalCosteLbl->text(), "1.460,00");
