@@ -1483,3 +1483,52 @@ TEST(WorkReportWindow, TheCostButtonChargesEveryLineOfTheReportToTheChapterChose
     cost.open();
     EXPECT_GE(cost.recordCount(), 2);   // the budget's root and chapter, copied on first use
 }
+
+// The summary of an invoiced report keeps its key and offers "Liberar": the only report of its
+// invoice set free, the invoice goes and the window shows the report as not invoiced.
+TEST(WorkReportWindow, TheSummaryOfAnInvoicedReportReleasesItFromItsInvoice)
+{
+    Program p;
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    p.worker(w, "1");
+    const int num = p.dm().Partes->fieldByName("NUMPART").asInteger();
+    addRow(p.dm(), "Facturas.dbf", {{"NUMEMP", "001"}, {"SERIE", "A"}, {"NUMFAC", "000009"}, {"NOBRA", "001/2026"},
+                                    {"DATAFAC", kMartes}, {"IMPBRUT", 240}, {"BASIMP", 240}});
+    RunDataAction([&] {
+        data::Dataset &h = *p.dm().Partes;
+        h.edit();
+        h.fieldByName("FACT").setAsBoolean(true);
+        h.fieldByName("NUMEMP").setAsString("001");
+        h.fieldByName("SERIE").setAsString("A");
+        h.fieldByName("NUMFACT").setAsString("000009");
+        h.post();
+        p.dm().Facturas->refresh();
+    });
+    w.MuestraParte();
+    settle();
+    ASSERT_TRUE(w.EstadoLbl->isVisible());
+    p.answers.clear();
+
+    ModalScript script;
+    script.then([&](QWidget &d) {
+        auto &r = static_cast<TFrmResumenParte &>(d);
+        EXPECT_FALSE(r.LiberarBtn->isHidden());
+        for (QWidget *c : std::initializer_list<QWidget *>{r.CambioObraBtn, r.CambiaFechaBtn, r.TipoBombo, r.RecalculoBtn,
+                                                           r.NumResumPresupCombo})
+            EXPECT_FALSE(c->isEnabled());
+        bvtest::Screenshot(r, "partes_resumen_facturado");
+        p.answers.answer(data::Answer::Yes);
+        r.LiberarBtn->click();
+    });
+    QTest::keyClick(&w, Qt::Key_F11);
+    settle();
+    EXPECT_EQ(script.seen(), 1);
+    EXPECT_EQ(p.answers.texts(), (QStringList{"¿ Desea Liberar el parte de la factura ?",
+                                              "La factura resultante tiene importe 0. Se borrará la factura correspondiente"}));
+    EXPECT_EQ(p.rows("Facturas.dbf"), 0);
+    EXPECT_EQ(p.rows("Partes.dbf", "FACT", "False"), 1);
+    EXPECT_EQ(p.dm().Partes->fieldByName("NUMPART").asInteger(), num);
+    EXPECT_FALSE(w.EstadoLbl->isVisible());
+    EXPECT_TRUE(w.GuardaPersonalBtn->isEnabled());
+}
