@@ -88,10 +88,11 @@ TFrmBuscaApuntes::TFrmBuscaApuntes(TDMGeneral &dm, QWidget *parent) : QDialog(pa
 
     ResultadoGrd = new DBGrid(this);
     ResultadoGrd->SetDataSource(&c);
-    ResultadoGrd->SetDesignColumns({GridColumn(QStringLiteral("NUMAP"), 8), GridColumn(QStringLiteral("TIPCUEN"), 2),
-                                    GridColumn(QStringLiteral("CODI"), 6), GridColumn(QStringLiteral("DATAFAC"), 10),
-                                    GridColumn(QStringLiteral("CONCEPTO"), 40), GridColumn(QStringLiteral("DEBSAL"), 14),
-                                    GridColumn(QStringLiteral("HABSAL"), 14)});
+    // Wide enough for the codes, the dates, the amounts and their titles.
+    ResultadoGrd->SetDesignColumns({GridColumn(QStringLiteral("NUMAP"), 8), GridColumn(QStringLiteral("TIPCUEN"), 8),
+                                    GridColumn(QStringLiteral("CODI"), 7), GridColumn(QStringLiteral("DATAFAC"), 12),
+                                    GridColumn(QStringLiteral("CONCEPTO"), 36), GridColumn(QStringLiteral("DEBSAL"), 17),
+                                    GridColumn(QStringLiteral("HABSAL"), 17)});
     ResultadoGrd->SetReadOnly(true);
     lay->addWidget(ResultadoGrd, 1);
     auto *botones = new QHBoxLayout;

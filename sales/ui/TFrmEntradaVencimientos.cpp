@@ -77,7 +77,7 @@ TFrmEntradaVencimientos::TFrmEntradaVencimientos(TDMGeneral &dm, sales::LadoApun
     pagado.title = QStringLiteral("P");
     pagado.checkBox = true;
     QList<GridColumn> cols{GridColumn(QStringLiteral("DATAVTO"), 12), GridColumn(QStringLiteral("DESCRIP"), 40),
-                           GridColumn(QStringLiteral("IMPORT"), 14), GridColumn(QStringLiteral("BANC"), 5),
+                           GridColumn(QStringLiteral("IMPORT"), 14), GridColumn(QStringLiteral("BANC"), 6),
                            GridColumn(QStringLiteral("NOMBANC"), 22), pagado};
     cols[0].title = QStringLiteral("FECHA PAGO");
     cols[1].title = QStringLiteral("DESCRIPCION");

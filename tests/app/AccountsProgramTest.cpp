@@ -561,6 +561,49 @@ TEST_F(AccountsProgram, InvoiceBehindAClientEntryOpensTheChooserOfItsKind)
     EXPECT_EQ(answers.texts(), QStringList{"La Factura No Existe"});
 }
 
+TEST_F(AccountsProgram, EntrySearchMovesTheStatementOnlyToAnEntryChosen)
+{
+    TFrmExtracto &w = statement("CuentasdeProveedores", "00001");
+    data::Dataset &s = *dm().Saldos;
+    s.last();
+    const int antes = s["NUMAP"].asInteger();
+    struct Caso {
+        const char *numAp, *descripcion;
+        int filas;      // what the search lists, every company and account included
+        bool elige;     // a double click on the first row
+        int queda;      // the entry the statement stands on afterwards
+    };
+    const Caso casos[] = {
+        {"", "Factura", 3, false, antes},   // "Factura 11", "Factura 12" and the other company's "Factura Ebro"
+        {"", "factura", 0, false, antes},   // the case counts
+        {"99", "", 0, false, antes},        // an unknown number: nothing, and Aceptar leaves -1
+        {"3", "", 1, true, 3},
+    };
+    for (const Caso &c : casos) {
+        int elegido = -2;
+        onModal<TFrmBuscaApuntes>([&](TFrmBuscaApuntes &d) {
+            d.NumApEdt->setText(c.numAp);
+            d.DescripcionEdt->setText(c.descripcion);
+            d.BuscarBtn->click();
+            EXPECT_EQ(d.Resultado().recordCount(), c.filas) << c.numAp << c.descripcion;
+            if (c.filas == 3)
+                bvtest::Screenshot(d, "busca-apuntes");
+            if (c.elige)
+                emit d.ResultadoGrd->doubleClicked(d.ResultadoGrd->model()->index(0, 0));
+            else
+                d.AceptarBtn->click();
+            elegido = d.ApunteElegido;
+        });
+        w.BuscaApunte();
+        settle();
+        EXPECT_EQ(elegido, c.elige ? c.queda : -1) << c.numAp << c.descripcion;
+        EXPECT_EQ(s["NUMAP"].asInteger(), c.queda) << c.numAp << c.descripcion;
+    }
+    // The statement's own rows and balances are as they were.
+    EXPECT_EQ(s.recordCount(), 1);
+    EXPECT_EQ(w.TotalSaldoLbl->text(), "750,00");
+}
+
 TEST_F(AccountsProgram, QuickSearchNarrowsByLetterAndOpensOnlyCheckedLinks)
 {
     TFrmMain &main = program->main();
