@@ -1532,3 +1532,42 @@ TEST(WorkReportWindow, TheSummaryOfAnInvoicedReportReleasesItFromItsInvoice)
     EXPECT_FALSE(w.EstadoLbl->isVisible());
     EXPECT_TRUE(w.GuardaPersonalBtn->isEnabled());
 }
+
+// The summary's works change: to a works whose folder is missing the report takes an empty
+// project and the project selector is disabled; choosing the report's own works does nothing.
+TEST(WorkReportWindow, TheSummaryMovesAReportToAWorksWithoutFolderWithoutProject)
+{
+    Program p;
+    addRow(p.dm(), "Obras.DBF", {{"NUMP", "002/2026"}, {"DENOM", "Nave sin carpeta"}, {"UBICACION", "NoExiste"},
+                                 {"ACTIVA", true}, {"ESTADO", "C"}, {"TIPO", "A"}});
+    for (data::Dataset *ds : {static_cast<data::Dataset *>(p.dm().ObrasAux), static_cast<data::Dataset *>(p.dm().DenomObras)})
+        ds->refresh();
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    p.worker(w, "1");
+    const int num = p.dm().Partes->fieldByName("NUMPART").asInteger();
+    p.answers.clear();
+    QStringList obras{"001/2026", "002/2026"};
+    TFrmResumenParte::EligeObra = [&](TDMGeneral &, QWidget *) { return obras.takeFirst(); };
+    ModalScript script;
+    script.then([&](QWidget &d) {
+        auto &r = static_cast<TFrmResumenParte &>(d);
+        r.CambioObraBtnClick();   // its own works: nothing
+        EXPECT_EQ(r.NumObra->text(), "001/2026");
+        r.CambioObraBtnClick();
+        EXPECT_EQ(r.NumObra->text(), "002/2026");
+        EXPECT_EQ(r.NombreObra->text().trimmed(), "Nave sin carpeta");
+        EXPECT_TRUE(r.DBText1->text().trimmed().isEmpty());
+        EXPECT_FALSE(r.NumResumPresupCombo->isEnabled());
+        r.BitBtn1->click();
+    });
+    QTest::keyClick(&w, Qt::Key_F11);
+    settle();
+    TFrmResumenParte::EligeObra = nullptr;
+    EXPECT_EQ(script.seen(), 1);
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(p.rows("Partes.dbf", "NOBRA", "002/2026"), 1);
+    EXPECT_EQ(p.rows("PartePersonal.dbf", "NOBRA", "002/2026"), 1);
+    EXPECT_EQ(p.dm().Partes->fieldByName("NUMPART").asInteger(), num);
+    EXPECT_EQ(w.ClaveObra(), "002/2026");
+}
