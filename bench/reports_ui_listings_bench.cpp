@@ -4,12 +4,21 @@
 //   BM_GlobalPositionToPdf   the global position of the last year (goal <= 3 s) and of the ten
 //                            years (goal <= 20 s);
 //   BM_SupplierExtractsToPdf every supplier's balance with the last year's extract (goal <= 5 s);
-//   BM_DueDatesToPdf         the last year's supplier due dates (goal <= 2 s).
+//   BM_DueDatesToPdf         the last year's supplier due dates (goal <= 2 s);
+//   BM_WorkReportYearToPdf   a works' year of reports with the summaries of their lines
+//                            (goal <= 10 s);
+//   BM_LabourCostMonthToPdf  the labour cost of every worker (300) for a month (goal <= 3 s);
+//   BM_MaterialsToPdf        every material (goal for 50,000: <= 10 s);
+//   BM_WarehouseYearByArticleToPdf  a year of warehouse movements by article (goal <= 5 s).
 // Counters: rows_s (rows read and computed), pages.
 #include "data/Connection.h"
 #include "report/Report.h"
 #include "report/ReportExport.h"
 #include "reports/AccountReportRows.h"
+#include "reports/MaterialReportRows.h"
+#include "reports/PersonnelReportRows.h"
+#include "reports/WarehouseListingRows.h"
+#include "reports/WorkReportListing.h"
 #include "reports/WorksReportRows.h"
 #include "reports/ui/ReportTableDataset.h"
 #include "reports/ui/ShippedTemplates.h"
@@ -107,6 +116,77 @@ void BM_DueDatesToPdf(benchmark::State &state)
     }
 }
 BENCHMARK(BM_DueDatesToPdf)->Unit(benchmark::kSecond)->Iterations(3);
+
+void BM_WorkReportYearToPdf(benchmark::State &state)
+{
+    general();
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        reports::OpcionesListadoPartes op;
+        op.partes.nobra = QStringLiteral("001/2015");
+        op.partes.desde = QDate(2024, 1, 1);
+        op.partes.hasta = QDate(2024, 12, 31);
+        op.partes.totalesGuardados = true;
+        op.agrupaCategorias = true;
+        int llamadas = 0;
+        std::optional<reports::InformePresupuesto> inf =
+            reports::PreparaListadoPartes(general(), op, [&](const QString &, int, int) { return ++llamadas > 0; });
+        state.counters["reports"] = llamadas;
+        aPdf(state, *inf, "ResumenPartes.frf", t.nsecsElapsed() / 1e9);
+    }
+}
+BENCHMARK(BM_WorkReportYearToPdf)->Unit(benchmark::kSecond)->Iterations(3);
+
+void BM_LabourCostMonthToPdf(benchmark::State &state)
+{
+    general();
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        reports::OpcionesPersonal op;
+        op.rango = true;
+        op.desde = QStringLiteral("00000");
+        op.hasta = QStringLiteral("99999");
+        op.intervalo = true;
+        op.fechaDesde = QDate(2024, 3, 1);
+        op.fechaHasta = QDate(2024, 3, 31);
+        reports::InformePresupuesto inf = reports::PreparaInformePersonal(general(), op);
+        state.counters["workers"] = inf.tabla(QStringLiteral("FrPersonal")).rowCount();
+        aPdf(state, inf, "ControlCostePersonal.frf", t.nsecsElapsed() / 1e9);
+    }
+}
+BENCHMARK(BM_LabourCostMonthToPdf)->Unit(benchmark::kSecond)->Iterations(3);
+
+void BM_MaterialsToPdf(benchmark::State &state)
+{
+    general();
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        reports::InformePresupuesto inf = reports::PreparaListadoMateriales(general(), {});
+        state.counters["materials"] = inf.tabla(QStringLiteral("frMateriales")).rowCount();
+        aPdf(state, inf, "ListadoMateriales.frf", t.nsecsElapsed() / 1e9);
+    }
+}
+BENCHMARK(BM_MaterialsToPdf)->Unit(benchmark::kSecond)->Iterations(3);
+
+void BM_WarehouseYearByArticleToPdf(benchmark::State &state)
+{
+    general();
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        reports::OpcionesListadoAlmacen op;
+        op.desde = QDate(2024, 1, 1);
+        op.hasta = QDate(2024, 12, 31);
+        op.porArticulo = true;
+        reports::InformePresupuesto inf = reports::PreparaListadoAlmacen(general(), op);
+        state.counters["lines"] = inf.tabla(QStringLiteral("frDetExistencias")).rowCount();
+        aPdf(state, inf, "AlmacenPorArticulo.frf", t.nsecsElapsed() / 1e9);
+    }
+}
+BENCHMARK(BM_WarehouseYearByArticleToPdf)->Unit(benchmark::kSecond)->Iterations(3);
 
 } // namespace
 
