@@ -6,6 +6,9 @@
 #include "reports/InvoiceSummary.h"
 #include "reports/ReportTable.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace costs {
 
 namespace {
@@ -29,13 +32,18 @@ std::optional<reports::InformePresupuesto> PreparaListadoCostes(data::Connection
         r.hasta = op.hasta;
         r.tarifaObra = false;
         r.sinComparados = true;
-        const QString numPre = op.numPre.trimmed();
+        r.estado = op.estado;
+        r.filtroPersonal = op.filtroPersonal;
+        r.agrupaCategorias = op.agrupaCategorias;
+        const QString numPre = op.todosLosPresupuestos ? QString() : op.numPre.trimmed();
         if (!numPre.isEmpty())
             r.filtro = [numPre](const data::Dataset &p) { return p["NUMPRE"].asString().trimmed() == numPre; };
         r.avance = op.avance;
         resumen = reports::CalculaResumenFactura(general, r);
         if (resumen.cancelado)
             return std::nullopt;
+        if (op.partesSumados)
+            *op.partesSumados = resumen.partes;
     }
     reports::TablasResumenFactura(resumen, op.decPrecio, op.decTotal, inf.tablas);
 
@@ -61,22 +69,57 @@ std::optional<reports::InformePresupuesto> PreparaListadoCostes(data::Connection
     entradas.open();
     proveedores.open();
     capCost.setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;CAP;SUBCAP"));
-    if (op.numPre.trimmed().isEmpty())
+    if (op.todosLosPresupuestos || (op.numPre.trimmed().isEmpty() && !op.capituloSinImputar))
         capCost.setRange({op.obra});
     else
         capCost.setRange({op.obra, op.numPre.trimmed()});
     entradas.setIndexFieldNames(QStringLiteral("OBRA;NUMPRE;CAP;SUBCAP;DATAFAC"));
     proveedores.setIndexFieldNames(QStringLiteral("CODI"));
+
+    struct Capitulo {
+        QString numpre, cap, denompre;
+        int nivel = 0;
+    };
+    std::vector<Capitulo> capitulos;
     for (capCost.first(); !capCost.eof(); capCost.next()) {
         if (capCost["NIVEL"].asInteger() > 1)
             continue;
-        const QString numpre = capCost["NUMPRE"].asString(), cap = capCost["CAP"].asString();
+        capitulos.push_back({capCost["NUMPRE"].asString(), capCost["CAP"].asString(), capCost["DENOMPRE"].asString(),
+                             capCost["NIVEL"].asInteger()});
+    }
+    if (op.capituloSinImputar) {
+        // Each budget listed gets the chapter of its entries not yet charged, unless its structure
+        // has one: made here for the print, never written to the works' structure.
+        QStringList presupuestos;
+        if (op.todosLosPresupuestos) {
+            for (const Capitulo &c : capitulos)
+                if (c.nivel == 1 && !presupuestos.contains(c.numpre.trimmed()))
+                    presupuestos << c.numpre.trimmed();
+            for (const QString &p : op.presupuestosObra)
+                if (!presupuestos.contains(p.trimmed()))
+                    presupuestos << p.trimmed();
+        } else {
+            presupuestos << op.numPre.trimmed();
+        }
+        for (const QString &p : presupuestos) {
+            const bool tiene = std::any_of(capitulos.begin(), capitulos.end(), [&](const Capitulo &c) {
+                return c.nivel == 1 && c.numpre.trimmed() == p && c.cap.trimmed() == QLatin1String("00");
+            });
+            if (!tiene)
+                capitulos.push_back({p, QStringLiteral("00"), QStringLiteral("ATENCIÓN - FACTURAS SIN IMPUTACION !!!!"), 1});
+        }
+        std::stable_sort(capitulos.begin(), capitulos.end(), [](const Capitulo &a, const Capitulo &b) {
+            return std::pair(a.numpre.trimmed(), a.cap.trimmed()) < std::pair(b.numpre.trimmed(), b.cap.trimmed());
+        });
+    }
+    for (const Capitulo &c : capitulos) {
+        const QString numpre = c.numpre, cap = c.cap;
         const int fila = caps.addRow();
         caps.set(fila, QStringLiteral("NOBRA"), op.obra);
         caps.set(fila, QStringLiteral("NUMPRE"), numpre);
         caps.set(fila, QStringLiteral("CAP"), cap);
-        caps.set(fila, QStringLiteral("NIVEL"), capCost["NIVEL"].asInteger());
-        caps.set(fila, QStringLiteral("DENOMPRE"), capCost["DENOMPRE"].asString());
+        caps.set(fila, QStringLiteral("NIVEL"), c.nivel);
+        caps.set(fila, QStringLiteral("DENOMPRE"), c.denompre);
         double total = 0;
         entradas.setRange({op.obra, numpre, cap});
         for (entradas.first(); !entradas.eof(); entradas.next()) {

@@ -9,12 +9,14 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
 namespace data {
 class Connection;
-}
+class Dataset;
+} // namespace data
 
 namespace costs {
 
@@ -25,6 +27,19 @@ struct OpcionesListadoCostes {
     int decPrecio = 2, decTotal = 2;
     // Called before each work report ("Parte [works] number / date", done, total); false stops.
     std::function<bool(const QString &linea, int hechos, int total)> avance;
+    // The reports-menu listing: the work reports' state ("P" not invoiced, "F" invoiced, empty
+    // both), the labour lines it sums (null: all) and how it groups them.
+    QString estado;
+    std::function<bool(const data::Dataset &linea)> filtroPersonal;
+    bool agrupaCategorias = true;
+    // The chapters of every budget of the works (`numPre` then only limits nothing), and for each
+    // budget listed without a chapter "00" one made for the print that gathers its entries not
+    // yet charged to a chapter ("ATENCIÓN - FACTURAS SIN IMPUTACION !!!!"). The works' cost
+    // structure is never written.
+    bool todosLosPresupuestos = false;
+    bool capituloSinImputar = false;
+    QStringList presupuestosObra;   // the works' budgets, for the chapters of every budget
+    int *partesSumados = nullptr;   // when given, gets the number of work reports summed
 };
 
 // The listing's tables: Cabecera (COL1 "Listado de Costes", COL2 "Desde : ... Hasta : ..."),

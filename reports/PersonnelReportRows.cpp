@@ -63,6 +63,8 @@ InformePresupuesto PreparaInformePersonal(data::Connection &general, const Opcio
     auto lineaEntra = [&](size_t l) {
         if (!enRango(lineas.s(l, "CODI")))
             return false;
+        if (!opciones.obra.trimmed().isEmpty() && lineas.s(l, "NOBRA") != opciones.obra.trimmed())
+            return false;
         const QDate d = lineas.v(l, "DATA").toDate();
         return !intervalo || (d.isValid() && (!opciones.fechaDesde.isValid() || d >= opciones.fechaDesde) &&
                               (!opciones.fechaHasta.isValid() || d <= opciones.fechaHasta));

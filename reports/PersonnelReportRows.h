@@ -38,6 +38,7 @@ struct OpcionesPersonal {
     int activos = 2;    // 0 in active service, 1 not, 2 all
     int contrato = 2;   // worker TIPO: 0 own staff, 1 subcontracted, 2 all
     QString orden;      // "NOM": the workers by surnames and name; else by code
+    QString obra;       // only the labour lines of this works; empty: of every works
 };
 
 InformePresupuesto PreparaInformePersonal(data::Connection &general, const OpcionesPersonal &opciones);

@@ -2,6 +2,7 @@
 
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
+#include "costs/ui/ListadoCostesSeleccion.h"
 #include "costs/ui/TFrmCosteFacturas.h"
 #include "costs/ui/TFrmCostePartidas.h"
 #include "costs/ui/TFrmHistorico.h"
@@ -9,6 +10,7 @@
 #include "costs/ui/TFrmImputaCostes.h"
 #include "costs/EstructuraCostes.h"
 #include "widgets/DBFieldLink.h"
+#include "reports/ui/TFrameListCost.h"
 #include "workreports/ui/TFrmPartes.h"
 
 #include <QPointer>
@@ -75,8 +77,14 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
                        .toString();
         return e;
     };
+    // The reports menu's cost listing takes its chapters, entries and summaries from here.
+    reports::ListadoCosteServicio() = [](TDMGeneral &dm, const reports::SeleccionListadoCoste &sel,
+                                         const reports::PasoListado &paso, int &partes) {
+        return ListadoCostesDeSeleccion(dm, sel, paso, partes);
+    };
     QObject::connect(&main, &QObject::destroyed, [] {
         TFrmPartes::EligeCoste = nullptr;
+        reports::ListadoCosteServicio() = nullptr;
         TFrmImputaCostePersonal::AbreParte = nullptr;
         TFrmCosteFacturas::AbreParte = nullptr;
     });

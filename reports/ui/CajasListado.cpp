@@ -8,6 +8,11 @@
 #include "widgets/GridColumns.h"
 #include "widgets/LookupDialog.h"
 #include "workreports/Personal.h"
+#include "works/ProyectosObra.h"
+#include "works/ui/EligeObra.h"
+
+#include <QComboBox>
+#include <QDir>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +72,32 @@ void ConectaCaja(QWidget *owner, const CajaCodigo &caja, const ReglasCaja &regla
     QObject::connect(caja.boton, &QToolButton::clicked, owner, busca);
     auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), edit, nullptr, nullptr, Qt::WidgetShortcut);
     QObject::connect(f3, &QShortcut::activated, owner, busca);
+}
+
+QString LlenaPresupuestosObra(const QString &codigo, QComboBox &presupuestos, QLabel &denom)
+{
+    const QSignalBlocker quiet(&presupuestos);
+    presupuestos.clear();
+    QString nombre;
+    const QString carpeta = DMGeneral && codigo.size() == 8 ? works::CarpetaDeCodigoObra(*DMGeneral, codigo, &nombre) : QString();
+    denom.setText(nombre);
+    denom.setVisible(!codigo.isEmpty());
+    if (carpeta.isEmpty() || !QDir(carpeta).exists())
+        return carpeta;
+    bool accBase = false;
+    TDMGeneral *dm = DMGeneral;
+    if (dm->Configuracion && dm->Configuracion->active() && !dm->Configuracion->isEmpty())
+        if (const data::Field *f = dm->Configuracion->findField(QStringLiteral("ACCBASE")))
+            accBase = f->asBoolean();
+    try {
+        for (const works::ProyectoObra &p : works::LeeProyectosObra(carpeta, codigo, nombre, accBase))
+            // Annulled and invoiced budgets are not offered.
+            if (p.estat.isEmpty() || p.estat == QLatin1String("D") || p.numpre == QLatin1String("0000"))
+                presupuestos.addItem(p.denompre, p.numpre);
+    } catch (const std::exception &) {
+        // A works folder that cannot be read offers no budget; the listing still runs on the works.
+    }
+    return carpeta;
 }
 
 ReglasCaja ReglasMaterial(bool codigoEnMensaje)

@@ -7,6 +7,9 @@
 #include "reports/ui/TFrameListado.h"
 
 #include <QString>
+
+class QComboBox;
+class QLabel;
 #include <functional>
 #include <optional>
 
@@ -31,6 +34,12 @@ ReglasCaja ReglasMaterial(bool codigoEnMensaje);   // "El código de Material (<
 ReglasCaja ReglasFamilia();
 ReglasCaja ReglasSubfamilia();
 ReglasCaja ReglasTrabajador();
+
+// The budgets a listing offers for works `codigo` (typed in the works box): the roots of its
+// budgets that are not annulled nor invoiced, and "0000" when the company books on a base
+// budget; their names in `presupuestos` with the number as item data. `denom` gets the works'
+// name. Returns the works folder (empty when the code is no works of the register).
+QString LlenaPresupuestosObra(const QString &codigo, QComboBox &presupuestos, QLabel &denom);
 
 // `texto` left-padded with zeros to `longitud`; a text with anything but digits as typed when
 // `soloNumeros`.

@@ -85,6 +85,7 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
                                         {"ListadodeClientes", 11, "List&ado de Clientes..."},
                                         {"ExtractosdeCuentas", 16, "&Extractos de Cuentas..."},
                                         {"InformesDeCostes", 4, "&Partes de Obra..."},
+                                        {"ListadosDeCostes", 7, "&Listados de Costes..."},
                                         {"ListadoControlMO", 5, "&Control de Mano de Obra..."},
                                         {"ListadosdePersonal", 12, "L&istados de Personal..."},
                                         {"ListadodeMateriales", 13, "Li&stado de Materiales..."},

@@ -6,7 +6,6 @@
 #include "reports/TDMInformes.h"
 #include "reports/WorkReportListing.h"
 #include "reports/ui/CajasListado.h"
-#include "works/ProyectosObra.h"
 #include "works/ui/EligeObra.h"
 
 #include <QApplication>
@@ -14,7 +13,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -273,28 +271,7 @@ void TFramePartesdeObra::Inicia()
 
 void TFramePartesdeObra::CargaPresupuestos()
 {
-    const QSignalBlocker quiet(NumPresupCombo);
-    NumPresupCombo->clear();
-    const QString codigo = works::CodigoObraDeCaja(ObraOrigenEdt->currentText());
-    QString nombre;
-    const QString carpeta = DMGeneral && codigo.size() == 8 ? works::CarpetaDeCodigoObra(*DMGeneral, codigo, &nombre) : QString();
-    DenomObraOrigen->setText(nombre);
-    DenomObraOrigen->setVisible(!codigo.isEmpty());
-    if (!carpeta.isEmpty() && QDir(carpeta).exists()) {
-        bool accBase = false;
-        TDMGeneral *dm = DMGeneral;
-        if (dm->Configuracion && dm->Configuracion->active() && !dm->Configuracion->isEmpty())
-            if (const data::Field *f = dm->Configuracion->findField(QStringLiteral("ACCBASE")))
-                accBase = f->asBoolean();
-        try {
-            for (const works::ProyectoObra &p : works::LeeProyectosObra(carpeta, codigo, nombre, accBase))
-                // Annulled and invoiced budgets are not offered.
-                if (p.estat.isEmpty() || p.estat == QLatin1String("D") || p.numpre == QLatin1String("0000"))
-                    NumPresupCombo->addItem(p.denompre, p.numpre);
-        } catch (const std::exception &) {
-            // A works folder that cannot be read offers no budget; the listing still runs on the works.
-        }
-    }
+    reports::LlenaPresupuestosObra(works::CodigoObraDeCaja(ObraOrigenEdt->currentText()), *NumPresupCombo, *DenomObraOrigen);
     NumPreEdt->setText(NumPresupCombo->currentData().toString());
     NumPreEdt->setVisible(NumPresupCombo->count() > 0);
     ActivaPresupuestos();

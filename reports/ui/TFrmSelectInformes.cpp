@@ -6,6 +6,7 @@
 #include "data/Connection.h"
 #include "works/OpenWorks.h"
 #include "reports/ui/TFrameListAlmacen.h"
+#include "reports/ui/TFrameListCost.h"
 #include "reports/ui/TFrameListExtractos.h"
 #include "reports/ui/TFrameListObras.h"
 #include "reports/ui/TFrameMateriales.h"
@@ -146,6 +147,8 @@ TFrameListado *frameListado(int tipo, QWidget *parent)
     case 5:
     case 12:
         return new TFramePersonal(parent);
+    case 7:
+        return new TFrameListCost(parent);
     case 10:
     case 11:
     case 16:
