@@ -269,6 +269,12 @@ TFrmExtracto::TFrmExtracto(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent),
         });
     };
     widgets::SigueIntroTab(this, dm.Configuracion);
+    // The grid's hint is the notes of the entry it stands on.
+    connect(dm.Saldos, &data::Dataset::changed, this, [this](data::Dataset::Change) {
+        data::Dataset &s = *m_dm.Saldos;
+        const data::Field *notas = s.active() ? s.findField(QStringLiteral("NOTAS")) : nullptr;
+        ExtractoGrd->setToolTip(notas && !s.isEmpty() ? notas->asString().trimmed() : QString());
+    });
     m_hookPost = dm.Saldos->afterPost.add(pendiente);
     m_hookDelete = dm.Saldos->afterDelete.add(pendiente);
     ordenaDatasets();

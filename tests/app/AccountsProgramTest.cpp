@@ -210,6 +210,15 @@ TEST_F(AccountsProgram, SupplierStatementBringsTheEarlierYearsForward)
     EXPECT_TRUE(w.LocalizaValor("HABSAL", "100"));
     EXPECT_EQ(s["NUMAP"].asInteger(), 6);
 
+    // The grid's hint follows the notes of the entry it stands on.
+    s.edit();
+    s["NOTAS"].setValue("Pagado por transferencia");
+    s.post();
+    settle();
+    EXPECT_EQ(w.ExtractoGrd->toolTip(), "Pagado por transferencia");
+    s.first();
+    EXPECT_EQ(w.ExtractoGrd->toolTip(), "");
+
 }
 
 TEST_F(AccountsProgram, ClientStatementKeepsAnInvoicedEntryAndStoresItsOpeningBalance)
