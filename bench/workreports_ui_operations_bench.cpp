@@ -17,6 +17,7 @@
 #include "report/Report.h"
 #include "report/ReportExport.h"
 #include "reports/InvoiceSummary.h"
+#include "reports/ReportTable.h"
 #include "reports/WorkReportRows.h"
 #include "reports/ui/ReportTableDataset.h"
 #include "reports/ui/ShippedTemplates.h"
@@ -122,14 +123,25 @@ void BM_RelationYearPrintToPdf(benchmark::State &state)
         res.tarifaObra = false;
         const reports::ResumenFactura r = reports::CalculaResumenFactura(*dm.BravonettaGeneral, res);
         reports::TablasResumenFactura(r, 2, 2, rows.tablas);
+        reports::ReportTable cab(QStringLiteral("Cabecera"), reports::CamposCabecera());
+        cab.set(cab.addRow(), QStringLiteral("COL1"), QStringLiteral("Desde : 01/01/2016 hasta : 31/12/2016"));
+        rows.tablas[cab.name()] = std::move(cab);
+        reports::ReportTable emp = reports::TablaEmpresa({});
+        rows.tablas[emp.name()] = std::move(emp);
         reports::ReportTableDatasets datasets(rows.tablas);
         report::Report rep;
         for (auto &ds : datasets.datasets())
             rep.addDataset(ds.get());
         rep.setTemplate(resumenPartes());
         rep.setTitle(QStringLiteral("Resumen de Partes"));
-        if (!rep.prepare())
-            state.SkipWithError(rep.errorText().toUtf8().constData());
+        if (!rep.prepare() || rep.prepared().pageCount() == 0) {
+            state.SkipWithError(("nothing printed: " + rep.errorText() + " FrPartes "
+                                 + QString::number(rows.tablas[QStringLiteral("FrPartes")].rowCount()) + " partes "
+                                 + QString::number(r.partes))
+                                    .toUtf8()
+                                    .constData());
+            break;
+        }
         report::exportPdf(rep.prepared(), out.filePath(QStringLiteral("resumen.pdf")));
         state.counters["partes"] = r.partes;
         state.counters["pages"] = rep.prepared().pageCount();

@@ -273,6 +273,17 @@ TEST_F(Operations, MonthlyLabourControlOfAWorker)
     EXPECT_EQ(w.TotaCobrarLbl->text(), "328,00");
     settle();
     bvtest::Screenshot(main(), "operaciones_control_personal");
+
+    // The month prints through the labour-cost listings' chooser.
+    int previews = 0;
+    reports::VistaPreviaHook = [&](report::Report &) { ++previews; };
+    workstest::ModalScript script;
+    script.then([&](QWidget &d) { static_cast<TFrmSelectInformes &>(d).PrevBtn->click(); });
+    w.Imprimir();
+    settle();
+    reports::VistaPreviaHook = nullptr;
+    EXPECT_EQ(script.seen(), 1);
+    EXPECT_EQ(previews, 1) << answers.texts().join('|').toStdString();
 }
 
 TEST_F(Operations, RatesAndRepricingWindows)

@@ -6,7 +6,10 @@
 #include "data/FormatFloat.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "reports/PersonnelReportRows.h"
+#include "reports/TDMInformes.h"
 #include "reports/ui/ReportLauncher.h"
+#include "reports/ui/TFrmSelectInformes.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/GridColumns.h"
@@ -232,10 +235,7 @@ TFrmControlPersonal::TFrmControlPersonal(TDMGeneral &dm, QWidget *parent) : TMdi
         });
         TrabajoMemo->setPlainText(t);
     });
-    connect(ImprimirBtn, &QPushButton::clicked, this, [this] {
-        if (!m_codigo.isEmpty())
-            reports::ImprimePersonal(this, 5, m_codigo);
-    });
+    connect(ImprimirBtn, &QPushButton::clicked, this, [this] { Imprimir(); });
     connect(CerrarBtn, &QPushButton::clicked, this, [this] {
         if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
             sub->close();
@@ -247,11 +247,14 @@ TFrmControlPersonal::TFrmControlPersonal(TDMGeneral &dm, QWidget *parent) : TMdi
 
 TFrmControlPersonal::~TFrmControlPersonal()
 {
+    m_cerrando = true;
     ControlPersonalGrd->SetDataSource(nullptr);
 }
 
 void TFrmControlPersonal::EligeTrabajador(const QString &codigo)
 {
+    if (m_cerrando)
+        return;
     QString code = codigo.trimmed();
     if (!code.isEmpty() && code.size() < 5)
         code = code.rightJustified(5, QLatin1Char('0'));
@@ -271,6 +274,8 @@ void TFrmControlPersonal::EligeTrabajador(const QString &codigo)
 
 void TFrmControlPersonal::CalendariChange()
 {
+    if (m_cerrando)
+        return;
     if (m_codigo.isEmpty())
         return;
     const QDate d = Calendari->selectedDate();
@@ -351,6 +356,33 @@ void TFrmControlPersonal::AbreLinea()
     // The report is gone: its line goes straight, no report total follows it.
     if (RunDataAction([&] { m_lineas->deleteRecord(); }))
         CalendariChange();
+}
+
+void TFrmControlPersonal::Imprimir()
+{
+    if (m_codigo.isEmpty() || m_anyo == 0)
+        return;
+    reports::FilaCatalogo fila;
+    const int r = EligeInforme(this, 5, fila);
+    if (r == 0)
+        return;
+    // The worker's month shown: his lines, his header row and the advances due in it.
+    const QDate primero(m_anyo, m_mesNum, 1);
+    const QString codigo = m_codigo;
+    reports::EjecutaInformeListado(fila,
+                                   r == TFrmSelectInformes::ResultadoImprimir ? reports::AccionInforme::Imprimir
+                                                                              : reports::AccionInforme::VistaPrevia,
+                                   this, [&](TDMGeneral &g, TDMInformes &inf, report::Report &) {
+                                       reports::OpcionesPersonal op;
+                                       op.codigo = codigo;
+                                       op.intervalo = true;
+                                       op.fechaDesde = primero;
+                                       op.fechaHasta = primero.addMonths(1).addDays(-1);
+                                       inf.Informe = reports::PreparaInformePersonal(*g.BravonettaGeneral, op);
+                                       reports::ReportTable emp = reports::TablaEmpresa(inf.Empresa());
+                                       inf.Informe.tablas[emp.name()] = std::move(emp);
+                                       return true;
+                                   });
 }
 
 void TFrmControlPersonal::keyPressEvent(QKeyEvent *e)

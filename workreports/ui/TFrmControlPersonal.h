@@ -50,6 +50,8 @@ public:
     void Recalcula();
     // The current line's report in the work-report window; a line without report may be deleted.
     void AbreLinea();
+    // "&Imprimir" (Ctrl+F12): the chooser on the labour-cost listings, then the worker's month.
+    void Imprimir();
     const workreports::ControlMes &Mes() const { return m_mes; }
 
 protected:
@@ -58,6 +60,8 @@ protected:
 private:
     void muestra();
     TDMGeneral &m_dm;
+    // Set while the window is destroyed: a box left as it goes starts nothing.
+    bool m_cerrando = false;
     std::unique_ptr<data::Table> m_lineas;
     workreports::ControlMes m_mes;
     QString m_codigo;

@@ -357,6 +357,7 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
 
 TFrmPartesPendientes::~TFrmPartesPendientes()
 {
+    m_cerrando = true;
     for (DBGrid *g : {PendientesGrd, PersonalGrd, MaterialesGrd, IndustrialesGrd})
         g->SetDataSource(nullptr);
 }
@@ -396,6 +397,8 @@ void TFrmPartesPendientes::cargaProyectos()
 
 void TFrmPartesPendientes::Construye(bool conObra)
 {
+    if (m_cerrando)
+        return;
     if (conObra && BuscaObras->Codigo().isEmpty())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -74,6 +74,8 @@ private:
     void sigueParte();
     void muestraPies();
     TDMGeneral &m_dm;
+    // Set while the window is destroyed: a box left as it goes starts nothing.
+    bool m_cerrando = false;
     std::unique_ptr<data::Table> m_partes, m_totales, m_personal, m_material, m_industrial;
     QHash<QString, QString> m_proyectos;   // project names of the works in the box
     QString m_obraProyectos;
