@@ -191,6 +191,7 @@ ResultadoRecalculo RecalculaPartes(TDMGeneral &dm, const QString &obra, data::Pr
     data::CursorGuard keepTrab(trabajadores);
     abreVista(trabajadores, QStringLiteral("CODI"));
 
+    RecalculoParte recalculo(dm);
     empieza(barra, int(numeros.size()));
     for (int n : numeros) {
         if (barra && barra->cancelled()) {
@@ -265,9 +266,10 @@ ResultadoRecalculo RecalculaPartes(TDMGeneral &dm, const QString &obra, data::Pr
             tipoPorNumero(*industrial, QStringLiteral("NOBRA;NUMPRE;TIPO;DATA;CODPROV"), "NUMPARTE", "TIPO");
             // The key's other headers go, its lines and work texts take the kept number and its
             // totals are written again from them.
-            RecalculaParte(dm, guardado, clave);
+            recalculo.Recalcula(guardado, clave);
             r.duplicados += int(delaClave.size()) - 1;
-            p.refresh();
+            if (delaClave.size() > 1)
+                p.refresh();
         } else {
             // Two invoiced reports of one key each keep their own lines and totals.
             Reglas(dm)->ReescribeTotales(n);

@@ -8,6 +8,9 @@
 #include "workreports/OperacionesPartes.h"
 #include "workreports/ReglasComun.h"
 
+#include <memory>
+#include <vector>
+
 namespace workreports {
 
 QString TipoDeIndice(int indice)
@@ -95,6 +98,60 @@ PieRelacion SumaRelacion(data::Dataset &partes)
         pie.coste += partes.fieldByName(QStringLiteral("TOTCOSTPARTE")).asCurrency();
     }
     return pie;
+}
+
+ResultadoAlineacion AlineaProyectoLineas(TDMGeneral &dm, const QVector<int> &numeros)
+{
+    ResultadoAlineacion r;
+    if (!PermiteOperacion(dm, {QStringLiteral("Cont&rol de Partes..."), QStringLiteral("P&artes Pendientes de Facturación...")},
+                          core::Modificacion))
+        data::Abort();
+    data::Connection &con = *dm.BravonettaGeneral;
+    data::Table partes(con, QStringLiteral("Partes.dbf"));
+    partes.setIndexFieldNames(QStringLiteral("NUMPART"));
+    partes.open();
+    const std::pair<const char *, const char *> tablas[] = {
+        {"ParteMaterial.dbf", "NUMPARTE"}, {"PartePersonal.dbf", "NUMPART"}, {"ParteIndustrial.dbf", "NUMPARTE"}};
+    std::vector<std::unique_ptr<data::Table>> lineas;
+    for (const auto &[fichero, numero] : tablas) {
+        lineas.push_back(std::make_unique<data::Table>(con, QLatin1String(fichero)));
+        lineas.back()->setIndexFieldNames(QLatin1String(numero));
+        lineas.back()->open();
+    }
+    data::WriteScope scope(QStringLiteral("Recalcular los proyectos de las líneas"));
+    ReglasPartes &reglas = *Reglas(dm);
+    for (int n : numeros) {
+        if (!partes.findKey({n}))
+            continue;
+        const QString numPre = partes.fieldByName(QStringLiteral("NUMPRE")).asString().trimmed();
+        const bool fact = partes.fieldByName(QStringLiteral("FACT")).asBoolean();
+        int cambiadas = 0;
+        for (auto &t : lineas) {
+            t->setRange({n});
+            for (t->first(); !t->eof(); t->next()) {
+                data::Field &f = t->fieldByName(QStringLiteral("NUMPRE"));
+                if (f.asString().trimmed() == numPre)
+                    continue;
+                ++cambiadas;
+                if (fact)
+                    continue;
+                t->edit();
+                f.setAsString(numPre);
+                t->post();
+            }
+            t->cancelRange();
+        }
+        if (cambiadas == 0)
+            continue;
+        if (fact) {
+            ++r.facturados;
+            continue;
+        }
+        r.lineas += cambiadas;
+        reglas.ReescribeTotales(n);
+    }
+    scope.commit();
+    return r;
 }
 
 void BorraParteRelacion(TDMGeneral &dm, int numPart)

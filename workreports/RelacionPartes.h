@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVector>
 
 class TDMGeneral;
 namespace data {
@@ -47,6 +48,15 @@ struct PieRelacion {
 };
 // The footers over the reports listed; the cursor comes back.
 PieRelacion SumaRelacion(data::Dataset &partes);
+
+struct ResultadoAlineacion {
+    int lineas = 0;       // lines that took their report's project
+    int facturados = 0;   // invoiced reports left as they were
+};
+// "Recalcular...": the labour, material and subcontract lines of reports `numeros` whose project
+// (NUMPRE) is empty or not their report's take the report's; an invoiced report's lines are
+// locked and stay. The changed reports' totals are written again. One operation.
+ResultadoAlineacion AlineaProyectoLineas(TDMGeneral &dm, const QVector<int> &numeros);
 
 // Deletes report `numPart` through the header rule (its refusals and cascade) after checking the
 // user's right; the question is the caller's. Raises the rule's refusal.

@@ -211,52 +211,75 @@ CambioClave CambiaClaveParte(TDMGeneral &dm, int numPart, const ClaveParte &orig
 
 TotalesParte RecalculaParte(TDMGeneral &dm, int numPart, const ClaveParte &clave)
 {
+    return RecalculoParte(dm, true).Recalcula(numPart, clave);
+}
+
+RecalculoParte::RecalculoParte(TDMGeneral &dm, bool refrescaCadaParte)
+    : m_dm(dm), m_refrescaCadaParte(refrescaCadaParte), m_partes(tabla(dm, "Partes.dbf", kClaveParte)), m_totales(tabla(dm, "TotalParte.dbf", kClaveParte)),
+      m_totNum(tabla(dm, "TotalParte.dbf", QStringLiteral("NUMPART"))),
+      m_trabajo(tabla(dm, "TrabajoInd.dbf", QStringLiteral("NOBRA;NUMPRE;TIPO;DATA")))
+{
+    for (int i = 0; i < 3; ++i)
+        m_lineas[i] = tabla(dm, kLineas[i].fichero, QLatin1String(kLineas[i].orden));
+}
+
+RecalculoParte::~RecalculoParte()
+{
+    refrescaModulo(m_dm);
+}
+
+TotalesParte RecalculoParte::Recalcula(int numPart, const ClaveParte &clave)
+{
     data::WriteScope scope(QStringLiteral("Recalcular el parte de trabajo"));
     {
         // Another header of the same key is a double of the one shown: it goes, its lines stay.
-        auto partes = tabla(dm, "Partes.dbf", kClaveParte);
-        partes->setRange(clave.valores());
+        data::Table &partes = *m_partes;
+        partes.setRange(clave.valores());
         std::vector<data::Bookmark> otros;
-        for (partes->first(); !partes->eof(); partes->next())
-            if (partes->fieldByName(QStringLiteral("NUMPART")).asInteger() != numPart)
-                otros.push_back(partes->bookmark());
+        for (partes.first(); !partes.eof(); partes.next())
+            if (partes.fieldByName(QStringLiteral("NUMPART")).asInteger() != numPart)
+                otros.push_back(partes.bookmark());
         for (data::Bookmark b : otros) {
-            partes->gotoBookmark(b);
-            partes->deleteRecord();
+            partes.gotoBookmark(b);
+            partes.deleteRecord();
         }
+        partes.cancelRange();
+    }
+    m_totales->setRange(clave.valores());
+    data::deleteRows(*m_totales);
+    m_totales->cancelRange();
+    for (int i = 0; i < 3; ++i) {
+        data::Table &t = *m_lineas[i];
+        t.setRange(clave.valores());
+        for (t.first(); !t.eof(); t.next())
+            if (t.fieldByName(QLatin1String(kLineas[i].numero)).asInteger() != numPart) {
+                t.edit();
+                ponNumero(t, kLineas[i].numero, numPart);
+                t.post();
+            }
+        t.cancelRange();
     }
     {
-        auto tot = tabla(dm, "TotalParte.dbf", kClaveParte);
-        tot->setRange(clave.valores());
-        data::deleteRows(*tot);
-    }
-    for (const TablaLineas &l : kLineas) {
-        auto t = tabla(dm, l.fichero, QLatin1String(l.orden));
-        t->setRange(clave.valores());
-        for (t->first(); !t->eof(); t->next())
-            if (t->fieldByName(QLatin1String(l.numero)).asInteger() != numPart) {
-                t->edit();
-                ponNumero(*t, l.numero, numPart);
-                t->post();
+        data::Table &t = *m_trabajo;
+        t.setRange(clave.valores());
+        for (t.first(); !t.eof(); t.next())
+            if (t.fieldByName(QStringLiteral("NUMPARTE")).asInteger() != numPart) {
+                t.edit();
+                ponNumero(t, "NUMPARTE", numPart);
+                t.post();
             }
+        t.cancelRange();
     }
-    {
-        auto t = tabla(dm, "TrabajoInd.dbf", QStringLiteral("NOBRA;NUMPRE;TIPO;DATA"));
-        t->setRange(clave.valores());
-        for (t->first(); !t->eof(); t->next())
-            if (t->fieldByName(QStringLiteral("NUMPARTE")).asInteger() != numPart) {
-                t->edit();
-                ponNumero(*t, "NUMPARTE", numPart);
-                t->post();
-            }
-    }
-    reescribe(dm, numPart);
+    if (m_refrescaCadaParte)
+        refrescaModulo(m_dm);
+    if (ReglasPartes *r = Reglas(m_dm))
+        r->ReescribeTotales(numPart);
     TotalesParte r;
-    {
-        auto tot = tabla(dm, "TotalParte.dbf", QStringLiteral("NUMPART"));
-        if (tot->findKey({numPart}))
-            r = leeTotales(*tot);
-    }
+    m_totNum->setRange({numPart});
+    m_totNum->first();
+    if (!m_totNum->eof())
+        r = leeTotales(*m_totNum);
+    m_totNum->cancelRange();
     scope.commit();
     return r;
 }

@@ -13,9 +13,13 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class TDMGeneral;
+namespace data {
+class Table;
+}
 
 namespace workreports {
 
@@ -56,5 +60,22 @@ CambioClave CambiaClaveParte(TDMGeneral &dm, int numPart, const ClaveParte &orig
 // alone (other headers of the key go), every line and work text of the key takes its number and
 // its totals row is written again. Returns the totals written.
 TotalesParte RecalculaParte(TDMGeneral &dm, int numPart, const ClaveParte &clave);
+
+// The same "&Recalculo" for many reports in a row: its cursors stay open from one report to the
+// next, and the general module's datasets are read again once, when it goes.
+class RecalculoParte {
+public:
+    // `refrescaCadaParte`: the module's datasets are read again before each report's totals
+    // (one report alone); else only when it goes.
+    explicit RecalculoParte(TDMGeneral &dm, bool refrescaCadaParte = false);
+    ~RecalculoParte();
+    TotalesParte Recalcula(int numPart, const ClaveParte &clave);
+
+private:
+    TDMGeneral &m_dm;
+    bool m_refrescaCadaParte;
+    std::unique_ptr<data::Table> m_partes, m_totales, m_totNum, m_trabajo;
+    std::unique_ptr<data::Table> m_lineas[3];
+};
 
 } // namespace workreports

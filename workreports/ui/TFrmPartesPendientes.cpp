@@ -200,8 +200,15 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
     VerDetalleBtn->setCheckable(true);
     VerDetalleBtn->setChecked(true);
     SpeedButton1 = boton(this, "x-office-spreadsheet", QStyle::SP_DialogSaveButton, QStringLiteral("Exportar a Excel"));
+    SpeedButton2 = new QToolButton(this);
+    SpeedButton2->setText(QStringLiteral("Recalcular..."));
+    SpeedButton2->setIcon(IconoTema(QStringLiteral("view-refresh"), QStyle::SP_BrowserReload));
+    SpeedButton2->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    SpeedButton2->setToolTip(QStringLiteral("Los proyectos de las líneas, los de sus partes"));
+    SpeedButton2->setAutoRaise(true);
     bar->addWidget(VerDetalleBtn);
     bar->addWidget(SpeedButton1);
+    bar->addWidget(SpeedButton2);
 
     PendientesGrd = new DBGrid(this);
     PendientesGrd->SetDesignColumns(GridColumns({{"NOBRA", 10, "OBRA"},
@@ -336,6 +343,7 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
     });
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { Construye(false); });
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { ExportaExcel(); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { RecalculaProyectos(); });
     connect(VerDetalleBtn, &QToolButton::toggled, this, [this](bool on) { Detalle->setVisible(on); });
     connect(ImprimirBtn, &QPushButton::clicked, this, [this] { Imprimir(); });
     connect(CerrarBtn, &QPushButton::clicked, this, [this] {
@@ -528,6 +536,22 @@ void TFrmPartesPendientes::BorraParte()
         return;
     if (RunDataAction([&] { workreports::BorraParteRelacion(m_dm, num); }))
         Construye(false);
+}
+
+void TFrmPartesPendientes::RecalculaProyectos()
+{
+    if (!m_mostrada || BuscaObras->Codigo().isEmpty())
+        return;
+    const QVector<int> numeros = NumerosListados();
+    workreports::ResultadoAlineacion r;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool hecho = RunDataAction([&] { r = workreports::AlineaProyectoLineas(m_dm, numeros); });
+    QApplication::restoreOverrideCursor();
+    if (!hecho)
+        return;
+    if (r.facturados > 0)
+        data::prompt().warn(QStringLiteral("Partes facturados que no se han cambiado: %1").arg(r.facturados));
+    Construye(false);
 }
 
 void TFrmPartesPendientes::ExportaExcel(const QString &fichero)

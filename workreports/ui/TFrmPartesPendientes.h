@@ -41,7 +41,7 @@ public:
     QLabel *NumPreLbl = nullptr;
     QCheckBox *TodosChk = nullptr;
     QLineEdit *DesdeFechaEdt = nullptr, *HastaFechaEdt = nullptr, *NumAlbaranEdt = nullptr;
-    QToolButton *SpeedButton3 = nullptr, *VerDetalleBtn = nullptr, *SpeedButton1 = nullptr;
+    QToolButton *SpeedButton3 = nullptr, *VerDetalleBtn = nullptr, *SpeedButton1 = nullptr, *SpeedButton2 = nullptr;
     DBGrid *PendientesGrd = nullptr, *PersonalGrd = nullptr, *MaterialesGrd = nullptr, *IndustrialesGrd = nullptr;
     QTabWidget *Detalle = nullptr;
     QPlainTextEdit *TrabajoMemo = nullptr, *NotasMemo = nullptr;
@@ -59,6 +59,9 @@ public:
     void VerResumen();
     // The main window's Delete button: the current report, asked first, through the header rule.
     void BorraParte();
+    // "Recalcular...": the lines of the reports listed take their report's project (only with a
+    // works typed).
+    void RecalculaProyectos();
     // The list to an .xlsx file the user picks (`fichero` given: that one).
     void ExportaExcel(const QString &fichero = {});
     // "&Imprimir": the chooser on the work-report listings, then the print.
