@@ -6,6 +6,7 @@
 //   BM_RelationYearPrintToPdf    a works' year with the summaries of its lines through the shipped
 //                                "Resumen de Partes" template, to PDF (goal <= 10 s);
 //   BM_WorkersMonth              a worker's month of labour control (goal <= 200 ms);
+//   BM_RecalculateOneWorks       the recalculation of one works' 400 reports;
 //   BM_RecalculateEveryReport    the recalculation of every report (goal <= 60 s).
 // It runs on a copy of the root: the recalculation writes.
 
@@ -159,6 +160,16 @@ void BM_WorkersMonth(benchmark::State &state)
     }
 }
 BENCHMARK(BM_WorkersMonth)->Unit(benchmark::kMillisecond);
+
+void BM_RecalculateOneWorks(benchmark::State &state)
+{
+    TDMGeneral &dm = *root().dm;
+    for (auto _ : state) {
+        const workreports::ResultadoRecalculo r = workreports::RecalculaPartes(dm, kObra, nullptr);
+        state.counters["partes"] = r.partes;
+    }
+}
+BENCHMARK(BM_RecalculateOneWorks)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_RecalculateEveryReport(benchmark::State &state)
 {

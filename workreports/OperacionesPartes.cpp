@@ -183,9 +183,14 @@ ResultadoRecalculo RecalculaPartes(TDMGeneral &dm, const QString &obra, data::Pr
     data::CursorGuard keepP(p);
     data::ControlsGuard quiet(p);
     abreVista(p, QStringLiteral("NUMPART"));
-    auto personal = abre(dm, QStringLiteral("PartePersonal.dbf"), kClaveParte);
+    // One cursor per order: switching a cursor's order, or lifting its range, lays out the
+    // whole table again.
+    auto personal = abre(dm, QStringLiteral("PartePersonal.dbf"), QStringLiteral("NUMPART"));
     auto material = abre(dm, QStringLiteral("ParteMaterial.dbf"), QStringLiteral("NUMPARTE"));
     auto industrial = abre(dm, QStringLiteral("ParteIndustrial.dbf"), QStringLiteral("NUMPARTE"));
+    auto personalClave = abre(dm, QStringLiteral("PartePersonal.dbf"), kClaveParte);
+    auto materialClave = abre(dm, QStringLiteral("ParteMaterial.dbf"), QStringLiteral("NOBRA;NUMPRE;TIPPART;DATA"));
+    auto industrialClave = abre(dm, QStringLiteral("ParteIndustrial.dbf"), QStringLiteral("NOBRA;NUMPRE;TIPO;DATA;CODPROV"));
     auto cabeceras = abre(dm, QStringLiteral("Partes.dbf"), kClaveParte);
     data::Dataset &trabajadores = *dm.PersonalAux;
     data::CursorGuard keepTrab(trabajadores);
@@ -233,7 +238,6 @@ ResultadoRecalculo RecalculaPartes(TDMGeneral &dm, const QString &obra, data::Pr
                     guardado = num;
             }
         }
-        cabeceras->cancelRange();
         if (guardado == 0)
             guardado = delaClave.isEmpty() ? n : delaClave.first();
         // Two invoiced reports of one key stay as they are: moving lines between them would
@@ -242,28 +246,23 @@ ResultadoRecalculo RecalculaPartes(TDMGeneral &dm, const QString &obra, data::Pr
 
         if (reKey) {
             // A report whose lines lost their key is found by its number: they take its type.
-            auto tipoPorNumero = [&](data::Table &lineas, const QString &orden, const char *campoNum, const char *campoTipo) {
-                lineas.setIndexFieldNames(orden);
-                lineas.setRange(clave.valores());
-                lineas.first();
-                const bool porClave = !lineas.eof();
-                lineas.cancelRange();
-                if (porClave)
+            auto tipoPorNumero = [&](data::Table &porClave, data::Table &porNumero, const char *campoTipo) {
+                porClave.setRange(clave.valores());
+                porClave.first();
+                if (!porClave.eof())
                     return;
-                lineas.setIndexFieldNames(QLatin1String(campoNum));
-                lineas.setRange({guardado});
-                data::Field &fTipo = lineas.fieldByName(QLatin1String(campoTipo));
-                for (lineas.first(); !lineas.eof(); lineas.next())
+                porNumero.setRange({guardado});
+                data::Field &fTipo = porNumero.fieldByName(QLatin1String(campoTipo));
+                for (porNumero.first(); !porNumero.eof(); porNumero.next())
                     if (fTipo.asString() != tipo) {
-                        lineas.edit();
+                        porNumero.edit();
                         fTipo.setAsString(tipo);
-                        lineas.post();
+                        porNumero.post();
                     }
-                lineas.cancelRange();
             };
-            tipoPorNumero(*personal, kClaveParte, "NUMPART", "TIPO");
-            tipoPorNumero(*material, QStringLiteral("NOBRA;NUMPRE;TIPPART;DATA"), "NUMPARTE", "TIPPART");
-            tipoPorNumero(*industrial, QStringLiteral("NOBRA;NUMPRE;TIPO;DATA;CODPROV"), "NUMPARTE", "TIPO");
+            tipoPorNumero(*personalClave, *personal, "TIPO");
+            tipoPorNumero(*materialClave, *material, "TIPPART");
+            tipoPorNumero(*industrialClave, *industrial, "TIPO");
             // The key's other headers go, its lines and work texts take the kept number and its
             // totals are written again from them.
             recalculo.Recalcula(guardado, clave);
@@ -282,7 +281,6 @@ ResultadoRecalculo RecalculaPartes(TDMGeneral &dm, const QString &obra, data::Pr
         }
 
         // Labour lines without a category take their worker's.
-        personal->setIndexFieldNames(QStringLiteral("NUMPART"));
         personal->setRange({guardado});
         for (personal->first(); !personal->eof(); personal->next()) {
             if (!personal->fieldByName(QStringLiteral("CODCATE")).asString().trimmed().isEmpty())
@@ -293,7 +291,6 @@ ResultadoRecalculo RecalculaPartes(TDMGeneral &dm, const QString &obra, data::Pr
             personal->fieldByName(QStringLiteral("CODCATE")).setAsString(trabajadores.fieldByName(QStringLiteral("CATEPRO")).asString());
             personal->post();
         }
-        personal->cancelRange();
         scope.commit();
         ++r.partes;
         if (barra)

@@ -230,6 +230,8 @@ RecalculoParte::~RecalculoParte()
 
 TotalesParte RecalculoParte::Recalcula(int numPart, const ClaveParte &clave)
 {
+    // The cursors stay on their last range: lifting it would lay out the whole table again for
+    // each report.
     data::WriteScope scope(QStringLiteral("Recalcular el parte de trabajo"));
     {
         // Another header of the same key is a double of the one shown: it goes, its lines stay.
@@ -243,11 +245,9 @@ TotalesParte RecalculoParte::Recalcula(int numPart, const ClaveParte &clave)
             partes.gotoBookmark(b);
             partes.deleteRecord();
         }
-        partes.cancelRange();
     }
     m_totales->setRange(clave.valores());
     data::deleteRows(*m_totales);
-    m_totales->cancelRange();
     for (int i = 0; i < 3; ++i) {
         data::Table &t = *m_lineas[i];
         t.setRange(clave.valores());
@@ -257,7 +257,6 @@ TotalesParte RecalculoParte::Recalcula(int numPart, const ClaveParte &clave)
                 ponNumero(t, kLineas[i].numero, numPart);
                 t.post();
             }
-        t.cancelRange();
     }
     {
         data::Table &t = *m_trabajo;
@@ -268,7 +267,6 @@ TotalesParte RecalculoParte::Recalcula(int numPart, const ClaveParte &clave)
                 ponNumero(t, "NUMPARTE", numPart);
                 t.post();
             }
-        t.cancelRange();
     }
     if (m_refrescaCadaParte)
         refrescaModulo(m_dm);
@@ -279,7 +277,6 @@ TotalesParte RecalculoParte::Recalcula(int numPart, const ClaveParte &clave)
     m_totNum->first();
     if (!m_totNum->eof())
         r = leeTotales(*m_totNum);
-    m_totNum->cancelRange();
     scope.commit();
     return r;
 }
