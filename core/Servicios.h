@@ -116,6 +116,10 @@ struct ServiciosVentas {
     // Offers to give every client the company's VAT rate `field` ("IVAGENERAL", "IVAREDUCID")
     // that the company window has just changed.
     std::function<void(QWidget *parent, const QString &field)> aplicarIvaClientes;
+    // Saves the new account entry `saldos` (a dataset on Saldos.dbf) is inserting, its number
+    // taken and checked under the ledger's lock through `saldosAux` (a second cursor of the same
+    // module); returns that number.
+    std::function<int(data::Dataset &saldos, data::Dataset &saldosAux)> guardaApunteNuevo;
 };
 
 // The reports subsystem (reports::WireMainWindow).

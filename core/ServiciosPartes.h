@@ -34,6 +34,10 @@ struct ServiciosPartes {
     // The stock of material `codMat` (when it keeps stock) moves from a line quantity
     // `anterior` to `actual`: an insert is (0, q), a delete (q, 0).
     std::function<void(const QString &codMat, double anterior, double actual)> mueveStock;
+    // What a report's material line does once saved, for a line saved through another view of
+    // ParteMaterial.dbf (the supplies views): the supplier or card price when `precios`, the
+    // stock from quantity `cantidadAnterior` on, and the report's totals.
+    std::function<void(data::Dataset &linea, double cantidadAnterior, bool precios)> lineaMaterialGuardada;
     // The project list of works `obra`: budget roots whose state is one of `estados` (empty:
     // all), by NUMPRE, plus "0000" named after the works when `conObraEntera`.
     std::function<QVector<ProyectoObra>(const QString &obra, const QString &estados, bool conObraEntera)> proyectosObra;

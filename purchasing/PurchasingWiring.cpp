@@ -5,6 +5,7 @@
 #include "purchasing/MaterialRules.h"
 #include "purchasing/ReglasAlmacen.h"
 #include "purchasing/SupplierRules.h"
+#include "purchasing/Suministros.h"
 
 namespace purchasing {
 
@@ -70,6 +71,7 @@ void WireGeneral(TDMGeneral &dm)
     wireSuppliers(dm);
     WireMateriales(dm);
     WireAlmacen(dm);
+    WireSuministros(dm);
 }
 
 void WireObra(works::TDMObra &)

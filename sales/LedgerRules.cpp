@@ -138,9 +138,14 @@ void SaldosBeforeDelete(TDMGeneral &dm, data::Dataset &ds)
         sum.setFiltered(false);
         sum.setIndexFieldNames(QStringLiteral("NUMAP"));
         sum.setRange({numap});
+        // The lines go back to pending whole: an invoice check without its entry would leave
+        // them "checked by invoice" against an invoice nobody keeps any more.
         data::rekeyRows(sum, [&](data::Dataset &) {
             sum["NUMAP"].setValue(0);
             sum["COMP"].setValue(false);
+            sum["COMPFRA"].setValue(false);
+            sum["NUMFRAPRO"].setValue(QString());
+            sum["FECFRAPRO"].setValue(QVariant());
         });
     }
 }

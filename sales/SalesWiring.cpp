@@ -7,6 +7,7 @@
 #include "sales/ClientPrices.h"
 #include "sales/ClientRules.h"
 #include "sales/InvoiceCompose.h"
+#include "sales/InvoiceNumbering.h"
 #include "sales/InvoiceRules.h"
 #include "sales/LedgerRules.h"
 #include "sales/ReferenceRules.h"
@@ -205,12 +206,16 @@ void WireGeneral(TDMGeneral &dm)
     servicios.componeFactura = [g](const FacturaAComponer &factura, FacturaCompuesta &hecho) {
         ComponeFactura(*g, factura, hecho);
     };
+    servicios.guardaApunteNuevo = [](data::Dataset &saldos, data::Dataset &saldosAux) {
+        return GuardaApunteNuevo(saldos, saldosAux);
+    };
     // They name this module: they go with it.
     QObject::connect(&dm, &QObject::destroyed, [] {
         core::ServiciosVentas &s = core::servicios().ventas;
         s.preciosCliente = nullptr;
         s.guardaPreciosCliente = nullptr;
         s.componeFactura = nullptr;
+        s.guardaApunteNuevo = nullptr;
     });
 }
 

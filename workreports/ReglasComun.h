@@ -18,7 +18,7 @@ namespace workreports {
 // The report key as an order.
 inline const QString kClaveParte = QStringLiteral("NOBRA;NUMPRE;TIPO;DATA");
 // The material line without a material card.
-inline const QString kMaterialLibre = QStringLiteral("000000000000000");
+using core::kMaterialLibre;
 inline const QString kLineaEnlazada =
     QStringLiteral("No se puede eliminar la linea. \r\nEstá enlazada con una factura de compra de Proveedor");
 

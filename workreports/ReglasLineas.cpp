@@ -539,18 +539,28 @@ void ReglasPartes::ParteMaterialAfterPost(data::Dataset &ds)
 {
     if (m_borrandoParte)
         return;
+    if (ds.tag() == 0) {
+        LineaMaterialGuardada(ds, CantidadAnterior, true);
+    } else {
+        CantidadAnterior = 0;
+        ReescribeTotales(ds.fieldByName(QStringLiteral("NUMPARTE")).asInteger(), claveDe(ds, "TIPPART"));
+    }
+}
+
+void ReglasPartes::LineaMaterialGuardada(data::Dataset &ds, double cantidadAnterior, bool precios)
+{
     const QString codigo = ds["CODMAT"].asString();
     const bool conFicha = !codigo.isEmpty() && codigo != kMaterialLibre;
-    if (ds.tag() == 0) {
+    if (precios) {
         const bool sinProveedor = ds["CODIPRO"].asString().trimmed().isEmpty();
         if (conFicha && sinProveedor && configuracion("ACTPREUS") && configuracion("ACTPREMAT")
             && (!FrmPartes() || FrmPartes()->ActualizaPreciosMateriales()))
             preciosFicha(ds);
         if (conFicha && !sinProveedor)
             precioProveedor(ds);
-        if (configuracion("STOCKPART"))
-            MueveStock(codigo, CantidadAnterior, ds["CANT"].asFloat());
     }
+    if (configuracion("STOCKPART"))
+        MueveStock(codigo, cantidadAnterior, ds["CANT"].asFloat());
     CantidadAnterior = 0;
     ReescribeTotales(ds.fieldByName(QStringLiteral("NUMPARTE")).asInteger(), claveDe(ds, "TIPPART"));
 }

@@ -70,6 +70,10 @@ data::Currency TotalLineaIndustrial(double cant, double precio, double dto)
 
 double PrecioFichaActualizado(int politica, double ficha, double linea, bool lineaConPrecio)
 {
+    // A line without a price says nothing of what the material costs: whatever the policy, the
+    // card keeps its price.
+    if (!lineaConPrecio)
+        return ficha;
     if (politica == 1)
         return linea;
     if (politica == 0)

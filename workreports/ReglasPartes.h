@@ -68,8 +68,8 @@ data::Currency TotalLineaMaterial(double cant, double precio, double dto, int de
 data::Currency TotalLineaIndustrial(double cant, double precio, double dto);
 
 // The material-card price policy (TIPACTPREU: 0 average, 1 last, other lowest): the card's
-// price after a line priced `linea` (net); the average leaves the card as it is when the line
-// has no price (`lineaConPrecio` false).
+// price after a line priced `linea` (net); a line without a price (`lineaConPrecio` false)
+// leaves the card as it is under every policy, and the lowest never replaces a stored 0.
 double PrecioFichaActualizado(int politica, double ficha, double linea, bool lineaConPrecio);
 
 using core::CodigoMaterialTecleado;
@@ -130,6 +130,9 @@ public:
     void ParteMaterialBeforeEdit(data::Dataset &ds);
     void ParteMaterialBeforePost(data::Dataset &ds);
     void ParteMaterialAfterPost(data::Dataset &ds);
+    // The after-post work of a material line: prices (when `precios`), stock from
+    // `cantidadAnterior`, the report's totals. Lines saved through the supplies views get it too.
+    void LineaMaterialGuardada(data::Dataset &ds, double cantidadAnterior, bool precios);
     void ParteMaterialBeforeDelete(data::Dataset &ds);
     void ParteMaterialAfterDelete(data::Dataset &ds);
     void ParteMaterialAuxBeforeDelete(data::Dataset &ds);

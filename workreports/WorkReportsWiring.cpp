@@ -167,6 +167,9 @@ void WireGeneral(TDMGeneral &dm)
     s.guardaParteNuevo = [reglas](data::Dataset &partes) { return reglas->GuardaParteNuevo(partes); };
     s.reescribeTotales = [reglas](int numPart) { reglas->ReescribeTotales(numPart); };
     s.mueveStock = [reglas](const QString &codMat, double anterior, double actual) { reglas->MueveStock(codMat, anterior, actual); };
+    s.lineaMaterialGuardada = [reglas](data::Dataset &linea, double anterior, bool precios) {
+        reglas->LineaMaterialGuardada(linea, anterior, precios);
+    };
     s.proyectosObra = [reglas](const QString &obra, const QString &estados, bool conObraEntera) {
         return reglas->ProyectosObra(obra, estados, conObraEntera);
     };

@@ -122,6 +122,9 @@ TEST_F(Ledger, DeletingEntries)
     sum.append();
     sum["NUMAP"].setAsInteger(7);
     sum["COMP"].setAsBoolean(true);
+    sum["COMPFRA"].setAsBoolean(true);
+    sum["NUMFRAPRO"].setAsString("F-77");
+    sum["FECFRAPRO"].setAsDateTime(QDate(2026, 3, 2));
     sum.post();
     ASSERT_TRUE(s.locate("NUMAP", {7}));
     answers.clear();
@@ -131,6 +134,9 @@ TEST_F(Ledger, DeletingEntries)
     sum.first();
     EXPECT_EQ(sum["NUMAP"].asInteger(), 0);
     EXPECT_FALSE(sum["COMP"].asBoolean());
+    EXPECT_FALSE(sum["COMPFRA"].asBoolean());
+    EXPECT_EQ(sum["NUMFRAPRO"].asString(), "");
+    EXPECT_FALSE(sum.fieldByName("FECFRAPRO").asDate().isValid());
     EXPECT_EQ(rows("Saldos.dbf"), 1);
 }
 

@@ -26,6 +26,9 @@ TEST(CardPrices, AverageLastAndLowest)
         {1, 10, 12, true, 12},    // last
         {2, 20, 18, true, 18},    // lowest
         {2, 20, 25, true, 20},
+        {1, 10, 0, false, 10},    // a price of 0 never replaces the card's
+        {2, 10, 0, false, 10},
+        {2, 0, 8, true, 0},       // the lowest keeps a stored 0
     };
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(PrecioFichaActualizado(c.politica, c.ficha, c.linea, c.conPrecio), c.esperado)

@@ -1,0 +1,469 @@
+// Supplies seen through the general module's supply views, as the supplies window drives them:
+// the amounts shown, what an edit through a view does (prices, stock, report totals, the lock of
+// checked lines, invoiced reports), the window's filter, and checking lines against delivery
+// notes and supplier invoices with the supplier's account entry.
+
+#include "core/StartUpFixture.h"
+#include "core/TDMGeneral.h"
+#include "data/Connection.h"
+#include "data/DataError.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "data/WriteScope.h"
+#include "purchasing/PurchasingWiring.h"
+#include "purchasing/Suministros.h"
+#include "sales/SalesWiring.h"
+#include "workreports/WorkReportsWiring.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+#include <memory>
+
+namespace {
+
+using purchasing::CriteriosSuministros;
+using purchasing::EstadoSuministros;
+using purchasing::FacturaProveedor;
+using purchasing::MarcaSuministros;
+
+const QString kMat = "000000000000123";
+const QString kLibre = "000000000000000";
+const QDate kDia(2026, 3, 10);
+
+void wiring(TDMGeneral &d)
+{
+    workreports::WireGeneral(d);
+    purchasing::WireGeneral(d);
+    sales::WireGeneral(d);
+}
+
+class Supplies : public startup_test::ProgramFolder {
+protected:
+    void SetUp() override
+    {
+        ProgramFolder::SetUp();
+        withDatabase();
+        withIni();
+        {
+            data::Connection conn(root + "General_fox");
+            data::Table t(conn, "Config.DBF");
+            t.open();
+            t.append();
+            t["NUMERO"].setAsString("001");
+            t["REDDECPU"].setAsInteger(2);
+            t["REDDECTOT"].setAsInteger(2);
+            t.post();
+        }
+        dm = std::make_unique<TDMGeneral>(root, wiring);
+        addRow("Obras.DBF", {{"NUMP", "001/2026"}, {"DENOM", "Casa de campo"}, {"ACTIVA", true}});
+        addRow("PROVEEDOR.dbf", {{"CODI", "00007"}, {"NOM", "Cementos del Norte"}});
+        addRow("PROVEEDOR.dbf", {{"CODI", "00008"}, {"NOM", "Áridos Sur"}});
+        addRow("Materiales.dbf", {{"CODI", kMat}, {"DESCRIPCIO", "CEMENTO"}, {"PCOSTE", 9.0}, {"PVP1", 14.0}, {"STOCK", 100.0}, {"CONTEXIST", true}});
+    }
+    void TearDown() override { dm.reset(); }
+
+    void config(const char *field, const QVariant &value)
+    {
+        data::Dataset &c = *dm->Configuracion;
+        c.first();
+        c.edit();
+        c[field].setValue(value);
+        c.post();
+    }
+    void refreshAll()
+    {
+        for (data::Dataset *d : dm->Datasets())
+            if (d->active() && !d->editing())
+                d->refresh();
+    }
+    void addRow(const char *table, const std::vector<std::pair<const char *, QVariant>> &values)
+    {
+        data::Table t(*dm->BravonettaGeneral, table);
+        t.open();
+        t.append();
+        for (const auto &[f, v] : values)
+            t[f].setValue(v);
+        t.post();
+        refreshAll();
+    }
+    // A report (header and totals row as the report rules keep them) with one material line.
+    int report(int num, bool fact = false)
+    {
+        addRow("Partes.dbf", {{"NUMPART", num}, {"NOBRA", "001/2026"}, {"NUMPRE", "0001"}, {"TIPO", "A"}, {"DATA", kDia}, {"FACT", fact}});
+        return num;
+    }
+    // A supply line written past the rules; answers its record number.
+    uint32_t supply(const std::vector<std::pair<const char *, QVariant>> &values)
+    {
+        data::Table t(*dm->BravonettaGeneral, "ParteMaterial.dbf");
+        t.open();
+        t.append();
+        const std::vector<std::pair<const char *, QVariant>> base = {
+            {"NOBRA", "001/2026"}, {"NUMPRE", "0001"}, {"TIPPART", "A"}, {"DATA", kDia}, {"CODIPRO", "00007"},
+            {"CODMAT", kMat}, {"TIPO", "M"}, {"DESC", "CEMENTO"}, {"CANT", 1.0}, {"PREUCOST", 10.0}, {"COMP", false}, {"COMPFRA", false}};
+        for (const auto &[f, v] : base)
+            t[f].setValue(v);
+        for (const auto &[f, v] : values)
+            t[f].setValue(v);
+        t.post();
+        const uint32_t recno = t.recNo();
+        refreshAll();
+        return recno;
+    }
+    data::Table &sum() { return *dm->Suministros; }
+    void go(uint32_t recno)
+    {
+        sum().setFiltered(false);
+        sum().cancelRange();
+        sum().refresh();
+        sum().gotoBookmark(recno);
+    }
+    QVariant read(const char *table, uint32_t recno, const char *field)
+    {
+        data::Table t(*dm->BravonettaGeneral, table);
+        t.open();
+        t.gotoBookmark(recno);
+        return t[field].value();
+    }
+    int count(const char *table)
+    {
+        data::Table t(*dm->BravonettaGeneral, table);
+        t.open();
+        return t.recordCount();
+    }
+    // The rows the supplies view lists, as "CODMAT@dd" of each.
+    QStringList listed()
+    {
+        QStringList out;
+        for (sum().first(); !sum().eof(); sum().next())
+            out << sum()["NUMDOCPRO"].asString() + "@" + QString::number(sum().fieldByName("DATA").asDate().day());
+        return out;
+    }
+    FacturaProveedor invoice(const QString &prov = "00007")
+    {
+        FacturaProveedor f;
+        f.numero = "F-301";
+        f.concepto = "Cemento marzo";
+        f.proveedor = prov;
+        f.obra = "001/2026";
+        f.numEmp = "001";
+        f.fecha = QDate(2026, 3, 31);
+        f.base = 100;
+        f.ivaPct = 21;
+        f.irpfPct = 15;
+        const purchasing::ImportesFactura i = purchasing::CalculaImportesFactura(f.base, f.irpfPct, f.ivaPct);
+        f.importeIva = i.iva;
+        f.importeIrpf = i.irpf;
+        f.total = i.total;
+        return f;
+    }
+
+    std::unique_ptr<TDMGeneral> dm;
+};
+
+TEST_F(Supplies, AmountsShownByTheViews)
+{
+    go(supply({{"PREUCOST", 10.0}, {"DTO", 15.0}, {"CANT", 3.0}, {"PREUFACT", 12.0}}));
+    EXPECT_DOUBLE_EQ(sum()["PREUCOSTNET"].asFloat(), 8.5);
+    EXPECT_DOUBLE_EQ(sum()["TOTCOST"].asFloat(), 25.5);
+    EXPECT_DOUBLE_EQ(sum()["TOTPVP"].asFloat(), 36);
+    EXPECT_EQ(sum()["NOMPROV"].asString().trimmed(), "Cementos del Norte");
+    EXPECT_EQ(sum()["DENOMIN"].asString().trimmed(), "Casa de campo");
+
+    // Warehouse exits: the net cost, totals and the kind in words.
+    addRow("DetExistencias.dbf", {{"TIPO", "1"}, {"NUM", 4}, {"CODART", kMat}, {"UD", 2.0}, {"PCOST", 10.0}, {"PORDESC", 10.0},
+                                  {"PVP", 15.0}, {"CODIPRO", "00007"}, {"FECHA", kDia}});
+    data::Dataset &s = *dm->SalidasAlmacen;
+    s.first();
+    ASSERT_FALSE(s.eof());
+    EXPECT_EQ(s["TIPOSALIDA"].asString(), "SALIDA");
+    EXPECT_DOUBLE_EQ(s["PREUCOST"].asFloat(), 9);
+    EXPECT_DOUBLE_EQ(s["TOTCOST"].asFloat(), 18);
+    EXPECT_DOUBLE_EQ(s["TOTFACT"].asFloat(), 30);
+}
+
+TEST_F(Supplies, AnEditThroughTheViewPricesAndTotalsAsInTheReport)
+{
+    report(5);
+    const uint32_t r = supply({{"NUMPARTE", 5}, {"CANT", 2.0}, {"PREUCOST", 10.0}});
+    go(r);
+    sum().edit();
+    sum()["CANT"].setAsFloat(4);
+    sum()["PREUCOST"].setAsFloat(11);
+    sum().post();
+    // The report's totals follow the line.
+    data::Table tot(*dm->BravonettaGeneral, "TotalParte.dbf");
+    tot.open();
+    ASSERT_TRUE(tot.locate("NUMPART", {5}));
+    EXPECT_DOUBLE_EQ(tot["TCOSTMAT"].asFloat(), 44);
+    // The supplier's price list learns the price.
+    data::Table pp(*dm->BravonettaGeneral, "PRECPROV.dbf");
+    pp.open();
+    ASSERT_TRUE(pp.locate("CODIPRO;CODMAT", {"00007", kMat}));
+    EXPECT_DOUBLE_EQ(pp["PCOST"].asFloat(), 11);
+
+    // A price of 0 does not replace the supplier's price.
+    sum().edit();
+    sum()["PREUCOST"].setAsFloat(0);
+    sum().post();
+    pp.refresh();
+    ASSERT_TRUE(pp.locate("CODIPRO;CODMAT", {"00007", kMat}));
+    EXPECT_DOUBLE_EQ(pp["PCOST"].asFloat(), 11);
+}
+
+TEST_F(Supplies, FreeLinesAndLinesWithoutSupplierTouchNoPrices)
+{
+    config("ACTPREUS", true);
+    config("ACTPREMAT", true);
+    config("TIPACTPREU", 1);
+    report(5);
+    for (const auto &[codmat, prov] : {std::pair{kLibre, QString("00007")}, std::pair{kMat, QString()}}) {
+        go(supply({{"NUMPARTE", 5}, {"CODMAT", codmat}, {"CODIPRO", prov}}));
+        sum().edit();
+        sum()["PREUCOST"].setAsFloat(3);
+        sum().post();
+    }
+    EXPECT_EQ(count("PRECPROV.dbf"), 0);
+    data::Table m(*dm->BravonettaGeneral, "Materiales.dbf");
+    m.open();
+    ASSERT_TRUE(m.locate("CODI", {kMat}));
+    EXPECT_DOUBLE_EQ(m["PCOSTE"].asFloat(), 9);
+}
+
+TEST_F(Supplies, CheckedLinesAndInvoicedReports)
+{
+    // Checked by delivery note: the edit is refused and said; nothing changes.
+    const uint32_t comp = supply({{"COMP", true}, {"CANT", 2.0}});
+    go(comp);
+    EXPECT_THROW(sum().edit(), data::AbortError);
+    EXPECT_EQ(answers.texts().value(0), "El suministro está comprobado por albarán: no se puede modificar.");
+    EXPECT_FALSE(sum().editing());
+    // Checked by invoice only: editable.
+    report(6);
+    go(supply({{"COMPFRA", true}, {"NUMPARTE", 6}}));
+    sum().edit();
+    sum()["NUMDOCPRO"].setAsString("A-77");
+    sum().post();
+    EXPECT_EQ(sum()["NUMDOCPRO"].asString(), "A-77");
+
+    // A line of an invoiced report: the cost may be corrected, the quantity not.
+    report(9, /*fact=*/true);
+    const uint32_t fact = supply({{"NUMPARTE", 9}, {"CANT", 2.0}});
+    go(fact);
+    EXPECT_TRUE(sum()["FACT"].asBoolean());
+    sum().edit();
+    sum()["PREUCOST"].setAsFloat(12);
+    sum().post();
+    EXPECT_DOUBLE_EQ(read("ParteMaterial.dbf", fact, "PREUCOST").toDouble(), 12);
+    answers.clear();
+    sum().edit();
+    sum()["CANT"].setAsFloat(5);
+    EXPECT_THROW(sum().post(), data::AbortError);
+    sum().cancel();
+    EXPECT_DOUBLE_EQ(read("ParteMaterial.dbf", fact, "CANT").toDouble(), 2);
+    EXPECT_EQ(answers.texts().size(), 1);
+}
+
+TEST_F(Supplies, FilterByCriteria)
+{
+    supply({{"NUMDOCPRO", "A-1234"}, {"DATA", QDate(2026, 3, 5)}});
+    supply({{"NUMDOCPRO", "B-99"}, {"DATA", QDate(2026, 3, 12)}});
+    supply({{"NUMDOCPRO", "C-12"}, {"DATA", QDate(2026, 3, 20)}, {"COMP", true}, {"COMPFRA", true}});
+    supply({{"NUMDOCPRO", "D-5"}, {"DATA", QDate(2026, 3, 21)}, {"COMPFRA", true}});
+    supply({{"NUMDOCPRO", "E-6"}, {"DATA", QDate(2026, 3, 22)}, {"COMP", true}});
+    supply({{"NUMDOCPRO", "F-7"}, {"DATA", QDate(2026, 3, 23)}, {"CODIPRO", "00008"}});
+    const purchasing::ClaseSuministros porProveedor;
+
+    struct Case {
+        const char *name;
+        CriteriosSuministros c;
+        QStringList expected;
+    };
+    CriteriosSuministros desde;
+    desde.desde = QDate(2026, 3, 10);
+    CriteriosSuministros factura;
+    factura.clave = "00007";
+    factura.estado = EstadoSuministros::ComprobadosFactura;
+    CriteriosSuministros albaran;
+    albaran.clave = "00007";
+    albaran.estado = EstadoSuministros::ComprobadosAlbaran;
+    CriteriosSuministros texto;
+    texto.albaran = "12";
+    texto.estado = EstadoSuministros::Todos;
+    CriteriosSuministros comilla;
+    comilla.clave = "00007";
+    comilla.albaran = "O'12";
+    const Case cases[] = {
+        // A from date alone: from that date, in date order, every supplier.
+        {"from date", desde, {"B-99@12", "F-7@23"}},
+        {"checked by invoice, whatever COMP", factura, {"C-12@20", "D-5@21"}},
+        {"checked by delivery note", albaran, {"E-6@22"}},
+        {"delivery-note text anywhere", texto, {"A-1234@5", "C-12@20"}},
+        {"an apostrophe is text", comilla, {}},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(purchasing::FiltraSuministros(*dm, porProveedor, c.c)) << c.name;
+        EXPECT_EQ(listed(), c.expected) << c.name;
+    }
+    EXPECT_EQ(sum().indexFieldNames(), "CODIPRO;DATA");
+    // No criteria: nothing filters.
+    EXPECT_FALSE(purchasing::FiltraSuministros(*dm, porProveedor, CriteriosSuministros{}));
+}
+
+TEST_F(Supplies, InvoiceAmounts)
+{
+    struct Case {
+        double base, irpf, iva;
+        double eIrpf, eIva, eTotal;
+    };
+    const Case cases[] = {
+        {100, 15, 21, 15.00, 21.00, 106.00},
+        {33.33, 0, 21, 0, 7.00, 40.33},     // 6.9993 shown and stored as 7.00
+        {33.33, 15, 0, 5.00, 0, 28.33},     // the withholding in cents, as totalled
+    };
+    for (const Case &c : cases) {
+        const purchasing::ImportesFactura i = purchasing::CalculaImportesFactura(c.base, c.irpf, c.iva);
+        EXPECT_DOUBLE_EQ(i.irpf, c.eIrpf) << c.base;
+        EXPECT_DOUBLE_EQ(i.iva, c.eIva) << c.base;
+        EXPECT_DOUBLE_EQ(i.total, c.eTotal) << c.base;
+    }
+    // The base adds each line rounded to cents: 18 + 3.33.
+    const uint32_t a = supply({{"CANT", 2.0}, {"PREUCOST", 10.0}, {"DTO", 10.0}});
+    const uint32_t b = supply({{"CANT", 1.0}, {"PREUCOST", 3.333}, {"DTO", 0.0}});
+    EXPECT_DOUBLE_EQ(purchasing::BaseLineas(sum(), {a, b}, "CANT", "PREUCOST", "DTO"), 21.33);
+}
+
+TEST_F(Supplies, AttachWritesLinesAndEntryTogether)
+{
+    const uint32_t conPre = supply({{"NUMPRE", "0002"}});
+    const uint32_t sinPre = supply({{"NUMPRE", ""}, {"CAPCOST", "07"}});
+    FacturaProveedor f = invoice();
+    f.capitulo = "";   // no cost chapter chosen: the lines' chapter goes
+    const int numAp = purchasing::MarcaSuministrosLineas(*dm, MarcaSuministros::Adjuntar, f, "0001", {conPre, sinPre}, {});
+    EXPECT_EQ(numAp, 1);   // an empty ledger starts at 1
+    for (uint32_t r : {conPre, sinPre}) {
+        EXPECT_TRUE(read("ParteMaterial.dbf", r, "COMP").toBool());
+        EXPECT_TRUE(read("ParteMaterial.dbf", r, "COMPFRA").toBool());
+        EXPECT_EQ(read("ParteMaterial.dbf", r, "NUMFRAPRO").toString().trimmed(), "F-301");
+        EXPECT_EQ(read("ParteMaterial.dbf", r, "FECFRAPRO").toDate(), QDate(2026, 3, 31));
+        EXPECT_EQ(read("ParteMaterial.dbf", r, "NUMAP").toInt(), 1);
+        EXPECT_EQ(read("ParteMaterial.dbf", r, "CAPCOST").toString().trimmed(), "");
+    }
+    EXPECT_EQ(read("ParteMaterial.dbf", conPre, "NUMPRE").toString(), "0002");   // kept
+    EXPECT_EQ(read("ParteMaterial.dbf", sinPre, "NUMPRE").toString(), "0001");   // the fallback
+
+    data::Table s(*dm->BravonettaGeneral, "Saldos.dbf");
+    s.open();
+    ASSERT_EQ(s.recordCount(), 1);
+    s.first();
+    EXPECT_EQ(s["TIPCUEN"].asString(), "P");
+    EXPECT_EQ(s["CODI"].asString(), "00007");
+    EXPECT_EQ(s["CONCEPTO"].asString().trimmed(), "S/Fra. F-301 - Cemento marzo");
+    EXPECT_DOUBLE_EQ(s["HABSAL"].asFloat(), 106);
+    EXPECT_DOUBLE_EQ(s["IMPORTE"].asFloat(), 100);
+    EXPECT_DOUBLE_EQ(s["IMPORTIRPF"].asFloat(), 15);
+    EXPECT_DOUBLE_EQ(s["IMPORTEIVA"].asFloat(), 21);
+
+    // Without the account entry: lines attached with NUMAP 0, no entry.
+    const uint32_t otra = supply({});
+    f.apunte = false;
+    EXPECT_EQ(purchasing::MarcaSuministrosLineas(*dm, MarcaSuministros::Adjuntar, f, "0001", {otra}, {}), 0);
+    EXPECT_EQ(read("ParteMaterial.dbf", otra, "NUMAP").toInt(), 0);
+    EXPECT_TRUE(read("ParteMaterial.dbf", otra, "COMPFRA").toBool());
+    EXPECT_EQ(count("Saldos.dbf"), 1);
+}
+
+TEST_F(Supplies, AnAttachIsAllOrNothing)
+{
+    const uint32_t a = supply({});
+    const uint32_t b = supply({});
+    // Another supplier's line among the selection: refused before anything is written.
+    const uint32_t ajena = supply({{"CODIPRO", "00008"}});
+    EXPECT_THROW(purchasing::MarcaSuministrosLineas(*dm, MarcaSuministros::Adjuntar, invoice(), "0001", {a, ajena}, {}),
+                 data::AbortError);
+    EXPECT_NE(answers.texts().value(0).indexOf("no es del proveedor 00007"), -1);
+    EXPECT_EQ(count("Saldos.dbf"), 0);
+    EXPECT_FALSE(read("ParteMaterial.dbf", a, "COMPFRA").toBool());
+
+    // A write failing on the second line takes back the first and the entry.
+    int writes = 0;
+    data::WriteScope::setWriteProbe([&](const QString &table, bool restoring) {
+        if (!restoring && table.contains("ParteMaterial", Qt::CaseInsensitive) && ++writes == 2)
+            throw data::DataError("disco lleno");
+    });
+    EXPECT_THROW(purchasing::MarcaSuministrosLineas(*dm, MarcaSuministros::Adjuntar, invoice(), "0001", {a, b}, {}),
+                 data::DataError);
+    data::WriteScope::setWriteProbe({});
+    EXPECT_EQ(count("Saldos.dbf"), 0);
+    EXPECT_FALSE(read("ParteMaterial.dbf", a, "COMPFRA").toBool());
+    EXPECT_EQ(read("ParteMaterial.dbf", a, "NUMAP").toInt(), 0);
+}
+
+TEST_F(Supplies, MarkingKeepsTheInvoiceLinkAndRemovingUnlinks)
+{
+    const uint32_t r = supply({});
+    FacturaProveedor f = invoice();
+    f.capitulo = "03";
+    ASSERT_EQ(purchasing::MarcaSuministrosLineas(*dm, MarcaSuministros::Adjuntar, f, "0001", {r}, {}), 1);
+    // Marking again by delivery note or invoice sets flags only.
+    for (MarcaSuministros m : {MarcaSuministros::Albaran, MarcaSuministros::Factura}) {
+        purchasing::MarcaSuministrosLineas(*dm, m, FacturaProveedor{}, "0001", {r}, {});
+        EXPECT_EQ(read("ParteMaterial.dbf", r, "NUMFRAPRO").toString().trimmed(), "F-301");
+        EXPECT_EQ(read("ParteMaterial.dbf", r, "NUMAP").toInt(), 1);
+        EXPECT_EQ(read("ParteMaterial.dbf", r, "CAPCOST").toString(), "03");
+        EXPECT_TRUE(read("ParteMaterial.dbf", r, "COMPFRA").toBool());
+    }
+    // A pending line marked by delivery note only gets COMP.
+    const uint32_t p = supply({});
+    purchasing::MarcaSuministrosLineas(*dm, MarcaSuministros::Albaran, FacturaProveedor{}, "0001", {p}, {});
+    EXPECT_TRUE(read("ParteMaterial.dbf", p, "COMP").toBool());
+    EXPECT_FALSE(read("ParteMaterial.dbf", p, "COMPFRA").toBool());
+
+    // Removing from the invoice: back to pending, the entry stays with its amounts.
+    purchasing::EliminaDeFacturaLineas(*dm, {r}, {});
+    EXPECT_FALSE(read("ParteMaterial.dbf", r, "COMP").toBool());
+    EXPECT_FALSE(read("ParteMaterial.dbf", r, "COMPFRA").toBool());
+    EXPECT_EQ(read("ParteMaterial.dbf", r, "NUMFRAPRO").toString().trimmed(), "");
+    EXPECT_EQ(read("ParteMaterial.dbf", r, "NUMAP").toInt(), 0);
+    EXPECT_EQ(read("ParteMaterial.dbf", r, "CAPCOST").toString(), "03");
+    EXPECT_EQ(count("Saldos.dbf"), 1);
+}
+
+TEST_F(Supplies, WarehouseEntriesTakeTheFlagsOnly)
+{
+    addRow("DetExistencias.dbf", {{"TIPO", "0"}, {"NUM", 3}, {"CODART", kMat}, {"UD", 5.0}, {"PCOST", 10.0}, {"CODIPRO", "00007"},
+                                  {"NUMALB", "A-1"}, {"FECHA", kDia}, {"NUMFRAPRO", "VIEJA"}, {"NUMAP", 4}});
+    data::Dataset &e = *dm->EntradasAlmacen;
+    e.first();
+    const uint32_t r = e.bookmark();
+    purchasing::MarcaSuministrosLineas(*dm, MarcaSuministros::Adjuntar, invoice(), "0001", {}, {r});
+    EXPECT_TRUE(read("DetExistencias.dbf", r, "COMP").toBool());
+    EXPECT_TRUE(read("DetExistencias.dbf", r, "COMPFRA").toBool());
+    EXPECT_EQ(read("DetExistencias.dbf", r, "NUMFRAPRO").toString().trimmed(), "VIEJA");
+    EXPECT_EQ(read("DetExistencias.dbf", r, "NUMAP").toInt(), 4);
+    // The stock of the entry's material is as it was.
+    data::Table m(*dm->BravonettaGeneral, "Materiales.dbf");
+    m.open();
+    ASSERT_TRUE(m.locate("CODI", {kMat}));
+    EXPECT_DOUBLE_EQ(m["STOCK"].asFloat(), 100);
+    purchasing::EliminaDeFacturaLineas(*dm, {}, {r});
+    EXPECT_FALSE(read("DetExistencias.dbf", r, "COMP").toBool());
+    EXPECT_FALSE(read("DetExistencias.dbf", r, "COMPFRA").toBool());
+}
+
+TEST_F(Supplies, TwoWorkstationsAttachingGetDistinctEntries)
+{
+    const uint32_t a = supply({});
+    const uint32_t b = supply({});
+    // The second workstation's module opened before the first one wrote anything.
+    TDMGeneral otro(root, wiring);
+    EXPECT_EQ(purchasing::MarcaSuministrosLineas(*dm, MarcaSuministros::Adjuntar, invoice(), "0001", {a}, {}), 1);
+    otro.Suministros->refresh();
+    EXPECT_EQ(purchasing::MarcaSuministrosLineas(otro, MarcaSuministros::Adjuntar, invoice(), "0001", {b}, {}), 2);
+    EXPECT_EQ(read("ParteMaterial.dbf", b, "NUMAP").toInt(), 2);
+    EXPECT_EQ(count("Saldos.dbf"), 2);
+}
+
+} // namespace
