@@ -11,6 +11,7 @@
 #include "costs/EstructuraCostes.h"
 #include "widgets/DBFieldLink.h"
 #include "reports/ui/TFrameListCost.h"
+#include "purchasing/ui/TFrmFacturaCompra.h"
 #include "workreports/ui/TFrmPartes.h"
 
 #include <QPointer>
@@ -82,11 +83,16 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
                                          const reports::PasoListado &paso, int &partes) {
         return ListadoCostesDeSeleccion(dm, sel, paso, partes);
     };
+    // A supplier invoice's cost chapter is chosen among the works' cost chapters.
+    purchasing::EligeCapituloCoste = [](QWidget *parent, TDMGeneral &d, const QString &obra) {
+        return !SeleccionaCosteObra(d, parent, obra, QStringLiteral("C"), false, true, QString()).isEmpty();
+    };
     QObject::connect(&main, &QObject::destroyed, [] {
         TFrmPartes::EligeCoste = nullptr;
         reports::ListadoCosteServicio() = nullptr;
         TFrmImputaCostePersonal::AbreParte = nullptr;
         TFrmCosteFacturas::AbreParte = nullptr;
+        purchasing::EligeCapituloCoste = nullptr;
     });
 }
 

@@ -17,6 +17,7 @@
 #include "purchasing/ui/TFrmRelMateriales.h"
 #include "purchasing/ui/TFrmProveedores.h"
 #include "purchasing/ui/TFrmSelectFamilia.h"
+#include "purchasing/ui/TFrmSuministros.h"
 
 #include <QPointer>
 
@@ -89,6 +90,10 @@ void WireAlmacen(TFrmMain &main, TDMGeneral &dm)
     main.EnableCommand(QStringLiteral("Recalculodocumento"), [m, g] {
         if (m && g)
             MuestraRecDocAlmacen(m, *g);
+    });
+    main.EnableCommand(QStringLiteral("Suministrosdemateriales"), [m, g] {
+        if (m && g)
+            MuestraSuministros(m->MdiArea, *g);
     });
 }
 

@@ -2,9 +2,11 @@
 
 #include "core/TDMGeneral.h"
 #include "data/Prompt.h"
+#include "data/Table.h"
 #include "reports/MaterialReportRows.h"
 #include "reports/OfferReportRows.h"
 #include "reports/TDMInformes.h"
+#include "reports/WorkReportRows.h"
 #include "reports/ui/ReportLauncher.h"
 #include "reports/ui/TFrmSelectInformes.h"
 #include "widgets/HourglassGuard.h"
@@ -36,6 +38,33 @@ void restringeOfertas(InformePresupuesto &inf, const QString &proveedor)
         cab.set(cab.addRow(), QStringLiteral("COL1"), QStringLiteral("COMPARATIVA DE OFEERTAS"));
     inf.tablas.erase(QStringLiteral("Cabecera"));
     inf.tablas.emplace(cab.name(), std::move(cab));
+}
+
+// The supplies the supplies window lists: its supplier (when given) and the state of the lines
+// (0 pending, 1 checked by delivery note, 2 checked by invoice, 3 all), with the supplier's name.
+void restringeSuministros(data::Connection &general, InformePresupuesto &inf, const QString &proveedor, int estado)
+{
+    ReportTable &s = inf.tabla(QStringLiteral("frSuministros"));
+    QStringList campos = s.fields();
+    campos << QStringLiteral("NOMPROV");
+    ReportTable out(s.name(), campos, s.master());
+    data::Table prov(general, QStringLiteral("PROVEEDOR.dbf"));
+    prov.setIndexFieldNames(QStringLiteral("CODI"));
+    prov.open();
+    for (int r = 0; r < s.rowCount(); ++r) {
+        const QString codi = s.value(r, QStringLiteral("CODIPRO")).toString().trimmed();
+        const bool comp = s.value(r, QStringLiteral("COMP")).toBool(), compFra = s.value(r, QStringLiteral("COMPFRA")).toBool();
+        if (!proveedor.isEmpty() && codi != proveedor)
+            continue;
+        if ((estado == 0 && (comp || compFra)) || (estado == 1 && (!comp || compFra)) || (estado == 2 && !compFra))
+            continue;
+        const int row = out.addRow();
+        for (const QString &f : s.fields())
+            out.set(row, f, s.value(r, f));
+        out.set(row, QStringLiteral("NOMPROV"), prov.lookup(QStringLiteral("CODI"), {codi}, QStringLiteral("NOM")));
+    }
+    inf.tablas.erase(s.name());
+    inf.tablas.emplace(out.name(), std::move(out));
 }
 
 } // namespace
@@ -75,6 +104,11 @@ bool ImprimeAsunto(QWidget *parent, int tipo, const QVariantHash &asunto)
             break;
         case 15:
             rows = PreparaInformeMovimientosMaterial(general, texto("material"));
+            break;
+        case 22:
+            rows = PreparaInformeSuministros(general, texto("obra"), asunto.value(QStringLiteral("desde")).toDate(),
+                                             asunto.value(QStringLiteral("hasta")).toDate());
+            restringeSuministros(general, rows, texto("proveedor"), asunto.value(QStringLiteral("estado")).toInt());
             break;
         case 26:
             rows = PreparaInformeOfertas(general, texto("obra"));

@@ -188,6 +188,34 @@ ReportTemplate listadoProveedores()
     return b.t;
 }
 
+// The supplies the supplies window lists: one supplier's (or a works') material lines.
+ReportTemplate suministrosMateriales()
+{
+    Builder b;
+    cabecera(b, QStringLiteral("SUMINISTROS DE MATERIALES"),
+             {{0, 16, QStringLiteral("FECHA"), false}, {16, 20, QStringLiteral("ALBARÁN"), false},
+              {36, 60, QStringLiteral("DESCRIPCIÓN"), false}, {96, 16, QStringLiteral("CANT."), true},
+              {112, 18, QStringLiteral("P.COSTE"), true}, {130, 10, QStringLiteral("DTO"), true},
+              {140, 22, QStringLiteral("TOTAL COSTE"), true}, {162, 28, QStringLiteral("OBRA"), false}});
+    Band &g = b.band(BandType::GroupHeader, QStringLiteral("Proveedor"), 8,
+                     {T(0, 1, 190, 6, QStringLiteral("[frSuministros.CODIPRO]   [frSuministros.NOMPROV]")).bold().fill(kChapterFill)});
+    g.dataBand = QStringLiteral("Lineas");
+    g.condition = QStringLiteral("frSuministros.CODIPRO");
+    b.data(QStringLiteral("Lineas"), QStringLiteral("frSuministros"), QString(), 5,
+           {T(0, 0, 16, 5, QStringLiteral("[frSuministros.DATA]")).size(7),
+            T(16, 0, 20, 5, QStringLiteral("[frSuministros.NUMDOCPRO]")).size(7),
+            T(36, 0, 60, 5, QStringLiteral("[frSuministros.DESC]")).wrap(),
+            T(96, 0, 16, 5, QStringLiteral("[frSuministros.CANT]")).fmt(kQty).right(),
+            T(112, 0, 18, 5, QStringLiteral("[frSuministros.PREUCOST]")).fmt(kMoney).right(),
+            T(130, 0, 10, 5, QStringLiteral("[frSuministros.DTO]")).fmt(kMoney).right(),
+            T(140, 0, 22, 5, QStringLiteral("[frSuministros.TOTCOST]")).fmt(kMoney).right(),
+            T(164, 0, 26, 5, QStringLiteral("[frSuministros.NOBRA]")).size(7)});
+    b.footer(QStringLiteral("Total"), QStringLiteral("Lineas"), 8,
+             {line(96, 1, 94), T(96, 2, 44, 5, QStringLiteral("TOTAL")).bold(),
+              T(140, 2, 22, 5, QStringLiteral("[SUM(frSuministros.TOTCOST)]")).fmt(kMoney).right().bold()});
+    return b.t;
+}
+
 } // namespace
 
 QList<PlantillaServida> PlantillasMateriales()
@@ -198,6 +226,7 @@ QList<PlantillaServida> PlantillasMateriales()
         {15, QStringLiteral("Movimientos del Material"), QStringLiteral("MovimientosMaterial.frf"), movimientosMaterial()},
         {15, QStringLiteral("Movimientos por Documento"), QStringLiteral("AlmacenPorDocumento.frf"), almacenPorDocumento()},
         {15, QStringLiteral("Movimientos por Artículo"), QStringLiteral("AlmacenPorArticulo.frf"), almacenPorArticulo()},
+        {22, QStringLiteral("Suministros de Materiales"), QStringLiteral("SuministrosMateriales.frf"), suministrosMateriales()},
         {26, QStringLiteral("Oferta del Proveedor"), QStringLiteral("OfertaProveedor.frf"), ofertaProveedor()},
         {26, QStringLiteral("Comparativa de Ofertas"), QStringLiteral("ComparativaOfertas.frf"), comparativaOfertas()},
     };

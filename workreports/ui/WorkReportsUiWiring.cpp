@@ -4,6 +4,7 @@
 #include "core/ui/TFrmMain.h"
 #include "data/Prompt.h"
 #include "purchasing/ui/TFrmMovimientosAlmacen.h"
+#include "purchasing/ui/TFrmSuministros.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/MaintenanceWindow.h"
 #include "workreports/ui/OperacionesPartesUi.h"
@@ -14,6 +15,8 @@
 #include "workreports/ui/TFrmFormacion.h"
 #include "workreports/ui/TFrmPartes.h"
 #include "workreports/ui/TFrmPersonal.h"
+#include "workreports/ui/TFrmResumenParte.h"
+#include "workreports/ReglasPartes.h"
 
 #include <QPointer>
 
@@ -53,6 +56,30 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
     purchasing::AbreParte = [m, g](const QString &obra, const QString &presup, const QString &tipo, const QDate &fecha) {
         if (m)
             AbreParte(m->MdiArea, *g, obra, presup, tipo, fecha);
+    };
+    // The supplies window picks a supply line's report through the report summary.
+    purchasing::ResumenParteSuministro = [g](QWidget *parent, int numParte) -> std::optional<purchasing::ClaveResumen> {
+        data::Dataset &p = *g->Partes;
+        bool hay = false;
+        RunDataAction([&] {
+            p.checkBrowseMode();
+            hay = numParte != 0 && p.locate(QStringLiteral("NUMPART"), {numParte});
+        });
+        if (!hay) {
+            data::prompt().error(QStringLiteral("El parte de Trabajo no existe"), data::caption::ErrorDatos);
+            return std::nullopt;
+        }
+        OrigenResumen o;
+        data::Dataset *c = g->Configuracion;
+        const bool obraEntera = c && c->active() && !c->isEmpty() && c->fieldByName(QStringLiteral("ACCBASE")).asBoolean();
+        if (ReglasPartes *reglas = Reglas(*g))
+            o.proyectos = reglas->ProyectosObra(p.fieldByName(QStringLiteral("NOBRA")).asString(), QStringLiteral(" D"), obraEntera);
+        o.proyectoActivo = !o.proyectos.isEmpty();
+        o.seleccion = true;
+        const ResultadoResumen r = MuestraResumenParte(parent, *g, o);
+        if (!r.aceptado)
+            return std::nullopt;
+        return purchasing::ClaveResumen{r.clave.obra, r.clave.presup, r.clave.tipo, r.clave.fecha};
     };
     main.EnableCommand(QStringLiteral("CategoriasProfesionales"), [m, g] {
         if (m)
@@ -94,6 +121,7 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
     QObject::connect(&main, &QObject::destroyed, [] {
         ventanasPersonalUi() = {};
         purchasing::AbreParte = nullptr;
+        purchasing::ResumenParteSuministro = nullptr;
     });
 }
 

@@ -1,0 +1,1600 @@
+#include "purchasing/ui/TFrmSuministros.h"
+
+#include "core/CodigoMaterial.h"
+#include "core/PimbrelData.h"
+#include "core/PimbrelText.h"
+#include "core/ServiciosPartes.h"
+#include "core/TDMGeneral.h"
+#include "core/ui/CamposFicha.h"
+#include "core/ui/TFrmMain.h"
+#include "core/ui/TFrmTriaColumnas.h"
+#include "core/ui/TInputBoxFrm.h"
+#include "data/Connection.h"
+#include "data/Currency.h"
+#include "data/FormatFloat.h"
+#include "data/MemTable.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "data/WriteScope.h"
+#include "purchasing/ui/ImpresionCompras.h"
+#include "purchasing/ui/TFrmFacturaCompra.h"
+#include "purchasing/ui/TFrmMateriales.h"
+#include "purchasing/ui/TFrmMovimientosAlmacen.h"
+#include "purchasing/ui/TFrmPreusProveedor.h"
+#include "widgets/DBFieldLink.h"
+#include "widgets/DBGrid.h"
+#include "widgets/GridColumns.h"
+#include "widgets/HourglassGuard.h"
+#include "widgets/LookupDialog.h"
+#include "works/ui/EligeObra.h"
+#include "xbase/FilterText.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+QPointer<TFrmSuministros> FrmSuministros;
+
+namespace purchasing {
+std::function<std::optional<ClaveResumen>(QWidget *parent, int numParte)> ResumenParteSuministro;
+}
+
+namespace {
+
+using purchasing::EstadoSuministros;
+using purchasing::MarcaSuministros;
+
+const QString kImporte = QStringLiteral("###,###,##0.00");
+const QColor kConsulta(255, 255, 225);
+const QColor kPlata(192, 192, 192);
+const QColor kGranate(128, 0, 0);
+const QColor kCielo(166, 202, 240);
+const QDate kSinFecha(1900, 1, 1);
+
+QToolButton *boton(QWidget *parent, const char *tema, QStyle::StandardPixmap fallback, const QString &hint)
+{
+    auto *b = new QToolButton(parent);
+    b->setIcon(IconoTema(QLatin1String(tema), fallback));
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    b->setIconSize(QSize(22, 22));
+    return b;
+}
+
+QDateEdit *fechaVacia(QWidget *parent)
+{
+    auto *d = new QDateEdit(parent);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    d->setMinimumDate(kSinFecha);
+    d->setSpecialValueText(QStringLiteral(" "));
+    d->setDate(kSinFecha);
+    return d;
+}
+
+QDate fecha(const QDateEdit *d)
+{
+    return d->date() == kSinFecha ? QDate() : d->date();
+}
+
+QString texto(data::Dataset &ds, const char *campo)
+{
+    return ds.fieldByName(QLatin1String(campo)).asString();
+}
+
+double configNumero(TDMGeneral &dm, const char *campo)
+{
+    data::Dataset *c = dm.Configuracion;
+    if (!c || !c->active() || c->isEmpty() || !c->findField(QLatin1String(campo)))
+        return 0;
+    return c->fieldByName(QLatin1String(campo)).asFloat();
+}
+
+bool configSi(TDMGeneral &dm, const char *campo)
+{
+    data::Dataset *c = dm.Configuracion;
+    if (!c || !c->active() || c->isEmpty() || !c->findField(QLatin1String(campo)))
+        return false;
+    return c->fieldByName(QLatin1String(campo)).asBoolean();
+}
+
+// Σ TOTCOST of the rows `marcas` of `ds` (the selection totals).
+double sumaCoste(data::Dataset &ds, const QList<data::Bookmark> &marcas)
+{
+    if (marcas.isEmpty() || !ds.active())
+        return 0;
+    data::CursorGuard keep(ds);
+    data::ControlsGuard quiet(ds);
+    double total = 0;
+    for (data::Bookmark b : marcas)
+        if (ds.bookmarkValid(b)) {
+            ds.gotoBookmark(b);
+            total += ds.fieldByName(QStringLiteral("TOTCOST")).asFloat();
+        }
+    return total;
+}
+
+} // namespace
+
+TFrmSuministros::TFrmSuministros(TDMGeneral &dm, ConfigSuministros config, QWidget *parent)
+    : TMdiChild(parent), m_dm(dm), m_config(std::move(config))
+{
+    if (!m_config.tablaClave)
+        m_config.tablaClave = [](TDMGeneral &d) -> data::Dataset * { return d.ProveedoresAux; };
+    setObjectName(m_config.nombreObjeto);
+    setWindowTitle(m_config.titulo);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    m_seleccionados = std::make_unique<data::MemTable>(QStringLiteral("Seleccionados"));
+    {
+        using xbase::FieldType;
+        data::MemTable &m = *m_seleccionados;
+        m.addField(QStringLiteral("CODIGO"), FieldType::Character, 15);
+        m.addField(QStringLiteral("DESC"), FieldType::Character, 40);
+        m.addField(QStringLiteral("DATASUM"), FieldType::Date);
+        for (const char *f : {"CANT", "PCOST", "DTO", "PFACT", "TOTCOST", "TOTPVP"})
+            m.addField(QLatin1String(f), FieldType::Float, 16, 4);
+        m.addField(QStringLiteral("NUMPART"), FieldType::Integer);
+        m.addField(QStringLiteral("TIPO"), FieldType::Character, 1);
+        m.addField(QStringLiteral("COMP"), FieldType::Logical);
+        m.addField(QStringLiteral("CODPROV"), FieldType::Character, 5);
+        m.addField(QStringLiteral("NOMPROV"), FieldType::Character, 50);
+        m.addField(QStringLiteral("NUMDOC"), FieldType::Character, 25);
+        m.addField(QStringLiteral("OBRA"), FieldType::Character, 8);
+        m.addField(QStringLiteral("DENOM"), FieldType::Character, 40);
+        m.addField(QStringLiteral("PRESUP"), FieldType::Character, 4);
+        m.addField(QStringLiteral("REFAB"), FieldType::Character, 25);
+        m.addField(QStringLiteral("REFPROV"), FieldType::Character, 25);
+        m.addField(QStringLiteral("COMPFRA"), FieldType::Logical);
+        m.createTable();
+        m.open();
+        for (const char *f : {"CANT", "PCOST", "DTO", "PFACT", "TOTCOST", "TOTPVP"})
+            m.fieldByName(QLatin1String(f)).setDisplayFormat(kImporte);
+    }
+
+    construyeCriterios();
+    construyePaginas();
+    construyeBarra();
+    construyeMenu();
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(4, 4, 4, 4);
+    auto *criterios = findChild<QWidget *>(QStringLiteral("PanelCriterios"));
+    lay->addWidget(criterios);
+    lay->addWidget(Paginas, 1);
+    lay->addWidget(findChild<QWidget *>(QStringLiteral("BarraInferior")));
+
+    RunDataAction([&] {
+        m_dm.Suministros->setIndexFieldNames(QStringLiteral("CODIPRO;NOBRA;DATA"));
+        m_dm.EntradasAlmacen->setIndexFieldNames(QStringLiteral("CODIPRO;NUMALB"));
+    });
+    if (!m_dm.ObraActual.isEmpty()) {
+        ObraBox->setEditText(m_dm.ObraActual);
+        SaleObra();
+    }
+    ClaveEdt->setFocus();
+}
+
+TFrmSuministros::~TFrmSuministros()
+{
+    for (DBGrid *g : {SuministrosGrd, EntradasGrd, SalidasGrd, DevolucionesGrd, SeleccionadosGrd})
+        g->SetDataSource(nullptr);
+}
+
+void TFrmSuministros::construyeCriterios()
+{
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("PanelCriterios"));
+    auto *g = new QGridLayout(panel);
+    g->setContentsMargins(0, 0, 0, 0);
+
+    ClaveEdt = new QLineEdit(panel);
+    ClaveEdt->setMaxLength(m_config.longitudClave);
+    ClaveEdt->setFixedWidth(QFontMetrics(font()).horizontalAdvance(QLatin1Char('9')) * (m_config.longitudClave + 3));
+    ClaveBtn = boton(panel, "edit-find", QStyle::SP_FileDialogContentsView, m_config.tituloBusqueda + QStringLiteral(" (F3)"));
+    NombreClaveLbl = new QLabel(panel);
+    QFont negrita = NombreClaveLbl->font();
+    negrita.setBold(true);
+    NombreClaveLbl->setFont(negrita);
+    NombreClaveLbl->setMinimumWidth(260);
+    g->addWidget(Etiqueta(m_config.etiquetaClave, ClaveEdt, panel), 0, 0);
+    auto *claveLay = new QHBoxLayout;
+    claveLay->addWidget(ClaveEdt);
+    claveLay->addWidget(ClaveBtn);
+    claveLay->addWidget(NombreClaveLbl, 1);
+    g->addLayout(claveLay, 0, 1);
+
+    ObraBox = new QComboBox(panel);
+    works::LlenaCodigosObra(*ObraBox, m_dm);
+    ObraBox->setCurrentIndex(-1);
+    ObraBox->setEditText(QString());
+    ObraBtn = works::BotonBuscaObras(panel);
+    NombreObraLbl = new QLabel(panel);
+    NombreObraLbl->setFont(negrita);
+    NombreObraLbl->setMinimumWidth(260);
+    g->addWidget(Etiqueta(QStringLiteral("&Obra"), ObraBox, panel), 0, 2);
+    auto *obraLay = new QHBoxLayout;
+    obraLay->addWidget(ObraBox);
+    obraLay->addWidget(ObraBtn);
+    obraLay->addWidget(NombreObraLbl, 1);
+    g->addLayout(obraLay, 0, 3);
+
+    PresupLbl = new QLabel(panel);
+    PresupLbl->setMinimumWidth(40);
+    PresupBox = new QComboBox(panel);
+    PresupBox->setMinimumWidth(300);
+    PresupBtn = boton(panel, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Buscar el presupuesto por su nombre"));
+    TodosChk = new QCheckBox(QStringLiteral("Todos"), panel);
+    TodosChk->setChecked(true);
+    g->addWidget(Etiqueta(QStringLiteral("Prespuesto"), PresupBox, panel), 1, 2);
+    auto *preLay = new QHBoxLayout;
+    preLay->addWidget(PresupLbl);
+    preLay->addWidget(PresupBox, 1);
+    preLay->addWidget(PresupBtn);
+    preLay->addWidget(TodosChk);
+    g->addLayout(preLay, 1, 3);
+
+    DesdeEdt = fechaVacia(panel);
+    HastaEdt = fechaVacia(panel);
+    AlbaranEdt = new QLineEdit(panel);
+    AlbaranEdt->setMaxLength(25);
+    AlbaranEdt->setFixedWidth(130);
+    auto *fechasLay = new QHBoxLayout;
+    fechasLay->addWidget(DesdeEdt);
+    fechasLay->addWidget(Etiqueta(QStringLiteral("&Hasta"), HastaEdt, panel));
+    fechasLay->addWidget(HastaEdt);
+    fechasLay->addWidget(Etiqueta(QStringLiteral("&Albarán"), AlbaranEdt, panel));
+    fechasLay->addWidget(AlbaranEdt);
+    fechasLay->addStretch(1);
+    g->addWidget(Etiqueta(QStringLiteral("&Desde"), DesdeEdt, panel), 1, 0);
+    g->addLayout(fechasLay, 1, 1);
+
+    EstadoBox = new QComboBox(panel);
+    EstadoBox->addItems({QStringLiteral("Suministros Pendientes de comprobación"), QStringLiteral("Suministros comprobados por Albarán"),
+                         QStringLiteral("Suministros comprobados por Factura"), QStringLiteral("<Todos>")});
+    FiltroBtn = boton(panel, "view-filter", QStyle::SP_BrowserReload, QStringLiteral("Activar el Filtro (F9)"));
+    auto *estadoLay = new QHBoxLayout;
+    estadoLay->addWidget(EstadoBox);
+    estadoLay->addWidget(FiltroBtn);
+    estadoLay->addStretch(1);
+    g->addLayout(estadoLay, 2, 1, 1, 3);
+    g->setColumnStretch(3, 1);
+
+    connect(ClaveEdt, &QLineEdit::editingFinished, this, [this] { SaleClave(); });
+    connect(ClaveEdt, &QLineEdit::textEdited, this, [this](const QString &t) {
+        if (t.trimmed().size() < m_config.longitudClave)
+            NombreClaveLbl->clear();
+    });
+    connect(ClaveBtn, &QToolButton::clicked, this, [this] { BuscaClave(); });
+    connect(ObraBox->lineEdit(), &QLineEdit::editingFinished, this, [this] { SaleObra(); });
+    connect(ObraBox, &QComboBox::activated, this, [this] { SaleObra(); });
+    connect(ObraBtn, &QToolButton::clicked, this, [this] { BuscaObra(); });
+    connect(PresupBtn, &QToolButton::clicked, this, [this] { BuscaPresupuesto(); });
+    connect(PresupBox, &QComboBox::currentIndexChanged, this, [this] { PresupLbl->setText(PresupBox->currentData().toString()); });
+    connect(TodosChk, &QCheckBox::toggled, this, [this](bool todos) {
+        for (QWidget *w : std::initializer_list<QWidget *>{PresupLbl, PresupBox, PresupBtn})
+            w->setEnabled(!todos && PresupBox->count() > 0);
+    });
+    connect(EstadoBox, &QComboBox::activated, this, [this] { AplicaFiltro(); });
+    connect(FiltroBtn, &QToolButton::clicked, this, [this] { AplicaFiltro(); });
+    for (QWidget *w : std::initializer_list<QWidget *>{PresupLbl, PresupBox, PresupBtn})
+        w->setEnabled(false);
+}
+
+void TFrmSuministros::construyePaginas()
+{
+    Paginas = new QTabWidget(this);
+    Paginas->setTabPosition(QTabWidget::South);
+    auto grid = [this](const char *seccion) {
+        auto *g = new DBGrid(this);
+        g->SetMultiSelect(true);
+        g->SetShowFooter(true);
+        g->SetReadOnly(true);
+        g->setContextMenuPolicy(Qt::CustomContextMenu);
+        if (*seccion)
+            g->SetIniAttributes(QStringLiteral("Bravonetta"), QLatin1String(seccion));
+        connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint &p) {
+            PreparaMenu();
+            GridMenu->popup(g->viewport()->mapToGlobal(p));
+        });
+        // The row indicator selects; the grid's own handler toggles first.
+        connect(g->verticalHeader(), &QHeaderView::sectionClicked, this, [this, g](int) {
+            actualizaTotales();
+            actualizaPaginaSeleccionados();
+            (void)g;
+        });
+        if (auto *esquina = g->findChild<QAbstractButton *>()) {
+            esquina->disconnect();
+            connect(esquina, &QAbstractButton::clicked, this, [this, g] { SeleccionaTodo(g); });
+        }
+        connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, g] { editableSegunCelda(g); });
+        return g;
+    };
+    SuministrosGrd = grid("");
+    SuministrosGrd->SetDesignColumns(GridColumns({{"DATA", 12, "F.SUM."},
+                                                  {"NUMDOCPRO", 12, "NUM.DOC."},
+                                                  {"CODMAT", 17, "CODIGO"},
+                                                  {"DESC", 36, "DESCRIPCION"},
+                                                  {"CANT", 10, "CANT."},
+                                                  {"PREUCOST", 10, "P.COSTE"},
+                                                  {"DTO", 7, "DTO"},
+                                                  {"PREUFACT", 10, "P.FACT."},
+                                                  {"TOTCOST", 14, "TOTAL COSTE"},
+                                                  {"TOTPVP", 13, "TOTAL PVP"},
+                                                  {"NUMPARTE", 11, "NUM. PARTE"},
+                                                  {"TIPPART", 2, "T"},
+                                                  {"COMP", 3, "C"},
+                                                  {"CODIPRO", 11, "COD.PROV."},
+                                                  {"NOMPROV", 30, "PROVEEDOR"},
+                                                  {"NOBRA", 10, "OBRA"},
+                                                  {"DENOMIN", 30, "DENOMINACION"},
+                                                  {"NUMPRE", 7, "PRESUP."},
+                                                  {"REFFABRICANTE", 14, "REF.FAB."},
+                                                  {"REFPROV", 14, "REF.PROVEEDOR"},
+                                                  {"COMPFRA", 8, "COMPFRA"}}));
+    EntradasGrd = grid("SuministrosAlmacen");
+    EntradasGrd->SetDesignColumns(GridColumns({{"FECHA", 12, "F.ENTRADA"},
+                                               {"CODART", 17, "CODIGO"},
+                                               {"NUMALB", 12, "NUM.ALB."},
+                                               {"DESC", 36, "DESCRIPCION"},
+                                               {"UD", 10, "CANT"},
+                                               {"PCOST", 10, "P.COSTE"},
+                                               {"PORDESC", 8, "% DTO"},
+                                               {"PVP", 10, "P.V.P."},
+                                               {"TOTCOST", 14, "TOTAL COSTE"},
+                                               {"TOTFACT", 14, "TOTAL PVP"},
+                                               {"NOBRA", 10, "NOBRA"},
+                                               {"CODIPRO", 11, "COD.PROV."},
+                                               {"NOMPROV", 30, "PROVEEDOR"},
+                                               {"REFFAB", 14, "REF.FAB."},
+                                               {"NUM", 12, "NUM.MOVIM."},
+                                               {"COMP", 5, "COMP"},
+                                               {"NUMFRAPRO", 12, "NUMFRAPRO"},
+                                               {"FECFRAPRO", 12, "FECFRAPRO"},
+                                               {"NUMAP", 7, "NUMAP"},
+                                               {"COMPFRA", 8, "COMPFRA"}}));
+    SalidasGrd = grid("SuministrosSalidasAlmacen");
+    SalidasGrd->SetDesignColumns(GridColumns({{"FECHA", 12, "FECHA"},
+                                              {"CODART", 17, "COD.MAT."},
+                                              {"TIPOUD", 4, "UD"},
+                                              {"NOMMATERIAL", 36, "MATERIAL"},
+                                              {"UD", 10, "CANT."},
+                                              {"PCOST", 10, "P.COSTE"},
+                                              {"PORDESC", 8, "% DESC."},
+                                              {"PREUCOST", 12, "P.COSTE NETO"},
+                                              {"PVP", 10, "PVP"},
+                                              {"TOTCOST", 14, "TOTAL COSTE"},
+                                              {"TOTFACT", 14, "TOTAL PVP"},
+                                              {"NUMALB", 12, "NUMALB"},
+                                              {"CODIPRO", 11, "COD.PROV"},
+                                              {"NOMPROVEEEDOR", 30, "PROVEEDOR"},
+                                              {"TIPOSALIDA", 11, "TIPO SALIDA"}}));
+    DevolucionesGrd = grid("DevolucionesAlmacen");
+    DevolucionesGrd->SetDesignColumns(GridColumns({{"FECHA", 12, "FECHA"},
+                                                   {"NUM", 12, "NUM."},
+                                                   {"CODART", 17, "COD.MATERIAL"},
+                                                   {"TIPOUD", 4, "UD"},
+                                                   {"DESC", 36, "DESCRIPCION"},
+                                                   {"UD", 10, "CANT"},
+                                                   {"PCOST", 10, "P.COSTE"},
+                                                   {"PORDESC", 8, "% DESC."},
+                                                   {"PREUCOST", 11, "COSTE UNIT."},
+                                                   {"PVP", 10, "P.V.P."},
+                                                   {"TOTCOST", 14, "TOTAL COSTE"},
+                                                   {"TOTFACT", 14, "TOTAL FACT."},
+                                                   {"CODIPRO", 11, "COD.PROV."},
+                                                   {"NOMPROV", 30, "NOMPROV"},
+                                                   {"NUMALB", 12, "NUM.ALBARAN"},
+                                                   {"COMP", 5, "COMP"},
+                                                   {"COMPFRA", 8, "COMPFRA"},
+                                                   {"NUMFRAPRO", 12, "NUMFRAPRO"},
+                                                   {"FECFRAPRO", 12, "FECFRAPRO"}}));
+    SeleccionadosGrd = grid("SelectedSuministros");
+    SeleccionadosGrd->SetMultiSelect(false);
+    SeleccionadosGrd->SetDesignColumns(GridColumns({{"CODIGO", 17, "CODIGO"},
+                                                    {"DESC", 36, "DESCRIPCION"},
+                                                    {"DATASUM", 12, "FEC.SUM."},
+                                                    {"CANT", 10, "CANT."},
+                                                    {"PCOST", 10, "P.COSTE"},
+                                                    {"DTO", 7, "% DTO"},
+                                                    {"PFACT", 10, "P.V.P."},
+                                                    {"TOTCOST", 14, "TOTAL COSTE"},
+                                                    {"TOTPVP", 13, "TOTAL PVP"},
+                                                    {"NUMPART", 11, "NUM.PARTE"},
+                                                    {"TIPO", 2, "T"},
+                                                    {"COMP", 3, "C"},
+                                                    {"CODPROV", 7, "PROV."},
+                                                    {"NOMPROV", 30, "NOMBRE"},
+                                                    {"NUMDOC", 12, "NUM.DOC."},
+                                                    {"OBRA", 10, "OBRA"},
+                                                    {"DENOM", 30, "DENOMINACION"},
+                                                    {"PRESUP", 5, "PRES"},
+                                                    {"REFAB", 14, "REF.FABRICA"},
+                                                    {"REFPROV", 14, "REF.PROVEEDOR"}}));
+    SeleccionadosGrd->SetDataSource(m_seleccionados.get());
+    // Title click sorts the selected list by that column.
+    SeleccionadosGrd->TitleButtonClick = [this](const QString &campo) {
+        RunDataAction([&] { m_seleccionados->setIndexFieldNames(campo); });
+    };
+    // The supplies grid: check boxes for the flags.
+    for (DBGrid *g : {SuministrosGrd, EntradasGrd, DevolucionesGrd, SeleccionadosGrd}) {
+        QList<GridColumn> cols = g->DesignColumns();
+        for (GridColumn &c : cols)
+            if (c.fieldName == QLatin1String("COMP") || c.fieldName == QLatin1String("COMPFRA"))
+                c.checkBox = true;
+        g->SetDesignColumns(cols);
+        g->LoadFromIniFile();
+    }
+
+    // The lines' colours: checked silver, invoiced maroon; calculated cells on the tooltip
+    // background; a line from a warehouse movement shows its code sky blue, an invoiced report
+    // its number red.
+    SuministrosGrd->Model()->CellColors = [](data::Field &f, GridCellStyle &s) {
+        data::Dataset &ds = f.dataSet();
+        if (f.isCalculated())
+            s.background = kConsulta;
+        if (ds.fieldByName(QStringLiteral("COMPFRA")).asBoolean()) {
+            s.background = kGranate;
+            s.foreground = Qt::white;
+        } else if (ds.fieldByName(QStringLiteral("COMP")).asBoolean()) {
+            s.background = kPlata;
+        }
+        if (f.fieldName() == QLatin1String("CODMAT") && ds.fieldByName(QStringLiteral("NUMRECMOV")).asFloat() != 0)
+            s.background = kCielo;
+        if (f.fieldName() == QLatin1String("NUMPARTE") && ds.fieldByName(QStringLiteral("FACT")).asBoolean())
+            s.background = Qt::red;
+    };
+    SuministrosGrd->Model()->CellHint = [](data::Field &f) { return f.dataSet().fieldByName(QStringLiteral("TEXTLIN")).asString(); };
+    for (DBGrid *g : {EntradasGrd, SalidasGrd, DevolucionesGrd})
+        g->Model()->CellColors = [](data::Field &f, GridCellStyle &s) {
+            data::Dataset &ds = f.dataSet();
+            if (f.isCalculated())
+                s.background = kConsulta;
+            if (ds.fieldByName(QStringLiteral("COMPFRA")).asBoolean()) {
+                s.background = kGranate;
+                s.foreground = Qt::white;
+            } else if (ds.fieldByName(QStringLiteral("COMP")).asBoolean()) {
+                s.background = kPlata;
+            }
+        };
+    SeleccionadosGrd->Model()->CellColors = [](data::Field &, GridCellStyle &s) { s.background = kConsulta; };
+
+    Paginas->addTab(SuministrosGrd, QStringLiteral("Suministros "));
+    Paginas->addTab(EntradasGrd, QStringLiteral("Entradas Almacén"));
+    Paginas->addTab(SalidasGrd, QStringLiteral("Salidas Almacén   "));
+    Paginas->addTab(DevolucionesGrd, QStringLiteral("Devoluciones Almacén"));
+    Paginas->addTab(SeleccionadosGrd, QStringLiteral("Seleccionados "));
+    Paginas->setTabVisible(PagSeleccionados, false);
+    connect(Paginas, &QTabWidget::currentChanged, this, [this](int p) { cambioPagina(p); });
+
+    // Double click: the report of a line, or the material card on its code.
+    connect(SuministrosGrd, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+        const QList<GridColumn> cols = SuministrosGrd->Columns();
+        if (i.column() < cols.size() && cols[i.column()].fieldName == QLatin1String("CODMAT"))
+            IrAlMaterial();
+        else
+            IrAlParte();
+    });
+    for (DBGrid *g : {SalidasGrd, DevolucionesGrd})
+        connect(g, &QAbstractItemView::doubleClicked, this, [this, g](const QModelIndex &i) {
+            const QList<GridColumn> cols = g->Columns();
+            if (i.column() < cols.size() && cols[i.column()].fieldName == QLatin1String("CODART"))
+                IrAlMaterial();
+        });
+}
+
+void TFrmSuministros::construyeBarra()
+{
+    auto *barra = new QWidget(this);
+    barra->setObjectName(QStringLiteral("BarraInferior"));
+    auto *lay = new QHBoxLayout(barra);
+    lay->setContentsMargins(0, 0, 0, 0);
+    ImprimirBtn = boton(barra, "document-print", QStyle::SP_DialogSaveButton, QStringLiteral("Imprimir la relación de Suministros Activa"));
+    ImprimirBtn->setText(QStringLiteral("&Imprimir"));
+    ImprimirBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    FiltroDescBtn = boton(barra, "view-filter", QStyle::SP_FileDialogDetailedView, QStringLiteral("Filtro por Descripción"));
+    CancelarFiltrosBtn = boton(barra, "edit-clear", QStyle::SP_DialogResetButton, QStringLiteral("Cancelar todos los filtros activos"));
+    BuscaAlbaranBtn = boton(barra, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Buscar por Numero de Albarán"));
+    PreciosBtn = boton(barra, "view-list-details", QStyle::SP_FileDialogListView,
+                       QStringLiteral("Acceso a los precios de proveedores del material seleccionado"));
+    ExcelBtn = boton(barra, "x-office-spreadsheet", QStyle::SP_DriveFDIcon, QStringLiteral("Exportación de los datos activos a MS Excel"));
+    CerrarBtn = boton(barra, "window-close", QStyle::SP_DialogCloseButton, QStringLiteral("Cerrar la ventana Activa"));
+    TotalLbl = new QLabel(barra);
+    TotalLbl->setMinimumWidth(110);
+    TotalLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont negrita = TotalLbl->font();
+    negrita.setBold(true);
+    TotalLbl->setFont(negrita);
+    Progreso = new QProgressBar(barra);
+    Progreso->setMaximumWidth(160);
+    Progreso->setTextVisible(false);
+    for (QWidget *w : std::initializer_list<QWidget *>{ImprimirBtn, FiltroDescBtn, CancelarFiltrosBtn, BuscaAlbaranBtn, PreciosBtn, ExcelBtn})
+        lay->addWidget(w);
+    lay->addStretch(1);
+    lay->addWidget(new QLabel(QStringLiteral("Importe Total Seleccionados "), barra));
+    lay->addWidget(TotalLbl);
+    lay->addWidget(Progreso);
+    lay->addWidget(CerrarBtn);
+
+    connect(ImprimirBtn, &QToolButton::clicked, this, [this] { Imprimir(); });
+    connect(FiltroDescBtn, &QToolButton::clicked, this, [this] { FiltroDescripcion(); });
+    connect(CancelarFiltrosBtn, &QToolButton::clicked, this, [this] { LimpiaFiltros(); });
+    connect(BuscaAlbaranBtn, &QToolButton::clicked, this, [this] { BuscaAlbaran(); });
+    connect(PreciosBtn, &QToolButton::clicked, this, [this] { PreciosProveedor(); });
+    connect(ExcelBtn, &QToolButton::clicked, this, [this] { ExportaExcel(); });
+    connect(CerrarBtn, &QToolButton::clicked, this, [this] {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
+}
+
+void TFrmSuministros::construyeMenu()
+{
+    GridMenu = new QMenu(this);
+    FiltrarCampoAct = GridMenu->addAction(QStringLiteral("Filtrar por Campo..."), this, [this] { FiltrarPorCampo(); });
+    FiltroAvanzadoAct = GridMenu->addAction(QStringLiteral("Filtro Avanzado..."), this, [this] { FiltroDescripcion(); });
+    CancelarFiltrosAct = GridMenu->addAction(QStringLiteral("&Cancelar Filtros..."), this, [this] { CancelaFiltros(); });
+    SeparadorFacturaAct = GridMenu->addSeparator();
+    MarcarAlbaranAct = GridMenu->addAction(QStringLiteral("Marcar como Comprobados Albaran..."), this,
+                                           [this] { Marca(MarcaSuministros::Albaran); });
+    MarcarFacturaAct = GridMenu->addAction(QStringLiteral("Marcar como Comprobados Factura..."), this,
+                                           [this] { Marca(MarcaSuministros::Factura); });
+    AdjuntarAct = GridMenu->addAction(QStringLiteral("Adjuntar a Factura..."), this, [this] { Marca(MarcaSuministros::Adjuntar); });
+    EliminarFacturaAct = GridMenu->addAction(QStringLiteral("Eliminar de Factura..."), this, [this] { EliminaDeFactura(); });
+    GridMenu->addSeparator();
+    ColumnasAct = GridMenu->addAction(QStringLiteral("&Elegir Columnas Visibles"), this, [this] {
+        DBGrid *g = gridActivo();
+        if (!g->DataSource()) {
+            data::prompt().error(QStringLiteral("No hay origen de datos asignado"), data::caption::Error);
+            return;
+        }
+        ElegirColumnasVisibles(g);
+        if (g->IniEnabled())
+            g->SaveToIniFile();
+    });
+    GridMenu->addSeparator();
+    IrParteAct = GridMenu->addAction(IconoTema(QStringLiteral("go-jump"), QStyle::SP_ArrowForward),
+                                     QStringLiteral("Ir al Parte de Trabajo..."), this, [this] {
+                                         if (Paginas->currentIndex() == PagEntradas)
+                                             IrALaEntrada();
+                                         else if (Paginas->currentIndex() == PagSuministros)
+                                             IrAlParte();
+                                     });
+    IrMaterialAct = GridMenu->addAction(QStringLiteral("Ir a la Ficha del Material..."), this, [this] {
+        if (Paginas->currentIndex() == PagSuministros || Paginas->currentIndex() == PagEntradas)
+            IrAlMaterial();
+    });
+    ResumenAct = GridMenu->addAction(QStringLiteral("Ver Resumen del parte"), this, [this] { VerResumenParte(); });
+}
+
+// --- Criteria ---------------------------------------------------------------------------------
+
+purchasing::CriteriosSuministros TFrmSuministros::Criterios() const
+{
+    purchasing::CriteriosSuministros c;
+    c.clave = ClaveEdt->text().trimmed();
+    c.obra = works::CodigoObraDeCaja(ObraBox->currentText());
+    c.desde = fecha(DesdeEdt);
+    c.hasta = fecha(HastaEdt);
+    c.albaran = AlbaranEdt->text().trimmed();
+    if (!TodosChk->isChecked() && PresupBox->currentIndex() >= 0)
+        c.presupuesto = PresupBox->currentData().toString();
+    c.estado = static_cast<EstadoSuministros>(std::max(0, EstadoBox->currentIndex()));
+    return c;
+}
+
+bool TFrmSuministros::SaleClave()
+{
+    QString codigo = ClaveEdt->text().trimmed();
+    if (codigo.isEmpty()) {
+        NombreClaveLbl->clear();
+        return true;
+    }
+    codigo = core::PadZeros(codigo, m_config.longitudClave);
+    ClaveEdt->setText(codigo);
+    data::Dataset *t = m_config.tablaClave(m_dm);
+    const QVariant nombre = t->lookup(m_config.campoCodigo, {codigo}, m_config.campoNombre);
+    if (!nombre.isValid() || nombre.isNull()) {
+        NombreClaveLbl->clear();
+        data::prompt().error(m_config.noExiste + codigo + QStringLiteral(" NO Existe"), data::caption::ErrorDatos);
+        return false;
+    }
+    NombreClaveLbl->setText(nombre.toString().trimmed());
+    return true;
+}
+
+void TFrmSuministros::BuscaClave()
+{
+    data::Dataset *t = m_config.tablaClave(m_dm);
+    const QVariant c = BuscaCodigo(this, m_config.tituloBusqueda, *t,
+                                   QList<GridColumn>{GridColumn(m_config.campoCodigo, m_config.longitudClave + 2),
+                                                     GridColumn(m_config.campoNombre, 50)},
+                                   m_config.campoCodigo, m_config.campoNombre);
+    if (!c.isValid())
+        return;
+    ClaveEdt->setText(c.toString().trimmed());
+    SaleClave();
+}
+
+bool TFrmSuministros::SaleObra()
+{
+    const QString obra = works::CodigoObraDeCaja(ObraBox->currentText());
+    if (obra.isEmpty()) {
+        NombreObraLbl->clear();
+        PresupBox->clear();
+        m_obraPresupuestos.clear();
+        return true;
+    }
+    const QVariant nombre = m_dm.ObrasAux->lookup(QStringLiteral("NUMP"), {obra}, QStringLiteral("DENOM"));
+    if (!nombre.isValid() || nombre.isNull()) {
+        NombreObraLbl->clear();
+        PresupBox->clear();
+        m_obraPresupuestos.clear();
+        data::prompt().error(QStringLiteral("La obra ") + obra + QStringLiteral(" NO Existe"), data::caption::ErrorDatos);
+        return false;
+    }
+    NombreObraLbl->setText(nombre.toString().trimmed());
+    cargaPresupuestos(obra);
+    return true;
+}
+
+void TFrmSuministros::BuscaObra()
+{
+    works::BuscaCodigoObra(this, *ObraBox, m_dm);
+    SaleObra();
+}
+
+void TFrmSuministros::cargaPresupuestos(const QString &obra)
+{
+    if (obra == m_obraPresupuestos)
+        return;
+    m_obraPresupuestos = obra;
+    PresupBox->clear();
+    const auto &proyectos = serviciosPartes().proyectosObra;
+    if (proyectos) {
+        // Budgets neither annulled nor in another state, and the works as a whole when the
+        // company books costs to it.
+        QVector<ProyectoObra> lista;
+        RunDataAction([&] { lista = proyectos(obra, QStringLiteral(" D"), configSi(m_dm, "ACCBASE")); });
+        std::sort(lista.begin(), lista.end(), [](const ProyectoObra &a, const ProyectoObra &b) { return a.numPre < b.numPre; });
+        for (const ProyectoObra &p : lista)
+            PresupBox->addItem(p.denomPre.trimmed(), p.numPre);
+    }
+    const bool hay = PresupBox->count() > 0;
+    TodosChk->setEnabled(hay);
+    for (QWidget *w : std::initializer_list<QWidget *>{PresupLbl, PresupBox, PresupBtn})
+        w->setEnabled(hay && !TodosChk->isChecked());
+    PresupLbl->setText(hay ? PresupBox->currentData().toString() : QString());
+}
+
+void TFrmSuministros::BuscaPresupuesto()
+{
+    if (PresupBox->count() == 0)
+        return;
+    data::MemTable lista(QStringLiteral("Presupuestos"));
+    lista.addField(QStringLiteral("DENOMPRE"), xbase::FieldType::Character, 120);
+    lista.addField(QStringLiteral("NUMPRE"), xbase::FieldType::Character, 4);
+    lista.createTable();
+    lista.open();
+    for (int i = 0; i < PresupBox->count(); ++i) {
+        lista.append();
+        lista.fieldByName(QStringLiteral("DENOMPRE")).setAsString(PresupBox->itemText(i));
+        lista.fieldByName(QStringLiteral("NUMPRE")).setAsString(PresupBox->itemData(i).toString());
+        lista.post();
+    }
+    const QVariant c = BuscaCodigo(this, QStringLiteral("Búsqueda de Presupuesto"), lista,
+                                   GridColumns({{"DENOMPRE", 40, "DENOMINACION"}, {"NUMPRE", 4, "N.PRY"}}),
+                                   QStringLiteral("NUMPRE"), QStringLiteral("DENOMPRE"));
+    if (c.isValid()) {
+        const int i = PresupBox->findData(c.toString());
+        if (i >= 0)
+            PresupBox->setCurrentIndex(i);
+    }
+}
+
+// --- Filters ----------------------------------------------------------------------------------
+
+void TFrmSuministros::enlazaGrids()
+{
+    if (m_enlazados)
+        return;
+    m_enlazados = true;
+    SuministrosGrd->SetDataSource(m_dm.Suministros);
+    EntradasGrd->SetDataSource(m_dm.EntradasAlmacen);
+    SalidasGrd->SetDataSource(m_dm.SalidasAlmacen);
+    DevolucionesGrd->SetDataSource(m_dm.DevolucionesAlmacen);
+    for (DBGrid *g : {SuministrosGrd, EntradasGrd, SalidasGrd, DevolucionesGrd})
+        g->LoadFromIniFile();
+}
+
+void TFrmSuministros::AplicaFiltro()
+{
+    aplicaFiltro(true);
+}
+
+void TFrmSuministros::aplicaFiltro(bool nuevaSeleccion)
+{
+    const purchasing::CriteriosSuministros c = Criterios();
+    if (c.vacio())
+        return;
+    FiltroBtn->setEnabled(false);
+    {
+        HourglassGuard espera;
+        enlazaGrids();
+        Progreso->setMaximum(1);
+        Progreso->setValue(0);
+        RunDataAction([&] {
+            purchasing::FiltraSuministros(m_dm, m_config.clase, c);
+            m_filtroAplicado = m_dm.Suministros->filter();
+        });
+        Progreso->setValue(1);
+    }
+    // A new filtering starts a new selection; a page change keeps what the user selected.
+    if (nuevaSeleccion)
+        for (DBGrid *g : {SuministrosGrd, EntradasGrd, SalidasGrd, DevolucionesGrd})
+            g->Model()->UnselectAll();
+    actualizaTotales();
+    actualizaPaginaSeleccionados();
+    setWindowTitle(m_config.titulo);
+    FiltroBtn->setEnabled(true);
+    gridActivo()->setFocus();
+}
+
+void TFrmSuministros::FiltrarPorCampo()
+{
+    DBGrid *g = gridActivo();
+    data::Dataset *ds = g->DataSource();
+    const QModelIndex i = g->currentIndex();
+    const QList<GridColumn> cols = g->Columns();
+    if (!ds || !i.isValid() || i.column() >= cols.size() || ds->isEmpty())
+        return;
+    data::Field *f = ds->findField(cols[i.column()].fieldName);
+    if (!f || f->isCalculated())
+        return;
+    QString condicion;
+    const std::string nombre = f->fieldName().toStdString();
+    switch (f->dataType()) {
+    case data::FieldType::String:
+        condicion = QString::fromStdString(xbase::filterEquals(nombre, f->asString().trimmed().toStdString()));
+        break;
+    case data::FieldType::Integer:
+    case data::FieldType::Float:
+    case data::FieldType::Currency:
+        condicion = f->fieldName() + QStringLiteral(" = ") + QString::number(f->asFloat(), 'f', 2);
+        break;
+    case data::FieldType::Date:
+        condicion = QStringLiteral("DTOS(") + f->fieldName() + QStringLiteral(") = '")
+                    + f->asDate().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('\'');
+        break;
+    default:
+        return;
+    }
+    // A condition the engine refuses leaves the list as it was.
+    const QString antes = ds->filter();
+    const bool filtrado = ds->filtered();
+    const QString nuevo = antes.isEmpty() || !filtrado ? condicion : QLatin1Char('(') + antes + QStringLiteral(") AND (") + condicion + QLatin1Char(')');
+    try {
+        data::ControlsGuard quiet(*ds);
+        ds->setFiltered(false);
+        ds->setFilter(nuevo);
+        ds->setFiltered(true);
+        ds->first();
+    } catch (const std::exception &) {
+        try {
+            ds->setFilter(antes);
+            ds->setFiltered(filtrado);
+        } catch (const std::exception &) {
+        }
+        return;
+    }
+    setWindowTitle(QStringLiteral("Suministro de Materiales [") + condicion + QLatin1Char(']'));
+}
+
+void TFrmSuministros::FiltroDescripcion(const QString &dado)
+{
+    QString t = dado;
+    if (t.isEmpty() && !InputBoxQuery(QStringLiteral("Filtro por Descripción"), QStringLiteral("Descripción :"), t))
+        return;
+    if (t.isEmpty() || Paginas->currentIndex() != PagSuministros || !m_enlazados)
+        return;
+    data::Dataset &s = *m_dm.Suministros;
+    const QString condicion = QString::fromStdString(xbase::filterContains("DESC", t.toStdString()));
+    RunDataAction([&] {
+        data::ControlsGuard quiet(s);
+        const QString f = s.filtered() ? s.filter() : QString();
+        s.setFiltered(false);
+        s.setFilter(f.isEmpty() ? condicion : QLatin1Char('(') + f + QStringLiteral(") AND (") + condicion + QLatin1Char(')'));
+        s.setFiltered(true);
+        s.first();
+    });
+}
+
+void TFrmSuministros::CancelaFiltros()
+{
+    RunDataAction([&] {
+        data::Dataset &s = *m_dm.Suministros;
+        data::ControlsGuard quiet(s);
+        s.setFiltered(false);
+        s.setFilter(m_filtroAplicado);
+        s.setFiltered(!m_filtroAplicado.isEmpty());
+        s.first();
+        m_seleccionados->setFiltered(false);
+    });
+    // The warehouse pages go back to their own applied filter with the criteria.
+    if (m_enlazados && !Criterios().vacio())
+        aplicaFiltro(false);
+    setWindowTitle(m_config.titulo);
+}
+
+void TFrmSuministros::LimpiaFiltros()
+{
+    RunDataAction([&] { purchasing::QuitaFiltrosSuministros(m_dm); });
+    m_filtroAplicado.clear();
+    ClaveEdt->clear();
+    NombreClaveLbl->clear();
+    ObraBox->setEditText(QString());
+    NombreObraLbl->clear();
+    DesdeEdt->setDate(kSinFecha);
+    HastaEdt->setDate(kSinFecha);
+    setWindowTitle(m_config.titulo);
+}
+
+void TFrmSuministros::BuscaAlbaran(const QString &dado)
+{
+    QString t = dado;
+    if (t.isEmpty() && !InputBoxQuery(QStringLiteral("Búsqueda por Numero de Albarán"), QStringLiteral("Numero "), t))
+        return;
+    t = t.trimmed();
+    if (t.isEmpty() || !m_enlazados)
+        return;
+    const bool suministros = Paginas->currentIndex() == PagSuministros;
+    data::Dataset &ds = suministros ? *m_dm.Suministros : *m_dm.EntradasAlmacen;
+    bool hallado = false;
+    RunDataAction([&] { hallado = ds.locate(suministros ? QStringLiteral("NUMDOCPRO") : QStringLiteral("NUMALB"), {t}); });
+    if (!hallado)
+        data::prompt().error(QStringLiteral("Número de albarán no encotrado"), data::caption::ErrorDatos);
+}
+
+// --- Selection --------------------------------------------------------------------------------
+
+void TFrmSuministros::SeleccionaFila(DBGrid *grid, int row)
+{
+    grid->Model()->ToggleSelected(row);
+    actualizaTotales();
+    actualizaPaginaSeleccionados();
+}
+
+void TFrmSuministros::SeleccionaTodo(DBGrid *grid)
+{
+    HourglassGuard espera;
+    if (grid->Model()->SelectedList().isEmpty())
+        grid->Model()->SelectAll();
+    else
+        grid->Model()->UnselectAll();
+    actualizaTotales();
+    actualizaPaginaSeleccionados();
+}
+
+double TFrmSuministros::TotalSeleccion(Pagina p) const
+{
+    return p == PagEntradas ? m_totalEntradas : m_totalSuministros;
+}
+
+void TFrmSuministros::actualizaTotales()
+{
+    if (!m_enlazados)
+        return;
+    RunDataAction([&] {
+        m_totalSuministros = sumaCoste(*m_dm.Suministros, SuministrosGrd->Model()->SelectedList())
+                             + sumaCoste(*m_dm.SalidasAlmacen, SalidasGrd->Model()->SelectedList())
+                             + sumaCoste(*m_dm.DevolucionesAlmacen, DevolucionesGrd->Model()->SelectedList());
+        m_totalEntradas = sumaCoste(*m_dm.EntradasAlmacen, EntradasGrd->Model()->SelectedList());
+    });
+    for (DBGrid *g : {SuministrosGrd, EntradasGrd, SalidasGrd, DevolucionesGrd}) {
+        const double total = g == EntradasGrd ? m_totalEntradas : m_totalSuministros;
+        g->Model()->SetFooterValue(QStringLiteral("DESC"),
+                                   QStringLiteral("Importe Seleccionados : ") + data::FormatFloat(kImporte, total));
+    }
+    TotalLbl->setText(data::FormatFloat(kImporte, m_totalSuministros + m_totalEntradas));
+}
+
+void TFrmSuministros::actualizaPaginaSeleccionados()
+{
+    bool alguno = false;
+    for (DBGrid *g : {SuministrosGrd, EntradasGrd, SalidasGrd, DevolucionesGrd})
+        alguno = alguno || !g->Model()->SelectedList().isEmpty();
+    Paginas->setTabVisible(PagSeleccionados, alguno);
+}
+
+void TFrmSuministros::MuestraSeleccionados()
+{
+    HourglassGuard espera;
+    data::MemTable &m = *m_seleccionados;
+    RunDataAction([&] {
+        data::ControlsGuard quiet(m);
+        m.setFiltered(false);
+        m.emptyTable();
+        auto copia = [&](data::Dataset &ds, const QList<data::Bookmark> &marcas, bool suministro) {
+            data::CursorGuard keep(ds);
+            data::ControlsGuard q(ds);
+            for (data::Bookmark b : marcas) {
+                if (!ds.bookmarkValid(b))
+                    continue;
+                ds.gotoBookmark(b);
+                auto v = [&](const char *c) { return ds.fieldByName(QLatin1String(c)).value(); };
+                m.append();
+                auto put = [&](const char *c, const QVariant &x) { m.fieldByName(QLatin1String(c)).setValue(x); };
+                if (suministro) {
+                    put("CODIGO", v("CODMAT"));
+                    put("DESC", texto(ds, "DESC").left(40));
+                    put("DATASUM", v("DATA"));
+                    put("CANT", v("CANT"));
+                    put("PCOST", v("PREUCOST"));
+                    put("DTO", v("DTO"));
+                    put("PFACT", v("PREUFACT"));
+                    put("TOTCOST", v("TOTCOST"));
+                    put("TOTPVP", v("TOTPVP"));
+                    put("NUMPART", v("NUMPARTE"));
+                    put("TIPO", v("TIPPART"));
+                    put("NUMDOC", v("NUMDOCPRO"));
+                    put("OBRA", v("NOBRA"));
+                    put("DENOM", texto(ds, "DENOMIN").left(40));
+                    put("PRESUP", v("NUMPRE"));
+                    put("REFAB", v("REFFABRICANTE"));
+                    put("REFPROV", v("REFPROV"));
+                } else {
+                    put("CODIGO", v("CODART"));
+                    put("DESC", texto(ds, "DESC").left(40));
+                    put("DATASUM", v("FECHA"));
+                    put("CANT", v("UD"));
+                    put("PCOST", v("PCOST"));
+                    put("DTO", 0.0);
+                    put("PFACT", v("PVP"));
+                    put("TOTCOST", v("TOTCOST"));
+                    put("TOTPVP", v("TOTFACT"));
+                    put("NUMPART", v("NUM"));
+                    put("TIPO", v("TIPPART"));
+                    put("NUMDOC", v("NUMALB"));
+                    if (ds.findField(QStringLiteral("REFFAB")))
+                        put("REFAB", v("REFFAB"));
+                }
+                put("COMP", v("COMP"));
+                put("COMPFRA", v("COMPFRA"));
+                put("CODPROV", v("CODIPRO"));
+                put("NOMPROV", v("NOMPROV"));
+                m.post();
+            }
+        };
+        copia(*m_dm.Suministros, SuministrosGrd->Model()->SelectedList(), true);
+        copia(*m_dm.EntradasAlmacen, EntradasGrd->Model()->SelectedList(), false);
+        copia(*m_dm.DevolucionesAlmacen, DevolucionesGrd->Model()->SelectedList(), false);
+        m.first();
+    });
+    SeleccionadosGrd->Model()->SetFooterValue(
+        QStringLiteral("DESC"), QStringLiteral("Importe Seleccionado : ") + data::FormatFloat(kImporte, m_totalSuministros + m_totalEntradas));
+}
+
+void TFrmSuministros::cambioPagina(int p)
+{
+    if (p == PagSeleccionados)
+        MuestraSeleccionados();
+    else if (p != PagSuministros && m_enlazados)
+        aplicaFiltro(false);
+}
+
+// --- Editing ----------------------------------------------------------------------------------
+
+void TFrmSuministros::editableSegunCelda(DBGrid *g)
+{
+    data::Dataset *ds = g->DataSource();
+    const QModelIndex i = g->currentIndex();
+    const QList<GridColumn> cols = g->Columns();
+    bool editable = false;
+    if (ds && i.isValid() && i.column() < cols.size() && ds->active() && !ds->isEmpty()) {
+        data::Field *f = ds->findField(cols[i.column()].fieldName);
+        const QString campo = f ? f->fieldName() : QString();
+        try {
+            if (g == SuministrosGrd && f) {
+                const bool comp = ds->fieldByName(QStringLiteral("COMP")).asBoolean();
+                if (f->tag() == 3) {
+                    editable = true;
+                } else if (f->tag() == 1 || f->tag() == 2) {
+                    editable = !comp;
+                    // An invoiced report keeps its quantities and sale prices.
+                    if (ds->fieldByName(QStringLiteral("FACT")).asBoolean())
+                        editable = editable && (campo == QLatin1String("PREUCOST") || campo == QLatin1String("DTO"));
+                }
+                // The budget may be corrected on a checked line: the lock is off while it is
+                // the column being edited.
+                if (!ds->editing())
+                    ds->setTag(f->tag() == 3 ? 3 : 0);
+            } else if (g == EntradasGrd && f) {
+                editable = f->tag() != 0;
+            } else if ((g == SalidasGrd || g == DevolucionesGrd) && f) {
+                editable = !ds->fieldByName(QStringLiteral("COMP")).asBoolean() && !ds->fieldByName(QStringLiteral("COMPFRA")).asBoolean()
+                           && (campo == QLatin1String("PCOST") || campo == QLatin1String("PORDESC") || campo == QLatin1String("PVP"));
+            }
+        } catch (const std::exception &) {
+            editable = false;
+        }
+    }
+    g->SetReadOnly(!editable);
+}
+
+// --- Invoice commands -------------------------------------------------------------------------
+
+DBGrid *TFrmSuministros::gridDePagina(int p) const
+{
+    switch (p) {
+    case PagEntradas:
+        return EntradasGrd;
+    case PagSalidas:
+        return SalidasGrd;
+    case PagDevoluciones:
+        return DevolucionesGrd;
+    case PagSeleccionados:
+        return SeleccionadosGrd;
+    default:
+        return SuministrosGrd;
+    }
+}
+
+DBGrid *TFrmSuministros::gridActivo() const
+{
+    return gridDePagina(Paginas->currentIndex());
+}
+
+QVector<uint32_t> TFrmSuministros::marcas(DBGrid *grid) const
+{
+    QVector<uint32_t> out;
+    for (data::Bookmark b : grid->Model()->SelectedList())
+        out << b;
+    return out;
+}
+
+void TFrmSuministros::limpiaSeleccion(DBGrid *grid)
+{
+    grid->Model()->UnselectAll();
+}
+
+void TFrmSuministros::refrescaVistas()
+{
+    RunDataAction([&] {
+        for (data::Dataset *ds : {static_cast<data::Dataset *>(m_dm.Suministros), static_cast<data::Dataset *>(m_dm.EntradasAlmacen),
+                                  static_cast<data::Dataset *>(m_dm.SalidasAlmacen),
+                                  static_cast<data::Dataset *>(m_dm.DevolucionesAlmacen)})
+            if (ds->active() && !ds->editing())
+                ds->refresh();
+    });
+}
+
+std::optional<purchasing::FacturaProveedor> TFrmSuministros::pideFactura(const purchasing::FacturaProveedor &f, bool editable)
+{
+    if (PideFactura)
+        return PideFactura(f, editable);
+    TFrmFacturaCompra dlg(m_dm, this);
+    dlg.Rellena(f, editable);
+    const bool ok = dlg.exec() == QDialog::Accepted;
+    purchasing::FacturaProveedor leida = dlg.Factura();
+    if (!ok) {
+        // What was typed comes back in the next dialog of this window.
+        m_numeroRecordado = leida.numero;
+        m_conceptoRecordado = leida.concepto;
+        m_fechaRecordada = leida.fecha;
+        return std::nullopt;
+    }
+    return leida;
+}
+
+void TFrmSuministros::Marca(MarcaSuministros marca)
+{
+    const int pagina = Paginas->currentIndex();
+    if (pagina == PagSalidas || pagina == PagDevoluciones || !m_enlazados)
+        return;
+    QVector<uint32_t> suministros, entradas;
+    if (pagina == PagSuministros || pagina == PagSeleccionados)
+        suministros = marcas(SuministrosGrd);
+    if (pagina == PagEntradas || pagina == PagSeleccionados)
+        entradas = marcas(EntradasGrd);
+    if (pagina != PagSeleccionados && suministros.isEmpty() && entradas.isEmpty()) {
+        data::prompt().error(QStringLiteral("No hay seleccionado ningún suministro"), data::caption::ErrorDatos);
+        return;
+    }
+    double base = 0;
+    QString presupuestoDefecto;
+    RunDataAction([&] {
+        HourglassGuard espera;
+        if (pagina == PagSuministros) {
+            base = purchasing::BaseLineas(*m_dm.Suministros, suministros, "CANT", "PREUCOST", "DTO");
+            data::CursorGuard keep(*m_dm.Suministros);
+            m_dm.Suministros->gotoBookmark(suministros.last());
+            presupuestoDefecto = texto(*m_dm.Suministros, "NUMPRE");
+        } else if (pagina == PagEntradas) {
+            base = purchasing::BaseLineas(*m_dm.EntradasAlmacen, entradas, "UD", "PCOST", "PORDESC");
+            data::CursorGuard keep(*m_dm.EntradasAlmacen);
+            m_dm.EntradasAlmacen->gotoBookmark(entradas.last());
+            presupuestoDefecto = texto(*m_dm.EntradasAlmacen, "NUMPRE");
+        } else {
+            data::MemTable &m = *m_seleccionados;
+            data::CursorGuard keep(m);
+            for (m.first(); !m.eof(); m.next()) {
+                const double p = m.fieldByName(QStringLiteral("PCOST")).asFloat();
+                base += data::RoundDec(m.fieldByName(QStringLiteral("CANT")).asFloat()
+                                           * (p - p * m.fieldByName(QStringLiteral("DTO")).asFloat() / 100.0),
+                                       2);
+            }
+            base = data::RoundDec(base, 2);
+            if (!m_dm.Suministros->isEmpty())
+                presupuestoDefecto = texto(*m_dm.Suministros, "NUMPRE");
+        }
+    });
+    purchasing::FacturaProveedor f;
+    f.proveedor = ClaveEdt->text().trimmed();
+    f.obra = works::CodigoObraDeCaja(ObraBox->currentText());
+    if (marca == MarcaSuministros::Adjuntar) {
+        f.numero = m_numeroRecordado;
+        f.concepto = m_conceptoRecordado;
+        f.fecha = m_fechaRecordada.isValid() ? m_fechaRecordada : QDate::currentDate();
+        f.base = base;
+        f.ivaPct = configNumero(m_dm, "IVAGENERAL");
+        if (m_dm.Configuracion && m_dm.Configuracion->active() && !m_dm.Configuracion->isEmpty())
+            f.numEmp = texto(*m_dm.Configuracion, "NUMERO");
+        const std::optional<purchasing::FacturaProveedor> aceptada = pideFactura(f, pagina == PagSuministros && f.proveedor.isEmpty());
+        refrescaVistas();
+        if (!aceptada)
+            return;
+        f = *aceptada;
+    } else {
+        const QString pregunta = marca == MarcaSuministros::Albaran
+                                     ? QStringLiteral("¿ Desea marcar los suministros como COMPROBADOS en Albarán ?")
+                                     : QStringLiteral("¿ Desea marcar los suministros como COMPROBADOS en Factura ?");
+        if (data::prompt().ask(pregunta, data::Buttons::YesNo, data::caption::Confirmacion) != data::Answer::Yes) {
+            limpiaSeleccion(gridDePagina(pagina));
+            refrescaVistas();
+            actualizaTotales();
+            actualizaPaginaSeleccionados();
+            return;
+        }
+    }
+    m_numeroRecordado.clear();
+    m_conceptoRecordado.clear();
+    m_fechaRecordada = QDate();
+    bool hecho = false;
+    {
+        HourglassGuard espera;
+        hecho = RunDataAction([&] {
+            purchasing::MarcaSuministrosLineas(m_dm, marca, f, presupuestoDefecto, suministros, entradas);
+        });
+    }
+    if (!hecho)
+        return;
+    limpiaSeleccion(SuministrosGrd);
+    limpiaSeleccion(EntradasGrd);
+    limpiaSeleccion(DevolucionesGrd);
+    if (pagina == PagSeleccionados)
+        RunDataAction([&] { m_seleccionados->emptyTable(); });
+    refrescaVistas();
+    actualizaTotales();
+    actualizaPaginaSeleccionados();
+}
+
+void TFrmSuministros::EliminaDeFactura()
+{
+    const int pagina = Paginas->currentIndex();
+    if ((pagina != PagSuministros && pagina != PagEntradas) || !m_enlazados)
+        return;
+    DBGrid *g = gridDePagina(pagina);
+    const QVector<uint32_t> lineas = marcas(g);
+    if (lineas.isEmpty()) {
+        data::prompt().error(pagina == PagSuministros ? QStringLiteral("No hay seleccionado ningún suministro")
+                                                      : QStringLiteral("No hay seleccionado ningúna Entrada de Almacén"),
+                             data::caption::ErrorDatos);
+        return;
+    }
+    if (data::prompt().ask(QStringLiteral("¿ Desea eliminar los suministros de la factura del proveedor y \r\nmarcarlos como NO COMPROBADOS ?"),
+                           data::Buttons::YesNo, data::caption::Confirmacion)
+        != data::Answer::Yes)
+        return;
+    {
+        HourglassGuard espera;
+        if (!RunDataAction([&] {
+                purchasing::EliminaDeFacturaLineas(m_dm, pagina == PagSuministros ? lineas : QVector<uint32_t>{},
+                                                   pagina == PagEntradas ? lineas : QVector<uint32_t>{});
+            }))
+            return;
+    }
+    limpiaSeleccion(g);
+    refrescaVistas();
+    actualizaTotales();
+    actualizaPaginaSeleccionados();
+}
+
+void TFrmSuministros::PreparaMenu()
+{
+    const int pagina = Paginas->currentIndex();
+    const purchasing::CriteriosSuministros c = Criterios();
+    const bool criterio = !c.vacio();
+    const int estado = EstadoBox->currentIndex();
+    AdjuntarAct->setEnabled(criterio && (estado == 0 || estado == 3));
+    EliminarFacturaAct->setEnabled(criterio && estado != 0);
+    MarcarAlbaranAct->setEnabled(pagina != PagDevoluciones);
+    MarcarFacturaAct->setEnabled(true);
+    const bool almacen = pagina == PagSalidas || pagina == PagDevoluciones;
+    for (QAction *a : {SeparadorFacturaAct, MarcarAlbaranAct, MarcarFacturaAct, AdjuntarAct, EliminarFacturaAct, IrParteAct, IrMaterialAct})
+        a->setVisible(!almacen);
+    ColumnasAct->setEnabled(pagina != PagDevoluciones);
+    if (pagina == PagEntradas) {
+        IrParteAct->setText(QStringLiteral("Ir a la Entrada de Almacén"));
+    } else {
+        IrParteAct->setText(QStringLiteral("Ir al Parte de Trabajo"));
+    }
+    QString codigo;
+    if ((pagina == PagSuministros || pagina == PagEntradas) && m_enlazados) {
+        data::Dataset *ds = vista(pagina);
+        if (ds && ds->active() && !ds->isEmpty())
+            codigo = texto(*ds, pagina == PagSuministros ? "CODMAT" : "CODART");
+    }
+    IrMaterialAct->setEnabled(!codigo.isEmpty() && codigo != core::kMaterialLibre);
+    // The report summary comes with the work-report windows.
+    ResumenAct->setVisible(bool(purchasing::ResumenParteSuministro));
+}
+
+data::Dataset *TFrmSuministros::vista(int p) const
+{
+    switch (p) {
+    case PagSuministros:
+        return m_dm.Suministros;
+    case PagEntradas:
+        return m_dm.EntradasAlmacen;
+    case PagSalidas:
+        return m_dm.SalidasAlmacen;
+    case PagDevoluciones:
+        return m_dm.DevolucionesAlmacen;
+    default:
+        return m_seleccionados.get();
+    }
+}
+
+// --- Print and export -------------------------------------------------------------------------
+
+void TFrmSuministros::Imprimir()
+{
+    const purchasing::CriteriosSuministros c = Criterios();
+    purchasing::ImprimeAsunto(this, 22,
+                              {{QStringLiteral("proveedor"), c.clave},
+                               {QStringLiteral("obra"), c.obra},
+                               {QStringLiteral("desde"), c.desde},
+                               {QStringLiteral("hasta"), c.hasta},
+                               {QStringLiteral("estado"), int(c.estado)}});
+}
+
+void TFrmSuministros::ExportaExcel(const QString &fichero)
+{
+    const int pagina = Paginas->currentIndex();
+    static const char *const prefijos[] = {"RelMat_", "EntMat_", "SalMat_", nullptr, "SalMatTOT_"};
+    if (pagina < 0 || pagina > PagSeleccionados || !prefijos[pagina])
+        return;
+    data::Dataset *ds = vista(pagina);
+    DBGrid *g = gridDePagina(pagina);
+    if (!ds || !ds->active())
+        return;
+    const QString nombre = fichero.isEmpty() ? QLatin1String(prefijos[pagina]) + NombreObraLbl->text().trimmed() : fichero;
+    QStringList campos, titulos;
+    const QList<GridColumn> columnas = g->Columns();
+    for (int i = 0; i < columnas.size(); ++i) {
+        if (g->isColumnHidden(i))
+            continue;
+        campos << columnas[i].fieldName;
+        titulos << (columnas[i].title.isEmpty() ? columnas[i].fieldName : columnas[i].title);
+    }
+    HourglassGuard espera;
+    data::ControlsGuard quiet(*ds);
+    RunDataAction([&] {
+        ds->checkBrowseMode();
+        // The grid's hidden columns stay out of the workbook.
+        std::vector<std::pair<data::Field *, bool>> visibles;
+        for (const auto &fp : ds->fields()) {
+            data::Field *f = fp.get();
+            visibles.emplace_back(f, f->visible());
+            f->setVisible(f->visible() && campos.contains(f->fieldName()));
+        }
+        try {
+            core::ExportToExcel(*ds, QFileInfo(nombre).completeBaseName() + QStringLiteral(".xls"), true, true);
+        } catch (...) {
+            for (auto &[f, v] : visibles)
+                f->setVisible(v);
+            throw;
+        }
+        for (auto &[f, v] : visibles)
+            f->setVisible(v);
+    });
+}
+
+// --- Line commands ----------------------------------------------------------------------------
+
+void TFrmSuministros::IrAlParte()
+{
+    if (!m_enlazados || m_dm.Suministros->isEmpty() || !purchasing::AbreParte)
+        return;
+    data::Dataset &s = *m_dm.Suministros;
+    const int numParte = s.fieldByName(QStringLiteral("NUMPARTE")).asInteger();
+    if (numParte == 0)
+        return;
+    const QString obra = texto(s, "NOBRA"), tipo = texto(s, "TIPPART");
+    QString presup = texto(s, "NUMPRE");
+    const QDate dia = s.fieldByName(QStringLiteral("DATA")).asDate();
+    data::Table partes(*m_dm.BravonettaGeneral, QStringLiteral("Partes.dbf"), QStringLiteral("Partes"));
+    bool existe = false;
+    RunDataAction([&] {
+        partes.setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;TIPO;DATA"));
+        partes.open();
+        existe = partes.findKey({obra, presup, tipo, dia});
+        if (existe)
+            return;
+        QVariant pre = partes.lookup(QStringLiteral("NUMPART"), {numParte}, QStringLiteral("NUMPRE"));
+        if (!pre.isValid() || pre.isNull()) {
+            // A header deleted and not yet purged comes back when the user asks for it.
+            data::Connection todas(m_dm.BravonettaGeneral->folder(), m_dm.BravonettaGeneral->tipoConn());
+            todas.setShowDeleted(true);
+            data::Table borrados(todas, QStringLiteral("Partes.dbf"), QStringLiteral("Partes"));
+            borrados.open();
+            if (!borrados.locate(QStringLiteral("NUMPART"), {numParte}))
+                return;
+            if (data::prompt().ask(QStringLiteral("El parte de trabajo ") + QString::number(numParte)
+                                       + QStringLiteral(" está borrado.\r\n¿ Desea recuperarlo ?"),
+                                   data::Buttons::YesNo, data::caption::Confirmacion)
+                != data::Answer::Yes)
+                return;
+            const uint32_t recno = borrados.recNo();
+            borrados.close();
+            m_dm.BravonettaGeneral->recall(QStringLiteral("Partes.dbf"), recno);
+            partes.refresh();
+            for (data::Dataset *d : {static_cast<data::Dataset *>(m_dm.Partes), static_cast<data::Dataset *>(m_dm.ContadorPartes)})
+                if (d->active() && !d->editing())
+                    d->refresh();
+            existe = partes.findKey({obra, presup, tipo, dia});
+            if (existe)
+                return;
+            pre = partes.lookup(QStringLiteral("NUMPART"), {numParte}, QStringLiteral("NUMPRE"));
+        }
+        // The report of the line's number under another budget: its lines take the report's
+        // budget, once the user agrees.
+        if (!pre.isValid() || pre.isNull())
+            return;
+        const QString delParte = pre.toString();
+        if (data::prompt().ask(QStringLiteral("El parte de trabajo ") + QString::number(numParte) + QStringLiteral(" es del presupuesto ")
+                                   + delParte + QStringLiteral(".\r\n¿ Desea asignar ese presupuesto a todas sus líneas de materiales ?"),
+                               data::Buttons::YesNo, data::caption::Confirmacion)
+            != data::Answer::Yes)
+            return;
+        data::WriteScope scope(QStringLiteral("Asignar el presupuesto del parte a sus líneas"));
+        data::Dataset &aux = *m_dm.ParteMaterialAux;
+        {
+            data::CursorGuard keep(aux);
+            data::TagGuard<data::Dataset> marca(aux, 1);
+            aux.setFiltered(false);
+            aux.setIndexFieldNames(QStringLiteral("NUMPARTE"));
+            aux.setRange({numParte});
+            for (aux.first(); !aux.eof(); aux.next()) {
+                if (texto(aux, "NUMPRE") == delParte)
+                    continue;
+                aux.edit();
+                aux.fieldByName(QStringLiteral("NUMPRE")).setAsString(delParte);
+                aux.post();
+            }
+        }
+        scope.commit();
+        presup = delParte;
+        existe = partes.findKey({obra, presup, tipo, dia});
+    });
+    refrescaVistas();
+    if (existe) {
+        purchasing::AbreParte(obra, presup, tipo, dia);
+        return;
+    }
+    data::prompt().error(QStringLiteral("El parte de Trabajo no existe. "), data::caption::ErrorDatos);
+}
+
+void TFrmSuministros::IrAlMaterial()
+{
+    const int pagina = Paginas->currentIndex();
+    data::Dataset *ds = vista(pagina);
+    if (!m_enlazados || !ds || pagina == PagSeleccionados || ds->isEmpty() || !FrmMain)
+        return;
+    const QString codigo = texto(*ds, pagina == PagSuministros ? "CODMAT" : "CODART");
+    if (codigo.isEmpty() || codigo == core::kMaterialLibre)
+        return;
+    purchasing::MuestraMateriales(FrmMain->MdiArea, m_dm, codigo, false, false);
+}
+
+void TFrmSuministros::IrALaEntrada()
+{
+    data::Dataset &e = *m_dm.EntradasAlmacen;
+    if (!m_enlazados || e.isEmpty() || !FrmMain)
+        return;
+    const int num = e.fieldByName(QStringLiteral("NUM")).asInteger();
+    bool hallado = false;
+    RunDataAction([&] {
+        data::Dataset &cab = *m_dm.CabExistenciasAux;
+        data::CursorGuard keep(cab);
+        cab.setFiltered(false);
+        cab.cancelRange();
+        cab.setIndexFieldNames(QStringLiteral("NUM"));
+        hallado = cab.findKey({num});
+    });
+    if (!hallado) {
+        data::prompt().error(QStringLiteral("El documento de salida de almacén NO existe"), data::caption::ErrorDatos);
+        return;
+    }
+    purchasing::MuestraMovimientosAlmacen(FrmMain->MdiArea, m_dm, 0);
+    RunDataAction([&] { m_dm.CabExistencias->locate(QStringLiteral("NUM"), {num}); });
+}
+
+void TFrmSuministros::VerResumenParte()
+{
+    data::Dataset &s = *m_dm.Suministros;
+    if (!m_enlazados || !purchasing::ResumenParteSuministro || s.isEmpty())
+        return;
+    const int numParte = s.fieldByName(QStringLiteral("NUMPARTE")).asInteger();
+    const uint32_t linea = s.bookmark();
+    const purchasing::ClaveResumen actual{texto(s, "NOBRA"), texto(s, "NUMPRE"), texto(s, "TIPPART"),
+                                          s.fieldByName(QStringLiteral("DATA")).asDate()};
+    const std::optional<purchasing::ClaveResumen> clave = purchasing::ResumenParteSuministro(this, numParte);
+    refrescaVistas();
+    if (!clave || (clave->obra == actual.obra && clave->presup == actual.presup && clave->tipo == actual.tipo
+                   && clave->fecha == actual.fecha))
+        return;
+    // The line goes to the report of the key chosen (made when there is none), and both
+    // reports' totals follow.
+    RunDataAction([&] {
+        const ServiciosPartes &sp = serviciosPartes();
+        if (!sp.guardaParteNuevo || !sp.reescribeTotales)
+            throw data::DataError(QStringLiteral("Servicio no disponible: partes de trabajo"));
+        data::WriteScope scope(QStringLiteral("Cambiar el parte del suministro"));
+        data::Table partes(*m_dm.BravonettaGeneral, QStringLiteral("Partes.dbf"), QStringLiteral("Partes"));
+        partes.setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;TIPO;DATA"));
+        partes.open();
+        int destino = 0;
+        if (partes.findKey({clave->obra, clave->presup, clave->tipo, clave->fecha})) {
+            destino = partes.fieldByName(QStringLiteral("NUMPART")).asInteger();
+        } else {
+            partes.append();
+            partes.fieldByName(QStringLiteral("NUMPART")).setAsInteger(0);
+            partes.fieldByName(QStringLiteral("NOBRA")).setAsString(clave->obra);
+            partes.fieldByName(QStringLiteral("NUMPRE")).setAsString(clave->presup);
+            partes.fieldByName(QStringLiteral("TIPO")).setAsString(clave->tipo);
+            partes.fieldByName(QStringLiteral("DATA")).setAsDateTime(clave->fecha);
+            partes.fieldByName(QStringLiteral("FACT")).setAsBoolean(false);
+            destino = sp.guardaParteNuevo(partes);
+        }
+        {
+            data::TagGuard<data::Dataset> marca(s, -1);
+            if (!s.bookmarkValid(linea))
+                throw data::DataError(QStringLiteral("El suministro ya no está en la lista; refresque la ventana."));
+            s.gotoBookmark(linea);
+            s.edit();
+            if (texto(s, "NUMPRE").trimmed().isEmpty())
+                s.fieldByName(QStringLiteral("NUMPRE")).setAsString(clave->presup);
+            s.fieldByName(QStringLiteral("TIPPART")).setAsString(clave->tipo);
+            s.fieldByName(QStringLiteral("NUMPARTE")).setAsInteger(destino);
+            s.post();
+        }
+        sp.reescribeTotales(numParte);
+        if (destino != numParte)
+            sp.reescribeTotales(destino);
+        scope.commit();
+    });
+    refrescaVistas();
+}
+
+void TFrmSuministros::PreciosProveedor()
+{
+    if (!m_enlazados || m_dm.Suministros->isEmpty() || !FrmMain)
+        return;
+    const QString codigo = texto(*m_dm.Suministros, "CODMAT");
+    if (codigo.isEmpty() || codigo == core::kMaterialLibre)
+        return;
+    MuestraPreciosProveedor(FrmMain->MdiArea, m_dm, codigo);
+}
+
+// --- Keys and closing -------------------------------------------------------------------------
+
+bool TFrmSuministros::eventFilter(QObject *o, QEvent *e)
+{
+    return TMdiChild::eventFilter(o, e);
+}
+
+void TFrmSuministros::keyPressEvent(QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_F9:
+        AplicaFiltro();
+        return;
+    case Qt::Key_F2: {
+        const int p = Paginas->currentIndex();
+        if ((p == PagSuministros || p == PagEntradas) && m_enlazados) {
+            gridActivo()->Model()->SelectAll();
+            actualizaTotales();
+            actualizaPaginaSeleccionados();
+        }
+        return;
+    }
+    case Qt::Key_F3:
+        if (ObraBox->hasFocus() || ObraBox->lineEdit()->hasFocus())
+            BuscaObra();
+        else if (ClaveEdt->hasFocus())
+            BuscaClave();
+        else
+            FiltroDescripcion();
+        return;
+    case Qt::Key_Escape: {
+        data::Dataset *ds = vista(Paginas->currentIndex());
+        if (ds && ds->editing()) {
+            RunDataAction([&] { ds->cancel(); });
+            return;
+        }
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->close();
+        else
+            close();
+        return;
+    }
+    default:
+        break;
+    }
+    TMdiChild::keyPressEvent(e);
+}
+
+void TFrmSuministros::closeEvent(QCloseEvent *e)
+{
+    TMdiChild::closeEvent(e);
+    if (!e->isAccepted())
+        return;
+    for (DBGrid *g : {SuministrosGrd, EntradasGrd, SalidasGrd, DevolucionesGrd})
+        g->SetDataSource(nullptr);
+    RunDataAction([&] {
+        m_dm.Suministros->setTag(0);
+        purchasing::QuitaFiltrosSuministros(m_dm);
+    });
+}
+
+namespace purchasing {
+
+bool MuestraSuministros(QMdiArea *area, TDMGeneral &dm)
+{
+    const bool nueva = !FrmSuministros;
+    TFrmSuministros *w = ShowMdiChild(area, FrmSuministros, dm);
+    if (nueva) {
+        // The catalogue's supplies listings on the main print button while the window is active.
+        MenuImpresion(*w, 22, [w] {
+            const CriteriosSuministros c = w->Criterios();
+            return QVariantHash{{QStringLiteral("proveedor"), c.clave},
+                                {QStringLiteral("obra"), c.obra},
+                                {QStringLiteral("desde"), c.desde},
+                                {QStringLiteral("hasta"), c.hasta},
+                                {QStringLiteral("estado"), int(c.estado)}};
+        });
+    }
+    return nueva;
+}
+
+} // namespace purchasing
