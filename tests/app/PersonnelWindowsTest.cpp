@@ -455,8 +455,34 @@ TEST(PersonnelWindows, AdvancesAreEnteredTotalledAndTheirVoucherIsTheOneEdited)
     TFrmAnticipos &w = *FrmAnticipos;
     EXPECT_EQ(w.Trabajador(), "00001");
     EXPECT_FALSE(w.CodiPersonal->isEnabled());
-    EXPECT_EQ(p.dm().Anticipos->recordCount(), 2);
-    EXPECT_EQ(w.ControlPersonalGrd->Model()->FooterText(2), "150,00");
+    // The pop-up's radio items choose the advances listed by deduction state, pending ones
+    // first; the total counts every advance whatever the list shows.
+    auto muestra = [&](int modo) {
+        for (QAction *accion : w.ControlPersonalGrd->actions())
+            if (accion->objectName() == QStringLiteral("Mostrar%1").arg(modo)) {
+                EXPECT_TRUE(accion->isCheckable());
+                accion->trigger();
+                EXPECT_TRUE(accion->isChecked());
+                settle();
+                return;
+            }
+        ADD_FAILURE() << "no radio item " << modo;
+    };
+    const struct {
+        int modo;
+        int filas;
+        const char *primera;
+    } vistas[] = {{int(TFrmAnticipos::Mostrar::Pendientes), 1, "Segundo"},
+                  {int(TFrmAnticipos::Mostrar::Descontados), 1, "Primero"},
+                  {int(TFrmAnticipos::Mostrar::Todo), 2, "Primero"}};
+    EXPECT_EQ(w.Mostrando(), TFrmAnticipos::Mostrar::Pendientes);
+    for (const auto &v : vistas) {
+        muestra(v.modo);
+        EXPECT_EQ(p.dm().Anticipos->recordCount(), v.filas) << v.modo;
+        p.dm().Anticipos->first();
+        EXPECT_EQ((*p.dm().Anticipos)["DESC"].asString(), v.primera) << v.modo;
+        EXPECT_EQ(w.ControlPersonalGrd->Model()->FooterText(2), "150,00") << v.modo;
+    }
     p.shot("anticipos");
 
     // Only the month changed in the dialog: it is saved.
@@ -520,6 +546,7 @@ TEST(PersonnelWindows, AdvancesAreEnteredTotalledAndTheirVoucherIsTheOneEdited)
     FrmPersonal->parentWidget()->close();
     settle();
     EXPECT_FALSE(FrmAnticipos);
+    EXPECT_FALSE(p.dm().Anticipos->filtered());
 }
 
 // The card's print drop-down lists every worker through the shipped personnel list; the

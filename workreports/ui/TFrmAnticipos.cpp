@@ -26,6 +26,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -190,6 +191,27 @@ TFrmAnticipos::TFrmAnticipos(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     });
     ControlPersonalGrd->addAction(nuevo);
     ControlPersonalGrd->addAction(borrar);
+    // Which advances the list shows, by their deduction state; the footer's total always counts
+    // every advance of the worker.
+    auto *separador = new QAction(ControlPersonalGrd);
+    separador->setSeparator(true);
+    ControlPersonalGrd->addAction(separador);
+    auto *vista = new QActionGroup(this);
+    const struct {
+        const char *texto;
+        Mostrar modo;
+    } modos[] = {{"Mostrar Todo...", Mostrar::Todo},
+                 {"&Mostrar Sólo Pendientes...", Mostrar::Pendientes},
+                 {"Mostrar &Descontados...", Mostrar::Descontados}};
+    for (const auto &m : modos) {
+        auto *accion = new QAction(QString::fromUtf8(m.texto), vista);
+        accion->setObjectName(QStringLiteral("Mostrar%1").arg(int(m.modo)));
+        accion->setCheckable(true);
+        accion->setChecked(m.modo == m_mostrar);
+        const Mostrar modo = m.modo;
+        connect(accion, &QAction::triggered, this, [this, modo] { FiltraAnticipos(modo); });
+        ControlPersonalGrd->addAction(accion);
+    }
     lay->addWidget(ControlPersonalGrd, 1);
     connect(ControlPersonalGrd, &QAbstractItemView::doubleClicked, this, [this] { NouApuntClick(false); });
 
@@ -236,6 +258,8 @@ TFrmAnticipos::~TFrmAnticipos()
         if (a->active()) {
             a->checkBrowseMode();
             a->cancelRange();
+            a->setFiltered(false);
+            a->setFilterCallback(nullptr);
         }
     });
 }
@@ -294,6 +318,7 @@ void TFrmAnticipos::CodiPersonalChange()
         a.checkBrowseMode();
         a.setIndexFieldNames(QStringLiteral("CODI;DATA"));
         a.setRange({codi});
+        AplicaMostrar();
         a.first();
     });
     ControlPersonalGrd->SetDataSource(Dm.Anticipos);
@@ -346,6 +371,35 @@ void TFrmAnticipos::NouApuntClick(bool nuevo)
         });
     }
     ActualizaTotal();
+}
+
+void TFrmAnticipos::AplicaMostrar()
+{
+    data::Table &a = *Dm.Anticipos;
+    if (m_mostrar == Mostrar::Todo) {
+        a.setFiltered(false);
+        a.setFilterCallback(nullptr);
+        return;
+    }
+    const bool descontados = m_mostrar == Mostrar::Descontados;
+    a.setFilterCallback([descontados](data::Dataset &ds) {
+        return ds.fieldByName(QStringLiteral("DESCONT")).asBoolean() == descontados;
+    });
+    a.setFiltered(true);
+}
+
+void TFrmAnticipos::FiltraAnticipos(Mostrar modo)
+{
+    if (modo == m_mostrar || !ConfirmPendingEdits())
+        return;
+    m_mostrar = modo;
+    if (m_codigo.isEmpty())
+        return;
+    RunDataAction([this] {
+        Dm.Anticipos->checkBrowseMode();
+        AplicaMostrar();
+        Dm.Anticipos->first();
+    });
 }
 
 void TFrmAnticipos::ActualizaTotal()

@@ -77,6 +77,10 @@ public:
     // one (a new one when the worker has none).
     void NouApuntClick(bool nuevo);
     void ActualizaTotal();
+    // The list's choice of advances by deduction state (the grid's pop-up radio items).
+    enum class Mostrar { Todo, Pendientes, Descontados };
+    void FiltraAnticipos(Mostrar modo);
+    Mostrar Mostrando() const { return m_mostrar; }
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -86,6 +90,8 @@ private:
     std::unique_ptr<data::Table> m_loc;   // LocAnticipos: the total's own cursor
     QString m_codigo;
     int m_nuevo = 0;
+    Mostrar m_mostrar = Mostrar::Pendientes;
+    void AplicaMostrar();
 };
 
 extern QPointer<TFrmAnticipos> FrmAnticipos;
