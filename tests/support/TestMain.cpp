@@ -31,6 +31,11 @@ int main(int argc, char **argv)
     QTemporaryDir configHome;
     if (configHome.isValid())
         qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    // Likewise the temporary files of a run (work tables, exports, run folders a test does not
+    // close): they go with the process instead of piling up in the machine's temporary folder.
+    QTemporaryDir tempHome;
+    if (tempHome.isValid())
+        qputenv("TMPDIR", tempHome.path().toLocal8Bit());
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     ::testing::InitGoogleTest(&argc, argv);
