@@ -12,6 +12,7 @@
 #include "sales/ui/TFrmClientes.h"
 #include "sales/ui/TFrmControlFacturas.h"
 #include "sales/ui/TFrmControlVencimientos.h"
+#include "sales/ui/TFrmDescuentos.h"
 #include "sales/ui/TFrmExtracto.h"
 #include "sales/ui/TFrmFacturaDirecta.h"
 #include "sales/ui/TFrmFormasPago.h"
@@ -98,6 +99,12 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
         if (!m)
             return;
         TFrmRecSaldoInicial dlg(*g, m);
+        dlg.exec();
+    });
+    main.EnableCommand(QStringLiteral("Descuentos"), [m, g] {
+        if (!m)
+            return;
+        TFrmDescuentos dlg(*g, m);
         dlg.exec();
     });
     // The invoice register and the due-date control.
