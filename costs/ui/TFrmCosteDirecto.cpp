@@ -1,4 +1,5 @@
 #include "costs/ui/TFrmCosteDirecto.h"
+#include "core/ui/TeclasImporte.h"
 
 #include "core/PimbrelError.h"
 #include "core/Servicios.h"
@@ -131,34 +132,10 @@ bool TFrmCosteDirecto::eventFilter(QObject *o, QEvent *e)
     }
     if (o == ProveedorEdt && e->type() == QEvent::FocusOut)
         CompruebaProveedor();
-    if ((o == ImporteEdt || o == IvaEdt || o == IrpfEdt) && e->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        // Amounts are typed with the decimal comma; the point of the numeric keypad gives it.
-        if (k->text() == QLatin1String(".") && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            QKeyEvent coma(QEvent::KeyPress, Qt::Key_Comma, k->modifiers(), QStringLiteral(","));
-            QCoreApplication::sendEvent(o, &coma);
-            return true;
-        }
-        if (k->key() == Qt::Key_F10 && (k->modifiers() & Qt::ControlModifier)) {
-            Calculadora(qobject_cast<QWidget *>(o));
-            return true;
-        }
-    }
+    // Amounts are typed with the decimal comma; Ctrl+F10 opens the calculator on the amount.
+    if ((o == ImporteEdt || o == IvaEdt || o == IrpfEdt) && core::TeclaImporte(qobject_cast<TEditorNum *>(o), e))
+        return true;
     return QDialog::eventFilter(o, e);
-}
-
-void TFrmCosteDirecto::Calculadora(QWidget *caja)
-{
-    auto *num = qobject_cast<DBEditNum *>(caja);
-    if (!num)
-        return;
-    const QString campo = caja == ImporteEdt ? QStringLiteral("IMPORTE") : caja == IvaEdt ? QStringLiteral("IVA") : QStringLiteral("RETIRPF");
-    double valor = m_facturas[campo].asFloat();
-    if (ShowSMICalc(valor, true, true, this) != QDialog::Accepted)
-        return;
-    if (!m_facturas.editing())
-        m_facturas.edit();
-    m_facturas[campo].setValue(valor);
 }
 
 void TFrmCosteDirecto::MuestraCapitulo()

@@ -29,7 +29,6 @@ public:
     void MuestraCapitulo();
     void BuscaProveedor();
     // Ctrl+F10 in an amount box: the calculator on the box's value, which it writes back.
-    void Calculadora(QWidget *caja);
 
     QLabel *ObraLbl = nullptr;
     QLabel *CapituloLbl = nullptr;

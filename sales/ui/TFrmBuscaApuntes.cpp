@@ -1,6 +1,6 @@
 #include "sales/ui/TFrmBuscaApuntes.h"
 
-#include "sales/ui/TeclasImporte.h"
+#include "core/ui/TeclasImporte.h"
 
 #include "core/TDMGeneral.h"
 #include "data/Table.h"
@@ -136,7 +136,7 @@ void TFrmBuscaApuntes::Elige()
 
 bool TFrmBuscaApuntes::eventFilter(QObject *o, QEvent *e)
 {
-    if (o == ImporteEdt && sales::TeclaImporte(ImporteEdt, e))
+    if (o == ImporteEdt && core::TeclaImporte(ImporteEdt, e))
         return true;
     return QDialog::eventFilter(o, e);
 }

@@ -5,7 +5,7 @@
 #include "data/Table.h"
 #include "sales/ui/SalesForms.h"
 #include "sales/ui/TFrmEntradaVencimientos.h"
-#include "sales/ui/TeclasImporte.h"
+#include "core/ui/TeclasImporte.h"
 #include "widgets/DBCheckBox.h"
 #include "widgets/DBDateEdit.h"
 #include "widgets/DBEdit.h"
@@ -234,7 +234,7 @@ void TFrmEntradaApuntes::porcentajeDejado(DBEditNum *, DBEditNum *importe, const
 
 bool TFrmEntradaApuntes::eventFilter(QObject *o, QEvent *e)
 {
-    if (auto *num = qobject_cast<DBEditNum *>(o); num && sales::TeclaImporte(num, e))
+    if (auto *num = qobject_cast<DBEditNum *>(o); num && core::TeclaImporte(num, e))
         return true;
     // A computed VAT or withholding amount may be overridden: a double click opens its box.
     if (e->type() == QEvent::MouseButtonDblClick && (o == ImporteIVAEdt || o == ImporteIRPFEdt)) {

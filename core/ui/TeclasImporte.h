@@ -1,5 +1,5 @@
 #pragma once
-// The keys of the account windows' numeric boxes: amounts are typed with the decimal comma, and
+// The keys of the numeric boxes of amounts: amounts are typed with the decimal comma, and
 // the point of the numeric keypad gives it; Ctrl+F10 opens the calculator on a bound box's value.
 
 class DBEditNum;
@@ -7,11 +7,11 @@ class QEvent;
 class QObject;
 class TEditorNum;
 
-namespace sales {
+namespace core {
 
 // For an event filter on `caja`: a point typed becomes a comma (any numeric box); on a bound box,
 // Ctrl+F10 opens the calculator in euros on its field's value and writes back what it gives,
 // putting the row into edit state. True when the key was taken.
 bool TeclaImporte(TEditorNum *caja, QEvent *e);
 
-} // namespace sales
+} // namespace core

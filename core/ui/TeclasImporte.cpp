@@ -1,4 +1,4 @@
-#include "sales/ui/TeclasImporte.h"
+#include "core/ui/TeclasImporte.h"
 
 #include "core/ui/TFrmSMICalc.h"
 #include "data/Dataset.h"
@@ -9,7 +9,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 
-namespace sales {
+namespace core {
 
 bool TeclaImporte(TEditorNum *caja, QEvent *e)
 {
@@ -38,4 +38,4 @@ bool TeclaImporte(TEditorNum *caja, QEvent *e)
     return true;
 }
 
-} // namespace sales
+} // namespace core
