@@ -2,6 +2,9 @@
 
 #include "data/Dataset.h"
 #include "data/MemTable.h"
+#include "data/Prompt.h"
+
+#include <algorithm>
 
 namespace sales {
 
@@ -47,7 +50,8 @@ std::vector<SaldoApunte> SaldosCorrientes(data::Currency anterior, const std::ve
     return out;
 }
 
-RecorridoExtracto LlenaLineaSaldo(data::MemTable &linea, data::Dataset &a, data::Currency anterior)
+RecorridoExtracto LlenaLineaSaldo(data::MemTable &linea, data::Dataset &a, data::Currency anterior,
+                                  data::Progress *progreso)
 {
     if (!linea.findField(QStringLiteral("ORD"))) {
         if (linea.active())
@@ -81,6 +85,12 @@ RecorridoExtracto LlenaLineaSaldo(data::MemTable &linea, data::Dataset &a, data:
     }
     const std::vector<SaldoApunte> saldos = SaldosCorrientes(anterior, movs);
     out.saldo = out.saldoContable = anterior;
+    const int n = int(saldos.size());
+    // The bar moves about fifty times whatever the account's length: each move lets the
+    // window repaint, which would cost more than the walk itself on a long account.
+    const int paso = std::max(1, n / 50);
+    if (progreso)
+        progreso->setMaximum(n);
     for (size_t i = 0; i < saldos.size(); ++i) {
         out.debe += movs[i].debe;
         out.haber += movs[i].haber;
@@ -94,6 +104,9 @@ RecorridoExtracto LlenaLineaSaldo(data::MemTable &linea, data::Dataset &a, data:
         linea.post();
         out.saldo = saldos[i].saldo;
         out.saldoContable = saldos[i].saldoContable;
+        const int hechas = int(i + 1);
+        if (progreso && (hechas % paso == 0 || hechas == n))
+            progreso->setPosition(hechas);
     }
     out.filas = int(saldos.size());
     return out;

@@ -13,6 +13,7 @@
 namespace data {
 class Dataset;
 class MemTable;
+class Progress;
 }
 
 namespace sales {
@@ -51,7 +52,9 @@ struct RecorridoExtracto {
 // Fills the running-balance table `linea` (DMGeneral.LineaSaldo; its fields are made when it
 // has none) with one row per entry of `apuntes` as it stands (order, range and filter: read
 // through a cursor that computes nothing, so a long account walks fast), ORD being the
-// entry's position from 1, balances running from `anterior`.
-RecorridoExtracto LlenaLineaSaldo(data::MemTable &linea, data::Dataset &apuntes, data::Currency anterior);
+// entry's position from 1, balances running from `anterior`. `progreso`, when given, counts
+// the rows written (its maximum set to the number of entries).
+RecorridoExtracto LlenaLineaSaldo(data::MemTable &linea, data::Dataset &apuntes, data::Currency anterior,
+                                  data::Progress *progreso = nullptr);
 
 } // namespace sales

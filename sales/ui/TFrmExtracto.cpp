@@ -57,6 +57,8 @@ QPointer<TFrmExtracto> FrmExtracto;
 namespace {
 
 const QString kOrden = QStringLiteral("NUMEMP;TIPCUEN;CODI;DATAFAC");
+// The pale blue of an inactive title bar: an entry number with notes behind it.
+const QColor kColorConNotas(215, 228, 242);
 
 QToolButton *boton(const QString &icono, QStyle::StandardPixmap fallback, const QString &hint, QWidget *parent)
 {
@@ -141,8 +143,15 @@ TFrmExtracto::TFrmExtracto(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent),
     ExtractoGrd->LoadFromIniFile();
     ExtractoGrd->setContextMenuPolicy(Qt::CustomContextMenu);
     ExtractoGrd->installEventFilter(this);
-    // Date cells of entries with due dates stand out.
+    // Date cells of entries with due dates stand out, and so do the numbers of entries with
+    // notes (the number column is shown on demand).
     ExtractoGrd->Model()->CellColors = [this](data::Field &field, GridCellStyle &style) {
+        if (field.fieldName() == QLatin1String("NUMAP")) {
+            const data::Field *notas = field.dataSet().findField(QStringLiteral("NOTAS"));
+            if (notas && !notas->asString().trimmed().isEmpty())
+                style.background = kColorConNotas;
+            return;
+        }
         if (field.fieldName() != QLatin1String("DATAFAC"))
             return;
         const int numap = field.dataSet().fieldByName(QStringLiteral("NUMAP")).asInteger();
@@ -400,7 +409,9 @@ void TFrmExtracto::calculaSaldos()
     r.setRange(s.rangeLow(), s.rangeHigh());
     r.setFilter(s.filter());
     r.setFiltered(s.filtered());
-    const sales::RecorridoExtracto t = sales::LlenaLineaSaldo(*m_dm.LineaSaldo, r, SaldoAnterior);
+    // The window goes away with the walk, also when it fails.
+    std::unique_ptr<data::Progress> barra = data::prompt().beginProgress(QStringLiteral("Cálculo de Saldos"), 0);
+    const sales::RecorridoExtracto t = sales::LlenaLineaSaldo(*m_dm.LineaSaldo, r, SaldoAnterior, barra.get());
     TotalDebe += dbl(t.debe);
     TotalHaber += dbl(t.haber);
     Saldo = dbl(t.saldo);

@@ -163,6 +163,9 @@ protected:
         w.CodiEdt->setText(code);
         w.EligeCuenta();
         settle();
+        // Choosing the account walks its balances under their own bar, and nothing else is said.
+        EXPECT_EQ(answers.texts(), QStringList{"Cálculo de Saldos"});
+        answers.clear();
         return w;
     }
     TDMGeneral &dm() { return *program->session.general; }
@@ -180,6 +183,8 @@ TEST_F(AccountsProgram, SupplierStatementBringsTheEarlierYearsForward)
     EXPECT_EQ(w.SaldoAntLbl->text(), "550,00");
     EXPECT_EQ(w.TotalSaldoLbl->text(), "750,00");
     EXPECT_EQ(w.TotalSaldoContlbl->text(), "740,00");
+    // The bar of the running balances ended on the one entry shown.
+    EXPECT_EQ(answers.progressPositions(), std::vector<int>{1});
     data::Dataset &s = *dm().Saldos;
     ASSERT_EQ(s.recordCount(), 1);
     s.first();
@@ -218,7 +223,25 @@ TEST_F(AccountsProgram, SupplierStatementBringsTheEarlierYearsForward)
     EXPECT_EQ(w.ExtractoGrd->toolTip(), "Pagado por transferencia");
     s.first();
     EXPECT_EQ(w.ExtractoGrd->toolTip(), "");
+    // Rebuilding the balances after a save shows no bar.
+    EXPECT_TRUE(answers.texts().isEmpty());
 
+    // The entry number, once its column is shown, stands out on the entry with notes only.
+    QList<GridColumn> cols = w.ExtractoGrd->Columns();
+    cols.prepend(GridColumn(QStringLiteral("NUMAP"), 6));
+    w.ExtractoGrd->SetColumns(cols);
+    settle();
+    QAbstractItemModel *gm = w.ExtractoGrd->model();
+    ASSERT_EQ(gm->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex numero = gm->index(row, 0);
+        const bool conNotas = gm->data(numero).toInt() == 6;
+        EXPECT_EQ(gm->data(numero, Qt::BackgroundRole).value<QColor>() == QColor(215, 228, 242), conNotas)
+            << gm->data(numero).toString().toStdString();
+        // Only the number column: the description of the same entry keeps its colour.
+        EXPECT_FALSE(gm->data(gm->index(row, 3), Qt::BackgroundRole).isValid());
+    }
+    w.ExtractoGrd->RestoreDesignLayout();
 }
 
 TEST_F(AccountsProgram, ClientStatementKeepsAnInvoicedEntryAndStoresItsOpeningBalance)
@@ -238,6 +261,9 @@ TEST_F(AccountsProgram, ClientStatementKeepsAnInvoicedEntryAndStoresItsOpeningBa
     EXPECT_EQ(w.AnyEdt->value(), QDate::currentDate().year());
     w.RecalculaSaldoInicial();
     settle();
+    // The year's change and the recalculation each walk the balances again under the bar.
+    EXPECT_EQ(answers.texts(), (QStringList{"Cálculo de Saldos", "Cálculo de Saldos"}));
+    answers.clear();
     data::Table ini(*dm().BravonettaGeneral, "SaldoInicial.dbf");
     ini.open();
     ASSERT_EQ(ini.recordCount(), 1);

@@ -10,6 +10,7 @@
 #include "sales/QuickSearch.h"
 
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -366,6 +367,40 @@ TEST_F(Balances, ACancelledRecalculationLeavesNothing)
     prompt.cancelProgressAfter(2);
     EXPECT_THROW(sales::RecalculaSaldosIniciales(*dm, "001", 2025, "", ""), std::exception);
     EXPECT_EQ(rows("SaldoInicial.dbf"), 0);
+}
+
+// The statement's bar moves only now and then on a long account, yet always ends on its last
+// entry; an account without entries leaves it untouched.
+TEST_F(Balances, TheRunningBalanceBarEndsOnTheLastEntryOfTheAccount)
+{
+    for (int i = 0; i < 121; ++i)
+        entry("P", "00002", QDate(2025, 1, 1).addDays(i), 10, 0);
+    struct Caso {
+        const char *codi;
+        int filas;
+        Currency saldo;
+    };
+    for (const Caso &c : {Caso{"00002", 121, eur(1215)}, Caso{"00009", 0, eur(5)}}) {
+        SCOPED_TRACE(c.codi);
+        data::Table &s = *dm->SaldosAux;
+        s.setIndexFieldNames("NUMEMP;TIPCUEN;CODI;DATAFAC");
+        s.setRange({"001", "P", c.codi});
+        data::ScriptedPrompt answers;
+        auto barra = answers.beginProgress("Cálculo de Saldos", 0);
+        const sales::RecorridoExtracto t = sales::LlenaLineaSaldo(*dm->LineaSaldo, s, eur(5), barra.get());
+        EXPECT_EQ(t.filas, c.filas);
+        EXPECT_EQ(t.saldo, c.saldo);
+        EXPECT_EQ(dm->LineaSaldo->recordCount(), c.filas);
+        const std::vector<int> &pos = answers.progressPositions();
+        if (c.filas == 0) {
+            EXPECT_TRUE(pos.empty());
+            continue;
+        }
+        ASSERT_FALSE(pos.empty());
+        EXPECT_EQ(pos.back(), c.filas);
+        EXPECT_LE(pos.size(), 61u);
+        EXPECT_TRUE(std::is_sorted(pos.begin(), pos.end()));
+    }
 }
 
 TEST(QuickSearchCards, ALongLineIsCutToTheCardWidth)
