@@ -9,7 +9,7 @@
 namespace sales {
 
 SumasCuenta SumasAnteriores(data::Dataset &s, const QString &numEmp, const QString &tipo, const QString &codi,
-                            const QDate &antesDe)
+                            const QDate &antesDe, data::Progress *barra)
 {
     SumasCuenta out;
     data::CursorGuard keep(s);
@@ -20,6 +20,8 @@ SumasCuenta SumasAnteriores(data::Dataset &s, const QString &numEmp, const QStri
     if (s.indexFieldNames() != orden || !s.indexName().isEmpty())
         s.setIndexFieldNames(orden);
     s.setRange({numEmp, tipo, codi});
+    if (barra)
+        barra->setMaximum(s.recordCount());
     data::Field &fecha = s.fieldByName(QStringLiteral("DATAFAC"));
     data::Field &debe = s.fieldByName(QStringLiteral("DEBSAL"));
     data::Field &haber = s.fieldByName(QStringLiteral("HABSAL"));
@@ -32,6 +34,8 @@ SumasCuenta SumasAnteriores(data::Dataset &s, const QString &numEmp, const QStri
         out.debe += debe.asCurrency();
         out.haber += haber.asCurrency();
         out.retencion += ret.asCurrency();
+        if (barra)
+            barra->step();
     }
     return out;
 }

@@ -27,9 +27,9 @@ struct SumasCuenta {
 
 // The entries of (company, kind, account) dated before `antesDe` (an entry without date
 // counts as earlier), read through `saldos`, a cursor over Saldos.dbf whose order, range,
-// filter and position are put back.
+// filter and position are put back. With `barra`, it counts the account's entries.
 SumasCuenta SumasAnteriores(data::Dataset &saldos, const QString &numEmp, const QString &tipo, const QString &codi,
-                            const QDate &antesDe);
+                            const QDate &antesDe, data::Progress *barra = nullptr);
 
 // The running balances after each entry, in the order given, from `anterior`.
 struct MovimientoApunte {

@@ -47,13 +47,18 @@ QString textoAnyo(int anyo)
 
 } // namespace
 
-bool GuardaSaldoInicial(TDMGeneral &dm, const QString &numEmp, const QString &tipo, const QString &codi, int anyo)
+bool GuardaSaldoInicial(TDMGeneral &dm, const QString &numEmp, const QString &tipo, const QString &codi, int anyo,
+                        bool conBarra)
 {
     if (numEmp.trimmed().isEmpty()) {
         data::prompt().error(kSinEmpresa);
         return false;
     }
-    const SumasCuenta sumas = SumasAnteriores(*dm.SaldosAux, numEmp, tipo, codi, QDate(anyo, 1, 1));
+    std::unique_ptr<data::Progress> barra;
+    if (conBarra)
+        barra = data::prompt().beginProgress(QStringLiteral("Cálculo de Saldos"), 0);
+    const SumasCuenta sumas = SumasAnteriores(*dm.SaldosAux, numEmp, tipo, codi, QDate(anyo, 1, 1), barra.get());
+    barra.reset();
     data::Dataset &ini = *dm.SaldoIniAux;
     data::CursorGuard keep(ini);
     core::ConBloqueoTabla(ini, [&] { escribeFila(ini, numEmp, tipo, codi, textoAnyo(anyo), sumas); });

@@ -12,8 +12,10 @@ namespace sales {
 
 // Stores the opening balance of (company, kind, account) for `anyo`. The company must be
 // given (entries always carry one): without it "Elija la Empresa de los saldos iniciales" is
-// told, nothing is written and false is returned.
-bool GuardaSaldoInicial(TDMGeneral &dm, const QString &numEmp, const QString &tipo, const QString &codi, int anyo);
+// told, nothing is written and false is returned. With `conBarra`, a "Cálculo de Saldos" bar
+// counts the account's entries while they are summed.
+bool GuardaSaldoInicial(TDMGeneral &dm, const QString &numEmp, const QString &tipo, const QString &codi, int anyo,
+                        bool conBarra = false);
 
 // "Recálculo de Saldos Iniciales": the opening balances of every supplier from `desde` to
 // `hasta` (codes; an empty end is open) for company `numEmp` and year `anyo`, with a progress

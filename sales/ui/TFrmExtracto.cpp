@@ -585,7 +585,7 @@ void TFrmExtracto::RecalculaSaldoInicial()
 {
     if (m_codigo.isEmpty())
         return;
-    RunDataAction([&] { sales::GuardaSaldoInicial(m_dm, empresa(), TipoCuenta, m_codigo, AnyEdt->value()); });
+    RunDataAction([&] { sales::GuardaSaldoInicial(m_dm, empresa(), TipoCuenta, m_codigo, AnyEdt->value(), true); });
     // The statement is shown again as when its account is chosen, whatever happened above.
     EligeCuenta();
 }

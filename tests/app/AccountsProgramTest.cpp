@@ -261,8 +261,9 @@ TEST_F(AccountsProgram, ClientStatementKeepsAnInvoicedEntryAndStoresItsOpeningBa
     EXPECT_EQ(w.AnyEdt->value(), QDate::currentDate().year());
     w.RecalculaSaldoInicial();
     settle();
-    // The year's change and the recalculation each walk the balances again under the bar.
-    EXPECT_EQ(answers.texts(), (QStringList{"Cálculo de Saldos", "Cálculo de Saldos"}));
+    // The year's change walks the balances again under the bar; the recalculation counts the
+    // account's entries under one of its own, then the statement is walked again.
+    EXPECT_EQ(answers.texts(), (QStringList{"Cálculo de Saldos", "Cálculo de Saldos", "Cálculo de Saldos"}));
     answers.clear();
     data::Table ini(*dm().BravonettaGeneral, "SaldoInicial.dbf");
     ini.open();
