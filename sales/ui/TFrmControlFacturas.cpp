@@ -299,6 +299,7 @@ TFrmControlFacturas::TFrmControlFacturas(TDMGeneral &dm, QWidget *parent) : TMdi
     connect(ImprimirBtn, &QPushButton::clicked, this, &TFrmControlFacturas::Relacion);
     connect(CerrarBtn, &QPushButton::clicked, this, [this] { sales::CierraVentana(this); });
     connect(FacturasGrd, &QAbstractItemView::doubleClicked, this, [this] { Modificar(); });
+    connect(DetalleFacGrd, &QAbstractItemView::doubleClicked, this, [this] { AbreParteFacturado(); });
     connect(FacturasGrd, &QWidget::customContextMenuRequested, this, &TFrmControlFacturas::menuFacturas);
     connect(VencimientosGrd, &QWidget::customContextMenuRequested, this, &TFrmControlFacturas::menuVencimientos);
 
@@ -403,6 +404,17 @@ void TFrmControlFacturas::panes()
     const bool detalle = VerDetalle->isChecked() && VerDetalle->isEnabled();
     DetalleFacGrd->setVisible(detalle);
     VencimientosGrd->setVisible(VencBtn->isChecked());
+}
+
+std::function<void(const QString &, const QString &, const QString &, const QDate &)> TFrmControlFacturas::AbreParte;
+
+void TFrmControlFacturas::AbreParteFacturado()
+{
+    data::Dataset &p = *m_dm.PartesdeFactura;
+    if (!AbreParte || !p.active() || p.isEmpty())
+        return;
+    AbreParte(p[QStringLiteral("NOBRA")].asString(), p[QStringLiteral("NUMPRE")].asString(), p[QStringLiteral("TIPO")].asString(),
+              p[QStringLiteral("DATA")].asDate());
 }
 
 void TFrmControlFacturas::VerDetalleClick()

@@ -7,7 +7,9 @@
 #include "core/ui/TMdiChild.h"
 #include "sales/InvoiceRegister.h"
 
+#include <QDate>
 #include <QPointer>
+#include <functional>
 
 class DBGrid;
 class QCheckBox;
@@ -46,6 +48,11 @@ public:
     void Exportar(const QString &carpeta = QString());
     void VerDetalleClick();
     void VencBtnClick();
+    // Opens the work report of the detail pane's current row (its double click).
+    void AbreParteFacturado();
+    // Set by the work-report windows' wiring: opens the report of this key in its window.
+    static std::function<void(const QString &obra, const QString &presup, const QString &tipo, const QDate &fecha)>
+        AbreParte;
 
     sales::TotalesRegistro Totales;
 

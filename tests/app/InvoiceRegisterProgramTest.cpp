@@ -211,6 +211,22 @@ TEST_F(InvoiceRegisterProgram, TheRegisterListsDeletesFindsAndPrintsARelation)
     EXPECT_FALSE(w.AnyEdt->isVisible());
     EXPECT_EQ(numbers().size(), 4);
 
+    // A double click on a report the administration invoice billed opens it through the
+    // work-report windows' hook, which the program sets at start-up.
+    w.TabSet->setCurrentIndex(sales::PestanaAdministracion);
+    ASSERT_TRUE(TFrmControlFacturas::AbreParte);
+    const auto abreParte = TFrmControlFacturas::AbreParte;
+    QStringList abiertos;
+    TFrmControlFacturas::AbreParte = [&](const QString &obra, const QString &, const QString &, const QDate &fecha) {
+        abiertos << obra + QLatin1Char(' ') + fecha.toString(QStringLiteral("dd/MM/yyyy"));
+    };
+    dm().PartesdeFactura->refresh();
+    ASSERT_EQ(dm().PartesdeFactura->recordCount(), 2);
+    dm().PartesdeFactura->last();
+    emit w.DetalleFacGrd->doubleClicked(w.DetalleFacGrd->currentIndex());
+    TFrmControlFacturas::AbreParte = abreParte;
+    EXPECT_EQ(abiertos, QStringList{QStringLiteral("001/2026 12/01/%1").arg(kYear)});
+
     // A locked invoice is not deleted; an administration invoice frees its work reports.
     w.TabSet->setCurrentIndex(sales::PestanaDirectas);
     ASSERT_TRUE(dm().Facturas->locate("NUMFAC", {"000002"}));
@@ -325,6 +341,7 @@ TEST_F(InvoiceRegisterProgram, TheDirectInvoiceAndTheStatementSearchInvoices)
     e.CodiEdt->setText("00001");
     e.EligeCuenta();
     settle();
+    answers.clear();   // the balances' progress bar
     onModal<TFrmBuscaFacturas>([](TFrmBuscaFacturas &d) {
         d.NumFraEdt->setText("9");
         d.AceptarBtn->click();

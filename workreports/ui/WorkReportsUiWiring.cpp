@@ -5,6 +5,7 @@
 #include "data/Prompt.h"
 #include "purchasing/ui/TFrmMovimientosAlmacen.h"
 #include "purchasing/ui/TFrmSuministros.h"
+#include "sales/ui/TFrmControlFacturas.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/MaintenanceWindow.h"
 #include "workreports/ui/OperacionesPartesUi.h"
@@ -54,6 +55,11 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
     });
     // The warehouse opens the report a line of its document went to.
     purchasing::AbreParte = [m, g](const QString &obra, const QString &presup, const QString &tipo, const QDate &fecha) {
+        if (m)
+            AbreParte(m->MdiArea, *g, obra, presup, tipo, fecha);
+    };
+    // The invoice register opens a report its invoice billed.
+    TFrmControlFacturas::AbreParte = [m, g](const QString &obra, const QString &presup, const QString &tipo, const QDate &fecha) {
         if (m)
             AbreParte(m->MdiArea, *g, obra, presup, tipo, fecha);
     };
@@ -121,6 +127,7 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
     QObject::connect(&main, &QObject::destroyed, [] {
         ventanasPersonalUi() = {};
         purchasing::AbreParte = nullptr;
+        TFrmControlFacturas::AbreParte = nullptr;
         purchasing::ResumenParteSuministro = nullptr;
     });
 }
