@@ -40,22 +40,28 @@ bool lockWhole(int fd, short type)
 RunTempFolder::RunTempFolder(const QString &base, const QString &prefix)
 {
     QDir().mkpath(base);
-    QByteArray pattern = QFile::encodeName(QDir(base).filePath(prefix + QStringLiteral("XXXXXX")));
-    // mkdtemp makes the folder with mode 0700 and fails rather than follow anything there.
-    if (!::mkdtemp(pattern.data()))
-        throw Error(QStringLiteral("No se puede crear la carpeta temporal en %1: %2")
-                        .arg(base, QString::fromLocal8Bit(std::strerror(errno))));
-    m_path = QFile::decodeName(pattern) + QLatin1Char('/');
-    const QByteArray marker = pattern + '/' + MarkerName;
-    m_fd = ::open(marker.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (m_fd < 0 || !lockWhole(m_fd, F_WRLCK)) {
+    // Another start sweeping at this very moment may find the new marker before its lock is
+    // taken and hold it while it removes the folder: then a new folder is made.
+    for (int intento = 1;; ++intento) {
+        QByteArray pattern = QFile::encodeName(QDir(base).filePath(prefix + QStringLiteral("XXXXXX")));
+        // mkdtemp makes the folder with mode 0700 and fails rather than follow anything there.
+        if (!::mkdtemp(pattern.data()))
+            throw Error(QStringLiteral("No se puede crear la carpeta temporal en %1: %2")
+                            .arg(base, QString::fromLocal8Bit(std::strerror(errno))));
+        m_path = QFile::decodeName(pattern) + QLatin1Char('/');
+        const QByteArray marker = pattern + '/' + MarkerName;
+        m_fd = ::open(marker.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        struct stat st {};
+        if (m_fd >= 0 && lockWhole(m_fd, F_WRLCK) && ::fstat(m_fd, &st) == 0 && st.st_nlink > 0)
+            return;
         const QString why = QString::fromLocal8Bit(std::strerror(errno));
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
         ::unlink(marker.constData());
         ::rmdir(pattern.constData());
-        throw Error(QStringLiteral("No se puede reservar la carpeta temporal %1: %2").arg(m_path, why));
+        if (intento >= 5)
+            throw Error(QStringLiteral("No se puede reservar la carpeta temporal %1: %2").arg(m_path, why));
     }
 }
 
@@ -156,11 +162,12 @@ QStringList SweepLeftTempFolders(const QString &base, const QString &prefix)
         if (::fstat(folder.fd, &st) != 0)
             continue;
         bool left = false;
-        const int marker = ::openat(folder.fd, RunTempFolder::MarkerName, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        if (marker >= 0) {
+        // Held locked until the folder is gone: a start that has just made this marker cannot
+        // take it meanwhile, and makes another folder.
+        const Fd marker(::openat(folder.fd, RunTempFolder::MarkerName, O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+        if (marker.fd >= 0) {
             // Nobody holds it: the run that made it is gone.
-            left = lockWhole(marker, F_WRLCK);
-            ::close(marker);
+            left = lockWhole(marker.fd, F_WRLCK);
         } else if (errno == ENOENT) {
             left = QDateTime::currentSecsSinceEpoch() - qint64(st.st_mtime) > 24 * 3600;
         }

@@ -13,6 +13,10 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
 #include <utime.h>
 
 using core::RunTempFolder;
@@ -156,4 +160,43 @@ TEST(RunTempFolder, OwnFolderIsTheUsersAloneAndHoldsNoLink)
     ASSERT_TRUE(QFile::link(elsewhere.path(), link));
     EXPECT_THROW(core::CarpetaPropia(link, true), core::Error);
     EXPECT_THROW(core::CarpetaPropia(link, false), core::Error);
+}
+
+// Starts at the same moment: each sweeps, then makes and holds its folder, and a sweep never
+// takes a folder another start has just made (its marker not locked yet).
+TEST(RunTempFolder, StartsAtTheSameMomentEachKeepTheirFolder)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    constexpr int kProcesos = 8, kVueltas = 60;
+    std::vector<pid_t> hijos;
+    for (int p = 0; p < kProcesos; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int rc = 0;
+            try {
+                for (int v = 0; v < kVueltas && rc == 0; ++v) {
+                    SweepLeftTempFolders(base.path(), kPrefix);
+                    RunTempFolder f(base.path(), kPrefix);
+                    SweepLeftTempFolders(base.path(), kPrefix);
+                    QFile tabla(f.path() + QStringLiteral("tmpCab000.dbf"));
+                    if (!QFileInfo(f.path() + QLatin1String(RunTempFolder::MarkerName)).exists()
+                        || !tabla.open(QIODevice::WriteOnly))
+                        rc = 1;
+                    tabla.close();
+                    tabla.remove();
+                }
+            } catch (...) {
+                rc = 2;
+            }
+            ::_exit(rc);
+        }
+        hijos.push_back(pid);
+    }
+    for (pid_t pid : hijos) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
+    }
 }
