@@ -165,7 +165,16 @@ public:
         // Made under a name the next open does not look at, locked and given its header, and
         // only then named as a journal: an open never finds one that is not locked or whole.
         QString newPath;
-        for (int attempt = 0; attempt < 8 && m_fd < 0; ++attempt) {
+        QByteArray head(kMagic, kMagicLength);
+        head.append(kStateWriting);
+        const QByteArray name = operation.toUtf8();
+        putBytes(head, name.constData(), size_t(name.size()));
+        if (primary)
+            putHead(head, kPrimary, QDir(folder).relativeFilePath(primary->path()), 0);
+        // An open of the folder at this very moment may take a new file before its lock is
+        // held, and removes it: nothing was written under it, so another one is made.
+        QString why;
+        for (int attempt = 0; attempt < 8; ++attempt) {
             const quint64 id = QRandomGenerator::global()->generate64();
             const QString base = QDir(folder).filePath(kPrefix + QStringLiteral("%1").arg(id, 16, 16, QLatin1Char('0')));
             m_path = base + kSuffix;
@@ -173,27 +182,27 @@ public:
             if (QFileInfo::exists(m_path))
                 continue;
             m_fd = ::open(QFile::encodeName(newPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (m_fd < 0 && errno != EEXIST)
+            if (m_fd < 0) {
+                if (errno != EEXIST)
+                    throw DataError(QStringLiteral("No se puede crear el diario de la operación «%1» en %2: %3")
+                                        .arg(operation, folder, errnoText()));
+                continue;
+            }
+            const bool locked = lockFd(m_fd);
+            if (locked && writeAll(m_fd, head.constData(), size_t(head.size()))
+                && ::rename(QFile::encodeName(newPath).constData(), QFile::encodeName(m_path).constData()) == 0)
+                return;
+            const bool taken = !locked || errno == ENOENT;
+            why = errnoText();
+            ::close(m_fd);
+            m_fd = -1;
+            if (locked)
+                ::unlink(QFile::encodeName(newPath).constData());
+            if (!taken)
                 break;
         }
-        if (m_fd < 0)
-            throw DataError(QStringLiteral("No se puede crear el diario de la operación «%1» en %2: %3")
-                                .arg(operation, folder, errnoText()));
-        QByteArray head(kMagic, kMagicLength);
-        head.append(kStateWriting);
-        const QByteArray name = operation.toUtf8();
-        putBytes(head, name.constData(), size_t(name.size()));
-        if (primary)
-            putHead(head, kPrimary, QDir(folder).relativeFilePath(primary->path()), 0);
-        if (!lockFd(m_fd) || !writeAll(m_fd, head.constData(), size_t(head.size()))
-            || ::rename(QFile::encodeName(newPath).constData(), QFile::encodeName(m_path).constData()) != 0) {
-            const QString why = errnoText();
-            ::close(m_fd);
-            ::unlink(QFile::encodeName(newPath).constData());
-            m_fd = -1;
-            throw DataError(QStringLiteral("No se puede escribir el diario de la operación «%1» (%2): %3")
-                                .arg(operation, m_path, why));
-        }
+        throw DataError(QStringLiteral("No se puede escribir el diario de la operación «%1» (%2): %3")
+                            .arg(operation, m_path, why.isEmpty() ? errnoText() : why));
     }
     ~Journal()
     {
@@ -816,7 +825,7 @@ QStringList recoverInterruptedWrites(Connection &connection)
     const QDir folder(connection.folder());
     // A journal's creator killed before it named it: nothing was written under it. One its
     // creator holds is being made; one caught before its creator locked it makes the rename
-    // fail, and that operation stops before its first write.
+    // fail, and its creator makes another before its first write.
     for (const QFileInfo &junk : folder.entryInfoList({kPrefix + QStringLiteral("*.new")}, QDir::Files | QDir::Hidden)) {
         const QByteArray name = QFile::encodeName(junk.filePath());
         const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
