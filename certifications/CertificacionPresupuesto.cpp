@@ -111,13 +111,16 @@ std::vector<FilaPresupuesto> leePresupuesto(TDMObra &obra, const QString &numPre
     std::vector<data::Field *> fields;
     for (const char *f : lista)
         fields.push_back(&p->fieldByName(QLatin1String(f)));
+    // Fields found once: a budget of tens of thousands of rows is walked on every refresh.
+    const data::Field &nobra = (*p)["NOBRA"], &numpre = (*p)["NUMPRE"], &master = (*p)["MASTER"],
+                      &codigo = (*p)["CODIGO"], &cap = (*p)["CAP"], &subcap = (*p)["SUBCAP"],
+                      &denompre = (*p)["DENOMPRE"], &nivel = (*p)["NIVEL"], &orden = (*p)["ORDEN"];
     std::vector<FilaPresupuesto> out;
     for (p->first(); !p->eof(); p->next()) {
-        FilaPresupuesto f{(*p)["NOBRA"].asString(),    (*p)["NUMPRE"].asString(),
-                          (*p)["MASTER"].asString(),   (*p)["CODIGO"].asString(),
-                          (*p)["CAP"].asString(),      (*p)["SUBCAP"].asString(),
-                          (*p)["DENOMPRE"].asString(), (*p)["NIVEL"].asInteger(),
-                          (*p)["ORDEN"].asFloat(),     {}};
+        FilaPresupuesto f{nobra.asString(),    numpre.asString(), master.asString(),
+                          codigo.asString(),   cap.asString(),    subcap.asString(),
+                          denompre.asString(), nivel.asInteger(), orden.asFloat(),
+                          {}};
         f.valores.reserve(fields.size());
         for (data::Field *fld : fields)
             f.valores.push_back(fld->value());
@@ -137,21 +140,36 @@ struct FilaCert {
     std::vector<QVariant> valores;   // of the operation's fields, as stored
 };
 
-FilaCert leeFilaCert(const data::Dataset &c)
+// The fields of a certification row, found once for a walk over the table.
+struct CamposCert {
+    const data::Field &nobra, &numpre, &master, &codigo, &cap, &subcap, &nivel, &orden, &cantcert, &porc;
+    explicit CamposCert(const data::Dataset &c)
+        : nobra(c["NOBRA"]), numpre(c["NUMPRE"]), master(c["MASTER"]), codigo(c["CODIGO"]), cap(c["CAP"]),
+          subcap(c["SUBCAP"]), nivel(c["NIVEL"]), orden(c["ORDEN"]), cantcert(c["CANTCERT"]), porc(c["PORC"])
+    {
+    }
+};
+
+FilaCert leeFilaCert(const data::Dataset &c, const CamposCert &k)
 {
     return {c.bookmark(),
-            c["NOBRA"].asString(),
-            c["NUMPRE"].asString().left(4),
-            c["MASTER"].asString(),
-            c["CODIGO"].asString(),
-            c["CAP"].asString(),
-            c["SUBCAP"].asString(),
-            c["NIVEL"].asInteger(),
-            c["ORDEN"].asFloat(),
-            c["CANTCERT"].asFloat(),
-            c.fieldByName(QStringLiteral("PORC")).asBoolean(),
+            k.nobra.asString(),
+            k.numpre.asString().left(4),
+            k.master.asString(),
+            k.codigo.asString(),
+            k.cap.asString(),
+            k.subcap.asString(),
+            k.nivel.asInteger(),
+            k.orden.asFloat(),
+            k.cantcert.asFloat(),
+            k.porc.asBoolean(),
             false,
             {}};
+}
+
+FilaCert leeFilaCert(const data::Dataset &c)
+{
+    return leeFilaCert(c, CamposCert(c));
 }
 
 // The certification rows of a budget (or of every budget), indexed by key and by code.
@@ -174,20 +192,20 @@ struct IndiceCert {
         std::vector<data::Field *> fields;
         for (const char *name : lista)
             fields.push_back(&c.fieldByName(QLatin1String(name)));
+        const CamposCert campos(c);
         for (c.first(); !c.eof(); c.next()) {
-            const QString numpre = c["NUMPRE"].asString().left(4);
-            if (!numPre.isEmpty() && numpre != numPre)
+            if (!numPre.isEmpty() && campos.numpre.asString().left(4) != numPre)
                 continue;
-            FilaCert f = leeFilaCert(c);
+            FilaCert f = leeFilaCert(c, campos);
             f.valores.reserve(fields.size());
             for (data::Field *fld : fields)
                 f.valores.push_back(fld->value());
             const QString k = claveTexto(f.numpre, f.master, f.nivel, f.orden);
             const int i = int(filas.size());
-            filas.push_back(f);
+            porCodigo[f.numpre + QChar(0x1f) + f.codigo].push_back(i);
+            filas.push_back(std::move(f));
             if (!porClave.contains(k))
                 porClave.insert(k, i);
-            porCodigo[f.numpre + QChar(0x1f) + f.codigo].push_back(i);
         }
     }
     int porClaveDe(const FilaPresupuesto &p) const { return porClave.value(claveTexto(p.numpre, p.master, p.nivel, p.orden), -1); }
@@ -315,8 +333,9 @@ void reubicaDetalles(TDMObra &obra, const QString &numPre, bool mediciones)
         int cuantos = 0;
     };
     QHash<QString, Destino> destinos;   // NUMPRE + CAP + SUBCAP
+    const CamposCert campos(*c);
     for (c->first(); !c->eof(); c->next()) {
-        const FilaCert f = leeFilaCert(*c);
+        const FilaCert f = leeFilaCert(*c, campos);
         if (!numPre.isEmpty() && f.numpre != numPre)
             continue;
         if (f.subcap == QLatin1String("0000"))
@@ -393,17 +412,31 @@ struct Cantidades {
     bool porc = false;
 };
 
+// The fields of a quantity row, found once for a walk.
+struct CamposRes {
+    const data::Field &nobra, &numpre, &master, &cap, &subcap, &orden, &cant, &porc;
+    explicit CamposRes(const data::Dataset &r)
+        : nobra(r["NOBRA"]), numpre(r["NUMPRE"]), master(r["MASTER"]), cap(r["CAP"]), subcap(r["SUBCAP"]),
+          orden(r["ORDEN"]), cant(r["CANT"]), porc(r["PORC"])
+    {
+    }
+    QString clave() const
+    {
+        return claveCantidades(nobra.asString(), numpre.asString(), master.asString(), cap.asString(),
+                               subcap.asString());
+    }
+};
+
 QHash<QString, Cantidades> leeCantidades(TDMObra &obra, const QString &numPre)
 {
     QHash<QString, Cantidades> out;
     auto r = cursor(obra, "RESCERT.dbf", QStringLiteral("NUMPRE;MASTER;CAP;SUBCAP"));
     r->setRange({numPre});
+    const CamposRes k(*r);
     for (r->first(); !r->eof(); r->next()) {
-        Cantidades &c =
-            out[claveCantidades((*r)["NOBRA"].asString(), (*r)["NUMPRE"].asString(), (*r)["MASTER"].asString(),
-                                (*r)["CAP"].asString(), (*r)["SUBCAP"].asString())];
-        c.suma += (*r)["CANT"].asFloat();
-        c.porc = c.porc || r->fieldByName(QStringLiteral("PORC")).asBoolean();
+        Cantidades &c = out[k.clave()];
+        c.suma += k.cant.asFloat();
+        c.porc = c.porc || k.porc.asBoolean();
     }
     return out;
 }
@@ -420,18 +453,17 @@ void ajustaCantidades(TDMObra &obra, const QString &numPre, bool soloPartidas)
     QHash<QString, std::vector<FilaRes>> cantidades;
     auto r = cursor(obra, "RESCERT.dbf", QStringLiteral("NUMPRE;MASTER;CAP;SUBCAP"));
     r->setRange({numPre});
+    const CamposRes k(*r);
     for (r->first(); !r->eof(); r->next())
-        cantidades[claveCantidades((*r)["NOBRA"].asString(), (*r)["NUMPRE"].asString(), (*r)["MASTER"].asString(),
-                                   (*r)["CAP"].asString(), (*r)["SUBCAP"].asString())]
-            .push_back({r->bookmark(), (*r)["ORDEN"].asFloat(), (*r)["CANT"].asFloat(),
-                        r->fieldByName(QStringLiteral("PORC")).asBoolean()});
+        cantidades[k.clave()].push_back({r->bookmark(), k.orden.asFloat(), k.cant.asFloat(), k.porc.asBoolean()});
 
     auto c = cursor(obra, "CODCERT.DBF", kOrdenArbol);
     c->setRange({numPre});
     std::vector<FilaCert> filas;
+    const CamposCert campos(*c);
     for (c->first(); !c->eof(); c->next())
-        if (!soloPartidas || (*c)["NIVEL"].asInteger() == 9)
-            filas.push_back(leeFilaCert(*c));
+        if (!soloPartidas || campos.nivel.asInteger() == 9)
+            filas.push_back(leeFilaCert(*c, campos));
 
     data::TableLockGuard lockC(*c);
     data::TableLockGuard lockR(*r);
