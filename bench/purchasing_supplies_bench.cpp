@@ -1,7 +1,8 @@
 // The supplies views on a firm's ten years of data (TenYearRoot.h, 250,000 material lines of 500
 // suppliers): listing a period's supplies as the supplies window does (filter, then every row
-// read with its calculated and looked-up fields), and attaching a supplier's pending lines to
-// an invoice with its account entry.
+// read with its calculated and looked-up fields), listing one material's supplies and one
+// subcontractor's lines, and attaching a supplier's pending lines to an invoice with its
+// account entry.
 //
 // Attaching writes, so it runs on a copy of the ten-year root made for the run and removed
 // afterwards.
@@ -14,6 +15,8 @@
 #include "data/Table.h"
 #include "purchasing/PurchasingWiring.h"
 #include "purchasing/Suministros.h"
+#include "purchasing/SuministrosIndustriales.h"
+#include "purchasing/SuministrosMaterial.h"
 #include "sales/SalesWiring.h"
 #include "workreports/WorkReportsWiring.h"
 
@@ -134,6 +137,53 @@ void BM_AdjuntaLineasAFactura(benchmark::State &state)
     state.counters["lineas"] = double(lineas);
 }
 BENCHMARK(BM_AdjuntaLineasAFactura)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Five years of one material's supplies as the by-material window lists them: its report lines
+// and its warehouse entries, every row read (about 25 lines of the material at scale 1).
+void BM_SuministrosDeUnMaterialCincoAnos(benchmark::State &state)
+{
+    Copy &c = copy();
+    purchasing::CriteriosSuministros cr;
+    cr.clave = QString::fromStdString(bench_root::code("M", 1234, 10));
+    cr.desde = QDate(2018, 1, 1);
+    cr.hasta = QDate(2022, 12, 31);
+    cr.estado = purchasing::EstadoSuministros::Todos;
+    const purchasing::ClaseSuministros clase = purchasing::ClasePorMaterial();
+    int64_t filas = 0;
+    for (auto _ : state) {
+        purchasing::FiltraSuministros(*c.dm, clase, cr);
+        benchmark::DoNotOptimize(leeVista(*c.dm->Suministros));
+        data::Dataset &e = *c.dm->EntradasAlmacen;
+        for (e.first(); !e.eof(); e.next())
+            benchmark::DoNotOptimize(e.fieldByName("TOTCOST").asFloat());
+        filas = c.dm->Suministros->recordCount();
+    }
+    state.counters["lineas"] = double(filas);
+}
+BENCHMARK(BM_SuministrosDeUnMaterialCincoAnos)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One subcontractor's lines of a year, every row read with its calculated fields.
+void BM_IndustrialesDeUnProveedorUnAno(benchmark::State &state)
+{
+    Copy &c = copy();
+    purchasing::CriteriosSuministros cr;
+    cr.clave = QStringLiteral("00250");
+    cr.desde = QDate(2020, 1, 1);
+    cr.hasta = QDate(2020, 12, 31);
+    cr.estado = purchasing::EstadoSuministros::Todos;
+    int64_t filas = 0;
+    for (auto _ : state) {
+        purchasing::FiltraSuministrosIndustriales(*c.dm, cr);
+        data::Dataset &s = *c.dm->SuministrosIndustriales;
+        double total = 0;
+        for (s.first(); !s.eof(); s.next())
+            total += s.fieldByName("TOTCOST").asFloat() + (s.fieldByName("FACT").asBoolean() ? 1 : 0);
+        benchmark::DoNotOptimize(total);
+        filas = s.recordCount();
+    }
+    state.counters["lineas"] = double(filas);
+}
+BENCHMARK(BM_IndustrialesDeUnProveedorUnAno)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

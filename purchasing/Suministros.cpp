@@ -11,6 +11,7 @@
 #include "data/Table.h"
 #include "data/WriteScope.h"
 #include "purchasing/ReglasAlmacen.h"
+#include "purchasing/SuministrosIndustriales.h"
 #include "xbase/FilterText.h"
 
 #include <memory>
@@ -273,23 +274,30 @@ void wireVistasAlmacen(TDMGeneral &dm)
 }
 
 // A view ordered by `orden` whose key begins with the supplier and/or works and ends with the
-// date: the range from the open dates on.
+// date: the range from the open dates on. `claveSiempre`: the key bounds even when empty;
+// `obraPrimero`: with key and works, the order runs works first.
 void rangoVista(data::Dataset &ds, const QString &campoClave, const QString &campoFecha, const CriteriosSuministros &c,
-                bool sinClaveNiObra)
+                bool claveSiempre, bool obraPrimero)
 {
     const QDate desde = c.desde.isValid() ? c.desde : kDesdeAbierto;
     const QDate hasta = c.hasta.isValid() ? c.hasta : kHastaAbierto;
+    const bool clave = claveSiempre || !c.clave.isEmpty();
     ds.cancelRange();
-    if (!c.clave.isEmpty() && !c.obra.isEmpty()) {
-        ds.setIndexFieldNames(campoClave + QStringLiteral(";NOBRA;") + campoFecha);
-        ds.setRange({c.clave, c.obra, desde}, {c.clave, c.obra, hasta});
-    } else if (!c.clave.isEmpty()) {
+    if (clave && !c.obra.isEmpty()) {
+        if (obraPrimero) {
+            ds.setIndexFieldNames(QStringLiteral("NOBRA;") + campoClave + QLatin1Char(';') + campoFecha);
+            ds.setRange({c.obra, c.clave, desde}, {c.obra, c.clave, hasta});
+        } else {
+            ds.setIndexFieldNames(campoClave + QStringLiteral(";NOBRA;") + campoFecha);
+            ds.setRange({c.clave, c.obra, desde}, {c.clave, c.obra, hasta});
+        }
+    } else if (clave) {
         ds.setIndexFieldNames(campoClave + QLatin1Char(';') + campoFecha);
         ds.setRange({c.clave, desde}, {c.clave, hasta});
     } else if (!c.obra.isEmpty()) {
         ds.setIndexFieldNames(QStringLiteral("NOBRA;") + campoFecha);
         ds.setRange({c.obra, desde}, {c.obra, hasta});
-    } else if (sinClaveNiObra) {
+    } else {
         ds.setIndexFieldNames(campoFecha);
         ds.setRange({desde}, {hasta});
     }
@@ -314,6 +322,8 @@ QString filtroVista(const QString &tipo, const QString &campoAlbaran, const Crit
         f = une(f, QString::fromStdString(xbase::filterContains(campoAlbaran.toStdString(), c.albaran.toStdString())));
     if (!c.presupuesto.isEmpty())
         f = une(f, QString::fromStdString(xbase::filterEquals("NUMPRE", c.presupuesto.toStdString())));
+    if (c.soloMovimientos && tipo.isEmpty())
+        f = une(f, QStringLiteral("NUMRECMOV <> 0"));
     return f;
 }
 
@@ -381,16 +391,17 @@ void WireSuministros(TDMGeneral &dm)
 {
     wireVistaSuministros(dm);
     wireVistasAlmacen(dm);
+    WireSuministrosIndustriales(dm);
 }
 
 bool FiltraSuministros(TDMGeneral &dm, const ClaseSuministros &clase, const CriteriosSuministros &c)
 {
-    if (c.vacio())
+    if (c.vacio() && !clase.claveSiempre)
         return false;
     data::Dataset &s = *dm.Suministros;
     {
         data::ControlsGuard quiet(s);
-        rangoVista(s, clase.campoLinea, QStringLiteral("DATA"), c, true);
+        rangoVista(s, clase.campoLinea, QStringLiteral("DATA"), c, clase.claveSiempre, clase.obraPrimero);
         aplicaFiltro(s, filtroVista(QString(), QStringLiteral("NUMDOCPRO"), c));
         s.first();
     }
@@ -398,8 +409,12 @@ bool FiltraSuministros(TDMGeneral &dm, const ClaseSuministros &clase, const Crit
                                                            {dm.SalidasAlmacen, tipo_mov::Salida},
                                                            {dm.DevolucionesAlmacen, tipo_mov::DevolucionAlmacenProveedor}};
     for (const auto &[ds, tipo] : almacen) {
+        if (clase.soloEntradas && ds != dm.EntradasAlmacen)
+            continue;
         data::ControlsGuard quiet(*ds);
-        rangoVista(*ds, clase.campoAlmacen, QStringLiteral("FECHA"), c, true);
+        // The entries are ordered material (or supplier) first: the works stays a middle part
+        // only when it is given, so that the dates limit every entry.
+        rangoVista(*ds, clase.campoAlmacen, QStringLiteral("FECHA"), c, clase.claveSiempre, false);
         aplicaFiltro(*ds, filtroVista(tipo, QStringLiteral("NUMALB"), c));
         ds->first();
     }
@@ -449,6 +464,67 @@ ImportesFactura CalculaImportesFactura(double base, double irpfPct, double ivaPc
     return i;
 }
 
+int EscribeApunteProveedor(TDMGeneral &dm, const FacturaProveedor &f, const QString &presupuestoDefecto)
+{
+    const auto &guarda = core::servicios().ventas.guardaApunteNuevo;
+    if (!guarda)
+        throw data::DataError(QStringLiteral("Servicio no disponible: apuntes de la cuenta de proveedor"));
+    data::Dataset &sal = *dm.Saldos;
+    data::CursorGuard keep(sal);
+    sal.setFiltered(false);
+    sal.cancelRange();
+    sal.append();
+    sal["NUMEMP"].setValue(f.numEmp);
+    sal["CODI"].setValue(f.proveedor);
+    sal["TIPCUEN"].setValue(QStringLiteral("P"));
+    sal["DATAFAC"].setValue(f.fecha);
+    sal["CONCEPTO"].setValue((QStringLiteral("S/Fra. ") + f.numero + QStringLiteral(" - ") + f.concepto).left(50));
+    sal["DEBSAL"].setValue(0.0);
+    sal["HABSAL"].setValue(f.total);
+    sal["IMPORTE"].setValue(f.base);
+    sal["IVA"].setValue(f.ivaPct);
+    sal["IMPORTEIVA"].setValue(f.importeIva);
+    sal["RETIRPF"].setValue(f.irpfPct);
+    // The withholding as the invoice shows it and its total counts it: in cents.
+    sal["IMPORTIRPF"].setValue(f.importeIrpf);
+    sal["RETGAR"].setValue(0.0);
+    sal["IMPORTRET"].setValue(0.0);
+    sal["PAGAT"].setValue(false);
+    sal["OBRA"].setValue(f.obra);
+    sal["NUMPRE"].setValue(f.presupuesto.isEmpty() ? presupuestoDefecto : f.presupuesto);
+    sal["CAP"].setValue(f.capitulo);
+    sal["NUMAP"].setValue(0);
+    return guarda(sal, *dm.SaldosAux);
+}
+
+void CompruebaProveedorLineas(data::Dataset &s, const QVector<uint32_t> &marcas, const char *campo, const char *campoDescripcion,
+                              const QString &proveedor)
+{
+    // Every line attached is one the supplier sent: a line of another supplier would end up
+    // in this supplier's invoice and account.
+    data::CursorGuard keep(s);
+    for (uint32_t b : marcas) {
+        if (!s.bookmarkValid(b))
+            continue;
+        s.gotoBookmark(b);
+        const QString prov = texto(s, campo).trimmed();
+        if (prov != proveedor.trimmed()) {
+            data::prompt().error(QStringLiteral("El suministro ") + texto(s, campoDescripcion).trimmed() + QStringLiteral(" del ")
+                                     + s.fieldByName(QStringLiteral("DATA")).asDate().toString(QStringLiteral("dd/MM/yyyy"))
+                                     + QStringLiteral(" no es del proveedor ") + proveedor
+                                     + QStringLiteral(" de la factura.\r\nNo se ha adjuntado ningún suministro."),
+                                 data::caption::ErrorDatos);
+            data::Abort();
+        }
+    }
+}
+
+void EscribeLineas(data::Dataset &ds, int tag, const QVector<uint32_t> &marcas, const std::function<void(data::Dataset &)> &escribe)
+{
+    VistaMarcada vista(ds, tag);
+    escribeLineas(ds, marcas, escribe);
+}
+
 int MarcaSuministrosLineas(TDMGeneral &dm, MarcaSuministros marca, const FacturaProveedor &f,
                            const QString &presupuestoDefecto, const QVector<uint32_t> &suministros,
                            const QVector<uint32_t> &entradas)
@@ -456,60 +532,12 @@ int MarcaSuministrosLineas(TDMGeneral &dm, MarcaSuministros marca, const Factura
     data::Dataset &s = *dm.Suministros;
     data::Dataset &e = *dm.EntradasAlmacen;
     const bool adjunta = marca == MarcaSuministros::Adjuntar;
-    if (adjunta) {
-        // Every line attached is one the supplier sent: a line of another supplier would end up
-        // in this supplier's invoice and account.
-        data::CursorGuard keep(s);
-        for (uint32_t b : suministros) {
-            if (!s.bookmarkValid(b))
-                continue;
-            s.gotoBookmark(b);
-            const QString prov = texto(s, "CODIPRO").trimmed();
-            if (prov != f.proveedor.trimmed()) {
-                data::prompt().error(QStringLiteral("El suministro ") + texto(s, "CODMAT").trimmed() + QStringLiteral(" del ")
-                                         + s.fieldByName(QStringLiteral("DATA")).asDate().toString(QStringLiteral("dd/MM/yyyy"))
-                                         + QStringLiteral(" no es del proveedor ") + f.proveedor
-                                         + QStringLiteral(" de la factura.\r\nNo se ha adjuntado ningún suministro."),
-                                     data::caption::ErrorDatos);
-                data::Abort();
-            }
-        }
-    }
+    if (adjunta)
+        CompruebaProveedorLineas(s, suministros, "CODIPRO", "CODMAT", f.proveedor);
 
     data::WriteScope scope(adjunta ? QStringLiteral("Adjuntar suministros a la factura del proveedor")
                                    : QStringLiteral("Marcar suministros como comprobados"));
-    int numAp = 0;
-    if (adjunta && f.apunte) {
-        const auto &guarda = core::servicios().ventas.guardaApunteNuevo;
-        if (!guarda)
-            throw data::DataError(QStringLiteral("Servicio no disponible: apuntes de la cuenta de proveedor"));
-        data::Dataset &sal = *dm.Saldos;
-        data::CursorGuard keep(sal);
-        sal.setFiltered(false);
-        sal.cancelRange();
-        sal.append();
-        sal["NUMEMP"].setValue(f.numEmp);
-        sal["CODI"].setValue(f.proveedor);
-        sal["TIPCUEN"].setValue(QStringLiteral("P"));
-        sal["DATAFAC"].setValue(f.fecha);
-        sal["CONCEPTO"].setValue((QStringLiteral("S/Fra. ") + f.numero + QStringLiteral(" - ") + f.concepto).left(50));
-        sal["DEBSAL"].setValue(0.0);
-        sal["HABSAL"].setValue(f.total);
-        sal["IMPORTE"].setValue(f.base);
-        sal["IVA"].setValue(f.ivaPct);
-        sal["IMPORTEIVA"].setValue(f.importeIva);
-        sal["RETIRPF"].setValue(f.irpfPct);
-        // The withholding as the invoice shows it and its total counts it: in cents.
-        sal["IMPORTIRPF"].setValue(f.importeIrpf);
-        sal["RETGAR"].setValue(0.0);
-        sal["IMPORTRET"].setValue(0.0);
-        sal["PAGAT"].setValue(false);
-        sal["OBRA"].setValue(f.obra);
-        sal["NUMPRE"].setValue(f.presupuesto.isEmpty() ? presupuestoDefecto : f.presupuesto);
-        sal["CAP"].setValue(f.capitulo);
-        sal["NUMAP"].setValue(0);
-        numAp = guarda(sal, *dm.SaldosAux);
-    }
+    const int numAp = adjunta && f.apunte ? EscribeApunteProveedor(dm, f, presupuestoDefecto) : 0;
 
     const QString presupuesto = f.presupuesto.isEmpty() ? presupuestoDefecto : f.presupuesto;
     {

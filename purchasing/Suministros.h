@@ -45,6 +45,13 @@ QString CondicionEstado(EstadoSuministros e);
 struct ClaseSuministros {
     QString campoLinea = QStringLiteral("CODIPRO");
     QString campoAlmacen = QStringLiteral("CODIPRO");
+    // The key bounds the lists even when it is empty: an empty key lists the lines without one.
+    bool claveSiempre = false;
+    // With key and works the report lines are ordered works first (the order the table keeps).
+    bool obraPrimero = false;
+    // The warehouse views listed besides the report lines: the entries alone, or entries, exits
+    // and returns.
+    bool soloEntradas = false;
 };
 
 struct CriteriosSuministros {
@@ -54,6 +61,8 @@ struct CriteriosSuministros {
     QString albaran;        // text to find in the delivery-note numbers
     QString presupuesto;    // empty: every budget
     EstadoSuministros estado = EstadoSuministros::Pendientes;
+    // Only the report lines that warehouse movements made (NUMRECMOV not 0).
+    bool soloMovimientos = false;
     // No supplier, works, dates nor delivery-note text: a filter would list everything.
     bool vacio() const
     {
@@ -61,9 +70,10 @@ struct CriteriosSuministros {
     }
 };
 
-// Ranges and filters the four views on the criteria (nothing when they are empty). The key
-// and works become a range on an order that begins with them, the dates the range's last part;
-// the state, delivery-note text and budget a filter. Answers false when the criteria are empty.
+// Ranges and filters the four views on the criteria (nothing when they are empty, unless the
+// kind's key always bounds). The key and works become a range on an order that begins with them,
+// the dates the range's last part; the state, delivery-note text and budget a filter. Answers
+// false when nothing was filtered.
 bool FiltraSuministros(TDMGeneral &dm, const ClaseSuministros &clase, const CriteriosSuministros &c);
 
 // The views lose range and filter (the warehouse views keep their kind).
@@ -105,6 +115,20 @@ enum class MarcaSuministros { Adjuntar = 0, Albaran = 1, Factura = 2 };
 int MarcaSuministrosLineas(TDMGeneral &dm, MarcaSuministros marca, const FacturaProveedor &f,
                            const QString &presupuestoDefecto, const QVector<uint32_t> &suministros,
                            const QVector<uint32_t> &entradas);
+
+// The supplier's account entry of invoice `f` (kind "P", credit the total), numbered under the
+// ledger's lock; the caller holds the write scope. Answers its number.
+int EscribeApunteProveedor(TDMGeneral &dm, const FacturaProveedor &f, const QString &presupuestoDefecto);
+
+// Refuses, with its message, when a row `marcas` of `ds` has another supplier in `campo` than
+// `proveedor`: an invoice holds one supplier's lines.
+void CompruebaProveedorLineas(data::Dataset &ds, const QVector<uint32_t> &marcas, const char *campo,
+                              const char *campoDescripcion, const QString &proveedor);
+
+// Each row `marcas` of `ds` in edit with the view's Tag at `tag` (so that checked lines may be
+// written): `escribe` sets its fields, then it is posted. A row gone from the view is an error.
+void EscribeLineas(data::Dataset &ds, int tag, const QVector<uint32_t> &marcas,
+                   const std::function<void(data::Dataset &)> &escribe);
 
 // "Eliminar de Factura": the lines go back to pending; supply lines lose their invoice number,
 // date and entry number, and keep budget and cost chapter. The account entry stays. One write.

@@ -148,6 +148,20 @@ void SaldosBeforeDelete(TDMGeneral &dm, data::Dataset &ds)
             sum["FECFRAPRO"].setValue(QVariant());
         });
     }
+    // Subcontract lines attached with the entry go back to pending too.
+    if (tipo == QLatin1String("P") && dm.ParteIndustrialesAux && dm.ParteIndustrialesAux->active() && numap != 0) {
+        data::Dataset &ind = *dm.ParteIndustrialesAux;
+        data::CursorGuard keep(ind);
+        data::ControlsGuard controls(ind);
+        data::TagGuard<data::Dataset> marca(ind, 1);
+        ind.setFiltered(false);
+        ind.setIndexFieldNames(QStringLiteral("NUMAP"));
+        ind.setRange({numap});
+        data::rekeyRows(ind, [&](data::Dataset &) {
+            ind["NUMAP"].setValue(0);
+            ind["COMP"].setValue(false);
+        });
+    }
 }
 
 void VencimientosNewRecord(TDMGeneral &dm, data::Dataset &ds)

@@ -95,6 +95,14 @@ void WireAlmacen(TFrmMain &main, TDMGeneral &dm)
         if (m && g)
             MuestraSuministros(m->MdiArea, *g);
     });
+    main.EnableCommand(QStringLiteral("Action1"), [m, g] {
+        if (m && g)
+            MuestraSuministrosMaterial(m->MdiArea, *g);
+    });
+    main.EnableCommand(QStringLiteral("SuministrosIndustriales"), [m, g] {
+        if (m && g)
+            MuestraSuministrosIndustrial(m->MdiArea, *g);
+    });
 }
 
 } // namespace

@@ -16,6 +16,9 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "data/WriteScope.h"
+#include "core/Servicios.h"
+#include "purchasing/SuministrosIndustriales.h"
+#include "purchasing/SuministrosMaterial.h"
 #include "purchasing/ui/ImpresionCompras.h"
 #include "purchasing/ui/TFrmFacturaCompra.h"
 #include "purchasing/ui/TFrmMateriales.h"
@@ -51,6 +54,8 @@
 #include <algorithm>
 
 QPointer<TFrmSuministros> FrmSuministros;
+QPointer<TFrmSuministros> FrmSuministrosMaterial;
+QPointer<TFrmSuministros> FrmSuministrosIndustrial;
 
 namespace purchasing {
 std::function<std::optional<ClaveResumen>(QWidget *parent, int numParte)> ResumenParteSuministro;
@@ -133,6 +138,36 @@ double sumaCoste(data::Dataset &ds, const QList<data::Bookmark> &marcas)
 
 } // namespace
 
+ConfigSuministros ConfigSuministros::PorMaterial()
+{
+    ConfigSuministros c;
+    c.tipo = Tipo::Material;
+    c.nombreObjeto = QStringLiteral("FrmSuministrosMaterial");
+    c.etiquetaClave = QStringLiteral("Código ");
+    c.longitudClave = 15;
+    c.tituloBusqueda = QStringLiteral("Búsqueda de Materiales");
+    c.campoCodigo = QStringLiteral("CODI");
+    c.campoNombre = QStringLiteral("DESCRIPCIO");
+    c.noExiste = QStringLiteral("El Material ");
+    c.tablaClave = [](TDMGeneral &d) -> data::Dataset * { return d.MaterialesAux; };
+    c.clase = purchasing::ClasePorMaterial();
+    c.secciones = {QStringLiteral("SuministrosMat"), QStringLiteral("SuministrosEntradasAlmacenMat"),
+                   QStringLiteral("SuministrosSalidasAlmacenMat"), QString(), QStringLiteral("SelectedSuministrosMat")};
+    c.captionColumnas = QStringLiteral("Error de Programa");
+    return c;
+}
+
+ConfigSuministros ConfigSuministros::Industriales()
+{
+    ConfigSuministros c;
+    c.tipo = Tipo::Industrial;
+    c.titulo = QStringLiteral("Suministros de Industriales");
+    c.nombreObjeto = QStringLiteral("FrmSuministrosIndustrial");
+    c.secciones = {QStringLiteral("SuministrosIndustriales"), QString(), QString(), QString(), QString()};
+    c.captionColumnas = QStringLiteral("Error de Programa");
+    return c;
+}
+
 TFrmSuministros::TFrmSuministros(TDMGeneral &dm, ConfigSuministros config, QWidget *parent)
     : TMdiChild(parent), m_dm(dm), m_config(std::move(config))
 {
@@ -182,8 +217,19 @@ TFrmSuministros::TFrmSuministros(TDMGeneral &dm, ConfigSuministros config, QWidg
     lay->addWidget(findChild<QWidget *>(QStringLiteral("BarraInferior")));
 
     RunDataAction([&] {
-        m_dm.Suministros->setIndexFieldNames(QStringLiteral("CODIPRO;NOBRA;DATA"));
-        m_dm.EntradasAlmacen->setIndexFieldNames(QStringLiteral("CODIPRO;NUMALB"));
+        if (esIndustrial()) {
+            m_dm.SuministrosIndustriales->setIndexFieldNames(QStringLiteral("CODPROV;NOBRA;NUMPRE;DATA"));
+        } else if (esMaterial()) {
+            m_dm.Suministros->setIndexFieldNames(QStringLiteral("CODMAT"));
+            try {
+                m_dm.EntradasAlmacen->setIndexFieldNames(QStringLiteral("CODART;FECHA"));
+            } catch (const std::exception &) {
+                // The entries keep their order; the first filtering orders them again.
+            }
+        } else {
+            m_dm.Suministros->setIndexFieldNames(QStringLiteral("CODIPRO;NOBRA;DATA"));
+            m_dm.EntradasAlmacen->setIndexFieldNames(QStringLiteral("CODIPRO;NUMALB"));
+        }
     });
     if (!m_dm.ObraActual.isEmpty()) {
         ObraBox->setEditText(m_dm.ObraActual);
@@ -279,6 +325,14 @@ void TFrmSuministros::construyeCriterios()
 
     connect(ClaveEdt, &QLineEdit::editingFinished, this, [this] { SaleClave(); });
     connect(ClaveEdt, &QLineEdit::textEdited, this, [this](const QString &t) {
+        if (esMaterial()) {
+            // The description shows while the typed code is a material's.
+            QVariant d;
+            RunDataAction([&] { d = m_dm.MaterialesAux->lookup(QStringLiteral("CODI"), {t.trimmed()}, QStringLiteral("DESCRIPCIO")); });
+            NombreClaveLbl->setText(d.isValid() && !d.isNull() ? d.toString().trimmed() : QString());
+            NombreClaveLbl->setVisible(!NombreClaveLbl->text().isEmpty());
+            return;
+        }
         if (t.trimmed().size() < m_config.longitudClave)
             NombreClaveLbl->clear();
     });
@@ -296,20 +350,24 @@ void TFrmSuministros::construyeCriterios()
     connect(FiltroBtn, &QToolButton::clicked, this, [this] { AplicaFiltro(); });
     for (QWidget *w : std::initializer_list<QWidget *>{PresupLbl, PresupBox, PresupBtn})
         w->setEnabled(false);
+    // Subcontract lines carry no delivery-note number.
+    if (esIndustrial())
+        AlbaranEdt->setEnabled(false);
 }
 
 void TFrmSuministros::construyePaginas()
 {
     Paginas = new QTabWidget(this);
     Paginas->setTabPosition(QTabWidget::South);
-    auto grid = [this](const char *seccion) {
+    auto grid = [this](int pagina) {
         auto *g = new DBGrid(this);
         g->SetMultiSelect(true);
         g->SetShowFooter(true);
         g->SetReadOnly(true);
         g->setContextMenuPolicy(Qt::CustomContextMenu);
-        if (*seccion)
-            g->SetIniAttributes(QStringLiteral("Bravonetta"), QLatin1String(seccion));
+        const QString seccion = m_config.secciones.value(pagina);
+        if (!seccion.isEmpty())
+            g->SetIniAttributes(QStringLiteral("Bravonetta"), seccion);
         connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint &p) {
             PreparaMenu();
             GridMenu->popup(g->viewport()->mapToGlobal(p));
@@ -327,29 +385,40 @@ void TFrmSuministros::construyePaginas()
         connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, g] { editableSegunCelda(g); });
         return g;
     };
-    SuministrosGrd = grid("");
-    SuministrosGrd->SetDesignColumns(GridColumns({{"DATA", 12, "F.SUM."},
-                                                  {"NUMDOCPRO", 12, "NUM.DOC."},
-                                                  {"CODMAT", 17, "CODIGO"},
-                                                  {"DESC", 36, "DESCRIPCION"},
-                                                  {"CANT", 10, "CANT."},
-                                                  {"PREUCOST", 10, "P.COSTE"},
-                                                  {"DTO", 7, "DTO"},
-                                                  {"PREUFACT", 10, "P.FACT."},
-                                                  {"TOTCOST", 14, "TOTAL COSTE"},
-                                                  {"TOTPVP", 13, "TOTAL PVP"},
-                                                  {"NUMPARTE", 11, "NUM. PARTE"},
-                                                  {"TIPPART", 2, "T"},
-                                                  {"COMP", 3, "C"},
-                                                  {"CODIPRO", 11, "COD.PROV."},
-                                                  {"NOMPROV", 30, "PROVEEDOR"},
-                                                  {"NOBRA", 10, "OBRA"},
-                                                  {"DENOMIN", 30, "DENOMINACION"},
-                                                  {"NUMPRE", 7, "PRESUP."},
-                                                  {"REFFABRICANTE", 14, "REF.FAB."},
-                                                  {"REFPROV", 14, "REF.PROVEEDOR"},
-                                                  {"COMPFRA", 8, "COMPFRA"}}));
-    EntradasGrd = grid("SuministrosAlmacen");
+    SuministrosGrd = grid(PagSuministros);
+    SuministrosGrd->SetDesignColumns(esIndustrial() ? GridColumns({{"NOBRA", 10, "OBRA"},
+                                                                   {"DATA", 12, "FECHA"},
+                                                                   {"CODPROV", 7, "PROV."},
+                                                                   {"DESCIND", 60, "DESCRIPCION"},
+                                                                   {"CANT", 10, "CANT."},
+                                                                   {"PCOST", 12, "P. COSTE"},
+                                                                   {"DTO", 8, "DTO"},
+                                                                   {"PFACT", 12, "P. FACT."},
+                                                                   {"TOTCOST", 14, "TOT. COSTE"},
+                                                                   {"TOTPVP", 14, "TOT. P.V.P."},
+                                                                   {"NUMPRE", 8, "NUMPRE"}})
+                                                    : GridColumns({{"DATA", 12, "F.SUM."},
+                                                                   {"NUMDOCPRO", 12, "NUM.DOC."},
+                                                                   {"CODMAT", 19, "CODIGO"},
+                                                                   {"DESC", 36, "DESCRIPCION"},
+                                                                   {"CANT", 10, "CANT."},
+                                                                   {"PREUCOST", 10, "P.COSTE"},
+                                                                   {"DTO", 7, "DTO"},
+                                                                   {"PREUFACT", 10, "P.FACT."},
+                                                                   {"TOTCOST", 14, "TOTAL COSTE"},
+                                                                   {"TOTPVP", 13, "TOTAL PVP"},
+                                                                   {"NUMPARTE", 11, "NUM. PARTE"},
+                                                                   {"TIPPART", 2, "T"},
+                                                                   {"COMP", 3, "C"},
+                                                                   {"CODIPRO", 11, "COD.PROV."},
+                                                                   {"NOMPROV", 30, "PROVEEDOR"},
+                                                                   {"NOBRA", 10, "OBRA"},
+                                                                   {"DENOMIN", 30, "DENOMINACION"},
+                                                                   {"NUMPRE", 7, "PRESUP."},
+                                                                   {"REFFABRICANTE", 14, "REF.FAB."},
+                                                                   {"REFPROV", 14, "REF.PROVEEDOR"},
+                                                                   {"COMPFRA", 8, "COMPFRA"}}));
+    EntradasGrd = grid(PagEntradas);
     EntradasGrd->SetDesignColumns(GridColumns({{"FECHA", 12, "F.ENTRADA"},
                                                {"CODART", 17, "CODIGO"},
                                                {"NUMALB", 12, "NUM.ALB."},
@@ -370,23 +439,35 @@ void TFrmSuministros::construyePaginas()
                                                {"FECFRAPRO", 12, "FECFRAPRO"},
                                                {"NUMAP", 7, "NUMAP"},
                                                {"COMPFRA", 8, "COMPFRA"}}));
-    SalidasGrd = grid("SuministrosSalidasAlmacen");
-    SalidasGrd->SetDesignColumns(GridColumns({{"FECHA", 12, "FECHA"},
-                                              {"CODART", 17, "COD.MAT."},
-                                              {"TIPOUD", 4, "UD"},
-                                              {"NOMMATERIAL", 36, "MATERIAL"},
-                                              {"UD", 10, "CANT."},
-                                              {"PCOST", 10, "P.COSTE"},
-                                              {"PORDESC", 8, "% DESC."},
-                                              {"PREUCOST", 12, "P.COSTE NETO"},
-                                              {"PVP", 10, "PVP"},
-                                              {"TOTCOST", 14, "TOTAL COSTE"},
-                                              {"TOTFACT", 14, "TOTAL PVP"},
-                                              {"NUMALB", 12, "NUMALB"},
-                                              {"CODIPRO", 11, "COD.PROV"},
-                                              {"NOMPROVEEEDOR", 30, "PROVEEDOR"},
-                                              {"TIPOSALIDA", 11, "TIPO SALIDA"}}));
-    DevolucionesGrd = grid("DevolucionesAlmacen");
+    SalidasGrd = grid(PagSalidas);
+    // By material the exits page lists the report lines that warehouse movements made.
+    SalidasGrd->SetDesignColumns(esMaterial() ? GridColumns({{"UD", 5, "UD"},
+                                                             {"CODIPRO", 9, "CODIPRO"},
+                                                             {"NUMPRE", 8, "NUMPRE"},
+                                                             {"TIPPART", 8, "TIPPART"},
+                                                             {"COMP", 6, "COMP"},
+                                                             {"COMPFRA", 9, "COMPFRA"},
+                                                             {"NUMFRAPRO", 14, "NUMFRAPRO"},
+                                                             {"NUMAP", 8, "NUMAP"},
+                                                             {"FECFRAPRO", 12, "FECFRAPRO"},
+                                                             {"NOBRA", 10, "NOBRA"},
+                                                             {"TOTCOST", 14, "TOTCOST"}})
+                                              : GridColumns({{"FECHA", 12, "FECHA"},
+                                                             {"CODART", 17, "COD.MAT."},
+                                                             {"TIPOUD", 4, "UD"},
+                                                             {"NOMMATERIAL", 36, "MATERIAL"},
+                                                             {"UD", 10, "CANT."},
+                                                             {"PCOST", 10, "P.COSTE"},
+                                                             {"PORDESC", 8, "% DESC."},
+                                                             {"PREUCOST", 12, "P.COSTE NETO"},
+                                                             {"PVP", 10, "PVP"},
+                                                             {"TOTCOST", 14, "TOTAL COSTE"},
+                                                             {"TOTFACT", 14, "TOTAL PVP"},
+                                                             {"NUMALB", 12, "NUMALB"},
+                                                             {"CODIPRO", 11, "COD.PROV"},
+                                                             {"NOMPROVEEEDOR", 30, "PROVEEDOR"},
+                                                             {"TIPOSALIDA", 11, "TIPO SALIDA"}}));
+    DevolucionesGrd = grid(PagDevoluciones);
     DevolucionesGrd->SetDesignColumns(GridColumns({{"FECHA", 12, "FECHA"},
                                                    {"NUM", 12, "NUM."},
                                                    {"CODART", 17, "COD.MATERIAL"},
@@ -406,7 +487,7 @@ void TFrmSuministros::construyePaginas()
                                                    {"COMPFRA", 8, "COMPFRA"},
                                                    {"NUMFRAPRO", 12, "NUMFRAPRO"},
                                                    {"FECFRAPRO", 12, "FECFRAPRO"}}));
-    SeleccionadosGrd = grid("SelectedSuministros");
+    SeleccionadosGrd = grid(PagSeleccionados);
     SeleccionadosGrd->SetMultiSelect(false);
     SeleccionadosGrd->SetDesignColumns(GridColumns({{"CODIGO", 17, "CODIGO"},
                                                     {"DESC", 36, "DESCRIPCION"},
@@ -434,7 +515,7 @@ void TFrmSuministros::construyePaginas()
         RunDataAction([&] { m_seleccionados->setIndexFieldNames(campo); });
     };
     // The supplies grid: check boxes for the flags.
-    for (DBGrid *g : {SuministrosGrd, EntradasGrd, DevolucionesGrd, SeleccionadosGrd}) {
+    for (DBGrid *g : {SuministrosGrd, EntradasGrd, SalidasGrd, DevolucionesGrd, SeleccionadosGrd}) {
         QList<GridColumn> cols = g->DesignColumns();
         for (GridColumn &c : cols)
             if (c.fieldName == QLatin1String("COMP") || c.fieldName == QLatin1String("COMPFRA"))
@@ -446,7 +527,7 @@ void TFrmSuministros::construyePaginas()
     // The lines' colours: checked silver, invoiced maroon; calculated cells on the tooltip
     // background; a line from a warehouse movement shows its code sky blue, an invoiced report
     // its number red.
-    SuministrosGrd->Model()->CellColors = [](data::Field &f, GridCellStyle &s) {
+    const auto coloresSuministros = [](data::Field &f, GridCellStyle &s) {
         data::Dataset &ds = f.dataSet();
         if (f.isCalculated())
             s.background = kConsulta;
@@ -461,7 +542,20 @@ void TFrmSuministros::construyePaginas()
         if (f.fieldName() == QLatin1String("NUMPARTE") && ds.fieldByName(QStringLiteral("FACT")).asBoolean())
             s.background = Qt::red;
     };
+    SuministrosGrd->Model()->CellColors = coloresSuministros;
     SuministrosGrd->Model()->CellHint = [](data::Field &f) { return f.dataSet().fieldByName(QStringLiteral("TEXTLIN")).asString(); };
+    if (esIndustrial())
+        // Subcontract lines: the supplier's code sky blue, checked lines silver, an invoiced
+        // report's number red.
+        SuministrosGrd->Model()->CellColors = [](data::Field &f, GridCellStyle &s) {
+            data::Dataset &ds = f.dataSet();
+            if (f.fieldName() == QLatin1String("CODPROV"))
+                s.background = kCielo;
+            else if (ds.fieldByName(QStringLiteral("COMP")).asBoolean())
+                s.background = kPlata;
+            if (f.fieldName() == QLatin1String("NUMPARTE") && ds.fieldByName(QStringLiteral("FACT")).asBoolean())
+                s.background = Qt::red;
+        };
     for (DBGrid *g : {EntradasGrd, SalidasGrd, DevolucionesGrd})
         g->Model()->CellColors = [](data::Field &f, GridCellStyle &s) {
             data::Dataset &ds = f.dataSet();
@@ -475,6 +569,11 @@ void TFrmSuministros::construyePaginas()
             }
         };
     SeleccionadosGrd->Model()->CellColors = [](data::Field &, GridCellStyle &s) { s.background = kConsulta; };
+    // By material the exits grid shows the supply lines: coloured as they are.
+    if (esMaterial()) {
+        SalidasGrd->Model()->CellColors = coloresSuministros;
+        SalidasGrd->Model()->CellHint = SuministrosGrd->Model()->CellHint;
+    }
 
     Paginas->addTab(SuministrosGrd, QStringLiteral("Suministros "));
     Paginas->addTab(EntradasGrd, QStringLiteral("Entradas Almacén"));
@@ -482,6 +581,11 @@ void TFrmSuministros::construyePaginas()
     Paginas->addTab(DevolucionesGrd, QStringLiteral("Devoluciones Almacén"));
     Paginas->addTab(SeleccionadosGrd, QStringLiteral("Seleccionados "));
     Paginas->setTabVisible(PagSeleccionados, false);
+    if (esMaterial())
+        Paginas->setTabVisible(PagDevoluciones, false);
+    if (esIndustrial())
+        for (int p : {PagEntradas, PagSalidas, PagDevoluciones})
+            Paginas->setTabVisible(p, false);
     connect(Paginas, &QTabWidget::currentChanged, this, [this](int p) { cambioPagina(p); });
 
     // Double click: the report of a line, or the material card on its code.
@@ -492,12 +596,15 @@ void TFrmSuministros::construyePaginas()
         else
             IrAlParte();
     });
-    for (DBGrid *g : {SalidasGrd, DevolucionesGrd})
-        connect(g, &QAbstractItemView::doubleClicked, this, [this, g](const QModelIndex &i) {
-            const QList<GridColumn> cols = g->Columns();
-            if (i.column() < cols.size() && cols[i.column()].fieldName == QLatin1String("CODART"))
-                IrAlMaterial();
-        });
+    if (esMaterial())
+        connect(SalidasGrd, &QAbstractItemView::doubleClicked, this, [this] { IrAlParte(); });
+    else
+        for (DBGrid *g : {SalidasGrd, DevolucionesGrd})
+            connect(g, &QAbstractItemView::doubleClicked, this, [this, g](const QModelIndex &i) {
+                const QList<GridColumn> cols = g->Columns();
+                if (i.column() < cols.size() && cols[i.column()].fieldName == QLatin1String("CODART"))
+                    IrAlMaterial();
+            });
 }
 
 void TFrmSuministros::construyeBarra()
@@ -533,6 +640,8 @@ void TFrmSuministros::construyeBarra()
     lay->addWidget(Progreso);
     lay->addWidget(CerrarBtn);
 
+    // Subcontract lines carry no delivery-note number to look for.
+    BuscaAlbaranBtn->setVisible(!esIndustrial());
     connect(ImprimirBtn, &QToolButton::clicked, this, [this] { Imprimir(); });
     connect(FiltroDescBtn, &QToolButton::clicked, this, [this] { FiltroDescripcion(); });
     connect(CancelarFiltrosBtn, &QToolButton::clicked, this, [this] { LimpiaFiltros(); });
@@ -564,7 +673,7 @@ void TFrmSuministros::construyeMenu()
     ColumnasAct = GridMenu->addAction(QStringLiteral("&Elegir Columnas Visibles"), this, [this] {
         DBGrid *g = gridActivo();
         if (!g->DataSource()) {
-            data::prompt().error(QStringLiteral("No hay origen de datos asignado"), data::caption::Error);
+            data::prompt().error(QStringLiteral("No hay origen de datos asignado"), m_config.captionColumnas);
             return;
         }
         ElegirColumnasVisibles(g);
@@ -595,18 +704,27 @@ purchasing::CriteriosSuministros TFrmSuministros::Criterios() const
     c.obra = works::CodigoObraDeCaja(ObraBox->currentText());
     c.desde = fecha(DesdeEdt);
     c.hasta = fecha(HastaEdt);
-    c.albaran = AlbaranEdt->text().trimmed();
-    if (!TodosChk->isChecked() && PresupBox->currentIndex() >= 0)
+    c.albaran = esIndustrial() ? QString() : AlbaranEdt->text().trimmed();
+    // Subcontract lines: the budget shown bounds the list, "Todos" only greys the box.
+    if ((esIndustrial() || !TodosChk->isChecked()) && PresupBox->currentIndex() >= 0)
         c.presupuesto = PresupBox->currentData().toString();
+    c.soloMovimientos = esMaterial() && Paginas->currentIndex() == PagSalidas;
     c.estado = static_cast<EstadoSuministros>(std::max(0, EstadoBox->currentIndex()));
     return c;
 }
 
 bool TFrmSuministros::SaleClave()
 {
+    if (esMaterial())
+        return saleMaterial();
     QString codigo = ClaveEdt->text().trimmed();
     if (codigo.isEmpty()) {
         NombreClaveLbl->clear();
+        if (esIndustrial() && m_enlazados) {
+            // No subcontractor: nothing is listed until the next filtering.
+            SuministrosGrd->SetDataSource(nullptr);
+            m_enlazados = false;
+        }
         return true;
     }
     codigo = core::PadZeros(codigo, m_config.longitudClave);
@@ -622,8 +740,52 @@ bool TFrmSuministros::SaleClave()
     return true;
 }
 
+bool TFrmSuministros::saleMaterial()
+{
+    const QString tecleado = ClaveEdt->text().trimmed();
+    if (tecleado.isEmpty()) {
+        NombreClaveLbl->clear();
+        if (m_enlazados) {
+            SuministrosGrd->SetDataSource(nullptr);
+            m_enlazados = false;
+        }
+        return true;
+    }
+    QString codigo;
+    QVariant descripcion;
+    RunDataAction([&] {
+        codigo = purchasing::ResuelveCodigoMaterial(m_dm, tecleado);
+        if (!codigo.isEmpty())
+            descripcion = m_dm.MaterialesAux->lookup(QStringLiteral("CODI"), {codigo}, QStringLiteral("DESCRIPCIO"));
+    });
+    if (codigo.isEmpty()) {
+        NombreClaveLbl->clear();
+        data::prompt().error(QStringLiteral("El Material ") + tecleado + QStringLiteral(" No existe en la base de datos"),
+                             data::caption::ErrorDatos);
+        ClaveEdt->clear();
+        ClaveEdt->setFocus();
+        return false;
+    }
+    ClaveEdt->setText(codigo);
+    const bool existe = descripcion.isValid() && !descripcion.isNull();
+    NombreClaveLbl->setText(existe ? descripcion.toString().trimmed() : QString());
+    NombreClaveLbl->setVisible(existe);
+    return true;
+}
+
 void TFrmSuministros::BuscaClave()
 {
+    if (esMaterial()) {
+        const auto &busca = core::servicios().compras.buscaMaterial;
+        if (!busca)
+            return;
+        const QString c = busca(this, QString(), QString());
+        if (c.isEmpty())
+            return;
+        ClaveEdt->setText(c.trimmed());
+        saleMaterial();
+        return;
+    }
     data::Dataset *t = m_config.tablaClave(m_dm);
     const QVariant c = BuscaCodigo(this, m_config.tituloBusqueda, *t,
                                    QList<GridColumn>{GridColumn(m_config.campoCodigo, m_config.longitudClave + 2),
@@ -718,10 +880,17 @@ void TFrmSuministros::enlazaGrids()
     if (m_enlazados)
         return;
     m_enlazados = true;
+    if (esIndustrial()) {
+        SuministrosGrd->SetDataSource(m_dm.SuministrosIndustriales);
+        SuministrosGrd->LoadFromIniFile();
+        return;
+    }
     SuministrosGrd->SetDataSource(m_dm.Suministros);
     EntradasGrd->SetDataSource(m_dm.EntradasAlmacen);
-    SalidasGrd->SetDataSource(m_dm.SalidasAlmacen);
-    DevolucionesGrd->SetDataSource(m_dm.DevolucionesAlmacen);
+    // By material the exits page shows the supply lines again, with the movements' condition.
+    SalidasGrd->SetDataSource(esMaterial() ? m_dm.Suministros : m_dm.SalidasAlmacen);
+    if (!esMaterial())
+        DevolucionesGrd->SetDataSource(m_dm.DevolucionesAlmacen);
     for (DBGrid *g : {SuministrosGrd, EntradasGrd, SalidasGrd, DevolucionesGrd})
         g->LoadFromIniFile();
 }
@@ -734,7 +903,9 @@ void TFrmSuministros::AplicaFiltro()
 void TFrmSuministros::aplicaFiltro(bool nuevaSeleccion)
 {
     const purchasing::CriteriosSuministros c = Criterios();
-    if (c.vacio())
+    // By material there is no test: an empty code lists the lines without material.
+    if (esIndustrial() ? c.clave.isEmpty() && c.obra.isEmpty() && !c.desde.isValid() && !c.hasta.isValid()
+                       : c.vacio() && !esMaterial())
         return;
     FiltroBtn->setEnabled(false);
     {
@@ -743,8 +914,14 @@ void TFrmSuministros::aplicaFiltro(bool nuevaSeleccion)
         Progreso->setMaximum(1);
         Progreso->setValue(0);
         RunDataAction([&] {
-            purchasing::FiltraSuministros(m_dm, m_config.clase, c);
-            m_filtroAplicado = m_dm.Suministros->filter();
+            if (esIndustrial()) {
+                purchasing::FiltraSuministrosIndustriales(m_dm, c);
+                m_filtroAplicado = m_dm.SuministrosIndustriales->filter();
+            } else {
+                purchasing::FiltraSuministros(m_dm, m_config.clase, c);
+                // By material the state alone is what "Cancelar Filtros" goes back to.
+                m_filtroAplicado = esMaterial() ? purchasing::CondicionEstado(c.estado) : m_dm.Suministros->filter();
+            }
         });
         Progreso->setValue(1);
     }
@@ -814,10 +991,12 @@ void TFrmSuministros::FiltroDescripcion(const QString &dado)
     QString t = dado;
     if (t.isEmpty() && !InputBoxQuery(QStringLiteral("Filtro por Descripción"), QStringLiteral("Descripción :"), t))
         return;
-    if (t.isEmpty() || Paginas->currentIndex() != PagSuministros || !m_enlazados)
+    const int pagina = Paginas->currentIndex();
+    if (t.isEmpty() || !m_enlazados || !(pagina == PagSuministros || (esMaterial() && pagina == PagSalidas)))
         return;
-    data::Dataset &s = *m_dm.Suministros;
-    const QString condicion = QString::fromStdString(xbase::filterContains("DESC", t.toStdString()));
+    data::Dataset &s = lineas();
+    const QString condicion =
+        QString::fromStdString(xbase::filterContains(esIndustrial() ? "DESCIND" : "DESC", t.toStdString()));
     RunDataAction([&] {
         data::ControlsGuard quiet(s);
         const QString f = s.filtered() ? s.filter() : QString();
@@ -831,7 +1010,7 @@ void TFrmSuministros::FiltroDescripcion(const QString &dado)
 void TFrmSuministros::CancelaFiltros()
 {
     RunDataAction([&] {
-        data::Dataset &s = *m_dm.Suministros;
+        data::Dataset &s = lineas();
         data::ControlsGuard quiet(s);
         s.setFiltered(false);
         s.setFilter(m_filtroAplicado);
@@ -840,14 +1019,24 @@ void TFrmSuministros::CancelaFiltros()
         m_seleccionados->setFiltered(false);
     });
     // The warehouse pages go back to their own applied filter with the criteria.
-    if (m_enlazados && !Criterios().vacio())
+    if (m_config.tipo == ConfigSuministros::Tipo::Proveedor && m_enlazados && !Criterios().vacio())
         aplicaFiltro(false);
     setWindowTitle(m_config.titulo);
 }
 
 void TFrmSuministros::LimpiaFiltros()
 {
-    RunDataAction([&] { purchasing::QuitaFiltrosSuministros(m_dm); });
+    RunDataAction([&] {
+        if (esIndustrial()) {
+            data::Dataset &s = *m_dm.SuministrosIndustriales;
+            data::ControlsGuard quiet(s);
+            s.cancelRange();
+            s.setFiltered(false);
+            s.setFilter(QString());
+        } else {
+            purchasing::QuitaFiltrosSuministros(m_dm);
+        }
+    });
     m_filtroAplicado.clear();
     ClaveEdt->clear();
     NombreClaveLbl->clear();
@@ -866,7 +1055,9 @@ void TFrmSuministros::BuscaAlbaran(const QString &dado)
     t = t.trimmed();
     if (t.isEmpty() || !m_enlazados)
         return;
-    const bool suministros = Paginas->currentIndex() == PagSuministros;
+    if (esIndustrial())
+        return;
+    const bool suministros = Paginas->currentIndex() != PagEntradas;
     data::Dataset &ds = suministros ? *m_dm.Suministros : *m_dm.EntradasAlmacen;
     bool hallado = false;
     RunDataAction([&] { hallado = ds.locate(suministros ? QStringLiteral("NUMDOCPRO") : QStringLiteral("NUMALB"), {t}); });
@@ -903,11 +1094,10 @@ void TFrmSuministros::actualizaTotales()
 {
     if (!m_enlazados)
         return;
+    auto suma = [](DBGrid *g) { return g->DataSource() ? sumaCoste(*g->DataSource(), g->Model()->SelectedList()) : 0.0; };
     RunDataAction([&] {
-        m_totalSuministros = sumaCoste(*m_dm.Suministros, SuministrosGrd->Model()->SelectedList())
-                             + sumaCoste(*m_dm.SalidasAlmacen, SalidasGrd->Model()->SelectedList())
-                             + sumaCoste(*m_dm.DevolucionesAlmacen, DevolucionesGrd->Model()->SelectedList());
-        m_totalEntradas = sumaCoste(*m_dm.EntradasAlmacen, EntradasGrd->Model()->SelectedList());
+        m_totalSuministros = suma(SuministrosGrd) + suma(SalidasGrd) + suma(DevolucionesGrd);
+        m_totalEntradas = suma(EntradasGrd);
     });
     for (DBGrid *g : {SuministrosGrd, EntradasGrd, SalidasGrd, DevolucionesGrd}) {
         const double total = g == EntradasGrd ? m_totalEntradas : m_totalSuministros;
@@ -922,7 +1112,8 @@ void TFrmSuministros::actualizaPaginaSeleccionados()
     bool alguno = false;
     for (DBGrid *g : {SuministrosGrd, EntradasGrd, SalidasGrd, DevolucionesGrd})
         alguno = alguno || !g->Model()->SelectedList().isEmpty();
-    Paginas->setTabVisible(PagSeleccionados, alguno);
+    // The subcontract list is the window's one page.
+    Paginas->setTabVisible(PagSeleccionados, alguno && !esIndustrial());
 }
 
 void TFrmSuministros::MuestraSeleccionados()
@@ -997,7 +1188,9 @@ void TFrmSuministros::cambioPagina(int p)
 {
     if (p == PagSeleccionados)
         MuestraSeleccionados();
-    else if (p != PagSuministros && m_enlazados)
+    // By material the supplies and exits pages share the view: each change of page filters
+    // it again, with or without the movements' condition.
+    else if ((p != PagSuministros || esMaterial()) && m_enlazados)
         aplicaFiltro(false);
 }
 
@@ -1013,7 +1206,13 @@ void TFrmSuministros::editableSegunCelda(DBGrid *g)
         data::Field *f = ds->findField(cols[i.column()].fieldName);
         const QString campo = f ? f->fieldName() : QString();
         try {
-            if (g == SuministrosGrd && f) {
+            if (g == SuministrosGrd && f && esIndustrial()) {
+                // Subcontract lines: the tagged columns; an invoiced report keeps its quantity
+                // and sale price.
+                editable = f->tag() == 1 || f->tag() == 2;
+                if (ds->fieldByName(QStringLiteral("FACT")).asBoolean())
+                    editable = editable && (campo == QLatin1String("PCOST") || campo == QLatin1String("DTO"));
+            } else if (g == SuministrosGrd && f) {
                 const bool comp = ds->fieldByName(QStringLiteral("COMP")).asBoolean();
                 if (f->tag() == 3) {
                     editable = true;
@@ -1029,6 +1228,8 @@ void TFrmSuministros::editableSegunCelda(DBGrid *g)
                     ds->setTag(f->tag() == 3 ? 3 : 0);
             } else if (g == EntradasGrd && f) {
                 editable = f->tag() != 0;
+            } else if (g == SalidasGrd && esMaterial()) {
+                editable = false;
             } else if ((g == SalidasGrd || g == DevolucionesGrd) && f) {
                 editable = !ds->fieldByName(QStringLiteral("COMP")).asBoolean() && !ds->fieldByName(QStringLiteral("COMPFRA")).asBoolean()
                            && (campo == QLatin1String("PCOST") || campo == QLatin1String("PORDESC") || campo == QLatin1String("PVP"));
@@ -1081,7 +1282,8 @@ void TFrmSuministros::refrescaVistas()
     RunDataAction([&] {
         for (data::Dataset *ds : {static_cast<data::Dataset *>(m_dm.Suministros), static_cast<data::Dataset *>(m_dm.EntradasAlmacen),
                                   static_cast<data::Dataset *>(m_dm.SalidasAlmacen),
-                                  static_cast<data::Dataset *>(m_dm.DevolucionesAlmacen)})
+                                  static_cast<data::Dataset *>(m_dm.DevolucionesAlmacen),
+                                  static_cast<data::Dataset *>(m_dm.SuministrosIndustriales)})
             if (ds->active() && !ds->editing())
                 ds->refresh();
     });
@@ -1108,12 +1310,16 @@ std::optional<purchasing::FacturaProveedor> TFrmSuministros::pideFactura(const p
 void TFrmSuministros::Marca(MarcaSuministros marca)
 {
     const int pagina = Paginas->currentIndex();
-    if (pagina == PagSalidas || pagina == PagDevoluciones || !m_enlazados)
+    // By material the exits page lists supply lines, which are checked as on the supplies page.
+    const bool salidasDeLinea = esMaterial() && pagina == PagSalidas;
+    if ((pagina == PagSalidas && !salidasDeLinea) || pagina == PagDevoluciones)
+        return;
+    if (!m_enlazados && !esIndustrial())
         return;
     QVector<uint32_t> suministros, entradas;
-    if (pagina == PagSuministros || pagina == PagSeleccionados)
-        suministros = marcas(SuministrosGrd);
-    if (pagina == PagEntradas || pagina == PagSeleccionados)
+    if (m_enlazados && (pagina == PagSuministros || pagina == PagSeleccionados || salidasDeLinea))
+        suministros = marcas(salidasDeLinea ? SalidasGrd : SuministrosGrd);
+    if (m_enlazados && (pagina == PagEntradas || pagina == PagSeleccionados))
         entradas = marcas(EntradasGrd);
     if (pagina != PagSeleccionados && suministros.isEmpty() && entradas.isEmpty()) {
         data::prompt().error(QStringLiteral("No hay seleccionado ningún suministro"), data::caption::ErrorDatos);
@@ -1123,11 +1329,14 @@ void TFrmSuministros::Marca(MarcaSuministros marca)
     QString presupuestoDefecto;
     RunDataAction([&] {
         HourglassGuard espera;
-        if (pagina == PagSuministros) {
-            base = purchasing::BaseLineas(*m_dm.Suministros, suministros, "CANT", "PREUCOST", "DTO");
-            data::CursorGuard keep(*m_dm.Suministros);
-            m_dm.Suministros->gotoBookmark(suministros.last());
-            presupuestoDefecto = texto(*m_dm.Suministros, "NUMPRE");
+        if (pagina == PagSuministros || salidasDeLinea) {
+            // Each line's discount counts on every page: the invoice is what the lines cost.
+            data::Dataset &s = lineas();
+            base = esIndustrial() ? purchasing::BaseLineas(s, suministros, "CANT", "PCOST", "DTO")
+                                  : purchasing::BaseLineas(s, suministros, "CANT", "PREUCOST", "DTO");
+            data::CursorGuard keep(s);
+            s.gotoBookmark(suministros.last());
+            presupuestoDefecto = texto(s, "NUMPRE");
         } else if (pagina == PagEntradas) {
             base = purchasing::BaseLineas(*m_dm.EntradasAlmacen, entradas, "UD", "PCOST", "PORDESC");
             data::CursorGuard keep(*m_dm.EntradasAlmacen);
@@ -1148,7 +1357,8 @@ void TFrmSuministros::Marca(MarcaSuministros marca)
         }
     });
     purchasing::FacturaProveedor f;
-    f.proveedor = ClaveEdt->text().trimmed();
+    // By material the window has no supplier: the dialog asks for it on every page.
+    f.proveedor = esMaterial() ? QString() : ClaveEdt->text().trimmed();
     f.obra = works::CodigoObraDeCaja(ObraBox->currentText());
     if (marca == MarcaSuministros::Adjuntar) {
         f.numero = m_numeroRecordado;
@@ -1158,7 +1368,8 @@ void TFrmSuministros::Marca(MarcaSuministros marca)
         f.ivaPct = configNumero(m_dm, "IVAGENERAL");
         if (m_dm.Configuracion && m_dm.Configuracion->active() && !m_dm.Configuracion->isEmpty())
             f.numEmp = texto(*m_dm.Configuracion, "NUMERO");
-        const std::optional<purchasing::FacturaProveedor> aceptada = pideFactura(f, pagina == PagSuministros && f.proveedor.isEmpty());
+        const bool editable = esMaterial() || ((pagina == PagSuministros) && f.proveedor.isEmpty());
+        const std::optional<purchasing::FacturaProveedor> aceptada = pideFactura(f, editable);
         refrescaVistas();
         if (!aceptada)
             return;
@@ -1182,14 +1393,16 @@ void TFrmSuministros::Marca(MarcaSuministros marca)
     {
         HourglassGuard espera;
         hecho = RunDataAction([&] {
-            purchasing::MarcaSuministrosLineas(m_dm, marca, f, presupuestoDefecto, suministros, entradas);
+            if (esIndustrial())
+                purchasing::MarcaIndustrialesLineas(m_dm, marca, f, presupuestoDefecto, suministros);
+            else
+                purchasing::MarcaSuministrosLineas(m_dm, marca, f, presupuestoDefecto, suministros, entradas);
         });
     }
     if (!hecho)
         return;
-    limpiaSeleccion(SuministrosGrd);
-    limpiaSeleccion(EntradasGrd);
-    limpiaSeleccion(DevolucionesGrd);
+    for (DBGrid *g : {SuministrosGrd, EntradasGrd, SalidasGrd, DevolucionesGrd})
+        limpiaSeleccion(g);
     if (pagina == PagSeleccionados)
         RunDataAction([&] { m_seleccionados->emptyTable(); });
     refrescaVistas();
@@ -1200,25 +1413,31 @@ void TFrmSuministros::Marca(MarcaSuministros marca)
 void TFrmSuministros::EliminaDeFactura()
 {
     const int pagina = Paginas->currentIndex();
-    if ((pagina != PagSuministros && pagina != PagEntradas) || !m_enlazados)
+    const bool salidasDeLinea = esMaterial() && pagina == PagSalidas;
+    if ((pagina != PagSuministros && pagina != PagEntradas && !salidasDeLinea) || (!m_enlazados && !esIndustrial()))
         return;
     DBGrid *g = gridDePagina(pagina);
-    const QVector<uint32_t> lineas = marcas(g);
-    if (lineas.isEmpty()) {
-        data::prompt().error(pagina == PagSuministros ? QStringLiteral("No hay seleccionado ningún suministro")
-                                                      : QStringLiteral("No hay seleccionado ningúna Entrada de Almacén"),
+    const QVector<uint32_t> seleccion = m_enlazados ? marcas(g) : QVector<uint32_t>{};
+    if (seleccion.isEmpty()) {
+        data::prompt().error(pagina == PagEntradas ? QStringLiteral("No hay seleccionado ningúna Entrada de Almacén")
+                             : salidasDeLinea      ? QStringLiteral("No hay seleccionada ningúna Salida de Almacén")
+                                                   : QStringLiteral("No hay seleccionado ningún suministro"),
                              data::caption::ErrorDatos);
         return;
     }
-    if (data::prompt().ask(QStringLiteral("¿ Desea eliminar los suministros de la factura del proveedor y \r\nmarcarlos como NO COMPROBADOS ?"),
-                           data::Buttons::YesNo, data::caption::Confirmacion)
-        != data::Answer::Yes)
+    const QString pregunta = m_config.tipo == ConfigSuministros::Tipo::Proveedor
+                                 ? QStringLiteral("¿ Desea eliminar los suministros de la factura del proveedor y \r\nmarcarlos como NO COMPROBADOS ?")
+                                 : QStringLiteral("¿ Desea eliminar los suministros de la factura del proveedor y marcarlos como NO COMPROBADOS ?");
+    if (data::prompt().ask(pregunta, data::Buttons::YesNo, data::caption::Confirmacion) != data::Answer::Yes)
         return;
     {
         HourglassGuard espera;
         if (!RunDataAction([&] {
-                purchasing::EliminaDeFacturaLineas(m_dm, pagina == PagSuministros ? lineas : QVector<uint32_t>{},
-                                                   pagina == PagEntradas ? lineas : QVector<uint32_t>{});
+                if (esIndustrial())
+                    purchasing::EliminaDeFacturaIndustriales(m_dm, seleccion);
+                else
+                    purchasing::EliminaDeFacturaLineas(m_dm, pagina != PagEntradas ? seleccion : QVector<uint32_t>{},
+                                                       pagina == PagEntradas ? seleccion : QVector<uint32_t>{});
             }))
             return;
     }
@@ -1232,41 +1451,53 @@ void TFrmSuministros::PreparaMenu()
 {
     const int pagina = Paginas->currentIndex();
     const purchasing::CriteriosSuministros c = Criterios();
-    const bool criterio = !c.vacio();
     const int estado = EstadoBox->currentIndex();
+    // By material no criterion is needed: the material (or its absence) always bounds the list.
+    const bool criterio = esMaterial() || !c.vacio();
     AdjuntarAct->setEnabled(criterio && (estado == 0 || estado == 3));
     EliminarFacturaAct->setEnabled(criterio && estado != 0);
-    MarcarAlbaranAct->setEnabled(pagina != PagDevoluciones);
+    MarcarAlbaranAct->setEnabled(esMaterial() ? pagina != PagSeleccionados : pagina != PagDevoluciones);
     MarcarFacturaAct->setEnabled(true);
-    const bool almacen = pagina == PagSalidas || pagina == PagDevoluciones;
+    const bool almacen = (pagina == PagSalidas && !esMaterial()) || pagina == PagDevoluciones;
     for (QAction *a : {SeparadorFacturaAct, MarcarAlbaranAct, MarcarFacturaAct, AdjuntarAct, EliminarFacturaAct, IrParteAct, IrMaterialAct})
         a->setVisible(!almacen);
-    ColumnasAct->setEnabled(pagina != PagDevoluciones);
+    if (esMaterial()) {
+        SeparadorFacturaAct->setVisible(false);
+        IrParteAct->setVisible(pagina != PagSalidas);
+        IrMaterialAct->setVisible(pagina != PagSalidas);
+    }
+    ColumnasAct->setEnabled(esMaterial() ? pagina != PagSeleccionados : pagina != PagDevoluciones);
     if (pagina == PagEntradas) {
         IrParteAct->setText(QStringLiteral("Ir a la Entrada de Almacén"));
     } else {
         IrParteAct->setText(QStringLiteral("Ir al Parte de Trabajo"));
     }
     QString codigo;
-    if ((pagina == PagSuministros || pagina == PagEntradas) && m_enlazados) {
+    if ((pagina == PagSuministros || pagina == PagEntradas) && m_enlazados && !esIndustrial()) {
         data::Dataset *ds = vista(pagina);
         if (ds && ds->active() && !ds->isEmpty())
             codigo = texto(*ds, pagina == PagSuministros ? "CODMAT" : "CODART");
     }
     IrMaterialAct->setEnabled(!codigo.isEmpty() && codigo != core::kMaterialLibre);
-    // The report summary comes with the work-report windows.
-    ResumenAct->setVisible(bool(purchasing::ResumenParteSuministro));
+    // The report summary comes with the work-report windows; the by-material and subcontract
+    // lists do not offer it.
+    ResumenAct->setVisible(bool(purchasing::ResumenParteSuministro) && m_config.tipo == ConfigSuministros::Tipo::Proveedor);
+}
+
+data::Dataset &TFrmSuministros::lineas() const
+{
+    return esIndustrial() ? *m_dm.SuministrosIndustriales : *m_dm.Suministros;
 }
 
 data::Dataset *TFrmSuministros::vista(int p) const
 {
     switch (p) {
     case PagSuministros:
-        return m_dm.Suministros;
+        return &lineas();
     case PagEntradas:
         return m_dm.EntradasAlmacen;
     case PagSalidas:
-        return m_dm.SalidasAlmacen;
+        return esMaterial() ? m_dm.Suministros : m_dm.SalidasAlmacen;
     case PagDevoluciones:
         return m_dm.DevolucionesAlmacen;
     default:
@@ -1276,15 +1507,33 @@ data::Dataset *TFrmSuministros::vista(int p) const
 
 // --- Print and export -------------------------------------------------------------------------
 
+namespace {
+// What the supplies listing prints for a window's criteria.
+QVariantHash asuntoImpresion(const ConfigSuministros &config, const purchasing::CriteriosSuministros &c)
+{
+    QVariantHash a{{QStringLiteral("obra"), c.obra},
+                   {QStringLiteral("desde"), c.desde},
+                   {QStringLiteral("hasta"), c.hasta},
+                   {QStringLiteral("estado"), int(c.estado)}};
+    switch (config.tipo) {
+    case ConfigSuministros::Tipo::Material:
+        a.insert(QStringLiteral("material"), c.clave);
+        break;
+    case ConfigSuministros::Tipo::Industrial:
+        a.insert(QStringLiteral("proveedor"), c.clave);
+        a.insert(QStringLiteral("industriales"), true);
+        break;
+    case ConfigSuministros::Tipo::Proveedor:
+        a.insert(QStringLiteral("proveedor"), c.clave);
+        break;
+    }
+    return a;
+}
+} // namespace
+
 void TFrmSuministros::Imprimir()
 {
-    const purchasing::CriteriosSuministros c = Criterios();
-    purchasing::ImprimeAsunto(this, 22,
-                              {{QStringLiteral("proveedor"), c.clave},
-                               {QStringLiteral("obra"), c.obra},
-                               {QStringLiteral("desde"), c.desde},
-                               {QStringLiteral("hasta"), c.hasta},
-                               {QStringLiteral("estado"), int(c.estado)}});
+    purchasing::ImprimeAsunto(this, 22, asuntoImpresion(m_config, Criterios()));
 }
 
 void TFrmSuministros::ExportaExcel(const QString &fichero)
@@ -1293,11 +1542,12 @@ void TFrmSuministros::ExportaExcel(const QString &fichero)
     static const char *const prefijos[] = {"RelMat_", "EntMat_", "SalMat_", nullptr, "SalMatTOT_"};
     if (pagina < 0 || pagina > PagSeleccionados || !prefijos[pagina])
         return;
+    const char *prefijo = esIndustrial() ? "RelInd_" : prefijos[pagina];
     data::Dataset *ds = vista(pagina);
     DBGrid *g = gridDePagina(pagina);
     if (!ds || !ds->active())
         return;
-    const QString nombre = fichero.isEmpty() ? QLatin1String(prefijos[pagina]) + NombreObraLbl->text().trimmed() : fichero;
+    const QString nombre = fichero.isEmpty() ? QLatin1String(prefijo) + NombreObraLbl->text().trimmed() : fichero;
     QStringList campos, titulos;
     const QList<GridColumn> columnas = g->Columns();
     for (int i = 0; i < columnas.size(); ++i) {
@@ -1333,6 +1583,10 @@ void TFrmSuministros::ExportaExcel(const QString &fichero)
 
 void TFrmSuministros::IrAlParte()
 {
+    if (esIndustrial()) {
+        irAlParteIndustrial();
+        return;
+    }
     if (!m_enlazados || m_dm.Suministros->isEmpty() || !purchasing::AbreParte)
         return;
     data::Dataset &s = *m_dm.Suministros;
@@ -1348,7 +1602,8 @@ void TFrmSuministros::IrAlParte()
         partes.setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;TIPO;DATA"));
         partes.open();
         existe = partes.findKey({obra, presup, tipo, dia});
-        if (existe)
+        // By material the report is found by its key alone.
+        if (existe || esMaterial())
             return;
         QVariant pre = partes.lookup(QStringLiteral("NUMPART"), {numParte}, QStringLiteral("NUMPRE"));
         if (!pre.isValid() || pre.isNull()) {
@@ -1414,6 +1669,31 @@ void TFrmSuministros::IrAlParte()
     data::prompt().error(QStringLiteral("El parte de Trabajo no existe. "), data::caption::ErrorDatos);
 }
 
+void TFrmSuministros::irAlParteIndustrial()
+{
+    data::Dataset &s = *m_dm.SuministrosIndustriales;
+    if (!m_enlazados || s.isEmpty())
+        return;
+    const int numParte = s.fieldByName(QStringLiteral("NUMPARTE")).asInteger();
+    if (numParte == 0) {
+        // A line of no report: the user may remove it (it counts in no report's totals).
+        if (data::prompt().ask(QStringLiteral("El parte de Trabajo no existe. \r\n¿ Desea borrar la linea ?"), data::Buttons::YesNo,
+                               data::caption::Confirmacion)
+            != data::Answer::Yes)
+            return;
+        RunDataAction([&] { s.deleteRecord(); });
+        refrescaVistas();
+        actualizaTotales();
+        return;
+    }
+    bool existe = false;
+    RunDataAction([&] {
+        existe = !m_dm.ContadorPartes->lookup(QStringLiteral("NUMPART"), {numParte}, QStringLiteral("NUMPART")).isNull();
+    });
+    if (existe && purchasing::AbreParte)
+        purchasing::AbreParte(texto(s, "NOBRA"), texto(s, "NUMPRE"), texto(s, "TIPO"), s.fieldByName(QStringLiteral("DATA")).asDate());
+}
+
 void TFrmSuministros::IrAlMaterial()
 {
     const int pagina = Paginas->currentIndex();
@@ -1452,7 +1732,7 @@ void TFrmSuministros::IrALaEntrada()
 void TFrmSuministros::VerResumenParte()
 {
     data::Dataset &s = *m_dm.Suministros;
-    if (!m_enlazados || !purchasing::ResumenParteSuministro || s.isEmpty())
+    if (m_config.tipo != ConfigSuministros::Tipo::Proveedor || !m_enlazados || !purchasing::ResumenParteSuministro || s.isEmpty())
         return;
     const int numParte = s.fieldByName(QStringLiteral("NUMPARTE")).asInteger();
     const uint32_t linea = s.bookmark();
@@ -1508,7 +1788,7 @@ void TFrmSuministros::VerResumenParte()
 
 void TFrmSuministros::PreciosProveedor()
 {
-    if (!m_enlazados || m_dm.Suministros->isEmpty() || !FrmMain)
+    if (esIndustrial() || !m_enlazados || m_dm.Suministros->isEmpty() || !FrmMain)
         return;
     const QString codigo = texto(*m_dm.Suministros, "CODMAT");
     if (codigo.isEmpty() || codigo == core::kMaterialLibre)
@@ -1531,7 +1811,7 @@ void TFrmSuministros::keyPressEvent(QKeyEvent *e)
         return;
     case Qt::Key_F2: {
         const int p = Paginas->currentIndex();
-        if ((p == PagSuministros || p == PagEntradas) && m_enlazados) {
+        if ((p == PagSuministros || p == PagEntradas || (esMaterial() && p == PagSalidas)) && m_enlazados) {
             gridActivo()->Model()->SelectAll();
             actualizaTotales();
             actualizaPaginaSeleccionados();
@@ -1547,9 +1827,16 @@ void TFrmSuministros::keyPressEvent(QKeyEvent *e)
             FiltroDescripcion();
         return;
     case Qt::Key_Escape: {
-        data::Dataset *ds = vista(Paginas->currentIndex());
+        data::Dataset *ds = m_config.tipo == ConfigSuministros::Tipo::Proveedor ? vista(Paginas->currentIndex()) : &lineas();
         if (ds && ds->editing()) {
             RunDataAction([&] { ds->cancel(); });
+            return;
+        }
+        // By material and for subcontract lines, Esc first drops the selected lines.
+        if (m_config.tipo != ConfigSuministros::Tipo::Proveedor && m_enlazados && !SuministrosGrd->Model()->SelectedList().isEmpty()) {
+            limpiaSeleccion(SuministrosGrd);
+            actualizaTotales();
+            actualizaPaginaSeleccionados();
             return;
         }
         if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
@@ -1573,28 +1860,44 @@ void TFrmSuministros::closeEvent(QCloseEvent *e)
         g->SetDataSource(nullptr);
     RunDataAction([&] {
         m_dm.Suministros->setTag(0);
-        purchasing::QuitaFiltrosSuministros(m_dm);
+        if (esIndustrial()) {
+            data::Dataset &s = *m_dm.SuministrosIndustriales;
+            s.cancelRange();
+            s.setFiltered(false);
+            s.setFilter(QString());
+        } else {
+            purchasing::QuitaFiltrosSuministros(m_dm);
+        }
     });
 }
 
 namespace purchasing {
 
+namespace {
+bool muestra(QMdiArea *area, TDMGeneral &dm, QPointer<TFrmSuministros> &global, ConfigSuministros config)
+{
+    const bool nueva = !global;
+    TFrmSuministros *w = ShowMdiChild(area, global, dm, std::move(config));
+    if (nueva)
+        // The catalogue's supplies listings on the main print button while the window is active.
+        MenuImpresion(*w, 22, [w] { return asuntoImpresion(w->Config(), w->Criterios()); });
+    return nueva;
+}
+} // namespace
+
 bool MuestraSuministros(QMdiArea *area, TDMGeneral &dm)
 {
-    const bool nueva = !FrmSuministros;
-    TFrmSuministros *w = ShowMdiChild(area, FrmSuministros, dm);
-    if (nueva) {
-        // The catalogue's supplies listings on the main print button while the window is active.
-        MenuImpresion(*w, 22, [w] {
-            const CriteriosSuministros c = w->Criterios();
-            return QVariantHash{{QStringLiteral("proveedor"), c.clave},
-                                {QStringLiteral("obra"), c.obra},
-                                {QStringLiteral("desde"), c.desde},
-                                {QStringLiteral("hasta"), c.hasta},
-                                {QStringLiteral("estado"), int(c.estado)}};
-        });
-    }
-    return nueva;
+    return muestra(area, dm, FrmSuministros, ConfigSuministros{});
+}
+
+bool MuestraSuministrosMaterial(QMdiArea *area, TDMGeneral &dm)
+{
+    return muestra(area, dm, FrmSuministrosMaterial, ConfigSuministros::PorMaterial());
+}
+
+bool MuestraSuministrosIndustrial(QMdiArea *area, TDMGeneral &dm)
+{
+    return muestra(area, dm, FrmSuministrosIndustrial, ConfigSuministros::Industriales());
 }
 
 } // namespace purchasing

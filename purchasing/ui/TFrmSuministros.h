@@ -14,6 +14,7 @@
 
 #include <QDate>
 #include <QPointer>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -39,6 +40,10 @@ class MemTable;
 
 // What a supplies window lists by.
 struct ConfigSuministros {
+    // Supplies of a supplier, of a material (report lines, warehouse entries and the report
+    // lines made by warehouse movements), or subcontract lines (one list).
+    enum class Tipo { Proveedor, Material, Industrial };
+    Tipo tipo = Tipo::Proveedor;
     QString titulo = QStringLiteral("Suministros de Materiales");
     QString nombreObjeto = QStringLiteral("FrmSuministros");
     // The key box: its label, code length (typed codes are padded with zeros on the left),
@@ -52,6 +57,15 @@ struct ConfigSuministros {
     QString noExiste = QStringLiteral("El Proveedor ");
     std::function<data::Dataset *(TDMGeneral &)> tablaClave;
     purchasing::ClaseSuministros clase;
+    // Layout sections of the supplies, entries, exits, returns and selected grids (empty: the
+    // layout is not stored).
+    QStringList secciones = {QString(), QStringLiteral("SuministrosAlmacen"), QStringLiteral("SuministrosSalidasAlmacen"),
+                             QStringLiteral("DevolucionesAlmacen"), QStringLiteral("SelectedSuministros")};
+    // Caption of the column chooser's message on an unbound grid.
+    QString captionColumnas = QStringLiteral("Error");
+
+    static ConfigSuministros PorMaterial();
+    static ConfigSuministros Industriales();
 };
 
 class TFrmSuministros : public TMdiChild {
@@ -156,6 +170,12 @@ private:
     std::optional<purchasing::FacturaProveedor> pideFactura(const purchasing::FacturaProveedor &f, bool editable);
     void cambioPagina(int p);
     void aplicaFiltro(bool nuevaSeleccion);
+    // The report lines the window lists (supply lines or subcontract lines).
+    data::Dataset &lineas() const;
+    bool esMaterial() const { return m_config.tipo == ConfigSuministros::Tipo::Material; }
+    bool esIndustrial() const { return m_config.tipo == ConfigSuministros::Tipo::Industrial; }
+    bool saleMaterial();
+    void irAlParteIndustrial();
 
     TDMGeneral &m_dm;
     ConfigSuministros m_config;
@@ -170,10 +190,16 @@ private:
 };
 
 extern QPointer<TFrmSuministros> FrmSuministros;
+extern QPointer<TFrmSuministros> FrmSuministrosMaterial;
+extern QPointer<TFrmSuministros> FrmSuministrosIndustrial;
 
 namespace purchasing {
 // Opens the supplies window (or brings the open one forward); true when it was created.
 bool MuestraSuministros(QMdiArea *area, TDMGeneral &dm);
+// The supplies of one material ("Suministros de Materiales", by material).
+bool MuestraSuministrosMaterial(QMdiArea *area, TDMGeneral &dm);
+// The subcontract lines ("Suministros de Industriales").
+bool MuestraSuministrosIndustrial(QMdiArea *area, TDMGeneral &dm);
 
 // A work report's key: works, budget, type, date.
 struct ClaveResumen {

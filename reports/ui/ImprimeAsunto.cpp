@@ -42,8 +42,36 @@ void restringeOfertas(InformePresupuesto &inf, const QString &proveedor)
 
 // The supplies the supplies window lists: its supplier (when given) and the state of the lines
 // (0 pending, 1 checked by delivery note, 2 checked by invoice, 3 all), with the supplier's name.
-void restringeSuministros(data::Connection &general, InformePresupuesto &inf, const QString &proveedor, int estado)
+// The supplies listed: of one supplier (`proveedor`) or one material (`material`) when given, in
+// state `estado` (pending, checked by delivery note, checked by invoice, all). `industriales`:
+// the subcontract lines, whose one flag is COMP.
+void restringeSuministros(data::Connection &general, InformePresupuesto &inf, const QString &proveedor, int estado,
+                          const QString &material = {}, bool industriales = false)
 {
+    if (industriales) {
+        // The material supplies stay in the listing, empty: a template may still name them.
+        {
+            ReportTable &m = inf.tabla(QStringLiteral("frSuministros"));
+            ReportTable vacia(m.name(), m.fields(), m.master());
+            inf.tablas.erase(m.name());
+            inf.tablas.emplace(vacia.name(), std::move(vacia));
+        }
+        ReportTable &s = inf.tabla(QStringLiteral("frSuministrosIndustriales"));
+        ReportTable out(s.name(), s.fields(), s.master());
+        for (int r = 0; r < s.rowCount(); ++r) {
+            const bool comp = s.value(r, QStringLiteral("COMP")).toBool();
+            if (!proveedor.isEmpty() && s.value(r, QStringLiteral("CODPROV")).toString().trimmed() != proveedor)
+                continue;
+            if ((estado == 0 && comp) || (estado == 1 && !comp))
+                continue;
+            const int row = out.addRow();
+            for (const QString &f : s.fields())
+                out.set(row, f, s.value(r, f));
+        }
+        inf.tablas.erase(s.name());
+        inf.tablas.emplace(out.name(), std::move(out));
+        return;
+    }
     ReportTable &s = inf.tabla(QStringLiteral("frSuministros"));
     QStringList campos = s.fields();
     campos << QStringLiteral("NOMPROV");
@@ -55,6 +83,8 @@ void restringeSuministros(data::Connection &general, InformePresupuesto &inf, co
         const QString codi = s.value(r, QStringLiteral("CODIPRO")).toString().trimmed();
         const bool comp = s.value(r, QStringLiteral("COMP")).toBool(), compFra = s.value(r, QStringLiteral("COMPFRA")).toBool();
         if (!proveedor.isEmpty() && codi != proveedor)
+            continue;
+        if (!material.isEmpty() && s.value(r, QStringLiteral("CODMAT")).toString().trimmed() != material)
             continue;
         if ((estado == 0 && (comp || compFra)) || (estado == 1 && (!comp || compFra)) || (estado == 2 && !compFra))
             continue;
@@ -108,7 +138,8 @@ bool ImprimeAsunto(QWidget *parent, int tipo, const QVariantHash &asunto)
         case 22:
             rows = PreparaInformeSuministros(general, texto("obra"), asunto.value(QStringLiteral("desde")).toDate(),
                                              asunto.value(QStringLiteral("hasta")).toDate());
-            restringeSuministros(general, rows, texto("proveedor"), asunto.value(QStringLiteral("estado")).toInt());
+            restringeSuministros(general, rows, texto("proveedor"), asunto.value(QStringLiteral("estado")).toInt(),
+                                 texto("material"), asunto.value(QStringLiteral("industriales")).toBool());
             break;
         case 26:
             rows = PreparaInformeOfertas(general, texto("obra"));

@@ -12,6 +12,8 @@
 #include "data/WriteScope.h"
 #include "purchasing/PurchasingWiring.h"
 #include "purchasing/Suministros.h"
+#include "purchasing/SuministrosIndustriales.h"
+#include "purchasing/SuministrosMaterial.h"
 #include "sales/SalesWiring.h"
 #include "workreports/WorkReportsWiring.h"
 
@@ -113,6 +115,33 @@ protected:
         return recno;
     }
     data::Table &sum() { return *dm->Suministros; }
+    // A subcontract line written past the rules; answers its record number.
+    uint32_t subcontract(const std::vector<std::pair<const char *, QVariant>> &values)
+    {
+        data::Table t(*dm->BravonettaGeneral, "ParteIndustrial.dbf");
+        t.open();
+        t.append();
+        const std::vector<std::pair<const char *, QVariant>> base = {
+            {"NOBRA", "001/2026"}, {"NUMPRE", "0001"}, {"TIPO", "A"}, {"DATA", kDia}, {"CODPROV", "00007"},
+            {"DESCIND", "Alicatado"}, {"CANT", 1.0}, {"PCOST", 10.0}, {"COMP", false}};
+        for (const auto &[f, v] : base)
+            t[f].setValue(v);
+        for (const auto &[f, v] : values)
+            t[f].setValue(v);
+        t.post();
+        const uint32_t recno = t.recNo();
+        refreshAll();
+        return recno;
+    }
+    data::Table &ind() { return *dm->SuministrosIndustriales; }
+    // The rows a view lists, as `campo` of each.
+    static QStringList column(data::Dataset &ds, const char *campo)
+    {
+        QStringList out;
+        for (ds.first(); !ds.eof(); ds.next())
+            out << ds[campo].asString().trimmed();
+        return out;
+    }
     void go(uint32_t recno)
     {
         sum().setFiltered(false);
@@ -464,6 +493,227 @@ TEST_F(Supplies, TwoWorkstationsAttachingGetDistinctEntries)
     EXPECT_EQ(purchasing::MarcaSuministrosLineas(otro, MarcaSuministros::Adjuntar, invoice(), "0001", {b}, {}), 2);
     EXPECT_EQ(read("ParteMaterial.dbf", b, "NUMAP").toInt(), 2);
     EXPECT_EQ(count("Saldos.dbf"), 2);
+}
+
+// --- By material ----------------------------------------------------------------------------
+
+TEST_F(Supplies, TypedTextGivesTheMaterialsCode)
+{
+    addRow("Materiales.dbf", {{"CODI", "000000000000456"}, {"DESCRIPCIO", "ARENA"}, {"CODI2", "FAB-9"}, {"EAN", "8412345678905"}});
+    addRow("PRECPROV.dbf", {{"CODIPRO", "00007"}, {"CODMAT", "000000000000456"}, {"REFPRO", "NORTE-1"}});
+    const struct {
+        const char *tecleado, *codigo;
+    } cases[] = {
+        {"0", "000000000000000"},          // the free lines
+        {"8412345678905", "000000000000456"},   // EAN
+        {"FAB-9", "000000000000456"},           // manufacturer's code
+        {"NORTE-1", "000000000000456"},         // a supplier's reference
+        {"123", "000000000000123"},             // a number, padded
+        {"125", ""},                            // no such material
+        {"ABC", ""},
+        {"999999999999999", "999999999999999"}, // fifteen characters stand as they are
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(purchasing::ResuelveCodigoMaterial(*dm, c.tecleado), c.codigo) << c.tecleado;
+}
+
+TEST_F(Supplies, FilterByMaterial)
+{
+    supply({{"NUMDOCPRO", "M-1"}, {"DATA", QDate(2026, 3, 5)}});
+    supply({{"NUMDOCPRO", "M-2"}, {"DATA", QDate(2026, 3, 12)}, {"NUMRECMOV", 7}, {"NUMDOC", 4}});
+    supply({{"NUMDOCPRO", "M-3"}, {"DATA", QDate(2026, 3, 12)}, {"NOBRA", "002/2026"}});
+    supply({{"NUMDOCPRO", "L-1"}, {"DATA", QDate(2026, 3, 6)}, {"CODMAT", kLibre}});
+    supply({{"NUMDOCPRO", "V-1"}, {"DATA", QDate(2026, 3, 7)}, {"CODMAT", ""}});
+    const purchasing::ClaseSuministros porMaterial = purchasing::ClasePorMaterial();
+
+    struct Case {
+        const char *name;
+        QString clave, obra;
+        bool salidas;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"every line of the material", kMat, "", false, {"M-1@5", "M-2@12", "M-3@12"}},
+        {"of one works", kMat, "001/2026", false, {"M-1@5", "M-2@12"}},
+        {"exits: made by warehouse movements", kMat, "", true, {"M-2@12"}},
+        {"free lines", kLibre, "", false, {"L-1@6"}},
+        {"no code: the lines without one", "", "", false, {"V-1@7"}},
+    };
+    for (const Case &c : cases) {
+        CriteriosSuministros k;
+        k.clave = c.clave;
+        k.obra = c.obra;
+        k.soloMovimientos = c.salidas;
+        k.estado = EstadoSuministros::Todos;
+        ASSERT_TRUE(purchasing::FiltraSuministros(*dm, porMaterial, k)) << c.name;
+        EXPECT_EQ(listed(), c.expected) << c.name;
+    }
+
+    // The entries: kind "0" only, whatever the state; without a works the dates limit every
+    // entry, those of a works too.
+    for (const auto &[tipo, obra, dia] : {std::tuple{"0", "", 5}, std::tuple{"0", "001/2026", 20}, std::tuple{"0", "001/2026", 2},
+                                          std::tuple{"1", "001/2026", 6}})
+        addRow("DetExistencias.dbf", {{"TIPO", tipo}, {"NUM", dia}, {"CODART", kMat}, {"UD", 1.0}, {"NOBRA", obra},
+                                      {"FECHA", QDate(2026, 3, dia)}, {"CODIPRO", "00007"}});
+    CriteriosSuministros k;
+    k.clave = kMat;
+    k.estado = EstadoSuministros::Todos;
+    k.desde = QDate(2026, 3, 4);
+    k.hasta = QDate(2026, 3, 25);
+    ASSERT_TRUE(purchasing::FiltraSuministros(*dm, porMaterial, k));
+    EXPECT_EQ(column(*dm->EntradasAlmacen, "NUM"), QStringList({"5", "20"}));
+    k.obra = "001/2026";
+    ASSERT_TRUE(purchasing::FiltraSuministros(*dm, porMaterial, k));
+    EXPECT_EQ(column(*dm->EntradasAlmacen, "NUM"), QStringList({"20"}));
+}
+
+// --- Subcontract lines ------------------------------------------------------------------------
+
+TEST_F(Supplies, SubcontractAmountsAndInvoicedReports)
+{
+    report(9, /*fact=*/true);
+    const uint32_t r = subcontract({{"NUMPARTE", 9}, {"PCOST", 12.3457}, {"DTO", 10.0}, {"CANT", 3.0}, {"PFACT", 3.5}});
+    ind().refresh();
+    ind().gotoBookmark(r);
+    // The net cost 11.11113 is rounded to 11.1111 before it is multiplied.
+    EXPECT_NEAR(ind()["TOTCOST"].asFloat(), 33.3333, 1e-9);
+    EXPECT_DOUBLE_EQ(ind()["TOTPVP"].asFloat(), 10.5);
+    EXPECT_TRUE(ind()["FACT"].asBoolean());
+    // The invoice base rounds each line to cents: 33.33 + 5.12 (5.125 half to even).
+    const uint32_t b = subcontract({{"CANT", 1.0}, {"PCOST", 5.125}});
+    EXPECT_DOUBLE_EQ(purchasing::BaseLineas(ind(), {r, b}, "CANT", "PCOST", "DTO"), 38.45);
+    ind().gotoBookmark(r);
+
+    // An invoiced report: cost and discount may be corrected, quantity and sale price not.
+    ind().edit();
+    ind()["PCOST"].setAsFloat(12);
+    ind().post();
+    EXPECT_DOUBLE_EQ(read("ParteIndustrial.dbf", r, "PCOST").toDouble(), 12);
+    for (const char *campo : {"CANT", "PFACT"}) {
+        ind().edit();
+        ind()[campo].setAsFloat(5);
+        EXPECT_THROW(ind().post(), data::AbortError) << campo;
+        ind().cancel();
+    }
+    EXPECT_DOUBLE_EQ(read("ParteIndustrial.dbf", r, "CANT").toDouble(), 3);
+    EXPECT_DOUBLE_EQ(read("ParteIndustrial.dbf", r, "PFACT").toDouble(), 3.5);
+
+}
+
+TEST_F(Supplies, FilterSubcontractLines)
+{
+    subcontract({{"DESCIND", "A"}, {"DATA", QDate(2026, 3, 5)}, {"NUMPRE", "0001"}});
+    subcontract({{"DESCIND", "B"}, {"DATA", QDate(2026, 3, 20)}, {"NUMPRE", "0001"}, {"COMP", true}});
+    // Another budget, dated between: a range over supplier, works, budget and date would cut it.
+    subcontract({{"DESCIND", "C"}, {"DATA", QDate(2026, 3, 12)}, {"NUMPRE", "0002"}});
+    subcontract({{"DESCIND", "D"}, {"DATA", QDate(2026, 3, 12)}, {"CODPROV", "00008"}});
+    subcontract({{"DESCIND", "E"}, {"DATA", QDate(2026, 4, 1)}, {"NOBRA", "002/2026"}});
+
+    struct Case {
+        const char *name;
+        QString prov, obra, pre;
+        QDate desde, hasta;
+        EstadoSuministros estado;
+        QStringList expected;
+    };
+    const QDate d4(2026, 3, 4), d25(2026, 3, 25);
+    const Case cases[] = {
+        {"supplier, works and budget", "00007", "001/2026", "0001", {}, {}, EstadoSuministros::Todos, {"A", "B"}},
+        {"supplier and works, every budget within the dates", "00007", "001/2026", "", d4, d25, EstadoSuministros::Todos, {"A", "B", "C"}},
+        {"pending only", "00007", "001/2026", "", d4, d25, EstadoSuministros::Pendientes, {"A", "C"}},
+        {"checked", "00007", "", "", {}, {}, EstadoSuministros::ComprobadosAlbaran, {"B"}},
+        {"checked by invoice lists every line", "00007", "", "", {}, {}, EstadoSuministros::ComprobadosFactura, {"A", "C", "B", "E"}},
+        {"dates only, whatever supplier or works", "", "", "", QDate(2026, 3, 10), d25, EstadoSuministros::Todos, {"C", "D", "B"}},
+        {"works and budget", "", "001/2026", "0002", {}, {}, EstadoSuministros::Todos, {"C"}},
+    };
+    for (const Case &c : cases) {
+        CriteriosSuministros k;
+        k.clave = c.prov;
+        k.obra = c.obra;
+        k.presupuesto = c.pre;
+        k.desde = c.desde;
+        k.hasta = c.hasta;
+        k.estado = c.estado;
+        ASSERT_TRUE(purchasing::FiltraSuministrosIndustriales(*dm, k)) << c.name;
+        EXPECT_EQ(column(ind(), "DESCIND"), c.expected) << c.name;
+    }
+    CriteriosSuministros vacio;
+    vacio.estado = EstadoSuministros::Todos;
+    EXPECT_FALSE(purchasing::FiltraSuministrosIndustriales(*dm, vacio));
+}
+
+TEST_F(Supplies, SubcontractLinesAttachedMarkedAndRemoved)
+{
+    const uint32_t conPre = subcontract({{"NUMPRE", "0002"}, {"CANT", 3.0}, {"PCOST", 12.3457}, {"DTO", 10.0}});
+    const uint32_t sinPre = subcontract({{"NUMPRE", ""}, {"CAPCOST", "05"}});
+    FacturaProveedor f = invoice();
+    f.capitulo = "03";
+    // No budget chosen in the dialog: an empty budget takes the last selected line's.
+    EXPECT_EQ(purchasing::MarcaIndustrialesLineas(*dm, MarcaSuministros::Adjuntar, f, "0007", {conPre, sinPre}), 1);
+    for (uint32_t r : {conPre, sinPre}) {
+        EXPECT_TRUE(read("ParteIndustrial.dbf", r, "COMP").toBool());
+        EXPECT_EQ(read("ParteIndustrial.dbf", r, "CAPCOST").toString(), "03");
+        EXPECT_EQ(read("ParteIndustrial.dbf", r, "NUMAP").toInt(), 1);
+    }
+    EXPECT_EQ(read("ParteIndustrial.dbf", conPre, "NUMPRE").toString(), "0002");
+    EXPECT_EQ(read("ParteIndustrial.dbf", sinPre, "NUMPRE").toString(), "0007");
+    // The dialog's budget when it chose one.
+    const uint32_t otra = subcontract({{"NUMPRE", ""}});
+    f.presupuesto = "0003";
+    f.apunte = false;
+    EXPECT_EQ(purchasing::MarcaIndustrialesLineas(*dm, MarcaSuministros::Adjuntar, f, "0007", {otra}), 0);
+    EXPECT_EQ(read("ParteIndustrial.dbf", otra, "NUMPRE").toString(), "0003");
+    EXPECT_EQ(count("Saldos.dbf"), 1);
+
+    // Marking keeps the cost chapter; by invoice it sets the flag alone.
+    const uint32_t albaran = subcontract({{"NUMPRE", ""}, {"CAPCOST", "05"}});
+    const uint32_t factura = subcontract({{"NUMPRE", ""}, {"CAPCOST", "05"}});
+    purchasing::MarcaIndustrialesLineas(*dm, MarcaSuministros::Albaran, FacturaProveedor{}, "0001", {albaran});
+    purchasing::MarcaIndustrialesLineas(*dm, MarcaSuministros::Factura, FacturaProveedor{}, "0001", {factura});
+    EXPECT_TRUE(read("ParteIndustrial.dbf", albaran, "COMP").toBool());
+    EXPECT_EQ(read("ParteIndustrial.dbf", albaran, "CAPCOST").toString(), "05");
+    EXPECT_EQ(read("ParteIndustrial.dbf", albaran, "NUMPRE").toString(), "0001");
+    EXPECT_TRUE(read("ParteIndustrial.dbf", factura, "COMP").toBool());
+    EXPECT_EQ(read("ParteIndustrial.dbf", factura, "CAPCOST").toString(), "05");
+    EXPECT_EQ(read("ParteIndustrial.dbf", factura, "NUMPRE").toString().trimmed(), "");
+
+    // Removing: back to pending, no entry; the entry stays in the ledger.
+    purchasing::EliminaDeFacturaIndustriales(*dm, {conPre});
+    EXPECT_FALSE(read("ParteIndustrial.dbf", conPre, "COMP").toBool());
+    EXPECT_EQ(read("ParteIndustrial.dbf", conPre, "NUMAP").toInt(), 0);
+    EXPECT_EQ(count("Saldos.dbf"), 1);
+
+    // Deleting the entry unlinks the lines still attached with it.
+    data::Table &sal = *dm->Saldos;
+    sal.refresh();
+    ASSERT_TRUE(sal.locate("NUMAP", {1}));
+    answers.answer(data::Answer::Yes);
+    sal.deleteRecord();
+    EXPECT_FALSE(read("ParteIndustrial.dbf", sinPre, "COMP").toBool());
+    EXPECT_EQ(read("ParteIndustrial.dbf", sinPre, "NUMAP").toInt(), 0);
+}
+
+TEST_F(Supplies, ASubcontractAttachIsAllOrNothing)
+{
+    const uint32_t a = subcontract({});
+    const uint32_t b = subcontract({});
+    const uint32_t ajena = subcontract({{"CODPROV", "00008"}});
+    EXPECT_THROW(purchasing::MarcaIndustrialesLineas(*dm, MarcaSuministros::Adjuntar, invoice(), "0001", {a, ajena}),
+                 data::AbortError);
+    EXPECT_NE(answers.texts().value(0).indexOf("no es del proveedor 00007"), -1);
+    EXPECT_EQ(count("Saldos.dbf"), 0);
+    EXPECT_FALSE(read("ParteIndustrial.dbf", a, "COMP").toBool());
+
+    int writes = 0;
+    data::WriteScope::setWriteProbe([&](const QString &table, bool restoring) {
+        if (!restoring && table.contains("ParteIndustrial", Qt::CaseInsensitive) && ++writes == 2)
+            throw data::DataError("disco lleno");
+    });
+    EXPECT_THROW(purchasing::MarcaIndustrialesLineas(*dm, MarcaSuministros::Adjuntar, invoice(), "0001", {a, b}), data::DataError);
+    data::WriteScope::setWriteProbe({});
+    EXPECT_EQ(count("Saldos.dbf"), 0);
+    EXPECT_FALSE(read("ParteIndustrial.dbf", a, "COMP").toBool());
+    EXPECT_EQ(read("ParteIndustrial.dbf", a, "NUMAP").toInt(), 0);
 }
 
 } // namespace
