@@ -5,6 +5,7 @@
 #include "reports/ListingTables.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace reports {
 
@@ -94,6 +95,95 @@ InformePresupuesto PreparaInformeOfertas(data::Connection &general, const QStrin
     ReportTable resumen = TablaTotResumen(general);
     out.tablas[resumen.name()] = std::move(resumen);
     return out;
+}
+
+void AnadeOfertasCapitulos(InformePresupuesto &inf, data::Connection &general, const QString &carpetaObra)
+{
+    // Without a folder (the material offers' window) the tables are there, without rows.
+    std::unique_ptr<data::Connection> enMemoria, enCarpeta;
+    if (carpetaObra.isEmpty())
+        enMemoria = std::make_unique<data::Connection>();
+    else
+        enCarpeta = std::make_unique<data::Connection>(carpetaObra);
+    data::Connection &obra = enCarpeta ? *enCarpeta : *enMemoria;
+    const Rows cab = readAllRows(obra, QStringLiteral("CABOFERTA.dbf"));
+    const Rows det = readAllRows(obra, QStringLiteral("DETOFERTA.dbf"));
+    const Rows presup = readRows(obra, QStringLiteral("CODPRE.DBF"),
+                                 {QStringLiteral("NUMPRE"), QStringLiteral("NIVEL"), QStringLiteral("DENOMPRE")}, {});
+    const Rows proveedores = readRows(general, QStringLiteral("Proveedor.DBF"), {QStringLiteral("CODI"), QStringLiteral("NOM")}, {});
+    const QHash<QString, size_t> prov = IndicePor(proveedores, "CODI");
+    auto nombre = [&](const QString &codi) { return prov.contains(codi) ? proveedores.v(prov.value(codi), "NOM") : QVariant(); };
+    QHash<QString, QVariant> nombrePresup;
+    for (size_t r = 0; r < presup.rows.size(); ++r)
+        if (presup.n(r, "NIVEL") == 0 && !nombrePresup.contains(presup.s(r, "NUMPRE")))
+            nombrePresup.insert(presup.s(r, "NUMPRE"), presup.v(r, "DENOMPRE"));
+    // The supplier columns the lines file has: "PR_" and the supplier's code.
+    QStringList columnas;
+    for (const QString &f : det.fields)
+        if (f.startsWith(QLatin1String("PR_"), Qt::CaseInsensitive))
+            columnas << f;
+
+    auto ordena = [](const Rows &rows, const std::vector<const char *> &campos) {
+        std::vector<size_t> orden(rows.rows.size());
+        for (size_t i = 0; i < orden.size(); ++i)
+            orden[i] = i;
+        std::stable_sort(orden.begin(), orden.end(), [&](size_t a, size_t b) {
+            for (const char *c : campos) {
+                const QVariant va = rows.v(a, c), vb = rows.v(b, c);
+                if (va.typeId() == QMetaType::Double || vb.typeId() == QMetaType::Double) {
+                    if (va.toDouble() != vb.toDouble())
+                        return va.toDouble() < vb.toDouble();
+                } else if (rows.s(a, c) != rows.s(b, c)) {
+                    return rows.s(a, c) < rows.s(b, c);
+                }
+            }
+            return false;
+        });
+        return orden;
+    };
+
+    ReportTable tCab = TablaListado(QStringLiteral("frCabOferta"), cab, {QStringLiteral("DENOMPRESUP"), QStringLiteral("NOMPROVEEDOR")});
+    ReportTable tDet = TablaListado(QStringLiteral("frDetOferta"), det, {QStringLiteral("IMPORTE")}, tCab.name());
+    ReportTable tPre(QStringLiteral("frPreciosOferta"),
+                     {QStringLiteral("CODPROV"), QStringLiteral("NOMPROV"), QStringLiteral("PRECIO"), QStringLiteral("IMPORTE")},
+                     tDet.name());
+    ReportTable tTot(QStringLiteral("frTotalesOferta"), {QStringLiteral("CODPROV"), QStringLiteral("NOMPROV"), QStringLiteral("IMPORTE")},
+                     tCab.name());
+    // The lines of each offer, by budget and offer number.
+    QHash<QString, std::vector<size_t>> lineas;
+    for (size_t l : ordena(det, {"NUMPRE", "CODOFERTA", "CODPROV", "CODIGO", "CAP", "SUBCAP", "MASTER", "ORDEN"}))
+        lineas[det.s(l, "NUMPRE") + QLatin1Char('|') + det.s(l, "CODOFERTA")].push_back(l);
+    for (size_t o : ordena(cab, {"NUMPRE", "CODOFERTA", "DATAOFERTA"})) {
+        const int rc = tCab.addRow();
+        CopiaFila(cab, o, tCab, rc);
+        tCab.set(rc, QStringLiteral("DENOMPRESUP"), nombrePresup.value(cab.s(o, "NUMPRE")));
+        tCab.set(rc, QStringLiteral("NOMPROVEEDOR"), nombre(cab.s(o, "CODPROV")));
+        std::vector<double> totales(size_t(columnas.size()), 0.0);
+        for (size_t l : lineas.value(cab.s(o, "NUMPRE") + QLatin1Char('|') + cab.s(o, "CODOFERTA"))) {
+            const int rl = tDet.addRow(rc);
+            CopiaFila(det, l, tDet, rl);
+            const double cant = det.d(l, "CANTPRE");
+            tDet.set(rl, QStringLiteral("IMPORTE"), cant * det.d(l, "PRECIO"));
+            for (int c = 0; c < columnas.size(); ++c) {
+                const QString codi = columnas[c].mid(3);
+                const double precio = det.v(l, columnas[c].toLatin1().constData()).toDouble();
+                const int rp = tPre.addRow(rl);
+                tPre.set(rp, QStringLiteral("CODPROV"), codi);
+                tPre.set(rp, QStringLiteral("NOMPROV"), nombre(codi));
+                tPre.set(rp, QStringLiteral("PRECIO"), precio);
+                tPre.set(rp, QStringLiteral("IMPORTE"), cant * precio);
+                totales[size_t(c)] += cant * precio;
+            }
+        }
+        for (int c = 0; c < columnas.size(); ++c) {
+            const int rt = tTot.addRow(rc);
+            tTot.set(rt, QStringLiteral("CODPROV"), columnas[c].mid(3));
+            tTot.set(rt, QStringLiteral("NOMPROV"), nombre(columnas[c].mid(3)));
+            tTot.set(rt, QStringLiteral("IMPORTE"), totales[size_t(c)]);
+        }
+    }
+    for (ReportTable *t : {&tCab, &tDet, &tPre, &tTot})
+        inf.tablas[t->name()] = std::move(*t);
 }
 
 ReportTable TablaTotResumen(data::Connection &general)

@@ -26,6 +26,21 @@ QString TarjetaProveedor(const QVariantHash &proveedor);
 // The offers of works `nobra` (empty: every works), with TotResumen.
 InformePresupuesto PreparaInformeOfertas(data::Connection &general, const QString &nobra);
 
+// The offers on budget chapters and items of the works in folder `carpetaObra`, added to
+// `inf`:
+//
+//   frCabOferta      one row per offer (NUMPRE;CODOFERTA), with DENOMPRESUP (the budget's
+//                    name) and NOMPROVEEDOR (the contractor's)
+//   frDetOferta      its lines in the offer's order, detail of frCabOferta, with IMPORTE
+//                    (CANTPRE x PRECIO)
+//   frPreciosOferta  each line's supplier prices, detail of frDetOferta: CODPROV, NOMPROV,
+//                    PRECIO and IMPORTE (CANTPRE x PRECIO), one row per supplier column
+//   frTotalesOferta  each offer's total per supplier, detail of frCabOferta: CODPROV, NOMPROV,
+//                    IMPORTE
+//
+// An empty folder name, or a folder without the offer tables, gives the tables without rows.
+void AnadeOfertasCapitulos(InformePresupuesto &inf, data::Connection &general, const QString &carpetaObra);
+
 // TotResumen: the rows of the summary table Resumen.dbf as they stand, with TOTCOST
 // (CANT x PCOSTE) and TOTFACT (CANT x PVENTA).
 ReportTable TablaTotResumen(data::Connection &general);

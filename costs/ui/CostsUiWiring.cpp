@@ -12,6 +12,7 @@
 #include "widgets/DBFieldLink.h"
 #include "reports/ui/TFrameListCost.h"
 #include "purchasing/ui/TFrmFacturaCompra.h"
+#include "purchasing/ui/TFrmOfertasCapPart.h"
 #include "workreports/ui/TFrmPartes.h"
 
 #include <QPointer>
@@ -87,12 +88,17 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
     purchasing::EligeCapituloCoste = [](QWidget *parent, TDMGeneral &d, const QString &obra) {
         return !SeleccionaCosteObra(d, parent, obra, QStringLiteral("C"), false, true, QString()).isEmpty();
     };
+    // The offers on chapters and items take their budget rows from the same dialog.
+    purchasing::SeleccionaFilasPresupuesto = [](QWidget *parent, TDMGeneral &d, const QString &obra, const QString &presup) {
+        return !SeleccionaCosteObra(d, parent, obra, QStringLiteral("P"), true, true, presup).isEmpty();
+    };
     QObject::connect(&main, &QObject::destroyed, [] {
         TFrmPartes::EligeCoste = nullptr;
         reports::ListadoCosteServicio() = nullptr;
         TFrmImputaCostePersonal::AbreParte = nullptr;
         TFrmCosteFacturas::AbreParte = nullptr;
         purchasing::EligeCapituloCoste = nullptr;
+        purchasing::SeleccionaFilasPresupuesto = nullptr;
     });
 }
 

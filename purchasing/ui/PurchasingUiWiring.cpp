@@ -14,6 +14,7 @@
 #include "purchasing/ui/TFrmMovimientosAlmacen.h"
 #include "purchasing/ui/TFrmMovimientosporArticulo.h"
 #include "purchasing/ui/TFrmOfertas.h"
+#include "purchasing/ui/TFrmOfertasCapPart.h"
 #include "purchasing/ui/TFrmRelMateriales.h"
 #include "purchasing/ui/TFrmProveedores.h"
 #include "purchasing/ui/TFrmSelectFamilia.h"
@@ -57,6 +58,10 @@ void WireMateriales(TFrmMain &main, TDMGeneral &dm)
             if (m && g)
                 MuestraOfertas(m->MdiArea, *g);
         });
+    main.EnableCommand(QStringLiteral("OfertasdeCapitulosPartidas1"), [m, g] {
+        if (m && g)
+            MuestraOfertasCapPart(m->MdiArea, *g);
+    });
     EligeFamiliaMaterial = [](TDMGeneral &d, const QString &caption) { return EligeFamilia(d, caption); };
     core::ServiciosCompras &s = core::servicios().compras;
     s.buscaMaterial = [g](QWidget *parent, const QString &familia, const QString &texto) {

@@ -144,6 +144,8 @@ bool ImprimeAsunto(QWidget *parent, int tipo, const QVariantHash &asunto)
         case 26:
             rows = PreparaInformeOfertas(general, texto("obra"));
             restringeOfertas(rows, texto("proveedor"));
+            // The offers on chapters and items live in the works' own folder.
+            AnadeOfertasCapitulos(rows, general, texto("carpetaObra"));
             break;
         default:
             data::prompt().error(MotivoNoPreparable(tipo));

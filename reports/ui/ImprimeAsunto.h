@@ -10,7 +10,8 @@ class QWidget;
 namespace reports {
 
 // Types 10 (suppliers), 13 (materials), 15 (warehouse lines of a material) and 26 (offers);
-// see core::ServiciosInformes::imprimeAsunto for the subject's keys. "accion" "imprimir"
+// see core::ServiciosInformes::imprimeAsunto for the subject's keys; type 26 also takes
+// "carpetaObra", the works folder whose offers on chapters and items print. "accion" "imprimir"
 // prints instead of previewing when the report is named. False when nothing was shown.
 bool ImprimeAsunto(QWidget *parent, int tipo, const QVariantHash &asunto);
 

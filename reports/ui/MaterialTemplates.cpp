@@ -173,6 +173,35 @@ ReportTemplate comparativaOfertas()
     return b.t;
 }
 
+// The offers on chapters and items of a works: each offer with its lines, every invited
+// supplier's price under each line, and the offer's total per supplier to compare them.
+ReportTemplate ofertaCapitulos()
+{
+    Builder b;
+    cabecera(b, QStringLiteral("OFERTA POR CAPÍTULOS Y PARTIDAS"),
+             {{0, 110, QStringLiteral("DESCRIPCIÓN"), false}, {110, 24, QStringLiteral("CANT.PRES."), true},
+              {134, 26, QStringLiteral("PRECIO"), true}, {160, 30, QStringLiteral("IMPORTE"), true}});
+    b.data(QStringLiteral("Ofertas"), QStringLiteral("frCabOferta"), QString(), 19,
+           {T(0, 2, 190, 6, QStringLiteral("Oferta [frCabOferta.CODOFERTA]   [frCabOferta.DENOMOF]")).bold().fill(kChapterFill),
+            T(0, 8, 130, 5, QStringLiteral("Presupuesto: [frCabOferta.NUMPRE]  [frCabOferta.DENOMPRESUP]")),
+            T(130, 8, 60, 5, QStringLiteral("Fecha: [frCabOferta.DATAOFERTA]")).right(),
+            T(0, 13, 130, 5, QStringLiteral("Contratista: [frCabOferta.CODPROV]  [frCabOferta.NOMPROVEEDOR]")),
+            T(130, 13, 60, 5, QStringLiteral("Aceptada: [frCabOferta.DATAACEPT]")).right()});
+    b.data(QStringLiteral("Lineas"), QStringLiteral("frDetOferta"), QStringLiteral("Ofertas"), 5,
+           {T(0, 0, 110, 5, QStringLiteral("[frDetOferta.CODIGO]  [frDetOferta.DENOMPRE]")).wrap(),
+            T(110, 0, 24, 5, QStringLiteral("[frDetOferta.CANTPRE]")).fmt(kQty).right(),
+            T(134, 0, 26, 5, QStringLiteral("[frDetOferta.PRECIO]")).fmt(kMoney).right(),
+            T(160, 0, 30, 5, QStringLiteral("[frDetOferta.IMPORTE]")).fmt(kMoney).right()});
+    b.data(QStringLiteral("Precios"), QStringLiteral("frPreciosOferta"), QStringLiteral("Lineas"), 4,
+           {T(10, 0, 100, 4, QStringLiteral("[frPreciosOferta.CODPROV]  [frPreciosOferta.NOMPROV]")).size(7),
+            T(134, 0, 26, 4, QStringLiteral("[frPreciosOferta.PRECIO]")).fmt(kMoney).right().size(7),
+            T(160, 0, 30, 4, QStringLiteral("[frPreciosOferta.IMPORTE]")).fmt(kMoney).right().size(7)});
+    b.data(QStringLiteral("Totales"), QStringLiteral("frTotalesOferta"), QStringLiteral("Ofertas"), 6,
+           {line(100, 0, 90), T(100, 1, 60, 5, QStringLiteral("TOTAL [frTotalesOferta.CODPROV]  [frTotalesOferta.NOMPROV]")).bold(),
+            T(160, 1, 30, 5, QStringLiteral("[frTotalesOferta.IMPORTE]")).fmt(kMoney).right().bold()});
+    return b.t;
+}
+
 ReportTemplate listadoProveedores()
 {
     Builder b;
@@ -229,6 +258,7 @@ QList<PlantillaServida> PlantillasMateriales()
         {22, QStringLiteral("Suministros de Materiales"), QStringLiteral("SuministrosMateriales.frf"), suministrosMateriales()},
         {26, QStringLiteral("Oferta del Proveedor"), QStringLiteral("OfertaProveedor.frf"), ofertaProveedor()},
         {26, QStringLiteral("Comparativa de Ofertas"), QStringLiteral("ComparativaOfertas.frf"), comparativaOfertas()},
+        {26, QStringLiteral("Oferta por Capítulos y Partidas"), QStringLiteral("OfertaCapitulos.frf"), ofertaCapitulos()},
     };
 }
 
