@@ -15,6 +15,7 @@
 #include "sales/ui/TFrmDescuentos.h"
 #include "sales/ui/TFrmExtracto.h"
 #include "sales/ui/TFrmFacturaDirecta.h"
+#include "sales/ui/TFrmFacturaPartes.h"
 #include "sales/ui/TFrmFormasPago.h"
 #include "sales/ui/TFrmMonedas.h"
 #include "sales/ui/TFrmRecSaldoInicial.h"
@@ -52,6 +53,15 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
     main.EnableCommand(QStringLiteral("FacturaDirecta"), [m, g] {
         if (m)
             MuestraFacturaDirecta(m->MdiArea, *g, false, 1);
+    });
+    // Invoicing of work reports, and the same window closing reports without an invoice.
+    main.EnableCommand(QStringLiteral("FactPorAdministracion"), [m, g] {
+        if (m)
+            MuestraFacturaPartes(m->MdiArea, *g, 0);
+    });
+    main.EnableCommand(QStringLiteral("BloquearPartes"), [m, g] {
+        if (m)
+            MuestraFacturaPartes(m->MdiArea, *g, 2);
     });
     // The statements of suppliers and clients, from the accounts menu and its drop-down.
     for (const char *id : {"CuentasdeProveedores", "CuentasdeProveedores2"})

@@ -384,8 +384,8 @@ void TFrmControlFacturas::AplicaPestana()
     });
     pie();
     VerDetalle->setEnabled(tab == sales::PestanaAdministracion);
-    // A new invoice of work reports is made by their invoicing, which the program does not have yet.
-    NuevaFacturaBtn->setEnabled(tab == sales::PestanaDirectas || tab == sales::PestanaRectificativas);
+    NuevaFacturaBtn->setEnabled(tab == sales::PestanaAdministracion || tab == sales::PestanaDirectas ||
+                                tab == sales::PestanaRectificativas);
     panes();
 }
 
@@ -477,6 +477,11 @@ void TFrmControlFacturas::NuevaFactura()
     if (!area())
         return;
     switch (TabSet->currentIndex()) {
+    case sales::PestanaAdministracion:
+        // Invoices of work reports are made from the reports, as the main menu's entry does.
+        if (auto *main = qobject_cast<TFrmMain *>(window()); main && main->Acciones)
+            main->Acciones->Trigger(QStringLiteral("FactPorAdministracion"));
+        break;
     case sales::PestanaDirectas:
         MuestraFacturaDirecta(area(), m_dm, false, 1);
         break;
@@ -619,7 +624,8 @@ void TFrmControlFacturas::menuFacturas(const QPoint &p)
     QMenu menu(this);
     QAction *nueva = menu.addAction(QStringLiteral("&Nueva Factura..."), this, [this] { NuevaFactura(); });
     nueva->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
-    nueva->setEnabled(tab == sales::PestanaDirectas || tab == sales::PestanaRectificativas || tab == sales::PestanaProformas);
+    nueva->setEnabled(tab == sales::PestanaAdministracion || tab == sales::PestanaDirectas || tab == sales::PestanaRectificativas ||
+                      tab == sales::PestanaProformas);
     menu.addAction(QStringLiteral("Modificar Factura..."), this, [this] { Modificar(); })
         ->setEnabled(hay && tab == sales::PestanaDirectas);
     menu.addAction(QStringLiteral("&Eliminar Factura..."), this, [this] { Borrar(); })->setEnabled(hay);

@@ -164,6 +164,38 @@ TEST_F(FacturaPartes, OffersTheOpenReportsOfTheBillableKinds)
     EXPECT_EQ(ofrecidos().at(1).total().toDouble(), 160.0);
 }
 
+// A company that bills the works as a whole offers the budget "0000", named after the works,
+// after the works' budgets; its reports are those of budget "0000".
+TEST_F(FacturaPartes, TheWholeWorksBudgetWhenTheCompanyUsesIt)
+{
+    {
+        data::Dataset &c = *dm->Configuracion;
+        c.first();
+        c.edit();
+        c["ACCBASE"].setAsBoolean(true);
+        c.post();
+    }
+    parte(1, QDate(2026, 3, 2), 8, 20, 0);
+    {
+        data::Table t(*dm->BravonettaGeneral, "Partes.dbf");
+        t.open();
+        t.append();
+        t["NOBRA"].setAsString(kObra);
+        t["NUMPRE"].setAsString("0000");
+        t["TIPO"].setAsString("A");
+        t["NUMPART"].setAsInteger(2);
+        t.fieldByName("DATA").setAsDateTime(QDate(2026, 3, 3));
+        t.post();
+    }
+    const sales::DatosObraFactura d = sales::LeeDatosObraFactura(*dm, kObra);
+    ASSERT_FALSE(d.presupuestos.isEmpty());
+    EXPECT_EQ(d.presupuestos.last().numPre, "0000");
+    EXPECT_EQ(d.presupuestos.last().denomPre, "Nave en Villarrobledo");
+    const auto v = sales::PartesOfrecidos(*dm->BravonettaGeneral, {kObra, "0000", false, {}, {}});
+    ASSERT_EQ(v.size(), 1);
+    EXPECT_EQ(v[0].numPart, 2);
+}
+
 // With labour grouped, an hour of a category whose group has a price bills at that price;
 // other categories (no group, or a group without a row) bill their lines' own amounts. The same
 // amount whether a report is ticked alone or every report at once.

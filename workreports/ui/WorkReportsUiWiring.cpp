@@ -6,8 +6,10 @@
 #include "purchasing/ui/TFrmMovimientosAlmacen.h"
 #include "purchasing/ui/TFrmSuministros.h"
 #include "sales/ui/TFrmControlFacturas.h"
+#include "sales/ui/TFrmFacturaPartes.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/MaintenanceWindow.h"
+#include "workreports/ui/ImprimeParte.h"
 #include "workreports/ui/OperacionesPartesUi.h"
 #include "workreports/ui/PersonalVentanas.h"
 #include "workreports/ui/TFrmAnticipos.h"
@@ -62,6 +64,15 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
     TFrmControlFacturas::AbreParte = [m, g](const QString &obra, const QString &presup, const QString &tipo, const QDate &fecha) {
         if (m)
             AbreParte(m->MdiArea, *g, obra, presup, tipo, fecha);
+    };
+    // The invoicing of reports opens and prints the report of a row of its list.
+    TFrmFacturaPartes::AbreParte = [m, g](const QString &obra, const QString &presup, const QString &tipo, const QDate &fecha) {
+        if (m)
+            AbreParte(m->MdiArea, *g, obra, presup, tipo, fecha);
+    };
+    TFrmFacturaPartes::ImprimeParte = [](QWidget *parent, const reports::FilaCatalogo &fila, int numPart, bool imprimir) {
+        workreports::ImprimeParte(fila, numPart, imprimir ? reports::AccionInforme::Imprimir : reports::AccionInforme::VistaPrevia,
+                                  parent);
     };
     // The supplies window picks a supply line's report through the report summary.
     purchasing::ResumenParteSuministro = [g](QWidget *parent, int numParte) -> std::optional<purchasing::ClaveResumen> {
@@ -128,6 +139,8 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
         ventanasPersonalUi() = {};
         purchasing::AbreParte = nullptr;
         TFrmControlFacturas::AbreParte = nullptr;
+        TFrmFacturaPartes::AbreParte = nullptr;
+        TFrmFacturaPartes::ImprimeParte = nullptr;
         purchasing::ResumenParteSuministro = nullptr;
     });
 }

@@ -1,0 +1,260 @@
+// Invoicing of work reports in the real program: "Por &Administración..." lists a works' open
+// reports, ticks and "&Todos" make the totals, "Facturar" issues the invoice and prints it with
+// the summary of what it bills; "&Bloquear Partes de Trabajo..." closes reports on a date; the
+// invoice register's "&Nueva Factura..." on its first tab opens the same window.
+
+#include "RunningProgram.h"
+#include "works/ModalScript.h"
+
+#include "core/TDMGeneral.h"
+#include "core/ui/TFrmMain.h"
+#include "core/ui/TInputBoxFrm.h"
+#include "data/Connection.h"
+#include "data/MemTable.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "report/Report.h"
+#include "report/ReportExport.h"
+#include "reports/ui/ReportLauncher.h"
+#include "reports/ui/TFrmSelectInformes.h"
+#include "sales/ui/TFrmControlFacturas.h"
+#include "sales/ui/TFrmFacturaPartes.h"
+#include "support/Screenshot.h"
+#include "widgets/TEditorNum.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+
+namespace {
+
+const int kAny = QDate::currentDate().year();
+
+void fila(data::Table &t, const QList<QPair<const char *, QVariant>> &campos)
+{
+    t.append();
+    for (const auto &[f, v] : campos)
+        t[QLatin1String(f)].setValue(v);
+    t.post();
+}
+
+// A works with one budget and eight open reports: labour of two categories of one group,
+// materials and subcontract work; each with its totals row.
+void prepara(bvtest::TestDataRoot &root)
+{
+    data::Connection c(root.general());
+    {
+        data::Table t(c, "Config.DBF");
+        t.open();
+        fila(t, {{"NUMERO", "001"}, {"NOMBRE", "Construcciones Moncayo"}, {"RAZONSOC", "Construcciones Moncayo, S.L."},
+                 {"IVAGENERAL", 21.0}, {"IVAREDUCID", 10.0}});
+        data::Table cl(c, "Clientes.DBF");
+        cl.open();
+        fila(cl, {{"CODI", "00001"}, {"NOM", "Promociones Almansa, S.A."}, {"CIF", "A02123456"}});
+        data::Table o(c, "Obras.DBF");
+        o.open();
+        fila(o, {{"NUMP", "001/2026"}, {"DENOM", "Nave industrial en Hellín"}, {"UBICACION", "Casa"}});
+        data::Table g(c, "GRUPOS.dbf");
+        g.open();
+        fila(g, {{"COD", "001"}, {"GRUPO", "OFICIALES"}, {"PVP", 24.0}});
+        data::Table p(c, "Profesiones.dbf");
+        p.open();
+        fila(p, {{"CODI", "001"}, {"DESCRIPCIO", "Oficial de primera"}, {"DESCCURTA", "Oficial 1ª"}, {"GRUPO", "OFICIALES"}, {"PFACT", 22.0}});
+        fila(p, {{"CODI", "002"}, {"DESCRIPCIO", "Peón"}, {"DESCCURTA", "Peón"}, {"PFACT", 16.0}});
+    }
+    data::Table partes(c, "Partes.dbf"), personal(c, "PartePersonal.dbf"), material(c, "ParteMaterial.dbf"),
+        industrial(c, "ParteIndustrial.dbf"), totales(c, "TotalParte.dbf");
+    for (data::Table *t : {&partes, &personal, &material, &industrial, &totales})
+        t->open();
+    for (int n = 1; n <= 8; ++n) {
+        const QDate d(kAny, 1, 2 * n);
+        const QList<QPair<const char *, QVariant>> clave = {{"NOBRA", "001/2026"}, {"NUMPRE", "0001"}, {"DATA", d}};
+        fila(partes, clave + QList<QPair<const char *, QVariant>>{{"NUMPART", n}, {"TIPO", n == 8 ? "7" : "A"},
+                                                                  {"NOTES", QString("Parte %1").arg(n)}});
+        fila(personal, clave + QList<QPair<const char *, QVariant>>{
+                                   {"NUMPART", n}, {"TIPO", "A"}, {"CODCATE", n % 2 ? "001" : "002"}, {"CANTFACT", 8.0},
+                                   {"PREUFACT", n % 2 ? 22.0 : 16.0}});
+        fila(material, clave + QList<QPair<const char *, QVariant>>{{"NUMPARTE", n}, {"TIPPART", "A"}, {"TIPO", "M"},
+                                                                    {"CODMAT", "000000000000000"}, {"DESC", "Hormigón HM-20"},
+                                                                    {"CANT", 1.0}, {"PREUFACT", 60.0}});
+        fila(totales, clave + QList<QPair<const char *, QVariant>>{{"NUMPART", n}, {"TIPO", "A"},
+                                                                   {"TOTALMOBRA", n % 2 ? 176.0 : 128.0}, {"TOTMAT", 60.0}});
+    }
+    data::Connection w(root.path() + "/Casa");
+    data::Table cod(w, "CODPRE.DBF");
+    cod.open();
+    fila(cod, {{"NOBRA", "001/2026"}, {"NUMPRE", "0001"}, {"NIVEL", 0}, {"DENOMPRE", "Nave principal"}});
+    data::Table fit(w, "FITPRE.DBF");
+    fit.open();
+    fila(fit, {{"NUMP", "001/2026"}, {"NUMERO", "0001"}, {"CODICLI", "00001"}, {"IVA", 21.0}, {"GARANTIA", 5.0}});
+}
+
+QString pdfText(const QString &pdf)
+{
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    text.waitForFinished(60000);
+    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+}
+
+} // namespace
+
+TEST(FacturaPartesProgram, InvoiceTheReportsOfAWorksAndPrintItsSummary)
+{
+    data::ScriptedPrompt answers;
+    RunningProgram program(answers, prepara);
+    ASSERT_TRUE(program.session.main);
+    TFrmMain &main = program.main();
+    answers.answer(data::Answer::No);
+    settle();
+    answers.clear();
+    TDMGeneral &dm = *program.session.general;
+    main.resize(1366, 768);
+    main.show();
+    settle();
+
+    ASSERT_TRUE(main.Acciones->Find("FactPorAdministracion")->isEnabled());
+    main.Acciones->Trigger("FactPorAdministracion");
+    settle();
+    ASSERT_TRUE(FrmFacturaPartes);
+    TFrmFacturaPartes &w = *FrmFacturaPartes;
+    EXPECT_EQ(w.windowTitle(), "Facturación de Partes de Trabajo");
+    EXPECT_EQ(w.FacturarBtn->text(), "Facturar");
+    EXPECT_TRUE(w.ProformaRb->isChecked());
+    EXPECT_FALSE(w.FacturarBtn->isEnabled());
+
+    w.BuscaObras->setText("001/2026");
+    w.BuscaObrasExit();
+    settle();
+    EXPECT_EQ(w.NombreObraLbl->text(), "Nave industrial en Hellín");
+    EXPECT_EQ(w.NumPresupCombo->currentText(), "Nave principal");
+    EXPECT_EQ(w.CodClienteEdt->text(), "00001");
+    EXPECT_EQ(w.NomClienteLbl->text(), "Promociones Almansa, S.A.");
+    EXPECT_TRUE(w.FacturarBtn->isEnabled());
+    // Kind "7" is not billed: seven reports offered.
+    EXPECT_EQ(w.Lista().recordCount(), 7);
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("|").toStdString();
+
+    // Two ticks, then every report.
+    w.Marca(1, true);
+    w.Marca(2, true);
+    EXPECT_EQ(w.TotalSelLbl->text(), "424,00");
+    w.Marca(2, false);
+    EXPECT_EQ(w.TotalSelLbl->text(), "236,00");
+    w.SelTotBtn->click();
+    settle();
+    // 4 × 236 + 3 × 188
+    EXPECT_EQ(w.TotalSelLbl->text(), "1.508,00");
+    w.FirmeRb->click();
+    settle();
+    EXPECT_EQ(w.SerieEdt->text(), QString::number(kAny));
+    EXPECT_EQ(w.NumFraEdt->text(), "000001");
+    w.PorIVAEdt->SetValue(5);
+    w.PorIVAEdtChange();
+    // An unusual VAT rate is kept, and shown red.
+    EXPECT_EQ(w.PorIVAEdt->palette().color(QPalette::Base), QColor(255, 128, 128));
+    w.PorIVAEdt->SetValue(21);
+    w.PorIVAEdtChange();
+    EXPECT_EQ(w.PorIVAEdt->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    EXPECT_EQ(w.TotalFacturaLbl->text(), "1.749,28");
+    settle();
+    bvtest::Screenshot(main, "facturacion-partes");
+
+    // Issued and printed through the chooser's preview, with what it bills summed up.
+    QTemporaryDir out;
+    const QString pdf = out.filePath("factura.pdf");
+    int previews = 0;
+    reports::VistaPreviaHook = [&](report::Report &r) {
+        ++previews;
+        report::exportPdf(r.prepared(), pdf);
+        const QString keep = qEnvironmentVariable("BV_SCREENSHOTS");
+        if (!keep.isEmpty())
+            report::exportPdf(r.prepared(), keep + "/factura-partes.pdf");
+    };
+    {
+        workstest::ModalScript chooser;
+        chooser.then([](QWidget &d) {
+            auto *dlg = qobject_cast<TFrmSelectInformes *>(&d);
+            ASSERT_TRUE(dlg);
+            dlg->PrevBtn->click();
+        });
+        answers.answer(data::Answer::Yes).answer(data::Answer::Yes);
+        w.FacturarBtn->click();
+        settle();
+    }
+    reports::VistaPreviaHook = nullptr;
+    EXPECT_EQ(answers.texts(), (QStringList{"¿ Desea facturar los partes seleccionados ?", "¿ Desea imprimir la factura ?"}));
+    answers.clear();
+    ASSERT_EQ(previews, 1);
+    const QString printed = pdfText(pdf);
+    for (const char *want : {"000001", "Promociones Almansa, S.A.", "MANO DE OBRA", "OFICIALES", "Hormigón HM-20",
+                             "PARTES DE TRABAJO FACTURADOS", "Parte 7", "1.749,28"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(want))) << want << "\n" << printed.toStdString();
+
+    // The reports are billed and gone from the list; the window is back to a proforma.
+    data::Table p(*dm.BravonettaGeneral, "Partes.dbf");
+    p.open();
+    int facturados = 0;
+    for (p.first(); !p.eof(); p.next())
+        facturados += p["FACT"].asBoolean() && p["NUMFACT"].asString() == "000001";
+    EXPECT_EQ(facturados, 7);
+    EXPECT_EQ(w.Lista().recordCount(), 0);
+    EXPECT_TRUE(w.ProformaRb->isChecked());
+    EXPECT_EQ(w.TotalSelLbl->text(), "0,00");
+
+    // Closing mode: the same window, without the invoice's groups; the report left is closed
+    // on the date given.
+    main.Acciones->Trigger("BloquearPartes");
+    settle();
+    EXPECT_EQ(w.windowTitle(), "Bloquear Partes de Trabajo");
+    EXPECT_EQ(w.FacturarBtn->text(), "Bloquear");
+    EXPECT_FALSE(w.CalculosGrp->isVisible());
+    EXPECT_FALSE(w.DatFacturaGrp->isVisible());
+    ASSERT_EQ(w.Lista().recordCount(), 1);
+    bvtest::Screenshot(main, "bloquear-partes");
+    // No: nothing is marked and the tick goes.
+    w.Marca(8, true);
+    answers.answer(data::Answer::No);
+    w.FacturarBtn->click();
+    settle();
+    EXPECT_TRUE(w.Marcados().isEmpty());
+    EXPECT_EQ(w.Lista().recordCount(), 1);
+    answers.clear();
+    // Yes and a date.
+    w.Marca(8, true);
+    answers.answer(data::Answer::Yes);
+    const auto previo = SetPromptDialogHook([](QDialog &) { return int(QDialog::Accepted); });
+    w.FacturarBtn->click();
+    settle();
+    SetPromptDialogHook(previo);
+    EXPECT_EQ(w.Lista().recordCount(), 0);
+    ASSERT_TRUE(p.locate("NUMPART", {8}));
+    p.refresh();
+    ASSERT_TRUE(p.locate("NUMPART", {8}));
+    EXPECT_TRUE(p["FACT"].asBoolean());
+    EXPECT_TRUE(p["NUMFACT"].asString().isEmpty());
+
+    // The register's first tab makes new invoices here.
+    main.Acciones->Trigger("ControldeFacturas");
+    settle();
+    auto *reg = main.findChild<TFrmControlFacturas *>();
+    ASSERT_TRUE(reg);
+    reg->TabSet->setCurrentIndex(0);
+    settle();
+    reg->NuevaFactura();
+    settle();
+    ASSERT_TRUE(FrmFacturaPartes);
+    EXPECT_EQ(FrmFacturaPartes->windowTitle(), "Facturación de Partes de Trabajo");
+    EXPECT_TRUE(FrmFacturaPartes->CalculosGrp->isVisible());
+}
