@@ -399,6 +399,68 @@ ReportTemplate facturaConLineas(const QString &titulo, const QString &documento)
     return b.t;
 }
 
+// An administration invoice: its lines, then what it bills summed up (labour by category or
+// group, materials, auxiliary means, subcontract work) and the work reports it bills, before
+// its totals.
+ReportTemplate facturaAdministracion()
+{
+    ReportTemplate t = facturaConLineas(QStringLiteral("FACTURA"), QStringLiteral("FACTURA"));
+    Builder b;
+    auto titulo = [](double x, double w, const QString &s, bool der = false) {
+        T o(x, 7, w, 5, s);
+        o.bold().size(7).fill(kTitleFill).color(Qt::white);
+        if (der)
+            o.right();
+        return o;
+    };
+    auto n = [](double x, double w, const QString &s) { return T(x, 0, w, 5, s).fmt(kMoney).right().size(7.5); };
+    auto resumen = [&](const QString &nombre, const QString &tabla, const QString &cabecera, const QString &codigo,
+                       const QString &desc, const QString &pVenta, const QString &visible = QString()) {
+        const QString f = QStringLiteral("[") + tabla + QLatin1Char('.');
+        b.header(QStringLiteral("Cab") + nombre, nombre, 13,
+                 {T(0, 1, 190, 5, cabecera).bold().fill(kChapterFill), titulo(0, 30, QStringLiteral("CÓDIGO")),
+                  titulo(30, 94, QStringLiteral("DESCRIPCIÓN")), titulo(124, 20, QStringLiteral("CANT."), true),
+                  titulo(144, 20, QStringLiteral("PRECIO"), true), titulo(164, 26, QStringLiteral("IMPORTE"), true)});
+        QList<ReportObject> fila = {T(0, 0, 30, 5, f + codigo + QLatin1Char(']')).size(7.5),
+                                    T(30, 0, 94, 5, f + desc + QLatin1Char(']')).size(7.5),
+                                    T(124, 0, 20, 5, f + QStringLiteral("CANT]")).fmt(QStringLiteral("###,###,##0.00")).right().size(7.5),
+                                    n(144, 20, f + pVenta + QLatin1Char(']')), n(164, 26, f + QStringLiteral("TOTFACT]"))};
+        if (!visible.isEmpty())
+            for (ReportObject &o : fila)
+                o.visibleWhen = visible;
+        b.data(nombre, tabla, QStringLiteral("Factura"), 5, fila);
+        b.footer(QStringLiteral("Pie") + nombre, nombre, 7,
+                 {line(124, 1, 66), T(30, 1, 94, 5, QStringLiteral("Total ") + cabecera.toLower()).bold().size(7.5),
+                  T(164, 1, 26, 5, QStringLiteral("[SUM(") + tabla + QStringLiteral(".TOTFACT)]")).fmt(kMoney).right().bold().size(7.5)});
+    };
+    resumen(QStringLiteral("ResumenCategorias"), QStringLiteral("frResumenCategorias"), QStringLiteral("MANO DE OBRA"),
+            QStringLiteral("GRUPO"), QStringLiteral("NOTA"), QStringLiteral("PFACT"));
+    resumen(QStringLiteral("ResumenMateriales"), QStringLiteral("frResumen"), QStringLiteral("MATERIALES Y MEDIOS AUXILIARES"),
+            QStringLiteral("CODI"), QStringLiteral("DESC"), QStringLiteral("PVENTA"));
+    resumen(QStringLiteral("ResumenIndustriales"), QStringLiteral("frResumenIndustriales"), QStringLiteral("TRABAJOS DE INDUSTRIALES"),
+            QStringLiteral("CODI"), QStringLiteral("DESC"), QStringLiteral("PVENTA"));
+    b.header(QStringLiteral("CabPartesFacturados"), QStringLiteral("PartesFacturados"), 13,
+             {T(0, 1, 190, 5, QStringLiteral("PARTES DE TRABAJO FACTURADOS")).bold().fill(kChapterFill),
+              titulo(0, 22, QStringLiteral("FECHA")), titulo(22, 20, QStringLiteral("Nº PARTE"), true),
+              titulo(42, 16, QStringLiteral("  PRES.")), titulo(58, 8, QStringLiteral("T")), titulo(66, 98, QStringLiteral("NOTAS")),
+              titulo(164, 26, QStringLiteral("IMPORTE"), true)});
+    b.data(QStringLiteral("PartesFacturados"), QStringLiteral("frPartesdeFactura"), QStringLiteral("Factura"), 5,
+           {T(0, 0, 22, 5, QStringLiteral("[frPartesdeFactura.DATA]")).fmt(QStringLiteral("dd/mm/yyyy")).size(7.5),
+            T(22, 0, 20, 5, QStringLiteral("[frPartesdeFactura.NUMPART]")).right().size(7.5),
+            T(46, 0, 12, 5, QStringLiteral("[frPartesdeFactura.NUMPRE]")).size(7.5),
+            T(58, 0, 8, 5, QStringLiteral("[frPartesdeFactura.TIPO]")).size(7.5),
+            T(66, 0, 98, 5, QStringLiteral("[frPartesdeFactura.NOTES]")).size(7.5),
+            n(164, 26, QStringLiteral("[frPartesdeFactura.TOTPARTE]"))});
+    // The summary goes between the invoice's lines and its totals.
+    int donde = 0;
+    for (int i = 0; i < t.bands.size(); ++i)
+        if (t.bands[i].name == QLatin1String("Lineas"))
+            donde = i + 1;
+    for (int i = 0; i < b.t.bands.size(); ++i)
+        t.bands.insert(donde + i, b.t.bands[i]);
+    return t;
+}
+
 // Receipts of an invoice: one per due date, with its amount in figures and in words and the
 // client's bank account it is charged to.
 ReportTemplate recibos()
@@ -909,8 +971,7 @@ QList<PlantillaServida> PlantillasServidas()
         {1, QStringLiteral("Resumen por Capítulos"), QStringLiteral("CertificacionResumenCapitulos.frf"),
          certificacionResumenCapitulos()},
         {2, QStringLiteral("Facturas de Certificación"), QStringLiteral("FacturaCertificacion.frf"), facturaCertificacion()},
-        {3, QStringLiteral("Facturas por Administración"), QStringLiteral("FacturaAdministracion.frf"),
-         facturaConLineas(QStringLiteral("FACTURA"), QStringLiteral("FACTURA"))},
+        {3, QStringLiteral("Facturas por Administración"), QStringLiteral("FacturaAdministracion.frf"), facturaAdministracion()},
         {21, QStringLiteral("Facturas Directas"), QStringLiteral("FacturaDirecta.frf"),
          facturaConLineas(QStringLiteral("FACTURA"), QStringLiteral("FACTURA"))},
         {25, QStringLiteral("Facturas Proforma"), QStringLiteral("FacturaProforma.frf"),
