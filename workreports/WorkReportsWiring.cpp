@@ -132,6 +132,10 @@ void enganchaPartes(TDMGeneral &dm, ReglasPartes &r)
     pm->beforeDelete += [&r](D &ds) { r.ParteMaterialBeforeDelete(ds); };
     pm->afterDelete += [&r](D &ds) { r.ParteMaterialAfterDelete(ds); };
     dm.ParteMaterialAux->beforeDelete += [&r](D &ds) { r.ParteMaterialAuxBeforeDelete(ds); };
+    // A line deleted from the supplies view is a report line deleted: stock, warehouse link and
+    // the report's totals follow.
+    dm.Suministros->beforeDelete += [&r](D &ds) { r.ParteMaterialBeforeDelete(ds); };
+    dm.Suministros->afterDelete += [&r](D &ds) { r.ParteMaterialAfterDelete(ds); };
 
     data::Table *pi = dm.ParteIndustriales;
     pi->onNewRecord += [&r](D &ds) { r.ParteIndustrialesNewRecord(ds); };

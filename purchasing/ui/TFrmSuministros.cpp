@@ -1594,6 +1594,7 @@ void TFrmSuministros::IrAlParte()
     if (numParte == 0)
         return;
     const QString obra = texto(s, "NOBRA"), tipo = texto(s, "TIPPART");
+    const data::Bookmark linea = s.bookmark();
     QString presup = texto(s, "NUMPRE");
     const QDate dia = s.fieldByName(QStringLiteral("DATA")).asDate();
     data::Table partes(*m_dm.BravonettaGeneral, QStringLiteral("Partes.dbf"), QStringLiteral("Partes"));
@@ -1666,7 +1667,22 @@ void TFrmSuministros::IrAlParte()
         purchasing::AbreParte(obra, presup, tipo, dia);
         return;
     }
-    data::prompt().error(QStringLiteral("El parte de Trabajo no existe. "), data::caption::ErrorDatos);
+    if (data::prompt().ask(QStringLiteral("El parte de Trabajo no existe. \r\n¿ Desea borrar la linea ?"), data::Buttons::YesNo,
+                           data::caption::Confirmacion)
+        != data::Answer::Yes)
+        return;
+    // Deleted as a report line: its stock and warehouse link go with it, in one write.
+    RunDataAction([&] {
+        if (!s.bookmarkValid(linea))
+            throw data::DataError(QStringLiteral("El suministro ya no está en la lista; refresque la ventana."));
+        s.gotoBookmark(linea);
+        data::WriteScope scope(QStringLiteral("Borrar un suministro sin parte"));
+        data::TagGuard<data::Dataset> marca(s, 1);
+        s.deleteRecord();
+        scope.commit();
+    });
+    refrescaVistas();
+    actualizaTotales();
 }
 
 void TFrmSuministros::irAlParteIndustrial()

@@ -13,6 +13,7 @@
 #include "data/Table.h"
 #include "purchasing/ui/TFrmFacturaCompra.h"
 #include "purchasing/ui/TFrmSuministros.h"
+#include "workreports/ui/TFrmPartes.h"
 #include "widgets/ActionRegistry.h"
 #include "widgets/DBGrid.h"
 #include "widgets/TEditorNum.h"
@@ -276,6 +277,42 @@ TEST(SubcontractSuppliesWindow, ASubcontractorsLinesAttachedToAnInvoice)
     EXPECT_EQ(w.SuministrosGrd->Model()->rowCount(), 2);
     bvtest::Screenshot(p.main(), "industriales-todos");
     EXPECT_FALSE(purchasing::MuestraSuministrosIndustrial(p.main().MdiArea, p.dm()));
+}
+
+TEST(SuppliesWindowLines, TheReportOfALineAndALineWhoseReportIsGone)
+{
+    Program p;
+    // A line of report 2, which nobody keeps any more.
+    addRow(p.dm(), "ParteMaterial.dbf", {{"NOBRA", "001/2026"}, {"NUMPARTE", 2}, {"NUMPRE", "0001"}, {"TIPPART", "A"}, {"DATA", kDia.addDays(1)},
+                                         {"CODIPRO", "00007"}, {"CODMAT", kMat}, {"DESC", "Cemento"}, {"CANT", 4.0},
+                                         {"PREUCOST", 6.0}, {"NUMDOCPRO", "Z-1"}, {"COMP", false}, {"COMPFRA", false}, {"TIPO", "M"}});
+    for (data::Dataset *ds : p.dm().Datasets())
+        if (ds->active() && !ds->editing())
+            ds->refresh();
+    TFrmSuministros &w = p.open("Suministrosdemateriales", FrmSuministros);
+    type(w.ClaveEdt, "7");
+    w.FiltroBtn->click();
+    settle();
+    ASSERT_EQ(w.SuministrosGrd->Model()->rowCount(), 4);
+
+    // The report gone: the user is offered to delete the line, which goes as a report line.
+    ASSERT_TRUE(p.dm().Suministros->locate("NUMDOCPRO", {"Z-1"}));
+    p.answers.answer(data::Answer::Yes);
+    w.IrAlParte();
+    settle();
+    EXPECT_EQ(p.answers.texts().value(0), QString::fromUtf8("El parte de Trabajo no existe. \r\n¿ Desea borrar la linea ?"));
+    const QVariant borrada = p.field("ParteMaterial.dbf", "NUMDOCPRO", "Z-1", "NUMPARTE");
+    EXPECT_TRUE(!borrada.isValid() || borrada.isNull());
+    EXPECT_EQ(w.SuministrosGrd->Model()->rowCount(), 3);
+
+    // A line of an existing report opens the work-report window on it.
+    ASSERT_TRUE(p.dm().Suministros->locate("NUMDOCPRO", {"A-1234"}));
+    p.answers.clear();
+    w.IrAlParte();
+    settle();
+    ASSERT_TRUE(FrmPartes);
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join(" | ").toStdString();
+    bvtest::Screenshot(p.main(), "suministros-ir-al-parte");
 }
 
 } // namespace
