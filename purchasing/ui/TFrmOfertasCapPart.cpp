@@ -114,7 +114,7 @@ void TFrmOfertasCapPart::construye()
     fila->addWidget(NumPresupLbl);
 
     OfertasGrd = new DBGrid(this);
-    OfertasGrd->SetDesignColumns(GridColumns({{"CODOFERTA", 12, "COD.OFERTA"},
+    OfertasGrd->SetDesignColumns(GridColumns({{"CODOFERTA", 14, "COD.OFERTA"},
                                               {"DATAOFERTA", 12, "FECHA"},
                                               {"DENOMOF", 30, "DENOMINACION"},
                                               {"CODPROV", 10, "COD.PROV."},

@@ -178,7 +178,7 @@ ReportTemplate comparativaOfertas()
 ReportTemplate ofertaCapitulos()
 {
     Builder b;
-    cabecera(b, QStringLiteral("OFERTA POR CAPÍTULOS Y PARTIDAS"),
+    cabecera(b, QStringLiteral("OFERTA POR PARTIDAS"),
              {{0, 110, QStringLiteral("DESCRIPCIÓN"), false}, {110, 24, QStringLiteral("CANT.PRES."), true},
               {134, 26, QStringLiteral("PRECIO"), true}, {160, 30, QStringLiteral("IMPORTE"), true}});
     b.data(QStringLiteral("Ofertas"), QStringLiteral("frCabOferta"), QString(), 19,
@@ -197,7 +197,7 @@ ReportTemplate ofertaCapitulos()
             T(134, 0, 26, 4, QStringLiteral("[frPreciosOferta.PRECIO]")).fmt(kMoney).right().size(7),
             T(160, 0, 30, 4, QStringLiteral("[frPreciosOferta.IMPORTE]")).fmt(kMoney).right().size(7)});
     b.data(QStringLiteral("Totales"), QStringLiteral("frTotalesOferta"), QStringLiteral("Ofertas"), 6,
-           {line(100, 0, 90), T(100, 1, 60, 5, QStringLiteral("TOTAL [frTotalesOferta.CODPROV]  [frTotalesOferta.NOMPROV]")).bold(),
+           {line(60, 0, 130), T(60, 1, 100, 5, QStringLiteral("TOTAL [frTotalesOferta.CODPROV]  [frTotalesOferta.NOMPROV]")).bold(),
             T(160, 1, 30, 5, QStringLiteral("[frTotalesOferta.IMPORTE]")).fmt(kMoney).right().bold()});
     return b.t;
 }

@@ -6,6 +6,8 @@
 
 #include "costs/ui/TFrmImputaCostes.h"
 #include "purchasing/ui/TFrmOfertasCapPart.h"
+#include "report/PageRenderer.h"
+#include "report/PreparedReport.h"
 #include "report/Report.h"
 #include "reports/TDMInformes.h"
 #include "reports/ui/ReportLauncher.h"
@@ -13,10 +15,14 @@
 #include "widgets/ActionRegistry.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
+#include "works/OpenWorks.h"
+#include "works/ui/WorksNavigation.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QImage>
+#include <QPainter>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -90,10 +96,25 @@ struct Program {
 struct Printed {
     int pages = -1;
     std::map<QString, int> rows;
+    QStringList lines;
     Printed()
     {
         reports::VistaPreviaHook = [this](report::Report &r) {
             pages = r.prepared().pageCount();
+            if (pages) {
+                const report::PreparedPage &page = r.prepared().pages.first();
+                lines = report::pageTextLines(page);
+                // The first page as it prints, to be looked at.
+                const QString shots = qEnvironmentVariable("BV_SCREENSHOTS");
+                if (!shots.isEmpty()) {
+                    QImage img((page.size * 4).toSize(), QImage::Format_RGB32);
+                    img.fill(Qt::white);
+                    QPainter painter(&img);
+                    report::paintPage(painter, page, 4);
+                    painter.end();
+                    img.save(shots + QStringLiteral("/OfertaCapitulos.png"));
+                }
+            }
             if (DMInformes)
                 for (const auto &[name, t] : DMInformes->Informe.tablas)
                     rows[name] = t.rowCount();
@@ -172,7 +193,18 @@ TEST(ChapterOffersWindow, OffersTakeAChapterAndSuppliersPriceItFromTheMenuToTheP
     det.edit();
     det["PR_00007"].setAsFloat(17.5);
     det.post();
+    // With the works open in the program too, its module lets go of the lines file meanwhile
+    // and reads the new column afterwards.
+    ASSERT_TRUE(works::AbreObraEnCarpeta(QStringLiteral("Casa")));
+    settle();
+    TDMObra *modulo = works::BuscaDMObra(QStringLiteral("Casa"));
+    ASSERT_TRUE(modulo);
+    ASSERT_TRUE(modulo->DetOferta->active());
+    p.answers.clear();
     w.AnadeProveedor("00012");
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_TRUE(modulo->DetOferta->active());
+    EXPECT_TRUE(modulo->DetOferta->findField("PR_00012"));
     EXPECT_EQ(w.ProveedoresOferta(), QStringList({"00007", "00012"}));
     EXPECT_EQ(titulos(*w.LineasGrd), QStringList({"DENOMPRE", "CANTPRE", "PRECIO", "PR_00007", "PR_00012"}));
     ASSERT_TRUE(det.locate("CODIGO", {"E01"}));
@@ -193,6 +225,11 @@ TEST(ChapterOffersWindow, OffersTakeAChapterAndSuppliersPriceItFromTheMenuToTheP
     cab.post();
     EXPECT_EQ(cab["NOMPROVEEDOR"].asString(), "Excavaciones Hermanos Ruiz, S.L.");
     ASSERT_TRUE(det.locate("CODIGO", {"E01"}));
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(w.parentWidget())) {
+        p.main().MdiArea->setActiveSubWindow(sub);
+        sub->showMaximized();
+    }
+    settle();
     bvtest::Screenshot(p.main(), "ofertas_capitulos_partidas");
 
     // The shipped report prints every offer of the works with its supplier prices.
@@ -211,6 +248,11 @@ TEST(ChapterOffersWindow, OffersTakeAChapterAndSuppliersPriceItFromTheMenuToTheP
         EXPECT_EQ(printed.rows["frDetOferta"], 3);
         EXPECT_EQ(printed.rows["frPreciosOferta"], 6);
         EXPECT_EQ(printed.rows["frTotalesOferta"], 4);
+        // E01's price of the first supplier, 12.5 x 17.5, and that supplier's total of the offer.
+        const QString pagina = printed.lines.join('\n');
+        EXPECT_TRUE(pagina.contains(QString::fromUtf8("Excavación en zanjas"))) << pagina.toStdString();
+        EXPECT_TRUE(pagina.contains("218,75")) << pagina.toStdString();
+        EXPECT_TRUE(pagina.contains("TOTAL 00007")) << pagina.toStdString();
     }
 
     // Removing a supplier whose column holds a price asks first.
@@ -221,6 +263,40 @@ TEST(ChapterOffersWindow, OffersTakeAChapterAndSuppliersPriceItFromTheMenuToTheP
     w.QuitaProveedor("00012");
     EXPECT_EQ(w.ProveedoresOferta(), QStringList({"00007"}));
     EXPECT_EQ(p.answers.texts().size(), 1);
+}
+
+TEST(ChapterOffersWindow, AWorksWithoutBudgetsKeepsTheBudgetListOffAndTheAwardSaysNoSupplierIsInvited)
+{
+    Program p;
+    p.program.root.addWorks(QStringLiteral("Nave"));
+    registerWorks(p.program.session, [](data::Dataset &o) {
+        o.fieldByName("NUMP").setAsString("002/2026");
+        o.fieldByName("UBICACION").setAsString("Nave");
+        o.fieldByName("DENOM").setAsString("Nave sin presupuesto");
+    });
+    // The company charges costs to the works as a whole: the list gets the works' own row.
+    data::Dataset &conf = *p.dm().Configuracion;
+    conf.first();
+    conf.edit();
+    conf.fieldByName("ACCBASE").setAsBoolean(true);
+    conf.post();
+    p.main().Acciones->Trigger("OfertasdeCapitulosPartidas1");
+    settle();
+    ASSERT_TRUE(FrmOfertasCapPart);
+    TFrmOfertasCapPart &w = *FrmOfertasCapPart;
+    w.ObraBox->setCurrentText("002/2026");
+    ASSERT_TRUE(w.CambiaObra());
+    EXPECT_EQ(w.PresupCombo->count(), 1);
+    EXPECT_EQ(w.PresupCombo->itemData(0).toString(), "0000");
+    EXPECT_FALSE(w.PresupCombo->isEnabled());
+    data::Table &cab = *w.CabOferta();
+    cab.append();
+    cab["DENOMOF"].setAsString("Cubierta");
+    cab.post();
+    EXPECT_EQ(cab["CODOFERTA"].asString(), "0000000001");
+    p.answers.clear();
+    w.EligeContratista();
+    EXPECT_EQ(p.answers.texts(), QStringList({QString::fromUtf8("No existe ningún proveedor asignado a la oferta")}));
 }
 
 } // namespace
