@@ -24,7 +24,6 @@
 #include "widgets/DBMemo.h"
 #include "widgets/GridColumns.h"
 #include "widgets/HourglassGuard.h"
-#include "works/ui/BudgetTree.h"
 #include "works/ui/EligeObra.h"
 
 #include <QCloseEvent>
@@ -40,7 +39,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
-#include <QSplitter>
 #include <QStyle>
 #include <QToolButton>
 #include <QToolTip>
@@ -52,27 +50,11 @@ std::function<bool(const QString &, const QString &, const QString &, const QDat
 
 namespace {
 
-constexpr int kNodoRole = Qt::UserRole + 1;
 const QString kAjustes = QStringLiteral("ControlCostes/VerManoDeObra");
 
 QString importe(const data::Currency &c)
 {
     return data::FormatFloat(QStringLiteral("###,###,##0.00"), c.toDouble());
-}
-
-QLabel *caja(QWidget *parent)
-{
-    auto *l = new QLabel(parent);
-    l->setFrameShape(QFrame::StyledPanel);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setMinimumWidth(parent->fontMetrics().averageCharWidth() * 16);
-    return l;
-}
-
-QIcon icono(costs::IconoCoste i)
-{
-    using works::BudgetTree;
-    return i == costs::IconoCoste::Raiz ? BudgetTree::Picture(BudgetTree::Budget) : BudgetTree::Picture(BudgetTree::Chapter);
 }
 
 QToolButton *botonNavegador(QWidget *parent, const char *icon, QStyle::StandardPixmap fallback, const QString &hint)
@@ -86,7 +68,7 @@ QToolButton *botonNavegador(QWidget *parent, const char *icon, QStyle::StandardP
 
 } // namespace
 
-TFrmCosteFacturas::TFrmCosteFacturas(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent), m_dm(dm)
+TFrmCosteFacturas::TFrmCosteFacturas(TDMGeneral &dm, QWidget *parent) : VentanaCosteObra(dm, parent)
 {
     setObjectName(QStringLiteral("FrmCosteFacturas"));
     setWindowTitle(QStringLiteral("Control de Costes de Obra [Industriales]"));
@@ -131,28 +113,11 @@ TFrmCosteFacturas::TFrmCosteFacturas(TDMGeneral &dm, QWidget *parent) : TMdiChil
     Trabajo->open();
     Trabajo->setIndexFieldNames(QStringLiteral("NUMPART"));
 
-    auto *main = new QVBoxLayout(this);
-    auto *cabecera = new QHBoxLayout;
-    cabecera->addWidget(new QLabel(QStringLiteral("Obra"), this));
-    ObraEdt = new QLineEdit(this);
-    ObraEdt->setReadOnly(true);
-    ObraEdt->setMaximumWidth(fontMetrics().averageCharWidth() * 12);
     BuscaObraBtn = works::BotonBuscaObras(this);
-    NombreObraLbl = new QLabel(this);
-    cabecera->addWidget(ObraEdt);
-    cabecera->addWidget(BuscaObraBtn);
-    cabecera->addWidget(NombreObraLbl, 1);
-    main->addLayout(cabecera);
-
-    auto *split = new QSplitter(Qt::Horizontal, this);
-    EstructuraTree = new QTreeWidget(split);
-    EstructuraTree->setHeaderHidden(true);
+    Cabecera->insertWidget(Cabecera->indexOf(ObraEdt) + 1, BuscaObraBtn);
     EstructuraTree->setContextMenuPolicy(Qt::PreventContextMenu);
-    EstructuraTree->installEventFilter(this);
-
-    auto *derecha = new QWidget(split);
-    auto *der = new QVBoxLayout(derecha);
-    der->setContentsMargins(0, 0, 0, 0);
+    QWidget *derecha = Derecha;
+    QVBoxLayout *der = DerechaLayout;
     FacturasGrd = new DBGrid(derecha);
     FacturasGrd->SetReadOnly(true);
     FacturasGrd->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -187,7 +152,7 @@ TFrmCosteFacturas::TFrmCosteFacturas(TDMGeneral &dm, QWidget *parent) : TMdiChil
         nav->addWidget(b);
     nav->addStretch(1);
     nav->addWidget(new QLabel(QStringLiteral("Total Coste Capítulo"), derecha));
-    TotalCosteCapLbl = caja(derecha);
+    TotalCosteCapLbl = Caja(derecha, 16);
     nav->addWidget(TotalCosteCapLbl);
     der->addLayout(nav);
     connect(primero, &QToolButton::clicked, this, [this] { Facturas->first(); });
@@ -238,25 +203,18 @@ TFrmCosteFacturas::TFrmCosteFacturas(TDMGeneral &dm, QWidget *parent) : TMdiChil
     moPie->addWidget(TrabajoBtn);
     moPie->addStretch(1);
     moPie->addWidget(new QLabel(QStringLiteral("Total Coste Mano de Obra Capítulo"), ManoObraPanel));
-    TotalManoObraCapLbl = caja(ManoObraPanel);
+    TotalManoObraCapLbl = Caja(ManoObraPanel, 16);
     moPie->addWidget(TotalManoObraCapLbl);
     mo->addLayout(moPie, 1, 0, 1, 2);
     der->addWidget(ManoObraPanel, 3);
     ManoObraPanel->setVisible(false);
 
-    split->addWidget(EstructuraTree);
-    split->addWidget(derecha);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 5);
-    split->setSizes({fontMetrics().averageCharWidth() * 40, fontMetrics().averageCharWidth() * 140});
-    main->addWidget(split, 1);
-
     auto *totales = new QGridLayout;
     NumPresupLbl = new QLabel(this);
-    TotalPresupCapLbl = caja(this);
-    TotalCosteLbl = caja(this);
-    TotalPresupObraLbl = caja(this);
-    TotalCosteObraLbl = caja(this);
+    TotalPresupCapLbl = Caja(this, 16);
+    TotalCosteLbl = Caja(this, 16);
+    TotalPresupObraLbl = Caja(this, 16);
+    TotalCosteObraLbl = Caja(this, 16);
     totales->addWidget(new QLabel(QStringLiteral("Presupuesto"), this), 0, 0);
     totales->addWidget(NumPresupLbl, 1, 0);
     totales->addWidget(new QLabel(QStringLiteral("Total Presupuesto/Capítulo "), this), 0, 1);
@@ -268,38 +226,20 @@ TFrmCosteFacturas::TFrmCosteFacturas(TDMGeneral &dm, QWidget *parent) : TMdiChil
     totales->addWidget(new QLabel(QStringLiteral("Total Coste OBRA "), this), 0, 4);
     totales->addWidget(TotalCosteObraLbl, 1, 4);
     totales->setColumnStretch(5, 1);
-    main->addLayout(totales);
+    Principal->addLayout(totales);
 
-    auto *pie = new QHBoxLayout;
-    AltaCapBtn = new QPushButton(QIcon::fromTheme(QStringLiteral("folder-new"), style()->standardIcon(QStyle::SP_FileDialogNewFolder)),
-                                 QStringLiteral("Nuevo Capítulo"), this);
-    AltaCapBtn->setToolTip(QStringLiteral("Crear un capítulo de coste"));
     ImprimirBtn = new QPushButton(QIcon::fromTheme(QStringLiteral("document-print"), style()->standardIcon(QStyle::SP_FileIcon)),
                                   QStringLiteral("Imprimir"), this);
     ImprimirBtn->setToolTip(QStringLiteral("Listado de costes (F12)"));
     VerManodeObraBtn = new QPushButton(QIcon::fromTheme(QStringLiteral("system-users"), style()->standardIcon(QStyle::SP_FileDialogDetailedView)),
                                        QStringLiteral("Ver Detalle de Mano de Obra"), this);
     VerManodeObraBtn->setCheckable(true);
-    ReestructBtn = new QPushButton(QIcon::fromTheme(QStringLiteral("view-refresh"), style()->standardIcon(QStyle::SP_BrowserReload)),
-                                   QStringLiteral("Reestruct."), this);
-    ReestructBtn->setToolTip(QStringLiteral("Rehacer la estructura de costes con los presupuestos"));
-    CerrarBtn = new QPushButton(QIcon::fromTheme(QStringLiteral("window-close"), style()->standardIcon(QStyle::SP_DialogCloseButton)),
-                                QStringLiteral("Cerrar"), this);
-    CerrarBtn->setToolTip(QStringLiteral("Cerrar la ventana Activa"));
-    for (QPushButton *b : {AltaCapBtn, ImprimirBtn, VerManodeObraBtn, ReestructBtn})
-        pie->addWidget(b);
-    pie->addStretch(1);
-    pie->addWidget(CerrarBtn);
-    main->addLayout(pie);
+    ponPie({ImprimirBtn, VerManodeObraBtn}, QStringLiteral("Rehacer la estructura de costes con los presupuestos"));
 
     connect(BuscaObraBtn, &QToolButton::clicked, this, [this] { CambiaObra(); });
-    connect(EstructuraTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) { MuestraNodo(item); });
     connect(EstructuraTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) { RenombraCapitulo(item); });
-    connect(AltaCapBtn, &QPushButton::clicked, this, [this] { NuevoCapitulo(); });
-    connect(ReestructBtn, &QPushButton::clicked, this, [this] { Reestructura(); });
     connect(VerManodeObraBtn, &QPushButton::toggled, this, [this](bool on) { VerManoDeObra(on); });
     connect(ImprimirBtn, &QPushButton::clicked, this, [this] { Imprimir(); });
-    connect(CerrarBtn, &QPushButton::clicked, this, [this] { close(); });
     connect(TrabajoBtn, &QPushButton::clicked, this, [this] { VerTrabajo(); });
     connect(ManoObraGrd, &QAbstractItemView::doubleClicked, this, [this] { AbreParteLinea(); });
     connect(ManoObraGrd, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
@@ -337,36 +277,10 @@ void TFrmCosteFacturas::suelta()
     m_personal = nullptr;
 }
 
-void TFrmCosteFacturas::abreTablas(const QString &carpeta)
-{
-    auto conn = std::make_unique<data::Connection>(carpeta, m_dm.BravonettaGeneral->tipoConn());
-    auto cap = std::make_unique<data::Table>(*conn, QStringLiteral("CAPCOST.DBF"), QStringLiteral("CapCostes"));
-    auto pre = std::make_unique<data::Table>(*conn, QStringLiteral("CODPRE.DBF"), QStringLiteral("Presupuesto"));
-    cap->open();
-    pre->open();
-    pre->setReadOnly(true);
-    cap->setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;CAP;SUBCAP"));
-    pre->setIndexFieldNames(QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"));
-    m_capCostes = std::move(cap);
-    m_presupuesto = std::move(pre);
-    m_conn = std::move(conn);
-    CapCostes = m_capCostes.get();
-    Presupuesto = m_presupuesto.get();
-}
-
 bool TFrmCosteFacturas::PonObra(const QString &obra, bool cambio)
 {
-    const QString code = obra.trimmed();
-    QString nombre;
-    HourglassGuard hourglass;
-    const bool ok = RunDataAction([&] {
-        const QString carpeta = costs::CarpetaObraCostes(m_dm, code, &nombre);
-        abreTablas(carpeta);
-        m_obra = code;
-        m_dm.Obras->setIndexFieldNames(QStringLiteral("NUMP"));
-        m_dm.Obras->locate(QStringLiteral("NUMP"), {code});
-        ObraEdt->setText(code);
-        NombreObraLbl->setText(nombre);
+    return abreObra(obra, [&] {
+        const QString &code = m_obra;
         costs::CopiaEstructuraPresupuesto(*CapCostes, *Presupuesto, code);
         // A works without budget gets the one root its costs go to.
         if (!cambio && CapCostes->isEmpty())
@@ -380,9 +294,6 @@ bool TFrmCosteFacturas::PonObra(const QString &obra, bool cambio)
             personal.setRange({code});
         m_personal = &personal;
     });
-    if (ok)
-        CargarArbol();
-    return ok;
 }
 
 void TFrmCosteFacturas::CargarArbol()
@@ -390,26 +301,7 @@ void TFrmCosteFacturas::CargarArbol()
     if (!CapCostes)
         return;
     HourglassGuard hourglass;
-    EstructuraTree->blockSignals(true);
-    EstructuraTree->setUpdatesEnabled(false);
-    EstructuraTree->clear();
-    RunDataAction([&] { m_arbol = costs::ArbolEstructura(*CapCostes, *Presupuesto, m_obra, {}, false); });
-    std::vector<QTreeWidgetItem *> items;
-    items.reserve(m_arbol.nodos.size());
-    for (size_t i = 0; i < m_arbol.nodos.size(); ++i) {
-        const costs::NodoCoste &n = m_arbol.nodos[i];
-        auto *item = new QTreeWidgetItem(QStringList{n.titulo});
-        item->setIcon(0, icono(n.icono));
-        item->setData(0, kNodoRole, int(i));
-        if (n.padre >= 0 && size_t(n.padre) < i)
-            items[size_t(n.padre)]->addChild(item);
-        else
-            EstructuraTree->addTopLevelItem(item);
-        items.push_back(item);
-    }
-    EstructuraTree->expandToDepth(0);
-    EstructuraTree->setUpdatesEnabled(true);
-    EstructuraTree->blockSignals(false);
+    dibujaArbol(false);
 
     // The totals are worked out even when the tree could not be read whole.
     RunDataAction([&] {
@@ -426,20 +318,6 @@ void TFrmCosteFacturas::CargarArbol()
     TotalCosteCapLbl->clear();
     TotalManoObraCapLbl->clear();
     cambioLinea();
-}
-
-const costs::NodoCoste *TFrmCosteFacturas::nodo(QTreeWidgetItem *item) const
-{
-    if (!item)
-        return nullptr;
-    const int i = item->data(0, kNodoRole).toInt();
-    return i >= 0 && size_t(i) < m_arbol.nodos.size() ? &m_arbol.nodos[size_t(i)] : nullptr;
-}
-
-QTreeWidgetItem *TFrmCosteFacturas::BuscaNodo(const QString &titulo) const
-{
-    const auto found = EstructuraTree->findItems(titulo, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.first();
 }
 
 void TFrmCosteFacturas::MuestraNodo(QTreeWidgetItem *item)
@@ -471,10 +349,7 @@ void TFrmCosteFacturas::MuestraNodo(QTreeWidgetItem *item)
         personal.first();
         m_numPresup = presup;
         m_capitulo = cap;
-        CapCostes->cancelRange();
-        CapCostes->setFiltered(false);
-        if (n->filaCoste && CapCostes->bookmarkValid(n->filaCoste))
-            CapCostes->gotoBookmark(n->filaCoste);
+        situaEnNodo(*n);
     });
     const costs::FigurasNodo f = costs::FigurasDeNodo(m_totales, presup, cap);
     TotalCosteLbl->setText(importe(f.total()));
@@ -510,40 +385,6 @@ void TFrmCosteFacturas::cambioFactura()
                                 data::FormatFloat(QStringLiteral("###,###,##0.00"), f["IMPORTE"].asFloat()));
 }
 
-int TFrmCosteFacturas::ejecuta(QDialog &dlg)
-{
-    return RespondeDialogo ? RespondeDialogo(dlg) : dlg.exec();
-}
-
-void TFrmCosteFacturas::NuevoCapitulo()
-{
-    if (!CapCostes)
-        return;
-    TFrmCreaCapCost dlg(*CapCostes, this);
-    if (ejecuta(dlg) != QDialog::Accepted || dlg.Presupuesto().isEmpty())
-        return;
-    if (RunDataAction([&] { costs::NuevoCapituloCoste(*CapCostes, m_obra, dlg.Presupuesto(), dlg.Nombre()); }))
-        CargarArbol();
-}
-
-void TFrmCosteFacturas::BorraCapitulo()
-{
-    const costs::NodoCoste *n = nodo(EstructuraTree->currentItem());
-    if (!n || !CapCostes || !n->filaCoste)
-        return;
-    bool borrado = false;
-    RunDataAction([&] {
-        CapCostes->cancelRange();
-        CapCostes->setFiltered(false);
-        if (!CapCostes->bookmarkValid(n->filaCoste))
-            return;
-        CapCostes->gotoBookmark(n->filaCoste);
-        borrado = costs::BorraCapituloCoste(*CapCostes);
-    });
-    if (borrado)
-        CargarArbol();
-}
-
 void TFrmCosteFacturas::RenombraCapitulo(QTreeWidgetItem *item)
 {
     const costs::NodoCoste *n = nodo(item);
@@ -558,15 +399,6 @@ void TFrmCosteFacturas::RenombraCapitulo(QTreeWidgetItem *item)
         const QString codigo = n->nivel == 1 ? (*CapCostes)["CAP"].asString() : (*CapCostes)["CODIGO"].asString();
         item->setText(0, codigo + QStringLiteral(" - ") + texto.left(80));
     }
-}
-
-void TFrmCosteFacturas::Reestructura()
-{
-    if (!CapCostes)
-        return;
-    HourglassGuard hourglass;
-    if (RunDataAction([&] { costs::ReestructuraCostes(*CapCostes, *Presupuesto, nullptr, m_obra); }))
-        CargarArbol();
 }
 
 void TFrmCosteFacturas::CambiaObra()
@@ -735,14 +567,6 @@ bool TFrmCosteFacturas::eventFilter(QObject *o, QEvent *e)
 {
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
-        if (o == EstructuraTree && k->key() == Qt::Key_Delete) {
-            BorraCapitulo();
-            return true;
-        }
-        if (o == EstructuraTree && k->key() == Qt::Key_Insert) {
-            NuevoCapitulo();
-            return true;
-        }
         if (o == FacturasGrd && k->key() == Qt::Key_Insert) {
             NuevoCosteDirecto();
             return true;
@@ -752,7 +576,7 @@ bool TFrmCosteFacturas::eventFilter(QObject *o, QEvent *e)
             return true;
         }
     }
-    return TMdiChild::eventFilter(o, e);
+    return VentanaCosteObra::eventFilter(o, e);
 }
 
 void TFrmCosteFacturas::keyPressEvent(QKeyEvent *e)
@@ -761,31 +585,22 @@ void TFrmCosteFacturas::keyPressEvent(QKeyEvent *e)
         Imprimir();
         return;
     }
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    TMdiChild::keyPressEvent(e);
+    VentanaCosteObra::keyPressEvent(e);
 }
 
 void TFrmCosteFacturas::closeEvent(QCloseEvent *e)
 {
-    TMdiChild::closeEvent(e);
+    VentanaCosteObra::closeEvent(e);
     if (e->isAccepted())
         suelta();
 }
 
 TFrmCosteFacturas *MuestraCosteFacturas(QMdiArea *area, TDMGeneral &dm)
 {
-    const QString obra = costs::ObraParaCostes(area, dm);
-    if (obra.isEmpty())
+    bool nueva = false;
+    TFrmCosteFacturas *w = MuestraVentanaCosteObra(area, dm, FrmCosteFacturas, &nueva);
+    if (!w)
         return nullptr;
-    const bool nueva = !FrmCosteFacturas;
-    TFrmCosteFacturas *w = ShowMdiChild(area, FrmCosteFacturas, dm);
-    if (!w->PonObra(obra) && nueva) {
-        w->close();
-        return nullptr;
-    }
     // Coming back to the window shows the chosen node again: entries or labour changed in other
     // windows meanwhile appear.
     if (nueva)

@@ -9,10 +9,8 @@
 // entries and labour lines to chapters and exports the entries. The totals are summed from the
 // tagged rows at every rebuild (costs/ControlCostes.h); nothing of them is stored.
 
-#include "core/ui/TMdiChild.h"
-#include "costs/ArbolCostes.h"
 #include "costs/ControlCostes.h"
-#include "data/Connection.h"
+#include "costs/ui/VentanaCosteObra.h"
 #include "data/Table.h"
 #include "reports/ui/ReportLauncher.h"
 
@@ -21,19 +19,14 @@
 #include <memory>
 
 class DBGrid;
-class QDialog;
 class QLabel;
-class QLineEdit;
 class QMdiArea;
 class QPushButton;
-class QSplitter;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 class TDMGeneral;
 class TFrmImputaCostes;
 
-class TFrmCosteFacturas : public TMdiChild {
+class TFrmCosteFacturas : public VentanaCosteObra {
     Q_OBJECT
 public:
     explicit TFrmCosteFacturas(TDMGeneral &dm, QWidget *parent = nullptr);
@@ -43,17 +36,13 @@ public:
     // totals. `cambio`: a change of works inside the window (no "COSTES" root is added then).
     // False (told) when the works cannot be shown; the window keeps what it showed.
     bool PonObra(const QString &obra, bool cambio = false);
-    QString CodigoObra() const { return m_obra; }
     QString NumPresup() const { return m_numPresup; }
     int NumCapitulos() const { return m_totales.numCapitulos; }
 
     // --- The window's steps (buttons, keys, tree) ---------------------------------------------
-    void CargarArbol();
-    void MuestraNodo(QTreeWidgetItem *item);
-    void NuevoCapitulo();
-    void BorraCapitulo();
+    void CargarArbol() override;
+    void MuestraNodo(QTreeWidgetItem *item) override;
     void RenombraCapitulo(QTreeWidgetItem *item);
-    void Reestructura();
     void CambiaObra();
     void VerManoDeObra(bool on);
     void VerTrabajo();
@@ -69,30 +58,20 @@ public:
     void Imprimir();
     bool ImprimirCoste(const reports::FilaCatalogo &fila, reports::AccionInforme accion);
 
-    // The node of the tree whose caption is `titulo`, or null.
-    QTreeWidgetItem *BuscaNodo(const QString &titulo) const;
-
-    // Tests answer the window's dialogs instead of the user: the hook gets the dialog filled and
-    // returns the result it wants (it may type into it first). The cost chooser of a labour line
-    // is answered through `AntesDeElegir`.
-    std::function<int(QDialog &)> RespondeDialogo;
+    // Tests answer the cost chooser of a labour line through `AntesDeElegir` (the window's other
+    // dialogs through RespondeDialogo).
     std::function<void(TFrmImputaCostes &)> AntesDeElegir;
     // Opens the work-report window on a report key (works, budget, kind, date); false when no
     // report has that key. Set by the program's wiring.
     static std::function<bool(const QString &, const QString &, const QString &, const QDate &)> AbreParte;
 
     // --- Data sets (own cursors; the labour list is the general module's PartesPersonalAux) ----
-    data::Table *CapCostes = nullptr;
-    data::Table *Presupuesto = nullptr;
     data::Table *Facturas = nullptr;
     data::Table *DetFactura = nullptr;
     data::Table *Trabajo = nullptr;
 
     // --- Controls ----------------------------------------------------------------------------
-    QLineEdit *ObraEdt = nullptr;
     QToolButton *BuscaObraBtn = nullptr;
-    QLabel *NombreObraLbl = nullptr;
-    QTreeWidget *EstructuraTree = nullptr;
     DBGrid *FacturasGrd = nullptr;
     QLabel *CabeceraFacturaLbl = nullptr;
     DBGrid *DetFacturaGrd = nullptr;
@@ -107,11 +86,8 @@ public:
     QLabel *TotalCosteLbl = nullptr;          // "Total Coste "
     QLabel *TotalPresupObraLbl = nullptr;     // "Total Presupuesto OBRA "
     QLabel *TotalCosteObraLbl = nullptr;      // "Total Coste OBRA "
-    QPushButton *AltaCapBtn = nullptr;
     QPushButton *ImprimirBtn = nullptr;
     QPushButton *VerManodeObraBtn = nullptr;
-    QPushButton *ReestructBtn = nullptr;
-    QPushButton *CerrarBtn = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -119,21 +95,14 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    void abreTablas(const QString &carpeta);
     void cambioLinea();
     void cambioFactura();
-    int ejecuta(QDialog &dlg);
-    const costs::NodoCoste *nodo(QTreeWidgetItem *item) const;
     QString textoCapitulo() const;
     void suelta();
 
-    TDMGeneral &m_dm;
-    QString m_obra;
     QString m_numPresup;
     QString m_capitulo;
-    std::unique_ptr<data::Connection> m_conn;
-    std::unique_ptr<data::Table> m_capCostes, m_presupuesto, m_facturas, m_detFactura, m_trabajo;
-    costs::ArbolCostes m_arbol;
+    std::unique_ptr<data::Table> m_facturas, m_detFactura, m_trabajo;
     costs::TotalesCostes m_totales;
     QPointer<data::Table> m_personal;
 };

@@ -14,7 +14,6 @@
 #include "widgets/DBMemo.h"
 #include "widgets/GridColumns.h"
 #include "widgets/HourglassGuard.h"
-#include "works/ui/BudgetTree.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,7 +23,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolTip>
@@ -35,23 +33,12 @@ QPointer<TFrmCostePartidas> FrmCostePartidas;
 
 namespace {
 
-constexpr int kNodoRole = Qt::UserRole + 1;
 const QString kOrdenLineas = QStringLiteral("NOBRA;NUMPRE;CAPCOST;PARTCOST;MASTERCOST;DATA");
 const QString kImporte = QStringLiteral("###,###,##0.00");
 
 QString importe(double v)
 {
     return data::FormatFloat(kImporte, v);
-}
-
-QLabel *caja(QWidget *parent, int chars = 14)
-{
-    auto *l = new QLabel(parent);
-    l->setFrameShape(QFrame::StyledPanel);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setMinimumWidth(parent->fontMetrics().averageCharWidth() * chars);
-    l->setAutoFillBackground(true);
-    return l;
 }
 
 // A percentage above budget in red, at or below it in money green.
@@ -68,16 +55,6 @@ void porcentaje(QLabel *l, const costs::Comparacion &c)
     l->setPalette(p);
 }
 
-QIcon icono(costs::IconoCoste i)
-{
-    using works::BudgetTree;
-    switch (i) {
-    case costs::IconoCoste::Raiz: return BudgetTree::Picture(BudgetTree::Budget);
-    case costs::IconoCoste::Partida: return BudgetTree::Picture(BudgetTree::Item);
-    default: return BudgetTree::Picture(BudgetTree::Chapter);
-    }
-}
-
 // Calculated and looked-up columns on the info-tip colour, as the window paints what cannot be
 // typed.
 void pintaCalculadas(DBGrid *g, const QStringList &campos)
@@ -90,7 +67,7 @@ void pintaCalculadas(DBGrid *g, const QStringList &campos)
 
 } // namespace
 
-TFrmCostePartidas::TFrmCostePartidas(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent), m_dm(dm)
+TFrmCostePartidas::TFrmCostePartidas(TDMGeneral &dm, QWidget *parent) : VentanaCosteObra(dm, parent)
 {
     setObjectName(QStringLiteral("FrmCostePartidas"));
     setWindowTitle(QStringLiteral("Control de Coste Por Obra [Partidas]"));
@@ -156,24 +133,8 @@ TFrmCostePartidas::TFrmCostePartidas(TDMGeneral &dm, QWidget *parent) : TMdiChil
             if (data::Field *fld = ds->findField(QLatin1String(f)))
                 fld->setDisplayFormat(kImporte);
 
-    auto *main = new QVBoxLayout(this);
-    auto *cabecera = new QHBoxLayout;
-    cabecera->addWidget(new QLabel(QStringLiteral("Obra"), this));
-    ObraEdt = new QLineEdit(this);
-    ObraEdt->setReadOnly(true);
-    ObraEdt->setMaximumWidth(fontMetrics().averageCharWidth() * 12);
-    NombreObraLbl = new QLabel(this);
-    cabecera->addWidget(ObraEdt);
-    cabecera->addWidget(NombreObraLbl, 1);
-    main->addLayout(cabecera);
-
-    auto *split = new QSplitter(Qt::Horizontal, this);
-    EstructuraTree = new QTreeWidget(split);
-    EstructuraTree->setHeaderHidden(true);
-    EstructuraTree->installEventFilter(this);
-    auto *derecha = new QWidget(split);
-    auto *der = new QVBoxLayout(derecha);
-    der->setContentsMargins(0, 0, 0, 0);
+    QWidget *derecha = Derecha;
+    QVBoxLayout *der = DerechaLayout;
 
     // The item panel.
     PartidaPanel = new QWidget(derecha);
@@ -183,14 +144,14 @@ TFrmCostePartidas::TFrmCostePartidas(TDMGeneral &dm, QWidget *parent) : TMdiChil
     DescPartidaMemo->setReadOnly(true);
     DescPartidaMemo->setMaximumHeight(fontMetrics().height() * 4);
     pp->addWidget(DescPartidaMemo, 0, 0, 1, 8);
-    CantPresupLbl = caja(PartidaPanel, 10);
-    CantCertLbl = caja(PartidaPanel, 10);
+    CantPresupLbl = Caja(PartidaPanel, 10);
+    CantCertLbl = Caja(PartidaPanel, 10);
     UdLbl = new QLabel(PartidaPanel);
-    CosteLbl = caja(PartidaPanel, 10);
-    CertificLbl = caja(PartidaPanel, 10);
-    TotalCertLbl = caja(PartidaPanel);
-    TotalCosteCertLbl = caja(PartidaPanel);
-    TotalCostePartesLbl = caja(PartidaPanel);
+    CosteLbl = Caja(PartidaPanel, 10);
+    CertificLbl = Caja(PartidaPanel, 10);
+    TotalCertLbl = Caja(PartidaPanel, 14);
+    TotalCosteCertLbl = Caja(PartidaPanel, 14);
+    TotalCostePartesLbl = Caja(PartidaPanel, 14);
     pp->addWidget(new QLabel(QStringLiteral("Cant. Presupuesto "), PartidaPanel), 1, 0);
     pp->addWidget(CantPresupLbl, 1, 1);
     pp->addWidget(new QLabel(QStringLiteral("Cant. Certificación "), PartidaPanel), 1, 2);
@@ -244,9 +205,9 @@ TFrmCostePartidas::TFrmCostePartidas(TDMGeneral &dm, QWidget *parent) : TMdiChil
     auto comparacion = [&](QWidget *parent, const QString &titulo, QLabel *&partes, QLabel *&presup, QLabel *&porc) {
         auto *box = new QGroupBox(titulo, parent);
         auto *l = new QGridLayout(box);
-        partes = caja(box, 11);
-        presup = caja(box, 11);
-        porc = caja(box, 7);
+        partes = Caja(box, 11);
+        presup = Caja(box, 11);
+        porc = Caja(box, 7);
         l->addWidget(new QLabel(QStringLiteral("COSTE PARTES "), box), 0, 0);
         l->addWidget(new QLabel(QStringLiteral("COSTE PRESUPUESTO"), box), 0, 1);
         l->addWidget(new QLabel(QStringLiteral("%"), box), 0, 2);
@@ -265,7 +226,7 @@ TFrmCostePartidas::TFrmCostePartidas(TDMGeneral &dm, QWidget *parent) : TMdiChil
                                ReadOnlyColumn("RENDCERT", 10, "REND. S/CERT"), ReadOnlyColumn("COSTECERT", 10, "COSTE/UD")});
     mob->addWidget(CategoriasGrd, 0, 0, 1, 3);
     mob->addWidget(new QLabel(QStringLiteral("Total Coste Mano de Obra "), moBox), 1, 0);
-    TotalManoObraLbl = caja(moBox);
+    TotalManoObraLbl = Caja(moBox, 14);
     mob->addWidget(TotalManoObraLbl, 1, 1);
     ComparaManoObraPanel = comparacion(moBox, QStringLiteral("Coste Mano de Obra /"), MoPartesLbl, MoPresupLbl, MoPorcLbl);
     mob->addWidget(ComparaManoObraPanel, 0, 3, 2, 1);
@@ -280,7 +241,7 @@ TFrmCostePartidas::TFrmCostePartidas(TDMGeneral &dm, QWidget *parent) : TMdiChil
                                       ReadOnlyColumn("RENDCERT", 10, "REND S/CERT"), ReadOnlyColumn("COSTECERT", 10, "COSTE PARTIDA")});
     matb->addWidget(ResumenMaterialesGrd, 0, 0, 1, 3);
     matb->addWidget(new QLabel(QStringLiteral("Total Coste Materiales"), matBox), 1, 0);
-    TotalMaterialesLbl = caja(matBox);
+    TotalMaterialesLbl = Caja(matBox, 14);
     matb->addWidget(TotalMaterialesLbl, 1, 1);
     ComparaMaterialesPanel = comparacion(matBox, QStringLiteral("Coste Materiales /"), MatPartesLbl, MatPresupLbl, MatPorcLbl);
     matb->addWidget(ComparaMaterialesPanel, 0, 3, 2, 1);
@@ -290,8 +251,8 @@ TFrmCostePartidas::TFrmCostePartidas(TDMGeneral &dm, QWidget *parent) : TMdiChil
     DescompuestosGrd->SetReadOnly(true);
     deb->addWidget(DescompuestosGrd, 0, 0, 1, 5);
     deb->addWidget(new QLabel(QStringLiteral("Medios Auxiliares"), DescompuestoPanel), 1, 0);
-    MedAuxLbl = caja(DescompuestoPanel, 7);
-    ImpMedAuxLbl = caja(DescompuestoPanel, 10);
+    MedAuxLbl = Caja(DescompuestoPanel, 7);
+    ImpMedAuxLbl = Caja(DescompuestoPanel, 10);
     deb->addWidget(MedAuxLbl, 1, 1);
     deb->addWidget(new QLabel(QStringLiteral("%"), DescompuestoPanel), 1, 2);
     deb->addWidget(ImpMedAuxLbl, 1, 3);
@@ -306,37 +267,12 @@ TFrmCostePartidas::TFrmCostePartidas(TDMGeneral &dm, QWidget *parent) : TMdiChil
     auto *tot = new QHBoxLayout;
     tot->addStretch(1);
     tot->addWidget(new QLabel(QStringLiteral("Total Coste"), derecha));
-    TotalCosteLbl = caja(derecha);
+    TotalCosteLbl = Caja(derecha, 14);
     tot->addWidget(TotalCosteLbl);
     der->addLayout(tot);
 
-    split->addWidget(EstructuraTree);
-    split->addWidget(derecha);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 5);
-    split->setSizes({fontMetrics().averageCharWidth() * 40, fontMetrics().averageCharWidth() * 140});
-    main->addWidget(split, 1);
+    ponPie({}, QStringLiteral("Rehacer la estructura de costes con los presupuestos y la certificación"));
 
-    auto *pie = new QHBoxLayout;
-    AltaCapBtn = new QPushButton(QIcon::fromTheme(QStringLiteral("folder-new"), style()->standardIcon(QStyle::SP_FileDialogNewFolder)),
-                                 QStringLiteral("Nuevo Capítulo"), this);
-    AltaCapBtn->setToolTip(QStringLiteral("Crear un capítulo de coste"));
-    ReestructBtn = new QPushButton(QIcon::fromTheme(QStringLiteral("view-refresh"), style()->standardIcon(QStyle::SP_BrowserReload)),
-                                   QStringLiteral("Reestruct."), this);
-    ReestructBtn->setToolTip(QStringLiteral("Rehacer la estructura de costes con los presupuestos y la certificación"));
-    CerrarBtn = new QPushButton(QIcon::fromTheme(QStringLiteral("window-close"), style()->standardIcon(QStyle::SP_DialogCloseButton)),
-                                QStringLiteral("Cerrar"), this);
-    CerrarBtn->setToolTip(QStringLiteral("Cerrar la ventana Activa"));
-    pie->addWidget(AltaCapBtn);
-    pie->addWidget(ReestructBtn);
-    pie->addStretch(1);
-    pie->addWidget(CerrarBtn);
-    main->addLayout(pie);
-
-    connect(EstructuraTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) { MuestraNodo(item); });
-    connect(AltaCapBtn, &QPushButton::clicked, this, [this] { NuevoCapitulo(); });
-    connect(ReestructBtn, &QPushButton::clicked, this, [this] { Reestructura(); });
-    connect(CerrarBtn, &QPushButton::clicked, this, [this] { close(); });
     connect(Personal, &data::Dataset::changed, this, [this](data::Dataset::Change c) {
         if (c != data::Dataset::Change::State)
             muestraTrabajo();
@@ -345,15 +281,12 @@ TFrmCostePartidas::TFrmCostePartidas(TDMGeneral &dm, QWidget *parent) : TMdiChil
 
 TFrmCostePartidas::~TFrmCostePartidas() = default;
 
-void TFrmCostePartidas::abreTablas(const QString &carpeta)
+void TFrmCostePartidas::abreOtras(data::Connection &conn)
 {
     if (DescompuestosGrd)
         DescompuestosGrd->SetDataSource(nullptr);
-    auto conn = std::make_unique<data::Connection>(carpeta, m_dm.BravonettaGeneral->tipoConn());
-    auto cap = std::make_unique<data::Table>(*conn, QStringLiteral("CAPCOST.DBF"), QStringLiteral("CapCostes"));
-    auto pre = std::make_unique<data::Table>(*conn, QStringLiteral("CODPRE.DBF"), QStringLiteral("Presupuesto"));
-    auto cert = std::make_unique<data::Table>(*conn, QStringLiteral("CODCERT.DBF"), QStringLiteral("Certificacion"));
-    auto desc = std::make_unique<data::Table>(*conn, QStringLiteral("DESCOMP.DBF"), QStringLiteral("Descompuestos"));
+    auto cert = std::make_unique<data::Table>(conn, QStringLiteral("CODCERT.DBF"), QStringLiteral("Certificacion"));
+    auto desc = std::make_unique<data::Table>(conn, QStringLiteral("DESCOMP.DBF"), QStringLiteral("Descompuestos"));
     TDMGeneral *g = &m_dm;
     desc->addCalcField(QStringLiteral("TOTLINCOST"), data::FieldType::Currency);
     desc->addCalcField(QStringLiteral("INDEXTIPO"), data::FieldType::Integer);
@@ -368,23 +301,15 @@ void TFrmCostePartidas::abreTablas(const QString &carpeta)
         if (!tipo.isEmpty())
             ds["INDEXTIPO"].setValue(tipo.toInt());
     };
-    for (data::Table *t : {cap.get(), pre.get(), cert.get(), desc.get()})
+    for (data::Table *t : {cert.get(), desc.get()})
         t->open();
-    pre->setReadOnly(true);
     cert->setReadOnly(true);
     desc->setReadOnly(true);
-    cap->setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;CAP;SUBCAP"));
-    pre->setIndexFieldNames(QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"));
     cert->setIndexFieldNames(QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"));
     desc->setIndexFieldNames(QStringLiteral("NPRE;NUMPRE;MASTER;SUBCAP;ORDEN"));
     desc->fieldByName(QStringLiteral("TOTLINCOST")).setDisplayFormat(kImporte);
-    m_capCostes = std::move(cap);
-    m_presupuesto = std::move(pre);
     m_certificacion = std::move(cert);
     m_descompuestos = std::move(desc);
-    m_conn = std::move(conn);
-    CapCostes = m_capCostes.get();
-    Presupuesto = m_presupuesto.get();
     Certificacion = m_certificacion.get();
     Descompuestos = m_descompuestos.get();
     Descompuestos->setRange({QStringLiteral("~")});
@@ -413,17 +338,8 @@ void TFrmCostePartidas::abreTablas(const QString &carpeta)
 
 bool TFrmCostePartidas::PonObra(const QString &obra)
 {
-    const QString code = obra.trimmed();
-    QString nombre;
-    HourglassGuard hourglass;
-    const bool ok = RunDataAction([&] {
-        const QString carpeta = costs::CarpetaObraCostes(m_dm, code, &nombre);
-        abreTablas(carpeta);
-        m_obra = code;
-        m_dm.Obras->setIndexFieldNames(QStringLiteral("NUMP"));
-        m_dm.Obras->locate(QStringLiteral("NUMP"), {code});
-        ObraEdt->setText(code);
-        NombreObraLbl->setText(nombre);
+    return abreObra(obra, [&] {
+        const QString &code = m_obra;
         CapCostes->cancelRange();
         // The whole structure, items and certified-only items included: this window shows them.
         if (CapCostes->isEmpty() && !Presupuesto->isEmpty()) {
@@ -434,9 +350,6 @@ bool TFrmCostePartidas::PonObra(const QString &obra)
         if (CapCostes->isEmpty())
             costs::CreaRaizCostes(*CapCostes, code);
     });
-    if (ok)
-        CargarArbol();
-    return ok;
 }
 
 void TFrmCostePartidas::CargarArbol()
@@ -444,41 +357,11 @@ void TFrmCostePartidas::CargarArbol()
     if (!CapCostes)
         return;
     HourglassGuard hourglass;
-    EstructuraTree->blockSignals(true);
-    EstructuraTree->clear();
-    RunDataAction([&] { m_arbol = costs::ArbolEstructura(*CapCostes, *Presupuesto, m_obra, {}, true); });
-    std::vector<QTreeWidgetItem *> items;
-    for (size_t i = 0; i < m_arbol.nodos.size(); ++i) {
-        const costs::NodoCoste &n = m_arbol.nodos[i];
-        auto *item = new QTreeWidgetItem(QStringList{n.titulo});
-        item->setIcon(0, icono(n.icono));
-        item->setData(0, kNodoRole, int(i));
-        if (n.padre >= 0 && size_t(n.padre) < i)
-            items[size_t(n.padre)]->addChild(item);
-        else
-            EstructuraTree->addTopLevelItem(item);
-        items.push_back(item);
-    }
-    EstructuraTree->expandToDepth(0);
-    EstructuraTree->blockSignals(false);
+    dibujaArbol(true);
     if (QTreeWidgetItem *primero = EstructuraTree->topLevelItem(0)) {
         EstructuraTree->setCurrentItem(primero);
         MuestraNodo(primero);
     }
-}
-
-const costs::NodoCoste *TFrmCostePartidas::nodo(QTreeWidgetItem *item) const
-{
-    if (!item)
-        return nullptr;
-    const int i = item->data(0, kNodoRole).toInt();
-    return i >= 0 && size_t(i) < m_arbol.nodos.size() ? &m_arbol.nodos[size_t(i)] : nullptr;
-}
-
-QTreeWidgetItem *TFrmCostePartidas::BuscaNodo(const QString &titulo) const
-{
-    const auto found = EstructuraTree->findItems(titulo, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.first();
 }
 
 void TFrmCostePartidas::MuestraNodo(QTreeWidgetItem *item)
@@ -493,10 +376,7 @@ void TFrmCostePartidas::MuestraNodo(QTreeWidgetItem *item)
     m_cantCert = 0;
     RunDataAction([&] {
         const QString b = n->presupuesto.isEmpty() ? QStringLiteral("0001") : n->presupuesto;
-        CapCostes->cancelRange();
-        CapCostes->setFiltered(false);
-        if (n->filaCoste && CapCostes->bookmarkValid(n->filaCoste))
-            CapCostes->gotoBookmark(n->filaCoste);
+        situaEnNodo(*n);
         Descompuestos->setRange({QStringLiteral("~")});
         if (n->icono == costs::IconoCoste::Raiz) {
             Personal->setRange({m_obra, b});
@@ -645,80 +525,7 @@ void TFrmCostePartidas::muestraTrabajo()
         Trabajo->findKey({(*Personal)["NUMPART"].asInteger()});
 }
 
-void TFrmCostePartidas::NuevoCapitulo()
-{
-    if (!CapCostes)
-        return;
-    TFrmCreaCapCost dlg(*CapCostes, this);
-    const int r = RespondeDialogo ? RespondeDialogo(dlg) : dlg.exec();
-    if (r != QDialog::Accepted || dlg.Presupuesto().isEmpty())
-        return;
-    if (RunDataAction([&] { costs::NuevoCapituloCoste(*CapCostes, m_obra, dlg.Presupuesto(), dlg.Nombre()); }))
-        CargarArbol();
-}
-
-void TFrmCostePartidas::BorraCapitulo()
-{
-    const costs::NodoCoste *n = nodo(EstructuraTree->currentItem());
-    if (!n || !CapCostes || !n->filaCoste)
-        return;
-    bool borrado = false;
-    RunDataAction([&] {
-        CapCostes->cancelRange();
-        CapCostes->setFiltered(false);
-        if (!CapCostes->bookmarkValid(n->filaCoste))
-            return;
-        CapCostes->gotoBookmark(n->filaCoste);
-        borrado = costs::BorraCapituloCoste(*CapCostes);
-    });
-    if (borrado)
-        CargarArbol();
-}
-
-void TFrmCostePartidas::Reestructura()
-{
-    if (!CapCostes)
-        return;
-    HourglassGuard hourglass;
-    if (RunDataAction([&] { costs::ReestructuraCostes(*CapCostes, *Presupuesto, Certificacion, m_obra); }))
-        CargarArbol();
-}
-
-bool TFrmCostePartidas::eventFilter(QObject *o, QEvent *e)
-{
-    if (o == EstructuraTree && e->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        if (k->key() == Qt::Key_Delete) {
-            BorraCapitulo();
-            return true;
-        }
-        if (k->key() == Qt::Key_Insert) {
-            NuevoCapitulo();
-            return true;
-        }
-    }
-    return TMdiChild::eventFilter(o, e);
-}
-
-void TFrmCostePartidas::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    TMdiChild::keyPressEvent(e);
-}
-
 TFrmCostePartidas *MuestraCostePartidas(QMdiArea *area, TDMGeneral &dm)
 {
-    const QString obra = costs::ObraParaCostes(area, dm);
-    if (obra.isEmpty())
-        return nullptr;
-    const bool nueva = !FrmCostePartidas;
-    TFrmCostePartidas *w = ShowMdiChild(area, FrmCostePartidas, dm);
-    if (!w->PonObra(obra) && nueva) {
-        w->close();
-        return nullptr;
-    }
-    return w;
+    return MuestraVentanaCosteObra(area, dm, FrmCostePartidas);
 }

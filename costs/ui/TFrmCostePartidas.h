@@ -8,10 +8,8 @@
 // Costs here are the work reports' only (no account entries); labour is every line's
 // TOTLINCOST, as in the by-chapters window and the listings (costs/ControlCostes.h).
 
-#include "core/ui/TMdiChild.h"
-#include "costs/ArbolCostes.h"
 #include "costs/ControlCostes.h"
-#include "data/Connection.h"
+#include "costs/ui/VentanaCosteObra.h"
 #include "data/MemTable.h"
 #include "data/Table.h"
 
@@ -20,18 +18,13 @@
 #include <memory>
 
 class DBGrid;
-class QDialog;
 class QLabel;
-class QLineEdit;
 class QMdiArea;
 class QPlainTextEdit;
-class QPushButton;
 class QTabWidget;
-class QTreeWidget;
-class QTreeWidgetItem;
 class TDMGeneral;
 
-class TFrmCostePartidas : public TMdiChild {
+class TFrmCostePartidas : public VentanaCosteObra {
     Q_OBJECT
 public:
     explicit TFrmCostePartidas(TDMGeneral &dm, QWidget *parent = nullptr);
@@ -41,26 +34,16 @@ public:
     // "COSTES" root when it has no budget), the tree with its first node chosen. False (told)
     // when the works cannot be shown.
     bool PonObra(const QString &obra);
-    QString CodigoObra() const { return m_obra; }
 
-    void CargarArbol();
-    void MuestraNodo(QTreeWidgetItem *item);
-    void NuevoCapitulo();
-    void BorraCapitulo();
-    void Reestructura();
-    QTreeWidgetItem *BuscaNodo(const QString &titulo) const;
+    void CargarArbol() override;
+    void MuestraNodo(QTreeWidgetItem *item) override;
 
     // The figures of the node shown.
     const costs::CostesPartes &Costes() const { return m_costes; }
     costs::Comparacion ComparaManoObra, ComparaMateriales, ComparaTotal;
     double CantCert() const { return m_cantCert; }
 
-    // Tests answer the window's dialogs instead of the user.
-    std::function<int(QDialog &)> RespondeDialogo;
-
     // --- Data sets -------------------------------------------------------------------------
-    data::Table *CapCostes = nullptr;
-    data::Table *Presupuesto = nullptr;
     data::Table *Certificacion = nullptr;
     data::Table *Descompuestos = nullptr;
     data::Table *Personal = nullptr;
@@ -70,9 +53,6 @@ public:
     data::MemTable *ResumenMateriales = nullptr;
 
     // --- Controls ----------------------------------------------------------------------------
-    QLineEdit *ObraEdt = nullptr;
-    QLabel *NombreObraLbl = nullptr;
-    QTreeWidget *EstructuraTree = nullptr;
     QWidget *PartidaPanel = nullptr;
     QPlainTextEdit *DescPartidaMemo = nullptr;
     QLabel *CantPresupLbl = nullptr, *CantCertLbl = nullptr, *UdLbl = nullptr, *CosteLbl = nullptr,
@@ -92,28 +72,18 @@ public:
     QLabel *DescPartesLbl = nullptr, *DescPresupLbl = nullptr, *DescPorcLbl = nullptr;
     QLabel *MedAuxLbl = nullptr, *ImpMedAuxLbl = nullptr;
     QLabel *TotalCosteLbl = nullptr;
-    QPushButton *AltaCapBtn = nullptr;
-    QPushButton *ReestructBtn = nullptr;
-    QPushButton *CerrarBtn = nullptr;
 
 protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
+    void abreOtras(data::Connection &conn) override;
+    data::Dataset *certificacionEstructura() const override { return Certificacion; }
 
 private:
-    void abreTablas(const QString &carpeta);
-    const costs::NodoCoste *nodo(QTreeWidgetItem *item) const;
     void muestraPartida(bool partida);
     void muestraResumenes();
     void muestraTrabajo();
 
-    TDMGeneral &m_dm;
-    QString m_obra;
-    std::unique_ptr<data::Connection> m_conn;
-    std::unique_ptr<data::Table> m_capCostes, m_presupuesto, m_certificacion, m_descompuestos, m_personal, m_materiales,
-        m_trabajo;
+    std::unique_ptr<data::Table> m_certificacion, m_descompuestos, m_personal, m_materiales, m_trabajo;
     std::unique_ptr<data::MemTable> m_resCat, m_resMat;
-    costs::ArbolCostes m_arbol;
     costs::CostesPartes m_costes;
     double m_cantCert = 0;
 };

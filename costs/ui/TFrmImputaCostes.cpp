@@ -4,12 +4,12 @@
 #include "core/TDMGeneral.h"
 #include "costs/EstructuraCostes.h"
 #include "costs/Imputacion.h"
+#include "costs/ui/ArbolCostesVista.h"
 #include "data/MemTable.h"
 #include "data/Prompt.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/LookupDialog.h"
-#include "works/ui/BudgetTree.h"
 #include "works/ui/EligeObra.h"
 
 #include <QAction>
@@ -30,23 +30,8 @@
 
 namespace {
 
-constexpr int kNodoRole = Qt::UserRole + 1;
 const QString kOrdenCostes = QStringLiteral("NOBRA;NUMPRE;CAP;SUBCAP");
 const QString kOrdenArbol = QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN");
-
-QIcon icono(costs::IconoCoste i)
-{
-    using works::BudgetTree;
-    switch (i) {
-    case costs::IconoCoste::Raiz: return BudgetTree::Picture(BudgetTree::Budget);
-    case costs::IconoCoste::Capitulo: return BudgetTree::Picture(BudgetTree::Chapter);
-    case costs::IconoCoste::Partida: return BudgetTree::Picture(BudgetTree::Item);
-    case costs::IconoCoste::Anulado: return BudgetTree::Picture(BudgetTree::Annulled);
-    case costs::IconoCoste::Facturado: return BudgetTree::Picture(BudgetTree::Certified);
-    case costs::IconoCoste::Administracion: return BudgetTree::Picture(BudgetTree::Administration);
-    }
-    return {};
-}
 
 bool esRaiz(costs::IconoCoste i)
 {
@@ -260,19 +245,7 @@ void TFrmImputaCostes::ConstruyeArbol()
         }
     });
     BuscarBtn->setVisible(m_modo == QLatin1String("C") || PresupElegido.isEmpty());
-    std::vector<QTreeWidgetItem *> items;
-    items.reserve(m_arbol.nodos.size());
-    for (size_t i = 0; i < m_arbol.nodos.size(); ++i) {
-        const costs::NodoCoste &n = m_arbol.nodos[i];
-        auto *item = new QTreeWidgetItem(QStringList{n.titulo});
-        item->setIcon(0, icono(n.icono));
-        item->setData(0, kNodoRole, int(i));
-        if (n.padre >= 0 && size_t(n.padre) < i)
-            items[n.padre]->addChild(item);
-        else
-            Arbol->addTopLevelItem(item);
-        items.push_back(item);
-    }
+    const std::vector<QTreeWidgetItem *> items = costs::DibujaArbolCostes(*Arbol, m_arbol);
     if (QTreeWidgetItem *top = Arbol->topLevelItem(0))
         top->setExpanded(true);
     if (m_arbol.preseleccion >= 0) {
@@ -292,16 +265,12 @@ void TFrmImputaCostes::ConstruyeArbol()
 
 const costs::NodoCoste *TFrmImputaCostes::nodo(QTreeWidgetItem *item) const
 {
-    if (!item)
-        return nullptr;
-    const int i = item->data(0, kNodoRole).toInt();
-    return i >= 0 && size_t(i) < m_arbol.nodos.size() ? &m_arbol.nodos[i] : nullptr;
+    return costs::NodoDeItem(m_arbol, item);
 }
 
 QTreeWidgetItem *TFrmImputaCostes::BuscaNodo(const QString &titulo) const
 {
-    const auto found = Arbol->findItems(titulo, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.first();
+    return costs::BuscaItemCoste(*Arbol, titulo);
 }
 
 void TFrmImputaCostes::NodoElegido(QTreeWidgetItem *item)
