@@ -55,8 +55,8 @@ void porcentaje(QLabel *l, const costs::Comparacion &c)
     l->setPalette(p);
 }
 
-// Calculated and looked-up columns on the info-tip colour, as the window paints what cannot be
-// typed.
+// Calculated and looked-up columns on the info-tip colour: figures the window works out stand
+// apart from those read from the reports.
 void pintaCalculadas(DBGrid *g, const QStringList &campos)
 {
     g->Model()->CellColors = [campos](data::Field &f, GridCellStyle &style) {
@@ -222,8 +222,9 @@ TFrmCostePartidas::TFrmCostePartidas(TDMGeneral &dm, QWidget *parent) : VentanaC
     CategoriasGrd->SetReadOnly(true);
     CategoriasGrd->SetDataSource(ResumenCategorias);
     CategoriasGrd->SetColumns({ReadOnlyColumn("NOMCATE", 20, "CATEGORIA"), ReadOnlyColumn("CANTH", 8, "HORAS"),
-                               ReadOnlyColumn("PCOSTE", 10, "P.COSTE"), ReadOnlyColumn("TOTALCOST", 12, "TOTAL COSTE"),
-                               ReadOnlyColumn("RENDCERT", 10, "REND. S/CERT"), ReadOnlyColumn("COSTECERT", 10, "COSTE/UD")});
+                               ReadOnlyColumn("PCOSTE", 10, "P.COSTE"), ReadOnlyColumn("TOTALCOST", 14, "TOTAL COSTE"),
+                               ReadOnlyColumn("RENDCERT", 14, "REND. S/CERT"), ReadOnlyColumn("COSTECERT", 10, "COSTE/UD")});
+    pintaCalculadas(CategoriasGrd, {QStringLiteral("TOTALCOST"), QStringLiteral("RENDCERT"), QStringLiteral("COSTECERT")});
     mob->addWidget(CategoriasGrd, 0, 0, 1, 3);
     mob->addWidget(new QLabel(QStringLiteral("Total Coste Mano de Obra "), moBox), 1, 0);
     TotalManoObraLbl = Caja(moBox, 14);
@@ -236,9 +237,11 @@ TFrmCostePartidas::TFrmCostePartidas(TDMGeneral &dm, QWidget *parent) : VentanaC
     ResumenMaterialesGrd->SetReadOnly(true);
     ResumenMaterialesGrd->SetDataSource(ResumenMateriales);
     ResumenMaterialesGrd->SetColumns({ReadOnlyColumn("CODMAT", 16, "CODIGO"), ReadOnlyColumn("UD", 4, "UD"),
-                                      ReadOnlyColumn("DESCMAT", 24, "MATERIAL"), ReadOnlyColumn("CANT", 8, "CANT."),
-                                      ReadOnlyColumn("PCOSTE", 10, "P.COSTE"), ReadOnlyColumn("TOTLINCOST", 12, "TOTAL COSTE"),
-                                      ReadOnlyColumn("RENDCERT", 10, "REND S/CERT"), ReadOnlyColumn("COSTECERT", 10, "COSTE PARTIDA")});
+                                      ReadOnlyColumn("DESCMAT", 18, "MATERIAL"), ReadOnlyColumn("CANT", 8, "CANT."),
+                                      ReadOnlyColumn("PCOSTE", 10, "P.COSTE"), ReadOnlyColumn("TOTLINCOST", 14, "TOTAL COSTE"),
+                                      ReadOnlyColumn("RENDCERT", 13, "REND S/CERT"), ReadOnlyColumn("COSTECERT", 15, "COSTE PARTIDA")});
+    pintaCalculadas(ResumenMaterialesGrd,
+                    {QStringLiteral("TOTLINCOST"), QStringLiteral("RENDCERT"), QStringLiteral("COSTECERT")});
     matb->addWidget(ResumenMaterialesGrd, 0, 0, 1, 3);
     matb->addWidget(new QLabel(QStringLiteral("Total Coste Materiales"), matBox), 1, 0);
     TotalMaterialesLbl = Caja(matBox, 14);
