@@ -1,8 +1,10 @@
 // Cost control by chapters in the real program: opened from the "Costes" menu on a works with a
 // budget, two supplier invoices, a direct cost, a client entry and labour lines; chapters made,
-// deleted and restructured, direct costs entered, cancelled and deleted.
+// deleted and restructured, direct costs entered, cancelled and deleted; the works changed; a
+// purchase followed from the warehouse to the chapter its invoice is charged to.
 
 #include "RunningProgram.h"
+#include "works/ModalScript.h"
 
 #include "core/PimbrelData.h"
 #include "core/ui/TInputBoxFrm.h"
@@ -12,6 +14,9 @@
 #include "costs/ui/TFrameParamCostes.h"
 #include "costs/ui/TFrmCreaCapCost.h"
 #include "costs/ui/TFrmImputaCostes.h"
+#include "purchasing/ui/TFrmFacturaCompra.h"
+#include "purchasing/ui/TFrmMovimientosAlmacen.h"
+#include "purchasing/ui/TFrmSuministros.h"
 #include "report/PageRenderer.h"
 #include "report/PreparedReport.h"
 #include "report/Report.h"
@@ -20,7 +25,10 @@
 #include "support/Screenshot.h"
 #include "widgets/ActionRegistry.h"
 #include "widgets/DBEdit.h"
+#include "widgets/DBEditNum.h"
 #include "widgets/DBGrid.h"
+#include "widgets/TEditorNum.h"
+#include "workreports/ui/TFrmPartes.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +42,14 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QApplication>
 #include <QtTest/QTest>
 
 namespace {
 
+using workstest::ModalScript;
 const QString kObra = QStringLiteral("001/2026");
 using R = std::vector<std::pair<const char *, QVariant>>;
 
@@ -146,6 +156,13 @@ protected:
         settle();
         EXPECT_TRUE(FrmCosteFacturas);
         return *FrmCosteFacturas;
+    }
+    int rows(const QString &folder, const char *table)
+    {
+        data::Connection c(folder);
+        data::Table t(c, table);
+        t.open();
+        return t.recordCount();
     }
     int directCosts()
     {
@@ -516,6 +533,231 @@ TEST_F(CostControlWindows, AnEntryWithoutChapterChargedToOne)
     w.CargarArbol();
     w.EstructuraTree->setCurrentItem(w.BuscaNodo("01 - Cimentación"));
     EXPECT_EQ(w.TotalCosteCapLbl->text(), "650,00 ");
+    w.close();
+    settle();
+}
+
+TEST_F(CostControlWindows, GoingToTheReportOfALabourLine)
+{
+    // A line whose report is gone: no report of the works has its day.
+    fill(program->root.general(), "PartePersonal.dbf",
+         {R{{"NUMPART", 7}, {"NOBRA", kObra}, {"NUMPRE", "0001"}, {"TIPO", "A"}, {"DATA", QDate(2026, 3, 9)},
+            {"CODI", "00001"}, {"NOMBRE", "ANTONIO GARCÍA LÓPEZ"}, {"CODCATE", "001"}, {"CANTHN", 3.0},
+            {"PREUCOSTHN", 15.0}, {"CAPCOST", "01"}}});
+    TFrmCosteFacturas &w = open("Costeporindustriales");
+    w.EstructuraTree->setCurrentItem(w.BuscaNodo("0001 - Casa de campo"));
+    data::Dataset &l = *dm().PartesPersonalAux;
+    ASSERT_EQ(l.recordCount(), 3);
+
+    // The report is there: the work-report window opens on it, nothing is asked.
+    ASSERT_TRUE(l.locate("DATA", {QDate(2026, 3, 2)}));
+    answers.clear();
+    w.AbreParteLinea();
+    settle();
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('|').toStdString();
+    ASSERT_TRUE(FrmPartes);
+    EXPECT_EQ(program->main().MdiArea->activeSubWindow()->widget(), FrmPartes.data());
+    EXPECT_EQ((*dm().Partes)["NUMPART"].asInteger(), 1);
+    FrmPartes->close();
+    settle();
+
+    // The report is missing: asked whether the line goes; No keeps it, Yes deletes it.
+    const auto missing = [&] { return l.locate("DATA", {QDate(2026, 3, 9)}); };
+    for (const data::Answer a : {data::Answer::No, data::Answer::Yes}) {
+        SCOPED_TRACE(a == data::Answer::Yes ? "Yes" : "No");
+        w.EstructuraTree->setCurrentItem(w.BuscaNodo("0001 - Casa de campo"));
+        ASSERT_TRUE(missing());
+        answers.clear();
+        answers.answer(a);
+        w.AbreParteLinea();
+        settle();
+        ASSERT_EQ(answers.entries().size(), 1u);
+        EXPECT_EQ(answers.entries().back().text, "El parte de Trabajo no existe. \n¿ Desea borrar la linea ?");
+        EXPECT_EQ(answers.entries().back().caption, "Error de Datos");
+        EXPECT_EQ(missing(), a == data::Answer::No);
+        EXPECT_EQ(rows(program->root.general(), "PartePersonal.dbf"), a == data::Answer::No ? 3 : 2);
+    }
+    EXPECT_EQ(l.recordCount(), 2);
+    w.close();
+    settle();
+}
+
+TEST_F(CostControlWindows, TheWorksChangedInsideTheWindow)
+{
+    // A second works with its budget, an invoice and a day of labour; a third without budget.
+    const QString nave = program->root.addWorks(QStringLiteral("Nave"));
+    const QString solar = program->root.addWorks(QStringLiteral("Solar"));
+    struct Obra {
+        const char *code, *folder, *name;
+    };
+    for (const Obra &obra : {Obra{"002/2026", "Nave", "Nave industrial"}, Obra{"003/2026", "Solar", "Solar sin presupuesto"}})
+        registerWorks(program->session, [&obra](data::Dataset &o) {
+            o["NUMP"].setAsString(obra.code);
+            o["UBICACION"].setAsString(obra.folder);
+            o["DENOM"].setAsString(obra.name);
+        });
+    const QString obra2 = QStringLiteral("002/2026");
+    auto budgetRow = [&](const char *cap, const char *subcap, const char *codigo, const char *denom, int nivel, double premob,
+                         double cant) {
+        return R{{"NOBRA", obra2},   {"NUMPRE", "0001"}, {"CAP", cap},       {"SUBCAP", subcap},     {"MASTER", "00"},
+                 {"CODIGO", codigo}, {"NIVEL", nivel},   {"ORDEN", 1.0},     {"DENOMPRE", denom},    {"PREMOB", premob},
+                 {"CANT", cant}};
+    };
+    fill(nave, "CODPRE.DBF",
+         {budgetRow("00", "0000", "00", "Nave industrial", 0, 0, 0), budgetRow("01", "0000", "01", "Movimiento de tierras", 1, 0, 0),
+          budgetRow("01", "0001", "T01", "Desbroce", 9, 20, 5)});
+    fill(program->root.general(), "Saldos.dbf",
+         {R{{"TIPCUEN", "P"}, {"NUMAP", 10}, {"CODI", "00012"}, {"OBRA", obra2}, {"NUMPRE", "0001"}, {"CAP", "01"},
+            {"IMPORTE", 300.0}, {"DATAFAC", QDate(2026, 4, 1)}, {"CONCEPTO", "Fra. 90 retroexcavadora"}}});
+    fill(program->root.general(), "PartePersonal.dbf",
+         {R{{"NUMPART", 8}, {"NOBRA", obra2}, {"NUMPRE", "0001"}, {"TIPO", "A"}, {"DATA", QDate(2026, 4, 2)},
+            {"CODI", "00001"}, {"CANTHN", 2.0}, {"PREUCOSTHN", 15.0}, {"CAPCOST", "01"}}});
+
+    TFrmCosteFacturas &w = open("Costeporindustriales");
+    auto change = [&](const char *code) {
+        ModalScript search;
+        search.then([&](QWidget &d) {
+            if (code)
+                dm().ObrasAux->locate("NUMP", {code});
+            auto &dlg = static_cast<QDialog &>(d);
+            code ? dlg.accept() : dlg.reject();
+        });
+        w.BuscaObraBtn->click();
+        settle();
+        EXPECT_EQ(search.seen(), 1);
+        EXPECT_EQ(search.titles().value(0), "Búsqueda de Obras");
+    };
+
+    // The search cancelled: the window stays as it was.
+    change(nullptr);
+    EXPECT_EQ(w.ObraEdt->text(), kObra);
+    EXPECT_TRUE(w.BuscaNodo("01 - Cimentación"));
+
+    // Another works: its structure copied from its budget, its entries, labour and totals.
+    change("002/2026");
+    EXPECT_EQ(w.ObraEdt->text(), obra2);
+    EXPECT_EQ(w.NombreObraLbl->text(), "Nave industrial");
+    EXPECT_TRUE(w.BuscaNodo("0001 - Nave industrial"));
+    EXPECT_TRUE(w.BuscaNodo("01 - Movimiento de tierras"));
+    EXPECT_FALSE(w.BuscaNodo("01 - Cimentación"));
+    EXPECT_EQ(w.TotalCosteObraLbl->text(), "330,00 ");
+    EXPECT_EQ(w.TotalPresupObraLbl->text(), "100,00 ");
+    EXPECT_EQ(w.Facturas->recordCount(), 1);
+    EXPECT_EQ(dm().PartesPersonalAux->recordCount(), 1);
+    w.EstructuraTree->setCurrentItem(w.BuscaNodo("01 - Movimiento de tierras"));
+    EXPECT_EQ(w.TotalCosteCapLbl->text(), "300,00 ");
+    EXPECT_EQ(w.TotalManoObraCapLbl->text(), "30,00");
+
+    // A works without budget: no "COSTES" root is made by a change, the tree stays empty.
+    change("003/2026");
+    EXPECT_EQ(w.ObraEdt->text(), "003/2026");
+    EXPECT_EQ(w.EstructuraTree->topLevelItemCount(), 0);
+    EXPECT_EQ(rows(solar, "CAPCOST.DBF"), 0);
+    w.close();
+    settle();
+}
+
+// As a new user would: cement bought into the warehouse, part of it taken out to the works (the
+// day's work report gets the line), that line attached to the supplier's invoice charged to
+// chapter 02, and the by-chapters window shows the invoice's base on 02.
+TEST_F(CostControlWindows, APurchaseFollowedFromTheWarehouseToItsChapter)
+{
+    fill(program->root.general(), "Materiales.dbf",
+         {R{{"CODI", "000000000000789"}, {"DESCRIPCIO", "Ladrillo perforado 24x11,5x7"}, {"UNIDAD", "ud"}, {"PCOSTE", 0.3},
+            {"PVP1", 0.45}, {"STOCK", 0.0}, {"CONTEXIST", true}, {"UBICACION", "B-02"}}});
+    for (data::Dataset *ds : dm().Datasets())
+        if (ds->active() && !ds->editing())
+            ds->refresh();
+    TFrmMain &main = program->main();
+    auto warehouseLine = [&](const char *command, const char *obra, const char *cantidad, const char *albaran) {
+        ASSERT_TRUE(main.Acciones->Trigger(command)) << command;
+        settle();
+        ASSERT_TRUE(FrmMovimientosAlmacenVentana);
+        TFrmMovimientosAlmacen &m = *FrmMovimientosAlmacenVentana;
+        if (obra) {
+            m.BuscaObras->setFocus();
+            m.BuscaObras->setEditText(obra);
+            settle();
+        }
+        m.NuevoBtn->click();
+        settle();
+        QTest::keyClicks(m.BuscaCodiMatEdt, "789");
+        const std::pair<QLineEdit *, const char *> boxes[] = {{m.CantidadEdt, cantidad}, {m.ProveedorEdt, "00012"},
+                                                              {m.AlbaranEdt, albaran}};
+        for (const auto &[box, text] : boxes) {
+            box->setFocus();
+            settle();
+            box->selectAll();
+            QTest::keyClicks(box, text);
+        }
+        m.GuardarBtn->click();
+        settle();
+        EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('|').toStdString();
+    };
+    answers.clear();
+    warehouseLine("EntradasAlmacen", nullptr, "1000", "ALB-900");
+    warehouseLine("SalidasAlmacen", "001/2026", "400", "ALB-901");
+    FrmMovimientosAlmacenVentana->close();
+    settle();
+
+    // The supplier's pending supplies: the exit's report line is one of them.
+    ASSERT_TRUE(main.Acciones->Trigger("Suministrosdemateriales"));
+    settle();
+    ASSERT_TRUE(FrmSuministros);
+    TFrmSuministros &s = *FrmSuministros;
+    s.ClaveEdt->setFocus();
+    s.ClaveEdt->setText("12");
+    emit s.ClaveEdt->editingFinished();
+    s.FiltroBtn->click();
+    settle();
+    data::Dataset &lineas = *dm().Suministros;
+    int fila = 0;
+    for (lineas.first(); !lineas.eof() && lineas["CODMAT"].asString() != "000000000000789"; lineas.next())
+        ++fila;
+    ASSERT_FALSE(lineas.eof());
+    EXPECT_EQ(lineas["NUMDOCPRO"].asString().trimmed(), "ALB-901");
+    EXPECT_DOUBLE_EQ(lineas["CANT"].asFloat(), 400);
+    s.SeleccionaFila(s.SuministrosGrd, fila);
+
+    ModalScript invoice;
+    invoice
+        .then([&](QWidget &d) {
+            auto &dlg = static_cast<TFrmFacturaCompra &>(d);
+            EXPECT_DOUBLE_EQ(dlg.BaseEdt->Value(), 120);
+            dlg.NumeroEdt->setText("F-900");
+            dlg.ConceptoEdt->setText("Ladrillo perforado");
+            ASSERT_TRUE(dlg.CosteBtn->isEnabled());
+            dlg.CosteBtn->click();   // the cost chapters of the works, answered below
+            EXPECT_TRUE(dlg.CosteLbl->text().contains("02")) << dlg.CosteLbl->text().toStdString();
+            dlg.AceptarBtn->click();
+        })
+        .then([](QWidget &d) {
+            auto &chooser = dynamic_cast<TFrmImputaCostes &>(d);
+            chooser.Arbol->setCurrentItem(chooser.BuscaNodo("02 - Estructura"));
+            chooser.AceptarBtn->click();
+        });
+    s.PreparaMenu();
+    ASSERT_TRUE(s.AdjuntarAct->isEnabled());
+    s.AdjuntarAct->trigger();
+    settle();
+    EXPECT_EQ(invoice.seen(), 2);
+    s.close();
+    settle();
+
+    TFrmCosteFacturas &w = open("Costeporindustriales");
+    w.EstructuraTree->setCurrentItem(w.BuscaNodo("02 - Estructura"));
+    ASSERT_EQ(w.Facturas->recordCount(), 2);
+    // The supplier's entry, numbered after the three of the ledger.
+    ASSERT_TRUE(w.Facturas->locate("NUMAP", {4}));
+    EXPECT_EQ((*w.Facturas)["TIPCUEN"].asString(), "P");
+    EXPECT_EQ((*w.Facturas)["CONCEPTO"].asString().trimmed(), "S/Fra. F-900 - Ladrillo perforado");
+    EXPECT_EQ((*w.Facturas)["IMPORTE"].asCurrency(), data::Currency::fromInt(120));
+    ASSERT_EQ(w.DetFactura->recordCount(), 1);
+    EXPECT_EQ((*w.DetFactura)["NUMDOCPRO"].asString().trimmed(), "ALB-901");
+    EXPECT_EQ((*w.DetFactura)["TOTLINCOST"].asCurrency(), data::Currency::fromInt(120));
+    EXPECT_EQ(w.TotalCosteCapLbl->text(), "1.120,00 ");
+    EXPECT_EQ(w.TotalCosteObraLbl->text(), "1.580,00 ");
+    shot("TFrmCosteFacturas-compra");
     w.close();
     settle();
 }
