@@ -12,6 +12,7 @@
 #include "workreports/ResumenParte.h"
 
 #include <memory>
+#include <optional>
 
 namespace workreports {
 
@@ -198,11 +199,27 @@ ResultadoRecalculo RecalculaPartes(TDMGeneral &dm, const QString &obra, data::Pr
 
     RecalculoParte recalculo(dm);
     empieza(barra, int(numeros.size()));
+    // The reports are written in batches: each report is still whole or untouched, but a batch
+    // keeps one journal for all its reports instead of making and removing a file for each. A
+    // failure puts back the reports of its batch (as they were: the next run does them); a
+    // cancel keeps every report done.
+    constexpr int kPartesPorLote = 100;
+    std::optional<data::WriteScope> lote;
+    int enLote = 0;
     for (int n : numeros) {
         if (barra && barra->cancelled()) {
             r.cancelado = true;
             break;
         }
+        if (lote && enLote >= kPartesPorLote) {
+            lote->commit();
+            lote.reset();
+        }
+        if (!lote) {
+            lote.emplace(QStringLiteral("Recálculo de Partes de Trabajo"));
+            enLote = 0;
+        }
+        ++enLote;
         if (!p.findKey({n})) {
             if (barra)
                 barra->step();
@@ -287,8 +304,12 @@ ResultadoRecalculo RecalculaPartes(TDMGeneral &dm, const QString &obra, data::Pr
                 continue;
             if (!trabajadores.findKey({personal->fieldByName(QStringLiteral("CODI")).asString()}))
                 continue;
+            // A worker without a category has none to give: the line is not written again.
+            const QString categoria = trabajadores.fieldByName(QStringLiteral("CATEPRO")).asString();
+            if (categoria.trimmed().isEmpty())
+                continue;
             personal->edit();
-            personal->fieldByName(QStringLiteral("CODCATE")).setAsString(trabajadores.fieldByName(QStringLiteral("CATEPRO")).asString());
+            personal->fieldByName(QStringLiteral("CODCATE")).setAsString(categoria);
             personal->post();
         }
         scope.commit();
@@ -296,6 +317,8 @@ ResultadoRecalculo RecalculaPartes(TDMGeneral &dm, const QString &obra, data::Pr
         if (barra)
             barra->step();
     }
+    if (lote)
+        lote->commit();
     for (data::Dataset *d : {static_cast<data::Dataset *>(dm.PartesPersonal), static_cast<data::Dataset *>(dm.ParteMaterial),
                              static_cast<data::Dataset *>(dm.ParteIndustriales), static_cast<data::Dataset *>(dm.TotalParte)})
         if (d->active() && !d->editing())

@@ -99,10 +99,17 @@ void ReglasPartes::Engancha()
     m_trabajoInd = std::make_unique<data::Table>(c, QStringLiteral("TrabajoInd.dbf"), QStringLiteral("TrabajoInd"), this);
     m_dataParte = std::make_unique<data::Table>(c, QStringLiteral("DataParte.dbf"), QStringLiteral("DataParte"), this);
     m_partesFecha = std::make_unique<data::Table>(c, QStringLiteral("Partes.dbf"), QStringLiteral("Partes"), this);
+    m_sumaPersonal = std::make_unique<data::Table>(c, QStringLiteral("PartePersonal.dbf"), QStringLiteral("SumaPersonal"), this);
+    m_sumaMaterial = std::make_unique<data::Table>(c, QStringLiteral("ParteMaterial.dbf"), QStringLiteral("SumaMaterial"), this);
+    m_sumaIndustrial = std::make_unique<data::Table>(c, QStringLiteral("ParteIndustrial.dbf"), QStringLiteral("SumaIndustrial"), this);
     m_trabajoInd->setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;TIPO;DATA;CODPROV"));
     m_dataParte->setIndexFieldNames(QStringLiteral("NOBRA;DATA"));
     m_partesFecha->setIndexFieldNames(QStringLiteral("NOBRA;DATA"));
-    for (data::Table *t : {m_trabajoInd.get(), m_dataParte.get(), m_partesFecha.get()})
+    m_sumaPersonal->setIndexFieldNames(QStringLiteral("NUMPART"));
+    m_sumaMaterial->setIndexFieldNames(QStringLiteral("NUMPARTE"));
+    m_sumaIndustrial->setIndexFieldNames(QStringLiteral("NUMPARTE"));
+    for (data::Table *t : {m_trabajoInd.get(), m_dataParte.get(), m_partesFecha.get(), m_sumaPersonal.get(),
+                           m_sumaMaterial.get(), m_sumaIndustrial.get()})
         t->open();
 }
 
@@ -356,7 +363,7 @@ void ReglasPartes::BorraLineasParte(int numPart, const ClaveParte &clave)
     });
     // Subcontract lines and the work texts of the report.
     borraRango(*m_dm.ParteIndustrialesAux, QStringLiteral("NUMPARTE"), {numPart}, {});
-    borraRango(*m_trabajoInd, QStringLiteral("NOBRA;NUMPRE;TIPO;DATA"), clave.valores(), {});
+    borraRango(*m_trabajoInd, QStringLiteral("NOBRA;NUMPRE;TIPO;DATA;CODPROV"), clave.valores(), {});
     // Totals: by number, else every row of the key.
     if (m_dm.TotalParte->active()) {
         data::Dataset &t = *m_dm.TotalParte;
@@ -520,12 +527,22 @@ TotalesParte ReglasPartes::SumaLineas(int numPart)
 {
     TotalesParte t;
     auto num = [](data::Dataset &d, const char *f) { return d.fieldByName(QLatin1String(f)).asFloat(); };
-    recorreRango(*m_dm.PartesPersonalAux, QStringLiteral("NUMPART"), {numPart}, [&](data::Dataset &l) {
+    // The rules' own cursors stay on their report-number tag from one sum to the next: each sum
+    // is a seek on it, and no window's cursor is moved and put back (which, for a whole run of
+    // reports, laid the line tables out again each time).
+    auto recorre = [numPart](data::Table *lineas, const std::function<void(data::Dataset &)> &work) {
+        if (!lineas || !lineas->active())
+            return;
+        lineas->setRange({numPart});
+        for (lineas->first(); !lineas->eof(); lineas->next())
+            work(*lineas);
+    };
+    recorre(m_sumaPersonal.get(), [&](data::Dataset &l) {
         t.ventaPersonal += TotalLineaPersonalVenta(num(l, "CANTFACT"), num(l, "PREUFACT"), num(l, "DTO"));
         t.costePersonal += TotalLineaPersonalCoste(num(l, "CANTHN"), num(l, "CANTHE"), num(l, "PREUCOSTHN"));
     });
     const int pu = decimalesPU(), tot = decimalesTotal();
-    recorreRango(*m_dm.ParteMaterialAux, QStringLiteral("NUMPARTE"), {numPart}, [&](data::Dataset &l) {
+    recorre(m_sumaMaterial.get(), [&](data::Dataset &l) {
         const double cant = num(l, "CANT");
         const data::Currency venta = TotalLineaMaterial(cant, num(l, "PREUFACT"), num(l, "DTOVTA"), pu, tot);
         const data::Currency coste = TotalLineaMaterial(cant, num(l, "PREUCOST"), num(l, "DTO"), pu, tot);
@@ -537,7 +554,7 @@ TotalesParte ReglasPartes::SumaLineas(int numPart)
             t.costeAuxiliar += coste;
         }
     });
-    recorreRango(*m_dm.ParteIndustrialesAux, QStringLiteral("NUMPARTE"), {numPart}, [&](data::Dataset &l) {
+    recorre(m_sumaIndustrial.get(), [&](data::Dataset &l) {
         t.ventaIndustrial += TotalLineaIndustrial(num(l, "CANT"), num(l, "PFACT"), num(l, "DTOVTA"));
         t.costeIndustrial += TotalLineaIndustrial(num(l, "CANT"), num(l, "PCOST"), num(l, "DTO"));
     });

@@ -183,6 +183,9 @@ private:
     TDMGeneral &m_dm;
     // Cursors of the rules' own on the tables a deletion walks.
     std::unique_ptr<data::Table> m_trabajoInd, m_dataParte, m_partesFecha;
+    // Cursors of the rules' own on the labour, material and subcontract lines, each on its
+    // report-number tag, for the sums of the totals.
+    std::unique_ptr<data::Table> m_sumaPersonal, m_sumaMaterial, m_sumaIndustrial;
     // The budget tree last read for a project name.
     std::unique_ptr<data::Connection> m_presupConn;
     std::unique_ptr<data::Table> m_presup;

@@ -40,7 +40,9 @@ std::unique_ptr<data::Table> tabla(TDMGeneral &dm, const char *fichero, const QS
     return t;
 }
 
-// The line tables of a report: file, key order, report-number field, report-type field.
+// The line tables of a report: file, key order, report-number field, report-type field. Each
+// order is one of the table's tags (the subcontract lines' ends with the supplier): an order
+// without a tag lays the whole table out again at every range.
 struct TablaLineas {
     const char *fichero;
     const char *orden;
@@ -50,7 +52,7 @@ struct TablaLineas {
 const TablaLineas kLineas[] = {
     {"PartePersonal.dbf", "NOBRA;NUMPRE;TIPO;DATA", "NUMPART", "TIPO"},
     {"ParteMaterial.dbf", "NOBRA;NUMPRE;TIPPART;DATA", "NUMPARTE", "TIPPART"},
-    {"ParteIndustrial.dbf", "NOBRA;NUMPRE;TIPO;DATA", "NUMPARTE", "TIPO"},
+    {"ParteIndustrial.dbf", "NOBRA;NUMPRE;TIPO;DATA;CODPROV", "NUMPARTE", "TIPO"},
 };
 
 void ponClave(data::Dataset &d, const ClaveParte &c, const char *tipo)
@@ -217,7 +219,7 @@ TotalesParte RecalculaParte(TDMGeneral &dm, int numPart, const ClaveParte &clave
 RecalculoParte::RecalculoParte(TDMGeneral &dm, bool refrescaCadaParte)
     : m_dm(dm), m_refrescaCadaParte(refrescaCadaParte), m_partes(tabla(dm, "Partes.dbf", kClaveParte)), m_totales(tabla(dm, "TotalParte.dbf", kClaveParte)),
       m_totNum(tabla(dm, "TotalParte.dbf", QStringLiteral("NUMPART"))),
-      m_trabajo(tabla(dm, "TrabajoInd.dbf", QStringLiteral("NOBRA;NUMPRE;TIPO;DATA")))
+      m_trabajo(tabla(dm, "TrabajoInd.dbf", QStringLiteral("NOBRA;NUMPRE;TIPO;DATA;CODPROV")))
 {
     for (int i = 0; i < 3; ++i)
         m_lineas[i] = tabla(dm, kLineas[i].fichero, QLatin1String(kLineas[i].orden));
