@@ -2,6 +2,7 @@
 
 #include "core/CodigoLibre.h"
 #include "core/PimbrelError.h"
+#include "data/Bulk.h"
 #include "data/Connection.h"
 #include "data/Dataset.h"
 #include "data/FreedTables.h"
@@ -151,6 +152,33 @@ void GuardaOfertaNueva(data::Dataset &cab, data::Dataset &cabAux)
                               QStringLiteral(" lo ha tomado otro puesto mientras se preparaba la oferta.\r\n"
                                              "Se ha guardado con el número ") +
                               guardado + QLatin1Char('.'));
+}
+
+void BorraOferta(data::Dataset &cab, data::Dataset &cabAux, data::Dataset &lineasAux)
+{
+    const QString numpre = texto(cab, "NUMPRE");
+    const QString codoferta = texto(cab, "CODOFERTA");
+    const uint32_t recno = cab.recNo();
+    data::WriteScope scope(QStringLiteral("Eliminar la oferta"));
+    {
+        data::CursorGuard keep(lineasAux);
+        lineasAux.setFiltered(false);
+        lineasAux.cancelRange();
+        lineasAux.setIndexFieldNames(QStringLiteral("NUMPRE;CODOFERTA"));
+        lineasAux.setRange({numpre, codoferta});
+        data::deleteRows(lineasAux);
+    }
+    {
+        data::CursorGuard keep(cabAux);
+        cabAux.setFiltered(false);
+        cabAux.cancelRange();
+        cabAux.refresh();
+        if (cabAux.bookmarkValid(recno)) {
+            cabAux.gotoBookmark(recno);
+            cabAux.deleteRecord();
+        }
+    }
+    scope.commit();
 }
 
 int AnadeFilasPresupuesto(data::Dataset &lineas, data::Dataset &presup, data::Dataset &seleccion, const QString &numpreOferta,

@@ -35,6 +35,11 @@ QString SiguienteCodigoOferta(data::Dataset &cabAux, const QString &numpre);
 // Offers being edited, and the save this routine makes itself, are left to the ordinary post.
 void GuardaOfertaNueva(data::Dataset &cab, data::Dataset &cabAux);
 
+// For the offers' beforeDelete: the offer's lines go with it, in one write (through
+// `lineasAux`, a cursor on the lines file, and `cabAux`), so that a later offer that takes
+// the same number starts without them.
+void BorraOferta(data::Dataset &cab, data::Dataset &cabAux, data::Dataset &lineasAux);
+
 // Takes the budget rows `seleccion` holds (copies of CODPRE rows) into offer `codoferta` of
 // budget `numpre`, through `lineas` (a cursor on the lines file): an item as it stands; a
 // chapter or sub-chapter with every row of its budget below it, whatever their level. A row

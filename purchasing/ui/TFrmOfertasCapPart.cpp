@@ -101,6 +101,9 @@ void TFrmOfertasCapPart::construye()
     PresupCombo = new QComboBox(datos);
     PresupCombo->setMinimumContentsLength(40);
     PresupCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    BuscaPresupBtn = boton(datos, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Selección del Presupuesto"));
+    PresupCombo->setEnabled(false);
+    BuscaPresupBtn->setEnabled(false);
     NumPresupLbl = new QLabel(datos);
     NumPresupLbl->setFont(negrita);
     NumPresupLbl->setMinimumWidth(40);
@@ -112,6 +115,7 @@ void TFrmOfertasCapPart::construye()
     fila->addWidget(Etiqueta(QStringLiteral("&Prespuesto"), PresupCombo, datos));
     fila->addWidget(PresupCombo);
     fila->addWidget(NumPresupLbl);
+    fila->addWidget(BuscaPresupBtn);
 
     OfertasGrd = new DBGrid(this);
     OfertasGrd->SetDesignColumns(GridColumns({{"CODOFERTA", 14, "COD.OFERTA"},
@@ -194,6 +198,7 @@ void TFrmOfertasCapPart::construye()
     });
     connect(ObraBox, &QComboBox::activated, this, [this] { CambiaObra(); });
     connect(PresupCombo, &QComboBox::currentIndexChanged, this, [this] { CambiaPresupuesto(); });
+    connect(BuscaPresupBtn, &QToolButton::clicked, this, [this] { BuscaPresupuesto(); });
     connect(AnadeProvBtn, &QToolButton::clicked, this, [this] { AnadeProveedor(); });
     connect(QuitaProvBtn, &QToolButton::clicked, this, [this] { QuitaProveedor(); });
     connect(PartidasBtn, &QToolButton::clicked, this, [this] { SeleccionaPartidas(); });
@@ -286,6 +291,11 @@ void TFrmOfertasCapPart::abreTablas(const QString &carpeta)
         purchasing::GuardaOfertaNueva(ds, *m_cabAux);
     };
     m_cab->afterScroll += [this](data::Dataset &) { muestra(); };
+    m_cab->beforeDelete += [this](data::Dataset &ds) { purchasing::BorraOferta(ds, *m_cabAux, *m_detAux); };
+    m_cab->afterDelete += [this](data::Dataset &) {
+        m_det->refresh();
+        muestra();
+    };
 
     m_det = std::make_unique<data::Table>(con, purchasing::kLineasOferta, QStringLiteral("DetOferta"));
     m_det->setIndexFieldNames(kOrdenLineas);
@@ -333,6 +343,8 @@ bool TFrmOfertasCapPart::CambiaObra()
         CarpetaObra.clear();
         NombreObraLbl->clear();
         PresupCombo->clear();
+        PresupCombo->setEnabled(false);
+        BuscaPresupBtn->setEnabled(false);
         muestra();
         return false;
     }
@@ -361,6 +373,7 @@ bool TFrmOfertasCapPart::CambiaObra()
         for (const auto &[num, denom] : presupuestos)
             PresupCombo->addItem(denom, num);
         PresupCombo->setEnabled(hay);
+        BuscaPresupBtn->setEnabled(hay);
         PresupCombo->setCurrentIndex(hay ? 0 : -1);
     }
     CambiaPresupuesto();
@@ -379,6 +392,20 @@ void TFrmOfertasCapPart::CambiaPresupuesto()
         m_cab->first();
     });
     muestra();
+}
+
+void TFrmOfertasCapPart::BuscaPresupuesto()
+{
+    if (!m_presup || !PresupCombo->isEnabled())
+        return;
+    const QVariant v = BuscaCodigo(this, QStringLiteral("Selección del Presupuesto"), *m_presup,
+                                   GridColumns({{"DENOMPRE", 40, "DENOMINACION"}, {"NUMPRE", 4, "N.PRY"}}), QStringLiteral("NUMPRE"),
+                                   m_presup->indexFieldNames());
+    if (!v.isValid())
+        return;
+    const int i = PresupCombo->findData(v.toString().trimmed());
+    if (i >= 0)
+        PresupCombo->setCurrentIndex(i);
 }
 
 QStringList TFrmOfertasCapPart::ProveedoresOferta() const

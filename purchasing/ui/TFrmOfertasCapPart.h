@@ -30,7 +30,7 @@ public:
 
     QComboBox *ObraBox = nullptr, *PresupCombo = nullptr;
     QLabel *NombreObraLbl = nullptr, *NumPresupLbl = nullptr;
-    QToolButton *BuscaObraBtn = nullptr;
+    QToolButton *BuscaObraBtn = nullptr, *BuscaPresupBtn = nullptr;
     DBGrid *OfertasGrd = nullptr, *LineasGrd = nullptr;
     QToolButton *AnadeProvBtn = nullptr, *QuitaProvBtn = nullptr, *PartidasBtn = nullptr, *TextoBtn = nullptr;
     DBMemo *TextoMemo = nullptr;
@@ -49,6 +49,8 @@ public:
     // a code that is not in the register, which changes nothing.
     bool CambiaObra();
     void CambiaPresupuesto();
+    // "Selección del Presupuesto": the works' budgets in a look-up dialog.
+    void BuscaPresupuesto();
     // Takes budget rows into the current offer through the cost dialog.
     void SeleccionaPartidas();
     // The supplier dialogs ask when `codigo` is empty.

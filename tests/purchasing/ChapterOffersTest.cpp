@@ -227,6 +227,26 @@ TEST_F(ChapterOffers, AChapterBringsOnlyTheItemsTheOfferLacks)
     EXPECT_EQ(lineas["DATAPET"].asDate(), QDate::currentDate());
 }
 
+// A deleted offer's lines go with it: the next offer, which takes its number again, starts empty.
+TEST_F(ChapterOffers, DeletingAnOfferTakesItsLinesAlong)
+{
+    Ofertas o(*obra);
+    data::Table lineas(*obra, "DETOFERTA.dbf", "DetOfertaAux");
+    lineas.open();
+    o.cab.beforeDelete += [&](data::Dataset &ds) { purchasing::BorraOferta(ds, o.aux, lineas); };
+    EXPECT_EQ(o.nueva("0001"), "0000000001");
+    EXPECT_EQ(o.nueva("0001"), "0000000002");
+    toma(lineas, "0001", "0000000001", {"E01"});
+    toma(lineas, "0001", "0000000002", {"01"});
+    ASSERT_TRUE(o.cab.locate("CODOFERTA", {"0000000002"}));
+    o.cab.deleteRecord();
+    EXPECT_EQ(o.cab.recordCount(), 1);
+    EXPECT_TRUE(lineasDe("0001", "0000000002").isEmpty());
+    EXPECT_EQ(lineasDe("0001", "0000000001"), QStringList({"E01"}));
+    EXPECT_EQ(o.nueva("0001"), "0000000002");
+    EXPECT_TRUE(lineasDe("0001", "0000000002").isEmpty());
+}
+
 TEST_F(ChapterOffers, ASupplierColumnBelongsToTheFileAndKeepsItsFormatAndThePrices)
 {
     data::Table det(*obra, "DETOFERTA.dbf", "DetOferta"), aux(*obra, "DETOFERTA.dbf", "DetOfertaAux");
