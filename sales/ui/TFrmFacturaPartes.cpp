@@ -52,6 +52,7 @@ QPointer<TFrmFacturaPartes> FrmFacturaPartes;
 
 std::function<void(const QString &, const QString &, const QString &, const QDate &)> TFrmFacturaPartes::AbreParte;
 std::function<void(QWidget *, const reports::FilaCatalogo &, int, bool)> TFrmFacturaPartes::ImprimeParte;
+std::function<void(QWidget *, int)> TFrmFacturaPartes::VerFichaParte;
 
 namespace {
 
@@ -1122,6 +1123,30 @@ void TFrmFacturaPartes::ImprimirParteSeleccionado()
     ImprimeParte(this, fila, numPart, r == TFrmSelectInformes::ResultadoImprimir);
 }
 
+bool TFrmFacturaPartes::ConFichaParte() const
+{
+    bool varios = false;
+    const QString codigo = obra();
+    RunDataAction([&] {
+        data::Dataset &o = *m_dm.Obras;
+        if (codigo.isEmpty() || !o.active() || o.editing())
+            return;
+        data::CursorGuard keep(o);
+        if (o.locate(QStringLiteral("NUMP"), {codigo}))
+            if (data::Field *v = o.findField(QStringLiteral("VARIOS")))
+                varios = v->asBoolean();
+    });
+    return varios;
+}
+
+void TFrmFacturaPartes::VerDatosFichaParte()
+{
+    const sales::ParteOfrecido *p = parteActual();
+    if (!p || !VerFichaParte || !ConFichaParte())
+        return;
+    VerFichaParte(this, p->numPart);
+}
+
 void TFrmFacturaPartes::menuPartes(const QPoint &p)
 {
     QMenu menu(this);
@@ -1130,6 +1155,8 @@ void TFrmFacturaPartes::menuPartes(const QPoint &p)
     menu.addAction(sales::IconoTema(QStringLiteral("document-print"), QStyle::SP_FileIcon), QStringLiteral("Imprimir Parte Seleccionado..."),
                    this, [this] { ImprimirParteSeleccionado(); })
         ->setEnabled(hay && ImprimeParte);
+    menu.addAction(QStringLiteral("&Ver Datos de ficha de Parte de Obra..."), this, [this] { VerDatosFichaParte(); })
+        ->setEnabled(hay && VerFichaParte && ConFichaParte());
     menu.exec(PartesaFacturarGrd->viewport()->mapToGlobal(p));
 }
 

@@ -65,6 +65,9 @@ public:
     void IrAlParte();
     void ImprimirParteSeleccionado();
     void FichaObraBtnClick();
+    void VerDatosFichaParte();
+    // The works has header cards on its reports (the works register's VARIOS).
+    bool ConFichaParte() const;
 
     // Ticks the report of `numPart` (or clears it) as a click on its box does.
     void Marca(int numPart, bool on);
@@ -78,6 +81,8 @@ public:
     // prints report `numPart` with the catalogue row chosen.
     static std::function<void(const QString &obra, const QString &presup, const QString &tipo, const QDate &fecha)> AbreParte;
     static std::function<void(QWidget *parent, const reports::FilaCatalogo &fila, int numPart, bool imprimir)> ImprimeParte;
+    // Shows the header card of report `numPart` (its works and date), modally.
+    static std::function<void(QWidget *parent, int numPart)> VerFichaParte;
 
     // Origin.
     QLineEdit *BuscaObras = nullptr;

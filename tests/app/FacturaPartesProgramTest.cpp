@@ -20,7 +20,10 @@
 #include "sales/ui/TFrmControlFacturas.h"
 #include "sales/ui/TFrmFacturaPartes.h"
 #include "support/Screenshot.h"
+#include "widgets/DBFieldLink.h"
+#include "widgets/MaintenanceWindow.h"
 #include "widgets/TEditorNum.h"
+#include "workreports/ui/TFrmPartes.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +149,31 @@ TEST(FacturaPartesProgram, InvoiceTheReportsOfAWorksAndPrintItsSummary)
     EXPECT_EQ(w.Lista().recordCount(), 7);
     EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("|").toStdString();
 
+    // A report of the list opens in the work-report window, and prints through the chooser of
+    // report documents.
+    w.IrAlParte();
+    settle();
+    ASSERT_TRUE(FrmPartes);
+    EXPECT_EQ(dm.Partes->fieldByName("NUMPART").asInteger(), 1);
+    widgets::CloseWindow(FrmPartes);
+    settle();
+    int documentos = 0;
+    reports::VistaPreviaHook = [&](report::Report &) { ++documentos; };
+    {
+        workstest::ModalScript chooser;
+        chooser.then([](QWidget &d) {
+            auto *dlg = qobject_cast<TFrmSelectInformes *>(&d);
+            ASSERT_TRUE(dlg);
+            dlg->PrevBtn->click();
+        });
+        w.ImprimirParteSeleccionado();
+        settle();
+    }
+    reports::VistaPreviaHook = nullptr;
+    EXPECT_EQ(documentos, 1);
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("|").toStdString();
+    answers.clear();
+
     // Two ticks, then every report.
     w.Marca(1, true);
     w.Marca(2, true);
@@ -244,6 +272,19 @@ TEST(FacturaPartesProgram, InvoiceTheReportsOfAWorksAndPrintItsSummary)
     ASSERT_TRUE(p.locate("NUMPART", {8}));
     EXPECT_TRUE(p["FACT"].asBoolean());
     EXPECT_TRUE(p["NUMFACT"].asString().isEmpty());
+
+    // A company that groups labour on its invoices: the box is ticked and cannot be cleared.
+    RunDataAction([&] {
+        data::Dataset &c = *dm.Configuracion;
+        c.edit();
+        c["FACTAG"].setAsBoolean(true);
+        c.post();
+    });
+    main.Acciones->Trigger("FactPorAdministracion");
+    settle();
+    w.EmpresaComboChange();
+    EXPECT_TRUE(w.AgrupaGrp->isChecked());
+    EXPECT_FALSE(w.AgrupaGrp->isEnabled());
 
     // The register's first tab makes new invoices here.
     main.Acciones->Trigger("ControldeFacturas");

@@ -15,6 +15,7 @@
 #include "workreports/ui/TFrmAnticipos.h"
 #include "workreports/ui/TFrmCalendario.h"
 #include "workreports/ui/TFrmCategoriaProfesional.h"
+#include "workreports/ui/TFrmFichaParte.h"
 #include "workreports/ui/TFrmFormacion.h"
 #include "workreports/ui/TFrmPartes.h"
 #include "workreports/ui/TFrmPersonal.h"
@@ -73,6 +74,18 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
     TFrmFacturaPartes::ImprimeParte = [](QWidget *parent, const reports::FilaCatalogo &fila, int numPart, bool imprimir) {
         workreports::ImprimeParte(fila, numPart, imprimir ? reports::AccionInforme::Imprimir : reports::AccionInforme::VistaPrevia,
                                   parent);
+    };
+    TFrmFacturaPartes::VerFichaParte = [g](QWidget *parent, int numPart) {
+        data::Dataset &p = *g->Partes;
+        bool hay = false;
+        RunDataAction([&] {
+            p.checkBrowseMode();
+            hay = p.locate(QStringLiteral("NUMPART"), {numPart});
+        });
+        if (!hay)
+            return;
+        TFrmFichaParte ficha(*g, parent);
+        ficha.exec();
     };
     // The supplies window picks a supply line's report through the report summary.
     purchasing::ResumenParteSuministro = [g](QWidget *parent, int numParte) -> std::optional<purchasing::ClaveResumen> {
@@ -141,6 +154,7 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
         TFrmControlFacturas::AbreParte = nullptr;
         TFrmFacturaPartes::AbreParte = nullptr;
         TFrmFacturaPartes::ImprimeParte = nullptr;
+        TFrmFacturaPartes::VerFichaParte = nullptr;
         purchasing::ResumenParteSuministro = nullptr;
     });
 }
