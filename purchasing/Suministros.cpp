@@ -303,27 +303,19 @@ void rangoVista(data::Dataset &ds, const QString &campoClave, const QString &cam
     }
 }
 
-QString une(const QString &a, const QString &b)
-{
-    if (a.isEmpty())
-        return b;
-    if (b.isEmpty())
-        return a;
-    return QLatin1Char('(') + a + QStringLiteral(") AND (") + b + QLatin1Char(')');
-}
 
 QString filtroVista(const QString &tipo, const QString &campoAlbaran, const CriteriosSuministros &c)
 {
     QString f = tipo.isEmpty() ? QString() : QStringLiteral("TIPO = '") + tipo + QLatin1Char('\'');
-    f = une(f, CondicionEstado(c.estado));
+    f = UneCondiciones(f, CondicionEstado(c.estado));
     // What the user typed goes in through the quoting helpers: an apostrophe in a delivery-note
     // text or a budget cannot break the filter.
     if (!c.albaran.isEmpty())
-        f = une(f, QString::fromStdString(xbase::filterContains(campoAlbaran.toStdString(), c.albaran.toStdString())));
+        f = UneCondiciones(f, QString::fromStdString(xbase::filterContains(campoAlbaran.toStdString(), c.albaran.toStdString())));
     if (!c.presupuesto.isEmpty())
-        f = une(f, QString::fromStdString(xbase::filterEquals("NUMPRE", c.presupuesto.toStdString())));
+        f = UneCondiciones(f, QString::fromStdString(xbase::filterEquals("NUMPRE", c.presupuesto.toStdString())));
     if (c.soloMovimientos && tipo.isEmpty())
-        f = une(f, QStringLiteral("NUMRECMOV <> 0"));
+        f = UneCondiciones(f, QStringLiteral("NUMRECMOV <> 0"));
     return f;
 }
 
@@ -370,6 +362,15 @@ struct VistaMarcada {
 double PrecioCosteNeto(double preuCost, double dto)
 {
     return data::RoundDec(preuCost - preuCost * dto / 100.0, 4);
+}
+
+QString UneCondiciones(const QString &a, const QString &b)
+{
+    if (a.isEmpty())
+        return b;
+    if (b.isEmpty())
+        return a;
+    return QLatin1Char('(') + a + QStringLiteral(") AND (") + b + QLatin1Char(')');
 }
 
 QString CondicionEstado(EstadoSuministros e)

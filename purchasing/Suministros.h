@@ -40,6 +40,9 @@ enum class EstadoSuministros { Pendientes = 0, ComprobadosAlbaran = 1, Comprobad
 // The condition a line's flags meet in state `e`; empty for Todos.
 QString CondicionEstado(EstadoSuministros e);
 
+// Two filter conditions joined: "(a) AND (b)", or the one that is not empty.
+QString UneCondiciones(const QString &a, const QString &b);
+
 // What a supplies window lists by: its kind names the field the main box filters on, in the
 // report lines and in the warehouse lines (a supplier: CODIPRO in both).
 struct ClaseSuministros {

@@ -25,14 +25,6 @@ double num(data::Dataset &ds, const char *campo)
     return ds.fieldByName(QLatin1String(campo)).asFloat();
 }
 
-QString une(const QString &a, const QString &b)
-{
-    if (a.isEmpty())
-        return b;
-    if (b.isEmpty())
-        return a;
-    return QLatin1Char('(') + a + QStringLiteral(") AND (") + b + QLatin1Char(')');
-}
 
 QString dtos(const QDate &d)
 {
@@ -142,7 +134,7 @@ bool FiltraSuministrosIndustriales(TDMGeneral &dm, const CriteriosSuministros &c
             // of bounding a range that would cut the budgets between.
             s.setRange({c.clave, c.obra}, {c.clave, c.obra});
             if (c.desde.isValid() || c.hasta.isValid())
-                filtro = une(filtro, QStringLiteral("DTOS(DATA) >= ") + dtos(desde) + QStringLiteral(" AND DTOS(DATA) <= ") + dtos(hasta));
+                filtro = UneCondiciones(filtro, QStringLiteral("DTOS(DATA) >= ") + dtos(desde) + QStringLiteral(" AND DTOS(DATA) <= ") + dtos(hasta));
         }
     } else if (!c.clave.isEmpty()) {
         s.setIndexFieldNames(QStringLiteral("CODPROV;DATA"));
@@ -151,7 +143,7 @@ bool FiltraSuministrosIndustriales(TDMGeneral &dm, const CriteriosSuministros &c
         s.setIndexFieldNames(QStringLiteral("NOBRA;DATA"));
         s.setRange({c.obra, desde}, {c.obra, hasta});
         if (!c.presupuesto.isEmpty())
-            filtro = une(filtro, QString::fromStdString(xbase::filterEquals("NUMPRE", c.presupuesto.toStdString())));
+            filtro = UneCondiciones(filtro, QString::fromStdString(xbase::filterEquals("NUMPRE", c.presupuesto.toStdString())));
     } else {
         s.setIndexFieldNames(QStringLiteral("DATA"));
         s.setRange({desde}, {hasta});

@@ -514,6 +514,8 @@ void TFrmSuministros::construyePaginas()
     SeleccionadosGrd->TitleButtonClick = [this](const QString &campo) {
         RunDataAction([&] { m_seleccionados->setIndexFieldNames(campo); });
     };
+    for (DBGrid *g : {SuministrosGrd, EntradasGrd, SalidasGrd, DevolucionesGrd})
+        g->TitleButtonClick = [this, g](const QString &campo) { ordenaPorColumna(g, campo); };
     // The supplies grid: check boxes for the flags.
     for (DBGrid *g : {SuministrosGrd, EntradasGrd, SalidasGrd, DevolucionesGrd, SeleccionadosGrd}) {
         QList<GridColumn> cols = g->DesignColumns();
@@ -1192,6 +1194,69 @@ void TFrmSuministros::cambioPagina(int p)
     // it again, with or without the movements' condition.
     else if ((p != PagSuministros || esMaterial()) && m_enlazados)
         aplicaFiltro(false);
+}
+
+namespace {
+// The condition that holds the lines of `ds`'s range: equal leading key parts, the last one
+// between its bounds.
+QString condicionRango(data::Dataset &ds)
+{
+    if (!ds.hasRange())
+        return {};
+    const QStringList campos = ds.orderFields();
+    const QVariantList &bajo = ds.rangeLow(), &alto = ds.rangeHigh();
+    QString cond;
+    for (int i = 0; i < bajo.size() && i < campos.size(); ++i) {
+        data::Field *f = ds.findField(campos[i]);
+        if (!f)
+            return {};
+        auto compara = [&](const char *op, const QVariant &v) {
+            const std::string nombre = f->fieldName().toStdString();
+            switch (f->dataType()) {
+            case data::FieldType::Date:
+                return QStringLiteral("DTOS(") + f->fieldName() + QStringLiteral(") ") + QLatin1String(op) + QStringLiteral(" '")
+                       + v.toDate().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('\'');
+            case data::FieldType::String:
+                return QString::fromStdString(xbase::filterCompare(nombre, op, v.toString().trimmed().toStdString()));
+            default:
+                return f->fieldName() + QLatin1Char(' ') + QLatin1String(op) + QLatin1Char(' ') + QString::number(v.toDouble(), 'f', 4);
+            }
+        };
+        const QVariant &b = bajo[i];
+        const QVariant &a = i < alto.size() ? alto[i] : b;
+        if (b == a)
+            cond = purchasing::UneCondiciones(cond, compara("=", b));
+        else
+            cond = purchasing::UneCondiciones(cond, purchasing::UneCondiciones(compara(">=", b), compara("<=", a)));
+    }
+    return cond;
+}
+} // namespace
+
+void TFrmSuministros::ordenaPorColumna(DBGrid *grid, const QString &campo)
+{
+    data::Dataset *ds = grid->DataSource();
+    if (!ds || !ds->active())
+        return;
+    data::Field *f = ds->findField(campo);
+    // Calculated and looked-up columns have nothing to order the table by.
+    if (!f || f->isCalculated())
+        return;
+    HourglassGuard espera;
+    RunDataAction([&] {
+        data::ControlsGuard quiet(*ds);
+        const QString rango = condicionRango(*ds);
+        const QString filtro = purchasing::UneCondiciones(rango, ds->filtered() ? ds->filter() : QString());
+        ds->setFiltered(false);
+        ds->cancelRange();
+        ds->setFilter(filtro);
+        ds->setFiltered(!filtro.isEmpty());
+        ds->setIndexFieldNames(f->fieldName());
+        ds->first();
+        // "Cancelar Filtros" goes back to the same lines.
+        if (ds == &lineas())
+            m_filtroAplicado = purchasing::UneCondiciones(rango, m_filtroAplicado);
+    });
 }
 
 // --- Editing ----------------------------------------------------------------------------------

@@ -175,6 +175,9 @@ private:
     bool esMaterial() const { return m_config.tipo == ConfigSuministros::Tipo::Material; }
     bool esIndustrial() const { return m_config.tipo == ConfigSuministros::Tipo::Industrial; }
     bool saleMaterial();
+    // A title click: the grid's list ordered by that column, holding the same lines (the range
+    // becomes part of the filter).
+    void ordenaPorColumna(DBGrid *grid, const QString &campo);
     void irAlParteIndustrial();
 
     TDMGeneral &m_dm;

@@ -9,7 +9,9 @@ class QWidget;
 
 namespace reports {
 
-// Types 10 (suppliers), 13 (materials), 15 (warehouse lines of a material) and 26 (offers);
+// Types 10 (suppliers), 13 (materials), 15 (warehouse lines of a material), 22 (supplies of a
+// "proveedor" or a "material" in state "estado"; with "industriales" the subcontract lines) and
+// 26 (offers);
 // see core::ServiciosInformes::imprimeAsunto for the subject's keys; type 26 also takes
 // "carpetaObra", the works folder whose offers on chapters and items print. "accion" "imprimir"
 // prints instead of previewing when the report is named. False when nothing was shown.

@@ -276,6 +276,16 @@ TEST(SubcontractSuppliesWindow, ASubcontractorsLinesAttachedToAnInvoice)
     settle();
     EXPECT_EQ(w.SuministrosGrd->Model()->rowCount(), 2);
     bvtest::Screenshot(p.main(), "industriales-todos");
+    // A title click orders the list by that column and keeps its lines: the other
+    // subcontractor's line stays out.
+    w.SuministrosGrd->TitleButtonClick("CANT");
+    settle();
+    ASSERT_EQ(w.SuministrosGrd->Model()->rowCount(), 2);
+    p.dm().SuministrosIndustriales->first();
+    EXPECT_DOUBLE_EQ(p.dm().SuministrosIndustriales->fieldByName("CANT").asFloat(), 1);
+    w.CancelaFiltros();
+    settle();
+    EXPECT_EQ(w.SuministrosGrd->Model()->rowCount(), 2);
     EXPECT_FALSE(purchasing::MuestraSuministrosIndustrial(p.main().MdiArea, p.dm()));
 }
 
