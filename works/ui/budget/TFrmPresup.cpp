@@ -18,6 +18,7 @@
 #include "data/MemTable.h"
 #include "core/ui/TFrmTriaColumnas.h"
 #include "widgets/ColumnLayout.h"
+#include "widgets/GridMarks.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBMemo.h"
@@ -32,7 +33,6 @@
 #include "core/TDMGeneral.h"
 
 #include <QAction>
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -231,18 +231,7 @@ void TFrmPresup::construye()
     for (DBGrid *g : {PartidasGrid, MedicionesGrid, DescompuestoGrid}) {
         g->SetMultiSelect(true);
         // The corner button marks every row, or clears the marks when some rows are marked.
-        for (QAbstractButton *b : g->findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (qstrcmp(b->metaObject()->className(), "QTableCornerButton") != 0)
-                continue;
-            b->disconnect(g);
-            connect(b, &QAbstractButton::clicked, this, [g] {
-                DatasetModel *m = g->Model();
-                if (!m->SelectedList().isEmpty())
-                    m->UnselectAll();
-                else
-                    m->SelectAll();
-            });
-        }
+        grid_marks::CornerTogglesMarks(g);
     }
     PartidasGrid->Model()->CellColors = [this](data::Field &f, GridCellStyle &s) { ColoresPartidas(f, s); };
     PartidasGrid->CellEditorExit = [this](const QString &field) {
