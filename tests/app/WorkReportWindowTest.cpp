@@ -22,6 +22,7 @@
 #include "widgets/DBEdit.h"
 #include "widgets/DBEditNum.h"
 #include "widgets/DBFieldLink.h"
+#include "widgets/ColumnLayout.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBText.h"
 #include "widgets/TEditorNum.h"
@@ -41,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,6 +52,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QImage>
+#include <QSet>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -947,6 +951,19 @@ TEST(WorkReportWindow, ASubcontractLineIsTypedWithItsWorkTextAndTotals)
     EXPECT_EQ(pi.state(), data::DatasetState::Insert);
     EXPECT_EQ(script.seen(), 1);
     EXPECT_EQ(script.titles().value(0), "Búsqueda de Proveedor");
+
+    // Left empty again while that new line is being typed: the search again, no second line.
+    script.cancel();
+    p.main().activateWindow();   // back from the search, as the user is
+    settle();
+    w.CodiProvEdt->setFocus();
+    QTest::keyClick(w.CodiProvEdt, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(script.seen(), 2);
+    EXPECT_EQ(script.titles().value(1), "Búsqueda de Proveedor");
+    EXPECT_EQ(pi.state(), data::DatasetState::Insert);
+    EXPECT_EQ(p.rows("ParteIndustrial.dbf"), 1);
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     pi.cancel();
     settle();
     EXPECT_EQ(p.rows("ParteIndustrial.dbf"), 1);
@@ -1336,25 +1353,33 @@ TEST(WorkReportWindow, AFreeLineBecomesANewMaterialAtItsNetCost)
 
 // The grid menus move the selected lines to another project's report of the same day (made
 // with the next number), and "Separar Horas..." splits hours off the current labour line.
+namespace {
+
+// The works "Casa" with the budgets (and card rows) 0001 and 0002.
+void dosProyectos(bvtest::TestDataRoot &root)
+{
+    const QString folder = root.path() + "/Casa";
+    data::Connection con(folder);
+    data::Table pres(con, "CODPRE.DBF");
+    pres.open();
+    for (const char *numpre : {"0001", "0002"}) {
+        pres.append();
+        pres["NOBRA"].setAsString("001/2026");
+        pres["NUMPRE"].setAsString(numpre);
+        pres["NIVEL"].setAsInteger(0);
+        pres["CODIGO"].setAsString("00");
+        pres["DENOMPRE"].setAsString(QString("Proyecto ") + numpre);
+        pres.post();
+    }
+    for (const char *numero : {"0001", "0002"})
+        writeWorksCard(folder, [numero](data::Table &f) { f["NUMERO"].setAsString(numero); });
+}
+
+} // namespace
+
 TEST(WorkReportWindow, LinesMoveToAnotherProjectAndHoursAreSplitFromTheGridMenus)
 {
-    Program p("C", "A", [](bvtest::TestDataRoot &root) {
-        const QString folder = root.path() + "/Casa";
-        data::Connection con(folder);
-        data::Table pres(con, "CODPRE.DBF");
-        pres.open();
-        for (const char *numpre : {"0001", "0002"}) {
-            pres.append();
-            pres["NOBRA"].setAsString("001/2026");
-            pres["NUMPRE"].setAsString(numpre);
-            pres["NIVEL"].setAsInteger(0);
-            pres["CODIGO"].setAsString("00");
-            pres["DENOMPRE"].setAsString(QString("Proyecto ") + numpre);
-            pres.post();
-        }
-        for (const char *numero : {"0001", "0002"})
-            writeWorksCard(folder, [numero](data::Table &f) { f["NUMERO"].setAsString(numero); });
-    });
+    Program p("C", "A", dosProyectos);
     TFrmPartes &w = p.open();
     p.key(w, kMartes);
     w.EligeProyecto(w.Proyectos().indice("0001"));
@@ -1570,4 +1595,471 @@ TEST(WorkReportWindow, TheSummaryMovesAReportToAWorksWithoutFolderWithoutProject
     EXPECT_EQ(p.rows("PartePersonal.dbf", "NOBRA", "002/2026"), 1);
     EXPECT_EQ(p.dm().Partes->fieldByName("NUMPART").asInteger(), num);
     EXPECT_EQ(w.ClaveObra(), "002/2026");
+}
+
+namespace {
+
+// A material line of the catalogue, `cant` of it, saved.
+void lineaMaterial(TFrmPartes &w, const char *codigo, const char *cant)
+{
+    codigoMaterial(w, codigo);
+    teclea(w.CantMatEdt, cant);
+    w.GuardaMaterialBtn->click();
+    settle();
+}
+
+// An auxiliary-means line without code, saved.
+void lineaMedio(Program &p, TFrmPartes &w, const char *desc)
+{
+    w.NuevoAuxBtn->click();
+    settle();
+    RunDataAction([&] {
+        data::Dataset &pm = *p.dm().ParteMaterial;
+        pm.fieldByName("DESC").setAsString(desc);
+        pm.fieldByName("CANT").setAsFloat(1);
+    });
+    w.GuardarAuxBtn->click();
+    settle();
+}
+
+// A subcontract line of supplier `prov`, `cant` units, saved.
+void lineaIndustrial(TFrmPartes &w, const char *prov, const char *cant)
+{
+    w.NuevoIndBtn->click();
+    settle();
+    w.CodiProvEdt->setFocus();
+    QTest::keyClicks(w.CodiProvEdt, prov);
+    QTest::keyClick(w.CodiProvEdt, Qt::Key_Tab);
+    settle();
+    w.DescIndEdt->setFocus();
+    QTest::keyClicks(w.DescIndEdt, "Solera");
+    teclea(w.CantInd, cant);
+    w.GuardarIndBtn->click();
+    settle();
+}
+
+QAbstractButton *esquina(DBGrid *g)
+{
+    for (QAbstractButton *b : g->findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
+        if (qstrcmp(b->metaObject()->className(), "QTableCornerButton") == 0)
+            return b;
+    return nullptr;
+}
+
+QStringList campos(const QList<GridColumn> &cols)
+{
+    QStringList out;
+    for (const GridColumn &c : cols)
+        out << c.fieldName;
+    return out;
+}
+
+QStringList campos(const QList<ColumnLayoutEntry> &cols)
+{
+    QStringList out;
+    for (const ColumnLayoutEntry &c : cols)
+        out << c.fieldName;
+    return out;
+}
+
+// How many colours the 14×14 square at the right end of a cell shows: one (or two with a grid
+// line) for a plain cell, many where a picture is drawn.
+int coloresFinCelda(DBGrid *g, int row, int col)
+{
+    const QModelIndex i = g->Model()->index(row, col);
+    g->scrollTo(i);
+    settle();
+    const QRect r = g->visualRect(i);
+    const QImage img = g->viewport()->grab().toImage();
+    QSet<QRgb> colores;
+    for (int x = r.right() - 15; x < r.right() - 1; ++x)
+        for (int y = r.top() + 1; y < std::min(r.bottom(), r.top() + 15); ++y)
+            colores.insert(img.pixel(x, y));
+    return int(colores.size());
+}
+
+} // namespace
+
+// The small cost buttons beside the lines of the labour, materials and subcontract pages give the
+// grid menus' "Asignar como coste de Partida...": the selected lines of the page (on the
+// subcontract page its current line only) take the chapter chosen, in the dialog for that kind
+// of line; the marks are cleared afterwards.
+TEST(WorkReportWindow, TheCostButtonsBesideTheLinesChargeThePagesLines)
+{
+    Program p;
+    catalogoMateriales(p);
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    p.worker(w, "1");
+    p.worker(w, "2");
+    w.Paginas->setCurrentWidget(w.MaterialesPage);
+    settle();
+    for (const char *codigo : {"123", "124", "123", "124"})
+        lineaMaterial(w, codigo, "2");
+    w.Paginas->setCurrentWidget(w.IndustrialesPage);
+    settle();
+    lineaIndustrial(w, "12", "1");
+    lineaIndustrial(w, "20", "1");
+    ASSERT_EQ(p.rows("ParteMaterial.dbf"), 4);
+    ASSERT_EQ(p.rows("ParteIndustrial.dbf"), 2);
+    p.answers.clear();
+
+    QStringList tipos;
+    const auto previo = TFrmPartes::EligeCoste;
+    TFrmPartes::EligeCoste = [&](QWidget *, const QString &obra, const QString &tipo,
+                                 const workreports::EleccionCoste &) -> std::optional<workreports::EleccionCoste> {
+        EXPECT_EQ(obra, "001/2026");
+        tipos << tipo;
+        return workreports::EleccionCoste{"0001", "01", "", "00"};
+    };
+    const struct {
+        QToolButton *boton;
+        QWidget *pagina;
+        DBGrid *grid;
+        std::vector<int> marcadas;
+        const char *tabla, *tipo;
+        int escritas;
+    } casos[] = {{w.CosteParte, w.PersonalPage, w.PersonalFactGrd, {1}, "PartePersonal.dbf", "O", 1},
+                 {w.CosteMatBtn, w.MaterialesPage, w.MaterialesGrd, {0, 1, 3}, "ParteMaterial.dbf", "M", 3},
+                 {w.SpeedButton2, w.IndustrialesPage, w.IndustrialesGrd, {0, 1}, "ParteIndustrial.dbf", "I", 1}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.tabla);
+        w.Paginas->setCurrentWidget(c.pagina);
+        settle();
+        ASSERT_TRUE(c.boton);
+        EXPECT_TRUE(c.boton->isVisible());
+        EXPECT_FALSE(c.boton->icon().isNull());
+        EXPECT_EQ(c.boton->toolTip(), "Asignar como coste de Partida...");
+        for (int fila : c.marcadas)
+            c.grid->Model()->SetSelected(fila, true);
+        c.boton->click();
+        settle();
+        EXPECT_EQ(tipos.value(tipos.size() - 1), c.tipo);
+        EXPECT_EQ(p.rows(c.tabla, "CAPCOST", "01"), c.escritas);
+        EXPECT_TRUE(c.grid->Model()->SelectedList().isEmpty());
+    }
+    TFrmPartes::EligeCoste = previo;
+    EXPECT_EQ(tipos.size(), 3);
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    w.Paginas->setCurrentWidget(w.MaterialesPage);
+    p.shot("partes_materiales_coste");
+}
+
+// The materials grid shows the user's stored columns; the display mode hides the cost columns
+// from view only, so that the layout stored on closing still holds them in their place. The
+// corner buttons of the labour and materials grids mark every row, then clear the marks.
+TEST(WorkReportWindow, TheMaterialsGridKeepsTheUsersColumnsAndItsCornerMarksEveryRow)
+{
+    Program p;
+    catalogoMateriales(p);
+    const QString clave = "Software\\Bravonetta", seccion = "MaterialesPartesDeObra";
+    ColumnLayout::Write(clave, seccion,
+                        {{"DESC", 40, "DESCRIPCION", false}, {"CODMAT", 15, "CODIGO", false}, {"PREUCOST", 10, "COSTE", false},
+                         {"PREUFACT", 10, "PRECIO", false}});
+    const QStringList guardadas{"DESC", "CODMAT", "PREUCOST", "PREUFACT"};
+    {
+        TFrmPartes &w = p.open();
+        p.key(w, kMartes);
+        p.worker(w, "1");
+        p.worker(w, "2");
+        w.Paginas->setCurrentWidget(w.MaterialesPage);
+        settle();
+        EXPECT_EQ(campos(w.MaterialesGrd->Columns()), guardadas);
+        lineaMaterial(w, "123", "2");
+        lineaMaterial(w, "124", "1");
+
+        for (DBGrid *g : {w.MaterialesGrd, w.PersonalFactGrd}) {
+            QAbstractButton *b = esquina(g);
+            ASSERT_TRUE(b);
+            b->click();
+            EXPECT_EQ(g->Model()->SelectedList().size(), 2);
+            b->click();
+            EXPECT_TRUE(g->Model()->SelectedList().isEmpty());
+        }
+
+        w.TipoVisual->setCurrentIndex(1);   // the sale only
+        settle();
+        EXPECT_EQ(campos(w.MaterialesGrd->Columns()), (QStringList{"DESC", "CODMAT", "PREUFACT"}));
+        p.main().MdiArea->closeAllSubWindows();
+        settle();
+        ASSERT_FALSE(FrmPartes);
+    }
+    EXPECT_EQ(campos(ColumnLayout::Read(clave, seccion)), guardadas);
+
+    // Opened again under the same display mode; the whole display brings the cost back in place.
+    TFrmPartes &w = p.open();
+    w.Paginas->setCurrentWidget(w.MaterialesPage);
+    settle();
+    EXPECT_EQ(campos(w.MaterialesGrd->Columns()), (QStringList{"DESC", "CODMAT", "PREUFACT"}));
+    w.TipoVisual->setCurrentIndex(2);
+    settle();
+    EXPECT_EQ(campos(w.MaterialesGrd->Columns()), guardadas);
+}
+
+// A line with an extended text is marked at the right end of its description in the materials
+// and subcontract grids, its row's hint is the text, and a double click opens it; a line
+// without one shows no mark and its double click opens nothing.
+TEST(WorkReportWindow, ALineWithAnExtendedTextIsMarkedAtTheEndOfItsDescription)
+{
+    Program p;
+    catalogoMateriales(p);
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    w.Paginas->setCurrentWidget(w.MaterialesPage);
+    settle();
+    lineaMaterial(w, "123", "2");
+    lineaMaterial(w, "124", "1");
+    w.Paginas->setCurrentWidget(w.IndustrialesPage);
+    settle();
+    lineaIndustrial(w, "12", "1");
+    lineaIndustrial(w, "20", "1");
+    for (auto [tabla, campo, valor] : {std::tuple{"ParteMaterial.dbf", "CODMAT", "000000000000123"},
+                                       std::tuple{"ParteIndustrial.dbf", "CODPROV", "00012"}}) {
+        data::Table t(*p.dm().BravonettaGeneral, tabla);
+        t.open();
+        for (t.first(); !t.eof(); t.next())
+            if (t[campo].asString() == valor) {
+                t.edit();
+                t["TEXTLIN"].setAsString("Entregado en la planta baja");
+                t.post();
+            }
+    }
+    for (data::Dataset *ds : {static_cast<data::Dataset *>(p.dm().ParteMaterial), static_cast<data::Dataset *>(p.dm().ParteIndustriales)})
+        ds->refresh();
+    p.answers.clear();
+
+    const struct {
+        QWidget *pagina;
+        DBGrid *grid;
+        const char *desc, *codigo, *titulo;
+    } casos[] = {{w.MaterialesPage, w.MaterialesGrd, "DESC", "CODMAT", "Descripción Ampliada [Cemento gris]"},
+                 {w.IndustrialesPage, w.IndustrialesGrd, "DESCIND", "CODPROV", "Descripción Ampliada [Solera]"}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.desc);
+        w.Paginas->setCurrentWidget(c.pagina);
+        settle();
+        DatasetModel *m = c.grid->Model();
+        const int col = m->ColumnOfField(c.desc);
+        ASSERT_GE(col, 0);
+        ASSERT_EQ(m->rowCount(), 2);
+        int conTexto = -1;
+        for (int fila = 0; fila < 2; ++fila)
+            if (!m->data(m->index(fila, col), Qt::ToolTipRole).toString().isEmpty())
+                conTexto = fila;
+        ASSERT_GE(conTexto, 0);
+        EXPECT_EQ(m->data(m->index(conTexto, 0), Qt::ToolTipRole).toString(), "Entregado en la planta baja");
+        EXPECT_GT(coloresFinCelda(c.grid, conTexto, col), 4);
+        EXPECT_LE(coloresFinCelda(c.grid, 1 - conTexto, col), 2);
+
+        ModalScript script;
+        script.cancel();
+        auto dobleClic = [&](int fila) {
+            const QModelIndex i = m->index(fila, col);
+            c.grid->setCurrentIndex(i);
+            settle();
+            emit c.grid->doubleClicked(i);
+            settle();
+        };
+        dobleClic(1 - conTexto);
+        EXPECT_EQ(script.seen(), 0);
+        dobleClic(conTexto);
+        EXPECT_EQ(script.seen(), 1);
+        EXPECT_EQ(script.titles().value(0), QString::fromUtf8(c.titulo));
+    }
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    p.shot("partes_industriales_texto");
+}
+
+// The summary's type box: a type no report of the day has retypes the report, its lines and
+// its material lines; a type whose report exists merges into it, after the question, and that
+// report's work text gets this one's after its own. The window then shows the merged report.
+TEST(WorkReportWindow, TheSummaryRetypesTheReportOrMergesItWithItsWorkText)
+{
+    Program p;
+    catalogoMateriales(p);
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    w.TipoParteCombo->setCurrentIndex(1);   // "Presupuesto"
+    w.TipoParteComboChange();
+    settle();
+    p.worker(w, "3");
+    const int destino = p.dm().Partes->fieldByName("NUMPART").asInteger();
+    ASSERT_EQ(p.dm().Partes->fieldByName("TIPO").asString(), "P");
+    RunDataAction([&] {
+        data::Dataset &h = *p.dm().Partes;
+        h.edit();
+        h.fieldByName("DESCTREB").setAsString("Encofrado. ");
+        h.post();
+    });
+    w.TipoParteCombo->setCurrentIndex(0);
+    w.TipoParteComboChange();
+    settle();
+    p.worker(w, "1");
+    p.worker(w, "2");
+    w.Paginas->setCurrentWidget(w.MaterialesPage);
+    settle();
+    lineaMaterial(w, "123", "2");
+    RunDataAction([&] {
+        data::Dataset &h = *p.dm().Partes;
+        h.edit();
+        h.fieldByName("DESCTREB").setAsString("Solera.");
+        h.post();
+    });
+    const int origen = p.dm().Partes->fieldByName("NUMPART").asInteger();
+    ASSERT_NE(origen, destino);
+    p.answers.clear();
+
+    ModalScript script;
+    script.then([&](QWidget &d) {
+        auto &r = static_cast<TFrmResumenParte &>(d);
+        EXPECT_EQ(r.TipoBombo->currentText(), "Administración");
+        r.TipoBombo->setCurrentIndex(2);   // "No Facturable": no report of that type
+        r.TipoBomboExit();
+        EXPECT_EQ(r.Clave().tipo, "N");
+        EXPECT_EQ(r.NumPartLbl->text(), QString::number(origen));
+        EXPECT_EQ(p.rows("PartePersonal.dbf", "TIPO", "N"), 2);
+        EXPECT_EQ(p.rows("ParteMaterial.dbf", "TIPPART", "N"), 1);
+        EXPECT_EQ(p.rows("Partes.dbf", "TIPO", "N"), 1);
+        EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+
+        p.answers.answer(data::Answer::Yes);
+        r.TipoBombo->setCurrentIndex(1);   // "Presupuesto": the report of that type takes the lines
+        r.TipoBomboExit();
+        EXPECT_EQ(r.NumPartLbl->text(), QString::number(destino));
+        EXPECT_EQ(r.DBMemo1->toPlainText(), "Encofrado. Solera.");
+        bvtest::Screenshot(r, "partes_resumen_tipo");
+        r.BitBtn1->click();
+    });
+    QTest::keyClick(&w, Qt::Key_F11);
+    settle();
+    EXPECT_EQ(script.seen(), 1);
+    EXPECT_EQ(p.answers.texts(), QStringList{workreports::kParteYaExiste});
+    EXPECT_EQ(p.rows("Partes.dbf"), 1);
+    EXPECT_EQ(p.rows("PartePersonal.dbf", "NUMPART", destino), 3);
+    EXPECT_EQ(p.rows("PartePersonal.dbf", "TIPO", "P"), 3);
+    EXPECT_EQ(p.rows("ParteMaterial.dbf", "TIPPART", "P"), 1);
+    EXPECT_EQ(p.dm().Partes->fieldByName("NUMPART").asInteger(), destino);
+    EXPECT_EQ(w.TipoParteCombo->currentText(), "Presupuesto");
+    EXPECT_EQ(p.dm().PartesPersonal->recordCount(), 3);
+}
+
+// The summary's works change to a works with a folder: with ACCBASE on its selector lists the
+// works' projects in force by number, "0000" named after the works first, and the report, whose
+// project the works lacks, takes the first of them.
+TEST(WorkReportWindow, TheSummaryListsTheProjectsOfTheWorksTheReportGoesTo)
+{
+    Program p("C", "A", [](bvtest::TestDataRoot &root) {
+        data::Connection con(root.addWorks("Nave"));
+        data::Table pres(con, "CODPRE.DBF");
+        pres.open();
+        for (auto [numpre, estat] : {std::pair{"0002", ""}, std::pair{"0001", "D"}, std::pair{"0003", "A"}}) {
+            pres.append();
+            pres["NOBRA"].setAsString("002/2026");
+            pres["NUMPRE"].setAsString(numpre);
+            pres["NIVEL"].setAsInteger(0);
+            pres["CODIGO"].setAsString("00");
+            pres["ESTAT"].setAsString(estat);
+            pres["DENOMPRE"].setAsString(QString("Fase ") + numpre);
+            pres.post();
+        }
+    });
+    addRow(p.dm(), "Obras.DBF", {{"NUMP", "002/2026"}, {"DENOM", "Nave industrial"}, {"UBICACION", "Nave"},
+                                 {"ACTIVA", true}, {"ESTADO", "C"}, {"TIPO", "A"}});
+    for (data::Dataset *ds : {static_cast<data::Dataset *>(p.dm().ObrasAux), static_cast<data::Dataset *>(p.dm().DenomObras)})
+        ds->refresh();
+    RunDataAction([&] {
+        data::Dataset &c = *p.dm().Configuracion;
+        c.first();
+        c.edit();
+        c.fieldByName("ACCBASE").setAsBoolean(true);
+        c.post();
+    });
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    p.worker(w, "1");
+    p.answers.clear();
+    TFrmResumenParte::EligeObra = [](TDMGeneral &, QWidget *) { return QString("002/2026"); };
+    ModalScript script;
+    script.then([&](QWidget &d) {
+        auto &r = static_cast<TFrmResumenParte &>(d);
+        r.CambioObraBtnClick();
+        EXPECT_EQ(r.NumObra->text(), "002/2026");
+        QComboBox *c = r.NumResumPresupCombo;
+        QStringList lista;
+        for (int i = 0; i < c->count(); ++i)
+            lista << c->itemData(i).toString() + " " + c->itemText(i);
+        EXPECT_EQ(lista, (QStringList{"0000 Nave industrial", "0001 Fase 0001", "0002 Fase 0002"}));
+        EXPECT_EQ(c->maxVisibleItems(), 3);
+        EXPECT_TRUE(c->isEnabled());
+        EXPECT_EQ(c->currentData().toString(), "0000");
+        EXPECT_EQ(r.DBText1->text(), "0000");
+        bvtest::Screenshot(r, "partes_resumen_obra");
+        r.BitBtn1->click();
+    });
+    QTest::keyClick(&w, Qt::Key_F11);
+    settle();
+    TFrmResumenParte::EligeObra = nullptr;
+    EXPECT_EQ(script.seen(), 1);
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(p.rows("Partes.dbf", "NUMPRE", "0000"), 1);
+    EXPECT_EQ(p.rows("PartePersonal.dbf", "NUMPRE", "0000"), 1);
+    EXPECT_EQ(w.ClaveObra(), "002/2026");
+}
+
+// Moving a report's supplies or subcontract work to another project: when the report keeps
+// other lines it stays; when nothing is left it goes after the message and a new report is
+// started.
+TEST(WorkReportWindow, AMoveThatEmptiesTheReportDeletesIt)
+{
+    const struct {
+        const char *caso;
+        bool conMedio;   // an auxiliary-means line stays behind
+        bool industrial; // the subcontract line moves, else the material line
+        bool borrado;
+    } casos[] = {{"material, con medio auxiliar", true, false, false},
+                 {"material, nada más", false, false, true},
+                 {"industrial, nada más", false, true, true}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        Program p("C", "A", dosProyectos);
+        catalogoMateriales(p);
+        TFrmPartes &w = p.open();
+        p.key(w, kMartes);
+        w.EligeProyecto(w.Proyectos().indice("0001"));
+        settle();
+        if (c.conMedio) {
+            w.Paginas->setCurrentWidget(w.MediosPage);
+            settle();
+            lineaMedio(p, w, "Andamio");
+        }
+        if (c.industrial) {
+            w.Paginas->setCurrentWidget(w.IndustrialesPage);
+            settle();
+            lineaIndustrial(w, "12", "1");
+        } else {
+            w.Paginas->setCurrentWidget(w.MaterialesPage);
+            settle();
+            lineaMaterial(w, "123", "2");
+        }
+        const int origen = p.dm().Partes->fieldByName("NUMPART").asInteger();
+        ASSERT_GT(origen, 0);
+        p.answers.clear();
+        p.answers.answer(data::Answer::No);   // the new report's question about the works
+        w.EligePresupuesto = [](const QVector<ProyectoObra> &) { return QVariant("0002"); };
+        (c.industrial ? w.MenuItem4 : w.CambiarsuministrodePresupuesto1)->trigger();
+        settle();
+        const QStringList avisos = c.borrado ? QStringList{"El parte de trabajo está Vacío. Se procederá a su borrado",
+                                                           "¿ Desea Cambiar de obra ?"}
+                                             : QStringList{};
+        EXPECT_EQ(p.answers.texts(), avisos);
+        EXPECT_EQ(p.rows("Partes.dbf", "NUMPART", origen), c.borrado ? 0 : 1);
+        EXPECT_EQ(p.rows("Partes.dbf", "NUMPRE", "0002"), 1);
+        EXPECT_EQ(p.rows(c.industrial ? "ParteIndustrial.dbf" : "ParteMaterial.dbf", "NUMPRE", "0002"), 1);
+        EXPECT_EQ(p.dm().Partes->state() == data::DatasetState::Insert, c.borrado);
+        if (!c.borrado)
+            EXPECT_EQ(p.dm().Partes->fieldByName("NUMPART").asInteger(), origen);
+        else
+            EXPECT_EQ(w.BuscaObras->currentText(), "001/2026");
+        p.answers.clear();
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QStyle>
 #include <QToolButton>
 
 namespace controles_parte {
@@ -36,6 +37,16 @@ QLabel *Total(QWidget *parent)
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     l->setMinimumWidth(QFontMetrics(l->font()).horizontalAdvance(QStringLiteral("999.999.999,99")) + 12);
     return l;
+}
+
+QIcon MarcaTextoLinea()
+{
+    return IconoTema(QStringLiteral("accessories-text-editor"), QStyle::SP_FileDialogDetailedView);
+}
+
+bool TieneTextoLinea(const QModelIndex &i)
+{
+    return !i.data(Qt::ToolTipRole).toString().trimmed().isEmpty();
 }
 
 } // namespace controles_parte

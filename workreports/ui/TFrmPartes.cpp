@@ -23,6 +23,7 @@
 #include "widgets/DBMemo.h"
 #include "widgets/DBText.h"
 #include "widgets/GridColumns.h"
+#include "widgets/GridMarks.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/LookupDialog.h"
 #include "widgets/MaintenanceWindow.h"
@@ -361,6 +362,15 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
 
 TFrmPartes::~TFrmPartes()
 {
+    // The materials grid stores what it shows as it goes: the columns the display mode hides
+    // go back in first, so that they are not lost from the user's layout.
+    if (MaterialesGrd) {
+        try {
+            MaterialesGrd->SetColumns(columnasMateriales());
+        } catch (...) {
+            // A column layout is no reason to stop closing the window.
+        }
+    }
     if (workreports::FrmPartes() == this)
         EstableceVentanaPartes(nullptr);
 }
@@ -400,6 +410,8 @@ QWidget *TFrmPartes::creaPaginaPersonal()
                       QStringLiteral("Introducir Dietas del Trabajador"));
     FichaTrabajadorBtn = controles_parte::Boton(detalle, "contact-new", QStyle::SP_FileDialogInfoView, QStringLiteral("Ficha del Trabajador Activo..."));
     FichaTrabajadorBtn->setEnabled(false);
+    CosteParte = controles_parte::Boton(detalle, "accessories-calculator", QStyle::SP_FileDialogListView,
+                                        QStringLiteral("Asignar como coste de Partida..."));
 
     auto *seguridad = new QFrame(detalle);
     seguridad->setFrameShape(QFrame::StyledPanel);
@@ -428,6 +440,7 @@ QWidget *TFrmPartes::creaPaginaPersonal()
     c0->addWidget(NomPersonal, 1);
     c0->addWidget(CanviCatBtn);
     c0->addWidget(DietasBtn);
+    c0->addWidget(CosteParte);
     dg->addLayout(c0, 0, 1, 1, 7);
     dg->addWidget(seguridad, 0, 8, 2, 1);
     dg->addWidget(HorasLbl, 1, 0);
@@ -470,6 +483,7 @@ QWidget *TFrmPartes::creaPaginaPersonal()
     PersonalFactGrd->SetReadOnly(true);
     PersonalFactGrd->SetMultiSelect(true);
     PersonalFactGrd->SetDataSource(pp);
+    grid_marks::CornerTogglesMarks(PersonalFactGrd);
     PersonalFactGrd->Model()->CellColors = [this](data::Field &f, GridCellStyle &s) {
         data::Dataset &l = f.dataSet();
         if (m_dm.Partes->active() && !m_dm.Partes->isEmpty() && m_dm.Partes->fieldByName(QStringLiteral("FACT")).asBoolean()) {
@@ -528,6 +542,7 @@ QWidget *TFrmPartes::creaPaginaPersonal()
     connect(GuardaPersonalBtn, &QPushButton::clicked, this, [this] { GuardaPersonalBtnClick(); });
     connect(TarifaBtn, &QPushButton::clicked, this, [this] { TarifaBtnClick(); });
     connect(CanviCatBtn, &QToolButton::clicked, this, [this] { CambiarCategoria(); });
+    connect(CosteParte, &QToolButton::clicked, this, [this] { CosteParteClick(ClaseLinea::Personal); });
     connect(DietasBtn, &QToolButton::clicked, this, [this] { DietasBtnClick(); });
     connect(FichaTrabajadorBtn, &QToolButton::clicked, this, [this] { FichaTrabajadorBtnClick(); });
     connect(BuscaPersonalBtn, &QToolButton::clicked, this, [this] { BuscaPersonal(); });

@@ -15,6 +15,7 @@
 #include "workreports/AsignaCoste.h"
 #include "workreports/ReglasVentanaPartes.h"
 #include "workreports/VentanaPartes.h"
+#include "widgets/DatasetModel.h"
 
 #include <QDate>
 #include <QPointer>
@@ -144,6 +145,9 @@ public:
     // --- Cost assignment ---------------------------------------------------------------------------
     QAction *CosteBtn = nullptr, *AsignarcomocostedePartida1 = nullptr, *AsignarcomocostedePartida2 = nullptr,
             *AsignarcomocostedePartida3 = nullptr;
+    // The same per-line assignment from a button beside each page's line: labour, materials,
+    // subcontract.
+    QToolButton *CosteParte = nullptr, *CosteMatBtn = nullptr, *SpeedButton2 = nullptr;
     // "&Coste": every line of the report, of every kind, takes the chapter chosen.
     void CosteBtnClick();
     // "Asignar como coste de Partida...": the selected lines of the page (the current one when
@@ -288,6 +292,7 @@ private:
     void refrescaLineas();
     void muestraProveedorLinea();
     void aplicaModoVisual(DBGrid *grid, const QStringList &coste, const QStringList &venta);
+    QList<GridColumn> columnasMateriales() const;
     void cargaProyectos(const QString &obra);
     void muestraProyecto(const QString &numPre);
     void muestraTipo(const QString &tipo);
@@ -313,6 +318,10 @@ private:
     bool m_codigoRechazado = false;   // the code rule refused the typed code: no free line
     workreports::TotalesParte m_mostrados;   // the eight totals shown
     int m_modoGuardado = -1;                 // the display mode stored in the settings
+    // The materials grid's columns as the user laid them out, and those of them the display
+    // mode keeps out of view.
+    QList<GridColumn> m_columnasMat;
+    QStringList m_ocultasMat;
 };
 
 extern QPointer<TFrmPartes> FrmPartes;

@@ -16,6 +16,7 @@
 #include "widgets/DBMemo.h"
 #include "widgets/DBText.h"
 #include "widgets/GridColumns.h"
+#include "widgets/GridMarks.h"
 #include "widgets/LookupDialog.h"
 
 #include <QAction>
@@ -79,6 +80,8 @@ QWidget *TFrmPartes::creaPaginaIndustriales()
     DescIndustBtn->setIcon(IconoTema(QStringLiteral("accessories-text-editor"), QStyle::SP_FileDialogDetailedView));
     DescIndustBtn->setToolTip(QStringLiteral("Comentarios a la linea del parte de obras"));
     DescIndustBtn->setFocusPolicy(Qt::NoFocus);
+    SpeedButton2 = controles_parte::Boton(detalle, "accessories-calculator", QStyle::SP_FileDialogListView,
+                                          QStringLiteral("Asignar como coste de Partida..."));
     CantInd = controles_parte::Importe(pi, "CANT", 2, QStringLiteral("###,##0.00"), 11, detalle);
     PCostInd = controles_parte::Importe(pi, "PCOST", 2, QStringLiteral(",0.00"), 11, detalle);
     DtoCosteIndustriales = controles_parte::Importe(pi, "DTO", 2, QStringLiteral("##0.00"), 11, detalle);
@@ -98,6 +101,7 @@ QWidget *TFrmPartes::creaPaginaIndustriales()
     f0->addWidget(NomProveedorDB);
     f0->addWidget(Etiqueta(QStringLiteral("Desc. "), DescIndEdt, detalle));
     f0->addWidget(DescIndEdt, 1);
+    f0->addWidget(SpeedButton2);
     f0->addWidget(DescIndustBtn);
     dg->addLayout(f0, 0, 1);
     auto *f1 = new QHBoxLayout;
@@ -153,6 +157,19 @@ QWidget *TFrmPartes::creaPaginaIndustriales()
         }
     };
 
+    // A line's extended text: its mark at the end of the description, the grid's hint on its
+    // row, opened by a double click.
+    IndustrialesGrd->Model()->CellHint = [](data::Field &f) {
+        return f.dataSet().fieldByName(QStringLiteral("TEXTLIN")).asString().trimmed();
+    };
+    grid_marks::EndOfCellPicture(IndustrialesGrd, QStringLiteral("DESCIND"), controles_parte::MarcaTextoLinea(),
+                                 controles_parte::TieneTextoLinea);
+    connect(IndustrialesGrd, &QAbstractItemView::doubleClicked, this, [this] {
+        data::Dataset &l = *m_dm.ParteIndustriales;
+        if (!l.isEmpty() && !l.fieldByName(QStringLiteral("TEXTLIN")).asString().trimmed().isEmpty())
+            DescIndustBtnClick(3);
+    });
+
     auto *trabajo = new QGroupBox(QStringLiteral("Trabajo Realizado por el Industrial "), pagina);
     auto *tl = new QVBoxLayout(trabajo);
     TrabajoIndustrial = new DBMemo(trabajo);
@@ -173,6 +190,7 @@ QWidget *TFrmPartes::creaPaginaIndustriales()
 
     connect(BuscaProvIndBtn, &QToolButton::clicked, this, [this] { BuscaProveedorIndustrial(); });
     connect(DescIndustBtn, &QToolButton::clicked, this, [this] { DescIndustBtnClick(3); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { CosteParteClick(ClaseLinea::Industrial); });
     connect(GuardarIndBtn, &QPushButton::clicked, this, [this] { GuardarIndBtnClick(); });
     connect(NuevoIndBtn, &QPushButton::clicked, this, [this] { NuevoIndBtnClick(); });
     for (QWidget *w : std::initializer_list<QWidget *>{CodiProvEdt, IndustrialesGrd, CantInd, PCostInd, DtoCosteIndustriales,

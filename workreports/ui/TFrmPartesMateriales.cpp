@@ -24,6 +24,7 @@
 #include "widgets/DBMemo.h"
 #include "widgets/DBText.h"
 #include "widgets/GridColumns.h"
+#include "widgets/GridMarks.h"
 #include "widgets/LookupDialog.h"
 #include "workreports/ReglasComun.h"
 
@@ -124,11 +125,40 @@ void TFrmPartes::aplicaModoVisual(DBGrid *grid, const QStringList &sinCoste, con
 {
     if (!grid)
         return;
+    // The materials grid hides columns of the user's own layout; the others, of their design.
+    QList<GridColumn> base = grid->DesignColumns();
+    if (grid == MaterialesGrd) {
+        m_columnasMat = columnasMateriales();
+        base = m_columnasMat;
+        m_ocultasMat = sinCoste + sinVenta;
+    }
     QList<GridColumn> cols;
-    for (const GridColumn &c : grid->DesignColumns())
+    for (const GridColumn &c : base)
         if (!sinCoste.contains(c.fieldName) && !sinVenta.contains(c.fieldName))
             cols << c;
     grid->SetColumns(cols);
+}
+
+QList<GridColumn> TFrmPartes::columnasMateriales() const
+{
+    // What the grid shows, as the user ordered, sized and chose it, with the columns the display
+    // mode keeps out of view back after the column they followed: a layout stored while only
+    // the sale is shown still holds the cost columns.
+    QList<GridColumn> out = MaterialesGrd->Columns();
+    auto posicion = [&out](const QString &campo) {
+        for (int i = 0; i < out.size(); ++i)
+            if (out[i].fieldName.compare(campo, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    QString anterior;
+    for (const GridColumn &c : m_columnasMat) {
+        if (posicion(c.fieldName) < 0 && m_ocultasMat.contains(c.fieldName))
+            out.insert(anterior.isEmpty() ? 0 : posicion(anterior) + 1, c);
+        if (posicion(c.fieldName) >= 0)
+            anterior = c.fieldName;
+    }
+    return out;
 }
 
 QWidget *TFrmPartes::creaPaginaMateriales()
@@ -151,6 +181,8 @@ QWidget *TFrmPartes::creaPaginaMateriales()
     DescripcionEdt = CampoEdit(pm, QStringLiteral("DESC"), 0, detalle);
     DescripcionEdt->setFocusPolicy(Qt::ClickFocus);
     DescMatBtn = controles_parte::Boton(detalle, "accessories-text-editor", QStyle::SP_FileDialogDetailedView, QStringLiteral("Texto de la linea de Material"));
+    CosteMatBtn = controles_parte::Boton(detalle, "accessories-calculator", QStyle::SP_FileDialogListView,
+                                         QStringLiteral("Asignar como coste de Partida..."));
     CantMatEdt = controles_parte::Importe(pm, "CANT", 2, QStringLiteral("###,###,##0.00"), 11, detalle);
     PCosteMatEdt = controles_parte::Importe(pm, "PREUCOST", 2, QStringLiteral("###,##0.00"), 11, detalle);
     PorDtoEdt = controles_parte::Importe(pm, "DTO", 2, QStringLiteral("##0.00"), 11, detalle);
@@ -190,6 +222,7 @@ QWidget *TFrmPartes::creaPaginaMateriales()
     f0->addWidget(Etiqueta(QStringLiteral("Descripción."), DescripcionEdt, detalle));
     f0->addWidget(DescripcionEdt, 1);
     f0->addWidget(DescMatBtn);
+    f0->addWidget(CosteMatBtn);
     dg->addWidget(Etiqueta(QStringLiteral("Código "), BuscaCodiMatEdt, detalle), 0, 0);
     dg->addLayout(f0, 0, 1);
 
@@ -233,6 +266,8 @@ QWidget *TFrmPartes::creaPaginaMateriales()
     MaterialesGrd->SetReadOnly(true);
     MaterialesGrd->SetMultiSelect(true);
     MaterialesGrd->SetDataSource(pm);
+    MaterialesGrd->SetIniAttributes(QStringLiteral("Software\\Bravonetta"), QStringLiteral("MaterialesPartesDeObra"));
+    grid_marks::CornerTogglesMarks(MaterialesGrd);
 
     OpcionesMateriales = new QMenu(MaterialesGrd);
     IraldocumentodeMovimientodeAlmacn1 = OpcionesMateriales->addAction(QStringLiteral("Ir al documento de Movimiento de Almacén..."));
@@ -253,7 +288,10 @@ QWidget *TFrmPartes::creaPaginaMateriales()
     });
     connect(IraldocumentodeMovimientodeAlmacn1, &QAction::triggered, this, [this] { IraldocumentodeMovimientodeAlmacn1Click(); });
     connect(FichaProducto1, &QAction::triggered, this, [this] { FichaBtnClick(); });
-    connect(columnas, &QAction::triggered, this, [this] { ElegirColumnasVisibles(MaterialesGrd); });
+    connect(columnas, &QAction::triggered, this, [this] {
+        ElegirColumnasVisibles(MaterialesGrd);
+        TipoVisualChange();   // the chosen columns, under the display mode in force
+    });
 
     TotCostMatLbl = controles_parte::Total(pagina);
     TotFactMatLbl = controles_parte::Total(pagina);
@@ -271,6 +309,7 @@ QWidget *TFrmPartes::creaPaginaMateriales()
     connect(BuscaProveedorBtn, &QToolButton::clicked, this, [this] { BuscaProveedor(); });
     connect(FichaProBtn, &QToolButton::clicked, this, [this] { FichaProBtnClick(); });
     connect(DescMatBtn, &QToolButton::clicked, this, [this] { DescIndustBtnClick(1); });
+    connect(CosteMatBtn, &QToolButton::clicked, this, [this] { CosteParteClick(ClaseLinea::Material); });
     connect(GuardaMaterialBtn, &QPushButton::clicked, this, [this] { GuardaMaterialBtnClick(); });
     connect(NuevoMaterialBtn, &QPushButton::clicked, this, [this] { NuevoMaterialBtnClick(); });
     for (QWidget *w : std::initializer_list<QWidget *>{BuscaCodiMatEdt, CodiProveedor, MaterialesGrd, CantMatEdt, PCosteMatEdt,
@@ -367,6 +406,8 @@ QWidget *TFrmPartes::creaPaginaMedios()
             else if (l.fieldByName(QStringLiteral("COMPFRA")).asBoolean())
                 s.foreground = kGranate;
         };
+    // A line with an extended text is marked at the end of its description.
+    grid_marks::EndOfCellPicture(MaterialesGrd, QStringLiteral("DESC"), controles_parte::MarcaTextoLinea(), controles_parte::TieneTextoLinea);
     // A line's extended text: the grid's hint on its row, opened by a double click.
     for (auto [g, tag] : {std::pair{MaterialesGrd, 1}, std::pair{MediosAuxGrid, 2}}) {
         g->Model()->CellHint = [](data::Field &f) { return f.dataSet().fieldByName(QStringLiteral("TEXTLIN")).asString().trimmed(); };
