@@ -81,14 +81,16 @@ TFrmCosteFacturas::TFrmCosteFacturas(TDMGeneral &dm, QWidget *parent) : VentanaC
                              *dm.ProveedoresAux, QStringLiteral("CODI"), QStringLiteral("NOM"));
     Facturas->addCalcField(QStringLiteral("TOTFRA"), data::FieldType::Currency);
     Facturas->onCalcFields += [](data::Dataset &ds) { ds["TOTFRA"].setAsCurrency(costs::TotalApunteCoste(ds)); };
+    // Order and filter before the cursor opens: the ledger and the report lines are long, and a
+    // cursor opened first in the table's own order would be laid out twice.
+    Facturas->setIndexFieldNames(QStringLiteral("OBRA;NUMPRE;CAP;SUBCAP;DATAFAC"));
+    Facturas->setFilter(QStringLiteral("TIPCUEN = 'P' OR TIPCUEN = 'X'"));
+    Facturas->setFiltered(true);
     Facturas->open();
     for (const char *f : {"IMPORTE", "IMPORTEIVA", "IMPORTIRPF", "TOTFRA"})
         if (data::Field *fld = Facturas->findField(QLatin1String(f)))
             fld->setDisplayFormat(QStringLiteral("#,###,##0.00"));
     Facturas->fieldByName(QStringLiteral("NUMAP")).setDisplayFormat(QStringLiteral("###,###"));
-    Facturas->setIndexFieldNames(QStringLiteral("OBRA;NUMPRE;CAP;SUBCAP;DATAFAC"));
-    Facturas->setFilter(QStringLiteral("TIPCUEN = 'P' OR TIPCUEN = 'X'"));
-    Facturas->setFiltered(true);
 
     m_detFactura = std::make_unique<data::Table>(*dm.BravonettaGeneral, QStringLiteral("ParteMaterial.dbf"),
                                                  QStringLiteral("DetFactura"));
@@ -99,10 +101,10 @@ TFrmCosteFacturas::TFrmCosteFacturas(TDMGeneral &dm, QWidget *parent) : VentanaC
         ds["TOTLINCOST"].setAsCurrency(workreports::TotalLineaMaterial(ds["CANT"].asFloat(), ds["PREUCOST"].asFloat(),
                                                                        ds["DTO"].asFloat(), g->DecPrecio, g->DecTotal));
     };
-    DetFactura->open();
     DetFactura->setIndexFieldNames(QStringLiteral("NUMAP"));
     DetFactura->setFilter(QStringLiteral("NUMAP > 0"));
     DetFactura->setFiltered(true);
+    DetFactura->open();
     DetFactura->fieldByName(QStringLiteral("CANT")).setDisplayFormat(dm.FormatoDecimales(1));
     DetFactura->fieldByName(QStringLiteral("PREUCOST")).setDisplayFormat(dm.FormatoDecimales(2));
     DetFactura->fieldByName(QStringLiteral("TOTLINCOST")).setDisplayFormat(dm.FormatoDecimales(3));
@@ -110,8 +112,8 @@ TFrmCosteFacturas::TFrmCosteFacturas(TDMGeneral &dm, QWidget *parent) : VentanaC
 
     m_trabajo = std::make_unique<data::Table>(*dm.BravonettaGeneral, QStringLiteral("Partes.dbf"), QStringLiteral("Trabajo"));
     Trabajo = m_trabajo.get();
-    Trabajo->open();
     Trabajo->setIndexFieldNames(QStringLiteral("NUMPART"));
+    Trabajo->open();
 
     BuscaObraBtn = works::BotonBuscaObras(this);
     Cabecera->insertWidget(Cabecera->indexOf(ObraEdt) + 1, BuscaObraBtn);
@@ -307,6 +309,9 @@ void TFrmCosteFacturas::CargarArbol()
     RunDataAction([&] {
         data::Table personal(*m_dm.BravonettaGeneral, QStringLiteral("PartePersonal.dbf"));
         data::Table saldos(*m_dm.BravonettaGeneral, QStringLiteral("Saldos.dbf"));
+        // In the orders the totals read them in, laid out once.
+        personal.setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;CAPCOST;DATA"));
+        saldos.setIndexFieldNames(QStringLiteral("OBRA;NUMPRE;CAP;SUBCAP;DATAFAC"));
         personal.open();
         saldos.open();
         m_totales = costs::CalculaTotalesCostes(*CapCostes, *Presupuesto, saldos, personal, m_obra);

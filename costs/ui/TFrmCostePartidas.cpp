@@ -87,8 +87,10 @@ TFrmCostePartidas::TFrmCostePartidas(TDMGeneral &dm, QWidget *parent) : VentanaC
         ds["TOTFACT"].setAsCurrency(
             data::Currency::fromDouble(data::RoundDec(ds["CANTFACT"].asFloat() * ds["PREUFACT"].asFloat(), g->DecTotal)));
     };
-    Personal->open();
+    // In the window's order before the cursors open: the report lines are long, and a cursor
+    // opened first in the table's own order would be laid out twice.
     Personal->setIndexFieldNames(kOrdenLineas);
+    Personal->open();
     for (const char *f : {"TOTCOST", "TOTFACT"})
         Personal->fieldByName(QLatin1String(f)).setDisplayFormat(kImporte);
 
@@ -101,14 +103,14 @@ TFrmCostePartidas::TFrmCostePartidas(TDMGeneral &dm, QWidget *parent) : VentanaC
         ds["TOTLINCOST"].setAsCurrency(workreports::TotalLineaMaterial(ds["CANT"].asFloat(), ds["PREUCOST"].asFloat(),
                                                                        ds["DTO"].asFloat(), g->DecPrecio, g->DecTotal));
     };
-    Materiales->open();
     Materiales->setIndexFieldNames(kOrdenLineas);
+    Materiales->open();
     Materiales->fieldByName(QStringLiteral("TOTLINCOST")).setDisplayFormat(kImporte);
 
     m_trabajo = std::make_unique<data::Table>(*dm.BravonettaGeneral, QStringLiteral("Partes.dbf"), QStringLiteral("Trabajo"));
     Trabajo = m_trabajo.get();
-    Trabajo->open();
     Trabajo->setIndexFieldNames(QStringLiteral("NUMPART"));
+    Trabajo->open();
 
     using T = xbase::FieldType;
     m_resCat = std::make_unique<data::MemTable>(QStringLiteral("ResumenCategorias"));
