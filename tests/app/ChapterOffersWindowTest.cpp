@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialog>
 #include <QImage>
 #include <QPainter>
 #include <QMdiSubWindow>
@@ -51,7 +52,8 @@ void prepare(bvtest::TestDataRoot &root)
 {
     fill(root.general(), "PROVEEDOR.DBF",
          {{{"CODI", "00007"}, {"NOM", "Excavaciones Hermanos Ruiz, S.L."}},
-          {{"CODI", "00012"}, {"NOM", QString::fromUtf8("Movimientos de Tierra del Ebro, S.A.")}}});
+          {{"CODI", "00012"}, {"NOM", QString::fromUtf8("Movimientos de Tierra del Ebro, S.A.")}},
+          {{"CODI", "00020"}, {"NOM", "Hormigones Pardo"}}});
     auto fila = [](const char *numpre, const char *cap, const char *subcap, const char *master, const char *codigo,
                    const char *denom, int nivel, double orden, double cant, double premat) {
         return std::vector<std::pair<const char *, QVariant>>{
@@ -205,6 +207,24 @@ TEST(ChapterOffersWindow, OffersTakeAChapterAndSuppliersPriceItFromTheMenuToTheP
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     EXPECT_TRUE(modulo->DetOferta->active());
     EXPECT_TRUE(modulo->DetOferta->findField("PR_00012"));
+    EXPECT_EQ(w.ProveedoresOferta(), QStringList({"00007", "00012"}));
+    // The add dialog offers the supplier without a column; removing and awarding, the two with one.
+    auto filas = [](const std::function<void()> &abre) {
+        int n = -1;
+        QTimer::singleShot(0, [&n] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            if (auto *g = d->findChild<DBGrid *>())
+                n = g->DataSource()->recordCount();
+            d->reject();
+        });
+        abre();
+        return n;
+    };
+    EXPECT_EQ(filas([&] { w.AnadeProveedor(); }), 1);
+    EXPECT_EQ(filas([&] { w.QuitaProveedor(); }), 2);
+    EXPECT_EQ(filas([&] { w.EligeContratista(); }), 2);
     EXPECT_EQ(w.ProveedoresOferta(), QStringList({"00007", "00012"}));
     EXPECT_EQ(titulos(*w.LineasGrd), QStringList({"DENOMPRE", "CANTPRE", "PRECIO", "PR_00007", "PR_00012"}));
     ASSERT_TRUE(det.locate("CODIGO", {"E01"}));
