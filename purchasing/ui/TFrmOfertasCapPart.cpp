@@ -330,6 +330,15 @@ bool TFrmOfertasCapPart::CambiaObra()
             return false;
         return CambiaObra();
     }
+    // What is being typed into the works shown is saved before its tables close; a row its
+    // rules refuse keeps the works.
+    if (m_cab && !RunDataAction([this] {
+            m_det->checkBrowseMode();
+            m_cab->checkBrowseMode();
+        })) {
+        ObraBox->setCurrentText(CodigoObra);
+        return false;
+    }
     QString nombre, carpeta;
     RunDataAction([&] { carpeta = works::CarpetaDeCodigoObra(m_dm, codigo, &nombre); });
     if (carpeta.isEmpty()) {

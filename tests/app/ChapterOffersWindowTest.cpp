@@ -317,6 +317,17 @@ TEST(ChapterOffersWindow, AWorksWithoutBudgetsKeepsTheBudgetListOffAndTheAwardSa
     p.answers.clear();
     w.EligeContratista();
     EXPECT_EQ(p.answers.texts(), QStringList({QString::fromUtf8("No existe ningún proveedor asignado a la oferta")}));
+
+    // An offer being typed into is saved when another works is chosen, not dropped with the tables.
+    cab.edit();
+    cab["DENOMOF"].setAsString("Cubierta y fachada");
+    w.ObraBox->setCurrentText("001/2026");
+    ASSERT_TRUE(w.CambiaObra());
+    EXPECT_TRUE(w.PresupCombo->isEnabled());
+    w.ObraBox->setCurrentText("002/2026");
+    ASSERT_TRUE(w.CambiaObra());
+    ASSERT_FALSE(w.CabOferta()->isEmpty());
+    EXPECT_EQ(w.CabOferta()->fieldByName("DENOMOF").asString(), "Cubierta y fachada");
 }
 
 } // namespace
