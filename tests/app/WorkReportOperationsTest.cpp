@@ -6,7 +6,9 @@
 #include "RunningProgram.h"
 
 #include "core/TDMGeneral.h"
+#include "core/ui/NavigationBar.h"
 #include "core/ui/TFrmMain.h"
+#include "core/ui/TFrmTriaColumnas.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "report/Report.h"
@@ -21,7 +23,10 @@
 #include "workreports/ui/TFrmCambioCodigo.h"
 #include "workreports/ui/TFrmControlPersonal.h"
 #include "workreports/ui/TFrmPartesPendientes.h"
+#include "workreports/ReglasPartes.h"
 #include "workreports/ui/TFrmPreciosObra.h"
+#include "works/OpenWorks.h"
+#include "works/ui/TFrmFichaObra.h"
 #include "works/ModalScript.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +42,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -59,6 +65,16 @@ int rows(TDMGeneral &dm, const char *table, const char *field, const QString &va
     for (t.first(); !t.eof(); t.next())
         n += t[field].asString().trimmed() == value;
     return n;
+}
+
+double total(TDMGeneral &dm, int numPart, const char *field)
+{
+    data::Table t(*dm.BravonettaGeneral, "TotalParte.dbf");
+    t.open();
+    for (t.first(); !t.eof(); t.next())
+        if (t["NUMPART"].asInteger() == numPart)
+            return t[field].asFloat();
+    return -1;
 }
 
 class Operations : public ::testing::Test {
@@ -251,6 +267,182 @@ TEST_F(Operations, RelationListsEveryReportWithItsFootersAndExports)
     w.BorraParte();
     EXPECT_EQ(rows(dm(), "Partes.dbf", "NOBRA", "001/2026"), 2);
     EXPECT_EQ(w.NumerosListados().size(), 2);
+}
+
+TEST_F(Operations, RelationMarksRowsChoosesColumnsAndOpensTheWorksCard)
+{
+    EXPECT_TRUE(main().Acciones->Trigger("ControPartes"));
+    settle();
+    ASSERT_TRUE(FrmPartesPendientes);
+    TFrmPartesPendientes &w = *FrmPartesPendientes;
+    // Before a build there is nothing to mark or to choose columns of.
+    emit w.GridMenu->aboutToShow();
+    EXPECT_FALSE(w.ColumnasAct->isEnabled());
+    QTest::keyClick(w.PendientesGrd, Qt::Key_F2);
+    EXPECT_TRUE(w.PendientesGrd->Model()->SelectedList().isEmpty());
+    w.SpeedButton3->click();
+    settle();
+    emit w.GridMenu->aboutToShow();
+    EXPECT_TRUE(w.ColumnasAct->isEnabled());
+
+    // F2 marks every report listed; Esc first clears the marks only.
+    QTest::keyClick(w.PendientesGrd, Qt::Key_F2);
+    EXPECT_EQ(w.PendientesGrd->Model()->SelectedList().size(), 3);
+    QTest::keyClick(w.PendientesGrd, Qt::Key_Escape);
+    settle();
+    ASSERT_TRUE(FrmPartesPendientes);
+    EXPECT_TRUE(w.PendientesGrd->Model()->SelectedList().isEmpty());
+
+    // The column chooser: the works name taken out stays out.
+    const auto previo = SetTriaColumnasHook([](TFrmTriaColumnas &d) {
+        for (int i = 0; i < d.SelectedCampos->count(); ++i)
+            d.SelectedCampos->item(i)->setSelected(d.SelectedCampos->item(i)->data(Qt::UserRole + 1).toString() == "DENOMOBRA");
+        d.EliminarBtn->click();
+        d.AceptarBtn->click();
+        return d.result();
+    });
+    w.ColumnasAct->trigger();
+    SetTriaColumnasHook(previo);
+    settle();
+    EXPECT_EQ(w.PendientesGrd->Model()->ColumnOfField("DENOMOBRA"), -1);
+    EXPECT_GE(w.PendientesGrd->Model()->ColumnOfField("TOTPARTE"), 0);
+    w.PendientesGrd->RestoreDesignLayout();   // the layout is kept for the other tests too
+
+    // "Ficha de la Obra..." goes by the works box: empty, no works; typed, its works opens on its card.
+    w.FichaObraAct->trigger();
+    settle();
+    ASSERT_FALSE(answers.texts().isEmpty());
+    EXPECT_EQ(answers.texts().last(), "La obra no existe");
+    EXPECT_EQ(works::ObrasAbiertas(), 0);
+    writeWorksCard(program->root.path() + "/Casa");
+    w.BuscaObras->SetCodigo("001/2026");
+    w.Construye(true);
+    w.FichaObraAct->trigger();
+    settle();
+    EXPECT_EQ(works::ObrasAbiertas(), 1) << answers.texts().join("|").toStdString();
+    ASSERT_TRUE(FrmFichaObra);
+    EXPECT_EQ(FrmFichaObra->NUMERO->text().trimmed(), "0001");
+
+    // With no marks Esc closes the relation.
+    QTest::keyClick(w.PendientesGrd, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(FrmPartesPendientes);
+}
+
+TEST_F(Operations, RelationPrintsFromTheMainWindowsDropDown)
+{
+    EXPECT_TRUE(main().Acciones->Trigger("PartesPendientes"));
+    settle();
+    ASSERT_TRUE(FrmPartesPendientes);
+    TFrmPartesPendientes &w = *FrmPartesPendientes;
+    QToolButton *boton = main().DBNavegacionBar->ImprimirBtn;
+    ASSERT_TRUE(boton);
+    EXPECT_EQ(boton->menu(), w.ImprimirMenu);
+    QAction *resumen = nullptr;
+    for (QAction *a : w.ImprimirMenu->actions())
+        if (a->text().remove('&') == "Resumen de Partes")
+            resumen = a;
+    ASSERT_TRUE(resumen);
+
+    int previews = 0;
+    QString texto;
+    reports::VistaPreviaHook = [&](report::Report &r) {
+        ++previews;
+        texto = report::toPlainText(r.prepared());
+    };
+    // Nothing listed yet: the entries are off and print nothing.
+    emit w.ImprimirMenu->aboutToShow();
+    EXPECT_FALSE(resumen->isEnabled());
+    resumen->trigger();
+    settle();
+    EXPECT_EQ(previews, 0);
+    // The pending reports of the works, previewed with the relation's dates.
+    w.BuscaObras->SetCodigo("001/2026");
+    w.DesdeFechaEdt->setText("01/03/2026");
+    w.HastaFechaEdt->setText("31/03/2026");
+    w.Construye(true);
+    EXPECT_EQ(w.NumerosListados().size(), 2);
+    emit w.ImprimirMenu->aboutToShow();
+    EXPECT_TRUE(resumen->isEnabled());
+    resumen->trigger();
+    settle();
+    reports::VistaPreviaHook = nullptr;
+    EXPECT_EQ(previews, 1);
+    EXPECT_TRUE(texto.contains("Desde : 01/03/2026 hasta : 31/03/2026")) << texto.toStdString();
+}
+
+TEST_F(Operations, RelationEditsItsLinesThroughTheReportRules)
+{
+    EXPECT_TRUE(main().Acciones->Trigger("ControPartes"));
+    settle();
+    ASSERT_TRUE(FrmPartesPendientes);
+    TFrmPartesPendientes &w = *FrmPartesPendientes;
+    w.BuscaObras->SetCodigo("001/2026");
+    w.Construye(true);
+    const QVector<int> listados = w.NumerosListados();
+    ASSERT_EQ(listados.size(), 3);
+    const int n = w.Relacion()["NUMPART"].asInteger();
+    ASSERT_EQ(n, listados.first());
+    EXPECT_DOUBLE_EQ(total(dm(), n, "TOTALMOBRA"), 10 * 30);
+
+    // The labour lines are whole rows until a double click lets their cells be edited.
+    DBGrid &personal = *w.PersonalGrd;
+    ASSERT_EQ(personal.Model()->rowCount(), 1);
+    EXPECT_TRUE(personal.ReadOnly());
+    EXPECT_EQ(personal.selectionBehavior(), QAbstractItemView::SelectRows);
+    const QModelIndex horas = personal.Model()->index(0, personal.Model()->ColumnOfField("CANTFACT"));
+    emit personal.doubleClicked(horas);
+    settle();
+    EXPECT_FALSE(personal.ReadOnly());
+    EXPECT_EQ(personal.selectionBehavior(), QAbstractItemView::SelectItems);
+    // Twelve hours billed: the report's totals and the relation's columns follow.
+    ASSERT_TRUE(personal.Model()->setData(horas, 12.0));
+    personal.DataSource()->post();
+    settle();
+    EXPECT_DOUBLE_EQ(total(dm(), n, "TOTALMOBRA"), 12 * 30);
+    EXPECT_EQ(w.Relacion()["NUMPART"].asInteger(), n);
+    EXPECT_DOUBLE_EQ(w.Relacion()["TOTMOBRA"].asFloat(), 12 * 30);
+    EXPECT_EQ(personal.FooterText(personal.Model()->ColumnOfField("TOTLINFACT")), "360,00");
+    bvtest::Screenshot(main(), "operaciones_relacion_edicion");
+
+    // An invoiced report's lines are not changed.
+    {
+        data::Table p(*dm().BravonettaGeneral, "Partes.dbf");
+        p.open();
+        ASSERT_TRUE(p.locate("NUMPART", {n}));
+        p.edit();
+        p["FACT"].setAsBoolean(true);
+        p.post();
+    }
+    EXPECT_FALSE(personal.Model()->setData(horas, 20.0));
+    ASSERT_FALSE(answers.texts().isEmpty());
+    EXPECT_EQ(answers.texts().last(), "No se puede modificar un parte Facturado.");
+    EXPECT_DOUBLE_EQ(total(dm(), n, "TOTALMOBRA"), 12 * 30);
+
+    // A material line of the second report goes with the grid's delete key, asked first.
+    const int m = listados[1];
+    addRow(dm(), "ParteMaterial.dbf", {{"NOBRA", "001/2026"}, {"NUMPARTE", m}, {"NUMPRE", "0001"}, {"TIPPART", "A"},
+                                       {"DATA", QDate(2026, 3, 31)}, {"TIPO", "M"}, {"DESC", "Arena"}, {"CANT", 2.0},
+                                       {"PREUFACT", 5.0}});
+    workreports::Reglas(dm())->ReescribeTotales(m);
+    w.Construye(true);
+    w.Relacion().next();
+    settle();
+    ASSERT_EQ(w.Relacion()["NUMPART"].asInteger(), m);
+    EXPECT_DOUBLE_EQ(total(dm(), m, "TOTMAT"), 10);
+    DBGrid &materiales = *w.MaterialesGrd;
+    ASSERT_EQ(materiales.Model()->rowCount(), 1);
+    answers.answer(data::Answer::No);
+    QTest::keyClick(&materiales, Qt::Key_Delete, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(answers.texts().last(), "¿ Desea eliminar la línea del parte de trabajo ?");
+    EXPECT_EQ(rows(dm(), "ParteMaterial.dbf", "DESC", "Arena"), 1);
+    answers.answer(data::Answer::Yes);
+    QTest::keyClick(&materiales, Qt::Key_Delete, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(rows(dm(), "ParteMaterial.dbf", "DESC", "Arena"), 0);
+    EXPECT_DOUBLE_EQ(total(dm(), m, "TOTMAT"), 0);
+    EXPECT_EQ(materiales.Model()->rowCount(), 0);
 }
 
 TEST_F(Operations, MonthlyLabourControlOfAWorker)

@@ -6,6 +6,7 @@
 
 #include "core/PimbrelError.h"
 #include "data/DataError.h"
+#include "data/WriteScope.h"
 #include "workreports/OperacionesPartes.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,32 @@ TEST_F(Bulk, RecalculationStopsCleanlyBetweenReportsOnCancel)
     EXPECT_TRUE(r.cancelado);
     EXPECT_EQ(r.partes, 2);
     EXPECT_EQ(count("TotalParte.dbf"), 2);
+}
+
+// A write that fails half-way puts back the reports written with it, none of them left half
+// recalculated; the next run does them all.
+TEST_F(Bulk, RecalculationFailingHalfWayLeavesNoReportHalfDone)
+{
+    for (int d = 1; d <= 4; ++d)
+        report("001/2026", QDate(2026, 3, d));
+    {
+        data::Table t(*dm->BravonettaGeneral, "TotalParte.dbf");
+        t.open();
+        while (t.recordCount() > 0) {
+            t.first();
+            t.deleteRecord();
+        }
+    }
+    int escritos = 0;
+    data::WriteScope::setWriteProbe([&escritos](const QString &table, bool restoring) {
+        if (!restoring && table.endsWith("TotalParte.dbf", Qt::CaseInsensitive) && ++escritos == 3)
+            throw data::DataError("TotalParte.dbf: error de escritura");
+    });
+    EXPECT_THROW(RecalculaPartes(*dm, {}, nullptr), data::DataError);
+    data::WriteScope::setWriteProbe({});
+    EXPECT_EQ(count("TotalParte.dbf"), 0);
+    EXPECT_EQ(RecalculaPartes(*dm, {}, nullptr).partes, 4);
+    EXPECT_EQ(count("TotalParte.dbf"), 4);
 }
 
 } // namespace

@@ -4,10 +4,14 @@
 #include "core/TDMGeneral.h"
 #include "core/UsersModule.h"
 #include "core/ui/CamposFicha.h"
+#include "core/ui/ReportMenus.h"
 #include "core/ui/TFrmMain.h"
+#include "core/ui/TFrmTriaColumnas.h"
 #include "data/FormatFloat.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "data/WriteScope.h"
+#include "reports/ui/ReportLauncher.h"
 #include "reports/ui/TFrmSelectInformes.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
@@ -18,6 +22,8 @@
 #include "workreports/ui/ImprimeRelacion.h"
 #include "workreports/ui/TFrmPartes.h"
 #include "workreports/ui/TFrmResumenParte.h"
+#include "works/ui/TFrmDatos.h"
+#include "works/ui/TFrmProyectos.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,6 +42,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -135,6 +142,28 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
     };
     m_industrial->addLookupField(QStringLiteral("NOMINDUSTRIAL"), FieldType::String, 30, QStringLiteral("CODPROV"), *dm.ProveedoresAux,
                                  QStringLiteral("CODI"), QStringLiteral("NOM"));
+    // Lines edited or deleted here go through the report rules, as from the work-report window:
+    // an invoiced report refuses, a worker's code brings the worker's prices, a material line
+    // gives its stock back and takes its warehouse line with it, and the report's totals follow.
+    if (workreports::ReglasPartes *r = workreports::Reglas(dm)) {
+        using D = data::Dataset;
+        m_personal->fieldByName(QStringLiteral("CODI")).onSetText = [r](data::Field &f, const QString &t) {
+            r->PartesPersonalCODISetText(f, t);
+        };
+        m_personal->beforeEdit += [r](D &ds) { r->PartesPersonalBeforeEdit(ds); };
+        m_personal->beforePost += [r](D &ds) { r->PartesPersonalBeforePost(ds); };
+        m_personal->afterPost += [r](D &ds) { r->PartesPersonalAfterPost(ds); };
+        m_personal->beforeDelete += [r](D &ds) { r->PartesPersonalBeforeDelete(ds); };
+        m_personal->afterDelete += [r](D &ds) { r->PartesPersonalAfterDelete(ds); };
+        m_material->beforeEdit += [r](D &ds) { r->ParteMaterialBeforeEdit(ds); };
+        m_material->afterPost += [r](D &ds) { r->ParteMaterialAfterPost(ds); };
+        m_material->beforeDelete += [r](D &ds) { r->ParteMaterialBeforeDelete(ds); };
+        m_material->afterDelete += [r](D &ds) { r->ParteMaterialAfterDelete(ds); };
+    }
+    for (data::Table *t : {m_personal.get(), m_material.get()}) {
+        t->afterPost += [this](data::Dataset &) { lineaCambiada(); };
+        t->afterDelete += [this](data::Dataset &) { lineaCambiada(); };
+    }
     RunDataAction([this] {
         for (data::Table *t : {m_partes.get(), m_totales.get(), m_personal.get(), m_material.get(), m_industrial.get()})
             t->open();
@@ -213,7 +242,7 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
     PendientesGrd = new DBGrid(this);
     PendientesGrd->SetDesignColumns(GridColumns({{"NOBRA", 10, "OBRA"},
                                                  {"DENOMOBRA", 30, "DENOMINACION"},
-                                                 {"DATA", 11, "FECHA"},
+                                                 {"DATA", 12, "FECHA"},
                                                  {"NUMPART", 11, "NUM.PARTE"},
                                                  {"TIPO", 2, "T"},
                                                  {"NUMPRE", 8, "NUMPRE"},
@@ -244,7 +273,15 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
     GridMenu = new QMenu(this);
     connect(GridMenu->addAction(QStringLiteral("Ir al Parte de Trabajo...")), &QAction::triggered, this, [this] { IrAlParte(); });
     connect(GridMenu->addAction(QStringLiteral("Ver Resumen del Parte...")), &QAction::triggered, this, [this] { VerResumen(); });
+    FichaObraAct = GridMenu->addAction(QStringLiteral("Ficha de la Obra..."));
+    connect(FichaObraAct, &QAction::triggered, this, [this] { FichaObra(); });
     GridMenu->addAction(QStringLiteral("Ver Factura de Venta..."))->setEnabled(false);
+    GridMenu->addSeparator();
+    ColumnasAct = GridMenu->addAction(QStringLiteral("Elegir Columnas Visibles..."));
+    connect(ColumnasAct, &QAction::triggered, this, [this] { ElegirColumnas(); });
+    connect(GridMenu, &QMenu::aboutToShow, this, [this] { ColumnasAct->setEnabled(m_mostrada); });
+    PendientesGrd->SetMultiSelect(true);
+    PendientesGrd->installEventFilter(this);
     connect(PendientesGrd, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { GridMenu->popup(PendientesGrd->viewport()->mapToGlobal(pos)); });
     connect(PendientesGrd, &QAbstractItemView::doubleClicked, this, [this] { IrAlParte(); });
@@ -294,6 +331,10 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
                                            {"PFACT", 12, "FACTURACION"}}));
     for (DBGrid *g : {PersonalGrd, MaterialesGrd})
         g->SetShowFooter(true);
+    PersonalGrd->setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(PersonalGrd, &QAbstractItemView::doubleClicked, this, [this] { EditaPersonal(); });
+    MaterialesGrd->installEventFilter(this);
+    AddEditDataset(m_personal.get());
     Detalle->addTab(textos, QStringLiteral("Trabajo Realizado "));
     Detalle->addTab(PersonalGrd, QStringLiteral("Mano de Obra "));
     Detalle->addTab(MaterialesGrd, QStringLiteral("Materiales"));
@@ -305,6 +346,16 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
     split->addWidget(Detalle);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+
+    ImprimirMenu = new QMenu(this);
+    ImprimirMenu->setObjectName(QStringLiteral("ImprimirMenu"));
+    CargaMenuInformes(4, ImprimirMenu, [this](const QString &nombre) { ImprimeInforme(nombre, false); });
+    // Its entries print what the relation shows, as its own button does.
+    connect(ImprimirMenu, &QMenu::aboutToShow, this, [this] {
+        for (QAction *a : ImprimirMenu->actions())
+            a->setEnabled(ImprimirBtn->isEnabled());
+    });
+    SetPrintMenu(ImprimirMenu);
 
     ImprimirBtn = new QPushButton(IconoTema(QStringLiteral("document-print"), QStyle::SP_DialogSaveButton), QStringLiteral("&Imprimir"), this);
     ImprimirBtn->setEnabled(false);
@@ -428,7 +479,7 @@ void TFrmPartesPendientes::Construye(bool conObra)
         m_mostrada = true;
     }
     muestraPies();
-    sigueParte();
+    sigueParte(true);
     ImprimirBtn->setEnabled(m_mostrada && !vacia && (!m_dm.Usuarios || core::PuedeImprimir(*m_dm.Usuarios)));
     TrabajoMemo->setVisible(!vacia);
     NotasMemo->setVisible(!vacia);
@@ -445,7 +496,7 @@ void TFrmPartesPendientes::muestraPies()
     m->SetFooterValue(QStringLiteral("TOTCOSTPARTE"), data::FormatFloat(kImporte, pie.coste.toDouble()));
 }
 
-void TFrmPartesPendientes::sigueParte()
+void TFrmPartesPendientes::sigueParte(bool siempre)
 {
     int num = -1;
     QString trabajo, notas;
@@ -455,6 +506,10 @@ void TFrmPartesPendientes::sigueParte()
             trabajo = m_partes->fieldByName(QStringLiteral("DESCTREB")).asString();
             notas = m_partes->fieldByName(QStringLiteral("NOTES")).asString();
         }
+        // The same report read again (its totals changed) keeps the line the user is on.
+        if (!siempre && num == m_parteLineas)
+            return;
+        m_parteLineas = num;
         for (data::Table *t : {m_personal.get(), m_material.get(), m_industrial.get()}) {
             data::ControlsGuard quiet(*t);
             t->setRange({num});
@@ -476,6 +531,23 @@ void TFrmPartesPendientes::sigueParte()
     PersonalGrd->Model()->SetFooterValue(QStringLiteral("TOTLINCOST"), data::FormatFloat(kImporte, coste));
     MaterialesGrd->Model()->SetFooterValue(QStringLiteral("TOTLINFACT"), data::FormatFloat(kImporte, ventaMat));
     MaterialesGrd->Model()->SetFooterValue(QStringLiteral("TOTLINCOST"), data::FormatFloat(kImporte, costeMat));
+}
+
+void TFrmPartesPendientes::lineaCambiada()
+{
+    // Called from inside the line's post or delete: the relation is read again once that is over.
+    if (m_refrescoPendiente || m_cerrando)
+        return;
+    m_refrescoPendiente = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refrescoPendiente = false;
+        RunDataAction([&] {
+            m_totales->refresh();
+            m_partes->refresh();
+        });
+        muestraPies();
+        sigueParte();
+    });
 }
 
 QVector<int> TFrmPartesPendientes::NumerosListados()
@@ -590,21 +662,118 @@ void TFrmPartesPendientes::Imprimir()
     const int r = EligeInforme(this, 4, fila);
     if (r == 0)
         return;
-    workreports::ImprimeRelacion(this, fila, Criterios(), NumerosListados(),
-                                 r == TFrmSelectInformes::ResultadoImprimir ? reports::AccionInforme::Imprimir
-                                                                            : reports::AccionInforme::VistaPrevia);
+    ImprimeInforme(fila.nombre, r == TFrmSelectInformes::ResultadoImprimir);
+}
+
+void TFrmPartesPendientes::ImprimeInforme(const QString &nombre, bool imprime)
+{
+    // Only what the grid lists is printed: before a build there is nothing to print.
+    if (!m_mostrada)
+        return;
+    QString limpio = nombre;
+    limpio.remove(QLatin1Char('&'));
+    const std::optional<reports::FilaCatalogo> fila = reports::BuscaInforme(limpio, 4);
+    if (!fila) {
+        QApplication::beep();
+        data::prompt().inform(QStringLiteral("No Existe el Informe : ") + nombre, data::caption::Informacion);
+        return;
+    }
+    workreports::ImprimeRelacion(this, *fila, Criterios(), NumerosListados(),
+                                 imprime ? reports::AccionInforme::Imprimir : reports::AccionInforme::VistaPrevia);
+}
+
+void TFrmPartesPendientes::FichaObra()
+{
+    // The works of the box, not the current row's: an empty box is an unknown works.
+    if (AbrirObraPorCodigo(m_dm, BuscaObras->Codigo()))
+        AcCreaPantalla(0);
+}
+
+void TFrmPartesPendientes::ElegirColumnas()
+{
+    if (!m_mostrada)
+        return;
+    ElegirColumnasVisibles(PendientesGrd);
+    PendientesGrd->SaveToIniFile();
+}
+
+void TFrmPartesPendientes::MarcaTodos()
+{
+    if (m_mostrada)
+        PendientesGrd->Model()->SelectAll();
+}
+
+bool TFrmPartesPendientes::QuitaMarcas()
+{
+    if (PendientesGrd->Model()->SelectedList().isEmpty())
+        return false;
+    PendientesGrd->Model()->UnselectAll();
+    return true;
+}
+
+void TFrmPartesPendientes::EditaPersonal()
+{
+    if (!PersonalGrd->ReadOnly())
+        return;
+    PersonalGrd->setSelectionBehavior(QAbstractItemView::SelectItems);
+    PersonalGrd->SetReadOnly(false);
+}
+
+void TFrmPartesPendientes::BorraLineaMaterial()
+{
+    data::Table &m = *m_material;
+    if (!m.active() || m.isEmpty() || m.eof())
+        return;
+    if (data::prompt().ask(QStringLiteral("¿ Desea eliminar la línea del parte de trabajo ?"), data::Buttons::YesNo,
+                           data::caption::Pregunta)
+        != data::Answer::Yes)
+        return;
+    // Asked here: the line rule does not ask again.
+    RunDataAction([&] {
+        data::TagGuard<data::Dataset> mark(m, 1);
+        data::WriteScope scope(QStringLiteral("Eliminar la línea del parte de trabajo"));
+        m.deleteRecord();
+        scope.commit();
+    });
 }
 
 void TFrmPartesPendientes::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape) {
+        if (QuitaMarcas())
+            return;
         if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
             sub->close();
         else
             close();
         return;
     }
+    if (e->key() == Qt::Key_F2) {
+        MarcaTodos();
+        return;
+    }
     TMdiChild::keyPressEvent(e);
+}
+
+bool TFrmPartesPendientes::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        const bool borra = o == MaterialesGrd && k->key() == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier);
+        // The relation's grid would start an edit on F2 and swallow Esc: the window's keys first.
+        const bool tecla = o == PendientesGrd && (k->key() == Qt::Key_F2 || k->key() == Qt::Key_Escape);
+        if (borra || tecla) {
+            if (e->type() == QEvent::KeyPress) {
+                if (borra)
+                    BorraLineaMaterial();
+                else
+                    keyPressEvent(k);
+            }
+            e->accept();
+            return true;
+        }
+    }
+    return TMdiChild::eventFilter(o, e);
 }
 
 namespace workreports {

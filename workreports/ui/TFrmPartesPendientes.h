@@ -12,6 +12,7 @@
 #include <memory>
 
 class DBGrid;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -47,6 +48,9 @@ public:
     QPlainTextEdit *TrabajoMemo = nullptr, *NotasMemo = nullptr;
     QPushButton *ImprimirBtn = nullptr, *CerrarBtn = nullptr;
     QMenu *GridMenu = nullptr;
+    QAction *FichaObraAct = nullptr, *ColumnasAct = nullptr;
+    // The main window's print drop-down while the relation is active: the work-report listings.
+    QMenu *ImprimirMenu = nullptr;
 
     data::Table &Relacion() const { return *m_partes; }
     workreports::CriteriosRelacion Criterios() const;
@@ -66,15 +70,34 @@ public:
     void ExportaExcel(const QString &fichero = {});
     // "&Imprimir": the chooser on the work-report listings, then the print.
     void Imprimir();
+    // The listing of caption `nombre` on the reports listed: previewed, or printed (`imprime`).
+    void ImprimeInforme(const QString &nombre, bool imprime);
+    // "Ficha de la Obra...": the card of the works typed in the works box, opened as the works
+    // navigator opens it.
+    void FichaObra();
+    // "Elegir Columnas Visibles...": the column chooser of the relation, its choice kept.
+    void ElegirColumnas();
+    // F2 marks every report listed; Esc clears the marks (true when there were any).
+    void MarcaTodos();
+    bool QuitaMarcas();
+    // A double click on the labour lines lets their cells be edited in place.
+    void EditaPersonal();
+    // The material grid's delete key: the current line, asked first, through the line rules.
+    void BorraLineaMaterial();
     // The reports listed, in the relation's order.
     QVector<int> NumerosListados();
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void cargaProyectos();
-    void sigueParte();
+    // The lines and texts of the current report; the lines are ranged again only when the
+    // report changed or `siempre`.
+    void sigueParte(bool siempre = false);
+    // After a line was written: the relation's totals and footers read again.
+    void lineaCambiada();
     void muestraPies();
     TDMGeneral &m_dm;
     // Set while the window is destroyed: a box left as it goes starts nothing.
@@ -83,6 +106,8 @@ private:
     QHash<QString, QString> m_proyectos;   // project names of the works in the box
     QString m_obraProyectos;
     bool m_mostrada = false;               // the grid shows the relation
+    int m_parteLineas = -2;                // the report the line grids are ranged on
+    bool m_refrescoPendiente = false;
 };
 
 extern QPointer<TFrmPartesPendientes> FrmPartesPendientes;
