@@ -1,6 +1,7 @@
 #include "sales/ui/TFrmFacturaPartes.h"
 
 #include "core/TDMGeneral.h"
+#include "core/ui/ReportMenus.h"
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TInputBoxFrm.h"
 #include "data/DataError.h"
@@ -43,6 +44,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QToolTip>
@@ -160,8 +162,19 @@ TFrmFacturaPartes::TFrmFacturaPartes(TDMGeneral &dm, QWidget *parent) : TMdiChil
     connect(FacturarBtn, &QPushButton::clicked, this, [this] { FacturarBtnClick(); });
     connect(CerrarBtn, &QPushButton::clicked, this, [this] { sales::CierraVentana(this); });
 
-    // Opening: today's date, the company in use and its settings, the first number.
+    // The catalogue's report documents print the list's current report.
+    ImprimirMenu = new QMenu(this);
+    ImprimirMenu->setObjectName(QStringLiteral("ImprimirMenu"));
+    CargaMenuInformes(19, ImprimirMenu, [this](const QString &nombre) { imprimeParte(nombre, false); });
+    SetPrintMenu(ImprimirMenu);
+
+    // Opening: today's date, the kind of invoice chosen last, the company in use and its
+    // settings, the first number.
     FechaFraEdt->setDate(QDate::currentDate());
+    {
+        QSettings st;
+        (st.value(QStringLiteral("Facturacion/TipoFactura"), 0).toInt() == 1 ? FirmeRb : ProformaRb)->setChecked(true);
+    }
     cargaListas();
     RunDataAction([&] {
         const bool usarBi = m_dm.Configuracion && m_dm.Configuracion->active() && !m_dm.Configuracion->isEmpty() &&
@@ -603,8 +616,10 @@ void TFrmFacturaPartes::BuscaObrasExit()
         NumPresupCombo->setFocus();
     } else {
         cargaPartes();
-        if (m_partes.isEmpty())
+        if (m_partes.isEmpty()) {
             data::prompt().error(QStringLiteral("No hay ningún parte Pendiente de Facturación"), data::caption::Informacion);
+            PilaPartes->setCurrentWidget(SinParteLbl);
+        }
         FacturarBtn->setEnabled(true);
     }
 }
@@ -1110,6 +1125,22 @@ void TFrmFacturaPartes::IrAlParte()
     AbreParte(p->nobra, p->numPre, p->tipo, p->fecha);
 }
 
+void TFrmFacturaPartes::imprimeParte(const QString &nombre, bool imprimir)
+{
+    const sales::ParteOfrecido *p = parteActual();
+    if (!p || !ImprimeParte)
+        return;
+    QString limpio = nombre;
+    limpio.remove(QLatin1Char('&'));
+    const std::optional<reports::FilaCatalogo> fila = reports::BuscaInforme(limpio, 19);
+    if (!fila) {
+        QApplication::beep();
+        data::prompt().inform(QStringLiteral("No Existe el Informe : ") + nombre, data::caption::Informacion);
+        return;
+    }
+    ImprimeParte(this, *fila, p->numPart, imprimir);
+}
+
 void TFrmFacturaPartes::ImprimirParteSeleccionado()
 {
     const sales::ParteOfrecido *p = parteActual();
@@ -1172,6 +1203,10 @@ void TFrmFacturaPartes::showEvent(QShowEvent *e)
 void TFrmFacturaPartes::closeEvent(QCloseEvent *e)
 {
     TMdiChild::closeEvent(e);
+    if (e->isAccepted()) {
+        QSettings st;
+        st.setValue(QStringLiteral("Facturacion/TipoFactura"), FirmeRb->isChecked() ? 1 : 0);
+    }
 }
 
 void TFrmFacturaPartes::keyPressEvent(QKeyEvent *e)

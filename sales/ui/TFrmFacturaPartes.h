@@ -24,6 +24,7 @@ class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QMdiArea;
 class QPlainTextEdit;
 class QProgressBar;
@@ -142,6 +143,7 @@ public:
     QLabel *NomClienteLbl = nullptr;
     QPlainTextEdit *NotasFacturaEdt = nullptr;
 
+    QMenu *ImprimirMenu = nullptr;
     QPushButton *FacturarBtn = nullptr;
     QPushButton *CerrarBtn = nullptr;
 
@@ -171,6 +173,7 @@ private:
     void menuPartes(const QPoint &p);
     const sales::ParteOfrecido *parteActual() const;
     const sales::ParteOfrecido *parte(int numPart) const;
+    void imprimeParte(const QString &nombre, bool imprimir);
     void facturar();
     void bloquear();
 

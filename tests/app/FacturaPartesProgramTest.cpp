@@ -33,6 +33,7 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -171,6 +172,12 @@ TEST(FacturaPartesProgram, InvoiceTheReportsOfAWorksAndPrintItsSummary)
     }
     reports::VistaPreviaHook = nullptr;
     EXPECT_EQ(documentos, 1);
+    // The window's print drop-down lists the catalogue's report documents.
+    ASSERT_TRUE(w.ImprimirMenu);
+    QStringList entradas;
+    for (QAction *a : w.ImprimirMenu->actions())
+        entradas << a->text();
+    EXPECT_EQ(entradas, QStringList{"Parte de Trabajo"});
     EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("|").toStdString();
     answers.clear();
 
