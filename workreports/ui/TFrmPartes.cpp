@@ -440,7 +440,6 @@ QWidget *TFrmPartes::creaPaginaPersonal()
     c0->addWidget(NomPersonal, 1);
     c0->addWidget(CanviCatBtn);
     c0->addWidget(DietasBtn);
-    c0->addWidget(CosteParte);
     dg->addLayout(c0, 0, 1, 1, 7);
     dg->addWidget(seguridad, 0, 8, 2, 1);
     dg->addWidget(HorasLbl, 1, 0);
@@ -449,6 +448,8 @@ QWidget *TFrmPartes::creaPaginaPersonal()
     dg->addWidget(CantHEEdt, 1, 3);
     dg->addWidget(Etiqueta(QStringLiteral("A Facturar "), CanHFactEdt, detalle), 1, 4);
     dg->addWidget(CanHFactEdt, 1, 5);
+    // The line's cost chapter, beside its hours.
+    dg->addWidget(CosteParte, 1, 6, Qt::AlignLeft);
     PCosteLbl = Etiqueta(QStringLiteral("P.Coste"), PCosteEdt, detalle);
     dg->addWidget(PCosteLbl, 2, 0);
     dg->addWidget(PCosteEdt, 2, 1);

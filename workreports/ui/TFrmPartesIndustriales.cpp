@@ -124,13 +124,13 @@ QWidget *TFrmPartes::creaPaginaIndustriales()
     dg->setColumnStretch(1, 1);
 
     IndustrialesGrd = new DBGrid(pagina);
-    IndustrialesGrd->SetDesignColumns(GridColumns({{"CODPROV", 6, "PROV"},
+    IndustrialesGrd->SetDesignColumns(GridColumns({{"CODPROV", 7, "PROV"},
                                                    {"NOMPROVEEDOR", 30, "NOMBRE"},
                                                    {"DESCIND", 60, "DESCRIPCION"},
                                                    {"CANT", 10, "CANT"},
                                                    {"PCOST", 12, "COSTE"},
                                                    {"DTO", 10, "DTO"},
-                                                   {"PFACT", 12, "FACTURACION"},
+                                                   {"PFACT", 14, "FACTURACION"},
                                                    {"DTOVTA", 10, "DTOVTA"},
                                                    {"TOTCOST", 12, "TOT.COSTE"},
                                                    {"TOTFACT", 12, "TOT.FACT."},

@@ -61,8 +61,10 @@ QPushButton *pulsador(QWidget *parent, const char *icono, int fallback, const QS
 
 QList<GridColumn> columnasMaterial(bool conPartida)
 {
-    QList<GridColumn> c = GridColumns({{"CODMAT", 17, "CODIGO"},
-                                       {"UD", 3, "UD"},
+    // Widths in characters of the grid's font: fifteen digits of a code, a unit in capitals
+    // and a supplier code need a little room more.
+    QList<GridColumn> c = GridColumns({{"CODMAT", 20, "CODIGO"},
+                                       {"UD", 5, "UD"},
                                        {"DESC", 60, "DESCRIPCION"},
                                        {"REFFABRICANTE", 25, "REF.FAB."},
                                        {"CANT", 10, "CANT."},
@@ -74,7 +76,7 @@ QList<GridColumn> columnasMaterial(bool conPartida)
                                        {"TOTLINCOST", 13, "TOTAL COSTE"},
                                        {"PARTDESCCOST", 50, "COSTE PARTIDA"},
                                        {"NUMDOC", 6, "SAL.ALM."},
-                                       {"CODIPRO", 5, "PROV."},
+                                       {"CODIPRO", 7, "PROV."},
                                        {"NOMPROVEEDOR", 50, "NOMBRE PROVEEDOR"},
                                        {"NUMFRAPRO", 15, "NUM.FRA.COMPRA"}});
     if (!conPartida)
