@@ -516,6 +516,10 @@ void TFrmSuministros::construyePaginas()
     };
     for (DBGrid *g : {SuministrosGrd, EntradasGrd, SalidasGrd, DevolucionesGrd})
         g->TitleButtonClick = [this, g](const QString &campo) { ordenaPorColumna(g, campo); };
+    // By material the budget's editor opens the report's summary, where the line may be moved
+    // to another report.
+    if (esMaterial())
+        SuministrosGrd->SetEditorButton(QStringLiteral("NUMPRE"), [this] { VerResumenParte(); });
     // The supplies grid: check boxes for the flags.
     for (DBGrid *g : {SuministrosGrd, EntradasGrd, SalidasGrd, DevolucionesGrd, SeleccionadosGrd}) {
         QList<GridColumn> cols = g->DesignColumns();
@@ -1813,7 +1817,7 @@ void TFrmSuministros::IrALaEntrada()
 void TFrmSuministros::VerResumenParte()
 {
     data::Dataset &s = *m_dm.Suministros;
-    if (m_config.tipo != ConfigSuministros::Tipo::Proveedor || !m_enlazados || !purchasing::ResumenParteSuministro || s.isEmpty())
+    if (esIndustrial() || !m_enlazados || !purchasing::ResumenParteSuministro || s.isEmpty())
         return;
     const int numParte = s.fieldByName(QStringLiteral("NUMPARTE")).asInteger();
     const uint32_t linea = s.bookmark();

@@ -14,6 +14,7 @@
 #include "purchasing/ui/TFrmFacturaCompra.h"
 #include "purchasing/ui/TFrmSuministros.h"
 #include "workreports/ui/TFrmPartes.h"
+#include "workreports/ui/TFrmResumenParte.h"
 #include "widgets/ActionRegistry.h"
 #include "widgets/DBGrid.h"
 #include "widgets/TEditorNum.h"
@@ -323,6 +324,37 @@ TEST(SuppliesWindowLines, TheReportOfALineAndALineWhoseReportIsGone)
     ASSERT_TRUE(FrmPartes);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join(" | ").toStdString();
     bvtest::Screenshot(p.main(), "suministros-ir-al-parte");
+}
+
+TEST(SuppliesByMaterialWindow, TheSummaryMovesALineToAnotherReport)
+{
+    Program p;
+    TFrmSuministros &w = p.open("Action1", FrmSuministrosMaterial);
+    type(w.ClaveEdt, "123");
+    w.FiltroBtn->click();
+    settle();
+    ASSERT_TRUE(p.dm().Suministros->locate("NUMDOCPRO", {"B-77"}));
+    // The summary of the line's report; the type changed to "P" there moves the line to that
+    // report, made for it.
+    ModalScript resumen;
+    resumen.then([&](QWidget &d) {
+        auto &dlg = static_cast<TFrmResumenParte &>(d);
+        EXPECT_EQ(dlg.NumParte(), 1);
+        dlg.resize(dlg.sizeHint());
+        bvtest::Screenshot(dlg, "material-resumen");
+        dlg.TipoBombo->setCurrentIndex(1);
+        dlg.BitBtn1->click();
+    });
+    w.VerResumenParte();
+    settle();
+    EXPECT_EQ(resumen.seen(), 1);
+    EXPECT_EQ(p.field("ParteMaterial.dbf", "NUMDOCPRO", "B-77", "TIPPART").toString(), "P");
+    const int nuevo = p.field("ParteMaterial.dbf", "NUMDOCPRO", "B-77", "NUMPARTE").toInt();
+    EXPECT_NE(nuevo, 1);
+    EXPECT_EQ(p.field("Partes.dbf", "NUMPART", nuevo, "TIPO").toString(), "P");
+    // The other lines stay in report 1.
+    EXPECT_EQ(p.field("ParteMaterial.dbf", "NUMDOCPRO", "A-1234", "NUMPARTE").toInt(), 1);
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join(" | ").toStdString();
 }
 
 } // namespace

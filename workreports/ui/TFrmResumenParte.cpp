@@ -227,6 +227,15 @@ ClaveParte TFrmResumenParte::claveSeleccionada() const
     return c;
 }
 
+ClaveParte TFrmResumenParte::ClaveElegida() const
+{
+    ClaveParte c = claveSeleccionada();
+    const QString presup = NumResumPresupCombo->currentData().toString();
+    if (NumResumPresupCombo->isEnabled() && !presup.isEmpty())
+        c.presup = presup;
+    return c;
+}
+
 bool TFrmResumenParte::aplica(const ClaveParte &destino, bool anadeTexto)
 {
     CambioClave c;
@@ -362,6 +371,9 @@ ResultadoResumen MuestraResumenParte(QWidget *parent, TDMGeneral &dm, const Orig
     r.cambiado = w.Cambiado();
     r.numParte = w.NumParte();
     r.clave = w.Clave();
+    // In selection mode nothing was applied: the caller takes the key the selectors show.
+    if (w.Seleccion && r.aceptado)
+        r.clave = w.ClaveElegida();
     // The caller goes on with the report as it now is.
     if (partes.active() && !partes.editing()) {
         partes.refresh();

@@ -43,6 +43,8 @@ public:
     // The report's key and number as it stands now.
     workreports::ClaveParte Clave() const { return m_clave; }
     int NumParte() const { return m_num; }
+    // The key picked in selection mode: the report's, with the type and project selectors' values.
+    workreports::ClaveParte ClaveElegida() const;
     bool Cambiado() const { return m_cambiado; }
 
     void CambiaFechaBtnClick();
