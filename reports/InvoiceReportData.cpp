@@ -122,6 +122,42 @@ ImportesFacturaImpresa ImportesFactura(double impBrut, double basImp, double sup
     return o;
 }
 
+ReportTable TablaTotalesFactura(const ReportTable &facturas)
+{
+    ReportTable t(QStringLiteral("frTotalesFactura"), {QStringLiteral("CONCEPTO"), QStringLiteral("IMPORTE"), QStringLiteral("TOTAL")},
+                  QStringLiteral("frFacturas"));
+    if (facturas.rowCount() > 0) {
+        auto v = [&](const char *f) { return facturas.value(0, QLatin1String(f)).toDouble(); };
+        auto pct = [](double x) { return data::FormatFloat(QStringLiteral("##0.00"), x) + QStringLiteral(" %"); };
+        auto fila = [&](const QString &concepto, double importe, bool total = false) {
+            const int row = t.addRow(0);
+            t.set(row, QStringLiteral("CONCEPTO"), concepto);
+            t.set(row, QStringLiteral("IMPORTE"), importe);
+            t.set(row, QStringLiteral("TOTAL"), total);
+        };
+        fila(QStringLiteral("Importe bruto"), v("BRUTO"));
+        if (v("PORDTO") != 0)
+            fila(QStringLiteral("Descuento ") + pct(v("PORDTO")), -v("IMPDTO"));
+        if (v("PORBENIND") != 0)
+            fila(QStringLiteral("Gastos generales y B.I. ") + pct(v("PORBENIND")), v("TOTBEN"));
+        if (v("IMPACTA") != 0)
+            fila((QStringLiteral("A cuenta ") + facturas.value(0, QStringLiteral("DESCACTA")).toString()).trimmed(), -v("IMPACTA"));
+        fila(QStringLiteral("BASE IMPONIBLE"), v("BASIMP"));
+        if (facturas.value(0, QStringLiteral("EXENTAIVA")).toBool())
+            fila(QStringLiteral("I.V.A. exento"), 0);
+        else
+            fila(QStringLiteral("I.V.A. ") + pct(v("PORIVA")), v("IMPIVA"));
+        if (v("SUPLIDOS") != 0)
+            fila(QStringLiteral("Suplidos"), v("SUPLIDOS"));
+        if (v("PORRET") != 0)
+            fila(QStringLiteral("Retención de garantía ") + pct(v("PORRET")), -v("TOTRET"));
+        if (v("PORIRPF") != 0)
+            fila(QStringLiteral("Retención I.R.P.F. ") + pct(v("PORIRPF")), -v("TOTIRPF"));
+        fila(QStringLiteral("TOTAL FACTURA"), v("TOTFACTURA"), true);
+    }
+    return t;
+}
+
 InformePresupuesto PreparaRelacionFacturas(data::Dataset &fac, int orden, const QString &titulo, int decT)
 {
     InformePresupuesto out;
@@ -284,39 +320,8 @@ InformePresupuesto PreparaInformeFactura(data::Connection &general, data::Connec
                 facturas.set(row, QStringLiteral("DENOMIN"), obras.fieldByName(QStringLiteral("DENOM")).asString().trimmed());
         }
     }
-    // The amounts down to the total, one row each, those that are not there left out.
     {
-        ReportTable t(QStringLiteral("frTotalesFactura"), {QStringLiteral("CONCEPTO"), QStringLiteral("IMPORTE"), QStringLiteral("TOTAL")},
-                      QStringLiteral("frFacturas"));
-        if (facturas.rowCount() > 0) {
-            auto v = [&](const char *f) { return facturas.value(0, QLatin1String(f)).toDouble(); };
-            auto pct = [](double x) { return data::FormatFloat(QStringLiteral("##0.00"), x) + QStringLiteral(" %"); };
-            auto fila = [&](const QString &concepto, double importe, bool total = false) {
-                const int row = t.addRow(0);
-                t.set(row, QStringLiteral("CONCEPTO"), concepto);
-                t.set(row, QStringLiteral("IMPORTE"), importe);
-                t.set(row, QStringLiteral("TOTAL"), total);
-            };
-            fila(QStringLiteral("Importe bruto"), v("BRUTO"));
-            if (v("PORDTO") != 0)
-                fila(QStringLiteral("Descuento ") + pct(v("PORDTO")), -v("IMPDTO"));
-            if (v("PORBENIND") != 0)
-                fila(QStringLiteral("Gastos generales y B.I. ") + pct(v("PORBENIND")), v("TOTBEN"));
-            if (v("IMPACTA") != 0)
-                fila((QStringLiteral("A cuenta ") + facturas.value(0, QStringLiteral("DESCACTA")).toString()).trimmed(), -v("IMPACTA"));
-            fila(QStringLiteral("BASE IMPONIBLE"), v("BASIMP"));
-            if (facturas.value(0, QStringLiteral("EXENTAIVA")).toBool())
-                fila(QStringLiteral("I.V.A. exento"), 0);
-            else
-                fila(QStringLiteral("I.V.A. ") + pct(v("PORIVA")), v("IMPIVA"));
-            if (v("SUPLIDOS") != 0)
-                fila(QStringLiteral("Suplidos"), v("SUPLIDOS"));
-            if (v("PORRET") != 0)
-                fila(QStringLiteral("Retención de garantía ") + pct(v("PORRET")), -v("TOTRET"));
-            if (v("PORIRPF") != 0)
-                fila(QStringLiteral("Retención I.R.P.F. ") + pct(v("PORIRPF")), -v("TOTIRPF"));
-            fila(QStringLiteral("TOTAL FACTURA"), v("TOTFACTURA"), true);
-        }
+        ReportTable t = TablaTotalesFactura(facturas);
         out.tablas[t.name()] = std::move(t);
     }
     out.tablas[facturas.name()] = std::move(facturas);

@@ -62,6 +62,10 @@ struct ImportesFacturaImpresa {
 ImportesFacturaImpresa ImportesFactura(double impBrut, double basImp, double suplidos, double porDto, double porBenInd,
                                        double porIva, double porRet, double porIrpf, bool lRetIva, int decTotal);
 
+// frTotalesFactura of the first row of `facturas` (an frFacturas table with its printed
+// amounts BRUTO, IMPDTO, TOTBEN, IMPIVA, TOTRET, TOTIRPF and TOTFACTURA).
+ReportTable TablaTotalesFactura(const ReportTable &facturas);
+
 // The relation of invoices: frFacturas holds the rows of `facturas`' view in its order, each
 // with BRUTO, TOTBEN, IMPIVA, TOTRET, TOTFACTURA, TIPOFRA and GRUPO, the group of the order
 // chosen (`orden` 0 the client, 1 the kind, 2 the month, 3 the works) the template breaks on;

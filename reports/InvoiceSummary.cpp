@@ -53,7 +53,7 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesRe
         partes->setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFACT"));
         partes->setRange({op.empresa, op.serie, op.factura});
     } else if (!op.obra.trimmed().isEmpty()) {
-        partes->setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;TIPO;DATA"));
+        partes->setIndexFieldNames(op.porFecha ? QStringLiteral("NOBRA;NUMPRE;DATA") : QStringLiteral("NOBRA;NUMPRE;TIPO;DATA"));
         partes->setRange({op.obra.trimmed()});
     } else {
         partes->setIndexFieldNames(QStringLiteral("DATA"));
@@ -119,6 +119,8 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesRe
         return op.preciosNetos ? p * (1 - l["DTO"].asFloat() / 100) : p;
     };
     auto promedia = [&](FilaResumenMaterial &m, const data::Dataset &l) {
+        if (op.preciosPrimeraLinea)
+            return;
         const double cant = l["CANT"].asFloat();
         m.pCoste = media(cant, coste(l), m.cant, m.pCoste);
         m.pVenta = media(cant, venta(l), m.cant, m.pVenta);
@@ -182,7 +184,7 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesRe
                                                 return a.grupo < b.grupo;
                                             });
                 it = out.categorias.insert(pos, c);
-            } else {
+            } else if (!op.preciosPrimeraLinea) {
                 it->pCost = media(cantFact, (*personal)["PREUCOSTHN"].asFloat(), it->cant, it->pCost);
                 it->pFact = media(cantFact, (*personal)["PREUFACT"].asFloat(), it->cant, it->pFact);
             }

@@ -77,6 +77,12 @@ struct OpcionesResumen {
     // Material, machinery and auxiliary-means prices net of the line's discounts (sale less
     // DTOVTA, cost less DTO), for new rows and averages alike; false: the lines' list prices.
     bool preciosNetos = false;
+    // The first line of a labour row, a material or a means sets its prices for good; false:
+    // each row carries the quantity-weighted average of its lines' prices.
+    bool preciosPrimeraLinea = false;
+    // A works' reports are read in date order within each budget (NOBRA;NUMPRE;DATA), so that
+    // "first" above is the earliest line; false: by type first (NOBRA;NUMPRE;TIPO;DATA).
+    bool porFecha = false;
 };
 
 // The summary of the work reports `opciones` selects.

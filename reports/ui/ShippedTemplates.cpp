@@ -905,6 +905,64 @@ ReportTemplate resumenPartes()
     return b.t;
 }
 
+// The proforma of the work done in a period: the period and the heading typed, then what the
+// reports add up to (labour, materials, auxiliary means, subcontract work) at sale prices, and
+// the proforma's amounts down to its total.
+ReportTemplate proformaTrabajos()
+{
+    Builder b;
+    b.t.page.marginTop = 10;
+    b.t.page.marginBottom = 10;
+    membrete(b, QStringLiteral("FACTURA PROFORMA"));
+    pieFactura(b);
+    Band &f = b.data(QStringLiteral("Factura"), QStringLiteral("frFacturas"), QString(), 54,
+                     datosFactura(QStringLiteral("PROFORMA"))
+                         << T(0, 42, 190, 5.5, QStringLiteral("[Cabecera.COL1]")).bold().fill(kChapterFill)
+                         << T(0, 47.5, 190, 5, QStringLiteral("[Cabecera.COL2]")).wrap());
+    f.stretch = false;
+    auto t = [](double x, double w, const QString &s, bool der = false) {
+        T o(x, 7, w, 5, s);
+        o.bold().size(7).fill(kTitleFill).color(Qt::white);
+        if (der)
+            o.right();
+        return o;
+    };
+    auto n = [](double x, double w, const QString &s, const QString &fmt = kMoney) {
+        return T(x, 0, w, 5, s).fmt(fmt).right().size(7.5);
+    };
+    auto seccion = [&](const QString &nombre, const QString &tabla, const QString &titulo, const QString &codigo,
+                       const QString &desc, const QString &precio) {
+        const QString c = QStringLiteral("[") + tabla + QLatin1Char('.');
+        b.header(QStringLiteral("Cab") + nombre, nombre, 13,
+                 {T(0, 1, 190, 5, titulo).bold(), t(0, 30, QStringLiteral("CÓDIGO")), t(30, 90, QStringLiteral("DESCRIPCIÓN")),
+                  t(120, 20, QStringLiteral("CANTIDAD"), true), t(140, 22, QStringLiteral("PRECIO"), true),
+                  t(162, 28, QStringLiteral("IMPORTE"), true)});
+        b.data(nombre, tabla, QStringLiteral("Factura"), 5,
+               {T(0, 0, 30, 5, codigo.isEmpty() ? QString() : c + codigo + QLatin1Char(']')).size(7.5),
+                T(30, 0, 90, 5, c + desc + QLatin1Char(']')).size(7.5),
+                n(120, 20, c + QStringLiteral("CANT]"), QStringLiteral("###,###,##0.00")), n(140, 22, c + precio + QLatin1Char(']')),
+                n(162, 28, c + QStringLiteral("TOTFACT]"))});
+        b.footer(QStringLiteral("Pie") + nombre, nombre, 7,
+                 {line(140, 0.5, 50), T(100, 1, 62, 5, QStringLiteral("Total ") + titulo.toLower()).right().bold().size(7.5),
+                  T(162, 1, 28, 5, QStringLiteral("[SUM(") + tabla + QStringLiteral(".TOTFACT)]")).fmt(kMoney).right().bold().size(7.5)});
+    };
+    // Labour rows are named by their category, or by their group when grouped.
+    seccion(QStringLiteral("ManoObra"), QStringLiteral("frResumenCategorias"), QStringLiteral("MANO DE OBRA"), QString(),
+            QStringLiteral("GRUPO"), QStringLiteral("PFACT"));
+    seccion(QStringLiteral("Materiales"), QStringLiteral("frResumenMaterial"), QStringLiteral("MATERIALES Y MAQUINARIA"),
+            QStringLiteral("CODI"), QStringLiteral("DESC"), QStringLiteral("PVENTA"));
+    seccion(QStringLiteral("MediosAuxiliares"), QStringLiteral("frResumen"), QStringLiteral("MEDIOS AUXILIARES"),
+            QStringLiteral("CODI"), QStringLiteral("DESC"), QStringLiteral("PVENTA"));
+    seccion(QStringLiteral("Industriales"), QStringLiteral("frResumenIndustriales"), QStringLiteral("SUBCONTRATAS"),
+            QStringLiteral("CODI"), QStringLiteral("DESC"), QStringLiteral("PVENTA"));
+    totalesFactura(b, QStringLiteral("Factura"));
+    b.footer(QStringLiteral("PieFactura"), QStringLiteral("Factura"), 12,
+             {T(0, 3, 190, 8, QStringLiteral("Asciende la presente factura proforma a la expresada cantidad de [Cabecera.COL3] EUROS."))
+                  .wrap()
+                  .italic()});
+    return b.t;
+}
+
 // The relation of invoices: one line each, grouped by the order chosen (client, kind, month or
 // works) with the totals of each group and of the whole relation.
 ReportTemplate relacionFacturas()
@@ -976,6 +1034,7 @@ QList<PlantillaServida> PlantillasServidas()
          facturaConLineas(QStringLiteral("FACTURA"), QStringLiteral("FACTURA"))},
         {25, QStringLiteral("Facturas Proforma"), QStringLiteral("FacturaProforma.frf"),
          facturaConLineas(QStringLiteral("FACTURA PROFORMA"), QStringLiteral("PROFORMA"))},
+        {25, QStringLiteral("Proforma de Trabajos Realizados"), QStringLiteral("ProformaTrabajos.frf"), proformaTrabajos()},
         {24, QStringLiteral("Recibos"), QStringLiteral("Recibos.frf"), recibos()},
         {23, QStringLiteral("Relación de Facturas"), QStringLiteral("RelacionFacturas.frf"), relacionFacturas()},
         {19, QStringLiteral("Parte de Trabajo"), QStringLiteral("ParteTrabajo.frf"), parteTrabajo()},

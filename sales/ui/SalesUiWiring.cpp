@@ -18,9 +18,11 @@
 #include "sales/ui/TFrmFacturaPartes.h"
 #include "sales/ui/TFrmFormasPago.h"
 #include "sales/ui/TFrmMonedas.h"
+#include "sales/ui/TFrmProforma.h"
 #include "sales/ui/TFrmRecSaldoInicial.h"
 #include "sales/ui/TFrmVencimientos.h"
 #include "widgets/DBFieldLink.h"
+#include "works/ui/TFrmBuscaObras.h"
 
 #include <QPointer>
 
@@ -116,6 +118,20 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
             return;
         TFrmDescuentos dlg(*g, m);
         dlg.exec();
+    });
+    // The proforma of work done: on the works in use, or on one chosen from the register.
+    main.EnableCommand(QStringLiteral("FacturaProforma"), [m, g] {
+        if (!m)
+            return;
+        QString nobra = g->ObraActual.trimmed();
+        if (nobra.isEmpty()) {
+            TFrmBuscaObras f(*g, m);
+            f.SoloSeleccion = true;
+            if (f.exec() != QDialog::Accepted)
+                return;
+            RunDataAction([&] { nobra = g->Obras->fieldByName(QStringLiteral("NUMP")).asString().trimmed(); });
+        }
+        MuestraProforma(m, *g, nobra);
     });
     // The invoice register and the due-date control.
     main.EnableCommand(QStringLiteral("ControldeFacturas"), [m, g] {
