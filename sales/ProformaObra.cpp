@@ -8,6 +8,7 @@
 #include "reports/InvoiceReportData.h"
 #include "reports/InvoiceSummary.h"
 #include "sales/DirectInvoice.h"
+#include "sales/FacturaPartes.h"
 #include "sales/InvoiceTotals.h"
 
 #include <algorithm>
@@ -136,22 +137,12 @@ Proforma PreparaProforma(TDMGeneral &dm, const PeticionProforma &p,
     if (!obra.carpeta.isEmpty())
         conObra = std::make_unique<data::Connection>(obra.carpeta, general.tipoConn());
 
-    // The works card row of the budget (its first row without one): its client wins over the
-    // code typed, and it is the holder when there is no client.
-    QVariantHash ficha;
-    if (conObra && conObra->tableExists(QStringLiteral("FITPRE.DBF"))) {
-        data::Table f(*conObra, QStringLiteral("FITPRE.DBF"), QStringLiteral("FichaProforma"));
-        f.open();
-        if (!f.isEmpty() && (numPre.isEmpty() || !f.locate(QStringLiteral("NUMERO"), {numPre})))
-            f.first();
-        if (!f.isEmpty() && !f.eof())
-            for (const char *c : {"CODICLI", "NOM1", "NIF1", "DIR", "CP", "POBLACIO", "TELEF1", "NOM2"})
-                if (const data::Field *x = f.findField(QLatin1String(c)))
-                    ficha.insert(QLatin1String(c), x->asString().trimmed());
-    }
+    // The works card row of the budget: its client wins over the code typed, and it is the
+    // holder when there is no client.
+    const FichaPresupuesto ficha = LeeFichaPresupuesto(dm, nobra, numPre);
     QString cliente = p.cliente.trimmed();
-    if (!ficha.value(QStringLiteral("CODICLI")).toString().isEmpty())
-        cliente = ficha.value(QStringLiteral("CODICLI")).toString();
+    if (!ficha.cliente.isEmpty())
+        cliente = ficha.cliente;
     const bool agrupar = p.agrupar || configuracion(dm, "FACTAG");
 
     // The reports summed, copied as the selection meets them (date order within the budget).
@@ -269,15 +260,14 @@ Proforma PreparaProforma(TDMGeneral &dm, const PeticionProforma &p,
         tablas[QStringLiteral("frClientes")] =
             reports::ReportTable(QStringLiteral("frClientes"), camposTabla(general, QStringLiteral("Clientes.DBF")));
     }
-    if (!conCliente && !ficha.isEmpty()) {
-        auto s = [&](const char *c) { return ficha.value(QLatin1String(c)); };
-        set("NOMFACT", s("NOM1"));
-        set("NIFFACT", s("NIF1"));
-        set("DIRFACT", s("DIR"));
-        set("CPFACT", s("CP"));
-        set("POBFACT", s("POBLACIO"));
-        set("TELFACT", s("TELEF1"));
-        set("CONTACTO", s("NOM2"));
+    if (!conCliente && ficha.existe) {
+        set("NOMFACT", ficha.nom1);
+        set("NIFFACT", ficha.nif1);
+        set("DIRFACT", ficha.dir);
+        set("CPFACT", ficha.cp);
+        set("POBFACT", ficha.poblacio);
+        set("TELFACT", ficha.telef1);
+        set("CONTACTO", ficha.nom2);
     }
     if (!numPre.isEmpty()) {
         set("NUMPRE", numPre);

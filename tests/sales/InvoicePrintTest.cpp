@@ -247,7 +247,8 @@ TEST(InvoicePrint, EveryKindOfInvoiceFindsItsShippedTemplate)
     for (const auto &k : kinds) {
         EXPECT_EQ(reports::TipoInformeFactura(QLatin1String(k.tipo)), k.informe) << k.tipo;
         const QList<reports::FilaCatalogo> filas = reports::FilasCatalogo(k.informe, QStringLiteral("001"));
-        ASSERT_EQ(filas.size(), 1) << k.tipo;
+        // The invoice's own template comes first (proformas also have the one of work done).
+        ASSERT_FALSE(filas.isEmpty()) << k.tipo;
         EXPECT_EQ(filas[0].nombre, QString::fromUtf8(k.nombre));
     }
     // A direct invoice prints its lines.
