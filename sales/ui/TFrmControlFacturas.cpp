@@ -267,6 +267,7 @@ TFrmControlFacturas::TFrmControlFacturas(TDMGeneral &dm, QWidget *parent) : TMdi
     QSettings st;
     st.beginGroup(QStringLiteral("ControlFacturas"));
     TabSet->setCurrentIndex(qBound(0, st.value(QStringLiteral("TabIndex"), 0).toInt(), TabSet->count() - 1));
+    AnyEdt->setValue(st.value(QStringLiteral("Anyo"), AnyEdt->value()).toInt());
     VencBtn->setChecked(st.value(QStringLiteral("VencBtn"), false).toBool());
     VerDetalle->setChecked(st.value(QStringLiteral("VerDetalle"), false).toBool());
     st.endGroup();
@@ -316,6 +317,7 @@ TFrmControlFacturas::~TFrmControlFacturas()
     QSettings st;
     st.beginGroup(QStringLiteral("ControlFacturas"));
     st.setValue(QStringLiteral("TabIndex"), TabSet->currentIndex());
+    st.setValue(QStringLiteral("Anyo"), AnyEdt->value());
     st.setValue(QStringLiteral("VencBtn"), VencBtn->isChecked());
     st.setValue(QStringLiteral("VerDetalle"), VerDetalle->isChecked());
     st.endGroup();

@@ -409,4 +409,28 @@ TEST_F(InvoiceRegisterProgram, ClientDueDatesByBankAndTheControlsReceipt)
     EXPECT_EQ(style.background, QColor(0xC0, 0xDC, 0xC0));
 }
 
+TEST_F(InvoiceRegisterProgram, TheRegisterKeepsItsYearTabAndPanesBetweenRuns)
+{
+    TFrmMain &main = program->main();
+    main.Acciones->Trigger("ControldeFacturas");
+    settle();
+    ASSERT_TRUE(FrmControlFacturas);
+    EXPECT_EQ(FrmControlFacturas->AnyEdt->value(), kYear);
+    FrmControlFacturas->TabSet->setCurrentIndex(sales::PestanaDirectas);
+    FrmControlFacturas->AnyEdt->setValue(kYear - 2);
+    FrmControlFacturas->VencBtn->click();
+    FrmControlFacturas->CerrarBtn->click();
+    settle();
+    ASSERT_FALSE(FrmControlFacturas);
+
+    main.Acciones->Trigger("ControldeFacturas");
+    settle();
+    ASSERT_TRUE(FrmControlFacturas);
+    EXPECT_EQ(FrmControlFacturas->AnyEdt->value(), kYear - 2);
+    EXPECT_EQ(FrmControlFacturas->TabSet->currentIndex(), sales::PestanaDirectas);
+    EXPECT_TRUE(FrmControlFacturas->VencBtn->isChecked());
+    // The year shown is the one the invoices are taken from: none of the invoices is of it.
+    EXPECT_TRUE(numbers().isEmpty());
+}
+
 } // namespace
