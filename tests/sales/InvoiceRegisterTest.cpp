@@ -410,7 +410,18 @@ TEST_F(DueDateControl, TickingASupplierDueDatePaidAgainNeverPaysTwice)
     tick(0, false, false);
     tick(0, true, true);
     EXPECT_EQ(payments(), 1);
+    // The first unticked and the second one ticked: one due date paid, one payment.
+    tick(0, false, false);
     tick(1, true, true);
+    EXPECT_EQ(payments(), 1);
+    tick(0, true, true);
+    EXPECT_EQ(payments(), 2);
+    // Both unticked, then ticked again: the two payments cover them, none more.
+    tick(0, false, false);
+    tick(1, false, false);
+    tick(1, true, true);
+    EXPECT_EQ(payments(), 2);
+    tick(0, true, true);
     EXPECT_EQ(payments(), 2);
     EXPECT_EQ(prompt.pendingAnswers(), 0u);
 }
