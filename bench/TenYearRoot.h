@@ -287,4 +287,18 @@ inline QString programFolder(bool empty = false)
     return root;
 }
 
+// A copy of the ten-year root in folder `dst` (ending in '/'): its general database and a
+// dbfile.ini of its own, logins off. Benchmarks that write work on one, so that the shared root
+// stays as it was made.
+inline void copyProgramFolder(const QString &dst)
+{
+    const QString src = programFolder();
+    QDir().mkpath(dst + QStringLiteral("General_fox"));
+    for (const QString &f : QDir(src + QStringLiteral("General_fox")).entryList(QDir::Files))
+        QFile::copy(src + QStringLiteral("General_fox/") + f, dst + QStringLiteral("General_fox/") + f);
+    core::DbFileIni ini = core::DbFileIni::defaults(dst);
+    ini.usr = "0";
+    ini.write(dst);
+}
+
 } // namespace bench_root

@@ -13,6 +13,7 @@
 // The windows run on a copy of the root: opening one may write the works' cost structure.
 
 #include "BudgetWorks.h"
+#include "ListingToPdf.h"
 #include "TenYearRoot.h"
 
 #include "core/TDMGeneral.h"
@@ -22,10 +23,6 @@
 #include "costs/ui/TFrmCostePartidas.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
-#include "report/Report.h"
-#include "report/ReportExport.h"
-#include "reports/ui/ReportTableDataset.h"
-#include "reports/ui/ShippedTemplates.h"
 #include "workreports/WorkReportsWiring.h"
 
 #include <QApplication>
@@ -51,14 +48,8 @@ struct Root {
 
     Root()
     {
-        const QString src = bench_root::programFolder();
         const QString dst = dir.path() + QLatin1Char('/');
-        QDir().mkpath(dst + "General_fox");
-        for (const QString &f : QDir(src + "General_fox").entryList(QDir::Files))
-            QFile::copy(src + "General_fox/" + f, dst + "General_fox/" + f);
-        core::DbFileIni ini = core::DbFileIni::defaults(dst);
-        ini.usr = "0";
-        ini.write(dst);
+        bench_root::copyProgramFolder(dst);
         carpeta = dst + QStringLiteral("Obra");
         bench::buildBudgetWorks(carpeta, 10000);
         {
@@ -152,14 +143,6 @@ void BM_ByItemsOpens(benchmark::State &state)
 }
 BENCHMARK(BM_ByItemsOpens)->Unit(benchmark::kMillisecond);
 
-report::ReportTemplate plantilla(const char *fichero)
-{
-    for (const reports::PlantillaServida &p : reports::PlantillasServidas())
-        if (p.fichero == QLatin1String(fichero))
-            return p.plantilla;
-    return {};
-}
-
 void BM_CostListingToPdf(benchmark::State &state)
 {
     Root &r = Root::get();
@@ -168,6 +151,7 @@ void BM_CostListingToPdf(benchmark::State &state)
     const costs::PeriodoListado periodo = costs::PeriodoListadoCostes({}, {}, std::nullopt);
     op.desde = periodo.desde;
     op.hasta = periodo.hasta;
+    const report::ReportTemplate plantilla = bench::PlantillaServida("ListadoCostes.frf");
     for (auto _ : state) {
         data::Connection conn(r.carpeta);
         std::optional<reports::InformePresupuesto> inf = costs::PreparaListadoCostes(*r.dm->BravonettaGeneral, conn, op);
@@ -175,20 +159,8 @@ void BM_CostListingToPdf(benchmark::State &state)
             state.SkipWithError("no listing rows");
             return;
         }
-        reports::ReportTable empresa = reports::TablaEmpresa({});
-        inf->tablas[empresa.name()] = std::move(empresa);
-        reports::ReportTableDatasets datasets(inf->tablas);
-        report::Report rep;
-        for (auto &ds : datasets.datasets())
-            rep.addDataset(ds.get());
-        rep.setTemplate(plantilla("ListadoCostes.frf"));
-        if (!rep.prepare()) {
-            state.SkipWithError(rep.errorText().toUtf8().constData());
+        if (!bench::ListadoAPdf(state, *inf, plantilla))
             return;
-        }
-        QTemporaryDir out;
-        report::exportPdf(rep.prepared(), out.filePath(QStringLiteral("costes.pdf")));
-        state.counters["pages"] = rep.prepared().pageCount();
     }
 }
 BENCHMARK(BM_CostListingToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -43,15 +43,9 @@ struct Copy {
 
     Copy()
     {
-        const QString src = bench_root::programFolder();
         const QString dst = dir.path() + QLatin1Char('/');
+        bench_root::copyProgramFolder(dst);
         const QString gen = dst + "General_fox";
-        QDir().mkpath(gen);
-        for (const QString &f : QDir(src + "General_fox").entryList(QDir::Files))
-            QFile::copy(src + "General_fox/" + f, gen + "/" + f);
-        core::DbFileIni ini = core::DbFileIni::defaults(dst);
-        ini.usr = "0";
-        ini.write(dst);
         using bench_root::Filler;
         using bench_root::code;
         // Up to 50,000 materials, of the four kinds and twenty families.

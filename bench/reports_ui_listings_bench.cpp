@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "ListingToPdf.h"
 #include "TenYearRoot.h"
 
 namespace {
@@ -40,32 +41,11 @@ data::Connection &general()
     return *c;
 }
 
-report::ReportTemplate plantilla(const char *fichero)
-{
-    for (const reports::PlantillaServida &p : reports::PlantillasServidas())
-        if (p.fichero == QLatin1String(fichero))
-            return p.plantilla;
-    return {};
-}
-
 // Pages of `informe` with template `fichero`, written to PDF.
 void aPdf(benchmark::State &state, reports::InformePresupuesto &informe, const char *fichero, double rowsSeconds)
 {
-    reports::ReportTable empresa = reports::TablaEmpresa({});
-    informe.tablas[empresa.name()] = std::move(empresa);
-    reports::ReportTableDatasets datasets(informe.tablas);
-    report::Report rep;
-    for (auto &ds : datasets.datasets())
-        rep.addDataset(ds.get());
-    rep.setTemplate(plantilla(fichero));
-    if (!rep.prepare()) {
-        state.SkipWithError(rep.errorText().toUtf8().constData());
-        return;
-    }
-    QTemporaryDir out;
-    report::exportPdf(rep.prepared(), out.filePath(QStringLiteral("listado.pdf")));
-    state.counters["rows_s"] = rowsSeconds;
-    state.counters["pages"] = rep.prepared().pageCount();
+    if (bench::ListadoAPdf(state, informe, bench::PlantillaServida(fichero)))
+        state.counters["rows_s"] = rowsSeconds;
 }
 
 void BM_GlobalPositionToPdf(benchmark::State &state)

@@ -8,16 +8,13 @@
 //
 // The runs write, so they work on a copy of the ten-year root made for the run.
 
+#include "ListingToPdf.h"
 #include "TenYearRoot.h"
 
 #include "core/TDMGeneral.h"
 #include "data/Connection.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
-#include "report/Report.h"
-#include "report/ReportExport.h"
-#include "reports/ui/ReportTableDataset.h"
-#include "reports/ui/ShippedTemplates.h"
 #include "sales/OpeningBalances.h"
 #include "sales/SalesWiring.h"
 #include "sales/ui/TFrmBusquedaRapida.h"
@@ -45,14 +42,8 @@ struct Copy {
 
     Copy()
     {
-        const QString src = bench_root::programFolder();
         const QString dst = dir.path() + QLatin1Char('/');
-        QDir().mkpath(dst + "General_fox");
-        for (const QString &f : QDir(src + "General_fox").entryList(QDir::Files))
-            QFile::copy(src + "General_fox/" + f, dst + "General_fox/" + f);
-        core::DbFileIni ini = core::DbFileIni::defaults(dst);
-        ini.usr = "0";
-        ini.write(dst);
+        bench_root::copyProgramFolder(dst);
         {
             data::Connection c(dst + "General_fox");
             data::Table s(c, "Saldos.dbf");
@@ -151,27 +142,12 @@ BENCHMARK(BM_StatementAfterSave)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_StatementYearToPdf(benchmark::State &state)
 {
     Copy &c = copy();
-    report::ReportTemplate plantilla;
-    for (const reports::PlantillaServida &p : reports::PlantillasServidas())
-        if (p.fichero == QLatin1String("ExtractosCuentas.frf"))
-            plantilla = p.plantilla;
+    const report::ReportTemplate plantilla = bench::PlantillaServida("ExtractosCuentas.frf");
     for (auto _ : state) {
         reports::InformePresupuesto inf = InformeExtractoCuenta(*c.dm, "001", "P", "00007", "Proveedor 7",
                                                                 QDate(kAnyo, 1, 1), QDate(kAnyo, 12, 31));
-        reports::ReportTable empresa = reports::TablaEmpresa({});
-        inf.tablas[empresa.name()] = std::move(empresa);
-        reports::ReportTableDatasets datasets(inf.tablas);
-        report::Report rep;
-        for (auto &ds : datasets.datasets())
-            rep.addDataset(ds.get());
-        rep.setTemplate(plantilla);
-        if (!rep.prepare()) {
-            state.SkipWithError(rep.errorText().toUtf8().constData());
+        if (!bench::ListadoAPdf(state, inf, plantilla))
             return;
-        }
-        QTemporaryDir out;
-        report::exportPdf(rep.prepared(), out.filePath(QStringLiteral("extracto.pdf")));
-        state.counters["pages"] = rep.prepared().pageCount();
     }
 }
 BENCHMARK(BM_StatementYearToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -47,14 +47,8 @@ struct Root {
     data::PromptScope scope{prompt};
     Root()
     {
-        const QString src = bench_root::programFolder();
         const QString dst = dir.path() + QLatin1Char('/');
-        QDir().mkpath(dst + "General_fox");
-        for (const QString &f : QDir(src + "General_fox").entryList(QDir::Files))
-            QFile::copy(src + "General_fox/" + f, dst + "General_fox/" + f);
-        core::DbFileIni ini = core::DbFileIni::defaults(dst);
-        ini.usr = "0";
-        ini.write(dst);
+        bench_root::copyProgramFolder(dst);
         dm = std::make_unique<TDMGeneral>(dst, workreports::WireGeneral);
     }
 };
