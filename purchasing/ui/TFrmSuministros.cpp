@@ -989,7 +989,8 @@ void TFrmSuministros::FiltrarPorCampo()
         }
         return;
     }
-    setWindowTitle(QStringLiteral("Suministro de Materiales [") + condicion + QLatin1Char(']'));
+    setWindowTitle((esIndustrial() ? QStringLiteral("Suministro de Industriales [") : QStringLiteral("Suministro de Materiales ["))
+                   + condicion + QLatin1Char(']'));
 }
 
 void TFrmSuministros::FiltroDescripcion(const QString &dado)

@@ -17,6 +17,7 @@
 #include "workreports/ui/TFrmResumenParte.h"
 #include "widgets/ActionRegistry.h"
 #include "widgets/DBGrid.h"
+#include "widgets/GridColumns.h"
 #include "widgets/TEditorNum.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +247,32 @@ TEST(SubcontractSuppliesWindow, ASubcontractorsLinesAttachedToAnInvoice)
     settle();
     ASSERT_EQ(w.SuministrosGrd->DataSource(), p.dm().SuministrosIndustriales);
     ASSERT_EQ(w.SuministrosGrd->Model()->rowCount(), 2);
+    // Report 1 invoiced: its quantity and sale price stay, its cost and discount may be corrected.
+    {
+        data::Table partes(*p.dm().BravonettaGeneral, "Partes.dbf");
+        partes.open();
+        ASSERT_TRUE(partes.locate("NUMPART", {1}));
+        partes.edit();
+        partes["FACT"].setAsBoolean(true);
+        partes.post();
+        p.dm().ContadorPartes->refresh();
+        p.dm().SuministrosIndustriales->refresh();
+        const QList<GridColumn> cols = w.SuministrosGrd->Columns();
+        for (const auto &[campo, editable] : {std::pair{"CANT", false}, std::pair{"PFACT", false}, std::pair{"PCOST", true},
+                                              std::pair{"DTO", true}, std::pair{"DESCIND", false}}) {
+            int col = -1;
+            for (int i = 0; i < cols.size(); ++i)
+                if (cols[i].fieldName == QLatin1String(campo))
+                    col = i;
+            ASSERT_GE(col, 0) << campo;
+            w.SuministrosGrd->setCurrentIndex(w.SuministrosGrd->Model()->index(0, col));
+            EXPECT_EQ(!w.SuministrosGrd->ReadOnly(), editable) << campo;
+        }
+        partes.edit();
+        partes["FACT"].setAsBoolean(false);
+        partes.post();
+        p.dm().ContadorPartes->refresh();
+    }
     w.SeleccionaFila(w.SuministrosGrd, 0);
     w.SeleccionaFila(w.SuministrosGrd, 1);
     bvtest::Screenshot(p.main(), "industriales-lista");
