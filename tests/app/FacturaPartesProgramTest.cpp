@@ -21,6 +21,7 @@
 #include "sales/ui/TFrmFacturaPartes.h"
 #include "support/Screenshot.h"
 #include "widgets/DBFieldLink.h"
+#include "widgets/DBGrid.h"
 #include "widgets/MaintenanceWindow.h"
 #include "widgets/TEditorNum.h"
 #include "workreports/ui/TFrmPartes.h"
@@ -187,6 +188,16 @@ TEST(FacturaPartesProgram, InvoiceTheReportsOfAWorksAndPrintItsSummary)
     EXPECT_EQ(w.TotalSelLbl->text(), "424,00");
     w.Marca(2, false);
     EXPECT_EQ(w.TotalSelLbl->text(), "236,00");
+    // A click on a row's box counts the same way.
+    DatasetModel *modelo = w.PartesaFacturarGrd->Model();
+    const QModelIndex caja = modelo->index(2, modelo->ColumnOfField("Selected"));
+    ASSERT_TRUE(modelo->setData(caja, Qt::Checked, Qt::CheckStateRole));
+    settle();
+    EXPECT_EQ(w.TotalSelLbl->text(), "472,00");
+    EXPECT_EQ(w.Marcados(), (QList<int>{1, 3}));
+    ASSERT_TRUE(modelo->setData(caja, Qt::Unchecked, Qt::CheckStateRole));
+    settle();
+    EXPECT_EQ(w.TotalSelLbl->text(), "236,00");
     w.SelTotBtn->click();
     settle();
     // 4 × 236 + 3 × 188
@@ -266,10 +277,20 @@ TEST(FacturaPartesProgram, InvoiceTheReportsOfAWorksAndPrintItsSummary)
     EXPECT_TRUE(w.Marcados().isEmpty());
     EXPECT_EQ(w.Lista().recordCount(), 1);
     answers.clear();
+    // Yes, and the date prompt cancelled: nothing either.
+    w.Marca(8, true);
+    answers.answer(data::Answer::Yes);
+    auto previo = SetPromptDialogHook([](QDialog &) { return int(QDialog::Rejected); });
+    w.FacturarBtn->click();
+    settle();
+    SetPromptDialogHook(previo);
+    EXPECT_TRUE(w.Marcados().isEmpty());
+    EXPECT_EQ(w.Lista().recordCount(), 1);
+    answers.clear();
     // Yes and a date.
     w.Marca(8, true);
     answers.answer(data::Answer::Yes);
-    const auto previo = SetPromptDialogHook([](QDialog &) { return int(QDialog::Accepted); });
+    previo = SetPromptDialogHook([](QDialog &) { return int(QDialog::Accepted); });
     w.FacturarBtn->click();
     settle();
     SetPromptDialogHook(previo);
@@ -305,4 +326,49 @@ TEST(FacturaPartesProgram, InvoiceTheReportsOfAWorksAndPrintItsSummary)
     ASSERT_TRUE(FrmFacturaPartes);
     EXPECT_EQ(FrmFacturaPartes->windowTitle(), "Facturación de Partes de Trabajo");
     EXPECT_TRUE(FrmFacturaPartes->CalculosGrp->isVisible());
+}
+
+// Another workstation billed a ticked report after this one listed it: the issue is refused
+// with the reports named, nothing is written, and the list shows what is still open.
+TEST(FacturaPartesProgram, AReportBilledElsewhereIsRefusedAndNothingIsWritten)
+{
+    data::ScriptedPrompt answers;
+    RunningProgram program(answers, prepara);
+    ASSERT_TRUE(program.session.main);
+    TFrmMain &main = program.main();
+    answers.answer(data::Answer::No);
+    settle();
+    answers.clear();
+    main.Acciones->Trigger("FactPorAdministracion");
+    settle();
+    ASSERT_TRUE(FrmFacturaPartes);
+    TFrmFacturaPartes &w = *FrmFacturaPartes;
+    w.BuscaObras->setText("001/2026");
+    w.BuscaObrasExit();
+    w.Marca(1, true);
+    w.Marca(2, true);
+    {
+        // The other workstation, on its own connection to the folder.
+        data::Connection otro(program.root.general());
+        data::Table t(otro, "Partes.dbf");
+        t.open();
+        ASSERT_TRUE(t.locate("NUMPART", {2}));
+        t.edit();
+        t["FACT"].setAsBoolean(true);
+        t.post();
+    }
+    answers.answer(data::Answer::Yes);
+    w.FacturarBtn->click();
+    settle();
+    ASSERT_EQ(answers.texts().size(), 2) << answers.texts().join("|").toStdString();
+    EXPECT_TRUE(answers.texts().at(1).contains("2 de 04/01/")) << answers.texts().at(1).toStdString();
+    data::Connection c(program.root.general());
+    data::Table f(c, "Facturas.dbf"), s(c, "Saldos.dbf"), p(c, "Partes.dbf");
+    for (data::Table *t : {&f, &s, &p})
+        t->open();
+    EXPECT_EQ(f.recordCount(), 0);
+    EXPECT_EQ(s.recordCount(), 0);
+    ASSERT_TRUE(p.locate("NUMPART", {1}));
+    EXPECT_FALSE(p["FACT"].asBoolean());
+    EXPECT_TRUE(w.Marcados().isEmpty());
 }
