@@ -39,6 +39,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -329,7 +330,7 @@ TEST_F(Operations, RelationMarksRowsChoosesColumnsAndOpensTheWorksCard)
     EXPECT_FALSE(FrmPartesPendientes);
 }
 
-TEST_F(Operations, RelationPrintsFromTheMainWindowsDropDown)
+TEST_F(Operations, RelationWorksWithTheMainWindowsPrintAndDeleteButtons)
 {
     EXPECT_TRUE(main().Acciones->Trigger("PartesPendientes"));
     settle();
@@ -369,6 +370,17 @@ TEST_F(Operations, RelationPrintsFromTheMainWindowsDropDown)
     reports::VistaPreviaHook = nullptr;
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(texto.contains("Desde : 01/03/2026 hasta : 31/03/2026")) << texto.toStdString();
+
+    // Nothing is typed into the relation; Delete takes the current report through the header rule.
+    NavigationBar &barra = *main().DBNavegacionBar;
+    EXPECT_FALSE(barra.AcNuevo->isEnabled());
+    ASSERT_TRUE(barra.AcBorrarRegistre->isEnabled());
+    answers.answer(data::Answer::Yes);
+    barra.AcBorrarRegistre->trigger();
+    settle();
+    EXPECT_TRUE(answers.texts().contains("¿ Desea eliminar el parte seleccionado ?"));
+    EXPECT_EQ(rows(dm(), "Partes.dbf", "NOBRA", "001/2026"), 2);
+    EXPECT_EQ(w.NumerosListados().size(), 1);
 }
 
 TEST_F(Operations, RelationEditsItsLinesThroughTheReportRules)
@@ -418,17 +430,29 @@ TEST_F(Operations, RelationEditsItsLinesThroughTheReportRules)
     ASSERT_FALSE(answers.texts().isEmpty());
     EXPECT_EQ(answers.texts().last(), "No se puede modificar un parte Facturado.");
     EXPECT_DOUBLE_EQ(total(dm(), n, "TOTALMOBRA"), 12 * 30);
+    w.Construye(true);
+    EXPECT_EQ(personal.Model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 225));
 
     // A material line of the second report goes with the grid's delete key, asked first.
     const int m = listados[1];
     addRow(dm(), "ParteMaterial.dbf", {{"NOBRA", "001/2026"}, {"NUMPARTE", m}, {"NUMPRE", "0001"}, {"TIPPART", "A"},
                                        {"DATA", QDate(2026, 3, 31)}, {"TIPO", "M"}, {"DESC", "Arena"}, {"CANT", 2.0},
                                        {"PREUFACT", 5.0}});
+    addRow(dm(), "ParteIndustrial.dbf", {{"NOBRA", "001/2026"}, {"NUMPARTE", m}, {"NUMPRE", "0001"}, {"TIPO", "A"},
+                                         {"DATA", QDate(2026, 3, 31)}, {"CODPROV", "00007"}, {"DESCIND", "Fontanería"}});
+    addRow(dm(), "TrabajoInd.dbf", {{"NOBRA", "001/2026"}, {"NUMPARTE", m}, {"NUMPRE", "0001"}, {"TIPO", "A"},
+                                    {"DATA", QDate(2026, 3, 31)}, {"CODPROV", "00007"}, {"TRABAJO", "Cambio de tuberías"}});
     workreports::Reglas(dm())->ReescribeTotales(m);
     w.Construye(true);
     w.Relacion().next();
     settle();
     ASSERT_EQ(w.Relacion()["NUMPART"].asInteger(), m);
+    // The subcontract line's work text beside its grid.
+    EXPECT_EQ(w.TrabajoIndMemo->toPlainText(), "Cambio de tuberías");
+    w.Detalle->setCurrentIndex(3);
+    settle();
+    bvtest::Screenshot(main(), "operaciones_relacion_industriales");
+    w.Detalle->setCurrentIndex(2);
     EXPECT_DOUBLE_EQ(total(dm(), m, "TOTMAT"), 10);
     DBGrid &materiales = *w.MaterialesGrd;
     ASSERT_EQ(materiales.Model()->rowCount(), 1);

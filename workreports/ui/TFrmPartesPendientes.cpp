@@ -108,10 +108,12 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
     m_personal = tabla(dm, "PartePersonal.dbf", "PartesPersonal", "NUMPART");
     m_material = tabla(dm, "ParteMaterial.dbf", "PartesMaterial", "NUMPARTE");
     m_industrial = tabla(dm, "ParteIndustrial.dbf", "PartesIndustriales", "NUMPARTE");
+    m_trabajoInd = tabla(dm, "TrabajoInd.dbf", "TrabajoInd", "NOBRA;NUMPRE;TIPO;DATA;CODPROV");
     m_partes->addLookupField(QStringLiteral("DENOMOBRA"), FieldType::String, 40, QStringLiteral("NOBRA"), *dm.DenomObras,
                              QStringLiteral("NUMP"), QStringLiteral("DENOM"));
     m_partes->addCalcField(QStringLiteral("DENOMPRESUP"), FieldType::String, 40);
     workreports::DeclaraTotalesRelacion(*m_partes, *m_totales);
+    m_partes->setReadOnly(true);
     m_partes->onCalcFields += [this](data::Dataset &ds) {
         if (m_obraProyectos.isEmpty())
             return;
@@ -123,6 +125,8 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
         t->addCalcField(QStringLiteral("TOTLINFACT"), C).setDisplayFormat(kImporte);
         t->addCalcField(QStringLiteral("TOTLINCOST"), C).setDisplayFormat(kImporte);
     }
+    m_personal->addLookupField(QStringLiteral("NOMSUBCONTRATA"), FieldType::String, 50, QStringLiteral("PROSUBC"), *dm.ProveedoresAux,
+                               QStringLiteral("CODI"), QStringLiteral("NOM"));
     m_personal->addLookupField(QStringLiteral("NOMCATEGORIA"), FieldType::String, 25, QStringLiteral("CODCATE"), *dm.ProfesionesAux,
                                QStringLiteral("CODI"), QStringLiteral("DESCCURTA"));
     m_personal->onCalcFields += [](data::Dataset &ds) {
@@ -165,7 +169,8 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
         t->afterDelete += [this](data::Dataset &) { lineaCambiada(); };
     }
     RunDataAction([this] {
-        for (data::Table *t : {m_partes.get(), m_totales.get(), m_personal.get(), m_material.get(), m_industrial.get()})
+        for (data::Table *t : {m_partes.get(), m_totales.get(), m_personal.get(), m_material.get(), m_industrial.get(),
+                               m_trabajoInd.get()})
             t->open();
         for (const char *f : {"TOTPARTE", "TOTCOSTPARTE"})
             m_partes->fieldByName(QLatin1String(f)).setDisplayFormat(kImporte);
@@ -308,7 +313,9 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
                                        {"TOTLINCOST", 12, "TOT.COSTE"},
                                        {"TOTLINFACT", 12, "TOT.FACT."},
                                        {"NOMCATEGORIA", 15, "CATEGORIA"},
-                                       {"NOTALIN", 20, "NOTA"}}));
+                                       {"NOTALIN", 20, "NOTA"},
+                                       {"PROSUBC", 8, "PROSUBC"},
+                                       {"NOMSUBCONTRATA", 50, "SUBCONTRATA"}}));
     MaterialesGrd = rejilla(this, m_material.get(),
                             GridColumns({{"CODMAT", 17, "CODMAT"},
                                          {"DESC", 50, "DESC"},
@@ -320,7 +327,9 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
                                          {"TOTLINFACT", 12, "TOT. FACT."},
                                          {"NUMDOC", 10, "NUM.DOC."},
                                          {"CODIPRO", 8, "PROV."},
-                                         {"NOMPROVEEDOR", 30, "PROVEEDOR"}}));
+                                         {"NOMPROVEEDOR", 30, "PROVEEDOR"},
+                                         {"NUMDOCPRO", 25, "NUM.DOC.PROV."},
+                                         {"NUMFRAPRO", 20, "NUM.FRA.PRO."}}));
     IndustrialesGrd = rejilla(this, m_industrial.get(),
                               GridColumns({{"CODPROV", 8, "PROV"},
                                            {"NOMINDUSTRIAL", 30, "INDUSTRIAL"},
@@ -328,9 +337,32 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
                                            {"CANT", 10, "CANT"},
                                            {"PCOST", 12, "COSTE"},
                                            {"DTO", 8, "DTO"},
-                                           {"PFACT", 12, "FACTURACION"}}));
+                                           {"PFACT", 13, "FACTURACION"}}));
     for (DBGrid *g : {PersonalGrd, MaterialesGrd})
         g->SetShowFooter(true);
+    // One colouring for the three line grids: an invoiced report's lines all on the info-tip
+    // colour; otherwise the calculated cells, the code of a line that came from a warehouse
+    // document on sky blue, and checked (navy) or invoice-linked (maroon) material lines.
+    for (DBGrid *g : {PersonalGrd, MaterialesGrd, IndustrialesGrd})
+        g->Model()->CellColors = [this](data::Field &f, GridCellStyle &st) {
+            if (m_partes->active() && !m_partes->isEmpty() && m_partes->fieldByName(QStringLiteral("FACT")).asBoolean()) {
+                st.background = kInfo;
+                return;
+            }
+            if (f.isCalculated()) {
+                st.background = kInfo;
+                st.foreground = Qt::black;
+            }
+            data::Dataset &ds = f.dataSet();
+            if (&ds != m_material.get())
+                return;
+            if (f.fieldName() == QLatin1String("CODMAT") && ds.fieldByName(QStringLiteral("NUMDOC")).asFloat() != 0)
+                st.background = QColor(166, 202, 240);
+            if (ds.fieldByName(QStringLiteral("COMP")).asBoolean())
+                st.foreground = QColor(0, 0, 128);
+            else if (ds.fieldByName(QStringLiteral("COMPFRA")).asBoolean())
+                st.foreground = QColor(128, 0, 0);
+        };
     PersonalGrd->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(PersonalGrd, &QAbstractItemView::doubleClicked, this, [this] { EditaPersonal(); });
     MaterialesGrd->installEventFilter(this);
@@ -338,10 +370,19 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
     Detalle->addTab(textos, QStringLiteral("Trabajo Realizado "));
     Detalle->addTab(PersonalGrd, QStringLiteral("Mano de Obra "));
     Detalle->addTab(MaterialesGrd, QStringLiteral("Materiales"));
-    Detalle->addTab(IndustrialesGrd, QStringLiteral("Industriales"));
+    // The work text of the current subcontract line beside its grid.
+    TrabajoIndMemo = new QPlainTextEdit(this);
+    TrabajoIndMemo->setReadOnly(true);
+    auto *industriales = new QSplitter(Qt::Horizontal, this);
+    industriales->addWidget(IndustrialesGrd);
+    industriales->addWidget(TrabajoIndMemo);
+    industriales->setStretchFactor(0, 3);
+    industriales->setStretchFactor(1, 1);
+    Detalle->addTab(industriales, QStringLiteral("Industriales"));
     Detalle->setCurrentIndex(1);
 
     auto *split = new QSplitter(Qt::Vertical, this);
+    Division = split;
     split->addWidget(PendientesGrd);
     split->addWidget(Detalle);
     split->setStretchFactor(0, 3);
@@ -395,7 +436,17 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { Construye(false); });
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { ExportaExcel(); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { RecalculaProyectos(); });
-    connect(VerDetalleBtn, &QToolButton::toggled, this, [this](bool on) { Detalle->setVisible(on); });
+    connect(VerDetalleBtn, &QToolButton::toggled, this, [this](bool on) {
+        Detalle->setVisible(on);
+        // Shown again, the lines start 300 pixels below the relation's top.
+        if (on)
+            Division->setSizes({300, std::max(1, Division->height() - 300)});
+        PendientesGrd->viewport()->update();
+    });
+    connect(m_industrial.get(), &data::Dataset::changed, this, [this](data::Dataset::Change c) {
+        if (c != data::Dataset::Change::State)
+            muestraTrabajoInd();
+    });
     connect(ImprimirBtn, &QPushButton::clicked, this, [this] { Imprimir(); });
     connect(CerrarBtn, &QPushButton::clicked, this, [this] {
         if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
@@ -477,6 +528,9 @@ void TFrmPartesPendientes::Construye(bool conObra)
     if (conObra || !vacia) {
         PendientesGrd->SetDataSource(m_partes.get());
         m_mostrada = true;
+        // The main window's bar moves the relation; its Delete button deletes through the
+        // header rule, and nothing is typed into the relation itself (New stays off).
+        SetDataSource(m_partes.get());
     }
     muestraPies();
     sigueParte(true);
@@ -518,6 +572,7 @@ void TFrmPartesPendientes::sigueParte(bool siempre)
     });
     TrabajoMemo->setPlainText(trabajo);
     NotasMemo->setPlainText(notas);
+    muestraTrabajoInd();
     double venta = 0, coste = 0, ventaMat = 0, costeMat = 0;
     RunDataAction([&] {
         if (num < 0)
@@ -531,6 +586,21 @@ void TFrmPartesPendientes::sigueParte(bool siempre)
     PersonalGrd->Model()->SetFooterValue(QStringLiteral("TOTLINCOST"), data::FormatFloat(kImporte, coste));
     MaterialesGrd->Model()->SetFooterValue(QStringLiteral("TOTLINFACT"), data::FormatFloat(kImporte, ventaMat));
     MaterialesGrd->Model()->SetFooterValue(QStringLiteral("TOTLINCOST"), data::FormatFloat(kImporte, costeMat));
+}
+
+void TFrmPartesPendientes::muestraTrabajoInd()
+{
+    QString texto;
+    RunDataAction([&] {
+        data::Table &l = *m_industrial;
+        if (!l.active() || l.isEmpty() || l.eof())
+            return;
+        QVariantList clave = workreports::claveDe(l, "TIPO").valores();
+        clave << l.fieldByName(QStringLiteral("CODPROV")).asString();
+        if (m_trabajoInd->findKey(clave))
+            texto = m_trabajoInd->fieldByName(QStringLiteral("TRABAJO")).asString();
+    });
+    TrabajoIndMemo->setPlainText(texto);
 }
 
 void TFrmPartesPendientes::lineaCambiada()

@@ -20,6 +20,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QTabWidget;
 class QToolButton;
 class TDMGeneral;
@@ -45,7 +46,8 @@ public:
     QToolButton *SpeedButton3 = nullptr, *VerDetalleBtn = nullptr, *SpeedButton1 = nullptr, *SpeedButton2 = nullptr;
     DBGrid *PendientesGrd = nullptr, *PersonalGrd = nullptr, *MaterialesGrd = nullptr, *IndustrialesGrd = nullptr;
     QTabWidget *Detalle = nullptr;
-    QPlainTextEdit *TrabajoMemo = nullptr, *NotasMemo = nullptr;
+    QPlainTextEdit *TrabajoMemo = nullptr, *NotasMemo = nullptr, *TrabajoIndMemo = nullptr;
+    QSplitter *Division = nullptr;   // the relation above, the report's lines below
     QPushButton *ImprimirBtn = nullptr, *CerrarBtn = nullptr;
     QMenu *GridMenu = nullptr;
     QAction *FichaObraAct = nullptr, *ColumnasAct = nullptr;
@@ -98,11 +100,12 @@ private:
     void sigueParte(bool siempre = false);
     // After a line was written: the relation's totals and footers read again.
     void lineaCambiada();
+    void muestraTrabajoInd();
     void muestraPies();
     TDMGeneral &m_dm;
     // Set while the window is destroyed: a box left as it goes starts nothing.
     bool m_cerrando = false;
-    std::unique_ptr<data::Table> m_partes, m_totales, m_personal, m_material, m_industrial;
+    std::unique_ptr<data::Table> m_partes, m_totales, m_personal, m_material, m_industrial, m_trabajoInd;
     QHash<QString, QString> m_proyectos;   // project names of the works in the box
     QString m_obraProyectos;
     bool m_mostrada = false;               // the grid shows the relation
