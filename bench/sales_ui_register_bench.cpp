@@ -2,11 +2,13 @@
 // the 20,000 invoices get the series of their year and a kind each (administration,
 // certification, direct, rectifying; proformas under "PROF"), then the register opens on a
 // year with its five totals, changes tab, shows the global position, the relation of a year's
-// invoices and of all of them is made, and the due-date control selects a year.
+// invoices and of all of them is made (rows alone, and printed to PDF with the shipped
+// template), and the due-date control selects a year.
 //
 // The series and kinds are written on a copy of the ten-year root made for the run and
 // removed afterwards.
 
+#include "ListingToPdf.h"
 #include "TenYearRoot.h"
 
 #include "core/TDMGeneral.h"
@@ -19,7 +21,7 @@
 #include "sales/InvoiceRegister.h"
 #include "sales/SalesWiring.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -106,21 +108,28 @@ void BM_RegisterGlobalPosition(benchmark::State &state)
 }
 BENCHMARK(BM_RegisterGlobalPosition)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly();
 
-void relacion(benchmark::State &state, bool todas)
+// The invoices of the relation of company 001: a year's, or every one.
+std::unique_ptr<data::Table> seleccionRelacion(Copy &c, bool todas, sales::ParametrosRelacion &p)
 {
-    Copy &c = copy();
-    sales::ParametrosRelacion p;
     p.empresa = QStringLiteral("001");
     p.desde = todas ? QDate(1990, 1, 1) : QDate(c.anyo, 1, 1);
     p.hasta = QDate(c.anyo, 12, 31);
+    auto fac = std::make_unique<data::Table>(*c.dm->BravonettaGeneral, QStringLiteral("Facturas.dbf"), QStringLiteral("RelacionFacturas"));
+    fac->open();
+    fac->setIndexFieldNames(sales::OrdenRelacion(p.orden));
+    fac->setRange({p.empresa});
+    fac->setFilter(sales::FiltroRelacion(p, false));
+    fac->setFiltered(true);
+    return fac;
+}
+
+void relacion(benchmark::State &state, bool todas)
+{
+    Copy &c = copy();
     for (auto _ : state) {
-        data::Table fac(*c.dm->BravonettaGeneral, QStringLiteral("Facturas.dbf"), QStringLiteral("RelacionFacturas"));
-        fac.open();
-        fac.setIndexFieldNames(sales::OrdenRelacion(p.orden));
-        fac.setRange({p.empresa});
-        fac.setFilter(sales::FiltroRelacion(p, false));
-        fac.setFiltered(true);
-        benchmark::DoNotOptimize(reports::PreparaRelacionFacturas(fac, p.orden, QStringLiteral("Relación"), 2));
+        sales::ParametrosRelacion p;
+        auto fac = seleccionRelacion(c, todas, p);
+        benchmark::DoNotOptimize(reports::PreparaRelacionFacturas(*fac, p.orden, QStringLiteral("Relación"), 2));
     }
 }
 
@@ -129,6 +138,30 @@ BENCHMARK(BM_RelationRowsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(5)-
 
 void BM_RelationRowsOfEveryInvoice(benchmark::State &state) { relacion(state, true); }
 BENCHMARK(BM_RelationRowsOfEveryInvoice)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly();
+
+// The relation printed to a PDF file with the shipped "Relación de Facturas": rows made, pages
+// prepared, file written (goals: a year <= 2 s, all 20,000 <= 8 s).
+void relacionPdf(benchmark::State &state, bool todas)
+{
+    Copy &c = copy();
+    const report::ReportTemplate plantilla = bench::PlantillaServida("RelacionFacturas.frf");
+    int facturas = 0;
+    for (auto _ : state) {
+        sales::ParametrosRelacion p;
+        auto fac = seleccionRelacion(c, todas, p);
+        reports::InformePresupuesto filas = reports::PreparaRelacionFacturas(*fac, p.orden, QStringLiteral("Relación"), 2);
+        facturas = filas.tabla(QStringLiteral("frFacturas")).rowCount();
+        if (!bench::ListadoAPdf(state, filas, plantilla))
+            break;
+    }
+    state.counters["facturas"] = facturas;
+}
+
+void BM_RelationToPdfOfAYear(benchmark::State &state) { relacionPdf(state, false); }
+BENCHMARK(BM_RelationToPdfOfAYear)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly();
+
+void BM_RelationToPdfOfEveryInvoice(benchmark::State &state) { relacionPdf(state, true); }
+BENCHMARK(BM_RelationToPdfOfEveryInvoice)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(2)->ReportAggregatesOnly();
 
 void BM_DueDateControlOfAYear(benchmark::State &state)
 {
@@ -145,7 +178,8 @@ BENCHMARK(BM_DueDateControlOfAYear)->Unit(benchmark::kMillisecond)->Iterations(1
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The PDF of the relation lays its text out: run with QT_QPA_PLATFORM=offscreen.
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

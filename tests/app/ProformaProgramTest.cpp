@@ -195,6 +195,22 @@ TEST_F(ProformaProgram, TheMenuOpensTheWindowOnAWorksAndMostrarPreviewsTheWorkDo
     EXPECT_EQ(previews, 1);
     // After the progress of the sum, the message.
     EXPECT_EQ(answers.texts().value(answers.texts().size() - 1), "No hay ningún parte en el periodo seleccionado");
+
+    // "&Cancelar" closes and frees the window; its grouping and discount are kept for the next.
+    w.AgruparChk->setChecked(true);
+    w.CancelarBtn->click();
+    settle();
+    EXPECT_FALSE(FrmProforma);
+    QTimer::singleShot(0, [this] {
+        auto *d = qobject_cast<TFrmBuscaObras *>(QApplication::activeModalWidget());
+        if (d && dm().Obras->locate("NUMP", {"001/2026"}))
+            d->AceptarBtnClick();
+    });
+    main.Acciones->Trigger("FacturaProforma");
+    settle();
+    ASSERT_TRUE(FrmProforma);
+    EXPECT_TRUE(FrmProforma->AgruparChk->isChecked());
+    EXPECT_DOUBLE_EQ(FrmProforma->PorDtoEdt->value(), 10);
 }
 
 } // namespace
