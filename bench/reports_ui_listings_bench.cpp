@@ -10,6 +10,7 @@
 //   BM_LabourCostMonthToPdf  the labour cost of every worker (300) for a month (goal <= 3 s);
 //   BM_MaterialsToPdf        every material (goal for 50,000: <= 10 s);
 //   BM_WarehouseYearByArticleToPdf  a year of warehouse movements by article (goal <= 5 s).
+// The rows are made with a step routine, as the frames make them under their progress window.
 // Counters: rows_s (rows read and computed), pages.
 #include "data/Connection.h"
 #include "report/Report.h"
@@ -39,6 +40,12 @@ data::Connection &general()
     if (!c)
         c = std::make_unique<data::Connection>(bench_root::programFolder() + QStringLiteral("General_fox"));
     return *c;
+}
+
+// A step that never stops the listing.
+bool cuenta(const QString &, int, int)
+{
+    return true;
 }
 
 // Pages of `informe` with template `fichero`, written to PDF.
@@ -131,9 +138,9 @@ void BM_LabourCostMonthToPdf(benchmark::State &state)
         op.intervalo = true;
         op.fechaDesde = QDate(2024, 3, 1);
         op.fechaHasta = QDate(2024, 3, 31);
-        reports::InformePresupuesto inf = reports::PreparaInformePersonal(general(), op);
-        state.counters["workers"] = inf.tabla(QStringLiteral("FrPersonal")).rowCount();
-        aPdf(state, inf, "ControlCostePersonal.frf", t.nsecsElapsed() / 1e9);
+        std::optional<reports::InformePresupuesto> inf = reports::PreparaInformePersonal(general(), op, cuenta);
+        state.counters["workers"] = inf->tabla(QStringLiteral("FrPersonal")).rowCount();
+        aPdf(state, *inf, "ControlCostePersonal.frf", t.nsecsElapsed() / 1e9);
     }
 }
 BENCHMARK(BM_LabourCostMonthToPdf)->Unit(benchmark::kSecond)->Iterations(3);
@@ -144,9 +151,9 @@ void BM_MaterialsToPdf(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        reports::InformePresupuesto inf = reports::PreparaListadoMateriales(general(), {});
-        state.counters["materials"] = inf.tabla(QStringLiteral("frMateriales")).rowCount();
-        aPdf(state, inf, "ListadoMateriales.frf", t.nsecsElapsed() / 1e9);
+        std::optional<reports::InformePresupuesto> inf = reports::PreparaListadoMateriales(general(), {}, cuenta);
+        state.counters["materials"] = inf->tabla(QStringLiteral("frMateriales")).rowCount();
+        aPdf(state, *inf, "ListadoMateriales.frf", t.nsecsElapsed() / 1e9);
     }
 }
 BENCHMARK(BM_MaterialsToPdf)->Unit(benchmark::kSecond)->Iterations(3);
@@ -161,9 +168,9 @@ void BM_WarehouseYearByArticleToPdf(benchmark::State &state)
         op.desde = QDate(2024, 1, 1);
         op.hasta = QDate(2024, 12, 31);
         op.porArticulo = true;
-        reports::InformePresupuesto inf = reports::PreparaListadoAlmacen(general(), op);
-        state.counters["lines"] = inf.tabla(QStringLiteral("frDetExistencias")).rowCount();
-        aPdf(state, inf, "AlmacenPorArticulo.frf", t.nsecsElapsed() / 1e9);
+        std::optional<reports::InformePresupuesto> inf = reports::PreparaListadoAlmacen(general(), op, cuenta);
+        state.counters["lines"] = inf->tabla(QStringLiteral("frDetExistencias")).rowCount();
+        aPdf(state, *inf, "AlmacenPorArticulo.frf", t.nsecsElapsed() / 1e9);
     }
 }
 BENCHMARK(BM_WarehouseYearByArticleToPdf)->Unit(benchmark::kSecond)->Iterations(3);

@@ -44,7 +44,9 @@ namespace {
 
 // The materials of `mat` (opened on its order) that `acepta` takes, with their family,
 // subfamily and supplier names.
-ReportTable listaMateriales(data::Connection &general, data::Table &mat, const std::function<bool(data::Table &)> &acepta)
+// `paso` hears of each material walked; nullopt when it asked to stop.
+std::optional<ReportTable> listaMateriales(data::Connection &general, data::Table &mat,
+                                           const std::function<bool(data::Table &)> &acepta, const PasoListado &paso = {})
 {
     data::Table fam(general, QStringLiteral("Familias.dbf")), sub(general, QStringLiteral("SubFamilias.dbf")),
         prov(general, QStringLiteral("PROVEEDOR.DBF"));
@@ -54,7 +56,13 @@ ReportTable listaMateriales(data::Connection &general, data::Table &mat, const s
     }
     ReportTable t = tablaDe(QStringLiteral("frMateriales"), mat,
                             {QStringLiteral("NOMFAMILIA"), QStringLiteral("NOMSUBFAM"), QStringLiteral("NOMPROVEEDOR")});
-    for (mat.first(); !mat.eof(); mat.next()) {
+    const int total = paso ? mat.recordCount() : 0;
+    int hechos = 0;
+    for (mat.first(); !mat.eof(); mat.next(), ++hechos) {
+        if (paso && !paso(mat.fieldByName(QStringLiteral("CODI")).asString().trimmed() + QStringLiteral(" - ") +
+                              mat.fieldByName(QStringLiteral("DESCRIPCIO")).asString().trimmed(),
+                          hechos, total))
+            return std::nullopt;
         if (acepta && !acepta(mat))
             continue;
         const int row = copiaFila(mat, t);
@@ -85,7 +93,7 @@ InformePresupuesto PreparaInformeMateriales(data::Connection &general, const QSt
         mat.setFiltered(true);
     }
     InformePresupuesto out;
-    ReportTable t = listaMateriales(general, mat, {});
+    ReportTable t = *listaMateriales(general, mat, {});
     out.tablas.emplace(t.name(), std::move(t));
     return out;
 }
@@ -97,6 +105,12 @@ bool EntreLimites(const QString &valor, const QString &desde, const QString &has
 }
 
 InformePresupuesto PreparaListadoMateriales(data::Connection &general, const OpcionesListadoMateriales &op)
+{
+    return *PreparaListadoMateriales(general, op, PasoListado());
+}
+
+std::optional<InformePresupuesto> PreparaListadoMateriales(data::Connection &general, const OpcionesListadoMateriales &op,
+                                                           const PasoListado &paso)
 {
     const bool porUbicacion = !op.desdeUbicacion.trimmed().isEmpty() || !op.hastaUbicacion.trimmed().isEmpty();
     const bool familias = !op.desdeFamilia.trimmed().isEmpty() && !op.hastaFamilia.trimmed().isEmpty();
@@ -110,15 +124,17 @@ InformePresupuesto PreparaListadoMateriales(data::Connection &general, const Opc
         mat.setIndexFieldNames(QStringLiteral("CODI"));
     mat.open();
     const auto texto = [&](const char *campo) { return mat.fieldByName(QLatin1String(campo)).asString(); };
-    InformePresupuesto out;
-    ReportTable t = listaMateriales(general, mat, [&](data::Table &) {
+    std::optional<ReportTable> t = listaMateriales(general, mat, [&](data::Table &) {
         return EntreLimites(texto("CODI"), op.desdeMaterial, op.hastaMaterial) &&
                (!familias || EntreLimites(texto("FAMILIA"), op.desdeFamilia, op.hastaFamilia)) &&
                EntreLimites(texto("UBICACION"), op.desdeUbicacion, op.hastaUbicacion) &&
                EntreLimites(texto("SUBFAM"), op.desdeSubfamilia, op.hastaSubfamilia) &&
                (!op.soloConExistencias || mat.fieldByName(QStringLiteral("STOCK")).asFloat() != 0);
-    });
-    out.tablas.emplace(t.name(), std::move(t));
+    }, paso);
+    if (!t)
+        return std::nullopt;
+    InformePresupuesto out;
+    out.tablas.emplace(t->name(), std::move(*t));
     return out;
 }
 

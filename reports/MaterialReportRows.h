@@ -10,8 +10,10 @@
 // Nothing is written.
 
 #include "reports/BudgetReportData.h"
+#include "reports/WorksReportRows.h"
 
 #include <QString>
+#include <optional>
 
 namespace data {
 class Connection;
@@ -35,6 +37,10 @@ struct OpcionesListadoMateriales {
 // frMateriales of the materials listing: the bounds compare the stored codes as they are, a
 // quote typed in a bound being one more character.
 InformePresupuesto PreparaListadoMateriales(data::Connection &general, const OpcionesListadoMateriales &opciones);
+// The same, `paso` hearing of each material looked at (code and description, materials done,
+// their number); nullopt when it asked to stop.
+std::optional<InformePresupuesto> PreparaListadoMateriales(data::Connection &general, const OpcionesListadoMateriales &opciones,
+                                                           const PasoListado &paso);
 // Whether `valor` lies between `desde` and `hasta`, an empty bound being open.
 bool EntreLimites(const QString &valor, const QString &desde, const QString &hasta);
 

@@ -32,14 +32,27 @@ std::vector<size_t> porTrabajador(const Rows &rows, const QString &codigo, bool 
 
 } // namespace
 
-InformePresupuesto PreparaInformePersonal(data::Connection &general, const OpcionesPersonal &opciones)
+std::optional<InformePresupuesto> PreparaInformePersonal(data::Connection &general, const OpcionesPersonal &opciones,
+                                                         const PasoListado &paso)
 {
     InformePresupuesto out;
     const QString codigo = opciones.codigo.trimmed();
+    const QString obra = opciones.obra.trimmed();
+    const bool intervalo = opciones.intervalo;
     const Rows personal = readAllRows(general, QStringLiteral("Personal.dbf"));
     const Rows anticipos = readAllRows(general, QStringLiteral("ANTICIP.dbf"));
-    const Rows lineas = readAllRows(general, QStringLiteral("PartePersonal.dbf"));
     const Rows profesiones = readAllRows(general, QStringLiteral("Profesiones.dbf"));
+    // With an interval each worker's lines are read through the worker-and-date index (with
+    // the works first when one is asked for): a month is a small part of years of lines.
+    // Without one every line is listed, and the table is read once.
+    std::optional<RangedRows> porIndice;
+    Rows todas;
+    if (intervalo)
+        porIndice.emplace(general, QStringLiteral("PartePersonal.dbf"),
+                          obra.isEmpty() ? QStringLiteral("CODI;DATA") : QStringLiteral("NOBRA;CODI;DATA"));
+    else
+        todas = readAllRows(general, QStringLiteral("PartePersonal.dbf"));
+    const Rows &lineas = intervalo ? porIndice->rows() : todas;
 
     // The category a worker's list shows: its group, else its short name.
     QHash<QString, QString> categoria;
@@ -56,14 +69,13 @@ InformePresupuesto PreparaInformePersonal(data::Connection &general, const Opcio
     ReportTable tCategorias = TablaListado(QStringLiteral("frCategoriaProfesional"), profesiones, {});
     ReportTable tCabecera(QStringLiteral("Cabecera"), CamposCabecera(), tPersonal.name());
 
-    const bool intervalo = opciones.intervalo;
     auto enRango = [&](const QString &c) {
         return !opciones.rango || (c >= opciones.desde.trimmed() && c <= opciones.hasta.trimmed());
     };
     auto lineaEntra = [&](size_t l) {
         if (!enRango(lineas.s(l, "CODI")))
             return false;
-        if (!opciones.obra.trimmed().isEmpty() && lineas.s(l, "NOBRA") != opciones.obra.trimmed())
+        if (!obra.isEmpty() && lineas.s(l, "NOBRA") != obra)
             return false;
         const QDate d = lineas.v(l, "DATA").toDate();
         return !intervalo || (d.isValid() && (!opciones.fechaDesde.isValid() || d >= opciones.fechaDesde) &&
@@ -89,9 +101,23 @@ InformePresupuesto PreparaInformePersonal(data::Connection &general, const Opcio
     for (size_t r : porTrabajador(anticipos, codigo, true))
         if (!intervalo || AnticipoEnIntervalo(anticipoDe(r), opciones.fechaDesde, opciones.fechaHasta))
             anticiposDe[anticipos.s(r, "CODI")].push_back(r);
-    for (size_t r : porTrabajador(lineas, codigo, true))
-        if (lineaEntra(r))
-            lineasDe[lineas.s(r, "CODI")].push_back(r);
+    if (!intervalo)
+        for (size_t r : porTrabajador(lineas, codigo, true))
+            if (lineaEntra(r))
+                lineasDe[lineas.s(r, "CODI")].push_back(r);
+    // The worker's lines of the interval, in date order (record order among equals).
+    const QDate primero = opciones.fechaDesde.isValid() ? opciones.fechaDesde : QDate(1, 1, 1);
+    const QDate ultimo = opciones.fechaHasta.isValid() ? opciones.fechaHasta : QDate(9999, 12, 31);
+    auto leeLineas = [&](const QString &codi) {
+        QVariantList desde{codi, primero}, hasta{codi, ultimo};
+        if (!obra.isEmpty()) {
+            desde.prepend(obra);
+            hasta.prepend(obra);
+        }
+        for (size_t r : porIndice->read(desde, hasta))
+            if (lineas.s(r, "CODI") == codi && lineaEntra(r))
+                lineasDe[codi].push_back(r);
+    };
 
     std::vector<size_t> trabajadores = porTrabajador(personal, codigo, false);
     if (opciones.orden == QLatin1String("NOM"))
@@ -101,10 +127,17 @@ InformePresupuesto PreparaInformePersonal(data::Connection &general, const Opcio
             };
             return clave(a) < clave(b);
         });
-    for (size_t p : trabajadores) {
+    const int total = int(trabajadores.size());
+    for (int i = 0; i < total; ++i) {
+        const size_t p = trabajadores[size_t(i)];
         const QString codi = personal.s(p, "CODI");
+        if (paso && !paso(workreports::NombreCompleto(personal.s(p, "NOM"), personal.s(p, "LLIN1"), personal.s(p, "LLIN2")),
+                          i, total))
+            return std::nullopt;
         if (!trabajadorEntra(p))
             continue;
+        if (intervalo)
+            leeLineas(codi);
         // With an interval only the workers who worked in it are listed.
         if (intervalo && !lineasDe.contains(codi))
             continue;
@@ -159,7 +192,14 @@ InformePresupuesto PreparaInformePersonal(data::Connection &general, const Opcio
     out.tablas[tCabecera.name()] = std::move(tCabecera);
     // The category summary's tables, empty unless the listing sums them.
     TablasResumenFactura({}, 2, 2, out.tablas);
+    if (paso && !paso(QString(), total, total))
+        return std::nullopt;
     return out;
+}
+
+InformePresupuesto PreparaInformePersonal(data::Connection &general, const OpcionesPersonal &opciones)
+{
+    return *PreparaInformePersonal(general, opciones, PasoListado());
 }
 
 std::optional<ResumenFactura> ResumenCategoriasPersonal(data::Connection &general, const OpcionesPersonal &opciones,

@@ -14,6 +14,7 @@
 
 #include "reports/BudgetReportData.h"
 #include "reports/InvoiceSummary.h"
+#include "reports/WorksReportRows.h"
 
 #include <QDate>
 #include <QString>
@@ -42,6 +43,10 @@ struct OpcionesPersonal {
 };
 
 InformePresupuesto PreparaInformePersonal(data::Connection &general, const OpcionesPersonal &opciones);
+// The same, `paso` hearing of each worker in turn (his name, workers done, their number);
+// nullopt when it asked to stop.
+std::optional<InformePresupuesto> PreparaInformePersonal(data::Connection &general, const OpcionesPersonal &opciones,
+                                                         const PasoListado &paso);
 
 // The labour lines of the workers of `opciones` (code range; with an interval, the lines dated
 // in it) summed by category group, else short description (CalculaResumenFactura: hours

@@ -2,6 +2,7 @@
 
 #include "data/RecordCodec.h"
 #include "data/RowAccess.h"
+#include "data/Table.h"
 
 #include <algorithm>
 #include <cstring>
@@ -109,13 +110,11 @@ Rows readRows(data::Connection &c, const QString &file, const QStringList &field
     return out;
 }
 
-Rows readAllRows(data::Connection &c, const QString &file, const char *keyField, const QString &key)
+namespace {
+
+// The stored fields of `schema` a report keeps (pictures left out), and which of them are memos.
+void camposGuardados(const xbase::Schema &schema, QStringList &fields, QStringList &memos)
 {
-    if (!c.tableExists(file))
-        return Rows();
-    const std::shared_ptr<data::Store> store = c.openStore(file);
-    const xbase::Schema &schema = store->schema();
-    QStringList fields, memos;
     for (size_t i = 0; i < schema.size(); ++i) {
         const xbase::FieldDesc &f = schema[i];
         if (f.type == xbase::FieldType::Binary || f.type == xbase::FieldType::Image)
@@ -125,7 +124,48 @@ Rows readAllRows(data::Connection &c, const QString &file, const char *keyField,
         if (f.type == xbase::FieldType::Memo)
             memos << name;
     }
+}
+
+} // namespace
+
+Rows readAllRows(data::Connection &c, const QString &file, const char *keyField, const QString &key)
+{
+    if (!c.tableExists(file))
+        return Rows();
+    QStringList fields, memos;
+    camposGuardados(c.openStore(file)->schema(), fields, memos);
     return readRows(c, file, fields, memos, keyField, key);
+}
+
+RangedRows::RangedRows(data::Connection &c, const QString &file, const QString &order)
+{
+    if (!c.tableExists(file))
+        return;
+    const std::shared_ptr<data::Store> store = c.openStore(file);
+    QStringList fields, memos;
+    camposGuardados(store->schema(), fields, memos);
+    m_reader = std::make_unique<RowReader>(store, file, fields, memos);
+    m_rows = m_reader->empty();
+    m_record.resize(store->schema().recordLength());
+    m_cursor = std::make_unique<data::Table>(c, file);
+    m_cursor->setIndexFieldNames(order);
+    m_cursor->open();
+}
+
+RangedRows::~RangedRows() = default;
+
+std::vector<size_t> RangedRows::read(const QVariantList &low, const QVariantList &high)
+{
+    std::vector<size_t> out;
+    if (!m_cursor)
+        return out;
+    m_cursor->setRange(low, high);
+    for (m_cursor->first(); !m_cursor->eof(); m_cursor->next()) {
+        m_reader->store().readRecord(m_cursor->recNo(), m_record.data());
+        out.push_back(m_rows.rows.size());
+        m_reader->append(m_rows, m_record.data(), m_cursor->recNo());
+    }
+    return out;
 }
 
 ArbolFilas OrdenArbol(const Rows &rows)

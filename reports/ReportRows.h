@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace data {
+class Table;
+}
+
 namespace reports {
 
 // The rows of one table kept for a report: the fields asked for, by position.
@@ -63,6 +67,26 @@ Rows readRows(data::Connection &c, const QString &file, const QStringList &field
 // Every stored field of `file` (memo fields by their text, pictures left out), rows whose
 // `keyField` (when given) equals `key`. A table the folder lacks gives no rows and no fields.
 Rows readAllRows(data::Connection &c, const QString &file, const char *keyField = nullptr, const QString &key = QString());
+
+// Every stored field of `file`, as readAllRows keeps them, read a stretch of an order at a
+// time: a listing that needs a small part of a large table walks the table's index over that
+// part instead of reading every record.
+class RangedRows {
+public:
+    // `order`: fields "A;B" (the table's tag on them serves it when there is one).
+    RangedRows(data::Connection &c, const QString &file, const QString &order);
+    ~RangedRows();
+    // Appends to rows() the live records whose leading order fields lie from `low` to `high`,
+    // in the order's order (record order among equals); returns their row numbers.
+    std::vector<size_t> read(const QVariantList &low, const QVariantList &high);
+    const Rows &rows() const { return m_rows; }
+
+private:
+    std::unique_ptr<data::Table> m_cursor;
+    std::unique_ptr<RowReader> m_reader;
+    std::vector<uint8_t> m_record;
+    Rows m_rows;
+};
 
 // A budget tree read into `rows` (budget or certification rows of one budget): the rows in
 // the index order NUMPRE;MASTER;NIVEL;ORDEN (record order among equals), and the rows below

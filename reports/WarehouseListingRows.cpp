@@ -22,9 +22,15 @@ QString tipoMovimiento(int movimientos)
 
 InformePresupuesto PreparaListadoAlmacen(data::Connection &general, const OpcionesListadoAlmacen &op)
 {
+    return *PreparaListadoAlmacen(general, op, PasoListado());
+}
+
+std::optional<InformePresupuesto> PreparaListadoAlmacen(data::Connection &general, const OpcionesListadoAlmacen &op,
+                                                        const PasoListado &paso)
+{
     const QString tipo = tipoMovimiento(op.movimientos);
     if (!op.porArticulo)
-        return PreparaInformeAlmacen(general, op.desde, op.hasta, false, false, tipo);
+        return PreparaInformeAlmacen(general, op.desde, op.hasta, false, false, tipo, paso);
 
     OpcionesListadoMateriales om;
     om.orden = op.orden;
@@ -33,8 +39,14 @@ InformePresupuesto PreparaListadoAlmacen(data::Connection &general, const Opcion
     om.desdeFamilia = op.desdeFamilia;
     om.hastaFamilia = op.hastaFamilia;
     om.soloConExistencias = op.soloConExistencias;
-    InformePresupuesto out = PreparaListadoMateriales(general, om);
-    const ReportTable &materiales = out.tabla(QStringLiteral("frMateriales"));
+    // One bar for the two passes over the materials: choosing them, then their lines.
+    PasoListado eleccion;
+    if (paso)
+        eleccion = [&paso](const QString &detalle, int hechos, int total) { return paso(detalle, hechos, 2 * total); };
+    std::optional<InformePresupuesto> out = PreparaListadoMateriales(general, om, eleccion);
+    if (!out)
+        return std::nullopt;
+    const ReportTable &materiales = out->tabla(QStringLiteral("frMateriales"));
 
     const Rows cab = readRows(general, QStringLiteral("CabExistencias.dbf"),
                               {QStringLiteral("NUM"), QStringLiteral("DATA"), QStringLiteral("OBRA")}, {});
@@ -59,8 +71,12 @@ InformePresupuesto PreparaListadoAlmacen(data::Connection &general, const Opcion
                                     {QStringLiteral("TIPLIN"), QStringLiteral("TIPMOVIM"), QStringLiteral("UDREAL"),
                                      QStringLiteral("DATA"), QStringLiteral("OBRA"), QStringLiteral("PROVEEDOR")},
                                     materiales.name());
-    for (int m = 0; m < materiales.rowCount(); ++m) {
-        auto it = lineasDe.find(materiales.value(m, QStringLiteral("CODI")).toString().trimmed());
+    const int total = materiales.rowCount();
+    for (int m = 0; m < total; ++m) {
+        const QString codi = materiales.value(m, QStringLiteral("CODI")).toString().trimmed();
+        if (paso && !paso(codi, total + m, 2 * total))
+            return std::nullopt;
+        auto it = lineasDe.find(codi);
         if (it == lineasDe.end())
             continue;
         std::vector<size_t> &lineas = *it;
@@ -84,7 +100,7 @@ InformePresupuesto PreparaListadoAlmacen(data::Connection &general, const Opcion
                 tDet.set(row, QStringLiteral("PROVEEDOR"), prov.v(*p, "NOM"));
         }
     }
-    out.tablas[tDet.name()] = std::move(tDet);
+    out->tablas[tDet.name()] = std::move(tDet);
     return out;
 }
 

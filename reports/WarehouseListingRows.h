@@ -13,9 +13,11 @@
 // Nothing is written.
 
 #include "reports/BudgetReportData.h"
+#include "reports/WorksReportRows.h"
 
 #include <QDate>
 #include <QString>
+#include <optional>
 
 namespace data {
 class Connection;
@@ -36,5 +38,8 @@ struct OpcionesListadoAlmacen {
 };
 
 InformePresupuesto PreparaListadoAlmacen(data::Connection &general, const OpcionesListadoAlmacen &opciones);
+// The same, `paso` hearing of each document or material in turn; nullopt when it asked to stop.
+std::optional<InformePresupuesto> PreparaListadoAlmacen(data::Connection &general, const OpcionesListadoAlmacen &opciones,
+                                                        const PasoListado &paso);
 
 } // namespace reports

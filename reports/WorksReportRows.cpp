@@ -283,6 +283,13 @@ std::optional<InformePresupuesto> PreparaInformePosicionGlobal(data::Connection 
 InformePresupuesto PreparaInformeAlmacen(data::Connection &general, const QDate &desde, const QDate &hasta,
                                          bool soloConExistencias, bool lineasSueltas, const QString &tipo)
 {
+    return *PreparaInformeAlmacen(general, desde, hasta, soloConExistencias, lineasSueltas, tipo, PasoListado());
+}
+
+std::optional<InformePresupuesto> PreparaInformeAlmacen(data::Connection &general, const QDate &desde, const QDate &hasta,
+                                                        bool soloConExistencias, bool lineasSueltas, const QString &tipo,
+                                                        const PasoListado &paso)
+{
     InformePresupuesto out;
     const Rows cab = readAllRows(general, QStringLiteral("CabExistencias.dbf"));
     const Rows det = readAllRows(general, QStringLiteral("DetExistencias.dbf"));
@@ -324,7 +331,11 @@ InformePresupuesto PreparaInformeAlmacen(data::Connection &general, const QDate 
         CopiaFila(det, l, tDet, row);
         tDet.set(row, QStringLiteral("TIPLIN"), TipoLineaAlmacen(det.s(l, "TIPO")));
     };
-    for (size_t d : docs) {
+    const int total = int(docs.size());
+    for (int i = 0; i < total; ++i) {
+        const size_t d = docs[size_t(i)];
+        if (paso && !paso(QStringLiteral("Documento ") + cab.s(d, "NUM"), i, total))
+            return std::nullopt;
         const int row = tCab.addRow();
         CopiaFila(cab, d, tCab, row);
         tCab.set(row, QStringLiteral("FACTOR"), FactorDocumentoAlmacen(cab.s(d, "TIPO")));

@@ -61,5 +61,10 @@ std::optional<InformePresupuesto> PreparaInformePosicionGlobal(data::Connection 
 InformePresupuesto PreparaInformeAlmacen(data::Connection &general, const QDate &desde, const QDate &hasta,
                                          bool soloConExistencias, bool lineasSueltas = false,
                                          const QString &tipo = QString());
+// The same, `paso` hearing of each document listed (its number, documents done, their
+// number); nullopt when it asked to stop.
+std::optional<InformePresupuesto> PreparaInformeAlmacen(data::Connection &general, const QDate &desde, const QDate &hasta,
+                                                        bool soloConExistencias, bool lineasSueltas, const QString &tipo,
+                                                        const PasoListado &paso);
 
 } // namespace reports

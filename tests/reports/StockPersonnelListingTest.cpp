@@ -186,6 +186,42 @@ TEST(PersonnelListing, LabourCostListsWhoWorkedInTheIntervalWithHisHeaderRow)
     EXPECT_EQ(PreparaInformePersonal(*r.c, r.coste(QString(), QString())).tabla(QStringLiteral("FrPersonal")).rowCount(), 0);
 }
 
+// A worker's lines of the interval are his own, dated within it (both ends kept), in date
+// order; with a works only that works' lines; a line without a date is in no interval.
+TEST(PersonnelListing, EachWorkersLinesOfTheIntervalInDateOrder)
+{
+    Plantilla r;
+    const std::pair<QDate, const char *> lineas[] = {{QDate(2026, 3, 31), "001/2026"}, {QDate(2026, 2, 28), "001/2026"},
+                                                     {QDate(2026, 3, 1), "002/2026"},  {QDate(2026, 4, 1), "001/2026"},
+                                                     {QDate(), "001/2026"},            {QDate(2026, 3, 20), "001/2026"}};
+    int parte = 10;
+    for (const auto &[dia, obra] : lineas)
+        r.fila("PartePersonal.dbf", {{"CODI", "00003"}, {"NOBRA", obra}, {"DATA", dia}, {"NUMPART", parte++}, {"CANTHN", 1.0}});
+    const auto partes = [&](const QString &obra) {
+        OpcionesPersonal op = r.coste(QStringLiteral("00003"), QStringLiteral("00003"));
+        op.obra = obra;
+        const InformePresupuesto inf = PreparaInformePersonal(*r.c, op);
+        return columna(inf.tabla(QStringLiteral("frControlPersonal")), "NUMPART", 0);
+    };
+    EXPECT_EQ(partes(QString()), (QStringList{"12", "15", "10"}));
+    EXPECT_EQ(partes(QStringLiteral("001/2026")), (QStringList{"15", "10"}));
+    EXPECT_TRUE(partes(QStringLiteral("003/2026")).isEmpty());
+}
+
+// The listing tells of each worker in turn and stops when asked to.
+TEST(PersonnelListing, StepsByWorkerAndStopsWhenAsked)
+{
+    Plantilla r;
+    QStringList vistos;
+    const auto paso = [&](const QString &nombre, int hechos, int total) {
+        vistos << QStringLiteral("%1 %2/%3").arg(nombre).arg(hechos).arg(total);
+        return hechos < 1;
+    };
+    EXPECT_FALSE(PreparaInformePersonal(*r.c, r.coste(), paso).has_value());
+    EXPECT_EQ(vistos, (QStringList{QString::fromUtf8("Jesús Pérez 0/3"), QStringLiteral("Ana Alba 1/3")}));
+    EXPECT_TRUE(PreparaInformePersonal(*r.c, r.coste(), [](const QString &, int, int) { return true; }).has_value());
+}
+
 TEST(PersonnelListing, ListOfWorkersByStateContractAndOrder)
 {
     Plantilla r;
@@ -332,6 +368,26 @@ TEST(WarehouseListing, ByArticleKindsStockAndInventoryLines)
     o.desdeFamilia = o.hastaFamilia = QStringLiteral("001");
     EXPECT_EQ(columna(PreparaListadoAlmacen(*r.c, o).tabla(QStringLiteral("frMateriales")), "CODI"),
               QStringList{"000000000000045"});
+}
+
+// By article one bar runs over choosing the articles and then their lines, without starting
+// again; a stop asked for ends the listing.
+TEST(WarehouseListing, ByArticleOneBarOverBothPassesAndAStop)
+{
+    Almacen r;
+    QStringList pasos;
+    const auto paso = [&](const QString &, int hechos, int total) {
+        pasos << QStringLiteral("%1/%2").arg(hechos).arg(total);
+        return true;
+    };
+    EXPECT_TRUE(PreparaListadoAlmacen(*r.c, r.op(3, true), paso).has_value());
+    EXPECT_EQ(pasos, (QStringList{"0/4", "1/4", "2/4", "3/4"}));
+    for (bool porArticulo : {false, true}) {
+        int llamadas = 0;
+        EXPECT_FALSE(PreparaListadoAlmacen(*r.c, r.op(3, porArticulo), [&](const QString &, int, int) { return ++llamadas < 2; }))
+            << porArticulo;
+        EXPECT_EQ(llamadas, 2) << porArticulo;
+    }
 }
 
 } // namespace
