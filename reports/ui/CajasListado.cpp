@@ -11,14 +11,21 @@
 #include "works/ProyectosObra.h"
 #include "works/ui/EligeObra.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
-
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace reports {
 
@@ -100,6 +107,169 @@ QString LlenaPresupuestosObra(const QString &codigo, QComboBox &presupuestos, QL
     return carpeta;
 }
 
+QGroupBox *ParDeCodigos(QWidget *owner, QWidget *parent, const QString &titulo, int longitud, const ReglasCaja &reglas,
+                        QLineEdit *&desde, QLineEdit *&hasta, QLabel *&nomDesde, QLabel *&nomHasta)
+{
+    auto *grupo = new QGroupBox(titulo, parent);
+    auto *l = new QGridLayout(grupo);
+    const CajaCodigo d = CajaCodigo::crea(grupo, l, 0, QStringLiteral("Desde "), longitud, false);
+    const CajaCodigo h = CajaCodigo::crea(grupo, l, 1, QStringLiteral("Hasta "), longitud, false);
+    l->setColumnStretch(3, 1);
+    ConectaCaja(owner, d, reglas);
+    ConectaCaja(owner, h, reglas);
+    desde = d.edit;
+    hasta = h.edit;
+    nomDesde = d.nombre;
+    nomHasta = h.nombre;
+    desde->setObjectName(QStringLiteral("Desde"));
+    hasta->setObjectName(QStringLiteral("Hasta"));
+    return grupo;
+}
+
+QGroupBox *ParTrabajadores(QWidget *owner, QWidget *parent, QLineEdit *&desde, QLineEdit *&hasta, QLabel *&nomDesde,
+                           QLabel *&nomHasta)
+{
+    return ParDeCodigos(owner, parent, QStringLiteral(" Selección de Personal "), 5, ReglasTrabajador(), desde, hasta,
+                        nomDesde, nomHasta);
+}
+
+QButtonGroup *Radios(QWidget *owner, QGroupBox *g, const QStringList &textos, int marcado, bool vertical)
+{
+    auto *grupo = new QButtonGroup(owner);
+    QBoxLayout *l = vertical ? static_cast<QBoxLayout *>(new QVBoxLayout(g)) : new QHBoxLayout(g);
+    for (int i = 0; i < textos.size(); ++i) {
+        auto *r = new QRadioButton(textos[i], g);
+        grupo->addButton(r, i);
+        l->addWidget(r);
+    }
+    l->addStretch();
+    grupo->button(marcado)->setChecked(true);
+    return grupo;
+}
+
+QDateEdit *CajaDia(QWidget *parent)
+{
+    auto *e = new QDateEdit(parent);
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    return e;
+}
+
+IntervaloListado IntervaloListado::crea(QWidget *owner, QWidget *parent)
+{
+    IntervaloListado i;
+    i.grupo = new QGroupBox(parent);
+    auto *fl = new QGridLayout(i.grupo);
+    i.activo = new QCheckBox(QStringLiteral("Intervalo de Fechas "), i.grupo);
+    i.desde = CajaDia(i.grupo);
+    i.hasta = CajaDia(i.grupo);
+    i.desde->setDate(QDate::currentDate());
+    i.hasta->setDate(QDate::currentDate());
+    fl->addWidget(i.activo, 0, 0, 1, 2);
+    fl->addWidget(new QLabel(QStringLiteral("Desde "), i.grupo), 1, 0);
+    fl->addWidget(i.desde, 1, 1);
+    fl->addWidget(new QLabel(QStringLiteral("Hasta"), i.grupo), 2, 0);
+    fl->addWidget(i.hasta, 2, 1);
+    // The start stays where the date limit put it.
+    auto activas = [i] {
+        i.desde->setEnabled(i.activo->isChecked() && i.activo->isEnabled());
+        i.hasta->setEnabled(i.activo->isChecked());
+    };
+    QObject::connect(i.activo, &QCheckBox::toggled, owner, activas);
+    activas();
+    return i;
+}
+
+void IntervaloListado::aplicaLimite() const
+{
+    const std::optional<QDate> limite = FechaLimiteUsuario();
+    if (!limite)
+        return;
+    activo->setChecked(true);
+    activo->setEnabled(false);
+    desde->setMinimumDate(*limite);
+    desde->setDate(*limite);
+    desde->setEnabled(false);
+}
+
+namespace {
+
+void activaPresupuestos(const CajaObraListado &c)
+{
+    const bool activos = !c.todas->isChecked() && c.presupuestos->count() > 0;
+    for (QWidget *w : {static_cast<QWidget *>(c.presupLbl), static_cast<QWidget *>(c.numero), static_cast<QWidget *>(c.presupuestos)})
+        w->setEnabled(activos);
+}
+
+void cargaPresupuestos(const CajaObraListado &c)
+{
+    LlenaPresupuestosObra(c.codigoObra(), *c.presupuestos, *c.denom);
+    c.numero->setText(c.presupuestos->currentData().toString());
+    c.numero->setVisible(c.presupuestos->count() > 0);
+    activaPresupuestos(c);
+}
+
+} // namespace
+
+CajaObraListado CajaObraListado::crea(QWidget *owner, QWidget *parent)
+{
+    CajaObraListado c;
+    c.grupo = new QGroupBox(QStringLiteral(" Código de Obra "), parent);
+    auto *og = new QGridLayout(c.grupo);
+    c.obra = new QComboBox(c.grupo);
+    QToolButton *buscaObra = works::BotonBuscaObras(c.grupo);
+    c.denom = new QLabel(c.grupo);
+    c.denom->hide();
+    c.presupLbl = new QLabel(QStringLiteral("Pto. "), c.grupo);
+    c.presupuestos = new QComboBox(c.grupo);
+    c.presupuestos->setMinimumContentsLength(30);
+    c.numero = new QLabel(c.grupo);
+    c.numero->hide();
+    c.todas = new QCheckBox(QStringLiteral("Todas las SubObras "), c.grupo);
+    c.noActivas = new QCheckBox(QStringLiteral("Incluir Obras No Activas"), c.grupo);
+    og->addWidget(c.obra, 0, 0);
+    og->addWidget(buscaObra, 0, 1);
+    og->addWidget(c.denom, 0, 2, 1, 3);
+    og->addWidget(c.presupLbl, 1, 0, Qt::AlignRight);
+    og->addWidget(c.presupuestos, 1, 1, 1, 3);
+    og->addWidget(c.numero, 1, 4);
+    og->addWidget(c.todas, 2, 0, 1, 2);
+    og->addWidget(c.noActivas, 2, 2, 1, 3);
+    og->setColumnStretch(3, 1);
+
+    QObject::connect(c.todas, &QCheckBox::toggled, owner, [c] { activaPresupuestos(c); });
+    QObject::connect(c.presupuestos, &QComboBox::currentIndexChanged, owner, [c] {
+        c.numero->setText(c.presupuestos->currentData().toString());
+        c.numero->setVisible(!c.presupuestos->currentText().isEmpty());
+    });
+    QObject::connect(c.obra, &QComboBox::editTextChanged, owner, [c] { cargaPresupuestos(c); });
+    auto buscaObras = [owner, obra = c.obra] {
+        if (DMGeneral)
+            works::BuscaCodigoObra(owner, *obra, *DMGeneral);
+    };
+    QObject::connect(buscaObra, &QToolButton::clicked, owner, buscaObras);
+    auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), c.obra, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    QObject::connect(f3, &QShortcut::activated, owner, buscaObras);
+    activaPresupuestos(c);
+    return c;
+}
+
+void CajaObraListado::inicia(const QString &codigo) const
+{
+    {
+        const QSignalBlocker quiet(obra);
+        if (DMGeneral && DMGeneral->ObrasAux)
+            works::LlenaCodigosObra(*obra, *DMGeneral);
+        obra->setEditText(codigo);
+    }
+    cargaPresupuestos(*this);
+}
+
+QString CajaObraListado::codigoObra() const
+{
+    return works::CodigoObraDeCaja(obra->currentText());
+}
+
 ReglasCaja ReglasMaterial(bool codigoEnMensaje)
 {
     ReglasCaja r;
@@ -176,3 +346,18 @@ ReglasCaja ReglasTrabajador()
 }
 
 } // namespace reports
+
+TFrameListadoObra::TFrameListadoObra(QWidget *parent)
+    : TFrameListado(parent), m_obra(reports::CajaObraListado::crea(this, this)),
+      m_fechas(reports::IntervaloListado::crea(this, this))
+{
+    ObraOrigenEdt = m_obra.obra;
+    DenomObraOrigen = m_obra.denom;
+    PresupLbl = m_obra.presupLbl;
+    NumPresupCombo = m_obra.presupuestos;
+    TodasChk = m_obra.todas;
+    NoActivasChk = m_obra.noActivas;
+    FechasChk = m_fechas.activo;
+    DesdeFecha = m_fechas.desde;
+    HastaFecha = m_fechas.hasta;
+}

@@ -166,13 +166,16 @@ ReportTemplate documentoAlmacen()
     return b.t;
 }
 
-// One worker a block: his category and hour costs, his labour lines with their hours and
-// cost, and his salary advances.
-ReportTemplate controlCostePersonal()
+// One worker a block: his category and hour costs, his labour cost over the interval (the row
+// of table `costes` below him), his labour lines with their hours and cost, and his salary
+// advances.
+ReportTemplate costePersonal(const QString &seleccion, const QString &costes)
 {
     Builder b;
-    cabecera(b, QStringLiteral("COSTE DE PERSONAL"), QString(), {});
-    const QString conCoste = QStringLiteral("Cabecera.COL1 <> ''");
+    cabecera(b, QStringLiteral("COSTE DE PERSONAL"), seleccion, {});
+    const QString conCoste = costes + QStringLiteral(".COL1 <> ''");
+    // A field of the worker's cost row, as the template prints it.
+    const auto c = [&](const char *campo) { return QStringLiteral("[%1.%2]").arg(costes, QLatin1String(campo)); };
     b.data(QStringLiteral("Trabajadores"), QStringLiteral("FrPersonal"), QString(), 25,
            {T(0, 1, W, 6, QStringLiteral("[FrPersonal.CODI]   [FrPersonal.NOMCOMPLETO]")).bold().fill(kChapterFill),
             T(0, 8, 90, 5, QStringLiteral("Categoría: [FrPersonal.NOMCATEGORIA]")).size(7.5),
@@ -181,17 +184,17 @@ ReportTemplate controlCostePersonal()
             T(146, 8, 24, 5, QStringLiteral("Coste h. extra:")).size(7.5),
             T(170, 8, 20, 5, QStringLiteral("[FrPersonal.PCOSTHEXT]")).fmt(kMoney).right().size(7.5),
             // The labour cost of the interval, when the listing computed it.
-            T(0, 14, 40, 5, QStringLiteral("Mes: [Cabecera.COL1]")).size(7.5).visible(conCoste),
+            T(0, 14, 40, 5, QStringLiteral("Mes: ") + c("COL1")).size(7.5).visible(conCoste),
             T(40, 14, 22, 5, QStringLiteral("H. extra:")).size(7.5).visible(conCoste),
-            T(62, 14, 16, 5, QStringLiteral("[Cabecera.NUM1]")).fmt(kQty).right().size(7.5).visible(conCoste),
+            T(62, 14, 16, 5, c("NUM1")).fmt(kQty).right().size(7.5).visible(conCoste),
             T(80, 14, 8, 5, QStringLiteral("a")).size(7.5).visible(conCoste),
-            T(86, 14, 18, 5, QStringLiteral("[Cabecera.NUM2]")).fmt(kMoney).right().size(7.5).visible(conCoste),
+            T(86, 14, 18, 5, c("NUM2")).fmt(kMoney).right().size(7.5).visible(conCoste),
             T(108, 14, 10, 5, QStringLiteral("Fijo:")).size(7.5).visible(conCoste),
-            T(118, 14, 20, 5, QStringLiteral("[Cabecera.NUM3]")).fmt(kMoney).right().size(7.5).visible(conCoste),
+            T(118, 14, 20, 5, c("NUM3")).fmt(kMoney).right().size(7.5).visible(conCoste),
             T(140, 14, 12, 5, QStringLiteral("Dietas:")).size(7.5).visible(conCoste),
-            T(152, 14, 18, 5, QStringLiteral("[Cabecera.NUM4]")).fmt(kMoney).right().size(7.5).visible(conCoste),
+            T(152, 14, 18, 5, c("NUM4")).fmt(kMoney).right().size(7.5).visible(conCoste),
             T(0, 19, 40, 5, QStringLiteral("Anticipos a descontar:")).size(7.5).visible(conCoste),
-            T(40, 19, 22, 5, QStringLiteral("[Cabecera.NUM5]")).fmt(kMoney).right().size(7.5).visible(conCoste)});
+            T(40, 19, 22, 5, c("NUM5")).fmt(kMoney).right().size(7.5).visible(conCoste)});
     b.header(QStringLiteral("CabeceraLineas"), QStringLiteral("Lineas"), 6,
              {titulo(0, 20, QStringLiteral("FECHA")), titulo(20, 18, QStringLiteral("PARTE"), true),
               titulo(40, 70, QStringLiteral("OBRA")), titulo(110, 18, QStringLiteral("H. NORM."), true),
@@ -355,9 +358,12 @@ QList<PlantillaServida> PlantillasListados()
          extractos(QStringLiteral("SALDOS DE CLIENTES"), false)},
         {18, QStringLiteral("Documento de Almacén"), QStringLiteral("DocumentoAlmacen.frf"), documentoAlmacen()},
         {5, QStringLiteral("Control de Coste de Personal"), QStringLiteral("ControlCostePersonal.frf"),
-         controlCostePersonal()},
+         costePersonal(QString(), QStringLiteral("Cabecera"))},
         {12, QStringLiteral("Listado de Personal"), QStringLiteral("ListadoPersonal.frf"), listadoPersonal()},
         {7, QStringLiteral("Listado de Costes"), QStringLiteral("ListadoCostes.frf"), listadoCostes()},
+        // The cost listing's workers of the works, each with his labour cost over the interval.
+        {7, QStringLiteral("Coste de Personal de la Obra"), QStringLiteral("CostePersonalObra.frf"),
+         costePersonal(QStringLiteral("Obra [Cabecera.COL3]    [Cabecera.COL2]"), QStringLiteral("CabeceraPersonal"))},
         {5, QStringLiteral("Resumen por Categorías"), QStringLiteral("ResumenCategoriasCoste.frf"), resumenCategoriasPersonal()},
         {12, QStringLiteral("Resumen por Categorías"), QStringLiteral("ResumenCategoriasPersonal.frf"), resumenCategoriasPersonal()},
     };

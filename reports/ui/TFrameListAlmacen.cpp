@@ -15,26 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QButtonGroup *radios(QWidget *owner, QGroupBox *g, const QStringList &textos, int marcado)
-{
-    auto *grupo = new QButtonGroup(owner);
-    auto *l = new QHBoxLayout(g);
-    for (int i = 0; i < textos.size(); ++i) {
-        auto *r = new QRadioButton(textos[i], g);
-        grupo->addButton(r, i);
-        l->addWidget(r);
-    }
-    l->addStretch();
-    grupo->button(marcado)->setChecked(true);
-    return grupo;
-}
-
-} // namespace
 
 TFrameListAlmacen::TFrameListAlmacen(QWidget *parent) : TFrameListado(parent)
 {
@@ -42,41 +23,22 @@ TFrameListAlmacen::TFrameListAlmacen(QWidget *parent) : TFrameListado(parent)
     auto *v = new QVBoxLayout(this);
     v->addWidget(reports::GrupoFechas(this, DesdeFecha, HastaFecha));
 
-    auto *mat = new QGroupBox(QStringLiteral(" Selección de Material "), this);
-    auto *ml = new QGridLayout(mat);
-    const reports::CajaCodigo md = reports::CajaCodigo::crea(mat, ml, 0, QStringLiteral("Desde "), 15, false);
-    const reports::CajaCodigo mh = reports::CajaCodigo::crea(mat, ml, 1, QStringLiteral("Hasta "), 15, false);
-    ml->setColumnStretch(3, 1);
-    reports::ConectaCaja(this, md, reports::ReglasMaterial(true));
-    reports::ConectaCaja(this, mh, reports::ReglasMaterial(true));
-    CodiMatDesde = md.edit;
-    CodiMatHasta = mh.edit;
-    NomPersonalDesde = md.nombre;
-    NomPersonalHasta = mh.nombre;
+    QGroupBox *mat = reports::ParDeCodigos(this, this, QStringLiteral(" Selección de Material "), 15, reports::ReglasMaterial(true),
+                                           CodiMatDesde, CodiMatHasta, NomPersonalDesde, NomPersonalHasta);
     v->addWidget(mat);
 
     auto *mov = new QGroupBox(QStringLiteral(" Tipo de Movimientos "), this);
-    TipMovGrp = radios(this, mov,
-                       {QStringLiteral("&Entradas"), QStringLiteral("&Salidas"), QStringLiteral("&Devoluciones"), QStringLiteral("&Todos")},
-                       3);
+    TipMovGrp = reports::Radios(
+        this, mov, {QStringLiteral("&Entradas"), QStringLiteral("&Salidas"), QStringLiteral("&Devoluciones"), QStringLiteral("&Todos")}, 3);
     v->addWidget(mov);
     auto *lis = new QGroupBox(QStringLiteral(" Tipo de Listado "), this);
-    TipoList = radios(this, lis, {QStringLiteral("Por Documento"), QStringLiteral("Por Articulo")}, 0);
+    TipoList = reports::Radios(this, lis, {QStringLiteral("Por Documento"), QStringLiteral("Por Articulo")}, 0);
     v->addWidget(lis);
 
-    FamiliasGrp = new QGroupBox(QStringLiteral(" Selección de Familias "), this);
-    auto *fl = new QGridLayout(FamiliasGrp);
-    const reports::CajaCodigo fd = reports::CajaCodigo::crea(FamiliasGrp, fl, 0, QStringLiteral("Desde "), 3, false);
-    const reports::CajaCodigo fh = reports::CajaCodigo::crea(FamiliasGrp, fl, 1, QStringLiteral("Hasta "), 3, false);
-    reports::ConectaCaja(this, fd, reports::ReglasFamilia());
-    reports::ConectaCaja(this, fh, reports::ReglasFamilia());
-    CodiFamDesde = fd.edit;
-    CodiFamHasta = fh.edit;
-    NomFamiliaDesde = fd.nombre;
-    NomFamiliaHasta = fh.nombre;
+    FamiliasGrp = reports::ParDeCodigos(this, this, QStringLiteral(" Selección de Familias "), 3, reports::ReglasFamilia(),
+                                        CodiFamDesde, CodiFamHasta, NomFamiliaDesde, NomFamiliaHasta);
     ExistenciasChk = new QCheckBox(QStringLiteral("Sólo artículos con Existencia <> 0"), FamiliasGrp);
-    fl->addWidget(ExistenciasChk, 2, 0, 1, 4);
-    fl->setColumnStretch(3, 1);
+    static_cast<QGridLayout *>(FamiliasGrp->layout())->addWidget(ExistenciasChk, 2, 0, 1, 4);
     v->addWidget(FamiliasGrp);
 
     OrdenGrp = new QGroupBox(QStringLiteral(" Ordenación del Listado "), this);
@@ -127,10 +89,16 @@ void TFrameListAlmacen::Accion(int tag)
         inf.FechaDesde = op.desde;
         inf.FechaHasta = op.hasta;
         inf.SoloConExistencias = op.soloConExistencias;
-        reports::InformePresupuesto rows = reports::PreparaListadoAlmacen(*g.BravonettaGeneral, op);
+        std::optional<reports::InformePresupuesto> rows;
+        reports::ConProgreso(QStringLiteral("Listado de Control de Almacén"), [&](const reports::PasoListado &paso) {
+            rows = reports::PreparaListadoAlmacen(*g.BravonettaGeneral, op, paso);
+        });
+        // A listing stopped by the user shows nothing and says nothing.
+        if (!rows)
+            return false;
         reports::ReportTable emp = reports::TablaEmpresa(inf.Empresa());
-        rows.tablas[emp.name()] = std::move(emp);
-        inf.Informe = std::move(rows);
+        rows->tablas[emp.name()] = std::move(emp);
+        inf.Informe = std::move(*rows);
         return true;
     });
 }

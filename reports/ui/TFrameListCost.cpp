@@ -5,20 +5,14 @@
 #include "reports/PersonnelReportRows.h"
 #include "reports/TDMInformes.h"
 #include "reports/ui/CajasListado.h"
-#include "works/ui/EligeObra.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
-#include <QShortcut>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace reports {
@@ -32,29 +26,6 @@ PreparaListadoCoste &ListadoCosteServicio()
 } // namespace reports
 
 namespace {
-
-QButtonGroup *radios(QWidget *owner, QGroupBox *g, const QStringList &textos, int marcado)
-{
-    auto *grupo = new QButtonGroup(owner);
-    auto *l = new QHBoxLayout(g);
-    for (int i = 0; i < textos.size(); ++i) {
-        auto *r = new QRadioButton(textos[i], g);
-        grupo->addButton(r, i);
-        l->addWidget(r);
-    }
-    l->addStretch();
-    grupo->button(marcado)->setChecked(true);
-    return grupo;
-}
-
-QDateEdit *fecha(QWidget *parent)
-{
-    auto *e = new QDateEdit(parent);
-    e->setCalendarPopup(true);
-    e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    e->setDate(QDate::currentDate());
-    return e;
-}
 
 // The personnel rows of the cost listing under names of their own: its header is the listing's.
 void anadeCostesPersonal(reports::InformePresupuesto &personal, reports::InformePresupuesto &out)
@@ -73,66 +44,25 @@ void anadeCostesPersonal(reports::InformePresupuesto &personal, reports::Informe
 
 } // namespace
 
-TFrameListCost::TFrameListCost(QWidget *parent) : TFrameListado(parent)
+TFrameListCost::TFrameListCost(QWidget *parent) : TFrameListadoObra(parent)
 {
     setObjectName(QStringLiteral("FrameListCost"));
     auto *v = new QVBoxLayout(this);
 
-    auto *obra = new QGroupBox(QStringLiteral(" Código de Obra "), this);
-    auto *og = new QGridLayout(obra);
-    ObraOrigenEdt = new QComboBox(obra);
-    QToolButton *buscaObra = works::BotonBuscaObras(obra);
-    DenomObraOrigen = new QLabel(obra);
-    DenomObraOrigen->hide();
-    PresupLbl = new QLabel(QStringLiteral("Pto. "), obra);
-    NumPresupCombo = new QComboBox(obra);
-    NumPresupCombo->setMinimumContentsLength(30);
-    DBText1 = new QLabel(obra);
-    DBText1->hide();
-    TodasChk = new QCheckBox(QStringLiteral("Todas las SubObras "), obra);
-    NoActivasChk = new QCheckBox(QStringLiteral("Incluir Obras No Activas"), obra);
-    og->addWidget(ObraOrigenEdt, 0, 0);
-    og->addWidget(buscaObra, 0, 1);
-    og->addWidget(DenomObraOrigen, 0, 2, 1, 3);
-    og->addWidget(PresupLbl, 1, 0, Qt::AlignRight);
-    og->addWidget(NumPresupCombo, 1, 1, 1, 3);
-    og->addWidget(DBText1, 1, 4);
-    og->addWidget(TodasChk, 2, 0, 1, 2);
-    og->addWidget(NoActivasChk, 2, 2, 1, 3);
-    og->setColumnStretch(3, 1);
-    v->addWidget(obra);
+    DBText1 = m_obra.numero;
+    v->addWidget(m_obra.grupo);
 
     auto *medio = new QHBoxLayout;
-    auto *fechas = new QGroupBox(this);
-    auto *fl = new QGridLayout(fechas);
-    FechasChk = new QCheckBox(QStringLiteral("Intervalo de Fechas "), fechas);
-    DesdeFecha = fecha(fechas);
-    HastaFecha = fecha(fechas);
-    fl->addWidget(FechasChk, 0, 0, 1, 2);
-    fl->addWidget(new QLabel(QStringLiteral("Desde "), fechas), 1, 0);
-    fl->addWidget(DesdeFecha, 1, 1);
-    fl->addWidget(new QLabel(QStringLiteral("Hasta"), fechas), 2, 0);
-    fl->addWidget(HastaFecha, 2, 1);
-    medio->addWidget(fechas);
+    medio->addWidget(m_fechas.grupo);
     auto *estado = new QGroupBox(QStringLiteral(" Estado del Parte "), this);
-    EstadoGrp = radios(this, estado, {QStringLiteral("Pendiente"), QStringLiteral("Facturado"), QStringLiteral("Todos")}, 2);
+    EstadoGrp = reports::Radios(this, estado, {QStringLiteral("Pendiente"), QStringLiteral("Facturado"), QStringLiteral("Todos")}, 2);
     medio->addWidget(estado, 1);
     v->addLayout(medio);
 
-    auto *pers = new QGroupBox(QStringLiteral(" Selección de Personal "), this);
-    auto *pl = new QGridLayout(pers);
-    const reports::CajaCodigo pd = reports::CajaCodigo::crea(pers, pl, 0, QStringLiteral("Desde "), 5, false);
-    const reports::CajaCodigo ph = reports::CajaCodigo::crea(pers, pl, 1, QStringLiteral("Hasta "), 5, false);
-    pl->setColumnStretch(3, 1);
-    reports::ConectaCaja(this, pd, reports::ReglasTrabajador());
-    reports::ConectaCaja(this, ph, reports::ReglasTrabajador());
-    CodiPersonal = pd.edit;
-    CodiPersonalHasta = ph.edit;
-    NomPersonalDesde = pd.nombre;
-    NomPersonalHasta = ph.nombre;
+    QGroupBox *pers = reports::ParTrabajadores(this, this, CodiPersonal, CodiPersonalHasta, NomPersonalDesde, NomPersonalHasta);
     v->addWidget(pers);
     auto *cont = new QGroupBox(QStringLiteral(" Tipo de Contratación"), this);
-    TipoContGrp = radios(this, cont, {QStringLiteral("Propio"), QStringLiteral("Subcontratado"), QStringLiteral("Todos")}, 2);
+    TipoContGrp = reports::Radios(this, cont, {QStringLiteral("Propio"), QStringLiteral("Subcontratado"), QStringLiteral("Todos")}, 2);
     v->addWidget(cont);
     auto *opc = new QGroupBox(QStringLiteral(" Opciones de Mano de Obra "), this);
     auto *opl = new QHBoxLayout(opc);
@@ -140,65 +70,18 @@ TFrameListCost::TFrameListCost(QWidget *parent) : TFrameListado(parent)
     opl->addWidget(AgrupaMOChk);
     v->addWidget(opc);
     v->addStretch();
-
-    auto fechasActivas = [this] {
-        DesdeFecha->setEnabled(FechasChk->isChecked() && FechasChk->isEnabled());
-        HastaFecha->setEnabled(FechasChk->isChecked());
-    };
-    connect(FechasChk, &QCheckBox::toggled, this, fechasActivas);
-    fechasActivas();
-    auto activa = [this] {
-        const bool on = !TodasChk->isChecked();
-        PresupLbl->setEnabled(on);
-        DBText1->setEnabled(on);
-        NumPresupCombo->setEnabled(on && NumPresupCombo->count() > 0);
-    };
-    connect(TodasChk, &QCheckBox::toggled, this, activa);
-    connect(NumPresupCombo, &QComboBox::currentIndexChanged, this, [this] {
-        DBText1->setText(NumPresupCombo->currentData().toString());
-        DBText1->setVisible(!NumPresupCombo->currentText().isEmpty());
-    });
-    connect(ObraOrigenEdt, &QComboBox::editTextChanged, this, [this, activa] {
-        CargaPresupuestos();
-        activa();
-    });
-    auto buscaObras = [this] {
-        if (DMGeneral)
-            works::BuscaCodigoObra(this, *ObraOrigenEdt, *DMGeneral);
-    };
-    connect(buscaObra, &QToolButton::clicked, this, buscaObras);
-    auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), ObraOrigenEdt, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(f3, &QShortcut::activated, this, buscaObras);
-    activa();
 }
 
 void TFrameListCost::Inicia()
 {
-    if (DMGeneral && DMGeneral->ObrasAux) {
-        const QSignalBlocker quiet(ObraOrigenEdt);
-        works::LlenaCodigosObra(*ObraOrigenEdt, *DMGeneral);
-        ObraOrigenEdt->setEditText(QString());
-    }
-    if (const std::optional<QDate> limite = reports::FechaLimiteUsuario()) {
-        FechasChk->setChecked(true);
-        FechasChk->setEnabled(false);
-        DesdeFecha->setMinimumDate(*limite);
-        DesdeFecha->setDate(*limite);
-        DesdeFecha->setEnabled(false);
-    }
-}
-
-void TFrameListCost::CargaPresupuestos()
-{
-    reports::LlenaPresupuestosObra(works::CodigoObraDeCaja(ObraOrigenEdt->currentText()), *NumPresupCombo, *DenomObraOrigen);
-    DBText1->setText(NumPresupCombo->currentData().toString());
-    DBText1->setVisible(NumPresupCombo->count() > 0);
+    m_obra.inicia(QString());
+    m_fechas.aplicaLimite();
 }
 
 reports::SeleccionListadoCoste TFrameListCost::Seleccion() const
 {
     reports::SeleccionListadoCoste s;
-    s.obra = works::CodigoObraDeCaja(ObraOrigenEdt->currentText());
+    s.obra = m_obra.codigoObra();
     s.numPre = NumPresupCombo->currentData().toString();
     s.todas = TodasChk->isChecked();
     if (FechasChk->isChecked()) {
@@ -227,16 +110,9 @@ void TFrameListCost::Accion(int tag)
         sel.decTotal = g.DecTotal;
         std::optional<reports::InformePresupuesto> rows;
         int partes = 0;
-        {
-            std::unique_ptr<data::Progress> progreso =
-                data::prompt().beginProgress(QStringLiteral("Recálculo de Resumenes de Partes de Obra"), 0);
-            rows = reports::ListadoCosteServicio()(g, sel, [&](const QString &linea, int hechos, int total) {
-                progreso->setMaximum(total);
-                progreso->setText(linea);
-                progreso->setPosition(hechos);
-                return !progreso->cancelled();
-            }, partes);
-        }
+        reports::ConProgreso(QStringLiteral("Recálculo de Resumenes de Partes de Obra"), [&](const reports::PasoListado &paso) {
+            rows = reports::ListadoCosteServicio()(g, sel, paso, partes);
+        });
         // A cancelled listing shows nothing and says nothing.
         if (!rows)
             return false;

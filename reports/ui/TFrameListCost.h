@@ -7,6 +7,7 @@
 #include "reports/ui/TFrameListado.h"
 
 #include "reports/WorksReportRows.h"
+#include "reports/ui/CajasListado.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -38,18 +39,12 @@ PreparaListadoCoste &ListadoCosteServicio();
 
 } // namespace reports
 
-class TFrameListCost : public TFrameListado {
+class TFrameListCost : public TFrameListadoObra {
     Q_OBJECT
 public:
     explicit TFrameListCost(QWidget *parent = nullptr);
 
-    QComboBox *ObraOrigenEdt = nullptr;
-    QLabel *DenomObraOrigen = nullptr;
-    QComboBox *NumPresupCombo = nullptr;
-    QLabel *PresupLbl = nullptr, *DBText1 = nullptr;
-    QCheckBox *TodasChk = nullptr, *NoActivasChk = nullptr;
-    QCheckBox *FechasChk = nullptr;
-    QDateEdit *DesdeFecha = nullptr, *HastaFecha = nullptr;
+    QLabel *DBText1 = nullptr;   // the chosen budget's number
     QButtonGroup *EstadoGrp = nullptr;    // 0 "Pendiente", 1 "Facturado", 2 "Todos"
     QLineEdit *CodiPersonal = nullptr, *CodiPersonalHasta = nullptr;
     QLabel *NomPersonalDesde = nullptr, *NomPersonalHasta = nullptr;
@@ -61,7 +56,4 @@ public:
     void Accion(int tag) override;
 
     reports::SeleccionListadoCoste Seleccion() const;
-
-private:
-    void CargaPresupuestos();
 };

@@ -96,25 +96,9 @@ void TFrameListObras::Accion(int tag)
                 op.mediosAuxiliares = f->asBoolean();
         op.carpetaDatos = g.CarpetaObras;
         std::optional<reports::InformePresupuesto> rows;
-        {
-            std::unique_ptr<data::Progress> progreso = data::prompt().beginProgress(QStringLiteral("Recálculo de Resumen de Obra"), 0);
-            bool primero = true;
-            int llamadas = 0, ultima = -1;
-            rows = reports::PreparaInformePosicionGlobal(*g.BravonettaGeneral, op, [&](const QString &detalle, int hechas, int total) {
-                if (primero) {
-                    progreso->setMaximum(total);
-                    primero = false;
-                }
-                // The window repaints and hears the stop request every few reports and at each
-                // works: enough to feel live without costing the listing its speed.
-                if (hechas == ultima && ++llamadas % 32 != 0)
-                    return true;
-                ultima = hechas;
-                progreso->setText(detalle);
-                progreso->setPosition(hechas);
-                return !progreso->cancelled();
-            });
-        }
+        reports::ConProgreso(QStringLiteral("Recálculo de Resumen de Obra"), [&](const reports::PasoListado &paso) {
+            rows = reports::PreparaInformePosicionGlobal(*g.BravonettaGeneral, op, paso);
+        });
         if (!rows) {
             data::prompt().inform(QStringLiteral("Proceso cancelado por el usuario"), QStringLiteral("Cancelación"));
             return false;

@@ -10,6 +10,7 @@
 #include "widgets/ProgramSetup.h"
 
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -66,6 +67,31 @@ QGroupBox *GrupoFechas(QWidget *parent, QDateEdit *&desde, QDateEdit *&hasta)
     fl->addWidget(hasta, 1, 1);
     fl->setColumnStretch(2, 1);
     return fechas;
+}
+
+void ConProgreso(const QString &titulo, const std::function<void(const PasoListado &)> &calcula)
+{
+    // Each report to the window repaints it and runs the event loop: a few a second feel live.
+    constexpr qint64 kIntervaloMs = 50;
+    std::unique_ptr<data::Progress> progreso = data::prompt().beginProgress(titulo, 0);
+    QElapsedTimer reloj;
+    int maximo = -1;
+    bool cancelado = false;
+    calcula([&](const QString &detalle, int hechos, int total) {
+        if (cancelado)
+            return false;
+        if (reloj.isValid() && hechos < total && !reloj.hasExpired(kIntervaloMs))
+            return true;
+        reloj.start();
+        if (total != maximo) {
+            progreso->setMaximum(total);
+            maximo = total;
+        }
+        progreso->setText(detalle);
+        progreso->setPosition(hechos);
+        cancelado = progreso->cancelled();
+        return !cancelado;
+    });
 }
 
 QDate FechaDe(const QDateEdit *e)

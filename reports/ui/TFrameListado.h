@@ -4,6 +4,7 @@
 // "&Imprimir" (1) run, the chosen catalogue row, and the pieces of their forms (date boxes
 // that may be left empty, code boxes with a look-up button and the name they found).
 
+#include "reports/WorksReportRows.h"
 #include "reports/ui/ReportLauncher.h"
 
 #include <QDate>
@@ -76,6 +77,12 @@ struct ReglasCodigo {
 // Wires box `c` (the other box of its pair: `otra`): a code of the box's full length is looked
 // up, an unknown one told and emptied; leaving the box pads it; the button opens the look-up.
 void ConectaCodigo(QWidget *owner, const CajaCodigo &c, const CajaCodigo &otra, const ReglasCodigo &reglas);
+
+// Runs `calcula` under a progress window titled `titulo`. The step it is given shows its detail
+// and moves the bar, and answers false once the user pressed the window's cancel button; the
+// window closes when `calcula` returns. The window hears of the first and the last step and of
+// a few steps a second, not of every row: a fast listing keeps its speed.
+void ConProgreso(const QString &titulo, const std::function<void(const PasoListado &)> &calcula);
 
 // The earliest date a listing may start at for the logged-in user: the company's date limit
 // (today less MESLIMIT months of 30 days, or FECHALIMIT when later) when the company keeps one

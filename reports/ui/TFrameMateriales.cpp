@@ -28,36 +28,12 @@ void LlenaOrdenMateriales(QComboBox *combo)
 
 } // namespace reports
 
-namespace {
-
-// A group with a pair of code boxes ("Desde ", "Hasta ") checked by `reglas`.
-QGroupBox *parDeCodigos(QWidget *parent, const QString &titulo, int longitud, const reports::ReglasCaja &reglas,
-                        QLineEdit *&desde, QLineEdit *&hasta, QLabel *&nomDesde, QLabel *&nomHasta)
-{
-    auto *g = new QGroupBox(titulo, parent);
-    auto *l = new QGridLayout(g);
-    const reports::CajaCodigo d = reports::CajaCodigo::crea(g, l, 0, QStringLiteral("Desde "), longitud, false);
-    const reports::CajaCodigo h = reports::CajaCodigo::crea(g, l, 1, QStringLiteral("Hasta "), longitud, false);
-    l->setColumnStretch(3, 1);
-    reports::ConectaCaja(parent, d, reglas);
-    reports::ConectaCaja(parent, h, reglas);
-    desde = d.edit;
-    hasta = h.edit;
-    nomDesde = d.nombre;
-    nomHasta = h.nombre;
-    desde->setObjectName(QStringLiteral("Desde"));
-    hasta->setObjectName(QStringLiteral("Hasta"));
-    return g;
-}
-
-} // namespace
-
 TFrameMateriales::TFrameMateriales(QWidget *parent) : TFrameListado(parent)
 {
     setObjectName(QStringLiteral("FrameMateriales"));
     auto *v = new QVBoxLayout(this);
-    v->addWidget(parDeCodigos(this, QStringLiteral(" Selección de Material"), 15, reports::ReglasMaterial(false), CodiPersonal,
-                              CodiPersonalHasta, NomPersonalDesde, NomPersonalHasta));
+    v->addWidget(reports::ParDeCodigos(this, this, QStringLiteral(" Selección de Material"), 15, reports::ReglasMaterial(false),
+                                       CodiPersonal, CodiPersonalHasta, NomPersonalDesde, NomPersonalHasta));
 
     auto *orden = new QGroupBox(QStringLiteral(" Ordenación del Listado "), this);
     auto *ol = new QHBoxLayout(orden);
@@ -67,8 +43,8 @@ TFrameMateriales::TFrameMateriales(QWidget *parent) : TFrameListado(parent)
     ol->addStretch();
     v->addWidget(orden);
 
-    v->addWidget(parDeCodigos(this, QStringLiteral(" Selección de Familias "), 3, reports::ReglasFamilia(), CodiFamDesde,
-                              CodiFamHasta, NomFamiliaDesde, NomFamiliaHasta));
+    v->addWidget(reports::ParDeCodigos(this, this, QStringLiteral(" Selección de Familias "), 3, reports::ReglasFamilia(),
+                                       CodiFamDesde, CodiFamHasta, NomFamiliaDesde, NomFamiliaHasta));
 
     auto *ubica = new QGroupBox(QStringLiteral(" Ubicación "), this);
     auto *ul = new QGridLayout(ubica);
@@ -85,8 +61,8 @@ TFrameMateriales::TFrameMateriales(QWidget *parent) : TFrameListado(parent)
     ul->setColumnStretch(4, 1);
     v->addWidget(ubica);
 
-    v->addWidget(parDeCodigos(this, QStringLiteral(" Selección de Subfamilias "), 3, reports::ReglasSubfamilia(), SubFamDesde,
-                              SubFamHasta, NomSubFamDesde, NomSubFamHasta));
+    v->addWidget(reports::ParDeCodigos(this, this, QStringLiteral(" Selección de Subfamilias "), 3, reports::ReglasSubfamilia(),
+                                       SubFamDesde, SubFamHasta, NomSubFamDesde, NomSubFamHasta));
     v->addStretch();
 }
 
@@ -103,10 +79,16 @@ void TFrameMateriales::Accion(int tag)
     op.desdeSubfamilia = SubFamDesde->text();
     op.hastaSubfamilia = SubFamHasta->text();
     Ejecuta(tag, [&](TDMGeneral &g, TDMInformes &inf, report::Report &) {
-        reports::InformePresupuesto rows = reports::PreparaListadoMateriales(*g.BravonettaGeneral, op);
+        std::optional<reports::InformePresupuesto> rows;
+        reports::ConProgreso(QStringLiteral("Listado de Materiales"), [&](const reports::PasoListado &paso) {
+            rows = reports::PreparaListadoMateriales(*g.BravonettaGeneral, op, paso);
+        });
+        // A listing stopped by the user shows nothing and says nothing.
+        if (!rows)
+            return false;
         reports::ReportTable emp = reports::TablaEmpresa(inf.Empresa());
-        rows.tablas[emp.name()] = std::move(emp);
-        inf.Informe = std::move(rows);
+        rows->tablas[emp.name()] = std::move(emp);
+        inf.Informe = std::move(*rows);
         return true;
     });
 }

@@ -6,7 +6,6 @@
 #include "reports/TDMInformes.h"
 #include "reports/WorkReportListing.h"
 #include "reports/ui/CajasListado.h"
-#include "works/ui/EligeObra.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -18,29 +17,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
-#include <QShortcut>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString kCodigoLibre = QStringLiteral("000000000000000");
-
-QButtonGroup *radios(QWidget *owner, QGroupBox *g, const QStringList &textos, int marcado, bool vertical = false)
-{
-    auto *grupo = new QButtonGroup(owner);
-    QBoxLayout *l = vertical ? static_cast<QBoxLayout *>(new QVBoxLayout(g)) : new QHBoxLayout(g);
-    for (int i = 0; i < textos.size(); ++i) {
-        auto *r = new QRadioButton(textos[i], g);
-        grupo->addButton(r, i);
-        l->addWidget(r);
-    }
-    l->addStretch();
-    grupo->button(marcado)->setChecked(true);
-    return grupo;
-}
 
 reports::ReglasCodigo reglasProveedor()
 {
@@ -68,57 +50,18 @@ reports::ReglasCaja reglasMaterialLibre()
     return r;
 }
 
-QDateEdit *fecha(QWidget *parent)
-{
-    auto *e = new QDateEdit(parent);
-    e->setCalendarPopup(true);
-    e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    return e;
-}
-
 } // namespace
 
-TFramePartesdeObra::TFramePartesdeObra(QWidget *parent) : TFrameListado(parent)
+TFramePartesdeObra::TFramePartesdeObra(QWidget *parent) : TFrameListadoObra(parent)
 {
     setObjectName(QStringLiteral("FramePartesdeObra"));
     auto *v = new QVBoxLayout(this);
 
-    auto *obra = new QGroupBox(QStringLiteral(" Código de Obra "), this);
-    auto *og = new QGridLayout(obra);
-    ObraOrigenEdt = new QComboBox(obra);
-    QToolButton *buscaObra = works::BotonBuscaObras(obra);
-    DenomObraOrigen = new QLabel(obra);
-    DenomObraOrigen->hide();
-    PresupLbl = new QLabel(QStringLiteral("Pto. "), obra);
-    NumPresupCombo = new QComboBox(obra);
-    NumPresupCombo->setMinimumContentsLength(30);
-    NumPreEdt = new QLabel(obra);
-    NumPreEdt->hide();
-    TodasChk = new QCheckBox(QStringLiteral("Todas las SubObras "), obra);
-    NoActivasChk = new QCheckBox(QStringLiteral("Incluir Obras No Activas"), obra);
-    og->addWidget(ObraOrigenEdt, 0, 0);
-    og->addWidget(buscaObra, 0, 1);
-    og->addWidget(DenomObraOrigen, 0, 2, 1, 3);
-    og->addWidget(PresupLbl, 1, 0, Qt::AlignRight);
-    og->addWidget(NumPresupCombo, 1, 1, 1, 3);
-    og->addWidget(NumPreEdt, 1, 4);
-    og->addWidget(TodasChk, 2, 0, 1, 2);
-    og->addWidget(NoActivasChk, 2, 2, 1, 3);
-    og->setColumnStretch(3, 1);
-    v->addWidget(obra);
+    NumPreEdt = m_obra.numero;
+    v->addWidget(m_obra.grupo);
 
     auto *medio = new QHBoxLayout;
-    auto *fechas = new QGroupBox(this);
-    auto *fl = new QGridLayout(fechas);
-    FechasChk = new QCheckBox(QStringLiteral("Intervalo de Fechas "), fechas);
-    DesdeFecha = fecha(fechas);
-    HastaFecha = fecha(fechas);
-    fl->addWidget(FechasChk, 0, 0, 1, 2);
-    fl->addWidget(new QLabel(QStringLiteral("Desde "), fechas), 1, 0);
-    fl->addWidget(DesdeFecha, 1, 1);
-    fl->addWidget(new QLabel(QStringLiteral("Hasta"), fechas), 2, 0);
-    fl->addWidget(HastaFecha, 2, 1);
-    medio->addWidget(fechas);
+    medio->addWidget(m_fechas.grupo);
     auto *tipo = new QGroupBox(QStringLiteral(" Tipo de Parte "), this);
     auto *tl = new QVBoxLayout(tipo);
     TipoParteCombo = new QComboBox(tipo);
@@ -130,7 +73,8 @@ TFramePartesdeObra::TFramePartesdeObra(QWidget *parent) : TFrameListado(parent)
     tl->addStretch();
     medio->addWidget(tipo);
     auto *estado = new QGroupBox(QStringLiteral(" Estado del Parte "), this);
-    EstadoGrp = radios(this, estado, {QStringLiteral("Pendiente"), QStringLiteral("Facturado"), QStringLiteral("Todos")}, 2, true);
+    EstadoGrp = reports::Radios(this, estado, {QStringLiteral("Pendiente"), QStringLiteral("Facturado"), QStringLiteral("Todos")}, 2,
+                                true);
     medio->addWidget(estado);
     v->addLayout(medio);
 
@@ -139,17 +83,7 @@ TFramePartesdeObra::TFramePartesdeObra(QWidget *parent) : TFrameListado(parent)
     auto *ml = new QVBoxLayout(mo);
     AgrupaMOChk = new QCheckBox(QStringLiteral("Agrupar Mano de Obra Por Categorías"), mo);
     ml->addWidget(AgrupaMOChk);
-    auto *pers = new QGroupBox(QStringLiteral(" Selección de Personal "), mo);
-    auto *pl = new QGridLayout(pers);
-    const reports::CajaCodigo pd = reports::CajaCodigo::crea(pers, pl, 0, QStringLiteral("Desde "), 5, false);
-    const reports::CajaCodigo ph = reports::CajaCodigo::crea(pers, pl, 1, QStringLiteral("Hasta "), 5, false);
-    pl->setColumnStretch(3, 1);
-    reports::ConectaCaja(this, pd, reports::ReglasTrabajador());
-    reports::ConectaCaja(this, ph, reports::ReglasTrabajador());
-    CodiPersonal = pd.edit;
-    CodiPersonalHasta = ph.edit;
-    NomPersonalDesde = pd.nombre;
-    NomPersonalHasta = ph.nombre;
+    QGroupBox *pers = reports::ParTrabajadores(this, mo, CodiPersonal, CodiPersonalHasta, NomPersonalDesde, NomPersonalHasta);
     ml->addWidget(pers);
     auto *subc = new QGroupBox(QStringLiteral(" Subcontrata "), mo);
     auto *sl = new QGridLayout(subc);
@@ -165,19 +99,10 @@ TFramePartesdeObra::TFramePartesdeObra(QWidget *parent) : TFrameListado(parent)
     auto *mat = new QWidget(OpcionesParteControl);
     auto *mtl = new QVBoxLayout(mat);
     auto *ordMat = new QGroupBox(QStringLiteral(" Ordenación de Materiales (Sólo Resumen)"), mat);
-    OrdenaMatGrp = radios(this, ordMat, {QStringLiteral("Alfabético"), QStringLiteral("Por Código")}, 0);
+    OrdenaMatGrp = reports::Radios(this, ordMat, {QStringLiteral("Alfabético"), QStringLiteral("Por Código")}, 0);
     mtl->addWidget(ordMat);
-    auto *selMat = new QGroupBox(QStringLiteral(" Selección de Material"), mat);
-    auto *sml = new QGridLayout(selMat);
-    const reports::CajaCodigo md = reports::CajaCodigo::crea(selMat, sml, 0, QStringLiteral("Desde "), 15, false);
-    const reports::CajaCodigo mh = reports::CajaCodigo::crea(selMat, sml, 1, QStringLiteral("Hasta "), 15, false);
-    sml->setColumnStretch(3, 1);
-    reports::ConectaCaja(this, md, reglasMaterialLibre());
-    reports::ConectaCaja(this, mh, reglasMaterialLibre());
-    CodiMaterialDesde = md.edit;
-    CodiMaterialHasta = mh.edit;
-    NomMaterialDesde = md.nombre;
-    NomMaterialHasta = mh.nombre;
+    QGroupBox *selMat = reports::ParDeCodigos(this, mat, QStringLiteral(" Selección de Material"), 15, reglasMaterialLibre(),
+                                              CodiMaterialDesde, CodiMaterialHasta, NomMaterialDesde, NomMaterialHasta);
     mtl->addWidget(selMat);
     SoloPVPCeroChk = new QCheckBox(QStringLiteral("Listar Sólo PVP = 0"), mat);
     SoloPCOSTECeroChk = new QCheckBox(QStringLiteral("Listar Sólo P.COSTE = 0"), mat);
@@ -202,7 +127,7 @@ TFramePartesdeObra::TFramePartesdeObra(QWidget *parent) : TFrameListado(parent)
     auto *exi = new QWidget(OpcionesParteControl);
     auto *el = new QHBoxLayout(exi);
     el->addWidget(new QLabel(QStringLiteral("Fecha Límite Inventario : "), exi));
-    DataInventari = fecha(exi);
+    DataInventari = reports::CajaDia(exi);
     el->addWidget(DataInventari);
     el->addStretch();
     OpcionesParteControl->addTab(exi, QStringLiteral("Existencias   "));
@@ -223,36 +148,11 @@ TFramePartesdeObra::TFramePartesdeObra(QWidget *parent) : TFrameListado(parent)
     v->addLayout(abajo);
     v->addStretch();
 
-    auto fechasActivas = [this] {
-        DesdeFecha->setEnabled(FechasChk->isChecked() && !reports::FechaLimiteUsuario());
-        HastaFecha->setEnabled(FechasChk->isChecked());
-    };
-    connect(FechasChk, &QCheckBox::toggled, this, fechasActivas);
-    fechasActivas();
-    connect(TodasChk, &QCheckBox::toggled, this, [this] { ActivaPresupuestos(); });
-    connect(NumPresupCombo, &QComboBox::currentIndexChanged, this, [this] {
-        NumPreEdt->setText(NumPresupCombo->currentData().toString());
-        NumPreEdt->setVisible(!NumPresupCombo->currentText().isEmpty());
-    });
-    connect(ObraOrigenEdt, &QComboBox::editTextChanged, this, [this] { CargaPresupuestos(); });
-    auto buscaObras = [this] {
-        if (DMGeneral)
-            works::BuscaCodigoObra(this, *ObraOrigenEdt, *DMGeneral);
-    };
-    connect(buscaObra, &QToolButton::clicked, this, buscaObras);
-    auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), ObraOrigenEdt, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(f3, &QShortcut::activated, this, buscaObras);
-    ActivaPresupuestos();
 }
 
 void TFramePartesdeObra::Inicia()
 {
-    if (DMGeneral && DMGeneral->ObrasAux) {
-        const QSignalBlocker quiet(ObraOrigenEdt);
-        works::LlenaCodigosObra(*ObraOrigenEdt, *DMGeneral);
-    }
-    ObraOrigenEdt->setEditText(DMGeneral ? DMGeneral->ObraActual : QString());
-    CargaPresupuestos();
+    m_obra.inicia(DMGeneral ? DMGeneral->ObraActual : QString());
     TDMGeneral *dm = DMGeneral;
     if (dm && dm->Configuracion && dm->Configuracion->active() && !dm->Configuracion->isEmpty())
         if (const data::Field *f = dm->Configuracion->findField(QStringLiteral("FACTAG")))
@@ -260,34 +160,13 @@ void TFramePartesdeObra::Inicia()
     DataInventari->setDate(QDate::currentDate());
     DesdeFecha->setDate(QDate(QDate::currentDate().year(), 1, 1));
     HastaFecha->setDate(QDate::currentDate());
-    if (const std::optional<QDate> limite = reports::FechaLimiteUsuario()) {
-        FechasChk->setChecked(true);
-        FechasChk->setEnabled(false);
-        DesdeFecha->setMinimumDate(*limite);
-        DesdeFecha->setDate(*limite);
-        DesdeFecha->setEnabled(false);
-    }
-}
-
-void TFramePartesdeObra::CargaPresupuestos()
-{
-    reports::LlenaPresupuestosObra(works::CodigoObraDeCaja(ObraOrigenEdt->currentText()), *NumPresupCombo, *DenomObraOrigen);
-    NumPreEdt->setText(NumPresupCombo->currentData().toString());
-    NumPreEdt->setVisible(NumPresupCombo->count() > 0);
-    ActivaPresupuestos();
-}
-
-void TFramePartesdeObra::ActivaPresupuestos()
-{
-    const bool activos = !TodasChk->isChecked() && NumPresupCombo->count() > 0;
-    for (QWidget *w : {static_cast<QWidget *>(PresupLbl), static_cast<QWidget *>(NumPreEdt), static_cast<QWidget *>(NumPresupCombo)})
-        w->setEnabled(activos);
+    m_fechas.aplicaLimite();
 }
 
 reports::OpcionesPartes TFramePartesdeObra::Opciones() const
 {
     reports::OpcionesPartes op;
-    op.nobra = works::CodigoObraDeCaja(ObraOrigenEdt->currentText());
+    op.nobra = m_obra.codigoObra();
     if (FechasChk->isChecked()) {
         op.desde = DesdeFecha->date();
         op.hasta = HastaFecha->date();
@@ -342,16 +221,9 @@ void TFramePartesdeObra::Accion(int tag)
         op.decPrecio = g.DecPrecio;
         op.decTotal = g.DecTotal;
         std::optional<reports::InformePresupuesto> rows;
-        {
-            std::unique_ptr<data::Progress> progreso =
-                data::prompt().beginProgress(QStringLiteral("Recálculo de Resumenes de Partes de Obra"), 0);
-            rows = reports::PreparaListadoPartes(*g.BravonettaGeneral, op, [&](const QString &linea, int hechos, int total) {
-                progreso->setMaximum(total);
-                progreso->setText(linea);
-                progreso->setPosition(hechos);
-                return !progreso->cancelled();
-            });
-        }
+        reports::ConProgreso(QStringLiteral("Recálculo de Resumenes de Partes de Obra"), [&](const reports::PasoListado &paso) {
+            rows = reports::PreparaListadoPartes(*g.BravonettaGeneral, op, paso);
+        });
         if (!rows) {
             QApplication::beep();
             data::prompt().error(QStringLiteral("Informe cancelado por el usuario"), QStringLiteral("Error"));

@@ -6,6 +6,7 @@
 #include "reports/ui/TFrameListado.h"
 
 #include "reports/WorkReportListing.h"
+#include "reports/ui/CajasListado.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -16,18 +17,12 @@ class QLineEdit;
 class QTabWidget;
 class QToolButton;
 
-class TFramePartesdeObra : public TFrameListado {
+class TFramePartesdeObra : public TFrameListadoObra {
     Q_OBJECT
 public:
     explicit TFramePartesdeObra(QWidget *parent = nullptr);
 
-    QComboBox *ObraOrigenEdt = nullptr;
-    QLabel *DenomObraOrigen = nullptr;
-    QComboBox *NumPresupCombo = nullptr;   // budget names; the number in the item data
-    QLabel *PresupLbl = nullptr, *NumPreEdt = nullptr;
-    QCheckBox *TodasChk = nullptr, *NoActivasChk = nullptr;
-    QCheckBox *FechasChk = nullptr;
-    QDateEdit *DesdeFecha = nullptr, *HastaFecha = nullptr;
+    QLabel *NumPreEdt = nullptr;   // the chosen budget's number
     QComboBox *TipoParteCombo = nullptr;
     QButtonGroup *EstadoGrp = nullptr;     // 0 "Pendiente", 1 "Facturado", 2 "Todos"
     QTabWidget *OpcionesParteControl = nullptr;
@@ -53,8 +48,4 @@ public:
     reports::OpcionesPartes Opciones() const;
     // The header text of the selection: the interval, the industrial, the note.
     QString TextoSeleccion() const;
-
-private:
-    void CargaPresupuestos();
-    void ActivaPresupuestos();
 };

@@ -14,58 +14,20 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QButtonGroup *radios(QWidget *owner, QGroupBox *g, const QStringList &textos, int marcado)
-{
-    auto *grupo = new QButtonGroup(owner);
-    auto *l = new QHBoxLayout(g);
-    for (int i = 0; i < textos.size(); ++i) {
-        auto *r = new QRadioButton(textos[i], g);
-        grupo->addButton(r, i);
-        l->addWidget(r);
-    }
-    l->addStretch();
-    grupo->button(marcado)->setChecked(true);
-    return grupo;
-}
-
-QDateEdit *fecha(QWidget *parent)
-{
-    auto *e = new QDateEdit(parent);
-    e->setCalendarPopup(true);
-    e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    return e;
-}
-
-} // namespace
 
 TFramePersonal::TFramePersonal(QWidget *parent) : TFrameListado(parent)
 {
     setObjectName(QStringLiteral("FramePersonal"));
     auto *v = new QVBoxLayout(this);
 
-    auto *sel = new QGroupBox(QStringLiteral(" Selección de Personal "), this);
-    auto *sl = new QGridLayout(sel);
-    const reports::CajaCodigo d = reports::CajaCodigo::crea(sel, sl, 0, QStringLiteral("Desde "), 5, false);
-    const reports::CajaCodigo h = reports::CajaCodigo::crea(sel, sl, 1, QStringLiteral("Hasta "), 5, false);
-    sl->setColumnStretch(3, 1);
-    reports::ConectaCaja(this, d, reports::ReglasTrabajador());
-    reports::ConectaCaja(this, h, reports::ReglasTrabajador());
-    CodiPersonal = d.edit;
-    CodiPersonalHasta = h.edit;
-    NomPersonalDesde = d.nombre;
-    NomPersonalHasta = h.nombre;
+    QGroupBox *sel = reports::ParTrabajadores(this, this, CodiPersonal, CodiPersonalHasta, NomPersonalDesde, NomPersonalHasta);
     v->addWidget(sel);
 
     IntervaloGrp = new QGroupBox(QStringLiteral(" Intervalo "), this);
     auto *il = new QGridLayout(IntervaloGrp);
-    DesdeFecEdt = fecha(IntervaloGrp);
-    HastaFecEdt = fecha(IntervaloGrp);
+    DesdeFecEdt = reports::CajaDia(IntervaloGrp);
+    HastaFecEdt = reports::CajaDia(IntervaloGrp);
     il->addWidget(new QLabel(QStringLiteral("Desde "), IntervaloGrp), 0, 0);
     il->addWidget(DesdeFecEdt, 0, 1);
     il->addWidget(new QLabel(QStringLiteral("Hasta "), IntervaloGrp), 1, 0);
@@ -84,10 +46,11 @@ TFramePersonal::TFramePersonal(QWidget *parent) : TFrameListado(parent)
     v->addWidget(OrdenacionGrp);
 
     TipoPersonalGrp = new QGroupBox(QStringLiteral(" Tipo de Personal "), this);
-    TipoPersonal = radios(this, TipoPersonalGrp, {QStringLiteral("En Activo"), QStringLiteral("No Activos"), QStringLiteral("Todos")}, 2);
+    TipoPersonal =
+        reports::Radios(this, TipoPersonalGrp, {QStringLiteral("En Activo"), QStringLiteral("No Activos"), QStringLiteral("Todos")}, 2);
     v->addWidget(TipoPersonalGrp);
     auto *cont = new QGroupBox(QStringLiteral(" Tipo de Contratación"), this);
-    TipoCont = radios(this, cont, {QStringLiteral("Propio"), QStringLiteral("Subcontratado"), QStringLiteral("Todos")}, 2);
+    TipoCont = reports::Radios(this, cont, {QStringLiteral("Propio"), QStringLiteral("Subcontratado"), QStringLiteral("Todos")}, 2);
     v->addWidget(cont);
     CalculTotCatChk = new QCheckBox(QStringLiteral("Calcular Totales por Categoria"), this);
     v->addWidget(CalculTotCatChk);
@@ -132,24 +95,24 @@ void TFramePersonal::Accion(int tag)
         inf.FechaDesde = op.fechaDesde;
         inf.FechaHasta = op.fechaHasta;
         std::optional<reports::ResumenFactura> categorias = reports::ResumenFactura();
-        if (resumen) {
-            std::unique_ptr<data::Progress> progreso =
-                data::prompt().beginProgress(QStringLiteral("Calculando Resumen Por Categrías"), 0);
-            categorias = reports::ResumenCategoriasPersonal(*g.BravonettaGeneral, op, [&](const QString &linea, int hechos, int total) {
-                progreso->setMaximum(total);
-                progreso->setText(linea);
-                progreso->setPosition(hechos);
-                return !progreso->cancelled();
+        if (resumen)
+            reports::ConProgreso(QStringLiteral("Calculando Resumen Por Categrías"), [&](const reports::PasoListado &paso) {
+                categorias = reports::ResumenCategoriasPersonal(*g.BravonettaGeneral, op, paso);
             });
-        }
-        // A summary stopped by the user shows nothing.
+        // A listing stopped by the user shows nothing and says nothing.
         if (!categorias)
             return false;
-        reports::InformePresupuesto rows = reports::PreparaInformePersonal(*g.BravonettaGeneral, op);
-        reports::TablasResumenFactura(*categorias, g.DecPrecio, g.DecTotal, rows.tablas);
+        std::optional<reports::InformePresupuesto> rows;
+        reports::ConProgreso(op.intervalo ? QStringLiteral("Calculando Coste de Personal") : QStringLiteral("Listado de Personal"),
+                             [&](const reports::PasoListado &paso) {
+                                 rows = reports::PreparaInformePersonal(*g.BravonettaGeneral, op, paso);
+                             });
+        if (!rows)
+            return false;
+        reports::TablasResumenFactura(*categorias, g.DecPrecio, g.DecTotal, rows->tablas);
         reports::ReportTable emp = reports::TablaEmpresa(inf.Empresa());
-        rows.tablas[emp.name()] = std::move(emp);
-        inf.Informe = std::move(rows);
+        rows->tablas[emp.name()] = std::move(emp);
+        inf.Informe = std::move(*rows);
         return true;
     });
 }

@@ -4,6 +4,7 @@
 // worker's cost in the works, and a selection without work reports said.
 
 #include "RunningProgram.h"
+#include "support/PdfText.h"
 #include "works/ModalScript.h"
 
 #include "core/TDMGeneral.h"
@@ -28,6 +29,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTableWidget>
 
 namespace {
 
@@ -210,6 +212,49 @@ TEST(CostListingFrame, WithoutABudgetOnlyTheUnchargedChapterOfNoBudget)
     ASSERT_TRUE(p.main().Acciones->Trigger("ListadosDeCostes"));
     settle();
     EXPECT_EQ(visto, (QList<Capitulo>{{"", "00", QString::fromUtf8("ATENCIÓN - FACTURAS SIN IMPUTACION !!!!"), 0}}));
+}
+
+// The shipped template of each worker's cost in the works prints, below each worker of the
+// range who worked there, his overtime at its rate, or his fixed pay, for the interval.
+TEST(CostListingFrame, EachWorkersCostInTheWorksPrinted)
+{
+    Program p;
+    QString printed;
+    reports::VistaPreviaHook = [&](report::Report &r) {
+        printed = bvtest::PdfText(r);
+        // With BV_SCREENSHOTS set, the print is kept there to be looked at.
+        if (const QString shots = qEnvironmentVariable("BV_SCREENSHOTS"); !shots.isEmpty()) {
+            QDir().mkpath(shots);
+            report::exportPdf(r.prepared(), shots + "/coste_personal_obra.pdf");
+        }
+    };
+    ModalScript script;
+    script.then([&](QWidget &w) {
+        auto *chooser = qobject_cast<TFrmSelectInformes *>(&w);
+        ASSERT_TRUE(chooser);
+        auto *f = qobject_cast<TFrameListCost *>(chooser->FrameListado());
+        ASSERT_TRUE(f);
+        bool elegido = false;
+        for (int i = 0; i < chooser->Filas().size(); ++i)
+            if (chooser->Filas()[i].nombre == "Coste de Personal de la Obra") {
+                chooser->InformeGrd->setCurrentCell(i, 0);
+                elegido = true;
+            }
+        EXPECT_TRUE(elegido);
+        f->ObraOrigenEdt->setEditText("001/2026");
+        f->FechasChk->setChecked(true);
+        f->DesdeFecha->setDate(QDate(kAnyo, 3, 1));
+        f->HastaFecha->setDate(QDate(kAnyo, 3, 31));
+        f->CodiPersonal->setText("00001");
+        f->CodiPersonalHasta->setText("00002");
+        chooser->PrevBtn->click();
+        chooser->reject();
+    });
+    ASSERT_TRUE(p.main().Acciones->Trigger("ListadosDeCostes"));
+    settle();
+    for (const char *want : {"COSTE DE PERSONAL", "Obra 001/2026", "00001 Jesús Pérez", "Mes: marzo", "H. extra: 3,00 a 20,00",
+                             "00002 Ana Alba", "H. extra: 0,00", "Fijo: 1.500,00"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(want))) << want << "\n" << printed.toStdString();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // a user would, and its shipped template printed to PDF.
 
 #include "RunningProgram.h"
+#include "support/PdfText.h"
 #include "works/ModalScript.h"
 
 #include "core/TDMGeneral.h"
@@ -102,17 +103,6 @@ struct Program {
     TFrmMain &main() { return program.main(); }
 };
 
-QString pdfText(report::Report &r)
-{
-    QTemporaryDir out;
-    const QString pdf = out.filePath("listado.pdf");
-    report::exportPdf(r.prepared(), pdf);
-    QProcess text;
-    text.start("pdftotext", {"-layout", pdf, "-"});
-    text.waitForFinished(60000);
-    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
-}
-
 // With BV_SCREENSHOTS set, the chooser with its frame, saved there as `name`.png.
 void shoot(QWidget *w, const QString &name)
 {
@@ -148,7 +138,7 @@ TEST(ListingFrames, GlobalPositionPrintsEachWorksByConceptWithOneHeaderRow)
     int cabeceras = -1;
     QStringList filas;
     reports::VistaPreviaHook = [&](report::Report &r) {
-        printed = pdfText(r);
+        printed = bvtest::PdfText(r);
         cabeceras = DMInformes->Informe.tabla("Cabecera").rowCount();
     };
     ModalScript script;
@@ -181,7 +171,7 @@ TEST(ListingFrames, DueDatesOfOneBankAndUnknownCodesTyped)
 {
     Program p;
     QString printed;
-    reports::VistaPreviaHook = [&](report::Report &r) { printed = pdfText(r); };
+    reports::VistaPreviaHook = [&](report::Report &r) { printed = bvtest::PdfText(r); };
     QString desdeTrasError, bancoTrasError;
     ModalScript script;
     script.then([&](QWidget &w) {
@@ -225,7 +215,7 @@ TEST(ListingFrames, SupplierExtractsRunFromEachAccountsOpeningBalance)
     Program p;
     QString printed;
     QStringList filas;
-    reports::VistaPreviaHook = [&](report::Report &r) { printed = pdfText(r); };
+    reports::VistaPreviaHook = [&](report::Report &r) { printed = bvtest::PdfText(r); };
     ModalScript script;
     script.then([&](QWidget &w) {
         auto *f = frameOf<TFrameListExtractos>(w, "Selección de Informe     [Listado de Proveedores...]", &filas);

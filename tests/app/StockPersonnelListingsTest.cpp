@@ -3,6 +3,7 @@
 // refused when the box is left), and its shipped template printed to PDF and read back.
 
 #include "RunningProgram.h"
+#include "support/PdfText.h"
 #include "works/ModalScript.h"
 
 #include "core/TDMGeneral.h"
@@ -111,17 +112,6 @@ struct Program {
     TFrmMain &main() { return program.main(); }
 };
 
-QString pdfText(report::Report &r)
-{
-    QTemporaryDir out;
-    const QString pdf = out.filePath("listado.pdf");
-    report::exportPdf(r.prepared(), pdf);
-    QProcess text;
-    text.start("pdftotext", {"-layout", pdf, "-"});
-    text.waitForFinished(60000);
-    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
-}
-
 void shoot(QWidget *w, const QString &name)
 {
     const QString shots = qEnvironmentVariable("BV_SCREENSHOTS");
@@ -180,7 +170,7 @@ TEST(StockPersonnelListings, MaterialsOfAFamilyIntervalWithCodesCompletedOrRefus
     Program p;
     QString printed;
     QStringList filas;
-    reports::VistaPreviaHook = [&](report::Report &r) { printed = pdfText(r); };
+    reports::VistaPreviaHook = [&](report::Report &r) { printed = bvtest::PdfText(r); };
     QString trasError, completado, nombre;
     ModalScript script;
     script.then([&](QWidget &w) {
@@ -204,7 +194,7 @@ TEST(StockPersonnelListings, MaterialsOfAFamilyIntervalWithCodesCompletedOrRefus
     EXPECT_TRUE(trasError.isEmpty());
     EXPECT_EQ(completado, "012");
     EXPECT_EQ(nombre, "Áridos");
-    EXPECT_EQ(p.answers.texts(), QStringList{"El código de Familia no existe"});
+    EXPECT_EQ(p.answers.texts(), (QStringList{"El código de Familia no existe", "Listado de Materiales"}));
     EXPECT_TRUE(contiene(printed, "LISTADO DE MATERIALES")) << printed.toStdString();
     EXPECT_TRUE(contiene(printed, "Arena de río")) << printed.toStdString();
     EXPECT_FALSE(contiene(printed, "Tornillo")) << printed.toStdString();
@@ -214,7 +204,7 @@ TEST(StockPersonnelListings, WarehouseExitsByDocumentThenArticlesWithStock)
 {
     Program p;
     QStringList printed;
-    reports::VistaPreviaHook = [&](report::Report &r) { printed << pdfText(r); };
+    reports::VistaPreviaHook = [&](report::Report &r) { printed << bvtest::PdfText(r); };
     QString desde, hasta, letras;
     bool familiasAntes = true, familiasDespues = false;
     ModalScript script;
@@ -255,7 +245,7 @@ TEST(StockPersonnelListings, WarehouseExitsByDocumentThenArticlesWithStock)
     EXPECT_EQ(letras, "A12");
     EXPECT_FALSE(familiasAntes);
     EXPECT_TRUE(familiasDespues);
-    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(p.answers.texts(), QStringList(3, "Listado de Control de Almacén"));
     ASSERT_EQ(printed.size(), 3);
     // Exits of this year: the document of January with both its lines.
     EXPECT_TRUE(contiene(printed[0], "MOVIMIENTOS DE ALMACÉN")) << printed[0].toStdString();
@@ -292,7 +282,7 @@ TEST(StockPersonnelListings, LabourCostOfMarchListsWhoWorkedWithOvertimeAndAdvan
     QString printed;
     bool intervalo = false, orden = true, estado = true;
     ModalScript script;
-    reports::VistaPreviaHook = [&](report::Report &r) { printed = pdfText(r); };
+    reports::VistaPreviaHook = [&](report::Report &r) { printed = bvtest::PdfText(r); };
     script.then([&](QWidget &w) {
         auto *f = frameOf<TFramePersonal>(w, "Selección de Informe     [Control de Mano de Obra...]");
         ASSERT_TRUE(f);
@@ -329,7 +319,7 @@ TEST(StockPersonnelListings, ListOfWorkersInActiveService)
     QString printed;
     bool intervalo = true;
     ModalScript script;
-    reports::VistaPreviaHook = [&](report::Report &r) { printed = pdfText(r); };
+    reports::VistaPreviaHook = [&](report::Report &r) { printed = bvtest::PdfText(r); };
     script.then([&](QWidget &w) {
         auto *f = frameOf<TFramePersonal>(w, "Selección de Informe     [Listados de Personal...]");
         ASSERT_TRUE(f);
@@ -348,7 +338,7 @@ TEST(StockPersonnelListings, ListOfWorkersInActiveService)
     ASSERT_TRUE(p.main().Acciones->Trigger("ListadosdePersonal"));
     settle();
     EXPECT_FALSE(intervalo);
-    EXPECT_EQ(p.answers.texts(), QStringList{"El trabajador no existe"});
+    EXPECT_EQ(p.answers.texts(), (QStringList{"El trabajador no existe", "Listado de Personal"}));
     EXPECT_TRUE(contiene(printed, "LISTADO DE PERSONAL")) << printed.toStdString();
     EXPECT_TRUE(contiene(printed, "Jesús Pérez") && contiene(printed, "Luis Mora")) << printed.toStdString();
     EXPECT_FALSE(contiene(printed, "Ana Alba")) << printed.toStdString();
@@ -359,7 +349,7 @@ TEST(StockPersonnelListings, LabourSummedByCategoryForTheMonth)
     Program p;
     QString printed;
     ModalScript script;
-    reports::VistaPreviaHook = [&](report::Report &r) { printed = pdfText(r); };
+    reports::VistaPreviaHook = [&](report::Report &r) { printed = bvtest::PdfText(r); };
     script.then([&](QWidget &w) {
         auto *f = frameOf<TFramePersonal>(w, "Selección de Informe     [Control de Mano de Obra...]");
         ASSERT_TRUE(f);
@@ -372,10 +362,41 @@ TEST(StockPersonnelListings, LabourSummedByCategoryForTheMonth)
     });
     ASSERT_TRUE(p.main().Acciones->Trigger("ListadoControlMO"));
     settle();
-    EXPECT_EQ(p.answers.texts(), QStringList{"Calculando Resumen Por Categrías"});
+    EXPECT_EQ(p.answers.texts(), (QStringList{"Calculando Resumen Por Categrías", "Calculando Coste de Personal"}));
     // March alone: Jesús's 14 hours, not Luis's of April.
     for (const char *want : {"RESUMEN POR CATEGORÍAS", "Peón 14,00 10,00 20,00 140,00", "TOTAL 14,00"})
         EXPECT_TRUE(contiene(printed, want)) << want << "\n" << printed.toStdString();
+}
+
+// Each listing shows its progress while its rows are made; stopped there, it prints nothing and
+// says nothing more.
+TEST(StockPersonnelListings, StoppedAtItsProgressAListingPrintsNothing)
+{
+    const std::pair<const char *, const char *> listados[] = {{"ListadodeMateriales", "Listado de Materiales"},
+                                                              {"ListadosAlmacen", "Listado de Control de Almacén"},
+                                                              {"ListadoControlMO", "Calculando Coste de Personal"},
+                                                              {"ListadosdePersonal", "Listado de Personal"}};
+    for (const auto &[accion, progreso] : listados) {
+        Program p;
+        int impresos = 0;
+        reports::VistaPreviaHook = [&](report::Report &) { ++impresos; };
+        p.answers.cancelProgressAfter(0);
+        ModalScript script;
+        script.then([&](QWidget &w) {
+            auto *chooser = qobject_cast<TFrmSelectInformes *>(&w);
+            ASSERT_TRUE(chooser);
+            if (auto *f = qobject_cast<TFramePersonal *>(chooser->FrameListado())) {
+                f->DesdeFecEdt->setDate(QDate(kAnyo, 3, 1));
+                f->HastaFecEdt->setDate(QDate(kAnyo, 3, 31));
+            }
+            preview(w);
+            chooser->reject();
+        });
+        ASSERT_TRUE(p.main().Acciones->Trigger(QLatin1String(accion)));
+        settle();
+        EXPECT_EQ(impresos, 0) << accion;
+        EXPECT_EQ(p.answers.texts(), QStringList{QString::fromUtf8(progreso)}) << accion;
+    }
 }
 
 } // namespace

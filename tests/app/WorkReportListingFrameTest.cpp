@@ -3,6 +3,7 @@
 // listing printed to PDF and read back, and an empty selection said.
 
 #include "RunningProgram.h"
+#include "support/PdfText.h"
 #include "works/ModalScript.h"
 
 #include "core/TDMGeneral.h"
@@ -96,17 +97,6 @@ struct Program {
     TFrmMain &main() { return program.main(); }
 };
 
-QString pdfText(report::Report &r)
-{
-    QTemporaryDir out;
-    const QString pdf = out.filePath("listado.pdf");
-    report::exportPdf(r.prepared(), pdf);
-    QProcess text;
-    text.start("pdftotext", {"-layout", pdf, "-"});
-    text.waitForFinished(60000);
-    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
-}
-
 TEST(WorkReportListingFrame, AWorksBudgetsTheSelectionsTextAndItsReportsPrinted)
 {
     Program p;
@@ -115,7 +105,7 @@ TEST(WorkReportListingFrame, AWorksBudgetsTheSelectionsTextAndItsReportsPrinted)
     QString nombreObra;
     double costeManoObra = -1;
     reports::VistaPreviaHook = [&](report::Report &r) {
-        printed = pdfText(r);
+        printed = bvtest::PdfText(r);
         costeManoObra = DMInformes->Informe.tabla("Cabecera").value(0, "NUM1").toDouble();
     };
     ModalScript script;
