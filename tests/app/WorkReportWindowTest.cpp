@@ -36,6 +36,7 @@
 #include "workreports/ui/TFrmResumenParte.h"
 #include "workreports/ResumenParte.h"
 #include "core/ui/TInputBoxFrm.h"
+#include "core/ui/TFrmTriaColumnas.h"
 #include "costs/ui/TFrmImputaCostes.h"
 #include "works/OpenWorks.h"
 #include "works/ui/TFrmFichaObra.h"
@@ -49,6 +50,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -2062,4 +2064,49 @@ TEST(WorkReportWindow, AMoveThatEmptiesTheReportDeletesIt)
             EXPECT_EQ(w.BuscaObras->currentText(), "001/2026");
         p.answers.clear();
     }
+}
+
+// The subcontract grid's menu, in order; the columns chosen there stay through page changes, and
+// the display mode hides the cost from them only while it is in force.
+TEST(WorkReportWindow, TheSubcontractGridMenuChoosesItsColumns)
+{
+    Program p;
+    catalogoMateriales(p);
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    w.Paginas->setCurrentWidget(w.IndustrialesPage);
+    settle();
+    lineaIndustrial(w, "12", "1");
+    QStringList menu;
+    for (QAction *a : w.IndustrialesGrd->actions())
+        menu << (a->isSeparator() ? QString("-") : a->text() + (a->isEnabled() ? "" : " (no)"));
+    EXPECT_EQ(menu, (QStringList{"Ir a la ficha del Industrial... (no)", "-", "Cambiar Industrial de Presupuesto...", "-",
+                                 "Asignar como coste de Partida...", "-", "Elegir Columnas visibles..."}));
+
+    const QStringList elegidas{"CODPROV", "DESCIND", "PCOST", "PFACT"};
+    const TriaColumnasHook previo = SetTriaColumnasHook([&](TFrmTriaColumnas &d) {
+        d.EliminarTodosBtn->click();
+        for (int i = 0; i < d.TotalCampos->count(); ++i)
+            d.TotalCampos->item(i)->setSelected(elegidas.contains(d.TotalCampos->item(i)->text()));
+        d.AgregarBtn->click();
+        d.AceptarBtn->click();
+        return int(QDialog::Accepted);
+    });
+    w.IndustrialesGrd->actions().last()->trigger();
+    settle();
+    SetTriaColumnasHook(previo);
+    EXPECT_EQ(campos(w.IndustrialesGrd->Columns()), elegidas);
+
+    w.TipoVisual->setCurrentIndex(1);   // the sale only
+    settle();
+    const QStringList venta{"CODPROV", "DESCIND", "PFACT"};
+    EXPECT_EQ(campos(w.IndustrialesGrd->Columns()), venta);
+    w.Paginas->setCurrentWidget(w.PersonalPage);
+    settle();
+    w.Paginas->setCurrentWidget(w.IndustrialesPage);
+    settle();
+    EXPECT_EQ(campos(w.IndustrialesGrd->Columns()), venta);
+    w.TipoVisual->setCurrentIndex(2);
+    settle();
+    EXPECT_EQ(campos(w.IndustrialesGrd->Columns()), elegidas);
 }

@@ -366,7 +366,7 @@ TFrmPartes::~TFrmPartes()
     // go back in first, so that they are not lost from the user's layout.
     if (MaterialesGrd) {
         try {
-            MaterialesGrd->SetColumns(columnasMateriales());
+            MaterialesGrd->SetColumns(columnasUsuario(MaterialesGrd));
         } catch (...) {
             // A column layout is no reason to stop closing the window.
         }

@@ -18,6 +18,7 @@
 #include "widgets/DatasetModel.h"
 
 #include <QDate>
+#include <QHash>
 #include <QPointer>
 
 class DBEdit;
@@ -292,7 +293,10 @@ private:
     void refrescaLineas();
     void muestraProveedorLinea();
     void aplicaModoVisual(DBGrid *grid, const QStringList &coste, const QStringList &venta);
-    QList<GridColumn> columnasMateriales() const;
+    // The columns of a grid the user lays out, with those the display mode hides back in place.
+    QList<GridColumn> columnasUsuario(DBGrid *grid) const;
+    // "Elegir Columnas visibles..." on `grid`, under the display mode in force.
+    void eligeColumnas(DBGrid *grid);
     void cargaProyectos(const QString &obra);
     void muestraProyecto(const QString &numPre);
     void muestraTipo(const QString &tipo);
@@ -318,10 +322,13 @@ private:
     bool m_codigoRechazado = false;   // the code rule refused the typed code: no free line
     workreports::TotalesParte m_mostrados;   // the eight totals shown
     int m_modoGuardado = -1;                 // the display mode stored in the settings
-    // The materials grid's columns as the user laid them out, and those of them the display
-    // mode keeps out of view.
-    QList<GridColumn> m_columnasMat;
-    QStringList m_ocultasMat;
+    // The grids whose columns the user chooses (materials, subcontract): their columns as the
+    // user laid them out, and those of them the display mode keeps out of view.
+    struct ColumnasUsuario {
+        QList<GridColumn> columnas;
+        QStringList ocultas;
+    };
+    QHash<DBGrid *, ColumnasUsuario> m_columnasUsuario;
 };
 
 extern QPointer<TFrmPartes> FrmPartes;

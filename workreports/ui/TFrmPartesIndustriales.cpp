@@ -138,13 +138,29 @@ QWidget *TFrmPartes::creaPaginaIndustriales()
     IndustrialesGrd->SetReadOnly(true);
     IndustrialesGrd->SetMultiSelect(true);
     IndustrialesGrd->SetDataSource(pi);
+    m_columnasUsuario.insert(IndustrialesGrd, {});
     IndustrialesGrd->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto separador = [this] {
+        auto *sep = new QAction(IndustrialesGrd);
+        sep->setSeparator(true);
+        IndustrialesGrd->addAction(sep);
+    };
+    // The subcontractor's card is not reached from here.
+    auto *fichaIndustrial = new QAction(QStringLiteral("Ir a la ficha del Industrial..."), IndustrialesGrd);
+    fichaIndustrial->setEnabled(false);
+    IndustrialesGrd->addAction(fichaIndustrial);
+    separador();
     MenuItem4 = new QAction(QStringLiteral("Cambiar Industrial de Presupuesto..."), IndustrialesGrd);
     IndustrialesGrd->addAction(MenuItem4);
     connect(MenuItem4, &QAction::triggered, this, [this] { CambiaLineasPresupuesto(ClaseLinea::Industrial); });
+    separador();
     AsignarcomocostedePartida3 = new QAction(QStringLiteral("Asignar como coste de Partida..."), IndustrialesGrd);
     IndustrialesGrd->addAction(AsignarcomocostedePartida3);
     connect(AsignarcomocostedePartida3, &QAction::triggered, this, [this] { CosteParteClick(ClaseLinea::Industrial); });
+    separador();
+    auto *columnas = new QAction(QStringLiteral("Elegir Columnas visibles..."), IndustrialesGrd);
+    IndustrialesGrd->addAction(columnas);
+    connect(columnas, &QAction::triggered, this, [this] { eligeColumnas(IndustrialesGrd); });
     IndustrialesGrd->Model()->CellColors = [this](data::Field &f, GridCellStyle &s) {
         data::Dataset &p = *m_dm.Partes;
         if (p.active() && !p.isEmpty() && p.fieldByName(QStringLiteral("FACT")).asBoolean()) {

@@ -127,12 +127,13 @@ void TFrmPartes::aplicaModoVisual(DBGrid *grid, const QStringList &sinCoste, con
 {
     if (!grid)
         return;
-    // The materials grid hides columns of the user's own layout; the others, of their design.
+    // A grid the user lays out hides columns of the user's own layout; the others, of their
+    // design.
     QList<GridColumn> base = grid->DesignColumns();
-    if (grid == MaterialesGrd) {
-        m_columnasMat = columnasMateriales();
-        base = m_columnasMat;
-        m_ocultasMat = sinCoste + sinVenta;
+    if (auto u = m_columnasUsuario.find(grid); u != m_columnasUsuario.end()) {
+        u->columnas = columnasUsuario(grid);
+        u->ocultas = sinCoste + sinVenta;
+        base = u->columnas;
     }
     QList<GridColumn> cols;
     for (const GridColumn &c : base)
@@ -141,12 +142,13 @@ void TFrmPartes::aplicaModoVisual(DBGrid *grid, const QStringList &sinCoste, con
     grid->SetColumns(cols);
 }
 
-QList<GridColumn> TFrmPartes::columnasMateriales() const
+QList<GridColumn> TFrmPartes::columnasUsuario(DBGrid *grid) const
 {
     // What the grid shows, as the user ordered, sized and chose it, with the columns the display
     // mode keeps out of view back after the column they followed: a layout stored while only
     // the sale is shown still holds the cost columns.
-    QList<GridColumn> out = MaterialesGrd->Columns();
+    QList<GridColumn> out = grid->Columns();
+    const ColumnasUsuario u = m_columnasUsuario.value(grid);
     auto posicion = [&out](const QString &campo) {
         for (int i = 0; i < out.size(); ++i)
             if (out[i].fieldName.compare(campo, Qt::CaseInsensitive) == 0)
@@ -154,13 +156,19 @@ QList<GridColumn> TFrmPartes::columnasMateriales() const
         return -1;
     };
     QString anterior;
-    for (const GridColumn &c : m_columnasMat) {
-        if (posicion(c.fieldName) < 0 && m_ocultasMat.contains(c.fieldName))
+    for (const GridColumn &c : u.columnas) {
+        if (posicion(c.fieldName) < 0 && u.ocultas.contains(c.fieldName))
             out.insert(anterior.isEmpty() ? 0 : posicion(anterior) + 1, c);
         if (posicion(c.fieldName) >= 0)
             anterior = c.fieldName;
     }
     return out;
+}
+
+void TFrmPartes::eligeColumnas(DBGrid *grid)
+{
+    ElegirColumnasVisibles(grid);
+    TipoVisualChange();   // the chosen columns, under the display mode in force
 }
 
 QWidget *TFrmPartes::creaPaginaMateriales()
@@ -269,6 +277,7 @@ QWidget *TFrmPartes::creaPaginaMateriales()
     MaterialesGrd->SetMultiSelect(true);
     MaterialesGrd->SetDataSource(pm);
     MaterialesGrd->SetIniAttributes(QStringLiteral("Software\\Bravonetta"), QStringLiteral("MaterialesPartesDeObra"));
+    m_columnasUsuario.insert(MaterialesGrd, {});
     grid_marks::CornerTogglesMarks(MaterialesGrd);
 
     OpcionesMateriales = new QMenu(MaterialesGrd);
@@ -279,6 +288,7 @@ QWidget *TFrmPartes::creaPaginaMateriales()
     OpcionesMateriales->addSeparator();
     CambiarsuministrodePresupuesto1 = OpcionesMateriales->addAction(QStringLiteral("Cambiar suministro de Presupuesto..."));
     connect(CambiarsuministrodePresupuesto1, &QAction::triggered, this, [this] { CambiaLineasPresupuesto(ClaseLinea::Material); });
+    OpcionesMateriales->addSeparator();
     AsignarcomocostedePartida2 = OpcionesMateriales->addAction(QStringLiteral("Asignar como coste de Partida..."));
     connect(AsignarcomocostedePartida2, &QAction::triggered, this, [this] { CosteParteClick(ClaseLinea::Material); });
     OpcionesMateriales->addSeparator();
@@ -290,10 +300,7 @@ QWidget *TFrmPartes::creaPaginaMateriales()
     });
     connect(IraldocumentodeMovimientodeAlmacn1, &QAction::triggered, this, [this] { IraldocumentodeMovimientodeAlmacn1Click(); });
     connect(FichaProducto1, &QAction::triggered, this, [this] { FichaBtnClick(); });
-    connect(columnas, &QAction::triggered, this, [this] {
-        ElegirColumnasVisibles(MaterialesGrd);
-        TipoVisualChange();   // the chosen columns, under the display mode in force
-    });
+    connect(columnas, &QAction::triggered, this, [this] { eligeColumnas(MaterialesGrd); });
 
     TotCostMatLbl = controles_parte::Total(pagina);
     TotFactMatLbl = controles_parte::Total(pagina);
