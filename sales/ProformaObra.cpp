@@ -143,6 +143,7 @@ Proforma PreparaProforma(TDMGeneral &dm, const PeticionProforma &p,
     QString cliente = p.cliente.trimmed();
     if (!ficha.cliente.isEmpty())
         cliente = ficha.cliente;
+    out.cliente = cliente;
     const bool agrupar = p.agrupar || configuracion(dm, "FACTAG");
 
     // The reports summed, copied as the selection meets them (date order within the budget).

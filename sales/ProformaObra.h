@@ -58,6 +58,7 @@ struct Proforma {
     int partes = 0;            // reports summed; 0: nothing to print
     bool cancelado = false;    // the progress callback stopped it
     double total = 0;          // sum of the summary's sale totals
+    QString cliente;           // the client it is made out to (the budget's card client first)
     reports::InformePresupuesto informe;
 };
 

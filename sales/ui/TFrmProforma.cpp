@@ -367,6 +367,8 @@ void TFrmProforma::ProformaBtnClick()
                                                return !barra->cancelled();
                                            });
                                        }
+                                       // The budget's own client is the one it was made out to.
+                                       CodClienteEdt->setText(proforma.cliente);
                                        if (proforma.cancelado)
                                            return false;
                                        if (proforma.partes == 0) {

@@ -173,6 +173,9 @@ TEST_F(ProformaProgram, TheMenuOpensTheWindowOnAWorksAndMostrarPreviewsTheWorkDo
     w.ProformaBtn->click();
     settle();
     ASSERT_EQ(previews, 1) << answers.texts().join(" | ").toStdString();
+    // The budget's card names its client: the window shows it as the one made out to.
+    EXPECT_EQ(w.CodClienteEdt->text(), "00001");
+    EXPECT_EQ(w.NomClienteLbl->text(), "Promociones Almansa, S.A.");
     const QString printed = pdfText(pdf);
     // 8 h at 25 and 30 of cement at the first line's 8: 440, less 10 %: 396, VAT 83.16.
     for (const char *want : {"FACTURA PROFORMA", "PR-7", "Promociones Almansa", "Trabajos realizados entre 02/02/2026 y 09/03/2026",
