@@ -49,27 +49,41 @@ void restringeSuministros(data::Connection &general, InformePresupuesto &inf, co
                           const QString &material = {}, bool industriales = false)
 {
     if (industriales) {
-        // The material supplies stay in the listing, empty: a template may still name them.
-        {
-            ReportTable &m = inf.tabla(QStringLiteral("frSuministros"));
-            ReportTable vacia(m.name(), m.fields(), m.master());
-            inf.tablas.erase(m.name());
-            inf.tablas.emplace(vacia.name(), std::move(vacia));
-        }
+        // The subcontract lines of the supplier and state, kept as they are and also as supply
+        // lines, so that the supplies listing prints them under their supplier.
         ReportTable &s = inf.tabla(QStringLiteral("frSuministrosIndustriales"));
         ReportTable out(s.name(), s.fields(), s.master());
+        ReportTable &m = inf.tabla(QStringLiteral("frSuministros"));
+        QStringList campos = m.fields();
+        campos << QStringLiteral("NOMPROV");
+        ReportTable comoMaterial(m.name(), campos, m.master());
+        data::Table prov(general, QStringLiteral("PROVEEDOR.dbf"));
+        prov.setIndexFieldNames(QStringLiteral("CODI"));
+        prov.open();
         for (int r = 0; r < s.rowCount(); ++r) {
             const bool comp = s.value(r, QStringLiteral("COMP")).toBool();
-            if (!proveedor.isEmpty() && s.value(r, QStringLiteral("CODPROV")).toString().trimmed() != proveedor)
+            const QString codi = s.value(r, QStringLiteral("CODPROV")).toString().trimmed();
+            if (!proveedor.isEmpty() && codi != proveedor)
                 continue;
             if ((estado == 0 && comp) || (estado == 1 && !comp))
                 continue;
             const int row = out.addRow();
             for (const QString &f : s.fields())
                 out.set(row, f, s.value(r, f));
+            const int fila = comoMaterial.addRow();
+            for (const auto &[destino, origen] : {std::pair{"CODIPRO", "CODPROV"}, std::pair{"DESC", "DESCIND"},
+                                                  std::pair{"PREUCOST", "PCOST"}, std::pair{"PREUFACT", "PFACT"},
+                                                  std::pair{"DATA", "DATA"}, std::pair{"CANT", "CANT"}, std::pair{"DTO", "DTO"},
+                                                  std::pair{"TOTCOST", "TOTCOST"}, std::pair{"TOTPVP", "TOTPVP"},
+                                                  std::pair{"NOBRA", "NOBRA"}, std::pair{"NUMPRE", "NUMPRE"}, std::pair{"COMP", "COMP"}})
+                if (campos.contains(QLatin1String(destino)) && s.fields().contains(QLatin1String(origen)))
+                    comoMaterial.set(fila, QLatin1String(destino), s.value(r, QLatin1String(origen)));
+            comoMaterial.set(fila, QStringLiteral("NOMPROV"), prov.lookup(QStringLiteral("CODI"), {codi}, QStringLiteral("NOM")));
         }
         inf.tablas.erase(s.name());
         inf.tablas.emplace(out.name(), std::move(out));
+        inf.tablas.erase(m.name());
+        inf.tablas.emplace(comoMaterial.name(), std::move(comoMaterial));
         return;
     }
     ReportTable &s = inf.tabla(QStringLiteral("frSuministros"));

@@ -12,6 +12,10 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "purchasing/ui/TFrmFacturaCompra.h"
+#include "report/Report.h"
+#include "report/ReportExport.h"
+#include "reports/ui/ReportLauncher.h"
+#include "reports/ui/TFrmSelectInformes.h"
 #include "purchasing/ui/TFrmSuministros.h"
 #include "workreports/ui/TFrmPartes.h"
 #include "workreports/ui/TFrmResumenParte.h"
@@ -27,7 +31,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -382,6 +388,71 @@ TEST(SuppliesByMaterialWindow, TheSummaryMovesALineToAnotherReport)
     // The other lines stay in report 1.
     EXPECT_EQ(p.field("ParteMaterial.dbf", "NUMDOCPRO", "A-1234", "NUMPARTE").toInt(), 1);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join(" | ").toStdString();
+}
+
+TEST(SubcontractSuppliesWindow, TheListingPrintsOneSubcontractorsLines)
+{
+    Program p;
+    TFrmSuministros &w = p.open("SuministrosIndustriales", FrmSuministrosIndustrial);
+    type(w.ClaveEdt, "8");
+    w.EstadoBox->setCurrentIndex(3);
+    w.FiltroBtn->click();
+    settle();
+    QTemporaryDir out;
+    const QString pdf = out.filePath("industriales.pdf");
+    int impresos = 0;
+    reports::ImpresoraHook = [&](report::Report &r) {
+        ++impresos;
+        report::exportPdf(r.prepared(), pdf);
+    };
+    ModalScript elige;
+    elige.then([](QWidget &d) { static_cast<TFrmSelectInformes &>(d).ImpBtn->click(); });
+    w.Imprimir();
+    settle();
+    reports::ImpresoraHook = nullptr;
+    ASSERT_EQ(impresos, 1) << p.answers.texts().join("|").toStdString();
+    QProcess texto;
+    texto.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(texto.waitForFinished());
+    const QString papel = QString::fromUtf8(texto.readAllStandardOutput());
+    EXPECT_TRUE(papel.contains(QString::fromUtf8("Alicatado de baños"))) << papel.toStdString();
+    EXPECT_TRUE(papel.contains(QString::fromUtf8("Alicatados Fernández"))) << papel.toStdString();
+    EXPECT_FALSE(papel.contains("Transporte de escombros")) << papel.toStdString();
+    EXPECT_FALSE(papel.contains("Cemento gris")) << papel.toStdString();
+}
+
+TEST(SuppliesByMaterialWindow, TheListingPrintsOneMaterialsLines)
+{
+    Program p;
+    addRow(p.dm(), "ParteMaterial.dbf", {{"NOBRA", "001/2026"}, {"NUMPARTE", 1}, {"NUMPRE", "0001"}, {"TIPPART", "A"}, {"DATA", kDia},
+                                         {"CODIPRO", "00007"}, {"CODMAT", "000000000000456"}, {"DESC", "Arena lavada"},
+                                         {"CANT", 2.0}, {"PREUCOST", 20.0}, {"NUMDOCPRO", "X-9"}, {"COMP", false}, {"COMPFRA", false},
+                                         {"TIPO", "M"}});
+    TFrmSuministros &w = p.open("Action1", FrmSuministrosMaterial);
+    type(w.ClaveEdt, "123");
+    w.EstadoBox->setCurrentIndex(3);
+    w.FiltroBtn->click();
+    settle();
+    QTemporaryDir out;
+    const QString pdf = out.filePath("material.pdf");
+    int impresos = 0;
+    reports::ImpresoraHook = [&](report::Report &r) {
+        ++impresos;
+        report::exportPdf(r.prepared(), pdf);
+    };
+    ModalScript elige;
+    elige.then([](QWidget &d) { static_cast<TFrmSelectInformes &>(d).ImpBtn->click(); });
+    w.Imprimir();
+    settle();
+    reports::ImpresoraHook = nullptr;
+    ASSERT_EQ(impresos, 1) << p.answers.texts().join("|").toStdString();
+    QProcess texto;
+    texto.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(texto.waitForFinished());
+    const QString papel = QString::fromUtf8(texto.readAllStandardOutput());
+    for (const char *alb : {"A-1234", "A-1240", "B-77"})
+        EXPECT_TRUE(papel.contains(alb)) << alb << papel.toStdString();
+    EXPECT_FALSE(papel.contains("X-9")) << papel.toStdString();
 }
 
 } // namespace
