@@ -9,6 +9,7 @@
 #include "core/ui/NavigationBar.h"
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmTriaColumnas.h"
+#include "data/Connection.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "report/Report.h"
@@ -35,6 +36,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
@@ -467,6 +469,55 @@ TEST_F(Operations, RelationEditsItsLinesThroughTheReportRules)
     EXPECT_EQ(rows(dm(), "ParteMaterial.dbf", "DESC", "Arena"), 0);
     EXPECT_DOUBLE_EQ(total(dm(), m, "TOTMAT"), 0);
     EXPECT_EQ(materiales.Model()->rowCount(), 0);
+}
+
+TEST_F(Operations, RelationSearchesTheWorksProjectsByName)
+{
+    {
+        data::Connection con(program->root.path() + "/Casa");
+        data::Table pres(con, "CODPRE.DBF");
+        pres.open();
+        for (const char *numpre : {"0001", "0002"}) {
+            pres.append();
+            pres["NOBRA"].setAsString("001/2026");
+            pres["NUMPRE"].setAsString(numpre);
+            pres["NIVEL"].setAsInteger(0);
+            pres["CODIGO"].setAsString("00");
+            pres["DENOMPRE"].setAsString(QString("Proyecto ") + numpre);
+            pres.post();
+        }
+    }
+    EXPECT_TRUE(main().Acciones->Trigger("ControPartes"));
+    settle();
+    ASSERT_TRUE(FrmPartesPendientes);
+    TFrmPartesPendientes &w = *FrmPartesPendientes;
+    EXPECT_FALSE(w.BuscaDenomBtn->isEnabled());
+    w.BuscaObras->SetCodigo("001/2026");
+    w.Construye(true);
+    ASSERT_TRUE(w.BuscaDenomBtn->isEnabled());
+    EXPECT_EQ(w.NumPreLbl->text().trimmed(), "0001");
+    EXPECT_EQ(w.NumerosListados().size(), 3);
+    settle();
+    bvtest::Screenshot(main(), "operaciones_relacion_proyectos");
+    // The second project chosen by its name: the relation is built on it (it has no reports).
+    int ofrecidos = -1;
+    workstest::ModalScript script;
+    script.then([&](QWidget &d) {
+        EXPECT_EQ(d.windowTitle(), "Búsqueda de Presupuesto");
+        auto *grid = d.findChild<DBGrid *>();
+        ASSERT_TRUE(grid);
+        ofrecidos = grid->Model()->rowCount();
+        grid->Model()->MoveToRow(1);
+        qobject_cast<QDialog *>(&d)->accept();
+    });
+    w.BuscaDenomBtn->click();
+    settle();
+    EXPECT_EQ(ofrecidos, 2);
+    EXPECT_EQ(w.NumPreLbl->text().trimmed(), "0002");
+    EXPECT_TRUE(w.NumerosListados().isEmpty());
+    // "Todos" ranges on the works alone and takes the search away.
+    w.TodosChk->setChecked(true);
+    EXPECT_FALSE(w.BuscaDenomBtn->isEnabled());
 }
 
 TEST_F(Operations, MonthlyLabourControlOfAWorker)

@@ -8,6 +8,7 @@
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmTriaColumnas.h"
 #include "data/FormatFloat.h"
+#include "data/MemTable.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "data/WriteScope.h"
@@ -16,6 +17,7 @@
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/GridColumns.h"
+#include "widgets/LookupDialog.h"
 #include "workreports/ReglasComun.h"
 #include "workreports/ReglasVentanaPartes.h"
 #include "workreports/ui/CajaObra.h"
@@ -183,6 +185,7 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
     NumPresupCombo->setMinimumWidth(240);
     NumPreLbl = new QLabel(this);
     NumPreLbl->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("00000")));
+    BuscaDenomBtn = boton(this, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Presupuesto"));
     TodosChk = new QCheckBox(QStringLiteral("Todos"), this);
     DesdeFechaEdt = cajaFecha(this);
     HastaFechaEdt = cajaFecha(this);
@@ -209,6 +212,7 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
     auto *preFila = new QHBoxLayout;
     preFila->addWidget(NumPresupCombo, 1);
     preFila->addWidget(NumPreLbl);
+    preFila->addWidget(BuscaDenomBtn);
     preFila->addWidget(TodosChk);
     filtros->addLayout(preFila, 1, 1, 1, 3);
     auto *segunda = new QHBoxLayout;
@@ -314,7 +318,7 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
                                        {"TOTLINFACT", 12, "TOT.FACT."},
                                        {"NOMCATEGORIA", 15, "CATEGORIA"},
                                        {"NOTALIN", 20, "NOTA"},
-                                       {"PROSUBC", 8, "PROSUBC"},
+                                       {"PROSUBC", 9, "PROSUBC"},
                                        {"NOMSUBCONTRATA", 50, "SUBCONTRATA"}}));
     MaterialesGrd = rejilla(this, m_material.get(),
                             GridColumns({{"CODMAT", 17, "CODMAT"},
@@ -431,6 +435,7 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
             [this] { NumPreLbl->setText(NumPresupCombo->currentData().toString()); });
     connect(TodosChk, &QCheckBox::toggled, this, [this](bool on) {
         NumPresupCombo->setEnabled(!on && NumPresupCombo->count() > 0);
+        BuscaDenomBtn->setEnabled(NumPresupCombo->isEnabled());
         NumPreLbl->setEnabled(!on);
     });
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { Construye(false); });
@@ -460,6 +465,8 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
     });
     TodosChk->setEnabled(false);
     NumPresupCombo->setEnabled(false);
+    BuscaDenomBtn->setEnabled(false);
+    connect(BuscaDenomBtn, &QToolButton::clicked, this, [this] { BuscaPresupuesto(); });
     DeleteHandler = [this] { BorraParte(); };
     // The grid shows nothing until the first build.
     PendientesGrd->SetDataSource(nullptr);
@@ -502,6 +509,7 @@ void TFrmPartesPendientes::cargaProyectos()
         m_proyectos.insert(pr.numPre, pr.denomPre);
     }
     NumPresupCombo->setEnabled(NumPresupCombo->count() > 0 && !TodosChk->isChecked());
+    BuscaDenomBtn->setEnabled(NumPresupCombo->isEnabled());
     NumPreLbl->setText(NumPresupCombo->currentData().toString());
 }
 
@@ -750,6 +758,34 @@ void TFrmPartesPendientes::ImprimeInforme(const QString &nombre, bool imprime)
     }
     workreports::ImprimeRelacion(this, *fila, Criterios(), NumerosListados(),
                                  imprime ? reports::AccionInforme::Imprimir : reports::AccionInforme::VistaPrevia);
+}
+
+void TFrmPartesPendientes::BuscaPresupuesto()
+{
+    if (NumPresupCombo->count() == 0)
+        return;
+    data::MemTable lista;
+    lista.addField(QStringLiteral("DENOMPRE"), xbase::FieldType::Character, 120);
+    lista.addField(QStringLiteral("NUMPRE"), xbase::FieldType::Character, 4);
+    lista.createTable();
+    lista.open();
+    for (int i = 0; i < NumPresupCombo->count(); ++i) {
+        lista.append();
+        lista.fieldByName(QStringLiteral("DENOMPRE")).setAsString(NumPresupCombo->itemText(i));
+        lista.fieldByName(QStringLiteral("NUMPRE")).setAsString(NumPresupCombo->itemData(i).toString());
+        lista.post();
+    }
+    const QVariant n = BuscaCodigo(this, QStringLiteral("Búsqueda de Presupuesto"), lista,
+                                   GridColumns({{"DENOMPRE", 40, "DENOMINACION"}, {"NUMPRE", 4, "N.PRY"}}),
+                                   QStringLiteral("NUMPRE"), QStringLiteral("DENOMPRE"));
+    if (!n.isValid())
+        return;
+    for (int i = 0; i < NumPresupCombo->count(); ++i)
+        if (NumPresupCombo->itemData(i).toString().trimmed() == n.toString().trimmed()) {
+            NumPresupCombo->setCurrentIndex(i);
+            Construye(true);
+            return;
+        }
 }
 
 void TFrmPartesPendientes::FichaObra()

@@ -43,6 +43,7 @@ public:
     QLabel *NumPreLbl = nullptr;
     QCheckBox *TodosChk = nullptr;
     QLineEdit *DesdeFechaEdt = nullptr, *HastaFechaEdt = nullptr, *NumAlbaranEdt = nullptr;
+    QToolButton *BuscaDenomBtn = nullptr;
     QToolButton *SpeedButton3 = nullptr, *VerDetalleBtn = nullptr, *SpeedButton1 = nullptr, *SpeedButton2 = nullptr;
     DBGrid *PendientesGrd = nullptr, *PersonalGrd = nullptr, *MaterialesGrd = nullptr, *IndustrialesGrd = nullptr;
     QTabWidget *Detalle = nullptr;
@@ -74,6 +75,8 @@ public:
     void Imprimir();
     // The listing of caption `nombre` on the reports listed: previewed, or printed (`imprime`).
     void ImprimeInforme(const QString &nombre, bool imprime);
+    // The project search: the works' projects by name; the one chosen builds the relation.
+    void BuscaPresupuesto();
     // "Ficha de la Obra...": the card of the works typed in the works box, opened as the works
     // navigator opens it.
     void FichaObra();
