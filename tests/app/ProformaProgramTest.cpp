@@ -57,13 +57,15 @@ void writeWorks(bvtest::TestDataRoot &root)
     data::Connection g(root.general());
     escribe(g, "Config.DBF", {{{"NUMERO", "001"}, {"RAZONSOC", "Construcciones Moncayo, S.L."}, {"IVAGENERAL", 21.0},
                                 {"IVAREDUCID", 10.0}}});
-    escribe(g, "Obras.DBF", {{{"NUMP", "001/2026"}, {"UBICACION", "Casa"}, {"DENOM", "Casa de campo"}, {"ACTIVA", true}}});
+    escribe(g, "Obras.DBF", {{{"NUMP", "001/2026"}, {"UBICACION", "Casa"}, {"DENOM", "Casa de campo"}, {"ACTIVA", true}},
+                             {{"NUMP", "002/2026"}, {"DENOM", "Nave sin carpeta"}, {"ACTIVA", true}}});
     escribe(g, "CLIENTES.dbf", {{{"CODI", "00001"}, {"NOM", "Promociones Almansa, S.A."}, {"CIF", "A02000111"}}});
     escribe(g, "Profesiones.dbf", {{{"CODI", "OF1"}, {"DESCCURTA", "Oficial 1ª"}}});
     escribe(g, "Partes.dbf", {{{"NOBRA", "001/2026"}, {"NUMPART", 1}, {"NUMPRE", "0001"}, {"TIPO", "A"}, {"DATA", QDate(2026, 3, 2)}},
                               {{"NOBRA", "001/2026"}, {"NUMPART", 2}, {"NUMPRE", "0001"}, {"TIPO", "A"}, {"DATA", QDate(2026, 3, 9)}},
                               {{"NOBRA", "001/2026"}, {"NUMPART", 3}, {"NUMPRE", "0001"}, {"TIPO", "A"}, {"DATA", QDate(2026, 2, 2)},
-                               {"FACT", true}}});
+                               {"FACT", true}},
+                              {{"NOBRA", "002/2026"}, {"NUMPART", 4}, {"TIPO", "A"}, {"DATA", QDate(2026, 5, 4)}, {"FACT", true}}});
     escribe(g, "PartePersonal.dbf",
             {{{"NOBRA", "001/2026"}, {"NUMPRE", "0001"}, {"TIPO", "A"}, {"DATA", QDate(2026, 3, 2)}, {"CODCATE", "OF1"},
               {"CANTFACT", 8.0}, {"PREUFACT", 25.0}}});
@@ -186,7 +188,7 @@ TEST_F(ProformaProgram, TheMenuOpensTheWindowOnAWorksAndMostrarPreviewsTheWorkDo
         data::Table p(*dm().BravonettaGeneral, "Partes.dbf");
         p.open();
         for (p.first(); !p.eof(); p.next())
-            EXPECT_EQ(p["FACT"].asBoolean(), p["NUMPART"].asInteger() == 3);
+            EXPECT_EQ(p["FACT"].asBoolean(), p["NUMPART"].asInteger() >= 3);   // as they were
     }
 
     // A period of invoiced reports only: told, nothing previewed.
@@ -198,6 +200,22 @@ TEST_F(ProformaProgram, TheMenuOpensTheWindowOnAWorksAndMostrarPreviewsTheWorkDo
     EXPECT_EQ(previews, 1);
     // After the progress of the sum, the message.
     EXPECT_EQ(answers.texts().value(answers.texts().size() - 1), "No hay ningún parte en el periodo seleccionado");
+
+    // Another works chosen whose reports are all invoiced: told, and the period of all of them.
+    answers.clear();
+    QTimer::singleShot(0, [this] {
+        auto *d = qobject_cast<TFrmBuscaObras *>(QApplication::activeModalWidget());
+        if (d && dm().Obras->locate("NUMP", {"002/2026"}))
+            d->AceptarBtnClick();
+    });
+    w.CodiObraBtn->click();
+    settle();
+    EXPECT_EQ(answers.texts(), QStringList{"No hay ningún parte Pendiente de Facturación"});
+    EXPECT_EQ(w.CodiObraEdt->text(), "002/2026");
+    EXPECT_EQ(w.NomObraLbl->text(), "Nave sin carpeta");
+    EXPECT_EQ(w.DesdeEdt->text(), "04/05/2026");
+    EXPECT_EQ(w.HastaEdt->text(), "04/05/2026");
+    EXPECT_FALSE(w.NumPresupCombo->isEnabled());
 
     // "&Cancelar" closes and frees the window; its grouping and discount are kept for the next.
     w.AgruparChk->setChecked(true);
