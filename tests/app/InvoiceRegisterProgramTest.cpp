@@ -418,6 +418,9 @@ TEST_F(InvoiceRegisterProgram, TheRegisterKeepsItsYearTabAndPanesBetweenRuns)
     EXPECT_EQ(FrmControlFacturas->AnyEdt->value(), kYear);
     FrmControlFacturas->TabSet->setCurrentIndex(sales::PestanaDirectas);
     FrmControlFacturas->AnyEdt->setValue(kYear - 2);
+    // Earlier tests of this process may have left the due-dates pane shown: it is turned over
+    // from whatever it is.
+    const bool venc = !FrmControlFacturas->VencBtn->isChecked();
     FrmControlFacturas->VencBtn->click();
     FrmControlFacturas->CerrarBtn->click();
     settle();
@@ -428,7 +431,7 @@ TEST_F(InvoiceRegisterProgram, TheRegisterKeepsItsYearTabAndPanesBetweenRuns)
     ASSERT_TRUE(FrmControlFacturas);
     EXPECT_EQ(FrmControlFacturas->AnyEdt->value(), kYear - 2);
     EXPECT_EQ(FrmControlFacturas->TabSet->currentIndex(), sales::PestanaDirectas);
-    EXPECT_TRUE(FrmControlFacturas->VencBtn->isChecked());
+    EXPECT_EQ(FrmControlFacturas->VencBtn->isChecked(), venc);
     // The year shown is the one the invoices are taken from: none of the invoices is of it.
     EXPECT_TRUE(numbers().isEmpty());
 }
