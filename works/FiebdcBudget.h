@@ -7,6 +7,7 @@
 // Codes are matched without their trailing "#" and without the synonyms after a "\" on ~C, since
 // programs write "01#", "01" and "01##\" for the same concept in different records.
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -58,7 +59,9 @@ struct FiebdcConcept {
     QString key;                     // code without the trailing "#"
     QString unit;
     QString summary;
-    QString text;                    // ~T
+    // ~T, kept as UTF-8: long texts are most of a price base's bytes and UTF-16 would take
+    // twice their room while the whole budget is in memory. text() gives it decoded.
+    QByteArray textUtf8;
     QString date;
     QString type;                    // ~C type field as written (trimmed)
     double price = 0;                // first value of the price field
@@ -67,6 +70,7 @@ struct FiebdcConcept {
     bool defined = false;            // false: only named by other records, no ~C
     std::vector<FiebdcLink> children;
 
+    QString text() const { return QString::fromUtf8(textUtf8); }
     bool isRoot() const { return hashes >= 2; }
     bool isChapter() const { return hashes == 1; }
     // The type a budget row keeps: the ~C type when it is an integer, "0" otherwise.

@@ -104,7 +104,10 @@ QString FiebdcImporte(double v)
 // --- The rows, planned before anything is written ------------------------------------------
 
 struct PresupRow {
-    QString cap, subcap, codigo, master, ud, denompre, desc1;
+    QString cap, subcap, codigo, master, ud, denompre;
+    // DESC1 is the long text of this concept, decoded and fitted again as the row is written:
+    // the rows would otherwise hold every long text in UTF-16 until the last one is written.
+    int desc1 = -1;
     int nivel = 0;
     double orden = 0, cant = 0, premob = 0, premat = 0, medaux = 0;
 };
@@ -206,6 +209,14 @@ private:
     double itemPrice(int conceptIndex) const;
     void check(double v, int length, int decimals, const QString &what, const QString &code);
     void fitLine(DescRow &d, const QString &codigo, const QString &code);
+    // Counts what a row's long text loses to the table; the text itself is fitted when written.
+    void fitText(PresupRow &r, int conceptIndex)
+    {
+        if (m_b.concepts[size_t(conceptIndex)].textUtf8.isEmpty())
+            return;
+        fit(m_b.concepts[size_t(conceptIndex)].text(), 0);
+        r.desc1 = conceptIndex;
+    }
     double rounded(double v, int decimals);
     void addAmount(size_t chapterRow, double amount, double slack, double fileAmount, double fileSlack);
     void compareTotals();
@@ -398,7 +409,7 @@ void Planner::plan()
     }
     r.denompre = fit(name, 240);
     r.ud = fit(root.unit, 3);
-    r.desc1 = fit(root.text, 0);
+    fitText(r, m_b.root);
     const double price = root.priceStated ? root.price : 0;
     (m_o.importarA == FiebdcTipoPrecio::Presupuesto ? r.premob : r.premat) = price;
     check(price, 16, 4, QStringLiteral("el precio"), root.code);
@@ -454,7 +465,7 @@ void Planner::chapter(const FiebdcNode &n, size_t parent, double multiplier, con
     r.cant = 1;
     r.ud = fit(c.unit, 3);
     r.denompre = fit(c.summary, 240);
-    r.desc1 = fit(c.text, 0);
+    fitText(r, n.conceptIndex);
     if (parent == 0) {
         r.cap = core::PadZeros(QString::number(n.order / 10), 2);
         if (r.cap.size() > 3)
@@ -628,7 +639,7 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
     r.cant = rounded(n.effectiveQuantity() * multiplier, 3);
     r.ud = fit(c.unit, 3);
     r.denompre = fit(c.summary, 240);
-    r.desc1 = fit(c.text, 0);
+    fitText(r, n.conceptIndex);
     const double price = itemPrice(n.conceptIndex);
     check(r.cant, 16, 3, QStringLiteral("la cantidad"), c.code);
     check(price, 16, 4, QStringLiteral("el precio"), c.code);
@@ -1455,8 +1466,11 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             row.set(fUd, r.ud);
             row.set(fCant, r.cant);
             row.set(fDenompre, r.denompre);
-            if (!r.desc1.isEmpty())
-                row.set(fDesc1, r.desc1);
+            if (r.desc1 >= 0) {
+                const QString desc1 = TextFitter::Again(b.concepts[size_t(r.desc1)].text(), 0);
+                if (!desc1.isEmpty())
+                    row.set(fDesc1, desc1);
+            }
             row.set(fPremob, r.premob);
             row.set(fPremat, r.premat);
             row.set(fMedaux, r.medaux);

@@ -317,6 +317,16 @@ private:
         return s;
     }
 
+    // A text as the budget keeps it: UTF-8 text without line breaks is its own bytes.
+    QByteArray textUtf8(Range r) const
+    {
+        if (m_charset == Charset::Utf8 && !m_hasC1 && !hasLineBreak(r))
+            return QByteArray(r.b, r.e - r.b);
+        QByteArray utf8 = text(r).toUtf8();
+        utf8.squeeze();   // the conversion leaves room for three bytes a character
+        return utf8;
+    }
+
     // Summaries stay one line: a line break inside becomes a space.
     QString summary(Range r) const
     {
@@ -782,7 +792,7 @@ void Reader::decodeTexts()
     const auto decodeRange = [this](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i)
             if (m_texts[i].conceptIndex >= 0)
-                m_b.concepts[size_t(m_texts[i].conceptIndex)].text = text(m_texts[i].bytes);
+                m_b.concepts[size_t(m_texts[i].conceptIndex)].textUtf8 = textUtf8(m_texts[i].bytes);
     };
     // Each thread fills the texts of concepts of its own.
     constexpr size_t kPerThread = 4096;

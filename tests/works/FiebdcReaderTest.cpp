@@ -91,10 +91,10 @@ TEST(FiebdcReader, CodesMatchWithoutTheirHashesAndSynonyms)
     const FiebdcNode &sub = a.children[0];
     EXPECT_EQ(sub.kind, FiebdcNode::Chapter);  // a chapter inside a chapter is kept
     EXPECT_EQ(sub.level, 2);
-    EXPECT_EQ(b.conceptOf(sub).text, QStringLiteral("Texto del subcapitulo"));
+    EXPECT_EQ(b.conceptOf(sub).text(), QStringLiteral("Texto del subcapitulo"));
     ASSERT_EQ(sub.children.size(), 1u);
     EXPECT_EQ(b.conceptOf(sub.children[0]).price, 5.0);
-    EXPECT_EQ(b.conceptOf(sub.children[0]).text, QStringLiteral("Texto largo"));
+    EXPECT_EQ(b.conceptOf(sub.children[0]).text(), QStringLiteral("Texto largo"));
     EXPECT_DOUBLE_EQ(b.total(), 10.0);
 }
 
@@ -166,7 +166,7 @@ TEST(FiebdcReader, RecordsInAnyOrderAndSkippedKinds)
     const FiebdcBudget b = read("~D|R##|A\\1\\2\\|\n~T|A|Texto|\n~L||MS\\Seccion\\|\n~P|A$|#1 x\n\\y\\|\n"
                                 "~A|A|palabra\\|\n~C|A|u|a|4||0|\n~C|R##||Raiz|||0|\n");
     ASSERT_EQ(b.itemCount(), 1);
-    EXPECT_EQ(b.conceptOf(b.tree.children[0]).text, QStringLiteral("Texto"));
+    EXPECT_EQ(b.conceptOf(b.tree.children[0]).text(), QStringLiteral("Texto"));
     EXPECT_DOUBLE_EQ(b.total(), 8.0);
 }
 

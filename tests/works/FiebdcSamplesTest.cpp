@@ -109,7 +109,7 @@ TEST(FiebdcSamples, ItemsKeepTheFilesPricesQuantitiesAndTexts)
         EXPECT_EQ(b.conceptOf(*h1).price, 250000.0);
         EXPECT_EQ(b.conceptOf(*h1).unit, QStringLiteral("PA"));
         EXPECT_EQ(b.conceptOf(*h1).summary, QStringLiteral("PARTIDA ALZADA A JUSTIFICAR PARA LA COMPRA DE EQUI"));
-        EXPECT_EQ(b.conceptOf(*h1).text, QStringLiteral("PARTIDA ALZADA A JUSTIFICAR PARA LA COMPRA DE EQUIPOS DE TALLER"));
+        EXPECT_EQ(b.conceptOf(*h1).text(), QStringLiteral("PARTIDA ALZADA A JUSTIFICAR PARA LA COMPRA DE EQUIPOS DE TALLER"));
         ASSERT_EQ(b.linkOf(*h1)->measurements.size(), 1u);
         EXPECT_EQ(b.linkOf(*h1)->measurements[0].total, 1.0);
         EXPECT_EQ(ch->children.back().order, 80);
@@ -147,7 +147,7 @@ TEST(FiebdcSamples, ItemsKeepTheFilesPricesQuantitiesAndTexts)
         EXPECT_EQ(m[0].lines[2].units, 3.0);
         EXPECT_EQ(m[0].lines[2].length, 5.0);
         EXPECT_FALSE(m[0].lines[2].width.has_value());
-        EXPECT_EQ(b.concepts[size_t(b.find(QStringLiteral("01")))].text, QStringLiteral("Subconcept 1 description"));
+        EXPECT_EQ(b.concepts[size_t(b.find(QStringLiteral("01")))].text(), QStringLiteral("Subconcept 1 description"));
         EXPECT_EQ(b.owner, QStringLiteral("The generator"));
         EXPECT_EQ(b.formatVersion, QStringLiteral("FIEBDC-3/2007"));
     }
@@ -160,7 +160,7 @@ TEST(FiebdcSamples, ItemsKeepTheFilesPricesQuantitiesAndTexts)
         ASSERT_TRUE(it);
         EXPECT_TRUE(b.conceptOf(*it).priceStated);
         EXPECT_EQ(b.conceptOf(*it).price, 0.0);
-        EXPECT_TRUE(b.conceptOf(*it).text.startsWith(QStringLiteral("Placa de anclaje de acero UNE-EN 10025")));
+        EXPECT_TRUE(b.conceptOf(*it).text().startsWith(QStringLiteral("Placa de anclaje de acero UNE-EN 10025")));
     }
     {
         // Multi-value prices take the first; a measurement inside a unit price's decomposition
@@ -225,7 +225,7 @@ TEST(FiebdcSamples, ItemsKeepTheFilesPricesQuantitiesAndTexts)
         const FiebdcBudget b = FiebdcReader::ReadFile(sample(QStringLiteral("presto7_fiebdc95_murcia5.bc3")));
         const FiebdcConcept &c = b.concepts[size_t(b.find(QStringLiteral("0002")))];
         EXPECT_EQ(c.summary, QStringLiteral("Desbroce, limpieza y explanac"));
-        EXPECT_EQ(c.text, QStringLiteral("ión."));
+        EXPECT_EQ(c.text(), QStringLiteral("ión."));
         EXPECT_EQ(c.price, 130.25);
         ASSERT_EQ(c.children.size(), 3u);
         EXPECT_EQ(c.children[0].quantity, 0.01);
