@@ -7,7 +7,6 @@
 #include "widgets/DBDateEdit.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/HourglassGuard.h"
-#include "works/ui/TFrmBuscaObras.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -111,15 +110,9 @@ void TFrmDescuentos::BuscaObrasCustomDlg()
                                QStringLiteral("El Fichero de Obras está Vacio"), data::Buttons::Ok);
         return;
     }
-    TFrmBuscaObras f(m_dm, this);
-    f.SoloSeleccion = true;
-    if (f.exec() != QDialog::Accepted) {
-        BuscaObras->setFocus();
-        return;
-    }
     // The typed-code handler shows the works and its stored discounts.
-    BuscaObras->setText(m_dm.Obras->fieldByName(QStringLiteral("NUMP")).asString().trimmed());
-    BuscaObrasChange();
+    if (sales::EligeObra(m_dm, *BuscaObras, this))
+        BuscaObrasChange();
 }
 
 void TFrmDescuentos::BuscaObrasChange()

@@ -64,45 +64,6 @@ QString importe(data::Currency c)
     return c.toString();
 }
 
-QLabel *importeLbl(QWidget *parent, bool destacado = false)
-{
-    auto *l = new QLabel(QStringLiteral("0,00"), parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("999.999.999,99")) + 12);
-    l->setFrameShape(QFrame::StyledPanel);
-    if (destacado) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    return l;
-}
-
-TEditorNum *porcentaje(QWidget *parent)
-{
-    auto *e = new TEditorNum(parent);
-    e->SetDecimalPlaces(2);
-    e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("999,99")) + 20);
-    return e;
-}
-
-QToolButton *boton(QWidget *parent, const QString &icono, int fallback, const QString &hint)
-{
-    auto *b = new QToolButton(parent);
-    b->setIcon(sales::IconoTema(icono, fallback));
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    return b;
-}
-
-QLineEdit *edit(QWidget *parent, int chars, int maxLength)
-{
-    auto *e = new QLineEdit(parent);
-    e->setMaxLength(maxLength);
-    e->setFixedWidth(e->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('W'))) * 3 / 4 + 16);
-    return e;
-}
-
 void colorInfo(QLineEdit *e, bool info)
 {
     QPalette p = e->palette();
@@ -287,10 +248,10 @@ void TFrmFacturaDirecta::construyeCabecera(QWidget *parent, QVBoxLayout *lay)
     FechaFraEdt->setMinimumDate(kSinFecha);
     FechaFraEdt->setSpecialValueText(QStringLiteral(" "));
     FechaFraEdt->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 40);
-    NumFraEdt = edit(cab, 6, 6);
+    NumFraEdt = sales::Edit(cab, 6, 6);
     NumFraEdt->setToolTip(QStringLiteral("Doble clic para cambiar el número"));
     NumFraEdt->installEventFilter(this);
-    SerieEdt = edit(cab, 5, 8);
+    SerieEdt = sales::Edit(cab, 5, 8);
     auto *numRow = new QHBoxLayout;
     numRow->addWidget(FechaFraEdt);
     numRow->addSpacing(12);
@@ -307,11 +268,11 @@ void TFrmFacturaDirecta::construyeCabecera(QWidget *parent, QVBoxLayout *lay)
     g->addWidget(sales::Etiqueta(QStringLiteral("Fecha "), FechaFraEdt, cab), ++r, 1);
     g->addLayout(numRow, r, 2, 1, 3);
 
-    CodClienteEdt = edit(cab, 5, 5);
+    CodClienteEdt = sales::Edit(cab, 5, 5);
     CodClienteEdt->setToolTip(QStringLiteral("F3: Búsqueda de Clientes"));
     CodClienteEdt->installEventFilter(this);
-    auto *buscaCli = boton(cab, QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Clientes"));
-    FichaClienteBtn = boton(cab, QStringLiteral("contact-new"), QStyle::SP_FileDialogDetailedView, QStringLiteral("Ficha del Cliente"));
+    auto *buscaCli = sales::Boton(cab, QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Clientes"));
+    FichaClienteBtn = sales::Boton(cab, QStringLiteral("contact-new"), QStyle::SP_FileDialogDetailedView, QStringLiteral("Ficha del Cliente"));
     NomClienteLbl = new QLabel(cab);
     auto *cliRow = new QHBoxLayout;
     cliRow->addWidget(CodClienteEdt);
@@ -321,11 +282,11 @@ void TFrmFacturaDirecta::construyeCabecera(QWidget *parent, QVBoxLayout *lay)
     g->addWidget(sales::Etiqueta(QStringLiteral("Cliente "), CodClienteEdt, cab), ++r, 1);
     g->addLayout(cliRow, r, 2, 1, 3);
 
-    BuscaObras = edit(cab, 8, 8);
+    BuscaObras = sales::Edit(cab, 8, 8);
     BuscaObras->setToolTip(QStringLiteral("F3: Búsqueda de Obras"));
     BuscaObras->installEventFilter(this);
-    auto *buscaObraBtn = boton(cab, QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Obras"));
-    FichaObraBtn = boton(cab, QStringLiteral("folder-open"), QStyle::SP_DirOpenIcon, QStringLiteral("Ficha de la Obra"));
+    auto *buscaObraBtn = sales::Boton(cab, QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Obras"));
+    FichaObraBtn = sales::Boton(cab, QStringLiteral("folder-open"), QStyle::SP_DirOpenIcon, QStringLiteral("Ficha de la Obra"));
     NombreObraLbl = new QLabel(cab);
     auto *obraRow = new QHBoxLayout;
     obraRow->addWidget(BuscaObras);
@@ -337,8 +298,8 @@ void TFrmFacturaDirecta::construyeCabecera(QWidget *parent, QVBoxLayout *lay)
 
     NumPresupCombo = new QComboBox(cab);
     NumPresupCombo->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('n')) * 30);
-    BuscaSubObraBtn = boton(cab, QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView,
-                            QStringLiteral("Selección del Presupuesto"));
+    BuscaSubObraBtn = sales::Boton(cab, QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView,
+                                   QStringLiteral("Selección del Presupuesto"));
     RefEdt = new QLineEdit(cab);
     RefEdt->setMaxLength(80);
     RefEdt->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('n')) * 36);
@@ -356,7 +317,7 @@ void TFrmFacturaDirecta::construyeCabecera(QWidget *parent, QVBoxLayout *lay)
     FormaPagoCombo->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('n')) * 26);
     MonedaCombo = new QComboBox(cab);
     MonedaCombo->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('n')) * 18);
-    MonedasBtn = boton(cab, QStringLiteral("accessories-calculator"), QStyle::SP_FileDialogInfoView, QStringLiteral("Monedas"));
+    MonedasBtn = sales::Boton(cab, QStringLiteral("accessories-calculator"), QStyle::SP_FileDialogInfoView, QStringLiteral("Monedas"));
     auto *der = new QGridLayout;
     der->addWidget(sales::Etiqueta(QStringLiteral("F.Pago "), FormaPagoCombo, cab), 0, 0);
     der->addWidget(FormaPagoCombo, 0, 1, 1, 2);
@@ -451,23 +412,23 @@ void TFrmFacturaDirecta::construyeTotales(QWidget *parent, QHBoxLayout *lay)
         }
         g->addWidget(res, r, c + 2);
     };
-    SumConceptos = importeLbl(tot);
-    PorDescuento = porcentaje(tot);
-    TotDescuento = importeLbl(tot);
-    NetoLbl = importeLbl(tot);
-    PorBenInd = porcentaje(tot);
-    TotBenInd = importeLbl(tot);
-    PorRetGarantiaEdt = porcentaje(tot);
-    TotRetLbl = importeLbl(tot);
+    SumConceptos = sales::ImporteLbl(tot);
+    PorDescuento = sales::Porcentaje(tot);
+    TotDescuento = sales::ImporteLbl(tot);
+    NetoLbl = sales::ImporteLbl(tot);
+    PorBenInd = sales::Porcentaje(tot);
+    TotBenInd = sales::ImporteLbl(tot);
+    PorRetGarantiaEdt = sales::Porcentaje(tot);
+    TotRetLbl = sales::ImporteLbl(tot);
     AntesIvachk = new QCheckBox(QStringLiteral("Descontar Retención de Base Imponible"), tot);
-    BaseImponible = importeLbl(tot);
-    PorIVAEdt = porcentaje(tot);
-    TotIVALbl = importeLbl(tot);
-    BaseExentaLbl = importeLbl(tot);
-    CalcRetIRPF = porcentaje(tot);
+    BaseImponible = sales::ImporteLbl(tot);
+    PorIVAEdt = sales::Porcentaje(tot);
+    TotIVALbl = sales::ImporteLbl(tot);
+    BaseExentaLbl = sales::ImporteLbl(tot);
+    CalcRetIRPF = sales::Porcentaje(tot);
     CalcRetIRPF->setReadOnly(true);
-    TotRetIRPFLbl = importeLbl(tot);
-    TotalFacturaLbl = importeLbl(tot, true);
+    TotRetIRPFLbl = sales::ImporteLbl(tot);
+    TotalFacturaLbl = sales::ImporteLbl(tot, true);
 
     fila(0, 0, QStringLiteral("Suma Conceptos"), nullptr, SumConceptos);
     fila(1, 0, QStringLiteral("% DTO."), PorDescuento, TotDescuento);
@@ -512,16 +473,7 @@ void TFrmFacturaDirecta::cargaListas()
         const int actual = EmpresaCombo->findData(sales::ConfigTexto(m_dm, QStringLiteral("NUMERO")).trimmed());
         EmpresaCombo->setCurrentIndex(actual >= 0 ? actual : 0);
 
-        FormaPagoCombo->clear();
-        FormaPagoCombo->addItem(QString(), QString());
-        data::Dataset &fp = *m_dm.FormaPagoAux;
-        {
-            data::CursorGuard keep(fp);
-            fp.setFiltered(false);
-            fp.cancelRange();
-            for (fp.first(); !fp.eof(); fp.next())
-                FormaPagoCombo->addItem(fp["DESC"].asString().trimmed(), fp["CODIGO"].asString().trimmed());
-        }
+        sales::LlenaFormasPago(*FormaPagoCombo, m_dm);
         MonedaCombo->clear();
         if (m_dm.Monedas && m_dm.Monedas->active()) {
             data::Dataset &m = *m_dm.Monedas;

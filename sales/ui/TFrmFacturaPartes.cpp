@@ -18,7 +18,6 @@
 #include "widgets/DBGrid.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/TEditorNum.h"
-#include "works/ui/TFrmBuscaObras.h"
 #include "works/ui/TFrmDatos.h"
 #include "works/ui/TFrmProyectos.h"
 
@@ -59,45 +58,6 @@ std::function<void(QWidget *, int)> TFrmFacturaPartes::VerFichaParte;
 namespace {
 
 const QDate kSinFecha(1899, 12, 30);
-
-QLabel *importeLbl(QWidget *parent, bool destacado = false)
-{
-    auto *l = new QLabel(QStringLiteral("0,00"), parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("999.999.999,99")) + 12);
-    l->setFrameShape(QFrame::StyledPanel);
-    if (destacado) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    return l;
-}
-
-TEditorNum *porcentaje(QWidget *parent)
-{
-    auto *e = new TEditorNum(parent);
-    e->SetDecimalPlaces(2);
-    e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("999,99")) + 20);
-    return e;
-}
-
-QToolButton *boton(QWidget *parent, const QString &icono, int fallback, const QString &hint)
-{
-    auto *b = new QToolButton(parent);
-    b->setIcon(sales::IconoTema(icono, fallback));
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    return b;
-}
-
-QLineEdit *edit(QWidget *parent, int chars, int maxLength)
-{
-    auto *e = new QLineEdit(parent);
-    e->setMaxLength(maxLength);
-    e->setFixedWidth(e->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('W'))) * 3 / 4 + 16);
-    return e;
-}
 
 QString texto(data::Currency c)
 {
@@ -213,11 +173,11 @@ QWidget *TFrmFacturaPartes::construyeOrigen()
     BuscaObras->setFixedWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 11);
     BuscaObras->setToolTip(QStringLiteral("F3: Búsqueda de Obras"));
     BuscaObras->installEventFilter(this);
-    BuscaObrasBtn = boton(grp, QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Obras"));
+    BuscaObrasBtn = sales::Boton(grp, QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Obras"));
     NombreObraLbl = new QLabel(grp);
     NombreObraLbl->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('n')) * 30);
-    FichaObraBtn = boton(grp, QStringLiteral("folder-open"), QStyle::SP_DirOpenIcon,
-                         QStringLiteral("Acceder a los datos de la ficha de la obra..."));
+    FichaObraBtn = sales::Boton(grp, QStringLiteral("folder-open"), QStyle::SP_DirOpenIcon,
+                                QStringLiteral("Acceder a los datos de la ficha de la obra..."));
     FichaObraBtn->setEnabled(false);
     h->addWidget(sales::Etiqueta(QStringLiteral("&Obra : "), BuscaObras, grp));
     h->addWidget(BuscaObras);
@@ -230,7 +190,7 @@ QWidget *TFrmFacturaPartes::construyeOrigen()
     NumPresupCombo->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('n')) * 30);
     NumPresupCombo->setEnabled(false);
     NumPresupCombo->installEventFilter(this);
-    BuscaBtn = boton(grp, QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView, QStringLiteral("Selección del Presupuesto"));
+    BuscaBtn = sales::Boton(grp, QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView, QStringLiteral("Selección del Presupuesto"));
     BuscaBtn->setEnabled(false);
     h->addWidget(sales::Etiqueta(QStringLiteral("&Prespuesto"), NumPresupCombo, grp));
     h->addWidget(NumPresupCombo);
@@ -325,10 +285,10 @@ QWidget *TFrmFacturaPartes::construyePartes()
 
     auto *totales = new QGroupBox(QStringLiteral(" Total Parte de Trabajo "), grp);
     auto *tg = new QGridLayout(totales);
-    TotMObraLbl = importeLbl(totales);
-    TotMaterialLbl = importeLbl(totales);
-    TotIndustLbl = importeLbl(totales);
-    TotParteLbl = importeLbl(totales, true);
+    TotMObraLbl = sales::ImporteLbl(totales);
+    TotMaterialLbl = sales::ImporteLbl(totales);
+    TotIndustLbl = sales::ImporteLbl(totales);
+    TotParteLbl = sales::ImporteLbl(totales, true);
     const std::pair<const char *, QLabel *> cajas[] = {
         {" M. Obra ", TotMObraLbl}, {" Materiales ", TotMaterialLbl}, {" Industriales ", TotIndustLbl}, {" TOTAL ", TotParteLbl}};
     int c = 0;
@@ -375,29 +335,29 @@ QWidget *TFrmFacturaPartes::construyeCalculos()
             et = new QLabel(etiqueta, CalculosGrp);
             g->addWidget(et, r, 0, 1, 2);
         }
-        importe = importeLbl(CalculosGrp, destacado);
+        importe = sales::ImporteLbl(CalculosGrp, destacado);
         g->addWidget(importe, r++, 2);
         if (por)
             connect(por, &QLineEdit::textChanged, this, [this] { PorIVAEdtChange(); });
     };
     TEditorNum *ninguno = nullptr;
     fila(QStringLiteral("Total Partes Seleccionados"), ninguno, TotalSelLbl, true);
-    PorDtoEdt = porcentaje(CalculosGrp);
+    PorDtoEdt = sales::Porcentaje(CalculosGrp);
     fila(QStringLiteral("% DescuentoEspecial"), PorDtoEdt, TotDtoLbl);
     QLabel *suman = nullptr;
     ninguno = nullptr;
     fila(QStringLiteral("Suman....."), ninguno, suman);
     SumanLbl = suman;
-    PorBenIndEdt = porcentaje(CalculosGrp);
+    PorBenIndEdt = sales::Porcentaje(CalculosGrp);
     fila(QStringLiteral("% Beneficio Industrial"), PorBenIndEdt, TotBenIndLbl);
-    PorRetEdt = porcentaje(CalculosGrp);
+    PorRetEdt = sales::Porcentaje(CalculosGrp);
     fila(QStringLiteral("% Retención"), PorRetEdt, TotRetLbl);
     ninguno = nullptr;
     fila(QStringLiteral("Base Imponible"), ninguno, BaseLbl, true);
-    PorIVAEdt = porcentaje(CalculosGrp);
+    PorIVAEdt = sales::Porcentaje(CalculosGrp);
     PorIVAEdt->setObjectName(QStringLiteral("PorIVAEdt"));
     fila(QStringLiteral("% I.V.A. "), PorIVAEdt, TotIvaLbl);
-    PorIrpfEdt = porcentaje(CalculosGrp);
+    PorIrpfEdt = sales::Porcentaje(CalculosGrp);
     PorIrpfEdt->setReadOnly(true);
     {
         QPalette p = PorIrpfEdt->palette();
@@ -452,9 +412,9 @@ QWidget *TFrmFacturaPartes::construyeDatosFactura()
     FechaFraEdt->setSpecialValueText(QStringLiteral(" "));
     g->addWidget(sales::Etiqueta(QStringLiteral("Fecha"), FechaFraEdt, DatFacturaGrp), r, 0);
     g->addWidget(FechaFraEdt, r++, 1, Qt::AlignLeft);
-    NumFraEdt = edit(DatFacturaGrp, 6, 6);
+    NumFraEdt = sales::Edit(DatFacturaGrp, 6, 6);
     NumFraEdt->setObjectName(QStringLiteral("NumFraEdt"));
-    SerieEdt = edit(DatFacturaGrp, 5, 4);
+    SerieEdt = sales::Edit(DatFacturaGrp, 5, 4);
     auto *num = new QHBoxLayout;
     num->addWidget(NumFraEdt);
     num->addWidget(new QLabel(QStringLiteral("/"), DatFacturaGrp));
@@ -462,7 +422,7 @@ QWidget *TFrmFacturaPartes::construyeDatosFactura()
     num->addStretch();
     g->addWidget(sales::Etiqueta(QStringLiteral("Numero "), NumFraEdt, DatFacturaGrp), r, 0);
     g->addLayout(num, r++, 1, 1, 2);
-    CodClienteEdt = edit(DatFacturaGrp, 5, 5);
+    CodClienteEdt = sales::Edit(DatFacturaGrp, 5, 5);
     CodClienteEdt->setObjectName(QStringLiteral("CodClienteEdt"));
     CodClienteEdt->setToolTip(QStringLiteral("F3: Búsqueda de Clientes"));
     CodClienteEdt->installEventFilter(this);
@@ -517,14 +477,7 @@ void TFrmFacturaPartes::cargaListas()
         }
         const int actual = EmpresaCombo->findData(sales::ConfigTexto(m_dm, QStringLiteral("NUMERO")).trimmed());
         EmpresaCombo->setCurrentIndex(actual >= 0 ? actual : 0);
-        FormaPagoCombo->clear();
-        FormaPagoCombo->addItem(QString(), QString());
-        data::Dataset &fp = *m_dm.FormaPagoAux;
-        data::CursorGuard keep(fp);
-        fp.setFiltered(false);
-        fp.cancelRange();
-        for (fp.first(); !fp.eof(); fp.next())
-            FormaPagoCombo->addItem(fp["DESC"].asString().trimmed(), fp["CODIGO"].asString().trimmed());
+        sales::LlenaFormasPago(*FormaPagoCombo, m_dm);
     });
 }
 
@@ -565,14 +518,8 @@ void TFrmFacturaPartes::BuscaObrasCustomDlg()
         data::prompt().error(QStringLiteral("El Fichero de Obras está Vacio"), data::caption::Error);
         return;
     }
-    TFrmBuscaObras f(m_dm, this);
-    f.SoloSeleccion = true;
-    if (f.exec() != QDialog::Accepted) {
-        BuscaObras->setFocus();
-        return;
-    }
-    BuscaObras->setText(m_dm.Obras->fieldByName(QStringLiteral("NUMP")).asString().trimmed());
-    BuscaObrasExit();
+    if (sales::EligeObra(m_dm, *BuscaObras, this))
+        BuscaObrasExit();
 }
 
 void TFrmFacturaPartes::BuscaObrasExit()
@@ -998,6 +945,17 @@ void TFrmFacturaPartes::CodClienteEdtChange()
 
 // --- Issue and closing ----------------------------------------------------------------------------
 
+// The ticked reports, the tick being typed taken first; none is told.
+QList<int> TFrmFacturaPartes::marcadosAFacturar()
+{
+    if (m_lista->editing())
+        RunDataAction([&] { m_lista->post(); });
+    const QList<int> marcados = Marcados();
+    if (marcados.isEmpty())
+        data::prompt().error(QStringLiteral("No se ha seleccionado ningún parte de Trabajo"), data::caption::Error);
+    return marcados;
+}
+
 void TFrmFacturaPartes::FacturarBtnClick()
 {
     if (Cierre())
@@ -1008,13 +966,9 @@ void TFrmFacturaPartes::FacturarBtnClick()
 
 void TFrmFacturaPartes::facturar()
 {
-    if (m_lista->editing())
-        RunDataAction([&] { m_lista->post(); });
-    const QList<int> marcados = Marcados();
-    if (marcados.isEmpty()) {
-        data::prompt().error(QStringLiteral("No se ha seleccionado ningún parte de Trabajo"), data::caption::Error);
+    const QList<int> marcados = marcadosAFacturar();
+    if (marcados.isEmpty())
         return;
-    }
     const QDate fecha = FechaFraEdt->date();
     if (!fecha.isValid() || fecha == kSinFecha) {
         data::prompt().error(QStringLiteral("La fecha de la factura NO puede estar en blanco"), data::caption::Error);
@@ -1071,13 +1025,9 @@ void TFrmFacturaPartes::facturar()
 
 void TFrmFacturaPartes::bloquear()
 {
-    if (m_lista->editing())
-        RunDataAction([&] { m_lista->post(); });
-    const QList<int> marcados = Marcados();
-    if (marcados.isEmpty()) {
-        data::prompt().error(QStringLiteral("No se ha seleccionado ningún parte de Trabajo"), data::caption::Error);
+    const QList<int> marcados = marcadosAFacturar();
+    if (marcados.isEmpty())
         return;
-    }
     QDate fecha = QDate::currentDate();
     if (data::prompt().confirm(QStringLiteral("¿ Desea marcar como Bloqueados los partes de trabajo \nseleccionados ?"),
                                data::caption::Confirmacion) &&

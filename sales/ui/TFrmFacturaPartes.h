@@ -174,6 +174,7 @@ private:
     const sales::ParteOfrecido *parteActual() const;
     const sales::ParteOfrecido *parte(int numPart) const;
     void imprimeParte(const QString &nombre, bool imprimir);
+    QList<int> marcadosAFacturar();
     void facturar();
     void bloquear();
 

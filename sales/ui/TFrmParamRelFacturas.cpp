@@ -6,7 +6,6 @@
 #include "sales/DirectInvoice.h"
 #include "sales/ui/SalesForms.h"
 #include "widgets/DBFieldLink.h"
-#include "works/ui/TFrmBuscaObras.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -216,14 +215,8 @@ void TFrmParamRelFacturas::BuscaObra()
                                QStringLiteral("El Fichero de Obras está Vacio"), data::Buttons::Ok);
         return;
     }
-    TFrmBuscaObras f(m_dm, this);
-    f.SoloSeleccion = true;
-    if (f.exec() != QDialog::Accepted) {
-        BuscaObras->setFocus();
-        return;
-    }
-    BuscaObras->setText(m_dm.Obras->fieldByName(QStringLiteral("NUMP")).asString().trimmed());
-    ObraCambiada();
+    if (sales::EligeObra(m_dm, *BuscaObras, this))
+        ObraCambiada();
 }
 
 void TFrmParamRelFacturas::ObraCambiada()
