@@ -13,6 +13,8 @@
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/GridColumns.h"
+#include "widgets/MaintenanceWindow.h"
+#include "widgets/ToolButton.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -31,16 +33,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("Movimientos por Artículo");
 const QString kUnidades = QStringLiteral("###,###,##0.00");
-
-QToolButton *boton(QWidget *parent, const char *theme, QStyle::StandardPixmap fallback, const QString &hint)
-{
-    auto *b = new QToolButton(parent);
-    b->setIcon(IconoTema(QLatin1String(theme), fallback));
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    b->setIconSize(QSize(22, 22));
-    return b;
-}
 
 } // namespace
 
@@ -97,8 +89,8 @@ TFrmMovimientosporArticulo::TFrmMovimientosporArticulo(TDMGeneral &dm, QWidget *
 
     auto *bar = new QToolBar(this);
     bar->setIconSize(QSize(22, 22));
-    CerrarBtn = boton(this, "window-close", QStyle::SP_DialogCloseButton, QStringLiteral("Cerrar la ventana Activa"));
-    ImprimirBtn = boton(this, "document-print", QStyle::SP_DialogSaveButton, QStringLiteral("&Imprimir"));
+    CerrarBtn = widgets::ToolButton(this, "window-close", QStyle::SP_DialogCloseButton, QStringLiteral("Cerrar la ventana Activa"));
+    ImprimirBtn = widgets::ToolButton(this, "document-print", QStyle::SP_DialogSaveButton, QStringLiteral("&Imprimir"));
     bar->addWidget(CerrarBtn);
     bar->addWidget(ImprimirBtn);
 
@@ -108,8 +100,8 @@ TFrmMovimientosporArticulo::TFrmMovimientosporArticulo(TDMGeneral &dm, QWidget *
     QPalette p = CodigoEdt->palette();
     p.setColor(QPalette::Base, QColor(255, 255, 225));
     CodigoEdt->setPalette(p);
-    BuscarBtn = boton(this, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Materiales (F3)"));
-    FichaBtn = boton(this, "document-properties", QStyle::SP_FileDialogInfoView, QStringLiteral("Ficha del Material"));
+    BuscarBtn = widgets::ToolButton(this, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Materiales (F3)"));
+    FichaBtn = widgets::ToolButton(this, "document-properties", QStyle::SP_FileDialogInfoView, QStringLiteral("Ficha del Material"));
     DescripcionLbl = new QLabel(this);
     QFont negrita = DescripcionLbl->font();
     negrita.setBold(true);
@@ -158,12 +150,7 @@ TFrmMovimientosporArticulo::TFrmMovimientosporArticulo(TDMGeneral &dm, QWidget *
     estado->setSizeGripEnabled(false);
     lay->addWidget(estado);
 
-    connect(CerrarBtn, &QToolButton::clicked, this, [this] {
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            sub->close();
-        else
-            close();
-    });
+    connect(CerrarBtn, &QToolButton::clicked, this, [this] { widgets::CloseWindow(this); });
     connect(ImprimirBtn, &QToolButton::clicked, this, [this] { Imprimir(); });
     connect(BuscarBtn, &QToolButton::clicked, this, [this] { Buscar(); });
     connect(FichaBtn, &QToolButton::clicked, this, [this] {
@@ -327,10 +314,7 @@ void TFrmMovimientosporArticulo::keyPressEvent(QKeyEvent *e)
         return;
     }
     if (e->key() == Qt::Key_Escape) {
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            sub->close();
-        else
-            close();
+        widgets::CloseWindow(this);
         return;
     }
     TMdiChild::keyPressEvent(e);

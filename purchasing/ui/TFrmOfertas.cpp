@@ -15,6 +15,8 @@
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/GridColumns.h"
+#include "widgets/MaintenanceWindow.h"
+#include "widgets/ToolButton.h"
 #include "widgets/HourglassGuard.h"
 #include "works/ui/EligeObra.h"
 #include "works/ui/WorksNavigation.h"
@@ -36,16 +38,6 @@ QPointer<TFrmOfertas> FrmOfertas;
 namespace {
 
 const QString kImporte = QStringLiteral("###,###,##0.00");
-
-QToolButton *boton(QWidget *parent, const char *theme, QStyle::StandardPixmap fallback, const QString &hint)
-{
-    auto *b = new QToolButton(parent);
-    b->setIcon(IconoTema(QLatin1String(theme), fallback));
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    b->setIconSize(QSize(22, 22));
-    return b;
-}
 
 } // namespace
 
@@ -155,7 +147,7 @@ void TFrmOfertas::construye()
     QFont negrita = NombreObraLbl->font();
     negrita.setBold(true);
     NombreObraLbl->setFont(negrita);
-    FichaObraBtn = boton(this, "document-open", QStyle::SP_DirOpenIcon, QStringLiteral("Ficha de la Obra"));
+    FichaObraBtn = widgets::ToolButton(this, "document-open", QStyle::SP_DirOpenIcon, QStringLiteral("Ficha de la Obra"));
     obraRow->addWidget(Etiqueta(QStringLiteral("&Obra : "), ObraBox, this));
     obraRow->addWidget(ObraBox);
     obraRow->addWidget(BuscaObraBtn);
@@ -168,10 +160,10 @@ void TFrmOfertas::construye()
 
     auto *bar = new QToolBar(this);
     bar->setIconSize(QSize(22, 22));
-    AnadeProvBtn = boton(this, "list-add", QStyle::SP_FileDialogNewFolder, QStringLiteral("Añadir un proveedor a la oferta seleccionada..."));
-    QuitaProvBtn = boton(this, "list-remove", QStyle::SP_TrashIcon, QStringLiteral("Eliminar el proveedor de la oferta seleccionada..."));
-    SeleccionaBtn = boton(this, "dialog-ok-apply", QStyle::SP_DialogApplyButton, QStringLiteral("Marcar el proveedor como seleccionado"));
-    BorraTodoBtn = boton(this, "edit-delete", QStyle::SP_DialogDiscardButton, QStringLiteral("Eliminar toda la oferta"));
+    AnadeProvBtn = widgets::ToolButton(this, "list-add", QStyle::SP_FileDialogNewFolder, QStringLiteral("Añadir un proveedor a la oferta seleccionada..."));
+    QuitaProvBtn = widgets::ToolButton(this, "list-remove", QStyle::SP_TrashIcon, QStringLiteral("Eliminar el proveedor de la oferta seleccionada..."));
+    SeleccionaBtn = widgets::ToolButton(this, "dialog-ok-apply", QStyle::SP_DialogApplyButton, QStringLiteral("Marcar el proveedor como seleccionado"));
+    BorraTodoBtn = widgets::ToolButton(this, "edit-delete", QStyle::SP_DialogDiscardButton, QStringLiteral("Eliminar toda la oferta"));
     GrupoEdt = new QLineEdit(this);
     GrupoEdt->setMaxLength(15);
     GrupoEdt->setMaximumWidth(200);
@@ -207,10 +199,10 @@ void TFrmOfertas::construye()
     OfertasGrd->SetEditorButton(QStringLiteral("CODMAT"), [this] { BuscaMaterialLinea(); });
 
     auto *abajo = new QHBoxLayout;
-    ImprimirBtn = boton(this, "document-print", QStyle::SP_DialogSaveButton, QStringLiteral("&Imprimir"));
-    PreciosBtn = boton(this, "system-users", QStyle::SP_DirHomeIcon,
-                       QStringLiteral("Acceso a los precios de proveedores del material seleccionado"));
-    CerrarBtn = boton(this, "window-close", QStyle::SP_DialogCloseButton, QStringLiteral("Cerrar la ventana Activa"));
+    ImprimirBtn = widgets::ToolButton(this, "document-print", QStyle::SP_DialogSaveButton, QStringLiteral("&Imprimir"));
+    PreciosBtn = widgets::ToolButton(this, "system-users", QStyle::SP_DirHomeIcon,
+                                     QStringLiteral("Acceso a los precios de proveedores del material seleccionado"));
+    CerrarBtn = widgets::ToolButton(this, "window-close", QStyle::SP_DialogCloseButton, QStringLiteral("Cerrar la ventana Activa"));
     abajo->addWidget(ImprimirBtn);
     abajo->addWidget(PreciosBtn);
     abajo->addStretch();
@@ -257,12 +249,7 @@ void TFrmOfertas::construye()
         if (m_ofertas->active() && !m_ofertas->isEmpty() && FrmMain)
             MuestraPreciosProveedor(FrmMain->MdiArea, m_dm, m_ofertas->fieldByName(QStringLiteral("CODMAT")).asString());
     });
-    connect(CerrarBtn, &QToolButton::clicked, this, [this] {
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            sub->close();
-        else
-            close();
-    });
+    connect(CerrarBtn, &QToolButton::clicked, this, [this] { widgets::CloseWindow(this); });
 }
 
 // Buttons and tables as the works box and the page allow.
@@ -479,10 +466,7 @@ void TFrmOfertas::keyPressEvent(QKeyEvent *e)
         return;
     }
     if (e->key() == Qt::Key_Escape && !m_ofertas->editing()) {
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            sub->close();
-        else
-            close();
+        widgets::CloseWindow(this);
         return;
     }
     TMdiChild::keyPressEvent(e);

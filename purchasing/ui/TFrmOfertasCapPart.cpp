@@ -13,6 +13,8 @@
 #include "widgets/DBGrid.h"
 #include "widgets/DBMemo.h"
 #include "widgets/GridColumns.h"
+#include "widgets/MaintenanceWindow.h"
+#include "widgets/ToolButton.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/LookupDialog.h"
 #include "works/ui/EligeObra.h"
@@ -25,7 +27,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -45,16 +46,6 @@ namespace {
 const QString kImporte = QStringLiteral("###,###,##0.00");
 const QString kOrdenLineas = QStringLiteral("NUMPRE;CODOFERTA;CODPROV;CODIGO;CAP;SUBCAP;MASTER;ORDEN");
 const QString kSinProveedores = QStringLiteral("No existe ningún proveedor asignado a la oferta");
-
-QToolButton *boton(QWidget *parent, const char *theme, QStyle::StandardPixmap fallback, const QString &hint)
-{
-    auto *b = new QToolButton(parent);
-    b->setIcon(IconoTema(QLatin1String(theme), fallback));
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    b->setIconSize(QSize(22, 22));
-    return b;
-}
 
 } // namespace
 
@@ -101,7 +92,7 @@ void TFrmOfertasCapPart::construye()
     PresupCombo = new QComboBox(datos);
     PresupCombo->setMinimumContentsLength(40);
     PresupCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    BuscaPresupBtn = boton(datos, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Selección del Presupuesto"));
+    BuscaPresupBtn = widgets::ToolButton(datos, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Selección del Presupuesto"));
     PresupCombo->setEnabled(false);
     BuscaPresupBtn->setEnabled(false);
     NumPresupLbl = new QLabel(datos);
@@ -133,12 +124,12 @@ void TFrmOfertasCapPart::construye()
 
     auto *herramientas = new QToolBar(this);
     herramientas->setIconSize(QSize(22, 22));
-    AnadeProvBtn = boton(this, "list-add-user", QStyle::SP_FileDialogNewFolder, QStringLiteral("Añadir un proveedor a la oferta seleccionada..."));
-    QuitaProvBtn = boton(this, "list-remove-user", QStyle::SP_TrashIcon, QStringLiteral("Eliminar el proveedor de la oferta seleccionada..."));
-    PartidasBtn = boton(this, "view-list-tree", QStyle::SP_FileDialogListView,
-                        QStringLiteral("Seleccionar los capítulos / Partidas que formarán parte de la Oferta"));
-    TextoBtn = boton(this, "document-preview", QStyle::SP_FileDialogContentsView,
-                     QStringLiteral("Ver el texto completo de la partida seleccionada"));
+    AnadeProvBtn = widgets::ToolButton(this, "list-add-user", QStyle::SP_FileDialogNewFolder, QStringLiteral("Añadir un proveedor a la oferta seleccionada..."));
+    QuitaProvBtn = widgets::ToolButton(this, "list-remove-user", QStyle::SP_TrashIcon, QStringLiteral("Eliminar el proveedor de la oferta seleccionada..."));
+    PartidasBtn = widgets::ToolButton(this, "view-list-tree", QStyle::SP_FileDialogListView,
+                                      QStringLiteral("Seleccionar los capítulos / Partidas que formarán parte de la Oferta"));
+    TextoBtn = widgets::ToolButton(this, "document-preview", QStyle::SP_FileDialogContentsView,
+                                   QStringLiteral("Ver el texto completo de la partida seleccionada"));
     TextoBtn->setCheckable(true);
     TextoBtn->setChecked(true);
     for (QToolButton *b : {AnadeProvBtn, QuitaProvBtn, PartidasBtn, TextoBtn})
@@ -161,10 +152,10 @@ void TFrmOfertasCapPart::construye()
         };
 
     auto *abajo = new QHBoxLayout;
-    ImprimirBtn = boton(this, "document-print", QStyle::SP_DialogSaveButton, QStringLiteral("&Imprimir"));
+    ImprimirBtn = widgets::ToolButton(this, "document-print", QStyle::SP_DialogSaveButton, QStringLiteral("&Imprimir"));
     ImprimirBtn->setText(QStringLiteral("&Imprimir"));
     ImprimirBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    CerrarBtn = boton(this, "window-close", QStyle::SP_DialogCloseButton, QStringLiteral("Cerrar la ventana Activa"));
+    CerrarBtn = widgets::ToolButton(this, "window-close", QStyle::SP_DialogCloseButton, QStringLiteral("Cerrar la ventana Activa"));
     abajo->addWidget(ImprimirBtn);
     abajo->addStretch();
     abajo->addWidget(CerrarBtn);
@@ -218,12 +209,7 @@ void TFrmOfertasCapPart::construye()
         purchasing::ImprimeAsunto(this, 26, asunto());
     });
     purchasing::MenuImpresion(*this, 26, asunto);
-    connect(CerrarBtn, &QToolButton::clicked, this, [this] {
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            sub->close();
-        else
-            close();
-    });
+    connect(CerrarBtn, &QToolButton::clicked, this, [this] { widgets::CloseWindow(this); });
 }
 
 void TFrmOfertasCapPart::muestra()
@@ -515,19 +501,25 @@ void TFrmOfertasCapPart::AnadeProveedor(const QString &codigo)
     reestructura([&] { purchasing::AnadeColumnaProveedor(*m_conn, c, cursoresLineas()); });
 }
 
+// One of the suppliers the offers already have, chosen in "titulo"; invalid on a cancel or, told,
+// when the offers have none.
+QVariant TFrmOfertasCapPart::proveedorOfertado(const QString &titulo, const QList<GridColumn> &columnas)
+{
+    if (ProveedoresOferta().isEmpty()) {
+        data::prompt().error(kSinProveedores, data::caption::ErrorDatos);
+        return {};
+    }
+    return BuscaCodigo(this, titulo, *m_prov, columnas, QStringLiteral("CODI"), QStringLiteral("NOM"), filtroProveedores(true));
+}
+
 void TFrmOfertasCapPart::QuitaProveedor(const QString &codigo)
 {
     if (!m_det)
         return;
     QString c = codigo.trimmed();
     if (c.isEmpty()) {
-        if (ProveedoresOferta().isEmpty()) {
-            data::prompt().error(kSinProveedores, data::caption::ErrorDatos);
-            return;
-        }
-        const QVariant v = BuscaCodigo(this, QStringLiteral("Selección de Proveedores para la oferta..."), *m_prov,
-                                       GridColumns({{"CODI", 5, "COD"}, {"NOM", 45, "NOMBRE"}}), QStringLiteral("CODI"),
-                                       QStringLiteral("NOM"), filtroProveedores(true));
+        const QVariant v = proveedorOfertado(QStringLiteral("Selección de Proveedores para la oferta..."),
+                                             GridColumns({{"CODI", 5, "COD"}, {"NOM", 45, "NOMBRE"}}));
         if (!v.isValid())
             return;
         c = v.toString().trimmed();
@@ -539,13 +531,8 @@ void TFrmOfertasCapPart::EligeContratista()
 {
     if (!m_cab)
         return;
-    if (ProveedoresOferta().isEmpty()) {
-        data::prompt().error(kSinProveedores, data::caption::ErrorDatos);
-        return;
-    }
-    const QVariant v = BuscaCodigo(this, QStringLiteral("Búsqueda  de Proveedor"), *m_prov,
-                                   GridColumns({{"NOM", 50, "NOMBRE"}, {"CODI", 5, "CODIGO"}}), QStringLiteral("CODI"),
-                                   QStringLiteral("NOM"), filtroProveedores(true));
+    const QVariant v = proveedorOfertado(QStringLiteral("Búsqueda  de Proveedor"),
+                                         GridColumns({{"NOM", 50, "NOMBRE"}, {"CODI", 5, "CODIGO"}}));
     if (!v.isValid())
         return;
     RunDataAction([&] {

@@ -7,10 +7,12 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 
 class DBGrid;
+struct GridColumn;
 class DBMemo;
 class QComboBox;
 class QLabel;
@@ -72,6 +74,7 @@ private:
     void muestra();
     QString tituloColumna(const QString &codprov);
     QString filtroProveedores(bool conColumna) const;
+    QVariant proveedorOfertado(const QString &titulo, const QList<GridColumn> &columnas);
     std::vector<data::Table *> cursoresLineas() const;
     void reestructura(const std::function<void()> &cambio);
 
