@@ -317,14 +317,52 @@ private:
         return s;
     }
 
-    // A text as the budget keeps it: UTF-8 text without line breaks is its own bytes.
+    // A text as the budget keeps it: UTF-8 text without line breaks is its own bytes, and
+    // single-byte text without them goes to UTF-8 straight from its bytes.
     QByteArray textUtf8(Range r) const
     {
-        if (m_charset == Charset::Utf8 && !m_hasC1 && !hasLineBreak(r))
-            return QByteArray(r.b, r.e - r.b);
+        if (!hasLineBreak(r)) {
+            if (m_charset != Charset::Utf8)
+                return singleByteToUtf8(r);
+            if (!m_hasC1)
+                return QByteArray(r.b, r.e - r.b);
+        }
         QByteArray utf8 = text(r).toUtf8();
         utf8.squeeze();   // the conversion leaves room for three bytes a character
         return utf8;
+    }
+
+    QByteArray singleByteToUtf8(Range r) const
+    {
+        const UpperHalf &t = *m_upper;
+        const auto length = [](char16_t u) { return u < 0x80 ? 1 : u < 0x800 ? 2 : 3; };
+        qsizetype n = 0;
+        for (const char *p = r.b; p < r.e; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            n += c < 0x80 ? 1 : length(t[c - 0x80]);
+        }
+        QByteArray out(n, Qt::Uninitialized);
+        char *d = out.data();
+        for (const char *p = r.b; p < r.e; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c < 0x80) {
+                *d++ = char(c);
+                continue;
+            }
+            const char16_t u = t[c - 0x80];
+            switch (length(u)) {
+            case 1: *d++ = char(u); break;
+            case 2:
+                *d++ = char(0xC0 | (u >> 6));
+                *d++ = char(0x80 | (u & 0x3F));
+                break;
+            default:
+                *d++ = char(0xE0 | (u >> 12));
+                *d++ = char(0x80 | ((u >> 6) & 0x3F));
+                *d++ = char(0x80 | (u & 0x3F));
+            }
+        }
+        return out;
     }
 
     // Summaries stay one line: a line break inside becomes a space.

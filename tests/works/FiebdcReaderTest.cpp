@@ -103,7 +103,8 @@ TEST(FiebdcReader, CharsetFromTheHeaderUnlessTheBytesAreUtf8)
     const auto file = [](const QByteArray &charset, const QByteArray &summary) {
         QByteArray v = charset.isNull() ? QByteArray("~V|Yo|FIEBDC-3/95|Prog|\n")
                                         : "~V|Yo|FIEBDC-3/95|Prog||" + charset + "|\n";
-        return v + "~C|R##||" + summary + "|1||0|\n~D|R##|A\\1\\1\\|\n~C|A||a|1||0|\n";
+        // The long text says the same: it is converted apart from the summaries.
+        return v + "~C|R##||" + summary + "|1||0|\n~T|R##|" + summary + "|\n~D|R##|A\\1\\1\\|\n~C|A||a|1||0|\n";
     };
     const struct {
         QByteArray charset;
@@ -113,7 +114,7 @@ TEST(FiebdcReader, CharsetFromTheHeaderUnlessTheBytesAreUtf8)
     } cases[] = {
         {QByteArray(), "Cami\xA2n", "Camión", "850"},     // no charset: 850
         {"850", "Cami\xA2n \x9B", "Camión ø", "850"},
-        {"437", "Cami\xA2n \x9B", "Camión ¢", "437"},
+        {"437", "Cami\xA2n \x9B \xC4", "Camión ¢ ─", "437"},
         {"ANSI", "Cami\xF3n \x80", "Camión €", "ANSI"},
         {"ANSI", "Cami\xC3\xB3n", "Camión", "UTF-8"},    // UTF-8 bytes behind an ANSI label
         {"850", "Cami\xC3\xB3n", "Camión", "UTF-8"},
@@ -124,6 +125,7 @@ TEST(FiebdcReader, CharsetFromTheHeaderUnlessTheBytesAreUtf8)
         SCOPED_TRACE(c.expected);
         const FiebdcBudget b = read(file(c.charset, c.summary));
         EXPECT_EQ(b.concepts[size_t(b.root)].summary, QString::fromUtf8(c.expected));
+        EXPECT_EQ(b.concepts[size_t(b.root)].text(), QString::fromUtf8(c.expected));
         EXPECT_EQ(b.charset, QLatin1String(c.read));
     }
 }
