@@ -119,18 +119,33 @@ void wireVistaSuministros(TDMGeneral &dm)
                  "DTOVTA", "TEXTLIN", "NUMRECMOV", "NUMFRAPRO"});
 
     TDMGeneral *g = &dm;
-    s->onCalcFields += [g](data::Dataset &ds) {
+    // The supplier's reference of each row is looked up on a cursor of its own, kept in supplier
+    // and material order: the module's price list is kept in reference order (and a window may
+    // filter it), where every row of a year's supplies would read the whole list. It lets go of
+    // the file whenever the module's list does, so a rebuild finds the table free.
+    auto precios = std::make_shared<std::unique_ptr<data::Table>>();
+    if (dm.PreciosProveedorAux)
+        dm.PreciosProveedorAux->beforeClose += [precios](data::Dataset &) { precios->reset(); };
+    s->onCalcFields += [g, precios](data::Dataset &ds) {
         const double neto = PrecioCosteNeto(num(ds, "PREUCOST"), num(ds, "DTO"));
         const double cant = num(ds, "CANT");
         ds.fieldByName(QStringLiteral("PREUCOSTNET")).setAsFloat(neto);
         ds.fieldByName(QStringLiteral("TOTCOST")).setAsFloat(cant * neto);
         ds.fieldByName(QStringLiteral("TOTPVP")).setAsFloat(num(ds, "PREUFACT") * cant);
         QString ref;
-        if (g->PreciosProveedorAux && g->PreciosProveedorAux->active())
-            ref = g->PreciosProveedorAux
+        if (g->PreciosProveedorAux && g->PreciosProveedorAux->active() && g->PreciosProveedorAux->connection()) {
+            if (!*precios) {
+                auto t = std::make_unique<data::Table>(*g->PreciosProveedorAux->connection(),
+                                                       g->PreciosProveedorAux->tableName(), QStringLiteral("PreciosRefProv"));
+                t->setIndexFieldNames(QStringLiteral("CODIPRO;CODMAT"));
+                t->open();
+                *precios = std::move(t);
+            }
+            ref = (*precios)
                       ->lookup(QStringLiteral("CODIPRO;CODMAT"), {texto(ds, "CODIPRO"), texto(ds, "CODMAT")},
                                QStringLiteral("REFPRO"))
                       .toString();
+        }
         ds.fieldByName(QStringLiteral("REFPROV")).setAsString(ref);
         ds.fieldByName(QStringLiteral("FACT")).setAsBoolean(ds.fieldByName(QStringLiteral("PARTEFAC")).asBoolean());
     };
