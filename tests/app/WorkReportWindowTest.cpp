@@ -50,6 +50,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <functional>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -1085,6 +1086,56 @@ TEST(WorkReportWindow, TheWarehouseDocumentEntryFollowsTheLineAndTheSelection)
 
     w.IraldocumentodeMovimientodeAlmacn1Click();
     EXPECT_EQ(p.answers.texts(), QStringList{"El documento de salida de almacén NO existe"});
+}
+
+// The labour line's note: F12 on the labour page, its button and the grid's "&Notas..." ask for it
+// with the worker's name; a cancel leaves the line alone, and the note is saved with the line.
+TEST(WorkReportWindow, ALabourLineTakesItsNoteFromF12TheButtonOrTheGridMenu)
+{
+    Program p;
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    p.worker(w, "1");
+    w.Paginas->setCurrentWidget(w.PersonalPage);
+    const QString nombre = p.dm().PartesPersonal->fieldByName("NOMBRE").asString().trimmed();
+    EXPECT_EQ(w.ComLinBtn->toolTip(), "Comentarios a la linea del parte de obras");
+    QAction *notas = nullptr;
+    for (QAction *a : w.PersonalFactGrd->actions())
+        if (a->text() == "&Notas...")
+            notas = a;
+    ASSERT_TRUE(notas);
+
+    struct Caso {
+        const char *como;
+        std::function<void()> pide;
+        bool acepta;
+        const char *texto;
+        const char *queda;
+    };
+    const Caso casos[] = {
+        {"F12", [&] { QTest::keyClick(&w, Qt::Key_F12); }, true, "Revisar andamio", "Revisar andamio"},
+        {"cancelado", [&] { w.ComLinBtn->click(); }, false, "No se guarda", "Revisar andamio"},
+        {"menú", [&] { notas->trigger(); }, true, "Trabajó en la cubierta", "Trabajó en la cubierta"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.como);
+        int preguntas = 0;
+        auto hook = SetPromptDialogHook([&](QDialog &d) {
+            ++preguntas;
+            EXPECT_EQ(d.windowTitle(), "Comentarios " + nombre);
+            EXPECT_EQ(d.findChild<QLabel *>("Prompt")->text(), "Comentario :");
+            d.findChild<QLineEdit *>("Editor")->setText(QString::fromUtf8(c.texto));
+            return int(c.acepta ? QDialog::Accepted : QDialog::Rejected);
+        });
+        c.pide();
+        settle();
+        SetPromptDialogHook(hook);
+        EXPECT_EQ(preguntas, 1);
+        if (p.dm().PartesPersonal->editing())
+            w.GuardaPersonalBtn->click();
+        settle();
+        EXPECT_EQ(p.rows("PartePersonal.dbf", "NOTALIN", QString::fromUtf8(c.queda)), 1);
+    }
 }
 
 // "&Res" (F11): the summary of the report shown with its totals; a date change onto the day of

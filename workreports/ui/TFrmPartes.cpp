@@ -408,6 +408,8 @@ QWidget *TFrmPartes::creaPaginaPersonal()
                         QStringLiteral("Cambiar Categoria del trabajador en el parte de trabajo"));
     DietasBtn = controles_parte::Boton(detalle, "accessories-calculator", QStyle::SP_DialogYesButton,
                       QStringLiteral("Introducir Dietas del Trabajador"));
+    ComLinBtn = controles_parte::Boton(detalle, "accessories-text-editor", QStyle::SP_FileDialogContentsView,
+                                       QStringLiteral("Comentarios a la linea del parte de obras"));
     FichaTrabajadorBtn = controles_parte::Boton(detalle, "contact-new", QStyle::SP_FileDialogInfoView, QStringLiteral("Ficha del Trabajador Activo..."));
     FichaTrabajadorBtn->setEnabled(false);
     CosteParte = controles_parte::Boton(detalle, "accessories-calculator", QStyle::SP_FileDialogListView,
@@ -440,6 +442,7 @@ QWidget *TFrmPartes::creaPaginaPersonal()
     c0->addWidget(NomPersonal, 1);
     c0->addWidget(CanviCatBtn);
     c0->addWidget(DietasBtn);
+    c0->addWidget(ComLinBtn);
     dg->addLayout(c0, 0, 1, 1, 7);
     dg->addWidget(seguridad, 0, 8, 2, 1);
     dg->addWidget(HorasLbl, 1, 0);
@@ -500,8 +503,10 @@ QWidget *TFrmPartes::creaPaginaPersonal()
     };
     PersonalFactGrd->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *cat = new QAction(QStringLiteral("Cambiar Categoría en Parte..."), PersonalFactGrd);
+    auto *notas = new QAction(QStringLiteral("&Notas..."), PersonalFactGrd);
     auto *ficha = new QAction(QStringLiteral("&Ficha del Trabajador..."), PersonalFactGrd);
     PersonalFactGrd->addAction(cat);
+    PersonalFactGrd->addAction(notas);
     PersonalFactGrd->addAction(ficha);
     auto *sep = new QAction(PersonalFactGrd);
     sep->setSeparator(true);
@@ -545,6 +550,8 @@ QWidget *TFrmPartes::creaPaginaPersonal()
     connect(CanviCatBtn, &QToolButton::clicked, this, [this] { CambiarCategoria(); });
     connect(CosteParte, &QToolButton::clicked, this, [this] { CosteParteClick(ClaseLinea::Personal); });
     connect(DietasBtn, &QToolButton::clicked, this, [this] { DietasBtnClick(); });
+    connect(ComLinBtn, &QToolButton::clicked, this, [this] { ComLinBtnClick(); });
+    connect(notas, &QAction::triggered, this, [this] { ComLinBtnClick(); });
     connect(FichaTrabajadorBtn, &QToolButton::clicked, this, [this] { FichaTrabajadorBtnClick(); });
     connect(BuscaPersonalBtn, &QToolButton::clicked, this, [this] { BuscaPersonal(); });
     connect(CodiPersonal, &QLineEdit::textChanged, this, [this](const QString &t) { FichaTrabajadorBtn->setEnabled(!t.trimmed().isEmpty()); });
@@ -1422,6 +1429,23 @@ void TFrmPartes::DietasBtnClick()
     });
 }
 
+// The labour line's note: typed into the line, saved with the page's own save.
+void TFrmPartes::ComLinBtnClick()
+{
+    data::Dataset &l = *m_dm.PartesPersonal;
+    if (m_dm.Partes->state() == data::DatasetState::Insert || (l.isEmpty() && !l.editing()))
+        return;
+    QString nota = l.fieldByName(QStringLiteral("NOTALIN")).asString();
+    if (!InputMasked(QStringLiteral("Comentarios ") + l.fieldByName(QStringLiteral("NOMBRE")).asString().trimmed(),
+                     QStringLiteral("Comentario :"), nota, QString()))
+        return;
+    RunDataAction([&] {
+        if (!l.editing())
+            l.edit();
+        l.fieldByName(QStringLiteral("NOTALIN")).setAsString(nota);
+    });
+}
+
 void TFrmPartes::TarifaBtnClick()
 {
     data::prompt().inform(QStringLiteral("Mostrar Tarifas..."));
@@ -1770,8 +1794,10 @@ void TFrmPartes::keyPressEvent(QKeyEvent *e)
         return;
     }
     if (!ctrl && e->key() == Qt::Key_F12) {
-        if (pagina == PersonalPage)
-            return;   // the labour line's note has no box of its own here
+        if (pagina == PersonalPage) {
+            ComLinBtnClick();
+            return;
+        }
         DescIndustBtnClick(pagina == MaterialesPage ? 1 : pagina == MediosPage ? 2 : 3);
         return;
     }

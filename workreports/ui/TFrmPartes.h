@@ -77,7 +77,7 @@ public:
               *PCostHEEdt = nullptr, *PVPEdt = nullptr, *DtoVtaEdt = nullptr;
     QLabel *HorasLbl = nullptr, *ExtrasLbl = nullptr;
     QPushButton *GuardaPersonalBtn = nullptr, *NuevoPersonalBtn = nullptr, *TarifaBtn = nullptr;
-    QToolButton *CanviCatBtn = nullptr, *DietasBtn = nullptr, *FichaTrabajadorBtn = nullptr;
+    QToolButton *CanviCatBtn = nullptr, *DietasBtn = nullptr, *FichaTrabajadorBtn = nullptr, *ComLinBtn = nullptr;
     QLabel *FormacionImg = nullptr, *MedicoImage = nullptr, *EpiImage = nullptr;
     DBGrid *PersonalFactGrd = nullptr;
     DBMemo *TrabajoMemo = nullptr;
@@ -268,6 +268,7 @@ public:
     void CantHNEdtExit(DBEditNum *edit);
     void CambiarCategoria();
     void DietasBtnClick();
+    void ComLinBtnClick();
     void TarifaBtnClick();
     void FichaTrabajadorBtnClick();
     // The worker of the line changed: extra hours and the safety pictures follow.
