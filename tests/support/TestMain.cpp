@@ -31,6 +31,12 @@ int main(int argc, char **argv)
     QTemporaryDir configHome;
     if (configHome.isValid())
         qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    // Tests that switch on Qt's test mode keep their settings under the home folder instead
+    // (~/.qttest): the process gets a home of its own as well, or two such tests running at the
+    // same time would write one settings file.
+    QTemporaryDir home;
+    if (home.isValid())
+        qputenv("HOME", home.path().toLocal8Bit());
     // Likewise the temporary files of a run (work tables, exports, run folders a test does not
     // close): they go with the process instead of piling up in the machine's temporary folder.
     QTemporaryDir tempHome;
