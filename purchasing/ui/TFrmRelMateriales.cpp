@@ -22,6 +22,7 @@
 #include "widgets/GridColumns.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/LookupDialog.h"
+#include "widgets/ToolButton.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -53,12 +54,8 @@ const QString kCaption = QStringLiteral("Relación de Materiales");
 
 QToolButton *boton(QWidget *parent, const char *theme, QStyle::StandardPixmap fallback, const QString &hint, bool check = false)
 {
-    auto *b = new QToolButton(parent);
-    b->setIcon(IconoTema(QLatin1String(theme), fallback));
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
+    QToolButton *b = widgets::ToolButton(parent, theme, fallback, hint);
     b->setCheckable(check);
-    b->setIconSize(QSize(22, 22));
     return b;
 }
 

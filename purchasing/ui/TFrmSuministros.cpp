@@ -31,6 +31,7 @@
 #include "widgets/LookupDialog.h"
 #include "works/ui/EligeObra.h"
 #include "xbase/FilterText.h"
+#include "widgets/ToolButton.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -72,16 +73,6 @@ const QColor kPlata(192, 192, 192);
 const QColor kGranate(128, 0, 0);
 const QColor kCielo(166, 202, 240);
 const QDate kSinFecha(1900, 1, 1);
-
-QToolButton *boton(QWidget *parent, const char *tema, QStyle::StandardPixmap fallback, const QString &hint)
-{
-    auto *b = new QToolButton(parent);
-    b->setIcon(IconoTema(QLatin1String(tema), fallback));
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    b->setIconSize(QSize(22, 22));
-    return b;
-}
 
 QDateEdit *fechaVacia(QWidget *parent)
 {
@@ -254,7 +245,7 @@ void TFrmSuministros::construyeCriterios()
     ClaveEdt = new QLineEdit(panel);
     ClaveEdt->setMaxLength(m_config.longitudClave);
     ClaveEdt->setFixedWidth(QFontMetrics(font()).horizontalAdvance(QLatin1Char('9')) * (m_config.longitudClave + 3));
-    ClaveBtn = boton(panel, "edit-find", QStyle::SP_FileDialogContentsView, m_config.tituloBusqueda + QStringLiteral(" (F3)"));
+    ClaveBtn = widgets::ToolButton(panel, "edit-find", QStyle::SP_FileDialogContentsView, m_config.tituloBusqueda + QStringLiteral(" (F3)"));
     NombreClaveLbl = new QLabel(panel);
     QFont negrita = NombreClaveLbl->font();
     negrita.setBold(true);
@@ -286,7 +277,7 @@ void TFrmSuministros::construyeCriterios()
     PresupLbl->setMinimumWidth(40);
     PresupBox = new QComboBox(panel);
     PresupBox->setMinimumWidth(300);
-    PresupBtn = boton(panel, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Buscar el presupuesto por su nombre"));
+    PresupBtn = widgets::ToolButton(panel, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Buscar el presupuesto por su nombre"));
     TodosChk = new QCheckBox(QStringLiteral("Todos"), panel);
     TodosChk->setChecked(true);
     g->addWidget(Etiqueta(QStringLiteral("Prespuesto"), PresupBox, panel), 1, 2);
@@ -315,7 +306,7 @@ void TFrmSuministros::construyeCriterios()
     EstadoBox = new QComboBox(panel);
     EstadoBox->addItems({QStringLiteral("Suministros Pendientes de comprobación"), QStringLiteral("Suministros comprobados por Albarán"),
                          QStringLiteral("Suministros comprobados por Factura"), QStringLiteral("<Todos>")});
-    FiltroBtn = boton(panel, "view-filter", QStyle::SP_BrowserReload, QStringLiteral("Activar el Filtro (F9)"));
+    FiltroBtn = widgets::ToolButton(panel, "view-filter", QStyle::SP_BrowserReload, QStringLiteral("Activar el Filtro (F9)"));
     auto *estadoLay = new QHBoxLayout;
     estadoLay->addWidget(EstadoBox);
     estadoLay->addWidget(FiltroBtn);
@@ -619,16 +610,16 @@ void TFrmSuministros::construyeBarra()
     barra->setObjectName(QStringLiteral("BarraInferior"));
     auto *lay = new QHBoxLayout(barra);
     lay->setContentsMargins(0, 0, 0, 0);
-    ImprimirBtn = boton(barra, "document-print", QStyle::SP_DialogSaveButton, QStringLiteral("Imprimir la relación de Suministros Activa"));
+    ImprimirBtn = widgets::ToolButton(barra, "document-print", QStyle::SP_DialogSaveButton, QStringLiteral("Imprimir la relación de Suministros Activa"));
     ImprimirBtn->setText(QStringLiteral("&Imprimir"));
     ImprimirBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    FiltroDescBtn = boton(barra, "view-filter", QStyle::SP_FileDialogDetailedView, QStringLiteral("Filtro por Descripción"));
-    CancelarFiltrosBtn = boton(barra, "edit-clear", QStyle::SP_DialogResetButton, QStringLiteral("Cancelar todos los filtros activos"));
-    BuscaAlbaranBtn = boton(barra, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Buscar por Numero de Albarán"));
-    PreciosBtn = boton(barra, "view-list-details", QStyle::SP_FileDialogListView,
+    FiltroDescBtn = widgets::ToolButton(barra, "view-filter", QStyle::SP_FileDialogDetailedView, QStringLiteral("Filtro por Descripción"));
+    CancelarFiltrosBtn = widgets::ToolButton(barra, "edit-clear", QStyle::SP_DialogResetButton, QStringLiteral("Cancelar todos los filtros activos"));
+    BuscaAlbaranBtn = widgets::ToolButton(barra, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Buscar por Numero de Albarán"));
+    PreciosBtn = widgets::ToolButton(barra, "view-list-details", QStyle::SP_FileDialogListView,
                        QStringLiteral("Acceso a los precios de proveedores del material seleccionado"));
-    ExcelBtn = boton(barra, "x-office-spreadsheet", QStyle::SP_DriveFDIcon, QStringLiteral("Exportación de los datos activos a MS Excel"));
-    CerrarBtn = boton(barra, "window-close", QStyle::SP_DialogCloseButton, QStringLiteral("Cerrar la ventana Activa"));
+    ExcelBtn = widgets::ToolButton(barra, "x-office-spreadsheet", QStyle::SP_DriveFDIcon, QStringLiteral("Exportación de los datos activos a MS Excel"));
+    CerrarBtn = widgets::ToolButton(barra, "window-close", QStyle::SP_DialogCloseButton, QStringLiteral("Cerrar la ventana Activa"));
     TotalLbl = new QLabel(barra);
     TotalLbl->setMinimumWidth(110);
     TotalLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

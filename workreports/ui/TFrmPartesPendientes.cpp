@@ -26,6 +26,7 @@
 #include "workreports/ui/TFrmResumenParte.h"
 #include "works/ui/TFrmDatos.h"
 #include "works/ui/TFrmProyectos.h"
+#include "widgets/ToolButton.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -56,16 +57,6 @@ namespace {
 const QString kFormatoFecha = QStringLiteral("dd/MM/yyyy");
 const QString kImporte = QStringLiteral("###,###,##0.00");
 const QColor kInfo(255, 255, 225);
-
-QToolButton *boton(QWidget *parent, const char *theme, QStyle::StandardPixmap fallback, const QString &hint)
-{
-    auto *b = new QToolButton(parent);
-    b->setIcon(IconoTema(QLatin1String(theme), fallback));
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    b->setIconSize(QSize(22, 22));
-    return b;
-}
 
 QLineEdit *cajaFecha(QWidget *parent)
 {
@@ -185,7 +176,7 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
     NumPresupCombo->setMinimumWidth(240);
     NumPreLbl = new QLabel(this);
     NumPreLbl->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("00000")));
-    BuscaDenomBtn = boton(this, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Presupuesto"));
+    BuscaDenomBtn = widgets::ToolButton(this, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Presupuesto"));
     TodosChk = new QCheckBox(QStringLiteral("Todos"), this);
     DesdeFechaEdt = cajaFecha(this);
     HastaFechaEdt = cajaFecha(this);
@@ -199,7 +190,7 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
     EstadoCombo = new QComboBox(this);
     EstadoCombo->addItems({QStringLiteral("Pendiente"), QStringLiteral("Facturado"), QStringLiteral("<Todos>")});
     EstadoCombo->setCurrentIndex(workreports::kEstadoTodos);
-    SpeedButton3 = boton(this, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Buscar los partes"));
+    SpeedButton3 = widgets::ToolButton(this, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Buscar los partes"));
 
     auto *filtros = new QGridLayout;
     filtros->addWidget(Etiqueta(QStringLiteral("Obra "), BuscaObras->Caja, this), 0, 0);
@@ -234,10 +225,10 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
     // Tool bar above the grid.
     auto *bar = new QToolBar(this);
     bar->setIconSize(QSize(22, 22));
-    VerDetalleBtn = boton(this, "view-list-details", QStyle::SP_FileDialogDetailedView, QStringLiteral("Ver el detalle del parte"));
+    VerDetalleBtn = widgets::ToolButton(this, "view-list-details", QStyle::SP_FileDialogDetailedView, QStringLiteral("Ver el detalle del parte"));
     VerDetalleBtn->setCheckable(true);
     VerDetalleBtn->setChecked(true);
-    SpeedButton1 = boton(this, "x-office-spreadsheet", QStyle::SP_DialogSaveButton, QStringLiteral("Exportar a Excel"));
+    SpeedButton1 = widgets::ToolButton(this, "x-office-spreadsheet", QStyle::SP_DialogSaveButton, QStringLiteral("Exportar a Excel"));
     SpeedButton2 = new QToolButton(this);
     SpeedButton2->setText(QStringLiteral("Recalcular..."));
     SpeedButton2->setIcon(IconoTema(QStringLiteral("view-refresh"), QStyle::SP_BrowserReload));

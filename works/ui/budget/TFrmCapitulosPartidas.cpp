@@ -16,6 +16,7 @@
 #include "works/TDMObra.h"
 #include "works/WorksRegister.h"
 #include "works/ui/budget/TFrmPresup.h"
+#include "widgets/ToolButton.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -37,16 +38,6 @@ namespace {
 
 const QString kCompleto = QStringLiteral("Presupuesto Completo");
 const QString kComparativa = QStringLiteral("Comparativa Presupuesto - Certificacion");
-
-QToolButton *boton(QWidget *parent, const char *theme, QStyle::StandardPixmap fallback, const QString &hint)
-{
-    auto *b = new QToolButton(parent);
-    b->setIcon(widgets::ThemeIcon(QLatin1String(theme), fallback));
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    b->setIconSize(QSize(22, 22));
-    return b;
-}
 
 GridColumn titulada(const char *field, int width, const char *title)
 {
@@ -121,17 +112,17 @@ void TFrmCapitulosPartidas::construye()
     NumPresupCombo->setMinimumContentsLength(40);
     NumPresupCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     PresupuestoLbl->setBuddy(NumPresupCombo);
-    BuscaBtn = boton(this, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Selección del Presupuesto"));
+    BuscaBtn = widgets::ToolButton(this, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Selección del Presupuesto"));
     DBText1 = new QLabel(this);
     DBText1->setMinimumWidth(50);
     DBText1->setFrameShape(QFrame::StyledPanel);
     TipoEsquemaCombo = new QComboBox(this);
     TipoEsquemaCombo->addItems({kCompleto, kComparativa});
-    ExportaXLSBtn = boton(this, "x-office-spreadsheet", QStyle::SP_DialogSaveButton,
+    ExportaXLSBtn = widgets::ToolButton(this, "x-office-spreadsheet", QStyle::SP_DialogSaveButton,
                           QStringLiteral("Exportación del esquema actual a Excel"));
-    ExpertBtn = boton(this, "document-edit", QStyle::SP_FileDialogDetailedView, QStringLiteral("Modificar los datos de la tabla "));
+    ExpertBtn = widgets::ToolButton(this, "document-edit", QStyle::SP_FileDialogDetailedView, QStringLiteral("Modificar los datos de la tabla "));
     ExpertBtn->setCheckable(true);
-    SpeedButton1 = boton(this, "view-sort-ascending", QStyle::SP_BrowserReload,
+    SpeedButton1 = widgets::ToolButton(this, "view-sort-ascending", QStyle::SP_BrowserReload,
                          QStringLiteral("Proceder al recálculo de las posiciones en función del esquema actual"));
     top->addWidget(PresupuestoLbl);
     top->addWidget(NumPresupCombo);

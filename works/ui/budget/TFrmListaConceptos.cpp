@@ -11,6 +11,7 @@
 #include "widgets/HourglassGuard.h"
 #include "widgets/ProgramSetup.h"
 #include "works/TDMObra.h"
+#include "widgets/ToolButton.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -31,12 +32,8 @@ const QString kImporte = QStringLiteral("###,###,##0.00");
 
 QToolButton *boton(QWidget *parent, const char *theme, QStyle::StandardPixmap fallback, const QString &hint, bool check)
 {
-    auto *b = new QToolButton(parent);
-    b->setIcon(widgets::ThemeIcon(QLatin1String(theme), fallback));
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
+    QToolButton *b = widgets::ToolButton(parent, theme, fallback, hint);
     b->setCheckable(check);
-    b->setIconSize(QSize(22, 22));
     return b;
 }
 
