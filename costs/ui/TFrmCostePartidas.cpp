@@ -241,7 +241,7 @@ TFrmCostePartidas::TFrmCostePartidas(TDMGeneral &dm, QWidget *parent) : VentanaC
     ResumenMaterialesGrd->SetColumns({ReadOnlyColumn("CODMAT", 16, "CODIGO"), ReadOnlyColumn("UD", 4, "UD"),
                                       ReadOnlyColumn("DESCMAT", 18, "MATERIAL"), ReadOnlyColumn("CANT", 8, "CANT."),
                                       ReadOnlyColumn("PCOSTE", 10, "P.COSTE"), ReadOnlyColumn("TOTLINCOST", 14, "TOTAL COSTE"),
-                                      ReadOnlyColumn("RENDCERT", 13, "REND S/CERT"), ReadOnlyColumn("COSTECERT", 15, "COSTE PARTIDA")});
+                                      ReadOnlyColumn("RENDCERT", 14, "REND S/CERT"), ReadOnlyColumn("COSTECERT", 15, "COSTE PARTIDA")});
     pintaCalculadas(ResumenMaterialesGrd,
                     {QStringLiteral("TOTLINCOST"), QStringLiteral("RENDCERT"), QStringLiteral("COSTECERT")});
     matb->addWidget(ResumenMaterialesGrd, 0, 0, 1, 3);
@@ -322,8 +322,8 @@ void TFrmCostePartidas::abreOtras(data::Connection &conn)
     DescompuestosGrd->SetColumns(ExistingColumns(
         {ReadOnlyColumn("ORDEN", 6, "POS"), ReadOnlyColumn("CODIGO", 14, "CODIGO"), ReadOnlyColumn("INDEXTIPO", 3, "T"),
          ReadOnlyColumn("UDMAT", 4, "UD"), ReadOnlyColumn("DESCLINEA", 28, "DESCRIPCIÓN LINEA"),
-         ReadOnlyColumn("FACTOR", 7, "FACTOR"), ReadOnlyColumn("CANT", 9, "CANTIDAD"), ReadOnlyColumn("PCOST", 10, "PR. COSTE"),
-         ReadOnlyColumn("TOTLINCOST", 11, "TOTAL COSTE"), ReadOnlyColumn("DATA", 12, "FECHA"),
+         ReadOnlyColumn("FACTOR", 7, "FACTOR"), ReadOnlyColumn("CANT", 10, "CANTIDAD"), ReadOnlyColumn("PCOST", 10, "PR. COSTE"),
+         ReadOnlyColumn("TOTLINCOST", 13, "TOTAL COSTE"), ReadOnlyColumn("DATA", 12, "FECHA"),
          ReadOnlyColumn("FORMULA", 14, "FORMULA"), ReadOnlyColumn("CODPROV", 6, "COD.PROV."),
          ReadOnlyColumn("NOMPROVEEDOR", 20, "NOMPROVEEDOR")},
         Descompuestos));
