@@ -11,10 +11,12 @@
 #include "data/Table.h"
 #include "works/TDMObra.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 
 #include "CertificationWorks.h"
 
@@ -39,6 +41,27 @@ void copyFolder(const QString &from, const QString &to)
         QFile::remove(to + "/" + f);
         QFile::copy(from + "/" + f, to + "/" + f);
     }
+}
+
+// What the run left in the certification tables (their records, headers aside: they carry the
+// date and change counter) and the amount of certification 1, printed once per size so that
+// two builds can be compared row for row.
+void huella(TDMObra &dm, const QString &folder, int partidas)
+{
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    for (const char *tabla : {"CODCERT.DBF", "RESCERT.DBF", "MEDICERT.DBF"})
+        for (const QString &nombre : QDir(folder).entryList(QDir::Files))
+            if (nombre.compare(QLatin1String(tabla), Qt::CaseInsensitive) == 0) {
+                QFile f(QDir(folder).filePath(nombre));
+                if (!f.open(QIODevice::ReadOnly))
+                    continue;
+                const QByteArray bytes = f.readAll();
+                const int cabecera = bytes.size() >= 10 ? uchar(bytes[8]) | uchar(bytes[9]) << 8 : 0;
+                h.addData(QByteArrayView(bytes.constData() + cabecera, bytes.size() - cabecera));
+            }
+    const auto importe = certifications::CalculaImporteCertificacion(dm, "0001", 1);
+    std::fprintf(stderr, "items=%d huella=%s neto=%.2f importe=%.2f\n", partidas, h.result().toHex().left(16).constData(),
+                 importe.netoOrigen, importe.importe);
 }
 
 // The works folders, built once per size and kind and copied for each run.
@@ -70,6 +93,8 @@ void run(benchmark::State &state, bool conCertificacion, bool recalcula)
         if (recalcula)
             certifications::RecalculaCertificacion(*dm, "0001");
         state.PauseTiming();
+        if (n == 1)
+            huella(*dm, folder, partidas);
         dm.reset();
         state.ResumeTiming();
     }

@@ -103,6 +103,31 @@ struct FilaPresupuesto {
     std::vector<QVariant> valores;   // of campos(op), in that order
 };
 
+// A text field of a walk: taken from the row's values of the operation's fields when it is
+// one of them (the same text, shared rather than decoded and allocated a second time).
+struct Texto {
+    const data::Field &campo;
+    int pos = -1;
+    Texto(const data::Field &f, const std::vector<data::Field *> &fields) : campo(f)
+    {
+        if (f.dataType() != data::FieldType::String)
+            return;
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (fields[i] == &f)
+                pos = int(i);
+    }
+    QString lee(const std::vector<QVariant> &valores) const
+    {
+        return pos >= 0 ? valores[size_t(pos)].toString() : campo.asString();
+    }
+};
+
+// Rows of the table a walk will visit at most: room reserved once for all of them.
+size_t filasPrevistas(const data::Dataset &ds)
+{
+    return ds.store() ? size_t(ds.store()->recordCount()) : 0;
+}
+
 std::vector<FilaPresupuesto> leePresupuesto(TDMObra &obra, const QString &numPre, const std::vector<const char *> &lista)
 {
     auto p = cursor(obra, "CODPRE.DBF", kOrdenArbol);
@@ -112,19 +137,20 @@ std::vector<FilaPresupuesto> leePresupuesto(TDMObra &obra, const QString &numPre
     for (const char *f : lista)
         fields.push_back(&p->fieldByName(QLatin1String(f)));
     // Fields found once: a budget of tens of thousands of rows is walked on every refresh.
-    const data::Field &nobra = (*p)["NOBRA"], &numpre = (*p)["NUMPRE"], &master = (*p)["MASTER"],
-                      &codigo = (*p)["CODIGO"], &cap = (*p)["CAP"], &subcap = (*p)["SUBCAP"],
-                      &denompre = (*p)["DENOMPRE"], &nivel = (*p)["NIVEL"], &orden = (*p)["ORDEN"];
+    const Texto nobra((*p)["NOBRA"], fields), numpre((*p)["NUMPRE"], fields), master((*p)["MASTER"], fields),
+        codigo((*p)["CODIGO"], fields), cap((*p)["CAP"], fields), subcap((*p)["SUBCAP"], fields),
+        denompre((*p)["DENOMPRE"], fields);
+    const data::Field &nivel = (*p)["NIVEL"], &orden = (*p)["ORDEN"];
     std::vector<FilaPresupuesto> out;
+    out.reserve(filasPrevistas(*p));
     for (p->first(); !p->eof(); p->next()) {
-        FilaPresupuesto f{nobra.asString(),    numpre.asString(), master.asString(),
-                          codigo.asString(),   cap.asString(),    subcap.asString(),
-                          denompre.asString(), nivel.asInteger(), orden.asFloat(),
-                          {}};
-        f.valores.reserve(fields.size());
+        std::vector<QVariant> valores;
+        valores.reserve(fields.size());
         for (data::Field *fld : fields)
-            f.valores.push_back(fld->value());
-        out.push_back(std::move(f));
+            valores.push_back(fld->value());
+        out.push_back({nobra.lee(valores), numpre.lee(valores), master.lee(valores), codigo.lee(valores),
+                       cap.lee(valores), subcap.lee(valores), denompre.lee(valores), nivel.asInteger(),
+                       orden.asFloat(), std::move(valores)});
     }
     return out;
 }
@@ -193,13 +219,33 @@ struct IndiceCert {
         for (const char *name : lista)
             fields.push_back(&c.fieldByName(QLatin1String(name)));
         const CamposCert campos(c);
+        const Texto nobra(campos.nobra, fields), master(campos.master, fields), codigo(campos.codigo, fields),
+            cap(campos.cap, fields), subcap(campos.subcap, fields);
+        const size_t previstas = filasPrevistas(c);
+        filas.reserve(previstas);
+        porClave.reserve(qsizetype(previstas));
+        porCodigo.reserve(qsizetype(previstas));
         for (c.first(); !c.eof(); c.next()) {
-            if (!numPre.isEmpty() && campos.numpre.asString().left(4) != numPre)
+            QString numpre = campos.numpre.asString().left(4);
+            if (!numPre.isEmpty() && numpre != numPre)
                 continue;
-            FilaCert f = leeFilaCert(c, campos);
-            f.valores.reserve(fields.size());
+            std::vector<QVariant> valores;
+            valores.reserve(fields.size());
             for (data::Field *fld : fields)
-                f.valores.push_back(fld->value());
+                valores.push_back(fld->value());
+            FilaCert f{c.bookmark(),
+                       nobra.lee(valores),
+                       std::move(numpre),
+                       master.lee(valores),
+                       codigo.lee(valores),
+                       cap.lee(valores),
+                       subcap.lee(valores),
+                       campos.nivel.asInteger(),
+                       campos.orden.asFloat(),
+                       campos.cantcert.asFloat(),
+                       campos.porc.asBoolean(),
+                       false,
+                       std::move(valores)};
             const QString k = claveTexto(f.numpre, f.master, f.nivel, f.orden);
             const int i = int(filas.size());
             porCodigo[f.numpre + QChar(0x1f) + f.codigo].push_back(i);
@@ -334,16 +380,23 @@ void reubicaDetalles(TDMObra &obra, const QString &numPre, bool mediciones)
     };
     QHash<QString, Destino> destinos;   // NUMPRE + CAP + SUBCAP
     const CamposCert campos(*c);
+    const qsizetype previstas = qsizetype(filasPrevistas(*c));
+    itemsRes.reserve(previstas);
+    itemsMed.reserve(previstas);
+    destinos.reserve(previstas);
+    // Only the fields the matching needs are read: this walks every row of the certification.
     for (c->first(); !c->eof(); c->next()) {
-        const FilaCert f = leeFilaCert(*c, campos);
-        if (!numPre.isEmpty() && f.numpre != numPre)
+        const QString numpre = campos.numpre.asString().left(4);
+        if (!numPre.isEmpty() && numpre != numPre)
             continue;
-        if (f.subcap == QLatin1String("0000"))
+        const QString subcap = campos.subcap.asString();
+        if (subcap == QLatin1String("0000"))
             continue;
-        itemsRes.insert(f.numpre + QChar(0x1f) + f.master + QChar(0x1f) + f.cap + QChar(0x1f) + f.subcap);
-        itemsMed.insert(f.numpre + QChar(0x1f) + f.master + QChar(0x1f) + f.subcap);
-        Destino &d = destinos[f.numpre + QChar(0x1f) + f.cap + QChar(0x1f) + f.subcap];
-        d = {f.master, f.nivel, f.orden, d.cuantos + 1};
+        const QString master = campos.master.asString(), cap = campos.cap.asString();
+        itemsRes.insert(numpre + QChar(0x1f) + master + QChar(0x1f) + cap + QChar(0x1f) + subcap);
+        itemsMed.insert(numpre + QChar(0x1f) + master + QChar(0x1f) + subcap);
+        Destino &d = destinos[numpre + QChar(0x1f) + cap + QChar(0x1f) + subcap];
+        d = {master, campos.nivel.asInteger(), campos.orden.asFloat(), d.cuantos + 1};
     }
 
     data::RowAccess res(c->connection()->openStore(QStringLiteral("RESCERT.dbf")), QStringLiteral("ResCert"));
@@ -460,6 +513,7 @@ void ajustaCantidades(TDMObra &obra, const QString &numPre, bool soloPartidas)
     auto c = cursor(obra, "CODCERT.DBF", kOrdenArbol);
     c->setRange({numPre});
     std::vector<FilaCert> filas;
+    filas.reserve(filasPrevistas(*c));
     const CamposCert campos(*c);
     for (c->first(); !c->eof(); c->next())
         if (!soloPartidas || campos.nivel.asInteger() == 9)
