@@ -6,6 +6,7 @@
 #include "report/ReportValues.h"
 
 #include <QBuffer>
+#include <cstring>
 #include <algorithm>
 #include <QImageReader>
 
@@ -412,8 +413,10 @@ void Engine::place(RenderedBand &r, double x, double y)
 {
     // The band's items move onto the page: a long report places hundreds of thousands.
     QList<PreparedItem> &items = m_out.pages.last().items;
+    // A page is reserved at the size of the one before; one that takes more grows by a little,
+    // not by half its size again, as every page of a long report stays in memory.
     if (items.capacity() - items.size() < qsizetype(r.items.size()))
-        items.reserve(std::max(items.size() + qsizetype(r.items.size()), 2 * items.size()));
+        items.reserve(items.size() + std::max(qsizetype(r.items.size()), items.size() / 16 + 8));
     for (PreparedItem &it : r.items) {
         it.rect.translate(x, y);
         items.append(std::move(it));
@@ -586,18 +589,34 @@ Engine::RenderedBand Engine::render(CompiledBand &b, double width)
     return r;
 }
 
+QString Engine::formatNumber(const CompiledObject &co, const QVariant &v)
+{
+    if (isNull(v) || !isNumber(v))
+        return formatValue(v, co.object->displayFormat);
+    const double d = toNumber(v);
+    quint64 bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    auto it = co.numberTexts.constFind(bits);
+    if (it != co.numberTexts.constEnd())
+        return *it;
+    // Amounts seldom repeat once a listing is past its first pages: the cache stays small.
+    if (co.numberTexts.size() >= 4096)
+        co.numberTexts.clear();
+    return *co.numberTexts.insert(bits, formatValue(v, co.object->displayFormat));
+}
+
 QString Engine::memoText(const CompiledObject &co, bool html)
 {
     // Most memos are one [expression]: its text as it comes.
     if (co.parts.size() == 1 && co.parts.front().isExpression && !html)
-        return formatValue(co.parts.front().expression.evaluate(*this), co.object->displayFormat);
+        return formatNumber(co, co.parts.front().expression.evaluate(*this));
     QString out;
     for (const TextPart &p : co.parts) {
         if (!p.isExpression) {
             out += p.text;
             continue;
         }
-        const QString v = formatValue(p.expression.evaluate(*this), co.object->displayFormat);
+        const QString v = formatNumber(co, p.expression.evaluate(*this));
         out += html ? v.toHtmlEscaped() : v;
     }
     return out;
@@ -614,7 +633,13 @@ void Engine::renderObject(const CompiledObject &co, RenderedBand &out)
         it.kind = ItemKind::Text;
         it.text = memoText(co, false);
         if (o.stretch) {
-            const double h = measureTextHeight(it.text, o.font, o.rect.width(), o.wordWrap);
+            auto known = co.textHeights.constFind(it.text);
+            if (known == co.textHeights.constEnd()) {
+                if (co.textHeights.size() >= 4096)
+                    co.textHeights.clear();
+                known = co.textHeights.insert(it.text, measureTextHeight(it.text, o.font, o.rect.width(), o.wordWrap));
+            }
+            const double h = *known;
             if (h > it.rect.height())
                 it.rect.setHeight(h);
         }

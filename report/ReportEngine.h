@@ -34,6 +34,10 @@ private:
         QList<TextPart> parts;
         Expression visible;
         std::shared_ptr<const ItemLook> look;  // shared by the items it prints
+        // A long listing prints the same few figures and short texts over and over: each is
+        // formatted and measured once, and its items share the one text.
+        mutable QHash<quint64, QString> numberTexts;   // by the value's bits
+        mutable QHash<QString, double> textHeights;
     };
     struct CompiledBand {
         const Band *band = nullptr;
@@ -78,6 +82,7 @@ private:
     RenderedBand render(CompiledBand &b, double width);
     void renderObject(const CompiledObject &co, RenderedBand &out);
     QString memoText(const CompiledObject &co, bool html);
+    static QString formatNumber(const CompiledObject &co, const QVariant &v);
     void printFlowing(CompiledBand &b);
     void place(RenderedBand &r, double x, double y);
     void startPage();
