@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 QVariant BuscaCodigo(QWidget *parent, const QString &caption, data::Dataset &aux, const QList<GridColumn> &columns,
-                     const QString &keyField, const QString &orden, const QString &filtro)
+                     const QString &keyField, const QString &orden, const QString &filtro, const QVariant &inicial)
 {
     QVariant chosen;
     data::CursorGuard keep(aux);
@@ -22,6 +22,8 @@ QVariant BuscaCodigo(QWidget *parent, const QString &caption, data::Dataset &aux
         aux.setFiltered(true);
     }
     aux.first();
+    if (inicial.isValid())
+        aux.locate(keyField, {inicial});   // not there: the first row stays
     QDialog dlg(parent);
     dlg.setWindowTitle(caption);
     auto *lay = new QVBoxLayout(&dlg);

@@ -16,6 +16,8 @@ class Dataset;
 
 // A grid over `aux` (ordered by `orden` while open, its previous order, range and filter put
 // back after) with the columns given; OK or a double click gives the `keyField` of the chosen
-// row, an invalid QVariant on cancel. `filtro`, when given, limits the rows offered.
+// row, an invalid QVariant on cancel. `filtro`, when given, limits the rows offered. The grid
+// opens on the row whose `keyField` is `inicial`, on the first row when none is.
 QVariant BuscaCodigo(QWidget *parent, const QString &caption, data::Dataset &aux, const QList<GridColumn> &columns,
-                     const QString &keyField, const QString &orden, const QString &filtro = {});
+                     const QString &keyField, const QString &orden, const QString &filtro = {},
+                     const QVariant &inicial = {});

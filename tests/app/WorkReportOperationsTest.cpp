@@ -17,6 +17,7 @@
 #include "reports/ui/ReportLauncher.h"
 #include "reports/ui/TFrmSelectInformes.h"
 #include "support/Screenshot.h"
+#include "widgets/ColumnLayout.h"
 #include "widgets/DBGrid.h"
 #include "workreports/ui/CajaObra.h"
 #include "workreports/ui/TFrmActualizaPrecios.h"
@@ -41,6 +42,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSettings>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -68,6 +72,23 @@ int rows(TDMGeneral &dm, const char *table, const char *field, const QString &va
     for (t.first(); !t.eof(); t.next())
         n += t[field].asString().trimmed() == value;
     return n;
+}
+
+// Budget roots (projects) of works `obra` in the works folder `folder`: number and name.
+void addProjects(const QString &folder, const char *obra, const std::vector<std::pair<const char *, QString>> &projects)
+{
+    data::Connection con(folder);
+    data::Table pres(con, "CODPRE.DBF");
+    pres.open();
+    for (const auto &[numpre, denom] : projects) {
+        pres.append();
+        pres["NOBRA"].setAsString(obra);
+        pres["NUMPRE"].setAsString(numpre);
+        pres["NIVEL"].setAsInteger(0);
+        pres["CODIGO"].setAsString("00");
+        pres["DENOMPRE"].setAsString(denom);
+        pres.post();
+    }
 }
 
 double total(TDMGeneral &dm, int numPart, const char *field)
@@ -473,20 +494,7 @@ TEST_F(Operations, RelationEditsItsLinesThroughTheReportRules)
 
 TEST_F(Operations, RelationSearchesTheWorksProjectsByName)
 {
-    {
-        data::Connection con(program->root.path() + "/Casa");
-        data::Table pres(con, "CODPRE.DBF");
-        pres.open();
-        for (const char *numpre : {"0001", "0002"}) {
-            pres.append();
-            pres["NOBRA"].setAsString("001/2026");
-            pres["NUMPRE"].setAsString(numpre);
-            pres["NIVEL"].setAsInteger(0);
-            pres["CODIGO"].setAsString("00");
-            pres["DENOMPRE"].setAsString(QString("Proyecto ") + numpre);
-            pres.post();
-        }
-    }
+    addProjects(program->root.path() + "/Casa", "001/2026", {{"0001", "Proyecto 0001"}, {"0002", "Proyecto 0002"}});
     EXPECT_TRUE(main().Acciones->Trigger("ControPartes"));
     settle();
     ASSERT_TRUE(FrmPartesPendientes);
@@ -518,6 +526,188 @@ TEST_F(Operations, RelationSearchesTheWorksProjectsByName)
     // "Todos" ranges on the works alone and takes the search away.
     w.TodosChk->setChecked(true);
     EXPECT_FALSE(w.BuscaDenomBtn->isEnabled());
+}
+
+TEST_F(Operations, RelationProjectSearchOpensOnTheProjectShown)
+{
+    // By name the second project comes first.
+    addProjects(program->root.path() + "/Casa", "001/2026", {{"0001", "Reforma de cocina"}, {"0002", "Ampliación"}});
+    EXPECT_TRUE(main().Acciones->Trigger("ControPartes"));
+    settle();
+    ASSERT_TRUE(FrmPartesPendientes);
+    TFrmPartesPendientes &w = *FrmPartesPendientes;
+    w.BuscaObras->SetCodigo("001/2026");
+    w.Construye(true);
+    struct Caso {
+        const char *mostrado;
+        int fila;   // of the search's grid, in name order
+    };
+    for (const Caso &c : {Caso{"0001", 1}, Caso{"0002", 0}}) {
+        w.NumPresupCombo->setCurrentIndex(w.NumPresupCombo->findData(c.mostrado));
+        ASSERT_EQ(w.NumPreLbl->text().trimmed(), c.mostrado);
+        QString actual;
+        int fila = -1;
+        workstest::ModalScript script;
+        script.then([&](QWidget &d) {
+            auto *grid = d.findChild<DBGrid *>();
+            ASSERT_TRUE(grid);
+            actual = grid->DataSource()->fieldByName("NUMPRE").asString().trimmed();
+            fila = grid->currentIndex().row();
+            qobject_cast<QDialog *>(&d)->reject();
+        });
+        w.BuscaDenomBtn->click();
+        settle();
+        EXPECT_EQ(script.seen(), 1);
+        EXPECT_EQ(actual, QString(c.mostrado));
+        EXPECT_EQ(fila, c.fila) << c.mostrado;
+        EXPECT_EQ(w.NumPreLbl->text().trimmed(), c.mostrado);   // cancelled: nothing changes
+    }
+}
+
+TEST_F(Operations, RelationProjectListDropsDownUpToDateWithTheWorksBox)
+{
+    addProjects(program->root.path() + "/Casa", "001/2026", {{"0001", "Reforma de cocina"}, {"0002", "Ampliación"}});
+    addProjects(program->root.addWorks("Piso"), "002/2026", {{"0005", "Planta baja"}});
+    {
+        data::Table obras(*dm().BravonettaGeneral, "Obras.DBF");
+        obras.open();
+        ASSERT_TRUE(obras.locate("NUMP", {"002/2026"}));
+        obras.edit();
+        obras["UBICACION"].setAsString("Piso");
+        obras.post();
+    }
+    addRow(dm(), "Partes.dbf", {{"NOBRA", "002/2026"}, {"NUMPRE", "0005"}, {"TIPO", "A"}, {"DATA", QDate(2026, 3, 2)},
+                                {"NUMPART", 90}});
+    for (data::Dataset *d : {dm().Obras, dm().ObrasAux, dm().DenomObras})
+        d->refresh();
+    EXPECT_TRUE(main().Acciones->Trigger("ControPartes"));
+    settle();
+    ASSERT_TRUE(FrmPartesPendientes);
+    TFrmPartesPendientes &w = *FrmPartesPendientes;
+    auto despliega = [&] {
+        w.NumPresupCombo->showPopup();
+        settle();
+        w.NumPresupCombo->hidePopup();
+    };
+    // A works typed but not built yet: the empty list is loaded and the relation built first.
+    w.BuscaObras->SetCodigo("001/2026");
+    ASSERT_EQ(w.NumPresupCombo->count(), 0);
+    despliega();
+    EXPECT_EQ(w.NumPresupCombo->count(), 2);
+    EXPECT_EQ(w.NumPreLbl->text().trimmed(), "0001");
+    EXPECT_EQ(w.NumerosListados().size(), 3);
+    // Another works typed: its projects, and its reports, before the list shows.
+    w.BuscaObras->SetCodigo("002/2026");
+    despliega();
+    ASSERT_EQ(w.NumPresupCombo->count(), 1);
+    EXPECT_EQ(w.NumPresupCombo->itemText(0), "Planta baja");
+    EXPECT_EQ(w.NumerosListados(), QVector<int>{90});
+    // The list of the works shown just drops down: the relation is not built again (it would
+    // range on the project now shown, which has no reports).
+    w.BuscaObras->SetCodigo("001/2026");
+    w.Construye(true);
+    ASSERT_EQ(w.NumerosListados().size(), 3);
+    w.NumPresupCombo->setCurrentIndex(w.NumPresupCombo->findData("0002"));
+    despliega();
+    EXPECT_EQ(w.NumPreLbl->text().trimmed(), "0002");
+    EXPECT_EQ(w.NumerosListados().size(), 3);
+}
+
+TEST_F(Operations, RelationShowsTheLabourCategorysGroup)
+{
+    addRow(dm(), "Profesiones.dbf", {{"CODI", "002"}, {"DESCRIPCIO", "AYUDANTE DE ENCOFRADOR"}, {"DESCCURTA", "AYUDANTE"},
+                                     {"GRUPO", "ENCOFRADORES"}});
+    dm().Profesiones->refresh();
+    dm().ProfesionesAux->refresh();
+    // One labour line per report: a category with a group, one without, one that is not there.
+    const std::vector<std::pair<const char *, const char *>> casos = {
+        {"002", "ENCOFRADORES"}, {"001", "OFICIAL"}, {"999", ""}};
+    {
+        data::Table l(*dm().BravonettaGeneral, "PartePersonal.dbf");
+        l.open();
+        size_t i = 0;
+        for (l.first(); !l.eof() && i < casos.size(); l.next(), ++i) {
+            l.edit();
+            l["CODCATE"].setAsString(casos[i].first);
+            l.post();
+        }
+        ASSERT_EQ(i, casos.size());
+    }
+    EXPECT_TRUE(main().Acciones->Trigger("ControPartes"));
+    settle();
+    ASSERT_TRUE(FrmPartesPendientes);
+    TFrmPartesPendientes &w = *FrmPartesPendientes;
+    w.BuscaObras->SetCodigo("001/2026");
+    w.Construye(true);
+    ASSERT_EQ(w.NumerosListados().size(), 3);
+    DBGrid &personal = *w.PersonalGrd;
+    const int col = personal.Model()->ColumnOfField("NOMCATEGORIA");
+    ASSERT_GE(col, 0);
+    QStringList vistas;
+    for (w.Relacion().first(); !w.Relacion().eof(); w.Relacion().next()) {
+        settle();
+        ASSERT_EQ(personal.Model()->rowCount(), 1);
+        vistas << personal.Model()->index(0, col).data().toString().trimmed();
+    }
+    QStringList esperadas;
+    for (const auto &c : casos)
+        esperadas << c.second;
+    vistas.sort();
+    esperadas.sort();
+    EXPECT_EQ(vistas, esperadas);
+    w.Relacion().first();
+    settle();
+    bvtest::Screenshot(main(), "operaciones_relacion_categoria");
+}
+
+TEST_F(Operations, RelationKeepsWhereItWasLeftAndItsColumns)
+{
+    auto abre = [&]() -> QMdiSubWindow * {
+        EXPECT_TRUE(main().Acciones->Trigger("PartesPendientes"));
+        settle();
+        return FrmPartesPendientes ? qobject_cast<QMdiSubWindow *>(FrmPartesPendientes->parentWidget()) : nullptr;
+    };
+    QMdiSubWindow *sub = abre();
+    ASSERT_TRUE(sub);
+    EXPECT_FALSE(sub->isMaximized());
+    const QSize area = main().MdiArea->viewport()->size();
+    EXPECT_EQ(sub->geometry(), QRect(QPoint(0, 0), area));
+    // The works name column taken out, the window maximised and closed.
+    TFrmPartesPendientes *w = FrmPartesPendientes;
+    w->SpeedButton3->click();
+    const auto previo = SetTriaColumnasHook([](TFrmTriaColumnas &d) {
+        for (int i = 0; i < d.SelectedCampos->count(); ++i)
+            d.SelectedCampos->item(i)->setSelected(d.SelectedCampos->item(i)->data(Qt::UserRole + 1).toString() == "DENOMOBRA");
+        d.EliminarBtn->click();
+        d.AceptarBtn->click();
+        return d.result();
+    });
+    w->ColumnasAct->trigger();
+    SetTriaColumnasHook(previo);
+    sub->showMaximized();
+    settle();
+    w->CerrarBtn->click();
+    settle();
+    ASSERT_FALSE(FrmPartesPendientes);
+    EXPECT_TRUE(ColumnLayout::OpenSettings()->value("PartesPendientes/Maximizada").toBool());
+
+    // Opened again: maximised, without that column.
+    sub = abre();
+    ASSERT_TRUE(sub);
+    EXPECT_TRUE(sub->isMaximized());
+    EXPECT_EQ(FrmPartesPendientes->PendientesGrd->Model()->ColumnOfField("DENOMOBRA"), -1);
+    EXPECT_GE(FrmPartesPendientes->PendientesGrd->Model()->ColumnOfField("TOTPARTE"), 0);
+    // Left normal, it opens over the area again.
+    sub->showNormal();
+    settle();
+    QTest::keyClick(FrmPartesPendientes->PendientesGrd, Qt::Key_Escape);
+    settle();
+    ASSERT_FALSE(FrmPartesPendientes);
+    sub = abre();
+    ASSERT_TRUE(sub);
+    EXPECT_FALSE(sub->isMaximized());
+    EXPECT_EQ(sub->geometry(), QRect(QPoint(0, 0), area));
+    FrmPartesPendientes->PendientesGrd->RestoreDesignLayout();
 }
 
 TEST_F(Operations, MonthlyLabourControlOfAWorker)

@@ -21,6 +21,7 @@
 #include "workreports/ReglasComun.h"
 #include "workreports/ReglasVentanaPartes.h"
 #include "workreports/ui/CajaObra.h"
+#include "workreports/ui/ColocacionVentana.h"
 #include "workreports/ui/ImprimeRelacion.h"
 #include "workreports/ui/TFrmPartes.h"
 #include "workreports/ui/TFrmResumenParte.h"
@@ -29,6 +30,7 @@
 #include "widgets/ToolButton.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -49,6 +51,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 QPointer<TFrmPartesPendientes> FrmPartesPendientes;
 
@@ -57,6 +60,20 @@ namespace {
 const QString kFormatoFecha = QStringLiteral("dd/MM/yyyy");
 const QString kImporte = QStringLiteral("###,###,##0.00");
 const QColor kInfo(255, 255, 225);
+const QString kColocacion = QStringLiteral("PartesPendientes");
+
+// A list that can be brought up to date just before it drops down.
+class ListaAlDesplegar : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> AntesDeDesplegar;
+    void showPopup() override
+    {
+        if (AntesDeDesplegar)
+            AntesDeDesplegar();
+        QComboBox::showPopup();
+    }
+};
 
 QLineEdit *cajaFecha(QWidget *parent)
 {
@@ -120,14 +137,17 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
     }
     m_personal->addLookupField(QStringLiteral("NOMSUBCONTRATA"), FieldType::String, 50, QStringLiteral("PROSUBC"), *dm.ProveedoresAux,
                                QStringLiteral("CODI"), QStringLiteral("NOM"));
-    m_personal->addLookupField(QStringLiteral("NOMCATEGORIA"), FieldType::String, 25, QStringLiteral("CODCATE"), *dm.ProfesionesAux,
-                               QStringLiteral("CODI"), QStringLiteral("DESCCURTA"));
-    m_personal->onCalcFields += [](data::Dataset &ds) {
-        const auto n = [&ds](const char *f) { return ds.fieldByName(QLatin1String(f)).asFloat(); };
-        ds.fieldByName(QStringLiteral("TOTLINFACT"))
-            .setAsCurrency(data::Currency::fromDouble(n("CANTFACT") * (n("PREUFACT") - n("PREUFACT") * n("DTO") / 100)));
-        ds.fieldByName(QStringLiteral("TOTLINCOST")).setAsCurrency(data::Currency::fromDouble((n("CANTHN") + n("CANTHE")) * n("PREUCOSTHN")));
-    };
+    // The category shows its labour group, or its short description when it has none, as the
+    // work-report window's labour lines do: the line rule computes both.
+    m_personal->addCalcField(QStringLiteral("NOMCATEGORIA"), FieldType::String, 25);
+    if (workreports::ReglasPartes *r = workreports::Reglas(dm))
+        m_personal->onCalcFields += [r](data::Dataset &ds) { r->PartesPersonalCalcFields(ds); };
+    else
+        m_personal->onCalcFields += [](data::Dataset &ds) {
+            const auto n = [&ds](const char *f) { return ds.fieldByName(QLatin1String(f)).asFloat(); };
+            ds.fieldByName(QStringLiteral("TOTLINFACT")).setAsCurrency(workreports::TotalLineaPersonalVenta(n("CANTFACT"), n("PREUFACT"), n("DTO")));
+            ds.fieldByName(QStringLiteral("TOTLINCOST")).setAsCurrency(workreports::TotalLineaPersonalCoste(n("CANTHN"), n("CANTHE"), n("PREUCOSTHN")));
+        };
     m_material->addLookupField(QStringLiteral("NOMPROVEEDOR"), FieldType::String, 40, QStringLiteral("CODIPRO"), *dm.ProveedoresAux,
                                QStringLiteral("CODI"), QStringLiteral("NOM"));
     m_material->onCalcFields += [](data::Dataset &ds) {
@@ -172,7 +192,13 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
     // Filters.
     BuscaObras = new workreports::CajaObra(dm, this);
     BuscaObras->BuscaSiVacia = false;
-    NumPresupCombo = new QComboBox(this);
+    auto *lista = new ListaAlDesplegar(this);
+    // A list that is empty or of another works than the box's is built again with the relation.
+    lista->AntesDeDesplegar = [this] {
+        if (NumPresupCombo->count() == 0 || m_obraProyectos != BuscaObras->Codigo())
+            Construye(true);
+    };
+    NumPresupCombo = lista;
     NumPresupCombo->setMinimumWidth(240);
     NumPreLbl = new QLabel(this);
     NumPreLbl->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("00000")));
@@ -307,7 +333,7 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
                                        {"PREUFACT", 10, "P.FACT"},
                                        {"TOTLINCOST", 12, "TOT.COSTE"},
                                        {"TOTLINFACT", 12, "TOT.FACT."},
-                                       {"NOMCATEGORIA", 15, "CATEGORIA"},
+                                       {"NOMCATEGORIA", 20, "CATEGORIA"},
                                        {"NOTALIN", 20, "NOTA"},
                                        {"PROSUBC", 9, "PROSUBC"},
                                        {"NOMSUBCONTRATA", 50, "SUBCONTRATA"}}));
@@ -768,7 +794,7 @@ void TFrmPartesPendientes::BuscaPresupuesto()
     }
     const QVariant n = BuscaCodigo(this, QStringLiteral("Búsqueda de Presupuesto"), lista,
                                    GridColumns({{"DENOMPRE", 40, "DENOMINACION"}, {"NUMPRE", 4, "N.PRY"}}),
-                                   QStringLiteral("NUMPRE"), QStringLiteral("DENOMPRE"));
+                                   QStringLiteral("NUMPRE"), QStringLiteral("DENOMPRE"), {}, NumPresupCombo->currentData());
     if (!n.isValid())
         return;
     for (int i = 0; i < NumPresupCombo->count(); ++i)
@@ -834,6 +860,15 @@ void TFrmPartesPendientes::BorraLineaMaterial()
     });
 }
 
+void TFrmPartesPendientes::closeEvent(QCloseEvent *e)
+{
+    TMdiChild::closeEvent(e);
+    if (!e->isAccepted())
+        return;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        workreports::GuardaColocacion(*sub, kColocacion);
+}
+
 void TFrmPartesPendientes::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape) {
@@ -877,7 +912,11 @@ namespace workreports {
 
 TFrmPartesPendientes *MuestraPartesPendientes(QMdiArea *area, TDMGeneral &dm, int tipo, int estado)
 {
+    const bool nueva = !FrmPartesPendientes;
     TFrmPartesPendientes *w = ShowMdiChild(area, FrmPartesPendientes, dm);
+    // It always opens over the whole area; of where it was left only the maximised state counts.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()); nueva && sub && LeeColocacion(kColocacion).maximizada)
+        sub->showMaximized();
     w->TipoParteCombo->setCurrentIndex(tipo);
     w->EstadoCombo->setCurrentIndex(estado);
     return w;

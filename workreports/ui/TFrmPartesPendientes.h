@@ -39,6 +39,7 @@ public:
     ~TFrmPartesPendientes() override;
 
     workreports::CajaObra *BuscaObras = nullptr;
+    // The project list is brought up to date with the works box before it drops down.
     QComboBox *NumPresupCombo = nullptr, *TipoParteCombo = nullptr, *EstadoCombo = nullptr;
     QLabel *NumPreLbl = nullptr;
     QCheckBox *TodosChk = nullptr;
@@ -93,6 +94,7 @@ public:
     QVector<int> NumerosListados();
 
 protected:
+    void closeEvent(QCloseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
@@ -120,6 +122,6 @@ extern QPointer<TFrmPartesPendientes> FrmPartesPendientes;
 
 namespace workreports {
 // The relation's one instance on the type and state indexes given; the grid stays empty until
-// a build.
+// a build. A new one opens maximised when the user left it so.
 TFrmPartesPendientes *MuestraPartesPendientes(QMdiArea *area, TDMGeneral &dm, int tipo, int estado);
 } // namespace workreports

@@ -11,7 +11,6 @@
 #include "core/ui/TFrmNotasDBGeneral.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
-#include "widgets/ColumnLayout.h"
 #include "widgets/DBCheckBox.h"
 #include "widgets/DBComboBox.h"
 #include "widgets/DBEdit.h"
@@ -30,6 +29,7 @@
 #include "widgets/ProgramSetup.h"
 #include "workreports/ReglasPersonal.h"
 #include "workreports/SeguridadSocial.h"
+#include "workreports/ui/ColocacionVentana.h"
 #include "workreports/ui/PersonalVentanas.h"
 
 #include <QApplication>
@@ -46,7 +46,6 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QSettings>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -118,25 +117,12 @@ void colocaFicha(QMdiArea *area, QMdiSubWindow *sub)
 {
     const QSize tam = QSize(590, 540).expandedTo(sub->minimumSizeHint());
     sub->setFixedSize(tam);
-    auto s = ColumnLayout::OpenSettings();
-    s->beginGroup(kColocacion);
-    if (s->contains(QStringLiteral("Left")) && s->contains(QStringLiteral("Top"))) {
-        sub->move(s->value(QStringLiteral("Left")).toInt(), s->value(QStringLiteral("Top")).toInt());
+    if (const auto lugar = workreports::LeeColocacion(kColocacion).lugar) {
+        sub->move(lugar->topLeft());
         return;
     }
     const int alto = area->viewport()->height();
     sub->move(0, std::max(0, (alto - tam.height()) / 10));
-}
-
-void guardaColocacion(const QMdiSubWindow *sub)
-{
-    auto s = ColumnLayout::OpenSettings();
-    s->beginGroup(kColocacion);
-    const QRect g = sub->geometry();
-    s->setValue(QStringLiteral("Left"), g.x());
-    s->setValue(QStringLiteral("Top"), g.y());
-    s->setValue(QStringLiteral("Width"), g.width());
-    s->setValue(QStringLiteral("Height"), g.height());
 }
 
 } // namespace
@@ -740,8 +726,8 @@ void TFrmPersonal::closeEvent(QCloseEvent *e)
     TMdiChild::closeEvent(e);
     if (!e->isAccepted())
         return;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !sub->isMinimized() && !sub->isMaximized())
-        guardaColocacion(sub);
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        workreports::GuardaColocacion(*sub, kColocacion);
     if (workreports::ventanasPersonalUi().cierraAnticipos)
         workreports::ventanasPersonalUi().cierraAnticipos(m_codigo);
 }
