@@ -23,7 +23,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 #include <cerrno>
@@ -101,7 +105,8 @@ QString FiebdcImporte(double v)
     return QLocale(QLocale::Spanish, QLocale::Spain).toString(v, 'f', 2);
 }
 
-// --- The rows, planned before anything is written ------------------------------------------
+// --- The rows, planned twice: once to check them all before anything is written, and again
+// as they are written, so that no table's rows are ever held whole ---------------------------
 
 struct PresupRow {
     QString cap, subcap, codigo, master, ud, denompre;
@@ -114,14 +119,12 @@ struct PresupRow {
 
 // A measurement line's values are the file's, as they are: the row keeps the line itself.
 struct MedRow {
-    uint32_t row = 0;   // the item's PresupRow
     int orden = 0;
     const FiebdcMeasurementLine *line = nullptr;
 };
 
 // Lines take their type and text from their concept (Planner::lineText), which many lines share.
 struct DescRow {
-    uint32_t row = 0;
     int orden = 0;
     int child = -1;
     const FiebdcLink *link = nullptr;   // CODIGO: the code the list writes; null: the rounding line
@@ -162,18 +165,43 @@ struct ChapterPlan {
     int items = 0;
 };
 
+// Where the planned rows go, table by table, in the order they are written. A line comes with
+// the item row it belongs to (whose prices are not final yet: only its keys are).
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    virtual void presup(const PresupRow &r) = 0;
+    virtual void medic(const PresupRow &item, const MedRow &r) = 0;
+    virtual void descomp(const PresupRow &item, const DescRow &r) = 0;
+};
+
+// Counts the rows of each table.
+class RowCounter : public RowSink {
+public:
+    void presup(const PresupRow &r) override
+    {
+        ++presupRows;
+        if (r.nivel == 9)
+            ++items;
+        else if (r.nivel > 0)
+            ++chapters;
+    }
+    void medic(const PresupRow &, const MedRow &) override { ++medicRows; }
+    void descomp(const PresupRow &, const DescRow &) override { ++descompRows; }
+
+    size_t presupRows = 0, medicRows = 0, descompRows = 0;
+    int items = 0, chapters = 0;
+};
+
 class Planner {
 public:
-    Planner(const FiebdcBudget &b, const FiebdcImportOptions &o) : m_b(b), m_o(o)
+    Planner(const FiebdcBudget &b, const FiebdcImportOptions &o, RowSink &sink) : m_b(b), m_o(o), m_sink(sink)
     {
         m_usedChapterCodes.insert(QStringLiteral("00"));
     }
 
     void plan();
 
-    std::vector<PresupRow> presup;
-    std::vector<MedRow> medic;
-    std::vector<DescRow> descomp;
     QStringList warnings;
     TextFitter fit;
     // The budget's total as the program computes it from the planned rows, and the file's.
@@ -204,8 +232,6 @@ private:
     void item(const FiebdcNode &n, size_t parent, double multiplier, int order);
     std::vector<QString> subChapterCodes(const PresupRow &parent, const std::vector<const FiebdcNode *> &chapters);
     QString subcap(int order);
-    void reserve();
-    void count(const FiebdcNode &n, bool underRoot, size_t &rows, size_t &lines, size_t &parts) const;
     double itemPrice(int conceptIndex) const;
     void check(double v, int length, int decimals, const QString &what, const QString &code);
     void fitLine(DescRow &d, const QString &codigo, const QString &code);
@@ -221,8 +247,18 @@ private:
     void addAmount(size_t chapterRow, double amount, double slack, double fileAmount, double fileSlack);
     void compareTotals();
 
+    // The row numbered `n` in CODPRE order, of the root or a chapter (an item's is gone once
+    // written).
+    const PresupRow &row(size_t n) const { return m_rows.find(n).value(); }
+    // Numbers the row and hands it to the sink; the rows of the root and the chapters stay for
+    // the rows below them and the check of the totals.
+    size_t add(PresupRow &&r);
+
     const FiebdcBudget &m_b;
     const FiebdcImportOptions &m_o;
+    RowSink &m_sink;
+    QHash<size_t, PresupRow> m_rows;
+    size_t m_rowCount = 0;
     QSet<QString> m_usedChapterCodes;
     // A concept's summary as its decomposition lines keep it, fitted the first time a line
     // names it; each later line counts its replaced characters again.
@@ -307,36 +343,13 @@ void Planner::check(double v, int length, int decimals, const QString &what, con
                                        QString::number(length - (decimals > 0 ? 1 : 0)), QString::number(decimals)));
 }
 
-// The rows the tree gives, counted before they are planned so that the arrays are laid out
-// once (their rows hold strings: regrowing moves every one of them).
-void Planner::count(const FiebdcNode &n, bool underRoot, size_t &rows, size_t &lines, size_t &parts) const
+size_t Planner::add(PresupRow &&r)
 {
-    ++rows;
-    if (n.kind == FiebdcNode::Item) {
-        if (underRoot)
-            ++rows;   // its own chapter
-        if (m_o.medicionDetallada)
-            if (const FiebdcLink *l = m_b.linkOf(n))
-                for (const FiebdcMeasurement &m : l->measurements)
-                    lines += m.lines.size();
-        if (m_o.descompuestos)
-            parts += m_b.conceptOf(n).children.size() + 1;   // and a rounding line, perhaps
-        return;
-    }
-    for (const FiebdcNode &child : n.children)
-        count(child, false, rows, lines, parts);
-}
-
-void Planner::reserve()
-{
-    size_t rows = 1, lines = 0, parts = 0;
-    for (const FiebdcNode &n : m_b.tree.children)
-        count(n, true, rows, lines, parts);
-    presup.reserve(rows);
-    medic.reserve(lines);
-    descomp.reserve(parts);
-    if (parts > 0)
-        m_lineTexts.resize(m_b.concepts.size());
+    const size_t n = m_rowCount++;
+    m_sink.presup(r);
+    if (r.nivel != 9)
+        m_rows.insert(n, std::move(r));
+    return n;
 }
 
 double Planner::itemPrice(int conceptIndex) const
@@ -400,7 +413,8 @@ void Planner::plan()
     r.nivel = 0;
     r.orden = 0;
     r.cant = 1;
-    reserve();
+    if (m_o.descompuestos)
+        m_lineTexts.resize(m_b.concepts.size());
     QString name = root.summary;
     if (name.isEmpty()) {
         name = root.key;
@@ -413,11 +427,11 @@ void Planner::plan()
     const double price = root.priceStated ? root.price : 0;
     (m_o.importarA == FiebdcTipoPrecio::Presupuesto ? r.premob : r.premat) = price;
     check(price, 16, 4, QStringLiteral("el precio"), root.code);
-    presup.push_back(std::move(r));
+    add(std::move(r));
     std::vector<const FiebdcNode *> top;
     for (const FiebdcNode &n : m_b.tree.children)
         top.push_back(&n);
-    const std::vector<QString> codes = subChapterCodes(presup[0], top);
+    const std::vector<QString> codes = subChapterCodes(row(0), top);
     for (size_t i = 0; i < top.size(); ++i)
         chapter(*top[i], 0, 1, codes[i]);
 
@@ -461,7 +475,7 @@ void Planner::chapter(const FiebdcNode &n, size_t parent, double multiplier, con
     if (!CabeEnCampo(r.orden, 10, 3))
         throw data::DataError(QStringLiteral("El capítulo «%1» %2 tiene más capítulos de los que caben en la tabla "
                                              "(99.999 como mucho): el presupuesto no se ha importado")
-                                  .arg(presup[parent].codigo, presup[parent].denompre));
+                                  .arg(row(parent).codigo, row(parent).denompre));
     r.cant = 1;
     r.ud = fit(c.unit, 3);
     r.denompre = fit(c.summary, 240);
@@ -474,13 +488,12 @@ void Planner::chapter(const FiebdcNode &n, size_t parent, double multiplier, con
         r.master = QStringLiteral("00");
         r.nivel = 1;
     } else {
-        const PresupRow &p = presup[parent];
+        const PresupRow &p = row(parent);
         r.cap = p.cap;
         r.master = p.codigo;
         r.nivel = std::min(p.nivel + 1, 8);
     }
-    const size_t self = presup.size();
-    presup.push_back(std::move(r));
+    const size_t self = add(std::move(r));
     ChapterPlan plan;
     plan.row = self;
     plan.nextOrder = 10 * (int(n.children.size()) + 1);
@@ -511,7 +524,7 @@ void Planner::children(const FiebdcNode &n, size_t self, double inner)
     for (const FiebdcNode &child : n.children)
         if (child.kind == FiebdcNode::Chapter)
             subChapters.push_back(&child);
-    const std::vector<QString> codes = subChapterCodes(presup[self], subChapters);
+    const std::vector<QString> codes = subChapterCodes(row(self), subChapters);
     size_t k = 0;
     for (const FiebdcNode &child : n.children) {
         if (child.kind != FiebdcNode::Chapter) {
@@ -622,7 +635,7 @@ std::vector<QString> Planner::subChapterCodes(const PresupRow &parent, const std
 void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int order)
 {
     const FiebdcConcept &c = m_b.conceptOf(n);
-    const PresupRow &parent = presup[parentRow];
+    const PresupRow &parent = row(parentRow);
     PresupRow r;
     r.cap = parent.cap;
     r.master = parent.codigo;
@@ -643,8 +656,6 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
     const double price = itemPrice(n.conceptIndex);
     check(r.cant, 16, 3, QStringLiteral("la cantidad"), c.code);
     check(price, 16, 4, QStringLiteral("el precio"), c.code);
-    const size_t index = presup.size();
-    presup.push_back(std::move(r));
 
     if (const FiebdcLink *l = m_b.linkOf(n)) {
         int pos = 0;
@@ -653,7 +664,6 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
                 if (!m_o.medicionDetallada)
                     continue;
                 MedRow mr;
-                mr.row = uint32_t(index);
                 mr.orden = 10 * pos++;
                 if (!CabeEnCampo(mr.orden, 10, 3))
                     throw data::DataError(QStringLiteral("La partida «%1» tiene más líneas de medición de las que caben en "
@@ -667,7 +677,7 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
                         check(rounded(*d, 3), 12, 3, QStringLiteral("una dimensión de la medición"), c.code);
                 if (line.height)
                     check(rounded(*line.height, 3), 13, 3, QStringLiteral("una dimensión de la medición"), c.code);
-                medic.push_back(std::move(mr));
+                m_sink.medic(r, mr);
             }
     }
     // Measurements the file gives for lines of this item's decomposition have no table here.
@@ -694,7 +704,6 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
         for (const FiebdcLink &l : c.children) {
             ++pos;
             DescRow d;
-            d.row = uint32_t(index);
             d.orden = 10 * pos;
             d.link = &l;
             const QString codigo = fit(l.childCode, 15);
@@ -734,7 +743,7 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
             const double amount = d.precio * d.cant * (d.factor != 0 ? d.factor : 1);
             amounts.push_back(amount);
             sum += amount;
-            descomp.push_back(std::move(d));
+            m_sink.descomp(r, d);
         }
         if (m_ci != 0 && m_b.statesPrice(n.conceptIndex)) {
             ++m_compared;
@@ -753,7 +762,6 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
             // The file rounds its prices: the difference goes into a line of its own, so the
             // lines still add up to the item's price.
             DescRow d;
-            d.row = uint32_t(index);
             d.orden = 10 * (pos + 1);
             d.cant = 1;
             d.factor = 1;
@@ -761,21 +769,20 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
             if (m_o.importarA == FiebdcTipoPrecio::Ambos)
                 d.pcost = d.precio;
             fitLine(d, QString(), c.code);
-            descomp.push_back(std::move(d));
+            m_sink.descomp(r, d);
             ++m_roundingLines;
         }
     }
-    PresupRow &row = presup[index];
-    row.premob = premob;
-    row.medaux = medaux;
+    r.premob = premob;
+    r.medaux = medaux;
     if (m_o.importarA == FiebdcTipoPrecio::Ambos)
-        row.premat = premob;
+        r.premat = premob;
     check(premob, 16, 4, QStringLiteral("el precio"), c.code);
 
     // The amount the program shows for the item.
     const int dec = m_o.decimalesPrecio;
     const double totpreu = roundDec(dec, roundDec(dec, premob * (medaux / 100 + 1)));
-    const double q = stored(row.cant, 4);
+    const double q = stored(r.cant, 4);
     // The writing program rounds each amount (to whole units when it writes whole prices), and
     // this program rounds the unit price before it multiplies.
     const double halfUnit = 0.5 * std::pow(10.0, -dec);
@@ -786,6 +793,8 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
     const double fileHalfUnit = m_fileRounding >= 0.5 && price == std::floor(price) ? 0.5 : 0.005;
     addAmount(parentRow, roundDec(dec, totpreu * q), m_fileRounding + halfUnit * (std::fabs(q) + 1),
               n.effectiveQuantity() * multiplier * price, m_fileRounding + fileHalfUnit * std::fabs(q));
+    // After its lines: their keys are the item's, and its price comes from them.
+    add(std::move(r));
 }
 
 // The budget's total in the program against the root price the file states, and the chapters
@@ -817,7 +826,7 @@ void Planner::compareTotals()
         const ChapterPlan &p = m_chapters[row];
         if (!p.priceStated || !differs(p, p.stated))
             continue;
-        const PresupRow &r = presup[row];
+        const PresupRow &r = this->row(row);
         differing << QStringLiteral("«%1» %2 (fichero %3, importado %4)")
                          .arg(r.codigo, r.denompre, FiebdcImporte(p.stated), FiebdcImporte(p.imported));
         if (differing.size() == 5)
@@ -1025,28 +1034,114 @@ private:
     std::vector<TextSlot> m_texts;
 };
 
-// Writes every row of `rows` but the last straight to the store with `fill(sink, row, i)`,
-// counting them in `done` (read by the thread that shows the progress).
-template <class Rows, class Fill> void writeStoreRows(StoreRows &w, const Rows &rows, Fill &&fill, std::atomic<size_t> &done)
+// The rows of one table on their way from the planning thread to the thread that writes them,
+// a few thousand at a time: the planner waits while the writer is that far behind, so only a
+// few batches are ever held.
+template <class Row> class RowQueue {
+public:
+    using Batch = std::vector<Row>;
+    static constexpr size_t kBatch = 4096;
+
+    // For a writer that runs only when the planner is done (no thread for it): every batch waits.
+    void unbounded() { m_held = SIZE_MAX; }
+
+    // Hands the batch over; false when the writer has stopped (its error comes out of its job).
+    bool push(Batch &&batch)
+    {
+        std::unique_lock<std::mutex> l(m_mutex);
+        m_room.wait(l, [&] { return m_batches.size() < m_held || m_stopped; });
+        if (m_stopped)
+            return false;
+        m_batches.push_back(std::move(batch));
+        m_ready.notify_one();
+        return true;
+    }
+    // push(), leaving `batch` empty for the next rows. A writer that stopped has its error
+    // waiting in its job: the rows are dropped.
+    void handOver(Batch &batch)
+    {
+        push(std::move(batch));
+        batch = Batch();
+        batch.reserve(kBatch);
+    }
+    // No more batches: the writer ends once it has written those it has.
+    void close()
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_closed = true;
+        m_ready.notify_all();
+    }
+    // Nothing more to write, whatever is waiting: the writer failed, or the planner did.
+    void stop()
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_stopped = m_closed = true;
+        m_batches.clear();
+        m_room.notify_all();
+        m_ready.notify_all();
+    }
+    // The next batch; false once the queue is closed and empty.
+    bool pop(Batch &out)
+    {
+        std::unique_lock<std::mutex> l(m_mutex);
+        m_ready.wait(l, [&] { return !m_batches.empty() || m_closed; });
+        if (m_batches.empty())
+            return false;
+        out = std::move(m_batches.front());
+        m_batches.pop_front();
+        m_room.notify_one();
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_room, m_ready;
+    std::deque<Batch> m_batches;
+    size_t m_held = 4;
+    bool m_closed = false, m_stopped = false;
+};
+
+// Writes the rows that come through `queue` straight to the store with `fill(sink, row)`, all but
+// the table's last one (row `total` - 1), which is kept in `last` for the cursor. `done` counts
+// them and `shown` names the latest, for the thread that shows the progress.
+template <class Row, class Fill, class Name>
+void writeQueuedRows(StoreRows &w, RowQueue<Row> &queue, size_t total, Fill &&fill, Name &&name,
+                     std::atomic<size_t> &done, std::mutex &shownMutex, QString &shown, std::optional<Row> &last)
 {
-    const size_t n = rows.size();
-    for (size_t i = 0; i + 1 < n; ++i) {
-        w.begin();
-        fill(w, rows[i], i);
-        w.post();
-        done.store(i + 1, std::memory_order_relaxed);
+    try {
+        typename RowQueue<Row>::Batch batch;
+        size_t n = 0;
+        while (queue.pop(batch)) {
+            if (!batch.empty()) {
+                const QString text = name(batch.front());
+                std::lock_guard<std::mutex> l(shownMutex);
+                shown = text;
+            }
+            for (Row &r : batch) {
+                if (++n == total) {
+                    last = std::move(r);
+                    break;
+                }
+                w.begin();
+                fill(w, r);
+                w.post();
+            }
+            done.store(std::min(n, total), std::memory_order_relaxed);
+        }
+    } catch (...) {
+        queue.stop();
+        throw;
     }
 }
 
-// ... and the last one through the cursor, so that it ends on that row as after a plain append
-// and post.
-template <class Rows, class Fill> void writeLastRow(data::Table &t, StoreRows &w, const Rows &rows, Fill &&fill)
+// The last row of a table through the cursor, so that it ends on that row as after a plain
+// append and post.
+template <class Row, class Fill> void writeLastRow(data::Table &t, StoreRows &w, const std::optional<Row> &row, Fill &&fill)
 {
-    const size_t n = rows.size();
-    if (n > 0) {
+    if (row) {
         t.append();
         StoreRows::Cursor c = w.cursor();
-        fill(c, rows[n - 1], n - 1);
+        fill(c, *row);
         t.post();
     }
 }
@@ -1386,8 +1481,10 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
 
     FiebdcImportResult result;
 
-    // Every row is planned and checked before the tables are touched.
-    Planner plan(b, options);
+    // Every row is planned and checked before the tables are touched; only their numbers are
+    // kept. They are planned again, the same, as they are written.
+    RowCounter counts;
+    Planner plan(b, options, counts);
     plan.plan();
     result.importedTotal = plan.importedTotal;
     if (!plan.totalWarning.isEmpty())
@@ -1434,8 +1531,9 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
     {
         // The three tables are files of their own, each with its own store and lock: their rows
         // are written side by side, the measurement and decomposition lines by threads of their
-        // own while this one writes the tree rows and then shows how far the others have got (the
-        // progress belongs to this thread). The last row of each goes through its cursor here.
+        // own while this one plans the rows again and writes the tree rows, then shows how far
+        // the others have got (the progress belongs to this thread). The last row of each goes
+        // through its cursor here.
         data::Table &p = *t.Presup;
         data::Table &m = *t.MedicionAux;
         data::Table &d = *t.Descompuesto;
@@ -1456,7 +1554,7 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
         wp.fixed(fNumpre, numPre);
         wp.fixed(fBenind, 0.0);
         wp.fixed(fVer, version);
-        const auto fillPresup = [&](auto &row, const PresupRow &r, size_t) {
+        const auto fillPresup = [&](auto &row, const PresupRow &r) {
             row.set(fCap, r.cap);
             row.set(fSubcap, r.subcap);
             row.set(fNivel, r.nivel);
@@ -1476,11 +1574,15 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             row.set(fMedaux, r.medaux);
         };
 
-        // Measurement lines.
+        // Measurement lines, with the keys of their item.
+        struct MedLine {
+            QString cap, subcap, master, codigo;   // CODIGO only names the item in the progress
+            MedRow r;
+        };
         std::optional<StoreRows> wm;
         int mNpre = 0, mNumpre = 0, mCap = 0, mSubcap = 0, mMaster = 0, mOrden = 0, mDesc = 0, mCant = 0, mDim1 = 0,
             mDim2 = 0, mDim3 = 0, mFormula = 0;
-        if (!plan.medic.empty()) {
+        if (counts.medicRows > 0) {
             wm.emplace(m);
             mNpre = wm->field(QStringLiteral("NPRE"));
             mNumpre = wm->field(QStringLiteral("NUMPRE"));
@@ -1498,13 +1600,12 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             wm->fixed(mNumpre, numPre);
             wm->fixed(mFormula, QString());
         }
-        const auto fillMedic = [&](auto &row, const MedRow &r, size_t) {
-            const PresupRow &item = plan.presup[r.row];
-            row.set(mCap, item.cap);
-            row.set(mSubcap, item.subcap);
-            row.set(mMaster, item.master);
-            row.set(mOrden, double(r.orden));
-            const FiebdcMeasurementLine &line = *r.line;
+        const auto fillMedic = [&](auto &row, const MedLine &l) {
+            row.set(mCap, l.cap);
+            row.set(mSubcap, l.subcap);
+            row.set(mMaster, l.master);
+            row.set(mOrden, double(l.r.orden));
+            const FiebdcMeasurementLine &line = *l.r.line;
             row.set(mDesc, TextFitter::Again(line.comment, 240));
             // As the plan counted them: rounded to the field's decimals.
             const auto dim = [](const std::optional<double> &v) {
@@ -1516,11 +1617,15 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             row.set(mDim3, dim(line.height));
         };
 
-        // Decomposition lines of the items.
+        // Decomposition lines of the items, with the keys of their item and their text.
+        struct DescLine {
+            QString cap, subcap, master, text;
+            DescRow r;
+        };
         std::optional<StoreRows> wd;
         int dNpre = 0, dNumpre = 0, dCap = 0, dSubcap = 0, dMaster = 0, dOrden = 0, dTipo = 0, dCodigo = 0,
             dDesclinea = 0, dCant = 0, dFactor = 0, dPrecio = 0, dPcost = 0, dData = 0;
-        if (!plan.descomp.empty()) {
+        if (counts.descompRows > 0) {
             wd.emplace(d);
             dNpre = wd->field(QStringLiteral("NPRE"));
             dNumpre = wd->field(QStringLiteral("NUMPRE"));
@@ -1540,23 +1645,29 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             wd->fixed(dNumpre, numPre);
             wd->fixed(dData, hoy);
         }
-        const auto fillDescomp = [&](auto &row, const DescRow &r, size_t) {
-            const PresupRow &item = plan.presup[r.row];
-            row.set(dCap, item.cap);
-            row.set(dSubcap, item.subcap);
-            row.set(dMaster, item.master);
+        const auto fillDescomp = [&](auto &row, const DescLine &l) {
+            const DescRow &r = l.r;
+            row.set(dCap, l.cap);
+            row.set(dSubcap, l.subcap);
+            row.set(dMaster, l.master);
             row.set(dOrden, double(r.orden));
             row.set(dTipo, plan.lineType(r));
             row.set(dCodigo, plan.lineCode(r));
-            row.set(dDesclinea, plan.lineText(r));
+            row.set(dDesclinea, l.text);
             row.set(dCant, r.cant);
             row.set(dFactor, r.factor);
             row.set(dPrecio, r.precio);
             row.set(dPcost, r.pcost);
         };
 
+        RowQueue<MedLine> medicQueue;
+        RowQueue<DescLine> descompQueue;
         std::atomic<size_t> medicDone{0}, descompDone{0};
-        // A thread that cannot be started leaves its table to this one.
+        std::mutex shownMutex;
+        QString medicShown, descompShown;
+        std::optional<MedLine> lastMedic;
+        std::optional<DescLine> lastDescomp;
+        // A thread that cannot be started leaves its table to this one, once every row is planned.
         const auto start = [](auto &&job) {
             try {
                 return std::async(std::launch::async, job);
@@ -1565,69 +1676,139 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             }
         };
         // Declared after everything the threads use, so that on the way out (an error) they are
-        // waited for before any of it goes.
+        // waited for before any of it goes; and their queues stopped before that, so that they end.
         std::future<void> medicJob, descompJob;
-        if (wm)
-            medicJob = start([&] { writeStoreRows(*wm, plan.medic, fillMedic, medicDone); });
-        if (wd)
-            descompJob = start([&] { writeStoreRows(*wd, plan.descomp, fillDescomp, descompDone); });
-
-        if (progress)
-            progress->setMaximum(int(plan.presup.size()));
-        {
-            // This thread's rows, with the progress as they go.
-            const size_t n = plan.presup.size();
-            for (size_t i = 0; i + 1 < n; ++i) {
-                const PresupRow &r = plan.presup[i];
-                if (progress && ((i + 1) & 255) == 0) {
-                    progress->setText(QStringLiteral("Creando Estructura de Presupuesto... ") + r.codigo);
-                    progress->setPosition(int(i + 1));
-                }
-                wp.begin();
-                fillPresup(wp, r, i);
-                wp.post();
+        struct StopQueues {
+            RowQueue<MedLine> &m;
+            RowQueue<DescLine> &d;
+            ~StopQueues()
+            {
+                m.stop();
+                d.stop();
             }
-        }
+        };
+        if (wm)
+            medicJob = start([&] {
+                writeQueuedRows(*wm, medicQueue, counts.medicRows, fillMedic,
+                                [](const MedLine &l) { return l.codigo; }, medicDone,
+                                shownMutex, medicShown, lastMedic);
+            });
+        if (wd)
+            descompJob = start([&] {
+                writeQueuedRows(*wd, descompQueue, counts.descompRows, fillDescomp,
+                                [&](const DescLine &l) { return plan.lineCode(l.r); }, descompDone, shownMutex,
+                                descompShown, lastDescomp);
+            });
+        StopQueues stopQueues{medicQueue, descompQueue};
+        const auto deferred = [](const std::future<void> &job) {
+            return job.valid() && job.wait_for(std::chrono::seconds(0)) == std::future_status::deferred;
+        };
+        if (deferred(medicJob))
+            medicQueue.unbounded();
+        if (deferred(descompJob))
+            descompQueue.unbounded();
+
+        // The rows planned again: the tree rows written here as they come, the lines handed to
+        // their threads a batch at a time.
+        class Writer : public RowSink {
+        public:
+            std::function<void(const PresupRow &)> presupRow;
+            RowQueue<MedLine> *medicQueue = nullptr;
+            RowQueue<DescLine> *descompQueue = nullptr;
+            std::function<const QString &(const DescRow &)> lineText;
+            typename RowQueue<MedLine>::Batch medicBatch;
+            typename RowQueue<DescLine>::Batch descompBatch;
+
+            void presup(const PresupRow &r) override { presupRow(r); }
+            void medic(const PresupRow &item, const MedRow &r) override
+            {
+                medicBatch.push_back({item.cap, item.subcap, item.master, item.codigo, r});
+                if (medicBatch.size() == RowQueue<MedLine>::kBatch)
+                    medicQueue->handOver(medicBatch);
+            }
+            void descomp(const PresupRow &item, const DescRow &r) override
+            {
+                descompBatch.push_back({item.cap, item.subcap, item.master, lineText(r), r});
+                if (descompBatch.size() == RowQueue<DescLine>::kBatch)
+                    descompQueue->handOver(descompBatch);
+            }
+        } writer;
+        std::optional<PresupRow> lastPresup;
+        size_t presupWritten = 0;
+        if (progress)
+            progress->setMaximum(int(counts.presupRows));
+        writer.presupRow = [&](const PresupRow &r) {
+            const size_t i = presupWritten++;
+            if (i + 1 == counts.presupRows) {
+                lastPresup = r;
+                return;
+            }
+            if (progress && ((i + 1) & 255) == 0) {
+                progress->setText(QStringLiteral("Creando Estructura de Presupuesto... ") + r.codigo);
+                progress->setPosition(int(i + 1));
+            }
+            wp.begin();
+            fillPresup(wp, r);
+            wp.post();
+        };
+        writer.medicQueue = &medicQueue;
+        writer.descompQueue = &descompQueue;
+        writer.medicBatch.reserve(RowQueue<MedLine>::kBatch);
+        writer.descompBatch.reserve(RowQueue<DescLine>::kBatch);
+        Planner again(b, options, writer);
+        writer.lineText = [&](const DescRow &r) -> const QString & { return again.lineText(r); };
+        again.plan();
+        if (!writer.medicBatch.empty())
+            medicQueue.handOver(writer.medicBatch);
+        if (!writer.descompBatch.empty())
+            descompQueue.handOver(writer.descompBatch);
+        medicQueue.close();
+        descompQueue.close();
+
         // Waits for a table's thread, showing its rows as they go; its error, if any, comes out here.
         const auto finish = [&](std::future<void> &job, const std::atomic<size_t> &done, size_t total,
-                                const QString &prefix, const auto &codeOf) {
+                                const QString &prefix, const QString &shown) {
             if (!job.valid())
                 return;
             if (progress) {
                 progress->setMaximum(int(total));
-                setText(progress, prefix + codeOf(0));
-                size_t shown = 0;
-                while (job.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout) {
+                size_t reached = 0;
+                const auto show = [&] {
                     const size_t i = done.load(std::memory_order_relaxed);
-                    if (i > shown) {
-                        progress->setText(prefix + codeOf(i - 1));
-                        progress->setPosition(int(i));
-                        shown = i;
+                    if (i <= reached && reached > 0)
+                        return;
+                    // Named from the batch being written.
+                    QString text;
+                    {
+                        std::lock_guard<std::mutex> l(shownMutex);
+                        text = shown;
                     }
-                }
+                    progress->setText(prefix + text);
+                    progress->setPosition(int(i));
+                    reached = std::max<size_t>(i, 1);
+                };
+                show();
+                while (job.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout)
+                    show();
+                show();
             }
             job.get();
         };
-        finish(medicJob, medicDone, plan.medic.size(), QStringLiteral("Importando Mediciones de Presupuesto... "),
-               [&](size_t i) { return plan.presup[plan.medic[i].row].codigo; });
-        finish(descompJob, descompDone, plan.descomp.size(),
-               QStringLiteral("Importando Precios Descompuestos de Presupuesto... "),
-               [&](size_t i) { return plan.lineCode(plan.descomp[i]); });
+        finish(medicJob, medicDone, counts.medicRows, QStringLiteral("Importando Mediciones de Presupuesto... "),
+               medicShown);
+        finish(descompJob, descompDone, counts.descompRows,
+               QStringLiteral("Importando Precios Descompuestos de Presupuesto... "), descompShown);
 
-        writeLastRow(p, wp, plan.presup, fillPresup);
-        for (const PresupRow &r : plan.presup) {
-            if (r.nivel == 9)
-                ++result.items;
-            else if (r.nivel > 0)
-                ++result.chapters;
-        }
+        writeLastRow(p, wp, lastPresup, fillPresup);
+        result.items = counts.items;
+        result.chapters = counts.chapters;
         if (wm) {
-            writeLastRow(m, *wm, plan.medic, fillMedic);
-            result.measurementLines = int(plan.medic.size());
+            writeLastRow(m, *wm, lastMedic, fillMedic);
+            result.measurementLines = int(counts.medicRows);
         }
         if (wd) {
-            writeLastRow(d, *wd, plan.descomp, fillDescomp);
-            result.decompositionLines = int(plan.descomp.size());
+            writeLastRow(d, *wd, lastDescomp, fillDescomp);
+            result.decompositionLines = int(counts.descompRows);
         }
     }
     // Released here rather than on the way out, so that a failure to write is reported.
