@@ -11,7 +11,9 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 // One line of a ~M record: type \ comment \ units \ length \ width \ height.
@@ -35,16 +37,73 @@ struct FiebdcMeasurement {
     std::vector<FiebdcMeasurementLine> lines;
 };
 
+// The measurements of one link. A price base has several links for every item and most have
+// none: until one comes they take two words, and then one block of memory.
+class FiebdcMeasurements {
+public:
+    FiebdcMeasurements() = default;
+    FiebdcMeasurements(const FiebdcMeasurements &o) { *this = o; }
+    FiebdcMeasurements(FiebdcMeasurements &&) noexcept = default;
+    FiebdcMeasurements &operator=(FiebdcMeasurements &&) noexcept = default;
+    FiebdcMeasurements &operator=(const FiebdcMeasurements &o)
+    {
+        if (this != &o) {
+            clear();
+            for (const FiebdcMeasurement &m : o)
+                push_back(FiebdcMeasurement(m));
+        }
+        return *this;
+    }
+
+    bool empty() const { return m_size == 0; }
+    size_t size() const { return m_size; }
+    const FiebdcMeasurement &operator[](size_t i) const { return m_items[i]; }
+    const FiebdcMeasurement &at(size_t i) const
+    {
+        if (i >= m_size)
+            throw std::out_of_range("FiebdcMeasurements::at");
+        return m_items[i];
+    }
+    const FiebdcMeasurement *begin() const { return m_items.get(); }
+    const FiebdcMeasurement *end() const { return m_items.get() + m_size; }
+    void push_back(FiebdcMeasurement &&m)
+    {
+        if (m_size == m_capacity) {
+            const uint32_t capacity = m_capacity == 0 ? 1 : 2 * m_capacity;
+            auto grown = std::make_unique<FiebdcMeasurement[]>(capacity);
+            for (uint32_t i = 0; i < m_size; ++i)
+                grown[i] = std::move(m_items[i]);
+            m_items = std::move(grown);
+            m_capacity = capacity;
+        }
+        m_items[m_size++] = std::move(m);
+    }
+    void clear()
+    {
+        m_items.reset();
+        m_size = m_capacity = 0;
+    }
+
+private:
+    std::unique_ptr<FiebdcMeasurement[]> m_items;
+    uint32_t m_size = 0, m_capacity = 0;
+};
+
 // One child of a decomposition (~D or ~Y): code \ factor \ quantity.
 struct FiebdcLink {
-    QString childCode;               // as written in the list
     QString childKey;                // the code without its trailing "#"
     double factor = 1;               // blank: 1
     double quantity = 0;             // blank: 0
+    FiebdcMeasurements measurements;
     int child = -1;                  // index into FiebdcBudget::concepts; -1: never defined
     bool quantityStated = false;
-    std::vector<FiebdcMeasurement> measurements;
+    uint16_t codeHashes = 0;         // the "#" the list writes after the key
 
+    // The code as the list writes it.
+    QString childCode() const
+    {
+        return codeHashes == 0 ? childKey : childKey + QString(codeHashes, QLatin1Char('#'));
+    }
     double effectiveQuantity() const { return factor * quantity; }
     // The quantity the measurements give (each ~M's total, or the sum of its lines when it
     // states none); none without measurements. The file's prices follow it where it differs

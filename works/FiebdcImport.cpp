@@ -213,7 +213,7 @@ public:
     {
         return d.child >= 0 ? m_b.concepts[size_t(d.child)].decompositionType() : QString();
     }
-    QString lineCode(const DescRow &d) const { return d.link ? TextFitter::Again(d.link->childCode, 15) : QString(); }
+    QString lineCode(const DescRow &d) const { return d.link ? TextFitter::Again(d.link->childCode(), 15) : QString(); }
     // The unit prices include the ~K indirect costs: some item's price is its decomposition plus
     // them, or no decomposition tells otherwise (the standard's meaning of CI).
     bool indirectInPrices() const { return m_withIndirect > 0 || m_compared == 0; }
@@ -706,7 +706,7 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
             DescRow d;
             d.orden = 10 * pos;
             d.link = &l;
-            const QString codigo = fit(l.childCode, 15);
+            const QString codigo = fit(l.childCode(), 15);
             d.cant = l.quantity;
             d.factor = l.factor;
             const bool percentage = m_b.isPercentageLink(l);
@@ -1468,8 +1468,14 @@ QString FiebdcNumeroPresupuesto(FiebdcImportTables &t, bool nuevoPresupuesto)
     return core::PadZeros(QString::number(last + 1), 4);
 }
 
-FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString &codigoObra, const FiebdcBudget &b,
-                                            const FiebdcImportOptions &options, data::Progress *progress)
+namespace {
+
+// ImportaPresupuestoFIEBDC, calling `rowsWritten` once every row is in the tables and nothing
+// needs `b` any more: the caller that owns the budget frees it there, before the tables'
+// indexes take in their new keys.
+FiebdcImportResult importBudget(FiebdcImportTables &t, const QString &codigoObra, const FiebdcBudget &b,
+                                const FiebdcImportOptions &options, data::Progress *progress,
+                                const std::function<void()> &rowsWritten)
 {
     if (b.root < 0 || b.tree.children.empty())
         throw data::DataError(QStringLiteral("El fichero no contiene ningún capítulo ni partida que importar"));
@@ -1811,6 +1817,8 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             result.decompositionLines = int(counts.descompRows);
         }
     }
+    if (rowsWritten)
+        rowsWritten();
     // Released here rather than on the way out, so that a failure to write is reported.
     for (auto &lock : tableLocks)
         lock->release();
@@ -1837,11 +1845,20 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
     return result;
 }
 
+} // namespace
+
+FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString &codigoObra, const FiebdcBudget &b,
+                                            const FiebdcImportOptions &options, data::Progress *progress)
+{
+    return importBudget(t, codigoObra, b, options, progress, {});
+}
+
 FiebdcImportResult ImportaFicheroFIEBDC(FiebdcImportTables &t, const QString &codigoObra, const QString &fileName,
                                         const FiebdcImportOptions &options, data::Progress *progress)
 {
-    const FiebdcBudget b = FiebdcReader::ReadFile(fileName, progress);
-    return ImportaPresupuestoFIEBDC(t, codigoObra, b, options, progress);
+    auto b = std::make_unique<FiebdcBudget>(FiebdcReader::ReadFile(fileName, progress));
+    // The budget goes once its rows are written, as the indexes of the tables grow.
+    return importBudget(t, codigoObra, *b, options, progress, [&] { b.reset(); });
 }
 
 } // namespace works

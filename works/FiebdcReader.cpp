@@ -760,8 +760,8 @@ void Reader::readDecomposition(bool append)
         if (childCode.isEmpty())
             continue;
         FiebdcLink l;
-        l.childCode = childCode;
         l.childKey = FiebdcBudget::KeyOf(childCode);
+        l.codeHashes = uint16_t(childCode.size() - l.childKey.size());
         if (g + 1 < m_subs.size())
             l.factor = number(m_subs[g + 1]).value_or(1);
         if (g + 2 < m_subs.size()) {
@@ -800,7 +800,11 @@ void Reader::readM()
     pm.measurement.positions = sharedWord(field(1));
     pm.measurement.total = number(firstSub(field(2)));
     splitSub(field(3), m_subs, true);
-    pm.measurement.lines.reserve(m_subs.size() / 6 + 1);
+    // Six sub-fields a line; a last piece left blank after the final "\" is none.
+    size_t lines = (m_subs.size() + 5) / 6;
+    if (lines > 0 && m_subs.size() % 6 == 1 && trimmed(m_subs.back()).empty())
+        --lines;
+    pm.measurement.lines.reserve(lines);
     for (size_t g = 0; g < m_subs.size(); g += 6) {
         // The piece after the last "\" is no line unless it holds something.
         if (g + 1 >= m_subs.size() && trimmed(m_subs[g]).empty())
@@ -1032,7 +1036,7 @@ void Reader::buildChildren(FiebdcNode &node, const std::vector<char> &onPath)
         const FiebdcLink &l = parent.children[k];
         if (l.child < 0) {
             m_b.warnings << QStringLiteral("El concepto «%1» de la descomposición de «%2» no está definido")
-                                .arg(l.childCode, parent.code);
+                                .arg(l.childCode(), parent.code);
             continue;
         }
         const FiebdcConcept &c = m_b.concepts[size_t(l.child)];

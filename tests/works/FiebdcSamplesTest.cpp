@@ -229,7 +229,7 @@ TEST(FiebdcSamples, ItemsKeepTheFilesPricesQuantitiesAndTexts)
         EXPECT_EQ(c.price, 130.25);
         ASSERT_EQ(c.children.size(), 3u);
         EXPECT_EQ(c.children[0].quantity, 0.01);
-        EXPECT_EQ(c.children[2].childCode, QStringLiteral("%CI"));
+        EXPECT_EQ(c.children[2].childCode(), QStringLiteral("%CI"));
         const FiebdcConcept &ci = b.concepts[size_t(c.children[2].child)];
         EXPECT_TRUE(ci.isBasicPrice());
         EXPECT_EQ(ci.decompositionType(), QStringLiteral("2"));
