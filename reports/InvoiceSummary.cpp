@@ -93,6 +93,23 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesRe
     auto tarifas = abre(general, "Tarifas.dbf", "Tarifas");
     tarifas->setIndexFieldNames(QStringLiteral("NOBRA;DATA"));
     auto grupos = abre(general, "GRUPOS.dbf", "Grupos");
+    const bool porCodigo = op.categoriaPorCodigo && !op.agrupaCategorias;
+    std::unique_ptr<data::Table> trabajadores;
+    if (porCodigo) {
+        trabajadores = abre(general, "Personal.dbf", "Trabajadores");
+        trabajadores->setIndexFieldNames(QStringLiteral("CODI"));
+    }
+    // The full name of the category of the line's worker; the line's own category's when the
+    // worker is gone.
+    auto nombreCategoria = [&](const QString &codCat) {
+        QString cat = codCat;
+        if (trabajadores->findKey({(*personal)["CODI"].asString().trimmed()}))
+            cat = (*trabajadores)["CATEPRO"].asString().trimmed();
+        if (!profesiones->findKey({cat}) && !profesiones->findKey({codCat}))
+            return QString();
+        const QString nombre = (*profesiones)["DESCRIPCIO"].asString().trimmed();
+        return nombre.isEmpty() ? (*profesiones)["DESCCURTA"].asString().trimmed() : nombre;
+    };
 
     auto buscaMaterial = [&](const QString &tipo, const QString &codi) -> FilaResumenMaterial * {
         for (FilaResumenMaterial &m : out.materiales)
@@ -153,14 +170,17 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesRe
             QString grupo = op.agrupaCategorias ? (*profesiones)["GRUPO"].asString().trimmed() : QString();
             if (grupo.isEmpty())
                 grupo = (*profesiones)["DESCCURTA"].asString().trimmed();
-            auto it = std::find_if(out.categorias.begin(), out.categorias.end(),
-                                   [&](const FilaResumenCategoria &c) { return c.grupo == grupo; });
+            auto it = std::find_if(out.categorias.begin(), out.categorias.end(), [&](const FilaResumenCategoria &c) {
+                return porCodigo ? c.codCat == cat : c.grupo == grupo;
+            });
             const double cantFact = (*personal)["CANTFACT"].asFloat();
             if (it == out.categorias.end()) {
                 FilaResumenCategoria c;
                 c.nota = (*profesiones)["DESCCURTA"].asString().trimmed();
                 c.grupo = grupo;
                 c.codCat = cat;
+                if (porCodigo)
+                    c.grupo = c.nota = nombreCategoria(cat);
                 c.pCost = r4((*personal)["PREUCOSTHN"].asFloat());
                 bool tarifa = false;
                 if (op.tarifaObra) {
@@ -180,8 +200,8 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesRe
                         c.pFact = r4((*personal)["PREUFACT"].asFloat());
                 }
                 auto pos = std::upper_bound(out.categorias.begin(), out.categorias.end(), c,
-                                            [](const FilaResumenCategoria &a, const FilaResumenCategoria &b) {
-                                                return a.grupo < b.grupo;
+                                            [&](const FilaResumenCategoria &a, const FilaResumenCategoria &b) {
+                                                return porCodigo ? a.codCat < b.codCat : a.grupo < b.grupo;
                                             });
                 it = out.categorias.insert(pos, c);
             } else if (!op.preciosPrimeraLinea) {

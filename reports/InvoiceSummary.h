@@ -42,7 +42,7 @@ struct FilaResumenIndustrial {
 };
 
 struct ResumenFactura {
-    QList<FilaResumenCategoria> categorias;   // in GRUPO order
+    QList<FilaResumenCategoria> categorias;   // in GRUPO order (CODCAT when keyed by code)
     QList<FilaResumenMaterial> materiales;    // materials, machinery and auxiliary means, in TIPO;CODI order
     QList<FilaResumenIndustrial> industriales;
     int partes = 0;           // reports summed
@@ -63,6 +63,10 @@ struct OpcionesResumen {
     // Labour rows are keyed on the category's group when it has one, else on its short
     // description; false: always on the short description.
     bool agrupaCategorias = true;
+    // Not grouped, labour rows are keyed on the line's category code instead, so that two
+    // categories of one short description stay apart; a row is named after its first line's
+    // worker's category (its full name) and the rows go in code order.
+    bool categoriaPorCodigo = false;
     // A new labour row's sale price is the works' rate of its category first (then the group's
     // price, then the line's); false: the group's price when grouping, else the line's.
     bool tarifaObra = true;

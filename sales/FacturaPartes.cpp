@@ -207,19 +207,25 @@ Currency ImportesPartes::Importe(const ParteOfrecido &p, bool agrupa)
 
 // --- The works card ---------------------------------------------------------------------------
 
-FichaPresupuesto LeeFichaPresupuesto(TDMGeneral &dm, const QString &obra, const QString &numPre)
+FichaPresupuesto LeeFichaPresupuesto(TDMGeneral &dm, const QString &obra, const QString &numPre, bool primeraFila)
 {
     FichaPresupuesto f;
     const DatosObraFactura d = LeeDatosObraFactura(dm, obra);
-    if (d.carpeta.isEmpty() || numPre.trimmed().isEmpty())
+    if (d.carpeta.isEmpty() || (numPre.trimmed().isEmpty() && !primeraFila))
         return f;
     data::Connection conn(d.carpeta, dm.BravonettaGeneral->tipoConn());
     if (!conn.tableExists(QStringLiteral("FITPRE.DBF")))
         return f;
     data::Table ficha(conn, QStringLiteral("FITPRE.DBF"), QStringLiteral("FichaPresupFactura"));
     ficha.open();
-    if (!ficha.locate(QStringLiteral("NUMERO"), {numPre.trimmed()}))
-        return f;
+    const bool delPresupuesto = !numPre.trimmed().isEmpty() && ficha.locate(QStringLiteral("NUMERO"), {numPre.trimmed()});
+    if (!delPresupuesto) {
+        if (!primeraFila)
+            return f;
+        ficha.first();
+        if (ficha.eof())
+            return f;
+    }
     f.existe = true;
     f.cliente = ficha[QStringLiteral("CODICLI")].asString().trimmed();
     f.retIva = ficha[QStringLiteral("RETIVA")].asBoolean();

@@ -76,14 +76,15 @@ private:
 };
 
 // The works card row of budget `numPre` (FITPRE.DBF of the works' folder, NUMERO): its client,
-// its retention flag and the holder data an invoice without client takes.
+// its retention flag and the holder data an invoice without client takes. With `primeraFila`,
+// the card's first row when there is no budget or the budget has no row of its own.
 struct FichaPresupuesto {
     bool existe = false;
     QString cliente;
     bool retIva = false;
     QString nom1, nif1, dir, cp, poblacio, telef1, nom2;
 };
-FichaPresupuesto LeeFichaPresupuesto(TDMGeneral &dm, const QString &obra, const QString &numPre);
+FichaPresupuesto LeeFichaPresupuesto(TDMGeneral &dm, const QString &obra, const QString &numPre, bool primeraFila = false);
 
 // The invoice the window issues from the ticked reports.
 struct FacturaDePartes {

@@ -137,9 +137,10 @@ Proforma PreparaProforma(TDMGeneral &dm, const PeticionProforma &p,
     if (!obra.carpeta.isEmpty())
         conObra = std::make_unique<data::Connection>(obra.carpeta, general.tipoConn());
 
-    // The works card row of the budget: its client wins over the code typed, and it is the
-    // holder when there is no client.
-    const FichaPresupuesto ficha = LeeFichaPresupuesto(dm, nobra, numPre);
+    // The works card row of the budget (the card's first row without a budget or without a row
+    // of its own): its client wins over the code typed, and it is the holder when there is no
+    // client.
+    const FichaPresupuesto ficha = LeeFichaPresupuesto(dm, nobra, numPre, true);
     QString cliente = p.cliente.trimmed();
     if (!ficha.cliente.isEmpty())
         cliente = ficha.cliente;
@@ -155,6 +156,7 @@ Proforma PreparaProforma(TDMGeneral &dm, const PeticionProforma &p,
     op.hasta = p.hasta;
     op.estado = QStringLiteral("P");
     op.agrupaCategorias = agrupar;
+    op.categoriaPorCodigo = true;
     op.tarifaObra = false;
     op.preciosPrimeraLinea = true;
     op.porFecha = true;

@@ -122,6 +122,7 @@ TEST(Proforma, SummaryRowsOfTheReports)
         const char *tabla;
         int filas;
         double cant0, precio0;   // quantity and sale price of the first row
+        const char *nombre0 = nullptr;   // the first row's printed name, when it matters
     };
     const std::vector<Caso> casos = {
         {"one material code in two reports: one row, quantity summed, the first line's price",
@@ -163,6 +164,15 @@ TEST(Proforma, SummaryRowsOfTheReports)
              f.personal(d1, "OF2", 4, 25);
          },
          false, "frResumenCategorias", 2, 10, 22},
+        {"labour not grouped: two categories of one short name stay apart, in code order, by their full name",
+         [](Proformas &f) {
+             Proformas::fila(*f.c, "Profesiones.dbf", {{"CODI", "AY2"}, {"DESCCURTA", "Ayudante"}, {"DESCRIPCIO", "Ayudante de electricista"}});
+             Proformas::fila(*f.c, "Profesiones.dbf", {{"CODI", "AY1"}, {"DESCCURTA", "Ayudante"}, {"DESCRIPCIO", "Ayudante de fontanero"}});
+             f.parte(1, d1);
+             f.personal(d1, "AY2", 8, 18);
+             f.personal(d1, "AY1", 4, 17);
+         },
+         false, "frResumenCategorias", 2, 4, 17, "Ayudante de fontanero"},
         {"a report of type 4 is left out",
          [](Proformas &f) {
              f.parte(1, d1);
@@ -184,6 +194,8 @@ TEST(Proforma, SummaryRowsOfTheReports)
         EXPECT_DOUBLE_EQ(celda(r, k.tabla, 0, "CANT").toDouble(), k.cant0);
         const char *precio = QLatin1String(k.tabla) == QLatin1String("frResumenCategorias") ? "PFACT" : "PVENTA";
         EXPECT_DOUBLE_EQ(celda(r, k.tabla, 0, precio).toDouble(), k.precio0);
+        if (k.nombre0)
+            EXPECT_EQ(celda(r, k.tabla, 0, "GRUPO").toString(), QString::fromUtf8(k.nombre0));
     }
 }
 
@@ -275,6 +287,27 @@ TEST(Proforma, MadeOutToTheBudgetsClientWithTheInvoiceAmountsAndThePeriod)
     p.cliente.clear();
     r = f.prepara(p);
     EXPECT_EQ(celda(r, "frFacturas", 0, "NOMFACT").toString(), QStringLiteral("Titular de la obra"));
+
+    // A budget without a row of its own on the works card: the card's first row.
+    f.parte(4, d1, "A", false, "0002");
+    p.numPre = QStringLiteral("0002");
+    r = f.prepara(p);
+    ASSERT_EQ(r.partes, 1);
+    EXPECT_EQ(celda(r, "frFacturas", 0, "NOMFACT").toString(), QStringLiteral("Titular de la obra"));
+    EXPECT_EQ(celda(r, "frFacturas", 0, "NIFFACT").toString(), QStringLiteral("B0000000"));
+    f.dm.reset();
+    {
+        data::Connection obra(f.carpeta);
+        data::Table t(obra, QStringLiteral("FITPRE.DBF"));
+        t.open();
+        t.first();
+        t.edit();
+        t[QStringLiteral("CODICLI")].setValue(QStringLiteral("00007"));
+        t.post();
+    }
+    r = f.prepara(p);
+    EXPECT_EQ(r.cliente, QStringLiteral("00007"));
+    EXPECT_EQ(celda(r, "frFacturas", 0, "NOMFACT").toString(), QStringLiteral("Promociones Almansa, S.A."));
 }
 
 TEST(Proforma, WritesNothing)
