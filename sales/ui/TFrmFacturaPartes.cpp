@@ -43,6 +43,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -153,6 +154,9 @@ TFrmFacturaPartes::TFrmFacturaPartes(TDMGeneral &dm, QWidget *parent) : TMdiChil
     EmpresaComboChange();
     TipoFactClick();
     PorIVAEdtChange();
+    // A low screen leaves the list its room: the calculations open folded.
+    if (PliegaAlAbrir(screen() ? screen()->geometry().height() : 768))
+        PlegaBtnClick();
 }
 
 TFrmFacturaPartes::~TFrmFacturaPartes()
@@ -212,8 +216,10 @@ QWidget *TFrmFacturaPartes::construyeOrigen()
     h->addWidget(fechas);
 
     connect(BuscaObrasBtn, &QToolButton::clicked, this, [this] { BuscaObrasCustomDlg(); });
+    // A works typed is loaded when the code is left (towards "&Cerrar" the window just closes);
+    // leaving it empty is seen by the event filter.
     connect(BuscaObras, &QLineEdit::editingFinished, this, [this] {
-        if (obra() != m_obraCargada)
+        if (!obra().isEmpty() && obra() != m_obraCargada && QApplication::focusWidget() != CerrarBtn)
             BuscaObrasExit();
     });
     connect(BuscaObras, &QLineEdit::textEdited, this, [this] {
@@ -320,9 +326,30 @@ QWidget *TFrmFacturaPartes::construyePartes()
 QWidget *TFrmFacturaPartes::construyeCalculos()
 {
     CalculosGrp = new QGroupBox(QStringLiteral(" Cálculos de Factura "), this);
-    auto *g = new QGridLayout(CalculosGrp);
+    auto *marco = new QVBoxLayout(CalculosGrp);
+    marco->setContentsMargins(6, 4, 6, 4);
+    // Folded, the group keeps only its caption and the small button that unfolds it.
+    m_cuerpoCalculos = new QWidget(CalculosGrp);
+    marco->addWidget(m_cuerpoCalculos);
+    auto *g = new QGridLayout(m_cuerpoCalculos);
     g->setVerticalSpacing(2);
-    g->setContentsMargins(6, 4, 6, 4);
+    g->setContentsMargins(0, 0, 0, 0);
+    auto flecha = [this](Qt::ArrowType a, const QString &ayuda) {
+        auto *b = new QToolButton(CalculosGrp);
+        b->setArrowType(a);
+        b->setAutoRaise(true);
+        b->setFixedSize(18, 16);
+        b->setToolTip(ayuda);
+        return b;
+    };
+    PlegaBtn = flecha(Qt::UpArrow, QStringLiteral("Plegar los cálculos de la factura"));
+    PlegaBtn->setObjectName(QStringLiteral("PlegaBtn"));
+    DesplegaBtn = flecha(Qt::DownArrow, QStringLiteral("Desplegar los cálculos de la factura"));
+    DesplegaBtn->setObjectName(QStringLiteral("DesplegaBtn"));
+    DesplegaBtn->hide();
+    connect(PlegaBtn, &QToolButton::clicked, this, [this] { PlegaBtnClick(); });
+    connect(DesplegaBtn, &QToolButton::clicked, this, [this] { DesplegaBtnClick(); });
+    CalculosGrp->installEventFilter(this);
     int r = 0;
     auto fila = [&](const QString &etiqueta, TEditorNum *&por, QLabel *&importe, bool destacado = false) {
         QLabel *et = nullptr;
@@ -481,6 +508,34 @@ void TFrmFacturaPartes::cargaListas()
     });
 }
 
+// --- Folding the calculations ---------------------------------------------------------------------
+
+bool TFrmFacturaPartes::PliegaAlAbrir(int alto)
+{
+    return alto <= 600;
+}
+
+bool TFrmFacturaPartes::CalculosPlegados() const
+{
+    return m_cuerpoCalculos->isHidden();
+}
+
+void TFrmFacturaPartes::PlegaBtnClick()
+{
+    m_cuerpoCalculos->hide();
+    PlegaBtn->hide();
+    DesplegaBtn->show();
+    DesplegaBtn->raise();
+}
+
+void TFrmFacturaPartes::DesplegaBtnClick()
+{
+    m_cuerpoCalculos->show();
+    DesplegaBtn->hide();
+    PlegaBtn->show();
+    PlegaBtn->raise();
+}
+
 // --- Mode --------------------------------------------------------------------------------------
 
 void TFrmFacturaPartes::PonModo(int modo)
@@ -520,6 +575,38 @@ void TFrmFacturaPartes::BuscaObrasCustomDlg()
     }
     if (sales::EligeObra(m_dm, *BuscaObras, this))
         BuscaObrasExit();
+}
+
+void TFrmFacturaPartes::dejaCodigoObra()
+{
+    // Towards "&Cerrar" the window just closes.
+    QWidget *destino = QApplication::focusWidget();
+    if (destino == CerrarBtn || m_buscandoObra || !obra().isEmpty())
+        return;
+    // The window itself taking the focus (as it is opened or brought forward) is no control
+    // the user went to.
+    if (destino == this)
+        return;
+    // Towards another window nothing is asked; a works shown before is let go.
+    if (!destino || !isAncestorOf(destino)) {
+        if (!m_obraCargada.isEmpty())
+            BuscaObrasExit();
+        return;
+    }
+    // Within the window: the search chooses a works, once the focus has settled.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!obra().isEmpty() || m_buscandoObra || !isVisible())
+                return;
+            m_buscandoObra = true;
+            BuscaObrasCustomDlg();
+            m_buscandoObra = false;
+            // A cancelled search leaves the code empty: a works shown before is let go.
+            if (obra().isEmpty() && !m_obraCargada.isEmpty())
+                BuscaObrasExit();
+        },
+        Qt::QueuedConnection);
 }
 
 void TFrmFacturaPartes::BuscaObrasExit()
@@ -1143,9 +1230,8 @@ void TFrmFacturaPartes::menuPartes(const QPoint &p)
 
 // --- Events -----------------------------------------------------------------------------------------
 
-void TFrmFacturaPartes::showEvent(QShowEvent *e)
+void TFrmFacturaPartes::Activada()
 {
-    TMdiChild::showEvent(e);
     if (FichaObraBtn->isEnabled())
         PorIVAEdtChange();
 }
@@ -1188,6 +1274,14 @@ bool TFrmFacturaPartes::eventFilter(QObject *o, QEvent *e)
             return true;
         }
     }
+    if (o == BuscaObras && e->type() == QEvent::FocusOut) {
+        const Qt::FocusReason r = static_cast<QFocusEvent *>(e)->reason();
+        if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason)
+            dejaCodigoObra();
+    }
+    if (o == CalculosGrp && (e->type() == QEvent::Resize || e->type() == QEvent::Show))
+        for (QToolButton *b : {PlegaBtn, DesplegaBtn})
+            b->move(CalculosGrp->width() - b->width() - 6, 0);
     if (o == PorIVAEdt && e->type() == QEvent::FocusOut)
         QMetaObject::invokeMethod(this, [this] { colorIva(); }, Qt::QueuedConnection);
     return TMdiChild::eventFilter(o, e);
@@ -1196,7 +1290,13 @@ bool TFrmFacturaPartes::eventFilter(QObject *o, QEvent *e)
 TFrmFacturaPartes *MuestraFacturaPartes(QMdiArea *area, TDMGeneral &dm, int modo)
 {
     HourglassGuard wait;
+    const bool nueva = !FrmFacturaPartes;
     TFrmFacturaPartes *w = ShowMdiChild(area, FrmFacturaPartes, dm);
+    if (nueva)
+        QObject::connect(area, &QMdiArea::subWindowActivated, w, [w](QMdiSubWindow *sub) {
+            if (sub && sub->widget() == w)
+                w->Activada();
+        });
     if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()); sub && !sub->isMaximized())
         sub->setGeometry(QRect(QPoint(0, 0), area->viewport()->size()));
     w->PonModo(modo);

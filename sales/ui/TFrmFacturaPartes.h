@@ -59,6 +59,16 @@ public:
     void SelTotBtnClick();
     void RecalculaBtnClick();
     void PorIVAEdtChange();
+    // The invoice calculations folded to their caption (room for the list on a low screen), and
+    // unfolded again.
+    void PlegaBtnClick();
+    void DesplegaBtnClick();
+    bool CalculosPlegados() const;
+    // True when a screen `alto` pixels high opens the window with its calculations folded.
+    static bool PliegaAlAbrir(int alto);
+    // The window becomes the active one again (back from a report, the works card...): the
+    // invoice totals are worked out again on the same selection.
+    void Activada();
     void TipoFactClick();
     void EmpresaComboChange();
     void CodClienteEdtChange();
@@ -112,6 +122,8 @@ public:
 
     // Invoice calculations.
     QGroupBox *CalculosGrp = nullptr;
+    QToolButton *PlegaBtn = nullptr;
+    QToolButton *DesplegaBtn = nullptr;
     QLabel *TotalSelLbl = nullptr;
     TEditorNum *PorDtoEdt = nullptr;
     QLabel *TotDtoLbl = nullptr;
@@ -151,7 +163,6 @@ protected:
     void closeEvent(QCloseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
-    void showEvent(QShowEvent *e) override;
 
 private:
     QWidget *construyeOrigen();
@@ -170,6 +181,8 @@ private:
     void resumaSeleccion();
     void limpiaSeleccion();
     void colorIva();
+    // Leaving the works code empty: the works search, within the window.
+    void dejaCodigoObra();
     void menuPartes(const QPoint &p);
     const sales::ParteOfrecido *parteActual() const;
     const sales::ParteOfrecido *parte(int numPart) const;
@@ -180,6 +193,8 @@ private:
 
     TDMGeneral &m_dm;
     int m_modo = 0;
+    QWidget *m_cuerpoCalculos = nullptr;
+    bool m_buscandoObra = false;
     std::unique_ptr<data::MemTable> m_lista;
     QVector<sales::ParteOfrecido> m_partes;
     QSet<int> m_marcados;

@@ -21,10 +21,13 @@
 #include "sales/ui/TFrmFacturaPartes.h"
 #include "support/Screenshot.h"
 #include "widgets/DBFieldLink.h"
+#include "widgets/DBEdit.h"
 #include "widgets/DBGrid.h"
 #include "widgets/MaintenanceWindow.h"
 #include "widgets/TEditorNum.h"
+#include "workreports/ui/TFrmFichaParte.h"
 #include "workreports/ui/TFrmPartes.h"
+#include "works/ui/TFrmBuscaObras.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +39,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 namespace {
 
@@ -214,6 +221,9 @@ TEST(FacturaPartesProgram, InvoiceTheReportsOfAWorksAndPrintItsSummary)
     w.PorIVAEdtChange();
     EXPECT_EQ(w.PorIVAEdt->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
     EXPECT_EQ(w.TotalFacturaLbl->text(), "1.749,28");
+    // A screen of 768 shows the calculations unfolded.
+    if (w.CalculosPlegados())
+        w.DesplegaBtn->click();
     settle();
     bvtest::Screenshot(main, "facturacion-partes");
 
@@ -371,4 +381,192 @@ TEST(FacturaPartesProgram, AReportBilledElsewhereIsRefusedAndNothingIsWritten)
     ASSERT_TRUE(p.locate("NUMPART", {1}));
     EXPECT_FALSE(p["FACT"].asBoolean());
     EXPECT_TRUE(w.Marcados().isEmpty());
+}
+
+// On a screen 600 pixels high the invoice calculations open folded to their caption, so that the
+// window fits the main window's area, and their small buttons unfold and fold them. A works code
+// left empty looks for a works, unless the user is on the way to "&Cerrar".
+TEST(FacturaPartesProgram, ALowScreenFoldsTheCalculationsAndAnEmptyWorksCodeLooksForAWorks)
+{
+    for (const auto &[alto, plegada] : {std::pair{480, true}, {600, true}, {601, false}, {768, false}})
+        EXPECT_EQ(TFrmFacturaPartes::PliegaAlAbrir(alto), plegada) << alto;
+
+    data::ScriptedPrompt answers;
+    RunningProgram program(answers, [](bvtest::TestDataRoot &root) {
+        prepara(root);
+        // The works search offers works in progress.
+        data::Connection c(root.general());
+        data::Table o(c, "Obras.DBF");
+        o.open();
+        o.first();
+        o.edit();
+        o["ACTIVA"].setAsBoolean(true);
+        o.post();
+    });
+    ASSERT_TRUE(program.session.main);
+    TFrmMain &main = program.main();
+    answers.answer(data::Answer::No);
+    settle();
+    answers.clear();
+    TDMGeneral &dm = *program.session.general;
+    main.resize(1366, 600);
+    main.show();
+    main.activateWindow();
+    settle();
+    main.Acciones->Trigger("FactPorAdministracion");
+    settle();
+    ASSERT_TRUE(FrmFacturaPartes);
+    TFrmFacturaPartes &w = *FrmFacturaPartes;
+    ASSERT_EQ(w.CalculosPlegados(), TFrmFacturaPartes::PliegaAlAbrir(main.screen()->geometry().height()));
+    if (!w.CalculosPlegados())
+        w.PlegaBtn->click();
+    settle();
+    EXPECT_FALSE(w.TotalFacturaLbl->isVisible());
+    EXPECT_TRUE(w.CalculosGrp->isVisible());
+    EXPECT_TRUE(w.DesplegaBtn->isVisible());
+    EXPECT_FALSE(w.PlegaBtn->isVisible());
+    // Folded, every control of the window is within the area: nothing to scroll to.
+    EXPECT_LE(w.minimumSizeHint().height(), main.MdiArea->viewport()->height());
+
+    // Tab out of the empty works code: the works search, and the works chosen is loaded.
+    w.BuscaObras->setFocus(Qt::OtherFocusReason);
+    settle();
+    ASSERT_TRUE(w.BuscaObras->hasFocus());
+    {
+        workstest::ModalScript busca;
+        busca.then([&](QWidget &d) {
+            auto *b = qobject_cast<TFrmBuscaObras *>(&d);
+            ASSERT_TRUE(b);
+            ASSERT_TRUE(dm.Obras->locate("NUMP", {"001/2026"}));
+            b->AceptarBtnClick();
+        });
+        w.FiltroFechaBtn->setFocus(Qt::TabFocusReason);
+        settle();
+        EXPECT_EQ(busca.titles().size(), 1);
+    }
+    EXPECT_EQ(w.BuscaObras->text(), "001/2026");
+    EXPECT_EQ(w.NombreObraLbl->text(), "Nave industrial en Hellín");
+    EXPECT_EQ(w.Lista().recordCount(), 7);
+    w.Marca(1, true);
+    w.Marca(2, true);
+    settle();
+    bvtest::Screenshot(main, "facturacion-partes-plegada");
+    w.DesplegaBtn->click();
+    settle();
+    EXPECT_TRUE(w.TotalFacturaLbl->isVisible());
+    EXPECT_EQ(w.TotalSelLbl->text(), "424,00");
+    EXPECT_TRUE(w.PlegaBtn->isVisible());
+    EXPECT_FALSE(w.DesplegaBtn->isVisible());
+
+    // Emptied on the way to "&Cerrar": no search.
+    main.activateWindow();
+    settle();
+    w.BuscaObras->setFocus(Qt::OtherFocusReason);
+    settle();
+    ASSERT_TRUE(w.BuscaObras->hasFocus());
+    w.BuscaObras->clear();
+    {
+        workstest::ModalScript ninguna;
+        w.CerrarBtn->setFocus(Qt::MouseFocusReason);
+        settle();
+        EXPECT_EQ(ninguna.seen(), 0);
+    }
+    // Emptied and left, the search cancelled: the focus is back on the code and the works shown
+    // before is let go.
+    w.BuscaObras->setFocus(Qt::OtherFocusReason);
+    settle();
+    ASSERT_TRUE(w.BuscaObras->hasFocus());
+    {
+        workstest::ModalScript cancelada;
+        cancelada.cancel();
+        w.FiltroFechaBtn->setFocus(Qt::TabFocusReason);
+        settle();
+        EXPECT_EQ(cancelada.seen(), 1);
+    }
+    main.activateWindow();
+    settle();
+    EXPECT_TRUE(w.BuscaObras->hasFocus());
+    EXPECT_EQ(w.Lista().recordCount(), 0);
+    EXPECT_TRUE(w.NombreObraLbl->text().isEmpty());
+    EXPECT_TRUE(w.Marcados().isEmpty());
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("|").toStdString();
+}
+
+// Back from another window the invoice totals are worked out again on the same selection: here
+// the company's reduced VAT became the rate typed, which then no longer shows red. A report's
+// header card is only shown: its data cannot be changed and nothing is written.
+TEST(FacturaPartesProgram, ComingBackWorksTheTotalsOutAgainAndTheHeaderCardIsOnlyShown)
+{
+    data::ScriptedPrompt answers;
+    RunningProgram program(answers, [](bvtest::TestDataRoot &root) {
+        prepara(root);
+        // A works whose reports carry header cards.
+        data::Connection w(root.path() + "/Casa");
+        data::Table fit(w, "FITPRE.DBF");
+        fit.open();
+        fit.first();
+        fit.edit();
+        fit["TIPOBRA"].setAsInteger(3);
+        fit.post();
+    });
+    ASSERT_TRUE(program.session.main);
+    TFrmMain &main = program.main();
+    answers.answer(data::Answer::No);
+    settle();
+    answers.clear();
+    TDMGeneral &dm = *program.session.general;
+    main.resize(1366, 768);
+    main.show();
+    settle();
+    main.Acciones->Trigger("FactPorAdministracion");
+    settle();
+    ASSERT_TRUE(FrmFacturaPartes);
+    TFrmFacturaPartes &w = *FrmFacturaPartes;
+    w.BuscaObras->setText("001/2026");
+    w.BuscaObrasExit();
+    settle();
+    w.Marca(1, true);
+    w.Marca(2, true);
+    w.PorIVAEdt->SetValue(5);
+    w.PorIVAEdtChange();
+    ASSERT_EQ(w.PorIVAEdt->palette().color(QPalette::Base), QColor(255, 128, 128));
+    RunDataAction([&] {
+        data::Dataset &c = *dm.Configuracion;
+        c.edit();
+        c["IVAREDUCID"].setAsFloat(5);
+        c.post();
+    });
+    EXPECT_EQ(w.PorIVAEdt->palette().color(QPalette::Base), QColor(255, 128, 128));
+
+    w.IrAlParte();
+    settle();
+    ASSERT_TRUE(FrmPartes);
+    widgets::CloseWindow(FrmPartes);
+    settle();
+    main.MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(w.parentWidget()));
+    settle();
+    EXPECT_EQ(w.PorIVAEdt->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    EXPECT_EQ(w.TotalSelLbl->text(), "424,00");
+    EXPECT_EQ(w.Marcados(), (QList<int>{1, 2}));
+
+    ASSERT_TRUE(w.ConFichaParte());
+    {
+        workstest::ModalScript ficha;
+        ficha.then([](QWidget &d) {
+            auto *f = qobject_cast<TFrmFichaParte *>(&d);
+            ASSERT_TRUE(f);
+            EXPECT_FALSE(f->DatosPanel->isEnabled());
+            EXPECT_FALSE(f->DatosObra->isEnabled());
+            EXPECT_FALSE(f->NOM1->isEnabled());
+            EXPECT_FALSE(f->BuscaClientesBtn->isEnabled());
+            EXPECT_TRUE(f->BitBtn1->isEnabled());
+            f->BitBtn1->click();
+        });
+        w.VerDatosFichaParte();
+        settle();
+        EXPECT_EQ(ficha.seen(), 1);
+    }
+    data::Table card(*dm.BravonettaGeneral, "DataParte.dbf");
+    card.open();
+    EXPECT_EQ(card.recordCount(), 0);
 }

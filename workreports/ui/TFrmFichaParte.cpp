@@ -69,7 +69,9 @@ TFrmFichaParte::TFrmFichaParte(TDMGeneral &dm, QWidget *parent) : QDialog(parent
     BitBtn1 = new QPushButton(IconoTema(QStringLiteral("dialog-ok"), QStyle::SP_DialogOkButton), QStringLiteral("&Aceptar"), this);
     BitBtn1->setDefault(true);
 
-    auto *g = new QGridLayout;
+    DatosPanel = new QWidget(this);
+    auto *g = new QGridLayout(DatosPanel);
+    g->setContentsMargins(0, 0, 0, 0);
     int r = 0;
     auto fila = [&](const QString &label, QWidget *w, QWidget *extra = nullptr) {
         g->addWidget(Etiqueta(label, w, this), r, 0);
@@ -84,7 +86,6 @@ TFrmFichaParte::TFrmFichaParte(TDMGeneral &dm, QWidget *parent) : QDialog(parent
     cab->addWidget(NUMP);
     cab->addWidget(DENOM, 1);
     cab->addWidget(DATAP);
-    g->addLayout(cab, r++, 0, 1, 2);
     fila(QStringLiteral("CLIENTE "), NOM1, BuscaClientesBtn);
     fila(QString(), NOM2);
     fila(QStringLiteral("NIF  1"), NIF1);
@@ -95,7 +96,7 @@ TFrmFichaParte::TFrmFichaParte(TDMGeneral &dm, QWidget *parent) : QDialog(parent
     fila(QStringLiteral("TELEFONO 1 "), TELEF1);
     fila(QStringLiteral("TELEFONO 2"), TELEF2);
     fila(QStringLiteral("E-Mail "), EMAIL, EMailBtn);
-    auto *obra = new QGroupBox(QStringLiteral(" Datos de la Obra "), this);
+    auto *obra = DatosObra = new QGroupBox(QStringLiteral(" Datos de la Obra "), this);
     auto *og = new QGridLayout(obra);
     og->addWidget(Etiqueta(QStringLiteral("TIPO DE OBRA"), OBRA, obra), 0, 0);
     og->addWidget(OBRA, 0, 1);
@@ -107,7 +108,8 @@ TFrmFichaParte::TFrmFichaParte(TDMGeneral &dm, QWidget *parent) : QDialog(parent
     botones->addStretch();
     botones->addWidget(BitBtn1);
     auto *lay = new QVBoxLayout(this);
-    lay->addLayout(g);
+    lay->addLayout(cab);
+    lay->addWidget(DatosPanel);
     lay->addWidget(obra);
     lay->addLayout(botones);
 
@@ -158,7 +160,7 @@ void TFrmFichaParte::done(int r)
         data::Dataset &card = *m_dm.DataParte;
         if (!card.editing())
             return;
-        if (r == QDialog::Accepted)
+        if (r == QDialog::Accepted && DatosPanel->isEnabled())
             card.post();
         else
             card.cancel();

@@ -10,6 +10,7 @@
 
 class DBEdit;
 class DBText;
+class QGroupBox;
 class QPushButton;
 class QToolButton;
 class QUrl;
@@ -28,6 +29,10 @@ public:
            *TERM = nullptr;
     QToolButton *EMailBtn = nullptr, *BuscaClientesBtn = nullptr;
     QPushButton *BitBtn1 = nullptr;
+    // The client's data and the works' group: a caller that only shows the card disables both,
+    // and the card is then never written.
+    QWidget *DatosPanel = nullptr;
+    QGroupBox *DatosObra = nullptr;
 
     // The client search: the chosen client's data go into the card, which is stored.
     void BuscaClientesBtnClick();

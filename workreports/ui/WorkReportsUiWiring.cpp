@@ -22,6 +22,7 @@
 #include "workreports/ui/TFrmResumenParte.h"
 #include "workreports/ReglasPartes.h"
 
+#include <QGroupBox>
 #include <QPointer>
 
 namespace workreports {
@@ -84,7 +85,10 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
         });
         if (!hay)
             return;
+        // Shown only: the invoicing of reports does not change the card.
         TFrmFichaParte ficha(*g, parent);
+        ficha.DatosPanel->setEnabled(false);
+        ficha.DatosObra->setEnabled(false);
         ficha.exec();
     };
     // The supplies window picks a supply line's report through the report summary.
