@@ -202,14 +202,16 @@ FilaCert leeFilaCert(const data::Dataset &c)
 struct IndiceCert {
     std::vector<FilaCert> filas;
     QHash<QString, int> porClave;                 // first row with a tree key
-    QHash<QString, std::vector<int>> porCodigo;   // NUMPRE + CODIGO -> rows
+    // NUMPRE + CODIGO -> rows: roots and chapters only, the rows matched by code (porCodigoDe).
+    QHash<QString, std::vector<int>> porCodigo;
 
     void anade(const FilaCert &f)
     {
         const int i = int(filas.size());
         filas.push_back(f);
         porClave.insert(claveTexto(f.numpre, f.master, f.nivel, f.orden), i);   // keeps the first: see lee()
-        porCodigo[f.numpre + QChar(0x1f) + f.codigo].push_back(i);
+        if (f.nivel < 9)
+            porCodigo[f.numpre + QChar(0x1f) + f.codigo].push_back(i);
     }
     // The rows of budget `numPre` (every budget when empty), with their values of `lista`:
     // read once, so that only the rows that change are visited again.
@@ -224,7 +226,6 @@ struct IndiceCert {
         const size_t previstas = filasPrevistas(c);
         filas.reserve(previstas);
         porClave.reserve(qsizetype(previstas));
-        porCodigo.reserve(qsizetype(previstas));
         for (c.first(); !c.eof(); c.next()) {
             QString numpre = campos.numpre.asString().left(4);
             if (!numPre.isEmpty() && numpre != numPre)
@@ -248,7 +249,8 @@ struct IndiceCert {
                        std::move(valores)};
             const QString k = claveTexto(f.numpre, f.master, f.nivel, f.orden);
             const int i = int(filas.size());
-            porCodigo[f.numpre + QChar(0x1f) + f.codigo].push_back(i);
+            if (f.nivel < 9)
+                porCodigo[f.numpre + QChar(0x1f) + f.codigo].push_back(i);
             filas.push_back(std::move(f));
             if (!porClave.contains(k))
                 porClave.insert(k, i);
@@ -257,6 +259,8 @@ struct IndiceCert {
     int porClaveDe(const FilaPresupuesto &p) const { return porClave.value(claveTexto(p.numpre, p.master, p.nivel, p.orden), -1); }
     int porCodigoDe(const FilaPresupuesto &p) const
     {
+        if (p.nivel >= 9)
+            return -1;
         for (int i : porCodigo.value(p.numpre + QChar(0x1f) + p.codigo))
             if (filas[size_t(i)].nivel == p.nivel && !filas[size_t(i)].borrada)
                 return i;
@@ -370,7 +374,7 @@ void sincroniza(TDMObra &obra, const QString &numPre, Operacion op, const QStrin
 // exists are never moved, and no row moves where two items share CAP and SUBCAP.
 void reubicaDetalles(TDMObra &obra, const QString &numPre, bool mediciones)
 {
-    auto c = cursor(obra, "CODCERT.DBF", kOrdenArbol);
+    data::Connection &con = *obra.DBObra;
     QSet<QString> itemsRes, itemsMed;
     struct Destino {
         QString master;
@@ -379,27 +383,33 @@ void reubicaDetalles(TDMObra &obra, const QString &numPre, bool mediciones)
         int cuantos = 0;
     };
     QHash<QString, Destino> destinos;   // NUMPRE + CAP + SUBCAP
-    const CamposCert campos(*c);
-    const qsizetype previstas = qsizetype(filasPrevistas(*c));
-    itemsRes.reserve(previstas);
-    itemsMed.reserve(previstas);
-    destinos.reserve(previstas);
-    // Only the fields the matching needs are read: this walks every row of the certification.
-    for (c->first(); !c->eof(); c->next()) {
-        const QString numpre = campos.numpre.asString().left(4);
+    // The items are gathered in sets, and a destination is taken only where it is the one
+    // item of its CAP and SUBCAP: the order of the rows does not matter, and they are read in
+    // the order of the file (every row of the certification, only the fields the matching needs).
+    data::RowAccess cert(con.openStore(QStringLiteral("CODCERT.DBF")), QStringLiteral("Certific"));
+    const int cNumpre = cert.index("NUMPRE"), cMaster = cert.index("MASTER"), cCap = cert.index("CAP"),
+              cSubcap = cert.index("SUBCAP"), cNivel = cert.index("NIVEL"), cOrden = cert.index("ORDEN");
+    const uint32_t filas = cert.count();
+    itemsRes.reserve(qsizetype(filas));
+    itemsMed.reserve(qsizetype(filas));
+    destinos.reserve(qsizetype(filas));
+    for (uint32_t r = 1; r <= filas; ++r) {
+        if (!cert.read(r))
+            continue;
+        const QString numpre = cert.text(cNumpre).left(4);
         if (!numPre.isEmpty() && numpre != numPre)
             continue;
-        const QString subcap = campos.subcap.asString();
+        const QString subcap = cert.text(cSubcap);
         if (subcap == QLatin1String("0000"))
             continue;
-        const QString master = campos.master.asString(), cap = campos.cap.asString();
+        const QString master = cert.text(cMaster), cap = cert.text(cCap);
         itemsRes.insert(numpre + QChar(0x1f) + master + QChar(0x1f) + cap + QChar(0x1f) + subcap);
         itemsMed.insert(numpre + QChar(0x1f) + master + QChar(0x1f) + subcap);
         Destino &d = destinos[numpre + QChar(0x1f) + cap + QChar(0x1f) + subcap];
-        d = {master, campos.nivel.asInteger(), campos.orden.asFloat(), d.cuantos + 1};
+        d = {master, int(data::RoundDec(cert.number(cNivel), 0)), cert.number(cOrden), d.cuantos + 1};
     }
 
-    data::RowAccess res(c->connection()->openStore(QStringLiteral("RESCERT.dbf")), QStringLiteral("ResCert"));
+    data::RowAccess res(con.openStore(QStringLiteral("RESCERT.dbf")), QStringLiteral("ResCert"));
     const int rNumpre = res.index("NUMPRE"), rMaster = res.index("MASTER"), rCap = res.index("CAP"),
               rSubcap = res.index("SUBCAP"), rNivel = res.index("NIVEL");
     for (uint32_t r = 1; r <= res.count(); ++r) {
@@ -417,7 +427,7 @@ void reubicaDetalles(TDMObra &obra, const QString &numPre, bool mediciones)
     }
     if (!mediciones)
         return;
-    data::RowAccess med(c->connection()->openStore(QStringLiteral("MEDICERT.DBF")), QStringLiteral("Medicert"));
+    data::RowAccess med(con.openStore(QStringLiteral("MEDICERT.DBF")), QStringLiteral("Medicert"));
     const int mNumpre = med.index("NUMPRE"), mMaster = med.index("MASTER"), mCap = med.index("CAP"),
               mSubcap = med.index("SUBCAP"), mOrden = med.index("ORDEN");
     for (uint32_t r = 1; r <= med.count(); ++r) {
@@ -706,11 +716,15 @@ bool RecalculaCertificacion(TDMObra &obra, const QString &numPre)
     // Every budget row is written over its certification row (appended when missing) with
     // the quantity its certifications add up to; chapters have none, and carry 0.
     std::vector<bool> usada(indice.filas.size(), false);
+    QSet<QString> clavesPresupuesto;
+    clavesPresupuesto.reserve(qsizetype(presupuesto.size()));
     data::TableLockGuard lock(*c);
     for (const FilaPresupuesto &p : presupuesto) {
         const Cantidades cant = cantidades.value(claveCantidades(p.nobra, p.numpre, p.master, p.cap, p.subcap));
         const Extra extra{{"CANTCERT", cant.suma}, {"PORC", cant.porc}};
-        const int i = indice.porClaveDe(p);
+        const QString clave = claveTexto(p.numpre, p.master, p.nivel, p.orden);
+        clavesPresupuesto.insert(clave);
+        const int i = indice.porClave.value(clave, -1);
         if (i >= 0 && !usada[size_t(i)]) {
             usada[size_t(i)] = true;
             if (difiere(indice.filas[size_t(i)], p, extra)) {
@@ -723,9 +737,6 @@ bool RecalculaCertificacion(TDMObra &obra, const QString &numPre)
     }
     // Rows left over: a second row of a budget key goes; a row that exists only in the
     // certification stays while the budget has certifications or quantities.
-    QSet<QString> clavesPresupuesto;
-    for (const FilaPresupuesto &p : presupuesto)
-        clavesPresupuesto.insert(claveTexto(p.numpre, p.master, p.nivel, p.orden));
     for (size_t i = 0; i < indice.filas.size(); ++i) {
         if (usada[i])
             continue;
