@@ -20,6 +20,7 @@
 #include <QDate>
 #include <QHash>
 #include <QSet>
+#include <QStringBuilder>
 #include <vector>
 
 using namespace certifications::comun;
@@ -55,7 +56,7 @@ std::vector<const char *> campos(Operacion op)
 
 QString claveTexto(const QString &numpre, const QString &master, int nivel, double orden)
 {
-    return numpre.left(4) + QChar(0x1f) + master + QChar(0x1f) + QString::number(nivel) + QChar(0x1f) +
+    return numpre.left(4) % QChar(0x1f) % master % QChar(0x1f) % QString::number(nivel) % QChar(0x1f) %
            QString::number(orden, 'f', 3);
 }
 
@@ -68,7 +69,7 @@ QString claveTexto(const data::Dataset &ds)
 QString claveCantidades(const QString &nobra, const QString &numpre, const QString &master, const QString &cap,
                         const QString &subcap)
 {
-    return nobra + QChar(0x1f) + numpre.left(4) + QChar(0x1f) + master + QChar(0x1f) + cap + QChar(0x1f) + subcap;
+    return nobra % QChar(0x1f) % numpre.left(4) % QChar(0x1f) % master % QChar(0x1f) % cap % QChar(0x1f) % subcap;
 }
 
 bool esNumero(const QVariant &v)
@@ -211,7 +212,7 @@ struct IndiceCert {
         filas.push_back(f);
         porClave.insert(claveTexto(f.numpre, f.master, f.nivel, f.orden), i);   // keeps the first: see lee()
         if (f.nivel < 9)
-            porCodigo[f.numpre + QChar(0x1f) + f.codigo].push_back(i);
+            porCodigo[f.numpre % QChar(0x1f) % f.codigo].push_back(i);
     }
     // The rows of budget `numPre` (every budget when empty), with their values of `lista`:
     // read once, so that only the rows that change are visited again.
@@ -250,7 +251,7 @@ struct IndiceCert {
             const QString k = claveTexto(f.numpre, f.master, f.nivel, f.orden);
             const int i = int(filas.size());
             if (f.nivel < 9)
-                porCodigo[f.numpre + QChar(0x1f) + f.codigo].push_back(i);
+                porCodigo[f.numpre % QChar(0x1f) % f.codigo].push_back(i);
             filas.push_back(std::move(f));
             if (!porClave.contains(k))
                 porClave.insert(k, i);
@@ -261,7 +262,7 @@ struct IndiceCert {
     {
         if (p.nivel >= 9)
             return -1;
-        for (int i : porCodigo.value(p.numpre + QChar(0x1f) + p.codigo))
+        for (int i : porCodigo.value(p.numpre % QChar(0x1f) % p.codigo))
             if (filas[size_t(i)].nivel == p.nivel && !filas[size_t(i)].borrada)
                 return i;
         return -1;
@@ -403,9 +404,9 @@ void reubicaDetalles(TDMObra &obra, const QString &numPre, bool mediciones)
         if (subcap == QLatin1String("0000"))
             continue;
         const QString master = cert.text(cMaster), cap = cert.text(cCap);
-        itemsRes.insert(numpre + QChar(0x1f) + master + QChar(0x1f) + cap + QChar(0x1f) + subcap);
-        itemsMed.insert(numpre + QChar(0x1f) + master + QChar(0x1f) + subcap);
-        Destino &d = destinos[numpre + QChar(0x1f) + cap + QChar(0x1f) + subcap];
+        itemsRes.insert(numpre % QChar(0x1f) % master % QChar(0x1f) % cap % QChar(0x1f) % subcap);
+        itemsMed.insert(numpre % QChar(0x1f) % master % QChar(0x1f) % subcap);
+        Destino &d = destinos[numpre % QChar(0x1f) % cap % QChar(0x1f) % subcap];
         d = {master, int(data::RoundDec(cert.number(cNivel), 0)), cert.number(cOrden), d.cuantos + 1};
     }
 
@@ -419,9 +420,9 @@ void reubicaDetalles(TDMObra &obra, const QString &numPre, bool mediciones)
         if (!numPre.isEmpty() && numpre != numPre)
             continue;
         const QString master = res.text(rMaster).trimmed(), cap = res.text(rCap).trimmed(), subcap = res.text(rSubcap).trimmed();
-        if (itemsRes.contains(numpre + QChar(0x1f) + master + QChar(0x1f) + cap + QChar(0x1f) + subcap))
+        if (itemsRes.contains(numpre % QChar(0x1f) % master % QChar(0x1f) % cap % QChar(0x1f) % subcap))
             continue;
-        const Destino d = destinos.value(numpre + QChar(0x1f) + cap + QChar(0x1f) + subcap);
+        const Destino d = destinos.value(numpre % QChar(0x1f) % cap % QChar(0x1f) % subcap);
         if (d.cuantos == 1 && d.master != master)
             res.write(r, {{rMaster, d.master}, {rNivel, d.nivel}});
     }
@@ -437,9 +438,9 @@ void reubicaDetalles(TDMObra &obra, const QString &numPre, bool mediciones)
         if (!numPre.isEmpty() && numpre != numPre)
             continue;
         const QString master = med.text(mMaster).trimmed(), cap = med.text(mCap).trimmed(), subcap = med.text(mSubcap).trimmed();
-        if (itemsMed.contains(numpre + QChar(0x1f) + master + QChar(0x1f) + subcap))
+        if (itemsMed.contains(numpre % QChar(0x1f) % master % QChar(0x1f) % subcap))
             continue;
-        const Destino d = destinos.value(numpre + QChar(0x1f) + cap + QChar(0x1f) + subcap);
+        const Destino d = destinos.value(numpre % QChar(0x1f) % cap % QChar(0x1f) % subcap);
         if (d.cuantos == 1 && d.master != master)
             med.write(r, {{mMaster, d.master}, {mOrden, d.orden}});
     }
