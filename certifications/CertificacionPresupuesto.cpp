@@ -78,7 +78,8 @@ bool esNumero(const QVariant &v)
     return t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Float;
 }
 
-QString sinBlancosFinales(QString s)
+// A view, so that comparing texts copies none of them.
+QStringView sinBlancosFinales(QStringView s)
 {
     while (!s.isEmpty() && s.back().isSpace())
         s.chop(1);
@@ -93,7 +94,8 @@ bool iguales(const QVariant &a, const QVariant &b)
         return a.toBool() == b.toBool();
     if (a.metaType().id() == QMetaType::QDate || b.metaType().id() == QMetaType::QDate)
         return a.toDate() == b.toDate();
-    return sinBlancosFinales(a.toString()) == sinBlancosFinales(b.toString());
+    const QString ta = a.toString(), tb = b.toString();
+    return sinBlancosFinales(ta) == sinBlancosFinales(tb);
 }
 
 // A budget row as the operations need it.
