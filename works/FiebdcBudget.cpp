@@ -21,11 +21,11 @@ bool isIntegerText(const QString &s)
 
 double FiebdcMeasurementLine::unitsOrOne() const
 {
-    const double u = units.value_or(0);
+    const double u = units().value_or(0);
     if (u != 0)
         return u;
     const auto nonZero = [](const std::optional<double> &d) { return d && *d != 0; };
-    return nonZero(length) || nonZero(width) || nonZero(height) ? 1 : 0;
+    return nonZero(length()) || nonZero(width()) || nonZero(height()) ? 1 : 0;
 }
 
 std::optional<double> FiebdcLink::measuredQuantity() const
@@ -40,7 +40,7 @@ std::optional<double> FiebdcLink::measuredQuantity() const
         }
         for (const FiebdcMeasurementLine &l : m.lines) {
             double v = l.unitsOrOne();
-            for (const auto &d : {l.length, l.width, l.height})
+            for (const auto &d : {l.length(), l.width(), l.height()})
                 if (d && *d != 0)
                     v *= *d;
             sum += v;

@@ -18,16 +18,35 @@
 
 // One line of a ~M record: type \ comment \ units \ length \ width \ height.
 struct FiebdcMeasurementLine {
+    enum Value { Units, Length, Width, Height };
+
     QString type;
     QString comment;
-    std::optional<double> units;     // blank: no value
-    std::optional<double> length;
-    std::optional<double> width;
-    std::optional<double> height;
+
+    // A blank value is none.
+    std::optional<double> value(Value v) const
+    {
+        return m_stated & (1u << v) ? std::optional<double>(m_values[v]) : std::nullopt;
+    }
+    void setValue(Value v, std::optional<double> x)
+    {
+        m_values[v] = x.value_or(0);
+        m_stated = uint8_t(x ? m_stated | (1u << v) : m_stated & ~(1u << v));
+    }
+    std::optional<double> units() const { return value(Units); }
+    std::optional<double> length() const { return value(Length); }
+    std::optional<double> width() const { return value(Width); }
+    std::optional<double> height() const { return value(Height); }
 
     // The units a measurement table stores: 0 when blank, 1 when blank or 0 while a dimension
     // is not 0 (a line giving only a length counts once).
     double unitsOrOne() const;
+
+private:
+    // The four numbers side by side, and which of them the line states: a price base has
+    // several lines for every item.
+    double m_values[4] = {};
+    uint8_t m_stated = 0;
 };
 
 // One ~M record: the measurement of a child inside its parent.
@@ -171,6 +190,27 @@ struct FiebdcParameters {
     std::optional<double> vat;             // IVA
 };
 
+// The definitions (indexes into FiebdcBudget::concepts) of one key, in file order: nearly always
+// one, held without a block of memory of its own.
+class FiebdcDefinitions {
+public:
+    bool empty() const { return m_first < 0; }
+    size_t size() const { return m_first < 0 ? 0 : 1 + m_more.size(); }
+    int back() const { return m_more.empty() ? m_first : m_more.back(); }
+    int operator[](size_t i) const { return i == 0 ? m_first : m_more[i - 1]; }
+    void push_back(int i)
+    {
+        if (m_first < 0)
+            m_first = i;
+        else
+            m_more.push_back(i);
+    }
+
+private:
+    int m_first = -1;
+    std::vector<int> m_more;
+};
+
 class FiebdcBudget {
 public:
     // ~V
@@ -186,7 +226,7 @@ public:
     int root = -1;                   // index of the root concept
     FiebdcNode tree;                 // the root node
     QStringList warnings;            // what was tolerated: undefined children, loops...
-    QHash<QString, std::vector<int>> definitions;   // every definition of a key, in file order
+    QHash<QString, FiebdcDefinitions> definitions;   // every definition of a key, in file order
 
     // Latest definition of a code (with or without its "#"), or -1.
     int find(const QString &code) const;

@@ -672,11 +672,11 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
                 mr.line = &line;
                 fit(line.comment, 240);   // counts what the text loses; written from the line
                 check(rounded(line.unitsOrOne(), 3), 12, 3, QStringLiteral("las unidades de la medición"), c.code);
-                for (const auto &d : {line.length, line.width})
+                for (const auto &d : {line.length(), line.width()})
                     if (d)
                         check(rounded(*d, 3), 12, 3, QStringLiteral("una dimensión de la medición"), c.code);
-                if (line.height)
-                    check(rounded(*line.height, 3), 13, 3, QStringLiteral("una dimensión de la medición"), c.code);
+                if (line.height())
+                    check(rounded(*line.height(), 3), 13, 3, QStringLiteral("una dimensión de la medición"), c.code);
                 m_sink.medic(r, mr);
             }
     }
@@ -1618,9 +1618,9 @@ FiebdcImportResult importBudget(FiebdcImportTables &t, const QString &codigoObra
                 return v ? std::optional<double>(stored(*v, 3)) : std::nullopt;
             };
             row.set(mCant, stored(line.unitsOrOne(), 3));
-            row.set(mDim1, dim(line.length));
-            row.set(mDim2, dim(line.width));
-            row.set(mDim3, dim(line.height));
+            row.set(mDim1, dim(line.length()));
+            row.set(mDim2, dim(line.width()));
+            row.set(mDim3, dim(line.height()));
         };
 
         // Decomposition lines of the items, with the keys of their item and their text.

@@ -813,9 +813,8 @@ void Reader::readM()
         line.type = sharedWord(m_subs[g]);
         if (g + 1 < m_subs.size())
             line.comment = sharedSummary(m_subs[g + 1]);
-        std::optional<double> *dims[] = {&line.units, &line.length, &line.width, &line.height};
         for (size_t k = 0; k < 4 && g + 2 + k < m_subs.size(); ++k)
-            *dims[k] = number(m_subs[g + 2 + k]);
+            line.setValue(FiebdcMeasurementLine::Value(k), number(m_subs[g + 2 + k]));
         pm.measurement.lines.push_back(std::move(line));
     }
     m_measurements.push_back(std::move(pm));

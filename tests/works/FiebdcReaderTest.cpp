@@ -176,9 +176,9 @@ TEST(FiebdcReader, MeasurementLinesAndTypes)
 {
     FiebdcMeasurementLine l;
     EXPECT_EQ(l.unitsOrOne(), 0.0);
-    l.length = 2.5;
+    l.setValue(FiebdcMeasurementLine::Length, 2.5);
     EXPECT_EQ(l.unitsOrOne(), 1.0);  // a length alone counts once
-    l.units = 3;
+    l.setValue(FiebdcMeasurementLine::Units, 3);
     EXPECT_EQ(l.unitsOrOne(), 3.0);
     const struct {
         const char *c;

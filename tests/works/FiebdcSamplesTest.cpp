@@ -127,7 +127,7 @@ TEST(FiebdcSamples, ItemsKeepTheFilesPricesQuantitiesAndTexts)
         EXPECT_EQ(h10->quantity, 90.0);
         ASSERT_EQ(b.linkOf(*it)->measurements.size(), 1u);
         ASSERT_EQ(b.linkOf(*it)->measurements[0].lines.size(), 1u);
-        EXPECT_EQ(b.linkOf(*it)->measurements[0].lines[0].units, 1.0);
+        EXPECT_EQ(b.linkOf(*it)->measurements[0].lines[0].units(), 1.0);
         // Decompositions keep their basic prices with the quantities written ".04", " 1".
         const int bmat = b.find(QStringLiteral("BMATERIA"));
         ASSERT_GE(bmat, 0);
@@ -144,9 +144,9 @@ TEST(FiebdcSamples, ItemsKeepTheFilesPricesQuantitiesAndTexts)
         EXPECT_EQ(m[0].total, 20.0);
         ASSERT_EQ(m[0].lines.size(), 5u);
         EXPECT_EQ(m[0].lines[2].comment, QStringLiteral("Line B01 2"));
-        EXPECT_EQ(m[0].lines[2].units, 3.0);
-        EXPECT_EQ(m[0].lines[2].length, 5.0);
-        EXPECT_FALSE(m[0].lines[2].width.has_value());
+        EXPECT_EQ(m[0].lines[2].units(), 3.0);
+        EXPECT_EQ(m[0].lines[2].length(), 5.0);
+        EXPECT_FALSE(m[0].lines[2].width().has_value());
         EXPECT_EQ(b.concepts[size_t(b.find(QStringLiteral("01")))].text(), QStringLiteral("Subconcept 1 description"));
         EXPECT_EQ(b.owner, QStringLiteral("The generator"));
         EXPECT_EQ(b.formatVersion, QStringLiteral("FIEBDC-3/2007"));
@@ -181,7 +181,7 @@ TEST(FiebdcSamples, ItemsKeepTheFilesPricesQuantitiesAndTexts)
                 ASSERT_EQ(l.measurements.size(), 1u);
                 EXPECT_EQ(l.measurements[0].total, 8.505);
                 EXPECT_EQ(l.measurements[0].lines[0].comment, QStringLiteral("LOSA 1"));
-                EXPECT_EQ(l.measurements[0].lines[0].height, 0.05);
+                EXPECT_EQ(l.measurements[0].lines[0].height(), 0.05);
             }
         EXPECT_TRUE(found);
         EXPECT_FALSE(b.warnings.isEmpty());  // the trimmed file names chapters it never defines
