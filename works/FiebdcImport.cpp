@@ -1035,12 +1035,12 @@ private:
 };
 
 // The rows of one table on their way from the planning thread to the thread that writes them,
-// a few thousand at a time: the planner waits while the writer is that far behind, so only a
+// a thousand at a time: the planner waits while the writer is that far behind, so only a
 // few batches are ever held.
 template <class Row> class RowQueue {
 public:
     using Batch = std::vector<Row>;
-    static constexpr size_t kBatch = 4096;
+    static constexpr size_t kBatch = 1024;
 
     // For a writer that runs only when the planner is done (no thread for it): every batch waits.
     void unbounded() { m_held = SIZE_MAX; }
