@@ -1468,14 +1468,8 @@ QString FiebdcNumeroPresupuesto(FiebdcImportTables &t, bool nuevoPresupuesto)
     return core::PadZeros(QString::number(last + 1), 4);
 }
 
-namespace {
-
-// ImportaPresupuestoFIEBDC, calling `rowsWritten` once every row is in the tables and nothing
-// needs `b` any more: the caller that owns the budget frees it there, before the tables'
-// indexes take in their new keys.
-FiebdcImportResult importBudget(FiebdcImportTables &t, const QString &codigoObra, const FiebdcBudget &b,
-                                const FiebdcImportOptions &options, data::Progress *progress,
-                                const std::function<void()> &rowsWritten)
+FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString &codigoObra, const FiebdcBudget &b,
+                                            const FiebdcImportOptions &options, data::Progress *progress)
 {
     if (b.root < 0 || b.tree.children.empty())
         throw data::DataError(QStringLiteral("El fichero no contiene ningún capítulo ni partida que importar"));
@@ -1817,8 +1811,6 @@ FiebdcImportResult importBudget(FiebdcImportTables &t, const QString &codigoObra
             result.decompositionLines = int(counts.descompRows);
         }
     }
-    if (rowsWritten)
-        rowsWritten();
     // Released here rather than on the way out, so that a failure to write is reported.
     for (auto &lock : tableLocks)
         lock->release();
@@ -1845,20 +1837,11 @@ FiebdcImportResult importBudget(FiebdcImportTables &t, const QString &codigoObra
     return result;
 }
 
-} // namespace
-
-FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString &codigoObra, const FiebdcBudget &b,
-                                            const FiebdcImportOptions &options, data::Progress *progress)
-{
-    return importBudget(t, codigoObra, b, options, progress, {});
-}
-
 FiebdcImportResult ImportaFicheroFIEBDC(FiebdcImportTables &t, const QString &codigoObra, const QString &fileName,
                                         const FiebdcImportOptions &options, data::Progress *progress)
 {
-    auto b = std::make_unique<FiebdcBudget>(FiebdcReader::ReadFile(fileName, progress));
-    // The budget goes once its rows are written, as the indexes of the tables grow.
-    return importBudget(t, codigoObra, *b, options, progress, [&] { b.reset(); });
+    const FiebdcBudget b = FiebdcReader::ReadFile(fileName, progress);
+    return ImportaPresupuestoFIEBDC(t, codigoObra, b, options, progress);
 }
 
 } // namespace works
