@@ -536,7 +536,10 @@ void ajustaCantidades(TDMObra &obra, const QString &numPre, bool soloPartidas)
     data::TableLockGuard lockR(*r);
     for (const FilaCert &f : filas) {
         double suma = 0;
-        for (const FilaRes &e : cantidades.value(claveCantidades(f.nobra, f.numpre, f.master, f.cap, f.subcap))) {
+        static const std::vector<FilaRes> kNinguna;
+        const auto it = cantidades.constFind(claveCantidades(f.nobra, f.numpre, f.master, f.cap, f.subcap));
+        const std::vector<FilaRes> &delItem = it != cantidades.constEnd() ? *it : kNinguna;
+        for (const FilaRes &e : delItem) {
             suma += e.cant;
             if (e.orden == f.orden && e.porc == f.porc)
                 continue;
@@ -722,9 +725,11 @@ bool RecalculaCertificacion(TDMObra &obra, const QString &numPre)
     QSet<QString> clavesPresupuesto;
     clavesPresupuesto.reserve(qsizetype(presupuesto.size()));
     data::TableLockGuard lock(*c);
+    Extra extra{{"CANTCERT", 0.0}, {"PORC", false}};   // one for every row, its values set per row
     for (const FilaPresupuesto &p : presupuesto) {
         const Cantidades cant = cantidades.value(claveCantidades(p.nobra, p.numpre, p.master, p.cap, p.subcap));
-        const Extra extra{{"CANTCERT", cant.suma}, {"PORC", cant.porc}};
+        extra[0].second = cant.suma;
+        extra[1].second = cant.porc;
         const QString clave = claveTexto(p.numpre, p.master, p.nivel, p.orden);
         clavesPresupuesto.insert(clave);
         const int i = indice.porClave.value(clave, -1);
