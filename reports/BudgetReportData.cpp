@@ -131,28 +131,6 @@ QString claveLinea(const QString &nobra, const QString &master, const QString &s
     return nobra + QLatin1Char('\x1f') + master + QLatin1Char('\x1f') + subcap;
 }
 
-// Lines (measurement or decomposition) of each item, by the item's key, in ORDEN order.
-QHash<QString, QVector<int>> lineasPorPartida(const Rows &lines)
-{
-    QHash<QString, QVector<int>> out;
-    const int cNpre = lines.c("NPRE"), cMaster = lines.c("MASTER"), cSubcap = lines.c("SUBCAP"), cOrden = lines.c("ORDEN");
-    if (cNpre < 0 || cMaster < 0 || cSubcap < 0 || cOrden < 0)
-        return out;
-    out.reserve(qsizetype(lines.rows.size() / 2 + 1));
-    for (size_t r = 0; r < lines.rows.size(); ++r) {
-        const QVariantList &row = lines.rows[r];
-        out[claveLinea(row[cNpre].toString().trimmed(), row[cMaster].toString().trimmed(), row[cSubcap].toString().trimmed())]
-            .append(int(r));
-    }
-    for (QVector<int> &v : out)
-        if (v.size() > 1)
-            std::stable_sort(v.begin(), v.end(), [&](int a, int b) {
-                return lines.rows[size_t(a)][cOrden].toDouble() < lines.rows[size_t(b)][cOrden].toDouble();
-            });
-    return out;
-}
-
-
 // Rows shown from other rows: each names the row it shows (an index into the budget's rows or
 // lines) and its master row, and its values are worked out when they are read, so that the long
 // tables of a budget are not copied. Rows can be made as the report reaches them (`more`), or
@@ -227,6 +205,92 @@ private:
     mutable std::unordered_map<int, QVector<int>> m_byParent;
 };
 
+// Lines of a budget kept column by column: a long budget has hundreds of thousands, and a row of
+// variants takes twice the room of its texts and figures kept as they are. Each value reads back
+// as it was stored (its type, a blank as blank).
+class LineRows {
+public:
+    void setFields(const QStringList &fields)
+    {
+        m_fields = fields;
+        m_columns.assign(size_t(fields.size()), Column());
+        m_size = 0;
+    }
+    int c(const char *field) const { return int(m_fields.indexOf(QLatin1String(field))); }
+    size_t size() const { return m_size; }
+
+    void append(const QVariantList &row)
+    {
+        for (size_t c = 0; c < m_columns.size(); ++c)
+            m_columns[c].append(c < size_t(row.size()) ? row[qsizetype(c)] : QVariant(), m_size);
+        ++m_size;
+    }
+    void append(const Rows &rows)
+    {
+        for (const QVariantList &row : rows.rows)
+            append(row);
+    }
+
+    QVariant value(size_t r, int c) const { return m_columns[size_t(c)].value(r); }
+    QString s(size_t r, const char *field) const { return value(r, c(field)).toString().trimmed(); }
+    double d(size_t r, const char *field) const { return value(r, c(field)).toDouble(); }
+
+private:
+    struct Column {
+        enum Kind { Empty, Text, Number, Any } kind = Empty;
+        std::vector<QString> texts;
+        std::vector<double> numbers;
+        std::vector<QVariant> any;
+        std::vector<bool> blank;   // no value at all
+
+        void append(const QVariant &v, size_t rows)
+        {
+            if (kind == Empty && v.isValid()) {
+                // The column takes the kind of its first value; rows before it were blank.
+                kind = v.typeId() == QMetaType::QString ? Text : v.typeId() == QMetaType::Double ? Number : Any;
+                texts.resize(kind == Text ? rows : 0);
+                numbers.resize(kind == Number ? rows : 0);
+                any.resize(kind == Any ? rows : 0);
+            }
+            if (v.isValid() && ((kind == Text && v.typeId() != QMetaType::QString) ||
+                                (kind == Number && v.typeId() != QMetaType::Double)))
+                toAny(rows);
+            blank.push_back(!v.isValid());
+            switch (kind) {
+            case Empty: break;
+            case Text: texts.push_back(v.isValid() ? v.toString() : QString()); break;
+            case Number: numbers.push_back(v.isValid() ? v.toDouble() : 0.0); break;
+            case Any: any.push_back(v); break;
+            }
+        }
+        QVariant value(size_t r) const
+        {
+            if (blank[r])
+                return QVariant();
+            switch (kind) {
+            case Text: return texts[r];
+            case Number: return numbers[r];
+            case Any: return any[r];
+            case Empty: break;
+            }
+            return QVariant();
+        }
+        void toAny(size_t rows)
+        {
+            std::vector<QVariant> all(rows);
+            for (size_t r = 0; r < rows; ++r)
+                all[r] = value(r);
+            any = std::move(all);
+            texts = {};
+            numbers = {};
+            kind = Any;
+        }
+    };
+    QStringList m_fields;
+    std::vector<Column> m_columns;
+    size_t m_size = 0;
+};
+
 // The decomposition lines a print shows: all, or the kinds of resource chosen when prices print.
 struct TiposImpresos {
     bool filtra = false;
@@ -251,17 +315,15 @@ struct TiposImpresos {
 // table; past them, every line of the budget is read at once.
 class Lineas {
 public:
-    Rows rows;
+    LineRows rows;
 
     // Lines of `file` of budget `numPre`, read through a connection of their own on the works
     // folder (the report may be read after the works module that printed it has closed).
     void abre(const std::shared_ptr<data::Connection> &conn, const QString &file, const QStringList &fields,
               const QString &numPre)
     {
-        rows = Rows{};
-        rows.fields = fields;
-        for (int i = 0; i < fields.size(); ++i)
-            rows.col.insert(fields[i], i);
+        rows = LineRows();
+        rows.setFields(fields);
         if (!conn || !conn->tableExists(file))
             return;
         m_conn = conn;
@@ -299,11 +361,13 @@ private:
         }
         m_cursor->setRange({npre, m_numPre, master, subcap});
         QVector<int> out;
+        Rows read = m_reader->empty();
         for (m_cursor->first(); !m_cursor->eof(); m_cursor->next()) {
             m_reader->store().readRecord(m_cursor->recNo(), m_record.data());
-            out.append(int(rows.rows.size()));
-            m_reader->append(rows, m_record.data(), m_cursor->recNo());
+            out.append(int(rows.size() + read.rows.size()));
+            m_reader->append(read, m_record.data(), m_cursor->recNo());
         }
+        rows.append(read);
         return out;
     }
 
@@ -312,14 +376,27 @@ private:
         m_todas = true;
         m_cursor.reset();
         m_reader.reset();
-        const Rows todas = readRows(*m_conn, m_file, m_fields, {}, "NUMPRE", m_numPre);
-        const int base = int(rows.rows.size());
-        rows.rows.insert(rows.rows.end(), todas.rows.begin(), todas.rows.end());
-        rows.recno.insert(rows.recno.end(), todas.recno.begin(), todas.recno.end());
-        m_porPartida = lineasPorPartida(todas);
+        const size_t base = rows.size();
+        readRows(*m_conn, m_file, m_fields, {}, "NUMPRE", m_numPre, [this](const QVariantList &row) { rows.append(row); });
+        porPartida(base);
+    }
+
+    // Lines from `base` on of each item, by the item's key, in ORDEN order.
+    void porPartida(size_t base)
+    {
+        const int cNpre = rows.c("NPRE"), cMaster = rows.c("MASTER"), cSubcap = rows.c("SUBCAP"), cOrden = rows.c("ORDEN");
+        if (cNpre < 0 || cMaster < 0 || cSubcap < 0 || cOrden < 0)
+            return;
+        m_porPartida.reserve(qsizetype((rows.size() - base) / 2 + 1));
+        for (size_t r = base; r < rows.size(); ++r)
+            m_porPartida[claveLinea(rows.value(r, cNpre).toString().trimmed(), rows.value(r, cMaster).toString().trimmed(),
+                                    rows.value(r, cSubcap).toString().trimmed())]
+                .append(int(r));
         for (QVector<int> &v : m_porPartida)
-            for (int &i : v)
-                i += base;
+            if (v.size() > 1)
+                std::stable_sort(v.begin(), v.end(), [&](int a, int b) {
+                    return rows.value(size_t(a), cOrden).toDouble() < rows.value(size_t(b), cOrden).toDouble();
+                });
     }
 
     std::shared_ptr<data::Connection> m_conn;
@@ -568,14 +645,15 @@ DerivedRows::Cell celdaMedicion(std::shared_ptr<const Presupuesto> p)
 {
     return [p](int ref, int column) -> QVariant {
         const size_t m = size_t(ref);
-        const Rows &medic = p->medic.rows;
+        const LineRows &medic = p->medic.rows;
         if (column < kMedicFields.size()) {
             const QString &f = kMedicFields[column];
+            const QVariant v = medic.value(m, column);
             if ((f == QLatin1String("CANT") || f == QLatin1String("DIM1") || f == QLatin1String("DIM2") ||
                  f == QLatin1String("DIM3")) &&
-                medic.rows[m][column].toDouble() == 0)
+                v.toDouble() == 0)
                 return QVariant();
-            return medic.rows[m][column];
+            return v;
         }
         return TotalLineaMedicion(medic.d(m, "CANT"), medic.d(m, "DIM1"), medic.d(m, "DIM2"), medic.d(m, "DIM3"));
     };
@@ -586,9 +664,9 @@ DerivedRows::Cell celdaDescompuesto(std::shared_ptr<const Presupuesto> p)
 {
     return [p](int ref, int column) -> QVariant {
         const size_t d = size_t(ref);
-        const Rows &descomp = p->descomp.rows;
+        const LineRows &descomp = p->descomp.rows;
         if (column < kDescompFields.size())
-            return descomp.rows[d][column];
+            return descomp.value(d, column);
         const double cant = descomp.d(d, "CANT"), factor = descomp.d(d, "FACTOR");
         return TotalLineaDescompuesto(descomp.d(d, column == kDescompFields.size() ? "PRECIO" : "PCOST"), factor, cant);
     };

@@ -67,6 +67,42 @@ void RowReader::append(Rows &out, const uint8_t *rec, uint32_t recno)
     out.recno.push_back(recno);
 }
 
+namespace {
+
+// Hands every live record of `store` whose `keyField` (when given) equals `key` to `take`, with
+// its record number.
+template <typename Take>
+void eachRecord(const std::shared_ptr<data::Store> &store, const QString &file, const char *keyField, const QString &key,
+                Take take)
+{
+    data::RowAccess rows(store, file);
+    int keyIdx = -1;
+    if (keyField)
+        keyIdx = rows.index(keyField);
+    const xbase::Schema &schema = store->schema();
+    const uint32_t count = rows.count();
+    // The file is read in blocks of records, not a record at a time.
+    constexpr uint32_t kBlock = 256;
+    const size_t length = schema.recordLength();
+    std::vector<uint8_t> block(size_t(kBlock) * length);
+    for (uint32_t first = 1; first <= count; first += kBlock) {
+        const uint32_t got = store->readRecords(first, std::min(kBlock, count - first + 1), block.data());
+        for (uint32_t k = 0; k < got; ++k) {
+            const uint8_t *rec = block.data() + size_t(k) * length;
+            if (rec[0] == '*')
+                continue;
+            if (keyIdx >= 0) {
+                const xbase::FieldDesc &f = schema[size_t(keyIdx)];
+                if (data::codec::decodeText(rec + f.offset, f.length).trimmed() != key)
+                    continue;
+            }
+            take(rec, first + k);
+        }
+    }
+}
+
+} // namespace
+
 // Reads every live record of `file` whose `keyField` (when given) equals `key`, keeping
 // `fields` (memo fields by their text). A table the works folder lacks gives no rows.
 Rows readRows(data::Connection &c, const QString &file, const QStringList &fields, const QStringList &memos,
@@ -82,32 +118,26 @@ Rows readRows(data::Connection &c, const QString &file, const QStringList &field
     const std::shared_ptr<data::Store> store = c.openStore(file);
     RowReader reader(store, file, fields, memos);
     Rows out = reader.empty();
-    data::RowAccess rows(store, file);
-    int keyIdx = -1;
-    if (keyField)
-        keyIdx = rows.index(keyField);
-    const xbase::Schema &schema = store->schema();
-    const uint32_t count = rows.count();
-    // The file is read in blocks of records, not a record at a time.
-    constexpr uint32_t kBlock = 256;
-    const size_t length = schema.recordLength();
-    std::vector<uint8_t> block(size_t(kBlock) * length);
-    out.rows.reserve(count);
-    for (uint32_t first = 1; first <= count; first += kBlock) {
-        const uint32_t got = store->readRecords(first, std::min(kBlock, count - first + 1), block.data());
-        for (uint32_t k = 0; k < got; ++k) {
-            const uint8_t *rec = block.data() + size_t(k) * length;
-            if (rec[0] == '*')
-                continue;
-            if (keyIdx >= 0) {
-                const xbase::FieldDesc &f = schema[size_t(keyIdx)];
-                if (data::codec::decodeText(rec + f.offset, f.length).trimmed() != key)
-                    continue;
-            }
-            reader.append(out, rec, first + k);
-        }
-    }
+    out.rows.reserve(data::RowAccess(store, file).count());
+    eachRecord(store, file, keyField, key, [&](const uint8_t *rec, uint32_t recno) { reader.append(out, rec, recno); });
     return out;
+}
+
+void readRows(data::Connection &c, const QString &file, const QStringList &fields, const QStringList &memos,
+              const char *keyField, const QString &key, const std::function<void(const QVariantList &row)> &take)
+{
+    if (!c.tableExists(file))
+        return;
+    const std::shared_ptr<data::Store> store = c.openStore(file);
+    RowReader reader(store, file, fields, memos);
+    // One row at a time: its room serves the next one.
+    Rows row = reader.empty();
+    eachRecord(store, file, keyField, key, [&](const uint8_t *rec, uint32_t recno) {
+        reader.append(row, rec, recno);
+        take(row.rows.back());
+        row.rows.clear();
+        row.recno.clear();
+    });
 }
 
 namespace {

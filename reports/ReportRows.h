@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVector>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,10 @@ private:
 // `fields` (memo fields by their text). A table the works folder lacks gives no rows.
 Rows readRows(data::Connection &c, const QString &file, const QStringList &fields, const QStringList &memos,
               const char *keyField = nullptr, const QString &key = QString());
+// As readRows, each row handed to `take` as it is read instead of all of them kept: for a
+// reader that keeps the rows in a form of its own.
+void readRows(data::Connection &c, const QString &file, const QStringList &fields, const QStringList &memos,
+              const char *keyField, const QString &key, const std::function<void(const QVariantList &row)> &take);
 
 // Every stored field of `file` (memo fields by their text, pictures left out), rows whose
 // `keyField` (when given) equals `key`. A table the folder lacks gives no rows and no fields.
