@@ -440,20 +440,34 @@ struct PdfWriter::Impl {
         offsets.push_back(-1);
         return int(offsets.size()) - 1;
     }
+    static constexpr qsizetype kFlushAt = 1 << 20;
+    void write(const char *data, qsizetype size)
+    {
+        if (file.write(data, size) != size)
+            throw ReportError(QStringLiteral("No se puede escribir el fichero \"%1\": %2").arg(file.fileName(), file.errorString()));
+        written += size;
+    }
     void flushPending()
     {
         if (pending.isEmpty())
             return;
-        if (file.write(pending) != pending.size())
-            throw ReportError(QStringLiteral("No se puede escribir el fichero \"%1\": %2").arg(file.fileName(), file.errorString()));
-        written += pending.size();
-        pending.clear();
+        write(pending.constData(), pending.size());
+        // The buffer keeps its room for the next megabyte.
+        pending.resize(0);
     }
     void out(const QByteArray &b)
     {
-        pending += b;
-        if (pending.size() > (1 << 20))
+        if (pending.size() + b.size() > kFlushAt)
             flushPending();
+        // A page's stream goes to the file as it is rather than copied into the buffer first.
+        if (b.size() >= kFlushAt / 16) {
+            flushPending();
+            write(b.constData(), b.size());
+            return;
+        }
+        if (pending.capacity() < kFlushAt)
+            pending.reserve(kFlushAt);
+        pending.append(b);
     }
     void begin(int object)
     {
