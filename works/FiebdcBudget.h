@@ -136,9 +136,10 @@ struct FiebdcConcept {
     QString code;                    // first code of the ~C field, trimmed, "#" kept
     QString key;                     // code without the trailing "#"
     QString unit;
-    QString summary;
-    // ~T, kept as UTF-8: long texts are most of a price base's bytes and UTF-16 would take
-    // twice their room while the whole budget is in memory. text() gives it decoded.
+    // The summary and the ~T, kept as UTF-8: texts are most of a price base's bytes and UTF-16
+    // would take twice their room while the whole budget is in memory. summary() and text()
+    // give them decoded.
+    QByteArray summaryUtf8;
     QByteArray textUtf8;
     QString date;
     QString type;                    // ~C type field as written (trimmed)
@@ -148,6 +149,7 @@ struct FiebdcConcept {
     bool defined = false;            // false: only named by other records, no ~C
     std::vector<FiebdcLink> children;
 
+    QString summary() const { return QString::fromUtf8(summaryUtf8); }
     QString text() const { return QString::fromUtf8(textUtf8); }
     bool isRoot() const { return hashes >= 2; }
     bool isChapter() const { return hashes == 1; }

@@ -415,7 +415,7 @@ void Planner::plan()
     r.cant = 1;
     if (m_o.descompuestos)
         m_lineTexts.resize(m_b.concepts.size());
-    QString name = root.summary;
+    QString name = root.summary();
     if (name.isEmpty()) {
         name = root.key;
         if (core::IsInteger(name))
@@ -478,7 +478,7 @@ void Planner::chapter(const FiebdcNode &n, size_t parent, double multiplier, con
                                   .arg(row(parent).codigo, row(parent).denompre));
     r.cant = 1;
     r.ud = fit(c.unit, 3);
-    r.denompre = fit(c.summary, 240);
+    r.denompre = fit(c.summary(), 240);
     fitText(r, n.conceptIndex);
     if (parent == 0) {
         r.cap = core::PadZeros(QString::number(n.order / 10), 2);
@@ -651,7 +651,7 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
     r.orden = order;
     r.cant = rounded(n.effectiveQuantity() * multiplier, 3);
     r.ud = fit(c.unit, 3);
-    r.denompre = fit(c.summary, 240);
+    r.denompre = fit(c.summary(), 240);
     fitText(r, n.conceptIndex);
     const double price = itemPrice(n.conceptIndex);
     check(r.cant, 16, 3, QStringLiteral("la cantidad"), c.code);
@@ -716,7 +716,7 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
                 LineText &t = m_lineTexts[size_t(l.child)];
                 if (!t.made) {
                     const int before = fit.replaced();
-                    t.text = fit(child.summary, 240);
+                    t.text = fit(child.summary(), 240);
                     t.replaced = fit.replaced() - before;
                     t.made = true;
                 } else {

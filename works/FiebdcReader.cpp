@@ -377,6 +377,15 @@ private:
         return s;
     }
 
+    QByteArray summaryUtf8(Range r) const
+    {
+        if (!hasLineBreak(r))
+            return textUtf8(r);
+        QByteArray utf8 = summary(r).toUtf8();
+        utf8.squeeze();
+        return utf8;
+    }
+
     qsizetype lineOf(const char *p) const
     {
         qsizetype line = 1;
@@ -731,7 +740,7 @@ void Reader::readC()
     c.code = code;
     c.hashes = int(code.size() - key.size());
     c.unit = sharedWord(field(1));
-    c.summary = summary(field(2));
+    c.summaryUtf8 = summaryUtf8(field(2));
     const std::optional<double> price = number(firstSub(field(3)));
     c.price = price.value_or(0);
     c.priceStated = price.has_value();

@@ -76,7 +76,7 @@ TEST(FiebdcReader, RecordsStartAtTheTildeWhateverTheLines)
         const FiebdcBudget b = read(bytes);
         EXPECT_DOUBLE_EQ(b.total(), lf.total());
         EXPECT_EQ(b.itemCount(), 2);
-        EXPECT_EQ(b.concepts[size_t(b.find(QStringLiteral("P1")))].summary, QStringLiteral("Partida uno"));
+        EXPECT_EQ(b.concepts[size_t(b.find(QStringLiteral("P1")))].summary(), QStringLiteral("Partida uno"));
     }
 }
 
@@ -124,7 +124,7 @@ TEST(FiebdcReader, CharsetFromTheHeaderUnlessTheBytesAreUtf8)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.expected);
         const FiebdcBudget b = read(file(c.charset, c.summary));
-        EXPECT_EQ(b.concepts[size_t(b.root)].summary, QString::fromUtf8(c.expected));
+        EXPECT_EQ(b.concepts[size_t(b.root)].summary(), QString::fromUtf8(c.expected));
         EXPECT_EQ(b.concepts[size_t(b.root)].text(), QString::fromUtf8(c.expected));
         EXPECT_EQ(b.charset, QLatin1String(c.read));
     }
@@ -215,7 +215,7 @@ TEST(FiebdcReader, MeasurementsAndRepeatedCodesFindTheirLink)
     const std::vector<FiebdcLink> &bl = b.concepts[size_t(b.find(QStringLiteral("B")))].children;
     ASSERT_EQ(bl.size(), 4u);
     EXPECT_TRUE(bl[0].measurements.empty());
-    const auto summaryOf = [&](const FiebdcLink &l) { return b.concepts[size_t(l.child)].summary; };
+    const auto summaryOf = [&](const FiebdcLink &l) { return b.concepts[size_t(l.child)].summary(); };
     EXPECT_EQ(summaryOf(bl[1]), QStringLiteral("x uno"));
     EXPECT_EQ(summaryOf(bl[2]), QStringLiteral("x dos"));
     EXPECT_EQ(summaryOf(bl[3]), QStringLiteral("x dos"));

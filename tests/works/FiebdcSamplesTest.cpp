@@ -108,7 +108,7 @@ TEST(FiebdcSamples, ItemsKeepTheFilesPricesQuantitiesAndTexts)
         EXPECT_EQ(h1->quantity, 1.0);
         EXPECT_EQ(b.conceptOf(*h1).price, 250000.0);
         EXPECT_EQ(b.conceptOf(*h1).unit, QStringLiteral("PA"));
-        EXPECT_EQ(b.conceptOf(*h1).summary, QStringLiteral("PARTIDA ALZADA A JUSTIFICAR PARA LA COMPRA DE EQUI"));
+        EXPECT_EQ(b.conceptOf(*h1).summary(), QStringLiteral("PARTIDA ALZADA A JUSTIFICAR PARA LA COMPRA DE EQUI"));
         EXPECT_EQ(b.conceptOf(*h1).text(), QStringLiteral("PARTIDA ALZADA A JUSTIFICAR PARA LA COMPRA DE EQUIPOS DE TALLER"));
         ASSERT_EQ(b.linkOf(*h1)->measurements.size(), 1u);
         EXPECT_EQ(b.linkOf(*h1)->measurements[0].total, 1.0);
@@ -192,20 +192,20 @@ TEST(FiebdcSamples, ItemsKeepTheFilesPricesQuantitiesAndTexts)
         const FiebdcNode *viales = child(b, b.tree, QStringLiteral("2"), 0);
         const FiebdcNode *agua = child(b, b.tree, QStringLiteral("2"), 1);
         ASSERT_TRUE(viales && agua);
-        EXPECT_EQ(b.conceptOf(*viales).summary, QStringLiteral("Viales"));
-        EXPECT_EQ(b.conceptOf(*agua).summary, QStringLiteral("Abastecimiento de agua"));
+        EXPECT_EQ(b.conceptOf(*viales).summary(), QStringLiteral("Viales"));
+        EXPECT_EQ(b.conceptOf(*agua).summary(), QStringLiteral("Abastecimiento de agua"));
         EXPECT_NEAR(b.conceptOf(*agua).price, 1618506.85, 1e-6);
         const FiebdcNode *t = child(b, *agua, QStringLiteral("230.001"));
         ASSERT_TRUE(t);
         EXPECT_EQ(t->quantity, 390.0);
         EXPECT_EQ(b.conceptOf(*t).price, 2000.0);
-        EXPECT_EQ(b.conceptOf(*t).summary.left(17), QStringLiteral("Tubería de polie"
+        EXPECT_EQ(b.conceptOf(*t).summary().left(17), QStringLiteral("Tubería de polie"
                                                                    "t"));
         const FiebdcNode *fuerza = path(b, {"4#"});
         ASSERT_TRUE(fuerza);
         fuerza = child(b, *fuerza, QStringLiteral("4.1"), 1);
         ASSERT_TRUE(fuerza);
-        EXPECT_EQ(b.conceptOf(*fuerza).summary, QStringLiteral("Fuerza"));
+        EXPECT_EQ(b.conceptOf(*fuerza).summary(), QStringLiteral("Fuerza"));
         const FiebdcNode *c240 = child(b, *fuerza, QStringLiteral("240.002"));
         ASSERT_TRUE(c240);
         EXPECT_EQ(c240->quantity, 146.19);
@@ -224,7 +224,7 @@ TEST(FiebdcSamples, ItemsKeepTheFilesPricesQuantitiesAndTexts)
         // Numbers without a leading zero; a summary cut short continues in ~T; percentages.
         const FiebdcBudget b = FiebdcReader::ReadFile(sample(QStringLiteral("presto7_fiebdc95_murcia5.bc3")));
         const FiebdcConcept &c = b.concepts[size_t(b.find(QStringLiteral("0002")))];
-        EXPECT_EQ(c.summary, QStringLiteral("Desbroce, limpieza y explanac"));
+        EXPECT_EQ(c.summary(), QStringLiteral("Desbroce, limpieza y explanac"));
         EXPECT_EQ(c.text(), QStringLiteral("ión."));
         EXPECT_EQ(c.price, 130.25);
         ASSERT_EQ(c.children.size(), 3u);
