@@ -769,8 +769,12 @@ void Reader::readDecomposition(bool append)
         if (childCode.isEmpty())
             continue;
         FiebdcLink l;
-        l.childKey = FiebdcBudget::KeyOf(childCode);
-        l.codeHashes = uint16_t(childCode.size() - l.childKey.size());
+        QString key = FiebdcBudget::KeyOf(childCode);
+        l.codeHashes = uint16_t(childCode.size() - key.size());
+        // A code already defined shares its text with the definitions, instead of one copy
+        // per list naming it.
+        const auto known = m_b.definitions.constFind(key);
+        l.childKey = known != m_b.definitions.constEnd() ? known.key() : std::move(key);
         if (g + 1 < m_subs.size())
             l.factor = number(m_subs[g + 1]).value_or(1);
         if (g + 2 < m_subs.size()) {
@@ -883,6 +887,8 @@ void Reader::resolveLinks()
             const auto it = m_b.definitions.constFind(l.childKey);
             if (it == m_b.definitions.constEnd() || it->empty())
                 continue;
+            // Codes defined after the list that names them share their text from here on.
+            l.childKey = it.key();
             const auto &defs = *it;
             // Only a code defined more than once needs to know which time the list names it.
             const int n = defs.size() == 1 ? 1 : ++seen[l.childKey];
