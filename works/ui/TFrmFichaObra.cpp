@@ -54,6 +54,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 QPointer<TFrmFichaObra> FrmFichaObra;
 
 namespace {
@@ -87,6 +89,24 @@ QToolButton *boton(QWidget *parent, const char *icon, QStyle::StandardPixmap fal
     b->setToolTip(hint);
     b->setAutoRaise(true);
     return b;
+}
+
+// Writes what the user typed in `controles` (when given) into the card's row, puts the row in
+// edit, lets `cambia` write it and posts it. A failure is told to the user (a rule that aborted
+// has told already).
+void grabaFicha(data::Table &f, FormBinding *controles, const std::function<void()> &cambia)
+{
+    try {
+        if (controles)
+            controles->Store();
+        if (!f.editing())
+            f.edit();
+        cambia();
+        f.post();
+    } catch (const data::AbortError &) {
+    } catch (const std::exception &e) {
+        data::prompt().error(QString::fromUtf8(e.what()), data::caption::ErrorDatos);
+    }
 }
 
 QWidget *filas(QWidget *parent, const QList<QPair<QString, QWidget *>> &rows)
@@ -738,10 +758,7 @@ void TFrmFichaObra::BuscaClientesBtnClick(const QString &elegido)
     if (!cli.locate(QStringLiteral("CODI"), {codigo}))
         return;
     data::Table &f = *DMObra->FitObra;
-    try {
-        m_ficha->Store();
-        if (!f.editing())
-            f.edit();
+    grabaFicha(f, m_ficha, [&] {
         auto set = [&](const char *to, const QVariant &v) { f.fieldByName(QLatin1String(to)).setValue(v); };
         set("CODICLI", cli.fieldByName(QStringLiteral("CODI")).value());
         set("NOM1", cli.fieldByName(QStringLiteral("NOM")).value());
@@ -754,11 +771,7 @@ void TFrmFichaObra::BuscaClientesBtnClick(const QString &elegido)
                           ? cli.fieldByName(QStringLiteral("MOVIL1")).value()
                           : cli.fieldByName(QStringLiteral("TEL2")).value());
         set("EMAIL", cli.fieldByName(QStringLiteral("EMAIL")).value());
-        f.post();
-    } catch (const data::AbortError &) {
-    } catch (const std::exception &e) {
-        data::prompt().error(QString::fromUtf8(e.what()), data::caption::ErrorDatos);
-    }
+    });
     ActualizaBotonesCliente();
 }
 
@@ -792,18 +805,16 @@ void TFrmFichaObra::AddClientBtnClick()
         if (ok && (mayor.isEmpty() || n > mayor.toInt()))
             mayor = QString::number(n);
     }
+    if (!existente.isEmpty()) {
+        if (data::prompt().confirm(QStringLiteral("El cliente ya Existe. [") + existente
+                                   + QStringLiteral("]\r\n¿Desea enlazar la obra con el cliente ?")))
+            grabaFicha(f, nullptr, [&] { f.fieldByName(QStringLiteral("CODICLI")).setAsString(existente); });
+        ActualizaBotonesCliente();
+        return;
+    }
+    QString codigo;
+    bool alta = false;
     try {
-        if (!existente.isEmpty()) {
-            if (data::prompt().confirm(QStringLiteral("El cliente ya Existe. [") + existente
-                                       + QStringLiteral("]\r\n¿Desea enlazar la obra con el cliente ?"))) {
-                if (!f.editing())
-                    f.edit();
-                f.fieldByName(QStringLiteral("CODICLI")).setAsString(existente);
-                f.post();
-            }
-            ActualizaBotonesCliente();
-            return;
-        }
         data::Dataset &cli = *m_dm.Clientes;
         cli.append();
         // The clients' code rule gives the next free code when it is wired; else the next
@@ -822,11 +833,8 @@ void TFrmFichaObra::AddClientBtnClick()
         copy("TEL2", "TELEF2");
         copy("EMAIL", "EMAIL");
         cli.post();
-        const QString codigo = cli["CODI"].asString().trimmed();
-        if (!f.editing())
-            f.edit();
-        f.fieldByName(QStringLiteral("CODICLI")).setAsString(codigo);
-        f.post();
+        codigo = cli["CODI"].asString().trimmed();
+        alta = true;
     } catch (const data::AbortError &) {
         if (m_dm.Clientes->editing())
             m_dm.Clientes->cancel();
@@ -835,6 +843,9 @@ void TFrmFichaObra::AddClientBtnClick()
             m_dm.Clientes->cancel();
         data::prompt().error(QString::fromUtf8(e.what()), data::caption::ErrorDatos);
     }
+    // The new client is linked once it is saved.
+    if (alta)
+        grabaFicha(f, nullptr, [&] { f.fieldByName(QStringLiteral("CODICLI")).setAsString(codigo); });
     ActualizaBotonesCliente();
 }
 
@@ -844,17 +855,10 @@ void TFrmFichaObra::BorraDatosCliBtnClick()
         return;
     if (data::prompt().confirm(QStringLiteral("¿ Desea eliminar los datos del cliente para esta Ficha ?"))) {
         data::Table &f = *DMObra->FitObra;
-        try {
-            m_ficha->Store();
-            if (!f.editing())
-                f.edit();
+        grabaFicha(f, m_ficha, [&] {
             for (const char *c : {"CODICLI", "NOM1", "NIF1", "DIR", "CP", "POBLACIO", "TELEF1", "TELEF2", "EMAIL"})
                 f.fieldByName(QLatin1String(c)).clear();
-            f.post();
-        } catch (const data::AbortError &) {
-        } catch (const std::exception &e) {
-            data::prompt().error(QString::fromUtf8(e.what()), data::caption::ErrorDatos);
-        }
+        });
     }
     ActualizaBotonesCliente();
 }
@@ -893,15 +897,7 @@ void TFrmFichaObra::NotasBtnClick()
     d.resize(600, 400);
     if (d.exec() != QDialog::Accepted)
         return;
-    try {
-        if (!f.editing())
-            f.edit();
-        f.fieldByName(QStringLiteral("NOTAS")).setAsString(memo->toPlainText());
-        f.post();
-    } catch (const data::AbortError &) {
-    } catch (const std::exception &e) {
-        data::prompt().error(QString::fromUtf8(e.what()), data::caption::ErrorDatos);
-    }
+    grabaFicha(f, nullptr, [&] { f.fieldByName(QStringLiteral("NOTAS")).setAsString(memo->toPlainText()); });
 }
 
 void TFrmFichaObra::NUMPDblClick()
