@@ -6,8 +6,12 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "widgets/LookupDialog.h"
+#include "works/ui/TFrmRecalculaPresup.h"
 
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
 #include <QToolButton>
@@ -76,6 +80,34 @@ QString CarpetaDeCodigoObra(TDMGeneral &dm, const QString &codigo, QString *nomb
     if (!core::UbicacionObraValida(ubicacion))
         return {};
     return core::RutaCarpetaObra(dm.CarpetaObras, ubicacion);
+}
+
+FilasObraPresupuesto CreaFilasObraPresupuesto(QWidget *parent, TDMGeneral &dm)
+{
+    FilasObraPresupuesto f;
+    f.obra = new QComboBox(parent);
+    LlenaCodigosObra(*f.obra, dm);
+    f.busca = BotonBuscaObras(parent);
+    f.nombre = new QLabel(parent);
+    auto *obraLbl = new QLabel(QStringLiteral("&Obra"), parent);
+    obraLbl->setBuddy(f.obra);
+
+    f.presupuestos = new TListaPresupuestos(parent);
+    f.presupuestos->setMinimumContentsLength(40);
+    f.presupuestos->setEnabled(false);
+    auto *presLbl = new QLabel(QStringLiteral("Presupuesto "), parent);
+    presLbl->setBuddy(f.presupuestos);
+
+    f.grid = new QGridLayout;
+    auto *obraRow = new QHBoxLayout;
+    obraRow->addWidget(f.obra);
+    obraRow->addWidget(f.busca);
+    obraRow->addWidget(f.nombre, 1);
+    f.grid->addWidget(obraLbl, 0, 0);
+    f.grid->addLayout(obraRow, 0, 1);
+    f.grid->addWidget(presLbl, 1, 0);
+    f.grid->addWidget(f.presupuestos, 1, 1);
+    return f;
 }
 
 } // namespace works

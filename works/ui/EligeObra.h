@@ -6,9 +6,12 @@
 #include <QString>
 
 class QComboBox;
+class QGridLayout;
+class QLabel;
 class QToolButton;
 class QWidget;
 class TDMGeneral;
+class TListaPresupuestos;
 
 namespace works {
 
@@ -25,5 +28,17 @@ void BuscaCodigoObra(QWidget *parent, QComboBox &box, TDMGeneral &dm);
 // register folder is not a single folder name under the data root; `nombre` gets the works'
 // name when the code exists.
 QString CarpetaDeCodigoObra(TDMGeneral &dm, const QString &codigo, QString *nombre = nullptr);
+
+// The rows the recalculation and adjustment dialogs open with: "&Obra", the works code box with
+// its search button and the works' name; "Presupuesto ", the budget list, off until a works is
+// chosen (the dialog says which budgets it lists).
+struct FilasObraPresupuesto {
+    QComboBox *obra = nullptr;
+    QToolButton *busca = nullptr;
+    QLabel *nombre = nullptr;
+    TListaPresupuestos *presupuestos = nullptr;
+    QGridLayout *grid = nullptr; // the two rows, in columns 0 and 1
+};
+FilasObraPresupuesto CreaFilasObraPresupuesto(QWidget *parent, TDMGeneral &dm);
 
 } // namespace works

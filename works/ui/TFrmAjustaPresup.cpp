@@ -48,19 +48,12 @@ TFrmAjustaPresup::TFrmAjustaPresup(TDMGeneral &dm, QWidget *parent) : QDialog(pa
     setWindowTitle(QStringLiteral("Ajustar Presupuesto"));
     setObjectName(QStringLiteral("FrmAjustaPresup"));
 
-    BuscaObraAjuste = new QComboBox(this);
-    works::LlenaCodigosObra(*BuscaObraAjuste, dm);
-    BuscaObraBtn = works::BotonBuscaObras(this);
-    NombreObra = new QLabel(this);
-    auto *obraLbl = new QLabel(QStringLiteral("&Obra"), this);
-    obraLbl->setBuddy(BuscaObraAjuste);
-
-    PresupCombo = new TListaPresupuestos(this);
-    PresupCombo->setMinimumContentsLength(40);
-    PresupCombo->setEnabled(false);
+    const works::FilasObraPresupuesto filas = works::CreaFilasObraPresupuesto(this, dm);
+    BuscaObraAjuste = filas.obra;
+    BuscaObraBtn = filas.busca;
+    NombreObra = filas.nombre;
+    PresupCombo = filas.presupuestos;
     PresupCombo->Entradas = [this] { return m_carpeta.isEmpty() ? QStringList() : works::PresupuestosRecalculables(m_carpeta, false); };
-    auto *presLbl = new QLabel(QStringLiteral("Presupuesto "), this);
-    presLbl->setBuddy(PresupCombo);
 
     auto *opciones = new QGroupBox(QStringLiteral(" Opciones "), this);
     ManoObraChk = new QCheckBox(QStringLiteral("Mano de Obra"), opciones);
@@ -127,15 +120,6 @@ TFrmAjustaPresup::TFrmAjustaPresup(TDMGeneral &dm, QWidget *parent) : QDialog(pa
     AceptarBtn->setEnabled(false);
     CancelBtn = new QPushButton(QStringLiteral("&Cancelar"), this);
 
-    auto *grid = new QGridLayout;
-    auto *obraRow = new QHBoxLayout;
-    obraRow->addWidget(BuscaObraAjuste);
-    obraRow->addWidget(BuscaObraBtn);
-    obraRow->addWidget(NombreObra, 1);
-    grid->addWidget(obraLbl, 0, 0);
-    grid->addLayout(obraRow, 0, 1);
-    grid->addWidget(presLbl, 1, 0);
-    grid->addWidget(PresupCombo, 1, 1);
     auto *groups = new QHBoxLayout;
     groups->addWidget(opciones);
     groups->addWidget(precios, 1);
@@ -144,7 +128,7 @@ TFrmAjustaPresup::TFrmAjustaPresup(TDMGeneral &dm, QWidget *parent) : QDialog(pa
     buttons->addWidget(AceptarBtn);
     buttons->addWidget(CancelBtn);
     auto *lay = new QVBoxLayout(this);
-    lay->addLayout(grid);
+    lay->addLayout(filas.grid);
     lay->addLayout(groups);
     lay->addLayout(buttons);
 

@@ -46,19 +46,12 @@ TFrmRecalculaPresup::TFrmRecalculaPresup(TDMGeneral &dm, QWidget *parent) : QDia
     setWindowTitle(QStringLiteral("Recálculo Presupuestos"));
     setObjectName(QStringLiteral("FrmRecalculaPresup"));
 
-    BuscaObraAjuste = new QComboBox(this);
-    works::LlenaCodigosObra(*BuscaObraAjuste, dm);
-    BuscaObraBtn = works::BotonBuscaObras(this);
-    NombreObra = new QLabel(this);
-    auto *obraLbl = new QLabel(QStringLiteral("&Obra"), this);
-    obraLbl->setBuddy(BuscaObraAjuste);
-
-    PresupCombo = new TListaPresupuestos(this);
-    PresupCombo->setMinimumContentsLength(40);
-    PresupCombo->setEnabled(false);
+    const works::FilasObraPresupuesto filas = works::CreaFilasObraPresupuesto(this, dm);
+    BuscaObraAjuste = filas.obra;
+    BuscaObraBtn = filas.busca;
+    NombreObra = filas.nombre;
+    PresupCombo = filas.presupuestos;
     PresupCombo->Entradas = [this] { return m_carpeta.isEmpty() ? QStringList() : works::PresupuestosRecalculables(m_carpeta); };
-    auto *presLbl = new QLabel(QStringLiteral("Presupuesto "), this);
-    presLbl->setBuddy(PresupCombo);
     CerradosLbl = new QLabel(this);
     CerradosLbl->setObjectName(QStringLiteral("CerradosLbl"));
     CerradosLbl->setWordWrap(true);
@@ -80,15 +73,7 @@ TFrmRecalculaPresup::TFrmRecalculaPresup(TDMGeneral &dm, QWidget *parent) : QDia
     AceptarBtn->setEnabled(false);
     CancelBtn = new QPushButton(QStringLiteral("&Cancelar"), this);
 
-    auto *grid = new QGridLayout;
-    auto *obraRow = new QHBoxLayout;
-    obraRow->addWidget(BuscaObraAjuste);
-    obraRow->addWidget(BuscaObraBtn);
-    obraRow->addWidget(NombreObra, 1);
-    grid->addWidget(obraLbl, 0, 0);
-    grid->addLayout(obraRow, 0, 1);
-    grid->addWidget(presLbl, 1, 0);
-    grid->addWidget(PresupCombo, 1, 1);
+    QGridLayout *grid = filas.grid;
     grid->addWidget(CerradosLbl, 2, 1);
     grid->addWidget(opciones, 3, 0, 1, 2);
     auto *buttons = new QHBoxLayout;
