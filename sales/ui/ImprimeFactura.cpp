@@ -6,6 +6,8 @@
 #include "reports/InvoiceReportData.h"
 #include "reports/ui/ReportLauncher.h"
 #include "reports/ui/TFrmSelectInformes.h"
+#include "sales/DueDateControl.h"
+#include "widgets/DBFieldLink.h"
 #include "widgets/MessageBox.h"
 
 namespace sales {
@@ -40,6 +42,26 @@ void ImprimeFacturaDirecto(const QString &numEmp, const QString &serie, const QS
     } catch (const std::exception &e) {
         MessageBox::Error(QString::fromUtf8(e.what()));
     }
+}
+
+void ImprimeRecibo(data::Dataset &v, const std::function<void(reports::ClaveFactura &)> &factura, QWidget *owner)
+{
+    reports::FilaCatalogo fila;
+    const int r = EligeInforme(owner, 24, fila, v["NUMEMP"].asString().trimmed());
+    if (r == 0)
+        return;
+    reports::ClaveFactura clave{v["NUMEMP"].asString().trimmed(), v["SERIE"].asString().trimmed(), v["NUMFACT"].asString().trimmed(),
+                                QString(), QString(), QString()};
+    factura(clave);
+    bool mostrado = false;
+    try {
+        mostrado = reports::EjecutaInformeFactura(
+            fila, clave, r == TFrmSelectInformes::ResultadoImprimir ? reports::AccionInforme::Imprimir : reports::AccionInforme::VistaPrevia,
+            owner);
+    } catch (const data::AbortError &) {
+    }
+    if (mostrado)
+        RunDataAction([&] { MarcaReciboImpreso(v); });
 }
 
 } // namespace sales

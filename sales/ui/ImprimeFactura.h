@@ -6,7 +6,16 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
+
+namespace data {
+class Dataset;
+}
+namespace reports {
+struct ClaveFactura;
+}
 
 namespace sales {
 
@@ -16,5 +25,11 @@ void ImprimeFactura(const QString &numEmp, const QString &serie, const QString &
 // chooser's buttons chose it.
 void ImprimeFacturaDirecto(const QString &numEmp, const QString &serie, const QString &numFac, const QString &tipFact,
                            const QString &nobra, const QString &numPre, QWidget *owner, bool directo);
+
+// "Imprimir Recibo": the receipt of the due date on `v`'s row by the template the user chooses
+// (report type 24, the due date's company), previewed or printed. `factura` completes the key
+// with the invoice's type, works and budget. A receipt shown is marked printed, as the
+// chooser's preview prints from there.
+void ImprimeRecibo(data::Dataset &v, const std::function<void(reports::ClaveFactura &)> &factura, QWidget *owner);
 
 } // namespace sales

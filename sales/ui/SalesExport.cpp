@@ -1,6 +1,7 @@
 #include "sales/ui/SalesExport.h"
 
 #include "core/PimbrelData.h"
+#include "core/ui/TFrmTriaColumnas.h"
 #include "data/Dataset.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QMenu>
 
 namespace sales {
 
@@ -35,6 +37,24 @@ QString ExportaRejilla(DBGrid *grid, data::Dataset &ds, const QString &nombre, c
         core::ExportaColumnasExcel(ds, campos, titulos, ruta);
     });
     return ok ? ruta : QString();
+}
+
+void AnadeComandosColumnas(QMenu &menu, DBGrid *grid, const QString &elegir)
+{
+    menu.addAction(QStringLiteral("&Ocultar Columna..."), grid, [grid] {
+        const QModelIndex i = grid->currentIndex();
+        if (i.isValid())
+            grid->setColumnHidden(i.column(), true);
+        grid->SaveToIniFile();
+    });
+    menu.addAction(QStringLiteral("Restaurar Esquema..."), grid, [grid] {
+        grid->RestoreDesignLayout();
+        grid->SaveToIniFile();
+    });
+    menu.addAction(elegir, grid, [grid] {
+        ElegirColumnasVisibles(grid);
+        grid->SaveToIniFile();
+    });
 }
 
 } // namespace sales

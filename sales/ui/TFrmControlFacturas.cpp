@@ -3,7 +3,6 @@
 #include "core/TDMGeneral.h"
 #include "core/PimbrelData.h"
 #include "core/ui/TFrmMain.h"
-#include "core/ui/TFrmTriaColumnas.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
@@ -592,23 +591,15 @@ void TFrmControlFacturas::ImprimirRecibo()
     data::Dataset &f = *m_dm.Facturas;
     if (v.isEmpty() || f.isEmpty())
         return;
-    reports::FilaCatalogo fila;
-    const int r = EligeInforme(this, 24, fila, v["NUMEMP"].asString().trimmed());
-    if (r == 0)
-        return;
-    const reports::ClaveFactura clave{v["NUMEMP"].asString().trimmed(), v["SERIE"].asString().trimmed(),
-                                      v["NUMFACT"].asString().trimmed(), f["TIPFACT"].asString().trimmed(),
-                                      f["NOBRA"].asString().trimmed(), f["NUMPRE"].asString().trimmed()};
-    bool mostrado = false;
-    try {
-        mostrado = reports::EjecutaInformeFactura(
-            fila, clave, r == TFrmSelectInformes::ResultadoImprimir ? reports::AccionInforme::Imprimir : reports::AccionInforme::VistaPrevia,
-            this);
-    } catch (const data::AbortError &) {
-    }
-    // Previewed counts as printed, as the chooser's preview prints from there.
-    if (mostrado)
-        RunDataAction([&] { sales::MarcaReciboImpreso(v); });
+    // The invoice is the register's row the due dates belong to.
+    sales::ImprimeRecibo(
+        v,
+        [&f](reports::ClaveFactura &clave) {
+            clave.tipFact = f["TIPFACT"].asString().trimmed();
+            clave.nobra = f["NOBRA"].asString().trimmed();
+            clave.numPre = f["NUMPRE"].asString().trimmed();
+        },
+        this);
     VencimientosGrd->viewport()->update();
 }
 
@@ -641,20 +632,7 @@ void TFrmControlFacturas::menuFacturas(const QPoint &p)
         ->setEnabled(hay);
     menu.addAction(QStringLiteral("Extracto del cliente..."), this, [this] { ExtractoCliente(); })->setEnabled(hay);
     menu.addSeparator();
-    menu.addAction(QStringLiteral("&Ocultar Columna..."), this, [this] {
-        const QModelIndex i = FacturasGrd->currentIndex();
-        if (i.isValid())
-            FacturasGrd->setColumnHidden(i.column(), true);
-        FacturasGrd->SaveToIniFile();
-    });
-    menu.addAction(QStringLiteral("Restaurar Esquema..."), this, [this] {
-        FacturasGrd->RestoreDesignLayout();
-        FacturasGrd->SaveToIniFile();
-    });
-    menu.addAction(QStringLiteral("&Elegir Columnas Visibles.."), this, [this] {
-        ElegirColumnasVisibles(FacturasGrd);
-        FacturasGrd->SaveToIniFile();
-    });
+    sales::AnadeComandosColumnas(menu, FacturasGrd, QStringLiteral("&Elegir Columnas Visibles.."));
     menu.exec(FacturasGrd->viewport()->mapToGlobal(p));
 }
 

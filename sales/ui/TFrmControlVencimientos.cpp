@@ -2,12 +2,8 @@
 
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
-#include "core/ui/TFrmTriaColumnas.h"
-#include "data/DataError.h"
 #include "data/Table.h"
 #include "reports/InvoiceReportData.h"
-#include "reports/ui/ReportLauncher.h"
-#include "reports/ui/TFrmSelectInformes.h"
 #include "sales/DueDateControl.h"
 #include "sales/ui/ImprimeFactura.h"
 #include "sales/ui/SalesExport.h"
@@ -150,29 +146,20 @@ void TFrmControlVencimientos::ImprimirRecibo()
     data::Dataset &v = *m_dm.VencimientosFacturaAux;
     if (v.isEmpty())
         return;
-    reports::FilaCatalogo fila;
-    const int r = EligeInforme(this, 24, fila, v["NUMEMP"].asString().trimmed());
-    if (r == 0)
-        return;
-    reports::ClaveFactura clave{v["NUMEMP"].asString().trimmed(), v["SERIE"].asString().trimmed(), v["NUMFACT"].asString().trimmed(),
-                                QString(), QString(), QString()};
-    RunDataAction([&] {
-        const QVariantList key{clave.numEmp, clave.serie, clave.numFac};
-        data::Dataset &f = *m_dm.FacturasAux;
-        const QString campos = QStringLiteral("NUMEMP;SERIE;NUMFAC");
-        clave.tipFact = f.lookup(campos, key, QStringLiteral("TIPFACT")).toString().trimmed();
-        clave.nobra = f.lookup(campos, key, QStringLiteral("NOBRA")).toString().trimmed();
-        clave.numPre = f.lookup(campos, key, QStringLiteral("NUMPRE")).toString().trimmed();
-    });
-    bool mostrado = false;
-    try {
-        mostrado = reports::EjecutaInformeFactura(
-            fila, clave, r == TFrmSelectInformes::ResultadoImprimir ? reports::AccionInforme::Imprimir : reports::AccionInforme::VistaPrevia,
-            this);
-    } catch (const data::AbortError &) {
-    }
-    if (mostrado)
-        RunDataAction([&] { sales::MarcaReciboImpreso(v); });
+    // The due dates of every invoice are listed: the invoice is looked up by its key.
+    sales::ImprimeRecibo(
+        v,
+        [this](reports::ClaveFactura &clave) {
+            RunDataAction([&] {
+                const QVariantList key{clave.numEmp, clave.serie, clave.numFac};
+                data::Dataset &f = *m_dm.FacturasAux;
+                const QString campos = QStringLiteral("NUMEMP;SERIE;NUMFAC");
+                clave.tipFact = f.lookup(campos, key, QStringLiteral("TIPFACT")).toString().trimmed();
+                clave.nobra = f.lookup(campos, key, QStringLiteral("NOBRA")).toString().trimmed();
+                clave.numPre = f.lookup(campos, key, QStringLiteral("NUMPRE")).toString().trimmed();
+            });
+        },
+        this);
     ControlVencimientosGrd->viewport()->update();
 }
 
@@ -215,20 +202,7 @@ void TFrmControlVencimientos::menu(const QPoint &p)
     m.addAction(QStringLiteral("Imprimir Recibo..."), this, [this] { ImprimirRecibo(); })->setEnabled(hay);
     m.addAction(QStringLiteral("&Ver Factura..."), this, [this] { VerFactura(); })->setEnabled(hay);
     m.addSeparator();
-    m.addAction(QStringLiteral("&Ocultar Columna..."), this, [this] {
-        const QModelIndex i = ControlVencimientosGrd->currentIndex();
-        if (i.isValid())
-            ControlVencimientosGrd->setColumnHidden(i.column(), true);
-        ControlVencimientosGrd->SaveToIniFile();
-    });
-    m.addAction(QStringLiteral("Restaurar Esquema..."), this, [this] {
-        ControlVencimientosGrd->RestoreDesignLayout();
-        ControlVencimientosGrd->SaveToIniFile();
-    });
-    m.addAction(QStringLiteral("Elegir Columnas visibles..."), this, [this] {
-        ElegirColumnasVisibles(ControlVencimientosGrd);
-        ControlVencimientosGrd->SaveToIniFile();
-    });
+    sales::AnadeComandosColumnas(m, ControlVencimientosGrd, QStringLiteral("Elegir Columnas visibles..."));
     m.exec(ControlVencimientosGrd->viewport()->mapToGlobal(p));
 }
 
