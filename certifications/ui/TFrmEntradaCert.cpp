@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 const QString kNumero = QStringLiteral(",0.00");
@@ -52,6 +54,51 @@ TEditorNum *numero(QWidget *parent, const char *name)
     e->SetDecimalPlaces(4);
     e->setMaximumWidth(130);
     return e;
+}
+
+// A button's action; a refusal is told to the user (a rule that aborted has told already).
+void ejecuta(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const data::AbortError &) {
+    } catch (const std::exception &e) {
+        data::prompt().error(QString::fromUtf8(e.what()));
+    }
+}
+
+// The bottom row of both entry dialogs: "Borrar Medición" and the dialog's own button on the
+// left, "&Aceptar" and "&Cancelar" (which closes the dialog) on the right. The buttons are made
+// in the row's order, which the tab key follows.
+struct FilaBotones {
+    QPushButton *borrar = nullptr;
+    QPushButton *propio = nullptr;
+    QPushButton *aceptar = nullptr;
+    QPushButton *cancelar = nullptr;
+    QHBoxLayout *fila = nullptr;
+};
+
+FilaBotones filaBotones(QDialog *d, const char *icono, QStyle::StandardPixmap reserva, const QString &texto, const char *nombre)
+{
+    QStyle *st = d->style();
+    FilaBotones b;
+    b.fila = new QHBoxLayout;
+    b.borrar = new QPushButton(QIcon::fromTheme(QStringLiteral("edit-clear"), st->standardIcon(QStyle::SP_DialogResetButton)),
+                               QStringLiteral("Borrar Medición"), d);
+    b.borrar->setObjectName(QStringLiteral("BorrarMedBtn"));
+    b.propio = new QPushButton(QIcon::fromTheme(QLatin1String(icono), st->standardIcon(reserva)), texto, d);
+    b.propio->setObjectName(QLatin1String(nombre));
+    b.aceptar = new QPushButton(st->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&Aceptar"), d);
+    b.aceptar->setObjectName(QStringLiteral("AceptarBtn"));
+    b.cancelar = new QPushButton(st->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("&Cancelar"), d);
+    b.cancelar->setObjectName(QStringLiteral("CancelarBtn"));
+    b.fila->addWidget(b.borrar);
+    b.fila->addWidget(b.propio);
+    b.fila->addStretch(1);
+    b.fila->addWidget(b.aceptar);
+    b.fila->addWidget(b.cancelar);
+    QObject::connect(b.cancelar, &QPushButton::clicked, d, &QDialog::reject);
+    return b;
 }
 
 } // namespace
@@ -152,37 +199,17 @@ TFrmEntradaCert::TFrmEntradaCert(certifications::EntradaCertificacion &entrada, 
     pg->addWidget(TotalPrecio, 1, 1);
     root->addWidget(PreciosGrp);
 
-    auto *botones = new QHBoxLayout;
-    BorrarMedBtn = new QPushButton(QIcon::fromTheme(QStringLiteral("edit-clear"), style()->standardIcon(QStyle::SP_DialogResetButton)),
-                                   QStringLiteral("Borrar Medición"), this);
-    BorrarMedBtn->setObjectName(QStringLiteral("BorrarMedBtn"));
-    MedDetBtn = new QPushButton(QIcon::fromTheme(QStringLiteral("view-list-details"), style()->standardIcon(QStyle::SP_FileDialogDetailedView)),
-                                QStringLiteral("Detallada"), this);
-    MedDetBtn->setObjectName(QStringLiteral("MedDetBtn"));
-    AceptarBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&Aceptar"), this);
-    AceptarBtn->setObjectName(QStringLiteral("AceptarBtn"));
+    const FilaBotones botones = filaBotones(this, "view-list-details", QStyle::SP_FileDialogDetailedView, QStringLiteral("Detallada"), "MedDetBtn");
+    BorrarMedBtn = botones.borrar;
+    MedDetBtn = botones.propio;
+    AceptarBtn = botones.aceptar;
     AceptarBtn->setDefault(true);
-    CancelarBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("&Cancelar"), this);
-    CancelarBtn->setObjectName(QStringLiteral("CancelarBtn"));
-    botones->addWidget(BorrarMedBtn);
-    botones->addWidget(MedDetBtn);
-    botones->addStretch(1);
-    botones->addWidget(AceptarBtn);
-    botones->addWidget(CancelarBtn);
-    root->addLayout(botones);
+    CancelarBtn = botones.cancelar;
+    root->addLayout(botones.fila);
 
-    auto run = [](const std::function<void()> &f) {
-        try {
-            f();
-        } catch (const data::AbortError &) {
-        } catch (const std::exception &e) {
-            data::prompt().error(QString::fromUtf8(e.what()));
-        }
-    };
-    connect(AceptarBtn, &QPushButton::clicked, this, [this, run] { run([this] { accept(); }); });
-    connect(CancelarBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(MedDetBtn, &QPushButton::clicked, this, [this, run] { run([this] { MedDetBtnClick(); }); });
-    connect(BorrarMedBtn, &QPushButton::clicked, this, [this, run] { run([this] { BorrarMedBtnClick(); }); });
+    connect(AceptarBtn, &QPushButton::clicked, this, [this] { ejecuta([this] { accept(); }); });
+    connect(MedDetBtn, &QPushButton::clicked, this, [this] { ejecuta([this] { MedDetBtnClick(); }); });
+    connect(BorrarMedBtn, &QPushButton::clicked, this, [this] { ejecuta([this] { BorrarMedBtnClick(); }); });
     connect(PorcentBtn, &QToolButton::toggled, this, [this](bool) { muestraEstado(); });
     connect(PorcentEdt, &TEditorNum::exited, this, [this] { PorcentEdtExit(); });
     connect(MedicionEdt, &QLineEdit::textEdited, this, [this] {
@@ -487,36 +514,16 @@ TFrmMediCert::TFrmMediCert(certifications::EntradaCertificacion &entrada, int nu
     });
     root->addWidget(Paginas, 1);
 
-    auto *botones = new QHBoxLayout;
-    BorrarMedBtn = new QPushButton(QIcon::fromTheme(QStringLiteral("edit-clear"), style()->standardIcon(QStyle::SP_DialogResetButton)),
-                                   QStringLiteral("Borrar Medición"), this);
-    BorrarMedBtn->setObjectName(QStringLiteral("BorrarMedBtn"));
-    ExcelBtn = new QPushButton(QIcon::fromTheme(QStringLiteral("x-office-spreadsheet"), style()->standardIcon(QStyle::SP_FileIcon)),
-                               QStringLiteral("Excel"), this);
-    ExcelBtn->setObjectName(QStringLiteral("ExcelBtn"));
+    const FilaBotones botones = filaBotones(this, "x-office-spreadsheet", QStyle::SP_FileIcon, QStringLiteral("Excel"), "ExcelBtn");
+    BorrarMedBtn = botones.borrar;
+    ExcelBtn = botones.propio;
     ExcelBtn->setToolTip(QStringLiteral("Exportar a Excel..."));
-    AceptarBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&Aceptar"), this);
-    AceptarBtn->setObjectName(QStringLiteral("AceptarBtn"));
-    CancelarBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("&Cancelar"), this);
-    CancelarBtn->setObjectName(QStringLiteral("CancelarBtn"));
-    botones->addWidget(BorrarMedBtn);
-    botones->addWidget(ExcelBtn);
-    botones->addStretch(1);
-    botones->addWidget(AceptarBtn);
-    botones->addWidget(CancelarBtn);
-    root->addLayout(botones);
-    auto run = [](const std::function<void()> &f) {
-        try {
-            f();
-        } catch (const data::AbortError &) {
-        } catch (const std::exception &e) {
-            data::prompt().error(QString::fromUtf8(e.what()));
-        }
-    };
-    connect(AceptarBtn, &QPushButton::clicked, this, [this, run] { run([this] { accept(); }); });
-    connect(CancelarBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BorrarMedBtn, &QPushButton::clicked, this, [this, run] { run([this] { BorrarMedBtnClick(); }); });
-    connect(ExcelBtn, &QPushButton::clicked, this, [this, run] { run([this] { ExcelBtnClick(); }); });
+    AceptarBtn = botones.aceptar;
+    CancelarBtn = botones.cancelar;
+    root->addLayout(botones.fila);
+    connect(AceptarBtn, &QPushButton::clicked, this, [this] { ejecuta([this] { accept(); }); });
+    connect(BorrarMedBtn, &QPushButton::clicked, this, [this] { ejecuta([this] { BorrarMedBtnClick(); }); });
+    connect(ExcelBtn, &QPushButton::clicked, this, [this] { ejecuta([this] { ExcelBtnClick(); }); });
     connect(obra.Medicert, &data::Dataset::changed, this, [this](data::Dataset::Change) { actualizaCantidad(); });
     actualizaCantidad();
     resize(820, 420);
