@@ -74,6 +74,21 @@ const QColor kGranate(128, 0, 0);
 const QColor kCielo(166, 202, 240);
 const QDate kSinFecha(1900, 1, 1);
 
+// The colours every page's lines share: checked silver, invoiced maroon; calculated cells on the
+// tooltip background.
+void coloresMarcas(data::Field &f, GridCellStyle &s)
+{
+    data::Dataset &ds = f.dataSet();
+    if (f.isCalculated())
+        s.background = kConsulta;
+    if (ds.fieldByName(QStringLiteral("COMPFRA")).asBoolean()) {
+        s.background = kGranate;
+        s.foreground = Qt::white;
+    } else if (ds.fieldByName(QStringLiteral("COMP")).asBoolean()) {
+        s.background = kPlata;
+    }
+}
+
 QDateEdit *fechaVacia(QWidget *parent)
 {
     auto *d = new QDateEdit(parent);
@@ -521,19 +536,11 @@ void TFrmSuministros::construyePaginas()
         g->LoadFromIniFile();
     }
 
-    // The lines' colours: checked silver, invoiced maroon; calculated cells on the tooltip
-    // background; a line from a warehouse movement shows its code sky blue, an invoiced report
-    // its number red.
+    // The supply lines' colours: those of every page; a line from a warehouse movement shows its
+    // code sky blue, an invoiced report its number red.
     const auto coloresSuministros = [](data::Field &f, GridCellStyle &s) {
+        coloresMarcas(f, s);
         data::Dataset &ds = f.dataSet();
-        if (f.isCalculated())
-            s.background = kConsulta;
-        if (ds.fieldByName(QStringLiteral("COMPFRA")).asBoolean()) {
-            s.background = kGranate;
-            s.foreground = Qt::white;
-        } else if (ds.fieldByName(QStringLiteral("COMP")).asBoolean()) {
-            s.background = kPlata;
-        }
         if (f.fieldName() == QLatin1String("CODMAT") && ds.fieldByName(QStringLiteral("NUMRECMOV")).asFloat() != 0)
             s.background = kCielo;
         if (f.fieldName() == QLatin1String("NUMPARTE") && ds.fieldByName(QStringLiteral("FACT")).asBoolean())
@@ -554,17 +561,7 @@ void TFrmSuministros::construyePaginas()
                 s.background = Qt::red;
         };
     for (DBGrid *g : {EntradasGrd, SalidasGrd, DevolucionesGrd})
-        g->Model()->CellColors = [](data::Field &f, GridCellStyle &s) {
-            data::Dataset &ds = f.dataSet();
-            if (f.isCalculated())
-                s.background = kConsulta;
-            if (ds.fieldByName(QStringLiteral("COMPFRA")).asBoolean()) {
-                s.background = kGranate;
-                s.foreground = Qt::white;
-            } else if (ds.fieldByName(QStringLiteral("COMP")).asBoolean()) {
-                s.background = kPlata;
-            }
-        };
+        g->Model()->CellColors = coloresMarcas;
     SeleccionadosGrd->Model()->CellColors = [](data::Field &, GridCellStyle &s) { s.background = kConsulta; };
     // By material the exits grid shows the supply lines: coloured as they are.
     if (esMaterial()) {
@@ -1022,19 +1019,22 @@ void TFrmSuministros::CancelaFiltros()
     setWindowTitle(m_config.titulo);
 }
 
+void TFrmSuministros::quitaFiltros()
+{
+    if (esIndustrial()) {
+        data::Dataset &s = *m_dm.SuministrosIndustriales;
+        data::ControlsGuard quiet(s);
+        s.cancelRange();
+        s.setFiltered(false);
+        s.setFilter(QString());
+    } else {
+        purchasing::QuitaFiltrosSuministros(m_dm);
+    }
+}
+
 void TFrmSuministros::LimpiaFiltros()
 {
-    RunDataAction([&] {
-        if (esIndustrial()) {
-            data::Dataset &s = *m_dm.SuministrosIndustriales;
-            data::ControlsGuard quiet(s);
-            s.cancelRange();
-            s.setFiltered(false);
-            s.setFilter(QString());
-        } else {
-            purchasing::QuitaFiltrosSuministros(m_dm);
-        }
-    });
+    RunDataAction([&] { quitaFiltros(); });
     m_filtroAplicado.clear();
     ClaveEdt->clear();
     NombreClaveLbl->clear();
@@ -1937,14 +1937,7 @@ void TFrmSuministros::closeEvent(QCloseEvent *e)
         g->SetDataSource(nullptr);
     RunDataAction([&] {
         m_dm.Suministros->setTag(0);
-        if (esIndustrial()) {
-            data::Dataset &s = *m_dm.SuministrosIndustriales;
-            s.cancelRange();
-            s.setFiltered(false);
-            s.setFilter(QString());
-        } else {
-            purchasing::QuitaFiltrosSuministros(m_dm);
-        }
+        quitaFiltros();
     });
 }
 

@@ -170,6 +170,8 @@ private:
     std::optional<purchasing::FacturaProveedor> pideFactura(const purchasing::FacturaProveedor &f, bool editable);
     void cambioPagina(int p);
     void aplicaFiltro(bool nuevaSeleccion);
+    // Every filter and range of the window's lists off, the lists quiet meanwhile.
+    void quitaFiltros();
     // The report lines the window lists (supply lines or subcontract lines).
     data::Dataset &lineas() const;
     bool esMaterial() const { return m_config.tipo == ConfigSuministros::Tipo::Material; }
