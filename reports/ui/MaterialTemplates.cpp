@@ -28,6 +28,41 @@ void cabecera(Builder &b, const QString &titulo, const QList<std::tuple<double, 
            {line(0, 1, 190), T(120, 2, 70, 5, QStringLiteral("Página [PAGE#] de [TOTALPAGES]")).right().size(7)});
 }
 
+// A group of the "Lineas" band, started on each change of `condicion` by its title on the
+// chapter fill.
+void grupoLineas(Builder &b, const QString &nombre, const QString &titulo, const QString &condicion)
+{
+    Band &g = b.band(BandType::GroupHeader, nombre, 8, {T(0, 1, 190, 6, titulo).bold().fill(kChapterFill)});
+    g.dataBand = QStringLiteral("Lineas");
+    g.condition = condicion;
+}
+
+// The column titles of a material's movements; the last column is the report's own.
+QList<std::tuple<double, double, QString, bool>> columnasMovimientos(const QString &ultima)
+{
+    return {{0, 20, QStringLiteral("FECHA"), false}, {20, 10, QStringLiteral("TIP"), false}, {30, 16, QStringLiteral("NUM"), true},
+            {46, 22, QStringLiteral("UD"), true},    {68, 20, QStringLiteral("PCOST"), true}, {88, 50, QStringLiteral("PROVEEDOR"), false},
+            {138, 18, QStringLiteral("OBRA"), false}, {156, 34, ultima, false}};
+}
+
+// A material's movement lines (under the band `maestro`; empty: none), dated by the field
+// `fecha`, the last column from the field `ultimo`; then the material's stock.
+void lineasMovimientos(Builder &b, const QString &maestro, const char *fecha, const char *ultimo)
+{
+    b.data(QStringLiteral("Lineas"), QStringLiteral("frDetExistencias"), maestro, 5,
+           {T(0, 0, 20, 5, QStringLiteral("[frDetExistencias.%1]").arg(QLatin1String(fecha))).size(7),
+            T(20, 0, 10, 5, QStringLiteral("[frDetExistencias.TIPMOVIM]")),
+            T(30, 0, 16, 5, QStringLiteral("[frDetExistencias.NUM]")).right(),
+            T(46, 0, 22, 5, QStringLiteral("[frDetExistencias.UDREAL]")).fmt(kQty).right(),
+            T(68, 0, 20, 5, QStringLiteral("[frDetExistencias.PCOST]")).fmt(kMoney).right(),
+            T(90, 0, 48, 5, QStringLiteral("[frDetExistencias.PROVEEDOR]")).size(7),
+            T(138, 0, 18, 5, QStringLiteral("[frDetExistencias.OBRA]")).size(7),
+            T(156, 0, 34, 5, QStringLiteral("[frDetExistencias.%1]").arg(QLatin1String(ultimo))).size(7)});
+    b.footer(QStringLiteral("Existencias"), QStringLiteral("Lineas"), 8,
+             {line(0, 1, 190), T(0, 2, 46, 5, QStringLiteral("Existencias")).bold(),
+              T(46, 2, 22, 5, QStringLiteral("[frMateriales.STOCK]")).fmt(kQty).right().bold()});
+}
+
 ReportTemplate listadoMateriales()
 {
     Builder b;
@@ -49,24 +84,10 @@ ReportTemplate listadoMateriales()
 ReportTemplate movimientosMaterial()
 {
     Builder b;
-    cabecera(b, QStringLiteral("MOVIMIENTOS DEL MATERIAL"),
-             {{0, 20, QStringLiteral("FECHA"), false}, {20, 10, QStringLiteral("TIP"), false}, {30, 16, QStringLiteral("NUM"), true},
-              {46, 22, QStringLiteral("UD"), true}, {68, 20, QStringLiteral("PCOST"), true}, {88, 50, QStringLiteral("PROVEEDOR"), false},
-              {138, 18, QStringLiteral("OBRA"), false}, {156, 34, QStringLiteral("NOTAS"), false}});
+    cabecera(b, QStringLiteral("MOVIMIENTOS DEL MATERIAL"), columnasMovimientos(QStringLiteral("NOTAS")));
     b.data(QStringLiteral("Material"), QStringLiteral("frMateriales"), QString(), 9,
            {T(0, 2, 190, 6, QStringLiteral("[frMateriales.CODI]   [frMateriales.DESCRIPCIO]")).bold().fill(kChapterFill)});
-    b.data(QStringLiteral("Lineas"), QStringLiteral("frDetExistencias"), QString(), 5,
-           {T(0, 0, 20, 5, QStringLiteral("[frDetExistencias.FECHA]")).size(7),
-            T(20, 0, 10, 5, QStringLiteral("[frDetExistencias.TIPMOVIM]")),
-            T(30, 0, 16, 5, QStringLiteral("[frDetExistencias.NUM]")).right(),
-            T(46, 0, 22, 5, QStringLiteral("[frDetExistencias.UDREAL]")).fmt(kQty).right(),
-            T(68, 0, 20, 5, QStringLiteral("[frDetExistencias.PCOST]")).fmt(kMoney).right(),
-            T(90, 0, 48, 5, QStringLiteral("[frDetExistencias.PROVEEDOR]")).size(7),
-            T(138, 0, 18, 5, QStringLiteral("[frDetExistencias.OBRA]")).size(7),
-            T(156, 0, 34, 5, QStringLiteral("[frDetExistencias.NOTAS]")).size(7)});
-    b.footer(QStringLiteral("Existencias"), QStringLiteral("Lineas"), 8,
-             {line(0, 1, 190), T(0, 2, 46, 5, QStringLiteral("Existencias")).bold(),
-              T(46, 2, 22, 5, QStringLiteral("[frMateriales.STOCK]")).fmt(kQty).right().bold()});
+    lineasMovimientos(b, QString(), "FECHA", "NOTAS");
     return b.t;
 }
 
@@ -100,24 +121,10 @@ ReportTemplate almacenPorDocumento()
 ReportTemplate almacenPorArticulo()
 {
     Builder b;
-    cabecera(b, QStringLiteral("MOVIMIENTOS POR ARTÍCULO"),
-             {{0, 20, QStringLiteral("FECHA"), false}, {20, 10, QStringLiteral("TIP"), false}, {30, 16, QStringLiteral("NUM"), true},
-              {46, 22, QStringLiteral("UD"), true}, {68, 20, QStringLiteral("PCOST"), true}, {88, 50, QStringLiteral("PROVEEDOR"), false},
-              {138, 18, QStringLiteral("OBRA"), false}, {156, 34, QStringLiteral("ALBARÁN"), false}});
+    cabecera(b, QStringLiteral("MOVIMIENTOS POR ARTÍCULO"), columnasMovimientos(QStringLiteral("ALBARÁN")));
     b.data(QStringLiteral("Materiales"), QStringLiteral("frMateriales"), QString(), 9,
            {T(0, 2, 190, 6, QStringLiteral("[frMateriales.CODI]   [frMateriales.DESCRIPCIO]")).bold().fill(kChapterFill)});
-    b.data(QStringLiteral("Lineas"), QStringLiteral("frDetExistencias"), QStringLiteral("Materiales"), 5,
-           {T(0, 0, 20, 5, QStringLiteral("[frDetExistencias.DATA]")).size(7),
-            T(20, 0, 10, 5, QStringLiteral("[frDetExistencias.TIPMOVIM]")),
-            T(30, 0, 16, 5, QStringLiteral("[frDetExistencias.NUM]")).right(),
-            T(46, 0, 22, 5, QStringLiteral("[frDetExistencias.UDREAL]")).fmt(kQty).right(),
-            T(68, 0, 20, 5, QStringLiteral("[frDetExistencias.PCOST]")).fmt(kMoney).right(),
-            T(90, 0, 48, 5, QStringLiteral("[frDetExistencias.PROVEEDOR]")).size(7),
-            T(138, 0, 18, 5, QStringLiteral("[frDetExistencias.OBRA]")).size(7),
-            T(156, 0, 34, 5, QStringLiteral("[frDetExistencias.NUMALB]")).size(7)});
-    b.footer(QStringLiteral("Existencias"), QStringLiteral("Lineas"), 8,
-             {line(0, 1, 190), T(0, 2, 46, 5, QStringLiteral("Existencias")).bold(),
-              T(46, 2, 22, 5, QStringLiteral("[frMateriales.STOCK]")).fmt(kQty).right().bold()});
+    lineasMovimientos(b, QStringLiteral("Materiales"), "DATA", "NUMALB");
     return b.t;
 }
 
@@ -160,10 +167,8 @@ ReportTemplate comparativaOfertas()
              {{0, 26, QStringLiteral("PROVEEDOR"), false}, {26, 74, QStringLiteral(""), false},
               {100, 20, QStringLiteral("CANTIDAD"), true}, {120, 20, QStringLiteral("P.OFERTA"), true},
               {140, 24, QStringLiteral("P.C.PROV."), true}, {164, 26, QStringLiteral("IMPORTE"), true}});
-    Band &g = b.band(BandType::GroupHeader, QStringLiteral("Material"), 8,
-                     {T(0, 1, 190, 6, QStringLiteral("[FrCompataviva.CODMAT]   [FrCompataviva.DESCRIPCION]")).bold().fill(kChapterFill)});
-    g.dataBand = QStringLiteral("Lineas");
-    g.condition = QStringLiteral("FrCompataviva.CODMAT");
+    grupoLineas(b, QStringLiteral("Material"), QStringLiteral("[FrCompataviva.CODMAT]   [FrCompataviva.DESCRIPCION]"),
+                QStringLiteral("FrCompataviva.CODMAT"));
     b.data(QStringLiteral("Lineas"), QStringLiteral("FrCompataviva"), QString(), 5,
            {T(0, 0, 100, 5, QStringLiteral("[FrCompataviva.CODPROV] [FrCompataviva.NomProveedor]")).size(7),
             T(100, 0, 20, 5, QStringLiteral("[FrCompataviva.CANT]")).fmt(kQty).right(),
@@ -226,10 +231,8 @@ ReportTemplate suministrosMateriales()
               {36, 60, QStringLiteral("DESCRIPCIÓN"), false}, {96, 16, QStringLiteral("CANT."), true},
               {112, 18, QStringLiteral("P.COSTE"), true}, {130, 10, QStringLiteral("DTO"), true},
               {140, 22, QStringLiteral("TOTAL COSTE"), true}, {162, 28, QStringLiteral("OBRA"), false}});
-    Band &g = b.band(BandType::GroupHeader, QStringLiteral("Proveedor"), 8,
-                     {T(0, 1, 190, 6, QStringLiteral("[frSuministros.CODIPRO]   [frSuministros.NOMPROV]")).bold().fill(kChapterFill)});
-    g.dataBand = QStringLiteral("Lineas");
-    g.condition = QStringLiteral("frSuministros.CODIPRO");
+    grupoLineas(b, QStringLiteral("Proveedor"), QStringLiteral("[frSuministros.CODIPRO]   [frSuministros.NOMPROV]"),
+                QStringLiteral("frSuministros.CODIPRO"));
     b.data(QStringLiteral("Lineas"), QStringLiteral("frSuministros"), QString(), 5,
            {T(0, 0, 16, 5, QStringLiteral("[frSuministros.DATA]")).size(7),
             T(16, 0, 20, 5, QStringLiteral("[frSuministros.NUMDOCPRO]")).size(7),
