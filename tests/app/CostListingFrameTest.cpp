@@ -4,6 +4,7 @@
 // worker's cost in the works, and a selection without work reports said.
 
 #include "RunningProgram.h"
+#include "ShownProgram.h"
 #include "support/PdfText.h"
 #include "works/ModalScript.h"
 
@@ -33,20 +34,10 @@
 
 namespace {
 
+using apptest::fila;
 using workstest::ModalScript;
 
 const int kAnyo = QDate::currentDate().year();
-
-void fila(const QString &carpeta, const char *tabla, std::initializer_list<std::pair<const char *, QVariant>> campos)
-{
-    data::Connection c(carpeta);
-    data::Table t(c, QLatin1String(tabla));
-    t.open();
-    t.append();
-    for (const auto &[f, v] : campos)
-        t[QLatin1String(f)].setValue(v);
-    t.post();
-}
 
 int filasCapCost(const QString &casa)
 {
@@ -88,27 +79,8 @@ void datos(bvtest::TestDataRoot &root)
                                       {"CANTFACT", 11.0}, {"PREUCOSTHN", 10.0}, {"PREUFACT", 20.0}});
 }
 
-struct Program {
-    data::ScriptedPrompt answers;
-    RunningProgram program{answers, datos};
-    Program()
-    {
-        registerWorks(program.session);
-        answers.answer(data::Answer::No);   // the start-up's question about the company's VAT rates
-        settle();
-        answers.clear();
-        main().resize(1366, 768);
-        main().show();
-        settle();
-    }
-    ~Program()
-    {
-        reports::VistaPreviaHook = nullptr;
-        for (QMdiSubWindow *w : main().MdiArea->subWindowList())
-            w->close();
-        settle();
-    }
-    TFrmMain &main() { return program.main(); }
+struct Program : apptest::ShownProgram {
+    Program() : ShownProgram(datos) {}
 };
 
 struct Capitulo {

@@ -4,7 +4,9 @@
 // a user would, and its shipped template printed to PDF.
 
 #include "RunningProgram.h"
+#include "ShownProgram.h"
 #include "support/PdfText.h"
+#include "support/Screenshot.h"
 #include "works/ModalScript.h"
 
 #include "core/TDMGeneral.h"
@@ -37,20 +39,11 @@
 
 namespace {
 
+using apptest::frameOf;
+using apptest::fila;
 using workstest::ModalScript;
 
 const int kAnyo = QDate::currentDate().year();
-
-void fila(const QString &general, const char *tabla, std::initializer_list<std::pair<const char *, QVariant>> campos)
-{
-    data::Connection c(general);
-    data::Table t(c, QLatin1String(tabla));
-    t.open();
-    t.append();
-    for (const auto &[f, v] : campos)
-        t[QLatin1String(f)].setValue(v);
-    t.post();
-}
 
 // Two suppliers, a client, two banks; a year's work report of the works "Casa", a supplier's
 // entries over two years, due dates of both banks.
@@ -80,56 +73,9 @@ void datos(bvtest::TestDataRoot &root)
                                  {"DESCRIP", "Vto. tornillería"}, {"IMPORT", 10.0}});
 }
 
-struct Program {
-    data::ScriptedPrompt answers;
-    RunningProgram program{answers, datos};
-    Program()
-    {
-        registerWorks(program.session);
-        answers.answer(data::Answer::No);   // the start-up's question about the company's VAT rates
-        settle();
-        answers.clear();
-        main().resize(1366, 768);
-        main().show();
-        settle();
-    }
-    ~Program()
-    {
-        reports::VistaPreviaHook = nullptr;
-        for (QMdiSubWindow *w : main().MdiArea->subWindowList())
-            w->close();
-        settle();
-    }
-    TFrmMain &main() { return program.main(); }
+struct Program : apptest::ShownProgram {
+    Program() : ShownProgram(datos) {}
 };
-
-// With BV_SCREENSHOTS set, the chooser with its frame, saved there as `name`.png.
-void shoot(QWidget *w, const QString &name)
-{
-    const QString shots = qEnvironmentVariable("BV_SCREENSHOTS");
-    if (shots.isEmpty())
-        return;
-    QDir().mkpath(shots);
-    w->grab().save(shots + '/' + name + ".png");
-}
-
-template <class Frame>
-Frame *frameOf(QWidget &w, const QString &caption, QStringList *filas = nullptr)
-{
-    auto *chooser = qobject_cast<TFrmSelectInformes *>(&w);
-    EXPECT_TRUE(chooser);
-    if (!chooser)
-        return nullptr;
-    EXPECT_EQ(chooser->windowTitle(), caption);
-    if (filas)
-        for (const reports::FilaCatalogo &f : chooser->Filas())
-            *filas << f.nombre;
-    auto *frame = qobject_cast<Frame *>(chooser->FrameListado());
-    EXPECT_TRUE(frame);
-    EXPECT_TRUE(chooser->PrevBtn->isEnabled());
-    EXPECT_FALSE(chooser->AvisoLbl->isVisible());
-    return frame;
-}
 
 TEST(ListingFrames, GlobalPositionPrintsEachWorksByConceptWithOneHeaderRow)
 {
@@ -149,7 +95,7 @@ TEST(ListingFrames, GlobalPositionPrintsEachWorksByConceptWithOneHeaderRow)
         EXPECT_EQ(f->TipoParteCombo->currentText(), "Partes Pendientes de Facturación");
         reports::PonFecha(f->DesdeFecha, QDate(kAnyo, 1, 1));
         w.resize(651, 533);
-        shoot(&w, "posicion_global");
+        bvtest::Screenshot(w, "posicion_global");
         auto *chooser = qobject_cast<TFrmSelectInformes *>(&w);
         // Printed twice from the same chooser: the header row is this print's own.
         chooser->PrevBtn->click();
@@ -185,7 +131,7 @@ TEST(ListingFrames, DueDatesOfOneBankAndUnknownCodesTyped)
         EXPECT_EQ(reports::FechaDe(f->DesdeFecha), QDate(kAnyo, 1, 1));
         EXPECT_TRUE(f->PendientesChk->isChecked());
         w.resize(651, 533);
-        shoot(&w, "vencimientos");
+        bvtest::Screenshot(w, "vencimientos");
         f->DesdeEdt->setText("00099");
         desdeTrasError = f->DesdeEdt->text();
         f->DesdeEdt->setText("00001");
@@ -225,7 +171,7 @@ TEST(ListingFrames, SupplierExtractsRunFromEachAccountsOpeningBalance)
         EXPECT_EQ(f->DesdeEdt->text(), "00001");
         EXPECT_EQ(f->HastaEdt->text(), "00002");
         w.resize(651, 533);
-        shoot(&w, "listado_proveedores");
+        bvtest::Screenshot(w, "listado_proveedores");
         auto *chooser = qobject_cast<TFrmSelectInformes *>(&w);
         chooser->PrevBtn->click();
         chooser->reject();
@@ -259,7 +205,7 @@ TEST(ListingFrames, AccountExtractsOfClientsSayWhenNothingIsListed)
         f->HastaEdt->setText("00007");
         EXPECT_FALSE(f->NomDesde->isHidden());
         w.resize(651, 533);
-        shoot(&w, "extractos_cuentas");
+        bvtest::Screenshot(w, "extractos_cuentas");
         auto *chooser = qobject_cast<TFrmSelectInformes *>(&w);
         chooser->PrevBtn->click();
         chooser->reject();

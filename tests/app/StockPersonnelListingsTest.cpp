@@ -3,7 +3,9 @@
 // refused when the box is left), and its shipped template printed to PDF and read back.
 
 #include "RunningProgram.h"
+#include "ShownProgram.h"
 #include "support/PdfText.h"
+#include "support/Screenshot.h"
 #include "works/ModalScript.h"
 
 #include "core/TDMGeneral.h"
@@ -38,20 +40,11 @@
 
 namespace {
 
+using apptest::frameOf;
+using apptest::fila;
 using workstest::ModalScript;
 
 const int kAnyo = QDate::currentDate().year();
-
-void fila(const QString &general, const char *tabla, std::initializer_list<std::pair<const char *, QVariant>> campos)
-{
-    data::Connection c(general);
-    data::Table t(c, QLatin1String(tabla));
-    t.open();
-    t.append();
-    for (const auto &[f, v] : campos)
-        t[QLatin1String(f)].setValue(v);
-    t.post();
-}
 
 // Two families and their materials, warehouse documents of this year and the last, three
 // workers with March's labour lines and advances.
@@ -89,55 +82,9 @@ void datos(bvtest::TestDataRoot &root)
                             {"ANYDTO", kAnyo}, {"IMPORTE", 100.0}});
 }
 
-struct Program {
-    data::ScriptedPrompt answers;
-    RunningProgram program{answers, datos};
-    Program()
-    {
-        registerWorks(program.session);
-        answers.answer(data::Answer::No);   // the start-up's question about the company's VAT rates
-        settle();
-        answers.clear();
-        main().resize(1366, 768);
-        main().show();
-        settle();
-    }
-    ~Program()
-    {
-        reports::VistaPreviaHook = nullptr;
-        for (QMdiSubWindow *w : main().MdiArea->subWindowList())
-            w->close();
-        settle();
-    }
-    TFrmMain &main() { return program.main(); }
+struct Program : apptest::ShownProgram {
+    Program() : ShownProgram(datos) {}
 };
-
-void shoot(QWidget *w, const QString &name)
-{
-    const QString shots = qEnvironmentVariable("BV_SCREENSHOTS");
-    if (shots.isEmpty())
-        return;
-    QDir().mkpath(shots);
-    w->grab().save(shots + '/' + name + ".png");
-}
-
-template <class Frame>
-Frame *frameOf(QWidget &w, const QString &caption, QStringList *filas = nullptr)
-{
-    auto *chooser = qobject_cast<TFrmSelectInformes *>(&w);
-    EXPECT_TRUE(chooser);
-    if (!chooser)
-        return nullptr;
-    EXPECT_EQ(chooser->windowTitle(), caption);
-    if (filas)
-        for (const reports::FilaCatalogo &f : chooser->Filas())
-            *filas << f.nombre;
-    auto *frame = qobject_cast<Frame *>(chooser->FrameListado());
-    EXPECT_TRUE(frame);
-    EXPECT_TRUE(chooser->PrevBtn->isEnabled());
-    EXPECT_FALSE(chooser->AvisoLbl->isVisible());
-    return frame;
-}
 
 // The chooser's catalogue row named `nombre` made current.
 void eligeInforme(QWidget &w, const QString &nombre)
@@ -184,7 +131,7 @@ TEST(StockPersonnelListings, MaterialsOfAFamilyIntervalWithCodesCompletedOrRefus
         nombre = f->NomFamiliaDesde->text();
         teclea(f->CodiFamHasta, "12");
         w.resize(1366, 768);
-        shoot(&w, "listado_materiales");
+        bvtest::Screenshot(w, "listado_materiales");
         preview(w);
         qobject_cast<TFrmSelectInformes *>(&w)->reject();
     });
@@ -222,7 +169,7 @@ TEST(StockPersonnelListings, WarehouseExitsByDocumentThenArticlesWithStock)
         teclea(f->CodiMatHasta, "A12");
         letras = f->CodiMatHasta->text();
         w.resize(1366, 768);
-        shoot(&w, "listado_almacen_documento");
+        bvtest::Screenshot(w, "listado_almacen_documento");
         f->TipMovGrp->button(1)->click();
         eligeInforme(w, "Movimientos por Documento");
         preview(w);
@@ -231,7 +178,7 @@ TEST(StockPersonnelListings, WarehouseExitsByDocumentThenArticlesWithStock)
         familiasDespues = f->FamiliasGrp->isVisible();
         f->TipMovGrp->button(3)->click();
         f->ExistenciasChk->setChecked(true);
-        shoot(&w, "listado_almacen_articulo");
+        bvtest::Screenshot(w, "listado_almacen_articulo");
         eligeInforme(w, "Movimientos por Artículo");
         preview(w);
         f->ExistenciasChk->setChecked(false);
@@ -297,7 +244,7 @@ TEST(StockPersonnelListings, LabourCostOfMarchListsWhoWorkedWithOvertimeAndAdvan
         f->DesdeFecEdt->setDate(QDate(kAnyo, 3, 1));
         f->HastaFecEdt->setDate(QDate(kAnyo, 3, 31));
         w.resize(1366, 768);
-        shoot(&w, "control_mano_obra");
+        bvtest::Screenshot(w, "control_mano_obra");
         preview(w);
         qobject_cast<TFrmSelectInformes *>(&w)->reject();
     });
@@ -331,7 +278,7 @@ TEST(StockPersonnelListings, ListOfWorkersInActiveService)
         EXPECT_EQ(f->NomPersonalDesde->text(), "Jesús Pérez");
         f->TipoPersonal->button(0)->click();
         w.resize(1366, 768);
-        shoot(&w, "listado_personal");
+        bvtest::Screenshot(w, "listado_personal");
         preview(w);
         qobject_cast<TFrmSelectInformes *>(&w)->reject();
     });

@@ -3,6 +3,7 @@
 // bad input refused with its message; every page and the dialog rendered at 1366x768.
 
 #include "RunningProgram.h"
+#include "ShownProgram.h"
 #include "support/Screenshot.h"
 #include "works/ModalScript.h"
 
@@ -30,65 +31,39 @@
 
 namespace {
 
+using apptest::addRow;
+using apptest::type;
 using workstest::ModalScript;
 
 const QDate kDia(2026, 3, 10);
 
-void addRow(TDMGeneral &dm, const char *table, const std::vector<std::pair<const char *, QVariant>> &values)
+// The rows the tests start from, written through the running program.
+void datos(TDMGeneral &g)
 {
-    data::Table t(*dm.BravonettaGeneral, QString::fromLatin1(table));
-    t.open();
-    t.append();
-    for (const auto &[f, v] : values)
-        t[f].setValue(v);
-    t.post();
+    addRow(g, "PROVEEDOR.dbf", {{"CODI", "00007"}, {"NOM", QString::fromUtf8("Áridos y Hormigones del Ebro, S.A.")}});
+    addRow(g, "PROVEEDOR.dbf", {{"CODI", "00008"}, {"NOM", "Cementos del Sur"}});
+    addRow(g, "Materiales.dbf", {{"CODI", "000000000000123"}, {"DESCRIPCIO", "Cemento gris CEM II 32,5 en sacos de 25 kg"},
+                                 {"UNIDAD", "sac"}, {"PCOSTE", 6.5}, {"PVP1", 9.0}, {"STOCK", 40.0}, {"CONTEXIST", true}});
+    addRow(g, "Partes.dbf", {{"NUMPART", 1}, {"NOBRA", "001/2026"}, {"NUMPRE", "0001"}, {"TIPO", "A"}, {"DATA", kDia}, {"FACT", false}});
+    struct L {
+        const char *albaran;
+        double cant, coste, dto;
+        const char *prov;
+    };
+    for (const L &l : {L{"A-1234", 2, 10, 10, "00007"}, L{"A-1240", 1, 3.333, 0, "00007"}, L{"B-77", 5, 4, 0, "00008"}})
+        addRow(g, "ParteMaterial.dbf", {{"NOBRA", "001/2026"}, {"NUMPARTE", 1}, {"NUMPRE", "0001"}, {"TIPPART", "A"},
+                                        {"DATA", kDia}, {"CODIPRO", l.prov}, {"CODMAT", "000000000000123"},
+                                        {"DESC", "Cemento gris CEM II 32,5 en sacos de 25 kg"}, {"CANT", l.cant},
+                                        {"PREUCOST", l.coste}, {"DTO", l.dto}, {"PREUFACT", 9.0}, {"NUMDOCPRO", l.albaran},
+                                        {"COMP", false}, {"COMPFRA", false}, {"TIPO", "M"}});
+    addRow(g, "DetExistencias.dbf", {{"TIPO", "0"}, {"NUM", 3}, {"CODART", "000000000000123"}, {"UD", 20.0}, {"PCOST", 6.0},
+                                     {"PVP", 9.0}, {"CODIPRO", "00007"}, {"NUMALB", "A-1250"}, {"FECHA", kDia}, {"UBICA", "A-01"}});
+    addRow(g, "DetExistencias.dbf", {{"TIPO", "1"}, {"NUM", 4}, {"CODART", "000000000000123"}, {"UD", 4.0}, {"PCOST", 6.0},
+                                     {"PVP", 9.0}, {"CODIPRO", "00007"}, {"NOBRA", "001/2026"}, {"FECHA", kDia}, {"UBICA", "A-01"}});
 }
 
-struct Program {
-    data::ScriptedPrompt answers;
-    RunningProgram program{answers};
-    Program()
-    {
-        registerWorks(program.session);
-        answers.answer(data::Answer::No);   // the start-up's question about the company's VAT rates
-        settle();
-        answers.clear();
-        TDMGeneral &g = dm();
-        addRow(g, "PROVEEDOR.dbf", {{"CODI", "00007"}, {"NOM", QString::fromUtf8("Áridos y Hormigones del Ebro, S.A.")}});
-        addRow(g, "PROVEEDOR.dbf", {{"CODI", "00008"}, {"NOM", "Cementos del Sur"}});
-        addRow(g, "Materiales.dbf", {{"CODI", "000000000000123"}, {"DESCRIPCIO", "Cemento gris CEM II 32,5 en sacos de 25 kg"},
-                                     {"UNIDAD", "sac"}, {"PCOSTE", 6.5}, {"PVP1", 9.0}, {"STOCK", 40.0}, {"CONTEXIST", true}});
-        addRow(g, "Partes.dbf", {{"NUMPART", 1}, {"NOBRA", "001/2026"}, {"NUMPRE", "0001"}, {"TIPO", "A"}, {"DATA", kDia}, {"FACT", false}});
-        struct L {
-            const char *albaran;
-            double cant, coste, dto;
-            const char *prov;
-        };
-        for (const L &l : {L{"A-1234", 2, 10, 10, "00007"}, L{"A-1240", 1, 3.333, 0, "00007"}, L{"B-77", 5, 4, 0, "00008"}})
-            addRow(g, "ParteMaterial.dbf", {{"NOBRA", "001/2026"}, {"NUMPARTE", 1}, {"NUMPRE", "0001"}, {"TIPPART", "A"},
-                                            {"DATA", kDia}, {"CODIPRO", l.prov}, {"CODMAT", "000000000000123"},
-                                            {"DESC", "Cemento gris CEM II 32,5 en sacos de 25 kg"}, {"CANT", l.cant},
-                                            {"PREUCOST", l.coste}, {"DTO", l.dto}, {"PREUFACT", 9.0}, {"NUMDOCPRO", l.albaran},
-                                            {"COMP", false}, {"COMPFRA", false}, {"TIPO", "M"}});
-        addRow(g, "DetExistencias.dbf", {{"TIPO", "0"}, {"NUM", 3}, {"CODART", "000000000000123"}, {"UD", 20.0}, {"PCOST", 6.0},
-                                         {"PVP", 9.0}, {"CODIPRO", "00007"}, {"NUMALB", "A-1250"}, {"FECHA", kDia}, {"UBICA", "A-01"}});
-        addRow(g, "DetExistencias.dbf", {{"TIPO", "1"}, {"NUM", 4}, {"CODART", "000000000000123"}, {"UD", 4.0}, {"PCOST", 6.0},
-                                         {"PVP", 9.0}, {"CODIPRO", "00007"}, {"NOBRA", "001/2026"}, {"FECHA", kDia}, {"UBICA", "A-01"}});
-        for (data::Dataset *ds : g.Datasets())
-            if (ds->active() && !ds->editing())
-                ds->refresh();
-        main().resize(1366, 768);
-        main().show();
-        settle();
-    }
-    ~Program()
-    {
-        for (QMdiSubWindow *w : main().MdiArea->subWindowList())
-            w->close();
-        settle();
-    }
-    TDMGeneral &dm() { return *program.session.general; }
-    TFrmMain &main() { return program.main(); }
+struct Program : apptest::ShownProgram {
+    Program() : ShownProgram({}, datos) {}
     TFrmSuministros &open()
     {
         EXPECT_TRUE(main().Acciones->Find("Suministrosdemateriales")->isEnabled());
@@ -97,27 +72,7 @@ struct Program {
         EXPECT_TRUE(FrmSuministros);
         return *FrmSuministros;
     }
-    QVariant field(const char *table, const char *key, const QVariant &value, const char *result)
-    {
-        data::Table t(*dm().BravonettaGeneral, QString::fromLatin1(table));
-        t.open();
-        return t.lookup(QString::fromLatin1(key), {value}, QString::fromLatin1(result));
-    }
-    int rows(const char *table)
-    {
-        data::Table t(*dm().BravonettaGeneral, QString::fromLatin1(table));
-        t.open();
-        return t.recordCount();
-    }
 };
-
-void type(QLineEdit *e, const QString &text)
-{
-    e->setFocus();
-    e->setText(text);
-    emit e->editingFinished();
-    settle();
-}
 
 TEST(SuppliesWindow, ASuppliersLinesAttachedToAnInvoiceFromTheMenu)
 {

@@ -3,6 +3,7 @@
 // listing printed to PDF and read back, and an empty selection said.
 
 #include "RunningProgram.h"
+#include "ShownProgram.h"
 #include "support/PdfText.h"
 #include "works/ModalScript.h"
 
@@ -34,20 +35,10 @@
 
 namespace {
 
+using apptest::fila;
 using workstest::ModalScript;
 
 const int kAnyo = QDate::currentDate().year();
-
-void fila(const QString &carpeta, const char *tabla, std::initializer_list<std::pair<const char *, QVariant>> campos)
-{
-    data::Connection c(carpeta);
-    data::Table t(c, QLatin1String(tabla));
-    t.open();
-    t.append();
-    for (const auto &[f, v] : campos)
-        t[QLatin1String(f)].setValue(v);
-    t.post();
-}
 
 // The works "Casa" with a budget and an annulled one; two reports of March by administration,
 // their labour of one category, a subcontractor's work.
@@ -74,27 +65,8 @@ void datos(bvtest::TestDataRoot &root)
                                     {"PFACT", 150.0}});
 }
 
-struct Program {
-    data::ScriptedPrompt answers;
-    RunningProgram program{answers, datos};
-    Program()
-    {
-        registerWorks(program.session);
-        answers.answer(data::Answer::No);   // the start-up's question about the company's VAT rates
-        settle();
-        answers.clear();
-        main().resize(1366, 768);
-        main().show();
-        settle();
-    }
-    ~Program()
-    {
-        reports::VistaPreviaHook = nullptr;
-        for (QMdiSubWindow *w : main().MdiArea->subWindowList())
-            w->close();
-        settle();
-    }
-    TFrmMain &main() { return program.main(); }
+struct Program : apptest::ShownProgram {
+    Program() : ShownProgram(datos) {}
 };
 
 TEST(WorkReportListingFrame, AWorksBudgetsTheSelectionsTextAndItsReportsPrinted)
