@@ -3,6 +3,7 @@
 // user drives it, and rendered at 1366x768.
 
 #include "RunningProgram.h"
+#include "ShownProgram.h"
 #include "support/Screenshot.h"
 #include "works/ModalScript.h"
 
@@ -45,81 +46,54 @@
 
 namespace {
 
+using apptest::addRow;
 using workstest::ModalScript;
-
-void addRow(TDMGeneral &dm, const char *table, const std::vector<std::pair<const char *, QVariant>> &values)
-{
-    data::Table t(*dm.BravonettaGeneral, QString::fromLatin1(table));
-    t.open();
-    t.append();
-    for (const auto &[f, v] : values)
-        t[f].setValue(v);
-    t.post();
-}
 
 const QString kCemento = "001000000000001";
 
-struct Program {
-    data::ScriptedPrompt answers;
-    RunningProgram program{answers};
-    Program()
-    {
-        registerWorks(program.session);
-        answers.answer(data::Answer::No);   // the start-up's question about the company's VAT rates
-        settle();
-        answers.clear();
-        TDMGeneral &g = dm();
-        addRow(g, "Familias.dbf", {{"CODI", "001"}, {"DESC", "Conglomerantes"}});
-        addRow(g, "Familias.dbf", {{"CODI", "002"}, {"DESC", "Mano de obra"}});
-        addRow(g, "PROVEEDOR.dbf", {{"CODI", "00012"}, {"NOM", QString::fromUtf8("Áridos y Hormigones del Ebro, S.A.")}});
-        addRow(g, "PROVEEDOR.dbf", {{"CODI", "00007"}, {"NOM", "Cementos del Sur"}});
-        const QDate viejo = QDate::currentDate().addDays(-400);
-        struct M {
-            const char *codi, *tipo, *fam, *desc;
-            double coste, venta, stock;
-            const char *prov;
-        };
-        for (const M &m : {M{"001000000000001", "1", "001", "Cemento gris CEM II 32,5 en sacos de 25 kg", 6.5, 8.45, 12, "00012"},
-                           M{"001000000000002", "1", "001", "Mortero cola blanco C2TE", 9.8, 12.74, 30, "00007"},
-                           M{"001000000000003", "1", "001", "Cal hidráulica NHL 3,5", 7.1, 9.2, 0, ""},
-                           M{"002000000000001", "0", "002", "Oficial de primera", 15, 30, 0, ""},
-                           M{"002000000000002", "2", "002", "Hormigonera eléctrica 250 l", 3, 6, 0, ""}})
-            addRow(g, "Materiales.dbf", {{"CODI", m.codi}, {"TIPO", m.tipo}, {"FAMILIA", m.fam},
-                                         {"DESCRIPCIO", QString::fromUtf8(m.desc)}, {"UNIDAD", "ud"}, {"PCOSTE", m.coste},
-                                         {"PVP1", m.venta}, {"STOCK", m.stock}, {"CODPROV", m.prov}, {"CONTEXIST", true},
-                                         {"FECHAMOD", QString(m.codi).endsWith('1') ? viejo : QDate::currentDate()}});
-        // The cement's warehouse: initial stock 10, an entry of 5 and an exit of 3 to the works.
-        addRow(g, "CabExistencias.dbf", {{"NUM", 0}, {"TIPO", "9"}, {"DATA", QDate(2026, 1, 1)}});
-        addRow(g, "CabExistencias.dbf", {{"NUM", 1}, {"TIPO", "0"}, {"DATA", QDate(2026, 2, 3)}, {"NOTAS", "Pedido 17"}});
-        addRow(g, "CabExistencias.dbf",
-               {{"NUM", 2}, {"TIPO", "1"}, {"DATA", QDate(2026, 2, 10)}, {"OBRA", "001/2026"}, {"NOTAS", "Para la casa"}});
-        struct L {
-            int num;
-            const char *tipo;
-            double ud;
-            QDate fecha;
-            const char *prov;
-        };
-        for (const L &l : {L{0, "9", 10, QDate(2026, 1, 1), ""}, L{1, "0", 5, QDate(2026, 2, 3), "00012"},
-                           L{2, "1", 3, QDate(2026, 2, 10), "00007"}})
-            addRow(g, "DetExistencias.dbf", {{"NUM", l.num}, {"TIPO", l.tipo}, {"CODART", kCemento}, {"UD", l.ud},
-                                             {"FECHA", l.fecha}, {"CODIPRO", l.prov}, {"PCOST", 6.5}, {"PVP", 8.45},
-                                             {"NOBRA", l.num == 2 ? "001/2026" : ""}});
-        for (data::Dataset *ds : g.Datasets())
-            if (ds->active() && !ds->editing())
-                ds->refresh();
-        main().resize(1366, 768);
-        main().show();
-        settle();
-    }
-    ~Program()
-    {
-        for (QMdiSubWindow *w : main().MdiArea->subWindowList())
-            w->close();
-        settle();
-    }
-    TDMGeneral &dm() { return *program.session.general; }
-    TFrmMain &main() { return program.main(); }
+// The rows the tests start from, written through the running program.
+void datos(TDMGeneral &g)
+{
+    addRow(g, "Familias.dbf", {{"CODI", "001"}, {"DESC", "Conglomerantes"}});
+    addRow(g, "Familias.dbf", {{"CODI", "002"}, {"DESC", "Mano de obra"}});
+    addRow(g, "PROVEEDOR.dbf", {{"CODI", "00012"}, {"NOM", QString::fromUtf8("Áridos y Hormigones del Ebro, S.A.")}});
+    addRow(g, "PROVEEDOR.dbf", {{"CODI", "00007"}, {"NOM", "Cementos del Sur"}});
+    const QDate viejo = QDate::currentDate().addDays(-400);
+    struct M {
+        const char *codi, *tipo, *fam, *desc;
+        double coste, venta, stock;
+        const char *prov;
+    };
+    for (const M &m : {M{"001000000000001", "1", "001", "Cemento gris CEM II 32,5 en sacos de 25 kg", 6.5, 8.45, 12, "00012"},
+                       M{"001000000000002", "1", "001", "Mortero cola blanco C2TE", 9.8, 12.74, 30, "00007"},
+                       M{"001000000000003", "1", "001", "Cal hidráulica NHL 3,5", 7.1, 9.2, 0, ""},
+                       M{"002000000000001", "0", "002", "Oficial de primera", 15, 30, 0, ""},
+                       M{"002000000000002", "2", "002", "Hormigonera eléctrica 250 l", 3, 6, 0, ""}})
+        addRow(g, "Materiales.dbf", {{"CODI", m.codi}, {"TIPO", m.tipo}, {"FAMILIA", m.fam},
+                                     {"DESCRIPCIO", QString::fromUtf8(m.desc)}, {"UNIDAD", "ud"}, {"PCOSTE", m.coste},
+                                     {"PVP1", m.venta}, {"STOCK", m.stock}, {"CODPROV", m.prov}, {"CONTEXIST", true},
+                                     {"FECHAMOD", QString(m.codi).endsWith('1') ? viejo : QDate::currentDate()}});
+    // The cement's warehouse: initial stock 10, an entry of 5 and an exit of 3 to the works.
+    addRow(g, "CabExistencias.dbf", {{"NUM", 0}, {"TIPO", "9"}, {"DATA", QDate(2026, 1, 1)}});
+    addRow(g, "CabExistencias.dbf", {{"NUM", 1}, {"TIPO", "0"}, {"DATA", QDate(2026, 2, 3)}, {"NOTAS", "Pedido 17"}});
+    addRow(g, "CabExistencias.dbf",
+           {{"NUM", 2}, {"TIPO", "1"}, {"DATA", QDate(2026, 2, 10)}, {"OBRA", "001/2026"}, {"NOTAS", "Para la casa"}});
+    struct L {
+        int num;
+        const char *tipo;
+        double ud;
+        QDate fecha;
+        const char *prov;
+    };
+    for (const L &l : {L{0, "9", 10, QDate(2026, 1, 1), ""}, L{1, "0", 5, QDate(2026, 2, 3), "00012"},
+                       L{2, "1", 3, QDate(2026, 2, 10), "00007"}})
+        addRow(g, "DetExistencias.dbf", {{"NUM", l.num}, {"TIPO", l.tipo}, {"CODART", kCemento}, {"UD", l.ud},
+                                         {"FECHA", l.fecha}, {"CODIPRO", l.prov}, {"PCOST", 6.5}, {"PVP", 8.45},
+                                         {"NOBRA", l.num == 2 ? "001/2026" : ""}});
+}
+
+struct Program : apptest::ShownProgram {
+    Program() : ShownProgram({}, datos) {}
     TFrmRelMateriales &lista(const char *command = "MaterialBtn")
     {
         EXPECT_TRUE(main().Acciones->Find(command)->isEnabled()) << command;

@@ -4,6 +4,7 @@
 // window rendered at 1366x768.
 
 #include "RunningProgram.h"
+#include "ShownProgram.h"
 #include "support/Screenshot.h"
 #include "works/ModalScript.h"
 
@@ -54,54 +55,36 @@ void addRow(TDMGeneral &dm, const char *table, const std::function<void(data::Ta
     t.post();
 }
 
-struct Program {
-    data::ScriptedPrompt answers;
-    RunningProgram program{answers};
-    Program()
-    {
-        registerWorks(program.session);
-        answers.answer(data::Answer::No);   // the start-up's question about the company's VAT rates
-        settle();
-        answers.clear();
-        TDMGeneral &g = dm();
-        addRow(g, "Familias.dbf", [](data::Table &t) {
-            t["CODI"].setAsString("001");
-            t["DESC"].setAsString("Conglomerantes");
+// A family, two materials with stock and a supplier, written through the running program.
+void datos(TDMGeneral &g)
+{
+    addRow(g, "Familias.dbf", [](data::Table &t) {
+        t["CODI"].setAsString("001");
+        t["DESC"].setAsString("Conglomerantes");
+    });
+    auto material = [&](const char *codi, const char *desc, double coste, double stock) {
+        addRow(g, "Materiales.dbf", [&](data::Table &t) {
+            t["CODI"].setAsString(codi);
+            t["FAMILIA"].setAsString("001");
+            t["DESCRIPCIO"].setAsString(QString::fromUtf8(desc));
+            t["UNIDAD"].setAsString("sac");
+            t["PCOSTE"].setAsFloat(coste);
+            t["PVP1"].setAsFloat(coste * 1.3);
+            t["STOCK"].setAsFloat(stock);
+            t["CONTEXIST"].setAsBoolean(true);
+            t["UBICACION"].setAsString("A-01");
         });
-        auto material = [&](const char *codi, const char *desc, double coste, double stock) {
-            addRow(g, "Materiales.dbf", [&](data::Table &t) {
-                t["CODI"].setAsString(codi);
-                t["FAMILIA"].setAsString("001");
-                t["DESCRIPCIO"].setAsString(QString::fromUtf8(desc));
-                t["UNIDAD"].setAsString("sac");
-                t["PCOSTE"].setAsFloat(coste);
-                t["PVP1"].setAsFloat(coste * 1.3);
-                t["STOCK"].setAsFloat(stock);
-                t["CONTEXIST"].setAsBoolean(true);
-                t["UBICACION"].setAsString("A-01");
-            });
-        };
-        material("000000000000123", "Cemento gris CEM II 32,5 en sacos de 25 kg", 6.5, 40);
-        material("000000000000124", "Mortero cola blanco C2TE", 9.8, 12);
-        addRow(g, "PROVEEDOR.dbf", [](data::Table &t) {
-            t["CODI"].setAsString("00001");
-            t["NOM"].setAsString(QString::fromUtf8("Áridos y Hormigones del Ebro, S.A."));
-        });
-        for (data::Dataset *ds : g.Datasets())
-            if (ds->active() && !ds->editing())
-                ds->refresh();
-        main().resize(1366, 768);
-        main().show();
-        settle();
-    }
-    ~Program()
-    {
-        for (QMdiSubWindow *w : main().MdiArea->subWindowList())
-            w->close();
-        settle();
-    }
-    TDMGeneral &dm() { return *program.session.general; }
-    TFrmMain &main() { return program.main(); }
+    };
+    material("000000000000123", "Cemento gris CEM II 32,5 en sacos de 25 kg", 6.5, 40);
+    material("000000000000124", "Mortero cola blanco C2TE", 9.8, 12);
+    addRow(g, "PROVEEDOR.dbf", [](data::Table &t) {
+        t["CODI"].setAsString("00001");
+        t["NOM"].setAsString(QString::fromUtf8("Áridos y Hormigones del Ebro, S.A."));
+    });
+}
+
+struct Program : apptest::ShownProgram {
+    Program() : ShownProgram({}, datos) {}
     TFrmMovimientosAlmacen &open(const char *command)
     {
         EXPECT_TRUE(main().Acciones->Find(command)->isEnabled()) << command;
@@ -116,12 +99,6 @@ struct Program {
         t.open();
         EXPECT_TRUE(t.locate("CODI", {codi}));
         return t["STOCK"].asFloat();
-    }
-    int rows(const char *table)
-    {
-        data::Table t(*dm().BravonettaGeneral, table);
-        t.open();
-        return t.recordCount();
     }
     // A line typed into the line panel as a user does, then "&Guardar".
     void typeLine(TFrmMovimientosAlmacen &w, const char *codigo, const char *cantidad, const char *proveedor = nullptr)
