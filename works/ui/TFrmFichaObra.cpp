@@ -109,6 +109,23 @@ void grabaFicha(data::Table &f, FormBinding *controles, const std::function<void
     }
 }
 
+// The "&Aceptar" and "&Cancelar" buttons of the card's small dialogs, on the right of their row;
+// `aceptar` (when given) gets the first.
+QHBoxLayout *botonesDialogo(QDialog &d, QPushButton **aceptar = nullptr)
+{
+    auto *ok = new QPushButton(d.style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&Aceptar"), &d);
+    auto *cancel = new QPushButton(d.style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("&Cancelar"), &d);
+    QObject::connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &d, &QDialog::reject);
+    auto *fila = new QHBoxLayout;
+    fila->addStretch(1);
+    fila->addWidget(ok);
+    fila->addWidget(cancel);
+    if (aceptar)
+        *aceptar = ok;
+    return fila;
+}
+
 QWidget *filas(QWidget *parent, const QList<QPair<QString, QWidget *>> &rows)
 {
     auto *w = new QWidget(parent);
@@ -882,18 +899,11 @@ void TFrmFichaObra::NotasBtnClick()
     d.setWindowTitle(QStringLiteral("Editor de notas de la Obra"));
     auto *linea = new QLabel(campo("NUMP") + QStringLiteral(" - ") + campo("NUMERO") + QStringLiteral(" - ") + campo("DENOM"), &d);
     auto *memo = new QPlainTextEdit(f.fieldByName(QStringLiteral("NOTAS")).asString(), &d);
-    auto *ok = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&Aceptar"), &d);
-    auto *cancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("&Cancelar"), &d);
-    connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, &d, &QDialog::reject);
+    QHBoxLayout *botones = botonesDialogo(d);
     auto *l = new QVBoxLayout(&d);
     l->addWidget(linea);
     l->addWidget(memo, 1);
-    auto *b = new QHBoxLayout;
-    b->addStretch(1);
-    b->addWidget(ok);
-    b->addWidget(cancel);
-    l->addLayout(b);
+    l->addLayout(botones);
     d.resize(600, 400);
     if (d.exec() != QDialog::Accepted)
         return;
@@ -981,20 +991,14 @@ QString BuscaClienteDialogo(TDMGeneral &dm, QWidget *parent)
         if (!t.isEmpty())
             cli.locate(QStringLiteral("NOM"), {t}, o);
     });
-    auto *ok = new QPushButton(d.style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&Aceptar"), &d);
+    QPushButton *ok = nullptr;
+    QHBoxLayout *botones = botonesDialogo(d, &ok);
     ok->setDefault(true);
-    auto *cancel = new QPushButton(d.style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("&Cancelar"), &d);
-    QObject::connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, &d, &QDialog::reject);
     QObject::connect(grid, &QAbstractItemView::doubleClicked, &d, &QDialog::accept);
     auto *l = new QVBoxLayout(&d);
     l->addWidget(buscar);
     l->addWidget(grid, 1);
-    auto *b = new QHBoxLayout;
-    b->addStretch(1);
-    b->addWidget(ok);
-    b->addWidget(cancel);
-    l->addLayout(b);
+    l->addLayout(botones);
     d.resize(700, 450);
     if (d.exec() != QDialog::Accepted || cli.isEmpty())
         return {};
