@@ -12,8 +12,10 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 // One line of a ~M record: type \ comment \ units \ length \ width \ height.
@@ -57,13 +59,21 @@ struct FiebdcMeasurement {
 };
 
 // The measurements of one link. A price base has several links for every item and most have
-// none: until one comes they take two words, and then one block of memory.
+// none: until one comes they take one word, and then one block of memory that holds their count
+// before them (its room is the count rounded up to a power of two).
 class FiebdcMeasurements {
 public:
     FiebdcMeasurements() = default;
     FiebdcMeasurements(const FiebdcMeasurements &o) { *this = o; }
-    FiebdcMeasurements(FiebdcMeasurements &&) noexcept = default;
-    FiebdcMeasurements &operator=(FiebdcMeasurements &&) noexcept = default;
+    FiebdcMeasurements(FiebdcMeasurements &&o) noexcept : m_block(std::exchange(o.m_block, nullptr)) {}
+    FiebdcMeasurements &operator=(FiebdcMeasurements &&o) noexcept
+    {
+        if (this != &o) {
+            clear();
+            m_block = std::exchange(o.m_block, nullptr);
+        }
+        return *this;
+    }
     FiebdcMeasurements &operator=(const FiebdcMeasurements &o)
     {
         if (this != &o) {
@@ -73,39 +83,56 @@ public:
         }
         return *this;
     }
+    ~FiebdcMeasurements() { clear(); }
 
-    bool empty() const { return m_size == 0; }
-    size_t size() const { return m_size; }
-    const FiebdcMeasurement &operator[](size_t i) const { return m_items[i]; }
+    bool empty() const { return m_block == nullptr; }
+    size_t size() const { return m_block ? m_block->size : 0; }
+    const FiebdcMeasurement &operator[](size_t i) const { return items()[i]; }
     const FiebdcMeasurement &at(size_t i) const
     {
-        if (i >= m_size)
+        if (i >= size())
             throw std::out_of_range("FiebdcMeasurements::at");
-        return m_items[i];
+        return items()[i];
     }
-    const FiebdcMeasurement *begin() const { return m_items.get(); }
-    const FiebdcMeasurement *end() const { return m_items.get() + m_size; }
+    const FiebdcMeasurement *begin() const { return m_block ? items() : nullptr; }
+    const FiebdcMeasurement *end() const { return begin() + size(); }
     void push_back(FiebdcMeasurement &&m)
     {
-        if (m_size == m_capacity) {
-            const uint32_t capacity = m_capacity == 0 ? 1 : 2 * m_capacity;
-            auto grown = std::make_unique<FiebdcMeasurement[]>(capacity);
-            for (uint32_t i = 0; i < m_size; ++i)
-                grown[i] = std::move(m_items[i]);
-            m_items = std::move(grown);
-            m_capacity = capacity;
+        const size_t n = size();
+        if ((n & (n - 1)) == 0) {   // none yet, or the block is full
+            Block *grown = allocate(n == 0 ? 1 : 2 * n);
+            FiebdcMeasurement *to = reinterpret_cast<FiebdcMeasurement *>(grown + 1);
+            for (size_t i = 0; i < n; ++i)
+                new (to + i) FiebdcMeasurement(std::move(items()[i]));
+            grown->size = n;
+            clear();
+            m_block = grown;
         }
-        m_items[m_size++] = std::move(m);
+        new (items() + n) FiebdcMeasurement(std::move(m));
+        ++m_block->size;
     }
     void clear()
     {
-        m_items.reset();
-        m_size = m_capacity = 0;
+        if (!m_block)
+            return;
+        for (size_t i = 0; i < m_block->size; ++i)
+            items()[i].~FiebdcMeasurement();
+        ::operator delete(m_block);
+        m_block = nullptr;
     }
 
 private:
-    std::unique_ptr<FiebdcMeasurement[]> m_items;
-    uint32_t m_size = 0, m_capacity = 0;
+    struct Block {
+        size_t size;   // the measurements follow
+    };
+    static_assert(alignof(FiebdcMeasurement) <= alignof(Block));
+    static Block *allocate(size_t capacity)
+    {
+        return static_cast<Block *>(::operator new(sizeof(Block) + capacity * sizeof(FiebdcMeasurement)));
+    }
+    FiebdcMeasurement *items() const { return reinterpret_cast<FiebdcMeasurement *>(m_block + 1); }
+
+    Block *m_block = nullptr;
 };
 
 // One child of a decomposition (~D or ~Y): code \ factor \ quantity.
