@@ -107,7 +107,7 @@ QString FiebdcBudget::PercentageMask(const QString &key)
 
 bool FiebdcBudget::isPercentageLink(const FiebdcLink &l) const
 {
-    return IsPercentage(l.childKey, l.child >= 0 ? concepts[size_t(l.child)].unit : QString());
+    return IsPercentage(keyOf(l), l.child >= 0 ? concepts[size_t(l.child)].unit : QString());
 }
 
 double FiebdcBudget::decompositionSum(int conceptIndex, const std::vector<double> &prices) const
@@ -120,13 +120,13 @@ double FiebdcBudget::decompositionSum(int conceptIndex, const std::vector<double
     for (const FiebdcLink &l : c.children) {
         double amount = 0;
         if (isPercentageLink(l)) {
-            const QString mask = PercentageMask(l.childKey);
+            const QString mask = PercentageMask(keyOf(l));
             double base = 0;
             if (mask.isEmpty()) {
                 base = sum;
             } else {
                 for (size_t k = 0; k < amounts.size(); ++k)
-                    if (c.children[k].childKey.startsWith(mask))
+                    if (keyOf(c.children[k]).startsWith(mask))
                         base += amounts[k];
             }
             amount = l.factor * l.quantity * base;

@@ -137,19 +137,16 @@ private:
 
 // One child of a decomposition (~D or ~Y): code \ factor \ quantity.
 struct FiebdcLink {
-    QString childKey;                // the code without its trailing "#"
     double factor = 1;               // blank: 1
     double quantity = 0;             // blank: 0
     FiebdcMeasurements measurements;
+    // The code without its trailing "#", as an index into FiebdcBudget::keys: a price base has
+    // several links for every item, most of them to the same few basic prices.
+    int key = -1;
     int child = -1;                  // index into FiebdcBudget::concepts; -1: never defined
-    bool quantityStated = false;
     uint16_t codeHashes = 0;         // the "#" the list writes after the key
+    bool quantityStated = false;
 
-    // The code as the list writes it.
-    QString childCode() const
-    {
-        return codeHashes == 0 ? childKey : childKey + QString(codeHashes, QLatin1Char('#'));
-    }
     double effectiveQuantity() const { return factor * quantity; }
     // The quantity the measurements give (each ~M's total, or the sum of its lines when it
     // states none); none without measurements. The file's prices follow it where it differs
@@ -256,6 +253,14 @@ public:
     FiebdcNode tree;                 // the root node
     QStringList warnings;            // what was tolerated: undefined children, loops...
     QHash<QString, FiebdcDefinitions> definitions;   // every definition of a key, in file order
+    std::vector<QString> keys;       // every code the decompositions list, once, without its "#"
+
+    // The code a decomposition line lists, without its "#" and as the list writes it.
+    const QString &keyOf(const FiebdcLink &l) const { return keys[size_t(l.key)]; }
+    QString codeOf(const FiebdcLink &l) const
+    {
+        return l.codeHashes == 0 ? keyOf(l) : keyOf(l) + QString(l.codeHashes, QLatin1Char('#'));
+    }
 
     // Latest definition of a code (with or without its "#"), or -1.
     int find(const QString &code) const;

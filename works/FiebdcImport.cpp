@@ -213,7 +213,7 @@ public:
     {
         return d.child >= 0 ? m_b.concepts[size_t(d.child)].decompositionType() : QString();
     }
-    QString lineCode(const DescRow &d) const { return d.link ? TextFitter::Again(d.link->childCode(), 15) : QString(); }
+    QString lineCode(const DescRow &d) const { return d.link ? TextFitter::Again(m_b.codeOf(*d.link), 15) : QString(); }
     // The unit prices include the ~K indirect costs: some item's price is its decomposition plus
     // them, or no decomposition tells otherwise (the standard's meaning of CI).
     bool indirectInPrices() const { return m_withIndirect > 0 || m_compared == 0; }
@@ -706,7 +706,7 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
             DescRow d;
             d.orden = 10 * pos;
             d.link = &l;
-            const QString codigo = fit(l.childCode(), 15);
+            const QString codigo = fit(m_b.codeOf(l), 15);
             d.cant = l.quantity;
             d.factor = l.factor;
             const bool percentage = m_b.isPercentageLink(l);
@@ -726,10 +726,10 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
             }
             if (percentage) {
                 // Its price is the amount of the lines above it that its mask takes in.
-                const QString mask = FiebdcBudget::PercentageMask(l.childKey);
+                const QString mask = FiebdcBudget::PercentageMask(m_b.keyOf(l));
                 double base = 0;
                 for (size_t k = 0; k < amounts.size(); ++k)
-                    if (mask.isEmpty() || c.children[k].childKey.startsWith(mask))
+                    if (mask.isEmpty() || m_b.keyOf(c.children[k]).startsWith(mask))
                         base += amounts[k];
                 d.precio = base;
             }

@@ -481,6 +481,8 @@ private:
     static constexpr size_t kMaxDepth = 200;
 
     int conceptFor(const QString &key);
+    // The index in the budget's keys of a code a decomposition lists, added the first time.
+    int keyIndex(QString &&key);
     int define(const QString &key);
 
     const char *m_data;
@@ -512,6 +514,7 @@ private:
         FiebdcMeasurement measurement;
     };
     std::vector<PendingMeasurement> m_measurements;
+    QHash<QString, int> m_keyIndex;   // while reading: where each listed code is in the keys
 
     // The long texts (~T), decoded once the whole file is read, by several threads: they are
     // most of a price base's bytes, and nothing before the end needs them.
@@ -771,10 +774,7 @@ void Reader::readDecomposition(bool append)
         FiebdcLink l;
         QString key = FiebdcBudget::KeyOf(childCode);
         l.codeHashes = uint16_t(childCode.size() - key.size());
-        // A code already defined shares its text with the definitions, instead of one copy
-        // per list naming it.
-        const auto known = m_b.definitions.constFind(key);
-        l.childKey = known != m_b.definitions.constEnd() ? known.key() : std::move(key);
+        l.key = keyIndex(std::move(key));
         if (g + 1 < m_subs.size())
             l.factor = number(m_subs[g + 1]).value_or(1);
         if (g + 2 < m_subs.size()) {
@@ -784,6 +784,19 @@ void Reader::readDecomposition(bool append)
         }
         c->children.push_back(std::move(l));
     }
+}
+
+int Reader::keyIndex(QString &&key)
+{
+    const auto it = m_keyIndex.constFind(key);
+    if (it != m_keyIndex.constEnd())
+        return it.value();
+    const int i = int(m_b.keys.size());
+    // A code already defined shares its text with the definitions.
+    const auto known = m_b.definitions.constFind(key);
+    m_b.keys.push_back(known != m_b.definitions.constEnd() ? known.key() : std::move(key));
+    m_keyIndex.insert(m_b.keys.back(), i);
+    return i;
 }
 
 void Reader::readT()
@@ -878,20 +891,27 @@ void Reader::finish()
 
 void Reader::resolveLinks()
 {
-    QHash<QString, int> seen;
+    // Codes defined after the list that names them share their text from here on; the index
+    // of the keys is no longer needed.
+    m_keyIndex = {};
+    for (QString &key : m_b.keys) {
+        const auto it = m_b.definitions.constFind(key);
+        if (it != m_b.definitions.constEnd())
+            key = it.key();
+    }
+    m_b.keys.shrink_to_fit();
+    QHash<int, int> seen;
     for (FiebdcConcept &c : m_b.concepts) {
         if (c.children.empty())
             continue;
         seen.clear();
         for (FiebdcLink &l : c.children) {
-            const auto it = m_b.definitions.constFind(l.childKey);
+            const auto it = m_b.definitions.constFind(m_b.keyOf(l));
             if (it == m_b.definitions.constEnd() || it->empty())
                 continue;
-            // Codes defined after the list that names them share their text from here on.
-            l.childKey = it.key();
             const auto &defs = *it;
             // Only a code defined more than once needs to know which time the list names it.
-            const int n = defs.size() == 1 ? 1 : ++seen[l.childKey];
+            const int n = defs.size() == 1 ? 1 : ++seen[l.key];
             const int i = defs[size_t(std::min<qsizetype>(n, qsizetype(defs.size())) - 1)];
             if (m_b.concepts[size_t(i)].defined)
                 l.child = i;
@@ -917,8 +937,8 @@ void Reader::placeMeasurements()
             if (!firstParentMade) {
                 for (size_t i = 0; i < m_b.concepts.size(); ++i)
                     for (const FiebdcLink &l : m_b.concepts[i].children)
-                        if (!firstParent.contains(l.childKey))
-                            firstParent.insert(l.childKey, int(i));
+                        if (!firstParent.contains(m_b.keyOf(l)))
+                            firstParent.insert(m_b.keyOf(l), int(i));
                 firstParentMade = true;
             }
             parent = firstParent.value(pm.childKey, -1);
@@ -927,13 +947,13 @@ void Reader::placeMeasurements()
         if (parent >= 0) {
             std::vector<FiebdcLink> &links = m_b.concepts[size_t(parent)].children;
             auto l = links.begin();
-            while (l != links.end() && l->childKey != pm.childKey)
+            while (l != links.end() && m_b.keyOf(*l) != pm.childKey)
                 ++l;
             if (l != links.end()) {
                 const int n = ++seen[&*l];
                 int k = 0;
                 for (; l != links.end(); ++l)
-                    if (l->childKey == pm.childKey) {
+                    if (m_b.keyOf(*l) == pm.childKey) {
                         target = &*l;
                         if (++k == n)
                             break;
@@ -1050,7 +1070,7 @@ void Reader::buildChildren(FiebdcNode &node, const std::vector<char> &onPath)
         const FiebdcLink &l = parent.children[k];
         if (l.child < 0) {
             m_b.warnings << QStringLiteral("El concepto «%1» de la descomposición de «%2» no está definido")
-                                .arg(l.childCode(), parent.code);
+                                .arg(m_b.codeOf(l), parent.code);
             continue;
         }
         const FiebdcConcept &c = m_b.concepts[size_t(l.child)];

@@ -176,7 +176,7 @@ TEST(FiebdcSamples, ItemsKeepTheFilesPricesQuantitiesAndTexts)
         const FiebdcConcept &g11 = b.concepts[size_t(b.find(QStringLiteral("G0920N011")))];
         bool found = false;
         for (const FiebdcLink &l : g11.children)
-            if (l.childKey == QLatin1String("G03050001")) {
+            if (b.keyOf(l) == QLatin1String("G03050001")) {
                 found = true;
                 ASSERT_EQ(l.measurements.size(), 1u);
                 EXPECT_EQ(l.measurements[0].total, 8.505);
@@ -229,7 +229,7 @@ TEST(FiebdcSamples, ItemsKeepTheFilesPricesQuantitiesAndTexts)
         EXPECT_EQ(c.price, 130.25);
         ASSERT_EQ(c.children.size(), 3u);
         EXPECT_EQ(c.children[0].quantity, 0.01);
-        EXPECT_EQ(c.children[2].childCode(), QStringLiteral("%CI"));
+        EXPECT_EQ(b.codeOf(c.children[2]), QStringLiteral("%CI"));
         const FiebdcConcept &ci = b.concepts[size_t(c.children[2].child)];
         EXPECT_TRUE(ci.isBasicPrice());
         EXPECT_EQ(ci.decompositionType(), QStringLiteral("2"));
