@@ -120,6 +120,22 @@ QString pdfText(const QString &pdf)
     return QString::fromUtf8(text.readAllStandardOutput()).simplified();
 }
 
+// The program past its start-up question ("No"), shown at 1366 by `alto` when one is given, the
+// way the user finds it before choosing a menu command.
+TFrmMain &arrancado(RunningProgram &program, data::ScriptedPrompt &answers, int alto = 0)
+{
+    TFrmMain &main = program.main();
+    answers.answer(data::Answer::No);
+    settle();
+    answers.clear();
+    if (alto > 0) {
+        main.resize(1366, alto);
+        main.show();
+        settle();
+    }
+    return main;
+}
+
 } // namespace
 
 TEST(FacturaPartesProgram, InvoiceTheReportsOfAWorksAndPrintItsSummary)
@@ -127,14 +143,8 @@ TEST(FacturaPartesProgram, InvoiceTheReportsOfAWorksAndPrintItsSummary)
     data::ScriptedPrompt answers;
     RunningProgram program(answers, prepara);
     ASSERT_TRUE(program.session.main);
-    TFrmMain &main = program.main();
-    answers.answer(data::Answer::No);
-    settle();
-    answers.clear();
+    TFrmMain &main = arrancado(program, answers, 768);
     TDMGeneral &dm = *program.session.general;
-    main.resize(1366, 768);
-    main.show();
-    settle();
 
     ASSERT_TRUE(main.Acciones->Find("FactPorAdministracion")->isEnabled());
     main.Acciones->Trigger("FactPorAdministracion");
@@ -345,10 +355,7 @@ TEST(FacturaPartesProgram, AReportBilledElsewhereIsRefusedAndNothingIsWritten)
     data::ScriptedPrompt answers;
     RunningProgram program(answers, prepara);
     ASSERT_TRUE(program.session.main);
-    TFrmMain &main = program.main();
-    answers.answer(data::Answer::No);
-    settle();
-    answers.clear();
+    TFrmMain &main = arrancado(program, answers);
     main.Acciones->Trigger("FactPorAdministracion");
     settle();
     ASSERT_TRUE(FrmFacturaPartes);
@@ -404,13 +411,8 @@ TEST(FacturaPartesProgram, ALowScreenFoldsTheCalculationsAndAnEmptyWorksCodeLook
         o.post();
     });
     ASSERT_TRUE(program.session.main);
-    TFrmMain &main = program.main();
-    answers.answer(data::Answer::No);
-    settle();
-    answers.clear();
+    TFrmMain &main = arrancado(program, answers, 600);
     TDMGeneral &dm = *program.session.general;
-    main.resize(1366, 600);
-    main.show();
     main.activateWindow();
     settle();
     main.Acciones->Trigger("FactPorAdministracion");
@@ -510,14 +512,8 @@ TEST(FacturaPartesProgram, ComingBackWorksTheTotalsOutAgainAndTheHeaderCardIsOnl
         fit.post();
     });
     ASSERT_TRUE(program.session.main);
-    TFrmMain &main = program.main();
-    answers.answer(data::Answer::No);
-    settle();
-    answers.clear();
+    TFrmMain &main = arrancado(program, answers, 768);
     TDMGeneral &dm = *program.session.general;
-    main.resize(1366, 768);
-    main.show();
-    settle();
     main.Acciones->Trigger("FactPorAdministracion");
     settle();
     ASSERT_TRUE(FrmFacturaPartes);
