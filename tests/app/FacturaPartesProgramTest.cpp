@@ -28,6 +28,7 @@
 #include "workreports/ui/TFrmFichaParte.h"
 #include "workreports/ui/TFrmPartes.h"
 #include "works/ui/TFrmBuscaObras.h"
+#include "support/PdfText.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -110,14 +110,6 @@ void prepara(bvtest::TestDataRoot &root)
     data::Table fit(w, "FITPRE.DBF");
     fit.open();
     fila(fit, {{"NUMP", "001/2026"}, {"NUMERO", "0001"}, {"CODICLI", "00001"}, {"IVA", 21.0}, {"GARANTIA", 5.0}});
-}
-
-QString pdfText(const QString &pdf)
-{
-    QProcess text;
-    text.start("pdftotext", {"-layout", pdf, "-"});
-    text.waitForFinished(60000);
-    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
 }
 
 // The program past its start-up question ("No"), shown at 1366 by `alto` when one is given, the
@@ -263,7 +255,7 @@ TEST(FacturaPartesProgram, InvoiceTheReportsOfAWorksAndPrintItsSummary)
     EXPECT_EQ(answers.texts(), (QStringList{"¿ Desea facturar los partes seleccionados ?", "¿ Desea imprimir la factura ?"}));
     answers.clear();
     ASSERT_EQ(previews, 1);
-    const QString printed = pdfText(pdf);
+    const QString printed = bvtest::PdfFileText(pdf);
     for (const char *want : {"000001", "Promociones Almansa, S.A.", "MANO DE OBRA", "OFICIALES", "Hormigón HM-20",
                              "PARTES DE TRABAJO FACTURADOS", "Parte 7", "1.749,28"})
         EXPECT_TRUE(printed.contains(QString::fromUtf8(want))) << want << "\n" << printed.toStdString();

@@ -24,6 +24,7 @@
 #include "sales/ui/TFrmVencimientos.h"
 #include "support/Screenshot.h"
 #include "widgets/DBGrid.h"
+#include "support/PdfText.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,6 @@
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -121,14 +121,6 @@ void onModal(const std::function<void(T &)> &drive)
         if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget()))
             drive(*d);
     });
-}
-
-QString pdfText(const QString &pdf)
-{
-    QProcess text;
-    text.start("pdftotext", {"-layout", pdf, "-"});
-    text.waitForFinished(60000);
-    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
 }
 
 class InvoiceRegisterProgram : public ::testing::Test {
@@ -312,7 +304,7 @@ TEST_F(InvoiceRegisterProgram, TheRegisterListsDeletesFindsAndPrintsARelation)
     w.ImprimirBtn->click();
     settle();
     ASSERT_EQ(previews, 1);
-    const QString printed = pdfText(pdf);
+    const QString printed = bvtest::PdfFileText(pdf);
     for (const char *want : {"RELACIÓN DE FACTURAS", "Facturas Tipo Directas", "000002", "000003", "Promociones Almansa",
                              "363,00"})
         EXPECT_TRUE(printed.contains(QString::fromUtf8(want))) << want << "\n" << printed.toStdString();
@@ -381,7 +373,7 @@ TEST_F(InvoiceRegisterProgram, ClientDueDatesByBankAndTheControlsReceipt)
     reports::VistaPreviaHook = [&](report::Report &r) { report::exportPdf(r.prepared(), pdf); };
     w.Imprimir("Vencimientos de Proveedores", QDate(kYear, 1, 1), QDate(kYear, 12, 31));
     settle();
-    const QString printed = pdfText(pdf);
+    const QString printed = bvtest::PdfFileText(pdf);
     for (const char *want : {"Comunidad Calle Mayor 4", "Promociones Almansa", "363,00"})
         EXPECT_TRUE(printed.contains(QString::fromUtf8(want))) << want << "\n" << printed.toStdString();
 

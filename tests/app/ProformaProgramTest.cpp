@@ -18,6 +18,7 @@
 #include "support/Screenshot.h"
 #include "widgets/DBDateEdit.h"
 #include "works/ui/TFrmBuscaObras.h"
+#include "support/PdfText.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,6 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -77,14 +77,6 @@ void writeWorks(bvtest::TestDataRoot &root)
     data::Connection obra(root.path() + "/Casa");
     escribe(obra, "CODPRE.DBF", {{{"NOBRA", "001/2026"}, {"NUMPRE", "0001"}, {"NIVEL", 0}, {"DENOMPRE", "Reforma de la casa"}}});
     escribe(obra, "FITPRE.DBF", {{{"NUMP", "001/2026"}, {"NUMERO", "0001"}, {"IVA", 21.0}, {"CODICLI", "00001"}}});
-}
-
-QString pdfText(const QString &pdf)
-{
-    QProcess text;
-    text.start("pdftotext", {"-layout", pdf, "-"});
-    text.waitForFinished(60000);
-    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
 }
 
 // Chooses the catalogue row `nombre` in the next report chooser and previews it.
@@ -178,7 +170,7 @@ TEST_F(ProformaProgram, TheMenuOpensTheWindowOnAWorksAndMostrarPreviewsTheWorkDo
     // The budget's card names its client: the window shows it as the one made out to.
     EXPECT_EQ(w.CodClienteEdt->text(), "00001");
     EXPECT_EQ(w.NomClienteLbl->text(), "Promociones Almansa, S.A.");
-    const QString printed = pdfText(pdf);
+    const QString printed = bvtest::PdfFileText(pdf);
     // 8 h at 25 and 30 of cement at the first line's 8: 440, less 10 %: 396, VAT 83.16.
     for (const char *want : {"FACTURA PROFORMA", "PR-7", "Promociones Almansa", "Trabajos realizados entre 02/02/2026 y 09/03/2026",
                              "Trabajos de albañilería de marzo", "Oficial 1ª", "Cemento gris", "30,00", "440,00", "396,00",

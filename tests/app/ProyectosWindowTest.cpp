@@ -20,6 +20,7 @@
 #include "works/ui/TFrmBuscaObras.h"
 #include "works/ui/TFrmFichaObra.h"
 #include "works/ui/TFrmProyectos.h"
+#include "support/PdfText.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,6 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QPainter>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -170,14 +170,6 @@ void writePricedBudgets(const QString &folder)
         p["PREMOB"].setAsFloat(r.premob);
         p.post();
     }
-}
-
-QString pdfText(const QString &pdf)
-{
-    QProcess text;
-    text.start("pdftotext", {"-layout", pdf, "-"});
-    text.waitForFinished(60000);
-    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
 }
 
 void setAccBase(TDMGeneral &dm, bool on)
@@ -432,7 +424,7 @@ TEST(ProyectosWindow, PrintsTheChosenBudgetOfItsWorksWithoutOpeningIt)
     ASSERT_EQ(previews, 1) << answers.texts().join("|").toStdString();
     EXPECT_EQ(previewTitle, "Presupuesto por Partidas");
     EXPECT_EQ(w.PresupImprimir, "0002");
-    const QString printed = pdfText(pdf);
+    const QString printed = bvtest::PdfFileText(pdf);
     EXPECT_TRUE(printed.contains("ALICATADOS COCINA")) << printed.toStdString();
     EXPECT_TRUE(printed.contains("Azulejo blanco"));
     EXPECT_TRUE(printed.contains("222,00")) << printed.toStdString();   // 12 x 18.50
@@ -447,7 +439,7 @@ TEST(ProyectosWindow, PrintsTheChosenBudgetOfItsWorksWithoutOpeningIt)
     w.ImprimirAction->trigger();
     ASSERT_EQ(previews, 2);
     EXPECT_EQ(w.PresupImprimir, "0001");
-    const QString other = pdfText(pdf);
+    const QString other = bvtest::PdfFileText(pdf);
     EXPECT_TRUE(other.contains("CIMENTACION VIVIENDA")) << other.toStdString();
     EXPECT_TRUE(other.contains("360,00"));
     EXPECT_FALSE(other.contains("ALICATADOS COCINA"));
@@ -550,7 +542,7 @@ TEST(ProyectosWindow, ThePrintDropDownListsTheBudgetReportsAndPrintsTheChosenBud
     ASSERT_EQ(previews, 1) << answers.texts().join("|").toStdString();
     EXPECT_EQ(previewTitle, "Resumen de Presupuesto por Capítulos");
     EXPECT_EQ(w.PresupImprimir, "0002");
-    QString printed = pdfText(pdf);
+    QString printed = bvtest::PdfFileText(pdf);
     EXPECT_TRUE(printed.contains("RESUMEN DE PRESUPUESTO")) << printed.toStdString();
     EXPECT_TRUE(printed.contains("ALICATADOS COCINA"));
     EXPECT_TRUE(printed.contains("222,00"));   // 12 x 18.50
@@ -564,7 +556,7 @@ TEST(ProyectosWindow, ThePrintDropDownListsTheBudgetReportsAndPrintsTheChosenBud
     settle();
     ASSERT_EQ(previews, 2);
     EXPECT_EQ(previewTitle, "Presupuesto por Partidas");
-    printed = pdfText(pdf);
+    printed = bvtest::PdfFileText(pdf);
     EXPECT_TRUE(printed.contains("CIMENTACION VIVIENDA")) << printed.toStdString();
     EXPECT_TRUE(printed.contains("Zapata corrida"));
     EXPECT_TRUE(printed.contains("360,00"));

@@ -5,6 +5,7 @@
 
 #include "RunningProgram.h"
 #include "ShownProgram.h"
+#include "support/PdfText.h"
 #include "support/Screenshot.h"
 #include "works/ModalScript.h"
 
@@ -32,9 +33,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -91,6 +90,23 @@ struct Program : apptest::ShownProgram {
         settle();
         EXPECT_TRUE(global) << command;
         return *global;
+    }
+    // The window's listing as the report chooser prints it: the text of its PDF, and in
+    // `impresos` how many prints were made.
+    QString imprime(TFrmSuministros &w, int &impresos)
+    {
+        QString papel;
+        impresos = 0;
+        reports::ImpresoraHook = [&](report::Report &r) {
+            ++impresos;
+            papel = bvtest::PdfText(r);
+        };
+        ModalScript elige;
+        elige.then([](QWidget &d) { static_cast<TFrmSelectInformes &>(d).ImpBtn->click(); });
+        w.Imprimir();
+        settle();
+        reports::ImpresoraHook = nullptr;
+        return papel;
     }
 };
 
@@ -353,23 +369,9 @@ TEST(SubcontractSuppliesWindow, TheListingPrintsOneSubcontractorsLines)
     w.EstadoBox->setCurrentIndex(3);
     w.FiltroBtn->click();
     settle();
-    QTemporaryDir out;
-    const QString pdf = out.filePath("industriales.pdf");
     int impresos = 0;
-    reports::ImpresoraHook = [&](report::Report &r) {
-        ++impresos;
-        report::exportPdf(r.prepared(), pdf);
-    };
-    ModalScript elige;
-    elige.then([](QWidget &d) { static_cast<TFrmSelectInformes &>(d).ImpBtn->click(); });
-    w.Imprimir();
-    settle();
-    reports::ImpresoraHook = nullptr;
+    const QString papel = p.imprime(w, impresos);
     ASSERT_EQ(impresos, 1) << p.answers.texts().join("|").toStdString();
-    QProcess texto;
-    texto.start("pdftotext", {"-layout", pdf, "-"});
-    ASSERT_TRUE(texto.waitForFinished());
-    const QString papel = QString::fromUtf8(texto.readAllStandardOutput());
     EXPECT_TRUE(papel.contains(QString::fromUtf8("Alicatado de baños"))) << papel.toStdString();
     EXPECT_TRUE(papel.contains(QString::fromUtf8("Alicatados Fernández"))) << papel.toStdString();
     EXPECT_FALSE(papel.contains("Transporte de escombros")) << papel.toStdString();
@@ -388,23 +390,9 @@ TEST(SuppliesByMaterialWindow, TheListingPrintsOneMaterialsLines)
     w.EstadoBox->setCurrentIndex(3);
     w.FiltroBtn->click();
     settle();
-    QTemporaryDir out;
-    const QString pdf = out.filePath("material.pdf");
     int impresos = 0;
-    reports::ImpresoraHook = [&](report::Report &r) {
-        ++impresos;
-        report::exportPdf(r.prepared(), pdf);
-    };
-    ModalScript elige;
-    elige.then([](QWidget &d) { static_cast<TFrmSelectInformes &>(d).ImpBtn->click(); });
-    w.Imprimir();
-    settle();
-    reports::ImpresoraHook = nullptr;
+    const QString papel = p.imprime(w, impresos);
     ASSERT_EQ(impresos, 1) << p.answers.texts().join("|").toStdString();
-    QProcess texto;
-    texto.start("pdftotext", {"-layout", pdf, "-"});
-    ASSERT_TRUE(texto.waitForFinished());
-    const QString papel = QString::fromUtf8(texto.readAllStandardOutput());
     for (const char *alb : {"A-1234", "A-1240", "B-77"})
         EXPECT_TRUE(papel.contains(alb)) << alb << papel.toStdString();
     EXPECT_FALSE(papel.contains("X-9")) << papel.toStdString();

@@ -11,15 +11,21 @@
 
 namespace bvtest {
 
+// The text of a PDF file the program wrote, white space folded.
+inline QString PdfFileText(const QString &pdf)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    text.waitForFinished(60000);
+    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+}
+
 inline QString PdfText(report::Report &r)
 {
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("listado.pdf"));
     report::exportPdf(r.prepared(), pdf);
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    text.waitForFinished(60000);
-    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    return PdfFileText(pdf);
 }
 
 } // namespace bvtest
