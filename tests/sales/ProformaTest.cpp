@@ -99,6 +99,19 @@ struct Proformas {
         p.porIva = 21;
         return p;
     }
+    // The client of the works card's first row, written with the module closed so that the
+    // next proforma reads it afresh.
+    void clienteFicha(const QString &codigo)
+    {
+        dm.reset();
+        data::Connection obra(carpeta);
+        data::Table t(obra, QStringLiteral("FITPRE.DBF"));
+        t.open();
+        t.first();
+        t.edit();
+        t[QStringLiteral("CODICLI")].setValue(codigo);
+        t.post();
+    }
     sales::Proforma prepara(const sales::PeticionProforma &p) { return sales::PreparaProforma(modulo(), p); }
     sales::Proforma prepara() { return prepara(peticion()); }
 };
@@ -259,31 +272,13 @@ TEST(Proforma, MadeOutToTheBudgetsClientWithTheInvoiceAmountsAndThePeriod)
     EXPECT_EQ(celda(r, "frPartesdeFactura", 1, "NUMPART").toInt(), 2);
 
     // The works card's client of the budget wins over the code typed.
-    f.dm.reset();
-    {
-        data::Connection obra(f.carpeta);
-        data::Table t(obra, QStringLiteral("FITPRE.DBF"));
-        t.open();
-        t.first();
-        t.edit();
-        t[QStringLiteral("CODICLI")].setValue(QStringLiteral("00007"));
-        t.post();
-    }
+    f.clienteFicha(QStringLiteral("00007"));
     r = f.prepara(p);
     EXPECT_EQ(celda(r, "frFacturas", 0, "NOMFACT").toString(), QStringLiteral("Promociones Almansa, S.A."));
     EXPECT_EQ(celda(r, "frFacturas", 0, "NIFFACT").toString(), QStringLiteral("A02000111"));
 
     // No client at all: the holder of the works card.
-    f.dm.reset();
-    {
-        data::Connection obra(f.carpeta);
-        data::Table t(obra, QStringLiteral("FITPRE.DBF"));
-        t.open();
-        t.first();
-        t.edit();
-        t[QStringLiteral("CODICLI")].setValue(QString());
-        t.post();
-    }
+    f.clienteFicha(QString());
     p.cliente.clear();
     r = f.prepara(p);
     EXPECT_EQ(celda(r, "frFacturas", 0, "NOMFACT").toString(), QStringLiteral("Titular de la obra"));
@@ -295,16 +290,7 @@ TEST(Proforma, MadeOutToTheBudgetsClientWithTheInvoiceAmountsAndThePeriod)
     ASSERT_EQ(r.partes, 1);
     EXPECT_EQ(celda(r, "frFacturas", 0, "NOMFACT").toString(), QStringLiteral("Titular de la obra"));
     EXPECT_EQ(celda(r, "frFacturas", 0, "NIFFACT").toString(), QStringLiteral("B0000000"));
-    f.dm.reset();
-    {
-        data::Connection obra(f.carpeta);
-        data::Table t(obra, QStringLiteral("FITPRE.DBF"));
-        t.open();
-        t.first();
-        t.edit();
-        t[QStringLiteral("CODICLI")].setValue(QStringLiteral("00007"));
-        t.post();
-    }
+    f.clienteFicha(QStringLiteral("00007"));
     r = f.prepara(p);
     EXPECT_EQ(r.cliente, QStringLiteral("00007"));
     EXPECT_EQ(celda(r, "frFacturas", 0, "NOMFACT").toString(), QStringLiteral("Promociones Almansa, S.A."));
