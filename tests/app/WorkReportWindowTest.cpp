@@ -616,27 +616,31 @@ TEST(WorkReportWindow, OtherWindowsOpenAReportByItsKey)
     EXPECT_EQ(w.BuscaObras->currentText(), "001/2026");
 }
 
+// The works "Casa" with the budgets (and card rows) 0001 and 0002.
+void dosProyectos(bvtest::TestDataRoot &root)
+{
+    const QString folder = root.path() + "/Casa";
+    data::Connection con(folder);
+    data::Table pres(con, "CODPRE.DBF");
+    pres.open();
+    for (const char *numpre : {"0001", "0002"}) {
+        pres.append();
+        pres["NOBRA"].setAsString("001/2026");
+        pres["NUMPRE"].setAsString(numpre);
+        pres["NIVEL"].setAsInteger(0);
+        pres["CODIGO"].setAsString("00");
+        pres["DENOMPRE"].setAsString(QString("Proyecto ") + numpre);
+        pres.post();
+    }
+    for (const char *numero : {"0001", "0002"})
+        writeWorksCard(folder, [numero](data::Table &f) { f["NUMERO"].setAsString(numero); });
+}
+
 // The button beside the works code opens the works (as the navigator does) and its card on the
 // report's project.
 TEST(WorkReportWindow, TheWorksCardButtonOpensTheReportsWorksOnItsProject)
 {
-    Program p("C", "A", [](bvtest::TestDataRoot &root) {
-        const QString folder = root.path() + "/Casa";
-        data::Connection con(folder);
-        data::Table pres(con, "CODPRE.DBF");
-        pres.open();
-        for (const char *numpre : {"0001", "0002"}) {
-            pres.append();
-            pres["NOBRA"].setAsString("001/2026");
-            pres["NUMPRE"].setAsString(numpre);
-            pres["NIVEL"].setAsInteger(0);
-            pres["CODIGO"].setAsString("00");
-            pres["DENOMPRE"].setAsString(QString("Proyecto ") + numpre);
-            pres.post();
-        }
-        for (const char *numero : {"0001", "0002"})
-            writeWorksCard(folder, [numero](data::Table &f) { f["NUMERO"].setAsString(numero); });
-    });
+    Program p("C", "A", dosProyectos);
     TFrmPartes &w = p.open();
     EXPECT_FALSE(w.FichaObraBtn->isEnabled());
     EXPECT_EQ(w.FichaObraBtn->toolTip(), "Acceso a la Ficha de la obra seleccionada");
@@ -1406,29 +1410,6 @@ TEST(WorkReportWindow, AFreeLineBecomesANewMaterialAtItsNetCost)
 
 // The grid menus move the selected lines to another project's report of the same day (made
 // with the next number), and "Separar Horas..." splits hours off the current labour line.
-namespace {
-
-// The works "Casa" with the budgets (and card rows) 0001 and 0002.
-void dosProyectos(bvtest::TestDataRoot &root)
-{
-    const QString folder = root.path() + "/Casa";
-    data::Connection con(folder);
-    data::Table pres(con, "CODPRE.DBF");
-    pres.open();
-    for (const char *numpre : {"0001", "0002"}) {
-        pres.append();
-        pres["NOBRA"].setAsString("001/2026");
-        pres["NUMPRE"].setAsString(numpre);
-        pres["NIVEL"].setAsInteger(0);
-        pres["CODIGO"].setAsString("00");
-        pres["DENOMPRE"].setAsString(QString("Proyecto ") + numpre);
-        pres.post();
-    }
-    for (const char *numero : {"0001", "0002"})
-        writeWorksCard(folder, [numero](data::Table &f) { f["NUMERO"].setAsString(numero); });
-}
-
-} // namespace
 
 TEST(WorkReportWindow, LinesMoveToAnotherProjectAndHoursAreSplitFromTheGridMenus)
 {
