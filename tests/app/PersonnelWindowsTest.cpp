@@ -2,7 +2,7 @@
 // its category prices, safety indicators, photo, identity checks and links, on real data,
 // rendered at 1366x768.
 
-#include "RunningProgram.h"
+#include "ShownProgram.h"
 #include "support/Screenshot.h"
 
 #include "core/TDMGeneral.h"
@@ -57,15 +57,7 @@
 
 namespace {
 
-void addRow(TDMGeneral &dm, const char *table, const std::vector<std::pair<const char *, QVariant>> &values)
-{
-    data::Table t(*dm.BravonettaGeneral, QString::fromLatin1(table));
-    t.open();
-    t.append();
-    for (const auto &[f, v] : values)
-        t[f].setValue(v);
-    t.post();
-}
+using apptest::addRow;
 
 QByteArray picture(const QColor &c)
 {

@@ -3,7 +3,7 @@
 // footers, the monthly labour control, the labour rates and the re-pricing. Bad input gets its
 // Spanish message and writes nothing.
 
-#include "RunningProgram.h"
+#include "ShownProgram.h"
 
 #include "core/TDMGeneral.h"
 #include "core/ui/NavigationBar.h"
@@ -54,15 +54,7 @@
 
 namespace {
 
-void addRow(TDMGeneral &dm, const char *table, const std::vector<std::pair<const char *, QVariant>> &values)
-{
-    data::Table t(*dm.BravonettaGeneral, table);
-    t.open();
-    t.append();
-    for (const auto &[f, v] : values)
-        t[f].setValue(v);
-    t.post();
-}
+using apptest::addRow;
 
 int rows(TDMGeneral &dm, const char *table, const char *field, const QString &value)
 {

@@ -5,7 +5,7 @@
 // auxiliary-means pages (codes, free lines, suppliers' offers and prices, new materials); every
 // window rendered at 1366x768.
 
-#include "RunningProgram.h"
+#include "ShownProgram.h"
 #include "support/Screenshot.h"
 #include "works/ModalScript.h"
 
@@ -70,15 +70,7 @@ using workstest::ModalScript;
 
 const QDate kMartes(2026, 3, 3), kSabado(2026, 3, 7);
 
-void addRow(TDMGeneral &dm, const char *table, const std::vector<std::pair<const char *, QVariant>> &values)
-{
-    data::Table t(*dm.BravonettaGeneral, QString::fromLatin1(table));
-    t.open();
-    t.append();
-    for (const auto &[f, v] : values)
-        t[f].setValue(v);
-    t.post();
-}
+using apptest::addRow;
 
 struct Program {
     data::ScriptedPrompt answers;

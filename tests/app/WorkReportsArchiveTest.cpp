@@ -3,7 +3,7 @@
 // and subcontract lines, work texts, header cards and totals. A report whose number another
 // report took meanwhile comes back under the next free number, with its lines.
 
-#include "RunningProgram.h"
+#include "ShownProgram.h"
 
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
@@ -32,15 +32,7 @@ int rows(TDMGeneral &dm, const char *table, const char *field, const QVariant &v
     return n;
 }
 
-void addRow(TDMGeneral &dm, const char *table, const std::vector<std::pair<const char *, QVariant>> &values)
-{
-    data::Table t(*dm.BravonettaGeneral, table);
-    t.open();
-    t.append();
-    for (const auto &[f, v] : values)
-        t[f].setValue(v);
-    t.post();
-}
+using apptest::addRow;
 
 // The TotalParte.dbf row of report `numPart`; NaN when there is none.
 double total(TDMGeneral &dm, int numPart, const char *field)
