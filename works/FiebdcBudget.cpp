@@ -81,8 +81,18 @@ QString FiebdcBudget::KeyOf(const QString &code)
 
 int FiebdcBudget::find(const QString &code) const
 {
-    const auto it = definitions.constFind(KeyOf(code.trimmed()));
-    return it == definitions.constEnd() || it->empty() ? -1 : it->back();
+    const FiebdcDefinitions defs = definitionsOf(KeyOf(code.trimmed()));
+    return defs.empty() ? -1 : defs.back();
+}
+
+void FiebdcBudget::addDefinition(int conceptIndex)
+{
+    const auto keyAt = [this](int i) -> const QString & { return concepts[size_t(i)].key; };
+    const int first = m_definitions.find(concepts[size_t(conceptIndex)].key, keyAt);
+    if (first < 0)
+        m_definitions.insert(conceptIndex, keyAt);
+    else
+        m_moreDefinitions[first].push_back(conceptIndex);
 }
 
 const FiebdcLink *FiebdcBudget::linkOf(const FiebdcNode &n) const

@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <optional>
@@ -217,24 +219,68 @@ struct FiebdcParameters {
 };
 
 // The definitions (indexes into FiebdcBudget::concepts) of one key, in file order: nearly always
-// one, held without a block of memory of its own.
+// one.
 class FiebdcDefinitions {
 public:
+    FiebdcDefinitions() = default;
+    FiebdcDefinitions(int first, const std::vector<int> *more) : m_first(first), m_more(more) {}
     bool empty() const { return m_first < 0; }
-    size_t size() const { return m_first < 0 ? 0 : 1 + m_more.size(); }
-    int back() const { return m_more.empty() ? m_first : m_more.back(); }
-    int operator[](size_t i) const { return i == 0 ? m_first : m_more[i - 1]; }
-    void push_back(int i)
-    {
-        if (m_first < 0)
-            m_first = i;
-        else
-            m_more.push_back(i);
-    }
+    size_t size() const { return m_first < 0 ? 0 : 1 + (m_more ? m_more->size() : 0); }
+    int back() const { return m_more && !m_more->empty() ? m_more->back() : m_first; }
+    int operator[](size_t i) const { return i == 0 ? m_first : (*m_more)[i - 1]; }
 
 private:
     int m_first = -1;
-    std::vector<int> m_more;
+    const std::vector<int> *m_more = nullptr;
+};
+
+// Indexes found by the text of their key, the caller saying which key each index has: open
+// addressing over one array of indexes. A price base has tens of thousands of codes, and a hash
+// of strings would keep a node and spare room for each of them.
+class FiebdcKeyTable {
+public:
+    template <class KeyAt> int find(QStringView key, KeyAt &&keyAt) const
+    {
+        if (m_slots.empty())
+            return -1;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t s = qHash(key) & mask;; s = (s + 1) & mask) {
+            const int i = m_slots[s];
+            if (i < 0 || keyAt(i) == key)
+                return i;
+        }
+    }
+    // `index`'s key must not be in the table yet.
+    template <class KeyAt> void insert(int index, KeyAt &&keyAt)
+    {
+        if (2 * (m_count + 1) > m_slots.size()) {
+            std::vector<int> old(std::max<size_t>(2 * m_slots.size(), 256), -1);
+            old.swap(m_slots);
+            for (int i : old)
+                if (i >= 0)
+                    place(i, keyAt(i));
+        }
+        place(index, keyAt(index));
+        ++m_count;
+    }
+    void clear()
+    {
+        m_slots = {};
+        m_count = 0;
+    }
+
+private:
+    void place(int index, QStringView key)
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t s = qHash(key) & mask;
+        while (m_slots[s] >= 0)
+            s = (s + 1) & mask;
+        m_slots[s] = index;
+    }
+
+    std::vector<int> m_slots;   // a power of two, at most half of them taken; -1 free
+    size_t m_count = 0;
 };
 
 class FiebdcBudget {
@@ -252,7 +298,6 @@ public:
     int root = -1;                   // index of the root concept
     FiebdcNode tree;                 // the root node
     QStringList warnings;            // what was tolerated: undefined children, loops...
-    QHash<QString, FiebdcDefinitions> definitions;   // every definition of a key, in file order
     std::vector<QString> keys;       // every code the decompositions list, once, without its "#"
 
     // The code a decomposition line lists, without its "#" and as the list writes it.
@@ -264,6 +309,17 @@ public:
 
     // Latest definition of a code (with or without its "#"), or -1.
     int find(const QString &code) const;
+    // Every definition of a key, in file order.
+    FiebdcDefinitions definitionsOf(QStringView key) const
+    {
+        const int first = m_definitions.find(key, [this](int i) -> const QString & { return concepts[size_t(i)].key; });
+        if (first < 0 || m_moreDefinitions.isEmpty())
+            return FiebdcDefinitions(first, nullptr);
+        const auto it = m_moreDefinitions.constFind(first);
+        return FiebdcDefinitions(first, it == m_moreDefinitions.constEnd() ? nullptr : &*it);
+    }
+    // The concept `conceptIndex`, its key set, as the latest definition of its key.
+    void addDefinition(int conceptIndex);
 
     const FiebdcConcept &conceptOf(const FiebdcNode &n) const { return concepts[size_t(n.conceptIndex)]; }
     const FiebdcLink *linkOf(const FiebdcNode &n) const;
@@ -295,4 +351,8 @@ public:
     int itemCount() const;
 
     static QString KeyOf(const QString &code);
+
+private:
+    FiebdcKeyTable m_definitions;                      // the first definition of each key
+    QHash<int, std::vector<int>> m_moreDefinitions;    // by the first: the later ones, in file order
 };

@@ -514,7 +514,13 @@ private:
         FiebdcMeasurement measurement;
     };
     std::vector<PendingMeasurement> m_measurements;
-    QHash<QString, int> m_keyIndex;   // while reading: where each listed code is in the keys
+    FiebdcKeyTable m_keyIndex;   // while reading: where each listed code is in the keys
+    // The text of a key already in the budget (a concept's), to share, or `key` itself.
+    QString sharedKey(const QString &key) const
+    {
+        const FiebdcDefinitions defs = m_b.definitionsOf(key);
+        return defs.empty() ? QString(key.constData(), key.size()) : m_b.concepts[size_t(defs[0])].key;
+    }
 
     // The long texts (~T), decoded once the whole file is read, by several threads: they are
     // most of a price base's bytes, and nothing before the end needs them.
@@ -594,7 +600,6 @@ void Reader::run()
     qsizetype reported = 0;
     // Roughly one concept per few hundred bytes in price bases; saves regrowing the arrays.
     m_b.concepts.reserve(size_t(m_size / 256));
-    m_b.definitions.reserve(m_size / 256);
     while (start < m_size) {
         const qsizetype end = nextRecord(start + 3);
         record(start, end);
@@ -705,28 +710,29 @@ void Reader::readK()
 
 int Reader::define(const QString &key)
 {
-    auto &defs = m_b.definitions[key];
+    const FiebdcDefinitions defs = m_b.definitionsOf(key);
     if (!defs.empty() && !m_b.concepts[size_t(defs.back())].defined)
         return defs.back();   // named by an earlier record: this is its definition
-    defs.push_back(int(m_b.concepts.size()));
+    const int i = int(m_b.concepts.size());
     m_b.concepts.emplace_back();
-    m_b.concepts.back().key = key;
-    return defs.back();
+    m_b.concepts.back().key = defs.empty() ? key : m_b.concepts[size_t(defs[0])].key;
+    m_b.addDefinition(i);
+    return i;
 }
 
 int Reader::conceptFor(const QString &key)
 {
-    const auto it = m_b.definitions.constFind(key);
-    if (it != m_b.definitions.constEnd() && !it->empty())
-        return it->back();
+    const FiebdcDefinitions defs = m_b.definitionsOf(key);
+    if (!defs.empty())
+        return defs.back();
     // `key` may be the scratch text: the budget keeps a copy of its own.
     const QString owned(key.constData(), key.size());
-    auto &defs = m_b.definitions[owned];
-    defs.push_back(int(m_b.concepts.size()));
+    const int i = int(m_b.concepts.size());
     m_b.concepts.emplace_back();
     m_b.concepts.back().key = owned;
     m_b.concepts.back().code = owned;
-    return defs.back();
+    m_b.addDefinition(i);
+    return i;
 }
 
 void Reader::readC()
@@ -788,14 +794,15 @@ void Reader::readDecomposition(bool append)
 
 int Reader::keyIndex(QString &&key)
 {
-    const auto it = m_keyIndex.constFind(key);
-    if (it != m_keyIndex.constEnd())
-        return it.value();
+    const auto keyAt = [this](int i) -> const QString & { return m_b.keys[size_t(i)]; };
+    const int known = m_keyIndex.find(key, keyAt);
+    if (known >= 0)
+        return known;
     const int i = int(m_b.keys.size());
     // A code already defined shares its text with the definitions.
-    const auto known = m_b.definitions.constFind(key);
-    m_b.keys.push_back(known != m_b.definitions.constEnd() ? known.key() : std::move(key));
-    m_keyIndex.insert(m_b.keys.back(), i);
+    const FiebdcDefinitions defs = m_b.definitionsOf(key);
+    m_b.keys.push_back(defs.empty() ? std::move(key) : m_b.concepts[size_t(defs[0])].key);
+    m_keyIndex.insert(i, keyAt);
     return i;
 }
 
@@ -820,8 +827,7 @@ void Reader::readM()
         return;
     PendingMeasurement pm;
     // The child is most often defined already: its key is shared with the definitions.
-    const auto known = m_b.definitions.constFind(m_key);
-    pm.childKey = known != m_b.definitions.constEnd() ? known.key() : QString(m_key.constData(), m_key.size());
+    pm.childKey = sharedKey(m_key);
     pm.parent = readKey(parent) ? conceptFor(m_key) : -1;
     pm.measurement.positions = sharedWord(field(1));
     pm.measurement.total = number(firstSub(field(2)));
@@ -893,12 +899,9 @@ void Reader::resolveLinks()
 {
     // Codes defined after the list that names them share their text from here on; the index
     // of the keys is no longer needed.
-    m_keyIndex = {};
-    for (QString &key : m_b.keys) {
-        const auto it = m_b.definitions.constFind(key);
-        if (it != m_b.definitions.constEnd())
-            key = it.key();
-    }
+    m_keyIndex.clear();
+    for (QString &key : m_b.keys)
+        key = sharedKey(key);
     m_b.keys.shrink_to_fit();
     QHash<int, int> seen;
     for (FiebdcConcept &c : m_b.concepts) {
@@ -906,10 +909,9 @@ void Reader::resolveLinks()
             continue;
         seen.clear();
         for (FiebdcLink &l : c.children) {
-            const auto it = m_b.definitions.constFind(m_b.keyOf(l));
-            if (it == m_b.definitions.constEnd() || it->empty())
+            const FiebdcDefinitions defs = m_b.definitionsOf(m_b.keyOf(l));
+            if (defs.empty())
                 continue;
-            const auto &defs = *it;
             // Only a code defined more than once needs to know which time the list names it.
             const int n = defs.size() == 1 ? 1 : ++seen[l.key];
             const int i = defs[size_t(std::min<qsizetype>(n, qsizetype(defs.size())) - 1)];
