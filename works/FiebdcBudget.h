@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <cstring>
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -157,16 +158,81 @@ struct FiebdcLink {
     double quantityToUse() const { return measuredQuantity().value_or(quantity); }
 };
 
+// A text of the budget as UTF-8, kept in the budget's FiebdcTextStore.
+class FiebdcText {
+public:
+    FiebdcText() = default;
+    FiebdcText(const char *data, size_t size) : m_data(data), m_size(uint32_t(size)) {}
+    bool isEmpty() const { return m_size == 0; }
+    size_t size() const { return m_size; }
+    const char *data() const { return m_data; }
+    QString toString() const { return QString::fromUtf8(m_data, qsizetype(m_size)); }
+
+private:
+    const char *m_data = nullptr;
+    uint32_t m_size = 0;
+};
+
+// Room for the texts of a budget: a few large blocks instead of one block per text, which a
+// price base would need by the tens of thousands. What it hands out stays put until it goes.
+class FiebdcTextStore {
+public:
+    FiebdcText add(const char *bytes, size_t n)
+    {
+        char *to = allocate(n);
+        if (n)
+            std::memcpy(to, bytes, n);
+        return FiebdcText(to, n);
+    }
+    // Room for `n` bytes, to be filled before the text is handed out.
+    char *allocate(size_t n)
+    {
+        if (n == 0)
+            return nullptr;
+        if (n > m_left) {
+            // Blocks grow with the budget, up to a size that wastes little at the end of one;
+            // a text larger than that gets a block of its own.
+            m_blockSize = std::min<size_t>(2 * m_blockSize, kLargestBlock);
+            const size_t size = std::max(n, m_blockSize);
+            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+            if (size > m_blockSize)
+                return m_blocks.back().get();   // the current block keeps its room
+            m_next = m_blocks.back().get();
+            m_left = size;
+        }
+        char *to = m_next;
+        m_next += n;
+        m_left -= n;
+        return to;
+    }
+    // Takes over the blocks of `other`, which another thread filled.
+    void take(FiebdcTextStore &&other)
+    {
+        for (auto &b : other.m_blocks)
+            m_blocks.push_back(std::move(b));
+        other.m_blocks.clear();
+        other.m_next = nullptr;
+        other.m_left = 0;
+    }
+
+private:
+    static constexpr size_t kLargestBlock = size_t(1) << 20;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char *m_next = nullptr;
+    size_t m_left = 0;
+    size_t m_blockSize = size_t(1) << 12;
+};
+
 // A concept (~C) with its long text (~T) and its decomposition.
 struct FiebdcConcept {
     QString code;                    // first code of the ~C field, trimmed, "#" kept
     QString key;                     // code without the trailing "#"
     QString unit;
-    // The summary and the ~T, kept as UTF-8: texts are most of a price base's bytes and UTF-16
-    // would take twice their room while the whole budget is in memory. summary() and text()
-    // give them decoded.
-    QByteArray summaryUtf8;
-    QByteArray textUtf8;
+    // The summary and the ~T, kept as UTF-8 in the budget's store: texts are most of a price
+    // base's bytes and UTF-16 would take twice their room while the whole budget is in memory.
+    // summary() and text() give them decoded.
+    FiebdcText summaryUtf8;
+    FiebdcText textUtf8;
     QString date;
     QString type;                    // ~C type field as written (trimmed)
     double price = 0;                // first value of the price field
@@ -175,8 +241,8 @@ struct FiebdcConcept {
     bool defined = false;            // false: only named by other records, no ~C
     std::vector<FiebdcLink> children;
 
-    QString summary() const { return QString::fromUtf8(summaryUtf8); }
-    QString text() const { return QString::fromUtf8(textUtf8); }
+    QString summary() const { return summaryUtf8.toString(); }
+    QString text() const { return textUtf8.toString(); }
     bool isRoot() const { return hashes >= 2; }
     bool isChapter() const { return hashes == 1; }
     // The type a budget row keeps: the ~C type when it is an integer, "0" otherwise.
@@ -285,6 +351,13 @@ private:
 
 class FiebdcBudget {
 public:
+    // The concepts' texts point into the budget's own store: it moves, it is not copied.
+    FiebdcBudget() = default;
+    FiebdcBudget(FiebdcBudget &&) = default;
+    FiebdcBudget &operator=(FiebdcBudget &&) = default;
+    FiebdcBudget(const FiebdcBudget &) = delete;
+    FiebdcBudget &operator=(const FiebdcBudget &) = delete;
+
     // ~V
     QString owner;
     QString formatVersion;
@@ -299,6 +372,7 @@ public:
     FiebdcNode tree;                 // the root node
     QStringList warnings;            // what was tolerated: undefined children, loops...
     std::vector<QString> keys;       // every code the decompositions list, once, without its "#"
+    FiebdcTextStore textStore;       // the concepts' summaries and long texts
 
     // The code a decomposition line lists, without its "#" and as the list writes it.
     const QString &keyOf(const FiebdcLink &l) const { return keys[size_t(l.key)]; }

@@ -319,20 +319,19 @@ private:
 
     // A text as the budget keeps it: UTF-8 text without line breaks is its own bytes, and
     // single-byte text without them goes to UTF-8 straight from its bytes.
-    QByteArray textUtf8(Range r) const
+    FiebdcText textUtf8(Range r, FiebdcTextStore &store) const
     {
         if (!hasLineBreak(r)) {
             if (m_charset != Charset::Utf8)
-                return singleByteToUtf8(r);
+                return singleByteToUtf8(r, store);
             if (!m_hasC1)
-                return QByteArray(r.b, r.e - r.b);
+                return store.add(r.b, size_t(r.e - r.b));
         }
-        QByteArray utf8 = text(r).toUtf8();
-        utf8.squeeze();   // the conversion leaves room for three bytes a character
-        return utf8;
+        const QByteArray utf8 = text(r).toUtf8();
+        return store.add(utf8.constData(), size_t(utf8.size()));
     }
 
-    QByteArray singleByteToUtf8(Range r) const
+    FiebdcText singleByteToUtf8(Range r, FiebdcTextStore &store) const
     {
         const UpperHalf &t = *m_upper;
         const auto length = [](char16_t u) { return u < 0x80 ? 1 : u < 0x800 ? 2 : 3; };
@@ -341,8 +340,8 @@ private:
             const auto c = static_cast<unsigned char>(*p);
             n += c < 0x80 ? 1 : length(t[c - 0x80]);
         }
-        QByteArray out(n, Qt::Uninitialized);
-        char *d = out.data();
+        char *const out = store.allocate(size_t(n));
+        char *d = out;
         for (const char *p = r.b; p < r.e; ++p) {
             const auto c = static_cast<unsigned char>(*p);
             if (c < 0x80) {
@@ -362,7 +361,7 @@ private:
                 *d++ = char(0x80 | (u & 0x3F));
             }
         }
-        return out;
+        return FiebdcText(out, size_t(n));
     }
 
     // Summaries stay one line: a line break inside becomes a space.
@@ -377,13 +376,12 @@ private:
         return s;
     }
 
-    QByteArray summaryUtf8(Range r) const
+    FiebdcText summaryUtf8(Range r, FiebdcTextStore &store) const
     {
         if (!hasLineBreak(r))
-            return textUtf8(r);
-        QByteArray utf8 = summary(r).toUtf8();
-        utf8.squeeze();
-        return utf8;
+            return textUtf8(r, store);
+        const QByteArray utf8 = summary(r).toUtf8();
+        return store.add(utf8.constData(), size_t(utf8.size()));
     }
 
     qsizetype lineOf(const char *p) const
@@ -749,7 +747,7 @@ void Reader::readC()
     c.code = code;
     c.hashes = int(code.size() - key.size());
     c.unit = sharedWord(field(1));
-    c.summaryUtf8 = summaryUtf8(field(2));
+    c.summaryUtf8 = summaryUtf8(field(2), m_b.textStore);
     const std::optional<double> price = number(firstSub(field(3)));
     c.price = price.value_or(0);
     c.priceStated = price.has_value();
@@ -862,27 +860,31 @@ void Reader::decodeTexts()
             t->conceptIndex = -1;
         g = 1;
     }
-    const auto decodeRange = [this](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i)
-            if (m_texts[i].conceptIndex >= 0)
-                m_b.concepts[size_t(m_texts[i].conceptIndex)].textUtf8 = textUtf8(m_texts[i].bytes);
-    };
-    // Each thread fills the texts of concepts of its own.
+    // Each thread fills the texts of concepts of its own, into a store of its own that the
+    // budget takes over at the end.
     constexpr size_t kPerThread = 4096;
     const size_t threads = std::clamp<size_t>(m_texts.size() / kPerThread, 1, 4);
     const size_t share = (m_texts.size() + threads - 1) / threads;
+    std::vector<FiebdcTextStore> stores(threads);
+    const auto decodeRange = [this, &stores, share](size_t k) {
+        const size_t to = std::min(m_texts.size(), (k + 1) * share);
+        for (size_t i = k * share; i < to; ++i)
+            if (m_texts[i].conceptIndex >= 0)
+                m_b.concepts[size_t(m_texts[i].conceptIndex)].textUtf8 = textUtf8(m_texts[i].bytes, stores[k]);
+    };
     std::vector<std::future<void>> jobs;
     for (size_t k = 1; k < threads; ++k) {
-        const size_t from = k * share, to = std::min(m_texts.size(), from + share);
         try {
-            jobs.push_back(std::async(std::launch::async, decodeRange, from, to));
+            jobs.push_back(std::async(std::launch::async, decodeRange, k));
         } catch (const std::system_error &) {
-            jobs.push_back(std::async(std::launch::deferred, decodeRange, from, to));
+            jobs.push_back(std::async(std::launch::deferred, decodeRange, k));
         }
     }
-    decodeRange(0, std::min(m_texts.size(), share));
+    decodeRange(0);
     for (std::future<void> &j : jobs)
         j.get();
+    for (FiebdcTextStore &s : stores)
+        m_b.textStore.take(std::move(s));
     m_texts.clear();
     m_texts.shrink_to_fit();
 }
