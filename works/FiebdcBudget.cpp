@@ -34,11 +34,11 @@ std::optional<double> FiebdcLink::measuredQuantity() const
         return std::nullopt;
     double sum = 0;
     for (const FiebdcMeasurement &m : measurements) {
-        if (m.total) {
-            sum += *m.total;
+        if (const auto total = m.total()) {
+            sum += *total;
             continue;
         }
-        for (const FiebdcMeasurementLine &l : m.lines) {
+        for (const FiebdcMeasurementLine &l : m.lines()) {
             double v = l.unitsOrOne();
             for (const auto &d : {l.length(), l.width(), l.height()})
                 if (d && *d != 0)

@@ -12,21 +12,99 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-#include <cstring>
 #include <algorithm>
+#include <cstring>
+#include <deque>
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+// A text of the budget as UTF-8, kept in the budget's FiebdcStore.
+class FiebdcText {
+public:
+    FiebdcText() = default;
+    FiebdcText(const char *data, size_t size) : m_data(data), m_size(uint32_t(size)) {}
+    bool isEmpty() const { return m_size == 0; }
+    size_t size() const { return m_size; }
+    const char *data() const { return m_data; }
+    QString toString() const { return QString::fromUtf8(m_data, qsizetype(m_size)); }
+
+private:
+    const char *m_data = nullptr;
+    uint32_t m_size = 0;
+};
+
+// Room for the texts and measurements of a budget: a few large blocks instead of one block for
+// each, which a price base would need by the tens of thousands. What it hands out stays put
+// until it goes, and is never destroyed one by one (it must need no destructor).
+class FiebdcStore {
+public:
+    FiebdcText add(const char *bytes, size_t n)
+    {
+        char *to = allocate(n);
+        if (n)
+            std::memcpy(to, bytes, n);
+        return FiebdcText(to, n);
+    }
+    // Room for `n` bytes aligned to `align` (a power of two), to be filled before use.
+    char *allocate(size_t n, size_t align = 1)
+    {
+        if (n == 0)
+            return nullptr;
+        const size_t pad = size_t(-reinterpret_cast<uintptr_t>(m_next)) & (align - 1);
+        if (n + pad <= m_left) {
+            m_next += pad;
+            m_left -= pad;
+        } else {
+            // Blocks grow with the budget, up to a size that wastes little at the end of one;
+            // a text larger than that gets a block of its own.
+            m_blockSize = std::min<size_t>(2 * m_blockSize, kLargestBlock);
+            const size_t size = std::max(n, m_blockSize);
+            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+            if (size > m_blockSize)
+                return m_blocks.back().get();   // the current block keeps its room
+            m_next = m_blocks.back().get();
+            m_left = size;
+        }
+        char *to = m_next;
+        m_next += n;
+        m_left -= n;
+        return to;
+    }
+    // Takes over the blocks of `other`, which another thread filled.
+    void take(FiebdcStore &&other)
+    {
+        for (auto &b : other.m_blocks)
+            m_blocks.push_back(std::move(b));
+        other.m_blocks.clear();
+        other.m_next = nullptr;
+        other.m_left = 0;
+    }
+
+private:
+    static constexpr size_t kLargestBlock = size_t(1) << 20;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char *m_next = nullptr;
+    size_t m_left = 0;
+    size_t m_blockSize = size_t(1) << 12;
+};
+
 // One line of a ~M record: type \ comment \ units \ length \ width \ height.
-struct FiebdcMeasurementLine {
+class FiebdcMeasurementLine {
+public:
     enum Value { Units, Length, Width, Height };
 
-    QString type;
-    QString comment;
+    // Texts that many lines repeat are kept once by the budget (FiebdcBudget::words), and
+    // blank ones not at all.
+    const QString &type() const { return orBlank(m_type); }
+    const QString &comment() const { return orBlank(m_comment); }
+    void setType(const QString *t) { m_type = t; }
+    void setComment(const QString *t) { m_comment = t; }
 
     // A blank value is none.
     std::optional<double> value(Value v) const
@@ -47,47 +125,56 @@ struct FiebdcMeasurementLine {
     // is not 0 (a line giving only a length counts once).
     double unitsOrOne() const;
 
+    static const QString &orBlank(const QString *t)
+    {
+        static const QString blank;
+        return t ? *t : blank;
+    }
+
 private:
     // The four numbers side by side, and which of them the line states: a price base has
     // several lines for every item.
     double m_values[4] = {};
+    const QString *m_type = nullptr;
+    const QString *m_comment = nullptr;
     uint8_t m_stated = 0;
 };
 
-// One ~M record: the measurement of a child inside its parent.
-struct FiebdcMeasurement {
-    QString positions;               // field 2 as written
-    std::optional<double> total;     // field 3
-    std::vector<FiebdcMeasurementLine> lines;
+// One ~M record: the measurement of a child inside its parent. Its lines lie side by side in
+// the budget's store.
+class FiebdcMeasurement {
+public:
+    const QString &positions() const { return FiebdcMeasurementLine::orBlank(m_positions); }   // field 2 as written
+    std::optional<double> total() const { return m_totalStated ? std::optional<double>(m_total) : std::nullopt; }   // field 3
+    std::span<const FiebdcMeasurementLine> lines() const { return {m_lines, m_lineCount}; }
+
+    void setPositions(const QString *t) { m_positions = t; }
+    void setTotal(std::optional<double> t)
+    {
+        m_total = t.value_or(0);
+        m_totalStated = t.has_value();
+    }
+    void setLines(const FiebdcMeasurementLine *lines, size_t count)
+    {
+        m_lines = lines;
+        m_lineCount = uint32_t(count);
+    }
+
+private:
+    const QString *m_positions = nullptr;
+    double m_total = 0;
+    const FiebdcMeasurementLine *m_lines = nullptr;
+    uint32_t m_lineCount = 0;
+    bool m_totalStated = false;
 };
+static_assert(std::is_trivially_destructible_v<FiebdcMeasurementLine>);
+static_assert(std::is_trivially_destructible_v<FiebdcMeasurement>);
 
 // The measurements of one link. A price base has several links for every item and most have
-// none: until one comes they take one word, and then one block of memory that holds their count
-// before them (its room is the count rounded up to a power of two).
+// none: they take one word, and the ones that come lie side by side in the budget's store after
+// their count and room.
 class FiebdcMeasurements {
 public:
-    FiebdcMeasurements() = default;
-    FiebdcMeasurements(const FiebdcMeasurements &o) { *this = o; }
-    FiebdcMeasurements(FiebdcMeasurements &&o) noexcept : m_block(std::exchange(o.m_block, nullptr)) {}
-    FiebdcMeasurements &operator=(FiebdcMeasurements &&o) noexcept
-    {
-        if (this != &o) {
-            clear();
-            m_block = std::exchange(o.m_block, nullptr);
-        }
-        return *this;
-    }
-    FiebdcMeasurements &operator=(const FiebdcMeasurements &o)
-    {
-        if (this != &o) {
-            clear();
-            for (const FiebdcMeasurement &m : o)
-                push_back(FiebdcMeasurement(m));
-        }
-        return *this;
-    }
-    ~FiebdcMeasurements() { clear(); }
-
     bool empty() const { return m_block == nullptr; }
     size_t size() const { return m_block ? m_block->size : 0; }
     const FiebdcMeasurement &operator[](size_t i) const { return items()[i]; }
@@ -99,40 +186,28 @@ public:
     }
     const FiebdcMeasurement *begin() const { return m_block ? items() : nullptr; }
     const FiebdcMeasurement *end() const { return begin() + size(); }
-    void push_back(FiebdcMeasurement &&m)
+
+    // Room for `capacity` measurements in `store`, the first time; then one more of them.
+    void append(const FiebdcMeasurement &m, size_t capacity, FiebdcStore &store)
     {
-        const size_t n = size();
-        if ((n & (n - 1)) == 0) {   // none yet, or the block is full
-            Block *grown = allocate(n == 0 ? 1 : 2 * n);
-            FiebdcMeasurement *to = reinterpret_cast<FiebdcMeasurement *>(grown + 1);
-            for (size_t i = 0; i < n; ++i)
-                new (to + i) FiebdcMeasurement(std::move(items()[i]));
-            grown->size = n;
-            clear();
-            m_block = grown;
+        if (!m_block) {
+            m_block = reinterpret_cast<Block *>(
+                store.allocate(sizeof(Block) + capacity * sizeof(FiebdcMeasurement), alignof(Block)));
+            m_block->size = 0;
+            m_block->capacity = uint32_t(capacity);
         }
-        new (items() + n) FiebdcMeasurement(std::move(m));
+        if (m_block->size >= m_block->capacity)
+            throw std::length_error("FiebdcMeasurements::append");
+        new (items() + m_block->size) FiebdcMeasurement(m);
         ++m_block->size;
-    }
-    void clear()
-    {
-        if (!m_block)
-            return;
-        for (size_t i = 0; i < m_block->size; ++i)
-            items()[i].~FiebdcMeasurement();
-        ::operator delete(m_block);
-        m_block = nullptr;
     }
 
 private:
-    struct Block {
-        size_t size;   // the measurements follow
+    struct alignas(8) Block {
+        uint32_t size;       // the measurements follow
+        uint32_t capacity;
     };
-    static_assert(alignof(FiebdcMeasurement) <= alignof(Block));
-    static Block *allocate(size_t capacity)
-    {
-        return static_cast<Block *>(::operator new(sizeof(Block) + capacity * sizeof(FiebdcMeasurement)));
-    }
+    static_assert(alignof(FiebdcMeasurement) <= alignof(Block) && sizeof(Block) % alignof(FiebdcMeasurement) == 0);
     FiebdcMeasurement *items() const { return reinterpret_cast<FiebdcMeasurement *>(m_block + 1); }
 
     Block *m_block = nullptr;
@@ -156,71 +231,6 @@ struct FiebdcLink {
     // from the quantity of the list.
     std::optional<double> measuredQuantity() const;
     double quantityToUse() const { return measuredQuantity().value_or(quantity); }
-};
-
-// A text of the budget as UTF-8, kept in the budget's FiebdcTextStore.
-class FiebdcText {
-public:
-    FiebdcText() = default;
-    FiebdcText(const char *data, size_t size) : m_data(data), m_size(uint32_t(size)) {}
-    bool isEmpty() const { return m_size == 0; }
-    size_t size() const { return m_size; }
-    const char *data() const { return m_data; }
-    QString toString() const { return QString::fromUtf8(m_data, qsizetype(m_size)); }
-
-private:
-    const char *m_data = nullptr;
-    uint32_t m_size = 0;
-};
-
-// Room for the texts of a budget: a few large blocks instead of one block per text, which a
-// price base would need by the tens of thousands. What it hands out stays put until it goes.
-class FiebdcTextStore {
-public:
-    FiebdcText add(const char *bytes, size_t n)
-    {
-        char *to = allocate(n);
-        if (n)
-            std::memcpy(to, bytes, n);
-        return FiebdcText(to, n);
-    }
-    // Room for `n` bytes, to be filled before the text is handed out.
-    char *allocate(size_t n)
-    {
-        if (n == 0)
-            return nullptr;
-        if (n > m_left) {
-            // Blocks grow with the budget, up to a size that wastes little at the end of one;
-            // a text larger than that gets a block of its own.
-            m_blockSize = std::min<size_t>(2 * m_blockSize, kLargestBlock);
-            const size_t size = std::max(n, m_blockSize);
-            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
-            if (size > m_blockSize)
-                return m_blocks.back().get();   // the current block keeps its room
-            m_next = m_blocks.back().get();
-            m_left = size;
-        }
-        char *to = m_next;
-        m_next += n;
-        m_left -= n;
-        return to;
-    }
-    // Takes over the blocks of `other`, which another thread filled.
-    void take(FiebdcTextStore &&other)
-    {
-        for (auto &b : other.m_blocks)
-            m_blocks.push_back(std::move(b));
-        other.m_blocks.clear();
-        other.m_next = nullptr;
-        other.m_left = 0;
-    }
-
-private:
-    static constexpr size_t kLargestBlock = size_t(1) << 20;
-    std::vector<std::unique_ptr<char[]>> m_blocks;
-    char *m_next = nullptr;
-    size_t m_left = 0;
-    size_t m_blockSize = size_t(1) << 12;
 };
 
 // A concept (~C) with its long text (~T) and its decomposition.
@@ -351,7 +361,8 @@ private:
 
 class FiebdcBudget {
 public:
-    // The concepts' texts point into the budget's own store: it moves, it is not copied.
+    // The concepts' texts and the links' measurements point into the budget's own stores: it
+    // moves, it is not copied.
     FiebdcBudget() = default;
     FiebdcBudget(FiebdcBudget &&) = default;
     FiebdcBudget &operator=(FiebdcBudget &&) = default;
@@ -372,7 +383,9 @@ public:
     FiebdcNode tree;                 // the root node
     QStringList warnings;            // what was tolerated: undefined children, loops...
     std::vector<QString> keys;       // every code the decompositions list, once, without its "#"
-    FiebdcTextStore textStore;       // the concepts' summaries and long texts
+    FiebdcStore textStore;           // the concepts' summaries and long texts
+    FiebdcStore measurementStore;    // the links' measurements and their lines
+    std::deque<QString> words;       // the texts of measurements, each kept once
 
     // The code a decomposition line lists, without its "#" and as the list writes it.
     const QString &keyOf(const FiebdcLink &l) const { return keys[size_t(l.key)]; }

@@ -660,7 +660,7 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
     if (const FiebdcLink *l = m_b.linkOf(n)) {
         int pos = 0;
         for (const FiebdcMeasurement &m : l->measurements)
-            for (const FiebdcMeasurementLine &line : m.lines) {
+            for (const FiebdcMeasurementLine &line : m.lines()) {
                 if (!m_o.medicionDetallada)
                     continue;
                 MedRow mr;
@@ -670,7 +670,7 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
                                                          "la tabla (100.000 como mucho): el presupuesto no se ha importado")
                                               .arg(c.code));
                 mr.line = &line;
-                fit(line.comment, 240);   // counts what the text loses; written from the line
+                fit(line.comment(), 240);   // counts what the text loses; written from the line
                 check(rounded(line.unitsOrOne(), 3), 12, 3, QStringLiteral("las unidades de la medición"), c.code);
                 for (const auto &d : {line.length(), line.width()})
                     if (d)
@@ -684,7 +684,7 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
     if (m_o.medicionDetallada)
         for (const FiebdcLink &l : c.children)
             for (const FiebdcMeasurement &m : l.measurements)
-                m_lineMeasurements += int(m.lines.size());
+                m_lineMeasurements += int(m.lines().size());
 
     // The unit price: the file's. Where the file's price is its decomposition plus the indirect
     // costs of its ~K record, the item keeps its direct cost in PREMOB and the indirect costs in
@@ -1606,7 +1606,7 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             row.set(mMaster, l.master);
             row.set(mOrden, double(l.r.orden));
             const FiebdcMeasurementLine &line = *l.r.line;
-            row.set(mDesc, TextFitter::Again(line.comment, 240));
+            row.set(mDesc, TextFitter::Again(line.comment(), 240));
             // As the plan counted them: rounded to the field's decimals.
             const auto dim = [](const std::optional<double> &v) {
                 return v ? std::optional<double>(stored(*v, 3)) : std::nullopt;

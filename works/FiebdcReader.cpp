@@ -160,6 +160,8 @@ public:
     void run();
 
 private:
+    struct SharedSlot;
+
     // --- decoding -------------------------------------------------------------------------
     QString decode(Range r) const
     {
@@ -252,11 +254,52 @@ private:
         return shared(r, 1, [this](Range w) { return summary(w); });
     }
 
+    // The texts of measurements, kept once by the budget while a word holds its slot in the
+    // same table; none when blank.
+    const QString *internedWord(Range r)
+    {
+        r = trimmed(r);
+        return interned(r, 2, [this](Range w) { return word(w); });
+    }
+    const QString *internedSummary(Range r)
+    {
+        return interned(r, 3, [this](Range w) { return summary(w); });
+    }
+
     template <class Decode> QString shared(Range r, uint8_t kind, Decode &&decodeIt)
+    {
+        bool hit = false;
+        SharedSlot *slot = slotOf(r, kind, hit);
+        if (hit)
+            return slot->text;
+        QString w = decodeIt(r);
+        if (slot)
+            slot->text = w;
+        return w;
+    }
+
+    template <class Decode> const QString *interned(Range r, uint8_t kind, Decode &&decodeIt)
+    {
+        bool hit = false;
+        SharedSlot *slot = slotOf(r, kind, hit);
+        if (hit)
+            return slot->interned;
+        QString w = decodeIt(r);
+        const QString *t = w.isEmpty() ? nullptr : &m_b.words.emplace_back(std::move(w));
+        if (slot) {
+            slot->text = QString();
+            slot->interned = t;
+        }
+        return t;
+    }
+
+    // The slot of the table for the bytes of `r`, taken for them unless `hit` (it holds them
+    // already); none for words too long to share.
+    SharedSlot *slotOf(Range r, uint8_t kind, bool &hit)
     {
         const size_t n = size_t(r.e - r.b);
         if (n == 0 || n > kSharedLength)
-            return decodeIt(r);
+            return nullptr;
         uint64_t a = 0, z = 0;
         if (n >= 8) {
             std::memcpy(&a, r.b, 8);
@@ -267,14 +310,13 @@ private:
         uint64_t h = a * 0x9E3779B97F4A7C15ULL ^ ((z * 0xC2B2AE3D27D4EB4FULL) >> 7) ^ (n + kind) * 0x165667B19E3779F9ULL;
         h ^= h >> 32;
         SharedSlot &slot = m_shared[size_t(h) & (m_shared.size() - 1)];
-        if (slot.kind == kind && slot.size == n && std::memcmp(slot.bytes, r.b, n) == 0)
-            return slot.text;
-        QString w = decodeIt(r);
-        slot.bytes = r.b;
-        slot.size = uint32_t(n);
-        slot.kind = kind;
-        slot.text = w;
-        return w;
+        hit = slot.kind == kind && slot.size == n && std::memcmp(slot.bytes, r.b, n) == 0;
+        if (!hit) {
+            slot.bytes = r.b;
+            slot.size = uint32_t(n);
+            slot.kind = kind;
+        }
+        return &slot;
     }
 
     // The key of the code in `r` (the code without its trailing "#") into m_key, the "#" it
@@ -319,7 +361,7 @@ private:
 
     // A text as the budget keeps it: UTF-8 text without line breaks is its own bytes, and
     // single-byte text without them goes to UTF-8 straight from its bytes.
-    FiebdcText textUtf8(Range r, FiebdcTextStore &store) const
+    FiebdcText textUtf8(Range r, FiebdcStore &store) const
     {
         if (!hasLineBreak(r)) {
             if (m_charset != Charset::Utf8)
@@ -331,7 +373,7 @@ private:
         return store.add(utf8.constData(), size_t(utf8.size()));
     }
 
-    FiebdcText singleByteToUtf8(Range r, FiebdcTextStore &store) const
+    FiebdcText singleByteToUtf8(Range r, FiebdcStore &store) const
     {
         const UpperHalf &t = *m_upper;
         const auto length = [](char16_t u) { return u < 0x80 ? 1 : u < 0x800 ? 2 : 3; };
@@ -376,7 +418,7 @@ private:
         return s;
     }
 
-    FiebdcText summaryUtf8(Range r, FiebdcTextStore &store) const
+    FiebdcText summaryUtf8(Range r, FiebdcStore &store) const
     {
         if (!hasLineBreak(r))
             return textUtf8(r, store);
@@ -499,8 +541,9 @@ private:
     struct SharedSlot {
         const char *bytes = nullptr;   // in the file's bytes
         uint32_t size = 0;
-        uint8_t kind = 0xFF;           // 0 word, 1 summary; 0xFF empty
+        uint8_t kind = 0xFF;           // 0 word, 1 summary, 2 and 3 the same kept by the budget; 0xFF empty
         QString text;
+        const QString *interned = nullptr;
     };
     std::vector<SharedSlot> m_shared;   // a power of two
     std::vector<Range> m_fields;
@@ -827,26 +870,29 @@ void Reader::readM()
     // The child is most often defined already: its key is shared with the definitions.
     pm.childKey = sharedKey(m_key);
     pm.parent = readKey(parent) ? conceptFor(m_key) : -1;
-    pm.measurement.positions = sharedWord(field(1));
-    pm.measurement.total = number(firstSub(field(2)));
+    pm.measurement.setPositions(internedWord(field(1)));
+    pm.measurement.setTotal(number(firstSub(field(2))));
     splitSub(field(3), m_subs, true);
     // Six sub-fields a line; a last piece left blank after the final "\" is none.
     size_t lines = (m_subs.size() + 5) / 6;
     if (lines > 0 && m_subs.size() % 6 == 1 && trimmed(m_subs.back()).empty())
         --lines;
-    pm.measurement.lines.reserve(lines);
-    for (size_t g = 0; g < m_subs.size(); g += 6) {
+    // The lines go straight to the budget's store, side by side.
+    auto *room = reinterpret_cast<FiebdcMeasurementLine *>(
+        m_b.measurementStore.allocate(lines * sizeof(FiebdcMeasurementLine), alignof(FiebdcMeasurementLine)));
+    size_t n = 0;
+    for (size_t g = 0; g < m_subs.size() && n < lines; g += 6) {
         // The piece after the last "\" is no line unless it holds something.
         if (g + 1 >= m_subs.size() && trimmed(m_subs[g]).empty())
             break;
-        FiebdcMeasurementLine line;
-        line.type = sharedWord(m_subs[g]);
+        FiebdcMeasurementLine &line = *new (room + n++) FiebdcMeasurementLine;
+        line.setType(internedWord(m_subs[g]));
         if (g + 1 < m_subs.size())
-            line.comment = sharedSummary(m_subs[g + 1]);
+            line.setComment(internedSummary(m_subs[g + 1]));
         for (size_t k = 0; k < 4 && g + 2 + k < m_subs.size(); ++k)
             line.setValue(FiebdcMeasurementLine::Value(k), number(m_subs[g + 2 + k]));
-        pm.measurement.lines.push_back(std::move(line));
     }
+    pm.measurement.setLines(room, n);
     m_measurements.push_back(std::move(pm));
 }
 
@@ -865,7 +911,7 @@ void Reader::decodeTexts()
     constexpr size_t kPerThread = 4096;
     const size_t threads = std::clamp<size_t>(m_texts.size() / kPerThread, 1, 4);
     const size_t share = (m_texts.size() + threads - 1) / threads;
-    std::vector<FiebdcTextStore> stores(threads);
+    std::vector<FiebdcStore> stores(threads);
     const auto decodeRange = [this, &stores, share](size_t k) {
         const size_t to = std::min(m_texts.size(), (k + 1) * share);
         for (size_t i = k * share; i < to; ++i)
@@ -883,7 +929,7 @@ void Reader::decodeTexts()
     decodeRange(0);
     for (std::future<void> &j : jobs)
         j.get();
-    for (FiebdcTextStore &s : stores)
+    for (FiebdcStore &s : stores)
         m_b.textStore.take(std::move(s));
     m_texts.clear();
     m_texts.shrink_to_fit();
@@ -928,6 +974,9 @@ void Reader::placeMeasurements()
     // The n-th ~M of one parent and child belongs to the n-th time the parent lists the child;
     // counted on the first link of the parent to the child.
     QHash<const FiebdcLink *, int> seen;
+    // Where each measurement goes, and how many each link gets: they are laid out side by side.
+    std::vector<FiebdcLink *> targets(m_measurements.size(), nullptr);
+    QHash<const FiebdcLink *, int> room;
     // The first decomposition listing each code, for measurements that name no parent; made
     // when one needs it.
     QHash<QString, int> firstParent;
@@ -935,14 +984,15 @@ void Reader::placeMeasurements()
     constexpr int kNamedUnplaced = 5;
     int unplaced = 0;
     size_t unplacedLines = 0;
-    for (PendingMeasurement &pm : m_measurements) {
+    for (size_t i = 0; i < m_measurements.size(); ++i) {
+        const PendingMeasurement &pm = m_measurements[i];
         int parent = pm.parent;
         if (parent < 0) {
             if (!firstParentMade) {
-                for (size_t i = 0; i < m_b.concepts.size(); ++i)
-                    for (const FiebdcLink &l : m_b.concepts[i].children)
+                for (size_t c = 0; c < m_b.concepts.size(); ++c)
+                    for (const FiebdcLink &l : m_b.concepts[c].children)
                         if (!firstParent.contains(m_b.keyOf(l)))
-                            firstParent.insert(m_b.keyOf(l), int(i));
+                            firstParent.insert(m_b.keyOf(l), int(c));
                 firstParentMade = true;
             }
             parent = firstParent.value(pm.childKey, -1);
@@ -970,17 +1020,21 @@ void Reader::placeMeasurements()
                 m_b.warnings << QStringLiteral("La medición de «%1» en «%2» no corresponde a ninguna descomposición; "
                                                "sus %3 líneas no se han importado")
                                     .arg(pm.childKey, parent >= 0 ? m_b.concepts[size_t(parent)].key : QString(),
-                                         QString::number(pm.measurement.lines.size()));
-            unplacedLines += pm.measurement.lines.size();
+                                         QString::number(pm.measurement.lines().size()));
+            unplacedLines += pm.measurement.lines().size();
             continue;
         }
-        target->measurements.push_back(std::move(pm.measurement));
+        targets[i] = target;
+        ++room[target];
     }
+    for (size_t i = 0; i < m_measurements.size(); ++i)
+        if (FiebdcLink *target = targets[i])
+            target->measurements.append(m_measurements[i].measurement, size_t(room.value(target)), m_b.measurementStore);
     if (unplaced > kNamedUnplaced)
         m_b.warnings << QStringLiteral("%1 registros ~M con %2 líneas de medición no corresponden a ninguna "
                                        "descomposición y no se han importado")
                             .arg(QString::number(unplaced), QString::number(unplacedLines));
-    m_measurements.clear();
+    m_measurements = {};
 }
 
 void Reader::buildTree()

@@ -203,7 +203,7 @@ TEST(FiebdcReader, MeasurementsAndRepeatedCodesFindTheirLink)
     const auto totals = [&](const FiebdcLink &l) {
         std::vector<double> t;
         for (const FiebdcMeasurement &m : l.measurements)
-            t.push_back(m.total.value_or(-1));
+            t.push_back(m.total().value_or(-1));
         return t;
     };
     const std::vector<FiebdcLink> &a = b.concepts[size_t(b.find(QStringLiteral("A")))].children;
@@ -211,7 +211,8 @@ TEST(FiebdcReader, MeasurementsAndRepeatedCodesFindTheirLink)
     EXPECT_EQ(totals(a[0]), std::vector<double>({1}));
     EXPECT_EQ(totals(a[1]), std::vector<double>({4}));
     EXPECT_EQ(totals(a[2]), std::vector<double>({2, 3}));
-    EXPECT_EQ(a[2].measurements[0].lines.at(0).comment, QStringLiteral("dos"));
+    ASSERT_EQ(a[2].measurements[0].lines().size(), 1u);
+    EXPECT_EQ(a[2].measurements[0].lines()[0].comment(), QStringLiteral("dos"));
     const std::vector<FiebdcLink> &bl = b.concepts[size_t(b.find(QStringLiteral("B")))].children;
     ASSERT_EQ(bl.size(), 4u);
     EXPECT_TRUE(bl[0].measurements.empty());

@@ -111,7 +111,7 @@ TEST(FiebdcSamples, ItemsKeepTheFilesPricesQuantitiesAndTexts)
         EXPECT_EQ(b.conceptOf(*h1).summary(), QStringLiteral("PARTIDA ALZADA A JUSTIFICAR PARA LA COMPRA DE EQUI"));
         EXPECT_EQ(b.conceptOf(*h1).text(), QStringLiteral("PARTIDA ALZADA A JUSTIFICAR PARA LA COMPRA DE EQUIPOS DE TALLER"));
         ASSERT_EQ(b.linkOf(*h1)->measurements.size(), 1u);
-        EXPECT_EQ(b.linkOf(*h1)->measurements[0].total, 1.0);
+        EXPECT_EQ(b.linkOf(*h1)->measurements[0].total(), 1.0);
         EXPECT_EQ(ch->children.back().order, 80);
     }
     {
@@ -126,8 +126,8 @@ TEST(FiebdcSamples, ItemsKeepTheFilesPricesQuantitiesAndTexts)
         ASSERT_TRUE(h10);
         EXPECT_EQ(h10->quantity, 90.0);
         ASSERT_EQ(b.linkOf(*it)->measurements.size(), 1u);
-        ASSERT_EQ(b.linkOf(*it)->measurements[0].lines.size(), 1u);
-        EXPECT_EQ(b.linkOf(*it)->measurements[0].lines[0].units(), 1.0);
+        ASSERT_EQ(b.linkOf(*it)->measurements[0].lines().size(), 1u);
+        EXPECT_EQ(b.linkOf(*it)->measurements[0].lines()[0].units(), 1.0);
         // Decompositions keep their basic prices with the quantities written ".04", " 1".
         const int bmat = b.find(QStringLiteral("BMATERIA"));
         ASSERT_GE(bmat, 0);
@@ -141,12 +141,12 @@ TEST(FiebdcSamples, ItemsKeepTheFilesPricesQuantitiesAndTexts)
         EXPECT_EQ(b.conceptOf(*b01).price, 2.4);
         const auto &m = b.linkOf(*b01)->measurements;
         ASSERT_EQ(m.size(), 1u);
-        EXPECT_EQ(m[0].total, 20.0);
-        ASSERT_EQ(m[0].lines.size(), 5u);
-        EXPECT_EQ(m[0].lines[2].comment, QStringLiteral("Line B01 2"));
-        EXPECT_EQ(m[0].lines[2].units(), 3.0);
-        EXPECT_EQ(m[0].lines[2].length(), 5.0);
-        EXPECT_FALSE(m[0].lines[2].width().has_value());
+        EXPECT_EQ(m[0].total(), 20.0);
+        ASSERT_EQ(m[0].lines().size(), 5u);
+        EXPECT_EQ(m[0].lines()[2].comment(), QStringLiteral("Line B01 2"));
+        EXPECT_EQ(m[0].lines()[2].units(), 3.0);
+        EXPECT_EQ(m[0].lines()[2].length(), 5.0);
+        EXPECT_FALSE(m[0].lines()[2].width().has_value());
         EXPECT_EQ(b.concepts[size_t(b.find(QStringLiteral("01")))].text(), QStringLiteral("Subconcept 1 description"));
         EXPECT_EQ(b.owner, QStringLiteral("The generator"));
         EXPECT_EQ(b.formatVersion, QStringLiteral("FIEBDC-3/2007"));
@@ -179,9 +179,9 @@ TEST(FiebdcSamples, ItemsKeepTheFilesPricesQuantitiesAndTexts)
             if (b.keyOf(l) == QLatin1String("G03050001")) {
                 found = true;
                 ASSERT_EQ(l.measurements.size(), 1u);
-                EXPECT_EQ(l.measurements[0].total, 8.505);
-                EXPECT_EQ(l.measurements[0].lines[0].comment, QStringLiteral("LOSA 1"));
-                EXPECT_EQ(l.measurements[0].lines[0].height(), 0.05);
+                EXPECT_EQ(l.measurements[0].total(), 8.505);
+                EXPECT_EQ(l.measurements[0].lines()[0].comment(), QStringLiteral("LOSA 1"));
+                EXPECT_EQ(l.measurements[0].lines()[0].height(), 0.05);
             }
         EXPECT_TRUE(found);
         EXPECT_FALSE(b.warnings.isEmpty());  // the trimmed file names chapters it never defines
@@ -210,15 +210,15 @@ TEST(FiebdcSamples, ItemsKeepTheFilesPricesQuantitiesAndTexts)
         ASSERT_TRUE(c240);
         EXPECT_EQ(c240->quantity, 146.19);
         ASSERT_EQ(b.linkOf(*c240)->measurements.size(), 1u);
-        EXPECT_EQ(b.linkOf(*c240)->measurements[0].lines.size(), 6u);
+        EXPECT_EQ(b.linkOf(*c240)->measurements[0].lines().size(), 6u);
         // The same item twice in one chapter keeps one ~M each.
         const FiebdcNode *san = child(b, b.tree, QStringLiteral("31"));
         ASSERT_TRUE(san);
         const FiebdcNode *sep1 = child(b, *san, QStringLiteral("220.008"), 0);
         const FiebdcNode *sep2 = child(b, *san, QStringLiteral("220.008"), 1);
         ASSERT_TRUE(sep1 && sep2);
-        EXPECT_EQ(b.linkOf(*sep1)->measurements.at(0).positions, QStringLiteral("6\\8\\"));
-        EXPECT_EQ(b.linkOf(*sep2)->measurements.at(0).positions, QStringLiteral("6\\9\\"));
+        EXPECT_EQ(b.linkOf(*sep1)->measurements.at(0).positions(), QStringLiteral("6\\8\\"));
+        EXPECT_EQ(b.linkOf(*sep2)->measurements.at(0).positions(), QStringLiteral("6\\9\\"));
     }
     {
         // Numbers without a leading zero; a summary cut short continues in ~T; percentages.
