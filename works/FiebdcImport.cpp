@@ -93,6 +93,24 @@ private:
     int m_replaced = 0;
 };
 
+// Text made of ASCII only: nothing in it is replaced, and its UTF-8 bytes are its characters.
+bool asciiOnly(const FiebdcText &utf8)
+{
+    const char *p = utf8.data();
+    const size_t n = utf8.size();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, sizeof w);
+        if (w & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (uchar(p[i]) >= 0x80)
+            return false;
+    return true;
+}
+
 // A code as the tables keep it (15 characters, characters they lack as "?").
 QString FiebdcCode(const QString &key)
 {
@@ -148,7 +166,9 @@ double roundDec(int decimals, double v)
     const long double x = static_cast<long double>(v) * scale;
     if (!std::isfinite(static_cast<double>(x)) || std::fabs(static_cast<double>(x)) > 9e15)
         return v;
-    return static_cast<double>(std::nearbyintl(x) / scale);
+    // rintl rounds as nearbyintl does (the current mode), without saving and restoring the
+    // floating-point environment around it: it is called for every item, three times.
+    return static_cast<double>(std::rintl(x) / scale);
 }
 
 // The chapters of the tree as rows are made for them: where their items go, and the figures
@@ -238,9 +258,11 @@ private:
     // Counts what a row's long text loses to the table; the text itself is fitted when written.
     void fitText(PresupRow &r, int conceptIndex)
     {
-        if (m_b.concepts[size_t(conceptIndex)].textUtf8.isEmpty())
+        const FiebdcText &text = m_b.concepts[size_t(conceptIndex)].textUtf8;
+        if (text.isEmpty())
             return;
-        fit(m_b.concepts[size_t(conceptIndex)].text(), 0);
+        if (!asciiOnly(text))
+            fit(m_b.concepts[size_t(conceptIndex)].text(), 0);
         r.desc1 = conceptIndex;
     }
     double rounded(double v, int decimals);
@@ -925,6 +947,16 @@ public:
         set(f, QVariant(v));
     }
     void set(int f, int v) { set(f, double(v)); }
+    // A memo's text given as UTF-8 (of characters the code page holds as they are).
+    void setMemoUtf8(int f, const QByteArray &utf8)
+    {
+        if (!desc(f).isMemo()) {
+            set(f, QString::fromUtf8(utf8));
+            return;
+        }
+        m_memosChanged = true;
+        m_memos[m_index[size_t(f)]] = utf8;
+    }
     // Blank: no value.
     void set(int f, const std::optional<double> &v)
     {
@@ -969,6 +1001,7 @@ public:
         StoreRows &w;
         template <class T> void set(int f, const T &value) { w.m_fields[size_t(f)]->setValue(QVariant(value)); }
         void set(int f, const std::optional<double> &v) { w.m_fields[size_t(f)]->setValue(v ? QVariant(*v) : QVariant()); }
+        void setMemoUtf8(int f, const QByteArray &utf8) { set(f, QString::fromUtf8(utf8)); }
     };
     Cursor cursor()
     {
@@ -1565,9 +1598,21 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             row.set(fCant, r.cant);
             row.set(fDenompre, r.denompre);
             if (r.desc1 >= 0) {
-                const QString desc1 = TextFitter::Again(b.concepts[size_t(r.desc1)].text(), 0);
-                if (!desc1.isEmpty())
-                    row.set(fDesc1, desc1);
+                // Long texts are most of the file's bytes: one in ASCII goes as it is, without
+                // the trailing blanks fitting takes off.
+                const FiebdcText &text = b.concepts[size_t(r.desc1)].textUtf8;
+                if (asciiOnly(text)) {
+                    size_t n = text.size();
+                    while (n > 0 && text.data()[n - 1] == ' ')
+                        --n;
+                    // The budget's bytes, not a copy: it outlasts the rows written from it.
+                    if (n > 0)
+                        row.setMemoUtf8(fDesc1, QByteArray::fromRawData(text.data(), qsizetype(n)));
+                } else {
+                    const QString desc1 = TextFitter::Again(b.concepts[size_t(r.desc1)].text(), 0);
+                    if (!desc1.isEmpty())
+                        row.set(fDesc1, desc1);
+                }
             }
             row.set(fPremob, r.premob);
             row.set(fPremat, r.premat);
