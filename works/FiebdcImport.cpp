@@ -863,6 +863,23 @@ void Planner::compareTotals()
 
 // --- Writing -------------------------------------------------------------------------------
 
+// Rows laid out as the table's records, one after another, with the memos of those that set
+// their own.
+struct EncodedRows {
+    std::vector<uint8_t> bytes;
+    std::vector<std::pair<size_t, data::MemoMap>> memos;   // by row in the batch
+    size_t rows = 0;
+
+    void reserve(size_t) {}   // grows to a batch's size once, and is filled again
+    void clear()
+    {
+        bytes.clear();
+        memos.clear();
+        rows = 0;
+    }
+    bool empty() const { return rows == 0; }
+};
+
 // Rows go into a locked table straight through its store: the record bytes are the ones a
 // cursor's append and post write (same conversions, same refusals with the same messages),
 // without a cursor's per-field and per-row bookkeeping, which costs more than the row itself.
@@ -985,14 +1002,26 @@ public:
         set(f, QVariant(text));
     }
 
-    void post()
+    void post() { append(m_buf.data(), m_memos); }
+
+    // The row as post() would write it, added to `out` instead (for another thread to write).
+    void encodeInto(EncodedRows &out)
     {
-        try {
-            m_store.appendRecord(m_buf.data(), m_memos);
-        } catch (const xbase::LockError &) {
-            throw data::LockConflictError(m_t.name());
-        } catch (const xbase::Error &e) {
-            throw data::DataError(QString::fromUtf8(e.what()));
+        if (m_memosChanged)
+            out.memos.emplace_back(out.rows, m_memos);
+        out.bytes.insert(out.bytes.end(), m_buf.begin(), m_buf.end());
+        ++out.rows;
+    }
+    // Rows encoded by encodeInto(), written as post() writes them.
+    void postEncoded(EncodedRows &rows)
+    {
+        auto memo = rows.memos.begin();
+        for (size_t i = 0; i < rows.rows; ++i) {
+            uint8_t *record = rows.bytes.data() + i * m_buf.size();
+            if (memo != rows.memos.end() && memo->first == i)
+                append(record, (memo++)->second);
+            else
+                append(record, m_fixedMemos);
         }
     }
 
@@ -1012,6 +1041,17 @@ public:
 
 private:
     const xbase::FieldDesc &desc(int f) const { return m_store.schema()[size_t(m_index[size_t(f)])]; }
+
+    void append(uint8_t *record, const data::MemoMap &memos)
+    {
+        try {
+            m_store.appendRecord(record, memos);
+        } catch (const xbase::LockError &) {
+            throw data::LockConflictError(m_t.name());
+        } catch (const xbase::Error &e) {
+            throw data::DataError(QString::fromUtf8(e.what()));
+        }
+    }
 
     void write(int f, uint8_t *record, data::MemoMap &memos, const QVariant &value)
     {
@@ -1067,12 +1107,13 @@ private:
     std::vector<TextSlot> m_texts;
 };
 
-// The rows of one table on their way from the planning thread to the thread that writes them,
-// a thousand at a time: the planner waits while the writer is that far behind, so only a
-// few batches are ever held.
-template <class Row> class RowQueue {
+// The rows of one table on their way from the thread that plans them to the thread that writes
+// them, a thousand at a time: the planner waits while the writer is that far behind, so only a
+// few batches are ever held. The batches the writer is done with come back for the planner to
+// fill again: new memory costs more than the rows put in it.
+template <class B> class BatchQueue {
 public:
-    using Batch = std::vector<Row>;
+    using Batch = B;
     static constexpr size_t kBatch = 1024;
 
     // For a writer that runs only when the planner is done (no thread for it): every batch waits.
@@ -1091,11 +1132,20 @@ public:
     }
     // push(), leaving `batch` empty for the next rows. A writer that stopped has its error
     // waiting in its job: the rows are dropped.
-    void handOver(Batch &batch)
+    bool handOver(Batch &batch)
     {
-        push(std::move(batch));
+        const bool taken = push(std::move(batch));
         batch = Batch();
-        batch.reserve(kBatch);
+        {
+            std::lock_guard<std::mutex> l(m_mutex);
+            if (!m_spare.empty()) {
+                batch = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+        }
+        if (batch.empty())
+            batch.reserve(kBatch);
+        return taken;
     }
     // No more batches: the writer ends once it has written those it has.
     void close()
@@ -1113,10 +1163,14 @@ public:
         m_room.notify_all();
         m_ready.notify_all();
     }
-    // The next batch; false once the queue is closed and empty.
+    // The next batch; false once the queue is closed and empty. The batch `out` held before
+    // goes back, emptied, to be filled again.
     bool pop(Batch &out)
     {
+        out.clear();
         std::unique_lock<std::mutex> l(m_mutex);
+        if (m_spare.size() < 2)
+            m_spare.push_back(std::move(out));
         m_ready.wait(l, [&] { return !m_batches.empty() || m_closed; });
         if (m_batches.empty())
             return false;
@@ -1130,9 +1184,15 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_room, m_ready;
     std::deque<Batch> m_batches;
+    std::vector<Batch> m_spare;
     size_t m_held = 4;
     bool m_closed = false, m_stopped = false;
 };
+
+template <class Row> using RowQueue = BatchQueue<std::vector<Row>>;
+
+using EncodedQueue = BatchQueue<EncodedRows>;
+constexpr size_t kEncodedBatch = 256;
 
 // Writes the rows that come through `queue` straight to the store with `fill(sink, row)`, all but
 // the table's last one (row `total` - 1), which is kept in `last` for the cursor. `done` counts
@@ -1163,6 +1223,66 @@ void writeQueuedRows(StoreRows &w, RowQueue<Row> &queue, size_t total, Fill &&fi
         }
     } catch (...) {
         queue.stop();
+        throw;
+    }
+}
+
+// As writeQueuedRows, in two threads: this one lays the rows out as records and hands them to
+// `records`, whose own thread (writeEncodedRows) puts them into the table. A stopped writer
+// stops this one too; its error comes out of its own job.
+template <class Row, class Fill, class Name>
+void encodeQueuedRows(StoreRows &w, RowQueue<Row> &queue, EncodedQueue &records, size_t total, Fill &&fill,
+                      Name &&name, std::mutex &shownMutex, QString &shown, std::optional<Row> &last)
+{
+    try {
+        typename RowQueue<Row>::Batch batch;
+        EncodedRows out;
+        size_t n = 0;
+        while (queue.pop(batch)) {
+            if (!batch.empty()) {
+                const QString text = name(batch.front());
+                std::lock_guard<std::mutex> l(shownMutex);
+                shown = text;
+            }
+            for (Row &r : batch) {
+                if (++n == total) {
+                    last = std::move(r);
+                    break;
+                }
+                w.begin();
+                fill(w, r);
+                w.encodeInto(out);
+                // Records are bigger than the rows they come from: fewer of them are held.
+                if (out.rows == kEncodedBatch && !records.handOver(out)) {
+                    queue.stop();
+                    return;
+                }
+            }
+        }
+        if (!out.empty() && !records.handOver(out)) {
+            queue.stop();
+            return;
+        }
+        records.close();
+    } catch (...) {
+        queue.stop();
+        records.stop();
+        throw;
+    }
+}
+
+void writeEncodedRows(StoreRows &w, EncodedQueue &records, std::atomic<size_t> &done)
+{
+    try {
+        EncodedRows batch;
+        size_t n = 0;
+        while (records.pop(batch)) {
+            w.postEncoded(batch);
+            n += batch.rows;
+            done.store(n, std::memory_order_relaxed);
+        }
+    } catch (...) {
+        records.stop();
         throw;
     }
 }
@@ -1707,6 +1827,7 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
 
         RowQueue<MedLine> medicQueue;
         RowQueue<DescLine> descompQueue;
+        EncodedQueue descompRecords;
         std::atomic<size_t> medicDone{0}, descompDone{0};
         std::mutex shownMutex;
         QString medicShown, descompShown;
@@ -1722,14 +1843,16 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
         };
         // Declared after everything the threads use, so that on the way out (an error) they are
         // waited for before any of it goes; and their queues stopped before that, so that they end.
-        std::future<void> medicJob, descompJob;
+        std::future<void> medicJob, descompJob, descompWriteJob;
         struct StopQueues {
             RowQueue<MedLine> &m;
             RowQueue<DescLine> &d;
+            EncodedQueue &dr;
             ~StopQueues()
             {
                 m.stop();
                 d.stop();
+                dr.stop();
             }
         };
         if (wm)
@@ -1738,13 +1861,17 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
                                 [](const MedLine &l) { return l.codigo; }, medicDone,
                                 shownMutex, medicShown, lastMedic);
             });
-        if (wd)
+        // The decomposition lines are the most: they are laid out as records by one thread and
+        // written by another.
+        if (wd) {
             descompJob = start([&] {
-                writeQueuedRows(*wd, descompQueue, counts.descompRows, fillDescomp,
-                                [&](const DescLine &l) { return plan.lineCode(l.r); }, descompDone, shownMutex,
-                                descompShown, lastDescomp);
+                encodeQueuedRows(*wd, descompQueue, descompRecords, counts.descompRows, fillDescomp,
+                                 [&](const DescLine &l) { return plan.lineCode(l.r); }, shownMutex, descompShown,
+                                 lastDescomp);
             });
-        StopQueues stopQueues{medicQueue, descompQueue};
+            descompWriteJob = start([&] { writeEncodedRows(*wd, descompRecords, descompDone); });
+        }
+        StopQueues stopQueues{medicQueue, descompQueue, descompRecords};
         const auto deferred = [](const std::future<void> &job) {
             return job.valid() && job.wait_for(std::chrono::seconds(0)) == std::future_status::deferred;
         };
@@ -1752,6 +1879,8 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             medicQueue.unbounded();
         if (deferred(descompJob))
             descompQueue.unbounded();
+        if (deferred(descompWriteJob))
+            descompRecords.unbounded();
 
         // The rows planned again: the tree rows written here as they come, the lines handed to
         // their threads a batch at a time.
@@ -1842,6 +1971,8 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
         finish(medicJob, medicDone, counts.medicRows, QStringLiteral("Importando Mediciones de Presupuesto... "),
                medicShown);
         finish(descompJob, descompDone, counts.descompRows,
+               QStringLiteral("Importando Precios Descompuestos de Presupuesto... "), descompShown);
+        finish(descompWriteJob, descompDone, counts.descompRows,
                QStringLiteral("Importando Precios Descompuestos de Presupuesto... "), descompShown);
 
         writeLastRow(p, wp, lastPresup, fillPresup);
