@@ -320,9 +320,9 @@ public:
         if (m_slots.empty())
             return -1;
         const size_t mask = m_slots.size() - 1;
-        for (size_t s = qHash(key) & mask;; s = (s + 1) & mask) {
+        for (size_t s = HashOf(key) & mask;; s = (s + 1) & mask) {
             const int i = m_slots[s];
-            if (i < 0 || keyAt(i) == key)
+            if (i < 0 || Same(keyAt(i), key))
                 return i;
         }
     }
@@ -346,10 +346,24 @@ public:
     }
 
 private:
+    // Codes are short: a plain multiplicative hash of their characters does, and costs a
+    // fraction of a general-purpose one.
+    static size_t HashOf(QStringView key)
+    {
+        uint64_t h = 0xCBF29CE484222325ULL ^ uint64_t(key.size());
+        for (const QChar c : key)
+            h = (h ^ c.unicode()) * 0x100000001B3ULL;
+        return size_t(h ^ (h >> 29));
+    }
+    static bool Same(QStringView a, QStringView b)
+    {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0;
+    }
+
     void place(int index, QStringView key)
     {
         const size_t mask = m_slots.size() - 1;
-        size_t s = qHash(key) & mask;
+        size_t s = HashOf(key) & mask;
         while (m_slots[s] >= 0)
             s = (s + 1) & mask;
         m_slots[s] = index;

@@ -375,35 +375,41 @@ private:
 
     FiebdcText singleByteToUtf8(Range r, FiebdcStore &store) const
     {
-        const UpperHalf &t = *m_upper;
-        const auto length = [](char16_t u) { return u < 0x80 ? 1 : u < 0x800 ? 2 : 3; };
-        qsizetype n = 0;
-        for (const char *p = r.b; p < r.e; ++p) {
-            const auto c = static_cast<unsigned char>(*p);
-            n += c < 0x80 ? 1 : length(t[c - 0x80]);
+        // Texts are mostly ASCII: eight bytes at a time while they are.
+        const auto ascii8 = [](const char *p) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            return (w & 0x8080808080808080ULL) == 0;
+        };
+        size_t n = size_t(r.e - r.b);
+        for (const char *p = r.b; p < r.e;) {
+            if (r.e - p >= 8 && ascii8(p)) {
+                p += 8;
+                continue;
+            }
+            const auto c = static_cast<unsigned char>(*p++);
+            if (c >= 0x80)
+                n += m_upperUtf8[c - 0x80].size - 1;
         }
-        char *const out = store.allocate(size_t(n));
+        char *const out = store.allocate(n);
         char *d = out;
-        for (const char *p = r.b; p < r.e; ++p) {
-            const auto c = static_cast<unsigned char>(*p);
+        for (const char *p = r.b; p < r.e;) {
+            if (r.e - p >= 8 && ascii8(p)) {
+                std::memcpy(d, p, 8);
+                p += 8;
+                d += 8;
+                continue;
+            }
+            const auto c = static_cast<unsigned char>(*p++);
             if (c < 0x80) {
                 *d++ = char(c);
                 continue;
             }
-            const char16_t u = t[c - 0x80];
-            switch (length(u)) {
-            case 1: *d++ = char(u); break;
-            case 2:
-                *d++ = char(0xC0 | (u >> 6));
-                *d++ = char(0x80 | (u & 0x3F));
-                break;
-            default:
-                *d++ = char(0xE0 | (u >> 12));
-                *d++ = char(0x80 | ((u >> 6) & 0x3F));
-                *d++ = char(0x80 | (u & 0x3F));
-            }
+            const Utf8Char &u = m_upperUtf8[c - 0x80];
+            for (uint8_t k = 0; k < u.size; ++k)
+                *d++ = u.bytes[k];
         }
-        return FiebdcText(out, size_t(n));
+        return FiebdcText(out, n);
     }
 
     // Summaries stay one line: a line break inside becomes a space.
@@ -457,12 +463,44 @@ private:
         const char *s = buf;
         if (n > 0 && *s == '+')
             ++s;
+        if (const auto v = plainDecimal(s, buf + n))
+            return v;
         double v = 0;
         const auto res = std::from_chars(s, buf + n, v, std::chars_format::general);
         if (n == 0 || res.ec != std::errc() || res.ptr != buf + n)
             fail(QStringLiteral("Valor numérico no válido «%1» en el registro ~%2 de la línea %3 del fichero «%4»")
                      .arg(decode(r), QString(QChar::fromLatin1(m_letter)), QString::number(lineOf(r.b)), m_fileName));
         return v;
+    }
+
+    // Prices and quantities are nearly always short decimals ("15.37", "-2", "0.137"): with up to
+    // fifteen digits, the digits as an integer over a power of ten are exact and their quotient
+    // is the correctly rounded value, the same from_chars gives. Anything else: none.
+    static std::optional<double> plainDecimal(const char *p, const char *e)
+    {
+        static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const bool negative = p < e && *p == '-';
+        if (negative)
+            ++p;
+        uint64_t m = 0;
+        int digits = 0, decimals = -1;
+        for (; p < e; ++p) {
+            if (*p >= '0' && *p <= '9') {
+                if (++digits > 15)
+                    return std::nullopt;
+                m = 10 * m + uint64_t(*p - '0');
+                if (decimals >= 0)
+                    ++decimals;
+            } else if (*p == '.' && decimals < 0) {
+                decimals = 0;
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (digits == 0)
+            return std::nullopt;
+        const double v = decimals > 0 ? double(m) / kPowers[decimals] : double(m);
+        return negative ? -v : v;
     }
 
     // Numbers of ~K: a value that is not a number counts as absent.
@@ -532,6 +570,12 @@ private:
     FiebdcBudget &m_b;
     Charset m_charset = Charset::Cp850;
     const UpperHalf *m_upper = &table(Charset::Cp850);
+    // The upper half of the single-byte charset as UTF-8.
+    struct Utf8Char {
+        uint8_t size;
+        char bytes[3];
+    };
+    std::array<Utf8Char, 128> m_upperUtf8{};
     char m_letter = 0;
     bool m_hasC1 = false;   // UTF-8 text holding U+0080..U+009F
     QString m_key;   // scratch for codes that are only looked up
@@ -618,9 +662,20 @@ void Reader::chooseCharset()
     case Charset::Cp437: m_b.charset = QStringLiteral("437"); break;
     case Charset::Cp850: m_b.charset = QStringLiteral("850"); break;
     }
-    if (m_charset != Charset::Utf8)
+    if (m_charset != Charset::Utf8) {
         m_upper = &table(m_charset);
-    else
+        for (size_t i = 0; i < 128; ++i) {
+            const char16_t u = (*m_upper)[i];
+            Utf8Char &c = m_upperUtf8[i];
+            if (u < 0x80) {
+                c = {1, {char(u)}};
+            } else if (u < 0x800) {
+                c = {2, {char(0xC0 | (u >> 6)), char(0x80 | (u & 0x3F))}};
+            } else {
+                c = {3, {char(0xE0 | (u >> 12)), char(0x80 | ((u >> 6) & 0x3F)), char(0x80 | (u & 0x3F))}};
+            }
+        }
+    } else
         for (const char *p = m_data; (p = static_cast<const char *>(std::memchr(p, '\xC2', size_t(m_data + m_size - p))));) {
             ++p;
             if (p < m_data + m_size && static_cast<unsigned char>(*p) >= 0x80 && static_cast<unsigned char>(*p) < 0xA0) {

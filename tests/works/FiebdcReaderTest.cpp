@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <bit>
+#include <charconv>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,6 +63,37 @@ TEST(FiebdcReader, FactorsQuantitiesAndParameters)
     EXPECT_EQ(b.parameters.vat, 21.0);
     EXPECT_EQ(b.parameters.currency, QStringLiteral("EUR"));
     EXPECT_FALSE(read(QByteArray(kSmall).replace("~K|", "~X|")).parameters.present);
+}
+
+TEST(FiebdcReader, PricesReadAsTheNearestDoubleHoweverTheyAreWritten)
+{
+    // Every way a price can be written gives the double nearest to the decimal it writes,
+    // bit for bit: short decimals, the longest a double holds exactly and beyond, signs,
+    // a point at either end, exponents, a line break inside.
+    const char *const prices[] = {"0.1", "0.3", "15.37", "-2", "-0", "+2.5", "1.", ".5", "-.5", "007.250",
+                                  "123456789012345", "1234567890123456", "12345678901234567890",
+                                  "9.999999999999999", "0.000000000000001", "0.0000000000000001",
+                                  "99999999999999.9", "1e3", "2.5E-3", "1\n2.75"};
+    QByteArray file = "~C|R##||R||||\n~D|R##|";
+    for (size_t i = 0; i < std::size(prices); ++i)
+        file += "P" + QByteArray::number(qulonglong(i)) + "\\1\\1\\";
+    file += "|\n";
+    for (size_t i = 0; i < std::size(prices); ++i)
+        file += "~C|P" + QByteArray::number(qulonglong(i)) + "|u|p|" + QByteArray(prices[i]) +
+                "||0|\n";
+    const FiebdcBudget b = read(file);
+    for (size_t i = 0; i < std::size(prices); ++i) {
+        std::string text = QByteArray(prices[i]).replace("\n", "").toStdString();
+        if (text.front() == '+')
+            text.erase(0, 1);
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        const int c = b.find(QStringLiteral("P%1").arg(i));
+        ASSERT_GE(c, 0) << prices[i];
+        EXPECT_TRUE(b.concepts[size_t(c)].priceStated) << prices[i];
+        EXPECT_EQ(std::bit_cast<uint64_t>(b.concepts[size_t(c)].price), std::bit_cast<uint64_t>(expected)) << prices[i];
+    }
+    EXPECT_NE(errorOf("~C|R##||R||||\n~D|R##|P\\1\\1\\|\n~C|P|u|p|1.2.3||0|\n"), QString());
 }
 
 TEST(FiebdcReader, RecordsStartAtTheTildeWhateverTheLines)
