@@ -11,6 +11,8 @@
 #include <charconv>
 #include <cstring>
 #include <future>
+#include <limits>
+#include <sys/mman.h>
 
 namespace {
 
@@ -1213,6 +1215,35 @@ void Reader::buildChildren(FiebdcNode &node, const std::vector<char> &onPath)
     }
 }
 
+// The whole file. Its buffer is the largest block the import asks for, filled at once: in
+// pages of 2 MB where the system offers them, it is filled with a fraction of the page faults.
+QByteArray readAllOf(QFile &f)
+{
+    const qint64 size = f.size();
+    if (size <= 0 || size >= qint64(std::numeric_limits<qsizetype>::max() / 2))
+        return f.readAll();
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const auto b = reinterpret_cast<uintptr_t>(bytes.data());
+    const uintptr_t from = (b + kHuge - 1) & ~(kHuge - 1), to = (b + uintptr_t(size)) & ~(kHuge - 1);
+    if (from < to)
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#endif
+    qsizetype read = 0;
+    while (read < bytes.size()) {
+        const qint64 n = f.read(bytes.data() + read, bytes.size() - read);
+        if (n <= 0)
+            break;
+        read += qsizetype(n);
+    }
+    bytes.truncate(read);
+    // A file that grew since its size was taken is read to its end, as it is.
+    if (read == qsizetype(size) && f.error() == QFileDevice::NoError)
+        bytes += f.readAll();
+    return bytes;
+}
+
 } // namespace
 
 FiebdcBudget FiebdcReader::Read(const QByteArray &bytes, const QString &fileName, data::Progress *progress)
@@ -1227,7 +1258,7 @@ FiebdcBudget FiebdcReader::ReadFile(const QString &path, data::Progress *progres
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw data::DataError(QStringLiteral("No se puede abrir el fichero FIEBDC «%1»: %2").arg(path, f.errorString()));
-    const QByteArray bytes = f.readAll();
+    const QByteArray bytes = readAllOf(f);
     if (f.error() != QFileDevice::NoError)
         throw data::DataError(QStringLiteral("No se puede leer el fichero FIEBDC «%1»: %2").arg(path, f.errorString()));
     return Read(bytes, QFileInfo(path).fileName(), progress);
