@@ -6,9 +6,11 @@
 #include "xbase/Lock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
@@ -27,6 +29,11 @@ constexpr size_t kInteriorSpace = kCdxPageSize - 12; // bytes for key/recno/chil
 constexpr int kMaxDepth = 48;
 constexpr size_t kMaxCachedPages = 200000;
 constexpr size_t kBuildWrite = 1u << 20; // a rebuilt tree goes out in writes of this size
+// Bytes of held-back keys a bulk keeps in memory (all tags of a file) before it moves them to
+// its spill file: a few MB, so that three tables written at once hold little, while the runs
+// a long bulk leaves stay few enough to merge in one pass.
+std::atomic<size_t> g_heldBackLimit{size_t(2) << 20};
+size_t heldBackLimit() { return g_heldBackLimit.load(std::memory_order_relaxed); }
 // The half-written mark (see CdxFile.h): four bytes of the file header's reserved range.
 constexpr uint32_t kMarkAt = 480;
 constexpr uint8_t kMarkWriting[4] = {'B', 'V', 'W', 'R'};
@@ -181,6 +188,8 @@ CdxFile::~CdxFile()
         ::munmap(const_cast<uint8_t *>(m_map), kCdxPageSize);
     if (m_wmap)
         ::munmap(m_wmap, m_wmapLen);
+    if (m_spillFd >= 0)
+        ::close(m_spillFd);
     if (m_fd >= 0)
         ::close(m_fd);
 }
@@ -922,6 +931,8 @@ void CdxFile::beginBulk()
         throw;
     }
     m_bulk = true;
+    m_heldBytes = 0;
+    m_spillFailed = false;
     m_writeDepth = 1; // one write section for the whole bulk: operations nest inside it
     m_writeLocked = false;
     m_allowMiss = true;
@@ -992,6 +1003,8 @@ void CdxFile::endBulk()
         }
     }
     m_touched.clear();
+    releaseSpill();
+    m_heldBytes = 0;
     m_bulk = false;
     m_writeDepth = 0;
     m_writeLocked = false;
@@ -1013,7 +1026,7 @@ size_t CdxFile::pendingPages() const
     // Held-back keys count as the leaf pages they will fill.
     size_t keys = 0;
     for (const auto &t : m_tags)
-        keys += t->m_pending.recnos.size();
+        keys += t->m_pending.size();
     return m_touched.size() + keys / 16;
 }
 
@@ -1746,6 +1759,9 @@ void CdxTag::insert(std::string_view key, uint32_t recno)
         else
             m_pending.add(fit(key), recno);
         ++m_file->m_generation;
+        m_file->m_heldBytes += keyLength() + sizeof(uint32_t);
+        if (m_file->m_heldBytes > heldBackLimit() && !m_file->m_spillFailed)
+            m_file->spillHeldBack();
         return;
     }
     CdxFile::WriteGuard g(m_file);
@@ -1810,11 +1826,19 @@ void CdxTag::build(const std::vector<std::pair<std::string, uint32_t>> &sorted)
 void CdxTag::build(const char *keys, const uint32_t *recnos, size_t count, const uint32_t *order)
 {
     const size_t kl = keyLength();
-    buildWith(count, order, [&](size_t e) { return keys + e * kl; }, [&](size_t e) { return recnos[e]; });
+    size_t i = 0;
+    buildFrom([&](const char *&key, uint32_t &recno) {
+        if (i == count)
+            return false;
+        const size_t e = order ? order[i] : i;
+        ++i;
+        key = keys + e * kl;
+        recno = recnos[e];
+        return true;
+    });
 }
 
-template <class KeyAt, class RecAt>
-void CdxTag::buildWith(size_t count, const uint32_t *order, KeyAt keyOf, RecAt recOf)
+template <class Next> void CdxTag::buildFrom(Next next)
 {
     if (m_dropped)
         throw Error("La etiqueta " + name() + " ya no existe en " + m_file->path());
@@ -1836,12 +1860,19 @@ void CdxTag::buildWith(size_t count, const uint32_t *order, KeyAt keyOf, RecAt r
     };
     auto pageBytes = [&](uint32_t off) { return out.data() + (off - base); };
 
+    // The entries of the leaf being filled, their keys kept whole (the caller's need not
+    // outlive the next one), and the last key of each leaf closed, for the pages above.
     struct Ent {
-        uint32_t e;
+        uint32_t recno;
         uint16_t dup, trail;
     };
     std::vector<Ent> ents;
     ents.reserve(kLeafSpace / 3 + 1);
+    std::string leafKeys;
+    leafKeys.reserve((kLeafSpace / 3 + 1) * kl);
+    std::string lastKeys;
+    std::vector<uint32_t> lastRecnos;
+    const auto keyOf = [&](size_t e) { return lastKeys.data() + e * kl; };
     std::vector<std::pair<uint32_t, size_t>> level; // page and the entry of its last key
     size_t keyBytes = 0;
     uint32_t maxRec = 0;
@@ -1858,8 +1889,8 @@ void CdxTag::buildWith(size_t count, const uint32_t *order, KeyAt keyOf, RecAt r
             const Ent &en = ents[i];
             const size_t stored = kl - en.dup - en.trail;
             keyPos -= stored;
-            std::memcpy(p + keyPos, keyOf(en.e) + en.dup, stored);
-            const uint64_t v = uint64_t(recOf(en.e)) | (uint64_t(en.dup) << l.recBits)
+            std::memcpy(p + keyPos, leafKeys.data() + i * kl + en.dup, stored);
+            const uint64_t v = uint64_t(en.recno) | (uint64_t(en.dup) << l.recBits)
                                | (uint64_t(en.trail) << (l.recBits + l.dupBits));
             uint8_t *e = p + 24 + i * l.bytes;
             for (int b = 0; b < l.bytes; ++b)
@@ -1873,20 +1904,23 @@ void CdxTag::buildWith(size_t count, const uint32_t *order, KeyAt keyOf, RecAt r
         p[21] = uint8_t(l.dupBits);
         p[22] = uint8_t(l.trailBits);
         p[23] = uint8_t(l.bytes);
-        if (!ents.empty())
-            level.push_back({off, ents.back().e});
+        if (!ents.empty()) {
+            level.push_back({off, lastRecnos.size()});
+            lastKeys.append(leafKeys, leafKeys.size() - kl, kl);
+            lastRecnos.push_back(ents.back().recno);
+        }
         ents.clear();
+        leafKeys.clear();
         keyBytes = 0;
         maxRec = 0;
     };
     int layoutBytes = leafLayout(kl, 0).bytes;
-    for (size_t i = 0; i < count; ++i) {
-        const size_t e = order ? order[i] : i;
-        const char *key = keyOf(e);
-        const uint32_t recno = recOf(e);
+    const char *key = nullptr;
+    uint32_t recno = 0;
+    while (next(key, recno)) {
         const size_t trail = trailCount(key, kl, pad);
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const size_t dup = ents.empty() ? 0 : sharedCount(key, keyOf(ents.back().e), kl - trail);
+            const size_t dup = ents.empty() ? 0 : sharedCount(key, leafKeys.data() + leafKeys.size() - kl, kl - trail);
             const size_t stored = kl - trail - dup;
             const uint32_t mr = std::max(maxRec, recno);
             if (mr != maxRec || ents.empty())
@@ -1896,7 +1930,8 @@ void CdxTag::buildWith(size_t count, const uint32_t *order, KeyAt keyOf, RecAt r
                 closeLeaf(false);
                 continue;
             }
-            ents.push_back({uint32_t(e), uint16_t(dup), uint16_t(trail)});
+            ents.push_back({recno, uint16_t(dup), uint16_t(trail)});
+            leafKeys.append(key, kl);
             keyBytes += stored;
             maxRec = mr;
             break;
@@ -1920,7 +1955,7 @@ void CdxTag::buildWith(size_t count, const uint32_t *order, KeyAt keyOf, RecAt r
                     const auto &[child, e] = level[first + i];
                     uint8_t *en = p + 12 + i * (kl + 8);
                     std::memcpy(en, keyOf(e), kl);
-                    putBe32(en + kl, recOf(e));
+                    putBe32(en + kl, lastRecnos[e]);
                     putBe32(en + kl + 4, child);
                 }
                 up.push_back({off, level[first + n - 1].second});
@@ -1974,16 +2009,248 @@ void CdxTag::PendingKeys::add(std::string_view key, uint32_t recno)
     }
     const size_t e = recnos.size();
     const size_t mask = (size_t(1) << shift) - 1;
-    if ((e & mask) == 0)
+    if ((e & mask) == 0 && (e >> shift) == pieces.size())
         pieces.push_back(std::make_unique_for_overwrite<char[]>((mask + 1) * kl));
-    std::memcpy(pieces.back().get() + (e & mask) * kl, key.data(), kl);
+    std::memcpy(pieces[e >> shift].get() + (e & mask) * kl, key.data(), kl);
     recnos.push_back(recno);
 }
 
 void CdxTag::dropPending()
 {
+    const size_t held = m_pending.recnos.size() * (m_pending.kl + sizeof(uint32_t));
+    const bool hadRuns = !m_pending.runs.empty();
     m_pending = PendingKeys();
+    m_file->m_heldBytes -= std::min(m_file->m_heldBytes, held);
+    if (hadRuns)
+        m_file->releaseSpill();
 }
+
+size_t CdxFile::setHeldBackLimit(size_t bytes)
+{
+    return g_heldBackLimit.exchange(bytes, std::memory_order_relaxed);
+}
+
+int CdxFile::spillFile()
+{
+    if (m_spillFd >= 0)
+        return m_spillFd;
+    // A file of this process alone, gone when it is closed or the process dies: without a
+    // name where the system allows it, otherwise named only until it is open.
+    const char *env = std::getenv("TMPDIR");
+    const std::string dir = env && *env ? env : "/tmp";
+    int fd = -1;
+#ifdef O_TMPFILE
+    fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+    if (fd < 0) {
+        std::string name = dir + "/bvkeys-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(name.c_str());
+    }
+    m_spillFd = fd;
+    m_spillEnd = 0;
+    return fd;
+}
+
+void CdxFile::spillHeldBack()
+{
+    for (auto &t : m_tags) {
+        if (!t->m_dropped && !t->spillPending()) {
+            // No room for them: this bulk keeps its keys in memory, as it would without a file.
+            m_spillFailed = true;
+            return;
+        }
+    }
+}
+
+void CdxFile::releaseSpill()
+{
+    // The runs go with the keys they hold; the file goes once no tag has any left.
+    if (m_spillFd < 0)
+        return;
+    for (auto &t : m_tags)
+        if (!t->m_pending.runs.empty())
+            return;
+    ::close(m_spillFd);
+    m_spillFd = -1;
+    m_spillEnd = 0;
+}
+
+bool CdxTag::spillPending()
+{
+    PendingKeys &pend = m_pending;
+    const size_t n = pend.recnos.size();
+    if (n == 0)
+        return true;
+    const int fd = m_file->spillFile();
+    if (fd < 0)
+        return false;
+    const std::vector<uint32_t> order = pendingOrder();
+    const size_t kl = keyLength();
+    const size_t entry = kl + sizeof(uint32_t);
+    const size_t per = std::max<size_t>(1, kPendingPiece / entry);
+    std::vector<char> buf(per * entry);
+    const uint64_t at = m_file->m_spillEnd;
+    uint64_t pos = at;
+    for (size_t i = 0; i < n;) {
+        const size_t m = std::min(per, n - i);
+        char *o = buf.data();
+        for (size_t j = 0; j < m; ++j, ++i, o += entry) {
+            std::memcpy(o, pend.key(order[i]), kl);
+            std::memcpy(o + kl, &pend.recnos[order[i]], sizeof(uint32_t));
+        }
+        for (size_t done = 0; done < m * entry;) {
+            const ssize_t w = ::pwrite(fd, buf.data() + done, m * entry - done, off_t(pos + done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false; // what went out lies past the file's end: the next run writes over it
+            done += size_t(w);
+        }
+        pos += m * entry;
+    }
+    m_file->m_spillEnd = pos;
+    pend.runs.push_back({at, n});
+    pend.spilled += n;
+    pend.recnos.clear(); // the pieces and this list keep their room for the keys that follow
+    m_file->m_heldBytes -= std::min(m_file->m_heldBytes, n * entry);
+    return true;
+}
+
+// The held-back keys of a tag in tag order: the runs in the spill file and the keys still in
+// memory, merged. A key handed out stays valid until the next one is asked for.
+class CdxTag::PendingMerge {
+public:
+    explicit PendingMerge(CdxTag &t)
+        : m_tag(t), m_kl(t.keyLength()), m_order(t.m_pending.recnos.empty() ? std::vector<uint32_t>() : t.pendingOrder())
+    {
+        const PendingKeys &pend = t.m_pending;
+        const size_t entry = m_kl + sizeof(uint32_t);
+        m_window = std::max<size_t>(1, kPendingPiece / entry);
+        m_sources.resize(pend.runs.size() + 1);
+        for (size_t r = 0; r < pend.runs.size(); ++r) {
+            Source &s = m_sources[r];
+            s.at = pend.runs[r].at;
+            s.left = pend.runs[r].count;
+            s.buf = std::make_unique_for_overwrite<char[]>(std::min(m_window, s.left) * entry);
+        }
+        m_sources.back().left = m_order.size();
+        for (size_t i = 0; i < m_sources.size(); ++i)
+            if (advance(m_sources[i]))
+                m_heap.push_back(i);
+        for (size_t i = m_heap.size() / 2; i-- > 0;)
+            siftDown(i);
+    }
+
+    bool next(const char *&key, uint32_t &recno)
+    {
+        if (m_last) {
+            m_last = false;
+            if (!advance(m_sources[m_heap[0]])) {
+                m_heap[0] = m_heap.back();
+                m_heap.pop_back();
+                siftDown(0);
+                m_runnerUp = 0;
+            } else if (m_heap.size() > 1) {
+                // Keys often come in long stretches from one source (rows written in the tag's
+                // order): one comparison with the runner-up, which stays put, tells it is
+                // still the least.
+                if (m_runnerUp == 0)
+                    m_runnerUp = m_heap.size() > 2 && less(m_heap[2], m_heap[1]) ? 2 : 1;
+                if (!less(m_heap[0], m_heap[m_runnerUp])) {
+                    siftDown(0);
+                    m_runnerUp = 0;
+                }
+            }
+        }
+        if (m_heap.empty())
+            return false;
+        const Source &s = m_sources[m_heap[0]];
+        key = s.key;
+        recno = s.recno;
+        m_last = true;
+        return true;
+    }
+
+private:
+    struct Source {
+        const char *key = nullptr;
+        uint32_t recno = 0;
+        uint64_t at = 0;  // runs: the next entries to read
+        size_t left = 0;  // entries not handed out yet
+        std::unique_ptr<char[]> buf;
+        size_t inBuf = 0, pos = 0;
+    };
+
+    // Moves a source to its next entry; false when it has none.
+    bool advance(Source &s)
+    {
+        if (s.left == 0)
+            return false;
+        --s.left;
+        if (!s.buf) { // the keys in memory
+            const uint32_t e = m_order[m_order.size() - 1 - s.left];
+            s.key = m_tag.m_pending.key(e);
+            s.recno = m_tag.m_pending.recnos[e];
+            return true;
+        }
+        const size_t entry = m_kl + sizeof(uint32_t);
+        if (s.pos == s.inBuf) {
+            const size_t want = std::min(m_window, s.left + 1);
+            for (size_t done = 0; done < want * entry;) {
+                const ssize_t r = ::pread(m_tag.m_file->m_spillFd, s.buf.get() + done, want * entry - done,
+                                          off_t(s.at + done));
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r <= 0)
+                    throw Error("No se pueden leer las claves guardadas aparte del índice " + m_tag.m_file->path());
+                done += size_t(r);
+            }
+            s.at += want * entry;
+            s.inBuf = want;
+            s.pos = 0;
+        }
+        const char *p = s.buf.get() + s.pos * entry;
+        ++s.pos;
+        s.key = p;
+        std::memcpy(&s.recno, p + m_kl, sizeof(uint32_t));
+        return true;
+    }
+
+    bool less(size_t a, size_t b) const
+    {
+        const Source &x = m_sources[a], &y = m_sources[b];
+        const int c = std::memcmp(x.key, y.key, m_kl);
+        return c != 0 ? c < 0 : x.recno < y.recno;
+    }
+
+    void siftDown(size_t i)
+    {
+        const size_t n = m_heap.size();
+        for (;;) {
+            size_t least = i;
+            const size_t l = 2 * i + 1, r = l + 1;
+            if (l < n && less(m_heap[l], m_heap[least]))
+                least = l;
+            if (r < n && less(m_heap[r], m_heap[least]))
+                least = r;
+            if (least == i)
+                return;
+            std::swap(m_heap[i], m_heap[least]);
+            i = least;
+        }
+    }
+
+    CdxTag &m_tag;
+    size_t m_kl;
+    std::vector<uint32_t> m_order; // the keys in memory, sorted
+    size_t m_window = 1;           // entries a run reads at a time
+    std::vector<Source> m_sources; // the runs, then the keys in memory
+    std::vector<size_t> m_heap;    // sources with entries left, least first
+    bool m_last = false;           // the least source's entry was handed out
+    size_t m_runnerUp = 0;         // where in m_heap the second least is; 0 when not known
+};
 
 // The held-back keys in tag order (key, then record number), as positions in m_pending.
 std::vector<uint32_t> CdxTag::pendingOrder() const
@@ -2068,7 +2335,7 @@ bool CdxTag::collectEntries(size_t limit, std::string &keys, std::vector<uint32_
 
 void CdxTag::applyPending()
 {
-    if (m_pending.recnos.empty() || m_applying)
+    if (m_pending.size() == 0 || m_applying)
         return;
     m_applying = true;
     struct Done {
@@ -2083,46 +2350,50 @@ void CdxTag::applyPending()
         return;
     CdxFile::WriteGuard g(m_file);
     const size_t kl = keyLength();
-    const size_t n = m_pending.recnos.size();
-    const std::vector<uint32_t> order = pendingOrder();
-    const auto keyAt = [&](size_t j) { return m_pending.key(order[j]); };
-    const auto recAt = [&](size_t j) { return m_pending.recnos[order[j]]; };
+    const size_t n = m_pending.size();
+    PendingMerge pending(*this);
+    const char *key = nullptr;
+    uint32_t recno = 0;
 
     // A unique tag keeps the first record of each key, which only the walk down decides.
     std::string have;
     std::vector<uint32_t> haveRecs;
     if (m_opt.unique || n < kMinRebuild || !collectEntries(kRebuildRatio * n, have, haveRecs)) {
-        for (size_t j = 0; j < n; ++j)
-            insertImpl(std::string_view(keyAt(j), kl), recAt(j));
+        while (pending.next(key, recno))
+            insertImpl(std::string_view(key, kl), recno);
         return;
     }
     if (haveRecs.empty()) {
-        buildWith(n, nullptr, keyAt, recAt);
+        buildFrom([&](const char *&k, uint32_t &r) { return pending.next(k, r); });
         return;
     }
-    // Both lists merged by reference: the keys stay where they are; an entry in both is
-    // kept once.
-    std::vector<const char *> merged;
-    std::vector<uint32_t> mergedRecs;
-    merged.reserve(haveRecs.size() + n);
-    mergedRecs.reserve(haveRecs.size() + n);
+    // Both lists merged as they come: an entry in both is kept once.
     const size_t m = haveRecs.size();
-    for (size_t i = 0, j = 0; i < m || j < n;) {
-        int c = i == m ? 1 : j == n ? -1 : std::memcmp(have.data() + i * kl, keyAt(j), kl);
-        if (c == 0)
-            c = haveRecs[i] < recAt(j) ? -1 : haveRecs[i] > recAt(j) ? 1 : 0;
-        if (c <= 0) {
-            merged.push_back(have.data() + i * kl);
-            mergedRecs.push_back(haveRecs[i]);
-            ++i;
-            j += c == 0;
-        } else {
-            merged.push_back(keyAt(j));
-            mergedRecs.push_back(recAt(j));
-            ++j;
+    size_t i = 0;
+    bool more = pending.next(key, recno);
+    bool taken = false; // the pending entry was handed out (or matched): move on first
+    buildFrom([&](const char *&k, uint32_t &r) {
+        if (taken) {
+            more = pending.next(key, recno);
+            taken = false;
         }
-    }
-    buildWith(merged.size(), nullptr, [&](size_t e) { return merged[e]; }, [&](size_t e) { return mergedRecs[e]; });
+        if (i == m && !more)
+            return false;
+        int c = i == m ? 1 : !more ? -1 : std::memcmp(have.data() + i * kl, key, kl);
+        if (c == 0)
+            c = haveRecs[i] < recno ? -1 : haveRecs[i] > recno ? 1 : 0;
+        if (c <= 0) {
+            k = have.data() + i * kl;
+            r = haveRecs[i];
+            ++i;
+            taken = c == 0;
+        } else {
+            k = key;
+            r = recno;
+            taken = true;
+        }
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------------------------

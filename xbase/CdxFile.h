@@ -147,9 +147,9 @@ private:
     CdxPos lastPos();
     CdxPos step(CdxPos p, int dir);
     void insertImpl(std::string_view key, uint32_t recno);
-    // build() over entries given by position: keyOf(e) and recOf(e).
-    template <class KeyAt, class RecAt>
-    void buildWith(size_t count, const uint32_t *order, KeyAt keyOf, RecAt recOf);
+    // build() over entries handed over in order by next(key, recno), false after the last; a
+    // key handed over need only stay valid until the next call.
+    template <class Next> void buildFrom(Next next);
     bool removeImpl(std::string_view key, uint32_t recno);
     // Bulk writing: inserted keys wait in m_pending* and go into the tree together, in key
     // order (or by building the tree again when they outnumber what it holds), before
@@ -158,12 +158,25 @@ private:
     std::vector<uint32_t> pendingOrder() const;
     bool collectEntries(size_t limit, std::string &keys, std::vector<uint32_t> &recnos);
     void dropPending();
-    bool hasPending() const { return !m_pending.recnos.empty(); }
+    bool hasPending() const { return m_pending.size() != 0; }
+    // Moves the held-back keys in memory to the file's spill file as one sorted run; false
+    // (and nothing moved) when the file cannot take them.
+    bool spillPending();
     // Held-back keys, in pieces of fixed size so that growing never copies what is there.
+    // A long bulk would hold every key it wrote: past a bound the keys in memory are sorted
+    // and moved to a temporary file as a run (see CdxFile::spillHeldBack), and the runs and
+    // the keys still in memory are merged when they go into the tree.
     struct PendingKeys {
-        std::vector<std::unique_ptr<char[]>> pieces;
+        struct Run {
+            uint64_t at;  // offset in the spill file
+            size_t count; // entries of keyLength() bytes and a record number
+        };
+        std::vector<std::unique_ptr<char[]>> pieces; // kept for the keys that follow a spill
         std::vector<uint32_t> recnos; // arrival order
+        std::vector<Run> runs;
+        size_t spilled = 0; // entries in runs
         size_t kl = 0, shift = 0; // 2^shift keys a piece
+        size_t size() const { return recnos.size() + spilled; }
         void add(std::string_view key, uint32_t recno);
         const char *key(size_t e) const
         {
@@ -201,6 +214,7 @@ private:
     Path m_path;
     PendingKeys m_pending;
     bool m_applying = false;
+    class PendingMerge;
 };
 
 class CdxFile {
@@ -283,6 +297,10 @@ public:
     bool bulk() const { return m_bulk; }
     // Pages changed or reached since the last write (a bound on the memory a bulk holds).
     size_t pendingPages() const;
+    // Bytes of held-back keys a bulk keeps in memory, all tags of a file together, before it
+    // moves them to a temporary file (in TMPDIR, without a name). Tests lower it; returns the
+    // bound it replaces.
+    static size_t setHeldBackLimit(size_t bytes);
     uint32_t changeCounter() const { return m_version; }
     // Pages the file holds: a bound on any walk along sibling pages.
     size_t pageLimit() const { return m_fileEnd / kCdxPageSize + 1; }
@@ -370,6 +388,15 @@ private:
     bool m_bulk = false;
     std::vector<uint32_t> m_bulkFree;       // pages freed during a bulk, not yet linked on disk
     std::vector<CdxTag *> m_bulkRoots;      // tags whose root moved during a bulk
+    // Held-back keys of a bulk: bytes in memory (all tags) and the file their runs go to,
+    // made at the first spill and closed when no tag has runs left.
+    size_t m_heldBytes = 0;
+    int m_spillFd = -1;
+    uint64_t m_spillEnd = 0;
+    bool m_spillFailed = false; // this bulk keeps its keys in memory
+    void spillHeldBack();
+    int spillFile();
+    void releaseSpill();
     std::unique_ptr<CdxTag> m_dir;
     std::vector<std::unique_ptr<CdxTag>> m_tags; // creation order (header offset)
     std::unordered_map<uint32_t, std::unique_ptr<CdxNode>> m_cache;

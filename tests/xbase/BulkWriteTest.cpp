@@ -12,8 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <set>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -58,6 +62,19 @@ void appendRows(Table &t, int from, int count, unsigned seed)
 }
 
 using xbtest::checkTags;
+
+std::string fileBytes(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Lowers the bound on held-back keys kept in memory for one test.
+struct HeldBackLimit {
+    explicit HeldBackLimit(size_t bytes) : previous(CdxFile::setHeldBackLimit(bytes)) {}
+    ~HeldBackLimit() { CdxFile::setHeldBackLimit(previous); }
+    size_t previous;
+};
 
 int exitCode(pid_t pid)
 {
@@ -391,4 +408,94 @@ TEST(BulkWrite, ProcessKilledUnderTheFileLockLeavesATableThatOpensAndReindexes)
         t.table->unlockFile();
         checkTags(*t.table, *t.index);
     }
+}
+
+// A long bulk moves its held-back keys to a temporary file in sorted runs. The index it leaves
+// must be the one a bulk that kept every key in memory leaves, byte for byte, whichever way the
+// keys go into a tag: a tree built anew from nothing, a tree merged with the keys it had, keys
+// walked down one by one (a few into a large tag, and always for a unique tag); with many equal
+// keys, rows arriving out of order and keys asked for half-way through the bulk.
+TEST(BulkWrite, KeysMovedToATemporaryFileLeaveTheIndexAKeptBulkLeaves)
+{
+    const auto fill = [](const std::string &path) {
+        {
+            auto t = Table::open(path, {});
+            IndexFile::openStructural(*t)->createTag({"UNICO", "NOMBRE", "", false, true});
+        }
+        IndexedTable w = openIndexed(path, {});
+        w.table->lockFile();
+        appendRows(*w.table, 1, 4000, 51);
+        CdxCursor byName = w.index->cursor("NOMBRE");
+        EXPECT_TRUE(byName.first()); // every tag built from nothing, halfway
+        for (int b = 0; b < 6; ++b)  // runs in order, the runs themselves backwards
+            appendRows(*w.table, 30000 - 1000 * b, 1000, unsigned(52 + b));
+        w.table->unlockFile(); // merged with what the tags hold
+        w.table->lockFile();
+        appendRows(*w.table, 40001, 300, 60); // walked down into large tags
+        w.table->unlockFile();
+        checkTags(*w.table, *w.index);
+    };
+    TempDir kept, moved;
+    const std::string keptPath = makeTable(kept.folder());
+    const std::string movedPath = makeTable(moved.folder());
+    fill(keptPath);
+    {
+        HeldBackLimit limit(2000); // a run every few dozen rows
+        fill(movedPath);
+    }
+    EXPECT_TRUE(fileBytes(fs::path(keptPath).replace_extension(".cdx"))
+                == fileBytes(fs::path(movedPath).replace_extension(".cdx")));
+    EXPECT_TRUE(fileBytes(keptPath) == fileBytes(movedPath));
+}
+
+// Keys moved to the temporary file belong to their bulk: one left without being written takes
+// them with it, and the next bulk applies its own keys only. Without a temporary folder to write
+// to, a bulk keeps its keys in memory and loses none.
+TEST(BulkWrite, KeysMovedToATemporaryFileGoWithTheirBulkAndStayInMemoryWithoutOne)
+{
+    TempDir dir;
+    HeldBackLimit limit(500);
+    const std::string path = (dir.folder() / "k.cdx").string();
+    auto f = CdxFile::create(path, CdxFile::Mode::Shared);
+    CdxTagOptions o;
+    o.name = "K";
+    o.keyExpr = "K";
+    o.keyLength = 12;
+    CdxTag &t = f->addTag(o);
+    std::set<std::pair<std::string, uint32_t>> model;
+    const auto key = [](uint32_t r) {
+        std::string k = "C" + std::to_string(r * 7919 % 211); // equal keys on many records
+        k.resize(12, ' ');
+        return k;
+    };
+    const auto bulk = [&](uint32_t from, uint32_t to, bool write) {
+        f->beginBulk();
+        for (uint32_t r = from; r <= to; ++r)
+            t.insert(key(r), r);
+        if (write) {
+            f->writeBulk();
+            f->bulkWritten();
+            for (uint32_t r = from; r <= to; ++r)
+                model.insert({key(r), r});
+        }
+        f->endBulk();
+    };
+    for (uint32_t r = 1; r <= 100; ++r) {
+        t.insert(key(r), r);
+        model.insert({key(r), r});
+    }
+    bulk(101, 3000, false);
+    EXPECT_TRUE(t.entries() == std::vector(model.begin(), model.end()));
+    bulk(3001, 6000, true);
+    EXPECT_TRUE(t.entries() == std::vector(model.begin(), model.end()));
+
+    const char *was = std::getenv("TMPDIR");
+    const std::string previous = was ? was : "";
+    ::setenv("TMPDIR", (dir.folder() / "no-existe").c_str(), 1);
+    bulk(6001, 9000, true);
+    if (was)
+        ::setenv("TMPDIR", previous.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_TRUE(t.entries() == std::vector(model.begin(), model.end()));
 }
