@@ -76,16 +76,6 @@ public:
         m_left -= n;
         return to;
     }
-    // Takes over the blocks of `other`, which another thread filled.
-    void take(FiebdcStore &&other)
-    {
-        for (auto &b : other.m_blocks)
-            m_blocks.push_back(std::move(b));
-        other.m_blocks.clear();
-        other.m_next = nullptr;
-        other.m_left = 0;
-    }
-
 private:
     static constexpr size_t kLargestBlock = size_t(1) << 20;
     std::vector<std::unique_ptr<char[]>> m_blocks;

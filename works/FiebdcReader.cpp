@@ -97,6 +97,23 @@ bool validUtf8(const unsigned char *p, qsizetype n, bool *nonAscii)
     return true;
 }
 
+// Large blocks filled from start to end take pages of 2 MB where the system offers them: the
+// first touch of every 4 KB page costs more than filling it. Only the whole pages inside the
+// block are advised.
+void adviseLargePages(void *p, size_t n)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const auto b = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t from = (b + kHuge - 1) & ~(kHuge - 1), to = (b + n) & ~(kHuge - 1);
+    if (from < to)
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
 struct Range {
     const char *b = nullptr;
     const char *e = nullptr;
@@ -365,24 +382,45 @@ private:
     // single-byte text without them goes to UTF-8 straight from its bytes.
     FiebdcText textUtf8(Range r, FiebdcStore &store) const
     {
-        if (!hasLineBreak(r)) {
-            if (m_charset != Charset::Utf8)
-                return singleByteToUtf8(r, store);
-            if (!m_hasC1)
-                return store.add(r.b, size_t(r.e - r.b));
+        if (const auto n = plainUtf8Size(r)) {
+            char *to = store.allocate(*n);
+            writePlainUtf8(r, to);
+            return FiebdcText(to, *n);
         }
         const QByteArray utf8 = text(r).toUtf8();
         return store.add(utf8.constData(), size_t(utf8.size()));
     }
 
-    FiebdcText singleByteToUtf8(Range r, FiebdcStore &store) const
+    // The size in UTF-8 of a text without line breaks, which goes to UTF-8 straight from its
+    // bytes (writePlainUtf8); none for the others, which text() reads.
+    std::optional<size_t> plainUtf8Size(Range r) const
     {
-        // Texts are mostly ASCII: eight bytes at a time while they are.
-        const auto ascii8 = [](const char *p) {
-            uint64_t w;
-            std::memcpy(&w, p, 8);
-            return (w & 0x8080808080808080ULL) == 0;
-        };
+        if (hasLineBreak(r))
+            return std::nullopt;
+        if (m_charset != Charset::Utf8)
+            return singleByteUtf8Size(r);
+        if (!m_hasC1)
+            return size_t(r.e - r.b);
+        return std::nullopt;
+    }
+    void writePlainUtf8(Range r, char *to) const
+    {
+        if (m_charset != Charset::Utf8)
+            singleByteToUtf8(r, to);
+        else if (r.e > r.b)
+            std::memcpy(to, r.b, size_t(r.e - r.b));
+    }
+
+    // Texts are mostly ASCII: eight bytes at a time while they are.
+    static bool ascii8(const char *p)
+    {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        return (w & 0x8080808080808080ULL) == 0;
+    }
+
+    size_t singleByteUtf8Size(Range r) const
+    {
         size_t n = size_t(r.e - r.b);
         for (const char *p = r.b; p < r.e;) {
             if (r.e - p >= 8 && ascii8(p)) {
@@ -393,8 +431,11 @@ private:
             if (c >= 0x80)
                 n += m_upperUtf8[c - 0x80].size - 1;
         }
-        char *const out = store.allocate(n);
-        char *d = out;
+        return n;
+    }
+
+    void singleByteToUtf8(Range r, char *d) const
+    {
         for (const char *p = r.b; p < r.e;) {
             if (r.e - p >= 8 && ascii8(p)) {
                 std::memcpy(d, p, 8);
@@ -411,7 +452,6 @@ private:
             for (uint8_t k = 0; k < u.size; ++k)
                 *d++ = u.bytes[k];
         }
-        return FiebdcText(out, n);
     }
 
     // Summaries stay one line: a line break inside becomes a space.
@@ -963,31 +1003,62 @@ void Reader::decodeTexts()
             t->conceptIndex = -1;
         g = 1;
     }
-    // Each thread fills the texts of concepts of its own, into a store of its own that the
-    // budget takes over at the end.
+    // All the texts go to one block of their exact size, which takes large pages: the threads
+    // first size the texts of their share, then write them where the sizes before them end.
+    // Texts with line breaks are read by text() while sizing, and kept until written.
     constexpr size_t kPerThread = 4096;
     const size_t threads = std::clamp<size_t>(m_texts.size() / kPerThread, 1, 4);
     const size_t share = (m_texts.size() + threads - 1) / threads;
-    std::vector<FiebdcStore> stores(threads);
-    const auto decodeRange = [this, &stores, share](size_t k) {
-        const size_t to = std::min(m_texts.size(), (k + 1) * share);
-        for (size_t i = k * share; i < to; ++i)
-            if (m_texts[i].conceptIndex >= 0)
-                m_b.concepts[size_t(m_texts[i].conceptIndex)].textUtf8 = textUtf8(m_texts[i].bytes, stores[k]);
-    };
-    std::vector<std::future<void>> jobs;
-    for (size_t k = 1; k < threads; ++k) {
-        try {
-            jobs.push_back(std::async(std::launch::async, decodeRange, k));
-        } catch (const std::system_error &) {
-            jobs.push_back(std::async(std::launch::deferred, decodeRange, k));
+    std::vector<size_t> sizes(m_texts.size(), 0);
+    std::vector<std::vector<std::pair<size_t, QByteArray>>> stashes(threads);
+    const auto inParallel = [threads](const auto &job) {
+        std::vector<std::future<void>> jobs;
+        for (size_t k = 1; k < threads; ++k) {
+            try {
+                jobs.push_back(std::async(std::launch::async, job, k));
+            } catch (const std::system_error &) {
+                jobs.push_back(std::async(std::launch::deferred, job, k));
+            }
         }
-    }
-    decodeRange(0);
-    for (std::future<void> &j : jobs)
-        j.get();
-    for (FiebdcStore &s : stores)
-        m_b.textStore.take(std::move(s));
+        job(size_t(0));
+        for (std::future<void> &j : jobs)
+            j.get();
+    };
+    inParallel([&](size_t k) {
+        const size_t to = std::min(m_texts.size(), (k + 1) * share);
+        for (size_t i = k * share; i < to; ++i) {
+            if (m_texts[i].conceptIndex < 0)
+                continue;
+            if (const auto n = plainUtf8Size(m_texts[i].bytes)) {
+                sizes[i] = *n;
+            } else {
+                stashes[k].emplace_back(i, text(m_texts[i].bytes).toUtf8());
+                sizes[i] = size_t(stashes[k].back().second.size());
+            }
+        }
+    });
+    size_t total = 0;
+    for (size_t &n : sizes)
+        total += std::exchange(n, total);   // from here on, where each text starts
+    char *const all = m_b.textStore.allocate(total);
+    adviseLargePages(all, total);
+    inParallel([&](size_t k) {
+        const size_t to = std::min(m_texts.size(), (k + 1) * share);
+        auto stashed = stashes[k].cbegin();
+        for (size_t i = k * share; i < to; ++i) {
+            if (m_texts[i].conceptIndex < 0)
+                continue;
+            const size_t end = i + 1 < sizes.size() ? sizes[i + 1] : total;
+            if (stashed != stashes[k].cend() && stashed->first == i) {
+                if (end > sizes[i])
+                    std::memcpy(all + sizes[i], stashed->second.constData(), end - sizes[i]);
+                ++stashed;
+            } else {
+                writePlainUtf8(m_texts[i].bytes, all + sizes[i]);
+            }
+            m_b.concepts[size_t(m_texts[i].conceptIndex)].textUtf8 = FiebdcText(all + sizes[i], end - sizes[i]);
+        }
+    });
     m_texts.clear();
     m_texts.shrink_to_fit();
 }
@@ -1216,20 +1287,14 @@ void Reader::buildChildren(FiebdcNode &node, const std::vector<char> &onPath)
 }
 
 // The whole file. Its buffer is the largest block the import asks for, filled at once: in
-// pages of 2 MB where the system offers them, it is filled with a fraction of the page faults.
+// pages of 2 MB, it is filled with a fraction of the page faults.
 QByteArray readAllOf(QFile &f)
 {
     const qint64 size = f.size();
     if (size <= 0 || size >= qint64(std::numeric_limits<qsizetype>::max() / 2))
         return f.readAll();
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    const auto b = reinterpret_cast<uintptr_t>(bytes.data());
-    const uintptr_t from = (b + kHuge - 1) & ~(kHuge - 1), to = (b + uintptr_t(size)) & ~(kHuge - 1);
-    if (from < to)
-        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
-#endif
+    adviseLargePages(bytes.data(), size_t(size));
     qsizetype read = 0;
     while (read < bytes.size()) {
         const qint64 n = f.read(bytes.data() + read, bytes.size() - read);
