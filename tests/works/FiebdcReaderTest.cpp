@@ -205,6 +205,40 @@ TEST(FiebdcReader, RecordsInAnyOrderAndSkippedKinds)
     EXPECT_DOUBLE_EQ(b.total(), 8.0);
 }
 
+TEST(FiebdcReader, EveryLongTextOfALargeFileStaysWithItsConcept)
+{
+    // Enough texts to be read by several threads: plain ones, accented ones, ones with line
+    // breaks inside and before the closing bar, empty ones, and a concept given two texts.
+    const auto textOf = [](int i) -> QByteArray {
+        QByteArray t = "Texto " + QByteArray::number(i);
+        if (i % 5 == 0)
+            t += " cami\xF3n";
+        if (i % 7 == 0)
+            t += "\r\nsegunda l\xEDnea\r\n";
+        if (i % 11 == 0)
+            t.clear();
+        return t;
+    };
+    constexpr int kConcepts = 9000;
+    QByteArray file = "~V||FIEBDC-3/2016|||ANSI|\n~C|R##||Raiz|||0|\n~D|R##|";
+    for (int i = 0; i < kConcepts; ++i)
+        file += "P" + QByteArray::number(i) + "\\1\\1\\";
+    file += "|\n";
+    for (int i = 0; i < kConcepts; ++i)
+        file += "~C|P" + QByteArray::number(i) + "|u|p|1||0|\n~T|P" + QByteArray::number(i) + "|" + textOf(i) + "|\n";
+    file += "~T|P3|Otro texto|\n";
+    const FiebdcBudget b = read(file);
+    for (int i = 0; i < kConcepts; ++i) {
+        QString expected = i == 3 ? QStringLiteral("Otro texto") : QString::fromLatin1(textOf(i));
+        expected.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        while (expected.endsWith(QLatin1Char('\n')))
+            expected.chop(1);
+        const int c = b.find(QStringLiteral("P%1").arg(i));
+        ASSERT_GE(c, 0) << i;
+        ASSERT_EQ(b.concepts[size_t(c)].text(), expected) << i;
+    }
+}
+
 TEST(FiebdcReader, MeasurementLinesAndTypes)
 {
     FiebdcMeasurementLine l;
