@@ -166,8 +166,11 @@ Range firstSub(Range f)
 
 class Reader {
 public:
-    Reader(const QByteArray &bytes, const QString &fileName, data::Progress *progress, FiebdcBudget &b)
-        : m_data(bytes.constData()), m_size(bytes.size()), m_fileName(fileName), m_progress(progress), m_b(b)
+    // `ownsBytes`: nobody else reads the bytes, and the pages already read may be given back.
+    Reader(const QByteArray &bytes, const QString &fileName, data::Progress *progress, FiebdcBudget &b,
+           bool ownsBytes = false)
+        : m_data(bytes.constData()), m_size(bytes.size()), m_fileName(fileName), m_progress(progress), m_b(b),
+          m_ownsBytes(ownsBytes)
     {
         // About one slot for every few hundred bytes: room for the words a file repeats.
         size_t count = 256;
@@ -476,8 +479,8 @@ private:
 
     qsizetype lineOf(const char *p) const
     {
-        qsizetype line = 1;
-        for (const char *q = m_data; q < p; ++q)
+        qsizetype line = 1 + m_linesDropped;
+        for (const char *q = m_data + m_dropped; q < p; ++q)
             if (*q == '\n')
                 ++line;
         return line;
@@ -599,6 +602,7 @@ private:
     // Deeper nesting than any budget has: a file that nests further is refused rather than
     // walked (and its tree freed) level by level.
     static constexpr size_t kMaxDepth = 200;
+    static constexpr qsizetype kDropStep = qsizetype(8) << 20;
 
     int conceptFor(const QString &key);
     // The index in the budget's keys of a code a decomposition lists, added the first time.
@@ -610,6 +614,14 @@ private:
     QString m_fileName;
     data::Progress *m_progress;
     FiebdcBudget &m_b;
+    // The pages of the file before m_dropped went back to the system once everything before
+    // them was read and its texts decoded: a price base is read while its budget grows, and
+    // both whole would be the largest memory the import holds. m_linesDropped counts their
+    // line breaks, for messages.
+    bool m_ownsBytes = false;
+    qsizetype m_dropped = 0;
+    qsizetype m_linesDropped = 0;
+    void dropBefore(qsizetype offset);
     Charset m_charset = Charset::Cp850;
     const UpperHalf *m_upper = &table(Charset::Cp850);
     // The upper half of the single-byte charset as UTF-8.
@@ -749,10 +761,37 @@ void Reader::run()
             reported = end;
         }
         start = end;
+        if (m_ownsBytes && start - m_dropped >= kDropStep)
+            dropBefore(start);
     }
     if (m_progress)
         m_progress->setPosition(int(std::min<qsizetype>(m_size, INT_MAX)));
     finish();
+}
+
+void Reader::dropBefore(qsizetype offset)
+{
+#ifdef MADV_DONTNEED
+    // The texts read so far are the only bytes before `offset` still needed.
+    decodeTexts();
+    constexpr uintptr_t kPage = uintptr_t(2) << 20;   // whole large pages, which the buffer may use
+    const auto base = reinterpret_cast<uintptr_t>(m_data);
+    const uintptr_t from = (base + uintptr_t(m_dropped) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t to = (base + uintptr_t(offset)) & ~(kPage - 1);
+    if (to <= from)
+        return;
+    const char *const end = reinterpret_cast<const char *>(to);
+    for (const char *q = m_data + m_dropped; (q = static_cast<const char *>(std::memchr(q, '\n', size_t(end - q))));)
+        ++m_linesDropped, ++q;
+    m_dropped = qsizetype(to - base);
+    // Words of the table that point into those pages are decoded anew when they come again.
+    for (SharedSlot &slot : m_shared)
+        if (slot.bytes && slot.bytes < end)
+            slot = SharedSlot{};
+    ::madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+#else
+    (void)offset;
+#endif
 }
 
 // What the progress shows of the record just read (its fields are still at hand).
@@ -1060,12 +1099,12 @@ void Reader::decodeTexts()
         }
     });
     m_texts.clear();
-    m_texts.shrink_to_fit();
 }
 
 void Reader::finish()
 {
     decodeTexts();
+    m_texts.shrink_to_fit();
     resolveLinks();
     placeMeasurements();
     buildTree();
@@ -1326,5 +1365,7 @@ FiebdcBudget FiebdcReader::ReadFile(const QString &path, data::Progress *progres
     const QByteArray bytes = readAllOf(f);
     if (f.error() != QFileDevice::NoError)
         throw data::DataError(QStringLiteral("No se puede leer el fichero FIEBDC «%1»: %2").arg(path, f.errorString()));
-    return Read(bytes, QFileInfo(path).fileName(), progress);
+    FiebdcBudget b;
+    Reader(bytes, QFileInfo(path).fileName(), progress, b, true).run();
+    return b;
 }

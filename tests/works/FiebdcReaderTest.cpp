@@ -330,3 +330,49 @@ TEST(FiebdcReader, ACutFileGivesAMessageWhereverItIsCut)
     }
     EXPECT_THROW(FiebdcReader::ReadFile(dir.filePath(QStringLiteral("no-existe.bc3"))), data::DataError);
 }
+
+TEST(FiebdcReader, ALargeFileReadFromDiskKeepsItsTextsAndItsLineNumbers)
+{
+    // A file of tens of megabytes is read from disk while the pages already read are given
+    // back: what comes after them must still find its texts, its shared words and its line
+    // numbers. Every concept takes two lines; a text given again later replaces the first.
+    constexpr int kConcepts = 260000;
+    QByteArray file = "~V||FIEBDC-3/2016|||ANSI|\n~C|R##||Ra\xEDz|||0|\n~D|R##|P0\\1\\1\\|\n";
+    file.reserve(kConcepts * 90);
+    for (int i = 0; i < kConcepts; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        file += "~C|P" + n + "|m2|Partida " + n + "|1.5||0|\n~T|P" + n + "|Texto de la partida " + n +
+                (i % 3 ? " con cami\xF3n" : "") + "|\n";
+    }
+    file += "~T|P7|Texto nuevo|\n";
+    QTemporaryDir dir;
+    const auto write = [&](const QByteArray &bytes) {
+        QFile f(dir.filePath(QStringLiteral("grande.bc3")));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    ASSERT_GT(file.size(), 18 << 20);   // given back twice on the way
+    {
+        const FiebdcBudget b = FiebdcReader::ReadFile(write(file));
+        for (const int i : {0, 1, 7, 12345, 100000, 200001, kConcepts - 1}) {
+            const FiebdcConcept &c = b.concepts[size_t(b.find(QStringLiteral("P%1").arg(i)))];
+            EXPECT_EQ(c.text(), i == 7 ? QStringLiteral("Texto nuevo")
+                                       : QStringLiteral("Texto de la partida %1%2").arg(i).arg(i % 3 ? QStringLiteral(" con camión") : QString()))
+                << i;
+            EXPECT_EQ(c.summary(), QStringLiteral("Partida %1").arg(i));
+            EXPECT_EQ(c.unit, QStringLiteral("m2"));
+            EXPECT_EQ(c.price, 1.5);
+        }
+    }
+    // A number that is not one, on the last line.
+    const qsizetype lines = file.count('\n');
+    try {
+        FiebdcReader::ReadFile(write(file + "~C|MAL|u|mal|1,5||0|\n"));
+        ADD_FAILURE() << "a wrong number was read";
+    } catch (const data::DataError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Valor numérico no válido «1,5» en el registro ~C de la línea %1 del "
+                                              "fichero «grande.bc3»")
+                                   .arg(lines + 1));
+    }
+}
