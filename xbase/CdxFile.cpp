@@ -32,7 +32,7 @@ constexpr size_t kBuildWrite = 1u << 20; // a rebuilt tree goes out in writes of
 // Bytes of held-back keys a bulk keeps in memory (all tags of a file) before it moves them to
 // its spill file: a few MB, so that three tables written at once hold little, while the runs
 // a long bulk leaves stay few enough to merge in one pass.
-std::atomic<size_t> g_heldBackLimit{size_t(2) << 20};
+std::atomic<size_t> g_heldBackLimit{size_t(1) << 20};
 size_t heldBackLimit() { return g_heldBackLimit.load(std::memory_order_relaxed); }
 // The half-written mark (see CdxFile.h): four bytes of the file header's reserved range.
 constexpr uint32_t kMarkAt = 480;
@@ -1853,12 +1853,21 @@ template <class Next> void CdxTag::buildFrom(Next next)
     const size_t kl = keyLength();
     const uint8_t pad = keyPadByte(m_opt.keyType);
     const uint32_t base = m_file->m_fileEnd;
+    // Pages from outBase on, not yet written. Leaves go out as they fill (a large tag need not
+    // be held whole); the pages above them are few and go out at the end.
     std::vector<uint8_t> out;
+    uint32_t outBase = base;
     auto newPage = [&]() -> uint32_t {
         out.resize(out.size() + kCdxPageSize);
-        return base + uint32_t(out.size() - kCdxPageSize);
+        return outBase + uint32_t(out.size() - kCdxPageSize);
     };
-    auto pageBytes = [&](uint32_t off) { return out.data() + (off - base); };
+    auto pageBytes = [&](uint32_t off) { return out.data() + (off - outBase); };
+    auto writeOut = [&] {
+        for (size_t at = 0; at < out.size(); at += kBuildWrite)
+            m_file->writeBytes(outBase + uint32_t(at), out.data() + at, std::min(kBuildWrite, out.size() - at));
+        outBase += uint32_t(out.size());
+        out.clear();
+    };
 
     // The entries of the leaf being filled, their keys kept whole (the caller's need not
     // outlive the next one), and the last key of each leaf closed, for the pages above.
@@ -1912,6 +1921,8 @@ template <class Next> void CdxTag::buildFrom(Next next)
         ents.clear();
         leafKeys.clear();
         keyBytes = 0;
+        if (!last && out.size() >= kBuildWrite)
+            writeOut();
         maxRec = 0;
     };
     int layoutBytes = leafLayout(kl, 0).bytes;
@@ -1967,11 +1978,10 @@ template <class Next> void CdxTag::buildFrom(Next next)
     } else {
         put16(pageBytes(root), 3);
     }
-    m_file->m_fileEnd = base + uint32_t(out.size());
+    m_file->m_fileEnd = outBase + uint32_t(out.size());
     for (uint32_t off = base; off < m_file->m_fileEnd; off += kCdxPageSize)
         m_file->m_cache.erase(off);
-    for (size_t at = 0; at < out.size(); at += kBuildWrite)
-        m_file->writeBytes(base + uint32_t(at), out.data() + at, std::min(kBuildWrite, out.size() - at));
+    writeOut();
     m_file->m_headerDirty = true;
     m_root = root;
     rootChanged();
@@ -2126,8 +2136,11 @@ public:
         : m_tag(t), m_kl(t.keyLength()), m_order(t.m_pending.recnos.empty() ? std::vector<uint32_t>() : t.pendingOrder())
     {
         const PendingKeys &pend = t.m_pending;
+        // The runs are read through windows that share about as much memory as the keys held
+        // back, however many runs a long bulk leaves.
         const size_t entry = m_kl + sizeof(uint32_t);
-        m_window = std::max<size_t>(1, kPendingPiece / entry);
+        const size_t window = std::clamp(heldBackLimit() / std::max<size_t>(1, pend.runs.size()), size_t(4) << 10, kPendingPiece);
+        m_window = std::max<size_t>(1, window / entry);
         m_sources.resize(pend.runs.size() + 1);
         for (size_t r = 0; r < pend.runs.size(); ++r) {
             Source &s = m_sources[r];
