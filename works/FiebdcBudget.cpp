@@ -51,12 +51,12 @@ std::optional<double> FiebdcLink::measuredQuantity() const
 
 QString FiebdcConcept::tableType() const
 {
-    return isIntegerText(type) ? type : QStringLiteral("0");
+    return isIntegerText(type()) ? type() : QStringLiteral("0");
 }
 
 bool FiebdcConcept::isBasicPrice() const
 {
-    if (unit == QLatin1String("%") || FiebdcBudget::IsPercentage(key, unit))
+    if (unit() == QLatin1String("%") || FiebdcBudget::IsPercentage(key, unit()))
         return true;
     return tableType() != QLatin1String("0");
 }
@@ -117,7 +117,7 @@ QString FiebdcBudget::PercentageMask(const QString &key)
 
 bool FiebdcBudget::isPercentageLink(const FiebdcLink &l) const
 {
-    return IsPercentage(keyOf(l), l.child >= 0 ? concepts[size_t(l.child)].unit : QString());
+    return IsPercentage(keyOf(l), l.child >= 0 ? concepts[size_t(l.child)].unit() : QString());
 }
 
 double FiebdcBudget::decompositionSum(int conceptIndex, const std::vector<double> &prices) const

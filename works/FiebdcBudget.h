@@ -227,14 +227,11 @@ struct FiebdcLink {
 struct FiebdcConcept {
     QString code;                    // first code of the ~C field, trimmed, "#" kept
     QString key;                     // code without the trailing "#"
-    QString unit;
     // The summary and the ~T, kept as UTF-8 in the budget's store: texts are most of a price
     // base's bytes and UTF-16 would take twice their room while the whole budget is in memory.
     // summary() and text() give them decoded.
     FiebdcText summaryUtf8;
     FiebdcText textUtf8;
-    QString date;
-    QString type;                    // ~C type field as written (trimmed)
     double price = 0;                // first value of the price field
     int hashes = 0;                  // trailing "#": 2 the root, 1 a chapter, 0 anything else
     bool priceStated = false;        // false when the field is blank
@@ -243,6 +240,14 @@ struct FiebdcConcept {
 
     QString summary() const { return summaryUtf8.toString(); }
     QString text() const { return textUtf8.toString(); }
+    // Words that concepts repeat are kept once by the budget (FiebdcBudget::words), and blank
+    // ones not at all.
+    const QString &unit() const { return FiebdcMeasurementLine::orBlank(m_unit); }
+    const QString &date() const { return FiebdcMeasurementLine::orBlank(m_date); }
+    const QString &type() const { return FiebdcMeasurementLine::orBlank(m_type); }   // ~C type field as written (trimmed)
+    void setUnit(const QString *w) { m_unit = w; }
+    void setDate(const QString *w) { m_date = w; }
+    void setType(const QString *w) { m_type = w; }
     bool isRoot() const { return hashes >= 2; }
     bool isChapter() const { return hashes == 1; }
     // The type a budget row keeps: the ~C type when it is an integer, "0" otherwise.
@@ -252,8 +257,13 @@ struct FiebdcConcept {
     bool isBasicPrice() const;
     // The decomposition-line type ("0" labour, "1" materials, "2" machinery, "3" industrial;
     // empty when the ~C type has no equivalent).
-    QString decompositionType() const { return DecompositionType(type); }
+    QString decompositionType() const { return DecompositionType(type()); }
     static QString DecompositionType(const QString &cType);
+
+private:
+    const QString *m_unit = nullptr;
+    const QString *m_date = nullptr;
+    const QString *m_type = nullptr;
 };
 
 // A row of the budget tree.
@@ -389,7 +399,7 @@ public:
     std::vector<QString> keys;       // every code the decompositions list, once, without its "#"
     FiebdcStore textStore;           // the concepts' summaries and long texts
     FiebdcStore measurementStore;    // the links' measurements and their lines
-    std::deque<QString> words;       // the texts of measurements, each kept once
+    std::deque<QString> words;       // the words of concepts and measurements, each kept once
 
     // The code a decomposition line lists, without its "#" and as the list writes it.
     const QString &keyOf(const FiebdcLink &l) const { return keys[size_t(l.key)]; }

@@ -444,7 +444,7 @@ void Planner::plan()
             name = QStringLiteral("BC3") + name;
     }
     r.denompre = fit(name, 240);
-    r.ud = fit(root.unit, 3);
+    r.ud = fit(root.unit(), 3);
     fitText(r, m_b.root);
     const double price = root.priceStated ? root.price : 0;
     (m_o.importarA == FiebdcTipoPrecio::Presupuesto ? r.premob : r.premat) = price;
@@ -499,7 +499,7 @@ void Planner::chapter(const FiebdcNode &n, size_t parent, double multiplier, con
                                              "(99.999 como mucho): el presupuesto no se ha importado")
                                   .arg(row(parent).codigo, row(parent).denompre));
     r.cant = 1;
-    r.ud = fit(c.unit, 3);
+    r.ud = fit(c.unit(), 3);
     r.denompre = fit(c.summary(), 240);
     fitText(r, n.conceptIndex);
     if (parent == 0) {
@@ -672,7 +672,7 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
     r.subcap = subcap(order);
     r.orden = order;
     r.cant = rounded(n.effectiveQuantity() * multiplier, 3);
-    r.ud = fit(c.unit, 3);
+    r.ud = fit(c.unit(), 3);
     r.denompre = fit(c.summary(), 240);
     fitText(r, n.conceptIndex);
     const double price = itemPrice(n.conceptIndex);

@@ -925,13 +925,13 @@ void Reader::readC()
     c.defined = true;
     c.code = code;
     c.hashes = int(code.size() - key.size());
-    c.unit = sharedWord(field(1));
+    c.setUnit(internedWord(field(1)));
     c.summaryUtf8 = summaryUtf8(field(2), m_b.textStore);
     const std::optional<double> price = number(firstSub(field(3)));
     c.price = price.value_or(0);
     c.priceStated = price.has_value();
-    c.date = sharedWord(firstSub(field(4)));
-    c.type = sharedWord(field(5));
+    c.setDate(internedWord(firstSub(field(4))));
+    c.setType(internedWord(field(5)));
     if (c.hashes >= 2 && m_b.root < 0)
         m_b.root = i;
 }
@@ -1273,7 +1273,7 @@ bool Reader::isChapterLink(const FiebdcNode &parent, const FiebdcConcept &c) con
 {
     if (c.hashes > 0)
         return true;
-    if (parent.kind == FiebdcNode::Item || c.children.empty() || !c.unit.isEmpty() || c.isBasicPrice())
+    if (parent.kind == FiebdcNode::Item || c.children.empty() || !c.unit().isEmpty() || c.isBasicPrice())
         return false;
     for (const FiebdcLink &l : c.children) {
         if (l.child < 0)

@@ -361,7 +361,7 @@ TEST(FiebdcReader, ALargeFileReadFromDiskKeepsItsTextsAndItsLineNumbers)
                                        : QStringLiteral("Texto de la partida %1%2").arg(i).arg(i % 3 ? QStringLiteral(" con camión") : QString()))
                 << i;
             EXPECT_EQ(c.summary(), QStringLiteral("Partida %1").arg(i));
-            EXPECT_EQ(c.unit, QStringLiteral("m2"));
+            EXPECT_EQ(c.unit(), QStringLiteral("m2"));
             EXPECT_EQ(c.price, 1.5);
         }
     }

@@ -107,7 +107,7 @@ TEST(FiebdcSamples, ItemsKeepTheFilesPricesQuantitiesAndTexts)
         EXPECT_EQ(h1->level, 9);
         EXPECT_EQ(h1->quantity, 1.0);
         EXPECT_EQ(b.conceptOf(*h1).price, 250000.0);
-        EXPECT_EQ(b.conceptOf(*h1).unit, QStringLiteral("PA"));
+        EXPECT_EQ(b.conceptOf(*h1).unit(), QStringLiteral("PA"));
         EXPECT_EQ(b.conceptOf(*h1).summary(), QStringLiteral("PARTIDA ALZADA A JUSTIFICAR PARA LA COMPRA DE EQUI"));
         EXPECT_EQ(b.conceptOf(*h1).text(), QStringLiteral("PARTIDA ALZADA A JUSTIFICAR PARA LA COMPRA DE EQUIPOS DE TALLER"));
         ASSERT_EQ(b.linkOf(*h1)->measurements.size(), 1u);
