@@ -1,6 +1,7 @@
 #include "works/FiebdcBudget.h"
 
 #include <algorithm>
+#include <sys/mman.h>
 
 namespace {
 
@@ -18,6 +19,22 @@ bool isIntegerText(const QString &s)
 }
 
 } // namespace
+
+char *FiebdcStore::newBlock(size_t size)
+{
+    void *p = nullptr;
+    if (size >= kLargestBlock) {
+        if (posix_memalign(&p, kLargestBlock, size) != 0)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        ::madvise(p, size / kLargestBlock * kLargestBlock, MADV_HUGEPAGE);
+#endif
+    } else if (!(p = std::malloc(size))) {
+        throw std::bad_alloc();
+    }
+    m_blocks.emplace_back(static_cast<char *>(p));
+    return static_cast<char *>(p);
+}
 
 double FiebdcMeasurementLine::unitsOrOne() const
 {

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -65,10 +66,10 @@ public:
             // a text larger than that gets a block of its own.
             m_blockSize = std::min<size_t>(2 * m_blockSize, kLargestBlock);
             const size_t size = std::max(n, m_blockSize);
-            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+            char *block = newBlock(size);
             if (size > m_blockSize)
-                return m_blocks.back().get();   // the current block keeps its room
-            m_next = m_blocks.back().get();
+                return block;   // the current block keeps its room
+            m_next = block;
             m_left = size;
         }
         char *to = m_next;
@@ -77,8 +78,15 @@ public:
         return to;
     }
 private:
-    static constexpr size_t kLargestBlock = size_t(1) << 20;
-    std::vector<std::unique_ptr<char[]>> m_blocks;
+    // Blocks of 2 MB and more take pages of that size where the system offers them: a large
+    // budget fills them from start to end, and the first touch of every 4 KB page costs more
+    // than filling it.
+    static constexpr size_t kLargestBlock = size_t(2) << 20;
+    char *newBlock(size_t size);
+    struct Free {
+        void operator()(char *p) const { std::free(p); }
+    };
+    std::vector<std::unique_ptr<char[], Free>> m_blocks;
     char *m_next = nullptr;
     size_t m_left = 0;
     size_t m_blockSize = size_t(1) << 12;

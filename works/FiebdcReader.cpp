@@ -750,6 +750,7 @@ void Reader::run()
     qsizetype reported = 0;
     // Roughly one concept per few hundred bytes in price bases; saves regrowing the arrays.
     m_b.concepts.reserve(size_t(m_size / 256));
+    adviseLargePages(m_b.concepts.data(), m_b.concepts.capacity() * sizeof(FiebdcConcept));
     while (start < m_size) {
         const qsizetype end = nextRecord(start + 3);
         record(start, end);
@@ -1042,7 +1043,7 @@ void Reader::decodeTexts()
             t->conceptIndex = -1;
         g = 1;
     }
-    // All the texts go to one block of their exact size, which takes large pages: the threads
+    // All the texts go to one block of their exact size: the threads
     // first size the texts of their share, then write them where the sizes before them end.
     // Texts with line breaks are read by text() while sizing, and kept until written.
     constexpr size_t kPerThread = 4096;
@@ -1080,7 +1081,6 @@ void Reader::decodeTexts()
     for (size_t &n : sizes)
         total += std::exchange(n, total);   // from here on, where each text starts
     char *const all = m_b.textStore.allocate(total);
-    adviseLargePages(all, total);
     inParallel([&](size_t k) {
         const size_t to = std::min(m_texts.size(), (k + 1) * share);
         auto stashed = stashes[k].cbegin();
