@@ -424,7 +424,7 @@ void CdxFile::invalidate()
     if (m_onReload)
         m_onReload();
     ++m_tagsEpoch;
-    m_cache.clear();
+    dropCache();
     ++m_generation;
     loadHeader();
     if (m_foundDirty && !m_tolerateMark)
@@ -581,8 +581,57 @@ CdxTag *CdxFile::tag(std::string_view name)
     });
 }
 
+void CdxFile::dropCache()
+{
+    m_cache.clear();
+    m_packed.clear();
+    m_unpacked.clear();
+}
+
+void CdxFile::packLeaves()
+{
+    const auto pack = [&](uint32_t page) {
+        auto it = m_cache.find(page);
+        if (it == m_cache.end() || !it->second->leaf())
+            return;
+        CdxNode &n = *it->second;
+        if (n.dirty) {
+            uint8_t buf[kCdxPageSize];
+            if (!encodeDirty(n, buf))
+                return; // left for the write to report
+            m_packed[page] = {std::move(n.image), n.kl}; // encodeDirty left the page there too
+        }
+        m_cache.erase(it); // a page as the file has it is read again if needed
+    };
+    m_packFrom = std::min(m_packFrom, m_touched.size());
+    for (size_t i = m_packFrom; i < m_touched.size(); ++i)
+        pack(m_touched[i]);
+    m_packFrom = m_touched.size();
+    for (uint32_t page : m_unpacked)
+        pack(page);
+    m_unpacked.clear();
+}
+
 CdxNode &CdxFile::node(uint32_t page, const CdxTag &owner)
 {
+    if (!m_packed.empty()) {
+        auto pk = m_packed.find(page);
+        if (pk != m_packed.end()) {
+            if (pk->second.kl != owner.keyLength())
+                corrupt("página compartida por las etiquetas " + owner.name() + " y otra", page);
+            auto n = std::make_unique<CdxNode>();
+            decode(pk->second.bytes.get(), page, owner.keyLength(), keyPadByte(owner.m_opt.keyType), *n);
+            n->image = std::move(pk->second.bytes);
+            n->imageValid = true;
+            n->dirty = true;
+            n->touched = true; // listed in m_touched already
+            m_packed.erase(pk);
+            m_unpacked.push_back(page);
+            CdxNode &ref = *n;
+            m_cache.emplace(page, std::move(n));
+            return ref;
+        }
+    }
     auto it = m_cache.find(page);
     if (it != m_cache.end()) {
         CdxNode &n = *it->second;
@@ -824,6 +873,7 @@ CdxNode &CdxFile::newNode(uint16_t attr, const CdxTag &owner)
 void CdxFile::freeNode(uint32_t page)
 {
     m_cache.erase(page);
+    m_packed.erase(page);
     if (m_bulk) {
         // Readers may still walk the tree as it is on disk: the page is linked into the
         // free list when the bulk is written, until then only this process reuses it.
@@ -887,7 +937,7 @@ void CdxFile::endWrite()
         // once each however often they changed.
         if (m_cache.size() > kMaxCachedPages) {
             flushPages();
-            m_cache.clear();
+            dropCache();
         }
         return;
     }
@@ -899,7 +949,7 @@ void CdxFile::endWrite()
         m_markSet = false; // left on: the file cannot be trusted
         m_writeLocked = false;
         unlock();
-        m_cache.clear();
+        dropCache();
         m_touched.clear();
         ++m_generation;
         m_version = ~m_version; // some pages may have reached the file: reload on the next access
@@ -909,7 +959,7 @@ void CdxFile::endWrite()
     m_writeLocked = false;
     unlock();
     if (m_cache.size() > kMaxCachedPages)
-        m_cache.clear();
+        dropCache();
 }
 
 void CdxFile::beginBulk()
@@ -983,14 +1033,14 @@ void CdxFile::bulkWritten()
     // Back to shared (a conversion of our own lock: it cannot conflict).
     tryLockRange(m_fd, lockbytes::kHeader, 1, false);
     if (m_cache.size() > kMaxCachedPages)
-        m_cache.clear();
+        dropCache();
 }
 
 void CdxFile::endBulk()
 {
     if (!m_bulk)
         return;
-    bool pending = m_headerDirty || !m_bulkFree.empty() || !m_bulkRoots.empty();
+    bool pending = m_headerDirty || !m_bulkFree.empty() || !m_bulkRoots.empty() || !m_packed.empty();
     for (auto &t : m_tags) {
         pending = pending || t->hasPending();
         t->dropPending();
@@ -1012,7 +1062,7 @@ void CdxFile::endBulk()
     unlock();
     if (pending) {
         // Changes that never reached the file: forget them and read the file again.
-        m_cache.clear();
+        dropCache();
         m_bulkFree.clear();
         m_bulkRoots.clear();
         m_headerDirty = false;
@@ -1055,7 +1105,7 @@ void CdxFile::flushPages()
     const bool keep = m_keepMark;
     m_keepMark = true;
     std::sort(m_touched.begin(), m_touched.end());
-    bool changed = m_headerDirty || !m_bulkFree.empty() || !m_bulkRoots.empty();
+    bool changed = m_headerDirty || !m_bulkFree.empty() || !m_bulkRoots.empty() || !m_packed.empty();
     for (uint32_t page : m_touched) {
         auto it = m_cache.find(page);
         if (it != m_cache.end() && it->second->dirty) {
@@ -1085,34 +1135,44 @@ void CdxFile::flushPages()
     };
     uint8_t buf[kCdxPageSize];
     for (uint32_t page : m_touched) {
+        CdxNode *n = nullptr;
+        const uint8_t *packed = nullptr;
         auto it = m_cache.find(page); // freed pages are gone from the cache
-        if (it == m_cache.end())
-            continue;
-        CdxNode &n = *it->second;
-        n.touched = false;
-        if (!n.dirty)
-            continue;
-        const bool inPlace = m_writeLocked && page + kCdxPageSize <= m_diskEnd;
-        if (inPlace) {
-            if (!encodeDirty(n, buf))
-                corrupt("página desbordada al escribir", page);
-            writePage(page, buf);
-            n.dirty = false;
+        if (it != m_cache.end()) {
+            n = it->second.get();
+            n->touched = false;
+            if (!n->dirty)
+                continue;
+        } else if (auto pk = m_packed.find(page); pk != m_packed.end()) {
+            packed = pk->second.bytes.get();
+        } else {
             continue;
         }
-        if (!run.empty() && runStart + run.size() != page)
-            writeRun();
-        if (run.empty())
-            runStart = page;
-        run.resize(run.size() + kCdxPageSize);
-        if (!encodeDirty(n, run.data() + run.size() - kCdxPageSize))
+        const bool inPlace = m_writeLocked && page + kCdxPageSize <= m_diskEnd;
+        uint8_t *to = buf;
+        if (!inPlace) {
+            if (!run.empty() && runStart + run.size() != page)
+                writeRun();
+            if (run.empty())
+                runStart = page;
+            run.resize(run.size() + kCdxPageSize);
+            to = run.data() + run.size() - kCdxPageSize;
+        }
+        if (packed)
+            std::memcpy(to, packed, kCdxPageSize);
+        else if (!encodeDirty(*n, to))
             corrupt("página desbordada al escribir", page);
-        n.dirty = false;
-        if (run.size() >= 256 * kCdxPageSize)
+        if (n)
+            n->dirty = false;
+        if (inPlace)
+            writePage(page, buf);
+        else if (run.size() >= 256 * kCdxPageSize)
             writeRun();
     }
     writeRun();
     m_touched.clear();
+    m_packed.clear();
+    m_unpacked.clear();
     // What a bulk held back: pages freed (linked now that nothing on disk reaches them) and
     // roots of tags, both after the pages they lead to.
     for (uint32_t page : m_bulkFree) {
@@ -1136,7 +1196,7 @@ void CdxFile::flushPages()
 
 void CdxFile::rereadFromFile()
 {
-    m_cache.clear();
+    dropCache();
     m_touched.clear();
     m_headerDirty = false;
     ++m_generation;
@@ -1191,7 +1251,7 @@ void CdxFile::abortWrite()
         // other processes to drop their cached view.
         putBe32(m_wmap + 8, readVersion() + 1);
     }
-    m_cache.clear();
+    dropCache();
     m_touched.clear();
     m_headerDirty = false;
     ++m_generation;
@@ -1276,7 +1336,7 @@ void CdxFile::reset()
     WriteGuard g(this);
     if (::ftruncate(m_fd, kHeaderSize) != 0)
         throw Error("No se puede escribir el índice " + m_path + ": " + std::strerror(errno));
-    m_cache.clear();
+    dropCache();
     m_fileEnd = kHeaderSize;
     m_diskEnd = kHeaderSize;
     m_freeList = 0;
@@ -1377,7 +1437,7 @@ void CdxFile::replaceWith(const std::string &built)
     }
     for (auto &t : m_tags)
         t->dropPending();
-    m_cache.clear();
+    dropCache();
     m_touched.clear();
     m_headerDirty = false;
     m_bulkFree.clear();
@@ -1400,7 +1460,7 @@ void CdxTag::setKeyType(KeyType t)
     m_opt.keyType = t;
     // Pages decoded with the other fill byte must be read again.
     if (m_file->m_writeDepth == 0) {
-        m_file->m_cache.clear();
+        m_file->dropCache();
         ++m_file->m_generation;
     }
 }
@@ -1996,6 +2056,8 @@ constexpr size_t kMinRebuild = 256;
 // The tree is rebuilt when it holds at most this many entries per held-back key: reading
 // and packing every entry again costs less than walking down once for each key.
 constexpr size_t kRebuildRatio = 4;
+// A walk of held-back keys into a tag packs the leaves it left behind after this many keys.
+constexpr size_t kPackEvery = 1024;
 // Held-back keys are kept in pieces of about this size (small enough to come from the heap
 // rather than from a mapping of their own).
 constexpr size_t kPendingPiece = 64 << 10;
@@ -2372,8 +2434,14 @@ void CdxTag::applyPending()
     std::string have;
     std::vector<uint32_t> haveRecs;
     if (m_opt.unique || n < kMinRebuild || !collectEntries(kRebuildRatio * n, have, haveRecs)) {
-        while (pending.next(key, recno))
+        // In key order the walk does not come back to the leaves it has passed: every so many
+        // keys they are packed into the bytes they will be written as.
+        size_t done = 0;
+        while (pending.next(key, recno)) {
             insertImpl(std::string_view(key, kl), recno);
+            if (++done % kPackEvery == 0)
+                m_file->packLeaves();
+        }
         return;
     }
     if (haveRecs.empty()) {

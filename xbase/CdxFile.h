@@ -401,6 +401,18 @@ private:
     std::vector<std::unique_ptr<CdxTag>> m_tags; // creation order (header offset)
     std::unordered_map<uint32_t, std::unique_ptr<CdxNode>> m_cache;
     std::vector<uint32_t> m_touched; // pages reached inside the current write section
+    // Bulk writing: changed leaf pages a walk of held-back keys left behind, kept as the 512
+    // bytes they will be written as instead of decoded (a quarter of the memory); decoded
+    // again if reached. Listed in m_touched like the others.
+    struct PackedPage {
+        std::unique_ptr<uint8_t[]> bytes;
+        uint16_t kl; // the owning tag's key length, as CdxNode::kl
+    };
+    std::unordered_map<uint32_t, PackedPage> m_packed;
+    std::vector<uint32_t> m_unpacked; // pages decoded from m_packed since the last packing
+    size_t m_packFrom = 0;            // m_touched from here on not yet looked at for packing
+    void packLeaves();
+    void dropCache();
     // Shared opens: the file mapped for writing, so that a change of a few pages scattered
     // over the file costs copies, not one system call each. Only bytes below m_diskEnd
     // (the file's length as last seen under the lock or extended by us) are ever touched.

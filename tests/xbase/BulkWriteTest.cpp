@@ -499,3 +499,55 @@ TEST(BulkWrite, KeysMovedToATemporaryFileGoWithTheirBulkAndStayInMemoryWithoutOn
         ::unsetenv("TMPDIR");
     EXPECT_TRUE(t.entries() == std::vector(model.begin(), model.end()));
 }
+
+// Keys held back for a large tag go down the tree one by one, and the leaves a walk leaves
+// behind are kept packed as the bytes they will be written as. Whatever comes back to them
+// (a cursor, a later walk that splits them or their neighbours, other held-back keys moved to
+// the temporary file) finds them whole, and every one of them reaches the file.
+TEST(BulkWrite, LeavesPackedDuringALongWalkAreReadChangedAndWrittenWhole)
+{
+    TempDir dir;
+    HeldBackLimit limit(20000);
+    const std::string path = (dir.folder() / "w.cdx").string();
+    auto f = CdxFile::create(path, CdxFile::Mode::Shared);
+    CdxTagOptions o;
+    o.name = "K";
+    o.keyExpr = "K";
+    o.keyLength = 16;
+    CdxTag &t = f->addTag(o);
+    std::mt19937 rng(71);
+    std::set<std::pair<std::string, uint32_t>> model;
+    const auto key = [&] {
+        std::string k = "K" + std::to_string(rng() % 30000);
+        k.resize(16, ' ');
+        return k;
+    };
+    uint32_t recno = 0;
+    std::vector<std::pair<std::string, uint32_t>> first;
+    for (int i = 0; i < 60000; ++i)
+        first.emplace_back(key(), ++recno);
+    std::sort(first.begin(), first.end());
+    t.build(first);
+    model.insert(first.begin(), first.end());
+
+    f->beginBulk();
+    const auto insert = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const std::string k = key();
+            t.insert(k, ++recno);
+            model.insert({k, recno});
+        }
+    };
+    insert(5000);
+    CdxCursor c(t);
+    ASSERT_TRUE(c.first()); // the walk, halfway through the bulk
+    EXPECT_EQ(c.keyCount(), model.size());
+    insert(5000); // into packed leaves and their neighbours
+    EXPECT_TRUE(t.entries() == std::vector(model.begin(), model.end()));
+    insert(5000);
+    f->writeBulk();
+    f->bulkWritten();
+    f->endBulk();
+    auto other = CdxFile::open(path, CdxFile::Mode::ReadOnly);
+    EXPECT_TRUE(other->tag("K")->entries() == std::vector(model.begin(), model.end()));
+}
