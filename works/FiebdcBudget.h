@@ -230,6 +230,39 @@ struct FiebdcLink {
     std::optional<double> measuredQuantity() const;
     double quantityToUse() const { return measuredQuantity().value_or(quantity); }
 };
+static_assert(std::is_trivially_copyable_v<FiebdcLink> && std::is_trivially_destructible_v<FiebdcLink>);
+
+// The links of a decomposition, side by side in the budget's store: a price base has a
+// decomposition for nearly every concept.
+class FiebdcLinks {
+public:
+    bool empty() const { return m_size == 0; }
+    size_t size() const { return m_size; }
+    FiebdcLink *begin() { return m_data; }
+    FiebdcLink *end() { return m_data + m_size; }
+    const FiebdcLink *begin() const { return m_data; }
+    const FiebdcLink *end() const { return m_data + m_size; }
+    FiebdcLink &operator[](size_t i) { return m_data[i]; }
+    const FiebdcLink &operator[](size_t i) const { return m_data[i]; }
+
+    // `links` instead of these, or after them (`append`), in room of `store`.
+    void set(const std::vector<FiebdcLink> &links, bool append, FiebdcStore &store)
+    {
+        const size_t kept = append ? m_size : 0, n = kept + links.size();
+        FiebdcLink *to = n ? reinterpret_cast<FiebdcLink *>(store.allocate(n * sizeof(FiebdcLink), alignof(FiebdcLink)))
+                           : nullptr;
+        if (kept)
+            std::memcpy(static_cast<void *>(to), m_data, kept * sizeof(FiebdcLink));
+        if (!links.empty())
+            std::memcpy(static_cast<void *>(to + kept), links.data(), links.size() * sizeof(FiebdcLink));
+        m_data = to;
+        m_size = uint32_t(n);
+    }
+
+private:
+    FiebdcLink *m_data = nullptr;
+    uint32_t m_size = 0;
+};
 
 // A concept (~C) with its long text (~T) and its decomposition.
 struct FiebdcConcept {
@@ -244,7 +277,7 @@ struct FiebdcConcept {
     int hashes = 0;                  // trailing "#": 2 the root, 1 a chapter, 0 anything else
     bool priceStated = false;        // false when the field is blank
     bool defined = false;            // false: only named by other records, no ~C
-    std::vector<FiebdcLink> children;
+    FiebdcLinks children;
 
     QString summary() const { return summaryUtf8.toString(); }
     QString text() const { return textUtf8.toString(); }
@@ -406,7 +439,7 @@ public:
     QStringList warnings;            // what was tolerated: undefined children, loops...
     std::vector<QString> keys;       // every code the decompositions list, once, without its "#"
     FiebdcStore textStore;           // the concepts' summaries and long texts
-    FiebdcStore measurementStore;    // the links' measurements and their lines
+    FiebdcStore store;               // the decompositions' links, their measurements and lines
     std::deque<QString> words;       // the words of concepts and measurements, each kept once
 
     // The code a decomposition line lists, without its "#" and as the list writes it.

@@ -646,6 +646,7 @@ private:
     std::vector<SharedSlot> m_shared;   // a power of two
     std::vector<Range> m_fields;
     std::vector<Range> m_subs;
+    std::vector<FiebdcLink> m_links;   // the links of the record being read
 
     struct PendingMeasurement {
         int parent;            // the parent's definition when the record was read, -1 when none
@@ -942,11 +943,8 @@ void Reader::readDecomposition(bool append)
     if (!readKey(firstSub(field(0))))
         return;
     FiebdcConcept *c = &m_b.concepts[size_t(conceptFor(m_key))];
-    if (!append)
-        c->children.clear();
     splitSub(field(1), m_subs, true);
-    if (!append)
-        c->children.reserve(m_subs.size() / 3);
+    m_links.clear();
     // Chapters list codes of their own; the decompositions of items list basic prices that
     // many items share.
     const bool shared = m_keyHashes == 0;
@@ -966,8 +964,9 @@ void Reader::readDecomposition(bool append)
             l.quantity = q.value_or(0);
             l.quantityStated = q.has_value();
         }
-        c->children.push_back(std::move(l));
+        m_links.push_back(l);
     }
+    c->children.set(m_links, append, m_b.store);
 }
 
 int Reader::keyIndex(QString &&key)
@@ -1016,7 +1015,7 @@ void Reader::readM()
         --lines;
     // The lines go straight to the budget's store, side by side.
     auto *room = reinterpret_cast<FiebdcMeasurementLine *>(
-        m_b.measurementStore.allocate(lines * sizeof(FiebdcMeasurementLine), alignof(FiebdcMeasurementLine)));
+        m_b.store.allocate(lines * sizeof(FiebdcMeasurementLine), alignof(FiebdcMeasurementLine)));
     size_t n = 0;
     for (size_t g = 0; g < m_subs.size() && n < lines; g += 6) {
         // The piece after the last "\" is no line unless it holds something.
@@ -1166,7 +1165,7 @@ void Reader::placeMeasurements()
         }
         FiebdcLink *target = nullptr;
         if (parent >= 0) {
-            std::vector<FiebdcLink> &links = m_b.concepts[size_t(parent)].children;
+            FiebdcLinks &links = m_b.concepts[size_t(parent)].children;
             auto l = links.begin();
             while (l != links.end() && m_b.keyOf(*l) != pm.childKey)
                 ++l;
@@ -1196,7 +1195,7 @@ void Reader::placeMeasurements()
     }
     for (size_t i = 0; i < m_measurements.size(); ++i)
         if (FiebdcLink *target = targets[i])
-            target->measurements.append(m_measurements[i].measurement, size_t(room.value(target)), m_b.measurementStore);
+            target->measurements.append(m_measurements[i].measurement, size_t(room.value(target)), m_b.store);
     if (unplaced > kNamedUnplaced)
         m_b.warnings << QStringLiteral("%1 registros ~M con %2 líneas de medición no corresponden a ninguna "
                                        "descomposición y no se han importado")

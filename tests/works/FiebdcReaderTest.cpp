@@ -273,14 +273,14 @@ TEST(FiebdcReader, MeasurementsAndRepeatedCodesFindTheirLink)
             t.push_back(m.total().value_or(-1));
         return t;
     };
-    const std::vector<FiebdcLink> &a = b.concepts[size_t(b.find(QStringLiteral("A")))].children;
+    const FiebdcLinks &a = b.concepts[size_t(b.find(QStringLiteral("A")))].children;
     ASSERT_EQ(a.size(), 3u);
     EXPECT_EQ(totals(a[0]), std::vector<double>({1}));
     EXPECT_EQ(totals(a[1]), std::vector<double>({4}));
     EXPECT_EQ(totals(a[2]), std::vector<double>({2, 3}));
     ASSERT_EQ(a[2].measurements[0].lines().size(), 1u);
     EXPECT_EQ(a[2].measurements[0].lines()[0].comment(), QStringLiteral("dos"));
-    const std::vector<FiebdcLink> &bl = b.concepts[size_t(b.find(QStringLiteral("B")))].children;
+    const FiebdcLinks &bl = b.concepts[size_t(b.find(QStringLiteral("B")))].children;
     ASSERT_EQ(bl.size(), 4u);
     EXPECT_TRUE(bl[0].measurements.empty());
     const auto summaryOf = [&](const FiebdcLink &l) { return b.concepts[size_t(l.child)].summary(); };
