@@ -425,7 +425,9 @@ bool tryWriteLatin1Text(const xbase::FieldDesc &d, uint8_t *record, const QStrin
 {
     if (d.type != xbase::FieldType::Character)
         return false;
-    const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
+    // constData(), not utf16(): a text that is not its own copy (a literal, raw data) would be
+    // copied by utf16() to end it with a null the loops below do not need.
+    const char16_t *u = reinterpret_cast<const char16_t *>(text.constData());
     qsizetype n = text.size();
     while (n > 0 && u[n - 1] == u' ')
         --n;
