@@ -215,7 +215,10 @@ public:
 
 class Planner {
 public:
-    Planner(const FiebdcBudget &b, const FiebdcImportOptions &o, RowSink &sink) : m_b(b), m_o(o), m_sink(sink)
+    // `keepTexts`: the rows are written, with every text; otherwise only counted, with the texts
+    // that may lose characters looked at and those of items left out.
+    Planner(const FiebdcBudget &b, const FiebdcImportOptions &o, RowSink &sink, bool keepTexts)
+        : m_b(b), m_o(o), m_sink(sink), m_keepTexts(keepTexts)
     {
         m_usedChapterCodes.insert(QStringLiteral("00"));
     }
@@ -243,7 +246,7 @@ public:
         static const QString rounding = QStringLiteral("Redondeo del precio del fichero");
         if (!d.link)
             return rounding;
-        return d.child >= 0 ? m_lineTexts[size_t(d.child)].text : none;
+        return d.child >= 0 ? m_lineTexts[size_t(d.child)] : none;
     }
 
 private:
@@ -254,7 +257,8 @@ private:
     QString subcap(int order);
     double itemPrice(int conceptIndex) const;
     void check(double v, int length, int decimals, const QString &what, const QString &code);
-    void fitLine(DescRow &d, const QString &codigo, const QString &code);
+    void fitLine(DescRow &d, const QString &code);
+    void countCode(const FiebdcLink &l);
     // Counts what a row's long text loses to the table; the text itself is fitted when written.
     void fitText(PresupRow &r, int conceptIndex)
     {
@@ -282,14 +286,12 @@ private:
     QHash<size_t, PresupRow> m_rows;
     size_t m_rowCount = 0;
     QSet<QString> m_usedChapterCodes;
-    // A concept's summary as its decomposition lines keep it, fitted the first time a line
-    // names it; each later line counts its replaced characters again.
-    struct LineText {
-        QString text;
-        int replaced = 0;
-        bool made = false;
-    };
-    std::vector<LineText> m_lineTexts;
+    const bool m_keepTexts;
+    // A concept's summary as its decomposition lines keep it (when the rows are written),
+    // fitted the first time a line names it, and the characters it loses (-1: not yet fitted),
+    // which each later line counts again. The same for the codes the lines list.
+    std::vector<QString> m_lineTexts;
+    std::vector<int> m_lineReplaced, m_codeReplaced;
     std::vector<QString> m_subcaps;   // SUBCAP of the n-th position (order 10 × n)
     // Every concept's price, summed from its decomposition where the file states none.
     std::vector<double> m_prices;
@@ -312,7 +314,7 @@ private:
 // 9999999.9999, less than files in pesetas write. A line's amount is price × factor ×
 // quantity, so powers of ten can move from an oversized field into one with room without
 // changing it.
-void Planner::fitLine(DescRow &d, const QString &codigo, const QString &code)
+void Planner::fitLine(DescRow &d, const QString &code)
 {
     const double factor = d.factor, cant = d.cant, precio = d.precio;
     const auto priceFits = [&](double scale) { return CabeEnCampo(d.precio * scale, 12, 4) && CabeEnCampo(d.pcost * scale, 12, 4); };
@@ -347,13 +349,30 @@ void Planner::fitLine(DescRow &d, const QString &codigo, const QString &code)
         warnings << QStringLiteral("La línea «%1» del descompuesto de «%2» no cabe en la tabla tal como está "
                                    "(cantidad %3, factor %4, precio %5): se ha importado con cantidad %6, "
                                    "factor %7 y precio %8, que dan el mismo importe")
-                        .arg(codigo, code, QString::number(cant, 'g', 12), QString::number(factor, 'g', 12),
+                        .arg(lineCode(d), code, QString::number(cant, 'g', 12), QString::number(factor, 'g', 12),
                              QString::number(precio, 'g', 12), QString::number(d.cant, 'g', 12),
                              QString::number(d.factor, 'g', 12), QString::number(d.precio, 'g', 12));
     check(d.cant, 10, 4, QStringLiteral("la cantidad del descompuesto"), code);
     check(d.factor, 8, 4, QStringLiteral("el factor del descompuesto"), code);
     check(d.precio, 12, 4, QStringLiteral("el precio del descompuesto"), code);
     check(d.pcost, 12, 4, QStringLiteral("el coste del descompuesto"), code);
+}
+
+// Counts what the code a decomposition line lists loses to its field: once for each code.
+void Planner::countCode(const FiebdcLink &l)
+{
+    if (l.codeHashes != 0) {
+        fit(m_b.codeOf(l), 15);
+        return;
+    }
+    int &replaced = m_codeReplaced[size_t(l.key)];
+    if (replaced < 0) {
+        const int before = fit.replaced();
+        fit(m_b.keyOf(l), 15);
+        replaced = fit.replaced() - before;
+    } else {
+        fit.count(replaced);
+    }
 }
 
 void Planner::check(double v, int length, int decimals, const QString &what, const QString &code)
@@ -435,8 +454,12 @@ void Planner::plan()
     r.nivel = 0;
     r.orden = 0;
     r.cant = 1;
-    if (m_o.descompuestos)
-        m_lineTexts.resize(m_b.concepts.size());
+    if (m_o.descompuestos) {
+        m_lineReplaced.assign(m_b.concepts.size(), -1);
+        m_codeReplaced.assign(m_b.keys.size(), -1);
+        if (m_keepTexts)
+            m_lineTexts.resize(m_b.concepts.size());
+    }
     QString name = root.summary();
     if (name.isEmpty()) {
         name = root.key;
@@ -673,7 +696,9 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
     r.orden = order;
     r.cant = rounded(n.effectiveQuantity() * multiplier, 3);
     r.ud = fit(c.unit(), 3);
-    r.denompre = fit(c.summary(), 240);
+    // Only a written row needs its item's text; counted, a text in ASCII loses nothing.
+    if (m_keepTexts || !asciiOnly(c.summaryUtf8))
+        r.denompre = fit(c.summary(), 240);
     fitText(r, n.conceptIndex);
     const double price = itemPrice(n.conceptIndex);
     check(r.cant, 16, 3, QStringLiteral("la cantidad"), c.code);
@@ -728,21 +753,23 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
             DescRow d;
             d.orden = 10 * pos;
             d.link = &l;
-            const QString codigo = fit(m_b.codeOf(l), 15);
+            countCode(l);
             d.cant = l.quantity;
             d.factor = l.factor;
             const bool percentage = m_b.isPercentageLink(l);
             if (l.child >= 0) {
                 const FiebdcConcept &child = m_b.concepts[size_t(l.child)];
                 d.child = l.child;
-                LineText &t = m_lineTexts[size_t(l.child)];
-                if (!t.made) {
+                int &replaced = m_lineReplaced[size_t(l.child)];
+                if (replaced < 0) {
                     const int before = fit.replaced();
-                    t.text = fit(child.summary(), 240);
-                    t.replaced = fit.replaced() - before;
-                    t.made = true;
+                    if (m_keepTexts)
+                        m_lineTexts[size_t(l.child)] = fit(child.summary(), 240);
+                    else if (!asciiOnly(child.summaryUtf8))
+                        fit(child.summary(), 240);
+                    replaced = fit.replaced() - before;
                 } else {
-                    fit.count(t.replaced);
+                    fit.count(replaced);
                 }
                 d.precio = itemPrice(l.child);
             }
@@ -757,7 +784,7 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
             }
             if (m_o.importarA == FiebdcTipoPrecio::Ambos)
                 d.pcost = d.precio;
-            fitLine(d, codigo, c.code);
+            fitLine(d, c.code);
             d.cant = rounded(d.cant, 4);
             d.factor = rounded(d.factor, 4);
             d.precio = stored(d.precio, 4);
@@ -790,7 +817,7 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
             d.precio = stored(premob - sum, 4);
             if (m_o.importarA == FiebdcTipoPrecio::Ambos)
                 d.pcost = d.precio;
-            fitLine(d, QString(), c.code);
+            fitLine(d, c.code);
             m_sink.descomp(r, d);
             ++m_roundingLines;
         }
@@ -1637,7 +1664,7 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
     // Every row is planned and checked before the tables are touched; only their numbers are
     // kept. They are planned again, the same, as they are written.
     RowCounter counts;
-    Planner plan(b, options, counts);
+    Planner plan(b, options, counts, false);
     plan.plan();
     result.importedTotal = plan.importedTotal;
     if (!plan.totalWarning.isEmpty())
@@ -1929,7 +1956,7 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
         writer.descompQueue = &descompQueue;
         writer.medicBatch.reserve(RowQueue<MedLine>::kBatch);
         writer.descompBatch.reserve(RowQueue<DescLine>::kBatch);
-        Planner again(b, options, writer);
+        Planner again(b, options, writer, true);
         writer.lineText = [&](const DescRow &r) -> const QString & { return again.lineText(r); };
         again.plan();
         if (!writer.medicBatch.empty())
