@@ -703,6 +703,11 @@ uint32_t evalStrInto(const detail::Program &pr, int32_t i, const RecordContext &
         const uint32_t a = evalStrInto(pr, n.a, ctx, out);
         return a + evalStrInto(pr, n.b, ctx, out + a);
     }
+    // Most parts of a key are character fields: copied from the record here, without a call.
+    if (n.op == detail::Op::FieldC && ctx.record) {
+        std::memcpy(out, ctx.record + n.offset, n.length);
+        return n.length;
+    }
     const detail::StrRef s = detail::evalStr(pr, i, ctx);
     if (s.n)
         std::memcpy(out, s.p, s.n);
@@ -713,7 +718,9 @@ uint32_t evalStrInto(const detail::Program &pr, int32_t i, const RecordContext &
 
 void Expression::evalPadded(const RecordContext &ctx, char *out) const
 {
-    requireType(m_program, ExprType::Character);
+    // Called for every key of every row written: the check costs a call only when it fails.
+    if (!m_program || m_program->nodes[size_t(m_program->root)].type != ExprType::Character)
+        requireType(m_program, ExprType::Character);
     const size_t w = width();
     const detail::Node &root = m_program->nodes[size_t(m_program->root)];
     if (root.op == detail::Op::Concat && root.width <= w) {
