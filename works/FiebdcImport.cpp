@@ -1995,28 +1995,31 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             }
             job.get();
         };
-        finish(medicJob, medicDone, counts.medicRows, QStringLiteral("Importando Mediciones de Presupuesto... "),
-               medicShown);
-        finish(descompJob, descompDone, counts.descompRows,
-               QStringLiteral("Importando Precios Descompuestos de Presupuesto... "), descompShown);
-        finish(descompWriteJob, descompDone, counts.descompRows,
-               QStringLiteral("Importando Precios Descompuestos de Presupuesto... "), descompShown);
-
+        // Each table's last row goes in, and its lock with it (writing its files), as soon as
+        // its rows are all written: the tree rows' and the measurements' while the decomposition
+        // lines are still being written. The locks are let go here rather than on the way out,
+        // so that a failure to write is reported.
         writeLastRow(p, wp, lastPresup, fillPresup);
         result.items = counts.items;
         result.chapters = counts.chapters;
+        tableLocks[0]->release();
+        finish(medicJob, medicDone, counts.medicRows, QStringLiteral("Importando Mediciones de Presupuesto... "),
+               medicShown);
         if (wm) {
             writeLastRow(m, *wm, lastMedic, fillMedic);
             result.measurementLines = int(counts.medicRows);
         }
+        tableLocks[1]->release();
+        finish(descompJob, descompDone, counts.descompRows,
+               QStringLiteral("Importando Precios Descompuestos de Presupuesto... "), descompShown);
+        finish(descompWriteJob, descompDone, counts.descompRows,
+               QStringLiteral("Importando Precios Descompuestos de Presupuesto... "), descompShown);
         if (wd) {
             writeLastRow(d, *wd, lastDescomp, fillDescomp);
             result.decompositionLines = int(counts.descompRows);
         }
+        tableLocks[2]->release();
     }
-    // Released here rather than on the way out, so that a failure to write is reported.
-    for (auto &lock : tableLocks)
-        lock->release();
     tableLocks.clear();
 
     data::Connection &c = t.connection();
