@@ -2434,6 +2434,13 @@ void CdxTag::applyPending()
     std::string have;
     std::vector<uint32_t> haveRecs;
     if (m_opt.unique || n < kMinRebuild || !collectEntries(kRebuildRatio * n, have, haveRecs)) {
+        if (!have.empty()) {
+            // The tree holds too many entries to build again: what was gathered of it, and
+            // the leaves read for it, go before the walk.
+            std::string().swap(have);
+            std::vector<uint32_t>().swap(haveRecs);
+            m_file->packLeaves();
+        }
         // In key order the walk does not come back to the leaves it has passed: every so many
         // keys they are packed into the bytes they will be written as.
         size_t done = 0;
