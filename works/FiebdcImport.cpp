@@ -1221,33 +1221,51 @@ template <class Row> using RowQueue = BatchQueue<std::vector<Row>>;
 using EncodedQueue = BatchQueue<EncodedRows>;
 constexpr size_t kEncodedBatch = 256;
 
+// Takes the rows that come through `queue` in turn and gives each to `each` (false: stop taking),
+// all but the table's last one (row `total` - 1), which is kept in `last` for the cursor.
+// `shown` names the latest batch's first row, for the thread that shows the progress;
+// `batchTaken` hears how many rows were taken after each batch.
+template <class Row, class Name, class Each, class BatchTaken>
+bool takeQueuedRows(RowQueue<Row> &queue, size_t total, Name &&name, std::mutex &shownMutex, QString &shown,
+                    std::optional<Row> &last, Each &&each, BatchTaken &&batchTaken)
+{
+    typename RowQueue<Row>::Batch batch;
+    size_t n = 0;
+    while (queue.pop(batch)) {
+        if (!batch.empty()) {
+            const QString text = name(batch.front());
+            std::lock_guard<std::mutex> l(shownMutex);
+            shown = text;
+        }
+        for (Row &r : batch) {
+            if (++n == total) {
+                last = std::move(r);
+                break;
+            }
+            if (!each(r))
+                return false;
+        }
+        batchTaken(std::min(n, total));
+    }
+    return true;
+}
+
 // Writes the rows that come through `queue` straight to the store with `fill(sink, row)`, all but
-// the table's last one (row `total` - 1), which is kept in `last` for the cursor. `done` counts
-// them and `shown` names the latest, for the thread that shows the progress.
+// the table's last one, which is kept in `last` for the cursor. `done` counts them.
 template <class Row, class Fill, class Name>
 void writeQueuedRows(StoreRows &w, RowQueue<Row> &queue, size_t total, Fill &&fill, Name &&name,
                      std::atomic<size_t> &done, std::mutex &shownMutex, QString &shown, std::optional<Row> &last)
 {
     try {
-        typename RowQueue<Row>::Batch batch;
-        size_t n = 0;
-        while (queue.pop(batch)) {
-            if (!batch.empty()) {
-                const QString text = name(batch.front());
-                std::lock_guard<std::mutex> l(shownMutex);
-                shown = text;
-            }
-            for (Row &r : batch) {
-                if (++n == total) {
-                    last = std::move(r);
-                    break;
-                }
+        takeQueuedRows(
+            queue, total, name, shownMutex, shown, last,
+            [&](Row &r) {
                 w.begin();
                 fill(w, r);
                 w.post();
-            }
-            done.store(std::min(n, total), std::memory_order_relaxed);
-        }
+                return true;
+            },
+            [&](size_t n) { done.store(n, std::memory_order_relaxed); });
     } catch (...) {
         queue.stop();
         throw;
@@ -1262,29 +1280,20 @@ void encodeQueuedRows(StoreRows &w, RowQueue<Row> &queue, EncodedQueue &records,
                       Name &&name, std::mutex &shownMutex, QString &shown, std::optional<Row> &last)
 {
     try {
-        typename RowQueue<Row>::Batch batch;
         EncodedRows out;
-        size_t n = 0;
-        while (queue.pop(batch)) {
-            if (!batch.empty()) {
-                const QString text = name(batch.front());
-                std::lock_guard<std::mutex> l(shownMutex);
-                shown = text;
-            }
-            for (Row &r : batch) {
-                if (++n == total) {
-                    last = std::move(r);
-                    break;
-                }
+        const bool handedOver = takeQueuedRows(
+            queue, total, name, shownMutex, shown, last,
+            [&](Row &r) {
                 w.begin();
                 fill(w, r);
                 w.encodeInto(out);
                 // Records are bigger than the rows they come from: fewer of them are held.
-                if (out.rows == kEncodedBatch && !records.handOver(out)) {
-                    queue.stop();
-                    return;
-                }
-            }
+                return out.rows != kEncodedBatch || records.handOver(out);
+            },
+            [](size_t) {});
+        if (!handedOver) {
+            queue.stop();
+            return;
         }
         if (!out.empty() && !records.handOver(out)) {
             queue.stop();
