@@ -1073,10 +1073,12 @@ void CdxFile::endBulk()
 
 size_t CdxFile::pendingPages() const
 {
-    // Held-back keys count as the leaf pages they will fill.
+    // Held-back keys still in memory count as the leaf pages they will fill; those moved aside
+    // to sorted runs hold no memory and wait for the end of the bulk, where they go into their
+    // tags in one merge (a tag built afresh then goes straight to the file).
     size_t keys = 0;
     for (const auto &t : m_tags)
-        keys += t->m_pending.size();
+        keys += t->m_pending.recnos.size();
     return m_touched.size() + keys / 16;
 }
 
