@@ -608,8 +608,9 @@ TEST(WorkReportWindow, OtherWindowsOpenAReportByItsKey)
     EXPECT_EQ(w.BuscaObras->currentText(), "001/2026");
 }
 
-// The works "Casa" with the budgets (and card rows) 0001 and 0002.
-void dosProyectos(bvtest::TestDataRoot &root)
+// The works "Casa" with the budgets (and card rows) 0001 and 0002; `cliente`, when given, is the
+// client both card rows name.
+void dosProyectosDe(bvtest::TestDataRoot &root, const QString &cliente)
 {
     const QString folder = root.path() + "/Casa";
     data::Connection con(folder);
@@ -625,7 +626,16 @@ void dosProyectos(bvtest::TestDataRoot &root)
         pres.post();
     }
     for (const char *numero : {"0001", "0002"})
-        writeWorksCard(folder, [numero](data::Table &f) { f["NUMERO"].setAsString(numero); });
+        writeWorksCard(folder, [numero, &cliente](data::Table &f) {
+            f["NUMERO"].setAsString(numero);
+            if (!cliente.isEmpty())
+                f["NOM1"].setAsString(cliente);
+        });
+}
+
+void dosProyectos(bvtest::TestDataRoot &root)
+{
+    dosProyectosDe(root, QString());
 }
 
 // The button beside the works code opens the works (as the navigator does) and its card on the
@@ -1193,26 +1203,7 @@ TEST(WorkReportWindow, TheSummaryShowsTheTotalsAndADateChangeMergesIntoTheReport
 // without project go to "0000"; the window goes on with a report of the new project.
 TEST(WorkReportWindow, ANewAdministrationProjectTakesTheNextCardNumberAndTheReportsWithoutProject)
 {
-    Program p("C", "A", [](bvtest::TestDataRoot &root) {
-        const QString folder = root.path() + "/Casa";
-        data::Connection con(folder);
-        data::Table pres(con, "CODPRE.DBF");
-        pres.open();
-        for (const char *numpre : {"0001", "0002"}) {
-            pres.append();
-            pres["NOBRA"].setAsString("001/2026");
-            pres["NUMPRE"].setAsString(numpre);
-            pres["NIVEL"].setAsInteger(0);
-            pres["CODIGO"].setAsString("00");
-            pres["DENOMPRE"].setAsString(QString("Proyecto ") + numpre);
-            pres.post();
-        }
-        for (const char *numero : {"0001", "0002"})
-            writeWorksCard(folder, [numero](data::Table &f) {
-                f["NUMERO"].setAsString(numero);
-                f["NOM1"].setAsString("Cliente Uno");
-            });
-    });
+    Program p("C", "A", [](bvtest::TestDataRoot &root) { dosProyectosDe(root, "Cliente Uno"); });
     TFrmPartes &w = p.open();
     p.key(w, kMartes);
     addRow(p.dm(), "Partes.dbf", {{"NUMPART", 50}, {"NOBRA", "001/2026"}, {"NUMPRE", ""}, {"TIPO", "A"}, {"DATA", kSabado}});
