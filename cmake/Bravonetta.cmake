@@ -48,10 +48,24 @@ function(bv_library name dir kind)
   endif()
   if(kind STREQUAL "RULES")
     bv_pch_host(bv_pch_core Qt6::Core)
-    target_precompile_headers(${name} REUSE_FROM bv_pch_core)
+    bv_reuse_pch(${name} bv_pch_core)
   elseif(kind STREQUAL "UI")
     bv_pch_host(bv_pch_widgets Qt6::Core Qt6::Gui Qt6::Widgets)
-    target_precompile_headers(${name} REUSE_FROM bv_pch_widgets)
+    bv_reuse_pch(${name} bv_pch_widgets)
+  endif()
+endfunction()
+
+# A build configured with CMAKE_DISABLE_PRECOMPILE_HEADERS=ON (several checkouts sharing one
+# compiler cache, which cannot reuse a header precompiled in another folder) still includes
+# the same headers in every file, as plain includes, so the sources build the same either way.
+function(bv_reuse_pch target host)
+  if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    target_compile_options(${target} PRIVATE "SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/pch_core.h")
+    if(host STREQUAL "bv_pch_widgets")
+      target_compile_options(${target} PRIVATE "SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/pch_widgets.h")
+    endif()
+  else()
+    target_precompile_headers(${target} REUSE_FROM ${host})
   endif()
 endfunction()
 
