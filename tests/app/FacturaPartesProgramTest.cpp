@@ -342,6 +342,81 @@ TEST(FacturaPartesProgram, InvoiceTheReportsOfAWorksAndPrintItsSummary)
 
 // Another workstation billed a ticked report after this one listed it: the issue is refused
 // with the reports named, nothing is written, and the list shows what is still open.
+// The security date holds for the reports printed from the invoicing window too, through its
+// chooser and its print drop-down alike: a user without the exemption is refused a report older
+// than the limit; one with it prints.
+TEST(FacturaPartesProgram, AReportOlderThanTheSecurityDateIsPrintedOnlyWithTheExemption)
+{
+    data::ScriptedPrompt answers;
+    RunningProgram program(answers, prepara);
+    ASSERT_TRUE(program.session.main);
+    TFrmMain &main = arrancado(program, answers, 768);
+    TDMGeneral &dm = *program.session.general;
+    {
+        // Every report of the works (January) is older than the fixed limit.
+        data::Dataset &c = *dm.Configuracion;
+        c.first();
+        c.edit();
+        c.fieldByName("SEGURO").setAsBoolean(true);
+        c.fieldByName("MESLIMIT").setAsInteger(1);
+        c.fieldByName("FECHALIMIT").setAsDateTime(QDate(kAny + 1, 12, 31));
+        c.post();
+    }
+    auto usuario = [&](bool exento) {
+        data::Dataset &u = *dm.Usuarios;
+        if (u.isEmpty())
+            u.append();
+        else
+            u.edit();
+        u.fieldByName("CODIGO").setAsString("001");
+        u.fieldByName("NOMBRE").setAsString("ADMINISTRACION");
+        u.fieldByName("LIMPRIMIR").setAsBoolean(true);
+        u.fieldByName("LSEGURO").setAsBoolean(exento);
+        u.post();
+    };
+    main.Acciones->Trigger("FactPorAdministracion");
+    settle();
+    ASSERT_TRUE(FrmFacturaPartes);
+    TFrmFacturaPartes &w = *FrmFacturaPartes;
+    w.BuscaObras->setText("001/2026");
+    w.BuscaObrasExit();
+    settle();
+    ASSERT_TRUE(w.ImprimirMenu && !w.ImprimirMenu->actions().isEmpty());
+    answers.clear();
+
+    int documentos = 0;
+    reports::VistaPreviaHook = [&](report::Report &) { ++documentos; };
+    auto imprime = [&] {
+        {
+            workstest::ModalScript chooser;
+            chooser.then([](QWidget &d) {
+                auto *dlg = qobject_cast<TFrmSelectInformes *>(&d);
+                ASSERT_TRUE(dlg);
+                dlg->PrevBtn->click();
+            });
+            w.ImprimirParteSeleccionado();
+            settle();
+        }
+        w.ImprimirMenu->actions().front()->trigger();
+        settle();
+    };
+    const QString refusal = "No se puede imprimir el parte de trabajo. \r\nFecha inferior a fecha de seguridad.\r\n"
+                            "Contacte con el administrador de permisos";
+    usuario(false);
+    imprime();
+    EXPECT_EQ(documentos, 0);
+    EXPECT_EQ(answers.texts(), QStringList({refusal, refusal}));
+    ASSERT_FALSE(answers.entries().empty());
+    EXPECT_EQ(answers.entries().front().caption, "Atención!");
+    answers.clear();
+
+    usuario(true);
+    imprime();
+    EXPECT_EQ(documentos, 2);
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("|").toStdString();
+    reports::VistaPreviaHook = nullptr;
+}
+
 TEST(FacturaPartesProgram, AReportBilledElsewhereIsRefusedAndNothingIsWritten)
 {
     data::ScriptedPrompt answers;

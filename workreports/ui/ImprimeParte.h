@@ -10,7 +10,9 @@ class QWidget;
 
 namespace workreports {
 
-// The print right is checked by the launcher; the security date is the caller's.
+// Every way of printing a report passes here, so the security date is checked here, on the
+// stored report's date: a report older than the limit is refused (told) for a user without the
+// exemption, whichever window asked. The print right is checked by the launcher.
 bool ImprimeParte(const reports::FilaCatalogo &fila, int numPart, reports::AccionInforme accion, QWidget *parent);
 
 } // namespace workreports

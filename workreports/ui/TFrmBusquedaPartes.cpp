@@ -293,9 +293,6 @@ void TFrmBusquedaPartes::ImprimirClick(const QString &nombre)
         data::prompt().inform(QStringLiteral("No Existe el Informe : ") + nombre);
         return;
     }
-    // The security date holds here too: this is another way to print the report.
-    if (!workreports::PuedeImprimirParte(m_dm, aux.fieldByName(QStringLiteral("DATA")).asDate()))
-        return;
     const int numPart = aux.fieldByName(QStringLiteral("NUMPART")).asInteger();
     HourglassGuard wait;
     workreports::ImprimeParte(*fila, numPart, reports::AccionInforme::VistaPrevia, this);

@@ -1274,8 +1274,6 @@ void TFrmPartes::ImprimirParte(const QString &nombre, bool imprime)
     // Every way in checks here: a drop-down entry may have been enabled by another window.
     if (p.state() == data::DatasetState::Insert || p.isEmpty())
         return;
-    if (!PuedeImprimirParte(m_dm, p.fieldByName(QStringLiteral("DATA")).asDate()))
-        return;
     if (!ComprometeCabecera())
         return;
     QString limpio = nombre;
