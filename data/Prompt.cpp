@@ -79,14 +79,18 @@ QStringList ScriptedPrompt::texts() const
 namespace {
 class ScriptedProgress : public Progress {
 public:
-    ScriptedProgress(std::vector<int> &positions, int cancelAfter) : m_positions(positions), m_cancelAfter(cancelAfter) {}
+    ScriptedProgress(std::vector<int> &positions, QStringList &texts, int cancelAfter)
+        : m_positions(positions), m_texts(texts), m_cancelAfter(cancelAfter)
+    {
+    }
     void setMaximum(int) override {}
     void setPosition(int position) override { m_position = position; m_positions.push_back(position); }
-    void setText(const QString &) override {}
+    void setText(const QString &text) override { m_texts << text; }
     bool cancelled() override { return m_cancelAfter >= 0 && m_position >= m_cancelAfter; }
 
 private:
     std::vector<int> &m_positions;
+    QStringList &m_texts;
     int m_cancelAfter;
 };
 } // namespace
@@ -94,7 +98,7 @@ private:
 std::unique_ptr<Progress> ScriptedPrompt::beginProgress(const QString &title, int)
 {
     m_entries.push_back({MessageKind::Information, QStringLiteral("Progreso"), title});
-    return std::make_unique<ScriptedProgress>(m_positions, m_cancelAfter);
+    return std::make_unique<ScriptedProgress>(m_positions, m_progressTexts, m_cancelAfter);
 }
 
 } // namespace data

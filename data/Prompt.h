@@ -90,14 +90,17 @@ public:
     const std::vector<Entry> &entries() const { return m_entries; }
     QStringList texts() const;
     size_t pendingAnswers() const { return m_answers.size(); }
-    void clear() { m_entries.clear(); m_answers.clear(); }
+    void clear() { m_entries.clear(); m_answers.clear(); m_progressTexts.clear(); }
     // Positions reported by progress bars, for tests of long operations.
     const std::vector<int> &progressPositions() const { return m_positions; }
+    // Detail texts progress bars showed, in order.
+    const QStringList &progressTexts() const { return m_progressTexts; }
 
 private:
     std::deque<Answer> m_answers;
     std::vector<Entry> m_entries;
     std::vector<int> m_positions;
+    QStringList m_progressTexts;
     int m_cancelAfter = -1;
 };
 

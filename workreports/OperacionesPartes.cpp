@@ -9,6 +9,7 @@
 #include "data/Table.h"
 #include "data/WriteScope.h"
 #include "workreports/ReglasComun.h"
+#include "workreports/ReglasPartes.h"
 #include "workreports/ResumenParte.h"
 
 #include <memory>
@@ -132,6 +133,18 @@ int BorraPartesObra(TDMGeneral &dm, const SeleccionPartes &sel, data::Progress *
     // Every report of the range is looked at before the first one goes: a refusal halfway
     // would leave the works half deleted.
     const QVector<int> numeros = PartesBorrables(dm, sel);
+    // The progress says which part of each report is going.
+    ReglasPartes *reglas = Reglas(dm);
+    struct Fases {
+        ReglasPartes *r;
+        ~Fases()
+        {
+            if (r)
+                r->FaseBorrado = nullptr;
+        }
+    } fases{barra ? reglas : nullptr};
+    if (fases.r)
+        fases.r->FaseBorrado = [barra](const QString &texto) { barra->setText(texto); };
     data::WriteScope scope(QStringLiteral("Borrado de Partes de Obra"));
     BorraPartes(dm, numeros, barra);
     scope.commit();

@@ -353,15 +353,23 @@ void ReglasPartes::BorraLineasParte(int numPart, const ClaveParte &clave)
         ~Fin() { b = false; }
     } fin{m_borrandoParte};
 
+    auto fase = [this](const QString &texto) {
+        if (FaseBorrado)
+            FaseBorrado(texto);
+    };
     // Labour lines: nothing of theirs outlives them.
+    fase(QStringLiteral("Partes de Personal..."));
     borraRango(*m_dm.PartesPersonalAux, QStringLiteral("NUMPART"), {numPart}, {});
     // Material and auxiliary-means lines: each gives its stock back and takes its warehouse
     // line with it.
+    fase(QStringLiteral("Partes de Material..."));
     const bool mueve = m_dm.ParteMaterial->tag() != -1;
     borraRango(*m_dm.ParteMaterialAux, QStringLiteral("NUMPARTE"), {numPart}, [&](data::Dataset &linea) {
         liberaLineaMaterial(linea, mueve);
     });
-    // Subcontract lines and the work texts of the report.
+    // What is left of the report goes with its header: subcontract lines and the work texts
+    // of the report, its totals and its header card.
+    fase(QStringLiteral("Cabeceras de Partes..."));
     borraRango(*m_dm.ParteIndustrialesAux, QStringLiteral("NUMPARTE"), {numPart}, {});
     borraRango(*m_trabajoInd, QStringLiteral("NOBRA;NUMPRE;TIPO;DATA;CODPROV"), clave.valores(), {});
     // Totals: by number, else every row of the key.

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 class TDMGeneral;
@@ -94,6 +95,9 @@ public:
     // Deletes the lines, work texts, totals and (when no other report shares it) the header
     // card of report `numPart`: the cascade of a header deletion.
     void BorraLineasParte(int numPart, const ClaveParte &clave);
+    // While set, told what the cascade is deleting ("Partes de Personal...", "Partes de
+    // Material...", "Cabeceras de Partes..."), for the progress of a deletion of many reports.
+    std::function<void(const QString &)> FaseBorrado;
     TotalesParte SumaLineas(int numPart);
     void MueveStock(const QString &codMat, double anterior, double actual);
     QVector<ProyectoObra> ProyectosObra(const QString &obra, const QString &estados, bool conObraEntera);

@@ -162,6 +162,9 @@ TEST_F(Operations, BulkDeletionOfADateRangeFromTheMenu)
     EXPECT_TRUE(answers.texts().contains("Proceso realizado correctamente"));
     EXPECT_EQ(rows(dm(), "Partes.dbf", "NOBRA", "001/2026"), 1);
     EXPECT_EQ(rows(dm(), "PartePersonal.dbf", "NOBRA", "001/2026"), 1);
+    // The progress said, for each of the two reports, which part of it was going.
+    const QStringList fases{"Partes de Personal...", "Partes de Material...", "Cabeceras de Partes..."};
+    EXPECT_EQ(answers.progressTexts(), fases + fases);
 }
 
 TEST_F(Operations, TransferRefusesAnEmptyDestinationThenMoves)
