@@ -14,17 +14,22 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "purchasing/MaterialRules.h"
+#include "purchasing/ui/TFrmMateriales.h"
 #include "purchasing/ui/TFrmMovimientosAlmacen.h"
 #include "report/Report.h"
 #include "reports/ui/ReportLauncher.h"
 #include "reports/ui/TFrmSelectInformes.h"
 #include "widgets/ActionRegistry.h"
+#include "widgets/AdvancedFilterDialog.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DBEditNum.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/ColumnLayout.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBText.h"
+#include "widgets/IntroTab.h"
+#include "widgets/MaintenanceWindow.h"
+#include "widgets/TCtrlxTAB.h"
 #include "widgets/TEditorNum.h"
 #include "widgets/DatasetModel.h"
 #include "core/ui/TFrmNotasDBGeneral.h"
@@ -51,6 +56,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <functional>
+#include <optional>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -59,6 +65,7 @@
 #include <QSet>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -556,6 +563,8 @@ TEST(WorkReportWindow, TheHeaderCardTakesAClientAndIsSharedByTheDaysReports)
     addRow(p.dm(), "CLIENTES.dbf", {{"CODI", "00001"}, {"NOM", "Promociones Almansa, S.A."}, {"CIF", "A50000000"},
                                     {"DIRECCIO", "C/ Mayor 1"}, {"CP", "50001"}, {"POBLACIO", "Zaragoza"},
                                     {"TEL1", "976000000"}, {"MOVIL1", "600000000"}, {"EMAIL", "obra@almansa.es"}});
+    addRow(p.dm(), "CLIENTES.dbf", {{"CODI", "00002"}, {"NOM", "Construcciones O'Donnell"}, {"POBLACIO", "Huesca"}});
+    addRow(p.dm(), "CLIENTES.dbf", {{"CODI", "00003"}, {"NOM", "Reformas Zaragozanas"}, {"POBLACIO", "Teruel"}});
     p.dm().ClientesAux->refresh();
     TFrmPartes &w = p.open();
     p.key(w, kMartes);
@@ -576,12 +585,52 @@ TEST(WorkReportWindow, TheHeaderCardTakesAClientAndIsSharedByTheDaysReports)
         bvtest::Screenshot(f, "partes_ficha");
         f.BitBtn1->click();
     });
+    // "&Avanzada" narrows the clients by the values of their fields, capitals or not, a quote
+    // in the value included; the search then takes the one left.
+    data::Dataset &clientes = *p.dm().ClientesAux;
+    auto avanzada = [&](QWidget &busqueda) {
+        auto *b = busqueda.findChild<QPushButton *>("AvanzadaBtn");
+        EXPECT_TRUE(b);
+        EXPECT_EQ(b ? b->text() : QString(), "&Avanzada");
+        if (b)
+            b->click();
+    };
     script.then([&](QWidget &d) {
         EXPECT_EQ(d.windowTitle(), "Búsqueda de Clientes");
+        EXPECT_EQ(clientes.recordCount(), 3);
+        bvtest::Screenshot(d, "partes_busqueda_clientes");
+        avanzada(d);
+        EXPECT_EQ(clientes.recordCount(), 1);
+        EXPECT_EQ(clientes["CODI"].asString(), "00002");
+        avanzada(d);
+        EXPECT_EQ(clientes.recordCount(), 1);
+        EXPECT_EQ(clientes["CODI"].asString(), "00001");
         static_cast<QDialog &>(d).accept();
+    });
+    script.then([&](QWidget &d) {
+        auto &f = static_cast<AdvancedFilterDialog &>(d);
+        EXPECT_EQ(f.windowTitle(), "Filtro Avanzado sobre Clientes");
+        EXPECT_EQ(f.CamposGrd->item(0, 0)->text(), "NOM");   // the search's columns come first
+        EXPECT_TRUE(f.PonValor("NOM", "o'don"));
+        bvtest::Screenshot(f, "partes_ficha_filtro_avanzado");
+        f.AceptarBtn->click();
+    });
+    // Reopened with the last values: the name cleared, a town begun with; "zaragoza" in another
+    // client's name does not count.
+    script.then([&](QWidget &d) {
+        auto &f = static_cast<AdvancedFilterDialog &>(d);
+        EXPECT_EQ(f.Valores(), (QHash<QString, QString>{{"NOM", "o'don"}}));
+        f.LimpiarBtn->click();
+        f.PonValor("POBLACIO", "zarag");
+        f.CoincidenciaCombo->setCurrentIndex(int(AdvancedFilterDialog::Coincidencia::Principio));
+        f.AceptarBtn->click();
     });
     w.DatosBtnClick();
     settle();
+    EXPECT_EQ(script.seen(), 4);
+    // The advanced filter went with the search.
+    EXPECT_FALSE(clientes.filtered() && !clientes.filter().isEmpty());
+    EXPECT_EQ(clientes.recordCount(), 3);
     EXPECT_EQ(p.rows("DataParte.dbf"), 1);
     EXPECT_EQ(p.rows("DataParte.dbf", "NOM1", "Promociones Almansa, S.A."), 1);
     EXPECT_EQ(p.rows("DataParte.dbf", "NUMPART", p.dm().Partes->fieldByName("NUMPART").asInteger()), 1);
@@ -807,6 +856,82 @@ TEST(WorkReportWindow, MaterialLinesByCodeAndFreeLinesFollowTheTotals)
     w.Paginas->setCurrentWidget(w.MaterialesPage);
     settle();
     EXPECT_EQ(w.MaterialesGrd->Model()->rowCount(), 2);
+}
+
+// "F&icha" opens the material card on the line's material. A line whose material is no longer
+// in the catalogue asks to create it: No leaves the card alone, Yes makes the material again
+// under the line's code (with its description and unit) in the chosen family, for the card to
+// save.
+TEST(WorkReportWindow, TheCardButtonOpensTheLinesMaterialOrCreatesAMissingOne)
+{
+    Program p;
+    catalogoMateriales(p);
+    auto familia = purchasing::EligeFamiliaMaterial;
+    purchasing::EligeFamiliaMaterial = [](TDMGeneral &d, const QString &) {
+        d.Familias->refresh();
+        return d.Familias->locate("CODI", {"01"});
+    };
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    w.Paginas->setCurrentWidget(w.MaterialesPage);
+    settle();
+    for (const char *codigo : {"123", "124"}) {
+        codigoMaterial(w, codigo);
+        teclea(w.CantMatEdt, "1");
+        w.GuardaMaterialBtn->click();
+        settle();
+    }
+    ASSERT_EQ(p.rows("ParteMaterial.dbf"), 2);
+    {
+        // Sand leaves the catalogue; the line keeps its code.
+        data::Table m(*p.dm().BravonettaGeneral, "Materiales.dbf");
+        m.open();
+        ASSERT_TRUE(m.locate("CODI", {"000000000000124"}));
+        m.deleteRecord();
+    }
+    p.dm().Materiales->refresh();
+    p.dm().MaterialesAux->refresh();
+    data::Dataset &pm = *p.dm().ParteMaterial;
+    data::Dataset &mat = *p.dm().Materiales;
+    const QString cemento = "000000000000123", arena = "000000000000124";
+
+    struct Caso {
+        QString linea;
+        std::optional<data::Answer> respuesta;   // to the question, when it is asked
+        data::DatasetState estado;              // of the card's material afterwards
+        QString material;                       // the card's code
+    };
+    const Caso casos[] = {
+        {cemento, std::nullopt, data::DatasetState::Browse, cemento},
+        {arena, data::Answer::No, data::DatasetState::Browse, cemento},
+        {arena, data::Answer::Yes, data::DatasetState::Insert, arena},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE((c.linea + (c.respuesta ? " respuesta" : "")).toStdString());
+        p.answers.clear();
+        ASSERT_TRUE(pm.locate("CODMAT", {c.linea}));
+        settle();
+        ASSERT_TRUE(w.FichaBtn->isEnabled());
+        if (c.respuesta)
+            p.answers.answer(*c.respuesta);
+        w.FichaBtn->click();
+        settle();
+        EXPECT_EQ(p.answers.texts(), c.respuesta ? QStringList{"El codigo de material no existe, ¿Desea crearlo ?"} : QStringList{});
+        if (c.respuesta)
+            EXPECT_EQ(p.answers.entries().front().caption, "Confirmación");
+        ASSERT_TRUE(FrmMateriales);
+        EXPECT_EQ(mat.state(), c.estado);
+        EXPECT_EQ(mat["CODI"].asString(), c.material);
+    }
+    EXPECT_EQ(mat["DESCRIPCIO"].asString(), "Arena");
+    EXPECT_EQ(mat["UNIDAD"].asString(), "M3");
+    EXPECT_EQ(mat["FAMILIA"].asString(), "01");
+    p.shot("partes_material_creado");
+    EXPECT_TRUE(RunDataAction([&] { mat.post(); }));
+    purchasing::EligeFamiliaMaterial = familia;
+    EXPECT_EQ(p.rows("Materiales.dbf", "CODI", arena), 1);
+    widgets::CloseWindow(FrmMateriales);
+    settle();
 }
 
 // The supplier of a line: an accepted offer gives both prices (cost in green); otherwise the
@@ -1333,12 +1458,90 @@ TEST(WorkReportWindow, TheKeysWalkThePagesOfferThePendingLineDeleteLinesAndClose
     EXPECT_EQ(p.answers.texts(), QStringList{"No se puede eliminar una linea de un parte facturado"});
     EXPECT_EQ(p.rows("PartePersonal.dbf"), 1);
     p.answers.clear();
+    // Ctrl+D, the main window's delete, is refused by the window whatever box has the focus.
+    for (QWidget *caja : {static_cast<QWidget *>(w.ObsParteEdt), static_cast<QWidget *>(w.PersonalFactGrd)}) {
+        p.main().activateWindow();
+        caja->setFocus();
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), caja);
+        QTest::keyClick(caja, Qt::Key_D, Qt::ControlModifier);
+        settle();
+        EXPECT_EQ(p.answers.texts(), QStringList{"No se puede eliminar un parte facturado"});
+        EXPECT_EQ(p.answers.entries().back().caption, "Error");
+        p.answers.clear();
+    }
+    EXPECT_EQ(p.rows("Partes.dbf"), 1);
+    EXPECT_EQ(p.rows("PartePersonal.dbf"), 1);
+    // Not invoiced, Ctrl+D is the main window's delete again: the report's own question.
+    RunDataAction([&] {
+        data::Dataset &h = *p.dm().Partes;
+        h.edit();
+        h.fieldByName("FACT").setAsBoolean(false);
+        h.post();
+    });
+    settle();
+    p.answers.answer(data::Answer::No);
+    p.main().activateWindow();
+    w.ObsParteEdt->setFocus();
+    settle();
+    QTest::keyClick(w.ObsParteEdt, Qt::Key_D, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(p.answers.texts(), QStringList{"¿ Desea eliminar el parte de trabajo ?"});
+    EXPECT_EQ(p.rows("Partes.dbf"), 1);
+    p.answers.clear();
 
     // Nothing pending: Esc closes the window.
     QTest::keyClick(&w, Qt::Key_Escape);
     settle();
     EXPECT_FALSE(FrmPartes);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+}
+
+// Enter moves on like Tab as the company says, read again each time the window comes to the
+// front (the company may change its mind while the program runs), and again as it closes.
+TEST(WorkReportWindow, EnterActsAsTabAsTheCompanySaysEachTimeTheWindowComesToTheFront)
+{
+    Program p;
+    data::Dataset &empresa = *p.dm().Configuracion;
+    auto empresaDice = [&](bool on) {
+        empresa.first();
+        empresa.edit();
+        empresa["INTROTAB"].setAsBoolean(on);
+        empresa.post();
+    };
+    empresaDice(true);   // after the start-up read it
+    TFrmPartes &w = p.open();
+    auto *sub = qobject_cast<QMdiSubWindow *>(w.parentWidget());
+    ASSERT_TRUE(sub);
+    auto enterPasa = [&] {
+        p.main().activateWindow();
+        w.ObsParteEdt->setFocus();
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), w.ObsParteEdt);
+        QTest::keyClick(w.ObsParteEdt, Qt::Key_Return);
+        settle();
+        return QApplication::focusWidget() != w.ObsParteEdt;
+    };
+    EXPECT_TRUE(enterPasa());
+    // The setting changes while another window is in front; this one reads it as it comes back.
+    for (bool on : {false, true}) {
+        p.main().Acciones->Trigger("Personal");
+        settle();
+        ASSERT_NE(p.main().MdiArea->activeSubWindow(), sub);
+        empresaDice(on);
+        p.main().MdiArea->setActiveSubWindow(sub);
+        settle();
+        EXPECT_EQ(enterPasa(), on) << "INTROTAB " << on;
+    }
+    empresaDice(false);
+    RunDataAction([&] {
+        if (p.dm().Partes->editing())
+            p.dm().Partes->cancel();
+    });
+    widgets::CloseWindow(&w);
+    settle();
+    EXPECT_FALSE(FrmPartes);
+    EXPECT_FALSE(widgets::SwitchIntroTab()->Activate());
 }
 
 // A free line being typed offers "Dar de alta como nuevo material": saved with it checked, the

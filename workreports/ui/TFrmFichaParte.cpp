@@ -128,7 +128,7 @@ void TFrmFichaParte::BuscaClientesBtnClick()
 {
     const QVariant c = BuscaCodigo(this, QStringLiteral("Búsqueda de Clientes"), *m_dm.ClientesAux,
                                    GridColumns({{"NOM", 80, "NOM"}, {"CODI", 5, "CODI"}}), QStringLiteral("CODI"),
-                                   QStringLiteral("NOM"));
+                                   QStringLiteral("NOM"), {}, {}, QStringLiteral("Filtro Avanzado sobre Clientes"));
     if (!c.isValid())
         return;
     RunDataAction([&] { workreports::FichaParteDesdeCliente(m_dm, c.toString()); });

@@ -25,6 +25,7 @@
 #include "widgets/GridColumns.h"
 #include "widgets/GridMarks.h"
 #include "widgets/HourglassGuard.h"
+#include "widgets/IntroTab.h"
 #include "widgets/LookupDialog.h"
 #include "widgets/MaintenanceWindow.h"
 #include "widgets/MessageBox.h"
@@ -351,6 +352,9 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     AddEditDataset(dm.ParteIndustriales);
     AddEditDataset(dm.TrabajoInd);
     SearchHandler = [this] { BuscaBtnClick(); };
+    // Enter acts as Tab as the company's row says each time the window comes to the front: the
+    // setting may have changed since the program started.
+    widgets::SigueIntroTab(this, dm.Configuracion);
     EstableceVentanaPartes(this);
     PartesControlTabChange();
     muestraDia();
@@ -1614,6 +1618,15 @@ bool TFrmPartes::eventFilter(QObject *o, QEvent *e)
             e->accept();
             return true;
         }
+        // Ctrl+D is the main window's delete; on an invoiced report the window refuses it itself,
+        // whatever control has the focus.
+        if (k->key() == Qt::Key_D && (k->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier && o->isWidgetType()
+            && isAncestorOf(static_cast<QWidget *>(o)) && ParteFacturado()) {
+            if (e->type() == QEvent::KeyPress)
+                data::prompt().error(QStringLiteral("No se puede eliminar un parte facturado"), data::caption::Error);
+            e->accept();
+            return true;
+        }
     }
     if (e->type() == QEvent::FocusOut && !m_muestra) {
         if ((o == BuscaObras || o == BuscaObras->lineEdit()) && !BuscaObras->hasFocus()) {
@@ -1727,10 +1740,15 @@ data::Dataset *TFrmPartes::DatasetPagina() const
     return nullptr;
 }
 
-void TFrmPartes::BorraLineaPagina()
+bool TFrmPartes::ParteFacturado() const
 {
     data::Dataset &p = *m_dm.Partes;
-    if (p.active() && !p.isEmpty() && p.state() != data::DatasetState::Insert && p.fieldByName(QStringLiteral("FACT")).asBoolean()) {
+    return p.active() && !p.isEmpty() && p.state() != data::DatasetState::Insert && p.fieldByName(QStringLiteral("FACT")).asBoolean();
+}
+
+void TFrmPartes::BorraLineaPagina()
+{
+    if (ParteFacturado()) {
         data::prompt().error(QStringLiteral("No se puede eliminar una linea de un parte facturado"), data::caption::Error);
         return;
     }
@@ -2079,6 +2097,7 @@ void TFrmPartes::closeEvent(QCloseEvent *e)
         m_dm.ParteMaterial->setFiltered(false);
     });
     m_dm.ObraActual.clear();
+    widgets::AplicaIntroTab(widgets::IntroTabDeEmpresa(m_dm.Configuracion));
     if (workreports::FrmPartes() == this)
         EstableceVentanaPartes(nullptr);
 }

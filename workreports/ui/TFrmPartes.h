@@ -128,6 +128,8 @@ public:
     // Ctrl+Del: the current line of the page shown goes (its rules ask); never on an invoiced
     // report.
     void BorraLineaPagina();
+    // A stored report marked invoiced is shown: nothing of it may be deleted from here.
+    bool ParteFacturado() const;
     // The line dataset of the page shown.
     data::Dataset *DatasetPagina() const;
     // The client data of a new project, edited in the header card dialog; false when it was

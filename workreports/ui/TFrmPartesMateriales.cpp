@@ -712,9 +712,39 @@ void TFrmPartes::FichaProBtnClick()
 
 void TFrmPartes::FichaBtnClick()
 {
-    const QString codigo = m_dm.ParteMaterial->fieldByName(QStringLiteral("CODMAT")).asString().trimmed();
-    if (!codigo.isEmpty() && codigo != kMaterialLibre)
+    data::Dataset &pm = *m_dm.ParteMaterial;
+    const QString codigo = pm.fieldByName(QStringLiteral("CODMAT")).asString().trimmed();
+    if (codigo.isEmpty() || codigo == kMaterialLibre)
+        return;
+    bool existe = true;
+    if (!RunDataAction([&] {
+            data::Table materiales(*m_dm.BravonettaGeneral, QStringLiteral("Materiales.dbf"));
+            materiales.setIndexFieldNames(QStringLiteral("CODI"));
+            materiales.open();
+            existe = materiales.findKey({codigo});
+        }))
+        return;
+    if (existe) {
         MuestraMateriales(codigo);
+        return;
+    }
+    // A line whose material left the catalogue (or came from another data folder): the card
+    // would otherwise open on whatever material it stood, so the material is made again under
+    // the line's code, with the line's description and unit, for the user to finish and save.
+    if (!data::prompt().confirm(QStringLiteral("El codigo de material no existe, ¿Desea crearlo ?")))
+        return;
+    const QString desc = pm.fieldByName(QStringLiteral("DESC")).asString();
+    const QString ud = pm.fieldByName(QStringLiteral("UD")).asString();
+    if (!MuestraMateriales({}, true))
+        return;
+    data::Dataset &mat = *m_dm.Materiales;
+    if (mat.state() != data::DatasetState::Insert)
+        return;   // no family chosen: nothing made
+    RunDataAction([&] {
+        mat.fieldByName(QStringLiteral("CODI")).setAsString(codigo);
+        mat.fieldByName(QStringLiteral("DESCRIPCIO")).setAsString(desc);
+        mat.fieldByName(QStringLiteral("UNIDAD")).setAsString(ud);
+    });
 }
 
 void TFrmPartes::PreciosProvBtnClick()
