@@ -26,6 +26,7 @@
 #include "widgets/DBGrid.h"
 #include "widgets/TCtrlxTAB.h"
 #include "widgets/TEditorNum.h"
+#include "widgets/ScannerSourceDialog.h"
 #include "core/ui/TFrmSMICalc.h"
 #include "workreports/ReglasPersonal.h"
 #include "workreports/ui/TFrmAnticipos.h"
@@ -54,6 +55,11 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTest>
+#include <QFile>
+#include <QListWidget>
+#include <QProgressBar>
+
+#include <optional>
 
 namespace {
 
@@ -278,7 +284,71 @@ TEST(PersonnelWindows, IdentityNumbersAndLinksAreChecked)
     EXPECT_EQ(abiertos, (QList<QUrl>{QUrl("mailto:obra@ejemplo.es"), QUrl("http://www.ejemplo.es")}));
 }
 
-TEST(PersonnelWindows, APhotoIsTakenAndDeleted)
+// A stand-in for the system's scanning tool, first on PATH while it lives: "-L" prints what
+// `lista` says; a scan notes its arguments, reports 37.5 % and then does what `escaneo` says
+// (a shell fragment; "$D" is its folder, where foto.png is the picture `foto`).
+struct EscanerFalso {
+    QTemporaryDir dir;
+    QByteArray pathAntes = qgetenv("PATH");
+    EscanerFalso(const QString &lista, const QString &escaneo, const QByteArray &foto = picture(Qt::red))
+    {
+        QFile f(dir.filePath("foto.png"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(foto);
+        f.close();
+        QFile sh(dir.filePath("scanimage"));
+        EXPECT_TRUE(sh.open(QIODevice::WriteOnly));
+        sh.write(QString("#!/bin/sh\nD='%1'\nif [ \"$1\" = \"-L\" ]; then\n%2\nexit 0\nfi\necho \"$@\" > \"$D/args\"\n"
+                         "printf 'Progress: 37.5%%\\r' >&2\n%3\n")
+                     .arg(dir.path(), lista, escaneo)
+                     .toUtf8());
+        sh.close();
+        sh.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", dir.path().toLocal8Bit());
+    }
+    ~EscanerFalso() { qputenv("PATH", pathAntes); }
+    QString args()
+    {
+        QFile f(dir.filePath("args"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    }
+};
+
+const QString kDosEscaneres = "echo \"device \\`pixma:04A91912' is a CANON CanoScan LiDE 400 flatbed scanner\"\n"
+                              "echo \"device \\`airscan:e0:Oficina' is a eSCL HP LaserJet MFP flatbed scanner\"";
+const QString kEntrega = "/bin/cat \"$D/foto.png\"";
+const QString kEspera = "exec /bin/sleep 60";
+
+// Answers the source choice once the scanners are listed: `fila` chosen and accepted, or the
+// dialog cancelled (-1); what it listed and said goes into `vistas` and `estado`.
+workstest::ModalScript::Step eligeOrigen(int fila, QStringList *vistas = nullptr, QString *estado = nullptr,
+                                         const char *captura = nullptr)
+{
+    return [=](QWidget &d) {
+        auto *o = qobject_cast<ScannerSourceDialog *>(&d);
+        ASSERT_TRUE(o);
+        EXPECT_EQ(o->windowTitle(), "Seleccionar Origen");
+        EXPECT_TRUE(QTest::qWaitFor([o] { return !o->Buscando(); }, 5000));
+        if (vistas)
+            for (int i = 0; i < o->OrigenesLst->count(); ++i)
+                *vistas << o->OrigenesLst->item(i)->text();
+        if (estado)
+            *estado = o->EstadoLbl->text();
+        if (captura)
+            bvtest::Screenshot(*o, captura);
+        if (fila < 0) {
+            o->CancelarBtn->click();
+            return;
+        }
+        o->OrigenesLst->setCurrentRow(fila);
+        o->AceptarBtn->click();
+    };
+}
+
+// The photo from a scanner: the source dialog lists the scanners the system offers (and a
+// picture file); the scan runs in the background with its progress, and its picture becomes
+// the worker's photo, for the user to save. The photo is deleted after its question.
+TEST(PersonnelWindows, APhotoIsScannedFromTheScannerChosenAndDeleted)
 {
     Program p;
     p.fill();
@@ -286,18 +356,40 @@ TEST(PersonnelWindows, APhotoIsTakenAndDeleted)
     settle();
     ASSERT_TRUE(FrmPersonal);
     TFrmPersonal &card = *FrmPersonal;
+    card.PersonalControl->setCurrentWidget(card.PaginaFoto);
     data::Dataset &w = *p.dm().Personal;
     ASSERT_TRUE(w.locate("CODI", {"00002"}));
     settle();
-    auto antes = TFrmPersonal::CapturaImagen;
-    // Nothing acquired: nothing changes.
-    TFrmPersonal::CapturaImagen = [](QWidget *) { return QByteArray(); };
-    card.CapturaFotoBtnClick();
-    EXPECT_FALSE(w.editing());
-    TFrmPersonal::CapturaImagen = [](QWidget *) { return picture(Qt::red); };
-    card.CapturaFotoBtnClick();
-    TFrmPersonal::CapturaImagen = antes;
+    EscanerFalso escaner(kDosEscaneres, kEntrega);
+
+    // The choice cancelled: nothing changes.
+    {
+        workstest::ModalScript script;
+        QStringList vistas;
+        QString estado;
+        script.then(eligeOrigen(-1, &vistas, &estado, "personal_origen_imagen"));
+        card.CapturaFotoBtn->click();
+        settle();
+        EXPECT_EQ(script.seen(), 1);
+        EXPECT_EQ(vistas, (QStringList{"CANON CanoScan LiDE 400 flatbed scanner  [pixma:04A91912]",
+                                       "eSCL HP LaserJet MFP flatbed scanner  [airscan:e0:Oficina]", "Fichero de imagen..."}));
+        EXPECT_EQ(estado, "Escáneres encontrados: 2");
+        EXPECT_FALSE(w.editing());
+        EXPECT_FALSE(card.Escaneando());
+    }
+
+    // The second scanner: scanned, the progress shown while it runs, the picture in the box.
+    workstest::ModalScript script;
+    script.then(eligeOrigen(1));
+    card.CapturaFotoBtn->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !card.Escaneando(); }, 10000));
+    settle();
+    EXPECT_EQ(escaner.args(), "--device-name=airscan:e0:Oficina --format=png --progress");
+    EXPECT_TRUE(card.EscaneoPanel->isHidden());
+    EXPECT_TRUE(card.CapturaFotoBtn->isEnabled());
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     EXPECT_EQ(w.state(), data::DatasetState::Edit);
+    EXPECT_EQ(w["CODI"].asString(), "00002");
     EXPECT_EQ(card.PersonalFoto->Picture().pixelColor(1, 1), QColor(Qt::red));
     w.post();
 
@@ -307,6 +399,128 @@ TEST(PersonnelWindows, APhotoIsTakenAndDeleted)
     EXPECT_TRUE(w["FOTO"].isNull());
     EXPECT_TRUE(card.PersonalFoto->Picture().isNull());
     EXPECT_FALSE(w.editing());
+}
+
+// A scan never holds the card up: while the scanner works the card answers, the progress and
+// "Cancelar" show; "Cancelar" stops it, and so does moving to another worker, with no picture
+// taken. A scanner that fails says why.
+TEST(PersonnelWindows, AScanRunsBesideTheCardAndStops)
+{
+    Program p;
+    p.fill();
+    p.main().Acciones->Trigger("Personal");
+    settle();
+    ASSERT_TRUE(FrmPersonal);
+    TFrmPersonal &card = *FrmPersonal;
+    card.PersonalControl->setCurrentWidget(card.PaginaFoto);
+    data::Dataset &w = *p.dm().Personal;
+    ASSERT_TRUE(w.locate("CODI", {"00001"}));
+    settle();
+    const QImage antes = card.PersonalFoto->Picture();
+    EscanerFalso escaner(kDosEscaneres, kEspera);
+    auto empieza = [&] {
+        workstest::ModalScript script;
+        script.then(eligeOrigen(0));
+        card.CapturaFotoBtn->click();
+        settle();
+        EXPECT_EQ(script.seen(), 1);
+        EXPECT_TRUE(card.Escaneando());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return card.EscaneoBar->value() == 37; }, 5000));
+    };
+
+    empieza();
+    EXPECT_FALSE(card.EscaneoPanel->isHidden());
+    EXPECT_FALSE(card.CapturaFotoBtn->isEnabled());
+    EXPECT_EQ(card.EscaneoLbl->text(), "Escaneando en CANON CanoScan LiDE 400 flatbed scanner...");
+    EXPECT_EQ(card.CancelarEscaneoBtn->text(), "Cancelar");
+    p.shot("personal_escaneando");
+    // The card is in use meanwhile.
+    card.PersonalControl->setCurrentWidget(card.PaginaDatos);
+    card.NombreEdt->setFocus();
+    card.NombreEdt->selectAll();
+    QTest::keyClicks(card.NombreEdt, "Jesus");
+    settle();
+    EXPECT_EQ(w.state(), data::DatasetState::Edit);
+    EXPECT_TRUE(card.Escaneando());
+    w.cancel();
+    card.PersonalControl->setCurrentWidget(card.PaginaFoto);
+    card.CancelarEscaneoBtn->click();
+    settle();
+    EXPECT_FALSE(card.Escaneando());
+    EXPECT_TRUE(card.EscaneoPanel->isHidden());
+    EXPECT_TRUE(card.CapturaFotoBtn->isEnabled());
+    EXPECT_FALSE(w.editing());
+    EXPECT_EQ(card.PersonalFoto->Picture(), antes);
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+
+    // Another worker shown: the scan of the first one stops.
+    empieza();
+    ASSERT_TRUE(w.locate("CODI", {"00002"}));
+    settle();
+    EXPECT_FALSE(card.Escaneando());
+    EXPECT_TRUE(card.EscaneoPanel->isHidden());
+    EXPECT_FALSE(w.editing());
+    EXPECT_TRUE(w["FOTO"].isNull());
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+}
+
+// What the scanning tool says reaches the user in Spanish: not installed, no scanner found, a
+// scan that failed. A picture file is offered all the same.
+TEST(PersonnelWindows, TheScanningToolsTroublesAreSaid)
+{
+    Program p;
+    p.fill();
+    p.main().Acciones->Trigger("Personal");
+    settle();
+    ASSERT_TRUE(FrmPersonal);
+    TFrmPersonal &card = *FrmPersonal;
+    ASSERT_TRUE(p.dm().Personal->locate("CODI", {"00002"}));
+    settle();
+    struct Caso {
+        const char *nombre;
+        bool instalado;
+        QString lista, escaneo;
+        QStringList vistas;
+        QString estado;
+        QStringList mensajes;   // after scanning from the first row, when it is a scanner
+    };
+    const Caso casos[] = {
+        {"sin programa", false, {}, {}, {"Fichero de imagen..."},
+         "No se encuentra el programa de escaneo del sistema (scanimage, de SANE).\n"
+         "Sin él no se pueden usar los escáneres de este equipo.", {}},
+        {"sin escáneres", true, "echo 'No scanners were identified.'", {}, {"Fichero de imagen..."},
+         "No se ha encontrado ningún escáner.", {}},
+        {"escáner ocupado", true, kDosEscaneres, "echo 'scanimage: open of device pixma:04A91912 failed: Device busy' >&2; exit 1",
+         {"CANON CanoScan LiDE 400 flatbed scanner  [pixma:04A91912]", "eSCL HP LaserJet MFP flatbed scanner  [airscan:e0:Oficina]",
+          "Fichero de imagen..."},
+         "Escáneres encontrados: 2",
+         {"El escáner no ha entregado ninguna imagen.\nscanimage: open of device pixma:04A91912 failed: Device busy"}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        std::optional<EscanerFalso> escaner;
+        QTemporaryDir vacio;
+        const QByteArray path = qgetenv("PATH");
+        if (c.instalado)
+            escaner.emplace(c.lista, c.escaneo);
+        else
+            qputenv("PATH", vacio.path().toLocal8Bit());
+        const bool escanea = c.vistas.size() > 1;
+        workstest::ModalScript script;
+        QStringList vistas;
+        QString estado;
+        script.then(eligeOrigen(escanea ? 0 : -1, &vistas, &estado));
+        p.answers.clear();
+        card.CapturaFotoBtn->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !card.Escaneando(); }, 10000));
+        settle();
+        EXPECT_EQ(vistas, c.vistas);
+        EXPECT_EQ(estado, c.estado);
+        EXPECT_EQ(p.answers.texts(), c.mensajes);
+        EXPECT_FALSE(p.dm().Personal->editing());
+        if (!c.instalado)
+            qputenv("PATH", path);
+    }
 }
 
 TEST(PersonnelWindows, CategoriesPushTheirPricesAndMakeTheirGroupOnce)

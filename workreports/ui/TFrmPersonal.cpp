@@ -27,6 +27,7 @@
 #include "widgets/LookupDialog.h"
 #include "widgets/MaintenanceWindow.h"
 #include "widgets/ProgramSetup.h"
+#include "widgets/ScannerSourceDialog.h"
 #include "workreports/ReglasPersonal.h"
 #include "workreports/SeguridadSocial.h"
 #include "workreports/ui/ColocacionVentana.h"
@@ -42,17 +43,15 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -63,35 +62,6 @@ using widgets::FormRow;
 using widgets::FormRows;
 
 std::function<bool(const QUrl &)> TFrmPersonal::AbrirUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
-
-std::function<QByteArray(QWidget *)> TFrmPersonal::CapturaImagen = [](QWidget *parent) -> QByteArray {
-    const QString fichero = QStringLiteral("Fichero de imagen...");
-    const QString escaner = QStringLiteral("Escáner");
-    bool ok = false;
-    const QString origen = QInputDialog::getItem(parent, QStringLiteral("Capturar Foto"), QStringLiteral("Origen de la imagen"),
-                                                 {fichero, escaner}, 0, false, &ok);
-    if (!ok)
-        return {};
-    if (origen == fichero) {
-        const QString nombre = QFileDialog::getOpenFileName(parent, QStringLiteral("Seleccionar Fichero de Imagen..."), QString(),
-                                                            QStringLiteral("Imágenes (*.jpg *.jpeg *.png *.bmp)"));
-        if (nombre.isEmpty())
-            return {};
-        QFile f(nombre);
-        if (!f.open(QIODevice::ReadOnly))
-            throw data::DataError(QStringLiteral("No se puede leer el fichero ") + nombre);
-        return f.readAll();
-    }
-    // The scanner through the desktop's scanning tool: one page, as a picture on its output.
-    const QString programa = QStandardPaths::findExecutable(QStringLiteral("scanimage"));
-    if (programa.isEmpty())
-        throw data::DataError(QStringLiteral("No hay ningún escáner disponible en este equipo."));
-    QProcess p;
-    p.start(programa, {QStringLiteral("--format=png")});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0)
-        throw data::DataError(QStringLiteral("El escáner no ha entregado ninguna imagen."));
-    return p.readAllStandardOutput();
-};
 
 QPixmap ImagenEstadoSeguridad(int estado)
 {
@@ -472,6 +442,24 @@ QWidget *TFrmPersonal::paginaFoto()
     connect(ImprimirBtn, &QPushButton::clicked, this, [this] { ImprimirFotoClick(); });
     for (QPushButton *b : {CapturaFotoBtn, BorrarFotoBtn, ImprimirBtn})
         botones->addWidget(b);
+    // A scan runs in the background: the card stays in use, this says how it goes.
+    EscaneoPanel = new QWidget(w);
+    auto *el = new QVBoxLayout(EscaneoPanel);
+    el->setContentsMargins(0, 8, 0, 0);
+    EscaneoLbl = new QLabel(EscaneoPanel);
+    EscaneoLbl->setWordWrap(true);
+    EscaneoBar = new QProgressBar(EscaneoPanel);
+    EscaneoBar->setRange(0, 100);
+    CancelarEscaneoBtn = new QPushButton(widgets::ThemeIcon(QStringLiteral("process-stop"), QStyle::SP_DialogCancelButton),
+                                         QStringLiteral("Cancelar"), EscaneoPanel);
+    CancelarEscaneoBtn->setToolTip(QStringLiteral("Detener el escaneo"));
+    el->addWidget(EscaneoLbl);
+    el->addWidget(EscaneoBar);
+    el->addWidget(CancelarEscaneoBtn);
+    EscaneoPanel->setMaximumWidth(220);
+    EscaneoPanel->hide();
+    connect(CancelarEscaneoBtn, &QPushButton::clicked, this, [this] { CancelarEscaneo(); });
+    botones->addWidget(EscaneoPanel);
     botones->addStretch();
     lay->addLayout(botones);
     lay->addStretch(1);
@@ -582,6 +570,9 @@ void TFrmPersonal::CodigoEdtChange()
 {
     data::Dataset &p = *Dm.Personal;
     m_codigo = p.active() && !p.isEmpty() && p.state() != data::DatasetState::Insert ? p[QStringLiteral("CODI")].asString() : QString();
+    // A scan belongs to the worker it was started on: leaving him stops it.
+    if (Escaneando() && m_codigo != m_codigoEscaneo)
+        CancelarEscaneo();
     BarraEstado->Actualiza();
     RunDataAction([this] { m_estados = m_estado.De(m_codigo); });
     FormacionImg->setPixmap(ImagenEstadoSeguridad(m_estados.formacion));
@@ -637,8 +628,33 @@ void TFrmPersonal::VerificaSSClick()
 
 void TFrmPersonal::CapturaFotoBtnClick()
 {
+    if (Escaneando())
+        return;
+    ScannerSourceDialog origen(this);
+    if (origen.exec() != QDialog::Accepted)
+        return;
+    if (!origen.EsFichero()) {
+        empiezaEscaneo(origen.Escaner());
+        return;
+    }
+    const QString nombre = QFileDialog::getOpenFileName(this, QStringLiteral("Seleccionar Fichero de Imagen..."), QString(),
+                                                        QStringLiteral("Imágenes (*.jpg *.jpeg *.png *.bmp)"));
+    if (nombre.isEmpty())
+        return;
     QByteArray imagen;
-    if (!RunDataAction([&] { imagen = CapturaImagen ? CapturaImagen(this) : QByteArray(); }) || imagen.isEmpty())
+    if (!RunDataAction([&] {
+            QFile f(nombre);
+            if (!f.open(QIODevice::ReadOnly))
+                throw data::DataError(QStringLiteral("No se puede leer el fichero ") + nombre);
+            imagen = f.readAll();
+        }))
+        return;
+    cargaFoto(imagen);
+}
+
+void TFrmPersonal::cargaFoto(const QByteArray &imagen)
+{
+    if (imagen.isEmpty())
         return;
     RunDataAction([&] {
         data::Dataset &p = *Dm.Personal;
@@ -646,6 +662,51 @@ void TFrmPersonal::CapturaFotoBtnClick()
             p.edit();
         PersonalFoto->LoadPicture(imagen);
     });
+}
+
+bool TFrmPersonal::Escaneando() const
+{
+    return m_escaneo && m_escaneo->EnMarcha();
+}
+
+void TFrmPersonal::empiezaEscaneo(const platform::Escaner &escaner)
+{
+    if (m_codigo.isEmpty())
+        return;   // a worker not stored yet has nowhere to keep the picture
+    if (!m_escaneo) {
+        m_escaneo = new platform::Escaneo(this);
+        connect(m_escaneo, &platform::Escaneo::Progreso, this, [this](int p) { EscaneoBar->setValue(p); });
+        connect(m_escaneo, &platform::Escaneo::Terminado, this,
+                [this](const QByteArray &imagen, const QString &error) { finEscaneo(imagen, error); });
+    }
+    m_codigoEscaneo = m_codigo;
+    EscaneoLbl->setText(QStringLiteral("Escaneando en %1...").arg(escaner.nombre.isEmpty() ? escaner.dispositivo : escaner.nombre));
+    EscaneoBar->setValue(0);
+    EscaneoPanel->show();
+    CapturaFotoBtn->setEnabled(false);
+    m_escaneo->Empieza(escaner.dispositivo);
+}
+
+void TFrmPersonal::CancelarEscaneo()
+{
+    if (m_escaneo)
+        m_escaneo->Cancela();
+    finEscaneo({}, {});
+}
+
+void TFrmPersonal::finEscaneo(const QByteArray &imagen, const QString &error)
+{
+    EscaneoPanel->hide();
+    CapturaFotoBtn->setEnabled(true);
+    const QString codigo = m_codigoEscaneo;
+    m_codigoEscaneo.clear();
+    if (!error.isEmpty()) {
+        data::prompt().error(error, data::caption::Error);
+        return;
+    }
+    // The card still shows the worker the scan was for (moving to another one stops it).
+    if (!imagen.isEmpty() && codigo == m_codigo)
+        cargaFoto(imagen);
 }
 
 void TFrmPersonal::BorrarFotoClick()
@@ -726,6 +787,9 @@ void TFrmPersonal::closeEvent(QCloseEvent *e)
     TMdiChild::closeEvent(e);
     if (!e->isAccepted())
         return;
+    // A scan still running has no card left to bring its picture to.
+    if (m_escaneo)
+        m_escaneo->Cancela();
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
         workreports::GuardaColocacion(*sub, kColocacion);
     if (workreports::ventanasPersonalUi().cierraAnticipos)

@@ -8,6 +8,7 @@
 // Other windows open a worker's card with MuestraPersonal(area, dm, code).
 
 #include "core/ui/TMdiChild.h"
+#include "platform/Escaner.h"
 #include "workreports/EstadoSeguridad.h"
 
 #include <QImage>
@@ -25,6 +26,7 @@ class DBLookupCombo;
 class DBText;
 class QLabel;
 class QMdiArea;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -43,9 +45,6 @@ public:
 
     // Opens a checked link with the desktop; false when it could not (tests replace it).
     static std::function<bool(const QUrl &)> AbrirUrl;
-    // Brings a picture from a file or a scanner; an empty result is nothing acquired (tests
-    // replace it).
-    static std::function<QByteArray(QWidget *parent)> CapturaImagen;
 
     DBEdit *CodigoEdt = nullptr;
     QPushButton *BuscaBtn = nullptr;
@@ -66,6 +65,11 @@ public:
     DBText *NomProveedorLbl = nullptr;
     DBImage *PersonalFoto = nullptr;
     QPushButton *CapturaFotoBtn = nullptr, *BorrarFotoBtn = nullptr, *ImprimirBtn = nullptr;
+    // Shown while a scan runs: what it is doing, how far it went, and its "Cancelar".
+    QWidget *EscaneoPanel = nullptr;
+    QLabel *EscaneoLbl = nullptr;
+    QProgressBar *EscaneoBar = nullptr;
+    QPushButton *CancelarEscaneoBtn = nullptr;
     QLabel *FormacionImg = nullptr, *MedicoImage = nullptr, *EpiImage = nullptr;
     DBEdit *NumSS = nullptr;
     QPushButton *VerificaSS = nullptr;
@@ -86,7 +90,11 @@ public:
     void CategoriasComboCloseUp();
     void VerificaCIFBtnClick();
     void VerificaSSClick();
+    // "Capturar": the source chosen, a file read or a scan started in the background.
     void CapturaFotoBtnClick();
+    // A scan is running (for the worker it was started on).
+    bool Escaneando() const;
+    void CancelarEscaneo();
     void BorrarFotoClick();
     void ImprimirFotoClick();
     void NotasBtnClick();
@@ -105,12 +113,18 @@ private:
     QWidget *paginaSeguridad();
     void barraInferior();
     void tipoTrabajador();
+    void empiezaEscaneo(const platform::Escaner &escaner);
+    void finEscaneo(const QByteArray &imagen, const QString &error);
+    void cargaFoto(const QByteArray &imagen);
 
     TDMGeneral &Dm;
     workreports::EstadoSeguridad m_estado;
     workreports::EstadosSeguridad m_estados;
     QString m_codigo;
     bool m_mostrado = false;
+    platform::Escaneo *m_escaneo = nullptr;
+    // The worker the running scan is for: the picture is his or nobody's.
+    QString m_codigoEscaneo;
 };
 
 extern QPointer<TFrmPersonal> FrmPersonal;
