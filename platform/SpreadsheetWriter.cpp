@@ -3,6 +3,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <locale.h>
 #include <map>
 #include <stdexcept>
 #include <xlsxwriter.h>
@@ -33,6 +34,37 @@ void check(lxw_error err, const QString &what)
     if (err != LXW_NO_ERROR)
         fail(what, err);
 }
+
+// The workbook's XML is written with the C library's printf, which follows the program's
+// locale: under es_ES a number would go into its cell as "1234567,89", text that spreadsheet
+// programs do not read as a number. While the library writes, this thread's numbers are the C
+// locale's; the rest of the locale, and every other thread, are left as they are.
+class NumerosEnC {
+public:
+    NumerosEnC()
+    {
+        if (locale_t actual = duplocale(LC_GLOBAL_LOCALE)) {
+            m_c = newlocale(LC_NUMERIC_MASK, "C", actual);
+            if (!m_c)
+                freelocale(actual);
+        }
+        if (m_c)
+            m_antes = uselocale(m_c);
+    }
+    ~NumerosEnC()
+    {
+        if (m_c) {
+            uselocale(m_antes);
+            freelocale(m_c);
+        }
+    }
+    NumerosEnC(const NumerosEnC &) = delete;
+    NumerosEnC &operator=(const NumerosEnC &) = delete;
+
+private:
+    locale_t m_c = nullptr;
+    locale_t m_antes = nullptr;
+};
 
 QString cellName(int row, int col)
 {
@@ -202,7 +234,12 @@ void SpreadsheetWriter::close()
     if (d->closed)
         return;
     d->closed = true;
-    const lxw_error err = workbook_close(d->workbook);
+    // Every cell, style and width is written out here.
+    lxw_error err;
+    {
+        NumerosEnC numeros;
+        err = workbook_close(d->workbook);
+    }
     if (err != LXW_NO_ERROR) {
         QFile::remove(d->path);
         fail(QStringLiteral("No se puede guardar el libro %1").arg(d->path), err);

@@ -18,7 +18,7 @@ PACKAGES=(
   python3 python3-dbfread python3-pyftpdlib poppler-utils
   # fonts so Spanish text renders offscreen
   fonts-dejavu-core fontconfig
-  # the Spanish system locale the window and report tests run under as well
+  # the Spanish system locale every test runs under as well
   locales
 )
 
@@ -39,8 +39,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The window and report tests run under a Spanish system locale too (es_ES.UTF-8, what a
-# firm in Spain runs): numbers must read and show the same whatever the system says.
+# Every test runs under a Spanish system locale too (es_ES.UTF-8, what a firm in Spain
+# runs): numbers must read, show and be written the same whatever the system says.
 if ! locale -a 2>/dev/null | grep -qi '^es_ES\.utf-\?8$'; then
   if [ "$(id -u)" != 0 ]; then
     echo "Falta el idioma es_ES.UTF-8; ejecute este script como root." >&2

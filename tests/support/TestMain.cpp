@@ -3,7 +3,7 @@
 //
 // BV_TEST_LOCALE (e.g. "es_ES.UTF-8") runs the tests under that system locale, as a firm in
 // Spain runs the program: numbers must read and show the same whatever it is. The test
-// script runs the window and report tests once more under it.
+// script runs every test once more under it.
 //
 // Windows keep their column layouts and options in the user's settings. Each test process gets
 // a settings folder of its own, so that tests running side by side, or a test run and the
