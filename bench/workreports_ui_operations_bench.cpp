@@ -115,7 +115,6 @@ void BM_RelationYearPrintToPdf(benchmark::State &state)
         res.obra = kObra;
         res.desde = kDesde;
         res.hasta = kHasta;
-        res.tarifaObra = false;
         const reports::ResumenFactura r = reports::CalculaResumenFactura(*dm.BravonettaGeneral, res);
         reports::TablasResumenFactura(r, 2, 2, rows.tablas);
         reports::ReportTable cab(QStringLiteral("Cabecera"), reports::CamposCabecera());

@@ -52,7 +52,7 @@ struct PrecioCategoria {
 struct FacturaAComponer {
     QString numEmp;
     // The invoice's holder: their name, tax number, address, telephone and contact are copied
-    // onto the invoice; empty: none, and no account entry.
+    // onto the invoice. A client of the clients' table: an invoice without one is refused.
     QString cliente;
     // The number on the row was typed by the user and confirmed: when another workstation has
     // stored it meanwhile the invoice is refused ("El Número de Factura YA Existe") instead of

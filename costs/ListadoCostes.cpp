@@ -30,7 +30,6 @@ std::optional<reports::InformePresupuesto> PreparaListadoCostes(data::Connection
         r.obra = op.obra;
         r.desde = op.desde;
         r.hasta = op.hasta;
-        r.tarifaObra = false;
         r.sinComparados = true;
         r.estado = op.estado;
         r.filtroPersonal = op.filtroPersonal;

@@ -460,7 +460,7 @@ InformePresupuesto PreparaInformeFactura(data::Connection &general, data::Connec
     {
         ResumenFactura resumen;
         if (op.resumenPartes)
-            resumen = CalculaResumenFactura(general, k.numEmp, k.serie, k.numFac);
+            resumen = CalculaResumenFactura(general, k.numEmp, k.serie, k.numFac, decP, decT);
         TablasResumenFactura(resumen, decP, decT, out.tablas);
     }
 

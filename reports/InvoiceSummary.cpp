@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/Currency.h"
 #include "data/Table.h"
+#include "workreports/ReglasPartes.h"
 
 #include <algorithm>
 
@@ -35,19 +36,58 @@ std::unique_ptr<data::Table> abre(data::Connection &c, const char *file, const c
 
 } // namespace
 
+ManoObraFacturada::ManoObraFacturada(data::Connection &general)
+{
+    QHash<QString, double> precioGrupo;
+    data::Table grupos(general, QStringLiteral("GRUPOS.dbf"), QStringLiteral("GruposFacturados"));
+    grupos.open();
+    for (grupos.first(); !grupos.eof(); grupos.next())
+        precioGrupo.insert(grupos[QStringLiteral("GRUPO")].asString().trimmed(), grupos[QStringLiteral("PVP")].asFloat());
+    data::Table prof(general, QStringLiteral("Profesiones.dbf"), QStringLiteral("ProfesionesFacturadas"));
+    prof.open();
+    for (prof.first(); !prof.eof(); prof.next()) {
+        const QString grupo = prof[QStringLiteral("GRUPO")].asString().trimmed();
+        const double pvp = grupo.isEmpty() ? 0 : precioGrupo.value(grupo, 0);
+        // A group without a price bills its lines' own amounts.
+        if (pvp != 0)
+            m_precioCategoria.insert(prof[QStringLiteral("CODI")].asString().trimmed(), pvp);
+    }
+}
+
+data::Currency ManoObraFacturada::Importe(const data::Dataset &l, bool porGrupos) const
+{
+    const double cant = l[QStringLiteral("CANTFACT")].asFloat();
+    if (porGrupos) {
+        const auto precio = m_precioCategoria.constFind(l[QStringLiteral("CODCATE")].asString().trimmed());
+        if (precio != m_precioCategoria.constEnd())
+            return data::Currency::fromDouble(cant * *precio);
+    }
+    return workreports::TotalLineaPersonalVenta(cant, l[QStringLiteral("PREUFACT")].asFloat(), l[QStringLiteral("DTO")].asFloat());
+}
+
 ResumenFactura CalculaResumenFactura(data::Connection &general, const QString &empresa, const QString &serie,
-                                     const QString &numero)
+                                     const QString &numero, int decPrecio, int decTotal)
 {
     OpcionesResumen op;
     op.empresa = empresa;
     op.serie = serie;
     op.factura = numero;
+    op.comoFacturado = true;
+    op.decPrecio = decPrecio;
+    op.decTotal = decTotal;
+    // Labour is billed by group prices on an invoice that groups it.
+    data::Table facturas(general, QStringLiteral("Facturas.dbf"), QStringLiteral("FacturaResumida"));
+    facturas.open();
+    facturas.setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFAC"));
+    if (facturas.findKey({empresa, serie, numero}))
+        op.precioGrupo = facturas[QStringLiteral("AGMOB")].asBoolean();
     return CalculaResumenFactura(general, op);
 }
 
 ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesResumen &op)
 {
     ResumenFactura out;
+    out.comoFacturado = op.comoFacturado;
     auto partes = abre(general, "Partes.dbf", "Partes");
     if (!op.factura.isEmpty()) {
         partes->setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFACT"));
@@ -90,9 +130,10 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesRe
     industrial->setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;TIPO;DATA;CODPROV"));
     auto profesiones = abre(general, "Profesiones.dbf", "Profesiones");
     profesiones->setIndexFieldNames(QStringLiteral("CODI"));
-    auto tarifas = abre(general, "Tarifas.dbf", "Tarifas");
-    tarifas->setIndexFieldNames(QStringLiteral("NOBRA;DATA"));
     auto grupos = abre(general, "GRUPOS.dbf", "Grupos");
+    std::unique_ptr<ManoObraFacturada> manoObra;
+    if (op.comoFacturado)
+        manoObra = std::make_unique<ManoObraFacturada>(general);
     const bool porCodigo = op.categoriaPorCodigo && !op.agrupaCategorias;
     std::unique_ptr<data::Table> trabajadores;
     if (porCodigo) {
@@ -120,7 +161,7 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesRe
     // Materials and means are kept in the order of their summary table's index (TIPO;CODI).
     auto anade = [&](const QString &tipo, const QString &codi, const QString &desc, double pVenta,
                      double pCoste) -> FilaResumenMaterial & {
-        FilaResumenMaterial m{tipo, codi, desc, 0, r4(pCoste), r4(pVenta)};
+        FilaResumenMaterial m{tipo, codi, desc, 0, r4(pCoste), r4(pVenta), 0};
         auto it = std::upper_bound(out.materiales.begin(), out.materiales.end(), m,
                                    [](const FilaResumenMaterial &a, const FilaResumenMaterial &b) {
                                        return std::pair(a.tipo, a.codi) < std::pair(b.tipo, b.codi);
@@ -129,18 +170,22 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesRe
     };
     auto venta = [&](const data::Dataset &l) {
         const double p = l["PREUFACT"].asFloat();
-        return op.preciosNetos ? p * (1 - l["DTOVTA"].asFloat() / 100) : p;
+        return op.preciosNetos || op.comoFacturado ? workreports::PrecioNeto(p, l["DTOVTA"].asFloat()) : p;
     };
+    // A row made as billed: its price is what it bills over its quantity (its first line's
+    // net price while that is 0).
+    auto precioFacturado = [](double totFact, double cant, double precio) { return cant != 0 ? totFact / cant : precio; };
     auto coste = [&](const data::Dataset &l) {
         const double p = l["PREUCOST"].asFloat();
         return op.preciosNetos ? p * (1 - l["DTO"].asFloat() / 100) : p;
     };
     auto promedia = [&](FilaResumenMaterial &m, const data::Dataset &l) {
-        if (op.preciosPrimeraLinea)
+        if (op.preciosPrimeraLinea && !op.comoFacturado)
             return;
         const double cant = l["CANT"].asFloat();
         m.pCoste = media(cant, coste(l), m.cant, m.pCoste);
-        m.pVenta = media(cant, venta(l), m.cant, m.pVenta);
+        if (!op.comoFacturado)
+            m.pVenta = media(cant, venta(l), m.cant, m.pVenta);
     };
 
     for (const data::Bookmark b : elegidos) {
@@ -165,51 +210,46 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesRe
             if (op.filtroPersonal && !op.filtroPersonal(*personal))
                 continue;
             const QString cat = (*personal)["CODCATE"].asString().trimmed();
-            if (!profesiones->findKey({cat}))
-                continue;   // a category that no longer exists drops the line
-            QString grupo = op.agrupaCategorias ? (*profesiones)["GRUPO"].asString().trimmed() : QString();
+            const bool conCategoria = profesiones->findKey({cat});
+            // A category that no longer exists drops the line; on an invoice it was billed all
+            // the same, and its code names it.
+            if (!conCategoria && !op.comoFacturado)
+                continue;
+            QString grupo = op.agrupaCategorias && conCategoria ? (*profesiones)["GRUPO"].asString().trimmed() : QString();
             if (grupo.isEmpty())
-                grupo = (*profesiones)["DESCCURTA"].asString().trimmed();
+                grupo = conCategoria ? (*profesiones)["DESCCURTA"].asString().trimmed() : cat;
             auto it = std::find_if(out.categorias.begin(), out.categorias.end(), [&](const FilaResumenCategoria &c) {
                 return porCodigo ? c.codCat == cat : c.grupo == grupo;
             });
             const double cantFact = (*personal)["CANTFACT"].asFloat();
             if (it == out.categorias.end()) {
                 FilaResumenCategoria c;
-                c.nota = (*profesiones)["DESCCURTA"].asString().trimmed();
+                c.nota = conCategoria ? (*profesiones)["DESCCURTA"].asString().trimmed() : cat;
                 c.grupo = grupo;
                 c.codCat = cat;
                 if (porCodigo)
                     c.grupo = c.nota = nombreCategoria(cat);
                 c.pCost = r4((*personal)["PREUCOSTHN"].asFloat());
-                bool tarifa = false;
-                if (op.tarifaObra) {
-                    tarifas->setRange({(*personal)["NOBRA"].asString().trimmed()});
-                    for (tarifas->first(); !tarifas->eof(); tarifas->next())
-                        if ((*tarifas)["CATPROF"].asString().trimmed() == cat) {
-                            c.pFact = r4((*tarifas)["PFACT"].asFloat());
-                            tarifa = true;
-                            break;
-                        }
-                    tarifas->cancelRange();
-                }
-                if (!tarifa) {
-                    if (op.agrupaCategorias && !grupo.isEmpty() && grupos->locate(QStringLiteral("GRUPO"), {grupo}))
-                        c.pFact = r4((*grupos)["PVP"].asFloat());
-                    else
-                        c.pFact = r4((*personal)["PREUFACT"].asFloat());
-                }
+                if (op.agrupaCategorias && !op.comoFacturado && !grupo.isEmpty() && grupos->locate(QStringLiteral("GRUPO"), {grupo}))
+                    c.pFact = r4((*grupos)["PVP"].asFloat());
+                else
+                    c.pFact = r4((*personal)["PREUFACT"].asFloat());
                 auto pos = std::upper_bound(out.categorias.begin(), out.categorias.end(), c,
                                             [&](const FilaResumenCategoria &a, const FilaResumenCategoria &b) {
                                                 return porCodigo ? a.codCat < b.codCat : a.grupo < b.grupo;
                                             });
                 it = out.categorias.insert(pos, c);
-            } else if (!op.preciosPrimeraLinea) {
+            } else if (!op.preciosPrimeraLinea || op.comoFacturado) {
                 it->pCost = media(cantFact, (*personal)["PREUCOSTHN"].asFloat(), it->cant, it->pCost);
-                it->pFact = media(cantFact, (*personal)["PREUFACT"].asFloat(), it->cant, it->pFact);
+                if (!op.comoFacturado)
+                    it->pFact = media(cantFact, (*personal)["PREUFACT"].asFloat(), it->cant, it->pFact);
             }
             it->cant += cantFact;
             it->cantCost += (*personal)["CANTHN"].asFloat() + (*personal)["CANTHE"].asFloat();
+            if (op.comoFacturado) {
+                it->totFact += manoObra->Importe(*personal, op.precioGrupo).toDouble();
+                it->pFact = precioFacturado(it->totFact, it->cant, it->pFact);
+            }
         }
 
         // Materials, machinery and auxiliary means.
@@ -244,7 +284,14 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesRe
                 promedia(*m, *material);
             else
                 m = &anade(tipo, codi, (*material)["DESC"].asString().trimmed(), venta(*material), coste(*material));
-            m->cant += (*material)["CANT"].asFloat();
+            const double cant = (*material)["CANT"].asFloat();
+            m->cant += cant;
+            if (op.comoFacturado) {
+                m->totFact += workreports::TotalLineaMaterial(cant, (*material)["PREUFACT"].asFloat(),
+                                                              (*material)["DTOVTA"].asFloat(), op.decPrecio, op.decTotal)
+                                  .toDouble();
+                m->pVenta = precioFacturado(m->totFact, m->cant, m->pVenta);
+            }
         }
 
         // Subcontract work: one row per line, never merged.
@@ -261,6 +308,12 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesRe
             i.cap = (*industrial)["CAPCOST"].asString().trimmed();
             i.pCoste = r4((*industrial)["PCOST"].asFloat());
             i.cant = (*industrial)["CANT"].asFloat();
+            if (op.comoFacturado) {
+                i.totFact = workreports::TotalLineaIndustrial(i.cant, (*industrial)["PFACT"].asFloat(),
+                                                              (*industrial)["DTOVTA"].asFloat())
+                                .toDouble();
+                i.pVenta = precioFacturado(i.totFact, i.cant, workreports::PrecioNeto(i.pVenta, (*industrial)["DTOVTA"].asFloat()));
+            }
             auto pos = std::upper_bound(out.industriales.begin(), out.industriales.end(), i,
                                         [](const FilaResumenIndustrial &a, const FilaResumenIndustrial &b) {
                                             return a.codi < b.codi;
@@ -285,7 +338,8 @@ void TablasResumenFactura(const ResumenFactura &resumen, int decPrecio, int decT
         mat.set(row, QStringLiteral("CANT"), m.cant);
         mat.set(row, QStringLiteral("PCOSTE"), m.pCoste);
         mat.set(row, QStringLiteral("PVENTA"), m.pVenta);
-        mat.set(row, QStringLiteral("TOTFACT"), data::RoundDec(m.cant * data::RoundDec(m.pVenta, decPrecio), decTotal));
+        mat.set(row, QStringLiteral("TOTFACT"),
+                resumen.comoFacturado ? m.totFact : data::RoundDec(m.cant * data::RoundDec(m.pVenta, decPrecio), decTotal));
         mat.set(row, QStringLiteral("TOTCOST"), data::RoundDec(m.cant * data::RoundDec(m.pCoste, decPrecio), decTotal));
     }
     out[mat.name()] = std::move(mat);
@@ -307,7 +361,7 @@ void TablasResumenFactura(const ResumenFactura &resumen, int decPrecio, int decT
         ind.set(row, QStringLiteral("CANT"), i.cant);
         ind.set(row, QStringLiteral("PCOSTE"), i.pCoste);
         ind.set(row, QStringLiteral("PVENTA"), i.pVenta);
-        ind.set(row, QStringLiteral("TOTFACT"), i.cant * i.pVenta);
+        ind.set(row, QStringLiteral("TOTFACT"), resumen.comoFacturado ? i.totFact : i.cant * i.pVenta);
         ind.set(row, QStringLiteral("TOTCOST"), i.cant * i.pCoste);
     }
     out[ind.name()] = std::move(ind);
@@ -325,7 +379,7 @@ void TablasResumenFactura(const ResumenFactura &resumen, int decPrecio, int decT
         cat.set(row, QStringLiteral("CANTCOST"), c.cantCost);
         cat.set(row, QStringLiteral("PCOST"), c.pCost);
         cat.set(row, QStringLiteral("PFACT"), c.pFact);
-        cat.set(row, QStringLiteral("TOTFACT"), c.cant * c.pFact);
+        cat.set(row, QStringLiteral("TOTFACT"), resumen.comoFacturado ? c.totFact : c.cant * c.pFact);
         cat.set(row, QStringLiteral("TOTCOST"), c.cant * c.pCost);
     }
     out[cat.name()] = std::move(cat);

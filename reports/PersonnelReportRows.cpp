@@ -222,7 +222,6 @@ std::optional<ResumenFactura> ResumenCategoriasPersonal(data::Connection &genera
     r.filtroMaterial = [](const data::Dataset &) { return false; };
     r.filtroIndustrial = [](const data::Dataset &) { return false; };
     r.agrupaCategorias = true;
-    r.tarifaObra = false;
     r.avance = avance;
     ResumenFactura resumen = CalculaResumenFactura(general, r);
     if (resumen.cancelado)

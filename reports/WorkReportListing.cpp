@@ -35,7 +35,6 @@ std::optional<InformePresupuesto> PreparaListadoPartes(data::Connection &general
     };
     r.filtroIndustrial = [&](const data::Dataset &l) { return sel.industrialLinea(campoDe(l)); };
     r.agrupaCategorias = op.agrupaCategorias;
-    r.tarifaObra = false;
     r.preciosNetos = true;
     r.avance = avance;
     ResumenFactura resumen = CalculaResumenFactura(general, r);

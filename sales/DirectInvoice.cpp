@@ -132,6 +132,7 @@ FacturaEmitida emite(TDMGeneral &dm, const FacturaDirecta &f, data::Dataset &lin
     const bool enSuSitio = !f.guardada.vacia() && clave == f.guardada;
     if (enSuSitio) {
         // Saved again under its own key: the stored row is rewritten and keeps its kind.
+        CompruebaClienteFactura(dm, f.cliente);
         data::CursorGuard keep(r);
         r.setFiltered(false);
         r.cancelRange();
@@ -344,7 +345,7 @@ QString CompruebaFacturaDirecta(const FacturaDirecta &f, data::Dataset &lineas, 
     if (!f.fecha.isValid())
         return refusa("fecha", QStringLiteral("La fecha de la factura no puede estar en blanco"));
     if (f.cliente.trimmed().isEmpty())
-        return refusa("cliente", QStringLiteral("No se ha asignado ningún cliente. Facturación Imposible"));
+        return refusa("cliente", kFacturaSinCliente);
     if (!lineas.active() || lineas.isEmpty())
         return refusa("lineas", QStringLiteral("La factura no tiene ningún detalle"));
     return {};

@@ -10,7 +10,6 @@
 #include "reports/InvoiceSummary.h"
 #include "sales/InvoiceCompose.h"
 #include "sales/InvoiceNumbering.h"
-#include "workreports/ReglasPartes.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -159,28 +158,14 @@ QVector<ParteOfrecido> PartesOfrecidos(data::Connection &general, const Seleccio
 
 struct ImportesPartes::Cursores {
     explicit Cursores(data::Connection &con)
-        : personal(con, QStringLiteral("PartePersonal.dbf"), QStringLiteral("PersonalImporte"))
+        : personal(con, QStringLiteral("PartePersonal.dbf"), QStringLiteral("PersonalImporte")), manoObra(con)
     {
         personal.open();
         personal.setIndexFieldNames(kClaveParte);
-        // Each category's group price, read once: a category without group, or whose group
-        // has no price, bills its lines' own amounts.
-        QHash<QString, double> precioGrupo;
-        data::Table grupos(con, QStringLiteral("GRUPOS.dbf"), QStringLiteral("GruposImporte"));
-        grupos.open();
-        for (grupos.first(); !grupos.eof(); grupos.next())
-            precioGrupo.insert(grupos[QStringLiteral("GRUPO")].asString().trimmed(), grupos[QStringLiteral("PVP")].asFloat());
-        data::Table prof(con, QStringLiteral("Profesiones.dbf"), QStringLiteral("ProfesionesImporte"));
-        prof.open();
-        for (prof.first(); !prof.eof(); prof.next()) {
-            const QString grupo = prof[QStringLiteral("GRUPO")].asString().trimmed();
-            const double pvp = grupo.isEmpty() ? 0 : precioGrupo.value(grupo, 0);
-            if (pvp != 0)
-                precioCategoria.insert(prof[QStringLiteral("CODI")].asString().trimmed(), pvp);
-        }
     }
     data::Table personal;
-    QHash<QString, double> precioCategoria;
+    // What each labour line bills, as the invoice's printed summary counts it.
+    reports::ManoObraFacturada manoObra;
 };
 
 ImportesPartes::ImportesPartes(data::Connection &general) : m_c(std::make_unique<Cursores>(general)) {}
@@ -194,14 +179,8 @@ Currency ImportesPartes::Importe(const ParteOfrecido &p, bool agrupa)
     Currency manoObra;
     data::Table &l = m_c->personal;
     l.setRange({p.nobra, p.numPre, p.tipo, p.fecha});
-    for (l.first(); !l.eof(); l.next()) {
-        const double cant = l[QStringLiteral("CANTFACT")].asFloat();
-        const auto precio = m_c->precioCategoria.constFind(l[QStringLiteral("CODCATE")].asString().trimmed());
-        manoObra += precio != m_c->precioCategoria.constEnd()
-                        ? Currency::fromDouble(cant * *precio)
-                        : workreports::TotalLineaPersonalVenta(cant, l[QStringLiteral("PREUFACT")].asFloat(),
-                                                               l[QStringLiteral("DTO")].asFloat());
-    }
+    for (l.first(); !l.eof(); l.next())
+        manoObra += m_c->manoObra.Importe(l, true);
     return manoObra + p.materiales + p.auxiliares + p.industriales;
 }
 
@@ -251,7 +230,8 @@ PartesFacturados FacturaPartes(TDMGeneral &dm, const FacturaDePartes &f, const Q
         out.totales.iva = Currency::fromDouble(data::RoundDec(out.totales.iva.toDouble(), 2));
     const QString tipFact = f.proforma ? QStringLiteral("P") : QStringLiteral("A");
     const QString cliente = f.cliente.trimmed();
-    const FichaPresupuesto ficha = cliente.isEmpty() ? LeeFichaPresupuesto(dm, f.obra, f.numPre) : FichaPresupuesto();
+    // Refused before the reports' lock is taken or anything is written.
+    CompruebaClienteFactura(dm, cliente);
 
     data::WriteScope scope(f.proforma ? QStringLiteral("Factura Proforma de Partes") : QStringLiteral("Facturación de Partes"));
     conPartesAbiertos(dm, partes, [&](data::Table &cab, data::Table &tot) {
@@ -264,8 +244,7 @@ PartesFacturados FacturaPartes(TDMGeneral &dm, const FacturaDePartes &f, const Q
             r["SERIE"].setValue(f.serie.trimmed().isEmpty() ? SerieFactura(tipFact, f.fecha) : f.serie.trimmed());
             r["NUMFAC"].setValue(f.numero.trimmed());
             r["TIPFACT"].setValue(tipFact);
-            if (!cliente.isEmpty())
-                r["CLIENFAC"].setValue(cliente);
+            r["CLIENFAC"].setValue(cliente);
             r.fieldByName(QStringLiteral("DATAFAC")).setAsDateTime(f.fecha);
             r["FORMAPAGO"].setValue(f.formaPago);
             r["DESCFP"].setValue(f.descFormaPago);
@@ -278,15 +257,6 @@ PartesFacturados FacturaPartes(TDMGeneral &dm, const FacturaDePartes &f, const Q
             r["PORIRPF"].setAsFloat(f.proforma ? 0.0 : f.p.irpf);
             r["LRETIVA"].setAsBoolean(f.retIva);
             r["NOTAS"].setValue(f.notas);
-            if (cliente.isEmpty() && ficha.existe) {
-                r["NOMFACT"].setValue(ficha.nom1);
-                r["NIFFACT"].setValue(ficha.nif1);
-                r["DIRFACT"].setValue(ficha.dir);
-                r["CPFACT"].setValue(ficha.cp);
-                r["POBFACT"].setValue(ficha.poblacio);
-                r["TELFACT"].setValue(ficha.telef1);
-                r["CONTACTO"].setValue(ficha.nom2);
-            }
             if (!f.numPre.trimmed().isEmpty())
                 r["NUMPRE"].setValue(f.numPre.trimmed());
             r["DENOMPRE"].setValue(f.denomPre);
@@ -313,7 +283,8 @@ PartesFacturados FacturaPartes(TDMGeneral &dm, const FacturaDePartes &f, const Q
             // The summary of the reports just marked, as the invoice prints it: one line per
             // labour group or category, then one per material, machine or auxiliary means.
             const reports::ResumenFactura r =
-                reports::CalculaResumenFactura(*dm.BravonettaGeneral, out.clave.numEmp, out.clave.serie, out.clave.numero);
+                reports::CalculaResumenFactura(*dm.BravonettaGeneral, out.clave.numEmp, out.clave.serie, out.clave.numero,
+                                               dm.DecPrecio, dm.DecTotal);
             data::Table det(*dm.BravonettaGeneral, QStringLiteral("DetFraCli.dbf"), QStringLiteral("DetFraCliPartes"));
             det.open();
             auto linea = [&](const QString &texto, double cant, double pCost, double pvp, const QString &codi) {

@@ -76,7 +76,7 @@ private:
 };
 
 // The works card row of budget `numPre` (FITPRE.DBF of the works' folder, NUMERO): its client,
-// its retention flag and the holder data an invoice without client takes. With `primeraFila`,
+// its retention flag and the holder data a printed proforma without client shows. With `primeraFila`,
 // the card's first row when there is no budget or the budget has no row of its own.
 struct FichaPresupuesto {
     bool existe = false;
@@ -107,13 +107,13 @@ struct FacturaDePartes {
 struct PartesFacturados {
     ClaveFactura clave;
     TotalesFactura totales;
-    int apunte = 0;     // the client entry's number; 0 without client
+    int apunte = 0;     // the client entry's number
     int lineas = 0;     // invoice lines written
 };
 
-// Issues the invoice of reports `partes` (report numbers). Refused with a data::DataError
-// naming them, nothing written, when a report is no longer open (another workstation billed
-// or closed it). The rows of `dm`'s datasets over the tables written are read again after.
+// Issues the invoice of reports `partes` (report numbers). Refused with a data::DataError,
+// nothing written, without a client (CompruebaClienteFactura), and, naming them, when a report
+// is no longer open (another workstation billed or closed it). The rows of `dm`'s datasets over the tables written are read again after.
 PartesFacturados FacturaPartes(TDMGeneral &dm, const FacturaDePartes &f, const QList<int> &partes);
 
 // Closes reports `partes` without an invoice on `fecha`: marked invoiced with that date and no

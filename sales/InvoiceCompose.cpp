@@ -10,6 +10,19 @@
 
 namespace sales {
 
+void CompruebaClienteFactura(TDMGeneral &dm, const QString &clienteIn)
+{
+    const QString cliente = clienteIn.trimmed();
+    if (cliente.isEmpty())
+        throw data::DataError(kFacturaSinCliente);
+    data::Dataset &c = *dm.ClientesAux;
+    data::CursorGuard keep(c);
+    c.setFiltered(false);
+    c.cancelRange();
+    if (!c.locate(QStringLiteral("CODI"), {cliente}))
+        throw data::DataError(QStringLiteral("El Cliente ") + cliente + QStringLiteral(" No Existe. Facturación Imposible"));
+}
+
 void DatosClienteFactura(TDMGeneral &dm, data::Dataset &f, const QString &cliente)
 {
     data::Dataset &c = *dm.ClientesAux;
@@ -66,6 +79,7 @@ QString guardaConNumero(TDMGeneral &dm, bool numeroFijo)
 
 void ComponeFactura(TDMGeneral &dm, const FacturaAComponer &a, FacturaCompuesta &hecho)
 {
+    CompruebaClienteFactura(dm, a.cliente);
     auto paso = [&a](const char *nombre) {
         if (a.antesDeEscribir)
             a.antesDeEscribir(nombre);
@@ -77,8 +91,7 @@ void ComponeFactura(TDMGeneral &dm, const FacturaAComponer &a, FacturaCompuesta 
     f.append();
     if (a.cabecera)
         a.cabecera(f);
-    if (!a.cliente.isEmpty())
-        DatosClienteFactura(dm, f, a.cliente);
+    DatosClienteFactura(dm, f, a.cliente);
     paso("factura");
     hecho.numero = guardaConNumero(dm, a.numeroFijo);
     hecho.serie = f["SERIE"].asString();
@@ -87,7 +100,7 @@ void ComponeFactura(TDMGeneral &dm, const FacturaAComponer &a, FacturaCompuesta 
     if (a.lineas)
         a.lineas(hecho.numero, hecho.serie);
 
-    if (a.apunte && !a.cliente.isEmpty()) {
+    if (a.apunte) {
         const TotalesCalculados tot = TotalesFacturaGuardada(LeeFilaFactura(f), dm.DecPrecio);
         data::Dataset &s = *dm.Saldos;
         data::CursorGuard keep(s);

@@ -14,7 +14,15 @@ namespace sales {
 using core::FacturaAComponer;
 using core::FacturaCompuesta;
 
-// Composes the invoice `a` describes; `hecho` follows each write. A failure is raised with
+inline const QString kFacturaSinCliente = QStringLiteral("No se ha asignado ningún cliente. Facturación Imposible");
+
+// An invoice is always someone's: without a client it would carry no holder's name or tax
+// number, no account entry and no due dates. Refuses (data::DataError) an empty code and a code
+// the clients' table does not hold.
+void CompruebaClienteFactura(TDMGeneral &dm, const QString &cliente);
+
+// Composes the invoice `a` describes; `hecho` follows each write. An invoice without a client
+// is refused before anything is written (CompruebaClienteFactura). A failure is raised with
 // the rows written so far named in `hecho` (the invoice row being inserted is left in insert
 // state for the caller to cancel).
 void ComponeFactura(TDMGeneral &dm, const FacturaAComponer &a, FacturaCompuesta &hecho);

@@ -157,7 +157,6 @@ Proforma PreparaProforma(TDMGeneral &dm, const PeticionProforma &p,
     op.estado = QStringLiteral("P");
     op.agrupaCategorias = agrupar;
     op.categoriaPorCodigo = true;
-    op.tarifaObra = false;
     op.preciosPrimeraLinea = true;
     op.porFecha = true;
     op.avance = avance;

@@ -665,8 +665,9 @@ void TFrmFacturaPartes::NumPresupComboChange()
         return;
     sales::FichaPresupuesto f;
     RunDataAction([&] { f = sales::LeeFichaPresupuesto(m_dm, obra(), numPre); });
-    // A budget without its row on the works card leaves the invoice without client.
-    CodClienteEdt->setText(f.cliente);
+    // A budget without a client of its own on the works card (every budget a FIEBDC-3 import
+    // adds has no card row) is billed to the works' client.
+    CodClienteEdt->setText(!f.cliente.isEmpty() ? f.cliente : m_datosObra.cliente);
     m_retIva = f.retIva;
     cargaPartes();
     FacturarBtn->setEnabled(!NumPresupCombo->currentText().isEmpty());

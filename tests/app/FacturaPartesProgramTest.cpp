@@ -15,6 +15,7 @@
 #include "data/Table.h"
 #include "report/Report.h"
 #include "report/ReportExport.h"
+#include "reports/TDMInformes.h"
 #include "reports/ui/ReportLauncher.h"
 #include "reports/ui/TFrmSelectInformes.h"
 #include "sales/ui/TFrmControlFacturas.h"
@@ -110,6 +111,79 @@ void prepara(bvtest::TestDataRoot &root)
     data::Table fit(w, "FITPRE.DBF");
     fit.open();
     fila(fit, {{"NUMP", "001/2026"}, {"NUMERO", "0001"}, {"CODICLI", "00001"}, {"IVA", 21.0}, {"GARANTIA", 5.0}});
+}
+
+// `prepara`'s works with a second budget, 0002, added by a FIEBDC-3 import: it has no row of
+// its own on the works card. One open report of it; the client pays by one receipt at 30 days.
+// And a works, 002/2026, whose card names no client at all, with one open report.
+void preparaPresupuestoImportado(bvtest::TestDataRoot &root)
+{
+    prepara(root);
+    data::Connection c(root.general());
+    {
+        data::Table fp(c, "FPAGO.DBF");
+        fp.open();
+        fila(fp, {{"CODIGO", "030"}, {"DESC", "Recibo a 30 días"}, {"NUMVTOS", 1}, {"DIASINI", 30}});
+        data::Table cl(c, "Clientes.DBF");
+        cl.open();
+        cl.first();
+        cl.edit();
+        cl["FPAGO"].setValue("030");
+        cl.post();
+        data::Table o(c, "Obras.DBF");
+        o.open();
+        fila(o, {{"NUMP", "002/2026"}, {"DENOM", "Almacén en Tobarra"}, {"UBICACION", "Almacen"}});
+    }
+    data::Table partes(c, "Partes.dbf"), personal(c, "PartePersonal.dbf"), totales(c, "TotalParte.dbf");
+    for (data::Table *t : {&partes, &personal, &totales})
+        t->open();
+    auto parte = [&](const char *obra, const char *numPre, int n) {
+        const QList<QPair<const char *, QVariant>> clave = {{"NOBRA", obra}, {"NUMPRE", numPre}, {"DATA", QDate(kAny, 2, n)}};
+        fila(partes, clave + QList<QPair<const char *, QVariant>>{{"NUMPART", n}, {"TIPO", "A"}});
+        fila(personal, clave + QList<QPair<const char *, QVariant>>{{"NUMPART", n}, {"TIPO", "A"}, {"CODCATE", "002"},
+                                                                    {"CANTFACT", 10.0}, {"PREUFACT", 16.0}});
+        fila(totales, clave + QList<QPair<const char *, QVariant>>{{"NUMPART", n}, {"TIPO", "A"}, {"TOTALMOBRA", 160.0}});
+    };
+    parte("001/2026", "0002", 9);
+    parte("002/2026", "0001", 10);
+    {
+        data::Connection w(root.path() + "/Casa");
+        data::Table cod(w, "CODPRE.DBF");
+        cod.open();
+        fila(cod, {{"NOBRA", "001/2026"}, {"NUMPRE", "0002"}, {"NIVEL", 0}, {"DENOMPRE", "Ampliación importada"}});
+    }
+    root.addWorks("Almacen");
+    data::Connection w(root.path() + "/Almacen");
+    data::Table cod(w, "CODPRE.DBF");
+    cod.open();
+    fila(cod, {{"NOBRA", "002/2026"}, {"NUMPRE", "0001"}, {"NIVEL", 0}, {"DENOMPRE", "Almacén"}});
+    data::Table fit(w, "FITPRE.DBF");
+    fit.open();
+    fila(fit, {{"NUMP", "002/2026"}, {"NUMERO", "0001"}, {"IVA", 21.0}});
+}
+
+// `prepara`'s reports with prices an invoice does not keep as they are: a second labour line of
+// the grouped category at another price and with a discount, a material line with a sale
+// discount and a price of four decimals, and subcontract work with a discount. Their totals
+// rows are made by the window's "&Recálculo".
+void preparaPreciosMezclados(bvtest::TestDataRoot &root)
+{
+    prepara(root);
+    data::Connection c(root.general());
+    data::Table personal(c, "PartePersonal.dbf"), material(c, "ParteMaterial.dbf"), industrial(c, "ParteIndustrial.dbf");
+    for (data::Table *t : {&personal, &material, &industrial})
+        t->open();
+    for (int n = 1; n <= 7; ++n) {
+        const QList<QPair<const char *, QVariant>> clave = {{"NOBRA", "001/2026"}, {"NUMPRE", "0001"}, {"DATA", QDate(kAny, 1, 2 * n)}};
+        fila(personal, clave + QList<QPair<const char *, QVariant>>{{"NUMPART", n}, {"TIPO", "A"}, {"CODCATE", "001"},
+                                                                    {"CANTFACT", 3.5}, {"PREUFACT", 22.75}, {"DTO", 4.0}});
+        fila(material, clave + QList<QPair<const char *, QVariant>>{{"NUMPARTE", n}, {"TIPPART", "A"}, {"TIPO", "M"},
+                                                                    {"CODMAT", "MAT01"}, {"DESC", "Mallazo"}, {"CANT", 1.37 * n},
+                                                                    {"PREUFACT", 3.4567}, {"DTOVTA", 7.5}});
+        fila(industrial, clave + QList<QPair<const char *, QVariant>>{{"NUMPARTE", n}, {"TIPO", "A"}, {"CODPROV", "00002"},
+                                                                      {"DESCIND", "Fontanería"}, {"CANT", 1.0},
+                                                                      {"PFACT", 95.55}, {"DTOVTA", 3.0}});
+    }
 }
 
 // The program past its start-up question ("No"), shown at 1366 by `alto` when one is given, the
@@ -632,4 +706,148 @@ TEST(FacturaPartesProgram, ComingBackWorksTheTotalsOutAgainAndTheHeaderCardIsOnl
     data::Table card(*dm.BravonettaGeneral, "DataParte.dbf");
     card.open();
     EXPECT_EQ(card.recordCount(), 0);
+}
+
+// A budget without a row of its own on the works card (every budget a FIEBDC-3 import adds) is
+// billed to the works' client, with its holder, account entry and due date; a works whose card
+// names no client is refused before anything is written.
+TEST(FacturaPartesProgram, AnImportedBudgetIsBilledToTheWorksClientAndNoInvoiceGoesWithoutOne)
+{
+    data::ScriptedPrompt answers;
+    RunningProgram program(answers, preparaPresupuestoImportado);
+    ASSERT_TRUE(program.session.main);
+    TFrmMain &main = arrancado(program, answers, 768);
+    main.Acciones->Trigger("FactPorAdministracion");
+    settle();
+    ASSERT_TRUE(FrmFacturaPartes);
+    TFrmFacturaPartes &w = *FrmFacturaPartes;
+    w.FirmeRb->click();
+    w.BuscaObras->setText("001/2026");
+    w.BuscaObrasExit();
+    settle();
+    ASSERT_EQ(w.NumPresupCombo->count(), 2);
+    w.NumPresupCombo->setCurrentIndex(1);
+    w.NumPresupComboChange();
+    settle();
+    EXPECT_EQ(w.NumPresupCombo->currentText(), "Ampliación importada");
+    EXPECT_EQ(w.CodClienteEdt->text(), "00001");
+    EXPECT_EQ(w.NomClienteLbl->text(), "Promociones Almansa, S.A.");
+    ASSERT_EQ(w.Lista().recordCount(), 1);
+    w.Marca(9, true);
+    answers.answer(data::Answer::Yes).answer(data::Answer::No);
+    w.FacturarBtn->click();
+    settle();
+    EXPECT_EQ(answers.texts(), (QStringList{"¿ Desea facturar los partes seleccionados ?", "¿ Desea imprimir la factura ?"}));
+    answers.clear();
+
+    data::Connection c(program.root.general());
+    data::Table f(c, "Facturas.dbf"), s(c, "Saldos.dbf"), v(c, "Vencimientos.dbf"), p(c, "Partes.dbf");
+    for (data::Table *t : {&f, &s, &v, &p})
+        t->open();
+    ASSERT_EQ(f.recordCount(), 1);
+    f.first();
+    EXPECT_EQ(f["CLIENFAC"].asString(), "00001");
+    EXPECT_EQ(f["NOMFACT"].asString(), "Promociones Almansa, S.A.");
+    EXPECT_EQ(f["NIFFACT"].asString(), "A02123456");
+    EXPECT_EQ(f["NUMPRE"].asString(), "0002");
+    ASSERT_EQ(s.recordCount(), 1);
+    s.first();
+    EXPECT_EQ(s["CODI"].asString(), "00001");
+    EXPECT_NEAR(s["DEBSAL"].asFloat(), 160 * 1.21, 1e-9);
+    ASSERT_EQ(v.recordCount(), 1);
+    v.first();
+    EXPECT_EQ(v["CODIPRO"].asString(), "00001");
+    ASSERT_TRUE(p.locate("NUMPART", {9}));
+    EXPECT_TRUE(p["FACT"].asBoolean());
+
+    // No client on the card of the other works: refused, nothing written, the report still open.
+    w.BuscaObras->setText("002/2026");
+    w.BuscaObrasExit();
+    settle();
+    EXPECT_TRUE(w.CodClienteEdt->text().isEmpty());
+    ASSERT_EQ(w.Lista().recordCount(), 1);
+    w.Marca(10, true);
+    w.FirmeRb->click();
+    settle();
+    answers.answer(data::Answer::Yes);
+    w.FacturarBtn->click();
+    settle();
+    EXPECT_EQ(answers.texts(),
+              (QStringList{"¿ Desea facturar los partes seleccionados ?", "No se ha asignado ningún cliente. Facturación Imposible"}));
+    for (data::Table *t : {&f, &s, &v, &p})
+        t->refresh();
+    EXPECT_EQ(f.recordCount(), 1);
+    EXPECT_EQ(s.recordCount(), 1);
+    EXPECT_EQ(v.recordCount(), 1);
+    ASSERT_TRUE(p.locate("NUMPART", {10}));
+    EXPECT_FALSE(p["FACT"].asBoolean());
+    EXPECT_EQ(w.Lista().recordCount(), 1);
+}
+
+// The printed summary of an invoice of reports adds up to the invoice's gross amount: on the
+// reports above, billed line by line, and on reports of mixed prices billed by category groups.
+TEST(FacturaPartesProgram, ThePrintedSummaryAddsUpToTheInvoice)
+{
+    struct Caso {
+        const char *nombre;
+        void (*prepara)(bvtest::TestDataRoot &);
+        bool porGrupos;
+        const char *bruto;   // "Total Partes Seleccionados"; empty: whatever the lines make
+    };
+    for (const Caso &caso : {Caso{"precios de las líneas", prepara, false, "1.508,00"},
+                             Caso{"precios mezclados, por grupos", preparaPreciosMezclados, true, ""}}) {
+        SCOPED_TRACE(caso.nombre);
+        data::ScriptedPrompt answers;
+        RunningProgram program(answers, caso.prepara);
+        ASSERT_TRUE(program.session.main);
+        TFrmMain &main = arrancado(program, answers, 768);
+        main.Acciones->Trigger("FactPorAdministracion");
+        settle();
+        ASSERT_TRUE(FrmFacturaPartes);
+        TFrmFacturaPartes &w = *FrmFacturaPartes;
+        w.BuscaObras->setText("001/2026");
+        w.BuscaObrasExit();
+        settle();
+        w.RecalculaBtn->click();
+        settle();
+        if (caso.porGrupos)
+            w.AgrupaGrp->click();
+        w.SelTotBtn->click();
+        settle();
+        if (*caso.bruto)
+            EXPECT_EQ(w.TotalSelLbl->text(), caso.bruto);
+        w.FirmeRb->click();
+        settle();
+
+        double resumen = -1;
+        int filas = 0;
+        reports::VistaPreviaHook = [&](report::Report &) {
+            resumen = 0;
+            for (const char *t : {"frResumenCategorias", "frResumen", "frResumenIndustriales"}) {
+                const reports::ReportTable &rt = DMInformes->Informe.tabla(t);
+                filas += rt.rowCount();
+                for (int r = 0; r < rt.rowCount(); ++r)
+                    resumen += rt.value(r, "TOTFACT").toDouble();
+            }
+        };
+        {
+            workstest::ModalScript chooser;
+            chooser.then([](QWidget &d) {
+                auto *dlg = qobject_cast<TFrmSelectInformes *>(&d);
+                ASSERT_TRUE(dlg);
+                dlg->PrevBtn->click();
+            });
+            answers.answer(data::Answer::Yes).answer(data::Answer::Yes);
+            w.FacturarBtn->click();
+            settle();
+        }
+        reports::VistaPreviaHook = nullptr;
+        data::Table f(*program.session.general->BravonettaGeneral, "Facturas.dbf");
+        f.open();
+        ASSERT_EQ(f.recordCount(), 1);
+        f.first();
+        EXPECT_EQ(f["AGMOB"].asBoolean(), caso.porGrupos);
+        EXPECT_GT(filas, 0);
+        EXPECT_EQ(data::RoundDec(resumen, 2), f["IMPBRUT"].asFloat()) << resumen;
+    }
 }

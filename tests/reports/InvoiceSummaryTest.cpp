@@ -1,12 +1,15 @@
-// The summary of the work reports billed on an invoice: labour by category group with
-// quantity-weighted prices and the works' rates, materials merged by code (never the generic
-// code), auxiliary means with the generic code merged by description, subcontract lines one by
-// one, and nothing for an invoice without work reports.
+// The summary of the work reports billed on an invoice, made as the invoice bills them: labour
+// by category group at the lines' own amounts (the group's price where the invoice bills labour
+// by groups), materials merged by code (never the generic code) and auxiliary means with the
+// generic code merged by description at their lines' net amounts, subcontract lines one by
+// one, and nothing for an invoice without work reports. Whatever the prices, the rows add up to
+// what the lines bill.
 #include "support/TestDataRoot.h"
 
 #include "data/Connection.h"
 #include "data/Table.h"
 #include "reports/InvoiceSummary.h"
+#include "workreports/ReglasPartes.h"
 
 #include <gtest/gtest.h>
 
@@ -66,45 +69,115 @@ struct Partes {
                                    {"PREUFACT", venta}});
     }
 
+    // The invoice the reports are billed on; `porGrupos`: it bills labour by category groups.
+    void factura(const char *numero, bool porGrupos)
+    {
+        fila("Facturas.dbf", {{"NUMEMP", "001"}, {"SERIE", "2026"}, {"NUMFAC", numero}, {"TIPFACT", "A"}, {"AGMOB", porGrupos}});
+    }
+
     ResumenFactura resumen(const char *factura = "000042")
     {
         return CalculaResumenFactura(*c, QStringLiteral("001"), QStringLiteral("2026"), QLatin1String(factura));
     }
 };
 
+// What the rows of a summary's table bill, summed.
+double totalFacturado(const std::map<QString, ReportTable> &tablas)
+{
+    double total = 0;
+    for (const char *t : {"frResumenCategorias", "frResumen", "frResumenIndustriales"}) {
+        const ReportTable &rt = tablas.at(QLatin1String(t));
+        for (int r = 0; r < rt.rowCount(); ++r)
+            total += rt.value(r, QStringLiteral("TOTFACT")).toDouble();
+    }
+    return total;
+}
+
 const QDate d1(2026, 3, 2), d2(2026, 3, 3), d3(2026, 3, 4);
 
-TEST(InvoiceSummary, LabourByCategoryGroup)
+// The works' rates and the groups' prices do not price a row: its lines' amounts do, as the
+// invoice billed them, by the group's price only on an invoice that bills labour by groups.
+TEST(InvoiceSummary, LabourByCategoryGroupAsTheInvoiceBillsIt)
+{
+    struct Caso {
+        bool porGrupos;
+        double encargado;   // ENC's price: its line's 33, or its group's 31
+    };
+    for (const Caso &caso : {Caso{false, 33}, Caso{true, 31}}) {
+        SCOPED_TRACE(caso.porGrupos ? "por grupos" : "por líneas");
+        Partes p;
+        p.factura("000042", caso.porGrupos);
+        p.personal(d1, "OF1", 8, 20, 30);   // the works' rate for OF1 (28) prices nothing
+        p.personal(d2, "OF2", 4, 17, 25);   // the same group, which has no price: 8 h at 30 and 4 at 25
+        p.personal(d1, "PEO", 6, 14, 19);   // no group: by short description
+        p.personal(d1, "ENC", 2, 25, 33);   // a group with a price
+        p.personal(d1, "XXX", 9, 10, 12);   // a category no longer there: billed, so summed by its code
+        p.personal(d3, "OF1", 50, 1, 1);    // a report of another invoice
+        const ResumenFactura r = p.resumen();
+        ASSERT_EQ(r.categorias.size(), 4);
+        // GRUPO order.
+        EXPECT_EQ(r.categorias[0].grupo, QStringLiteral("ENCARGADOS"));
+        EXPECT_DOUBLE_EQ(r.categorias[0].pFact, caso.encargado);
+        EXPECT_EQ(r.categorias[1].grupo, QStringLiteral("OFICIALES"));
+        EXPECT_EQ(r.categorias[1].nota, QStringLiteral("Oficial 1ª"));
+        EXPECT_EQ(r.categorias[1].codCat, QStringLiteral("OF1"));
+        EXPECT_DOUBLE_EQ(r.categorias[1].cant, 12);
+        EXPECT_NEAR(r.categorias[1].pCost, (4 * 17 + 8 * 20) / 12.0, 1e-4);
+        EXPECT_NEAR(r.categorias[1].pFact, (4 * 25 + 8 * 30) / 12.0, 1e-9);
+        EXPECT_EQ(r.categorias[2].grupo, QStringLiteral("Peón"));
+        EXPECT_DOUBLE_EQ(r.categorias[2].pFact, 19);
+        EXPECT_DOUBLE_EQ(r.categorias[2].cant, 6);
+        EXPECT_EQ(r.categorias[3].grupo, QStringLiteral("XXX"));
+        EXPECT_EQ(r.categorias[3].nota, QStringLiteral("XXX"));
+
+        std::map<QString, ReportTable> tablas;
+        TablasResumenFactura(r, 2, 2, tablas);
+        const ReportTable &t = tablas.at(QStringLiteral("frResumenCategorias"));
+        ASSERT_EQ(t.rowCount(), 4);
+        EXPECT_DOUBLE_EQ(t.value(1, QStringLiteral("TOTFACT")).toDouble(), 8 * 30 + 4 * 25);
+        EXPECT_DOUBLE_EQ(t.value(2, QStringLiteral("TOTCOST")).toDouble(), 6 * 14);
+        EXPECT_DOUBLE_EQ(totalFacturado(tablas), 2 * caso.encargado + 340 + 6 * 19 + 9 * 12);
+        EXPECT_EQ(tablas.at(QStringLiteral("frResumenMaterial")).rowCount(), 0);
+    }
+}
+
+// Prices with more decimals than an invoice keeps and discounts on the lines: each row bills
+// what its lines bill (the material lines rounded as the report totals round them), so the
+// rows add up to the lines' amounts to the cent, whatever average price they show.
+TEST(InvoiceSummary, MixedPricesAddUpToWhatTheLinesBill)
 {
     Partes p;
-    p.personal(d1, "OF1", 8, 20, 30);   // a new group: the works' earliest rate, 28
-    p.personal(d2, "OF2", 4, 17, 25);   // the same group: weighted with 8 h at 20 / 28
-    p.personal(d1, "PEO", 6, 14, 19);   // no group: by short description; no rate, no group price
-    p.personal(d1, "ENC", 2, 25, 33);   // no rate: the group's price
-    p.personal(d1, "XXX", 9, 99, 99);   // a category that does not exist: left out
-    p.personal(d3, "OF1", 50, 1, 1);    // a report of another invoice
-    const ResumenFactura r = p.resumen();
-    ASSERT_EQ(r.categorias.size(), 3);
-    // GRUPO order.
-    EXPECT_EQ(r.categorias[0].grupo, QStringLiteral("ENCARGADOS"));
-    EXPECT_DOUBLE_EQ(r.categorias[0].pFact, 31);
-    EXPECT_EQ(r.categorias[1].grupo, QStringLiteral("OFICIALES"));
-    EXPECT_EQ(r.categorias[1].nota, QStringLiteral("Oficial 1ª"));
-    EXPECT_EQ(r.categorias[1].codCat, QStringLiteral("OF1"));
-    EXPECT_DOUBLE_EQ(r.categorias[1].cant, 12);
-    EXPECT_NEAR(r.categorias[1].pCost, (4 * 17 + 8 * 20) / 12.0, 1e-4);
-    EXPECT_NEAR(r.categorias[1].pFact, (4 * 25 + 8 * 28) / 12.0, 1e-4);
-    EXPECT_EQ(r.categorias[2].grupo, QStringLiteral("Peón"));
-    EXPECT_DOUBLE_EQ(r.categorias[2].pFact, 19);
-    EXPECT_DOUBLE_EQ(r.categorias[2].cant, 6);
+    p.factura("000042", false);
+    auto personal = [&](const QDate &fecha, const char *cat, double cant, double venta, double dto) {
+        p.fila("PartePersonal.dbf", {{"NOBRA", "001/2026"}, {"NUMPRE", "0001"}, {"TIPO", "N"}, {"DATA", fecha}, {"CODCATE", cat},
+                                     {"CANTFACT", cant}, {"PREUFACT", venta}, {"DTO", dto}});
+    };
+    auto material = [&](const QDate &fecha, const char *tipo, const char *codigo, double cant, double venta, double dto) {
+        p.fila("ParteMaterial.dbf", {{"NOBRA", "001/2026"}, {"NUMPRE", "0001"}, {"TIPPART", "N"}, {"DATA", fecha}, {"TIPO", tipo},
+                                     {"CODMAT", codigo}, {"DESC", "Línea"}, {"CANT", cant}, {"PREUFACT", venta}, {"DTOVTA", dto}});
+    };
+    personal(d1, "OF1", 7.5, 23.337, 0);
+    personal(d2, "OF2", 3.25, 21.119, 5);
+    personal(d2, "OF1", 1, 24.5, 0);
+    material(d1, "M", "CEM01", 3.333, 7.777, 10);
+    material(d2, "M", "CEM01", 1.5, 8.125, 0);
+    material(d1, "X", kCodigoGenerico.toLatin1().constData(), 2, 13.4567, 2.5);
+    material(d2, "X", kCodigoGenerico.toLatin1().constData(), 0.75, 11.99, 0);
+    p.fila("ParteIndustrial.dbf", {{"NOBRA", "001/2026"}, {"NUMPRE", "0001"}, {"TIPO", "N"}, {"DATA", d1}, {"CODPROV", "00002"},
+                                   {"DESCIND", "Fontanería"}, {"CANT", 1.0}, {"PFACT", 333.33}, {"DTOVTA", 3.0}});
 
+    using workreports::TotalLineaIndustrial;
+    using workreports::TotalLineaMaterial;
+    using workreports::TotalLineaPersonalVenta;
+    const data::Currency lineas = TotalLineaPersonalVenta(7.5, 23.337, 0) + TotalLineaPersonalVenta(3.25, 21.119, 5) +
+                                  TotalLineaPersonalVenta(1, 24.5, 0) + TotalLineaMaterial(3.333, 7.777, 10, 2, 2) +
+                                  TotalLineaMaterial(1.5, 8.125, 0, 2, 2) + TotalLineaMaterial(2, 13.4567, 2.5, 2, 2) +
+                                  TotalLineaMaterial(0.75, 11.99, 0, 2, 2) + TotalLineaIndustrial(1, 333.33, 3);
     std::map<QString, ReportTable> tablas;
-    TablasResumenFactura(r, 2, 2, tablas);
-    const ReportTable &t = tablas.at(QStringLiteral("frResumenCategorias"));
-    ASSERT_EQ(t.rowCount(), 3);
-    EXPECT_DOUBLE_EQ(t.value(2, QStringLiteral("TOTFACT")).toDouble(), 6 * 19);
-    EXPECT_DOUBLE_EQ(t.value(2, QStringLiteral("TOTCOST")).toDouble(), 6 * 14);
-    EXPECT_EQ(tablas.at(QStringLiteral("frResumenMaterial")).rowCount(), 0);
+    TablasResumenFactura(p.resumen(), 2, 2, tablas);
+    EXPECT_NEAR(totalFacturado(tablas), lineas.toDouble(), 1e-6);
+    EXPECT_EQ(tablas.at(QStringLiteral("frResumenCategorias")).rowCount(), 1);
+    EXPECT_EQ(tablas.at(QStringLiteral("frResumen")).rowCount(), 2);
 }
 
 TEST(InvoiceSummary, MaterialsMeansAndSubcontracts)
@@ -204,7 +277,6 @@ TEST(WorkReportSummary, SelectsReportsAndGroupsLabourAsAsked)
     op.estado = QStringLiteral("P");
     op.desde = QDate(2026, 4, 1);
     op.hasta = QDate(2026, 4, 30);
-    op.tarifaObra = false;
     op.agrupaCategorias = false;
     ResumenFactura r = CalculaResumenFactura(*p.c, op);
     EXPECT_EQ(r.partes, 2);

@@ -308,9 +308,20 @@ TEST_F(FacturaPartes, ProformaTypedNumbersAndHolder)
     a.numero = "000001";
     const auto ra = sales::FacturaPartes(*dm, a, {2});
     EXPECT_EQ(ra.clave.numero, "000001");
-    a.cliente.clear();
+    a.numero = "000001";
     const auto rb = sales::FacturaPartes(*dm, a, {3});
     EXPECT_EQ(rb.clave.numero, "000002");
+    // Without a client nothing is issued: no invoice goes without a holder, an entry and its
+    // due dates; the report stays open.
+    parte(4, QDate(2026, 3, 5), 10, 40, 0);
+    a.cliente.clear();
+    try {
+        sales::FacturaPartes(*dm, a, {4});
+        FAIL() << "issued without a client";
+    } catch (const data::DataError &e) {
+        EXPECT_EQ(e.message(), "No se ha asignado ningún cliente. Facturación Imposible");
+    }
+    EXPECT_EQ(marca(4), "-");
 
     data::Table fac(*dm->BravonettaGeneral, "Facturas.dbf");
     fac.open();
@@ -319,11 +330,8 @@ TEST_F(FacturaPartes, ProformaTypedNumbersAndHolder)
     EXPECT_EQ(fac["TIPFACT"].asString(), "P");
     EXPECT_EQ(fac["PORIVA"].asFloat(), 0.0);
     EXPECT_EQ(fac["PORIRPF"].asFloat(), 0.0);
-    // Without client the holder is the works card's row of the budget, and no entry is made.
-    ASSERT_TRUE(fac.findKey({"001", "2026", "000002"}));
-    EXPECT_EQ(fac["NOMFACT"].asString(), "Hermanos Cuenca");
-    EXPECT_EQ(fac["NIFFACT"].asString(), "B02111222");
-    EXPECT_EQ(filas("Saldos.dbf"), 2);
+    EXPECT_EQ(filas("Facturas.dbf"), 3);
+    EXPECT_EQ(filas("Saldos.dbf"), 3);
 
     // A budget the works card has no row for: no client and no retention from the base.
     const sales::FichaPresupuesto sin = sales::LeeFichaPresupuesto(*dm, kObra, "0002");

@@ -1,6 +1,7 @@
 // Composing a new invoice through the sales service other subsystems call: the issuer's
 // fields, the client's copied on, the number taken under the lock, the issuer's lines and the
-// client's account entry; a typed number another workstation took refuses the invoice.
+// client's account entry; a typed number another workstation took refuses the invoice, and so
+// does an invoice without a client, before anything is written.
 
 #include "SalesFixture.h"
 #include "core/Servicios.h"
@@ -113,6 +114,48 @@ TEST_F(InvoiceCompose, ATypedNumberTakenMeanwhileRefusesTheInvoice)
     core::FacturaCompuesta siguiente;
     compone(factura("000007"), siguiente);
     EXPECT_EQ(siguiente.numero.trimmed(), "000008");
+}
+
+// Whoever issues it (a certification, a direct invoice, the invoicing of work reports, a
+// proforma): no invoice without a client, none for a code the clients' table does not hold.
+TEST_F(InvoiceCompose, AnInvoiceWithoutAClientIsRefusedBeforeAnyWrite)
+{
+    const auto &compone = core::servicios().ventas.componeFactura;
+    ASSERT_TRUE(compone);
+    const int facturas = count(*dm->FacturasAux);
+    const int apuntes = count(*dm->SaldosAux);
+    const struct {
+        const char *cliente, *texto;
+    } casos[] = {
+        {"", "No se ha asignado ningún cliente. Facturación Imposible"},
+        {"  ", "No se ha asignado ningún cliente. Facturación Imposible"},
+        {"00099", "El Cliente 00099 No Existe. Facturación Imposible"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.cliente);
+        QStringList pasos;
+        core::FacturaAComponer a = factura("", &pasos);
+        a.cliente = c.cliente;
+        bool cabecera = false;
+        const auto escribe = a.cabecera;
+        a.cabecera = [&](data::Dataset &f) {
+            cabecera = true;
+            escribe(f);
+        };
+        core::FacturaCompuesta hecho;
+        try {
+            compone(a, hecho);
+            FAIL() << "the invoice was stored";
+        } catch (const data::DataError &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.texto));
+        }
+        EXPECT_FALSE(cabecera);
+        EXPECT_TRUE(pasos.isEmpty());
+        EXPECT_FALSE(hecho.guardada);
+        EXPECT_NE(dm->Facturas->state(), data::DatasetState::Insert);
+        EXPECT_EQ(count(*dm->FacturasAux), facturas);
+        EXPECT_EQ(count(*dm->SaldosAux), apuntes);
+    }
 }
 
 } // namespace

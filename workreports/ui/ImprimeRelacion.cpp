@@ -50,7 +50,6 @@ bool ImprimeRelacion(QWidget *parent, const reports::FilaCatalogo &fila, const C
         };
         // Labour billed by groups sums the categories of a group into one row.
         res.agrupaCategorias = config(g, "FACTAG").toBool();
-        res.tarifaObra = false;
         auto barra = data::prompt().beginProgress(QStringLiteral("Recálculo de Resumenes de Partes de Obra"), int(numeros.size()));
         res.avance = [&barra](const QString &linea, int hechos, int) {
             barra->setText(linea);
