@@ -7,6 +7,7 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "data/WriteScope.h"
+#include "sales/InvoiceCompose.h"
 #include "sales/InvoiceNumbering.h"
 #include "sales/InvoiceRules.h"
 
@@ -151,12 +152,81 @@ void renumeraPartes(TDMGeneral &dm, const Guardada &g, const QString &serie, con
     });
 }
 
-// The due dates of the old number go; the invoice's save writes them under the new one.
-void borraVencimientos(TDMGeneral &dm, const Guardada &g)
+// The due dates follow the number as they are, paid marks included; the invoice's save then
+// makes them again under it, keeping what they held when their dates and amounts stay.
+void renumeraVencimientos(TDMGeneral &dm, const Guardada &g, const QString &serie, const QString &numero)
 {
     data::Dataset &v = *dm.VencimientosFacturaAux;
-    data::TagGuard<data::Dataset> noQuestion(v, -1);
-    enClaveGuardada(v, QStringLiteral("NUMEMP;SERIE;NUMFACT;DATAVTO"), g, [&] { data::deleteRows(v); });
+    enClaveGuardada(v, QStringLiteral("NUMEMP;SERIE;NUMFACT;DATAVTO"), g, [&] {
+        data::rekeyRows(v, [&](data::Dataset &) {
+            v["SERIE"].setValue(serie);
+            v["NUMFACT"].setValue(numero);
+        });
+    });
+}
+
+// The invoice's charge in the entries of holder `cliente` (invoice `numero`/`serie`): whether
+// it is marked paid, and what it charges; and how many of the invoice's due dates are paid.
+struct Cargo {
+    bool existe = false, pagado = false;
+    data::Currency debe;
+    int vencimientosPagados = 0;
+};
+
+int vencimientosPagados(TDMGeneral &dm, const QString &numEmp, const QString &serie, const QString &numero)
+{
+    data::Dataset &v = *dm.VencimientosFacturaAux;
+    data::CursorGuard keep(v);
+    v.setFiltered(false);
+    v.setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFACT;DATAVTO"));
+    v.setRange({numEmp, serie, numero});
+    int n = 0;
+    for (v.first(); !v.eof(); v.next())
+        n += v.fieldByName(QStringLiteral("PAGAT")).asBoolean() ? 1 : 0;
+    return n;
+}
+
+Cargo leeCargo(TDMGeneral &dm, const QString &numEmp, const QString &serie, const QString &numero, const QString &cliente)
+{
+    Cargo c;
+    if (cliente.isEmpty())
+        return c;
+    data::Dataset &s = *dm.Saldos;
+    data::CursorGuard keep(s);
+    s.setFiltered(false);
+    s.setIndexFieldNames(QStringLiteral("NUMEMP;TIPCUEN;CODI;DATAFAC"));
+    s.setRange({numEmp, QStringLiteral("C"), cliente});
+    for (s.first(); !s.eof(); s.next())
+        if (s["NUMFACT"].asString() == numero && s["SERIE"].asString() == serie &&
+            s.fieldByName(QStringLiteral("DEBSAL")).asCurrency().raw() != 0) {
+            c.existe = true;
+            c.pagado = s.fieldByName(QStringLiteral("PAGAT")).asBoolean();
+            c.debe = s.fieldByName(QStringLiteral("DEBSAL")).asCurrency();
+            break;
+        }
+    c.vencimientosPagados = vencimientosPagados(dm, numEmp, serie, numero);
+    return c;
+}
+
+// The new holder's charge is marked paid when the old one was, for the same amount, and the
+// due dates kept their paid marks.
+void conservaCargoPagado(TDMGeneral &dm, const Cargo &antes, const QString &numEmp, const QString &serie,
+                         const QString &numero, const QString &cliente)
+{
+    if (!antes.pagado || vencimientosPagados(dm, numEmp, serie, numero) < antes.vencimientosPagados)
+        return;
+    data::Dataset &s = *dm.Saldos;
+    data::CursorGuard keep(s);
+    s.setFiltered(false);
+    s.setIndexFieldNames(QStringLiteral("NUMEMP;TIPCUEN;CODI;DATAFAC"));
+    s.setRange({numEmp, QStringLiteral("C"), cliente});
+    if (!s.locate(QStringLiteral("NUMEMP;NUMFACT;SERIE"), {numEmp, numero, serie}))
+        return;
+    if (s.fieldByName(QStringLiteral("DEBSAL")).asCurrency() != antes.debe || s.fieldByName(QStringLiteral("PAGAT")).asBoolean())
+        return;
+    s.edit();
+    s.fieldByName(QStringLiteral("PAGAT")).setAsBoolean(true);
+    s.post();
 }
 
 // The certification the invoice bills points at the invoice's new number.
@@ -243,8 +313,12 @@ void guardaCabecera(TDMGeneral &dm, const DatosCabeceraFactura &d)
     if (renumerada && ExisteFactura(*dm.FacturasAux, g.numEmp, serie, numero))
         refusa(QStringLiteral("El Número de Factura YA Existe"));
     const QString cliente = f["CLIENFAC"].asString().trimmed();
-    const QVariantHash titular = cliente.isEmpty() ? QVariantHash() : leeCliente(dm, cliente);
     const bool otroTitular = cliente != g.cliente;
+    // An invoice is always someone's: its holder can be changed, not taken away.
+    if (otroTitular && cliente.isEmpty())
+        refusa(kFacturaSinCliente);
+    const QVariantHash titular = cliente.isEmpty() ? QVariantHash() : leeCliente(dm, cliente);
+    const Cargo cargo = otroTitular ? leeCargo(dm, g.numEmp, g.serie, g.numero, g.cliente) : Cargo();
     const bool certificacion = g.tipo == QLatin1String("C");
     const QString carpeta = (otroTitular || (renumerada && certificacion)) ? carpetaObra(dm, g.nobra) : QString();
     QString descFp;
@@ -257,7 +331,7 @@ void guardaCabecera(TDMGeneral &dm, const DatosCabeceraFactura &d)
             renumeraLineas(dm, g, serie, numero);
             renumeraApuntes(dm, g, serie, numero);
             renumeraPartes(dm, g, serie, numero);
-            borraVencimientos(dm, g);
+            renumeraVencimientos(dm, g, serie, numero);
             if (certificacion && !carpeta.isEmpty())
                 renumeraCertificacion(dm, carpeta, g, serie, numero);
         }
@@ -291,6 +365,8 @@ void guardaCabecera(TDMGeneral &dm, const DatosCabeceraFactura &d)
         if (otroTitular)
             QuitaCargosFactura(dm, g.numEmp, serie, numero, {g.cliente, cliente});
         GuardaApunteFactura(dm, f);
+        if (otroTitular)
+            conservaCargoPagado(dm, cargo, g.numEmp, serie, numero, cliente);
         // The due dates point at the entry as it is now.
         EnlazaVencimientosApunte(dm, f);
         if (otroTitular && !titular.isEmpty() && !carpeta.isEmpty())

@@ -3,10 +3,14 @@
 // amounts, percentages, number and holder of the invoice on which the general module's
 // Facturas stands, and everything that follows them.
 //
-// A renumbered invoice takes its lines, its client entries and the certification it bills
-// (TABCERT of its works) to the new number; a new holder gets the invoice's client entry
-// (the old holder's charge goes), the holder's name, tax id and address on the invoice, and
-// the works card row of the invoice's budget. Everything is checked before the first write:
+// A renumbered invoice takes its lines, its client entries, its due dates and the
+// certification it bills (TABCERT of its works) to the new number; a new holder gets the
+// invoice's client entry (the old holder's charge goes), the holder's name, tax id and address
+// on the invoice, and the works card row of the invoice's budget. What was collected stays
+// collected: due dates made again on the same dates for the same amounts keep their paid
+// marks, and the new holder's charge is marked paid when the old one was for the same amount;
+// due dates that change are told when a payment marked on them is lost. A holder can be
+// changed, never taken away. Everything is checked before the first write:
 // a locked invoice, a number that exists, an unknown client or a works folder that cannot be
 // reached refuse the change and write nothing. The check of a new number and the change run
 // under the invoices' lock, and the change is one write scope (data/WriteScope.h): a write

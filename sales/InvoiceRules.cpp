@@ -4,6 +4,7 @@
 #include "core/PimbrelFiles.h"
 #include "core/TDMGeneral.h"
 #include "data/Bulk.h"
+#include "data/FormatFloat.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "sales/DueDates.h"
@@ -89,6 +90,75 @@ void FacturasCliCalcFields(TDMGeneral &dm, data::Dataset &ds)
         ds["DENOM"].setValue(denom);
 }
 
+namespace {
+
+// What a due date holds beyond what the invoice makes of it: whether it was paid, its receipt
+// printed, the bank it goes through.
+struct VencimientoGuardado {
+    QDate fecha;
+    Currency importe;
+    bool pagado = false, impreso = false;
+    QString banco;
+};
+
+QList<VencimientoGuardado> leeVencimientos(data::Dataset &v)
+{
+    QList<VencimientoGuardado> out;
+    for (v.first(); !v.eof(); v.next())
+        out.push_back({v.fieldByName(QStringLiteral("DATAVTO")).asDate(), v.fieldByName(QStringLiteral("IMPORT")).asCurrency(),
+                       v.fieldByName(QStringLiteral("PAGAT")).asBoolean(), v.fieldByName(QStringLiteral("IMP")).asBoolean(),
+                       v["BANC"].asString()});
+    return out;
+}
+
+// The due dates just made (`v`, in date order) take over what the ones they replace (`antes`)
+// held when they fall on the same dates for the same amounts: a new number or holder does not
+// make a collected invoice unpaid. When they do not, a payment marked before is lost, and the
+// user is told so.
+void conservaCobros(data::Dataset &v, const QList<VencimientoGuardado> &antes, const QString &factura)
+{
+    Currency pagado;
+    int pagados = 0;
+    for (const VencimientoGuardado &a : antes)
+        if (a.pagado) {
+            pagado += a.importe;
+            ++pagados;
+        }
+    bool iguales = v.recordCount() == antes.size();
+    if (iguales) {
+        int i = 0;
+        for (v.first(); !v.eof() && iguales; v.next(), ++i)
+            iguales = v.fieldByName(QStringLiteral("DATAVTO")).asDate() == antes[i].fecha &&
+                      v.fieldByName(QStringLiteral("IMPORT")).asCurrency() == antes[i].importe;
+    }
+    if (iguales) {
+        int i = 0;
+        for (v.first(); !v.eof(); v.next(), ++i) {
+            const VencimientoGuardado &a = antes[i];
+            if (!a.pagado && !a.impreso && a.banco.isEmpty())
+                continue;
+            v.edit();
+            v.fieldByName(QStringLiteral("PAGAT")).setAsBoolean(a.pagado);
+            v.fieldByName(QStringLiteral("IMP")).setAsBoolean(a.impreso);
+            v["BANC"].setValue(a.banco);
+            v.post();
+        }
+        return;
+    }
+    if (pagados == 0)
+        return;
+    const QString importe = data::FormatFloat(QStringLiteral("###,###,##0.00"), pagado.toDouble());
+    data::prompt().warn(QStringLiteral("Los vencimientos de la factura ") + factura +
+                        QStringLiteral(" han cambiado de fecha o de importe.\r\n") +
+                        (pagados == 1 ? QStringLiteral("El vencimiento cobrado (") + importe +
+                                            QStringLiteral(") ya no consta como pagado: márquelo de nuevo")
+                                      : QString::number(pagados) + QStringLiteral(" vencimientos cobrados (") + importe +
+                                            QStringLiteral(") ya no constan como pagados: márquelos de nuevo")) +
+                        QStringLiteral(" en los vencimientos de la factura."));
+}
+
+} // namespace
+
 void GeneraVencimientosFactura(TDMGeneral &dm, data::Dataset &ds)
 {
     const QString fp = ds["FORMAPAGO"].asString();
@@ -132,6 +202,7 @@ void GeneraVencimientosFactura(TDMGeneral &dm, data::Dataset &ds)
     v.setFiltered(false);
     v.setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFACT;DATAVTO"));
     v.setRange({numEmp, serie, numFac});
+    const QList<VencimientoGuardado> antes = leeVencimientos(v);
     data::deleteRows(v);
     for (const QDate &d : FechasVencimiento(fecha, plazos, diaPago)) {
         if (v.locate(QStringLiteral("DATAVTO"), {d}))
@@ -151,6 +222,7 @@ void GeneraVencimientosFactura(TDMGeneral &dm, data::Dataset &ds)
         v["DESCRIP"].setValue(descFp);
         v.post();
     }
+    conservaCobros(v, antes, numFac + QLatin1Char('/') + serie);
 }
 
 void FacturasAfterPost(TDMGeneral &dm, data::Dataset &ds)

@@ -315,3 +315,98 @@ TEST(InvoiceHeaderChange, ALockedInvoiceIsNotChanged)
     EXPECT_EQ(script.seen(), 0);
     EXPECT_TRUE(p.answers.texts().contains(sales::kFacturaBloqueada)) << p.answers.texts().join('|').toStdString();
 }
+
+// What was collected stays collected. A paid due date (and the paid charge) keep their marks
+// when the invoice gets another holder or number and its due dates fall on the same dates for
+// the same amounts; when a holder's payment day moves them, the user is told the payment
+// marked is no longer there.
+TEST(InvoiceHeaderChange, APaidDueDateStaysPaidUnlessItMoves)
+{
+    Program p;
+    data::Connection &g = p.general();
+    // The invoices' VAT is the company's, so that the header dialog keeps their amounts.
+    {
+        data::Dataset &c = *p.dm().Configuracion;
+        c.edit();
+        c["IVAGENERAL"].setAsFloat(21);
+        c["IVAREDUCID"].setAsFloat(10);
+        c.post();
+    }
+    addRow(g, "CLIENTES.dbf", [](data::Table &t) {
+        t["CODI"].setAsString("00003");
+        t["NOM"].setAsString("Hostelería Calasparra, S.L.");
+        t["FPAGO"].setAsString("030");
+        t["DIAPAGO"].setAsInteger(5);
+    });
+    for (data::Dataset *ds : {static_cast<data::Dataset *>(p.dm().Clientes), static_cast<data::Dataset *>(p.dm().ClientesAux)})
+        ds->refresh();
+    // Collected: its due date and its charge marked paid, as the due-date control marks them.
+    auto marcaPagado = [&](const char *tabla) {
+        data::Table t(g, QLatin1String(tabla));
+        t.open();
+        ASSERT_TRUE(t.locate("NUMFACT", {"000042"}));
+        t.edit();
+        t["PAGAT"].setAsBoolean(true);
+        t.post();
+    };
+    marcaPagado("Vencimientos.dbf");
+    marcaPagado("Saldos.dbf");
+    auto pagados = [&](const char *numero) { return count(g, "Vencimientos.dbf", "NUMFACT;PAGAT", {numero, "True"}); };
+    auto vencimientos = [&](const char *numero) { return count(g, "Vencimientos.dbf", "NUMFACT", {numero}); };
+    auto cargoPagado = [&](const char *numero, const char *cliente) {
+        return count(g, "Saldos.dbf", "NUMFACT;CODI;PAGAT", {numero, cliente, "True"});
+    };
+    ASSERT_EQ(pagados("000042"), 1);
+
+    // The dialog on invoice `numero` of `cliente`'s card: `cambia` types the change.
+    auto cambia = [&](const char *cliente, const char *numero, const std::function<void(TFrmModCabFra &)> &cambio) {
+        ASSERT_TRUE(p.dm().Clientes->locate("CODI", {cliente}));
+        settle();
+        TFrmClientes &c = p.card(numero);
+        workstest::ModalScript script;
+        script.then([&](QWidget &w) {
+            auto *dlg = qobject_cast<TFrmModCabFra *>(&w);
+            ASSERT_TRUE(dlg);
+            cambio(*dlg);
+            static_cast<QDialog *>(dlg)->accept();
+        });
+        ASSERT_TRUE(p.cambiarDatos(c));
+        EXPECT_EQ(script.seen(), 1);
+    };
+    auto titular = [](const char *codigo) {
+        return [codigo](TFrmModCabFra &dlg) {
+            dlg.CodClienteEdt->setFocus();
+            dlg.CodClienteEdt->selectAll();
+            QTest::keyClicks(dlg.CodClienteEdt, codigo);
+            emit dlg.CodClienteEdt->editingFinished();
+            settle();
+        };
+    };
+
+    // Another holder paying on the same days.
+    cambia("00001", "000042", titular("00002"));
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(vencimientos("000042"), 1);
+    EXPECT_EQ(pagados("000042"), 1);
+    EXPECT_EQ(cargoPagado("000042", "00002"), 1);
+
+    // Another number.
+    cambia("00002", "000042", [](TFrmModCabFra &dlg) {
+        QTest::mouseDClick(dlg.NumFraEdt, Qt::LeftButton);
+        dlg.NumFraEdt->setText("51");
+    });
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(vencimientos("000042"), 0);
+    EXPECT_EQ(vencimientos("000051"), 1);
+    EXPECT_EQ(pagados("000051"), 1);
+    EXPECT_EQ(cargoPagado("000051", "00002"), 1);
+
+    // A holder who pays on the 5th: the due date moves, and the user is told.
+    cambia("00002", "000051", titular("00003"));
+    ASSERT_EQ(p.answers.texts().size(), 1) << p.answers.texts().join('|').toStdString();
+    EXPECT_TRUE(p.answers.texts().at(0).contains("000051/" + p.year)) << p.answers.texts().at(0).toStdString();
+    EXPECT_TRUE(p.answers.texts().at(0).contains("ya no consta como pagado")) << p.answers.texts().at(0).toStdString();
+    EXPECT_EQ(vencimientos("000051"), 1);
+    EXPECT_EQ(pagados("000051"), 0);
+    EXPECT_EQ(cargoPagado("000051", "00003"), 0);
+}
