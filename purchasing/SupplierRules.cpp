@@ -400,9 +400,9 @@ QString CreaClienteDeProveedor(TDMGeneral &dm)
         // Without the client rules nothing numbers the row: no client without a code.
         if (codi.asString().trimmed().isEmpty())
             throw core::Error(QStringLiteral("No se ha podido asignar un código al nuevo cliente."));
-        const QString code = codi.asString();
+        // Saved under the code the save gives it: another workstation may have taken this one.
         c.post();
-        return code;
+        return codi.asString();
     } catch (...) {
         if (c.editing())
             c.cancel();
