@@ -3,6 +3,7 @@
 // told which one, from the card's own save.
 
 #include "RunningProgram.h"
+#include "ShownProgram.h"
 #include "works/ModalScript.h"
 
 #include "core/CodigoLibre.h"
@@ -26,36 +27,18 @@
 
 namespace {
 
-void fila(data::Connection &c, const char *tabla, const QList<QPair<const char *, QVariant>> &campos)
-{
-    data::Table t(c, QLatin1String(tabla));
-    t.open();
-    t.append();
-    for (const auto &[f, v] : campos)
-        t[QLatin1String(f)].setValue(v);
-    t.post();
-}
-
 // Eleven clients and suppliers, a supplier category and a family with one material.
 void prepara(bvtest::TestDataRoot &root)
 {
-    data::Connection c(root.general());
+    const QString g = root.general();
     for (int i = 1; i <= 11; ++i) {
         const QString codi = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
-        fila(c, "CLIENTES.dbf", {{"CODI", codi}, {"NOM", QStringLiteral("Cliente %1").arg(i)}});
-        fila(c, "PROVEEDOR.dbf", {{"CODI", codi}, {"NOM", QStringLiteral("Proveedor %1").arg(i)}, {"CATEG", "SUM"}});
+        apptest::fila(g, "CLIENTES.dbf", {{"CODI", codi}, {"NOM", QStringLiteral("Cliente %1").arg(i)}});
+        apptest::fila(g, "PROVEEDOR.dbf", {{"CODI", codi}, {"NOM", QStringLiteral("Proveedor %1").arg(i)}, {"CATEG", "SUM"}});
     }
-    fila(c, "Categorias.dbf", {{"CATEG", "SUM"}, {"DESCRIP", "Suministradores"}});
-    fila(c, "Familias.dbf", {{"CODI", "001"}, {"DESC", "Áridos"}});
-    fila(c, "Materiales.dbf", {{"CODI", "000000000100001"}, {"FAMILIA", "001"}, {"DESCRIPCIO", "Arena"}});
-}
-
-// Another workstation stores `codigo` in `tabla`, on its own connection to the folder.
-void guardadoEnOtroPuesto(RunningProgram &program, const char *tabla, const QString &codigo, const char *campo,
-                          const QString &valor)
-{
-    data::Connection otro(program.root.general());
-    fila(otro, tabla, {{"CODI", codigo}, {campo, valor}});
+    apptest::fila(g, "Categorias.dbf", {{"CATEG", "SUM"}, {"DESCRIP", "Suministradores"}});
+    apptest::fila(g, "Familias.dbf", {{"CODI", "001"}, {"DESC", "Áridos"}});
+    apptest::fila(g, "Materiales.dbf", {{"CODI", "000000000100001"}, {"FAMILIA", "001"}, {"DESCRIPCIO", "Arena"}});
 }
 
 } // namespace
@@ -118,7 +101,8 @@ TEST(CodeTakenAtSave, TheCardIsSavedUnderTheNextFreeCodeAndTheUserIsToldWhichOne
         ASSERT_EQ(ficha->state(), data::DatasetState::Insert);
         ASSERT_EQ(ficha->fieldByName("CODI").asString(), caso.propuesto);
         ficha->fieldByName(caso.campoNombre).setAsString("Ficha nueva");
-        guardadoEnOtroPuesto(program, caso.tabla, caso.propuesto, caso.campoNombre, "Del otro puesto");
+        // Another workstation stores it, on its own connection to the folder.
+        apptest::fila(program.root.general(), caso.tabla, {{"CODI", caso.propuesto}, {caso.campoNombre, "Del otro puesto"}});
 
         main.DBNavegacionBar->AcGuardar->trigger();
         settle();

@@ -202,6 +202,20 @@ TFrmMain &arrancado(RunningProgram &program, data::ScriptedPrompt &answers, int 
     return main;
 }
 
+// "Facturar", Yes to the issue and to the print, and the report chooser's preview.
+void facturaEImprime(TFrmFacturaPartes &w, data::ScriptedPrompt &answers)
+{
+    workstest::ModalScript chooser;
+    chooser.then([](QWidget &d) {
+        auto *dlg = qobject_cast<TFrmSelectInformes *>(&d);
+        ASSERT_TRUE(dlg);
+        dlg->PrevBtn->click();
+    });
+    answers.answer(data::Answer::Yes).answer(data::Answer::Yes);
+    w.FacturarBtn->click();
+    settle();
+}
+
 } // namespace
 
 TEST(FacturaPartesProgram, InvoiceTheReportsOfAWorksAndPrintItsSummary)
@@ -314,17 +328,7 @@ TEST(FacturaPartesProgram, InvoiceTheReportsOfAWorksAndPrintItsSummary)
         if (!keep.isEmpty())
             report::exportPdf(r.prepared(), keep + "/factura-partes.pdf");
     };
-    {
-        workstest::ModalScript chooser;
-        chooser.then([](QWidget &d) {
-            auto *dlg = qobject_cast<TFrmSelectInformes *>(&d);
-            ASSERT_TRUE(dlg);
-            dlg->PrevBtn->click();
-        });
-        answers.answer(data::Answer::Yes).answer(data::Answer::Yes);
-        w.FacturarBtn->click();
-        settle();
-    }
+    facturaEImprime(w, answers);
     reports::VistaPreviaHook = nullptr;
     EXPECT_EQ(answers.texts(), (QStringList{"¿ Desea facturar los partes seleccionados ?", "¿ Desea imprimir la factura ?"}));
     answers.clear();
@@ -734,6 +738,7 @@ TEST(FacturaPartesProgram, AnImportedBudgetIsBilledToTheWorksClientAndNoInvoiceG
     EXPECT_EQ(w.NomClienteLbl->text(), "Promociones Almansa, S.A.");
     ASSERT_EQ(w.Lista().recordCount(), 1);
     w.Marca(9, true);
+    bvtest::Screenshot(main, "facturacion-partes-presupuesto-importado");
     answers.answer(data::Answer::Yes).answer(data::Answer::No);
     w.FacturarBtn->click();
     settle();
@@ -830,17 +835,7 @@ TEST(FacturaPartesProgram, ThePrintedSummaryAddsUpToTheInvoice)
                     resumen += rt.value(r, "TOTFACT").toDouble();
             }
         };
-        {
-            workstest::ModalScript chooser;
-            chooser.then([](QWidget &d) {
-                auto *dlg = qobject_cast<TFrmSelectInformes *>(&d);
-                ASSERT_TRUE(dlg);
-                dlg->PrevBtn->click();
-            });
-            answers.answer(data::Answer::Yes).answer(data::Answer::Yes);
-            w.FacturarBtn->click();
-            settle();
-        }
+        facturaEImprime(w, answers);
         reports::VistaPreviaHook = nullptr;
         data::Table f(*program.session.general->BravonettaGeneral, "Facturas.dbf");
         f.open();
