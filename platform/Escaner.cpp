@@ -67,82 +67,82 @@ QList<Escaner> LeeListaEscaneres(const QByteArray &salida)
     return out;
 }
 
-// --- The list of scanners ------------------------------------------------------------------
+// --- One run of the tool -------------------------------------------------------------------
 
-BusquedaEscaneres::BusquedaEscaneres(QObject *parent) : QObject(parent) {}
+ProcesoEscaneo::ProcesoEscaneo(QObject *parent) : QObject(parent) {}
 
-BusquedaEscaneres::~BusquedaEscaneres()
+ProcesoEscaneo::~ProcesoEscaneo()
 {
     para(m_proceso);
 }
 
-bool BusquedaEscaneres::EnMarcha() const
+bool ProcesoEscaneo::EnMarcha() const
 {
     return m_proceso != nullptr;
 }
 
-void BusquedaEscaneres::Cancela()
+void ProcesoEscaneo::Cancela()
 {
     para(m_proceso);
 }
 
-void BusquedaEscaneres::Empieza()
+void ProcesoEscaneo::arranca(const QStringList &args, std::function<void(bool, QProcess &)> fin,
+                             std::function<void(const QString &)> falla)
 {
     para(m_proceso);
     const QString programa = ProgramaEscaneo();
     if (programa.isEmpty()) {
-        emit Terminada({}, FaltaProgramaEscaneo());
+        falla(FaltaProgramaEscaneo());
         return;
     }
     m_proceso = new QProcess(this);
     QProcess *p = m_proceso;
-    connect(p, &QProcess::errorOccurred, this, [this, p](QProcess::ProcessError e) {
+    connect(p, &QProcess::errorOccurred, this, [this, p, falla](QProcess::ProcessError e) {
         if (e != QProcess::FailedToStart || p != m_proceso)
             return;
         m_proceso = nullptr;
         p->deleteLater();
-        emit Terminada({}, QStringLiteral("No se ha podido ejecutar el programa de escaneo ") + p->program());
+        falla(QStringLiteral("No se ha podido ejecutar el programa de escaneo ") + p->program());
     });
-    connect(p, &QProcess::finished, this, [this, p](int codigo, QProcess::ExitStatus estado) {
+    connect(p, &QProcess::finished, this, [this, p, fin](int codigo, QProcess::ExitStatus estado) {
         if (p != m_proceso)
             return;
         m_proceso = nullptr;
         p->deleteLater();
-        const QByteArray salida = p->readAllStandardOutput();
-        const QByteArray errores = p->readAllStandardError();
-        if (estado != QProcess::NormalExit || codigo != 0) {
-            emit Terminada({}, conDetalle(QStringLiteral("El programa de escaneo no ha podido listar los escáneres."), errores));
-            return;
-        }
-        emit Terminada(LeeListaEscaneres(salida), QString());
+        fin(estado == QProcess::NormalExit && codigo == 0, *p);
     });
-    p->start(programa, {QStringLiteral("-L")});
+    p->start(programa, args);
+}
+
+// --- The list of scanners ------------------------------------------------------------------
+
+BusquedaEscaneres::BusquedaEscaneres(QObject *parent) : ProcesoEscaneo(parent) {}
+
+void BusquedaEscaneres::Empieza()
+{
+    arranca(
+        {QStringLiteral("-L")},
+        [this](bool bien, QProcess &p) {
+            const QByteArray salida = p.readAllStandardOutput();
+            if (!bien) {
+                emit Terminada({}, conDetalle(QStringLiteral("El programa de escaneo no ha podido listar los escáneres."),
+                                              p.readAllStandardError()));
+                return;
+            }
+            emit Terminada(LeeListaEscaneres(salida), QString());
+        },
+        [this](const QString &error) { emit Terminada({}, error); });
 }
 
 // --- One scan -----------------------------------------------------------------------------------
 
-Escaneo::Escaneo(QObject *parent) : QObject(parent) {}
-
-Escaneo::~Escaneo()
-{
-    para(m_proceso);
-}
-
-bool Escaneo::EnMarcha() const
-{
-    return m_proceso != nullptr;
-}
-
-void Escaneo::Cancela()
-{
-    para(m_proceso);
-}
+Escaneo::Escaneo(QObject *parent) : ProcesoEscaneo(parent) {}
 
 void Escaneo::leeProgreso()
 {
-    if (!m_proceso)
+    if (!proceso())
         return;
-    m_errores += m_proceso->readAllStandardError();
+    m_errores += proceso()->readAllStandardError();
     // The tool rewrites one line: "Progress: 42.7%".
     static const QRegularExpression progreso(QStringLiteral("Progress:\\s*([0-9]+(?:\\.[0-9]+)?)%"));
     int ultimo = -1;
@@ -157,41 +157,25 @@ void Escaneo::leeProgreso()
 
 void Escaneo::Empieza(const QString &dispositivo)
 {
-    para(m_proceso);
     m_errores.clear();
-    const QString programa = ProgramaEscaneo();
-    if (programa.isEmpty()) {
-        emit Terminado({}, FaltaProgramaEscaneo());
-        return;
-    }
-    m_proceso = new QProcess(this);
-    QProcess *p = m_proceso;
-    connect(p, &QProcess::readyReadStandardError, this, [this] { leeProgreso(); });
-    connect(p, &QProcess::errorOccurred, this, [this, p](QProcess::ProcessError e) {
-        if (e != QProcess::FailedToStart || p != m_proceso)
-            return;
-        m_proceso = nullptr;
-        p->deleteLater();
-        emit Terminado({}, QStringLiteral("No se ha podido ejecutar el programa de escaneo ") + p->program());
-    });
-    connect(p, &QProcess::finished, this, [this, p](int codigo, QProcess::ExitStatus estado) {
-        if (p != m_proceso)
-            return;
-        leeProgreso();
-        m_proceso = nullptr;
-        p->deleteLater();
-        const QByteArray imagen = p->readAllStandardOutput();
-        if (estado != QProcess::NormalExit || codigo != 0 || imagen.isEmpty()) {
-            emit Terminado({}, conDetalle(QStringLiteral("El escáner no ha entregado ninguna imagen."), m_errores));
-            return;
-        }
-        emit Terminado(imagen, QString());
-    });
     QStringList args;
     if (!dispositivo.isEmpty())
         args << QStringLiteral("--device-name=") + dispositivo;
     args << QStringLiteral("--format=png") << QStringLiteral("--progress");
-    p->start(programa, args);
+    arranca(
+        args,
+        [this](bool bien, QProcess &p) {
+            m_errores += p.readAllStandardError();
+            const QByteArray imagen = p.readAllStandardOutput();
+            if (!bien || imagen.isEmpty()) {
+                emit Terminado({}, conDetalle(QStringLiteral("El escáner no ha entregado ninguna imagen."), m_errores));
+                return;
+            }
+            emit Terminado(imagen, QString());
+        },
+        [this](const QString &error) { emit Terminado({}, error); });
+    if (QProcess *p = proceso())
+        connect(p, &QProcess::readyReadStandardError, this, [this] { leeProgreso(); });
 }
 
 } // namespace platform

@@ -8,6 +8,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QProcess;
 
@@ -28,34 +31,46 @@ QString FaltaProgramaEscaneo();
 // The scanners found in the output of "scanimage -L" (lines "device `X' is a Y").
 QList<Escaner> LeeListaEscaneres(const QByteArray &salida);
 
-// The list of scanners, asked of the scanning tool. Terminada comes once, with the scanners
-// found and an error text (empty when the tool answered); never after Cancela.
-class BusquedaEscaneres : public QObject {
+// One run of the scanning tool, the part the list and the scan share: started, watched, and
+// stopped (killed and forgotten: nothing is told after Cancela).
+class ProcesoEscaneo : public QObject {
     Q_OBJECT
 public:
-    explicit BusquedaEscaneres(QObject *parent = nullptr);
-    ~BusquedaEscaneres() override;
-    void Empieza();
+    ~ProcesoEscaneo() override;
     void Cancela();
     bool EnMarcha() const;
 
-signals:
-    void Terminada(const QList<platform::Escaner> &escaneres, const QString &error);
+protected:
+    explicit ProcesoEscaneo(QObject *parent);
+    // Runs the tool with `args`. `fin` gets its end (true for a normal exit with code 0) and
+    // the process, to read; `falla` the message when the tool is missing or does not start.
+    void arranca(const QStringList &args, std::function<void(bool bien, QProcess &p)> fin,
+                 std::function<void(const QString &error)> falla);
+    QProcess *proceso() const { return m_proceso; }
 
 private:
     QProcess *m_proceso = nullptr;
 };
 
+// The list of scanners, asked of the scanning tool. Terminada comes once, with the scanners
+// found and an error text (empty when the tool answered); never after Cancela.
+class BusquedaEscaneres : public ProcesoEscaneo {
+    Q_OBJECT
+public:
+    explicit BusquedaEscaneres(QObject *parent = nullptr);
+    void Empieza();
+
+signals:
+    void Terminada(const QList<platform::Escaner> &escaneres, const QString &error);
+};
+
 // One page from scanner `dispositivo`, as a PNG picture. Progreso tells the percentage the
 // tool reports; Terminado comes once, with the picture or an error text; never after Cancela.
-class Escaneo : public QObject {
+class Escaneo : public ProcesoEscaneo {
     Q_OBJECT
 public:
     explicit Escaneo(QObject *parent = nullptr);
-    ~Escaneo() override;
     void Empieza(const QString &dispositivo);
-    void Cancela();
-    bool EnMarcha() const;
 
 signals:
     void Progreso(int porcentaje);
@@ -64,7 +79,6 @@ signals:
 private:
     void leeProgreso();
 
-    QProcess *m_proceso = nullptr;
     QByteArray m_errores;
 };
 
