@@ -50,6 +50,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <functional>
+
 namespace {
 
 const int kAny = QDate::currentDate().year();
@@ -202,8 +204,8 @@ TFrmMain &arrancado(RunningProgram &program, data::ScriptedPrompt &answers, int 
     return main;
 }
 
-// "Facturar", Yes to the issue and to the print, and the report chooser's preview.
-void facturaEImprime(TFrmFacturaPartes &w, data::ScriptedPrompt &answers)
+// `accion`, with the report chooser it opens answered by its preview.
+void conPrevia(const std::function<void()> &accion)
 {
     workstest::ModalScript chooser;
     chooser.then([](QWidget &d) {
@@ -211,9 +213,21 @@ void facturaEImprime(TFrmFacturaPartes &w, data::ScriptedPrompt &answers)
         ASSERT_TRUE(dlg);
         dlg->PrevBtn->click();
     });
-    answers.answer(data::Answer::Yes).answer(data::Answer::Yes);
-    w.FacturarBtn->click();
+    accion();
     settle();
+}
+
+// "Facturar", Yes to the issue and to the print, and the report chooser's preview.
+void facturaEImprime(TFrmFacturaPartes &w, data::ScriptedPrompt &answers)
+{
+    answers.answer(data::Answer::Yes).answer(data::Answer::Yes);
+    conPrevia([&] { w.FacturarBtn->click(); });
+}
+
+// "Imprimir Parte Seleccionado...": the report of the list's row previewed through the chooser.
+void previaDelParte(TFrmFacturaPartes &w)
+{
+    conPrevia([&] { w.ImprimirParteSeleccionado(); });
 }
 
 } // namespace
@@ -258,16 +272,7 @@ TEST(FacturaPartesProgram, InvoiceTheReportsOfAWorksAndPrintItsSummary)
     settle();
     int documentos = 0;
     reports::VistaPreviaHook = [&](report::Report &) { ++documentos; };
-    {
-        workstest::ModalScript chooser;
-        chooser.then([](QWidget &d) {
-            auto *dlg = qobject_cast<TFrmSelectInformes *>(&d);
-            ASSERT_TRUE(dlg);
-            dlg->PrevBtn->click();
-        });
-        w.ImprimirParteSeleccionado();
-        settle();
-    }
+    previaDelParte(w);
     reports::VistaPreviaHook = nullptr;
     EXPECT_EQ(documentos, 1);
     // The window's print drop-down lists the catalogue's report documents.
@@ -465,16 +470,7 @@ TEST(FacturaPartesProgram, AReportOlderThanTheSecurityDateIsPrintedOnlyWithTheEx
     int documentos = 0;
     reports::VistaPreviaHook = [&](report::Report &) { ++documentos; };
     auto imprime = [&] {
-        {
-            workstest::ModalScript chooser;
-            chooser.then([](QWidget &d) {
-                auto *dlg = qobject_cast<TFrmSelectInformes *>(&d);
-                ASSERT_TRUE(dlg);
-                dlg->PrevBtn->click();
-            });
-            w.ImprimirParteSeleccionado();
-            settle();
-        }
+        previaDelParte(w);
         w.ImprimirMenu->actions().front()->trigger();
         settle();
     };

@@ -319,6 +319,20 @@ const QString kDosEscaneres = "echo \"device \\`pixma:04A91912' is a CANON CanoS
 const QString kEntrega = "/bin/cat \"$D/foto.png\"";
 const QString kEspera = "exec /bin/sleep 60";
 
+// The worker card of the filled program on worker `codi`, its photo page shown (null when it
+// did not open).
+TFrmPersonal *fotoDe(Program &p, const char *codi)
+{
+    p.fill();
+    p.main().Acciones->Trigger("Personal");
+    settle();
+    if (!FrmPersonal || !p.dm().Personal->locate("CODI", {codi}))
+        return nullptr;
+    FrmPersonal->PersonalControl->setCurrentWidget(FrmPersonal->PaginaFoto);
+    settle();
+    return FrmPersonal;
+}
+
 // Answers the source choice once the scanners are listed: `fila` chosen and accepted, or the
 // dialog cancelled (-1); what it listed and said goes into `vistas` and `estado`.
 workstest::ModalScript::Step eligeOrigen(int fila, QStringList *vistas = nullptr, QString *estado = nullptr,
@@ -351,15 +365,10 @@ workstest::ModalScript::Step eligeOrigen(int fila, QStringList *vistas = nullptr
 TEST(PersonnelWindows, APhotoIsScannedFromTheScannerChosenAndDeleted)
 {
     Program p;
-    p.fill();
-    p.main().Acciones->Trigger("Personal");
-    settle();
-    ASSERT_TRUE(FrmPersonal);
-    TFrmPersonal &card = *FrmPersonal;
-    card.PersonalControl->setCurrentWidget(card.PaginaFoto);
+    TFrmPersonal *ficha = fotoDe(p, "00002");
+    ASSERT_TRUE(ficha);
+    TFrmPersonal &card = *ficha;
     data::Dataset &w = *p.dm().Personal;
-    ASSERT_TRUE(w.locate("CODI", {"00002"}));
-    settle();
     EscanerFalso escaner(kDosEscaneres, kEntrega);
 
     // The choice cancelled: nothing changes.
@@ -407,15 +416,10 @@ TEST(PersonnelWindows, APhotoIsScannedFromTheScannerChosenAndDeleted)
 TEST(PersonnelWindows, AScanRunsBesideTheCardAndStops)
 {
     Program p;
-    p.fill();
-    p.main().Acciones->Trigger("Personal");
-    settle();
-    ASSERT_TRUE(FrmPersonal);
-    TFrmPersonal &card = *FrmPersonal;
-    card.PersonalControl->setCurrentWidget(card.PaginaFoto);
+    TFrmPersonal *ficha = fotoDe(p, "00001");
+    ASSERT_TRUE(ficha);
+    TFrmPersonal &card = *ficha;
     data::Dataset &w = *p.dm().Personal;
-    ASSERT_TRUE(w.locate("CODI", {"00001"}));
-    settle();
     const QImage antes = card.PersonalFoto->Picture();
     EscanerFalso escaner(kDosEscaneres, kEspera);
     auto empieza = [&] {
@@ -469,13 +473,9 @@ TEST(PersonnelWindows, AScanRunsBesideTheCardAndStops)
 TEST(PersonnelWindows, TheScanningToolsTroublesAreSaid)
 {
     Program p;
-    p.fill();
-    p.main().Acciones->Trigger("Personal");
-    settle();
-    ASSERT_TRUE(FrmPersonal);
-    TFrmPersonal &card = *FrmPersonal;
-    ASSERT_TRUE(p.dm().Personal->locate("CODI", {"00002"}));
-    settle();
+    TFrmPersonal *ficha = fotoDe(p, "00002");
+    ASSERT_TRUE(ficha);
+    TFrmPersonal &card = *ficha;
     struct Caso {
         const char *nombre;
         bool instalado;

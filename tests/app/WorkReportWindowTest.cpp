@@ -752,6 +752,29 @@ void codigoMaterial(TFrmPartes &w, const char *codigo)
     settle();
 }
 
+// New materials go into family 01 without asking, while it lives.
+struct FamiliaDeNuevos {
+    decltype(purchasing::EligeFamiliaMaterial) antes = purchasing::EligeFamiliaMaterial;
+    FamiliaDeNuevos()
+    {
+        purchasing::EligeFamiliaMaterial = [](TDMGeneral &d, const QString &) {
+            d.Familias->refresh();
+            return d.Familias->locate("CODI", {"01"});
+        };
+    }
+    ~FamiliaDeNuevos() { purchasing::EligeFamiliaMaterial = antes; }
+};
+
+// The window on a new report of 001/2026 on Tuesday, showing its materials page.
+TFrmPartes &paginaMateriales(Program &p)
+{
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    w.Paginas->setCurrentWidget(w.MaterialesPage);
+    settle();
+    return w;
+}
+
 void teclea(DBEditNum *e, const char *texto)
 {
     e->setFocus();
@@ -866,15 +889,8 @@ TEST(WorkReportWindow, TheCardButtonOpensTheLinesMaterialOrCreatesAMissingOne)
 {
     Program p;
     catalogoMateriales(p);
-    auto familia = purchasing::EligeFamiliaMaterial;
-    purchasing::EligeFamiliaMaterial = [](TDMGeneral &d, const QString &) {
-        d.Familias->refresh();
-        return d.Familias->locate("CODI", {"01"});
-    };
-    TFrmPartes &w = p.open();
-    p.key(w, kMartes);
-    w.Paginas->setCurrentWidget(w.MaterialesPage);
-    settle();
+    FamiliaDeNuevos familia;
+    TFrmPartes &w = paginaMateriales(p);
     for (const char *codigo : {"123", "124"}) {
         codigoMaterial(w, codigo);
         teclea(w.CantMatEdt, "1");
@@ -928,7 +944,6 @@ TEST(WorkReportWindow, TheCardButtonOpensTheLinesMaterialOrCreatesAMissingOne)
     EXPECT_EQ(mat["FAMILIA"].asString(), "01");
     p.shot("partes_material_creado");
     EXPECT_TRUE(RunDataAction([&] { mat.post(); }));
-    purchasing::EligeFamiliaMaterial = familia;
     EXPECT_EQ(p.rows("Materiales.dbf", "CODI", arena), 1);
     widgets::CloseWindow(FrmMateriales);
     settle();
@@ -1551,15 +1566,8 @@ TEST(WorkReportWindow, AFreeLineBecomesANewMaterialAtItsNetCost)
 {
     Program p;
     catalogoMateriales(p);
-    auto familia = purchasing::EligeFamiliaMaterial;
-    purchasing::EligeFamiliaMaterial = [](TDMGeneral &d, const QString &) {
-        d.Familias->refresh();
-        return d.Familias->locate("CODI", {"01"});
-    };
-    TFrmPartes &w = p.open();
-    p.key(w, kMartes);
-    w.Paginas->setCurrentWidget(w.MaterialesPage);
-    settle();
+    FamiliaDeNuevos familia;
+    TFrmPartes &w = paginaMateriales(p);
     codigoMaterial(w, "");
     EXPECT_FALSE(w.NouMatChk->isHidden());
     QTest::keyClicks(w.UDEdt, "UD");
@@ -1581,7 +1589,6 @@ TEST(WorkReportWindow, AFreeLineBecomesANewMaterialAtItsNetCost)
     });
     w.GuardaMaterialBtn->click();
     settle();
-    purchasing::EligeFamiliaMaterial = familia;
     EXPECT_EQ(script.seen(), 1);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     data::Table m(*p.dm().BravonettaGeneral, "Materiales.dbf");
