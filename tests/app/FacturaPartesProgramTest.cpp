@@ -423,8 +423,6 @@ TEST(FacturaPartesProgram, InvoiceTheReportsOfAWorksAndPrintItsSummary)
     EXPECT_TRUE(FrmFacturaPartes->CalculosGrp->isVisible());
 }
 
-// Another workstation billed a ticked report after this one listed it: the issue is refused
-// with the reports named, nothing is written, and the list shows what is still open.
 // The security date holds for the reports printed from the invoicing window too, through its
 // chooser and its print drop-down alike: a user without the exemption is refused a report older
 // than the limit; one with it prints.
@@ -491,6 +489,8 @@ TEST(FacturaPartesProgram, AReportOlderThanTheSecurityDateIsPrintedOnlyWithTheEx
     reports::VistaPreviaHook = nullptr;
 }
 
+// Another workstation billed a ticked report after this one listed it: the issue is refused
+// with the reports named, nothing is written, and the list shows what is still open.
 TEST(FacturaPartesProgram, AReportBilledElsewhereIsRefusedAndNothingIsWritten)
 {
     data::ScriptedPrompt answers;
