@@ -117,6 +117,33 @@ TEST_F(Codes, ACodeTakenWhileTheCardWasTypedGivesWayToTheNextFree)
     EXPECT_EQ(dm->Clientes->fieldByName("CTACBLE").asString(), "4300000008");
 }
 
+// A client made from a supplier's card whose code another workstation takes as the row is
+// filled: it is saved under the next free code, and that is the client the card goes on to open.
+TEST_F(Codes, AClientMadeFromASupplierIsTheOneSavedUnderTheNextFreeCode)
+{
+    dm->Proveedores->append();
+    dm->Proveedores->fieldByName("NOM").setAsString("Ferralla Norte, S.L.");
+    dm->Proveedores->fieldByName("CIF").setAsString("B31000001");
+    dm->Proveedores->fieldByName("CATEG").setAsString("01");
+    dm->Proveedores->post();
+    // The other workstation stores the code the new client was given as its name is copied.
+    data::Field &nombre = dm->Clientes->fieldByName("NOM");
+    nombre.onChange = [&](data::Field &) {
+        nombre.onChange = nullptr;
+        storedElsewhere("CLIENTES.dbf", dm->Clientes->fieldByName("CODI").asString());
+    };
+    answers.clear();
+    answers.answer(data::Answer::Yes);   // "¿ Desea crear un nuevo Cliente con los datos del Proveedor ?"
+    const QString codigo = purchasing::CreaClienteDeProveedor(*dm);
+    nombre.onChange = nullptr;
+    EXPECT_EQ(codigo, "00002");
+    EXPECT_TRUE(answers.texts().contains(core::TextoCodigoCambiado("00001", "00002"))) << answers.texts().join('|').toStdString();
+    data::Table t(*dm->BravonettaGeneral, "CLIENTES.dbf");
+    t.open();
+    ASSERT_TRUE(t.locate("CODI", {codigo}));
+    EXPECT_EQ(t["NOM"].asString(), "Ferralla Norte, S.L.");
+}
+
 TEST_F(Codes, AFreeCodeIsKeptAndEditsAreNotRenumbered)
 {
     EXPECT_EQ(newCard(*dm->Clientes, "NOM", "Primero"), "00001");
