@@ -6,6 +6,7 @@
 #include "xbase/KeyEncoding.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QSet>
 #include <cfenv>
 #include <charconv>
@@ -356,17 +357,23 @@ bool parseNumber(const QString &text, double &out)
 
 QDate parseDate(const QString &text)
 {
-    const QStringList parts = text.trimmed().split('/');
-    if (parts.size() != 3)
+    // Day, month and year with "/", "-" or "." between them, or the digits alone (DDMMYY,
+    // DDMMYYYY): what a clerk types. A two-digit year below 50 is 20xx, from 50 up 19xx.
+    static const QRegularExpression separated(QStringLiteral("^(\\d{1,2})\\s*([/.\\-])\\s*(\\d{1,2})\\s*\\2\\s*(\\d{2}|\\d{4})$"));
+    static const QRegularExpression packed(QStringLiteral("^(\\d{2})()(\\d{2})(\\d{2}|\\d{4})$"));
+    const QString t = text.trimmed();
+    QRegularExpressionMatch m = separated.match(t);
+    if (!m.hasMatch())
+        m = packed.match(t);
+    if (!m.hasMatch())
         return {};
-    bool ok1, ok2, ok3;
-    const int d = parts[0].toInt(&ok1), m = parts[1].toInt(&ok2);
-    int y = parts[2].toInt(&ok3);
-    if (!ok1 || !ok2 || !ok3)
-        return {};
-    if (parts[2].size() <= 2)
+    const QString yearText = m.captured(4);
+    int y = yearText.toInt();
+    if (yearText.size() == 2)
         y += y < 50 ? 2000 : 1900;
-    return QDate(y, m, d);
+    else if (y < 1000)
+        return {};
+    return QDate(y, m.captured(3).toInt(), m.captured(1).toInt());
 }
 
 bool tryWriteNumber(const xbase::FieldDesc &d, uint8_t *record, double v)

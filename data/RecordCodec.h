@@ -45,7 +45,8 @@ std::string valueKey(const xbase::FieldDesc &field, const QVariant &value, const
 
 // Parsing of numbers typed by users: "1.234,56", "1234,56", "1234.56", "-3".
 bool parseNumber(const QString &text, double &out);
-// "DD/MM/YYYY" (or "DD/MM/YY", years below 50 in 20xx); invalid gives a null QDate.
+// A date as users type it: "DD/MM/YYYY", "D/M/YY", "DD-MM-YY", "DD.MM.YYYY", "DDMMYY",
+// "DDMMYYYY" (two-digit years below 50 in 20xx); anything else gives a null QDate.
 QDate parseDate(const QString &text);
 
 } // namespace data::codec

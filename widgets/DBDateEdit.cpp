@@ -1,6 +1,8 @@
 #include "widgets/DBDateEdit.h"
 
-#include <QRegularExpression>
+#include "widgets/DateEdit.h"
+
+
 #include <QTimer>
 
 DBDateEdit::DBDateEdit(QWidget *parent)
@@ -12,28 +14,7 @@ DBDateEdit::DBDateEdit(QWidget *parent)
 
 QDate DBDateEdit::ParseDate(const QString &input)
 {
-    const QString text = input.trimmed();
-    if (text.isEmpty())
-        return {};
-    int d = 0, m = 0, y = 0;
-    QString yearText;
-    static const QRegularExpression separated(QStringLiteral("^(\\d{1,2})[/.\\-](\\d{1,2})[/.\\-](\\d{2}|\\d{4})$"));
-    static const QRegularExpression packed(QStringLiteral("^(\\d{2})(\\d{2})(\\d{2}|\\d{4})$"));
-    QRegularExpressionMatch match = separated.match(text);
-    if (!match.hasMatch())
-        match = packed.match(text);
-    if (match.hasMatch()) {
-        d = match.captured(1).toInt();
-        m = match.captured(2).toInt();
-        yearText = match.captured(3);
-        y = yearText.toInt();
-        if (yearText.size() == 2)
-            y += y < 50 ? 2000 : 1900;
-    }
-    const QDate date(y, m, d);
-    if (!match.hasMatch() || !date.isValid())
-        throw data::DataError(QStringLiteral("'%1' no es una fecha válida").arg(text));
-    return date;
+    return DateEdit::ParseDate(input);
 }
 
 void DBDateEdit::showField()

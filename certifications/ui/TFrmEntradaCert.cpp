@@ -9,6 +9,7 @@
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmSMICalc.h"
 #include "widgets/ColumnLayout.h"
+#include "widgets/DateEdit.h"
 #include "widgets/GridColumns.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/TEditorNum.h"
@@ -129,7 +130,7 @@ TFrmEntradaCert::TFrmEntradaCert(certifications::EntradaCertificacion &entrada, 
     NumCertEdt->setReadOnly(true);
     NumCertEdt->setMaximumWidth(50);
     infoFondo(NumCertEdt, true);
-    FechaEdt = new QDateEdit(this);
+    FechaEdt = new DateEdit(this);
     FechaEdt->setObjectName(QStringLiteral("FechaEdt"));
     FechaEdt->setCalendarPopup(true);
     FechaEdt->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

@@ -1,5 +1,7 @@
 #include "core/ui/TInputBoxFrm.h"
 
+#include "widgets/DateEdit.h"
+#include "widgets/FieldWidth.h"
 #include "widgets/TEditorNum.h"
 
 #include <QDateEdit>
@@ -119,7 +121,7 @@ bool InputNumber(const QString &caption, const QString &prompt, double &value, b
 
 bool InputDate(const QString &caption, const QString &prompt, QDate &date)
 {
-    auto *edit = new QDateEdit(QDate::currentDate());
+    auto *edit = new DateEdit(QDate::currentDate());
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     std::unique_ptr<QDialog> dlg(makePromptDialog(caption, prompt, edit, QStringLiteral("&Cancelar")));

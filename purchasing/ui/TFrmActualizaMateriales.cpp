@@ -5,6 +5,7 @@
 #include "data/Table.h"
 #include "purchasing/ActualizaPrecios.h"
 #include "widgets/DBFieldLink.h"
+#include "widgets/DateEdit.h"
 #include "widgets/HourglassGuard.h"
 
 #include <QApplication>
@@ -40,7 +41,7 @@ private:
 
 QDateEdit *fecha(QWidget *parent)
 {
-    auto *d = new QDateEdit(parent);
+    auto *d = new DateEdit(parent);
     d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     d->setCalendarPopup(true);
     // The lowest date reads as empty: no limit on that side.

@@ -4,6 +4,7 @@
 #include "core/TDMGeneral.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "widgets/DateEdit.h"
 #include "widgets/GridColumns.h"
 #include "widgets/LookupDialog.h"
 #include "widgets/TEditorNum.h"
@@ -88,7 +89,7 @@ TFrmFacturaCompra::TFrmFacturaCompra(TDMGeneral &dm, QWidget *parent) : QDialog(
     NumeroEdt = new QLineEdit(this);
     NumeroEdt->setMaxLength(20);
     NumeroEdt->setFixedWidth(160);
-    FechaEdt = new QDateEdit(QDate::currentDate(), this);
+    FechaEdt = new DateEdit(QDate::currentDate(), this);
     FechaEdt->setCalendarPopup(true);
     FechaEdt->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     g->addWidget(Etiqueta(QStringLiteral("Numero "), NumeroEdt, this), fila, 0);

@@ -23,6 +23,7 @@
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBMemo.h"
+#include "widgets/DateEdit.h"
 #include "widgets/DBText.h"
 #include "widgets/GridColumns.h"
 #include "widgets/HourglassGuard.h"
@@ -193,7 +194,7 @@ TFrmMovimientosAlmacen::TFrmMovimientosAlmacen(TDMGeneral &dm, QWidget *parent) 
     NumeroTxt->setMinimumWidth(90);
     NumeroTxt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     NumLbl = new QLabel(QStringLiteral("Num. Documento "), CabeceraPanel);
-    FechaEdt = new QDateEdit(QDate::currentDate(), CabeceraPanel);
+    FechaEdt = new DateEdit(QDate::currentDate(), CabeceraPanel);
     FechaEdt->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     FechaEdt->setCalendarPopup(true);
     DiaSemanaLbl = new QLabel(CabeceraPanel);

@@ -7,6 +7,7 @@
 #include "purchasing/ReglasAlmacen.h"
 #include "purchasing/ui/TFrmMovimientosAlmacen.h"
 #include "widgets/DBFieldLink.h"
+#include "widgets/DateEdit.h"
 #include "works/ui/EligeObra.h"
 
 #include <QCheckBox>
@@ -34,8 +35,8 @@ TFrmRecDocAlmacen::TFrmRecDocAlmacen(TDMGeneral &dm, QWidget *parent) : QDialog(
     NombreObraLbl->setMinimumWidth(260);
     TodasChk = new QCheckBox(QStringLiteral("Actualizar Todas las Obras Activas"), this);
     // An empty date box stands for the widest range.
-    DesdeEdt = new QDateEdit(this);
-    HastaEdt = new QDateEdit(this);
+    DesdeEdt = new DateEdit(this);
+    HastaEdt = new DateEdit(this);
     for (QDateEdit *d : {DesdeEdt, HastaEdt}) {
         d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         d->setCalendarPopup(true);

@@ -26,6 +26,7 @@
 #include "purchasing/ui/TFrmPreusProveedor.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
+#include "widgets/DateEdit.h"
 #include "widgets/GridColumns.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/LookupDialog.h"
@@ -91,7 +92,7 @@ void coloresMarcas(data::Field &f, GridCellStyle &s)
 
 QDateEdit *fechaVacia(QWidget *parent)
 {
-    auto *d = new QDateEdit(parent);
+    auto *d = new DateEdit(parent);
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     d->setMinimumDate(kSinFecha);

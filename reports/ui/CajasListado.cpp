@@ -5,6 +5,7 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "reports/ReportRows.h"
+#include "widgets/DateEdit.h"
 #include "widgets/GridColumns.h"
 #include "widgets/LookupDialog.h"
 #include "workreports/Personal.h"
@@ -149,7 +150,7 @@ QButtonGroup *Radios(QWidget *owner, QGroupBox *g, const QStringList &textos, in
 
 QDateEdit *CajaDia(QWidget *parent)
 {
-    auto *e = new QDateEdit(parent);
+    auto *e = new DateEdit(parent);
     e->setCalendarPopup(true);
     e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     return e;

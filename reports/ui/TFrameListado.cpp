@@ -6,6 +6,7 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "reports/ReportRows.h"
+#include "widgets/DateEdit.h"
 #include "widgets/LookupDialog.h"
 #include "widgets/ProgramSetup.h"
 
@@ -45,7 +46,7 @@ const QDate kVacia(1752, 9, 14);
 
 QDateEdit *CajaFecha(QWidget *parent)
 {
-    auto *e = new QDateEdit(parent);
+    auto *e = new DateEdit(parent);
     e->setCalendarPopup(true);
     e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     e->setMinimumDate(kVacia);

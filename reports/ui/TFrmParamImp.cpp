@@ -1,5 +1,7 @@
 #include "reports/ui/TFrmParamImp.h"
 
+#include "widgets/DateEdit.h"
+
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDateTime>
@@ -56,7 +58,7 @@ TImpPresupFrame::TImpPresupFrame(QWidget *parent) : QFrame(parent)
     ov->addWidget(FechaPresChk);
     auto *form = new QFormLayout;
     FechaPresentacionLbl = new QLabel(QStringLiteral("Fecha de Presentacion : "), opciones);
-    FechaPresentacionEdt = new QDateEdit(opciones);
+    FechaPresentacionEdt = new DateEdit(opciones);
     FechaPresentacionEdt->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     FechaPresentacionEdt->setCalendarPopup(true);
     FechaPresentacionEdt->setSpecialValueText(QStringLiteral(" "));

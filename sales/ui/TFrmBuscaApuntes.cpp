@@ -1,6 +1,7 @@
 #include "sales/ui/TFrmBuscaApuntes.h"
 
 #include "core/ui/TeclasImporte.h"
+#include "widgets/DateEdit.h"
 
 #include "core/TDMGeneral.h"
 #include "data/Table.h"
@@ -49,7 +50,7 @@ TFrmBuscaApuntes::TFrmBuscaApuntes(TDMGeneral &dm, QWidget *parent) : QDialog(pa
     auto *g = new QGridLayout(valores);
     auto fecha = [&](QCheckBox *&chk, QDateEdit *&edt, const QString &texto) {
         chk = new QCheckBox(texto, valores);
-        edt = new QDateEdit(QDate::currentDate(), valores);
+        edt = new DateEdit(QDate::currentDate(), valores);
         edt->setCalendarPopup(true);
         edt->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         edt->setEnabled(false);

@@ -21,6 +21,7 @@
 #include "widgets/DBGrid.h"
 #include "widgets/DBMemo.h"
 #include "widgets/DBText.h"
+#include "widgets/DateEdit.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/TEditorNum.h"
 #include "widgets/TFrmProgress.h"
@@ -242,7 +243,7 @@ void TFrmFacturaDirecta::construyeCabecera(QWidget *parent, QVBoxLayout *lay)
     g->addWidget(sales::Etiqueta(QStringLiteral("Empresa "), EmpresaCombo, cab), r, 1);
     g->addWidget(EmpresaCombo, r, 2, 1, 3, Qt::AlignLeft);
 
-    FechaFraEdt = new QDateEdit(cab);
+    FechaFraEdt = new DateEdit(cab);
     FechaFraEdt->setCalendarPopup(true);
     FechaFraEdt->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     FechaFraEdt->setMinimumDate(kSinFecha);

@@ -17,6 +17,8 @@
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/HourglassGuard.h"
+#include "widgets/DateEdit.h"
+#include "widgets/FieldWidth.h"
 #include "widgets/TEditorNum.h"
 #include "works/ui/TFrmDatos.h"
 #include "works/ui/TFrmProyectos.h"
@@ -432,7 +434,7 @@ QWidget *TFrmFacturaPartes::construyeDatosFactura()
     AgrupaGrp = new QCheckBox(QStringLiteral("Agrupar Mano de Obra por Grupos de Categoría"), DatFacturaGrp);
     AgrupaGrp->setObjectName(QStringLiteral("AgrupaGrp"));
     g->addWidget(AgrupaGrp, r++, 0, 1, 3);
-    FechaFraEdt = new QDateEdit(DatFacturaGrp);
+    FechaFraEdt = new DateEdit(DatFacturaGrp);
     FechaFraEdt->setCalendarPopup(true);
     FechaFraEdt->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     FechaFraEdt->setMinimumDate(kSinFecha);

@@ -6,6 +6,8 @@
 #include "sales/DirectInvoice.h"
 #include "sales/ui/SalesForms.h"
 #include "widgets/DBFieldLink.h"
+#include "widgets/DateEdit.h"
+#include "widgets/FieldWidth.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -56,8 +58,8 @@ TFrmParamRelFacturas::TFrmParamRelFacturas(TDMGeneral &dm, QWidget *parent) : QD
     tl->addStretch();
     auto *fechas = new QGroupBox(QStringLiteral(" Fechas "), this);
     auto *fl = new QHBoxLayout(fechas);
-    DesdeFechaEdt = new QDateEdit(fechas);
-    HastaFechaEdt = new QDateEdit(fechas);
+    DesdeFechaEdt = new DateEdit(fechas);
+    HastaFechaEdt = new DateEdit(fechas);
     for (QDateEdit *d : {DesdeFechaEdt, HastaFechaEdt}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

@@ -1,6 +1,7 @@
 #include "sales/ui/TFrmParametrosExtracto.h"
 
 #include "sales/ui/SalesForms.h"
+#include "widgets/DateEdit.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -17,7 +18,7 @@ TFrmParametrosExtracto::TFrmParametrosExtracto(QWidget *parent) : QDialog(parent
     auto *fechas = new QGroupBox(QStringLiteral(" Fechas  "), this);
     auto *g = new QGridLayout(fechas);
     for (QDateEdit **e : {&FecIniEdt, &FecFinEdt}) {
-        *e = new QDateEdit(QDate::currentDate(), fechas);
+        *e = new DateEdit(QDate::currentDate(), fechas);
         (*e)->setCalendarPopup(true);
         (*e)->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     }

@@ -19,6 +19,7 @@
 #include "support/Screenshot.h"
 #include "widgets/ColumnLayout.h"
 #include "widgets/DBGrid.h"
+#include "widgets/DateEdit.h"
 #include "workreports/ui/CajaObra.h"
 #include "workreports/ui/TFrmActualizaPrecios.h"
 #include "workreports/ui/TFrmBorraPartes.h"
@@ -377,8 +378,8 @@ TEST_F(Operations, RelationWorksWithTheMainWindowsPrintAndDeleteButtons)
     EXPECT_EQ(previews, 0);
     // The pending reports of the works, previewed with the relation's dates.
     w.BuscaObras->SetCodigo("001/2026");
-    w.DesdeFechaEdt->setText("01/03/2026");
-    w.HastaFechaEdt->setText("31/03/2026");
+    w.DesdeFechaEdt->setDate(QDate(2026, 3, 1));
+    w.HastaFechaEdt->setDate(QDate(2026, 3, 31));
     w.Construye(true);
     EXPECT_EQ(w.NumerosListados().size(), 2);
     emit w.ImprimirMenu->aboutToShow();

@@ -6,6 +6,7 @@
 #include "purchasing/ActualizaPrecios.h"
 #include "widgets/ColumnLayout.h"
 #include "widgets/DBFieldLink.h"
+#include "widgets/DateEdit.h"
 #include "workreports/OperacionesPartes.h"
 #include "workreports/ReglasVentanaPartes.h"
 #include "workreports/ui/CajaObra.h"
@@ -29,12 +30,6 @@
 namespace {
 
 const QString kSeccion = QStringLiteral("Actualizacion");
-const QString kFormatoFecha = QStringLiteral("dd/MM/yyyy");
-
-QDate leeFecha(const QLineEdit *e)
-{
-    return QDate::fromString(e->text().trimmed(), kFormatoFecha);
-}
 
 // The window's progress gauge as the operation's progress.
 class Gauge : public data::Progress {
@@ -69,12 +64,10 @@ TFrmActualizaPrecios::TFrmActualizaPrecios(TDMGeneral &dm, QWidget *parent) : QD
     TipoParteCombo = new QComboBox(this);
     TipoParteCombo->addItems(workreports::TiposParte());
     TipoParteCombo->addItem(QStringLiteral("<Todos>"));
-    DesdeFechaEdt = new QLineEdit(this);
-    HastaFechaEdt = new QLineEdit(this);
-    for (QLineEdit *e : {DesdeFechaEdt, HastaFechaEdt}) {
-        e->setPlaceholderText(QStringLiteral("dd/mm/aaaa"));
-        e->setMaximumWidth(110);
-    }
+    DesdeFechaEdt = new DateEdit(this);
+    HastaFechaEdt = new DateEdit(this);
+    for (DateEdit *e : {DesdeFechaEdt, HastaFechaEdt})
+        e->AllowBlank();
     ManoObraChk = new QCheckBox(QStringLiteral("Mano de Obra"), this);
     MaterialesChk = new QCheckBox(QStringLiteral("Materiales"), this);
     IndustrialesChk = new QCheckBox(QStringLiteral("Industriales"), this);
@@ -244,13 +237,13 @@ void TFrmActualizaPrecios::BitBtn1Click()
         return;
     }
     // Empty dates cover every report, and say so.
-    QDate desde = leeFecha(DesdeFechaEdt), hasta = leeFecha(HastaFechaEdt);
+    QDate desde = DesdeFechaEdt->DateOrNull(), hasta = HastaFechaEdt->DateOrNull();
     if (!desde.isValid())
         desde = purchasing::kDesdeSinFecha;
     if (!hasta.isValid())
         hasta = purchasing::kHastaSinFecha;
-    DesdeFechaEdt->setText(desde.toString(kFormatoFecha));
-    HastaFechaEdt->setText(hasta.toString(kFormatoFecha));
+    DesdeFechaEdt->setDate(desde);
+    HastaFechaEdt->setDate(hasta);
     if (!workreports::PermiteOperacion(m_dm, {QStringLiteral("&Actualizar Precios...")}, core::Modificacion))
         return;
 

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+class DateEdit;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -30,7 +31,7 @@ public:
     QCheckBox *TodasChk = nullptr, *lTotSubObrasChk = nullptr;
     QComboBox *NumPresupCombo = nullptr, *TipoParteCombo = nullptr, *TipoActCombo = nullptr;
     QLabel *DBText1 = nullptr;
-    QLineEdit *DesdeFechaEdt = nullptr, *HastaFechaEdt = nullptr;
+    DateEdit *DesdeFechaEdt = nullptr, *HastaFechaEdt = nullptr;
     QCheckBox *ManoObraChk = nullptr, *MaterialesChk = nullptr, *IndustrialesChk = nullptr;
     QDoubleSpinBox *PorManoObra = nullptr, *PorMateriales = nullptr, *PorIndustriales = nullptr;
     QCheckBox *PrecioCosteChk = nullptr, *PrecioVentaChk = nullptr, *SoloPreciosaCeroChk = nullptr;

@@ -5,6 +5,7 @@
 #include "data/DataError.h"
 #include "data/Prompt.h"
 #include "widgets/DBFieldLink.h"
+#include "widgets/DateEdit.h"
 #include "workreports/ui/CajaObra.h"
 #include "works/ui/EligeObra.h"
 
@@ -28,8 +29,8 @@ TFrmBorraPartes::TFrmBorraPartes(TDMGeneral &dm, const QString &obra, QWidget *p
     ObraOrigen->Caja->setObjectName(QStringLiteral("ObraOrigenEdt"));
     ObraOrigen->Nombre->setObjectName(QStringLiteral("DenomObraOrigen"));
     FechasChk = new QCheckBox(QStringLiteral("Intervalo de Fechas "), this);
-    DesdeFecha = new QDateEdit(QDate::currentDate(), this);
-    HastaFecha = new QDateEdit(QDate::currentDate(), this);
+    DesdeFecha = new DateEdit(QDate::currentDate(), this);
+    HastaFecha = new DateEdit(QDate::currentDate(), this);
     for (QDateEdit *e : {DesdeFecha, HastaFecha}) {
         e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         e->setCalendarPopup(true);

@@ -3,6 +3,7 @@
 #include "core/TDMGeneral.h"
 #include "data/Prompt.h"
 #include "widgets/DBFieldLink.h"
+#include "widgets/DateEdit.h"
 #include "workreports/TraspasoPartes.h"
 #include "workreports/ui/CajaObra.h"
 
@@ -27,8 +28,8 @@ TFrmCambioCodigo::TFrmCambioCodigo(TDMGeneral &dm, QWidget *parent) : QDialog(pa
     ObraDesti = new workreports::CajaObra(dm, this);
     ObraDesti->Caja->setObjectName(QStringLiteral("ObraDestiEdt"));
     FechasChk = new QCheckBox(QStringLiteral("Intervalo de Fechas "), this);
-    DesdeFecha = new QDateEdit(QDate::currentDate(), this);
-    HastaFecha = new QDateEdit(QDate::currentDate(), this);
+    DesdeFecha = new DateEdit(QDate::currentDate(), this);
+    HastaFecha = new DateEdit(QDate::currentDate(), this);
     for (QDateEdit *e : {DesdeFecha, HastaFecha}) {
         e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         e->setCalendarPopup(true);

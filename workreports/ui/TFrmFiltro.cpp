@@ -4,6 +4,7 @@
 #include "core/ui/CamposFicha.h"
 #include "data/Prompt.h"
 #include "widgets/DBText.h"
+#include "widgets/DateEdit.h"
 #include "works/ui/EligeObra.h"
 
 #include <QComboBox>
@@ -34,8 +35,8 @@ TFrmFiltro::TFrmFiltro(TDMGeneral &dm, const QString &obra, QWidget *parent) : Q
     TipoObraLbl->SetDataSource(dm.Partes);
     TipoObraLbl->SetDataField(QStringLiteral("TIPOOBRA"));
     TipoObraLbl->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("XXXX")));
-    FechaIni = new QDateEdit(QDate::currentDate(), this);
-    FechaFin = new QDateEdit(QDate::currentDate(), this);
+    FechaIni = new DateEdit(QDate::currentDate(), this);
+    FechaFin = new DateEdit(QDate::currentDate(), this);
     for (QDateEdit *e : {FechaIni, FechaFin}) {
         e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         e->setCalendarPopup(true);

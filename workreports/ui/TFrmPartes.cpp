@@ -12,6 +12,7 @@
 #include "data/FormatFloat.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "widgets/DateEdit.h"
 #include "workreports/ui/ImprimeParte.h"
 #include "reports/ui/ReportLauncher.h"
 #include "reports/ui/TFrmSelectInformes.h"
@@ -151,7 +152,7 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     FichaObraBtn->setEnabled(false);
     NombreObra = ReadOnlyText(partes, "DENOMIN", cabecera);
     NombreObra->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QLatin1Char('X')) * 30);
-    FechaParteEdt = new QDateEdit(QDate::currentDate(), cabecera);
+    FechaParteEdt = new DateEdit(QDate::currentDate(), cabecera);
     FechaParteEdt->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     FechaParteEdt->setCalendarPopup(true);
     DiadeSemana = new QLabel(cabecera);

@@ -16,6 +16,7 @@
 #include "reports/ui/TFrmSelectInformes.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
+#include "widgets/DateEdit.h"
 #include "widgets/GridColumns.h"
 #include "widgets/LookupDialog.h"
 #include "workreports/ReglasComun.h"
@@ -57,7 +58,6 @@ QPointer<TFrmPartesPendientes> FrmPartesPendientes;
 
 namespace {
 
-const QString kFormatoFecha = QStringLiteral("dd/MM/yyyy");
 const QString kImporte = QStringLiteral("###,###,##0.00");
 const QColor kInfo(255, 255, 225);
 const QString kColocacion = QStringLiteral("PartesPendientes");
@@ -75,11 +75,11 @@ public:
     }
 };
 
-QLineEdit *cajaFecha(QWidget *parent)
+// A date of the relation's interval: blank for no limit.
+DateEdit *cajaFecha(QWidget *parent)
 {
-    auto *e = new QLineEdit(parent);
-    e->setPlaceholderText(QStringLiteral("dd/mm/aaaa"));
-    e->setMaximumWidth(QFontMetrics(e->font()).horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
+    auto *e = new DateEdit(parent);
+    e->AllowBlank();
     return e;
 }
 
@@ -444,8 +444,9 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
     connect(BuscaObras->Boton, &QToolButton::clicked, this, [this] { Construye(true); });
     if (BuscaObras->Caja->lineEdit())
         connect(BuscaObras->Caja->lineEdit(), &QLineEdit::editingFinished, this, [this] { Construye(true); });
-    for (QLineEdit *e : {DesdeFechaEdt, HastaFechaEdt, NumAlbaranEdt})
-        connect(e, &QLineEdit::editingFinished, this, [this] { Construye(true); });
+    for (DateEdit *e : {DesdeFechaEdt, HastaFechaEdt})
+        connect(e, &DateEdit::editingFinished, this, [this] { Construye(true); });
+    connect(NumAlbaranEdt, &QLineEdit::editingFinished, this, [this] { Construye(true); });
     for (QComboBox *c : {TipoParteCombo, EstadoCombo, NumPresupCombo})
         connect(c, &QComboBox::activated, this, [this] { Construye(true); });
     connect(NumPresupCombo, &QComboBox::currentIndexChanged, this,
@@ -502,8 +503,8 @@ workreports::CriteriosRelacion TFrmPartesPendientes::Criterios() const
     c.obra = BuscaObras->Codigo();
     c.porPresupuesto = !c.obra.isEmpty() && NumPresupCombo->isEnabled() && NumPresupCombo->count() > 0 && !TodosChk->isChecked();
     c.presup = NumPresupCombo->currentData().toString();
-    c.desde = QDate::fromString(DesdeFechaEdt->text().trimmed(), kFormatoFecha);
-    c.hasta = QDate::fromString(HastaFechaEdt->text().trimmed(), kFormatoFecha);
+    c.desde = DesdeFechaEdt->DateOrNull();
+    c.hasta = HastaFechaEdt->DateOrNull();
     c.numParte = NumAlbaranEdt->text().trimmed().toInt();
     c.tipo = TipoParteCombo->currentIndex();
     c.estado = EstadoCombo->currentIndex();

@@ -12,6 +12,7 @@
 #include <memory>
 
 class DBGrid;
+class DateEdit;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -43,7 +44,8 @@ public:
     QComboBox *NumPresupCombo = nullptr, *TipoParteCombo = nullptr, *EstadoCombo = nullptr;
     QLabel *NumPreLbl = nullptr;
     QCheckBox *TodosChk = nullptr;
-    QLineEdit *DesdeFechaEdt = nullptr, *HastaFechaEdt = nullptr, *NumAlbaranEdt = nullptr;
+    DateEdit *DesdeFechaEdt = nullptr, *HastaFechaEdt = nullptr;
+    QLineEdit *NumAlbaranEdt = nullptr;
     QToolButton *BuscaDenomBtn = nullptr;
     QToolButton *SpeedButton3 = nullptr, *VerDetalleBtn = nullptr, *SpeedButton1 = nullptr, *SpeedButton2 = nullptr;
     DBGrid *PendientesGrd = nullptr, *PersonalGrd = nullptr, *MaterialesGrd = nullptr, *IndustrialesGrd = nullptr;

@@ -4,6 +4,7 @@
 #include "data/DataError.h"
 #include "data/Prompt.h"
 #include "widgets/DBFieldLink.h"
+#include "widgets/DateEdit.h"
 #include "workreports/ReglasVentanaPartes.h"
 #include "workreports/ui/CajaObra.h"
 
@@ -56,8 +57,8 @@ TFrmPreciosObra::TFrmPreciosObra(TDMGeneral &dm, QWidget *parent) : QDialog(pare
     DBText1 = new QLabel(this);
     DBText1->setMinimumWidth(40);
     SeparaObraChk = new QCheckBox(QStringLiteral("Separar por Presupuesto"), this);
-    DataAplicacioEdt = new QDateEdit(QDate::currentDate(), this);
-    HastaDateEdt = new QDateEdit(QDate(2099, 12, 31), this);
+    DataAplicacioEdt = new DateEdit(QDate::currentDate(), this);
+    HastaDateEdt = new DateEdit(QDate(2099, 12, 31), this);
     for (QDateEdit *e : {DataAplicacioEdt, HastaDateEdt}) {
         e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         e->setCalendarPopup(true);

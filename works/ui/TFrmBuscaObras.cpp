@@ -1,3 +1,4 @@
+#include "widgets/DateEdit.h"
 #include "works/ui/TFrmBuscaObras.h"
 #include "works/ui/TFrmProyectos.h"
 
@@ -684,12 +685,10 @@ TFrmBuscaObrasEx::TFrmBuscaObrasEx(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Buscar Obra"));
     NombreEdt = new QLineEdit(this);
     ClienteEdt = new QLineEdit(this);
-    DesdeEdt = new QLineEdit(this);
-    HastaEdt = new QLineEdit(this);
-    for (QLineEdit *d : {DesdeEdt, HastaEdt}) {
-        d->setInputMask(QStringLiteral("99/99/9999;_"));
-        d->setMaximumWidth(d->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 12);
-    }
+    DesdeEdt = new DateEdit(this);
+    HastaEdt = new DateEdit(this);
+    for (DateEdit *d : {DesdeEdt, HastaEdt})
+        d->AllowBlank();
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Nombre"), NombreEdt);
     form->addRow(QStringLiteral("Cliente"), ClienteEdt);
@@ -715,8 +714,8 @@ bool TFrmBuscaObrasEx::ObrasExFilterRecord(data::Dataset &obras) const
     if (!nombre.isEmpty() && !obras.fieldByName(QStringLiteral("DENOM")).asString().toUpper().contains(nombre))
         return false;
     const QDate fecha = obras.fieldByName(QStringLiteral("DATAP")).asDate();
-    const QDate desde = QDate::fromString(DesdeEdt->text(), QStringLiteral("dd/MM/yyyy"));
-    const QDate hasta = QDate::fromString(HastaEdt->text(), QStringLiteral("dd/MM/yyyy"));
+    const QDate desde = DesdeEdt->DateOrNull();
+    const QDate hasta = HastaEdt->DateOrNull();
     if (desde.isValid() && (!fecha.isValid() || fecha < desde))
         return false;
     if (hasta.isValid() && (!fecha.isValid() || fecha > hasta))

@@ -17,6 +17,7 @@
 #include <QString>
 
 class DBGrid;
+class DateEdit;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -122,8 +123,8 @@ public:
     explicit TFrmBuscaObrasEx(QWidget *parent = nullptr);
     QLineEdit *NombreEdt = nullptr;
     QLineEdit *ClienteEdt = nullptr;
-    QLineEdit *DesdeEdt = nullptr;
-    QLineEdit *HastaEdt = nullptr;
+    DateEdit *DesdeEdt = nullptr;
+    DateEdit *HastaEdt = nullptr;
     // The record filter installed on the register.
     bool ObrasExFilterRecord(data::Dataset &obras) const;
 };

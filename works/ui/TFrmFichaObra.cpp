@@ -1,6 +1,7 @@
 #include "works/ui/TFrmFichaObra.h"
 
 #include "core/ui/ReportMenus.h"
+#include "widgets/DateEdit.h"
 #include <QMenu>
 
 #include "core/PimbrelData.h"
@@ -73,7 +74,7 @@ QLineEdit *edit(QWidget *parent, const char *name, int chars)
 
 QDateEdit *fecha(QWidget *parent, const char *name)
 {
-    auto *d = new QDateEdit(parent);
+    auto *d = new DateEdit(parent);
     d->setObjectName(QLatin1String(name));
     d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     d->setCalendarPopup(true);

@@ -7,6 +7,7 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "widgets/DBFieldLink.h"
+#include "widgets/DateEdit.h"
 #include "widgets/FormBinding.h"
 #include "widgets/LookupDialog.h"
 #include "works/ContratoSubcontrata.h"
@@ -94,7 +95,7 @@ TFrmFichaSubcontrata::TFrmFichaSubcontrata(TDMGeneral &general, TDMObra &dm, QWi
     CODI->installEventFilter(this);
     BuscaProvBtn = boton(grupo, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Proveedores (F3)"));
     NOMBRE = edit(grupo, "NOMBRE", 45);
-    FECCONT = new QDateEdit(grupo);
+    FECCONT = new DateEdit(grupo);
     FECCONT->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     FECCONT->setCalendarPopup(true);
     FECCONT->setSpecialValueText(QStringLiteral(" "));
