@@ -402,6 +402,37 @@ TEST_F(Operations, RelationWorksWithTheMainWindowsPrintAndDeleteButtons)
     EXPECT_EQ(w.NumerosListados().size(), 1);
 }
 
+// The lower pane holds the lines of the report under the relation's cursor: none while the
+// relation is not built yet, none when it lists no report.
+TEST_F(Operations, TheRelationsLinesAreThoseOfTheReportUnderItsCursor)
+{
+    EXPECT_TRUE(main().Acciones->Trigger("ControPartes"));
+    settle();
+    ASSERT_TRUE(FrmPartesPendientes);
+    TFrmPartesPendientes &w = *FrmPartesPendientes;
+    DBGrid &personal = *w.PersonalGrd;
+    EXPECT_EQ(personal.Model()->rowCount(), 0);
+    EXPECT_EQ(personal.FooterText(personal.Model()->ColumnOfField("TOTLINFACT")), "0,00");
+    bvtest::Screenshot(main(), "relacion_sin_construir");
+
+    w.BuscaObras->SetCodigo("001/2026");
+    w.Construye(true);
+    ASSERT_EQ(w.NumerosListados().size(), 3);
+    ASSERT_EQ(personal.Model()->rowCount(), 1);
+    EXPECT_EQ(personal.DataSource()->fieldByName("NUMPART").asInteger(), w.Relacion()["NUMPART"].asInteger());
+    w.Relacion().next();
+    settle();
+    ASSERT_EQ(personal.Model()->rowCount(), 1);
+    EXPECT_EQ(personal.DataSource()->fieldByName("NUMPART").asInteger(), w.NumerosListados()[1]);
+
+    // A works without reports: an empty relation and no lines under it.
+    w.BuscaObras->SetCodigo("002/2026");
+    w.Construye(true);
+    EXPECT_TRUE(w.NumerosListados().isEmpty());
+    EXPECT_EQ(personal.Model()->rowCount(), 0);
+    EXPECT_EQ(w.MaterialesGrd->Model()->rowCount(), 0);
+}
+
 TEST_F(Operations, RelationEditsItsLinesThroughTheReportRules)
 {
     EXPECT_TRUE(main().Acciones->Trigger("ControPartes"));

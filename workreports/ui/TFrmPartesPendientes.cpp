@@ -486,8 +486,9 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
     BuscaDenomBtn->setEnabled(false);
     connect(BuscaDenomBtn, &QToolButton::clicked, this, [this] { BuscaPresupuesto(); });
     DeleteHandler = [this] { BorraParte(); };
-    // The grid shows nothing until the first build.
+    // The grid shows nothing until the first build, nor the detail grids.
     PendientesGrd->SetDataSource(nullptr);
+    sigueParte(true);
 }
 
 TFrmPartesPendientes::~TFrmPartesPendientes()
@@ -581,7 +582,9 @@ void TFrmPartesPendientes::sigueParte(bool siempre)
     int num = -1;
     QString trabajo, notas;
     RunDataAction([&] {
-        if (m_partes->active() && !m_partes->eof() && !m_partes->isEmpty()) {
+        // The lines shown are those of the report under the cursor of the relation on screen:
+        // none before the first build, none when the relation is empty.
+        if (m_mostrada && m_partes->active() && !m_partes->eof() && !m_partes->isEmpty()) {
             num = m_partes->fieldByName(QStringLiteral("NUMPART")).asInteger();
             trabajo = m_partes->fieldByName(QStringLiteral("DESCTREB")).asString();
             notas = m_partes->fieldByName(QStringLiteral("NOTES")).asString();
