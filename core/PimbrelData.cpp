@@ -21,6 +21,20 @@ bool IsEditing(const QObject *object)
     return dataset && dataset->editing();
 }
 
+namespace {
+const char *const kNombreUsuarios = "bvNombreParaUsuarios";
+}
+
+void NombraParaUsuarios(data::Dataset &dataset, const QString &nombre)
+{
+    dataset.setProperty(kNombreUsuarios, nombre);
+}
+
+QString NombreParaUsuarios(const data::Dataset &dataset)
+{
+    return dataset.property(kNombreUsuarios).toString();
+}
+
 bool CorrigeNIF(data::Dataset &dataset, const QString &campo, const QString &tecleado)
 {
     const QString checked = CheckNIF(tecleado);
@@ -36,9 +50,13 @@ bool ConfirmSaveChanges(data::Dataset &dataset)
 {
     if (!dataset.editing())
         return true;
-    const data::Answer answer = data::prompt().ask(
-        dataset.name() + QStringLiteral("\n¿ Desea Guardar los cambios ?"), data::Buttons::YesNoCancel,
-        QStringLiteral("Configuración"));
+    QString quien = NombreParaUsuarios(dataset);
+    if (!quien.isEmpty())
+        quien = quien.left(1).toUpper() + quien.mid(1) + QStringLiteral(" tiene cambios sin guardar.");
+    else
+        quien = dataset.name();
+    const data::Answer answer = data::prompt().ask(quien + QStringLiteral("\n¿ Desea Guardar los cambios ?"),
+                                                   data::Buttons::YesNoCancel, QStringLiteral("Configuración"));
     switch (answer) {
     case data::Answer::Yes:
         dataset.post();

@@ -19,8 +19,15 @@ bool IsEditing(const QObject *object);
 
 // True when `dataset` is not editing. Otherwise asks "<name>\n¿ Desea Guardar los
 // cambios ?" (Yes, No, Cancel): Yes posts and gives true, No cancels the edit and gives
-// true, Cancel gives false and leaves the dataset in edit with its changes.
+// true, Cancel gives false and leaves the dataset in edit with its changes. A dataset with a
+// name for its users (below) is named so in the question ("El parte tiene cambios sin
+// guardar."), not by its dataset name.
 bool ConfirmSaveChanges(data::Dataset &dataset);
+
+// What the users call a row of `dataset` ("el parte", "la línea de industriales del parte"),
+// for the questions about it; empty when it has no such name.
+void NombraParaUsuarios(data::Dataset &dataset, const QString &nombre);
+QString NombreParaUsuarios(const data::Dataset &dataset);
 
 // The identifier typed as `tecleado`, checked with CheckNIF: its corrected form goes into
 // `campo` of the current row (put in edit), bypassing the field's typed-text rule; nothing

@@ -1,5 +1,6 @@
 #include "workreports/WorkReportsWiring.h"
 
+#include "core/PimbrelData.h"
 #include "core/PimbrelError.h"
 #include "core/ServiciosPartes.h"
 #include "core/TDMGeneral.h"
@@ -166,6 +167,14 @@ void WireGeneral(TDMGeneral &dm)
     enganchaPartes(dm, *reglas);
     auto *personal = new ReglasPersonal(dm);
     personal->Engancha();
+    // The questions about unsaved rows name what the user sees, not the tables.
+    for (auto [ds, nombre] : {std::pair<data::Dataset *, const char *>{dm.Partes, "el parte"},
+                              {dm.PartesPersonal, "la línea de mano de obra del parte"},
+                              {dm.ParteMaterial, "la línea de materiales del parte"},
+                              {dm.ParteIndustriales, "la línea de industriales del parte"},
+                              {dm.TrabajoInd, "el trabajo realizado por el industrial"}})
+        if (ds)
+            core::NombraParaUsuarios(*ds, QString::fromUtf8(nombre));
 
     ServiciosPartes &s = serviciosPartes();
     s.guardaParteNuevo = [reglas](data::Dataset &partes) { return reglas->GuardaParteNuevo(partes); };

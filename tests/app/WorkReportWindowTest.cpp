@@ -1051,7 +1051,7 @@ TEST(WorkReportWindow, DiscountsStayWithinTheWholePriceAndAQLineSavedBecomesAMat
 }
 
 // The subcontract page: the supplier padded by the line rule, the line with its work text, the
-// totals; an empty supplier box starts one new line and opens the supplier search.
+// totals; the supplier search only when asked for, and the closing question naming the line.
 TEST(WorkReportWindow, ASubcontractLineIsTypedWithItsWorkTextAndTotals)
 {
     Program p;
@@ -1090,31 +1090,50 @@ TEST(WorkReportWindow, ASubcontractLineIsTypedWithItsWorkTextAndTotals)
     EXPECT_EQ(w.TotFactIndLbl->text(), "450,00");
     p.shot("partes_industriales");
 
-    // Leaving the box empty on the stored line: a new line and the supplier search.
+    // Passing through the page with the box empty starts nothing: no new line, no search to be
+    // held in.
     ModalScript script;
-    script.cancel();
     w.CodiProvEdt->setFocus();
     w.CodiProvEdt->clear();
     QTest::keyClick(w.CodiProvEdt, Qt::Key_Tab);
     settle();
-    EXPECT_EQ(pi.state(), data::DatasetState::Insert);
+    EXPECT_EQ(script.seen(), 0);
+    EXPECT_EQ(pi.state(), data::DatasetState::Browse);
+
+    // The search opens when asked, with F3 or the box's button; "Cancelar" closes it for good.
+    script.cancel();
+    w.CodiProvEdt->setFocus();
+    QTest::keyClick(w.CodiProvEdt, Qt::Key_F3);
+    settle();
     EXPECT_EQ(script.seen(), 1);
     EXPECT_EQ(script.titles().value(0), "Búsqueda de Proveedor");
-
-    // Left empty again while that new line is being typed: the search again, no second line.
-    script.cancel();
     p.main().activateWindow();   // back from the search, as the user is
     settle();
-    w.CodiProvEdt->setFocus();
-    QTest::keyClick(w.CodiProvEdt, Qt::Key_Tab);
+    w.DescIndEdt->setFocus();
+    settle();
+    EXPECT_EQ(script.seen(), 1);
+    EXPECT_EQ(pi.state(), data::DatasetState::Browse);
+
+    // A new line left without a supplier: closing asks about it by what the user sees.
+    w.NuevoIndBtn->click();
+    settle();
+    ASSERT_EQ(pi.state(), data::DatasetState::Insert);
+    script.cancel();
+    w.BuscaProvIndBtn->click();
     settle();
     EXPECT_EQ(script.seen(), 2);
-    EXPECT_EQ(script.titles().value(1), "Búsqueda de Proveedor");
     EXPECT_EQ(pi.state(), data::DatasetState::Insert);
-    EXPECT_EQ(p.rows("ParteIndustrial.dbf"), 1);
-    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
-    pi.cancel();
+    p.answers.answer(data::Answer::Cancel);
+    w.parentWidget()->close();
     settle();
+    EXPECT_EQ(p.answers.texts(),
+              QStringList{"La línea de industriales del parte tiene cambios sin guardar.\n¿ Desea Guardar los cambios ?"});
+    EXPECT_TRUE(FrmPartes);
+    p.answers.clear();
+    p.answers.answer(data::Answer::No);
+    w.parentWidget()->close();
+    settle();
+    EXPECT_FALSE(FrmPartes);
     EXPECT_EQ(p.rows("ParteIndustrial.dbf"), 1);
 }
 

@@ -45,6 +45,7 @@
 #include "works/ui/EligeObra.h"
 #include "works/ui/TFrmDatos.h"
 #include "works/ui/TFrmProyectos.h"
+#include "works/ui/WorksNavigation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -658,7 +659,6 @@ void TFrmPartes::LineaNueva(TipoTotal tipo)
 void TFrmPartes::CodigoRechazado(TipoTotal tipo)
 {
     if (tipo == TipoTotal::Industriales) {
-        m_codigoRechazado = true;
         QTimer::singleShot(0, CodiProvEdt, [this] { CodiProvEdt->setFocus(); });
         return;
     }
@@ -856,6 +856,7 @@ void TFrmPartes::MuestraParte()
     muestraProyecto(clave.presup);
     muestraTipo(clave.tipo);
     m_clave = {obra, clave.presup, clave.tipo, clave.fecha};
+    m_obraConfirmada = obra;   // a stored report's works took its reports already
     m_muestra = false;
     const bool fact = p.fieldByName(QStringLiteral("FACT")).asBoolean();
     // The rate button: the works' client has prices of its own.
@@ -916,6 +917,10 @@ void TFrmPartes::ParteInicial()
     m_muestra = false;
     totalesACero();
     estadoBotones();
+    // The works proposed is confirmed as one typed: its state is asked about, its projects are
+    // loaded and the new report takes the first one.
+    if (!obraCaja().isEmpty())
+        BuscaObrasExit();
 }
 
 bool TFrmPartes::BuscaObrasExit()
@@ -931,6 +936,7 @@ bool TFrmPartes::BuscaObrasExit()
     }
     ObraPredeterminada = obra;
     auto rechaza = [this] {
+        m_obraConfirmada.clear();
         m_muestra = true;
         BuscaObras->setEditText(QString());
         m_muestra = false;
@@ -955,6 +961,7 @@ bool TFrmPartes::BuscaObrasExit()
     datosObra(obra);
     if (!ObraConTipoFacturacion(m_dm, obra))
         return rechaza();
+    m_obraConfirmada = obra;
 
     const bool otraObra = m_obraProyectos != obra;
     cargaProyectos(obra);
@@ -1124,6 +1131,16 @@ bool TFrmPartes::ComprometeCabecera()
         data::prompt().error(QStringLiteral("Indique la obra del parte de trabajo."), data::caption::Error);
         BuscaObras->setFocus();
         return false;
+    }
+    // A works shown but never confirmed (state, billing type, projects) is confirmed first: no
+    // report is stored on a works refused for reports, nor a new one without its project.
+    const bool sinProyecto = p.state() == data::DatasetState::Insert && !m_proyectos.proyectos.isEmpty()
+                             && p.fieldByName(QStringLiteral("NUMPRE")).asString().trimmed().isEmpty();
+    if (obraCaja() != m_obraConfirmada || sinProyecto) {
+        if (!BuscaObrasExit())
+            return false;
+        if (!p.editing())
+            return !p.isEmpty();
     }
     m_clave.obra = obraCaja();
     m_clave.fecha = FechaParteEdt->date();
@@ -1669,17 +1686,6 @@ bool TFrmPartes::eventFilter(QObject *o, QEvent *e)
                 });
             } else if (o == CodiProveedor) {
                 QTimer::singleShot(0, this, [this] { CodiProveedorExit(); });
-            } else if (o == CodiProvEdt) {
-                const QString texto = CodiProvEdt->text();
-                QTimer::singleShot(0, this, [this, texto] {
-                    QWidget *f = QApplication::focusWidget();
-                    if (m_codigoRechazado) {
-                        m_codigoRechazado = false;
-                        return;
-                    }
-                    if (f != NuevoIndBtn && f != GuardarIndBtn)
-                        CodiProvEdtExit(texto);
-                });
             }
         }
     }
@@ -2097,7 +2103,10 @@ void TFrmPartes::closeEvent(QCloseEvent *e)
             m_dm.ParteMaterial->cancel();
         m_dm.ParteMaterial->setFiltered(false);
     });
-    m_dm.ObraActual.clear();
+    // The works typed here was this window's own: the current works goes back to the works in
+    // course (the navigator opened last), which the windows opened next start on.
+    TFrmDatos *enCurso = works::NavegadorEnCurso();
+    m_dm.ObraActual = enCurso ? enCurso->CodigoObra : QString();
     widgets::AplicaIntroTab(widgets::IntroTabDeEmpresa(m_dm.Configuracion));
     if (workreports::FrmPartes() == this)
         EstableceVentanaPartes(nullptr);

@@ -181,7 +181,6 @@ public:
     DBMemo *TrabajoIndustrial = nullptr;
     DBGrid *IndustrialesGrd = nullptr;
     // Leaving the supplier box with `texto` in it.
-    void CodiProvEdtExit(const QString &texto);
     void BuscaProveedorIndustrial();
     void NuevoIndBtnClick();
     void GuardarIndBtnClick();
@@ -316,6 +315,7 @@ private:
     workreports::ClaveParte m_clave;
     workreports::ProyectosParte m_proyectos;
     QString m_obraProyectos;   // the works whose projects the list holds
+    QString m_obraConfirmada;  // the works last accepted for reports (state, billing type)
     workreports::EstadoSeguridad m_seguridad;
     workreports::EstadosSeguridad m_estados;
     QString m_codiMostrado = QStringLiteral("-");

@@ -215,25 +215,6 @@ QWidget *TFrmPartes::creaPaginaIndustriales()
     return pagina;
 }
 
-void TFrmPartes::CodiProvEdtExit(const QString &texto)
-{
-    data::Dataset &pi = *m_dm.ParteIndustriales;
-    // A typed code went through the line's supplier rule (padded to five) as the box was left.
-    if (!texto.trimmed().isEmpty())
-        return;
-    if (m_dm.Partes->editing() && !ComprometeCabecera())
-        return;
-    if (m_dm.Partes->isEmpty() || m_dm.Partes->fieldByName(QStringLiteral("FACT")).asBoolean())
-        return;
-    if (pi.state() != data::DatasetState::Insert && !RunDataAction([&] {
-            if (editando(pi))
-                pi.post();
-            pi.append();
-        }))
-        return;
-    BuscaProveedorIndustrial();
-}
-
 void TFrmPartes::BuscaProveedorIndustrial()
 {
     data::Dataset &pi = *m_dm.ParteIndustriales;
