@@ -3,7 +3,9 @@
 #include "core/PimbrelError.h"
 #include "core/PimbrelFiles.h"
 #include "core/PimbrelIdent.h"
+#include "core/PimbrelText.h"
 #include "data/Dataset.h"
+#include "data/Field.h"
 #include "data/Prompt.h"
 #include "platform/SpreadsheetWriter.h"
 
@@ -23,6 +25,19 @@ bool IsEditing(const QObject *object)
 
 namespace {
 const char *const kNombreUsuarios = "bvNombreParaUsuarios";
+}
+
+void RellenaConCeros(data::Field &field, int width)
+{
+    auto previa = field.onSetText;
+    field.onSetText = [previa, width](data::Field &f, const QString &text) {
+        const QString t = text.trimmed();
+        const QString codigo = t.isEmpty() ? t : PadZeros(t, width);
+        if (previa)
+            previa(f, codigo);
+        else
+            f.setText(codigo);
+    };
 }
 
 void NombraParaUsuarios(data::Dataset &dataset, const QString &nombre)

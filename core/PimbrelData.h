@@ -10,6 +10,7 @@ class QObject;
 
 namespace data {
 class Dataset;
+class Field;
 }
 
 namespace core {
@@ -23,6 +24,11 @@ bool IsEditing(const QObject *object);
 // name for its users (below) is named so in the question ("El parte tiene cambios sin
 // guardar."), not by its dataset name.
 bool ConfirmSaveChanges(data::Dataset &dataset);
+
+// Codes are typed without their leading zeros: a text typed into `field` is padded on the left
+// with "0" to `width` characters (PadZeros: "1" is "00001") before the field's own text rule, if
+// any, takes it; an emptied text stays empty.
+void RellenaConCeros(data::Field &field, int width);
 
 // What the users call a row of `dataset` ("el parte", "la línea de industriales del parte"),
 // for the questions about it; empty when it has no such name.

@@ -2,6 +2,7 @@
 
 #include "data/Dataset.h"
 #include "xbase/FilterText.h"
+#include "core/PimbrelText.h"
 
 namespace purchasing {
 
@@ -73,7 +74,7 @@ QString ConstruyeFiltroFamilias(const QString &actual, bool filtrado, const Filt
 QString RellenaCodigoProveedor(const QString &codigo)
 {
     const QString c = codigo.trimmed();
-    return c.isEmpty() ? c : c.rightJustified(5, QLatin1Char('0'));
+    return c.isEmpty() ? c : core::PadZeros(c, 5);
 }
 
 } // namespace purchasing

@@ -2,6 +2,7 @@
 
 #include "core/CodigoLibre.h"
 #include "core/CodigoMaterial.h"
+#include "core/PimbrelData.h"
 #include "core/PimbrelText.h"
 #include "core/ServiciosPartes.h"
 #include "core/TDMGeneral.h"
@@ -1088,6 +1089,9 @@ void WireAlmacen(TDMGeneral &dm)
     for (const char *f : {"CODPROV", "CODEAN", "NOMPROVEEDOR"})
         if (data::Field *fld = det->findField(QLatin1String(f)))
             fld->setVisible(false);
+
+    // A line's supplier is typed as the other supplier codes are: "1" is supplier 00001.
+    core::RellenaConCeros(det->fieldByName(QStringLiteral("CODIPRO")), 5);
 
     auto *r = new ReglasAlmacen(dm);
     r->Engancha();

@@ -1,5 +1,7 @@
 #include "widgets/DBEdit.h"
 
+#include "widgets/FieldWidth.h"
+
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -15,6 +17,7 @@ void DBEdit::SetEditMask(const QString &mask)
     QString qtMask = mask;
     qtMask.replace(QLatin1Char('#'), QLatin1Char('9'));
     setInputMask(qtMask);
+    widgets::ClickGoesToFirstBlank(this);
     showField();
 }
 

@@ -46,6 +46,10 @@ public:
         if (line)
             QObject::connect(line, &QLineEdit::textEdited, m_grid, touched);
         const data::Field *field = m_grid->Model()->FieldAt(index.column());
+        // A text cell takes no more characters than its field holds, as the edit boxes do: a
+        // 3-character code stops at 3 instead of being refused when the row is saved.
+        if (line && field && field->dataType() == data::FieldType::String && field->size() > 0 && !field->isCalculated())
+            line->setMaxLength(field->size());
         const auto button = field ? m_grid->m_editorButtons.constFind(field->fieldName().toUpper()) : m_grid->m_editorButtons.cend();
         if (line && button != m_grid->m_editorButtons.cend()) {
             QAction *a = line->addAction(dotsIcon(line), QLineEdit::TrailingPosition);

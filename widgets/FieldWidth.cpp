@@ -1,7 +1,9 @@
 #include "widgets/FieldWidth.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QStyle>
 
 #include <algorithm>
@@ -11,6 +13,32 @@ namespace widgets {
 namespace {
 constexpr int kShort = 24;
 constexpr int kLongest = 60;
+
+// Puts the cursor of a masked box back from the blanks to just after the last character typed.
+class FirstBlank : public QObject {
+public:
+    explicit FirstBlank(QLineEdit *edit) : QObject(edit), m_edit(edit) { edit->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::FocusIn) {
+            if (m_edit->inputMask().isEmpty() || m_edit->hasSelectedText())
+                return false;
+            const QString shown = m_edit->displayText();
+            int end = 0;
+            for (int i = 0; i < shown.size(); ++i)
+                if (shown.at(i).isLetterOrNumber())
+                    end = i + 1;
+            if (m_edit->cursorPosition() > end)
+                m_edit->setCursorPosition(end);
+        }
+        return false;
+    }
+
+private:
+    QLineEdit *m_edit;
+};
 } // namespace
 
 int CharsWidth(const QWidget *control, int chars)
@@ -33,6 +61,19 @@ QLineEdit *SizeToChars(QLineEdit *edit, int chars)
         edit->setMaximumWidth(CharsWidth(edit, std::min(chars, kLongest)));
     }
     return edit;
+}
+
+QLineEdit *DigitCodeBox(QLineEdit *edit, int digits)
+{
+    edit->setMaxLength(digits);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(digits)), edit));
+    return SizeToChars(edit, digits);
+}
+
+void ClickGoesToFirstBlank(QLineEdit *edit)
+{
+    if (!edit->findChild<FirstBlank *>(QString(), Qt::FindDirectChildrenOnly))
+        new FirstBlank(edit);
 }
 
 QHBoxLayout *FieldRow(QWidget *control, const QList<QWidget *> &after)

@@ -20,6 +20,15 @@ int CharsWidth(const QWidget *control, int chars);
 // up to 60 characters. Returns the edit.
 QLineEdit *SizeToChars(QLineEdit *edit, int chars);
 
+// A box for a numeric code of up to `digits` digits: it takes digits wherever the cursor is
+// (no input mask whose blanks a click can land after), and is as wide as the code. The window
+// pads what was typed with its leading zeros. Returns the edit.
+QLineEdit *DigitCodeBox(QLineEdit *edit, int digits);
+
+// A box with an input mask ("###/####") that a click puts its cursor after what was typed,
+// never past the mask's blanks, where the box would take no key.
+void ClickGoesToFirstBlank(QLineEdit *edit);
+
 // A row holding the control (and the buttons that go with it) at the left, with the spare room
 // after them.
 QHBoxLayout *FieldRow(QWidget *control, const QList<QWidget *> &after = {});

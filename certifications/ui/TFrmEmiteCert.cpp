@@ -5,6 +5,7 @@
 #include "certifications/ui/PresupuestosCertificacion.h"
 #include "certifications/ui/TFrmCertific.h"
 #include "core/TDMGeneral.h"
+#include "core/PimbrelText.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
@@ -231,7 +232,7 @@ void TFrmEmiteCert::construye()
     connect(NumFraEdt, &QLineEdit::editingFinished, this, [this] {
         const QString t = NumFraEdt->text().trimmed();
         if (!t.isEmpty())
-            NumFraEdt->setText(t.rightJustified(6, QLatin1Char('0')));
+            NumFraEdt->setText(core::PadZeros(t, 6));
     });
     connect(CodClienteEdt, &QLineEdit::editingFinished, this, [this] { ClienteCambiado(); });
     connect(BuscaClienteBtn, &QToolButton::clicked, this, [this] { BuscaClienteClick(); });

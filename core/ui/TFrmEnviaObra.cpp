@@ -4,6 +4,7 @@
 #include "data/Dataset.h"
 #include "data/Field.h"
 #include "data/Prompt.h"
+#include "widgets/FieldWidth.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/ProgramSetup.h"
 
@@ -50,6 +51,7 @@ TFrmEnviaObra::TFrmEnviaObra(data::Dataset &denomObras, data::Dataset &obrasAux,
     auto *obraLbl = new QLabel(QStringLiteral("&Obra"), this);
     BuscaObraCoste = new QLineEdit(this);
     BuscaObraCoste->setInputMask(QStringLiteral("999/9999;_"));
+    widgets::ClickGoesToFirstBlank(BuscaObraCoste);
     obraLbl->setBuddy(BuscaObraCoste);
     BuscaObraBtn = new QToolButton(this);
     BuscaObraBtn->setObjectName(QStringLiteral("BuscaObraBtn"));

@@ -138,6 +138,7 @@ bool InputMasked(const QString &caption, const QString &prompt, QString &text, c
     QString qtMask = mask;
     qtMask.replace(QLatin1Char('#'), QLatin1Char('9'));
     edit->setInputMask(qtMask);
+    widgets::ClickGoesToFirstBlank(edit);
     edit->setText(text);
     std::unique_ptr<QDialog> dlg(makePromptDialog(caption, prompt, edit, QStringLiteral("&Cancelar")));
     if (runDialog(*dlg) != QDialog::Accepted)

@@ -1,6 +1,5 @@
 #include "purchasing/ui/TFrmMovimientosAlmacen.h"
 
-#include "core/PimbrelText.h"
 #include "core/Servicios.h"
 #include "core/ServiciosPartes.h"
 #include "core/TDMGeneral.h"
@@ -23,8 +22,8 @@
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBMemo.h"
-#include "widgets/DateEdit.h"
 #include "widgets/DBText.h"
+#include "widgets/DateEdit.h"
 #include "widgets/GridColumns.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/IntroTab.h"
@@ -382,17 +381,6 @@ TFrmMovimientosAlmacen::TFrmMovimientosAlmacen(TDMGeneral &dm, QWidget *parent) 
             if (!l.editing())
                 l.edit();
             l.fieldByName(QStringLiteral("CODIPRO")).setAsString(c.toString());
-        });
-    });
-    // A supplier code is padded to five digits when the box is left.
-    connect(ProveedorEdt, &QLineEdit::editingFinished, this, [this] {
-        const QString t = ProveedorEdt->text().trimmed();
-        if (t.isEmpty() || t.size() >= 5)
-            return;
-        RunDataAction([&] {
-            data::Dataset &l = *m_dm.DetExistencias;
-            if (l.editing())
-                l.fieldByName(QStringLiteral("CODIPRO")).setAsString(core::PadZeros(t, 5));
         });
     });
     auto eligeProyecto = [this](int index) {

@@ -6,6 +6,7 @@
 #include "sales/ui/SalesForms.h"
 #include "widgets/DBDateEdit.h"
 #include "widgets/DBFieldLink.h"
+#include "widgets/FieldWidth.h"
 #include "widgets/HourglassGuard.h"
 
 #include <QCheckBox>
@@ -32,6 +33,7 @@ TFrmDescuentos::TFrmDescuentos(TDMGeneral &dm, QWidget *parent) : QDialog(parent
 
     BuscaObras = new QLineEdit(this);
     BuscaObras->setInputMask(QStringLiteral("###/####;_"));
+    widgets::ClickGoesToFirstBlank(BuscaObras);
     BuscaObras->setFixedWidth(ch * 11);
     BuscaObras->setToolTip(QStringLiteral("F3: Búsqueda de Obras"));
     BuscaObras->installEventFilter(this);

@@ -31,6 +31,7 @@
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBMemo.h"
+#include "widgets/FieldWidth.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/IntroTab.h"
 #include "widgets/LookupDialog.h"
@@ -90,8 +91,7 @@ TFrmExtracto::TFrmExtracto(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent),
     auto *lay = new QVBoxLayout(this);
     auto *top = new QGridLayout;
     CodiEdt = new QLineEdit(this);
-    CodiEdt->setInputMask(QStringLiteral("00000; "));
-    CodiEdt->setFixedWidth(CodiEdt->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
+    widgets::DigitCodeBox(CodiEdt, 5);
     BuscaCodiBtn = boton(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView, QStringLiteral("Buscar Cuenta"), this);
     NomLbl = new QLabel(this);
     NomLbl->setStyleSheet(QStringLiteral("font-weight: bold;"));

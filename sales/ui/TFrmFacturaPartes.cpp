@@ -4,6 +4,7 @@
 #include "core/ui/ReportMenus.h"
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TInputBoxFrm.h"
+#include "core/PimbrelText.h"
 #include "data/DataError.h"
 #include "data/MemTable.h"
 #include "data/Prompt.h"
@@ -16,9 +17,9 @@
 #include "widgets/DBDateEdit.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
-#include "widgets/HourglassGuard.h"
 #include "widgets/DateEdit.h"
 #include "widgets/FieldWidth.h"
+#include "widgets/HourglassGuard.h"
 #include "widgets/TEditorNum.h"
 #include "works/ui/TFrmDatos.h"
 #include "works/ui/TFrmProyectos.h"
@@ -176,6 +177,7 @@ QWidget *TFrmFacturaPartes::construyeOrigen()
     BuscaObras = new QLineEdit(grp);
     BuscaObras->setObjectName(QStringLiteral("BuscaObras"));
     BuscaObras->setInputMask(QStringLiteral("###/####;_"));
+    widgets::ClickGoesToFirstBlank(BuscaObras);
     BuscaObras->setFixedWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 11);
     BuscaObras->setToolTip(QStringLiteral("F3: Búsqueda de Obras"));
     BuscaObras->installEventFilter(this);
@@ -480,7 +482,7 @@ QWidget *TFrmFacturaPartes::construyeDatosFactura()
     connect(NumFraEdt, &QLineEdit::editingFinished, this, [this] {
         const QString n = NumFraEdt->text().trimmed();
         if (!n.isEmpty())
-            NumFraEdt->setText(n.rightJustified(6, QLatin1Char('0')));
+            NumFraEdt->setText(core::PadZeros(n, 6));
     });
     connect(CodClienteEdt, &QLineEdit::textChanged, this, [this] { CodClienteEdtChange(); });
     connect(AgrupaGrp, &QCheckBox::clicked, this, [this] {

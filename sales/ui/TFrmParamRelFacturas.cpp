@@ -94,6 +94,7 @@ TFrmParamRelFacturas::TFrmParamRelFacturas(TDMGeneral &dm, QWidget *parent) : QD
 
     BuscaObras = new QLineEdit(this);
     BuscaObras->setInputMask(QStringLiteral("###/####;_"));
+    widgets::ClickGoesToFirstBlank(BuscaObras);
     BuscaObras->setFixedWidth(ch * 11);
     BuscaObras->setToolTip(QStringLiteral("F3: Búsqueda de Obras"));
     BuscaObras->installEventFilter(this);

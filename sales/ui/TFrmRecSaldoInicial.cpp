@@ -7,6 +7,7 @@
 #include "sales/OpeningBalances.h"
 #include "sales/ui/SalesForms.h"
 #include "widgets/DBFieldLink.h"
+#include "widgets/FieldWidth.h"
 #include "widgets/HourglassGuard.h"
 
 #include <QComboBox>
@@ -52,8 +53,7 @@ TFrmRecSaldoInicial::TFrmRecSaldoInicial(TDMGeneral &dm, QWidget *parent) : QDia
     auto *c = new QGridLayout(contactos);
     auto codigo = [&](QLineEdit *&edt, QLabel *&nombre, int fila, const QString &texto) {
         edt = new QLineEdit(contactos);
-        edt->setInputMask(QStringLiteral("00000; "));
-        edt->setFixedWidth(edt->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
+        widgets::DigitCodeBox(edt, 5);
         nombre = new QLabel(contactos);
         nombre->setMinimumWidth(nombre->fontMetrics().horizontalAdvance(QString(40, QLatin1Char('x'))));
         c->addWidget(sales::Etiqueta(texto, edt, contactos), fila, 0);

@@ -3,6 +3,7 @@
 #include "core/TDMGeneral.h"
 #include "core/ui/CamposFicha.h"
 #include "core/ui/TFrmMain.h"
+#include "core/PimbrelText.h"
 #include "data/FormatFloat.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
@@ -257,7 +258,7 @@ void TFrmControlPersonal::EligeTrabajador(const QString &codigo)
         return;
     QString code = codigo.trimmed();
     if (!code.isEmpty() && code.size() < 5)
-        code = code.rightJustified(5, QLatin1Char('0'));
+        code = core::PadZeros(code, 5);
     workreports::ControlMes c;
     RunDataAction([&] { c = workreports::CalculaControlPersonal(m_dm, code, Calendari->selectedDate().year(), Calendari->selectedDate().month()); });
     if (!c.existe) {

@@ -12,6 +12,7 @@
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmNotasDBGeneral.h"
 #include "core/ui/TFrmTriaColumnas.h"
+#include "core/PimbrelText.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "purchasing/ui/TFrmMovimientosAlmacen.h"
@@ -598,7 +599,7 @@ void TFrmPartes::CodiProveedorExit()
     QString codigo = CodiProveedor->text().trimmed();
     if (codigo.isEmpty())
         return;
-    codigo = codigo.rightJustified(5, QLatin1Char('0'));
+    codigo = core::PadZeros(codigo, 5);
     data::Dataset &pm = *m_dm.ParteMaterial;
     bool existe = false;
     RunDataAction([&] { existe = m_dm.ProveedoresAux->lookup(QStringLiteral("CODI"), {codigo}, QStringLiteral("CODI")).isValid(); });

@@ -5,6 +5,7 @@
 #include "core/TDMGeneral.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "widgets/FieldWidth.h"
 #include "widgets/LookupDialog.h"
 #include "works/ui/TFrmRecalculaPresup.h"
 
@@ -38,6 +39,7 @@ void LlenaCodigosObra(QComboBox &box, TDMGeneral &dm)
             box.addItem(obras.fieldByName(QStringLiteral("NUMP")).asString().trimmed());
     }
     box.lineEdit()->setInputMask(QStringLiteral("###/####"));
+    widgets::ClickGoesToFirstBlank(box.lineEdit());
 }
 
 QToolButton *BotonBuscaObras(QWidget *parent)

@@ -11,6 +11,7 @@
 #include "data/Table.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
+#include "widgets/FieldWidth.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/LookupDialog.h"
 #include "works/OpenWorks.h"
@@ -144,6 +145,7 @@ TFrmProyectos::TFrmProyectos(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     BuscaObras = new QLineEdit(this);
     BuscaObras->setObjectName(QStringLiteral("BuscaObras"));
     BuscaObras->setInputMask(QStringLiteral("###/####"));
+    widgets::ClickGoesToFirstBlank(BuscaObras);
     BuscaObras->setFixedWidth(BuscaObras->fontMetrics().horizontalAdvance(QStringLiteral("000/00000")) + 16);
     BuscaObras->installEventFilter(this);
     auto *obraLbl = new QLabel(QStringLiteral("&Obra : "), this);
