@@ -1,5 +1,6 @@
 #include "core/UsersModule.h"
 
+#include "core/CodigoLibre.h"
 #include "core/PasswordHash.h"
 #include "core/PimbrelError.h"
 #include "data/Prompt.h"
@@ -154,31 +155,23 @@ void UsersModule::usuariosNewRecord(data::Dataset &ds)
 
 void UsersModule::usuariosBeforePost(data::Dataset &ds)
 {
+    if (m_bajoBloqueo) {
+        guardaBajoBloqueo(ds);
+        return;
+    }
     const bool inserting = ds.state() == data::DatasetState::Insert;
     if (m_nivel < 2 || (inserting && !Administrador()))
         refuse(kSinPermisos);
 
     const QString codigo = ds["CODIGO"].asString().trimmed();
-    const QString nombre = ds["NOMBRE"].asString().trimmed();
     if (codigo.isEmpty())
         refuse(QStringLiteral("El código de usuario no puede quedar en blanco"));
     if (!Administrador() && codigo != m_logged.codigo)
         refuse(kSinPermisos);
 
-    // Uniqueness against every user, whatever this window's filter shows.
-    m_check->refresh();
-    const uint32_t self = inserting ? 0 : ds.recNo();
-    for (m_check->first(); !m_check->eof(); m_check->next()) {
-        if (m_check->recNo() == self)
-            continue;
-        if ((*m_check)["CODIGO"].asString().trimmed() == codigo)
-            refuse(QStringLiteral("Ya existe un usuario con el código ") + codigo);
-        if ((*m_check)["NOMBRE"].asString().trimmed() == nombre)
-            refuse(QStringLiteral("Ya existe un usuario con el nombre ") + nombre);
-    }
-
     if (!inserting) {
-        m_check->gotoBookmark(self);
+        m_check->refresh();
+        m_check->gotoBookmark(ds.recNo());
         const auto changed = [&](const char *field) {
             return ds.fieldByName(QLatin1String(field)).value() != m_check->fieldByName(QLatin1String(field)).value();
         };
@@ -192,13 +185,48 @@ void UsersModule::usuariosBeforePost(data::Dataset &ds)
                                   "el acceso seguro o la carpeta de informes"));
     }
 
-    // Never a password in the clear: whatever reached the field is replaced by its hash.
+    // Never a password in the clear: whatever reached the field is replaced by its hash. The
+    // hash is slow on purpose, so it is made before the table is locked.
     data::Field &pw = ds.fieldByName(QStringLiteral("PASSWORD"));
     const QString password = TrimBlanks(pw.asString());
     if (!IsPasswordHash(password))
         pw.setAsString(HashPassword(password));
 
-    // A mail password an older version left in the table moves to the secret store.
+    // Another workstation may store a user between the look and the save: codes and names are
+    // checked again, and the row written, while the table's lock is held. A new user's code
+    // taken meanwhile gives way to the next free one, and the user is told.
+    m_bajoBloqueo = true;
+    struct Fin {
+        bool &flag;
+        ~Fin() { flag = false; }
+    } fin{m_bajoBloqueo};
+    // The administrator's own code never passes to another number: a second ADM is refused.
+    const auto siguiente = [this, codigo] { return codigo == kAdm ? kAdm : SiguienteCodigoLibre(); };
+    if (!inserting || !GuardaConCodigoLibre(ds, *m_check, QStringLiteral("CODIGO"), siguiente))
+        ConBloqueoTabla(*m_check, [&ds] { ds.post(); });
+}
+
+// The last part of the save, run by the post made under the table lock.
+void UsersModule::guardaBajoBloqueo(data::Dataset &ds)
+{
+    const bool inserting = ds.state() == data::DatasetState::Insert;
+    const QString codigo = ds["CODIGO"].asString().trimmed();
+    const QString nombre = ds["NOMBRE"].asString().trimmed();
+
+    // Uniqueness against every user, whatever this window's filter shows.
+    m_check->refresh();
+    const uint32_t self = inserting ? 0 : ds.recNo();
+    for (m_check->first(); !m_check->eof(); m_check->next()) {
+        if (m_check->recNo() == self)
+            continue;
+        if ((*m_check)["CODIGO"].asString().trimmed() == codigo)
+            refuse(QStringLiteral("Ya existe un usuario con el código ") + codigo);
+        if ((*m_check)["NOMBRE"].asString().trimmed() == nombre)
+            refuse(QStringLiteral("Ya existe un usuario con el nombre ") + nombre);
+    }
+
+    // A mail password an older version left in the table moves to the secret store, under the
+    // code the row is saved with.
     data::Field &mail = ds.fieldByName(QStringLiteral("PASSGMAIL"));
     if (!mail.asString().isEmpty()) {
         try {

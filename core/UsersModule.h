@@ -98,6 +98,7 @@ private:
     void usuariosBeforeInsert(data::Dataset &ds);
     void usuariosNewRecord(data::Dataset &ds);
     void usuariosBeforePost(data::Dataset &ds);
+    void guardaBajoBloqueo(data::Dataset &ds);
     void usuariosBeforeCancel(data::Dataset &ds);
     void usuariosBeforeDelete(data::Dataset &ds);
     QString codigoActual();
@@ -106,6 +107,7 @@ private:
     data::Dataset &m_loggedDataset;
     UsuarioActual m_logged;
     int m_nivel = 9;
+    bool m_bajoBloqueo = false;   // the save's own post, made under the table lock
     std::unique_ptr<data::Table> m_check;   // every user, unfiltered: uniqueness and old values
 };
 

@@ -3,7 +3,9 @@
 
 #include "UsersTestSupport.h"
 
+#include "core/CodigoLibre.h"
 #include "core/PasswordHash.h"
+#include "data/DataError.h"
 #include "core/UsersModule.h"
 #include "core/ui/TFrmUsuarios.h"
 
@@ -18,6 +20,9 @@
 #include <QTest>
 #include <QKeyEvent>
 #include <QApplication>
+#include <QMap>
+#include <sys/wait.h>
+#include <unistd.h>
 #include "core/ui/TFrmUsuariosPermisos.h"
 
 using namespace core;
@@ -166,14 +171,22 @@ TEST(Users, CodesAndNamesAreUnique)
     EXPECT_EQ(db.field(QStringLiteral("003"), QStringLiteral("LIMPRIMIR")), QStringLiteral("True"));
     EXPECT_TRUE(VerifyPasswordHash(db.field(QStringLiteral("003"), QStringLiteral("PASSWORD")), QStringLiteral("paco")));
 
-    // A code written straight into the field that another user has.
+    // A code that another user has by the save (another workstation stored it meanwhile):
+    // the row is saved under the next free code, and the user is told.
     m.Nuevo();
     f(m, "CODIGO").setAsString(QStringLiteral("002"));
     f(m, "NOMBRE").setAsString(QStringLiteral("OTRO"));
-    EXPECT_THROW(m.Usuarios->post(), data::AbortError);
-    EXPECT_EQ(db.answers.texts().value(2), QStringLiteral("Ya existe un usuario con el código 002"));
-    // Cancelling the new row leaves the rights of user 002 alone.
-    db.addRight(QStringLiteral("002"), QStringLiteral("Ofertas..."), 0, false);
+    m.Usuarios->post();
+    EXPECT_EQ(db.answers.texts().value(2), TextoCodigoCambiado(QStringLiteral("002"), QStringLiteral("004")));
+    EXPECT_EQ(db.field(QStringLiteral("004"), QStringLiteral("NOMBRE")), QStringLiteral("OTRO"));
+    EXPECT_EQ(db.field(QStringLiteral("002"), QStringLiteral("NOMBRE")), QStringLiteral("LUIS"));
+    // ADM is never moved to another code: a second one is refused.
+    m.Nuevo();
+    f(m, "CODIGO").setAsString(QStringLiteral("ADM"));
+    f(m, "NOMBRE").setAsString(QStringLiteral("OTRO ADMINISTRADOR"));
+    EXPECT_THROW(m.Usuarios->post(), data::DataError);
+    // Cancelling the new row leaves the rights of user ADM alone.
+    db.addRight(QStringLiteral("ADM"), QStringLiteral("Ofertas..."), 0, false);
     m.Usuarios->cancel();
     EXPECT_EQ(db.rights().size(), 1);
 
@@ -194,6 +207,63 @@ TEST(Users, CodesAndNamesAreUnique)
     EXPECT_THROW(m.Usuarios->post(), data::AbortError);
     EXPECT_EQ(db.answers.texts().last(), QStringLiteral("No se puede modificar el tipo de usuario del usuario Administrador"));
     m.Usuarios->cancel();
+}
+
+// Several workstations adding users at once, each as the window does (a new row, the first
+// free code, the name typed a moment later, the save): every user is stored, each under his
+// own code.
+TEST(Users, SeveralProcessesAddingUsersGetDistinctCodes)
+{
+    UsersDb db;
+    const QString folder = db.dir.path();
+    const QString hash = HashPassword(QStringLiteral("x"));   // once: the hash is slow on purpose
+    constexpr int kProcesses = 4;
+    constexpr int kEach = 10;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int rc = 0;
+            try {
+                data::ScriptedPrompt quiet;
+                data::PromptScope scope(quiet);
+                data::Connection conn(folder);
+                data::Table logged(conn, QStringLiteral("USR.dbf"));
+                logged.setIndexFieldNames(QStringLiteral("CODIGO"));
+                logged.open();
+                if (!logged.locate(QStringLiteral("CODIGO"), {QStringLiteral("ADM")}))
+                    throw std::runtime_error("no ADM");
+                UsersModule m(conn, logged);
+                m.Open();
+                for (int i = 0; i < kEach; ++i) {
+                    m.Nuevo();
+                    m.SalidaCodigo(QString());
+                    usleep(2000);
+                    m.Usuarios->fieldByName(QStringLiteral("NOMBRE")).setAsString(QStringLiteral("PUESTO %1 USUARIO %2").arg(p).arg(i));
+                    m.Usuarios->fieldByName(QStringLiteral("PASSWORD")).setAsString(hash);
+                    m.Usuarios->post();
+                }
+            } catch (const std::exception &e) {
+                fprintf(stderr, "child %d: %s\n", p, e.what());
+                rc = 1;
+            }
+            _exit(rc);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    data::Table t(*db.conn, QStringLiteral("USR.dbf"));
+    t.open();
+    QMap<QString, int> seen;
+    for (t.first(); !t.eof(); t.next())
+        seen[t["CODIGO"].asString().trimmed()]++;
+    EXPECT_EQ(t.recordCount(), 3 + kProcesses * kEach);
+    EXPECT_EQ(seen.size(), t.recordCount()) << "repeated codes: " << QStringList(seen.keys()).join(' ').toStdString();
 }
 
 TEST(Users, EmptySystemStartsANewUserAtLevelNine)
