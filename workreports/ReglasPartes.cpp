@@ -1,5 +1,6 @@
 #include "workreports/ReglasPartes.h"
 
+#include "core/CarpetaObra.h"
 #include "core/PimbrelText.h"
 #include "core/TDMGeneral.h"
 #include "data/Prompt.h"
@@ -454,8 +455,13 @@ QString ReglasPartes::nombreProyecto(data::Dataset &ds)
     const QVariant ubic = denom->lookup(QStringLiteral("NUMP"), {obra}, QStringLiteral("UBICACION"));
     if (!ubic.isValid())
         return {};
-    const QString carpeta = QDir(m_dm.CarpetaObras).filePath(ubic.toString().trimmed());
-    if (ubic.toString().trimmed().isEmpty() || !QFileInfo(carpeta).isDir())
+    // Shown on every row of a grid: a UBICACION that names no folder under the data root
+    // ("../outside") is a works that does not exist here, and nothing outside is read.
+    const QString ubicacion = ubic.toString().trimmed();
+    if (!core::UbicacionObraValida(ubicacion))
+        return QStringLiteral("OBRA NO EXISTE");
+    const QString carpeta = core::RutaCarpetaObra(m_dm.CarpetaObras, ubicacion);
+    if (!QFileInfo(carpeta).isDir())
         return QStringLiteral("OBRA NO EXISTE");
     if (numPre == QLatin1String("0000"))
         return denom->lookup(QStringLiteral("NUMP"), {obra}, QStringLiteral("DENOM")).toString().trimmed();
@@ -491,7 +497,8 @@ QVector<ProyectoObra> ReglasPartes::ProyectosObra(const QString &obra, const QSt
     QVector<ProyectoObra> out;
     const QVariant ubic = campoObra(obra, QStringLiteral("UBICACION"));
     if (ubic.isValid() && !ubic.toString().trimmed().isEmpty()) {
-        const QString carpeta = QDir(m_dm.CarpetaObras).filePath(ubic.toString().trimmed());
+        // Refused with its message when UBICACION is no folder name under the data root.
+        const QString carpeta = core::RutaCarpetaObra(m_dm.CarpetaObras, ubic.toString());
         if (QFileInfo(carpeta).isDir() && data::Connection(carpeta).tableExists(QStringLiteral("CODPRE.DBF")))
             for (const works::ProyectoObra &p : works::LeeProyectosObra(carpeta, obra, {}, false)) {
                 if (!estados.isEmpty() && !estados.contains(p.estat.isEmpty() ? QStringLiteral(" ") : p.estat))

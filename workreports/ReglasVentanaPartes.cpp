@@ -1,5 +1,6 @@
 #include "workreports/ReglasVentanaPartes.h"
 
+#include "core/CarpetaObra.h"
 #include "core/TDMGeneral.h"
 #include "core/UsersModule.h"
 #include "data/DataError.h"
@@ -31,13 +32,15 @@ bool configuracion(TDMGeneral &dm, const char *field)
            && c->fieldByName(QLatin1String(field)).asBoolean();
 }
 
-// The works folder of the register's UBICACION under the data root.
+// The works folder of the register's UBICACION under the data root; empty when the row names
+// none. A text that is no folder name ("../outside") is refused with its message, never
+// joined to the root: what lies outside the data root is never read.
 QString carpetaObra(TDMGeneral &dm, const QString &obra)
 {
     const QString ubic = campoRegistro(dm, obra, "UBICACION").toString().trimmed();
     if (ubic.isEmpty())
         return {};
-    return QDir(dm.CarpetaObras).filePath(ubic);
+    return core::RutaCarpetaObra(dm.CarpetaObras, ubic);
 }
 
 } // namespace
@@ -191,8 +194,10 @@ QString TipoParteNuevo(const QString &tipoFactProyecto, const QString &tipoObra)
 QString TipoParteDeProyecto(TDMGeneral &dm, const QString &obra, const QString &numPre, bool conPresupuestos)
 {
     QString tipoFact;
-    const QString carpeta = carpetaObra(dm, obra);
-    if (conPresupuestos && !carpeta.isEmpty() && QFileInfo(carpeta).isDir()) {
+    // Only a works with budgets has its folder read (its UBICACION was checked when they were
+    // listed).
+    const QString carpeta = conPresupuestos ? carpetaObra(dm, obra) : QString();
+    if (!carpeta.isEmpty() && QFileInfo(carpeta).isDir()) {
         data::Connection con(carpeta);
         if (con.tableExists(QStringLiteral("FITPRE.DBF"))) {
             data::Table ficha(con, QStringLiteral("FITPRE.DBF"));

@@ -4,12 +4,16 @@
 
 #include "WorkReportsFixture.h"
 
+#include "core/PimbrelError.h"
+#include "core/ServiciosPartes.h"
 #include "data/DataError.h"
 #include "support/TestDataRoot.h"
 #include "workreports/ReglasVentanaPartes.h"
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+#include <functional>
 #include <tuple>
 
 #include <sys/wait.h>
@@ -189,6 +193,88 @@ TEST_F(WindowRules, TheProjectListOffersBudgetRootsInForceAndTheWholeWorksWhenAs
     p = ProyectosDeParte(*dm, "001/2026");
     EXPECT_EQ(p.proyectos.value(0).numPre, "0000");
     EXPECT_EQ(p.indice("0003"), 2);
+}
+
+// A register row whose UBICACION climbs out of the data root ("../outside"): every work-report
+// path that turns the row into a folder (the project list of the report window and the
+// summary, the type of a new report, the projects service of the supplies and the summary,
+// the project name of every row of the relation) refuses it or shows the works as missing, and
+// nothing of the folder outside is read. The same row naming a folder inside is read.
+TEST_F(WindowRules, ARegisterFolderOutsideTheDataRootIsNeverRead)
+{
+    // The data root one level down, so that "../outside" lands in this test's own folder.
+    ASSERT_TRUE(QDir().mkpath(root + "raiz"));
+    dm->CarpetaObras = root + "raiz";
+    const QString outside = root + "outside";
+    bvtest::copyFolder(bvtest::templateWorks(), outside);
+    {
+        data::Connection c(outside);
+        data::Table t(c, "CODPRE.DBF"), f(c, "FITPRE.DBF");
+        t.open();
+        f.open();
+        t.append();
+        t["NOBRA"].setAsString("001/2026");
+        t["NUMPRE"].setAsString("0001");
+        t["NIVEL"].setAsInteger(0);
+        t["DENOMPRE"].setAsString("Presupuesto de fuera");
+        t.post();
+        f.append();
+        f["NUMP"].setAsString("001/2026");
+        f["NUMERO"].setAsString("0001");
+        f["TIPOFACT"].setAsString("P");
+        f.post();
+    }
+    setWorks("001/2026", "TIPO", "N");
+    {
+        data::Table t(*dm->BravonettaGeneral, "Partes.dbf");
+        t.open();
+        t.append();
+        t["NUMPART"].setAsInteger(1);
+        t["NOBRA"].setAsString("001/2026");
+        t["NUMPRE"].setAsString("0001");
+        t["TIPO"].setAsString("P");
+        t["DATA"].setValue(QDate(2026, 3, 2));
+        t.post();
+    }
+    const auto nombreDeFila = [&] {
+        data::Dataset &aux = *dm->PartesAux;
+        aux.setTag(9);   // as the report search shows it
+        aux.refresh();
+        aux.first();
+        return aux["NOMPRESUP"].asString();
+    };
+    const auto refusal = [](const std::function<void()> &work) {
+        try {
+            work();
+        } catch (const core::Refusal &e) {
+            return e.message();
+        }
+        return QStringLiteral("<leído>");
+    };
+
+    for (const QString ubicacion : {"../outside", "../outside/", "..", "raiz/../../outside"}) {
+        SCOPED_TRACE(ubicacion.toStdString());
+        setWorks("001/2026", "UBICACION", ubicacion);
+        dm->DenomObras->refresh();
+        const QString expected = QStringLiteral("La ubicación de la obra no es válida: ") + ubicacion;
+        EXPECT_EQ(refusal([&] { ProyectosDeParte(*dm, "001/2026"); }), expected);
+        EXPECT_EQ(refusal([&] { TipoParteDeProyecto(*dm, "001/2026", "0001", true); }), expected);
+        EXPECT_EQ(refusal([&] { serviciosPartes().proyectosObra("001/2026", " D", false); }), expected);
+        // Without budgets no folder is needed: the works' own type.
+        EXPECT_EQ(TipoParteDeProyecto(*dm, "001/2026", "0001", false), "N");
+        EXPECT_EQ(nombreDeFila(), "OBRA NO EXISTE");
+    }
+
+    // The same folder inside the data root is read by every one of those paths.
+    bvtest::copyFolder(outside, root + "raiz/Dentro");
+    setWorks("001/2026", "UBICACION", "Dentro");
+    dm->DenomObras->refresh();
+    const ProyectosParte p = ProyectosDeParte(*dm, "001/2026");
+    EXPECT_TRUE(p.carpeta);
+    EXPECT_EQ(p.indice("0001"), 0);
+    EXPECT_EQ(TipoParteDeProyecto(*dm, "001/2026", "0001", true), "P");
+    EXPECT_EQ(serviciosPartes().proyectosObra("001/2026", " D", false).value(0).denomPre, "Presupuesto de fuera");
+    EXPECT_EQ(nombreDeFila(), "Presupuesto de fuera");
 }
 
 TEST_F(WindowRules, ANewReportTakesTheProjectsTypeElseTheWorksElseA)

@@ -277,7 +277,9 @@ void TFrmResumenParte::CambioObraBtnClick()
         return;
     // The project the report takes in that works: its own number when the works has it, else
     // the first open project; none without a folder or budgets.
-    const ProyectosParte pp = ProyectosDeParte(m_dm, obra);
+    ProyectosParte pp;
+    if (!RunDataAction([&] { pp = ProyectosDeParte(m_dm, obra); }))
+        return;
     QString presup;
     if (pp.carpeta && !pp.proyectos.isEmpty())
         presup = pp.indice(m_clave.presup) >= 0 ? m_clave.presup : pp.proyectos.first().numPre;

@@ -107,7 +107,10 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
         data::Dataset *c = g->Configuracion;
         const bool obraEntera = c && c->active() && !c->isEmpty() && c->fieldByName(QStringLiteral("ACCBASE")).asBoolean();
         if (ReglasPartes *reglas = Reglas(*g))
-            o.proyectos = reglas->ProyectosObra(p.fieldByName(QStringLiteral("NOBRA")).asString(), QStringLiteral(" D"), obraEntera);
+            if (!RunDataAction([&] {
+                    o.proyectos = reglas->ProyectosObra(p.fieldByName(QStringLiteral("NOBRA")).asString(), QStringLiteral(" D"), obraEntera);
+                }))
+                return std::nullopt;
         o.proyectoActivo = !o.proyectos.isEmpty();
         o.seleccion = true;
         const ResultadoResumen r = MuestraResumenParte(parent, *g, o);
