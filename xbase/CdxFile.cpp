@@ -42,6 +42,8 @@ constexpr uint8_t kMarkCopying[4] = {'B', 'V', 'C', 'P'};
 // it was written with.
 constexpr uint32_t kStateAt = 484;
 constexpr uint8_t kStateSignature[4] = {'B', 'V', 'T', 'S'};
+// ... and the table file's change time as of the same write, read only with the state.
+constexpr uint32_t kStampAt = 464;
 const char *const kHalfWritten = "quedó a medio escribir (un programa se cerró mientras lo actualizaba)";
 
 using bytes::be32;
@@ -454,7 +456,8 @@ void CdxFile::loadHeader()
         m_freeList = 0;
     m_version = be32(h + 8);
     m_stateKnown = std::memcmp(h + kStateAt, kStateSignature, 4) == 0 && be32(h + kStateAt + 12) == m_version;
-    m_state = m_stateKnown ? CdxTableState{le32(h + kStateAt + 4), le32(h + kStateAt + 8)} : CdxTableState{};
+    m_state = m_stateKnown ? CdxTableState{le32(h + kStateAt + 4), le32(h + kStateAt + 8), bytes::le64(h + kStampAt)}
+                           : CdxTableState{};
     m_dir->m_opt.keyLength = le16(h + 12);
     m_dir->m_opt.keyType = KeyType::Character;
     if (m_dir->m_opt.keyLength == 0 || m_dir->m_opt.keyLength > 240)
@@ -510,6 +513,7 @@ void CdxFile::writeTagHeader(const CdxTag &t)
             put32(h + kStateAt + 4, m_state.recordCount);
             put32(h + kStateAt + 8, m_state.lastUpdate);
             putBe32(h + kStateAt + 12, m_version);
+            bytes::put64(h + kStampAt, m_state.tableStamp);
         }
     } else {
         h[14] = 0x60 | (t.m_opt.unique ? 1 : 0) | (t.m_opt.forExpr.empty() ? 0 : 8);

@@ -31,7 +31,10 @@
 // it was last written: the table's record count and last-update date (bytes 484..495, after
 // a signature), together with the change counter they were written with (496..499). Another
 // engine that does maintain the index moves the counter without touching those bytes, which
-// then no longer count: the state is known only while the counter still matches.
+// then no longer count: the state is known only while the counter still matches. With the
+// state goes the table file's change time as of that write (bytes 464..471): a record changed
+// in place by another program on the same day leaves count and date as they were, but not
+// the file's change time.
 
 #include "xbase/KeyEncoding.h"
 
@@ -57,6 +60,9 @@ constexpr uint32_t kCdxNone = 0xffffffffu;
 struct CdxTableState {
     uint32_t recordCount = 0;
     uint32_t lastUpdate = 0; // the table header's date as YYYYMMDD
+    // The table file's change time (nanoseconds) right after that write; 0 when not known
+    // (the write left the table's file to be written later, or an older file).
+    uint64_t tableStamp = 0;
     bool operator==(const CdxTableState &) const = default;
 };
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -189,7 +190,16 @@ std::unique_ptr<IndexFile> IndexFile::openStructural(Table &table)
 }
 
 namespace {
-CdxTableState stateOf(const TableHeader &h) { return {h.recordCount, h.lastUpdate()}; }
+CdxTableState stateOf(const TableHeader &h, uint64_t stamp = 0) { return {h.recordCount, h.lastUpdate(), stamp}; }
+// The table file's change time in nanoseconds, 0 when it cannot be read.
+uint64_t fileStamp(int fd)
+{
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return 0;
+    const uint64_t stamp = uint64_t(st.st_mtim.tv_sec) * 1000000000u + uint64_t(st.st_mtim.tv_nsec);
+    return stamp ? stamp : 1;
+}
 std::string fileNameOf(const std::string &path) { return fs::path(path).filename().string(); }
 bool sameName(const std::string &a, const std::string &b)
 {
@@ -205,17 +215,108 @@ bool IndexFile::inStepWith(const TableHeader &table) const
     return !known || (known->recordCount == table.recordCount && table.lastUpdate() <= known->lastUpdate);
 }
 
-void IndexFile::noteTableState(const TableHeader &table)
+bool IndexFile::tableChangedInPlace() const
+{
+    const std::optional<CdxTableState> known = m_cdx->tableState();
+    return known && known->tableStamp != 0 && fileStamp(m_table->fd()) != known->tableStamp;
+}
+
+uint64_t IndexFile::stampAfterWrite() const
+{
+    // Only a shared write has put everything in the table's file by the time the index takes
+    // its state; an exclusive open or a bulk writes the table's header later, and a stamp
+    // taken now would not be the file's.
+    if (m_table->exclusive() || m_table->bulk() || m_cdx->bulk())
+        return 0;
+    return fileStamp(m_table->fd());
+}
+
+void IndexFile::noteTableState(const TableHeader &table, uint64_t stamp)
 {
     if (m_cdx->mode() != CdxFile::Mode::ReadOnly)
-        m_cdx->setTableState(stateOf(table));
+        m_cdx->setTableState(stateOf(table, stamp));
+}
+
+bool IndexFile::agreesWithTable()
+{
+    // Every record of every tag found at its own key, and no more entries than records: the
+    // index says exactly what the table holds. A unique tag keeps one record per key value,
+    // so there the key is enough.
+    syncTags();
+    const uint32_t count = m_table->recordCount();
+    for (auto &tag : m_tags) {
+        CdxCursor c(tag->cdx());
+        const bool unique = tag->cdx().options().unique;
+        uint64_t included = 0;
+        RecordContext ctx;
+        ctx.schema = &m_table->schema();
+        for (uint32_t r = 1; r <= count; ++r) {
+            ctx.record = m_table->record(r);
+            ctx.recno = r;
+            if (!tag->includes(ctx))
+                continue;
+            ++included;
+            const std::string key = tag->keyOf(ctx);
+            if (unique ? !c.seek(key) : !c.gotoEntry(key, r))
+                return false;
+        }
+        c.clearScope();
+        if (!unique && c.keyCount() != included)
+            return false;
+    }
+    return true;
+}
+
+void IndexFile::checkChangedInPlace()
+{
+    const std::string refusal = "El índice " + m_cdx->path() + " no está al día con la tabla " + m_table->name()
+                                + " (otro programa cambió un registro sin actualizar el índice). Reindexe la tabla.";
+    // Compared under the index's read lock: no writer of ours is half-way, and a bulk of ours
+    // under way keeps its rows and keys out of the file until it writes them together.
+    const bool agrees = m_cdx->readLocked([&] { return !tableChangedInPlace() || agreesWithTable(); });
+    if (agrees) {
+        // The file was only written the same way (or by a bulk of ours): the index takes the
+        // file's time now, when it can have the table to itself for the moment, and is not
+        // read whole again. Otherwise the next open looks again.
+        if (m_cdx->mode() == CdxFile::Mode::ReadOnly || m_table->exclusive()
+            || !tryLockRange(m_table->fd(), lockbytes::kFileStart, lockbytes::kFileLength, true))
+            return;
+        try {
+            CdxFile::WriteGuard g(m_cdx.get());
+            m_table->refresh();
+            if (tableChangedInPlace() && inStepWith(m_table->headerNow()))
+                noteTableState(m_table->headerNow(), stampAfterWrite());
+        } catch (...) {
+            unlockRange(m_table->fd(), lockbytes::kFileStart, lockbytes::kFileLength);
+            throw;
+        }
+        unlockRange(m_table->fd(), lockbytes::kFileStart, lockbytes::kFileLength);
+        return;
+    }
+    if (m_cdx->mode() == CdxFile::Mode::ReadOnly)
+        throw CorruptError(refusal);
+    const bool rebuilt = rebuildAlone(tagDefs(), refusal, [&] {
+        m_cdx->refresh();
+        return !inStepWith(m_table->headerNow()) || tableChangedInPlace();
+    });
+    if (rebuilt)
+        reportRepair({m_table->name(), "su índice " + fileNameOf(m_cdx->path()) + " no estaba al día (otro "
+                                       "programa cambió un registro sin actualizarlo) y se ha reconstruido"});
 }
 
 void IndexFile::repairIfBehind()
 {
     // Under the index's read lock: our writers hold it from before a record changes until the
     // index has taken the table's new count and date, so the two are seen together.
-    const bool behind = m_cdx->readLocked([&] { return !inStepWith(m_table->headerNow()); });
+    bool changedInPlace = false;
+    const bool behind = m_cdx->readLocked([&] {
+        if (!inStepWith(m_table->headerNow()))
+            return true;
+        changedInPlace = tableChangedInPlace();
+        return false;
+    });
+    if (changedInPlace)
+        checkChangedInPlace();
     if (!behind)
         return;
     const std::string refusal = "El índice " + m_cdx->path() + " no está al día con la tabla " + m_table->name()
@@ -454,13 +555,13 @@ IndexTag &IndexFile::createTag(const TagDef &def)
     for (CdxTag *other : m_cdx->tags())
         if (!other->dropped() && !sameName(other->name(), o.name))
             alone = false;
-    const bool inStep = alone || inStepWith(table);
+    const bool inStep = alone || (inStepWith(table) && !tableChangedInPlace());
     CdxTag &t = m_cdx->addTag(o);
     syncTags();
     IndexTag &it = tag(t.name());
     buildTags({&it}, *m_cdx);
     if (inStep)
-        noteTableState(table);
+        noteTableState(table, stampAfterWrite());
     return it;
 }
 
@@ -521,7 +622,7 @@ void IndexFile::rebuild(const std::vector<TagDef> &defs)
         for (auto &t : tags)
             all.push_back(&t);
         buildTags(all, *built);
-        built->setTableState(stateOf(m_table->headerNow()));
+        built->setTableState(stateOf(m_table->headerNow(), stampAfterWrite()));
         built->flush();
     } catch (...) {
         std::error_code ec;
@@ -542,7 +643,10 @@ void IndexFile::beginUpdate(Table &table)
     // table before this write. Another program's change since our last write leaves the index
     // behind; this write must not make it look in step.
     try {
-        m_writeInStep = inStepWith(table.headerNow());
+        // A record another program changed in place is seen by the file's change time only:
+        // such a write leaves the old state (and time) in the index for the next open.
+        const bool bulk = m_cdx->bulk() || table.bulk();
+        m_writeInStep = inStepWith(table.headerNow()) && !(bulk ? m_bulkChangedInPlace : tableChangedInPlace());
     } catch (...) {
         if (!m_cdx->bulk())
             m_cdx->endWrite();
@@ -556,7 +660,7 @@ void IndexFile::endUpdate(Table &table, bool completed)
         m_cdx->keepHalfWrittenMark();
     if (!m_cdx->bulk()) {
         if (completed && m_writeInStep)
-            noteTableState(table.header());
+            noteTableState(table.header(), stampAfterWrite());
         m_cdx->endWrite();
     }
 }
@@ -820,12 +924,19 @@ void IndexFile::recordChanged(Table &table, uint32_t recno, const uint8_t *oldRe
     }
 }
 
-void IndexFile::beginBulk(Table &) { m_cdx->beginBulk(); }
+void IndexFile::beginBulk(Table &)
+{
+    // The bulk's own records reach the file before the index takes its state: whether someone
+    // else changed the table is seen now, with the table's file lock just taken.
+    m_cdx->refresh();
+    m_bulkChangedInPlace = tableChangedInPlace();
+    m_cdx->beginBulk();
+}
 void IndexFile::writeBulk(Table &table)
 {
     // The table's header in memory is the one the bulk leaves (written right after).
     if (m_writeInStep)
-        noteTableState(table.header());
+        noteTableState(table.header(), 0);
     m_cdx->writeBulk();
 }
 void IndexFile::bulkWritten(Table &) { m_cdx->bulkWritten(); }

@@ -20,6 +20,12 @@
 // while, and refused with "Reindexe la tabla" otherwise: it is never walked as it is. A write
 // that finds the table changed that way leaves the old state in the index, so that the next
 // open still sees it. Repairs made at open are told (Repair.h).
+//
+// A record changed in place on the same day leaves the table's count and date as they were;
+// the index also keeps the table file's change time as of its last write (CdxFile.h). When
+// the file's time differs at open, the index is compared with the table: kept (with the new
+// time) when it agrees, rebuilt or refused as above when it does not. A write that finds the
+// time changed leaves the old state too.
 
 #include "xbase/CdxFile.h"
 #include "xbase/Expression.h"
@@ -138,8 +144,20 @@ private:
                       const std::function<bool()> &stillNeeded = {});
     // Whether the table as it stands now is the one the index last knew (or nothing is known).
     bool inStepWith(const TableHeader &table) const;
-    // The table's state into the index, for the write section under way.
-    void noteTableState(const TableHeader &table);
+    // The table's state into the index, for the write section under way; `stamp` is the
+    // table file's change time after it (0: not known).
+    void noteTableState(const TableHeader &table, uint64_t stamp);
+    // The table file's change time to keep after a write of ours, 0 when the file is still
+    // to be written (exclusive opens and bulks write the header later).
+    uint64_t stampAfterWrite() const;
+    // The table's file was written since the index's last write (its change time differs
+    // from the one kept): by another program, or by a write of ours that kept none.
+    bool tableChangedInPlace() const;
+    // Whether every tag holds exactly the keys of the table's records (reads them all).
+    bool agreesWithTable();
+    // At open, a table file changed with count and date as the index knew them: the index
+    // is compared with the table; one that disagrees is rebuilt or refused as one behind.
+    void checkChangedInPlace();
     static CdxFile::Mode modeFor(const Table &table);
     void syncTags();
     IndexTag makeTag(CdxTag *t);
@@ -152,6 +170,8 @@ private:
     uint64_t m_tagsEpoch = 0;
     // The current write of the table started from the table the index knew.
     bool m_writeInStep = true;
+    // The table had been changed in place when the current bulk began.
+    bool m_bulkChangedInPlace = false;
 };
 
 // A table with its structural index. The index goes before the table.

@@ -142,12 +142,18 @@ TEST(ForeignEngine, TableChangedWithoutItsIndexIsReindexedAtOpen)
         const char *what;
         bool append;     // a new row; otherwise the first row's key changed in place
         bool exclusive;
+        bool laterDay;   // the change moved the header's date
     };
-    for (const Case &c : {Case{"appended, shared open", true, false}, Case{"appended, exclusive open", true, true},
-                          Case{"changed on a later day", false, false}}) {
+    for (const Case &c : {Case{"appended, shared open", true, false, true}, Case{"appended, exclusive open", true, true, true},
+                          Case{"changed on a later day", false, false, true},
+                          Case{"changed in place on the same day", false, false, false},
+                          Case{"changed in place on the same day, exclusive open", false, true, false}}) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const std::string path = makeTable(dir, "Obras.DBF", 200);
+        // The file's change time moves in steps of a clock tick: the outside write comes a
+        // tick after ours, as it would from a person at another program.
+        ::usleep(30000);
         if (c.append) {
             appendFromOutside(path, "A0000");
         } else {
@@ -157,8 +163,10 @@ TEST(ForeignEngine, TableChangedWithoutItsIndexIsReindexedAtOpen)
             const int fd = ::open(path.c_str(), O_RDWR);
             ASSERT_GE(fd, 0);
             ASSERT_EQ(::pwrite(fd, rec.data(), rec.size(), t->header().headerLength), ssize_t(rec.size()));
-            const uint8_t later[3] = {199, 12, 31};
-            ASSERT_EQ(::pwrite(fd, later, 3, 1), 3);
+            if (c.laterDay) {
+                const uint8_t later[3] = {199, 12, 31};
+                ASSERT_EQ(::pwrite(fd, later, 3, 1), 3);
+            }
             ::close(fd);
         }
         RepairLog repairs;
@@ -180,6 +188,54 @@ TEST(ForeignEngine, TableChangedWithoutItsIndexIsReindexedAtOpen)
         RepairLog again;
         IndexedTable reopened = openIndexed(path, {});
         EXPECT_TRUE(again.notices.empty());
+    }
+}
+
+// A record changed in place on the same day by another program, while we have the table open
+// and write it ourselves: our write does not make the index look in step, and the next open
+// rebuilds it. A file only written again the same way is kept without a word.
+TEST(ForeignEngine, ARecordChangedInPlaceOnTheSameDayIsNotHiddenByOwnWrites)
+{
+    const auto writeFromOutside = [](const std::string &path, const std::string &codi) {
+        auto t = Table::open(path, {});
+        std::vector<uint8_t> rec(t->record(1), t->record(1) + t->header().recordLength);
+        if (!codi.empty())
+            t->setValue(rec.data(), "CODI", Value::fromString(codi));
+        const int fd = ::open(path.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, rec.data(), rec.size(), t->header().headerLength), ssize_t(rec.size()));
+        ::close(fd);
+    };
+    TempDir dir;
+    const std::string path = makeTable(dir, "Obras.DBF", 50);
+    {
+        IndexedTable t = openIndexed(path, {});
+        ::usleep(30000);
+        writeFromOutside(path, "Z9999");
+        t.table->refresh();
+        std::vector<uint8_t> rec(t.table->record(2), t.table->record(2) + t.table->header().recordLength);
+        t.table->setValue(rec.data(), "NOMBRE", Value::fromString("Cambiado"));
+        t.table->update(2, rec.data());
+    }
+    {
+        RepairLog repairs;
+        IndexedTable t = openIndexed(path, {});
+        ASSERT_EQ(repairs.notices.size(), 1u);
+        EXPECT_NE(repairs.notices[0].what.find("cambió un registro"), std::string::npos) << repairs.notices[0].what;
+        xbtest::checkTags(*t.table, *t.index);
+        CdxCursor c = t.index->cursor("CODI");
+        EXPECT_TRUE(c.seek(t.index->tag("CODI").keyFromValues({Value::fromString("Z9999")})));
+        EXPECT_EQ(c.recno(), 1u);
+    }
+    // The same bytes written again: the file's time moves, the index still says what the table
+    // holds, and it is kept, then and at the next open.
+    ::usleep(30000);
+    writeFromOutside(path, "");
+    for (int round = 0; round < 2; ++round) {
+        RepairLog repairs;
+        IndexedTable t = openIndexed(path, {});
+        EXPECT_TRUE(repairs.notices.empty()) << round;
+        xbtest::checkTags(*t.table, *t.index);
     }
 }
 
