@@ -283,12 +283,15 @@ QString UsersModule::SiguienteCodigoLibre()
 QString UsersModule::SalidaCodigo(const QString &typed)
 {
     QString code = typed.trimmed().toUpper().left(3);
-    if (code.isEmpty())
+    // A free code proposed here goes into the new row even when another workstation takes it
+    // a moment later: the save gives it the next free one then.
+    const bool propuesto = code.isEmpty();
+    if (propuesto)
         code = SiguienteCodigoLibre();
     const bool inserting = Usuarios->state() == data::DatasetState::Insert;
     if (code == kAdm && inserting)
         Usuarios->fieldByName(QStringLiteral("TIPO")).setAsInteger(3);
-    if (CodigoExiste(code))
+    if (!propuesto && CodigoExiste(code))
         return code;
     if (!Usuarios->editing())
         Usuarios->append();
