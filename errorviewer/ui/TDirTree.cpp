@@ -2,48 +2,71 @@
 
 #include "core/PimbrelError.h"
 
-#include <QAbstractFileIconProvider>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QFileIconProvider>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QMimeData>
-#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <algorithm>
 #include <utility>
 
 namespace errorviewer {
 
-class DirTreeFilter : public QSortFilterProxyModel {
-public:
-    explicit DirTreeFilter(TDirTree *tree) : QSortFilterProxyModel(tree), m_tree(tree) {}
-    void refilter() { invalidateFilter(); }
+namespace {
 
+// What a node keeps: its folder (with a trailing "/"), whether its subfolders were read, and
+// whether it has any to show before they are read (its expander).
+constexpr int kRolePath = Qt::UserRole + 1;
+constexpr int kRoleRead = Qt::UserRole + 2;
+constexpr int kRoleExpander = Qt::UserRole + 3;
+
+QString conBarra(QString folder)
+{
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+bool menorSinMayusculas(const QString &a, const QString &b)
+{
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+} // namespace
+
+// The tree's nodes: a folder's subfolders are read when the view asks for them (the node is
+// opened, or a path is selected through it), and each node's icon comes from the tree.
+class DirTreeModel : public QStandardItemModel {
+public:
+    explicit DirTreeModel(TDirTree *tree) : QStandardItemModel(tree), m_tree(tree) {}
+
+    bool hasChildren(const QModelIndex &parent) const override
+    {
+        if (!parent.isValid())
+            return QStandardItemModel::hasChildren(parent);
+        const QStandardItem *item = itemFromIndex(parent);
+        if (!item->data(kRoleRead).toBool())
+            return item->data(kRoleExpander).toBool();
+        return item->rowCount() > 0;
+    }
+    bool canFetchMore(const QModelIndex &parent) const override
+    {
+        return parent.isValid() && !itemFromIndex(parent)->data(kRoleRead).toBool();
+    }
+    void fetchMore(const QModelIndex &parent) override
+    {
+        if (canFetchMore(parent))
+            m_tree->readNode(itemFromIndex(parent));
+    }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role == Qt::DecorationRole && index.column() == 0) {
-            const auto *model = static_cast<const QFileSystemModel *>(sourceModel());
-            QString folder = model->filePath(mapToSource(index));
-            if (!folder.endsWith(QLatin1Char('/')))
-                folder += QLatin1Char('/');
-            return m_tree->iconOf(folder);
-        }
-        return QSortFilterProxyModel::data(index, role);
-    }
-
-protected:
-    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
-    {
-        const auto *model = static_cast<const QFileSystemModel *>(sourceModel());
-        const QModelIndex index = model->index(row, 0, parent);
-        const QFileInfo info = model->fileInfo(index);
-        if (info.isRoot())
-            return true;
-        if (!m_tree->acceptsFolder(info.absoluteFilePath(), info.isHidden()))
-            return false;
-        return m_tree->listedByFindDir(info.absolutePath(), info.fileName());
+        if (role == Qt::DecorationRole && index.column() == 0)
+            return m_tree->iconOf(QStandardItemModel::data(index, kRolePath).toString());
+        return QStandardItemModel::data(index, role);
     }
 
 private:
@@ -52,70 +75,148 @@ private:
 
 TDirTree::TDirTree(QWidget *parent) : QTreeView(parent)
 {
-    m_model = new QFileSystemModel(this);
-    m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::Drives);
-    m_model->setReadOnly(true);
-    m_model->setRootPath(QStringLiteral("/"));
-    m_filter = new DirTreeFilter(this);
-    m_filter->setSourceModel(m_model);
-    m_filter->setSortCaseSensitivity(Qt::CaseInsensitive);
-    m_filter->setDynamicSortFilter(true);
-    m_filter->sort(0, Qt::AscendingOrder);
-    setModel(m_filter);
-    for (int c = 1; c < m_model->columnCount(); ++c)
-        hideColumn(c);
+    m_model = new DirTreeModel(this);
+    setModel(m_model);
     header()->hide();
     setSortingEnabled(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAcceptDrops(false);
     m_initialDirectory = QDir::currentPath();
-    // Nodes come and go with the rows of the tree; each one that goes is told to OnDeleteItem.
-    connect(m_filter, &QAbstractItemModel::rowsInserted, this, &TDirTree::nodesAdded);
-    connect(m_filter, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TDirTree::nodesGoing);
-    connect(m_filter, &QAbstractItemModel::modelAboutToBeReset, this, &TDirTree::releaseAll);
-    connect(m_filter, &QAbstractItemModel::modelReset, this, [this] {
-        nodesAdded(QModelIndex(), 0, m_filter->rowCount() - 1);
-    });
-    nodesAdded(QModelIndex(), 0, m_filter->rowCount() - 1);
+    // One drive: the root of the file system.
+    addNode(m_model->invisibleRootItem(), 0, QStringLiteral("/"));
 }
 
 TDirTree::~TDirTree()
 {
     // Destruction releases every node.
-    disconnect(m_filter, nullptr, this, nullptr);
     releaseAll();
 }
 
-QString TDirTree::folderOfRow(const QModelIndex &proxyParent, int row) const
+QStandardItem *TDirTree::addNode(QStandardItem *parent, int row, const QString &name)
 {
-    return pathOf(m_filter->index(row, 0, proxyParent));
+    const QString folder = parent == m_model->invisibleRootItem()
+        ? conBarra(name)
+        : parent->data(kRolePath).toString() + name + QLatin1Char('/');
+    auto *item = new QStandardItem(name);
+    item->setEditable(false);
+    item->setData(folder, kRolePath);
+    item->setData(false, kRoleRead);
+    // The drive is not probed when loading fast; every other node shows an expander only when
+    // it has a subfolder to show.
+    const bool drive = parent == m_model->invisibleRootItem();
+    item->setData(drive && m_fastLoad ? true : hasSubfolder(folder), kRoleExpander);
+    parent->insertRow(row, item);
+    m_nodes.insert(folder);
+    return item;
 }
 
-void TDirTree::nodesAdded(const QModelIndex &parent, int first, int last)
+const QStringList &TDirTree::foundFolders(const QString &folder) const
 {
-    for (int row = first; row <= last; ++row) {
-        const QModelIndex index = m_filter->index(row, 0, parent);
-        m_nodes.insert(pathOf(index));
-        // Rows of a folder read before it was shown arrive with it.
-        if (m_filter->rowCount(index) > 0)
-            nodesAdded(index, 0, m_filter->rowCount(index) - 1);
+    auto it = m_found.find(folder);
+    if (it != m_found.end())
+        return *it;
+    QStringList names;
+    TDirRec rec;
+    int result = 0;
+    bool first = true;
+    // A listing that never says it ended stops at a bound, so a faulty handler cannot hang
+    // the tree.
+    for (int guard = 0; guard < 1000000; ++guard) {
+        result = 0;
+        rec = TDirRec{};
+        OnFindDir(const_cast<TDirTree *>(this), folder, rec, result, first);
+        first = false;
+        if (result != 0)
+            break;
+        if ((rec.Attr & faDirectory) && !rec.Name.isEmpty() && rec.Name != QLatin1String(".")
+            && rec.Name != QLatin1String("..") && !rec.Name.contains(QLatin1Char('/')) && !names.contains(rec.Name))
+            names << rec.Name;
     }
+    return *m_found.insert(folder, names);
 }
 
-void TDirTree::nodesGoing(const QModelIndex &parent, int first, int last)
+QStringList TDirTree::Subfolders(const QString &folderGiven) const
 {
-    for (int row = first; row <= last; ++row) {
-        const QString folder = folderOfRow(parent, row);
-        // The node's subfolders go with it, deepest first.
-        QStringList below;
-        for (const QString &n : std::as_const(m_nodes))
-            if (n != folder && n.startsWith(folder))
-                below << n;
-        std::sort(below.begin(), below.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
-        for (const QString &n : below)
-            releaseNode(n);
-        releaseNode(folder);
+    const QString folder = conBarra(folderGiven);
+    QStringList out;
+    if (OnFindDir) {
+        for (const QString &name : foundFolders(folder))
+            if (acceptsFolder(folder + name, name.startsWith(QLatin1Char('.'))))
+                out << name;
+    } else {
+        const QFileInfoList list =
+            QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
+        for (const QFileInfo &info : list)
+            if (acceptsFolder(info.absoluteFilePath(), info.isHidden()))
+                out << info.fileName();
     }
+    std::sort(out.begin(), out.end(), menorSinMayusculas);
+    return out;
+}
+
+bool TDirTree::hasSubfolder(const QString &folder) const
+{
+    if (OnFindDir) {
+        for (const QString &name : foundFolders(folder))
+            if (acceptsFolder(folder + name, name.startsWith(QLatin1Char('.'))))
+                return true;
+        return false;
+    }
+    const QFileInfoList list =
+        QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
+    for (const QFileInfo &info : list)
+        if (acceptsFolder(info.absoluteFilePath(), info.isHidden()))
+            return true;
+    return false;
+}
+
+void TDirTree::readNode(QStandardItem *item)
+{
+    if (!item || item->data(kRoleRead).toBool())
+        return;
+    item->setData(true, kRoleRead);
+    while (item->rowCount() > 0)
+        removeNode(item, item->rowCount() - 1);
+    const QStringList names = Subfolders(item->data(kRolePath).toString());
+    for (int i = 0; i < names.size(); ++i)
+        addNode(item, i, names[i]);
+    item->setData(!names.isEmpty(), kRoleExpander);
+}
+
+void TDirTree::refreshNode(QStandardItem *item)
+{
+    const QString folder = item->data(kRolePath).toString();
+    if (!item->data(kRoleRead).toBool()) {
+        item->setData(hasSubfolder(folder), kRoleExpander);
+        return;
+    }
+    const QStringList names = Subfolders(folder);
+    // The nodes no longer listed go (with everything below them).
+    for (int row = item->rowCount() - 1; row >= 0; --row)
+        if (!names.contains(item->child(row)->text()))
+            removeNode(item, row);
+    // The new ones come in their place of the order; the others are refreshed in turn.
+    for (int i = 0; i < names.size(); ++i) {
+        QStandardItem *child = i < item->rowCount() ? item->child(i) : nullptr;
+        if (child && child->text() == names[i])
+            refreshNode(child);
+        else
+            addNode(item, i, names[i]);
+    }
+    item->setData(!names.isEmpty(), kRoleExpander);
+}
+
+void TDirTree::removeNode(QStandardItem *parent, int row)
+{
+    QStandardItem *item = parent->child(row);
+    if (!item)
+        return;
+    // The node's subfolders go with it, deepest first.
+    while (item->rowCount() > 0)
+        removeNode(item, item->rowCount() - 1);
+    const QString folder = item->data(kRolePath).toString();
+    parent->removeRow(row);
+    releaseNode(folder);
 }
 
 void TDirTree::releaseNode(const QString &folder)
@@ -123,7 +224,6 @@ void TDirTree::releaseNode(const QString &folder)
     if (!m_nodes.remove(folder))
         return;
     m_icons.remove(folder);
-    m_found.remove(folder);
     if (OnDeleteItem)
         OnDeleteItem(this, folder);
 }
@@ -151,7 +251,8 @@ QIcon TDirTree::iconOf(const QString &folder)
     if (it != m_icons.constEnd())
         return *it;
     // The folder's own icon, and the open folder while it is selected.
-    QIcon icon = m_model->iconProvider() ? m_model->iconProvider()->icon(QFileInfo(folder)) : QIcon();
+    static QFileIconProvider provider;
+    QIcon icon = QFileInfo(folder).isDir() ? provider.icon(QFileInfo(folder)) : QIcon();
     if (icon.isNull())
         icon = style()->standardIcon(QStyle::SP_DirClosedIcon);
     QIcon selected = QIcon::fromTheme(QStringLiteral("folder-open"), style()->standardIcon(QStyle::SP_DirOpenIcon));
@@ -166,40 +267,6 @@ QIcon TDirTree::iconOf(const QString &folder)
     return shown;
 }
 
-const QSet<QString> &TDirTree::foundFolders(const QString &folder) const
-{
-    auto it = m_found.find(folder);
-    if (it != m_found.end())
-        return *it;
-    QSet<QString> names;
-    TDirRec rec;
-    int result = 0;
-    bool first = true;
-    // A listing that never says it ended stops at a bound, so a faulty handler cannot hang
-    // the tree.
-    for (int guard = 0; guard < 1000000; ++guard) {
-        result = 0;
-        rec = TDirRec{};
-        OnFindDir(const_cast<TDirTree *>(this), folder, rec, result, first);
-        first = false;
-        if (result != 0)
-            break;
-        if ((rec.Attr & faDirectory) && rec.Name != QLatin1String(".") && rec.Name != QLatin1String(".."))
-            names.insert(rec.Name);
-    }
-    return *m_found.insert(folder, names);
-}
-
-bool TDirTree::listedByFindDir(const QString &parentFolder, const QString &name) const
-{
-    if (!OnFindDir)
-        return true;
-    QString folder = parentFolder;
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return foundFolders(folder).contains(name);
-}
-
 bool TDirTree::acceptsFolder(const QString &path, bool hidden) const
 {
     if (!dirTypesAccept(m_dirTypes, hidden) || !recycleBinAccepts(path, m_goBelowRecycleBin))
@@ -210,19 +277,53 @@ bool TDirTree::acceptsFolder(const QString &path, bool hidden) const
     return add;
 }
 
-QString TDirTree::pathOf(const QModelIndex &proxyIndex) const
+QString TDirTree::pathOf(const QModelIndex &index) const
 {
-    if (!proxyIndex.isValid())
+    if (!index.isValid())
         return QStringLiteral("?");
-    QString path = m_model->filePath(m_filter->mapToSource(proxyIndex));
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    return path;
+    return m_model->itemFromIndex(index)->data(kRolePath).toString();
 }
 
 QString TDirTree::Path() const
 {
     return pathOf(currentIndex());
+}
+
+QStandardItem *TDirTree::nodeOf(const QString &folderGiven)
+{
+    const QString folder = conBarra(QDir::cleanPath(folderGiven));
+    QStandardItem *item = m_model->invisibleRootItem()->child(0);
+    if (!item || !folder.startsWith(QLatin1Char('/')))
+        return nullptr;
+    // Level by level, each found among the subfolders read on the way; a level typed in
+    // another case finds its node when no node has it as typed.
+    const QStringList levels = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    auto busca = [](QStandardItem *parent, const QString &level) -> QStandardItem * {
+        QStandardItem *sinMayusculas = nullptr;
+        for (int r = 0; r < parent->rowCount(); ++r) {
+            QStandardItem *c = parent->child(r);
+            if (c->text() == level)
+                return c;
+            if (!sinMayusculas && c->text().compare(level, Qt::CaseInsensitive) == 0)
+                sinMayusculas = c;
+        }
+        return sinMayusculas;
+    };
+    for (const QString &level : levels) {
+        const bool leida = item->data(kRoleRead).toBool();
+        readNode(item);
+        QStandardItem *next = busca(item, level);
+        // A folder read earlier may have gained the subfolder since: it is listed again.
+        if (!next && leida) {
+            m_found.remove(item->data(kRolePath).toString());
+            refreshNode(item);
+            next = busca(item, level);
+        }
+        item = next;
+        if (!item)
+            return nullptr;
+    }
+    return item;
 }
 
 void TDirTree::setPath(const QString &path)
@@ -231,22 +332,23 @@ void TDirTree::setPath(const QString &path)
         throw core::Error(QStringLiteral("Invalid Path Name"));
     if (path == QLatin1String("?"))
         return;
-    QString wanted = QDir::fromNativeSeparators(path);
-    if (!QFileInfo(resolveOnDiskCase(wanted)).isDir())
-        wanted = QStringLiteral("/");
-    const QString resolved = resolveOnDiskCase(wanted);
-    if (resolved.isEmpty())
-        return;
-    const QString clean = resolved.size() > 1 ? resolved.chopped(1) : resolved;
-    const QModelIndex source = m_model->index(clean);
-    const QModelIndex proxy = m_filter->mapFromSource(source);
-    if (!proxy.isValid())
-        return; // a level is not shown: leave the selection as it was
+    const QString wanted = QDir::fromNativeSeparators(path);
+    QStandardItem *item = nodeOf(wanted);
+    if (!item) {
+        // A folder that does not exist selects the root; one that exists but is not shown
+        // leaves the selection as it was.
+        if (!resolveOnDiskCase(wanted).isEmpty() && QFileInfo(resolveOnDiskCase(wanted)).isDir())
+            return;
+        item = m_model->invisibleRootItem()->child(0);
+        if (!item)
+            return;
+    }
+    const QModelIndex index = m_model->indexFromItem(item);
     BeginUpdate();
-    for (QModelIndex p = proxy.parent(); p.isValid(); p = p.parent())
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
         expand(p);
-    setCurrentIndex(proxy);
-    scrollTo(proxy);
+    setCurrentIndex(index);
+    scrollTo(index);
     EndUpdate();
 }
 
@@ -281,7 +383,8 @@ void TDirTree::Reload()
     const QString kept = Path();
     BeginUpdate();
     m_found.clear();
-    m_filter->refilter();
+    for (int r = 0; r < m_model->invisibleRootItem()->rowCount(); ++r)
+        refreshNode(m_model->invisibleRootItem()->child(r));
     EndUpdate();
     if (kept != QLatin1String("?"))
         setPath(kept);

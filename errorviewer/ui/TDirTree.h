@@ -1,6 +1,7 @@
 #pragma once
 // Folder tree: the file system from its root down, each folder's subfolders read when
-// it is opened, sorted without regard to case and named as they are on disk. The
+// it is opened, sorted without regard to case and named as they are on disk (or as
+// OnFindDir names them, when it lists the folders instead of the file system). The
 // selected folder is offered as a path.
 
 #include "errorviewer/DirTreeRules.h"
@@ -12,11 +13,11 @@
 #include <QTreeView>
 #include <functional>
 
-class QFileSystemModel;
+class QStandardItem;
 
 namespace errorviewer {
 
-class DirTreeFilter;
+class DirTreeModel;
 
 class TDirTree : public QTreeView {
     Q_OBJECT
@@ -42,9 +43,10 @@ public:
         QString Name;
         void *User = nullptr;
     };
-    // Takes over the listing of a folder's subfolders: called with AFirst true, then with
+    // Replaces the listing of a folder's subfolders: called with AFirst true, then with
     // AFirst false, until it sets AResult to a non-zero value (the end); each call with
-    // AResult 0 gives one entry. (sender, folder, entry, result, first)
+    // AResult 0 gives one entry, and each folder entry becomes a node below the folder,
+    // whether or not the file system has it. (sender, folder, entry, result, first)
     using TFindDirEvent = std::function<void(QObject *, const QString &, TDirRec &, int &, bool)>;
 
     // Selected folder, as on disk with a trailing "/"; "?" when nothing is selected.
@@ -86,10 +88,10 @@ public:
 
     // Whether a folder passes the attribute, recycle-bin and OnAddDir rules.
     bool acceptsFolder(const QString &path, bool hidden) const;
-    // Whether OnFindDir, when set, lists `name` among the subfolders of `parentFolder`.
-    // (The tree's nodes are folders of the file system: a name the handler gives that is
-    // not one of them adds no node.) Setting OnFindDir takes effect at the next Reload.
-    bool listedByFindDir(const QString &parentFolder, const QString &name) const;
+    // The subfolder names shown below `folder` (with its trailing "/"): those OnFindDir
+    // gives when it is set, else those of the file system, each passing the folder rules,
+    // sorted without regard to case. Setting OnFindDir takes effect at the next Reload.
+    QStringList Subfolders(const QString &folder) const;
 
     // Suspends change notifications; the last EndUpdate raises one.
     void BeginUpdate() { --m_updateCount; }
@@ -107,17 +109,25 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    QString pathOf(const QModelIndex &proxyIndex) const;
-    QString folderOfRow(const QModelIndex &proxyParent, int row) const;
-    void nodesAdded(const QModelIndex &parent, int first, int last);
-    void nodesGoing(const QModelIndex &parent, int first, int last);
+    friend class DirTreeModel;
+    QString pathOf(const QModelIndex &index) const;
+    // The node of `folder`, reading the folders on the way; null when a level is not shown.
+    QStandardItem *nodeOf(const QString &folder);
+    QStandardItem *addNode(QStandardItem *parent, int row, const QString &name);
+    // Reads a node's subfolders (once, until a reload).
+    void readNode(QStandardItem *item);
+    // Lists again the subfolders of a read node and those below it: nodes whose folder is
+    // no longer listed go, new ones come, the others stay as they are.
+    void refreshNode(QStandardItem *item);
+    // Whether `folder` has a subfolder the tree would show (the node's expander).
+    bool hasSubfolder(const QString &folder) const;
+    void removeNode(QStandardItem *parent, int row);
     void releaseNode(const QString &folder);
     void releaseAll();
     // The subfolder names OnFindDir gives for `folder` (read once per folder and reload).
-    const QSet<QString> &foundFolders(const QString &folder) const;
+    const QStringList &foundFolders(const QString &folder) const;
 
-    QFileSystemModel *m_model = nullptr;
-    DirTreeFilter *m_filter = nullptr;
+    DirTreeModel *m_model = nullptr;
     QString m_initialDirectory;
     TDriveTypes m_driveTypes = kAllDriveTypes;
     TDirTypes m_dirTypes = dtNormal | dtAll;
@@ -128,7 +138,7 @@ private:
     int m_updateCount = 0;
     QSet<QString> m_nodes;
     QHash<QString, QIcon> m_icons;
-    mutable QHash<QString, QSet<QString>> m_found;
+    mutable QHash<QString, QStringList> m_found;
 };
 
 } // namespace errorviewer

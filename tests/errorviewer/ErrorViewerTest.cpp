@@ -206,8 +206,9 @@ TEST_F(DirTreeTest, NodeEventsGiveIconsTellDeletionsAndTakeOverTheListing)
     // (Folders of other programs in the temporary folder may come and go meanwhile.)
     EXPECT_TRUE(deleted.filter(root).isEmpty()) << deleted.join(QLatin1Char(' ')).toStdString();
 
-    // The listing handed to OnFindDir: below Obras it gives Errores (and a file), so Otra's
-    // node goes.
+    // The listing handed to OnFindDir replaces the file system's: below Obras it gives
+    // Errores, a file and "Archivo 2025", a folder the disk does not have; Otra's node goes
+    // and the listed folder gets one.
     QStringList asked;
     tree->OnFindDir = [&](QObject *, const QString &folder, TDirTree::TDirRec &rec, int &result, bool first) {
         // One position per folder: the tree may list another folder (the temporary folder's
@@ -220,7 +221,7 @@ TEST_F(DirTreeTest, NodeEventsGiveIconsTellDeletionsAndTakeOverTheListing)
         }
         QStringList entries;
         if (folder == obras)
-            entries = {QStringLiteral("Errores/"), QStringLiteral("nota.txt")};
+            entries = {QStringLiteral("Errores/"), QStringLiteral("nota.txt"), QStringLiteral("Archivo 2025/")};
         else
             for (const QString &d : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
                 entries << d + QLatin1Char('/');
@@ -234,7 +235,9 @@ TEST_F(DirTreeTest, NodeEventsGiveIconsTellDeletionsAndTakeOverTheListing)
         rec.Name = name;
     };
     tree->Reload();
-    EXPECT_EQ(shownBelow(*tree, obras, 1), QStringList{QStringLiteral("Errores")});
+    EXPECT_EQ(shownBelow(*tree, obras, 2), (QStringList{QStringLiteral("Archivo 2025"), QStringLiteral("Errores")}));
+    tree->setPath(obras + QStringLiteral("archivo 2025"));
+    EXPECT_EQ(tree->Path(), obras + QStringLiteral("Archivo 2025/"));
     EXPECT_TRUE(asked.contains(obras));
     EXPECT_TRUE(deleted.contains(obras + QStringLiteral("Otra/"))) << deleted.join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(deleted.contains(obras + QStringLiteral("Errores/")));
@@ -242,6 +245,7 @@ TEST_F(DirTreeTest, NodeEventsGiveIconsTellDeletionsAndTakeOverTheListing)
     // Destruction releases every node, each told once.
     const QStringList nodes = tree->Nodes();
     EXPECT_TRUE(nodes.contains(obras + QStringLiteral("Errores/")));
+    EXPECT_TRUE(nodes.contains(obras + QStringLiteral("Archivo 2025/")));
     deleted.clear();
     tree.reset();
     QStringList sortedDeleted = deleted;
