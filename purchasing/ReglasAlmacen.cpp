@@ -706,6 +706,22 @@ void ReglasAlmacen::DetExistenciasBeforeDelete(data::Dataset &ds)
         m_dm.Materiales->refresh();
 }
 
+void ReglasAlmacen::BorraLineaDeParte(uint32_t recno)
+{
+    data::Dataset *det = m_dm.DetExistencias;
+    {
+        data::WriteScope scope(QStringLiteral("Eliminar la línea de movimiento de almacén"));
+        borraLinea(recno, /*conParte=*/false);
+        scope.commit();
+    }
+    if (m_numParte)
+        m_numParte->refresh();
+    if (det && det->active() && !det->editing())
+        det->refresh();
+    if (m_dm.Materiales && m_dm.Materiales->active() && !m_dm.Materiales->editing())
+        m_dm.Materiales->refresh();
+}
+
 // Deletes line `recno` with what its post applied: its report line (when `conParte`) and its
 // stock. The caller holds the write scope.
 void ReglasAlmacen::borraLinea(uint32_t recno, bool conParte)

@@ -116,6 +116,10 @@ public:
     // report's totals are written again. Stock is not touched. Answers false for kinds that
     // have no report line.
     bool ReenlazaLinea(uint32_t recno);
+    // Deletes line `recno` for the work-report line written for it (which the caller deletes):
+    // its stock goes back exactly as its post moved it, whatever the material's stock control
+    // says, as when the line itself is deleted. Nothing happens when the line is already gone.
+    void BorraLineaDeParte(uint32_t recno);
     // "Actualizar": every line of document `num`, in one write.
     void ActualizaDocumento(int num);
     // The re-linking of every document of works `obra` (all works when `todas`) dated from

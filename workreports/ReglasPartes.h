@@ -153,6 +153,8 @@ public:
 
     // The material line's quantity before its current edit (0 for a new line).
     double CantidadAnterior = 0;
+    // ...and its material.
+    QString MaterialAnterior;
 
 private:
     // The header of report `numPart` (FACT, key) read without moving any cursor.

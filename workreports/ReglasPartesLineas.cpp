@@ -6,6 +6,7 @@
 #include "core/TDMGeneral.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "purchasing/ReglasAlmacen.h"
 #include "workreports/Personal.h"
 #include "workreports/ReglasComun.h"
 #include "workreports/VentanaPartes.h"
@@ -468,10 +469,27 @@ void ReglasPartes::ParteMaterialBeforeEdit(data::Dataset &ds)
 {
     rechazaSiFacturado(ds.fieldByName(QStringLiteral("NUMPARTE")).asInteger(), QStringLiteral("No se puede modificar un parte Facturado"));
     CantidadAnterior = ds["CANT"].asFloat();
+    MaterialAnterior = ds["CODMAT"].asString();
 }
 
 void ReglasPartes::ParteMaterialBeforePost(data::Dataset &ds)
 {
+    // A line written for a warehouse line has the warehouse line's material and quantity: the
+    // warehouse line moved the stock and is deleted with it, so they change in the document
+    // only. A changed quantity goes back to the stored one and the rest of the edit stays to
+    // be saved; a changed material (which refilled the line from its card) drops the edit.
+    if (ds.tag() != -1 && ds.state() == data::DatasetState::Edit && ds.fieldByName(QStringLiteral("NUMDOC")).asInteger() != 0
+        && (ds["CANT"].asFloat() != CantidadAnterior || ds["CODMAT"].asString() != MaterialAnterior)) {
+        const int documento = ds.fieldByName(QStringLiteral("NUMDOC")).asInteger();
+        if (ds["CODMAT"].asString() != MaterialAnterior)
+            ds.cancel();
+        else
+            ds["CANT"].setAsFloat(CantidadAnterior);
+        data::prompt().error(QStringLiteral("La línea viene del documento de almacén ") + QString::number(documento)
+                                 + QStringLiteral(".\r\nSu material y su cantidad se cambian en el documento."),
+                             data::caption::Error);
+        data::Abort();
+    }
     if (ds.tag() != 0 || !cabeceraActual(m_dm) || m_dm.Partes->editing())
         return;
     const int numPart = m_dm.Partes->fieldByName(QStringLiteral("NUMPART")).asInteger();
@@ -599,13 +617,28 @@ QString ReglasPartes::borraLineaAlmacen(data::Dataset &linea)
 
 void ReglasPartes::liberaLineaMaterial(data::Dataset &linea, bool mueve)
 {
-    // A works return sent straight to the supplier (warehouse kind "3") never went through the
-    // warehouse's stock: its line gives nothing back.
-    static const QString kDevolucionObraProveedor = QStringLiteral("3");
     const bool stockPart = configuracion("STOCKPART");
     const bool almacen = linea["NUMDOC"].asFloat() != 0 && linea["NUMRECMOV"].asFloat() != 0;
-    if (almacen && borraLineaAlmacen(linea) == kDevolucionObraProveedor)
-        return;
+    if (almacen) {
+        // A line written for a warehouse line never moved stock itself: the warehouse line
+        // did, and its own rules take back exactly what it moved (a material without stock
+        // control included) as it goes.
+        if (purchasing::ReglasAlmacen *almacen = purchasing::ReglasDeAlmacen(m_dm)) {
+            try {
+                almacen->BorraLineaDeParte(uint32_t(linea["NUMRECMOV"].asFloat()));
+            } catch (const data::DataError &e) {
+                data::prompt().error(e.message(), data::caption::Error);
+                data::Abort();
+            }
+            return;
+        }
+        // Without the warehouse rules (a program without the warehouse) the line goes as a
+        // plain row, and the quantity comes back as its kind moved it: nothing for a works
+        // return sent straight to the supplier (kind "3"), which never went through the warehouse.
+        static const QString kDevolucionObraProveedor = QStringLiteral("3");
+        if (borraLineaAlmacen(linea) == kDevolucionObraProveedor)
+            return;
+    }
     if ((stockPart && mueve) || (almacen && !stockPart))
         MueveStock(linea["CODMAT"].asString(), linea["CANT"].asFloat(), 0);
 }

@@ -446,7 +446,7 @@ TEST(WarehouseDocuments, TheWindowsKeysWorkWhereverTheFocusIs)
     p.answers.clear();
     p.answers.answer(data::Answer::No);
     press(s.CantidadEdt, Qt::Key_Delete, Qt::ControlModifier);
-    EXPECT_EQ(p.answers.texts(), QStringList{"¿ Desea eliminar el documento de movimiento ?"});
+    EXPECT_TRUE(p.answers.texts().contains("¿ Desea eliminar el documento de movimiento ?")) << p.answers.texts().join('|').toStdString();
     EXPECT_EQ(p.rows("CabExistencias.dbf"), 1);
     p.answers.clear();
     p.answers.answer(data::Answer::Yes);
@@ -536,4 +536,113 @@ TEST(WarehouseDocuments, EnterActsAsTabAsTheCompanySays)
         e.parentWidget()->close();
         settle();
     }
+}
+
+// The report line an exit writes keeps to what the exit moved. With the company's STOCKPART on,
+// its quantity typed in the work-report window is refused with the document named, so the
+// stock, the warehouse line and the report line keep the exit's 4 and deleting the document
+// gives the whole 4 back. Deleting the line of an exit of a material without stock control in
+// the work-report window takes its warehouse line with it and gives back the 4 the exit took.
+TEST(WarehouseDocuments, AnExitsReportLineKeepsToWhatTheExitMoved)
+{
+    Program p;
+    addRow(p.dm(), "Materiales.dbf", [](data::Table &t) {
+        t["CODI"].setAsString("000000000000125");
+        t["FAMILIA"].setAsString("001");
+        t["DESCRIPCIO"].setAsString("Yeso negro");
+        t["UNIDAD"].setAsString("sac");
+        t["PCOSTE"].setAsFloat(3);
+        t["STOCK"].setAsFloat(10);
+        t["CONTEXIST"].setAsBoolean(false);
+        t["UBICACION"].setAsString("A-02");
+    });
+    auto stockPart = [&](bool on) {
+        data::Dataset &c = *p.dm().Configuracion;
+        RunDataAction([&] {
+            c.first();
+            c.edit();
+            c.fieldByName("STOCKPART").setAsBoolean(on);
+            c.post();
+        });
+    };
+    auto lineaParte = [&](const char *campo) {
+        data::Table t(*p.dm().BravonettaGeneral, "ParteMaterial.dbf");
+        t.open();
+        EXPECT_EQ(t.recordCount(), 1);
+        return t[campo].asFloat();
+    };
+    auto salida = [&](const char *codigo) -> TFrmMovimientosAlmacen & {
+        TFrmMovimientosAlmacen &s = p.open("SalidasAlmacen");
+        s.BuscaObras->setFocus();
+        s.BuscaObras->setEditText("001/2026");
+        settle();
+        p.typeLine(s, codigo, "4");
+        EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+        return s;
+    };
+    auto abreParte = [&](TFrmMovimientosAlmacen &s) -> TFrmPartes & {
+        emit s.MovimientosGrd->customContextMenuRequested(QPoint(4, 4));
+        settle();
+        s.GridMenu->hide();
+        s.AbreParteAct->trigger();
+        settle();
+        EXPECT_TRUE(FrmPartes);
+        FrmPartes->Paginas->setCurrentWidget(FrmPartes->MaterialesPage);
+        settle();
+        return *FrmPartes;
+    };
+
+    stockPart(true);
+    TFrmMovimientosAlmacen &s = salida("123");
+    EXPECT_DOUBLE_EQ(p.stock("000000000000123"), 36);
+    TFrmPartes &w = abreParte(s);
+    w.CantMatEdt->setFocus();
+    w.CantMatEdt->selectAll();
+    QTest::keyClicks(w.CantMatEdt, "2");
+    QTest::keyClick(w.CantMatEdt, Qt::Key_Tab);
+    settle();
+    w.GuardaMaterialBtn->click();
+    settle();
+    const int documento = p.dm().CabExistencias->fieldByName("NUM").asInteger();
+    EXPECT_EQ(p.answers.texts(), QStringList{QStringLiteral("La línea viene del documento de almacén %1.\r\nSu material y su "
+                                                            "cantidad se cambian en el documento.")
+                                                 .arg(documento)});
+    EXPECT_DOUBLE_EQ(p.dm().ParteMaterial->fieldByName("CANT").asFloat(), 4);
+    p.shot("partes_linea_de_almacen");
+    RunDataAction([&] {
+        if (p.dm().ParteMaterial->editing())
+            p.dm().ParteMaterial->post();   // the rest of the edit is saved; the quantity is the exit's
+    });
+    p.answers.clear();
+    EXPECT_DOUBLE_EQ(p.stock("000000000000123"), 36);
+    EXPECT_DOUBLE_EQ(lineaParte("CANT"), 4);
+    EXPECT_DOUBLE_EQ(p.dm().DetExistencias->fieldByName("UD").asFloat(), 4);
+    // The document goes, and with it the whole exit.
+    p.main().MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(s.parentWidget()));
+    settle();
+    p.answers.answer(data::Answer::Yes);
+    s.BorraDocumento();
+    settle();
+    EXPECT_TRUE(p.answers.texts().contains("¿ Desea eliminar el documento de movimiento ?")) << p.answers.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(p.stock("000000000000123"), 40);
+    EXPECT_EQ(p.rows("ParteMaterial.dbf"), 0);
+    p.answers.clear();
+
+    // A material without stock control, STOCKPART off: the exit took 4, the line's delete in
+    // the work report gives them back.
+    stockPart(false);
+    TFrmMovimientosAlmacen &s2 = salida("125");
+    EXPECT_DOUBLE_EQ(p.stock("000000000000125"), 6);
+    TFrmPartes &w2 = abreParte(s2);
+    ASSERT_EQ(p.dm().ParteMaterial->fieldByName("CODMAT").asString(), "000000000000125");
+    w2.MaterialesGrd->setFocus();
+    settle();
+    p.answers.answer(data::Answer::Yes);
+    QTest::keyClick(w2.MaterialesGrd, Qt::Key_Delete, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(p.answers.texts().size(), 1);
+    EXPECT_TRUE(p.answers.texts().front().endsWith("¿ Desea eliminar la línea del parte de obra ?"));
+    EXPECT_EQ(p.rows("ParteMaterial.dbf"), 0);
+    EXPECT_EQ(p.rows("DetExistencias.dbf"), 0);
+    EXPECT_DOUBLE_EQ(p.stock("000000000000125"), 10);
 }

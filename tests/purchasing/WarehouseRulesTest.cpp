@@ -154,6 +154,18 @@ protected:
         det().deleteRecord();
     }
 
+    // The stock of `codi` from the warehouse lines standing: `inicial` and what each moved.
+    double stockOfMovements(const QString &codi, double inicial)
+    {
+        data::Table t(*dm->BravonettaGeneral, "DetExistencias.dbf");
+        t.open();
+        double s = inicial;
+        for (t.first(); !t.eof(); t.next())
+            if (t["CODART"].asString() == codi && t["UBICA"].asString() != purchasing::kSinUbicacion)
+                s += purchasing::EfectoStock(t["TIPO"].asString(), t["UD"].asFloat());
+        return s;
+    }
+
     struct LineaParte {
         int numParte = 0;
         double cant = 0;
@@ -371,6 +383,89 @@ TEST_F(Warehouse, DeleteAndMaterialChangeUndoExactlyWhatThePostApplied)
     EXPECT_DOUBLE_EQ(stock(kMat), 10);
     EXPECT_DOUBLE_EQ(stock(kOtro), 56);
     EXPECT_EQ(dm->Materiales->locate("CODI", {kOtro}) ? (*dm->Materiales)["UBICACION"].asString() : "", "A1");
+}
+
+// A report line written for a warehouse line, deleted through the report-line rules (as the
+// work-report window deletes it), takes its warehouse line with it, and the stock ends where the
+// movements left standing put it: what the warehouse line's post moved goes back, whether the
+// material keeps stock control or not and whatever STOCKPART says.
+TEST_F(Warehouse, AReportLineDeletedTakesBackExactlyWhatItsWarehouseLineMoved)
+{
+    struct Case {
+        const char *tipo;
+        bool contExist, stockPart;
+    };
+    const Case cases[] = {{"1", true, false}, {"1", false, false}, {"1", true, true}, {"1", false, true},
+                          {"2", true, false}, {"2", false, true}, {"3", true, true},  {"3", false, false}};
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString("%1 %2 %3").arg(c.tipo).arg(c.contExist).arg(c.stockPart).toStdString());
+        const QString codigo = QString::number(900 + ++n).rightJustified(15, '0');
+        addMaterial(codigo, 10, c.contExist);
+        config("STOCKPART", c.stockPart);
+        document(c.tipo);
+        line(codigo, 4);
+        EXPECT_DOUBLE_EQ(stock(codigo), stockOfMovements(codigo, 10));
+        data::Dataset &pm = *dm->ParteMaterial;
+        pm.setFiltered(false);
+        pm.cancelRange();
+        pm.refresh();
+        ASSERT_TRUE(pm.locate("CODMAT", {codigo}));
+        answers.answer(data::Answer::Yes);
+        pm.deleteRecord();
+        EXPECT_DOUBLE_EQ(stock(codigo), 10);
+        EXPECT_DOUBLE_EQ(stock(codigo), stockOfMovements(codigo, 10));
+    }
+    EXPECT_EQ(count("DetExistencias.dbf"), 0);
+    EXPECT_TRUE(reportLines().empty());
+}
+
+// The material and quantity of a report line written for a warehouse line are the warehouse
+// line's: an edit of either through the report-line rules is refused naming the document, and
+// with STOCKPART on the stock, the warehouse line and the report line keep the exit's 4, so
+// that deleting the document gives the whole 4 back. Other changes of the line are saved.
+TEST_F(Warehouse, TheQuantityOfADocumentsReportLineChangesInTheDocumentOnly)
+{
+    config("STOCKPART", true);
+    const int num = document("1");
+    line(kMat, 4);
+    EXPECT_DOUBLE_EQ(stock(kMat), 6);
+    data::Dataset &pm = *dm->ParteMaterial;
+    pm.setFiltered(false);
+    pm.cancelRange();
+    pm.refresh();
+    ASSERT_TRUE(pm.locate("CODMAT", {kMat}));
+    const QString mensaje =
+        QString("La línea viene del documento de almacén %1.\r\nSu material y su cantidad se cambian en el documento.").arg(num);
+    answers.clear();
+    pm.edit();
+    pm["CANT"].setAsFloat(2);
+    pm["DESC"].setAsString("CEMENTO GRIS");
+    EXPECT_THROW(pm.post(), data::AbortError);
+    EXPECT_EQ(answers.texts(), QStringList{mensaje});
+    EXPECT_DOUBLE_EQ(pm["CANT"].asFloat(), 4);
+    pm.post();   // what else was changed stays
+    answers.clear();
+    pm.edit();
+    pm["CODMAT"].setAsString(kOtro);
+    EXPECT_THROW(pm.post(), data::AbortError);
+    EXPECT_EQ(answers.texts(), QStringList{mensaje});
+    EXPECT_FALSE(pm.editing());
+    ASSERT_EQ(reportLines().size(), 1u);
+    EXPECT_DOUBLE_EQ(reportLines().front().cant, 4);
+    EXPECT_DOUBLE_EQ(stock(kMat), 6);
+    EXPECT_DOUBLE_EQ(stock(kMat), stockOfMovements(kMat, 10));
+    EXPECT_DOUBLE_EQ(stock(kOtro), 50);
+    {
+        data::Table t(*dm->BravonettaGeneral, "ParteMaterial.dbf");
+        t.open();
+        EXPECT_EQ(t["DESC"].asString(), "CEMENTO GRIS");
+    }
+    answers.answer(data::Answer::Yes);
+    cab().deleteRecord();
+    EXPECT_DOUBLE_EQ(stock(kMat), 10);
+    EXPECT_DOUBLE_EQ(stock(kMat), stockOfMovements(kMat, 10));
+    EXPECT_TRUE(reportLines().empty());
 }
 
 TEST_F(Warehouse, TypedCodeResolvesManufacturerCodeEanSupplierReferenceThenThePaddedCode)
