@@ -479,6 +479,13 @@ void ReglasAlmacen::DetExistenciasBeforePost(data::Dataset &ds)
     if (m_guardando)
         return;
     VentanaAlmacen *v = g_ventana;
+    // A line moves a material: without one it would be a row of nothing in the document.
+    if (campo(ds, "CODART").trimmed().isEmpty()) {
+        data::prompt().error(QStringLiteral("El código del material no puede estar en blanco"), data::caption::ErrorDatos);
+        if (v)
+            v->CodigoRechazado();
+        data::Abort();
+    }
     if (v && campo(ds, "NUMPRE").isEmpty() && !v->ProyectoVentana().isEmpty())
         ds.fieldByName(QStringLiteral("NUMPRE")).setAsString(v->ProyectoVentana());
 

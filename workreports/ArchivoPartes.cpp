@@ -227,7 +227,15 @@ bool RecuperaPartesObra(TDMGeneral &dm, const QString &obra, const QString &carp
         }
     };
     lineas(src[1].get(), *dm.PartesPersonal, "NUMPART");
-    lineas(src[2].get(), *dm.ParteMaterial, "NUMPARTE");
+    {
+        ReglasPartes &reglas = *Reglas(dm);
+        struct Restaurando {
+            bool &b;
+            ~Restaurando() { b = false; }
+        } restaurando{reglas.RestaurandoLineas};
+        reglas.RestaurandoLineas = true;
+        lineas(src[2].get(), *dm.ParteMaterial, "NUMPARTE");
+    }
     lineas(src[3].get(), *dm.ParteIndustriales, "NUMPARTE");
 
     // Work texts and header cards carry no rules of their own but their keys.

@@ -155,6 +155,9 @@ public:
     double CantidadAnterior = 0;
     // ...and its material.
     QString MaterialAnterior;
+    // Set while lines written before are copied back whole (a works' archive restored): they
+    // are taken as they were written, a line without a material or text included.
+    bool RestaurandoLineas = false;
 
 private:
     // The header of report `numPart` (FACT, key) read without moving any cursor.

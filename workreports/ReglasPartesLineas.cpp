@@ -490,6 +490,16 @@ void ReglasPartes::ParteMaterialBeforePost(data::Dataset &ds)
                              data::caption::Error);
         data::Abort();
     }
+    // A line without a material of the catalogue is a free line only with its text: with
+    // neither a material nor a description it would carry nothing to the cost control and the
+    // invoice but its amounts.
+    if (ds.tag() == 0 && !RestaurandoLineas) {
+        const QString codigo = ds["CODMAT"].asString().trimmed();
+        if ((codigo.isEmpty() || codigo == kMaterialLibre) && ds["DESC"].asString().trimmed().isEmpty()) {
+            data::prompt().error(QStringLiteral("El código del material no puede estar en blanco"), data::caption::ErrorDatos);
+            data::Abort();
+        }
+    }
     if (ds.tag() != 0 || !cabeceraActual(m_dm) || m_dm.Partes->editing())
         return;
     const int numPart = m_dm.Partes->fieldByName(QStringLiteral("NUMPART")).asInteger();

@@ -595,19 +595,24 @@ void TFrmMateriales::keyPressEvent(QKeyEvent *e)
 
 namespace purchasing {
 
-bool MuestraMateriales(QMdiArea *area, TDMGeneral &dm, const QString &codigo, bool nuevo, bool modal)
+bool HayFamiliasMateriales(TDMGeneral &dm)
 {
     bool hayFamilias = false;
     RunDataAction([&] {
         dm.FamiliasAux->refresh();
         hayFamilias = !dm.FamiliasAux->isEmpty();
     });
-    if (!hayFamilias) {
+    if (!hayFamilias)
         data::prompt().warn(QStringLiteral("No se han definido las Familias de los Materiales\r\n") + QString(20, QLatin1Char(' ')) +
                                 QStringLiteral("Alta Cancelada"),
                             QStringLiteral("Aviso !"));
+    return hayFamilias;
+}
+
+bool MuestraMateriales(QMdiArea *area, TDMGeneral &dm, const QString &codigo, bool nuevo, bool modal)
+{
+    if (!HayFamiliasMateriales(dm))
         return false;
-    }
     if (modal) {
         // A window of its own, outside the MDI area: the card already open there goes first.
         if (FrmMateriales) {

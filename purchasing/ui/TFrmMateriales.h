@@ -85,4 +85,7 @@ namespace purchasing {
 // family is defined; `nuevo` starts a new material once shown; `modal` shows it on its own
 // and answers whether it closed saving the material.
 bool MuestraMateriales(QMdiArea *area, TDMGeneral &dm, const QString &codigo, bool nuevo, bool modal);
+// A new material needs a family: true when there is one to choose; otherwise the user is told
+// ("No se han definido las Familias de los Materiales ... Alta Cancelada") and the answer is false.
+bool HayFamiliasMateriales(TDMGeneral &dm);
 } // namespace purchasing

@@ -646,3 +646,29 @@ TEST(WarehouseDocuments, AnExitsReportLineKeepsToWhatTheExitMoved)
     EXPECT_EQ(p.rows("DetExistencias.dbf"), 0);
     EXPECT_DOUBLE_EQ(p.stock("000000000000125"), 10);
 }
+
+// A line saved with its code box empty is refused with its message, the focus back on the code
+// box, and nothing is written.
+TEST(WarehouseDocuments, ALineWithoutMaterialIsRefused)
+{
+    Program p;
+    TFrmMovimientosAlmacen &w = p.open("EntradasAlmacen");
+    p.answers.clear();
+    p.typeLine(w, "", "10");
+    EXPECT_EQ(p.answers.texts(), QStringList{"El código del material no puede estar en blanco"});
+    EXPECT_EQ(p.answers.entries().back().caption, "Error de Datos");
+    EXPECT_EQ(QApplication::focusWidget(), w.BuscaCodiMatEdt);
+    EXPECT_EQ(p.rows("DetExistencias.dbf"), 0);
+    EXPECT_DOUBLE_EQ(p.stock("000000000000123"), 40);
+    p.shot("almacen_linea_sin_material");
+    // The code typed, the same line is saved.
+    p.answers.clear();
+    QTest::keyClicks(w.BuscaCodiMatEdt, "123");
+    w.CantidadEdt->setFocus();
+    settle();
+    w.GuardarBtn->click();
+    settle();
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(p.rows("DetExistencias.dbf"), 1);
+    EXPECT_DOUBLE_EQ(p.stock("000000000000123"), 50);
+}

@@ -1189,6 +1189,8 @@ TEST(WorkReportWindow, TheWarningNamesMaterialLinesOfAnotherProjectAndBringsThem
     w.BuscaCodiMatAux->setFocus();
     QTest::keyClick(w.BuscaCodiMatAux, Qt::Key_Tab);
     settle();
+    w.DescripcionAuxEdt->setFocus();
+    QTest::keyClicks(w.DescripcionAuxEdt, "Andamio tubular");
     teclea(w.RxDBCalcEdit2, "2");
     w.GuardarAuxBtn->click();
     settle();
@@ -1579,8 +1581,8 @@ TEST(WorkReportWindow, EnterActsAsTabAsTheCompanySaysEachTimeTheWindowComesToThe
 }
 
 // A free line being typed offers "Dar de alta como nuevo material": saved with it checked, the
-// line is stored first, then a material of the chosen family is made from it at the net cost
-// (10 less 20 % is 8) and, once its card saved it, the line takes its code.
+// new material's family is chosen, the line is stored, then the material is made from it at the
+// net cost (10 less 20 % is 8) and, once its card saved it, the line takes its code.
 TEST(WorkReportWindow, AFreeLineBecomesANewMaterialAtItsNetCost)
 {
     Program p;
@@ -2353,4 +2355,67 @@ TEST(WorkReportWindow, TheSubcontractGridMenuChoosesItsColumns)
     w.TipoVisual->setCurrentIndex(2);
     settle();
     EXPECT_EQ(campos(w.IndustrialesGrd->Columns()), elegidas);
+}
+
+// A material line with neither a material nor a description is refused with its message and
+// nothing is stored. A new material made from a free line needs a family: with none defined
+// the user is told and neither the line nor a material is stored (no empty family list is
+// shown); with the family choice cancelled nothing is stored either. Unticked, the line is
+// stored as a free line.
+TEST(WorkReportWindow, ABlankLineAndANewMaterialWithoutFamilyStoreNothing)
+{
+    Program p;
+    TFrmPartes &w = paginaMateriales(p);
+    codigoMaterial(w, "");
+    ASSERT_EQ(p.dm().ParteMaterial->fieldByName("CODMAT").asString(), "000000000000000");
+    teclea(w.CantMatEdt, "2");
+    w.GuardaMaterialBtn->click();
+    settle();
+    EXPECT_EQ(p.answers.texts(), QStringList{"El código del material no puede estar en blanco"});
+    EXPECT_EQ(p.rows("ParteMaterial.dbf"), 0);
+    p.answers.clear();
+
+    w.DescripcionEdt->setFocus();
+    QTest::keyClicks(w.DescripcionEdt, "Ladrillo macizo");
+    teclea(w.PCosteMatEdt, "10");
+    ASSERT_FALSE(w.NouMatChk->isHidden());
+    w.NouMatChk->setChecked(true);
+    {
+        ModalScript ninguna;
+        w.GuardaMaterialBtn->click();
+        settle();
+        EXPECT_EQ(ninguna.seen(), 0) << ninguna.titles().join('|').toStdString();
+    }
+    EXPECT_EQ(p.answers.texts(), QStringList{QStringLiteral("No se han definido las Familias de los Materiales\r\n") + QString(20, ' ')
+                                             + QStringLiteral("Alta Cancelada")});
+    EXPECT_EQ(p.answers.entries().back().caption, "Aviso !");
+    EXPECT_EQ(p.rows("ParteMaterial.dbf"), 0);
+    EXPECT_EQ(p.rows("Materiales.dbf"), 0);
+    EXPECT_EQ(p.dm().ParteMaterial->state(), data::DatasetState::Insert);
+    p.shot("partes_material_sin_familia");
+    p.answers.clear();
+
+    addRow(p.dm(), "Familias.dbf", {{"CODI", "01"}, {"DESC", "ALBAÑILERÍA"}});
+    RunDataAction([&] { p.dm().Familias->refresh(); });
+    {
+        ModalScript familia;
+        familia.then([](QWidget &d) {
+            EXPECT_EQ(d.windowTitle(), "Selección de la familia del Material...");
+            static_cast<QDialog &>(d).reject();
+        });
+        w.GuardaMaterialBtn->click();
+        settle();
+        EXPECT_EQ(familia.seen(), 1);
+    }
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(p.rows("ParteMaterial.dbf"), 0);
+    EXPECT_EQ(p.rows("Materiales.dbf"), 0);
+    EXPECT_NE(p.dm().Materiales->state(), data::DatasetState::Insert);
+
+    w.NouMatChk->setChecked(false);
+    w.GuardaMaterialBtn->click();
+    settle();
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(p.rows("ParteMaterial.dbf", "CODMAT", "000000000000000"), 1);
+    EXPECT_EQ(p.rows("Materiales.dbf"), 0);
 }

@@ -468,6 +468,27 @@ TEST_F(Warehouse, TheQuantityOfADocumentsReportLineChangesInTheDocumentOnly)
     EXPECT_TRUE(reportLines().empty());
 }
 
+// A line moves a material: one without a material is refused and nothing is written.
+TEST_F(Warehouse, ALineWithoutMaterialIsRefused)
+{
+    for (const char *tipo : {"0", "1"}) {
+        SCOPED_TRACE(tipo);
+        document(tipo, QString(tipo) == "0" ? QString() : QString("001/2026"));
+        answers.clear();
+        det().append();
+        det()["CODART"].setAsString("  ");
+        det()["UD"].setAsFloat(3);
+        EXPECT_THROW(det().post(), data::AbortError);
+        EXPECT_EQ(answers.texts(), QStringList{"El código del material no puede estar en blanco"});
+        EXPECT_EQ(answers.entries().back().caption, "Error de Datos");
+        det().cancel();
+    }
+    EXPECT_EQ(count("DetExistencias.dbf"), 0);
+    EXPECT_EQ(count("Partes.dbf"), 0);
+    EXPECT_TRUE(reportLines().empty());
+    EXPECT_DOUBLE_EQ(stock(kMat), 10);
+}
+
 TEST_F(Warehouse, TypedCodeResolvesManufacturerCodeEanSupplierReferenceThenThePaddedCode)
 {
     addMaterial("000000000000901", 0, true, "FAB-1", "8400000000001");

@@ -112,11 +112,51 @@ TEST_F(Material, TheFreeLineIsPricedFromItsCost)
     l.append();
     l["TIPO"].setAsString("M");
     l["CODMAT"].setAsString("000000000000000");
+    l["DESC"].setAsString("Tablero de encofrar");
     l["PREUCOST"].setAsFloat(50);
     l["CANT"].setAsFloat(1);
     l.post();
     EXPECT_DOUBLE_EQ(l["PREUFACT"].asFloat(), 60);
     EXPECT_TRUE(answers.texts().isEmpty());
+}
+
+// A line without a material of the catalogue is a free line by its text: with neither a
+// material nor a description it is refused and nothing is written.
+TEST_F(Material, ALineWithNeitherMaterialNorDescriptionIsRefused)
+{
+    struct Case {
+        const char *codmat, *desc;
+        bool guardada;
+    };
+    const Case cases[] = {{"", "", false},
+                          {"000000000000000", "", false},
+                          {"000000000000000", "   ", false},
+                          {"000000000000000", "Tablero de encofrar", true},
+                          {"", "Puntales", true}};
+    int guardadas = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.codmat) + "/" + c.desc);
+        answers.clear();
+        data::Dataset &l = line();
+        l.append();
+        l["TIPO"].setAsString("M");
+        l["CODMAT"].setAsString(c.codmat);
+        l["DESC"].setAsString(c.desc);
+        l["CANT"].setAsFloat(2);
+        l["PREUCOST"].setAsFloat(5);
+        if (c.guardada) {
+            l.post();
+            ++guardadas;
+            EXPECT_TRUE(answers.texts().isEmpty());
+        } else {
+            EXPECT_THROW(l.post(), data::AbortError);
+            EXPECT_EQ(answers.texts(), QStringList{"El código del material no puede estar en blanco"});
+            EXPECT_EQ(answers.entries().back().caption, "Error de Datos");
+            l.cancel();
+        }
+        EXPECT_EQ(count("ParteMaterial.dbf"), guardadas);
+    }
+    EXPECT_DOUBLE_EQ(total(numPart, "TCOSTMAT"), 20);
 }
 
 // Net unit price and total are rounded to the company's decimals; a setting of 0 means the

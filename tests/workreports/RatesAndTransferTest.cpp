@@ -139,7 +139,7 @@ TEST_F(Rates, MovingKeepsNumbersAndCopyingNumbersAfterTheHighest)
 {
     const int a = newReport("001/2026", QDate(2026, 3, 1));
     labourLine("00001", 8, 0, 8);
-    materialLine("000000000000000", 2, "M", 5, 9);
+    materialLine("000000000000000", 2, "M", 5, 9, "Tablero de encofrar");
     const int b = newReport("001/2026", QDate(2026, 3, 31), "0002", "P");
     labourLine("00001", 2, 0, 2);
     const int c = newReport("001/2026", QDate(2026, 4, 1));

@@ -143,12 +143,15 @@ protected:
         l.post();
     }
 
-    void materialLine(const QString &codmat, double cant, const QString &tipo = "M", double cost = -1, double fact = -1)
+    void materialLine(const QString &codmat, double cant, const QString &tipo = "M", double cost = -1, double fact = -1,
+                      const QString &desc = {})
     {
         data::Dataset &l = *dm->ParteMaterial;
         l.append();
         l["TIPO"].setAsString(tipo);
         l["CODMAT"].setAsString(codmat);
+        if (!desc.isEmpty())
+            l["DESC"].setAsString(desc);
         if (cost >= 0)
             l["PREUCOST"].setAsFloat(cost);
         if (fact >= 0)

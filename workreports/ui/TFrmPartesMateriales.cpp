@@ -15,6 +15,7 @@
 #include "core/PimbrelText.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "purchasing/ui/TFrmMateriales.h"
 #include "purchasing/ui/TFrmMovimientosAlmacen.h"
 #include "purchasing/ui/TFrmPreusProveedor.h"
 #include "purchasing/ui/TFrmProveedores.h"
@@ -766,6 +767,22 @@ void TFrmPartes::GuardaMaterialBtnClick()
     // What is still in the focused box goes to the line first.
     if (QWidget *w = focusWidget())
         w->clearFocus();
+    // A new material needs its family: the material is started (its family chosen by the
+    // material rules) before the line is stored. Without families, or with the choice
+    // cancelled, the line is not stored: the user may untick the box and keep it as a free
+    // line, or define the family first.
+    data::Dataset &mat = *m_dm.Materiales;
+    if (altaMaterial) {
+        if (!purchasing::HayFamiliasMateriales(m_dm))
+            return;
+        bool insertando = false;
+        RunDataAction([&] {
+            mat.append();
+            insertando = mat.state() == data::DatasetState::Insert;
+        });
+        if (!insertando)
+            return;
+    }
     bool guardada = false;
     if (ComprometeCabecera())
         guardada = RunDataAction([&] {
@@ -778,23 +795,26 @@ void TFrmPartes::GuardaMaterialBtnClick()
         (materiales ? NuevoMaterialBtn : NuevoAuxBtn)->setFocus();
     else
         (materiales ? MaterialesGrd : MediosAuxGrid)->setFocus();
-    // A new material is made from the line only once the line is stored: a refused line
-    // leaves no card behind.
-    if (!altaMaterial || !guardada || editando(pm))
+    if (!altaMaterial)
         return;
+    // A refused line leaves no material behind.
+    if (!guardada || editando(pm)) {
+        RunDataAction([&] {
+            if (mat.editing())
+                mat.cancel();
+        });
+        return;
+    }
     NouMatChk->setChecked(false);
     NouMatChk->setVisible(false);
-    // The new material is filled from the line while it is being inserted (its family chosen
-    // by the material rules first) and finished in its card; the line takes its code once the
-    // card saved it.
-    data::Dataset &mat = *m_dm.Materiales;
+    // The new material is filled from the line while it is being inserted and finished in its
+    // card; the line takes its code once the card saved it.
     bool insertando = false;
     RunDataAction([&] {
         const double pcoste = pm.fieldByName(QStringLiteral("PREUCOST")).asFloat();
         const double dto = pm.fieldByName(QStringLiteral("DTO")).asFloat();
-        mat.append();
         if (mat.state() != data::DatasetState::Insert)
-            return;   // no family chosen: no material
+            return;
         mat.fieldByName(QStringLiteral("DESCRIPCIO")).setAsString(pm.fieldByName(QStringLiteral("DESC")).asString());
         mat.fieldByName(QStringLiteral("UNIDAD")).setAsString(pm.fieldByName(QStringLiteral("UD")).asString());
         mat.fieldByName(QStringLiteral("PCOSTE")).setAsFloat(PrecioNeto(pcoste, dto));
