@@ -12,6 +12,8 @@
 #include "workreports/ReglasPartes.h"
 #include "workreports/ResumenParte.h"
 
+#include <QSet>
+
 #include <memory>
 #include <optional>
 
@@ -186,12 +188,8 @@ ResultadoRecalculo RecalculaPartes(TDMGeneral &dm, const QString &obra, data::Pr
         for (partes->first(); !partes->eof(); partes->next())
             numeros.push_back(partes->fieldByName(QStringLiteral("NUMPART")).asInteger());
     }
-    if (!codigo.isEmpty()) {
-        // A works recalculated whole keeps no totals row of a report that is gone.
-        data::WriteScope scope(QStringLiteral("Recálculo de Partes de Trabajo"));
-        borraRango(*dm.TotalParte, QStringLiteral("NOBRA;DATA"), {codigo}, {});
-        scope.commit();
-    }
+    // Each report's totals rows are deleted and written again with the report, in its write:
+    // a cancel or a failure leaves the reports not done with the totals they had.
 
     data::Table &p = *dm.Partes;
     data::CursorGuard keepP(p);
@@ -329,6 +327,28 @@ ResultadoRecalculo RecalculaPartes(TDMGeneral &dm, const QString &obra, data::Pr
         ++r.partes;
         if (barra)
             barra->step();
+    }
+    if (!r.cancelado && !codigo.isEmpty()) {
+        // A works recalculated whole keeps no totals row of a report that is gone.
+        if (!lote)
+            lote.emplace(QStringLiteral("Recálculo de Partes de Trabajo"));
+        QSet<int> vivos;
+        {
+            auto partes = abre(dm, QStringLiteral("Partes.dbf"), kClaveParte);
+            partes->setRange({codigo});
+            for (partes->first(); !partes->eof(); partes->next())
+                vivos.insert(partes->fieldByName(QStringLiteral("NUMPART")).asInteger());
+        }
+        auto totales = abre(dm, QStringLiteral("TotalParte.dbf"), QStringLiteral("NOBRA;DATA"));
+        totales->setRange({codigo});
+        std::vector<data::Bookmark> huerfanos;
+        for (totales->first(); !totales->eof(); totales->next())
+            if (!vivos.contains(totales->fieldByName(QStringLiteral("NUMPART")).asInteger()))
+                huerfanos.push_back(totales->bookmark());
+        for (data::Bookmark b : huerfanos) {
+            totales->gotoBookmark(b);
+            totales->deleteRecord();
+        }
     }
     if (lote)
         lote->commit();

@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -829,3 +831,58 @@ TEST_F(Operations, RatesAndRepricingWindows)
 }
 
 } // namespace
+
+// "Recalcular Partes de Obra" > one works, stopped after the first of its three reports: the
+// report done has its totals written again, the two others keep the totals they had (none is
+// left without its row), and the user is told how many were done; run again whole, all three
+// are right.
+TEST_F(Operations, RecalculatingOneWorksStoppedHalfWayLeavesTheOtherReportsAsTheyWere)
+{
+    std::vector<int> numeros;
+    {
+        data::Table t(*dm().BravonettaGeneral, "TotalParte.dbf");
+        t.open();
+        for (t.first(); !t.eof(); t.next()) {
+            numeros.push_back(t["NUMPART"].asInteger());
+            t.edit();
+            t["TOTALMOBRA"].setAsFloat(1);
+            t.post();
+        }
+    }
+    std::sort(numeros.begin(), numeros.end());
+    ASSERT_EQ(numeros.size(), 3u);
+    auto recalcula = [&](int cancelarTras) {
+        workstest::ModalScript busca;
+        busca.then([&](QWidget &d) {
+            // The search opens on the first works of the register, 001/2026.
+            EXPECT_EQ(d.windowTitle(), "Búsqueda de Obras");
+            for (QPushButton *b : d.findChildren<QPushButton *>())
+                if (b->text() == "&Aceptar") {
+                    b->click();
+                    return;
+                }
+            static_cast<QDialog &>(d).accept();
+        });
+        answers.clear();
+        answers.answer(data::Answer::Yes);
+        answers.cancelProgressAfter(cancelarTras);
+        EXPECT_TRUE(main().Acciones->Trigger("RecalcularUnaObra"));
+        settle();
+        EXPECT_EQ(busca.seen(), 1);
+        answers.cancelProgressAfter(-1);
+    };
+    recalcula(1);
+    EXPECT_TRUE(answers.texts().contains("¿ Desea recalcular los partes de la obra ?"));
+    EXPECT_TRUE(answers.texts().contains("Proceso cancelado por el usuario. Partes recalculados: 1"))
+        << answers.texts().join('|').toStdString();
+    EXPECT_EQ(rows(dm(), "TotalParte.dbf", "NOBRA", "001/2026"), 3);
+    EXPECT_DOUBLE_EQ(total(dm(), numeros[0], "TOTALMOBRA"), 300);
+    EXPECT_DOUBLE_EQ(total(dm(), numeros[1], "TOTALMOBRA"), 1);
+    EXPECT_DOUBLE_EQ(total(dm(), numeros[2], "TOTALMOBRA"), 1);
+
+    recalcula(-1);
+    EXPECT_TRUE(answers.texts().contains("Proceso finalizado correctamente")) << answers.texts().join('|').toStdString();
+    EXPECT_EQ(rows(dm(), "TotalParte.dbf", "NOBRA", "001/2026"), 3);
+    for (int n : numeros)
+        EXPECT_DOUBLE_EQ(total(dm(), n, "TOTALMOBRA"), 300) << n;
+}

@@ -192,4 +192,59 @@ TEST_F(Bulk, RecalculationFailingHalfWayLeavesNoReportHalfDone)
     EXPECT_EQ(count("TotalParte.dbf"), 4);
 }
 
+// One works recalculated: each report's totals are deleted and written again in that report's
+// own write. A cancel after two of four leaves the two done rewritten and the other two with the
+// totals they had; a write failing half-way leaves every totals row as it was; a whole run
+// rewrites the four and drops the row of a report that is gone.
+TEST_F(Bulk, RecalculatingOneWorksLeavesTheReportsNotDoneAsTheyWere)
+{
+    QVector<int> n;
+    for (int d = 1; d <= 4; ++d)
+        n << report("001/2026", QDate(2026, 3, d));
+    const int otra = report("002/2026", QDate(2026, 4, 1));
+    auto totalesViejos = [&] {
+        data::Table t(*dm->BravonettaGeneral, "TotalParte.dbf");
+        t.open();
+        for (t.first(); !t.eof(); t.next()) {
+            t.edit();
+            t["TOTALMOBRA"].setAsFloat(1);
+            t.post();
+        }
+    };
+    totalesViejos();
+    answers.cancelProgressAfter(2);
+    {
+        auto barra = answers.beginProgress("Recálculo", 0);
+        const ResultadoRecalculo r = RecalculaPartes(*dm, "001/2026", barra.get());
+        EXPECT_TRUE(r.cancelado);
+        EXPECT_EQ(r.partes, 2);
+    }
+    EXPECT_EQ(count("TotalParte.dbf", "NOBRA", "001/2026"), 4);
+    EXPECT_DOUBLE_EQ(total(n[0], "TOTALMOBRA"), 8 * 30);
+    EXPECT_DOUBLE_EQ(total(n[1], "TOTALMOBRA"), 8 * 30);
+    EXPECT_DOUBLE_EQ(total(n[2], "TOTALMOBRA"), 1);
+    EXPECT_DOUBLE_EQ(total(n[3], "TOTALMOBRA"), 1);
+
+    totalesViejos();
+    int escritos = 0;
+    data::WriteScope::setWriteProbe([&escritos](const QString &table, bool restoring) {
+        if (!restoring && table.endsWith("TotalParte.dbf", Qt::CaseInsensitive) && ++escritos == 3)
+            throw data::DataError("TotalParte.dbf: error de escritura");
+    });
+    EXPECT_THROW(RecalculaPartes(*dm, "001/2026", nullptr), data::DataError);
+    data::WriteScope::setWriteProbe({});
+    EXPECT_EQ(count("TotalParte.dbf", "NOBRA", "001/2026"), 4);
+    for (int num : n)
+        EXPECT_DOUBLE_EQ(total(num, "TOTALMOBRA"), 1) << num;
+
+    addRow("TotalParte.dbf", {{"NOBRA", "001/2026"}, {"NUMPART", 999}, {"NUMPRE", "0001"}, {"TIPO", "A"},
+                              {"DATA", QDate(2026, 2, 1)}, {"TOTALMOBRA", 50.0}});
+    EXPECT_EQ(RecalculaPartes(*dm, "001/2026", nullptr).partes, 4);
+    EXPECT_EQ(count("TotalParte.dbf", "NOBRA", "001/2026"), 4);
+    for (int num : n)
+        EXPECT_DOUBLE_EQ(total(num, "TOTALMOBRA"), 8 * 30) << num;
+    // Another works is not touched.
+    EXPECT_DOUBLE_EQ(total(otra, "TOTALMOBRA"), 1);
+}
+
 } // namespace
