@@ -306,6 +306,14 @@ void TFrmCosteFacturas::CargarArbol()
     dibujaArbol(false);
 
     // The totals are worked out even when the tree could not be read whole.
+    calculaTotales();
+    m_nodoMostrado = false;
+    muestraTotalesObra();
+    cambioLinea();
+}
+
+void TFrmCosteFacturas::calculaTotales()
+{
     RunDataAction([&] {
         data::Table personal(*m_dm.BravonettaGeneral, QStringLiteral("PartePersonal.dbf"));
         data::Table saldos(*m_dm.BravonettaGeneral, QStringLiteral("Saldos.dbf"));
@@ -316,13 +324,40 @@ void TFrmCosteFacturas::CargarArbol()
         saldos.open();
         m_totales = costs::CalculaTotalesCostes(*CapCostes, *Presupuesto, saldos, personal, m_obra);
     });
+}
+
+void TFrmCosteFacturas::muestraTotalesObra()
+{
     TotalCosteLbl->setText(importe(m_totales.costeObra()) + QLatin1Char(' '));
     TotalPresupCapLbl->setText(importe(m_totales.presupuesto) + QLatin1Char(' '));
     TotalCosteObraLbl->setText(importe(m_totales.costeObra()) + QLatin1Char(' '));
     TotalPresupObraLbl->setText(importe(m_totales.presupuesto) + QLatin1Char(' '));
     TotalCosteCapLbl->clear();
     TotalManoObraCapLbl->clear();
-    cambioLinea();
+}
+
+void TFrmCosteFacturas::muestraCifrasNodo()
+{
+    const costs::FigurasNodo f = costs::FigurasDeNodo(m_totales, m_numPresup, m_capitulo);
+    TotalCosteLbl->setText(importe(f.total()));
+    TotalManoObraCapLbl->setText(importe(f.manoObra));
+    TotalPresupCapLbl->setText(importe(f.presupuesto) + QLatin1Char(' '));
+    TotalCosteCapLbl->setText(importe(f.entradas) + QLatin1Char(' '));
+}
+
+void TFrmCosteFacturas::RecalculaCifras()
+{
+    if (!CapCostes)
+        return;
+    HourglassGuard hourglass;
+    calculaTotales();
+    if (!m_nodoMostrado) {
+        muestraTotalesObra();
+        return;
+    }
+    TotalCosteObraLbl->setText(importe(m_totales.costeObra()) + QLatin1Char(' '));
+    TotalPresupObraLbl->setText(importe(m_totales.presupuesto) + QLatin1Char(' '));
+    muestraCifrasNodo();
 }
 
 void TFrmCosteFacturas::MuestraNodo(QTreeWidgetItem *item)
@@ -356,11 +391,10 @@ void TFrmCosteFacturas::MuestraNodo(QTreeWidgetItem *item)
         m_capitulo = cap;
         situaEnNodo(*n);
     });
-    const costs::FigurasNodo f = costs::FigurasDeNodo(m_totales, presup, cap);
-    TotalCosteLbl->setText(importe(f.total()));
-    TotalManoObraCapLbl->setText(importe(f.manoObra));
-    TotalPresupCapLbl->setText(importe(f.presupuesto) + QLatin1Char(' '));
-    TotalCosteCapLbl->setText(importe(f.entradas) + QLatin1Char(' '));
+    m_numPresup = presup;
+    m_capitulo = cap;
+    m_nodoMostrado = true;
+    muestraCifrasNodo();
     NumPresupLbl->setText(presup);
     cambioLinea();
     setUpdatesEnabled(true);
@@ -480,6 +514,7 @@ void TFrmCosteFacturas::SeleccionarCapituloCoste()
         if (l.bookmarkValid(fila))
             l.gotoBookmark(fila);
     });
+    RecalculaCifras();
 }
 
 void TFrmCosteFacturas::Exporta()
@@ -507,10 +542,12 @@ void TFrmCosteFacturas::NuevoCosteDirecto()
                            : 0;
     if (!RunDataAction([&] { costs::NuevoCosteDirecto(*Facturas, m_obra, numpre, cap, iva); }))
         return;
+    bool guardado = false;
     {
         TFrmCosteDirecto dlg(m_dm, *Facturas, textoCapitulo(), this);
         if (ejecuta(dlg) == QDialog::Accepted) {
-            if (!RunDataAction([&] { costs::GuardaCosteDirecto(*Facturas, *m_dm.ProveedoresAux); }) && Facturas->editing())
+            guardado = RunDataAction([&] { costs::GuardaCosteDirecto(*Facturas, *m_dm.ProveedoresAux); });
+            if (!guardado && Facturas->editing())
                 Facturas->cancel();
         } else if (Facturas->editing()) {
             Facturas->cancel();
@@ -518,27 +555,38 @@ void TFrmCosteFacturas::NuevoCosteDirecto()
     }
     Facturas->refresh();
     Facturas->first();
+    // The figures shown count the new cost at once.
+    if (guardado)
+        RecalculaCifras();
 }
 
 void TFrmCosteFacturas::EditaApunte()
 {
     if (Facturas->isEmpty())
         return;
+    bool guardado = false;
     {
         TFrmCosteDirecto dlg(m_dm, *Facturas, textoCapitulo(), this);
         if (ejecuta(dlg) == QDialog::Accepted) {
-            if (!RunDataAction([&] { costs::GuardaCosteDirecto(*Facturas, *m_dm.ProveedoresAux); }) && Facturas->editing())
+            guardado = RunDataAction([&] { costs::GuardaCosteDirecto(*Facturas, *m_dm.ProveedoresAux); });
+            if (!guardado && Facturas->editing())
                 Facturas->cancel();
         } else if (Facturas->editing()) {
             Facturas->cancel();
         }
     }
     Facturas->refresh();
+    // An amount, budget or chapter changed in the dialog moves the figures shown.
+    if (guardado)
+        RecalculaCifras();
 }
 
 void TFrmCosteFacturas::BorraApunte(bool soloDirectos)
 {
+    const int antes = Facturas->recordCount();
     RunDataAction([&] { costs::BorraApunteCoste(*Facturas, *m_dm.Saldos, soloDirectos); });
+    if (Facturas->recordCount() != antes)
+        RecalculaCifras();
 }
 
 void TFrmCosteFacturas::AsignaCapituloApunte()
@@ -549,8 +597,10 @@ void TFrmCosteFacturas::AsignaCapituloApunte()
                                              false, {});
     if (obra.isEmpty())
         return;
-    if (RunDataAction([&] { costs::AsignaCapituloApunte(*Facturas, m_dm.CosteObra, m_dm.CostePresup, m_dm.CosteCap); }))
+    if (RunDataAction([&] { costs::AsignaCapituloApunte(*Facturas, m_dm.CosteObra, m_dm.CostePresup, m_dm.CosteCap); })) {
         Facturas->refresh();
+        RecalculaCifras();
+    }
 }
 
 void TFrmCosteFacturas::Imprimir()

@@ -54,6 +54,10 @@ public:
     void EditaApunte();
     void BorraApunte(bool soloDirectos);
     void AsignaCapituloApunte();
+    // The chapter totals summed again from the tables and the figures of the node shown (or of
+    // the works, before any node is chosen) shown from them: after every change of an entry or
+    // a labour line made in the window.
+    void RecalculaCifras();
     // The print button and F12: the chooser of cost listings, then the listing chosen.
     void Imprimir();
     bool ImprimirCoste(const reports::FilaCatalogo &fila, reports::AccionInforme accion);
@@ -97,11 +101,17 @@ protected:
 private:
     void cambioLinea();
     void cambioFactura();
+    void calculaTotales();
+    void muestraTotalesObra();
+    // The selection's figures of the node last shown (m_numPresup, m_capitulo).
+    void muestraCifrasNodo();
     QString textoCapitulo() const;
     void suelta();
 
     QString m_numPresup;
     QString m_capitulo;
+    // A node was shown since the last rebuild: its figures are the ones on view.
+    bool m_nodoMostrado = false;
     std::unique_ptr<data::Table> m_facturas, m_detFactura, m_trabajo;
     costs::TotalesCostes m_totales;
     QPointer<data::Table> m_personal;

@@ -529,8 +529,7 @@ TEST_F(CostControlWindows, AnEntryWithoutChapterChargedToOne)
     ASSERT_TRUE(w.Facturas->locate("NUMAP", {3}));
     EXPECT_EQ((*w.Facturas)["CAP"].asString(), "01");
     EXPECT_EQ((*w.Facturas)["NUMPRE"].asString(), "0001");
-    // The totals follow at the next rebuild: the invoice now counts on chapter 01.
-    w.CargarArbol();
+    // The invoice now counts on chapter 01.
     w.EstructuraTree->setCurrentItem(w.BuscaNodo("01 - Cimentación"));
     EXPECT_EQ(w.TotalCosteCapLbl->text(), "650,00 ");
     w.close();
@@ -763,3 +762,68 @@ TEST_F(CostControlWindows, APurchaseFollowedFromTheWarehouseToItsChapter)
 }
 
 } // namespace
+
+// The figures follow every change made in the window at once, without a rebuild: a direct cost
+// entered on chapter 01 (250 becomes 750), the same cost edited to 300, an invoice without
+// chapter charged to chapter 01, and the direct cost deleted again; the works total with them.
+TEST_F(CostControlWindows, TheFiguresFollowEveryChangeOfAnEntryAtOnce)
+{
+    TFrmCosteFacturas &w = open("Costeporindustriales");
+    w.EstructuraTree->setCurrentItem(w.BuscaNodo("01 - Cimentación"));
+    ASSERT_EQ(w.TotalCosteCapLbl->text(), "250,00 ");
+    ASSERT_EQ(w.TotalCosteObraLbl->text(), "1.460,00 ");
+
+    w.RespondeDialogo = [&](QDialog &d) {
+        auto &c = dynamic_cast<TFrmCosteDirecto &>(d);
+        c.ProveedorEdt->setText("12");
+        EXPECT_TRUE(c.CompruebaProveedor());
+        (*w.Facturas)["CONCEPTO"].setValue(QStringLiteral("Excavación a máquina"));
+        (*w.Facturas)["IMPORTE"].setValue(500.0);
+        c.AceptarBtn->click();
+        return c.result();
+    };
+    w.NuevoCosteDirecto();
+    EXPECT_EQ(w.TotalCosteCapLbl->text(), "750,00 ");
+    EXPECT_EQ(w.TotalCosteLbl->text(), "900,00");
+    EXPECT_EQ(w.TotalManoObraCapLbl->text(), "150,00");
+    EXPECT_EQ(w.TotalCosteObraLbl->text(), "1.960,00 ");
+    shot("TFrmCosteFacturas_coste_directo");
+
+    ASSERT_TRUE(w.Facturas->locate("CONCEPTO", {"Excavación a máquina"}));
+    w.RespondeDialogo = [&](QDialog &d) {
+        auto &c = dynamic_cast<TFrmCosteDirecto &>(d);
+        w.Facturas->edit();
+        (*w.Facturas)["IMPORTE"].setValue(300.0);
+        c.AceptarBtn->click();
+        return c.result();
+    };
+    w.EditaApunte();
+    EXPECT_EQ(w.TotalCosteCapLbl->text(), "550,00 ");
+    EXPECT_EQ(w.TotalCosteObraLbl->text(), "1.760,00 ");
+
+    // The invoice of 400 without chapter, charged to chapter 01 from the budget's node.
+    w.EstructuraTree->setCurrentItem(w.BuscaNodo("0001 - Casa de campo"));
+    EXPECT_EQ(w.TotalCosteCapLbl->text(), "1.550,00 ");
+    ASSERT_TRUE(w.Facturas->locate("NUMAP", {3}));
+    QTimer::singleShot(0, [] {
+        auto *d = qobject_cast<TFrmImputaCostes *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->Arbol->setCurrentItem(d->BuscaNodo("01 - Cimentación"));
+        d->AceptarBtn->click();
+    });
+    w.AsignaCapituloApunte();
+    EXPECT_EQ(w.TotalCosteCapLbl->text(), "1.950,00 ");
+    EXPECT_EQ(w.TotalCosteLbl->text(), "2.160,00");
+    EXPECT_EQ(w.TotalCosteObraLbl->text(), "2.160,00 ");
+    w.EstructuraTree->setCurrentItem(w.BuscaNodo("01 - Cimentación"));
+    EXPECT_EQ(w.TotalCosteCapLbl->text(), "950,00 ");
+
+    // The direct cost deleted: chapter 01 has the rental and the invoice left.
+    ASSERT_TRUE(w.Facturas->locate("CONCEPTO", {"Excavación a máquina"}));
+    answers.answer(data::Answer::Yes);
+    w.BorraApunte(true);
+    EXPECT_EQ(w.TotalCosteCapLbl->text(), "650,00 ");
+    EXPECT_EQ(w.TotalCosteObraLbl->text(), "1.860,00 ");
+    w.close();
+    settle();
+}
