@@ -43,7 +43,24 @@ QString repairText(const QString &table, const QString &what)
 
 void reportRepair(const QString &table, const QString &what)
 {
-    const QString text = repairText(table, what);
+    tellRepair(repairText(table, what));
+}
+
+QString spanishList(const QStringList &items)
+{
+    if (items.size() < 2)
+        return items.value(0);
+    const QString last = items.last();
+    const QString lower = last.toLower();
+    const bool soundsI = (lower.startsWith(QLatin1Char('i')) || lower.startsWith(QStringLiteral("hi"))
+                          || lower.startsWith(QStringLiteral("í")) || lower.startsWith(QStringLiteral("hí")))
+                         && !lower.startsWith(QStringLiteral("hie")) && !lower.startsWith(QStringLiteral("hia"));
+    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + (soundsI ? QStringLiteral(" e ") : QStringLiteral(" y "))
+           + last;
+}
+
+void tellRepair(const QString &text)
+{
     QString told = text;
     try {
         writeLog(text);

@@ -12,6 +12,7 @@
 // The storage engine's own repairs come here by themselves (through xbase::RepairListener).
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace data {
@@ -31,6 +32,12 @@ void reportRepair(const QString &table, const QString &what);
 
 // The text reportRepair tells.
 QString repairText(const QString &table, const QString &what);
+
+// A repair told in a whole text of its own (several tables, several folders), the same way.
+void tellRepair(const QString &text);
+
+// "A", "A y B", "A, B y C" ("e" before a word that sounds "i").
+QString spanishList(const QStringList &items);
 
 // Routes the storage engine's repairs to reportRepair (done by the data layer before it opens
 // its first table; harmless to call again).

@@ -54,7 +54,10 @@ void probe(const Store &store, bool restoring)
 // (the primary is made first and removed last on commit, so missing means it was put back).
 
 constexpr char kMagic[] = "BVESCRITURA1\n";
+// The same with after-images (`F` entries); both are read.
+constexpr char kMagic2[] = "BVESCRITURA2\n";
 constexpr qsizetype kMagicLength = sizeof kMagic - 1;
+static_assert(sizeof kMagic == sizeof kMagic2);
 constexpr char kStateWriting = 'W';
 constexpr char kStateRestoring = 'R';
 constexpr char kStateCommitted = 'C';
@@ -63,6 +66,7 @@ const QLatin1String kSuffix(".pending");
 
 enum EntryKind : char {
     kImage = 'I',     // a row's before-image (record bytes, memo texts)
+    kAfter = 'F',     // what a write about to be made leaves in the row (record bytes, memo texts)
     kMemo = 'M',      // a memo text added to an image already written
     kAppending = 'A', // an append about to be made: the count before it and the record
     kAppended = 'a',  // ... and the number it got
@@ -155,12 +159,45 @@ bool lockFd(int fd)
     return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
 }
 
+// Whether some open of the file (a live operation, or a restore in course) holds its lock;
+// asked through a descriptor that may be read-only, and takes nothing.
+bool heldElsewhere(int fd)
+{
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
+}
+
+// A table of `folder` whose mode and group a journal there takes (empty when it has none).
+QString tableOfFolder(const QString &folder)
+{
+    const QStringList tables = QDir(folder).entryList({QStringLiteral("*.dbf"), QStringLiteral("*.DBF")}, QDir::Files);
+    return tables.isEmpty() ? QString() : QDir(folder).filePath(tables.first());
+}
+
+// Every workstation that opens the folder must be able to put a journal back: it gets the
+// mode and group of the folder's tables (whoever can write those can write it), never less
+// than its maker's own read and write. A group the maker does not belong to stays the
+// folder's default.
+void takeModeOf(int fd, const QString &table)
+{
+    struct stat st {};
+    if (table.isEmpty() || ::stat(QFile::encodeName(table).constData(), &st) != 0)
+        return;
+    if (::fchown(fd, uid_t(-1), st.st_gid) != 0) {
+        // not a member of that group: the mode below still opens it to the others
+    }
+    (void)::fchmod(fd, (st.st_mode & 0666) | 0600);
+}
+
 // One folder's journal of an open scope, held under an open-file-description lock while the
 // scope lives: the next open of the folder leaves a journal it cannot lock alone.
 class Journal {
 public:
-    // `primary`: the scope's first journal, when this one is made for another folder.
-    Journal(const QString &folder, const QString &operation, const Journal *primary = nullptr)
+    // `primary`: the scope's first journal, when this one is made for another folder;
+    // `table`: a table of the folder, whose mode and group the journal takes.
+    Journal(const QString &folder, const QString &operation, const Journal *primary, const QString &table)
     {
         // Made under a name the next open does not look at, locked and given its header, and
         // only then named as a journal: an open never finds one that is not locked or whole.
@@ -189,6 +226,8 @@ public:
                 continue;
             }
             const bool locked = lockFd(m_fd);
+            if (locked)
+                takeModeOf(m_fd, table.isEmpty() ? tableOfFolder(folder) : table);
             if (locked && writeAll(m_fd, head.constData(), size_t(head.size()))
                 && ::rename(QFile::encodeName(newPath).constData(), QFile::encodeName(m_path).constData()) == 0)
                 return;
@@ -282,11 +321,12 @@ struct WriteScope::State {
     Journal *primary = nullptr;                           // the first one made
     QByteArray scratch;
 
-    Journal *journalFor(const QString &folder)
+    // `table`: the table about to be written there, if any.
+    Journal *journalFor(const QString &folder, const QString &table = {})
     {
         auto &j = journals[folder];
         if (!j) {
-            auto made = std::make_unique<Journal>(folder, operation, primary);
+            auto made = std::make_unique<Journal>(folder, operation, primary, table);
             if (primary) {
                 // Named in the primary before anything is written under it.
                 QByteArray entry;
@@ -307,7 +347,7 @@ struct WriteScope::State {
             return found->second;
         Journal *journal = nullptr;
         if (const QString path = storeFilePath(*store); !path.isEmpty())
-            journal = journalFor(QFileInfo(path).absolutePath());
+            journal = journalFor(QFileInfo(path).absolutePath(), path);
         stores.push_back({store, journal, {}});
         slotOf.emplace(store.get(), stores.size() - 1);
         return stores.size() - 1;
@@ -606,7 +646,8 @@ struct ParsedJournal {
 // What a journal holds: the operation and its whole entries.
 bool parseJournal(const QByteArray &data, ParsedJournal &parsed)
 {
-    if (!data.startsWith(QByteArray(kMagic, kMagicLength)) || data.size() < kMagicLength + 1)
+    if ((!data.startsWith(QByteArray(kMagic, kMagicLength)) && !data.startsWith(QByteArray(kMagic2, kMagicLength)))
+        || data.size() < kMagicLength + 1)
         return false;
     parsed.state = data[kMagicLength];
     Reader r{data, kMagicLength + 1};
@@ -619,7 +660,8 @@ bool parseJournal(const QByteArray &data, ParsedJournal &parsed)
         e.table = QString::fromUtf8(r.bytes());
         e.recno = r.u32();
         switch (e.kind) {
-        case kImage: {
+        case kImage:
+        case kAfter: {
             e.bytes = r.bytes();
             const uint32_t n = r.u32();
             for (uint32_t i = 0; r.ok && i < n; ++i) {
@@ -701,15 +743,59 @@ private:
     std::vector<std::shared_ptr<Store>> m_locked;
 };
 
+// What putting one journal back did.
+struct RestoreResult {
+    QStringList tables;  // the tables it put rows back in (or found them as they were)
+    QStringList renames; // folder renames undone, told as such
+    QStringList changed; // rows another workstation wrote since, left as they are: "<table> fila <n>"
+};
+
+// Whether the row `row` holds an image the operation journaled: the deletion mark and every
+// field alike; a memo field by its text where the image keeps one, else by its pointer (a
+// write that does not touch a memo leaves the pointer as it was).
+bool holdsImage(Store &store, const uint8_t *row, const QByteArray &image, const MemoMap &memoTexts)
+{
+    const xbase::Schema &schema = store.schema();
+    if (image.size() != qsizetype(schema.recordLength()))
+        return false;
+    const auto *j = reinterpret_cast<const uint8_t *>(image.constData());
+    if ((row[0] == '*') != (j[0] == '*'))
+        return false;
+    const auto &fields = schema.fields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const xbase::FieldDesc &f = fields[i];
+        if (f.isMemo()) {
+            const auto text = memoTexts.find(int(i));
+            if (text != memoTexts.end()) {
+                if (store.readMemo(row, int(i)) != text->second)
+                    return false;
+                continue;
+            }
+        }
+        if (std::memcmp(row + f.offset, j + f.offset, f.length) != 0)
+            return false;
+    }
+    return true;
+}
+
 // Puts one dead operation's rows back, under the locks of its tables. Throws when a row
 // cannot go back; nothing is lost then: the journal stays for the next try.
-QStringList restoreJournal(Connection &connection, const std::vector<JournalEntry> &entries)
+//
+// A journal that keeps what the operation wrote (its after-images) puts back only rows that
+// still hold what the operation left in them (or their before-image: the write never came):
+// a row another workstation wrote since keeps that work and is named in the result. An older
+// journal, without after-images, puts every row back.
+RestoreResult restoreJournal(Connection &connection, const std::vector<JournalEntry> &entries)
 {
+    RestoreResult result;
     // A table gone since (removed on purpose) has nothing left to put back.
     std::map<QString, std::shared_ptr<Store>> stores;
-    for (const JournalEntry &e : entries)
+    bool checked = false;
+    for (const JournalEntry &e : entries) {
+        checked = checked || e.kind == kAfter;
         if (e.kind != kRename && !stores.count(e.table.toUpper()) && connection.tableExists(e.table))
             stores[e.table.toUpper()] = connection.openStore(e.table);
+    }
     TableLocks locks;
     for (auto &[name, store] : stores) {
         // Another workstation writing one of them (a record locked) is waited for a moment.
@@ -726,20 +812,40 @@ QStringList restoreJournal(Connection &connection, const std::vector<JournalEntr
         store->syncWithDisk();
     }
 
-    // Images and memo texts by row; appends with the number they got.
-    std::map<std::pair<QString, uint32_t>, const JournalEntry *> imageOf;
-    std::map<std::pair<QString, uint32_t>, MemoMap> memosOf;
+    // Images and memo texts by row; what the operation wrote in each; appends with the
+    // number they got.
+    using Key = std::pair<QString, uint32_t>;
+    std::map<Key, const JournalEntry *> imageOf;
+    std::map<Key, MemoMap> memosOf;
+    std::map<Key, std::vector<const JournalEntry *>> aftersOf;
     for (const JournalEntry &e : entries) {
-        const auto key = std::make_pair(e.table.toUpper(), e.recno);
+        const Key key = std::make_pair(e.table.toUpper(), e.recno);
         if (e.kind == kImage && !imageOf.count(key)) {
             imageOf[key] = &e;
             memosOf[key] = e.memos;
         } else if (e.kind == kMemo && imageOf.count(key)) {
             memosOf[key].emplace(int(e.field), e.bytes);
+        } else if (e.kind == kAfter) {
+            aftersOf[key].push_back(&e);
         }
     }
-    QStringList tables;
-    std::set<std::pair<QString, uint32_t>> claimed; // appended rows already found
+    // Rows found written by someone else since: left alone, every entry of theirs.
+    std::set<Key> changed;
+    const auto holdsOperationsWork = [&](Store &store, const Key &key, const uint8_t *row) {
+        if (const auto image = imageOf.find(key);
+            image != imageOf.end() && holdsImage(store, row, image->second->bytes, memosOf[key]))
+            return true;
+        for (const JournalEntry *after : aftersOf[key])
+            if (holdsImage(store, row, after->bytes, after->memos))
+                return true;
+        return false;
+    };
+    const auto leave = [&](Store &store, const Key &key) {
+        if (changed.insert(key).second)
+            result.changed << QStringLiteral("%1 fila %2").arg(store.fileName()).arg(key.second);
+    };
+
+    std::set<Key> claimed; // appended rows already found
     const QDir folder(connection.folder());
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         if (it->kind == kRename) {
@@ -749,37 +855,46 @@ QStringList restoreJournal(Connection &connection, const std::vector<JournalEntr
                 continue; // killed before the rename
             if (!undoRename(from, to))
                 throw DataError(QStringLiteral("No se puede devolver la carpeta %1 a su nombre %2").arg(to, from));
-            tables << QStringLiteral("carpeta %1").arg(QFileInfo(from).fileName());
+            result.renames << QStringLiteral("la carpeta %1 ha vuelto a llamarse %2")
+                                  .arg(QFileInfo(to).fileName(), QFileInfo(from).fileName());
             continue;
         }
-        const QString key = it->table.toUpper();
-        const auto found = stores.find(key);
+        const QString table = it->table.toUpper();
+        const auto found = stores.find(table);
         if (found == stores.end())
             continue;
         Store &store = *found->second;
-        if (!tables.contains(store.fileName()))
-            tables << store.fileName();
+        if (!result.tables.contains(store.fileName()))
+            result.tables << store.fileName();
         const uint32_t count = store.recordCount();
         std::vector<uint8_t> row(store.schema().recordLength());
-        probe(store, true);
         if (it->kind == kImage) {
-            if (imageOf[{key, it->recno}] != &*it)
+            const Key key{table, it->recno};
+            if (imageOf[key] != &*it || changed.count(key))
                 continue;
             if (it->recno < 1 || it->recno > count || it->bytes.size() != qsizetype(row.size()))
                 continue;
+            if (checked) {
+                store.readRecord(it->recno, row.data());
+                if (!holdsOperationsWork(store, key, row.data())) {
+                    leave(store, key);
+                    continue;
+                }
+            }
+            probe(store, true);
             std::memcpy(row.data(), it->bytes.constData(), row.size());
-            store.writeRecord(it->recno, row.data(), memosOf[{key, it->recno}]);
+            store.writeRecord(it->recno, row.data(), memosOf[key]);
         } else if (it->kind == kAppending) {
             // The row it made: the one its "appended" entry names, else (killed in between)
             // the first row after the count it saw that holds the record written.
             uint32_t recno = 0;
             for (auto next = it.base(); next != entries.end(); ++next)
-                if (next->kind == kAppended && next->table.toUpper() == key && !claimed.count({key, next->recno})) {
+                if (next->kind == kAppended && next->table.toUpper() == table && !claimed.count({table, next->recno})) {
                     recno = next->recno;
                     break;
                 }
             for (uint32_t r = it->recno + 1; recno == 0 && r <= count; ++r) {
-                if (claimed.count({key, r}))
+                if (claimed.count({table, r}))
                     continue;
                 store.readRecord(r, row.data());
                 if (sameRow(store.schema(), row.data(), it->bytes))
@@ -787,33 +902,218 @@ QStringList restoreJournal(Connection &connection, const std::vector<JournalEntr
             }
             if (recno == 0 || recno > count)
                 continue; // the append never reached the table
-            claimed.insert({key, recno});
+            claimed.insert({table, recno});
+            const Key key{table, recno};
+            if (changed.count(key))
+                continue;
             store.readRecord(recno, row.data());
-            if (row[0] != '*') {
-                row[0] = '*';
-                store.writeRecord(recno, row.data(), {});
+            if (row[0] == '*')
+                continue; // put back already
+            if (checked && !sameRow(store.schema(), row.data(), it->bytes) && !holdsOperationsWork(store, key, row.data())) {
+                leave(store, key);
+                continue;
             }
+            probe(store, true);
+            row[0] = '*';
+            store.writeRecord(recno, row.data(), {});
         }
     }
     locks.release();
-    return tables;
+    return result;
 }
 
-// Whether a secondary's primary says its operation ended. A primary gone was put back (a
-// commit removes it last); one that cannot be read leaves the question open, and nothing opens.
-bool primaryCommitted(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return false;
-        throw DataError(QStringLiteral("No se puede leer el diario de escritura %1: %2").arg(path, errnoText()));
+// A journal an open found, held under its lock from then on.
+struct HeldJournal {
+    QString path; // absolute
+    QString folder;
+    int fd = -1;
+    ParsedJournal parsed;
+
+    HeldJournal() = default;
+    HeldJournal(const HeldJournal &) = delete;
+    HeldJournal &operator=(const HeldJournal &) = delete;
+    ~HeldJournal()
+    {
+        if (fd >= 0)
+            ::close(fd);
     }
-    char state = 0;
-    const ssize_t n = ::pread(fd, &state, 1, kMagicLength);
-    ::close(fd);
-    return n == 1 && state == kStateCommitted;
+    void remove() const { ::unlink(QFile::encodeName(path).constData()); }
+};
+
+enum class Taken { Gone, Live, Held };
+
+// The operation's name as the journal at `fd` tells it (empty when it cannot be read).
+QString operationOf(int fd)
+{
+    QByteArray head(4096, Qt::Uninitialized);
+    const ssize_t n = ::pread(fd, head.data(), size_t(head.size()), 0);
+    if (n <= 0)
+        return {};
+    head.truncate(qsizetype(n));
+    if (!head.startsWith(QByteArray(kMagic, kMagicLength)) && !head.startsWith(QByteArray(kMagic2, kMagicLength)))
+        return {};
+    Reader r{head, kMagicLength + 1};
+    const QByteArray name = r.bytes();
+    return r.ok ? QString::fromUtf8(name) : QString();
 }
+
+// Opens and locks the journal at `path`, and reads it. Gone: it is not there (its operation
+// ended, or it was put back); Live: an operation running now holds it. A journal another
+// workstation is putting back is waited for a few seconds, then refused; one that exists and
+// cannot be opened for writing, or read, stops the open: its tables may be half-done.
+Taken takeJournal(const QString &path, HeldJournal &j)
+{
+    j.path = QFileInfo(path).absoluteFilePath();
+    j.folder = QFileInfo(j.path).absolutePath();
+    const QByteArray encoded = QFile::encodeName(j.path);
+    j.fd = ::open(encoded.constData(), O_RDWR | O_CLOEXEC);
+    if (j.fd < 0) {
+        if (errno == ENOENT)
+            return Taken::Gone;
+        const QString why = errnoText();
+        QString operation;
+        const int readOnly = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+        if (readOnly < 0 && errno == ENOENT)
+            return Taken::Gone;
+        if (readOnly >= 0) {
+            // Another user's operation running now may own it: that is no half state.
+            const bool live = heldElsewhere(readOnly);
+            operation = operationOf(readOnly);
+            ::close(readOnly);
+            if (live)
+                return Taken::Live;
+        }
+        throw DataError(
+            QStringLiteral("No se puede abrir para escritura el diario %1, que dejó a medias %2 (%3). Hasta que se "
+                           "deshaga no se puede trabajar en la carpeta %4: dé permiso de escritura sobre ese archivo "
+                           "al usuario del sistema que abre el programa, o ábralo con un usuario que lo tenga.")
+                .arg(j.path,
+                     operation.isEmpty() ? QStringLiteral("una operación") : QStringLiteral("la operación «%1»").arg(operation),
+                     why, j.folder));
+    }
+    // Held: an operation running now (left alone), or another workstation putting a dead
+    // one back (waited for, then refused: its tables are half restored).
+    bool locked = lockFd(j.fd);
+    for (int attempt = 0; !locked && attempt < 50; ++attempt) {
+        char state = 0;
+        if (::pread(j.fd, &state, 1, kMagicLength) != 1 || state != kStateRestoring)
+            break;
+        QThread::msleep(100);
+        locked = lockFd(j.fd);
+    }
+    if (!locked) {
+        char state = 0;
+        if (::pread(j.fd, &state, 1, kMagicLength) == 1 && state == kStateRestoring)
+            throw DataError(QStringLiteral("Otro puesto está deshaciendo una operación que quedó a medias en %1; "
+                                           "inténtelo de nuevo dentro de un momento")
+                                .arg(j.folder));
+        return Taken::Live;
+    }
+    // Removed between the open and the lock: its operation ended.
+    struct stat st {};
+    struct stat named {};
+    if (::fstat(j.fd, &st) != 0 || st.st_nlink == 0 || ::stat(encoded.constData(), &named) != 0
+        || named.st_ino != st.st_ino || named.st_dev != st.st_dev)
+        return Taken::Gone;
+    QByteArray data(qsizetype(st.st_size), Qt::Uninitialized);
+    if (::pread(j.fd, data.data(), size_t(data.size()), 0) != ssize_t(data.size()))
+        throw DataError(QStringLiteral("No se puede leer el diario de escritura %1: %2").arg(j.path, errnoText()));
+    if (!parseJournal(data, j.parsed)) {
+        // Killed before its header was whole: nothing was written under it.
+        j.remove();
+        return Taken::Gone;
+    }
+    return Taken::Held;
+}
+
+// Whether `path` names the file open at `fd`.
+bool sameFile(const QString &path, int fd)
+{
+    struct stat a {};
+    struct stat b {};
+    return ::stat(QFile::encodeName(path).constData(), &a) == 0 && ::fstat(fd, &b) == 0 && a.st_ino == b.st_ino
+           && a.st_dev == b.st_dev;
+}
+
+// The message of one operation put back, over every folder it wrote.
+struct FolderRestored {
+    QString folder;
+    RestoreResult result;
+};
+
+QString undoneText(const QString &operation, const std::vector<FolderRestored> &parts)
+{
+    int folders = 0, tables = 0;
+    for (const FolderRestored &p : parts)
+        if (!p.result.tables.isEmpty()) {
+            ++folders;
+            tables += int(p.result.tables.size());
+        }
+    QStringList tableParts, renames, changed;
+    for (const FolderRestored &p : parts) {
+        if (!p.result.tables.isEmpty())
+            tableParts << spanishList(p.result.tables)
+                              + (folders > 1 ? QStringLiteral(" de la carpeta %1").arg(QFileInfo(p.folder).fileName())
+                                             : QString());
+        renames += p.result.renames;
+        changed += p.result.changed;
+    }
+    const QString undone = QStringLiteral("se ha deshecho la operación «%1», que quedó a medias").arg(operation);
+    QString text;
+    if (tables == 0)
+        text = undone.at(0).toUpper() + undone.mid(1);
+    else
+        text = (tables == 1 ? QStringLiteral("Se ha reparado la tabla ") : QStringLiteral("Se han reparado las tablas "))
+               + tableParts.join(QStringLiteral(", y ")) + QStringLiteral(": ") + undone;
+    if (!renames.isEmpty())
+        text += QStringLiteral("; ") + spanishList(renames);
+    if (!changed.isEmpty())
+        text += changed.size() == 1
+                    ? QStringLiteral(". Otro puesto escribió después en la fila %1, que queda como él la dejó: revísela")
+                          .arg(changed.first())
+                    : QStringLiteral(". Otro puesto escribió después en las filas %1, que quedan como él las dejó: revíselas")
+                          .arg(spanishList(changed));
+    return text + QLatin1Char('.');
+}
+
+// Puts back one operation's journals, those of other folders first and the one it made
+// first last (each under its own folder's locks), then removes them in that order and tells
+// the operation once.
+QString restoreGroup(Connection &connection, std::vector<std::unique_ptr<HeldJournal>> &group)
+{
+    const QString operation = group.back()->parsed.operation;
+    for (const auto &j : group)
+        if (::pwrite(j->fd, &kStateRestoring, 1, kMagicLength) != 1)
+            throw DataError(QStringLiteral("No se puede escribir el diario de escritura %1: %2").arg(j->path, errnoText()));
+    const QString own = QFileInfo(connection.folder()).absoluteFilePath();
+    std::vector<FolderRestored> parts;
+    for (const auto &j : group) {
+        std::unique_ptr<Connection> other;
+        Connection *c = &connection;
+        if (QDir::cleanPath(j->folder) != QDir::cleanPath(own)) {
+            other = std::make_unique<Connection>(j->folder);
+            c = other.get();
+        }
+        try {
+            parts.push_back({j->folder, restoreJournal(*c, j->parsed.entries)});
+        } catch (const std::exception &e) {
+            throw DataError(QStringLiteral("No se ha podido deshacer la operación «%1», que quedó a medias en %2: %3")
+                                .arg(operation, j->folder, QString::fromUtf8(e.what())));
+        }
+    }
+    for (const auto &j : group)
+        j->remove();
+    bool anything = false;
+    for (const FolderRestored &p : parts)
+        anything = anything || !p.result.tables.isEmpty() || !p.result.renames.isEmpty();
+    // Killed before its first write: there was nothing to undo, nor to tell.
+    if (!anything)
+        return {};
+    tellRepair(undoneText(operation, parts));
+    return operation;
+}
+
+thread_local bool t_recovering = false;
 
 } // namespace
 
@@ -822,6 +1122,12 @@ QStringList recoverInterruptedWrites(Connection &connection)
     QStringList undone;
     if (connection.inMemory())
         return undone;
+    const bool wasRecovering = t_recovering;
+    t_recovering = true;
+    struct Reset {
+        bool was;
+        ~Reset() { t_recovering = was; }
+    } reset{wasRecovering};
     const QDir folder(connection.folder());
     // A journal's creator killed before it named it: nothing was written under it. One its
     // creator holds is being made; one caught before its creator locked it makes the rename
@@ -838,77 +1144,62 @@ QStringList recoverInterruptedWrites(Connection &connection)
     const QStringList names =
         folder.entryList({kPrefix + QLatin1Char('*') + kSuffix}, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString &name : names) {
-        const QString path = folder.filePath(name);
-        const QByteArray encoded = QFile::encodeName(path);
-        const int fd = ::open(encoded.constData(), O_RDWR | O_CLOEXEC);
-        if (fd < 0)
-            continue; // finished meanwhile
-        struct Closer {
-            int fd;
-            ~Closer() { ::close(fd); }
-        } closer{fd};
-        // Held: an operation running now (left alone), or another workstation putting a dead
-        // one back (waited for, then refused: its tables are half restored).
-        bool locked = lockFd(fd);
-        for (int attempt = 0; !locked && attempt < 50; ++attempt) {
-            char state = 0;
-            if (::pread(fd, &state, 1, kMagicLength) != 1 || state != kStateRestoring)
-                break;
-            QThread::msleep(100);
-            locked = lockFd(fd);
-        }
-        if (!locked) {
-            char state = 0;
-            if (::pread(fd, &state, 1, kMagicLength) == 1 && state == kStateRestoring)
-                throw DataError(QStringLiteral("Otro puesto está deshaciendo una operación que quedó a medias en %1; "
-                                               "inténtelo de nuevo dentro de un momento")
-                                    .arg(connection.folder()));
+        auto found = std::make_unique<HeldJournal>();
+        if (takeJournal(folder.absoluteFilePath(name), *found) != Taken::Held)
             continue;
-        }
-        // Removed between the open and the lock: its operation ended.
-        struct stat st {};
-        struct stat named {};
-        if (::fstat(fd, &st) != 0 || st.st_nlink == 0 || ::stat(encoded.constData(), &named) != 0
-            || named.st_ino != st.st_ino || named.st_dev != st.st_dev)
-            continue;
-        QByteArray data(qsizetype(st.st_size), Qt::Uninitialized);
-        if (::pread(fd, data.data(), size_t(data.size()), 0) != ssize_t(data.size()))
-            throw DataError(QStringLiteral("No se puede leer el diario de escritura %1: %2").arg(path, errnoText()));
-        ParsedJournal parsed;
-        if (!parseJournal(data, parsed)) {
-            // Killed before its header was whole: nothing was written under it.
-            ::unlink(encoded.constData());
-            continue;
-        }
-        const QString &operation = parsed.operation;
+        const ParsedJournal &parsed = found->parsed;
+        const QDir here(found->folder);
         if (parsed.state == kStateCommitted) {
             // Killed while its commit removed the journals: the operation ended.
             for (const QString &secondary : parsed.secondaries)
-                ::unlink(QFile::encodeName(folder.absoluteFilePath(secondary)).constData());
-            ::unlink(encoded.constData());
+                ::unlink(QFile::encodeName(here.absoluteFilePath(secondary)).constData());
+            found->remove();
             continue;
         }
-        if (!parsed.primary.isEmpty() && primaryCommitted(folder.absoluteFilePath(parsed.primary))) {
-            ::unlink(encoded.constData());
-            continue;
+        // The operation goes back whole, in every folder it wrote: its first journal (the
+        // primary) with every other one it names. A secondary whose primary is gone was put
+        // back with it already but for this one.
+        std::vector<std::unique_ptr<HeldJournal>> group;
+        std::unique_ptr<HeldJournal> primary;
+        if (!parsed.primary.isEmpty()) {
+            primary = std::make_unique<HeldJournal>();
+            const Taken taken = takeJournal(QDir::cleanPath(here.absoluteFilePath(parsed.primary)), *primary);
+            if (taken == Taken::Live)
+                continue; // its operation is running: the primary's holder writes this one too
+            if (taken == Taken::Gone)
+                primary.reset();
+            else if (primary->parsed.state == kStateCommitted) {
+                found->remove();
+                continue;
+            }
+        } else {
+            primary = std::move(found);
         }
-        const char restoring = kStateRestoring;
-        if (::pwrite(fd, &restoring, 1, kMagicLength) != 1)
-            throw DataError(QStringLiteral("No se puede escribir el diario de escritura %1: %2").arg(path, errnoText()));
-        QStringList tables;
-        try {
-            tables = restoreJournal(connection, parsed.entries);
-        } catch (const std::exception &e) {
-            throw DataError(QStringLiteral("No se ha podido deshacer la operación «%1», que quedó a medias en %2: %3")
-                                .arg(operation, connection.folder(), QString::fromUtf8(e.what())));
+        if (primary) {
+            const QDir primaryFolder(primary->folder);
+            for (const QString &secondary : primary->parsed.secondaries) {
+                const QString path = QDir::cleanPath(primaryFolder.absoluteFilePath(secondary));
+                if (found && sameFile(path, found->fd)) {
+                    group.push_back(std::move(found));
+                    continue;
+                }
+                auto other = std::make_unique<HeldJournal>();
+                const Taken taken = takeJournal(path, *other);
+                if (taken == Taken::Live)
+                    throw DataError(QStringLiteral("Otro puesto está deshaciendo una operación que quedó a medias en %1; "
+                                                   "inténtelo de nuevo dentro de un momento")
+                                        .arg(other->folder));
+                if (taken == Taken::Held)
+                    group.push_back(std::move(other));
+            }
+            if (found) // not named by its primary (killed before it was): it goes back all the same
+                group.push_back(std::move(found));
+            group.push_back(std::move(primary));
+        } else {
+            group.push_back(std::move(found));
         }
-        ::unlink(encoded.constData());
-        // Killed before its first write: there was nothing to undo, nor to tell.
-        if (tables.isEmpty())
-            continue;
-        undone << operation;
-        reportRepair(tables.join(QStringLiteral(", ")),
-                         QStringLiteral("se ha deshecho la operación «%1», que quedó a medias").arg(operation));
+        if (const QString op = restoreGroup(connection, group); !op.isEmpty())
+            undone << op;
     }
     return undone;
 }

@@ -9,8 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -464,12 +467,14 @@ TEST_P(WriteJournalTest, AnOperationOverTwoFoldersEndsWholeInBoth)
 
         data::ScriptedPrompt answers;
         data::PromptScope promptScope(answers);
+        // The first folder opened puts the whole operation back, in both folders, and tells
+        // it once; the other one finds nothing left.
         for (bool firstFolder : {c.firstFolderFirst, !c.firstFolderFirst}) {
             data::Connection again(firstFolder ? conn->folder() : general.path());
             data::recoverInterruptedWrites(again);
+            EXPECT_TRUE(journals().isEmpty());
+            EXPECT_TRUE(generalJournals().isEmpty());
         }
-        EXPECT_TRUE(journals().isEmpty());
-        EXPECT_TRUE(generalJournals().isEmpty());
         data::Connection g(general.path());
         if (c.marked) {
             EXPECT_NE(snapshot(), before);
@@ -479,9 +484,123 @@ TEST_P(WriteJournalTest, AnOperationOverTwoFoldersEndsWholeInBoth)
         } else {
             EXPECT_EQ(snapshot(), before);
             EXPECT_EQ(rowsOf(g, "Saldos.dbf"), QStringList{QStringLiteral("C1|10")});
-            EXPECT_EQ(answers.texts().size(), 2) << answers.texts().join('\n').toStdString();
+            ASSERT_EQ(answers.texts().size(), 1) << answers.texts().join('\n').toStdString();
+            // Both folders' tables in one sentence, each folder named.
+            const QString text = answers.texts().value(0);
+            const QString works = QFileInfo(conn->folder()).fileName(), gen = QFileInfo(general.path()).fileName();
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Se han reparado las tablas "))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("Saldos.dbf de la carpeta ") + gen)) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral(" de la carpeta ") + works)) << text.toStdString();
+            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Partes.dbf y ParteMaterial.dbf|ParteMaterial.dbf y Partes.dbf"),
+                                                         QRegularExpression::CaseInsensitiveOption)))
+                << text.toStdString();
+            EXPECT_TRUE(text.endsWith(QStringLiteral(": se ha deshecho la operación «Prueba», que quedó a medias.")))
+                << text.toStdString();
         }
     }
+}
+
+// A journal the opening system user cannot open for writing is no finished operation: the
+// open stops, naming the file, while its tables are half-done. One a running operation holds
+// is left alone all the same. (Root opens anything: the open is made as another user then.)
+TEST_P(WriteJournalTest, JournalThatCannotBeWrittenStopsTheOpen)
+{
+    killedAt(4);
+    ASSERT_EQ(journals().size(), 1);
+    const QString journal = QDir(conn->folder()).filePath(journals().value(0));
+    const QStringList half = snapshot();
+    ASSERT_NE(half, before);
+    ASSERT_TRUE(QFile::setPermissions(journal, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    // What an open made by another user finds, run where that user can read the folder.
+    const auto openAsAnotherUser = [&](const QString &folder) -> QString {
+        if (::geteuid() != 0) {
+            data::Connection again(folder);
+            try {
+                return data::recoverInterruptedWrites(again).isEmpty() ? QStringLiteral("abierta") : QStringLiteral("deshecha");
+            } catch (const data::DataError &e) {
+                return QString::fromUtf8(e.what());
+            }
+        }
+        int out[2];
+        if (::pipe(out) != 0)
+            return QStringLiteral("sin tubería");
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(out[0]);
+            QString told;
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+                told = QStringLiteral("sin cambio de usuario");
+            } else {
+                data::Connection again(folder);
+                try {
+                    told = data::recoverInterruptedWrites(again).isEmpty() ? QStringLiteral("abierta") : QStringLiteral("deshecha");
+                } catch (const std::exception &e) {
+                    told = QString::fromUtf8(e.what());
+                }
+            }
+            const QByteArray bytes = told.toUtf8();
+            (void)!::write(out[1], bytes.constData(), size_t(bytes.size()));
+            ::_exit(0);
+        }
+        ::close(out[1]);
+        QByteArray got;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+            got.append(buffer, qsizetype(n));
+        ::close(out[0]);
+        ::waitpid(child, nullptr, 0);
+        return QString::fromUtf8(got);
+    };
+    ::chmod(QFile::encodeName(conn->folder()).constData(), 0777);
+    for (const QString &f : QDir(conn->folder()).entryList(QDir::Files))
+        if (!f.startsWith(QLatin1String("escritura-")))
+            ::chmod(QFile::encodeName(QDir(conn->folder()).filePath(f)).constData(), 0666);
+
+    const QString told = openAsAnotherUser(conn->folder());
+    EXPECT_TRUE(told.startsWith(QStringLiteral("No se puede abrir para escritura el diario ") + journal)) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("la operación «Prueba»"))) << told.toStdString();
+    EXPECT_EQ(snapshot(), half);
+    EXPECT_EQ(journals().size(), 1);
+
+    // Once it can be written, the next open puts the operation back.
+    ASSERT_TRUE(QFile::setPermissions(journal, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
+                                                   | QFileDevice::WriteOther));
+    EXPECT_EQ(openAsAnotherUser(conn->folder()), QStringLiteral("deshecha"));
+    EXPECT_EQ(snapshot(), before);
+
+    // A running operation's journal the other user cannot write: no half state, nothing said.
+    {
+        data::WriteScope scope(QStringLiteral("En curso"));
+        operation();
+        ASSERT_EQ(journals().size(), 1);
+        ASSERT_TRUE(QFile::setPermissions(QDir(conn->folder()).filePath(journals().value(0)), QFileDevice::ReadOwner));
+        EXPECT_EQ(openAsAnotherUser(conn->folder()), QStringLiteral("abierta"));
+        scope.commit();
+    }
+}
+
+// Journals take the mode and group of the folder's tables, so that whoever may write the
+// tables may put a journal back.
+TEST_P(WriteJournalTest, JournalTakesTheModeAndGroupOfTheTables)
+{
+    const QDir folder(conn->folder());
+    const gid_t group = ::geteuid() == 0 ? gid_t(100) : ::getegid();
+    for (const QString &f : folder.entryList({QStringLiteral("*.dbf"), QStringLiteral("*.DBF")}, QDir::Files)) {
+        const QByteArray path = QFile::encodeName(folder.filePath(f));
+        ASSERT_EQ(::chown(path.constData(), uid_t(-1), group), 0);
+        ASSERT_EQ(::chmod(path.constData(), 0664), 0);
+    }
+    const mode_t mask = ::umask(022);
+    data::WriteScope scope(QStringLiteral("Prueba"));
+    operation();
+    ::umask(mask);
+    ASSERT_EQ(journals().size(), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder.filePath(journals().value(0))).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
+    EXPECT_EQ(st.st_gid, group);
+    scope.commit();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WriteJournalTest, testing::Values(StoreKind::Files), storeName);

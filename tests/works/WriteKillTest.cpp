@@ -207,6 +207,8 @@ struct KillLoop {
             }
             for (const QString &text : answers.texts())
                 told += text.contains(QStringLiteral("que quedó a medias"));
+            // One operation, one message, over however many folders it wrote.
+            EXPECT_LE(answers.texts().size(), 1) << answers.texts().join('\n').toStdString();
             EXPECT_EQ(QDir(works).entryList({QStringLiteral("escritura-*")}).size(), 0);
         }
         std::printf("[kill] %s (%lld us whole): %d rounds, %d finished before the kill, %d killed mid-write, "
