@@ -124,7 +124,14 @@ void Connection::reindex(const QString &table)
 void Connection::recall(const QString &table, uint32_t recno)
 {
     const std::shared_ptr<Store> store = openStore(table);
-    WriteScope::beforeWrite(store, recno, {});
+    WriteScope::beforeLocking(store);
+    if (WriteScope::current()) {
+        std::vector<uint8_t> was(store->schema().recordLength());
+        store->readRecord(recno, was.data());
+        std::vector<uint8_t> recalled(was);
+        recalled[0] = ' ';
+        WriteScope::beforeWrite(store, recno, {}, was.data(), recalled.data());
+    }
     m_backend->recall(table, recno, store);
 }
 

@@ -865,6 +865,7 @@ void Dataset::close()
 void Dataset::lockTable()
 {
     checkActive();
+    WriteScope::beforeLocking(m_store);
     try {
         m_store->lockTable();
     } catch (const xbase::LockError &) {
@@ -2034,6 +2035,7 @@ void Dataset::edit()
     if (beforeEdit)
         beforeEdit(*this);
     Walk::settleKey(*this);   // the key it had when reached, before the row is read again
+    WriteScope::beforeLocking(m_store);
     try {
         m_store->lockRecord(m_recno);
     } catch (const xbase::LockError &) {
@@ -2073,11 +2075,12 @@ void Dataset::post()
     const uint64_t versionBefore = m_store->localVersion();
     try {
         if (m_state == DatasetState::Insert) {
+            WriteScope::beforeLocking(m_store);
             WriteScope::beforeAppend(m_store, m_buf.data());
             m_recno = m_store->appendRecord(m_buf.data(), m_memoEdits);
             WriteScope::afterAppend(m_store, m_recno);
         } else {
-            WriteScope::beforeWrite(m_store, m_recno, m_memoEdits);
+            WriteScope::beforeWrite(m_store, m_recno, m_memoEdits, nullptr, m_buf.data());
             m_store->writeRecord(m_recno, m_buf.data(), m_memoEdits);
             m_locked = false;
             m_store->unlockRecord(m_recno);
@@ -2157,6 +2160,7 @@ void Dataset::deleteRecord()
     const uint64_t versionBefore = m_store->localVersion();
     RefusedRows *refused = Walk::current(*this);
     if (!m_locked) {
+        WriteScope::beforeLocking(m_store);
         try {
             m_store->lockRecord(recno);
         } catch (const xbase::LockError &) {
@@ -2165,7 +2169,11 @@ void Dataset::deleteRecord()
     }
     try {
         m_store->readRecord(recno, m_scratch.data());
-        WriteScope::beforeWrite(m_store, recno, {}, m_scratch.data());
+        if (WriteScope::current()) {
+            std::vector<uint8_t> deleted(m_scratch);
+            deleted[0] = '*';
+            WriteScope::beforeWrite(m_store, recno, {}, m_scratch.data(), deleted.data());
+        }
         m_scratch[0] = '*';
         m_store->writeRecord(recno, m_scratch.data(), {});
         Walk::wrote(*this, versionBefore, refused, recno, m_scratch.data());

@@ -53,18 +53,20 @@ QString RowAccess::memo(int field) const
 
 void RowAccess::write(uint32_t r, const std::vector<std::pair<int, QVariant>> &values)
 {
+    WriteScope::beforeLocking(m_store);
     try {
         m_store->lockRecord(r);
     } catch (const xbase::LockError &) {
         throw LockConflictError(m_name);
     }
     try {
-        std::vector<uint8_t> rec(m_rec.size());
-        m_store->readRecord(r, rec.data());
-        WriteScope::beforeWrite(m_store, r, {}, rec.data());
+        std::vector<uint8_t> was(m_rec.size());
+        m_store->readRecord(r, was.data());
+        std::vector<uint8_t> rec(was);
         for (const auto &[field, value] : values)
             codec::writeValue(m_store->schema()[size_t(field)], rec.data(), value,
                               m_name + QLatin1Char('.') + QString::fromStdString(m_store->schema()[size_t(field)].name));
+        WriteScope::beforeWrite(m_store, r, {}, was.data(), rec.data());
         m_store->writeRecord(r, rec.data(), {});
     } catch (const xbase::Error &e) {
         m_store->unlockRecord(r);

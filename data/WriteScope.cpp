@@ -16,9 +16,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -202,7 +204,7 @@ public:
         // Made under a name the next open does not look at, locked and given its header, and
         // only then named as a journal: an open never finds one that is not locked or whole.
         QString newPath;
-        QByteArray head(kMagic, kMagicLength);
+        QByteArray head(kMagic2, kMagicLength);
         head.append(kStateWriting);
         const QByteArray name = operation.toUtf8();
         putBytes(head, name.constData(), size_t(name.size()));
@@ -283,6 +285,62 @@ private:
     QByteArray m_held;
 };
 
+// Whether the row `row` holds an image the operation journaled: the deletion mark and every
+// field alike; a memo field by its text where the image keeps one, else by its pointer (a
+// write that does not touch a memo leaves the pointer as it was).
+bool holdsImage(Store &store, const uint8_t *row, const uint8_t *image, size_t imageLength, const MemoMap &memoTexts)
+{
+    const xbase::Schema &schema = store.schema();
+    if (imageLength != schema.recordLength())
+        return false;
+    const uint8_t *j = image;
+    if ((row[0] == '*') != (j[0] == '*'))
+        return false;
+    const auto &fields = schema.fields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const xbase::FieldDesc &f = fields[i];
+        if (f.isMemo()) {
+            const auto text = memoTexts.find(int(i));
+            if (text != memoTexts.end()) {
+                if (store.readMemo(row, int(i)) != text->second)
+                    return false;
+                continue;
+            }
+        }
+        if (std::memcmp(row + f.offset, j + f.offset, f.length) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool holdsImage(Store &store, const uint8_t *row, const QByteArray &image, const MemoMap &memoTexts)
+{
+    return holdsImage(store, row, reinterpret_cast<const uint8_t *>(image.constData()), size_t(image.size()), memoTexts);
+}
+
+// The same record, memo pointers aside (a store fills them at append).
+bool sameRow(const xbase::Schema &schema, const uint8_t *row, const uint8_t *j, size_t length)
+{
+    if (length != schema.recordLength())
+        return false;
+    if ((row[0] == '*') != (j[0] == '*'))
+        return false;
+    for (const xbase::FieldDesc &f : schema.fields())
+        if (!f.isMemo() && std::memcmp(row + f.offset, j + f.offset, f.length) != 0)
+            return false;
+    return true;
+}
+
+bool sameRow(const xbase::Schema &schema, const uint8_t *row, const QByteArray &journaled)
+{
+    return sameRow(schema, row, reinterpret_cast<const uint8_t *>(journaled.constData()), size_t(journaled.size()));
+}
+
+bool sameRow(const xbase::Schema &schema, const uint8_t *row, const std::vector<uint8_t> &record)
+{
+    return sameRow(schema, row, record.data(), record.size());
+}
+
 // A folder rename put back: true when `from` stands again (or `to` never came to be).
 bool undoRename(const QString &from, const QString &to)
 {
@@ -297,13 +355,18 @@ bool undoRename(const QString &from, const QString &to)
 
 struct WriteScope::State {
     enum class Kind : uint8_t { Image, Append, Rename };
+    struct Image {
+        std::vector<uint8_t> bytes;
+        MemoMap memos;
+    };
     struct Entry {
         Kind kind;
         size_t store;
         uint32_t recno;
-        std::vector<uint8_t> bytes; // Image: the row as it was
+        std::vector<uint8_t> bytes; // Image: the row as it was; Append: the record appended
         MemoMap memos;              // Image: memo texts the scope replaced
         QString from, to;           // Rename: the folder's paths
+        std::vector<Image> afters;  // Image: what each write of the scope left in the row
     };
     struct StoreSlot {
         std::shared_ptr<Store> store;
@@ -320,6 +383,7 @@ struct WriteScope::State {
     std::map<QString, std::unique_ptr<Journal>> journals; // by folder
     Journal *primary = nullptr;                           // the first one made
     QByteArray scratch;
+    std::vector<uint8_t> appending; // the record of the append about to be made
 
     // `table`: the table about to be written there, if any.
     Journal *journalFor(const QString &folder, const QString &table = {})
@@ -353,32 +417,52 @@ struct WriteScope::State {
         return stores.size() - 1;
     }
 
+    // A row holds what the scope's last write left in it, or (that write failed or never
+    // came) what the one before left: older ones need not be kept.
+    static void keepAfter(Entry &e, Image &&written)
+    {
+        if (e.afters.size() >= 2)
+            e.afters.erase(e.afters.begin());
+        e.afters.push_back(std::move(written));
+    }
+
+    // `after`: the record about to be written, its memo fields' new texts in `memoEdits`.
+    // What it leaves in the row goes to the journal with the before-image: a restore puts
+    // back only a row that still holds what the scope wrote.
     void recordImage(const std::shared_ptr<Store> &store, uint32_t recno, const MemoMap &memoEdits,
-                     const uint8_t *current)
+                     const uint8_t *current, const uint8_t *after)
     {
         const size_t s = slot(store);
         StoreSlot &slotRef = stores[s];
+        const size_t length = store->schema().recordLength();
+        Image written{std::vector<uint8_t>(after, after + length), memoEdits};
+        const auto putAfter = [&] {
+            putHead(scratch, kAfter, store->fileName(), recno);
+            putBytes(scratch, reinterpret_cast<const char *>(after), length);
+            putMemos(scratch, memoEdits);
+        };
         const auto known = slotRef.imageOf.find(recno);
         if (known != slotRef.imageOf.end()) {
             // A row written again: memo texts it did not change before still sit behind the
             // before-image's pointers; keep them now, before this write gives their blocks up.
             Entry &e = entries[known->second];
+            scratch.clear();
             for (const auto &[field, bytes] : memoEdits) {
                 if (e.memos.count(field))
                     continue;
                 const QByteArray old = store->readMemo(e.bytes.data(), field);
-                if (slotRef.journal) {
-                    scratch.clear();
-                    putHead(scratch, kMemo, store->fileName(), recno);
-                    put32(scratch, uint32_t(field));
-                    putBytes(scratch, old.constData(), size_t(old.size()));
-                    slotRef.journal->write(scratch);
-                }
+                putHead(scratch, kMemo, store->fileName(), recno);
+                put32(scratch, uint32_t(field));
+                putBytes(scratch, old.constData(), size_t(old.size()));
                 e.memos.emplace(field, old);
             }
+            putAfter();
+            if (slotRef.journal)
+                slotRef.journal->write(scratch);
+            keepAfter(e, std::move(written));
             return;
         }
-        Entry e{Kind::Image, s, recno, std::vector<uint8_t>(store->schema().recordLength()), {}};
+        Entry e{Kind::Image, s, recno, std::vector<uint8_t>(length), {}};
         if (current)
             std::memcpy(e.bytes.data(), current, e.bytes.size());
         else
@@ -390,8 +474,10 @@ struct WriteScope::State {
             putHead(scratch, kImage, store->fileName(), recno);
             putBytes(scratch, reinterpret_cast<const char *>(e.bytes.data()), e.bytes.size());
             putMemos(scratch, e.memos);
+            putAfter();
             slotRef.journal->write(scratch);
         }
+        keepAfter(e, std::move(written));
         entries.push_back(std::move(e));
         slotRef.imageOf.emplace(recno, entries.size() - 1);
     }
@@ -399,6 +485,7 @@ struct WriteScope::State {
     void recordAppending(const std::shared_ptr<Store> &store, const uint8_t *record)
     {
         const StoreSlot &slotRef = stores[slot(store)];
+        appending.assign(record, record + store->schema().recordLength());
         if (!slotRef.journal)
             return;
         scratch.clear();
@@ -415,7 +502,8 @@ struct WriteScope::State {
             putHead(scratch, kAppended, store->fileName(), recno);
             journal->hold(scratch);
         }
-        entries.push_back({Kind::Append, s, recno, {}, {}});
+        entries.push_back({Kind::Append, s, recno, std::move(appending), {}});
+        appending.clear();
     }
 
     void recordRename(const QString &journalFolder, const QString &from, const QString &to)
@@ -431,9 +519,38 @@ struct WriteScope::State {
     }
 
     // Every entry back, newest first; the rows that could not go back, as "<table> fila <n>".
-    QStringList restore(QString &firstError)
+    // A row of a table file that another workstation wrote since the scope last did is not
+    // put back (its work would go): it is named in `changed`, once.
+    QStringList restore(QString &firstError, QStringList &changed)
     {
         QStringList left;
+        std::set<std::pair<size_t, uint32_t>> leftAlone;
+        for (StoreSlot &slot : stores)
+            if (slot.journal) {
+                try {
+                    slot.store->syncWithDisk();
+                } catch (...) {
+                    // the writes below say what is wrong
+                }
+            }
+        const auto stillOurs = [&](Store &store, const Entry &e, const uint8_t *row) {
+            if (!stores[e.store].journal)
+                return true;
+            if (e.kind == Kind::Image
+                && holdsImage(store, row, e.bytes.data(), e.bytes.size(), e.memos))
+                return true;
+            if (e.kind == Kind::Append && sameRow(store.schema(), row, e.bytes))
+                return true;
+            const StoreSlot &slot = stores[e.store];
+            const auto image = slot.imageOf.find(e.recno);
+            if (image != slot.imageOf.end())
+                for (const Image &after : entries[image->second].afters)
+                    if (holdsImage(store, row, after.bytes.data(), after.bytes.size(), after.memos))
+                        return true;
+            if (leftAlone.insert({e.store, e.recno}).second)
+                changed << QStringLiteral("%1 fila %2").arg(store.fileName()).arg(e.recno);
+            return false;
+        };
         for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
             if (it->kind == Kind::Rename) {
                 if (!undoRename(it->from, it->to))
@@ -442,14 +559,22 @@ struct WriteScope::State {
             }
             Store &store = *stores[it->store].store;
             try {
-                probe(store, true);
+                if (leftAlone.count({it->store, it->recno}))
+                    continue;
+                std::vector<uint8_t> row(store.schema().recordLength());
                 if (it->kind == Kind::Image) {
-                    std::vector<uint8_t> row = it->bytes;
+                    if (stores[it->store].journal) {
+                        store.readRecord(it->recno, row.data());
+                        if (!stillOurs(store, *it, row.data()))
+                            continue;
+                    }
+                    probe(store, true);
+                    row = it->bytes;
                     store.writeRecord(it->recno, row.data(), it->memos);
                 } else if (it->recno >= 1 && it->recno <= store.recordCount()) {
-                    std::vector<uint8_t> row(store.schema().recordLength());
                     store.readRecord(it->recno, row.data());
-                    if (row[0] != '*') {
+                    if (row[0] != '*' && stillOurs(store, *it, row.data())) {
+                        probe(store, true);
                         row[0] = '*';
                         store.writeRecord(it->recno, row.data(), {});
                     }
@@ -537,7 +662,20 @@ bool WriteScope::rollbackState()
     m_closed = true;
     t_current = nullptr; // the restore's own writes are not recorded
     QString firstError;
-    QStringList left = m_state->restore(firstError);
+    QStringList changed;
+    QStringList left = m_state->restore(firstError, changed);
+    if (!changed.isEmpty()) {
+        // Undone but for rows another workstation wrote since: theirs stay, and are named.
+        const QString text = changedRowsText(m_operation, changed);
+        try {
+            writeLog(text);
+        } catch (...) {
+        }
+        try {
+            prompt().warn(text);
+        } catch (...) {
+        }
+    }
     if (left.isEmpty()) {
         try {
             m_state->flushStores();
@@ -572,12 +710,12 @@ WriteScope *WriteScope::current()
 }
 
 void WriteScope::beforeWrite(const std::shared_ptr<Store> &store, uint32_t recno, const MemoMap &memoEdits,
-                             const uint8_t *current)
+                             const uint8_t *current, const uint8_t *after)
 {
     WriteScope *scope = t_current;
     if (!scope)
         return;
-    scope->m_state->recordImage(store, recno, memoEdits, current);
+    scope->m_state->recordImage(store, recno, memoEdits, current, after);
     probe(*store, false);
 }
 
@@ -612,6 +750,17 @@ WriteScope::WriteProbe WriteScope::setWriteProbe(WriteProbe p)
     return p;
 }
 
+QString changedRowsText(const QString &operation, const QStringList &rows)
+{
+    return rows.size() == 1
+               ? QStringLiteral("Se ha deshecho la operación «%1», que no ha terminado, salvo %2: otro puesto "
+                                "escribió en esa fila después, y queda como él la dejó. Revísela.")
+                     .arg(operation, rows.first())
+               : QStringLiteral("Se ha deshecho la operación «%1», que no ha terminado, salvo %2: otro puesto "
+                                "escribió en esas filas después, y quedan como él las dejó. Revíselas.")
+                     .arg(operation, spanishList(rows));
+}
+
 QString partlyUndoneText(const QString &operation, const QStringList &leftRows, const QString &firstError)
 {
     QString text = QStringLiteral("La operación «%1» no ha terminado y se ha deshecho solo en parte. "
@@ -641,6 +790,7 @@ struct ParsedJournal {
     std::vector<JournalEntry> entries; // the rows' entries
     QString primary;                   // a secondary's primary, relative to its folder
     QStringList secondaries;           // a primary's secondaries, the same
+    bool afterImages = false;          // it keeps what each write left (not an older journal)
 };
 
 // What a journal holds: the operation and its whole entries.
@@ -650,6 +800,7 @@ bool parseJournal(const QByteArray &data, ParsedJournal &parsed)
         || data.size() < kMagicLength + 1)
         return false;
     parsed.state = data[kMagicLength];
+    parsed.afterImages = data.startsWith(QByteArray(kMagic2, kMagicLength));
     Reader r{data, kMagicLength + 1};
     parsed.operation = QString::fromUtf8(r.bytes());
     if (!r.ok)
@@ -696,20 +847,12 @@ bool parseJournal(const QByteArray &data, ParsedJournal &parsed)
         else
             parsed.entries.push_back(std::move(e));
     }
-    return true;
-}
-
-// The same record, memo pointers aside (a store fills them at append).
-bool sameRow(const xbase::Schema &schema, const uint8_t *row, const QByteArray &journaled)
-{
-    if (journaled.size() != qsizetype(schema.recordLength()))
-        return false;
-    const auto *j = reinterpret_cast<const uint8_t *>(journaled.constData());
-    if ((row[0] == '*') != (j[0] == '*'))
-        return false;
-    for (const xbase::FieldDesc &f : schema.fields())
-        if (!f.isMemo() && std::memcmp(row + f.offset, j + f.offset, f.length) != 0)
-            return false;
+    // A write's before-image and memo texts go to the journal with its after-image, in one
+    // piece: without it they were cut short too, and the write never came.
+    if (parsed.afterImages)
+        while (!parsed.entries.empty()
+               && (parsed.entries.back().kind == kImage || parsed.entries.back().kind == kMemo))
+            parsed.entries.pop_back();
     return true;
 }
 
@@ -750,34 +893,6 @@ struct RestoreResult {
     QStringList changed; // rows another workstation wrote since, left as they are: "<table> fila <n>"
 };
 
-// Whether the row `row` holds an image the operation journaled: the deletion mark and every
-// field alike; a memo field by its text where the image keeps one, else by its pointer (a
-// write that does not touch a memo leaves the pointer as it was).
-bool holdsImage(Store &store, const uint8_t *row, const QByteArray &image, const MemoMap &memoTexts)
-{
-    const xbase::Schema &schema = store.schema();
-    if (image.size() != qsizetype(schema.recordLength()))
-        return false;
-    const auto *j = reinterpret_cast<const uint8_t *>(image.constData());
-    if ((row[0] == '*') != (j[0] == '*'))
-        return false;
-    const auto &fields = schema.fields();
-    for (size_t i = 0; i < fields.size(); ++i) {
-        const xbase::FieldDesc &f = fields[i];
-        if (f.isMemo()) {
-            const auto text = memoTexts.find(int(i));
-            if (text != memoTexts.end()) {
-                if (store.readMemo(row, int(i)) != text->second)
-                    return false;
-                continue;
-            }
-        }
-        if (std::memcmp(row + f.offset, j + f.offset, f.length) != 0)
-            return false;
-    }
-    return true;
-}
-
 // Puts one dead operation's rows back, under the locks of its tables. Throws when a row
 // cannot go back; nothing is lost then: the journal stays for the next try.
 //
@@ -785,14 +900,12 @@ bool holdsImage(Store &store, const uint8_t *row, const QByteArray &image, const
 // still hold what the operation left in them (or their before-image: the write never came):
 // a row another workstation wrote since keeps that work and is named in the result. An older
 // journal, without after-images, puts every row back.
-RestoreResult restoreJournal(Connection &connection, const std::vector<JournalEntry> &entries)
+RestoreResult restoreJournal(Connection &connection, const std::vector<JournalEntry> &entries, bool checked)
 {
     RestoreResult result;
     // A table gone since (removed on purpose) has nothing left to put back.
     std::map<QString, std::shared_ptr<Store>> stores;
-    bool checked = false;
     for (const JournalEntry &e : entries) {
-        checked = checked || e.kind == kAfter;
         if (e.kind != kRename && !stores.count(e.table.toUpper()) && connection.tableExists(e.table))
             stores[e.table.toUpper()] = connection.openStore(e.table);
     }
@@ -835,8 +948,10 @@ RestoreResult restoreJournal(Connection &connection, const std::vector<JournalEn
         if (const auto image = imageOf.find(key);
             image != imageOf.end() && holdsImage(store, row, image->second->bytes, memosOf[key]))
             return true;
-        for (const JournalEntry *after : aftersOf[key])
-            if (holdsImage(store, row, after->bytes, after->memos))
+        // What the last write left, or the one before it (the last never came).
+        const std::vector<const JournalEntry *> &afters = aftersOf[key];
+        for (size_t i = afters.size() > 2 ? afters.size() - 2 : 0; i < afters.size(); ++i)
+            if (holdsImage(store, row, afters[i]->bytes, afters[i]->memos))
                 return true;
         return false;
     };
@@ -984,7 +1099,7 @@ Taken takeJournal(const QString &path, HeldJournal &j)
                 return Taken::Live;
         }
         throw DataError(
-            QStringLiteral("No se puede abrir para escritura el diario %1, que dejó a medias %2 (%3). Hasta que se "
+            QStringLiteral("No se puede abrir para escritura el diario %1 de %2, que quedó a medias (%3). Hasta que se "
                            "deshaga no se puede trabajar en la carpeta %4: dé permiso de escritura sobre ese archivo "
                            "al usuario del sistema que abre el programa, o ábralo con un usuario que lo tenga.")
                 .arg(j.path,
@@ -1069,16 +1184,17 @@ QString undoneText(const QString &operation, const std::vector<FolderRestored> &
         text += QStringLiteral("; ") + spanishList(renames);
     if (!changed.isEmpty())
         text += changed.size() == 1
-                    ? QStringLiteral(". Otro puesto escribió después en la fila %1, que queda como él la dejó: revísela")
+                    ? QStringLiteral(". Otro puesto escribió después en %1, que queda como él la dejó: revísela")
                           .arg(changed.first())
-                    : QStringLiteral(". Otro puesto escribió después en las filas %1, que quedan como él las dejó: revíselas")
+                    : QStringLiteral(". Otro puesto escribió después en %1, que quedan como él las dejó: revíselas")
                           .arg(spanishList(changed));
     return text + QLatin1Char('.');
 }
 
 // Puts back one operation's journals, those of other folders first and the one it made
-// first last (each under its own folder's locks), then removes them in that order and tells
-// the operation once.
+// first last (each under its own folder's locks), each removed once its rows are back (a
+// folder the last one renames back still has the name they were found under), and tells the
+// operation once. Killed in between, the primary left behind puts back the rest.
 QString restoreGroup(Connection &connection, std::vector<std::unique_ptr<HeldJournal>> &group)
 {
     const QString operation = group.back()->parsed.operation;
@@ -1095,14 +1211,13 @@ QString restoreGroup(Connection &connection, std::vector<std::unique_ptr<HeldJou
             c = other.get();
         }
         try {
-            parts.push_back({j->folder, restoreJournal(*c, j->parsed.entries)});
+            parts.push_back({j->folder, restoreJournal(*c, j->parsed.entries, j->parsed.afterImages)});
         } catch (const std::exception &e) {
             throw DataError(QStringLiteral("No se ha podido deshacer la operación «%1», que quedó a medias en %2: %3")
                                 .arg(operation, j->folder, QString::fromUtf8(e.what())));
         }
-    }
-    for (const auto &j : group)
         j->remove();
+    }
     bool anything = false;
     for (const FolderRestored &p : parts)
         anything = anything || !p.result.tables.isEmpty() || !p.result.renames.isEmpty();
@@ -1169,7 +1284,12 @@ QStringList recoverInterruptedWrites(Connection &connection)
             if (taken == Taken::Gone)
                 primary.reset();
             else if (primary->parsed.state == kStateCommitted) {
+                // The operation ended: its journals go, the primary last.
+                const QDir primaryFolder(primary->folder);
+                for (const QString &secondary : primary->parsed.secondaries)
+                    ::unlink(QFile::encodeName(QDir::cleanPath(primaryFolder.absoluteFilePath(secondary))).constData());
                 found->remove();
+                primary->remove();
                 continue;
             }
         } else {
@@ -1202,6 +1322,77 @@ QStringList recoverInterruptedWrites(Connection &connection)
             undone << op;
     }
     return undone;
+}
+
+// --- Before a write -------------------------------------------------------------------------
+
+namespace {
+
+// The journals last seen in each folder, listed again when the folder's entries change (its
+// modification time moves; on a file system with whole-second times, also while that time is
+// this very second or the one before, when a change may not have moved it).
+struct FolderWatch {
+    struct timespec mtime {};
+    bool listed = false;
+    QStringList journals;
+};
+std::mutex g_watchMutex;
+std::map<QString, FolderWatch> g_watch;
+
+QStringList journalsIn(const QString &folder)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return {};
+    std::lock_guard<std::mutex> lock(g_watchMutex);
+    FolderWatch &w = g_watch[folder];
+    const bool coarse = st.st_mtim.tv_nsec == 0 && ::time(nullptr) - st.st_mtim.tv_sec <= 2;
+    if (!w.listed || coarse || w.mtime.tv_sec != st.st_mtim.tv_sec || w.mtime.tv_nsec != st.st_mtim.tv_nsec) {
+        w.journals = QDir(folder).entryList({kPrefix + QLatin1Char('*') + kSuffix}, QDir::Files | QDir::Hidden);
+        w.mtime = st.st_mtim;
+        w.listed = true;
+    }
+    return w.journals;
+}
+
+// Whether `folder` holds an operation left half-done: a journal nobody holds, one being put
+// back, or one this user cannot even read (the open says why).
+bool halfDoneIn(const QString &folder)
+{
+    const QDir dir(folder);
+    for (const QString &name : journalsIn(folder)) {
+        const int fd = ::open(QFile::encodeName(dir.filePath(name)).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                continue; // ended since
+            return true;
+        }
+        struct stat st {};
+        char state = 0;
+        const bool gone = ::fstat(fd, &st) == 0 && st.st_nlink == 0;
+        const bool held = heldElsewhere(fd);
+        const bool restoring = ::pread(fd, &state, 1, kMagicLength) == 1 && state == kStateRestoring;
+        ::close(fd);
+        if (!gone && (!held || restoring))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void WriteScope::beforeLocking(const std::shared_ptr<Store> &store)
+{
+    if (t_recovering)
+        return;
+    const QString path = storeFilePath(*store);
+    if (path.isEmpty())
+        return;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!halfDoneIn(folder))
+        return;
+    Connection connection(folder);
+    recoverInterruptedWrites(connection);
 }
 
 } // namespace data

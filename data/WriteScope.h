@@ -15,6 +15,8 @@
 // before-image, appended rows are deleted. A row that cannot be put back does not stop the
 // rest; the user is told, through prompt() and the program's log, that the operation was
 // undone only in part, naming the tables and rows still as the failed operation left them.
+// A row of a table file that no longer holds what the scope wrote (another workstation wrote
+// it since) is not put back: it keeps that work and is named to the user.
 //
 // A scope opened while another is open on the same thread joins it: its commit does nothing
 // and the outer scope decides.
@@ -61,9 +63,16 @@ public:
     // be rewritten (or deleted), with the memo fields the write replaces; an append about to
     // be made of `record`, and the number it got.
     // `current`, when the caller has just read the row under its lock, spares reading it again.
+    // `after` is the record about to be written (its new memo texts in `memoEdits`).
     static void beforeWrite(const std::shared_ptr<Store> &store, uint32_t recno, const MemoMap &memoEdits,
-                            const uint8_t *current = nullptr);
+                            const uint8_t *current, const uint8_t *after);
     static void beforeAppend(const std::shared_ptr<Store> &store, const uint8_t *record);
+    // ... and before it takes a lock to write a row of `store` (or the whole table), in or out
+    // of a scope: an operation a killed program left half-done in the table's folder (a
+    // journal nobody holds) is put back first, and told, so that no workstation writes over
+    // its half state; one that cannot be put back raises DataError and nothing is written.
+    // Cheap when there is none: the folder is listed again only when its entries change.
+    static void beforeLocking(const std::shared_ptr<Store> &store);
     static void afterAppend(const std::shared_ptr<Store> &store, uint32_t recno);
 
     // A folder rename the operation is about to make (absolute paths), put back with the rows:
@@ -87,17 +96,24 @@ private:
     bool m_closed = false;
 };
 
-// Run by the works and general modules' open, before their tables are read: every journal of
-// the connection's folder left by a killed operation is put back, under the locks of its
-// tables, and told to the user once ("Se ha reparado la tabla CODPRE.DBF, MEDIC.DBF: se ha
-// deshecho la operación «Ajuste del presupuesto», que quedó a medias."). A journal being
-// written by a live operation is left alone; one another workstation is putting back is waited
-// for a few seconds, then refused with a message. A restore that fails raises DataError and
-// keeps the journal: nothing opens on the half state. Returns the operations undone.
+// Run by the works and general modules' open, before their tables are read (and by any write
+// that finds a journal nobody holds, see beforeLocking): every journal of the connection's
+// folder left by a killed operation is put back, under the locks of its tables, and told to
+// the user once ("Se han reparado las tablas CODPRE.DBF y MEDIC.DBF: se ha deshecho la
+// operación «Ajuste del presupuesto», que quedó a medias."). An operation over several
+// folders goes back whole, in all of them, at the first open of any, in one message that
+// names each folder's tables. Rows written since by someone else stay, and are named.
+// A journal being written by a live operation is left alone; one another workstation is
+// putting back is waited for a few seconds, then refused with a message. A restore that fails
+// raises DataError and keeps the journal: nothing opens on the half state; so does a journal
+// this system user cannot open for writing (the message names the file). Returns the
+// operations undone.
 class Connection;
 QStringList recoverInterruptedWrites(Connection &connection);
 
 // The text told when a restore failed: "<operation>" undone in part, with the rows left.
 QString partlyUndoneText(const QString &operation, const QStringList &leftRows, const QString &firstError);
+// The text told when a scope was put back but for rows another workstation wrote since.
+QString changedRowsText(const QString &operation, const QStringList &rows);
 
 } // namespace data

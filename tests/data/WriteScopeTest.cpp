@@ -336,7 +336,20 @@ TEST_P(WriteJournalTest, KillAtEachWriteIsUndoneAtTheNextOpen)
 // Killed again while putting the rows back, the journal still puts them back the next time.
 TEST_P(WriteJournalTest, KillDuringTheRestoreStaysRestorable)
 {
-    for (int killAt = 1; killAt <= 8; ++killAt) {
+    // The writes a whole restore makes: every row the operation wrote goes back once.
+    int restoreWrites = 0;
+    {
+        fresh();
+        killedAt(0);
+        ProbeGuard count([&](const QString &, bool restoring) { restoreWrites += restoring ? 1 : 0; });
+        data::ScriptedPrompt answers;
+        data::PromptScope promptScope(answers);
+        data::Connection again(conn->folder());
+        data::recoverInterruptedWrites(again);
+    }
+    ASSERT_EQ(snapshot(), before);
+    ASSERT_EQ(restoreWrites, 6);
+    for (int killAt = 1; killAt <= restoreWrites; ++killAt) {
         SCOPED_TRACE(killAt);
         fresh();
         killedAt(0);
@@ -472,9 +485,14 @@ TEST_P(WriteJournalTest, AnOperationOverTwoFoldersEndsWholeInBoth)
         for (bool firstFolder : {c.firstFolderFirst, !c.firstFolderFirst}) {
             data::Connection again(firstFolder ? conn->folder() : general.path());
             data::recoverInterruptedWrites(again);
-            EXPECT_TRUE(journals().isEmpty());
-            EXPECT_TRUE(generalJournals().isEmpty());
+            // A marked journal left alone in the folder not opened yet harms nothing.
+            if (!(c.secondGone && !c.firstFolderFirst)) {
+                EXPECT_TRUE(journals().isEmpty());
+                EXPECT_TRUE(generalJournals().isEmpty());
+            }
         }
+        EXPECT_TRUE(journals().isEmpty());
+        EXPECT_TRUE(generalJournals().isEmpty());
         data::Connection g(general.path());
         if (c.marked) {
             EXPECT_NE(snapshot(), before);
@@ -532,8 +550,8 @@ TEST_P(WriteJournalTest, JournalThatCannotBeWrittenStopsTheOpen)
             if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
                 told = QStringLiteral("sin cambio de usuario");
             } else {
-                data::Connection again(folder);
                 try {
+                    data::Connection again(folder);
                     told = data::recoverInterruptedWrites(again).isEmpty() ? QStringLiteral("abierta") : QStringLiteral("deshecha");
                 } catch (const std::exception &e) {
                     told = QString::fromUtf8(e.what());
@@ -552,6 +570,24 @@ TEST_P(WriteJournalTest, JournalThatCannotBeWrittenStopsTheOpen)
         ::waitpid(child, nullptr, 0);
         return QString::fromUtf8(got);
     };
+    // The other user reaches the folder (the temporary folders above it are this user's).
+    std::vector<std::pair<QByteArray, mode_t>> opened;
+    for (QString d = conn->folder(); d != QStringLiteral("/") && !d.isEmpty(); d = QFileInfo(d).path()) {
+        struct stat st {};
+        const QByteArray path = QFile::encodeName(d);
+        if (::stat(path.constData(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 0001))
+            break;
+        opened.push_back({path, st.st_mode & 07777});
+        ::chmod(path.constData(), (st.st_mode & 07777) | 0001);
+    }
+    struct Restore {
+        std::vector<std::pair<QByteArray, mode_t>> &modes;
+        ~Restore()
+        {
+            for (const auto &[path, mode] : modes)
+                ::chmod(path.constData(), mode);
+        }
+    } restoreModes{opened};
     ::chmod(QFile::encodeName(conn->folder()).constData(), 0777);
     for (const QString &f : QDir(conn->folder()).entryList(QDir::Files))
         if (!f.startsWith(QLatin1String("escritura-")))
@@ -569,12 +605,14 @@ TEST_P(WriteJournalTest, JournalThatCannotBeWrittenStopsTheOpen)
     EXPECT_EQ(openAsAnotherUser(conn->folder()), QStringLiteral("deshecha"));
     EXPECT_EQ(snapshot(), before);
 
-    // A running operation's journal the other user cannot write: no half state, nothing said.
+    // A running operation's journal the other user can read but not write: no half state,
+    // nothing said.
     {
         data::WriteScope scope(QStringLiteral("En curso"));
         operation();
         ASSERT_EQ(journals().size(), 1);
-        ASSERT_TRUE(QFile::setPermissions(QDir(conn->folder()).filePath(journals().value(0)), QFileDevice::ReadOwner));
+        ASSERT_TRUE(QFile::setPermissions(QDir(conn->folder()).filePath(journals().value(0)),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
         EXPECT_EQ(openAsAnotherUser(conn->folder()), QStringLiteral("abierta"));
         scope.commit();
     }

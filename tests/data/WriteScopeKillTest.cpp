@@ -1,0 +1,455 @@
+// Two workstations over the same rows: one killed in the middle of an operation, the other
+// writing afterwards. Nobody writes over the half-done state (the writer puts the dead
+// operation back first), and putting an operation back never overwrites a row written since.
+//
+// BV_KILL_ROUNDS sets the kills (a few dozen by default).
+#include "data/Connection.h"
+#include "data/Prompt.h"
+#include "data/RowAccess.h"
+#include "data/Table.h"
+#include "data/WriteScope.h"
+
+#include "xbase/Table.h"
+#include "xbase/Value.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A warehouse in small: the movements of a material and its stock, a client's receipts and
+// balance. The stock and the balance are kept row by row, as the program keeps them.
+struct Warehouse {
+    QTemporaryDir dir;
+    QString folder() const { return dir.path(); }
+
+    Warehouse()
+    {
+        data::Connection c(folder());
+        c.createTable("Movs.dbf", "DOC,NUMERIC,6,0;CODART,CHARACTER,8,0;UD,NUMERIC,12,2;", 0);
+        c.createTag("Movs.dbf", "DOC", "DOC");
+        c.createTable("Stock.dbf", "CODI,CHARACTER,8,0;STOCK,NUMERIC,14,2;NOTAS,MEMO,10,0;", 64);
+        c.createTag("Stock.dbf", "CODI", "CODI");
+        c.createTable("Recibos.dbf", "DOC,NUMERIC,6,0;CLIENTE,CHARACTER,6,0;IMPORTE,NUMERIC,14,2;", 0);
+        c.createTag("Recibos.dbf", "DOC", "DOC");
+        c.createTable("Clientes.dbf", "CODI,CHARACTER,6,0;SALDO,NUMERIC,14,2;", 0);
+        data::Table stock(c, "Stock.dbf"), clientes(c, "Clientes.dbf");
+        stock.open();
+        stock.append();
+        stock.fieldByName("CODI").setAsString("CEM");
+        stock.fieldByName("NOTAS").setAsString("cemento gris");
+        stock.post();
+        clientes.open();
+        clientes.append();
+        clientes.fieldByName("CODI").setAsString("C1");
+        clientes.post();
+        // An exit document of 30 lines and its receipts, entered the program's way.
+        for (int i = 1; i <= 30; ++i)
+            enter(c, 1, -double(i), double(i) * 2);
+    }
+
+    // One movement and one receipt, with the stock and the balance they move.
+    static void enter(data::Connection &c, int doc, double ud, double importe)
+    {
+        data::Table movs(c, "Movs.dbf"), stock(c, "Stock.dbf"), recibos(c, "Recibos.dbf"), clientes(c, "Clientes.dbf");
+        for (data::Table *t : {&movs, &stock, &recibos, &clientes})
+            t->open();
+        movs.append();
+        movs.fieldByName("DOC").setAsInteger(doc);
+        movs.fieldByName("CODART").setAsString("CEM");
+        movs.fieldByName("UD").setAsFloat(ud);
+        movs.post();
+        stock.first();
+        stock.edit();
+        stock.fieldByName("STOCK").setAsFloat(stock.fieldByName("STOCK").asFloat() + ud);
+        stock.post();
+        recibos.append();
+        recibos.fieldByName("DOC").setAsInteger(doc);
+        recibos.fieldByName("CLIENTE").setAsString("C1");
+        recibos.fieldByName("IMPORTE").setAsFloat(importe);
+        recibos.post();
+        clientes.first();
+        clientes.edit();
+        clientes.fieldByName("SALDO").setAsFloat(clientes.fieldByName("SALDO").asFloat() + importe);
+        clientes.post();
+    }
+
+    // Deletes document `doc`: each line with what it moved, all in one operation. With pipes,
+    // its tables open first, it says so on `ready` and starts when `go` says.
+    static void deleteDocument(const QString &folder, int doc, int ready = -1, int go = -1)
+    {
+        data::Connection c(folder);
+        data::Table movs(c, "Movs.dbf"), stock(c, "Stock.dbf"), recibos(c, "Recibos.dbf"), clientes(c, "Clientes.dbf");
+        for (data::Table *t : {&movs, &stock, &recibos, &clientes})
+            t->open();
+        char byte = 1;
+        if (ready >= 0 && (::write(ready, &byte, 1) != 1 || ::read(go, &byte, 1) != 1))
+            throw std::runtime_error("pipe");
+        data::WriteScope scope(QStringLiteral("Eliminar el documento de almacén"));
+        movs.setIndexName("DOC");
+        recibos.setIndexName("DOC");
+        movs.setRange({doc});
+        recibos.setRange({doc});
+        while (!movs.isEmpty()) {
+            movs.first();
+            stock.first();
+            stock.edit();
+            stock.fieldByName("STOCK").setAsFloat(stock.fieldByName("STOCK").asFloat() - movs.fieldByName("UD").asFloat());
+            stock.fieldByName("NOTAS").setAsString(QStringLiteral("último documento borrado: %1").arg(doc));
+            stock.post();
+            movs.deleteRecord();
+            recibos.first();
+            clientes.first();
+            clientes.edit();
+            clientes.fieldByName("SALDO").setAsFloat(clientes.fieldByName("SALDO").asFloat()
+                                                     - recibos.fieldByName("IMPORTE").asFloat());
+            clientes.post();
+            recibos.deleteRecord();
+        }
+        scope.commit();
+    }
+
+    // What the stored stock and balance say against what the movements and receipts add up to.
+    struct Count {
+        double stock = 0, movements = 0, balance = 0, receipts = 0;
+        int lines = 0;
+    };
+    Count count() const
+    {
+        data::Connection c(folder());
+        Count out;
+        data::Table movs(c, "Movs.dbf"), stock(c, "Stock.dbf"), recibos(c, "Recibos.dbf"), clientes(c, "Clientes.dbf");
+        for (data::Table *t : {&movs, &stock, &recibos, &clientes})
+            t->open();
+        for (movs.first(); !movs.eof(); movs.next()) {
+            out.movements += movs.fieldByName("UD").asFloat();
+            ++out.lines;
+        }
+        for (recibos.first(); !recibos.eof(); recibos.next())
+            out.receipts += recibos.fieldByName("IMPORTE").asFloat();
+        stock.first();
+        out.stock = stock.fieldByName("STOCK").asFloat();
+        clientes.first();
+        out.balance = clientes.fieldByName("SALDO").asFloat();
+        return out;
+    }
+
+    // Journals of operations that wrote (a ".new" one, its maker killed before naming it,
+    // protects nothing).
+    QStringList journals(const QString &pattern = QStringLiteral("escritura-*.pending")) const
+    {
+        return QDir(folder()).entryList({pattern}, QDir::Files);
+    }
+};
+
+// A child process running `op`; `go` (when given) is the pipe it waits on before it starts.
+pid_t spawn(const std::function<int()> &op)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int status = 3;
+        try {
+            status = op();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    return pid;
+}
+
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) ? -1 : WEXITSTATUS(status);
+}
+
+// A child tells it is ready on one pipe and waits for the word to start on the other.
+struct Pipes {
+    int ready[2] = {-1, -1}, go[2] = {-1, -1};
+    Pipes()
+    {
+        if (::pipe(ready) != 0 || ::pipe(go) != 0)
+            std::abort();
+    }
+    ~Pipes()
+    {
+        for (int fd : {ready[0], ready[1], go[0], go[1]})
+            ::close(fd);
+    }
+    void start()
+    {
+        char byte = 0;
+        if (::read(ready[0], &byte, 1) != 1 || ::write(go[1], &byte, 1) != 1)
+            std::abort();
+    }
+};
+
+} // namespace
+
+// Workstation A deletes an exit document and is killed at a random moment; workstation B, open
+// all along, then enters 100 units of the same material and a receipt of the same client.
+// B's write puts A's deletion back first (and says so), so B's work is written on the whole
+// state; the stock and the balance always add up to the movements and receipts.
+TEST(WriteScopeKill, TwoWorkstationsKeepTheStockAndTheBalance)
+{
+    const int rounds = qEnvironmentVariableIsSet("BV_KILL_ROUNDS") ? qEnvironmentVariableIntValue("BV_KILL_ROUNDS") : 24;
+    Warehouse base;
+    {
+        const Warehouse::Count c = base.count();
+        ASSERT_EQ(c.stock, c.movements);
+        ASSERT_EQ(c.lines, 30);
+    }
+    // How long the deletion takes whole, in a child as the killed ones run.
+    qint64 span = 0;
+    for (int i = 0; i < 3; ++i) {
+        Warehouse w;
+        Pipes p;
+        const pid_t a = spawn([&] {
+            Warehouse::deleteDocument(w.folder(), 1, p.ready[1], p.go[0]);
+            return 0;
+        });
+        p.start();
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_EQ(waitFor(a), 0);
+        const qint64 took = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
+        span = i == 0 ? took : std::min(span, took);
+        const Warehouse::Count c = w.count();
+        ASSERT_EQ(c.lines, 0);
+        ASSERT_EQ(c.stock, 0);
+        ASSERT_EQ(c.balance, 0);
+    }
+
+    int killed = 0, putBackByTheWriter = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        Warehouse w;
+        // B has the program open before A starts: its tables read, the stock row cached.
+        int go[2], told[2];
+        ASSERT_EQ(::pipe(go), 0);
+        ASSERT_EQ(::pipe(told), 0);
+        const pid_t b = spawn([&] {
+            ::close(go[1]);
+            ::close(told[0]);
+            data::ScriptedPrompt answers;
+            data::PromptScope promptScope(answers);
+            data::Connection c(w.folder());
+            data::Table stock(c, "Stock.dbf");
+            stock.open();
+            stock.first();
+            (void)stock.fieldByName("STOCK").asFloat();
+            char byte = 0;
+            if (::read(go[0], &byte, 1) != 1)
+                return 4;
+            Warehouse::enter(c, 2, 100, 100);
+            const QByteArray texts = answers.texts().join(QLatin1Char('\n')).toUtf8();
+            (void)!::write(told[1], texts.constData(), size_t(texts.size()));
+            return 0;
+        });
+        ::close(go[0]);
+        ::close(told[1]);
+        Pipes p;
+        const pid_t a = spawn([&] {
+            Warehouse::deleteDocument(w.folder(), 1, p.ready[1], p.go[0]);
+            return 0;
+        });
+        p.start();
+        ::usleep(useconds_t(QRandomGenerator::global()->bounded(quint64(span * 11 / 10 + 1))));
+        ::kill(a, SIGKILL);
+        const bool wasKilled = waitFor(a) < 0;
+        killed += wasKilled;
+        // Half-done: some lines gone, or the stock or the balance moved without them (a
+        // journal with nothing written under it goes without a word).
+        const Warehouse::Count killedAt = w.count();
+        const bool halfDone = (killedAt.lines != 30 && killedAt.lines != 0) || killedAt.stock != killedAt.movements
+                              || killedAt.balance != killedAt.receipts;
+        ASSERT_TRUE(!halfDone || !w.journals().isEmpty());
+        ASSERT_EQ(::write(go[1], "x", 1), 1);
+        ::close(go[1]);
+        QByteArray texts;
+        char buffer[1024];
+        for (ssize_t n; (n = ::read(told[0], buffer, sizeof buffer)) > 0;)
+            texts.append(buffer, qsizetype(n));
+        ::close(told[0]);
+        ASSERT_EQ(waitFor(b), 0);
+        const QString bTold = QString::fromUtf8(texts);
+        if (halfDone) {
+            ++putBackByTheWriter;
+            EXPECT_TRUE(bTold.contains(QStringLiteral("se ha deshecho la operación «Eliminar el documento de almacén», "
+                                                      "que quedó a medias")))
+                << bTold.toStdString();
+            EXPECT_FALSE(bTold.contains(QStringLiteral("Otro puesto escribió"))) << bTold.toStdString();
+        }
+        EXPECT_TRUE(w.journals().isEmpty()) << w.journals().join(' ').toStdString();
+
+        // The next open has nothing left to do; the counts add up.
+        data::ScriptedPrompt answers;
+        data::PromptScope promptScope(answers);
+        {
+            data::Connection c(w.folder());
+            EXPECT_TRUE(data::recoverInterruptedWrites(c).isEmpty());
+        }
+        EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
+        EXPECT_TRUE(w.journals(QStringLiteral("escritura-*")).isEmpty());
+        const Warehouse::Count c = w.count();
+        EXPECT_EQ(c.stock, c.movements);
+        EXPECT_EQ(c.balance, c.receipts);
+        EXPECT_TRUE(c.lines == 31 || c.lines == 1) << c.lines; // the document whole or gone, and B's line
+    }
+    std::printf("[kill] dos puestos (%lld us whole): %d rounds, %d killed, %d put back by the other workstation's write\n",
+                static_cast<long long>(span), rounds, killed, putBackByTheWriter);
+}
+
+// Another xBase program (which knows nothing of journals) writes the stock row after the kill.
+// The next open puts the rest of the operation back, but keeps that row as the other program
+// left it and names it to the user.
+TEST(WriteScopeKill, ARowWrittenSinceTheKillIsNamedNotOverwritten)
+{
+    Warehouse w;
+    std::fflush(nullptr);
+    const pid_t a = ::fork();
+    ASSERT_GE(a, 0);
+    if (a == 0) {
+        int writes = 0;
+        data::WriteScope::setWriteProbe([&](const QString &, bool) {
+            if (++writes == 20)
+                ::raise(SIGKILL);
+        });
+        Warehouse::deleteDocument(w.folder(), 1);
+        ::_exit(0);
+    }
+    ASSERT_LT(waitFor(a), 0);
+    ASSERT_EQ(w.journals().size(), 1);
+    {
+        auto other = xbase::Table::open(QDir(w.folder()).filePath("Stock.dbf").toStdString());
+        std::vector<uint8_t> row(other->header().recordLength);
+        other->readRecord(1, row.data());
+        other->setValue(row.data(), 1, xbase::Value::fromDouble(777));
+        other->update(1, row.data());
+    }
+    data::ScriptedPrompt answers;
+    data::PromptScope promptScope(answers);
+    {
+        data::Connection c(w.folder());
+        EXPECT_EQ(data::recoverInterruptedWrites(c), QStringList{QStringLiteral("Eliminar el documento de almacén")});
+    }
+    ASSERT_EQ(answers.texts().size(), 1);
+    const QString text = answers.texts().value(0);
+    EXPECT_TRUE(text.contains(QStringLiteral("se ha deshecho la operación «Eliminar el documento de almacén», que quedó a medias")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Otro puesto escribió después en Stock.dbf fila 1, que queda como él la dejó")))
+        << text.toStdString();
+    const Warehouse::Count c = w.count();
+    EXPECT_EQ(c.stock, 777);
+    EXPECT_EQ(c.lines, 30);
+    EXPECT_EQ(c.balance, c.receipts); // the balance nobody else wrote went back
+    EXPECT_TRUE(w.journals().isEmpty());
+}
+
+// A scope put back in its own program while it still runs: a row another workstation wrote
+// in between keeps that work and is named; the rest goes back.
+TEST(WriteScopeKill, RollbackKeepsARowAnotherWorkstationWroteMeanwhile)
+{
+    Warehouse w;
+    // The other workstation is open before the operation starts, and writes when told.
+    int go[2], done[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t other = spawn([&] {
+        data::Connection c(w.folder());
+        data::Table stock(c, "Stock.dbf");
+        stock.open();
+        char byte = 0;
+        if (::read(go[0], &byte, 1) != 1)
+            return 4;
+        stock.first();
+        stock.edit();
+        stock.fieldByName("STOCK").setAsFloat(stock.fieldByName("STOCK").asFloat() + 100);
+        stock.post();
+        return ::write(done[1], "x", 1) == 1 ? 0 : 5;
+    });
+    data::Connection c(w.folder());
+    data::ScriptedPrompt answers;
+    data::PromptScope promptScope(answers);
+    {
+        data::WriteScope scope(QStringLiteral("Entrada de prueba"));
+        Warehouse::enter(c, 3, 5, 5);
+        char byte = 0;
+        ASSERT_EQ(::write(go[1], "x", 1), 1);
+        ASSERT_EQ(::read(done[0], &byte, 1), 1);
+        EXPECT_TRUE(scope.rollback());
+    }
+    ASSERT_EQ(waitFor(other), 0);
+    for (int fd : {go[0], go[1], done[0], done[1]})
+        ::close(fd);
+    ASSERT_EQ(answers.texts().size(), 1) << answers.texts().join('\n').toStdString();
+    EXPECT_TRUE(answers.texts().value(0).contains(QStringLiteral("salvo Stock.dbf fila 1: otro puesto escribió en esa fila después")))
+        << answers.texts().value(0).toStdString();
+    const Warehouse::Count n = w.count();
+    EXPECT_EQ(n.lines, 30);                   // the movement went
+    EXPECT_EQ(n.stock, n.movements + 5 + 100); // the stock row kept the other workstation's write
+    EXPECT_EQ(n.balance, n.receipts);
+    EXPECT_TRUE(w.journals().isEmpty());
+}
+
+// A journal left by an earlier version (no after-images) is still put back, every row.
+TEST(WriteScopeKill, AnOlderJournalIsStillPutBack)
+{
+    Warehouse w;
+    const Warehouse::Count before = w.count();
+    std::vector<uint8_t> was;
+    {
+        auto t = xbase::Table::open(QDir(w.folder()).filePath("Clientes.dbf").toStdString());
+        was.resize(t->header().recordLength);
+        t->readRecord(1, was.data());
+        std::vector<uint8_t> row(was);
+        t->setValue(row.data(), 1, xbase::Value::fromDouble(1));
+        t->update(1, row.data());
+    }
+    const auto put32 = [](QByteArray &out, uint32_t v) {
+        const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        out.append(b, 4);
+    };
+    QByteArray journal("BVESCRITURA1\nW");
+    const QByteArray op = QStringLiteral("Ajuste antiguo").toUtf8();
+    put32(journal, uint32_t(op.size()));
+    journal += op;
+    journal += 'I';
+    put32(journal, 12);
+    journal += "Clientes.dbf";
+    put32(journal, 1);
+    put32(journal, uint32_t(was.size()));
+    journal.append(reinterpret_cast<const char *>(was.data()), qsizetype(was.size()));
+    put32(journal, 0);
+    {
+        QFile f(QDir(w.folder()).filePath("escritura-00000000000000aa.pending"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(journal);
+    }
+    ASSERT_EQ(w.count().balance, 1);
+    data::ScriptedPrompt answers;
+    data::PromptScope promptScope(answers);
+    {
+        data::Connection c(w.folder());
+        EXPECT_EQ(data::recoverInterruptedWrites(c), QStringList{QStringLiteral("Ajuste antiguo")});
+    }
+    EXPECT_EQ(w.count().balance, before.balance);
+    EXPECT_EQ(answers.texts(),
+              QStringList{QStringLiteral(
+                  "Se ha reparado la tabla Clientes.dbf: se ha deshecho la operación «Ajuste antiguo», que quedó a medias.")});
+    EXPECT_TRUE(w.journals().isEmpty());
+}

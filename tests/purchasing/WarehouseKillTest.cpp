@@ -1,0 +1,302 @@
+// Two workstations over one material's stock, through the general module and its warehouse
+// rules: workstation A deletes an exit document of 30 lines and is killed at a random moment;
+// workstation B, open all along, then enters 100 units of the same material. B's write puts
+// A's deletion back first and says so, and the stored stock always adds up to the movements.
+//
+// BV_KILL_ROUNDS sets the kills (a dozen by default).
+
+#include "core/StartUpFixture.h"
+#include "core/TDMGeneral.h"
+#include "data/Connection.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "purchasing/PurchasingWiring.h"
+#include "purchasing/ReglasAlmacen.h"
+#include "workreports/WorkReportsWiring.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kMat = "000000000000123";
+const QDate kDia(2026, 3, 10);
+constexpr double kInicial = 1000;
+
+class WarehouseKill : public startup_test::ProgramFolder {
+protected:
+    void SetUp() override
+    {
+        ProgramFolder::SetUp();
+        withDatabase();
+        withIni();
+        {
+            data::Connection conn(root + "General_fox");
+            data::Table t(conn, "Config.DBF");
+            t.open();
+            t.append();
+            t["NUMERO"].setAsString("001");
+            t["REDDECPU"].setAsInteger(2);
+            t["REDDECTOT"].setAsInteger(2);
+            t["STOCKEXIST"].setAsBoolean(true);
+            t.post();
+            data::Table obras(conn, "Obras.DBF");
+            obras.open();
+            obras.append();
+            obras["NUMP"].setAsString("001/2026");
+            obras["DENOM"].setAsString("Obra 001/2026");
+            obras["ACTIVA"].setAsBoolean(true);
+            obras.post();
+            data::Table materiales(conn, "Materiales.dbf");
+            materiales.open();
+            materiales.append();
+            materiales["CODI"].setAsString(kMat);
+            materiales["DESCRIPCIO"].setAsString("CEMENTO");
+            materiales["UNIDAD"].setAsString("KG");
+            materiales["PCOSTE"].setAsFloat(2.5);
+            materiales["STOCK"].setAsFloat(kInicial);
+            materiales["CONTEXIST"].setAsBoolean(true);
+            materiales["UBICACION"].setAsString("A1");
+            materiales.post();
+        }
+        // The exit document, entered the window's way: 30 lines, each moving the stock and
+        // writing its report line.
+        open();
+        document("1", "001/2026");
+        for (int i = 1; i <= 30; ++i)
+            line(kMat, i);
+        dm.reset();
+        base = root + "base_General_fox";
+        bvtest::copyFolder(root + "General_fox", base);
+    }
+    void TearDown() override { dm.reset(); }
+
+    void open()
+    {
+        dm = std::make_unique<TDMGeneral>(root, [](TDMGeneral &d) {
+            workreports::WireGeneral(d);
+            purchasing::WireGeneral(d);
+        });
+    }
+    data::Dataset &cab() { return *dm->CabExistencias; }
+    data::Dataset &det() { return *dm->DetExistencias; }
+
+    int document(const QString &tipo, const QString &obra)
+    {
+        cab().append();
+        cab()["TIPO"].setAsString(tipo);
+        cab()["DATA"].setAsDateTime(kDia);
+        cab()["OBRA"].setAsString(obra);
+        cab()["NUMPRE"].setAsString("0001");
+        cab()["TIPPART"].setAsString("A");
+        cab().post();
+        return cab()["NUM"].asInteger();
+    }
+    void line(const QString &codigo, double ud)
+    {
+        det().append();
+        det()["CODART"].setAsString(codigo);
+        det()["UD"].setAsFloat(ud);
+        det().post();
+    }
+
+    // Workstation A: deletes the exit document once told to go (its module open before).
+    void deleteTheExit(int ready, int go)
+    {
+        open();
+        answers.answer(data::Answer::Yes);
+        if (!cab().locate("TIPO", {"1"}))
+            ::_exit(5);
+        char byte = 1;
+        if (::write(ready, &byte, 1) != 1 || ::read(go, &byte, 1) != 1)
+            ::_exit(6);
+        cab().deleteRecord();
+    }
+
+    // The stored stock against what the document lines move.
+    struct Count {
+        double stock = 0, movements = 0;
+        int lines = 0;
+    };
+    Count count()
+    {
+        data::Connection c(root + "General_fox");
+        data::Table materiales(c, "Materiales.dbf"), lineas(c, "DetExistencias.dbf");
+        materiales.open();
+        lineas.open();
+        Count out;
+        EXPECT_TRUE(materiales.locate("CODI", {kMat}));
+        out.stock = materiales["STOCK"].asFloat();
+        out.movements = kInicial;
+        for (lineas.first(); !lineas.eof(); lineas.next()) {
+            ++out.lines;
+            if (lineas["UBICA"].asString() != purchasing::kSinUbicacion)
+                out.movements += purchasing::EfectoStock(lineas["TIPO"].asString(), lineas["UD"].asFloat());
+        }
+        return out;
+    }
+    QStringList journals() const
+    {
+        return QDir(root + "General_fox").entryList({QStringLiteral("escritura-*.pending")}, QDir::Files);
+    }
+
+    std::unique_ptr<TDMGeneral> dm;
+    QString base;
+};
+
+pid_t spawn(const std::function<void()> &op)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int status = 0;
+        try {
+            op();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            status = 3;
+        }
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    return pid;
+}
+
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) ? -1 : WEXITSTATUS(status);
+}
+
+// Waits for A's module to be open, tells it to go, and returns when it is; `pipes` are made.
+struct Pipes {
+    int ready[2] = {-1, -1}, go[2] = {-1, -1};
+    Pipes()
+    {
+        if (::pipe(ready) != 0 || ::pipe(go) != 0)
+            std::abort();
+    }
+    ~Pipes()
+    {
+        for (int fd : {ready[0], ready[1], go[0], go[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    void start()
+    {
+        char byte = 0;
+        if (::read(ready[0], &byte, 1) != 1 || ::write(go[1], &byte, 1) != 1)
+            std::abort();
+    }
+};
+
+} // namespace
+
+TEST_F(WarehouseKill, AWorkstationWritingAfterAKillNeverLosesTheStock)
+{
+    const int rounds = qEnvironmentVariableIsSet("BV_KILL_ROUNDS") ? qEnvironmentVariableIntValue("BV_KILL_ROUNDS") : 12;
+    {
+        const Count c = count();
+        ASSERT_EQ(c.lines, 30);
+        ASSERT_DOUBLE_EQ(c.stock, c.movements);
+    }
+    const auto reset = [&] {
+        QDir(root + "General_fox").removeRecursively();
+        bvtest::copyFolder(base, root + "General_fox");
+    };
+    // How long the deletion takes whole, from the moment it is asked for.
+    qint64 span = 0;
+    for (int i = 0; i < 2; ++i) {
+        reset();
+        Pipes p;
+        const pid_t a = spawn([&] { deleteTheExit(p.ready[1], p.go[0]); });
+        p.start();
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_EQ(waitFor(a), 0);
+        const qint64 took = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
+        span = i == 0 ? took : std::min(span, took);
+        const Count c = count();
+        ASSERT_EQ(c.lines, 0);
+        ASSERT_DOUBLE_EQ(c.stock, kInicial);
+    }
+
+    int halfDone = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        reset();
+        // B opens the program before A starts, and enters its document after A's kill.
+        int bGo[2], bTold[2];
+        ASSERT_EQ(::pipe(bGo), 0);
+        ASSERT_EQ(::pipe(bTold), 0);
+        const pid_t b = spawn([&] {
+            ::close(bGo[1]);
+            ::close(bTold[0]);
+            open();
+            char byte = 1;
+            if (::write(bTold[1], &byte, 1) != 1 || ::read(bGo[0], &byte, 1) != 1)
+                ::_exit(4);
+            answers.clear();
+            document("0", {});
+            line(kMat, 100);
+            const QByteArray texts = answers.texts().join(QLatin1Char('\n')).toUtf8();
+            (void)!::write(bTold[1], texts.constData(), size_t(texts.size()));
+            dm.reset();
+        });
+        ::close(bGo[0]);
+        ::close(bTold[1]);
+        char bOpen = 0;
+        ASSERT_EQ(::read(bTold[0], &bOpen, 1), 1); // B's program is open
+        Pipes p;
+        const pid_t a = spawn([&] { deleteTheExit(p.ready[1], p.go[0]); });
+        p.start();
+        ::usleep(useconds_t(QRandomGenerator::global()->bounded(quint64(span * 11 / 10 + 1))));
+        ::kill(a, SIGKILL);
+        waitFor(a);
+        // Half-done: some lines gone, or the stock moved without them.
+        const Count killedAt = count();
+        const bool left = (killedAt.lines != 30 && killedAt.lines != 0) || killedAt.stock != killedAt.movements;
+        ASSERT_TRUE(!left || !journals().isEmpty());
+        halfDone += left;
+        ASSERT_EQ(::write(bGo[1], "x", 1), 1);
+        ::close(bGo[1]);
+        QByteArray texts;
+        char buffer[1024];
+        for (ssize_t n; (n = ::read(bTold[0], buffer, sizeof buffer)) > 0;)
+            texts.append(buffer, qsizetype(n));
+        ::close(bTold[0]);
+        ASSERT_EQ(waitFor(b), 0);
+        const QString told = QString::fromUtf8(texts);
+        if (left) {
+            EXPECT_TRUE(told.contains(QStringLiteral(
+                "se ha deshecho la operación «Eliminar el documento de almacén», que quedó a medias")))
+                << told.toStdString();
+        }
+        EXPECT_TRUE(journals().isEmpty()) << journals().join(' ').toStdString();
+
+        // The next start has nothing left to put back, and the stock adds up.
+        answers.clear();
+        open();
+        dm.reset();
+        EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
+        const Count c = count();
+        EXPECT_DOUBLE_EQ(c.stock, c.movements);
+        EXPECT_TRUE(c.lines == 31 || c.lines == 1) << c.lines;
+    }
+    std::printf("[kill] almacén, dos puestos (%lld us whole): %d rounds, %d left half-done and put back by the "
+                "other workstation\n",
+                static_cast<long long>(span), rounds, halfDone);
+}
