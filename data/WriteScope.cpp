@@ -20,6 +20,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <map>
+#include <pthread.h>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -376,6 +377,10 @@ struct WriteScope::State {
 
     explicit State(const QString &op) : operation(op) {}
 
+    // The process whose scope this is: a child forked while it was open (another
+    // workstation, in the tests) writes outside it and leaves its journals alone.
+    const pid_t owner = ::getpid();
+
     QString operation;
     std::vector<StoreSlot> stores;
     std::unordered_map<const Store *, size_t> slotOf;
@@ -619,6 +624,8 @@ struct WriteScope::State {
 
 WriteScope::WriteScope(const QString &operation) : m_operation(operation)
 {
+    static std::once_flag atFork;
+    std::call_once(atFork, [] { ::pthread_atfork(nullptr, nullptr, [] { t_current = nullptr; }); });
     if (t_current)
         return; // joins the outer scope
     m_state = std::make_unique<State>(operation);
@@ -635,6 +642,11 @@ void WriteScope::commit()
 {
     if (!m_state || m_closed)
         return;
+    if (m_state->owner != ::getpid()) {
+        m_closed = true; // a forked child's copy: the scope's own process decides
+        m_state.reset();
+        return;
+    }
     m_closed = true;
     t_current = nullptr;
     try {
@@ -654,6 +666,11 @@ bool WriteScope::rollback()
 {
     if (!m_state || m_closed)
         return true;
+    if (m_state->owner != ::getpid()) {
+        m_closed = true;
+        m_state.reset();
+        return true;
+    }
     return rollbackState();
 }
 
