@@ -7,6 +7,7 @@
 #include "data/Bulk.h"
 #include "data/Connection.h"
 #include "data/DataError.h"
+#include "data/FormatFloat.h"
 #include "data/Prompt.h"
 #include "data/RecordCodec.h"
 #include "xbase/Error.h"
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLocale>
 #include <QSet>
 #include <algorithm>
 #include <atomic>
@@ -120,7 +120,7 @@ QString FiebdcCode(const QString &key)
 // Amounts in messages, as the program shows them.
 QString FiebdcImporte(double v)
 {
-    return QLocale(QLocale::Spanish, QLocale::Spain).toString(v, 'f', 2);
+    return data::FormatFloat(QStringLiteral("###,###,##0.00"), v);
 }
 
 // --- The rows, planned twice: once to check them all before anything is written, and again
@@ -1676,7 +1676,8 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
     Planner plan(b, options, counts, false);
     plan.plan();
     result.importedTotal = plan.importedTotal;
-    if (!plan.totalWarning.isEmpty())
+    result.totalDiffers = !plan.totalWarning.isEmpty();
+    if (result.totalDiffers)
         result.warnings << plan.totalWarning;
     result.warnings += b.warnings + plan.warnings;
     if (plan.fit.replaced() > 0)

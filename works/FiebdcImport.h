@@ -53,6 +53,7 @@ struct FiebdcImportOptions {
 struct FiebdcImportResult {
     QString numPre;                  // the budget written ("0001")
     double importedTotal = 0;        // the budget's total as the program computes it
+    bool totalDiffers = false;       // the first warning says the total misses the file's root price
     int chapters = 0;
     int items = 0;
     int measurementLines = 0;

@@ -1,6 +1,7 @@
 // The FIEBDC-3 import of the real program: a file whose items do not reach the price it states
 // for its budget is told so at every import, whether the works it goes into rounds its prices
-// to cents or to whole units, in a warning box that fits the screen.
+// to cents or to whole units, in one box that fits the screen and comes after the checks, with
+// the total the budget window then shows, in the program's number format.
 
 #include "support/Screenshot.h"
 #include "RunningProgram.h"
@@ -10,14 +11,20 @@
 #include "core/ui/TFrmMain.h"
 #include "data/Prompt.h"
 #include "widgets/MessageBox.h"
+#include "works/OpenWorks.h"
+#include "works/TDMObra.h"
 #include "works/ui/MainWindowWiring.h"
+#include "works/ui/TFrmDatos.h"
 #include "works/ui/TFrmImportaFIEBDC.h"
+#include "works/ui/budget/TFrmPresup.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -79,10 +86,11 @@ TEST(ImportaFiebdcProgram, AFileWhoseItemsMissItsPriceIsToldSoAtEveryImport)
         program.main().Acciones->Trigger("ImportarBC3");
         settle();
         ASSERT_EQ(script.seen(), 1);
+        // One box, after the checks: the outcome with what the file did not bring as it was.
         const QStringList texts = answers.texts();
-        ASSERT_GE(texts.size(), 2) << texts.join("|").toStdString();
-        EXPECT_EQ(texts.value(texts.size() - 2), "Proceso de Importación realizado correctamente");
+        ASSERT_EQ(texts.size(), 1) << texts.join("|").toStdString();
         aviso = texts.last();
+        EXPECT_TRUE(aviso.startsWith("Proceso de Importación realizado con avisos")) << aviso.toStdString();
         EXPECT_TRUE(aviso.contains("no coincide con el precio que el fichero da a su raíz (100,00)")) << aviso.toStdString();
     }
     // The warning as the program shows it.
@@ -90,4 +98,88 @@ TEST(ImportaFiebdcProgram, AFileWhoseItemsMissItsPriceIsToldSoAtEveryImport)
     box.show();
     settle();
     bvtest::Screenshot(box, QStringLiteral("importa_fiebdc_aviso"));
+}
+
+namespace {
+
+// The amounts a text writes as the program does ("1.409.291,73"), read back.
+QList<double> importes(const QString &texto)
+{
+    QList<double> out;
+    static const QRegularExpression re(QStringLiteral("\\d{1,3}(?:\\.\\d{3})*,\\d{2}"));
+    for (auto it = re.globalMatch(texto); it.hasNext();) {
+        QString n = it.next().captured();
+        n.remove(QLatin1Char('.'));
+        n.replace(QLatin1Char(','), QLatin1Char('.'));
+        out << n.toDouble();
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ImportaFiebdcProgram, TheBoxGivesOnceTheTotalTheBudgetWindowShows)
+{
+    data::ScriptedPrompt answers;
+    // The works rounds its prices to cents, the company's default to whole units: the budget
+    // window goes by the works' card.
+    RunningProgram program(answers, [](bvtest::TestDataRoot &root) {
+        writeWorksCard(root.path() + "/Casa", [](data::Table &f) { f["REDPREC"].setAsInteger(2); });
+    });
+    ASSERT_TRUE(program.session.main);
+    answers.answer(data::Answer::No);   // the start-up's question about the VAT rates
+    settle();
+    data::Table &empresa = *program.session.general->Configuracion;
+    if (empresa.isEmpty()) {
+        empresa.append();
+        empresa["NUMERO"].setAsString("001");
+        empresa["RAZONSOC"].setAsString("Construcciones Norte, S.L.");
+    } else {
+        empresa.edit();
+    }
+    empresa["DECPRPRE"].setAsInteger(0);
+    empresa.post();
+    TFrmMain &main = program.main();
+    main.resize(1366, 768);
+    main.show();
+    settle();
+    ASSERT_TRUE(works::AbreObraEnCarpeta(QStringLiteral("Casa")));
+    settle();
+    answers.clear();
+
+    workstest::ModalScript script;
+    script.then([&](QWidget &w) {
+        auto *d = qobject_cast<TFrmImportaFIEBDC *>(&w);
+        ASSERT_TRUE(d);
+        d->FilenameEdit1->setText(QStringLiteral(BV_FIXTURES_DIR "/bc3/disid_fiebdc2007_carreteras-full.bc3"));
+        bvtest::Screenshot(*d, QStringLiteral("importa_fiebdc_ventana"));
+        d->Button1Click();
+    });
+    main.Acciones->Trigger("ImportarBC3");
+    settle();
+    ASSERT_EQ(script.seen(), 1);
+    const QStringList texts = answers.texts();
+    ASSERT_EQ(texts.size(), 1) << texts.join("|").toStdString();
+    const QString caja = texts.first();
+    EXPECT_TRUE(caja.startsWith("Proceso de Importación realizado con avisos")) << caja.toStdString();
+    // Every amount in the program's format: thousands grouped from the first.
+    EXPECT_TRUE(caja.contains("(1.409.291,73)")) << caja.toStdString();
+    EXPECT_FALSE(caja.contains(QRegularExpression(QStringLiteral("\\d{4},\\d\\d")))) << caja.toStdString();
+    EXPECT_FALSE(caja.contains(QRegularExpression(QStringLiteral("\\d{4}\\.\\d{3}")))) << caja.toStdString();
+    // One imported total: the one named before the root price.
+    const QList<double> cifras = importes(caja.section(QStringLiteral("raíz"), 0, 0));
+    ASSERT_EQ(cifras.size(), 1) << caja.toStdString();
+    EXPECT_EQ(caja.count(QStringLiteral("Proceso de Importación")), 1);
+
+    // The budget window shows that total.
+    answers.clear();
+    ASSERT_TRUE(main.Acciones->Trigger("ConfeccionarPresupuesto"));
+    settle();
+    TFrmPresup *w = FrmPresup.data();
+    ASSERT_TRUE(w);
+    settle();
+    const QList<double> total = importes(w->TotalLblW->text());
+    ASSERT_EQ(total.size(), 1) << w->TotalLblW->text().toStdString();
+    EXPECT_DOUBLE_EQ(total.first(), cifras.first()) << caja.toStdString();
+    EXPECT_NEAR(total.first(), 199405.96, 0.005);
 }

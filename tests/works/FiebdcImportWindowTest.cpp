@@ -89,7 +89,10 @@ TEST(FrmImportaFIEBDC, ImportsASampleAndCloses)
     f.TipPreuCombo->setCurrentIndex(2);
     EXPECT_EQ(f.Opciones().importarA, works::FiebdcTipoPrecio::Ambos);
     ASSERT_TRUE(f.Button1Click()) << w.answers.texts().join('\n').toStdString();
-    EXPECT_EQ(w.answers.texts().value(0), QStringLiteral("Proceso de Importación realizado correctamente"));
+    // One box, with the total the budget comes to.
+    ASSERT_EQ(w.answers.texts().size(), 1) << w.answers.texts().join('\n').toStdString();
+    EXPECT_EQ(w.answers.texts().value(0),
+              QStringLiteral("Proceso de Importación realizado correctamente\n\nTotal del presupuesto importado: 2.850.000,00"));
     EXPECT_EQ(w.answers.entries().at(0).caption, QStringLiteral("Información"));
     EXPECT_EQ(f.CabeceraPanel->text(), QStringLiteral("PROPIEDAD :  | VERSION BC3 : FIEBDC-3/98"));
     EXPECT_FALSE(f.isVisible());

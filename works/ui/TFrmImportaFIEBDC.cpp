@@ -1,6 +1,8 @@
 #include "works/ui/TFrmImportaFIEBDC.h"
 
 #include "data/DataError.h"
+#include "data/FormatFloat.h"
+#include "data/Table.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/MessageBox.h"
 #include "works/FiebdcReader.h"
@@ -149,8 +151,41 @@ works::FiebdcImportOptions TFrmImportaFIEBDC::Opciones() const
     o.medicionDetallada = DetMedChk->isChecked();
     o.nuevoPresupuesto = NuevoPresupChk->isChecked();
     o.descompuestos = DescompChk->isChecked();
-    o.decimalesPrecio = m_dm.DecPrecio;
+    o.decimalesPrecio = m_dm.DecPrecio;   // the budget's own, once its number is known
     return o;
+}
+
+int TFrmImportaFIEBDC::decimalesPrecio(const QString &numPre)
+{
+    // The budget editor rounds the unit prices of a budget with that budget's decimals, read
+    // when it shows the budget: the import's total is checked with the same ones.
+    data::Table &cards = *m_dm.FitObra;
+    if (cards.editing())
+        return m_dm.DecPrecio;   // a card being typed is not moved
+    const data::Bookmark card = cards.active() ? cards.bookmark() : data::Bookmark();
+    const QString antes = m_dm.PresupActual;
+    m_dm.PresupActual = numPre;
+    const int d = m_dm.Decimales(2);
+    m_dm.PresupActual = antes;
+    if (card && cards.active() && cards.bookmarkValid(card))
+        cards.gotoBookmark(card);
+    return d;
+}
+
+QString TFrmImportaFIEBDC::Resultado(const works::FiebdcImportResult &r)
+{
+    const QString total = data::FormatFloat(QStringLiteral("###,###,##0.00"), r.importedTotal);
+    if (r.warnings.isEmpty())
+        return QStringLiteral("Proceso de Importación realizado correctamente\n\nTotal del presupuesto importado: ") +
+               total;
+    QString texto = QStringLiteral("Proceso de Importación realizado con avisos\n\n");
+    // The warning on the total names it already.
+    if (!r.totalDiffers)
+        texto += QStringLiteral("Total del presupuesto importado: ") + total + QStringLiteral("\n\n");
+    QStringList shown = r.warnings.mid(0, 20);
+    if (r.warnings.size() > shown.size())
+        shown << QStringLiteral("... y %1 avisos más").arg(r.warnings.size() - shown.size());
+    return texto + shown.join(QLatin1Char('\n'));
 }
 
 bool TFrmImportaFIEBDC::Button1Click()
@@ -168,7 +203,10 @@ bool TFrmImportaFIEBDC::Button1Click()
         try {
             const FiebdcBudget b = FiebdcReader::ReadFile(fileName, &progress);
             CabeceraPanel->setText(works::FiebdcCabecera(b));
-            result = works::ImportaPresupuestoFIEBDC(*m_tables, CodigoObra, b, Opciones(), &progress);
+            works::FiebdcImportOptions options = Opciones();
+            options.decimalesPrecio =
+                decimalesPrecio(works::FiebdcNumeroPresupuesto(*m_tables, options.nuevoPresupuesto));
+            result = works::ImportaPresupuestoFIEBDC(*m_tables, CodigoObra, b, options, &progress);
         } catch (const data::DataError &e) {
             hourglass.Release();
             Label2->clear();
@@ -182,13 +220,12 @@ bool TFrmImportaFIEBDC::Button1Click()
     // Done is done: the bar ends full whatever the steps of the reading and writing added up to.
     ProgressBar1->setValue(ProgressBar1->maximum());
     ProgressBar1->repaint();
-    MessageBox::Information(QStringLiteral("Proceso de Importación realizado correctamente"));
-    if (!result.warnings.isEmpty()) {
-        QStringList shown = result.warnings.mid(0, 20);
-        if (result.warnings.size() > shown.size())
-            shown << QStringLiteral("... y %1 avisos más").arg(result.warnings.size() - shown.size());
-        MessageBox::Warning(QStringLiteral("Avisos de la importación del fichero:\n") + shown.join(QLatin1Char('\n')));
-    }
+    // One box, once every check is done: the outcome, the total the budget now shows and what
+    // the file had that did not come in as it was.
+    if (result.warnings.isEmpty())
+        MessageBox::Information(Resultado(result));
+    else
+        MessageBox::Warning(Resultado(result));
     accept();
     return true;
 }

@@ -53,12 +53,17 @@ public:
     // The options as the controls stand.
     works::FiebdcImportOptions Opciones() const;
 
+    // The text of the box that closes an import: the outcome, the budget's total as the
+    // budget window shows it, and the warnings.
+    static QString Resultado(const works::FiebdcImportResult &r);
+
 protected:
     void showEvent(QShowEvent *e) override;
 
 private:
     void FormActivate();
     void EligeFichero();
+    int decimalesPrecio(const QString &numPre);
 
     TDMObra &m_dm;
     std::unique_ptr<works::FiebdcImportTables> m_tables;
