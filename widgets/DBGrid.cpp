@@ -540,6 +540,8 @@ void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
     QTableView::closeEditor(editor, hint);
     if (!field.isEmpty() && hint != QAbstractItemDelegate::RevertModelCache && CellEditorExit)
         CellEditorExit(field);
+    if (!field.isEmpty() && hint == QAbstractItemDelegate::SubmitModelCache && CellEditorConfirmed)
+        CellEditorConfirmed(field);
 }
 
 void DBGrid::SetEditorButton(const QString &fieldName, std::function<void()> click)

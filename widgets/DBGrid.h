@@ -77,6 +77,8 @@ public:
     std::function<void()> ColumnMoved;
     // After the user left a cell's editor (its value already in the field).
     std::function<void(const QString &fieldName)> CellEditorExit;
+    // Called after CellEditorExit when the cell was left with Enter (the typing confirmed).
+    std::function<void(const QString &fieldName)> CellEditorConfirmed;
     // What the editor last closed showed (what the user typed, even when a rule of the field
     // did not take it).
     QString LastEditorText() const { return m_lastEditorText; }

@@ -64,6 +64,8 @@ void TDMObra::MedicionAfterOpen(data::Dataset &ds)
         field.setDisplayFormat(kCantFormat);
         field.setEditFormat(kCantFormat);
     }
+    // The line's total reads as the quantities it multiplies.
+    ds.fieldByName(QStringLiteral("TOTLIN")).setDisplayFormat(kCantFormat);
 }
 
 void TDMObra::MedicionCalcFields(data::Dataset &ds)

@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
@@ -253,6 +254,54 @@ TEST_F(BudgetEditorTyping, AQuantityTypedOnAnItemsLinesStaysWithThatItemWhatever
     for (const auto &[recno, cant] : antes)
         if (recno != recA)
             EXPECT_DOUBLE_EQ(despues.at(recno), cant) << "item " << recno << " changed";
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("|").toStdString();
+}
+
+TEST_F(BudgetEditorTyping, TheMeasurementPageShowsItsTotalsFormattedAndUpToDateAfterEnter)
+{
+    QTreeWidgetItem *a = partidaConMedicion(raiz());
+    ASSERT_TRUE(a);
+    clic(a);
+    const uint32_t recA = TFrmPresup::RegistroNodo(a);
+    w->PresupControl->setCurrentIndex(1);
+    settle();
+    DBGrid *g = w->MedicionesGrid;
+    DatasetModel *m = g->Model();
+    ASSERT_GT(m->rowCount(), 0);
+    const int desc = m->ColumnOfField("DESC"), total = m->ColumnOfField("TOTLIN"), cant = m->ColumnOfField("CANT");
+    ASSERT_GE(total, 0);
+    // The line's TOTAL reads as its quantities do: thousands grouped, three decimals.
+    const auto celda = [&](int fila, int col) { return m->data(m->index(fila, col)).toString(); };
+    for (int r = 0; r < m->rowCount(); ++r) {
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^-?\\d{1,3}(\\.\\d{3})*,\\d{3}$")).match(celda(r, total)).hasMatch())
+            << "row " << r << ": " << celda(r, total).toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral(",\\d{3}$")).match(celda(r, cant)).hasMatch()) << celda(r, cant).toStdString();
+    }
+
+    // A quantity typed and Enter, the item still shown: its sum, its amount and the line's
+    // total follow at once, as they read once the item is left and shown again.
+    teclea(g, 0, "CANT", "7", Qt::Key_Return);
+    EXPECT_FALSE(obra->Medicion->editing());
+    const double suma = sumaLineas(recA);
+    const QString pie = g->FooterText(desc);
+    EXPECT_EQ(pie, QStringLiteral("Suma Medición : ") + data::FormatFloat(QStringLiteral("###,###,##0.00"), suma));
+    const QString lineaTotal = celda(0, total);
+    EXPECT_EQ(importe(lineaTotal), importe(data::FormatFloat(QStringLiteral("###,###,##0.000"),
+                                                             n(*obra->Medicion, "TOTLIN"))));
+    const QString etiqueta = w->TotalLblW->text();
+    const QString cabecera = w->Panel2Lbl->text();
+    foto(program->main(), "BudgetEditor_mediciones");
+
+    QTreeWidgetItem *b = partidaConMedicion(raiz(), a);
+    ASSERT_TRUE(b);
+    clic(b);
+    clic(a);
+    w->PresupControl->setCurrentIndex(1);
+    settle();
+    EXPECT_EQ(g->FooterText(desc), pie);
+    EXPECT_EQ(w->TotalLblW->text(), etiqueta);
+    EXPECT_EQ(w->Panel2Lbl->text(), cabecera);
+    EXPECT_EQ(celda(0, total), lineaTotal);
     EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("|").toStdString();
 }
 

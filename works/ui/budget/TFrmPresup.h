@@ -292,6 +292,7 @@ private:
     // Whether the totals a rule just gave are those of `node` (an item posted right under it).
     bool sumaDelNodo(QTreeWidgetItem *node);
     void actualizaCabeceraPartida();
+    void confirmaMedicion();
     // Which entries of the pop-up menu show, for the tree (`arbol`) or the items grid.
     void treeMenuPopup(bool arbol);
     QString estadoDeRaiz(const QString &numPre);

@@ -15,6 +15,7 @@
 #include "widgets/GridColumns.h"
 #include "widgets/LookupDialog.h"
 #include "works/TCalcExpress.h"
+#include "works/ui/BudgetTree.h"
 
 #include <QAction>
 #include <QApplication>
@@ -189,6 +190,9 @@ void TFrmPresup::construyeLineas()
         return nota ? nota->asString().trimmed() : QString();
     };
     DescompuestoGrid->SetEditorButton(QStringLiteral("CODPROV"), [this] { RunDataAction([this] { ProveedorEdtCustomDlg(); }); });
+    // Enter on a measurement confirms the line: it is stored, and the item's sum, its amount and
+    // the footers follow at once, not when the item is left.
+    MedicionesGrid->CellEditorConfirmed = [this](const QString &) { RunDataAction([this] { confirmaMedicion(); }); };
     // A formula typed in either grid gives the line its quantity.
     for (DBGrid *g : {MedicionesGrid, DescompuestoGrid})
         g->CellEditorExit = [this, g](const QString &campo) {
@@ -378,6 +382,18 @@ void TFrmPresup::coloresDescompuesto(data::Field &f, GridCellStyle &s)
     }
     if (!EstadoPresup.isEmpty())
         s.background = info;
+}
+
+void TFrmPresup::confirmaMedicion()
+{
+    if (!m_dm || !m_dm->Medicion->active())
+        return;
+    data::Dataset &m = *m_dm->Medicion;
+    if (m.editing())
+        m.post();
+    actualizaCabeceraPartida();
+    if (QTreeWidgetItem *node = NodoSeleccionado(); node && ImagenNodo(node) == works::BudgetTree::Item)
+        calculaTotales(node);
 }
 
 void TFrmPresup::ActualizaPiesLineas()
