@@ -474,6 +474,45 @@ void ReglasAlmacen::compruebaDestino(data::Dataset &linea)
     }
 }
 
+void ReglasAlmacen::compruebaFechaSalida(data::Dataset &ds, double stock)
+{
+    // The stock on the exit's date is the stock now without what came in after that date (and
+    // with what went out after it): an exit dated before the goods it takes arrived is asked
+    // about, so that a mistyped date does not rewrite the history of the warehouse.
+    const QDate fecha = ds.fieldByName(QStringLiteral("FECHA")).asDate();
+    if (!fecha.isValid())
+        return;
+    const QString codigo = campo(ds, "CODART");
+    data::Table lineas(*m_dm.BravonettaGeneral, QStringLiteral("DetExistencias.dbf"), QStringLiteral("DetExistencias"));
+    lineas.setIndexFieldNames(QStringLiteral("CODART;FECHA"));
+    lineas.open();
+    lineas.setRange({codigo, fecha.addDays(1)}, {codigo, QDate(9999, 12, 31)});
+    const uint32_t propia = ds.state() == data::DatasetState::Edit ? ds.recNo() : 0;
+    double despues = 0;
+    QDate llegada;
+    for (lineas.first(); !lineas.eof(); lineas.next()) {
+        if (propia != 0 && lineas.recNo() == propia)
+            continue;
+        const QString tipo = campo(lineas, "TIPO");
+        // Initial stock counted after the exit's date came in then too.
+        const double efecto = tipo == QLatin1String("9") ? num(lineas, "UD") : EfectoStock(tipo, num(lineas, "UD"));
+        despues += efecto;
+        if (efecto > 0 && !llegada.isValid())
+            llegada = lineas.fieldByName(QStringLiteral("FECHA")).asDate();
+    }
+    const double enFecha = data::RoundDec(stock - despues, 3);
+    if (data::RoundDec(enFecha - num(ds, "UD"), 3) >= 0)
+        return;
+    const QString texto =
+        QStringLiteral("La salida tiene fecha ") + fecha.toString(QStringLiteral("dd/MM/yyyy")) +
+        QStringLiteral(", y ese día el almacén solo tenía ") + data::FormatFloat(QStringLiteral("###,##0.##"), std::max(0.0, enFecha)) +
+        QStringLiteral(" del material: las existencias que toma entraron después") +
+        (llegada.isValid() ? QStringLiteral(" (el ") + llegada.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(')') : QString()) +
+        QStringLiteral(".\n¿ Desea guardar la salida con esa fecha ?");
+    if (data::prompt().ask(texto, data::Buttons::YesNo, data::caption::Aviso) != data::Answer::Yes)
+        data::Abort();   // the line stays as typed, for its date to be corrected
+}
+
 void ReglasAlmacen::DetExistenciasBeforePost(data::Dataset &ds)
 {
     if (m_guardando)
@@ -521,6 +560,7 @@ void ReglasAlmacen::DetExistenciasBeforePost(data::Dataset &ds)
                 ds.cancel();
                 data::Abort();
             }
+            compruebaFechaSalida(ds, *stock + devuelto);
         }
     }
     if (EnlazaConParte(tipo) && !codigo.isEmpty())

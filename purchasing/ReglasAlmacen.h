@@ -144,6 +144,9 @@ public:
     double UDAnterior = 0;
 
 private:
+    // Asks before an exit whose date comes before the stock it takes (stock: the stock the line
+    // may take now); aborts the post when the answer is no.
+    void compruebaFechaSalida(data::Dataset &ds, double stock);
     struct Cabecera {
         bool existe = false;
         QString tipo, obra;

@@ -129,7 +129,15 @@ void TDMObra::FitObraNewRecord(data::Dataset &ds)
         ds["REDPREC"].setValue(configuracionInt("REDDECPU", 2));
         ds["REDTOTAL"].setValue(configuracionInt("REDDECTOT", 2));
     }
-    ds["DOCS"].setValue(withTrailingSlash(EnlacesFichaObra.carpetaDatos) + ds["DENOM"].asString());
+    // The documents go under the documents root, where the new-works dialog makes their folder;
+    // without a root the card names no folder, and its "&Carpeta" asks for one.
+    const QString raizDocumentos = EnlacesFichaObra.carpetaDatos.trimmed();
+    if (!raizDocumentos.isEmpty())
+        ds["DOCS"].setValue(withTrailingSlash(raizDocumentos) + ds["DENOM"].asString().trimmed());
+    // The VAT of the works' invoices: the company's general rate until the card says otherwise.
+    if (data::Dataset *c = m_enlaces.configuracion; c && c->active() && !c->isEmpty() && c->findField(QStringLiteral("IVAGENERAL")))
+        if (const double iva = c->fieldByName(QStringLiteral("IVAGENERAL")).asFloat(); iva > 0)
+            ds["IVA"].setValue(iva);
 }
 
 void TDMObra::FitObraBeforePost(data::Dataset &ds)

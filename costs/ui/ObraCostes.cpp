@@ -3,6 +3,7 @@
 #include "core/PimbrelError.h"
 #include "core/TDMGeneral.h"
 #include "data/Prompt.h"
+#include "widgets/GridColumns.h"
 #include "widgets/LookupDialog.h"
 #include "works/ui/EligeObra.h"
 
@@ -17,7 +18,7 @@ QString BuscaObraCostes(QWidget *parent, TDMGeneral &dm)
         return {};
     }
     const QVariant code = BuscaCodigo(parent, QStringLiteral("Búsqueda de Obras"), *dm.ObrasAux,
-                                      {GridColumn(QStringLiteral("NUMP"), 10), GridColumn(QStringLiteral("DENOM"), 50)},
+                                      GridColumns({{"NUMP", 10, "CODIGO"}, {"DENOM", 50, "DENOMINACION"}}),
                                       QStringLiteral("NUMP"), QStringLiteral("NUMP"));
     return code.isValid() ? code.toString().trimmed() : QString();
 }

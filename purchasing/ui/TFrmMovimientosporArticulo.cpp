@@ -115,16 +115,16 @@ TFrmMovimientosporArticulo::TFrmMovimientosporArticulo(TDMGeneral &dm, QWidget *
 
     MovimientosGrd = new DBGrid(this);
     MovimientosGrd->SetDesignColumns(GridColumns({{"FECHA", 12, "FECHA"},
-                                                  {"TIPMOVIM", 4, "TIP"},
-                                                  {"NUM", 8, "NUM"},
+                                                  {"TIPMOVIM", 5, "TIPO"},
+                                                  {"NUM", 8, "NUM."},
                                                   {"UDREAL", 12, "UD"},
-                                                  {"PCOST", 12, "PCOST"},
-                                                  {"PVP", 12, "PVP"},
-                                                  {"UBICA", 7, "UBICA"},
+                                                  {"PCOST", 12, "P.COSTE"},
+                                                  {"PVP", 12, "P.V.P."},
+                                                  {"UBICA", 10, "UBICACION"},
                                                   {"PROVEEDOR", 30, "PROVEEDOR"},
-                                                  {"NUMALB", 12, "NUMALB"},
+                                                  {"NUMALB", 12, "NUM.ALB."},
                                                   {"OBRA", 10, "OBRA"},
-                                                  {"DENOMIN", 30, "DENOMIN"},
+                                                  {"DENOMIN", 30, "DENOMINACION"},
                                                   {"NOTAS", 40, "NOTAS"}}));
     MovimientosGrd->SetIniAttributes(QStringLiteral("Bravonetta"), QStringLiteral("Movimientos"));
     MovimientosGrd->SetDataSource(m_det.get());

@@ -424,7 +424,7 @@ void TFrmSuministros::construyePaginas()
                                                                    {"NUMPRE", 7, "PRESUP."},
                                                                    {"REFFABRICANTE", 14, "REF.FAB."},
                                                                    {"REFPROV", 14, "REF.PROVEEDOR"},
-                                                                   {"COMPFRA", 8, "COMPFRA"}}));
+                                                                   {"COMPFRA", 10, "COMP.FRA."}}));
     EntradasGrd = grid(PagEntradas);
     EntradasGrd->SetDesignColumns(GridColumns({{"FECHA", 12, "F.ENTRADA"},
                                                {"CODART", 17, "CODIGO"},
@@ -436,29 +436,29 @@ void TFrmSuministros::construyePaginas()
                                                {"PVP", 10, "P.V.P."},
                                                {"TOTCOST", 14, "TOTAL COSTE"},
                                                {"TOTFACT", 14, "TOTAL PVP"},
-                                               {"NOBRA", 10, "NOBRA"},
+                                               {"NOBRA", 10, "OBRA"},
                                                {"CODIPRO", 11, "COD.PROV."},
                                                {"NOMPROV", 30, "PROVEEDOR"},
                                                {"REFFAB", 14, "REF.FAB."},
                                                {"NUM", 12, "NUM.MOVIM."},
                                                {"COMP", 5, "COMP"},
-                                               {"NUMFRAPRO", 12, "NUMFRAPRO"},
-                                               {"FECFRAPRO", 12, "FECFRAPRO"},
-                                               {"NUMAP", 7, "NUMAP"},
-                                               {"COMPFRA", 8, "COMPFRA"}}));
+                                               {"NUMFRAPRO", 13, "NUM.FRA.PRO."},
+                                               {"FECFRAPRO", 13, "FEC.FRA.PRO."},
+                                               {"NUMAP", 8, "APUNTE"},
+                                               {"COMPFRA", 10, "COMP.FRA."}}));
     SalidasGrd = grid(PagSalidas);
     // By material the exits page lists the report lines that warehouse movements made.
     SalidasGrd->SetDesignColumns(esMaterial() ? GridColumns({{"UD", 5, "UD"},
-                                                             {"CODIPRO", 9, "CODIPRO"},
-                                                             {"NUMPRE", 8, "NUMPRE"},
-                                                             {"TIPPART", 8, "TIPPART"},
+                                                             {"CODIPRO", 11, "COD.PROV."},
+                                                             {"NUMPRE", 8, "PRESUP."},
+                                                             {"TIPPART", 8, "T.PARTE"},
                                                              {"COMP", 6, "COMP"},
-                                                             {"COMPFRA", 9, "COMPFRA"},
-                                                             {"NUMFRAPRO", 14, "NUMFRAPRO"},
-                                                             {"NUMAP", 8, "NUMAP"},
-                                                             {"FECFRAPRO", 12, "FECFRAPRO"},
-                                                             {"NOBRA", 10, "NOBRA"},
-                                                             {"TOTCOST", 14, "TOTCOST"}})
+                                                             {"COMPFRA", 10, "COMP.FRA."},
+                                                             {"NUMFRAPRO", 14, "NUM.FRA.PRO."},
+                                                             {"NUMAP", 8, "APUNTE"},
+                                                             {"FECFRAPRO", 13, "FEC.FRA.PRO."},
+                                                             {"NOBRA", 10, "OBRA"},
+                                                             {"TOTCOST", 14, "TOTAL COSTE"}})
                                               : GridColumns({{"FECHA", 12, "FECHA"},
                                                              {"CODART", 17, "COD.MAT."},
                                                              {"TIPOUD", 4, "UD"},
@@ -470,7 +470,7 @@ void TFrmSuministros::construyePaginas()
                                                              {"PVP", 10, "PVP"},
                                                              {"TOTCOST", 14, "TOTAL COSTE"},
                                                              {"TOTFACT", 14, "TOTAL PVP"},
-                                                             {"NUMALB", 12, "NUMALB"},
+                                                             {"NUMALB", 12, "NUM.ALB."},
                                                              {"CODIPRO", 11, "COD.PROV"},
                                                              {"NOMPROVEEEDOR", 30, "PROVEEDOR"},
                                                              {"TIPOSALIDA", 11, "TIPO SALIDA"}}));
@@ -488,12 +488,12 @@ void TFrmSuministros::construyePaginas()
                                                    {"TOTCOST", 14, "TOTAL COSTE"},
                                                    {"TOTFACT", 14, "TOTAL FACT."},
                                                    {"CODIPRO", 11, "COD.PROV."},
-                                                   {"NOMPROV", 30, "NOMPROV"},
+                                                   {"NOMPROV", 30, "PROVEEDOR"},
                                                    {"NUMALB", 12, "NUM.ALBARAN"},
                                                    {"COMP", 5, "COMP"},
-                                                   {"COMPFRA", 8, "COMPFRA"},
-                                                   {"NUMFRAPRO", 12, "NUMFRAPRO"},
-                                                   {"FECFRAPRO", 12, "FECFRAPRO"}}));
+                                                   {"COMPFRA", 10, "COMP.FRA."},
+                                                   {"NUMFRAPRO", 13, "NUM.FRA.PRO."},
+                                                   {"FECFRAPRO", 13, "FEC.FRA.PRO."}}));
     SeleccionadosGrd = grid(PagSeleccionados);
     SeleccionadosGrd->SetMultiSelect(false);
     SeleccionadosGrd->SetDesignColumns(GridColumns({{"CODIGO", 17, "CODIGO"},
@@ -1383,6 +1383,14 @@ void TFrmSuministros::Marca(MarcaSuministros marca)
         suministros = marcas(salidasDeLinea ? SalidasGrd : SuministrosGrd);
     if (m_enlazados && (pagina == PagEntradas || pagina == PagSeleccionados))
         entradas = marcas(EntradasGrd);
+    // Nothing ticked: the row the cursor is on is the one to attach.
+    if (marca == MarcaSuministros::Adjuntar && m_enlazados && pagina != PagSeleccionados && suministros.isEmpty() &&
+        entradas.isEmpty()) {
+        DBGrid *g = salidasDeLinea ? SalidasGrd : gridDePagina(pagina);
+        data::Dataset *ds = g->DataSource();
+        if (ds && ds->active() && !ds->isEmpty() && g->currentIndex().isValid())
+            (pagina == PagEntradas ? entradas : suministros) << ds->bookmark();
+    }
     if (pagina != PagSeleccionados && suministros.isEmpty() && entradas.isEmpty()) {
         data::prompt().error(QStringLiteral("No hay seleccionado ningún suministro"), data::caption::ErrorDatos);
         return;

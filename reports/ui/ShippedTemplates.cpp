@@ -881,6 +881,11 @@ ReportTemplate resumenPartes()
             T(34, 0, 16, 5, QStringLiteral("[FrPartes.NOBRA]")).size(7.5), T(50, 0, 10, 5, QStringLiteral("[FrPartes.NUMPRE]")).size(7.5),
             T(60, 0, 6, 5, QStringLiteral("[FrPartes.TIPO]")).size(7.5), n(130, 30, QStringLiteral("[FrPartes.TOTCOSTPARTE]")),
             n(160, 30, QStringLiteral("[FrPartes.TOTPARTE]"))});
+    // What the reports listed cost and come to, under them.
+    b.footer(QStringLiteral("TotalPartes"), QStringLiteral("Partes"), 8,
+             {line(100, 1, 90), T(60, 2, 70, 5, QStringLiteral("TOTAL PARTES")).bold().size(7.5),
+              T(130, 2, 30, 5, QStringLiteral("[SUM(FrPartes.TOTCOSTPARTE)]")).fmt(kMoney).right().bold().size(7.5),
+              T(160, 2, 30, 5, QStringLiteral("[SUM(FrPartes.TOTPARTE)]")).fmt(kMoney).right().bold().size(7.5)});
     auto resumen = [&](const QString &nombre, const QString &tabla, const QString &titulo, const QString &codigo,
                        const QString &desc, const QString &pCoste, const QString &pVenta) {
         const QString f = QStringLiteral("[") + tabla + QLatin1Char('.');
@@ -894,6 +899,10 @@ ReportTemplate resumenPartes()
                 n(100, 18, f + QStringLiteral("CANT]")), n(118, 18, f + pCoste + QLatin1Char(']')),
                 n(136, 18, f + pVenta + QLatin1Char(']')), n(154, 18, f + QStringLiteral("TOTCOST]")),
                 n(172, 18, f + QStringLiteral("TOTFACT]"))});
+        b.footer(QStringLiteral("Pie") + nombre, nombre, 7,
+                 {line(154, 1, 36), T(34, 1, 66, 5, QStringLiteral("Total ") + titulo.toLower()).bold().size(7.5),
+                  T(154, 1, 18, 5, QStringLiteral("[SUM(") + tabla + QStringLiteral(".TOTCOST)]")).fmt(kMoney).right().bold().size(7.5),
+                  T(172, 1, 18, 5, QStringLiteral("[SUM(") + tabla + QStringLiteral(".TOTFACT)]")).fmt(kMoney).right().bold().size(7.5)});
     };
     resumen(QStringLiteral("ResumenCategorias"), QStringLiteral("frResumenCategorias"), QStringLiteral("MANO DE OBRA"),
             QStringLiteral("GRUPO"), QStringLiteral("NOTA"), QStringLiteral("PCOST"), QStringLiteral("PFACT"));

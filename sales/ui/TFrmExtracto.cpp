@@ -492,7 +492,10 @@ void TFrmExtracto::NuevoApunte()
     const int r = dlg.exec();
     widgets::AplicaIntroTab(false);
     if (r == QDialog::Accepted) {
-        // The hooks rebuilt the running balances; the totals take the new entry.
+        // The running balances take the new entry now, and its row is read again with its
+        // position and balance, as the grid shows it.
+        reconstruye();
+        RunDataAction([&] { s.refresh(); });
         TotalDebe += s["DEBSAL"].asFloat();
         TotalHaber += s["HABSAL"].asFloat();
         Saldo += s["DEBSAL"].asFloat() - s["HABSAL"].asFloat();

@@ -342,6 +342,21 @@ TEST_F(AccountsProgram, NewEntryIsCheckedBeforeItIsSavedAndMovesTheBalances)
     EXPECT_FALSE(widgets::SwitchIntroTab()->Activate());
     EXPECT_EQ(total, QStringList{"1.020,00"});
     EXPECT_EQ(s.recordCount(), antes + 1);
+    // The grid shows the new entry at once with its position and running balance.
+    {
+        DatasetModel *m = w.ExtractoGrd->Model();
+        const int fila = w.ExtractoGrd->currentIndex().row();
+        ASSERT_GE(fila, 0);
+        const auto celda = [&](const char *campo) {
+            const int col = m->ColumnOfField(QLatin1String(campo));
+            EXPECT_GE(col, 0) << campo;
+            return m->data(m->index(fila, col)).toString().trimmed();
+        };
+        EXPECT_EQ(celda("CONCEPTO"), "Factura 13");
+        EXPECT_EQ(celda("POS"), QString::number(antes + 1));
+        EXPECT_EQ(celda("SALDO"), "1.770,00");
+        bvtest::Screenshot(w, "extracto-apunte-nuevo");
+    }
     s.last();
     EXPECT_EQ(s["CONCEPTO"].asString().trimmed(), "Factura 13");
     EXPECT_EQ(s["DEBSAL"].asCurrency(), data::Currency::fromDouble(1020));

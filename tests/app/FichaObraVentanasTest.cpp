@@ -246,6 +246,54 @@ TEST(FichaObraVentanas, DocumentsFolderOfTheWorks)
     EXPECT_FALSE(FrmDocs);
 }
 
+TEST(FichaObraVentanas, TheDocumentsFolderTheCardNamesIsMadeWhenOnlyItIsMissing)
+{
+    Program p;
+    ASSERT_TRUE(AbrirObraPorCodigo(p.dm(), "001/2026"));
+    AcCreaPantalla(0);
+    settle();
+    ASSERT_TRUE(FrmFichaObra);
+    TFrmFichaObra &card = *FrmFichaObra;
+    QTemporaryDir outside;
+    auto saved = TFrmDocs::EligeCarpeta;
+    int preguntas = 0;
+    TFrmDocs::EligeCarpeta = [&](const QString &, QWidget *) {
+        ++preguntas;
+        return QString();
+    };
+    auto nombra = [&](const QString &docs) {
+        data::Table &f = *card.DMObra->FitObra;
+        f.edit();
+        f["DOCS"].setAsString(docs);
+        f.post();
+    };
+
+    // The card's folder under a root that is there: made, shown, nothing asked.
+    const QString docs = outside.filePath("Casa de campo");
+    nombra(docs);
+    card.CarpetaBtn->click();
+    settle();
+    EXPECT_EQ(preguntas, 0);
+    EXPECT_TRUE(QFileInfo(docs).isDir());
+    ASSERT_TRUE(FrmDocs);
+    EXPECT_EQ(FrmDocs->UbicacionLbl->text(), " " + docs);
+    FrmDocs->close();
+    settle();
+
+    // Under a root that is gone (a drive not there): asked for, nothing made.
+    const QString lejos = outside.filePath("unidad/Casa de campo");
+    nombra(lejos);
+    card.CarpetaBtn->click();
+    settle();
+    EXPECT_EQ(preguntas, 1);
+    EXPECT_FALSE(QFileInfo::exists(outside.filePath("unidad")));
+    TFrmDocs::EligeCarpeta = saved;
+    if (FrmDocs)
+        FrmDocs->close();
+    card.close();
+    settle();
+}
+
 TEST(FichaObraVentanas, ExportOfWorksAndWorkersFromTheMainWindow)
 {
     Program p;

@@ -19,8 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Screenshot.h"
+
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -53,6 +58,15 @@ struct Program {
         return out;
     }
 };
+
+// A figure as a box shows it ("21,00"), read back.
+double importeEs(QString t)
+{
+    t = t.trimmed();
+    t.remove(QLatin1Char('.'));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return t.toDouble();
+}
 
 } // namespace
 
@@ -123,4 +137,47 @@ TEST(ObrasAbiertas, ClosingOneOfTwoWorksLeavesTheOtherInCourse)
     settle();
     EXPECT_EQ(p.ventanas<TFrmEmiteCert>().size(), 1) << p.answers.texts().join("|").toStdString();
     EXPECT_EQ(p.dm().ObraActual, "001/2026");
+}
+
+TEST(ObrasAbiertas, ANewWorksCardTakesTheCompanysVat)
+{
+    Program p;
+    // A company with its general VAT rate.
+    data::Table &empresa = *p.dm().Configuracion;
+    if (empresa.isEmpty()) {
+        empresa.append();
+        empresa["NUMERO"].setAsString("001");
+        empresa["RAZONSOC"].setAsString("Construcciones Norte, S.L.");
+    } else {
+        empresa.edit();
+    }
+    empresa["IVAGENERAL"].setAsFloat(21);
+    empresa.post();
+
+    TFrmMain &main = p.main();
+    main.resize(1366, 768);
+    main.show();
+    QApplication::setActiveWindow(&main);
+    settle();
+
+    workstest::ModalScript script;
+    script.then([](QWidget &w) {
+        auto &d = dynamic_cast<TFrmCreaObra &>(w);
+        d.NomCarpetaEdt->setText("ALMACEN NORTE");
+        d.AceptarBtnClick();
+    });
+    main.Acciones->Trigger("Nuevo");
+    settle();
+    ASSERT_EQ(script.seen(), 1);
+    ASSERT_TRUE(p.dm().Obras->locate("UBICACION", {"ALMACENNORTE"}));
+
+    // The works opens on its new card, with the company's rate.
+    ASSERT_TRUE(FrmFichaObra);
+    settle();
+    ASSERT_TRUE(FrmFichaObra->DMObra);
+    data::Table &ficha = *FrmFichaObra->DMObra->FitObra;
+    EXPECT_DOUBLE_EQ(ficha["IVA"].asFloat(), 21);
+    EXPECT_EQ(importeEs(FrmFichaObra->IVAEdt->text()), 21) << FrmFichaObra->IVAEdt->text().toStdString();
+    settle();
+    bvtest::Screenshot(main, QStringLiteral("nueva_obra_ficha"));
 }

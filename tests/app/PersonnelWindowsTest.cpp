@@ -595,6 +595,10 @@ TEST(PersonnelWindows, TheCalendarRecordsADayOnceAndLeavesTheSharedCalendarWhole
     TFrmCalendario &w = *FrmCalendario;
     ASSERT_TRUE(w.Detalle);
     EXPECT_TRUE(w.Detalle->isVisible());
+    // It opens on today's month of this year.
+    EXPECT_EQ(w.CalLaboral->selectedDate(), QDate::currentDate());
+    EXPECT_EQ(w.CalLaboral->monthShown(), QDate::currentDate().month());
+    EXPECT_EQ(w.CalLaboral->yearShown(), QDate::currentDate().year());
 
     w.AnyEdt->setValue(2014);
     settle();

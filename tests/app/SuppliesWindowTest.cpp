@@ -195,6 +195,43 @@ TEST(SuppliesWindow, BadInvoiceInputKeepsTheDialogOpen)
     EXPECT_FALSE(p.field("ParteMaterial.dbf", "NUMDOCPRO", "B-77", "COMPFRA").toBool());
 }
 
+TEST(SuppliesWindow, AttachingWithNothingTickedTakesTheHighlightedRow)
+{
+    Program p;
+    TFrmSuministros &w = p.open();
+    type(w.ClaveEdt, "7");
+    w.FiltroBtn->click();
+    settle();
+    ASSERT_EQ(w.SuministrosGrd->Model()->rowCount(), 2);
+    // The second row highlighted, none ticked.
+    w.SuministrosGrd->setFocus();
+    w.SuministrosGrd->setCurrentIndex(w.SuministrosGrd->Model()->index(1, 1));
+    settle();
+    ASSERT_TRUE(w.SuministrosGrd->Model()->SelectedList().isEmpty());
+    const QString albaran = p.dm().Suministros->fieldByName("NUMDOCPRO").asString().trimmed();
+    const double coste = p.dm().Suministros->fieldByName("CANT").asFloat() * p.dm().Suministros->fieldByName("PREUCOST").asFloat() *
+                         (1 - p.dm().Suministros->fieldByName("DTO").asFloat() / 100);
+
+    ModalScript script;
+    script.then([&](QWidget &d) {
+        auto &dlg = static_cast<TFrmFacturaCompra &>(d);
+        EXPECT_NEAR(dlg.BaseEdt->Value(), coste, 0.005);
+        dlg.NumeroEdt->setText("F-302");
+        dlg.ConceptoEdt->setText("Cemento");
+        dlg.CalculaImportes();
+        dlg.AceptarBtn->click();
+    });
+    w.PreparaMenu();
+    ASSERT_TRUE(w.AdjuntarAct->isEnabled());
+    w.AdjuntarAct->trigger();
+    settle();
+    EXPECT_EQ(script.seen(), 1) << p.answers.texts().join("|").toStdString();
+    EXPECT_FALSE(p.answers.texts().contains("No hay seleccionado ningún suministro"));
+    EXPECT_EQ(p.field("ParteMaterial.dbf", "NUMDOCPRO", albaran, "NUMFRAPRO").toString().trimmed(), "F-302");
+    // Only that one: the other line is still pending.
+    EXPECT_EQ(w.SuministrosGrd->Model()->rowCount(), 1);
+}
+
 TEST(SuppliesWindow, EveryPageRendered)
 {
     Program p;

@@ -206,6 +206,59 @@ TEST(WarehouseDocuments, EntriesAndExitsFromTheMenuMoveTheStockAndWriteTheReport
     EXPECT_EQ(p.dm().CabExistencias->fieldByName("NUM").asInteger(), 2);
 }
 
+TEST(WarehouseDocuments, AnExitDatedBeforeTheStockItTakesArrivedIsAskedAbout)
+{
+    Program p;
+    const QDate llegada = QDate::currentDate().addDays(-5), antes = QDate::currentDate().addDays(-20);
+    auto fecha = [&](TFrmMovimientosAlmacen &w, const QDate &d) {
+        w.FechaEdt->setFocus();
+        w.FechaEdt->setDate(d);
+        emit w.FechaEdt->editingFinished();
+        settle();
+    };
+    // 12 bags in stock; 10 more arrive five days ago.
+    TFrmMovimientosAlmacen &w = p.open("EntradasAlmacen");
+    fecha(w, llegada);
+    p.typeLine(w, "124", "10");
+    ASSERT_DOUBLE_EQ(p.stock("000000000000124"), 22);
+
+    // An exit of 20 dated twenty days ago: only 12 were there then.
+    TFrmMovimientosAlmacen &s = p.open("SalidasAlmacen");
+    s.BuscaObras->setFocus();
+    s.BuscaObras->setEditText("001/2026");
+    settle();
+    fecha(s, antes);
+    p.answers.clear();
+    p.answers.answer(data::Answer::No);
+    p.typeLine(s, "124", "20");
+    ASSERT_EQ(p.answers.texts().size(), 1) << p.answers.texts().join('|').toStdString();
+    const QString aviso = p.answers.texts().front();
+    EXPECT_TRUE(aviso.startsWith("La salida tiene fecha " + antes.toString("dd/MM/yyyy") + ", y ese día el almacén solo tenía 12 "))
+        << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains("(el " + llegada.toString("dd/MM/yyyy") + ")")) << aviso.toStdString();
+    // Not taken: the stock and the tables as they were, the line still typed.
+    EXPECT_DOUBLE_EQ(p.stock("000000000000124"), 22);
+    EXPECT_EQ(p.rows("DetExistencias.dbf"), 1);
+    EXPECT_TRUE(p.dm().DetExistencias->editing());
+    p.shot("almacen_salida_anterior");
+
+    // Said yes: taken with its date.
+    p.answers.clear();
+    p.answers.answer(data::Answer::Yes);
+    s.GuardarBtn->click();
+    settle();
+    EXPECT_EQ(p.answers.texts().size(), 1);
+    EXPECT_DOUBLE_EQ(p.stock("000000000000124"), 2);
+    EXPECT_EQ(p.rows("DetExistencias.dbf"), 2);
+
+    // Dated on the day the goods came in, nothing is asked.
+    p.answers.clear();
+    fecha(s, llegada);
+    p.typeLine(s, "124", "1");
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(p.stock("000000000000124"), 1);
+}
+
 TEST(WarehouseDocuments, BadInputIsRefusedWithItsMessageAndNothingHalfWritten)
 {
     Program p;

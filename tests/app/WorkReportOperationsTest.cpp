@@ -391,6 +391,8 @@ TEST_F(Operations, RelationWorksWithTheMainWindowsPrintAndDeleteButtons)
     reports::VistaPreviaHook = nullptr;
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(texto.contains("Desde : 01/03/2026 hasta : 31/03/2026")) << texto.toStdString();
+    // The reports listed end with what they cost and come to, together.
+    EXPECT_TRUE(texto.contains("TOTAL PARTES")) << texto.toStdString();
 
     // Nothing is typed into the relation; Delete takes the current report through the header rule.
     NavigationBar &barra = *main().DBNavegacionBar;

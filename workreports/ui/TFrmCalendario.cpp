@@ -114,7 +114,11 @@ void TFrmCalendario::AnyEdtChange(int anyo)
     // The calendar's range only grows while the window is open: years already seen stay reachable.
     const QDate desde(anyo, 1, 1), hasta(anyo, 12, 31);
     CalLaboral->setDateRange(std::min(CalLaboral->minimumDate(), desde), std::max(CalLaboral->maximumDate(), hasta));
-    CalLaboral->setSelectedDate(desde);
+    // The current year opens on today, the month a user is planning; another year on its first day.
+    const QDate hoy = QDate::currentDate();
+    const QDate dia = hoy.year() == anyo ? hoy : desde;
+    CalLaboral->setSelectedDate(dia);
+    CalLaboral->setCurrentPage(dia.year(), dia.month());
     RunDataAction([&] {
         data::Table &d = *m_dias;
         d.checkBrowseMode();

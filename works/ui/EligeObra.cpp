@@ -6,6 +6,7 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "widgets/FieldWidth.h"
+#include "widgets/GridColumns.h"
 #include "widgets/LookupDialog.h"
 #include "works/ui/TFrmRecalculaPresup.h"
 
@@ -58,7 +59,7 @@ void BuscaCodigoObra(QWidget *parent, QComboBox &box, TDMGeneral &dm)
         return;
     }
     const QVariant code = BuscaCodigo(parent, QStringLiteral("Búsqueda de Obras"), *dm.ObrasAux,
-                                      {GridColumn(QStringLiteral("NUMP"), 10), GridColumn(QStringLiteral("DENOM"), 50)},
+                                      GridColumns({{"NUMP", 10, "CODIGO"}, {"DENOM", 50, "DENOMINACION"}}),
                                       QStringLiteral("NUMP"), QStringLiteral("NUMP"));
     if (code.isValid())
         box.setEditText(code.toString().trimmed());

@@ -182,6 +182,13 @@ void TFrmDocs::Muestra(const QString &carpeta, data::Connection &conexion)
     Obras = new data::Table(*m_con, QStringLiteral("FITPRE.DBF"), QStringLiteral("Obras"), this);
     Obras->open();
     actualizaObra();
+    // A folder the card names but nobody made yet (the card's default under the documents
+    // root) is made; one whose parent is gone too (a drive not there) is asked for again.
+    if (!Carpeta.isEmpty() && !QFileInfo(Carpeta).exists()) {
+        const QDir padre = QFileInfo(QDir::cleanPath(QDir::fromNativeSeparators(Carpeta))).dir();
+        if (padre.exists() && !padre.isRoot())
+            QDir().mkpath(QDir::fromNativeSeparators(Carpeta));
+    }
     if (!Carpeta.isEmpty() && QFileInfo(Carpeta).isDir()) {
         Navega(Carpeta);
     } else {
