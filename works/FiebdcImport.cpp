@@ -10,6 +10,7 @@
 #include "data/FormatFloat.h"
 #include "data/Prompt.h"
 #include "data/RecordCodec.h"
+#include "data/Repair.h"
 #include "xbase/Error.h"
 #include "works/FiebdcReader.h"
 #include "xbase/Codepage.h"
@@ -1434,6 +1435,12 @@ void renumber(data::Connection &c, const QString &numPre)
         renumberRows(c, table, numPre, QStringLiteral("0001"));
 }
 
+// What putting back a mark did.
+enum class Recuperacion { Nada, Deshecha, Terminada };
+
+// Puts back the mark of an import that died (its tables in `tablas`); tells nothing.
+Recuperacion recuperaMarca(data::Connection &dbObra, QStringList &tablas);
+
 // The mark: a small file in the works folder naming the budget and the phase, held under an
 // open-file-description lock while the import runs, so that an opening of the works while an
 // import is alive leaves it alone.
@@ -1477,8 +1484,10 @@ public:
             ::unlink(QFile::encodeName(m_path).constData());
         ::close(m_fd);
         if (written) {
+            // The import's own error is what the user reads; putting its rows back is part of it.
             try {
-                RecuperaImportacionFIEBDC(m_connection);
+                QStringList tablas;
+                recuperaMarca(m_connection, tablas);
             } catch (...) {
             }
         }
@@ -1534,19 +1543,21 @@ void setText(data::Progress *p, const QString &text)
 
 // --- An import killed part-way ----------------------------------------------------------------
 
-bool RecuperaImportacionFIEBDC(data::Connection &dbObra)
+namespace {
+
+Recuperacion recuperaMarca(data::Connection &dbObra, QStringList &tablas)
 {
     const QString path = markPath(dbObra);
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return Recuperacion::Nada;
     struct flock l {};
     l.l_type = F_WRLCK;
     l.l_whence = SEEK_SET;
     if (::fcntl(fd, F_OFD_SETLK, &l) != 0) {
         ::close(fd);   // an import is running now
-        return false;
+        return Recuperacion::Nada;
     }
     char buf[128] = {};
     const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
@@ -1557,16 +1568,25 @@ bool RecuperaImportacionFIEBDC(data::Connection &dbObra)
         else if (line.startsWith("FASE="))
             phase = QString::fromLatin1(line.mid(5)).trimmed();
     }
+    // A mark without a budget: the import died before it wrote anything.
+    Recuperacion hecho = Recuperacion::Nada;
     try {
         if (!numPre.isEmpty()) {
             if (phase == QLatin1String(kPhaseDelete)) {
                 deleteOthers(dbObra, numPre);
                 renumber(dbObra, numPre);
+                tablas = budgetTables();
+                tablas << QStringLiteral("TOTALES.DBF") << QStringLiteral("CONCDESCOMP.DBF");
+                hecho = Recuperacion::Terminada;
             } else if (phase == QLatin1String(kPhaseRenumber)) {
                 renumber(dbObra, numPre);
+                tablas = budgetTables();
+                hecho = Recuperacion::Terminada;
             } else {
                 for (const QString &table : budgetTables())
                     deleteBudgetRows(dbObra, table, numPre);
+                tablas = budgetTables();
+                hecho = Recuperacion::Deshecha;
             }
         }
     } catch (...) {
@@ -1575,6 +1595,25 @@ bool RecuperaImportacionFIEBDC(data::Connection &dbObra)
     }
     ::unlink(name.constData());
     ::close(fd);
+    return hecho;
+}
+
+} // namespace
+
+bool RecuperaImportacionFIEBDC(data::Connection &dbObra)
+{
+    QStringList tablas;
+    const Recuperacion hecho = recuperaMarca(dbObra, tablas);
+    if (hecho == Recuperacion::Nada)
+        return false;
+    // Told like every other operation a killed program left half-done.
+    const QString operacion = QStringLiteral("Importación FIEBDC");
+    data::tellRepair(QStringLiteral("Se han reparado las tablas ") + data::spanishList(tablas) + QStringLiteral(": ") +
+                     (hecho == Recuperacion::Deshecha
+                          ? QStringLiteral("se ha deshecho la operación «%1», que quedó a medias.").arg(operacion)
+                          : QStringLiteral("se ha terminado la operación «%1», que quedó a medias: el presupuesto "
+                                           "importado sustituye a los anteriores.")
+                                .arg(operacion)));
     return true;
 }
 

@@ -111,8 +111,9 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
 
 // An import killed part-way leaves its mark in the works folder: the budget it was writing is
 // removed (or, when a replacement had written its new budget whole, the replacement is
-// finished). Run when a works opens, before its tables are used; true when there was one.
-// An import still running (its mark locked) is left alone.
+// finished), and the user is told through data::reportRepair. Run when a works opens, before
+// its tables are used; true when something was put back. A mark of an import that died before
+// writing anything goes without a word; an import still running (its mark locked) is left alone.
 bool RecuperaImportacionFIEBDC(data::Connection &dbObra);
 
 // What "&Importar" runs: reads the file (refused with a message when it cannot be imported)

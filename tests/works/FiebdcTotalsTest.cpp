@@ -6,6 +6,7 @@
 
 #include "data/DataError.h"
 #include "data/Prompt.h"
+#include "data/Repair.h"
 #include "support/QtPrinters.h"
 #include "works/FiebdcImport.h"
 #include "works/FiebdcReader.h"
@@ -16,6 +17,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <sys/wait.h>
@@ -575,10 +577,21 @@ TEST(FiebdcTotals, AnImportKilledPartWayLeavesNoHalfBudget)
         else
             EXPECT_EQ(WEXITSTATUS(status), 0);
 
-        // The works' next opening finds the mark and undoes (or finishes) what was left.
+        // The works' next opening finds the mark and undoes (or finishes) what was left, and
+        // says so whenever the import had written anything.
+        QFile markFile(w.folder + QStringLiteral("/fiebdc-import.pending"));
+        const bool marked = markFile.exists() && markFile.size() > 0;
         {
+            data::ScriptedPrompt told;
+            data::PromptScope scope(told);
             data::Connection c(w.folder);
-            works::RecuperaImportacionFIEBDC(c);
+            EXPECT_EQ(works::RecuperaImportacionFIEBDC(c), marked);
+            // (An index the kill left half-written is told on its own, by the engine.)
+            const QStringList texts = told.texts();
+            const auto importTold = std::count_if(texts.begin(), texts.end(), [](const QString &t) {
+                return t.contains(QStringLiteral("«Importación FIEBDC»"));
+            });
+            EXPECT_EQ(importTold, marked ? 1 : 0) << texts.join('|').toStdString();
         }
         EXPECT_FALSE(QFile::exists(w.folder + QStringLiteral("/fiebdc-import.pending")));
         const QStringList budgets = [&] {
@@ -623,11 +636,28 @@ TEST(FiebdcTotals, OpeningTheWorksUndoesAnInterruptedImport)
     ctx.carpetaObras = w.root.root();
     QObject owner;
     QString carpetaObra = QStringLiteral("Casa"), codigoObra;
+    data::ScriptedPrompt told;
+    data::PromptScope scope(told);
     ASSERT_TRUE(works::AbreModuloObra(ctx, QStringLiteral("Casa"), &owner, carpetaObra, codigoObra));
     EXPECT_FALSE(QFile::exists(w.folder + QStringLiteral("/fiebdc-import.pending")));
+    // Told like every other operation undone at the open.
+    EXPECT_EQ(told.texts(), QStringList{QStringLiteral("Se han reparado las tablas CODPRE.DBF, MEDIC.DBF, DESCOMP.DBF y "
+                                                       "CONCEPT.DBF: se ha deshecho la operación «Importación FIEBDC», "
+                                                       "que quedó a medias.")});
     EXPECT_EQ(w.rows(QStringLiteral("0002")).size(), 0u);
     EXPECT_EQ(w.count(QStringLiteral("MEDIC.DBF"), QStringLiteral("0002")), 0);
     EXPECT_EQ(w.count(QStringLiteral("DESCOMP.DBF"), QStringLiteral("0002")), 0);
     EXPECT_EQ(w.rows(QStringLiteral("0001")).size(), 3u);
     EXPECT_EQ(w.count(QStringLiteral("MEDIC.DBF"), QStringLiteral("0001")), 1);
+
+    // An import killed before it wrote anything leaves an empty mark: it goes without a word.
+    told.clear();
+    {
+        QFile mark(w.folder + QStringLiteral("/fiebdc-import.pending"));
+        ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    }
+    data::Connection c(w.folder);
+    EXPECT_FALSE(works::RecuperaImportacionFIEBDC(c));
+    EXPECT_FALSE(QFile::exists(w.folder + QStringLiteral("/fiebdc-import.pending")));
+    EXPECT_TRUE(told.texts().isEmpty()) << told.texts().join('|').toStdString();
 }
