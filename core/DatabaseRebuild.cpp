@@ -3,6 +3,8 @@
 #include "core/TableDescriptors.h"
 #include "core/TableDescriptorsObra.h"
 #include "data/DataError.h"
+#include "data/Prompt.h"
+#include "data/Repair.h"
 #include "xbase/FieldList.h"
 #include "xbase/Index.h"
 #include "xbase/Table.h"
@@ -615,4 +617,143 @@ RebuildReport RebuildObra(const QString &folder, const RebuildProgress &progress
                           const RebuildBusyHook &busy)
 {
     return rebuildFolder<TableDescriptorsObra>(folder, progress, pack, busy, rebuild::Schema::Obra);
+}
+
+// ---------------------------------------------------------------------------------------
+// Damaged indexes
+
+namespace {
+
+// Calls `each` with the descriptor of every table of the general or works folder.
+void forEachDescriptor(bool obra, const std::function<void(const AdsTBLDesc &)> &each)
+{
+    if (obra) {
+        Walk<TableDescriptorsObra> walk;
+        for (int n = 0; n < walk.builder.TableCount(); ++n) {
+            walk.build(n);
+            each(walk.builder.Desc());
+            walk.builder.ReleaseTags();
+        }
+    } else {
+        Walk<TableDescriptors> walk;
+        for (int n = 0; n < walk.builder.TableCount(); ++n) {
+            walk.build(n);
+            each(walk.builder.Desc());
+            walk.builder.ReleaseTags();
+        }
+    }
+}
+
+// Reads the structural index of `table`: the header and directory always, then each tag's
+// ends, or every key in order. Raises the engine's error when something cannot be read.
+void leeIndice(xbase::Table &table, bool completo)
+{
+    std::unique_ptr<xbase::IndexFile> index = xbase::IndexFile::openStructural(table);
+    if (!index)
+        return;
+    const uint32_t count = table.header().recordCount;
+    for (const xbase::TagDef &def : index->tagDefs()) {
+        xbase::CdxCursor c = index->cursor(def.name);
+        if (!completo) {
+            c.first();
+            c.last();
+            continue;
+        }
+        std::string prev;
+        bool havePrev = false;
+        for (bool ok = c.first(); ok; ok = c.next()) {
+            if (c.recno() == 0 || c.recno() > count)
+                throw xbase::CorruptError("El índice " + index->path() + " está dañado: la etiqueta " + def.name +
+                                          " nombra el registro " + std::to_string(c.recno()) +
+                                          ", que la tabla no tiene");
+            // Walked in logical order: a descending tag goes down.
+            if (havePrev && (def.descending ? c.key() > prev : c.key() < prev))
+                throw xbase::CorruptError("El índice " + index->path() + " está dañado: las claves de la etiqueta " +
+                                          def.name + " están desordenadas");
+            prev = c.key();
+            havePrev = true;
+        }
+    }
+}
+
+} // namespace
+
+std::vector<IndiceDanado> IndicesDanados(const QString &folderIn, bool obra, bool completo)
+{
+    // What the engine puts right on its own as the tables open (an index behind its table)
+    // is told as at any other open.
+    data::listenToEngineRepairs();
+    const QString folder = withSlash(folderIn);
+    std::vector<IndiceDanado> out;
+    forEachDescriptor(obra, [&](const AdsTBLDesc &d) {
+        const QString found = existingFile(folder + d.FileName);
+        if (found.isEmpty() || d.Tags.empty())
+            return;
+        std::unique_ptr<xbase::Table> table;
+        try {
+            table = xbase::Table::open(local(found), {false, false, xbase::Codepage::Windows1252});
+        } catch (const xbase::Error &) {
+            return;   // the table itself: not for an index rebuild
+        }
+        try {
+            leeIndice(*table, completo);
+        } catch (const xbase::LockError &) {
+            // Busy elsewhere is not damage.
+        } catch (const xbase::Error &e) {
+            out.push_back({d.FileName, QString::fromUtf8(e.what())});
+        }
+    });
+    return out;
+}
+
+void ReconstruyeIndice(const QString &folderIn, const QString &fileName, bool obra)
+{
+    const QString folder = withSlash(folderIn);
+    bool done = false;
+    forEachDescriptor(obra, [&](const AdsTBLDesc &d) {
+        if (done || d.FileName.compare(fileName, Qt::CaseInsensitive) != 0)
+            return;
+        done = true;
+        const QString found = existingFile(folder + d.FileName);
+        if (found.isEmpty())
+            throw data::DataError(QStringLiteral("No existe la tabla %1").arg(folder + d.FileName));
+        // Exclusive: nobody reads the old index while it is replaced.
+        auto table = xbase::Table::open(local(found), {true, false, xbase::Codepage::Windows1252});
+        createTags(*table, found, tagsOf(d));
+    });
+    if (!done)
+        throw data::DataError(QStringLiteral("La tabla %1 no es de las que el programa conoce").arg(fileName));
+}
+
+bool OfreceReconstruirIndices(const QString &folder, bool obra, bool completo, QString *primero)
+{
+    const std::vector<IndiceDanado> danados = IndicesDanados(folder, obra, completo);
+    if (danados.empty())
+        return true;
+    if (primero)
+        *primero = danados.front().detalle;
+    QStringList tablas, detalles;
+    for (const IndiceDanado &i : danados) {
+        tablas << i.fileName;
+        detalles << i.detalle;
+    }
+    const bool uno = danados.size() == 1;
+    const QString pregunta =
+        (uno ? QStringLiteral("El índice de la tabla %1 está dañado:\r\n")
+             : QStringLiteral("Los índices de las tablas %1 están dañados:\r\n"))
+            .arg(tablas.join(QStringLiteral(", "))) +
+        detalles.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n") +
+        (uno ? QStringLiteral("La tabla está bien y su índice se puede reconstruir a partir de ella.\r\n"
+                              "¿ Desea reconstruirlo ahora ?")
+             : QStringLiteral("Las tablas están bien y sus índices se pueden reconstruir a partir de ellas.\r\n"
+                              "¿ Desea reconstruirlos ahora ?"));
+    const data::Answer a =
+        data::prompt().message(data::MessageKind::Warning, data::caption::Aviso, pregunta, data::Buttons::YesNo);
+    if (a != data::Answer::Yes)
+        return false;
+    for (const IndiceDanado &i : danados) {
+        ReconstruyeIndice(folder, i.fileName, obra);
+        data::reportRepair(i.fileName, QStringLiteral("su índice estaba dañado y se ha reconstruido a partir de la tabla"));
+    }
+    return true;
 }

@@ -59,6 +59,31 @@ RebuildReport RebuildDatabase(const QString &folder, const RebuildProgress &prog
 RebuildReport RebuildObra(const QString &folder, const RebuildProgress &progress, bool pack,
                           const RebuildBusyHook &busy = {});
 
+// A table whose rows read but whose structural index does not: the table is sound and the
+// index, derived from it, can be made again.
+struct IndiceDanado {
+    QString fileName;   // the table, as the descriptor names it
+    QString detalle;    // what the storage engine said
+};
+
+// The general (`obra` false) or works tables of `folder` whose structural index cannot be
+// read. Quick: the index's header and tag directory and both ends of every tag, which is
+// what opening the tables reads. Whole (`completo`): every key of every tag, in order.
+// A table that is missing or cannot be read itself is not listed (that is not an index's
+// fault).
+std::vector<IndiceDanado> IndicesDanados(const QString &folder, bool obra, bool completo);
+
+// Makes the structural index of `fileName` in `folder` again from the descriptor's tags; the
+// rows are not touched. It needs the table to itself: while another workstation has it open
+// the engine's error says so and nothing changes.
+void ReconstruyeIndice(const QString &folder, const QString &fileName, bool obra);
+
+// What start-up and the opening of a works do with damaged indexes of `folder`: none found,
+// true. Otherwise the user is asked once (naming the tables) whether to rebuild them; on yes
+// each is rebuilt and the rebuild told (data::reportRepair), then true. On no, false: the
+// caller stops as it would have, with `primero` (when given) set to the first engine message.
+bool OfreceReconstruirIndices(const QString &folder, bool obra, bool completo, QString *primero = nullptr);
+
 namespace rebuild {
 
 // The layout a rebuild gives a table: the descriptor's fields, plus, for the offer lines,

@@ -267,6 +267,10 @@ void TDMGeneral::DataModuleCreate()
         if (m_ini.check || !m_ini.exists)
             checkAndRebuild();
 
+        // A damaged index of a general table would stop the program here, where the reindex
+        // command cannot be reached: the table is sound, so the index is made again from it
+        // when the user agrees. With the structure check on, every key of every index is read.
+        checkIndexes();
         // 6.
         connectGeneral();
         // 7.
@@ -375,6 +379,24 @@ void TDMGeneral::checkAndRebuild()
         data::prompt().warn(notice);
     if (reports)
         reports->OpenTables();
+}
+
+void TDMGeneral::checkIndexes()
+{
+    const QString folder = m_ini.path;
+    if (!QFileInfo(folder).isDir())
+        return;
+    QString danado;
+    bool seguir = false;
+    try {
+        seguir = OfreceReconstruirIndices(folder, false, m_ini.check, &danado);
+    } catch (const core::ProgramEnd &) {
+        throw;
+    } catch (const std::exception &e) {
+        stop(QStringLiteral("Error de Base de datos\r\n") + QString::fromUtf8(e.what()));
+    }
+    if (!seguir)
+        stop(QStringLiteral("Error de Base de datos\r\n") + danado);
 }
 
 RebuildReport TDMGeneral::CreaPlantillaObras(bool rebuild)

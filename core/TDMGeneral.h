@@ -223,6 +223,7 @@ private:
     void buildComponents();
     void DataModuleCreate();
     void checkAndRebuild();
+    void checkIndexes();
     // The template folder of new works (Defs_Fox in the data root): made when missing, and
     // rebuilt with the general tables when `rebuild`.
     RebuildReport CreaPlantillaObras(bool rebuild);

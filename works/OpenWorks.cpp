@@ -5,6 +5,7 @@
 #include "works/FiebdcImport.h"
 
 #include "core/CarpetaObra.h"
+#include "core/DatabaseRebuild.h"
 #include "core/PimbrelError.h"
 
 #include "core/TDMGeneralModules.h"
@@ -64,6 +65,11 @@ TDMObra *AbreModuloObra(const OpenWorksContext &ctx, const QString &carpeta, QOb
     const QString ruta = RutaConexionObra(ctx, carpeta);
     if (!QFileInfo(ruta).isDir())
         throw core::Refusal(QStringLiteral("El directorio ") + ruta + QStringLiteral(" no existe"));
+    // A damaged index would stop every read of its table, and the works could not open: the
+    // table is sound, so its index is made again from it when the user agrees.
+    QString danado;
+    if (!OfreceReconstruirIndices(ruta, true, false, &danado))
+        throw core::Refusal(danado);
     dm->Conecta(ruta);
     // A budget import killed part-way is undone before anything reads the budget tables.
     RecuperaImportacionFIEBDC(*dm->DBObra);

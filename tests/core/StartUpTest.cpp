@@ -12,9 +12,13 @@
 #include "core/SignedUpdate.h"
 #include "platform/IniFile.h"
 #include "support/UpdateSigning.h"
+#include "data/Repair.h"
+#include "xbase/Index.h"
 #include "xbase/Table.h"
 
+#include <QFileInfo>
 #include <QToolBar>
+#include <functional>
 
 namespace {
 
@@ -230,6 +234,100 @@ TEST_F(StartUpTest, ErrorWhileOpeningStopsTheStartAtOnce)
     EXPECT_EQ(logins, 0);
     EXPECT_EQ(reportsMade, 0);
     EXPECT_EQ(DMGeneral, nullptr);
+}
+
+// Work reports written as the program writes them, with their index kept.
+void fillReports(const QString &folder, int count)
+{
+    xbase::IndexedTable t = xbase::openIndexed(QFile::encodeName(folder + "/Partes.dbf").toStdString());
+    for (int n = 1; n <= count; ++n) {
+        auto rec = t.table->blankRecord();
+        t.table->setValue(rec.data(), "NOBRA", xbase::Value::fromString(QString("%1/2026").arg(n % 37, 3, 10, QChar('0')).toStdString()));
+        t.table->setValue(rec.data(), "NUMPART", xbase::Value::fromInt(n));
+        t.table->setValue(rec.data(), "NUMPRE", xbase::Value::fromString("0001"));
+        t.table->setValue(rec.data(), "TIPO", xbase::Value::fromString("A"));
+        t.table->setValue(rec.data(), "DATA", xbase::Value::fromYmd(2026, 1 + n % 12, 1 + n % 28));
+        t.table->append(rec.data());
+    }
+}
+
+// A damaged index of a general table at start: the user is asked, the index is made again
+// from its table, what was rebuilt is told, and the program goes on with every row found by
+// the rebuilt index. Refused, the program ends as before, with the engine's message, and the
+// file stays as it was.
+TEST_F(StartUpTest, ADamagedGeneralIndexIsRebuiltAtStartWhenTheUserAgrees)
+{
+    struct Case {
+        const char *what;
+        bool check;   // dbfile.ini's structure check: every key of every index is read
+        std::function<void(const QString &cdx)> damage;
+    };
+    const auto overwrite = [](const QString &path, qint64 at, qint64 length) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(at));
+        f.write(QByteArray(int(length), char(0xA5)));
+    };
+    const Case cases[] = {
+        {"cortado tras la cabecera", false, [](const QString &cdx) { QFile::resize(cdx, 1024); }},
+        {"directorio de etiquetas pisado", false, [&](const QString &cdx) { overwrite(cdx, 512, 1024); }},
+        {"falta el fichero", false, [](const QString &cdx) { QFile::remove(cdx); }},
+        {"una página de en medio pisada", true,
+         [&](const QString &cdx) { overwrite(cdx, QFileInfo(cdx).size() / 512 / 2 * 512, 512); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        withDatabase();
+        withIni([&](core::DbFileIni &i) { i.check = c.check; });
+        fillReports(root + "General_fox", 2000);
+        const QString cdx = root + "General_fox/Partes.cdx";
+        c.damage(cdx);
+        const QByteArray before = [&] {
+            QFile f(cdx);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+
+        // Refused: the start ends as it did, with the engine's message; nothing is touched.
+        answers.clear();
+        answers.answer(data::Answer::No);
+        {
+            StartUpSession s = start();
+            EXPECT_EQ(s.outcome, StartUpSession::Outcome::Ended);
+            ASSERT_EQ(answers.entries().size(), 2u) << answers.texts().join("|").toStdString();
+            EXPECT_TRUE(answers.texts()[0].startsWith("El índice de la tabla Partes.dbf está dañado:\r\n"))
+                << answers.texts()[0].toStdString();
+            EXPECT_TRUE(answers.texts()[0].endsWith("La tabla está bien y su índice se puede reconstruir a partir de "
+                                                    "ella.\r\n¿ Desea reconstruirlo ahora ?"));
+            EXPECT_TRUE(answers.texts()[1].startsWith("Error de Base de datos\r\n")) << answers.texts()[1].toStdString();
+            QFile f(cdx);
+            EXPECT_EQ(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), before);
+        }
+
+        // Agreed: rebuilt, told, and the program runs on the rebuilt index.
+        answers.clear();
+        answers.answer(data::Answer::Yes);
+        {
+            StartUpSession s = start();
+            ASSERT_EQ(s.outcome, StartUpSession::Outcome::Running) << answers.texts().join("|").toStdString();
+            ASSERT_EQ(answers.entries().size(), 2u) << answers.texts().join("|").toStdString();
+            EXPECT_EQ(answers.texts()[1],
+                      data::repairText("Partes.dbf", "su índice estaba dañado y se ha reconstruido a partir de la tabla"));
+            data::Dataset &partes = *s.general->Partes;
+            partes.setIndexFieldNames("NUMPART");
+            EXPECT_EQ(partes.recordCount(), 2000);
+            for (int n : {1, 777, 2000}) {
+                ASSERT_TRUE(partes.findKey({n})) << n;
+                EXPECT_EQ(partes["NUMPART"].asInteger(), n);
+            }
+        }
+        // Nothing left to ask at the next start.
+        answers.clear();
+        StartUpSession again = start();
+        EXPECT_EQ(again.outcome, StartUpSession::Outcome::Running);
+        EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("|").toStdString();
+    }
 }
 
 TEST_F(StartUpTest, PendingUpdateComparesVersionsAsNumbersAndStartsOnlyACheckedInstaller)

@@ -4,7 +4,10 @@
 
 #include "WorksTestRoot.h"
 
+#include "core/PimbrelError.h"
 #include "data/Prompt.h"
+#include "data/Repair.h"
+#include "data/Table.h"
 #include "works/OpenWorks.h"
 #include "works/TDMObra.h"
 #include "works/TDMObraConversion.h"
@@ -13,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 using workstest::TestRoot;
 
@@ -336,4 +341,61 @@ TEST(TDMObra, DestructionClosesTheTablesAndFreesTheReportsModule)
     // The works folder is free again: another cursor opens it exclusively.
     data::Connection c(w.folder);
     EXPECT_NO_THROW(c.openExclusive("CODPRE.DBF"));
+}
+
+// A damaged index of a works table when the works opens: the user is asked; agreed, the index
+// is made again from its table, told, and the works opens; refused, the works does not open
+// (the engine's message) and nothing is touched.
+TEST(TDMObra, ADamagedWorksIndexIsRebuiltWhenTheWorksOpens)
+{
+    TestRoot root;
+    root.makeGeneral();
+    const QString folder = root.makeWorks("Casa");
+    {
+        data::Connection c(folder);
+        data::Table t(c, "CODPRE.DBF");
+        t.open();
+        for (int n = 1; n <= 300; ++n) {
+            t.append();
+            t["NOBRA"].setAsString("001/2026");
+            t["NUMPRE"].setAsString("0001");
+            t["CODIGO"].setAsString(QString("P%1").arg(n, 5, 10, QChar('0')));
+            t["NIVEL"].setAsInteger(2);
+            t.post();
+        }
+    }
+    const QStringList found = QDir(folder).entryList({"codpre.cdx"}, QDir::Files);
+    ASSERT_EQ(found.size(), 1);
+    const QString cdx = folder + "/" + found[0];
+    QFile::resize(cdx, 1024);
+
+    works::OpenWorksContext ctx;
+    ctx.carpetaObras = root.root();
+    data::ScriptedPrompt answers;
+    data::PromptScope scope(answers);
+    QString carpeta = "Casa", codigo;
+    answers.answer(data::Answer::No);
+    try {
+        std::unique_ptr<TDMObra> dm(works::AbreModuloObra(ctx, "Casa", nullptr, carpeta, codigo));
+        ADD_FAILURE() << "opened";
+    } catch (const core::Refusal &e) {
+        EXPECT_TRUE(e.message().contains("CODPRE")) << e.message().toStdString();
+    }
+    ASSERT_EQ(answers.texts().size(), 1);
+    EXPECT_TRUE(answers.texts()[0].startsWith("El índice de la tabla CODPRE.DBF está dañado:\r\n"))
+        << answers.texts()[0].toStdString();
+    EXPECT_EQ(QFileInfo(cdx).size(), 1024);
+
+    answers.clear();
+    answers.answer(data::Answer::Yes);
+    std::unique_ptr<TDMObra> dm(works::AbreModuloObra(ctx, "Casa", nullptr, carpeta, codigo));
+    ASSERT_TRUE(dm);
+    ASSERT_EQ(answers.texts().size(), 2) << answers.texts().join("|").toStdString();
+    EXPECT_EQ(answers.texts()[1],
+              data::repairText("CODPRE.DBF", "su índice estaba dañado y se ha reconstruido a partir de la tabla"));
+    data::Table check(*dm->DBObra, "CODPRE.DBF");
+    check.setIndexFieldNames("NUMPRE;CODIGO");
+    check.open();
+    EXPECT_EQ(check.recordCount(), 300);
+    EXPECT_TRUE(check.findKey({"0001", "P00150"}));
 }
