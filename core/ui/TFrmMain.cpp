@@ -389,6 +389,20 @@ void TFrmMain::buildToolBars()
         connect(bar, &QAction::changed, this, follow);
         follow();
     }
+    // Ctrl+N is the active window's (a new record, through "&Nuevo" or the window's own key);
+    // with no window active it is "&Nueva Obra...", and the menu shows it there then.
+    if (QAction *nuevaObra = Acciones->Find(QStringLiteral("Nuevo")), *nuevoRegistro = Acciones->Find(QStringLiteral("AcNuevo"));
+        nuevaObra && nuevoRegistro) {
+        auto reparte = [this, nuevaObra, nuevoRegistro] {
+            const bool ventana = nuevoRegistro->isEnabled() || MdiArea->activeSubWindow();
+            const QKeySequence tecla = ventana ? QKeySequence() : QKeySequence(QStringLiteral("Ctrl+N"));
+            if (nuevaObra->shortcut() != tecla)
+                nuevaObra->setShortcut(tecla);
+        };
+        connect(nuevoRegistro, &QAction::changed, this, reparte);
+        connect(MdiArea, &QMdiArea::subWindowActivated, this, reparte);
+        reparte();
+    }
 
     addToolBarBreak(Qt::TopToolBarArea);
     MantenimientosBar = makeBar(QStringLiteral("MantenimientosBar"), QStringLiteral("Mantenimientos"));

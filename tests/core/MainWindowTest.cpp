@@ -102,10 +102,11 @@ TEST_F(MainWindow, EveryMenuEntryIsACommandWithItsCaptionAndShortcut)
         QAction *a = m.Acciones->Find(QString::fromUtf8(e.action));
         ASSERT_TRUE(a) << e.action;
         EXPECT_EQ(a->text(), QString::fromUtf8(e.caption));
-        const bool gaveUp = QString::fromUtf8(e.action) == "Nuevo";
-        EXPECT_EQ(a->shortcut(), gaveUp ? QKeySequence() : QKeySequence(QString::fromUtf8(e.shortcut))) << e.action;
+        EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromUtf8(e.shortcut))) << e.action;
     }
-    // One key, one command: the record command keeps Ctrl+N, the works command gives it up.
+    // One key, one command: with no window active Ctrl+N is the new works', the record
+    // command, disabled, does not take it.
+    EXPECT_FALSE(m.Acciones->Find("AcNuevo")->isEnabled());
     EXPECT_TRUE(m.Acciones->ShortcutClashes().isEmpty());
     ASSERT_EQ(m.ShortcutsGivenUp().size(), 1);
     EXPECT_EQ(m.ShortcutsGivenUp()[0], qMakePair(QString("Nuevo"), QString("AcNuevo")));
