@@ -12,7 +12,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 // Cell editors: a drop-down for pick-list columns, the usual line edit otherwise. The grid
 // keeps the open editor so that its text is written when the row is posted from elsewhere.
@@ -267,7 +269,10 @@ void DBGrid::applyWidths()
             data::Field *f = m_model->FieldAt(i);
             chars = f ? FieldDisplayWidth(*f) : 10;
         }
-        h->resizeSection(i, CharsToPixels(chars));
+        // A column is never narrower than its title: a cut title ("ODIGO") reads as another word.
+        const QString titulo = m_model->headerData(i, Qt::Horizontal).toString();
+        const int margen = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 6;
+        h->resizeSection(i, std::max(CharsToPixels(chars), h->fontMetrics().horizontalAdvance(titulo) + margen));
     }
     m_applyingWidths = false;
 }
@@ -323,14 +328,21 @@ int DBGrid::FieldDisplayWidth(const data::Field &f) const
     return it != m_fieldWidths.constEnd() && *it > 0 ? *it : DefaultDisplayWidth(f);
 }
 
+// A character of a column is as wide as a digit at least: codes, dates and amounts are digits,
+// wider than the average letter, and a column of their width must show them whole.
+static int anchoCaracter(const QFontMetrics &fm)
+{
+    return std::max({1, fm.averageCharWidth(), fm.horizontalAdvance(QLatin1Char('0'))});
+}
+
 int DBGrid::CharsToPixels(int chars) const
 {
-    return chars * fontMetrics().averageCharWidth() + 8;
+    return chars * anchoCaracter(fontMetrics()) + 8;
 }
 
 int DBGrid::PixelsToChars(int pixels) const
 {
-    const int w = std::max(1, fontMetrics().averageCharWidth());
+    const int w = anchoCaracter(fontMetrics());
     return std::max(1, (pixels - 8 + w / 2) / w);
 }
 
