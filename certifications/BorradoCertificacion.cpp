@@ -3,7 +3,6 @@
 #include "certifications/CertificacionComun.h"
 #include "certifications/CertificacionImportes.h"
 #include "core/PimbrelText.h"
-#include "core/Rights.h"
 #include "core/TDMGeneral.h"
 #include "core/UsersModule.h"
 #include "data/Prompt.h"
@@ -138,18 +137,6 @@ void releeTablas(TDMGeneral &dm, TDMObra &obra)
 }
 
 } // namespace
-
-bool PuedeBorrarFacturas(TDMGeneral &dm)
-{
-    if (!dm.Usuarios || !dm.Usuarios->active())
-        return true;
-    const core::UsuarioActual u = core::UsuarioActual::De(*dm.Usuarios);
-    if (!u.hayUsuarios)
-        return true;
-    const core::UserRights rights = core::UserRights::Load(*dm.BravonettaGeneral, u.codigo);
-    return rights.Level(QStringLiteral("C&ontrol de Facturas...")) >= core::AccesoTotal
-           && rights.Enabled(QStringLiteral("&Facturación"));
-}
 
 bool BorraUltimaCertificacion(TDMGeneral &dm, TDMObra &obra, const QString &numPre, bool borraMediciones,
                               bool puedeBorrarFacturas)

@@ -18,13 +18,9 @@ class TDMGeneral;
 
 namespace certifications {
 
-// The logged-in user may delete invoices: full access to the invoice register's entry
-// ("C&ontrol de Facturas...") of the main menu, or no users defined.
-bool PuedeBorrarFacturas(TDMGeneral &dm);
-
 // "&Borrar" of the deletion window on budget `numPre` (TabCert ordered and ranged to it).
 // `borraMediciones`: "Borrar Mediciones y Cantidades introducidas". `puedeBorrarFacturas`:
-// the right above. True when the certification was deleted.
+// core::PuedeModificarFacturas. True when the certification was deleted.
 bool BorraUltimaCertificacion(TDMGeneral &dm, TDMObra &obra, const QString &numPre, bool borraMediciones,
                               bool puedeBorrarFacturas);
 

@@ -14,6 +14,8 @@
 // The rules' services of the work reports (ServiciosPartes, core/ServiciosPartes.h) follow the
 // same pattern one layer down.
 
+#include "data/Currency.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -24,6 +26,7 @@
 #include <vector>
 
 class QWidget;
+class TDMGeneral;
 namespace data {
 class Dataset;
 class Table;
@@ -77,6 +80,12 @@ struct FacturaCompuesta {
     int apunte = 0;   // the entry's NUMAP, 0 when none was written
 };
 
+// A node of a works' cost structure that costs are charged to: budget, chapter, item and the
+// node's parent (MASTER).
+struct EleccionCoste {
+    QString presup, cap, subcap, master;
+};
+
 // The works subsystem (works::WireMainWindow).
 struct ServiciosObras {
     // The works the main window's commands treat as current (its navigator was opened last):
@@ -120,6 +129,57 @@ struct ServiciosVentas {
     // taken and checked under the ledger's lock through `saldosAux` (a second cursor of the same
     // module); returns that number.
     std::function<int(data::Dataset &saldos, data::Dataset &saldosAux)> guardaApunteNuevo;
+    // A report has left invoice (company, series, number), whose remaining reports add up to
+    // `bruto`: the invoice is billed again for them, or goes when nothing is left
+    // (sales::RefacturaPartes). Runs inside the caller's write scope.
+    std::function<void(const QString &numEmp, const QString &serie, const QString &numFac, data::Currency bruto)>
+        refacturaPartes;
+    // The print of invoice (company, series, number) of kind `tipFact` of works `nobra`, budget
+    // `numPre`: the report chooser of the invoice's kind, then preview or print
+    // (sales::ImprimeFactura).
+    std::function<void(const QString &numEmp, const QString &serie, const QString &numFac, const QString &tipFact,
+                       const QString &nobra, const QString &numPre, QWidget *owner)>
+        imprimeFactura;
+};
+
+// A work report's key: works, project (budget), kind, date.
+struct ClaveParte {
+    QString obra, presup, tipo;
+    QDate fecha;
+};
+
+// The work-report windows (workreports::WireMainWindow): what the windows of the warehouse,
+// invoicing and cost control do with the report a row of theirs names.
+struct ServiciosVentanasPartes {
+    // Opens the work-report window on the report of this key (works, project, kind, date);
+    // false when it could not be opened.
+    std::function<bool(const QString &obra, const QString &presup, const QString &tipo, const QDate &fecha)> abreParte;
+    // Prints report `numPart` (`imprimir`) or previews it through the work-report template of
+    // the catalogue whose caption is `informe` ("&" removed); told when there is none.
+    std::function<void(QWidget *parent, int numPart, const QString &informe, bool imprimir)> imprimeParte;
+    // Shows the header card of report `numPart` (its works and date), read only, modally.
+    std::function<void(QWidget *parent, int numPart)> verFichaParte;
+    // The report summary of report `numPart`, picking a report key: the key shown when the
+    // user accepted; none when cancelled or when the report is missing (said).
+    std::function<std::optional<ClaveParte>(QWidget *parent, int numPart)> resumenParte;
+};
+
+// Cost control (costs::WireMainWindow): where a cost goes.
+struct ServiciosCostes {
+    // The cost-selection dialog "Imputación de Costes a Obra" for works `obra` in mode `modo`
+    // ("C" cost structure, "P" budgets with several nodes, else budgets), items listed when
+    // `mostrarPartidas`, the works panel when `mostrarObra`, budget `presup` alone when given.
+    // Returns the works code, or empty when cancelled; the choice goes to `dm.CosteObra`,
+    // `CostePresup`, `CosteCap`, `CosteSubcap`, `CosteDesc`.
+    std::function<QString(TDMGeneral &dm, QWidget *parent, const QString &obra, const QString &modo,
+                          bool mostrarPartidas, bool mostrarObra, const QString &presup)>
+        seleccionaCosteObra;
+    // The chapter a work report's lines are charged to, for works `obra`: the budget tree when
+    // `tipoLinea` is empty, else the cost structure for lines of that kind ("O", "M", "I") with
+    // the line's chapter `actual` preselected; nothing when cancelled.
+    std::function<std::optional<EleccionCoste>(QWidget *parent, const QString &obra, const QString &tipoLinea,
+                                               const EleccionCoste &actual)>
+        eligeCoste;
 };
 
 // The reports subsystem (reports::WireMainWindow).
@@ -158,6 +218,8 @@ struct Servicios {
     ServiciosCompras compras;
     ServiciosVentas ventas;
     ServiciosInformes informes;
+    ServiciosVentanasPartes partes;
+    ServiciosCostes costes;
 };
 
 // The program's services (one set: the program has one main window).

@@ -3,6 +3,7 @@
 #include "core/CodigoLibre.h"
 #include "core/PasswordHash.h"
 #include "core/PimbrelError.h"
+#include "core/TDMGeneral.h"
 #include "data/Prompt.h"
 #include "platform/SecretStore.h"
 #include "xbase/FilterText.h"
@@ -32,6 +33,18 @@ UsuarioActual UsuarioActual::De(data::Dataset &usuarios)
     u.imprimir = usuarios.fieldByName(QStringLiteral("LIMPRIMIR")).asBoolean();
     u.seguro = usuarios.fieldByName(QStringLiteral("LSEGURO")).asBoolean();
     return u;
+}
+
+bool PuedeModificarFacturas(TDMGeneral &dm)
+{
+    if (!dm.Usuarios || !dm.Usuarios->active())
+        return true;
+    const UsuarioActual u = UsuarioActual::De(*dm.Usuarios);
+    if (!u.hayUsuarios)
+        return true;
+    const UserRights rights = UserRights::Load(*dm.BravonettaGeneral, u.codigo);
+    return rights.Level(QStringLiteral("C&ontrol de Facturas...")) >= AccesoTotal
+           && rights.Enabled(QStringLiteral("&Facturación"));
 }
 
 bool PuedeImprimir(data::Dataset &usuarios)

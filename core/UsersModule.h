@@ -19,6 +19,8 @@
 #include <QObject>
 #include <QString>
 
+class TDMGeneral;
+
 namespace core {
 
 // The logged-in user: the current row of the program's users dataset.
@@ -38,6 +40,11 @@ struct UsuarioActual {
 // path asks it; CompruebaPermisoImprimir refuses with a message and a silent Abort.
 bool PuedeImprimir(data::Dataset &usuarios);
 void CompruebaPermisoImprimir(data::Dataset &usuarios);
+
+// The right to change and delete stored invoices: full access to "C&ontrol de Facturas..."
+// with "&Facturación" reachable, or no user defined. Releasing a work report from its invoice
+// and deleting a certification with its invoice both ask it.
+bool PuedeModificarFacturas(TDMGeneral &dm);
 
 // The key of a user's mail password in the secret store: per general database and user code.
 QString ClaveCorreoKey(const data::Connection &general, const QString &codigo);

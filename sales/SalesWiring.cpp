@@ -8,6 +8,7 @@
 #include "sales/ClientRules.h"
 #include "sales/InvoiceCompose.h"
 #include "sales/InvoiceNumbering.h"
+#include "sales/InvoiceOfReports.h"
 #include "sales/InvoiceRules.h"
 #include "sales/LedgerRules.h"
 #include "sales/ReferenceRules.h"
@@ -209,6 +210,9 @@ void WireGeneral(TDMGeneral &dm)
     servicios.guardaApunteNuevo = [](data::Dataset &saldos, data::Dataset &saldosAux) {
         return GuardaApunteNuevo(saldos, saldosAux);
     };
+    servicios.refacturaPartes = [g](const QString &numEmp, const QString &serie, const QString &numFac, data::Currency bruto) {
+        RefacturaPartes(*g, numEmp, serie, numFac, bruto);
+    };
     // They name this module: they go with it.
     QObject::connect(&dm, &QObject::destroyed, [] {
         core::ServiciosVentas &s = core::servicios().ventas;
@@ -216,6 +220,7 @@ void WireGeneral(TDMGeneral &dm)
         s.guardaPreciosCliente = nullptr;
         s.componeFactura = nullptr;
         s.guardaApunteNuevo = nullptr;
+        s.refacturaPartes = nullptr;
     });
 }
 

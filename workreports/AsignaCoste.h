@@ -3,6 +3,7 @@
 // (CAPCOST, PARTCOST, MASTERCOST of labour, material and subcontract lines). A line keeps its
 // project (NUMPRE, part of its report key) whatever is chosen.
 
+#include "core/Servicios.h"
 #include "data/Dataset.h"
 #include "workreports/MueveLineas.h"
 
@@ -13,10 +14,9 @@ class TDMGeneral;
 
 namespace workreports {
 
-// A node of the cost structure: budget, chapter, item, parent.
-struct EleccionCoste {
-    QString presup, cap, subcap, master;
-};
+// A node of the cost structure: budget, chapter, item, parent (chosen in cost control's dialog,
+// reached as core::servicios().costes.eligeCoste).
+using EleccionCoste = core::EleccionCoste;
 
 // The lines of report `numPart` (`filas` of the table of `clase`; every line of every kind when
 // `clase` is empty) take the chapter `e`. Nothing is written when the chapter is empty; a chapter

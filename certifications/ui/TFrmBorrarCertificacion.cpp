@@ -5,6 +5,7 @@
 #include "certifications/ui/PresupuestosCertificacion.h"
 #include "certifications/ui/TFrmCertific.h"
 #include "core/TDMGeneral.h"
+#include "core/UsersModule.h"
 #include "data/Table.h"
 #include "sales/ui/SalesForms.h"
 #include "widgets/DBFieldLink.h"
@@ -31,7 +32,7 @@ TFrmBorrarCertificacion::TFrmBorrarCertificacion(TDMGeneral &dm, TDMObra &obra, 
 {
     setObjectName(QStringLiteral("FrmBorrarCertificacion"));
     setWindowTitle(QStringLiteral("Borrar Última Certificación Emitida"));
-    PuedeBorrarFacturas = [this] { return certifications::PuedeBorrarFacturas(m_dm); };
+    PuedeBorrarFacturas = [this] { return core::PuedeModificarFacturas(m_dm); };
     HourglassGuard hourglass;
 
     auto *lay = new QVBoxLayout(this);

@@ -1,5 +1,6 @@
 #include "costs/ui/CostsUiWiring.h"
 
+#include "core/Servicios.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
 #include "costs/ui/ListadoCostesSeleccion.h"
@@ -13,7 +14,6 @@
 #include "reports/ui/TFrameListCost.h"
 #include "purchasing/ui/TFrmFacturaCompra.h"
 #include "purchasing/ui/TFrmOfertasCapPart.h"
-#include "workreports/ui/TFrmPartes.h"
 
 #include <QPointer>
 
@@ -41,20 +41,16 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
         if (m)
             MuestraCostePartidas(m->MdiArea, *g);
     });
-    TFrmCosteFacturas::AbreParte = [m, g](const QString &obra, const QString &presup, const QString &tipo,
-                                          const QDate &fecha) {
-        return m && workreports::AbreParte(m->MdiArea, *g, obra, presup, tipo, fecha);
-    };
-    // A labour line of the cost window opens its work report.
-    TFrmImputaCostePersonal::AbreParte = [m, g](const QString &obra, const QString &presup, const QString &tipo,
-                                                const QDate &fecha) {
-        if (m)
-            workreports::AbreParte(m->MdiArea, *g, obra, presup, tipo, fecha);
+    core::ServiciosCostes &costes = core::servicios().costes;
+    // The account entries and the direct invoice choose where a cost goes in the dialog.
+    costes.seleccionaCosteObra = [](TDMGeneral &d, QWidget *parent, const QString &obra, const QString &modo,
+                                    bool mostrarPartidas, bool mostrarObra, const QString &presup) {
+        return SeleccionaCosteObra(d, parent, obra, modo, mostrarPartidas, mostrarObra, presup);
     };
     // The work-report window charges its lines to a chapter chosen in the cost dialog; a works
     // without a cost structure gets its budgets' first.
-    TFrmPartes::EligeCoste = [g](QWidget *parent, const QString &obra, const QString &tipoLinea,
-                                 const workreports::EleccionCoste &actual) -> std::optional<workreports::EleccionCoste> {
+    costes.eligeCoste = [g](QWidget *parent, const QString &obra, const QString &tipoLinea,
+                            const core::EleccionCoste &actual) -> std::optional<core::EleccionCoste> {
         TFrmImputaCostes dlg(*g, parent);
         dlg.SetModo(tipoLinea.isEmpty() ? QString() : QStringLiteral("C"));
         dlg.MuestraPanelObra(false);
@@ -68,7 +64,7 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
         }
         if (dlg.exec() != QDialog::Accepted)
             return std::nullopt;
-        workreports::EleccionCoste e{dlg.PresupElegido, dlg.CapElegido, dlg.SubcapElegido, {}};
+        core::EleccionCoste e{dlg.PresupElegido, dlg.CapElegido, dlg.SubcapElegido, {}};
         if (e.presup.trimmed().isEmpty() || e.cap.trimmed().isEmpty())
             return std::nullopt;   // a node without chapter charges nothing
         // The chosen budget is brought into the structure, so that the chapter has its row.
@@ -93,10 +89,8 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
         return !SeleccionaCosteObra(d, parent, obra, QStringLiteral("P"), true, true, presup).isEmpty();
     };
     QObject::connect(&main, &QObject::destroyed, [] {
-        TFrmPartes::EligeCoste = nullptr;
+        core::servicios().costes = {};
         reports::ListadoCosteServicio() = nullptr;
-        TFrmImputaCostePersonal::AbreParte = nullptr;
-        TFrmCosteFacturas::AbreParte = nullptr;
         purchasing::EligeCapituloCoste = nullptr;
         purchasing::SeleccionaFilasPresupuesto = nullptr;
     });

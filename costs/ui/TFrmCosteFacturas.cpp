@@ -2,6 +2,7 @@
 
 #include "core/PimbrelData.h"
 #include "core/PimbrelError.h"
+#include "core/Servicios.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmNotasDBGeneral.h"
 #include "core/ui/TFrmTriaColumnas.h"
@@ -46,7 +47,6 @@
 #include <QVBoxLayout>
 
 QPointer<TFrmCosteFacturas> FrmCosteFacturas;
-std::function<bool(const QString &, const QString &, const QString &, const QDate &)> TFrmCosteFacturas::AbreParte;
 
 namespace {
 
@@ -474,10 +474,12 @@ void TFrmCosteFacturas::VerTrabajo()
 void TFrmCosteFacturas::AbreParteLinea()
 {
     data::Table &l = *m_dm.PartesPersonalAux;
-    if (l.isEmpty() || !AbreParte)
+    // The work-report window (false: no report has that key).
+    const auto &abreParte = core::servicios().partes.abreParte;
+    if (l.isEmpty() || !abreParte)
         return;
     HourglassGuard hourglass;
-    if (AbreParte(l["NOBRA"].asString(), l["NUMPRE"].asString(), l["TIPO"].asString(), l["DATA"].asDate()))
+    if (abreParte(l["NOBRA"].asString(), l["NUMPRE"].asString(), l["TIPO"].asString(), l["DATA"].asDate()))
         return;
     if (data::prompt().message(data::MessageKind::Error, data::caption::ErrorDatos,
                                QStringLiteral("El parte de Trabajo no existe. \n¿ Desea borrar la linea ?"),

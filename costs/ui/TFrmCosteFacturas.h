@@ -65,9 +65,6 @@ public:
     // Tests answer the cost chooser of a labour line through `AntesDeElegir` (the window's other
     // dialogs through RespondeDialogo).
     std::function<void(TFrmImputaCostes &)> AntesDeElegir;
-    // Opens the work-report window on a report key (works, budget, kind, date); false when no
-    // report has that key. Set by the program's wiring.
-    static std::function<bool(const QString &, const QString &, const QString &, const QDate &)> AbreParte;
 
     // --- Data sets (own cursors; the labour list is the general module's PartesPersonalAux) ----
     data::Table *Facturas = nullptr;

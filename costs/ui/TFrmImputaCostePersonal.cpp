@@ -1,6 +1,7 @@
 #include "costs/ui/TFrmImputaCostePersonal.h"
 
 #include "core/PimbrelError.h"
+#include "core/Servicios.h"
 #include "core/TDMGeneral.h"
 #include "costs/EstructuraCostes.h"
 #include "costs/Imputacion.h"
@@ -29,7 +30,6 @@
 #include <QVBoxLayout>
 
 QPointer<TFrmImputaCostePersonal> FrmImputaCostePersonal;
-std::function<void(const QString &, const QString &, const QString &, const QDate &)> TFrmImputaCostePersonal::AbreParte;
 
 namespace {
 
@@ -273,10 +273,12 @@ void TFrmImputaCostePersonal::CambiaObra()
 void TFrmImputaCostePersonal::AbreParteActual()
 {
     data::Table &l = *m_dm.PartesPersonalAux;
-    if (!AbreParte || l.isEmpty())
+    // The work-report window; a program without it opens nothing.
+    const auto &abreParte = core::servicios().partes.abreParte;
+    if (!abreParte || l.isEmpty())
         return;
     const data::Table &p = *m_dm.PartesAux;
-    AbreParte(p["NOBRA"].asString(), p["NUMPRE"].asString(), p["TIPO"].asString(), p["DATA"].asDate());
+    abreParte(p["NOBRA"].asString(), p["NUMPRE"].asString(), p["TIPO"].asString(), p["DATA"].asDate());
 }
 
 void TFrmImputaCostePersonal::closeEvent(QCloseEvent *e)

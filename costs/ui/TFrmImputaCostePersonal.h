@@ -47,9 +47,6 @@ public:
     // When set, answers the selection dialog in place of the user (tests): it chooses and
     // accepts or rejects; the dialog is not shown.
     std::function<void(TFrmImputaCostes &)> AntesDeElegir;
-    // Opens the work-report window on a report key (works, budget, kind, date); empty while the
-    // program has no work-report window.
-    static std::function<void(const QString &, const QString &, const QString &, const QDate &)> AbreParte;
 
     QLineEdit *ObraEdt = nullptr;
     QToolButton *BuscaObraBtn = nullptr;

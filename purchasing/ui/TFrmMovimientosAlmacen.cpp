@@ -57,10 +57,6 @@
 
 QPointer<TFrmMovimientosAlmacen> FrmMovimientosAlmacenVentana;
 
-namespace purchasing {
-std::function<void(const QString &, const QString &, const QString &, const QDate &)> AbreParte;
-}
-
 namespace {
 
 using purchasing::tipo_mov::DevolucionAlmacenProveedor;
@@ -328,7 +324,8 @@ TFrmMovimientosAlmacen::TFrmMovimientosAlmacen(TDMGeneral &dm, QWidget *parent) 
     GridMenu->addAction(QStringLiteral("Eliminar Linea..."), this, [this] { EliminaLinea(); });
     GridMenu->addAction(QStringLiteral("Guardar..."), this, [this] { GuardaLinea(); });
     connect(MovimientosGrd, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
-        const bool conParte = purchasing::AbreParte && !m_dm.DetExistencias->isEmpty()
+        // Without the work-report windows (core::servicios().partes) the entry is not offered.
+        const bool conParte = core::servicios().partes.abreParte && !m_dm.DetExistencias->isEmpty()
                               && !m_dm.DetExistencias->fieldByName(QStringLiteral("NUMPARTE")).isNull();
         AbreParteAct->setVisible(conParte);
         GridMenu->popup(MovimientosGrd->viewport()->mapToGlobal(p));
@@ -1079,7 +1076,8 @@ void TFrmMovimientosAlmacen::AbreParteLinea()
 {
     data::Dataset &l = *m_dm.DetExistencias;
     data::Dataset &c = *m_dm.CabExistencias;
-    if (!purchasing::AbreParte || l.isEmpty())
+    const auto &abreParte = core::servicios().partes.abreParte;
+    if (!abreParte || l.isEmpty())
         return;
     const QString obra = c.fieldByName(QStringLiteral("OBRA")).asString();
     const QString presup = l.fieldByName(QStringLiteral("NUMPRE")).asString();
@@ -1093,7 +1091,7 @@ void TFrmMovimientosAlmacen::AbreParteLinea()
                              data::caption::ErrorDatos);
         return;
     }
-    purchasing::AbreParte(obra, presup, tipo, fecha);
+    abreParte(obra, presup, tipo, fecha);
 }
 
 void TFrmMovimientosAlmacen::FichaMaterial()

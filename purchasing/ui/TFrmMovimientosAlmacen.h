@@ -154,10 +154,6 @@ namespace purchasing {
 // Opens (or brings forward) the document window for kind `tipo` (0 to 4).
 TFrmMovimientosAlmacen *MuestraMovimientosAlmacen(QMdiArea *area, TDMGeneral &dm, int tipo);
 
-// Opens the work report of a key in the work-report window; set by that window's wiring.
-// Without it, "Abir Parte de trabajo..." is not offered.
-extern std::function<void(const QString &obra, const QString &presup, const QString &tipo, const QDate &fecha)> AbreParte;
-
 // "Recálculo de Documentos de Almacén", modal.
 void MuestraRecDocAlmacen(QWidget *parent, TDMGeneral &dm);
 

@@ -59,10 +59,6 @@ QPointer<TFrmSuministros> FrmSuministros;
 QPointer<TFrmSuministros> FrmSuministrosMaterial;
 QPointer<TFrmSuministros> FrmSuministrosIndustrial;
 
-namespace purchasing {
-std::function<std::optional<ClaveResumen>(QWidget *parent, int numParte)> ResumenParteSuministro;
-}
-
 namespace {
 
 using purchasing::EstadoSuministros;
@@ -1551,7 +1547,8 @@ void TFrmSuministros::PreparaMenu()
     IrMaterialAct->setEnabled(!codigo.isEmpty() && codigo != core::kMaterialLibre);
     // The report summary comes with the work-report windows; the by-material and subcontract
     // lists do not offer it.
-    ResumenAct->setVisible(bool(purchasing::ResumenParteSuministro) && m_config.tipo == ConfigSuministros::Tipo::Proveedor);
+    // The work-report summary (core::servicios().partes); without it the entry is not offered.
+    ResumenAct->setVisible(bool(core::servicios().partes.resumenParte) && m_config.tipo == ConfigSuministros::Tipo::Proveedor);
 }
 
 data::Dataset &TFrmSuministros::lineas() const
@@ -1657,7 +1654,8 @@ void TFrmSuministros::IrAlParte()
         irAlParteIndustrial();
         return;
     }
-    if (!m_enlazados || m_dm.Suministros->isEmpty() || !purchasing::AbreParte)
+    const auto &abreParte = core::servicios().partes.abreParte;
+    if (!m_enlazados || m_dm.Suministros->isEmpty() || !abreParte)
         return;
     data::Dataset &s = *m_dm.Suministros;
     const int numParte = s.fieldByName(QStringLiteral("NUMPARTE")).asInteger();
@@ -1734,7 +1732,7 @@ void TFrmSuministros::IrAlParte()
     });
     refrescaVistas();
     if (existe) {
-        purchasing::AbreParte(obra, presup, tipo, dia);
+        abreParte(obra, presup, tipo, dia);
         return;
     }
     if (data::prompt().ask(QStringLiteral("El parte de Trabajo no existe. \r\n¿ Desea borrar la linea ?"), data::Buttons::YesNo,
@@ -1776,8 +1774,9 @@ void TFrmSuministros::irAlParteIndustrial()
     RunDataAction([&] {
         existe = !m_dm.ContadorPartes->lookup(QStringLiteral("NUMPART"), {numParte}, QStringLiteral("NUMPART")).isNull();
     });
-    if (existe && purchasing::AbreParte)
-        purchasing::AbreParte(texto(s, "NOBRA"), texto(s, "NUMPRE"), texto(s, "TIPO"), s.fieldByName(QStringLiteral("DATA")).asDate());
+    const auto &abreParte = core::servicios().partes.abreParte;
+    if (existe && abreParte)
+        abreParte(texto(s, "NOBRA"), texto(s, "NUMPRE"), texto(s, "TIPO"), s.fieldByName(QStringLiteral("DATA")).asDate());
 }
 
 void TFrmSuministros::IrAlMaterial()
@@ -1818,13 +1817,14 @@ void TFrmSuministros::IrALaEntrada()
 void TFrmSuministros::VerResumenParte()
 {
     data::Dataset &s = *m_dm.Suministros;
-    if (esIndustrial() || !m_enlazados || !purchasing::ResumenParteSuministro || s.isEmpty())
+    const auto &resumen = core::servicios().partes.resumenParte;
+    if (esIndustrial() || !m_enlazados || !resumen || s.isEmpty())
         return;
     const int numParte = s.fieldByName(QStringLiteral("NUMPARTE")).asInteger();
     const uint32_t linea = s.bookmark();
-    const purchasing::ClaveResumen actual{texto(s, "NOBRA"), texto(s, "NUMPRE"), texto(s, "TIPPART"),
-                                          s.fieldByName(QStringLiteral("DATA")).asDate()};
-    const std::optional<purchasing::ClaveResumen> clave = purchasing::ResumenParteSuministro(this, numParte);
+    const core::ClaveParte actual{texto(s, "NOBRA"), texto(s, "NUMPRE"), texto(s, "TIPPART"),
+                                  s.fieldByName(QStringLiteral("DATA")).asDate()};
+    const std::optional<core::ClaveParte> clave = resumen(this, numParte);
     refrescaVistas();
     if (!clave || (clave->obra == actual.obra && clave->presup == actual.presup && clave->tipo == actual.tipo
                    && clave->fecha == actual.fecha))

@@ -206,13 +206,4 @@ bool MuestraSuministrosMaterial(QMdiArea *area, TDMGeneral &dm);
 // The subcontract lines ("Suministros de Industriales").
 bool MuestraSuministrosIndustrial(QMdiArea *area, TDMGeneral &dm);
 
-// A work report's key: works, budget, type, date.
-struct ClaveResumen {
-    QString obra, presup, tipo;
-    QDate fecha;
-};
-// The work-report summary of report `numParte` picking a report key, set by the work-report
-// windows' wiring: the key shown when the user accepted, none when cancelled or when the report
-// is missing (said). Without it the supplies window does not offer "Ver Resumen del parte".
-extern std::function<std::optional<ClaveResumen>(QWidget *parent, int numParte)> ResumenParteSuministro;
 } // namespace purchasing

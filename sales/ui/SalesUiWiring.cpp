@@ -3,6 +3,7 @@
 #include "core/TDMGeneral.h"
 #include "core/Servicios.h"
 #include "core/ui/TFrmMain.h"
+#include "sales/ui/ImprimeFactura.h"
 #include "data/Dataset.h"
 #include "purchasing/ui/TFrmProveedores.h"
 #include "sales/ui/TFrmBancos.h"
@@ -138,6 +139,11 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
         if (m)
             MuestraControlFacturas(m->MdiArea, *g);
     });
+    // "Buscar" of the direct invoice shows the register on the kind of its invoice.
+    const int busca = TFrmFacturaDirecta::BuscaFacturas.add([](QMdiArea *area, TDMGeneral &d, const QString &tipo) {
+        MuestraControlFacturas(area, d, tipo);
+    });
+    QObject::connect(&main, &QObject::destroyed, [busca] { TFrmFacturaDirecta::BuscaFacturas.remove(busca); });
     main.EnableCommand(QStringLiteral("ControldeVencimientos"), [m, g] {
         if (m)
             MuestraControlVencimientos(m->MdiArea, *g);
@@ -154,6 +160,12 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
     core::servicios().ventas.aplicarIvaClientes = [g](QWidget *parent, const QString &field) {
         TFrmCambioIVA dlg(*g, field, parent);
         dlg.exec();
+    };
+    // The work-report window prints the invoice that billed its report.
+    core::servicios().ventas.imprimeFactura = [](const QString &numEmp, const QString &serie, const QString &numFac,
+                                                 const QString &tipFact, const QString &nobra, const QString &numPre,
+                                                 QWidget *owner) {
+        ImprimeFactura(numEmp, serie, numFac, tipFact, nobra, numPre, owner);
     };
 }
 

@@ -1,5 +1,6 @@
 #include "sales/ui/TFrmControlFacturas.h"
 
+#include "core/Servicios.h"
 #include "core/TDMGeneral.h"
 #include "core/PimbrelData.h"
 #include "core/ui/TFrmMain.h"
@@ -407,14 +408,13 @@ void TFrmControlFacturas::panes()
     VencimientosGrd->setVisible(VencBtn->isChecked());
 }
 
-std::function<void(const QString &, const QString &, const QString &, const QDate &)> TFrmControlFacturas::AbreParte;
-
 void TFrmControlFacturas::AbreParteFacturado()
 {
     data::Dataset &p = *m_dm.PartesdeFactura;
-    if (!AbreParte || !p.active() || p.isEmpty())
+    const auto &abreParte = core::servicios().partes.abreParte;
+    if (!abreParte || !p.active() || p.isEmpty())
         return;
-    AbreParte(p[QStringLiteral("NOBRA")].asString(), p[QStringLiteral("NUMPRE")].asString(), p[QStringLiteral("TIPO")].asString(),
+    abreParte(p[QStringLiteral("NOBRA")].asString(), p[QStringLiteral("NUMPRE")].asString(), p[QStringLiteral("TIPO")].asString(),
               p[QStringLiteral("DATA")].asDate());
 }
 

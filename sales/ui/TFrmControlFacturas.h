@@ -48,11 +48,9 @@ public:
     void Exportar(const QString &carpeta = QString());
     void VerDetalleClick();
     void VencBtnClick();
-    // Opens the work report of the detail pane's current row (its double click).
+    // Opens the work report of the detail pane's current row (its double click), through the
+    // work-report windows' service.
     void AbreParteFacturado();
-    // Set by the work-report windows' wiring: opens the report of this key in its window.
-    static std::function<void(const QString &obra, const QString &presup, const QString &tipo, const QDate &fecha)>
-        AbreParte;
 
     sales::TotalesRegistro Totales;
 

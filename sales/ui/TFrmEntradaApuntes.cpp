@@ -1,7 +1,7 @@
 #include "sales/ui/TFrmEntradaApuntes.h"
 
+#include "core/Servicios.h"
 #include "core/TDMGeneral.h"
-#include "costs/ui/TFrmImputaCostes.h"
 #include "data/Table.h"
 #include "sales/ui/SalesForms.h"
 #include "sales/ui/TFrmEntradaVencimientos.h"
@@ -328,8 +328,9 @@ void TFrmEntradaApuntes::CostesBtnClick()
         BaseImponibleEdt->setFocus();
         return;
     }
-    const QString obra = SeleccionaCosteObra(m_dm, this, s["OBRA"].asString(), QStringLiteral("C"), false, true, QString());
-    if (obra.isEmpty())
+    // Cost control's dialog; a program without it leaves the entry uncharged.
+    const auto &selecciona = core::servicios().costes.seleccionaCosteObra;
+    if (!selecciona || selecciona(m_dm, this, s["OBRA"].asString(), QStringLiteral("C"), false, true, QString()).isEmpty())
         return;
     RunDataAction([&] {
         s.edit();

@@ -3,11 +3,11 @@
 #include "core/PimbrelData.h"
 #include "core/PimbrelFiles.h"
 #include "core/PimbrelText.h"
+#include "core/Servicios.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmNotasDBGeneral.h"
 #include "core/ui/TFrmTriaColumnas.h"
-#include "costs/ui/TFrmImputaCostes.h"
 #include "data/MemTable.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
@@ -630,8 +630,9 @@ void TFrmExtracto::SeleccionaCoste()
     data::Dataset &s = *m_dm.Saldos;
     if (s.isEmpty())
         return;
-    const QString obra = SeleccionaCosteObra(m_dm, this, s["OBRA"].asString(), QStringLiteral("C"), false, true, QString());
-    if (obra.isEmpty())
+    // Cost control's dialog; a program without it leaves the entry uncharged.
+    const auto &selecciona = core::servicios().costes.seleccionaCosteObra;
+    if (!selecciona || selecciona(m_dm, this, s["OBRA"].asString(), QStringLiteral("C"), false, true, QString()).isEmpty())
         return;
     RunDataAction([&] {
         s.edit();

@@ -1,10 +1,10 @@
 #include "sales/ui/TFrmFacturaDirecta.h"
 
 #include "core/PimbrelText.h"
+#include "core/Servicios.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/ServiciosMateriales.h"
 #include "core/ui/TFrmVerNotas.h"
-#include "costs/ui/TFrmImputaCostes.h"
 #include "core/ui/TFrmMain.h"
 #include "data/DataError.h"
 #include "data/MemTable.h"
@@ -15,7 +15,6 @@
 #include "sales/ui/ImprimeFactura.h"
 #include "sales/ui/SalesForms.h"
 #include "sales/ui/TFrmClientes.h"
-#include "sales/ui/TFrmControlFacturas.h"
 #include "sales/ui/TFrmVencimientosFactura.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
@@ -906,8 +905,10 @@ void TFrmFacturaDirecta::BuscaBtnClick()
     });
     auto *main = qobject_cast<TFrmMain *>(window());
     if (main && main->MdiArea)
-        MuestraControlFacturas(main->MdiArea, m_dm, tipo);
+        BuscaFacturas(main->MdiArea, m_dm, tipo);
 }
+
+data::EventList<QMdiArea *, TDMGeneral &, const QString &> TFrmFacturaDirecta::BuscaFacturas;
 
 void TFrmFacturaDirecta::NuevaFacturaClick()
 {
@@ -959,7 +960,9 @@ void TFrmFacturaDirecta::NuevaFacturaClick()
 void TFrmFacturaDirecta::FacturaPresupBtnClick()
 {
     const QString nobra = BuscaObras->text().trimmed();
-    if (nobra.isEmpty() || SeleccionaCosteObra(m_dm, this, nobra, QStringLiteral("P"), false, false, QString()).isEmpty())
+    // The budget is chosen in cost control's dialog; a program without it copies nothing.
+    const auto &selecciona = core::servicios().costes.seleccionaCosteObra;
+    if (nobra.isEmpty() || !selecciona || selecciona(m_dm, this, nobra, QStringLiteral("P"), false, false, QString()).isEmpty())
         return;
     const QString numPre = m_dm.CostePresup.trimmed();
     if (numPre.isEmpty() ||

@@ -7,6 +7,7 @@
 // a firm invoice, prints the invoice and opens its receipts.
 
 #include "core/ui/TMdiChild.h"
+#include "data/EventList.h"
 #include "sales/DirectInvoice.h"
 
 #include <QPointer>
@@ -51,8 +52,11 @@ public:
     void ImprimirBtnClick();
     void VencBtnClick();
     void NuevaFacturaClick();
-    // "Buscar": a new invoice here, and the invoice register.
+    // "Buscar": a new invoice here, and the invoice register (BuscaFacturas).
     void BuscaBtnClick();
+    // The invoice register, which stands above this window and opens it, hooks "Buscar" here
+    // (sales::WireMainWindow): it shows the invoices of kind `tipo` in `area`.
+    static data::EventList<QMdiArea *, TDMGeneral &, const QString &> BuscaFacturas;
     void ConvertirBtnClick();
     // "Presup": a budget of the works, chosen in the cost selection, copied into the lines.
     void FacturaPresupBtnClick();

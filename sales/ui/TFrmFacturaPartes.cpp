@@ -1,5 +1,6 @@
 #include "sales/ui/TFrmFacturaPartes.h"
 
+#include "core/Servicios.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/ReportMenus.h"
 #include "core/ui/TFrmMain.h"
@@ -54,10 +55,6 @@
 #include <QVBoxLayout>
 
 QPointer<TFrmFacturaPartes> FrmFacturaPartes;
-
-std::function<void(const QString &, const QString &, const QString &, const QDate &)> TFrmFacturaPartes::AbreParte;
-std::function<void(QWidget *, const reports::FilaCatalogo &, int, bool)> TFrmFacturaPartes::ImprimeParte;
-std::function<void(QWidget *, int)> TFrmFacturaPartes::VerFichaParte;
 
 namespace {
 
@@ -1161,39 +1158,35 @@ void TFrmFacturaPartes::RecalculaBtnClick()
 
 void TFrmFacturaPartes::IrAlParte()
 {
+    // The report's windows are the work reports' (core::servicios().partes).
     const sales::ParteOfrecido *p = parteActual();
-    if (!p || !AbreParte)
+    const auto &abreParte = core::servicios().partes.abreParte;
+    if (!p || !abreParte)
         return;
-    AbreParte(p->nobra, p->numPre, p->tipo, p->fecha);
+    abreParte(p->nobra, p->numPre, p->tipo, p->fecha);
 }
 
 void TFrmFacturaPartes::imprimeParte(const QString &nombre, bool imprimir)
 {
     const sales::ParteOfrecido *p = parteActual();
-    if (!p || !ImprimeParte)
+    const auto &imprime = core::servicios().partes.imprimeParte;
+    if (!p || !imprime)
         return;
-    QString limpio = nombre;
-    limpio.remove(QLatin1Char('&'));
-    const std::optional<reports::FilaCatalogo> fila = reports::BuscaInforme(limpio, 19);
-    if (!fila) {
-        QApplication::beep();
-        data::prompt().inform(QStringLiteral("No Existe el Informe : ") + nombre, data::caption::Informacion);
-        return;
-    }
-    ImprimeParte(this, *fila, p->numPart, imprimir);
+    imprime(this, p->numPart, nombre, imprimir);
 }
 
 void TFrmFacturaPartes::ImprimirParteSeleccionado()
 {
     const sales::ParteOfrecido *p = parteActual();
-    if (!p || !ImprimeParte)
+    const auto &imprime = core::servicios().partes.imprimeParte;
+    if (!p || !imprime)
         return;
     const int numPart = p->numPart;
     reports::FilaCatalogo fila;
     const int r = EligeInforme(this, 19, fila);
     if (r == 0)
         return;
-    ImprimeParte(this, fila, numPart, r == TFrmSelectInformes::ResultadoImprimir);
+    imprime(this, numPart, fila.nombre, r == TFrmSelectInformes::ResultadoImprimir);
 }
 
 bool TFrmFacturaPartes::ConFichaParte() const
@@ -1215,21 +1208,22 @@ bool TFrmFacturaPartes::ConFichaParte() const
 void TFrmFacturaPartes::VerDatosFichaParte()
 {
     const sales::ParteOfrecido *p = parteActual();
-    if (!p || !VerFichaParte || !ConFichaParte())
+    const auto &verFicha = core::servicios().partes.verFichaParte;
+    if (!p || !verFicha || !ConFichaParte())
         return;
-    VerFichaParte(this, p->numPart);
+    verFicha(this, p->numPart);
 }
 
 void TFrmFacturaPartes::menuPartes(const QPoint &p)
 {
     QMenu menu(this);
     const bool hay = parteActual() != nullptr;
-    menu.addAction(QStringLiteral("Ir al parte seleccionado..."), this, [this] { IrAlParte(); })->setEnabled(hay && AbreParte);
+    menu.addAction(QStringLiteral("Ir al parte seleccionado..."), this, [this] { IrAlParte(); })->setEnabled(hay && core::servicios().partes.abreParte);
     menu.addAction(sales::IconoTema(QStringLiteral("document-print"), QStyle::SP_FileIcon), QStringLiteral("Imprimir Parte Seleccionado..."),
                    this, [this] { ImprimirParteSeleccionado(); })
-        ->setEnabled(hay && ImprimeParte);
+        ->setEnabled(hay && core::servicios().partes.imprimeParte);
     menu.addAction(QStringLiteral("&Ver Datos de ficha de Parte de Obra..."), this, [this] { VerDatosFichaParte(); })
-        ->setEnabled(hay && VerFichaParte && ConFichaParte());
+        ->setEnabled(hay && core::servicios().partes.verFichaParte && ConFichaParte());
     menu.exec(PartesaFacturarGrd->viewport()->mapToGlobal(p));
 }
 

@@ -88,13 +88,6 @@ public:
     const sales::TotalesFactura &Totales() const { return m_totales; }
     data::MemTable &Lista() const { return *m_lista; }
 
-    // Set by the work-report windows' wiring: opens the report of this key in its window, and
-    // prints report `numPart` with the catalogue row chosen.
-    static std::function<void(const QString &obra, const QString &presup, const QString &tipo, const QDate &fecha)> AbreParte;
-    static std::function<void(QWidget *parent, const reports::FilaCatalogo &fila, int numPart, bool imprimir)> ImprimeParte;
-    // Shows the header card of report `numPart` (its works and date), modally.
-    static std::function<void(QWidget *parent, int numPart)> VerFichaParte;
-
     // Origin.
     QLineEdit *BuscaObras = nullptr;
     QToolButton *BuscaObrasBtn = nullptr;

@@ -6,6 +6,7 @@
 
 #include "RunningProgram.h"
 
+#include "core/Servicios.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
 #include "data/Connection.h"
@@ -204,19 +205,20 @@ TEST_F(InvoiceRegisterProgram, TheRegisterListsDeletesFindsAndPrintsARelation)
     EXPECT_EQ(numbers().size(), 4);
 
     // A double click on a report the administration invoice billed opens it through the
-    // work-report windows' hook, which the program sets at start-up.
+    // work-report windows' service, which the program fills at start-up.
     w.TabSet->setCurrentIndex(sales::PestanaAdministracion);
-    ASSERT_TRUE(TFrmControlFacturas::AbreParte);
-    const auto abreParte = TFrmControlFacturas::AbreParte;
+    ASSERT_TRUE(core::servicios().partes.abreParte);
+    const auto abreParte = core::servicios().partes.abreParte;
     QStringList abiertos;
-    TFrmControlFacturas::AbreParte = [&](const QString &obra, const QString &, const QString &, const QDate &fecha) {
+    core::servicios().partes.abreParte = [&](const QString &obra, const QString &, const QString &, const QDate &fecha) {
         abiertos << obra + QLatin1Char(' ') + fecha.toString(QStringLiteral("dd/MM/yyyy"));
+        return true;
     };
     dm().PartesdeFactura->refresh();
     ASSERT_EQ(dm().PartesdeFactura->recordCount(), 2);
     dm().PartesdeFactura->last();
     emit w.DetalleFacGrd->doubleClicked(w.DetalleFacGrd->currentIndex());
-    TFrmControlFacturas::AbreParte = abreParte;
+    core::servicios().partes.abreParte = abreParte;
     EXPECT_EQ(abiertos, QStringList{QStringLiteral("001/2026 12/01/%1").arg(kYear)});
 
     // A locked invoice is not deleted; an administration invoice frees its work reports.

@@ -9,6 +9,7 @@
 #include "support/Screenshot.h"
 #include "works/ModalScript.h"
 
+#include "core/Servicios.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
 #include "data/Prompt.h"
@@ -649,8 +650,8 @@ TEST(WorkReportWindow, OtherWindowsOpenAReportByItsKey)
     w.FechaParteEdt->setDate(kMartes.addDays(1));
     w.FechaParteExit();
     p.worker(w, "2");
-    ASSERT_TRUE(purchasing::AbreParte);
-    purchasing::AbreParte("001/2026", p.dm().Partes->fieldByName("NUMPRE").asString(), "A", kMartes);
+    ASSERT_TRUE(core::servicios().partes.abreParte);
+    core::servicios().partes.abreParte("001/2026", p.dm().Partes->fieldByName("NUMPRE").asString(), "A", kMartes);
     settle();
     EXPECT_EQ(p.dm().Partes->fieldByName("NUMPART").asInteger(), n);
     EXPECT_EQ(w.FechaParteEdt->date(), kMartes);
@@ -1953,12 +1954,12 @@ TEST(WorkReportWindow, TheCostButtonsBesideTheLinesChargeThePagesLines)
     p.answers.clear();
 
     QStringList tipos;
-    const auto previo = TFrmPartes::EligeCoste;
-    TFrmPartes::EligeCoste = [&](QWidget *, const QString &obra, const QString &tipo,
-                                 const workreports::EleccionCoste &) -> std::optional<workreports::EleccionCoste> {
+    const auto previo = core::servicios().costes.eligeCoste;
+    core::servicios().costes.eligeCoste = [&](QWidget *, const QString &obra, const QString &tipo,
+                                              const core::EleccionCoste &) -> std::optional<core::EleccionCoste> {
         EXPECT_EQ(obra, "001/2026");
         tipos << tipo;
-        return workreports::EleccionCoste{"0001", "01", "", "00"};
+        return core::EleccionCoste{"0001", "01", "", "00"};
     };
     const struct {
         QToolButton *boton;
@@ -1986,7 +1987,7 @@ TEST(WorkReportWindow, TheCostButtonsBesideTheLinesChargeThePagesLines)
         EXPECT_EQ(p.rows(c.tabla, "CAPCOST", "01"), c.escritas);
         EXPECT_TRUE(c.grid->Model()->SelectedList().isEmpty());
     }
-    TFrmPartes::EligeCoste = previo;
+    core::servicios().costes.eligeCoste = previo;
     EXPECT_EQ(tipos.size(), 3);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     w.Paginas->setCurrentWidget(w.MaterialesPage);

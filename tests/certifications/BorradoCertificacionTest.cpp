@@ -6,6 +6,7 @@
 
 #include "certifications/BorradoCertificacion.h"
 #include "certifications/CertificacionReglas.h"
+#include "core/UsersModule.h"
 #include "data/DataError.h"
 #include "data/WriteScope.h"
 
@@ -204,12 +205,12 @@ TEST_F(Borrado, AnOpenCertificationWithoutInvoiceIsDeletedEvenWhenLocked)
 
 TEST_F(Borrado, TheRightToDeleteInvoicesIsFullAccessToTheInvoiceRegister)
 {
-    EXPECT_TRUE(certifications::PuedeBorrarFacturas(dm()));   // no users: everything allowed
+    EXPECT_TRUE(core::PuedeModificarFacturas(dm()));   // no users: everything allowed
     enGeneral("USR.dbf", {{"CODIGO", "002"}, {"NOMBRE", "Ana"}, {"TIPO", 1}});
     enGeneral("ACCESOS.dbf", {{"CODIGO", "002"}, {"MENU", "C&ontrol de Facturas..."}, {"PERMISO", 2}, {"ACCESO", true}});
     dm().Usuarios->refresh();
     dm().Usuarios->first();
-    EXPECT_FALSE(certifications::PuedeBorrarFacturas(dm()));
+    EXPECT_FALSE(core::PuedeModificarFacturas(dm()));
     {
         data::Table a(*dm().BravonettaGeneral, "ACCESOS.dbf");
         a.open();
@@ -218,7 +219,7 @@ TEST_F(Borrado, TheRightToDeleteInvoicesIsFullAccessToTheInvoiceRegister)
         a.fieldByName("PERMISO").setAsInteger(3);
         a.post();
     }
-    EXPECT_TRUE(certifications::PuedeBorrarFacturas(dm()));
+    EXPECT_TRUE(core::PuedeModificarFacturas(dm()));
 }
 
 } // namespace

@@ -1,32 +1,18 @@
 #include "workreports/ui/LiberaParte.h"
 
-#include "core/Rights.h"
+#include "core/Servicios.h"
 #include "core/TDMGeneral.h"
 #include "core/UsersModule.h"
+#include "data/DataError.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "data/WriteScope.h"
-#include "sales/InvoiceHeaderChange.h"
-#include "sales/InvoiceTotals.h"
-#include "workreports/ReglasComun.h"
 
 namespace workreports {
 
-bool PuedeLiberarParte(TDMGeneral &dm)
-{
-    if (!dm.Usuarios || !dm.Usuarios->active())
-        return true;
-    const core::UsuarioActual u = core::UsuarioActual::De(*dm.Usuarios);
-    if (!u.hayUsuarios)
-        return true;
-    const core::UserRights rights = core::UserRights::Load(*dm.BravonettaGeneral, u.codigo);
-    return rights.Level(QStringLiteral("C&ontrol de Facturas...")) >= core::AccesoTotal
-           && rights.Enabled(QStringLiteral("&Facturación"));
-}
-
 bool LiberaParteFactura(TDMGeneral &dm, int numPart)
 {
-    if (!PuedeLiberarParte(dm)) {
+    if (!core::PuedeModificarFacturas(dm)) {
         data::prompt().error(QStringLiteral("No tiene permiso para modificar facturas."), data::caption::Error);
         return false;
     }
@@ -64,28 +50,11 @@ bool LiberaParteFactura(TDMGeneral &dm, int numPart)
                     for (const char *f : {"TOTALMOBRA", "TOTMAT", "TOTALMAUX", "TOTALIND"})
                         suma += tot.fieldByName(QLatin1String(f)).asCurrency();
         }
-        data::Dataset &fac = *dm.Facturas;
-        data::CursorGuard keep(fac);
-        abreVista(fac, QStringLiteral("NUMEMP;SERIE;NUMFAC"));
-        fac.refresh();
-        if (fac.findKey({numEmp, serie, numFact})) {
-            if (suma.raw() == 0) {
-                data::prompt().inform(
-                    QStringLiteral("La factura resultante tiene importe 0. Se borrará la factura correspondiente"));
-                fac.edit();
-                fac.fieldByName(QStringLiteral("LCK")).setAsBoolean(false);
-                fac.post();
-                fac.deleteRecord();
-            } else {
-                // The invoice is billed again for what is left on it: its header change keeps
-                // the gross amount, base, client entry and due dates in step.
-                DatosCabeceraFactura d = sales::LeeCabeceraFactura(dm);
-                d.bruto = suma;
-                const sales::Porcentajes p{d.dto, d.benInd, d.iva, d.ret, d.irpf};
-                d.base = sales::CalculaTotalesCabecera(d.bruto, d.aCuenta, p, d.retIva).base;
-                sales::GuardaCabeceraFactura(dm, d);
-            }
-        }
+        // The invoice is sales': billed again for the reports still on it, or gone.
+        const auto &refactura = core::servicios().ventas.refacturaPartes;
+        if (!refactura)
+            throw data::DataError(QStringLiteral("La facturación no está disponible: el parte sigue en su factura."));
+        refactura(numEmp, serie, numFact, suma);
     }
     scope.commit();
     for (data::Dataset *d : {static_cast<data::Dataset *>(dm.Partes), static_cast<data::Dataset *>(dm.PartesAux),

@@ -7,11 +7,10 @@ class TDMGeneral;
 
 namespace workreports {
 
-// The logged-in user may release reports from invoices (the right to change invoices).
-bool PuedeLiberarParte(TDMGeneral &dm);
-
 // Report `numPart` is no longer invoiced; what follows on its invoice is done in the same
-// write: all of it or nothing. Returns false when the user declined the question.
+// write (sales' rule, core::servicios().ventas.refacturaPartes): all of it or nothing. Refused
+// (told) without the right to change invoices (core::PuedeModificarFacturas). Returns false
+// when the user declined the question.
 bool LiberaParteFactura(TDMGeneral &dm, int numPart);
 
 } // namespace workreports

@@ -1,6 +1,7 @@
 #include "workreports/ui/TFrmPartes.h"
 
 #include "core/PimbrelData.h"
+#include "core/Servicios.h"
 #include "core/UsersModule.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/CamposFicha.h"
@@ -16,7 +17,6 @@
 #include "workreports/ui/ImprimeParte.h"
 #include "reports/ui/ReportLauncher.h"
 #include "reports/ui/TFrmSelectInformes.h"
-#include "sales/ui/ImprimeFactura.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DBEditNum.h"
 #include "widgets/DBFieldLink.h"
@@ -1316,8 +1316,10 @@ void TFrmPartes::FacturaBtnClick()
     if (p.isEmpty() || !p.fieldByName(QStringLiteral("FACT")).asBoolean())
         return;
     auto s = [&](const char *f) { return p.fieldByName(QLatin1String(f)).asString().trimmed(); };
-    // The invoice of reports is an administration invoice: its templates are of that kind.
-    sales::ImprimeFactura(s("NUMEMP"), s("SERIE"), s("NUMFACT"), QStringLiteral("A"), s("NOBRA"), s("NUMPRE"), this);
+    // The invoice of reports is an administration invoice: its templates are of that kind. Its
+    // print is sales' (a program without sales prints nothing).
+    if (const auto &imprime = core::servicios().ventas.imprimeFactura)
+        imprime(s("NUMEMP"), s("SERIE"), s("NUMFACT"), QStringLiteral("A"), s("NOBRA"), s("NUMPRE"), this);
 }
 
 // --- Labour page ---------------------------------------------------------------------------------
@@ -2008,12 +2010,11 @@ bool TFrmPartes::ClienteProyecto(const QString &carpeta, QVariantHash &cliente)
     return aceptado;
 }
 
-std::function<std::optional<EleccionCoste>(QWidget *, const QString &, const QString &, const EleccionCoste &)>
-    TFrmPartes::EligeCoste;
-
 void TFrmPartes::CosteBtnClick()
 {
     data::Dataset &p = *m_dm.Partes;
+    // Cost control's dialog: a program without it charges nothing.
+    const auto &EligeCoste = core::servicios().costes.eligeCoste;
     if (!EligeCoste || p.isEmpty() || p.state() == data::DatasetState::Insert)
         return;
     const QString obra = p.fieldByName(QStringLiteral("NOBRA")).asString().trimmed();
@@ -2035,6 +2036,7 @@ void TFrmPartes::CosteParteClick(ClaseLinea clase)
     DBGrid *grid = clase == ClaseLinea::Personal ? PersonalFactGrd : clase == ClaseLinea::Material ? MaterialesGrd : IndustrialesGrd;
     data::Dataset &l = *grid->DataSource();
     const char *codigo = clase == ClaseLinea::Personal ? "CODI" : clase == ClaseLinea::Material ? "CODMAT" : "CODPROV";
+    const auto &EligeCoste = core::servicios().costes.eligeCoste;
     if (!EligeCoste || p.isEmpty() || p.state() == data::DatasetState::Insert || l.isEmpty()
         || l.fieldByName(QLatin1String(codigo)).asString().trimmed().isEmpty())
         return;

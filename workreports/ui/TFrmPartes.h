@@ -156,13 +156,6 @@ public:
     // "Asignar como coste de Partida...": the selected lines of the page (the current one when
     // none is selected; on the subcontract page the current one) take the chapter chosen.
     void CosteParteClick(workreports::ClaseLinea clase);
-    // The cost dialog of cost control, for works `obra`: the budget tree when `tipoLinea` is
-    // empty, else the cost structure for lines of that kind ("O", "M", "I"), the line's current
-    // chapter `actual` preselected. Filled by cost control's wiring; nothing when cancelled.
-    static std::function<std::optional<workreports::EleccionCoste>(QWidget *parent, const QString &obra,
-                                                                    const QString &tipoLinea,
-                                                                    const workreports::EleccionCoste &actual)>
-        EligeCoste;
     // Tests answer the project search.
     std::function<QVariant(const QVector<ProyectoObra> &)> EligePresupuesto;
     // The warning about material lines of the report kept under another project.

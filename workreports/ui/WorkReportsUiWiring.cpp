@@ -1,12 +1,9 @@
 #include "workreports/ui/WorkReportsUiWiring.h"
 
+#include "core/Servicios.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
 #include "data/Prompt.h"
-#include "purchasing/ui/TFrmMovimientosAlmacen.h"
-#include "purchasing/ui/TFrmSuministros.h"
-#include "sales/ui/TFrmControlFacturas.h"
-#include "sales/ui/TFrmFacturaPartes.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/MaintenanceWindow.h"
 #include "workreports/ui/ImprimeParte.h"
@@ -22,6 +19,7 @@
 #include "workreports/ui/TFrmResumenParte.h"
 #include "workreports/ReglasPartes.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QPointer>
 
@@ -57,26 +55,24 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
         if (m)
             MuestraEntradaPartes(m->MdiArea, *g);
     });
-    // The warehouse opens the report a line of its document went to.
-    purchasing::AbreParte = [m, g](const QString &obra, const QString &presup, const QString &tipo, const QDate &fecha) {
-        if (m)
-            AbreParte(m->MdiArea, *g, obra, presup, tipo, fecha);
+    // The windows of the warehouse, invoicing and cost control open, print and show the report
+    // a row of theirs names.
+    core::ServiciosVentanasPartes &partes = core::servicios().partes;
+    partes.abreParte = [m, g](const QString &obra, const QString &presup, const QString &tipo, const QDate &fecha) {
+        return m && AbreParte(m->MdiArea, *g, obra, presup, tipo, fecha);
     };
-    // The invoice register opens a report its invoice billed.
-    TFrmControlFacturas::AbreParte = [m, g](const QString &obra, const QString &presup, const QString &tipo, const QDate &fecha) {
-        if (m)
-            AbreParte(m->MdiArea, *g, obra, presup, tipo, fecha);
+    partes.imprimeParte = [](QWidget *parent, int numPart, const QString &informe, bool imprimir) {
+        QString limpio = informe;
+        limpio.remove(QLatin1Char('&'));
+        const std::optional<reports::FilaCatalogo> fila = reports::BuscaInforme(limpio, 19);
+        if (!fila) {
+            QApplication::beep();
+            data::prompt().inform(QStringLiteral("No Existe el Informe : ") + informe, data::caption::Informacion);
+            return;
+        }
+        ImprimeParte(*fila, numPart, imprimir ? reports::AccionInforme::Imprimir : reports::AccionInforme::VistaPrevia, parent);
     };
-    // The invoicing of reports opens and prints the report of a row of its list.
-    TFrmFacturaPartes::AbreParte = [m, g](const QString &obra, const QString &presup, const QString &tipo, const QDate &fecha) {
-        if (m)
-            AbreParte(m->MdiArea, *g, obra, presup, tipo, fecha);
-    };
-    TFrmFacturaPartes::ImprimeParte = [](QWidget *parent, const reports::FilaCatalogo &fila, int numPart, bool imprimir) {
-        workreports::ImprimeParte(fila, numPart, imprimir ? reports::AccionInforme::Imprimir : reports::AccionInforme::VistaPrevia,
-                                  parent);
-    };
-    TFrmFacturaPartes::VerFichaParte = [g](QWidget *parent, int numPart) {
+    partes.verFichaParte = [g](QWidget *parent, int numPart) {
         data::Dataset &p = *g->Partes;
         bool hay = false;
         RunDataAction([&] {
@@ -92,7 +88,7 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
         ficha.exec();
     };
     // The supplies window picks a supply line's report through the report summary.
-    purchasing::ResumenParteSuministro = [g](QWidget *parent, int numParte) -> std::optional<purchasing::ClaveResumen> {
+    partes.resumenParte = [g](QWidget *parent, int numParte) -> std::optional<core::ClaveParte> {
         data::Dataset &p = *g->Partes;
         bool hay = false;
         RunDataAction([&] {
@@ -116,7 +112,7 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
         const ResultadoResumen r = MuestraResumenParte(parent, *g, o);
         if (!r.aceptado)
             return std::nullopt;
-        return purchasing::ClaveResumen{r.clave.obra, r.clave.presup, r.clave.tipo, r.clave.fecha};
+        return core::ClaveParte{r.clave.obra, r.clave.presup, r.clave.tipo, r.clave.fecha};
     };
     main.EnableCommand(QStringLiteral("CategoriasProfesionales"), [m, g] {
         if (m)
@@ -157,12 +153,7 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
     };
     QObject::connect(&main, &QObject::destroyed, [] {
         ventanasPersonalUi() = {};
-        purchasing::AbreParte = nullptr;
-        TFrmControlFacturas::AbreParte = nullptr;
-        TFrmFacturaPartes::AbreParte = nullptr;
-        TFrmFacturaPartes::ImprimeParte = nullptr;
-        TFrmFacturaPartes::VerFichaParte = nullptr;
-        purchasing::ResumenParteSuministro = nullptr;
+        core::servicios().partes = {};
     });
 }
 

@@ -185,38 +185,7 @@ bool hayObraOBusca()
 std::function<QString()> EligeCarpetaObra = eligeDelRegistro;
 std::function<bool()> BuscaObrasAbrir = buscaConElegidor;
 
-TFrmDatos *NavegadorEnCurso()
-{
-    if (FrmDatos)
-        return FrmDatos.data();
-    if (g_main)
-        if (QMdiSubWindow *sub = g_main->MdiArea->activeSubWindow())
-            if (auto *nav = qobject_cast<TFrmDatos *>(sub->widget()))
-                return nav;
-    return nullptr;
-}
-
 int TagEligeCarpeta = 0;
-
-bool AbreObraEnCarpeta(const QString &carpeta, int tag)
-{
-    if (carpeta.isEmpty())
-        return false;
-    // One module per works: a second would edit the same tables behind the first one's back.
-    const QString nombre = NombreModuloObra(carpeta);
-    for (TFrmDatos *nav : navegadores())
-        if (nav->DMObra() && nav->DMObra()->objectName() == nombre) {
-            auto *sub = qobject_cast<QMdiSubWindow *>(nav->parentWidget());
-            if (sub) {
-                if (sub->isMinimized())
-                    sub->showNormal();
-                g_main->MdiArea->setActiveSubWindow(sub);
-            }
-            return true;
-        }
-    AcAbrir([&carpeta] { return carpeta; }, tag);
-    return true;
-}
 
 void EnlazaVentanaPrincipal(TFrmMain &main, TDMGeneral &dm)
 {
