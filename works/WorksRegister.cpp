@@ -1,5 +1,7 @@
 #include "works/WorksRegister.h"
 
+#include "core/CodigoLibre.h"
+
 #include "core/CarpetaObra.h"
 #include "core/PimbrelError.h"
 #include "core/PimbrelFiles.h"
@@ -115,51 +117,23 @@ bool CodigoObraOcupado(data::Dataset &obrasAux, const QString &nump)
     return false;
 }
 
-namespace {
-
-struct CodigoObraLock {
-    data::Dataset *aux = nullptr;
-    bool held = false;
-    void release()
-    {
-        if (!held)
-            return;
-        held = false;
-        aux->unlockTable();
-    }
-};
-
-} // namespace
-
 void EnlazaCodigoObraLibre(data::Dataset &obras, data::Dataset &obrasAux)
 {
     // Once per dataset: the module may be wired again after a rebuild of its tables.
     if (obras.property("bvCodigoObraLibre").toBool())
         return;
     obras.setProperty("bvCodigoObraLibre", true);
-    auto lock = std::make_shared<CodigoObraLock>();
-    lock->aux = &obrasAux;
-    // After the register's other rules on the row: the code is settled last, under the lock.
-    obras.beforePost += [lock](data::Dataset &ds) {
+    data::Dataset *aux = &obrasAux;
+    // After the register's other rules on the row: the code is settled last, under the lock,
+    // as every code of the program is.
+    obras.beforePost += [aux](data::Dataset &ds) {
         if (ds.state() != data::DatasetState::Insert)
             return;
-        lock->release();   // a post that failed earlier left it
-        data::lockTableWaiting(*lock->aux, 10000);
-        lock->held = true;
-        try {
-            data::Field &nump = ds.fieldByName(QStringLiteral("NUMP"));
-            const QString code = nump.asString().trimmed();
-            lock->aux->refresh();
-            const QString proposed = ds.property("bvCodigoPropuesto").toString();
-            if ((code.isEmpty() || code == proposed) && (code.isEmpty() || CodigoObraOcupado(*lock->aux, code)))
-                nump.setAsString(SiguienteCodigoObra(*lock->aux));
-        } catch (...) {
-            lock->release();
-            throw;
-        }
+        data::Field &nump = ds.fieldByName(QStringLiteral("NUMP"));
+        if (nump.asString().trimmed().isEmpty())
+            nump.setAsString(SiguienteCodigoObra(*aux));
+        core::GuardaConCodigoLibre(ds, *aux, QStringLiteral("NUMP"), [aux] { return SiguienteCodigoObra(*aux); });
     };
-    obras.afterPost += [lock](data::Dataset &) { lock->release(); };
-    obras.afterCancel += [lock](data::Dataset &) { lock->release(); };
 }
 
 void ObrasNewRecord(data::Dataset &obras, data::Dataset &obrasAux, const QDate &today)
@@ -167,7 +141,6 @@ void ObrasNewRecord(data::Dataset &obras, data::Dataset &obrasAux, const QDate &
     const QString code = SiguienteCodigoObra(obrasAux, today);
     obras.fieldByName(QStringLiteral("NUMP")).setAsString(code);
     // The code is checked again, under the register's lock, when the row is stored.
-    obras.setProperty("bvCodigoPropuesto", code);
     obras.fieldByName(QStringLiteral("DATAP")).setAsDateTime(today);
     obras.fieldByName(QStringLiteral("ACTIVA")).setAsBoolean(true);
 }

@@ -48,12 +48,11 @@ QString SiguienteCodigoObra(data::Dataset &obrasAux, const QDate &today = QDate:
 void ObrasNewRecord(data::Dataset &obras, data::Dataset &obrasAux, const QDate &today = QDate::currentDate());
 
 // Saving new register rows from several workstations at once. `obras` gets a before-post
-// rule that, for a new row, takes the register's table lock (through `obrasAux`, a second
-// cursor on the same file; a busy lock is tried again for a few seconds), re-reads the
-// register and, when the code the new-record rule proposed is already carried by another row
-// (another workstation saved first), gives the row the next free code. The lock is held until
-// the row is stored or abandoned, so no other workstation can store the same code meanwhile.
-// A code set by the caller (not the proposed one) is kept as it is.
+// rule that stores a new row as every code of the program is stored
+// (core::GuardaConCodigoLibre): under the register's table lock (through `obrasAux`, a second
+// cursor on the same file), after reading the register again; a row without a code takes the
+// next one, and a code another workstation stored meanwhile gives way to the next free one,
+// the user told.
 void EnlazaCodigoObraLibre(data::Dataset &obras, data::Dataset &obrasAux);
 // True when a row of the register (filter and range off) carries `nump`.
 bool CodigoObraOcupado(data::Dataset &obrasAux, const QString &nump);

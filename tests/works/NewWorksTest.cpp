@@ -4,7 +4,9 @@
 
 #include "WorksTestRoot.h"
 
+#include "core/CodigoLibre.h"
 #include "core/PimbrelError.h"
+#include "data/Prompt.h"
 #include "works/NewWorks.h"
 #include "works/WorksRegister.h"
 
@@ -132,8 +134,10 @@ TEST(NewWorks, DocumentsFolderKeepsTheTypedNameButNeverLeavesItsRoot)
     EXPECT_FALSE(QFileInfo(root.root() + "/../ESCAPE").exists());
 }
 
-TEST(NewWorks, AProposedCodeTakenMeanwhileIsReplacedAndAChosenOneKept)
+TEST(NewWorks, ACodeTakenMeanwhileIsReplacedAndTheUserToldAFreeOneKept)
 {
+    data::ScriptedPrompt prompt;
+    data::PromptScope scope(prompt);
     TestRoot root;
     data::Connection &gen = root.makeGeneral();
     Register a(gen);
@@ -146,9 +150,16 @@ TEST(NewWorks, AProposedCodeTakenMeanwhileIsReplacedAndAChosenOneKept)
     const int y = QDate::currentDate().year();
     EXPECT_EQ(b.obras->fieldByName("NUMP").asString(), works::CodigoObra(1, y));
     EXPECT_EQ(a.obras->fieldByName("NUMP").asString(), works::CodigoObra(2, y));
-    // A code the caller chose is its own business.
+    EXPECT_EQ(prompt.texts(), QStringList{core::TextoCodigoCambiado(works::CodigoObra(1, y), works::CodigoObra(2, y))});
+    // A code the caller chose stays while nobody holds it; one another workstation stored
+    // first gives way as a proposed one does.
+    prompt.clear();
     addObra(*a.obras, "500/2014");
     EXPECT_EQ(a.obras->fieldByName("NUMP").asString(), "500/2014");
+    EXPECT_TRUE(prompt.texts().isEmpty());
+    addObra(*b.obras, "500/2014");
+    EXPECT_EQ(b.obras->fieldByName("NUMP").asString(), works::CodigoObra(3, y));
+    EXPECT_EQ(prompt.texts(), QStringList{core::TextoCodigoCambiado("500/2014", works::CodigoObra(3, y))});
 }
 
 // Each child opens the general folder on its own, as another workstation would, and creates
