@@ -8,6 +8,7 @@
 #include "core/ui/TFrmMain.h"
 #include "data/FreedTables.h"
 #include "data/Prompt.h"
+#include "data/Repair.h"
 #include "data/Table.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/MessageBox.h"
@@ -241,6 +242,7 @@ public:
         if (m_table && m_table->active() && !m_value.isNull())
             m_table->locate(m_key, {m_value});
     }
+    QString table() const { return m_table ? m_table->tableName() : QString(); }
 
 private:
     data::Table *m_table;
@@ -459,11 +461,28 @@ void ReindexarFicherosComunes(TDMGeneral &dm, const ReindexaCallback &progress)
         openReportTables();
     } catch (...) {
         general.takeBackQuietly(dm.FichaObras);
+        // The rebuild's own error goes on; a row that cannot be found again is told besides,
+        // to the log and the user, as a write scope tells what it could not put back.
+        QStringList perdidas;
         for (KeptRow *row : {&usuario, &empresa, &obra})
             try {
                 row->restore();
+            } catch (const std::exception &e) {
+                perdidas << row->table() + QStringLiteral(": ") + QString::fromUtf8(e.what());
+            } catch (...) {
+                perdidas << row->table();
+            }
+        if (!perdidas.isEmpty()) {
+            const QString text = QStringLiteral("No se ha podido volver a la fila en uso de: ") + perdidas.join(QStringLiteral("; "));
+            try {
+                data::writeLog(text);
             } catch (...) {
             }
+            try {
+                data::prompt().error(text);
+            } catch (...) {
+            }
+        }
         window.close();
         informes.takeBackQuietly();
         openReportTables();
