@@ -294,6 +294,8 @@ InformePresupuesto PreparaInformeVencimientos(data::Connection &general, const O
     cab.set(c, QStringLiteral("COL1"), QStringLiteral("Vencimientos del ") + fecha(op.desde) + QStringLiteral(" al ") + fecha(hasta));
     if (unBanco)
         cab.set(c, QStringLiteral("COL2"), QStringLiteral("BANCO : ") + nombreBanco.value(banco));
+    // The title of the account column: whose due dates these are.
+    cab.set(c, QStringLiteral("COL3"), clientes ? QStringLiteral("CLIENTE") : QStringLiteral("PROVEEDOR"));
     out.tablas[t.name()] = std::move(t);
     out.tablas[cab.name()] = std::move(cab);
     return out;

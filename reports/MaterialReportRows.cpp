@@ -196,4 +196,28 @@ InformePresupuesto PreparaInformeProveedores(data::Connection &general, const QS
     return out;
 }
 
+InformePresupuesto PreparaInformeContactos(data::Connection &general, const QString &tipCuen, const VistaContactos &vista)
+{
+    const bool clientes = tipCuen.trimmed() == QLatin1String("C");
+    data::Table t(general, clientes ? QStringLiteral("CLIENTES.dbf") : QStringLiteral("PROVEEDOR.dbf"));
+    if (!vista.indice.isEmpty())
+        t.setIndexName(vista.indice);
+    else
+        t.setIndexFieldNames(vista.campos.isEmpty() ? QStringLiteral("CODI") : vista.campos);
+    t.open();
+    if (vista.rango)
+        t.setRange(vista.desde, vista.hasta);
+    if (!vista.filtro.trimmed().isEmpty()) {
+        t.setFilter(vista.filtro);
+        t.setFiltered(true);
+    }
+    InformePresupuesto out;
+    ReportTable r = tablaDe(clientes ? QStringLiteral("frClientes") : QStringLiteral("frProveedores"), t, {});
+    for (t.first(); !t.eof(); t.next())
+        if (!vista.acepta || vista.acepta(t.fieldByName(QStringLiteral("CODI")).asString().trimmed()))
+            copiaFila(t, r);
+    out.tablas.emplace(r.name(), std::move(r));
+    return out;
+}
+
 } // namespace reports

@@ -5,7 +5,8 @@
 //                     (its filter and order) or a supplier's materials (its usual supplier)
 //   frDetExistencias  the warehouse lines of one material (CODART;FECHA) with TIPMOVIM,
 //                     UDREAL (signed by the stock they moved), NOTAS, PROVEEDOR, OBRA
-//   frProveedores     suppliers (one, or all in code order)
+//   frProveedores     suppliers (one, or all in code order, or those a window shows)
+//   frClientes        clients a window or a listing selects
 //
 // Nothing is written.
 
@@ -13,6 +14,8 @@
 #include "reports/WorksReportRows.h"
 
 #include <QString>
+#include <QVariantList>
+#include <functional>
 #include <optional>
 
 namespace data {
@@ -48,5 +51,19 @@ bool EntreLimites(const QString &valor, const QString &desde, const QString &has
 InformePresupuesto PreparaInformeMovimientosMaterial(data::Connection &general, const QString &codmat);
 // Supplier `codigo`, or every supplier when empty.
 InformePresupuesto PreparaInformeProveedores(data::Connection &general, const QString &codigo);
+
+// The contacts a supplier or client listing prints, as a window sees them: the order, range
+// and filter of its view of the table, and a further condition read on each row.
+struct VistaContactos {
+    QString indice;                 // tag; empty: `campos` or code order
+    QString campos;                 // order by fields "A;B" when no tag is given
+    bool rango = false;
+    QVariantList desde, hasta;      // the range's bounds on the leading order fields
+    QString filtro;                 // filter text (switched on); empty: none
+    std::function<bool(const QString &codigo)> acepta;
+};
+// Suppliers ("P", frProveedores) or clients ("C", frClientes) of `vista`, every field, in
+// the view's order.
+InformePresupuesto PreparaInformeContactos(data::Connection &general, const QString &tipCuen, const VistaContactos &vista);
 
 } // namespace reports

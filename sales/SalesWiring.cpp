@@ -159,6 +159,11 @@ void WireGeneral(TDMGeneral &dm)
         label(*s, "PAGAT", QStringLiteral("P"));
         label(*s, "IVA", QStringLiteral("% IVA"));
         label(*s, "SUPLIDOS", QStringLiteral("Suplidos"));
+        label(*s, "RETIRPF", QStringLiteral("% RET.IRPF"));
+        label(*s, "RETGAR", QStringLiteral("% RET.GAR."));
+        label(*s, "IMPORTEIVA", QStringLiteral("IMP. I.V.A."));
+        label(*s, "IMPORTIRPF", QStringLiteral("IMP. IRPF"));
+        label(*s, "IMPORTRET", QStringLiteral("IMP. RET."));
     }
 
     // --- Banks, payment methods, currencies ------------------------------------------------

@@ -57,12 +57,13 @@ ReportTemplate posicionGlobal()
     return b.t;
 }
 
-// Supplier due dates in bank and date order, with their total.
+// Supplier (or client) due dates in bank and date order, with their total; the account
+// column is titled by the rows (PROVEEDOR or CLIENTE).
 ReportTemplate vencimientos()
 {
     Builder b;
     cabecera(b, QStringLiteral("VENCIMIENTOS"), QStringLiteral("[Cabecera.COL1]    [Cabecera.COL2]"),
-             {titulo(0, 20, QStringLiteral("VENCIM.")), titulo(20, 62, QStringLiteral("PROVEEDOR")),
+             {titulo(0, 20, QStringLiteral("VENCIM.")), titulo(20, 62, QStringLiteral("[Cabecera.COL3]")),
               titulo(82, 58, QStringLiteral("CONCEPTO")), titulo(140, 22, QStringLiteral("BANCO")),
               titulo(162, 28, QStringLiteral("IMPORTE"), true)});
     b.data(QStringLiteral("Vencimientos"), QStringLiteral("frVencimientos"), QString(), 5,

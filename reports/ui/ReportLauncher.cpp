@@ -8,6 +8,7 @@
 #include "core/UsersModule.h"
 #include "core/ui/TFrmMain.h"
 #include "data/DataError.h"
+#include "data/Prompt.h"
 #include "data/RowAccess.h"
 #include "report/Report.h"
 #include "report/ReportError.h"
@@ -342,12 +343,71 @@ bool EjecutaInformeListado(const FilaCatalogo &fila, AccionInforme accion, QWidg
     return ejecutaFila(fila, accion, parent, prepara);
 }
 
+QSet<QString> ConjuntosDeInforme(const report::Report &rep)
+{
+    QSet<QString> out;
+    for (const report::Band &b : rep.reportTemplate().bands)
+        if (b.type == report::BandType::Data && !b.dataset.trimmed().isEmpty())
+            out.insert(b.dataset.trimmed().toUpper());
+    return out;
+}
+
+VistaContactos VistaDe(const data::Dataset &contactos)
+{
+    VistaContactos v;
+    v.indice = contactos.indexName();
+    v.campos = contactos.indexFieldNames();
+    if (contactos.hasRange()) {
+        v.rango = true;
+        v.desde = contactos.rangeLow();
+        v.hasta = contactos.rangeHigh();
+    }
+    if (contactos.filtered())
+        v.filtro = contactos.filter();
+    return v;
+}
+
+bool PreparaListadoContactos(TDMGeneral &g, TDMInformes &inf, report::Report &rep, const OpcionesSaldos &seleccion,
+                             const VistaContactos &vista, const std::function<void(const QString &, int, int)> &paso)
+{
+    const QSet<QString> usa = ConjuntosDeInforme(rep);
+    const bool clientes = seleccion.tipCuen.trimmed() == QLatin1String("C");
+    const QString nombreContactos = clientes ? QStringLiteral("frClientes") : QStringLiteral("frProveedores");
+    InformePresupuesto rows = PreparaInformeContactos(*g.BravonettaGeneral, seleccion.tipCuen, vista);
+    const ReportTable &contactos = rows.tabla(nombreContactos);
+    bool vacio = usa.contains(nombreContactos.toUpper()) && contactos.rowCount() == 0;
+    if (usa.contains(QStringLiteral("FRLISTASALDOS")) || usa.contains(QStringLiteral("FRSALDOS"))) {
+        inf.FechaDesde = seleccion.desde;
+        // The extracts have no end: the balances reach the last entry.
+        inf.FechaHasta = kSinFechaFinal;
+        QSet<QString> codigos;
+        for (int r = 0; r < contactos.rowCount(); ++r)
+            codigos.insert(contactos.value(r, QStringLiteral("CODI")).toString().trimmed());
+        std::vector<SaldoCuenta> saldos = CalculaSaldosCuentas(*g.BravonettaGeneral, seleccion, paso);
+        std::erase_if(saldos, [&](const SaldoCuenta &s) { return !codigos.contains(s.codi.trimmed()); });
+        InformePresupuesto extractos = PreparaInformeSaldos(*g.BravonettaGeneral, seleccion, saldos);
+        vacio = vacio || extractos.tabla(QStringLiteral("frListaSaldos")).rowCount() == 0;
+        for (auto &[nombre, tabla] : extractos.tablas)
+            rows.tablas[nombre] = std::move(tabla);
+    }
+    if (vacio) {
+        data::prompt().warn(QStringLiteral("No hay ningún valor que cumpla las condiciones"), data::caption::ErrorDatos);
+        return false;
+    }
+    ReportTable emp = TablaEmpresa(inf.Empresa());
+    rows.tablas[emp.name()] = std::move(emp);
+    inf.Informe = std::move(rows);
+    return true;
+}
+
 QString MotivoNoPreparable(int tipo)
 {
     switch (tipo) {
     case 0:
     case 5:
     case 9:
+    case 10:
+    case 11:
     case 12:
     case 27:
     case 29:
@@ -463,6 +523,16 @@ bool EjecutaInforme(const FilaCatalogo &fila, int tag, AccionInforme accion, QWi
             if (!pideVariables(rep, parent))
                 return false;
             Hourglass wait;
+            if (fila.tipo == 10 || fila.tipo == 11) {
+                // The contacts the general module's view holds (the quick search narrows it),
+                // with their whole extracts.
+                OpcionesSaldos op;
+                op.tipCuen = fila.tipo == 11 ? QStringLiteral("C") : QStringLiteral("P");
+                op.soloSaldoNoCero = false;
+                const data::Dataset *vista = fila.tipo == 11 ? static_cast<data::Dataset *>(dm->Clientes)
+                                                             : static_cast<data::Dataset *>(dm->Proveedores);
+                return PreparaListadoContactos(*dm, inf, rep, op, vista && vista->active() ? VistaDe(*vista) : VistaContactos{});
+            }
             if (fila.tipo == 5 || fila.tipo == 12) {
                 inf.Informe = PreparaInformePersonal(*dm->BravonettaGeneral, {});
                 ReportTable emp = TablaEmpresa(empresa);

@@ -14,7 +14,10 @@
 #include "reports/BudgetReportData.h"
 #include "reports/CertificationReportData.h"
 #include "reports/InvoiceReportData.h"
+#include "reports/AccountReportRows.h"
+#include "reports/MaterialReportRows.h"
 
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -29,6 +32,7 @@ class Report;
 class TFrmParamImp;
 namespace data {
 class Connection;
+class Dataset;
 }
 
 namespace reports {
@@ -78,7 +82,8 @@ struct OpcionesElegidas {
 
 // Why the catalogue rows of report type `tipo` are not run by EjecutaInforme (which prepares
 // budgets (0), works cards (9), budget concepts (27) and the price base (29) for the works in
-// use, and the labour-cost control (5) and personnel lists (12) of every worker): certifications and invoices print from their own windows, the other types are not
+// use, the labour-cost control (5) and personnel lists (12) of every worker, and the supplier
+// (10) and client (11) listings of the contacts the general module's view holds): certifications and invoices print from their own windows, the other types are not
 // prepared by this program yet. Empty when EjecutaInforme runs them.
 QString MotivoNoPreparable(int tipo);
 
@@ -98,6 +103,19 @@ bool EjecutaInformeFactura(const FilaCatalogo &fila, const ClaveFactura &clave, 
 // here too. Returns false when nothing was shown.
 bool EjecutaInformeListado(const FilaCatalogo &fila, AccionInforme accion, QWidget *parent,
                            const std::function<bool(TDMGeneral &, TDMInformes &, report::Report &)> &prepara);
+
+// The data sets the data bands of `rep`'s template walk, in capitals.
+QSet<QString> ConjuntosDeInforme(const report::Report &rep);
+// The rows of a supplier (10) or client (11) listing, or of an account extract (16), over the
+// contacts of `vista`: the contacts themselves (frProveedores / frClientes) when the template
+// walks them, their balances and extracts from `seleccion.desde` (frListaSaldos, FrSaldos)
+// when it walks those; `paso` hears of each account computed. False, the user told, when
+// nothing the template lists passes.
+bool PreparaListadoContactos(TDMGeneral &g, TDMInformes &inf, report::Report &rep, const OpcionesSaldos &seleccion,
+                             const VistaContactos &vista, const std::function<void(const QString &, int, int)> &paso = {});
+// The contacts a data module's view of the suppliers or clients holds: its order, range and
+// filter.
+VistaContactos VistaDe(const data::Dataset &contactos);
 
 // Runs certification report `fila` on budget `numPre` of works `obra` with the certification
 // print options `opciones` (the chosen number, what counts, what prints). The quantities of an

@@ -89,7 +89,9 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
                                         {"ListadoControlMO", 5, "&Control de Mano de Obra..."},
                                         {"ListadosdePersonal", 12, "L&istados de Personal..."},
                                         {"ListadodeMateriales", 13, "Li&stado de Materiales..."},
-                                        {"ListadosAlmacen", 15, "&Listados..."}};
+                                        {"ListadosAlmacen", 15, "&Listados..."},
+                                        // No catalogue row has this type: its chooser lists nothing.
+                                        {"ListadodeMaquinaria", -1, "&Listado de Maquinaria..."}};
     for (const Listado &l : kListados) {
         const int tipo = l.tipo;
         const QString caption = QString::fromUtf8(l.caption);

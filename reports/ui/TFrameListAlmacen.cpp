@@ -77,15 +77,21 @@ void TFrameListAlmacen::Accion(int tag)
     op.hasta = reports::FechaDe(HastaFecha);
     op.movimientos = TipMovGrp->checkedId() < 0 ? 3 : TipMovGrp->checkedId();
     op.porArticulo = TipoList->checkedId() == 1;
-    if (op.porArticulo) {
+    auto porArticulo = [&] {
+        op.porArticulo = true;
         op.desdeMaterial = CodiMatDesde->text();
         op.hastaMaterial = CodiMatHasta->text();
         op.desdeFamilia = CodiFamDesde->text();
         op.hastaFamilia = CodiFamHasta->text();
         op.orden = OrdenCombo->currentData().toString();
         op.soloConExistencias = ExistenciasChk->isChecked();
-    }
-    Ejecuta(tag, [&](TDMGeneral &g, TDMInformes &inf, report::Report &) {
+    };
+    if (op.porArticulo)
+        porArticulo();
+    Ejecuta(tag, [&](TDMGeneral &g, TDMInformes &inf, report::Report &rep) {
+        // A template that walks the materials lists by article, whatever kind of list is chosen.
+        if (!op.porArticulo && reports::ConjuntosDeInforme(rep).contains(QStringLiteral("FRMATERIALES")))
+            porArticulo();
         inf.FechaDesde = op.desde;
         inf.FechaHasta = op.hasta;
         inf.SoloConExistencias = op.soloConExistencias;

@@ -103,8 +103,14 @@ reports::SeleccionListadoCoste TFrameListCost::Seleccion() const
 void TFrameListCost::Accion(int tag)
 {
     reports::SeleccionListadoCoste sel = Seleccion();
-    if (sel.obra.isEmpty() || !reports::ListadoCosteServicio())
+    if (!reports::ListadoCosteServicio())
         return;
+    // A cost listing is of one works: without it there is nothing to list, and the user hears why.
+    if (sel.obra.isEmpty()) {
+        data::prompt().error(QStringLiteral("No se ha seleccionado ninguna obra. Impresión Imposible"), QStringLiteral("Error"));
+        ObraOrigenEdt->setFocus();
+        return;
+    }
     Ejecuta(tag, [&](TDMGeneral &g, TDMInformes &inf, report::Report &) {
         sel.decPrecio = g.DecPrecio;
         sel.decTotal = g.DecTotal;

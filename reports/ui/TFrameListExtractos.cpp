@@ -1,4 +1,5 @@
 #include "reports/ui/TFrameListExtractos.h"
+#include "xbase/FilterText.h"
 
 #include "core/Servicios.h"
 #include "core/TDMGeneral.h"
@@ -181,26 +182,23 @@ void TFrameListExtractos::Accion(int tag)
         op.categoria = CategoriaCombo->currentData().toString();
     op.desde = reports::FechaDe(DesdeFecha);
     op.soloSaldoNoCero = SaldoNoCeroChk->isChecked();
-    Ejecuta(tag, [&](TDMGeneral &g, TDMInformes &inf, report::Report &) {
-        inf.FechaDesde = op.desde;
-        // The extracts have no end: the balances reach the last entry.
-        inf.FechaHasta = reports::kSinFechaFinal;
+    // The contacts of the selection: the code range, and the payment method and category asked.
+    reports::VistaContactos vista;
+    QStringList condiciones;
+    if (!op.formaPago.trimmed().isEmpty())
+        condiciones << QString::fromStdString(xbase::filterEquals("FPAGO", op.formaPago.trimmed().toStdString()));
+    if (!op.categoria.trimmed().isEmpty())
+        condiciones << QString::fromStdString(xbase::filterEquals("CATEG", op.categoria.trimmed().toStdString()));
+    vista.filtro = condiciones.join(QStringLiteral(" AND "));
+    const QString desde = op.desdeCodigo.trimmed(), hasta = op.hastaCodigo.trimmed();
+    vista.acepta = [desde, hasta](const QString &codigo) { return reports::EntreLimites(codigo, desde, hasta); };
+    Ejecuta(tag, [&](TDMGeneral &g, TDMInformes &inf, report::Report &rep) {
         ClienteLbl->show();
-        const std::vector<reports::SaldoCuenta> saldos =
-            reports::CalculaSaldosCuentas(*g.BravonettaGeneral, op, [this](const QString &cuenta, int hechas, int total) {
-                ClienteLbl->setText(cuenta);
-                ProgresCalcul->setMaximum(total);
-                ProgresCalcul->setValue(hechas);
-                ClienteLbl->repaint();
-            });
-        reports::InformePresupuesto rows = reports::PreparaInformeSaldos(*g.BravonettaGeneral, op, saldos);
-        if (rows.tabla(QStringLiteral("frListaSaldos")).rowCount() == 0) {
-            data::prompt().warn(QStringLiteral("No hay ningún valor que cumpla las condiciones"), data::caption::ErrorDatos);
-            return false;
-        }
-        reports::ReportTable emp = reports::TablaEmpresa(inf.Empresa());
-        rows.tablas[emp.name()] = std::move(emp);
-        inf.Informe = std::move(rows);
-        return true;
+        return reports::PreparaListadoContactos(g, inf, rep, op, vista, [this](const QString &cuenta, int hechas, int total) {
+            ClienteLbl->setText(cuenta);
+            ProgresCalcul->setMaximum(total);
+            ProgresCalcul->setValue(hechas);
+            ClienteLbl->repaint();
+        });
     });
 }

@@ -12,6 +12,7 @@
 #include "sales/ui/TFrmExtracto.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/HourglassGuard.h"
+#include "widgets/ProgramSetup.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -376,7 +377,23 @@ void TFrmBusquedaRapida::TipoBusquedaChange(int modo)
     m_filtroCategoria = false;
     FiltroCatBtn->setVisible(proveedores());
     SetDataSource(&tabla());
+    cargaInformes();
     recarga();
+}
+
+void TFrmBusquedaRapida::cargaInformes()
+{
+    if (!InformesMenu)
+        InformesMenu = new QMenu(QStringLiteral("Informes"), this);
+    InformesMenu->clear();
+    const int tipo = proveedores() ? 10 : 11;
+    for (const reports::FilaCatalogo &f : reports::FilasCatalogo(tipo)) {
+        const QString nombre = f.nombre;
+        QAction *a = InformesMenu->addAction(widgets::ThemeIcon(QStringLiteral("x-office-document")), nombre, this,
+                                             [nombre, tipo] { reports::AcImprimirInformeExecute(nombre, tipo, 9); });
+        a->setToolTip(f.informe);
+    }
+    SetPrintMenu(InformesMenu);
 }
 
 void TFrmBusquedaRapida::Letra(QChar letra)
@@ -541,15 +558,9 @@ void TFrmBusquedaRapida::menuTarjeta(const QPoint &p)
     if (hay && t.findField(QStringLiteral("URL")) && !t[QStringLiteral("URL")].asString().trimmed().isEmpty())
         menu.addAction(QStringLiteral("Ir al sitio web..."), this, [this] { VaWeb(); });
     menu.addAction(QStringLiteral("&Extracto de Cuentas..."), this, [this] { Extracto(); });
-    const QList<reports::FilaCatalogo> filas = reports::FilasCatalogo(proveedores() ? 10 : 11);
-    if (!filas.isEmpty()) {
+    if (InformesMenu && !InformesMenu->isEmpty()) {
         menu.addSeparator();
-        QMenu *inf = menu.addMenu(QStringLiteral("Informes"));
-        const int tipo = proveedores() ? 10 : 11;
-        for (const reports::FilaCatalogo &f : filas) {
-            const QString nombre = f.nombre;
-            inf->addAction(nombre, this, [nombre, tipo] { reports::AcImprimirInformeExecute(nombre, tipo, 9); });
-        }
+        menu.addMenu(InformesMenu);
     }
     menu.exec(BuscaRapidaPnl->viewport()->mapToGlobal(p));
 }

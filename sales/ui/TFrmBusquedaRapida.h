@@ -64,6 +64,9 @@ public:
     QLineEdit *IncrementalSearch = nullptr;
     QListView *BuscaRapidaPnl = nullptr;
     QMenu *TarjetaMenu = nullptr;
+    // The catalogue's listings of the contacts shown (type 10 suppliers, 11 clients): the main
+    // print button's drop-down and the cards' "Informes" sub-menu.
+    QMenu *InformesMenu = nullptr;
     QTimer *BorrarBusqueda = nullptr;
     QString TextoBusqueda;
 
@@ -75,6 +78,7 @@ private:
     data::Dataset &tabla() const;
     bool proveedores() const { return m_modo == 0; }
     void recarga();
+    void cargaInformes();
     void sigueCursor();
     void menuTarjeta(const QPoint &p);
 

@@ -15,6 +15,10 @@
 #include "sales/ui/TFrmCategorias.h"
 #include "sales/ui/TFrmModCabFra.h"
 #include "sales/ui/TFrmPreciosCliente.h"
+#include "works/OpenWorks.h"
+#include "works/TDMObra.h"
+#include "works/WorksRegister.h"
+#include "works/ui/WorksNavigation.h"
 #include "widgets/ActionRegistry.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DBFieldLink.h"
@@ -26,6 +30,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -190,13 +195,45 @@ QWidget *TFrmClientes::paginaObras()
 {
     m_obras = std::make_unique<data::Table>(*Dm.BravonettaGeneral, QStringLiteral("Obras.DBF"), QStringLiteral("ObrasCliente"));
     m_obras->setIndexFieldNames(QStringLiteral("CODCLI;NUMP"));
+    // The site of each works as the works register shows it, read from the works' own card.
+    works::DeclaraCamposObras(*m_obras);
+    m_fichaObras = std::make_unique<data::Table>(*Dm.BravonettaGeneral, QStringLiteral("FITPRE.DBF"), QStringLiteral("FichaObraCliente"));
+    m_obras->onCalcFields += [this](data::Dataset &ds) { works::ObrasCalcFields(ds, *m_fichaObras, Dm.CarpetaObras); };
     m_obras->open();
     ObrasGrd = new DBGrid(this);
     ObrasGrd->SetDataSource(m_obras.get());
-    ObrasGrd->SetDesignColumns(GridColumns({{"NUMP", 10, "CODIGO"}, {"DATAP", 10, "FECHA"}, {"DENOM", 60, "DENOMINACION"}}));
+    ObrasGrd->SetDesignColumns(GridColumns({{"NUMP", 10, "CODIGO"},
+                                            {"DATAP", 10, "FECHA"},
+                                            {"DENOM", 50, "DENOMINACION"},
+                                            {"Emplazamiento", 50, "EMPLAZAMIENTO"}}));
     ObrasGrd->SetIniAttributes(QStringLiteral("Bravonetta"), QStringLiteral("ObrasCliente"));
     ObrasGrd->SetReadOnly(true);
+    // The site takes three lines: the works, its place and its town.
+    ObrasGrd->verticalHeader()->setDefaultSectionSize(ObrasGrd->fontMetrics().lineSpacing() * 3 + 4);
+    ObrasGrd->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    connect(ObrasGrd, &QAbstractItemView::doubleClicked, this, [this] { AbreObraActual(); });
     return ObrasGrd;
+}
+
+void TFrmClientes::AbreObraActual()
+{
+    if (!m_obras || !m_obras->active())
+        return;
+    bool vacio = true;
+    RunDataAction([&] { vacio = Dm.Obras->isEmpty(); });
+    if (vacio) {
+        data::prompt().error(QStringLiteral("El fichero de Obras está Vacío"), QStringLiteral("Error"));
+        return;
+    }
+    if (m_obras->isEmpty())
+        return;
+    const QString carpeta = m_obras->fieldByName(QStringLiteral("UBICACION")).asString().trimmed();
+    if (TDMObra *abierta = works::BuscaDMObra(carpeta)) {
+        data::prompt().inform(QStringLiteral("La obra ") + m_obras->fieldByName(QStringLiteral("DENOM")).asString().trimmed() +
+                              QStringLiteral(" ya está abierta \r\n[") + abierta->objectName() + QStringLiteral("]"));
+        return;
+    }
+    works::AbreObraEnCarpeta(carpeta);
 }
 
 void TFrmClientes::CodigoEdtChange()

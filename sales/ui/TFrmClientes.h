@@ -50,6 +50,8 @@ public:
     void PreciosClick();
     // A supplier with the client's data, in a category chosen from the categories.
     void CrearProveedorClick();
+    // Double click on the "Obras" list: that works opened as the works register opens it.
+    void AbreObraActual();
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -60,6 +62,8 @@ private:
     QWidget *paginaObras();
 
     std::unique_ptr<data::Table> m_obras;
+    // The card of each works the site is read from (pointed at each works' folder in turn).
+    std::unique_ptr<data::Table> m_fichaObras;
 };
 
 extern QPointer<TFrmClientes> FrmClientes;

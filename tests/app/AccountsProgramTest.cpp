@@ -1,7 +1,8 @@
 // The accounts in the real program: the supplier statement from "&Proveedores..." with its
 // balance brought forward; the client statement refusing to delete an invoiced entry and
 // storing its opening balance; the opening balances window; the quick contact search from
-// "&Búsqueda de Contactos...".
+// "&Búsqueda de Contactos..." with the listings of the contacts it shows; the client card's
+// works.
 
 #include "RunningProgram.h"
 
@@ -18,6 +19,14 @@
 #include "reports/ui/TFrmSelectInformes.h"
 #include "sales/ui/TFrmBuscaApuntes.h"
 #include "sales/ui/TFrmBusquedaRapida.h"
+#include "sales/ui/TFrmClientes.h"
+#include "core/ui/TFrmTriaColumnas.h"
+#include "core/ui/NavigationBar.h"
+#include "reports/TDMInformes.h"
+#include "support/PdfText.h"
+#include "works/OpenWorks.h"
+#include <QToolButton>
+#include <QTabWidget>
 #include "sales/ui/TFrmEntradaApuntes.h"
 #include "sales/ui/TFrmEntradaVencimientos.h"
 #include "sales/ui/TFrmExtracto.h"
@@ -697,6 +706,118 @@ TEST_F(AccountsProgram, QuickSearchNarrowsByLetterAndOpensOnlyCheckedLinks)
     ASSERT_TRUE(FrmExtracto);
     EXPECT_FALSE(FrmExtracto->CodiEdt->isEnabled());
     EXPECT_EQ(FrmExtracto->windowTitle(), "Extracto de Cuentas [Clientes]");
+}
+
+TEST_F(AccountsProgram, TheStatementsColumnsAreCaptionedAsTheLedgerNamesThem)
+{
+    TFrmExtracto &w = statement("CuentasdeProveedores", "00001");
+    QStringList ofrecidas;
+    auto previo = SetTriaColumnasHook([&](TFrmTriaColumnas &d) {
+        ofrecidas = d.TotalLabels() + d.SelectedLabels();
+        return int(QDialog::Rejected);
+    });
+    ElegirColumnasVisibles(w.ExtractoGrd);
+    SetTriaColumnasHook(previo);
+    for (const char *caption : {"% RET.GAR.", "% RET.IRPF", "IMP. I.V.A.", "IMP. IRPF", "IMP. RET."})
+        EXPECT_TRUE(ofrecidas.contains(QString::fromUtf8(caption))) << caption << "\n" << ofrecidas.join('|').toStdString();
+    for (const char *field : {"RETGAR", "RETIRPF", "IMPORTEIVA", "IMPORTIRPF", "IMPORTRET"})
+        EXPECT_FALSE(ofrecidas.contains(QLatin1String(field))) << field;
+}
+
+TEST_F(AccountsProgram, QuickSearchPrintsTheListingsOfTheContactsItShows)
+{
+    TFrmMain &main = program->main();
+    main.Acciones->Trigger("BuscaContactos");
+    settle();
+    ASSERT_TRUE(FrmBusquedaRapida);
+    TFrmBusquedaRapida &w = *FrmBusquedaRapida;
+    // The main print button offers the catalogue's supplier listings.
+    QToolButton *imprimir = main.DBNavegacionBar->ImprimirBtn;
+    ASSERT_TRUE(imprimir->isEnabled());
+    ASSERT_TRUE(imprimir->menu());
+    auto entrada = [&](const QString &nombre) -> QAction * {
+        for (QAction *a : imprimir->menu()->actions())
+            if (a->text().remove('&') == nombre)
+                return a;
+        ADD_FAILURE() << "no entry " << nombre.toStdString();
+        return nullptr;
+    };
+    QStringList nombres;
+    for (QAction *a : imprimir->menu()->actions())
+        nombres << a->text();
+    EXPECT_EQ(nombres, (QStringList{"Extractos de Proveedores", "Saldos de Proveedores", "Listado de Proveedores"}));
+
+    QString printed;
+    std::map<QString, int> filas;
+    reports::VistaPreviaHook = [&](report::Report &r) {
+        printed = bvtest::PdfText(r);
+        filas.clear();
+        for (const auto &[name, t] : DMInformes->Informe.tablas)
+            filas[name] = t.rowCount();
+    };
+    // From B on: the two suppliers shown, not the third.
+    w.Tecla('b');
+    ASSERT_EQ(w.Cuenta(), "Número de Proveedores : 2");
+    QAction *listado = entrada("Listado de Proveedores");
+    ASSERT_TRUE(listado);
+    listado->trigger();
+    settle();
+    EXPECT_EQ(filas["frProveedores"], 2) << answers.texts().join('|').toStdString();
+    EXPECT_TRUE(printed.contains("Brocas y Herramientas")) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("Aceros del Moncayo")) << printed.toStdString();
+    // The extracts of the suppliers shown, whole.
+    printed.clear();
+    entrada("Extractos de Proveedores")->trigger();
+    settle();
+    EXPECT_EQ(filas["frListaSaldos"], 1) << answers.texts().join('|').toStdString();
+    for (const char *want : {"Ferralla Bermejo", "Factura 11", "Pago 11", "Factura 12"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(want))) << want << "\n" << printed.toStdString();
+    EXPECT_FALSE(answers.texts().join('|').contains("todavía no prepara")) << answers.texts().join('|').toStdString();
+
+    // The clients: their own listings, on the button and in the cards' menu.
+    w.TipoBusquedaChange(1);
+    nombres.clear();
+    for (QAction *a : imprimir->menu()->actions())
+        nombres << a->text();
+    EXPECT_EQ(nombres, (QStringList{"Extractos de Clientes", "Saldos de Clientes"}));
+    printed.clear();
+    entrada("Saldos de Clientes")->trigger();
+    settle();
+    EXPECT_EQ(filas["frListaSaldos"], 1) << answers.texts().join('|').toStdString();
+    EXPECT_TRUE(printed.contains("Promociones Almansa")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("1.210,00")) << printed.toStdString();
+    reports::VistaPreviaHook = nullptr;
+}
+
+TEST_F(AccountsProgram, TheClientCardListsItsWorksWithTheirSite)
+{
+    RunningProgram &p = *program;
+    writeWorksCard(p.root.path() + "/Casa", [](data::Table &f) {
+        f["OBRA"].setAsString("Vivienda unifamiliar");
+        f["EMPLA"].setAsString("Camino del Pinar, 12");
+        f["TERM"].setAsString("Tarazona");
+    });
+    registerWorks(p.session, [](data::Dataset &o) { o.fieldByName("CODCLI").setAsString("00001"); });
+    TFrmMain &main = p.main();
+    main.Acciones->Trigger("Clientes");
+    settle();
+    ASSERT_TRUE(FrmClientes);
+    TFrmClientes &card = *FrmClientes;
+    dm().Clientes->locate("CODI", {"00001"});
+    settle();
+    card.Paginas->setCurrentWidget(card.ObrasGrd);
+    settle();
+    DBGrid &grid = *card.ObrasGrd;
+    ASSERT_EQ(grid.model()->rowCount(), 1);
+    QStringList titulos;
+    for (int c = 0; c < grid.model()->columnCount(); ++c)
+        titulos << grid.model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titulos, (QStringList{"CODIGO", "FECHA", "DENOMINACION", "EMPLAZAMIENTO"}));
+    const QString sitio = grid.model()->index(0, 3).data().toString();
+    for (const char *want : {"Vivienda unifamiliar", "Camino del Pinar, 12", "Tarazona"})
+        EXPECT_TRUE(sitio.contains(QString::fromUtf8(want))) << sitio.toStdString();
+    bvtest::Screenshot(main, "ficha-cliente-obras");
+
 }
 
 } // namespace

@@ -378,6 +378,9 @@ TEST_F(InvoiceRegisterProgram, ClientDueDatesByBankAndTheControlsReceipt)
     const QString printed = bvtest::PdfFileText(pdf);
     for (const char *want : {"Comunidad Calle Mayor 4", "Promociones Almansa", "363,00"})
         EXPECT_TRUE(printed.contains(QString::fromUtf8(want))) << want << "\n" << printed.toStdString();
+    // Its account column is titled by whose due dates these are.
+    EXPECT_TRUE(printed.contains("CLIENTE")) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("PROVEEDOR")) << printed.toStdString();
 
     QTemporaryDir carpeta;
     w.Exportar(carpeta.path());

@@ -17,6 +17,7 @@
 #include "report/ReportExport.h"
 #include "reports/TDMInformes.h"
 #include "reports/ui/ReportLauncher.h"
+#include "reports/ui/TFrameListCost.h"
 #include "reports/ui/TFrameListExtractos.h"
 #include "reports/ui/TFrameListObras.h"
 #include "reports/ui/TFrameListVencimientos.h"
@@ -36,6 +37,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTableWidget>
 
 namespace {
 
@@ -253,6 +255,84 @@ TEST(ListingFrames, TheTypeComboDocksAndFreesTheFrames)
     EXPECT_TRUE(vistos[1].frame && vistos[1].prev);
     EXPECT_FALSE(vistos[2].frame || vistos[2].prev);
     EXPECT_TRUE(!vistos[3].frame && vistos[3].prev);
+}
+
+// What every listing of the main menu has to list: besides the rows above, a client's entry,
+// workers, materials and a warehouse document.
+void datosDeTodos(bvtest::TestDataRoot &root)
+{
+    datos(root);
+    const QString g = root.general();
+    fila(g, "Saldos.dbf", {{"TIPCUEN", "C"}, {"CODI", "00007"}, {"NUMAP", 3}, {"DATAFAC", QDate(kAnyo, 2, 1)},
+                           {"CONCEPTO", "N/Fra. 000001"}, {"DEBSAL", 1210.0}});
+    fila(g, "Personal.dbf", {{"CODI", "00001"}, {"NOM", "Jesús"}, {"LLIN1", "Pérez"}, {"ENACTIVO", true}, {"PCOSTH", 18.0}});
+    fila(g, "Familias.dbf", {{"CODI", "012"}, {"DESC", "Áridos"}});
+    fila(g, "Materiales.dbf", {{"CODI", "000000000000045"}, {"DESCRIPCIO", "Arena de río"}, {"FAMILIA", "012"}, {"STOCK", 6.0}});
+    fila(g, "CabExistencias.dbf", {{"TIPO", "0"}, {"NUM", 1}, {"DATA", QDate(kAnyo, 1, 2)}});
+    fila(g, "DetExistencias.dbf", {{"TIPO", "0"}, {"NUM", 1}, {"CODART", "000000000000045"}, {"UD", 6.0},
+                                   {"FECHA", QDate(kAnyo, 1, 2)}, {"NUMALB", "ALB-1"}});
+}
+
+// Every listing of the main menu's "Informes": "&Prev." on every row its chooser lists shows
+// that report, none ends in an error of the report engine.
+TEST(ListingFrames, EveryRowOfEveryListingChooserPreviews)
+{
+    apptest::ShownProgram p(datosDeTodos);
+    const QList<QPair<const char *, int>> listados = {
+        {"PosicionGlobal", 20},      {"ListadoVencimientos", 17}, {"ListadodeProveedores", 10}, {"ListadodeClientes", 11},
+        {"ExtractosdeCuentas", 16},  {"InformesDeCostes", 4},     {"ListadosDeCostes", 7},      {"ListadoControlMO", 5},
+        {"ListadosdePersonal", 12},  {"ListadodeMateriales", 13}, {"ListadosAlmacen", 15},      {"ListadodeMaquinaria", -1}};
+    QString previa;
+    reports::VistaPreviaHook = [&](report::Report &r) { previa = r.title(); };
+    int filasVistas = 0;
+    QStringList fallos;
+    for (const auto &[id, tipo] : listados) {
+        QAction *a = p.main().Acciones->Find(id);
+        ASSERT_TRUE(a) << id;
+        ASSERT_TRUE(a->isEnabled()) << id;
+        ModalScript script;
+        int filas = -1;
+        script.then([&, id = id, tipo = tipo](QWidget &w) {
+            auto *chooser = qobject_cast<TFrmSelectInformes *>(&w);
+            ASSERT_TRUE(chooser) << id;
+            filas = chooser->Filas().size();
+            for (const reports::FilaCatalogo &f : chooser->Filas())
+                EXPECT_EQ(f.tipo, tipo) << id;
+            if (auto *coste = qobject_cast<TFrameListCost *>(chooser->FrameListado())) {
+                // Without a works, "&Prev." says what is missing.
+                p.answers.clear();
+                chooser->PrevBtn->click();
+                EXPECT_EQ(p.answers.texts(), QStringList{"No se ha seleccionado ninguna obra. Impresión Imposible"});
+                coste->ObraOrigenEdt->setEditText("001/2026");
+            }
+            for (int r = 0; r < chooser->Filas().size(); ++r) {
+                chooser->InformeGrd->setCurrentCell(r, 0);
+                previa.clear();
+                p.answers.clear();
+                chooser->PrevBtn->click();
+                const QString nombre = chooser->Filas()[r].nombre;
+                if (previa != nombre)
+                    fallos << QString("%1 / %2: %3").arg(QLatin1String(id), nombre, p.answers.texts().join(" | "));
+                ++filasVistas;
+            }
+            if (tipo < 0) {
+                w.resize(651, 533);
+                bvtest::Screenshot(w, "listado_maquinaria");
+            }
+            chooser->reject();
+        });
+        a->trigger();
+        settle();
+        EXPECT_EQ(script.seen(), 1) << id;
+        if (tipo < 0) {
+            EXPECT_EQ(filas, 0) << id;
+        } else {
+            EXPECT_GT(filas, 0) << id;
+        }
+    }
+    reports::VistaPreviaHook = nullptr;
+    EXPECT_TRUE(fallos.isEmpty()) << fallos.join("\n").toStdString();
+    EXPECT_GE(filasVistas, 20);
 }
 
 } // namespace
