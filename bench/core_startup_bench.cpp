@@ -3,9 +3,11 @@
 // moved with its labour and material lines following, and a grid over the 250,000 labour
 // lines (opening it, and scrolling it a screenful at a time).
 //
-// peak_MiB is the process's high-water mark: run one benchmark per process for a figure of
-// its own (--benchmark_filter=...). BV_BENCH_SCALE=2 doubles the data; BV_BENCH_DATA is where
-// the data roots are made once and kept.
+// read_MiB is what a start reads from the files: a few blocks of each table it opens, never
+// a table end to end, so that it stays flat as the data grows. peak_MiB is the process's
+// high-water mark: run one benchmark per process for a figure of its own
+// (--benchmark_filter=...). BV_BENCH_SCALE=2 doubles the data; BV_BENCH_DATA is where the data
+// roots are made once and kept.
 #include "GridScreens.h"
 #include "TenYearRoot.h"
 
@@ -17,6 +19,8 @@
 #include "data/Table.h"
 #include "works/ObraWiring.h"
 
+#include <fstream>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,13 +28,27 @@ namespace {
 
 QString g_root, g_emptyRoot;
 
+// Bytes this process has read through read system calls so far (/proc/self/io): a start that
+// reads a table end to end shows here whatever the page cache makes of its time.
+double bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string line;
+    while (std::getline(io, line))
+        if (line.rfind("rchar:", 0) == 0)
+            return std::stod(line.substr(6));
+    return 0;
+}
+
 // The program as main() starts it, up to its main window shown and settled; then closed.
 void BM_ProgramStartUp(benchmark::State &state)
 {
     const QString root = state.range(0) ? g_root : g_emptyRoot;
     data::ScriptedPrompt answers;
     data::PromptScope scope(answers);
+    double read = 0;
     for (auto _ : state) {
+        const double before = bytesRead();
         StartUpOptions options = BravonettaStartUpOptions(root, {});
         options.prompt = &answers;
         StartUpSession session = StartUp(options);
@@ -42,6 +60,7 @@ void BM_ProgramStartUp(benchmark::State &state)
         QApplication::processEvents();
         benchmark::DoNotOptimize(session.main->isVisible());
         state.PauseTiming();
+        read += bytesRead() - before;
         session.main.reset();
         session.reports.reset();
         session.general.reset();
@@ -51,6 +70,7 @@ void BM_ProgramStartUp(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["peak_MiB"] = bench_grid::peakMiB();
+    state.counters["read_MiB"] = read / double(state.iterations()) / (1 << 20);
     if (!answers.texts().isEmpty())
         state.SetLabel(("asked: " + answers.texts().first()).toStdString());
 }
@@ -60,11 +80,15 @@ void BM_GeneralModuleOpen(benchmark::State &state)
 {
     data::ScriptedPrompt answers;
     data::PromptScope scope(answers);
+    double read = 0;
     for (auto _ : state) {
+        const double before = bytesRead();
         TDMGeneral dm(g_root);
         benchmark::DoNotOptimize(dm.Partes->recNo());
+        read += bytesRead() - before;
     }
     state.counters["peak_MiB"] = bench_grid::peakMiB();
+    state.counters["read_MiB"] = read / double(state.iterations()) / (1 << 20);
 }
 BENCHMARK(BM_GeneralModuleOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -383,19 +384,31 @@ public:
     }
 
 private:
-    // The file of the folder named `name` without regard to case (empty when none).
+    // The file of the folder named `name` without regard to case (empty when none). The
+    // folder's listing is read once and its names kept: a module opening a hundred tables
+    // named in another case than their files read it a hundred times. A name kept that is no
+    // longer there sends to the folder again.
     QString findFile(const QString &name) const
     {
         const QDir dir(m_folder);
         if (QFile::exists(dir.filePath(name)))
             return dir.filePath(name);
-        for (const QString &entry : dir.entryList(QDir::Files))
-            if (entry.compare(name, Qt::CaseInsensitive) == 0)
-                return dir.filePath(entry);
+        const QString key = name.toLower();
+        if (const auto it = m_listed.constFind(key); it != m_listed.constEnd() && QFile::exists(dir.filePath(*it)))
+            return dir.filePath(*it);
+        m_listed.clear();
+        for (const QString &entry : dir.entryList(QDir::Files)) {
+            const QString lower = entry.toLower();
+            if (!m_listed.contains(lower))
+                m_listed.insert(lower, entry);   // the first of the listing, as before
+        }
+        if (const auto it = m_listed.constFind(key); it != m_listed.constEnd())
+            return dir.filePath(*it);
         return {};
     }
 
     QString m_folder;
+    mutable QHash<QString, QString> m_listed;   // lower-case name -> the file's own name
 };
 
 } // namespace

@@ -1090,7 +1090,10 @@ void ReglasAlmacen::Engancha()
     m_numParte = std::make_unique<data::Table>(c, QStringLiteral("ParteMaterial.dbf"), QStringLiteral("ParteMaterial"), this);
     m_numParte->setIndexFieldNames(QStringLiteral("NUMDOC;NUMRECMOV"));
     m_numParte->open();
+    // Lines are reached by record number only; in the order of a tag the cursor opens (and
+    // refreshes) without reading the table, which in record order it would read whole.
     m_detalle = std::make_unique<data::Table>(c, QStringLiteral("DetExistencias.dbf"), QStringLiteral("DetExistencias"), this);
+    m_detalle->setIndexFieldNames(QStringLiteral("NUM"));
     m_detalle->open();
 }
 

@@ -515,6 +515,10 @@ void ReglasPartes::PartesdeFacturaCalcFields(data::Dataset &ds)
 {
     if (!m_dm.PartesPersonalAux->active() || !m_dm.ParteMaterialAux->active())
         return;
+    // An invoice without reports shows a blank row: it has no lines to add up (summed as report
+    // 0 it walked every line whose report number was left blank, at every start of the program).
+    if (ds.recNo() == 0 && ds.state() != data::DatasetState::Insert)
+        return;
     const TotalesParte t = SumaLineas(ds.fieldByName(QStringLiteral("NUMPART")).asInteger());
     ds.fieldByName(QStringLiteral("TOTPARTE"))
         .setAsCurrency(t.ventaPersonal + t.ventaMaterial + t.ventaAuxiliar + t.ventaIndustrial);
