@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""The real program started as a user starts it, a whole process each time: the time from
+exec to main() (loading the program and its libraries), the time from exec until the program
+has shown its main window and ended (the smoke timer closes the main window at once), and the
+process's peak memory. Medians (min-max) of --runs processes, run one after another.
+
+    python3 bench/program_startup.py --program build/bin/Bravonetta \
+        --root /tmp/bv-bench/empty/ --root /tmp/bv-bench/ten-years-x1/
+
+The data roots are the ones core_startup_bench makes (run it once first). main() is seen
+through a small library preloaded into the program, built here with the system's C compiler;
+it notes the monotonic clock when the C library calls main.
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HOOK = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+typedef int (*main_t)(int, char **, char **);
+static main_t real_main;
+static int noted_main(int argc, char **argv, char **envp)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const char *fd = getenv("BV_MAIN_HOOK_FD");
+    if (fd) {
+        char line[64];
+        int n = snprintf(line, sizeof line, "%lld\n", (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec);
+        if (write(atoi(fd), line, (size_t)n) < 0) {}
+    }
+    unsetenv("LD_PRELOAD");
+    return real_main(argc, argv, envp);
+}
+int __libc_start_main(main_t main, int argc, char **argv, void (*init)(void), void (*fini)(void),
+                      void (*rtld_fini)(void), void *stack_end)
+{
+    typeof(&__libc_start_main) real = (typeof(&__libc_start_main))dlsym(RTLD_NEXT, "__libc_start_main");
+    real_main = main;
+    return real(noted_main, argc, argv, init, fini, rtld_fini, stack_end);
+}
+"""
+
+
+def build_hook(folder):
+    src = os.path.join(folder, "main_hook.c")
+    lib = os.path.join(folder, "main_hook.so")
+    with open(src, "w") as f:
+        f.write(HOOK)
+    subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", lib, src, "-ldl"], check=True)
+    return lib
+
+
+def run_once(program, root, hook):
+    r, w = os.pipe()
+    env = dict(os.environ)
+    env.update({"BV_DATA_ROOT": root, "BV_QUIT_AFTER_MS": "1", "QT_QPA_PLATFORM": env.get("QT_QPA_PLATFORM", "offscreen"),
+                "LD_PRELOAD": hook, "BV_MAIN_HOOK_FD": str(w)})
+    t0 = time.monotonic_ns()
+    p = subprocess.Popen([program], env=env, pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    _, status, usage = os.wait4(p.pid, 0)
+    t1 = time.monotonic_ns()
+    noted = os.read(r, 64).decode().strip()
+    os.close(r)
+    if status != 0:
+        raise SystemExit(f"{program} ended with status {status} on {root}")
+    main_ns = int(noted) if noted else t1
+    return (main_ns - t0) / 1e6, (t1 - t0) / 1e6, usage.ru_maxrss / 1024.0
+
+
+def fmt(values, unit):
+    return f"{statistics.median(values):7.1f} {unit} ({min(values):.1f}-{max(values):.1f})"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--program", default=os.path.join(os.path.dirname(__file__), "..", "build", "bin", "Bravonetta"))
+    ap.add_argument("--root", action="append", required=True)
+    ap.add_argument("--runs", type=int, default=5)
+    args = ap.parse_args()
+    with tempfile.TemporaryDirectory() as folder:
+        hook = build_hook(folder)
+        run_once(args.program, args.root[0], hook)   # the first start fills the page cache
+        print(f"load average: {os.getloadavg()[0]:.1f}")
+        for root in args.root:
+            runs = [run_once(args.program, root, hook) for _ in range(args.runs)]
+            print(f"{root}\n  to main():         {fmt([r[0] for r in runs], 'ms')}"
+                  f"\n  start, show, end:  {fmt([r[1] for r in runs], 'ms')}"
+                  f"\n  peak memory:       {fmt([r[2] for r in runs], 'MiB')}")
+            sys.stdout.flush()
+
+
+if __name__ == "__main__":
+    main()
