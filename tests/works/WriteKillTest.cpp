@@ -205,10 +205,13 @@ struct KillLoop {
                 EXPECT_FALSE(ops.isEmpty()) << name << ": undone without a word";
                 EXPECT_FALSE(answers.texts().isEmpty()) << name << ": undone without a word";
             }
+            int operationMessages = 0;
             for (const QString &text : answers.texts())
-                told += text.contains(QStringLiteral("que quedó a medias"));
-            // One operation, one message, over however many folders it wrote.
-            EXPECT_LE(answers.texts().size(), 1) << answers.texts().join('\n').toStdString();
+                operationMessages += text.contains(QStringLiteral("que quedó a medias"));
+            told += operationMessages;
+            // One operation, one message, over however many folders it wrote (an index the kill
+            // left half-written is rebuilt and told by the index layer on its own).
+            EXPECT_LE(operationMessages, 1) << answers.texts().join('\n').toStdString();
             EXPECT_EQ(QDir(works).entryList({QStringLiteral("escritura-*")}).size(), 0);
         }
         std::printf("[kill] %s (%lld us whole): %d rounds, %d finished before the kill, %d killed mid-write, "
