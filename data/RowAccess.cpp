@@ -51,6 +51,16 @@ QString RowAccess::memo(int field) const
     return QString::fromUtf8(m_store->readMemo(m_rec.data(), field));
 }
 
+const QString &RowAccess::context(int field)
+{
+    if (m_contexts.empty())
+        m_contexts.resize(m_store->schema().size());
+    QString &c = m_contexts[size_t(field)];
+    if (c.isEmpty())
+        c = m_name + QLatin1Char('.') + QString::fromStdString(m_store->schema()[size_t(field)].name);
+    return c;
+}
+
 void RowAccess::write(uint32_t r, const std::vector<std::pair<int, QVariant>> &values)
 {
     WriteScope::beforeLocking(m_store);
@@ -63,9 +73,13 @@ void RowAccess::write(uint32_t r, const std::vector<std::pair<int, QVariant>> &v
         std::vector<uint8_t> was(m_rec.size());
         m_store->readRecord(r, was.data());
         std::vector<uint8_t> rec(was);
-        for (const auto &[field, value] : values)
-            codec::writeValue(m_store->schema()[size_t(field)], rec.data(), value,
-                              m_name + QLatin1Char('.') + QString::fromStdString(m_store->schema()[size_t(field)].name));
+        for (const auto &[field, value] : values) {
+            const xbase::FieldDesc &d = m_store->schema()[size_t(field)];
+            // A number goes by the fast path when it can (the same bytes); else writeValue decides.
+            if (value.typeId() == QMetaType::Double && codec::tryWriteNumber(d, rec.data(), value.toDouble()))
+                continue;
+            codec::writeValue(d, rec.data(), value, context(field));
+        }
         WriteScope::beforeWrite(m_store, r, {}, was.data(), rec.data());
         m_store->writeRecord(r, rec.data(), {});
     } catch (const xbase::Error &e) {

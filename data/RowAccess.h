@@ -50,9 +50,13 @@ public:
     void write(uint32_t r, const std::vector<std::pair<int, QVariant>> &values);
 
 private:
+    // "<table>.<field>" of each field written, for messages: made once, not on every write.
+    const QString &context(int field);
+
     std::shared_ptr<Store> m_store;
     QString m_name;
     std::vector<uint8_t> m_rec;
+    std::vector<QString> m_contexts;
 };
 
 } // namespace data

@@ -9,6 +9,7 @@
 #include "xbase/Error.h"
 
 #include <QHash>
+#include <QStringBuilder>
 #include <array>
 #include <memory>
 #include <vector>
@@ -20,7 +21,7 @@ namespace {
 QString claveLineas(const QString &nobra, const QString &numpre, const QString &master, const QString &subcap)
 {
     const QChar sep(0x1f);
-    return nobra + sep + numpre + sep + master + sep + subcap;
+    return nobra % sep % numpre % sep % master % sep % subcap;
 }
 
 struct SumasLineas {
@@ -166,20 +167,45 @@ void RecalculaPresupuesto(const QString &carpetaObra, const QString &codigoObra,
     // of the items below them. Only the items count (a sub-chapter's own row holds the sums of
     // its items, which are counted already), so the figures do not depend on the order the
     // chapters are processed in.
-    for (const Fila &cap : filas) {
-        if (!cap.esRaizOCapitulo())
+    // An item counts in the root of its budget and in every chapter whose code begins its
+    // MASTER: those are found by its MASTER cut at each length, not by every chapter looking at
+    // every item. The items are added in the order of the file, as before.
+    const QChar sep(0x1f);
+    QHash<QString, std::vector<size_t>> capitulos;   // NUMPRE + code (chapters), NUMPRE (roots)
+    for (size_t c = 0; c < filas.size(); ++c) {
+        const Fila &cap = filas[c];
+        if (cap.esRaizOCapitulo())
+            capitulos[cap.nivel == 0 ? cap.numpre : cap.numpre + sep + cap.codigo].push_back(c);
+    }
+    std::vector<std::array<double, 5>> sumasCapitulo(filas.size());
+    std::vector<size_t> suyos;
+    for (const Fila &item : filas) {
+        if (item.nivel != 9)
             continue;
-        std::array<double, 5> suma{};
-        for (const Fila &item : filas) {
-            if (item.nivel != 9 || item.numpre != cap.numpre || (cap.nivel != 0 && !item.master.startsWith(cap.codigo)))
+        suyos.clear();
+        if (const auto it = capitulos.constFind(item.numpre); it != capitulos.constEnd())
+            for (size_t c : *it)
+                if (filas[c].nivel == 0)
+                    suyos.push_back(c);
+        for (qsizetype n = 0; n <= item.master.size(); ++n) {
+            const auto it = capitulos.constFind(item.numpre + sep + item.master.left(n));
+            if (it == capitulos.constEnd())
                 continue;
-            for (size_t i = 0; i < 5; ++i)
-                suma[i] += item.cant * item.importes[i];
+            for (size_t c : *it)
+                if (filas[c].nivel != 0 && filas[c].numpre == item.numpre && item.master.startsWith(filas[c].codigo))
+                    suyos.push_back(c);
         }
+        for (size_t c : suyos)
+            for (size_t i = 0; i < 5; ++i)
+                sumasCapitulo[c][i] += item.cant * item.importes[i];
+    }
+    for (size_t c = 0; c < filas.size(); ++c) {
+        if (!filas[c].esRaizOCapitulo())
+            continue;
         std::vector<std::pair<int, QVariant>> cambios;
         for (int i = 0; i < 5; ++i)
-            cambios.emplace_back(pImportes[i], suma[size_t(i)]);
-        presup.write(cap.recno, cambios);
+            cambios.emplace_back(pImportes[i], sumasCapitulo[c][size_t(i)]);
+        presup.write(filas[c].recno, cambios);
     }
     scope.commit();
 }
