@@ -14,6 +14,7 @@
 #include "purchasing/SuministrosIndustriales.h"
 #include "xbase/FilterText.h"
 
+#include <exception>
 #include <memory>
 
 namespace purchasing {
@@ -361,10 +362,18 @@ struct VistaMarcada {
     data::TagGuard<data::Dataset> tag;
     data::ControlsGuard controls;
     data::Bookmark pos;
-    VistaMarcada(data::Dataset &d, int t) : ds(d), tag(d, t), controls(d), pos(d.bookmark()) {}
+    int uncaught;
+    VistaMarcada(data::Dataset &d, int t)
+        : ds(d), tag(d, t), controls(d), pos(d.bookmark()), uncaught(std::uncaught_exceptions())
+    {
+    }
     ~VistaMarcada()
     {
         try {
+            // A line whose write failed is not left in edit: the scope put the rows back, and
+            // the view's next move would post what was just undone.
+            if (std::uncaught_exceptions() > uncaught && ds.active() && ds.editing())
+                ds.cancel();
             if (pos && ds.active() && !ds.editing() && ds.bookmarkValid(pos))
                 ds.gotoBookmark(pos);
         } catch (...) {
@@ -469,6 +478,18 @@ double BaseLineas(data::Dataset &ds, const QVector<uint32_t> &marcas, const char
         base += data::RoundDec(num(ds, cant) * (p - p * d / 100.0), 2);
     }
     return data::RoundDec(base, 2);
+}
+
+double BaseLineas(data::Dataset &ds, const char *cant, const char *precio, const char *dto)
+{
+    QVector<uint32_t> filas;
+    {
+        data::CursorGuard keep(ds);
+        data::ControlsGuard quiet(ds);
+        for (ds.first(); !ds.eof(); ds.next())
+            filas << ds.bookmark();
+    }
+    return BaseLineas(ds, filas, cant, precio, dto);
 }
 
 ImportesFactura CalculaImportesFactura(double base, double irpfPct, double ivaPct)

@@ -86,6 +86,8 @@ void QuitaFiltrosSuministros(TDMGeneral &dm);
 // term rounded before it is added, as the supplier's invoice adds them. `dto` may be empty.
 double BaseLineas(data::Dataset &ds, const QVector<uint32_t> &marcas, const char *cant, const char *precio,
                   const char *dto);
+// The same sum over every row `ds` lists (its range and filter hold).
+double BaseLineas(data::Dataset &ds, const char *cant, const char *precio, const char *dto);
 
 // The amounts of a supplier invoice: IRPF and VAT amounts rounded to cents, the total their
 // sum with the base.

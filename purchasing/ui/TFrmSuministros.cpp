@@ -15,10 +15,10 @@
 #include "data/MemTable.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
-#include "data/WriteScope.h"
 #include "core/Servicios.h"
 #include "purchasing/SuministrosIndustriales.h"
 #include "purchasing/SuministrosMaterial.h"
+#include "purchasing/SuministrosParte.h"
 #include "purchasing/ui/ImpresionCompras.h"
 #include "purchasing/ui/TFrmFacturaCompra.h"
 #include "purchasing/ui/TFrmMateriales.h"
@@ -121,6 +121,21 @@ bool configSi(TDMGeneral &dm, const char *campo)
     if (!c || !c->active() || c->isEmpty() || !c->findField(QLatin1String(campo)))
         return false;
     return c->fieldByName(QLatin1String(campo)).asBoolean();
+}
+
+const QString kLineaNoEsta = QStringLiteral("El suministro ya no está en la lista; refresque la ventana.");
+
+// What a delete of a line of no report did, said as an error when it did not happen.
+void dichoBorrado(purchasing::ResultadoLinea r)
+{
+    switch (r) {
+    case purchasing::ResultadoLinea::Hecho:
+        return;
+    case purchasing::ResultadoLinea::NoEsta:
+        throw data::DataError(kLineaNoEsta);
+    case purchasing::ResultadoLinea::TieneParte:
+        throw data::DataError(QStringLiteral("El parte de Trabajo de la línea existe: la línea no se ha borrado."));
+    }
 }
 
 // Σ TOTCOST of the rows `marcas` of `ds` (the selection totals).
@@ -1409,15 +1424,8 @@ void TFrmSuministros::Marca(MarcaSuministros marca)
             m_dm.EntradasAlmacen->gotoBookmark(entradas.last());
             presupuestoDefecto = texto(*m_dm.EntradasAlmacen, "NUMPRE");
         } else {
-            data::MemTable &m = *m_seleccionados;
-            data::CursorGuard keep(m);
-            for (m.first(); !m.eof(); m.next()) {
-                const double p = m.fieldByName(QStringLiteral("PCOST")).asFloat();
-                base += data::RoundDec(m.fieldByName(QStringLiteral("CANT")).asFloat()
-                                           * (p - p * m.fieldByName(QStringLiteral("DTO")).asFloat() / 100.0),
-                                       2);
-            }
-            base = data::RoundDec(base, 2);
+            // The list's rows as it stands (its filter holds); entries and returns carry DTO 0.
+            base = purchasing::BaseLineas(*m_seleccionados, "CANT", "PCOST", "DTO");
             if (!m_dm.Suministros->isEmpty())
                 presupuestoDefecto = texto(*m_dm.Suministros, "NUMPRE");
         }
@@ -1710,23 +1718,7 @@ void TFrmSuministros::IrAlParte()
                                data::Buttons::YesNo, data::caption::Confirmacion)
             != data::Answer::Yes)
             return;
-        data::WriteScope scope(QStringLiteral("Asignar el presupuesto del parte a sus líneas"));
-        data::Dataset &aux = *m_dm.ParteMaterialAux;
-        {
-            data::CursorGuard keep(aux);
-            data::TagGuard<data::Dataset> marca(aux, 1);
-            aux.setFiltered(false);
-            aux.setIndexFieldNames(QStringLiteral("NUMPARTE"));
-            aux.setRange({numParte});
-            for (aux.first(); !aux.eof(); aux.next()) {
-                if (texto(aux, "NUMPRE") == delParte)
-                    continue;
-                aux.edit();
-                aux.fieldByName(QStringLiteral("NUMPRE")).setAsString(delParte);
-                aux.post();
-            }
-        }
-        scope.commit();
+        purchasing::AsignaPresupuestoParte(m_dm, numParte, delParte);
         presup = delParte;
         existe = partes.findKey({obra, presup, tipo, dia});
     });
@@ -1739,16 +1731,7 @@ void TFrmSuministros::IrAlParte()
                            data::caption::Confirmacion)
         != data::Answer::Yes)
         return;
-    // Deleted as a report line: its stock and warehouse link go with it, in one write.
-    RunDataAction([&] {
-        if (!s.bookmarkValid(linea))
-            throw data::DataError(QStringLiteral("El suministro ya no está en la lista; refresque la ventana."));
-        s.gotoBookmark(linea);
-        data::WriteScope scope(QStringLiteral("Borrar un suministro sin parte"));
-        data::TagGuard<data::Dataset> marca(s, 1);
-        s.deleteRecord();
-        scope.commit();
-    });
+    RunDataAction([&] { dichoBorrado(purchasing::BorraSuministroSinParte(m_dm, linea)); });
     refrescaVistas();
     actualizaTotales();
 }
@@ -1761,11 +1744,12 @@ void TFrmSuministros::irAlParteIndustrial()
     const int numParte = s.fieldByName(QStringLiteral("NUMPARTE")).asInteger();
     if (numParte == 0) {
         // A line of no report: the user may remove it (it counts in no report's totals).
+        const data::Bookmark linea = s.bookmark();
         if (data::prompt().ask(QStringLiteral("El parte de Trabajo no existe. \r\n¿ Desea borrar la linea ?"), data::Buttons::YesNo,
                                data::caption::Confirmacion)
             != data::Answer::Yes)
             return;
-        RunDataAction([&] { s.deleteRecord(); });
+        RunDataAction([&] { dichoBorrado(purchasing::BorraIndustrialSinParte(m_dm, linea)); });
         refrescaVistas();
         actualizaTotales();
         return;
@@ -1832,42 +1816,8 @@ void TFrmSuministros::VerResumenParte()
     // The line goes to the report of the key chosen (made when there is none), and both
     // reports' totals follow.
     RunDataAction([&] {
-        const ServiciosPartes &sp = serviciosPartes();
-        if (!sp.guardaParteNuevo || !sp.reescribeTotales)
-            throw data::DataError(QStringLiteral("Servicio no disponible: partes de trabajo"));
-        data::WriteScope scope(QStringLiteral("Cambiar el parte del suministro"));
-        data::Table partes(*m_dm.BravonettaGeneral, QStringLiteral("Partes.dbf"), QStringLiteral("Partes"));
-        partes.setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;TIPO;DATA"));
-        partes.open();
-        int destino = 0;
-        if (partes.findKey({clave->obra, clave->presup, clave->tipo, clave->fecha})) {
-            destino = partes.fieldByName(QStringLiteral("NUMPART")).asInteger();
-        } else {
-            partes.append();
-            partes.fieldByName(QStringLiteral("NUMPART")).setAsInteger(0);
-            partes.fieldByName(QStringLiteral("NOBRA")).setAsString(clave->obra);
-            partes.fieldByName(QStringLiteral("NUMPRE")).setAsString(clave->presup);
-            partes.fieldByName(QStringLiteral("TIPO")).setAsString(clave->tipo);
-            partes.fieldByName(QStringLiteral("DATA")).setAsDateTime(clave->fecha);
-            partes.fieldByName(QStringLiteral("FACT")).setAsBoolean(false);
-            destino = sp.guardaParteNuevo(partes);
-        }
-        {
-            data::TagGuard<data::Dataset> marca(s, -1);
-            if (!s.bookmarkValid(linea))
-                throw data::DataError(QStringLiteral("El suministro ya no está en la lista; refresque la ventana."));
-            s.gotoBookmark(linea);
-            s.edit();
-            if (texto(s, "NUMPRE").trimmed().isEmpty())
-                s.fieldByName(QStringLiteral("NUMPRE")).setAsString(clave->presup);
-            s.fieldByName(QStringLiteral("TIPPART")).setAsString(clave->tipo);
-            s.fieldByName(QStringLiteral("NUMPARTE")).setAsInteger(destino);
-            s.post();
-        }
-        sp.reescribeTotales(numParte);
-        if (destino != numParte)
-            sp.reescribeTotales(destino);
-        scope.commit();
+        if (purchasing::CambiaParteSuministro(m_dm, linea, *clave).estado == purchasing::ResultadoLinea::NoEsta)
+            throw data::DataError(kLineaNoEsta);
     });
     refrescaVistas();
 }

@@ -3,6 +3,8 @@
 // checked lines, invoiced reports), the window's filter, and checking lines against delivery
 // notes and supplier invoices with the supplier's account entry.
 
+#include "core/Servicios.h"
+#include "core/ServiciosPartes.h"
 #include "core/StartUpFixture.h"
 #include "core/TDMGeneral.h"
 #include "data/Connection.h"
@@ -14,6 +16,7 @@
 #include "purchasing/Suministros.h"
 #include "purchasing/SuministrosIndustriales.h"
 #include "purchasing/SuministrosMaterial.h"
+#include "purchasing/SuministrosParte.h"
 #include "sales/SalesWiring.h"
 #include "workreports/WorkReportsWiring.h"
 
@@ -425,6 +428,8 @@ TEST_F(Supplies, AnAttachIsAllOrNothing)
     EXPECT_THROW(purchasing::MarcaSuministrosLineas(*dm, MarcaSuministros::Adjuntar, invoice(), "0001", {a, b}, {}),
                  data::DataError);
     data::WriteScope::setWriteProbe({});
+    // The view holds no edit of the line that failed: the next move would write it.
+    EXPECT_FALSE(sum().editing());
     EXPECT_EQ(count("Saldos.dbf"), 0);
     EXPECT_FALSE(read("ParteMaterial.dbf", a, "COMPFRA").toBool());
     EXPECT_EQ(read("ParteMaterial.dbf", a, "NUMAP").toInt(), 0);
@@ -493,6 +498,161 @@ TEST_F(Supplies, TwoWorkstationsAttachingGetDistinctEntries)
     EXPECT_EQ(purchasing::MarcaSuministrosLineas(otro, MarcaSuministros::Adjuntar, invoice(), "0001", {b}, {}), 2);
     EXPECT_EQ(read("ParteMaterial.dbf", b, "NUMAP").toInt(), 2);
     EXPECT_EQ(count("Saldos.dbf"), 2);
+}
+
+// --- A line and its report -------------------------------------------------------------------
+
+TEST_F(Supplies, TheLinesOfAReportTakeItsBudget)
+{
+    struct Case {
+        const char *name;
+        int parte;
+        QString presupuesto;
+        bool falla;            // the second line's write fails
+        int cambiadas;         // -1: the rule fails
+        QStringList despues;   // NUMPRE of two lines of report 5, one of no report, one of report 6
+    };
+    const QStringList antes = {"0002", "0003", "0002", "0002"};
+    const Case cases[] = {
+        {"report 5 follows its header", 5, "0001", false, 2, {"0001", "0001", "0002", "0002"}},
+        {"a line with the budget already is left", 5, "0003", false, 1, {"0003", "0003", "0002", "0002"}},
+        {"the lines of no report are no report's", 0, "0003", false, 0, antes},
+        {"an empty budget changes nothing", 5, "  ", false, 0, antes},
+        {"a write failing on the second line takes back the first", 5, "0001", true, -1, antes},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t lineas[] = {supply({{"NUMPARTE", 5}, {"NUMPRE", "0002"}}), supply({{"NUMPARTE", 5}, {"NUMPRE", "0003"}}),
+                                   supply({{"NUMPARTE", 0}, {"NUMPRE", "0002"}}), supply({{"NUMPARTE", 6}, {"NUMPRE", "0002"}})};
+        int escritas = 0;
+        if (c.falla)
+            data::WriteScope::setWriteProbe([&](const QString &table, bool restoring) {
+                if (!restoring && table.contains("ParteMaterial", Qt::CaseInsensitive) && ++escritas == 2)
+                    throw data::DataError("disco lleno");
+            });
+        if (c.cambiadas < 0)
+            EXPECT_THROW(purchasing::AsignaPresupuestoParte(*dm, c.parte, c.presupuesto), data::DataError);
+        else
+            EXPECT_EQ(purchasing::AsignaPresupuestoParte(*dm, c.parte, c.presupuesto), c.cambiadas);
+        data::WriteScope::setWriteProbe({});
+        QStringList despues;
+        for (uint32_t l : lineas)
+            despues << read("ParteMaterial.dbf", l, "NUMPRE").toString();
+        EXPECT_EQ(despues, c.despues);
+        // Each case starts from its own lines.
+        data::Connection conn(root + "General_fox");
+        data::Table t(conn, "ParteMaterial.dbf");
+        t.open();
+        for (t.first(); !t.eof(); t.first())
+            t.deleteRecord();
+        refreshAll();
+    }
+}
+
+TEST_F(Supplies, ALineOfNoReportIsDeletedWithItsStock)
+{
+    const auto stock = [&] {
+        data::Table m(*dm->BravonettaGeneral, "Materiales.dbf");
+        m.open();
+        EXPECT_TRUE(m.locate("CODI", {kMat}));
+        return m["STOCK"].asFloat();
+    };
+    // Report 2 is gone; its line of 4 units of a material that keeps stock.
+    const uint32_t sinParte = supply({{"NUMPARTE", 2}, {"CANT", 4.0}, {"NUMPRE", "0009"}});
+    go(sinParte);
+
+    // A write failing half-way (the line itself, after the stock moved) leaves both as they were.
+    data::WriteScope::setWriteProbe([&](const QString &table, bool restoring) {
+        if (!restoring && table.contains("ParteMaterial", Qt::CaseInsensitive))
+            throw data::DataError("disco lleno");
+    });
+    EXPECT_THROW(purchasing::BorraSuministroSinParte(*dm, sinParte), data::DataError);
+    data::WriteScope::setWriteProbe({});
+    EXPECT_EQ(count("ParteMaterial.dbf"), 1);
+    EXPECT_DOUBLE_EQ(stock(), 100);
+
+    // Refused: a checked line (the delete rules say why), a line whose report exists after all.
+    const uint32_t comprobada = supply({{"NUMPARTE", 3}, {"COMP", true}, {"NUMPRE", "0009"}});
+    answers.clear();
+    EXPECT_THROW(purchasing::BorraSuministroSinParte(*dm, comprobada), data::AbortError);
+    EXPECT_EQ(answers.texts().size(), 1);
+    config("STOCKPART", true);
+    report(7);
+    const uint32_t conParte = supply({{"NUMPARTE", 4}});   // the key of report 7
+    EXPECT_EQ(purchasing::BorraSuministroSinParte(*dm, conParte), purchasing::ResultadoLinea::TieneParte);
+    EXPECT_EQ(count("ParteMaterial.dbf"), 3);
+
+    // Deleted: the stock comes back; a second try finds the line gone.
+    answers.clear();
+    EXPECT_EQ(purchasing::BorraSuministroSinParte(*dm, sinParte), purchasing::ResultadoLinea::Hecho);
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("|").toStdString();
+    EXPECT_EQ(count("ParteMaterial.dbf"), 2);
+    EXPECT_DOUBLE_EQ(stock(), 104);
+    EXPECT_EQ(purchasing::BorraSuministroSinParte(*dm, sinParte), purchasing::ResultadoLinea::NoEsta);
+
+    // A subcontract line: only one of no report number goes.
+    const uint32_t ind0 = subcontract({{"NUMPARTE", 0}});
+    const uint32_t ind9 = subcontract({{"NUMPARTE", 9}});
+    EXPECT_EQ(purchasing::BorraIndustrialSinParte(*dm, ind9), purchasing::ResultadoLinea::TieneParte);
+    EXPECT_EQ(purchasing::BorraIndustrialSinParte(*dm, ind0), purchasing::ResultadoLinea::Hecho);
+    EXPECT_EQ(count("ParteIndustrial.dbf"), 1);
+    EXPECT_EQ(purchasing::BorraIndustrialSinParte(*dm, ind0), purchasing::ResultadoLinea::NoEsta);
+}
+
+TEST_F(Supplies, ALineMovedToAnotherReportTakesItsTotalsAlong)
+{
+    const auto coste = [&](int parte) {
+        data::Table t(*dm->BravonettaGeneral, "TotalParte.dbf");
+        t.open();
+        return t.locate("NUMPART", {parte}) ? t["TCOSTMAT"].asFloat() : 0.0;
+    };
+    report(5);
+    const uint32_t a = supply({{"NUMPARTE", 5}, {"CANT", 2.0}, {"PREUCOST", 10.0}});
+    const uint32_t b = supply({{"NUMPARTE", 5}, {"CANT", 1.0}, {"PREUCOST", 3.0}, {"NUMPRE", ""}});
+    ASSERT_TRUE(serviciosPartes().reescribeTotales);
+    serviciosPartes().reescribeTotales(5);
+    ASSERT_DOUBLE_EQ(coste(5), 23);
+    const int partes = count("Partes.dbf");
+    const core::ClaveParte otroTipo{"001/2026", "0002", "P", kDia};
+
+    // A write failing half-way (the line, after its new report was made) leaves no report made,
+    // and the view holds no edit the next move would write.
+    data::WriteScope::setWriteProbe([&](const QString &table, bool restoring) {
+        if (!restoring && table.contains("ParteMaterial", Qt::CaseInsensitive))
+            throw data::DataError("disco lleno");
+    });
+    EXPECT_THROW(purchasing::CambiaParteSuministro(*dm, b, otroTipo), data::DataError);
+    data::WriteScope::setWriteProbe({});
+    EXPECT_FALSE(sum().editing());
+    EXPECT_EQ(count("Partes.dbf"), partes);
+    EXPECT_EQ(read("ParteMaterial.dbf", b, "NUMPARTE").toInt(), 5);
+    EXPECT_DOUBLE_EQ(coste(5), 23);
+
+    // To a key of no report: one is made; the line takes its type, number and (having none) budget.
+    const purchasing::CambioParte hecho = purchasing::CambiaParteSuministro(*dm, b, otroTipo);
+    EXPECT_EQ(hecho.estado, purchasing::ResultadoLinea::Hecho);
+    EXPECT_TRUE(hecho.nuevo);
+    EXPECT_NE(hecho.parte, 5);
+    EXPECT_EQ(count("Partes.dbf"), partes + 1);
+    EXPECT_EQ(read("ParteMaterial.dbf", b, "NUMPARTE").toInt(), hecho.parte);
+    EXPECT_EQ(read("ParteMaterial.dbf", b, "TIPPART").toString(), "P");
+    EXPECT_EQ(read("ParteMaterial.dbf", b, "NUMPRE").toString(), "0002");
+    EXPECT_DOUBLE_EQ(coste(5), 20);
+    EXPECT_DOUBLE_EQ(coste(hecho.parte), 3);
+
+    // To that report again, from the other line: found, not made; a budget of its own stays.
+    const purchasing::CambioParte otra = purchasing::CambiaParteSuministro(*dm, a, otroTipo);
+    EXPECT_FALSE(otra.nuevo);
+    EXPECT_EQ(otra.parte, hecho.parte);
+    EXPECT_EQ(count("Partes.dbf"), partes + 1);
+    EXPECT_EQ(read("ParteMaterial.dbf", a, "NUMPRE").toString(), "0001");
+    EXPECT_DOUBLE_EQ(coste(5), 0);
+    EXPECT_DOUBLE_EQ(coste(hecho.parte), 23);
+
+    // A line gone from the list: refused before anything is made.
+    EXPECT_EQ(purchasing::CambiaParteSuministro(*dm, 999, core::ClaveParte{"001/2026", "0001", "N", kDia}).estado,
+              purchasing::ResultadoLinea::NoEsta);
+    EXPECT_EQ(count("Partes.dbf"), partes + 1);
 }
 
 // --- By material ----------------------------------------------------------------------------
