@@ -60,13 +60,13 @@ QString ConstruyeFiltroFamilias(const QString &actual, bool filtrado, const Filt
         filtro = yTambien(filtro, igual(QStringLiteral("FABRICANTE"), f.fabricante));
     if (!f.descripcion.isEmpty()) {
         const QString campo = QStringLiteral("DESCRIPCIO");
+        // Not told apart by case: both sides in capitals, through the table's own UPPER, so that
+        // "cemento" finds "Cemento" as well as "CEMENTO" and "cemento".
         const QString condicion = f.distingueMayusculas
             ? contiene(campo, f.descripcion)
-            : contiene(campo, f.descripcion.toUpper()) + QStringLiteral(" OR ") + contiene(campo, f.descripcion.toLower());
-        if (!filtro.isEmpty())
-            filtro = yTambien(filtro, condicion);
-        else
-            filtro = f.distingueMayusculas ? condicion : QLatin1Char('(') + condicion + QLatin1Char(')');
+            : QStringLiteral("UPPER(") + QString::fromStdString(xbase::quoteLiteral(f.descripcion.toStdString())) +
+                QStringLiteral(") $ UPPER(") + campo + QLatin1Char(')');
+        filtro = yTambien(filtro, condicion);
     }
     return filtro;
 }

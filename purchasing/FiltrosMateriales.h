@@ -38,8 +38,8 @@ struct FiltroFamilias {
 };
 // The filter text for `f` over the active filter (`actual`, switched on or not): a family
 // replaces any earlier filter; sub-family, manufacturer and description are joined to what is
-// there with AND. A description not told apart by case is found written all in capitals or
-// all in small letters.
+// there with AND. A description not told apart by case is found however it is written
+// ("cemento" finds "CEMENTO", "cemento" and "Cemento").
 QString ConstruyeFiltroFamilias(const QString &actual, bool filtrado, const FiltroFamilias &f);
 
 // A supplier code typed in the list: left-padded with zeros to five characters ("12" gives

@@ -11,6 +11,17 @@
 #include <QCursor>
 #include <QToolButton>
 
+namespace {
+
+// A window whose new rows are made elsewhere (a list whose new row opens its card) answers the
+// New button with its own invokable NuevoRegistro().
+bool tieneNuevoPropio(const TMdiChild *child)
+{
+    return child && child->metaObject()->indexOfMethod("NuevoRegistro()") >= 0;
+}
+
+} // namespace
+
 NavigationBar::NavigationBar(QWidget *parent) : QToolBar(QStringLiteral("Barra de Navegación"), parent)
 {
     setObjectName(QStringLiteral("DBNavegacionBar"));
@@ -38,6 +49,15 @@ NavigationBar::NavigationBar(QWidget *parent) : QToolBar(QStringLiteral("Barra d
         if (m_child && m_child->NewMenu()) {
             QWidget *b = widgetForAction(AcNuevo);
             m_child->NewMenu()->popup(b && b->isVisible() ? b->mapToGlobal(QPoint(0, b->height())) : QCursor::pos());
+            return;
+        }
+        if (tieneNuevoPropio(m_child)) {
+            QPointer<TMdiChild> child = m_child;
+            RunDataAction([child] {
+                if (child)
+                    QMetaObject::invokeMethod(child, "NuevoRegistro", Qt::DirectConnection);
+            });
+            updateState();
             return;
         }
         run([](data::Dataset &d) { d.append(); });
@@ -147,7 +167,7 @@ void NavigationBar::updateState()
     AcGuardar->setEnabled(editing);
     Cancel->setEnabled(editing);
     Refresh->setEnabled(browse);
-    const bool propios = m_child && m_child->NewMenu();
+    const bool propios = m_child && (m_child->NewMenu() || tieneNuevoPropio(m_child));
     AcNuevo->setEnabled(propios ? active && m_ds->state() != data::DatasetState::Insert : canModify);
     AcBorrarRegistre->setEnabled(m_child && m_child->DeleteHandler ? browse && !m_ds->isEmpty()
                                                                     : browse && canModify && !m_ds->isEmpty());

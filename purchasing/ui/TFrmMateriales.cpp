@@ -379,14 +379,24 @@ TFrmMateriales::~TFrmMateriales()
     SetDataSource(nullptr);
 }
 
+// What the card's listings print: the materials as they stand, in their order and filter.
+QVariantHash TFrmMateriales::asuntoImpresion() const
+{
+    data::Table &m = *m_dm.Materiales;
+    return {{QStringLiteral("filtro"), m.filtered() ? m.filter() : QString()}, {QStringLiteral("orden"), m.indexName()}};
+}
+
 void TFrmMateriales::showEvent(QShowEvent *e)
 {
     TMdiChild::showEvent(e);
     // The catalogue's materials listings on the main window's print button.
-    purchasing::MenuImpresion(*this, 13, [this] {
-        data::Table &m = *m_dm.Materiales;
-        return QVariantHash{{QStringLiteral("filtro"), m.filtered() ? m.filter() : QString()}, {QStringLiteral("orden"), m.indexName()}};
-    });
+    purchasing::MenuImpresion(*this, 13, [this] { return asuntoImpresion(); });
+}
+
+void TFrmMateriales::Imprimir()
+{
+    RunDataAction([this] { m_dm.Materiales->checkBrowseMode(); });
+    purchasing::ImprimeAsunto(this, 13, asuntoImpresion());
 }
 
 void TFrmMateriales::AplicaDescompuesto()
@@ -557,6 +567,10 @@ void TFrmMateriales::keyPressEvent(QKeyEvent *e)
     }
     if (ctrl && e->key() == Qt::Key_N) {
         RunDataAction([&] { m.append(); });
+        return;
+    }
+    if (ctrl && e->key() == Qt::Key_F12) {
+        Imprimir();
         return;
     }
     if (ctrl && e->key() == Qt::Key_G) {

@@ -7,6 +7,7 @@
 #include "core/ui/TMdiChild.h"
 
 #include <QPointer>
+#include <QVariantHash>
 
 class DBCheckBox;
 class DBComboBox;
@@ -63,6 +64,8 @@ public:
     // "Establecer Existencias Inciales": the quantity and date asked, recorded as the
     // material's initial stock (the stock moves at the next recalculation).
     void ExistenciasInicialesClick();
+    // Ctrl+F12: the chooser on the catalogue's materials listings, over the materials in view.
+    void Imprimir();
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -70,6 +73,7 @@ protected:
 
 private:
     void cambiaOrden();
+    QVariantHash asuntoImpresion() const;
     TDMGeneral &m_dm;
     QString m_ordenFiltro;
 };

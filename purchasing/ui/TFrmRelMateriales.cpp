@@ -649,6 +649,33 @@ void TFrmRelMateriales::AbreFicha()
         purchasing::MuestraMateriales(FrmMain->MdiArea, m_dm, codigo, false, false);
 }
 
+bool TFrmRelMateriales::hayFamilias()
+{
+    bool familias = false;
+    RunDataAction([&] {
+        m_dm.FamiliasAux->refresh();
+        familias = !m_dm.FamiliasAux->isEmpty();
+    });
+    return familias;
+}
+
+void TFrmRelMateriales::NuevoRegistro()
+{
+    if (!hayFamilias()) {
+        data::prompt().error(QStringLiteral("No se han definido las Familias de Materiales\r\n") + QString(20, QLatin1Char(' ')) +
+                                 QStringLiteral("Alta Cancelada"),
+                             data::caption::ErrorDatos);
+        return;
+    }
+    RunDataAction([this] { m_dm.Materiales->checkBrowseMode(); });
+    if (!FrmMain || !purchasing::MuestraMateriales(FrmMain->MdiArea, m_dm, QString(), false, false) || !FrmMateriales)
+        return;
+    // The new material starts once the card is the active window, so that the list's grid,
+    // leaving, does not take the blank row back.
+    QMetaObject::invokeMethod(
+        FrmMateriales, [dm = &m_dm] { RunDataAction([dm] { dm->Materiales->append(); }); }, Qt::QueuedConnection);
+}
+
 void TFrmRelMateriales::keyPressEvent(QKeyEvent *e)
 {
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
@@ -691,17 +718,11 @@ void TFrmRelMateriales::keyPressEvent(QKeyEvent *e)
         return;
     }
     if (ctrl && e->key() == Qt::Key_N) {
-        bool familias = false;
-        RunDataAction([&] {
-            m_dm.FamiliasAux->refresh();
-            familias = !m_dm.FamiliasAux->isEmpty();
-        });
-        if (!familias) {
+        if (!hayFamilias()) {
             data::prompt().error(QStringLiteral("No hay definidas Familias de Materiales\r\nAlta Cancelada"), data::caption::ErrorDatos);
             return;
         }
-        if (FrmMain)
-            purchasing::MuestraMateriales(FrmMain->MdiArea, m_dm, QString(), true, false);
+        NuevoRegistro();
         return;
     }
     if (e->key() == Qt::Key_Escape && !m.editing()) {

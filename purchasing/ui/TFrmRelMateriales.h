@@ -71,6 +71,9 @@ public:
     void ExportaExcel(const QString &fichero = {});
     void Imprimir();
     void AbreFicha();
+    // The main New button while the list is active: the card opened on a new material (its
+    // rule asks for the family); refused when no family is defined.
+    Q_INVOKABLE void NuevoRegistro();
     void CuentaMateriales();
     // Hides the cost and stock columns in the warehouse-only mode.
     void AplicaModoAlmacen();
@@ -82,6 +85,7 @@ protected:
 
 private:
     void construye();
+    bool hayFamilias();
     void cambiaOrden();
     void aplicaFiltro(const QString &filtro, bool activo);
     QVariantHash asuntoImpresion() const;

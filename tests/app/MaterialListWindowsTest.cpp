@@ -20,6 +20,9 @@
 #include "purchasing/ui/TFrmMateriales.h"
 #include "purchasing/ui/TFrmMovimientosporArticulo.h"
 #include "purchasing/ui/TFrmRelMateriales.h"
+#include "purchasing/ui/TFrmSelectFamilia.h"
+#include "reports/ui/TFrmSelectInformes.h"
+#include "core/ui/NavigationBar.h"
 #include "widgets/ActionRegistry.h"
 #include "report/Report.h"
 #include "reports/TDMInformes.h"
@@ -188,6 +191,22 @@ TEST(MaterialListWindows, TheListFiltersByKindByColumnAndThroughItsDialog)
     });
     ASSERT_EQ(p.answers.entries().size(), 1u);
     EXPECT_EQ(p.answers.entries()[0].text, "No hay ningún material que cumpla las condiciones del filtro");
+    // Not told apart by case, a word in small letters finds it written with a capital.
+    w.FiltroMateriales([](TFrmFiltroFamilias &d) {
+        d.DescripcionEdt->setText("cemento");
+        return int(QDialog::Accepted);
+    });
+    EXPECT_EQ(p.codes(), QStringList({"001000000000001"}));
+    w.LimpiarFiltro();
+    // Told apart by case, only as typed.
+    p.answers.clear();
+    w.FiltroMateriales([](TFrmFiltroFamilias &d) {
+        d.DescripcionEdt->setText("cemento");
+        d.MayusculasChk->setChecked(true);
+        return int(QDialog::Accepted);
+    });
+    EXPECT_EQ(p.answers.texts(), QStringList({"No hay ningún material que cumpla las condiciones del filtro"}));
+    EXPECT_EQ(p.codes().size(), 5);
     EXPECT_EQ(p.codes().size(), 5);
     EXPECT_EQ(w.windowTitle(), "Búsqueda de Materiales");
 
@@ -579,6 +598,54 @@ TEST(MaterialListWindows, TheShippedListingsPrintWhatEachWindowShows)
         choose(*card, "Listado de Proveedores");
         EXPECT_EQ(printed.rows["frProveedores"], 1) << p.answers.texts().join('|').toStdString();
     }
+}
+
+TEST(MaterialListWindows, TheMainNewButtonOfTheListOpensTheCardOnANewMaterialAndCtrlF12PrintsFromIt)
+{
+    Program p;
+    TFrmRelMateriales &w = p.lista();
+    data::Table &m = *p.dm().Materiales;
+    QAction *nuevo = p.main().DBNavegacionBar->AcNuevo;
+    ASSERT_TRUE(nuevo->isEnabled());
+    {
+        ModalScript picker;
+        picker.then([](QWidget &d) {
+            auto *f = qobject_cast<TFrmSelectFamilia *>(&d);
+            ASSERT_TRUE(f);
+            f->Busca("Conglomerantes");
+            f->accept();
+        });
+        nuevo->trigger();
+        settle();
+        EXPECT_EQ(picker.seen(), 1);
+    }
+    // The card, not a blank row of the list's grid, takes the new material.
+    ASSERT_TRUE(FrmMateriales);
+    EXPECT_EQ(p.main().MdiArea->activeSubWindow()->widget(), FrmMateriales.data());
+    ASSERT_EQ(m.state(), data::DatasetState::Insert);
+    EXPECT_EQ(m.fieldByName("FAMILIA").asString(), "001");
+    p.shot("ficha_material_nueva_desde_lista");
+    m.cancel();
+    settle();
+
+    // Ctrl+F12 on the card: the compact chooser on the materials listings, whose "&Prev." previews.
+    ASSERT_TRUE(FrmMateriales->VeACodigo(kCemento));
+    Printed printed;
+    ModalScript chooser;
+    chooser.then([](QWidget &d) {
+        auto *c = qobject_cast<TFrmSelectInformes *>(&d);
+        ASSERT_TRUE(c);
+        EXPECT_TRUE(c->SoloElegir);
+        ASSERT_FALSE(c->Filas().isEmpty());
+        EXPECT_EQ(c->Filas().front().tipo, 13);
+        c->PrevBtn->click();
+    });
+    QTest::keyClick(FrmMateriales.data(), Qt::Key_F12, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(chooser.seen(), 1);
+    EXPECT_GE(printed.pages, 1) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(printed.rows["frMateriales"], 5);
+    (void)w;
 }
 
 } // namespace

@@ -127,10 +127,14 @@ TEST_F(MaterialListFilters, TheFilterDialogCombinesFamilySubFamilyManufacturerAn
         QStringList esperado;
     };
     const Case cases[] = {
-        // Not told apart by case: all capitals or all small letters, never mixed.
-        {"001", "", "", "cemento", false, {"001-001", "001-002"}},
-        {"001", "", "", "CEMENTO", false, {"001-001", "001-002"}},
+        // Not told apart by case: any way of writing it, mixed case too ("Cemento rápido");
+        // told apart: only as typed.
+        {"001", "", "", "cemento", false, {"001-001", "001-002", "001-003"}},
+        {"001", "", "", "CEMENTO", false, {"001-001", "001-002", "001-003"}},
+        {"", "", "", "cEMENTO", false, {"001-001", "001-002", "001-003"}},
+        {"", "", "", "RÁPIDO", false, {"001-003"}},
         {"", "", "", "Cemento", true, {"001-003"}},
+        {"", "", "", "cemento", true, {"001-002"}},
         {"001", "01", "", "", false, {"001-001", "001-003"}},
         {"001", "", "Cementos Sur", "", false, {"001-001", "001-002"}},
         {"", "02", "", "", false, {"001-002"}},
