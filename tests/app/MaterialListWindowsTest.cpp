@@ -22,6 +22,8 @@
 #include "purchasing/ui/TFrmRelMateriales.h"
 #include "purchasing/ui/TFrmSelectFamilia.h"
 #include "reports/ui/TFrmSelectInformes.h"
+#include "core/ui/BarraEstadoDatos.h"
+#include "widgets/DBEdit.h"
 #include "core/ui/NavigationBar.h"
 #include "widgets/ActionRegistry.h"
 #include "report/Report.h"
@@ -59,6 +61,7 @@ void datos(TDMGeneral &g)
 {
     addRow(g, "Familias.dbf", {{"CODI", "001"}, {"DESC", "Conglomerantes"}});
     addRow(g, "Familias.dbf", {{"CODI", "002"}, {"DESC", "Mano de obra"}});
+    addRow(g, "Familias.dbf", {{"CODI", "003"}, {"DESC", QString::fromUtf8("Cerámicos")}});
     addRow(g, "PROVEEDOR.dbf", {{"CODI", "00012"}, {"NOM", QString::fromUtf8("Áridos y Hormigones del Ebro, S.A.")}});
     addRow(g, "PROVEEDOR.dbf", {{"CODI", "00007"}, {"NOM", "Cementos del Sur"}});
     const QDate viejo = QDate::currentDate().addDays(-400);
@@ -206,7 +209,6 @@ TEST(MaterialListWindows, TheListFiltersByKindByColumnAndThroughItsDialog)
         return int(QDialog::Accepted);
     });
     EXPECT_EQ(p.answers.texts(), QStringList({"No hay ningún material que cumpla las condiciones del filtro"}));
-    EXPECT_EQ(p.codes().size(), 5);
     EXPECT_EQ(p.codes().size(), 5);
     EXPECT_EQ(w.windowTitle(), "Búsqueda de Materiales");
 
@@ -603,7 +605,7 @@ TEST(MaterialListWindows, TheShippedListingsPrintWhatEachWindowShows)
 TEST(MaterialListWindows, TheMainNewButtonOfTheListOpensTheCardOnANewMaterialAndCtrlF12PrintsFromIt)
 {
     Program p;
-    TFrmRelMateriales &w = p.lista();
+    p.lista();
     data::Table &m = *p.dm().Materiales;
     QAction *nuevo = p.main().DBNavegacionBar->AcNuevo;
     ASSERT_TRUE(nuevo->isEnabled());
@@ -612,21 +614,37 @@ TEST(MaterialListWindows, TheMainNewButtonOfTheListOpensTheCardOnANewMaterialAnd
         picker.then([](QWidget &d) {
             auto *f = qobject_cast<TFrmSelectFamilia *>(&d);
             ASSERT_TRUE(f);
-            f->Busca("Conglomerantes");
+            f->Busca(QString::fromUtf8("Cerámicos"));
             f->accept();
         });
         nuevo->trigger();
         settle();
         EXPECT_EQ(picker.seen(), 1);
     }
-    // The card, not a blank row of the list's grid, takes the new material.
+    // The card, not a blank row of the list's grid, takes the new material: it is inserting,
+    // with the family's first code, and the user types its description straight away.
     ASSERT_TRUE(FrmMateriales);
     EXPECT_EQ(p.main().MdiArea->activeSubWindow()->widget(), FrmMateriales.data());
-    ASSERT_EQ(m.state(), data::DatasetState::Insert);
-    EXPECT_EQ(m.fieldByName("FAMILIA").asString(), "001");
-    p.shot("ficha_material_nueva_desde_lista");
-    m.cancel();
+    ASSERT_EQ(m.state(), data::DatasetState::Insert) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(m.fieldByName("FAMILIA").asString(), "003");
+    EXPECT_EQ(m.fieldByName("CODI").asString(), "000000000300001");
+    EXPECT_EQ(FrmMateriales->CodigoEdt->text(), "000000000300001");
+    // (Nothing here gives the main window back its activation when the picker closes.)
+    p.main().activateWindow();
     settle();
+    EXPECT_EQ(QApplication::focusWidget(), FrmMateriales->DescripcionEdt)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+    EXPECT_EQ(FrmMateriales->BarraEstado->TextoEstado(), QString::fromUtf8("Inserción"));
+    QTest::keyClicks(FrmMateriales->DescripcionEdt, QString::fromUtf8("Ladrillo perforado 24x11,5x7"));
+    p.shot("ficha_material_nueva_desde_lista");
+    // The main Save button keeps it, and the list counts it.
+    ASSERT_TRUE(p.main().DBNavegacionBar->AcGuardar->isEnabled());
+    p.main().DBNavegacionBar->AcGuardar->trigger();
+    settle();
+    EXPECT_EQ(m.state(), data::DatasetState::Browse) << p.answers.texts().join('|').toStdString();
+    EXPECT_TRUE(p.codes().contains("000000000300001"));
+    EXPECT_EQ(m.fieldByName("DESCRIPCIO").asString(), QString::fromUtf8("Ladrillo perforado 24x11,5x7"));
 
     // Ctrl+F12 on the card: the compact chooser on the materials listings, whose "&Prev." previews.
     ASSERT_TRUE(FrmMateriales->VeACodigo(kCemento));
@@ -644,8 +662,7 @@ TEST(MaterialListWindows, TheMainNewButtonOfTheListOpensTheCardOnANewMaterialAnd
     settle();
     EXPECT_EQ(chooser.seen(), 1);
     EXPECT_GE(printed.pages, 1) << p.answers.texts().join('|').toStdString();
-    EXPECT_EQ(printed.rows["frMateriales"], 5);
-    (void)w;
+    EXPECT_EQ(printed.rows["frMateriales"], 6);
 }
 
 } // namespace
