@@ -1,19 +1,30 @@
 #include "widgets/FormRows.h"
 
 #include "data/Dataset.h"
+#include "data/MemTable.h"
+#include "widgets/LookupDialog.h"
 #include "widgets/DBCheckBox.h"
 #include "widgets/DBDateEdit.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DBEditNum.h"
 #include "widgets/DBMemo.h"
+#include "widgets/DBFieldLink.h"
+#include "widgets/DBText.h"
+#include "widgets/DateEdit.h"
 #include "widgets/ProgramSetup.h"
 
 #include <QFontMetrics>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -38,6 +49,25 @@ int charsOf(const data::Field *f, int chars)
         return chars;
     return f ? std::clamp(f->size(), 4, kLongest) : 20;
 }
+
+// F3 in a code's box runs its search, as the button beside it does.
+class SearchKey : public QObject {
+public:
+    SearchKey(QToolButton *button, QObject *parent) : QObject(parent), m_button(button) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(e)->key() != Qt::Key_F3
+            || (static_cast<QKeyEvent *>(e)->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)))
+            return false;
+        m_button->click();
+        return true;
+    }
+
+private:
+    QToolButton *m_button;
+};
 
 } // namespace
 
@@ -108,6 +138,48 @@ QPushButton *IconButton(const RowButton &button, QWidget *parent)
     return b;
 }
 
+QToolButton *SearchButton(const RowButton &button, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setIcon(ThemeIcon(button.icon.isEmpty() ? QStringLiteral("edit-find") : button.icon, button.fallback));
+    b->setToolTip(button.hint);
+    b->setFocusPolicy(Qt::NoFocus);
+    if (button.click)
+        QObject::connect(b, &QToolButton::clicked, b, button.click);
+    return b;
+}
+
+QVariant ChooseFromRows(QWidget *parent, const QString &caption, const QList<ListColumn> &columns,
+                        const QList<QStringList> &rows, const QString &key, const QString &order)
+{
+    data::MemTable list;
+    QList<GridColumn> shown;
+    for (const ListColumn &c : columns) {
+        list.addField(c.field, xbase::FieldType::Character, c.size);
+        GridColumn g(c.field, c.width);
+        g.title = c.title;
+        shown << g;
+    }
+    QVariant chosen;
+    RunDataAction([&] {
+        list.createTable();
+        list.open();
+        for (const QStringList &row : rows) {
+            list.append();
+            for (int i = 0; i < columns.size(); ++i)
+                list.fieldByName(columns[i].field).setAsString(row.value(i));
+            list.post();
+        }
+        chosen = BuscaCodigo(parent, caption, list, shown, key, order);
+    });
+    return chosen;
+}
+
+QString CodeBox::Code() const
+{
+    return edit ? edit->text().trimmed() : QString();
+}
+
 DBEdit *FormRows::Added::Edit() const
 {
     return qobject_cast<DBEdit *>(control);
@@ -121,7 +193,16 @@ FormRows::FormRows(data::Dataset *ds, QWidget *parent, QGridLayout *grid, int co
 FormRows::Added FormRows::control(const FormRow &row)
 {
     Added a;
-    a.control = FieldControl(m_ds, row.field, row.chars, m_parent, row.label);
+    if (row.shownOnly) {
+        auto *t = ReadOnlyText(m_ds, row.field.toLatin1().constData(), m_parent);
+        const data::Field *f = m_ds ? m_ds->findField(row.field) : nullptr;
+        t->setMinimumWidth(boxWidth(t, charsOf(f, row.chars)));
+        if (f && f->dataType() != data::FieldType::String)
+            t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        a.control = t;
+    } else {
+        a.control = FieldControl(m_ds, row.field, row.chars, m_parent, row.label);
+    }
     // A check box carries its own caption.
     if (!qobject_cast<DBCheckBox *>(a.control))
         a.label = BuddyLabel(row.label, a.control, m_parent);
@@ -142,60 +223,179 @@ FormRows::Added FormRows::control(const FormRow &row)
 FormRows::Added FormRows::Add(const FormRow &row)
 {
     Added a = control(row);
-    m_last = new QHBoxLayout;
-    m_last->setContentsMargins(0, 0, 0, 0);
-    m_last->addWidget(a.control);
-    if (a.button)
-        m_last->addWidget(a.button);
-    m_last->addStretch();
-    if (a.label)
-        m_grid->addWidget(a.label, m_row, m_column);
-    m_grid->addLayout(m_last, m_row, m_column + 1, 1, m_span);
-    ++m_row;
+    place(a.label, a.button ? QList<QWidget *>{a.control, a.button} : QList<QWidget *>{a.control}, false);
     return a;
 }
 
 FormRows::Added FormRows::Beside(const FormRow &row)
 {
-    if (!m_last)
-        return Add(row);
     Added a = control(row);
-    // Before the row's closing stretch.
-    int at = m_last->count() - 1;
-    m_last->insertSpacing(at++, 8);
-    if (a.label)
-        m_last->insertWidget(at++, a.label);
-    m_last->insertWidget(at++, a.control);
-    if (a.button)
-        m_last->insertWidget(at, a.button);
+    place(a.label, a.button ? QList<QWidget *>{a.control, a.button} : QList<QWidget *>{a.control}, true);
     return a;
 }
 
 void FormRows::BesideWidget(const QString &label, QWidget *control)
 {
-    if (!m_last) {
-        AddWidget(label, control);
-        return;
-    }
-    int at = m_last->count() - 1;
-    m_last->insertSpacing(at++, 8);
-    m_last->insertWidget(at++, BuddyLabel(label, control, m_parent));
-    m_last->insertWidget(at, control);
+    place(BuddyLabel(label, control, m_parent), {control}, true);
 }
 
 QLabel *FormRows::AddWidget(const QString &label, QWidget *control, const QList<QWidget *> &after)
 {
-    m_last = new QHBoxLayout;
-    m_last->setContentsMargins(0, 0, 0, 0);
-    m_last->addWidget(control);
-    for (QWidget *w : after)
-        m_last->addWidget(w);
-    m_last->addStretch();
     QLabel *l = BuddyLabel(label, control, m_parent);
-    m_grid->addWidget(l, m_row, m_column);
-    m_grid->addLayout(m_last, m_row, m_column + 1, 1, m_span);
-    ++m_row;
+    place(l, QList<QWidget *>{control} + after, false);
     return l;
+}
+
+void FormRows::place(QLabel *label, const QList<QWidget *> &widgets, bool beside, QWidget *stretching)
+{
+    if (!beside || !m_last) {
+        m_last = new QHBoxLayout;
+        m_last->setContentsMargins(0, 0, 0, 0);
+        for (QWidget *w : widgets)
+            m_last->addWidget(w, w == stretching ? 1 : 0);
+        m_last->addStretch();
+        if (label)
+            m_grid->addWidget(label, m_row, m_column);
+        m_grid->addLayout(m_last, m_row, m_column + 1, 1, m_span);
+        ++m_row;
+        return;
+    }
+    // Before the row's closing stretch.
+    int at = m_last->count() - 1;
+    m_last->insertSpacing(at++, 8);
+    if (label)
+        m_last->insertWidget(at++, label);
+    for (QWidget *w : widgets)
+        m_last->insertWidget(at++, w, w == stretching ? 1 : 0);
+}
+
+CodeBox FormRows::code(const CodeRow &row)
+{
+    CodeBox c;
+    c.box = row.box;
+    if (!c.box) {
+        auto *e = new QLineEdit(m_parent);
+        e->setMaxLength(row.chars);
+        e->setFixedWidth(boxWidth(e, row.chars));
+        c.box = e;
+    }
+    c.edit = qobject_cast<QLineEdit *>(c.box);
+    if (auto *combo = qobject_cast<QComboBox *>(c.box))
+        c.edit = combo->lineEdit();
+    c.label = BuddyLabel(row.label, c.box, m_parent);
+    if (!row.search.hint.isEmpty() || row.search.click) {
+        c.button = SearchButton(row.search, m_parent);
+        auto *key = new SearchKey(c.button, c.box);
+        c.box->installEventFilter(key);
+        if (c.edit && c.edit != c.box)
+            c.edit->installEventFilter(key);
+    }
+    const int least = QFontMetrics(m_parent ? m_parent->font() : QFont()).horizontalAdvance(QLatin1Char('x')) * row.nameChars;
+    if (!row.nameField.isEmpty()) {
+        c.name = ReadOnlyText(m_ds, row.nameField.toLatin1().constData(), m_parent);
+        c.name->setFixedWidth(least);
+    } else if (row.nameOf) {
+        c.name = new QLabel(m_parent);
+        c.name->setFixedWidth(least);
+        if (c.edit) {
+            QLabel *name = c.name;
+            QLineEdit *edit = c.edit;
+            auto nameOf = row.nameOf;
+            QObject::connect(edit, &QLineEdit::textChanged, name, [name, nameOf](const QString &t) {
+                const QString code = t.trimmed();
+                name->setText(code.isEmpty() ? QString() : nameOf(code));
+            });
+        }
+    }
+    if (c.name && !row.nameLabel.isEmpty())
+        c.nameCaption = new QLabel(row.nameLabel, m_parent);
+    m_codes << c;
+    return c;
+}
+
+CodeBox FormRows::AddCode(const CodeRow &row)
+{
+    return placeCode(row, false);
+}
+
+CodeBox FormRows::BesideCode(const CodeRow &row)
+{
+    return placeCode(row, true);
+}
+
+CodeBox FormRows::placeCode(const CodeRow &row, bool beside)
+{
+    CodeBox c = code(row);
+    QList<QWidget *> ws{c.box};
+    for (QWidget *w : std::initializer_list<QWidget *>{c.button, c.nameCaption, c.name})
+        if (w)
+            ws << w;
+    place(c.label, ws, beside);
+    return c;
+}
+
+DateBox FormRows::date(const QString &label, bool weekday, const QDate &date)
+{
+    DateBox d;
+    d.edit = new DateEdit(date.isValid() ? date : QDate::currentDate(), m_parent);
+    d.edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    d.edit->setCalendarPopup(true);
+    if (!date.isValid())
+        d.edit->AllowBlank();
+    d.label = BuddyLabel(label, d.edit, m_parent);
+    if (weekday) {
+        d.weekday = new QLabel(m_parent);
+        d.weekday->setMinimumWidth(d.weekday->fontMetrics().horizontalAdvance(QStringLiteral("miércoles ")));
+        QLabel *day = d.weekday;
+        DateEdit *edit = d.edit;
+        auto show = [day, edit] {
+            day->setText(edit->IsBlank() ? QString() : QLocale(QLocale::Spanish).toString(edit->date(), QStringLiteral("dddd")));
+        };
+        QObject::connect(edit, &QDateEdit::dateChanged, day, show);
+        show();
+    }
+    return d;
+}
+
+DateBox FormRows::AddDate(const QString &label, bool weekday, const QDate &d)
+{
+    return placeDate(label, weekday, d, false);
+}
+
+DateBox FormRows::BesideDate(const QString &label, bool weekday, const QDate &d)
+{
+    return placeDate(label, weekday, d, true);
+}
+
+DateBox FormRows::placeDate(const QString &label, bool weekday, const QDate &d, bool beside)
+{
+    DateBox b = date(label, weekday, d);
+    QList<QWidget *> ws{b.edit};
+    if (b.weekday)
+        ws << b.weekday;
+    place(b.label, ws, beside);
+    return b;
+}
+
+DateInterval FormRows::AddDateInterval(const QString &fromLabel, const QString &toLabel)
+{
+    DateInterval i;
+    i.from = AddDate(fromLabel, false, QDate());
+    i.to = BesideDate(toLabel, false, QDate());
+    return i;
+}
+
+bool FormRows::SearchFocused()
+{
+    QWidget *f = QApplication::focusWidget();
+    if (!f)
+        return false;
+    for (const CodeBox &c : std::as_const(m_codes))
+        if (c.button && (f == c.box || c.box->isAncestorOf(f))) {
+            c.button->click();
+            return true;
+        }
+    return false;
 }
 
 } // namespace widgets

@@ -12,18 +12,34 @@
 //
 // Labels sit in one column and the controls in the next, each row's controls at the left with
 // the spare room after them.
+//
+// Rows of inputs no table field holds (the parameters of a listing, the works a document is
+// for) are declared the same way: a date, a date interval, a code with its search and its name
+// (a works, a client, a material...):
+//
+//     auto obra = form.AddCode({"&Obra : ", 10, {"edit-find", ..., "Búsqueda de Obras (F4)", busca}, cajaObras});
+//     auto fecha = form.BesideDate("&Fecha ", true);            // with its day of the week
+//     auto periodo = form.AddDateInterval("Desde ", "Hasta");
+//
+// F3 in a code's box runs its search (SearchFocused, for a window that takes F3 itself).
 
+#include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <QStyle>
 
 #include <functional>
 
 class DBEdit;
+class DateEdit;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QWidget;
 
 namespace data {
@@ -48,6 +64,44 @@ struct FormRow {
     QString field;
     int chars = 0;   // width of the box in characters; 0: the field's own size, at most 60
     RowButton button = {};
+    // Shown only: the field's text framed on the read-only colour, not a box to type into.
+    bool shownOnly = false;
+};
+
+// A code the window reads (no field of the rows' dataset holds it), with its search and its
+// name beside it.
+struct CodeRow {
+    QString label;
+    int chars = 10;         // width and most characters of the code box
+    RowButton search = {};  // the search button; F3 in the box runs it too
+    // A box made by the caller (the works' list of codes); null: a text box of `chars`.
+    QWidget *box = nullptr;
+    // The name beside the code: a field of the rows' dataset shown framed (`nameField`), or a
+    // label the code's name is looked up for as the code changes (`nameOf`); neither: no name.
+    QString nameField;
+    std::function<QString(const QString &code)> nameOf;
+    int nameChars = 40;     // the name's width in characters
+    QString nameLabel;      // a caption before the name
+};
+
+struct CodeBox {
+    QLabel *label = nullptr;
+    QWidget *box = nullptr;
+    QLineEdit *edit = nullptr;     // the text the code is typed in (the box's own for a combo)
+    QToolButton *button = nullptr;
+    QLabel *name = nullptr;        // a DBText for a `nameField`
+    QLabel *nameCaption = nullptr;
+    QString Code() const;
+};
+
+struct DateBox {
+    QLabel *label = nullptr;
+    DateEdit *edit = nullptr;
+    QLabel *weekday = nullptr;     // the day of the week, when asked for
+};
+
+struct DateInterval {
+    DateBox from, to;
 };
 
 // The data-aware control of `field`, chosen by the field's type: a text box as wide as `chars`
@@ -61,6 +115,22 @@ DBEdit *FieldEdit(data::Dataset *ds, const QString &field, int chars, QWidget *p
 QLabel *BuddyLabel(const QString &text, QWidget *buddy, QWidget *parent);
 // A button showing only a picture, with its hint.
 QPushButton *IconButton(const RowButton &button, QWidget *parent);
+// The small search button beside a box: a picture, its hint, no focus of its own (F3 in the box
+// stands for it).
+QToolButton *SearchButton(const RowButton &button, QWidget *parent);
+
+// A column of the rows a window holds itself (a works' budgets) when the look-up dialog lists
+// them: the field, its width in the dialog, its title and the characters it keeps.
+struct ListColumn {
+    QString field;
+    int width = 10;
+    QString title;
+    int size = 20;
+};
+// The look-up dialog over `rows` (one text per column): the `key` of the row chosen, or an
+// invalid QVariant when none is.
+QVariant ChooseFromRows(QWidget *parent, const QString &caption, const QList<ListColumn> &columns,
+                        const QList<QStringList> &rows, const QString &key, const QString &order);
 
 class FormRows {
 public:
@@ -84,6 +154,18 @@ public:
     // label.
     QLabel *AddWidget(const QString &label, QWidget *control, const QList<QWidget *> &after = {});
 
+    // Rows of inputs no field holds (see the top of this file).
+    CodeBox AddCode(const CodeRow &row);
+    CodeBox BesideCode(const CodeRow &row);
+    // A date box showing `date` (blank with a null date), with the day of the week beside it
+    // when `weekday`.
+    DateBox AddDate(const QString &label, bool weekday = false, const QDate &date = QDate::currentDate());
+    DateBox BesideDate(const QString &label, bool weekday = false, const QDate &date = QDate::currentDate());
+    // "from" and "to" dates on one row, blank.
+    DateInterval AddDateInterval(const QString &fromLabel, const QString &toLabel);
+    // Runs the search of the code row whose box holds the focus; false when none does.
+    bool SearchFocused();
+
     // The controls of the rows added next take `columns` columns of the grid.
     void SetSpan(int columns) { m_span = columns; }
 
@@ -95,6 +177,12 @@ public:
 
 private:
     Added control(const FormRow &row);
+    CodeBox code(const CodeRow &row);
+    CodeBox placeCode(const CodeRow &row, bool beside);
+    DateBox date(const QString &label, bool weekday, const QDate &date);
+    DateBox placeDate(const QString &label, bool weekday, const QDate &date, bool beside);
+    // Puts `widgets` on a new row (`label` in the labels' column) or after the last row's.
+    void place(QLabel *label, const QList<QWidget *> &widgets, bool beside, QWidget *stretching = nullptr);
 
     data::Dataset *m_ds;
     QWidget *m_parent;
@@ -103,6 +191,7 @@ private:
     int m_row;
     int m_span = 1;
     QHBoxLayout *m_last = nullptr;
+    QList<CodeBox> m_codes;
 };
 
 } // namespace widgets

@@ -24,6 +24,7 @@
 #include "widgets/DBMemo.h"
 #include "widgets/DBText.h"
 #include "widgets/DateEdit.h"
+#include "widgets/DocumentWindow.h"
 #include "widgets/GridColumns.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/IntroTab.h"
@@ -81,69 +82,6 @@ bool conObra(int tipo)
     return tipo >= 1 && tipo <= 3;
 }
 
-DBEditNum *numero(data::Dataset *ds, const char *field, int decimales, int chars, QWidget *parent)
-{
-    auto *e = new DBEditNum(parent);
-    e->SetDataSource(ds);
-    e->SetDataField(QLatin1String(field));
-    e->SetDecimalPlaces(decimales);
-    e->setFixedWidth(QFontMetrics(e->font()).horizontalAdvance(QLatin1Char('9')) * chars + 16);
-    return e;
-}
-
-QToolButton *botonBusqueda(QWidget *parent, const QString &hint)
-{
-    auto *b = new QToolButton(parent);
-    b->setIcon(IconoTema(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView));
-    b->setToolTip(hint);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
-// The window's own keys, taken before the control with the focus sees them and before the main
-// window's shortcuts of the same keys (F4 opens a works there, Ctrl+N starts one): an edit box
-// would take Ctrl+Del for itself, the works box F4 for its list.
-bool esTeclaVentana(const QKeyEvent *k)
-{
-    const Qt::KeyboardModifiers m = k->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
-    switch (k->key()) {
-    case Qt::Key_F3:
-    case Qt::Key_F4:
-    case Qt::Key_F10:
-        return m == Qt::NoModifier;
-    case Qt::Key_F12:
-    case Qt::Key_D:
-    case Qt::Key_Delete:
-    case Qt::Key_G:
-    case Qt::Key_N:
-        return m == Qt::ControlModifier;
-    default:
-        return false;
-    }
-}
-
-class TeclasVentana : public QObject {
-public:
-    TeclasVentana(QObject *parent, std::function<void(QKeyEvent *)> tecla) : QObject(parent), m_tecla(std::move(tecla)) {}
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress)
-            return false;
-        auto *k = static_cast<QKeyEvent *>(e);
-        if (!esTeclaVentana(k))
-            return false;
-        e->accept();
-        if (e->type() == QEvent::KeyPress)
-            m_tecla(k);
-        return true;
-    }
-
-private:
-    std::function<void(QKeyEvent *)> m_tecla;
-};
-
 } // namespace
 
 // --- The window ------------------------------------------------------------------------------
@@ -155,59 +93,47 @@ TFrmMovimientosAlmacen::TFrmMovimientosAlmacen(TDMGeneral &dm, QWidget *parent) 
     data::Table *cab = dm.CabExistencias;
     data::Table *det = dm.DetExistencias;
 
-    ToolBar = new QToolBar(this);
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    BuscarBtn = ToolBar->addAction(IconoTema(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView),
-                                   QStringLiteral("   F3   "));
-    BuscarBtn->setToolTip(QStringLiteral("Búsqueda de Partes de Obra"));
-    NuevoDocBtn = ToolBar->addAction(IconoTema(QStringLiteral("document-new"), QStyle::SP_FileIcon), QStringLiteral("Nuevo"));
-    NuevoDocBtn->setToolTip(QStringLiteral("Ctrl + N\nCrear un nuevo documento de movimiento de almacén"));
-    BorrarBtn = ToolBar->addAction(IconoTema(QStringLiteral("edit-delete"), QStyle::SP_TrashIcon), QStringLiteral("Borrar"));
-    BorrarBtn->setToolTip(QStringLiteral("Borrar Documento de Movimiento de Almacén"));
-    ActualizarBtn = ToolBar->addAction(IconoTema(QStringLiteral("view-refresh"), QStyle::SP_BrowserReload),
-                                       QStringLiteral("Actualizar"));
-    ActualizarBtn->setToolTip(QStringLiteral("Forzar la actualización de los datos del documento \n"
-                                             "de movimiento del almacén a los partes de trabajo"));
-    ImprimirBtn = ToolBar->addAction(IconoTema(QStringLiteral("document-print"), QStyle::SP_DialogSaveButton),
-                                     QStringLiteral("Imprimir"));
-    ObservBtn = ToolBar->addAction(IconoTema(QStringLiteral("document-edit"), QStyle::SP_FileDialogDetailedView),
-                                   QStringLiteral("Observ."));
+    m_doc = new widgets::DocumentWindow(this, cab, det);
+    const QList<QAction *> acciones = m_doc->AddToolBar(
+        {{QStringLiteral("   F3   "), QStringLiteral("Búsqueda de Partes de Obra"), {}, {}, [this] { BuscaMovimientos(); }},
+         {QStringLiteral("Nuevo"), QStringLiteral("Ctrl + N\nCrear un nuevo documento de movimiento de almacén"), {}, {},
+          [this] { NuevoDocumento(); }},
+         {QStringLiteral("Borrar"), QStringLiteral("Borrar Documento de Movimiento de Almacén"), {}, {}, [this] { BorraDocumento(); }},
+         {{QStringLiteral("Actualizar"),
+           QStringLiteral("Forzar la actualización de los datos del documento \n"
+                          "de movimiento del almacén a los partes de trabajo"),
+           QStringLiteral("view-refresh"), QStyle::SP_BrowserReload, [this] { Actualiza(); }}},
+         {QStringLiteral("Imprimir"), {}, {}, {}, [this] { Imprime(); }},
+         {{QStringLiteral("Observ."), {}, QStringLiteral("document-edit"), QStyle::SP_FileDialogDetailedView, [this] { Observaciones(); }}}});
+    ToolBar = m_doc->ToolBar();
+    BuscarBtn = m_doc->Search;
+    NuevoDocBtn = m_doc->NewDocument;
+    BorrarBtn = m_doc->DeleteDocument;
+    ActualizarBtn = acciones.value(3);
+    ImprimirBtn = m_doc->Print;
+    ObservBtn = acciones.value(5);
 
-    // Header panel.
-    CabeceraPanel = new QFrame(this);
-    CabeceraPanel->setFrameShape(QFrame::StyledPanel);
-    auto *ch = new QHBoxLayout(CabeceraPanel);
+    // Header: the works (entries and warehouse returns have none), the number, the date.
+    CabeceraPanel = m_doc->HeaderPanel();
+    widgets::FormRows &cabecera = m_doc->Header();
     BuscaObras = new QComboBox(CabeceraPanel);
     works::LlenaCodigosObra(*BuscaObras, dm);
     BuscaObras->setCurrentIndex(-1);
     BuscaObras->setEditText(QString());
-    ObraLbl = Etiqueta(QStringLiteral("&Obra : "), BuscaObras, CabeceraPanel);
-    BuscaObrasBtn = botonBusqueda(CabeceraPanel, QStringLiteral("Búsqueda de Obras (F4)"));
-    NombreObraTxt = ReadOnlyText(cab, "DENOMIN", CabeceraPanel);
-    NombreObraTxt->setMinimumWidth(300);
-    NumeroTxt = ReadOnlyText(cab, "NUM", CabeceraPanel);
-    NumeroTxt->setMinimumWidth(90);
-    NumeroTxt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    NumLbl = new QLabel(QStringLiteral("Num. Documento "), CabeceraPanel);
-    FechaEdt = new DateEdit(QDate::currentDate(), CabeceraPanel);
-    FechaEdt->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    FechaEdt->setCalendarPopup(true);
-    DiaSemanaLbl = new QLabel(CabeceraPanel);
-    DiaSemanaLbl->setMinimumWidth(80);
-    ch->addWidget(ObraLbl);
-    ch->addWidget(BuscaObras);
-    ch->addWidget(BuscaObrasBtn);
-    ch->addWidget(NombreObraTxt, 1);
-    ch->addSpacing(12);
-    ch->addWidget(NumLbl);
-    ch->addWidget(NumeroTxt);
-    ch->addSpacing(12);
-    ch->addWidget(Etiqueta(QStringLiteral("&Fecha "), FechaEdt, CabeceraPanel));
-    ch->addWidget(FechaEdt);
-    ch->addWidget(DiaSemanaLbl);
+    const widgets::CodeBox obra = cabecera.AddCode({QStringLiteral("&Obra : "), 10,
+                                                    {{}, QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Obras (F4)")},
+                                                    BuscaObras, QStringLiteral("DENOMIN"), {}, 60});
+    ObraLbl = obra.label;
+    BuscaObrasBtn = obra.button;
+    NombreObraTxt = static_cast<DBText *>(obra.name);
+    const widgets::FormRows::Added numero = cabecera.Beside({QStringLiteral("Num. Documento "), QStringLiteral("NUM"), 9, {}, true});
+    NumLbl = numero.label;
+    NumeroTxt = static_cast<DBText *>(numero.control);
+    const widgets::DateBox fecha = cabecera.BesideDate(QStringLiteral("&Fecha "), true);
+    FechaEdt = fecha.edit;
+    DiaSemanaLbl = fecha.weekday;
 
     // Lines grid: rows are chosen whole; lines are edited in the line panel.
-    MovimientosGrd = new DBGrid(this);
     QList<GridColumn> lineas = GridColumns({{"POS", 4, "POS"},
                                             {"CODART", 19, "CODIGO"},
                                             {"UNIDAD", 4, "UD"},
@@ -227,9 +153,7 @@ TFrmMovimientosAlmacen::TFrmMovimientosAlmacen(TDMGeneral &dm, QWidget *parent) 
                                             {"NOBRA", 10, "OBRA"},
                                             {"COMPFRA", 10, "COMP.FRA."}});
     lineas.last().checkBox = true;   // checked by invoice: a tick, not a word
-    MovimientosGrd->SetDesignColumns(lineas);
-    MovimientosGrd->SetReadOnly(true);
-    MovimientosGrd->setSelectionBehavior(QAbstractItemView::SelectRows);
+    MovimientosGrd = m_doc->AddLinesGrid(lineas);
     MovimientosGrd->Model()->CellColors = [this](data::Field &f, GridCellStyle &s) {
         if (f.isCalculated() && f.fieldName() != QLatin1String("POS"))
             s.background = palette().color(QPalette::ToolTipBase);
@@ -240,82 +164,55 @@ TFrmMovimientosAlmacen::TFrmMovimientosAlmacen(TDMGeneral &dm, QWidget *parent) 
     MovimientosGrd->setContextMenuPolicy(Qt::CustomContextMenu);
 
     // Line panel.
-    LineaPanel = new QFrame(this);
-    LineaPanel->setFrameShape(QFrame::StyledPanel);
-    auto *lg = new QGridLayout(LineaPanel);
-    BuscaCodiMatEdt = CampoEdit(det, QStringLiteral("CODART"), 15, LineaPanel);
-    BuscaMaterialBtn = botonBusqueda(LineaPanel, QStringLiteral("Búsqueda de Materiales (F3)"));
-    DescripcionTxt = ReadOnlyText(det, "DESCMAT", LineaPanel);
-    CantidadEdt = numero(det, "UD", 2, 10, LineaPanel);
-    PCompraEdt = numero(det, "PCOST", 2, 10, LineaPanel);
-    DescuentoEdt = numero(det, "PORDESC", 2, 6, LineaPanel);
-    PFacturaEdt = numero(det, "PVP", 2, 10, LineaPanel);
-    UbicacionEdt = CampoEdit(det, QStringLiteral("UBICA"), 5, LineaPanel);
-    ProveedorEdt = CampoEdit(det, QStringLiteral("CODIPRO"), 6, LineaPanel);
-    BuscaProveedorBtn = botonBusqueda(LineaPanel, QStringLiteral("Búsqueda de Proveedor (F3)"));
-    NombreProveedorTxt = ReadOnlyText(det, "NOMPROVEEDOR", LineaPanel);
-    AlbaranEdt = CampoEdit(det, QStringLiteral("NUMALB"), 14, LineaPanel);
+    LineaPanel = m_doc->LinePanel();
+    widgets::FormRows &linea = m_doc->Line();
+    const widgets::CodeBox material =
+        linea.AddCode({QStringLiteral("Código "), 15,
+                       {{}, QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Materiales (F3)"), [this] { BuscaMaterial(); }},
+                       CampoEdit(det, QStringLiteral("CODART"), 15, LineaPanel), QStringLiteral("DESCMAT"), {}, 55,
+                       QStringLiteral("Desc.")});
+    BuscaCodiMatEdt = static_cast<DBEdit *>(material.box);
+    BuscaMaterialBtn = material.button;
+    DescripcionTxt = static_cast<DBText *>(material.name);
+    auto importe = [](const widgets::FormRows::Added &a) {
+        auto *e = static_cast<DBEditNum *>(a.control);
+        e->SetDecimalPlaces(2);
+        return e;
+    };
+    CantidadEdt = importe(linea.Add({QStringLiteral("&Cant."), QStringLiteral("UD"), 7}));
+    PCompraEdt = importe(linea.Beside({QStringLiteral("P.Compra"), QStringLiteral("PCOST"), 7}));
+    DescuentoEdt = importe(linea.Beside({QStringLiteral("% Dto."), QStringLiteral("PORDESC"), 4}));
+    PFacturaEdt = importe(linea.Beside({QStringLiteral("P.Facturación"), QStringLiteral("PVP"), 7}));
+    const widgets::FormRows::Added ubica = linea.Beside({QStringLiteral("Ubicación"), QStringLiteral("UBICA"), 5});
+    UbicaLbl = ubica.label;
+    UbicacionEdt = ubica.Edit();
+    const widgets::CodeBox proveedor =
+        linea.AddCode({QStringLiteral("&Prov."), 6,
+                       {{}, QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Proveedor (F3)"), [this] { BuscaProveedor(); }},
+                       CampoEdit(det, QStringLiteral("CODIPRO"), 6, LineaPanel), QStringLiteral("NOMPROVEEDOR"), {}, 30});
+    ProveedorEdt = static_cast<DBEdit *>(proveedor.box);
+    BuscaProveedorBtn = proveedor.button;
+    NombreProveedorTxt = static_cast<DBText *>(proveedor.name);
+    AlbaranEdt = linea.Beside({QStringLiteral("Albarán"), QStringLiteral("NUMALB"), 14}).Edit();
     NumPresupCombo = new QComboBox(LineaPanel);
     NumPresupCombo->setMinimumContentsLength(28);
-    BuscaPresupBtn = botonBusqueda(LineaPanel, QStringLiteral("Búsqueda de Presupuesto"));
+    const widgets::CodeBox presupuesto =
+        linea.AddCode({QStringLiteral("Prespuesto"), 0,
+                       {{}, QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Presupuesto"), [this] { BuscaPresupuesto(); }},
+                       NumPresupCombo});
+    PresupLbl = presupuesto.label;
+    BuscaPresupBtn = presupuesto.button;
     TipoParteCombo = new DBComboBox(LineaPanel);
     TipoParteCombo->SetItems(kTiposParte, kValoresParte);
     TipoParteCombo->SetDataSource(det);
     TipoParteCombo->SetDataField(QStringLiteral("TIPPART"));
+    linea.BesideWidget(QStringLiteral("&Tipo "), TipoParteCombo);
     ActualizaPreciosChk = new QCheckBox(QStringLiteral("Actualizar &Precios"), LineaPanel);
-    GuardarBtn = new QPushButton(IconoTema(QStringLiteral("document-save"), QStyle::SP_DialogSaveButton),
-                                 QStringLiteral("&Guardar"), LineaPanel);
-    NuevoBtn = new QPushButton(IconoTema(QStringLiteral("list-add"), QStyle::SP_FileIcon), QStringLiteral("&Nuevo"), LineaPanel);
-    FichaBtn = new QPushButton(IconoTema(QStringLiteral("document-properties"), QStyle::SP_FileDialogInfoView),
-                               QStringLiteral("F&icha"), LineaPanel);
-    PreciosBtn = new QPushButton(IconoTema(QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView),
-                                 QStringLiteral("&Precios"), LineaPanel);
-
-    auto fila = [](std::initializer_list<QWidget *> ws) {
-        auto *h = new QHBoxLayout;
-        for (QWidget *w : ws)
-            h->addWidget(w);
-        h->addStretch();
-        return h;
-    };
-    lg->addWidget(Etiqueta(QStringLiteral("Código "), BuscaCodiMatEdt, LineaPanel), 0, 0);
-    lg->addLayout(fila({BuscaCodiMatEdt, BuscaMaterialBtn}), 0, 1);
-    lg->addWidget(new QLabel(QStringLiteral("Desc."), LineaPanel), 0, 2);
-    lg->addWidget(DescripcionTxt, 0, 3, 1, 5);
-    lg->addWidget(Etiqueta(QStringLiteral("&Cant."), CantidadEdt, LineaPanel), 1, 0);
-    lg->addWidget(CantidadEdt, 1, 1);
-    lg->addWidget(new QLabel(QStringLiteral("P.Compra"), LineaPanel), 1, 2);
-    lg->addWidget(PCompraEdt, 1, 3);
-    lg->addWidget(new QLabel(QStringLiteral("% Dto."), LineaPanel), 1, 4);
-    lg->addWidget(DescuentoEdt, 1, 5);
-    lg->addWidget(new QLabel(QStringLiteral("P.Facturación"), LineaPanel), 1, 6);
-    lg->addWidget(PFacturaEdt, 1, 7);
-    UbicaLbl = new QLabel(QStringLiteral("Ubicación"), LineaPanel);
-    lg->addWidget(UbicaLbl, 1, 8);
-    lg->addWidget(UbicacionEdt, 1, 9);
-    lg->addWidget(Etiqueta(QStringLiteral("&Prov."), ProveedorEdt, LineaPanel), 2, 0);
-    lg->addLayout(fila({ProveedorEdt, BuscaProveedorBtn}), 2, 1);
-    lg->addWidget(NombreProveedorTxt, 2, 2, 1, 4);
-    lg->addWidget(new QLabel(QStringLiteral("Albarán"), LineaPanel), 2, 6);
-    lg->addWidget(AlbaranEdt, 2, 7, 1, 3);
-    PresupLbl = new QLabel(QStringLiteral("Prespuesto"), LineaPanel);
-    lg->addWidget(PresupLbl, 3, 0);
-    lg->addLayout(fila({NumPresupCombo, BuscaPresupBtn}), 3, 1, 1, 3);
-    lg->addWidget(Etiqueta(QStringLiteral("&Tipo "), TipoParteCombo, LineaPanel), 3, 4);
-    lg->addWidget(TipoParteCombo, 3, 5, 1, 2);
-    lg->addWidget(ActualizaPreciosChk, 3, 7, 1, 3);
-    auto *botones = new QHBoxLayout;
-    botones->addStretch();
-    for (QPushButton *b : {GuardarBtn, NuevoBtn, FichaBtn, PreciosBtn})
-        botones->addWidget(b);
-    lg->addLayout(botones, 4, 0, 1, 10);
-    lg->setColumnStretch(10, 1);
-
-    auto *lay = new QVBoxLayout(this);
-    lay->addWidget(ToolBar);
-    lay->addWidget(CabeceraPanel);
-    lay->addWidget(MovimientosGrd, 1);
-    lay->addWidget(LineaPanel);
+    linea.BesideWidget(QString(), ActualizaPreciosChk);
+    GuardarBtn = m_doc->AddLineButton(QStringLiteral("document-save"), QStyle::SP_DialogSaveButton, QStringLiteral("&Guardar"));
+    NuevoBtn = m_doc->AddLineButton(QStringLiteral("list-add"), QStyle::SP_FileIcon, QStringLiteral("&Nuevo"));
+    FichaBtn = m_doc->AddLineButton(QStringLiteral("document-properties"), QStyle::SP_FileDialogInfoView, QStringLiteral("F&icha"));
+    PreciosBtn = m_doc->AddLineButton(QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView, QStringLiteral("&Precios"));
 
     GridMenu = new QMenu(this);
     AbreParteAct = GridMenu->addAction(QStringLiteral("Abir Parte de trabajo..."), this, [this] { AbreParteLinea(); });
@@ -332,12 +229,6 @@ TFrmMovimientosAlmacen::TFrmMovimientosAlmacen(TDMGeneral &dm, QWidget *parent) 
     });
 
     // Actions.
-    connect(BuscarBtn, &QAction::triggered, this, [this] { BuscaMovimientos(); });
-    connect(NuevoDocBtn, &QAction::triggered, this, [this] { NuevoDocumento(); });
-    connect(BorrarBtn, &QAction::triggered, this, [this] { BorraDocumento(); });
-    connect(ActualizarBtn, &QAction::triggered, this, [this] { Actualiza(); });
-    connect(ImprimirBtn, &QAction::triggered, this, [this] { Imprime(); });
-    connect(ObservBtn, &QAction::triggered, this, [this] { Observaciones(); });
     connect(GuardarBtn, &QPushButton::clicked, this, [this] { GuardaLinea(); });
     connect(NuevoBtn, &QPushButton::clicked, this, [this] { NuevaLinea(); });
     connect(FichaBtn, &QPushButton::clicked, this, [this] { FichaMaterial(); });
@@ -351,73 +242,7 @@ TFrmMovimientosAlmacen::TFrmMovimientosAlmacen(TDMGeneral &dm, QWidget *parent) 
         PreciosBtn->setEnabled(!t.trimmed().isEmpty());
     });
     connect(ProveedorEdt, &QLineEdit::textChanged, this, [this](const QString &t) { AlbaranEdt->setEnabled(!t.trimmed().isEmpty()); });
-    connect(BuscaMaterialBtn, &QToolButton::clicked, this, [this] {
-        data::Dataset &l = *m_dm.DetExistencias;
-        if (l.isEmpty() && !l.editing())
-            NuevaLinea();
-        const auto &busca = core::servicios().compras.buscaMaterial;
-        const QString codigo = busca ? busca(this, QString(), QString()) : QString();
-        if (codigo.isEmpty())
-            return;
-        RunDataAction([&] {
-            if (!l.editing())
-                l.edit();
-            l.fieldByName(QStringLiteral("CODART")).setAsString(codigo);
-        });
-        if (!l.fieldByName(QStringLiteral("CODART")).asString().isEmpty())
-            CantidadEdt->setFocus();
-    });
-    connect(BuscaProveedorBtn, &QToolButton::clicked, this, [this] {
-        const QVariant c = BuscaCodigo(this, QStringLiteral("Búsqueda de Proveedor"), *m_dm.ProveedoresAux,
-                                       GridColumns({{"CODI", 8, "CODIGO"}, {"NOM", 50, "NOMBRE"}}), QStringLiteral("CODI"),
-                                       QStringLiteral("NOM"));
-        if (!c.isValid())
-            return;
-        RunDataAction([&] {
-            data::Dataset &l = *m_dm.DetExistencias;
-            if (!l.editing())
-                l.edit();
-            l.fieldByName(QStringLiteral("CODIPRO")).setAsString(c.toString());
-        });
-    });
-    auto eligeProyecto = [this](int index) {
-        if (index < 0 || index >= m_proyectos.size())
-            return;
-        RunDataAction([&] {
-            data::Dataset &l = *m_dm.DetExistencias;
-            if (!l.active() || (l.isEmpty() && !l.editing()))
-                return;
-            if (!l.editing())
-                l.edit();
-            l.fieldByName(QStringLiteral("NUMPRE")).setAsString(m_proyectos[index].numPre);
-        });
-    };
-    connect(NumPresupCombo, &QComboBox::activated, this, eligeProyecto);
-    connect(BuscaPresupBtn, &QToolButton::clicked, this, [this, eligeProyecto] {
-        if (m_proyectos.isEmpty())
-            llenaProyectos(ObraVentana());
-        data::MemTable lista;
-        lista.addField(QStringLiteral("DENOMPRE"), xbase::FieldType::Character, 120);
-        lista.addField(QStringLiteral("NUMPRE"), xbase::FieldType::Character, 4);
-        lista.createTable();
-        lista.open();
-        for (const ProyectoObra &p : m_proyectos) {
-            lista.append();
-            lista.fieldByName(QStringLiteral("DENOMPRE")).setAsString(p.denomPre);
-            lista.fieldByName(QStringLiteral("NUMPRE")).setAsString(p.numPre);
-            lista.post();
-        }
-        const QVariant n = BuscaCodigo(this, QStringLiteral("Búsqueda de Presupuesto"), lista,
-                                       GridColumns({{"DENOMPRE", 50, "DENOMINACION"}, {"NUMPRE", 6, "N.PRY"}}),
-                                       QStringLiteral("NUMPRE"), QStringLiteral("NUMPRE"));
-        if (!n.isValid())
-            return;
-        for (int i = 0; i < m_proyectos.size(); ++i)
-            if (m_proyectos[i].numPre == n.toString()) {
-                NumPresupCombo->setCurrentIndex(i);
-                eligeProyecto(i);
-            }
-    });
+    connect(NumPresupCombo, &QComboBox::activated, this, [this](int index) { EligeProyecto(index); });
     connect(BuscaObrasBtn, &QToolButton::clicked, this, [this] {
         const QString antes = ObraVentana();
         works::BuscaCodigoObra(this, *BuscaObras, m_dm);
@@ -441,7 +266,6 @@ TFrmMovimientosAlmacen::TFrmMovimientosAlmacen(TDMGeneral &dm, QWidget *parent) 
         ObraTecleada(codigo);
     });
     connect(FechaEdt, &QDateEdit::editingFinished, this, [this] {
-        muestraDiaSemana();
         if (conObra(TipoMovimiento_) && ObraVentana().isEmpty())
             return;
         // Leaving the box on the date of the document shown keeps that document (and a line
@@ -470,14 +294,13 @@ TFrmMovimientosAlmacen::TFrmMovimientosAlmacen(TDMGeneral &dm, QWidget *parent) 
         if (c == data::Dataset::Change::State)
             estadoLineas();
     });
-    m_parpadeo = new QTimer(this);
-    m_parpadeo->setInterval(500);
-    connect(m_parpadeo, &QTimer::timeout, this, [this] { NumeroTxt->setVisible(!NumeroTxt->isVisible()); });
 
     widgets::SigueIntroTab(this, dm.Configuracion);
-    auto *teclas = new TeclasVentana(this, [this](QKeyEvent *e) { TeclaVentana(e); });
-    for (QWidget *w : findChildren<QWidget *>())
-        w->installEventFilter(teclas);
+    // The window's own keys, before the control with the focus and the main window's shortcuts
+    // of the same keys (F4 opens a works there, Ctrl+N starts one).
+    m_doc->SetWindowKeys({Qt::Key_F3, Qt::Key_F4, Qt::Key_F10, Qt::CTRL | Qt::Key_F12, Qt::CTRL | Qt::Key_D,
+                          Qt::CTRL | Qt::Key_Delete, Qt::CTRL | Qt::Key_G, Qt::CTRL | Qt::Key_N},
+                         [this](QKeyEvent *e) { TeclaVentana(e); });
     SetDataSource(cab);
     AddEditDataset(det);
     SearchHandler = [this] { BuscaMovimientos(); };
@@ -527,11 +350,6 @@ QString TFrmMovimientosAlmacen::tipoObra(const QString &obra)
     const QString t =
         m_dm.ObrasAux->lookup(QStringLiteral("NUMP"), {obra}, QStringLiteral("TIPO")).toString().trimmed();
     return t.isEmpty() || t == QLatin1String("0") ? QStringLiteral("A") : t;
-}
-
-void TFrmMovimientosAlmacen::muestraDiaSemana()
-{
-    DiaSemanaLbl->setText(QLocale(QLocale::Spanish).toString(FechaEdt->date(), QStringLiteral("dddd")));
 }
 
 void TFrmMovimientosAlmacen::llenaProyectos(const QString &obra)
@@ -590,7 +408,6 @@ void TFrmMovimientosAlmacen::Prepara(int tipo)
     if (data::Field *u = m_dm.DetExistencias->findField(QStringLiteral("UBICA")))
         u->setReadOnly(false);
     FechaEdt->setFocus();
-    muestraDiaSemana();
 
     RunDataAction([&] {
         data::Dataset &c = *m_dm.CabExistencias;
@@ -750,6 +567,73 @@ bool TFrmMovimientosAlmacen::SaleDeObra()
     });
 }
 
+void TFrmMovimientosAlmacen::BuscaMaterial()
+{
+    data::Dataset &l = *m_dm.DetExistencias;
+    if (l.isEmpty() && !l.editing())
+        NuevaLinea();
+    const auto &busca = core::servicios().compras.buscaMaterial;
+    const QString codigo = busca ? busca(this, QString(), QString()) : QString();
+    if (codigo.isEmpty())
+        return;
+    RunDataAction([&] {
+        if (!l.editing())
+            l.edit();
+        l.fieldByName(QStringLiteral("CODART")).setAsString(codigo);
+    });
+    if (!l.fieldByName(QStringLiteral("CODART")).asString().isEmpty())
+        CantidadEdt->setFocus();
+}
+
+void TFrmMovimientosAlmacen::BuscaProveedor()
+{
+    const QVariant c = BuscaCodigo(this, QStringLiteral("Búsqueda de Proveedor"), *m_dm.ProveedoresAux,
+                                   GridColumns({{"CODI", 8, "CODIGO"}, {"NOM", 50, "NOMBRE"}}), QStringLiteral("CODI"),
+                                   QStringLiteral("NOM"));
+    if (!c.isValid())
+        return;
+    RunDataAction([&] {
+        data::Dataset &l = *m_dm.DetExistencias;
+        if (!l.editing())
+            l.edit();
+        l.fieldByName(QStringLiteral("CODIPRO")).setAsString(c.toString());
+    });
+}
+
+void TFrmMovimientosAlmacen::EligeProyecto(int index)
+{
+    if (index < 0 || index >= m_proyectos.size())
+        return;
+    RunDataAction([&] {
+        data::Dataset &l = *m_dm.DetExistencias;
+        if (!l.active() || (l.isEmpty() && !l.editing()))
+            return;
+        if (!l.editing())
+            l.edit();
+        l.fieldByName(QStringLiteral("NUMPRE")).setAsString(m_proyectos[index].numPre);
+    });
+}
+
+void TFrmMovimientosAlmacen::BuscaPresupuesto()
+{
+    if (m_proyectos.isEmpty())
+        llenaProyectos(ObraVentana());
+    QList<QStringList> filas;
+    for (const ProyectoObra &p : std::as_const(m_proyectos))
+        filas << QStringList{p.denomPre, p.numPre};
+    const QVariant n = widgets::ChooseFromRows(this, QStringLiteral("Búsqueda de Presupuesto"),
+                                               {{QStringLiteral("DENOMPRE"), 50, QStringLiteral("DENOMINACION"), 120},
+                                                {QStringLiteral("NUMPRE"), 6, QStringLiteral("N.PRY"), 4}},
+                                               filas, QStringLiteral("NUMPRE"), QStringLiteral("NUMPRE"));
+    if (!n.isValid())
+        return;
+    for (int i = 0; i < m_proyectos.size(); ++i)
+        if (m_proyectos[i].numPre == n.toString()) {
+            NumPresupCombo->setCurrentIndex(i);
+            EligeProyecto(i);
+        }
+}
+
 void TFrmMovimientosAlmacen::SaleDeCabecera()
 {
     CabeceraSalida = true;
@@ -775,16 +659,7 @@ void TFrmMovimientosAlmacen::estadoCabecera()
     ActualizarBtn->setEnabled(!nuevo && !vacio && c.fieldByName(QStringLiteral("TIPO")).asString() != Entrada);
     MovimientosGrd->SetDataSource(nuevo ? nullptr : m_dm.DetExistencias);
     LineaPanel->setVisible(!nuevo && !vacio);
-    QFont f = NumeroTxt->font();
-    f.setBold(nuevo);
-    NumeroTxt->setFont(f);
-    if (nuevo) {
-        if (!m_parpadeo->isActive())
-            m_parpadeo->start();
-    } else {
-        m_parpadeo->stop();
-        NumeroTxt->setVisible(true);
-    }
+    m_doc->BlinkNumber(NumeroTxt, nuevo);
 }
 
 void TFrmMovimientosAlmacen::estadoLineas()
@@ -816,7 +691,6 @@ void TFrmMovimientosAlmacen::NuevoDocumento()
     if (BuscaObras->isVisible() && m_dm.ObraActual.trimmed().isEmpty())
         BuscaObras->setEditText(QString());
     FechaEdt->setFocus();
-    muestraDiaSemana();
 }
 
 void TFrmMovimientosAlmacen::NuevaLinea()
@@ -939,7 +813,6 @@ void TFrmMovimientosAlmacen::BuscaMovimientos()
             llenaProyectos(o);
         }
     });
-    muestraDiaSemana();
     estadoCabecera();
     MovimientosGrd->setFocus();
 }
@@ -1139,15 +1012,8 @@ void TFrmMovimientosAlmacen::TeclaVentana(QKeyEvent *e)
     NavigationBar *barra = FrmMain ? FrmMain->DBNavegacionBar : nullptr;
     switch (e->key()) {
     case Qt::Key_F3:
-        if (enfocado(BuscaObras))
-            BuscaObrasBtn->click();
-        else if (enfocado(ProveedorEdt))
-            BuscaProveedorBtn->click();
-        else if (enfocado(BuscaCodiMatEdt))
-            BuscaMaterialBtn->click();
-        else if (enfocado(NumPresupCombo))
-            BuscaPresupBtn->click();
-        else
+        // The search of the box with the focus; elsewhere, the documents'.
+        if (!m_doc->SearchFocused())
             BuscaMovimientos();
         break;
     case Qt::Key_F4:
@@ -1184,7 +1050,7 @@ void TFrmMovimientosAlmacen::TeclaVentana(QKeyEvent *e)
 
 void TFrmMovimientosAlmacen::keyPressEvent(QKeyEvent *e)
 {
-    if (esTeclaVentana(e)) {
+    if (m_doc->IsWindowKey(e)) {
         TeclaVentana(e);
         return;
     }
@@ -1227,7 +1093,7 @@ void TFrmMovimientosAlmacen::closeEvent(QCloseEvent *e)
         return;
     }
     borraVacio();
-    m_parpadeo->stop();
+    m_doc->BlinkNumber(NumeroTxt, false);
     purchasing::EstableceVentanaAlmacen(nullptr);
     TMdiChild::closeEvent(e);
 }

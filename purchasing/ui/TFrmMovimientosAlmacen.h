@@ -35,6 +35,9 @@ class QToolBar;
 class QToolButton;
 class TDMGeneral;
 struct ProyectoObra;
+namespace widgets {
+class DocumentWindow;
+}
 
 class TFrmMovimientosAlmacen : public TMdiChild, public purchasing::VentanaAlmacen {
     Q_OBJECT
@@ -104,6 +107,11 @@ public:
     void ImprimeInforme(const QString &nombre);
     void AbreParteLinea();
     void FichaMaterial();
+    // The searches of the line panel's material, supplier and budget, and the budget chosen.
+    void BuscaMaterial();
+    void BuscaProveedor();
+    void BuscaPresupuesto();
+    void EligeProyecto(int index);
     // One of the window's keys (F3, F4, F10, Ctrl+N, Ctrl+G, Ctrl+D, Ctrl+Del, Ctrl+F12), wherever
     // the focus is in it.
     void TeclaVentana(QKeyEvent *e);
@@ -119,13 +127,12 @@ private:
     void estadoCabecera();
     void estadoLineas();
     void llenaProyectos(const QString &obra);
-    void muestraDiaSemana();
     void borraVacio();
     QString tipoObra(const QString &obra);
 
     TDMGeneral &m_dm;
     QVector<ProyectoObra> m_proyectos;
-    QTimer *m_parpadeo = nullptr;
+    widgets::DocumentWindow *m_doc = nullptr;
     bool m_cerrando = false;
     bool m_sigueActivacion = false;
 };

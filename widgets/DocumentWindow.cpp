@@ -1,0 +1,167 @@
+#include "widgets/DocumentWindow.h"
+
+#include "widgets/DBFieldLink.h"
+#include "widgets/DBGrid.h"
+#include "widgets/MaintenanceWindow.h"
+#include "widgets/ProgramSetup.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace widgets {
+
+namespace {
+
+constexpr Qt::KeyboardModifiers kModifiers = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier;
+
+// Sees the window's keys before the control with the focus (an edit box would take Ctrl+Del for
+// itself, a list F4) and before the main window's shortcuts (ShortcutOverride).
+class WindowKeys : public QObject {
+public:
+    WindowKeys(DocumentWindow *doc, std::function<void(QKeyEvent *)> run) : QObject(doc), m_doc(doc), m_run(std::move(run)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress)
+            return false;
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (!m_doc->IsWindowKey(k))
+            return false;
+        e->accept();
+        if (e->type() == QEvent::KeyPress)
+            m_run(k);
+        return true;
+    }
+
+private:
+    DocumentWindow *m_doc;
+    std::function<void(QKeyEvent *)> m_run;
+};
+
+QFrame *panel(QWidget *window)
+{
+    auto *f = new QFrame(window);
+    f->setFrameShape(QFrame::StyledPanel);
+    return f;
+}
+
+} // namespace
+
+DocumentWindow::DocumentWindow(QWidget *window, data::Dataset *header, data::Dataset *lines)
+    : QObject(window), m_window(window), m_maintenance(new MaintenanceWindow(window, header)),
+      m_headerPanel(panel(window)), m_header(header, m_headerPanel, new QGridLayout(m_headerPanel)),
+      m_linePanel(panel(window)), m_line(lines, m_linePanel, new QGridLayout), m_lineButtons(new QHBoxLayout)
+{
+    auto *lineLayout = new QVBoxLayout(m_linePanel);
+    lineLayout->addLayout(m_line.Grid());
+    m_lineButtons->addStretch();
+    lineLayout->addLayout(m_lineButtons);
+    Body()->addWidget(m_headerPanel);
+    Body()->addWidget(m_linePanel);
+    // Esc while a line is typed is the window's to answer (it offers to save), as for the header.
+    if (lines)
+        m_maintenance->AlsoEdited(lines);
+}
+
+QVBoxLayout *DocumentWindow::Body() const
+{
+    return m_maintenance->Body();
+}
+
+QList<QAction *> DocumentWindow::AddToolBar(const DocumentToolBar &bar)
+{
+    m_toolBar = new QToolBar(m_window);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    QList<QAction *> actions;
+    auto add = [&](const DocumentCommand &c, const char *icon, QStyle::StandardPixmap fallback) -> QAction * {
+        if (c.text.isEmpty())
+            return nullptr;
+        const bool own = !c.icon.isEmpty();
+        QAction *a = m_toolBar->addAction(ThemeIcon(own ? c.icon : QLatin1String(icon), own ? c.fallback : fallback), c.text);
+        a->setToolTip(c.hint.isEmpty() ? c.text : c.hint);
+        if (c.run)
+            connect(a, &QAction::triggered, this, c.run);
+        else
+            a->setEnabled(false);
+        actions << a;
+        return a;
+    };
+    Search = add(bar.search, "edit-find", QStyle::SP_FileDialogContentsView);
+    NewDocument = add(bar.newDocument, "document-new", QStyle::SP_FileIcon);
+    DeleteDocument = add(bar.deleteDocument, "edit-delete", QStyle::SP_TrashIcon);
+    for (const DocumentCommand &c : bar.beforePrint)
+        add(c, "system-run", QStyle::SP_FileIcon);
+    Print = add(bar.print, "document-print", QStyle::SP_DialogSaveButton);
+    for (const DocumentCommand &c : bar.after)
+        add(c, "system-run", QStyle::SP_FileIcon);
+    if (auto *lay = qobject_cast<QVBoxLayout *>(m_window->layout()))
+        lay->insertWidget(0, m_toolBar);
+    return actions;
+}
+
+DBGrid *DocumentWindow::AddLinesGrid(const QList<GridColumn> &columns)
+{
+    m_grid = new DBGrid(m_window);
+    m_grid->SetDesignColumns(columns);
+    m_grid->SetReadOnly(true);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Body()->insertWidget(Body()->indexOf(m_headerPanel) + 1, m_grid, 1);
+    return m_grid;
+}
+
+QPushButton *DocumentWindow::AddLineButton(const QString &icon, QStyle::StandardPixmap fallback, const QString &text)
+{
+    auto *b = new QPushButton(ThemeIcon(icon, fallback), text, m_linePanel);
+    m_lineButtons->addWidget(b);
+    return b;
+}
+
+void DocumentWindow::BlinkNumber(QWidget *number, bool on)
+{
+    QFont f = number->font();
+    f.setBold(on);
+    number->setFont(f);
+    if (!m_blink) {
+        m_blink = new QTimer(this);
+        m_blink->setInterval(500);
+    }
+    m_blink->disconnect(this);
+    if (on) {
+        connect(m_blink, &QTimer::timeout, this, [number] { number->setVisible(!number->isVisible()); });
+        if (!m_blink->isActive())
+            m_blink->start();
+    } else {
+        m_blink->stop();
+        number->setVisible(true);
+    }
+}
+
+void DocumentWindow::SetWindowKeys(const QList<QKeyCombination> &keys, std::function<void(QKeyEvent *)> run)
+{
+    m_keys = keys;
+    auto *filter = new WindowKeys(this, std::move(run));
+    for (QWidget *w : m_window->findChildren<QWidget *>())
+        w->installEventFilter(filter);
+}
+
+bool DocumentWindow::IsWindowKey(const QKeyEvent *e) const
+{
+    const QKeyCombination k(e->modifiers() & kModifiers, Qt::Key(e->key()));
+    return m_keys.contains(k);
+}
+
+bool DocumentWindow::SearchFocused()
+{
+    return m_header.SearchFocused() || m_line.SearchFocused();
+}
+
+} // namespace widgets

@@ -1,0 +1,126 @@
+#pragma once
+// What every document window shares (a warehouse document, a work report, an invoice): a tool
+// bar of commands with their text under the picture, a header laid out as form rows over the
+// header's dataset, the lines grid, and a line panel that is a second set of form rows over the
+// lines' dataset with its buttons under it. The maintenance window underneath gives the body,
+// the status line, the delete with its question and Esc.
+//
+//     m_doc = new widgets::DocumentWindow(this, dm.CabExistencias, dm.DetExistencias);
+//     m_doc->AddToolBar({{"   F3   ", "Búsqueda de ...", {}, {}, [this] { Busca(); }},
+//                        {"Nuevo", "Crear un nuevo documento", {}, {}, [this] { Nuevo(); }}, ...});
+//     auto obra = m_doc->Header().AddCode({"&Obra : ", 10, {...}, cajaObras, "DENOMIN"});
+//     auto fecha = m_doc->Header().BesideDate("&Fecha ", true);
+//     m_doc->AddLinesGrid(columnas);
+//     CodigoEdt = m_doc->Line().Add({"Código ", "CODART", 15}).Edit();
+//     GuardarBtn = m_doc->AddLineButton("document-save", QStyle::SP_DialogSaveButton, "&Guardar");
+//
+// The window's own keys (SetWindowKeys) reach it wherever the focus is, before the focused box
+// and before the main window's shortcuts of the same keys; F3 searches what the focused code
+// box holds (SearchFocused) and else what the window's search command does.
+
+#include "widgets/FormRows.h"
+#include "widgets/GridColumns.h"
+
+#include <QKeyCombination>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStyle>
+
+#include <functional>
+
+class DBGrid;
+class QAction;
+class QFrame;
+class QHBoxLayout;
+class QKeyEvent;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QToolBar;
+class QVBoxLayout;
+
+namespace data {
+class Dataset;
+}
+
+namespace widgets {
+
+class MaintenanceWindow;
+
+// A command of the document tool bar: its text under the picture and its hint.
+struct DocumentCommand {
+    QString text;
+    QString hint;
+    QString icon;   // the theme's name; empty: the standard one of its place, or a generic one
+    QStyle::StandardPixmap fallback = QStyle::SP_FileIcon;
+    std::function<void()> run;   // empty: shown disabled
+};
+
+// The tool bar's commands. Search, new, delete and print of a document are its parameters: a
+// command without text is left out; their pictures are the standard ones unless given. The
+// window's own commands go between delete and print (`beforePrint`) or after print (`after`).
+struct DocumentToolBar {
+    DocumentCommand search, newDocument, deleteDocument;
+    QList<DocumentCommand> beforePrint;
+    DocumentCommand print;
+    QList<DocumentCommand> after;
+};
+
+class DocumentWindow : public QObject {
+    Q_OBJECT
+public:
+    // Lays `window` out: tool bar (when made), header panel, lines grid (when made), line panel
+    // (when it has rows or buttons), status line.
+    DocumentWindow(QWidget *window, data::Dataset *header, data::Dataset *lines);
+
+    MaintenanceWindow *Maintenance() const { return m_maintenance; }
+    QVBoxLayout *Body() const;
+
+    // The tool bar over the header; its actions in the order shown (standard ones left out are
+    // not there). Search, NewDocument, DeleteDocument and Print are the standard ones' actions.
+    QList<QAction *> AddToolBar(const DocumentToolBar &bar);
+    QToolBar *ToolBar() const { return m_toolBar; }
+    QAction *Search = nullptr, *NewDocument = nullptr, *DeleteDocument = nullptr, *Print = nullptr;
+
+    QFrame *HeaderPanel() const { return m_headerPanel; }
+    FormRows &Header() { return m_header; }
+
+    // The lines: rows chosen whole, read-only (lines are typed in the line panel), below the
+    // header, taking the spare height.
+    DBGrid *AddLinesGrid(const QList<GridColumn> &columns);
+    DBGrid *LinesGrid() const { return m_grid; }
+
+    QFrame *LinePanel() const { return m_linePanel; }
+    FormRows &Line() { return m_line; }
+    // A button of the line panel's bottom row, right-aligned in the order added.
+    QPushButton *AddLineButton(const QString &icon, QStyle::StandardPixmap fallback, const QString &text);
+
+    // While `on`, the number of a document not yet stored blinks, bold.
+    void BlinkNumber(QWidget *number, bool on);
+
+    // The window's keys (key and its exact Ctrl/Shift/Alt modifiers): `run` gets them wherever
+    // the focus is in the window. Taken by the controls made so far.
+    void SetWindowKeys(const QList<QKeyCombination> &keys, std::function<void(QKeyEvent *)> run);
+    bool IsWindowKey(const QKeyEvent *e) const;
+    // F3: the search of the code box with the focus (header, then line panel); false when the
+    // focus is in none.
+    bool SearchFocused();
+
+    QWidget *Window() const { return m_window; }
+
+private:
+    QWidget *m_window;
+    MaintenanceWindow *m_maintenance;
+    QToolBar *m_toolBar = nullptr;
+    QFrame *m_headerPanel;
+    FormRows m_header;
+    DBGrid *m_grid = nullptr;
+    QFrame *m_linePanel;
+    FormRows m_line;
+    QHBoxLayout *m_lineButtons;
+    QTimer *m_blink = nullptr;
+    QList<QKeyCombination> m_keys;
+};
+
+} // namespace widgets
