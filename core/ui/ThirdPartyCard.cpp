@@ -70,7 +70,8 @@ widgets::FormRows &ThirdPartyCard::Header(const QString &codeLabel, int nameChar
                                                 m_setup.searchHint, [this] { BuscaBtnClick(); }}});
     CodigoEdt = code.Edit();
     BuscaBtn = code.button;
-    NombreEdt = m_header.Beside({QStringLiteral("Nombre "), QStringLiteral("NOM"), nameChars}).Edit();
+    if (nameChars > 0)
+        NombreEdt = m_header.Beside({QStringLiteral("Nombre "), QStringLiteral("NOM"), nameChars}).Edit();
     return m_header;
 }
 
@@ -300,12 +301,13 @@ void ThirdPartyCard::AddOrderChooser(const QList<QPair<QString, QString>> &order
     });
 }
 
-void ThirdPartyCard::AddCloseAction()
+QAction *ThirdPartyCard::AddCloseAction()
 {
     QAction *cerrar = ToolBar->addAction(widgets::ThemeIcon(QStringLiteral("window-close"), QStyle::SP_DialogCloseButton),
                                          QStringLiteral("Cerrar"));
     cerrar->setToolTip(QStringLiteral("Cerrar la ventana Activa"));
     connect(cerrar, &QAction::triggered, m_mant, &widgets::MaintenanceWindow::Close);
+    return cerrar;
 }
 
 void ThirdPartyCard::Finish()
@@ -325,7 +327,7 @@ void ThirdPartyCard::Finish()
         if (ch == data::Dataset::Change::State)
             return;
         const QString code = Card->active() && !Card->isEmpty() ? Card->fieldByName(QStringLiteral("CODI")).asString() : QString();
-        if (code != m_codigoMostrado)
+        if (code != m_codigoMostrado || (m_setup.refreshOnEveryMove && ch != data::Dataset::Change::Record))
             CodigoEdtChange();
     });
     SetDataSource(Card);
@@ -334,7 +336,7 @@ void ThirdPartyCard::Finish()
     SearchHandler = [this] { BuscaBtnClick(); };
     // An empty table starts on a new row; it gets its code when the code box is left.
     RunDataAction([this] {
-        if (Card->isEmpty())
+        if (Card->state() == data::DatasetState::Browse && Card->isEmpty())
             Card->append();
     });
     CodigoEdtChange();
@@ -346,9 +348,14 @@ void ThirdPartyCard::CodigoEdtChange()
     data::Dataset &c = *Card;
     const QString code = c.active() && !c.isEmpty() ? c.fieldByName(QStringLiteral("CODI")).asString() : QString();
     m_codigoMostrado = code;
-    RunDataAction([&] { m_saldos = core::CargaSaldosCuenta(Dm, m_setup.accountKind, code, QDate::currentDate().year()); });
-    SaldoAnteriorEdt->setText(m_saldos.anterior.toString());
-    SaldoActualEdt->setText(m_saldos.actual().toString());
+    // A card without a ledger account (a worker's) has no balances to show.
+    if (!m_setup.accountKind.isEmpty()) {
+        RunDataAction([&] { m_saldos = core::CargaSaldosCuenta(Dm, m_setup.accountKind, code, QDate::currentDate().year()); });
+        if (SaldoAnteriorEdt)
+            SaldoAnteriorEdt->setText(m_saldos.anterior.toString());
+        if (SaldoActualEdt)
+            SaldoActualEdt->setText(m_saldos.actual().toString());
+    }
     BarraEstado->Actualiza();
 }
 

@@ -59,6 +59,9 @@ public:
         std::function<void(data::Field &code)> emptyCode;          // the code rule, empty text
         widgets::MaintenanceSearch search;
         QString searchHint;                   // the search button's hint
+        // The row is looked at again on every move and refresh (what the card shows of it is
+        // read from other tables), not only when the code shown changes.
+        bool refreshOnEveryMove = false;
     };
 
     ~ThirdPartyCard() override;
@@ -94,7 +97,8 @@ public:
     BarraEstadoDatos *BarraEstado = nullptr;
 
     // --- Behaviour ------------------------------------------------------------------------
-    // The row shown changed: its balances (a card adds what else follows the row).
+    // The row shown changed: its balances, when the card keeps a ledger account (a card adds
+    // what else follows the row).
     virtual void CodigoEdtChange();
     // The code box left empty: the card's code rule with an empty text.
     void CodigoEdtExit();
@@ -115,7 +119,8 @@ protected:
     ThirdPartyCard(TDMGeneral &dm, Setup setup, QWidget *parent);
 
     // The header's form: "Código" with the search button and the name, in one line; a card adds
-    // beside them (Beside, AddWidget...).
+    // beside them (Beside, AddWidget...). `nameChars` 0: the code alone (the card puts the name
+    // on a page and sets NombreEdt).
     widgets::FormRows &Header(const QString &codeLabel, int nameChars);
 
     struct DataPage {
@@ -140,7 +145,7 @@ protected:
     // them, the close action last.
     QToolBar *BarraInferior();
     void AddOrderChooser(const QList<QPair<QString, QString>> &orders);
-    void AddCloseAction();
+    QAction *AddCloseAction();
 
     // Lays the window out, binds it to the main window's navigation bar, hooks the row's
     // changes and shows the first row (a new one on an empty table).

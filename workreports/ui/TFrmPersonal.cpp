@@ -116,24 +116,52 @@ TFrmPersonal *MuestraPersonal(QMdiArea *area, TDMGeneral &dm, const QString &cod
     return w;
 }
 
+namespace {
+
+// What the worker card tells the shared card: the workers' table, no further addresses and no
+// ledger account, the code rule of an empty code, and the search.
+ThirdPartyCard::Setup fichaTrabajador(TDMGeneral &dm, TFrmPersonal *card)
+{
+    ThirdPartyCard::Setup s;
+    s.card = dm.Personal;
+    s.openLink = &TFrmPersonal::AbrirUrl;
+    // Left empty: the code rule gives the next code to a new worker.
+    s.emptyCode = [](data::Field &code) { code.setAsString(QString()); };
+    s.search = {QStringLiteral("Búsqueda de Personal"), dm.PersonalAux,
+                GridColumns({{"CODI", 5, "CODIGO"}, {"LLIN1", 20, "1er. APELLIDO"}, {"LLIN2", 20, "2º APELLIDO"}, {"NOM", 25, "NOMBRE"}}),
+                QStringLiteral("CODI"), QStringLiteral("LLIN1;LLIN2;NOM"),
+                QStringLiteral("No hay ningún Trabajador en la Tabla"),
+                QStringLiteral("Error de Base de Datos [Personal]\r\nDato no encontrado"), data::caption::ErrorDatos,
+                [card](data::Dataset &ds) {
+                    // A new worker not yet saved is given up; the card goes back to the code order.
+                    if (ds.state() == data::DatasetState::Insert)
+                        ds.cancel();
+                    else if (!core::ConfirmSaveChanges(ds))
+                        return false;
+                    ds.setIndexName(QStringLiteral("CODI"));
+                    const QSignalBlocker quiet(card->OrdenPersonalCombo);
+                    card->OrdenPersonalCombo->setCurrentIndex(0);
+                    return true;
+                }};
+    s.searchHint = QStringLiteral("Buscar Trabajadores");
+    // The safety indicators read other tables: they are read again on every move and refresh.
+    s.refreshOnEveryMove = true;
+    return s;
+}
+
+} // namespace
+
 TFrmPersonal::TFrmPersonal(TDMGeneral &dm, QWidget *parent)
-    : TMdiChild(parent), Dm(dm), m_estado(*dm.BravonettaGeneral)
+    : ThirdPartyCard(dm, fichaTrabajador(dm, this), parent), m_estado(*dm.BravonettaGeneral)
 {
     setWindowTitle(QStringLiteral("Mantenimiento de Personal"));
     setObjectName(QStringLiteral("FrmPersonal"));
-    data::Dataset *p = dm.Personal;
-    Mantenimiento = new widgets::MaintenanceWindow(this, p);
     widgets::SigueIntroTab(this, dm.Configuracion);
 
-    FormRows cabecera(p, this);
-    const FormRows::Added code = cabecera.Add({QStringLiteral("Código "), QStringLiteral("CODI"), 6,
-                                               {QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView,
-                                                QStringLiteral("Buscar Trabajadores"), [this] { BuscaBtnClick(); }}});
-    CodigoEdt = code.Edit();
-    BuscaBtn = code.button;
-    cabecera.Grid()->setColumnStretch(2, 1);
+    // The code alone in the header: the name is on the first page.
+    Header(QStringLiteral("Código "), 0).Grid()->setColumnStretch(2, 1);
 
-    PersonalControl = new QTabWidget(this);
+    PersonalControl = Paginas;
     PaginaDatos = paginaDatos();
     PersonalControl->addTab(PaginaDatos, QStringLiteral("   Datos  "));
     PaginaCategoria = paginaCategoria();
@@ -142,57 +170,14 @@ TFrmPersonal::TFrmPersonal(TDMGeneral &dm, QWidget *parent)
     PersonalControl->addTab(PaginaFoto, QStringLiteral(" Foto"));
     PaginaSeguridad = paginaSeguridad();
     PersonalControl->addTab(PaginaSeguridad, QStringLiteral("Seguridad y Salud"));
-    connect(PersonalControl, &QTabWidget::currentChanged, this, [this] { CodigoEdtChange(); });
     barraInferior();
 
-    Mantenimiento->Body()->addLayout(cabecera.Grid());
-    Mantenimiento->Body()->addWidget(PersonalControl, 1);
-    Mantenimiento->Body()->addWidget(ToolBar);
-    BarraEstado = new BarraEstadoDatos(p, this);
-    Mantenimiento->SetStatusBar(BarraEstado);
-    Mantenimiento->SetSearch({QStringLiteral("Búsqueda de Personal"), dm.PersonalAux,
-                              GridColumns({{"CODI", 5, "CODIGO"}, {"LLIN1", 20, "1er. APELLIDO"}, {"LLIN2", 20, "2º APELLIDO"}, {"NOM", 25, "NOMBRE"}}),
-                              QStringLiteral("CODI"), QStringLiteral("LLIN1;LLIN2;NOM"),
-                              QStringLiteral("No hay ningún Trabajador en la Tabla"),
-                              QStringLiteral("Error de Base de Datos [Personal]\r\nDato no encontrado"), data::caption::ErrorDatos,
-                              [this](data::Dataset &ds) {
-                                  // A new worker not yet saved is given up; the card goes back to the code order.
-                                  if (ds.state() == data::DatasetState::Insert)
-                                      ds.cancel();
-                                  else if (!core::ConfirmSaveChanges(ds))
-                                      return false;
-                                  ds.setIndexName(QStringLiteral("CODI"));
-                                  const QSignalBlocker quiet(OrdenPersonalCombo);
-                                  OrdenPersonalCombo->setCurrentIndex(0);
-                                  return true;
-                              },
-                              NombreEdt, CodigoEdt});
-    Mantenimiento->SetSearchKeyIn(nullptr);
-    Mantenimiento->SetPageKeys(true);
-    UseMaintenance(Mantenimiento);
+    Finish();
+    Mantenimiento()->SetSearchKeyIn(nullptr);
+    DeleteHandler = [m = Mantenimiento()] { m->Delete(); };
     SetPrintMenu(CargaMenuInformes(12, nullptr, 12));
-
-    connect(CodigoEdt, &QLineEdit::editingFinished, this, [this] {
-        // Left empty: the code rule gives the next code to a new worker.
-        if (CodigoEdt->text().trimmed().isEmpty())
-            RunDataAction([this] { Dm.Personal->fieldByName(QStringLiteral("CODI")).setAsString(QString()); });
-    });
-    connect(p, &data::Dataset::changed, this, [this](data::Dataset::Change ch) {
-        if (ch == data::Dataset::Change::State) {
-            BarraEstado->Actualiza();
-            return;
-        }
-        const QString c = Dm.Personal->active() && !Dm.Personal->isEmpty() ? (*Dm.Personal)[QStringLiteral("CODI")].asString() : QString();
-        if (c != m_codigo || ch != data::Dataset::Change::Record)
-            CodigoEdtChange();
-    });
+    connect(PersonalControl, &QTabWidget::currentChanged, this, [this] { CodigoEdtChange(); });
     workreports::ventanasPersonal().focoCodigoTrabajador = [this] { CodigoEdt->setFocus(); };
-    // An empty file starts on a new worker.
-    RunDataAction([p] {
-        if (p->state() == data::DatasetState::Browse && p->isEmpty())
-            p->append();
-    });
-    CodigoEdtChange();
     CodigoEdt->setFocus();
 }
 
@@ -216,8 +201,8 @@ QWidget *TFrmPersonal::paginaDatos()
     const FormRows::Added cif = datos.Add({QStringLiteral("DNI / NIE"), QStringLiteral("CIF1"), 14,
                                            {QStringLiteral("dialog-ok-apply"), QStyle::SP_DialogApplyButton,
                                             QStringLiteral("Comprobación del DNI / NIE"), [this] { VerificaCIFBtnClick(); }, true}});
-    CIF = cif.Edit();
-    VerificaCIFBtn = cif.button;
+    CIF = CifEdt = cif.Edit();
+    VerificaCIFBtn = CheckCifBtn = cif.button;
     datos.Add({QStringLiteral("Fecha Nac. "), QStringLiteral("DATANAC")});
     datos.Add({QStringLiteral("Nacionalidad"), QStringLiteral("PAIS"), 5,
                {QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Paises"), [this] {
@@ -245,12 +230,12 @@ QWidget *TFrmPersonal::paginaDatos()
     const FormRows::Added mail = enlaces.Add({QStringLiteral("e-mail"), QStringLiteral("EMAIL"), 40,
                                               {QStringLiteral("mail-send"), QStyle::SP_ArrowRight, QStringLiteral("Enviar un correo"),
                                                [this] { EmailBtnClick(); }, true}});
-    EMailEdt = mail.Edit();
+    EMailEdt = EmailEdt = mail.Edit();
     EmailBtn = mail.button;
     const FormRows::Added web = enlaces.Add({QStringLiteral("Web"), QStringLiteral("URL"), 40,
                                              {QStringLiteral("internet-web-browser"), QStyle::SP_DriveNetIcon,
                                               QStringLiteral("Abrir la página web"), [this] { WebBtnClick(); }, true}});
-    WebEdt = web.Edit();
+    WebEdt = UrlEdt = web.Edit();
     WebBtn = web.button;
     cg->setColumnStretch(4, 1);
     g->addWidget(contactos, datos.NextRow(), 0, 1, 3);
@@ -522,8 +507,7 @@ QWidget *TFrmPersonal::paginaSeguridad()
 
 void TFrmPersonal::barraInferior()
 {
-    ToolBar = new QToolBar(this);
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    BarraInferior();
     auto accion = [this](const char *icon, QStyle::StandardPixmap fb, const QString &texto, const QString &hint) {
         QAction *a = ToolBar->addAction(widgets::ThemeIcon(QLatin1String(icon), fb), texto);
         a->setToolTip(hint);
@@ -547,33 +531,27 @@ void TFrmPersonal::barraInferior()
             core::servicios().compras.actualizaPreciosPartes(this, m_codigo, true);
     });
     ToolBar->addSeparator();
-    ToolBar->addWidget(new QLabel(QStringLiteral(" Criterio de Ordenación "), ToolBar));
-    OrdenPersonalCombo = new QComboBox(ToolBar);
-    for (const auto &[texto, tag] : {std::pair{"CODIGO", "CODI"}, {"APELLIDOS Y NOMBRE", "NOM"}, {"CATEGORIA", "CATEGORIA"},
-                                     {"PROVEEDOR", "CODIPRO"}, {"NOMBRE", "NOMBRE"}})
-        OrdenPersonalCombo->addItem(QString::fromUtf8(texto), QString::fromLatin1(tag));
-    ToolBar->addWidget(OrdenPersonalCombo);
-    connect(OrdenPersonalCombo, &QComboBox::currentIndexChanged, this, [this](int i) {
-        const QString tag = OrdenPersonalCombo->itemData(i).toString();
-        RunDataAction([&] {
-            Dm.Personal->checkBrowseMode();
-            Dm.Personal->setIndexName(tag);
-        });
-        CodigoEdtChange();
-    });
+    AddOrderChooser({{QStringLiteral("CODIGO"), QStringLiteral("CODI")},
+                     {QStringLiteral("APELLIDOS Y NOMBRE"), QStringLiteral("NOM")},
+                     {QStringLiteral("CATEGORIA"), QStringLiteral("CATEGORIA")},
+                     {QStringLiteral("PROVEEDOR"), QStringLiteral("CODIPRO")},
+                     {QStringLiteral("NOMBRE"), QStringLiteral("NOMBRE")}});
+    OrdenPersonalCombo = OrdenCombo;
+    // The card orders the workers; the worker shown is looked at again.
+    connect(OrdenPersonalCombo, &QComboBox::currentIndexChanged, this, [this] { CodigoEdtChange(); });
     ToolBar->addSeparator();
-    CerrarBtn = accion("window-close", QStyle::SP_DialogCloseButton, QStringLiteral("Cerrar"), QStringLiteral("Cerrar la ventana Activa"));
-    connect(CerrarBtn, &QAction::triggered, Mantenimiento, &widgets::MaintenanceWindow::Close);
+    CerrarBtn = AddCloseAction();
 }
 
 void TFrmPersonal::CodigoEdtChange()
 {
+    // The status line (a worker keeps no ledger account: no balances).
+    ThirdPartyCard::CodigoEdtChange();
     data::Dataset &p = *Dm.Personal;
     m_codigo = p.active() && !p.isEmpty() && p.state() != data::DatasetState::Insert ? p[QStringLiteral("CODI")].asString() : QString();
     // A scan belongs to the worker it was started on: leaving him stops it.
     if (Escaneando() && m_codigo != m_codigoEscaneo)
         CancelarEscaneo();
-    BarraEstado->Actualiza();
     RunDataAction([this] { m_estados = m_estado.De(m_codigo); });
     FormacionImg->setPixmap(ImagenEstadoSeguridad(m_estados.formacion));
     MedicoImage->setPixmap(ImagenEstadoSeguridad(m_estados.medico));
@@ -582,11 +560,6 @@ void TFrmPersonal::CodigoEdtChange()
     for (QWidget *c : CostesExtra)
         c->setEnabled(!SoloHorasChk->isChecked());
     DestajosBtn->setEnabled(DestajosChk->isChecked());
-}
-
-void TFrmPersonal::BuscaBtnClick()
-{
-    Mantenimiento->Search();
 }
 
 void TFrmPersonal::CategoriasComboCloseUp()

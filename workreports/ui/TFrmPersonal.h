@@ -5,9 +5,11 @@
 // subcontractor's, the photo, and the state of the safety documents at a glance. From it the
 // notes, the advances and the safety lists of the worker open.
 //
-// Other windows open a worker's card with MuestraPersonal(area, dm, code).
+// The card is a third-party card (core/ui/ThirdPartyCard.h): header, pages, bottom bar, status
+// line, search and keys are the ones every card shares; its pages are its own, as the worker's
+// data is not a client's. Other windows open a worker's card with MuestraPersonal(area, dm, code).
 
-#include "core/ui/TMdiChild.h"
+#include "core/ui/ThirdPartyCard.h"
 #include "platform/Escaner.h"
 #include "workreports/EstadoSeguridad.h"
 
@@ -17,7 +19,6 @@
 #include <functional>
 #include <memory>
 
-class BarraEstadoDatos;
 class DBCheckBox;
 class DBComboBox;
 class DBEdit;
@@ -30,14 +31,10 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class QToolBar;
 class QComboBox;
 class TDMGeneral;
-namespace widgets {
-class MaintenanceWindow;
-}
 
-class TFrmPersonal : public TMdiChild {
+class TFrmPersonal : public ThirdPartyCard {
     Q_OBJECT
 public:
     explicit TFrmPersonal(TDMGeneral &dm, QWidget *parent = nullptr);
@@ -46,15 +43,12 @@ public:
     // Opens a checked link with the desktop; false when it could not (tests replace it).
     static std::function<bool(const QUrl &)> AbrirUrl;
 
-    DBEdit *CodigoEdt = nullptr;
-    QPushButton *BuscaBtn = nullptr;
+    // The card's pages (Paginas of the card).
     QTabWidget *PersonalControl = nullptr;
     QWidget *PaginaDatos = nullptr, *PaginaCategoria = nullptr, *PaginaFoto = nullptr, *PaginaSeguridad = nullptr;
-    DBEdit *NombreEdt = nullptr;
     DBEdit *CIF = nullptr;
     QPushButton *VerificaCIFBtn = nullptr;
     DBEdit *EMailEdt = nullptr, *WebEdt = nullptr;
-    QPushButton *EmailBtn = nullptr, *WebBtn = nullptr;
     DBLookupCombo *CategoriasCombo = nullptr;
     DBComboBox *TipoPagoCombo = nullptr;
     DBCheckBox *SoloHorasChk = nullptr, *DestajosChk = nullptr, *ActivoChk = nullptr;
@@ -74,19 +68,16 @@ public:
     DBEdit *NumSS = nullptr;
     QPushButton *VerificaSS = nullptr;
     QPushButton *Button1 = nullptr;
-    QToolBar *ToolBar = nullptr;
     QAction *NotasBtn = nullptr, *AnticiposBtn = nullptr, *ActualizaBtn = nullptr, *CerrarBtn = nullptr;
+    // The card's sort order chooser (OrdenCombo of the card).
     QComboBox *OrdenPersonalCombo = nullptr;
-    BarraEstadoDatos *BarraEstado = nullptr;
-    widgets::MaintenanceWindow *Mantenimiento = nullptr;
 
     // The states drawn by the indicators of the worker shown.
     workreports::EstadosSeguridad Estados() const { return m_estados; }
     QString CodigoMostrado() const { return m_codigo; }
 
     // Every change of the worker shown: status line, indicators.
-    void CodigoEdtChange();
-    void BuscaBtnClick();
+    void CodigoEdtChange() override;
     void CategoriasComboCloseUp();
     void VerificaCIFBtnClick();
     void VerificaSSClick();
@@ -117,11 +108,9 @@ private:
     void finEscaneo(const QByteArray &imagen, const QString &error);
     void cargaFoto(const QByteArray &imagen);
 
-    TDMGeneral &Dm;
     workreports::EstadoSeguridad m_estado;
     workreports::EstadosSeguridad m_estados;
     QString m_codigo;
-    bool m_mostrado = false;
     platform::Escaneo *m_escaneo = nullptr;
     // The worker the running scan is for: the picture is his or nobody's.
     QString m_codigoEscaneo;
