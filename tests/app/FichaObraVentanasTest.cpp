@@ -21,6 +21,9 @@
 #include "works/ui/TFrmFichaObra.h"
 #include "works/ui/TFrmFichaSubcontrata.h"
 #include "works/ui/TFrmProyectos.h"
+#include "works/TDMObra.h"
+#include <QFormLayout>
+#include <QTest>
 #include "../works/ModalScript.h"
 
 #include <gtest/gtest.h>
@@ -508,4 +511,116 @@ TEST(FichaObraVentanas, ExportKeepsLongNamesControlCharactersOutAndFormulasAsTex
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_EQ(denom, "=Vivienda unifamiliar aislada con garaje,");
+}
+
+// A row appended to `table` of the running program's general folder.
+static void filaGeneral(RunningProgram &p, const char *table, std::initializer_list<std::pair<const char *, QVariant>> campos)
+{
+    data::Connection c(p.root.general());
+    data::Table t(c, QLatin1String(table));
+    t.open();
+    t.append();
+    for (const auto &[f, v] : campos)
+        t[QLatin1String(f)].setValue(v);
+    t.post();
+}
+
+TEST(FichaObraVentanas, TheBaseCardTotalsTheWorksAndTakesTheBlankWorkReports)
+{
+    Program p;
+    // Work reports of the works without budget (one with lines), one of budget 0001, and
+    // another works' blank report.
+    const QDate dia(2026, 3, 2);
+    filaGeneral(p.program, "Partes.dbf", {{"NUMPART", 1}, {"NOBRA", "001/2026"}, {"NUMPRE", ""}, {"TIPO", "P"}, {"DATA", dia}});
+    filaGeneral(p.program, "Partes.dbf", {{"NUMPART", 2}, {"NOBRA", "001/2026"}, {"NUMPRE", "0001"}, {"TIPO", "P"}, {"DATA", dia}});
+    filaGeneral(p.program, "Partes.dbf", {{"NUMPART", 3}, {"NOBRA", "002/2026"}, {"NUMPRE", ""}, {"TIPO", "P"}, {"DATA", dia}});
+    filaGeneral(p.program, "PartePersonal.dbf", {{"NUMPART", 1}, {"NOBRA", "001/2026"}, {"DATA", dia}, {"CANTHN", 8.0}});
+    filaGeneral(p.program, "ParteMaterial.dbf", {{"NUMPARTE", 1}, {"NOBRA", "001/2026"}, {"DATA", dia}, {"CANT", 3.0}});
+    filaGeneral(p.program, "ParteIndustrial.dbf", {{"NUMPARTE", 1}, {"NOBRA", "001/2026"}, {"DATA", dia}, {"CANT", 1.0}});
+    filaGeneral(p.program, "PartePersonal.dbf", {{"NUMPART", 3}, {"NOBRA", "002/2026"}, {"DATA", dia}, {"CANTHN", 4.0}});
+    filaGeneral(p.program, "CLIENTES.dbf", {{"CODI", "00001"}, {"NOM", "Promociones Almansa, S.A."}, {"POBLACIO", "Zaragoza"}});
+
+    ASSERT_TRUE(AbrirObraPorCodigo(p.dm(), "001/2026"));
+    AcCreaPantalla(0);
+    settle();
+    ASSERT_TRUE(FrmFichaObra);
+    TFrmFichaObra &card = *FrmFichaObra;
+    data::Table &f = *card.DMObra->FitObra;
+    auto fila = [&](QWidget *w) { return qobject_cast<QFormLayout *>(w->parentWidget()->layout())->isRowVisible(w); };
+
+    // A budget's card: its own total, no base-card controls.
+    ASSERT_EQ(f["NUMERO"].asString(), "0001");
+    EXPECT_EQ(card.ImporteCaptionLbl->text(), "Total Presupuesto");
+    EXPECT_FALSE(card.ImportePresupLbl->font().bold());
+    EXPECT_FALSE(fila(card.ConvertBtn));
+    EXPECT_FALSE(fila(card.FichaBaseChkObra));
+    // A double click on the amount totals the budget shown into it.
+    f.edit();
+    f["IMPO"].setAsFloat(999);
+    f.post();
+    card.Ficha()->Load();
+    const double total = card.DMObra->TotalPresupuesto("0001").venta;
+    QTest::mouseDClick(card.ImportePresupLbl, Qt::LeftButton);
+    settle();
+    EXPECT_DOUBLE_EQ(f["IMPO"].asFloat(), total);
+    EXPECT_EQ(card.ImportePresupLbl->text().trimmed(), QLocale(QLocale::Spanish, QLocale::Spain).toString(total, 'f', 2));
+
+    // The base card: the works' total in bold, and the conversion of blank work reports.
+    f.append();
+    f["NUMP"].setAsString("001/2026");
+    f["NUMERO"].setAsString("0000");
+    f["DENOM"].setAsString("Casa de campo");
+    f.post();
+    card.Ficha()->Load();
+    settle();
+    EXPECT_EQ(card.ImporteCaptionLbl->text(), "Total OBRA ");
+    EXPECT_TRUE(card.ImportePresupLbl->font().bold());
+    EXPECT_TRUE(fila(card.ConvertBtn));
+    EXPECT_TRUE(fila(card.FichaBaseChkObra));
+    EXPECT_EQ(card.ConvertBtn->text(), "Covertir Partes en blanco a \"0000\"");
+    EXPECT_FALSE(card.ConvertBtn->isEnabled());
+    card.FichaBaseChkObra->setChecked(true);
+    EXPECT_TRUE(card.ConvertBtn->isEnabled());
+    card.Paginas->setCurrentIndex(card.Paginas->count() - 1);
+    for (int i = 0; i < card.Paginas->count(); ++i)
+        if (card.Paginas->tabText(i).startsWith("% Porcentajes"))
+            card.Paginas->setCurrentIndex(i);
+    settle();
+    bvtest::Screenshot(*card.window(), "ficha_obra_base");
+    p.answers.clear();
+    p.answers.answer(data::Answer::Yes);
+    card.ConvertBtn->click();
+    settle();
+    EXPECT_EQ(p.answers.texts(), QStringList{"¿ Desea asginar la subobra 0000 a los partes que no tengan ninguna asignada ?"});
+    data::Connection gen(p.program.root.general());
+    auto numpres = [&](const char *tabla, const char *campo) {
+        data::Table t(gen, QLatin1String(tabla));
+        t.open();
+        QStringList out;
+        for (t.first(); !t.eof(); t.next())
+            out << QString("%1:%2").arg(t[QLatin1String(campo)].asInteger()).arg(t["NUMPRE"].asString().trimmed());
+        return out;
+    };
+    EXPECT_EQ(numpres("Partes.dbf", "NUMPART"), (QStringList{"1:0000", "2:0001", "3:"}));
+    EXPECT_EQ(numpres("PartePersonal.dbf", "NUMPART"), (QStringList{"1:0000", "3:"}));
+    EXPECT_EQ(numpres("ParteMaterial.dbf", "NUMPARTE"), QStringList{"1:0000"});
+    EXPECT_EQ(numpres("ParteIndustrial.dbf", "NUMPARTE"), QStringList{"1:0000"});
+
+    // The client search offers its advanced filter.
+    workstest::ModalScript script;
+    script.then([&](QWidget &d) {
+        EXPECT_EQ(d.windowTitle(), "Búsqueda de Clientes");
+        auto *avanzada = d.findChild<QPushButton *>("AvanzadaBtn");
+        ASSERT_TRUE(avanzada);
+        EXPECT_EQ(avanzada->text(), "&Avanzada");
+        avanzada->click();
+        static_cast<QDialog &>(d).reject();
+    });
+    script.then([&](QWidget &d) {
+        EXPECT_EQ(d.windowTitle(), "Filtro Avanzado sobre Clientes");
+        static_cast<QDialog &>(d).reject();
+    });
+    card.BuscaClientesBtn->click();
+    settle();
+    EXPECT_EQ(script.seen(), 2);
 }

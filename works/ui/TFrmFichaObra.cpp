@@ -1,4 +1,5 @@
 #include "works/ui/TFrmFichaObra.h"
+#include "works/PartesEnBlanco.h"
 
 #include "core/ui/ReportMenus.h"
 #include "widgets/DateEdit.h"
@@ -251,7 +252,10 @@ TFrmFichaObra::TFrmFichaObra(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     NumVivEdt = edit(Paginas, "NUMVIV", 6);
     ImportePresupLbl = new QLabel(Paginas);
     ImportePresupLbl->setObjectName(QStringLiteral("ImportePresupLbl"));
-    Paginas->addTab(filas(Paginas, {{QStringLiteral("Tipo de Obra"), OBRA},
+    ImportePresupLbl->setAutoFillBackground(true);
+    ImportePresupLbl->setToolTip(QStringLiteral("Doble clic: total del presupuesto"));
+    ImportePresupLbl->installEventFilter(this);
+    QWidget *datosObra = filas(Paginas, {{QStringLiteral("Tipo de Obra"), OBRA},
                                     {QStringLiteral("Emplazamiento"), EMPLA},
                                     {QStringLiteral("T.M."), TERM},
                                     {QStringLiteral("Fecha Entrega"), DATENT},
@@ -262,8 +266,10 @@ TFrmFichaObra::TFrmFichaObra(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
                                     {QStringLiteral("Facturación"), TipoFactCombo},
                                     {QStringLiteral("Superficie Construida"), superficie},
                                     {QStringLiteral("Nº Viviendas"), NumVivEdt},
-                                    {QStringLiteral("Total OBRA "), ImportePresupLbl}}),
-                    QStringLiteral("&Datos de la Obra"));
+                                    {QStringLiteral("Total OBRA "), ImportePresupLbl}});
+    if (auto *form = qobject_cast<QFormLayout *>(datosObra->layout()))
+        ImporteCaptionLbl = qobject_cast<QLabel *>(form->labelForField(ImportePresupLbl));
+    Paginas->addTab(datosObra, QStringLiteral("&Datos de la Obra"));
     connect(ACEPT, &QCheckBox::toggled, this, [this](bool on) {
         DATAACC->setEnabled(on);
         DATAPRINI->setEnabled(on);
@@ -386,6 +392,14 @@ TFrmFichaObra::TFrmFichaObra(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     RedCantEdt = edit(porcentajes, "REDCANT", 3);
     PorcentajesFinal = new DBGrid(porcentajes);
     PorcentajesFinal->setObjectName(QStringLiteral("PorcentajesFinal"));
+    FichaBaseChkObra = new QCheckBox(QStringLiteral("Acceso a Ficha Base en Partes"), porcentajes);
+    FichaBaseChkObra->setObjectName(QStringLiteral("FichaBaseChkObra"));
+    ConvertBtn = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload),
+                                 QStringLiteral("Covertir Partes en blanco a \"0000\""), porcentajes);
+    ConvertBtn->setObjectName(QStringLiteral("ConvertBtn"));
+    ConvertBtn->setEnabled(false);
+    connect(FichaBaseChkObra, &QCheckBox::toggled, ConvertBtn, &QWidget::setEnabled);
+    connect(ConvertBtn, &QPushButton::clicked, this, &TFrmFichaObra::ConvertBtnClick);
     connect(ExentaIVAChk, &QCheckBox::toggled, this, [this](bool on) { IVAEdt->setEnabled(!on); });
     auto *pl = new QHBoxLayout(porcentajes);
     QWidget *tasas = filas(porcentajes, {{QStringLiteral("% I.V.A."), IVAEdt},
@@ -398,7 +412,9 @@ TFrmFichaObra::TFrmFichaObra(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
                                          {QString(), ExentaIVAChk},
                                          {QStringLiteral("Decimales Precios"), RedPUEdt},
                                          {QStringLiteral("Decimales Totales"), RedTotEdt},
-                                         {QStringLiteral("Decimales Cantidades"), RedCantEdt}});
+                                         {QStringLiteral("Decimales Cantidades"), RedCantEdt},
+                                         {QString(), FichaBaseChkObra},
+                                         {QString(), ConvertBtn}});
     m_porcentajes = qobject_cast<QFormLayout *>(tasas->layout());
     pl->addWidget(tasas);
     pl->addWidget(PorcentajesFinal, 1);
@@ -477,7 +493,8 @@ void TFrmFichaObra::enlaza(TDMObra *dm)
         return conf && conf->active() && !conf->isEmpty() && conf->findField(QLatin1String(field))
                && conf->fieldByName(QLatin1String(field)).asBoolean();
     };
-    if (!confBool("ACCBASE"))
+    m_accesoBaseEmpresa = confBool("ACCBASE");
+    if (!m_accesoBaseEmpresa)
         f.locate(QStringLiteral("NUMERO"), {QStringLiteral("0001")});
     // An empty card is filled from this works' register row, found by its folder.
     if (f.isEmpty()) {
@@ -570,7 +587,8 @@ void TFrmFichaObra::enlaza(TDMObra *dm)
         .bind(QStringLiteral("EXENTAIVA"), ExentaIVAChk)
         .bind(QStringLiteral("REDPREC"), RedPUEdt)
         .bind(QStringLiteral("REDTOTAL"), RedTotEdt)
-        .bind(QStringLiteral("REDCANT"), RedCantEdt);
+        .bind(QStringLiteral("REDCANT"), RedCantEdt)
+        .bind(QStringLiteral("ACCBASE"), FichaBaseChkObra);
     if (dm->Segur) {
         m_segur = new FormBinding(dm->Segur, this);
         m_segur->bind(QStringLiteral("NOMSSOBRA"), NOMSSOBRA)
@@ -656,11 +674,51 @@ void TFrmFichaObra::filaCambiada()
     NUMERO->setFont(font);
     const double impo = f.active() && f.findField(QStringLiteral("IMPO")) ? f.fieldByName(QStringLiteral("IMPO")).asFloat() : 0;
     ImportePresupLbl->setText(QLatin1Char(' ') + QLocale(QLocale::Spanish, QLocale::Spain).toString(impo, 'f', 2));
+    // The base card stands for the whole works: its amount is the works' total, in bold; a
+    // budget's card shows that budget's total.
+    if (ImporteCaptionLbl)
+        ImporteCaptionLbl->setText(base ? QStringLiteral("Total OBRA ") : QStringLiteral("Total Presupuesto"));
+    QPalette ip = ImportePresupLbl->palette();
+    ip.setColor(QPalette::Window, base ? palette().color(QPalette::ToolTipBase) : palette().color(QPalette::Button));
+    ImportePresupLbl->setPalette(ip);
+    QFont impFont = ImportePresupLbl->font();
+    impFont.setBold(base);
+    ImportePresupLbl->setFont(impFont);
+    if (m_porcentajes) {
+        m_porcentajes->setRowVisible(ConvertBtn, base);
+        m_porcentajes->setRowVisible(FichaBaseChkObra, base && !m_accesoBaseEmpresa);
+    }
+    ConvertBtn->setEnabled(FichaBaseChkObra->isChecked());
     DATAACC->setEnabled(ACEPT->isChecked());
     DATAPRINI->setEnabled(ACEPT->isChecked());
     FECHAACC->setEnabled(ACEPTAT->isChecked());
     IVAEdt->setEnabled(!ExentaIVAChk->isChecked());
     ActualizaBotonesCliente();
+}
+
+void TFrmFichaObra::ImporteDblClick()
+{
+    if (!DMObra || !DMObra->FitObra || !DMObra->FitObra->active() || DMObra->FitObra->isEmpty())
+        return;
+    data::Table &f = *DMObra->FitObra;
+    const QString numero = f["NUMERO"].asString().trimmed();
+    HourglassGuard wait;
+    grabaFicha(f, m_ficha, [&] {
+        const works::Importes total = DMObra->TotalPresupuesto(numero);
+        f.fieldByName(QStringLiteral("IMPO")).setAsFloat(total.venta);
+    });
+    filaCambiada();
+}
+
+void TFrmFichaObra::ConvertBtnClick()
+{
+    if (!DMObra || !m_dm.BravonettaGeneral)
+        return;
+    if (!data::prompt().confirm(QStringLiteral("¿ Desea asginar la subobra 0000 a los partes que no tengan ninguna asignada ?")))
+        return;
+    const QString nump = campo("NUMP");
+    HourglassGuard wait;
+    RunDataAction([&] { works::AsignaPartesEnBlanco(*m_dm.BravonettaGeneral, nump); });
 }
 
 void TFrmFichaObra::ActualizaBotonesCliente()
@@ -675,6 +733,10 @@ bool TFrmFichaObra::eventFilter(QObject *o, QEvent *e)
 {
     if (o == NUMP && e->type() == QEvent::MouseButtonDblClick) {
         NUMPDblClick();
+        return true;
+    }
+    if (o == ImportePresupLbl && e->type() == QEvent::MouseButtonDblClick) {
+        ImporteDblClick();
         return true;
     }
     if (o == NOM1 && e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F3) {
@@ -973,37 +1035,15 @@ void TFrmFichaObra::NUMPDblClick()
 
 QString BuscaClienteDialogo(TDMGeneral &dm, QWidget *parent)
 {
-    QDialog d(parent);
-    d.setWindowTitle(QStringLiteral("Búsqueda de Clientes"));
-    data::Table cli(*dm.BravonettaGeneral, QStringLiteral("CLIENTES.dbf"));
-    cli.setIndexFieldNames(QStringLiteral("NOM"));
+    // Its own view of the clients, so that the search's order and filter touch no window's.
+    data::Table cli(*dm.BravonettaGeneral, QStringLiteral("CLIENTES.dbf"), QStringLiteral("BuscaClientesFicha"));
     cli.open();
-    auto *buscar = new QLineEdit(&d);
-    buscar->setPlaceholderText(QStringLiteral("Nombre"));
-    auto *grid = new DBGrid(&d);
-    grid->SetReadOnly(true);
-    grid->SetDataSource(&cli);
-    grid->SetDesignColumns({GridColumn(QStringLiteral("CODI"), 6), GridColumn(QStringLiteral("NOM"), 40),
-                            GridColumn(QStringLiteral("CIF"), 12), GridColumn(QStringLiteral("POBLACIO"), 20)});
-    QObject::connect(buscar, &QLineEdit::textEdited, &d, [&cli](const QString &t) {
-        data::LocateOptions o;
-        o.caseInsensitive = true;
-        o.partialKey = true;
-        if (!t.isEmpty())
-            cli.locate(QStringLiteral("NOM"), {t}, o);
-    });
-    QPushButton *ok = nullptr;
-    QHBoxLayout *botones = botonesDialogo(d, &ok);
-    ok->setDefault(true);
-    QObject::connect(grid, &QAbstractItemView::doubleClicked, &d, &QDialog::accept);
-    auto *l = new QVBoxLayout(&d);
-    l->addWidget(buscar);
-    l->addWidget(grid, 1);
-    l->addLayout(botones);
-    d.resize(700, 450);
-    if (d.exec() != QDialog::Accepted || cli.isEmpty())
-        return {};
-    return cli["CODI"].asString().trimmed();
+    const QVariant c = BuscaCodigo(parent, QStringLiteral("Búsqueda de Clientes"), cli,
+                                   {GridColumn(QStringLiteral("CODI"), 6), GridColumn(QStringLiteral("NOM"), 40),
+                                    GridColumn(QStringLiteral("CIF"), 12), GridColumn(QStringLiteral("POBLACIO"), 20)},
+                                   QStringLiteral("CODI"), QStringLiteral("NOM"), {}, {},
+                                   QStringLiteral("Filtro Avanzado sobre Clientes"));
+    return c.isValid() ? c.toString().trimmed() : QString();
 }
 
 void TFrmFichaObra::DetalleSupBtnClick()

@@ -55,6 +55,12 @@ public:
     QComboBox *TipoFactCombo = nullptr;
     QToolButton *DetalleSupBtn = nullptr;
     QLabel *ImportePresupLbl = nullptr;
+    // The amount's caption: "Total OBRA " on the base card, "Total Presupuesto" on a budget's.
+    QLabel *ImporteCaptionLbl = nullptr;
+    // "Acceso a Ficha Base en Partes" (ACCBASE of the base card) and the conversion of the
+    // works' blank work reports to the base card, both on the base card only.
+    QCheckBox *FichaBaseChkObra = nullptr;
+    QPushButton *ConvertBtn = nullptr;
     // Technical page.
     QLineEdit *CodiPersonal = nullptr, *ARQ = nullptr, *TELARQ = nullptr, *DIRARQ = nullptr, *APAR = nullptr,
               *TELAPAR = nullptr, *DIRAPAR = nullptr, *LICMUN = nullptr;
@@ -109,6 +115,11 @@ public:
     // when no supplier has its code.
     void IraFichadelProveedor1Click();
     QString CodigoProveedorSubcontrata() const;
+    // Double click on the amount: the shown budget totalled into IMPO.
+    void ImporteDblClick();
+    // "Covertir Partes en blanco a "0000"": after asking, the works' work reports without a
+    // budget (and their lines) go to the base card.
+    void ConvertBtnClick();
     // Shows and enables the client buttons by CODICLI.
     void ActualizaBotonesCliente();
 
@@ -127,6 +138,7 @@ private:
 
     TDMGeneral &m_dm;
     class QFormLayout *m_porcentajes = nullptr;
+    bool m_accesoBaseEmpresa = false;   // the company's ACCBASE: every card reaches the base card
     FormBinding *m_ficha = nullptr;
     FormBinding *m_segur = nullptr;
 };
