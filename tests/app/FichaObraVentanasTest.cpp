@@ -540,13 +540,16 @@ TEST(FichaObraVentanas, TheBaseCardTotalsTheWorksAndTakesTheBlankWorkReports)
     filaGeneral(p.program, "PartePersonal.dbf", {{"NUMPART", 3}, {"NOBRA", "002/2026"}, {"DATA", dia}, {"CANTHN", 4.0}});
     filaGeneral(p.program, "CLIENTES.dbf", {{"CODI", "00001"}, {"NOM", "Promociones Almansa, S.A."}, {"POBLACIO", "Zaragoza"}});
 
+    p.program.main().resize(1366, 768);
+    p.program.main().show();
+    settle();
     ASSERT_TRUE(AbrirObraPorCodigo(p.dm(), "001/2026"));
     AcCreaPantalla(0);
     settle();
     ASSERT_TRUE(FrmFichaObra);
     TFrmFichaObra &card = *FrmFichaObra;
     data::Table &f = *card.DMObra->FitObra;
-    auto fila = [&](QWidget *w) { return qobject_cast<QFormLayout *>(w->parentWidget()->layout())->isRowVisible(w); };
+    auto fila = [&](QWidget *w) { return !w->isHidden(); };
 
     // A budget's card: its own total, no base-card controls.
     ASSERT_EQ(f["NUMERO"].asString(), "0001");
@@ -570,7 +573,11 @@ TEST(FichaObraVentanas, TheBaseCardTotalsTheWorksAndTakesTheBlankWorkReports)
     f["NUMP"].setAsString("001/2026");
     f["NUMERO"].setAsString("0000");
     f["DENOM"].setAsString("Casa de campo");
+    // A second card: the works' rates may be handed to the budgets' cards; not this time.
+    p.answers.clear();
+    p.answers.answer(data::Answer::No);
     f.post();
+    EXPECT_EQ(p.answers.texts(), QStringList{"¿ Desea igualar los Porcentajes en el resto de fichas ?"});
     card.Ficha()->Load();
     settle();
     EXPECT_EQ(card.ImporteCaptionLbl->text(), "Total OBRA ");
@@ -581,7 +588,9 @@ TEST(FichaObraVentanas, TheBaseCardTotalsTheWorksAndTakesTheBlankWorkReports)
     EXPECT_FALSE(card.ConvertBtn->isEnabled());
     card.FichaBaseChkObra->setChecked(true);
     EXPECT_TRUE(card.ConvertBtn->isEnabled());
-    card.Paginas->setCurrentIndex(card.Paginas->count() - 1);
+    card.Paginas->setCurrentIndex(0);
+    settle();
+    bvtest::Screenshot(*card.window(), "ficha_obra_base_datos");
     for (int i = 0; i < card.Paginas->count(); ++i)
         if (card.Paginas->tabText(i).startsWith("% Porcentajes"))
             card.Paginas->setCurrentIndex(i);

@@ -255,19 +255,26 @@ TFrmFichaObra::TFrmFichaObra(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     ImportePresupLbl->setAutoFillBackground(true);
     ImportePresupLbl->setToolTip(QStringLiteral("Doble clic: total del presupuesto"));
     ImportePresupLbl->installEventFilter(this);
-    QWidget *datosObra = filas(Paginas, {{QStringLiteral("Tipo de Obra"), OBRA},
-                                    {QStringLiteral("Emplazamiento"), EMPLA},
-                                    {QStringLiteral("T.M."), TERM},
-                                    {QStringLiteral("Fecha Entrega"), DATENT},
-                                    {QStringLiteral("PREVISTO INICIO :"), DATAPRINI},
-                                    {QStringLiteral("Fecha Aceptación"), DATAACC},
-                                    {QString(), ACEPT},
-                                    {QStringLiteral("Duración"), DUROBRA},
-                                    {QStringLiteral("Facturación"), TipoFactCombo},
-                                    {QStringLiteral("Superficie Construida"), superficie},
-                                    {QStringLiteral("Nº Viviendas"), NumVivEdt},
-                                    {QStringLiteral("Total OBRA "), ImportePresupLbl}});
-    if (auto *form = qobject_cast<QFormLayout *>(datosObra->layout()))
+    // Two columns, so that the amount is in sight without scrolling the card.
+    auto *datosObra = new QWidget(Paginas);
+    auto *datosLay = new QHBoxLayout(datosObra);
+    datosLay->setContentsMargins(0, 0, 0, 0);
+    datosLay->addWidget(filas(datosObra, {{QStringLiteral("Tipo de Obra"), OBRA},
+                                          {QStringLiteral("Emplazamiento"), EMPLA},
+                                          {QStringLiteral("T.M."), TERM},
+                                          {QStringLiteral("Fecha Entrega"), DATENT},
+                                          {QStringLiteral("PREVISTO INICIO :"), DATAPRINI},
+                                          {QStringLiteral("Fecha Aceptación"), DATAACC},
+                                          {QString(), ACEPT},
+                                          {QStringLiteral("Duración"), DUROBRA}}),
+                        0, Qt::AlignTop);
+    QWidget *datosDerecha = filas(datosObra, {{QStringLiteral("Facturación"), TipoFactCombo},
+                                              {QStringLiteral("Superficie Construida"), superficie},
+                                              {QStringLiteral("Nº Viviendas"), NumVivEdt},
+                                              {QStringLiteral("Total OBRA "), ImportePresupLbl}});
+    datosLay->addWidget(datosDerecha, 0, Qt::AlignTop);
+    datosLay->addStretch(1);
+    if (auto *form = qobject_cast<QFormLayout *>(datosDerecha->layout()))
         ImporteCaptionLbl = qobject_cast<QLabel *>(form->labelForField(ImportePresupLbl));
     Paginas->addTab(datosObra, QStringLiteral("&Datos de la Obra"));
     connect(ACEPT, &QCheckBox::toggled, this, [this](bool on) {
@@ -412,12 +419,19 @@ TFrmFichaObra::TFrmFichaObra(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
                                          {QString(), ExentaIVAChk},
                                          {QStringLiteral("Decimales Precios"), RedPUEdt},
                                          {QStringLiteral("Decimales Totales"), RedTotEdt},
-                                         {QStringLiteral("Decimales Cantidades"), RedCantEdt},
-                                         {QString(), FichaBaseChkObra},
-                                         {QString(), ConvertBtn}});
+                                         {QStringLiteral("Decimales Cantidades"), RedCantEdt}});
     m_porcentajes = qobject_cast<QFormLayout *>(tasas->layout());
     pl->addWidget(tasas);
-    pl->addWidget(PorcentajesFinal, 1);
+    // The base card's access and conversion under the closing concepts, in sight.
+    auto *derecha = new QVBoxLayout;
+    derecha->addWidget(PorcentajesFinal, 1);
+    auto *base = new QHBoxLayout;
+    base->addWidget(FichaBaseChkObra);
+    base->addSpacing(12);
+    base->addWidget(ConvertBtn);
+    base->addStretch(1);
+    derecha->addLayout(base);
+    pl->addLayout(derecha, 1);
     Paginas->addTab(porcentajes, QStringLiteral("% Porcentajes "));
 
     // Bottom bar.
@@ -684,10 +698,8 @@ void TFrmFichaObra::filaCambiada()
     QFont impFont = ImportePresupLbl->font();
     impFont.setBold(base);
     ImportePresupLbl->setFont(impFont);
-    if (m_porcentajes) {
-        m_porcentajes->setRowVisible(ConvertBtn, base);
-        m_porcentajes->setRowVisible(FichaBaseChkObra, base && !m_accesoBaseEmpresa);
-    }
+    ConvertBtn->setVisible(base);
+    FichaBaseChkObra->setVisible(base && !m_accesoBaseEmpresa);
     ConvertBtn->setEnabled(FichaBaseChkObra->isChecked());
     DATAACC->setEnabled(ACEPT->isChecked());
     DATAPRINI->setEnabled(ACEPT->isChecked());
