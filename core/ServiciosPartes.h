@@ -44,7 +44,7 @@ struct ServiciosPartes {
 
     // How the works explorer moves a deleted works' reports into its folder and back, through
     // the report rules (stock, warehouse links, totals, numbering). Without them the explorer
-    // copies the three report tables itself.
+    // neither deletes nor brings back a works of the register.
     std::function<void(const QString &codigo, const QString &carpeta)> archivaPartesObra;
     // False when the folder holds no archive.
     std::function<bool(const QString &codigo, const QString &carpeta)> recuperaPartesObra;

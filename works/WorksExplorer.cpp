@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <set>
 
 namespace works {
 
@@ -37,56 +36,22 @@ bool existeSinCaso(const QDir &root, const QString &name)
     return false;
 }
 
-struct ReportTable {
-    const char *file;
-    const char *key;   // field tying a line to its report (empty: the report table)
-};
-const ReportTable kReportTables[] = {{"Partes.dbf", ""}, {"PartePersonal.dbf", "NUMPART"}, {"ParteMaterial.dbf", "NUMPARTE"}};
-
-// Rows of `table` that belong to the reports numbered `numbers` (or, for the report table,
-// to works `codigo`), as record numbers.
-std::vector<data::Bookmark> rowsOf(data::Table &t, const ReportTable &rt, const QString &codigo, const std::set<int> &numbers)
-{
-    std::vector<data::Bookmark> out;
-    t.cancelRange();
-    t.setFiltered(false);
-    for (t.first(); !t.eof(); t.next()) {
-        const bool mine = rt.key[0] == 0 ? t["NOBRA"].asString().trimmed() == codigo
-                                          : numbers.count(t.fieldByName(QLatin1String(rt.key)).asInteger()) > 0;
-        if (mine)
-            out.push_back(t.bookmark());
-    }
-    return out;
-}
-
-// The work-report subsystem's archive runs its rules on every row (stock, warehouse links,
-// totals, numbering); without it the explorer copies the three report tables itself.
-void archivaPartes(const ExploradorObras &e, const QString &codigo, const QString &carpeta)
-{
-    if (serviciosPartes().archivaPartesObra)
-        serviciosPartes().archivaPartesObra(codigo, carpeta);
-    else if (e.general)
-        ArchivaPartesObra(*e.general, codigo, carpeta);
-}
-
-// The reports back into the general database; true when the folder's archive tables are to go
-// once the works stands again.
-bool recuperaPartes(const ExploradorObras &e, const QString &codigo, const QString &carpeta)
+// The works' work reports move into its folder and back through the work-report rules
+// (stock, warehouse links, totals, numbering): a works with a register row is neither deleted
+// nor brought back without them, so that its reports are never left behind or half moved.
+const ServiciosPartes &archivoPartes(const QString &accion)
 {
     const ServiciosPartes &s = serviciosPartes();
-    if (!s.recuperaPartesObra)
-        return e.general && RecuperaPartesObra(*e.general, codigo, carpeta) >= 0;
-    return s.recuperaPartesObra(codigo, carpeta);
+    if (!s.archivaPartesObra || !s.recuperaPartesObra)
+        throw core::Error(QStringLiteral("No se puede %1 la obra: los partes de trabajo no están disponibles.").arg(accion));
+    return s;
 }
 
 // Back in the general database: an archive left behind would come back twice on the next
 // delete and recovery. Removed after the operation stands: the files are not journaled.
 void borraArchivo(const QString &carpeta)
 {
-    QStringList tablas = serviciosPartes().tablasArchivo;
-    if (!serviciosPartes().recuperaPartesObra)
-        for (const ReportTable &rt : kReportTables)
-            tablas << QLatin1String(rt.file);
+    const QStringList tablas = serviciosPartes().tablasArchivo;
     data::Connection archivo(carpeta);
     for (const QString &t : tablas)
         if (archivo.tableExists(t))
@@ -98,6 +63,21 @@ void borraArchivo(const QString &carpeta)
 QString carpetaDiario(const ExploradorObras &e)
 {
     return e.general ? e.general->folder() : QString();
+}
+
+// Renames folder `de` of the data root to `a` as a step of the open write scope, put back
+// with its rows. The journal keeps the rename before it is made, so a name already taken (by a
+// file, say) is refused first: a rename the system refused must not be "put back" over
+// whatever holds that name.
+void renombraEnOperacion(const ExploradorObras &e, const QString &de, const QString &a, const QString &error)
+{
+    const QDir root(e.carpetaObras);
+    const QFileInfo destino(root.filePath(a));
+    if (destino.exists() || destino.isSymLink())
+        throw core::Error(error);
+    data::WriteScope::beforeRename(carpetaDiario(e), root.absoluteFilePath(de), root.absoluteFilePath(a));
+    if (!QDir(e.carpetaObras).rename(de, a))
+        throw core::Error(error);
 }
 
 // Rows of a killed operation left in the works folder (its archive tables) put back first.
@@ -194,10 +174,15 @@ QString RenombraCarpetaObra(const ExploradorObras &e, const QString &anterior, c
         throw core::Error(QStringLiteral("Nombre de obra no válido"));
     const QString destino = NombreCarpetaUnica(e.carpetaObras, safe);
     QDir root(e.carpetaObras);
-    if (!DentroDeCarpeta(e.carpetaObras, anterior) || !DentroDeCarpeta(e.carpetaObras, destino)
-        || !root.rename(anterior, destino))
+    if (!DentroDeCarpeta(e.carpetaObras, anterior) || !DentroDeCarpeta(e.carpetaObras, destino))
         throw core::Error(QStringLiteral("No se puede cambiar el nombre de la carpeta ") + anterior + QStringLiteral(" a ")
                           + destino);
+    // The rename and the register row stand or go together, as the delete's: a row that cannot
+    // be written puts the folder's name back with it, and a name that cannot go back is told.
+    data::WriteScope scope(QStringLiteral("Cambiar el nombre de la obra"));
+    renombraEnOperacion(e, anterior, destino,
+                        QStringLiteral("No se puede cambiar el nombre de la carpeta ") + anterior + QStringLiteral(" a ")
+                            + destino);
     data::Dataset &o = *e.obras;
     data::CursorGuard keep(o);
     if (buscaFila(o, anterior)) {
@@ -208,130 +193,11 @@ QString RenombraCarpetaObra(const ExploradorObras &e, const QString &anterior, c
         } catch (...) {
             if (o.editing())
                 o.cancel();
-            root.rename(destino, anterior);
             throw;
         }
     }
+    scope.commit();
     return destino;
-}
-
-int ArchivaPartesObra(data::Connection &general, const QString &codigo, const QString &folder)
-{
-    if (!QFileInfo(folder).isDir())
-        throw core::Error(QStringLiteral("La carpeta no existe"));
-    data::Connection archive(folder);
-    std::vector<std::unique_ptr<data::Table>> src, dst;
-    for (const ReportTable &rt : kReportTables) {
-        src.push_back(std::make_unique<data::Table>(general, QLatin1String(rt.file)));
-        src.back()->open();
-    }
-    // The works' reports, refused as a whole when one of them is invoiced.
-    std::set<int> numbers;
-    data::Table &partes = *src[0];
-    const std::vector<data::Bookmark> reports = rowsOf(partes, kReportTables[0], codigo, {});
-    for (data::Bookmark b : reports) {
-        partes.gotoBookmark(b);
-        if (partes.fieldByName(QStringLiteral("FACT")).asBoolean())
-            throw core::Error(QStringLiteral("No puede eliminarse un parte de obra facturado."));
-        numbers.insert(partes.fieldByName(QStringLiteral("NUMPART")).asInteger());
-    }
-    // The archive is whole: one a killed operation left behind is made again.
-    for (size_t i = 0; i < 3; ++i) {
-        const QString file = QLatin1String(kReportTables[i].file);
-        if (archive.tableExists(file))
-            archive.deleteTable(file);
-        archive.createTable(file, src[i]->store()->schema());
-        dst.push_back(std::make_unique<data::Table>(archive, file));
-        dst.back()->open();
-    }
-    std::vector<std::vector<data::Bookmark>> rows(3), copied(3);
-    for (size_t i = 0; i < 3; ++i)
-        rows[i] = i == 0 ? reports : rowsOf(*src[i], kReportTables[i], codigo, numbers);
-    // Copy first; the general database loses the rows only once all of them are in the folder.
-    try {
-        for (size_t i = 0; i < 3; ++i)
-            for (data::Bookmark b : rows[i]) {
-                src[i]->gotoBookmark(b);
-                dst[i]->append();
-                for (const auto &f : src[i]->fields())
-                    if (!f->isCalculated())
-                        if (data::Field *t = dst[i]->findField(f->fieldName()))
-                            t->setValue(f->value());
-                dst[i]->post();
-                copied[i].push_back(dst[i]->bookmark());
-            }
-    } catch (...) {
-        for (size_t i = 0; i < 3; ++i)
-            for (data::Bookmark b : copied[i])
-                if (dst[i]->bookmarkValid(b)) {
-                    dst[i]->gotoBookmark(b);
-                    dst[i]->deleteRecord();
-                }
-        throw;
-    }
-    for (size_t i = 3; i-- > 0;) {
-        data::TableLockGuard lock(*src[i]);
-        for (data::Bookmark b : rows[i]) {
-            src[i]->gotoBookmark(b);
-            src[i]->deleteRecord();
-        }
-        lock.release();
-    }
-    return int(reports.size());
-}
-
-int RecuperaPartesObra(data::Connection &general, const QString &codigo, const QString &folder)
-{
-    if (!QFileInfo(folder).isDir())
-        throw core::Error(QStringLiteral("La carpeta no existe"));
-    std::unique_ptr<data::Connection> archive = std::make_unique<data::Connection>(folder);
-    if (!archive->tableExists(QStringLiteral("Partes.dbf")))
-        return -1;
-    int moved = 0;
-    {
-        std::vector<std::unique_ptr<data::Table>> src, dst;
-        for (const ReportTable &rt : kReportTables) {
-            if (!archive->tableExists(QLatin1String(rt.file)))
-                continue;
-            src.push_back(std::make_unique<data::Table>(*archive, QLatin1String(rt.file)));
-            src.back()->open();
-            dst.push_back(std::make_unique<data::Table>(general, QLatin1String(rt.file)));
-            dst.back()->open();
-        }
-        // Reports of the works still in the general database give way to the archived ones.
-        std::set<int> numbers;
-        {
-            data::Table &partes = *dst[0];
-            const std::vector<data::Bookmark> stale = rowsOf(partes, kReportTables[0], codigo, {});
-            for (data::Bookmark b : stale) {
-                partes.gotoBookmark(b);
-                numbers.insert(partes.fieldByName(QStringLiteral("NUMPART")).asInteger());
-            }
-            for (size_t i = dst.size(); i-- > 0;) {
-                std::vector<data::Bookmark> rows;
-                if (i == 0)
-                    rows = stale;
-                else
-                    rows = rowsOf(*dst[i], kReportTables[i], codigo, numbers);
-                for (data::Bookmark b : rows) {
-                    dst[i]->gotoBookmark(b);
-                    dst[i]->deleteRecord();
-                }
-            }
-        }
-        for (size_t i = 0; i < src.size(); ++i)
-            for (src[i]->first(); !src[i]->eof(); src[i]->next()) {
-                dst[i]->append();
-                for (const auto &f : src[i]->fields())
-                    if (!f->isCalculated())
-                        if (data::Field *t = dst[i]->findField(f->fieldName()))
-                            t->setValue(f->value());
-                dst[i]->post();
-                if (i == 0)
-                    ++moved;
-            }
-    }
-    return moved;
 }
 
 QString EliminaObra(const ExploradorObras &e, const QString &carpeta)
@@ -350,17 +216,17 @@ QString EliminaObra(const ExploradorObras &e, const QString &carpeta)
     data::CursorGuard keep(o);
     const bool conFila = buscaFila(o, carpeta);
     const QString codigo = conFila ? o["NUMP"].asString().trimmed() : QString();
+    const ServiciosPartes *partes = conFila ? &archivoPartes(QStringLiteral("eliminar")) : nullptr;
     reparaCarpeta(root.filePath(carpeta));
     // The rename, the archive and the register row stand or go together, also when the
     // program is killed half-way: the rename comes first, so the archive is written in the
     // folder's new place.
     data::WriteScope scope(QStringLiteral("Eliminar la obra"));
-    data::WriteScope::beforeRename(carpetaDiario(e), root.absoluteFilePath(carpeta), root.absoluteFilePath(nuevo));
-    if (!root.rename(carpeta, nuevo))
-        throw core::Error(QStringLiteral("No se puede cambiar el nombre de la carpeta ") + carpeta + QStringLiteral(" a ")
-                          + nuevo);
-    if (conFila) {
-        archivaPartes(e, codigo, root.filePath(nuevo));
+    renombraEnOperacion(e, carpeta, nuevo,
+                        QStringLiteral("No se puede cambiar el nombre de la carpeta ") + carpeta + QStringLiteral(" a ")
+                            + nuevo);
+    if (partes) {
+        partes->archivaPartesObra(codigo, root.filePath(nuevo));
         buscaFila(o, carpeta);
         o.deleteRecord();
     }
@@ -376,12 +242,11 @@ QString RecuperaObra(const ExploradorObras &e, const QString &carpeta)
     const QString nombre = carpeta.mid(1);
     if (nombre.isEmpty() || existeSinCaso(root, nombre))
         throw core::Error(QStringLiteral("No se puede recuperar la obra: ya existe una carpeta ") + nombre);
+    const ServiciosPartes *partes = e.general ? &archivoPartes(QStringLiteral("recuperar")) : nullptr;
     reparaCarpeta(root.filePath(carpeta));
     // As the deletion: rename, register row and reports together, the rename first.
     data::WriteScope scope(QStringLiteral("Recuperar la obra"));
-    data::WriteScope::beforeRename(carpetaDiario(e), root.absoluteFilePath(carpeta), root.absoluteFilePath(nombre));
-    if (!root.rename(carpeta, nombre))
-        throw core::Error(QStringLiteral("No se puede recuperar la obra: ya existe una carpeta ") + nombre);
+    renombraEnOperacion(e, carpeta, nombre, QStringLiteral("No se puede recuperar la obra: ya existe una carpeta ") + nombre);
     data::Dataset &o = *e.obras;
     bool sinArchivo = false;
     {
@@ -410,7 +275,7 @@ QString RecuperaObra(const ExploradorObras &e, const QString &carpeta)
             e.general->setShowDeleted(shown);
             o.refresh();
             if (!codigo.isEmpty())
-                sinArchivo = recuperaPartes(e, codigo, root.filePath(nombre));
+                sinArchivo = partes->recuperaPartesObra(codigo, root.filePath(nombre));
         }
     }
     scope.commit();

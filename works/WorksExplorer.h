@@ -41,31 +41,25 @@ QString NombreCarpetaExplorador(const QString &typed);
 QString CreaObraExplorador(const ExploradorObras &e, const QString &name);
 
 // Renames works folder `anterior` to `nuevo` (made unique first) and the register row's
-// UBICACION with it. A failed rename raises and leaves the register as it was. Returns the
-// name given.
+// UBICACION with it, in one write scope: a failed rename raises and leaves the register as it
+// was, a row that cannot be written puts the folder's name back. Returns the name given.
 QString RenombraCarpetaObra(const ExploradorObras &e, const QString &anterior, const QString &nuevo);
 
 // Deletes works `carpeta`: renames it to "~" + name (numbers appended while taken), moves its
-// work reports into it and deletes its register row. Refused before anything changes when a
-// report of the works is invoiced. Returns the new folder name.
+// work reports into it through the work-report rules (core/ServiciosPartes.h) and deletes its
+// register row. Refused before anything changes when a report of the works is invoiced, or
+// when the works has a register row and the program has no work-report rules. Returns the new
+// folder name.
 QString EliminaObra(const ExploradorObras &e, const QString &carpeta);
 
 // Brings back deleted works `carpeta` ("~" + name): renames the folder, recalls its register
-// row (active again) and moves its work reports back. Returns the folder name.
+// row (active again) and moves its work reports back through the work-report rules; refused
+// before anything changes without them. Returns the folder name.
 QString RecuperaObra(const ExploradorObras &e, const QString &carpeta);
 
 // Erases a deleted works for good: its files, its folder, then its register row (if any).
 // Files that cannot be deleted are listed in the error; the register is touched only when the
 // folder is gone.
 void BorraObraDefinitiva(const ExploradorObras &e, const QString &carpeta);
-
-// The work reports of works `codigo`, with their labour and material lines, copied into
-// "Partes.dbf", "PartePersonal.dbf" and "ParteMaterial.dbf" of `folder` and removed from the
-// general database; the number of reports moved. "La carpeta no existe" when it is missing.
-int ArchivaPartesObra(data::Connection &general, const QString &codigo, const QString &folder);
-// The reverse: the folder's archived reports back into the general database (the works'
-// reports still there are replaced). The archive files stay: the caller removes them once its
-// operation stands, so that a kill before that loses nothing. -1 when the folder has no archive.
-int RecuperaPartesObra(data::Connection &general, const QString &codigo, const QString &folder);
 
 } // namespace works

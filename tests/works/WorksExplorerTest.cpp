@@ -1,10 +1,12 @@
 // The works explorer's folder work: listing, unique names, new works from the template,
-// rename, delete with the work reports moved into the folder, bring back and erase; a
-// failure changes nothing in the register.
+// rename, delete and erase of a folder; a failure changes nothing in the register. A works with
+// work reports moves them through the work-report rules (tests/workreports).
 
 #include "WorksTestRoot.h"
 
 #include "core/PimbrelError.h"
+#include "data/DataError.h"
+#include "data/WriteScope.h"
 #include "works/WorksExplorer.h"
 #include "works/WorksRegister.h"
 
@@ -75,6 +77,11 @@ struct Explorer {
             n += t.fieldByName(field).asString().trimmed() == value;
         return n;
     }
+    // Journals of unfinished operations left in the general folder.
+    QStringList journals() const
+    {
+        return QDir(root.general()).entryList({"escritura-*"}, QDir::Files | QDir::Hidden);
+    }
     bool inRegister(const QString &folder)
     {
         obras->setFiltered(false);
@@ -127,99 +134,60 @@ TEST(WorksExplorer, NewWorksAndRenameKeepTheRegisterInStep)
     EXPECT_THROW(works::RenombraCarpetaObra(x.e(), "CHALET_01", "Casa"), core::Error);
     EXPECT_TRUE(x.inRegister("CHALET_01"));
     EXPECT_FALSE(x.inRegister("Casa"));
+    EXPECT_TRUE(QFileInfo(x.path("Casa")).isFile());
+    EXPECT_TRUE(x.journals().isEmpty());
+
+    // A register row that cannot be written takes the folder's new name back with it.
+    data::WriteScope::setWriteProbe([](const QString &table, bool restoring) {
+        if (!restoring && table.endsWith("Obras.DBF", Qt::CaseInsensitive))
+            throw data::DataError("Obras.DBF: error de escritura");
+    });
+    EXPECT_THROW(works::RenombraCarpetaObra(x.e(), "CHALET_01", "Villa"), data::DataError);
+    data::WriteScope::setWriteProbe({});
+    EXPECT_TRUE(QFileInfo(x.path("CHALET_01")).isDir());
+    EXPECT_FALSE(QFileInfo(x.path("Villa")).exists());
+    EXPECT_TRUE(x.inRegister("CHALET_01"));
+    EXPECT_FALSE(x.inRegister("Villa"));
+    EXPECT_TRUE(x.journals().isEmpty());
+    EXPECT_TRUE(QFileInfo(x.path("Casa")).isFile());
 }
 
-TEST(WorksExplorer, DeleteMovesTheReportsIntoTheFolderAndRestoreBringsThemBack)
+TEST(WorksExplorer, AWorksOfTheRegisterIsNeitherDeletedNorBroughtBackWithoutTheWorkReportRules)
 {
-    Explorer x;
-    x.works("001/2026", "ALFA");
-    x.works("002/2026", "BETA");
-    x.report("001/2026", 1, false, 2);
-    x.report("001/2026", 2);
-    x.report("002/2026", 3);
-    QDir(x.root.root()).mkpath("~ALFA");   // taken: the deleted folder becomes ~ALFA1
-
-    EXPECT_EQ(works::EliminaObra(x.e(), "ALFA"), "~ALFA1");
-    EXPECT_FALSE(QFileInfo(x.path("ALFA")).exists());
-    EXPECT_FALSE(x.inRegister("ALFA"));
-    EXPECT_EQ(x.count(*x.partes, "NOBRA", "001/2026"), 0);
-    EXPECT_EQ(x.count(*x.personal, "NOBRA", "001/2026"), 0);
-    EXPECT_EQ(x.count(*x.partes, "NOBRA", "002/2026"), 1);   // other works keep theirs
-    {
-        data::Connection archive(x.path("~ALFA1"));
-        data::Table p(archive, "Partes.dbf"), pp(archive, "PartePersonal.dbf"), pm(archive, "ParteMaterial.dbf");
-        p.open();
-        pp.open();
-        pm.open();
-        EXPECT_EQ(p.recordCount(), 2);
-        EXPECT_EQ(pp.recordCount(), 3);
-        EXPECT_EQ(pm.recordCount(), 3);
-    }
-
-}
-
-TEST(WorksExplorer, DeleteAndBringBackOneWorks)
-{
-    Explorer x;
-    x.works("001/2026", "ALFA");
-    x.report("001/2026", 1, false, 2);
-    EXPECT_EQ(works::EliminaObra(x.e(), "ALFA"), "~ALFA");
-    EXPECT_EQ(x.count(*x.partes, "NOBRA", "001/2026"), 0);
-
-    EXPECT_EQ(works::RecuperaObra(x.e(), "~ALFA"), "ALFA");
-    ASSERT_TRUE(x.inRegister("ALFA"));
-    EXPECT_EQ(x.obras->fieldByName("NUMP").asString(), "001/2026");
-    EXPECT_TRUE(x.obras->fieldByName("ACTIVA").asBoolean());
-    EXPECT_EQ(x.count(*x.partes, "NOBRA", "001/2026"), 1);
-    EXPECT_EQ(x.count(*x.personal, "NOBRA", "001/2026"), 2);
-    EXPECT_EQ(x.count(*x.material, "NOBRA", "001/2026"), 2);
-    // The archive is gone: deleting and restoring again does not double the reports.
-    EXPECT_FALSE(data::Connection(x.path("ALFA")).tableExists("Partes.dbf"));
-    works::EliminaObra(x.e(), "ALFA");
-    works::RecuperaObra(x.e(), "~ALFA");
-    EXPECT_EQ(x.count(*x.partes, "NOBRA", "001/2026"), 1);
-    EXPECT_EQ(x.count(*x.personal, "NOBRA", "001/2026"), 2);
-}
-
-TEST(WorksExplorer, AFailedDeleteChangesNothing)
-{
+    // The work-report rules move a works' reports into its folder and back (the explorer with
+    // them: tests/workreports); a program without them leaves such a works alone.
     Explorer x;
     x.works("001/2026", "ALFA");
     x.report("001/2026", 1);
-    x.report("001/2026", 2, true);   // invoiced: the works cannot go
     EXPECT_THROW(works::EliminaObra(x.e(), "ALFA"), core::Error);
     EXPECT_TRUE(QFileInfo(x.path("ALFA")).isDir());
     EXPECT_TRUE(x.inRegister("ALFA"));
-    EXPECT_EQ(x.count(*x.partes, "NOBRA", "001/2026"), 2);
-    EXPECT_FALSE(data::Connection(x.path("ALFA")).tableExists("Partes.dbf"));
-
-    // A folder rename the file system refuses: nothing moves either.
-    x.partes->first();
-    while (!x.partes->eof()) {
-        x.partes->edit();
-        x.partes->fieldByName("FACT").setAsBoolean(false);
-        x.partes->post();
-        x.partes->next();
-    }
-    QFile blocker(x.path("~ALFA"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    EXPECT_THROW(works::EliminaObra(x.e(), "ALFA"), core::Error);
-    EXPECT_TRUE(x.inRegister("ALFA"));
-    EXPECT_EQ(x.count(*x.partes, "NOBRA", "001/2026"), 2);
+    EXPECT_EQ(x.count(*x.partes, "NOBRA", "001/2026"), 1);
+    QDir(x.root.root()).mkpath("~BETA");
+    EXPECT_THROW(works::RecuperaObra(x.e(), "~BETA"), core::Error);
+    EXPECT_TRUE(QFileInfo(x.path("~BETA")).isDir());
+    EXPECT_FALSE(QFileInfo(x.path("BETA")).exists());
 }
 
-TEST(WorksExplorer, EraseRemovesTheFolderThenItsRow)
+TEST(WorksExplorer, DeleteAndEraseAFolderWithoutRegisterRow)
 {
     Explorer x;
-    x.works("001/2026", "ALFA");
-    works::EliminaObra(x.e(), "ALFA");
-    EXPECT_THROW(works::BorraObraDefinitiva(x.e(), "ALFA"), core::Error);   // only deleted works
-    works::BorraObraDefinitiva(x.e(), "~ALFA");
-    EXPECT_FALSE(QFileInfo(x.path("~ALFA")).exists());
-    // A works folder with no register row can be deleted and erased too.
     QDir(x.root.root()).mkpath("SUELTA");
-    EXPECT_EQ(works::EliminaObra(x.e(), "SUELTA"), "~SUELTA");
-    works::BorraObraDefinitiva(x.e(), "~SUELTA");
-    EXPECT_FALSE(QFileInfo(x.path("~SUELTA")).exists());
+    QDir(x.root.root()).mkpath("~SUELTA");   // taken: the deleted folder becomes ~SUELTA1
+    EXPECT_EQ(works::EliminaObra(x.e(), "SUELTA"), "~SUELTA1");
+    EXPECT_FALSE(QFileInfo(x.path("SUELTA")).exists());
+    EXPECT_THROW(works::BorraObraDefinitiva(x.e(), "SUELTA"), core::Error);   // only deleted works
+    works::BorraObraDefinitiva(x.e(), "~SUELTA1");
+    EXPECT_FALSE(QFileInfo(x.path("~SUELTA1")).exists());
+
+    // A folder rename the file system refuses (a file of the new name is in the way) changes
+    // nothing.
+    QDir(x.root.root()).mkpath("OTRA");
+    QFile blocker(x.path("~OTRA"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_THROW(works::EliminaObra(x.e(), "OTRA"), core::Error);
+    EXPECT_TRUE(QFileInfo(x.path("OTRA")).isDir());
+    EXPECT_TRUE(QFileInfo(x.path("~OTRA")).isFile());
+    EXPECT_TRUE(x.journals().isEmpty());
 }

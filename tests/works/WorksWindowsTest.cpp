@@ -10,6 +10,7 @@
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TInputBoxFrm.h"
+#include "workreports/WorkReportsWiring.h"
 #include "works/OpenWorks.h"
 #include "works/OpenWorksWiring.h"
 #include "works/TDMObra.h"
@@ -75,7 +76,12 @@ protected:
         withIni([this](core::DbFileIni &i) { i.name = title; });
         // The template of new works, as the start-up's structure check leaves it.
         bvtest::copyFolder(bvtest::templateWorks(), root + "Defs_Fox");
-        dm = std::make_unique<TDMGeneral>(root, works::EnlazaDMGeneral);
+        // As the program wires it: the explorer moves a deleted works' reports through the
+        // work-report rules.
+        dm = std::make_unique<TDMGeneral>(root, [](TDMGeneral &g) {
+            works::EnlazaDMGeneral(g);
+            workreports::WireGeneral(g);
+        });
         dm->Configuracion->append();
         dm->Configuracion->fieldByName("IVAGENERAL").setAsFloat(21);
         dm->Configuracion->fieldByName("IVAREDUCID").setAsFloat(10);
@@ -182,7 +188,9 @@ TEST_F(WorksWindows, ExplorerMaintainsWorksFolders)
     });
     EXPECT_TRUE(main->Acciones->Trigger("ExplorarObras"));
     EXPECT_EQ(script.seen(), 1);
-    EXPECT_EQ(answers.texts(), QStringList({"¿ Desea Eliminar la Obra Casa ?", "No se puede Abrir una obra Borrada..."}));
+    // The work-report rules show their progress while they move the reports.
+    EXPECT_EQ(answers.texts(), QStringList({"¿ Desea Eliminar la Obra Casa ?", "Archivando partes de obra",
+                                            "No se puede Abrir una obra Borrada...", "Recuperando partes de obra"}));
     EXPECT_FALSE(FrmDatos);   // maintenance only: nothing was opened
 }
 

@@ -4,6 +4,9 @@
 //
 // BV_KILL_ROUNDS sets the kills per operation (a few dozen by default; a long run takes 1000).
 #include "WorksTestRoot.h"
+#include "core/DbFileIni.h"
+#include "core/TDMGeneral.h"
+#include "workreports/WorkReportsWiring.h"
 
 #include "data/Prompt.h"
 #include "data/RowAccess.h"
@@ -374,6 +377,7 @@ struct ExplorerKill {
             partes.append();
             partes.fieldByName(QStringLiteral("NOBRA")).setAsString(n % 5 ? kObra : QStringLiteral("002/2026"));
             partes.fieldByName(QStringLiteral("NUMPART")).setAsInteger(n);
+            partes.fieldByName(QStringLiteral("DATA")).setValue(QDate(2026, 1, 1).addDays(n));
             partes.post();
             for (int l = 0; l < 3; ++l) { // three labour lines each
                 personal.append();
@@ -393,13 +397,16 @@ struct ExplorerKill {
             bvtest::copyFolder(root.root() + QLatin1Char('/') + f, copia + QLatin1Char('/') + f);
     }
 
+    // As the program runs it: the general module with the work-report rules, which move the
+    // works' reports.
     static void op(const QString &raiz, bool recuperar)
     {
-        data::Connection g(raiz + QStringLiteral("/General_Fox"));
-        data::Table obras(g, QStringLiteral("Obras.DBF"));
-        obras.setIndexName(QStringLiteral("NUMP"));
-        obras.open();
-        const works::ExploradorObras e{raiz, &obras, &g};
+        core::DbFileIni ini = core::DbFileIni::defaults(raiz);
+        ini.path = raiz + QStringLiteral("/General_Fox");
+        ini.usr = QStringLiteral("0");
+        ini.write(raiz);
+        TDMGeneral dm(raiz, workreports::WireGeneral);
+        const works::ExploradorObras e{dm.CarpetaObras, dm.Obras, dm.BravonettaGeneral.get()};
         if (recuperar)
             works::RecuperaObra(e, QStringLiteral("~ALFA"));
         else
@@ -507,12 +514,6 @@ TEST(WriteKill, BringingBackAWorksInTheExplorer)
 {
     ExplorerKill x;
     // The base holds the works deleted, its reports archived in its folder.
-    {
-        data::Connection g(x.root.general());
-        data::Table obras(g, QStringLiteral("Obras.DBF"));
-        obras.setIndexName(QStringLiteral("NUMP"));
-        obras.open();
-        works::EliminaObra({x.root.root(), &obras, &g}, QStringLiteral("ALFA"));
-    }
+    ExplorerKill::op(x.root.root(), false);
     x.run(true, "recuperar la obra");
 }
