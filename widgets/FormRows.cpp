@@ -294,10 +294,10 @@ CodeBox FormRows::code(const CodeRow &row)
     if (!row.nameField.isEmpty()) {
         c.name = ReadOnlyText(m_ds, row.nameField.toLatin1().constData(), m_parent);
         c.name->setFixedWidth(least);
-    } else if (row.nameOf) {
+    } else if (row.nameOf || row.nameShown) {
         c.name = new QLabel(m_parent);
         c.name->setFixedWidth(least);
-        if (c.edit) {
+        if (c.edit && row.nameOf) {
             QLabel *name = c.name;
             QLineEdit *edit = c.edit;
             auto nameOf = row.nameOf;

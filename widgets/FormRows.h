@@ -53,7 +53,7 @@ struct RowButton {
     QString icon;   // the theme's name; empty: no button
     QStyle::StandardPixmap fallback = QStyle::SP_FileIcon;
     QString hint;
-    std::function<void()> click;
+    std::function<void()> click = {};
     // Enabled only while the row's text box holds text (a check or a link needs something to
     // work on).
     bool whileFilled = false;
@@ -78,10 +78,11 @@ struct CodeRow {
     QWidget *box = nullptr;
     // The name beside the code: a field of the rows' dataset shown framed (`nameField`), or a
     // label the code's name is looked up for as the code changes (`nameOf`); neither: no name.
-    QString nameField;
-    std::function<QString(const QString &code)> nameOf;
+    QString nameField = {};
+    std::function<QString(const QString &code)> nameOf = {};
     int nameChars = 40;     // the name's width in characters
-    QString nameLabel;      // a caption before the name
+    QString nameLabel = {}; // a caption before the name
+    bool nameShown = false; // without field or look-up: a label the window fills itself
 };
 
 struct CodeBox {

@@ -1004,10 +1004,6 @@ void TFrmMovimientosAlmacen::borraVacio()
 
 void TFrmMovimientosAlmacen::TeclaVentana(QKeyEvent *e)
 {
-    const auto enfocado = [](QWidget *w) {
-        QWidget *f = QApplication::focusWidget();
-        return f && (f == w || w->isAncestorOf(f));
-    };
     // The main window's record buttons work on the headers, as its navigator does here.
     NavigationBar *barra = FrmMain ? FrmMain->DBNavegacionBar : nullptr;
     switch (e->key()) {

@@ -1,7 +1,6 @@
 #include "sales/ui/TFrmProforma.h"
 
 #include "core/TDMGeneral.h"
-#include "data/MemTable.h"
 #include "data/Prompt.h"
 #include "reports/TDMInformes.h"
 #include "reports/ui/ReportLauncher.h"
@@ -10,6 +9,7 @@
 #include "sales/ui/SalesForms.h"
 #include "widgets/DBDateEdit.h"
 #include "widgets/DBFieldLink.h"
+#include "widgets/FormRows.h"
 #include "widgets/HourglassGuard.h"
 #include "works/ui/TFrmBuscaObras.h"
 
@@ -35,6 +35,8 @@ QPointer<TFrmProforma> FrmProforma;
 
 namespace {
 
+using widgets::RowButton;
+
 const QString kSeccion = QStringLiteral("Proformas");
 
 } // namespace
@@ -46,28 +48,19 @@ TFrmProforma::TFrmProforma(TDMGeneral &dm, const QString &nobra, QWidget *parent
     setAttribute(Qt::WA_DeleteOnClose);
     const int ch = fontMetrics().horizontalAdvance(QLatin1Char('0'));
     auto *lay = new QVBoxLayout(this);
-    auto buscar = [&](const QString &pista) {
-        auto *b = new QToolButton(this);
-        b->setIcon(sales::IconoTema(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView));
-        b->setToolTip(pista);
-        return b;
-    };
+    const RowButton busca{{}, QStyle::SP_FileDialogContentsView};
 
-    auto *g = new QGridLayout;
+    widgets::FormRows obraPresup(nullptr, this);
     CodiObraEdt = new QLineEdit(this);
     CodiObraEdt->setReadOnly(true);
-    CodiObraEdt->setFixedWidth(ch * 11);
     CodiObraEdt->setToolTip(QStringLiteral("F3: Búsqueda de Obras"));
-    CodiObraEdt->installEventFilter(this);
-    CodiObraBtn = buscar(QStringLiteral("Búsqueda de Obras"));
-    NomObraLbl = new QLabel(this);
-    NomObraLbl->setMinimumWidth(ch * 40);
-    auto *obra = new QHBoxLayout;
-    obra->addWidget(CodiObraEdt);
-    obra->addWidget(CodiObraBtn);
-    obra->addWidget(NomObraLbl, 1);
-    g->addWidget(sales::Etiqueta(QStringLiteral("Obra "), CodiObraEdt, this), 0, 0);
-    g->addLayout(obra, 0, 1);
+    RowButton buscaObra = busca;
+    buscaObra.hint = QStringLiteral("Búsqueda de Obras");
+    buscaObra.click = [this] { CodiObraEdtCustomDlg(); };
+    const widgets::CodeBox obra = obraPresup.AddCode({QStringLiteral("Obra "), 11, buscaObra, CodiObraEdt, {}, {}, 40, {}, true});
+    CodiObraEdt->setFixedWidth(ch * 11);
+    CodiObraBtn = obra.button;
+    NomObraLbl = obra.name;
 
     // The budgets by name, with their number beside it.
     NumPresupCombo = new QComboBox(this);
@@ -77,60 +70,50 @@ TFrmProforma::TFrmProforma(TDMGeneral &dm, const QString &nobra, QWidget *parent
     NumPresupCombo->setView(vista);
     NumPresupCombo->setModel(new QStandardItemModel(0, 2, NumPresupCombo));
     NumPresupCombo->setMinimumWidth(ch * 44);
-    BuscaBtn = buscar(QStringLiteral("Selección del Presupuesto"));
-    auto *pre = new QHBoxLayout;
-    pre->addWidget(NumPresupCombo);
-    pre->addWidget(BuscaBtn);
-    pre->addStretch();
-    g->addWidget(sales::Etiqueta(QStringLiteral("Presupuesto "), NumPresupCombo, this), 1, 0);
-    g->addLayout(pre, 1, 1);
-    lay->addLayout(g);
+    RowButton buscaPresup = busca;
+    buscaPresup.hint = QStringLiteral("Selección del Presupuesto");
+    buscaPresup.click = [this] { BuscaBtnClick(); };
+    BuscaBtn = obraPresup.AddCode({QStringLiteral("Presupuesto "), 0, buscaPresup, NumPresupCombo}).button;
+    lay->addLayout(obraPresup.Grid());
 
+    auto *periodo = new QGroupBox(QStringLiteral(" Intervalo de Fechas de Partes de Obra "), this);
+    widgets::FormRows fechas(nullptr, periodo, new QGridLayout(periodo));
     auto fechaEdt = [&](QWidget *padre) {
         auto *e = new DBDateEdit(padre);
         e->setFixedWidth(ch * 13);
         return e;
     };
-    auto *periodo = new QGroupBox(QStringLiteral(" Intervalo de Fechas de Partes de Obra "), this);
-    auto *pl = new QHBoxLayout(periodo);
     DesdeEdt = fechaEdt(periodo);
     HastaEdt = fechaEdt(periodo);
-    pl->addWidget(sales::Etiqueta(QStringLiteral("Desde "), DesdeEdt, periodo));
-    pl->addWidget(DesdeEdt);
-    pl->addSpacing(ch * 3);
-    pl->addWidget(sales::Etiqueta(QStringLiteral("Hasta"), HastaEdt, periodo));
-    pl->addWidget(HastaEdt);
-    pl->addStretch();
+    fechas.AddWidget(QStringLiteral("Desde "), DesdeEdt);
+    fechas.BesideWidget(QStringLiteral("Hasta"), HastaEdt);
     lay->addWidget(periodo);
 
     auto *datos = new QGroupBox(QStringLiteral(" Datos Factura Proforma "), this);
-    auto *dl = new QGridLayout(datos);
+    widgets::FormRows factura(nullptr, datos, new QGridLayout(datos));
     NumFacturaEdt = new QLineEdit(datos);
     NumFacturaEdt->setMaxLength(6);   // the number field of an invoice
     NumFacturaEdt->setFixedWidth(ch * 10);
+    factura.AddWidget(QStringLiteral("Numero de Factura Proforma  "), NumFacturaEdt);
     FechaEdt = fechaEdt(datos);
+    factura.AddWidget(QStringLiteral("Fecha "), FechaEdt);
     CabeceraEdt = new QLineEdit(datos);
     CabeceraEdt->setMinimumWidth(ch * 50);
-    CodClienteEdt = new QLineEdit(datos);
-    CodClienteEdt->setMaxLength(5);
-    CodClienteEdt->setFixedWidth(ch * 8);
+    factura.AddWidget(QStringLiteral("Cabecera "), CabeceraEdt);
+    RowButton buscaCli = busca;
+    buscaCli.hint = QStringLiteral("Búsqueda de Clientes");
+    buscaCli.click = [this] { buscaCliente(); };
+    const widgets::CodeBox cliente = factura.AddCode({QStringLiteral("Cliente"), 5, buscaCli, nullptr, {}, [this](const QString &codi) {
+        QString nom;
+        RunDataAction([&] {
+            const QVariant v = m_dm.ClientesAux->lookup(QStringLiteral("CODI"), {codi}, QStringLiteral("NOM"));
+            nom = v.isNull() ? QString() : v.toString().trimmed();
+        });
+        return nom;
+    }});
+    CodClienteEdt = cliente.edit;
     CodClienteEdt->setToolTip(QStringLiteral("F3: Búsqueda de Clientes"));
-    CodClienteEdt->installEventFilter(this);
-    auto *buscaCli = buscar(QStringLiteral("Búsqueda de Clientes"));
-    buscaCli->setParent(datos);
-    NomClienteLbl = new QLabel(datos);
-    dl->addWidget(sales::Etiqueta(QStringLiteral("Numero de Factura Proforma  "), NumFacturaEdt, datos), 0, 0);
-    dl->addWidget(NumFacturaEdt, 0, 1, Qt::AlignLeft);
-    dl->addWidget(sales::Etiqueta(QStringLiteral("Fecha "), FechaEdt, datos), 1, 0);
-    dl->addWidget(FechaEdt, 1, 1, Qt::AlignLeft);
-    dl->addWidget(sales::Etiqueta(QStringLiteral("Cabecera "), CabeceraEdt, datos), 2, 0);
-    dl->addWidget(CabeceraEdt, 2, 1);
-    auto *cli = new QHBoxLayout;
-    cli->addWidget(CodClienteEdt);
-    cli->addWidget(buscaCli);
-    cli->addWidget(NomClienteLbl, 1);
-    dl->addWidget(sales::Etiqueta(QStringLiteral("Cliente"), CodClienteEdt, datos), 3, 0);
-    dl->addLayout(cli, 3, 1);
+    NomClienteLbl = cliente.name;
     lay->addWidget(datos);
 
     auto *porc = new QGroupBox(QStringLiteral(" Porcentajes "), this);
@@ -185,10 +168,6 @@ TFrmProforma::TFrmProforma(TDMGeneral &dm, const QString &nobra, QWidget *parent
     FechaEdt->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
     cargaObra(nobra, false);
 
-    connect(CodiObraBtn, &QToolButton::clicked, this, &TFrmProforma::CodiObraEdtCustomDlg);
-    connect(BuscaBtn, &QToolButton::clicked, this, &TFrmProforma::BuscaBtnClick);
-    connect(buscaCli, &QToolButton::clicked, this, &TFrmProforma::buscaCliente);
-    connect(CodClienteEdt, &QLineEdit::textChanged, this, &TFrmProforma::muestraCliente);
     connect(PorIVAEdt, &QDoubleSpinBox::valueChanged, this, &TFrmProforma::PorIVAEdtChange);
     connect(ProformaBtn, &QPushButton::clicked, this, &TFrmProforma::ProformaBtnClick);
     connect(CancelarBtn, &QPushButton::clicked, this, &QDialog::close);
@@ -260,27 +239,13 @@ void TFrmProforma::CodiObraEdtCustomDlg()
 void TFrmProforma::BuscaBtnClick()
 {
     auto *model = static_cast<QStandardItemModel *>(NumPresupCombo->model());
-    data::MemTable lista(QStringLiteral("LocPresupMem"));
-    lista.addField(QStringLiteral("NUMPRE"), xbase::FieldType::Character, 4);
-    lista.addField(QStringLiteral("DENOMPRE"), xbase::FieldType::Character, 80);
-    lista.addField(QStringLiteral("NOBRA"), xbase::FieldType::Character, 8);
-    QVariant elegido;
-    RunDataAction([&] {
-        lista.createTable();
-        lista.open();
-        for (int r = 0; r < model->rowCount(); ++r) {
-            lista.append();
-            lista["NUMPRE"].setValue(model->item(r, 0)->data(Qt::UserRole).toString());
-            lista["DENOMPRE"].setValue(model->item(r, 0)->text());
-            lista["NOBRA"].setValue(CodiObraEdt->text());
-            lista.post();
-        }
-        GridColumn nombre(QStringLiteral("DENOMPRE"), 50), num(QStringLiteral("NUMPRE"), 6);
-        nombre.title = QStringLiteral("DENOMINACION");
-        num.title = QStringLiteral("NUM.");
-        elegido = sales::BuscaCodigo(this, QStringLiteral("Selección del Presupuesto"), lista, {nombre, num},
-                                     QStringLiteral("NUMPRE"), QStringLiteral("DENOMPRE"));
-    });
+    QList<QStringList> filas;
+    for (int r = 0; r < model->rowCount(); ++r)
+        filas << QStringList{model->item(r, 0)->text(), model->item(r, 0)->data(Qt::UserRole).toString()};
+    const QVariant elegido = widgets::ChooseFromRows(this, QStringLiteral("Selección del Presupuesto"),
+                                                     {{QStringLiteral("DENOMPRE"), 50, QStringLiteral("DENOMINACION"), 80},
+                                                      {QStringLiteral("NUMPRE"), 6, QStringLiteral("NUM."), 4}},
+                                                     filas, QStringLiteral("NUMPRE"), QStringLiteral("DENOMPRE"));
     if (!elegido.isValid())
         return;
     for (int r = 0; r < model->rowCount(); ++r)
@@ -311,18 +276,6 @@ void TFrmProforma::buscaCliente()
     });
     if (elegido.isValid())
         CodClienteEdt->setText(elegido.toString().trimmed());
-}
-
-void TFrmProforma::muestraCliente()
-{
-    const QString codi = CodClienteEdt->text().trimmed();
-    QString nom;
-    if (!codi.isEmpty())
-        RunDataAction([&] {
-            const QVariant v = m_dm.ClientesAux->lookup(QStringLiteral("CODI"), {codi}, QStringLiteral("NOM"));
-            nom = v.isNull() ? QString() : v.toString().trimmed();
-        });
-    NomClienteLbl->setText(nom);
 }
 
 void TFrmProforma::ProformaBtnClick()
@@ -382,21 +335,6 @@ void TFrmProforma::ProformaBtnClick()
                                        inf.Informe = std::move(proforma.informe);
                                        return true;
                                    });
-}
-
-bool TFrmProforma::eventFilter(QObject *o, QEvent *e)
-{
-    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F3) {
-        if (o == CodiObraEdt) {
-            CodiObraEdtCustomDlg();
-            return true;
-        }
-        if (o == CodClienteEdt) {
-            buscaCliente();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(o, e);
 }
 
 void MuestraProforma(QWidget *main, TDMGeneral &dm, const QString &nobra)

@@ -49,15 +49,11 @@ public:
     QPushButton *ProformaBtn = nullptr;
     QPushButton *CancelarBtn = nullptr;
 
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
-
 private:
     // Shows works `nobra`: its name, VAT, budgets and the period of its reports (pending ones
     // with `soloPendientes`).
     void cargaObra(const QString &nobra, bool soloPendientes);
     void buscaCliente();
-    void muestraCliente();
 
     TDMGeneral &m_dm;
     bool m_ivaInusual = false;
