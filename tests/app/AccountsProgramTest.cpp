@@ -25,6 +25,8 @@
 #include "reports/TDMInformes.h"
 #include "support/PdfText.h"
 #include "works/OpenWorks.h"
+#include "works/TDMObra.h"
+#include "works/ui/TFrmFichaObra.h"
 #include <QToolButton>
 #include <QTabWidget>
 #include "sales/ui/TFrmEntradaApuntes.h"
@@ -799,6 +801,7 @@ TEST_F(AccountsProgram, TheClientCardListsItsWorksWithTheirSite)
     });
     registerWorks(p.session, [](data::Dataset &o) { o.fieldByName("CODCLI").setAsString("00001"); });
     TFrmMain &main = p.main();
+    show1366(main);
     main.Acciones->Trigger("Clientes");
     settle();
     ASSERT_TRUE(FrmClientes);
@@ -818,6 +821,34 @@ TEST_F(AccountsProgram, TheClientCardListsItsWorksWithTheirSite)
         EXPECT_TRUE(sitio.contains(QString::fromUtf8(want))) << sitio.toStdString();
     bvtest::Screenshot(main, "ficha-cliente-obras");
 
+    // A double click on the row opens that works as the works register does: its navigator,
+    // the main window's caption and status naming its folder, and its card.
+    ASSERT_FALSE(works::BuscaDMObra("Casa"));
+    answers.clear();
+    const QRect celda = grid.visualRect(grid.model()->index(0, 2));
+    ASSERT_TRUE(celda.isValid());
+    // As the mouse does it: a click, then the double click on the same cell.
+    auto dobleClic = [&grid](const QPoint &en) {
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, en);
+        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, en);
+        settle();
+    };
+    dobleClic(celda.center());
+    TDMObra *obra = works::BuscaDMObra("Casa");
+    ASSERT_TRUE(obra) << answers.texts().join('|').toStdString();
+    EXPECT_TRUE(main.windowTitle().endsWith(" [Casa]")) << main.windowTitle().toStdString();
+    ASSERT_TRUE(FrmFichaObra);
+    EXPECT_EQ(FrmFichaObra->DMObra, obra);
+    EXPECT_EQ(main.MdiArea->activeSubWindow()->widget(), FrmFichaObra.data());
+    bvtest::Screenshot(main, "ficha-cliente-obra-abierta");
+    // Twice: the works is open already, and says so.
+    answers.clear();
+    card.Paginas->setCurrentWidget(card.ObrasGrd);
+    main.MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(card.parentWidget()));
+    settle();
+    dobleClic(grid.visualRect(grid.model()->index(0, 2)).center());
+    EXPECT_EQ(answers.texts(), QStringList{"La obra Casa de campo ya está abierta \r\n[" + obra->objectName() + "]"});
+    EXPECT_EQ(works::BuscaDMObra("Casa"), obra);
 }
 
 } // namespace
