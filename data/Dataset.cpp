@@ -2257,7 +2257,15 @@ void Dataset::setOrder(const QString &tag, const QString &fields)
 
 void Dataset::setRange(const QVariantList &low, const QVariantList &high)
 {
-    checkActive();
+    if (!active()) {
+        // Kept for the open: a view over a long table opens on its range, never laid out (nor
+        // counted by a grid) whole first.
+        m_rangeActive = true;
+        m_rangeLow = low;
+        m_rangeHigh = high;
+        m_viewDirty = true;
+        return;
+    }
     checkBrowseMode();
     m_rangeActive = true;
     m_rangeLow = low;

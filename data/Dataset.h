@@ -157,7 +157,8 @@ public:
     // The fields of the current order, when it is made of fields.
     QStringList orderFields() const;
     // Range on the leading fields of the order: rows whose first N key fields lie between
-    // `low` and `high` (N = number of values; texts padded to their field's width).
+    // `low` and `high` (N = number of values; texts padded to their field's width). Given
+    // while closed, it is the range the dataset opens on.
     void setRange(const QVariantList &low, const QVariantList &high);
     void setRange(const QVariantList &values) { setRange(values, values); }
     void cancelRange();

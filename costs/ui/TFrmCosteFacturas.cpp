@@ -66,6 +66,9 @@ QToolButton *botonNavegador(QWidget *parent, const char *icon, QStyle::StandardP
     return b;
 }
 
+// The range of the lines of no entry: a number no entry has (the lines' filter refuses it too).
+constexpr int kSinApunte = -1;
+
 } // namespace
 
 TFrmCosteFacturas::TFrmCosteFacturas(TDMGeneral &dm, QWidget *parent) : VentanaCosteObra(dm, parent)
@@ -82,11 +85,11 @@ TFrmCosteFacturas::TFrmCosteFacturas(TDMGeneral &dm, QWidget *parent) : VentanaC
     Facturas->addCalcField(QStringLiteral("TOTFRA"), data::FieldType::Currency);
     Facturas->onCalcFields += [](data::Dataset &ds) { ds["TOTFRA"].setAsCurrency(costs::TotalApunteCoste(ds)); };
     // Order and filter before the cursor opens: the ledger and the report lines are long, and a
-    // cursor opened first in the table's own order would be laid out twice.
+    // cursor opened first in the table's own order would be laid out twice. It opens on the
+    // works' range (PonObra): the ledger of the whole firm is never walked nor counted.
     Facturas->setIndexFieldNames(QStringLiteral("OBRA;NUMPRE;CAP;SUBCAP;DATAFAC"));
     Facturas->setFilter(QStringLiteral("TIPCUEN = 'P' OR TIPCUEN = 'X'"));
     Facturas->setFiltered(true);
-    Facturas->open();
     for (const char *f : {"IMPORTE", "IMPORTEIVA", "IMPORTIRPF", "TOTFRA"})
         if (data::Field *fld = Facturas->findField(QLatin1String(f)))
             fld->setDisplayFormat(QStringLiteral("#,###,##0.00"));
@@ -104,11 +107,13 @@ TFrmCosteFacturas::TFrmCosteFacturas(TDMGeneral &dm, QWidget *parent) : VentanaC
     DetFactura->setIndexFieldNames(QStringLiteral("NUMAP"));
     DetFactura->setFilter(QStringLiteral("NUMAP > 0"));
     DetFactura->setFiltered(true);
+    // The lines of the current entry, ranged on its number (muestraLineas); an entry without a
+    // number has none. The range is never the lines of no entry: they are most of the table.
+    DetFactura->setRange({kSinApunte});
     DetFactura->open();
     DetFactura->fieldByName(QStringLiteral("CANT")).setDisplayFormat(dm.FormatoDecimales(1));
     DetFactura->fieldByName(QStringLiteral("PREUCOST")).setDisplayFormat(dm.FormatoDecimales(2));
     DetFactura->fieldByName(QStringLiteral("TOTLINCOST")).setDisplayFormat(dm.FormatoDecimales(3));
-    DetFactura->setMasterSource(Facturas, QStringLiteral("NUMAP"));
 
     m_trabajo = std::make_unique<data::Table>(*dm.BravonettaGeneral, QStringLiteral("Partes.dbf"), QStringLiteral("Trabajo"));
     Trabajo = m_trabajo.get();
@@ -157,10 +162,11 @@ TFrmCosteFacturas::TFrmCosteFacturas(TDMGeneral &dm, QWidget *parent) : VentanaC
     TotalCosteCapLbl = Caja(derecha, 16);
     nav->addWidget(TotalCosteCapLbl);
     der->addLayout(nav);
-    connect(primero, &QToolButton::clicked, this, [this] { Facturas->first(); });
-    connect(anterior, &QToolButton::clicked, this, [this] { Facturas->prior(); });
-    connect(siguiente, &QToolButton::clicked, this, [this] { Facturas->next(); });
-    connect(ultimo, &QToolButton::clicked, this, [this] { Facturas->last(); });
+    // The ledger opens with the works (PonObra).
+    connect(primero, &QToolButton::clicked, this, [this] { if (Facturas->active()) Facturas->first(); });
+    connect(anterior, &QToolButton::clicked, this, [this] { if (Facturas->active()) Facturas->prior(); });
+    connect(siguiente, &QToolButton::clicked, this, [this] { if (Facturas->active()) Facturas->next(); });
+    connect(ultimo, &QToolButton::clicked, this, [this] { if (Facturas->active()) Facturas->last(); });
     connect(insertar, &QToolButton::clicked, this, [this] { NuevoCosteDirecto(); });
     connect(borrar, &QToolButton::clicked, this, [this] { BorraApunte(false); });
     connect(guardar, &QToolButton::clicked, this, [this] { RunDataAction([this] { Facturas->checkBrowseMode(); }); });
@@ -260,7 +266,11 @@ TFrmCosteFacturas::TFrmCosteFacturas(TDMGeneral &dm, QWidget *parent) : VentanaC
         });
         menu.exec(FacturasGrd->viewport()->mapToGlobal(p));
     });
-    connect(Facturas, &data::Dataset::changed, this, [this](data::Dataset::Change) { cambioFactura(); });
+    connect(Facturas, &data::Dataset::changed, this, [this](data::Dataset::Change c) {
+        if (c == data::Dataset::Change::DataSet || c == data::Dataset::Change::Scroll)
+            muestraLineas();
+        cambioFactura();
+    });
     connect(dm.PartesPersonalAux, &data::Dataset::changed, this, [this](data::Dataset::Change) { cambioLinea(); });
 
     QSettings s(QStringLiteral("Bravonetta"), QStringLiteral("Bravonetta"));
@@ -288,6 +298,8 @@ bool TFrmCosteFacturas::PonObra(const QString &obra, bool cambio)
         if (!cambio && CapCostes->isEmpty())
             costs::CreaRaizCostes(*CapCostes, code);
         Facturas->setRange({code});
+        if (!Facturas->active())
+            Facturas->open();
         data::Table &personal = *m_dm.PartesPersonalAux;
         personal.setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;DATA;CAPCOST"));
         if (cambio)
@@ -409,6 +421,14 @@ void TFrmCosteFacturas::cambioLinea()
         Trabajo->findKey({l["NUMPART"].asInteger()});
     else
         Trabajo->findKey({-1});
+}
+
+void TFrmCosteFacturas::muestraLineas()
+{
+    // As a detail of the entry: its lines by number, none for an entry without one.
+    const bool hay = Facturas->active() && (Facturas->state() == data::DatasetState::Insert || Facturas->recNo() != 0);
+    const int numap = hay ? (*Facturas)["NUMAP"].asInteger() : 0;
+    DetFactura->setRange({numap > 0 ? numap : kSinApunte});
 }
 
 void TFrmCosteFacturas::cambioFactura()

@@ -98,6 +98,7 @@ protected:
 private:
     void cambioLinea();
     void cambioFactura();
+    void muestraLineas();
     void calculaTotales();
     void muestraTotalesObra();
     // The selection's figures of the node last shown (m_numPresup, m_capitulo).

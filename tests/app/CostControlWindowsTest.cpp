@@ -206,6 +206,8 @@ TEST_F(CostControlWindows, TreeTotalsAndNodeFigures)
 
     w.EstructuraTree->setCurrentItem(w.BuscaNodo("01 - Cimentación"));
     EXPECT_EQ(w.Facturas->recordCount(), 1);   // the client entry of chapter 01 is no cost
+    // A direct cost has no delivery lines: not the report lines that belong to no entry either.
+    EXPECT_EQ(w.DetFactura->recordCount(), 0);
     EXPECT_EQ(w.TotalCosteCapLbl->text(), "250,00 ");
     EXPECT_EQ(w.TotalManoObraCapLbl->text(), "150,00");
     EXPECT_EQ(w.TotalCosteLbl->text(), "400,00");

@@ -181,6 +181,20 @@ TEST(DatasetTagWalk, ViewsMatchTheSortedViewsOfTheSameRows)
         const auto expected = forward(m);
         EXPECT_FALSE(expected.empty());
         EXPECT_EQ(forward(f), expected);
+        if (!c.low.isEmpty()) {
+            // The same range given before the open: the view opens on it.
+            data::Table g(*b.files, "Lineas.dbf");
+            if (*c.indexName)
+                g.setIndexName(c.indexName);
+            else
+                g.setIndexFieldNames(c.fields);
+            g.setFilter(c.filter);
+            g.setFiltered(*c.filter != 0);
+            g.setRange(c.low, c.high);
+            g.open();
+            EXPECT_EQ(g.recordCount(), int(expected.size()));
+            EXPECT_EQ(forward(g), expected);
+        }
         EXPECT_EQ(backward(f), expected);
         EXPECT_EQ(f.recordCount(), int(expected.size()));
         EXPECT_EQ(byRow(f), expected);
