@@ -2035,9 +2035,8 @@ void Dataset::edit()
     if (beforeEdit)
         beforeEdit(*this);
     Walk::settleKey(*this);   // the key it had when reached, before the row is read again
-    WriteScope::beforeLocking(m_store);
     try {
-        m_store->lockRecord(m_recno);
+        WriteScope::lockRowForWrite(m_store, m_recno);
     } catch (const xbase::LockError &) {
         lockFailed();
     }
@@ -2160,9 +2159,8 @@ void Dataset::deleteRecord()
     const uint64_t versionBefore = m_store->localVersion();
     RefusedRows *refused = Walk::current(*this);
     if (!m_locked) {
-        WriteScope::beforeLocking(m_store);
         try {
-            m_store->lockRecord(recno);
+            WriteScope::lockRowForWrite(m_store, recno);
         } catch (const xbase::LockError &) {
             lockFailed();
         }

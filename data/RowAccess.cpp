@@ -63,9 +63,8 @@ const QString &RowAccess::context(int field)
 
 void RowAccess::write(uint32_t r, const std::vector<std::pair<int, QVariant>> &values)
 {
-    WriteScope::beforeLocking(m_store);
     try {
-        m_store->lockRecord(r);
+        WriteScope::lockRowForWrite(m_store, r);
     } catch (const xbase::LockError &) {
         throw LockConflictError(m_name);
     }

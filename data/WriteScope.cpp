@@ -9,11 +9,13 @@
 #include "xbase/Error.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -352,6 +354,20 @@ bool undoRename(const QString &from, const QString &to)
     return QDir().rename(to, from);
 }
 
+// The table files whose rows an open scope of this process keeps locked, and the store that
+// keeps them. Locks of two opens of one file exclude each other even in one process: a
+// restore this process makes of another workstation's killed operation writes those tables
+// through the store that keeps the locks, else its own table locks would wait for them.
+std::mutex g_keptMutex;
+std::map<QString, std::weak_ptr<Store>> g_keptStores;
+
+std::shared_ptr<Store> keptStoreFor(const QString &path)
+{
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    const auto it = g_keptStores.find(QFileInfo(path).absoluteFilePath());
+    return it == g_keptStores.end() ? nullptr : it->second.lock();
+}
+
 } // namespace
 
 struct WriteScope::State {
@@ -415,8 +431,11 @@ struct WriteScope::State {
         if (found != slotOf.end())
             return found->second;
         Journal *journal = nullptr;
-        if (const QString path = storeFilePath(*store); !path.isEmpty())
+        if (const QString path = storeFilePath(*store); !path.isEmpty()) {
             journal = journalFor(QFileInfo(path).absolutePath(), path);
+            std::lock_guard<std::mutex> lock(g_keptMutex);
+            g_keptStores[QFileInfo(path).absoluteFilePath()] = store;
+        }
         stores.push_back({store, journal, {}});
         slotOf.emplace(store.get(), stores.size() - 1);
         return stores.size() - 1;
@@ -439,6 +458,9 @@ struct WriteScope::State {
     {
         const size_t s = slot(store);
         StoreSlot &slotRef = stores[s];
+        // Nobody else reads or writes the row until the operation ends.
+        if (slotRef.journal)
+            store->keepRecordLock(recno);
         const size_t length = store->schema().recordLength();
         Image written{std::vector<uint8_t>(after, after + length), memoEdits};
         const auto putAfter = [&] {
@@ -506,6 +528,12 @@ struct WriteScope::State {
             scratch.clear();
             putHead(scratch, kAppended, store->fileName(), recno);
             journal->hold(scratch);
+            // Kept like a row it rewrote; one another workstation locked the very moment it
+            // was made is left to it (a restore leaves a row written since as it is).
+            try {
+                store->keepRecordLock(recno);
+            } catch (const xbase::LockError &) {
+            }
         }
         entries.push_back({Kind::Append, s, recno, std::move(appending), {}});
         appending.clear();
@@ -614,6 +642,29 @@ struct WriteScope::State {
         primary = nullptr;
     }
 
+    // The operation ended (or its journals stay for the next open, no longer held): the rows
+    // it kept locked are let go, after its journals. A workstation that takes one of them
+    // finds the operation either ended or left for it to put back, never running.
+    void releaseLocks()
+    {
+        journals.clear();
+        primary = nullptr;
+        for (StoreSlot &slot : stores) {
+            if (!slot.journal)
+                continue;
+            try {
+                slot.store->releaseKeptLocks();
+            } catch (const std::exception &e) {
+                // What a table lock kept back was written before the journals went.
+                qWarning("%s", e.what());
+            }
+            std::lock_guard<std::mutex> lock(g_keptMutex);
+            const auto it = g_keptStores.find(QFileInfo(storeFilePath(*slot.store)).absoluteFilePath());
+            if (it != g_keptStores.end() && it->second.lock() == slot.store)
+                g_keptStores.erase(it);
+        }
+    }
+
     // Commit over several folders: the primary says so first (see the journal's notes).
     void markCommitted()
     {
@@ -659,6 +710,7 @@ void WriteScope::commit()
         throw;
     }
     m_state->finishJournals();
+    m_state->releaseLocks();
     m_state.reset();
 }
 
@@ -703,10 +755,12 @@ bool WriteScope::rollbackState()
     }
     if (left.isEmpty()) {
         m_state->finishJournals();
+        m_state->releaseLocks();
         m_state.reset();
         return true;
     }
     // The journals stay: the folder's next open tries the rows left again.
+    m_state->releaseLocks();
     m_state.reset();
     const QString text = partlyUndoneText(m_operation, left, firstError);
     // Told whatever happens to the log: a failing log or prompt must not hide the other.
@@ -923,8 +977,10 @@ RestoreResult restoreJournal(Connection &connection, const std::vector<JournalEn
     // A table gone since (removed on purpose) has nothing left to put back.
     std::map<QString, std::shared_ptr<Store>> stores;
     for (const JournalEntry &e : entries) {
-        if (e.kind != kRename && !stores.count(e.table.toUpper()) && connection.tableExists(e.table))
-            stores[e.table.toUpper()] = connection.openStore(e.table);
+        if (e.kind != kRename && !stores.count(e.table.toUpper()) && connection.tableExists(e.table)) {
+            std::shared_ptr<Store> kept = keptStoreFor(connection.tablePath(e.table));
+            stores[e.table.toUpper()] = kept ? kept : connection.openStore(e.table);
+        }
     }
     TableLocks locks;
     for (auto &[name, store] : stores) {
@@ -1397,6 +1453,47 @@ bool halfDoneIn(const QString &folder)
 }
 
 } // namespace
+
+namespace {
+std::atomic<int> g_rowLockWaitMs{WriteScope::kRowLockWaitMs};
+} // namespace
+
+int WriteScope::setRowLockWait(int ms)
+{
+    return g_rowLockWaitMs.exchange(ms);
+}
+
+void WriteScope::lockRowForWrite(const std::shared_ptr<Store> &store, uint32_t recno)
+{
+    QElapsedTimer waiting;
+    waiting.start();
+    bool waited = false;
+    unsigned long pauseMs = 1;
+    for (;;) {
+        beforeLocking(store);
+        try {
+            store->lockRecord(recno);
+        } catch (const xbase::LockError &) {
+            if (waiting.elapsed() >= g_rowLockWaitMs.load())
+                throw;
+            waited = true;
+            QThread::msleep(pauseMs);
+            pauseMs = std::min<unsigned long>(pauseMs * 2, 20);
+            continue;
+        }
+        if (!waited)
+            return;
+        // The row came free: its holder ended, or was killed. A killed program's files close
+        // one after another, its tables' locks possibly before its journal's: a moment later
+        // its journal is nobody's, and is put back before the row is read.
+        QThread::msleep(kDyingMs);
+        const QString path = storeFilePath(*store);
+        if (path.isEmpty() || !halfDoneIn(QFileInfo(path).absolutePath()))
+            return;
+        store->unlockRecord(recno);
+        waited = false;
+    }
+}
 
 void WriteScope::beforeLocking(const std::shared_ptr<Store> &store)
 {

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <unistd.h>
 
 namespace data {
@@ -122,7 +124,59 @@ public:
             return;
         wrap([&] { m_table->unlockFile(); });
     }
-    void unlockRecord(uint32_t recno) override { wrap([&] { m_table->unlockRecord(recno); }); }
+    void unlockRecord(uint32_t recno) override
+    {
+        if (m_kept.count(recno))
+            return; // the write scope that wrote it lets it go
+        wrap([&] { m_table->unlockRecord(recno); });
+    }
+    // Each kept row is one lock of its own on the file (every lock anyone takes on the table
+    // is checked against the list of them) and one more entry in the list the table looks
+    // through on every read and write of a locked row. An operation that writes thousands of
+    // rows of a table (a recalculation) would make both grow row by row: past kKeptRows rows
+    // it holds the whole table instead, as a table lock (nobody else writes the table until it
+    // ends; what it writes from then on goes out in bulk, before its journal goes). When
+    // another workstation holds a row of the table just then, it goes on row by row and tries
+    // again kKeptRows rows later.
+    void keepRecordLock(uint32_t recno) override
+    {
+        if (m_keptByTable || m_kept.count(recno))
+            return;
+        wrap([&] {
+            if (!m_table->isRecordLocked(recno)) {
+                m_table->lockRecord(recno);
+                m_cacheVersion = 0;
+            }
+        });
+        m_kept.insert(recno);
+        if (m_kept.size() < m_nextTableTry)
+            return;
+        try {
+            lockTable();
+        } catch (const xbase::LockError &) {
+            m_nextTableTry += kKeptRows;
+            return;
+        }
+        m_keptByTable = true;
+        // Under the table's lock a row's own lock is only a note in the table's list.
+        for (uint32_t r : std::exchange(m_kept, {}))
+            wrap([&] { m_table->unlockRecord(r); });
+    }
+    void releaseKeptLocks() override
+    {
+        m_nextTableTry = kKeptRows;
+        for (uint32_t r : std::exchange(m_kept, {})) {
+            try {
+                wrap([&] { m_table->unlockRecord(r); });
+            } catch (...) {
+                // the lock goes with the file handle anyway
+            }
+        }
+        if (m_keptByTable) {
+            m_keptByTable = false;
+            unlockTable();
+        }
+    }
     bool syncWithDisk() override
     {
         bool changed = false;
@@ -256,6 +310,12 @@ private:
     std::unique_ptr<xbase::IndexFile> m_index;
     QString m_name, m_fileName;
     int m_tableLocks = 0;
+
+    // Rows a write scope keeps locked (see keepRecordLock), or the table held for it.
+    static constexpr size_t kKeptRows = 1000;
+    std::unordered_set<uint32_t> m_kept;
+    bool m_keptByTable = false;
+    size_t m_nextTableTry = kKeptRows;
 
     static constexpr uint32_t kChunkBytes = 8192;
     static constexpr size_t kMaxChunks = 1024;   // 8 MB at most per open table

@@ -4,6 +4,7 @@
 //
 // BV_KILL_ROUNDS sets the kills (a few dozen by default).
 #include "data/Connection.h"
+#include "data/DataError.h"
 #include "data/Prompt.h"
 #include "data/RowAccess.h"
 #include "data/Table.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <stdexcept>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -360,50 +362,258 @@ TEST(WriteScopeKill, ARowWrittenSinceTheKillIsNamedNotOverwritten)
     EXPECT_TRUE(w.journals().isEmpty());
 }
 
-// A scope put back in its own program while it still runs: a row another workstation wrote
-// in between keeps that work and is named; the rest goes back.
-TEST(WriteScopeKill, RollbackKeepsARowAnotherWorkstationWroteMeanwhile)
+// A row an operation has written stays locked until it ends: another workstation's operation
+// that writes the same stock row waits (it never reads the half-done value), and gets through
+// on what the first one leaves, whether it commits or is put back. Past the wait it is
+// refused with the lock message, and its own operation goes back whole. (So a scope put back
+// in its own program never meets a row another workstation wrote in between.)
+TEST(WriteScopeKill, AWorkstationWaitsForTheRowsOfARunningOperation)
+{
+    struct Case {
+        const char *name;
+        bool commit;
+        int waitMs; // B's lock wait (0: the usual one)
+    };
+    for (const Case &k : {Case{"commit", true, 0}, Case{"rollback", false, 0}, Case{"refused", true, 150}}) {
+        SCOPED_TRACE(k.name);
+        Warehouse w;
+        const Warehouse::Count before = w.count();
+        int go[2], done[2];
+        ASSERT_EQ(::pipe(go), 0);
+        ASSERT_EQ(::pipe(done), 0);
+        // B has its tables open before A starts, and enters 100 units when told.
+        const pid_t b = spawn([&] {
+            ::close(go[1]);
+            ::close(done[0]);
+            if (k.waitMs > 0)
+                data::WriteScope::setRowLockWait(k.waitMs);
+            data::ScriptedPrompt answers;
+            data::PromptScope promptScope(answers);
+            data::Connection c(w.folder());
+            data::Table stock(c, "Stock.dbf");
+            stock.open();
+            char byte = 0;
+            if (::read(go[0], &byte, 1) != 1)
+                return 4;
+            QString told;
+            try {
+                data::WriteScope scope(QStringLiteral("Entrada de almacén"));
+                Warehouse::enter(c, 2, 100, 100);
+                scope.commit();
+            } catch (const data::DataError &e) {
+                told = e.message();
+            }
+            told += answers.texts().join(QLatin1Char('\n'));
+            const QByteArray bytes = told.toUtf8();
+            return ::write(done[1], bytes.constData(), size_t(bytes.size())) == bytes.size() || bytes.isEmpty() ? 0 : 5;
+        });
+        ::close(go[0]);
+        ::close(done[1]);
+        data::Connection c(w.folder());
+        data::ScriptedPrompt answers;
+        data::PromptScope promptScope(answers);
+        {
+            data::WriteScope scope(QStringLiteral("Entrada de prueba"));
+            Warehouse::enter(c, 3, 5, 5);
+            ASSERT_EQ(::write(go[1], "x", 1), 1);
+            // B is still waiting (or, with its short wait, was refused) while A runs.
+            ::usleep(400000);
+            struct pollfd p {done[0], POLLIN, 0};
+            if (k.waitMs == 0)
+                EXPECT_EQ(::poll(&p, 1, 0), 0) << "B wrote the stock row of a running operation";
+            if (k.commit)
+                scope.commit();
+            else
+                EXPECT_TRUE(scope.rollback());
+        }
+        QByteArray bytes;
+        char buffer[1024];
+        for (ssize_t n; (n = ::read(done[0], buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, qsizetype(n));
+        ::close(done[0]);
+        ::close(go[1]);
+        ASSERT_EQ(waitFor(b), 0);
+        const QString bTold = QString::fromUtf8(bytes);
+        EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
+        const Warehouse::Count n = w.count();
+        EXPECT_EQ(n.stock, n.movements);
+        EXPECT_EQ(n.balance, n.receipts);
+        if (k.waitMs == 0) {
+            EXPECT_TRUE(bTold.isEmpty()) << bTold.toStdString();
+            EXPECT_EQ(n.lines, before.lines + (k.commit ? 2 : 1));
+            EXPECT_EQ(n.stock, before.stock + 100 + (k.commit ? 5 : 0));
+        } else {
+            EXPECT_TRUE(bTold.contains(QStringLiteral("Error 5035 - Registro bloqueado por otro usuario"))) << bTold.toStdString();
+            EXPECT_EQ(n.lines, before.lines + 1); // A's line; B's went back with its operation
+            EXPECT_EQ(n.stock, before.stock + 5);
+        }
+        EXPECT_TRUE(w.journals(QStringLiteral("escritura-*")).isEmpty());
+    }
+}
+
+// Two operations that each wait for a row the other wrote: the lock wait ends it with the
+// lock message (neither hangs), the one refused goes back whole, and the stock and the
+// balance still add up.
+TEST(WriteScopeKill, TwoOperationsWaitingForEachOtherEndWithTheLockMessage)
 {
     Warehouse w;
-    // The other workstation is open before the operation starts, and writes when told.
-    int go[2], done[2];
-    ASSERT_EQ(::pipe(go), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    const pid_t other = spawn([&] {
-        data::Connection c(w.folder());
-        data::Table stock(c, "Stock.dbf");
-        stock.open();
-        char byte = 0;
-        if (::read(go[0], &byte, 1) != 1)
-            return 4;
-        stock.first();
-        stock.edit();
-        stock.fieldByName("STOCK").setAsFloat(stock.fieldByName("STOCK").asFloat() + 100);
-        stock.post();
-        return ::write(done[1], "x", 1) == 1 ? 0 : 5;
-    });
-    data::Connection c(w.folder());
-    data::ScriptedPrompt answers;
-    data::PromptScope promptScope(answers);
-    {
-        data::WriteScope scope(QStringLiteral("Entrada de prueba"));
-        Warehouse::enter(c, 3, 5, 5);
-        char byte = 0;
-        ASSERT_EQ(::write(go[1], "x", 1), 1);
-        ASSERT_EQ(::read(done[0], &byte, 1), 1);
-        EXPECT_TRUE(scope.rollback());
-    }
-    ASSERT_EQ(waitFor(other), 0);
-    for (int fd : {go[0], go[1], done[0], done[1]})
+    const Warehouse::Count before = w.count();
+    // Each writes its first row, says so, waits for the other's word, then writes its second.
+    int aWrote[2], bWrote[2], aDone[2], bDone[2];
+    for (int *p : {aWrote, bWrote, aDone, bDone})
+        ASSERT_EQ(::pipe(p), 0);
+    const auto operation = [&](bool stockFirst, int wrote, int other, int done) {
+        return spawn([=, &w] {
+            data::WriteScope::setRowLockWait(500);
+            data::ScriptedPrompt answers;
+            data::PromptScope promptScope(answers);
+            data::Connection c(w.folder());
+            data::Table stock(c, "Stock.dbf"), clientes(c, "Clientes.dbf");
+            stock.open();
+            clientes.open();
+            const auto add = [](data::Table &t, const char *field, double amount) {
+                t.first();
+                t.edit();
+                t.fieldByName(field).setAsFloat(t.fieldByName(field).asFloat() + amount);
+                t.post();
+            };
+            QString told;
+            try {
+                data::WriteScope scope(QStringLiteral("Traspaso"));
+                if (stockFirst)
+                    add(stock, "STOCK", 1);
+                else
+                    add(clientes, "SALDO", 1);
+                char byte = 1;
+                if (::write(wrote, &byte, 1) != 1 || ::read(other, &byte, 1) != 1)
+                    return 4;
+                if (stockFirst)
+                    add(clientes, "SALDO", 1);
+                else
+                    add(stock, "STOCK", 1);
+                scope.commit();
+            } catch (const data::DataError &e) {
+                told = e.message();
+            }
+            const QByteArray bytes = told.toUtf8();
+            return ::write(done, bytes.constData(), size_t(bytes.size())) == bytes.size() ? 0 : 5;
+        });
+    };
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t a = operation(true, aWrote[1], bWrote[0], aDone[1]);
+    const pid_t b = operation(false, bWrote[1], aWrote[0], bDone[1]);
+    for (int fd : {aWrote[0], aWrote[1], bWrote[0], bWrote[1], aDone[1], bDone[1]})
         ::close(fd);
-    ASSERT_EQ(answers.texts().size(), 1) << answers.texts().join('\n').toStdString();
-    EXPECT_TRUE(answers.texts().value(0).contains(QStringLiteral("salvo Stock.dbf fila 1: otro puesto escribió en esa fila después")))
-        << answers.texts().value(0).toStdString();
+    ASSERT_EQ(waitFor(a), 0);
+    ASSERT_EQ(waitFor(b), 0);
+    EXPECT_LT(timer.elapsed(), 20000);
+    int refused = 0;
+    for (int fd : {aDone[0], bDone[0]}) {
+        char buffer[512];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ::close(fd);
+        const QString told = QString::fromUtf8(buffer, n > 0 ? qsizetype(n) : 0);
+        if (!told.isEmpty()) {
+            ++refused;
+            EXPECT_TRUE(told.contains(QStringLiteral("Error 5035 - Registro bloqueado por otro usuario"))) << told.toStdString();
+        }
+    }
+    EXPECT_GE(refused, 1);
     const Warehouse::Count n = w.count();
-    EXPECT_EQ(n.lines, 30);                   // the movement went
-    EXPECT_EQ(n.stock, n.movements + 5 + 100); // the stock row kept the other workstation's write
-    EXPECT_EQ(n.balance, n.receipts);
-    EXPECT_TRUE(w.journals().isEmpty());
+    // Each operation moved both rows by one, or nothing.
+    EXPECT_EQ(n.stock - before.stock, n.balance - before.balance);
+    EXPECT_EQ(n.stock - before.stock, 2 - refused);
+    EXPECT_TRUE(w.journals(QStringLiteral("escritura-*")).isEmpty());
+}
+
+// Workstation A deletes the exit document and is killed at a random moment; workstation B
+// enters 100 units of the same material WHILE A runs, in an operation of its own. B waits
+// for the stock row A holds, and once A is gone puts A's deletion back and writes on the
+// whole state: the stock always adds up to the movements, B's units are never lost, and
+// nothing is left to name as written by another workstation.
+TEST(WriteScopeKill, AWorkstationWritingWhileAnotherIsKilledNeverLosesTheStock)
+{
+    const int rounds = qEnvironmentVariableIsSet("BV_KILL_ROUNDS") ? qEnvironmentVariableIntValue("BV_KILL_ROUNDS") : 24;
+    qint64 span = 0;
+    {
+        Warehouse w;
+        Pipes p;
+        const pid_t a = spawn([&] {
+            Warehouse::deleteDocument(w.folder(), 1, p.ready[1], p.go[0]);
+            return 0;
+        });
+        p.start();
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_EQ(waitFor(a), 0);
+        span = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
+    }
+    int killed = 0, waitedForA = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        Warehouse w;
+        int go[2], told[2];
+        ASSERT_EQ(::pipe(go), 0);
+        ASSERT_EQ(::pipe(told), 0);
+        const pid_t b = spawn([&] {
+            ::close(go[1]);
+            ::close(told[0]);
+            data::ScriptedPrompt answers;
+            data::PromptScope promptScope(answers);
+            data::Connection c(w.folder());
+            data::Table stock(c, "Stock.dbf");
+            stock.open();
+            char byte = 0;
+            if (::read(go[0], &byte, 1) != 1)
+                return 4;
+            data::WriteScope scope(QStringLiteral("Entrada de almacén"));
+            Warehouse::enter(c, 2, 100, 100);
+            scope.commit();
+            const QByteArray texts = answers.texts().join(QLatin1Char('\n')).toUtf8();
+            (void)!::write(told[1], texts.constData(), size_t(texts.size()));
+            return 0;
+        });
+        ::close(go[0]);
+        ::close(told[1]);
+        Pipes p;
+        const pid_t a = spawn([&] {
+            Warehouse::deleteDocument(w.folder(), 1, p.ready[1], p.go[0]);
+            return 0;
+        });
+        p.start();
+        auto *random = QRandomGenerator::global();
+        ::usleep(useconds_t(random->bounded(quint64(span / 2 + 1))));
+        ASSERT_EQ(::write(go[1], "x", 1), 1); // B starts while A runs
+        ::close(go[1]);
+        ::usleep(useconds_t(random->bounded(quint64(span * 11 / 10 + 1))));
+        ::kill(a, SIGKILL);
+        killed += waitFor(a) < 0;
+        QByteArray texts;
+        char buffer[1024];
+        for (ssize_t n; (n = ::read(told[0], buffer, sizeof buffer)) > 0;)
+            texts.append(buffer, qsizetype(n));
+        ::close(told[0]);
+        ASSERT_EQ(waitFor(b), 0);
+        const QString bTold = QString::fromUtf8(texts);
+        waitedForA += bTold.contains(QStringLiteral("que quedó a medias"));
+        EXPECT_FALSE(bTold.contains(QStringLiteral("Otro puesto escribió"))) << bTold.toStdString();
+        EXPECT_TRUE(w.journals(QStringLiteral("escritura-*")).isEmpty()) << w.journals().join(' ').toStdString();
+        data::ScriptedPrompt answers;
+        data::PromptScope promptScope(answers);
+        {
+            data::Connection c(w.folder());
+            EXPECT_TRUE(data::recoverInterruptedWrites(c).isEmpty());
+        }
+        EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
+        const Warehouse::Count c = w.count();
+        EXPECT_EQ(c.stock, c.movements);
+        EXPECT_EQ(c.balance, c.receipts);
+        EXPECT_TRUE(c.lines == 31 || c.lines == 1) << c.lines; // the document whole or gone, and B's line
+        EXPECT_EQ(c.stock, c.lines == 31 ? 100 - 465 : 100); // B's 100 units are there either way
+    }
+    std::printf("[kill] escritura durante la operación (%lld us whole): %d rounds, %d killed, %d put back by B\n",
+                static_cast<long long>(span), rounds, killed, waitedForA);
 }
 
 // A journal left by an earlier version (no after-images) is still put back, every row.
