@@ -70,6 +70,9 @@ public:
     // when someone else does). Tables in memory have nobody else to keep out.
     virtual void keepRecordLock(uint32_t recno) { (void)recno; }
     virtual void releaseKeptLocks() {}
+    // Lets the kept lock of `recno` go (true when it was kept here), for another open of the
+    // same file in this process that must write the row for the same operation.
+    virtual bool releaseKeptLock(uint32_t recno) { (void)recno; return false; }
 
     // Counter that moves whenever this process changes the table (cheap; checked on every move).
     uint64_t localVersion() const { return m_version; }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -196,6 +197,34 @@ void takeModeOf(int fd, const QString &table)
     (void)::fchmod(fd, (st.st_mode & 0666) | 0600);
 }
 
+// The journals this process's scopes hold (device, inode): a live journal that is not one of
+// them belongs to another program.
+std::mutex g_ownMutex;
+std::set<std::pair<dev_t, ino_t>> g_ownJournals;
+
+std::pair<dev_t, ino_t> fileId(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return {0, 0};
+    return {st.st_dev, st.st_ino};
+}
+
+// Gives the file `from` the name `to`, unless `to` exists (EEXIST): another operation's
+// journal under the same name is never replaced. A file system that cannot rename that way
+// links and unlinks.
+bool renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(from.constData(), to.constData()) != 0)
+        return false;
+    ::unlink(from.constData());
+    return true;
+}
+
 // One folder's journal of an open scope, held under an open-file-description lock while the
 // scope lives: the next open of the folder leaves a journal it cannot lock alone.
 class Journal {
@@ -217,7 +246,9 @@ public:
         // held, and removes it: nothing was written under it, so another one is made.
         QString why;
         for (int attempt = 0; attempt < 8; ++attempt) {
-            const quint64 id = QRandomGenerator::global()->generate64();
+            // From the system's source: a program forked from another (a workstation started
+            // by a test) shares its parent's generator and would draw the same names.
+            const quint64 id = QRandomGenerator::system()->generate64();
             const QString base = QDir(folder).filePath(kPrefix + QStringLiteral("%1").arg(id, 16, 16, QLatin1Char('0')));
             m_path = base + kSuffix;
             newPath = base + QStringLiteral(".new");
@@ -234,9 +265,14 @@ public:
             if (locked)
                 takeModeOf(m_fd, table.isEmpty() ? tableOfFolder(folder) : table);
             if (locked && writeAll(m_fd, head.constData(), size_t(head.size()))
-                && ::rename(QFile::encodeName(newPath).constData(), QFile::encodeName(m_path).constData()) == 0)
+                && renameNoReplace(QFile::encodeName(newPath), QFile::encodeName(m_path))) {
+                m_id = fileId(m_fd);
+                std::lock_guard<std::mutex> lock(g_ownMutex);
+                g_ownJournals.insert(m_id);
                 return;
-            const bool taken = !locked || errno == ENOENT;
+            }
+            // Taken by an open, or the name drawn by another operation just now: another one.
+            const bool taken = !locked || errno == ENOENT || errno == EEXIST;
             why = errnoText();
             ::close(m_fd);
             m_fd = -1;
@@ -252,6 +288,8 @@ public:
     {
         if (m_fd >= 0)
             ::close(m_fd); // an unfinished journal stays for the folder's next open
+        std::lock_guard<std::mutex> lock(g_ownMutex);
+        g_ownJournals.erase(m_id);
     }
 
     // `entry` (and what was held back) reaches the file now, before the write it protects.
@@ -285,6 +323,7 @@ public:
 private:
     QString m_path;
     int m_fd = -1;
+    std::pair<dev_t, ino_t> m_id{0, 0};
     QByteArray m_held;
 };
 
@@ -359,13 +398,60 @@ bool undoRename(const QString &from, const QString &to)
 // restore this process makes of another workstation's killed operation writes those tables
 // through the store that keeps the locks, else its own table locks would wait for them.
 std::mutex g_keptMutex;
-std::map<QString, std::weak_ptr<Store>> g_keptStores;
+std::map<QString, std::vector<std::weak_ptr<Store>>> g_keptStores;
+
+std::vector<std::shared_ptr<Store>> keptStoresOf(const QString &path)
+{
+    std::vector<std::shared_ptr<Store>> out;
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    const auto it = g_keptStores.find(QFileInfo(path).absoluteFilePath());
+    if (it != g_keptStores.end())
+        for (const std::weak_ptr<Store> &w : it->second)
+            if (std::shared_ptr<Store> s = w.lock())
+                out.push_back(std::move(s));
+    return out;
+}
 
 std::shared_ptr<Store> keptStoreFor(const QString &path)
 {
+    const std::vector<std::shared_ptr<Store>> kept = keptStoresOf(path);
+    return kept.empty() ? nullptr : kept.front();
+}
+
+void registerKept(const QString &path, const std::shared_ptr<Store> &store)
+{
     std::lock_guard<std::mutex> lock(g_keptMutex);
-    const auto it = g_keptStores.find(QFileInfo(path).absoluteFilePath());
-    return it == g_keptStores.end() ? nullptr : it->second.lock();
+    auto &list = g_keptStores[QFileInfo(path).absoluteFilePath()];
+    list.erase(std::remove_if(list.begin(), list.end(), [](const std::weak_ptr<Store> &w) { return w.expired(); }),
+               list.end());
+    list.push_back(store);
+}
+
+void unregisterKept(const std::shared_ptr<Store> &store)
+{
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    const auto it = g_keptStores.find(QFileInfo(storeFilePath(*store)).absoluteFilePath());
+    if (it == g_keptStores.end())
+        return;
+    auto &list = it->second;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const std::weak_ptr<Store> &w) { return w.expired() || w.lock() == store; }),
+               list.end());
+    if (list.empty())
+        g_keptStores.erase(it);
+}
+
+// Row `recno` of `store`'s file kept by another open of the file in this process (a scope
+// writing one row through two connections): let go there, for `store` to take. True when it was.
+bool handOver(const std::shared_ptr<Store> &store, uint32_t recno)
+{
+    const QString path = storeFilePath(*store);
+    if (path.isEmpty())
+        return false;
+    for (const std::shared_ptr<Store> &other : keptStoresOf(path))
+        if (other != store && other->releaseKeptLock(recno))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -433,8 +519,7 @@ struct WriteScope::State {
         Journal *journal = nullptr;
         if (const QString path = storeFilePath(*store); !path.isEmpty()) {
             journal = journalFor(QFileInfo(path).absolutePath(), path);
-            std::lock_guard<std::mutex> lock(g_keptMutex);
-            g_keptStores[QFileInfo(path).absoluteFilePath()] = store;
+            registerKept(path, store);
         }
         stores.push_back({store, journal, {}});
         slotOf.emplace(store.get(), stores.size() - 1);
@@ -558,6 +643,9 @@ struct WriteScope::State {
     {
         QStringList left;
         std::set<std::pair<size_t, uint32_t>> leftAlone;
+        std::vector<QString> fileOf;
+        for (const StoreSlot &slot : stores)
+            fileOf.push_back(slot.journal ? QFileInfo(storeFilePath(*slot.store)).absoluteFilePath() : QString());
         for (StoreSlot &slot : stores)
             if (slot.journal) {
                 try {
@@ -574,12 +662,21 @@ struct WriteScope::State {
                 return true;
             if (e.kind == Kind::Append && sameRow(store.schema(), row, e.bytes))
                 return true;
-            const StoreSlot &slot = stores[e.store];
-            const auto image = slot.imageOf.find(e.recno);
-            if (image != slot.imageOf.end())
-                for (const Image &after : entries[image->second].afters)
+            // What the scope wrote in the row, through this open of the file or another.
+            for (size_t other = 0; other < stores.size(); ++other) {
+                if (fileOf[other] != fileOf[e.store])
+                    continue;
+                const StoreSlot &slot = stores[other];
+                const auto image = slot.imageOf.find(e.recno);
+                if (image == slot.imageOf.end())
+                    continue;
+                const Entry &written = entries[image->second];
+                if (other != e.store && holdsImage(store, row, written.bytes.data(), written.bytes.size(), written.memos))
+                    return true;
+                for (const Image &after : written.afters)
                     if (holdsImage(store, row, after.bytes.data(), after.bytes.size(), after.memos))
                         return true;
+            }
             if (leftAlone.insert({e.store, e.recno}).second)
                 changed << QStringLiteral("%1 fila %2").arg(store.fileName()).arg(e.recno);
             return false;
@@ -591,6 +688,14 @@ struct WriteScope::State {
                 continue;
             }
             Store &store = *stores[it->store].store;
+            // Written through another open of the file too: that one lets it go to this one.
+            if (stores[it->store].journal && handOver(stores[it->store].store, it->recno)) {
+                try {
+                    stores[it->store].store->keepRecordLock(it->recno);
+                } catch (const std::exception &) {
+                    // the write below says what is wrong
+                }
+            }
             try {
                 if (leftAlone.count({it->store, it->recno}))
                     continue;
@@ -658,10 +763,7 @@ struct WriteScope::State {
                 // What a table lock kept back was written before the journals went.
                 qWarning("%s", e.what());
             }
-            std::lock_guard<std::mutex> lock(g_keptMutex);
-            const auto it = g_keptStores.find(QFileInfo(storeFilePath(*slot.store)).absoluteFilePath());
-            if (it != g_keptStores.end() && it->second.lock() == slot.store)
-                g_keptStores.erase(it);
+            unregisterKept(slot.store);
         }
     }
 
@@ -1419,7 +1521,14 @@ QStringList journalsIn(const QString &folder)
         return {};
     std::lock_guard<std::mutex> lock(g_watchMutex);
     FolderWatch &w = g_watch[folder];
-    const bool coarse = st.st_mtim.tv_nsec == 0 && ::time(nullptr) - st.st_mtim.tv_sec <= 2;
+    // A file system's times come from a clock that moves in steps (whole seconds on some, a
+    // few milliseconds on others): two changes within one step leave one time, so a folder
+    // changed just now is listed again.
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t ageMs = (int64_t(now.tv_sec) - int64_t(st.st_mtim.tv_sec)) * 1000
+                          + (int64_t(now.tv_nsec) - int64_t(st.st_mtim.tv_nsec)) / 1000000;
+    const bool coarse = (st.st_mtim.tv_nsec == 0 && ::time(nullptr) - st.st_mtim.tv_sec <= 2) || ageMs < 100;
     if (!w.listed || coarse || w.mtime.tv_sec != st.st_mtim.tv_sec || w.mtime.tv_nsec != st.st_mtim.tv_nsec) {
         w.journals = QDir(folder).entryList({kPrefix + QLatin1Char('*') + kSuffix}, QDir::Files | QDir::Hidden);
         w.mtime = st.st_mtim;
@@ -1456,6 +1565,113 @@ bool halfDoneIn(const QString &folder)
 
 namespace {
 std::atomic<int> g_rowLockWaitMs{WriteScope::kRowLockWaitMs};
+
+// The rows a live journal of another program names (rewritten, or appended), read as it grows.
+struct NamedRows {
+    std::pair<dev_t, ino_t> id{0, 0};
+    qsizetype scanned = 0; // the end of its last whole entry read
+    std::set<std::pair<QString, uint32_t>> rows; // (table file in upper case, record)
+};
+std::mutex g_namedMutex;
+std::map<QString, NamedRows> g_named; // by journal path
+
+// Reads the whole entries of `data` from `pos` on (the header first when `pos` is 0), noting
+// the rows they name; `pos` ends after the last whole one.
+void scanEntries(const QByteArray &data, qsizetype &pos, std::set<std::pair<QString, uint32_t>> &rows)
+{
+    if (pos == 0) {
+        if (data.size() < kMagicLength + 1)
+            return;
+        Reader head{data, kMagicLength + 1};
+        head.bytes();
+        if (!head.ok)
+            return;
+        pos = head.pos;
+    }
+    while (pos < data.size()) {
+        Reader r{data, pos + 1};
+        const EntryKind kind = EntryKind(data[pos]);
+        const QString table = QString::fromUtf8(r.bytes()).toUpper();
+        const uint32_t recno = r.u32();
+        switch (kind) {
+        case kImage:
+        case kAfter: {
+            r.bytes();
+            const uint32_t n = r.u32();
+            for (uint32_t i = 0; r.ok && i < n; ++i) {
+                r.u32();
+                r.bytes();
+            }
+            break;
+        }
+        case kMemo:
+            r.u32();
+            r.bytes();
+            break;
+        case kAppending:
+        case kRename:
+            r.bytes();
+            break;
+        case kAppended:
+        case kPrimary:
+        case kSecondary:
+            break;
+        default:
+            r.ok = false;
+        }
+        if (!r.ok)
+            return; // not whole yet
+        if (kind == kImage || kind == kAfter || kind == kAppended)
+            rows.insert({table, recno});
+        pos = r.pos;
+    }
+}
+
+// Whether a journal of `folder` that another program still holds names row `recno` of
+// `table`: its operation wrote the row and keeps it locked while it runs, so having the row
+// now means that program is dying (its files close one by one, its tables' locks may go
+// before its journal's). Such a journal is nobody's a moment later, and put back.
+bool namedByADyingOperation(const QString &folder, const QString &table, uint32_t recno)
+{
+    const QDir dir(folder);
+    const std::pair<QString, uint32_t> row{table.toUpper(), recno};
+    for (const QString &name : journalsIn(folder)) {
+        const QString path = dir.filePath(name);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct Close {
+            int fd;
+            ~Close() { ::close(fd); }
+        } closer{fd};
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || st.st_nlink == 0)
+            continue;
+        const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+        {
+            std::lock_guard<std::mutex> lock(g_ownMutex);
+            if (g_ownJournals.count(id))
+                continue;
+        }
+        if (!heldElsewhere(fd))
+            continue; // nobody's: halfDoneIn's business
+        std::lock_guard<std::mutex> lock(g_namedMutex);
+        NamedRows &named = g_named[path];
+        if (named.id != id)
+            named = NamedRows{id, 0, {}};
+        if (qsizetype(st.st_size) > named.scanned) {
+            QByteArray data(qsizetype(st.st_size), Qt::Uninitialized);
+            const ssize_t n = ::pread(fd, data.data(), size_t(data.size()), 0);
+            if (n > 0) {
+                data.truncate(qsizetype(n));
+                scanEntries(data, named.scanned, named.rows);
+            }
+        }
+        if (named.rows.count(row))
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 int WriteScope::setRowLockWait(int ms)
@@ -1467,31 +1683,40 @@ void WriteScope::lockRowForWrite(const std::shared_ptr<Store> &store, uint32_t r
 {
     QElapsedTimer waiting;
     waiting.start();
-    bool waited = false;
     unsigned long pauseMs = 1;
     for (;;) {
         beforeLocking(store);
         try {
             store->lockRecord(recno);
         } catch (const xbase::LockError &) {
+            // The operation running here wrote it through another open of the file: it
+            // goes on holding it through this one.
+            if (handOver(store, recno)) {
+                store->lockRecord(recno);
+                if (WriteScope *scope = t_current; scope && scope->m_state) {
+                    scope->m_state->slot(store);
+                    store->keepRecordLock(recno);
+                }
+                return;
+            }
             if (waiting.elapsed() >= g_rowLockWaitMs.load())
                 throw;
-            waited = true;
             QThread::msleep(pauseMs);
             pauseMs = std::min<unsigned long>(pauseMs * 2, 20);
             continue;
         }
-        if (!waited)
-            return;
-        // The row came free: its holder ended, or was killed. A killed program's files close
-        // one after another, its tables' locks possibly before its journal's: a moment later
-        // its journal is nobody's, and is put back before the row is read.
-        QThread::msleep(kDyingMs);
+        // Its holder may have been killed since beforeLocking looked (the row came free after
+        // a wait, or just then): its operation is put back before the row is read, and one
+        // still dying is waited for until it can be.
         const QString path = storeFilePath(*store);
-        if (path.isEmpty() || !halfDoneIn(QFileInfo(path).absolutePath()))
+        if (path.isEmpty())
+            return;
+        const QString folder = QFileInfo(path).absolutePath();
+        if (waiting.elapsed() >= g_rowLockWaitMs.load()
+            || (!halfDoneIn(folder) && !namedByADyingOperation(folder, store->fileName(), recno)))
             return;
         store->unlockRecord(recno);
-        waited = false;
+        QThread::msleep(1);
     }
 }
 

@@ -109,8 +109,6 @@ public:
 
 private:
     bool rollbackState();
-    // How long a row's holder that came free is given to finish dying (see lockRowForWrite).
-    static constexpr unsigned long kDyingMs = 20;
 
     QString m_operation;
     std::unique_ptr<State> m_state; // null when joined

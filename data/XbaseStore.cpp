@@ -162,6 +162,13 @@ public:
         for (uint32_t r : std::exchange(m_kept, {}))
             wrap([&] { m_table->unlockRecord(r); });
     }
+    bool releaseKeptLock(uint32_t recno) override
+    {
+        if (m_kept.erase(recno) == 0)
+            return false;
+        wrap([&] { m_table->unlockRecord(recno); });
+        return true;
+    }
     void releaseKeptLocks() override
     {
         m_nextTableTry = kKeptRows;
