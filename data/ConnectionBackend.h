@@ -26,6 +26,15 @@ std::unique_ptr<Connection::Backend> makeMemoryBackend();
 QString storeFilePath(const Store &store);
 // Writes what a store holding its table's lock keeps back in memory (the lock stays).
 void flushStore(Store &store);
+// Row locks a write scope keeps until it ends (see data/RowLock.h): once kept, a row's lock
+// outlives the writer's unlockRecord, and only releaseKeptLocks lets it go. keepRecordLock
+// takes the lock when the store does not hold it yet (xbase::LockError when someone else
+// does); releaseKeptLock lets one go (true when it was kept there), for another open of the
+// same file in this process that writes the row for the same operation. Tables in memory
+// keep nothing.
+void keepRecordLock(Store &store, uint32_t recno);
+void releaseKeptLocks(Store &store);
+bool releaseKeptLock(Store &store, uint32_t recno);
 std::unique_ptr<Connection::Backend> makeXbaseBackend(const QString &folder);
 
 } // namespace data

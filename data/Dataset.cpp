@@ -1,4 +1,5 @@
 #include "data/Dataset.h"
+#include "data/RowLock.h"
 #include "data/WriteScope.h"
 
 #include "data/RecordCodec.h"
@@ -2036,7 +2037,7 @@ void Dataset::edit()
         beforeEdit(*this);
     Walk::settleKey(*this);   // the key it had when reached, before the row is read again
     try {
-        WriteScope::lockRowForWrite(m_store, m_recno);
+        lockRowForWrite(m_store, m_recno);
     } catch (const xbase::LockError &) {
         lockFailed();
     }
@@ -2160,7 +2161,7 @@ void Dataset::deleteRecord()
     RefusedRows *refused = Walk::current(*this);
     if (!m_locked) {
         try {
-            WriteScope::lockRowForWrite(m_store, recno);
+            lockRowForWrite(m_store, recno);
         } catch (const xbase::LockError &) {
             lockFailed();
         }

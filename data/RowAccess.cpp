@@ -3,6 +3,7 @@
 #include "data/DataError.h"
 #include "data/Dataset.h"
 #include "data/RecordCodec.h"
+#include "data/RowLock.h"
 #include "data/WriteScope.h"
 #include "xbase/Error.h"
 
@@ -64,7 +65,7 @@ const QString &RowAccess::context(int field)
 void RowAccess::write(uint32_t r, const std::vector<std::pair<int, QVariant>> &values)
 {
     try {
-        WriteScope::lockRowForWrite(m_store, r);
+        lockRowForWrite(m_store, r);
     } catch (const xbase::LockError &) {
         throw LockConflictError(m_name);
     }

@@ -63,16 +63,6 @@ public:
     // a record or the table; unlockTable throws when the bulk cannot be written.
     virtual void lockTable() {}
     virtual void unlockTable() {}
-    // An open write scope keeps the lock of every row it writes until it ends, so that no
-    // other workstation reads or writes what it left half done (see WriteScope): once kept, a
-    // row's lock outlives the writer's unlockRecord, and only releaseKeptLocks lets it go.
-    // keepRecordLock takes the lock when this store does not hold it yet (xbase::LockError
-    // when someone else does). Tables in memory have nobody else to keep out.
-    virtual void keepRecordLock(uint32_t recno) { (void)recno; }
-    virtual void releaseKeptLocks() {}
-    // Lets the kept lock of `recno` go (true when it was kept here), for another open of the
-    // same file in this process that must write the row for the same operation.
-    virtual bool releaseKeptLock(uint32_t recno) { (void)recno; return false; }
 
     // Counter that moves whenever this process changes the table (cheap; checked on every move).
     uint64_t localVersion() const { return m_version; }

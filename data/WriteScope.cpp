@@ -5,6 +5,7 @@
 #include "data/DataError.h"
 #include "data/Prompt.h"
 #include "data/Repair.h"
+#include "data/RowLock.h"
 
 #include "xbase/Error.h"
 
@@ -29,6 +30,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace data {
@@ -399,6 +401,9 @@ bool undoRename(const QString &from, const QString &to)
 // through the store that keeps the locks, else its own table locks would wait for them.
 std::mutex g_keptMutex;
 std::map<QString, std::vector<std::weak_ptr<Store>>> g_keptStores;
+// Stores that took a kept row over from another open of the file (see handOver), outside
+// the scope's own: let go with the rest when the scope ends.
+thread_local std::vector<std::shared_ptr<Store>> t_handedOver;
 
 std::vector<std::shared_ptr<Store>> keptStoresOf(const QString &path)
 {
@@ -449,7 +454,7 @@ bool handOver(const std::shared_ptr<Store> &store, uint32_t recno)
     if (path.isEmpty())
         return false;
     for (const std::shared_ptr<Store> &other : keptStoresOf(path))
-        if (other != store && other->releaseKeptLock(recno))
+        if (other != store && releaseKeptLock(*other, recno))
             return true;
     return false;
 }
@@ -545,7 +550,7 @@ struct WriteScope::State {
         StoreSlot &slotRef = stores[s];
         // Nobody else reads or writes the row until the operation ends.
         if (slotRef.journal)
-            store->keepRecordLock(recno);
+            keepRecordLock(*store, recno);
         const size_t length = store->schema().recordLength();
         Image written{std::vector<uint8_t>(after, after + length), memoEdits};
         const auto putAfter = [&] {
@@ -616,7 +621,7 @@ struct WriteScope::State {
             // Kept like a row it rewrote; one another workstation locked the very moment it
             // was made is left to it (a restore leaves a row written since as it is).
             try {
-                store->keepRecordLock(recno);
+                keepRecordLock(*store, recno);
             } catch (const xbase::LockError &) {
             }
         }
@@ -691,7 +696,7 @@ struct WriteScope::State {
             // Written through another open of the file too: that one lets it go to this one.
             if (stores[it->store].journal && handOver(stores[it->store].store, it->recno)) {
                 try {
-                    stores[it->store].store->keepRecordLock(it->recno);
+                    keepRecordLock(*stores[it->store].store, it->recno);
                 } catch (const std::exception &) {
                     // the write below says what is wrong
                 }
@@ -754,11 +759,18 @@ struct WriteScope::State {
     {
         journals.clear();
         primary = nullptr;
+        for (const std::shared_ptr<Store> &store : std::exchange(t_handedOver, {})) {
+            try {
+                releaseKeptLocks(*store);
+            } catch (const std::exception &e) {
+                qWarning("%s", e.what());
+            }
+        }
         for (StoreSlot &slot : stores) {
             if (!slot.journal)
                 continue;
             try {
-                slot.store->releaseKeptLocks();
+                releaseKeptLocks(*slot.store);
             } catch (const std::exception &e) {
                 // What a table lock kept back was written before the journals went.
                 qWarning("%s", e.what());
@@ -1564,7 +1576,7 @@ bool halfDoneIn(const QString &folder)
 } // namespace
 
 namespace {
-std::atomic<int> g_rowLockWaitMs{WriteScope::kRowLockWaitMs};
+std::atomic<int> g_rowLockWaitMs{kRowLockWaitMs};
 
 // The rows a live journal of another program names (rewritten, or appended), read as it grows.
 struct NamedRows {
@@ -1674,18 +1686,18 @@ bool namedByADyingOperation(const QString &folder, const QString &table, uint32_
 }
 } // namespace
 
-int WriteScope::setRowLockWait(int ms)
+int setRowLockWait(int ms)
 {
     return g_rowLockWaitMs.exchange(ms);
 }
 
-void WriteScope::lockRowForWrite(const std::shared_ptr<Store> &store, uint32_t recno)
+void lockRowForWrite(const std::shared_ptr<Store> &store, uint32_t recno)
 {
     QElapsedTimer waiting;
     waiting.start();
     unsigned long pauseMs = 1;
     for (;;) {
-        beforeLocking(store);
+        WriteScope::beforeLocking(store);
         try {
             store->lockRecord(recno);
         } catch (const xbase::LockError &) {
@@ -1693,9 +1705,9 @@ void WriteScope::lockRowForWrite(const std::shared_ptr<Store> &store, uint32_t r
             // goes on holding it through this one.
             if (handOver(store, recno)) {
                 store->lockRecord(recno);
-                if (WriteScope *scope = t_current; scope && scope->m_state) {
-                    scope->m_state->slot(store);
-                    store->keepRecordLock(recno);
+                if (WriteScope::current()) {
+                    keepRecordLock(*store, recno);
+                    t_handedOver.push_back(store);
                 }
                 return;
             }

@@ -18,13 +18,6 @@
 // A row of a table file that no longer holds what the scope wrote (another workstation wrote
 // it since) is not put back: it keeps that work and is named to the user.
 //
-// Every row the scope writes (or appends) in a table file stays locked until it commits or is
-// put back: another workstation's write of that row waits for it (see lockRowForWrite), and
-// so never starts from a half-done value that a kill would then leave without the rest of
-// the operation. A program killed loses its locks with its files, and the next write of the
-// row puts its operation back first. Past a thousand rows of one table the scope holds the
-// whole table instead (see Store::keepRecordLock).
-//
 // A scope opened while another is open on the same thread joins it: its commit does nothing
 // and the outer scope decides.
 //
@@ -80,18 +73,6 @@ public:
     // its half state; one that cannot be put back raises DataError and nothing is written.
     // Cheap when there is none: the folder is listed again only when its entries change.
     static void beforeLocking(const std::shared_ptr<Store> &store);
-    // Takes the lock of row `recno` of `store` for a write (an edit, a delete, RowAccess's
-    // write), after beforeLocking. A row another workstation holds (being edited, or written
-    // by its running operation, which keeps it to the end) is waited for up to the lock wait
-    // (kRowLockWaitMs), and past it xbase::LockError is raised, which the callers tell as
-    // "<table>: Error 5035 - Registro bloqueado por otro usuario": two operations that wait
-    // for each other's rows end that way instead of hanging, and the one refused is put back.
-    // A row that comes free because its holder was killed is taken only once that holder's
-    // operation is put back, so the write starts from the whole state.
-    static void lockRowForWrite(const std::shared_ptr<Store> &store, uint32_t recno);
-    static constexpr int kRowLockWaitMs = 3000;
-    // Tests: the lock wait (returns the one before).
-    static int setRowLockWait(int ms);
     static void afterAppend(const std::shared_ptr<Store> &store, uint32_t recno);
 
     // A folder rename the operation is about to make (absolute paths), put back with the rows:

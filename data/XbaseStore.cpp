@@ -138,7 +138,7 @@ public:
     // ends; what it writes from then on goes out in bulk, before its journal goes). When
     // another workstation holds a row of the table just then, it goes on row by row and tries
     // again kKeptRows rows later.
-    void keepRecordLock(uint32_t recno) override
+    void keepRecordLock(uint32_t recno)
     {
         if (m_keptByTable || m_kept.count(recno))
             return;
@@ -162,14 +162,14 @@ public:
         for (uint32_t r : std::exchange(m_kept, {}))
             wrap([&] { m_table->unlockRecord(r); });
     }
-    bool releaseKeptLock(uint32_t recno) override
+    bool releaseKeptLock(uint32_t recno)
     {
         if (m_kept.erase(recno) == 0)
             return false;
         wrap([&] { m_table->unlockRecord(recno); });
         return true;
     }
-    void releaseKeptLocks() override
+    void releaseKeptLocks()
     {
         m_nextTableTry = kKeptRows;
         for (uint32_t r : std::exchange(m_kept, {})) {
@@ -492,6 +492,24 @@ void flushStore(Store &store)
 {
     if (auto *x = dynamic_cast<XbaseStore *>(&store))
         x->flush();
+}
+
+void keepRecordLock(Store &store, uint32_t recno)
+{
+    if (auto *x = dynamic_cast<XbaseStore *>(&store))
+        x->keepRecordLock(recno);
+}
+
+void releaseKeptLocks(Store &store)
+{
+    if (auto *x = dynamic_cast<XbaseStore *>(&store))
+        x->releaseKeptLocks();
+}
+
+bool releaseKeptLock(Store &store, uint32_t recno)
+{
+    auto *x = dynamic_cast<XbaseStore *>(&store);
+    return x && x->releaseKeptLock(recno);
 }
 
 QString storeFilePath(const Store &store)

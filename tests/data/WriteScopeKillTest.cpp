@@ -7,8 +7,10 @@
 #include "data/DataError.h"
 #include "data/Prompt.h"
 #include "data/RowAccess.h"
+#include "data/RowLock.h"
 #include "data/Table.h"
 #include "data/WriteScope.h"
+#include "support/Processes.h"
 
 #include "xbase/Table.h"
 #include "xbase/Value.h"
@@ -21,9 +23,9 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -154,51 +156,64 @@ struct Warehouse {
     }
 };
 
-// A child process running `op`; `go` (when given) is the pipe it waits on before it starts.
-pid_t spawn(const std::function<int()> &op)
+using bvtest::spawn;
+using bvtest::waitFor;
+
+// Workstation A's operation in a kill round: the deletion of document 1.
+bvtest::KillableOperation deletion(const Warehouse &w)
 {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int status = 3;
-        try {
-            status = op();
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "%s\n", e.what());
-        }
-        std::fflush(nullptr);
-        ::_exit(status);
-    }
-    return pid;
+    return [folder = w.folder()](int ready, int go) { Warehouse::deleteDocument(folder, 1, ready, go); };
 }
 
-int waitFor(pid_t pid)
+// How long the deletion takes whole, in a child as the killed ones run (the least of
+// `tries`), each run checked to leave the document gone with what it moved.
+qint64 deletionSpan(int tries)
 {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFSIGNALED(status) ? -1 : WEXITSTATUS(status);
+    qint64 span = 0;
+    for (int i = 0; i < tries; ++i) {
+        Warehouse w;
+        const qint64 took = bvtest::timeWhole(deletion(w));
+        EXPECT_GT(took, 0);
+        span = i == 0 ? took : std::min(span, took);
+        const Warehouse::Count c = w.count();
+        EXPECT_EQ(c.lines, 0);
+        EXPECT_EQ(c.stock, 0);
+        EXPECT_EQ(c.balance, 0);
+    }
+    return std::max<qint64>(span, 1000);
 }
 
-// A child tells it is ready on one pipe and waits for the word to start on the other.
-struct Pipes {
-    int ready[2] = {-1, -1}, go[2] = {-1, -1};
-    Pipes()
-    {
-        if (::pipe(ready) != 0 || ::pipe(go) != 0)
-            std::abort();
+// Workstation B of a kill round: its tables open before A starts; told to go, it enters 100
+// units and a receipt of 100 (in an operation of its own when `scoped`), and says what the
+// program told it. A kill in the middle of an index page that B has open leaves the index to
+// be rebuilt, which is the index layer's business: B ends with 7 then, and the round is not
+// counted.
+int entryOf100(bvtest::Workstation &self, const QString &folder, bool scoped)
+{
+    data::ScriptedPrompt answers;
+    data::PromptScope promptScope(answers);
+    data::Connection c(folder);
+    data::Table stock(c, "Stock.dbf");
+    stock.open();
+    stock.first();
+    (void)stock.fieldByName("STOCK").asFloat();
+    if (!self.waitForGo())
+        return 4;
+    try {
+        std::optional<data::WriteScope> scope;
+        if (scoped)
+            scope.emplace(QStringLiteral("Entrada de almacén"));
+        Warehouse::enter(c, 2, 100, 100);
+        if (scope)
+            scope->commit();
+    } catch (const std::exception &e) {
+        if (!scoped || !QString::fromUtf8(e.what()).contains(QStringLiteral("Reindexe la tabla")))
+            throw;
+        return 7;
     }
-    ~Pipes()
-    {
-        for (int fd : {ready[0], ready[1], go[0], go[1]})
-            ::close(fd);
-    }
-    void start()
-    {
-        char byte = 0;
-        if (::read(ready[0], &byte, 1) != 1 || ::write(go[1], &byte, 1) != 1)
-            std::abort();
-    }
-};
+    self.say(answers.texts().join(QLatin1Char('\n')).toUtf8());
+    return 0;
+}
 
 } // namespace
 
@@ -208,71 +223,24 @@ struct Pipes {
 // state; the stock and the balance always add up to the movements and receipts.
 TEST(WriteScopeKill, TwoWorkstationsKeepTheStockAndTheBalance)
 {
-    const int rounds = qEnvironmentVariableIsSet("BV_KILL_ROUNDS") ? qEnvironmentVariableIntValue("BV_KILL_ROUNDS") : 24;
+    const int rounds = bvtest::killRounds(24);
     Warehouse base;
     {
         const Warehouse::Count c = base.count();
         ASSERT_EQ(c.stock, c.movements);
         ASSERT_EQ(c.lines, 30);
     }
-    // How long the deletion takes whole, in a child as the killed ones run.
-    qint64 span = 0;
-    for (int i = 0; i < 3; ++i) {
-        Warehouse w;
-        Pipes p;
-        const pid_t a = spawn([&] {
-            Warehouse::deleteDocument(w.folder(), 1, p.ready[1], p.go[0]);
-            return 0;
-        });
-        p.start();
-        QElapsedTimer timer;
-        timer.start();
-        ASSERT_EQ(waitFor(a), 0);
-        const qint64 took = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
-        span = i == 0 ? took : std::min(span, took);
-        const Warehouse::Count c = w.count();
-        ASSERT_EQ(c.lines, 0);
-        ASSERT_EQ(c.stock, 0);
-        ASSERT_EQ(c.balance, 0);
-    }
+    const qint64 span = deletionSpan(3);
+    ASSERT_FALSE(testing::Test::HasFailure());
 
     int killed = 0, putBackByTheWriter = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         Warehouse w;
         // B has the program open before A starts: its tables read, the stock row cached.
-        int go[2], told[2];
-        ASSERT_EQ(::pipe(go), 0);
-        ASSERT_EQ(::pipe(told), 0);
-        const pid_t b = spawn([&] {
-            ::close(go[1]);
-            ::close(told[0]);
-            data::ScriptedPrompt answers;
-            data::PromptScope promptScope(answers);
-            data::Connection c(w.folder());
-            data::Table stock(c, "Stock.dbf");
-            stock.open();
-            stock.first();
-            (void)stock.fieldByName("STOCK").asFloat();
-            char byte = 0;
-            if (::read(go[0], &byte, 1) != 1)
-                return 4;
-            Warehouse::enter(c, 2, 100, 100);
-            const QByteArray texts = answers.texts().join(QLatin1Char('\n')).toUtf8();
-            (void)!::write(told[1], texts.constData(), size_t(texts.size()));
-            return 0;
-        });
-        ::close(go[0]);
-        ::close(told[1]);
-        Pipes p;
-        const pid_t a = spawn([&] {
-            Warehouse::deleteDocument(w.folder(), 1, p.ready[1], p.go[0]);
-            return 0;
-        });
-        p.start();
-        ::usleep(useconds_t(QRandomGenerator::global()->bounded(quint64(span * 11 / 10 + 1))));
-        ::kill(a, SIGKILL);
-        const bool wasKilled = waitFor(a) < 0;
+        bvtest::Workstation b([&](bvtest::Workstation &self) { return entryOf100(self, w.folder(), false); });
+        bvtest::KilledRun a(deletion(w));
+        const bool wasKilled = a.killWithin(span);
         killed += wasKilled;
         // Half-done: some lines gone, or the stock or the balance moved without them (a
         // journal with nothing written under it goes without a word).
@@ -280,15 +248,9 @@ TEST(WriteScopeKill, TwoWorkstationsKeepTheStockAndTheBalance)
         const bool halfDone = (killedAt.lines != 30 && killedAt.lines != 0) || killedAt.stock != killedAt.movements
                               || killedAt.balance != killedAt.receipts;
         ASSERT_TRUE(!halfDone || !w.journals().isEmpty());
-        ASSERT_EQ(::write(go[1], "x", 1), 1);
-        ::close(go[1]);
-        QByteArray texts;
-        char buffer[1024];
-        for (ssize_t n; (n = ::read(told[0], buffer, sizeof buffer)) > 0;)
-            texts.append(buffer, qsizetype(n));
-        ::close(told[0]);
-        ASSERT_EQ(waitFor(b), 0);
-        const QString bTold = QString::fromUtf8(texts);
+        b.go();
+        const QString bTold = QString::fromUtf8(b.heard());
+        ASSERT_EQ(b.wait(), 0);
         if (halfDone) {
             ++putBackByTheWriter;
             EXPECT_TRUE(bTold.contains(QStringLiteral("se ha deshecho la operación «Eliminar el documento de almacén», "
@@ -378,22 +340,16 @@ TEST(WriteScopeKill, AWorkstationWaitsForTheRowsOfARunningOperation)
         SCOPED_TRACE(k.name);
         Warehouse w;
         const Warehouse::Count before = w.count();
-        int go[2], done[2];
-        ASSERT_EQ(::pipe(go), 0);
-        ASSERT_EQ(::pipe(done), 0);
         // B has its tables open before A starts, and enters 100 units when told.
-        const pid_t b = spawn([&] {
-            ::close(go[1]);
-            ::close(done[0]);
+        bvtest::Workstation b([&](bvtest::Workstation &self) {
             if (k.waitMs > 0)
-                data::WriteScope::setRowLockWait(k.waitMs);
+                data::setRowLockWait(k.waitMs);
             data::ScriptedPrompt answers;
             data::PromptScope promptScope(answers);
             data::Connection c(w.folder());
             data::Table stock(c, "Stock.dbf");
             stock.open();
-            char byte = 0;
-            if (::read(go[0], &byte, 1) != 1)
+            if (!self.waitForGo())
                 return 4;
             QString told;
             try {
@@ -404,36 +360,29 @@ TEST(WriteScopeKill, AWorkstationWaitsForTheRowsOfARunningOperation)
                 told = e.message();
             }
             told += answers.texts().join(QLatin1Char('\n'));
-            const QByteArray bytes = told.toUtf8();
-            return ::write(done[1], bytes.constData(), size_t(bytes.size())) == bytes.size() || bytes.isEmpty() ? 0 : 5;
+            self.say(told.toUtf8());
+            return 0;
         });
-        ::close(go[0]);
-        ::close(done[1]);
+        b.ready();
         data::Connection c(w.folder());
         data::ScriptedPrompt answers;
         data::PromptScope promptScope(answers);
         {
             data::WriteScope scope(QStringLiteral("Entrada de prueba"));
             Warehouse::enter(c, 3, 5, 5);
-            ASSERT_EQ(::write(go[1], "x", 1), 1);
+            b.go();
             // B is still waiting (or, with its short wait, was refused) while A runs.
             ::usleep(400000);
-            struct pollfd p {done[0], POLLIN, 0};
-            if (k.waitMs == 0)
-                EXPECT_EQ(::poll(&p, 1, 0), 0) << "B wrote the stock row of a running operation";
+            if (k.waitMs == 0) {
+                EXPECT_FALSE(b.saidOrEnded(0)) << "B wrote the stock row of a running operation";
+            }
             if (k.commit)
                 scope.commit();
             else
                 EXPECT_TRUE(scope.rollback());
         }
-        QByteArray bytes;
-        char buffer[1024];
-        for (ssize_t n; (n = ::read(done[0], buffer, sizeof buffer)) > 0;)
-            bytes.append(buffer, qsizetype(n));
-        ::close(done[0]);
-        ::close(go[1]);
-        ASSERT_EQ(waitFor(b), 0);
-        const QString bTold = QString::fromUtf8(bytes);
+        const QString bTold = QString::fromUtf8(b.heard());
+        ASSERT_EQ(b.wait(), 0);
         EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
         const Warehouse::Count n = w.count();
         EXPECT_EQ(n.stock, n.movements);
@@ -464,7 +413,7 @@ TEST(WriteScopeKill, TwoOperationsWaitingForEachOtherEndWithTheLockMessage)
         ASSERT_EQ(::pipe(p), 0);
     const auto operation = [&](bool stockFirst, int wrote, int other, int done) {
         return spawn([=, &w] {
-            data::WriteScope::setRowLockWait(500);
+            data::setRowLockWait(500);
             data::ScriptedPrompt answers;
             data::PromptScope promptScope(answers);
             data::Connection c(w.folder());
@@ -589,7 +538,7 @@ TEST(WriteScopeKill, ALongOperationHoldsTheWholeTable)
     const pid_t other = spawn([&] {
         ::close(go[1]);
         ::close(said[0]);
-        data::WriteScope::setRowLockWait(100);
+        data::setRowLockWait(100);
         data::Connection c(dir.path());
         data::RowAccess filas(c.openStore("Filas.dbf"), QStringLiteral("Filas"));
         const int num = filas.index("NUM");
@@ -653,83 +602,27 @@ TEST(WriteScopeKill, ALongOperationHoldsTheWholeTable)
 // nothing is left to name as written by another workstation.
 TEST(WriteScopeKill, AWorkstationWritingWhileAnotherIsKilledNeverLosesTheStock)
 {
-    const int rounds = qEnvironmentVariableIsSet("BV_KILL_ROUNDS") ? qEnvironmentVariableIntValue("BV_KILL_ROUNDS") : 24;
-    qint64 span = 0;
-    {
-        Warehouse w;
-        Pipes p;
-        const pid_t a = spawn([&] {
-            Warehouse::deleteDocument(w.folder(), 1, p.ready[1], p.go[0]);
-            return 0;
-        });
-        p.start();
-        QElapsedTimer timer;
-        timer.start();
-        ASSERT_EQ(waitFor(a), 0);
-        span = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
-    }
+    const int rounds = bvtest::killRounds(24);
+    const qint64 span = deletionSpan(1);
+    ASSERT_FALSE(testing::Test::HasFailure());
     int killed = 0, waitedForA = 0, indexLeftDamaged = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         Warehouse w;
-        int go[2], told[2];
-        ASSERT_EQ(::pipe(go), 0);
-        ASSERT_EQ(::pipe(told), 0);
-        const pid_t b = spawn([&] {
-            ::close(go[1]);
-            ::close(told[0]);
-            data::ScriptedPrompt answers;
-            data::PromptScope promptScope(answers);
-            data::Connection c(w.folder());
-            data::Table stock(c, "Stock.dbf");
-            stock.open();
-            char byte = 0;
-            if (::read(go[0], &byte, 1) != 1)
-                return 4;
-            try {
-                data::WriteScope scope(QStringLiteral("Entrada de almacén"));
-                Warehouse::enter(c, 2, 100, 100);
-                scope.commit();
-            } catch (const std::exception &e) {
-                // A kill in the middle of an index page that B has open leaves the index to be
-                // rebuilt, which is the index layer's business: the round is not counted.
-                if (!QString::fromUtf8(e.what()).contains(QStringLiteral("Reindexe la tabla")))
-                    throw;
-                return 7;
-            }
-            const QByteArray texts = answers.texts().join(QLatin1Char('\n')).toUtf8();
-            (void)!::write(told[1], texts.constData(), size_t(texts.size()));
-            return 0;
-        });
-        ::close(go[0]);
-        ::close(told[1]);
-        Pipes p;
-        const pid_t a = spawn([&] {
-            Warehouse::deleteDocument(w.folder(), 1, p.ready[1], p.go[0]);
-            return 0;
-        });
-        p.start();
-        auto *random = QRandomGenerator::global();
-        ::usleep(useconds_t(random->bounded(quint64(span / 2 + 1))));
-        ASSERT_EQ(::write(go[1], "x", 1), 1); // B starts while A runs
-        ::close(go[1]);
-        ::usleep(useconds_t(random->bounded(quint64(span * 11 / 10 + 1))));
-        ::kill(a, SIGKILL);
-        const bool wasKilled = waitFor(a) < 0;
+        bvtest::Workstation b([&](bvtest::Workstation &self) { return entryOf100(self, w.folder(), true); });
+        bvtest::KilledRun a(deletion(w));
+        ::usleep(useconds_t(QRandomGenerator::global()->bounded(quint64(span / 2 + 1))));
+        b.go(); // B starts while A runs
+        const bool wasKilled = a.killWithin(span);
         SCOPED_TRACE(wasKilled ? "A killed" : "A ended");
         killed += wasKilled;
-        QByteArray texts;
-        char buffer[1024];
-        for (ssize_t n; (n = ::read(told[0], buffer, sizeof buffer)) > 0;)
-            texts.append(buffer, qsizetype(n));
-        ::close(told[0]);
-        const int bStatus = waitFor(b);
+        const QString bTold = QString::fromUtf8(b.heard());
+        const int bStatus = b.wait();
         if (bStatus == 7) {
             ++indexLeftDamaged;
             continue;
         }
         ASSERT_EQ(bStatus, 0);
-        const QString bTold = QString::fromUtf8(texts);
         waitedForA += bTold.contains(QStringLiteral("que quedó a medias"));
         EXPECT_FALSE(bTold.contains(QStringLiteral("Otro puesto escribió"))) << bTold.toStdString();
         // B may have been through before A wrote the row (A waited for B then): A's

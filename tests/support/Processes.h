@@ -4,7 +4,8 @@
 //     for (int rc : bvtest::runChildren(4, [&](int p) { ... as workstation p ... }))
 //         EXPECT_EQ(rc, 0);
 //
-// And kill rounds: an operation run in a child that opens what it needs, says it is ready and
+// A workstation that waits for the word to go and says back what it was told (Workstation),
+// and kill rounds: an operation run in a child that opens what it needs, says it is ready and
 // waits for the word to go (StartPipes), killed at a random moment of its run (KilledRun).
 
 #include <QByteArray>
@@ -19,6 +20,8 @@
 #include <functional>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,6 +114,103 @@ struct StartPipes {
     }
 };
 
+// Another workstation that opens what it needs, waits for the word to go, works, and says
+// back what it was told: `body(self)` calls self.waitForGo() (false when the test went away)
+// and self.say(texts); the test calls ready() (optional: its program is open), go(), heard()
+// and wait().
+class Workstation {
+public:
+    explicit Workstation(const std::function<int(Workstation &)> &body)
+    {
+        if (::pipe(m_ready) != 0 || ::pipe(m_go) != 0 || ::pipe(m_said) != 0)
+            std::abort();
+        m_pid = spawn([&] {
+            closeFd(m_ready[0]);
+            closeFd(m_go[1]);
+            closeFd(m_said[0]);
+            return body(*this);
+        });
+        closeFd(m_ready[1]);
+        closeFd(m_go[0]);
+        closeFd(m_said[1]);
+    }
+    ~Workstation()
+    {
+        closeFd(m_go[1]); // one never told goes away
+        if (!m_waited)
+            waitFor(m_pid);
+        for (int fd : {m_ready[0], m_ready[1], m_go[0], m_said[0], m_said[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    Workstation(const Workstation &) = delete;
+    Workstation &operator=(const Workstation &) = delete;
+
+    // In the child: says it is ready and waits for the word.
+    bool waitForGo()
+    {
+        char byte = 1;
+        return ::write(m_ready[1], &byte, 1) == 1 && ::read(m_go[0], &byte, 1) == 1;
+    }
+    // In the child: what it has to tell the test.
+    void say(const QByteArray &text)
+    {
+        for (qsizetype done = 0; done < text.size();) {
+            const ssize_t n = ::write(m_said[1], text.constData() + done, size_t(text.size() - done));
+            if (n <= 0)
+                return;
+            done += qsizetype(n);
+        }
+    }
+
+    // Returns once it waits for the word.
+    void ready()
+    {
+        char byte = 0;
+        if (!m_isReady && ::read(m_ready[0], &byte, 1) != 1)
+            ADD_FAILURE() << "the workstation ended before it was ready";
+        m_isReady = true;
+    }
+    void go()
+    {
+        ready();
+        if (::write(m_go[1], "x", 1) != 1)
+            ADD_FAILURE() << "the workstation was not there to go";
+        closeFd(m_go[1]);
+    }
+    // Whether it has said something or ended within `ms` milliseconds.
+    bool saidOrEnded(int ms)
+    {
+        struct pollfd p {m_said[0], POLLIN, 0};
+        return ::poll(&p, 1, ms) > 0;
+    }
+    // All it said, once it has ended.
+    QByteArray heard()
+    {
+        const QByteArray text = readAll(m_said[0]);
+        closeFd(m_said[0]);
+        return text;
+    }
+    // Its exit status (see waitFor).
+    int wait()
+    {
+        m_waited = true;
+        return waitFor(m_pid);
+    }
+
+private:
+    static void closeFd(int &fd)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    int m_ready[2] = {-1, -1}, m_go[2] = {-1, -1}, m_said[2] = {-1, -1};
+    pid_t m_pid = -1;
+    bool m_isReady = false, m_waited = false;
+};
+
 // An operation of a kill round, run in a child: `op(ready, go)` opens what it needs, writes a
 // byte on `ready`, waits for one on `go`, and runs.
 using KillableOperation = std::function<void(int ready, int go)>;
@@ -129,14 +229,11 @@ public:
     }
     // Waits for the run to end by itself: its exit status (see waitFor).
     int wait() { return waitFor(m_pid); }
-    // Kills it at a random moment within `span` microseconds and a tenth from the word to go
-    // (so a few rounds let it end); true when the kill came before it ended.
+    // Kills it at a random moment within `span` microseconds and a tenth from now (so that a
+    // few rounds let it end); true when the kill came before it ended.
     bool killWithin(qint64 span)
     {
-        const qint64 at = qint64(QRandomGenerator::global()->bounded(quint64(span * 11 / 10 + 1)));
-        const qint64 left = at - m_timer.nsecsElapsed() / 1000;
-        if (left > 0)
-            ::usleep(useconds_t(left));
+        ::usleep(useconds_t(QRandomGenerator::global()->bounded(quint64(span * 11 / 10 + 1))));
         ::kill(m_pid, SIGKILL);
         return waitFor(m_pid) < 0;
     }
