@@ -10,6 +10,7 @@
 #include "sales/InvoiceRules.h"
 #include "tests/support/TestDataRoot.h"
 #include "workreports/WorkReportsWiring.h"
+#include "support/Processes.h"
 
 #include <gtest/gtest.h>
 
@@ -368,21 +369,19 @@ TEST_F(FacturaPartes, AFailurePartWayLeavesNothing)
 {
     parte(1, QDate(2026, 3, 2), 10, 40, 0);
     parte(2, QDate(2026, 3, 3), 10, 40, 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    // It holds the row past the lock wait, until the issue has failed.
+    bvtest::Workstation other([&](bvtest::Workstation &self) {
         data::Connection c(root + "General_fox");
         data::Table t(c, "TotalParte.dbf");
         t.open();
         t.locate("NUMPART", {2});
         t.edit();
-        ::sleep(3);
-        _exit(0);
-    }
-    ::sleep(1);
+        return self.waitForGo() ? 0 : 4;
+    });
+    other.ready();
     EXPECT_ANY_THROW(sales::FacturaPartes(*dm, factura(Currency::fromInt(800)), {1, 2}));
-    int status = 0;
-    waitpid(pid, &status, 0);
+    other.go();
+    EXPECT_EQ(other.wait(), 0);
     EXPECT_EQ(filas("Facturas.dbf"), 0);
     EXPECT_EQ(filas("Saldos.dbf"), 0);
     EXPECT_EQ(marca(1), "-");
