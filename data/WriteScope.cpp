@@ -385,13 +385,19 @@ bool sameRow(const xbase::Schema &schema, const uint8_t *row, const std::vector<
     return sameRow(schema, row, record.data(), record.size());
 }
 
-// A folder rename put back: true when `from` stands again (or `to` never came to be).
+// A rename the operation never made: the journal holds it before the system is asked, so the
+// process may have died first, or the system refused it (the new name taken by a file). What
+// then stands at the new name is not the operation's and must stay where it is.
+bool renameNeverMade(const QString &from, const QString &to)
+{
+    return !QFileInfo::exists(to) || QFileInfo::exists(from);
+}
+
+// A folder rename put back: true when `from` stands again.
 bool undoRename(const QString &from, const QString &to)
 {
-    if (!QFileInfo::exists(to))
+    if (renameNeverMade(from, to))
         return true;
-    if (QFileInfo::exists(from))
-        return false;
     return QDir().rename(to, from);
 }
 
@@ -1153,8 +1159,8 @@ RestoreResult restoreJournal(Connection &connection, const std::vector<JournalEn
         if (it->kind == kRename) {
             const QString from = QDir::cleanPath(folder.absoluteFilePath(it->table));
             const QString to = QDir::cleanPath(folder.absoluteFilePath(QString::fromUtf8(it->bytes)));
-            if (!QFileInfo::exists(to))
-                continue; // killed before the rename
+            if (renameNeverMade(from, to))
+                continue;
             if (!undoRename(from, to))
                 throw DataError(QStringLiteral("No se puede devolver la carpeta %1 a su nombre %2").arg(to, from));
             result.renames << QStringLiteral("la carpeta %1 ha vuelto a llamarse %2")

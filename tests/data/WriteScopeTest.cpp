@@ -333,6 +333,59 @@ TEST_P(WriteJournalTest, KillAtEachWriteIsUndoneAtTheNextOpen)
         }
 }
 
+// The journal holds a folder rename before the system is asked. When the system refuses it (a
+// file already has the new name), neither the scope's rollback nor the next open may move that
+// file into the folder's place, nor call the operation partly undone.
+TEST_P(WriteJournalTest, ARenameTheSystemRefusedIsNeverPutBack)
+{
+    for (bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed after the refusal" : "rolled back after the refusal");
+        fresh();
+        const QDir root(conn->folder());
+        ASSERT_TRUE(root.mkdir(QStringLiteral("Obra")));
+        QFile blocking(root.filePath(QStringLiteral("Nueva")));
+        ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+        blocking.write("de otro");
+        blocking.close();
+        const auto refusedRename = [&] {
+            data::WriteScope scope(QStringLiteral("Renombrar"));
+            data::WriteScope::beforeRename(root.absolutePath(), root.filePath(QStringLiteral("Obra")),
+                                           root.filePath(QStringLiteral("Nueva")));
+            EXPECT_FALSE(QDir(root).rename(QStringLiteral("Obra"), QStringLiteral("Nueva")));
+            if (killed)
+                ::raise(SIGKILL);
+        };
+        data::ScriptedPrompt answers;
+        data::PromptScope promptScope(answers);
+        if (killed) {
+            std::fflush(nullptr);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                refusedRename();
+                ::_exit(1);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFSIGNALED(status));
+            ASSERT_EQ(journals().size(), 1);
+            data::Connection again(conn->folder());
+            EXPECT_NO_THROW(data::recoverInterruptedWrites(again));
+        } else {
+            refusedRename();
+        }
+        EXPECT_TRUE(journals().isEmpty()) << journals().join(' ').toStdString();
+        EXPECT_TRUE(QFileInfo(root.filePath(QStringLiteral("Obra"))).isDir());
+        ASSERT_TRUE(QFileInfo(root.filePath(QStringLiteral("Nueva"))).isFile());
+        ASSERT_TRUE(blocking.open(QIODevice::ReadOnly));
+        EXPECT_EQ(blocking.readAll(), QByteArray("de otro"));
+        blocking.close();
+        for (const QString &text : answers.texts())
+            EXPECT_FALSE(text.contains(QStringLiteral("solo en parte")) || text.contains(QStringLiteral("Nueva")))
+                << text.toStdString();
+    }
+}
+
 // Killed again while putting the rows back, the journal still puts them back the next time.
 TEST_P(WriteJournalTest, KillDuringTheRestoreStaysRestorable)
 {
