@@ -50,6 +50,8 @@ QPointer<TFrmRelMateriales> FrmRelMateriales;
 
 namespace {
 
+constexpr Qt::KeyboardModifiers kModificadores = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier;
+
 const QString kCaption = QStringLiteral("Relación de Materiales");
 
 QToolButton *boton(QWidget *parent, const char *theme, QStyle::StandardPixmap fallback, const QString &hint, bool check = false)
@@ -674,6 +676,19 @@ void TFrmRelMateriales::NuevoRegistro()
     // leaving, does not take the blank row back.
     QMetaObject::invokeMethod(
         FrmMateriales, [dm = &m_dm] { RunDataAction([dm] { dm->Materiales->append(); }); }, Qt::QueuedConnection);
+}
+
+bool TFrmRelMateriales::event(QEvent *e)
+{
+    // Ctrl+N is the list's before it is the main window's New: it first checks the families.
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() == Qt::Key_N && (k->modifiers() & kModificadores) == Qt::ControlModifier) {
+            e->accept();
+            return true;
+        }
+    }
+    return TMdiChild::event(e);
 }
 
 void TFrmRelMateriales::keyPressEvent(QKeyEvent *e)

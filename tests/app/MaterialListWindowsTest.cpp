@@ -665,4 +665,37 @@ TEST(MaterialListWindows, TheMainNewButtonOfTheListOpensTheCardOnANewMaterialAnd
     EXPECT_EQ(printed.rows["frMateriales"], 6);
 }
 
+// Without families no material can be made: the list's New button and Ctrl+N say so and open
+// no card.
+TEST(MaterialListWindows, NewMaterialsAreRefusedWithoutFamilies)
+{
+    Program p;
+    TFrmRelMateriales &w = p.lista();
+    {
+        data::Table f(*p.dm().BravonettaGeneral, "Familias.dbf");
+        f.open();
+        while (!f.isEmpty()) {
+            f.first();
+            f.deleteRecord();
+        }
+    }
+    p.answers.clear();
+    p.main().DBNavegacionBar->AcNuevo->trigger();
+    settle();
+    EXPECT_EQ(p.answers.texts(), QStringList{"No se han definido las Familias de Materiales\r\n" + QString(20, ' ') + "Alta Cancelada"});
+    EXPECT_FALSE(FrmMateriales);
+    EXPECT_EQ(p.dm().Materiales->state(), data::DatasetState::Browse);
+    // Ctrl+N typed in the list's grid is the list's, ahead of the main window's New.
+    p.answers.clear();
+    p.main().activateWindow();
+    w.MaterialesGrd->setFocus();
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), w.MaterialesGrd);
+    QTest::keyClick(w.MaterialesGrd, Qt::Key_N, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(p.answers.texts(), QStringList{"No hay definidas Familias de Materiales\r\nAlta Cancelada"}) << p.answers.texts().join("|").toStdString();
+    EXPECT_FALSE(FrmMateriales);
+    EXPECT_EQ(p.codes().size(), 5);
+}
+
 } // namespace
