@@ -234,9 +234,11 @@ FormRows::Added FormRows::Beside(const FormRow &row)
     return a;
 }
 
-void FormRows::BesideWidget(const QString &label, QWidget *control)
+QLabel *FormRows::BesideWidget(const QString &label, QWidget *control)
 {
-    place(BuddyLabel(label, control, m_parent), {control}, true);
+    QLabel *l = BuddyLabel(label, control, m_parent);
+    place(l, {control}, true);
+    return l;
 }
 
 QLabel *FormRows::AddWidget(const QString &label, QWidget *control, const QList<QWidget *> &after)
@@ -327,7 +329,10 @@ CodeBox FormRows::placeCode(const CodeRow &row, bool beside)
 {
     CodeBox c = code(row);
     QList<QWidget *> ws{c.box};
-    for (QWidget *w : std::initializer_list<QWidget *>{c.button, c.nameCaption, c.name})
+    if (c.button)
+        ws << c.button;
+    ws << row.after;
+    for (QWidget *w : std::initializer_list<QWidget *>{c.nameCaption, c.name})
         if (w)
             ws << w;
     place(c.label, ws, beside);

@@ -83,6 +83,7 @@ struct CodeRow {
     int nameChars = 40;     // the name's width in characters
     QString nameLabel = {}; // a caption before the name
     bool nameShown = false; // without field or look-up: a label the window fills itself
+    QList<QWidget *> after = {};   // further buttons after the search (a card's)
 };
 
 struct CodeBox {
@@ -149,8 +150,8 @@ public:
     Added Add(const FormRow &row);
     // A further labelled control on the last row.
     Added Beside(const FormRow &row);
-    // A further control made by the caller on the last row.
-    void BesideWidget(const QString &label, QWidget *control);
+    // A further control made by the caller on the last row; returns its label.
+    QLabel *BesideWidget(const QString &label, QWidget *control);
     // A row of a control made by the caller (a look-up combo, a grid of parts...); returns its
     // label.
     QLabel *AddWidget(const QString &label, QWidget *control, const QList<QWidget *> &after = {});

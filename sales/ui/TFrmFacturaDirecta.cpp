@@ -18,6 +18,7 @@
 #include "sales/ui/TFrmVencimientosFactura.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
+#include "widgets/FormRows.h"
 #include "widgets/DBMemo.h"
 #include "widgets/DBText.h"
 #include "widgets/DateEdit.h"
@@ -236,11 +237,11 @@ void TFrmFacturaDirecta::construyeCabecera(QWidget *parent, QVBoxLayout *lay)
     tl->addLayout(sl);
     g->addWidget(tipoGrp, 0, 0, 5, 1);
 
-    int r = 0;
+    widgets::FormRows filas(nullptr, cab, g, 1);
+    filas.SetSpan(3);
     EmpresaCombo = new QComboBox(cab);
     EmpresaCombo->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('n')) * 34);
-    g->addWidget(sales::Etiqueta(QStringLiteral("Empresa "), EmpresaCombo, cab), r, 1);
-    g->addWidget(EmpresaCombo, r, 2, 1, 3, Qt::AlignLeft);
+    filas.AddWidget(QStringLiteral("Empresa "), EmpresaCombo);
 
     FechaFraEdt = new DateEdit(cab);
     FechaFraEdt->setCalendarPopup(true);
@@ -252,65 +253,44 @@ void TFrmFacturaDirecta::construyeCabecera(QWidget *parent, QVBoxLayout *lay)
     NumFraEdt->setToolTip(QStringLiteral("Doble clic para cambiar el número"));
     NumFraEdt->installEventFilter(this);
     SerieEdt = sales::Edit(cab, 5, 8);
-    auto *numRow = new QHBoxLayout;
-    numRow->addWidget(FechaFraEdt);
-    numRow->addSpacing(12);
-    numRow->addWidget(sales::Etiqueta(QStringLiteral("Número "), NumFraEdt, cab));
-    numRow->addWidget(NumFraEdt);
-    auto *barra = new QLabel(QStringLiteral("/"), cab);
-    barra->setObjectName(QStringLiteral("BarraSerie"));
-    numRow->addWidget(barra);
-    numRow->addWidget(SerieEdt);
+    filas.AddWidget(QStringLiteral("Fecha "), FechaFraEdt);
+    filas.BesideWidget(QStringLiteral("Número "), NumFraEdt);
+    filas.BesideWidget(QStringLiteral("/"), SerieEdt)->setObjectName(QStringLiteral("BarraSerie"));
     NumNCFPnl = new QLabel(cab);
-    numRow->addSpacing(12);
-    numRow->addWidget(NumNCFPnl);
-    numRow->addStretch();
-    g->addWidget(sales::Etiqueta(QStringLiteral("Fecha "), FechaFraEdt, cab), ++r, 1);
-    g->addLayout(numRow, r, 2, 1, 3);
+    filas.BesideWidget(QString(), NumNCFPnl);
 
-    CodClienteEdt = sales::Edit(cab, 5, 5);
-    CodClienteEdt->setToolTip(QStringLiteral("F3: Búsqueda de Clientes"));
-    CodClienteEdt->installEventFilter(this);
-    auto *buscaCli = sales::Boton(cab, QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Clientes"));
+    const widgets::RowButton busca{{}, QStyle::SP_FileDialogContentsView};
+    widgets::RowButton buscaCli = busca;
+    buscaCli.hint = QStringLiteral("Búsqueda de Clientes");
+    buscaCli.click = [this] { buscaCliente(); };
     FichaClienteBtn = sales::Boton(cab, QStringLiteral("contact-new"), QStyle::SP_FileDialogDetailedView, QStringLiteral("Ficha del Cliente"));
-    NomClienteLbl = new QLabel(cab);
-    auto *cliRow = new QHBoxLayout;
-    cliRow->addWidget(CodClienteEdt);
-    cliRow->addWidget(buscaCli);
-    cliRow->addWidget(FichaClienteBtn);
-    cliRow->addWidget(NomClienteLbl, 1);
-    g->addWidget(sales::Etiqueta(QStringLiteral("Cliente "), CodClienteEdt, cab), ++r, 1);
-    g->addLayout(cliRow, r, 2, 1, 3);
+    const widgets::CodeBox cliente = filas.AddCode({QStringLiteral("Cliente "), 5, buscaCli, sales::Edit(cab, 5, 5), {}, {}, 40, {}, true,
+                                                    {FichaClienteBtn}});
+    CodClienteEdt = cliente.edit;
+    CodClienteEdt->setToolTip(QStringLiteral("F3: Búsqueda de Clientes"));
+    NomClienteLbl = cliente.name;
 
-    BuscaObras = sales::Edit(cab, 8, 8);
-    BuscaObras->setToolTip(QStringLiteral("F3: Búsqueda de Obras"));
-    BuscaObras->installEventFilter(this);
-    auto *buscaObraBtn = sales::Boton(cab, QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Obras"));
+    widgets::RowButton buscaObraBtn = busca;
+    buscaObraBtn.hint = QStringLiteral("Búsqueda de Obras");
+    buscaObraBtn.click = [this] { buscaObra(); };
     FichaObraBtn = sales::Boton(cab, QStringLiteral("folder-open"), QStyle::SP_DirOpenIcon, QStringLiteral("Ficha de la Obra"));
-    NombreObraLbl = new QLabel(cab);
-    auto *obraRow = new QHBoxLayout;
-    obraRow->addWidget(BuscaObras);
-    obraRow->addWidget(buscaObraBtn);
-    obraRow->addWidget(FichaObraBtn);
-    obraRow->addWidget(NombreObraLbl, 1);
-    g->addWidget(sales::Etiqueta(QStringLiteral("&Obra : "), BuscaObras, cab), ++r, 1);
-    g->addLayout(obraRow, r, 2, 1, 3);
+    const widgets::CodeBox obra = filas.AddCode({QStringLiteral("&Obra : "), 8, buscaObraBtn, sales::Edit(cab, 8, 8), {}, {}, 40, {}, true,
+                                                 {FichaObraBtn}});
+    BuscaObras = obra.edit;
+    BuscaObras->setToolTip(QStringLiteral("F3: Búsqueda de Obras"));
+    NombreObraLbl = obra.name;
 
     NumPresupCombo = new QComboBox(cab);
     NumPresupCombo->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('n')) * 30);
-    BuscaSubObraBtn = sales::Boton(cab, QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView,
-                                   QStringLiteral("Selección del Presupuesto"));
+    BuscaSubObraBtn = filas.AddCode({QStringLiteral("Presupuesto "), 0,
+                                     {QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView,
+                                      QStringLiteral("Selección del Presupuesto"), [this] { eligePresupuesto(); }},
+                                     NumPresupCombo})
+                          .button;
     RefEdt = new QLineEdit(cab);
     RefEdt->setMaxLength(80);
     RefEdt->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('n')) * 36);
-    auto *preRow = new QHBoxLayout;
-    preRow->addWidget(NumPresupCombo);
-    preRow->addWidget(BuscaSubObraBtn);
-    preRow->addSpacing(12);
-    preRow->addWidget(sales::Etiqueta(QStringLiteral("Ref. "), RefEdt, cab));
-    preRow->addWidget(RefEdt, 1);
-    g->addWidget(sales::Etiqueta(QStringLiteral("Presupuesto "), NumPresupCombo, cab), ++r, 1);
-    g->addLayout(preRow, r, 2, 1, 3);
+    filas.BesideWidget(QStringLiteral("Ref. "), RefEdt);
 
     // Right column: payment, currency, holder lines.
     FormaPagoCombo = new QComboBox(cab);
@@ -343,10 +323,7 @@ void TFrmFacturaDirecta::construyeCabecera(QWidget *parent, QVBoxLayout *lay)
         m_desdeEmpresa = false;
     });
     connect(CodClienteEdt, &QLineEdit::editingFinished, this, [this] { ClienteCambiado(); });
-    connect(buscaCli, &QToolButton::clicked, this, [this] { buscaCliente(); });
     connect(BuscaObras, &QLineEdit::editingFinished, this, [this] { ObraCambiada(); });
-    connect(buscaObraBtn, &QToolButton::clicked, this, [this] { buscaObra(); });
-    connect(BuscaSubObraBtn, &QToolButton::clicked, this, [this] { eligePresupuesto(); });
     connect(NumFraEdt, &QLineEdit::editingFinished, this, [this] { salirNumero(); });
     connect(NumFraEdt, &QLineEdit::textEdited, this, [this] { m_numeroTecleado = true; });
     connect(FichaClienteBtn, &QToolButton::clicked, this, [this] {
@@ -1175,12 +1152,6 @@ bool TFrmFacturaDirecta::eventFilter(QObject *o, QEvent *e)
                 NuevaLinea(false);
                 return true;
             }
-        } else if (o == CodClienteEdt && k->key() == Qt::Key_F3) {
-            buscaCliente();
-            return true;
-        } else if (o == BuscaObras && k->key() == Qt::Key_F3) {
-            buscaObra();
-            return true;
         }
     } else if (e->type() == QEvent::MouseButtonDblClick && o == NumFraEdt) {
         numeroEditable(true);
