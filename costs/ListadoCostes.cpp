@@ -64,16 +64,19 @@ std::optional<reports::InformePresupuesto> PreparaListadoCostes(data::Connection
     data::Table capCost(obra, QStringLiteral("CAPCOST.DBF"));
     data::Table entradas(general, QStringLiteral("Saldos.dbf"));
     data::Table proveedores(general, QStringLiteral("PROVEEDOR.dbf"));
-    capCost.open();
-    entradas.open();
-    proveedores.open();
+    // Ordered (and ranged) before they open: a table opened in its own order is laid out whole,
+    // and the ledger is the whole firm's.
     capCost.setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;CAP;SUBCAP"));
     if (op.todosLosPresupuestos || (op.numPre.trimmed().isEmpty() && !op.capituloSinImputar))
         capCost.setRange({op.obra});
     else
         capCost.setRange({op.obra, op.numPre.trimmed()});
     entradas.setIndexFieldNames(QStringLiteral("OBRA;NUMPRE;CAP;SUBCAP;DATAFAC"));
+    entradas.setRange({op.obra});
     proveedores.setIndexFieldNames(QStringLiteral("CODI"));
+    capCost.open();
+    entradas.open();
+    proveedores.open();
 
     struct Capitulo {
         QString numpre, cap, denompre;

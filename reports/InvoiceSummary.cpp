@@ -27,9 +27,16 @@ double media(double cantLinea, double precioLinea, double cantFila, double preci
     return r4((cantLinea * precioLinea + cantFila * precioFila) / den);
 }
 
-std::unique_ptr<data::Table> abre(data::Connection &c, const char *file, const char *name)
+// Opened in `orden` (fields "A;B"; and on its range when given): a table opened in its own
+// order is laid out whole, which the long tables of report lines must never be.
+std::unique_ptr<data::Table> abre(data::Connection &c, const char *file, const char *name, const QString &orden = {},
+                                  const QVariantList &desde = {}, const QVariantList &hasta = {})
 {
     auto t = std::make_unique<data::Table>(c, QLatin1String(file), QLatin1String(name));
+    if (!orden.isEmpty())
+        t->setIndexFieldNames(orden);
+    if (!desde.isEmpty())
+        t->setRange(desde, hasta);
     t->open();
     return t;
 }
@@ -77,8 +84,8 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const QString &e
     op.decTotal = decTotal;
     // Labour is billed by group prices on an invoice that groups it.
     data::Table facturas(general, QStringLiteral("Facturas.dbf"), QStringLiteral("FacturaResumida"));
-    facturas.open();
     facturas.setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFAC"));
+    facturas.open();
     if (facturas.findKey({empresa, serie, numero}))
         op.precioGrupo = facturas[QStringLiteral("AGMOB")].asBoolean();
     return CalculaResumenFactura(general, op);
@@ -88,18 +95,19 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesRe
 {
     ResumenFactura out;
     out.comoFacturado = op.comoFacturado;
-    auto partes = abre(general, "Partes.dbf", "Partes");
+    std::unique_ptr<data::Table> partes;
     if (!op.factura.isEmpty()) {
-        partes->setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFACT"));
-        partes->setRange({op.empresa, op.serie, op.factura});
+        const QVariantList clave{op.empresa, op.serie, op.factura};
+        partes = abre(general, "Partes.dbf", "Partes", QStringLiteral("NUMEMP;SERIE;NUMFACT"), clave, clave);
     } else if (!op.obra.trimmed().isEmpty()) {
-        partes->setIndexFieldNames(op.porFecha ? QStringLiteral("NOBRA;NUMPRE;DATA") : QStringLiteral("NOBRA;NUMPRE;TIPO;DATA"));
-        partes->setRange({op.obra.trimmed()});
+        const QVariantList clave{op.obra.trimmed()};
+        partes = abre(general, "Partes.dbf", "Partes",
+                      op.porFecha ? QStringLiteral("NOBRA;NUMPRE;DATA") : QStringLiteral("NOBRA;NUMPRE;TIPO;DATA"), clave, clave);
+    } else if (op.desde.isValid() || op.hasta.isValid()) {
+        partes = abre(general, "Partes.dbf", "Partes", QStringLiteral("DATA"),
+                      {op.desde.isValid() ? op.desde : QDate(1, 1, 1)}, {op.hasta.isValid() ? op.hasta : QDate(9999, 12, 31)});
     } else {
-        partes->setIndexFieldNames(QStringLiteral("DATA"));
-        if (op.desde.isValid() || op.hasta.isValid())
-            partes->setRange({op.desde.isValid() ? op.desde : QDate(1, 1, 1)},
-                             {op.hasta.isValid() ? op.hasta : QDate(9999, 12, 31)});
+        partes = abre(general, "Partes.dbf", "Partes", QStringLiteral("DATA"));
     }
     // The selection's conditions a range cannot hold.
     const bool porFactura = !op.factura.isEmpty();
@@ -122,14 +130,10 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesRe
             elegidos.push_back(partes->bookmark());
     if (elegidos.isEmpty())
         return out;
-    auto personal = abre(general, "PartePersonal.dbf", "PartesPersonal");
-    personal->setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;TIPO;DATA"));
-    auto material = abre(general, "ParteMaterial.dbf", "ParteMaterial");
-    material->setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;TIPPART;DATA"));
-    auto industrial = abre(general, "ParteIndustrial.dbf", "ParteIndustrial");
-    industrial->setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;TIPO;DATA;CODPROV"));
-    auto profesiones = abre(general, "Profesiones.dbf", "Profesiones");
-    profesiones->setIndexFieldNames(QStringLiteral("CODI"));
+    auto personal = abre(general, "PartePersonal.dbf", "PartesPersonal", QStringLiteral("NOBRA;NUMPRE;TIPO;DATA"));
+    auto material = abre(general, "ParteMaterial.dbf", "ParteMaterial", QStringLiteral("NOBRA;NUMPRE;TIPPART;DATA"));
+    auto industrial = abre(general, "ParteIndustrial.dbf", "ParteIndustrial", QStringLiteral("NOBRA;NUMPRE;TIPO;DATA;CODPROV"));
+    auto profesiones = abre(general, "Profesiones.dbf", "Profesiones", QStringLiteral("CODI"));
     auto grupos = abre(general, "GRUPOS.dbf", "Grupos");
     std::unique_ptr<ManoObraFacturada> manoObra;
     if (op.comoFacturado)
@@ -137,8 +141,7 @@ ResumenFactura CalculaResumenFactura(data::Connection &general, const OpcionesRe
     const bool porCodigo = op.categoriaPorCodigo && !op.agrupaCategorias;
     std::unique_ptr<data::Table> trabajadores;
     if (porCodigo) {
-        trabajadores = abre(general, "Personal.dbf", "Trabajadores");
-        trabajadores->setIndexFieldNames(QStringLiteral("CODI"));
+        trabajadores = abre(general, "Personal.dbf", "Trabajadores", QStringLiteral("CODI"));
     }
     // The full name of the category of the line's worker; the line's own category's when the
     // worker is gone.
