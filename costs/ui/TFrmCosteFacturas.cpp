@@ -301,11 +301,16 @@ bool TFrmCosteFacturas::PonObra(const QString &obra, bool cambio)
         if (!Facturas->active())
             Facturas->open();
         data::Table &personal = *m_dm.PartesPersonalAux;
-        personal.setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;DATA;CAPCOST"));
-        if (cambio)
-            personal.setRange({code, QStringLiteral("0001")});
-        else
-            personal.setRange({code});
+        {
+            // Order and range change as one: the labour grid counts the works' lines, not the
+            // whole firm's in the new order first.
+            data::ControlsGuard unaVez(personal);
+            personal.setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;DATA;CAPCOST"));
+            if (cambio)
+                personal.setRange({code, QStringLiteral("0001")});
+            else
+                personal.setRange({code});
+        }
         m_personal = &personal;
     });
 }
@@ -392,9 +397,11 @@ void TFrmCosteFacturas::MuestraNodo(QTreeWidgetItem *item)
         Facturas->first();
         data::Table &personal = *m_dm.PartesPersonalAux;
         if (raiz) {
+            data::ControlsGuard unaVez(personal);   // order and range counted as one
             personal.setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;DATA;CAPCOST"));
             personal.setRange({m_obra, presup});
         } else {
+            data::ControlsGuard unaVez(personal);
             personal.setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;CAPCOST;DATA"));
             personal.setRange({m_obra, presup, cap});
         }
