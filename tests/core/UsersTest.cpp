@@ -21,9 +21,9 @@
 #include <QKeyEvent>
 #include <QApplication>
 #include <QMap>
-#include <sys/wait.h>
 #include <unistd.h>
 #include "core/ui/TFrmUsuariosPermisos.h"
+#include "support/Processes.h"
 
 using namespace core;
 
@@ -219,44 +219,28 @@ TEST(Users, SeveralProcessesAddingUsersGetDistinctCodes)
     const QString hash = HashPassword(QStringLiteral("x"));   // once: the hash is slow on purpose
     constexpr int kProcesses = 4;
     constexpr int kEach = 10;
-    std::vector<pid_t> children;
-    for (int p = 0; p < kProcesses; ++p) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            int rc = 0;
-            try {
-                data::ScriptedPrompt quiet;
-                data::PromptScope scope(quiet);
-                data::Connection conn(folder);
-                data::Table logged(conn, QStringLiteral("USR.dbf"));
-                logged.setIndexFieldNames(QStringLiteral("CODIGO"));
-                logged.open();
-                if (!logged.locate(QStringLiteral("CODIGO"), {QStringLiteral("ADM")}))
-                    throw std::runtime_error("no ADM");
-                UsersModule m(conn, logged);
-                m.Open();
-                for (int i = 0; i < kEach; ++i) {
-                    m.Nuevo();
-                    m.SalidaCodigo(QString());
-                    usleep(2000);
-                    m.Usuarios->fieldByName(QStringLiteral("NOMBRE")).setAsString(QStringLiteral("PUESTO %1 USUARIO %2").arg(p).arg(i));
-                    m.Usuarios->fieldByName(QStringLiteral("PASSWORD")).setAsString(hash);
-                    m.Usuarios->post();
-                }
-            } catch (const std::exception &e) {
-                fprintf(stderr, "child %d: %s\n", p, e.what());
-                rc = 1;
-            }
-            _exit(rc);
+    const std::vector<int> statuses = bvtest::runChildren(kProcesses, [&](int p) {
+        data::ScriptedPrompt quiet;
+        data::PromptScope scope(quiet);
+        data::Connection conn(folder);
+        data::Table logged(conn, QStringLiteral("USR.dbf"));
+        logged.setIndexFieldNames(QStringLiteral("CODIGO"));
+        logged.open();
+        if (!logged.locate(QStringLiteral("CODIGO"), {QStringLiteral("ADM")}))
+            throw std::runtime_error("no ADM");
+        UsersModule m(conn, logged);
+        m.Open();
+        for (int i = 0; i < kEach; ++i) {
+            m.Nuevo();
+            m.SalidaCodigo(QString());
+            usleep(2000);
+            m.Usuarios->fieldByName(QStringLiteral("NOMBRE")).setAsString(QStringLiteral("PUESTO %1 USUARIO %2").arg(p).arg(i));
+            m.Usuarios->fieldByName(QStringLiteral("PASSWORD")).setAsString(hash);
+            m.Usuarios->post();
         }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    });
+    for (int rc : statuses)
+        EXPECT_EQ(rc, 0);
     data::Table t(*db.conn, QStringLiteral("USR.dbf"));
     t.open();
     QMap<QString, int> seen;

@@ -13,20 +13,17 @@
 #include "purchasing/PurchasingWiring.h"
 #include "purchasing/ReglasAlmacen.h"
 #include "workreports/WorkReportsWiring.h"
+#include "support/Processes.h"
 
 #include <gtest/gtest.h>
 
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QRandomGenerator>
 
-#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -156,58 +153,11 @@ protected:
     QString base;
 };
 
-pid_t spawn(const std::function<void()> &op)
-{
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int status = 0;
-        try {
-            op();
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            status = 3;
-        }
-        std::fflush(nullptr);
-        ::_exit(status);
-    }
-    return pid;
-}
-
-int waitFor(pid_t pid)
-{
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFSIGNALED(status) ? -1 : WEXITSTATUS(status);
-}
-
-// Waits for A's module to be open, tells it to go, and returns when it is; `pipes` are made.
-struct Pipes {
-    int ready[2] = {-1, -1}, go[2] = {-1, -1};
-    Pipes()
-    {
-        if (::pipe(ready) != 0 || ::pipe(go) != 0)
-            std::abort();
-    }
-    ~Pipes()
-    {
-        for (int fd : {ready[0], ready[1], go[0], go[1]})
-            if (fd >= 0)
-                ::close(fd);
-    }
-    void start()
-    {
-        char byte = 0;
-        if (::read(ready[0], &byte, 1) != 1 || ::write(go[1], &byte, 1) != 1)
-            std::abort();
-    }
-};
-
 } // namespace
 
 TEST_F(WarehouseKill, AWorkstationWritingAfterAKillNeverLosesTheStock)
 {
-    const int rounds = qEnvironmentVariableIsSet("BV_KILL_ROUNDS") ? qEnvironmentVariableIntValue("BV_KILL_ROUNDS") : 12;
+    const int rounds = bvtest::killRounds(12);
     {
         const Count c = count();
         ASSERT_EQ(c.lines, 30);
@@ -217,17 +167,13 @@ TEST_F(WarehouseKill, AWorkstationWritingAfterAKillNeverLosesTheStock)
         QDir(root + "General_fox").removeRecursively();
         bvtest::copyFolder(base, root + "General_fox");
     };
+    const bvtest::KillableOperation deletion = [&](int ready, int go) { deleteTheExit(ready, go); };
     // How long the deletion takes whole, from the moment it is asked for.
     qint64 span = 0;
     for (int i = 0; i < 2; ++i) {
         reset();
-        Pipes p;
-        const pid_t a = spawn([&] { deleteTheExit(p.ready[1], p.go[0]); });
-        p.start();
-        QElapsedTimer timer;
-        timer.start();
-        ASSERT_EQ(waitFor(a), 0);
-        const qint64 took = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
+        const qint64 took = bvtest::timeWhole(deletion);
+        ASSERT_GT(took, 0);
         span = i == 0 ? took : std::min(span, took);
         const Count c = count();
         ASSERT_EQ(c.lines, 0);
@@ -239,16 +185,10 @@ TEST_F(WarehouseKill, AWorkstationWritingAfterAKillNeverLosesTheStock)
         SCOPED_TRACE(round);
         reset();
         // B opens the program before A starts, and enters its document after A's kill.
-        int bGo[2], bTold[2];
-        ASSERT_EQ(::pipe(bGo), 0);
-        ASSERT_EQ(::pipe(bTold), 0);
-        const pid_t b = spawn([&] {
-            ::close(bGo[1]);
-            ::close(bTold[0]);
+        bvtest::Workstation b([&](bvtest::Workstation &self) {
             open();
-            char byte = 1;
-            if (::write(bTold[1], &byte, 1) != 1 || ::read(bGo[0], &byte, 1) != 1)
-                ::_exit(4);
+            if (!self.waitForGo())
+                return 4;
             answers.clear();
             try {
                 document("0", {});
@@ -260,35 +200,22 @@ TEST_F(WarehouseKill, AWorkstationWritingAfterAKillNeverLosesTheStock)
                     throw;
                 std::fprintf(stderr, "%s\n", e.what());
                 dm.reset();
-                ::_exit(7);
+                return 7;
             }
-            const QByteArray texts = answers.texts().join(QLatin1Char('\n')).toUtf8();
-            (void)!::write(bTold[1], texts.constData(), size_t(texts.size()));
+            self.say(answers.texts().join(QLatin1Char('\n')).toUtf8());
             dm.reset();
+            return 0;
         });
-        ::close(bGo[0]);
-        ::close(bTold[1]);
-        char bOpen = 0;
-        ASSERT_EQ(::read(bTold[0], &bOpen, 1), 1); // B's program is open
-        Pipes p;
-        const pid_t a = spawn([&] { deleteTheExit(p.ready[1], p.go[0]); });
-        p.start();
-        ::usleep(useconds_t(QRandomGenerator::global()->bounded(quint64(span * 11 / 10 + 1))));
-        ::kill(a, SIGKILL);
-        waitFor(a);
+        b.ready(); // B's program is open
+        bvtest::KilledRun(deletion).killWithin(span);
         // Half-done: some lines gone, or the stock moved without them.
         const Count killedAt = count();
         const bool left = (killedAt.lines != 30 && killedAt.lines != 0) || killedAt.stock != killedAt.movements;
         ASSERT_TRUE(!left || !journals().isEmpty());
         halfDone += left;
-        ASSERT_EQ(::write(bGo[1], "x", 1), 1);
-        ::close(bGo[1]);
-        QByteArray texts;
-        char buffer[1024];
-        for (ssize_t n; (n = ::read(bTold[0], buffer, sizeof buffer)) > 0;)
-            texts.append(buffer, qsizetype(n));
-        ::close(bTold[0]);
-        const int bStatus = waitFor(b);
+        b.go();
+        const QByteArray texts = b.heard();
+        const int bStatus = b.wait();
         if (bStatus == 7) {
             ++indexLeftDamaged;
             continue;

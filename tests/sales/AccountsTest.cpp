@@ -8,11 +8,12 @@
 #include "sales/InvoiceNumbering.h"
 #include "sales/OpeningBalances.h"
 #include "sales/QuickSearch.h"
+#include "support/Processes.h"
 
 #include <QSet>
+#include <stdexcept>
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using data::Currency;
@@ -136,41 +137,28 @@ TEST_F(Accounts, SeveralProcessesAddingEntriesGetDistinctNumbers)
     dm.reset();
     constexpr int kProcesses = 4;
     constexpr int kEach = 15;
-    std::vector<pid_t> children;
-    for (int p = 0; p < kProcesses; ++p) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            int rc = 0;
-            try {
-                data::Connection conn(general);
-                data::Table s(conn, "Saldos.dbf", "Saldos");
-                data::Table aux(conn, "Saldos.dbf", "SaldosAux");
-                s.open();
-                aux.open();
-                for (int i = 0; i < kEach; ++i) {
-                    s.append();
-                    s["NUMEMP"].setAsString("001");
-                    s["TIPCUEN"].setAsString("P");
-                    s["CODI"].setAsString(QString("%1").arg(p + 1, 5, 10, QChar('0')));
-                    s["DEBSAL"].setAsFloat(10 + i);
-                    s["NUMAP"].setAsInteger(0);
-                    if (!sales::GuardaApunte(s, aux, LadoApunte::Debe))
-                        rc = 2;
-                }
-            } catch (const std::exception &e) {
-                fprintf(stderr, "child %d: %s\n", p, e.what());
-                rc = 1;
-            }
-            _exit(rc);
+    const std::vector<int> statuses = bvtest::runChildren(kProcesses, [&](int p) {
+        data::Connection conn(general);
+        data::Table s(conn, "Saldos.dbf", "Saldos");
+        data::Table aux(conn, "Saldos.dbf", "SaldosAux");
+        s.open();
+        aux.open();
+        bool allStored = true;
+        for (int i = 0; i < kEach; ++i) {
+            s.append();
+            s["NUMEMP"].setAsString("001");
+            s["TIPCUEN"].setAsString("P");
+            s["CODI"].setAsString(QString("%1").arg(p + 1, 5, 10, QChar('0')));
+            s["DEBSAL"].setAsFloat(10 + i);
+            s["NUMAP"].setAsInteger(0);
+            if (!sales::GuardaApunte(s, aux, LadoApunte::Debe))
+                allStored = false;
         }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        if (!allStored)
+            throw std::runtime_error("un apunte no se guardó");
+    });
+    for (int rc : statuses)
+        EXPECT_EQ(rc, 0);
     data::Connection conn(general);
     data::Table t(conn, "Saldos.dbf");
     t.open();

@@ -7,12 +7,12 @@
 #include "purchasing/PurchasingWiring.h"
 #include "purchasing/SupplierRules.h"
 #include "sales/ClientRules.h"
+#include "support/Processes.h"
 
 #include <gtest/gtest.h>
 
 #include <QMap>
 #include <QSet>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -165,40 +165,24 @@ TEST_F(Codes, SeveralProcessesStoringCardsGetDistinctCodes)
     dm.reset();
     constexpr int kProcesses = 4;
     constexpr int kEach = 12;
-    std::vector<pid_t> children;
-    for (int p = 0; p < kProcesses; ++p) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            int rc = 0;
-            try {
-                data::ScriptedPrompt quiet;
-                data::PromptScope scope(quiet);
-                TDMGeneral g(program, [](TDMGeneral &m) {
-                    sales::WireGeneral(m);
-                    purchasing::WireGeneral(m);
-                });
-                openCards();
-                const auto typing = [] { usleep(2000); };
-                for (int i = 0; i < kEach; ++i) {
-                    const QString name = QString("puesto %1 ficha %2").arg(p).arg(i);
-                    newCard(*g.Clientes, "NOM", name, nullptr, typing);
-                    newCard(*g.Proveedores, "NOM", name, "01", typing);
-                    newCard(*g.Materiales, "DESCRIPCIO", name, nullptr, typing);
-                }
-            } catch (const std::exception &e) {
-                fprintf(stderr, "child %d: %s\n", p, e.what());
-                rc = 1;
-            }
-            _exit(rc);
+    const std::vector<int> statuses = bvtest::runChildren(kProcesses, [&](int p) {
+        data::ScriptedPrompt quiet;
+        data::PromptScope scope(quiet);
+        TDMGeneral g(program, [](TDMGeneral &m) {
+            sales::WireGeneral(m);
+            purchasing::WireGeneral(m);
+        });
+        openCards();
+        const auto typing = [] { usleep(2000); };
+        for (int i = 0; i < kEach; ++i) {
+            const QString name = QString("puesto %1 ficha %2").arg(p).arg(i);
+            newCard(*g.Clientes, "NOM", name, nullptr, typing);
+            newCard(*g.Proveedores, "NOM", name, "01", typing);
+            newCard(*g.Materiales, "DESCRIPCIO", name, nullptr, typing);
         }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    });
+    for (int rc : statuses)
+        EXPECT_EQ(rc, 0);
     data::Connection conn(folder());
     for (const QString table : {"CLIENTES.dbf", "PROVEEDOR.dbf", "Materiales.dbf"}) {
         data::Table t(conn, table);

@@ -10,11 +10,11 @@
 #include "sales/DirectInvoice.h"
 #include "sales/InvoiceNumbering.h"
 #include "sales/InvoiceRules.h"
+#include "support/Processes.h"
 
 #include <gtest/gtest.h>
 
 #include <QSet>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace sales;
@@ -414,43 +414,27 @@ TEST_F(DirectInvoice, SeveralProcessesIssuingGetDistinctNumbers)
     dm.reset();
     constexpr int kProcesses = 3;
     constexpr int kEach = 6;
-    std::vector<pid_t> children;
-    for (int p = 0; p < kProcesses; ++p) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            int rc = 0;
-            try {
-                TDMGeneral g(root, sales::WireGeneral);
-                data::MemTable mem("MemDetFraCli");
-                CreaLineasFactura(g, mem);
-                mem.append();
-                mem["ORD"].setAsFloat(1);
-                mem["CANT"].setAsFloat(1);
-                mem["PVP"].setAsFloat(10 + p);
-                mem.post();
-                const char *tipos[] = {"D", "2", "R"};
-                for (int i = 0; i < kEach; ++i) {
-                    FacturaDirecta f;
-                    f.tipFact = tipos[i % 3];
-                    f.clave = NumeroPropuesto(g, "001", f.tipFact, kHoy);
-                    f.fecha = kHoy;
-                    f.cliente = "00001";
-                    EmiteFacturaDirecta(g, f, mem, kHoy);
-                }
-            } catch (const std::exception &e) {
-                fprintf(stderr, "child %d: %s\n", p, e.what());
-                rc = 1;
-            }
-            _exit(rc);
+    const std::vector<int> statuses = bvtest::runChildren(kProcesses, [&](int p) {
+        TDMGeneral g(root, sales::WireGeneral);
+        data::MemTable mem("MemDetFraCli");
+        CreaLineasFactura(g, mem);
+        mem.append();
+        mem["ORD"].setAsFloat(1);
+        mem["CANT"].setAsFloat(1);
+        mem["PVP"].setAsFloat(10 + p);
+        mem.post();
+        const char *tipos[] = {"D", "2", "R"};
+        for (int i = 0; i < kEach; ++i) {
+            FacturaDirecta f;
+            f.tipFact = tipos[i % 3];
+            f.clave = NumeroPropuesto(g, "001", f.tipFact, kHoy);
+            f.fecha = kHoy;
+            f.cliente = "00001";
+            EmiteFacturaDirecta(g, f, mem, kHoy);
         }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    });
+    for (int rc : statuses)
+        EXPECT_EQ(rc, 0);
     data::Connection conn(folder());
     data::Table t(conn, "Facturas.dbf");
     t.open();

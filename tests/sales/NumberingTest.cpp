@@ -4,11 +4,11 @@
 #include "SalesFixture.h"
 #include "sales/InvoiceNumbering.h"
 #include "sales/InvoiceRules.h"
+#include "support/Processes.h"
 
 #include <gtest/gtest.h>
 
 #include <QSet>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace sales;
@@ -113,38 +113,22 @@ TEST_F(Numbering, SeveralProcessesIssuingInOneSeriesGetDistinctNumbers)
     dm.reset();   // nothing of this process holds the tables while the children run
     constexpr int kProcesses = 4;
     constexpr int kEach = 15;
-    std::vector<pid_t> children;
-    for (int p = 0; p < kProcesses; ++p) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            int rc = 0;
-            try {
-                data::Connection conn(general);
-                data::Table fac(conn, "Facturas.dbf", "Facturas");
-                data::Table aux(conn, "Facturas.dbf", "FacturasAux");
-                fac.open();
-                aux.open();
-                for (int i = 0; i < kEach; ++i) {
-                    fac.append();
-                    fac["NUMEMP"].setAsString("001");
-                    fac["TIPFACT"].setAsString(i % 3 == 0 ? "2" : "D");
-                    fac["NOMFACT"].setAsString(QString("proceso %1").arg(p));
-                    GuardaFacturaNueva(fac, aux, QDate(2025, 5, 5));
-                }
-            } catch (const std::exception &e) {
-                fprintf(stderr, "child %d: %s\n", p, e.what());
-                rc = 1;
-            }
-            _exit(rc);
+    const std::vector<int> statuses = bvtest::runChildren(kProcesses, [&](int p) {
+        data::Connection conn(general);
+        data::Table fac(conn, "Facturas.dbf", "Facturas");
+        data::Table aux(conn, "Facturas.dbf", "FacturasAux");
+        fac.open();
+        aux.open();
+        for (int i = 0; i < kEach; ++i) {
+            fac.append();
+            fac["NUMEMP"].setAsString("001");
+            fac["TIPFACT"].setAsString(i % 3 == 0 ? "2" : "D");
+            fac["NOMFACT"].setAsString(QString("proceso %1").arg(p));
+            GuardaFacturaNueva(fac, aux, QDate(2025, 5, 5));
         }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    });
+    for (int rc : statuses)
+        EXPECT_EQ(rc, 0);
     data::Connection conn(general);
     data::Table t(conn, "Facturas.dbf");
     t.open();

@@ -7,12 +7,12 @@
 #include "data/DataError.h"
 #include "data/WriteScope.h"
 #include "support/TestDataRoot.h"
+#include "support/Processes.h"
 
 #include <gtest/gtest.h>
 
 #include <tuple>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -277,39 +277,23 @@ TEST_F(Headers, SeveralProcessesCreatingReportsGetOneReportPerKeyAndDistinctNumb
     dm.reset();
     constexpr int kProcesses = 4;
     constexpr int kEach = 12;
-    std::vector<pid_t> children;
-    for (int p = 0; p < kProcesses; ++p) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            int rc = 0;
-            try {
-                data::ScriptedPrompt quiet;
-                data::PromptScope scope(quiet);
-                TDMGeneral child(root, workreports::WireGeneral);
-                for (int i = 0; i < kEach; ++i) {
-                    // Even rows: a key every process uses; odd rows: a key of its own.
-                    const QDate fecha = i % 2 == 0 ? QDate(2026, 1, 1).addDays(i) : QDate(2027, 1, 1).addDays(p * 100 + i);
-                    child.Partes->append();
-                    child.Partes->fieldByName("NOBRA").setAsString("001/2026");
-                    child.Partes->fieldByName("NUMPRE").setAsString("0001");
-                    child.Partes->fieldByName("TIPO").setAsString("A");
-                    child.Partes->fieldByName("DATA").setAsDateTime(fecha);
-                    child.Partes->post();
-                }
-            } catch (const std::exception &e) {
-                fprintf(stderr, "child %d: %s\n", p, e.what());
-                rc = 1;
-            }
-            _exit(rc);
+    const std::vector<int> statuses = bvtest::runChildren(kProcesses, [&](int p) {
+        data::ScriptedPrompt quiet;
+        data::PromptScope scope(quiet);
+        TDMGeneral child(root, workreports::WireGeneral);
+        for (int i = 0; i < kEach; ++i) {
+            // Even rows: a key every process uses; odd rows: a key of its own.
+            const QDate fecha = i % 2 == 0 ? QDate(2026, 1, 1).addDays(i) : QDate(2027, 1, 1).addDays(p * 100 + i);
+            child.Partes->append();
+            child.Partes->fieldByName("NOBRA").setAsString("001/2026");
+            child.Partes->fieldByName("NUMPRE").setAsString("0001");
+            child.Partes->fieldByName("TIPO").setAsString("A");
+            child.Partes->fieldByName("DATA").setAsDateTime(fecha);
+            child.Partes->post();
         }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    });
+    for (int rc : statuses)
+        EXPECT_EQ(rc, 0);
     data::Connection conn(general());
     data::Table t(conn, "Partes.dbf");
     t.open();

@@ -9,12 +9,12 @@
 #include "data/Prompt.h"
 #include "works/NewWorks.h"
 #include "works/WorksRegister.h"
+#include "support/Processes.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using workstest::addObra;
@@ -171,33 +171,17 @@ TEST(NewWorks, SeveralProcessesCreatingWorksAtOnceGetDistinctCodes)
     const QString general = root.general();
     constexpr int kProcesses = 8;
     constexpr int kEach = 100;
-    std::vector<pid_t> children;
-    for (int p = 0; p < kProcesses; ++p) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            int rc = 0;
-            try {
-                data::Connection conn(general);
-                Register reg(conn);
-                for (int i = 0; i < kEach; ++i) {
-                    reg.obras->append();
-                    reg.obras->fieldByName("DENOM").setAsString(QString("P%1 O%2").arg(p).arg(i));
-                    reg.obras->post();
-                }
-            } catch (const std::exception &e) {
-                fprintf(stderr, "child %d: %s\n", p, e.what());
-                rc = 1;
-            }
-            _exit(rc);
+    const std::vector<int> statuses = bvtest::runChildren(kProcesses, [&](int p) {
+        data::Connection conn(general);
+        Register reg(conn);
+        for (int i = 0; i < kEach; ++i) {
+            reg.obras->append();
+            reg.obras->fieldByName("DENOM").setAsString(QString("P%1 O%2").arg(p).arg(i));
+            reg.obras->post();
         }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    });
+    for (int rc : statuses)
+        EXPECT_EQ(rc, 0);
     data::Connection conn(general);
     data::Table t(conn, "Obras.DBF");
     t.open();
