@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,14 @@ inline QByteArray readAll(int fd)
     return out;
 }
 
+// Closes the descriptors of `fds` still open.
+inline void closeOpen(std::initializer_list<int> fds)
+{
+    for (int fd : fds)
+        if (fd >= 0)
+            ::close(fd);
+}
+
 // A child tells it is ready on one pipe (a byte on `ready[1]`) and waits for the word to
 // start on the other (a byte read from `go[0]`).
 struct StartPipes {
@@ -97,12 +106,7 @@ struct StartPipes {
         if (::pipe(ready) != 0 || ::pipe(go) != 0)
             std::abort();
     }
-    ~StartPipes()
-    {
-        for (int fd : {ready[0], ready[1], go[0], go[1]})
-            if (fd >= 0)
-                ::close(fd);
-    }
+    ~StartPipes() { closeOpen({ready[0], ready[1], go[0], go[1]}); }
     StartPipes(const StartPipes &) = delete;
     StartPipes &operator=(const StartPipes &) = delete;
     // Waits for the child to be ready and tells it to go.
@@ -139,9 +143,7 @@ public:
         closeFd(m_go[1]); // one never told goes away
         if (!m_waited)
             waitFor(m_pid);
-        for (int fd : {m_ready[0], m_ready[1], m_go[0], m_said[0], m_said[1]})
-            if (fd >= 0)
-                ::close(fd);
+        closeOpen({m_ready[0], m_ready[1], m_go[0], m_said[0], m_said[1]});
     }
     Workstation(const Workstation &) = delete;
     Workstation &operator=(const Workstation &) = delete;
