@@ -1981,6 +1981,7 @@ void Dataset::append()
         beforeScroll(*this);
     Walk::settleKey(*this);
     m_recnoBeforeInsert = m_recno;
+    m_editScope = WriteScope::enlist(*this);
     m_state = DatasetState::Insert;
     codec::blankRecord(m_store->schema(), m_buf.data());
     m_memoEdits.clear();
@@ -2051,6 +2052,7 @@ void Dataset::edit()
         throw;
     }
     m_memoEdits.clear();
+    m_editScope = WriteScope::enlist(*this);
     m_state = DatasetState::Edit;
     m_modified = false;
     computeCalcFields();
@@ -2059,11 +2061,32 @@ void Dataset::edit()
         afterEdit(*this);
 }
 
+// A post that fails under the write scope its edit began in drops the edit: the scope puts
+// the operation's rows back, and a view left in edit would post the row on its next move,
+// outside the operation. An edit begun before the scope (or a post outside any) stays, for
+// the user to correct and post again.
 void Dataset::post()
 {
     checkActive();
     if (!editing())
         return;
+    const uint64_t scope = WriteScope::enlist(*this);
+    try {
+        writeEdit();
+    } catch (...) {
+        if (scope && scope == m_editScope && editing()) {
+            try {
+                cancel();
+            } catch (...) {
+                // the scope's rollback tries again; the post's own error is the one to tell
+            }
+        }
+        throw;
+    }
+}
+
+void Dataset::writeEdit()
+{
     updateRecord();
     if (!editing())
         return;
@@ -2134,6 +2157,26 @@ void Dataset::cancel()
         afterCancel(*this);
 }
 
+// After a write scope put its rows back: an edit begun under it goes (its next move would
+// post it outside the operation), one begun before stays the user's; a row shown in browse
+// is read again, as the file holds it now (a row the scope appended is gone).
+void Dataset::scopeUndone(uint64_t scope)
+{
+    if (!active())
+        return;
+    if (editing()) {
+        if (m_editScope == scope)
+            cancel();
+        return;
+    }
+    m_viewDirty = true;
+    landOnViewRow(m_recno);
+    if (m_recno == 0)
+        m_bof = m_eof = true;
+    notify(Change::DataSet);
+    syncDetails();
+}
+
 void Dataset::deleteRecord()
 {
     checkActive();
@@ -2145,6 +2188,7 @@ void Dataset::deleteRecord()
         throw DataError(name() + QStringLiteral(": no se puede modificar un conjunto de datos de sólo lectura"));
     if (m_recno == 0 || isEmpty())
         throw DataError(name() + QStringLiteral(": no hay ningún registro que borrar"));
+    WriteScope::enlist(*this);
     if (beforeDelete)
         beforeDelete(*this);
     if (beforeScroll)

@@ -227,6 +227,7 @@ protected:
 
 private:
     friend class Field;
+    friend class WriteScope;
     struct OrderDef;
     // A row of a tag view as the walk knows it: record number, view position (-1 unknown)
     // and the tag key it had when reached.
@@ -277,6 +278,9 @@ private:
     void detachDetail(Dataset *d);
     int findInView(uint32_t recno);
     [[noreturn]] void lockFailed();
+    void writeEdit();
+    // The write scope numbered `scope` put its rows back (WriteScope::enlist).
+    void scopeUndone(uint64_t scope);
     void requireBrowseOrEdit() const;
 
     // The walk's own bookkeeping (Dataset.cpp): which rows of the table pass the view's
@@ -302,6 +306,7 @@ private:
     bool m_locked = false;
     int m_tableLocks = 0;
     uint32_t m_recnoBeforeInsert = 0;
+    uint64_t m_editScope = 0;              // the write scope the edit began under, 0 none
 
     // View: record numbers from its top, all of them (sorted views) or as far as the walk of
     // the tag has gone (tag views, m_viewComplete false until the end is reached).

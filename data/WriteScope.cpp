@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/ConnectionBackend.h"
 #include "data/DataError.h"
+#include "data/Dataset.h"
 #include "data/Prompt.h"
 #include "data/Repair.h"
 #include "data/RowLock.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QThread>
 #include <algorithm>
@@ -38,6 +40,7 @@ namespace data {
 namespace {
 
 thread_local WriteScope *t_current = nullptr;
+std::atomic<uint64_t> g_scopeNumbers{0};
 WriteScope::WriteProbe g_probe;
 
 void probe(const Store &store, bool restoring)
@@ -493,8 +496,11 @@ struct WriteScope::State {
     // The process whose scope this is: a child forked while it was open (another
     // workstation, in the tests) writes outside it and leaves its journals alone.
     const pid_t owner = ::getpid();
+    // Tells the edits begun under this scope from those begun before (see enlist).
+    const uint64_t number = ++g_scopeNumbers;
 
     QString operation;
+    std::vector<QPointer<Dataset>> datasets; // those that worked under the scope
     std::vector<StoreSlot> stores;
     std::unordered_map<const Store *, size_t> slotOf;
     std::vector<Entry> entries;
@@ -853,6 +859,7 @@ bool WriteScope::rollbackState()
     QString firstError;
     QStringList changed;
     QStringList left = m_state->restore(firstError, changed);
+    settleDatasets();
     if (!changed.isEmpty()) {
         // Undone but for rows another workstation wrote since: theirs stay, and are named.
         const QString text = changedRowsText(m_operation, changed);
@@ -893,6 +900,38 @@ bool WriteScope::rollbackState()
     } catch (...) {
     }
     return false;
+}
+
+// After the rows went back: no dataset keeps an edit of the operation for its next move to
+// post outside it, nor shows a row as the operation had left it.
+void WriteScope::settleDatasets()
+{
+    for (const QPointer<Dataset> &ds : std::exchange(m_state->datasets, {})) {
+        if (!ds)
+            continue;
+        try {
+            ds->scopeUndone(m_state->number);
+        } catch (const std::exception &e) {
+            qWarning("%s", e.what());
+        } catch (...) {
+        }
+    }
+}
+
+uint64_t WriteScope::enlist(Dataset &ds)
+{
+    WriteScope *scope = t_current;
+    if (!scope)
+        return 0;
+    auto &list = scope->m_state->datasets;
+    if (std::find(list.begin(), list.end(), &ds) == list.end())
+        list.emplace_back(&ds);
+    return scope->m_state->number;
+}
+
+uint64_t WriteScope::openNumber()
+{
+    return t_current ? t_current->m_state->number : 0;
 }
 
 WriteScope *WriteScope::current()

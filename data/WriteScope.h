@@ -38,6 +38,8 @@
 
 namespace data {
 
+class Dataset;
+
 class WriteScope {
 public:
     explicit WriteScope(const QString &operation);
@@ -75,6 +77,16 @@ public:
     static void beforeLocking(const std::shared_ptr<Store> &store);
     static void afterAppend(const std::shared_ptr<Store> &store, uint32_t recno);
 
+    // Called by a dataset that begins an edit or an insert, posts or deletes while a scope is
+    // open. When the scope puts its rows back, an edit or insert begun under it is cancelled
+    // (its next move would post it outside the operation) and every other one reads its
+    // current row again (it may show what was undone); an edit begun before the scope is the
+    // user's and stays. Returns the open scope's number, 0 when none.
+    static uint64_t enlist(Dataset &ds);
+    // The open scope's number (0 when none): a post that fails under the scope its edit began
+    // in drops that edit at once, since the operation will not write it.
+    static uint64_t openNumber();
+
     // A folder rename the operation is about to make (absolute paths), put back with the rows:
     // kept in the journal of `journalFolder`, a folder whose next open puts killed operations
     // back. Nothing is kept without a scope. Rows the scope writes inside the renamed folder
@@ -90,6 +102,7 @@ public:
 
 private:
     bool rollbackState();
+    void settleDatasets();
 
     QString m_operation;
     std::unique_ptr<State> m_state; // null when joined

@@ -370,8 +370,8 @@ struct VistaMarcada {
     ~VistaMarcada()
     {
         try {
-            // A line whose write failed is not left in edit: the scope put the rows back, and
-            // the view's next move would post what was just undone.
+            // A line that failed before its post is still in edit: the scope would cancel it
+            // when it puts the rows back, but the view goes back to where it stood first.
             if (std::uncaught_exceptions() > uncaught && ds.active() && ds.editing())
                 ds.cancel();
             if (pos && ds.active() && !ds.editing() && ds.bookmarkValid(pos))

@@ -137,20 +137,13 @@ CambioParte CambiaParteSuministro(TDMGeneral &dm, uint32_t linea, const core::Cl
         if (!s.bookmarkValid(linea))
             throw data::DataError(QStringLiteral("El suministro ya no está en la lista; refresque la ventana."));
         s.gotoBookmark(linea);
+        // An edit begun under the scope is not left pending when the scope is put back.
         s.edit();
-        try {
-            if (texto(s, "NUMPRE").trimmed().isEmpty())
-                s.fieldByName(QStringLiteral("NUMPRE")).setAsString(clave.presup);
-            s.fieldByName(QStringLiteral("TIPPART")).setAsString(clave.tipo);
-            s.fieldByName(QStringLiteral("NUMPARTE")).setAsInteger(r.parte);
-            s.post();
-        } catch (...) {
-            // The scope puts the rows back; the view must not keep the edit for its next move
-            // to post.
-            if (s.editing())
-                s.cancel();
-            throw;
-        }
+        if (texto(s, "NUMPRE").trimmed().isEmpty())
+            s.fieldByName(QStringLiteral("NUMPRE")).setAsString(clave.presup);
+        s.fieldByName(QStringLiteral("TIPPART")).setAsString(clave.tipo);
+        s.fieldByName(QStringLiteral("NUMPARTE")).setAsInteger(r.parte);
+        s.post();
     }
     sp.reescribeTotales(anterior);
     if (r.parte != anterior)
