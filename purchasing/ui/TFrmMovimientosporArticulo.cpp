@@ -115,7 +115,7 @@ TFrmMovimientosporArticulo::TFrmMovimientosporArticulo(TDMGeneral &dm, QWidget *
 
     MovimientosGrd = new DBGrid(this);
     MovimientosGrd->SetDesignColumns(GridColumns({{"FECHA", 12, "FECHA"},
-                                                  {"TIPMOVIM", 5, "TIPO"},
+                                                  {"TIPMOVIM", 5, "TIP"},
                                                   {"NUM", 8, "NUM."},
                                                   {"UDREAL", 12, "UD"},
                                                   {"PCOST", 12, "P.COSTE"},
@@ -124,7 +124,7 @@ TFrmMovimientosporArticulo::TFrmMovimientosporArticulo(TDMGeneral &dm, QWidget *
                                                   {"PROVEEDOR", 30, "PROVEEDOR"},
                                                   {"NUMALB", 12, "NUM.ALB."},
                                                   {"OBRA", 10, "OBRA"},
-                                                  {"DENOMIN", 30, "DENOMINACION"},
+                                                  {"DENOMIN", 30, "DENOMIN"},
                                                   {"NOTAS", 40, "NOTAS"}}));
     MovimientosGrd->SetIniAttributes(QStringLiteral("Bravonetta"), QStringLiteral("Movimientos"));
     MovimientosGrd->SetDataSource(m_det.get());
