@@ -523,6 +523,8 @@ void TDMGeneral::applyNumberFormats()
             fld->setDisplayFormat(fmt);
             if (edit)
                 fld->setEditFormat(fmt);
+            // Every other cursor over the table (a window's own, a listing's) shows the same.
+            BravonettaGeneral->setFieldFormat(t->tableName(), fld->fieldName(), fmt, edit ? fmt : QString());
         }
     };
     // By each field's Tag.
@@ -541,6 +543,10 @@ void TDMGeneral::applyNumberFormats()
     format(PreciosProveedor, {"PCOST", "PVP", "PNETO"}, -2, true);
     format(DescMateriales, {"PCOST", "PVP"}, -2, true);
     format(DescMateriales, {"TOTCOST", "TOTPVP"}, -3, false);
+    // The module's other cursors over those tables (the auxiliary ones, the warehouse
+    // entries and exits) were made before the formats were known.
+    for (data::Table *t : TableDatasets())
+        t->takeConnectionFormats();
 }
 
 QString TDMGeneral::FormatoDecimales(int kind) const

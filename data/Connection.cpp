@@ -32,6 +32,17 @@ QString Connection::key(const QString &table) const
     return k;
 }
 
+void Connection::setFieldFormat(const QString &table, const QString &field, const QString &display, const QString &edit)
+{
+    m_formats[key(table)][field.toUpper()] = FieldFormat{display, edit};
+}
+
+const std::map<QString, Connection::FieldFormat> *Connection::fieldFormats(const QString &table) const
+{
+    auto it = m_formats.find(key(table));
+    return it == m_formats.end() ? nullptr : &it->second;
+}
+
 std::shared_ptr<Store> Connection::openStore(const QString &table)
 {
     const QString k = key(table);

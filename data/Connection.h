@@ -65,6 +65,18 @@ public:
     void reindex(const QString &table);
     void recall(const QString &table, uint32_t recno);
 
+    // The display and edit formats of a table's number field for every cursor on this
+    // connection (the company's decimals of quantities and prices), so that a window's own
+    // cursor over the table shows the figures the data module's cursor shows. A cursor takes
+    // them when it reads the table's structure, where it has no format of its own.
+    struct FieldFormat {
+        QString display;
+        QString edit;
+    };
+    void setFieldFormat(const QString &table, const QString &field, const QString &display, const QString &edit = {});
+    // The formats given for `table`'s fields (upper-case names), or null.
+    const std::map<QString, FieldFormat> *fieldFormats(const QString &table) const;
+
     // "NAME,TYPE,LENGTH,DECIMALS;..." to field descriptors. Types CHARACTER, NUMERIC, DATE,
     // LOGICAL, INTEGER, MEMO, BINARY, IMAGE, DOUBLE. Errors name the entry.
     static xbase::Schema parseFieldList(const QString &fieldList);
@@ -81,6 +93,7 @@ private:
     QString m_tempFolder;
     std::unique_ptr<Backend> m_backend;
     std::map<QString, std::weak_ptr<Store>> m_open;
+    std::map<QString, std::map<QString, FieldFormat>> m_formats;
 };
 
 } // namespace data

@@ -4,6 +4,9 @@
 #include "data/FormatFloat.h"
 #include "data/RecordCodec.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace data {
 
 namespace {
@@ -138,15 +141,31 @@ QString Field::displayText() const
     switch (m_type) {
     case FieldType::Float:
     case FieldType::Currency:
-    case FieldType::Integer:
-        if (!m_displayFormat.isEmpty())
-            return FormatFloat(m_displayFormat, asFloat());
-        if (currency())
-            return FormatFloat(kMoneyFormat, asFloat());
-        return asString();
+    case FieldType::Integer: {
+        const QString format = numberFormat();
+        return format.isEmpty() ? asString() : FormatFloat(format, asFloat());
+    }
     default:
         return asString();
     }
+}
+
+QString Field::numberFormat() const
+{
+    if (!m_displayFormat.isEmpty())
+        return m_displayFormat;
+    if (m_type != FieldType::Float && m_type != FieldType::Currency && m_type != FieldType::Integer)
+        return {};
+    if (currency())
+        return kMoneyFormat;
+    if (m_type == FieldType::Integer || m_decimals <= 0)
+        return {};
+    static const QString kByDecimals[] = {
+        {}, QStringLiteral("###,###,##0.0"), QStringLiteral("###,###,##0.00"), QStringLiteral("###,###,##0.000"),
+        QStringLiteral("###,###,##0.0000"), QStringLiteral("###,###,##0.00000"), QStringLiteral("###,###,##0.000000"),
+    };
+    const int n = std::min(m_decimals, int(std::size(kByDecimals)) - 1);
+    return kByDecimals[n];
 }
 
 void Field::setValue(const QVariant &value)

@@ -60,8 +60,13 @@ public:
     bool asBoolean() const;        // null: false
     Currency asCurrency() const;
     QByteArray asBytes() const;    // blob contents (texts as UTF-8)
-    // Text for display: the display format for numbers, DD/MM/YYYY for dates.
+    // Text for display: numbers in numberFormat(), dates as DD/MM/YYYY.
     QString displayText() const;
+    // The format a number of this field shows in: its display format; else an amount's
+    // "###,###,##0.00"; else grouped with the field's own decimals ("###,###,##0.000" for a
+    // quantity of three), so that a price reads "22,50", never "22,5". Empty (the general
+    // form) for a field without decimals: counters and document numbers stay as they are.
+    QString numberFormat() const;
 
     // Writing.
     void setValue(const QVariant &value);

@@ -39,6 +39,7 @@ void Table::tryAttach()
         return;
     attachStore(m_connection->openStore(m_tableName));
     m_attached = true;
+    takeConnectionFormats();
 }
 
 void Table::beforeOpenStore()
@@ -48,6 +49,23 @@ void Table::beforeOpenStore()
     if (!m_attached || !store()) {
         attachStore(m_connection->openStore(m_tableName));
         m_attached = true;
+        takeConnectionFormats();
+    }
+}
+
+void Table::takeConnectionFormats()
+{
+    const auto *formats = m_connection ? m_connection->fieldFormats(m_tableName) : nullptr;
+    if (!formats)
+        return;
+    for (const auto &[name, format] : *formats) {
+        Field *f = findField(name);
+        if (!f || f->isCalculated())
+            continue;
+        if (f->displayFormat().isEmpty())
+            f->setDisplayFormat(format.display);
+        if (f->editFormat().isEmpty())
+            f->setEditFormat(format.edit);
     }
 }
 

@@ -54,6 +54,10 @@ public:
             tryAttach();
     }
 
+    // Takes the number formats the connection gives this table's fields (Connection::
+    // setFieldFormat) where the cursor has none of its own; done whenever the structure is read.
+    void takeConnectionFormats();
+
 protected:
     bool showDeleted() const override { return m_connection && m_connection->showDeleted(); }
     void beforeOpenStore() override;

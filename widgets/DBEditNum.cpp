@@ -12,6 +12,10 @@ DBEditNum::DBEditNum(QWidget *parent)
 void DBEditNum::showField()
 {
     data::Field *f = m_link->Field();
+    // A box shows its field's figures as the grids do ("22,50" for a price of two
+    // decimals), unless its window set a format of its own.
+    if (f)
+        TakeFieldFormat(f->numberFormat());
     if (!f || f->isNull())
         Clear();
     else

@@ -1,5 +1,6 @@
 #pragma once
 // Data-aware numeric edit (TEditorNum over a numeric field). A blank field shows empty.
+// Unless the window gives a display format, the box shows its field's (Field::numberFormat).
 
 #include "widgets/DBFieldLink.h"
 #include "widgets/TEditorNum.h"

@@ -110,7 +110,16 @@ void TEditorNum::SetDecimalPlaces(int n)
 void TEditorNum::SetDisplayFormat(const QString &f)
 {
     m_displayFormat = f;
+    m_displayFormatGiven = true;
     ReformatEditText();
+}
+
+void TEditorNum::TakeFieldFormat(const QString &f)
+{
+    if (m_displayFormatGiven || f.isEmpty() || f == m_displayFormat)
+        return;
+    m_displayFormat = f;
+    update();
 }
 
 void TEditorNum::SetDisplayAlignment(Qt::Alignment a)

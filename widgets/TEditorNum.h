@@ -43,6 +43,10 @@ signals:
     void exited();
 
 protected:
+    // The format a data-aware box takes from its field while the window gave none of its own.
+    bool DisplayFormatGiven() const { return m_displayFormatGiven; }
+    void TakeFieldFormat(const QString &f);
+
     void keyPressEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
@@ -58,4 +62,5 @@ private:
     QString m_displayFormat = QStringLiteral(",0.##");
     Qt::Alignment m_displayAlignment = Qt::AlignRight;
     bool m_reformatting = false;
+    bool m_displayFormatGiven = false;
 };

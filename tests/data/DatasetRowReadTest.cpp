@@ -50,7 +50,7 @@ TEST_P(RowReadTest, OtherRowsReadWithoutMovingOrScrollEvents)
 
     EXPECT_EQ(t.currentViewRow(), 1);
     EXPECT_EQ(t.valueAt(3, t["COD"]).toString(), QStringLiteral("C04"));
-    EXPECT_EQ(t.displayTextAt(4, t["CANT"]), QStringLiteral("7,5"));
+    EXPECT_EQ(t.displayTextAt(4, t["CANT"]), QStringLiteral("7,50"));   // the field's own two decimals
     EXPECT_DOUBLE_EQ(t.valueAt(0, t["DOBLE"]).toDouble(), 3.0) << "calculated for the row read";
     EXPECT_EQ(t.valueAt(2, t["NOTAS"]).toString(), QStringLiteral("nota 3"));
 

@@ -145,6 +145,57 @@ TEST_P(DataTest, FieldEventsAndTypedValues)
     EXPECT_THROW(t["NOBRA"].setAsString("x"), DataError) << "not in edit state";
 }
 
+// Numbers show with their field's decimals in the Spanish form, whatever cursor reads them:
+// a display format first, then an amount's two decimals, then the field's own decimals;
+// counters (no decimals) as they are. Formats the connection gives a table reach every
+// cursor made on it afterwards.
+TEST_P(DataTest, NumbersShowTheirFieldsDecimalsThroughEveryCursor)
+{
+    conn->createTable("Precios.dbf", "NUM,NUMERIC,7,0;CANT,NUMERIC,12,3;PREU,NUMERIC,8,4;"
+                                     "DTO,NUMERIC,6,2;CONTA,INTEGER,4,0;BIG,NUMERIC,16,2;", 0);
+    {
+        Table t(*conn, "Precios.dbf");
+        t.open();
+        t.append();
+        t["NUM"].setAsFloat(1234);
+        t["CANT"].setAsFloat(4.5);
+        t["PREU"].setAsFloat(22.5);
+        t["DTO"].setAsFloat(6);
+        t["CONTA"].setAsInteger(98765);
+        t["BIG"].setAsFloat(-1234567.5);
+        t.post();
+    }
+    conn->setFieldFormat("PRECIOS", "preu", "###,###,##0.00", "###,###,##0.00");
+    Table t(*conn, "precios.dbf");
+    t.addCalcField("TOTAL", FieldType::Currency);
+    t.onCalcFields += [](Dataset &ds) { ds["TOTAL"].setAsFloat(ds["CANT"].asFloat() * ds["PREU"].asFloat()); };
+    t.open();
+    struct Case {
+        const char *field;
+        const char *shown;
+    } cases[] = {
+        {"NUM", "1234"},          // no decimals: a number, not an amount
+        {"CANT", "4,500"},        // the field's three decimals
+        {"PREU", "22,50"},        // the format the connection gives the table
+        {"DTO", "6,00"},
+        {"CONTA", "98765"},
+        {"BIG", "-1.234.567,50"}, // grouped
+        {"TOTAL", "101,25"},      // an amount
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(t[c.field].displayText(), QString::fromLatin1(c.shown)) << c.field;
+    EXPECT_EQ(t["PREU"].editFormat(), QStringLiteral("###,###,##0.00"));
+
+    // A second table with the same field names keeps its own decimals.
+    conn->createTable("Otros.dbf", "PREU,NUMERIC,8,4;", 0);
+    Table o(*conn, "Otros.dbf");
+    o.open();
+    o.append();
+    o["PREU"].setAsFloat(22.5);
+    EXPECT_EQ(o["PREU"].displayText(), QStringLiteral("22,5000"));
+    o.cancel();
+}
+
 TEST_P(DataTest, RangesArePaddedPerField)
 {
     makePartes();
