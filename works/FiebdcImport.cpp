@@ -865,10 +865,14 @@ void Planner::compareTotals()
             whole.fileSlack += m_chapters[row].fileSlack;
         }
     // Off in the program's figures (its rounding allowed for), or in the file's own.
-    const auto differs = [](const ChapterPlan &p, double stated) {
-        const auto tolerance = [](double slack, double v) { return 0.01 + slack + 1e-9 * std::fabs(v); };
-        return std::fabs(p.imported - stated) > tolerance(p.slack, stated) || std::fabs(p.file - stated) > tolerance(p.fileSlack, stated);
+    const auto tolerance = [](double slack, double v) { return 0.01 + slack + 1e-9 * std::fabs(v); };
+    const auto importedDiffers = [&](const ChapterPlan &p, double stated) {
+        return std::fabs(p.imported - stated) > tolerance(p.slack, stated);
     };
+    const auto fileDiffers = [&](const ChapterPlan &p, double stated) {
+        return std::fabs(p.file - stated) > tolerance(p.fileSlack, stated);
+    };
+    const auto differs = [&](const ChapterPlan &p, double stated) { return importedDiffers(p, stated) || fileDiffers(p, stated); };
     if (!m_b.statesPrice(m_b.root) || !differs(whole, root.price))
         return;
     QStringList differing;
@@ -877,14 +881,26 @@ void Planner::compareTotals()
         if (!p.priceStated || !differs(p, p.stated))
             continue;
         const PresupRow &r = this->row(row);
-        differing << QStringLiteral("«%1» %2 (fichero %3, importado %4)")
-                         .arg(r.codigo, r.denompre, FiebdcImporte(p.stated), FiebdcImporte(p.imported));
+        // Where the file's items miss its price but the rounding brings the program's back to
+        // it, the three figures show which one parts.
+        const QString items = fileDiffers(p, p.stated) && !importedDiffers(p, p.stated)
+                                  ? QStringLiteral(", sus partidas %1").arg(FiebdcImporte(p.file))
+                                  : QString();
+        differing << QStringLiteral("«%1» %2 (fichero %3%4, importado %5)")
+                         .arg(r.codigo, r.denompre, FiebdcImporte(p.stated), items, FiebdcImporte(p.imported));
         if (differing.size() == 5)
             break;
     }
-    totalWarning = QStringLiteral("El total del presupuesto importado (%1) no coincide con el precio que el fichero "
-                                  "da a su raíz (%2): las partidas del fichero no suman los precios que indica.")
-                       .arg(FiebdcImporte(importedTotal), FiebdcImporte(root.price));
+    if (importedDiffers(whole, root.price))
+        totalWarning = QStringLiteral("El total del presupuesto importado (%1) no coincide con el precio que el fichero "
+                                      "da a su raíz (%2): las partidas del fichero no suman los precios que indica.")
+                           .arg(FiebdcImporte(importedTotal), FiebdcImporte(root.price));
+    else
+        // Two equal figures side by side would read as no fault: the file's own sum says it.
+        totalWarning = QStringLiteral("El total del presupuesto importado (%1) llega al precio que el fichero da a su "
+                                      "raíz (%2) solo por el redondeo: las partidas del fichero suman %3, no el precio "
+                                      "que indica.")
+                           .arg(FiebdcImporte(importedTotal), FiebdcImporte(root.price), FiebdcImporte(whole.file));
     if (!differing.isEmpty())
         totalWarning += QStringLiteral(" Primeros capítulos que difieren: ") + differing.join(QStringLiteral("; "));
 }

@@ -6,6 +6,7 @@
 // formulas; decomposition lines take their type, note and a supplier that exists.
 
 #include "RunningProgram.h"
+#include "support/Screenshot.h"
 #include "../works/ModalScript.h"
 
 #include "core/TDMGeneral.h"
@@ -67,6 +68,7 @@ void foto(TFrmMain &main, const QString &nombre)
 {
     settle();
     main.grab().save(QDir::temp().filePath(nombre + QStringLiteral(".png")));
+    bvtest::Screenshot(main, nombre);
 }
 
 class BudgetEditorTyping : public ::testing::Test {

@@ -91,7 +91,9 @@ TEST(ImportaFiebdcProgram, AFileWhoseItemsMissItsPriceIsToldSoAtEveryImport)
         ASSERT_EQ(texts.size(), 1) << texts.join("|").toStdString();
         aviso = texts.last();
         EXPECT_TRUE(aviso.startsWith("Proceso de Importación realizado con avisos")) << aviso.toStdString();
-        EXPECT_TRUE(aviso.contains("no coincide con el precio que el fichero da a su raíz (100,00)")) << aviso.toStdString();
+        EXPECT_TRUE(aviso.contains("el precio que el fichero da a su raíz (100,00)")) << aviso.toStdString();
+        // The figure that parts is named, whether or not the rounding brings the program's back.
+        EXPECT_TRUE(aviso.contains("98,04")) << aviso.toStdString();
     }
     // The warning as the program shows it.
     MessageDialog box(data::MessageKind::Warning, data::caption::Aviso, aviso, data::Buttons::Ok);
@@ -170,6 +172,12 @@ TEST(ImportaFiebdcProgram, TheBoxGivesOnceTheTotalTheBudgetWindowShows)
     const QList<double> cifras = importes(caja.section(QStringLiteral("raíz"), 0, 0));
     ASSERT_EQ(cifras.size(), 1) << caja.toStdString();
     EXPECT_EQ(caja.count(QStringLiteral("Proceso de Importación")), 1);
+    {
+        MessageDialog box(data::MessageKind::Warning, data::caption::Aviso, caja, data::Buttons::Ok);
+        box.show();
+        settle();
+        bvtest::Screenshot(box, QStringLiteral("importa_fiebdc_resultado"));
+    }
 
     // The budget window shows that total.
     answers.clear();
