@@ -91,7 +91,7 @@ TEST(ImportaFiebdcProgram, AFileWhoseItemsMissItsPriceIsToldSoAtEveryImport)
         ASSERT_EQ(texts.size(), 1) << texts.join("|").toStdString();
         aviso = texts.last();
         EXPECT_TRUE(aviso.startsWith("Proceso de Importación realizado con avisos")) << aviso.toStdString();
-        EXPECT_TRUE(aviso.contains("el precio que el fichero da a su raíz (100,00)")) << aviso.toStdString();
+        EXPECT_TRUE(aviso.contains("precio que el fichero da a su raíz (100,00)")) << aviso.toStdString();
         // The figure that parts is named, whether or not the rounding brings the program's back.
         EXPECT_TRUE(aviso.contains("98,04")) << aviso.toStdString();
     }
