@@ -12,7 +12,11 @@ namespace widgets {
 
 namespace {
 
-const QString kPackagedTheme = QStringLiteral("Tango");
+// The commands' pictures packed into the program (see widgets/CMakeLists.txt), and the
+// installed theme they come from, for a build made without it.
+const QString kProgramIcons = QStringLiteral(":/icons");
+const QString kProgramTheme = QStringLiteral("Bravonetta");
+const QString kInstalledTheme = QStringLiteral("Tango");
 
 bool themeInstalled(const QString &name)
 {
@@ -42,24 +46,40 @@ bool InstallSpanish(QCoreApplication &app, const QString &translationsFolder)
 
 void InstallIconTheme()
 {
-    // Without a desktop's platform theme (offscreen, bare window managers) Qt looks only in its
-    // own resources: the system's icon folders go after them.
-    QStringList paths = QIcon::themeSearchPaths();
-    QStringList roots = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
-    roots << QStringLiteral("/usr/local/share") << QStringLiteral("/usr/share");
-    for (const QString &root : roots) {
-        const QString icons = QDir(root).filePath(QStringLiteral("icons"));
-        if (!paths.contains(icons) && QFileInfo(icons).isDir())
-            paths << icons;
+    const QString desktopTheme = QIcon::themeName();
+    const bool desktopGivesOne = !desktopTheme.isEmpty() && desktopTheme != QLatin1String("hicolor");
+    if (QFileInfo::exists(QStringLiteral(":/icons/%1/index.theme").arg(kProgramTheme))) {
+        if (desktopGivesOne && themeInstalled(desktopTheme)) {
+            // A desktop session's own theme goes first; the program's stands in for the names
+            // it lacks.
+            QStringList paths = QIcon::themeSearchPaths();
+            if (!paths.contains(kProgramIcons))
+                paths.prepend(kProgramIcons);
+            QIcon::setThemeSearchPaths(paths);
+        } else {
+            // Offscreen and on bare window managers: the program's theme alone, nothing of the
+            // system's to walk for a name it lacks.
+            QIcon::setThemeSearchPaths({kProgramIcons});
+            QIcon::setThemeName(kProgramTheme);
+        }
+        QIcon::setFallbackThemeName(kProgramTheme);
+    } else {
+        // A build without the packed theme: the installed one from the system's icon folders.
+        // Without a desktop's platform theme Qt looks only in its own resources, so the
+        // system's folders go after them.
+        QStringList paths = QIcon::themeSearchPaths();
+        QStringList roots = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+        roots << QStringLiteral("/usr/local/share") << QStringLiteral("/usr/share");
+        for (const QString &root : roots) {
+            const QString icons = QDir(root).filePath(QStringLiteral("icons"));
+            if (!paths.contains(icons) && QFileInfo(icons).isDir())
+                paths << icons;
+        }
+        QIcon::setThemeSearchPaths(paths);
+        if (!desktopGivesOne || !themeInstalled(desktopTheme))
+            QIcon::setThemeName(kInstalledTheme);
+        QIcon::setFallbackThemeName(kInstalledTheme);
     }
-    QIcon::setThemeSearchPaths(paths);
-    // A desktop session names its own theme; offscreen and on bare window managers there is
-    // none, and the packaged theme stands in. It is also the fallback for names a desktop
-    // theme lacks.
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")
-        || !themeInstalled(QIcon::themeName()))
-        QIcon::setThemeName(kPackagedTheme);
-    QIcon::setFallbackThemeName(kPackagedTheme);
     // The suite's windows carry its own picture (a house: the firms build them), not the
     // toolkit's logo that windows without an icon show in their title bars.
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && QGuiApplication::windowIcon().isNull()

@@ -16,9 +16,9 @@ namespace widgets {
 // of Qt was found: the program still runs, with Qt's own texts in English.
 bool InstallSpanish(QCoreApplication &app, const QString &translationsFolder = QString());
 
-// The icon theme the desktop gives; without one (or without a complete one) the packaged
-// freedesktop theme "Tango", which the set-up script installs. Also gives the program's
-// windows their picture.
+// The icon theme the desktop gives, with the program's own packed theme for the names it lacks;
+// without one (offscreen, bare window managers) the program's theme alone. Also gives the
+// program's windows their picture.
 void InstallIconTheme();
 
 // An icon of the theme by its freedesktop name; when the theme has none, the style's
