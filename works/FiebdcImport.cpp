@@ -1775,10 +1775,10 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
 
     {
         // The three tables are files of their own, each with its own store and lock: their rows
-        // are written side by side, the measurement and decomposition lines by threads of their
-        // own while this one plans the rows again and writes the tree rows, then shows how far
-        // the others have got (the progress belongs to this thread). The last row of each goes
-        // through its cursor here.
+        // are written side by side by threads of their own while this one plans the rows again
+        // (writing the tree rows here as well kept the planning, and with it every table, waiting
+        // on CODPRE's memos and seven tags), then shows how far the others have got (the progress
+        // belongs to this thread). The last row of each goes through its cursor here.
         data::Table &p = *t.Presup;
         data::Table &m = *t.MedicionAux;
         data::Table &d = *t.Descompuesto;
@@ -1917,12 +1917,14 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             row.set(dPcost, r.pcost);
         };
 
+        RowQueue<PresupRow> presupQueue;
         RowQueue<MedLine> medicQueue;
         RowQueue<DescLine> descompQueue;
-        EncodedQueue descompRecords;
-        std::atomic<size_t> medicDone{0}, descompDone{0};
+        EncodedQueue presupRecords, descompRecords;
+        std::atomic<size_t> presupDone{0}, medicDone{0}, descompDone{0};
         std::mutex shownMutex;
-        QString medicShown, descompShown;
+        QString presupShown, medicShown, descompShown;
+        std::optional<PresupRow> lastPresup;
         std::optional<MedLine> lastMedic;
         std::optional<DescLine> lastDescomp;
         // A thread that cannot be started leaves its table to this one, once every row is planned.
@@ -1935,18 +1937,29 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
         };
         // Declared after everything the threads use, so that on the way out (an error) they are
         // waited for before any of it goes; and their queues stopped before that, so that they end.
-        std::future<void> medicJob, descompJob, descompWriteJob;
+        std::future<void> presupJob, presupWriteJob, medicJob, descompJob, descompWriteJob;
         struct StopQueues {
+            RowQueue<PresupRow> &p;
+            EncodedQueue &pr;
             RowQueue<MedLine> &m;
             RowQueue<DescLine> &d;
             EncodedQueue &dr;
             ~StopQueues()
             {
+                p.stop();
+                pr.stop();
                 m.stop();
                 d.stop();
                 dr.stop();
             }
         };
+        // The tree rows, as the decomposition lines: laid out by one thread, written by another,
+        // while this one plans.
+        presupJob = start([&] {
+            encodeQueuedRows(wp, presupQueue, presupRecords, counts.presupRows, fillPresup,
+                             [](const PresupRow &r) { return r.codigo; }, shownMutex, presupShown, lastPresup);
+        });
+        presupWriteJob = start([&] { writeEncodedRows(wp, presupRecords, presupDone); });
         if (wm)
             medicJob = start([&] {
                 writeQueuedRows(*wm, medicQueue, counts.medicRows, fillMedic,
@@ -1963,10 +1976,14 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             });
             descompWriteJob = start([&] { writeEncodedRows(*wd, descompRecords, descompDone); });
         }
-        StopQueues stopQueues{medicQueue, descompQueue, descompRecords};
+        StopQueues stopQueues{presupQueue, presupRecords, medicQueue, descompQueue, descompRecords};
         const auto deferred = [](const std::future<void> &job) {
             return job.valid() && job.wait_for(std::chrono::seconds(0)) == std::future_status::deferred;
         };
+        if (deferred(presupJob))
+            presupQueue.unbounded();
+        if (deferred(presupWriteJob))
+            presupRecords.unbounded();
         if (deferred(medicJob))
             medicQueue.unbounded();
         if (deferred(descompJob))
@@ -1974,18 +1991,23 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
         if (deferred(descompWriteJob))
             descompRecords.unbounded();
 
-        // The rows planned again: the tree rows written here as they come, the lines handed to
-        // their threads a batch at a time.
+        // The rows planned again, handed to their threads a batch at a time.
         class Writer : public RowSink {
         public:
-            std::function<void(const PresupRow &)> presupRow;
+            RowQueue<PresupRow> *presupQueue = nullptr;
             RowQueue<MedLine> *medicQueue = nullptr;
             RowQueue<DescLine> *descompQueue = nullptr;
             std::function<const QString &(const DescRow &)> lineText;
+            typename RowQueue<PresupRow>::Batch presupBatch;
             typename RowQueue<MedLine>::Batch medicBatch;
             typename RowQueue<DescLine>::Batch descompBatch;
 
-            void presup(const PresupRow &r) override { presupRow(r); }
+            void presup(const PresupRow &r) override
+            {
+                presupBatch.push_back(r);
+                if (presupBatch.size() == RowQueue<PresupRow>::kBatch)
+                    presupQueue->handOver(presupBatch);
+            }
             void medic(const PresupRow &item, const MedRow &r) override
             {
                 medicBatch.push_back({item.cap, item.subcap, item.master, item.codigo, r});
@@ -1999,35 +2021,22 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
                     descompQueue->handOver(descompBatch);
             }
         } writer;
-        std::optional<PresupRow> lastPresup;
-        size_t presupWritten = 0;
-        if (progress)
-            progress->setMaximum(int(counts.presupRows));
-        writer.presupRow = [&](const PresupRow &r) {
-            const size_t i = presupWritten++;
-            if (i + 1 == counts.presupRows) {
-                lastPresup = r;
-                return;
-            }
-            if (progress && ((i + 1) & 255) == 0) {
-                progress->setText(QStringLiteral("Creando Estructura de Presupuesto... ") + r.codigo);
-                progress->setPosition(int(i + 1));
-            }
-            wp.begin();
-            fillPresup(wp, r);
-            wp.post();
-        };
+        writer.presupQueue = &presupQueue;
         writer.medicQueue = &medicQueue;
         writer.descompQueue = &descompQueue;
+        writer.presupBatch.reserve(RowQueue<PresupRow>::kBatch);
         writer.medicBatch.reserve(RowQueue<MedLine>::kBatch);
         writer.descompBatch.reserve(RowQueue<DescLine>::kBatch);
         Planner again(b, options, writer, true);
         writer.lineText = [&](const DescRow &r) -> const QString & { return again.lineText(r); };
         again.plan();
+        if (!writer.presupBatch.empty())
+            presupQueue.handOver(writer.presupBatch);
         if (!writer.medicBatch.empty())
             medicQueue.handOver(writer.medicBatch);
         if (!writer.descompBatch.empty())
             descompQueue.handOver(writer.descompBatch);
+        presupQueue.close();
         medicQueue.close();
         descompQueue.close();
 
@@ -2064,6 +2073,10 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
         // its rows are all written: the tree rows' and the measurements' while the decomposition
         // lines are still being written. The locks are let go here rather than on the way out,
         // so that a failure to write is reported.
+        finish(presupJob, presupDone, counts.presupRows, QStringLiteral("Creando Estructura de Presupuesto... "),
+               presupShown);
+        finish(presupWriteJob, presupDone, counts.presupRows, QStringLiteral("Creando Estructura de Presupuesto... "),
+               presupShown);
         writeLastRow(p, wp, lastPresup, fillPresup);
         result.items = counts.items;
         result.chapters = counts.chapters;
