@@ -100,7 +100,8 @@ TFrmExtracto::TFrmExtracto(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent),
     AnyEdt = new QSpinBox(this);
     AnyEdt->setRange(2000, 2050);
     AnyEdt->setGroupSeparatorShown(false);
-    AnyEdt->setValue(QDate::currentDate().year() - 1);
+    // The year the clerk works in: what came before it is the balance brought forward.
+    AnyEdt->setValue(QDate::currentDate().year());
     EmpresaCombo = new QComboBox(this);
     EmpresaCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     top->addWidget(sales::Etiqueta(QStringLiteral("Código"), CodiEdt, this), 0, 0);
