@@ -44,6 +44,10 @@ TFrmBuscaApuntes::TFrmBuscaApuntes(TDMGeneral &dm, QWidget *parent) : QDialog(pa
     c.fieldByName(QStringLiteral("HABSAL")).setDisplayLabel(QStringLiteral("IMPORTE HABER"));
     c.fieldByName(QStringLiteral("CONCEPTO")).setDisplayLabel(QStringLiteral("Descripción Asiento"));
     c.fieldByName(QStringLiteral("DATAFAC")).setDisplayLabel(QStringLiteral("FECHA"));
+    // The entry's number, kind and account under the names the dialog's boxes give them.
+    c.fieldByName(QStringLiteral("NUMAP")).setDisplayLabel(QStringLiteral("Num. Ap."));
+    c.fieldByName(QStringLiteral("TIPCUEN")).setDisplayLabel(QStringLiteral("Tipo"));
+    c.fieldByName(QStringLiteral("CODI")).setDisplayLabel(QStringLiteral("Cuenta"));
 
     auto *lay = new QVBoxLayout(this);
     auto *valores = new QGroupBox(QStringLiteral(" Valores a Buscar "), this);
@@ -106,7 +110,7 @@ TFrmBuscaApuntes::TFrmBuscaApuntes(TDMGeneral &dm, QWidget *parent) : QDialog(pa
     connect(BuscarBtn, &QPushButton::clicked, this, &TFrmBuscaApuntes::BuscarBtnClick);
     connect(AceptarBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(ResultadoGrd, &QAbstractItemView::doubleClicked, this, [this] { Elige(); });
-    resize(820, 520);
+    resize(1000, 520);   // every column in sight at 1366x768
 }
 
 TFrmBuscaApuntes::~TFrmBuscaApuntes() = default;

@@ -54,6 +54,7 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -649,8 +650,17 @@ TEST_F(AccountsProgram, EntrySearchMovesTheStatementOnlyToAnEntryChosen)
             d.DescripcionEdt->setText(c.descripcion);
             d.BuscarBtn->click();
             EXPECT_EQ(d.Resultado().recordCount(), c.filas) << c.numAp << c.descripcion;
-            if (c.filas == 3)
+            if (c.filas == 3) {
+                // Every column titled for a reader and in sight, none under a field's name.
+                settle();
+                QStringList titulos;
+                for (int col = 0; col < d.ResultadoGrd->model()->columnCount(); ++col)
+                    titulos << d.ResultadoGrd->model()->headerData(col, Qt::Horizontal).toString();
+                EXPECT_EQ(titulos, (QStringList{"Num. Ap.", "Tipo", "Cuenta", "FECHA", "Descripción Asiento", "IMPORTE DEBE",
+                                                "IMPORTE HABER"}));
+                EXPECT_FALSE(d.ResultadoGrd->horizontalScrollBar()->isVisible());
                 bvtest::Screenshot(d, "busca-apuntes");
+            }
             if (c.elige)
                 emit d.ResultadoGrd->doubleClicked(d.ResultadoGrd->model()->index(0, 0));
             else
