@@ -220,9 +220,10 @@ void DateEdit::keyPressEvent(QKeyEvent *e)
     const bool mueve = k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Home || k == Qt::Key_End;
     if ((tecla || borra) && !isReadOnly()) {
         QLineEdit *le = lineEdit();
-        // The first key typed over a date shown (selected, or with the cursor after it)
-        // replaces it; with the cursor placed inside, it edits it.
-        if (!m_typing && tecla && (le->hasSelectedText() || le->cursorPosition() >= le->text().size() || IsBlank()))
+        // The first key typed over a date shown replaces it, wherever the click left the
+        // cursor: a character put into a whole date never makes a date. A date is edited in
+        // place once a key has removed part of it (Backspace, Delete) or typing has begun.
+        if (!m_typing && tecla)
             le->selectAll();
         setTyping(true);
         QAbstractSpinBox::keyPressEvent(e);

@@ -85,6 +85,19 @@ struct Program : apptest::ShownProgram {
         QTest::keyClick(fecha, Qt::Key_Tab);
         settle();
     }
+    // `keys` typed into a date box after a click on its day, and the box left with Tab.
+    void pulsaYTeclea(QDateEdit *fecha, const QString &keys)
+    {
+        QApplication::setActiveWindow(&main());
+        auto *texto = fecha->findChild<QLineEdit *>();
+        QTest::mouseClick(texto, Qt::LeftButton, {}, QPoint(6, texto->height() / 2));
+        settle();
+        EXPECT_TRUE(fecha->hasFocus());
+        EXPECT_FALSE(texto->hasSelectedText());
+        QTest::keyClicks(fecha, keys);
+        QTest::keyClick(fecha, Qt::Key_Tab);
+        settle();
+    }
 };
 
 } // namespace
@@ -128,8 +141,9 @@ TEST(TypedDates, AWorkReportsDateIsTypedAsDigitsAndAWrongOneIsTold)
     EXPECT_EQ(p.field("Partes.dbf", "NUMPART", 1, "DATA").toDate(), QDate(2026, 12, 14));
     p.shot("fecha_tecleada_parte");
 
-    // With separators and a short year, the next day: a new report of that day.
-    p.teclea(w.FechaParteEdt, "15-12-26");
+    // With separators and a short year, typed after a click on the day: a new report of the
+    // next day.
+    p.pulsaYTeclea(w.FechaParteEdt, "15-12-26");
     EXPECT_EQ(w.FechaParteEdt->date(), QDate(2026, 12, 15));
     EXPECT_EQ(p.dm().Partes->state(), data::DatasetState::Insert);
     EXPECT_EQ(p.dm().Partes->fieldByName("DATA").asDate(), QDate(2026, 12, 15));
@@ -143,7 +157,7 @@ TEST(TypedDates, AWarehouseDocumentsDateIsTypedAsDigits)
     ASSERT_TRUE(FrmMovimientosAlmacenVentana);
     TFrmMovimientosAlmacen &w = *FrmMovimientosAlmacenVentana;
     ASSERT_TRUE(qobject_cast<DateEdit *>(w.FechaEdt));
-    p.teclea(w.FechaEdt, "14/12/2026");
+    p.pulsaYTeclea(w.FechaEdt, "14122026");
     EXPECT_EQ(w.FechaEdt->date(), QDate(2026, 12, 14));
     EXPECT_EQ(p.dm().CabExistencias->fieldByName("DATA").asDate(), QDate(2026, 12, 14));
 

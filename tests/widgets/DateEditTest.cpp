@@ -76,22 +76,32 @@ TEST(DateEdit, DigitsTypedOverTheDateWithOrWithoutSeparatorsAreTheNewDate)
     }
 }
 
-TEST(DateEdit, AClickAfterTheDateThenDigitsReplacesIt)
+TEST(DateEdit, AClickAnywhereOnTheDateThenDigitsReplacesIt)
 {
+    // On the day, on the month, on the year, after the date: the click leaves the cursor
+    // there, and the digits typed next are the new date.
+    for (int cursor : {0, 1, 4, 8, 10}) {
+        Form f;
+        QLineEdit *le = f.date->findChild<QLineEdit *>();
+        QTest::mouseClick(le, Qt::LeftButton, {}, QPoint(4, f.date->height() / 2));
+        EXPECT_TRUE(f.date->hasFocus());
+        le->setCursorPosition(cursor);
+        ASSERT_FALSE(le->hasSelectedText());
+        QTest::keyClicks(f.date, "14122026");
+        QTest::keyClick(f.date, Qt::Key_Return);
+        EXPECT_EQ(f.date->date(), QDate(2026, 12, 14)) << cursor;
+        EXPECT_TRUE(f.answers.texts().isEmpty()) << cursor << f.answers.texts().join('|').toStdString();
+    }
+    // A digit changed inside the date, once Backspace has made room for it, stays an edit of
+    // that date.
     Form f;
-    QTest::mouseClick(f.date->findChild<QLineEdit *>(), Qt::LeftButton, {}, QPoint(f.date->width() - 40, f.date->height() / 2));
-    EXPECT_TRUE(f.date->hasFocus());
-    f.date->findChild<QLineEdit *>()->end(false);
-    QTest::keyClicks(f.date, "14122026");
-    QTest::keyClick(f.date, Qt::Key_Return);
-    EXPECT_EQ(f.date->date(), QDate(2026, 12, 14));
-    // A digit changed inside the date stays an edit of that date.
     QLineEdit *le = f.date->findChild<QLineEdit *>();
+    QTest::mouseClick(le, Qt::LeftButton, {}, QPoint(4, f.date->height() / 2));
     le->setCursorPosition(2);
     QTest::keyClick(f.date, Qt::Key_Backspace);
-    QTest::keyClicks(f.date, "5");
+    QTest::keyClicks(f.date, "4");
     QTest::keyClick(f.date, Qt::Key_Return);
-    EXPECT_EQ(f.date->date(), QDate(2026, 12, 15));
+    EXPECT_EQ(f.date->date(), QDate(2026, 5, 24));
 }
 
 TEST(DateEdit, ATypedTextThatIsNoDateIsToldAndTheBoxKeepsItsDate)
