@@ -147,11 +147,11 @@ TFrmMovimientosAlmacen::TFrmMovimientosAlmacen(TDMGeneral &dm, QWidget *parent) 
                                             {"TIPPART", 5, "TIPO"},
                                             {"STOCK", 13, "TOT. EXIST."},
                                             {"NUMPARTE", 12, "NUM.PARTE"},
-                                            {"NUMFRAPRO", 13, "NUM.FRA.PRO."},
-                                            {"NUMAP", 8, "APUNTE"},
-                                            {"FECFRAPRO", 13, "FEC.FRA.PRO."},
-                                            {"NOBRA", 10, "OBRA"},
-                                            {"COMPFRA", 10, "COMP.FRA."}});
+                                            {"NUMFRAPRO", 12, "NUMFRAPRO"},
+                                            {"NUMAP", 8, "NUMAP"},
+                                            {"FECFRAPRO", 12, "FECFRAPRO"},
+                                            {"NOBRA", 10, "NOBRA"},
+                                            {"COMPFRA", 9, "COMPFRA"}});
     lineas.last().checkBox = true;   // checked by invoice: a tick, not a word
     MovimientosGrd = m_doc->AddLinesGrid(lineas);
     MovimientosGrd->Model()->CellColors = [this](data::Field &f, GridCellStyle &s) {

@@ -116,13 +116,13 @@ TFrmMovimientosporArticulo::TFrmMovimientosporArticulo(TDMGeneral &dm, QWidget *
     MovimientosGrd = new DBGrid(this);
     MovimientosGrd->SetDesignColumns(GridColumns({{"FECHA", 12, "FECHA"},
                                                   {"TIPMOVIM", 5, "TIP"},
-                                                  {"NUM", 8, "NUM."},
+                                                  {"NUM", 8, "NUM"},
                                                   {"UDREAL", 12, "UD"},
-                                                  {"PCOST", 12, "P.COSTE"},
-                                                  {"PVP", 12, "P.V.P."},
-                                                  {"UBICA", 10, "UBICACION"},
+                                                  {"PCOST", 12, "PCOST"},
+                                                  {"PVP", 12, "PVP"},
+                                                  {"UBICA", 7, "UBICA"},
                                                   {"PROVEEDOR", 30, "PROVEEDOR"},
-                                                  {"NUMALB", 12, "NUM.ALB."},
+                                                  {"NUMALB", 12, "NUMALB"},
                                                   {"OBRA", 10, "OBRA"},
                                                   {"DENOMIN", 30, "DENOMIN"},
                                                   {"NOTAS", 40, "NOTAS"}}));

@@ -435,7 +435,7 @@ void TFrmSuministros::construyePaginas()
                                                                    {"NUMPRE", 7, "PRESUP."},
                                                                    {"REFFABRICANTE", 14, "REF.FAB."},
                                                                    {"REFPROV", 14, "REF.PROVEEDOR"},
-                                                                   {"COMPFRA", 10, "COMP.FRA."}}));
+                                                                   {"COMPFRA", 10, "COMPFRA"}}));
     EntradasGrd = grid(PagEntradas);
     EntradasGrd->SetDesignColumns(GridColumns({{"FECHA", 12, "F.ENTRADA"},
                                                {"CODART", 17, "CODIGO"},

@@ -1,0 +1,84 @@
+// Column titles of the grids a clerk meets in the warehouse and supplies windows of the running
+// program: each column carries the title the window gives it, and each title reads whole at
+// 1366x768 (no column narrower than its title).
+
+#include "ShownProgram.h"
+#include "support/Screenshot.h"
+
+#include "core/TDMGeneral.h"
+#include "core/ui/TFrmMain.h"
+#include "purchasing/ui/TFrmMovimientosAlmacen.h"
+#include "purchasing/ui/TFrmMovimientosporArticulo.h"
+#include "purchasing/ui/TFrmSuministros.h"
+#include "widgets/ActionRegistry.h"
+#include "widgets/DBGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+
+#include <functional>
+
+namespace {
+
+QStringList titulos(DBGrid &g)
+{
+    QStringList out;
+    for (int c = 0; c < g.model()->columnCount(); ++c)
+        if (!g.isColumnHidden(c))
+            out << g.model()->headerData(c, Qt::Horizontal).toString();
+    return out;
+}
+
+// The titles whose column is narrower than the title itself.
+QStringList cortados(DBGrid &g)
+{
+    QStringList out;
+    const QFontMetrics fm(g.horizontalHeader()->font());
+    for (int c = 0; c < g.model()->columnCount(); ++c) {
+        const QString t = g.model()->headerData(c, Qt::Horizontal).toString();
+        if (!g.isColumnHidden(c) && g.columnWidth(c) < fm.horizontalAdvance(t))
+            out << t;
+    }
+    return out;
+}
+
+struct Caso {
+    const char *accion;
+    std::function<DBGrid *()> rejilla;
+    QStringList esperados;
+};
+
+} // namespace
+
+TEST(GridTitles, WarehouseAndSuppliesGridsCarryTheirOwnTitlesWhole)
+{
+    apptest::ShownProgram p;
+    const Caso casos[] = {
+        {"EntradasAlmacen",
+         [] { return FrmMovimientosAlmacenVentana ? FrmMovimientosAlmacenVentana->MovimientosGrd : nullptr; },
+         {"POS", "CODIGO", "UD", "DESCRIPCION", "CANT.", "P.COST", "% DTO", "NETO COST.", "PVP", "UBICACION", "TIPO",
+          "TOT. EXIST.", "NUM.PARTE", "NUMFRAPRO", "NUMAP", "FECFRAPRO", "NOBRA", "COMPFRA"}},
+        {"MovimientosPorArticulo",
+         [] { return FrmMovimientosporArticulo ? FrmMovimientosporArticulo->MovimientosGrd : nullptr; },
+         {"FECHA", "TIP", "NUM", "UD", "PCOST", "PVP", "UBICA", "PROVEEDOR", "NUMALB", "OBRA", "DENOMIN", "NOTAS"}},
+        {"Suministrosdemateriales",
+         [] { return FrmSuministros ? FrmSuministros->SuministrosGrd : nullptr; },
+         {"F.SUM.", "NUM.DOC.", "CODIGO", "DESCRIPCION", "CANT.", "P.COSTE", "DTO", "P.FACT.", "TOTAL COSTE", "TOTAL PVP",
+          "NUM. PARTE", "T", "C", "COD.PROV.", "PROVEEDOR", "OBRA", "DENOMINACION", "PRESUP.", "REF.FAB.", "REF.PROVEEDOR",
+          "COMPFRA"}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.accion);
+        ASSERT_TRUE(p.main().Acciones->Trigger(c.accion));
+        settle();
+        DBGrid *g = c.rejilla();
+        ASSERT_TRUE(g);
+        EXPECT_EQ(titulos(*g), c.esperados);
+        EXPECT_TRUE(cortados(*g).isEmpty()) << cortados(*g).join('|').toStdString();
+        bvtest::Screenshot(p.main(), QStringLiteral("titulos_") + QLatin1String(c.accion));
+        for (QMdiSubWindow *w : p.main().MdiArea->subWindowList())
+            w->close();
+        settle();
+    }
+}
