@@ -111,3 +111,20 @@ function(bv_test name dir)
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 600)
 endfunction()
+
+# Compiles `target` against the headers of a library pkg-config found (`pkg`, the prefix given
+# to pkg_check_modules) without linking it: the code opens the library when it first needs it
+# (platform/SharedLibrary.h), by the SONAME this passes to the code as `define`. A linked
+# library is loaded and relocated before main() at every start, used or not.
+function(bv_lazy_library target pkg define)
+  list(GET ${pkg}_LINK_LIBRARIES 0 _lib)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p "${_lib}" OUTPUT_VARIABLE _dump)
+  string(REGEX MATCH "SONAME[ \t]+([^ \t\r\n]+)" _found "${_dump}")
+  if(NOT CMAKE_MATCH_1)
+    message(FATAL_ERROR "No SONAME in ${_lib}")
+  endif()
+  target_include_directories(${target} PRIVATE ${${pkg}_INCLUDE_DIRS})
+  target_compile_options(${target} PRIVATE ${${pkg}_CFLAGS_OTHER})
+  target_compile_definitions(${target} PRIVATE ${define}="${CMAKE_MATCH_1}")
+  target_link_libraries(${target} PUBLIC ${CMAKE_DL_LIBS})
+endfunction()

@@ -1,14 +1,52 @@
 #include "platform/SpreadsheetWriter.h"
 
+#include "platform/SharedLibrary.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cmath>
 #include <locale.h>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <xlsxwriter.h>
 
 namespace platform {
+
+namespace {
+
+// The spreadsheet library is opened when the first workbook is written, not at every start.
+#define BV_XLSX_ROUTINES(X) \
+    X(workbook_new_opt) X(workbook_add_worksheet) X(workbook_add_format) X(workbook_close) \
+    X(format_set_num_format) X(format_set_bold) X(format_set_font_size) X(format_set_pattern) \
+    X(format_set_bg_color) X(format_set_font_name) X(format_set_font_color) X(format_set_border) \
+    X(format_set_border_color) X(worksheet_write_string) X(worksheet_write_number) X(worksheet_write_formula_num) \
+    X(worksheet_write_datetime) X(worksheet_write_boolean) X(worksheet_write_blank) X(worksheet_set_column) \
+    X(worksheet_set_selection) X(lxw_strerror)
+
+struct Xlsx {
+#define BV_DECLARE(f) decltype(&::f) f = nullptr;
+    BV_XLSX_ROUTINES(BV_DECLARE)
+#undef BV_DECLARE
+};
+
+const Xlsx &xlsx()
+{
+    static SharedLibrary library(BV_XLSXWRITER_SONAME);
+    static const std::optional<Xlsx> api = [] {
+        Xlsx a;
+        bool ok = true;
+#define BV_BIND(f) ok = library.bind(a.f, #f) && ok;
+        BV_XLSX_ROUTINES(BV_BIND)
+#undef BV_BIND
+        return ok ? std::optional<Xlsx>(a) : std::nullopt;
+    }();
+    if (!api)
+        throw std::runtime_error(library.error().toStdString());
+    return *api;
+}
+
+} // namespace
 
 struct SpreadsheetWriter::Impl {
     QString path;
@@ -26,7 +64,7 @@ namespace {
 [[noreturn]] void fail(const QString &what, lxw_error err)
 {
     throw std::runtime_error(
-        QStringLiteral("%1: %2").arg(what, QString::fromUtf8(lxw_strerror(err))).toStdString());
+        QStringLiteral("%1: %2").arg(what, QString::fromUtf8(xlsx().lxw_strerror(err))).toStdString());
 }
 
 void check(lxw_error err, const QString &what)
@@ -82,12 +120,12 @@ SpreadsheetWriter::SpreadsheetWriter(const QString &path, const QString &sheetNa
     lxw_workbook_options options{};
     options.constant_memory = LXW_FALSE;
     options.use_zip64 = LXW_TRUE;
-    d->workbook = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    d->workbook = xlsx().workbook_new_opt(QFile::encodeName(path).constData(), &options);
     if (!d->workbook)
         throw std::runtime_error(QStringLiteral("No se puede crear el libro %1").arg(path).toStdString());
-    d->sheet = workbook_add_worksheet(d->workbook, sheetName.toUtf8().constData());
+    d->sheet = xlsx().workbook_add_worksheet(d->workbook, sheetName.toUtf8().constData());
     if (!d->sheet) {
-        workbook_close(d->workbook); // frees it; nothing worth keeping was written
+        xlsx().workbook_close(d->workbook); // frees it; nothing worth keeping was written
         QFile::remove(path);
         throw std::runtime_error(QStringLiteral("No se puede crear la hoja %1").arg(sheetName).toStdString());
     }
@@ -97,7 +135,7 @@ SpreadsheetWriter::~SpreadsheetWriter()
 {
     if (!d->closed) {
         // Abandoned (an error on the way): free the workbook and leave no file.
-        workbook_close(d->workbook);
+        xlsx().workbook_close(d->workbook);
         QFile::remove(d->path);
     }
 }
@@ -108,26 +146,26 @@ int SpreadsheetWriter::addStyle(const CellStyle &style)
         if (d->styles[i] == style)
             return static_cast<int>(i);
     }
-    lxw_format *format = workbook_add_format(d->workbook);
+    lxw_format *format = xlsx().workbook_add_format(d->workbook);
     if (!format)
         throw std::runtime_error("No se puede crear un formato del libro");
     if (!style.numberFormat.isEmpty())
-        format_set_num_format(format, style.numberFormat.toUtf8().constData());
+        xlsx().format_set_num_format(format, style.numberFormat.toUtf8().constData());
     if (style.bold)
-        format_set_bold(format);
+        xlsx().format_set_bold(format);
     if (style.fontSize > 0)
-        format_set_font_size(format, style.fontSize);
+        xlsx().format_set_font_size(format, style.fontSize);
     if (style.background >= 0) {
-        format_set_pattern(format, LXW_PATTERN_SOLID);
-        format_set_bg_color(format, static_cast<lxw_color_t>(style.background));
+        xlsx().format_set_pattern(format, LXW_PATTERN_SOLID);
+        xlsx().format_set_bg_color(format, static_cast<lxw_color_t>(style.background));
     }
     if (!style.fontName.isEmpty())
-        format_set_font_name(format, style.fontName.toUtf8().constData());
+        xlsx().format_set_font_name(format, style.fontName.toUtf8().constData());
     if (style.fontColor >= 0)
-        format_set_font_color(format, static_cast<lxw_color_t>(style.fontColor));
+        xlsx().format_set_font_color(format, static_cast<lxw_color_t>(style.fontColor));
     if (style.borderColor >= 0) {
-        format_set_border(format, LXW_BORDER_THIN);
-        format_set_border_color(format, static_cast<lxw_color_t>(style.borderColor));
+        xlsx().format_set_border(format, LXW_BORDER_THIN);
+        xlsx().format_set_border_color(format, static_cast<lxw_color_t>(style.borderColor));
     }
     d->formats.push_back(format);
     d->styles.push_back(style);
@@ -152,7 +190,7 @@ void SpreadsheetWriter::noteWidth(int col, int chars)
 void SpreadsheetWriter::writeText(int row, int col, const QString &text, int style)
 {
     const QString cut = text.left(maxTextLength);
-    check(worksheet_write_string(d->sheet, row, col, cut.toUtf8().constData(), formatOf(d->formats, style)),
+    check(xlsx().worksheet_write_string(d->sheet, row, col, cut.toUtf8().constData(), formatOf(d->formats, style)),
           QStringLiteral("No se puede escribir la celda %1").arg(cellName(row, col)));
     int longest = 0;
     for (const QString &line : cut.split(QLatin1Char('\n')))
@@ -162,7 +200,7 @@ void SpreadsheetWriter::writeText(int row, int col, const QString &text, int sty
 
 void SpreadsheetWriter::writeNumber(int row, int col, double value, int style)
 {
-    check(worksheet_write_number(d->sheet, row, col, value, formatOf(d->formats, style)),
+    check(xlsx().worksheet_write_number(d->sheet, row, col, value, formatOf(d->formats, style)),
           QStringLiteral("No se puede escribir la celda %1").arg(cellName(row, col)));
     // Digits, grouping points and two decimals.
     const int digits = static_cast<int>(QString::number(std::fabs(value), 'f', 0).size());
@@ -171,7 +209,7 @@ void SpreadsheetWriter::writeNumber(int row, int col, double value, int style)
 
 void SpreadsheetWriter::writeFormula(int row, int col, const QString &formula, int style, double result)
 {
-    check(worksheet_write_formula_num(d->sheet, row, col, formula.toUtf8().constData(), formatOf(d->formats, style), result),
+    check(xlsx().worksheet_write_formula_num(d->sheet, row, col, formula.toUtf8().constData(), formatOf(d->formats, style), result),
           QStringLiteral("No se puede escribir la celda %1").arg(cellName(row, col)));
     const int digits = static_cast<int>(QString::number(std::fabs(result), 'f', 0).size());
     noteWidth(col, digits + digits / 3 + 4);
@@ -188,28 +226,28 @@ void SpreadsheetWriter::writeDateTime(int row, int col, const QDateTime &when, i
     const QTime time = when.time();
     lxw_datetime dt{date.year(), date.month(), date.day(), time.hour(), time.minute(),
                     time.second() + time.msec() / 1000.0};
-    check(worksheet_write_datetime(d->sheet, row, col, &dt, formatOf(d->formats, style)),
+    check(xlsx().worksheet_write_datetime(d->sheet, row, col, &dt, formatOf(d->formats, style)),
           QStringLiteral("No se puede escribir la celda %1").arg(cellName(row, col)));
     noteWidth(col, time == QTime(0, 0) ? 10 : 19);
 }
 
 void SpreadsheetWriter::writeBoolean(int row, int col, bool value, int style)
 {
-    check(worksheet_write_boolean(d->sheet, row, col, value ? 1 : 0, formatOf(d->formats, style)),
+    check(xlsx().worksheet_write_boolean(d->sheet, row, col, value ? 1 : 0, formatOf(d->formats, style)),
           QStringLiteral("No se puede escribir la celda %1").arg(cellName(row, col)));
     noteWidth(col, 9);
 }
 
 void SpreadsheetWriter::writeBlank(int row, int col, int style)
 {
-    check(worksheet_write_blank(d->sheet, row, col, formatOf(d->formats, style)),
+    check(xlsx().worksheet_write_blank(d->sheet, row, col, formatOf(d->formats, style)),
           QStringLiteral("No se puede escribir la celda %1").arg(cellName(row, col)));
 }
 
 void SpreadsheetWriter::setColumnStyle(int col, int style)
 {
     d->columnStyles[col] = style;
-    check(worksheet_set_column(d->sheet, col, col, LXW_DEF_COL_WIDTH, formatOf(d->formats, style)),
+    check(xlsx().worksheet_set_column(d->sheet, col, col, LXW_DEF_COL_WIDTH, formatOf(d->formats, style)),
           QStringLiteral("No se puede dar formato a la columna %1").arg(col + 1));
 }
 
@@ -218,7 +256,7 @@ void SpreadsheetWriter::fitColumns(double minimum, double maximum)
     for (const auto &[col, chars] : d->widths) {
         const double width = std::clamp(chars + 2.0, minimum, maximum);
         const auto style = d->columnStyles.find(col);
-        check(worksheet_set_column(d->sheet, col, col, width,
+        check(xlsx().worksheet_set_column(d->sheet, col, col, width,
                                    style == d->columnStyles.end() ? nullptr : formatOf(d->formats, style->second)),
               QStringLiteral("No se puede ajustar la columna %1").arg(col + 1));
     }
@@ -226,7 +264,7 @@ void SpreadsheetWriter::fitColumns(double minimum, double maximum)
 
 void SpreadsheetWriter::select(int row, int col)
 {
-    worksheet_set_selection(d->sheet, row, col, row, col);
+    xlsx().worksheet_set_selection(d->sheet, row, col, row, col);
 }
 
 void SpreadsheetWriter::close()
@@ -238,7 +276,7 @@ void SpreadsheetWriter::close()
     lxw_error err;
     {
         NumerosEnC numeros;
-        err = workbook_close(d->workbook);
+        err = xlsx().workbook_close(d->workbook);
     }
     if (err != LXW_NO_ERROR) {
         QFile::remove(d->path);

@@ -1,5 +1,7 @@
 #include "platform/ZipFolder.h"
 
+#include "platform/SharedLibrary.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,17 +9,46 @@
 
 #include <zip.h>
 
+#include <optional>
 #include <stdexcept>
 
 namespace platform {
 
 namespace {
 
+// The zip library is opened when the first archive is written, not at every start.
+#define BV_ZIP_ROUTINES(X) \
+    X(zip_open) X(zip_error_init_with_code) X(zip_error_strerror) X(zip_error_fini) \
+    X(zip_source_buffer) X(zip_file_add) X(zip_source_free) X(zip_close) \
+    X(zip_discard) X(zip_strerror)
+
+struct Zip {
+#define BV_DECLARE(f) decltype(&::f) f = nullptr;
+    BV_ZIP_ROUTINES(BV_DECLARE)
+#undef BV_DECLARE
+};
+
+const Zip &libzip()
+{
+    static SharedLibrary library(BV_LIBZIP_SONAME);
+    static const std::optional<Zip> api = [] {
+        Zip a;
+        bool ok = true;
+#define BV_BIND(f) ok = library.bind(a.f, #f) && ok;
+        BV_ZIP_ROUTINES(BV_BIND)
+#undef BV_BIND
+        return ok ? std::optional<Zip>(a) : std::nullopt;
+    }();
+    if (!api)
+        throw std::runtime_error(library.error().toStdString());
+    return *api;
+}
+
 [[noreturn]] void fail(const QString &text) { throw std::runtime_error(text.toStdString()); }
 
 QString zipError(zip_t *z)
 {
-    return QString::fromLocal8Bit(zip_strerror(z));
+    return QString::fromLocal8Bit(libzip().zip_strerror(z));
 }
 
 } // namespace
@@ -28,12 +59,12 @@ void ZipFolder(const QString &folder, const QString &archivePath)
     if (!dir.exists())
         fail(QStringLiteral("No existe la carpeta %1").arg(folder));
     int err = 0;
-    zip_t *z = zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_EXCL, &err);
+    zip_t *z = libzip().zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_EXCL, &err);
     if (!z) {
         zip_error_t e;
-        zip_error_init_with_code(&e, err);
-        const QString why = QString::fromLocal8Bit(zip_error_strerror(&e));
-        zip_error_fini(&e);
+        libzip().zip_error_init_with_code(&e, err);
+        const QString why = QString::fromLocal8Bit(libzip().zip_error_strerror(&e));
+        libzip().zip_error_fini(&e);
         fail(QStringLiteral("No se puede crear el archivo %1: %2").arg(archivePath, why));
     }
     try {
@@ -50,20 +81,20 @@ void ZipFolder(const QString &folder, const QString &archivePath)
             void *copy = bytes.isEmpty() ? nullptr : malloc(size_t(bytes.size()));
             if (copy)
                 memcpy(copy, bytes.constData(), size_t(bytes.size()));
-            zip_source_t *src = zip_source_buffer(z, copy, zip_uint64_t(bytes.size()), 1);
+            zip_source_t *src = libzip().zip_source_buffer(z, copy, zip_uint64_t(bytes.size()), 1);
             if (!src) {
                 free(copy);
                 fail(QStringLiteral("No se puede añadir %1 al archivo: %2").arg(fi.fileName(), zipError(z)));
             }
-            if (zip_file_add(z, fi.fileName().toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) < 0) {
-                zip_source_free(src);
+            if (libzip().zip_file_add(z, fi.fileName().toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) < 0) {
+                libzip().zip_source_free(src);
                 fail(QStringLiteral("No se puede añadir %1 al archivo: %2").arg(fi.fileName(), zipError(z)));
             }
         }
-        if (zip_close(z) != 0)
+        if (libzip().zip_close(z) != 0)
             fail(QStringLiteral("No se puede escribir el archivo %1: %2").arg(archivePath, zipError(z)));
     } catch (...) {
-        zip_discard(z);
+        libzip().zip_discard(z);
         QFile::remove(archivePath);
         throw;
     }

@@ -1,9 +1,15 @@
 #include "updater/UpdateTransfer.h"
 
+#include "platform/SharedLibrary.h"
+
 #include <QFile>
 #include <QSaveFile>
 
+// The routines are called through pointers (see curl() below): without the header's
+// type-checking macros, which would take their names for calls.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
+#include <optional>
 #include <exception>
 #include <memory>
 
@@ -11,12 +17,39 @@ namespace updater {
 
 namespace {
 
-struct CurlGlobal {
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+// The download library is opened when the first transfer starts: the program's start does not
+// load it and the two dozen libraries it brings (TLS, Kerberos, LDAP, SSH...).
+#define BV_CURL_ROUTINES(X)                                                                        \
+    X(curl_global_init) X(curl_easy_init) X(curl_easy_cleanup) X(curl_easy_setopt) X(curl_easy_getinfo)    \
+        X(curl_easy_strerror) X(curl_multi_init) X(curl_multi_cleanup) X(curl_multi_add_handle)          \
+            X(curl_multi_remove_handle) X(curl_multi_perform) X(curl_multi_poll) X(curl_multi_info_read)
+
+struct Curl {
+#define BV_DECLARE(f) decltype(&::f) f = nullptr;
+    BV_CURL_ROUTINES(BV_DECLARE)
+#undef BV_DECLARE
 };
 
+const Curl &curl()
+{
+    static platform::SharedLibrary library(BV_CURL_SONAME);
+    static const std::optional<Curl> api = [] {
+        Curl a;
+        bool ok = true;
+#define BV_BIND(f) ok = library.bind(a.f, #f) && ok;
+        BV_CURL_ROUTINES(BV_BIND)
+#undef BV_BIND
+        if (ok)
+            a.curl_global_init(CURL_GLOBAL_DEFAULT);
+        return ok ? std::optional<Curl>(a) : std::nullopt;
+    }();
+    if (!api)
+        throw TransferError(library.error());
+    return *api;
+}
+
 struct EasyDeleter {
-    void operator()(CURL *h) const { curl_easy_cleanup(h); }
+    void operator()(CURL *h) const { curl().curl_easy_cleanup(h); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 
@@ -73,28 +106,27 @@ int progressCallback(void *user, curl_off_t total, curl_off_t now, curl_off_t, c
 
 Easy newHandle(const QUrl &url, const CuentaActualizacion &cuenta, const Limites &limites, long total, char *errorBuffer)
 {
-    static CurlGlobal global;
-    Easy h(curl_easy_init());
+    Easy h(curl().curl_easy_init());
     if (!h)
         throw TransferError(QStringLiteral("No se puede iniciar la conexión con el servidor de actualizaciones"));
     CURL *c = h.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.toEncoded().constData());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp,ftps,http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl().curl_easy_setopt(c, CURLOPT_URL, url.toEncoded().constData());
+    curl().curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp,ftps,http,https");
+    curl().curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl().curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     // A server that does not answer, or answers a few bytes at a time, lets go in the end.
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limites.conexionS);
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, limites.conexionS);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, limites.velocidadMinima);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limites.tiempoLentoS);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, total);
-    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl().curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limites.conexionS);
+    curl().curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, limites.conexionS);
+    curl().curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, limites.velocidadMinima);
+    curl().curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limites.tiempoLentoS);
+    curl().curl_easy_setopt(c, CURLOPT_TIMEOUT, total);
+    curl().curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+    curl().curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     // TLS whenever the FTP server offers it; "ftps" and "https" have it by their scheme.
-    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    curl().curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
     if (!cuenta.usuario.isEmpty()) {
-        curl_easy_setopt(c, CURLOPT_USERNAME, cuenta.usuario.toUtf8().constData());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, cuenta.clave.toUtf8().constData());
+        curl().curl_easy_setopt(c, CURLOPT_USERNAME, cuenta.usuario.toUtf8().constData());
+        curl().curl_easy_setopt(c, CURLOPT_PASSWORD, cuenta.clave.toUtf8().constData());
     }
     errorBuffer[0] = '\0';
     return h;
@@ -102,7 +134,7 @@ Easy newHandle(const QUrl &url, const CuentaActualizacion &cuenta, const Limites
 
 QString failureText(CURL *easy, CURLcode code, const char *errorBuffer, const Limites &limites, long total)
 {
-    const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
+    const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl().curl_easy_strerror(code));
     if (code == CURLE_OPERATION_TIMEDOUT) {
         // Said in the user's words. Which limit ran out is told by the time spent and what came,
         // not by the library's text: a stalled server trips the connection and the response
@@ -113,8 +145,8 @@ QString failureText(CURL *easy, CURLcode code, const char *errorBuffer, const Li
                 .arg(limites.tiempoLentoS);
         curl_off_t elapsedUs = 0;
         curl_off_t received = 0;
-        curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &elapsedUs);
-        curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+        curl().curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &elapsedUs);
+        curl().curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
         if (received == 0 && elapsedUs < curl_off_t(total) * 1000000)
             return QStringLiteral("el servidor no responde (%1 segundos de espera)").arg(limites.conexionS);
         return QStringLiteral("el servidor no ha terminado en %1 segundos").arg(total);
@@ -127,17 +159,17 @@ QString failureText(CURL *easy, CURLcode code, const char *errorBuffer, const Li
 CURLcode perform(CURL *easy, const std::atomic_bool *cancel)
 {
     struct MultiDeleter {
-        void operator()(CURLM *m) const { curl_multi_cleanup(m); }
+        void operator()(CURLM *m) const { curl().curl_multi_cleanup(m); }
     };
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl().curl_multi_init());
     if (!multi)
         return CURLE_OUT_OF_MEMORY;
-    curl_multi_add_handle(multi.get(), easy);
+    curl().curl_multi_add_handle(multi.get(), easy);
     CURLcode result = CURLE_OK;
     bool cancelled = false;
     for (;;) {
         int running = 0;
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+        if (curl().curl_multi_perform(multi.get(), &running) != CURLM_OK) {
             result = CURLE_RECV_ERROR;
             break;
         }
@@ -147,13 +179,13 @@ CURLcode perform(CURL *easy, const std::atomic_bool *cancel)
             cancelled = true;
             break;
         }
-        curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
+        curl().curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
     }
     int left = 0;
-    while (CURLMsg *msg = curl_multi_info_read(multi.get(), &left))
+    while (CURLMsg *msg = curl().curl_multi_info_read(multi.get(), &left))
         if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy)
             result = msg->data.result;
-    curl_multi_remove_handle(multi.get(), easy);
+    curl().curl_multi_remove_handle(multi.get(), easy);
     return cancelled ? CURLE_ABORTED_BY_CALLBACK : result;
 }
 
@@ -194,8 +226,8 @@ QByteArray UpdateTransfer::fetch(const QString &remotePath, qint64 maxBytes)
     Sink sink;
     sink.memory = &data;
     sink.limit = maxBytes;
-    curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, writeCallback);
-    curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &sink);
+    curl().curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, writeCallback);
+    curl().curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &sink);
     status(QStringLiteral("Conectando con %1...").arg(url.host()));
     const CURLcode rc = perform(h.get(), m_cancel.get());
     if (rc == CURLE_ABORTED_BY_CALLBACK)
@@ -214,10 +246,10 @@ qint64 UpdateTransfer::size(const QString &remotePath)
     const QUrl url = urlOf(remotePath);
     char errorBuffer[CURL_ERROR_SIZE];
     Easy h = newHandle(url, m_cuenta, m_limites, m_limites.totalS, errorBuffer);
-    curl_easy_setopt(h.get(), CURLOPT_NOBODY, 1L);
+    curl().curl_easy_setopt(h.get(), CURLOPT_NOBODY, 1L);
     // What the server says about the file is read from the handle, not printed.
-    curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, discardCallback);
-    curl_easy_setopt(h.get(), CURLOPT_HEADERFUNCTION, discardCallback);
+    curl().curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, discardCallback);
+    curl().curl_easy_setopt(h.get(), CURLOPT_HEADERFUNCTION, discardCallback);
     const CURLcode rc = perform(h.get(), m_cancel.get());
     if (rc == CURLE_ABORTED_BY_CALLBACK)
         throw TransferCancelled();
@@ -225,7 +257,7 @@ qint64 UpdateTransfer::size(const QString &remotePath)
         throw TransferError(QStringLiteral("No se encuentra %1 en el servidor: %2")
                                 .arg(remotePath, failureText(h.get(), rc, errorBuffer, m_limites, m_limites.totalS)));
     curl_off_t length = -1;
-    if (curl_easy_getinfo(h.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
+    if (curl().curl_easy_getinfo(h.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
         return -1;
     return qint64(length);
 }
@@ -244,11 +276,11 @@ bool UpdateTransfer::download(const QString &remotePath, const QString &target, 
     sink.file = &file;
     sink.limit = maxBytes;
     sink.progress = &progress;
-    curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, writeCallback);
-    curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(h.get(), CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h.get(), CURLOPT_XFERINFOFUNCTION, progressCallback);
-    curl_easy_setopt(h.get(), CURLOPT_XFERINFODATA, &sink);
+    curl().curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, writeCallback);
+    curl().curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &sink);
+    curl().curl_easy_setopt(h.get(), CURLOPT_NOPROGRESS, 0L);
+    curl().curl_easy_setopt(h.get(), CURLOPT_XFERINFOFUNCTION, progressCallback);
+    curl().curl_easy_setopt(h.get(), CURLOPT_XFERINFODATA, &sink);
     status(QStringLiteral("Descargando %1 de %2...").arg(remotePath, url.host()));
     const CURLcode rc = perform(h.get(), m_cancel.get());
     const QString why = rc == CURLE_OK ? QString() : failureText(h.get(), rc, errorBuffer, m_limites, m_limites.totalDescargaS);

@@ -3,6 +3,7 @@
 #include "core/PimbrelError.h"
 #include "core/ui/TfrmShowException.h"
 #include "data/DataError.h"
+#include "platform/SharedLibrary.h"
 #include "widgets/MessageBox.h"
 #include "xbase/Error.h"
 
@@ -23,6 +24,7 @@
 #include <elfutils/libdwfl.h>
 #include <execinfo.h>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -387,21 +389,56 @@ void reportCurrentException()
     }
 }
 
+namespace {
+
+// The library that reads routine names and source lines is opened when a report first needs
+// it, not at every start. Without it the names come from the dynamic symbol tables alone.
+#define BV_DW_ROUTINES(X) \
+    X(dwfl_begin) X(dwfl_end) X(dwfl_report_begin) \
+    X(dwfl_report_end) X(dwfl_linux_proc_report) X(dwfl_linux_proc_find_elf) \
+    X(dwfl_standard_find_debuginfo) X(dwfl_addrmodule) X(dwfl_module_info) \
+    X(dwfl_module_addrname) X(dwfl_module_getsrc) X(dwfl_lineinfo)
+
+struct Dw {
+#define BV_DECLARE(f) decltype(&::f) f = nullptr;
+    BV_DW_ROUTINES(BV_DECLARE)
+#undef BV_DECLARE
+};
+
+const Dw *libdw()
+{
+    static platform::SharedLibrary library(BV_LIBDW_SONAME);
+    static const std::optional<Dw> api = [] {
+        Dw a;
+        bool ok = true;
+#define BV_BIND(f) ok = library.bind(a.f, #f) && ok;
+        BV_DW_ROUTINES(BV_BIND)
+#undef BV_BIND
+        return ok ? std::optional<Dw>(a) : std::nullopt;
+    }();
+    return api ? &*api : nullptr;
+}
+
+} // namespace
+
 QStringList symbolizeStack(void *const *frames, int count)
 {
     // libdw is not thread-safe per session; one session per report is cheap enough.
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     static char *debuginfoPath = nullptr;
+    const Dw *dw = libdw();
     Dwfl_Callbacks callbacks{};
-    callbacks.find_elf = dwfl_linux_proc_find_elf;
-    callbacks.find_debuginfo = dwfl_standard_find_debuginfo;
+    if (dw) {
+        callbacks.find_elf = dw->dwfl_linux_proc_find_elf;
+        callbacks.find_debuginfo = dw->dwfl_standard_find_debuginfo;
+    }
     callbacks.debuginfo_path = &debuginfoPath;
-    Dwfl *dwfl = dwfl_begin(&callbacks);
+    Dwfl *dwfl = dw ? dw->dwfl_begin(&callbacks) : nullptr;
     if (dwfl) {
-        dwfl_report_begin(dwfl);
-        if (dwfl_linux_proc_report(dwfl, ::getpid()) != 0 || dwfl_report_end(dwfl, nullptr, nullptr) != 0) {
-            dwfl_end(dwfl);
+        dw->dwfl_report_begin(dwfl);
+        if (dw->dwfl_linux_proc_report(dwfl, ::getpid()) != 0 || dw->dwfl_report_end(dwfl, nullptr, nullptr) != 0) {
+            dw->dwfl_end(dwfl);
             dwfl = nullptr;
         }
     }
@@ -411,18 +448,18 @@ QStringList symbolizeStack(void *const *frames, int count)
         // Return addresses point past the call; the call itself is one byte before.
         const Dwarf_Addr lookup = address > 0 ? address - 1 : address;
         QString module = QStringLiteral("?"), source = QStringLiteral("?"), routine = QStringLiteral("?");
-        Dwfl_Module *mod = dwfl ? dwfl_addrmodule(dwfl, lookup) : nullptr;
+        Dwfl_Module *mod = dwfl ? dw->dwfl_addrmodule(dwfl, lookup) : nullptr;
         if (mod) {
             const char *mainFile = nullptr;
-            const char *name = dwfl_module_info(mod, nullptr, nullptr, nullptr, nullptr, nullptr, &mainFile, nullptr);
+            const char *name = dw->dwfl_module_info(mod, nullptr, nullptr, nullptr, nullptr, nullptr, &mainFile, nullptr);
             const char *path = mainFile ? mainFile : name;
             if (path)
                 module = QString::fromLocal8Bit(baseName(path));
-            if (const char *sym = dwfl_module_addrname(mod, lookup))
+            if (const char *sym = dw->dwfl_module_addrname(mod, lookup))
                 routine = demangle(sym);
-            if (Dwfl_Line *line = dwfl_module_getsrc(mod, lookup)) {
+            if (Dwfl_Line *line = dw->dwfl_module_getsrc(mod, lookup)) {
                 int lineNo = 0;
-                if (const char *file = dwfl_lineinfo(line, nullptr, &lineNo, nullptr, nullptr, nullptr))
+                if (const char *file = dw->dwfl_lineinfo(line, nullptr, &lineNo, nullptr, nullptr, nullptr))
                     source = QString::fromLocal8Bit(baseName(file)) + QLatin1Char(':') + QString::number(lineNo);
             }
         } else {
@@ -437,7 +474,7 @@ QStringList symbolizeStack(void *const *frames, int count)
         lines << formatStackLine(address, module, source, routine);
     }
     if (dwfl)
-        dwfl_end(dwfl);
+        dw->dwfl_end(dwfl);
     return lines;
 }
 
