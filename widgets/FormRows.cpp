@@ -15,6 +15,7 @@
 
 #include <QFontMetrics>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -387,6 +388,26 @@ DateInterval FormRows::AddDateInterval(const QString &fromLabel, const QString &
     DateInterval i;
     i.from = AddDate(fromLabel, false, QDate());
     i.to = BesideDate(toLabel, false, QDate());
+    return i;
+}
+
+SwitchedInterval FormRows::AddSwitchedDateInterval(const QString &check, const QString &fromLabel, const QString &toLabel,
+                                                  const QDate &date)
+{
+    SwitchedInterval i;
+    i.on = new QCheckBox(check, m_parent);
+    m_grid->addWidget(i.on, m_row++, m_column, 1, 1 + m_span);
+    m_last = nullptr;
+    i.dates.from = AddDate(fromLabel, false, date);
+    i.dates.to = BesideDate(toLabel, false, date);
+    const QList<QWidget *> dates{i.dates.from.label, i.dates.from.edit, i.dates.to.label, i.dates.to.edit};
+    QCheckBox *on = i.on;
+    auto follow = [on, dates] {
+        for (QWidget *w : dates)
+            w->setEnabled(on->isChecked());
+    };
+    QObject::connect(on, &QCheckBox::toggled, on, follow);
+    follow();
     return i;
 }
 

@@ -34,6 +34,7 @@
 
 class DBEdit;
 class DateEdit;
+class QCheckBox;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -106,6 +107,13 @@ struct DateInterval {
     DateBox from, to;
 };
 
+// A date interval a check box turns on (the dates of a listing or an operation that may also
+// run on every date).
+struct SwitchedInterval {
+    QCheckBox *on = nullptr;
+    DateInterval dates;
+};
+
 // The data-aware control of `field`, chosen by the field's type: a text box as wide as `chars`
 // characters need (0: the field's size), a number box with the field's decimals, a date box, a
 // check box captioned `caption`, or a memo.
@@ -165,6 +173,11 @@ public:
     DateBox BesideDate(const QString &label, bool weekday = false, const QDate &date = QDate::currentDate());
     // "from" and "to" dates on one row, blank.
     DateInterval AddDateInterval(const QString &fromLabel, const QString &toLabel);
+    // Check box `check` on a row of its own across labels and controls, then "from" and "to"
+    // dates on one row, both showing `date`; the dates and their labels answer only while the
+    // box is checked (unchecked at first).
+    SwitchedInterval AddSwitchedDateInterval(const QString &check, const QString &fromLabel, const QString &toLabel,
+                                             const QDate &date = QDate::currentDate());
     // Runs the search of the code row whose box holds the focus; false when none does.
     bool SearchFocused();
 

@@ -1,5 +1,6 @@
 #include "workreports/ui/CajaObra.h"
 
+#include "widgets/FormRows.h"
 #include "workreports/OperacionesPartes.h"
 #include "works/ui/EligeObra.h"
 
@@ -33,6 +34,15 @@ CajaObra::CajaObra(TDMGeneral &dm, QWidget *parent, const QString &inicial) : QO
     if (Caja->lineEdit())
         Caja->lineEdit()->installEventFilter(this);
     muestraNombre();
+}
+
+QLabel *CajaObra::Coloca(widgets::FormRows &rows, const QString &label)
+{
+    widgets::CodeRow fila;
+    fila.label = label;
+    fila.box = Caja;
+    fila.after = {Boton, Nombre};
+    return rows.AddCode(fila).label;
 }
 
 QString CajaObra::Codigo() const

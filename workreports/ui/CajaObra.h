@@ -13,6 +13,10 @@ class QToolButton;
 class QWidget;
 class TDMGeneral;
 
+namespace widgets {
+class FormRows;
+}
+
 namespace workreports {
 
 class CajaObra : public QObject {
@@ -23,6 +27,9 @@ public:
     QComboBox *Caja = nullptr;
     QToolButton *Boton = nullptr;
     QLabel *Nombre = nullptr;   // hidden until the code is a works of the register
+
+    // A row of `rows` captioned `label`: the box, its button and the name.
+    QLabel *Coloca(widgets::FormRows &rows, const QString &label);
 
     QString Codigo() const;
     void SetCodigo(const QString &codigo);

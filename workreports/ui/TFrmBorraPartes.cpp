@@ -6,6 +6,7 @@
 #include "data/Prompt.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DateEdit.h"
+#include "widgets/FormRows.h"
 #include "workreports/ui/CajaObra.h"
 #include "works/ui/EligeObra.h"
 
@@ -16,9 +17,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 TFrmBorraPartes::TFrmBorraPartes(TDMGeneral &dm, const QString &obra, QWidget *parent) : QDialog(parent)
@@ -28,35 +27,23 @@ TFrmBorraPartes::TFrmBorraPartes(TDMGeneral &dm, const QString &obra, QWidget *p
     ObraOrigen = new workreports::CajaObra(dm, this, obra);
     ObraOrigen->Caja->setObjectName(QStringLiteral("ObraOrigenEdt"));
     ObraOrigen->Nombre->setObjectName(QStringLiteral("DenomObraOrigen"));
-    FechasChk = new QCheckBox(QStringLiteral("Intervalo de Fechas "), this);
-    DesdeFecha = new DateEdit(QDate::currentDate(), this);
-    HastaFecha = new DateEdit(QDate::currentDate(), this);
-    for (QDateEdit *e : {DesdeFecha, HastaFecha}) {
-        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        e->setCalendarPopup(true);
-    }
-    DesdeLbl = new QLabel(QStringLiteral("Desde "), this);
-    HastaLbl = new QLabel(QStringLiteral("Hasta"), this);
+
+    auto *codigo = new QGroupBox(QStringLiteral(" Código de Obra "), this);
+    widgets::FormRows obraFila(nullptr, codigo, new QGridLayout(codigo));
+    ObraOrigen->Coloca(obraFila, QStringLiteral("&Obra a Borrar"));
+    auto *fechas = new QGroupBox(QStringLiteral(" Intervalo de Fechas "), this);
+    widgets::FormRows intervalo(nullptr, fechas, new QGridLayout(fechas));
+    const widgets::SwitchedInterval i =
+        intervalo.AddSwitchedDateInterval(QStringLiteral("Intervalo de Fechas "), QStringLiteral("Desde "), QStringLiteral("Hasta"));
+    FechasChk = i.on;
+    DesdeLbl = i.dates.from.label;
+    DesdeFecha = i.dates.from.edit;
+    HastaLbl = i.dates.to.label;
+    HastaFecha = i.dates.to.edit;
     AceptarBtn = new QPushButton(QStringLiteral("&Aceptar"), this);
     AceptarBtn->setDefault(true);
     CancelarBtn = new QPushButton(QStringLiteral("&Cancelar"), this);
     ObraOrigen->SetSalida(CancelarBtn);
-
-    auto *codigo = new QGroupBox(QStringLiteral(" Código de Obra "), this);
-    auto *cl = new QHBoxLayout(codigo);
-    auto *obraLbl = new QLabel(QStringLiteral("&Obra a Borrar"), codigo);
-    obraLbl->setBuddy(ObraOrigen->Caja);
-    cl->addWidget(obraLbl);
-    cl->addWidget(ObraOrigen->Caja);
-    cl->addWidget(ObraOrigen->Boton);
-    cl->addWidget(ObraOrigen->Nombre, 1);
-    auto *fechas = new QGroupBox(QStringLiteral(" Intervalo de Fechas "), this);
-    auto *fl = new QGridLayout(fechas);
-    fl->addWidget(FechasChk, 0, 0, 1, 4);
-    fl->addWidget(DesdeLbl, 1, 0);
-    fl->addWidget(DesdeFecha, 1, 1);
-    fl->addWidget(HastaLbl, 1, 2);
-    fl->addWidget(HastaFecha, 1, 3);
     auto *botones = new QHBoxLayout;
     botones->addStretch();
     botones->addWidget(AceptarBtn);
@@ -66,18 +53,8 @@ TFrmBorraPartes::TFrmBorraPartes(TDMGeneral &dm, const QString &obra, QWidget *p
     lay->addWidget(fechas);
     lay->addLayout(botones);
 
-    connect(FechasChk, &QCheckBox::toggled, this, [this] { fechasChkClick(); });
     connect(AceptarBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelarBtn, &QPushButton::clicked, this, &QDialog::reject);
-    fechasChkClick();
-}
-
-void TFrmBorraPartes::fechasChkClick()
-{
-    const bool on = FechasChk->isChecked();
-    for (QWidget *w : {static_cast<QWidget *>(DesdeLbl), static_cast<QWidget *>(DesdeFecha), static_cast<QWidget *>(HastaLbl),
-                       static_cast<QWidget *>(HastaFecha)})
-        w->setEnabled(on);
 }
 
 workreports::SeleccionPartes TFrmBorraPartes::Seleccion() const

@@ -29,9 +29,6 @@ public:
     QPushButton *AceptarBtn = nullptr, *CancelarBtn = nullptr;
 
     workreports::SeleccionPartes Seleccion() const;
-
-private:
-    void fechasChkClick();
 };
 
 namespace workreports {

@@ -4,6 +4,7 @@
 #include "data/Prompt.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DateEdit.h"
+#include "widgets/FormRows.h"
 #include "workreports/TraspasoPartes.h"
 #include "workreports/ui/CajaObra.h"
 
@@ -14,9 +15,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 TFrmCambioCodigo::TFrmCambioCodigo(TDMGeneral &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
@@ -27,15 +26,19 @@ TFrmCambioCodigo::TFrmCambioCodigo(TDMGeneral &dm, QWidget *parent) : QDialog(pa
     ObraOrigen->Caja->setObjectName(QStringLiteral("ObraOrigenEdt"));
     ObraDesti = new workreports::CajaObra(dm, this);
     ObraDesti->Caja->setObjectName(QStringLiteral("ObraDestiEdt"));
-    FechasChk = new QCheckBox(QStringLiteral("Intervalo de Fechas "), this);
-    DesdeFecha = new DateEdit(QDate::currentDate(), this);
-    HastaFecha = new DateEdit(QDate::currentDate(), this);
-    for (QDateEdit *e : {DesdeFecha, HastaFecha}) {
-        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        e->setCalendarPopup(true);
-    }
-    DesdeLbl = new QLabel(QStringLiteral("Desde "), this);
-    HastaLbl = new QLabel(QStringLiteral("Hasta"), this);
+    auto *obras = new QGroupBox(this);
+    widgets::FormRows filas(nullptr, obras, new QGridLayout(obras));
+    ObraOrigen->Coloca(filas, QStringLiteral("&Obra Origen  "));
+    ObraDesti->Coloca(filas, QStringLiteral("Obra &Destino"));
+    auto *fechas = new QGroupBox(this);
+    widgets::FormRows intervalo(nullptr, fechas, new QGridLayout(fechas));
+    const widgets::SwitchedInterval i =
+        intervalo.AddSwitchedDateInterval(QStringLiteral("Intervalo de Fechas "), QStringLiteral("Desde "), QStringLiteral("Hasta"));
+    FechasChk = i.on;
+    DesdeLbl = i.dates.from.label;
+    DesdeFecha = i.dates.from.edit;
+    HastaLbl = i.dates.to.label;
+    HastaFecha = i.dates.to.edit;
     BorraOrigenChk = new QCheckBox(QStringLiteral("Borrar los partes en Origen una vez copiados..."), this);
     BorraOrigenChk->setChecked(true);
     AceptarBtn = new QPushButton(QStringLiteral("&Aceptar"), this);
@@ -43,27 +46,6 @@ TFrmCambioCodigo::TFrmCambioCodigo(TDMGeneral &dm, QWidget *parent) : QDialog(pa
     CancelarBtn = new QPushButton(QStringLiteral("&Cancelar"), this);
     ObraOrigen->SetSalida(CancelarBtn);
     ObraDesti->SetSalida(CancelarBtn);
-
-    auto *obras = new QGroupBox(this);
-    auto *ol = new QGridLayout(obras);
-    auto fila = [&](int row, const QString &texto, workreports::CajaObra *c) {
-        auto *l = new QLabel(texto, obras);
-        l->setBuddy(c->Caja);
-        ol->addWidget(l, row, 0);
-        ol->addWidget(c->Caja, row, 1);
-        ol->addWidget(c->Boton, row, 2);
-        ol->addWidget(c->Nombre, row, 3);
-    };
-    fila(0, QStringLiteral("&Obra Origen  "), ObraOrigen);
-    fila(1, QStringLiteral("Obra &Destino"), ObraDesti);
-    ol->setColumnStretch(3, 1);
-    auto *fechas = new QGroupBox(this);
-    auto *fl = new QGridLayout(fechas);
-    fl->addWidget(FechasChk, 0, 0, 1, 4);
-    fl->addWidget(DesdeLbl, 1, 0);
-    fl->addWidget(DesdeFecha, 1, 1);
-    fl->addWidget(HastaLbl, 1, 2);
-    fl->addWidget(HastaFecha, 1, 3);
     auto *botones = new QHBoxLayout;
     botones->addStretch();
     botones->addWidget(AceptarBtn);
@@ -74,18 +56,8 @@ TFrmCambioCodigo::TFrmCambioCodigo(TDMGeneral &dm, QWidget *parent) : QDialog(pa
     lay->addWidget(BorraOrigenChk);
     lay->addLayout(botones);
 
-    connect(FechasChk, &QCheckBox::toggled, this, [this] { fechasChkClick(); });
     connect(AceptarBtn, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(CancelarBtn, &QPushButton::clicked, this, &QDialog::reject);
-    fechasChkClick();
-}
-
-void TFrmCambioCodigo::fechasChkClick()
-{
-    const bool on = FechasChk->isChecked();
-    for (QWidget *w : {static_cast<QWidget *>(DesdeLbl), static_cast<QWidget *>(DesdeFecha), static_cast<QWidget *>(HastaLbl),
-                       static_cast<QWidget *>(HastaFecha)})
-        w->setEnabled(on);
 }
 
 void TFrmCambioCodigo::BitBtn1Click()

@@ -31,6 +31,5 @@ public:
     void BitBtn1Click();
 
 private:
-    void fechasChkClick();
     TDMGeneral &m_dm;
 };

@@ -1,10 +1,10 @@
 #include "workreports/ui/TFrmFiltro.h"
 
 #include "core/TDMGeneral.h"
-#include "core/ui/CamposFicha.h"
 #include "data/Prompt.h"
 #include "widgets/DBText.h"
 #include "widgets/DateEdit.h"
+#include "widgets/FormRows.h"
 #include "works/ui/EligeObra.h"
 
 #include <QComboBox>
@@ -35,34 +35,26 @@ TFrmFiltro::TFrmFiltro(TDMGeneral &dm, const QString &obra, QWidget *parent) : Q
     TipoObraLbl->SetDataSource(dm.Partes);
     TipoObraLbl->SetDataField(QStringLiteral("TIPOOBRA"));
     TipoObraLbl->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("XXXX")));
-    FechaIni = new DateEdit(QDate::currentDate(), this);
-    FechaFin = new DateEdit(QDate::currentDate(), this);
-    for (QDateEdit *e : {FechaIni, FechaFin}) {
-        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        e->setCalendarPopup(true);
-    }
+
+    widgets::FormRows obraFila(nullptr, this);
+    widgets::CodeRow caja;
+    caja.label = QStringLiteral("Obra ");
+    caja.box = BuscaObras;
+    caja.after = {BuscaObrasBtn, TipoObraLbl};
+    obraFila.AddCode(caja);
+    auto *fechas = new QGroupBox(QStringLiteral(" Fechas "), this);
+    widgets::FormRows intervalo(nullptr, fechas, new QGridLayout(fechas));
+    FechaIni = intervalo.AddDate(QStringLiteral("Desde")).edit;
+    FechaFin = intervalo.BesideDate(QStringLiteral("Hasta")).edit;
     AceptarBtn = new QPushButton(QStringLiteral("&Aceptar"), this);
     AceptarBtn->setDefault(true);
     CancelarBtn = new QPushButton(QStringLiteral("&Cancelar"), this);
-
-    auto *obraFila = new QHBoxLayout;
-    obraFila->addWidget(Etiqueta(QStringLiteral("Obra "), BuscaObras, this));
-    obraFila->addWidget(BuscaObras);
-    obraFila->addWidget(BuscaObrasBtn);
-    obraFila->addWidget(TipoObraLbl);
-    obraFila->addStretch();
-    auto *fechas = new QGroupBox(QStringLiteral(" Fechas "), this);
-    auto *fl = new QGridLayout(fechas);
-    fl->addWidget(Etiqueta(QStringLiteral("Desde"), FechaIni, fechas), 0, 0);
-    fl->addWidget(FechaIni, 0, 1);
-    fl->addWidget(Etiqueta(QStringLiteral("Hasta"), FechaFin, fechas), 0, 2);
-    fl->addWidget(FechaFin, 0, 3);
     auto *botones = new QHBoxLayout;
     botones->addStretch();
     botones->addWidget(AceptarBtn);
     botones->addWidget(CancelarBtn);
     auto *lay = new QVBoxLayout(this);
-    lay->addLayout(obraFila);
+    lay->addLayout(obraFila.Grid());
     lay->addWidget(fechas);
     lay->addLayout(botones);
 
