@@ -18,13 +18,13 @@ namespace data {
 constexpr int kRowLockWaitMs = 3000;
 
 // Takes the lock of row `recno` of `store` for a write (an edit, a delete, RowAccess's write),
-// after WriteScope::beforeLocking. A row another workstation holds (being edited, or written
-// by its running operation, which keeps it to the end) is waited for up to the lock wait, and
-// past it xbase::LockError is raised, which the callers tell as "<table>: Error 5035 -
-// Registro bloqueado por otro usuario": two operations that wait for each other's rows end
-// that way instead of hanging, and the one refused is put back. A row that comes free because
-// its holder was killed is taken only once that holder's operation is put back, so the write
-// starts from the whole state.
+// and then looks at the folder's journals as WriteScope::beforeLocking does. A row another
+// workstation holds (being edited, or written by its running operation, which keeps it to the
+// end) is waited for up to the lock wait, and past it xbase::LockError is raised, which the
+// callers tell as "<table>: Error 5035 - Registro bloqueado por otro usuario": two operations
+// that wait for each other's rows end that way instead of hanging, and the one refused is put
+// back. A row that comes free because its holder was killed is taken only once that holder's
+// operation is put back, so the write starts from the whole state.
 void lockRowForWrite(const std::shared_ptr<Store> &store, uint32_t recno);
 
 // Tests: the lock wait (returns the one before).

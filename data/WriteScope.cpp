@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <exception>
 #include <fcntl.h>
 #include <map>
@@ -1557,84 +1558,128 @@ QStringList recoverInterruptedWrites(Connection &connection)
 }
 
 // --- Before a write -------------------------------------------------------------------------
+//
+// Every row lock taken for a write looks at the folder's journals: one nobody holds (or being
+// put back) is put back before the row is read, and one another program still holds that
+// names the row belongs to a dying program (see lockRowForWrite). That look runs once per row
+// written, so it must cost next to nothing when nothing is wrong: the folder is listed again
+// only when its entries may have changed, this process's own journals are known and passed
+// over, and each other program's journal stays open between looks, so that asking whether it
+// is still held costs one lock query.
 
 namespace {
 
-// The journals last seen in each folder, listed again when the folder's entries change (its
-// modification time moves; on a file system with whole-second times, also while that time is
-// this very second or the one before, when a change may not have moved it).
+// The journals last seen in each folder, listed again when the folder's entries may have
+// changed (its modification time moves; on a file system with whole-second times, also while
+// that time is this very second or the one before, when a change may not have moved it).
+struct SeenJournal {
+    QByteArray name;          // the file name
+    int fd = -1;              // open for reading (another program's), -1 when own or not opened
+    int openError = 0;        // why it could not be opened (not ENOENT)
+    std::pair<dev_t, ino_t> id{0, 0};
+    // The rows it names (rewritten, or appended), read as it grows.
+    qsizetype scanned = 0; // the end of its last whole entry read
+    std::set<std::pair<QString, uint32_t>> rows; // (table file in upper case, record)
+};
 struct FolderWatch {
+    dev_t dev = 0;
+    ino_t ino = 0;
     struct timespec mtime {};
     bool listed = false;
-    QStringList journals;
+    std::vector<SeenJournal> journals;
 };
 std::mutex g_watchMutex;
 std::map<QString, FolderWatch> g_watch;
 
-QStringList journalsIn(const QString &folder)
+bool isJournalName(const char *name)
 {
+    const size_t n = std::strlen(name);
+    const size_t prefix = size_t(kPrefix.size()), suffix = size_t(kSuffix.size());
+    return n > prefix + suffix && std::memcmp(name, kPrefix.data(), prefix) == 0
+           && std::memcmp(name + n - suffix, kSuffix.data(), suffix) == 0;
+}
+
+void forget(SeenJournal &j)
+{
+    if (j.fd >= 0)
+        ::close(j.fd);
+    j.fd = -1;
+}
+
+bool ownJournal(const std::pair<dev_t, ino_t> &id)
+{
+    std::lock_guard<std::mutex> lock(g_ownMutex);
+    return g_ownJournals.count(id) != 0;
+}
+
+// Opens a journal found in the folder: another program's stays open for the next looks.
+void openSeen(const QByteArray &folder, SeenJournal &j)
+{
+    j.openError = 0;
+    const int fd = ::open((folder + '/' + j.name).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        j.openError = errno;
+        return;
+    }
     struct stat st {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
-        return {};
-    std::lock_guard<std::mutex> lock(g_watchMutex);
-    FolderWatch &w = g_watch[folder];
-    // A file system's times come from a clock that moves in steps (whole seconds on some, a
-    // few milliseconds on others): two changes within one step leave one time, so a folder
-    // changed just now is listed again.
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const int64_t ageMs = (int64_t(now.tv_sec) - int64_t(st.st_mtim.tv_sec)) * 1000
-                          + (int64_t(now.tv_nsec) - int64_t(st.st_mtim.tv_nsec)) / 1000000;
-    const bool coarse = (st.st_mtim.tv_nsec == 0 && ::time(nullptr) - st.st_mtim.tv_sec <= 2) || ageMs < 100;
-    if (!w.listed || coarse || w.mtime.tv_sec != st.st_mtim.tv_sec || w.mtime.tv_nsec != st.st_mtim.tv_nsec) {
-        w.journals = QDir(folder).entryList({kPrefix + QLatin1Char('*') + kSuffix}, QDir::Files | QDir::Hidden);
-        w.mtime = st.st_mtim;
-        w.listed = true;
-    }
-    return w.journals;
-}
-
-// Whether `folder` holds an operation left half-done: a journal nobody holds, one being put
-// back, or one this user cannot even read (the open says why).
-bool halfDoneIn(const QString &folder)
-{
-    const QDir dir(folder);
-    for (const QString &name : journalsIn(folder)) {
-        const int fd = ::open(QFile::encodeName(dir.filePath(name)).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT)
-                continue; // ended since
-            return true;
-        }
-        struct stat st {};
-        char state = 0;
-        const bool gone = ::fstat(fd, &st) == 0 && st.st_nlink == 0;
-        const bool held = heldElsewhere(fd);
-        const bool restoring = ::pread(fd, &state, 1, kMagicLength) == 1 && state == kStateRestoring;
+    if (::fstat(fd, &st) != 0) {
+        j.openError = errno;
         ::close(fd);
-        if (!gone && (!held || restoring))
-            return true;
+        return;
     }
-    return false;
+    j.id = {st.st_dev, st.st_ino};
+    j.scanned = 0;
+    j.rows.clear();
+    if (ownJournal(j.id)) {
+        ::close(fd);
+        return;
+    }
+    j.fd = fd;
 }
 
-} // namespace
+// Lists the folder's journals again, keeping what is known of those still there.
+void relist(const QString &folder, const struct stat &st, FolderWatch &w)
+{
+    const QByteArray encoded = QFile::encodeName(folder);
+    std::vector<QByteArray> names;
+    if (DIR *dir = ::opendir(encoded.constData())) {
+        while (const struct dirent *e = ::readdir(dir))
+            if (isJournalName(e->d_name))
+                names.emplace_back(e->d_name);
+        ::closedir(dir);
+    }
+    std::vector<SeenJournal> journals;
+    journals.reserve(names.size());
+    for (QByteArray &name : names) {
+        const auto was = std::find_if(w.journals.begin(), w.journals.end(),
+                                      [&](const SeenJournal &j) { return j.name == name; });
+        struct stat held {};
+        // The same file as last time (a removed one's name taken again is another file).
+        if (was != w.journals.end() && was->openError == 0
+            && (was->fd < 0 || (::fstat(was->fd, &held) == 0 && held.st_nlink > 0))) {
+            journals.push_back(std::move(*was));
+            was->fd = -1;
+            continue;
+        }
+        SeenJournal j;
+        j.name = std::move(name);
+        openSeen(encoded, j);
+        if (j.openError == ENOENT)
+            continue; // ended since
+        journals.push_back(std::move(j));
+    }
+    for (SeenJournal &j : w.journals)
+        forget(j);
+    w.journals = std::move(journals);
+    w.dev = st.st_dev;
+    w.ino = st.st_ino;
+    w.mtime = st.st_mtim;
+    w.listed = true;
+}
 
-namespace {
-std::atomic<int> g_rowLockWaitMs{kRowLockWaitMs};
-
-// The rows a live journal of another program names (rewritten, or appended), read as it grows.
-struct NamedRows {
-    std::pair<dev_t, ino_t> id{0, 0};
-    qsizetype scanned = 0; // the end of its last whole entry read
-    std::set<std::pair<QString, uint32_t>> rows; // (table file in upper case, record)
-};
-std::mutex g_namedMutex;
-std::map<QString, NamedRows> g_named; // by journal path
-
-// Reads the whole entries of `data` from `pos` on (the header first when `pos` is 0), noting
-// the rows they name; `pos` ends after the last whole one.
-void scanEntries(const QByteArray &data, qsizetype &pos, std::set<std::pair<QString, uint32_t>> &rows)
+// Reads the whole entries of `data` (the journal's bytes from `base` on) from `pos` on (the
+// header first when `pos` is 0), noting the rows they name; `pos` ends after the last whole one.
+void scanEntries(const QByteArray &data, qsizetype base, qsizetype &pos, std::set<std::pair<QString, uint32_t>> &rows)
 {
     if (pos == 0) {
         if (data.size() < kMagicLength + 1)
@@ -1645,9 +1690,9 @@ void scanEntries(const QByteArray &data, qsizetype &pos, std::set<std::pair<QStr
             return;
         pos = head.pos;
     }
-    while (pos < data.size()) {
-        Reader r{data, pos + 1};
-        const EntryKind kind = EntryKind(data[pos]);
+    while (pos - base < data.size()) {
+        Reader r{data, pos - base + 1};
+        const EntryKind kind = EntryKind(data[pos - base]);
         const QString table = QString::fromUtf8(r.bytes()).toUpper();
         const uint32_t recno = r.u32();
         switch (kind) {
@@ -1680,55 +1725,96 @@ void scanEntries(const QByteArray &data, qsizetype &pos, std::set<std::pair<QStr
             return; // not whole yet
         if (kind == kImage || kind == kAfter || kind == kAppended)
             rows.insert({table, recno});
-        pos = r.pos;
+        pos = base + r.pos;
     }
 }
 
-// Whether a journal of `folder` that another program still holds names row `recno` of
-// `table`: its operation wrote the row and keeps it locked while it runs, so having the row
-// now means that program is dying (its files close one by one, its tables' locks may go
-// before its journal's). Such a journal is nobody's a moment later, and put back.
-bool namedByADyingOperation(const QString &folder, const QString &table, uint32_t recno)
+// Whether journal `j` (another program's, held now) names row `recno` of `table` (upper case).
+bool namesRow(SeenJournal &j, const struct stat &st, const std::pair<QString, uint32_t> &row)
 {
-    const QDir dir(folder);
-    const std::pair<QString, uint32_t> row{table.toUpper(), recno};
-    for (const QString &name : journalsIn(folder)) {
-        const QString path = dir.filePath(name);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct Close {
-            int fd;
-            ~Close() { ::close(fd); }
-        } closer{fd};
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || st.st_nlink == 0)
-            continue;
-        const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
-        {
-            std::lock_guard<std::mutex> lock(g_ownMutex);
-            if (g_ownJournals.count(id))
-                continue;
+    if (qsizetype(st.st_size) > j.scanned) {
+        const qsizetype from = j.scanned;
+        QByteArray data(qsizetype(st.st_size) - from, Qt::Uninitialized);
+        const ssize_t n = ::pread(j.fd, data.data(), size_t(data.size()), off_t(from));
+        if (n > 0) {
+            data.truncate(qsizetype(n));
+            scanEntries(data, from, j.scanned, j.rows);
         }
-        if (!heldElsewhere(fd))
-            continue; // nobody's: halfDoneIn's business
-        std::lock_guard<std::mutex> lock(g_namedMutex);
-        NamedRows &named = g_named[path];
-        if (named.id != id)
-            named = NamedRows{id, 0, {}};
-        if (qsizetype(st.st_size) > named.scanned) {
-            QByteArray data(qsizetype(st.st_size), Qt::Uninitialized);
-            const ssize_t n = ::pread(fd, data.data(), size_t(data.size()), 0);
-            if (n > 0) {
-                data.truncate(qsizetype(n));
-                scanEntries(data, named.scanned, named.rows);
-            }
-        }
-        if (named.rows.count(row))
-            return true;
     }
-    return false;
+    return j.rows.count(row) != 0;
 }
+
+enum class Look {
+    Clear,    // nothing left half-done, nor a dying program's row
+    HalfDone, // an operation left half-done (a journal nobody holds, one being put back, or
+              // one this user cannot even read: the open says why)
+    Dying,    // the row is named by a journal another program still holds: it is dying
+};
+
+// Looks at the journals of `folder`; with `table`, also whether another program's journal,
+// still held, names row `recno` of it: that program wrote the row and keeps it locked while
+// its operation runs, so having the row now means it is dying (its files close one by one, its
+// tables' locks may go before its journal's). Such a journal is nobody's a moment later.
+Look lookAt(const QString &folder, const QString &table = {}, uint32_t recno = 0)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return Look::Clear;
+    std::lock_guard<std::mutex> lock(g_watchMutex);
+    FolderWatch &w = g_watch[folder];
+    // A file system's times come from a clock that moves in steps (whole seconds on some, a
+    // few milliseconds on others): two changes within one step leave one time, so a folder
+    // changed just now is listed again.
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t ageMs = (int64_t(now.tv_sec) - int64_t(st.st_mtim.tv_sec)) * 1000
+                          + (int64_t(now.tv_nsec) - int64_t(st.st_mtim.tv_nsec)) / 1000000;
+    const bool coarse = (st.st_mtim.tv_nsec == 0 && now.tv_sec - st.st_mtim.tv_sec <= 2) || ageMs < 100;
+    if (!w.listed || coarse || w.dev != st.st_dev || w.ino != st.st_ino || w.mtime.tv_sec != st.st_mtim.tv_sec
+        || w.mtime.tv_nsec != st.st_mtim.tv_nsec)
+        relist(folder, st, w);
+    const std::pair<QString, uint32_t> row{table.toUpper(), recno};
+    Look found = Look::Clear;
+    for (SeenJournal &j : w.journals) {
+        if (j.fd < 0) {
+            // One of this process's, still held by its scope; or not opened yet, or no longer
+            // held by its scope (left for the next open, when it could not all be put back).
+            if (j.openError == 0 && ownJournal(j.id))
+                continue;
+            openSeen(QFile::encodeName(folder), j);
+            if (j.openError == ENOENT)
+                continue; // ended since
+            if (j.openError != 0)
+                return Look::HalfDone;
+            if (j.fd < 0)
+                continue;
+        } else if (ownJournal(j.id)) {
+            continue;
+        }
+        if (!heldElsewhere(j.fd)) {
+            // Its operation ended (the journal goes before its lock), or nobody's: half-done.
+            struct stat now {};
+            if (::fstat(j.fd, &now) == 0 && now.st_nlink == 0)
+                continue;
+            return Look::HalfDone;
+        }
+        char state = 0;
+        const bool restoring = ::pread(j.fd, &state, 1, kMagicLength) == 1 && state == kStateRestoring;
+        if (!restoring && (table.isEmpty() || found == Look::Dying))
+            continue;
+        struct stat js {};
+        if (::fstat(j.fd, &js) != 0 || js.st_nlink == 0)
+            continue; // put back, or ended, just now
+        if (restoring)
+            return Look::HalfDone;
+        if (namesRow(j, js, row))
+            found = Look::Dying;
+    }
+    return found;
+}
+
+std::atomic<int> g_rowLockWaitMs{kRowLockWaitMs};
+
 } // namespace
 
 int setRowLockWait(int ms)
@@ -1738,11 +1824,18 @@ int setRowLockWait(int ms)
 
 void lockRowForWrite(const std::shared_ptr<Store> &store, uint32_t recno)
 {
+    const QString path = storeFilePath(*store);
+    const QString folder = path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
     QElapsedTimer waiting;
     waiting.start();
     unsigned long pauseMs = 1;
+    // The folder is looked at once the row is held (see below); before, only when that look
+    // found an operation to put back.
+    bool putBackFirst = false;
     for (;;) {
-        WriteScope::beforeLocking(store);
+        if (putBackFirst)
+            WriteScope::beforeLocking(store);
+        putBackFirst = false;
         try {
             store->lockRecord(recno);
         } catch (const xbase::LockError &) {
@@ -1762,18 +1855,20 @@ void lockRowForWrite(const std::shared_ptr<Store> &store, uint32_t recno)
             pauseMs = std::min<unsigned long>(pauseMs * 2, 20);
             continue;
         }
-        // Its holder may have been killed since beforeLocking looked (the row came free after
-        // a wait, or just then): its operation is put back before the row is read, and one
-        // still dying is waited for until it can be.
-        const QString path = storeFilePath(*store);
-        if (path.isEmpty())
+        // Held now. Its last holder may have been killed (the row came free after a wait, or
+        // before we asked): its operation is put back before the row is read, and one still
+        // dying is waited for until it can be. Any other operation left half-done in the
+        // folder goes back too, before this write.
+        if (folder.isEmpty())
             return;
-        const QString folder = QFileInfo(path).absolutePath();
-        if (waiting.elapsed() >= g_rowLockWaitMs.load()
-            || (!halfDoneIn(folder) && !namedByADyingOperation(folder, store->fileName(), recno)))
+        const Look look = lookAt(folder, store->fileName(), recno);
+        if (look == Look::Clear || waiting.elapsed() >= g_rowLockWaitMs.load())
             return;
         store->unlockRecord(recno);
-        QThread::msleep(1);
+        if (look == Look::HalfDone)
+            putBackFirst = true;
+        else
+            QThread::msleep(1);
     }
 }
 
@@ -1785,7 +1880,7 @@ void WriteScope::beforeLocking(const std::shared_ptr<Store> &store)
     if (path.isEmpty())
         return;
     const QString folder = QFileInfo(path).absolutePath();
-    if (!halfDoneIn(folder))
+    if (lookAt(folder) != Look::HalfDone)
         return;
     Connection connection(folder);
     recoverInterruptedWrites(connection);

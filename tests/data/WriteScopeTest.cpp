@@ -241,6 +241,40 @@ TEST_P(WriteScopeTest, FailedRestoreIsReportedAsPartlyUndone)
     }
 }
 
+// The journal of an operation undone only in part is no longer its program's once the scope
+// ends: the next write in the folder, by that same program, puts the rest back first.
+TEST_P(WriteScopeTest, ThePartLeftIsPutBackByTheNextWriteOfTheSameProgram)
+{
+    if (GetParam() != StoreKind::Files)
+        GTEST_SKIP() << "only tables on files keep a journal";
+    data::LogWriter previousLog = data::setLogWriter([](const QString &) {});
+    {
+        data::ScriptedPrompt answers;
+        data::PromptScope promptScope(answers);
+        ProbeGuard fault([&](const QString &table, bool restoring) {
+            if (restoring && table.startsWith(QLatin1String("ParteMaterial"), Qt::CaseInsensitive))
+                throw data::DataError(QStringLiteral("disco lleno"));
+        });
+        data::WriteScope scope(QStringLiteral("Ajuste de prueba"));
+        operation();
+        ASSERT_FALSE(scope.rollback());
+    }
+    data::setLogWriter(previousLog);
+    ASSERT_NE(snapshot(), before);
+    data::ScriptedPrompt again;
+    data::PromptScope promptScope(again);
+    data::Table p(*conn, "Partes.dbf");
+    p.open();
+    p.first();
+    p.next();
+    p.next();
+    p.edit();
+    p.fieldByName("IMPORTE").setAsFloat(31.5); // as it was
+    p.post();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(again.texts().join(' ').contains(QStringLiteral("«Ajuste de prueba»"))) << again.texts().join(' ').toStdString();
+}
+
 // --- The journal beside the tables ------------------------------------------------------------
 
 class WriteJournalTest : public WriteScopeTest {
