@@ -136,7 +136,11 @@ void DocumentWindow::BlinkNumber(QWidget *number, bool on)
     }
     m_blink->disconnect(this);
     if (on) {
-        connect(m_blink, &QTimer::timeout, this, [number] { number->setVisible(!number->isVisible()); });
+        connect(m_blink, &QTimer::timeout, this, [this, number] {
+            number->setVisible(!number->isVisible());
+            if (m_blinkTick)
+                m_blinkTick();
+        });
         if (!m_blink->isActive())
             m_blink->start();
     } else {

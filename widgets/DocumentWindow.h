@@ -98,6 +98,9 @@ public:
 
     // While `on`, the number of a document not yet stored blinks, bold.
     void BlinkNumber(QWidget *number, bool on);
+    // Run on each blink as well (a window that shows nothing of a document not yet stored
+    // clears what it shows there).
+    void SetBlinkTick(std::function<void()> tick) { m_blinkTick = std::move(tick); }
 
     // The window's keys (key and its exact Ctrl/Shift/Alt modifiers): `run` gets them wherever
     // the focus is in the window. Taken by the controls made so far.
@@ -120,6 +123,7 @@ private:
     FormRows m_line;
     QHBoxLayout *m_lineButtons;
     QTimer *m_blink = nullptr;
+    std::function<void()> m_blinkTick;
     QList<QKeyCombination> m_keys;
 };
 

@@ -249,6 +249,19 @@ QLabel *FormRows::AddWidget(const QString &label, QWidget *control, const QList<
     return l;
 }
 
+void FormRows::BesideWidgets(const QList<QWidget *> &controls)
+{
+    place(nullptr, controls, true);
+}
+
+void FormRows::AtRowEnd(const QList<QWidget *> &controls)
+{
+    if (!m_last)
+        place(nullptr, {}, false);
+    for (QWidget *w : controls)
+        m_last->addWidget(w);
+}
+
 void FormRows::place(QLabel *label, const QList<QWidget *> &widgets, bool beside, QWidget *stretching)
 {
     if (!beside || !m_last) {

@@ -163,6 +163,11 @@ public:
     // A row of a control made by the caller (a look-up combo, a grid of parts...); returns its
     // label.
     QLabel *AddWidget(const QString &label, QWidget *control, const QList<QWidget *> &after = {});
+    // Further controls made by the caller on the last row, without a label (pictures, buttons
+    // that go with the row).
+    void BesideWidgets(const QList<QWidget *> &controls);
+    // Controls at the right end of the last row (a line's save and new buttons).
+    void AtRowEnd(const QList<QWidget *> &controls);
 
     // Rows of inputs no field holds (see the top of this file).
     CodeBox AddCode(const CodeRow &row);

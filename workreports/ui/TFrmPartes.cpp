@@ -14,6 +14,8 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "widgets/DateEdit.h"
+#include "widgets/DocumentWindow.h"
+#include "widgets/FormRows.h"
 #include "workreports/ui/ImprimeParte.h"
 #include "reports/ui/ReportLauncher.h"
 #include "reports/ui/TFrmSelectInformes.h"
@@ -106,69 +108,79 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     setWindowTitle(kTitulo);
     data::Table *partes = dm.Partes;
 
-    ToolBar = new QToolBar(this);
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    auto accion = [this](const char *icono, int fallback, const QString &texto, const QString &hint) {
-        QAction *a = ToolBar->addAction(IconoTema(QLatin1String(icono), fallback), texto);
-        a->setToolTip(hint);
-        return a;
+    m_doc = new widgets::DocumentWindow(this, partes, dm.PartesPersonal);
+    auto orden = [](const char *texto, const QString &hint, const char *icono, QStyle::StandardPixmap fallback,
+                    std::function<void()> run) {
+        return widgets::DocumentCommand{QString::fromUtf8(texto), hint, QLatin1String(icono), fallback, std::move(run)};
     };
-    BuscaBtn = accion("edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Ctrl+B"),
-                      QStringLiteral("Búsqueda de Partes de Obra"));
-    NuevoParteBtn = accion("document-new", QStyle::SP_FileIcon, QStringLiteral("Parte"),
-                           QStringLiteral("Crear un nuevo parte de Obra"));
-    ImprimirBtn = accion("document-print", QStyle::SP_DialogSaveButton, QStringLiteral("Imp"),
-                         QStringLiteral("Imprimir el parte seleccionado"));
-    ObraPredBtn = accion("go-home", QStyle::SP_DirHomeIcon, QStringLiteral("Obra"),
-                         QStringLiteral("Permite seleccionar una obra para hacerla \r\ncomo predeterminada en el parte de obra"));
-    FacturaBtn = accion("x-office-document", QStyle::SP_FileDialogDetailedView, QStringLiteral("Fact"),
-                        QStringLiteral("Ver la Factura en la que está el Parte"));
-    DatosBtn = accion("document-properties", QStyle::SP_FileDialogInfoView, QStringLiteral("Datos"),
-                      QStringLiteral("Acceder a los datos de la obra del parte"));
-    CambiaBtn = accion("go-next", QStyle::SP_ArrowForward, QStringLiteral("    F2    "), QStringLiteral("Cambiar de página"));
-    TrabajoBtn = accion("accessories-text-editor", QStyle::SP_FileDialogDetailedView, QStringLiteral("  F10  "),
-                        QStringLiteral("Trabajo Realizado"));
-    NuevaAdmonBtn = accion("folder-new", QStyle::SP_FileDialogNewFolder, QStringLiteral("Nueva"),
-                           QStringLiteral("Crear una nuevo proyecto por Administración"));
-    NuevaAdmonBtn->setEnabled(false);
-    CosteBtn = accion("accessories-calculator", QStyle::SP_FileDialogListView, QStringLiteral("&Coste"),
-                      QStringLiteral("Asignar coste a capítulo de Obra"));
-    CosteBtn->setEnabled(false);
-    ResumenBtn = accion("x-office-spreadsheet", QStyle::SP_FileDialogListView, QStringLiteral("&Res"),
-                        QStringLiteral("F11 - Resumen del Parte de Obra"));
-    FacturaBtn->setEnabled(false);
-    DatosBtn->setEnabled(false);
+    const QList<QAction *> acciones = m_doc->AddToolBar(
+        {{QStringLiteral("Ctrl+B"), QStringLiteral("Búsqueda de Partes de Obra"), {}, {}, [this] { BuscaBtnClick(); }},
+         {QStringLiteral("Parte"), QStringLiteral("Crear un nuevo parte de Obra"), {}, {}, [this] { NuevoParteBtnClick(); }},
+         {},
+         {},
+         {QStringLiteral("Imp"), QStringLiteral("Imprimir el parte seleccionado"), {}, {}, [this] { ImprimirBtnClick(); }},
+         {orden("Obra", QStringLiteral("Permite seleccionar una obra para hacerla \r\ncomo predeterminada en el parte de obra"),
+                "go-home", QStyle::SP_DirHomeIcon, [this] { ObraPredBtnClick(); }),
+          orden("Fact", QStringLiteral("Ver la Factura en la que está el Parte"), "x-office-document",
+                QStyle::SP_FileDialogDetailedView, [this] { FacturaBtnClick(); }),
+          orden("Datos", QStringLiteral("Acceder a los datos de la obra del parte"), "document-properties",
+                QStyle::SP_FileDialogInfoView, [this] { DatosBtnClick(); }),
+          orden("    F2    ", QStringLiteral("Cambiar de página"), "go-next", QStyle::SP_ArrowForward, [this] { CambiaBtnClick(); }),
+          orden("  F10  ", QStringLiteral("Trabajo Realizado"), "accessories-text-editor", QStyle::SP_FileDialogDetailedView,
+                [this] { TrabajoBtnClick(); }),
+          orden("Nueva", QStringLiteral("Crear una nuevo proyecto por Administración"), "folder-new",
+                QStyle::SP_FileDialogNewFolder, [this] { NuevaAdmonBtnClick(); }),
+          orden("&Coste", QStringLiteral("Asignar coste a capítulo de Obra"), "accessories-calculator",
+                QStyle::SP_FileDialogListView, [this] { CosteBtnClick(); }),
+          orden("&Res", QStringLiteral("F11 - Resumen del Parte de Obra"), "x-office-spreadsheet", QStyle::SP_FileDialogListView,
+                [this] { ResumenBtnClick(); })}});
+    // Esc while a line of any page is typed is the window's to answer (it offers to save).
+    for (data::Dataset *ds : {static_cast<data::Dataset *>(dm.ParteMaterial), static_cast<data::Dataset *>(dm.ParteIndustriales)})
+        m_doc->Maintenance()->AlsoEdited(ds);
+    ToolBar = m_doc->ToolBar();
+    BuscaBtn = m_doc->Search;
+    NuevoParteBtn = m_doc->NewDocument;
+    ImprimirBtn = m_doc->Print;
+    ObraPredBtn = acciones.value(3);
+    FacturaBtn = acciones.value(4);
+    DatosBtn = acciones.value(5);
+    CambiaBtn = acciones.value(6);
+    TrabajoBtn = acciones.value(7);
+    NuevaAdmonBtn = acciones.value(8);
+    CosteBtn = acciones.value(9);
+    ResumenBtn = acciones.value(10);
+    for (QAction *a : {NuevaAdmonBtn, CosteBtn, FacturaBtn, DatosBtn})
+        a->setEnabled(false);
 
-    // Header.
-    auto *cabecera = new QFrame(this);
-    cabecera->setFrameShape(QFrame::StyledPanel);
-    auto *cg = new QGridLayout(cabecera);
+    // Header: the report's key on the left (works, date, project), its number, type and notes
+    // beside it.
+    QFrame *cabecera = m_doc->HeaderPanel();
+    widgets::FormRows &clave = m_doc->Header();
     BuscaObras = new QComboBox(cabecera);
     works::LlenaCodigosObra(*BuscaObras, dm);
     BuscaObras->setCurrentIndex(-1);
     BuscaObras->setEditText(QString());
+    // The works' search is the button's and F3's on an empty box (F3 on a typed works searches
+    // the reports): the row has no search of its own.
     BuscaObrasBtn = works::BotonBuscaObras(cabecera);
     FichaObraBtn = controles_parte::Boton(cabecera, "x-office-address-book", QStyle::SP_FileDialogInfoView,
                          QStringLiteral("Acceso a la Ficha de la obra seleccionada"));
     FichaObraBtn->setEnabled(false);
-    NombreObra = ReadOnlyText(partes, "DENOMIN", cabecera);
-    NombreObra->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QLatin1Char('X')) * 30);
-    FechaParteEdt = new DateEdit(QDate::currentDate(), cabecera);
-    FechaParteEdt->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    FechaParteEdt->setCalendarPopup(true);
-    DiadeSemana = new QLabel(cabecera);
-    DiadeSemana->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("miércoles ")));
+    const widgets::CodeBox obra =
+        clave.AddCode({QStringLiteral("&Obra "), 10, {}, BuscaObras, QStringLiteral("DENOMIN"), {}, 34, {}, false, {BuscaObrasBtn, FichaObraBtn}});
+    NombreObra = static_cast<DBText *>(obra.name);
+    const widgets::DateBox fecha = clave.AddDate(QStringLiteral("&Fecha "), true);
+    FechaParteEdt = fecha.edit;
+    DiadeSemana = fecha.weekday;
     NumPresupCombo = new QComboBox(cabecera);
     NumPresupCombo->setMinimumContentsLength(40);
     NumPresupCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    PresupLbl = Etiqueta(QStringLiteral("Proyecto"), NumPresupCombo, cabecera);
     BuscaDenomBtn = controles_parte::Boton(cabecera, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Presupuesto"));
-    TipoParteCombo = new QComboBox(cabecera);
-    TipoParteCombo->addItems(TiposParte());
-    ObsParteEdt = CampoEdit(partes, QStringLiteral("NOTES"), 60, cabecera);
-    NumPartLbl = ReadOnlyText(partes, "NUMPART", cabecera);
-    NumPartLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    NumPartLbl->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("9999999")) + 12);
+    PresupLbl = clave.AddWidget(QStringLiteral("Proyecto"), NumPresupCombo, {BuscaDenomBtn});
+
+    widgets::FormRows parte(partes, cabecera, clave.Grid(), 2, 0);
+    const widgets::FormRows::Added numero = parte.Add({QStringLiteral("Num. Parte "), QStringLiteral("NUMPART"), 4, {}, true});
+    NumPartLbl = static_cast<DBText *>(numero.control);
     EstadoLbl = new QLabel(QStringLiteral("FACTURADO"), cabecera);
     EstadoLbl->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     EstadoLbl->setVisible(false);
@@ -190,34 +202,18 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     AtencionLbl = new QLabel(QStringLiteral("ATENCION"), cabecera);
     AtencionLbl->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     AtencionLbl->setVisible(false);
+    parte.BesideWidgets({EstadoLbl, PersonalImg, MaterialImg, IndustrialesImg, AtencionImg, AtencionLbl});
     TimerAtencion = new QTimer(this);
     TimerAtencion->setInterval(500);
     connect(TimerAtencion, &QTimer::timeout, this, [this] {
         AtencionLbl->setVisible(AtencionImg->isVisible() && !AtencionLbl->isVisible());
     });
-
-    auto fila = [](std::initializer_list<QWidget *> ws, bool stretch = true) {
-        auto *h = new QHBoxLayout;
-        for (QWidget *w : ws)
-            h->addWidget(w);
-        if (stretch)
-            h->addStretch();
-        return h;
-    };
-    cg->addWidget(Etiqueta(QStringLiteral("&Obra "), BuscaObras, cabecera), 0, 0);
-    cg->addLayout(fila({BuscaObras, BuscaObrasBtn, FichaObraBtn, NombreObra}), 0, 1);
-    cg->addWidget(new QLabel(QStringLiteral("Num. Parte "), cabecera), 0, 2);
-    cg->addLayout(fila({NumPartLbl, EstadoLbl, PersonalImg, MaterialImg, IndustrialesImg, AtencionImg, AtencionLbl}), 0, 3);
-    cg->addWidget(Etiqueta(QStringLiteral("&Fecha "), FechaParteEdt, cabecera), 1, 0);
-    cg->addLayout(fila({FechaParteEdt, DiadeSemana}), 1, 1);
-    cg->addWidget(Etiqueta(QStringLiteral("&Tipo "), TipoParteCombo, cabecera), 1, 2);
-    cg->addLayout(fila({TipoParteCombo}), 1, 3);
-    cg->addWidget(PresupLbl, 2, 0);
-    cg->addLayout(fila({NumPresupCombo, BuscaDenomBtn}), 2, 1);
-    cg->addWidget(Etiqueta(QStringLiteral("Observaciones"), ObsParteEdt, cabecera), 2, 2);
-    cg->addLayout(fila({ObsParteEdt}), 2, 3);
-    cg->setColumnStretch(1, 1);
-    cg->setColumnStretch(3, 1);
+    TipoParteCombo = new QComboBox(cabecera);
+    TipoParteCombo->addItems(TiposParte());
+    parte.AddWidget(QStringLiteral("&Tipo "), TipoParteCombo);
+    ObsParteEdt = parte.Add({QStringLiteral("Observaciones"), QStringLiteral("NOTES"), 60}).Edit();
+    clave.Grid()->setColumnStretch(1, 1);
+    clave.Grid()->setColumnStretch(3, 1);
 
     Paginas = new QTabWidget(this);
     PersonalPage = creaPaginaPersonal();
@@ -251,11 +247,9 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     tl->addWidget(Etiqueta(QStringLiteral("Tipo Visualización"), TipoVisual, totales));
     tl->addWidget(TipoVisual);
 
-    auto *lay = new QVBoxLayout(this);
-    lay->addWidget(ToolBar);
-    lay->addWidget(cabecera);
-    lay->addWidget(Paginas, 1);
-    lay->addWidget(totales);
+    m_doc->LinePanel()->hide();
+    m_doc->Body()->insertWidget(m_doc->Body()->indexOf(cabecera) + 1, Paginas, 1);
+    m_doc->Body()->addWidget(totales);
 
     ImprimirMenu = new QMenu(this);
     ImprimirMenu->setObjectName(QStringLiteral("ImprimirMenu"));
@@ -275,17 +269,6 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
         TipoVisual->setCurrentIndex(m_modoGuardado);
     }
 
-    connect(BuscaBtn, &QAction::triggered, this, [this] { BuscaBtnClick(); });
-    connect(NuevoParteBtn, &QAction::triggered, this, [this] { NuevoParteBtnClick(); });
-    connect(ImprimirBtn, &QAction::triggered, this, [this] { ImprimirBtnClick(); });
-    connect(ObraPredBtn, &QAction::triggered, this, [this] { ObraPredBtnClick(); });
-    connect(FacturaBtn, &QAction::triggered, this, [this] { FacturaBtnClick(); });
-    connect(DatosBtn, &QAction::triggered, this, [this] { DatosBtnClick(); });
-    connect(CambiaBtn, &QAction::triggered, this, [this] { CambiaBtnClick(); });
-    connect(TrabajoBtn, &QAction::triggered, this, [this] { TrabajoBtnClick(); });
-    connect(ResumenBtn, &QAction::triggered, this, [this] { ResumenBtnClick(); });
-    connect(NuevaAdmonBtn, &QAction::triggered, this, [this] { NuevaAdmonBtnClick(); });
-    connect(CosteBtn, &QAction::triggered, this, [this] { CosteBtnClick(); });
     connect(BuscaObrasBtn, &QToolButton::clicked, this, [this] {
         const QString antes = obraCaja();
         works::BuscaCodigoObra(this, *BuscaObras, m_dm);
@@ -336,12 +319,8 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
             estadoBotones();
     });
     connect(dm.PartesPersonal, &data::Dataset::changed, this, [this](data::Dataset::Change) { CodiPersonalChange(); });
-    m_parpadeo = new QTimer(this);
-    m_parpadeo->setInterval(500);
-    connect(m_parpadeo, &QTimer::timeout, this, [this] {
-        NumPartLbl->setVisible(!NumPartLbl->isVisible());
-        totalesACero();
-    });
+    // A report not yet stored has no totals: they stay at nothing while its number blinks.
+    m_doc->SetBlinkTick([this] { totalesACero(); });
 
     RunDataAction([&] {
         if (partes->indexFieldNames() != kClaveParte)
@@ -360,10 +339,13 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     EstableceVentanaPartes(this);
     PartesControlTabChange();
     muestraDia();
-    // The window sees Ctrl+Del before the box that has the focus (a text box would delete a
-    // word with it).
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);
+    // The window's own keys, before the box that has the focus (a text box would delete a word
+    // with Ctrl+Del) and before the main window's shortcuts of the same keys.
+    m_doc->SetWindowKeys({Qt::Key_F2, Qt::Key_F3, Qt::Key_F10, Qt::Key_F11, Qt::Key_F12, Qt::CTRL | Qt::Key_F12,
+                          Qt::CTRL | Qt::Key_B, Qt::CTRL | Qt::Key_N, Qt::CTRL | Qt::Key_Delete},
+                         [this](QKeyEvent *e) { TeclaVentana(e); });
 }
 
 TFrmPartes::~TFrmPartes()
@@ -828,16 +810,7 @@ void TFrmPartes::estadoBotones()
     NuevoParteBtn->setEnabled(!insertando);
     ResumenBtn->setEnabled(!insertando && !p.isEmpty());
     ImprimirBtn->setEnabled(!insertando && (!m_dm.Usuarios || core::PuedeImprimir(*m_dm.Usuarios)));
-    QFont f = NumPartLbl->font();
-    f.setBold(insertando);
-    NumPartLbl->setFont(f);
-    if (insertando) {
-        if (!m_parpadeo->isActive())
-            m_parpadeo->start();
-    } else {
-        m_parpadeo->stop();
-        NumPartLbl->setVisible(true);
-    }
+    m_doc->BlinkNumber(NumPartLbl, insertando);
     const bool fact = !insertando && !p.isEmpty() && p.fieldByName(QStringLiteral("FACT")).asBoolean();
     FacturaBtn->setEnabled(fact && !p.fieldByName(QStringLiteral("NUMFACT")).asString().trimmed().isEmpty());
 }
@@ -1631,13 +1604,6 @@ bool TFrmPartes::eventFilter(QObject *o, QEvent *e)
 {
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) {
         auto *k = static_cast<QKeyEvent *>(e);
-        if (k->key() == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier) && o->isWidgetType()
-            && isAncestorOf(static_cast<QWidget *>(o))) {
-            if (e->type() == QEvent::KeyPress)
-                BorraLineaPagina();
-            e->accept();
-            return true;
-        }
         // Ctrl+D is the main window's delete; on an invoiced report the window refuses it itself,
         // whatever control has the focus.
         if (k->key() == Qt::Key_D && (k->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier && o->isWidgetType()
@@ -1703,30 +1669,6 @@ bool TFrmPartes::eventFilter(QObject *o, QEvent *e)
     }
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
-        if (k->key() == Qt::Key_F3 && (o == CodiPersonal)) {
-            BuscaPersonal();
-            return true;
-        }
-        if (k->key() == Qt::Key_F3 && o == BuscaCodiMatEdt) {
-            BuscaCodiMatEdtCustomDlg();
-            return true;
-        }
-        if (k->key() == Qt::Key_F3 && o == BuscaCodiMatAux) {
-            BuscaCodiMatAuxCustomDlg();
-            return true;
-        }
-        if (k->key() == Qt::Key_F3 && o == CodiProvEdt) {
-            BuscaProveedorIndustrial();
-            return true;
-        }
-        if (k->key() == Qt::Key_F3 && o == CodiProveedor) {
-            BuscaProveedor();
-            return true;
-        }
-        if (k->key() == Qt::Key_F3 && (o == BuscaObras || o == BuscaObras->lineEdit()) && obraCaja().isEmpty()) {
-            BuscaObrasBtn->click();
-            return true;
-        }
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && (o == BuscaObras || o == BuscaObras->lineEdit())) {
             if (obraCaja() != m_clave.obra || obraCaja().isEmpty())
                 BuscaObrasExit();
@@ -1779,23 +1721,91 @@ void TFrmPartes::BorraLineaPagina()
 
 bool TFrmPartes::event(QEvent *e)
 {
-    // F11 is this window's summary; without this the main menu's entry with the same key (the
-    // labour control) would take it first.
-    if (e->type() == QEvent::ShortcutOverride) {
-        const auto *k = static_cast<QKeyEvent *>(e);
-        if (k->key() == Qt::Key_F11 && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            e->accept();
-            return true;
-        }
+    // The window's keys are its own when it has the focus itself, as they are from its boxes
+    // (F11 is the main menu's labour control elsewhere).
+    if (e->type() == QEvent::ShortcutOverride && m_doc->IsWindowKey(static_cast<QKeyEvent *>(e))) {
+        e->accept();
+        return true;
     }
     return TMdiChild::event(e);
 }
 
-void TFrmPartes::keyPressEvent(QKeyEvent *e)
+void TFrmPartes::TeclaVentana(QKeyEvent *e)
 {
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     QWidget *pagina = Paginas->currentWidget();
-    if (!ctrl && e->key() == Qt::Key_Escape) {
+    switch (e->key()) {
+    case Qt::Key_Delete:
+        BorraLineaPagina();
+        break;
+    case Qt::Key_F2:
+        CambiaBtnClick();
+        break;
+    case Qt::Key_F10:
+        TrabajoBtnClick();
+        break;
+    case Qt::Key_F11:
+        ResumenBtnClick();
+        break;
+    case Qt::Key_F12:
+        if (ctrl)
+            ImprimirBtnClick();
+        else if (pagina == PersonalPage)
+            ComLinBtnClick();
+        else
+            DescIndustBtnClick(pagina == MaterialesPage ? 1 : pagina == MediosPage ? 2 : 3);
+        break;
+    case Qt::Key_B:
+        BuscaBtnClick();
+        break;
+    case Qt::Key_N:
+        NuevoParteBtnClick();
+        break;
+    case Qt::Key_F3: {
+        // The search of the box with the focus (the works' only while it is empty); elsewhere,
+        // the reports'.
+        QWidget *f = QApplication::focusWidget();
+        if (f && (f == BuscaObras || BuscaObras->isAncestorOf(f))) {
+            if (obraCaja().isEmpty())
+                BuscaObrasBtn->click();
+            else
+                BuscaBtnClick();
+        } else if (!m_doc->SearchFocused() && !buscaCajaLinea(f)) {
+            BuscaBtnClick();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool TFrmPartes::buscaCajaLinea(QWidget *f)
+{
+    if (!f)
+        return false;
+    if (f == CodiPersonal)
+        BuscaPersonal();
+    else if (f == BuscaCodiMatEdt)
+        BuscaCodiMatEdtCustomDlg();
+    else if (f == BuscaCodiMatAux)
+        BuscaCodiMatAuxCustomDlg();
+    else if (f == CodiProvEdt)
+        BuscaProveedorIndustrial();
+    else if (f == CodiProveedor)
+        BuscaProveedor();
+    else
+        return false;
+    return true;
+}
+
+void TFrmPartes::keyPressEvent(QKeyEvent *e)
+{
+    if (m_doc->IsWindowKey(e)) {
+        TeclaVentana(e);
+        return;
+    }
+    if (e->key() == Qt::Key_Escape && !(e->modifiers() & Qt::ControlModifier)) {
         // A line being typed on the page shown is offered for saving and the window stays;
         // otherwise Esc closes it.
         data::Dataset *ds = DatasetPagina();
@@ -1804,46 +1814,6 @@ void TFrmPartes::keyPressEvent(QKeyEvent *e)
             return;
         }
         widgets::CloseWindow(this);
-        return;
-    }
-    if (ctrl && e->key() == Qt::Key_Delete) {
-        BorraLineaPagina();
-        return;
-    }
-    if (!ctrl && e->key() == Qt::Key_F2) {
-        CambiaBtnClick();
-        return;
-    }
-    if (!ctrl && e->key() == Qt::Key_F10) {
-        TrabajoBtnClick();
-        return;
-    }
-    if (!ctrl && e->key() == Qt::Key_F12) {
-        if (pagina == PersonalPage) {
-            ComLinBtnClick();
-            return;
-        }
-        DescIndustBtnClick(pagina == MaterialesPage ? 1 : pagina == MediosPage ? 2 : 3);
-        return;
-    }
-    if (!ctrl && e->key() == Qt::Key_F11) {
-        ResumenBtnClick();
-        return;
-    }
-    if (ctrl && e->key() == Qt::Key_B) {
-        BuscaBtnClick();
-        return;
-    }
-    if (ctrl && e->key() == Qt::Key_N) {
-        NuevoParteBtnClick();
-        return;
-    }
-    if (ctrl && e->key() == Qt::Key_F12) {
-        ImprimirBtnClick();
-        return;
-    }
-    if (e->key() == Qt::Key_F3) {
-        BuscaBtnClick();
         return;
     }
     TMdiChild::keyPressEvent(e);

@@ -41,6 +41,10 @@ class QToolBar;
 class QToolButton;
 class TDMGeneral;
 
+namespace widgets {
+class DocumentWindow;
+}
+
 class TFrmPartes : public TMdiChild, public workreports::VentanaPartes {
     Q_OBJECT
 public:
@@ -279,6 +283,10 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // The window's keys, wherever the focus is.
+    void TeclaVentana(QKeyEvent *e);
+    // F3 in a line's code or supplier box: its search; false when `f` is none of them.
+    bool buscaCajaLinea(QWidget *f);
     QWidget *creaPaginaPersonal();
     QWidget *creaPaginaMateriales();
     QWidget *creaPaginaMedios();
@@ -313,7 +321,7 @@ private:
     workreports::EstadosSeguridad m_estados;
     QString m_codiMostrado = QStringLiteral("-");
     QDate m_fechaMostrada;
-    QTimer *m_parpadeo = nullptr;
+    widgets::DocumentWindow *m_doc = nullptr;
     bool m_muestra = false;    // filling the boxes from the report: no key step
     bool m_codigoRechazado = false;   // the code rule refused the typed code: no free line
     workreports::TotalesParte m_mostrados;   // the eight totals shown
