@@ -1,6 +1,6 @@
-// Column titles of the grids a clerk meets in the warehouse and supplies windows of the running
-// program: each column carries the title the window gives it, and each title reads whole at
-// 1366x768 (no column narrower than its title).
+// Column titles of the grids a clerk meets in the warehouse, supplies and work-report relation
+// windows of the running program: each column carries the title the window gives it, and each
+// title reads whole at 1366x768 (no column narrower than its title).
 
 #include "ShownProgram.h"
 #include "support/Screenshot.h"
@@ -12,6 +12,7 @@
 #include "purchasing/ui/TFrmSuministros.h"
 #include "widgets/ActionRegistry.h"
 #include "widgets/DBGrid.h"
+#include "workreports/ui/TFrmPartesPendientes.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ struct Caso {
 
 } // namespace
 
-TEST(GridTitles, WarehouseAndSuppliesGridsCarryTheirOwnTitlesWhole)
+TEST(GridTitles, WarehouseSuppliesAndRelationGridsCarryTheirOwnTitlesWhole)
 {
     apptest::ShownProgram p;
     const Caso casos[] = {
@@ -67,6 +68,14 @@ TEST(GridTitles, WarehouseAndSuppliesGridsCarryTheirOwnTitlesWhole)
          {"F.SUM.", "NUM.DOC.", "CODIGO", "DESCRIPCION", "CANT.", "P.COSTE", "DTO", "P.FACT.", "TOTAL COSTE", "TOTAL PVP",
           "NUM. PARTE", "T", "C", "COD.PROV.", "PROVEEDOR", "OBRA", "DENOMINACION", "PRESUP.", "REF.FAB.", "REF.PROVEEDOR",
           "COMPFRA"}},
+        // The relation of work reports: the material and subcontract lines of the report shown.
+        {"ControPartes",
+         [] { return FrmPartesPendientes ? FrmPartesPendientes->MaterialesGrd : nullptr; },
+         {"CODIGO", "DESCRIPCION", "CANT.", "P.COSTE", "DTO.VTA", "P.FACT.", "TOT. COSTE", "TOT. FACT.", "NUM.DOC.", "PROV.",
+          "PROVEEDOR", "NUM.DOC.PROV.", "NUM.FRA.PRO."}},
+        {"ControPartes",
+         [] { return FrmPartesPendientes ? FrmPartesPendientes->IndustrialesGrd : nullptr; },
+         {"PROV", "INDUSTRIAL", "DESCRIPCION", "CANT.", "COSTE", "DTO", "FACTURACION"}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.accion);
@@ -76,7 +85,7 @@ TEST(GridTitles, WarehouseAndSuppliesGridsCarryTheirOwnTitlesWhole)
         ASSERT_TRUE(g);
         EXPECT_EQ(titulos(*g), c.esperados);
         EXPECT_TRUE(cortados(*g).isEmpty()) << cortados(*g).join('|').toStdString();
-        bvtest::Screenshot(p.main(), QStringLiteral("titulos_") + QLatin1String(c.accion));
+        bvtest::Screenshot(p.main(), QStringLiteral("titulos_") + QLatin1String(c.accion) + QLatin1Char('_') + g->objectName());
         for (QMdiSubWindow *w : p.main().MdiArea->subWindowList())
             w->close();
         settle();
