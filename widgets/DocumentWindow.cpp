@@ -1,5 +1,6 @@
 #include "widgets/DocumentWindow.h"
 
+#include "data/Dataset.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/MaintenanceWindow.h"
@@ -45,6 +46,47 @@ protected:
 private:
     DocumentWindow *m_doc;
     std::function<void(QKeyEvent *)> m_run;
+};
+
+// The keys of lines typed in the grid (see TypedLines).
+class LineKeys : public QObject {
+public:
+    LineKeys(DBGrid *grid, TypedLines typed) : QObject(grid), m_grid(grid), m_typed(std::move(typed)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        auto *k = static_cast<QKeyEvent *>(e);
+        const Qt::KeyboardModifiers mods = k->modifiers() & kModifiers;
+        std::function<void()> run;
+        if (k->key() == Qt::Key_F3 && !mods)
+            run = m_typed.search;
+        else if (k->key() == Qt::Key_Insert && !mods && m_typed.newLine)
+            run = [this] { m_typed.newLine(true); };
+        else if (k->key() == Qt::Key_Delete && mods == Qt::ControlModifier)
+            run = m_typed.deleteLine;
+        else if (k->key() == Qt::Key_Down && !mods && m_typed.newLine && onLast())
+            run = [this] { m_typed.newLine(false); };
+        if (!run)
+            return false;
+        run();
+        return true;
+    }
+
+private:
+    // On the last line, or on none, while no line is being typed.
+    bool onLast() const
+    {
+        data::Dataset *ds = m_grid->DataSource();
+        if (!ds || ds->editing())
+            return false;
+        return ds->isEmpty() || m_grid->currentIndex().row() == m_grid->model()->rowCount() - 1;
+    }
+
+    DBGrid *m_grid;
+    TypedLines m_typed;
 };
 
 QFrame *panel(QWidget *window)
@@ -108,12 +150,22 @@ QList<QAction *> DocumentWindow::AddToolBar(const DocumentToolBar &bar)
     return actions;
 }
 
-DBGrid *DocumentWindow::AddLinesGrid(const QList<GridColumn> &columns)
+FormRows &DocumentWindow::HeaderFrom(int column)
+{
+    m_header = FormRows(m_header.DataSource(), m_headerPanel, m_header.Grid(), column);
+    return m_header;
+}
+
+DBGrid *DocumentWindow::AddLinesGrid(const QList<GridColumn> &columns, const TypedLines &typed)
 {
     m_grid = new DBGrid(m_window);
     m_grid->SetDesignColumns(columns);
-    m_grid->SetReadOnly(true);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    if (typed.newLine) {
+        m_grid->installEventFilter(new LineKeys(m_grid, typed));
+    } else {
+        m_grid->SetReadOnly(true);
+        m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    }
     Body()->insertWidget(Body()->indexOf(m_headerPanel) + 1, m_grid, 1);
     return m_grid;
 }
@@ -123,6 +175,34 @@ QPushButton *DocumentWindow::AddLineButton(const QString &icon, QStyle::Standard
     auto *b = new QPushButton(ThemeIcon(icon, fallback), text, m_linePanel);
     m_lineButtons->addWidget(b);
     return b;
+}
+
+QHBoxLayout *DocumentWindow::Foot()
+{
+    if (!m_foot) {
+        m_foot = new QHBoxLayout;
+        Body()->insertLayout(Body()->indexOf(m_linePanel) + 1, m_foot);
+    }
+    return m_foot;
+}
+
+QList<QPushButton *> DocumentWindow::AddFootButtons(const QList<DocumentCommand> &buttons, int perRow)
+{
+    auto *grid = new QGridLayout;
+    QList<QPushButton *> made;
+    for (const DocumentCommand &c : buttons) {
+        auto *b = new QPushButton(ThemeIcon(c.icon, c.fallback), c.text, m_window);
+        if (!c.hint.isEmpty())
+            b->setToolTip(c.hint);
+        if (c.run)
+            connect(b, &QPushButton::clicked, this, c.run);
+        else
+            b->setEnabled(false);
+        grid->addWidget(b, made.size() / perRow, made.size() % perRow);
+        made << b;
+    }
+    Foot()->insertLayout(0, grid);
+    return made;
 }
 
 void DocumentWindow::BlinkNumber(QWidget *number, bool on)

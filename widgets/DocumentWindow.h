@@ -67,6 +67,16 @@ struct DocumentToolBar {
     QList<DocumentCommand> after;
 };
 
+// Lines typed in the grid itself (an invoice's), not in a line panel: the grid's own keys for
+// them. Insert: a new line before the current one (`newLine(true)`); Down on the last line, or
+// on none, while no line is being typed: a new one after it (`newLine(false)`); Ctrl+Del: the
+// line goes; F3: the search of what the line holds. An empty one leaves its key to the grid.
+struct TypedLines {
+    std::function<void(bool before)> newLine;
+    std::function<void()> deleteLine;
+    std::function<void()> search;
+};
+
 class DocumentWindow : public QObject {
     Q_OBJECT
 public:
@@ -85,16 +95,27 @@ public:
 
     QFrame *HeaderPanel() const { return m_headerPanel; }
     FormRows &Header() { return m_header; }
+    // The header's rows with their labels in grid column `column` (room at their left for a
+    // group of the window's own, an invoice's kind); before any row is added.
+    FormRows &HeaderFrom(int column);
 
     // The lines: rows chosen whole, read-only (lines are typed in the line panel), below the
     // header, taking the spare height.
-    DBGrid *AddLinesGrid(const QList<GridColumn> &columns);
+    // With `typed` (a newLine given), the lines are typed in the grid instead: cells chosen one
+    // by one, editable, and the grid's keys of TypedLines.
+    DBGrid *AddLinesGrid(const QList<GridColumn> &columns, const TypedLines &typed = {});
     DBGrid *LinesGrid() const { return m_grid; }
 
     QFrame *LinePanel() const { return m_linePanel; }
     FormRows &Line() { return m_line; }
     // A button of the line panel's bottom row, right-aligned in the order added.
     QPushButton *AddLineButton(const QString &icon, QStyle::StandardPixmap fallback, const QString &text);
+
+    // The document's commands as push buttons, `perRow` to a row, at the left of a row under the
+    // lines and the line panel (a window without a tool bar); Foot() is that row, for what the
+    // window puts beside them (its totals). A hidden button leaves its cell empty.
+    QList<QPushButton *> AddFootButtons(const QList<DocumentCommand> &buttons, int perRow);
+    QHBoxLayout *Foot();
 
     // While `on`, the number of a document not yet stored blinks, bold.
     void BlinkNumber(QWidget *number, bool on);
@@ -125,6 +146,7 @@ private:
     QTimer *m_blink = nullptr;
     std::function<void()> m_blinkTick;
     QList<QKeyCombination> m_keys;
+    QHBoxLayout *m_foot = nullptr;
 };
 
 } // namespace widgets

@@ -202,6 +202,18 @@ bool MaintenanceWindow::eventFilter(QObject *watched, QEvent *event)
         return handled();
     }
     if (key->key() == Qt::Key_Escape) {
+        if (m_escape == Escape::PostAndStay) {
+            if (!Editing())
+                return false;
+            RunDataAction([this] {
+                if (m_ds && m_ds->active() && m_ds->editing())
+                    m_ds->post();
+                for (const auto &ds : m_alsoEdited)
+                    if (ds && ds->active() && ds->editing())
+                        ds->post();
+            });
+            return handled();
+        }
         if (!Editing()) {
             Close();
             return handled();

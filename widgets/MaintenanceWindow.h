@@ -11,7 +11,8 @@
 //
 // Keys, seen after the focused control has passed them on: F3 and Ctrl+B search; Esc closes
 // the window while nothing is being edited, and while something is, either leaves it to the
-// window (which offers to save) or cancels the edit; with PageKeys, Page Up and Page Down
+// window (which offers to save) or cancels the edit (or, SetEscape, posts it and stays open
+// either way); with PageKeys, Page Up and Page Down
 // outside grids and memos go to the previous and next row.
 
 #include "data/Dataset.h"
@@ -61,7 +62,9 @@ struct MaintenanceToolBar {
 class MaintenanceWindow : public QObject {
     Q_OBJECT
 public:
-    enum class Escape { AskToSave, Cancel };
+    // PostAndStay: Esc keeps what is being typed (posts it) and never closes the window, as in a
+    // document whose lines are typed in its grid; with nothing edited the key is the window's.
+    enum class Escape { AskToSave, Cancel, PostAndStay };
 
     // Lays `window` out: tool bar (when made), body, status line.
     MaintenanceWindow(QWidget *window, data::Dataset *ds);

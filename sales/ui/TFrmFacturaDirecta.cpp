@@ -21,6 +21,7 @@
 #include "widgets/FormRows.h"
 #include "widgets/DBMemo.h"
 #include "widgets/DBText.h"
+#include "widgets/DocumentWindow.h"
 #include "widgets/DateEdit.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/TEditorNum.h"
@@ -145,11 +146,13 @@ TFrmFacturaDirecta::TFrmFacturaDirecta(TDMGeneral &dm, QWidget *parent) : TMdiCh
         CodigoTecleado(f, texto);
     };
 
-    auto *lay = new QVBoxLayout(this);
-    construyeCabecera(this, lay);
+    // The header's own rows over nothing (the invoice is written on issue), the lines typed in
+    // the grid, the buttons and totals under them. Esc keeps the line being typed and never
+    // closes the window.
+    m_doc = new widgets::DocumentWindow(this, nullptr, &l);
+    m_doc->Maintenance()->SetEscape(widgets::MaintenanceWindow::Escape::PostAndStay);
+    construyeCabecera();
 
-    FacturaGrd = new DBGrid(this);
-    FacturaGrd->SetDataSource(&l);
     GridColumn pos(QStringLiteral("POS"), 4);
     pos.readOnly = true;
     GridColumn tot(QStringLiteral("TOTFACT"), 14);
@@ -158,9 +161,12 @@ TFrmFacturaDirecta::TFrmFacturaDirecta(TDMGeneral &dm, QWidget *parent) : TMdiCh
     GridColumn iva(QStringLiteral("TIPOLINEA"), 12);
     iva.pickList = {QStringLiteral("Aplicar IVA"), QStringLiteral("Exenta IVA")};
     iva.calculatedEditable = true;
-    FacturaGrd->SetDesignColumns({pos, GridColumn(QStringLiteral("DATA"), 12), GridColumn(QStringLiteral("CODIMAT"), 19),
-                                  GridColumn(QStringLiteral("TEXT"), 60), GridColumn(QStringLiteral("CANT"), 10),
-                                  GridColumn(QStringLiteral("PVP"), 12), tot, iva});
+    FacturaGrd = m_doc->AddLinesGrid({pos, GridColumn(QStringLiteral("DATA"), 12), GridColumn(QStringLiteral("CODIMAT"), 19),
+                                      GridColumn(QStringLiteral("TEXT"), 60), GridColumn(QStringLiteral("CANT"), 10),
+                                      GridColumn(QStringLiteral("PVP"), 12), tot, iva},
+                                     {[this](bool antes) { NuevaLinea(antes); }, [this] { borraLinea(); },
+                                      [this] { BuscaMaterialLinea(); }});
+    FacturaGrd->SetDataSource(&l);
     FacturaGrd->SetShowFooter(true);
     FacturaGrd->setToolTip(QStringLiteral("Insert: nueva línea antes de la actual · Flecha abajo en la última: nueva línea · "
                                           "Ctrl+Supr: eliminar la línea · F3: Búsqueda de Materiales"));
@@ -173,12 +179,8 @@ TFrmFacturaDirecta::TFrmFacturaDirecta(TDMGeneral &dm, QWidget *parent) : TMdiCh
             st.background = QToolTip::palette().color(QPalette::ToolTipBase);
     };
     FacturaGrd->SetEditorButton(QStringLiteral("CODIMAT"), [this] { BuscaMaterialLinea(); });
-    FacturaGrd->installEventFilter(this);
-    lay->addWidget(FacturaGrd, 1);
-
-    auto *abajo = new QHBoxLayout;
-    construyeTotales(this, abajo);
-    lay->addLayout(abajo);
+    m_doc->LinePanel()->hide();
+    construyeTotales();
 
     SetDataSource(&l);
     AddEditDataset(&l);
@@ -210,10 +212,10 @@ TFrmFacturaDirecta::~TFrmFacturaDirecta()
     FacturaGrd = nullptr;
 }
 
-void TFrmFacturaDirecta::construyeCabecera(QWidget *parent, QVBoxLayout *lay)
+void TFrmFacturaDirecta::construyeCabecera()
 {
-    auto *cab = new QGroupBox(parent);
-    auto *g = new QGridLayout(cab);
+    QWidget *cab = m_doc->HeaderPanel();
+    QGridLayout *g = m_doc->Header().Grid();
 
     auto *tipoGrp = new QGroupBox(QStringLiteral(" Tipo Factura "), cab);
     auto *tl = new QVBoxLayout(tipoGrp);
@@ -237,7 +239,7 @@ void TFrmFacturaDirecta::construyeCabecera(QWidget *parent, QVBoxLayout *lay)
     tl->addLayout(sl);
     g->addWidget(tipoGrp, 0, 0, 5, 1);
 
-    widgets::FormRows filas(nullptr, cab, g, 1);
+    widgets::FormRows &filas = m_doc->HeaderFrom(1);
     filas.SetSpan(3);
     EmpresaCombo = new QComboBox(cab);
     EmpresaCombo->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('n')) * 34);
@@ -312,7 +314,6 @@ void TFrmFacturaDirecta::construyeCabecera(QWidget *parent, QVBoxLayout *lay)
     der->addWidget(ImprimirDirectoChk, 4, 0, 1, 3);
     g->addLayout(der, 0, 5, 5, 1);
     g->setColumnStretch(4, 1);
-    lay->addWidget(cab);
 
     connect(TipoFact, &QButtonGroup::idClicked, this, [this] { TipoFactClick(); });
     connect(RectificaChk, &QCheckBox::clicked, this, [this] { TipoFactClick(); });
@@ -352,33 +353,38 @@ void TFrmFacturaDirecta::construyeCabecera(QWidget *parent, QVBoxLayout *lay)
     });
 }
 
-void TFrmFacturaDirecta::construyeTotales(QWidget *parent, QHBoxLayout *lay)
+void TFrmFacturaDirecta::construyeTotales()
 {
-    auto *botones = new QGridLayout;
-    auto mk = [&](const QString &text, const QString &icono, int fallback) {
-        auto *b = new QPushButton(sales::IconoTema(icono, fallback), text, parent);
-        return b;
+    const auto boton = [](const char *texto, const char *icono, QStyle::StandardPixmap fallback, std::function<void()> click) {
+        return widgets::DocumentCommand{QString::fromUtf8(texto), {}, QLatin1String(icono), fallback, std::move(click)};
     };
-    FacturarBtn = mk(QStringLiteral("&Facturar"), QStringLiteral("document-save"), QStyle::SP_DialogSaveButton);
-    ImprimirBtn = mk(QStringLiteral("Imprimir"), QStringLiteral("document-print"), QStyle::SP_FileDialogDetailedView);
-    VencBtn = mk(QStringLiteral("Recibos"), QStringLiteral("view-calendar"), QStyle::SP_FileDialogListView);
-    NuevaFactura = mk(QStringLiteral("&Nueva"), QStringLiteral("document-new"), QStyle::SP_FileIcon);
-    FacturaPresupBtn = mk(QStringLiteral("Presup"), QStringLiteral("document-import"), QStyle::SP_ArrowDown);
-    FacturaPresupBtn->setToolTip(QStringLiteral("Permite seleccionar un presupuesto para poder incorporarlo a la factura..."));
-    BuscaBtn = mk(QStringLiteral("Buscar"), QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView);
-    ConvertirBtn = mk(QStringLiteral("Convertir"), QStringLiteral("view-refresh"), QStyle::SP_BrowserReload);
-    BitBtn1 = mk(QStringLiteral("Notas"), QStringLiteral("accessories-text-editor"), QStyle::SP_FileDialogInfoView);
-    CerrarBtn = mk(QStringLiteral("&Cerrar"), QStringLiteral("window-close"), QStyle::SP_DialogCloseButton);
+    const QList<QPushButton *> b = m_doc->AddFootButtons(
+        {boton("&Facturar", "document-save", QStyle::SP_DialogSaveButton, [this] { FacturarBtnClick(); }),
+         boton("Imprimir", "document-print", QStyle::SP_FileDialogDetailedView, [this] { ImprimirBtnClick(); }),
+         boton("Recibos", "view-calendar", QStyle::SP_FileDialogListView, [this] { VencBtnClick(); }),
+         boton("&Nueva", "document-new", QStyle::SP_FileIcon, [this] { NuevaFacturaClick(); }),
+         {QStringLiteral("Presup"), QStringLiteral("Permite seleccionar un presupuesto para poder incorporarlo a la factura..."),
+          QStringLiteral("document-import"), QStyle::SP_ArrowDown, [this] { FacturaPresupBtnClick(); }},
+         boton("Buscar", "edit-find", QStyle::SP_FileDialogContentsView, [this] { BuscaBtnClick(); }),
+         boton("Convertir", "view-refresh", QStyle::SP_BrowserReload, [this] { ConvertirBtnClick(); }),
+         boton("Notas", "accessories-text-editor", QStyle::SP_FileDialogInfoView, [this] { BitBtn1Click(); }),
+         boton("&Cerrar", "window-close", QStyle::SP_DialogCloseButton, [this] { sales::CierraVentana(this); })},
+        3);
+    FacturarBtn = b[0];
+    ImprimirBtn = b[1];
+    VencBtn = b[2];
+    NuevaFactura = b[3];
+    FacturaPresupBtn = b[4];
+    BuscaBtn = b[5];
+    ConvertirBtn = b[6];
+    BitBtn1 = b[7];
+    CerrarBtn = b[8];
     FacturaPresupBtn->setEnabled(false);
     ConvertirBtn->hide();
-    const QList<QPushButton *> orden{FacturarBtn, ImprimirBtn, VencBtn, NuevaFactura, FacturaPresupBtn,
-                                     BuscaBtn,    ConvertirBtn, BitBtn1, CerrarBtn};
-    for (int i = 0; i < orden.size(); ++i)
-        botones->addWidget(orden[i], i / 3, i % 3);
-    lay->addLayout(botones);
+    QHBoxLayout *lay = m_doc->Foot();
     lay->addStretch(1);
 
-    auto *tot = new QGroupBox(parent);
+    auto *tot = new QGroupBox(this);
     auto *g = new QGridLayout(tot);
     auto fila = [&](int r, int c, const QString &texto, QWidget *edit, QLabel *res) {
         QLabel *et = sales::Etiqueta(texto, edit ? edit : res, tot);
@@ -423,16 +429,6 @@ void TFrmFacturaDirecta::construyeTotales(QWidget *parent, QHBoxLayout *lay)
     for (TEditorNum *e : {PorDescuento, PorBenInd, PorRetGarantiaEdt, PorIVAEdt, CalcRetIRPF})
         connect(e, &QLineEdit::textChanged, this, [this] { CalculaTotales(); });
     connect(AntesIvachk, &QCheckBox::clicked, this, [this] { CalculaTotales(); });
-
-    connect(FacturarBtn, &QPushButton::clicked, this, [this] { FacturarBtnClick(); });
-    connect(ImprimirBtn, &QPushButton::clicked, this, [this] { ImprimirBtnClick(); });
-    connect(VencBtn, &QPushButton::clicked, this, [this] { VencBtnClick(); });
-    connect(NuevaFactura, &QPushButton::clicked, this, [this] { NuevaFacturaClick(); });
-    connect(BuscaBtn, &QPushButton::clicked, this, [this] { BuscaBtnClick(); });
-    connect(ConvertirBtn, &QPushButton::clicked, this, [this] { ConvertirBtnClick(); });
-    connect(FacturaPresupBtn, &QPushButton::clicked, this, [this] { FacturaPresupBtnClick(); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(CerrarBtn, &QPushButton::clicked, this, [this] { sales::CierraVentana(this); });
 }
 
 void TFrmFacturaDirecta::cargaListas()
@@ -1121,42 +1117,10 @@ void TFrmFacturaDirecta::closeEvent(QCloseEvent *e)
     TMdiChild::closeEvent(e);
 }
 
-void TFrmFacturaDirecta::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Escape && m_lineas->editing()) {
-        RunDataAction([&] { m_lineas->post(); });
-        return;
-    }
-    TMdiChild::keyPressEvent(e);
-}
-
 bool TFrmFacturaDirecta::eventFilter(QObject *o, QEvent *e)
 {
-    if (e->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        if (o == FacturaGrd) {
-            if (k->key() == Qt::Key_F3) {
-                BuscaMaterialLinea();
-                return true;
-            }
-            if (k->key() == Qt::Key_Insert) {
-                NuevaLinea(true);
-                return true;
-            }
-            if (k->key() == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier)) {
-                borraLinea();
-                return true;
-            }
-            if (k->key() == Qt::Key_Down && !m_lineas->editing() &&
-                (m_lineas->isEmpty() || FacturaGrd->currentIndex().row() == FacturaGrd->model()->rowCount() - 1)) {
-                NuevaLinea(false);
-                return true;
-            }
-        }
-    } else if (e->type() == QEvent::MouseButtonDblClick && o == NumFraEdt) {
+    if (e->type() == QEvent::MouseButtonDblClick && o == NumFraEdt)
         numeroEditable(true);
-        return false;
-    }
     return TMdiChild::eventFilter(o, e);
 }
 

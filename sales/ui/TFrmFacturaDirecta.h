@@ -33,6 +33,10 @@ class Field;
 class MemTable;
 } // namespace data
 
+namespace widgets {
+class DocumentWindow;
+}
+
 class TFrmFacturaDirecta : public TMdiChild {
     Q_OBJECT
 public:
@@ -146,12 +150,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    void construyeCabecera(QWidget *parent, class QVBoxLayout *lay);
-    void construyeTotales(QWidget *parent, class QHBoxLayout *lay);
+    void construyeCabecera();
+    void construyeTotales();
     void cargaListas();
     void ponNumero(const sales::ClaveFactura &c);
     QString empresa() const;
@@ -166,6 +169,7 @@ private:
     bool emite(bool preguntar);
 
     TDMGeneral &m_dm;
+    widgets::DocumentWindow *m_doc = nullptr;
     std::unique_ptr<data::MemTable> m_lineas;
     std::unique_ptr<data::MemTable> m_memNotas;   // the notes while their editor is open
     sales::TotalesFactura m_totales;

@@ -36,6 +36,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -698,4 +699,56 @@ TEST(FacturaDirectaProgram, PresupCopiesTheChosenBudgetAfterTheLinesWithChapters
     }
     EXPECT_EQ(w.SumConceptos->text(), "410,00");
     EXPECT_FALSE(w.Emitida());
+}
+
+TEST(FacturaDirectaProgram, TheGridsKeysMakeAndDropLinesAndEscKeepsTheLineAndTheWindow)
+{
+    data::ScriptedPrompt answers;
+    RunningProgram program(answers, [](bvtest::TestDataRoot &root) { writeSales(root.general()); });
+    ASSERT_TRUE(program.session.main);
+    TFrmMain &main = program.main();
+    answers.answer(data::Answer::No);
+    settle();
+    answers.clear();
+
+    show1366(main);
+    main.Acciones->Trigger("FacturaDirecta");
+    settle();
+    ASSERT_TRUE(FrmFacturaDirecta);
+    TFrmFacturaDirecta &w = *FrmFacturaDirecta;
+    DBGrid &g = *w.FacturaGrd;
+    data::MemTable &l = w.Lineas();
+    auto key = [&](int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent e(QEvent::KeyPress, k, mods);
+        QApplication::sendEvent(&g, &e);
+        settle();
+    };
+    g.setFocus();
+
+    // Down on no line makes the first; Esc keeps it, typed, and the window stays.
+    key(Qt::Key_Down);
+    ASSERT_EQ(l.state(), data::DatasetState::Insert);
+    l["TEXT"].setAsString("Demolición de tabiquería");
+    l["CANT"].setAsFloat(2);
+    l["PVP"].setAsFloat(300);
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(l.editing());
+    EXPECT_EQ(l.recordCount(), 1);
+    EXPECT_EQ(w.SumConceptos->text(), "600,00");
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(FrmFacturaDirecta) << "Esc with nothing typed leaves the window open";
+
+    // Insert puts a line before the current one; Ctrl+Del drops it after the question.
+    key(Qt::Key_Insert);
+    ASSERT_EQ(l.state(), data::DatasetState::Insert);
+    l["TEXT"].setAsString("Desplazamiento");
+    RunDataAction([&] { l.post(); });
+    ASSERT_EQ(l.recordCount(), 2);
+    l.first();
+    EXPECT_EQ(l["TEXT"].asString(), "Desplazamiento");
+    answers.answer(data::Answer::Yes);
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(answers.texts(), QStringList{"¿ Desea eliminar la linea de la factura ? "});
+    ASSERT_EQ(l.recordCount(), 1);
+    EXPECT_EQ(l["TEXT"].asString(), "Demolición de tabiquería");
 }

@@ -1,6 +1,6 @@
 // The window kit: form rows pick the data-aware control of each field's type and size it to the
 // field; a maintenance window searches a code, deletes after its question and answers the keys
-// every maintenance window shares.
+// every maintenance window shares; a document window's lines may be typed in its grid.
 #include "widgets/GridFixture.h"
 
 #include "data/DataError.h"
@@ -8,7 +8,9 @@
 #include "widgets/DBDateEdit.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DBEditNum.h"
+#include "widgets/DBGrid.h"
 #include "widgets/DBMemo.h"
+#include "widgets/DocumentWindow.h"
 #include "widgets/FormRows.h"
 #include "widgets/MaintenanceWindow.h"
 
@@ -215,4 +217,71 @@ TEST_F(WindowKit, EscapeClosesWhileBrowsingAndOtherwiseAsksOrCancels)
     EXPECT_TRUE(w.window.isVisible());
     EXPECT_EQ(t.state(), DatasetState::Browse);
     EXPECT_EQ(t["DESCR"].asString(), "Pintura");
+}
+
+TEST_F(WindowKit, EscapeCanPostWhatIsTypedAndKeepTheWindowOpen)
+{
+    Maintained w(t);
+    w.m->SetEscape(widgets::MaintenanceWindow::Escape::PostAndStay);
+    t.edit();
+    t["DESCR"].setAsString(QStringLiteral("Otra"));
+    w.key(Qt::Key_Escape);
+    EXPECT_TRUE(w.window.isVisible());
+    EXPECT_EQ(t.state(), DatasetState::Browse);
+    EXPECT_EQ(t["DESCR"].asString(), "Otra");
+    // Nothing edited: the key is left to the window, which stays.
+    w.key(Qt::Key_Escape);
+    EXPECT_TRUE(w.window.isVisible());
+}
+
+TEST_F(WindowKit, LinesTypedInTheGridAnswerTheirKeysAndTheButtonsGoUnderThem)
+{
+    QWidget window;
+    auto *doc = new widgets::DocumentWindow(&window, nullptr, &t);
+    doc->Maintenance()->SetEscape(widgets::MaintenanceWindow::Escape::PostAndStay);
+    QStringList ran;
+    DBGrid *g = doc->AddLinesGrid({GridColumn(QStringLiteral("COD"), 6), GridColumn(QStringLiteral("DESCR"), 30)},
+                                  {[&](bool before) { ran << (before ? "before" : "after"); }, [&] { ran << "delete"; },
+                                   [&] { ran << "search"; }});
+    g->SetDataSource(&t);
+    bool closed = false;
+    const QList<QPushButton *> b = doc->AddFootButtons({{QStringLiteral("&Facturar"), {}, {}, {}, [&] { ran << "issue"; }},
+                                                        {QStringLiteral("Imprimir"), {}, {}, {}, {}},
+                                                        {QStringLiteral("&Cerrar"), {}, {}, {}, [&] { closed = true; }}},
+                                                       2);
+    window.resize(600, 400);
+    window.show();
+    EXPECT_FALSE(g->ReadOnly());
+    EXPECT_EQ(g->selectionBehavior(), QAbstractItemView::SelectItems);
+    ASSERT_EQ(b.size(), 3);
+    EXPECT_FALSE(b[1]->isEnabled());
+    EXPECT_GT(b[0]->y(), g->y() + g->height() - 1);
+    EXPECT_EQ(b[2]->x(), b[0]->x());   // two to a row
+    EXPECT_GT(b[2]->y(), b[0]->y());
+    b[0]->click();
+    b[2]->click();
+    EXPECT_TRUE(closed);
+
+    auto key = [&](int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent e(QEvent::KeyPress, k, mods);
+        QApplication::sendEvent(g, &e);
+    };
+    g->setCurrentIndex(g->model()->index(0, 0));
+    key(Qt::Key_Down);   // not on the last line: the grid moves
+    key(Qt::Key_Insert);
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    key(Qt::Key_F3);
+    g->setCurrentIndex(g->model()->index(4, 0));
+    key(Qt::Key_Down);
+    t.edit();
+    key(Qt::Key_Down);   // the line being typed is not left for a new one
+    EXPECT_EQ(ran.join('|').toStdString(), "issue|before|delete|search|after");
+
+    // Esc keeps the line typed and the window open.
+    t["DESCR"].setAsString(QStringLiteral("Tubo de cobre"));
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&window, &esc);
+    EXPECT_EQ(t.state(), DatasetState::Browse);
+    EXPECT_EQ(t["DESCR"].asString(), "Tubo de cobre");
+    EXPECT_TRUE(window.isVisible());
 }
