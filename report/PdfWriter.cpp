@@ -12,7 +12,13 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 #include <zlib.h>
@@ -386,6 +392,104 @@ QByteArray subsetFont(Face &f)
     return out;
 }
 
+// Compresses one page's contents at a time on a thread of its own, while the writer lays out
+// the next page: compressing is a fifth of the writing, and pages come one after another.
+// Where no thread can be started, pages are compressed where they are handed in.
+class PageDeflater {
+public:
+    ~PageDeflater()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> l(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    // Starts compressing `data`; the previous page's result must have been taken.
+    void submit(QByteArray &&data)
+    {
+        if (!m_thread.joinable() && !m_noThread) {
+            try {
+                m_thread = std::thread([this] { run(); });
+            } catch (const std::system_error &) {
+                m_noThread = true;
+            }
+        }
+        if (m_noThread) {
+            m_output.reset();
+            m_error = nullptr;
+            try {
+                m_output = deflate(data);
+            } catch (...) {
+                m_error = std::current_exception();
+            }
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> l(m_mutex);
+            m_input = std::move(data);
+            m_hasInput = true;
+            m_output.reset();
+            m_error = nullptr;
+        }
+        m_changed.notify_all();
+    }
+
+    // The compressed bytes of the page last submitted, once they are ready; its error, if any,
+    // comes out here.
+    QByteArray take()
+    {
+        std::unique_lock<std::mutex> l(m_mutex);
+        m_changed.wait(l, [this] { return m_output.has_value() || m_error; });
+        if (m_error) {
+            std::exception_ptr e = std::exchange(m_error, nullptr);
+            std::rethrow_exception(e);
+        }
+        QByteArray out = std::move(*m_output);
+        m_output.reset();
+        return out;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> l(m_mutex);
+        for (;;) {
+            m_changed.wait(l, [this] { return m_hasInput || m_stop; });
+            if (m_stop)
+                return;
+            QByteArray input = std::move(m_input);
+            m_hasInput = false;
+            l.unlock();
+            std::optional<QByteArray> out;
+            std::exception_ptr error;
+            try {
+                out = deflate(input);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            input = QByteArray();
+            l.lock();
+            m_output = std::move(out);
+            m_error = error;
+            m_changed.notify_all();
+        }
+    }
+
+    std::thread m_thread;
+    bool m_noThread = false;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    QByteArray m_input;
+    bool m_hasInput = false, m_stop = false;
+    std::optional<QByteArray> m_output;
+    std::exception_ptr m_error;
+};
+
 // Characters the Latin ligatures of a font stand for, so that a ligature glyph reads back as
 // its letters.
 const QString *ligatureText(char16_t c)
@@ -434,6 +538,28 @@ struct PdfWriter::Impl {
     Face *currentFace = nullptr;
     double currentSize = -1;
 
+    // The last page added, its contents being compressed: written whole (contents, then the
+    // page) before anything else goes into the file, so that the file is the same as if it had
+    // been written at once.
+    PageDeflater deflater;
+    struct PendingPage {
+        int contents = 0, object = 0;
+        QByteArray dict;
+    };
+    std::optional<PendingPage> pendingPage;
+    void writePendingPage()
+    {
+        if (!pendingPage)
+            return;
+        const PendingPage p = std::move(*pendingPage);
+        pendingPage.reset();
+        const QByteArray body = deflater.take();
+        streamBody(p.contents, QByteArray(), body, true);
+        begin(p.object);
+        out(p.dict);
+        end();
+    }
+
     // --- objects ---
     int reserve()
     {
@@ -471,15 +597,20 @@ struct PdfWriter::Impl {
     }
     void begin(int object)
     {
+        writePendingPage();
         offsets[size_t(object)] = written + pending.size();
         out(QByteArray::number(object) + " 0 obj\n");
     }
     void end() { out("endobj\n"); }
     void stream(int object, const QByteArray &dict, const QByteArray &data, bool compress = true)
     {
+        writePendingPage();
+        streamBody(object, dict, compress ? deflate(data) : data, compress);
+    }
+    void streamBody(int object, const QByteArray &dict, const QByteArray &body, bool compressed)
+    {
         begin(object);
-        const QByteArray body = compress ? deflate(data) : data;
-        out("<<" + dict + (compress ? " /Filter /FlateDecode" : "") + " /Length " + QByteArray::number(body.size()) + ">>\nstream\n");
+        out("<<" + dict + (compressed ? " /Filter /FlateDecode" : "") + " /Length " + QByteArray::number(body.size()) + ">>\nstream\n");
         out(body);
         out("\nendstream\n");
         end();
@@ -1149,18 +1280,19 @@ void PdfWriter::addPage(const PreparedPage &page)
             throw ReportError(QStringLiteral("El texto enriquecido no se puede escribir directamente en el PDF"));
         }
     }
+    // The page goes out when its contents are compressed, while the next one is laid out.
+    w.writePendingPage();
     const int contents = w.reserve();
-    w.stream(contents, QByteArray(), w.page.data);
     const int object = w.reserve();
-    w.begin(object);
     QByteArray dict = "<</Type /Page /Parent " + QByteArray::number(w.pageTree) + " 0 R /Resources " + QByteArray::number(w.resources) +
                       " 0 R /MediaBox [0 0 ";
     appendNumber(dict, page.size.width() / 25.4 * 72.0);
     dict += ' ';
     appendNumber(dict, heightPt);
     dict += "] /Contents " + QByteArray::number(contents) + " 0 R>>\n";
-    w.out(dict);
-    w.end();
+    w.deflater.submit(std::move(w.page.data));
+    w.page.data = QByteArray();
+    w.pendingPage = Impl::PendingPage{contents, object, std::move(dict)};
     w.pages.push_back(object);
     Q_UNUSED(kPointsPerUnit);
 }
@@ -1168,6 +1300,7 @@ void PdfWriter::addPage(const PreparedPage &page)
 void PdfWriter::finish()
 {
     Impl &w = *d;
+    w.writePendingPage();
     // Fonts.
     QByteArray fontDict;
     for (const auto &face : w.faces) {
