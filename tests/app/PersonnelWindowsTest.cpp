@@ -16,6 +16,7 @@
 #include "widgets/DBEditNum.h"
 #include "widgets/DBImage.h"
 #include "widgets/DBLookupCombo.h"
+#include "widgets/PdfView.h"
 #include "report/Report.h"
 #include "report/PreparedReport.h"
 #include "report/ReportExport.h"
@@ -43,7 +44,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QPdfDocument>
 #include <QPdfWriter>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -884,7 +884,8 @@ TEST(PersonnelWindows, TrainingShowsTheWorkersRowsAndCertificatesFromMemory)
     TFrmFormacion::EligeFichero = [&](QWidget *) { return pdf; };
     w.InsertFotoBtnClick(0);
     EXPECT_FALSE(w.DocumentoMostrado().isEmpty());
-    EXPECT_EQ(w.Documento->status(), QPdfDocument::Status::Ready);
+    EXPECT_TRUE(w.AcroPDF1->documentReady());
+    EXPECT_EQ(w.AcroPDF1->pageCount(), 1);
     EXPECT_FALSE(p.dm().FormacionPRL->fieldByName("FICHERO").asBytes().isEmpty());
     p.shot("formacion");
 

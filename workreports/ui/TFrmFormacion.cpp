@@ -11,6 +11,7 @@
 #include "widgets/GridColumns.h"
 #include "widgets/LookupDialog.h"
 #include "widgets/MaintenanceWindow.h"
+#include "widgets/PdfView.h"
 #include "widgets/ProgramSetup.h"
 #include "workreports/ui/PersonalVentanas.h"
 
@@ -25,8 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
@@ -208,11 +207,7 @@ TFrmFormacion::TFrmFormacion(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     ImgPnl = new QWidget(this);
     auto *il = new QVBoxLayout(ImgPnl);
     il->setContentsMargins(0, 0, 0, 0);
-    Documento = new QPdfDocument(this);
-    AcroPDF1 = new QPdfView(ImgPnl);
-    AcroPDF1->setDocument(Documento);
-    AcroPDF1->setPageMode(QPdfView::PageMode::MultiPage);
-    AcroPDF1->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    AcroPDF1 = PdfView::Create(ImgPnl);
     il->addWidget(AcroPDF1);
     ImgPnl->setFixedWidth(394);
     ImgPnl->setVisible(false);
@@ -253,7 +248,6 @@ TFrmFormacion::TFrmFormacion(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
 TFrmFormacion::~TFrmFormacion()
 {
     enlaza(false);
-    AcroPDF1->setDocument(nullptr);
 }
 
 bool TFrmFormacion::Enlazado() const
@@ -356,14 +350,8 @@ void TFrmFormacion::muestraDocumento(const QByteArray &pdf)
     if (pdf == m_pdf)
         return;
     // From memory: no copy of a worker's certificate is left in a shared folder.
-    Documento->close();
-    m_buffer.close();
     m_pdf = pdf;
-    if (pdf.isEmpty())
-        return;
-    m_buffer.setData(m_pdf);
-    m_buffer.open(QIODevice::ReadOnly);
-    Documento->load(&m_buffer);
+    AcroPDF1->showDocument(pdf);
 }
 
 void TFrmFormacion::InsertFotoBtnClick(int tag)

@@ -9,7 +9,6 @@
 
 #include "core/ui/TMdiChild.h"
 
-#include <QBuffer>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -18,10 +17,9 @@ class DBGrid;
 class QLabel;
 class QLineEdit;
 class QMdiArea;
-class QPdfDocument;
-class QPdfView;
 class QPushButton;
 class QTabWidget;
+class PdfView;
 class TDMGeneral;
 namespace data {
 class Dataset;
@@ -45,8 +43,7 @@ public:
     DBGrid *FormacionGrd = nullptr, *RecMedicoGrd = nullptr, *EPIGrd = nullptr;
     QPushButton *InsertFotoBtn = nullptr, *SpeedButton1 = nullptr;
     QWidget *ImgPnl = nullptr;
-    QPdfView *AcroPDF1 = nullptr;
-    QPdfDocument *Documento = nullptr;
+    PdfView *AcroPDF1 = nullptr;
     QPushButton *CerrarBtn = nullptr, *ImprimirBtn = nullptr;
 
     // The worker whose rows the grids show ("" while none).
@@ -77,7 +74,6 @@ private:
     std::unique_ptr<data::Table> m_activos;
     QString m_codigo;
     QByteArray m_pdf;
-    QBuffer m_buffer;
 };
 
 extern QPointer<TFrmFormacion> FrmFormacion;
