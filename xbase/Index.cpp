@@ -6,12 +6,14 @@
 #include "xbase/Repair.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -746,6 +748,10 @@ private:
 // Keys are compared sixteen bytes at a time held in integers: sorted on their first
 // sixteen bytes, then each run that ties there on the next sixteen, and so on. Long keys
 // that share a long start (names, descriptions) never fall back to byte comparisons.
+// Runs are split a byte at a time from the first of their sixteen, in place, passing over
+// the bytes every key of the run has the same: a key's bytes are looked at a few times in
+// all, where a sort by comparisons looks at each key twenty times over and mispredicts half
+// its branches.
 struct SortItem {
     uint64_t p0, p1;
     uint32_t index;
@@ -754,6 +760,18 @@ struct SortItem {
 void loadPrefix(SortItem &it, const char *keys, size_t kl, size_t off)
 {
     const unsigned char *k = reinterpret_cast<const unsigned char *>(keys) + size_t(it.index) * kl;
+    if (off + 16 <= kl) {
+        uint64_t p0, p1;
+        std::memcpy(&p0, k + off, 8);
+        std::memcpy(&p1, k + off + 8, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            p0 = __builtin_bswap64(p0);
+            p1 = __builtin_bswap64(p1);
+        }
+        it.p0 = p0;
+        it.p1 = p1;
+        return;
+    }
     uint64_t p0 = 0, p1 = 0;
     for (size_t b = off; b < off + 8; ++b)
         p0 = (p0 << 8) | (b < kl ? k[b] : 0);
@@ -763,15 +781,74 @@ void loadPrefix(SortItem &it, const char *keys, size_t kl, size_t off)
     it.p1 = p1;
 }
 
+bool prefixLess(const SortItem &a, const SortItem &b)
+{
+    if (a.p0 != b.p0)
+        return a.p0 < b.p0;
+    if (a.p1 != b.p1)
+        return a.p1 < b.p1;
+    return a.index < b.index;
+}
+
+// Below this many keys a bucket is sorted by comparisons.
+constexpr size_t kRadixFrom = 64;
+
+// Byte `place` (0: the most significant) of an item's sixteen.
+inline unsigned prefixByte(const SortItem &it, int place)
+{
+    return unsigned((place < 8 ? it.p0 >> (56 - 8 * place) : it.p1 >> (56 - 8 * (place - 8))) & 0xFF);
+}
+
+// Sorts [a, a + n) on (p0, p1), and on index among equals when `last` (no key bytes follow
+// these sixteen: otherwise the next sixteen decide between them), where every item has the
+// same bytes before `place`: split in place by its first byte that is not the same for
+// every item into 256 buckets, each then sorted on the bytes after it, down to buckets small
+// enough to sort by comparisons.
+void radixRun(SortItem *a, size_t n, int place, bool last)
+{
+    if (n < kRadixFrom) {
+        std::sort(a, a + n, prefixLess);
+        return;
+    }
+    uint64_t d0 = 0, d1 = 0;
+    for (size_t i = 1; i < n; ++i) {
+        d0 |= a[i].p0 ^ a[0].p0;
+        d1 |= a[i].p1 ^ a[0].p1;
+    }
+    place = std::max(place, d0 ? __builtin_clzll(d0) / 8 : d1 ? 8 + __builtin_clzll(d1) / 8 : 16);
+    if (place == 16) {
+        if (last)
+            std::sort(a, a + n, [](const SortItem &x, const SortItem &y) { return x.index < y.index; });
+        return;
+    }
+    size_t count[256] = {};
+    for (size_t i = 0; i < n; ++i)
+        ++count[prefixByte(a[i], place)];
+    size_t start[257], next[256];
+    start[0] = 0;
+    for (int v = 0; v < 256; ++v) {
+        start[v + 1] = start[v] + count[v];
+        next[v] = start[v];
+    }
+    for (int v = 0; v < 256; ++v) {
+        while (next[v] < start[v + 1]) {
+            SortItem item = a[next[v]];
+            unsigned b = prefixByte(item, place);
+            while (b != unsigned(v)) {
+                std::swap(item, a[next[b]++]);
+                b = prefixByte(item, place);
+            }
+            a[next[v]++] = item;
+        }
+    }
+    for (int v = 0; v < 256; ++v)
+        if (count[v] > 1)
+            radixRun(a + start[v], count[v], place + 1, last);
+}
+
 void sortRun(SortItem *begin, SortItem *end, const char *keys, size_t kl, size_t off)
 {
-    std::sort(begin, end, [](const SortItem &a, const SortItem &b) {
-        if (a.p0 != b.p0)
-            return a.p0 < b.p0;
-        if (a.p1 != b.p1)
-            return a.p1 < b.p1;
-        return a.index < b.index;
-    });
+    radixRun(begin, size_t(end - begin), 0, off + 16 >= kl);
     if (off + 16 >= kl)
         return;
     for (SortItem *run = begin; run != end;) {

@@ -107,7 +107,7 @@ TEST_P(IndexFixture, TagsKeysAndReindexMatchTheReference)
         EXPECT_EQ(walk(t.index->cursor(ft.name)), ft.order);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, IndexFixture, ::testing::Values("OBRAS", "CODPRE", "PARTES"));
+INSTANTIATE_TEST_SUITE_P(Fixtures, IndexFixture, ::testing::Values("OBRAS", "CODPRE", "PARTES", "BIG"));
 
 TEST(IndexFixtureScope, RangeOnLeadingFieldsPaddedPerField)
 {
