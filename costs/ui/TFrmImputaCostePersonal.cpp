@@ -81,8 +81,12 @@ TFrmImputaCostePersonal::TFrmImputaCostePersonal(TDMGeneral &dm, QWidget *parent
     PersonalGrid->SetReadOnly(true);
     PersonalGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     PersonalGrid->SetDataSource(dm.PartesPersonalAux);
-    QList<GridColumn> lineas{ReadOnlyColumn("CODI", 7),        ReadOnlyColumn("NOMBRE", 30),     ReadOnlyColumn("CANTHN", 8),
-                             ReadOnlyColumn("CANTHE", 8),      ReadOnlyColumn("PREUCOSTHE", 12), ReadOnlyColumn("PREUCOSTHN", 12)};
+    QList<GridColumn> lineas{ReadOnlyColumn("CODI", 7, "CODIGO"),
+                             ReadOnlyColumn("NOMBRE", 22, "NOMBRE"),
+                             ReadOnlyColumn("CANTHN", 8, "HORAS"),
+                             ReadOnlyColumn("CANTHE", 8, "H. EXTRA"),
+                             ReadOnlyColumn("PREUCOSTHE", 12, "P.COSTE H.E."),
+                             ReadOnlyColumn("PREUCOSTHN", 12, "P.COSTE H.N.")};
     if (dm.PartesPersonalAux->findField(QStringLiteral("TOTLINCOST")))
         lineas << ReadOnlyColumn("TOTLINCOST", 12, "TOTAL COSTE");
     PersonalGrid->SetColumns(lineas);

@@ -1,6 +1,6 @@
-// Column titles of the grids a clerk meets in the warehouse, supplies and work-report relation
-// windows of the running program: each column carries the title the window gives it, and each
-// title reads whole at 1366x768 (no column narrower than its title).
+// Column titles of the grids a clerk meets in the warehouse, supplies, work-report relation and
+// labour cost windows of the running program: each column carries the title the window gives
+// it, and each title reads whole at 1366x768 (no column narrower than its title).
 
 #include "ShownProgram.h"
 #include "support/Screenshot.h"
@@ -11,7 +11,11 @@
 #include "purchasing/ui/TFrmMovimientosporArticulo.h"
 #include "purchasing/ui/TFrmSuministros.h"
 #include "widgets/ActionRegistry.h"
+#include "costs/ui/TFrmImputaCostePersonal.h"
 #include "widgets/DBGrid.h"
+#include "works/ModalScript.h"
+#include "works/ui/TFrmDatos.h"
+#include "works/ui/WorksNavigation.h"
 #include "workreports/ui/TFrmPartesPendientes.h"
 
 #include <gtest/gtest.h>
@@ -52,9 +56,13 @@ struct Caso {
 
 } // namespace
 
-TEST(GridTitles, WarehouseSuppliesAndRelationGridsCarryTheirOwnTitlesWhole)
+TEST(GridTitles, WarehouseSuppliesRelationAndCostGridsCarryTheirOwnTitlesWhole)
 {
     apptest::ShownProgram p;
+    // The cost windows work on the works in course.
+    ASSERT_TRUE(works::AbreObraEnCarpeta(QStringLiteral("Casa")));
+    settle();
+    p.answers.clear();
     const Caso casos[] = {
         {"EntradasAlmacen",
          [] { return FrmMovimientosAlmacenVentana ? FrmMovimientosAlmacenVentana->MovimientosGrd : nullptr; },
@@ -76,18 +84,28 @@ TEST(GridTitles, WarehouseSuppliesAndRelationGridsCarryTheirOwnTitlesWhole)
         {"ControPartes",
          [] { return FrmPartesPendientes ? FrmPartesPendientes->IndustrialesGrd : nullptr; },
          {"PROV", "INDUSTRIAL", "DESCRIPCION", "CANT.", "COSTE", "DTO", "FACTURACION"}},
+        // The labour cost control: the lines of the report chosen.
+        {"ControlCostesManodeObra",
+         [&p]() -> DBGrid * {
+             auto *w = p.main().MdiArea->findChild<TFrmImputaCostePersonal *>();
+             return w ? w->PersonalGrid : nullptr;
+         },
+         {"CODIGO", "NOMBRE", "HORAS", "H. EXTRA", "P.COSTE H.E.", "P.COSTE H.N.", "TOTAL COSTE"}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.accion);
+        workstest::ModalScript script;   // nothing is asked on the way
         ASSERT_TRUE(p.main().Acciones->Trigger(c.accion));
         settle();
+        EXPECT_EQ(script.seen(), 0) << script.titles().join('|').toStdString();
         DBGrid *g = c.rejilla();
         ASSERT_TRUE(g);
         EXPECT_EQ(titulos(*g), c.esperados);
         EXPECT_TRUE(cortados(*g).isEmpty()) << cortados(*g).join('|').toStdString();
         bvtest::Screenshot(p.main(), QStringLiteral("titulos_") + QLatin1String(c.accion) + QLatin1Char('_') + g->objectName());
         for (QMdiSubWindow *w : p.main().MdiArea->subWindowList())
-            w->close();
+            if (!qobject_cast<TFrmDatos *>(w->widget()))
+                w->close();
         settle();
     }
 }
