@@ -24,6 +24,21 @@ namespace {
 
 const QString kClave = QStringLiteral("NUMEMP;SERIE;NUMFAC");
 
+// Hands `lee` the row of code `codigo` (field CODI) of `t`, whatever its filter and range, and
+// puts its cursor back; false when there is no such row.
+bool leeCodigo(data::Dataset *t, const QString &codigo, const std::function<void(data::Dataset &)> &lee)
+{
+    if (codigo.trimmed().isEmpty() || !t || !t->active())
+        return false;
+    data::CursorGuard keep(*t);
+    t->setFiltered(false);
+    t->cancelRange();
+    if (!t->locate(QStringLiteral("CODI"), {codigo.trimmed()}))
+        return false;
+    lee(*t);
+    return true;
+}
+
 bool lineaGravada(const QString &tipLin)
 {
     const QString t = tipLin.trimmed();
@@ -286,24 +301,27 @@ PartidaBaseFactura LeePartidaBase(TDMGeneral &dm, const QString &codigoIn)
     return p;
 }
 
-MaterialFactura LeeMaterialFactura(TDMGeneral &dm, const QString &codigoIn)
+MaterialFactura LeeMaterialFactura(TDMGeneral &dm, const QString &codigo)
 {
     MaterialFactura m;
-    const QString codigo = codigoIn.trimmed();
-    if (codigo.isEmpty() || !dm.MaterialesAux || !dm.MaterialesAux->active())
-        return m;
-    data::Dataset &t = *dm.MaterialesAux;
-    data::CursorGuard keep(t);
-    t.setFiltered(false);
-    t.cancelRange();
-    if (!t.locate(QStringLiteral("CODI"), {codigo}))
-        return m;
-    m.existe = true;
-    m.codigo = t["CODI"].asString().trimmed();
-    m.descripcion = t["DESCRIPCIO"].asString();
-    m.pvp = t["PVP1"].asFloat();
-    m.pcoste = t["PCOSTE"].asFloat();
+    m.existe = leeCodigo(dm.MaterialesAux, codigo, [&](data::Dataset &t) {
+        m.codigo = t["CODI"].asString().trimmed();
+        m.descripcion = t["DESCRIPCIO"].asString();
+        m.pvp = t["PVP1"].asFloat();
+        m.pcoste = t["PCOSTE"].asFloat();
+    });
     return m;
+}
+
+ClienteFactura LeeClienteFactura(TDMGeneral &dm, const QString &codigo)
+{
+    ClienteFactura c;
+    c.existe = leeCodigo(dm.ClientesAux, codigo, [&](data::Dataset &t) {
+        c.nombre = t["NOM"].asString().trimmed();
+        c.formaPago = t["FPAGO"].asString().trimmed();
+        c.ivaDefecto = t["IVADEF"].asFloat();
+    });
+    return c;
 }
 
 Currency TotalLinea(double cant, double pvp, int decPrecio)

@@ -97,6 +97,15 @@ struct MaterialFactura {
 };
 MaterialFactura LeeMaterialFactura(TDMGeneral &dm, const QString &codigo);
 
+// A client as an invoice written for it takes it: its name, default VAT (IVADEF) and payment
+// method (FPAGO).
+struct ClienteFactura {
+    bool existe = false;
+    QString nombre, formaPago;
+    double ivaDefecto = 0;
+};
+ClienteFactura LeeClienteFactura(TDMGeneral &dm, const QString &codigo);
+
 // A line's sale total: quantity times the unit price at the unit-price decimals.
 Currency TotalLinea(double cant, double pvp, int decPrecio);
 

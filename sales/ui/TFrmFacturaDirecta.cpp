@@ -522,29 +522,19 @@ void TFrmFacturaDirecta::ClienteCambiado()
 {
     const QString codigo = CodClienteEdt->text().trimmed();
     FichaClienteBtn->setEnabled(!codigo.isEmpty());
-    if (codigo.isEmpty()) {
-        NomClienteLbl->clear();
+    sales::ClienteFactura c;
+    if (!codigo.isEmpty())
+        RunDataAction([&] { c = sales::LeeClienteFactura(m_dm, codigo); });
+    NomClienteLbl->setText(c.nombre);
+    if (!c.existe)
         return;
+    if (BuscaObras->text().trimmed().isEmpty() && c.ivaDefecto != 0)
+        PorIVAEdt->SetValue(c.ivaDefecto);
+    if (FormaPagoCombo->currentData().toString().isEmpty()) {
+        const int i = FormaPagoCombo->findData(c.formaPago);
+        if (i >= 0)
+            FormaPagoCombo->setCurrentIndex(i);
     }
-    RunDataAction([&] {
-        data::Dataset &c = *m_dm.ClientesAux;
-        data::CursorGuard keep(c);
-        c.setFiltered(false);
-        c.cancelRange();
-        c.setIndexFieldNames(QStringLiteral("CODI"));
-        if (!c.findKey({codigo})) {
-            NomClienteLbl->clear();
-            return;
-        }
-        NomClienteLbl->setText(c["NOM"].asString().trimmed());
-        if (BuscaObras->text().trimmed().isEmpty() && c["IVADEF"].asFloat() != 0)
-            PorIVAEdt->SetValue(c["IVADEF"].asFloat());
-        if (FormaPagoCombo->currentData().toString().isEmpty()) {
-            const int i = FormaPagoCombo->findData(c["FPAGO"].asString().trimmed());
-            if (i >= 0)
-                FormaPagoCombo->setCurrentIndex(i);
-        }
-    });
 }
 
 void TFrmFacturaDirecta::buscaCliente()

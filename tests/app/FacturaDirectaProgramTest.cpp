@@ -100,6 +100,15 @@ void show1366(TFrmMain &main)
     settle();
 }
 
+// The window as "&Factura Directa..." opens it, the program shown at 1366x768.
+TFrmFacturaDirecta *abreFacturaDirecta(TFrmMain &main)
+{
+    show1366(main);
+    main.Acciones->Trigger("FacturaDirecta");
+    settle();
+    return FrmFacturaDirecta;
+}
+
 } // namespace
 
 TEST(FacturaDirectaProgram, IssuePrintReceiptsAndOpenAgainFromTheClientCard)
@@ -711,19 +720,17 @@ TEST(FacturaDirectaProgram, TheGridsKeysMakeAndDropLinesAndEscKeepsTheLineAndThe
     settle();
     answers.clear();
 
-    show1366(main);
-    main.Acciones->Trigger("FacturaDirecta");
-    settle();
-    ASSERT_TRUE(FrmFacturaDirecta);
-    TFrmFacturaDirecta &w = *FrmFacturaDirecta;
-    DBGrid &g = *w.FacturaGrd;
+    TFrmFacturaDirecta *abierta = abreFacturaDirecta(main);
+    ASSERT_TRUE(abierta);
+    TFrmFacturaDirecta &w = *abierta;
     data::MemTable &l = w.Lineas();
+    // The keys as the grid with the focus gets them.
+    w.FacturaGrd->setFocus();
     auto key = [&](int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QKeyEvent e(QEvent::KeyPress, k, mods);
-        QApplication::sendEvent(&g, &e);
+        QApplication::sendEvent(w.FacturaGrd, &e);
         settle();
     };
-    g.setFocus();
 
     // Down on no line makes the first; Esc keeps it, typed, and the window stays.
     key(Qt::Key_Down);

@@ -453,3 +453,36 @@ TEST_F(DirectInvoice, SeveralProcessesIssuingGetDistinctNumbers)
 }
 
 } // namespace
+
+TEST_F(DirectInvoice, AClientGivesTheInvoiceItsNameVatAndPaymentWhateverTheListShows)
+{
+    {
+        data::Table t(*dm->BravonettaGeneral, "CLIENTES.dbf");
+        t.open();
+        ASSERT_TRUE(t.locate("CODI", {"00002"}));
+        t.edit();
+        t["IVADEF"].setAsFloat(10);
+        t["FPAGO"].setValue("030");
+        t.post();
+    }
+    data::Dataset &aux = *dm->ClientesAux;
+    aux.refresh();
+    // The list the window's search shows stands filtered on another client.
+    aux.setFilter("CODI = '00001'");
+    aux.setFiltered(true);
+    aux.first();
+
+    const ClienteFactura c = LeeClienteFactura(*dm, " 00002 ");
+    EXPECT_TRUE(c.existe);
+    EXPECT_EQ(c.nombre, "Reformas Moncayo");
+    EXPECT_DOUBLE_EQ(c.ivaDefecto, 10);
+    EXPECT_EQ(c.formaPago, "030");
+    EXPECT_TRUE(aux.filtered());
+    EXPECT_EQ(aux["CODI"].asString(), "00001");
+
+    for (const char *codigo : {"", "00009"}) {
+        const ClienteFactura no = LeeClienteFactura(*dm, codigo);
+        EXPECT_FALSE(no.existe) << codigo;
+        EXPECT_TRUE(no.nombre.isEmpty()) << codigo;
+    }
+}
