@@ -7,6 +7,7 @@
 // passes on to the runtime's own routine.
 //
 #include <atomic>
+#include <cstring>
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -43,9 +44,17 @@ int lastThrowTrace(void **out, int max)
     return n;
 }
 
-__attribute__((noinline)) void recordThrow()
+// Thrown and caught inside the storage engine as a signal (an index page not in its cache yet,
+// read again under the lock), never an error: a start throws hundreds, and their stacks would
+// cost more than the rest of the throw.
+bool engineSignal(const std::type_info *type)
 {
-    if (!g_capture.load(std::memory_order_relaxed))
+    return type && std::strcmp(type->name(), "N5xbase7CdxFile9CacheMissE") == 0;
+}
+
+__attribute__((noinline)) void recordThrow(const std::type_info *type)
+{
+    if (!g_capture.load(std::memory_order_relaxed) || engineSignal(type))
         return;
     void *frames[kMaxFrames + 2];
     const int n = backtrace(frames, kMaxFrames + 2);
@@ -65,7 +74,7 @@ using ThrowFn = void (*)(void *, std::type_info *, void(_GLIBCXX_CDTOR_CALLABI *
 void __cxa_throw(void *object, std::type_info *type, void(_GLIBCXX_CDTOR_CALLABI *destructor)(void *))
 {
     static const ThrowFn runtimeThrow = reinterpret_cast<ThrowFn>(dlsym(RTLD_NEXT, "__cxa_throw"));
-    core::detail::recordThrow();
+    core::detail::recordThrow(type);
     runtimeThrow(object, type, destructor);
     __builtin_unreachable();
 }

@@ -48,7 +48,12 @@ TFrmSplash::TFrmSplash(const QString &title, QWidget *parent) : QWidget(parent, 
 void TFrmSplash::SetInfo(const QString &text)
 {
     InfoScreen->setText(text);
-    InfoScreen->repaint();
+    // A start opens a hundred datasets in a fraction of a second: the line is painted at once
+    // at most every few hundredths of a second, often enough to follow, not once for each.
+    if (!m_painted.isValid() || m_painted.elapsed() >= 40) {
+        InfoScreen->repaint();
+        m_painted.start();
+    }
 }
 
 void TFrmSplash::SetGaugeMaximum(int maximum)

@@ -2,6 +2,7 @@
 // "Iniciando Aplicación...": the splash shown while the program starts. Its line InfoScreen
 // and its gauge follow the general module's progress while the datasets open.
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 class QLabel;
@@ -21,6 +22,9 @@ public:
     void SetInfo(const QString &text);
     void SetGaugeMaximum(int maximum);
     void GaugeStep();
+
+private:
+    QElapsedTimer m_painted;
 };
 
 extern TFrmSplash *FrmSplash;
