@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -205,6 +206,26 @@ QList<QPushButton *> DocumentWindow::AddFootButtons(const QList<DocumentCommand>
     return made;
 }
 
+DocumentWindow::LinePage DocumentWindow::AddLinePage(const QString &title, data::Dataset *lines)
+{
+    if (!m_pages) {
+        m_pages = new QTabWidget(m_window);
+        Body()->insertWidget(Body()->indexOf(m_headerPanel) + 1, m_pages, 1);
+        m_linePanel->hide();
+    }
+    LinePage p;
+    p.page = new QWidget(m_pages);
+    p.panel = panel(p.page);
+    m_pageRows.push_back(std::make_unique<FormRows>(lines, p.panel, new QGridLayout(p.panel)));
+    p.rows = m_pageRows.back().get();
+    p.layout = new QVBoxLayout(p.page);
+    p.layout->addWidget(p.panel);
+    m_pages->addTab(p.page, title);
+    if (lines)
+        m_maintenance->AlsoEdited(lines);
+    return p;
+}
+
 void DocumentWindow::BlinkNumber(QWidget *number, bool on)
 {
     QFont f = number->font();
@@ -245,7 +266,12 @@ bool DocumentWindow::IsWindowKey(const QKeyEvent *e) const
 
 bool DocumentWindow::SearchFocused()
 {
-    return m_header.SearchFocused() || m_line.SearchFocused();
+    if (m_header.SearchFocused() || m_line.SearchFocused())
+        return true;
+    for (const auto &rows : m_pageRows)
+        if (rows->SearchFocused())
+            return true;
+    return false;
 }
 
 } // namespace widgets

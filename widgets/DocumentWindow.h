@@ -28,6 +28,8 @@
 #include <QStyle>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class DBGrid;
 class QAction;
@@ -36,6 +38,7 @@ class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
+class QTabWidget;
 class QTimer;
 class QToolBar;
 class QVBoxLayout;
@@ -116,6 +119,20 @@ public:
     // window puts beside them (its totals). A hidden button leaves its cell empty.
     QList<QPushButton *> AddFootButtons(const QList<DocumentCommand> &buttons, int perRow);
     QHBoxLayout *Foot();
+    // Lines kept on pages, one kind of line each (a work report's labour, materials,
+    // subcontract): tabs under the header taking the spare height, in place of the lines grid
+    // and the line panel. Each page has a line panel of its own, rows over its lines' dataset,
+    // and under it what the window puts in `layout` (its grid, its totals). F3 searches the
+    // code box with the focus on any of them (SearchFocused); Esc while one of their lines is
+    // typed is the window's to answer, as for the line panel.
+    struct LinePage {
+        QWidget *page = nullptr;
+        QFrame *panel = nullptr;
+        FormRows *rows = nullptr;
+        QVBoxLayout *layout = nullptr;
+    };
+    LinePage AddLinePage(const QString &title, data::Dataset *lines);
+    QTabWidget *Pages() const { return m_pages; }
 
     // While `on`, the number of a document not yet stored blinks, bold.
     void BlinkNumber(QWidget *number, bool on);
@@ -147,6 +164,8 @@ private:
     std::function<void()> m_blinkTick;
     QList<QKeyCombination> m_keys;
     QHBoxLayout *m_foot = nullptr;
+    QTabWidget *m_pages = nullptr;
+    std::vector<std::unique_ptr<FormRows>> m_pageRows;
 };
 
 } // namespace widgets

@@ -1,15 +1,22 @@
 // The document window of the kit: rows that carry the window's own pictures and buttons, the
-// blink of a document not yet stored with what the window clears on each blink.
+// blink of a document not yet stored with what the window clears on each blink, lines kept on
+// pages each with its own line panel.
 #include "widgets/GridFixture.h"
+
+#include "data/MemTable.h"
 
 #include "widgets/DocumentWindow.h"
 #include "widgets/FormRows.h"
+#include "widgets/MaintenanceWindow.h"
 
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QFrame>
+#include <QLineEdit>
 #include <QTest>
 
 using widgets::FormRows;
@@ -69,4 +76,52 @@ TEST_F(DocumentKit, TheNumberOfADocumentNotStoredBlinksAndTheWindowClearsOnEachB
     EXPECT_EQ(ticks, stopped);
     EXPECT_TRUE(number.control->isVisible());
     EXPECT_FALSE(number.control->font().bold());
+}
+
+// Lines on pages: each page's panel holds rows over its own lines, the pages stand where the
+// line panel stood, F3 searches the code box with the focus on whichever page, and a line
+// being typed on a page keeps Esc for the window.
+TEST_F(DocumentKit, EachPageHasItsOwnLinePanelAndItsCodeBoxesAnswerF3)
+{
+    data::MemTable other;
+    other.addField("COD", xbase::FieldType::Character, 6);
+    other.createTable();
+    other.open();
+
+    QWidget window;
+    widgets::DocumentWindow doc(&window, &t, nullptr);
+    int searches[2] = {0, 0};
+    widgets::DocumentWindow::LinePage first = doc.AddLinePage(QStringLiteral("Primera"), &t);
+    const widgets::CodeBox code = first.rows->AddCode(
+        {QStringLiteral("Código "), 6, {{}, QStyle::SP_FileIcon, QStringLiteral("Buscar"), [&] { ++searches[0]; }}});
+    widgets::DocumentWindow::LinePage second = doc.AddLinePage(QStringLiteral("Segunda"), &other);
+    const widgets::CodeBox otherCode = second.rows->AddCode(
+        {QStringLiteral("Código "), 6, {{}, QStyle::SP_FileIcon, QStringLiteral("Buscar"), [&] { ++searches[1]; }}});
+    const FormRows::Added quantity = second.rows->Add({QStringLiteral("Cantidad"), QStringLiteral("COD")});
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    ASSERT_TRUE(doc.Pages());
+    EXPECT_EQ(doc.Pages()->count(), 2);
+    EXPECT_EQ(doc.Pages()->tabText(1), "Segunda");
+    EXPECT_FALSE(doc.LinePanel()->isVisible());
+    EXPECT_EQ(second.rows->DataSource(), &other);
+    EXPECT_TRUE(second.panel->isAncestorOf(quantity.control));
+
+    code.edit->setFocus();
+    EXPECT_TRUE(doc.SearchFocused());
+    doc.Pages()->setCurrentIndex(1);
+    otherCode.edit->setFocus();
+    EXPECT_TRUE(doc.SearchFocused());
+    EXPECT_EQ(searches[0], 1);
+    EXPECT_EQ(searches[1], 1);
+    quantity.control->setFocus();
+    EXPECT_FALSE(doc.SearchFocused());
+
+    // A line of the second page being typed: Esc is the window's to answer, not a close.
+    other.append();
+    EXPECT_TRUE(doc.Maintenance()->Editing());
+    other.cancel();
+    EXPECT_FALSE(doc.Maintenance()->Editing());
 }

@@ -108,7 +108,7 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     setWindowTitle(kTitulo);
     data::Table *partes = dm.Partes;
 
-    m_doc = new widgets::DocumentWindow(this, partes, dm.PartesPersonal);
+    m_doc = new widgets::DocumentWindow(this, partes, nullptr);
     auto orden = [](const char *texto, const QString &hint, const char *icono, QStyle::StandardPixmap fallback,
                     std::function<void()> run) {
         return widgets::DocumentCommand{QString::fromUtf8(texto), hint, QLatin1String(icono), fallback, std::move(run)};
@@ -134,9 +134,6 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
                 QStyle::SP_FileDialogListView, [this] { CosteBtnClick(); }),
           orden("&Res", QStringLiteral("F11 - Resumen del Parte de Obra"), "x-office-spreadsheet", QStyle::SP_FileDialogListView,
                 [this] { ResumenBtnClick(); })}});
-    // Esc while a line of any page is typed is the window's to answer (it offers to save).
-    for (data::Dataset *ds : {static_cast<data::Dataset *>(dm.ParteMaterial), static_cast<data::Dataset *>(dm.ParteIndustriales)})
-        m_doc->Maintenance()->AlsoEdited(ds);
     ToolBar = m_doc->ToolBar();
     BuscaBtn = m_doc->Search;
     NuevoParteBtn = m_doc->NewDocument;
@@ -215,15 +212,12 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     clave.Grid()->setColumnStretch(1, 1);
     clave.Grid()->setColumnStretch(3, 1);
 
-    Paginas = new QTabWidget(this);
+    // The lines: a page of each kind, each with its line panel.
     PersonalPage = creaPaginaPersonal();
-    Paginas->addTab(PersonalPage, QStringLiteral("    Mano de O&bra"));
     MaterialesPage = creaPaginaMateriales();
-    Paginas->addTab(MaterialesPage, QStringLiteral("    &Materiales "));
     MediosPage = creaPaginaMedios();
-    Paginas->addTab(MediosPage, QStringLiteral("    Medios &Auxiliares"));
     IndustrialesPage = creaPaginaIndustriales();
-    Paginas->addTab(IndustrialesPage, QStringLiteral("Industriales"));
+    Paginas = m_doc->Pages();
     {
         // The company decides whether auxiliary means are typed apart and whether the lines'
         // prices reach the material cards.
@@ -247,8 +241,6 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
     tl->addWidget(Etiqueta(QStringLiteral("Tipo Visualización"), TipoVisual, totales));
     tl->addWidget(TipoVisual);
 
-    m_doc->LinePanel()->hide();
-    m_doc->Body()->insertWidget(m_doc->Body()->indexOf(cabecera) + 1, Paginas, 1);
     m_doc->Body()->addWidget(totales);
 
     ImprimirMenu = new QMenu(this);
@@ -371,14 +363,28 @@ QWidget *TFrmPartes::creaPaginaPersonal()
         const int n = c && c->active() && !c->isEmpty() ? c->fieldByName(QStringLiteral("REDDECPU")).asInteger() : 0;
         return n > 0 ? n : 2;
     }();
-    auto *pagina = new QWidget(this);
-    auto *detalle = new QFrame(pagina);
-    detalle->setFrameShape(QFrame::StyledPanel);
-    auto *dg = new QGridLayout(detalle);
+    const widgets::DocumentWindow::LinePage pag = m_doc->AddLinePage(QStringLiteral("    Mano de O&bra"), pp);
+    QWidget *pagina = pag.page;
+    QFrame *detalle = pag.panel;
+    widgets::FormRows &linea = *pag.rows;
     CodiPersonal = CampoEdit(pp, QStringLiteral("CODI"), 6, detalle);
-    BuscaPersonalBtn = controles_parte::Boton(detalle, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Personal"));
-    NomPersonal = ReadOnlyText(pp, "NOMBRE", detalle);
-    NomPersonal->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QLatin1Char('X')) * 30);
+    FichaTrabajadorBtn = controles_parte::Boton(detalle, "contact-new", QStyle::SP_FileDialogInfoView, QStringLiteral("Ficha del Trabajador Activo..."));
+    FichaTrabajadorBtn->setEnabled(false);
+    const widgets::CodeBox trabajador = linea.AddCode({QStringLiteral("Código "), 6,
+                                                       {{}, QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Personal"),
+                                                        [this] { BuscaPersonal(); }},
+                                                       CodiPersonal, QStringLiteral("NOMBRE"), {}, 40, QStringLiteral("Nombre "), false,
+                                                       {FichaTrabajadorBtn}});
+    BuscaPersonalBtn = trabajador.button;
+    NomPersonal = static_cast<DBText *>(trabajador.name);
+    CanviCatBtn = controles_parte::Boton(detalle, "view-sort-ascending", QStyle::SP_ArrowUp,
+                        QStringLiteral("Cambiar Categoria del trabajador en el parte de trabajo"));
+    DietasBtn = controles_parte::Boton(detalle, "accessories-calculator", QStyle::SP_DialogYesButton,
+                      QStringLiteral("Introducir Dietas del Trabajador"));
+    ComLinBtn = controles_parte::Boton(detalle, "accessories-text-editor", QStyle::SP_FileDialogContentsView,
+                                       QStringLiteral("Comentarios a la linea del parte de obras"));
+    linea.BesideWidgets({CanviCatBtn, DietasBtn, ComLinBtn});
+
     CanHFactEdt = controles_parte::Importe(pp, "CANTFACT", 2, QStringLiteral(",0.00"), 10, detalle);
     CantHNEdt = controles_parte::Importe(pp, "CANTHN", 2, QStringLiteral(",0.00"), 10, detalle);
     CantHEEdt = controles_parte::Importe(pp, "CANTHE", 2, QStringLiteral(",0.00"), 10, detalle);
@@ -386,23 +392,26 @@ QWidget *TFrmPartes::creaPaginaPersonal()
     PCostHEEdt = controles_parte::Importe(pp, "PREUCOSTHE", decPu, QStringLiteral(",0.00"), 10, detalle);
     PVPEdt = controles_parte::Importe(pp, "PREUFACT", 2, QStringLiteral(",0.00"), 10, detalle);
     DtoVtaEdt = controles_parte::Importe(pp, "DTO", 2, QStringLiteral(",0.00"), 10, detalle);
+    HorasLbl = linea.AddWidget(QStringLiteral("Horas "), CantHNEdt);
+    ExtrasLbl = linea.BesideWidget(QStringLiteral("Extras"), CantHEEdt);
+    linea.BesideWidget(QStringLiteral("A Facturar "), CanHFactEdt);
+    // The line's cost chapter, beside its hours.
+    CosteParte = controles_parte::Boton(detalle, "accessories-calculator", QStyle::SP_FileDialogListView,
+                                        QStringLiteral("Asignar como coste de Partida..."));
+    linea.BesideWidgets({CosteParte});
+    PCosteLbl = linea.AddWidget(QStringLiteral("P.Coste"), PCosteEdt);
+    linea.BesideWidget(QStringLiteral("P.H.Ext."), PCostHEEdt);
+    linea.BesideWidget(QStringLiteral("Precio Fact."), PVPEdt);
+    linea.BesideWidget(QStringLiteral("%Dto.Vta."), DtoVtaEdt);
     GuardaPersonalBtn = new QPushButton(IconoTema(QStringLiteral("document-save"), QStyle::SP_DialogSaveButton),
                                         QStringLiteral("&Guardar"), detalle);
     NuevoPersonalBtn = new QPushButton(IconoTema(QStringLiteral("list-add"), QStyle::SP_FileIcon), QStringLiteral("&Nuevo"), detalle);
     TarifaBtn = new QPushButton(IconoTema(QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView),
                                 QStringLiteral("&Tarifa"), detalle);
     TarifaBtn->setVisible(false);
-    CanviCatBtn = controles_parte::Boton(detalle, "view-sort-ascending", QStyle::SP_ArrowUp,
-                        QStringLiteral("Cambiar Categoria del trabajador en el parte de trabajo"));
-    DietasBtn = controles_parte::Boton(detalle, "accessories-calculator", QStyle::SP_DialogYesButton,
-                      QStringLiteral("Introducir Dietas del Trabajador"));
-    ComLinBtn = controles_parte::Boton(detalle, "accessories-text-editor", QStyle::SP_FileDialogContentsView,
-                                       QStringLiteral("Comentarios a la linea del parte de obras"));
-    FichaTrabajadorBtn = controles_parte::Boton(detalle, "contact-new", QStyle::SP_FileDialogInfoView, QStringLiteral("Ficha del Trabajador Activo..."));
-    FichaTrabajadorBtn->setEnabled(false);
-    CosteParte = controles_parte::Boton(detalle, "accessories-calculator", QStyle::SP_FileDialogListView,
-                                        QStringLiteral("Asignar como coste de Partida..."));
+    linea.AtRowEnd({GuardaPersonalBtn, NuevoPersonalBtn, TarifaBtn});
 
+    // The worker's safety state, beside his first two rows.
     auto *seguridad = new QFrame(detalle);
     seguridad->setFrameShape(QFrame::StyledPanel);
     seguridad->setToolTip(QStringLiteral("Indica el estado del trabajador en temas de PRL\r\nPRL - Formación\r\n"
@@ -418,44 +427,8 @@ QWidget *TFrmPartes::creaPaginaPersonal()
         l->setPixmap(::ImagenEstadoSeguridad(SinDatos));
         sl->addWidget(l, 1, i);
     }
-
-    HorasLbl = Etiqueta(QStringLiteral("Horas "), CantHNEdt, detalle);
-    ExtrasLbl = Etiqueta(QStringLiteral("Extras"), CantHEEdt, detalle);
-    dg->addWidget(Etiqueta(QStringLiteral("Código "), CodiPersonal, detalle), 0, 0);
-    auto *c0 = new QHBoxLayout;
-    c0->addWidget(CodiPersonal);
-    c0->addWidget(BuscaPersonalBtn);
-    c0->addWidget(FichaTrabajadorBtn);
-    c0->addWidget(new QLabel(QStringLiteral("Nombre "), detalle));
-    c0->addWidget(NomPersonal, 1);
-    c0->addWidget(CanviCatBtn);
-    c0->addWidget(DietasBtn);
-    c0->addWidget(ComLinBtn);
-    dg->addLayout(c0, 0, 1, 1, 7);
-    dg->addWidget(seguridad, 0, 8, 2, 1);
-    dg->addWidget(HorasLbl, 1, 0);
-    dg->addWidget(CantHNEdt, 1, 1);
-    dg->addWidget(ExtrasLbl, 1, 2);
-    dg->addWidget(CantHEEdt, 1, 3);
-    dg->addWidget(Etiqueta(QStringLiteral("A Facturar "), CanHFactEdt, detalle), 1, 4);
-    dg->addWidget(CanHFactEdt, 1, 5);
-    // The line's cost chapter, beside its hours.
-    dg->addWidget(CosteParte, 1, 6, Qt::AlignLeft);
-    PCosteLbl = Etiqueta(QStringLiteral("P.Coste"), PCosteEdt, detalle);
-    dg->addWidget(PCosteLbl, 2, 0);
-    dg->addWidget(PCosteEdt, 2, 1);
-    dg->addWidget(Etiqueta(QStringLiteral("P.H.Ext."), PCostHEEdt, detalle), 2, 2);
-    dg->addWidget(PCostHEEdt, 2, 3);
-    dg->addWidget(Etiqueta(QStringLiteral("Precio Fact."), PVPEdt, detalle), 2, 4);
-    dg->addWidget(PVPEdt, 2, 5);
-    dg->addWidget(Etiqueta(QStringLiteral("%Dto.Vta."), DtoVtaEdt, detalle), 2, 6);
-    dg->addWidget(DtoVtaEdt, 2, 7);
-    auto *botones = new QHBoxLayout;
-    botones->addStretch();
-    for (QPushButton *b : {GuardaPersonalBtn, NuevoPersonalBtn, TarifaBtn})
-        botones->addWidget(b);
-    dg->addLayout(botones, 2, 8);
-    dg->setColumnStretch(7, 1);
+    linea.Grid()->addWidget(seguridad, 0, 2, 2, 1);
+    linea.Grid()->setColumnStretch(1, 1);
 
     PersonalFactGrd = new DBGrid(pagina);
     // Widths in characters of the grid's font: a code of five digits needs a little room more.
@@ -526,11 +499,9 @@ QWidget *TFrmPartes::creaPaginaPersonal()
     pie->addWidget(new QLabel(QStringLiteral("Total Facturación Mano de Obra"), pagina));
     pie->addWidget(TotFactMOBLbl);
 
-    auto *v = new QVBoxLayout(pagina);
-    v->addWidget(detalle);
-    v->addWidget(PersonalFactGrd, 1);
-    v->addWidget(TrabajoMemo);
-    v->addLayout(pie);
+    pag.layout->addWidget(PersonalFactGrd, 1);
+    pag.layout->addWidget(TrabajoMemo);
+    pag.layout->addLayout(pie);
 
     connect(NuevoPersonalBtn, &QPushButton::clicked, this, [this] { NuevoPersonalBtnClick(); });
     connect(GuardaPersonalBtn, &QPushButton::clicked, this, [this] { GuardaPersonalBtnClick(); });
@@ -541,7 +512,6 @@ QWidget *TFrmPartes::creaPaginaPersonal()
     connect(ComLinBtn, &QToolButton::clicked, this, [this] { ComLinBtnClick(); });
     connect(notas, &QAction::triggered, this, [this] { ComLinBtnClick(); });
     connect(FichaTrabajadorBtn, &QToolButton::clicked, this, [this] { FichaTrabajadorBtnClick(); });
-    connect(BuscaPersonalBtn, &QToolButton::clicked, this, [this] { BuscaPersonal(); });
     connect(CodiPersonal, &QLineEdit::textChanged, this, [this](const QString &t) { FichaTrabajadorBtn->setEnabled(!t.trimmed().isEmpty()); });
     for (DBEditNum *e : {CantHNEdt, CantHEEdt})
         connect(e, &TEditorNum::exited, this, [this, e] { CantHNEdtExit(e); });
@@ -1770,7 +1740,7 @@ void TFrmPartes::TeclaVentana(QKeyEvent *e)
                 BuscaObrasBtn->click();
             else
                 BuscaBtnClick();
-        } else if (!m_doc->SearchFocused() && !buscaCajaLinea(f)) {
+        } else if (!m_doc->SearchFocused()) {
             BuscaBtnClick();
         }
         break;
@@ -1778,25 +1748,6 @@ void TFrmPartes::TeclaVentana(QKeyEvent *e)
     default:
         break;
     }
-}
-
-bool TFrmPartes::buscaCajaLinea(QWidget *f)
-{
-    if (!f)
-        return false;
-    if (f == CodiPersonal)
-        BuscaPersonal();
-    else if (f == BuscaCodiMatEdt)
-        BuscaCodiMatEdtCustomDlg();
-    else if (f == BuscaCodiMatAux)
-        BuscaCodiMatAuxCustomDlg();
-    else if (f == CodiProvEdt)
-        BuscaProveedorIndustrial();
-    else if (f == CodiProveedor)
-        BuscaProveedor();
-    else
-        return false;
-    return true;
 }
 
 void TFrmPartes::keyPressEvent(QKeyEvent *e)

@@ -285,8 +285,6 @@ protected:
 private:
     // The window's keys, wherever the focus is.
     void TeclaVentana(QKeyEvent *e);
-    // F3 in a line's code or supplier box: its search; false when `f` is none of them.
-    bool buscaCajaLinea(QWidget *f);
     QWidget *creaPaginaPersonal();
     QWidget *creaPaginaMateriales();
     QWidget *creaPaginaMedios();

@@ -15,6 +15,8 @@
 #include "widgets/DBGrid.h"
 #include "widgets/DBMemo.h"
 #include "widgets/DBText.h"
+#include "widgets/DocumentWindow.h"
+#include "widgets/FormRows.h"
 #include "widgets/GridColumns.h"
 #include "widgets/GridMarks.h"
 #include "widgets/LookupDialog.h"
@@ -60,28 +62,27 @@ void porcentaje(DBEditNum *e)
 QWidget *TFrmPartes::creaPaginaIndustriales()
 {
     data::Table *pi = m_dm.ParteIndustriales;
-    auto *pagina = new QWidget(this);
-    auto *detalle = new QFrame(pagina);
-    detalle->setFrameShape(QFrame::StyledPanel);
-    auto *dg = new QGridLayout(detalle);
+    const widgets::DocumentWindow::LinePage pag = m_doc->AddLinePage(QStringLiteral("Industriales"), pi);
+    QWidget *pagina = pag.page;
+    QFrame *detalle = pag.panel;
+    widgets::FormRows &linea = *pag.rows;
 
+    // The subcontractor is looked for when asked (the button, F3): leaving the box runs the
+    // code's own rule only.
     CodiProvEdt = CampoEdit(pi, QStringLiteral("CODPROV"), 6, detalle);
-    BuscaProvIndBtn = new QToolButton(detalle);
-    BuscaProvIndBtn->setIcon(IconoTema(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView));
-    BuscaProvIndBtn->setToolTip(QStringLiteral("Búsqueda de Proveedor"));
-    BuscaProvIndBtn->setFocusPolicy(Qt::NoFocus);
-    NomProveedorDB = new DBText(detalle);
-    NomProveedorDB->SetDataSource(pi);
-    NomProveedorDB->SetDataField(QStringLiteral("NOMPROVEEDOR"));
-    NomProveedorDB->setFrameShape(QFrame::StyledPanel);
-    NomProveedorDB->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QLatin1Char('X')) * 30);
+    const widgets::CodeBox industrial = linea.AddCode({QStringLiteral("Prov."), 6,
+                                                       {{}, QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Proveedor"),
+                                                        [this] { BuscaProveedorIndustrial(); }},
+                                                       CodiProvEdt, QStringLiteral("NOMPROVEEDOR"), {}, 40, QStringLiteral("Nombre ")});
+    BuscaProvIndBtn = industrial.button;
+    NomProveedorDB = static_cast<DBText *>(industrial.name);
     DescIndEdt = CampoEdit(pi, QStringLiteral("DESCIND"), 60, detalle);
-    DescIndustBtn = new QToolButton(detalle);
-    DescIndustBtn->setIcon(IconoTema(QStringLiteral("accessories-text-editor"), QStyle::SP_FileDialogDetailedView));
-    DescIndustBtn->setToolTip(QStringLiteral("Comentarios a la linea del parte de obras"));
-    DescIndustBtn->setFocusPolicy(Qt::NoFocus);
+    linea.BesideWidget(QStringLiteral("Desc. "), DescIndEdt);
+    DescIndustBtn = controles_parte::Boton(detalle, "accessories-text-editor", QStyle::SP_FileDialogDetailedView,
+                                           QStringLiteral("Comentarios a la linea del parte de obras"));
     SpeedButton2 = controles_parte::Boton(detalle, "accessories-calculator", QStyle::SP_FileDialogListView,
                                           QStringLiteral("Asignar como coste de Partida..."));
+    linea.BesideWidgets({SpeedButton2, DescIndustBtn});
     CantInd = controles_parte::Importe(pi, "CANT", 2, QStringLiteral("###,##0.00"), 11, detalle);
     PCostInd = controles_parte::Importe(pi, "PCOST", 2, QStringLiteral(",0.00"), 11, detalle);
     DtoCosteIndustriales = controles_parte::Importe(pi, "DTO", 2, QStringLiteral("##0.00"), 11, detalle);
@@ -90,38 +91,16 @@ QWidget *TFrmPartes::creaPaginaIndustriales()
     DtoVentaIndustruales->setToolTip(QStringLiteral("Porcentage de Descuento a aplicar sobre el precio de venta"));
     porcentaje(DtoCosteIndustriales);
     porcentaje(DtoVentaIndustruales);
+    linea.AddWidget(QStringLiteral("&Cant."), CantInd);
+    linea.BesideWidget(QStringLiteral("P.Coste"), PCostInd);
+    linea.BesideWidget(QStringLiteral("% Dto."), DtoCosteIndustriales);
+    linea.BesideWidget(QStringLiteral("P.Fact."), PFactInd);
+    linea.BesideWidget(QStringLiteral("% Dto."), DtoVentaIndustruales)
+        ->setToolTip(QStringLiteral("Porcentaje de descuento sobre PRECIO DE VENTA"));
     GuardarIndBtn = new QPushButton(IconoTema(QStringLiteral("document-save"), QStyle::SP_DialogSaveButton), QStringLiteral("&Guardar"), detalle);
     NuevoIndBtn = new QPushButton(IconoTema(QStringLiteral("list-add"), QStyle::SP_FileIcon), QStringLiteral("&Nuevo"), detalle);
-
-    dg->addWidget(Etiqueta(QStringLiteral("Prov."), CodiProvEdt, detalle), 0, 0);
-    auto *f0 = new QHBoxLayout;
-    f0->addWidget(CodiProvEdt);
-    f0->addWidget(BuscaProvIndBtn);
-    f0->addWidget(new QLabel(QStringLiteral("Nombre "), detalle));
-    f0->addWidget(NomProveedorDB);
-    f0->addWidget(Etiqueta(QStringLiteral("Desc. "), DescIndEdt, detalle));
-    f0->addWidget(DescIndEdt, 1);
-    f0->addWidget(SpeedButton2);
-    f0->addWidget(DescIndustBtn);
-    dg->addLayout(f0, 0, 1);
-    auto *f1 = new QHBoxLayout;
-    for (auto [etiqueta, w] : std::initializer_list<std::pair<const char *, QWidget *>>{{"&Cant.", CantInd},
-                                                                                      {"P.Coste", PCostInd},
-                                                                                      {"% Dto.", DtoCosteIndustriales},
-                                                                                      {"P.Fact.", PFactInd},
-                                                                                      {"% Dto.", DtoVentaIndustruales}}) {
-        QLabel *l = Etiqueta(QString::fromUtf8(etiqueta), w, detalle);
-        if (w == DtoVentaIndustruales)
-            l->setToolTip(QStringLiteral("Porcentaje de descuento sobre PRECIO DE VENTA"));
-        f1->addWidget(l);
-        f1->addWidget(w);
-        f1->addSpacing(8);
-    }
-    f1->addStretch();
-    f1->addWidget(GuardarIndBtn);
-    f1->addWidget(NuevoIndBtn);
-    dg->addLayout(f1, 1, 0, 1, 2);
-    dg->setColumnStretch(1, 1);
+    linea.AtRowEnd({GuardarIndBtn, NuevoIndBtn});
+    linea.Grid()->setColumnStretch(1, 1);
 
     IndustrialesGrd = new DBGrid(pagina);
     IndustrialesGrd->SetDesignColumns(GridColumns({{"CODPROV", 7, "PROV"},
@@ -197,14 +176,12 @@ QWidget *TFrmPartes::creaPaginaIndustriales()
 
     TotCostIndLbl = controles_parte::Total(pagina);
     TotFactIndLbl = controles_parte::Total(pagina);
-    auto *v = new QVBoxLayout(pagina);
-    v->addWidget(detalle);
+    QVBoxLayout *v = pag.layout;
     v->addWidget(IndustrialesGrd, 1);
     v->addWidget(trabajo);
     v->addWidget(piePagina(QStringLiteral("Total Coste M. Industriales"), TotCostIndLbl, QStringLiteral("Total Facturación Industriales"),
                            TotFactIndLbl, pagina));
 
-    connect(BuscaProvIndBtn, &QToolButton::clicked, this, [this] { BuscaProveedorIndustrial(); });
     connect(DescIndustBtn, &QToolButton::clicked, this, [this] { DescIndustBtnClick(3); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { CosteParteClick(ClaseLinea::Industrial); });
     connect(GuardarIndBtn, &QPushButton::clicked, this, [this] { GuardarIndBtnClick(); });

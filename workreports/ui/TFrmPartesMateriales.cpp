@@ -25,6 +25,8 @@
 #include "widgets/DBGrid.h"
 #include "widgets/DBMemo.h"
 #include "widgets/DBText.h"
+#include "widgets/DocumentWindow.h"
+#include "widgets/FormRows.h"
 #include "widgets/GridColumns.h"
 #include "widgets/GridMarks.h"
 #include "widgets/LookupDialog.h"
@@ -176,25 +178,34 @@ void TFrmPartes::eligeColumnas(DBGrid *grid)
 QWidget *TFrmPartes::creaPaginaMateriales()
 {
     data::Table *pm = m_dm.ParteMaterial;
-    auto *pagina = new QWidget(this);
-    auto *detalle = new QFrame(pagina);
-    detalle->setFrameShape(QFrame::StyledPanel);
-    auto *dg = new QGridLayout(detalle);
+    const widgets::DocumentWindow::LinePage pag = m_doc->AddLinePage(QStringLiteral("    &Materiales "), pm);
+    QWidget *pagina = pag.page;
+    QFrame *detalle = pag.panel;
+    widgets::FormRows &linea = *pag.rows;
 
     BuscaCodiMatEdt = CampoEdit(pm, QStringLiteral("CODMAT"), 16, detalle);
-    BuscaCodiMatBtn = controles_parte::Boton(detalle, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Materiales (F3)"));
     FichaBtn = pulsador(detalle, "document-properties", QStyle::SP_FileDialogInfoView, QStringLiteral("F&icha"));
     PreciosProvBtn = pulsador(detalle, "view-list-details", QStyle::SP_FileDialogListView, QStringLiteral("&Precios"));
     DBText1 = ReadOnlyText(pm, "DATAMAT", detalle);
     DBText1->setToolTip(QStringLiteral("Fecha del Precio de Material de la Ficha"));
     DBText1->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("99/99/9999")) + 12);
+    BuscaCodiMatBtn = linea.AddCode({QStringLiteral("Código "), 16,
+                                     {{}, QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Materiales (F3)"),
+                                      [this] { BuscaCodiMatEdtCustomDlg(); }},
+                                     BuscaCodiMatEdt, {}, {}, 40, {}, false, {FichaBtn, PreciosProvBtn, DBText1}})
+                          .button;
     UDEdt = CampoEdit(pm, QStringLiteral("UD"), 4, detalle);
     UDEdt->setFocusPolicy(Qt::ClickFocus);
-    DescripcionEdt = CampoEdit(pm, QStringLiteral("DESC"), 0, detalle);
+    linea.BesideWidget(QStringLiteral("Ud."), UDEdt);
+    // The supplier's row widens the labels: the description gives the room back.
+    DescripcionEdt = CampoEdit(pm, QStringLiteral("DESC"), 45, detalle);
     DescripcionEdt->setFocusPolicy(Qt::ClickFocus);
+    linea.BesideWidget(QStringLiteral("Descripción."), DescripcionEdt);
     DescMatBtn = controles_parte::Boton(detalle, "accessories-text-editor", QStyle::SP_FileDialogDetailedView, QStringLiteral("Texto de la linea de Material"));
     CosteMatBtn = controles_parte::Boton(detalle, "accessories-calculator", QStyle::SP_FileDialogListView,
                                          QStringLiteral("Asignar como coste de Partida..."));
+    linea.BesideWidgets({DescMatBtn, CosteMatBtn});
+
     CantMatEdt = controles_parte::Importe(pm, "CANT", 2, QStringLiteral("###,###,##0.00"), 11, detalle);
     PCosteMatEdt = controles_parte::Importe(pm, "PREUCOST", 2, QStringLiteral("###,##0.00"), 11, detalle);
     PorDtoEdt = controles_parte::Importe(pm, "DTO", 2, QStringLiteral("##0.00"), 11, detalle);
@@ -204,74 +215,38 @@ QWidget *TFrmPartes::creaPaginaMateriales()
     // Both discounts are percentages of the price: anything from nothing to the whole price.
     acota(PorDtoEdt, 0, 100);
     acota(PorDtoVtaEdt, 0, 100);
-
-    CodiProveedor = new QLineEdit(detalle);
-    CodiProveedor->setMaxLength(5);
-    CodiProveedor->setFixedWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("999999")) + 16);
-    BuscaProveedorBtn = controles_parte::Boton(detalle, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Proveedor"));
-    FichaProBtn = controles_parte::Boton(detalle, "contact-new", QStyle::SP_FileDialogInfoView, QStringLiteral("Acceso a la ficha del proveedor"));
-    FichaProBtn->setEnabled(false);
-    NomProveedorLbl = ReadOnlyText(pm, "NOMPROVEEDOR", detalle);
-    NomProveedorLbl->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QLatin1Char('X')) * 22);
-    NumAlbProv = CampoEdit(pm, QStringLiteral("NUMDOCPRO"), 12, detalle);
-    NumAlbLbl = Etiqueta(QStringLiteral("Número de Albarán"), NumAlbProv, detalle);
-    RefProvEdt = CampoEdit(pm, QStringLiteral("CODIMATPRO"), 15, detalle);
-    RefProvLbl = Etiqueta(QStringLiteral("Referencia Proveedor"), RefProvEdt, detalle);
-    for (QWidget *w : std::initializer_list<QWidget *>{NumAlbProv, NumAlbLbl, RefProvEdt, RefProvLbl})
-        w->setEnabled(false);
+    linea.AddWidget(QStringLiteral("&Cant."), CantMatEdt);
+    linea.BesideWidget(QStringLiteral("P.Coste"), PCosteMatEdt);
+    linea.BesideWidget(QStringLiteral("% Dto."), PorDtoEdt);
+    linea.BesideWidget(QStringLiteral("A Facturar "), PFactMatEdt);
+    linea.BesideWidget(QStringLiteral("% Dto."), PorDtoVtaEdt);
     NouMatChk = new QCheckBox(QStringLiteral("Dar de alta como nuevo material"), detalle);
     NouMatChk->setVisible(false);
     ActPreciosChk = new QCheckBox(QStringLiteral("Actualizar Precios Ficha Materiales"), detalle);
     ActPreciosChk->setChecked(true);
+    linea.AtRowEnd({NouMatChk, ActPreciosChk});
+
+    CodiProveedor = new QLineEdit(detalle);
+    CodiProveedor->setMaxLength(5);
+    CodiProveedor->setFixedWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("999999")) + 16);
+    FichaProBtn = controles_parte::Boton(detalle, "contact-new", QStyle::SP_FileDialogInfoView, QStringLiteral("Acceso a la ficha del proveedor"));
+    FichaProBtn->setEnabled(false);
+    const widgets::CodeBox proveedor = linea.AddCode({QStringLiteral("Proveedor del suministro"), 5,
+                                                      {{}, QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Proveedor"),
+                                                       [this] { BuscaProveedor(); }},
+                                                      CodiProveedor, QStringLiteral("NOMPROVEEDOR"), {}, 28, {}, false, {FichaProBtn}});
+    BuscaProveedorBtn = proveedor.button;
+    NomProveedorLbl = static_cast<DBText *>(proveedor.name);
+    NumAlbProv = CampoEdit(pm, QStringLiteral("NUMDOCPRO"), 12, detalle);
+    NumAlbLbl = linea.BesideWidget(QStringLiteral("Número de Albarán"), NumAlbProv);
+    RefProvEdt = CampoEdit(pm, QStringLiteral("CODIMATPRO"), 15, detalle);
+    RefProvLbl = linea.BesideWidget(QStringLiteral("Referencia Proveedor"), RefProvEdt);
+    for (QWidget *w : std::initializer_list<QWidget *>{NumAlbProv, NumAlbLbl, RefProvEdt, RefProvLbl})
+        w->setEnabled(false);
     GuardaMaterialBtn = pulsador(detalle, "document-save", QStyle::SP_DialogSaveButton, QStringLiteral("&Guardar"));
     NuevoMaterialBtn = pulsador(detalle, "list-add", QStyle::SP_FileIcon, QStringLiteral("&Nuevo"));
-
-    auto *f0 = new QHBoxLayout;
-    for (QWidget *w : std::initializer_list<QWidget *>{BuscaCodiMatEdt, BuscaCodiMatBtn, FichaBtn, PreciosProvBtn, DBText1})
-        f0->addWidget(w);
-    f0->addWidget(Etiqueta(QStringLiteral("Ud."), UDEdt, detalle));
-    f0->addWidget(UDEdt);
-    f0->addWidget(Etiqueta(QStringLiteral("Descripción."), DescripcionEdt, detalle));
-    f0->addWidget(DescripcionEdt, 1);
-    f0->addWidget(DescMatBtn);
-    f0->addWidget(CosteMatBtn);
-    dg->addWidget(Etiqueta(QStringLiteral("Código "), BuscaCodiMatEdt, detalle), 0, 0);
-    dg->addLayout(f0, 0, 1);
-
-    auto *f1 = new QHBoxLayout;
-    auto par = [&](QHBoxLayout *h, const QString &etiqueta, QWidget *w) {
-        h->addWidget(Etiqueta(etiqueta, w, detalle));
-        h->addWidget(w);
-        h->addSpacing(8);
-    };
-    par(f1, QStringLiteral("P.Coste"), PCosteMatEdt);
-    par(f1, QStringLiteral("% Dto."), PorDtoEdt);
-    par(f1, QStringLiteral("A Facturar "), PFactMatEdt);
-    par(f1, QStringLiteral("% Dto."), PorDtoVtaEdt);
-    f1->addStretch();
-    f1->addWidget(NouMatChk);
-    f1->addWidget(ActPreciosChk);
-    dg->addWidget(Etiqueta(QStringLiteral("&Cant."), CantMatEdt, detalle), 1, 0);
-    auto *f1b = new QHBoxLayout;
-    f1b->addWidget(CantMatEdt);
-    f1b->addSpacing(8);
-    f1b->addLayout(f1, 1);
-    dg->addLayout(f1b, 1, 1);
-
-    auto *f2 = new QHBoxLayout;
-    f2->addWidget(new QLabel(QStringLiteral("Proveedor del suministro"), detalle));
-    for (QWidget *w : std::initializer_list<QWidget *>{CodiProveedor, BuscaProveedorBtn, FichaProBtn, NomProveedorLbl})
-        f2->addWidget(w);
-    f2->addSpacing(8);
-    f2->addWidget(NumAlbLbl);
-    f2->addWidget(NumAlbProv);
-    f2->addWidget(RefProvLbl);
-    f2->addWidget(RefProvEdt);
-    f2->addStretch();
-    f2->addWidget(GuardaMaterialBtn);
-    f2->addWidget(NuevoMaterialBtn);
-    dg->addLayout(f2, 2, 0, 1, 2);
-    dg->setColumnStretch(1, 1);
+    linea.AtRowEnd({GuardaMaterialBtn, NuevoMaterialBtn});
+    linea.Grid()->setColumnStretch(1, 1);
 
     MaterialesGrd = new DBGrid(pagina);
     MaterialesGrd->SetDesignColumns(columnasMaterial(true));
@@ -306,18 +281,15 @@ QWidget *TFrmPartes::creaPaginaMateriales()
 
     TotCostMatLbl = controles_parte::Total(pagina);
     TotFactMatLbl = controles_parte::Total(pagina);
-    auto *v = new QVBoxLayout(pagina);
-    v->addWidget(detalle);
+    QVBoxLayout *v = pag.layout;
     v->addWidget(MaterialesGrd, 1);
     v->addWidget(piePagina(QStringLiteral("Total Coste Materiales"), TotCostMatLbl, QStringLiteral("Total Facturación Materiales"),
                            TotFactMatLbl, pagina));
 
-    connect(BuscaCodiMatBtn, &QToolButton::clicked, this, [this] { BuscaCodiMatEdtCustomDlg(); });
     connect(BuscaCodiMatEdt, &QLineEdit::textChanged, this, [this] { BuscaCodiMatEdt2Change(); });
     connect(FichaBtn, &QPushButton::clicked, this, [this] { FichaBtnClick(); });
     connect(PreciosProvBtn, &QPushButton::clicked, this, [this] { PreciosProvBtnClick(); });
     connect(CodiProveedor, &QLineEdit::textChanged, this, [this] { CodiProveedorChange(); });
-    connect(BuscaProveedorBtn, &QToolButton::clicked, this, [this] { BuscaProveedor(); });
     connect(FichaProBtn, &QToolButton::clicked, this, [this] { FichaProBtnClick(); });
     connect(DescMatBtn, &QToolButton::clicked, this, [this] { DescIndustBtnClick(1); });
     connect(CosteMatBtn, &QToolButton::clicked, this, [this] { CosteParteClick(ClaseLinea::Material); });
@@ -332,42 +304,32 @@ QWidget *TFrmPartes::creaPaginaMateriales()
 QWidget *TFrmPartes::creaPaginaMedios()
 {
     data::Table *pm = m_dm.ParteMaterial;
-    auto *pagina = new QWidget(this);
-    auto *detalle = new QFrame(pagina);
-    detalle->setFrameShape(QFrame::StyledPanel);
-    auto *dg = new QGridLayout(detalle);
+    const widgets::DocumentWindow::LinePage pag = m_doc->AddLinePage(QStringLiteral("    Medios &Auxiliares"), pm);
+    QWidget *pagina = pag.page;
+    QFrame *detalle = pag.panel;
+    widgets::FormRows &linea = *pag.rows;
     BuscaCodiMatAux = CampoEdit(pm, QStringLiteral("CODMAT"), 16, detalle);
-    BuscaCodiMatAuxBtn = controles_parte::Boton(detalle, "edit-find", QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Materiales (F3)"));
+    BuscaCodiMatAuxBtn = linea.AddCode({QStringLiteral("Código "), 16,
+                                        {{}, QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Materiales (F3)"),
+                                         [this] { BuscaCodiMatAuxCustomDlg(); }},
+                                        BuscaCodiMatAux})
+                             .button;
     DescripcionAuxEdt = CampoEdit(pm, QStringLiteral("DESC"), 0, detalle);
     DescMAuxBtn = controles_parte::Boton(detalle, "accessories-text-editor", QStyle::SP_FileDialogDetailedView,
                         QStringLiteral("Comentarios a la linea del parte de obras"));
+    linea.BesideWidgets({DescripcionAuxEdt, DescMAuxBtn});
     RxDBCalcEdit2 = controles_parte::Importe(pm, "CANT", 2, QStringLiteral(",0.00"), 11, detalle);
     PCostMAuxEdt = controles_parte::Importe(pm, "PREUCOST", 2, QStringLiteral(",0.00"), 11, detalle);
     PVPFactMAuxEdt = controles_parte::Importe(pm, "PREUFACT", 2, QStringLiteral(",0.00"), 11, detalle);
     // A means is counted in hours of the day, as the labour lines are.
     acota(RxDBCalcEdit2, 0, kMaxHorasLinea);
+    linea.AddWidget(QStringLiteral("Cant."), RxDBCalcEdit2);
+    linea.BesideWidget(QStringLiteral("P.Coste"), PCostMAuxEdt);
+    linea.BesideWidget(QStringLiteral("A Facturar "), PVPFactMAuxEdt);
     GuardarAuxBtn = pulsador(detalle, "document-save", QStyle::SP_DialogSaveButton, QStringLiteral("&Guardar"));
     NuevoAuxBtn = pulsador(detalle, "list-add", QStyle::SP_FileIcon, QStringLiteral("&Nuevo"));
-
-    dg->addWidget(Etiqueta(QStringLiteral("Código "), BuscaCodiMatAux, detalle), 0, 0);
-    auto *f0 = new QHBoxLayout;
-    f0->addWidget(BuscaCodiMatAux);
-    f0->addWidget(BuscaCodiMatAuxBtn);
-    f0->addWidget(DescripcionAuxEdt, 1);
-    f0->addWidget(DescMAuxBtn);
-    dg->addLayout(f0, 0, 1);
-    auto *f1 = new QHBoxLayout;
-    for (auto [etiqueta, w] : std::initializer_list<std::pair<const char *, QWidget *>>{
-             {"Cant.", RxDBCalcEdit2}, {"P.Coste", PCostMAuxEdt}, {"A Facturar ", PVPFactMAuxEdt}}) {
-        f1->addWidget(Etiqueta(QString::fromUtf8(etiqueta), w, detalle));
-        f1->addWidget(w);
-        f1->addSpacing(8);
-    }
-    f1->addStretch();
-    f1->addWidget(GuardarAuxBtn);
-    f1->addWidget(NuevoAuxBtn);
-    dg->addLayout(f1, 1, 0, 1, 2);
-    dg->setColumnStretch(1, 1);
+    linea.AtRowEnd({GuardarAuxBtn, NuevoAuxBtn});
+    linea.Grid()->setColumnStretch(1, 1);
 
     MediosAuxGrid = new DBGrid(pagina);
     MediosAuxGrid->SetDesignColumns(columnasMaterial(false));
@@ -381,14 +343,12 @@ QWidget *TFrmPartes::creaPaginaMedios()
 
     TotCostMauxLbl = controles_parte::Total(pagina);
     TotFactMauxLbl = controles_parte::Total(pagina);
-    auto *v = new QVBoxLayout(pagina);
-    v->addWidget(detalle);
+    QVBoxLayout *v = pag.layout;
     v->addWidget(MediosAuxGrid, 1);
     v->addWidget(TrabajoAuxMemo);
     v->addWidget(piePagina(QStringLiteral("Total Coste M. Auxiliares"), TotCostMauxLbl,
                            QStringLiteral("Total Facturación M. Auxiliares"), TotFactMauxLbl, pagina));
 
-    connect(BuscaCodiMatAuxBtn, &QToolButton::clicked, this, [this] { BuscaCodiMatAuxCustomDlg(); });
     connect(BuscaCodiMatAux, &QLineEdit::textChanged, this, [this] { BuscaCodiMatEdt2Change(); });
     connect(DescMAuxBtn, &QToolButton::clicked, this, [this] { DescIndustBtnClick(2); });
     connect(GuardarAuxBtn, &QPushButton::clicked, this, [this] { GuardaMaterialBtnClick(); });
