@@ -119,6 +119,7 @@ public:
     // window puts beside them (its totals). A hidden button leaves its cell empty.
     QList<QPushButton *> AddFootButtons(const QList<DocumentCommand> &buttons, int perRow);
     QHBoxLayout *Foot();
+
     // Lines kept on pages, one kind of line each (a work report's labour, materials,
     // subcontract): tabs under the header taking the spare height, in place of the lines grid
     // and the line panel. Each page has a line panel of its own, rows over its lines' dataset,

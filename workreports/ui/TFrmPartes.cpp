@@ -1745,29 +1745,24 @@ void TFrmPartes::TeclaVentana(QKeyEvent *e)
         }
         break;
     }
-    default:
-        break;
     }
 }
 
 void TFrmPartes::keyPressEvent(QKeyEvent *e)
 {
-    if (m_doc->IsWindowKey(e)) {
-        TeclaVentana(e);
-        return;
-    }
     if (e->key() == Qt::Key_Escape && !(e->modifiers() & Qt::ControlModifier)) {
         // A line being typed on the page shown is offered for saving and the window stays;
         // otherwise Esc closes it.
         data::Dataset *ds = DatasetPagina();
-        if (ds && ds->editing()) {
+        if (ds && ds->editing())
             RunDataAction([&] { core::ConfirmSaveChanges(*ds); });
-            return;
-        }
-        widgets::CloseWindow(this);
-        return;
+        else
+            widgets::CloseWindow(this);
+    } else if (m_doc->IsWindowKey(e)) {
+        TeclaVentana(e);
+    } else {
+        TMdiChild::keyPressEvent(e);
     }
-    TMdiChild::keyPressEvent(e);
 }
 
 QVariant TFrmPartes::BuscaPresup()
