@@ -100,8 +100,9 @@ TFrmExtracto::TFrmExtracto(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent),
     AnyEdt = new QSpinBox(this);
     AnyEdt->setRange(2000, 2050);
     AnyEdt->setGroupSeparatorShown(false);
-    // The year the clerk works in: what came before it is the balance brought forward.
-    AnyEdt->setValue(QDate::currentDate().year());
+    // The statement lists from 1 January of the chosen year on, so starting on the year before
+    // shows the last closed year and the current one; what came earlier is brought forward.
+    AnyEdt->setValue(QDate::currentDate().year() - 1);
     EmpresaCombo = new QComboBox(this);
     EmpresaCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     top->addWidget(sales::Etiqueta(QStringLiteral("Código"), CodiEdt, this), 0, 0);

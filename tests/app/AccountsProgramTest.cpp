@@ -552,11 +552,10 @@ TEST_F(AccountsProgram, SupplierCardOpensAndPrintsItsStatement)
     EXPECT_EQ(FrmExtracto->windowTitle(), "Extracto de Cuentas [Proveedores]");
     EXPECT_EQ(FrmExtracto->CodiEdt->text(), "00001");
     EXPECT_FALSE(FrmExtracto->CodiEdt->isEnabled());
-    // On the current year, as the window starts: last year's entries brought forward, less
-    // their retention.
-    EXPECT_EQ(FrmExtracto->AnyEdt->value(), QDate::currentDate().year());
-    EXPECT_EQ(FrmExtracto->SaldoAntLbl->text(), "550,00");
-    EXPECT_EQ(FrmExtracto->TotalSaldoLbl->text(), "750,00");
+    // From last year on, as the window starts: nothing brought forward, every entry shown.
+    EXPECT_EQ(FrmExtracto->AnyEdt->value(), QDate::currentDate().year() - 1);
+    EXPECT_EQ(FrmExtracto->SaldoAntLbl->text(), "0,00");
+    EXPECT_EQ(FrmExtracto->TotalSaldoLbl->text(), "800,00");
     EXPECT_EQ(FrmExtracto->TotalSaldoContlbl->text(), "740,00");
 }
 

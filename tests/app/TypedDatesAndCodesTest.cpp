@@ -222,9 +222,9 @@ TEST(TypedCodes, TheStatementsCodeBoxTakesDigitsWhereverItIsClicked)
     EXPECT_EQ(w.CodiEdt->text(), "00007");
     EXPECT_EQ(w.NomLbl->text().trimmed(), "Construcciones Ribera, S.L.");
     EXPECT_EQ(p.answers.texts(), QStringList{"Cálculo de Saldos"});
-    // The statement opens on the current year: this year's invoice is listed, the older one is
-    // brought forward.
-    EXPECT_EQ(w.AnyEdt->value(), QDate::currentDate().year());
+    // The statement starts on last year's first of January: this year's invoice is listed, the
+    // older one is brought forward.
+    EXPECT_EQ(w.AnyEdt->value(), QDate::currentDate().year() - 1);
     EXPECT_EQ(w.ExtractoGrd->Model()->rowCount(), 1);
     EXPECT_EQ(w.SaldoAntLbl->text().trimmed(), "500,00");
     p.shot("extracto_codigo_tecleado");
