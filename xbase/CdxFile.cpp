@@ -2076,6 +2076,60 @@ uint64_t keyPrefix(const char *key, size_t kl)
         v = v << 8 | (i < kl ? uint8_t(key[i]) : 0);
     return v;
 }
+
+// Sorts [a, a + n) by `less`, where `less` orders first by the member `prefix` (an unsigned
+// 64-bit number) and every item has the same prefix bytes before `place` (0: the most
+// significant): split in place by its first prefix byte that is not the same for every item
+// into 256 buckets, each then sorted on the bytes after it; buckets of one prefix, and small
+// ones, are left to `less`. A key's bytes are looked at a few times in all, where a sort by
+// comparisons looks at each twenty times over and mispredicts half its branches.
+template <class Ent, class Less> void radixByPrefix(Ent *a, size_t n, int place, const Less &less)
+{
+    constexpr size_t kRadixFrom = 64;
+    if (n < kRadixFrom) {
+        std::sort(a, a + n, less);
+        return;
+    }
+    uint64_t diff = 0;
+    for (size_t i = 1; i < n; ++i)
+        diff |= a[i].prefix ^ a[0].prefix;
+    if (diff == 0) {
+        std::sort(a, a + n, less);
+        return;
+    }
+    place = std::max(place, __builtin_clzll(diff) / 8);
+    const int shift = 56 - 8 * place;
+    size_t count[256] = {};
+    for (size_t i = 0; i < n; ++i)
+        ++count[(a[i].prefix >> shift) & 0xFF];
+    size_t start[257], next[256];
+    start[0] = 0;
+    for (int v = 0; v < 256; ++v) {
+        start[v + 1] = start[v] + count[v];
+        next[v] = start[v];
+    }
+    for (unsigned v = 0; v < 256; ++v) {
+        while (next[v] < start[v + 1]) {
+            Ent item = a[next[v]];
+            unsigned b = unsigned(item.prefix >> shift) & 0xFF;
+            while (b != v) {
+                std::swap(item, a[next[b]++]);
+                b = unsigned(item.prefix >> shift) & 0xFF;
+            }
+            a[next[v]++] = item;
+        }
+    }
+    if (place == 7) {
+        // The whole prefix decided the buckets: what is left is the rest of the keys.
+        for (int v = 0; v < 256; ++v)
+            if (count[v] > 1)
+                std::sort(a + start[v], a + start[v + 1], less);
+        return;
+    }
+    for (int v = 0; v < 256; ++v)
+        if (count[v] > 1)
+            radixByPrefix(a + start[v], count[v], place + 1, less);
+}
 } // namespace
 
 void CdxTag::PendingKeys::add(std::string_view key, uint32_t recno)
@@ -2367,7 +2421,7 @@ std::vector<uint32_t> CdxTag::pendingOrder() const
         if (less(ents[i], ents[i - 1]))
             runs.push_back(i);
     if (runs.size() > n / 32 + 1) {
-        std::sort(ents.begin(), ents.end(), less);
+        radixByPrefix(ents.data(), n, 0, less);
     } else {
         runs.push_back(n);
         while (runs.size() > 2) {
