@@ -1920,7 +1920,7 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
         RowQueue<PresupRow> presupQueue;
         RowQueue<MedLine> medicQueue;
         RowQueue<DescLine> descompQueue;
-        EncodedQueue presupRecords, descompRecords;
+        EncodedQueue descompRecords;
         std::atomic<size_t> presupDone{0}, medicDone{0}, descompDone{0};
         std::mutex shownMutex;
         QString presupShown, medicShown, descompShown;
@@ -1937,29 +1937,26 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
         };
         // Declared after everything the threads use, so that on the way out (an error) they are
         // waited for before any of it goes; and their queues stopped before that, so that they end.
-        std::future<void> presupJob, presupWriteJob, medicJob, descompJob, descompWriteJob;
+        std::future<void> presupJob, medicJob, descompJob, descompWriteJob;
         struct StopQueues {
             RowQueue<PresupRow> &p;
-            EncodedQueue &pr;
             RowQueue<MedLine> &m;
             RowQueue<DescLine> &d;
             EncodedQueue &dr;
             ~StopQueues()
             {
                 p.stop();
-                pr.stop();
                 m.stop();
                 d.stop();
                 dr.stop();
             }
         };
-        // The tree rows, as the decomposition lines: laid out by one thread, written by another,
-        // while this one plans.
+        // The tree rows, as the measurement lines: written by a thread of their own while this
+        // one plans.
         presupJob = start([&] {
-            encodeQueuedRows(wp, presupQueue, presupRecords, counts.presupRows, fillPresup,
-                             [](const PresupRow &r) { return r.codigo; }, shownMutex, presupShown, lastPresup);
+            writeQueuedRows(wp, presupQueue, counts.presupRows, fillPresup, [](const PresupRow &r) { return r.codigo; },
+                            presupDone, shownMutex, presupShown, lastPresup);
         });
-        presupWriteJob = start([&] { writeEncodedRows(wp, presupRecords, presupDone); });
         if (wm)
             medicJob = start([&] {
                 writeQueuedRows(*wm, medicQueue, counts.medicRows, fillMedic,
@@ -1976,14 +1973,12 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             });
             descompWriteJob = start([&] { writeEncodedRows(*wd, descompRecords, descompDone); });
         }
-        StopQueues stopQueues{presupQueue, presupRecords, medicQueue, descompQueue, descompRecords};
+        StopQueues stopQueues{presupQueue, medicQueue, descompQueue, descompRecords};
         const auto deferred = [](const std::future<void> &job) {
             return job.valid() && job.wait_for(std::chrono::seconds(0)) == std::future_status::deferred;
         };
         if (deferred(presupJob))
             presupQueue.unbounded();
-        if (deferred(presupWriteJob))
-            presupRecords.unbounded();
         if (deferred(medicJob))
             medicQueue.unbounded();
         if (deferred(descompJob))
@@ -2074,8 +2069,6 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
         // lines are still being written. The locks are let go here rather than on the way out,
         // so that a failure to write is reported.
         finish(presupJob, presupDone, counts.presupRows, QStringLiteral("Creando Estructura de Presupuesto... "),
-               presupShown);
-        finish(presupWriteJob, presupDone, counts.presupRows, QStringLiteral("Creando Estructura de Presupuesto... "),
                presupShown);
         writeLastRow(p, wp, lastPresup, fillPresup);
         result.items = counts.items;
