@@ -9,7 +9,11 @@
 //   BM_ByItemsOpens           the by-items window made and shown on the works, its tree down to
 //                             the items and the first node's figures (goal <= 2 s);
 //   BM_CostListingToPdf       the works' cost listing: rows made, pages prepared with the shipped
-//                             template and written to PDF (goal <= 10 s).
+//                             template and written to PDF (goal <= 10 s);
+//   BM_FirstOpen/0, /1        the first open in the process of the by-chapters (0) or by-items
+//                             (1) window, what a user waits for: run each alone, in a process of
+//                             its own (--benchmark_filter=FirstOpen/0). It must not grow with the
+//                             firm's data (BV_BENCH_SCALE), only with the works'.
 // The windows run on a copy of the root: opening one may write the works' cost structure.
 
 #include "BudgetWorks.h"
@@ -94,9 +98,12 @@ struct Root {
     }
 };
 
+bool g_abierta = false; // a cost window was opened in this process
+
 template <class W>
 std::unique_ptr<W> abre(Root &r)
 {
+    g_abierta = true;
     auto w = std::make_unique<W>(*r.dm);
     w->resize(1366, 700);
     w->PonObra(r.obra);
@@ -104,6 +111,23 @@ std::unique_ptr<W> abre(Root &r)
     QApplication::processEvents();
     return w;
 }
+
+void BM_FirstOpen(benchmark::State &state)
+{
+    Root &r = Root::get();
+    if (g_abierta) {
+        state.SkipWithError("run alone: another cost window was opened before in this process");
+        return;
+    }
+    std::unique_ptr<QWidget> w; // closed after the timing
+    for (auto _ : state) {
+        if (state.range(0) == 0)
+            w = abre<TFrmCosteFacturas>(r);
+        else
+            w = abre<TFrmCostePartidas>(r);
+    }
+}
+BENCHMARK(BM_FirstOpen)->ArgName("window")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ByChaptersOpens(benchmark::State &state)
 {

@@ -189,7 +189,8 @@ TFrmCosteFacturas::TFrmCosteFacturas(TDMGeneral &dm, QWidget *parent) : VentanaC
     ManoObraGrd = new DBGrid(ManoObraPanel);
     ManoObraGrd->SetReadOnly(true);
     ManoObraGrd->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ManoObraGrd->SetDataSource(dm.PartesPersonalAux);
+    // Its lines come once the works is chosen (PonObra): given the general module's list now,
+    // the grid would count the whole firm's labour lines.
     ManoObraGrd->SetColumns(ExistingColumns({ReadOnlyColumn("DATA", 12, "FECHA "), ReadOnlyColumn("NUMPART", 8, "N.PART"),
                                              ReadOnlyColumn("TIPO", 2, "T"), ReadOnlyColumn("CAPCOST", 4, "CAP"),
                                              ReadOnlyColumn("CODI", 7, "CODI"), ReadOnlyColumn("NOMBRE", 28, "NOMBRE"),
@@ -310,6 +311,11 @@ bool TFrmCosteFacturas::PonObra(const QString &obra, bool cambio)
                 personal.setRange({code, QStringLiteral("0001")});
             else
                 personal.setRange({code});
+        }
+        if (ManoObraGrd->DataSource() != &personal) {
+            const QList<GridColumn> columnas = ManoObraGrd->Columns();
+            ManoObraGrd->SetDataSource(&personal);
+            ManoObraGrd->SetColumns(columnas);
         }
         m_personal = &personal;
     });

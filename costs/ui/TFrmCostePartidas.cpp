@@ -90,6 +90,9 @@ TFrmCostePartidas::TFrmCostePartidas(TDMGeneral &dm, QWidget *parent) : VentanaC
     // In the window's order before the cursors open: the report lines are long, and a cursor
     // opened first in the table's own order would be laid out twice.
     Personal->setIndexFieldNames(kOrdenLineas);
+    // No lines until a node is shown (MuestraNodo ranges them on it): opened on the whole
+    // table, its grid would count the whole firm's lines.
+    Personal->setRange({QStringLiteral("~")});
     Personal->open();
     for (const char *f : {"TOTCOST", "TOTFACT"})
         Personal->fieldByName(QLatin1String(f)).setDisplayFormat(kImporte);
@@ -104,6 +107,7 @@ TFrmCostePartidas::TFrmCostePartidas(TDMGeneral &dm, QWidget *parent) : VentanaC
                                                                        ds["DTO"].asFloat(), g->DecPrecio, g->DecTotal));
     };
     Materiales->setIndexFieldNames(kOrdenLineas);
+    Materiales->setRange({QStringLiteral("~")});
     Materiales->open();
     Materiales->fieldByName(QStringLiteral("TOTLINCOST")).setDisplayFormat(kImporte);
 
@@ -306,18 +310,20 @@ void TFrmCostePartidas::abreOtras(data::Connection &conn)
         if (!tipo.isEmpty())
             ds["INDEXTIPO"].setValue(tipo.toInt());
     };
+    // In the window's orders before they open, the decomposition on no item yet (MuestraNodo
+    // ranges it): a works' tables are not laid out whole in their own order first.
+    cert->setIndexFieldNames(QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"));
+    desc->setIndexFieldNames(QStringLiteral("NPRE;NUMPRE;MASTER;SUBCAP;ORDEN"));
+    desc->setRange({QStringLiteral("~")});
     for (data::Table *t : {cert.get(), desc.get()})
         t->open();
     cert->setReadOnly(true);
     desc->setReadOnly(true);
-    cert->setIndexFieldNames(QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"));
-    desc->setIndexFieldNames(QStringLiteral("NPRE;NUMPRE;MASTER;SUBCAP;ORDEN"));
     desc->fieldByName(QStringLiteral("TOTLINCOST")).setDisplayFormat(kImporte);
     m_certificacion = std::move(cert);
     m_descompuestos = std::move(desc);
     Certificacion = m_certificacion.get();
     Descompuestos = m_descompuestos.get();
-    Descompuestos->setRange({QStringLiteral("~")});
     DescompuestosGrd->SetDataSource(Descompuestos);
     DescompuestosGrd->SetColumns(ExistingColumns(
         {ReadOnlyColumn("ORDEN", 6, "POS"), ReadOnlyColumn("CODIGO", 14, "CODIGO"), ReadOnlyColumn("INDEXTIPO", 3, "T"),

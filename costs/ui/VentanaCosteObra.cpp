@@ -90,11 +90,12 @@ void VentanaCosteObra::abreTablas(const QString &carpeta)
     auto conn = std::make_unique<data::Connection>(carpeta, m_dm.BravonettaGeneral->tipoConn());
     auto cap = std::make_unique<data::Table>(*conn, QStringLiteral("CAPCOST.DBF"), QStringLiteral("CapCostes"));
     auto pre = std::make_unique<data::Table>(*conn, QStringLiteral("CODPRE.DBF"), QStringLiteral("Presupuesto"));
+    // In the windows' orders before they open: not laid out whole in their own order first.
+    cap->setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;CAP;SUBCAP"));
+    pre->setIndexFieldNames(QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"));
     cap->open();
     pre->open();
     pre->setReadOnly(true);
-    cap->setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;CAP;SUBCAP"));
-    pre->setIndexFieldNames(QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"));
     abreOtras(*conn);
     // The old tables go before the folder they were read from.
     m_capCostes = std::move(cap);
