@@ -1,13 +1,13 @@
 #include "purchasing/ui/TFrmRecDocAlmacen.h"
 
 #include "core/TDMGeneral.h"
-#include "core/ui/CamposFicha.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
 #include "purchasing/ReglasAlmacen.h"
 #include "purchasing/ui/TFrmMovimientosAlmacen.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DateEdit.h"
+#include "widgets/FormRows.h"
 #include "works/ui/EligeObra.h"
 
 #include <QCheckBox>
@@ -33,37 +33,26 @@ TFrmRecDocAlmacen::TFrmRecDocAlmacen(TDMGeneral &dm, QWidget *parent) : QDialog(
     BuscaObraBtn = works::BotonBuscaObras(this);
     NombreObraLbl = new QLabel(this);
     NombreObraLbl->setMinimumWidth(260);
+    auto *lay = new QVBoxLayout(this);
+    widgets::FormRows obra(nullptr, this);
+    widgets::CodeRow caja;
+    caja.label = QStringLiteral("&Obra : ");
+    caja.box = ObraEdt;
+    caja.after = {BuscaObraBtn, NombreObraLbl};
+    obra.AddCode(caja);
+    lay->addLayout(obra.Grid());
     TodasChk = new QCheckBox(QStringLiteral("Actualizar Todas las Obras Activas"), this);
+    lay->addWidget(TodasChk);
     // An empty date box stands for the widest range.
-    DesdeEdt = new DateEdit(this);
-    HastaEdt = new DateEdit(this);
-    for (QDateEdit *d : {DesdeEdt, HastaEdt}) {
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        d->setCalendarPopup(true);
-        d->setSpecialValueText(QStringLiteral(" "));
-        d->setMinimumDate(QDate(1752, 9, 14));
-        d->setDate(d->minimumDate());
-    }
+    auto *fechas = new QGroupBox(QStringLiteral(" Intervalo de Fechas "), this);
+    widgets::FormRows intervalo(nullptr, fechas, new QGridLayout(fechas));
+    const widgets::DateInterval i = intervalo.AddDateInterval(QStringLiteral("Desde"), QStringLiteral("Hasta"));
+    DesdeEdt = i.from.edit;
+    HastaEdt = i.to.edit;
+    lay->addWidget(fechas);
     AceptarBtn = new QPushButton(QStringLiteral("&Aceptar"), this);
     AceptarBtn->setDefault(true);
     CancelarBtn = new QPushButton(QStringLiteral("&Cancelar"), this);
-
-    auto *lay = new QVBoxLayout(this);
-    auto *o = new QHBoxLayout;
-    o->addWidget(Etiqueta(QStringLiteral("&Obra : "), ObraEdt, this));
-    o->addWidget(ObraEdt);
-    o->addWidget(BuscaObraBtn);
-    o->addWidget(NombreObraLbl, 1);
-    lay->addLayout(o);
-    lay->addWidget(TodasChk);
-    auto *fechas = new QGroupBox(QStringLiteral(" Intervalo de Fechas "), this);
-    auto *f = new QHBoxLayout(fechas);
-    f->addWidget(new QLabel(QStringLiteral("Desde"), fechas));
-    f->addWidget(DesdeEdt);
-    f->addWidget(new QLabel(QStringLiteral("Hasta"), fechas));
-    f->addWidget(HastaEdt);
-    f->addStretch();
-    lay->addWidget(fechas);
     auto *b = new QHBoxLayout;
     b->addStretch();
     b->addWidget(AceptarBtn);

@@ -8,6 +8,7 @@
 #include "widgets/DBFieldLink.h"
 #include "widgets/DateEdit.h"
 #include "widgets/FieldWidth.h"
+#include "widgets/FormRows.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -16,7 +17,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -57,73 +57,49 @@ TFrmParamRelFacturas::TFrmParamRelFacturas(TDMGeneral &dm, QWidget *parent) : QD
     tl->addWidget(TipoFraCombo);
     tl->addStretch();
     auto *fechas = new QGroupBox(QStringLiteral(" Fechas "), this);
-    auto *fl = new QHBoxLayout(fechas);
-    DesdeFechaEdt = new DateEdit(fechas);
-    HastaFechaEdt = new DateEdit(fechas);
-    for (QDateEdit *d : {DesdeFechaEdt, HastaFechaEdt}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    }
-    fl->addWidget(sales::Etiqueta(QStringLiteral("Desde "), DesdeFechaEdt, fechas));
-    fl->addWidget(DesdeFechaEdt);
-    fl->addSpacing(12);
-    fl->addWidget(sales::Etiqueta(QStringLiteral("Hasta"), HastaFechaEdt, fechas));
-    fl->addWidget(HastaFechaEdt);
-    fl->addStretch();
+    widgets::FormRows intervalo(nullptr, fechas, new QGridLayout(fechas));
+    DesdeFechaEdt = intervalo.AddDate(QStringLiteral("Desde ")).edit;
+    HastaFechaEdt = intervalo.BesideDate(QStringLiteral("Hasta")).edit;
     auto *fila = new QHBoxLayout;
     fila->addWidget(tipos);
     fila->addWidget(fechas, 1);
     lay->addLayout(fila);
 
-    auto *g = new QGridLayout;
-    CodClienteEdt = new QLineEdit(this);
+    // Client, works and budget: F3 in a box runs its search.
+    widgets::FormRows filas(nullptr, this);
+    widgets::CodeRow cliente;
+    cliente.label = QStringLiteral("Cliente ");
+    cliente.box = CodClienteEdt = new QLineEdit(this);
     CodClienteEdt->setMaxLength(5);
     CodClienteEdt->setFixedWidth(ch * 8);
     CodClienteEdt->setToolTip(QStringLiteral("F3: Búsqueda de Clientes"));
-    CodClienteEdt->installEventFilter(this);
-    auto *buscaCli = new QToolButton(this);
-    buscaCli->setIcon(sales::IconoTema(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView));
-    buscaCli->setToolTip(QStringLiteral("Búsqueda de Clientes"));
-    NomClienteLbl = new QLabel(this);
-    g->addWidget(sales::Etiqueta(QStringLiteral("Cliente "), CodClienteEdt, this), 0, 0);
-    auto *cli = new QHBoxLayout;
-    cli->addWidget(CodClienteEdt);
-    cli->addWidget(buscaCli);
-    cli->addWidget(NomClienteLbl, 1);
-    g->addLayout(cli, 0, 1);
+    cliente.search = {QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Clientes"),
+                      [this] { BuscaCliente(); }};
+    cliente.nameShown = true;
+    NomClienteLbl = filas.AddCode(cliente).name;
 
-    BuscaObras = new QLineEdit(this);
+    widgets::CodeRow obra;
+    obra.label = QStringLiteral("Obra ");
+    obra.box = BuscaObras = new QLineEdit(this);
     BuscaObras->setInputMask(QStringLiteral("###/####;_"));
     widgets::ClickGoesToFirstBlank(BuscaObras);
     BuscaObras->setFixedWidth(ch * 11);
     BuscaObras->setToolTip(QStringLiteral("F3: Búsqueda de Obras"));
-    BuscaObras->installEventFilter(this);
-    auto *buscaObra = new QToolButton(this);
-    buscaObra->setIcon(sales::IconoTema(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView));
-    buscaObra->setToolTip(QStringLiteral("Búsqueda de Obras"));
-    NombreObra = new QLabel(this);
-    g->addWidget(sales::Etiqueta(QStringLiteral("Obra "), BuscaObras, this), 1, 0);
-    auto *obra = new QHBoxLayout;
-    obra->addWidget(BuscaObras);
-    obra->addWidget(buscaObra);
-    obra->addWidget(NombreObra, 1);
-    g->addLayout(obra, 1, 1);
+    obra.search = {QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Obras"),
+                   [this] { BuscaObra(); }};
+    obra.nameShown = true;
+    NombreObra = filas.AddCode(obra).name;
 
-    NumPresupCombo = new QComboBox(this);
+    widgets::CodeRow presupuesto;
+    presupuesto.label = QStringLiteral("&Prespuesto");
+    presupuesto.box = NumPresupCombo = new QComboBox(this);
     NumPresupCombo->setMinimumWidth(ch * 40);
     NumPresupCombo->setEnabled(false);
-    BuscaBtn = new QToolButton(this);
-    BuscaBtn->setIcon(sales::IconoTema(QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView));
-    BuscaBtn->setToolTip(QStringLiteral("Selección del Presupuesto"));
+    presupuesto.search = {QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView, QStringLiteral("Selección del Presupuesto"),
+                          [this] { BuscaPresupuesto(); }};
+    BuscaBtn = filas.AddCode(presupuesto).button;
     BuscaBtn->setEnabled(false);
-    g->addWidget(sales::Etiqueta(QStringLiteral("&Prespuesto"), NumPresupCombo, this), 2, 0);
-    auto *pre = new QHBoxLayout;
-    pre->addWidget(NumPresupCombo);
-    pre->addWidget(BuscaBtn);
-    pre->addStretch();
-    g->addLayout(pre, 2, 1);
-    g->setColumnStretch(1, 1);
-    lay->addLayout(g);
+    lay->addLayout(filas.Grid());
 
     auto *orden = new QGroupBox(QStringLiteral(" Ordenación del Listado "), this);
     auto *ol = new QGridLayout(orden);
@@ -148,15 +124,12 @@ TFrmParamRelFacturas::TFrmParamRelFacturas(TDMGeneral &dm, QWidget *parent) : QD
     lay->addWidget(bb);
 
     connect(CodClienteEdt, &QLineEdit::textChanged, this, &TFrmParamRelFacturas::ClienteCambiado);
-    connect(buscaCli, &QToolButton::clicked, this, &TFrmParamRelFacturas::BuscaCliente);
     connect(BuscaObras, &QLineEdit::textChanged, this, [this] {
         const bool hay = !BuscaObras->text().remove(QLatin1Char('/')).trimmed().isEmpty();
         NombreObra->setVisible(hay);
         NumPresupCombo->setEnabled(hay && NumPresupCombo->count() > 0);
     });
     connect(BuscaObras, &QLineEdit::editingFinished, this, &TFrmParamRelFacturas::ObraCambiada);
-    connect(buscaObra, &QToolButton::clicked, this, &TFrmParamRelFacturas::BuscaObra);
-    connect(BuscaBtn, &QToolButton::clicked, this, &TFrmParamRelFacturas::BuscaPresupuesto);
 }
 
 void TFrmParamRelFacturas::Rellena(const sales::SeleccionRegistro &r)
@@ -263,19 +236,4 @@ void TFrmParamRelFacturas::BuscaPresupuesto()
     lay->addWidget(bb);
     if (dlg.exec() == QDialog::Accepted && lista->currentRow() >= 0)
         NumPresupCombo->setCurrentIndex(lista->currentRow());
-}
-
-bool TFrmParamRelFacturas::eventFilter(QObject *o, QEvent *e)
-{
-    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F3) {
-        if (o == CodClienteEdt) {
-            BuscaCliente();
-            return true;
-        }
-        if (o == BuscaObras) {
-            BuscaObra();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(o, e);
 }

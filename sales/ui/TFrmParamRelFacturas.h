@@ -45,9 +45,6 @@ public:
     QToolButton *BuscaBtn = nullptr;
     QButtonGroup *TipoOrdenGrp = nullptr;
 
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
-
 private:
     TDMGeneral &m_dm;
 };

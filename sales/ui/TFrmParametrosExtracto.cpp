@@ -2,6 +2,7 @@
 
 #include "sales/ui/SalesForms.h"
 #include "widgets/DateEdit.h"
+#include "widgets/FormRows.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -16,16 +17,9 @@ TFrmParametrosExtracto::TFrmParametrosExtracto(QWidget *parent) : QDialog(parent
     setWindowTitle(QStringLiteral("Parametros Extracto Cuenta"));
     auto *lay = new QVBoxLayout(this);
     auto *fechas = new QGroupBox(QStringLiteral(" Fechas  "), this);
-    auto *g = new QGridLayout(fechas);
-    for (QDateEdit **e : {&FecIniEdt, &FecFinEdt}) {
-        *e = new DateEdit(QDate::currentDate(), fechas);
-        (*e)->setCalendarPopup(true);
-        (*e)->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    }
-    g->addWidget(sales::Etiqueta(QStringLiteral("Desde "), FecIniEdt, fechas), 0, 0);
-    g->addWidget(FecIniEdt, 0, 1);
-    g->addWidget(sales::Etiqueta(QStringLiteral("Hasta"), FecFinEdt, fechas), 1, 0);
-    g->addWidget(FecFinEdt, 1, 1);
+    widgets::FormRows filas(nullptr, fechas, new QGridLayout(fechas));
+    FecIniEdt = filas.AddDate(QStringLiteral("Desde ")).edit;
+    FecFinEdt = filas.AddDate(QStringLiteral("Hasta")).edit;
     lay->addWidget(fechas);
     auto *botones = new QHBoxLayout;
     auto *aceptar = AceptarBtn = new QPushButton(sales::IconoTema(QStringLiteral("dialog-ok"), QStyle::SP_DialogOkButton),
