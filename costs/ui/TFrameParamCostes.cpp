@@ -2,6 +2,8 @@
 
 #include "data/MemTable.h"
 #include "reports/ui/TFrameListado.h"
+#include "widgets/DateEdit.h"
+#include "widgets/FormRows.h"
 #include "widgets/GridColumns.h"
 #include "widgets/LookupDialog.h"
 
@@ -31,14 +33,9 @@ TFrameParamCostes::TFrameParamCostes(QWidget *parent) : QFrame(parent)
 
     auto *v = new QVBoxLayout(this);
     auto *fechas = new QGroupBox(QStringLiteral(" Fechas  "), this);
-    auto *fg = new QGridLayout(fechas);
-    FecIniEdt = reports::CajaFecha(fechas);
-    FecFinEdt = reports::CajaFecha(fechas);
-    fg->addWidget(new QLabel(QStringLiteral("Desde "), fechas), 0, 0);
-    fg->addWidget(FecIniEdt, 0, 1);
-    fg->addWidget(new QLabel(QStringLiteral("Hasta"), fechas), 0, 2);
-    fg->addWidget(FecFinEdt, 0, 3);
-    fg->setColumnStretch(4, 1);
+    widgets::FormRows filas(nullptr, fechas, new QGridLayout(fechas));
+    FecIniEdt = filas.AddDate(QStringLiteral("Desde "), false, QDate()).edit;
+    FecFinEdt = filas.BesideDate(QStringLiteral("Hasta"), false, QDate()).edit;
     v->addWidget(fechas);
 
     auto *obra = new QGroupBox(QStringLiteral(" Obra "), this);

@@ -6,6 +6,7 @@
 #include "data/Table.h"
 #include "reports/ReportRows.h"
 #include "widgets/DateEdit.h"
+#include "widgets/FormRows.h"
 #include "widgets/GridColumns.h"
 #include "widgets/LookupDialog.h"
 #include "workreports/Personal.h"
@@ -78,8 +79,6 @@ void ConectaCaja(QWidget *owner, const CajaCodigo &caja, const ReglasCaja &regla
         edit->setFocus();
     };
     QObject::connect(caja.boton, &QToolButton::clicked, owner, busca);
-    auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), edit, nullptr, nullptr, Qt::WidgetShortcut);
-    QObject::connect(f3, &QShortcut::activated, owner, busca);
 }
 
 QString LlenaPresupuestosObra(const QString &codigo, QComboBox &presupuestos, QLabel &denom)
@@ -115,7 +114,6 @@ QGroupBox *ParDeCodigos(QWidget *owner, QWidget *parent, const QString &titulo, 
     auto *l = new QGridLayout(grupo);
     const CajaCodigo d = CajaCodigo::crea(grupo, l, 0, QStringLiteral("Desde "), longitud, false);
     const CajaCodigo h = CajaCodigo::crea(grupo, l, 1, QStringLiteral("Hasta "), longitud, false);
-    l->setColumnStretch(3, 1);
     ConectaCaja(owner, d, reglas);
     ConectaCaja(owner, h, reglas);
     desde = d.edit;
@@ -162,15 +160,10 @@ IntervaloListado IntervaloListado::crea(QWidget *owner, QWidget *parent)
     i.grupo = new QGroupBox(parent);
     auto *fl = new QGridLayout(i.grupo);
     i.activo = new QCheckBox(QStringLiteral("Intervalo de Fechas "), i.grupo);
-    i.desde = CajaDia(i.grupo);
-    i.hasta = CajaDia(i.grupo);
-    i.desde->setDate(QDate::currentDate());
-    i.hasta->setDate(QDate::currentDate());
     fl->addWidget(i.activo, 0, 0, 1, 2);
-    fl->addWidget(new QLabel(QStringLiteral("Desde "), i.grupo), 1, 0);
-    fl->addWidget(i.desde, 1, 1);
-    fl->addWidget(new QLabel(QStringLiteral("Hasta"), i.grupo), 2, 0);
-    fl->addWidget(i.hasta, 2, 1);
+    widgets::FormRows filas(nullptr, i.grupo, fl, 0, 1);
+    i.desde = filas.AddDate(QStringLiteral("Desde ")).edit;
+    i.hasta = filas.AddDate(QStringLiteral("Hasta")).edit;
     // The start stays where the date limit put it.
     auto activas = [i] {
         i.desde->setEnabled(i.activo->isChecked() && i.activo->isEnabled());

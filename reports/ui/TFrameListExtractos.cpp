@@ -66,7 +66,6 @@ TFrameListExtractos::TFrameListExtractos(QWidget *parent) : TFrameListado(parent
     auto *cl = new QGridLayout(cont);
     const reports::CajaCodigo d = reports::CajaCodigo::crea(cont, cl, 0, QStringLiteral("&Desde "), 5, true);
     const reports::CajaCodigo h = reports::CajaCodigo::crea(cont, cl, 1, QStringLiteral("&Hasta"), 5, true);
-    cl->setColumnStretch(3, 1);
     DesdeEdt = d.edit;
     HastaEdt = h.edit;
     NomDesde = d.nombre;

@@ -51,7 +51,6 @@ TFrameListVencimientos::TFrameListVencimientos(QWidget *parent) : TFrameListado(
     auto *pl = new QGridLayout(prov);
     const reports::CajaCodigo pd = reports::CajaCodigo::crea(prov, pl, 0, QStringLiteral("&Desde "), 5, true);
     const reports::CajaCodigo ph = reports::CajaCodigo::crea(prov, pl, 1, QStringLiteral("&Hasta"), 5, true);
-    pl->setColumnStretch(3, 1);
     DesdeEdt = pd.edit;
     HastaEdt = ph.edit;
     NomProveedorDesde = pd.nombre;
@@ -64,7 +63,6 @@ TFrameListVencimientos::TFrameListVencimientos(QWidget *parent) : TFrameListado(
     auto *bl = new QGridLayout(banc);
     const reports::CajaCodigo bd = reports::CajaCodigo::crea(banc, bl, 0, QStringLiteral("&Desde "), 4, false);
     const reports::CajaCodigo bh = reports::CajaCodigo::crea(banc, bl, 1, QStringLiteral("&Hasta"), 4, false);
-    bl->setColumnStretch(3, 1);
     DesdeBancEdt = bd.edit;
     HastaBancEdt = bh.edit;
     NomBancDesde = bd.nombre;

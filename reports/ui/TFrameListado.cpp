@@ -7,12 +7,14 @@
 #include "data/Table.h"
 #include "reports/ReportRows.h"
 #include "widgets/DateEdit.h"
+#include "widgets/FormRows.h"
 #include "widgets/LookupDialog.h"
 #include "widgets/ProgramSetup.h"
 
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,33 +42,12 @@ bool TFrameListado::Ejecuta(int tag, const std::function<bool(TDMGeneral &, TDMI
 
 namespace reports {
 
-namespace {
-const QDate kVacia(1752, 9, 14);
-}
-
-QDateEdit *CajaFecha(QWidget *parent)
-{
-    auto *e = new DateEdit(parent);
-    e->setCalendarPopup(true);
-    e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    e->setMinimumDate(kVacia);
-    // The lowest date stands for "no date".
-    e->setSpecialValueText(QStringLiteral(" "));
-    e->setDate(kVacia);
-    return e;
-}
-
 QGroupBox *GrupoFechas(QWidget *parent, QDateEdit *&desde, QDateEdit *&hasta)
 {
     auto *fechas = new QGroupBox(QStringLiteral(" Intervalo de Fechas "), parent);
-    auto *fl = new QGridLayout(fechas);
-    desde = CajaFecha(fechas);
-    hasta = CajaFecha(fechas);
-    fl->addWidget(new QLabel(QStringLiteral("Desde "), fechas), 0, 0);
-    fl->addWidget(desde, 0, 1);
-    fl->addWidget(new QLabel(QStringLiteral("Hasta"), fechas), 1, 0);
-    fl->addWidget(hasta, 1, 1);
-    fl->setColumnStretch(2, 1);
+    widgets::FormRows filas(nullptr, fechas, new QGridLayout(fechas));
+    desde = filas.AddDate(QStringLiteral("Desde "), false, QDate()).edit;
+    hasta = filas.AddDate(QStringLiteral("Hasta"), false, QDate()).edit;
     return fechas;
 }
 
@@ -109,22 +90,23 @@ CajaCodigo CajaCodigo::crea(QWidget *parent, QGridLayout *grid, int fila, const 
                             bool soloDigitos)
 {
     CajaCodigo c;
-    auto *lbl = new QLabel(texto, parent);
     c.edit = new QLineEdit(parent);
     c.edit->setMaxLength(longitud);
     if (soloDigitos)
         c.edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(longitud)), c.edit));
     c.edit->setFixedWidth(c.edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * (longitud + 3));
-    lbl->setBuddy(c.edit);
-    c.boton = new QToolButton(parent);
-    c.boton->setIcon(widgets::ThemeIcon(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView));
-    c.boton->setToolTip(QStringLiteral("Buscar"));
     c.nombre = new QLabel(parent);
     c.nombre->hide();
-    grid->addWidget(lbl, fila, 0);
-    grid->addWidget(c.edit, fila, 1);
-    grid->addWidget(c.boton, fila, 2);
-    grid->addWidget(c.nombre, fila, 3);
+    // The look-up is wired by the caller to the button; F3 in the box presses it.
+    widgets::CodeRow row;
+    row.label = texto;
+    row.box = c.edit;
+    row.search = {QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView, QStringLiteral("Buscar")};
+    row.after = {c.nombre};
+    c.boton = widgets::FormRows(nullptr, parent, grid, 0, fila).AddCode(row).button;
+    // The name takes the rest of the row, so that the one found shows whole at once.
+    if (auto *line = qobject_cast<QHBoxLayout *>(grid->itemAtPosition(fila, 1)->layout()))
+        line->setStretchFactor(c.nombre, 1);
     return c;
 }
 

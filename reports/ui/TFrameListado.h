@@ -45,8 +45,8 @@ protected:
 
 namespace reports {
 
-// A date box that may be left empty (then it shows nothing and reads as an invalid date).
-QDateEdit *CajaFecha(QWidget *parent);
+// The date of a box that may be left empty (a form row's date made blank): invalid while it shows
+// none.
 QDate FechaDe(const QDateEdit *e);
 void PonFecha(QDateEdit *e, const QDate &d);
 // The " Intervalo de Fechas " group of a listing frame: "Desde " and "Hasta" date boxes, one

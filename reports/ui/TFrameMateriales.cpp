@@ -4,6 +4,7 @@
 #include "reports/MaterialReportRows.h"
 #include "reports/TDMInformes.h"
 #include "reports/ui/CajasListado.h"
+#include "widgets/FormRows.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -47,18 +48,9 @@ TFrameMateriales::TFrameMateriales(QWidget *parent) : TFrameListado(parent)
                                        CodiFamDesde, CodiFamHasta, NomFamiliaDesde, NomFamiliaHasta));
 
     auto *ubica = new QGroupBox(QStringLiteral(" Ubicación "), this);
-    auto *ul = new QGridLayout(ubica);
-    DesdeUbicaEdt = new QLineEdit(ubica);
-    HastaUbicaEdt = new QLineEdit(ubica);
-    for (QLineEdit *e : {DesdeUbicaEdt, HastaUbicaEdt}) {
-        e->setMaxLength(4);
-        e->setFixedWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 6);
-    }
-    ul->addWidget(new QLabel(QStringLiteral("Desde "), ubica), 0, 0);
-    ul->addWidget(DesdeUbicaEdt, 0, 1);
-    ul->addWidget(new QLabel(QStringLiteral("Hasta "), ubica), 0, 2);
-    ul->addWidget(HastaUbicaEdt, 0, 3);
-    ul->setColumnStretch(4, 1);
+    widgets::FormRows ubicaciones(nullptr, ubica, new QGridLayout(ubica));
+    DesdeUbicaEdt = ubicaciones.AddCode({QStringLiteral("Desde "), 4}).edit;
+    HastaUbicaEdt = ubicaciones.BesideCode({QStringLiteral("Hasta "), 4}).edit;
     v->addWidget(ubica);
 
     v->addWidget(reports::ParDeCodigos(this, this, QStringLiteral(" Selección de Subfamilias "), 3, reports::ReglasSubfamilia(),

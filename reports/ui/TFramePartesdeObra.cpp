@@ -88,7 +88,6 @@ TFramePartesdeObra::TFramePartesdeObra(QWidget *parent) : TFrameListadoObra(pare
     auto *subc = new QGroupBox(QStringLiteral(" Subcontrata "), mo);
     auto *sl = new QGridLayout(subc);
     const reports::CajaCodigo sc = reports::CajaCodigo::crea(subc, sl, 0, QString(), 5, true);
-    sl->setColumnStretch(3, 1);
     reports::ConectaCodigo(this, sc, sc, reglasProveedor());
     CodiSubcontrata = sc.edit;
     NomSubcontrata = sc.nombre;
@@ -116,7 +115,6 @@ TFramePartesdeObra::TFramePartesdeObra(QWidget *parent) : TFrameListadoObra(pare
     auto *indG = new QGroupBox(QStringLiteral(" Industriales "), ind);
     auto *igl = new QGridLayout(indG);
     const reports::CajaCodigo pr = reports::CajaCodigo::crea(indG, igl, 0, QString(), 5, true);
-    igl->setColumnStretch(3, 1);
     reports::ConectaCodigo(this, pr, pr, reglasProveedor());
     DesdeEdt = pr.edit;
     NomProveedorDesde = pr.nombre;

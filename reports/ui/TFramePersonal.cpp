@@ -5,6 +5,8 @@
 #include "reports/PersonnelReportRows.h"
 #include "reports/TDMInformes.h"
 #include "reports/ui/CajasListado.h"
+#include "widgets/DateEdit.h"
+#include "widgets/FormRows.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -25,14 +27,9 @@ TFramePersonal::TFramePersonal(QWidget *parent) : TFrameListado(parent)
     v->addWidget(sel);
 
     IntervaloGrp = new QGroupBox(QStringLiteral(" Intervalo "), this);
-    auto *il = new QGridLayout(IntervaloGrp);
-    DesdeFecEdt = reports::CajaDia(IntervaloGrp);
-    HastaFecEdt = reports::CajaDia(IntervaloGrp);
-    il->addWidget(new QLabel(QStringLiteral("Desde "), IntervaloGrp), 0, 0);
-    il->addWidget(DesdeFecEdt, 0, 1);
-    il->addWidget(new QLabel(QStringLiteral("Hasta "), IntervaloGrp), 1, 0);
-    il->addWidget(HastaFecEdt, 1, 1);
-    il->setColumnStretch(2, 1);
+    widgets::FormRows intervalo(nullptr, IntervaloGrp, new QGridLayout(IntervaloGrp));
+    DesdeFecEdt = intervalo.AddDate(QStringLiteral("Desde ")).edit;
+    HastaFecEdt = intervalo.AddDate(QStringLiteral("Hasta ")).edit;
     v->addWidget(IntervaloGrp);
 
     OrdenacionGrp = new QGroupBox(QStringLiteral(" Opciones "), this);
