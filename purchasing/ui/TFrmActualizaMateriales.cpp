@@ -6,11 +6,13 @@
 #include "purchasing/ActualizaPrecios.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DateEdit.h"
+#include "widgets/FormRows.h"
 #include "widgets/HourglassGuard.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,18 +41,6 @@ private:
     QProgressBar *m_bar;
 };
 
-QDateEdit *fecha(QWidget *parent)
-{
-    auto *d = new DateEdit(parent);
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    d->setCalendarPopup(true);
-    // The lowest date reads as empty: no limit on that side.
-    d->setSpecialValueText(QStringLiteral(" "));
-    d->setMinimumDate(QDate(1752, 9, 14));
-    d->setDate(d->minimumDate());
-    return d;
-}
-
 } // namespace
 
 TFrmActualizaMateriales::TFrmActualizaMateriales(TDMGeneral &dm, const QString &codigo, bool personal, QWidget *parent)
@@ -72,14 +62,11 @@ TFrmActualizaMateriales::TFrmActualizaMateriales(TDMGeneral &dm, const QString &
     pl->addStretch();
     SoloCerosChk = new QCheckBox(QStringLiteral("Actualizar sólo precios = 0"), this);
     auto *fechas = new QGroupBox(QStringLiteral(" Intervalo de Fechas "), this);
-    auto *fl = new QHBoxLayout(fechas);
-    DesdeEdt = fecha(fechas);
-    HastaEdt = fecha(fechas);
-    fl->addWidget(new QLabel(QStringLiteral("Desde"), fechas));
-    fl->addWidget(DesdeEdt);
-    fl->addWidget(new QLabel(QStringLiteral("Hasta"), fechas));
-    fl->addWidget(HastaEdt);
-    fl->addStretch();
+    // A blank date: no limit on that side.
+    widgets::FormRows intervalo(nullptr, fechas, new QGridLayout(fechas));
+    const widgets::DateInterval i = intervalo.AddDateInterval(QStringLiteral("Desde"), QStringLiteral("Hasta"));
+    DesdeEdt = i.from.edit;
+    HastaEdt = i.to.edit;
     Gauge = new QProgressBar(this);
     Gauge->setValue(0);
     AceptarBtn = new QPushButton(QStringLiteral("&Aceptar"), this);
