@@ -202,9 +202,11 @@ bool MaintenanceWindow::eventFilter(QObject *watched, QEvent *event)
         return handled();
     }
     if (key->key() == Qt::Key_Escape) {
-        if (m_escape == Escape::PostAndStay) {
-            if (!Editing())
-                return false;
+        if (m_escape == Escape::PostOrClose) {
+            if (!Editing()) {
+                Close();
+                return handled();
+            }
             RunDataAction([this] {
                 if (m_ds && m_ds->active() && m_ds->editing())
                     m_ds->post();

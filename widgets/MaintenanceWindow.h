@@ -62,9 +62,10 @@ struct MaintenanceToolBar {
 class MaintenanceWindow : public QObject {
     Q_OBJECT
 public:
-    // PostAndStay: Esc keeps what is being typed (posts it) and never closes the window, as in a
-    // document whose lines are typed in its grid; with nothing edited the key is the window's.
-    enum class Escape { AskToSave, Cancel, PostAndStay };
+    // PostOrClose: Esc keeps what is being typed (posts it) and the window stays, as in a
+    // document whose lines are typed in its grid; with nothing being typed it closes the window
+    // (whose close question guards what was typed before).
+    enum class Escape { AskToSave, Cancel, PostOrClose };
 
     // Lays `window` out: tool bar (when made), body, status line.
     MaintenanceWindow(QWidget *window, data::Dataset *ds);

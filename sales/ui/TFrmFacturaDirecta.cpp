@@ -150,7 +150,7 @@ TFrmFacturaDirecta::TFrmFacturaDirecta(TDMGeneral &dm, QWidget *parent) : TMdiCh
     // the grid, the buttons and totals under them. Esc keeps the line being typed and never
     // closes the window.
     m_doc = new widgets::DocumentWindow(this, nullptr, &l);
-    m_doc->Maintenance()->SetEscape(widgets::MaintenanceWindow::Escape::PostAndStay);
+    m_doc->Maintenance()->SetEscape(widgets::MaintenanceWindow::Escape::PostOrClose);
     construyeCabecera();
 
     GridColumn pos(QStringLiteral("POS"), 4);

@@ -710,7 +710,7 @@ TEST(FacturaDirectaProgram, PresupCopiesTheChosenBudgetAfterTheLinesWithChapters
     EXPECT_FALSE(w.Emitida());
 }
 
-TEST(FacturaDirectaProgram, TheGridsKeysMakeAndDropLinesAndEscKeepsTheLineAndTheWindow)
+TEST(FacturaDirectaProgram, TheGridsKeysMakeAndDropLinesAndEscKeepsTheLineOrClosesTheWindow)
 {
     data::ScriptedPrompt answers;
     RunningProgram program(answers, [](bvtest::TestDataRoot &root) { writeSales(root.general()); });
@@ -742,8 +742,7 @@ TEST(FacturaDirectaProgram, TheGridsKeysMakeAndDropLinesAndEscKeepsTheLineAndThe
     EXPECT_FALSE(l.editing());
     EXPECT_EQ(l.recordCount(), 1);
     EXPECT_EQ(w.SumConceptos->text(), "600,00");
-    key(Qt::Key_Escape);
-    ASSERT_TRUE(FrmFacturaDirecta) << "Esc with nothing typed leaves the window open";
+    ASSERT_TRUE(FrmFacturaDirecta) << "Esc with a line typed keeps the line and the window";
 
     // Insert puts a line before the current one; Ctrl+Del drops it after the question.
     key(Qt::Key_Insert);
@@ -758,4 +757,20 @@ TEST(FacturaDirectaProgram, TheGridsKeysMakeAndDropLinesAndEscKeepsTheLineAndThe
     EXPECT_EQ(answers.texts(), QStringList{"¿ Desea eliminar la linea de la factura ? "});
     ASSERT_EQ(l.recordCount(), 1);
     EXPECT_EQ(l["TEXT"].asString(), "Demolición de tabiquería");
+
+    // Nothing being typed: Esc closes the window, after the question that guards the lines
+    // typed for a client or a works; No keeps it open.
+    const bool asks = !w.CodClienteEdt->text().trimmed().isEmpty() || !w.BuscaObras->text().trimmed().isEmpty();
+    answers.clear();
+    answers.answer(data::Answer::No);
+    key(Qt::Key_Escape);
+    if (asks) {
+        EXPECT_EQ(answers.texts(), QStringList{"¿ Desea salir de la ventana de Facturación Directa ?"});
+        ASSERT_TRUE(FrmFacturaDirecta);
+        answers.clear();
+        answers.answer(data::Answer::Yes);
+        key(Qt::Key_Escape);
+    }
+    settle();
+    EXPECT_FALSE(FrmFacturaDirecta) << "Esc with nothing typed closes the window";
 }

@@ -219,26 +219,26 @@ TEST_F(WindowKit, EscapeClosesWhileBrowsingAndOtherwiseAsksOrCancels)
     EXPECT_EQ(t["DESCR"].asString(), "Pintura");
 }
 
-TEST_F(WindowKit, EscapeCanPostWhatIsTypedAndKeepTheWindowOpen)
+TEST_F(WindowKit, EscapeCanPostWhatIsTypedAndCloseOnlyWhenNothingIs)
 {
     Maintained w(t);
-    w.m->SetEscape(widgets::MaintenanceWindow::Escape::PostAndStay);
+    w.m->SetEscape(widgets::MaintenanceWindow::Escape::PostOrClose);
     t.edit();
     t["DESCR"].setAsString(QStringLiteral("Otra"));
     w.key(Qt::Key_Escape);
     EXPECT_TRUE(w.window.isVisible());
     EXPECT_EQ(t.state(), DatasetState::Browse);
     EXPECT_EQ(t["DESCR"].asString(), "Otra");
-    // Nothing edited: the key is left to the window, which stays.
+    // Nothing being typed: the window closes.
     w.key(Qt::Key_Escape);
-    EXPECT_TRUE(w.window.isVisible());
+    EXPECT_FALSE(w.window.isVisible());
 }
 
 TEST_F(WindowKit, LinesTypedInTheGridAnswerTheirKeysAndTheButtonsGoUnderThem)
 {
     QWidget window;
     auto *doc = new widgets::DocumentWindow(&window, nullptr, &t);
-    doc->Maintenance()->SetEscape(widgets::MaintenanceWindow::Escape::PostAndStay);
+    doc->Maintenance()->SetEscape(widgets::MaintenanceWindow::Escape::PostOrClose);
     QStringList ran;
     DBGrid *g = doc->AddLinesGrid({GridColumn(QStringLiteral("COD"), 6), GridColumn(QStringLiteral("DESCR"), 30)},
                                   {[&](bool before) { ran << (before ? "before" : "after"); }, [&] { ran << "delete"; },
