@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -224,6 +225,42 @@ DocumentWindow::LinePage DocumentWindow::AddLinePage(const QString &title, data:
     if (lines)
         m_maintenance->AlsoEdited(lines);
     return p;
+}
+
+QGroupBox *DocumentWindow::CaptionHeader(const QString &title)
+{
+    auto *group = new QGroupBox(title, m_window);
+    const int at = Body()->indexOf(m_headerPanel);
+    Body()->removeWidget(m_headerPanel);
+    m_headerPanel->setFrameShape(QFrame::NoFrame);
+    auto *inside = new QVBoxLayout(group);
+    inside->setContentsMargins(0, 0, 0, 0);
+    inside->addWidget(m_headerPanel);
+    Body()->insertWidget(at, group);
+    return group;
+}
+
+QVBoxLayout *DocumentWindow::AddSideColumn(const QString &linesTitle)
+{
+    const int at = Body()->indexOf(m_grid ? static_cast<QWidget *>(m_grid) : m_linePanel);
+    auto *row = new QHBoxLayout;
+    m_linesColumn = new QVBoxLayout;
+    if (linesTitle.isEmpty()) {
+        row->addLayout(m_linesColumn, 1);
+    } else {
+        auto *group = new QGroupBox(linesTitle, m_window);
+        group->setLayout(m_linesColumn);
+        row->addWidget(group, 1);
+    }
+    for (QWidget *w : {static_cast<QWidget *>(m_grid), static_cast<QWidget *>(m_linePanel)})
+        if (w) {
+            Body()->removeWidget(w);
+            m_linesColumn->addWidget(w, w == m_grid ? 1 : 0);
+        }
+    auto *side = new QVBoxLayout;
+    row->addLayout(side);
+    Body()->insertLayout(at, row, 1);
+    return side;
 }
 
 void DocumentWindow::BlinkNumber(QWidget *number, bool on)

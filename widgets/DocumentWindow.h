@@ -34,6 +34,7 @@
 class DBGrid;
 class QAction;
 class QFrame;
+class QGroupBox;
 class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
@@ -102,6 +103,10 @@ public:
     // group of the window's own, an invoice's kind); before any row is added.
     FormRows &HeaderFrom(int column);
 
+    // The header panel in a group captioned `title`, at its place (a window whose header is
+    // the origin of what it lists). Made once the lines grid is.
+    QGroupBox *CaptionHeader(const QString &title);
+
     // The lines: rows chosen whole, read-only (lines are typed in the line panel), below the
     // header, taking the spare height.
     // With `typed` (a newLine given), the lines are typed in the grid instead: cells chosen one
@@ -135,6 +140,12 @@ public:
     LinePage AddLinePage(const QString &title, data::Dataset *lines);
     QTabWidget *Pages() const { return m_pages; }
 
+    // A column at the right of the lines grid and the line panel (an invoice's calculations and
+    // data beside the lines it bills); the grid and the panel keep the spare width, in a group
+    // captioned `linesTitle` when one is given. LinesColumn() holds them, to add more under them.
+    QVBoxLayout *AddSideColumn(const QString &linesTitle = {});
+    QVBoxLayout *LinesColumn() const { return m_linesColumn; }
+
     // While `on`, the number of a document not yet stored blinks, bold.
     void BlinkNumber(QWidget *number, bool on);
     // Run on each blink as well (a window that shows nothing of a document not yet stored
@@ -167,6 +178,7 @@ private:
     QHBoxLayout *m_foot = nullptr;
     QTabWidget *m_pages = nullptr;
     std::vector<std::unique_ptr<FormRows>> m_pageRows;
+    QVBoxLayout *m_linesColumn = nullptr;
 };
 
 } // namespace widgets

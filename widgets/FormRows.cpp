@@ -176,6 +176,23 @@ QVariant ChooseFromRows(QWidget *parent, const QString &caption, const QList<Lis
     return chosen;
 }
 
+std::function<QString(const QString &code)> NameIn(data::Dataset *names, const QString &codeField, const QString &nameField)
+{
+    return [names, codeField, nameField](const QString &code) {
+        QString name;
+        RunDataAction([&] {
+            if (!names || !names->active())
+                return;
+            data::CursorGuard keep(*names);
+            names->setFiltered(false);
+            names->cancelRange();
+            if (names->locate(codeField, {code}))
+                name = names->fieldByName(nameField).asString().trimmed();
+        });
+        return name;
+    };
+}
+
 QString CodeBox::Code() const
 {
     return edit ? edit->text().trimmed() : QString();

@@ -129,6 +129,12 @@ QPushButton *IconButton(const RowButton &button, QWidget *parent);
 // stands for it).
 QToolButton *SearchButton(const RowButton &button, QWidget *parent);
 
+// A code's name in a list of codes (`names`, by its fields `codeField` and `nameField`), whatever
+// the list is ordered, filtered or ranged on, and with its cursor left where it was: the look-up
+// of a code row's name (CodeRow::nameOf), as a client's beside its code. Empty when the code is
+// not there.
+std::function<QString(const QString &code)> NameIn(data::Dataset *names, const QString &codeField, const QString &nameField);
+
 // A column of the rows a window holds itself (a works' budgets) when the look-up dialog lists
 // them: the field, its width in the dialog, its title and the characters it keeps.
 struct ListColumn {

@@ -15,11 +15,12 @@
 #include "sales/InvoiceRules.h"
 #include "sales/ui/ImprimeFactura.h"
 #include "sales/ui/SalesForms.h"
-#include "widgets/DBDateEdit.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DateEdit.h"
+#include "widgets/DocumentWindow.h"
 #include "widgets/FieldWidth.h"
+#include "widgets/FormRows.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/TEditorNum.h"
 #include "works/ui/TFrmDatos.h"
@@ -31,15 +32,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDialog>
-#include <QDialogButtonBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -49,7 +48,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -98,15 +96,15 @@ TFrmFacturaPartes::TFrmFacturaPartes(TDMGeneral &dm, QWidget *parent) : TMdiChil
         QMetaObject::invokeMethod(this, [this, num, on] { Marca(num, on); }, Qt::QueuedConnection);
     };
 
-    auto *lay = new QVBoxLayout(this);
-    lay->addWidget(construyeOrigen());
-    auto *centro = new QHBoxLayout;
-    centro->addWidget(construyePartes(), 1);
-    auto *derecha = new QVBoxLayout;
+    // No tool bar and no header dataset: the header holds what the list is made of, the lines
+    // are the reports offered, ticked in the grid; the invoice's calculations and data stand at
+    // their right.
+    m_doc = new widgets::DocumentWindow(this, nullptr, nullptr);
+    construyeOrigen();
+    QVBoxLayout *derecha = construyePartes();
+    m_doc->CaptionHeader(QStringLiteral(" Origen "));
     derecha->addWidget(construyeCalculos());
     derecha->addWidget(construyeDatosFactura(), 1);
-    centro->addLayout(derecha);
-    lay->addLayout(centro, 1);
     auto *abajo = new QHBoxLayout;
     abajo->addStretch();
     FacturarBtn = new QPushButton(sales::IconoTema(QStringLiteral("document-save"), QStyle::SP_DialogSaveButton),
@@ -118,7 +116,7 @@ TFrmFacturaPartes::TFrmFacturaPartes(TDMGeneral &dm, QWidget *parent) : TMdiChil
     CerrarBtn->setObjectName(QStringLiteral("CerrarBtn"));
     abajo->addWidget(FacturarBtn);
     abajo->addWidget(CerrarBtn);
-    lay->addLayout(abajo);
+    m_doc->Body()->addLayout(abajo);
 
     connect(FacturarBtn, &QPushButton::clicked, this, [this] { FacturarBtnClick(); });
     connect(CerrarBtn, &QPushButton::clicked, this, [this] { sales::CierraVentana(this); });
@@ -157,6 +155,8 @@ TFrmFacturaPartes::TFrmFacturaPartes(TDMGeneral &dm, QWidget *parent) : TMdiChil
     // A low screen leaves the list its room: the calculations open folded.
     if (PliegaAlAbrir(screen() ? screen()->geometry().height() : 768))
         PlegaBtnClick();
+    // F3 looks for what the code box with the focus holds: a works, a budget, a client.
+    m_doc->SetWindowKeys({Qt::Key_F3}, [this](QKeyEvent *) { m_doc->SearchFocused(); });
 }
 
 TFrmFacturaPartes::~TFrmFacturaPartes()
@@ -166,57 +166,51 @@ TFrmFacturaPartes::~TFrmFacturaPartes()
     PartesaFacturarGrd = nullptr;
 }
 
-QWidget *TFrmFacturaPartes::construyeOrigen()
+void TFrmFacturaPartes::construyeOrigen()
 {
-    auto *grp = new QGroupBox(QStringLiteral(" Origen "), this);
-    auto *h = new QHBoxLayout(grp);
-    h->setContentsMargins(6, 2, 6, 2);
-    BuscaObras = new QLineEdit(grp);
+    QFrame *panel = m_doc->HeaderPanel();
+    widgets::FormRows &origen = m_doc->Header();
+    origen.Grid()->setContentsMargins(6, 2, 6, 2);
+    BuscaObras = new QLineEdit(panel);
     BuscaObras->setObjectName(QStringLiteral("BuscaObras"));
     BuscaObras->setInputMask(QStringLiteral("###/####;_"));
     widgets::ClickGoesToFirstBlank(BuscaObras);
     BuscaObras->setFixedWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 11);
     BuscaObras->setToolTip(QStringLiteral("F3: Búsqueda de Obras"));
     BuscaObras->installEventFilter(this);
-    BuscaObrasBtn = sales::Boton(grp, QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Obras"));
-    NombreObraLbl = new QLabel(grp);
-    NombreObraLbl->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('n')) * 30);
-    FichaObraBtn = sales::Boton(grp, QStringLiteral("folder-open"), QStyle::SP_DirOpenIcon,
+    FichaObraBtn = sales::Boton(panel, QStringLiteral("folder-open"), QStyle::SP_DirOpenIcon,
                                 QStringLiteral("Acceder a los datos de la ficha de la obra..."));
     FichaObraBtn->setEnabled(false);
-    h->addWidget(sales::Etiqueta(QStringLiteral("&Obra : "), BuscaObras, grp));
-    h->addWidget(BuscaObras);
-    h->addWidget(BuscaObrasBtn);
-    h->addWidget(NombreObraLbl, 1);
-    h->addWidget(FichaObraBtn);
-    h->addSpacing(12);
-    NumPresupCombo = new QComboBox(grp);
+    const widgets::CodeBox caja = origen.AddCode({QStringLiteral("&Obra : "), 8,
+                                                  {QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView,
+                                                   QStringLiteral("Búsqueda de Obras"), [this] { BuscaObrasCustomDlg(); }},
+                                                  BuscaObras, {}, {}, 34, {}, true, {FichaObraBtn}});
+    BuscaObrasBtn = caja.button;
+    NombreObraLbl = caja.name;
+
+    NumPresupCombo = new QComboBox(panel);
     NumPresupCombo->setObjectName(QStringLiteral("NumPresupCombo"));
     NumPresupCombo->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('n')) * 30);
     NumPresupCombo->setEnabled(false);
-    NumPresupCombo->installEventFilter(this);
-    BuscaBtn = sales::Boton(grp, QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView, QStringLiteral("Selección del Presupuesto"));
+    BuscaBtn = origen.BesideCode({QStringLiteral("&Prespuesto"), 0,
+                                  {QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView,
+                                   QStringLiteral("Selección del Presupuesto"), [this] { BuscaBtnClick(); }},
+                                  NumPresupCombo})
+                   .button;
     BuscaBtn->setEnabled(false);
-    h->addWidget(sales::Etiqueta(QStringLiteral("&Prespuesto"), NumPresupCombo, grp));
-    h->addWidget(NumPresupCombo);
-    h->addWidget(BuscaBtn);
-    auto *fechas = new QGroupBox(QStringLiteral(" Fechas "), grp);
-    auto *fh = new QHBoxLayout(fechas);
-    fh->setContentsMargins(4, 0, 4, 2);
-    DesdeEdt = new DBDateEdit(fechas);
-    HastaEdt = new DBDateEdit(fechas);
-    for (DBDateEdit *d : {DesdeEdt, HastaEdt})
-        d->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 16);
+
+    // The period of the reports, applied by "&Filtrar".
+    auto *fechas = new QGroupBox(QStringLiteral(" Fechas "), panel);
+    widgets::FormRows periodo(nullptr, fechas, new QGridLayout(fechas));
+    periodo.Grid()->setContentsMargins(4, 0, 4, 2);
+    const widgets::DateInterval desdeHasta = periodo.AddDateInterval(QStringLiteral("Desde"), QStringLiteral("Hasta"));
+    DesdeEdt = desdeHasta.from.edit;
+    HastaEdt = desdeHasta.to.edit;
     FiltroFechaBtn = new QPushButton(sales::IconoTema(QStringLiteral("view-filter"), QStyle::SP_FileDialogContentsView),
                                      QStringLiteral("&Filtrar"), fechas);
-    fh->addWidget(sales::Etiqueta(QStringLiteral("Desde"), DesdeEdt, fechas));
-    fh->addWidget(DesdeEdt);
-    fh->addWidget(sales::Etiqueta(QStringLiteral("Hasta"), HastaEdt, fechas));
-    fh->addWidget(HastaEdt);
-    fh->addWidget(FiltroFechaBtn);
-    h->addWidget(fechas);
+    periodo.BesideWidget(QString(), FiltroFechaBtn);
+    origen.BesideWidget(QString(), fechas);
 
-    connect(BuscaObrasBtn, &QToolButton::clicked, this, [this] { BuscaObrasCustomDlg(); });
     // A works typed is loaded when the code is left (towards "&Cerrar" the window just closes);
     // leaving it empty is seen by the event filter.
     connect(BuscaObras, &QLineEdit::editingFinished, this, [this] {
@@ -230,23 +224,12 @@ QWidget *TFrmFacturaPartes::construyeOrigen()
         FichaObraBtn->setEnabled(hay);
     });
     connect(NumPresupCombo, &QComboBox::activated, this, [this] { NumPresupComboChange(); });
-    connect(BuscaBtn, &QToolButton::clicked, this, [this] { BuscaBtnClick(); });
     connect(FiltroFechaBtn, &QPushButton::clicked, this, [this] { FiltroFechaBtnClick(); });
     connect(FichaObraBtn, &QToolButton::clicked, this, [this] { FichaObraBtnClick(); });
-    return grp;
 }
 
-QWidget *TFrmFacturaPartes::construyePartes()
+QVBoxLayout *TFrmFacturaPartes::construyePartes()
 {
-    auto *grp = new QGroupBox(QStringLiteral(" Partes de Trabajo "), this);
-    auto *v = new QVBoxLayout(grp);
-    PilaPartes = new QStackedWidget(grp);
-    SinParteLbl = new QLabel(QStringLiteral("(Ningún parte Seleccionado)"), PilaPartes);
-    SinParteLbl->setAlignment(Qt::AlignCenter);
-    SinParteLbl->setFrameShape(QFrame::StyledPanel);
-    PartesaFacturarGrd = new DBGrid(PilaPartes);
-    PartesaFacturarGrd->setObjectName(QStringLiteral("PartesaFacturarGrd"));
-    PartesaFacturarGrd->SetDataSource(m_lista.get());
     GridColumn sel(QStringLiteral("Selected"), 3);
     sel.checkBox = true;
     auto soloLectura = [](const char *campo, int ancho) {
@@ -254,8 +237,12 @@ QWidget *TFrmFacturaPartes::construyePartes()
         c.readOnly = true;
         return c;
     };
-    PartesaFacturarGrd->SetDesignColumns({sel, soloLectura("DATA", 12), soloLectura("TIPO", 2), soloLectura("NUMPART", 9),
-                                          soloLectura("NUMPRE", 8), soloLectura("NOMPRESUP", 40)});
+    PartesaFacturarGrd = m_doc->AddLinesGrid({sel, soloLectura("DATA", 12), soloLectura("TIPO", 2), soloLectura("NUMPART", 9),
+                                              soloLectura("NUMPRE", 8), soloLectura("NOMPRESUP", 40)});
+    PartesaFacturarGrd->setObjectName(QStringLiteral("PartesaFacturarGrd"));
+    // The tick is the one thing typed in the list.
+    PartesaFacturarGrd->SetReadOnly(false);
+    PartesaFacturarGrd->SetDataSource(m_lista.get());
     // Reports of kinds 1, 2 and 3 stand out by their kind and number.
     PartesaFacturarGrd->Model()->CellColors = [](data::Field &f, GridCellStyle &st) {
         const QString &n = f.fieldName();
@@ -275,9 +262,18 @@ QWidget *TFrmFacturaPartes::construyePartes()
     connect(PartesaFacturarGrd, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) { menuPartes(p); });
     connect(PartesaFacturarGrd, &QAbstractItemView::doubleClicked, this, [this] { IrAlParte(); });
     connect(PartesaFacturarGrd->Model(), &DatasetModel::currentRowChanged, this, [this] { filaCambiada(); });
-    PilaPartes->addWidget(SinParteLbl);
-    PilaPartes->addWidget(PartesaFacturarGrd);
-    v->addWidget(PilaPartes, 1);
+
+    QVBoxLayout *derecha = m_doc->AddSideColumn(QStringLiteral(" Partes de Trabajo "));
+    // Reports are ticked, not typed: no line panel; under the list, the current report's notes,
+    // work and totals.
+    m_doc->LinePanel()->hide();
+    QVBoxLayout *v = m_doc->LinesColumn();
+    QWidget *grp = PartesaFacturarGrd->parentWidget();
+    SinParteLbl = new QLabel(QStringLiteral("(Ningún parte Seleccionado)"), grp);
+    SinParteLbl->setAlignment(Qt::AlignCenter);
+    SinParteLbl->setFrameShape(QFrame::StyledPanel);
+    v->insertWidget(v->indexOf(PartesaFacturarGrd), SinParteLbl, 1);
+    muestraPartes(false);
 
     NotasParteEdt = new QLineEdit(grp);
     NotasParteEdt->setReadOnly(true);
@@ -321,7 +317,13 @@ QWidget *TFrmFacturaPartes::construyePartes()
     v->addLayout(b);
     connect(SelTotBtn, &QPushButton::clicked, this, [this] { SelTotBtnClick(); });
     connect(RecalculaBtn, &QPushButton::clicked, this, [this] { RecalculaBtnClick(); });
-    return grp;
+    return derecha;
+}
+
+void TFrmFacturaPartes::muestraPartes(bool on)
+{
+    PartesaFacturarGrd->setVisible(on);
+    SinParteLbl->setVisible(!on);
 }
 
 QWidget *TFrmFacturaPartes::construyeCalculos()
@@ -450,16 +452,19 @@ QWidget *TFrmFacturaPartes::construyeDatosFactura()
     num->addStretch();
     g->addWidget(sales::Etiqueta(QStringLiteral("Numero "), NumFraEdt, DatFacturaGrp), r, 0);
     g->addLayout(num, r++, 1, 1, 2);
-    CodClienteEdt = sales::Edit(DatFacturaGrp, 5, 5);
+    // The client with its name; F3 in the box looks for one (the box has no button of its own).
+    widgets::FormRows cliente(nullptr, DatFacturaGrp, g, 0, r);
+    cliente.SetSpan(2);
+    const widgets::CodeBox cli = cliente.AddCode({QStringLiteral("Cliente"), 5,
+                                                  {{}, QStyle::SP_FileDialogContentsView, QStringLiteral("Búsqueda de Clientes"),
+                                                   [this] { buscaCliente(); }},
+                                                  nullptr, {}, widgets::NameIn(m_dm.ClientesAux, QStringLiteral("CODI"), QStringLiteral("NOM")), 24});
+    r = cliente.NextRow();
+    cli.button->hide();
+    CodClienteEdt = cli.edit;
     CodClienteEdt->setObjectName(QStringLiteral("CodClienteEdt"));
     CodClienteEdt->setToolTip(QStringLiteral("F3: Búsqueda de Clientes"));
-    CodClienteEdt->installEventFilter(this);
-    NomClienteLbl = new QLabel(DatFacturaGrp);
-    auto *cli = new QHBoxLayout;
-    cli->addWidget(CodClienteEdt);
-    cli->addWidget(NomClienteLbl, 1);
-    g->addWidget(sales::Etiqueta(QStringLiteral("Cliente"), CodClienteEdt, DatFacturaGrp), r, 0);
-    g->addLayout(cli, r++, 1, 1, 2);
+    NomClienteLbl = cli.name;
     auto *notas = new QGroupBox(QStringLiteral(" Notas de la Factura "), DatFacturaGrp);
     auto *nl = new QVBoxLayout(notas);
     NotasFacturaEdt = new QPlainTextEdit(notas);
@@ -623,7 +628,7 @@ void TFrmFacturaPartes::BuscaObrasExit()
     if (!m_datosObra.existe) {
         m_partes.clear();
         RunDataAction([&] { m_lista->emptyTable(); });
-        PilaPartes->setCurrentWidget(SinParteLbl);
+        muestraPartes(false);
         NumPresupCombo->setEnabled(false);
         BuscaBtn->setEnabled(false);
         FacturarBtn->setEnabled(false);
@@ -653,7 +658,7 @@ void TFrmFacturaPartes::BuscaObrasExit()
         cargaPartes();
         if (m_partes.isEmpty()) {
             data::prompt().error(QStringLiteral("No hay ningún parte Pendiente de Facturación"), data::caption::Informacion);
-            PilaPartes->setCurrentWidget(SinParteLbl);
+            muestraPartes(false);
         }
         FacturarBtn->setEnabled(true);
     }
@@ -681,32 +686,20 @@ void TFrmFacturaPartes::BuscaBtnClick()
         if (NumPresupCombo->count() == 0)
             return;
     }
-    QDialog dlg(this);
-    dlg.setWindowTitle(QStringLiteral("Selección del Presupuesto"));
-    auto *lay = new QVBoxLayout(&dlg);
-    auto *lista = new QListWidget(&dlg);
-    // By name while open.
-    QList<int> orden;
+    // The budgets by name while the dialog is open.
+    QList<QStringList> presupuestos;
     for (int i = 0; i < NumPresupCombo->count(); ++i)
-        orden << i;
-    std::stable_sort(orden.begin(), orden.end(),
-                     [&](int a, int b) { return NumPresupCombo->itemText(a).localeAwareCompare(NumPresupCombo->itemText(b)) < 0; });
-    for (int i : orden) {
-        auto *it = new QListWidgetItem(NumPresupCombo->itemData(i).toString() + QStringLiteral("  ") + NumPresupCombo->itemText(i), lista);
-        it->setData(Qt::UserRole, i);
-        if (i == NumPresupCombo->currentIndex())
-            lista->setCurrentItem(it);
-    }
-    lay->addWidget(lista);
-    auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    lay->addWidget(bb);
-    connect(bb, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    connect(bb, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    connect(lista, &QListWidget::itemDoubleClicked, &dlg, &QDialog::accept);
-    if (dlg.exec() != QDialog::Accepted || !lista->currentItem())
-        return;
-    NumPresupCombo->setCurrentIndex(lista->currentItem()->data(Qt::UserRole).toInt());
-    NumPresupComboChange();
+        presupuestos << QStringList{NumPresupCombo->itemText(i), NumPresupCombo->itemData(i).toString().trimmed()};
+    const QVariant elegido = widgets::ChooseFromRows(this, QStringLiteral("Selección del Presupuesto"),
+                                                     {{QStringLiteral("DENOMPRE"), 50, QStringLiteral("DENOMINACION"), 120},
+                                                      {QStringLiteral("NUMPRE"), 6, QStringLiteral("NUM."), 4}},
+                                                     presupuestos, QStringLiteral("NUMPRE"), QStringLiteral("DENOMPRE"));
+    for (int i = 0; elegido.isValid() && i < NumPresupCombo->count(); ++i)
+        if (NumPresupCombo->itemData(i).toString().trimmed() == elegido.toString().trimmed()) {
+            NumPresupCombo->setCurrentIndex(i);
+            NumPresupComboChange();
+            return;
+        }
 }
 
 void TFrmFacturaPartes::FiltroFechaBtnClick()
@@ -733,11 +726,11 @@ void TFrmFacturaPartes::cargaPartes()
     s.obra = obra();
     s.numPre = presupuesto();
     s.cierre = Cierre();
-    s.desde = DBDateEdit::ParseDate(DesdeEdt->text());
-    s.hasta = DBDateEdit::ParseDate(HastaEdt->text());
-    if (!DesdeEdt->text().remove(QLatin1Char('/')).trimmed().isEmpty() || !HastaEdt->text().remove(QLatin1Char('/')).trimmed().isEmpty())
-        if (!s.hasta.isValid())
-            s.hasta = QDate::currentDate();
+    s.desde = DesdeEdt->DateOrNull();
+    s.hasta = HastaEdt->DateOrNull();
+    // A period from a date runs to today.
+    if (s.desde.isValid() && !s.hasta.isValid())
+        s.hasta = QDate::currentDate();
     m_partes.clear();
     QHash<QString, QString> nombres;
     for (const auto &p : m_datosObra.presupuestos)
@@ -762,7 +755,7 @@ void TFrmFacturaPartes::cargaPartes()
     m_cargando = false;
     m_marcados.clear();
     m_totalSel = {};
-    PilaPartes->setCurrentWidget(s.obra.isEmpty() ? static_cast<QWidget *>(SinParteLbl) : PartesaFacturarGrd);
+    muestraPartes(!s.obra.isEmpty());
     Progreso->setValue(0);
     filaCambiada();
     PorIVAEdtChange();
@@ -883,7 +876,7 @@ void TFrmFacturaPartes::resumaSeleccion()
 
 void TFrmFacturaPartes::SelTotBtnClick()
 {
-    if (PilaPartes->currentWidget() != PartesaFacturarGrd)
+    if (PartesaFacturarGrd->isHidden())
         return;
     HourglassGuard wait;
     RunDataAction([&] {
@@ -1008,28 +1001,24 @@ void TFrmFacturaPartes::EmpresaComboChange()
     AgrupaGrp->setEnabled(!factag);
 }
 
+void TFrmFacturaPartes::buscaCliente()
+{
+    const QVariant v = sales::BuscaCodigo(this, QStringLiteral("Búsqueda de Clientes"), *m_dm.ClientesAux,
+                                          {GridColumn(QStringLiteral("CODI"), 6), GridColumn(QStringLiteral("NOM"), 50)},
+                                          QStringLiteral("CODI"), QStringLiteral("NOM"));
+    if (v.isValid())
+        CodClienteEdt->setText(v.toString().trimmed());
+}
+
 void TFrmFacturaPartes::CodClienteEdtChange()
 {
+    // The name beside the code is the row's own look-up; a known client brings its payment method.
     const QString codigo = CodClienteEdt->text().trimmed();
     NomClienteLbl->setVisible(!codigo.isEmpty());
-    if (codigo.isEmpty()) {
-        NomClienteLbl->clear();
-        return;
-    }
-    RunDataAction([&] {
-        data::Dataset &c = *m_dm.ClientesAux;
-        data::CursorGuard keep(c);
-        c.setFiltered(false);
-        c.cancelRange();
-        if (!c.locate(QStringLiteral("CODI"), {codigo})) {
-            NomClienteLbl->clear();
-            return;
-        }
-        NomClienteLbl->setText(c["NOM"].asString().trimmed());
-        const int i = FormaPagoCombo->findData(c["FPAGO"].asString().trimmed());
-        if (i >= 0)
-            FormaPagoCombo->setCurrentIndex(i);
-    });
+    const QString pago = codigo.isEmpty() ? QString() : widgets::NameIn(m_dm.ClientesAux, QStringLiteral("CODI"), QStringLiteral("FPAGO"))(codigo);
+    const int i = pago.isEmpty() ? -1 : FormaPagoCombo->findData(pago);
+    if (i >= 0)
+        FormaPagoCombo->setCurrentIndex(i);
 }
 
 // --- Issue and closing ----------------------------------------------------------------------------
@@ -1244,35 +1233,8 @@ void TFrmFacturaPartes::closeEvent(QCloseEvent *e)
     }
 }
 
-void TFrmFacturaPartes::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Escape) {
-        sales::CierraVentana(this);
-        return;
-    }
-    TMdiChild::keyPressEvent(e);
-}
-
 bool TFrmFacturaPartes::eventFilter(QObject *o, QEvent *e)
 {
-    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F3) {
-        if (o == BuscaObras) {
-            BuscaObrasCustomDlg();
-            return true;
-        }
-        if (o == NumPresupCombo) {
-            BuscaBtnClick();
-            return true;
-        }
-        if (o == CodClienteEdt) {
-            const QVariant v = sales::BuscaCodigo(this, QStringLiteral("Búsqueda de Clientes"), *m_dm.ClientesAux,
-                                                  {GridColumn(QStringLiteral("CODI"), 6), GridColumn(QStringLiteral("NOM"), 50)},
-                                                  QStringLiteral("CODI"), QStringLiteral("NOM"));
-            if (v.isValid())
-                CodClienteEdt->setText(v.toString().trimmed());
-            return true;
-        }
-    }
     if (o == BuscaObras && e->type() == QEvent::FocusOut) {
         const Qt::FocusReason r = static_cast<QFocusEvent *>(e)->reason();
         if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason)

@@ -17,7 +17,7 @@
 #include <memory>
 
 class DBGrid;
-class DBDateEdit;
+class DateEdit;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -30,13 +30,17 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QStackedWidget;
+class QVBoxLayout;
 class QToolButton;
 class TDMGeneral;
 class TEditorNum;
 
 namespace data {
 class MemTable;
+}
+
+namespace widgets {
+class DocumentWindow;
 }
 
 class TFrmFacturaPartes : public TMdiChild {
@@ -95,12 +99,11 @@ public:
     QToolButton *FichaObraBtn = nullptr;
     QComboBox *NumPresupCombo = nullptr;
     QToolButton *BuscaBtn = nullptr;
-    DBDateEdit *DesdeEdt = nullptr;
-    DBDateEdit *HastaEdt = nullptr;
+    DateEdit *DesdeEdt = nullptr;
+    DateEdit *HastaEdt = nullptr;
     QPushButton *FiltroFechaBtn = nullptr;
 
     // Reports.
-    QStackedWidget *PilaPartes = nullptr;
     QLabel *SinParteLbl = nullptr;
     DBGrid *PartesaFacturarGrd = nullptr;
     QLineEdit *NotasParteEdt = nullptr;
@@ -154,12 +157,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    QWidget *construyeOrigen();
-    QWidget *construyePartes();
+    void construyeOrigen();
+    // The reports' list with the current report's details under it; returns the column at
+    // its right.
+    QVBoxLayout *construyePartes();
+    // The list, or "(Ningún parte Seleccionado)" in its place.
+    void muestraPartes(bool on);
+    void buscaCliente();
     QWidget *construyeCalculos();
     QWidget *construyeDatosFactura();
     void cargaListas();
@@ -185,6 +192,7 @@ private:
     void bloquear();
 
     TDMGeneral &m_dm;
+    widgets::DocumentWindow *m_doc = nullptr;
     int m_modo = 0;
     QWidget *m_cuerpoCalculos = nullptr;
     bool m_buscandoObra = false;
