@@ -1,11 +1,14 @@
 #include "workreports/ui/CajaObra.h"
 
+#include "widgets/DateEdit.h"
 #include "widgets/FormRows.h"
 #include "workreports/OperacionesPartes.h"
 #include "works/ui/EligeObra.h"
 
 #include <QComboBox>
 #include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,6 +46,21 @@ QLabel *CajaObra::Coloca(widgets::FormRows &rows, const QString &label)
     fila.box = Caja;
     fila.after = {Boton, Nombre};
     return rows.AddCode(fila).label;
+}
+
+QGroupBox *GrupoIntervalo(QWidget *parent, const QString &titulo, QCheckBox *&activo, QLabel *&desdeLbl, QDateEdit *&desde,
+                          QLabel *&hastaLbl, QDateEdit *&hasta)
+{
+    auto *grupo = new QGroupBox(titulo, parent);
+    widgets::FormRows filas(nullptr, grupo, new QGridLayout(grupo));
+    const widgets::SwitchedInterval i =
+        filas.AddSwitchedDateInterval(QStringLiteral("Intervalo de Fechas "), QStringLiteral("Desde "), QStringLiteral("Hasta"));
+    activo = i.on;
+    desdeLbl = i.dates.from.label;
+    desde = i.dates.from.edit;
+    hastaLbl = i.dates.to.label;
+    hasta = i.dates.to.edit;
+    return grupo;
 }
 
 QString CajaObra::Codigo() const

@@ -7,7 +7,10 @@
 #include <QObject>
 #include <QString>
 
+class QCheckBox;
 class QComboBox;
+class QDateEdit;
+class QGroupBox;
 class QLabel;
 class QToolButton;
 class QWidget;
@@ -54,5 +57,10 @@ private:
     TDMGeneral &m_dm;
     QWidget *m_salida = nullptr;
 };
+
+// The group `titulo` of the dates the reports are taken from: "Intervalo de Fechas " turns the
+// "Desde " and "Hasta" dates (today at first) on.
+QGroupBox *GrupoIntervalo(QWidget *parent, const QString &titulo, QCheckBox *&activo, QLabel *&desdeLbl, QDateEdit *&desde,
+                          QLabel *&hastaLbl, QDateEdit *&hasta);
 
 } // namespace workreports

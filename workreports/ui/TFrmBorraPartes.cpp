@@ -31,15 +31,8 @@ TFrmBorraPartes::TFrmBorraPartes(TDMGeneral &dm, const QString &obra, QWidget *p
     auto *codigo = new QGroupBox(QStringLiteral(" Código de Obra "), this);
     widgets::FormRows obraFila(nullptr, codigo, new QGridLayout(codigo));
     ObraOrigen->Coloca(obraFila, QStringLiteral("&Obra a Borrar"));
-    auto *fechas = new QGroupBox(QStringLiteral(" Intervalo de Fechas "), this);
-    widgets::FormRows intervalo(nullptr, fechas, new QGridLayout(fechas));
-    const widgets::SwitchedInterval i =
-        intervalo.AddSwitchedDateInterval(QStringLiteral("Intervalo de Fechas "), QStringLiteral("Desde "), QStringLiteral("Hasta"));
-    FechasChk = i.on;
-    DesdeLbl = i.dates.from.label;
-    DesdeFecha = i.dates.from.edit;
-    HastaLbl = i.dates.to.label;
-    HastaFecha = i.dates.to.edit;
+    QGroupBox *fechas = workreports::GrupoIntervalo(this, QStringLiteral(" Intervalo de Fechas "), FechasChk, DesdeLbl, DesdeFecha,
+                                                    HastaLbl, HastaFecha);
     AceptarBtn = new QPushButton(QStringLiteral("&Aceptar"), this);
     AceptarBtn->setDefault(true);
     CancelarBtn = new QPushButton(QStringLiteral("&Cancelar"), this);

@@ -30,15 +30,7 @@ TFrmCambioCodigo::TFrmCambioCodigo(TDMGeneral &dm, QWidget *parent) : QDialog(pa
     widgets::FormRows filas(nullptr, obras, new QGridLayout(obras));
     ObraOrigen->Coloca(filas, QStringLiteral("&Obra Origen  "));
     ObraDesti->Coloca(filas, QStringLiteral("Obra &Destino"));
-    auto *fechas = new QGroupBox(this);
-    widgets::FormRows intervalo(nullptr, fechas, new QGridLayout(fechas));
-    const widgets::SwitchedInterval i =
-        intervalo.AddSwitchedDateInterval(QStringLiteral("Intervalo de Fechas "), QStringLiteral("Desde "), QStringLiteral("Hasta"));
-    FechasChk = i.on;
-    DesdeLbl = i.dates.from.label;
-    DesdeFecha = i.dates.from.edit;
-    HastaLbl = i.dates.to.label;
-    HastaFecha = i.dates.to.edit;
+    QGroupBox *fechas = workreports::GrupoIntervalo(this, QString(), FechasChk, DesdeLbl, DesdeFecha, HastaLbl, HastaFecha);
     BorraOrigenChk = new QCheckBox(QStringLiteral("Borrar los partes en Origen una vez copiados..."), this);
     BorraOrigenChk->setChecked(true);
     AceptarBtn = new QPushButton(QStringLiteral("&Aceptar"), this);
