@@ -14,7 +14,7 @@
 //     cmake --build build --target core_program_windows_bench
 //     build/bench/core_program_windows_bench --benchmark_repetitions=5 \
 //         --benchmark_report_aggregates_only=true
-#include "BudgetWorks.h"
+#include "CostedWorks.h"
 #include "GridScreens.h"
 #include "TenYearRoot.h"
 
@@ -54,25 +54,7 @@ struct Program {
     Program()
     {
         const QString root = dir.path() + QLatin1Char('/');
-        bench_root::copyProgramFolder(root);
-        const QString carpeta = root + QStringLiteral("Obra");
-        bench::buildBudgetWorks(carpeta, 2000);
-        {
-            data::Connection conn(carpeta);
-            data::Table cap(conn, QStringLiteral("CAPCOST.DBF"));
-            data::Table pre(conn, QStringLiteral("CODPRE.DBF"));
-            cap.open();
-            pre.open();
-            costs::RefrescaCostes(cap, pre, nullptr, obra);
-            data::Connection general(root + QStringLiteral("General_fox"));
-            data::Table obras(general, QStringLiteral("Obras.DBF"));
-            obras.open();
-            if (obras.locate(QStringLiteral("NUMP"), {obra})) {
-                obras.edit();
-                obras[QStringLiteral("UBICACION")].setAsString(QStringLiteral("Obra"));
-                obras.post();
-            }
-        }
+        bench_root::copyWithCostedWorks(root, 2000, obra);
         scope = std::make_unique<data::PromptScope>(answers);
         StartUpOptions options = BravonettaStartUpOptions(root, {});
         options.prompt = &answers;

@@ -16,7 +16,7 @@
 //                             firm's data (BV_BENCH_SCALE), only with the works'.
 // The windows run on a copy of the root: opening one may write the works' cost structure.
 
-#include "BudgetWorks.h"
+#include "CostedWorks.h"
 #include "ListingToPdf.h"
 #include "TenYearRoot.h"
 
@@ -53,25 +53,8 @@ struct Root {
     Root()
     {
         const QString dst = dir.path() + QLatin1Char('/');
-        bench_root::copyProgramFolder(dst);
-        carpeta = dst + QStringLiteral("Obra");
-        bench::buildBudgetWorks(carpeta, 10000);
-        {
-            data::Connection conn(carpeta);
-            data::Table cap(conn, QStringLiteral("CAPCOST.DBF"));
-            data::Table pre(conn, QStringLiteral("CODPRE.DBF"));
-            cap.open();
-            pre.open();
-            costs::RefrescaCostes(cap, pre, nullptr, obra);
-        }
+        carpeta = bench_root::copyWithCostedWorks(dst, 10000, obra);
         data::Connection general(dst + QStringLiteral("General_fox"));
-        data::Table obras(general, QStringLiteral("Obras.DBF"));
-        obras.open();
-        if (obras.locate(QStringLiteral("NUMP"), {obra})) {
-            obras.edit();
-            obras[QStringLiteral("UBICACION")].setAsString(QStringLiteral("Obra"));
-            obras.post();
-        }
         data::Table saldos(general, QStringLiteral("Saldos.dbf"));
         saldos.open();
         saldos.lockTable();
