@@ -156,7 +156,12 @@ TFrmFacturaPartes::TFrmFacturaPartes(TDMGeneral &dm, QWidget *parent) : TMdiChil
     if (PliegaAlAbrir(screen() ? screen()->geometry().height() : 768))
         PlegaBtnClick();
     // F3 looks for what the code box with the focus holds: a works, a budget, a client.
-    m_doc->SetWindowKeys({Qt::Key_F3}, [this](QKeyEvent *) { m_doc->SearchFocused(); });
+    // The client row sits among the invoice's data, not on the header panel: its box is asked
+    // for here.
+    m_doc->SetWindowKeys({Qt::Key_F3}, [this](QKeyEvent *) {
+        if (!m_doc->SearchFocused() && CodClienteEdt && CodClienteEdt->hasFocus())
+            buscaCliente();
+    });
 }
 
 TFrmFacturaPartes::~TFrmFacturaPartes()

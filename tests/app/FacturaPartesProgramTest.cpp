@@ -36,6 +36,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
@@ -841,4 +843,59 @@ TEST(FacturaPartesProgram, ThePrintedSummaryAddsUpToTheInvoice)
         EXPECT_GT(filas, 0);
         EXPECT_EQ(data::RoundDec(resumen, 2), f["IMPBRUT"].asFloat()) << resumen;
     }
+}
+
+// F3 looks for what the box with the focus holds — a works, a budget, a client — and Esc
+// closes the window.
+TEST(FacturaPartesProgram, F3SearchesWhatTheFocusedBoxHoldsAndEscCloses)
+{
+    data::ScriptedPrompt answers;
+    RunningProgram program(answers, prepara);
+    ASSERT_TRUE(program.session.main);
+    TFrmMain &main = arrancado(program, answers, 768);
+    main.Acciones->Trigger("FactPorAdministracion");
+    settle();
+    ASSERT_TRUE(FrmFacturaPartes);
+    TFrmFacturaPartes &w = *FrmFacturaPartes;
+    w.BuscaObras->setText("001/2026");
+    w.BuscaObrasExit();
+    settle();
+    ASSERT_EQ(w.CodClienteEdt->text(), "00001");
+
+    auto f3In = [&](QWidget *box) {
+        main.activateWindow();
+        box->setFocus(Qt::OtherFocusReason);
+        settle();
+        workstest::ModalScript busca;
+        QString title;
+        bool buscaObras = false;
+        busca.then([&](QWidget &d) {
+            title = d.windowTitle();
+            buscaObras = qobject_cast<TFrmBuscaObras *>(&d) != nullptr;
+            if (auto *dlg = qobject_cast<QDialog *>(&d))
+                dlg->reject();
+            else
+                d.close();
+        });
+        QKeyEvent k(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+        QApplication::sendEvent(box, &k);
+        settle();
+        EXPECT_EQ(busca.seen(), 1) << box->objectName().toStdString();
+        return std::pair{title, buscaObras};
+    };
+    EXPECT_TRUE(f3In(w.BuscaObras).second);
+    EXPECT_EQ(f3In(w.NumPresupCombo).first, "Selección del Presupuesto");
+    EXPECT_EQ(f3In(w.CodClienteEdt).first, "Búsqueda de Clientes");
+    // The searches cancelled change nothing.
+    EXPECT_EQ(w.BuscaObras->text(), "001/2026");
+    EXPECT_EQ(w.CodClienteEdt->text(), "00001");
+
+    main.activateWindow();
+    w.CodClienteEdt->setFocus(Qt::OtherFocusReason);
+    settle();
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w.CodClienteEdt, &esc);
+    settle();
+    EXPECT_FALSE(FrmFacturaPartes) << "Esc closes the window";
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("|").toStdString();
 }
