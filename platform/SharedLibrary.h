@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <mutex>
+#include <optional>
 
 namespace platform {
 
@@ -40,4 +41,28 @@ private:
     QString m_error;
 };
 
+// The routines one library gives, each bound by its own name: `Api` is declared by
+// BV_LIBRARY_ROUTINES. Empty when the library or one of its routines is missing (the library's
+// error() says why).
+template <class Api> std::optional<Api> bindRoutines(SharedLibrary &library)
+{
+    Api api;
+    return api.bindAll(library) ? std::optional<Api>(api) : std::nullopt;
+}
+
 } // namespace platform
+
+// Declares `Name`, a pointer for each routine the list `ROUTINES(X)` names (each declared by the
+// library's own header), and bindAll, which binds them all.
+#define BV_LIBRARY_ROUTINES(Name, ROUTINES)                                                          \
+    struct Name {                                                                                    \
+        ROUTINES(BV_LIBRARY_ROUTINE_POINTER)                                                         \
+        bool bindAll(platform::SharedLibrary &library)                                               \
+        {                                                                                            \
+            bool ok = true;                                                                          \
+            ROUTINES(BV_LIBRARY_ROUTINE_BIND)                                                        \
+            return ok;                                                                               \
+        }                                                                                            \
+    };
+#define BV_LIBRARY_ROUTINE_POINTER(f) decltype(&::f) f = nullptr;
+#define BV_LIBRARY_ROUTINE_BIND(f) ok = library.bind(f, #f) && ok;

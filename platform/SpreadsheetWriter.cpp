@@ -24,23 +24,12 @@ namespace {
     X(worksheet_write_datetime) X(worksheet_write_boolean) X(worksheet_write_blank) X(worksheet_set_column) \
     X(worksheet_set_selection) X(lxw_strerror)
 
-struct Xlsx {
-#define BV_DECLARE(f) decltype(&::f) f = nullptr;
-    BV_XLSX_ROUTINES(BV_DECLARE)
-#undef BV_DECLARE
-};
+BV_LIBRARY_ROUTINES(Xlsx, BV_XLSX_ROUTINES)
 
 const Xlsx &xlsx()
 {
     static SharedLibrary library(BV_XLSXWRITER_SONAME);
-    static const std::optional<Xlsx> api = [] {
-        Xlsx a;
-        bool ok = true;
-#define BV_BIND(f) ok = library.bind(a.f, #f) && ok;
-        BV_XLSX_ROUTINES(BV_BIND)
-#undef BV_BIND
-        return ok ? std::optional<Xlsx>(a) : std::nullopt;
-    }();
+    static const std::optional<Xlsx> api = platform::bindRoutines<Xlsx>(library);
     if (!api)
         throw std::runtime_error(library.error().toStdString());
     return *api;

@@ -22,23 +22,12 @@ namespace {
     X(zip_source_buffer) X(zip_file_add) X(zip_source_free) X(zip_close) \
     X(zip_discard) X(zip_strerror)
 
-struct Zip {
-#define BV_DECLARE(f) decltype(&::f) f = nullptr;
-    BV_ZIP_ROUTINES(BV_DECLARE)
-#undef BV_DECLARE
-};
+BV_LIBRARY_ROUTINES(Zip, BV_ZIP_ROUTINES)
 
 const Zip &libzip()
 {
     static SharedLibrary library(BV_LIBZIP_SONAME);
-    static const std::optional<Zip> api = [] {
-        Zip a;
-        bool ok = true;
-#define BV_BIND(f) ok = library.bind(a.f, #f) && ok;
-        BV_ZIP_ROUTINES(BV_BIND)
-#undef BV_BIND
-        return ok ? std::optional<Zip>(a) : std::nullopt;
-    }();
+    static const std::optional<Zip> api = platform::bindRoutines<Zip>(library);
     if (!api)
         throw std::runtime_error(library.error().toStdString());
     return *api;

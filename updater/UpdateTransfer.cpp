@@ -24,24 +24,16 @@ namespace {
         X(curl_easy_strerror) X(curl_multi_init) X(curl_multi_cleanup) X(curl_multi_add_handle)          \
             X(curl_multi_remove_handle) X(curl_multi_perform) X(curl_multi_poll) X(curl_multi_info_read)
 
-struct Curl {
-#define BV_DECLARE(f) decltype(&::f) f = nullptr;
-    BV_CURL_ROUTINES(BV_DECLARE)
-#undef BV_DECLARE
-};
+BV_LIBRARY_ROUTINES(Curl, BV_CURL_ROUTINES)
 
 const Curl &curl()
 {
     static platform::SharedLibrary library(BV_CURL_SONAME);
     static const std::optional<Curl> api = [] {
-        Curl a;
-        bool ok = true;
-#define BV_BIND(f) ok = library.bind(a.f, #f) && ok;
-        BV_CURL_ROUTINES(BV_BIND)
-#undef BV_BIND
-        if (ok)
-            a.curl_global_init(CURL_GLOBAL_DEFAULT);
-        return ok ? std::optional<Curl>(a) : std::nullopt;
+        std::optional<Curl> a = platform::bindRoutines<Curl>(library);
+        if (a)
+            a->curl_global_init(CURL_GLOBAL_DEFAULT);
+        return a;
     }();
     if (!api)
         throw TransferError(library.error());

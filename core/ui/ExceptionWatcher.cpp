@@ -399,23 +399,12 @@ namespace {
     X(dwfl_standard_find_debuginfo) X(dwfl_addrmodule) X(dwfl_module_info) \
     X(dwfl_module_addrname) X(dwfl_module_getsrc) X(dwfl_lineinfo)
 
-struct Dw {
-#define BV_DECLARE(f) decltype(&::f) f = nullptr;
-    BV_DW_ROUTINES(BV_DECLARE)
-#undef BV_DECLARE
-};
+BV_LIBRARY_ROUTINES(Dw, BV_DW_ROUTINES)
 
 const Dw *libdw()
 {
     static platform::SharedLibrary library(BV_LIBDW_SONAME);
-    static const std::optional<Dw> api = [] {
-        Dw a;
-        bool ok = true;
-#define BV_BIND(f) ok = library.bind(a.f, #f) && ok;
-        BV_DW_ROUTINES(BV_BIND)
-#undef BV_BIND
-        return ok ? std::optional<Dw>(a) : std::nullopt;
-    }();
+    static const std::optional<Dw> api = platform::bindRoutines<Dw>(library);
     return api ? &*api : nullptr;
 }
 
