@@ -1805,17 +1805,22 @@ void Dataset::gotoBookmark(Bookmark b)
     afterMove(true);
 }
 
-void Dataset::refresh()
+void Dataset::showRowAgain()
 {
-    checkActive();
-    checkBrowseMode();
-    m_store->syncWithDisk();
     m_viewDirty = true;
     landOnViewRow(m_recno);
     if (m_recno == 0)
         m_bof = m_eof = true;
     notify(Change::DataSet);
     syncDetails();
+}
+
+void Dataset::refresh()
+{
+    checkActive();
+    checkBrowseMode();
+    m_store->syncWithDisk();
+    showRowAgain();
 }
 
 int Dataset::position()
@@ -2169,12 +2174,7 @@ void Dataset::scopeUndone(uint64_t scope)
             cancel();
         return;
     }
-    m_viewDirty = true;
-    landOnViewRow(m_recno);
-    if (m_recno == 0)
-        m_bof = m_eof = true;
-    notify(Change::DataSet);
-    syncDetails();
+    showRowAgain();
 }
 
 void Dataset::deleteRecord()

@@ -268,6 +268,9 @@ private:
     void loadRow(int pos);
     void loadRef(const RowRef &row);
     void landOnViewRow(uint32_t recno);
+    // Builds the view again and shows the current row as the file holds it (or the nearest
+    // one), telling the controls and the details.
+    void showRowAgain();
     void readViewRecord(uint32_t recno, uint8_t *out);
     void computeCalcFields();
     void emptyBuffer();
