@@ -5,6 +5,8 @@
 // executable; BV_DATA_ROOT names another one (smoke runs, trying the program out). Smoke runs
 // set BV_QUIT_AFTER_MS: from then on, every so often, an open message box gets its affirmative
 // answer and otherwise the main window is closed, so the program ends on its own.
+// Start-up timing runs (bench/program_startup.py) name an open descriptor in BV_SHOWN_HOOK_FD:
+// the monotonic time once the main window has been painted the first time is written to it.
 
 #include "app/ProgramStartUp.h"
 #include "core/TDMGeneral.h"
@@ -23,6 +25,8 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QTimer>
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +57,31 @@ void answerOrClose(TFrmMain *main)
     if (main)
         QTimer::singleShot(0, main, [main] { main->close(); });
 }
+
+// Notes the time once the first paint of the window has ended (the rest of that paint and its
+// flush run before a zero timer posted from inside it).
+class FirstPaintNote : public QObject {
+public:
+    FirstPaintNote(QWidget *window, int fd) : QObject(window), m_fd(fd) { window->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [fd = m_fd] {
+                timespec ts;
+                clock_gettime(CLOCK_MONOTONIC, &ts);
+                const QByteArray line = QByteArray::number(qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec) + '\n';
+                if (::write(fd, line.constData(), size_t(line.size())) < 0) {
+                }
+            });
+        }
+        return false;
+    }
+
+private:
+    int m_fd;
+};
 
 } // namespace
 
@@ -94,6 +123,10 @@ int main(int argc, char *argv[])
         return 0;   // the updater runs; this program ends as its loop would start
     BravonettaSessionStarted(session);
     mainWindow = session.main.get();
+    bool timed = false;
+    const int shownFd = qEnvironmentVariableIntValue("BV_SHOWN_HOOK_FD", &timed);
+    if (timed)
+        new FirstPaintNote(session.main.get(), shownFd);
     QObject::connect(session.main.get(), &QObject::destroyed, &app, &QApplication::quit);
     app.setQuitOnLastWindowClosed(true);
     const int rc = app.exec();

@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """The real program started as a user starts it, a whole process each time: the time from
-exec to main() (loading the program and its libraries), the time from exec until the program
-has shown its main window and ended (the smoke timer closes the main window at once), and the
-process's peak memory. Medians (min-max) of --runs processes, run one after another.
+exec to main() (loading the program and its libraries), from exec until the main window has
+been painted the first time (shown), and from exec until the program has ended (the smoke
+timer closes the main window at once), and the process's peak memory. Medians (min-max) of
+--runs processes, run one after another, with the load average before each root.
 
     python3 bench/program_startup.py --program build/bin/Bravonetta \
         --root /tmp/bv-bench/empty/ --root /tmp/bv-bench/ten-years-x1/
 
-The data roots are the ones core_startup_bench makes (run it once first). main() is seen
-through a small library preloaded into the program, built here with the system's C compiler;
-it notes the monotonic clock when the C library calls main.
+The data roots are the ones core_startup_bench makes (run it once first). Time the program as
+the run script leaves it (its debug information kept apart): `objcopy --strip-debug` a copy of
+a RelWithDebInfo build, or pass --strip to have this script do it in a temporary folder.
+main() is seen through a small library preloaded into the program, built here with the
+system's C compiler; it notes the monotonic clock when the C library calls main. The shown
+time is noted by the program itself on the descriptor named in BV_SHOWN_HOOK_FD.
 """
 import argparse
 import os
@@ -64,18 +68,23 @@ def run_once(program, root, hook):
     r, w = os.pipe()
     env = dict(os.environ)
     env.update({"BV_DATA_ROOT": root, "BV_QUIT_AFTER_MS": "1", "QT_QPA_PLATFORM": env.get("QT_QPA_PLATFORM", "offscreen"),
-                "LD_PRELOAD": hook, "BV_MAIN_HOOK_FD": str(w)})
+                "LD_PRELOAD": hook, "BV_MAIN_HOOK_FD": str(w), "BV_SHOWN_HOOK_FD": str(w)})
     t0 = time.monotonic_ns()
     p = subprocess.Popen([program], env=env, pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(w)
     _, status, usage = os.wait4(p.pid, 0)
     t1 = time.monotonic_ns()
-    noted = os.read(r, 64).decode().strip()
+    noted = b""
+    while chunk := os.read(r, 256):
+        noted += chunk
     os.close(r)
     if status != 0:
         raise SystemExit(f"{program} ended with status {status} on {root}")
-    main_ns = int(noted) if noted else t1
-    return (main_ns - t0) / 1e6, (t1 - t0) / 1e6, usage.ru_maxrss / 1024.0
+    lines = noted.decode().split()
+    if len(lines) != 2:
+        raise SystemExit(f"{program} did not note both main() and the shown main window on {root}: {lines}")
+    main_ns, shown_ns = (int(x) for x in lines)
+    return (main_ns - t0) / 1e6, (shown_ns - t0) / 1e6, (t1 - t0) / 1e6, usage.ru_maxrss / 1024.0
 
 
 def fmt(values, unit):
@@ -87,16 +96,22 @@ def main():
     ap.add_argument("--program", default=os.path.join(os.path.dirname(__file__), "..", "build", "bin", "Bravonetta"))
     ap.add_argument("--root", action="append", required=True)
     ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--strip", action="store_true", help="time a copy of the program without its debug information")
     args = ap.parse_args()
     with tempfile.TemporaryDirectory() as folder:
         hook = build_hook(folder)
-        run_once(args.program, args.root[0], hook)   # the first start fills the page cache
-        print(f"load average: {os.getloadavg()[0]:.1f}")
+        program = args.program
+        if args.strip:
+            program = os.path.join(folder, os.path.basename(args.program))
+            subprocess.run(["objcopy", "--strip-debug", args.program, program], check=True)
+        run_once(program, args.root[0], hook)   # the first start fills the page cache
         for root in args.root:
-            runs = [run_once(args.program, root, hook) for _ in range(args.runs)]
-            print(f"{root}\n  to main():         {fmt([r[0] for r in runs], 'ms')}"
-                  f"\n  start, show, end:  {fmt([r[1] for r in runs], 'ms')}"
-                  f"\n  peak memory:       {fmt([r[2] for r in runs], 'MiB')}")
+            print(f"{root}  (load average {os.getloadavg()[0]:.1f})")
+            runs = [run_once(program, root, hook) for _ in range(args.runs)]
+            print(f"  to main():         {fmt([r[0] for r in runs], 'ms')}"
+                  f"\n  to shown:          {fmt([r[1] for r in runs], 'ms')}"
+                  f"\n  to end:            {fmt([r[2] for r in runs], 'ms')}"
+                  f"\n  peak memory:       {fmt([r[3] for r in runs], 'MiB')}")
             sys.stdout.flush()
 
 
