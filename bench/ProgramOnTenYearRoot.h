@@ -4,7 +4,8 @@
 // the root's first works given a budget of 2,000 items in 50 chapters (BudgetWorks.h) copied
 // into its cost structure and made the program's current works; the windows may write (an empty
 // new document, a works' cost structure), so the copy is made for the run and removed after it.
-// Questions the program asks go to a scripted prompt (no answer given: the default one).
+// The shipped report templates are in its reports folder. Questions the program asks go to a
+// scripted prompt (no answer given: the default one).
 
 #include "CostedWorks.h"
 #include "TenYearRoot.h"
@@ -14,12 +15,15 @@
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
 #include "data/Prompt.h"
+#include "reports/ui/ShippedTemplates.h"
 #include "widgets/ActionRegistry.h"
 #include "works/ObraWiring.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStandardPaths>
@@ -46,6 +50,14 @@ struct Program {
     {
         const QString root = dir.path() + QLatin1Char('/');
         bench_root::copyWithCostedWorks(root, 2000, obra);
+        // The copy takes the root's report catalogue (the program fills a new database's
+        // catalogue at its first start) but not its reports folder: the shipped templates go
+        // there, as the program writes them beside a new catalogue.
+        const QString informes = root + QStringLiteral("Informes/");
+        QDir().mkpath(informes);
+        for (const reports::PlantillaServida &t : reports::PlantillasServidas())
+            if (!QFileInfo::exists(informes + t.fichero))
+                t.plantilla.save(informes + t.fichero);
         scope = std::make_unique<data::PromptScope>(answers);
         StartUpOptions options = BravonettaStartUpOptions(root, {});
         options.prompt = &answers;
