@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <exception>
 #include <optional>
 #include <cstring>
@@ -253,6 +254,9 @@ struct Dataset::Walk {
             return false;
         const size_t threshold = passThreshold(*ds.m_store);
         return engine(ds, [&] {
+            askTag(ds);
+            if (ds.m_viewComplete)
+                return true;
             while (w.tail.size() < rows) {
                 if (joinTail(ds))
                     return true;
@@ -308,6 +312,8 @@ struct Dataset::Walk {
     std::shared_ptr<RefusedRows> refused;
     // Rows read one by one by the walk since the view started again.
     size_t rowsRead = 0;
+    // Whether this walk has asked whether a tag serves the filter (askTag).
+    bool tagAsked = false;
     // Rows in the view, when known without having walked all of them (-1 unknown).
     int count = -1;
     // The current row's tag key (m_curKey) is taken from the row when first needed: stepping
@@ -421,15 +427,20 @@ struct Dataset::Walk {
 
     // A filter asking a field for a value ("TIPO = '4'", alone or ANDed with other terms) over
     // a table with a tag on that field: the rows the tag holds for the value are the only
-    // candidates, the others are refused unread. False when no such tag narrows it enough.
-    static bool refusedFromTag(Dataset &ds, RefusedRows &own)
+    // candidates, the others are refused unread.
+    struct TagScope {
+        xbase::IndexTag *tag = nullptr;
+        std::string prefix;
+    };
+    // The tag that narrows the filter's candidates most, when it leaves fewer than `limit`
+    // rows. `stepping`: the keys are counted one by one and no further than the limit (a
+    // small limit, asked before any row is read), rather than page by page to the scope's end.
+    static TagScope narrowestTag(Dataset &ds, uint64_t limit, bool stepping)
     {
         Store &store = *ds.m_store;
         const auto &schema = store.schema();
-        const uint32_t records = own.records;
-        xbase::IndexTag *best = nullptr;
-        std::string bestPrefix;
-        uint64_t bestCount = uint64_t(records) / 4 + 1;   // beyond a quarter, the pass is cheaper
+        TagScope best;
+        uint64_t bestCount = limit;
         const std::vector<TagInfo> tags = store.tags();
         for (const auto &[field, text] : equalityTerms(ds.m_filterText)) {
             const int fi = schema.indexOf(field.toStdString());
@@ -445,7 +456,9 @@ struct Dataset::Walk {
                 continue;
             for (const auto &t : tags) {
                 // A descending tag holds the same keys: its scope on a value finds the same rows.
-                if (!t.forExpression.trimmed().isEmpty() || !sameName(t.expression.section('+', 0, 0).trimmed(), field))
+                // A unique one holds one row of each key: rows of a repeated value are missing.
+                if (t.unique || !t.forExpression.trimmed().isEmpty() ||
+                    !sameName(t.expression.section('+', 0, 0).trimmed(), field))
                     continue;
                 xbase::IndexTag *tag = store.indexTag(t.name);
                 if (!tag)
@@ -453,23 +466,35 @@ struct Dataset::Walk {
                 const std::string prefix(bytes.constData(), size_t(bytes.size()));
                 xbase::CdxCursor c(tag->cdx());
                 c.setScope(prefix, prefix);
-                const uint64_t n = engine(ds, [&] { return c.keyCount(); });
+                const uint64_t n = engine(ds, [&] {
+                    if (!stepping)
+                        return c.keyCount();
+                    uint64_t k = 0;
+                    for (bool ok = c.first(); ok && k < bestCount; ok = c.next())
+                        ++k;
+                    return k;
+                });
                 if (n < bestCount) {
-                    best = tag;
-                    bestPrefix = prefix;
+                    best = {tag, prefix};
                     bestCount = n;
                 }
             }
         }
-        if (!best)
-            return false;
+        return best;
+    }
+    // Refuses every row but those `scope` holds that the view's tests pass (read in record
+    // order, as the tag keeps equal keys).
+    static void refusedFromTag(Dataset &ds, RefusedRows &own, const TagScope &scope)
+    {
+        Store &store = *ds.m_store;
+        const uint32_t records = own.records;
         std::fill(own.bits.begin(), own.bits.end(), ~uint64_t(0));
         if (records % 64)
             own.bits.back() = (uint64_t(1) << (records % 64)) - 1;
         own.refused = records;
-        xbase::CdxCursor c(best->cdx());
-        c.setScope(bestPrefix, bestPrefix);
-        std::vector<uint8_t> rec(schema.recordLength());
+        xbase::CdxCursor c(scope.tag->cdx());
+        c.setScope(scope.prefix, scope.prefix);
+        std::vector<uint8_t> rec(store.schema().recordLength());
         engine(ds, [&] {
             for (bool ok = c.first(); ok; ok = c.next()) {
                 const uint32_t recno = c.recno();
@@ -480,7 +505,44 @@ struct Dataset::Walk {
                     own.set(recno, false);
             }
         });
+    }
+    static bool refusedFromTag(Dataset &ds, RefusedRows &own)
+    {
+        // Beyond a quarter of the table, the pass in record order is cheaper.
+        const TagScope scope = narrowestTag(ds, uint64_t(own.records) / 4 + 1, false);
+        if (!scope.tag)
+            return false;
+        refusedFromTag(ds, own, scope);
         return true;
+    }
+    // Once per walk of the view, before its first row: when a tag serves the filter with
+    // few rows, the refused rows come from it at once (and the view too, when it is that
+    // small), so that a filter few rows pass reads those rows and not a prefix of the view's
+    // order first. Few: fewer than the walk would read one by one before turning to the
+    // refused rows, and few enough that reading them costs less than finding a screenful of
+    // rows among the others (n candidates in r records: n reads against 32 r / n).
+    static void askTag(Dataset &ds)
+    {
+        Walk &w = *ds.m_walk;
+        if (w.tagAsked)
+            return;
+        w.tagAsked = true;
+        if (!filtering(ds) || ds.m_filterCallback || current(ds))
+            return;
+        const uint32_t records = ds.m_store->recordCount();
+        const uint64_t limit = std::min<uint64_t>(passThreshold(*ds.m_store),
+                                                  std::max<uint64_t>(64, uint64_t(std::sqrt(32.0 * records))));
+        const TagScope scope = narrowestTag(ds, limit, true);
+        if (!scope.tag)
+            return;
+        auto own = std::make_shared<RefusedRows>();
+        own->grow(records);
+        refusedFromTag(ds, *own, scope);
+        own->version = ds.m_store->localVersion();
+        w.refused = own;
+        w.refusedFilterGen = w.filterGen;
+        w.refusedShowDeleted = ds.showDeleted();
+        viewFromAccepted(ds);
     }
 
     // When few rows of the table pass (a filter), the view is those of them the tag and the
@@ -1197,6 +1259,7 @@ void Dataset::rebuildView()
     m_fillStarted = false;
     m_walk->count = -1;
     m_walk->rowsRead = 0;
+    m_walk->tagAsked = false;
     if (tagView()) {
         m_fill = std::make_unique<xbase::CdxCursor>(m_walkTag->cdx());
         scopeCursor(*m_fill);
@@ -1287,7 +1350,8 @@ bool Dataset::ensurePrefix(size_t count)
         return m_view.size() >= count;
     const size_t threshold = Walk::passThreshold(*m_store);
     engine(*this, [&] {
-        while (m_view.size() < count) {
+        Walk::askTag(*this);
+        while (m_view.size() < count && !m_viewComplete) {
             bool ok = m_fillStarted ? m_fill->next() : m_fill->first();
             m_fillStarted = true;
             if (!ok) {

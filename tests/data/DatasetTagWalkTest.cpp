@@ -537,3 +537,171 @@ TEST(DatasetTagWalk, DescendingTagsGiveTheAscendingViewsReversed)
         }
     }
 }
+
+namespace {
+
+// A table file's store as the cursors of the table see it, counting the rows read from it:
+// one by one, and in passes over the whole table in record order.
+class CountingStore : public data::Store {
+public:
+    explicit CountingStore(std::shared_ptr<data::Store> inner) : m_inner(std::move(inner)) { m_schema = m_inner->schema(); }
+    QString fileName() const override { return m_inner->fileName(); }
+    uint32_t recordCount() override { return m_inner->recordCount(); }
+    void readRecord(uint32_t recno, uint8_t *out) override
+    {
+        ++oneByOne;
+        m_inner->readRecord(recno, out);
+    }
+    uint32_t readRecords(uint32_t first, uint32_t count, uint8_t *out) override
+    {
+        const uint32_t got = m_inner->readRecords(first, count, out);
+        inPasses += got;
+        return got;
+    }
+    QByteArray readMemo(const uint8_t *record, int field) override { return m_inner->readMemo(record, field); }
+    uint32_t appendRecord(uint8_t *, const data::MemoMap &) override { throw std::logic_error("solo lectura"); }
+    void writeRecord(uint32_t, uint8_t *, const data::MemoMap &) override { throw std::logic_error("solo lectura"); }
+    void lockRecord(uint32_t recno) override { m_inner->lockRecord(recno); }
+    void unlockRecord(uint32_t recno) override { m_inner->unlockRecord(recno); }
+    std::vector<data::TagInfo> tags() override { return m_inner->tags(); }
+    xbase::IndexTag *indexTag(const QString &name) override { return m_inner->indexTag(name); }
+    bool syncWithDisk() override
+    {
+        const bool changed = m_inner->syncWithDisk();
+        if (changed)
+            bump();
+        return changed;
+    }
+    // This process's writes through other cursors of the file.
+    void wroteElsewhere() { bump(); }
+
+    size_t oneByOne = 0, inPasses = 0;
+
+private:
+    std::shared_ptr<data::Store> m_inner;
+};
+
+class CountingCursor : public data::Dataset {
+public:
+    explicit CountingCursor(std::shared_ptr<data::Store> store) { attachStore(std::move(store)); }
+};
+
+} // namespace
+
+// A filter asking a field for a value that few rows have, over a table with a tag on that
+// field, takes the rows the tag holds for the value from the first row on: opening the view
+// reads those rows and no prefix of the view's order. A filter no tag serves (no tag on the
+// field, or only a unique one, which holds one row of each value), or one many rows pass, is
+// walked as before: rows read one by one in the view's order, and past a few thousand of them
+// a pass over the table. Either way the view is the sorted cursor's.
+TEST(DatasetTagWalk, AFilterATagServesReadsOnlyTheTagsRows)
+{
+    const int rows = 6000;
+    QTemporaryDir dir;
+    data::Connection files(dir.path()), mem;
+    for (data::Connection *c : {&mem, &files}) {
+        c->createTable("Movs.dbf", "NOBRA,CHARACTER,8,0;TIPO,CHARACTER,1,0;NUM,NUMERIC,10,0;"
+                                   "CANT,NUMERIC,12,3;NOTA,CHARACTER,20,0;",
+                       0);
+        c->createTag("Movs.dbf", "NUM", "NUM");
+        c->createTag("Movs.dbf", "CLAVE", "NOBRA+TIPO");
+        c->createTag("Movs.dbf", "TIPO", "TIPO");
+        c->createTag("Movs.dbf", "NOTA", "NOTA", {}, data::TagUnique);
+        data::Table t(*c, "Movs.dbf");
+        t.open();
+        data::TableLockGuard bulk(t);
+        for (int i = 0; i < rows; ++i) {
+            const bool rare = i % 500 == 7;
+            t.append();
+            t["NOBRA"].setAsString(QStringLiteral("%1/2024").arg(rare ? 7 : i % 5, 3, 10, QChar('0')));
+            t["TIPO"].setAsString(rare ? QStringLiteral("3") : QString::number(i % 3));
+            t["NUM"].setValue(double((i * 53) % 997));
+            t["CANT"].setValue(double(i % 9) - 2.5);
+            t["NOTA"].setAsString(rare ? QStringLiteral("rara") : QStringLiteral("nota %1").arg(i % 17));
+            t.post();
+        }
+        bulk.release();
+        // A deleted row among the rare ones.
+        t.setIndexName("NUM");
+        for (t.first(); !t.eof(); t.next())
+            if (t["TIPO"].asString() == "3") {
+                t.deleteRecord();
+                break;
+            }
+    }
+
+    enum Pass { NoPass, WholeTable, Either };
+    struct Read {
+        const char *what;
+        const char *filter;
+        size_t minOneByOne, maxOneByOne;   // rows read one by one opening the view
+        Pass pass;
+    };
+    // 12 rare rows (one of them deleted), in NUM order among the others.
+    const Read cases[] = {
+        {"a value no row has", "TIPO = '4'", 0, 0, NoPass},
+        {"a value few rows have, with another term", "TIPO = '3' AND CANT > 0", 0, 2 * 12, NoPass},
+        {"the beginning of a compound tag's first field", "NOBRA = '007*'", 0, 2 * 12, NoPass},
+        {"no tag on the field, no row passes", "CANT = 99", 2049, SIZE_MAX, WholeTable},
+        {"only a unique tag on the field", "NOTA = 'rara'", 2 * 12 + 1, SIZE_MAX, Either},
+        {"many rows have the value", "TIPO = '1'", 1, 8, NoPass},
+    };
+    data::Table opener(files, "Movs.dbf");
+    opener.open();
+    for (const Read &c : cases) {
+        SCOPED_TRACE(c.what);
+        data::Table m(mem, "Movs.dbf");
+        m.setIndexName("NUM");
+        m.setFilter(c.filter);
+        m.setFiltered(true);
+        m.open();
+        auto expected = forward(m);
+
+        auto store = std::make_shared<CountingStore>(opener.store());
+        CountingCursor f(store);
+        f.setIndexName("NUM");
+        f.setFilter(c.filter);
+        f.setFiltered(true);
+        f.open();
+        EXPECT_EQ(f.recNo(), expected.empty() ? 0u : expected.front());
+        EXPECT_GE(store->oneByOne, c.minOneByOne);
+        EXPECT_LE(store->oneByOne, c.maxOneByOne);
+        if (c.pass == NoPass)
+            EXPECT_EQ(store->inPasses, 0u);
+        if (c.pass == WholeTable)
+            EXPECT_GE(store->inPasses, size_t(rows));
+        EXPECT_EQ(forward(f), expected);
+        EXPECT_EQ(f.recordCount(), int(expected.size()));
+        EXPECT_EQ(backward(f), expected);
+
+        // Another cursor of the file gives a row the value the filter asks for: seen once
+        // the view starts again.
+        data::Table fo(files, "Movs.dbf"), mo(mem, "Movs.dbf");
+        for (data::Table *o : {&fo, &mo}) {
+            o->setIndexName("NUM");
+            o->open();
+            o->last();
+            o->edit();
+            (*o)["TIPO"].setAsString("3");
+            (*o)["NOBRA"].setAsString("007/2024");
+            (*o)["NOTA"].setAsString("rara");
+            (*o)["CANT"].setValue(99.0);
+            o->post();
+        }
+        store->wroteElsewhere();
+        m.refresh();
+        f.refresh();
+        expected = forward(m);
+        EXPECT_EQ(forward(f), expected);
+        EXPECT_EQ(f.recordCount(), int(expected.size()));
+        for (data::Table *o : {&fo, &mo}) {
+            o->last();
+            o->edit();
+            (*o)["TIPO"].setAsString("2");
+            (*o)["NOBRA"].setAsString("002/2024");
+            (*o)["NOTA"].setAsString("nota 2");
+            (*o)["CANT"].setValue(1.0);
+            o->post();
+        }
+    }
+}
