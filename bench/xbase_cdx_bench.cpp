@@ -166,8 +166,9 @@ void BM_ReindexBig5Tags(benchmark::State &state)
         t.index->reindex();
     state.SetItemsProcessed(state.iterations() * int64_t(t.table->recordCount()) * 5);
 }
-// The keys of each tag are computed and sorted on threads of their own: the CPU column
-// counts every thread of the process, the time column is the wall clock.
+// The CPU column counts every thread of the process, the time column is the wall clock (the
+// index file is written through the page cache). Run pinned to one CPU (taskset -c 2) for the
+// single-threaded figure.
 BENCHMARK(BM_ReindexBig5Tags)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_ReindexSortedArray5(benchmark::State &state)

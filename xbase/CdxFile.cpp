@@ -1889,22 +1889,25 @@ void CdxTag::build(const std::vector<std::pair<std::string, uint32_t>> &sorted)
     build(keys.data(), recnos.data(), recnos.size());
 }
 
-void CdxTag::build(const char *keys, const uint32_t *recnos, size_t count, const uint32_t *order)
+void CdxTag::build(const char *keys, const uint32_t *recnos, size_t count, const uint32_t *order,
+                   std::vector<uint8_t> *buffer)
 {
     const size_t kl = keyLength();
     size_t i = 0;
-    buildFrom([&](const char *&key, uint32_t &recno) {
-        if (i == count)
-            return false;
-        const size_t e = order ? order[i] : i;
-        ++i;
-        key = keys + e * kl;
-        recno = recnos[e];
-        return true;
-    });
+    buildFrom(
+        [&](const char *&key, uint32_t &recno) {
+            if (i == count)
+                return false;
+            const size_t e = order ? order[i] : i;
+            ++i;
+            key = keys + e * kl;
+            recno = recnos[e];
+            return true;
+        },
+        buffer);
 }
 
-template <class Next> void CdxTag::buildFrom(Next next)
+template <class Next> void CdxTag::buildFrom(Next next, std::vector<uint8_t> *buffer)
 {
     if (m_dropped)
         throw Error("La etiqueta " + name() + " ya no existe en " + m_file->path());
@@ -1921,7 +1924,12 @@ template <class Next> void CdxTag::buildFrom(Next next)
     const uint32_t base = m_file->m_fileEnd;
     // Pages from outBase on, not yet written. Leaves go out as they fill (a large tag need not
     // be held whole); the pages above them are few and go out at the end.
-    std::vector<uint8_t> out;
+    std::vector<uint8_t> own;
+    std::vector<uint8_t> &out = buffer ? *buffer : own;
+    out.clear();
+    // Room for a full write and the pages above the leaves of all but the largest tags: the
+    // buffer is not moved as it fills.
+    out.reserve(kBuildWrite + 128 * kCdxPageSize);
     uint32_t outBase = base;
     auto newPage = [&]() -> uint32_t {
         out.resize(out.size() + kCdxPageSize);

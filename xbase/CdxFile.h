@@ -131,8 +131,10 @@ public:
     // bottom-up into full pages.
     void build(const std::vector<std::pair<std::string, uint32_t>> &sorted);
     // The same from `count` keys of keyLength() bytes laid end to end, already sorted.
-    // With `order`, entry e is key order[e] / recnos[order[e]].
-    void build(const char *keys, const uint32_t *recnos, size_t count, const uint32_t *order = nullptr);
+    // With `order`, entry e is key order[e] / recnos[order[e]]. `buffer`, when given, holds
+    // the pages on their way out (kept by a caller that builds several tags in a row).
+    void build(const char *keys, const uint32_t *recnos, size_t count, const uint32_t *order = nullptr,
+               std::vector<uint8_t> *buffer = nullptr);
     void clear() { build({}); }
 
     // Every entry in tree order (checks the structure; used by tests and repair tools).
@@ -155,7 +157,7 @@ private:
     void insertImpl(std::string_view key, uint32_t recno);
     // build() over entries handed over in order by next(key, recno), false after the last; a
     // key handed over need only stay valid until the next call.
-    template <class Next> void buildFrom(Next next);
+    template <class Next> void buildFrom(Next next, std::vector<uint8_t> *buffer = nullptr);
     bool removeImpl(std::string_view key, uint32_t recno);
     // Bulk writing: inserted keys wait in m_pending* and go into the tree together, in key
     // order (or by building the tree again when they outnumber what it holds), before

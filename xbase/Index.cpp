@@ -12,7 +12,6 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -745,221 +744,275 @@ private:
 };
 
 // The order of `n` keys of `kl` bytes by key bytes, then position (= record order).
-// Keys are compared sixteen bytes at a time held in integers: sorted on their first
-// sixteen bytes, then each run that ties there on the next sixteen, and so on. Long keys
-// that share a long start (names, descriptions) never fall back to byte comparisons.
-// Runs are split a byte at a time from the first of their sixteen, in place, passing over
-// the bytes every key of the run has the same: a key's bytes are looked at a few times in
-// all, where a sort by comparisons looks at each key twenty times over and mispredicts half
-// its branches.
-struct SortItem {
-    uint64_t p0, p1;
-    uint32_t index;
-};
+//
+// Bytes the same in every key take no part in the order (the zeros before a code, the blanks
+// after the longest name): the keys are compared on the rest only, eight bytes at a time held
+// in an integer. A range of keys is split by its first byte that differs, a byte at a time,
+// into 256 buckets through a second buffer; buckets of a few keys are finished by insertion,
+// and keys that tie on their eight bytes go on to the next eight. Every step keeps the order
+// the keys came in among equals, so equal keys stay in record order without being compared.
+// A key's bytes are looked at a few times in all, where a sort by comparisons looks at each
+// key twenty times over and mispredicts half its branches.
+class KeySorter {
+    struct Item {
+        uint64_t bytes; // eight key bytes from the chunk being compared, the first the highest
+        uint32_t index;
+        uint32_t unused;
+    };
 
-void loadPrefix(SortItem &it, const char *keys, size_t kl, size_t off)
-{
-    const unsigned char *k = reinterpret_cast<const unsigned char *>(keys) + size_t(it.index) * kl;
-    if (off + 16 <= kl) {
-        uint64_t p0, p1;
-        std::memcpy(&p0, k + off, 8);
-        std::memcpy(&p1, k + off + 8, 8);
-        if constexpr (std::endian::native == std::endian::little) {
-            p0 = __builtin_bswap64(p0);
-            p1 = __builtin_bswap64(p1);
+public:
+    // Bytes of working memory (`work`) the sort of up to `n` keys needs.
+    static size_t workBytes(size_t n) { return 2 * n * sizeof(Item); }
+    explicit KeySorter(void *work) : m_items(static_cast<Item *>(work)) {}
+
+    // Fills order[0, n) with the positions of the keys in key order.
+    void sort(const char *keys, size_t n, size_t kl, uint32_t *order)
+    {
+        m_keys = reinterpret_cast<const unsigned char *>(keys);
+        m_kl = kl;
+        findChunks(n);
+        if (n < 2 || m_chunks.empty()) {
+            for (size_t i = 0; i < n; ++i)
+                order[i] = uint32_t(i);
+            return;
         }
-        it.p0 = p0;
-        it.p1 = p1;
-        return;
+        m_tmp = m_items + n;
+        Item *a = m_items;
+        for (size_t i = 0; i < n; ++i) {
+            a[i].index = uint32_t(i);
+            a[i].bytes = chunkOf(uint32_t(i), m_chunks[0]);
+        }
+        run(a, n, 0, 0);
+        for (size_t i = 0; i < n; ++i)
+            order[i] = a[i].index;
     }
-    uint64_t p0 = 0, p1 = 0;
-    for (size_t b = off; b < off + 8; ++b)
-        p0 = (p0 << 8) | (b < kl ? k[b] : 0);
-    for (size_t b = off + 8; b < off + 16; ++b)
-        p1 = (p1 << 8) | (b < kl ? k[b] : 0);
-    it.p0 = p0;
-    it.p1 = p1;
-}
 
-bool prefixLess(const SortItem &a, const SortItem &b)
-{
-    if (a.p0 != b.p0)
-        return a.p0 < b.p0;
-    if (a.p1 != b.p1)
-        return a.p1 < b.p1;
-    return a.index < b.index;
-}
+private:
+    // Below this many keys a range is finished by insertion.
+    static constexpr size_t kInsertBelow = 48;
 
-// Below this many keys a bucket is sorted by comparisons.
-constexpr size_t kRadixFrom = 64;
-
-// Byte `place` (0: the most significant) of an item's sixteen.
-inline unsigned prefixByte(const SortItem &it, int place)
-{
-    return unsigned((place < 8 ? it.p0 >> (56 - 8 * place) : it.p1 >> (56 - 8 * (place - 8))) & 0xFF);
-}
-
-// Sorts [a, a + n) on (p0, p1), and on index among equals when `last` (no key bytes follow
-// these sixteen: otherwise the next sixteen decide between them), where every item has the
-// same bytes before `place`: split in place by its first byte that is not the same for
-// every item into 256 buckets, each then sorted on the bytes after it, down to buckets small
-// enough to sort by comparisons.
-void radixRun(SortItem *a, size_t n, int place, bool last)
-{
-    if (n < kRadixFrom) {
-        std::sort(a, a + n, prefixLess);
-        return;
-    }
-    uint64_t d0 = 0, d1 = 0;
-    for (size_t i = 1; i < n; ++i) {
-        d0 |= a[i].p0 ^ a[0].p0;
-        d1 |= a[i].p1 ^ a[0].p1;
-    }
-    place = std::max(place, d0 ? __builtin_clzll(d0) / 8 : d1 ? 8 + __builtin_clzll(d1) / 8 : 16);
-    if (place == 16) {
-        if (last)
-            std::sort(a, a + n, [](const SortItem &x, const SortItem &y) { return x.index < y.index; });
-        return;
-    }
-    size_t count[256] = {};
-    for (size_t i = 0; i < n; ++i)
-        ++count[prefixByte(a[i], place)];
-    size_t start[257], next[256];
-    start[0] = 0;
-    for (int v = 0; v < 256; ++v) {
-        start[v + 1] = start[v] + count[v];
-        next[v] = start[v];
-    }
-    for (int v = 0; v < 256; ++v) {
-        while (next[v] < start[v + 1]) {
-            SortItem item = a[next[v]];
-            unsigned b = prefixByte(item, place);
-            while (b != unsigned(v)) {
-                std::swap(item, a[next[b]++]);
-                b = prefixByte(item, place);
+    // Where each eight bytes compared start: the first byte that differs between two keys,
+    // then the first such byte past the eight before, and so on.
+    void findChunks(size_t n)
+    {
+        const size_t kl = m_kl;
+        m_chunks.clear();
+        std::vector<bool> varies(kl, false);
+        if (n > 1 && kl >= 8) {
+            // Rows of 8-byte words, the last overlapping the one before when kl is no
+            // multiple of eight.
+            const size_t words = (kl + 7) / 8;
+            auto wordAt = [&](size_t w) { return w + 1 == words ? kl - 8 : w * 8; };
+            std::vector<uint64_t> first(words), diff(words, 0);
+            for (size_t w = 0; w < words; ++w)
+                std::memcpy(&first[w], m_keys + wordAt(w), 8);
+            for (size_t i = 1; i < n; ++i) {
+                const unsigned char *k = m_keys + i * kl;
+                for (size_t w = 0; w < words; ++w) {
+                    uint64_t x;
+                    std::memcpy(&x, k + wordAt(w), 8);
+                    diff[w] |= x ^ first[w];
+                }
             }
-            a[next[v]++] = item;
+            for (size_t w = 0; w < words; ++w) {
+                unsigned char d[8];
+                std::memcpy(d, &diff[w], 8);
+                for (size_t b = 0; b < 8; ++b)
+                    if (d[b])
+                        varies[wordAt(w) + b] = true;
+            }
+        } else {
+            for (size_t b = 0; b < kl; ++b)
+                for (size_t i = 1; i < n && !varies[b]; ++i)
+                    varies[b] = m_keys[i * kl + b] != m_keys[b];
+        }
+        for (size_t b = 0; b < kl;) {
+            if (!varies[b]) {
+                ++b;
+                continue;
+            }
+            m_chunks.push_back(b);
+            b += 8;
         }
     }
-    for (int v = 0; v < 256; ++v)
-        if (count[v] > 1)
-            radixRun(a + start[v], count[v], place + 1, last);
-}
 
-void sortRun(SortItem *begin, SortItem *end, const char *keys, size_t kl, size_t off)
-{
-    radixRun(begin, size_t(end - begin), 0, off + 16 >= kl);
-    if (off + 16 >= kl)
-        return;
-    for (SortItem *run = begin; run != end;) {
-        SortItem *next = run + 1;
-        while (next != end && next->p0 == run->p0 && next->p1 == run->p1)
-            ++next;
-        if (next - run > 1) {
-            for (SortItem *it = run; it != next; ++it)
-                loadPrefix(*it, keys, kl, off + 16);
-            sortRun(run, next, keys, kl, off + 16);
+    // The eight bytes of key `index` from `off` as one number (zeros past the key's end).
+    uint64_t chunkOf(uint32_t index, size_t off) const
+    {
+        const unsigned char *k = m_keys + size_t(index) * m_kl;
+        uint64_t v;
+        if (off + 8 <= m_kl) {
+            std::memcpy(&v, k + off, 8);
+            if constexpr (std::endian::native == std::endian::little)
+                v = __builtin_bswap64(v);
+            return v;
         }
-        run = next;
+        v = 0;
+        for (size_t b = off; b < off + 8; ++b)
+            v = (v << 8) | (b < m_kl ? k[b] : 0);
+        return v;
     }
-}
 
-void sortKeys(const char *keys, size_t n, size_t kl, Scratch<uint32_t> &order)
-{
-    Scratch<SortItem> items(n);
-    for (size_t i = 0; i < n; ++i) {
-        items[i].index = uint32_t(i);
-        loadPrefix(items[i], keys, kl, 0);
+    void load(Item *a, size_t n, size_t chunk)
+    {
+        const size_t off = m_chunks[chunk];
+        for (size_t i = 0; i < n; ++i)
+            a[i].bytes = chunkOf(a[i].index, off);
     }
-    sortRun(items.data(), items.data() + n, keys, kl, 0);
-    order.allocate(n);
-    for (size_t i = 0; i < n; ++i)
-        order[i] = items[i].index;
-}
+
+    // Sorts [a, a + n), which holds chunk `chunk` of its keys and has the same bytes before
+    // byte `place` of it, on the key bytes from that chunk on.
+    void run(Item *a, size_t n, size_t chunk, int place)
+    {
+        if (n < kInsertBelow) {
+            for (size_t i = 1; i < n; ++i) {
+                const Item x = a[i];
+                size_t j = i;
+                for (; j > 0 && a[j - 1].bytes > x.bytes; --j)
+                    a[j] = a[j - 1];
+                a[j] = x;
+            }
+            ties(a, n, chunk);
+            return;
+        }
+        uint64_t diff = 0;
+        const uint64_t first = a[0].bytes;
+        for (size_t i = 1; i < n; ++i)
+            diff |= a[i].bytes ^ first;
+        if (diff == 0) {
+            if (chunk + 1 < m_chunks.size()) {
+                load(a, n, chunk + 1);
+                run(a, n, chunk + 1, 0);
+            }
+            return;
+        }
+        place = std::max(place, __builtin_clzll(diff) / 8);
+        const int shift = 56 - 8 * place;
+        uint32_t count[256] = {};
+        for (size_t i = 0; i < n; ++i)
+            ++count[(a[i].bytes >> shift) & 0xFF];
+        uint32_t start[256];
+        uint32_t at = 0;
+        for (int v = 0; v < 256; ++v) {
+            start[v] = at;
+            at += count[v];
+        }
+        // The same stretch of the second buffer, so that a range and its copy stay near.
+        Item *t = m_tmp + (a - m_items);
+        for (size_t i = 0; i < n; ++i) {
+            const Item x = a[i];
+            t[start[(x.bytes >> shift) & 0xFF]++] = x;
+        }
+        std::memcpy(a, t, n * sizeof(Item));
+        size_t from = 0;
+        for (int v = 0; v < 256; ++v) {
+            if (count[v] > 1)
+                run(a + from, count[v], chunk, place + 1);
+            from += count[v];
+        }
+    }
+
+    // [a, a + n) sorted on chunk `chunk`: the keys that tie on it sorted on the chunks after.
+    void ties(Item *a, size_t n, size_t chunk)
+    {
+        if (chunk + 1 >= m_chunks.size())
+            return;
+        for (size_t i = 0; i < n;) {
+            size_t j = i + 1;
+            while (j < n && a[j].bytes == a[i].bytes)
+                ++j;
+            if (j - i > 1) {
+                load(a + i, j - i, chunk + 1);
+                run(a + i, j - i, chunk + 1, 0);
+            }
+            i = j;
+        }
+    }
+
+    const unsigned char *m_keys = nullptr;
+    size_t m_kl = 0;
+    std::vector<size_t> m_chunks;
+    Item *m_items = nullptr, *m_tmp = nullptr;
+};
 
 } // namespace
 
 void IndexFile::buildTags(const std::vector<IndexTag *> &tags, CdxFile &file)
 {
-    // One pass over the table into memory, then every tag's keys evaluated and sorted on
-    // its own thread (each with its own copy of the expressions), then written bottom-up.
+    // One pass over the table evaluates the key of every record for every tag, into one
+    // block of memory laid out tag after tag; then each tag in turn is sorted and written
+    // bottom-up through the same sorting memory. One block asked for once costs a handful of
+    // page faults, where buffers per tag (fresh each time from the system) cost thousands.
     const uint32_t count = m_table->recordCount();
-    const size_t rl = m_table->schema().recordLength();
-    Scratch<uint8_t> records(size_t(count) * rl);
-    for (uint32_t r = 1; r <= count; ++r)
-        std::memcpy(records.data() + size_t(r - 1) * rl, m_table->record(r), rl);
-
-    struct Work {
-        Scratch<char> keys;
-        Scratch<uint32_t> recnos;
-        Scratch<uint32_t> order;
+    struct Keys {
+        IndexTag *tag;
+        size_t kl;
+        size_t keysAt, recnosAt; // offsets in the block (recnos only for a FOR condition)
         size_t n = 0;
-        std::exception_ptr error;
     };
-    std::vector<Work> work(tags.size());
-    auto run = [&](size_t i) {
-        try {
-            IndexTag tag = *tags[i]; // private copy of the compiled expressions
-            const size_t kl = tag.keyLength();
-            Work &w = work[i];
-            w.keys.allocate(size_t(count) * kl);
-            w.recnos.allocate(count);
-            RecordContext ctx;
-            ctx.schema = &m_table->schema();
-            size_t n = 0;
-            for (uint32_t r = 1; r <= count; ++r) {
-                ctx.record = records.data() + size_t(r - 1) * rl;
-                ctx.recno = r;
-                if (!tag.includes(ctx))
+    std::vector<Keys> keys;
+    size_t bytes = 0;
+    auto take = [&bytes](size_t b) {
+        const size_t at = bytes;
+        bytes += (b + 63) & ~size_t(63);
+        return at;
+    };
+    bool allRows = false;
+    for (IndexTag *t : tags) {
+        const bool filtered = t->m_for.valid();
+        allRows = allRows || !filtered;
+        keys.push_back({t, t->keyLength(), take(size_t(count) * t->keyLength()),
+                        filtered ? take(size_t(count) * sizeof(uint32_t)) : 0});
+    }
+    // Record numbers of the tags that take every row: 1, 2, 3...
+    const size_t everyRowAt = allRows ? take(size_t(count) * sizeof(uint32_t)) : 0;
+    const size_t orderAt = take(size_t(count) * sizeof(uint32_t));
+    const size_t workAt = take(KeySorter::workBytes(count));
+    Scratch<unsigned char> block(bytes);
+    unsigned char *const base = block.data();
+    auto recnosOf = [&](const Keys &k) {
+        return reinterpret_cast<uint32_t *>(base + (k.tag->m_for.valid() ? k.recnosAt : everyRowAt));
+    };
+
+    RecordContext ctx;
+    ctx.schema = &m_table->schema();
+    for (uint32_t r = 1; r <= count; ++r) {
+        ctx.record = m_table->record(r);
+        ctx.recno = r;
+        for (Keys &k : keys) {
+            if (k.tag->m_for.valid()) {
+                if (!k.tag->m_for.evalBool(ctx))
                     continue;
-                tag.keyOf(ctx, w.keys.data() + n * kl);
-                w.recnos[n++] = r;
+                recnosOf(k)[k.n] = r;
             }
-            sortKeys(w.keys.data(), n, kl, w.order);
-            if (tag.cdx().options().unique) {
-                // Only the first record of each key value.
-                Scratch<uint32_t> &o = w.order;
-                size_t k = 0;
-                for (size_t e = 0; e < n; ++e)
-                    if (k == 0 || std::memcmp(w.keys.data() + size_t(o[e]) * kl, w.keys.data() + size_t(o[k - 1]) * kl, kl) != 0)
-                        o[k++] = o[e];
-                n = k;
-            }
-            w.n = n;
-        } catch (...) {
-            work[i].error = std::current_exception();
+            k.tag->keyOf(ctx, reinterpret_cast<char *>(base + k.keysAt) + k.n * k.kl);
+            ++k.n;
         }
-    };
-    auto write = [&](size_t i) {
-        if (work[i].error)
-            std::rethrow_exception(work[i].error);
-        tags[i]->cdx().build(work[i].keys.data(), work[i].recnos.data(), work[i].n, work[i].order.data());
-        work[i] = Work(); // its memory back before the next tag is written
-    };
-    if (tags.size() > 1 && count > 2000) {
-        // Each tag is written as soon as its thread is done, while the others still sort.
-        std::vector<std::thread> threads;
-        for (size_t i = 0; i < tags.size(); ++i)
-            threads.emplace_back(run, i);
-        size_t joined = 0;
-        try {
-            CdxFile::WriteGuard g(&file);
-            for (; joined < threads.size(); ++joined) {
-                threads[joined].join();
-                write(joined);
-            }
-        } catch (...) {
-            for (size_t i = joined; i < threads.size(); ++i)
-                if (threads[i].joinable())
-                    threads[i].join();
-            throw;
+    }
+    if (allRows) {
+        uint32_t *every = reinterpret_cast<uint32_t *>(base + everyRowAt);
+        for (uint32_t r = 0; r < count; ++r)
+            every[r] = r + 1;
+    }
+
+    KeySorter sorter(base + workAt);
+    std::vector<uint8_t> pages; // the pages of each tag on their way out, one buffer for all
+    uint32_t *order = reinterpret_cast<uint32_t *>(base + orderAt);
+    CdxFile::WriteGuard g(&file);
+    for (Keys &k : keys) {
+        const char *kb = reinterpret_cast<const char *>(base + k.keysAt);
+        const size_t kl = k.kl;
+        size_t n = k.n;
+        sorter.sort(kb, n, kl, order);
+        if (k.tag->cdx().options().unique) {
+            // Only the first record of each key value.
+            size_t u = 0;
+            for (size_t e = 0; e < n; ++e)
+                if (u == 0 || std::memcmp(kb + size_t(order[e]) * kl, kb + size_t(order[u - 1]) * kl, kl) != 0)
+                    order[u++] = order[e];
+            n = u;
         }
-    } else {
-        for (size_t i = 0; i < tags.size(); ++i)
-            run(i);
-        CdxFile::WriteGuard g(&file);
-        for (size_t i = 0; i < tags.size(); ++i)
-            write(i);
+        k.tag->cdx().build(kb, recnosOf(k), n, order, &pages);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -202,6 +203,108 @@ TEST(IndexTable, PropertyRandomChangesKeepEveryTagEqualToASortOfTheKeys)
     EXPECT_GT(table->recordCount(), 8000u);
     table->zap();
     EXPECT_EQ(index->cursor("CLAVE").keyCount(), 0u);
+}
+
+// A tag built from the table (one tag, and all of a file at once) holds the keys in the order
+// of their bytes, then of their records. Each case shapes how the keys differ: not at all,
+// only in the last bytes of a long key, only past long stretches every key has the same,
+// in a few values repeated thousands of times, bytes past 0x7F; each tag checked against a
+// sort of the evaluated keys, with a FOR condition, unique and descending.
+TEST(IndexTable, BuiltTagsOrderKeysByTheirBytesThenByRecord)
+{
+    struct Row {
+        std::string text;
+        double number;
+        int day; // days after 1 Jan 2020; negative: blank date
+    };
+    std::mt19937 rng(77);
+    const char *words[] = {"ÁRIDOS", "ACERO", "acero", "Ñandú", "ZANJA", "", "ÉTER", "cal"};
+    struct Case {
+        const char *name;
+        int rows;
+        std::function<Row(int)> row;
+    };
+    const std::vector<Case> cases = {
+        {"todas iguales", 3000, [](int) { return Row{"MISMA CLAVE", 5, 3}; }},
+        {"distintas sólo al final", 2500,
+         [](int i) { return Row{std::string(58, 'x') + std::to_string(100 + (i * 7919) % 900), 1, 0}; }},
+        {"distintas tras tramos iguales", 2600,
+         [](int i) {
+             return Row{std::string(1, char('A' + i % 3)) + std::string(20, '-') + char('a' + (i / 3) % 5)
+                            + std::string(20, '-') + std::to_string(i % 7),
+                        double((i * 37) % 11) - 5, (i * 13) % 9};
+         }},
+        {"pocos valores repetidos", 5000,
+         [&](int i) {
+             return Row{words[(i * 5) % 8], double((i * 31) % 5) - 2, (i % 4) == 3 ? -1 : i % 4};
+         }},
+        {"al azar", 4000,
+         [&](int) {
+             std::string t = words[rng() % 8];
+             for (int n = int(rng() % 6); n > 0; --n)
+                 t += char('0' + rng() % 10);
+             return Row{t, double(int(rng() % 200001) - 100000) / 100, int(rng() % 3000) - 100};
+         }},
+        {"una fila", 1, [](int) { return Row{"SOLA", -0.5, 7}; }},
+        {"ninguna fila", 0, [](int) { return Row{}; }},
+    };
+    const std::vector<TagDef> defs = {
+        {"TEXTO", "TEXTO", "", false, false},
+        {"NUM", "NUM", "", false, false},
+        {"FECHA", "FECHA", "", false, false},
+        {"MIXTA", "LEFT(TEXTO,9)+DTOS(FECHA)", "", false, false},
+        {"UNICA", "TEXTO", "", false, true},
+        {"BAJANDO", "NUM", "", true, false},
+        {"POSITIVO", "TEXTO", "NUM > 0", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string path = (dir.folder() / "Orden.dbf").string();
+        Table::create(path, "TEXTO,CHARACTER,61,0;NUM,NUMERIC,12,2;FECHA,DATE,8,0;");
+        OpenOptions ex;
+        ex.exclusive = true;
+        auto table = Table::open(path, ex);
+        for (int i = 0; i < c.rows; ++i) {
+            const Row r = c.row(i);
+            std::vector<uint8_t> rec = table->blankRecord();
+            table->setValue(rec.data(), "TEXTO", Value::fromString(r.text));
+            table->setValue(rec.data(), "NUM", Value::fromDouble(r.number));
+            table->setValue(rec.data(), "FECHA", r.day < 0 ? Value::null() : Value::fromDate(2458850 + r.day));
+            table->append(rec.data());
+        }
+        auto index = IndexFile::openOrCreateStructural(*table);
+        for (const TagDef &d : defs)
+            index->createTag(d);
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass == 0 ? "built one by one" : "reindexed");
+            if (pass == 1)
+                index->reindex();
+            for (const TagDef &d : defs) {
+                SCOPED_TRACE(d.name);
+                IndexTag &tag = index->tag(d.name);
+                std::vector<std::pair<std::string, uint32_t>> expected;
+                for (uint32_t r = 1; r <= table->recordCount(); ++r) {
+                    RecordContext ctx{&table->schema(), table->record(r), r};
+                    if (tag.includes(ctx))
+                        expected.emplace_back(tag.keyOf(ctx), r);
+                }
+                std::sort(expected.begin(), expected.end());
+                if (d.unique)
+                    expected.erase(std::unique(expected.begin(), expected.end(),
+                                               [](const auto &a, const auto &b) { return a.first == b.first; }),
+                                   expected.end());
+                if (d.descending)
+                    std::reverse(expected.begin(), expected.end());
+                std::vector<std::pair<std::string, uint32_t>> got;
+                CdxCursor cur = index->cursor(d.name);
+                for (bool ok = cur.first(); ok; ok = cur.next())
+                    got.emplace_back(cur.key(), cur.recno());
+                ASSERT_EQ(got.size(), expected.size());
+                EXPECT_TRUE(got == expected);
+            }
+        }
+    }
 }
 
 TEST(IndexTable, TemporaryOrderIsCreatedUsedAndRemoved)
