@@ -182,6 +182,27 @@ RangedRows::RangedRows(data::Connection &c, const QString &file, const QString &
     m_cursor->open();
 }
 
+RangedRows::RangedRows(data::Connection &c, const QString &file, const Tag &tag, const QStringList &fields)
+{
+    if (!c.tableExists(file))
+        return;
+    const std::shared_ptr<data::Store> store = c.openStore(file);
+    // A tag with a condition or descending would leave records out or turn the ranges round.
+    bool found = false;
+    for (const auto &t : store->tags())
+        found = found || (t.name.compare(tag.name, Qt::CaseInsensitive) == 0 && !t.descending &&
+                          t.forExpression.trimmed().isEmpty() &&
+                          t.expression.toUpper().remove(QLatin1Char(' ')).startsWith(tag.leading.toUpper()));
+    if (!found)
+        return;
+    m_reader = std::make_unique<RowReader>(store, file, fields, QStringList());
+    m_rows = m_reader->empty();
+    m_record.resize(store->schema().recordLength());
+    m_cursor = std::make_unique<data::Table>(c, file);
+    m_cursor->setIndexName(tag.name);
+    m_cursor->open();
+}
+
 RangedRows::~RangedRows() = default;
 
 std::vector<size_t> RangedRows::read(const QVariantList &low, const QVariantList &high)
@@ -196,6 +217,35 @@ std::vector<size_t> RangedRows::read(const QVariantList &low, const QVariantList
         m_reader->append(m_rows, m_record.data(), m_cursor->recNo());
     }
     return out;
+}
+
+void RangedRows::readInRecordOrder(const std::vector<std::pair<QVariantList, QVariantList>> &ranges)
+{
+    if (!m_cursor)
+        return;
+    std::vector<uint32_t> recnos;
+    for (const auto &[low, high] : ranges) {
+        m_cursor->setRange(low, high);
+        for (m_cursor->first(); !m_cursor->eof(); m_cursor->next())
+            recnos.push_back(m_cursor->recNo());
+    }
+    std::sort(recnos.begin(), recnos.end());
+    recnos.erase(std::unique(recnos.begin(), recnos.end()), recnos.end());
+    data::Store &store = m_reader->store();
+    const size_t len = store.schema().recordLength();
+    std::vector<uint8_t> run;
+    for (size_t i = 0; i < recnos.size();) {
+        // A run of consecutive record numbers, read at once (a bounded buffer).
+        size_t j = i + 1;
+        while (j < recnos.size() && recnos[j] == recnos[j - 1] + 1 && j - i < 512)
+            ++j;
+        const uint32_t count = uint32_t(j - i);
+        run.resize(len * count);
+        const uint32_t got = store.readRecords(recnos[i], count, run.data());
+        for (uint32_t k = 0; k < got; ++k)
+            m_reader->append(m_rows, run.data() + len * k, recnos[i] + k);
+        i = j;
+    }
 }
 
 ArbolFilas OrdenArbol(const Rows &rows)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace data {
@@ -80,11 +81,26 @@ class RangedRows {
 public:
     // `order`: fields "A;B" (the table's tag on them serves it when there is one).
     RangedRows(data::Connection &c, const QString &file, const QString &order);
+    // Only `fields` kept, read in the order of the table's tag `tag` whose key begins with
+    // `leading` (e.g. "NOBRA+DTOS(DATA)"): the ranges then bound those leading parts. Nothing is
+    // read (usable() false) when the table lacks that tag, so that the caller reads the table
+    // as a whole instead.
+    struct Tag {
+        QString name;
+        QString leading;
+    };
+    RangedRows(data::Connection &c, const QString &file, const Tag &tag, const QStringList &fields);
     ~RangedRows();
+    bool usable() const { return m_cursor != nullptr; }
     // Appends to rows() the live records whose leading order fields lie from `low` to `high`,
     // in the order's order (record order among equals); returns their row numbers.
     std::vector<size_t> read(const QVariantList &low, const QVariantList &high);
+    // Appends to rows() the live records of every range (low, high) of `ranges`, each record
+    // once, in record order (as a pass over the whole table meets them); records next to each
+    // other on disk are read together.
+    void readInRecordOrder(const std::vector<std::pair<QVariantList, QVariantList>> &ranges);
     const Rows &rows() const { return m_rows; }
+    Rows takeRows() { return std::move(m_rows); }
 
 private:
     std::unique_ptr<data::Table> m_cursor;

@@ -38,6 +38,24 @@ QString concepto(const QString &cap, const QString &subcap)
     return QStringLiteral("Coste Directo ") + cap + QLatin1Char('/') + subcap;
 }
 
+// The rows (`campos`) of `file` of the works `obras` dated from `desde` to `hasta`, in record
+// order, as a read of the whole table gives them (sums over them come out the same to the last
+// digit). An interval is a small part of years of lines: they are read through the table's tag
+// `etiqueta` on works and date when it has one, else the whole table is read. Callers still
+// check the works and the date of each row.
+Rows filasDeObras(data::Connection &general, const QString &file, const QStringList &campos, const QString &etiqueta,
+                  const QStringList &obras, const QDate &desde, const QDate &hasta)
+{
+    RangedRows porIndice(general, file, RangedRows::Tag{etiqueta, QStringLiteral("NOBRA+DTOS(DATA)")}, campos);
+    if (!porIndice.usable())
+        return readRows(general, file, campos, {});
+    std::vector<std::pair<QVariantList, QVariantList>> rangos;
+    for (const QString &o : obras)
+        rangos.push_back({{o, desde}, {o, hasta}});
+    porIndice.readInRecordOrder(rangos);
+    return porIndice.takeRows();
+}
+
 } // namespace
 
 QVariantHash TextosFichaObra(const QVariantHash &f)
@@ -91,11 +109,17 @@ std::optional<InformePresupuesto> PreparaInformePosicionGlobal(data::Connection 
     if (paso && !paso(QStringLiteral("Preparando ficheros del listado..."), 0, int(lista.size())))
         return std::nullopt;
 
-    // Every report and line read once; each works then takes its own.
-    const Rows partes = lista.empty() ? Rows() : readRows(general, QStringLiteral("Partes.dbf"),
-                                 {QStringLiteral("NOBRA"), QStringLiteral("NUMPART"), QStringLiteral("NUMPRE"),
-                                  QStringLiteral("TIPO"), QStringLiteral("DATA"), QStringLiteral("FACT")},
-                                 {});
+    // The reports and lines of the listed works in the interval, each read once; each works
+    // then takes its own.
+    QStringList codigos;
+    for (size_t o : lista)
+        if (!codigos.contains(obras.s(o, "NUMP")))
+            codigos << obras.s(o, "NUMP");
+    const Rows partes = lista.empty() ? Rows()
+                                      : filasDeObras(general, QStringLiteral("Partes.dbf"),
+                                                     {QStringLiteral("NOBRA"), QStringLiteral("NUMPART"), QStringLiteral("NUMPRE"),
+                                                      QStringLiteral("TIPO"), QStringLiteral("DATA"), QStringLiteral("FACT")},
+                                                     QStringLiteral("NOBRA"), codigos, desde, hasta);
     auto clave = [](const Rows &rows, size_t r, const char *tipo) {
         return rows.s(r, "NOBRA") + QLatin1Char('|') + rows.s(r, "NUMPRE") + QLatin1Char('|') + rows.s(r, tipo) +
                QLatin1Char('|') + rows.v(r, "DATA").toDate().toString(Qt::ISODate);
@@ -106,11 +130,11 @@ std::optional<InformePresupuesto> PreparaInformePosicionGlobal(data::Connection 
     };
     QHash<QString, Sumas> porParte;
     if (!lista.empty()) {
-        const Rows p = readRows(general, QStringLiteral("PartePersonal.dbf"),
-                                {QStringLiteral("NOBRA"), QStringLiteral("NUMPRE"), QStringLiteral("TIPO"),
-                                 QStringLiteral("DATA"), QStringLiteral("CANTHN"), QStringLiteral("CANTHE"),
-                                 QStringLiteral("CANTFACT"), QStringLiteral("PREUCOSTHN"), QStringLiteral("PREUFACT")},
-                                {});
+        const Rows p = filasDeObras(general, QStringLiteral("PartePersonal.dbf"),
+                                    {QStringLiteral("NOBRA"), QStringLiteral("NUMPRE"), QStringLiteral("TIPO"),
+                                     QStringLiteral("DATA"), QStringLiteral("CANTHN"), QStringLiteral("CANTHE"),
+                                     QStringLiteral("CANTFACT"), QStringLiteral("PREUCOSTHN"), QStringLiteral("PREUFACT")},
+                                    QStringLiteral("NOBRA"), codigos, desde, hasta);
         // Lines outside the interval belong to no report counted here.
         auto fuera = [&](const Rows &rows, size_t r) {
             const QDate d = rows.v(r, "DATA").toDate();
@@ -123,12 +147,12 @@ std::optional<InformePresupuesto> PreparaInformePosicionGlobal(data::Connection 
             s.coste[0] += (p.d(r, "CANTHN") + p.d(r, "CANTHE")) * p.d(r, "PREUCOSTHN");
             s.venta[0] += p.d(r, "CANTFACT") * p.d(r, "PREUFACT");
         }
-        const Rows m = readRows(general, QStringLiteral("ParteMaterial.dbf"),
-                                {QStringLiteral("NOBRA"), QStringLiteral("NUMPRE"), QStringLiteral("TIPPART"),
-                                 QStringLiteral("DATA"), QStringLiteral("TIPO"), QStringLiteral("CANT"),
-                                 QStringLiteral("PREUCOST"), QStringLiteral("PREUFACT"), QStringLiteral("COMP"),
-                                 QStringLiteral("NUMAP")},
-                                {});
+        const Rows m = filasDeObras(general, QStringLiteral("ParteMaterial.dbf"),
+                                    {QStringLiteral("NOBRA"), QStringLiteral("NUMPRE"), QStringLiteral("TIPPART"),
+                                     QStringLiteral("DATA"), QStringLiteral("TIPO"), QStringLiteral("CANT"),
+                                     QStringLiteral("PREUCOST"), QStringLiteral("PREUFACT"), QStringLiteral("COMP"),
+                                     QStringLiteral("NUMAP")},
+                                    QStringLiteral("NOBRA"), codigos, desde, hasta);
         for (size_t r = 0; r < m.rows.size(); ++r) {
             const QString t = m.s(r, "TIPO");
             const int i = t == QLatin1String("X") ? 2 : (t == QLatin1String("M") || t == QLatin1String("Q")) ? 1 : -1;
@@ -141,11 +165,11 @@ std::optional<InformePresupuesto> PreparaInformePosicionGlobal(data::Connection 
             s.coste[i] += m.d(r, "CANT") * m.d(r, "PREUCOST");
             s.venta[i] += m.d(r, "CANT") * m.d(r, "PREUFACT");
         }
-        const Rows in = readRows(general, QStringLiteral("ParteIndustrial.dbf"),
-                                 {QStringLiteral("NOBRA"), QStringLiteral("NUMPRE"), QStringLiteral("TIPO"),
-                                  QStringLiteral("DATA"), QStringLiteral("CANT"), QStringLiteral("PCOST"),
-                                  QStringLiteral("PFACT")},
-                                 {});
+        const Rows in = filasDeObras(general, QStringLiteral("ParteIndustrial.dbf"),
+                                     {QStringLiteral("NOBRA"), QStringLiteral("NUMPRE"), QStringLiteral("TIPO"),
+                                      QStringLiteral("DATA"), QStringLiteral("CANT"), QStringLiteral("PCOST"),
+                                      QStringLiteral("PFACT")},
+                                     QStringLiteral("NOBRA"), codigos, desde, hasta);
         for (size_t r = 0; r < in.rows.size(); ++r) {
             if (fuera(in, r))
                 continue;

@@ -12,9 +12,11 @@
 #include "reports/OfferReportRows.h"
 #include "reports/WorkReportRows.h"
 #include "reports/WorksReportRows.h"
+#include "xbase/Index.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <gtest/gtest.h>
 
 namespace {
@@ -479,6 +481,74 @@ TEST(ListingRows, GlobalPositionRowsPerWorksAndConcept)
     p.op.costeDirecto = false;
     EXPECT_EQ(p.calcula().tabla(QStringLiteral("frResumen")).rowCount(), 0);
     EXPECT_FALSE(PreparaInformePosicionGlobal(*p.c, p.op, [](const QString &, int, int) { return false; }));
+}
+
+// The lines of the interval are read through the works-and-date tags: those of the interval's
+// first and last days count; those of the day before or after, undated, deleted or of another
+// works do not (the other works' own go to it). Without those tags (an older database) the
+// tables are read whole and the figures are the same.
+TEST(ListingRows, GlobalPositionTakesTheIntervalsLinesWithOrWithoutTheDateTags)
+{
+    Posicion p;
+    p.fila("Obras.DBF", {{"NUMP", "002/2026"}, {"DENOM", "Nave"}, {"ACTIVA", true}});
+    struct Linea {
+        const char *obra;
+        QDate dia;
+        double horas;
+        bool borrada;
+    };
+    const Linea lineas[] = {
+        {"001/2026", QDate(2026, 1, 1), 1, false},     // first day: counts
+        {"001/2026", QDate(2026, 12, 31), 2, false},   // last day: counts
+        {"001/2026", QDate(2025, 12, 31), 40, false},  // the day before
+        {"001/2026", QDate(2027, 1, 1), 80, false},    // the day after
+        {"001/2026", QDate(), 160, false},             // undated
+        {"001/2026", QDate(2026, 1, 1), 320, true},    // deleted
+        {"002/2026", QDate(2026, 6, 1), 4, false},     // the other works'
+    };
+    for (const Linea &l : lineas) {
+        for (const QDate &d : {QDate(2026, 1, 1), QDate(2026, 12, 31), QDate(2026, 6, 1)})
+            if (l.dia == d)
+                p.fila("Partes.dbf", {{"NOBRA", l.obra}, {"NUMPRE", "0001"}, {"TIPO", "N"}, {"DATA", d}});
+        data::Table t(*p.c, QStringLiteral("PartePersonal.dbf"));
+        t.open();
+        t.append();
+        t["NOBRA"].setValue(QString::fromLatin1(l.obra));
+        t["NUMPRE"].setValue(QStringLiteral("0001"));
+        t["TIPO"].setValue(QStringLiteral("N"));
+        if (l.dia.isValid())
+            t["DATA"].setValue(l.dia);
+        t["CANTHN"].setValue(l.horas);
+        t["PREUCOSTHN"].setValue(10.0);
+        t["CANTFACT"].setValue(l.horas);
+        t["PREUFACT"].setValue(20.0);
+        t.post();
+        if (l.borrada)
+            t.deleteRecord();
+    }
+    // Labour of each works (row "00"/"01"): cost and sale.
+    auto manoDeObra = [&] {
+        QMap<QString, std::pair<double, double>> out;
+        const InformePresupuesto inf = p.calcula();
+        const ReportTable &res = inf.tabla(QStringLiteral("frResumen"));
+        for (int r = 0; r < res.rowCount(); ++r)
+            if (res.value(r, QStringLiteral("SUBCAP")).toString() == QLatin1String("01"))
+                out[res.value(r, QStringLiteral("NOBRA")).toString()] = {res.value(r, QStringLiteral("PCOSTE")).toDouble(),
+                                                                         res.value(r, QStringLiteral("PVENTA")).toDouble()};
+        return out;
+    };
+    // 001/2026: the report of 2 March (10 h at 20, sold 10 at 25) and 1 + 2 h at 10, sold at 20.
+    const QMap<QString, std::pair<double, double>> esperado = {{"001/2026", {200 + 30, 250 + 60}}, {"002/2026", {40, 80}}};
+    EXPECT_EQ(manoDeObra(), esperado);
+
+    p.c.reset();
+    for (const char *tabla : {"Partes.dbf", "PartePersonal.dbf", "ParteMaterial.dbf", "ParteIndustrial.dbf"}) {
+        xbase::IndexedTable t = xbase::openIndexed(QDir(p.root.general()).filePath(QLatin1String(tabla)).toStdString());
+        ASSERT_TRUE(t.index && t.index->hasTag("NOBRA")) << tabla;
+        t.index->dropTag("NOBRA");
+    }
+    p.c = std::make_unique<data::Connection>(p.root.general());
+    EXPECT_EQ(manoDeObra(), esperado);
 }
 
 // --- Warehouse and offers ------------------------------------------------------------------
