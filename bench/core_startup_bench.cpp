@@ -40,33 +40,58 @@ double bytesRead()
     return 0;
 }
 
-// The program as main() starts it, up to its main window shown and settled; then closed.
+// The program as main() starts it, up to its main window shown and settled (false when it did
+// not start).
+bool startProgram(const QString &root, data::ScriptedPrompt &answers, StartUpSession &session)
+{
+    StartUpOptions options = BravonettaStartUpOptions(root, {});
+    options.prompt = &answers;
+    session = StartUp(options);
+    if (session.outcome != StartUpSession::Outcome::Running || !session.main)
+        return false;
+    BravonettaSessionStarted(session);
+    QApplication::processEvents();
+    benchmark::DoNotOptimize(session.main->isVisible());
+    return true;
+}
+
+void endProgram(StartUpSession &session)
+{
+    session.main.reset();
+    session.reports.reset();
+    session.general.reset();
+    for (auto s : Subsystems())
+        works::UnregisterObraWiring(s.wireObra);
+    QApplication::processEvents();
+}
+
+// The start on each root, after one start on it left untimed: what a process does once
+// (fonts, styles, plugins; the first of the two roots would carry it) is the real program's
+// figure (bench/program_startup.py), and here the roots compare on what they cost each time.
 void BM_ProgramStartUp(benchmark::State &state)
 {
     const QString root = state.range(0) ? g_root : g_emptyRoot;
     data::ScriptedPrompt answers;
     data::PromptScope scope(answers);
+    {
+        StartUpSession warm;
+        if (!startProgram(root, answers, warm)) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        endProgram(warm);
+    }
     double read = 0;
     for (auto _ : state) {
         const double before = bytesRead();
-        StartUpOptions options = BravonettaStartUpOptions(root, {});
-        options.prompt = &answers;
-        StartUpSession session = StartUp(options);
-        if (session.outcome != StartUpSession::Outcome::Running || !session.main) {
+        StartUpSession session;
+        if (!startProgram(root, answers, session)) {
             state.SkipWithError("the program did not start");
             break;
         }
-        BravonettaSessionStarted(session);
-        QApplication::processEvents();
-        benchmark::DoNotOptimize(session.main->isVisible());
         state.PauseTiming();
         read += bytesRead() - before;
-        session.main.reset();
-        session.reports.reset();
-        session.general.reset();
-        for (auto s : Subsystems())
-            works::UnregisterObraWiring(s.wireObra);
-        QApplication::processEvents();
+        endProgram(session);
         state.ResumeTiming();
     }
     state.counters["peak_MiB"] = bench_grid::peakMiB();
