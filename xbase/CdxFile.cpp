@@ -1894,10 +1894,20 @@ void CdxTag::build(const char *keys, const uint32_t *recnos, size_t count, const
 {
     const size_t kl = keyLength();
     size_t i = 0;
+    // Keys taken through `order` come from all over memory: each is asked for a few entries
+    // ahead (its first and last bytes, which are read first, and its record number), so that
+    // the packing does not wait on the memory for every key.
+    constexpr size_t kAhead = 12;
     buildFrom(
         [&](const char *&key, uint32_t &recno) {
             if (i == count)
                 return false;
+            if (order && i + kAhead < count) {
+                const size_t f = order[i + kAhead];
+                __builtin_prefetch(keys + f * kl);
+                __builtin_prefetch(keys + f * kl + kl - 1);
+                __builtin_prefetch(recnos + f);
+            }
             const size_t e = order ? order[i] : i;
             ++i;
             key = keys + e * kl;

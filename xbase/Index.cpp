@@ -855,9 +855,14 @@ private:
 
     void load(Item *a, size_t n, size_t chunk)
     {
+        // The keys of a range lie all over memory: each is asked for a few items ahead.
+        constexpr size_t kAhead = 8;
         const size_t off = m_chunks[chunk];
-        for (size_t i = 0; i < n; ++i)
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n)
+                __builtin_prefetch(m_keys + size_t(a[i + kAhead].index) * m_kl + off);
             a[i].bytes = chunkOf(a[i].index, off);
+        }
     }
 
     // Sorts [a, a + n), which holds chunk `chunk` of its keys and has the same bytes before
