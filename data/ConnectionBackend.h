@@ -33,6 +33,13 @@ void flushStore(Store &store);
 // same file in this process that writes the row for the same operation. Tables in memory
 // keep nothing.
 void keepRecordLock(Store &store, uint32_t recno);
+// The whole table kept instead, to the scope's end (false when another workstation holds a
+// row or the table; tables in memory keep nothing). Whether it is, and whether the folder's
+// journals were looked at for all its rows since (see lockRowForWrite).
+bool keepTable(Store &store);
+enum class KeptTable { No, NotLooked, Looked };
+KeptTable keptTable(const Store &store);
+void setKeptTableLooked(Store &store);
 void releaseKeptLocks(Store &store);
 bool releaseKeptLock(Store &store, uint32_t recno);
 std::unique_ptr<Connection::Backend> makeXbaseBackend(const QString &folder);

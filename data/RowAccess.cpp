@@ -70,18 +70,21 @@ void RowAccess::write(uint32_t r, const std::vector<std::pair<int, QVariant>> &v
         throw LockConflictError(m_name);
     }
     try {
-        std::vector<uint8_t> was(m_rec.size());
-        m_store->readRecord(r, was.data());
-        std::vector<uint8_t> rec(was);
+        m_was.resize(m_rec.size());
+        m_store->readRecord(r, m_was.data());
+        m_new = m_was;
         for (const auto &[field, value] : values) {
             const xbase::FieldDesc &d = m_store->schema()[size_t(field)];
             // A number goes by the fast path when it can (the same bytes); else writeValue decides.
-            if (value.typeId() == QMetaType::Double && codec::tryWriteNumber(d, rec.data(), value.toDouble()))
+            if (value.typeId() == QMetaType::Double && codec::tryWriteNumber(d, m_new.data(), value.toDouble()))
                 continue;
-            codec::writeValue(d, rec.data(), value, context(field));
+            codec::writeValue(d, m_new.data(), value, context(field));
         }
-        WriteScope::beforeWrite(m_store, r, {}, was.data(), rec.data());
-        m_store->writeRecord(r, rec.data(), {});
+        // The same bytes: nothing to write, nothing for a scope to keep.
+        if (m_new != m_was) {
+            WriteScope::beforeWrite(m_store, r, {}, m_was.data(), m_new.data());
+            m_store->writeRecord(r, m_new.data(), {});
+        }
     } catch (const xbase::Error &e) {
         m_store->unlockRecord(r);
         throw DataError(QString::fromUtf8(e.what()));
@@ -90,6 +93,11 @@ void RowAccess::write(uint32_t r, const std::vector<std::pair<int, QVariant>> &v
         throw;
     }
     m_store->unlockRecord(r);
+}
+
+bool RowAccess::holdTable()
+{
+    return WriteScope::holdTable(m_store);
 }
 
 } // namespace data

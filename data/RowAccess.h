@@ -47,7 +47,12 @@ public:
     // The text of a memo field of the record read last (empty when it has none).
     QString memo(int field) const;
     // Rewrites the given fields of record `r` under its lock (see the discipline above).
+    // A record the values leave as it is is not written.
     void write(uint32_t r, const std::vector<std::pair<int, QVariant>> &values);
+    // For an operation that writes most rows of the table under a write scope: the whole
+    // table is held to the scope's end (WriteScope::holdTable); false when it cannot be and
+    // the rows are locked one by one.
+    bool holdTable();
 
 private:
     // "<table>.<field>" of each field written, for messages: made once, not on every write.
@@ -56,6 +61,7 @@ private:
     std::shared_ptr<Store> m_store;
     QString m_name;
     std::vector<uint8_t> m_rec;
+    std::vector<uint8_t> m_was, m_new; // a write's record as read under its lock, and as it goes
     std::vector<QString> m_contexts;
 };
 

@@ -967,6 +967,16 @@ void WriteScope::afterAppend(const std::shared_ptr<Store> &store, uint32_t recno
     scope->m_state->recordAppend(store, recno);
 }
 
+bool WriteScope::holdTable(const std::shared_ptr<Store> &store)
+{
+    WriteScope *scope = t_current;
+    if (!scope || storeFilePath(*store).isEmpty())
+        return false;
+    beforeLocking(store);
+    scope->m_state->slot(store);
+    return keepTable(*store);
+}
+
 void WriteScope::beforeRename(const QString &journalFolder, const QString &from, const QString &to)
 {
     WriteScope *scope = t_current;
@@ -1729,7 +1739,11 @@ void scanEntries(const QByteArray &data, qsizetype base, qsizetype &pos, std::se
     }
 }
 
-// Whether journal `j` (another program's, held now) names row `recno` of `table` (upper case).
+// Row number that stands for every row of a table in a look (records count from 1).
+constexpr uint32_t kEveryRow = 0;
+
+// Whether journal `j` (another program's, held now) names row `recno` of `table` (upper case),
+// or any row of it for kEveryRow.
 bool namesRow(SeenJournal &j, const struct stat &st, const std::pair<QString, uint32_t> &row)
 {
     if (qsizetype(st.st_size) > j.scanned) {
@@ -1740,6 +1754,10 @@ bool namesRow(SeenJournal &j, const struct stat &st, const std::pair<QString, ui
             data.truncate(qsizetype(n));
             scanEntries(data, from, j.scanned, j.rows);
         }
+    }
+    if (row.second == kEveryRow) {
+        const auto first = j.rows.lower_bound(row);
+        return first != j.rows.end() && first->first == row.first;
     }
     return j.rows.count(row) != 0;
 }
@@ -1752,7 +1770,7 @@ enum class Look {
 };
 
 // Looks at the journals of `folder`; with `table`, also whether another program's journal,
-// still held, names row `recno` of it: that program wrote the row and keeps it locked while
+// still held, names row `recno` of it (any row of it, kEveryRow): that program wrote the row and keeps it locked while
 // its operation runs, so having the row now means it is dying (its files close one by one, its
 // tables' locks may go before its journal's). Such a journal is nobody's a moment later.
 Look lookAt(const QString &folder, const QString &table = {}, uint32_t recno = 0)
@@ -1824,6 +1842,14 @@ int setRowLockWait(int ms)
 
 void lockRowForWrite(const std::shared_ptr<Store> &store, uint32_t recno)
 {
+    // A table the open scope holds whole, looked at since it was taken: nobody else writes
+    // any of its rows until the scope ends, and no dying program's journal names one (see
+    // below), so its rows need no look of their own.
+    const KeptTable kept = keptTable(*store);
+    if (kept == KeptTable::Looked) {
+        store->lockRecord(recno);
+        return;
+    }
     const QString path = storeFilePath(*store);
     const QString folder = path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
     QElapsedTimer waiting;
@@ -1861,8 +1887,15 @@ void lockRowForWrite(const std::shared_ptr<Store> &store, uint32_t recno)
         // folder goes back too, before this write.
         if (folder.isEmpty())
             return;
-        const Look look = lookAt(folder, store->fileName(), recno);
-        if (look == Look::Clear || waiting.elapsed() >= g_rowLockWaitMs.load())
+        // Under the whole table's lock the look covers all its rows at once: a journal of
+        // another program that names any of them belongs to a dying program, whose rows
+        // came free with its files.
+        const bool wholeTable = kept == KeptTable::NotLooked;
+        const Look look = lookAt(folder, store->fileName(), wholeTable ? kEveryRow : recno);
+        const bool waited = waiting.elapsed() >= g_rowLockWaitMs.load();
+        if (wholeTable && (look == Look::Clear || waited))
+            setKeptTableLooked(*store);
+        if (look == Look::Clear || waited)
             return;
         store->unlockRecord(recno);
         if (look == Look::HalfDone)

@@ -76,6 +76,13 @@ public:
     // Cheap when there is none: the folder is listed again only when its entries change.
     static void beforeLocking(const std::shared_ptr<Store> &store);
     static void afterAppend(const std::shared_ptr<Store> &store, uint32_t recno);
+    // An operation about to write most rows of `store`'s table (a recalculation) holds the
+    // whole table from now to the scope's end: one lock instead of one per row kept, and what
+    // it writes waits in memory until the commit writes it in one go. An operation left
+    // half-done in the folder is put back first. False when no scope is open, the table is
+    // in memory, or another workstation holds a row or the table: the rows are then kept one
+    // by one, as any scope keeps them.
+    static bool holdTable(const std::shared_ptr<Store> &store);
 
     // Called by a dataset that begins an edit or an insert, posts or deletes while a scope is
     // open. When the scope puts its rows back, an edit or insert begun under it is cancelled

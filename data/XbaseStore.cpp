@@ -151,17 +151,33 @@ public:
         m_kept.insert(recno);
         if (m_kept.size() < m_nextTableTry)
             return;
+        if (!keepTable())
+            m_nextTableTry += kKeptRows;
+    }
+    // The whole table held for the write scope to its end, from now on (an operation that
+    // knows it writes most of the table asks at once, see WriteScope::holdTable). False when
+    // another workstation holds a row or the table: the rows go on being kept one by one.
+    bool keepTable()
+    {
+        if (m_keptByTable)
+            return true;
         try {
             lockTable();
         } catch (const xbase::LockError &) {
-            m_nextTableTry += kKeptRows;
-            return;
+            return false;
         }
         m_keptByTable = true;
+        m_tableLooked = false;
         // Under the table's lock a row's own lock is only a note in the table's list.
         for (uint32_t r : std::exchange(m_kept, {}))
             wrap([&] { m_table->unlockRecord(r); });
+        return true;
     }
+    bool keptByTable() const { return m_keptByTable; }
+    // The folder's journals were looked at for the whole table since it was kept (see
+    // lockRowForWrite): its rows need no look of their own until it is let go.
+    bool tableLooked() const { return m_keptByTable && m_tableLooked; }
+    void setTableLooked() { m_tableLooked = m_keptByTable; }
     bool releaseKeptLock(uint32_t recno)
     {
         if (m_kept.erase(recno) == 0)
@@ -322,6 +338,7 @@ private:
     static constexpr size_t kKeptRows = 1000;
     std::unordered_set<uint32_t> m_kept;
     bool m_keptByTable = false;
+    bool m_tableLooked = false;
     size_t m_nextTableTry = kKeptRows;
 
     static constexpr uint32_t kChunkBytes = 8192;
@@ -504,6 +521,26 @@ void releaseKeptLocks(Store &store)
 {
     if (auto *x = dynamic_cast<XbaseStore *>(&store))
         x->releaseKeptLocks();
+}
+
+bool keepTable(Store &store)
+{
+    auto *x = dynamic_cast<XbaseStore *>(&store);
+    return x && x->keepTable();
+}
+
+KeptTable keptTable(const Store &store)
+{
+    const auto *x = dynamic_cast<const XbaseStore *>(&store);
+    if (!x || !x->keptByTable())
+        return KeptTable::No;
+    return x->tableLooked() ? KeptTable::Looked : KeptTable::NotLooked;
+}
+
+void setKeptTableLooked(Store &store)
+{
+    if (auto *x = dynamic_cast<XbaseStore *>(&store))
+        x->setTableLooked();
 }
 
 bool releaseKeptLock(Store &store, uint32_t recno)

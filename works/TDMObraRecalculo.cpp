@@ -82,6 +82,12 @@ void RecalculaPresupuesto(const QString &carpetaObra, const QString &codigoObra,
     data::RowAccess presup(con.openStore(QStringLiteral("CODPRE.DBF")), QStringLiteral("Presup"));
     data::RowAccess lineas(con.openStore(QStringLiteral("DESCOMP.DBF")), QStringLiteral("Descompuesto"));
 
+    // Every row or none: a failure or a cancel part-way puts back what was written. The
+    // budget tree is held whole from here (when no other workstation holds a row of it): the
+    // rows are read as they are written, and written in one go at the end.
+    data::WriteScope scope(QStringLiteral("Recálculo del presupuesto"));
+    presup.holdTable();
+
     const int pNobra = presup.index("NOBRA"), pNumpre = presup.index("NUMPRE"), pMaster = presup.index("MASTER"),
               pSubcap = presup.index("SUBCAP"), pCodigo = presup.index("CODIGO"), pNivel = presup.index("NIVEL"),
               pCant = presup.index("CANT"), pPremob = presup.index("PREMOB"), pPremat = presup.index("PREMAT");
@@ -129,8 +135,6 @@ void RecalculaPresupuesto(const QString &carpetaObra, const QString &codigoObra,
         }
     }
 
-    // Every row or none: a failure or a cancel part-way puts back what was written.
-    data::WriteScope scope(QStringLiteral("Recálculo del presupuesto"));
     if (progress)
         progress->setMaximum(int(filas.size()));
     for (Fila &fila : filas) {

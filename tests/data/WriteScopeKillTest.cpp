@@ -595,6 +595,122 @@ TEST(WriteScopeKill, ALongOperationHoldsTheWholeTable)
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("escritura-*")}, QDir::Files).isEmpty());
 }
 
+// An operation that says it writes most of a table (a recalculation) holds it whole from the
+// start: no other workstation writes any of its rows until the operation ends, and what it
+// wrote is there after the commit, gone after a rollback. A row whose values stay as they were
+// is not written. When another workstation holds a row just then, the operation goes on row
+// by row and holds only the rows it writes.
+TEST(WriteScopeKill, AnOperationThatAsksHoldsTheWholeTableFromTheStart)
+{
+    struct Case {
+        const char *name;
+        bool otherHoldsARow;
+        bool commit;
+    };
+    for (const Case &k : {Case{"held, committed", false, true}, Case{"held, put back", false, false},
+                          Case{"another holds a row", true, true}}) {
+        SCOPED_TRACE(k.name);
+        QTemporaryDir dir;
+        const uint32_t rows = 50, unchanged = 20;
+        {
+            data::Connection c(dir.path());
+            c.createTable("Filas.dbf", "NUM,NUMERIC,8,0;", 0);
+            data::Table t(c, "Filas.dbf");
+            t.open();
+            for (uint32_t r = 1; r <= rows; ++r) {
+                t.append();
+                t.fieldByName("NUM").setAsInteger(0);
+                t.post();
+            }
+        }
+        int go[2], said[2];
+        ASSERT_EQ(::pipe(go), 0);
+        ASSERT_EQ(::pipe(said), 0);
+        // The other workstation, told: 'e' edits the last row (holding it) and 'c' cancels that
+        // edit; 'l' adds one to the last row and 'u' to the row left unchanged. It says whether
+        // it could.
+        const pid_t other = spawn([&] {
+            ::close(go[1]);
+            ::close(said[0]);
+            data::setRowLockWait(100);
+            data::Connection c(dir.path());
+            data::RowAccess filas(c.openStore("Filas.dbf"), QStringLiteral("Filas"));
+            data::Table editing(c, "Filas.dbf");
+            editing.open();
+            const int num = filas.index("NUM");
+            for (char byte = 0; ::read(go[0], &byte, 1) == 1;) {
+                char answer = 'y';
+                try {
+                    if (byte == 'e') {
+                        editing.last();
+                        editing.edit();
+                    } else if (byte == 'c') {
+                        editing.cancel();
+                    } else {
+                        const uint32_t r = byte == 'l' ? rows : unchanged;
+                        filas.read(r);
+                        filas.write(r, {{num, filas.number(num) + 1}});
+                    }
+                } catch (const data::LockConflictError &) {
+                    answer = 'n';
+                }
+                if (::write(said[1], &answer, 1) != 1)
+                    return 5;
+            }
+            return 0;
+        });
+        ::close(go[0]);
+        ::close(said[1]);
+        const auto otherDoes = [&](char what) {
+            char answer = 0;
+            if (::write(go[1], &what, 1) != 1 || ::read(said[0], &answer, 1) != 1)
+                ADD_FAILURE() << "the other workstation did not answer";
+            return answer == 'y';
+        };
+        int lastRow = 0, unchangedRow = 0;
+        {
+            data::Connection c(dir.path());
+            data::RowAccess filas(c.openStore("Filas.dbf"), QStringLiteral("Filas"));
+            const int num = filas.index("NUM");
+            if (k.otherHoldsARow)
+                ASSERT_TRUE(otherDoes('e'));
+            data::WriteScope scope(QStringLiteral("Recálculo"));
+            EXPECT_EQ(filas.holdTable(), !k.otherHoldsARow);
+            if (k.otherHoldsARow)
+                ASSERT_TRUE(otherDoes('c'));
+            for (uint32_t r = 1; r <= 10; ++r)
+                filas.write(r, {{num, 7}});
+            filas.write(unchanged, {{num, 0}});
+            // Held whole, neither row can be written; row by row, neither was written here.
+            const bool free = k.otherHoldsARow;
+            EXPECT_EQ(otherDoes('l'), free);
+            EXPECT_EQ(otherDoes('u'), free);
+            lastRow = unchangedRow = free ? 1 : 0;
+            if (k.commit)
+                scope.commit();
+            else
+                EXPECT_TRUE(scope.rollback());
+        }
+        EXPECT_TRUE(otherDoes('l'));
+        ++lastRow;
+        ::close(go[1]);
+        ASSERT_EQ(waitFor(other), 0);
+        ::close(said[0]);
+        data::Connection c(dir.path());
+        data::RowAccess filas(c.openStore("Filas.dbf"), QStringLiteral("Filas"));
+        const int num = filas.index("NUM");
+        for (uint32_t r = 1; r <= 10; ++r) {
+            filas.read(r);
+            EXPECT_EQ(filas.number(num), k.commit ? 7 : 0) << "row " << r;
+        }
+        filas.read(unchanged);
+        EXPECT_EQ(filas.number(num), unchangedRow);
+        filas.read(rows);
+        EXPECT_EQ(filas.number(num), lastRow);
+        EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("escritura-*")}, QDir::Files).isEmpty());
+    }
+}
+
 // Workstation A deletes the exit document and is killed at a random moment; workstation B
 // enters 100 units of the same material WHILE A runs, in an operation of its own. B waits
 // for the stock row A holds, and once A is gone puts A's deletion back and writes on the
