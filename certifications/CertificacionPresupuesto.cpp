@@ -167,6 +167,7 @@ struct FilaCert {
     bool porc = false;
     bool borrada = false;
     std::vector<QVariant> valores;   // of the operation's fields, as stored
+    QString numpreEntero;            // NUMPRE whole (numpre keeps the budget's four characters)
 };
 
 // The fields of a certification row, found once for a walk over the table.
@@ -181,9 +182,10 @@ struct CamposCert {
 
 FilaCert leeFilaCert(const data::Dataset &c, const CamposCert &k)
 {
+    const QString numpre = k.numpre.asString();
     return {c.bookmark(),
             k.nobra.asString(),
-            k.numpre.asString().left(4),
+            numpre.left(4),
             k.master.asString(),
             k.codigo.asString(),
             k.cap.asString(),
@@ -193,7 +195,8 @@ FilaCert leeFilaCert(const data::Dataset &c, const CamposCert &k)
             k.cantcert.asFloat(),
             k.porc.asBoolean(),
             false,
-            {}};
+            {},
+            numpre};
 }
 
 FilaCert leeFilaCert(const data::Dataset &c)
@@ -207,14 +210,49 @@ struct IndiceCert {
     QHash<QString, int> porClave;                 // first row with a tree key
     // NUMPRE + CODIGO -> rows: roots and chapters only, the rows matched by code (porCodigoDe).
     QHash<QString, std::vector<int>> porCodigo;
+    // The same rows as they stand after what the operation wrote (filas keeps them as read,
+    // for the matching): what the steps after it read instead of walking the table again.
+    std::vector<FilaCert> guardadas;
+    // No row appended and no tree key changed since the rows were read: guardadas is still in
+    // the table's tree order.
+    bool enOrden = true;
 
     void anade(const FilaCert &f)
     {
         const int i = int(filas.size());
         filas.push_back(f);
+        guardada(f);
+        enOrden = false;
         porClave.insert(claveTexto(f.numpre, f.master, f.nivel, f.orden), i);   // keeps the first: see lee()
         if (f.nivel < 9)
             porCodigo[f.numpre % QChar(0x1f) % f.codigo].push_back(i);
+    }
+    void guardada(const FilaCert &f)
+    {
+        guardadas.push_back({f.marca, f.nobra, f.numpre, f.master, f.codigo, f.cap, f.subcap, f.nivel, f.orden,
+                             f.cantcert, f.porc, f.borrada, {}, f.numpreEntero});
+    }
+    // Row `i` was written: the cursor stands on it.
+    void escrita(int i, const data::Dataset &c)
+    {
+        FilaCert ahora = leeFilaCert(c);
+        const FilaCert &antes = guardadas[size_t(i)];
+        if (ahora.numpreEntero != antes.numpreEntero || ahora.master != antes.master || ahora.nivel != antes.nivel
+            || ahora.orden != antes.orden)
+            enOrden = false;
+        guardadas[size_t(i)] = std::move(ahora);
+    }
+    void borrada(int i) { guardadas[size_t(i)].borrada = true; }
+    // The rows of budget `numPre` in the table's tree order over its range, when guardadas
+    // still holds exactly them; null otherwise (the table is walked again).
+    const std::vector<FilaCert> *enRango(const QString &numPre) const
+    {
+        if (!enOrden)
+            return nullptr;
+        for (const FilaCert &f : guardadas)
+            if (!f.borrada && f.numpreEntero != numPre)
+                return nullptr;
+        return &guardadas;
     }
     // The rows of budget `numPre` (every budget when empty), with their values of `lista`:
     // read once, so that only the rows that change are visited again.
@@ -228,9 +266,11 @@ struct IndiceCert {
             cap(campos.cap, fields), subcap(campos.subcap, fields);
         const size_t previstas = filasPrevistas(c);
         filas.reserve(previstas);
+        guardadas.reserve(previstas);
         porClave.reserve(qsizetype(previstas));
         for (c.first(); !c.eof(); c.next()) {
-            QString numpre = campos.numpre.asString().left(4);
+            QString numpreEntero = campos.numpre.asString();
+            QString numpre = numpreEntero.left(4);
             if (!numPre.isEmpty() && numpre != numPre)
                 continue;
             std::vector<QVariant> valores;
@@ -249,11 +289,13 @@ struct IndiceCert {
                        campos.cantcert.asFloat(),
                        campos.porc.asBoolean(),
                        false,
-                       std::move(valores)};
+                       std::move(valores),
+                       std::move(numpreEntero)};
             const QString k = claveTexto(f.numpre, f.master, f.nivel, f.orden);
             const int i = int(filas.size());
             if (f.nivel < 9)
                 porCodigo[f.numpre % QChar(0x1f) % f.codigo].push_back(i);
+            guardada(f);
             filas.push_back(std::move(f));
             if (!porClave.contains(k))
                 porClave.insert(k, i);
@@ -334,8 +376,9 @@ void refrescaVistas(TDMObra &obra)
 
 // Budget rows into their certification rows: roots and chapters matched by NUMPRE;CODIGO at
 // the same level and kept in step (CANTCERT 1); items matched by their tree key and kept in
-// step only while nothing is certified on them. Rows missing are appended.
-void sincroniza(TDMObra &obra, const QString &numPre, Operacion op, const QString &titulo, const QString &texto)
+// step only while nothing is certified on them. Rows missing are appended. Gives the rows as
+// they stand afterwards.
+IndiceCert sincroniza(TDMObra &obra, const QString &numPre, Operacion op, const QString &titulo, const QString &texto)
 {
     const std::vector<const char *> lista = campos(op);
     const std::vector<FilaPresupuesto> presupuesto = leePresupuesto(obra, numPre, lista);
@@ -361,6 +404,7 @@ void sincroniza(TDMObra &obra, const QString &numPre, Operacion op, const QStrin
             if ((p.nivel < 9 || f.cantcert == 0) && difiere(f, p, extra)) {
                 c->gotoBookmark(f.marca);
                 escribe(*c, false, lista, p, extra);
+                indice.escrita(i, *c);
             }
         }
         progress->step();
@@ -369,13 +413,15 @@ void sincroniza(TDMObra &obra, const QString &numPre, Operacion op, const QStrin
         progress->checkCancelled();
     }
     lock.release();
+    return indice;
 }
 
 // Quantities (RESCERT) and measurement lines (MEDICERT) whose item changed its key (its
 // MASTER) follow it: a row or line whose key matches no certification item any more is given
 // to the one item of its budget with the same CAP and SUBCAP. Rows of an item that still
-// exists are never moved, and no row moves where two items share CAP and SUBCAP.
-void reubicaDetalles(TDMObra &obra, const QString &numPre, bool mediciones)
+// exists are never moved, and no row moves where two items share CAP and SUBCAP. `filas`: the
+// certification rows of the budget as they stand (the table is read when not given).
+void reubicaDetalles(TDMObra &obra, const QString &numPre, bool mediciones, const std::vector<FilaCert> *filas = nullptr)
 {
     data::Connection &con = *obra.DBObra;
     QSet<QString> itemsRes, itemsMed;
@@ -389,27 +435,39 @@ void reubicaDetalles(TDMObra &obra, const QString &numPre, bool mediciones)
     // The items are gathered in sets, and a destination is taken only where it is the one
     // item of its CAP and SUBCAP: the order of the rows does not matter, and they are read in
     // the order of the file (every row of the certification, only the fields the matching needs).
-    data::RowAccess cert(con.openStore(QStringLiteral("CODCERT.DBF")), QStringLiteral("Certific"));
-    const int cNumpre = cert.index("NUMPRE"), cMaster = cert.index("MASTER"), cCap = cert.index("CAP"),
-              cSubcap = cert.index("SUBCAP"), cNivel = cert.index("NIVEL"), cOrden = cert.index("ORDEN");
-    const uint32_t filas = cert.count();
-    itemsRes.reserve(qsizetype(filas));
-    itemsMed.reserve(qsizetype(filas));
-    destinos.reserve(qsizetype(filas));
-    for (uint32_t r = 1; r <= filas; ++r) {
-        if (!cert.read(r))
-            continue;
-        const QString numpre = cert.text(cNumpre).left(4);
-        if (!numPre.isEmpty() && numpre != numPre)
-            continue;
-        const QString subcap = cert.text(cSubcap);
+    auto item = [&](const QString &numpre, const QString &master, const QString &cap, const QString &subcap, int nivel,
+                    double orden) {
         if (subcap == QLatin1String("0000"))
-            continue;
-        const QString master = cert.text(cMaster), cap = cert.text(cCap);
+            return;
         itemsRes.insert(numpre % QChar(0x1f) % master % QChar(0x1f) % cap % QChar(0x1f) % subcap);
         itemsMed.insert(numpre % QChar(0x1f) % master % QChar(0x1f) % subcap);
         Destino &d = destinos[numpre % QChar(0x1f) % cap % QChar(0x1f) % subcap];
-        d = {master, int(data::RoundDec(cert.number(cNivel), 0)), cert.number(cOrden), d.cuantos + 1};
+        d = {master, nivel, orden, d.cuantos + 1};
+    };
+    if (filas) {
+        itemsRes.reserve(qsizetype(filas->size()));
+        itemsMed.reserve(qsizetype(filas->size()));
+        destinos.reserve(qsizetype(filas->size()));
+        for (const FilaCert &f : *filas)
+            if (!f.borrada)
+                item(f.numpre, f.master, f.cap, f.subcap, f.nivel, f.orden);
+    } else {
+        data::RowAccess cert(con.openStore(QStringLiteral("CODCERT.DBF")), QStringLiteral("Certific"));
+        const int cNumpre = cert.index("NUMPRE"), cMaster = cert.index("MASTER"), cCap = cert.index("CAP"),
+                  cSubcap = cert.index("SUBCAP"), cNivel = cert.index("NIVEL"), cOrden = cert.index("ORDEN");
+        const uint32_t total = cert.count();
+        itemsRes.reserve(qsizetype(total));
+        itemsMed.reserve(qsizetype(total));
+        destinos.reserve(qsizetype(total));
+        for (uint32_t r = 1; r <= total; ++r) {
+            if (!cert.read(r))
+                continue;
+            const QString numpre = cert.text(cNumpre).left(4);
+            if (!numPre.isEmpty() && numpre != numPre)
+                continue;
+            item(numpre, cert.text(cMaster), cert.text(cCap), cert.text(cSubcap),
+                 int(data::RoundDec(cert.number(cNivel), 0)), cert.number(cOrden));
+        }
     }
 
     data::RowAccess res(con.openStore(QStringLiteral("RESCERT.dbf")), QStringLiteral("ResCert"));
@@ -509,7 +567,9 @@ QHash<QString, Cantidades> leeCantidades(TDMObra &obra, const QString &numPre)
 
 // RESCERT rows of each certification row of the budget take its ORDEN and PORC; the row's
 // CANTCERT is their sum (items only when `soloPartidas`). Read once, written where they differ.
-void ajustaCantidades(TDMObra &obra, const QString &numPre, bool soloPartidas)
+// `leidas`: the certification rows of the budget as they stand, in tree order (the table is
+// walked when not given).
+void ajustaCantidades(TDMObra &obra, const QString &numPre, bool soloPartidas, const std::vector<FilaCert> *leidas = nullptr)
 {
     struct FilaRes {
         data::Bookmark marca;
@@ -526,11 +586,17 @@ void ajustaCantidades(TDMObra &obra, const QString &numPre, bool soloPartidas)
     auto c = cursor(obra, "CODCERT.DBF", kOrdenArbol);
     c->setRange({numPre});
     std::vector<FilaCert> filas;
-    filas.reserve(filasPrevistas(*c));
-    const CamposCert campos(*c);
-    for (c->first(); !c->eof(); c->next())
-        if (!soloPartidas || campos.nivel.asInteger() == 9)
-            filas.push_back(leeFilaCert(*c, campos));
+    if (leidas) {
+        for (const FilaCert &f : *leidas)
+            if (!f.borrada && (!soloPartidas || f.nivel == 9))
+                filas.push_back(f);
+    } else {
+        filas.reserve(filasPrevistas(*c));
+        const CamposCert campos(*c);
+        for (c->first(); !c->eof(); c->next())
+            if (!soloPartidas || campos.nivel.asInteger() == 9)
+                filas.push_back(leeFilaCert(*c, campos));
+    }
 
     data::TableLockGuard lockC(*c);
     data::TableLockGuard lockR(*r);
@@ -624,9 +690,9 @@ bool ConstruyeCertificacion(TDMObra &obra)
 void ActualizaArbol(TDMObra &obra, const QString &numPre)
 {
     const QString numpre = numPre.left(4);
-    sincroniza(obra, numpre, Operacion::Refresco, QStringLiteral("Actualización de Certificaciones"),
-               QStringLiteral("Actualizando certificaciones..."));
-    reubicaDetalles(obra, numpre, true);
+    const IndiceCert indice = sincroniza(obra, numpre, Operacion::Refresco, QStringLiteral("Actualización de Certificaciones"),
+                                         QStringLiteral("Actualizando certificaciones..."));
+    reubicaDetalles(obra, numpre, true, &indice.guardadas);
     refrescaVistas(obra);
 }
 
@@ -738,9 +804,11 @@ bool RecalculaCertificacion(TDMObra &obra, const QString &numPre)
             if (difiere(indice.filas[size_t(i)], p, extra)) {
                 c->gotoBookmark(indice.filas[size_t(i)].marca);
                 escribe(*c, false, lista, p, extra);
+                indice.escrita(i, *c);
             }
         } else {
             escribe(*c, true, lista, p, extra);
+            indice.enOrden = false;
         }
     }
     // Rows left over: a second row of a budget key goes; a row that exists only in the
@@ -753,10 +821,11 @@ bool RecalculaCertificacion(TDMObra &obra, const QString &numPre)
             continue;
         c->gotoBookmark(f.marca);
         c->deleteRecord();
+        indice.borrada(int(i));
     }
     lock.release();
     if (conservar)
-        ajustaCantidades(obra, numpre, false);
+        ajustaCantidades(obra, numpre, false, indice.enRango(numpre));
     refrescaVistas(obra);
     return true;
 }
@@ -788,9 +857,10 @@ bool ActualizaTextos(TDMObra &obra, const QString &numPre)
             continue;
         c->gotoBookmark(indice.filas[size_t(i)].marca);
         escribe(*c, false, lista, p, extra);
+        indice.escrita(i, *c);
     }
     lock.release();
-    ajustaCantidades(obra, numpre, true);
+    ajustaCantidades(obra, numpre, true, indice.enRango(numpre));
     refrescaVistas(obra);
     return true;
 }
