@@ -62,7 +62,7 @@ private:
     bool m_set = false;
 };
 
-void drawText(QPainter &p, FontState &fonts, const PreparedItem &item, const QRectF &r)
+void drawText(QPainter &p, FontState &fonts, const ItemRef &item, const QRectF &r)
 {
     const ItemLook &i = *item.look;
     fonts.apply(p, i.font);
@@ -210,7 +210,7 @@ void paintPage(QPainter &p, const PreparedPage &page, double pxPerMm)
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.scale(pxPerMm / kUnitsPerMm, pxPerMm / kUnitsPerMm);
     FontState fonts;
-    for (const PreparedItem &item : page.items) {
+    for (const ItemRef &item : page.items) {
         const ItemLook &i = *item.look;
         const QRectF r = units(item.rect);
         switch (item.kind) {

@@ -1059,7 +1059,7 @@ struct PdfWriter::Impl {
             line(r.topRight(), r.bottomRight(), i.frameColor, w, 2);
     }
 
-    void rectangle(const PreparedItem &item, const QRectF &r)
+    void rectangle(const ItemRef &item, const QRectF &r)
     {
         const ItemLook &i = *item.look;
         const bool stroke = i.frameSides || i.frameWidth > 0;
@@ -1139,7 +1139,7 @@ struct PdfWriter::Impl {
         restore();
     }
 
-    void barcode(const PreparedItem &item, const QRectF &r)
+    void barcode(const ItemRef &item, const QRectF &r)
     {
         const ItemLook &i = *item.look;
         const QList<bool> modules = ean13Modules(item.text);
@@ -1163,7 +1163,7 @@ struct PdfWriter::Impl {
                  false);
     }
 
-    void textItem(const PreparedItem &item, const QRectF &r)
+    void textItem(const ItemRef &item, const QRectF &r)
     {
         const ItemLook &i = *item.look;
         if (i.fillColor.isValid())
@@ -1189,7 +1189,7 @@ struct PdfWriter::Impl {
         frame(i, r);
     }
 
-    void lineItem(const PreparedItem &item, const QRectF &r)
+    void lineItem(const ItemRef &item, const QRectF &r)
     {
         const ItemLook &i = *item.look;
         line(r.topLeft(), r.bottomRight(), i.frameColor, qMax(1.0, i.frameWidth * kUnitsPerMm), 2);
@@ -1237,7 +1237,7 @@ bool PdfWriter::canWrite(const PreparedPage &page)
 {
     const ItemLook *last = nullptr;
     ItemKind lastKind = ItemKind::Line;
-    for (const PreparedItem &i : page.items) {
+    for (const ItemRef &i : page.items) {
         if (i.look.get() == last && i.kind == lastKind)
             continue;
         if (!canWrite(i.kind, *i.look))
@@ -1263,7 +1263,7 @@ void PdfWriter::addPage(const PreparedPage &page)
     const double heightPt = page.size.height() / 25.4 * 72.0;
     // Millimetres with the y axis downwards, as the pages are laid out.
     w.page << 72.0 / 25.4 << " 0 0 " << -72.0 / 25.4 << " 0 " << heightPt << " cm\n";
-    for (const PreparedItem &item : page.items) {
+    for (const ItemRef &item : page.items) {
         const QRectF r(item.rect.x() * kUnitsPerMm, item.rect.y() * kUnitsPerMm, item.rect.width() * kUnitsPerMm,
                        item.rect.height() * kUnitsPerMm);
         switch (item.kind) {

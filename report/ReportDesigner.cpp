@@ -109,7 +109,7 @@ protected:
                     break;
                 default: it.kind = ItemKind::Text; break;
                 }
-                page.items.append(std::move(it));
+                page.items.append(it);
             }
             paintPage(p, page, kPxPerMm);
             for (int o = 0; o < band.objects.size(); ++o) {

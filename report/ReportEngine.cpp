@@ -235,8 +235,11 @@ void Engine::publishReadyPages()
             if (m_lastPass)
                 m_report.m_pageSink(page);
             m_itemsPerPage = int(page.items.size());
-            QList<PreparedItem>().swap(page.items);
+            page.items.clear();
         }
+    else
+        for (int i = m_published; i < ready; ++i)
+            m_out.pages[i].items.squeeze();
     m_published = ready;
     if (m_lastPass)
         m_report.pagesReady(ready);
@@ -412,14 +415,14 @@ void Engine::printFlowing(CompiledBand &b)
 void Engine::place(RenderedBand &r, double x, double y)
 {
     // The band's items move onto the page: a long report places hundreds of thousands.
-    QList<PreparedItem> &items = m_out.pages.last().items;
+    PageItems &items = m_out.pages.last().items;
     // A page is reserved at the size of the one before; one that takes more grows by a little,
     // not by half its size again, as every page of a long report stays in memory.
     if (items.capacity() - items.size() < qsizetype(r.items.size()))
         items.reserve(items.size() + std::max(qsizetype(r.items.size()), items.size() / 16 + 8));
     for (PreparedItem &it : r.items) {
         it.rect.translate(x, y);
-        items.append(std::move(it));
+        items.append(it);
     }
     r.items.clear();
     // Its room serves the next band.
@@ -450,8 +453,7 @@ void Engine::rollback(const Checkpoint &c)
 {
     while (m_out.pages.size() > c.pages)
         m_out.pages.removeLast();
-    QList<PreparedItem> &items = m_out.pages.last().items;
-    items.resize(c.items);
+    m_out.pages.last().items.truncate(c.items);
     m_y = c.y;
     m_column = c.column;
     m_pageOpen = true;

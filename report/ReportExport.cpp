@@ -182,7 +182,7 @@ QString toHtml(const PreparedReport &report)
                         ".it{position:absolute;box-sizing:border-box;overflow:hidden;white-space:pre-wrap}\n</style>\n</head>\n<body>\n");
     for (const PreparedPage &p : report.pages) {
         h += QStringLiteral("<div class=\"page\" style=\"width:%1;height:%2\">\n").arg(mm(p.size.width()), mm(p.size.height()));
-        for (const PreparedItem &item : p.items) {
+        for (const ItemRef &item : p.items) {
             const ItemLook &i = *item.look;
             QString style = QStringLiteral("left:%1;top:%2;width:%3;height:%4;")
                                 .arg(mm(item.rect.left()), mm(item.rect.top()), mm(qAbs(item.rect.width())), mm(qAbs(item.rect.height())));

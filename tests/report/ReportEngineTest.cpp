@@ -108,7 +108,7 @@ TEST(ReportPrepare, StretchedTextGrowsItsBand)
     t.bands = {band(BandType::ReportTitle, QStringLiteral("A"), {memo}), band(BandType::ReportSummary, QStringLiteral("B"), {text(QStringLiteral("fin"))})};
     r.setTemplate(t);
     ASSERT_TRUE(r.prepare());
-    const QList<PreparedItem> &items = r.prepared().pages[0].items;
+    const PageItems &items = r.prepared().pages[0].items;
     ASSERT_EQ(items.size(), 2);
     EXPECT_GT(items[0].rect.height(), 20);
     EXPECT_NEAR(items[1].rect.top(), items[0].rect.bottom(), 0.01);
@@ -130,7 +130,7 @@ TEST(ReportPrepare, ColumnsFlowDownThenAcross)
     r.setTemplate(t);
     ASSERT_TRUE(r.prepare());
     ASSERT_EQ(r.prepared().pageCount(), 1);
-    const QList<PreparedItem> &items = r.prepared().pages[0].items;
+    const PageItems &items = r.prepared().pages[0].items;
     ASSERT_EQ(items.size(), 6);
     EXPECT_DOUBLE_EQ(items[2].rect.left(), 10);
     EXPECT_DOUBLE_EQ(items[3].rect.left(), 50);
@@ -315,7 +315,7 @@ TEST(ReportObjects, PicturesFromBlobFieldsJpegThenPng)
     t.bands = {data};
     r.setTemplate(t);
     ASSERT_TRUE(r.prepare()) << r.errorText().toStdString();
-    const QList<PreparedItem> &items = r.prepared().pages[0].items;
+    const PageItems &items = r.prepared().pages[0].items;
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0].look->image.size(), QSize(8, 4));
     EXPECT_EQ(items[1].look->image.size(), QSize(3, 5));
