@@ -9,6 +9,8 @@
 
 #include <QHash>
 
+#include <utility>
+
 namespace costs {
 
 void PreparaResumenHistorico(data::MemTable &resumen)
@@ -39,16 +41,46 @@ int CalculaHistorico(TDMGeneral &dm, const QString &obra, data::MemTable &resume
     data::Table partes(*dm.BravonettaGeneral, QStringLiteral("Partes.dbf"), QStringLiteral("HistoricoPartes"));
     data::Table lineas(*dm.BravonettaGeneral, QStringLiteral("PartePersonal.dbf"), QStringLiteral("HistoricoPersonal"));
     data::Table categorias(*dm.BravonettaGeneral, QStringLiteral("Profesiones.dbf"), QStringLiteral("HistoricoCategorias"));
-    partes.open();
-    lineas.open();
-    categorias.open();
+    // The orders are set before the tables open: they open on their tags, not on a pass over
+    // every record.
     partes.setIndexFieldNames(QStringLiteral("NOBRA;DATA"));
-    partes.setRange({obra});
     // A report's lines by its number: a line re-imputed to another budget keeps its report,
     // and two reports of one works and date never share lines.
     lineas.setIndexFieldNames(QStringLiteral("NUMPART"));
+    partes.open();
+    lineas.open();
+    categorias.open();
+    partes.setRange({obra});
     if (progreso)
         progreso->setMaximum(partes.recordCount());
+
+    // The rows go in in the table's own order, out of sight: a sorted view would be sorted
+    // again, and its grid told, on every line summed. Its order comes back at the end (also
+    // when the user stops the sum).
+    struct Llenado {
+        data::MemTable &t;
+        const QString orden = t.indexFieldNames();
+        bool hecho = false;
+        void acaba()
+        {
+            if (std::exchange(hecho, true))
+                return;
+            t.enableControls();
+            t.setIndexFieldNames(orden);
+        }
+        ~Llenado()
+        {
+            // Stopped half way: a row left in edit is given up, so that the order can come back.
+            try {
+                if (!hecho && t.state() != data::DatasetState::Browse)
+                    t.cancel();
+                acaba();
+            } catch (...) {
+            }
+        }
+    } llenado{resumen};
+    resumen.setIndexFieldNames(QString());
+    resumen.disableControls();
 
     // One summary row per date and category, found without searching the table each line.
     QHash<QString, data::Bookmark> filas;
@@ -94,6 +126,7 @@ int CalculaHistorico(TDMGeneral &dm, const QString &obra, data::MemTable &resume
         if (progreso)
             progreso->step();
     }
+    llenado.acaba();
     resumen.first();
     return leidos;
 }
