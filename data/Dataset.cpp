@@ -431,6 +431,7 @@ struct Dataset::Walk {
     struct TagScope {
         xbase::IndexTag *tag = nullptr;
         std::string prefix;
+        uint64_t rows = 0;
     };
     // The tag that narrows the filter's candidates most, when it leaves fewer than `limit`
     // rows. `stepping`: the keys are counted one by one and no further than the limit (a
@@ -475,7 +476,7 @@ struct Dataset::Walk {
                     return k;
                 });
                 if (n < bestCount) {
-                    best = {tag, prefix};
+                    best = {tag, prefix, n};
                     bestCount = n;
                 }
             }
@@ -520,7 +521,8 @@ struct Dataset::Walk {
     // small), so that a filter few rows pass reads those rows and not a prefix of the view's
     // order first. Few: fewer than the walk would read one by one before turning to the
     // refused rows, and few enough that reading them costs less than finding a screenful of
-    // rows among the others (n candidates in r records: n reads against 32 r / n).
+    // rows among the others (n candidates in r records: n reads against 32 r / n), nor than
+    // the keys of the view's range (a detail's few rows).
     static void askTag(Dataset &ds)
     {
         Walk &w = *ds.m_walk;
@@ -535,6 +537,15 @@ struct Dataset::Walk {
         const TagScope scope = narrowestTag(ds, limit, true);
         if (!scope.tag)
             return;
+        if (ds.m_ranged) {
+            xbase::CdxCursor c(ds.m_walkTag->cdx());
+            ds.scopeCursor(c);
+            uint64_t keys = 0;
+            for (bool ok = c.first(); ok && keys <= scope.rows; ok = c.next())
+                ++keys;
+            if (keys <= scope.rows)
+                return;
+        }
         auto own = std::make_shared<RefusedRows>();
         own->grow(records);
         refusedFromTag(ds, *own, scope);

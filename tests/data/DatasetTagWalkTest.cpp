@@ -590,7 +590,8 @@ public:
 
 // A filter asking a field for a value that few rows have, over a table with a tag on that
 // field, takes the rows the tag holds for the value from the first row on: opening the view
-// reads those rows and no prefix of the view's order. A filter no tag serves (no tag on the
+// reads those rows and no prefix of the view's order (a range holding fewer rows, a detail's,
+// is read as before). A filter no tag serves (no tag on the
 // field, or only a unique one, which holds one row of each value), or one many rows pass, is
 // walked as before: rows read one by one in the view's order, and past a few thousand of them
 // a pass over the table. Either way the view is the sorted cursor's.
@@ -636,6 +637,7 @@ TEST(DatasetTagWalk, AFilterATagServesReadsOnlyTheTagsRows)
         const char *filter;
         size_t minOneByOne, maxOneByOne;   // rows read one by one opening the view
         Pass pass;
+        QVariantList low = {}, high = {};  // a range on NUM
     };
     // 12 rare rows (one of them deleted), in NUM order among the others.
     const Read cases[] = {
@@ -645,6 +647,10 @@ TEST(DatasetTagWalk, AFilterATagServesReadsOnlyTheTagsRows)
         {"no tag on the field, no row passes", "CANT = 99", 2049, SIZE_MAX, WholeTable},
         {"only a unique tag on the field", "NOTA = 'rara'", 2 * 12 + 1, SIZE_MAX, Either},
         {"many rows have the value", "TIPO = '1'", 1, 8, NoPass},
+        // A detail's range holding fewer rows than the tag has for the value: the range's
+        // rows are read (6 of them), not the tag's.
+        {"a range with fewer rows", "TIPO = '3' AND CANT > 0", 1, 6, NoPass, {5.0}, {5.0}},
+        {"a range with more rows", "TIPO = '3' AND CANT > 0", 0, 2 * 12, NoPass, {0.0}, {600.0}},
     };
     data::Table opener(files, "Movs.dbf");
     opener.open();
@@ -654,6 +660,8 @@ TEST(DatasetTagWalk, AFilterATagServesReadsOnlyTheTagsRows)
         m.setIndexName("NUM");
         m.setFilter(c.filter);
         m.setFiltered(true);
+        if (!c.low.isEmpty())
+            m.setRange(c.low, c.high);
         m.open();
         auto expected = forward(m);
 
@@ -662,6 +670,8 @@ TEST(DatasetTagWalk, AFilterATagServesReadsOnlyTheTagsRows)
         f.setIndexName("NUM");
         f.setFilter(c.filter);
         f.setFiltered(true);
+        if (!c.low.isEmpty())
+            f.setRange(c.low, c.high);
         f.open();
         EXPECT_EQ(f.recNo(), expected.empty() ? 0u : expected.front());
         EXPECT_GE(store->oneByOne, c.minOneByOne);
