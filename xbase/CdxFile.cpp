@@ -1898,7 +1898,7 @@ void CdxTag::build(const char *keys, const uint32_t *recnos, size_t count, const
     // ahead (its first and last bytes, which are read first, and its record number), so that
     // the packing does not wait on the memory for every key.
     constexpr size_t kAhead = 12;
-    buildFrom(
+    buildFrom<true>(
         [&](const char *&key, uint32_t &recno) {
             if (i == count)
                 return false;
@@ -1917,7 +1917,7 @@ void CdxTag::build(const char *keys, const uint32_t *recnos, size_t count, const
         buffer);
 }
 
-template <class Next> void CdxTag::buildFrom(Next next, std::vector<uint8_t> *buffer)
+template <bool kKeysStay, class Next> void CdxTag::buildFrom(Next next, std::vector<uint8_t> *buffer)
 {
     if (m_dropped)
         throw Error("La etiqueta " + name() + " ya no existe en " + m_file->path());
@@ -1953,8 +1953,8 @@ template <class Next> void CdxTag::buildFrom(Next next, std::vector<uint8_t> *bu
         out.clear();
     };
 
-    // The entries of the leaf being filled, their keys kept whole (the caller's need not
-    // outlive the next one), and the last key of each leaf closed, for the pages above.
+    // The entries of the leaf being filled, their keys kept whole (copied, unless the
+    // caller's stay), and the last key of each leaf closed, for the pages above.
     struct Ent {
         uint32_t recno;
         uint16_t dup, trail;
@@ -1962,7 +1962,17 @@ template <class Next> void CdxTag::buildFrom(Next next, std::vector<uint8_t> *bu
     std::vector<Ent> ents;
     ents.reserve(kLeafSpace / 3 + 1);
     std::string leafKeys;
-    leafKeys.reserve((kLeafSpace / 3 + 1) * kl);
+    std::vector<const char *> leafKeyAt;
+    if constexpr (kKeysStay)
+        leafKeyAt.reserve(kLeafSpace / 3 + 1);
+    else
+        leafKeys.reserve((kLeafSpace / 3 + 1) * kl);
+    const auto leafKey = [&](size_t i) -> const char * {
+        if constexpr (kKeysStay)
+            return leafKeyAt[i];
+        else
+            return leafKeys.data() + i * kl;
+    };
     std::string lastKeys;
     std::vector<uint32_t> lastRecnos;
     const auto keyOf = [&](size_t e) { return lastKeys.data() + e * kl; };
@@ -1982,7 +1992,7 @@ template <class Next> void CdxTag::buildFrom(Next next, std::vector<uint8_t> *bu
             const Ent &en = ents[i];
             const size_t stored = kl - en.dup - en.trail;
             keyPos -= stored;
-            std::memcpy(p + keyPos, leafKeys.data() + i * kl + en.dup, stored);
+            std::memcpy(p + keyPos, leafKey(i) + en.dup, stored);
             const uint64_t v = uint64_t(en.recno) | (uint64_t(en.dup) << l.recBits)
                                | (uint64_t(en.trail) << (l.recBits + l.dupBits));
             uint8_t *e = p + 24 + i * l.bytes;
@@ -1999,11 +2009,12 @@ template <class Next> void CdxTag::buildFrom(Next next, std::vector<uint8_t> *bu
         p[23] = uint8_t(l.bytes);
         if (!ents.empty()) {
             level.push_back({off, lastRecnos.size()});
-            lastKeys.append(leafKeys, leafKeys.size() - kl, kl);
+            lastKeys.append(leafKey(ents.size() - 1), kl);
             lastRecnos.push_back(ents.back().recno);
         }
         ents.clear();
         leafKeys.clear();
+        leafKeyAt.clear();
         keyBytes = 0;
         if (!last && out.size() >= kBuildWrite)
             writeOut();
@@ -2015,7 +2026,7 @@ template <class Next> void CdxTag::buildFrom(Next next, std::vector<uint8_t> *bu
     while (next(key, recno)) {
         const size_t trail = trailCount(key, kl, pad);
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const size_t dup = ents.empty() ? 0 : sharedCount(key, leafKeys.data() + leafKeys.size() - kl, kl - trail);
+            const size_t dup = ents.empty() ? 0 : sharedCount(key, leafKey(ents.size() - 1), kl - trail);
             const size_t stored = kl - trail - dup;
             const uint32_t mr = std::max(maxRec, recno);
             if (mr != maxRec || ents.empty())
@@ -2026,7 +2037,10 @@ template <class Next> void CdxTag::buildFrom(Next next, std::vector<uint8_t> *bu
                 continue;
             }
             ents.push_back({recno, uint16_t(dup), uint16_t(trail)});
-            leafKeys.append(key, kl);
+            if constexpr (kKeysStay)
+                leafKeyAt.push_back(key);
+            else
+                leafKeys.append(key, kl);
             keyBytes += stored;
             maxRec = mr;
             break;

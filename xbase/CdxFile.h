@@ -156,8 +156,9 @@ private:
     CdxPos step(CdxPos p, int dir);
     void insertImpl(std::string_view key, uint32_t recno);
     // build() over entries handed over in order by next(key, recno), false after the last; a
-    // key handed over need only stay valid until the next call.
-    template <class Next> void buildFrom(Next next, std::vector<uint8_t> *buffer = nullptr);
+    // key handed over need only stay valid until the next call, unless kKeysStay (valid until
+    // the build ends: they are not copied).
+    template <bool kKeysStay = false, class Next> void buildFrom(Next next, std::vector<uint8_t> *buffer = nullptr);
     bool removeImpl(std::string_view key, uint32_t recno);
     // Bulk writing: inserted keys wait in m_pending* and go into the tree together, in key
     // order (or by building the tree again when they outnumber what it holds), before

@@ -802,15 +802,17 @@ private:
             // Rows of 8-byte words, the last overlapping the one before when kl is no
             // multiple of eight.
             const size_t words = (kl + 7) / 8;
-            auto wordAt = [&](size_t w) { return w + 1 == words ? kl - 8 : w * 8; };
+            std::vector<size_t> at(words);
+            for (size_t w = 0; w < words; ++w)
+                at[w] = w + 1 == words ? kl - 8 : w * 8;
             std::vector<uint64_t> first(words), diff(words, 0);
             for (size_t w = 0; w < words; ++w)
-                std::memcpy(&first[w], m_keys + wordAt(w), 8);
+                std::memcpy(&first[w], m_keys + at[w], 8);
             for (size_t i = 1; i < n; ++i) {
                 const unsigned char *k = m_keys + i * kl;
                 for (size_t w = 0; w < words; ++w) {
                     uint64_t x;
-                    std::memcpy(&x, k + wordAt(w), 8);
+                    std::memcpy(&x, k + at[w], 8);
                     diff[w] |= x ^ first[w];
                 }
             }
@@ -819,7 +821,7 @@ private:
                 std::memcpy(d, &diff[w], 8);
                 for (size_t b = 0; b < 8; ++b)
                     if (d[b])
-                        varies[wordAt(w) + b] = true;
+                        varies[at[w] + b] = true;
             }
         } else {
             for (size_t b = 0; b < kl; ++b)
@@ -846,6 +848,13 @@ private:
             if constexpr (std::endian::native == std::endian::little)
                 v = __builtin_bswap64(v);
             return v;
+        }
+        if (m_kl >= 8) {
+            // The key's last eight bytes, moved up over the bytes before `off`.
+            std::memcpy(&v, k + m_kl - 8, 8);
+            if constexpr (std::endian::native == std::endian::little)
+                v = __builtin_bswap64(v);
+            return v << (8 * (off + 8 - m_kl));
         }
         v = 0;
         for (size_t b = off; b < off + 8; ++b)
@@ -880,22 +889,32 @@ private:
             ties(a, n, chunk);
             return;
         }
-        uint64_t diff = 0;
-        const uint64_t first = a[0].bytes;
-        for (size_t i = 1; i < n; ++i)
-            diff |= a[i].bytes ^ first;
-        if (diff == 0) {
-            if (chunk + 1 < m_chunks.size()) {
-                load(a, n, chunk + 1);
-                run(a, n, chunk + 1, 0);
+        // Byte `place` is counted first: it mostly differs. When it does not, one pass finds
+        // the first that does (or none: the next chunk decides).
+        uint32_t count[256];
+        auto countAt = [&](int p) {
+            std::memset(count, 0, sizeof count);
+            const int sh = 56 - 8 * p;
+            for (size_t i = 0; i < n; ++i)
+                ++count[(a[i].bytes >> sh) & 0xFF];
+            return count[(a[0].bytes >> sh) & 0xFF] != n;
+        };
+        if (place >= 8 || !countAt(place)) {
+            uint64_t diff = 0;
+            const uint64_t first = a[0].bytes;
+            for (size_t i = 1; i < n; ++i)
+                diff |= a[i].bytes ^ first;
+            if (diff == 0) {
+                if (chunk + 1 < m_chunks.size()) {
+                    load(a, n, chunk + 1);
+                    run(a, n, chunk + 1, 0);
+                }
+                return;
             }
-            return;
+            place = __builtin_clzll(diff) / 8;
+            countAt(place);
         }
-        place = std::max(place, __builtin_clzll(diff) / 8);
         const int shift = 56 - 8 * place;
-        uint32_t count[256] = {};
-        for (size_t i = 0; i < n; ++i)
-            ++count[(a[i].bytes >> shift) & 0xFF];
         uint32_t start[256];
         uint32_t at = 0;
         for (int v = 0; v < 256; ++v) {
