@@ -2,7 +2,11 @@
 
 #include "data/RecordCodec.h"
 #include "data/RowAccess.h"
+#include "data/DataError.h"
+#include "data/Store.h"
 #include "data/Table.h"
+#include "xbase/Error.h"
+#include "xbase/Index.h"
 
 #include <algorithm>
 #include <cstring>
@@ -201,6 +205,8 @@ RangedRows::RangedRows(data::Connection &c, const QString &file, const Tag &tag,
     m_cursor = std::make_unique<data::Table>(c, file);
     m_cursor->setIndexName(tag.name);
     m_cursor->open();
+    m_tagName = tag.name;
+    m_showDeleted = c.showDeleted();
 }
 
 RangedRows::~RangedRows() = default;
@@ -219,19 +225,69 @@ std::vector<size_t> RangedRows::read(const QVariantList &low, const QVariantList
     return out;
 }
 
+// The record numbers of the ranges read off the tag's keys alone (the records are read once,
+// afterwards, in record order); false when the ranges hold values the keys are not made of here
+// (then the cursor walks them).
+bool RangedRows::recnosOfTag(const std::vector<std::pair<QVariantList, QVariantList>> &ranges, std::vector<uint32_t> &recnos)
+{
+    auto valor = [](const QVariant &v, xbase::Value &out) {
+        if (v.typeId() == QMetaType::QString) {
+            out = xbase::Value::fromString(v.toString().toStdString());
+            return true;
+        }
+        if (v.typeId() == QMetaType::QDate && v.toDate().isValid()) {
+            const QDate d = v.toDate();
+            out = xbase::Value::fromYmd(d.year(), d.month(), d.day());
+            return true;
+        }
+        return false;
+    };
+    std::vector<std::pair<std::vector<xbase::Value>, std::vector<xbase::Value>>> bounds;
+    for (const auto &[low, high] : ranges) {
+        if (low.size() != high.size())
+            return false;
+        std::vector<xbase::Value> lo(size_t(low.size())), hi(size_t(high.size()));
+        for (qsizetype i = 0; i < low.size(); ++i)
+            if (!valor(low[i], lo[size_t(i)]) || !valor(high[i], hi[size_t(i)]))
+                return false;
+        bounds.emplace_back(std::move(lo), std::move(hi));
+    }
+    data::Store &store = m_reader->store();
+    try {
+        // Another process's writes are noticed before the keys are read.
+        store.syncWithDisk();
+        xbase::IndexTag *tag = store.indexTag(m_tagName);
+        if (!tag)
+            return false;
+        for (const auto &[lo, hi] : bounds) {
+            xbase::CdxCursor c(tag->cdx());
+            c.setScope(tag->keyFromValues(lo), tag->keyFromValues(hi));
+            for (bool ok = c.first(); ok; ok = c.next())
+                recnos.push_back(c.recno());
+        }
+    } catch (const xbase::LockError &) {
+        throw;
+    } catch (const xbase::Error &e) {
+        throw data::DataError(QStringLiteral("%1: %2").arg(store.fileName(), QString::fromUtf8(e.what())));
+    }
+    return true;
+}
+
 void RangedRows::readInRecordOrder(const std::vector<std::pair<QVariantList, QVariantList>> &ranges)
 {
     if (!m_cursor)
         return;
+    data::Store &store = m_reader->store();
     std::vector<uint32_t> recnos;
-    for (const auto &[low, high] : ranges) {
-        m_cursor->setRange(low, high);
-        for (m_cursor->first(); !m_cursor->eof(); m_cursor->next())
-            recnos.push_back(m_cursor->recNo());
+    if (!recnosOfTag(ranges, recnos)) {
+        for (const auto &[low, high] : ranges) {
+            m_cursor->setRange(low, high);
+            for (m_cursor->first(); !m_cursor->eof(); m_cursor->next())
+                recnos.push_back(m_cursor->recNo());
+        }
     }
     std::sort(recnos.begin(), recnos.end());
     recnos.erase(std::unique(recnos.begin(), recnos.end()), recnos.end());
-    data::Store &store = m_reader->store();
     const size_t len = store.schema().recordLength();
     std::vector<uint8_t> run;
     for (size_t i = 0; i < recnos.size();) {
@@ -243,7 +299,8 @@ void RangedRows::readInRecordOrder(const std::vector<std::pair<QVariantList, QVa
         run.resize(len * count);
         const uint32_t got = store.readRecords(recnos[i], count, run.data());
         for (uint32_t k = 0; k < got; ++k)
-            m_reader->append(m_rows, run.data() + len * k, recnos[i] + k);
+            if (run[len * k] != '*' || m_showDeleted)
+                m_reader->append(m_rows, run.data() + len * k, recnos[i] + k);
         i = j;
     }
 }

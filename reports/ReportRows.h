@@ -103,10 +103,14 @@ public:
     Rows takeRows() { return std::move(m_rows); }
 
 private:
+    bool recnosOfTag(const std::vector<std::pair<QVariantList, QVariantList>> &ranges, std::vector<uint32_t> &recnos);
+
     std::unique_ptr<data::Table> m_cursor;
     std::unique_ptr<RowReader> m_reader;
     std::vector<uint8_t> m_record;
     Rows m_rows;
+    QString m_tagName;
+    bool m_showDeleted = false;
 };
 
 // A budget tree read into `rows` (budget or certification rows of one budget): the rows in
