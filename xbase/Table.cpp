@@ -38,9 +38,12 @@ constexpr size_t kBulkBacklogPages = 50000;
 // The kernel copies a write into the file a page at a time and gives up between two pages
 // when the process is being killed, so that only a write within one page is whole or absent.
 constexpr uint64_t kFilePage = 4096;
-// A row note: magic, offset and length of the row, its old bytes, its new bytes, checksum.
+// A row note: magic, offset and length of the row (or of a run of neighbouring rows written
+// in one go), its old bytes, its new bytes, checksum.
 constexpr char kRowNoteMagic[4] = {'B', 'V', 'R', 'N'};
 constexpr size_t kRowNoteHead = 16;
+// Neighbouring rows a bulk writes back go out together, up to this many bytes a write.
+constexpr size_t kRunBytes = size_t(1) << 20;
 
 uint32_t noteChecksum(const uint8_t *p, size_t n)
 {
@@ -671,8 +674,25 @@ void Table::writeHeldBackEdits()
         m_memo->flushBulk(); // memos before the records that point at them
     std::vector<std::pair<uint32_t, uint32_t>> order(m_editSlots.begin(), m_editSlots.end());
     std::sort(order.begin(), order.end());
-    for (const auto &[recno, slot] : order)
-        writeRow(recno, m_edits.data() + size_t(slot) * reclen);
+    // Rows next to each other in the file go out in one write (a recalculation changes most
+    // rows of a table): one note and one write a run instead of one a row.
+    const size_t perRun = std::max<size_t>(1, kRunBytes / reclen);
+    std::vector<uint8_t> note;
+    for (size_t i = 0; i < order.size();) {
+        size_t n = 1;
+        while (i + n < order.size() && n < perRun && order[i + n].first == order[i].first + n)
+            ++n;
+        if (n == 1) {
+            writeRow(order[i].first, m_edits.data() + size_t(order[i].second) * reclen);
+        } else {
+            note.resize(kRowNoteHead + 2 * n * reclen + 4);
+            uint8_t *rows = note.data() + kRowNoteHead + n * reclen;
+            for (size_t k = 0; k < n; ++k)
+                std::memcpy(rows + k * reclen, m_edits.data() + size_t(order[i + k].second) * reclen, reclen);
+            writeRows(order[i].first, uint32_t(n), note);
+        }
+        i += n;
+    }
     m_editSlots.clear();
     m_edits.clear();
 }
@@ -745,7 +765,6 @@ void Table::writeRecordBytes(uint32_t recno, const uint8_t *rec)
 
 void Table::writeRow(uint32_t recno, const uint8_t *rec)
 {
-    // Called under the header lock, the file lock or an exclusive open: one row at a time.
     const uint32_t reclen = m_header.recordLength;
     const uint64_t at = m_header.headerLength + uint64_t(recno - 1) * reclen;
     if (at / kFilePage == (at + reclen - 1) / kFilePage) {
@@ -753,24 +772,43 @@ void Table::writeRow(uint32_t recno, const uint8_t *rec)
         return;
     }
     std::vector<uint8_t> note(kRowNoteHead + 2 * size_t(reclen) + 4);
-    std::memcpy(note.data(), kRowNoteMagic, 4);
-    bytes::put64(note.data() + 4, at);
-    bytes::put32(note.data() + 12, uint32_t(reclen));
-    if (dbf::readAt(m_fd, note.data() + kRowNoteHead, reclen, at, m_path) < reclen) {
-        // Not in the file yet: there is no old row to spoil.
-        dbf::writeAt(m_fd, rec, reclen, at, m_path);
+    std::memcpy(note.data() + kRowNoteHead + reclen, rec, reclen);
+    writeRows(recno, 1, note);
+}
+
+void Table::writeRows(uint32_t first, uint32_t count, std::vector<uint8_t> &note)
+{
+    // Called under the header lock, the file lock or an exclusive open: one write at a time.
+    const uint32_t reclen = m_header.recordLength;
+    const size_t length = size_t(count) * reclen;
+    const uint64_t at = m_header.headerLength + uint64_t(first - 1) * reclen;
+    uint8_t *oldRows = note.data() + kRowNoteHead, *newRows = oldRows + length;
+    if (at / kFilePage == (at + length - 1) / kFilePage) {
+        dbf::writeAt(m_fd, newRows, length, at, m_path);
         return;
     }
-    std::memcpy(note.data() + kRowNoteHead + reclen, rec, reclen);
+    std::memcpy(note.data(), kRowNoteMagic, 4);
+    bytes::put64(note.data() + 4, at);
+    bytes::put32(note.data() + 12, uint32_t(length));
+    if (dbf::readAt(m_fd, oldRows, length, at, m_path) < length) {
+        // Not all in the file yet. A row alone has no old row to spoil; a run goes row by row.
+        if (count == 1) {
+            dbf::writeAt(m_fd, newRows, length, at, m_path);
+        } else {
+            for (uint32_t k = 0; k < count; ++k)
+                writeRow(first + k, newRows + size_t(k) * reclen);
+        }
+        return;
+    }
     bytes::put32(note.data() + note.size() - 4, noteChecksum(note.data(), note.size() - 4));
     const std::string notePath = withoutExtension(m_path) + ".$row";
     int fd = ::open(notePath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
-        throw Error("No se puede escribir el registro " + std::to_string(recno) + " de la tabla " + m_name +
+        throw Error("No se puede escribir el registro " + std::to_string(first) + " de la tabla " + m_name +
                     ": " + dbf::systemReason(errno));
     try {
         dbf::writeAt(fd, note.data(), note.size(), 0, notePath);
-        dbf::writeAt(m_fd, rec, reclen, at, m_path);
+        dbf::writeAt(m_fd, newRows, length, at, m_path);
     } catch (...) {
         ::unlink(notePath.c_str());
         ::close(fd);
@@ -795,24 +833,36 @@ void Table::completeDeadRowWrite()
     }
     try {
         const uint32_t reclen = m_header.recordLength;
-        std::vector<uint8_t> note(kRowNoteHead + 2 * size_t(reclen) + 4);
-        const size_t got = dbf::readAt(fd, note.data(), note.size(), 0, notePath);
-        const uint64_t at = bytes::le64(note.data() + 4);
+        uint8_t head[kRowNoteHead] = {};
+        const size_t gotHead = dbf::readAt(fd, head, kRowNoteHead, 0, notePath);
+        const uint64_t at = bytes::le64(head + 4);
+        const size_t length = bytes::le32(head + 12);
         const uint64_t rows = m_header.headerLength + uint64_t(m_header.recordCount) * reclen;
         // A note cut short or from another layout was never followed by its row write.
-        if (got == note.size() && std::memcmp(note.data(), kRowNoteMagic, 4) == 0 &&
-            bytes::le32(note.data() + 12) == reclen &&
-            bytes::le32(note.data() + note.size() - 4) == noteChecksum(note.data(), note.size() - 4) &&
-            at >= m_header.headerLength && (at - m_header.headerLength) % reclen == 0 && at + reclen <= rows) {
-            const uint8_t *oldRow = note.data() + kRowNoteHead, *newRow = oldRow + reclen;
-            std::vector<uint8_t> now(reclen);
-            bool ours = dbf::readAt(m_fd, now.data(), reclen, at, m_path) == reclen;
-            // Every byte old or new: the row as the dead write left it. Anything else means the
-            // row was written since by a program that does not know the note: it stays.
-            for (uint32_t i = 0; ours && i < reclen; ++i)
-                ours = now[i] == oldRow[i] || now[i] == newRow[i];
-            if (ours && std::memcmp(now.data(), newRow, reclen) != 0)
-                dbf::writeAt(m_fd, newRow, reclen, at, m_path);
+        std::vector<uint8_t> note;
+        bool whole = gotHead == kRowNoteHead && std::memcmp(head, kRowNoteMagic, 4) == 0 && reclen > 0 &&
+                     length > 0 && length % reclen == 0 && length <= kRunBytes + reclen &&
+                     at >= m_header.headerLength && (at - m_header.headerLength) % reclen == 0 &&
+                     at + length <= rows;
+        if (whole) {
+            note.resize(kRowNoteHead + 2 * length + 4);
+            whole = dbf::readAt(fd, note.data(), note.size(), 0, notePath) == note.size() &&
+                    bytes::le32(note.data() + note.size() - 4) == noteChecksum(note.data(), note.size() - 4);
+        }
+        if (whole) {
+            const uint8_t *oldRows = note.data() + kRowNoteHead, *newRows = oldRows + length;
+            std::vector<uint8_t> now(length);
+            const size_t got = dbf::readAt(m_fd, now.data(), length, at, m_path);
+            // Row by row: every byte old or new is the row as the dead write left it. Anything
+            // else means the row was written since by a program that does not know the note:
+            // it stays.
+            for (size_t r = 0; r + reclen <= got; r += reclen) {
+                bool ours = true;
+                for (size_t i = r; ours && i < r + reclen; ++i)
+                    ours = now[i] == oldRows[i] || now[i] == newRows[i];
+                if (ours && std::memcmp(now.data() + r, newRows + r, reclen) != 0)
+                    dbf::writeAt(m_fd, newRows + r, reclen, at + r, m_path);
+            }
         }
         ::unlink(notePath.c_str());
     } catch (...) {

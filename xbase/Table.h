@@ -212,6 +212,10 @@ private:
     // table ("Partes.$row", its old and new bytes): a process killed in the middle of such a
     // write leaves the row half old, half new, and the next open completes it from the note.
     void writeRow(uint32_t recno, const uint8_t *record);
+    // Rewrites `count` neighbouring rows from `first` in one write, noted the same way when they
+    // cross a page. `note` holds the new rows after room for the note's head and the old rows
+    // (see writeHeldBackEdits); the rest is filled here.
+    void writeRows(uint32_t first, uint32_t count, std::vector<uint8_t> &note);
     void completeDeadRowWrite();
     void updateLocked(uint32_t recno, const uint8_t *record);
     bool ensureRecordLock(uint32_t recno);

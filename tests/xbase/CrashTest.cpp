@@ -478,6 +478,73 @@ TEST(Crash, RowAcrossAPageKilledMidWriteIsWholeAtTheNextOpen)
     EXPECT_EQ(mixed, 0);
 }
 
+// The note a dead bulk writer left of a run of neighbouring rows (its old and new bytes, as a
+// write of many pages notes them), with the run half written: the next open completes every
+// row of it that is old, new or torn, and leaves the row another program wrote since.
+TEST(Crash, DeadRunWriteIsCompletedRowByRowAtTheNextOpen)
+{
+    TempDir dir;
+    const std::string path = (dir.folder() / "Partes.dbf").string();
+    Table::create(path, "NOMBRE,CHARACTER,60,0;IMPORTE,NUMERIC,12,2;");
+    const uint32_t first = 5, count = 26, other = 25, torn = 20;
+    std::vector<uint8_t> fresh;
+    uint64_t at = 0;
+    size_t reclen = 0;
+    {
+        auto t = Table::open(path, {});
+        std::vector<uint8_t> rec = t->blankRecord();
+        for (int i = 1; i <= 40; ++i) {
+            t->setValue(rec.data(), 0, Value::fromString("FILA " + std::to_string(i)));
+            t->append(rec.data());
+        }
+        fresh = t->blankRecord();
+        t->setValue(fresh.data(), 0, Value::fromString("NUEVA"));
+        t->setValue(fresh.data(), 1, Value::fromDouble(12.5));
+        reclen = t->header().recordLength;
+        at = t->header().headerLength + uint64_t(first - 1) * reclen;
+    }
+    const size_t length = count * reclen;
+    std::vector<uint8_t> oldRows(length), newRows;
+    int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pread(fd, oldRows.data(), length, off_t(at)), ssize_t(length));
+    for (uint32_t k = 0; k < count; ++k)
+        newRows.insert(newRows.end(), fresh.begin(), fresh.end());
+    // The note: "BVRN", where the run starts, its length, old rows, new rows, FNV-1a checksum.
+    std::vector<uint8_t> note = {'B', 'V', 'R', 'N'};
+    for (int b = 0; b < 8; ++b)
+        note.push_back(uint8_t(at >> (8 * b)));
+    for (int b = 0; b < 4; ++b)
+        note.push_back(uint8_t(length >> (8 * b)));
+    note.insert(note.end(), oldRows.begin(), oldRows.end());
+    note.insert(note.end(), newRows.begin(), newRows.end());
+    uint32_t h = 2166136261u;
+    for (uint8_t byte : note)
+        h = (h ^ byte) * 16777619u;
+    for (int b = 0; b < 4; ++b)
+        note.push_back(uint8_t(h >> (8 * b)));
+    {
+        std::ofstream f(dir.folder() / "Partes.$row", std::ios::binary);
+        f.write(reinterpret_cast<const char *>(note.data()), std::streamsize(note.size()));
+    }
+    // The dead write got up to the middle of row `torn`; another program wrote row `other` since.
+    const size_t cut = size_t(torn - first) * reclen + reclen / 2;
+    ASSERT_EQ(::pwrite(fd, newRows.data(), cut, off_t(at)), ssize_t(cut));
+    std::vector<uint8_t> peer = fresh;
+    std::memcpy(peer.data() + 1, "OTRO PROGRAMA", 13);
+    ASSERT_EQ(::pwrite(fd, peer.data(), reclen, off_t(at + uint64_t(other - first) * reclen)), ssize_t(reclen));
+    ::close(fd);
+
+    auto t = Table::open(path, {});
+    for (uint32_t r = first; r < first + count; ++r) {
+        const std::vector<uint8_t> &want = r == other ? peer : fresh;
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), t->record(r))) << "row " << r;
+    }
+    EXPECT_EQ(t->value(first - 1, 0).text().substr(0, 6), "FILA 4");
+    EXPECT_EQ(t->value(first + count, 0).text().substr(0, 7), "FILA 31");
+    EXPECT_FALSE(fs::exists(dir.folder() / "Partes.$row"));
+}
+
 // What a dead writer noted about a row is not applied over a row that another program, which
 // knows nothing of the note, wrote since.
 TEST(Crash, DeadRowWriteIsNotCompletedOverARowAnotherProgramWroteSince)
