@@ -2,9 +2,11 @@
 
 #include "core/TableDescriptors.h"
 #include "core/TableDescriptorsObra.h"
+#include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
 #include "data/Repair.h"
+#include "data/Store.h"
 #include "xbase/FieldList.h"
 #include "xbase/Index.h"
 #include "xbase/Table.h"
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <unistd.h>
 
@@ -676,6 +679,27 @@ void leeIndice(xbase::Table &table, bool completo)
     }
 }
 
+// The table at `path` opened on its own and its structural index read (quick or whole): what
+// the engine said when the index is damaged; nothing when it is sound, busy elsewhere, or the
+// table itself cannot be read (that is not for an index rebuild).
+std::optional<QString> examinaIndice(const QString &path, bool completo)
+{
+    std::unique_ptr<xbase::Table> table;
+    try {
+        table = xbase::Table::open(local(path), {false, false, xbase::Codepage::Windows1252});
+    } catch (const xbase::Error &) {
+        return std::nullopt;
+    }
+    try {
+        leeIndice(*table, completo);
+    } catch (const xbase::LockError &) {
+        // Busy elsewhere is not damage.
+    } catch (const xbase::Error &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::vector<IndiceDanado> IndicesDanados(const QString &folderIn, bool obra, bool completo)
@@ -689,20 +713,47 @@ std::vector<IndiceDanado> IndicesDanados(const QString &folderIn, bool obra, boo
         const QString found = existingFile(folder + d.FileName);
         if (found.isEmpty() || d.Tags.empty())
             return;
-        std::unique_ptr<xbase::Table> table;
-        try {
-            table = xbase::Table::open(local(found), {false, false, xbase::Codepage::Windows1252});
-        } catch (const xbase::Error &) {
-            return;   // the table itself: not for an index rebuild
-        }
-        try {
-            leeIndice(*table, completo);
-        } catch (const xbase::LockError &) {
-            // Busy elsewhere is not damage.
-        } catch (const xbase::Error &e) {
-            out.push_back({d.FileName, QString::fromUtf8(e.what())});
-        }
+        if (std::optional<QString> detalle = examinaIndice(found, completo))
+            out.push_back({d.FileName, *detalle});
     });
+    return out;
+}
+
+std::vector<IndiceDanado> IndicesDanadosAlAbrir(data::Connection &connection, const QStringList &tables,
+                                                std::vector<std::shared_ptr<data::Store>> &kept)
+{
+    data::listenToEngineRepairs();
+    std::vector<IndiceDanado> out;
+    QStringList seen;
+    for (const QString &name : tables) {
+        const QString path = connection.tablePath(name);
+        if (path.isEmpty() || seen.contains(path))
+            continue;
+        seen << path;
+        const QString &fileName = name;
+        std::shared_ptr<data::Store> store;
+        try {
+            store = connection.openStore(name);
+        } catch (const std::exception &) {
+            // The connection's error does not say whether the table or its index failed.
+            if (std::optional<QString> detalle = examinaIndice(path, false))
+                out.push_back({fileName, *detalle});
+            continue;
+        }
+        try {
+            for (const data::TagInfo &t : store->tags())
+                if (xbase::IndexTag *tag = store->indexTag(t.name)) {
+                    xbase::CdxCursor c(tag->cdx());
+                    c.first();
+                    c.last();
+                }
+        } catch (const xbase::LockError &) {
+        } catch (const xbase::Error &e) {
+            out.push_back({fileName, QString::fromUtf8(e.what())});
+            continue;
+        }
+        kept.push_back(std::move(store));
+    }
     return out;
 }
 
@@ -727,7 +778,12 @@ void ReconstruyeIndice(const QString &folderIn, const QString &fileName, bool ob
 
 bool OfreceReconstruirIndices(const QString &folder, bool obra, bool completo, QString *primero)
 {
-    const std::vector<IndiceDanado> danados = IndicesDanados(folder, obra, completo);
+    return OfreceReconstruirIndices(folder, obra, IndicesDanados(folder, obra, completo), primero);
+}
+
+bool OfreceReconstruirIndices(const QString &folder, bool obra, const std::vector<IndiceDanado> &danados,
+                              QString *primero)
+{
     if (danados.empty())
         return true;
     if (primero)

@@ -15,7 +15,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+namespace data {
+class Connection;
+class Store;
+}
 
 // (Position, Total, FileName): first (0, Total, "") before any table, then
 // (number + 1, Total, FileName) before each table. Returning false stops the routine.
@@ -73,6 +79,15 @@ struct IndiceDanado {
 // fault).
 std::vector<IndiceDanado> IndicesDanados(const QString &folder, bool obra, bool completo);
 
+// The quick check of `tables` of `connection`'s folder, done on the handles the connection
+// opens for them: each table is opened once through the connection, the ends of each of its
+// tags are read, and the handle is put in `kept`, so that the tables' datasets attached while
+// `kept` holds them read nothing again. A table that does not open is looked at on its own to
+// tell a damaged index from a table that cannot be read (not listed) or one busy elsewhere.
+// Missing tables are not listed. Before a listed index is rebuilt `kept` must be let go.
+std::vector<IndiceDanado> IndicesDanadosAlAbrir(data::Connection &connection, const QStringList &tables,
+                                                std::vector<std::shared_ptr<data::Store>> &kept);
+
 // Makes the structural index of `fileName` in `folder` again from the descriptor's tags; the
 // rows are not touched. It needs the table to itself: while another workstation has it open
 // the engine's error says so and nothing changes.
@@ -83,6 +98,9 @@ void ReconstruyeIndice(const QString &folder, const QString &fileName, bool obra
 // each is rebuilt and the rebuild told (data::reportRepair), then true. On no, false: the
 // caller stops as it would have, with `primero` (when given) set to the first engine message.
 bool OfreceReconstruirIndices(const QString &folder, bool obra, bool completo, QString *primero = nullptr);
+// The same question and rebuild for the damaged indexes already found.
+bool OfreceReconstruirIndices(const QString &folder, bool obra, const std::vector<IndiceDanado> &danados,
+                              QString *primero = nullptr);
 
 namespace rebuild {
 

@@ -269,14 +269,21 @@ void TDMGeneral::DataModuleCreate()
 
         // A damaged index of a general table would stop the program here, where the reindex
         // command cannot be reached: the table is sound, so the index is made again from it
-        // when the user agrees. With the structure check on, every key of every index is read.
-        checkIndexes();
+        // when the user agrees. With the structure check on, every key of every index is read
+        // before connecting; otherwise the tables the module opens are looked at as they are
+        // opened for it (kept open for the datasets, so nothing is read twice).
+        if (m_ini.check)
+            checkIndexes();
         // 6.
         connectGeneral();
+        std::vector<std::shared_ptr<data::Store>> opened;
+        if (!m_ini.check)
+            checkIndexesOnOpen(opened);
         // 7.
         versionCheck();
         // The subsystems' rules go on before anything opens.
         wireSubsystems();
+        opened.clear();
         // 8.
         openDatasets();
         // 9. and 10.
@@ -390,6 +397,27 @@ void TDMGeneral::checkIndexes()
     bool seguir = false;
     try {
         seguir = OfreceReconstruirIndices(folder, false, m_ini.check, &danado);
+    } catch (const core::ProgramEnd &) {
+        throw;
+    } catch (const std::exception &e) {
+        stop(QStringLiteral("Error de Base de datos\r\n") + QString::fromUtf8(e.what()));
+    }
+    if (!seguir)
+        stop(QStringLiteral("Error de Base de datos\r\n") + danado);
+}
+
+void TDMGeneral::checkIndexesOnOpen(std::vector<std::shared_ptr<data::Store>> &opened)
+{
+    QStringList tables;
+    for (data::Table *t : TableDatasets())
+        tables << t->tableName();
+    QString danado;
+    bool seguir = false;
+    try {
+        std::vector<IndiceDanado> danados = IndicesDanadosAlAbrir(*BravonettaGeneral, tables, opened);
+        if (!danados.empty())
+            opened.clear();   // a rebuild needs its table to itself
+        seguir = OfreceReconstruirIndices(m_ini.path, false, danados, &danado);
     } catch (const core::ProgramEnd &) {
         throw;
     } catch (const std::exception &e) {

@@ -224,6 +224,7 @@ private:
     void DataModuleCreate();
     void checkAndRebuild();
     void checkIndexes();
+    void checkIndexesOnOpen(std::vector<std::shared_ptr<data::Store>> &opened);
     // The template folder of new works (Defs_Fox in the data root): made when missing, and
     // rebuilt with the general tables when `rebuild`.
     RebuildReport CreaPlantillaObras(bool rebuild);

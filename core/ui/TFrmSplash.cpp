@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include <algorithm>
+
 TFrmSplash *FrmSplash = nullptr;
 
 TFrmSplash::TFrmSplash(const QString &title, QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
@@ -60,9 +62,17 @@ void TFrmSplash::SetGaugeMaximum(int maximum)
 {
     Gauge1->setMaximum(maximum);
     Gauge1->setValue(0);
+    m_steps = 0;
+    m_gaugePainted.invalidate();
 }
 
 void TFrmSplash::GaugeStep()
 {
-    Gauge1->setValue(Gauge1->value() + 1);
+    // The bar paints itself at once on every value it takes: like the line, it takes the steps
+    // counted so far every few hundredths of a second, and the last one always.
+    ++m_steps;
+    if (m_steps >= Gauge1->maximum() || !m_gaugePainted.isValid() || m_gaugePainted.elapsed() >= 40) {
+        Gauge1->setValue(std::min(m_steps, Gauge1->maximum()));
+        m_gaugePainted.start();
+    }
 }

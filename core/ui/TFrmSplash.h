@@ -25,6 +25,8 @@ public:
 
 private:
     QElapsedTimer m_painted;
+    QElapsedTimer m_gaugePainted;
+    int m_steps = 0;
 };
 
 extern TFrmSplash *FrmSplash;

@@ -17,6 +17,7 @@
 #include "xbase/Table.h"
 
 #include <QFileInfo>
+#include <QtEndian>
 #include <QToolBar>
 #include <functional>
 
@@ -272,6 +273,21 @@ TEST_F(StartUpTest, ADamagedGeneralIndexIsRebuiltAtStartWhenTheUserAgrees)
         {"cortado tras la cabecera", false, [](const QString &cdx) { QFile::resize(cdx, 1024); }},
         {"directorio de etiquetas pisado", false, [&](const QString &cdx) { overwrite(cdx, 512, 1024); }},
         {"falta el fichero", false, [](const QString &cdx) { QFile::remove(cdx); }},
+        // Read when the tag is walked, not when the table opens: the quick look reaches it.
+        {"la raíz de una etiqueta pisada", false,
+         [&](const QString &cdx) {
+             uint32_t header = 0;
+             {
+                 xbase::IndexedTable t = xbase::openIndexed(QFile::encodeName(QFileInfo(cdx).path() + "/Partes.dbf").toStdString());
+                 header = t.index->tag(t.index->tagDefs().back().name).cdx().headerOffset();
+             }
+             QFile f(cdx);
+             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+             ASSERT_TRUE(f.seek(header));
+             const QByteArray root = f.read(4);   // the tag's header starts with its root page
+             f.close();
+             overwrite(cdx, qFromLittleEndian<quint32>(root.constData()), 512);
+         }},
         {"una página de en medio pisada", true,
          [&](const QString &cdx) { overwrite(cdx, QFileInfo(cdx).size() / 512 / 2 * 512, 512); }},
     };
