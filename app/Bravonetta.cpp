@@ -25,8 +25,12 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QTimer>
+#include <thread>
 #include <time.h>
 #include <unistd.h>
+#ifdef BV_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace {
 
@@ -87,6 +91,12 @@ private:
 
 int main(int argc, char *argv[])
 {
+#ifdef BV_HAVE_FONTCONFIG
+    // The system's font configuration is a tenth of the start's work, all of it reading the
+    // system's own files: it is read on another thread while the application and its
+    // windowing are set up, and is there when the splash first measures a text.
+    std::thread fonts([] { FcInit(); });
+#endif
     core::WatchedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Bravonetta"));
     QApplication::setOrganizationName(QStringLiteral("Bravonetta"));
@@ -110,6 +120,9 @@ int main(int argc, char *argv[])
 
     const StartUpOptions options = BravonettaStartUpOptions(programFolder, QCoreApplication::arguments().mid(1));
 
+#ifdef BV_HAVE_FONTCONFIG
+    fonts.join();
+#endif
     StartUpSession session;
     try {
         session = StartUp(options);
