@@ -591,10 +591,10 @@ public:
 // A filter asking a field for a value that few rows have, over a table with a tag on that
 // field, takes the rows the tag holds for the value from the first row on: opening the view
 // reads those rows and no prefix of the view's order (a range holding fewer rows, a detail's,
-// is read as before). A filter no tag serves (no tag on the
-// field, or only a unique one, which holds one row of each value), or one many rows pass, is
-// walked as before: rows read one by one in the view's order, and past a few thousand of them
-// a pass over the table. Either way the view is the sorted cursor's.
+// is read as before). A filter no tag serves (no tag on the field, or only a unique one, which
+// holds one row of each value), or one many rows pass, is walked as before: rows read one by
+// one in the view's order, and past a few thousand of them a pass over the table. Either way
+// the view is the sorted cursor's.
 TEST(DatasetTagWalk, AFilterATagServesReadsOnlyTheTagsRows)
 {
     const int rows = 6000;
