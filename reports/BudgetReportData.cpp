@@ -232,6 +232,15 @@ public:
     }
 
     QVariant value(size_t r, int c) const { return m_columns[size_t(c)].value(r); }
+    void squeeze()
+    {
+        for (Column &c : m_columns) {
+            c.texts.shrink_to_fit();
+            c.numbers.shrink_to_fit();
+            c.any.shrink_to_fit();
+            c.blank.shrink_to_fit();
+        }
+    }
     QString s(size_t r, const char *field) const { return value(r, c(field)).toString().trimmed(); }
     double d(size_t r, const char *field) const { return value(r, c(field)).toDouble(); }
 
@@ -379,6 +388,9 @@ private:
         const size_t base = rows.size();
         readRows(*m_conn, m_file, m_fields, {}, "NUMPRE", m_numPre, [this](const QVariantList &row) { rows.append(row); });
         porPartida(base);
+        // Every line is read: their columns keep no room to grow, which on a long budget is
+        // tens of megabytes while the pages are laid out.
+        rows.squeeze();
     }
 
     // Lines from `base` on of each item, by the item's key, in ORDEN order.
