@@ -1,5 +1,6 @@
 #include "xbase/KeyEncoding.h"
 
+#include <bit>
 #include <cstring>
 
 namespace xbase {
@@ -21,10 +22,10 @@ void encodeNumberKey(double value, uint8_t *out8)
         bits = ~bits;
     else
         bits |= 0x8000000000000000ull;
-    for (int i = 7; i >= 0; --i) {
-        out8[i] = uint8_t(bits & 0xff);
-        bits >>= 8;
-    }
+    // Most significant byte first: one store (this runs for every numeric and date key).
+    if constexpr (std::endian::native == std::endian::little)
+        bits = __builtin_bswap64(bits);
+    std::memcpy(out8, &bits, 8);
 }
 
 std::string encodeNumberKey(double value)
@@ -90,12 +91,15 @@ void fromJulianDay(int32_t jd, int &year, int &month, int &day)
 
 int32_t julianFromDbf(const char *s)
 {
-    int v[8];
+    // The eight digits checked together, without a branch for each.
+    unsigned v[8];
+    bool digits = true;
     for (int i = 0; i < 8; ++i) {
-        if (s[i] < '0' || s[i] > '9')
-            return 0;
-        v[i] = s[i] - '0';
+        v[i] = unsigned(uint8_t(s[i])) - unsigned('0');
+        digits &= v[i] <= 9;
     }
+    if (!digits)
+        return 0;
     return julianDay(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]);
 }
 
