@@ -6,6 +6,7 @@
 #include "reports/ListingTables.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace reports {
 
@@ -26,18 +27,36 @@ struct Apuntes {
 
     Apuntes(data::Connection &general, const QString &numEmp, const QString &tipCuen = QString())
     {
-        rows = readAllRows(general, QStringLiteral("Saldos.dbf"));
-        for (size_t r = 0; r < rows.rows.size(); ++r) {
-            if (!numEmp.isEmpty() && rows.s(r, "NUMEMP") != numEmp)
-                continue;
-            if (!tipCuen.isEmpty() && rows.s(r, "TIPCUEN") != tipCuen)
-                continue;
-            porCuenta[rows.s(r, "TIPCUEN") + QLatin1Char('|') + rows.s(r, "CODI")].push_back(r);
+        // One kind of account: its entries through the ledger's tag on the kind (in record
+        // order, as a read of the whole ledger gives them); else, or without that tag, the
+        // whole ledger.
+        std::optional<RangedRows> deUnTipo;
+        if (!tipCuen.isEmpty())
+            deUnTipo.emplace(general, QStringLiteral("Saldos.dbf"),
+                             RangedRows::Tag{QStringLiteral("TIPCUEN"), QStringLiteral("TIPCUEN+CODI")}, QStringList());
+        if (deUnTipo && deUnTipo->usable()) {
+            deUnTipo->readInRecordOrder({{{tipCuen}, {tipCuen}}});
+            rows = deUnTipo->takeRows();
+        } else {
+            rows = readAllRows(general, QStringLiteral("Saldos.dbf"));
         }
+        // Columns found once: the rows are many.
+        const int cEmp = rows.c("NUMEMP"), cTipo = rows.c("TIPCUEN"), cCodi = rows.c("CODI"), cFecha = rows.c("DATAFAC");
+        auto texto = [&](size_t r, int c) { return c < 0 ? QString() : rows.rows[r][c].toString().trimmed(); };
+        for (size_t r = 0; r < rows.rows.size(); ++r) {
+            if (!numEmp.isEmpty() && texto(r, cEmp) != numEmp)
+                continue;
+            const QString tipo = texto(r, cTipo);
+            if (!tipCuen.isEmpty() && tipo != tipCuen)
+                continue;
+            porCuenta[tipo + QLatin1Char('|') + texto(r, cCodi)].push_back(r);
+        }
+        std::vector<QDate> fechas(rows.rows.size());
+        if (cFecha >= 0)
+            for (size_t r = 0; r < rows.rows.size(); ++r)
+                fechas[r] = rows.rows[r][cFecha].toDate();
         for (auto it = porCuenta.begin(); it != porCuenta.end(); ++it)
-            std::stable_sort(it->begin(), it->end(), [&](size_t a, size_t b) {
-                return rows.v(a, "DATAFAC").toDate() < rows.v(b, "DATAFAC").toDate();
-            });
+            std::stable_sort(it->begin(), it->end(), [&](size_t a, size_t b) { return fechas[a] < fechas[b]; });
         const Rows vto = readRows(general, QStringLiteral("Vencimientos.dbf"),
                                   {QStringLiteral("APUNT"), QStringLiteral("DATAVTO")}, {});
         for (size_t r = 0; r < vto.rows.size(); ++r)

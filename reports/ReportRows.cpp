@@ -199,7 +199,10 @@ RangedRows::RangedRows(data::Connection &c, const QString &file, const Tag &tag,
                           t.expression.toUpper().remove(QLatin1Char(' ')).startsWith(tag.leading.toUpper()));
     if (!found)
         return;
-    m_reader = std::make_unique<RowReader>(store, file, fields, QStringList());
+    QStringList campos = fields, memos;
+    if (campos.isEmpty())
+        camposGuardados(store->schema(), campos, memos);
+    m_reader = std::make_unique<RowReader>(store, file, campos, memos);
     m_rows = m_reader->empty();
     m_record.resize(store->schema().recordLength());
     m_cursor = std::make_unique<data::Table>(c, file);
@@ -291,16 +294,19 @@ void RangedRows::readInRecordOrder(const std::vector<std::pair<QVariantList, QVa
     const size_t len = store.schema().recordLength();
     std::vector<uint8_t> run;
     for (size_t i = 0; i < recnos.size();) {
-        // A run of consecutive record numbers, read at once (a bounded buffer).
+        // A stretch of the file holding the next records, read at once (small gaps read over,
+        // the buffer bounded): records a few apart cost one read, not one each.
         size_t j = i + 1;
-        while (j < recnos.size() && recnos[j] == recnos[j - 1] + 1 && j - i < 512)
+        while (j < recnos.size() && recnos[j] - recnos[j - 1] <= 8 && recnos[j] - recnos[i] < 1024)
             ++j;
-        const uint32_t count = uint32_t(j - i);
+        const uint32_t first = recnos[i], count = recnos[j - 1] - first + 1;
         run.resize(len * count);
-        const uint32_t got = store.readRecords(recnos[i], count, run.data());
-        for (uint32_t k = 0; k < got; ++k)
-            if (run[len * k] != '*' || m_showDeleted)
-                m_reader->append(m_rows, run.data() + len * k, recnos[i] + k);
+        const uint32_t got = store.readRecords(first, count, run.data());
+        for (size_t k = i; k < j; ++k) {
+            const uint32_t at = recnos[k] - first;
+            if (at < got && (run[len * at] != '*' || m_showDeleted))
+                m_reader->append(m_rows, run.data() + len * at, recnos[k]);
+        }
         i = j;
     }
 }

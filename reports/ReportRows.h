@@ -81,7 +81,8 @@ class RangedRows {
 public:
     // `order`: fields "A;B" (the table's tag on them serves it when there is one).
     RangedRows(data::Connection &c, const QString &file, const QString &order);
-    // Only `fields` kept, read in the order of the table's tag `tag` whose key begins with
+    // Only `fields` kept (none given: every stored field, as readAllRows keeps them), read in
+    // the order of the table's tag `tag` whose key begins with
     // `leading` (e.g. "NOBRA+DTOS(DATA)"): the ranges then bound those leading parts. Nothing is
     // read (usable() false) when the table lacks that tag, so that the caller reads the table
     // as a whole instead.
