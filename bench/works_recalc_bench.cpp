@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -85,6 +86,15 @@ double readCalls()
     return 0;
 }
 
+// Pages of memory this process was given so far: on a virtual machine each new page costs as
+// much as a small system call, so what a run holds counts.
+double pagesTaken()
+{
+    struct rusage u {};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_minflt);
+}
+
 void copyFolder(const QString &from, const QString &to)
 {
     QDir().mkpath(to);
@@ -102,21 +112,24 @@ static void BM_RecalculateBudget(benchmark::State &state)
     const QString plantilla = dir.filePath("plantilla");
     buildWorks(plantilla, int(state.range(0)));
     int run = 0;
-    double reads = 0;
+    double reads = 0, pages = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QString folder = dir.filePath(QStringLiteral("obra%1").arg(run++));
         copyFolder(plantilla, folder);
-        const double before = readCalls();
+        const double before = readCalls(), pagesBefore = pagesTaken();
         state.ResumeTiming();
         works::RecalculaPresupuesto(folder, "332/2014", "0001", {});
         state.PauseTiming();
         reads += readCalls() - before;
+        pages += pagesTaken() - pagesBefore;
         state.ResumeTiming();
     }
     state.counters["items"] = double(state.range(0));
     // Read system calls of one recalculation: about one per row is the goal.
     state.counters["reads"] = reads / double(std::max(run, 1));
+    // Pages of memory one recalculation was given.
+    state.counters["pages"] = pages / double(std::max(run, 1));
 }
 BENCHMARK(BM_RecalculateBudget)->ArgName("items")->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -7,10 +7,13 @@
 #include "data/WriteScope.h"
 #include "xbase/Error.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace data {
 
 RowAccess::RowAccess(std::shared_ptr<Store> store, QString name)
-    : m_store(std::move(store)), m_name(std::move(name)), m_rec(m_store->schema().recordLength())
+    : m_store(std::move(store)), m_name(std::move(name)), m_rec(m_store->schema().recordLength()), m_row(m_rec.data())
 {
     m_store->syncWithDisk();
 }
@@ -18,7 +21,7 @@ RowAccess::RowAccess(std::shared_ptr<Store> store, QString name)
 // The dataset's cursor has taken note of the table already; syncing here would move the
 // ground under a row being edited.
 RowAccess::RowAccess(const Dataset &ds)
-    : m_store(ds.store()), m_name(ds.name()), m_rec(m_store->schema().recordLength())
+    : m_store(ds.store()), m_name(ds.name()), m_rec(m_store->schema().recordLength()), m_row(m_rec.data())
 {
 }
 
@@ -30,8 +33,26 @@ uint32_t RowAccess::count()
 
 bool RowAccess::read(uint32_t r)
 {
-    m_store->readRecord(r, m_rec.data());
-    return m_rec[0] != '*';
+    const size_t reclen = m_rec.size();
+    const bool current = m_blockVersion == m_store->localVersion();
+    if (!(current && r - m_blockFirst < m_blockCount) && r == m_lastRead + 1 && reclen > 0) {
+        // A pass in file order: the rows from here on are read a block at a time, straight
+        // from the file into the same buffer (what this process's writes changed comes back
+        // with them).
+        const uint32_t rows = uint32_t(std::max<size_t>(1, kBlockBytes / reclen));
+        m_block.resize(size_t(rows) * reclen);
+        m_blockVersion = m_store->localVersion();
+        m_blockFirst = r;
+        m_blockCount = m_store->readRecords(r, rows, m_block.data());
+    }
+    m_lastRead = r;
+    if (m_blockVersion == m_store->localVersion() && r - m_blockFirst < m_blockCount) {
+        m_row = m_block.data() + size_t(r - m_blockFirst) * reclen;
+    } else {
+        m_store->readRecord(r, m_rec.data());
+        m_row = m_rec.data();
+    }
+    return m_row[0] != '*';
 }
 
 int RowAccess::index(const char *name) const
@@ -44,12 +65,12 @@ int RowAccess::index(const char *name) const
 
 QVariant RowAccess::value(int field) const
 {
-    return codec::readValue(m_store->schema()[size_t(field)], m_rec.data());
+    return codec::readValue(m_store->schema()[size_t(field)], m_row);
 }
 
 QString RowAccess::memo(int field) const
 {
-    return QString::fromUtf8(m_store->readMemo(m_rec.data(), field));
+    return QString::fromUtf8(m_store->readMemo(m_row, field));
 }
 
 const QString &RowAccess::context(int field)
@@ -83,7 +104,13 @@ void RowAccess::write(uint32_t r, const std::vector<std::pair<int, QVariant>> &v
         // The same bytes: nothing to write, nothing for a scope to keep.
         if (m_new != m_was) {
             WriteScope::beforeWrite(m_store, r, {}, m_was.data(), m_new.data());
+            const bool current = m_blockVersion == m_store->localVersion();
             m_store->writeRecord(r, m_new.data(), {});
+            // The block read ahead stays good when this write is all that changed.
+            if (current && r - m_blockFirst < m_blockCount) {
+                std::memcpy(m_block.data() + size_t(r - m_blockFirst) * m_rec.size(), m_new.data(), m_rec.size());
+                m_blockVersion = m_store->localVersion();
+            }
         }
     } catch (const xbase::Error &e) {
         m_store->unlockRecord(r);

@@ -61,6 +61,12 @@ private:
     std::shared_ptr<Store> m_store;
     QString m_name;
     std::vector<uint8_t> m_rec;
+    const uint8_t *m_row = nullptr; // the record read last: in m_rec, or in the block
+    // Rows read ahead by a pass in file order, as of the store's version m_blockVersion.
+    static constexpr size_t kBlockBytes = 64 * 1024;
+    std::vector<uint8_t> m_block;
+    uint32_t m_blockFirst = 0, m_blockCount = 0, m_lastRead = 0;
+    uint64_t m_blockVersion = 0;
     std::vector<uint8_t> m_was, m_new; // a write's record as read under its lock, and as it goes
     std::vector<QString> m_contexts;
 };

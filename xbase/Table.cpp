@@ -42,8 +42,10 @@ constexpr uint64_t kFilePage = 4096;
 // in one go), its old bytes, its new bytes, checksum.
 constexpr char kRowNoteMagic[4] = {'B', 'V', 'R', 'N'};
 constexpr size_t kRowNoteHead = 16;
+// Changed rows a bulk holds are kept in chunks of this size.
+constexpr size_t kEditChunkBytes = size_t(256) << 10;
 // Neighbouring rows a bulk writes back go out together, up to this many bytes a write.
-constexpr size_t kRunBytes = size_t(1) << 20;
+constexpr size_t kRunBytes = size_t(256) << 10;
 
 uint32_t noteChecksum(const uint8_t *p, size_t n)
 {
@@ -458,7 +460,7 @@ void Table::loadBlock(uint32_t recno)
         // This handle reads its own held-back changes.
         auto overlay = [&](uint32_t r, uint32_t slot) {
             if (r >= first && r < first + whole)
-                std::memcpy(m_cache.data() + size_t(r - first) * reclen, m_edits.data() + size_t(slot) * reclen, reclen);
+                std::memcpy(m_cache.data() + size_t(r - first) * reclen, editRow(slot), reclen);
         };
         if (m_editSlots.size() < whole) {
             for (const auto &[r, slot] : m_editSlots)
@@ -624,8 +626,18 @@ uint8_t *Table::heldBack(uint32_t recno)
         size_t(recno - m_pendingFirst) * reclen < m_pending.size())
         return m_pending.data() + size_t(recno - m_pendingFirst) * reclen;
     if (auto it = m_editSlots.find(recno); it != m_editSlots.end())
-        return m_edits.data() + size_t(it->second) * reclen;
+        return editRow(it->second);
     return nullptr;
+}
+
+uint8_t *Table::editRow(uint32_t slot)
+{
+    const uint32_t reclen = m_header.recordLength;
+    const uint32_t perChunk = std::max<uint32_t>(1, uint32_t(kEditChunkBytes / reclen));
+    const size_t chunk = slot / perChunk;
+    while (m_editChunks.size() <= chunk)
+        m_editChunks.emplace_back(new uint8_t[size_t(perChunk) * reclen]);
+    return m_editChunks[chunk].get() + size_t(slot % perChunk) * reclen;
 }
 
 void Table::holdBack(uint32_t recno, const uint8_t *rec)
@@ -633,10 +645,9 @@ void Table::holdBack(uint32_t recno, const uint8_t *rec)
     const uint32_t reclen = m_header.recordLength;
     uint8_t *at = heldBack(recno);
     if (!at) {
-        const uint32_t slot = uint32_t(m_edits.size() / reclen);
-        m_edits.resize(m_edits.size() + reclen);
+        const uint32_t slot = m_editRows++;
         m_editSlots.emplace(recno, slot);
-        at = m_edits.data() + size_t(slot) * reclen;
+        at = editRow(slot);
     }
     std::memcpy(at, rec, reclen);
     uint32_t idx = recno - m_cacheFirst;
@@ -683,18 +694,18 @@ void Table::writeHeldBackEdits()
         while (i + n < order.size() && n < perRun && order[i + n].first == order[i].first + n)
             ++n;
         if (n == 1) {
-            writeRow(order[i].first, m_edits.data() + size_t(order[i].second) * reclen);
+            writeRow(order[i].first, editRow(order[i].second));
         } else {
             note.resize(kRowNoteHead + 2 * n * reclen + 4);
             uint8_t *rows = note.data() + kRowNoteHead + n * reclen;
             for (size_t k = 0; k < n; ++k)
-                std::memcpy(rows + k * reclen, m_edits.data() + size_t(order[i + k].second) * reclen, reclen);
+                std::memcpy(rows + k * reclen, editRow(order[i + k].second), reclen);
             writeRows(order[i].first, uint32_t(n), note);
         }
         i += n;
     }
     m_editSlots.clear();
-    m_edits.clear();
+    m_editRows = 0;
 }
 
 void Table::throwLock() const
@@ -1358,7 +1369,7 @@ void Table::finishBulk()
         // Records that could not be written are lost with the lock: the header on disk
         // never counted them. Start again from the file.
         m_editSlots.clear();
-        m_edits.clear();
+        m_editRows = 0;
         m_memosToRelease.clear();
         m_pending.clear();
         m_pendingFirst = 0;

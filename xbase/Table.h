@@ -271,7 +271,12 @@ private:
     uint32_t m_pendingFirst = 0;
     // ... and records changed under the bulk (slot by record number), with the memo blocks
     // their old versions pointed at, given up once the new versions are written.
-    std::vector<uint8_t> m_edits;
+    // The changed records sit in chunks of a fixed size, so that a bulk that grows never
+    // copies what it holds (nor asks the system for twice the memory); they are kept for the
+    // next bulk.
+    std::vector<std::unique_ptr<uint8_t[]>> m_editChunks;
+    uint32_t m_editRows = 0;
+    uint8_t *editRow(uint32_t slot);
     std::unordered_map<uint32_t, uint32_t> m_editSlots;
     std::vector<uint32_t> m_memosToRelease;
     std::vector<uint32_t> m_recordLocks;
