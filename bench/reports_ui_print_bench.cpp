@@ -1,13 +1,17 @@
 // Budgets of 10,000, 20,000 and 40,000 items (50 chapters, two measurement and two
 // decomposition lines per item) through the shipped "Presupuesto y Mediciones" template:
 //   BM_BudgetToPdf             rows read and computed, pages prepared, PDF written (goals:
-//                              10,000 items <= 2.5 s, 40,000 <= 10 s and <= 300 MB, linear);
+//                              40,000 items <= 4 s and <= 250 MB, at most x2.1 the time of
+//                              20,000);
 //   BM_PreparedPagesToPdf      the PDF writer alone, on pages prepared once;
 //   BM_BudgetFirstPreviewPage  what the preview waits for before its first page shows: rows
 //                              read and computed, pages prepared until the first one is final,
 //                              that page painted (goal <= 0.5 s whatever the size).
 // Counters split the time: rows_s (rows read and computed), prepare_s (pages laid out), pdf_s;
-// peak_MB is the peak resident memory of the run (the budget's tables built before it).
+// peak_MB is the peak resident memory of the run (the budget's tables built before it). What a
+// smaller size left in the heap counts in a larger one's peak: run each size in its own process,
+//     for n in 20000 40000; do
+//         build/bench/reports_ui_print_bench --benchmark_filter="BM_BudgetToPdf/items:$n/"; done
 #include "core/DatabaseRebuild.h"
 #include "data/Connection.h"
 #include "data/Table.h"
