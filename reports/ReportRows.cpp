@@ -147,6 +147,14 @@ void readRows(data::Connection &c, const QString &file, const QStringList &field
 namespace {
 
 // The stored fields of `schema` a report keeps (pictures left out), and which of them are memos.
+// Whether tag key `expression` is `leading` or begins with it and goes on with another part.
+bool keyBeginsWith(QString expression, QString leading)
+{
+    expression = expression.toUpper().remove(QLatin1Char(' '));
+    leading = leading.toUpper().remove(QLatin1Char(' '));
+    return expression == leading || expression.startsWith(leading + QLatin1Char('+'));
+}
+
 void camposGuardados(const xbase::Schema &schema, QStringList &fields, QStringList &memos)
 {
     for (size_t i = 0; i < schema.size(); ++i) {
@@ -196,7 +204,7 @@ RangedRows::RangedRows(data::Connection &c, const QString &file, const Tag &tag,
     for (const auto &t : store->tags())
         found = found || (t.name.compare(tag.name, Qt::CaseInsensitive) == 0 && !t.descending &&
                           t.forExpression.trimmed().isEmpty() &&
-                          t.expression.toUpper().remove(QLatin1Char(' ')).startsWith(tag.leading.toUpper()));
+                          keyBeginsWith(t.expression, tag.leading));
     if (!found)
         return;
     QStringList campos = fields, memos;
@@ -236,6 +244,10 @@ bool RangedRows::recnosOfTag(const std::vector<std::pair<QVariantList, QVariantL
     auto valor = [](const QVariant &v, xbase::Value &out) {
         if (v.typeId() == QMetaType::QString) {
             out = xbase::Value::fromString(v.toString().toStdString());
+            return true;
+        }
+        if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double) {
+            out = xbase::Value::fromDouble(v.toDouble());
             return true;
         }
         if (v.typeId() == QMetaType::QDate && v.toDate().isValid()) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace reports {
 
@@ -316,7 +317,31 @@ std::optional<InformePresupuesto> PreparaInformeAlmacen(data::Connection &genera
 {
     InformePresupuesto out;
     const Rows cab = readAllRows(general, QStringLiteral("CabExistencias.dbf"));
-    const Rows det = readAllRows(general, QStringLiteral("DetExistencias.dbf"));
+    std::vector<size_t> docs;
+    for (size_t r = 0; r < cab.rows.size(); ++r)
+        if (EnFechas(cab.v(r, "DATA").toDate(), desde, hasta) && (tipo.isEmpty() || cab.s(r, "TIPO") == tipo))
+            docs.push_back(r);
+    // The lines of the chosen documents alone, through the lines' tag on the document number
+    // (in record order, as a read of every line gives them); loose lines, or without that tag,
+    // every line.
+    Rows det;
+    std::optional<RangedRows> deDocs;
+    const bool numerados = std::all_of(docs.begin(), docs.end(), [&](size_t d) {
+        const QVariant n = cab.v(d, "NUM");
+        return !n.isNull() && (n.typeId() == QMetaType::Int || n.typeId() == QMetaType::LongLong || n.typeId() == QMetaType::Double);
+    });
+    if (!lineasSueltas && numerados)
+        deDocs.emplace(general, QStringLiteral("DetExistencias.dbf"), RangedRows::Tag{QStringLiteral("NUM"), QStringLiteral("NUM")},
+                       QStringList());
+    if (deDocs && deDocs->usable()) {
+        std::vector<std::pair<QVariantList, QVariantList>> rangos;
+        for (size_t d : docs)
+            rangos.push_back({{cab.v(d, "NUM")}, {cab.v(d, "NUM")}});
+        deDocs->readInRecordOrder(rangos);
+        det = deDocs->takeRows();
+    } else {
+        det = readAllRows(general, QStringLiteral("DetExistencias.dbf"));
+    }
     QHash<QString, bool> conStock;
     if (soloConExistencias) {
         const Rows mat = readRows(general, QStringLiteral("Materiales.dbf"), {QStringLiteral("CODI"), QStringLiteral("STOCK")}, {});
@@ -333,10 +358,6 @@ std::optional<InformePresupuesto> PreparaInformeAlmacen(data::Connection &genera
         return !soloConExistencias || conStock.value(det.s(l, "CODART"), false);
     };
 
-    std::vector<size_t> docs;
-    for (size_t r = 0; r < cab.rows.size(); ++r)
-        if (EnFechas(cab.v(r, "DATA").toDate(), desde, hasta) && (tipo.isEmpty() || cab.s(r, "TIPO") == tipo))
-            docs.push_back(r);
     std::stable_sort(docs.begin(), docs.end(), [&](size_t a, size_t b) {
         const QString ka = cab.s(a, "OBRA") + QLatin1Char('|') + cab.s(a, "TIPO") + QLatin1Char('|') +
                            cab.v(a, "DATA").toDate().toString(Qt::ISODate);
