@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringBuilder>
+#include <cmath>
 #include <vector>
 
 using namespace certifications::comun;
@@ -54,10 +55,19 @@ std::vector<const char *> campos(Operacion op)
     return out;
 }
 
+// ORDEN with three decimals. A whole number (the usual ORDEN) is written without going through
+// the formatting of a double: the same text, for a fraction of its cost on every row of a walk.
+QString ordenTexto(double orden)
+{
+    if (orden == std::trunc(orden) && std::fabs(orden) < 1e15 && !(orden == 0 && std::signbit(orden)))
+        return QString::number(qint64(orden)) % QLatin1String(".000");
+    return QString::number(orden, 'f', 3);
+}
+
 QString claveTexto(const QString &numpre, const QString &master, int nivel, double orden)
 {
     return numpre.left(4) % QChar(0x1f) % master % QChar(0x1f) % QString::number(nivel) % QChar(0x1f) %
-           QString::number(orden, 'f', 3);
+           ordenTexto(orden);
 }
 
 QString claveTexto(const data::Dataset &ds)
@@ -585,22 +595,28 @@ void ajustaCantidades(TDMObra &obra, const QString &numPre, bool soloPartidas, c
 
     auto c = cursor(obra, "CODCERT.DBF", kOrdenArbol);
     c->setRange({numPre});
-    std::vector<FilaCert> filas;
+    std::vector<FilaCert> propias;
+    std::vector<const FilaCert *> filas;
     if (leidas) {
+        filas.reserve(leidas->size());
         for (const FilaCert &f : *leidas)
             if (!f.borrada && (!soloPartidas || f.nivel == 9))
-                filas.push_back(f);
+                filas.push_back(&f);
     } else {
-        filas.reserve(filasPrevistas(*c));
+        propias.reserve(filasPrevistas(*c));
         const CamposCert campos(*c);
         for (c->first(); !c->eof(); c->next())
             if (!soloPartidas || campos.nivel.asInteger() == 9)
-                filas.push_back(leeFilaCert(*c, campos));
+                propias.push_back(leeFilaCert(*c, campos));
+        filas.reserve(propias.size());
+        for (const FilaCert &f : propias)
+            filas.push_back(&f);
     }
 
     data::TableLockGuard lockC(*c);
     data::TableLockGuard lockR(*r);
-    for (const FilaCert &f : filas) {
+    for (const FilaCert *fila : filas) {
+        const FilaCert &f = *fila;
         double suma = 0;
         static const std::vector<FilaRes> kNinguna;
         const auto it = cantidades.constFind(claveCantidades(f.nobra, f.numpre, f.master, f.cap, f.subcap));
