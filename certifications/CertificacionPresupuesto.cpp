@@ -21,7 +21,9 @@
 #include <QHash>
 #include <QSet>
 #include <QStringBuilder>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using namespace certifications::comun;
@@ -55,19 +57,34 @@ std::vector<const char *> campos(Operacion op)
     return out;
 }
 
-// ORDEN with three decimals. A whole number (the usual ORDEN) is written without going through
-// the formatting of a double: the same text, for a fraction of its cost on every row of a walk.
-QString ordenTexto(double orden)
-{
-    if (orden == std::trunc(orden) && std::fabs(orden) < 1e15 && !(orden == 0 && std::signbit(orden)))
-        return QString::number(qint64(orden)) % QLatin1String(".000");
-    return QString::number(orden, 'f', 3);
-}
-
+// NUMPRE (its first four characters), MASTER, NIVEL and ORDEN with three decimals. A whole
+// ORDEN (the usual one) is written without going through the formatting of a double: the same
+// text, for a fraction of its cost.
+// Made on every row of a walk: one allocation, the numbers written in place.
 QString claveTexto(const QString &numpre, const QString &master, int nivel, double orden)
 {
-    return numpre.left(4) % QChar(0x1f) % master % QChar(0x1f) % QString::number(nivel) % QChar(0x1f) %
-           ordenTexto(orden);
+    char n[16];
+    const auto fin = std::to_chars(n, n + sizeof n, nivel).ptr;
+    char o[32];
+    qsizetype largo = 0;
+    QString ordenLargo;
+    if (orden == std::trunc(orden) && std::fabs(orden) < 1e15 && !(orden == 0 && std::signbit(orden))) {
+        char *p = std::to_chars(o, o + sizeof o - 4, qint64(orden)).ptr;
+        std::memcpy(p, ".000", 4);
+        largo = (p + 4) - o;
+    } else {
+        ordenLargo = QString::number(orden, 'f', 3);
+    }
+    const QStringView np = QStringView(numpre).left(4);
+    QString k;
+    k.reserve(np.size() + master.size() + (fin - n) + (ordenLargo.isNull() ? largo : ordenLargo.size()) + 3);
+    k.append(np).append(QChar(0x1f)).append(master).append(QChar(0x1f));
+    k.append(QLatin1StringView(n, fin - n)).append(QChar(0x1f));
+    if (ordenLargo.isNull())
+        k.append(QLatin1StringView(o, largo));
+    else
+        k.append(ordenLargo);
+    return k;
 }
 
 QString claveTexto(const data::Dataset &ds)
@@ -98,6 +115,12 @@ QStringView sinBlancosFinales(QStringView s)
 
 bool iguales(const QVariant &a, const QVariant &b)
 {
+    // Two texts or two numbers, as the fields give them: compared where they are.
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+        return sinBlancosFinales(*static_cast<const QString *>(a.constData()))
+               == sinBlancosFinales(*static_cast<const QString *>(b.constData()));
+    if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double)
+        return *static_cast<const double *>(a.constData()) == *static_cast<const double *>(b.constData());
     if (esNumero(a) || esNumero(b))
         return a.toDouble() == b.toDouble();
     if (a.metaType().id() == QMetaType::Bool || b.metaType().id() == QMetaType::Bool)
@@ -135,6 +158,26 @@ struct Texto {
     }
 };
 
+// A number field of a walk, the same way: taken from the row's values when they hold it as a
+// number (what the field would give), else from the field.
+struct Numero {
+    const data::Field &campo;
+    int pos = -1;
+    Numero(const data::Field &f, const std::vector<data::Field *> &fields) : campo(f)
+    {
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (fields[i] == &f)
+                pos = int(i);
+    }
+    double lee(const std::vector<QVariant> &valores) const
+    {
+        if (pos >= 0 && valores[size_t(pos)].typeId() == QMetaType::Double)
+            return *static_cast<const double *>(valores[size_t(pos)].constData());
+        return campo.asFloat();
+    }
+    int entero(const std::vector<QVariant> &valores) const { return int(data::RoundDec(lee(valores), 0)); }
+};
+
 // Rows of the table a walk will visit at most: room reserved once for all of them.
 size_t filasPrevistas(const data::Dataset &ds)
 {
@@ -153,7 +196,7 @@ std::vector<FilaPresupuesto> leePresupuesto(TDMObra &obra, const QString &numPre
     const Texto nobra((*p)["NOBRA"], fields), numpre((*p)["NUMPRE"], fields), master((*p)["MASTER"], fields),
         codigo((*p)["CODIGO"], fields), cap((*p)["CAP"], fields), subcap((*p)["SUBCAP"], fields),
         denompre((*p)["DENOMPRE"], fields);
-    const data::Field &nivel = (*p)["NIVEL"], &orden = (*p)["ORDEN"];
+    const Numero nivel((*p)["NIVEL"], fields), orden((*p)["ORDEN"], fields);
     std::vector<FilaPresupuesto> out;
     out.reserve(filasPrevistas(*p));
     for (p->first(); !p->eof(); p->next()) {
@@ -162,8 +205,8 @@ std::vector<FilaPresupuesto> leePresupuesto(TDMObra &obra, const QString &numPre
         for (data::Field *fld : fields)
             valores.push_back(fld->value());
         out.push_back({nobra.lee(valores), numpre.lee(valores), master.lee(valores), codigo.lee(valores),
-                       cap.lee(valores), subcap.lee(valores), denompre.lee(valores), nivel.asInteger(),
-                       orden.asFloat(), std::move(valores)});
+                       cap.lee(valores), subcap.lee(valores), denompre.lee(valores), nivel.entero(valores),
+                       orden.lee(valores), std::move(valores)});
     }
     return out;
 }
@@ -274,6 +317,7 @@ struct IndiceCert {
         const CamposCert campos(c);
         const Texto nobra(campos.nobra, fields), master(campos.master, fields), codigo(campos.codigo, fields),
             cap(campos.cap, fields), subcap(campos.subcap, fields);
+        const Numero nivel(campos.nivel, fields), orden(campos.orden, fields);
         const size_t previstas = filasPrevistas(c);
         filas.reserve(previstas);
         guardadas.reserve(previstas);
@@ -294,8 +338,8 @@ struct IndiceCert {
                        codigo.lee(valores),
                        cap.lee(valores),
                        subcap.lee(valores),
-                       campos.nivel.asInteger(),
-                       campos.orden.asFloat(),
+                       nivel.entero(valores),
+                       orden.lee(valores),
                        campos.cantcert.asFloat(),
                        campos.porc.asBoolean(),
                        false,
