@@ -351,8 +351,10 @@ struct IndiceCert {
                 porCodigo[f.numpre % QChar(0x1f) % f.codigo].push_back(i);
             guardada(f);
             filas.push_back(std::move(f));
-            if (!porClave.contains(k))
-                porClave.insert(k, i);
+            const qsizetype antes = porClave.size();
+            int &primera = porClave[k];   // the first row with the key stays
+            if (porClave.size() != antes)
+                primera = i;
         }
     }
     int porClaveDe(const FilaPresupuesto &p) const { return porClave.value(claveTexto(p.numpre, p.master, p.nivel, p.orden), -1); }
@@ -848,17 +850,17 @@ bool RecalculaCertificacion(TDMObra &obra, const QString &numPre)
     // Every budget row is written over its certification row (appended when missing) with
     // the quantity its certifications add up to; chapters have none, and carry 0.
     std::vector<bool> usada(indice.filas.size(), false);
-    QSet<QString> clavesPresupuesto;
-    clavesPresupuesto.reserve(qsizetype(presupuesto.size()));
+    // By the first certification row of each tree key: whether a budget row has that key.
+    std::vector<bool> enPresupuesto(indice.filas.size(), false);
     data::TableLockGuard lock(*c);
     Extra extra{{"CANTCERT", 0.0}, {"PORC", false}};   // one for every row, its values set per row
     for (const FilaPresupuesto &p : presupuesto) {
         const Cantidades cant = cantidades.value(claveCantidades(p.nobra, p.numpre, p.master, p.cap, p.subcap));
         extra[0].second = cant.suma;
         extra[1].second = cant.porc;
-        const QString clave = claveTexto(p.numpre, p.master, p.nivel, p.orden);
-        clavesPresupuesto.insert(clave);
-        const int i = indice.porClave.value(clave, -1);
+        const int i = indice.porClave.value(claveTexto(p.numpre, p.master, p.nivel, p.orden), -1);
+        if (i >= 0)
+            enPresupuesto[size_t(i)] = true;
         if (i >= 0 && !usada[size_t(i)]) {
             usada[size_t(i)] = true;
             if (difiere(indice.filas[size_t(i)], p, extra)) {
@@ -877,8 +879,11 @@ bool RecalculaCertificacion(TDMObra &obra, const QString &numPre)
         if (usada[i])
             continue;
         const FilaCert &f = indice.filas[i];
-        if (conservar && !clavesPresupuesto.contains(claveTexto(f.numpre, f.master, f.nivel, f.orden)))
-            continue;
+        if (conservar) {
+            const int primera = indice.porClave.value(claveTexto(f.numpre, f.master, f.nivel, f.orden), -1);
+            if (primera < 0 || !enPresupuesto[size_t(primera)])
+                continue;
+        }
         c->gotoBookmark(f.marca);
         c->deleteRecord();
         indice.borrada(int(i));
