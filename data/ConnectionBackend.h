@@ -3,6 +3,8 @@
 
 #include "data/Connection.h"
 
+#include <functional>
+
 namespace data {
 
 class Connection::Backend {
@@ -40,6 +42,10 @@ bool keepTable(Store &store);
 enum class KeptTable { No, NotLooked, Looked };
 KeptTable keptTable(const Store &store);
 void setKeptTableLooked(Store &store);
+// Whether the store's table holds its writes back in memory just now (under its table lock),
+// and what runs right before it writes them into the file.
+bool writesHeldBack(const Store &store);
+void setBeforeBulkWrite(Store &store, std::function<void()> hook);
 void releaseKeptLocks(Store &store);
 bool releaseKeptLock(Store &store, uint32_t recno);
 std::unique_ptr<Connection::Backend> makeXbaseBackend(const QString &folder);

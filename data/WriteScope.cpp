@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <dirent.h>
 #include <exception>
 #include <fcntl.h>
@@ -292,8 +293,13 @@ public:
     }
     ~Journal()
     {
-        if (m_fd >= 0)
-            ::close(m_fd); // an unfinished journal stays for the folder's next open
+        if (m_fd >= 0) {
+            // An unfinished journal stays for the folder's next open, whole (a forked child's
+            // copy leaves it to its parent).
+            if (!m_held.empty() && m_owner == ::getpid())
+                (void)writeAll(m_fd, m_held.data(), m_held.size());
+            ::close(m_fd);
+        }
         std::lock_guard<std::mutex> lock(g_ownMutex);
         g_ownJournals.erase(m_id);
     }
@@ -301,13 +307,32 @@ public:
     // `entry` (and what was held back) reaches the file now, before the write it protects.
     void write(const QByteArray &entry)
     {
-        m_held.append(entry);
-        if (!writeAll(m_fd, m_held.constData(), size_t(m_held.size())))
+        if (!m_held.empty()) {
+            m_held.insert(m_held.end(), entry.constData(), entry.constData() + entry.size());
+            writeHeld();
+            return;
+        }
+        if (!writeAll(m_fd, entry.constData(), size_t(entry.size())))
+            throw DataError(QStringLiteral("No se puede escribir el diario de escritura %1: %2").arg(m_path, errnoText()));
+    }
+    // Goes with the next write: it protects nothing on its own.
+    void hold(const QByteArray &entry) { m_held.insert(m_held.end(), entry.constData(), entry.constData() + entry.size()); }
+    // Protects a write a table lock holds back in memory: it waits with it, and reaches the
+    // file in blocks, and at the latest right before that table writes (see State::slot).
+    void holdForBulk(const QByteArray &entry)
+    {
+        hold(entry);
+        if (m_held.size() >= kHeldBytes)
+            writeHeld();
+    }
+    void writeHeld()
+    {
+        if (m_held.empty())
+            return;
+        if (!writeAll(m_fd, m_held.data(), m_held.size()))
             throw DataError(QStringLiteral("No se puede escribir el diario de escritura %1: %2").arg(m_path, errnoText()));
         m_held.clear();
     }
-    // Goes with the next write: it protects nothing on its own.
-    void hold(const QByteArray &entry) { m_held.append(entry); }
 
     QString path() const { return m_path; }
 
@@ -324,13 +349,16 @@ public:
         ::unlink(QFile::encodeName(m_path).constData());
         ::close(m_fd);
         m_fd = -1;
+        m_held.clear();
     }
 
 private:
     QString m_path;
     int m_fd = -1;
     std::pair<dev_t, ino_t> m_id{0, 0};
-    QByteArray m_held;
+    const pid_t m_owner = ::getpid();
+    static constexpr size_t kHeldBytes = 256 * 1024;
+    std::vector<char> m_held; // kept for the next entries
 };
 
 // Whether the row `row` holds an image the operation journaled: the deletion mark and every
@@ -493,6 +521,9 @@ struct WriteScope::State {
     };
 
     explicit State(const QString &op) : operation(op) {}
+    ~State() { dropBulkHooks(); }
+    State(const State &) = delete;
+    State &operator=(const State &) = delete;
 
     // The process whose scope this is: a child forked while it was open (another
     // workstation, in the tests) writes outside it and leaves its journals alone.
@@ -504,7 +535,8 @@ struct WriteScope::State {
     std::vector<QPointer<Dataset>> datasets; // those that worked under the scope
     std::vector<StoreSlot> stores;
     std::unordered_map<const Store *, size_t> slotOf;
-    std::vector<Entry> entries;
+    // A deque: an operation of thousands of rows adds entries without moving those it has.
+    std::deque<Entry> entries;
     std::map<QString, std::unique_ptr<Journal>> journals; // by folder
     Journal *primary = nullptr;                           // the first one made
     QByteArray scratch;
@@ -538,6 +570,9 @@ struct WriteScope::State {
         if (const QString path = storeFilePath(*store); !path.isEmpty()) {
             journal = journalFor(QFileInfo(path).absolutePath(), path);
             registerKept(path, store);
+            // What the table holds back reaches its file only after the journal entries
+            // that protect it.
+            setBeforeBulkWrite(*store, [journal] { journal->writeHeld(); });
         }
         stores.push_back({store, journal, {}});
         slotOf.emplace(store.get(), stores.size() - 1);
@@ -576,7 +611,7 @@ struct WriteScope::State {
             // A row written again: memo texts it did not change before still sit behind the
             // before-image's pointers; keep them now, before this write gives their blocks up.
             Entry &e = entries[known->second];
-            scratch.clear();
+            scratch.truncate(0);
             for (const auto &[field, bytes] : memoEdits) {
                 if (e.memos.count(field))
                     continue;
@@ -587,8 +622,12 @@ struct WriteScope::State {
                 e.memos.emplace(field, old);
             }
             putAfter();
-            if (slotRef.journal)
-                slotRef.journal->write(scratch);
+            if (slotRef.journal) {
+                if (writesHeldBack(*store))
+                    slotRef.journal->holdForBulk(scratch);
+                else
+                    slotRef.journal->write(scratch);
+            }
             keepAfter(e, std::move(written));
             return;
         }
@@ -600,12 +639,15 @@ struct WriteScope::State {
         for (const auto &[field, bytes] : memoEdits)
             e.memos.emplace(field, store->readMemo(e.bytes.data(), field));
         if (slotRef.journal) {
-            scratch.clear();
+            scratch.truncate(0);
             putHead(scratch, kImage, store->fileName(), recno);
             putBytes(scratch, reinterpret_cast<const char *>(e.bytes.data()), e.bytes.size());
             putMemos(scratch, e.memos);
             putAfter();
-            slotRef.journal->write(scratch);
+            if (writesHeldBack(*store))
+                slotRef.journal->holdForBulk(scratch);
+            else
+                slotRef.journal->write(scratch);
         }
         keepAfter(e, std::move(written));
         entries.push_back(std::move(e));
@@ -618,7 +660,7 @@ struct WriteScope::State {
         appending.assign(record, record + store->schema().recordLength());
         if (!slotRef.journal)
             return;
-        scratch.clear();
+        scratch.truncate(0);
         putHead(scratch, kAppending, store->fileName(), store->recordCount());
         putBytes(scratch, reinterpret_cast<const char *>(record), store->schema().recordLength());
         slotRef.journal->write(scratch);
@@ -628,7 +670,7 @@ struct WriteScope::State {
     {
         const size_t s = slot(store);
         if (Journal *journal = stores[s].journal) {
-            scratch.clear();
+            scratch.truncate(0);
             putHead(scratch, kAppended, store->fileName(), recno);
             journal->hold(scratch);
             // Kept like a row it rewrote; one another workstation locked the very moment it
@@ -645,7 +687,7 @@ struct WriteScope::State {
     void recordRename(const QString &journalFolder, const QString &from, const QString &to)
     {
         const QDir folder(QFileInfo(journalFolder).absoluteFilePath());
-        scratch.clear();
+        scratch.truncate(0);
         putHead(scratch, kRename, folder.relativeFilePath(from), 0);
         const QByteArray target = folder.relativeFilePath(to).toUtf8();
         putBytes(scratch, target.constData(), size_t(target.size()));
@@ -748,14 +790,25 @@ struct WriteScope::State {
     // it is written must still find them.
     void flushStores()
     {
+        for (auto &[folder, journal] : journals)
+            journal->writeHeld();
         for (StoreSlot &slot : stores)
             if (slot.journal)
                 flushStore(*slot.store);
     }
 
+    // The journals are about to go: the tables no longer wait for them.
+    void dropBulkHooks()
+    {
+        for (StoreSlot &slot : stores)
+            if (slot.journal)
+                setBeforeBulkWrite(*slot.store, {});
+    }
+
     // The secondaries go before the primary: one left behind must still find it.
     void finishJournals()
     {
+        dropBulkHooks();
         for (auto &[folder, journal] : journals)
             if (journal.get() != primary)
                 journal->finish();
@@ -770,6 +823,7 @@ struct WriteScope::State {
     // finds the operation either ended or left for it to put back, never running.
     void releaseLocks()
     {
+        dropBulkHooks();
         journals.clear();
         primary = nullptr;
         for (const std::shared_ptr<Store> &store : std::exchange(t_handedOver, {})) {

@@ -174,6 +174,8 @@ public:
         return true;
     }
     bool keptByTable() const { return m_keptByTable; }
+    bool writesHeldBack() const { return m_table->bulk(); }
+    void setBeforeBulkWrite(std::function<void()> hook) { m_table->setBeforeBulkWrite(std::move(hook)); }
     // The folder's journals were looked at for the whole table since it was kept (see
     // lockRowForWrite): its rows need no look of their own until it is let go.
     bool tableLooked() const { return m_keptByTable && m_tableLooked; }
@@ -541,6 +543,18 @@ void setKeptTableLooked(Store &store)
 {
     if (auto *x = dynamic_cast<XbaseStore *>(&store))
         x->setTableLooked();
+}
+
+bool writesHeldBack(const Store &store)
+{
+    const auto *x = dynamic_cast<const XbaseStore *>(&store);
+    return x && x->writesHeldBack();
+}
+
+void setBeforeBulkWrite(Store &store, std::function<void()> hook)
+{
+    if (auto *x = dynamic_cast<XbaseStore *>(&store))
+        x->setBeforeBulkWrite(std::move(hook));
 }
 
 bool releaseKeptLock(Store &store, uint32_t recno)

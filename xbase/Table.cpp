@@ -680,6 +680,8 @@ void Table::writeHeldBackEdits()
 {
     if (m_editSlots.empty())
         return;
+    if (m_beforeBulkWrite)
+        m_beforeBulkWrite();
     const uint32_t reclen = m_header.recordLength;
     if (m_memo)
         m_memo->flushBulk(); // memos before the records that point at them
@@ -891,6 +893,8 @@ void Table::writePendingRecords()
 {
     if (m_pending.empty())
         return;
+    if (m_beforeBulkWrite)
+        m_beforeBulkWrite();
     const uint32_t reclen = m_header.recordLength;
     if (m_memo)
         m_memo->flushBulk(); // memos before the records that point at them
@@ -976,7 +980,13 @@ uint32_t Table::append(const uint8_t *rec)
 void Table::updateLocked(uint32_t recno, const uint8_t *rec)
 {
     const uint32_t reclen = m_header.recordLength;
-    std::vector<uint8_t> oldRec(reclen);
+    // The row as it stands, in a buffer kept for the next update (a bulk updates row after row).
+    std::vector<uint8_t> oldRec = std::move(m_oldRecord);
+    oldRec.resize(reclen);
+    struct GiveBack {
+        std::vector<uint8_t> &from, &to;
+        ~GiveBack() { to = std::move(from); }
+    } giveBack{oldRec, m_oldRecord};
     currentRecord(recno, oldRec.data());
     if (m_bulk) {
         // Held back with the rest of the bulk, its keys too (see Table.h).

@@ -35,6 +35,7 @@
 #include "xbase/Value.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -184,6 +185,9 @@ public:
     // stays. A no-op outside bulk writing.
     void flush();
     bool bulk() const { return m_bulk; }
+    // Called right before the bulk writes rows it holds into the file (what protects them,
+    // kept elsewhere, must reach its own file first); it may throw to stop the write.
+    void setBeforeBulkWrite(std::function<void()> hook) { m_beforeBulkWrite = std::move(hook); }
 
     // The index hook (not owned).
     void addIndexMaintainer(IndexMaintainer *maintainer);
@@ -279,6 +283,8 @@ private:
     uint8_t *editRow(uint32_t slot);
     std::unordered_map<uint32_t, uint32_t> m_editSlots;
     std::vector<uint32_t> m_memosToRelease;
+    std::vector<uint8_t> m_oldRecord; // updateLocked's copy of the row it replaces
+    std::function<void()> m_beforeBulkWrite;
     std::vector<uint32_t> m_recordLocks;
     std::vector<IndexMaintainer *> m_maintainers;
 };
