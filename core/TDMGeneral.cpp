@@ -179,6 +179,7 @@ TDMGeneral::TDMGeneral(const QString &programFolder, Wiring wiring, core::Genera
     } catch (...) {
         // A half-made module must not stay reachable.
         CloseAllQuietly();
+        joinSweep();
         m_temp.reset();
         DMGeneral = nullptr;
         throw;
@@ -186,8 +187,15 @@ TDMGeneral::TDMGeneral(const QString &programFolder, Wiring wiring, core::Genera
     Register();
 }
 
+void TDMGeneral::joinSweep()
+{
+    if (m_sweep.joinable())
+        m_sweep.join();
+}
+
 TDMGeneral::~TDMGeneral()
 {
+    joinSweep();
     Unregister();
     // Destruction: every dataset closed.
     CloseAllQuietly();
@@ -522,13 +530,23 @@ void TDMGeneral::applySettings()
     // Temporary work tables: one folder per run, its name not to be guessed and readable by
     // its owner only, so that neither two users of one machine nor two machines sharing the
     // data folder meet each other's files, and the clean-up at the end touches only what this
-    // run made. What a crash or a forced exit left behind goes first.
+    // run made. What a crash or a forced exit left behind is swept on a thread of its own while
+    // the start goes on: every folder of the kind is looked at, so the walk grows with what
+    // runs left there, and this run needs none of it. The new folder is held locked from the
+    // moment it is made, so the sweep never takes it.
     const QString base = ConexionRemota() ? core::AddBackslash(BravonettaGeneral->folder()) : core::GetTempFolder();
     const QString prefix = QStringLiteral("tmp.") + core::WindowsUserName() + QLatin1Char('.') + core::ComputerNameText()
                            + QLatin1Char('.');
     // The shared general folder holds only this program's folders, of every workstation; the
     // system's temporary folder also holds other programs', and only ours are looked at there.
-    core::SweepLeftTempFolders(base, ConexionRemota() ? QStringLiteral("tmp.") : prefix);
+    joinSweep();
+    m_sweep = std::thread([base, swept = ConexionRemota() ? QStringLiteral("tmp.") : prefix] {
+        try {
+            core::SweepLeftTempFolders(base, swept);
+        } catch (...) {
+            // What cannot be swept now is looked at again at the next start.
+        }
+    });
     m_temp = std::make_unique<core::RunTempFolder>(base, prefix);
     CarpetaTemporal = m_temp->path();
     TempConnection->setTipoConn(BravonettaGeneral->tipoConn());

@@ -34,6 +34,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <thread>
 
 class TDMGeneral;
 extern TDMGeneral *DMGeneral;
@@ -244,4 +245,6 @@ private:
     Wiring m_wiring;
     bool m_introTab = false;
     std::unique_ptr<core::RunTempFolder> m_temp;
+    std::thread m_sweep;   // what other runs left in the temporary folder, swept meanwhile
+    void joinSweep();
 };

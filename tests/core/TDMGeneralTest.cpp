@@ -5,6 +5,8 @@
 #include "core/ui/TFrmMainStatusBar.h"
 #include "StartUpFixture.h"
 #include "core/TDMGeneralModules.h"
+#include "core/PimbrelFiles.h"
+#include "core/RunTempFolder.h"
 #include "data/Prompt.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +212,48 @@ TEST_F(GeneralModule, TemporaryFolderBelongsToThisRunAndGoesWithIt)
         EXPECT_NE(other->CarpetaTemporal, temp);
     }
     EXPECT_FALSE(QDir(temp).exists());
+}
+
+// What runs that ended without their clean-up left in the temporary folder is swept while the
+// module starts: every dead run's folder goes, tables and all, by the time the module is gone;
+// a folder too young to judge without its marker stays, and so does the folder of each live
+// run, the sweeping one's own and another's.
+TEST_F(GeneralModule, DeadRunsFoldersGoAndLiveRunsKeepTheirs)
+{
+    const QString base = core::GetTempFolder();
+    const QString prefix = "tmp." + core::WindowsUserName() + "." + core::ComputerNameText() + ".";
+    const auto touch = [](const QString &path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    QStringList dead;
+    for (int i = 0; i < 200; ++i) {
+        const QString folder = base + prefix + QString("muerto%1/").arg(i);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        touch(folder + core::RunTempFolder::MarkerName);
+        touch(folder + "tmpCab000.dbf");
+        dead << folder;
+    }
+    const QString young = base + prefix + "reciente/";
+    ASSERT_TRUE(QDir().mkpath(young));
+    touch(young + "tmpCab000.dbf");
+
+    QString first, second;
+    {
+        auto dm = create();
+        first = dm->CarpetaTemporal;
+        auto other = create();
+        second = other->CarpetaTemporal;
+        // Each run holds its own folder while the other one sweeps.
+        EXPECT_TRUE(QFileInfo::exists(first + core::RunTempFolder::MarkerName));
+        EXPECT_TRUE(QFileInfo::exists(second + core::RunTempFolder::MarkerName));
+    }
+    for (const QString &folder : dead)
+        EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(young + "tmpCab000.dbf"));
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_FALSE(QFileInfo::exists(second));
+    QDir(young).removeRecursively();
 }
 
 } // namespace
