@@ -146,7 +146,6 @@ void readRows(data::Connection &c, const QString &file, const QStringList &field
 
 namespace {
 
-// The stored fields of `schema` a report keeps (pictures left out), and which of them are memos.
 // Whether tag key `expression` is `leading` or begins with it and goes on with another part.
 bool keyBeginsWith(QString expression, QString leading)
 {
@@ -155,6 +154,18 @@ bool keyBeginsWith(QString expression, QString leading)
     return expression == leading || expression.startsWith(leading + QLatin1Char('+'));
 }
 
+// Whether `store` has the tag `tag` asks for: a tag with a condition or descending would leave
+// records out or turn the ranges round.
+bool serves(data::Store &store, const RangedRows::Tag &tag)
+{
+    for (const auto &t : store.tags())
+        if (t.name.compare(tag.name, Qt::CaseInsensitive) == 0 && !t.descending && t.forExpression.trimmed().isEmpty() &&
+            keyBeginsWith(t.expression, tag.leading))
+            return true;
+    return false;
+}
+
+// The stored fields of `schema` a report keeps (pictures left out), and which of them are memos.
 void camposGuardados(const xbase::Schema &schema, QStringList &fields, QStringList &memos)
 {
     for (size_t i = 0; i < schema.size(); ++i) {
@@ -199,13 +210,7 @@ RangedRows::RangedRows(data::Connection &c, const QString &file, const Tag &tag,
     if (!c.tableExists(file))
         return;
     const std::shared_ptr<data::Store> store = c.openStore(file);
-    // A tag with a condition or descending would leave records out or turn the ranges round.
-    bool found = false;
-    for (const auto &t : store->tags())
-        found = found || (t.name.compare(tag.name, Qt::CaseInsensitive) == 0 && !t.descending &&
-                          t.forExpression.trimmed().isEmpty() &&
-                          keyBeginsWith(t.expression, tag.leading));
-    if (!found)
+    if (!serves(*store, tag))
         return;
     QStringList campos = fields, memos;
     if (campos.isEmpty())
@@ -239,7 +244,8 @@ std::vector<size_t> RangedRows::read(const QVariantList &low, const QVariantList
 // The record numbers of the ranges read off the tag's keys alone (the records are read once,
 // afterwards, in record order); false when the ranges hold values the keys are not made of here
 // (then the cursor walks them).
-bool RangedRows::recnosOfTag(const std::vector<std::pair<QVariantList, QVariantList>> &ranges, std::vector<uint32_t> &recnos)
+bool RangedRows::recnosOfTag(const QString &tagName, const std::vector<std::pair<QVariantList, QVariantList>> &ranges,
+                             std::vector<uint32_t> &recnos)
 {
     auto valor = [](const QVariant &v, xbase::Value &out) {
         if (v.typeId() == QMetaType::QString) {
@@ -271,7 +277,7 @@ bool RangedRows::recnosOfTag(const std::vector<std::pair<QVariantList, QVariantL
     try {
         // Another process's writes are noticed before the keys are read.
         store.syncWithDisk();
-        xbase::IndexTag *tag = store.indexTag(m_tagName);
+        xbase::IndexTag *tag = store.indexTag(tagName);
         if (!tag)
             return false;
         for (const auto &[lo, hi] : bounds) {
@@ -288,13 +294,25 @@ bool RangedRows::recnosOfTag(const std::vector<std::pair<QVariantList, QVariantL
     return true;
 }
 
+bool RangedRows::alsoThrough(const Tag &tag, const std::vector<std::pair<QVariantList, QVariantList>> &ranges)
+{
+    if (!m_cursor || !serves(m_reader->store(), tag))
+        return false;
+    std::vector<uint32_t> recnos;
+    if (!recnosOfTag(tag.name, ranges, recnos))
+        return false;
+    m_also.insert(m_also.end(), recnos.begin(), recnos.end());
+    return true;
+}
+
 void RangedRows::readInRecordOrder(const std::vector<std::pair<QVariantList, QVariantList>> &ranges)
 {
     if (!m_cursor)
         return;
     data::Store &store = m_reader->store();
-    std::vector<uint32_t> recnos;
-    if (!recnosOfTag(ranges, recnos)) {
+    std::vector<uint32_t> recnos = std::move(m_also);
+    m_also.clear();
+    if (!recnosOfTag(m_tagName, ranges, recnos)) {
         for (const auto &[low, high] : ranges) {
             m_cursor->setRange(low, high);
             for (m_cursor->first(); !m_cursor->eof(); m_cursor->next())

@@ -100,17 +100,24 @@ public:
     // once, in record order (as a pass over the whole table meets them); records next to each
     // other on disk are read together.
     void readInRecordOrder(const std::vector<std::pair<QVariantList, QVariantList>> &ranges);
+    // Has the next readInRecordOrder also take the records of `ranges` on another tag of the
+    // same table (each record still once, in record order); false, and nothing added, when the
+    // table lacks that tag as the constructor asks of its own, or its keys are not made of
+    // such values.
+    bool alsoThrough(const Tag &tag, const std::vector<std::pair<QVariantList, QVariantList>> &ranges);
     const Rows &rows() const { return m_rows; }
     Rows takeRows() { return std::move(m_rows); }
 
 private:
-    bool recnosOfTag(const std::vector<std::pair<QVariantList, QVariantList>> &ranges, std::vector<uint32_t> &recnos);
+    bool recnosOfTag(const QString &tagName, const std::vector<std::pair<QVariantList, QVariantList>> &ranges,
+                     std::vector<uint32_t> &recnos);
 
     std::unique_ptr<data::Table> m_cursor;
     std::unique_ptr<RowReader> m_reader;
     std::vector<uint8_t> m_record;
     Rows m_rows;
     QString m_tagName;
+    std::vector<uint32_t> m_also;
     bool m_showDeleted = false;
 };
 

@@ -7,6 +7,7 @@
 #include "reports/WorksReportRows.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace reports {
 
@@ -16,6 +17,50 @@ namespace {
 QString tipoMovimiento(int movimientos)
 {
     return movimientos >= 0 && movimientos <= 2 ? QString::number(movimientos) : QString();
+}
+
+// The warehouse lines the interval can keep, in record order, as a read of every line gives
+// them (the caller still tells each one): the lines of no document out of the interval, through
+// the lines' tag on the document number, and the inventory lines, through the tag on the kind.
+// Every line when some document has no number, or without those tags.
+Rows lineasEnFechas(data::Connection &general, const Rows &cab, const QHash<QString, size_t> &docPorNum,
+                    const QString &tipo, const QDate &desde, const QDate &hasta)
+{
+    const QString archivo = QStringLiteral("DetExistencias.dbf");
+    std::vector<qint64> fuera;
+    for (auto it = docPorNum.constBegin(); it != docPorNum.constEnd(); ++it) {
+        const QVariant n = cab.v(*it, "NUM");
+        const bool entero = !n.isNull() && (n.typeId() == QMetaType::Int || n.typeId() == QMetaType::LongLong);
+        if (!entero)
+            return readAllRows(general, archivo);
+        if (!LineaAlmacenEnFechas(QString(), true, cab.v(*it, "DATA").toDate(), desde, hasta))
+            fuera.push_back(n.toLongLong());
+    }
+    if (fuera.empty())
+        return readAllRows(general, archivo);
+    std::sort(fuera.begin(), fuera.end());
+    // The numbers between those of the documents out of the interval.
+    const qint64 menor = std::numeric_limits<qint32>::min(), mayor = std::numeric_limits<qint32>::max();
+    std::vector<std::pair<QVariantList, QVariantList>> entre;
+    qint64 desdeNum = menor;
+    for (qint64 f : fuera) {
+        if (desdeNum <= f - 1)
+            entre.push_back({{desdeNum}, {f - 1}});
+        desdeNum = f + 1;
+    }
+    if (desdeNum <= mayor)
+        entre.push_back({{desdeNum}, {mayor}});
+
+    RangedRows lineas(general, archivo, RangedRows::Tag{QStringLiteral("NUM"), QStringLiteral("NUM")}, QStringList());
+    if (!lineas.usable())
+        return readAllRows(general, archivo);
+    // Inventory lines count whatever their document's date, unless another kind was chosen.
+    const QString inventario = QStringLiteral("9");
+    if (tipo.isEmpty() &&
+        !lineas.alsoThrough(RangedRows::Tag{QStringLiteral("TIPO"), QStringLiteral("TIPO")}, {{{inventario}, {inventario}}}))
+        return readAllRows(general, archivo);
+    lineas.readInRecordOrder(entre);
+    return lineas.takeRows();
 }
 
 } // namespace
@@ -50,9 +95,9 @@ std::optional<InformePresupuesto> PreparaListadoAlmacen(data::Connection &genera
 
     const Rows cab = readRows(general, QStringLiteral("CabExistencias.dbf"),
                               {QStringLiteral("NUM"), QStringLiteral("DATA"), QStringLiteral("OBRA")}, {});
-    const Rows det = readAllRows(general, QStringLiteral("DetExistencias.dbf"));
-    const Rows prov = readRows(general, QStringLiteral("PROVEEDOR.DBF"), {QStringLiteral("CODI"), QStringLiteral("NOM")}, {});
     const QHash<QString, size_t> docPorNum = IndicePor(cab, "NUM");
+    const Rows det = lineasEnFechas(general, cab, docPorNum, tipo, op.desde, op.hasta);
+    const Rows prov = readRows(general, QStringLiteral("PROVEEDOR.DBF"), {QStringLiteral("CODI"), QStringLiteral("NOM")}, {});
     const QHash<QString, size_t> provPorCodi = IndicePor(prov, "CODI");
 
     QHash<QString, std::vector<size_t>> lineasDe;

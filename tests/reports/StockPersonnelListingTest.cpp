@@ -10,7 +10,9 @@
 #include "reports/MaterialReportRows.h"
 #include "reports/PersonnelReportRows.h"
 #include "reports/WarehouseListingRows.h"
+#include "xbase/Index.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -368,6 +370,90 @@ TEST(WarehouseListing, ByArticleKindsStockAndInventoryLines)
     o.desdeFamilia = o.hastaFamilia = QStringLiteral("001");
     EXPECT_EQ(columna(PreparaListadoAlmacen(*r.c, o).tabla(QStringLiteral("frMateriales")), "CODI"),
               QStringList{"000000000000045"});
+}
+
+// By article the lines of the interval's documents, of no document and the inventory lines
+// are listed, in record order, whether or not the lines carry their tags on the number and the
+// kind.
+TEST(WarehouseListing, ByArticleTheIntervalsLinesWithOrWithoutTheirTags)
+{
+    Raiz r;
+    r.fila("Materiales.dbf", {{"CODI", "M"}, {"DESCRIPCIO", "Ladrillo"}, {"FAMILIA", "001"}, {"STOCK", 1.0}});
+    struct Documento {
+        int num;
+        const char *tipo;
+        QDate dia;
+    };
+    for (const Documento &d : {Documento{10, "0", QDate(2025, 12, 31)}, Documento{11, "0", QDate(2026, 1, 1)},
+                               Documento{12, "1", QDate(2026, 12, 31)}, Documento{13, "1", QDate(2027, 1, 1)},
+                               Documento{14, "0", QDate()}, Documento{15, "9", QDate(2019, 1, 1)}}) {
+        data::Table t(*r.c, QStringLiteral("CabExistencias.dbf"));
+        t.open();
+        t.append();
+        t["TIPO"].setValue(QLatin1String(d.tipo));
+        t["NUM"].setValue(d.num);
+        if (d.dia.isValid())
+            t["DATA"].setValue(d.dia);
+        t.post();
+    }
+    struct Linea {
+        int num;
+        const char *tipo;
+        int ud;
+        bool borrada;
+    };
+    const Linea lineas[] = {
+        {10, "0", 1, false},    // the day before the interval
+        {11, "0", 2, false},    // its first day
+        {12, "1", 4, false},    // its last day
+        {13, "1", 8, false},    // the day after
+        {14, "0", 16, false},   // an undated document
+        {11, "0", 32, true},    // deleted
+        {99, "0", 64, false},   // of no document
+        {15, "9", 128, false},  // inventory, of an old document
+        {13, "9", 256, false},  // inventory, of a document after the interval
+        {12, "2", 512, false},  // a return on the last day
+    };
+    for (const Linea &l : lineas) {
+        data::Table t(*r.c, QStringLiteral("DetExistencias.dbf"));
+        t.open();
+        t.append();
+        t["TIPO"].setValue(QLatin1String(l.tipo));
+        t["NUM"].setValue(l.num);
+        t["CODART"].setValue(QStringLiteral("M"));
+        t["UD"].setValue(double(l.ud));
+        t["FECHA"].setValue(QDate(2026, 6, 1));
+        t.post();
+        if (l.borrada)
+            t.deleteRecord();
+    }
+    OpcionesListadoAlmacen o;
+    o.desde = QDate(2026, 1, 1);
+    o.hasta = QDate(2026, 12, 31);
+    o.porArticulo = true;
+    const auto unidades = [&](int movimientos) {
+        o.movimientos = movimientos;
+        return columna(PreparaListadoAlmacen(*r.c, o).tabla(QStringLiteral("frDetExistencias")), "UD", 0);
+    };
+    const QStringList todas{"2.000", "4.000", "64.000", "128.000", "256.000", "512.000"}, salidas{"4.000"};
+    const auto comprueba = [&](const char *como) {
+        QStringList t = unidades(3), s = unidades(1);
+        for (QString &u : t)
+            u = QString::number(u.toDouble(), 'f', 3);
+        for (QString &u : s)
+            u = QString::number(u.toDouble(), 'f', 3);
+        EXPECT_EQ(t, todas) << como;
+        EXPECT_EQ(s, salidas) << como;
+    };
+    comprueba("with both tags");
+    for (const char *tag : {"TIPO", "NUM"}) {
+        r.c.reset();
+        xbase::IndexedTable t = xbase::openIndexed(QDir(r.root.general()).filePath(QStringLiteral("DetExistencias.dbf")).toStdString());
+        ASSERT_TRUE(t.index && t.index->hasTag(tag)) << tag;
+        t.index->dropTag(tag);
+        r.c = std::make_unique<data::Connection>(r.root.general());
+        comprueba(tag);
+    }
 }
 
 // By article one bar runs over choosing the articles and then their lines, without starting
