@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 namespace data {
 
@@ -35,7 +36,7 @@ bool RowAccess::read(uint32_t r)
 {
     const size_t reclen = m_rec.size();
     const bool current = m_blockVersion == m_store->localVersion();
-    if (!(current && r - m_blockFirst < m_blockCount) && r == m_lastRead + 1 && reclen > 0) {
+    if (!(current && r - m_blockFirst < m_blockCount) && r == m_lastRead + 1 && reclen > 0 && !m_rowByRow) {
         // A pass in file order: the rows from here on are read a block at a time, straight
         // from the file into the same buffer (what this process's writes changed comes back
         // with them).
@@ -43,7 +44,15 @@ bool RowAccess::read(uint32_t r)
         m_block.resize(size_t(rows) * reclen);
         m_blockVersion = m_store->localVersion();
         m_blockFirst = r;
-        m_blockCount = m_store->readRecords(r, rows, m_block.data());
+        try {
+            m_blockCount = m_store->readRecords(r, rows, m_block.data());
+        } catch (const std::exception &) {
+            // A row of the block cannot be read (a row another workstation never finished
+            // writing): the pass goes on row by row, so that the error names that row and
+            // the rows before it are read.
+            m_blockCount = 0;
+            m_rowByRow = true;
+        }
     }
     m_lastRead = r;
     if (m_blockVersion == m_store->localVersion() && r - m_blockFirst < m_blockCount) {

@@ -67,6 +67,7 @@ private:
     std::vector<uint8_t> m_block;
     uint32_t m_blockFirst = 0, m_blockCount = 0, m_lastRead = 0;
     uint64_t m_blockVersion = 0;
+    bool m_rowByRow = false;   // a block could not be read: no more blocks for this pass
     std::vector<uint8_t> m_was, m_new; // a write's record as read under its lock, and as it goes
     std::vector<QString> m_contexts;
 };
