@@ -4,6 +4,7 @@
 #include "report/VariablesEditor.h"
 
 #include "widgets/MessageBox.h"
+#include "widgets/ProgramSetup.h"
 #include "widgets/ScreenRoom.h"
 
 #include <QBoxLayout>
@@ -35,6 +36,77 @@ namespace {
 
 constexpr double kPxPerMm = 96.0 / 25.4;
 constexpr double kCaptionMm = 4.0; // strip above each band carrying its caption
+
+// The kinds of object a band holds, as the tool bar shows them. The icon theme has pictures for
+// text, images and documents but none for plain shapes or a bar code: those are drawn here, in
+// the theme's colours, at the sizes the theme itself comes in.
+QIcon drawnIcon(ObjectType type)
+{
+    QIcon icon;
+    for (int size : {16, 22, 24, 32}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double s = size / 22.0;
+        const QColor outline(0x20, 0x4a, 0x87), fill(0x72, 0x9f, 0xcf), ink(0x2e, 0x34, 0x36);
+        switch (type) {
+        case ObjectType::Line:
+            p.setPen(QPen(ink, 2.2 * s, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(3.5 * s, 18.5 * s), QPointF(18.5 * s, 3.5 * s));
+            break;
+        case ObjectType::Rectangle:
+        case ObjectType::RoundRectangle: {
+            p.setPen(QPen(outline, 1.4 * s));
+            p.setBrush(fill);
+            const QRectF r(2.5 * s, 5.5 * s, 17 * s, 11 * s);
+            if (type == ObjectType::Rectangle)
+                p.drawRect(r);
+            else
+                p.drawRoundedRect(r, 4 * s, 4 * s);
+            break;
+        }
+        case ObjectType::Barcode: {
+            p.setPen(QPen(QColor(0x88, 0x8a, 0x85), 1.0 * s));
+            p.setBrush(QColor(0xee, 0xee, 0xec));
+            p.drawRect(QRectF(1.5 * s, 3.5 * s, 19 * s, 15 * s));
+            p.setPen(Qt::NoPen);
+            p.setBrush(ink);
+            // Bars of one, two and three units, as a code's are.
+            const int widths[] = {1, 1, 2, 1, 3, 1, 1, 2, 1, 1, 2, 1};
+            double x = 3.5 * s;
+            bool bar = true;
+            const double unit = 15.0 * s / 19.0;
+            for (int w : widths) {
+                if (bar)
+                    p.drawRect(QRectF(x, 5.5 * s, w * unit, 11 * s));
+                x += w * unit;
+                bar = !bar;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+QIcon objectTypeIcon(ObjectType type)
+{
+    switch (type) {
+    case ObjectType::Text:
+        return widgets::ThemeIcon(QStringLiteral("font-x-generic"), QStyle::SP_FileIcon);
+    case ObjectType::Picture:
+        return widgets::ThemeIcon(QStringLiteral("image-x-generic"), QStyle::SP_FileIcon);
+    case ObjectType::RichText:
+        return widgets::ThemeIcon(QStringLiteral("x-office-document"), QStyle::SP_FileIcon);
+    default:
+        return drawnIcon(type);
+    }
+}
 
 const char *const kSpecialValues[] = {"PAGE#", "TOTALPAGES", "LINE#", "LINETHROUGH#", "COLUMN#", "CURRENT#", "DATE", "TIME", "COPY#", "VALUE"};
 
@@ -448,30 +520,45 @@ ReportDesigner::ReportDesigner(Report *report, const DesignOptions &options, QWi
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("DesignerBar"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    bar->setIconSize(QSize(22, 22));
     layout->addWidget(bar);
-    bar->addAction(QStringLiteral("Guardar"), this, [this] {
+    // Each command shows its picture with its name under it, and the name again as its tip.
+    auto command = [bar, this](const QIcon &icon, const QString &text, auto &&run) {
+        QAction *a = bar->addAction(icon, text);
+        a->setToolTip(text);
+        connect(a, &QAction::triggered, this, std::forward<decltype(run)>(run));
+        return a;
+    };
+    command(widgets::ThemeIcon(QStringLiteral("document-save"), QStyle::SP_DialogSaveButton), QStringLiteral("Guardar"), [this] {
         try {
             save();
         } catch (const ReportError &e) {
             MessageBox::Error(e.message());
         }
     });
-    bar->addAction(QStringLiteral("Página..."), this, &ReportDesigner::openPageSetup);
+    command(widgets::ThemeIcon(QStringLiteral("document-properties"), QStyle::SP_FileDialogDetailedView), QStringLiteral("Página..."),
+            [this] { openPageSetup(); });
     bar->addSeparator();
     auto *bandCombo = new QComboBox(this);
     for (BandType t : allBandTypes())
         bandCombo->addItem(bandTypeCaption(t), int(t));
     bar->addWidget(bandCombo);
-    bar->addAction(QStringLiteral("Añadir banda"), this, [this, bandCombo] { addBand(BandType(bandCombo->currentData().toInt())); });
+    command(widgets::ThemeIcon(QStringLiteral("list-add"), QStyle::SP_FileIcon), QStringLiteral("Añadir banda"),
+            [this, bandCombo] { addBand(BandType(bandCombo->currentData().toInt())); });
     bar->addSeparator();
     for (ObjectType t : {ObjectType::Text, ObjectType::Picture, ObjectType::Line, ObjectType::Rectangle, ObjectType::RoundRectangle,
                          ObjectType::RichText, ObjectType::Barcode})
-        bar->addAction(objectTypeCaption(t), this, [this, t] { addObject(t); });
+        command(objectTypeIcon(t), objectTypeCaption(t), [this, t] { addObject(t); });
     bar->addSeparator();
-    bar->addAction(QStringLiteral("Campo..."), this, &ReportDesigner::openFieldDialog);
-    bar->addAction(QStringLiteral("Expresión..."), this, &ReportDesigner::openExpressionEditor);
-    bar->addAction(QStringLiteral("Variables..."), this, &ReportDesigner::openVariablesEditor);
-    bar->addAction(QStringLiteral("Eliminar"), this, &ReportDesigner::deleteSelection);
+    command(widgets::ThemeIcon(QStringLiteral("x-office-spreadsheet"), QStyle::SP_FileDialogListView), QStringLiteral("Campo..."),
+            [this] { openFieldDialog(); });
+    command(widgets::ThemeIcon(QStringLiteral("accessories-calculator"), QStyle::SP_FileIcon), QStringLiteral("Expresión..."),
+            [this] { openExpressionEditor(); });
+    command(widgets::ThemeIcon(QStringLiteral("text-x-script"), QStyle::SP_FileDialogInfoView), QStringLiteral("Variables..."),
+            [this] { openVariablesEditor(); });
+    command(widgets::ThemeIcon(QStringLiteral("edit-delete"), QStyle::SP_TrashIcon), QStringLiteral("Eliminar"), [this] { deleteSelection(); });
 
     auto *split = new QSplitter(this);
     auto *scroll = new QScrollArea(split);
@@ -485,8 +572,9 @@ ReportDesigner::ReportDesigner(Report *report, const DesignOptions &options, QWi
     layout->addWidget(split, 1);
     refresh();
     m_properties->rebuild();
-    // A laptop's screen holds the whole designer: the page scrolls inside it.
-    ResizeWithinScreen(this, QSize(1100, 760));
+    // A laptop's screen holds the whole designer: the page scrolls inside it. It opens wide
+    // enough for every command of its tool bar where the screen has the room.
+    ResizeWithinScreen(this, QSize(qMax(1100, bar->sizeHint().width()), 760));
 }
 
 ReportDesigner::~ReportDesigner() = default;
