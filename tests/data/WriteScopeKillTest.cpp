@@ -811,3 +811,84 @@ TEST(WriteScopeKill, AnOlderJournalIsStillPutBack)
                   "Se ha reparado la tabla Clientes.dbf: se ha deshecho la operación «Ajuste antiguo», que quedó a medias.")});
     EXPECT_TRUE(w.journals().isEmpty());
 }
+
+// An operation that came to hold its table whole after another workstation's operation on it
+// was killed puts that one back through the table it holds: what it put back must reach the
+// file before the killed one's journal goes, or a kill of the second program would leave the
+// first operation half done with nothing left to undo it.
+TEST(WriteScopeKill, WhatAHeldTableOperationPutsBackSurvivesItsOwnKill)
+{
+    QTemporaryDir dir;
+    const uint32_t rows = 3000, killedRow = rows;
+    {
+        data::Connection c(dir.path());
+        c.createTable("Filas.dbf", "NUM,NUMERIC,8,0;", 0);
+        data::Table t(c, "Filas.dbf");
+        t.open();
+        for (uint32_t r = 1; r <= rows; ++r) {
+            t.append();
+            t.fieldByName("NUM").setAsInteger(0);
+            t.post();
+        }
+    }
+    int aSaid[2], bGo[2], bSaid[2];
+    ASSERT_EQ(::pipe(aSaid), 0);
+    ASSERT_EQ(::pipe(bGo), 0);
+    ASSERT_EQ(::pipe(bSaid), 0);
+    // Workstation A: writes the last row in an operation of its own and waits to be killed.
+    const pid_t a = spawn([&] {
+        data::Connection c(dir.path());
+        data::RowAccess filas(c.openStore("Filas.dbf"), QStringLiteral("Filas"));
+        data::WriteScope scope(QStringLiteral("Primera"));
+        filas.write(killedRow, {{filas.index("NUM"), 9}});
+        if (::write(aSaid[1], "w", 1) != 1)
+            return 5;
+        for (;;)
+            ::pause();
+    });
+    char byte = 0;
+    ASSERT_EQ(::read(aSaid[0], &byte, 1), 1);
+    // Workstation B: writes rows one by one past the point where it tries for the whole table
+    // (refused: A holds a row), is told A is gone, goes on until it holds the table and has
+    // written under it, and is killed in turn.
+    const pid_t b = spawn([&] {
+        data::setRowLockWait(100);
+        data::ScriptedPrompt answers;
+        data::PromptScope promptScope(answers);
+        data::Connection c(dir.path());
+        data::RowAccess filas(c.openStore("Filas.dbf"), QStringLiteral("Filas"));
+        const int num = filas.index("NUM");
+        data::WriteScope scope(QStringLiteral("Segunda"));
+        uint32_t r = 1;
+        for (; r <= 1200; ++r)
+            filas.write(r, {{num, 1}});
+        if (::write(bSaid[1], "1", 1) != 1 || ::read(bGo[0], &byte, 1) != 1)
+            return 5;
+        for (; r <= 2100; ++r)
+            filas.write(r, {{num, 1}});
+        if (::write(bSaid[1], "2", 1) != 1)
+            return 5;
+        for (;;)
+            ::pause();
+    });
+    ASSERT_EQ(::read(bSaid[0], &byte, 1), 1);
+    ::kill(a, SIGKILL);
+    ASSERT_LT(waitFor(a), 0);
+    ASSERT_EQ(::write(bGo[1], "g", 1), 1);
+    ASSERT_EQ(::read(bSaid[0], &byte, 1), 1);
+    ::kill(b, SIGKILL);
+    ASSERT_LT(waitFor(b), 0);
+
+    data::ScriptedPrompt answers;
+    data::PromptScope promptScope(answers);
+    data::Connection c(dir.path());
+    // B put A's operation back; only B's is left to undo.
+    EXPECT_EQ(data::recoverInterruptedWrites(c), QStringList{QStringLiteral("Segunda")});
+    data::RowAccess filas(c.openStore("Filas.dbf"), QStringLiteral("Filas"));
+    const int num = filas.index("NUM");
+    for (uint32_t r : {1u, 1200u, 2100u, killedRow}) {
+        filas.read(r);
+        EXPECT_EQ(filas.number(num), 0) << "row " << r;
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("escritura-*")}, QDir::Files).isEmpty());
+}
