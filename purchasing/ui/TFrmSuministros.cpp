@@ -238,7 +238,9 @@ TFrmSuministros::TFrmSuministros(TDMGeneral &dm, ConfigSuministros config, QWidg
         if (esIndustrial()) {
             m_dm.SuministrosIndustriales->setIndexFieldNames(QStringLiteral("CODPROV;NOBRA;NUMPRE;DATA"));
         } else if (esMaterial()) {
-            m_dm.Suministros->setIndexFieldNames(QStringLiteral("CODMAT"));
+            // Material then date, as every filtering orders them: the lines' tag on the material
+            // serves it, where the material alone would lay the whole table out in memory.
+            m_dm.Suministros->setIndexFieldNames(QStringLiteral("CODMAT;DATA"));
             try {
                 m_dm.EntradasAlmacen->setIndexFieldNames(QStringLiteral("CODART;FECHA"));
             } catch (const std::exception &) {
