@@ -5,6 +5,7 @@
 #include "report/ReportExport.h"
 
 #include "widgets/MessageBox.h"
+#include "widgets/ProgramSetup.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -66,6 +67,35 @@ private:
 namespace {
 // Screen millimetres at 100 %: the templates' 96 dpi grid.
 constexpr double kScreenPxPerMm = 96.0 / 25.4;
+
+// The icon theme has no picture of its own for a PDF file (its name for one is the plain
+// document's): the document with a red band reading "PDF" across its foot, in the theme's red,
+// at the sizes the theme comes in.
+QIcon pdfIcon()
+{
+    const QIcon document = widgets::ThemeIcon(QStringLiteral("x-office-document"), QStyle::SP_FileIcon);
+    QIcon icon;
+    for (int size : {16, 22, 24, 32}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        document.paint(&p, pm.rect());
+        const QRectF band(0.5, size * 0.52, size - 1.0, size * 0.36);
+        p.setPen(QPen(QColor(0xa4, 0x00, 0x00), 1.0));
+        p.setBrush(QColor(0xcc, 0x00, 0x00));
+        p.drawRoundedRect(band, size / 11.0, size / 11.0);
+        QFont font = p.font();
+        font.setBold(true);
+        font.setPixelSize(qMax(5, int(band.height() * 0.8)));
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(band, Qt::AlignCenter, QStringLiteral("PDF"));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
 }
 
 ReportPreview::ReportPreview(Report *report, QWidget *parent) : QDialog(parent), m_report(report)
@@ -76,17 +106,37 @@ ReportPreview::ReportPreview(Report *report, QWidget *parent) : QDialog(parent),
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("PreviewBar"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    bar->setIconSize(QSize(22, 22));
     layout->addWidget(bar);
+    // Each command shows a picture of the program's icon theme and keeps its name and its tip.
+    auto command = [bar, this](const QIcon &icon, const QString &text, const QString &tip, auto &&run) {
+        QAction *a = bar->addAction(icon, text);
+        a->setToolTip(tip);
+        connect(a, &QAction::triggered, this, std::forward<decltype(run)>(run));
+        return a;
+    };
+    // The page arrows show their picture alone: their names are the arrows themselves, and the
+    // tip says which page each goes to.
+    auto arrow = [bar](QAction *a) {
+        if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    };
 
-    bar->addAction(QStringLiteral("|<"), this, [this] { setCurrentPage(1); })->setToolTip(QStringLiteral("Primera página"));
-    bar->addAction(QStringLiteral("<"), this, [this] { setCurrentPage(m_page - 1); })->setToolTip(QStringLiteral("Página anterior"));
+    arrow(command(widgets::ThemeIcon(QStringLiteral("go-first"), QStyle::SP_MediaSkipBackward), QStringLiteral("|<"), QStringLiteral("Primera página"),
+                  [this] { setCurrentPage(1); }));
+    arrow(command(widgets::ThemeIcon(QStringLiteral("go-previous"), QStyle::SP_ArrowLeft), QStringLiteral("<"), QStringLiteral("Página anterior"),
+                  [this] { setCurrentPage(m_page - 1); }));
     m_pageSpin = new QSpinBox(this);
     m_pageSpin->setMinimum(1);
     bar->addWidget(m_pageSpin);
     m_pageLabel = new QLabel(this);
     bar->addWidget(m_pageLabel);
-    bar->addAction(QStringLiteral(">"), this, [this] { setCurrentPage(m_page + 1); })->setToolTip(QStringLiteral("Página siguiente"));
-    bar->addAction(QStringLiteral(">|"), this, [this] { setCurrentPage(pageCount()); })->setToolTip(QStringLiteral("Última página"));
+    arrow(command(widgets::ThemeIcon(QStringLiteral("go-next"), QStyle::SP_ArrowRight), QStringLiteral(">"), QStringLiteral("Página siguiente"),
+                  [this] { setCurrentPage(m_page + 1); }));
+    arrow(command(widgets::ThemeIcon(QStringLiteral("go-last"), QStyle::SP_MediaSkipForward), QStringLiteral(">|"), QStringLiteral("Última página"),
+                  [this] { setCurrentPage(pageCount()); }));
     bar->addSeparator();
     m_zoomCombo = new QComboBox(this);
     for (int z : {50, 75, 100, 150, 200})
@@ -97,19 +147,21 @@ ReportPreview::ReportPreview(Report *report, QWidget *parent) : QDialog(parent),
     bar->addWidget(m_zoomCombo);
     bar->addSeparator();
     m_wholeReportActions = {
-        bar->addAction(QStringLiteral("Imprimir"), this, &ReportPreview::printWithDialog),
-        bar->addAction(QStringLiteral("PDF"), this, &ReportPreview::askPdf),
-        bar->addAction(QStringLiteral("Exportar"), this, &ReportPreview::askExport),
-        bar->addAction(QStringLiteral("Abrir"), this, &ReportPreview::askLoad),
-        bar->addAction(QStringLiteral("Guardar"), this, &ReportPreview::askSave),
+        command(widgets::ThemeIcon(QStringLiteral("document-print"), QStyle::SP_FileIcon), QStringLiteral("Imprimir"), QStringLiteral("Imprimir el informe"),
+                [this] { printWithDialog(); }),
+        command(pdfIcon(), QStringLiteral("PDF"), QStringLiteral("Exportación a formato PDF"),
+                [this] { askPdf(); }),
+        command(widgets::ThemeIcon(QStringLiteral("document-save-as"), QStyle::SP_DialogSaveButton), QStringLiteral("Exportar"), QStringLiteral("Exportar a RTF, HTML o texto"),
+                [this] { askExport(); }),
+        command(widgets::ThemeIcon(QStringLiteral("document-open"), QStyle::SP_DialogOpenButton), QStringLiteral("Abrir"), QStringLiteral("Abrir un informe preparado"),
+                [this] { askLoad(); }),
+        command(widgets::ThemeIcon(QStringLiteral("document-save"), QStyle::SP_DialogSaveButton), QStringLiteral("Guardar"), QStringLiteral("Guardar el informe preparado"),
+                [this] { askSave(); }),
     };
-    m_wholeReportActions[0]->setToolTip(QStringLiteral("Imprimir el informe"));
-    m_wholeReportActions[1]->setToolTip(QStringLiteral("Exportación a formato PDF"));
-    m_wholeReportActions[2]->setToolTip(QStringLiteral("Exportar a RTF, HTML o texto"));
-    m_wholeReportActions[3]->setToolTip(QStringLiteral("Abrir un informe preparado"));
-    m_wholeReportActions[4]->setToolTip(QStringLiteral("Guardar el informe preparado"));
     bar->addSeparator();
-    bar->addAction(QStringLiteral("Cerrar"), this, &QDialog::reject);
+    // The theme has no picture for closing a window: the style's, as the program's other
+    // "Cerrar" commands show.
+    command(widgets::ThemeIcon(QStringLiteral("window-close"), QStyle::SP_DialogCloseButton), QStringLiteral("Cerrar"), QStringLiteral("Cerrar"), [this] { reject(); });
 
     m_scroll = new QScrollArea(this);
     m_scroll->setAlignment(Qt::AlignHCenter);

@@ -44,6 +44,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QToolBar>
+#include <QMap>
 #include <QPdfWriter>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -759,6 +763,103 @@ TEST(PersonnelWindows, AdvancesAreEnteredTotalledAndTheirVoucherIsTheOneEdited)
     EXPECT_FALSE(p.dm().Anticipos->filtered());
 }
 
+// The preview's tool bar on a listing the program prepared: every command shows a picture of
+// its own from the program's icon theme, keeps its name and its tip, fits the window, and does
+// what it says on the listing shown. The page arrows at work need several pages: the report
+// tests drive them.
+void checkPreviewBar(report::ReportPreview &preview, report::Report &r)
+{
+    auto *bar = preview.findChild<QToolBar *>(QStringLiteral("PreviewBar"));
+    ASSERT_TRUE(bar);
+    struct Command {
+        const char *text, *tip;
+        Qt::ToolButtonStyle style;
+    };
+    const Command commands[] = {{"|<", "Primera página", Qt::ToolButtonIconOnly},
+                                {"<", "Página anterior", Qt::ToolButtonIconOnly},
+                                {">", "Página siguiente", Qt::ToolButtonIconOnly},
+                                {">|", "Última página", Qt::ToolButtonIconOnly},
+                                {"Imprimir", "Imprimir el informe", Qt::ToolButtonTextUnderIcon},
+                                {"PDF", "Exportación a formato PDF", Qt::ToolButtonTextUnderIcon},
+                                {"Exportar", "Exportar a RTF, HTML o texto", Qt::ToolButtonTextUnderIcon},
+                                {"Abrir", "Abrir un informe preparado", Qt::ToolButtonTextUnderIcon},
+                                {"Guardar", "Guardar el informe preparado", Qt::ToolButtonTextUnderIcon},
+                                {"Cerrar", "Cerrar", Qt::ToolButtonTextUnderIcon}};
+    QList<QAction *> buttons;
+    for (QAction *a : bar->actions())
+        if (qobject_cast<QToolButton *>(bar->widgetForAction(a)))
+            buttons << a;
+    ASSERT_EQ(buttons.size(), std::size(commands));
+    QList<QImage> pictures;
+    QMap<QString, QAction *> byText;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        QAction *a = buttons[i];
+        const Command &c = commands[i];
+        byText[a->text()] = a;
+        EXPECT_EQ(a->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(a->toolTip(), QString::fromUtf8(c.tip)) << c.text;
+        EXPECT_TRUE(a->isEnabled()) << c.text;
+        const QImage picture = a->icon().pixmap(QSize(22, 22)).toImage();
+        EXPECT_FALSE(picture.isNull()) << c.text << " has no picture";
+        EXPECT_FALSE(pictures.contains(picture)) << c.text << " shares its picture";
+        pictures << picture;
+        EXPECT_EQ(qobject_cast<QToolButton *>(bar->widgetForAction(a))->toolButtonStyle(), c.style) << c.text;
+    }
+    // No command hidden behind the overflow arrow, at the size the preview opens with either.
+    const QSize shown = preview.size();
+    for (const QSize &size : {QSize(900, 700), shown}) {
+        preview.resize(size);
+        settle();
+        for (QToolButton *b : bar->findChildren<QToolButton *>())
+            EXPECT_FALSE(b->objectName() == QLatin1String("qt_toolbar_ext_button") && b->isVisible())
+                << "commands overflow the tool bar at " << size.width();
+    }
+
+    QTemporaryDir dir;
+    const QString frp = dir.filePath("listado.frp"), pdf = dir.filePath("listado.pdf"), html = dir.filePath("listado.html");
+    auto file = [](const QString &path) {
+        return [path](QWidget &w) {
+            auto *files = qobject_cast<QFileDialog *>(&w);
+            ASSERT_TRUE(files) << w.windowTitle().toStdString();
+            // Typed into the name box, as a user does.
+            if (auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(path);
+            static_cast<QDialog *>(files)->accept();
+        };
+    };
+    bool printDialog = false;
+    workstest::ModalScript dialogs;
+    dialogs.then(file(frp)).then(file(pdf)).then(file(html)).then([&](QWidget &w) {
+        printDialog = w.inherits("QAbstractPrintDialog");
+        static_cast<QDialog &>(w).reject();
+    });
+    dialogs.then(file(frp));
+
+    byText["Guardar"]->trigger();
+    ASSERT_TRUE(QFileInfo::exists(frp));
+    byText["PDF"]->trigger();
+    QFile pdfFile(pdf);
+    ASSERT_TRUE(pdfFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdfFile.read(5).startsWith("%PDF"));
+    byText["Exportar"]->trigger();
+    QFile htmlFile(html);
+    ASSERT_TRUE(htmlFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(htmlFile.readAll()).contains(QStringLiteral("LISTADO DE PERSONAL")));
+    byText["Imprimir"]->trigger();
+    EXPECT_TRUE(printDialog) << dialogs.titles().join('|').toStdString();
+    // The preview emptied, then the saved listing opened back into it.
+    r.setPrepared(report::PreparedReport{});
+    preview.setCurrentPage(1);
+    ASSERT_EQ(preview.pageCount(), 0);
+    byText["Abrir"]->trigger();
+    EXPECT_EQ(preview.pageCount(), 1);
+    EXPECT_TRUE(report::toPlainText(r.prepared()).contains(QStringLiteral("Pilar Ibáñez Sanz")));
+    EXPECT_EQ(dialogs.seen(), 5) << dialogs.titles().join('|').toStdString();
+
+    byText["Cerrar"]->trigger();
+    EXPECT_FALSE(preview.isVisible());
+}
+
 // The card's print drop-down lists every worker through the shipped personnel list; the
 // advances window's "&Imprimir" chooses a labour-cost report and prints its worker alone, with
 // his labour lines and advances.
@@ -784,6 +885,8 @@ TEST(PersonnelWindows, TheCardAndTheAdvancesPrintTheirShippedReports)
         preview.show();
         settle();
         bvtest::Screenshot(preview, vistas == 1 ? "personal_listado_impreso" : "personal_coste_impreso");
+        if (vistas == 1)
+            checkPreviewBar(preview, r);
     };
     struct Restaura {
         ~Restaura() { reports::VistaPreviaHook = nullptr; }

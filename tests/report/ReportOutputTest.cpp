@@ -296,6 +296,17 @@ bool actionEnabled(ReportPreview *p, const QString &text)
     ADD_FAILURE() << "no action " << text.toStdString();
     return false;
 }
+
+// Runs the preview's command of that name, as its tool bar button does.
+void trigger(ReportPreview *p, const QString &text)
+{
+    for (QAction *a : p->findChildren<QAction *>())
+        if (a->text() == text) {
+            a->trigger();
+            return;
+        }
+    ADD_FAILURE() << "no action " << text.toStdString();
+}
 } // namespace
 
 // The preview opens on the first page while the others are prepared; printing and exports
@@ -325,6 +336,12 @@ TEST(ReportPreviewTest, ShowsTheFirstPageWhileTheRestArePrepared)
             EXPECT_EQ(done->pageCount(), 3);
             EXPECT_TRUE(actionEnabled(done, QStringLiteral("Imprimir")));
             EXPECT_TRUE(actionEnabled(done, QStringLiteral("Exportar")));
+            // The page arrows go where their tips say, and stop at either end.
+            const std::pair<const char *, int> steps[] = {{">|", 3}, {">", 3}, {"<", 2}, {"|<", 1}, {"<", 1}, {">", 2}};
+            for (const auto &[arrow, page] : steps) {
+                trigger(done, QString::fromLatin1(arrow));
+                EXPECT_EQ(done->currentPage(), page) << arrow;
+            }
             done->setCurrentPage(3);
             EXPECT_EQ(done->currentPage(), 3);
             finished = true;
