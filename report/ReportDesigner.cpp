@@ -42,12 +42,7 @@ constexpr double kCaptionMm = 4.0; // strip above each band carrying its caption
 // the theme's colours, at the sizes the theme itself comes in.
 QIcon drawnIcon(ObjectType type)
 {
-    QIcon icon;
-    for (int size : {16, 22, 24, 32}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
+    return widgets::DrawnIcon([type](QPainter &p, int size) {
         const double s = size / 22.0;
         const QColor outline(0x20, 0x4a, 0x87), fill(0x72, 0x9f, 0xcf), ink(0x2e, 0x34, 0x36);
         switch (type) {
@@ -88,10 +83,7 @@ QIcon drawnIcon(ObjectType type)
         default:
             break;
         }
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
+    });
 }
 
 QIcon objectTypeIcon(ObjectType type)

@@ -74,13 +74,8 @@ constexpr double kScreenPxPerMm = 96.0 / 25.4;
 QIcon pdfIcon()
 {
     const QIcon document = widgets::ThemeIcon(QStringLiteral("x-office-document"), QStyle::SP_FileIcon);
-    QIcon icon;
-    for (int size : {16, 22, 24, 32}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        document.paint(&p, pm.rect());
+    return widgets::DrawnIcon([&document](QPainter &p, int size) {
+        document.paint(&p, QRect(0, 0, size, size));
         const QRectF band(0.5, size * 0.52, size - 1.0, size * 0.36);
         p.setPen(QPen(QColor(0xa4, 0x00, 0x00), 1.0));
         p.setBrush(QColor(0xcc, 0x00, 0x00));
@@ -91,10 +86,7 @@ QIcon pdfIcon()
         p.setFont(font);
         p.setPen(Qt::white);
         p.drawText(band, Qt::AlignCenter, QStringLiteral("PDF"));
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
+    });
 }
 }
 

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
 #include <QStandardPaths>
 #include <QTranslator>
 
@@ -94,6 +96,21 @@ QIcon ThemeIcon(const QString &name, QStyle::StandardPixmap fallback)
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
         return app->style()->standardIcon(fallback);
     return {};
+}
+
+QIcon DrawnIcon(const std::function<void(QPainter &p, int size)> &draw)
+{
+    QIcon icon;
+    for (int size : {16, 22, 24, 32}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        draw(p, size);
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
 }
 
 void SetUpProgram(QCoreApplication &app)

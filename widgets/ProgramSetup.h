@@ -1,4 +1,6 @@
 #pragma once
+
+#include <functional>
 // What every program of the suite sets up before its first window: the Spanish locale, Qt's
 // own Spanish translations (so standard buttons and dialogs speak Spanish too) and the icon
 // theme the commands take their pictures from (and the windows' own picture).
@@ -8,6 +10,8 @@
 #include <QStyle>
 
 class QCoreApplication;
+
+class QPainter;
 
 namespace widgets {
 
@@ -24,6 +28,10 @@ void InstallIconTheme();
 // An icon of the theme by its freedesktop name; when the theme has none, the style's
 // `fallback` picture.
 QIcon ThemeIcon(const QString &name, QStyle::StandardPixmap fallback = QStyle::SP_FileIcon);
+
+// A picture the theme lacks, drawn by `draw` at each size the theme's own come in (on a clear,
+// antialiased square of `size` pixels).
+QIcon DrawnIcon(const std::function<void(QPainter &p, int size)> &draw);
 
 // Every program's start: InstallSpanish and InstallIconTheme.
 void SetUpProgram(QCoreApplication &app);
