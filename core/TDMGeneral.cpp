@@ -401,17 +401,7 @@ void TDMGeneral::checkIndexes()
     const QString folder = m_ini.path;
     if (!QFileInfo(folder).isDir())
         return;
-    QString danado;
-    bool seguir = false;
-    try {
-        seguir = OfreceReconstruirIndices(folder, false, m_ini.check, &danado);
-    } catch (const core::ProgramEnd &) {
-        throw;
-    } catch (const std::exception &e) {
-        stop(QStringLiteral("Error de Base de datos\r\n") + QString::fromUtf8(e.what()));
-    }
-    if (!seguir)
-        stop(QStringLiteral("Error de Base de datos\r\n") + danado);
+    offerRebuild([&](QString *danado) { return OfreceReconstruirIndices(folder, false, m_ini.check, danado); });
 }
 
 void TDMGeneral::checkIndexesOnOpen(std::vector<std::shared_ptr<data::Store>> &opened)
@@ -419,13 +409,22 @@ void TDMGeneral::checkIndexesOnOpen(std::vector<std::shared_ptr<data::Store>> &o
     QStringList tables;
     for (data::Table *t : TableDatasets())
         tables << t->tableName();
-    QString danado;
-    bool seguir = false;
-    try {
+    offerRebuild([&](QString *danado) {
         std::vector<IndiceDanado> danados = IndicesDanadosAlAbrir(*BravonettaGeneral, tables, opened);
         if (!danados.empty())
             opened.clear();   // a rebuild needs its table to itself
-        seguir = OfreceReconstruirIndices(m_ini.path, false, danados, &danado);
+        return OfreceReconstruirIndices(m_ini.path, false, danados, danado);
+    });
+}
+
+// Runs a start-up index check that offers a rebuild: an error, or a damaged index the user
+// would not have rebuilt, ends the start with the database error.
+void TDMGeneral::offerRebuild(const std::function<bool(QString *danado)> &check)
+{
+    QString danado;
+    bool seguir = false;
+    try {
+        seguir = check(&danado);
     } catch (const core::ProgramEnd &) {
         throw;
     } catch (const std::exception &e) {

@@ -226,6 +226,7 @@ private:
     void checkAndRebuild();
     void checkIndexes();
     void checkIndexesOnOpen(std::vector<std::shared_ptr<data::Store>> &opened);
+    void offerRebuild(const std::function<bool(QString *danado)> &check);
     // The template folder of new works (Defs_Fox in the data root): made when missing, and
     // rebuilt with the general tables when `rebuild`.
     RebuildReport CreaPlantillaObras(bool rebuild);
