@@ -215,6 +215,20 @@ int entryOf100(bvtest::Workstation &self, const QString &folder, bool scoped)
     return 0;
 }
 
+// A table Filas of `rows` rows, NUM 0 in each, in `folder`.
+void makeFilas(const QString &folder, uint32_t rows)
+{
+    data::Connection c(folder);
+    c.createTable("Filas.dbf", "NUM,NUMERIC,8,0;", 0);
+    data::Table t(c, "Filas.dbf");
+    t.open();
+    for (uint32_t r = 1; r <= rows; ++r) {
+        t.append();
+        t.fieldByName("NUM").setAsInteger(0);
+        t.post();
+    }
+}
+
 } // namespace
 
 // Workstation A deletes an exit document and is killed at a random moment; workstation B, open
@@ -519,17 +533,7 @@ TEST(WriteScopeKill, ALongOperationHoldsTheWholeTable)
 {
     QTemporaryDir dir;
     const uint32_t rows = 1200;
-    {
-        data::Connection c(dir.path());
-        c.createTable("Filas.dbf", "NUM,NUMERIC,8,0;", 0);
-        data::Table t(c, "Filas.dbf");
-        t.open();
-        for (uint32_t r = 1; r <= rows; ++r) {
-            t.append();
-            t.fieldByName("NUM").setAsInteger(0);
-            t.post();
-        }
-    }
+    makeFilas(dir.path(), rows);
     int go[2], said[2];
     ASSERT_EQ(::pipe(go), 0);
     ASSERT_EQ(::pipe(said), 0);
@@ -612,17 +616,7 @@ TEST(WriteScopeKill, AnOperationThatAsksHoldsTheWholeTableFromTheStart)
         SCOPED_TRACE(k.name);
         QTemporaryDir dir;
         const uint32_t rows = 50, unchanged = 20;
-        {
-            data::Connection c(dir.path());
-            c.createTable("Filas.dbf", "NUM,NUMERIC,8,0;", 0);
-            data::Table t(c, "Filas.dbf");
-            t.open();
-            for (uint32_t r = 1; r <= rows; ++r) {
-                t.append();
-                t.fieldByName("NUM").setAsInteger(0);
-                t.post();
-            }
-        }
+        makeFilas(dir.path(), rows);
         int go[2], said[2];
         ASSERT_EQ(::pipe(go), 0);
         ASSERT_EQ(::pipe(said), 0);
@@ -820,17 +814,7 @@ TEST(WriteScopeKill, WhatAHeldTableOperationPutsBackSurvivesItsOwnKill)
 {
     QTemporaryDir dir;
     const uint32_t rows = 3000, killedRow = rows;
-    {
-        data::Connection c(dir.path());
-        c.createTable("Filas.dbf", "NUM,NUMERIC,8,0;", 0);
-        data::Table t(c, "Filas.dbf");
-        t.open();
-        for (uint32_t r = 1; r <= rows; ++r) {
-            t.append();
-            t.fieldByName("NUM").setAsInteger(0);
-            t.post();
-        }
-    }
+    makeFilas(dir.path(), rows);
     int aSaid[2], bGo[2], bSaid[2];
     ASSERT_EQ(::pipe(aSaid), 0);
     ASSERT_EQ(::pipe(bGo), 0);

@@ -8,6 +8,7 @@
 #include "xbase/Index.h"
 
 #include "DbfTestSupport.h"
+#include "IndexCheckSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -280,29 +281,7 @@ TEST(IndexTable, BuiltTagsOrderKeysByTheirBytesThenByRecord)
             SCOPED_TRACE(pass == 0 ? "built one by one" : "reindexed");
             if (pass == 1)
                 index->reindex();
-            for (const TagDef &d : defs) {
-                SCOPED_TRACE(d.name);
-                IndexTag &tag = index->tag(d.name);
-                std::vector<std::pair<std::string, uint32_t>> expected;
-                for (uint32_t r = 1; r <= table->recordCount(); ++r) {
-                    RecordContext ctx{&table->schema(), table->record(r), r};
-                    if (tag.includes(ctx))
-                        expected.emplace_back(tag.keyOf(ctx), r);
-                }
-                std::sort(expected.begin(), expected.end());
-                if (d.unique)
-                    expected.erase(std::unique(expected.begin(), expected.end(),
-                                               [](const auto &a, const auto &b) { return a.first == b.first; }),
-                                   expected.end());
-                if (d.descending)
-                    std::reverse(expected.begin(), expected.end());
-                std::vector<std::pair<std::string, uint32_t>> got;
-                CdxCursor cur = index->cursor(d.name);
-                for (bool ok = cur.first(); ok; ok = cur.next())
-                    got.emplace_back(cur.key(), cur.recno());
-                ASSERT_EQ(got.size(), expected.size());
-                EXPECT_TRUE(got == expected);
-            }
+            xbtest::checkTags(*table, *index);
         }
     }
 }
