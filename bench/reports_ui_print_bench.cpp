@@ -12,6 +12,7 @@
 // smaller size left in the heap counts in a larger one's peak: run each size in its own process,
 //     for n in 20000 40000; do
 //         build/bench/reports_ui_print_bench --benchmark_filter="BM_BudgetToPdf/items:$n/"; done
+// BV_BENCH_PDF=<file> keeps a copy of the last PDF written there, to compare two builds' files.
 #include "core/DatabaseRebuild.h"
 #include "data/Connection.h"
 #include "data/Table.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -122,6 +124,15 @@ void split(benchmark::State &state, const Run &run, double pdfSeconds = -1, doub
         state.counters["pdf_s"] = pdfSeconds;
 }
 
+void keepCopy(const QString &written)
+{
+    const QString to = qEnvironmentVariable("BV_BENCH_PDF");
+    if (to.isEmpty())
+        return;
+    QFile::remove(to);
+    QFile::copy(written, to);
+}
+
 void peak(benchmark::State &state, int pages)
 {
     state.counters["items"] = double(state.range(0));
@@ -149,6 +160,7 @@ void BM_BudgetToPdf(benchmark::State &state)
         pages = run.report.prepared().pageCount();
         split(state, run, pdf, pdfCpu);
     }
+    keepCopy(out.filePath(QStringLiteral("presupuesto.pdf")));
     peak(state, pages);
 }
 BENCHMARK(BM_BudgetToPdf)->ArgName("items")->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kSecond)->Iterations(3);

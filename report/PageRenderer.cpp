@@ -2,8 +2,13 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QHash>
+#include <QRawFont>
 #include <QTextDocument>
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -136,14 +141,198 @@ QFont makeFont(const FontSpec &spec)
     return f;
 }
 
-double measureTextHeight(const QString &text, const FontSpec &font, double widthMm, bool wordWrap)
+// How many lines Qt breaks a plain text into, told from the widths of its words, each asked
+// of Qt once, rather than from shaping the whole text every time: a long listing measures
+// the wrapped description of every row, and the words repeat from row to row.
+//
+// It answers only where the answer is certain: words of letters, digits and , . ; : one
+// space apart (where Qt may break a line only at the spaces), every character in the font
+// itself, and no word ending so near the box's edge that a glyph's overhang may push it
+// over. Anything else is left to Qt.
+class TextMeasurer::Font {
+public:
+    explicit Font(const FontSpec &spec)
+        : spec(spec), m_font(makeFont(spec)), m_fm(m_font), m_raw(QRawFont::fromFont(m_font))
+    {
+        m_space = m_fm.horizontalAdvance(QStringLiteral(" "));
+        // The glyphs of the Latin ligatures (ff, fi, fl, ffi, ffl, ſt, st), which the shaper
+        // puts in place of their letters.
+        for (char16_t l = 0xFB00; l <= 0xFB06; ++l)
+            if (m_raw.supportsCharacter(QChar(l)))
+                m_ligatureOverhang = std::max(m_ligatureOverhang, -std::min(0.0, m_fm.rightBearing(QChar(l))));
+        m_overhangOf.assign(0x0250, 0.0);
+        m_lineHeight = m_fm.ascent() + m_fm.descent();
+        m_usable = m_raw.isValid();
+    }
+
+    const FontSpec spec;
+    const QFontMetricsF &metrics() const { return m_fm; }
+
+    // Whether its answers have been held against Qt's own often enough to be taken alone:
+    // the first texts it can answer for in each font are measured by Qt as well.
+    bool trusted() const { return m_checked >= kChecks; }
+    void check(const QString &text, double width, double qtHeight)
+    {
+        if (m_checked >= kChecks)
+            return;
+        const int n = lines(text, width);
+        if (n == 0)
+            return;
+        if (height(n) == qtHeight) {
+            ++m_checked;
+        } else {
+            m_usable = false;   // a font it does not read right: Qt measures everything in it
+        }
+    }
+
+    // The height (units) of `lines` lines, as Qt stacks them: each line's ascent and
+    // descent, the leading between lines, and each line started on a whole unit.
+    double height(int lines) const
+    {
+        const double leading = m_fm.leading();
+        double h = -leading;
+        for (int i = 0; i < lines; ++i) {
+            h += leading;
+            h = std::ceil(h);
+            h += m_lineHeight;
+        }
+        return h;
+    }
+
+    // Lines of `text` in a box `width` units wide; 0 where it cannot tell.
+    int lines(const QString &text, double width)
+    {
+        const int n = int(text.size());
+        const QChar *c = text.constData();
+        if (!m_usable || n == 0 || c[0] == QLatin1Char(' ') || c[n - 1] == QLatin1Char(' '))
+            return 0;
+        // The width Qt breaks at, in its fixed point (64ths, cut towards zero).
+        const double limit = std::trunc(width * 64) / 64;
+        int lines = 1;
+        double line = 0;
+        // Qt lets a glyph's ink past its advance count at the box's edge: the most any glyph
+        // of the text so far reaches past its advance.
+        double overhang = 0;
+        for (int start = 0; start < n;) {
+            int end = start;
+            while (end < n && c[end] != QLatin1Char(' ')) {
+                if (!plain(c[end], end + 1 == n || c[end + 1] == QLatin1Char(' ')))
+                    return 0;
+                overhang = std::max(overhang, m_overhangOf[c[end].unicode()]);
+                if ((c[end] == QLatin1Char('f') || c[end] == QLatin1Char('s')) && end + 1 < n && c[end + 1].isLetter())
+                    overhang = std::max(overhang, m_ligatureOverhang);
+                ++end;
+            }
+            if (end + 1 < n && c[end + 1] == QLatin1Char(' '))
+                return 0;
+            const double word = wordWidth(QStringView(c + start, end - start));
+            if (start == 0) {
+                line = word;
+            } else {
+                const double wider = line + kerningAfter(c[start - 2]) + m_space + kerningBefore(c[start]) + word;
+                if (wider > limit) {
+                    ++lines;   // the word starts the next line, however wide it is
+                    line = word;
+                } else if (wider + overhang + 1 < limit) {
+                    line = wider;
+                } else {
+                    return 0;
+                }
+            }
+            start = end + 1;
+        }
+        return lines;
+    }
+
+private:
+    // Latin letters and digits, and a word's closing , . ; or : (Qt may break a line after
+    // one inside a word, as in 1.000,00).
+    bool plain(QChar ch, bool last)
+    {
+        const char16_t u = ch.unicode();
+        if (u >= 0x0250)
+            return false;
+        if (m_inFont.empty())
+            m_inFont.assign(0x0250, -1);
+        signed char &known = m_inFont[u];
+        if (known < 0) {
+            const bool punctuation = u == ',' || u == '.' || u == ';' || u == ':';
+            const bool shape = punctuation || (u >= '0' && u <= '9') || ch.isLetter();
+            known = shape && m_raw.supportsCharacter(ch) ? (punctuation ? 2 : 1) : 0;
+            if (known)
+                m_overhangOf[u] = -std::min(0.0, m_fm.rightBearing(ch));
+        }
+        return known == 1 || (known == 2 && last);
+    }
+    double wordWidth(QStringView word)
+    {
+        auto it = m_words.constFind(QString::fromRawData(word.data(), word.size()));
+        if (it != m_words.constEnd())
+            return *it;
+        // A long listing's words are few; its numbers and codes are many, and seldom repeat.
+        if (m_words.size() >= 20000)
+            m_words.clear();
+        return *m_words.insert(word.toString(), m_fm.horizontalAdvance(word.toString()));
+    }
+    // What the font's kerning adds between a word's last letter and a space, and between a
+    // space and a word's first letter.
+    double kerningAfter(QChar ch) { return kerning(m_after, ch, QString(ch) + QLatin1Char(' ')); }
+    double kerningBefore(QChar ch) { return kerning(m_before, ch, QLatin1Char(' ') + QString(ch)); }
+    double kerning(std::vector<double> &known, QChar ch, const QString &pair)
+    {
+        if (known.empty())
+            known.assign(0x0250, std::nan(""));
+        double &k = known[ch.unicode()];
+        if (std::isnan(k))
+            k = m_fm.horizontalAdvance(pair) - m_space - m_fm.horizontalAdvance(QString(ch));
+        return k;
+    }
+
+    QFont m_font;
+    QFontMetricsF m_fm;
+    QRawFont m_raw;
+    bool m_usable = false;
+    static constexpr int kChecks = 16;
+    int m_checked = 0;
+    double m_space = 0, m_ligatureOverhang = 0, m_lineHeight = 0;
+    std::vector<double> m_overhangOf;   // how far each character's glyph reaches past its advance
+    std::vector<signed char> m_inFont;
+    std::vector<double> m_after, m_before;
+    QHash<QString, double> m_words;
+};
+
+TextMeasurer::TextMeasurer() = default;
+TextMeasurer::~TextMeasurer() = default;
+
+TextMeasurer::Font &TextMeasurer::fontOf(const FontSpec &spec)
 {
-    const QFontMetricsF fm(makeFont(font));
+    for (const auto &f : m_fonts)
+        if (f->spec == spec)
+            return *f;
+    m_fonts.push_back(std::make_unique<Font>(spec));
+    return *m_fonts.back();
+}
+
+double TextMeasurer::height(const QString &text, const FontSpec &font, double widthMm, bool wordWrap)
+{
+    Font &f = fontOf(font);
+    if (wordWrap) {
+        const int lines = f.lines(text, widthMm * kUnitsPerMm);
+        if (lines > 0 && f.trusted())
+            return f.height(lines) / kUnitsPerMm;
+    }
     int flags = Qt::AlignLeft | Qt::AlignTop;
     if (wordWrap)
         flags |= Qt::TextWordWrap;
-    const QRectF r = fm.boundingRect(QRectF(0, 0, widthMm * kUnitsPerMm, 1e9), flags, text.isEmpty() ? QStringLiteral(" ") : text);
+    const QRectF r = f.metrics().boundingRect(QRectF(0, 0, widthMm * kUnitsPerMm, 1e9), flags, text.isEmpty() ? QStringLiteral(" ") : text);
+    if (wordWrap)
+        f.check(text, widthMm * kUnitsPerMm, r.height());
     return r.height() / kUnitsPerMm;
+}
+
+int TextMeasurer::wrappedLineCount(const QString &text, const FontSpec &font, double widthMm)
+{
+    return fontOf(font).lines(text, widthMm * kUnitsPerMm);
 }
 
 double measureRichTextHeight(const QString &html, double widthMm)

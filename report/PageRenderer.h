@@ -7,6 +7,8 @@
 
 #include <QFont>
 #include <QPainter>
+#include <memory>
+#include <vector>
 
 namespace report {
 
@@ -15,8 +17,28 @@ namespace report {
 constexpr double kUnitsPerMm = 100.0;
 
 QFont makeFont(const FontSpec &spec);
-// Height in mm that `text` needs in a box `widthMm` wide.
-double measureTextHeight(const QString &text, const FontSpec &font, double widthMm, bool wordWrap);
+// Heights of the texts of one report as Qt lays them out. A plain wrapped text's lines are
+// told from the widths of its words, each measured once, where that is certain; Qt lays out
+// the rest. Same answers, a fraction of the time on a long listing.
+class TextMeasurer {
+public:
+    TextMeasurer();
+    ~TextMeasurer();
+    TextMeasurer(const TextMeasurer &) = delete;
+    TextMeasurer &operator=(const TextMeasurer &) = delete;
+
+    // Height in mm that `text` needs in a box `widthMm` wide.
+    double height(const QString &text, const FontSpec &font, double widthMm, bool wordWrap);
+    // Lines a text breaks into in a box `widthMm` wide the quick way; 0 where that way cannot
+    // tell for certain (Qt then measures it).
+    int wrappedLineCount(const QString &text, const FontSpec &font, double widthMm);
+
+    class Font;
+
+private:
+    Font &fontOf(const FontSpec &spec);
+    std::vector<std::unique_ptr<Font>> m_fonts;
+};
 double measureRichTextHeight(const QString &html, double widthMm);
 
 // Draws `page` with its top left at the painter's origin; `pxPerMm` device pixels per mm.

@@ -11,12 +11,16 @@
 #include <QSaveFile>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <condition_variable>
 #include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -33,12 +37,28 @@ constexpr double kModuleMm = 25.4 / 96.0;
 
 // --- Bytes -----------------------------------------------------------------------------------
 
-// Appends numbers the way PDF reads them: up to four decimals, no exponent.
-void appendNumber(QByteArray &out, double v)
+// Appends numbers the way PDF reads them: up to four decimals, no exponent. `Out` is a
+// QByteArray or, for the page being laid out, a std::string (cheaper to append to in the many
+// small pieces a page is made of).
+template <class Out>
+void appendNumber(Out &out, double v)
 {
     if (!std::isfinite(v))
         v = 0;
-    long long scaled = std::llround(v * 10000.0);
+    // std::llround, without the call: halves away from zero (exact below 2^52, where the
+    // difference from the truncated value is exact).
+    const double r = v * 10000.0;
+    long long scaled;
+    if (std::fabs(r) < 4503599627370496.0) {
+        scaled = static_cast<long long>(r);
+        const double rest = r - static_cast<double>(scaled);
+        if (rest >= 0.5)
+            ++scaled;
+        else if (rest <= -0.5)
+            --scaled;
+    } else {
+        scaled = std::llround(r);
+    }
     char buf[40];
     char *end = buf + sizeof buf;
     char *p = end;
@@ -68,53 +88,99 @@ void appendNumber(QByteArray &out, double v)
     out.append(p, end - p);
 }
 
-class Bytes {
+template <class Out>
+class BasicBytes {
 public:
-    QByteArray data;
-    Bytes &operator<<(const char *s)
+    Out data;
+    BasicBytes &operator<<(const char *s)
     {
         data += s;
         return *this;
     }
-    Bytes &operator<<(const QByteArray &s)
+    BasicBytes &operator<<(const QByteArray &s)
     {
-        data += s;
+        data.append(s.constData(), s.size());
         return *this;
     }
-    Bytes &operator<<(double v)
+    BasicBytes &operator<<(double v)
     {
         appendNumber(data, v);
         return *this;
     }
-    Bytes &operator<<(int v)
+    BasicBytes &operator<<(int v)
     {
-        data += QByteArray::number(v);
+        char buf[16];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        data.append(buf, r.ptr - buf);
         return *this;
     }
-    Bytes &operator<<(char c)
+    BasicBytes &operator<<(char c)
     {
         data += c;
         return *this;
     }
 };
+// The contents of the page being laid out: appended to a few bytes at a time, tens of
+// thousands of times a page, so without the checks a QByteArray or std::string makes on every
+// append. take() hands the bytes over and starts afresh.
+class PageBuffer {
+public:
+    void append(const char *s, size_t n)
+    {
+        if (n > m_bytes.size() - m_used)
+            grow(n);
+        std::memcpy(m_bytes.data() + m_used, s, n);
+        m_used += n;
+    }
+    PageBuffer &operator+=(char c)
+    {
+        if (m_used == m_bytes.size())
+            grow(1);
+        m_bytes[m_used++] = c;
+        return *this;
+    }
+    PageBuffer &operator+=(const char *s)
+    {
+        append(s, std::strlen(s));
+        return *this;
+    }
+    void clear() { m_used = 0; }
+    std::string take()
+    {
+        m_bytes.resize(m_used);
+        m_used = 0;
+        return std::exchange(m_bytes, std::string());
+    }
 
-void appendHex4(QByteArray &out, unsigned v)
+private:
+    void grow(size_t n) { m_bytes.resize(std::max<size_t>(m_used + n, std::max<size_t>(64 * 1024, m_bytes.size() * 2))); }
+
+    std::string m_bytes;   // its size is the room; m_used of it are written
+    size_t m_used = 0;
+};
+
+using Bytes = BasicBytes<QByteArray>;
+using PageBytes = BasicBytes<PageBuffer>;
+
+template <class Out>
+void appendHex4(Out &out, unsigned v)
 {
     static const char hex[] = "0123456789ABCDEF";
     const char b[4] = {hex[(v >> 12) & 15], hex[(v >> 8) & 15], hex[(v >> 4) & 15], hex[v & 15]};
     out.append(b, 4);
 }
 
-QByteArray deflate(const QByteArray &in)
+QByteArray deflate(const char *in, size_t n)
 {
-    uLongf size = compressBound(uLong(in.size()));
+    uLongf size = compressBound(uLong(n));
     QByteArray out(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(in.constData()), uLong(in.size()),
-                  3) != Z_OK)
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(in), uLong(n), 3) != Z_OK)
         throw ReportError(QStringLiteral("No se puede comprimir el documento PDF"));
     out.truncate(qsizetype(size));
     return out;
 }
+QByteArray deflate(const QByteArray &in) { return deflate(in.constData(), size_t(in.size())); }
+QByteArray deflate(const std::string &in) { return deflate(in.data(), in.size()); }
 
 // A text string of the document's information: UTF-16 with its mark, in hexadecimal.
 QByteArray textString(const QString &s)
@@ -126,7 +192,8 @@ QByteArray textString(const QString &s)
     return out;
 }
 
-void appendColor(QByteArray &out, const QColor &c, const char *op)
+template <class Out>
+void appendColor(Out &out, const QColor &c, const char *op)
 {
     appendNumber(out, c.redF());
     out += ' ';
@@ -208,6 +275,8 @@ struct Face {
     int object = 0;    // the Type0 font
     int resource = 0;  // /F<n>
 
+    std::vector<double> widths1000;   // width1000() of every glyph, worked out once
+
     quint16 advance(quint32 g) const
     {
         if (numHMetrics <= 0)
@@ -215,7 +284,8 @@ struct Face {
         const int i = int(std::min<quint32>(g, quint32(numHMetrics - 1)));
         return u16(hmtx, 4 * i);
     }
-    double width1000(quint32 g) const { return std::round(advance(g) * 1000.0 / unitsPerEm); }
+    // The glyph's advance in thousandths of the em, as the document's widths give it.
+    double width1000(quint32 g) const { return g < widths1000.size() ? widths1000[g] : std::round(advance(g) * 1000.0 / unitsPerEm); }
     quint32 glyphOffset(quint32 g) const { return longLoca ? u32(loca, int(4 * g)) : 2u * u16(loca, int(2 * g)); }
 
     void use(quint32 g)
@@ -295,6 +365,9 @@ std::unique_ptr<Face> makeFace(const QRawFont &raw)
         f->fixedPitch = u32(post, 12) != 0;
     }
     f->name = postScriptName(raw.fontTable("name"), raw);
+    f->widths1000.resize(size_t(std::max(0, f->numGlyphs)));
+    for (size_t g = 0; g < f->widths1000.size(); ++g)
+        f->widths1000[g] = std::round(f->advance(quint32(g)) * 1000.0 / f->unitsPerEm);
     f->used.assign(size_t(std::max(1, f->numGlyphs)), 0);
     f->mapped.assign(f->used.size(), 0);
     f->used[0] = 1;
@@ -410,7 +483,7 @@ public:
     }
 
     // Starts compressing `data`; the previous page's result must have been taken.
-    void submit(QByteArray &&data)
+    void submit(std::string &&data)
     {
         if (!m_thread.joinable() && !m_noThread) {
             try {
@@ -462,7 +535,7 @@ private:
             m_changed.wait(l, [this] { return m_hasInput || m_stop; });
             if (m_stop)
                 return;
-            QByteArray input = std::move(m_input);
+            std::string input = std::move(m_input);
             m_hasInput = false;
             l.unlock();
             std::optional<QByteArray> out;
@@ -472,7 +545,7 @@ private:
             } catch (...) {
                 error = std::current_exception();
             }
-            input = QByteArray();
+            input = std::string();
             l.lock();
             m_output = std::move(out);
             m_error = error;
@@ -484,7 +557,7 @@ private:
     bool m_noThread = false;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    QByteArray m_input;
+    std::string m_input;
     bool m_hasInput = false, m_stop = false;
     std::optional<QByteArray> m_output;
     std::exception_ptr m_error;
@@ -523,8 +596,14 @@ struct PdfWriter::Impl {
         double ascent = 0, descent = 0, leading = 0;
         double underlinePos = 0, lineWidth = 0;
         bool simple = false;   // laid out here glyph by glyph (no hinting, TrueType)
-        QHash<char16_t, quint32> glyphOf;
+        // For simpleGlyphs(), filled as characters and glyphs are met: the glyph of each
+        // character below U+0300 (0: none, kUnknownGlyph: not asked yet), each glyph's advance
+        // alone (NaN: not asked yet) and what kerning adds to the first glyph of a pair.
+        std::vector<quint32> glyphOfChar;
+        std::vector<double> advanceOf;
+        QHash<quint32, double> kerningOf;
     };
+    static constexpr quint32 kUnknownGlyph = 0xFFFFFFFFu;
     std::vector<std::unique_ptr<Font>> fonts;
     std::vector<std::pair<FontSpec, Font *>> fontBySpec;
     std::vector<std::pair<QString, Font *>> fontByQFont;
@@ -534,7 +613,7 @@ struct PdfWriter::Impl {
     std::vector<int> imageObjects;
 
     // The page being written.
-    Bytes page;
+    PageBytes page;
     Face *currentFace = nullptr;
     double currentSize = -1;
 
@@ -614,6 +693,29 @@ struct PdfWriter::Impl {
         out(body);
         out("\nendstream\n");
         end();
+    }
+
+    // A report's few colours, each written out once: "r g b rg" (fill) or "RG" (stroke).
+    struct ColorText {
+        QColor color;
+        bool stroke = false;
+        std::string text;
+    };
+    std::vector<ColorText> colorTexts;
+    void pageColor(const QColor &color, const char *op)
+    {
+        const bool stroke = op[0] == 'R';
+        for (const ColorText &known : colorTexts)
+            if (known.stroke == stroke && known.color == color) {
+                page.data.append(known.text.data(), known.text.size());
+                return;
+            }
+        if (colorTexts.size() >= 32)
+            colorTexts.clear();
+        ColorText made{color, stroke, std::string()};
+        appendColor(made.text, color, op);
+        page.data.append(made.text.data(), made.text.size());
+        colorTexts.push_back(std::move(made));
     }
 
     // --- fonts ---
@@ -705,25 +807,74 @@ struct PdfWriter::Impl {
             if (u == 'f' && i + 1 < n && (c[i + 1] == QLatin1Char('f') || c[i + 1] == QLatin1Char('i') || c[i + 1] == QLatin1Char('l')))
                 return false;
         }
+        if (f.glyphOfChar.empty())
+            f.glyphOfChar.assign(0x0300, kUnknownGlyph);
         glyphs.resize(size_t(n));
         advances.resize(size_t(n));
         for (int i = 0; i < n; ++i) {
-            const char16_t u = c[i].unicode();
-            auto it = f.glyphOf.constFind(u);
-            if (it == f.glyphOf.constEnd()) {
+            quint32 &known = f.glyphOfChar[c[i].unicode()];
+            if (known == kUnknownGlyph) {
                 quint32 g = 0;
                 int count = 1;
                 f.raw.glyphIndexesForChars(&c[i], 1, &g, &count);
-                it = f.glyphOf.insert(u, count == 1 ? g : 0);
+                known = count == 1 ? g : 0;
             }
-            if (*it == 0)
+            if (known == 0)
                 return false;
-            glyphs[size_t(i)] = *it;
+            glyphs[size_t(i)] = known;
         }
-        if (n > 0 && !f.raw.advancesForGlyphIndexes(glyphs.data(), advances.data(), n,
-                                                      QRawFont::KernedAdvances | QRawFont::UseDesignMetrics))
-            return false;
+        for (int i = 0; i < n; ++i) {
+            const double alone = advanceAlone(f, glyphs[size_t(i)]);
+            if (std::isnan(alone))
+                return false;
+            double a = alone;
+            if (i + 1 < n) {
+                const double k = kerning(f, glyphs[size_t(i)], glyphs[size_t(i) + 1], alone);
+                if (std::isnan(k))
+                    return false;
+                a += k;
+            }
+            advances[size_t(i)] = QPointF(a, 0);
+        }
         return true;
+    }
+
+    // Qt's kerned advances of a run of glyphs (design metrics) are each glyph's own advance
+    // plus the kerning of that glyph with the next: both are asked of Qt once per glyph and
+    // per pair, which gives the same advances as asking for the whole run every time, at a
+    // fraction of the cost (Qt loads every glyph again). NaN where Qt has no advance.
+    double advanceAlone(Font &f, quint32 g)
+    {
+        if (g >= f.advanceOf.size()) {
+            if (g > 0xFFFF)
+                return advancesOf(f, &g, 1, false)[0];
+            f.advanceOf.resize(size_t(g) + 1, std::nan(""));
+        }
+        double &known = f.advanceOf[g];
+        if (std::isnan(known))
+            known = advancesOf(f, &g, 1, false)[0];
+        return known;
+    }
+    double kerning(Font &f, quint32 a, quint32 b, double aloneA)
+    {
+        const quint32 pair[2] = {a, b};
+        if (a > 0xFFFF || b > 0xFFFF)
+            return advancesOf(f, pair, 2, true)[0] - aloneA;
+        const quint32 key = (a << 16) | b;
+        auto it = f.kerningOf.constFind(key);
+        if (it == f.kerningOf.constEnd())
+            it = f.kerningOf.insert(key, advancesOf(f, pair, 2, true)[0] - aloneA);
+        return *it;
+    }
+    std::array<double, 2> advancesOf(Font &f, const quint32 *g, int n, bool kerned)
+    {
+        QPointF a[2];
+        QRawFont::LayoutFlags flags = QRawFont::UseDesignMetrics;
+        if (kerned)
+            flags |= QRawFont::KernedAdvances;
+        if (!f.raw.advancesForGlyphIndexes(g, a, n, flags))
+            return {std::nan(""), std::nan("")};
+        return {a[0].x(), a[1].x()};
     }
 
     // Glyphs at their positions (units, from the baseline's start) in font `f`, with the
@@ -734,7 +885,7 @@ struct PdfWriter::Impl {
             return;
         Face *face = f.face;
         const double size = f.pixelSize / 100.0;   // units per em, in the page's mm
-        appendColor(page.data, color, "rg");
+        pageColor(color, "rg");
         page << "BT\n";
         setFont(face, size);
         page << "1 0 0 -1 " << (x + positions[0].x()) / 100.0 << ' ' << (y + positions[0].y()) / 100.0 << " Tm\n[<";
@@ -763,7 +914,7 @@ struct PdfWriter::Impl {
 
     void underline(Font &f, double x, double baseline, double width, const QColor &color)
     {
-        appendColor(page.data, color, "rg");
+        pageColor(color, "rg");
         page << (x / 100.0) << ' ' << (baseline + f.underlinePos - f.lineWidth / 2) / 100.0 << ' ' << width / 100.0 << ' '
              << f.lineWidth / 100.0 << " re f\n";
     }
@@ -932,6 +1083,9 @@ struct PdfWriter::Impl {
                 c = QChar::LineSeparator;
         }
         QTextLayout layout(text, f.font);
+        // The glyphs shaped to break the lines are the ones drawn: kept, rather than shaped
+        // again when the runs are asked for.
+        layout.setCacheEnabled(true);
         QTextOption option;
         option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
         if (flags & Qt::AlignJustify)
@@ -1033,14 +1187,14 @@ struct PdfWriter::Impl {
     // --- shapes ---
     void line(const QPointF &a, const QPointF &b, const QColor &color, double width, int cap)
     {
-        appendColor(page.data, color, "RG");
+        pageColor(color, "RG");
         page << width / 100.0 << " w " << cap << " J\n"
              << a.x() / 100.0 << ' ' << a.y() / 100.0 << " m " << b.x() / 100.0 << ' ' << b.y() / 100.0 << " l S\n";
     }
 
     void fillRect(const QRectF &r, const QColor &color)
     {
-        appendColor(page.data, color, "rg");
+        pageColor(color, "rg");
         page << r.x() / 100.0 << ' ' << r.y() / 100.0 << ' ' << r.width() / 100.0 << ' ' << r.height() / 100.0 << " re f\n";
     }
 
@@ -1067,11 +1221,11 @@ struct PdfWriter::Impl {
         if (!stroke && !fill)
             return;
         if (stroke) {
-            appendColor(page.data, i.frameColor, "RG");
+            pageColor(i.frameColor, "RG");
             page << i.frameWidth * kUnitsPerMm / 100.0 << " w 2 J 2 j\n";
         }
         if (fill)
-            appendColor(page.data, i.fillColor, "rg");
+            pageColor(i.fillColor, "rg");
         const QRectF n = r.normalized();
         if (item.kind == ItemKind::RoundRectangle) {
             const double rx = qMin(i.cornerRadius * kUnitsPerMm, n.width() / 2) / 100.0;
@@ -1257,7 +1411,6 @@ void PdfWriter::addPage(const PreparedPage &page)
 {
     Impl &w = *d;
     w.page.data.clear();
-    w.page.data.reserve(64 * 1024);
     w.currentFace = nullptr;
     w.currentSize = -1;
     const double heightPt = page.size.height() / 25.4 * 72.0;
@@ -1290,8 +1443,7 @@ void PdfWriter::addPage(const PreparedPage &page)
     dict += ' ';
     appendNumber(dict, heightPt);
     dict += "] /Contents " + QByteArray::number(contents) + " 0 R>>\n";
-    w.deflater.submit(std::move(w.page.data));
-    w.page.data = QByteArray();
+    w.deflater.submit(w.page.data.take());
     w.pendingPage = Impl::PendingPage{contents, object, std::move(dict)};
     w.pages.push_back(object);
     Q_UNUSED(kPointsPerUnit);

@@ -59,7 +59,10 @@ struct ResolveGuard {
 
 } // namespace
 
-Engine::Engine(Report &report) : m_report(report), m_t(report.m_template), m_out(report.m_prepared) {}
+Engine::Engine(Report &report)
+    : m_report(report), m_t(report.m_template), m_out(report.m_prepared), m_measure(std::make_unique<TextMeasurer>())
+{
+}
 
 Engine::~Engine()
 {
@@ -639,7 +642,7 @@ void Engine::renderObject(const CompiledObject &co, RenderedBand &out)
             if (known == co.textHeights.constEnd()) {
                 if (co.textHeights.size() >= 4096)
                     co.textHeights.clear();
-                known = co.textHeights.insert(it.text, measureTextHeight(it.text, o.font, o.rect.width(), o.wordWrap));
+                known = co.textHeights.insert(it.text, m_measure->height(it.text, o.font, o.rect.width(), o.wordWrap));
             }
             const double h = *known;
             if (h > it.rect.height())

@@ -12,6 +12,8 @@
 
 namespace report {
 
+class TextMeasurer;
+
 class Report;
 class ReportDataset;
 
@@ -116,6 +118,7 @@ private:
     std::vector<std::vector<PreparedItem>> m_spare;   // room of bands placed, for the next ones
 
     PreparedReport &m_out;
+    std::unique_ptr<TextMeasurer> m_measure;   // stretched texts' heights
     bool m_lastPass = false;
     int m_published = 0;
     int m_itemsPerPage = 0;   // items of the last page handed over

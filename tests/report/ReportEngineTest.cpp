@@ -9,6 +9,7 @@
 #include "report/ReportValues.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -112,6 +113,69 @@ TEST(ReportPrepare, StretchedTextGrowsItsBand)
     ASSERT_EQ(items.size(), 2);
     EXPECT_GT(items[0].rect.height(), 20);
     EXPECT_NEAR(items[1].rect.top(), items[0].rect.bottom(), 0.01);
+}
+
+// Stretched texts are measured from the widths of their words where that is certain; the
+// heights must be those Qt's own layout gives, in every font, size and width, and the
+// quick way must answer for most plain descriptions.
+TEST(ReportMeasure, WrappedTextsMeasureAsQtLaysThemOut)
+{
+    // Plain words (the quick way's), and words Qt may break inside or that it leaves to Qt.
+    const QStringList plain = QStringLiteral(
+        "Partida de obra con su descripción resumida unidad ejecutada m2 fábrica ladrillo cerámico "
+        "hueco doble cm, recibido mortero cemento según UNE; Tabique yeso laminado, aislamiento lana "
+        "mineral: oficial 1ª peón especialista. Wall AVAL Tejado WAVY Fijación firme aflojar ñandú "
+        "Ábside Óptimo fffi y o a VAT 24 125 3x4 ŀl ǅ")
+                                  .split(QLatin1Char(' '));
+    const QStringList mixed = QStringLiteral("M-5 UNE-EN 998-2 24x11,5x7 1.250,50 m² (incluido) 12€ 50%").split(QLatin1Char(' '));
+    QStringList texts = {QStringLiteral("Ejecutada"), QStringLiteral("Palabralarguísimaquenocabeenningunacajadeestepapel y luego más"),
+                         QStringLiteral("a b c d e f g h i j k l m n o p q r s t u v w x y z"), QStringLiteral("1.000,00")};
+    quint32 seed = 12345;
+    auto next = [&seed](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % quint32(below));
+    };
+    for (int t = 0; t < 150; ++t) {
+        QStringList picked;
+        const int n = 2 + next(30);
+        for (int i = 0; i < n; ++i)
+            picked << (t % 3 == 0 && next(4) == 0 ? mixed[next(int(mixed.size()))] : plain[next(int(plain.size()))]);
+        texts << picked.join(QLatin1Char(' '));
+    }
+    int plainTexts = 0, quick = 0;
+    TextMeasurer measurer;
+    for (const char *family : {"DejaVu Sans", "DejaVu Serif", "Arial", "Times New Roman", "Courier New"})
+        for (double points : {6.0, 8.0, 10.5, 14.0})
+            for (int style = 0; style < 3; ++style) {
+                FontSpec spec;
+                spec.family = QString::fromLatin1(family);
+                spec.pointSize = points;
+                spec.bold = style == 1;
+                spec.italic = style == 2;
+                const QFontMetricsF fm(makeFont(spec));
+                for (double widthMm : {0.5, 12.0, 37.5, 74.0, 121.3})
+                    for (int t = 0; t < texts.size(); ++t) {
+                        const QString &text = texts[t];
+                        const QRectF qt = fm.boundingRect(QRectF(0, 0, widthMm * kUnitsPerMm, 1e9),
+                                                          Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+                        ASSERT_EQ(measurer.height(text, spec, widthMm, true), qt.height() / kUnitsPerMm)
+                            << family << " " << points << " " << style << " " << widthMm << " " << qPrintable(text);
+                        if (t >= 4 && (t - 4) % 3 != 0) {
+                            ++plainTexts;
+                            if (measurer.wrappedLineCount(text, spec, widthMm) > 0)
+                                ++quick;
+                        }
+                    }
+                // No answer of the quick way differed from Qt's (it would have given the font up).
+                EXPECT_EQ(measurer.wrappedLineCount(QStringLiteral("Partida de obra"), spec, 50), 1) << family << " " << points << " " << style;
+            }
+    EXPECT_GT(quick, plainTexts * 9 / 10) << quick << " of " << plainTexts;
+    // What the quick way must leave to Qt.
+    FontSpec spec;
+    for (const QString &text : {QStringLiteral("Dos  espacios"), QStringLiteral(" Con blancos alrededor "), QStringLiteral("Línea uno\nLínea dos"),
+                                QStringLiteral("Precio 12,50 € por m²"), QStringLiteral("con (paréntesis)"), QStringLiteral("ˈacento"),
+                                QStringLiteral("1.000,00"), QString()})
+        EXPECT_EQ(measurer.wrappedLineCount(text, spec, 50), 0) << qPrintable(text);
 }
 
 TEST(ReportPrepare, ColumnsFlowDownThenAcross)
