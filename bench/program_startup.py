@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """The real program started as a user starts it, a whole process each time: the time from
 exec to main() (loading the program and its libraries), from exec until the main window has
-been painted the first time (shown), and from exec until the program has ended (the smoke
-timer closes the main window at once), and the process's peak memory. Medians (min-max) of
---runs processes, run one after another, with the load average before each root.
+been painted the first time (shown) and from main() until then (the program's own start, without
+the loading), from exec until the program has ended (the smoke timer closes the main window at
+once), and the process's peak memory. Medians (min-max) of
+--runs processes per root, with the load average seen while they ran. The roots take turns
+(one process on each, then again), so that a machine whose load moves meanwhile weighs on every
+root alike and the roots compare fairly; --one-after-another runs each root's processes in a
+block instead.
 
     python3 bench/program_startup.py --program build/bin/Bravonetta \
         --root /tmp/bv-bench/empty/ --root /tmp/bv-bench/ten-years-x1/
@@ -97,6 +101,7 @@ def main():
     ap.add_argument("--root", action="append", required=True)
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--strip", action="store_true", help="time a copy of the program without its debug information")
+    ap.add_argument("--one-after-another", action="store_true", help="each root's processes in a block, not in turns")
     args = ap.parse_args()
     with tempfile.TemporaryDirectory() as folder:
         hook = build_hook(folder)
@@ -104,14 +109,31 @@ def main():
         if args.strip:
             program = os.path.join(folder, os.path.basename(args.program))
             subprocess.run(["objcopy", "--strip-debug", args.program, program], check=True)
-        run_once(program, args.root[0], hook)   # the first start fills the page cache
         for root in args.root:
-            print(f"{root}  (load average {os.getloadavg()[0]:.1f})")
-            runs = [run_once(program, root, hook) for _ in range(args.runs)]
-            print(f"  to main():         {fmt([r[0] for r in runs], 'ms')}"
-                  f"\n  to shown:          {fmt([r[1] for r in runs], 'ms')}"
-                  f"\n  to end:            {fmt([r[2] for r in runs], 'ms')}"
-                  f"\n  peak memory:       {fmt([r[3] for r in runs], 'MiB')}")
+            run_once(program, root, hook)   # the first start on each root fills the page cache
+        runs = {root: [] for root in args.root}
+        loads = {root: [] for root in args.root}
+
+        def run(root):
+            loads[root].append(os.getloadavg()[0])
+            runs[root].append(run_once(program, root, hook))
+
+        if args.one_after_another:
+            for root in args.root:
+                for _ in range(args.runs):
+                    run(root)
+        else:
+            for _ in range(args.runs):
+                for root in args.root:
+                    run(root)
+        for root in args.root:
+            r = runs[root]
+            print(f"{root}  (load average {min(loads[root]):.1f}-{max(loads[root]):.1f})")
+            print(f"  to main():         {fmt([x[0] for x in r], 'ms')}"
+                  f"\n  to shown:          {fmt([x[1] for x in r], 'ms')}"
+                  f"\n  main() to shown:   {fmt([x[1] - x[0] for x in r], 'ms')}"
+                  f"\n  to end:            {fmt([x[2] for x in r], 'ms')}"
+                  f"\n  peak memory:       {fmt([x[3] for x in r], 'MiB')}")
             sys.stdout.flush()
 
 

@@ -20,11 +20,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unistd.h>
 
@@ -719,40 +725,167 @@ std::vector<IndiceDanado> IndicesDanados(const QString &folderIn, bool obra, boo
     return out;
 }
 
+namespace {
+
+// One table of the quick check on open: its handle, and what reading its tags' ends found.
+struct EndsCheck {
+    QString fileName;
+    std::shared_ptr<data::Store> store;
+    std::optional<QString> danado;     // what the engine said; the handle is then let go
+    std::vector<xbase::CdxTag *> tags; // read by the reader below
+    std::exception_ptr failure;        // anything else, raised where the table's turn comes
+};
+
+// Reads the ends of the tags of each table handed to it, on a thread of its own, while the
+// caller opens the next tables: reading them is most of what a start reads of a table that
+// holds rows, and opening the tables costs as much again without depending on the rows. Only
+// the reader touches a handed table's index until it is done with it, and the caller looks
+// at a table's outcome only after finish().
+class EndsReader {
+public:
+    EndsReader()
+    {
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error &) {
+            // No thread to be had: each table is read as it is handed.
+        }
+    }
+    ~EndsReader() { finish(); }
+
+    void hand(EndsCheck *check)
+    {
+        if (!m_thread.joinable()) {
+            readEnds(*check);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.push_back(check);
+        }
+        m_wake.notify_one();
+    }
+    // The tables the reader has not begun are read here rather than waited for: on a busy
+    // machine the reader may have had little of the processor meanwhile.
+    void finish()
+    {
+        if (!m_thread.joinable())
+            return;
+        for (;;) {
+            EndsCheck *check = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_queue.empty()) {
+                    m_done = true;
+                } else {
+                    check = m_queue.back();
+                    m_queue.pop_back();
+                }
+            }
+            if (!check)
+                break;
+            readEnds(*check);
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            EndsCheck *check = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_done || !m_queue.empty(); });
+                if (m_queue.empty())
+                    return;
+                check = m_queue.front();
+                m_queue.pop_front();
+            }
+            readEnds(*check);
+        }
+    }
+    static void readEnds(EndsCheck &check)
+    {
+        try {
+            // Every tag's ends under one hold of the index's shared lock: each page comes
+            // from the file once, instead of a look in the empty cache, a lock and a read a
+            // page.
+            check.tags.front()->file().readLocked([&] {
+                for (xbase::CdxTag *tag : check.tags) {
+                    xbase::CdxCursor c(*tag);
+                    c.first();
+                    c.last();
+                }
+            });
+        } catch (const xbase::LockError &) {
+            // Busy elsewhere is not damage.
+        } catch (const xbase::Error &e) {
+            check.danado = QString::fromUtf8(e.what());
+        } catch (...) {
+            check.failure = std::current_exception();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<EndsCheck *> m_queue;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
 std::vector<IndiceDanado> IndicesDanadosAlAbrir(data::Connection &connection, const QStringList &tables,
                                                 std::vector<std::shared_ptr<data::Store>> &kept)
 {
     data::listenToEngineRepairs();
-    std::vector<IndiceDanado> out;
+    std::vector<std::unique_ptr<EndsCheck>> checks;
     QStringList seen;
-    for (const QString &name : tables) {
-        const QString path = connection.tablePath(name);
-        if (path.isEmpty() || seen.contains(path))
-            continue;
-        seen << path;
-        const QString &fileName = name;
-        std::shared_ptr<data::Store> store;
-        try {
-            store = connection.openStore(name);
-        } catch (const std::exception &) {
-            // The connection's error does not say whether the table or its index failed.
-            if (std::optional<QString> detalle = examinaIndice(path, false))
-                out.push_back({fileName, *detalle});
-            continue;
+    {
+        EndsReader reader;
+        for (const QString &name : tables) {
+            const QString path = connection.tablePath(name);
+            if (path.isEmpty() || seen.contains(path))
+                continue;
+            seen << path;
+            auto check = std::make_unique<EndsCheck>();
+            check->fileName = name;
+            EndsCheck &c = *checks.emplace_back(std::move(check));
+            try {
+                c.store = connection.openStore(name);
+            } catch (const std::exception &) {
+                // The connection's error does not say whether the table or its index failed.
+                c.danado = examinaIndice(path, false);
+                continue;
+            }
+            try {
+                for (const data::TagInfo &t : c.store->tags())
+                    if (xbase::IndexTag *tag = c.store->indexTag(t.name))
+                        c.tags.push_back(&tag->cdx());
+            } catch (const xbase::LockError &) {
+                continue;
+            } catch (const xbase::Error &e) {
+                c.danado = QString::fromUtf8(e.what());
+                continue;
+            } catch (...) {
+                c.failure = std::current_exception();
+                break;
+            }
+            if (!c.tags.empty())
+                reader.hand(&c);
         }
-        try {
-            for (const data::TagInfo &t : store->tags())
-                if (xbase::IndexTag *tag = store->indexTag(t.name)) {
-                    xbase::CdxCursor c(tag->cdx());
-                    c.first();
-                    c.last();
-                }
-        } catch (const xbase::LockError &) {
-        } catch (const xbase::Error &e) {
-            out.push_back({fileName, QString::fromUtf8(e.what())});
-            continue;
-        }
-        kept.push_back(std::move(store));
+    }
+    // In the order of the tables, as one pass over them would have found it.
+    std::vector<IndiceDanado> out;
+    for (const std::unique_ptr<EndsCheck> &c : checks) {
+        if (c->failure)
+            std::rethrow_exception(c->failure);
+        if (c->danado)
+            out.push_back({c->fileName, *c->danado});
+        else if (c->store)
+            kept.push_back(std::move(c->store));
     }
     return out;
 }

@@ -85,6 +85,8 @@ std::vector<IndiceDanado> IndicesDanados(const QString &folder, bool obra, bool 
 // `kept` holds them read nothing again. A table that does not open is looked at on its own to
 // tell a damaged index from a table that cannot be read (not listed) or one busy elsewhere.
 // Missing tables are not listed. Before a listed index is rebuilt `kept` must be let go.
+// The ends are read on a thread of their own while the next tables open (the caller's thread
+// reads those it has not begun by then); the list keeps the order of `tables`.
 std::vector<IndiceDanado> IndicesDanadosAlAbrir(data::Connection &connection, const QStringList &tables,
                                                 std::vector<std::shared_ptr<data::Store>> &kept);
 

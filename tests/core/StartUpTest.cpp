@@ -57,6 +57,26 @@ protected:
         f.save();
     }
 
+    // The 2,000 work reports fillReports wrote, each found again through the index.
+    static void expectReportsFound(StartUpSession &s)
+    {
+        data::Dataset &partes = *s.general->Partes;
+        partes.setIndexFieldNames("NUMPART");
+        EXPECT_EQ(partes.recordCount(), 2000);
+        for (int n : {1, 777, 2000}) {
+            ASSERT_TRUE(partes.findKey({n})) << n;
+            EXPECT_EQ(partes["NUMPART"].asInteger(), n);
+        }
+    }
+    // Once rebuilt, the next start finds nothing to ask.
+    void expectNothingAskedAtTheNextStart()
+    {
+        answers.clear();
+        StartUpSession again = start();
+        EXPECT_EQ(again.outcome, StartUpSession::Outcome::Running);
+        EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("|").toStdString();
+    }
+
     platform::ProgramVersion running{3, 1, 0, 9};
     QStringList started;
     int logins = 0;
@@ -330,19 +350,94 @@ TEST_F(StartUpTest, ADamagedGeneralIndexIsRebuiltAtStartWhenTheUserAgrees)
             ASSERT_EQ(answers.entries().size(), 2u) << answers.texts().join("|").toStdString();
             EXPECT_EQ(answers.texts()[1],
                       data::repairText("Partes.dbf", "su índice estaba dañado y se ha reconstruido a partir de la tabla"));
-            data::Dataset &partes = *s.general->Partes;
-            partes.setIndexFieldNames("NUMPART");
-            EXPECT_EQ(partes.recordCount(), 2000);
-            for (int n : {1, 777, 2000}) {
-                ASSERT_TRUE(partes.findKey({n})) << n;
-                EXPECT_EQ(partes["NUMPART"].asInteger(), n);
-            }
+            expectReportsFound(s);
         }
-        // Nothing left to ask at the next start.
+        expectNothingAskedAtTheNextStart();
+    }
+}
+
+// Several general indexes damaged at once, at either end of a tag or where the table opens:
+// one question names them all in the order the module opens its tables, with each engine
+// message in that order; agreed, each is rebuilt and told in that order too.
+TEST_F(StartUpTest, SeveralDamagedGeneralIndexesAreOfferedTogetherInTheModulesOrder)
+{
+    const auto overwrite = [](const QString &path, qint64 at) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(at));
+        f.write(QByteArray(512, char(0xA5)));
+    };
+    // The page a tag's first or last key lies on, going down from its root.
+    const auto endLeaf = [](const QString &dbf, bool last) -> qint64 {
+        xbase::IndexedTable t = xbase::openIndexed(QFile::encodeName(dbf).toStdString());
+        const xbase::CdxTag &tag = t.index->tag(t.index->tagDefs().back().name).cdx();
+        QFile f(QFileInfo(dbf).path() + '/' + QFileInfo(dbf).completeBaseName() + ".cdx");
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(tag.headerOffset()))
+            return -1;
+        quint32 page = qFromLittleEndian<quint32>(f.read(4).constData());
+        for (int depth = 0; depth < 8; ++depth) {
+            if (!f.seek(page))
+                return -1;
+            const QByteArray node = f.read(512);
+            const auto attr = qFromLittleEndian<quint16>(node.constData());
+            const auto count = qFromLittleEndian<quint16>(node.constData() + 2);
+            if (attr & 2)
+                return depth > 0 ? qint64(page) : -1;   // a root that is a leaf is no end page
+            const int entry = last ? count - 1 : 0;
+            page = qFromBigEndian<quint32>(node.constData() + 12 + entry * (tag.keyLength() + 8) + tag.keyLength() + 4);
+        }
+        return -1;
+    };
+    withDatabase();
+    withIni();
+    const QString general = root + "General_fox/";
+    fillReports(general, 2000);
+    const auto overwriteEnd = [&](bool last) {
+        const qint64 leaf = endLeaf(general + "Partes.dbf", last);
+        ASSERT_GT(leaf, 0) << "the tag is one page deep";
+        ASSERT_NE(leaf, endLeaf(general + "Partes.dbf", !last));
+        overwrite(general + "Partes.cdx", leaf);
+    };
+
+    struct Case {
+        const char *what;
+        std::function<void()> damage;
+        QStringList tables;   // in the order of the module's tables
+    };
+    const Case cases[] = {
+        {"the far end of a tag and a table that does not open",
+         [&] {
+             overwriteEnd(true);
+             QFile::resize(general + "Obras.cdx", 1024);
+         },
+         {"Obras.DBF", "Partes.dbf"}},
+        {"the near end of a tag and a tag directory",
+         [&] {
+             overwriteEnd(false);
+             overwrite(general + "Materiales.cdx", 1024);
+         },
+         {"Materiales.dbf", "Partes.dbf"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage();
         answers.clear();
-        StartUpSession again = start();
-        EXPECT_EQ(again.outcome, StartUpSession::Outcome::Running);
-        EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("|").toStdString();
+        answers.answer(data::Answer::Yes);
+        {
+            StartUpSession s = start();
+            ASSERT_EQ(s.outcome, StartUpSession::Outcome::Running) << answers.texts().join("|").toStdString();
+            ASSERT_EQ(answers.entries().size(), size_t(1 + c.tables.size())) << answers.texts().join("|").toStdString();
+            const QStringList question = answers.texts()[0].split("\r\n");
+            EXPECT_EQ(question[0], QString("Los índices de las tablas %1 están dañados:").arg(c.tables.join(", ")));
+            for (int i = 0; i < c.tables.size(); ++i) {
+                const QString cdx = QFileInfo(c.tables[i]).completeBaseName() + ".cdx";
+                EXPECT_TRUE(question.value(1 + i).contains(cdx, Qt::CaseInsensitive)) << question.value(1 + i).toStdString();
+                EXPECT_EQ(answers.texts()[1 + i],
+                          data::repairText(c.tables[i], "su índice estaba dañado y se ha reconstruido a partir de la tabla"));
+            }
+            expectReportsFound(s);
+        }
+        expectNothingAskedAtTheNextStart();
     }
 }
 
