@@ -77,6 +77,15 @@ public:
         m_left -= n;
         return to;
     }
+    // The blocks of `other` become this store's, with what they hold where it is.
+    void adopt(FiebdcStore &&other)
+    {
+        for (auto &block : other.m_blocks)
+            m_blocks.push_back(std::move(block));
+        other.m_blocks.clear();
+        other.m_next = nullptr;
+        other.m_left = 0;
+    }
 private:
     // Blocks of 2 MB and more take pages of that size where the system offers them: a large
     // budget fills them from start to end, and the first touch of every 4 KB page costs more

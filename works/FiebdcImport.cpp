@@ -1874,9 +1874,13 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             row.set(mDim3, dim(line.height()));
         };
 
-        // Decomposition lines of the items, with the keys of their item and their text.
+        // Decomposition lines of the items, with the keys of their item and their text. The text
+        // is the planner's own, kept for the whole import and never changed once a line names it:
+        // a few texts (those of the basic prices) serve most lines, and a copy in every line would
+        // have this thread and the one that lays the lines out counting their uses by turns.
         struct DescLine {
-            QString cap, subcap, master, text;
+            QString cap, subcap, master;
+            const QString *text;
             DescRow r;
         };
         std::optional<StoreRows> wd;
@@ -1910,7 +1914,7 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             row.set(dOrden, double(r.orden));
             row.set(dTipo, plan.lineType(r));
             row.set(dCodigo, plan.lineCode(r));
-            row.set(dDesclinea, l.text);
+            row.set(dDesclinea, *l.text);
             row.set(dCant, r.cant);
             row.set(dFactor, r.factor);
             row.set(dPrecio, r.precio);
@@ -1935,6 +1939,45 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
                 return std::async(std::launch::deferred, job);
             }
         };
+        // The rows planned again, handed to their threads a batch at a time. The planner is
+        // among what the threads use: the decomposition lines keep its texts.
+        class Writer : public RowSink {
+        public:
+            RowQueue<PresupRow> *presupQueue = nullptr;
+            RowQueue<MedLine> *medicQueue = nullptr;
+            RowQueue<DescLine> *descompQueue = nullptr;
+            std::function<const QString &(const DescRow &)> lineText;
+            typename RowQueue<PresupRow>::Batch presupBatch;
+            typename RowQueue<MedLine>::Batch medicBatch;
+            typename RowQueue<DescLine>::Batch descompBatch;
+
+            void presup(const PresupRow &r) override
+            {
+                presupBatch.push_back(r);
+                if (presupBatch.size() == RowQueue<PresupRow>::kBatch)
+                    presupQueue->handOver(presupBatch);
+            }
+            void medic(const PresupRow &item, const MedRow &r) override
+            {
+                medicBatch.push_back({item.cap, item.subcap, item.master, item.codigo, r});
+                if (medicBatch.size() == RowQueue<MedLine>::kBatch)
+                    medicQueue->handOver(medicBatch);
+            }
+            void descomp(const PresupRow &item, const DescRow &r) override
+            {
+                descompBatch.push_back({item.cap, item.subcap, item.master, &lineText(r), r});
+                if (descompBatch.size() == RowQueue<DescLine>::kBatch)
+                    descompQueue->handOver(descompBatch);
+            }
+        } writer;
+        writer.presupQueue = &presupQueue;
+        writer.medicQueue = &medicQueue;
+        writer.descompQueue = &descompQueue;
+        writer.presupBatch.reserve(RowQueue<PresupRow>::kBatch);
+        writer.medicBatch.reserve(RowQueue<MedLine>::kBatch);
+        writer.descompBatch.reserve(RowQueue<DescLine>::kBatch);
+        Planner again(b, options, writer, true);
+        writer.lineText = [&](const DescRow &r) -> const QString & { return again.lineText(r); };
         // Declared after everything the threads use, so that on the way out (an error) they are
         // waited for before any of it goes; and their queues stopped before that, so that they end.
         std::future<void> presupJob, medicJob, descompJob, descompWriteJob;
@@ -1986,44 +2029,6 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
         if (deferred(descompWriteJob))
             descompRecords.unbounded();
 
-        // The rows planned again, handed to their threads a batch at a time.
-        class Writer : public RowSink {
-        public:
-            RowQueue<PresupRow> *presupQueue = nullptr;
-            RowQueue<MedLine> *medicQueue = nullptr;
-            RowQueue<DescLine> *descompQueue = nullptr;
-            std::function<const QString &(const DescRow &)> lineText;
-            typename RowQueue<PresupRow>::Batch presupBatch;
-            typename RowQueue<MedLine>::Batch medicBatch;
-            typename RowQueue<DescLine>::Batch descompBatch;
-
-            void presup(const PresupRow &r) override
-            {
-                presupBatch.push_back(r);
-                if (presupBatch.size() == RowQueue<PresupRow>::kBatch)
-                    presupQueue->handOver(presupBatch);
-            }
-            void medic(const PresupRow &item, const MedRow &r) override
-            {
-                medicBatch.push_back({item.cap, item.subcap, item.master, item.codigo, r});
-                if (medicBatch.size() == RowQueue<MedLine>::kBatch)
-                    medicQueue->handOver(medicBatch);
-            }
-            void descomp(const PresupRow &item, const DescRow &r) override
-            {
-                descompBatch.push_back({item.cap, item.subcap, item.master, lineText(r), r});
-                if (descompBatch.size() == RowQueue<DescLine>::kBatch)
-                    descompQueue->handOver(descompBatch);
-            }
-        } writer;
-        writer.presupQueue = &presupQueue;
-        writer.medicQueue = &medicQueue;
-        writer.descompQueue = &descompQueue;
-        writer.presupBatch.reserve(RowQueue<PresupRow>::kBatch);
-        writer.medicBatch.reserve(RowQueue<MedLine>::kBatch);
-        writer.descompBatch.reserve(RowQueue<DescLine>::kBatch);
-        Planner again(b, options, writer, true);
-        writer.lineText = [&](const DescRow &r) -> const QString & { return again.lineText(r); };
         again.plan();
         if (!writer.presupBatch.empty())
             presupQueue.handOver(writer.presupBatch);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <limits>
@@ -651,6 +652,7 @@ private:
     struct PendingMeasurement {
         int parent;            // the parent's definition when the record was read, -1 when none
         QString childKey;
+        int childKeyIndex = -1;   // where childKey is in the budget's keys; -1: no list names it
         FiebdcMeasurement measurement;
     };
     std::vector<PendingMeasurement> m_measurements;
@@ -662,14 +664,30 @@ private:
         return defs.empty() ? QString(key.constData(), key.size()) : m_b.concepts[size_t(defs[0])].key;
     }
 
-    // The long texts (~T), decoded once the whole file is read, by several threads: they are
-    // most of a price base's bytes, and nothing before the end needs them.
+    // The long texts (~T), decoded by several threads while the records after them are read:
+    // they are most of a price base's bytes, and nothing before the end needs them. The texts
+    // read up to a point go as a batch, decoded into a store of its own; the batch's texts are
+    // given to their concepts (and the pages of the file they came from go back to the system)
+    // once it is done.
     struct PendingText {
         int conceptIndex;
         Range bytes;
     };
     std::vector<PendingText> m_texts;
-    void decodeTexts();
+    struct TextBatch {
+        std::vector<PendingText> texts;
+        std::vector<FiebdcText> decoded;   // by texts
+        FiebdcStore store;
+        qsizetype upTo = 0;                // the offset the texts were read up to
+        std::future<void> job;
+    };
+    void decodeBatch(TextBatch &batch) const;
+    void startTexts(qsizetype upTo);
+    void collectTexts(bool drop);
+    void pollTexts(qsizetype offset);
+    qsizetype m_polled = 0;
+    // Last: a batch still being decoded is waited for before anything it reads goes.
+    std::unique_ptr<TextBatch> m_decoding;
 };
 
 void Reader::chooseCharset()
@@ -763,8 +781,10 @@ void Reader::run()
             reported = end;
         }
         start = end;
-        if (m_ownsBytes && start - m_dropped >= kDropStep)
-            dropBefore(start);
+        if (m_ownsBytes && start - m_polled >= (1 << 16)) {
+            m_polled = start;
+            pollTexts(start);
+        }
     }
     if (m_progress)
         m_progress->setPosition(int(std::min<qsizetype>(m_size, INT_MAX)));
@@ -774,8 +794,7 @@ void Reader::run()
 void Reader::dropBefore(qsizetype offset)
 {
 #ifdef MADV_DONTNEED
-    // The texts read so far are the only bytes before `offset` still needed.
-    decodeTexts();
+    // The texts read before `offset` were the only bytes there still needed: decoded by now.
     constexpr uintptr_t kPage = uintptr_t(2) << 20;   // whole large pages, which the buffer may use
     const auto base = reinterpret_cast<uintptr_t>(m_data);
     const uintptr_t from = (base + uintptr_t(m_dropped) + kPage - 1) & ~(kPage - 1);
@@ -1032,9 +1051,25 @@ void Reader::readM()
     m_measurements.push_back(std::move(pm));
 }
 
-void Reader::decodeTexts()
+// A batch of texts starts decoding in the background once the records read since the last one
+// span a step of the file; one that is done is taken in as the reading goes on, and one still
+// running a step later is waited for, so that no more than about two steps of the file are held.
+void Reader::pollTexts(qsizetype offset)
 {
-    // A concept given two texts keeps the last one.
+    if (m_decoding) {
+        const bool done = m_decoding->job.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        if (!done && offset - m_decoding->upTo < kDropStep)
+            return;
+        collectTexts(true);
+    }
+    if (offset - m_dropped >= kDropStep)
+        startTexts(offset);
+}
+
+void Reader::startTexts(qsizetype upTo)
+{
+    // A concept given two texts keeps the last one: within the batch here, across batches as
+    // they are taken in, in order.
     std::vector<char> given(m_b.concepts.size(), 0);
     for (auto t = m_texts.rbegin(); t != m_texts.rend(); ++t) {
         char &g = given[size_t(t->conceptIndex)];
@@ -1042,13 +1077,49 @@ void Reader::decodeTexts()
             t->conceptIndex = -1;
         g = 1;
     }
+    auto batch = std::make_unique<TextBatch>();
+    batch->texts = std::move(m_texts);
+    m_texts = {};
+    batch->upTo = upTo;
+    TextBatch *b = batch.get();
+    const auto job = [this, b] { decodeBatch(*b); };
+    try {
+        batch->job = std::async(std::launch::async, job);
+    } catch (const std::system_error &) {
+        batch->job = std::async(std::launch::deferred, job);
+    }
+    m_decoding = std::move(batch);
+}
+
+// Waits for the batch being decoded and gives its texts to their concepts; with `drop`, the
+// pages of the file before the point it was read up to go back to the system.
+void Reader::collectTexts(bool drop)
+{
+    if (!m_decoding)
+        return;
+    const std::unique_ptr<TextBatch> batch = std::move(m_decoding);
+    batch->job.get();
+    for (size_t i = 0; i < batch->texts.size(); ++i)
+        if (batch->texts[i].conceptIndex >= 0)
+            m_b.concepts[size_t(batch->texts[i].conceptIndex)].textUtf8 = batch->decoded[i];
+    m_b.textStore.adopt(std::move(batch->store));
+    if (drop)
+        dropBefore(batch->upTo);
+}
+
+// Runs beside the reading of the records: reads only the file's bytes and the charset, and
+// writes only the batch.
+void Reader::decodeBatch(TextBatch &batch) const
+{
+    const std::vector<PendingText> &texts = batch.texts;
+    batch.decoded.assign(texts.size(), FiebdcText());
     // All the texts go to one block of their exact size: the threads
     // first size the texts of their share, then write them where the sizes before them end.
     // Texts with line breaks are read by text() while sizing, and kept until written.
     constexpr size_t kPerThread = 4096;
-    const size_t threads = std::clamp<size_t>(m_texts.size() / kPerThread, 1, 4);
-    const size_t share = (m_texts.size() + threads - 1) / threads;
-    std::vector<size_t> sizes(m_texts.size(), 0);
+    const size_t threads = std::clamp<size_t>(texts.size() / kPerThread, 1, 4);
+    const size_t share = (texts.size() + threads - 1) / threads;
+    std::vector<size_t> sizes(texts.size(), 0);
     std::vector<std::vector<std::pair<size_t, QByteArray>>> stashes(threads);
     const auto inParallel = [threads](const auto &job) {
         std::vector<std::future<void>> jobs;
@@ -1064,14 +1135,14 @@ void Reader::decodeTexts()
             j.get();
     };
     inParallel([&](size_t k) {
-        const size_t to = std::min(m_texts.size(), (k + 1) * share);
+        const size_t to = std::min(texts.size(), (k + 1) * share);
         for (size_t i = k * share; i < to; ++i) {
-            if (m_texts[i].conceptIndex < 0)
+            if (texts[i].conceptIndex < 0)
                 continue;
-            if (const auto n = plainUtf8Size(m_texts[i].bytes)) {
+            if (const auto n = plainUtf8Size(texts[i].bytes)) {
                 sizes[i] = *n;
             } else {
-                stashes[k].emplace_back(i, text(m_texts[i].bytes).toUtf8());
+                stashes[k].emplace_back(i, text(texts[i].bytes).toUtf8());
                 sizes[i] = size_t(stashes[k].back().second.size());
             }
         }
@@ -1079,12 +1150,12 @@ void Reader::decodeTexts()
     size_t total = 0;
     for (size_t &n : sizes)
         total += std::exchange(n, total);   // from here on, where each text starts
-    char *const all = m_b.textStore.allocate(total);
+    char *const all = batch.store.allocate(total);
     inParallel([&](size_t k) {
-        const size_t to = std::min(m_texts.size(), (k + 1) * share);
+        const size_t to = std::min(texts.size(), (k + 1) * share);
         auto stashed = stashes[k].cbegin();
         for (size_t i = k * share; i < to; ++i) {
-            if (m_texts[i].conceptIndex < 0)
+            if (texts[i].conceptIndex < 0)
                 continue;
             const size_t end = i + 1 < sizes.size() ? sizes[i + 1] : total;
             if (stashed != stashes[k].cend() && stashed->first == i) {
@@ -1092,21 +1163,29 @@ void Reader::decodeTexts()
                     std::memcpy(all + sizes[i], stashed->second.constData(), end - sizes[i]);
                 ++stashed;
             } else {
-                writePlainUtf8(m_texts[i].bytes, all + sizes[i]);
+                writePlainUtf8(texts[i].bytes, all + sizes[i]);
             }
-            m_b.concepts[size_t(m_texts[i].conceptIndex)].textUtf8 = FiebdcText(all + sizes[i], end - sizes[i]);
+            batch.decoded[i] = FiebdcText(all + sizes[i], end - sizes[i]);
         }
     });
-    m_texts.clear();
 }
 
 void Reader::finish()
 {
-    decodeTexts();
+    // The last texts are decoded while the links, measurements and tree are made, which never
+    // look at them.
+    collectTexts(false);
+    startTexts(m_size);
     m_texts.shrink_to_fit();
+    // The codes the measurements name, looked up while the index of the listed codes is at
+    // hand: from here on links and measurements are matched by the code's place in the keys.
+    const auto keyAt = [this](int i) -> const QString & { return m_b.keys[size_t(i)]; };
+    for (PendingMeasurement &pm : m_measurements)
+        pm.childKeyIndex = m_keyIndex.find(pm.childKey, keyAt);
     resolveLinks();
     placeMeasurements();
     buildTree();
+    collectTexts(false);
 }
 
 void Reader::resolveLinks()
@@ -1117,13 +1196,17 @@ void Reader::resolveLinks()
     for (QString &key : m_b.keys)
         key = sharedKey(key);
     m_b.keys.shrink_to_fit();
+    // Each code's definitions, looked up once: the lists name the same codes many times.
+    std::vector<FiebdcDefinitions> definitions(m_b.keys.size());
+    for (size_t k = 0; k < m_b.keys.size(); ++k)
+        definitions[k] = m_b.definitionsOf(m_b.keys[k]);
     QHash<int, int> seen;
     for (FiebdcConcept &c : m_b.concepts) {
         if (c.children.empty())
             continue;
         seen.clear();
         for (FiebdcLink &l : c.children) {
-            const FiebdcDefinitions defs = m_b.definitionsOf(m_b.keyOf(l));
+            const FiebdcDefinitions defs = definitions[size_t(l.key)];
             if (defs.empty())
                 continue;
             // Only a code defined more than once needs to know which time the list names it.
@@ -1140,12 +1223,14 @@ void Reader::placeMeasurements()
     // The n-th ~M of one parent and child belongs to the n-th time the parent lists the child;
     // counted on the first link of the parent to the child.
     QHash<const FiebdcLink *, int> seen;
+    seen.reserve(qsizetype(m_measurements.size()));
     // Where each measurement goes, and how many each link gets: they are laid out side by side.
     std::vector<FiebdcLink *> targets(m_measurements.size(), nullptr);
     QHash<const FiebdcLink *, int> room;
-    // The first decomposition listing each code, for measurements that name no parent; made
-    // when one needs it.
-    QHash<QString, int> firstParent;
+    room.reserve(qsizetype(m_measurements.size()));
+    // The first decomposition listing each code (by its place in the keys), for measurements
+    // that name no parent; made when one needs it.
+    std::vector<int> firstParent;
     bool firstParentMade = false;
     constexpr int kNamedUnplaced = 5;
     int unplaced = 0;
@@ -1155,25 +1240,28 @@ void Reader::placeMeasurements()
         int parent = pm.parent;
         if (parent < 0) {
             if (!firstParentMade) {
+                firstParent.assign(m_b.keys.size(), -1);
                 for (size_t c = 0; c < m_b.concepts.size(); ++c)
                     for (const FiebdcLink &l : m_b.concepts[c].children)
-                        if (!firstParent.contains(m_b.keyOf(l)))
-                            firstParent.insert(m_b.keyOf(l), int(c));
+                        if (firstParent[size_t(l.key)] < 0)
+                            firstParent[size_t(l.key)] = int(c);
                 firstParentMade = true;
             }
-            parent = firstParent.value(pm.childKey, -1);
+            parent = pm.childKeyIndex >= 0 ? firstParent[size_t(pm.childKeyIndex)] : -1;
         }
         FiebdcLink *target = nullptr;
         if (parent >= 0) {
             FiebdcLinks &links = m_b.concepts[size_t(parent)].children;
+            // A code no list names matches no link.
+            const int key = pm.childKeyIndex;
             auto l = links.begin();
-            while (l != links.end() && m_b.keyOf(*l) != pm.childKey)
+            while (l != links.end() && l->key != key)
                 ++l;
             if (l != links.end()) {
                 const int n = ++seen[&*l];
                 int k = 0;
                 for (; l != links.end(); ++l)
-                    if (m_b.keyOf(*l) == pm.childKey) {
+                    if (l->key == key) {
                         target = &*l;
                         if (++k == n)
                             break;
