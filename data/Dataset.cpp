@@ -15,6 +15,7 @@
 #include <exception>
 #include <optional>
 #include <cstring>
+#include <utility>
 
 namespace data {
 
@@ -207,6 +208,60 @@ struct Dataset::Walk {
     // Whether the last acceptEntry read its row into m_probe (and not from refused rows).
     bool probeRead = false;
 
+    // The row last read into m_probe: its record number, the store's version then, and how
+    // many rows have been read into it so far. A move that lands on the row it has just read
+    // to test it copies it from there rather than reading it again (probeMark, loadRef).
+    uint32_t probeRecno = 0;
+    uint64_t probeVersion = 0;
+    uint64_t probeReads = 0;
+    // The last row read into m_probe was counted in rowsRead (read to be tested).
+    bool probeCounted = false;
+    // For the next loadRef: the probe may serve when read after this mark (probeReads then).
+    uint64_t probedSince = UINT64_MAX;
+    static void load(Dataset &ds, const RowRef &row, uint64_t since)
+    {
+        ds.m_walk->probedSince = since;
+        ds.loadRef(row);
+    }
+    static void load(Dataset &ds, int pos, uint64_t since)
+    {
+        load(ds, {ds.m_view[size_t(pos)], pos, {}}, since);
+    }
+    static const uint8_t *readProbe(Dataset &ds, uint32_t recno, bool counted)
+    {
+        Walk &w = *ds.m_walk;
+        w.probeRecno = 0;
+        ds.m_store->readRecord(recno, ds.m_probe.data());
+        w.probeRecno = recno;
+        w.probeVersion = ds.m_store->localVersion();
+        ++w.probeReads;
+        w.probeCounted = counted;
+        if (counted)
+            ++w.rowsRead;
+        return ds.m_probe.data();
+    }
+    // m_probe holds record `recno` as the store gives it now, read after mark `since`.
+    static bool probeHolds(const Dataset &ds, uint32_t recno, uint64_t since)
+    {
+        const Walk &w = *ds.m_walk;
+        return w.probeReads > since && w.probeRecno == recno && recno != 0 &&
+               w.probeVersion == ds.m_store->localVersion();
+    }
+    // Record `recno` into the row buffer: from m_probe when it was read there after mark
+    // `since` (that read then served the move, and is no longer counted as a row not shown),
+    // else from the store.
+    static void readRow(Dataset &ds, uint32_t recno, uint64_t since)
+    {
+        Walk &w = *ds.m_walk;
+        if (probeHolds(ds, recno, since)) {
+            std::memcpy(ds.m_buf.data(), ds.m_probe.data(), ds.m_buf.size());
+            if (std::exchange(w.probeCounted, false) && w.rowsRead > 0)
+                --w.rowsRead;
+        } else {
+            ds.readViewRecord(recno, ds.m_buf.data());
+        }
+    }
+
     // The view's end, once its row count is known (a grid's count, a Last): the record
     // numbers walked back from its last row (tail[0] is the last row, at position count - 1),
     // so that the end of a long view is shown without walking it from the top. When the walk
@@ -310,7 +365,10 @@ struct Dataset::Walk {
     // The refused rows the walk of the view goes by: the deletion marks the cursors of the
     // store share (no filter), or the view's own (deletion marks and filter expression).
     std::shared_ptr<RefusedRows> refused;
-    // Rows read one by one by the walk since the view started again.
+    // Rows the walks of this cursor read one by one to test them and did not show, since the
+    // refused rows were last made (a row shown is read anyway). Their reads add up over the
+    // views that start again after every write, which the refused rows, kept current through
+    // this cursor's writes, spare.
     size_t rowsRead = 0;
     // Whether this walk has asked whether a tag serves the filter (askTag).
     bool tagAsked = false;
@@ -368,7 +426,7 @@ struct Dataset::Walk {
     static RefusedRows *current(Dataset &ds)
     {
         Walk &w = *ds.m_walk;
-        if (!w.refused || w.refused->version != ds.m_store->localVersion())
+        if ((!w.refused || w.refused->version != ds.m_store->localVersion()) && !adoptMarks(ds))
             return nullptr;
         // Rows a filter refused are no guide once the filter is off, nor the other way round.
         if (w.refusedFilterGen != (filtering(ds) ? w.filterGen : 0))
@@ -376,6 +434,23 @@ struct Dataset::Walk {
         if (filtering(ds) && w.refusedShowDeleted != ds.showDeleted())
             return nullptr;
         return w.refused.get();
+    }
+    // Without a filter, the deletion marks another cursor of the store made (and keeps current
+    // through its writes) serve this walk too.
+    static bool adoptMarks(Dataset &ds)
+    {
+        if (filtering(ds))
+            return false;
+        const std::shared_ptr<Store::Note> &note = ds.m_store->note();
+        if (!note || note->version != ds.m_store->localVersion())
+            return false;
+        auto marks = std::dynamic_pointer_cast<RefusedRows>(note);
+        if (!marks)
+            return false;
+        Walk &w = *ds.m_walk;
+        w.refused = std::move(marks);
+        w.refusedFilterGen = 0;
+        return true;
     }
     // Makes the refused rows of the view by a pass over the table; false when a filter
     // callback decides (it is called for the rows the walk reaches, never for the others).
@@ -387,10 +462,12 @@ struct Dataset::Walk {
         if (!filtering(ds)) {
             w.refused = deletionMarks(*ds.m_store);
             w.refusedFilterGen = 0;
+            w.rowsRead = 0;
             return true;
         }
         if (ds.m_filterCallback)
             return false;
+        w.rowsRead = 0;
         auto own = std::make_shared<RefusedRows>();
         own->grow(ds.m_store->recordCount());
         if (!refusedFromTag(ds, *own))
@@ -874,6 +951,7 @@ void Dataset::open()
         if (m_master)
             applyMasterRange();
         m_store->syncWithDisk();
+        const uint64_t mark = m_walk->probeReads;
         ensureView();
         m_pos = 0;
         m_bof = true;
@@ -881,7 +959,7 @@ void Dataset::open()
         if (m_eof)
             emptyBuffer();
         else
-            loadRow(0);
+            Walk::load(*this, 0, mark);
     } catch (...) {
         m_state = DatasetState::Inactive;
         throw;
@@ -1269,7 +1347,7 @@ void Dataset::rebuildView()
     m_walk->dropTail();
     m_fillStarted = false;
     m_walk->count = -1;
-    m_walk->rowsRead = 0;
+    m_walk->probeCounted = false;
     m_walk->tagAsked = false;
     if (tagView()) {
         m_fill = std::make_unique<xbase::CdxCursor>(m_walkTag->cdx());
@@ -1349,8 +1427,7 @@ bool Dataset::acceptEntry(uint32_t recno)
         return true;   // the tag holds the rows of its condition; nothing else refuses one
     if (const RefusedRows *refused = Walk::current(*this); refused && recno >= 1 && recno <= refused->records)
         return !refused->test(recno);
-    ++m_walk->rowsRead;
-    m_store->readRecord(recno, m_probe.data());
+    Walk::readProbe(*this, recno, true);
     m_walk->probeRead = true;
     return acceptRecord(m_probe.data(), recno);
 }
@@ -1407,8 +1484,7 @@ bool Dataset::rowInView(uint32_t recno)
         return findInView(recno) >= 0;
     if (recno > m_store->recordCount())
         return false;
-    m_store->readRecord(recno, m_probe.data());
-    const uint8_t *rec = m_probe.data();
+    const uint8_t *rec = Walk::readProbe(*this, recno, false);
     if (rec[0] == '*' && !showDeleted())
         return false;
     const xbase::RecordContext ctx{&m_store->schema(), rec, recno};
@@ -1542,7 +1618,8 @@ void Dataset::loadRef(const RowRef &row)
 {
     m_pos = row.pos;
     m_recno = row.recno;
-    readViewRecord(m_recno, m_buf.data());
+    // A row read a moment ago to be tested serves the move.
+    Walk::readRow(*this, m_recno, std::exchange(m_walk->probedSince, UINT64_MAX));
     m_memoEdits.clear();
     if (tagView()) {
         m_curKey = row.key;
@@ -1557,6 +1634,7 @@ void Dataset::loadRef(const RowRef &row)
 void Dataset::landOnViewRow(uint32_t recno)
 {
     Walk::settleKey(*this);
+    const uint64_t mark = m_walk->probeReads;
     ensureView();
     if (!tagView()) {
         if (m_view.empty()) {
@@ -1569,21 +1647,21 @@ void Dataset::landOnViewRow(uint32_t recno)
         return;
     }
     if (rowInView(recno)) {
-        loadRef({recno, -1, {}});
+        Walk::load(*this, {recno, -1, {}}, mark);
         return;
     }
     RowRef row{recno, -1, m_curKey};
     if (recno != 0 && !m_curKey.empty() && stepRow(row, 1)) {
-        loadRef(row);
+        Walk::load(*this, row, mark);
         return;
     }
     if (recno == 0 || m_curKey.empty()) {
         if (ensurePrefix(1)) {
-            loadRow(0);
+            Walk::load(*this, 0, mark);
             return;
         }
     } else if (lastRow(row)) {
-        loadRef(row);
+        Walk::load(*this, row, mark);
         return;
     }
     m_pos = 0;
@@ -1677,6 +1755,7 @@ void Dataset::first()
     if (beforeScroll)
         beforeScroll(*this);
     m_store->syncWithDisk();
+    const uint64_t mark = m_walk->probeReads;
     ensureView();
     m_bof = true;
     if (!ensurePrefix(1)) {
@@ -1685,7 +1764,7 @@ void Dataset::first()
         emptyBuffer();
     } else {
         m_eof = false;
-        loadRow(0);
+        Walk::load(*this, 0, mark);
     }
     afterMove(true);
 }
@@ -1697,6 +1776,7 @@ void Dataset::last()
     if (beforeScroll)
         beforeScroll(*this);
     m_store->syncWithDisk();
+    const uint64_t mark = m_walk->probeReads;
     ensureView();
     m_eof = true;
     RowRef row;
@@ -1706,7 +1786,7 @@ void Dataset::last()
         m_pos = 0;
         emptyBuffer();
     } else if (tagView()) {
-        loadRef(row);
+        Walk::load(*this, row, mark);
     } else {
         loadRow(int(m_view.size()) - 1);
     }
@@ -1726,6 +1806,7 @@ int Dataset::moveBy(int distance)
         return 0;
     if (beforeScroll)
         beforeScroll(*this);
+    const uint64_t mark = m_walk->probeReads;
     if (tagView()) {
         const int dir = distance > 0 ? 1 : -1;
         uint32_t at = 0;
@@ -1757,7 +1838,7 @@ int Dataset::moveBy(int distance)
             }
         }
         if (row.recno != m_recno || moved != 0) {
-            loadRef(row);
+            Walk::load(*this, row, mark);
             afterMove(true);
         }
         // A detail of a moved master, or a row re-read: the figure is what the cursor moved.
@@ -1843,7 +1924,7 @@ bool Dataset::Walk::countByKeys(Dataset &ds)
     for (size_t w = 0; w < marks->bits.size(); ++w)
         for (uint64_t bits = marks->bits[w]; bits; bits &= bits - 1) {
             const uint32_t recno = uint32_t(w * 64 + size_t(std::countr_zero(bits)) + 1);
-            ds.m_store->readRecord(recno, ds.m_probe.data());
+            Walk::readProbe(ds, recno, false);
             const xbase::RecordContext ctx{&ds.m_store->schema(), ds.m_probe.data(), recno};
             if (!engine(ds, [&] { return ds.m_walkTag->includes(ctx); }))
                 continue;
@@ -1868,12 +1949,14 @@ void Dataset::gotoBookmark(Bookmark b)
     checkActive();
     checkBrowseMode();
     ensureView();
+    // The row rowInView reads is the row to show, unless a handler runs in between.
+    const uint64_t mark = beforeScroll ? UINT64_MAX : m_walk->probeReads;
     if (!rowInView(b))
         throw DataError(name() + QStringLiteral(": Registro no encontrado"));
     if (beforeScroll)
         beforeScroll(*this);
     if (tagView())
-        loadRef({b, -1, {}});
+        Walk::load(*this, {b, -1, {}}, mark);
     else
         loadRow(findInView(b));
     m_bof = m_eof = false;
@@ -1945,6 +2028,7 @@ void Dataset::withRowAt(int viewRow, const std::function<void()> &read)
 {
     checkActive();
     ensureView();
+    const uint64_t mark = m_walk->probeReads;
     uint32_t recno = 0;
     if (viewRow < 0 || !Walk::rowAt(*this, size_t(viewRow), recno))
         throw DataError(name() + QStringLiteral(": Registro no encontrado"));
@@ -1966,7 +2050,7 @@ void Dataset::withRowAt(int viewRow, const std::function<void()> &read)
     };
     try {
         m_recno = recno;
-        readViewRecord(recno, m_buf.data());
+        Walk::readRow(*this, recno, mark);
         computeCalcFields();
         read();
     } catch (...) {
@@ -2108,7 +2192,11 @@ void Dataset::edit()
     checkActive();
     if (editing())
         return;
-    if (isEmpty()) {
+    // A tag view holding the current row is not empty: asking so reads that row, which the
+    // edit reads anyway, rather than walking to the first row again after every write.
+    ensureView();
+    const bool holdsRow = tagView() && m_recno != 0 && rowInView(m_recno);
+    if (!holdsRow && isEmpty()) {
         append();
         return;
     }

@@ -15,16 +15,32 @@
 
 namespace data::codec {
 
+namespace {
+
+uint64_t word(const uint8_t *p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+} // namespace
+
 QString decodeText(const uint8_t *bytes, size_t length)
 {
+    // Character fields are mostly padding: it goes eight bytes at a time (a byte is a blank or
+    // a null when only its 0x20 bit may be set), then byte by byte.
+    while (length >= 8 && (word(bytes + length - 8) & 0xDFDFDFDFDFDFDFDFull) == 0)
+        length -= 8;
     while (length > 0 && (bytes[length - 1] == ' ' || bytes[length - 1] == 0))
         --length;
-    bool ascii = true;
-    for (size_t i = 0; i < length; ++i)
-        if (bytes[i] >= 0x80) {
-            ascii = false;
-            break;
-        }
+    uint64_t high = 0;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8)
+        high |= word(bytes + i);
+    for (; i < length; ++i)
+        high |= bytes[i];
+    const bool ascii = (high & 0x8080808080808080ull) == 0;
     if (ascii)
         return QString::fromLatin1(reinterpret_cast<const char *>(bytes), qsizetype(length));
     const std::string utf8 = xbase::toUtf8(std::string_view(reinterpret_cast<const char *>(bytes), length));
@@ -90,6 +106,36 @@ bool parseAscii(const uint8_t *p, size_t n, double &out)
         ++b;
     if (b == e)
         return false;
+    // Most stored numbers have few digits ("  1234.56"): their digits as a whole number over
+    // a power of ten are the nearest double already, as exact operands make one correctly
+    // rounded division (in the rounding to nearest the parse below assumes too).
+    {
+        static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        size_t i = b;
+        const bool negative = p[i] == '-';
+        if (negative)
+            ++i;
+        uint64_t digits = 0;
+        int count = 0, decimals = 0;
+        bool point = false, plain = i < e;
+        for (; i < e && plain; ++i) {
+            const uint8_t c = p[i];
+            if (c >= '0' && c <= '9') {
+                digits = digits * 10 + uint64_t(c - '0');
+                ++count;
+                decimals += point;
+            } else if (c == '.' && !point) {
+                point = true;
+            } else {
+                plain = false;
+            }
+        }
+        if (plain && count > 0 && count <= 15 && std::fegetround() == FE_TONEAREST) {
+            const double v = double(digits) / kPow10[decimals];
+            out = negative ? -v : v;
+            return true;
+        }
+    }
     const char *first = reinterpret_cast<const char *>(p + b);
     const auto r = std::from_chars(first, reinterpret_cast<const char *>(p + e), out);
     return r.ec == std::errc() && r.ptr == reinterpret_cast<const char *>(p + e);

@@ -249,7 +249,10 @@ private:
     // in chunks kept in a bounded cache (kChunkBytes each, at most kMaxChunks, the least
     // recently used going first), rather than the table's own single block of consecutive
     // records. Any change (ours, or another process's noticed by syncWithDisk, or a lock taken)
-    // empties it. Bulk writing keeps rows in memory: the table serves those.
+    // empties it. Bulk writing keeps rows in memory: the table serves those. A walk whose
+    // misses follow one another in the file (a key order that is the order rows were added
+    // in) reads the chunks after the missing one along with it, more of them the longer it
+    // goes on, up to kMaxAhead.
     bool readCached(uint32_t recno, uint8_t *out)
     {
         const uint32_t reclen = m_table->header().recordLength;
@@ -267,46 +270,96 @@ private:
         if (chunk >= m_chunkSlot.size())
             m_chunkSlot.resize(size_t(chunk) + 1 + m_chunkSlot.size() / 4, kNoSlot);
         Slot *hit = m_chunkSlot[chunk] != kNoSlot ? &m_slots[m_chunkSlot[chunk]] : nullptr;
+        if (!hit && readAhead(chunk, perChunk, reclen))
+            hit = &m_slots[m_chunkSlot[chunk]];
         if (!hit || recno - first >= hit->count) {
-            if (!hit) {
-                size_t index = 0;
-                if (m_slots.size() < kMaxChunks) {
-                    index = m_slots.size();
-                    m_slots.emplace_back();
-                } else {
-                    // The least recently used of a few looked at: cheap, and near enough.
-                    index = (m_evictFrom++) % m_slots.size();
-                    for (size_t k = 1; k < 8; ++k) {
-                        const size_t j = (index + k) % m_slots.size();
-                        if (m_slots[j].used < m_slots[index].used)
-                            index = j;
-                    }
-                    m_evictFrom = index + 1;
-                    if (const uint32_t was = m_slots[index].chunk; was < m_chunkSlot.size() && m_chunkSlot[was] == index)
-                        m_chunkSlot[was] = kNoSlot;
-                }
-                hit = &m_slots[index];
-                m_chunkSlot[chunk] = uint32_t(index);
-            }
+            if (!hit)
+                hit = &m_slots[slotFor(chunk)];
             const uint32_t count = std::min(perChunk, m_table->recordCount() - first + 1);
             hit->bytes.resize(size_t(perChunk) * reclen);
             hit->count = 0;
             hit->chunk = chunk;
-            const off_t offset = off_t(m_table->header().headerLength) + off_t(first - 1) * reclen;
-            size_t got = 0;
-            while (got < size_t(count) * reclen) {
-                const ssize_t n = ::pread(m_table->fd(), hit->bytes.data() + got, size_t(count) * reclen - got,
-                                          offset + off_t(got));
-                if (n <= 0)
-                    break;
-                got += size_t(n);
-            }
-            hit->count = uint32_t(got / reclen);
+            hit->count = uint32_t(readRows(first, size_t(count) * reclen, hit->bytes.data()) / reclen);
             if (recno - first >= hit->count)
                 return false; // short file: the table says what is wrong
         }
         hit->used = ++m_useClock;
         std::memcpy(out, hit->bytes.data() + size_t(recno - first) * reclen, reclen);
+        return true;
+    }
+    // `bytes` bytes of the table's rows from record `first` on, straight from the file; how many
+    // came (fewer at the file's end).
+    size_t readRows(uint32_t first, size_t bytes, uint8_t *out) const
+    {
+        const uint32_t reclen = m_table->header().recordLength;
+        const off_t offset = off_t(m_table->header().headerLength) + off_t(first - 1) * reclen;
+        size_t got = 0;
+        while (got < bytes) {
+            const ssize_t n = ::pread(m_table->fd(), out + got, bytes - got, offset + off_t(got));
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        return got;
+    }
+    // The slot chunk `chunk` goes into: a new one while there is room, else the least recently
+    // used of a few looked at (cheap, and near enough).
+    size_t slotFor(uint32_t chunk)
+    {
+        size_t index = 0;
+        if (m_slots.size() < kMaxChunks) {
+            index = m_slots.size();
+            m_slots.emplace_back();
+        } else {
+            index = (m_evictFrom++) % m_slots.size();
+            for (size_t k = 1; k < 8; ++k) {
+                const size_t j = (index + k) % m_slots.size();
+                if (m_slots[j].used < m_slots[index].used)
+                    index = j;
+            }
+            m_evictFrom = index + 1;
+            if (const uint32_t was = m_slots[index].chunk; was < m_chunkSlot.size() && m_chunkSlot[was] == index)
+                m_chunkSlot[was] = kNoSlot;
+        }
+        m_chunkSlot[chunk] = uint32_t(index);
+        return index;
+    }
+    // A miss right after a miss on the chunk before it: this chunk and those after it in one
+    // read (as many as the run of such misses is long, up to kMaxAhead; the chunks of the run
+    // already cached are kept as they are). False when it is no such miss, or the read came
+    // short (the caller reads the chunk alone).
+    bool readAhead(uint32_t chunk, uint32_t perChunk, uint32_t reclen)
+    {
+        const bool follows = m_lastMiss != kNoSlot && chunk == m_lastMiss + 1;
+        m_lastMiss = chunk;
+        m_run = follows ? std::min<uint32_t>(m_run * 2, kMaxAhead) : 1;
+        if (m_run < 2)
+            return false;
+        const uint32_t records = m_table->recordCount();
+        const uint32_t lastChunk = (records - 1) / perChunk;
+        const uint32_t chunks = std::min(m_run, lastChunk - chunk + 1);
+        if (chunks < 2)
+            return false;
+        const uint32_t first = chunk * perChunk + 1;
+        const uint32_t count = std::min(chunks * perChunk, records - first + 1);
+        const size_t bytes = size_t(count) * reclen;
+        m_ahead.resize(bytes);
+        if (readRows(first, bytes, m_ahead.data()) < bytes)
+            return false;   // a short file: the chunk alone, whose read says what is wrong
+        if (chunk + chunks > m_chunkSlot.size())
+            m_chunkSlot.resize(size_t(chunk + chunks) + m_chunkSlot.size() / 4, kNoSlot);
+        for (uint32_t k = 0; k < chunks; ++k) {
+            if (k > 0 && m_chunkSlot[chunk + k] != kNoSlot)
+                continue;
+            const uint32_t rows = std::min(perChunk, count - k * perChunk);
+            auto &slot = m_slots[slotFor(chunk + k)];
+            slot.bytes.resize(size_t(perChunk) * reclen);
+            std::memcpy(slot.bytes.data(), m_ahead.data() + size_t(k) * perChunk * reclen, size_t(rows) * reclen);
+            slot.count = rows;
+            slot.chunk = chunk + k;
+            slot.used = ++m_useClock;
+        }
+        m_lastMiss = chunk + chunks - 1;
         return true;
     }
 
@@ -358,6 +411,12 @@ private:
     size_t m_evictFrom = 0;
     uint64_t m_useClock = 0;
     uint64_t m_cacheVersion = 0;
+    // The last chunk read on a miss, and how many chunks the next read takes when the next
+    // miss is the chunk after it.
+    static constexpr uint32_t kMaxAhead = 16;
+    uint32_t m_lastMiss = kNoSlot;
+    uint32_t m_run = 1;
+    std::vector<uint8_t> m_ahead;
 };
 
 class XbaseBackend : public Connection::Backend {

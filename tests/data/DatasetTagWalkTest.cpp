@@ -13,6 +13,17 @@
 
 namespace {
 
+// Deleted rows spread through the table, so that every walk has some to pass by.
+void deleteEvery13th(data::Table &t)
+{
+    for (t.first(); !t.eof();) {
+        if (t.recNo() % 13 == 5)
+            t.deleteRecord();
+        else
+            t.next();
+    }
+}
+
 struct Both {
     QTemporaryDir dir;
     data::Connection mem;
@@ -50,12 +61,7 @@ struct Both {
                 t.post();
             }
             bulk.release();
-            for (t.first(); !t.eof();) {
-                if (t.recNo() % 13 == 5)
-                    t.deleteRecord();
-                else
-                    t.next();
-            }
+            deleteEvery13th(t);
             data::Table o(*c, "Obras.dbf");
             o.open();
             for (const char *w : {"000/2024", "001/2024", "002/2024", "003/2024", "004/2024", "009/2024"}) {
@@ -714,4 +720,107 @@ TEST(DatasetTagWalk, AFilterATagServesReadsOnlyTheTagsRows)
             o->post();
         }
     }
+}
+
+// A walk reads each row it shows once: the read that tests a row (its deletion mark) is the
+// read the cursor lands with, by moves and by a grid's rows alike, and a walk that shows what
+// it reads makes no pass over the table. Deletion marks another cursor of the store made
+// serve the next walk, which then reads only the rows it shows.
+TEST(DatasetTagWalk, AWalkReadsEachRowItShowsOnce)
+{
+    const int rows = 6000;
+    QTemporaryDir dir;
+    data::Connection files(dir.path()), mem;
+    for (data::Connection *c : {&mem, &files}) {
+        c->createTable("Movs.dbf", "NUM,NUMERIC,10,0;NOTA,CHARACTER,20,0;", 0);
+        c->createTag("Movs.dbf", "NUM", "NUM");
+        data::Table t(*c, "Movs.dbf");
+        t.open();
+        {
+            data::TableLockGuard bulk(t);
+            for (int i = 0; i < rows; ++i) {
+                t.append();
+                t["NUM"].setValue(double((i * 53) % 997));
+                t["NOTA"].setAsString(QStringLiteral("nota %1").arg(i));
+                t.post();
+            }
+            bulk.release();
+        }
+        deleteEvery13th(t);
+    }
+    data::Table m(mem, "Movs.dbf");
+    m.setIndexName("NUM");
+    m.open();
+    const std::vector<uint32_t> expected = forward(m);
+    ASSERT_EQ(expected.size(), size_t(rows - (rows + 7) / 13));
+
+    data::Table opener(files, "Movs.dbf");
+    opener.open();
+    auto store = std::make_shared<CountingStore>(opener.store());
+    {
+        CountingCursor f(store);
+        f.setIndexName("NUM");
+        f.open();
+        std::vector<uint32_t> seen;
+        QStringList notes;
+        for (f.first(); !f.eof(); f.next()) {
+            seen.push_back(f.recNo());
+            notes << f["NOTA"].asString();
+        }
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(notes.front(), QStringLiteral("nota %1").arg(expected.front() - 1)) << "the row shown is the row read";
+        EXPECT_EQ(notes.back(), QStringLiteral("nota %1").arg(expected.back() - 1));
+        EXPECT_LE(store->oneByOne, size_t(rows) + 2) << "every record once (the deleted ones too), no more";
+        EXPECT_EQ(store->inPasses, 0u);
+    }
+    {
+        store->oneByOne = 0;
+        CountingCursor g(store);
+        g.setIndexName("NUM");
+        g.open();
+        std::vector<uint32_t> painted;
+        for (int r = 0; r < 2 * 2048 + 500; ++r)
+            g.withRowAt(r, [&] { painted.push_back(g.recNo()); });
+        EXPECT_EQ(painted, std::vector<uint32_t>(expected.begin(), expected.begin() + ptrdiff_t(painted.size())));
+        EXPECT_LE(store->oneByOne, size_t(painted.size()) * 14 / 12 + 2) << "a grid's rows read once too";
+        EXPECT_EQ(store->inPasses, 0u);
+        // The count passes over the table once: its deletion marks stay with the store.
+        EXPECT_EQ(g.recordCount(), int(expected.size()));
+        EXPECT_GE(store->inPasses, size_t(rows));
+    }
+    store->oneByOne = 0;
+    store->inPasses = 0;
+    CountingCursor h(store);
+    h.setIndexName("NUM");
+    h.open();
+    store->oneByOne = 0;
+    EXPECT_EQ(forward(h), expected);
+    EXPECT_EQ(store->oneByOne, expected.size()) << "the rows shown, and none of the deleted ones";
+    EXPECT_EQ(store->inPasses, 0u);
+}
+
+// Editing a row of a tag view edits it; when another cursor has deleted the current row and
+// the view has no row left, the edit appends, as on any empty view.
+TEST(DatasetTagWalk, AnEditOnAViewLeftEmptyAppends)
+{
+    Both b(60);
+    data::Table t(*b.files, "Lineas.dbf"), other(*b.files, "Lineas.dbf");
+    t.setIndexName("NUM");
+    t.open();
+    t.setRange({double(t["NUM"].asFloat())}, {double(t["NUM"].asFloat())});
+    ASSERT_GE(t.recordCount(), 1);
+    t.edit();
+    EXPECT_EQ(t.state(), data::DatasetState::Edit);
+    t.cancel();
+    other.open();
+    for (int n = t.recordCount(); n > 0; --n) {
+        t.first();
+        other.gotoBookmark(t.bookmark());
+        other.deleteRecord();
+    }
+    const uint32_t gone = t.recNo();
+    ASSERT_NE(gone, 0u);
+    t.edit();
+    EXPECT_EQ(t.state(), data::DatasetState::Insert);
+    t.cancel();
 }

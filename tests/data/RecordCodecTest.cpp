@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -89,5 +92,56 @@ TEST(RecordCodec, FastTextPathTakesOnlyBytesTheCodePageKeeps)
             data::codec::writeValue(d, general.data(), c.text, QStringLiteral("T.CAMPO"));
             EXPECT_EQ(bytes(fast, d), bytes(general, d)) << c.text.toStdString();
         }
+    }
+}
+
+// Stored numbers read as the general parser reads them (the same double, the sign of a zero
+// kept), whether they take the short way of few digits or not; what is no number reads null.
+TEST(RecordCodec, NumbersReadAsTheGeneralParserReadsThem)
+{
+    const xbase::FieldDesc d = field(xbase::FieldType::Numeric, 20, 3);
+    const char *texts[] = {"1234.567", "-0.05", "-0", "0.1", "0.3", "-98765.4321", "123456789012.345",
+                           "999999999999999", "9999999999999999", "0000000000000000001.5", "+7", "5.", ".5",
+                           "-.25", "1e5", "1.5E-3", "12345678901234567890", "0.000000000000001"};
+    for (const char *text : texts) {
+        std::vector<uint8_t> record(1 + d.length, ' ');
+        const size_t n = strlen(text);
+        std::memcpy(record.data() + 1 + d.length - n, text, n);   // right-aligned, as stored
+        const QVariant v = data::codec::readValue(d, record.data());
+        const char *first = *text == '+' ? text + 1 : text;
+        double expected = 0;
+        const auto r = std::from_chars(first, text + n, expected);
+        ASSERT_EQ(r.ec, std::errc()) << text;
+        ASSERT_EQ(v.typeId(), QMetaType::Double) << text;
+        EXPECT_EQ(v.toDouble(), expected) << text;
+        EXPECT_EQ(std::signbit(v.toDouble()), std::signbit(expected)) << text;
+    }
+    for (const char *text : {"", "-", ".", "1.2.3", "12-3", "abc", "- 5"}) {
+        std::vector<uint8_t> record(1 + d.length, ' ');
+        std::memcpy(record.data() + 1, text, strlen(text));
+        EXPECT_FALSE(data::codec::readValue(d, record.data()).isValid()) << text;
+    }
+}
+
+// Texts lose their padding (blanks and nulls) and nothing else, however long the padding and
+// wherever a character beyond ASCII stands.
+TEST(RecordCodec, TextsLoseTheirPaddingOnly)
+{
+    const struct {
+        std::string stored;
+        QString text;
+    } cases[] = {
+        {std::string(40, ' '), QString()},
+        {"Partida P010001" + std::string(235, ' '), QStringLiteral("Partida P010001")},
+        {"ab" + std::string(13, '\0') + std::string(9, ' '), QStringLiteral("ab")},
+        {"  sangr\xed" "a  " + std::string(30, ' '), QStringLiteral("  sangría")},
+        {"0123456789abcde\xf1" + std::string(16, ' '), QStringLiteral("0123456789abcdeñ")},
+        {std::string("x\0y", 3) + std::string(16, '\0'), QString::fromLatin1("x\0y", 3)},
+        {"\x80 precio" + std::string(7, ' '), QStringLiteral("€ precio")},
+        {"exactamente16oct", QStringLiteral("exactamente16oct")},
+    };
+    for (const auto &c : cases) {
+        const auto *bytes = reinterpret_cast<const uint8_t *>(c.stored.data());
+        EXPECT_EQ(data::codec::decodeText(bytes, c.stored.size()), c.text) << c.stored;
     }
 }
