@@ -210,21 +210,28 @@ TEST_F(DirTreeTest, NodeEventsGiveIconsTellDeletionsAndTakeOverTheListing)
     // Errores, a file and "Archivo 2025", a folder the disk does not have; Otra's node goes
     // and the listed folder gets one.
     QStringList asked;
-    tree->OnFindDir = [&](QObject *, const QString &folder, TDirTree::TDirRec &rec, int &result, bool first) {
-        // One position per folder: the tree may list another folder (the temporary folder's
-        // neighbours come and go) before it has taken every entry of this one.
-        static QHash<QString, int> posiciones;
-        int &next = posiciones[folder];
-        if (first) {
-            next = 0;
-            asked << folder;
-        }
+    // Each folder's listing is taken at the first call and handed out entry by entry from
+    // that copy. The temporary folder's neighbours (other programs' folders) come and go
+    // while the tree lists it: a position kept in a listing read afresh at each call would
+    // skip an entry whenever one before it vanished, and the folder skipped could be ours.
+    struct Listing {
         QStringList entries;
-        if (folder == obras)
-            entries = {QStringLiteral("Errores/"), QStringLiteral("nota.txt"), QStringLiteral("Archivo 2025/")};
-        else
-            for (const QString &d : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
-                entries << d + QLatin1Char('/');
+        int next = 0;
+    };
+    QHash<QString, Listing> listings;
+    tree->OnFindDir = [&](QObject *, const QString &folder, TDirTree::TDirRec &rec, int &result, bool first) {
+        Listing &listing = listings[folder];
+        if (first) {
+            asked << folder;
+            listing = Listing{};
+            if (folder == obras)
+                listing.entries = {QStringLiteral("Errores/"), QStringLiteral("nota.txt"), QStringLiteral("Archivo 2025/")};
+            else
+                for (const QString &d : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+                    listing.entries << d + QLatin1Char('/');
+        }
+        const QStringList &entries = listing.entries;
+        int &next = listing.next;
         if (next >= entries.size()) {
             result = 18;   // no more entries
             return;
