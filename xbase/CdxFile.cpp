@@ -53,15 +53,7 @@ using bytes::put16;
 using bytes::put32;
 using bytes::putBe32;
 
-int bitsFor(uint64_t v)
-{
-    int b = 0;
-    while (v) {
-        ++b;
-        v >>= 1;
-    }
-    return b;
-}
+int bitsFor(uint64_t v) { return int(std::bit_width(v)); }
 
 // Bit layout of leaf entries for a page whose largest record number is maxRecno.
 struct LeafLayout {
@@ -1996,8 +1988,15 @@ template <bool kKeysStay, class Next> void CdxTag::buildFrom(Next next, std::vec
             const uint64_t v = uint64_t(en.recno) | (uint64_t(en.dup) << l.recBits)
                                | (uint64_t(en.trail) << (l.recBits + l.dupBits));
             uint8_t *e = p + 24 + i * l.bytes;
-            for (int b = 0; b < l.bytes; ++b)
-                e[b] = uint8_t(v >> (8 * b));
+            // Little-endian, l.bytes of it: one 8-byte store where its spill past the entry
+            // lands on entries written after it; the last ones (whose spill would land in
+            // the free space) byte by byte.
+            if (std::endian::native == std::endian::little && i * l.bytes + 8 <= ents.size() * l.bytes) {
+                std::memcpy(e, &v, 8);
+            } else {
+                for (int b = 0; b < l.bytes; ++b)
+                    e[b] = uint8_t(v >> (8 * b));
+            }
         }
         put16(p + 12, uint16_t(keyPos - (24 + ents.size() * l.bytes)));
         put32(p + 14, l.recBits >= 32 ? 0xffffffffu : ((1u << l.recBits) - 1));

@@ -73,27 +73,25 @@ double parseNumber(const char *p, size_t n, bool *ok)
     bool neg = false;
     if (i < n && (p[i] == '-' || p[i] == '+'))
         neg = p[i++] == '-';
+    // Every N field of every row read goes through here: one test a character. `digits`
+    // counts from the first digit that is not a leading zero; past 15 of them the exact
+    // rounding below takes over, so a mantissa that overflowed is never used.
     uint64_t mant = 0;
     int digits = 0, frac = 0;
-    bool any = false, dot = false;
-    for (; i < n; ++i) {
-        char c = p[i];
-        if (digit(c)) {
-            any = true;
-            if (mant == 0 && c == '0') {
-                if (dot)
-                    ++frac;
-                continue;
-            }
-            mant = mant * 10 + uint64_t(c - '0');
-            ++digits;
-            if (dot)
-                ++frac;
-        } else if (c == '.' && !dot) {
-            dot = true;
-        } else {
-            break;
+    const size_t intFrom = i;
+    for (unsigned d; i < n && (d = unsigned(uint8_t(p[i])) - unsigned('0')) <= 9; ++i) {
+        mant = mant * 10 + d;
+        digits += mant != 0;
+    }
+    bool any = i > intFrom;
+    if (i < n && p[i] == '.') {
+        const size_t fracFrom = ++i;
+        for (unsigned d; i < n && (d = unsigned(uint8_t(p[i])) - unsigned('0')) <= 9; ++i) {
+            mant = mant * 10 + d;
+            digits += mant != 0;
         }
+        frac = int(i - fracFrom);
+        any = any || frac > 0;
     }
     *ok = any;
     if (!any)
@@ -246,6 +244,14 @@ int32_t today()
     std::tm tm {};
     localtime_r(&now, &tm);
     return julianFromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+}
+
+// DTOS() of a D field: a stored date that has a day number is written back as the same
+// eight digits, so its bytes are taken as they are; anything else is the blank date.
+inline void dtosOfField(const Node &field, const RecordContext &ctx, char *out)
+{
+    const char *s = reinterpret_cast<const char *>(ctx.record + field.offset);
+    std::memcpy(out, julianFromDbf(s) ? s : "        ", 8);
 }
 
 inline double fieldNumber(const Node &n, const RecordContext &ctx)
@@ -431,6 +437,10 @@ StrRef evalStr(const Program &pr, int32_t i, const RecordContext &ctx)
     case Op::Dtos:
     case Op::Dtoc: {
         char *out = scratchOf(pr, n);
+        if (n.op == Op::Dtos && ctx.record && pr.nodes[size_t(n.a)].op == Op::FieldD) {
+            dtosOfField(pr.nodes[size_t(n.a)], ctx, out);
+            return {out, 8};
+        }
         int32_t j = evalDateNode(pr, n.a, ctx);
         if (!j) {
             if (n.op == Op::Dtos)
@@ -680,7 +690,8 @@ static void requireType(const std::unique_ptr<Program> &p, ExprType t)
 
 std::string_view Expression::evalString(const RecordContext &ctx) const
 {
-    requireType(m_program, ExprType::Character);
+    if (!m_program || m_program->nodes[size_t(m_program->root)].type != ExprType::Character) [[unlikely]]
+        requireType(m_program, ExprType::Character);
     detail::StrRef s = detail::evalStr(*m_program, m_program->root, ctx);
     return {s.p, s.n};
 }
@@ -707,6 +718,10 @@ uint32_t evalStrInto(const detail::Program &pr, int32_t i, const RecordContext &
     if (n.op == detail::Op::FieldC && ctx.record) {
         std::memcpy(out, ctx.record + n.offset, n.length);
         return n.length;
+    }
+    if (n.op == detail::Op::Dtos && ctx.record && pr.nodes[size_t(n.a)].op == detail::Op::FieldD) {
+        detail::dtosOfField(pr.nodes[size_t(n.a)], ctx, out);
+        return 8;
     }
     const detail::StrRef s = detail::evalStr(pr, i, ctx);
     if (s.n)
@@ -736,19 +751,22 @@ void Expression::evalPadded(const RecordContext &ctx, char *out) const
 
 double Expression::evalNumber(const RecordContext &ctx) const
 {
-    requireType(m_program, ExprType::Numeric);
+    if (!m_program || m_program->nodes[size_t(m_program->root)].type != ExprType::Numeric) [[unlikely]]
+        requireType(m_program, ExprType::Numeric);
     return detail::evalNum(*m_program, m_program->root, ctx);
 }
 
 int32_t Expression::evalDate(const RecordContext &ctx) const
 {
-    requireType(m_program, ExprType::Date);
+    if (!m_program || m_program->nodes[size_t(m_program->root)].type != ExprType::Date) [[unlikely]]
+        requireType(m_program, ExprType::Date);
     return detail::evalDateNode(*m_program, m_program->root, ctx);
 }
 
 bool Expression::evalBool(const RecordContext &ctx) const
 {
-    requireType(m_program, ExprType::Logical);
+    if (!m_program || m_program->nodes[size_t(m_program->root)].type != ExprType::Logical) [[unlikely]]
+        requireType(m_program, ExprType::Logical);
     return detail::evalLogic(*m_program, m_program->root, ctx);
 }
 

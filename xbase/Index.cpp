@@ -36,7 +36,8 @@ void IndexTag::keyOf(const RecordContext &ctx, char *out) const
 {
     switch (m_type) {
     case KeyType::Character: {
-        if (m_key.type() == ExprType::Logical) {
+        // Only a one-byte key can be a logical value's.
+        if (keyLength() == 1 && m_key.type() == ExprType::Logical) {
             out[0] = m_key.evalBool(ctx) ? 'T' : 'F';
             return;
         }
@@ -743,6 +744,65 @@ private:
     size_t m_size = 0;
 };
 
+// The bytes that differ between the keys of a tag, gathered while each key is still at hand
+// from being made (a later pass over all of them would read every key from memory again).
+// Eight bytes at a time, the last word overlapping the one before when the length is no
+// multiple of eight.
+class VaryingBytes {
+public:
+    explicit VaryingBytes(size_t kl) : m_kl(kl)
+    {
+        const size_t words = kl >= 8 ? (kl + 7) / 8 : (kl ? 1 : 0);
+        m_at.resize(words);
+        for (size_t w = 0; w < words; ++w)
+            m_at[w] = kl < 8 ? 0 : w + 1 == words ? kl - 8 : w * 8;
+        m_first.assign(words, 0);
+        m_diff.assign(words, 0);
+    }
+
+    [[gnu::always_inline]] void add(const unsigned char *key)
+    {
+        const size_t words = m_at.size();
+        if (!m_any) {
+            m_any = true;
+            for (size_t w = 0; w < words; ++w)
+                m_first[w] = word(key, m_at[w]);
+            return;
+        }
+        for (size_t w = 0; w < words; ++w)
+            m_diff[w] |= word(key, m_at[w]) ^ m_first[w];
+    }
+
+    std::vector<bool> varies() const
+    {
+        std::vector<bool> v(m_kl, false);
+        for (size_t w = 0; w < m_at.size(); ++w) {
+            unsigned char d[8];
+            std::memcpy(d, &m_diff[w], 8);
+            for (size_t b = 0; b < 8 && m_at[w] + b < m_kl; ++b)
+                if (d[b])
+                    v[m_at[w] + b] = true;
+        }
+        return v;
+    }
+
+private:
+    uint64_t word(const unsigned char *key, size_t at) const
+    {
+        uint64_t x = 0;
+        if (m_kl >= 8) [[likely]]
+            std::memcpy(&x, key + at, 8);
+        else
+            std::memcpy(&x, key, m_kl);
+        return x;
+    }
+
+    size_t m_kl;
+    bool m_any = false;
+    std::vector<size_t> m_at;
+    std::vector<uint64_t> m_first, m_diff;
+};
+
 // The order of `n` keys of `kl` bytes by key bytes, then position (= record order).
 //
 // Bytes the same in every key take no part in the order (the zeros before a code, the blanks
@@ -765,26 +825,26 @@ public:
     static size_t workBytes(size_t n) { return 2 * n * sizeof(Item); }
     explicit KeySorter(void *work) : m_items(static_cast<Item *>(work)) {}
 
-    // Fills order[0, n) with the positions of the keys in key order.
-    void sort(const char *keys, size_t n, size_t kl, uint32_t *order)
+    // Fills order[0, n) with the positions of the keys in key order; `varies` tells the
+    // bytes that differ between some of them.
+    void sort(const char *keys, size_t n, size_t kl, const std::vector<bool> &varies, uint32_t *order)
     {
         m_keys = reinterpret_cast<const unsigned char *>(keys);
         m_kl = kl;
-        findChunks(n);
+        findChunks(varies);
         if (n < 2 || m_chunks.empty()) {
             for (size_t i = 0; i < n; ++i)
                 order[i] = uint32_t(i);
             return;
         }
         m_tmp = m_items + n;
+        m_order = order;
         Item *a = m_items;
         for (size_t i = 0; i < n; ++i) {
             a[i].index = uint32_t(i);
             a[i].bytes = chunkOf(uint32_t(i), m_chunks[0]);
         }
         run(a, n, 0, 0);
-        for (size_t i = 0; i < n; ++i)
-            order[i] = a[i].index;
     }
 
 private:
@@ -793,42 +853,10 @@ private:
 
     // Where each eight bytes compared start: the first byte that differs between two keys,
     // then the first such byte past the eight before, and so on.
-    void findChunks(size_t n)
+    void findChunks(const std::vector<bool> &varies)
     {
-        const size_t kl = m_kl;
         m_chunks.clear();
-        std::vector<bool> varies(kl, false);
-        if (n > 1 && kl >= 8) {
-            // Rows of 8-byte words, the last overlapping the one before when kl is no
-            // multiple of eight.
-            const size_t words = (kl + 7) / 8;
-            std::vector<size_t> at(words);
-            for (size_t w = 0; w < words; ++w)
-                at[w] = w + 1 == words ? kl - 8 : w * 8;
-            std::vector<uint64_t> first(words), diff(words, 0);
-            for (size_t w = 0; w < words; ++w)
-                std::memcpy(&first[w], m_keys + at[w], 8);
-            for (size_t i = 1; i < n; ++i) {
-                const unsigned char *k = m_keys + i * kl;
-                for (size_t w = 0; w < words; ++w) {
-                    uint64_t x;
-                    std::memcpy(&x, k + at[w], 8);
-                    diff[w] |= x ^ first[w];
-                }
-            }
-            for (size_t w = 0; w < words; ++w) {
-                unsigned char d[8];
-                std::memcpy(d, &diff[w], 8);
-                for (size_t b = 0; b < 8; ++b)
-                    if (d[b])
-                        varies[at[w] + b] = true;
-            }
-        } else {
-            for (size_t b = 0; b < kl; ++b)
-                for (size_t i = 1; i < n && !varies[b]; ++i)
-                    varies[b] = m_keys[i * kl + b] != m_keys[b];
-        }
-        for (size_t b = 0; b < kl;) {
+        for (size_t b = 0; b < m_kl;) {
             if (!varies[b]) {
                 ++b;
                 continue;
@@ -874,8 +902,20 @@ private:
         }
     }
 
+    // Where [a, a + n) lies in the other buffer, and in the order.
+    Item *mirror(Item *a) const { return a < m_tmp ? m_tmp + (a - m_items) : m_items + (a - m_tmp); }
+    uint32_t *orderOf(Item *a) const { return m_order + (a < m_tmp ? a - m_items : a - m_tmp); }
+    void done(Item *a, size_t n) const
+    {
+        uint32_t *o = orderOf(a);
+        for (size_t i = 0; i < n; ++i)
+            o[i] = a[i].index;
+    }
+
     // Sorts [a, a + n), which holds chunk `chunk` of its keys and has the same bytes before
-    // byte `place` of it, on the key bytes from that chunk on.
+    // byte `place` of it, on the key bytes from that chunk on, and writes its part of the
+    // order. A split goes into the same stretch of the other buffer and the buckets are
+    // sorted where they landed: the two buffers take turns, nothing is copied back.
     void run(Item *a, size_t n, size_t chunk, int place)
     {
         if (n < kInsertBelow) {
@@ -890,14 +930,23 @@ private:
             return;
         }
         // Byte `place` is counted first: it mostly differs. When it does not, one pass finds
-        // the first that does (or none: the next chunk decides).
+        // the first that does (or none: the next chunk decides). The lowest and highest value
+        // seen bound the buckets looked at after: a range of digits has ten, not 256.
         uint32_t count[256];
+        unsigned lo = 255, hi = 0;
         auto countAt = [&](int p) {
             std::memset(count, 0, sizeof count);
             const int sh = 56 - 8 * p;
-            for (size_t i = 0; i < n; ++i)
-                ++count[(a[i].bytes >> sh) & 0xFF];
-            return count[(a[0].bytes >> sh) & 0xFF] != n;
+            unsigned l = 255, h = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const unsigned v = unsigned(a[i].bytes >> sh) & 0xFF;
+                ++count[v];
+                l = std::min(l, v);
+                h = std::max(h, v);
+            }
+            lo = l;
+            hi = h;
+            return l != h;
         };
         if (place >= 8 || !countAt(place)) {
             uint64_t diff = 0;
@@ -908,6 +957,8 @@ private:
                 if (chunk + 1 < m_chunks.size()) {
                     load(a, n, chunk + 1);
                     run(a, n, chunk + 1, 0);
+                } else {
+                    done(a, n);
                 }
                 return;
             }
@@ -917,21 +968,21 @@ private:
         const int shift = 56 - 8 * place;
         uint32_t start[256];
         uint32_t at = 0;
-        for (int v = 0; v < 256; ++v) {
+        for (unsigned v = lo; v <= hi; ++v) {
             start[v] = at;
             at += count[v];
         }
-        // The same stretch of the second buffer, so that a range and its copy stay near.
-        Item *t = m_tmp + (a - m_items);
+        Item *t = mirror(a);
         for (size_t i = 0; i < n; ++i) {
             const Item x = a[i];
             t[start[(x.bytes >> shift) & 0xFF]++] = x;
         }
-        std::memcpy(a, t, n * sizeof(Item));
         size_t from = 0;
-        for (int v = 0; v < 256; ++v) {
+        for (unsigned v = lo; v <= hi; ++v) {
             if (count[v] > 1)
-                run(a + from, count[v], chunk, place + 1);
+                run(t + from, count[v], chunk, place + 1);
+            else if (count[v] == 1)
+                orderOf(t)[from] = t[from].index;
             from += count[v];
         }
     }
@@ -939,8 +990,10 @@ private:
     // [a, a + n) sorted on chunk `chunk`: the keys that tie on it sorted on the chunks after.
     void ties(Item *a, size_t n, size_t chunk)
     {
-        if (chunk + 1 >= m_chunks.size())
+        if (chunk + 1 >= m_chunks.size()) {
+            done(a, n);
             return;
+        }
         for (size_t i = 0; i < n;) {
             size_t j = i + 1;
             while (j < n && a[j].bytes == a[i].bytes)
@@ -948,6 +1001,8 @@ private:
             if (j - i > 1) {
                 load(a + i, j - i, chunk + 1);
                 run(a + i, j - i, chunk + 1, 0);
+            } else {
+                orderOf(a)[i] = a[i].index;
             }
             i = j;
         }
@@ -957,6 +1012,7 @@ private:
     size_t m_kl = 0;
     std::vector<size_t> m_chunks;
     Item *m_items = nullptr, *m_tmp = nullptr;
+    uint32_t *m_order = nullptr;
 };
 
 } // namespace
@@ -973,6 +1029,7 @@ void IndexFile::buildTags(const std::vector<IndexTag *> &tags, CdxFile &file)
         size_t kl;
         size_t keysAt, recnosAt; // offsets in the block (recnos only for a FOR condition)
         size_t n = 0;
+        VaryingBytes varying;
     };
     std::vector<Keys> keys;
     size_t bytes = 0;
@@ -986,7 +1043,7 @@ void IndexFile::buildTags(const std::vector<IndexTag *> &tags, CdxFile &file)
         const bool filtered = t->m_for.valid();
         allRows = allRows || !filtered;
         keys.push_back({t, t->keyLength(), take(size_t(count) * t->keyLength()),
-                        filtered ? take(size_t(count) * sizeof(uint32_t)) : 0});
+                        filtered ? take(size_t(count) * sizeof(uint32_t)) : 0, 0, VaryingBytes(t->keyLength())});
     }
     // Record numbers of the tags that take every row: 1, 2, 3...
     const size_t everyRowAt = allRows ? take(size_t(count) * sizeof(uint32_t)) : 0;
@@ -1009,7 +1066,9 @@ void IndexFile::buildTags(const std::vector<IndexTag *> &tags, CdxFile &file)
                     continue;
                 recnosOf(k)[k.n] = r;
             }
-            k.tag->keyOf(ctx, reinterpret_cast<char *>(base + k.keysAt) + k.n * k.kl);
+            unsigned char *const key = base + k.keysAt + k.n * k.kl;
+            k.tag->keyOf(ctx, reinterpret_cast<char *>(key));
+            k.varying.add(key);
             ++k.n;
         }
     }
@@ -1027,7 +1086,7 @@ void IndexFile::buildTags(const std::vector<IndexTag *> &tags, CdxFile &file)
         const char *kb = reinterpret_cast<const char *>(base + k.keysAt);
         const size_t kl = k.kl;
         size_t n = k.n;
-        sorter.sort(kb, n, kl, order);
+        sorter.sort(kb, n, kl, k.varying.varies(), order);
         if (k.tag->cdx().options().unique) {
             // Only the first record of each key value.
             size_t u = 0;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <vector>
+
 using namespace xbase;
 using exprtest::Record;
 using exprtest::schemaOf;
@@ -370,5 +373,62 @@ TEST(Expr, DateConversions)
         int y, m, d;
         ymdFromJulian(j, y, m, d);
         EXPECT_EQ(julianFromYmd(y, m, d), j);
+    }
+}
+
+// What a table may hold in a D or N field, however it got there, read as keys and numbers:
+// DTOS of a stored date gives the date the calendar makes of it, and anything that is not
+// a real date gives the blank date, alone or inside a compound key.
+TEST(Expr, StoredDatesAndNumbersAsTheyStand)
+{
+    Record r = sampleRecord();
+    auto dtos = Expression::compile("DTOS(DATA)", schema());
+    auto key = Expression::compile("NUMPRE+DTOS(DATA)+NUMPRE", schema());
+    auto calendar = [](const std::string &stored) {
+        const int32_t j = julianFromDbf(stored.c_str());
+        if (!j)
+            return std::string(8, ' ');
+        int y, m, d;
+        ymdFromJulian(j, y, m, d);
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
+        return std::string(buf);
+    };
+    std::vector<std::string> stored = {"20240229", "20230229", "19000229", "20000229", "21000229", "20231301",
+                                       "20230001", "20230100", "20230431", "00000101", "00010101", "99991231",
+                                       "2023 2 1", "2023021 ", "        ", "abcdefgh", "2023-2-1", "\xB2\xB0\xB2\xB3\xB0\xB1\xB0\xB1"};
+    for (int y : {1, 4, 100, 1582, 1600, 1899, 1900, 2000, 2024, 2100, 9999})
+        for (int32_t j = julianFromYmd(y, 1, 1); j <= julianFromYmd(y, 12, 31); ++j) {
+            int yy, m, d;
+            ymdFromJulian(j, yy, m, d);
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%04d%02d%02d", yy, m, d);
+            stored.push_back(buf);
+        }
+    char out[16];
+    for (const std::string &s : stored) {
+        SCOPED_TRACE(s);
+        r.set("DATA", s);
+        const std::string expected = calendar(s);
+        EXPECT_EQ(dtos.evalString(r.ctx()), expected);
+        key.evalPadded(r.ctx(), out);
+        EXPECT_EQ(std::string(out, 16), "0001" + expected + "0001");
+    }
+
+    const Schema wide = schemaOf("N,N,20,5");
+    Record n(wide);
+    auto num = Expression::compile("N", wide);
+    struct Case { const char *stored; double value; };
+    const Case numbers[] = {
+        {"-499769.68", -499769.68}, {"  -0.00", 0}, {"0", 0}, {"5.", 5}, {".5", 0.5}, {"-.25", -0.25},
+        {"+7.25", 7.25}, {"12.5.3", 12.5}, {"1e5", 1}, {"1 2", 1}, {"- 5", 0}, {"-", 0}, {".", 0},
+        {"***", 0}, {"0000000012.3", 12.3}, {"0.0000000001", 1e-10}, {"000000000000000001", 1},
+        {"999999999999999", 999999999999999.0}, {"1234567890.12345", 1234567890.12345},
+        {"12345678901234567", 12345678901234567.0}, {"1234567890.123456", 1234567890.123456},
+        {"99999999999999999999", 99999999999999999999.0}};
+    for (const Case &c : numbers) {
+        SCOPED_TRACE(c.stored);
+        n.set("N", c.stored);
+        EXPECT_EQ(num.evalNumber(n.ctx()), c.value);
     }
 }
