@@ -94,21 +94,44 @@ private:
     int m_replaced = 0;
 };
 
-// Text made of ASCII only: nothing in it is replaced, and its UTF-8 bytes are its characters.
-bool asciiOnly(const FiebdcText &utf8)
+// Text whose every character the tables hold as it is: nothing in it is replaced, and its UTF-8
+// bytes are what a QString of it gives back. Decoded here strictly (shortest forms, no
+// surrogates, nothing past U+FFFF): anything else is left to QString, as before.
+bool storableUtf8(const FiebdcText &utf8)
 {
-    const char *p = utf8.data();
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
     const size_t n = utf8.size();
     size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, sizeof w);
-        if (w & 0x8080808080808080ULL)
+    while (i < n) {
+        // Mostly ASCII: eight bytes at a time while it is.
+        if (i + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, p + i, sizeof w);
+            if ((w & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        char16_t u;
+        if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+            u = char16_t(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
+            i += 2;
+        } else if (c >= 0xE0 && c <= 0xEF && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+            u = char16_t(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))
+                return false;
+            i += 3;
+        } else {
+            return false;
+        }
+        if (!data::codec::storableText(QChar(u)))
             return false;
     }
-    for (; i < n; ++i)
-        if (uchar(p[i]) >= 0x80)
-            return false;
     return true;
 }
 
@@ -266,7 +289,8 @@ private:
         const FiebdcText &text = m_b.concepts[size_t(conceptIndex)].textUtf8;
         if (text.isEmpty())
             return;
-        if (!asciiOnly(text))
+        // Counted once: rows planned again to be written are counted already.
+        if (!m_keepTexts && !storableUtf8(text))
             fit(m_b.concepts[size_t(conceptIndex)].text(), 0);
         r.desc1 = conceptIndex;
     }
@@ -697,8 +721,8 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
     r.orden = order;
     r.cant = rounded(n.effectiveQuantity() * multiplier, 3);
     r.ud = fit(c.unit(), 3);
-    // Only a written row needs its item's text; counted, a text in ASCII loses nothing.
-    if (m_keepTexts || !asciiOnly(c.summaryUtf8))
+    // Only a written row needs its item's text; counted, a text the tables hold loses nothing.
+    if (m_keepTexts || !storableUtf8(c.summaryUtf8))
         r.denompre = fit(c.summary(), 240);
     fitText(r, n.conceptIndex);
     const double price = itemPrice(n.conceptIndex);
@@ -766,7 +790,7 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
                     const int before = fit.replaced();
                     if (m_keepTexts)
                         m_lineTexts[size_t(l.child)] = fit(child.summary(), 240);
-                    else if (!asciiOnly(child.summaryUtf8))
+                    else if (!storableUtf8(child.summaryUtf8))
                         fit(child.summary(), 240);
                     replaced = fit.replaced() - before;
                 } else {
@@ -1810,10 +1834,10 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             row.set(fCant, r.cant);
             row.set(fDenompre, r.denompre);
             if (r.desc1 >= 0) {
-                // Long texts are most of the file's bytes: one in ASCII goes as it is, without
-                // the trailing blanks fitting takes off.
+                // Long texts are most of the file's bytes: one the tables hold as it is goes as
+                // its UTF-8, without the trailing blanks fitting takes off.
                 const FiebdcText &text = b.concepts[size_t(r.desc1)].textUtf8;
-                if (asciiOnly(text)) {
+                if (storableUtf8(text)) {
                     size_t n = text.size();
                     while (n > 0 && text.data()[n - 1] == ' ')
                         --n;
@@ -2071,21 +2095,24 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
         };
         // Each table's last row goes in, and its lock with it (writing its files), as soon as
         // its rows are all written: the tree rows' and the measurements' while the decomposition
-        // lines are still being written. The locks are let go here rather than on the way out,
-        // so that a failure to write is reported.
+        // lines are still being written. Each table writes its own files, the three of them side
+        // by side: a lock is let go on a thread of its own while this one goes on to the next
+        // table. The locks are let go here rather than on the way out, so that a failure to write
+        // is reported; one let go elsewhere is waited for before anything it uses goes.
+        std::future<void> presupRelease, medicRelease;
         finish(presupJob, presupDone, counts.presupRows, QStringLiteral("Creando Estructura de Presupuesto... "),
                presupShown);
         writeLastRow(p, wp, lastPresup, fillPresup);
         result.items = counts.items;
         result.chapters = counts.chapters;
-        tableLocks[0]->release();
+        presupRelease = start([&] { tableLocks[0]->release(); });
         finish(medicJob, medicDone, counts.medicRows, QStringLiteral("Importando Mediciones de Presupuesto... "),
                medicShown);
         if (wm) {
             writeLastRow(m, *wm, lastMedic, fillMedic);
             result.measurementLines = int(counts.medicRows);
         }
-        tableLocks[1]->release();
+        medicRelease = start([&] { tableLocks[1]->release(); });
         finish(descompJob, descompDone, counts.descompRows,
                QStringLiteral("Importando Precios Descompuestos de Presupuesto... "), descompShown);
         finish(descompWriteJob, descompDone, counts.descompRows,
@@ -2095,6 +2122,8 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
             result.decompositionLines = int(counts.descompRows);
         }
         tableLocks[2]->release();
+        presupRelease.get();
+        medicRelease.get();
     }
     tableLocks.clear();
 

@@ -8,12 +8,15 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstring>
 #include <future>
 #include <limits>
 #include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -1412,8 +1415,25 @@ void Reader::buildChildren(FiebdcNode &node, const std::vector<char> &onPath)
     }
 }
 
+// Reads [from, to) of the file into `out`; false on an error or a short read (the file
+// shrank), left to the plain reading to report.
+bool readPart(int fd, char *out, qint64 from, qint64 to)
+{
+    while (from < to) {
+        const ssize_t n = ::pread(fd, out + from, size_t(to - from), off_t(from));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        from += n;
+    }
+    return true;
+}
+
 // The whole file. Its buffer is the largest block the import asks for, filled at once: in
-// pages of 2 MB, it is filled with a fraction of the page faults.
+// pages of 2 MB, it is filled with a fraction of the page faults. Copying a large file in and
+// giving its buffer its pages is a good part of the reading, and nothing can be read before
+// it ends: a few threads take a share of the file each.
 QByteArray readAllOf(QFile &f)
 {
     const qint64 size = f.size();
@@ -1421,6 +1441,40 @@ QByteArray readAllOf(QFile &f)
         return f.readAll();
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     adviseLargePages(bytes.data(), size_t(size));
+    constexpr qint64 kShare = qint64(4) << 20;
+    const int fd = f.handle();
+    const int parts = fd < 0 ? 1 : int(std::min<qint64>(3, size / kShare));
+    if (parts > 1) {
+        // Shares end where the buffer's large pages do, so that no page is filled by two threads.
+        constexpr qint64 kPage = qint64(2) << 20;
+        const qint64 skew = qint64((uintptr_t(kPage) - (reinterpret_cast<uintptr_t>(bytes.data()) & uintptr_t(kPage - 1)))
+                                   & uintptr_t(kPage - 1));
+        std::vector<qint64> ends;
+        for (int i = 1; i < parts; ++i)
+            ends.push_back(std::min(size, skew + (size * i / parts - skew + kPage - 1) / kPage * kPage));
+        ends.push_back(size);
+        std::vector<std::future<bool>> others;
+        bool ok = true;
+        for (int i = 1; i < parts; ++i) {
+            const qint64 from = ends[size_t(i) - 1], to = ends[size_t(i)];
+            try {
+                others.push_back(std::async(std::launch::async, readPart, fd, bytes.data(), from, to));
+            } catch (const std::system_error &) {
+                ok = ok && readPart(fd, bytes.data(), from, to);
+            }
+        }
+        ok = readPart(fd, bytes.data(), 0, ends[0]) && ok;
+        for (std::future<bool> &o : others)
+            ok = o.get() && ok;
+        // A file that grew since its size was taken is read to its end, as it is.
+        if (ok && f.seek(size)) {
+            bytes += f.readAll();
+            return bytes;
+        }
+        // Anything else is read again the plain way, which tells what went wrong.
+        if (!f.seek(0))
+            return f.readAll();
+    }
     qsizetype read = 0;
     while (read < bytes.size()) {
         const qint64 n = f.read(bytes.data() + read, bytes.size() - read);

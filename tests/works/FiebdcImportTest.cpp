@@ -525,6 +525,60 @@ double itemsTotal(const FiebdcBudget &b, const FiebdcNode &n, double multiplier 
 
 } // namespace
 
+// Long texts and summaries in UTF-8: what Windows-1252 holds (accents, "€", "—", quotes) is kept
+// as it is, what it lacks becomes "?" and is counted once, and trailing blanks go. The last row
+// of the table is written apart from the others, so the cases are on both.
+TEST(FiebdcImport, TextsKeepWhatTheTablesHoldAndCountWhatTheyLack)
+{
+    struct Case {
+        const char *code;
+        QString summary, text;     // as in the file
+        QString denompre, desc1;   // as the table keeps them
+        int lacking;               // characters replaced in both
+    };
+    const std::vector<Case> cases = {
+        {"P1", QStringLiteral("Hormigón Ø20"), QStringLiteral("Hormigón armado Ø 20 — 5 € «sic» ‘a’   "),
+         QStringLiteral("Hormigón Ø20"), QStringLiteral("Hormigón armado Ø 20 — 5 € «sic» ‘a’"), 0},
+        {"P2", QStringLiteral("Resistencia ≥ 25"), QStringLiteral("Resistencia ≥ 25 MPa en Ω"),
+         QStringLiteral("Resistencia ? 25"), QStringLiteral("Resistencia ? 25 MPa en ?"), 3},
+        {"P3", QStringLiteral("Plain"), QStringLiteral("Plain text  "), QStringLiteral("Plain"),
+         QStringLiteral("Plain text"), 0},
+        {"P4", QStringLiteral("Ladrillo cerámico"), QStringLiteral("Ladrillo cerámico “perforado” ŠŽ"),
+         QStringLiteral("Ladrillo cerámico"), QStringLiteral("Ladrillo cerámico “perforado” ŠŽ"), 0},
+    };
+    for (int last = 0; last < int(cases.size()); ++last) {
+        // Each case once as the table's last row.
+        std::vector<const Case *> order;
+        for (const Case &c : cases)
+            if (&c != &cases[size_t(last)])
+                order.push_back(&c);
+        order.push_back(&cases[size_t(last)]);
+        QString bc3 = QStringLiteral("~V|Constructora|FIEBDC-3/2016|Prog||UTF-8|\n~C|0##||||010124|0|\n"
+                                     "~D|0##|C1#\\\\\\|\n~C|C1#||Uno||||\n~D|C1#|");
+        for (const Case *c : order)
+            bc3 += QLatin1String(c->code) + QStringLiteral("\\\\1\\");
+        bc3 += QStringLiteral("|\n");
+        for (const Case *c : order)
+            bc3 += QStringLiteral("~C|%1|m|%2|1||0|\n~T|%1|%3|\n").arg(QLatin1String(c->code), c->summary, c->text);
+        SCOPED_TRACE(cases[size_t(last)].code);
+        Works w;
+        const works::FiebdcImportResult res = w.import(bc3.toUtf8());
+        int lacking = 0;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.code);
+            const std::vector<Row> rows = w.rows();
+            const Row *r = find(rows, QLatin1String(c.code));
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->denompre, c.denompre);
+            EXPECT_EQ(r->desc1, c.desc1);
+            lacking += c.lacking;
+        }
+        EXPECT_TRUE(res.warnings.contains(
+            QStringLiteral("%1 caracteres que las tablas no admiten se han sustituido por «?»").arg(lacking)))
+            << res.warnings.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 TEST(FiebdcImport, EverySampleImportsOrIsRefusedWithAReason)
 {
     struct Sample {
