@@ -199,8 +199,9 @@ public:
         return h;
     }
 
-    // Lines of `text` in a box `width` units wide; 0 where it cannot tell.
-    int lines(const QString &text, double width)
+    // Lines of `text` in a box `width` units wide; 0 where it cannot tell. `starts`, when
+    // given, gets where each line starts in the text.
+    int lines(const QString &text, double width, std::vector<int> *starts = nullptr)
     {
         const int n = int(text.size());
         const QChar *c = text.constData();
@@ -210,6 +211,10 @@ public:
         const double limit = std::trunc(width * 64) / 64;
         int lines = 1;
         double line = 0;
+        if (starts) {
+            starts->clear();
+            starts->push_back(0);
+        }
         // Qt lets a glyph's ink past its advance count at the box's edge: the most any glyph
         // of the text so far reaches past its advance.
         double overhang = 0;
@@ -233,6 +238,8 @@ public:
                 if (wider > limit) {
                     ++lines;   // the word starts the next line, however wide it is
                     line = word;
+                    if (starts)
+                        starts->push_back(start);
                 } else if (wider + overhang + 1 < limit) {
                     line = wider;
                 } else {
@@ -333,6 +340,14 @@ double TextMeasurer::height(const QString &text, const FontSpec &font, double wi
 int TextMeasurer::wrappedLineCount(const QString &text, const FontSpec &font, double widthMm)
 {
     return fontOf(font).lines(text, widthMm * kUnitsPerMm);
+}
+
+bool TextMeasurer::wrappedLineStarts(const QString &text, const FontSpec &font, double widthUnits, std::vector<int> &starts)
+{
+    if (fontOf(font).lines(text, widthUnits, &starts) > 0)
+        return true;
+    starts.clear();
+    return false;
 }
 
 double measureRichTextHeight(const QString &html, double widthMm)

@@ -32,6 +32,9 @@ public:
     // Lines a text breaks into in a box `widthMm` wide the quick way; 0 where that way cannot
     // tell for certain (Qt then measures it).
     int wrappedLineCount(const QString &text, const FontSpec &font, double widthMm);
+    // Where each of those lines starts in `text` (a box `widthUnits` drawing units wide);
+    // false, and no starts, where the quick way cannot tell.
+    bool wrappedLineStarts(const QString &text, const FontSpec &font, double widthUnits, std::vector<int> &starts);
 
     class Font;
 

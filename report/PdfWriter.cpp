@@ -602,6 +602,17 @@ struct PdfWriter::Impl {
         std::vector<quint32> glyphOfChar;
         std::vector<double> advanceOf;
         QHash<quint32, double> kerningOf;
+        // What the report asked for, where the font was made from a report's look: a plain
+        // text wrapped over several lines is then broken into lines here (see placeLines).
+        std::optional<FontSpec> spec;
+        int linesChecked = 0;       // wrapped texts whose lines matched Qt's
+        bool linesByQt = false;     // one did not: Qt lays out every wrapped text in it
+        // A character's advance as Qt's layout gives it, alone (NaN: not asked yet) and, by
+        // the character that follows it, with their kerning (rows made as first needed).
+        std::unique_ptr<QFontMetricsF> metrics;
+        std::vector<double> laidOutAlone;
+        std::vector<std::unique_ptr<double[]>> laidOutBefore;
+        std::vector<double> overhangOf;   // how far a character's glyph reaches past its advance
     };
     static constexpr quint32 kUnknownGlyph = 0xFFFFFFFFu;
     std::vector<std::unique_ptr<Font>> fonts;
@@ -763,6 +774,8 @@ struct PdfWriter::Impl {
             if (s == spec)
                 return f;
         Font *f = fontOf(makeFont(spec), true);
+        if (!f->spec)
+            f->spec = spec;
         fontBySpec.emplace_back(spec, f);
         return f;
     }
@@ -1013,6 +1026,9 @@ struct PdfWriter::Impl {
     PlacedText placed;
     std::vector<quint32> scratchGlyphs;
     std::vector<QPointF> scratchAdvances;
+    TextMeasurer measurer;
+    std::vector<int> lineStarts;
+    PlacedText checked;
 
     // A text in rectangle `r` (units) as QPainter::drawText(r, flags, text) places it.
     void placeText(Font &f, const QRectF &r, int flags, const QString &source, PlacedText &out)
@@ -1066,8 +1082,190 @@ struct PdfWriter::Impl {
                     out.lines.push_back({QPointF(r.x() + xoff, baseline), source});
                 return;
             }
+            if (placeLines(f, r, flags, source, out))
+                return;
         }
         layoutText(f, r, flags, source, out);
+    }
+
+    // A plain text wrapped over several lines, its glyphs in scratchGlyphs and
+    // scratchAdvances: broken where Qt breaks it (where that is certain, see TextMeasurer)
+    // and each line placed as Qt places it, without laying the text out through Qt. A long
+    // listing has a wrapped description on every row. The first texts of each font go
+    // through Qt as well, and one that comes out otherwise leaves the font's texts to Qt.
+    static constexpr int kLineChecks = 16;
+    bool placeLines(Font &f, const QRectF &r, int flags, const QString &source, PlacedText &out)
+    {
+        if (!f.spec || f.linesByQt || (flags & Qt::AlignJustify))
+            return false;
+        if (!measurer.wrappedLineStarts(source, *f.spec, r.width(), lineStarts))
+            return false;
+        if (f.linesChecked >= kLineChecks) {
+            placeLinesHere(f, r, flags, source, out);
+            return true;
+        }
+        checked.keepLines = out.keepLines;
+        placeLinesHere(f, r, flags, source, checked);
+        layoutText(f, r, flags, source, out);
+        if (samePlaces(checked, out))
+            ++f.linesChecked;
+        else
+            f.linesByQt = true;
+        return true;
+    }
+
+    // The advance Qt's layout gives character c[i] of a text n long (characters below
+    // U+0300, each with a glyph of the font's own): the glyph's, with the kerning of the pair
+    // it makes with the next character. Asked of Qt once per character and per pair.
+    static constexpr char16_t kPlainChars = 0x0300;
+    double laidOutAlone(Font &f, char16_t a)
+    {
+        if (f.laidOutAlone.empty())
+            f.laidOutAlone.assign(kPlainChars, std::nan(""));
+        double &known = f.laidOutAlone[a];
+        if (std::isnan(known))
+            known = f.metrics->horizontalAdvance(QString(QChar(a)));
+        return known;
+    }
+    double laidOutAdvance(Font &f, const QChar *c, int i, int n)
+    {
+        if (!f.metrics)
+            f.metrics = std::make_unique<QFontMetricsF>(f.font);
+        const char16_t a = c[i].unicode();
+        if (i + 1 >= n)
+            return laidOutAlone(f, a);
+        const char16_t b = c[i + 1].unicode();
+        if (f.laidOutBefore.empty())
+            f.laidOutBefore.resize(kPlainChars);
+        std::unique_ptr<double[]> &row = f.laidOutBefore[a];
+        if (!row) {
+            row = std::make_unique<double[]>(kPlainChars);
+            std::fill(row.get(), row.get() + kPlainChars, std::nan(""));
+        }
+        double &known = row[b];
+        if (std::isnan(known))
+            known = f.metrics->horizontalAdvance(QString(c + i, 2)) - laidOutAlone(f, b);
+        return known;
+    }
+
+    // How far the glyph of `a` reaches past its advance (none: 0).
+    double overhang(Font &f, char16_t a)
+    {
+        if (f.overhangOf.empty())
+            f.overhangOf.assign(kPlainChars, std::nan(""));
+        double &known = f.overhangOf[a];
+        if (std::isnan(known))
+            known = -std::min(0.0, f.metrics->rightBearing(QChar(a)));
+        return known;
+    }
+
+    void placeLinesHere(Font &f, const QRectF &r, int flags, const QString &source, PlacedText &out)
+    {
+        out.reset();
+        const std::vector<quint32> &glyphs = scratchGlyphs;
+        const int n = int(source.size());
+        const QChar *c = source.constData();
+        std::vector<double> &advances = laidOut;
+        advances.resize(size_t(n));
+        for (int i = 0; i < n; ++i)
+            advances[size_t(i)] = laidOutAdvance(f, c, i, n);
+        const int count = int(lineStarts.size());
+        // Stacked as Qt stacks lines; those that start below the box are not drawn.
+        double height = -f.leading, width = 0;
+        int shown = 0;
+        lineTops.clear();
+        lineWidths.clear();
+        naturalWidths.clear();
+        for (int k = 0; k < count; ++k) {
+            height += f.leading;
+            height = std::ceil(height);
+            lineTops.push_back(height);
+            height += f.ascent + f.descent;
+            // A line's width leaves out the blank it breaks at.
+            const int end = k + 1 < count ? lineStarts[size_t(k) + 1] - 1 : n;
+            double w = 0;
+            for (int i = lineStarts[size_t(k)]; i < end; ++i)
+                w += advances[size_t(i)];
+            lineWidths.push_back(w);
+            // Qt counts how far the last glyph reaches past its advance in the width of the
+            // text's last line only: where it breaks a line, it takes the blank's, which is none.
+            const double natural = k + 1 == count ? w + overhang(f, c[end - 1].unicode()) : w;
+            naturalWidths.push_back(natural);
+            width = qMax(width, natural);
+            ++shown;
+            if (height >= r.height())
+                break;
+        }
+        double yoff = 0;
+        if (flags & Qt::AlignBottom)
+            yoff = r.height() - height;
+        else if (flags & Qt::AlignVCenter)
+            yoff = (r.height() - height) / 2;
+        double xoffBounds = 0;
+        if (flags & Qt::AlignRight)
+            xoffBounds = r.width() - width;
+        else if (flags & Qt::AlignHCenter)
+            xoffBounds = (r.width() - width) / 2;
+        out.clip = !r.contains(QRectF(r.x() + xoffBounds, r.y() + yoff, width, height));
+        for (int k = 0; k < shown; ++k) {
+            const int start = lineStarts[size_t(k)];
+            const int end = k + 1 < count ? lineStarts[size_t(k) + 1] - 1 : n;   // without the blank it breaks at
+            const double advance = lineWidths[size_t(k)];
+            double xoff = 0;
+            if (flags & Qt::AlignRight)
+                xoff = r.width() - advance;
+            else if (flags & Qt::AlignHCenter)
+                xoff = (r.width() - advance) / 2;
+            const double x = r.x() + xoff, y = r.y() + yoff;
+            const double baseline = lineTops[size_t(k)] + f.ascent;
+            PlacedRun &run = out.add(&f, x, y);
+            run.glyphs.assign(glyphs.begin() + start, glyphs.begin() + end);
+            run.positions.resize(size_t(end - start));
+            double pen = 0;
+            for (int i = start; i < end; ++i) {
+                const quint32 g = glyphs[size_t(i)];
+                if (!f.face->isMapped(g))
+                    f.face->mapChar(g, QString(source[i]));
+                run.positions[size_t(i - start)] = QPointF(pen, baseline);
+                pen += advances[size_t(i)];
+            }
+            if (naturalWidths[size_t(k)] > 0)
+                out.underlines.push_back(QRectF(x, y + lineTops[size_t(k)] + f.ascent, naturalWidths[size_t(k)], 0));
+            if (out.keepLines)
+                out.lines.push_back({QPointF(x, y + lineTops[size_t(k)] + f.ascent), source.mid(start, (k + 1 < count ? end + 1 : end) - start)});
+        }
+    }
+    std::vector<double> lineTops, lineWidths, naturalWidths, laidOut;
+
+    // Bit for bit: Qt's own comparisons of points and rectangles allow for rounding.
+    static bool samePoint(const QPointF &a, const QPointF &b) { return a.x() == b.x() && a.y() == b.y(); }
+    static bool sameRect(const QRectF &a, const QRectF &b)
+    {
+        return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
+    }
+    static bool samePlaces(const PlacedText &a, const PlacedText &b)
+    {
+        if (a.count != b.count || a.clip != b.clip || a.underlines.size() != b.underlines.size())
+            return false;
+        for (size_t k = 0; k < a.underlines.size(); ++k)
+            if (!sameRect(a.underlines[k], b.underlines[k]))
+                return false;
+        for (size_t k = 0; k < a.count; ++k) {
+            const PlacedRun &x = a.runs[k], &y = b.runs[k];
+            if (x.font != y.font || x.x != y.x || x.y != y.y || x.glyphs != y.glyphs || x.positions.size() != y.positions.size())
+                return false;
+            for (size_t i = 0; i < x.positions.size(); ++i)
+                if (!samePoint(x.positions[i], y.positions[i]))
+                    return false;
+        }
+        if (a.keepLines) {
+            if (a.lines.size() != b.lines.size())
+                return false;
+            for (size_t k = 0; k < a.lines.size(); ++k)
+                if (!samePoint(a.lines[k].start, b.lines[k].start) || a.lines[k].text != b.lines[k].text)
+                    return false;
+        }
+        return true;
     }
 
     // Qt's own layout: lines broken at the box's width and at line breaks, glyphs from its
@@ -1357,6 +1555,20 @@ std::vector<PdfTextLine> pdfTextLines(const FontSpec &font, const QRectF &rect, 
     placed.keepLines = true;
     w.placeText(*w.fontOf(font), rect, flags, text, placed);
     return placed.lines;
+}
+
+int pdfQuickLinesAgree(const FontSpec &font, const QRectF &rect, int flags, const QString &text)
+{
+    PdfWriter::Impl w;
+    PdfWriter::Impl::Font &f = *w.fontOf(font);
+    if (!(flags & Qt::TextWordWrap) || (flags & Qt::AlignJustify) || !f.simple || !w.simpleGlyphs(f, text, w.scratchGlyphs, w.scratchAdvances)
+        || !w.measurer.wrappedLineStarts(text, font, rect.width(), w.lineStarts) || w.lineStarts.size() < 2)
+        return 0;
+    PdfWriter::Impl::PlacedText quick, qt;
+    quick.keepLines = qt.keepLines = true;
+    w.placeLinesHere(f, rect, flags, text, quick);
+    w.layoutText(f, rect, flags, text, qt);
+    return PdfWriter::Impl::samePlaces(quick, qt) ? 1 : -1;
 }
 
 PdfWriter::PdfWriter(const QString &path, const QString &title) : d(std::make_unique<Impl>())

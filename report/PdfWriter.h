@@ -53,5 +53,9 @@ struct PdfTextLine {
 // The lines of `text` in `rect` (units) with QPainter's text `flags`, placed as addPage places
 // them, so that tests can hold them against Qt's own placing.
 std::vector<PdfTextLine> pdfTextLines(const FontSpec &font, const QRectF &rect, int flags, const QString &text);
+// For the tests of the quick way a plain wrapped text is placed (without Qt's layout): 0 where
+// it leaves `text` to Qt (not plain, or on one line), 1 where it places every glyph, line and
+// underline exactly where Qt does, -1 where it places anything otherwise.
+int pdfQuickLinesAgree(const FontSpec &font, const QRectF &rect, int flags, const QString &text);
 
 } // namespace report

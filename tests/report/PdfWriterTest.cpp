@@ -132,6 +132,65 @@ TEST(PdfWriter, PlacesTextsAsThePainterDoes)
     }
 }
 
+// A plain text wrapped over several lines is broken and placed without Qt's layout: every glyph,
+// line start and underline must land exactly where Qt's layout puts them, in every font, size,
+// width, alignment and box height (lines below a short box are not drawn), and the quick way
+// must take most plain texts.
+TEST(PdfWriter, WrappedPlainTextsPlaceEveryGlyphWhereQtDoes)
+{
+    // Words ending in glyphs that reach past their advance (f, T, V, W, Y) or not, accents,
+    // capitals that kern (AV, To, Wa), numbers and closing punctuation.
+    const QStringList words = QStringLiteral(
+        "Partida de obra con su descripción resumida unidad ejecutada m2 fábrica ladrillo cerámico "
+        "hueco doble cm, recibido mortero cemento según UNE; Tabique yeso laminado, aislamiento lana "
+        "mineral: oficial 1ª peón especialista. Wall AVAL Tejado WAVY Torre firme ñandú Ábside Óptimo "
+        "VALVULA CARACTERIST Golf chef AT ÍNDICE y o a 24 125 1.000,50 Taf")
+                                  .split(QLatin1Char(' '));
+    quint32 seed = 2024;
+    auto next = [&seed](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % quint32(below));
+    };
+    QStringList texts;
+    for (int t = 0; t < 60; ++t) {
+        QStringList picked;
+        const int n = 3 + next(25);
+        for (int i = 0; i < n; ++i)
+            picked << words[next(int(words.size()))];
+        texts << picked.join(QLatin1Char(' '));
+    }
+    const int aligns[] = {Qt::AlignLeft | Qt::AlignTop, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignHCenter | Qt::AlignBottom};
+    int agreed = 0, tried = 0;
+    for (const char *family : {"DejaVu Sans", "DejaVu Serif", "Arial", "Times New Roman", "Courier New"})
+        for (double points : {6.0, 8.0, 11.0})
+            for (int style = 0; style < 3; ++style) {
+                FontSpec spec;
+                spec.family = QString::fromLatin1(family);
+                spec.pointSize = points;
+                spec.bold = style == 1;
+                spec.italic = style == 2;
+                for (double widthMm : {18.0, 37.5, 74.0})
+                    for (double heightMm : {3.0, 50.0})
+                        for (int t = 0; t < texts.size(); ++t) {
+                            const int flags = aligns[t % 3] | Qt::TextWordWrap;
+                            const QRectF box(1000, 2000, widthMm * kUnitsPerMm, heightMm * kUnitsPerMm);
+                            const int r = pdfQuickLinesAgree(spec, box, flags, texts[t]);
+                            ASSERT_NE(r, -1) << family << " " << points << " " << style << " " << widthMm << " " << heightMm << " "
+                                             << qPrintable(texts[t]);
+                            ++tried;
+                            agreed += r;
+                        }
+            }
+    EXPECT_GT(agreed, tried / 4) << agreed << " of " << tried;
+    // Left to Qt: not plain, justified, on one line.
+    FontSpec spec;
+    const QRectF box(0, 0, 3000, 5000);
+    EXPECT_EQ(pdfQuickLinesAgree(spec, box, Qt::TextWordWrap, QStringLiteral("Precio 12,50 € por m² (incluido) y más texto aquí")), 0);
+    EXPECT_EQ(pdfQuickLinesAgree(spec, box, Qt::TextWordWrap | Qt::AlignJustify, texts[0]), 0);
+    EXPECT_EQ(pdfQuickLinesAgree(spec, box, Qt::TextWordWrap, QStringLiteral("Solera")), 0);
+    EXPECT_EQ(pdfQuickLinesAgree(spec, box, Qt::AlignLeft, texts[0]), 0);
+}
+
 namespace {
 
 // A listing of `rows` rows that runs over several pages: wrapped and clipped texts, accents,
