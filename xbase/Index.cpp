@@ -825,26 +825,30 @@ public:
     static size_t workBytes(size_t n) { return 2 * n * sizeof(Item); }
     explicit KeySorter(void *work) : m_items(static_cast<Item *>(work)) {}
 
-    // Fills order[0, n) with the positions of the keys in key order; `varies` tells the
-    // bytes that differ between some of them.
-    void sort(const char *keys, size_t n, size_t kl, const std::vector<bool> &varies, uint32_t *order)
+    // The keys to sort: `kl` bytes each, of which `varies` tells the ones that differ
+    // between some of them (the others take no part in the order).
+    void prepare(const char *keys, size_t kl, const std::vector<bool> &varies)
     {
         m_keys = reinterpret_cast<const unsigned char *>(keys);
         m_kl = kl;
         findChunks(varies);
-        if (n < 2 || m_chunks.empty()) {
-            for (size_t i = 0; i < n; ++i)
-                order[i] = uint32_t(i);
-            return;
-        }
-        m_tmp = m_items + n;
-        m_order = order;
-        Item *a = m_items;
-        for (size_t i = 0; i < n; ++i) {
-            a[i].index = uint32_t(i);
-            a[i].bytes = chunkOf(uint32_t(i), m_chunks[0]);
-        }
-        run(a, n, 0, 0);
+    }
+
+    // Fills order[0, n) with the positions of keys [0, n) in key order, and same[i] with
+    // whether the key at order[i] equals the one before it.
+    void sort(size_t n, uint32_t *order, uint8_t *same)
+    {
+        for (size_t i = 0; i < n; ++i)
+            m_items[i].index = uint32_t(i);
+        sortItems(n, order, same);
+    }
+
+    // The same for the keys at positions[0, n) (in ascending order).
+    void sortAmong(const uint32_t *positions, size_t n, uint32_t *order, uint8_t *same)
+    {
+        for (size_t i = 0; i < n; ++i)
+            m_items[i].index = positions[i];
+        sortItems(n, order, same);
     }
 
 private:
@@ -902,14 +906,44 @@ private:
         }
     }
 
+    void sortItems(size_t n, uint32_t *order, uint8_t *same)
+    {
+        m_tmp = m_items + n;
+        m_order = order;
+        m_same = same;
+        Item *a = m_items;
+        if (n < 2 || m_chunks.empty()) {
+            for (size_t i = 0; i < n; ++i) {
+                order[i] = a[i].index;
+                same[i] = i > 0;
+            }
+            return;
+        }
+        for (size_t i = 0; i < n; ++i)
+            a[i].bytes = chunkOf(a[i].index, m_chunks[0]);
+        run(a, n, 0, 0);
+    }
+
     // Where [a, a + n) lies in the other buffer, and in the order.
     Item *mirror(Item *a) const { return a < m_tmp ? m_tmp + (a - m_items) : m_items + (a - m_tmp); }
-    uint32_t *orderOf(Item *a) const { return m_order + (a < m_tmp ? a - m_items : a - m_tmp); }
+    size_t placeOf(Item *a) const { return size_t(a < m_tmp ? a - m_items : a - m_tmp); }
+    // A range sorted on every chunk: its order, and which keys equal the one before (the
+    // first never does: a range is split off from its neighbours by a byte that differs).
     void done(Item *a, size_t n) const
     {
-        uint32_t *o = orderOf(a);
-        for (size_t i = 0; i < n; ++i)
+        const size_t at = placeOf(a);
+        uint32_t *o = m_order + at;
+        uint8_t *same = m_same + at;
+        for (size_t i = 0; i < n; ++i) {
             o[i] = a[i].index;
+            same[i] = i > 0 && a[i].bytes == a[i - 1].bytes;
+        }
+    }
+    void single(Item *a) const
+    {
+        const size_t at = placeOf(a);
+        m_order[at] = a->index;
+        m_same[at] = 0;
     }
 
     // Sorts [a, a + n), which holds chunk `chunk` of its keys and has the same bytes before
@@ -982,7 +1016,7 @@ private:
             if (count[v] > 1)
                 run(t + from, count[v], chunk, place + 1);
             else if (count[v] == 1)
-                orderOf(t)[from] = t[from].index;
+                single(t + from);
             from += count[v];
         }
     }
@@ -1002,7 +1036,7 @@ private:
                 load(a + i, j - i, chunk + 1);
                 run(a + i, j - i, chunk + 1, 0);
             } else {
-                orderOf(a)[i] = a[i].index;
+                single(a + i);
             }
             i = j;
         }
@@ -1013,6 +1047,7 @@ private:
     std::vector<size_t> m_chunks;
     Item *m_items = nullptr, *m_tmp = nullptr;
     uint32_t *m_order = nullptr;
+    uint8_t *m_same = nullptr;
 };
 
 } // namespace
@@ -1030,6 +1065,11 @@ void IndexFile::buildTags(const std::vector<IndexTag *> &tags, CdxFile &file)
         size_t keysAt, recnosAt; // offsets in the block (recnos only for a FOR condition)
         size_t n = 0;
         VaryingBytes varying;
+        // A tag sorted before this one whose key begins every key of this one (both taking
+        // every row): this one's order is that one's with its ties sorted on the rest.
+        int prefix = -1;
+        std::unique_ptr<uint32_t[]> keptOrder; // the order, kept for a tag that is a prefix
+        std::unique_ptr<uint8_t[]> keptSame;
     };
     std::vector<Keys> keys;
     size_t bytes = 0;
@@ -1048,12 +1088,25 @@ void IndexFile::buildTags(const std::vector<IndexTag *> &tags, CdxFile &file)
     // Record numbers of the tags that take every row: 1, 2, 3...
     const size_t everyRowAt = allRows ? take(size_t(count) * sizeof(uint32_t)) : 0;
     const size_t orderAt = take(size_t(count) * sizeof(uint32_t));
+    const size_t sameAt = take(size_t(count));
     const size_t workAt = take(KeySorter::workBytes(count));
     Scratch<unsigned char> block(bytes);
     unsigned char *const base = block.data();
     auto recnosOf = [&](const Keys &k) {
         return reinterpret_cast<uint32_t *>(base + (k.tag->m_for.valid() ? k.recnosAt : everyRowAt));
     };
+
+    // Pairs of tags taking every row where the first, sorted earlier, has the shorter key:
+    // it may be how the other's keys begin (a code, and the code with a date after it). A
+    // pair stays while every row bears that out; most fall at the first row.
+    struct Pair {
+        size_t shorter, longer;
+    };
+    std::vector<Pair> pairs;
+    for (size_t a = 0; a < keys.size(); ++a)
+        for (size_t b = a + 1; b < keys.size(); ++b)
+            if (!keys[a].tag->m_for.valid() && !keys[b].tag->m_for.valid() && keys[a].kl < keys[b].kl)
+                pairs.push_back({a, b});
 
     RecordContext ctx;
     ctx.schema = &m_table->schema();
@@ -1071,31 +1124,86 @@ void IndexFile::buildTags(const std::vector<IndexTag *> &tags, CdxFile &file)
             k.varying.add(key);
             ++k.n;
         }
+        for (size_t p = 0; p < pairs.size();) {
+            const Keys &a = keys[pairs[p].shorter], &b = keys[pairs[p].longer];
+            const size_t at = size_t(r - 1);
+            if (std::memcmp(base + a.keysAt + at * a.kl, base + b.keysAt + at * b.kl, a.kl) == 0) {
+                ++p;
+            } else {
+                pairs[p] = pairs.back();
+                pairs.pop_back();
+            }
+        }
     }
     if (allRows) {
         uint32_t *every = reinterpret_cast<uint32_t *>(base + everyRowAt);
         for (uint32_t r = 0; r < count; ++r)
             every[r] = r + 1;
     }
+    for (const Pair &p : pairs) {
+        Keys &b = keys[p.longer];
+        if (b.prefix < 0 || keys[size_t(b.prefix)].kl < keys[p.shorter].kl)
+            b.prefix = int(p.shorter);
+    }
+    for (const Keys &k : keys)
+        if (k.prefix >= 0 && !keys[size_t(k.prefix)].keptOrder) {
+            keys[size_t(k.prefix)].keptOrder.reset(new uint32_t[count]);
+            keys[size_t(k.prefix)].keptSame.reset(new uint8_t[count]);
+        }
 
     KeySorter sorter(base + workAt);
     std::vector<uint8_t> pages; // the pages of each tag on their way out, one buffer for all
-    uint32_t *order = reinterpret_cast<uint32_t *>(base + orderAt);
+    uint32_t *const order = reinterpret_cast<uint32_t *>(base + orderAt);
+    uint8_t *const same = base + sameAt;
     CdxFile::WriteGuard g(&file);
     for (Keys &k : keys) {
         const char *kb = reinterpret_cast<const char *>(base + k.keysAt);
-        const size_t kl = k.kl;
         size_t n = k.n;
-        sorter.sort(kb, n, kl, k.varying.varies(), order);
+        uint32_t *o = k.keptOrder ? k.keptOrder.get() : order;
+        uint8_t *sm = k.keptSame ? k.keptSame.get() : same;
+        std::vector<bool> varies = k.varying.varies();
+        if (k.prefix < 0) {
+            sorter.prepare(kb, k.kl, varies);
+            sorter.sort(n, o, sm);
+        } else {
+            // Within a run of keys the same over the prefix's length, only the bytes after it
+            // decide; a run of one is already in place.
+            const Keys &a = keys[size_t(k.prefix)];
+            std::fill(varies.begin(), varies.begin() + std::ptrdiff_t(a.kl), false);
+            sorter.prepare(kb, k.kl, varies);
+            const uint32_t *ao = a.keptOrder.get();
+            const uint8_t *as = a.keptSame.get();
+            // The runs' keys lie all over memory: each is asked for some entries ahead.
+            constexpr size_t kAhead = 16;
+            auto ahead = [&](size_t x) {
+                if (x + kAhead < n)
+                    __builtin_prefetch(kb + size_t(ao[x + kAhead]) * k.kl + a.kl);
+            };
+            for (size_t p = 0; p < n;) {
+                size_t q = p + 1;
+                ahead(p);
+                while (q < n && as[q])
+                    ahead(q++);
+                if (q - p == 1) {
+                    o[p] = ao[p];
+                    sm[p] = 0;
+                } else {
+                    sorter.sortAmong(ao + p, q - p, o + p, sm + p);
+                }
+                p = q;
+            }
+        }
         if (k.tag->cdx().options().unique) {
-            // Only the first record of each key value.
+            // Only the first record of each key value (into the common order: a kept one
+            // stays whole for the tags after).
             size_t u = 0;
             for (size_t e = 0; e < n; ++e)
-                if (u == 0 || std::memcmp(kb + size_t(order[e]) * kl, kb + size_t(order[u - 1]) * kl, kl) != 0)
-                    order[u++] = order[e];
+                if (!sm[e])
+                    order[u++] = o[e];
             n = u;
+            o = order;
         }
-        k.tag->cdx().build(kb, recnosOf(k), n, order, &pages);
+        k.tag->cdx().build(kb, recnosOf(k), n, o, &pages);
     }
 }
 
