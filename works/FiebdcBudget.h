@@ -370,23 +370,28 @@ public:
         if (m_slots.empty())
             return -1;
         const size_t mask = m_slots.size() - 1;
-        for (size_t s = HashOf(key) & mask;; s = (s + 1) & mask) {
-            const int i = m_slots[s];
-            if (i < 0 || Same(keyAt(i), key))
-                return i;
+        const size_t h = HashOf(key);
+        // A slot keeps its key's hash: a key is only fetched and compared when its hash is the
+        // one looked for, not at every slot a probe passes.
+        for (size_t s = h & mask;; s = (s + 1) & mask) {
+            const Slot &slot = m_slots[s];
+            if (slot.index < 0)
+                return -1;
+            if (slot.hash == uint32_t(h) && Same(keyAt(slot.index), key))
+                return slot.index;
         }
     }
     // `index`'s key must not be in the table yet.
     template <class KeyAt> void insert(int index, KeyAt &&keyAt)
     {
         if (2 * (m_count + 1) > m_slots.size()) {
-            std::vector<int> old(std::max<size_t>(2 * m_slots.size(), 256), -1);
+            std::vector<Slot> old(std::max<size_t>(2 * m_slots.size(), 256));
             old.swap(m_slots);
-            for (int i : old)
-                if (i >= 0)
-                    place(i, keyAt(i));
+            for (const Slot &slot : old)
+                if (slot.index >= 0)
+                    place(slot);
         }
-        place(index, keyAt(index));
+        place({index, uint32_t(HashOf(keyAt(index)))});
         ++m_count;
     }
     void clear()
@@ -396,6 +401,11 @@ public:
     }
 
 private:
+    struct Slot {
+        int index = -1;   // -1 free
+        uint32_t hash = 0;
+    };
+
     // Codes are short: a plain multiplicative hash of their characters does, and costs a
     // fraction of a general-purpose one.
     static size_t HashOf(QStringView key)
@@ -410,16 +420,16 @@ private:
         return a.size() == b.size() && std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0;
     }
 
-    void place(int index, QStringView key)
+    void place(Slot slot)
     {
         const size_t mask = m_slots.size() - 1;
-        size_t s = HashOf(key) & mask;
-        while (m_slots[s] >= 0)
+        size_t s = slot.hash & mask;
+        while (m_slots[s].index >= 0)
             s = (s + 1) & mask;
-        m_slots[s] = index;
+        m_slots[s] = slot;
     }
 
-    std::vector<int> m_slots;   // a power of two, at most half of them taken; -1 free
+    std::vector<Slot> m_slots;   // a power of two, at most half of them taken
     size_t m_count = 0;
 };
 
