@@ -273,6 +273,21 @@ private:
     }
     double wordWidth(QStringView word)
     {
+        // Without an f (the only letter the usual fonts join with the next into a ligature),
+        // a word is as wide as its characters' advances with the kerning of each pair: no
+        // look-up of the word, and none of Qt's shaping for the many words seen once (numbers,
+        // codes). The first words of each font are measured by Qt as well.
+        if (m_pairsUsable && !word.contains(u'f')) {
+            const double w = pairWidth(word);
+            if (m_pairsChecked >= kPairChecks)
+                return w;
+            const double qt = m_fm.horizontalAdvance(word.toString());
+            if (qt == w)
+                ++m_pairsChecked;
+            else
+                m_pairsUsable = false;
+            return qt;
+        }
         auto it = m_words.constFind(QString::fromRawData(word.data(), word.size()));
         if (it != m_words.constEnd())
             return *it;
@@ -281,17 +296,55 @@ private:
             m_words.clear();
         return *m_words.insert(word.toString(), m_fm.horizontalAdvance(word.toString()));
     }
+    // Characters' advances as Qt lays them out (all below U+0250): alone, and followed by
+    // another, with the kerning of the pair (rows made as first needed).
+    double pairWidth(QStringView word)
+    {
+        const qsizetype n = word.size();
+        double w = 0;
+        for (qsizetype i = 0; i + 1 < n; ++i)
+            w += advanceBefore(word[i].unicode(), word[i + 1].unicode());
+        return w + advanceAlone(word[n - 1].unicode());
+    }
+    double advanceAlone(char16_t a)
+    {
+        if (m_alone.empty())
+            m_alone.assign(0x0250, std::nan(""));
+        double &known = m_alone[a];
+        if (std::isnan(known))
+            known = m_fm.horizontalAdvance(QString(QChar(a)));
+        return known;
+    }
+    double advanceBefore(char16_t a, char16_t b)
+    {
+        if (m_followedBy.empty())
+            m_followedBy.resize(0x0250);
+        std::unique_ptr<double[]> &row = m_followedBy[a];
+        if (!row) {
+            row = std::make_unique<double[]>(0x0250);
+            std::fill(row.get(), row.get() + 0x0250, std::nan(""));
+        }
+        double &known = row[b];
+        if (std::isnan(known)) {
+            const QChar pair[2] = {QChar(a), QChar(b)};
+            known = m_fm.horizontalAdvance(QString(pair, 2)) - advanceAlone(b);
+        }
+        return known;
+    }
+
     // What the font's kerning adds between a word's last letter and a space, and between a
     // space and a word's first letter.
-    double kerningAfter(QChar ch) { return kerning(m_after, ch, QString(ch) + QLatin1Char(' ')); }
-    double kerningBefore(QChar ch) { return kerning(m_before, ch, QLatin1Char(' ') + QString(ch)); }
-    double kerning(std::vector<double> &known, QChar ch, const QString &pair)
+    double kerningAfter(QChar ch) { return kerning(m_after, ch, false); }
+    double kerningBefore(QChar ch) { return kerning(m_before, ch, true); }
+    double kerning(std::vector<double> &known, QChar ch, bool spaceFirst)
     {
         if (known.empty())
             known.assign(0x0250, std::nan(""));
         double &k = known[ch.unicode()];
-        if (std::isnan(k))
+        if (std::isnan(k)) {
+            const QString pair = spaceFirst ? QLatin1Char(' ') + QString(ch) : QString(ch) + QLatin1Char(' ');
             k = m_fm.horizontalAdvance(pair) - m_space - m_fm.horizontalAdvance(QString(ch));
+        }
         return k;
     }
 
@@ -306,6 +359,11 @@ private:
     std::vector<signed char> m_inFont;
     std::vector<double> m_after, m_before;
     QHash<QString, double> m_words;
+    std::vector<double> m_alone;
+    std::vector<std::unique_ptr<double[]>> m_followedBy;
+    static constexpr int kPairChecks = 64;
+    int m_pairsChecked = 0;
+    bool m_pairsUsable = true;
 };
 
 TextMeasurer::TextMeasurer() = default;

@@ -602,6 +602,7 @@ struct PdfWriter::Impl {
         std::vector<quint32> glyphOfChar;
         std::vector<double> advanceOf;
         QHash<quint32, double> kerningOf;
+        std::vector<std::unique_ptr<double[]>> kernedBefore;   // by character, then the next
         // What the report asked for, where the font was made from a report's look: a plain
         // text wrapped over several lines is then broken into lines here (see placeLines).
         std::optional<FontSpec> spec;
@@ -837,19 +838,36 @@ struct PdfWriter::Impl {
             glyphs[size_t(i)] = known;
         }
         for (int i = 0; i < n; ++i) {
-            const double alone = advanceAlone(f, glyphs[size_t(i)]);
-            if (std::isnan(alone))
+            const double a = i + 1 < n ? kernedAdvance(f, c[i].unicode(), c[i + 1].unicode(), glyphs[size_t(i)], glyphs[size_t(i) + 1])
+                                       : advanceAlone(f, glyphs[size_t(i)]);
+            if (std::isnan(a))
                 return false;
-            double a = alone;
-            if (i + 1 < n) {
-                const double k = kerning(f, glyphs[size_t(i)], glyphs[size_t(i) + 1], alone);
-                if (std::isnan(k))
-                    return false;
-                a += k;
-            }
             advances[size_t(i)] = QPointF(a, 0);
         }
         return true;
+    }
+    // The advance of character `a`'s glyph `ga` followed by `b`'s glyph `gb`, with their
+    // kerning: kept by the two characters (NaN where Qt has none).
+    double kernedAdvance(Font &f, char16_t a, char16_t b, quint32 ga, quint32 gb)
+    {
+        if (f.kernedBefore.empty())
+            f.kernedBefore.resize(0x0300);
+        std::unique_ptr<double[]> &row = f.kernedBefore[a];
+        if (!row) {
+            row = std::make_unique<double[]>(0x0300);
+            std::fill(row.get(), row.get() + 0x0300, std::nan(""));
+        }
+        double &known = row[b];
+        if (std::isnan(known)) {
+            const double alone = advanceAlone(f, ga);
+            if (std::isnan(alone))
+                return alone;
+            const double k = kerning(f, ga, gb, alone);
+            if (std::isnan(k))
+                return k;
+            known = alone + k;
+        }
+        return known;
     }
 
     // Qt's kerned advances of a run of glyphs (design metrics) are each glyph's own advance
