@@ -744,10 +744,10 @@ private:
     size_t m_size = 0;
 };
 
-// The bytes that differ between the keys of a tag, gathered while each key is still at hand
-// from being made (a later pass over all of them would read every key from memory again).
-// Eight bytes at a time, the last word overlapping the one before when the length is no
-// multiple of eight.
+// The bytes that differ between the keys of a tag, gathered a few hundred keys at a time
+// while they are still in the cache from being made (a pass over all of them at the end
+// would read every key from memory again). Eight bytes at a time, the last word overlapping
+// the one before when the length is no multiple of eight.
 class VaryingBytes {
 public:
     explicit VaryingBytes(size_t kl) : m_kl(kl)
@@ -760,17 +760,33 @@ public:
         m_diff.assign(words, 0);
     }
 
-    [[gnu::always_inline]] void add(const unsigned char *key)
+    // Takes in the `n` keys from `keys` on (in a row, m_kl bytes each).
+    void add(const unsigned char *keys, size_t n)
     {
-        const size_t words = m_at.size();
+        if (n == 0)
+            return;
         if (!m_any) {
             m_any = true;
-            for (size_t w = 0; w < words; ++w)
-                m_first[w] = word(key, m_at[w]);
-            return;
+            for (size_t w = 0; w < m_at.size(); ++w)
+                m_first[w] = word(keys, m_at[w]);
         }
-        for (size_t w = 0; w < words; ++w)
-            m_diff[w] |= word(key, m_at[w]) ^ m_first[w];
+        const size_t kl = m_kl;
+        for (size_t w = 0; w < m_at.size(); ++w) {
+            const uint64_t first = m_first[w];
+            uint64_t diff = 0;
+            const unsigned char *k = keys + m_at[w];
+            if (kl >= 8) {
+                for (size_t i = 0; i < n; ++i, k += kl) {
+                    uint64_t x;
+                    std::memcpy(&x, k, 8);
+                    diff |= x ^ first;
+                }
+            } else {
+                for (size_t i = 0; i < n; ++i, k += kl)
+                    diff |= word(k, 0) ^ first;
+            }
+            m_diff[w] |= diff;
+        }
     }
 
     std::vector<bool> varies() const
@@ -790,7 +806,7 @@ private:
     uint64_t word(const unsigned char *key, size_t at) const
     {
         uint64_t x = 0;
-        if (m_kl >= 8) [[likely]]
+        if (m_kl >= 8)
             std::memcpy(&x, key + at, 8);
         else
             std::memcpy(&x, key, m_kl);
@@ -1065,6 +1081,7 @@ void IndexFile::buildTags(const std::vector<IndexTag *> &tags, CdxFile &file)
         size_t keysAt, recnosAt; // offsets in the block (recnos only for a FOR condition)
         size_t n = 0;
         VaryingBytes varying;
+        size_t varied = 0; // keys taken in by `varying` so far
         // A tag sorted before this one whose key begins every key of this one (both taking
         // every row): this one's order is that one's with its ties sorted on the rest.
         int prefix = -1;
@@ -1121,9 +1138,13 @@ void IndexFile::buildTags(const std::vector<IndexTag *> &tags, CdxFile &file)
             }
             unsigned char *const key = base + k.keysAt + k.n * k.kl;
             k.tag->keyOf(ctx, reinterpret_cast<char *>(key));
-            k.varying.add(key);
             ++k.n;
         }
+        if (r % 256 == 0 || r == count)
+            for (Keys &k : keys) {
+                k.varying.add(base + k.keysAt + k.varied * k.kl, k.n - k.varied);
+                k.varied = k.n;
+            }
         for (size_t p = 0; p < pairs.size();) {
             const Keys &a = keys[pairs[p].shorter], &b = keys[pairs[p].longer];
             const size_t at = size_t(r - 1);
@@ -1174,7 +1195,7 @@ void IndexFile::buildTags(const std::vector<IndexTag *> &tags, CdxFile &file)
             const uint32_t *ao = a.keptOrder.get();
             const uint8_t *as = a.keptSame.get();
             // The runs' keys lie all over memory: each is asked for some entries ahead.
-            constexpr size_t kAhead = 16;
+            constexpr size_t kAhead = 64;
             auto ahead = [&](size_t x) {
                 if (x + kAhead < n)
                     __builtin_prefetch(kb + size_t(ao[x + kAhead]) * k.kl + a.kl);

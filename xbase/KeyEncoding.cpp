@@ -89,6 +89,33 @@ void fromJulianDay(int32_t jd, int &year, int &month, int &day)
     year = int(100 * b + d - 4800 + m / 10);
 }
 
+namespace {
+
+// The day number of 1 January of every year a stored date can name (and of the year after
+// the last), so that reading a stored date, which every date key of every row an index is
+// built from does, is a few lookups; filled from julianDay, the one conversion.
+struct YearStarts {
+    int32_t start[10001];
+    YearStarts()
+    {
+        start[0] = 0;
+        for (int y = 1; y <= 10000; ++y)
+            start[y] = y <= 9999 ? julianDay(y, 1, 1) : julianDay(9999, 12, 31) + 1;
+    }
+};
+
+const int32_t *yearStarts()
+{
+    static const YearStarts t;
+    return t.start;
+}
+
+// Days before each month, in a common and in a leap year.
+constexpr int16_t kDaysBefore[2][13] = {{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
+                                        {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366}};
+
+} // namespace
+
 int32_t julianFromDbf(const char *s)
 {
     // The eight digits checked together, without a branch for each.
@@ -100,7 +127,15 @@ int32_t julianFromDbf(const char *s)
     }
     if (!digits)
         return 0;
-    return julianDay(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]);
+    const unsigned y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], m = v[4] * 10 + v[5], d = v[6] * 10 + v[7];
+    if (y < 1 || m < 1 || m > 12 || d < 1)
+        return 0;
+    const int32_t *starts = yearStarts();
+    const int leap = starts[y + 1] - starts[y] == 366;
+    const unsigned before = unsigned(kDaysBefore[leap][m - 1]);
+    if (d > unsigned(kDaysBefore[leap][m]) - before)
+        return 0;
+    return starts[y] + int32_t(before + d - 1);
 }
 
 std::string encodeDateKey(int32_t julian) { return encodeNumberKey(double(julian)); }

@@ -374,6 +374,19 @@ TEST(Expr, DateConversions)
         ymdFromJulian(j, y, m, d);
         EXPECT_EQ(julianFromYmd(y, m, d), j);
     }
+    // A stored date reads as the calendar's day number for every year, month and day it can
+    // spell, real or not (0 when not).
+    int wrong = 0;
+    for (int y = 0; y <= 9999; ++y)
+        for (int m = 0; m <= 13; ++m)
+            for (int d = 0; d <= 32; ++d) {
+                const char s[8] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
+                                   char('0' + y % 10),   char('0' + m / 10),       char('0' + m % 10),
+                                   char('0' + d / 10),   char('0' + d % 10)};
+                if (julianFromDbf(s) != julianFromYmd(y, m, d) && ++wrong <= 5)
+                    ADD_FAILURE() << std::string(s, 8) << " reads as " << julianFromDbf(s);
+            }
+    EXPECT_EQ(wrong, 0);
 }
 
 // What a table may hold in a D or N field, however it got there, read as keys and numbers:
