@@ -736,8 +736,13 @@ void Expression::evalPadded(const RecordContext &ctx, char *out) const
     // Called for every key of every row written: the check costs a call only when it fails.
     if (!m_program || m_program->nodes[size_t(m_program->root)].type != ExprType::Character)
         requireType(m_program, ExprType::Character);
-    const size_t w = width();
     const detail::Node &root = m_program->nodes[size_t(m_program->root)];
+    const size_t w = uint16_t(root.width); // width() of a character value
+    // A key on one character field (the most common) is the field's bytes.
+    if (root.op == detail::Op::FieldC && ctx.record && root.length == w) {
+        std::memcpy(out, ctx.record + root.offset, w);
+        return;
+    }
     if (root.op == detail::Op::Concat && root.width <= w) {
         const size_t n = evalStrInto(*m_program, m_program->root, ctx, out);
         std::memset(out + n, ' ', w - n);
