@@ -387,26 +387,50 @@ bool difiere(const FilaCert &f, const FilaPresupuesto &p, const Extra &extra)
 }
 
 // Writes the fields of `lista` with the budget row's values (and `extra`): into the row the
-// cursor stands on, or into a new one when `nueva`.
-void escribe(data::Table &c, bool nueva, const std::vector<const char *> &lista, const FilaPresupuesto &p,
-             const Extra &extra = {})
-{
-    if (nueva)
-        c.append();
-    else
-        c.edit();
-    try {
-        for (size_t i = 0; i < lista.size(); ++i)
-            c.fieldByName(QLatin1String(lista[i])).setValue(p.valores[i]);
-        for (const auto &[name, value] : extra)
-            c.fieldByName(QLatin1String(name)).setValue(value);
-        c.post();
-    } catch (...) {
-        if (c.editing())
-            c.cancel();
-        throw;
+// cursor stands on, or into a new one when `nueva`. The fields are found once for the cursor,
+// not on every row written.
+class Escritura {
+public:
+    Escritura(data::Table &c, const std::vector<const char *> &lista) : m_c(c)
+    {
+        m_lista.reserve(lista.size());
+        for (const char *name : lista)
+            m_lista.push_back(&c.fieldByName(QLatin1String(name)));
     }
-}
+    void operator()(bool nueva, const FilaPresupuesto &p, const Extra &extra = {})
+    {
+        if (nueva)
+            m_c.append();
+        else
+            m_c.edit();
+        try {
+            for (size_t i = 0; i < m_lista.size(); ++i)
+                m_lista[i]->setValue(p.valores[i]);
+            for (const auto &[name, value] : extra)
+                campo(name).setValue(value);
+            m_c.post();
+        } catch (...) {
+            if (m_c.editing())
+                m_c.cancel();
+            throw;
+        }
+    }
+
+private:
+    data::Field &campo(const char *name)
+    {
+        for (const auto &[n, f] : m_extra)
+            if (n == name || qstrcmp(n, name) == 0)
+                return *f;
+        data::Field *f = &m_c.fieldByName(QLatin1String(name));
+        m_extra.emplace_back(name, f);
+        return *f;
+    }
+
+    data::Table &m_c;
+    std::vector<data::Field *> m_lista;
+    std::vector<std::pair<const char *, data::Field *>> m_extra;
+};
 
 std::unique_ptr<data::Progress> progreso(const QString &titulo, const QString &texto, int maximo)
 {
@@ -444,6 +468,7 @@ IndiceCert sincroniza(TDMObra &obra, const QString &numPre, Operacion op, const 
 
     auto progress = progreso(titulo, texto, int(presupuesto.size()));
     data::TableLockGuard lock(*c);
+    Escritura escribe(*c, lista);
     for (size_t n = 0; n < presupuesto.size(); ++n) {
         const FilaPresupuesto &p = presupuesto[n];
         Extra extra;
@@ -451,7 +476,7 @@ IndiceCert sincroniza(TDMObra &obra, const QString &numPre, Operacion op, const 
             extra.push_back({"CANTCERT", 1.0});
         const int i = p.nivel < 9 ? indice.porCodigoDe(p) : indice.porClaveDe(p);
         if (i < 0) {
-            escribe(*c, true, lista, p, extra);
+            escribe(true, p, extra);
             FilaCert nueva = leeFilaCert(*c);
             nueva.valores = p.valores;
             indice.anade(nueva);
@@ -459,7 +484,7 @@ IndiceCert sincroniza(TDMObra &obra, const QString &numPre, Operacion op, const 
             const FilaCert &f = indice.filas[size_t(i)];
             if ((p.nivel < 9 || f.cantcert == 0) && difiere(f, p, extra)) {
                 c->gotoBookmark(f.marca);
-                escribe(*c, false, lista, p, extra);
+                escribe(false, p, extra);
                 indice.escrita(i, *c);
             }
         }
@@ -736,11 +761,12 @@ bool ConstruyeCertificacion(TDMObra &obra)
     auto progress = progreso(QStringLiteral("Actualización de Certificaciones"), QStringLiteral("Actualizando certificaciones..."),
                              int(presupuesto.size()));
     data::TableLockGuard lock(*c);
+    Escritura escribe(*c, lista);
     for (const FilaPresupuesto &p : presupuesto) {
         Extra extra;
         if (p.nivel < 9)
             extra.push_back({"CANTCERT", 1.0});
-        escribe(*c, true, lista, p, extra);
+        escribe(true, p, extra);
         progress->step();
         progress->checkCancelled();
     }
@@ -853,6 +879,7 @@ bool RecalculaCertificacion(TDMObra &obra, const QString &numPre)
     // By the first certification row of each tree key: whether a budget row has that key.
     std::vector<bool> enPresupuesto(indice.filas.size(), false);
     data::TableLockGuard lock(*c);
+    Escritura escribe(*c, lista);
     Extra extra{{"CANTCERT", 0.0}, {"PORC", false}};   // one for every row, its values set per row
     for (const FilaPresupuesto &p : presupuesto) {
         const Cantidades cant = cantidades.value(claveCantidades(p.nobra, p.numpre, p.master, p.cap, p.subcap));
@@ -865,11 +892,11 @@ bool RecalculaCertificacion(TDMObra &obra, const QString &numPre)
             usada[size_t(i)] = true;
             if (difiere(indice.filas[size_t(i)], p, extra)) {
                 c->gotoBookmark(indice.filas[size_t(i)].marca);
-                escribe(*c, false, lista, p, extra);
+                escribe(false, p, extra);
                 indice.escrita(i, *c);
             }
         } else {
-            escribe(*c, true, lista, p, extra);
+            escribe(true, p, extra);
             indice.enOrden = false;
         }
     }
@@ -911,6 +938,7 @@ bool ActualizaTextos(TDMObra &obra, const QString &numPre)
     IndiceCert indice;
     indice.lee(*c, numpre, lista);
     data::TableLockGuard lock(*c);
+    Escritura escribe(*c, lista);
     for (const FilaPresupuesto &p : presupuesto) {
         const int i = indice.porClaveDe(p);
         if (i < 0)
@@ -921,7 +949,7 @@ bool ActualizaTextos(TDMObra &obra, const QString &numPre)
         if (!difiere(indice.filas[size_t(i)], p, extra))
             continue;
         c->gotoBookmark(indice.filas[size_t(i)].marca);
-        escribe(*c, false, lista, p, extra);
+        escribe(false, p, extra);
         indice.escrita(i, *c);
     }
     lock.release();

@@ -36,8 +36,9 @@ void flushStore(Store &store);
 // keep nothing.
 void keepRecordLock(Store &store, uint32_t recno);
 // The whole table kept instead, to the scope's end (false when another workstation holds a
-// row or the table; tables in memory keep nothing). Whether it is, and whether the folder's
-// journals were looked at for all its rows since (see lockRowForWrite).
+// row or the table; tables in memory keep nothing). Whether it is (or this process holds the
+// table's lock for another reason), and whether the folder's journals were looked at for all
+// its rows since the lock was taken (see lockRowForWrite).
 bool keepTable(Store &store);
 enum class KeptTable { No, NotLooked, Looked };
 KeptTable keptTable(const Store &store);

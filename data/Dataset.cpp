@@ -814,9 +814,17 @@ Field &Dataset::addLookupField(const QString &name, FieldType type, int size, co
     return f;
 }
 
-QString Dataset::context(const Field &f) const
+const QString &Dataset::context(const Field &f) const
 {
-    return name() + '.' + f.fieldName();
+    // Kept on the field and made again only when the dataset was renamed since: every
+    // write of a field would otherwise build the text its messages might need.
+    const QString n = name();
+    const QString &fn = f.fieldName();
+    QString &c = f.m_context;
+    if (c.size() != n.size() + 1 + fn.size() || !c.startsWith(n) || c.at(n.size()) != QLatin1Char('.')
+        || QStringView(c).mid(n.size() + 1) != fn)
+        c = n + QLatin1Char('.') + fn;
+    return c;
 }
 
 QVariant Dataset::fieldValue(const Field &f) const
@@ -870,7 +878,10 @@ void Dataset::setFieldValue(Field &f, const QVariant &value)
     }
 
     const auto &d = m_store->schema()[size_t(f.m_index)];
-    std::vector<uint8_t> oldBytes(m_buf.begin() + d.offset, m_buf.begin() + d.offset + d.length);
+    // The bytes the field had, to put back when its validation refuses the value.
+    std::vector<uint8_t> oldBytes;
+    if (f.onValidate)
+        oldBytes.assign(m_buf.begin() + d.offset, m_buf.begin() + d.offset + d.length);
     std::optional<QByteArray> oldMemo;
     bool hadMemo = false;
     if (d.isMemo()) {

@@ -240,7 +240,7 @@ private:
     // Fields access for Field.
     QVariant fieldValue(const Field &f) const;
     void setFieldValue(Field &f, const QVariant &value);
-    QString context(const Field &f) const;
+    const QString &context(const Field &f) const;
 
     void checkActive() const;
     void ensureView();

@@ -111,6 +111,9 @@ private:
     Dataset *m_lookupDataset = nullptr;
     QString m_lookupKeyFields;
     QString m_lookupResultField;
+    // "<dataset>.<field>" for the messages of a write, made once rather than on every write
+    // of the field (see Dataset::context).
+    mutable QString m_context;
 };
 
 } // namespace data

@@ -1896,9 +1896,10 @@ int setRowLockWait(int ms)
 
 void lockRowForWrite(const std::shared_ptr<Store> &store, uint32_t recno)
 {
-    // A table the open scope holds whole, looked at since it was taken: nobody else writes
-    // any of its rows until the scope ends, and no dying program's journal names one (see
-    // below), so its rows need no look of their own.
+    // A table this process holds whole (the open scope keeps it, or a caller locked it),
+    // looked at since it was taken: nobody else writes any of its rows until the lock goes,
+    // and no dying program's journal names one (see below), so its rows need no look of their
+    // own.
     const KeptTable kept = keptTable(*store);
     if (kept == KeptTable::Looked) {
         store->lockRecord(recno);

@@ -114,14 +114,17 @@ public:
     void lockTable() override
     {
         m_cacheVersion = 0;
-        if (m_tableLocks == 0)
+        if (m_tableLocks == 0) {
             wrap([&] { m_table->lockFile(); });
+            m_tableLooked = false;
+        }
         ++m_tableLocks;
     }
     void unlockTable() override
     {
         if (m_tableLocks == 0 || --m_tableLocks > 0)
             return;
+        m_tableLooked = false;
         wrap([&] { m_table->unlockFile(); });
     }
     void unlockRecord(uint32_t recno) override
@@ -174,12 +177,15 @@ public:
         return true;
     }
     bool keptByTable() const { return m_keptByTable; }
+    // The table's lock is this process's, by a scope keeping it or by a caller's lockTable:
+    // no other program writes a row of it until it goes.
+    bool tableHeld() const { return m_keptByTable || m_tableLocks > 0; }
     bool writesHeldBack() const { return m_table->bulk(); }
     void setBeforeBulkWrite(std::function<void()> hook) { m_table->setBeforeBulkWrite(std::move(hook)); }
     // The folder's journals were looked at for the whole table since it was kept (see
     // lockRowForWrite): its rows need no look of their own until it is let go.
-    bool tableLooked() const { return m_keptByTable && m_tableLooked; }
-    void setTableLooked() { m_tableLooked = m_keptByTable; }
+    bool tableLooked() const { return tableHeld() && m_tableLooked; }
+    void setTableLooked() { m_tableLooked = tableHeld(); }
     bool releaseKeptLock(uint32_t recno)
     {
         if (m_kept.erase(recno) == 0)
@@ -593,7 +599,7 @@ bool keepTable(Store &store)
 KeptTable keptTable(const Store &store)
 {
     const auto *x = dynamic_cast<const XbaseStore *>(&store);
-    if (!x || !x->keptByTable())
+    if (!x || !x->tableHeld())
         return KeptTable::No;
     return x->tableLooked() ? KeptTable::Looked : KeptTable::NotLooked;
 }
