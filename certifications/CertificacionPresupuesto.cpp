@@ -505,7 +505,52 @@ IndiceCert sincroniza(TDMObra &obra, const QString &numPre, Operacion op, const 
 void reubicaDetalles(TDMObra &obra, const QString &numPre, bool mediciones, const std::vector<FilaCert> *filas = nullptr)
 {
     data::Connection &con = *obra.DBObra;
-    QSet<QString> itemsRes, itemsMed;
+    // The quantities and lines of the budget are read first: a budget holds far fewer of them
+    // than items (often none), so the items are only matched against their keys, and an item
+    // whose SUBCAP no quantity or line has is passed over without a key made for it.
+    struct Detalle {
+        uint32_t r;
+        QString numpre, master, cap, subcap;
+    };
+    auto detalles = [&](data::RowAccess &t) {
+        const int cNumpre = t.index("NUMPRE"), cMaster = t.index("MASTER"), cCap = t.index("CAP"),
+                  cSubcap = t.index("SUBCAP");
+        std::vector<Detalle> out;
+        for (uint32_t r = 1; r <= t.count(); ++r) {
+            if (!t.read(r))
+                continue;
+            QString numpre = t.text(cNumpre).trimmed().left(4);
+            if (!numPre.isEmpty() && numpre != numPre)
+                continue;
+            out.push_back({r, std::move(numpre), t.text(cMaster).trimmed(), t.text(cCap).trimmed(), t.text(cSubcap).trimmed()});
+        }
+        return out;
+    };
+    data::RowAccess res(con.openStore(QStringLiteral("RESCERT.dbf")), QStringLiteral("ResCert"));
+    const int rMaster = res.index("MASTER"), rNivel = res.index("NIVEL");
+    const std::vector<Detalle> cantidades = detalles(res);
+    std::unique_ptr<data::RowAccess> med;
+    std::vector<Detalle> lineas;
+    if (mediciones) {
+        med = std::make_unique<data::RowAccess>(con.openStore(QStringLiteral("MEDICERT.DBF")), QStringLiteral("Medicert"));
+        lineas = detalles(*med);
+    }
+    if (cantidades.empty() && lineas.empty())
+        return;
+
+    auto claveRes = [](const QString &numpre, const QString &master, const QString &cap, const QString &subcap) -> QString {
+        return numpre % QChar(0x1f) % master % QChar(0x1f) % cap % QChar(0x1f) % subcap;
+    };
+    auto claveMed = [](const QString &numpre, const QString &master, const QString &subcap) -> QString {
+        return numpre % QChar(0x1f) % master % QChar(0x1f) % subcap;
+    };
+    auto claveDestino = [](const QString &numpre, const QString &cap, const QString &subcap) -> QString {
+        return numpre % QChar(0x1f) % cap % QChar(0x1f) % subcap;
+    };
+    // What the details look for: their own keys (found among the items or not) and the places
+    // they may go to.
+    QSet<QString> subcaps;
+    QHash<QString, bool> buscadosRes, buscadosMed;   // key -> an item has it
     struct Destino {
         QString master;
         int nivel = 9;
@@ -513,22 +558,31 @@ void reubicaDetalles(TDMObra &obra, const QString &numPre, bool mediciones, cons
         int cuantos = 0;
     };
     QHash<QString, Destino> destinos;   // NUMPRE + CAP + SUBCAP
-    // The items are gathered in sets, and a destination is taken only where it is the one
-    // item of its CAP and SUBCAP: the order of the rows does not matter, and they are read in
-    // the order of the file (every row of the certification, only the fields the matching needs).
+    for (const Detalle &d : cantidades) {
+        subcaps.insert(d.subcap);
+        buscadosRes.insert(claveRes(d.numpre, d.master, d.cap, d.subcap), false);
+        destinos.insert(claveDestino(d.numpre, d.cap, d.subcap), {});
+    }
+    for (const Detalle &d : lineas) {
+        subcaps.insert(d.subcap);
+        buscadosMed.insert(claveMed(d.numpre, d.master, d.subcap), false);
+        destinos.insert(claveDestino(d.numpre, d.cap, d.subcap), {});
+    }
+    // A destination is taken only where it is the one item of its CAP and SUBCAP: the order
+    // of the items does not matter, and they are read in the order of the file (every row of
+    // the certification, only the fields the matching needs).
     auto item = [&](const QString &numpre, const QString &master, const QString &cap, const QString &subcap, int nivel,
                     double orden) {
-        if (subcap == QLatin1String("0000"))
+        if (subcap == QLatin1String("0000") || !subcaps.contains(subcap))
             return;
-        itemsRes.insert(numpre % QChar(0x1f) % master % QChar(0x1f) % cap % QChar(0x1f) % subcap);
-        itemsMed.insert(numpre % QChar(0x1f) % master % QChar(0x1f) % subcap);
-        Destino &d = destinos[numpre % QChar(0x1f) % cap % QChar(0x1f) % subcap];
-        d = {master, nivel, orden, d.cuantos + 1};
+        if (const auto it = buscadosRes.find(claveRes(numpre, master, cap, subcap)); it != buscadosRes.end())
+            *it = true;
+        if (const auto it = buscadosMed.find(claveMed(numpre, master, subcap)); it != buscadosMed.end())
+            *it = true;
+        if (const auto it = destinos.find(claveDestino(numpre, cap, subcap)); it != destinos.end())
+            *it = {master, nivel, orden, it->cuantos + 1};
     };
     if (filas) {
-        itemsRes.reserve(qsizetype(filas->size()));
-        itemsMed.reserve(qsizetype(filas->size()));
-        destinos.reserve(qsizetype(filas->size()));
         for (const FilaCert &f : *filas)
             if (!f.borrada)
                 item(f.numpre, f.master, f.cap, f.subcap, f.nivel, f.orden);
@@ -537,9 +591,6 @@ void reubicaDetalles(TDMObra &obra, const QString &numPre, bool mediciones, cons
         const int cNumpre = cert.index("NUMPRE"), cMaster = cert.index("MASTER"), cCap = cert.index("CAP"),
                   cSubcap = cert.index("SUBCAP"), cNivel = cert.index("NIVEL"), cOrden = cert.index("ORDEN");
         const uint32_t total = cert.count();
-        itemsRes.reserve(qsizetype(total));
-        itemsMed.reserve(qsizetype(total));
-        destinos.reserve(qsizetype(total));
         for (uint32_t r = 1; r <= total; ++r) {
             if (!cert.read(r))
                 continue;
@@ -551,39 +602,22 @@ void reubicaDetalles(TDMObra &obra, const QString &numPre, bool mediciones, cons
         }
     }
 
-    data::RowAccess res(con.openStore(QStringLiteral("RESCERT.dbf")), QStringLiteral("ResCert"));
-    const int rNumpre = res.index("NUMPRE"), rMaster = res.index("MASTER"), rCap = res.index("CAP"),
-              rSubcap = res.index("SUBCAP"), rNivel = res.index("NIVEL");
-    for (uint32_t r = 1; r <= res.count(); ++r) {
-        if (!res.read(r))
+    for (const Detalle &d : cantidades) {
+        if (buscadosRes.value(claveRes(d.numpre, d.master, d.cap, d.subcap)))
             continue;
-        const QString numpre = res.text(rNumpre).trimmed().left(4);
-        if (!numPre.isEmpty() && numpre != numPre)
-            continue;
-        const QString master = res.text(rMaster).trimmed(), cap = res.text(rCap).trimmed(), subcap = res.text(rSubcap).trimmed();
-        if (itemsRes.contains(numpre % QChar(0x1f) % master % QChar(0x1f) % cap % QChar(0x1f) % subcap))
-            continue;
-        const Destino d = destinos.value(numpre % QChar(0x1f) % cap % QChar(0x1f) % subcap);
-        if (d.cuantos == 1 && d.master != master)
-            res.write(r, {{rMaster, d.master}, {rNivel, d.nivel}});
+        const Destino to = destinos.value(claveDestino(d.numpre, d.cap, d.subcap));
+        if (to.cuantos == 1 && to.master != d.master)
+            res.write(d.r, {{rMaster, to.master}, {rNivel, to.nivel}});
     }
-    if (!mediciones)
+    if (!med)
         return;
-    data::RowAccess med(con.openStore(QStringLiteral("MEDICERT.DBF")), QStringLiteral("Medicert"));
-    const int mNumpre = med.index("NUMPRE"), mMaster = med.index("MASTER"), mCap = med.index("CAP"),
-              mSubcap = med.index("SUBCAP"), mOrden = med.index("ORDEN");
-    for (uint32_t r = 1; r <= med.count(); ++r) {
-        if (!med.read(r))
+    const int mMaster = med->index("MASTER"), mOrden = med->index("ORDEN");
+    for (const Detalle &d : lineas) {
+        if (buscadosMed.value(claveMed(d.numpre, d.master, d.subcap)))
             continue;
-        const QString numpre = med.text(mNumpre).trimmed().left(4);
-        if (!numPre.isEmpty() && numpre != numPre)
-            continue;
-        const QString master = med.text(mMaster).trimmed(), cap = med.text(mCap).trimmed(), subcap = med.text(mSubcap).trimmed();
-        if (itemsMed.contains(numpre % QChar(0x1f) % master % QChar(0x1f) % subcap))
-            continue;
-        const Destino d = destinos.value(numpre % QChar(0x1f) % cap % QChar(0x1f) % subcap);
-        if (d.cuantos == 1 && d.master != master)
-            med.write(r, {{mMaster, d.master}, {mOrden, d.orden}});
+        const Destino to = destinos.value(claveDestino(d.numpre, d.cap, d.subcap));
+        if (to.cuantos == 1 && to.master != d.master)
+            med->write(d.r, {{mMaster, to.master}, {mOrden, to.orden}});
     }
 }
 
