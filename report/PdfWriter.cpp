@@ -1214,27 +1214,13 @@ struct PdfWriter::Impl {
             if (height >= r.height())
                 break;
         }
-        double yoff = 0;
-        if (flags & Qt::AlignBottom)
-            yoff = r.height() - height;
-        else if (flags & Qt::AlignVCenter)
-            yoff = (r.height() - height) / 2;
-        double xoffBounds = 0;
-        if (flags & Qt::AlignRight)
-            xoffBounds = r.width() - width;
-        else if (flags & Qt::AlignHCenter)
-            xoffBounds = (r.width() - width) / 2;
-        out.clip = !r.contains(QRectF(r.x() + xoffBounds, r.y() + yoff, width, height));
+        const double yoff = alignedTop(r, flags, height);
+        out.clip = !r.contains(QRectF(r.x() + alignedLeft(r, flags, width), r.y() + yoff, width, height));
         for (int k = 0; k < shown; ++k) {
             const int start = lineStarts[size_t(k)];
             const int end = k + 1 < count ? lineStarts[size_t(k) + 1] - 1 : n;   // without the blank it breaks at
             const double advance = lineWidths[size_t(k)];
-            double xoff = 0;
-            if (flags & Qt::AlignRight)
-                xoff = r.width() - advance;
-            else if (flags & Qt::AlignHCenter)
-                xoff = (r.width() - advance) / 2;
-            const double x = r.x() + xoff, y = r.y() + yoff;
+            const double x = r.x() + alignedLeft(r, flags, advance), y = r.y() + yoff;
             const double baseline = lineTops[size_t(k)] + f.ascent;
             PlacedRun &run = out.add(&f, x, y);
             run.glyphs.assign(glyphs.begin() + start, glyphs.begin() + end);
@@ -1254,6 +1240,25 @@ struct PdfWriter::Impl {
         }
     }
     std::vector<double> lineTops, lineWidths, naturalWidths, laidOut;
+
+    // Where lines `height` high in all, or one `width` wide, start in box `r` by the text's
+    // alignment flags, from the box's top and left, as Qt places them.
+    static double alignedTop(const QRectF &r, int flags, double height)
+    {
+        if (flags & Qt::AlignBottom)
+            return r.height() - height;
+        if (flags & Qt::AlignVCenter)
+            return (r.height() - height) / 2;
+        return 0;
+    }
+    static double alignedLeft(const QRectF &r, int flags, double width)
+    {
+        if (flags & Qt::AlignRight)
+            return r.width() - width;
+        if (flags & Qt::AlignHCenter)
+            return (r.width() - width) / 2;
+        return 0;
+    }
 
     // Bit for bit: Qt's own comparisons of points and rectangles allow for rounding.
     static bool samePoint(const QPointF &a, const QPointF &b) { return a.x() == b.x() && a.y() == b.y(); }
@@ -1325,26 +1330,12 @@ struct PdfWriter::Impl {
                 break;
         }
         layout.endLayout();
-        double yoff = 0;
-        if (flags & Qt::AlignBottom)
-            yoff = r.height() - height;
-        else if (flags & Qt::AlignVCenter)
-            yoff = (r.height() - height) / 2;
-        double xoffBounds = 0;
-        if (flags & Qt::AlignRight)
-            xoffBounds = r.width() - width;
-        else if (flags & Qt::AlignHCenter)
-            xoffBounds = (r.width() - width) / 2;
-        out.clip = !r.contains(QRectF(r.x() + xoffBounds, r.y() + yoff, width, height));
+        const double yoff = alignedTop(r, flags, height);
+        out.clip = !r.contains(QRectF(r.x() + alignedLeft(r, flags, width), r.y() + yoff, width, height));
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
             const double advance = line.horizontalAdvance();
-            double xoff = 0;
-            if (flags & Qt::AlignRight)
-                xoff = r.width() - advance;
-            else if (flags & Qt::AlignHCenter)
-                xoff = (r.width() - advance) / 2;
-            const double x = r.x() + xoff, y = r.y() + yoff;
+            const double x = r.x() + alignedLeft(r, flags, advance), y = r.y() + yoff;
             for (const QGlyphRun &run : line.glyphRuns()) {
                 Font *runFont = runFontOf(f, run.rawFont());
                 const QList<quint32> g = run.glyphIndexes();
