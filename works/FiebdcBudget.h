@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -39,6 +40,48 @@ private:
     const char *m_data = nullptr;
     uint32_t m_size = 0;
 };
+
+// Walks UTF-8 strictly (shortest forms, no surrogates, nothing past U+10FFFF), handing every
+// character past ASCII to `other`; false at the first invalid byte or where `other` says so.
+// Texts are mostly ASCII: that goes eight bytes at a time.
+template <class Other> bool walkUtf8(const unsigned char *p, size_t n, Other &&other)
+{
+    size_t i = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if ((w & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len;
+        uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
+        else if (c >= 0xE0 && c <= 0xEF) { len = 3; cp = c & 0x0F; }
+        else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
+        else return false;
+        if (i + len > n)
+            return false;
+        for (size_t k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        if (!other(cp))
+            return false;
+        i += len;
+    }
+    return true;
+}
 
 // Room for the texts and measurements of a budget: a few large blocks instead of one block for
 // each, which a price base would need by the tens of thousands. What it hands out stays put

@@ -99,40 +99,8 @@ private:
 // surrogates, nothing past U+FFFF): anything else is left to QString, as before.
 bool storableUtf8(const FiebdcText &utf8)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
-    const size_t n = utf8.size();
-    size_t i = 0;
-    while (i < n) {
-        // Mostly ASCII: eight bytes at a time while it is.
-        if (i + 8 <= n) {
-            uint64_t w;
-            std::memcpy(&w, p + i, sizeof w);
-            if ((w & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        char16_t u;
-        if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
-            u = char16_t(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
-            i += 2;
-        } else if (c >= 0xE0 && c <= 0xEF && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
-            u = char16_t(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
-            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))
-                return false;
-            i += 3;
-        } else {
-            return false;
-        }
-        if (!data::codec::storableText(QChar(u)))
-            return false;
-    }
-    return true;
+    return walkUtf8(reinterpret_cast<const unsigned char *>(utf8.data()), utf8.size(),
+                    [](uint32_t c) { return c <= 0xFFFF && data::codec::storableText(QChar(char16_t(c))); });
 }
 
 // A code as the tables keep it (15 characters, characters they lack as "?").
