@@ -776,22 +776,26 @@ TEST_F(Operations, MonthlyLabourControlOfAWorker)
 
 TEST_F(Operations, RatesAndRepricingWindows)
 {
-    workstest::ModalScript script;
-    script.then([&](QWidget &w) {
-        auto *d = qobject_cast<TFrmPreciosObra *>(&w);
-        ASSERT_TRUE(d);
-        d->CargaObra("001/2026");
-        EXPECT_TRUE(d->AplicarBtn->isEnabled());
-        d->GenerarBtnClick();
-        ASSERT_EQ(d->PreciosGrd->rowCount(), 1);
-        d->PreciosGrd->item(0, 2)->setText("33.5");
-        answers.answer(data::Answer::Yes);
-        d->AplicarBtnClick();
-        bvtest::Screenshot(*d, "operaciones_precios_obra");
-        d->reject();
-    });
-    EXPECT_TRUE(main().Acciones->Trigger("EstablecerPreciosMO"));
-    EXPECT_EQ(script.seen(), 1);
+    // Each window's script goes before the next window opens: a script left watching would
+    // take the next window as one more of its own and close it.
+    {
+        workstest::ModalScript script;
+        script.then([&](QWidget &w) {
+            auto *d = qobject_cast<TFrmPreciosObra *>(&w);
+            ASSERT_TRUE(d);
+            d->CargaObra("001/2026");
+            EXPECT_TRUE(d->AplicarBtn->isEnabled());
+            d->GenerarBtnClick();
+            ASSERT_EQ(d->PreciosGrd->rowCount(), 1);
+            d->PreciosGrd->item(0, 2)->setText("33.5");
+            answers.answer(data::Answer::Yes);
+            d->AplicarBtnClick();
+            bvtest::Screenshot(*d, "operaciones_precios_obra");
+            d->reject();
+        });
+        EXPECT_TRUE(main().Acciones->Trigger("EstablecerPreciosMO"));
+        EXPECT_EQ(script.seen(), 1);
+    }
     EXPECT_EQ(rows(dm(), "Tarifas.dbf", "NOBRA", "001/2026"), 1);
     {
         data::Table t(*dm().BravonettaGeneral, "Tarifas.dbf");
