@@ -1,6 +1,7 @@
 // The PDF writer places every text where the preview and the printer draw it, and its files
 // read back as the same text the pages hold.
 #include "report/MemoryDataset.h"
+#include "ReportFixture.h"
 #include "report/PageRenderer.h"
 #include "report/PdfWriter.h"
 #include "report/Report.h"
@@ -161,26 +162,19 @@ TEST(PdfWriter, WrappedPlainTextsPlaceEveryGlyphWhereQtDoes)
     }
     const int aligns[] = {Qt::AlignLeft | Qt::AlignTop, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignHCenter | Qt::AlignBottom};
     int agreed = 0, tried = 0;
-    for (const char *family : {"DejaVu Sans", "DejaVu Serif", "Arial", "Times New Roman", "Courier New"})
-        for (double points : {6.0, 8.0, 11.0})
-            for (int style = 0; style < 3; ++style) {
-                FontSpec spec;
-                spec.family = QString::fromLatin1(family);
-                spec.pointSize = points;
-                spec.bold = style == 1;
-                spec.italic = style == 2;
-                for (double widthMm : {18.0, 37.5, 74.0})
-                    for (double heightMm : {3.0, 50.0})
-                        for (int t = 0; t < texts.size(); ++t) {
-                            const int flags = aligns[t % 3] | Qt::TextWordWrap;
-                            const QRectF box(1000, 2000, widthMm * kUnitsPerMm, heightMm * kUnitsPerMm);
-                            const int r = pdfQuickLinesAgree(spec, box, flags, texts[t]);
-                            ASSERT_NE(r, -1) << family << " " << points << " " << style << " " << widthMm << " " << heightMm << " "
-                                             << qPrintable(texts[t]);
-                            ++tried;
-                            agreed += r;
-                        }
-            }
+    for (const FontSpec &spec : fixture::fontSpecs({6.0, 8.0, 11.0})) {
+        for (double widthMm : {18.0, 37.5, 74.0})
+            for (double heightMm : {3.0, 50.0})
+                for (int t = 0; t < texts.size(); ++t) {
+                    const int flags = aligns[t % 3] | Qt::TextWordWrap;
+                    const QRectF box(1000, 2000, widthMm * kUnitsPerMm, heightMm * kUnitsPerMm);
+                    const int r = pdfQuickLinesAgree(spec, box, flags, texts[t]);
+                    ASSERT_NE(r, -1) << qPrintable(spec.family) << " " << spec.pointSize << " " << spec.bold << spec.italic << " " << widthMm << " " << heightMm << " "
+                                     << qPrintable(texts[t]);
+                    ++tried;
+                    agreed += r;
+                }
+    }
     EXPECT_GT(agreed, tried / 4) << agreed << " of " << tried;
     // Left to Qt: not plain, justified, on one line.
     FontSpec spec;

@@ -144,31 +144,24 @@ TEST(ReportMeasure, WrappedTextsMeasureAsQtLaysThemOut)
     }
     int plainTexts = 0, quick = 0;
     TextMeasurer measurer;
-    for (const char *family : {"DejaVu Sans", "DejaVu Serif", "Arial", "Times New Roman", "Courier New"})
-        for (double points : {6.0, 8.0, 10.5, 14.0})
-            for (int style = 0; style < 3; ++style) {
-                FontSpec spec;
-                spec.family = QString::fromLatin1(family);
-                spec.pointSize = points;
-                spec.bold = style == 1;
-                spec.italic = style == 2;
-                const QFontMetricsF fm(makeFont(spec));
-                for (double widthMm : {0.5, 12.0, 37.5, 74.0, 121.3})
-                    for (int t = 0; t < texts.size(); ++t) {
-                        const QString &text = texts[t];
-                        const QRectF qt = fm.boundingRect(QRectF(0, 0, widthMm * kUnitsPerMm, 1e9),
-                                                          Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
-                        ASSERT_EQ(measurer.height(text, spec, widthMm, true), qt.height() / kUnitsPerMm)
-                            << family << " " << points << " " << style << " " << widthMm << " " << qPrintable(text);
-                        if (t >= 4 && (t - 4) % 3 != 0) {
-                            ++plainTexts;
-                            if (measurer.wrappedLineCount(text, spec, widthMm) > 0)
-                                ++quick;
-                        }
-                    }
-                // No answer of the quick way differed from Qt's (it would have given the font up).
-                EXPECT_EQ(measurer.wrappedLineCount(QStringLiteral("Partida de obra"), spec, 50), 1) << family << " " << points << " " << style;
+    for (const FontSpec &spec : fixture::fontSpecs({6.0, 8.0, 10.5, 14.0})) {
+        const QFontMetricsF fm(makeFont(spec));
+        for (double widthMm : {0.5, 12.0, 37.5, 74.0, 121.3})
+            for (int t = 0; t < texts.size(); ++t) {
+                const QString &text = texts[t];
+                const QRectF qt = fm.boundingRect(QRectF(0, 0, widthMm * kUnitsPerMm, 1e9),
+                                                  Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+                ASSERT_EQ(measurer.height(text, spec, widthMm, true), qt.height() / kUnitsPerMm)
+                    << qPrintable(spec.family) << " " << spec.pointSize << " " << spec.bold << spec.italic << " " << widthMm << " " << qPrintable(text);
+                if (t >= 4 && (t - 4) % 3 != 0) {
+                    ++plainTexts;
+                    if (measurer.wrappedLineCount(text, spec, widthMm) > 0)
+                        ++quick;
+                }
             }
+        // No answer of the quick way differed from Qt's (it would have given the font up).
+        EXPECT_EQ(measurer.wrappedLineCount(QStringLiteral("Partida de obra"), spec, 50), 1) << qPrintable(spec.family) << " " << spec.pointSize << " " << spec.bold << spec.italic;
+    }
     EXPECT_GT(quick, plainTexts * 9 / 10) << quick << " of " << plainTexts;
     // What the quick way must leave to Qt.
     FontSpec spec;

@@ -3,7 +3,9 @@
 #include "report/MemoryDataset.h"
 #include "report/Report.h"
 
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace fixture {
 
@@ -123,6 +125,25 @@ inline QList<QStringList> pageTexts(const PreparedReport &r)
     for (const PreparedPage &p : r.pages)
         pages.append(pageTextLines(p));
     return pages;
+}
+
+// The faces the text-measuring tests compare with Qt: five families (those a report names most,
+// whether the machine has them or substitutes another) in each of `points`, plain, bold and
+// italic.
+inline std::vector<FontSpec> fontSpecs(std::initializer_list<double> points)
+{
+    std::vector<FontSpec> specs;
+    for (const char *family : {"DejaVu Sans", "DejaVu Serif", "Arial", "Times New Roman", "Courier New"})
+        for (double size : points)
+            for (int style = 0; style < 3; ++style) {
+                FontSpec spec;
+                spec.family = QString::fromLatin1(family);
+                spec.pointSize = size;
+                spec.bold = style == 1;
+                spec.italic = style == 2;
+                specs.push_back(spec);
+            }
+    return specs;
 }
 
 } // namespace fixture
