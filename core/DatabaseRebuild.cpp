@@ -563,7 +563,7 @@ void Walk<TableDescriptorsObra>::build(int n) { builder.BuildTableDescObra(n); }
 
 template <class Builder>
 RebuildReport rebuildFolder(const QString &folderIn, const RebuildProgress &progress, bool pack,
-                            const RebuildBusyHook &busy, rebuild::Schema mode)
+                            const RebuildBusyHook &busy, rebuild::Schema mode, const QStringList &only = {})
 {
     RebuildReport report;
     Walk<Builder> walk;
@@ -584,6 +584,10 @@ RebuildReport rebuildFolder(const QString &folderIn, const RebuildProgress &prog
         if (progress && !progress(n + 1, total, d.FileName)) {
             report.stopped = true;
             break;
+        }
+        if (!only.isEmpty() && !only.contains(d.FileName, Qt::CaseInsensitive)) {
+            walk.builder.ReleaseTags();
+            continue;
         }
         RebuildTableReport tr;
         tr.fileName = d.FileName;
@@ -655,9 +659,9 @@ RebuildReport RebuildDatabase(const QString &folder, const RebuildProgress &prog
 }
 
 RebuildReport RebuildObra(const QString &folder, const RebuildProgress &progress, bool pack,
-                          const RebuildBusyHook &busy)
+                          const RebuildBusyHook &busy, const QStringList &only)
 {
-    return rebuildFolder<TableDescriptorsObra>(folder, progress, pack, busy, rebuild::Schema::Obra);
+    return rebuildFolder<TableDescriptorsObra>(folder, progress, pack, busy, rebuild::Schema::Obra, only);
 }
 
 // ---------------------------------------------------------------------------------------

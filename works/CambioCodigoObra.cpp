@@ -78,20 +78,23 @@ void lockWithRetry(data::Dataset &ds, const QString &tabla)
 // takes the code whole.
 void ensanchaCampos(const QString &carpetaObra, const QString &nuevo)
 {
-    data::Connection obra(carpetaObra);
-    bool estrecho = false;
-    for (const Paso &p : kObra) {
-        if (!obra.tableExists(QLatin1String(p.tabla)))
-            continue;
-        data::Table t(obra, QLatin1String(p.tabla));
-        t.open();
-        const data::Field *f = t.findField(QLatin1String(p.campo));
-        estrecho = estrecho || (f && f->size() > 0 && f->size() < nuevo.size());
+    QStringList estrechas;
+    {
+        data::Connection obra(carpetaObra);
+        for (const Paso &p : kObra) {
+            if (!obra.tableExists(QLatin1String(p.tabla)))
+                continue;
+            data::Table t(obra, QLatin1String(p.tabla));
+            t.open();
+            const data::Field *f = t.findField(QLatin1String(p.campo));
+            if (f && f->size() > 0 && f->size() < nuevo.size())
+                estrechas << QLatin1String(p.tabla);
+        }
     }
-    if (!estrecho)
+    if (estrechas.isEmpty())
         return;
     try {
-        RebuildObra(carpetaObra, {}, false);
+        RebuildObra(carpetaObra, {}, false, {}, estrechas);
     } catch (const std::exception &e) {
         throw core::Refusal(QStringLiteral("No se han podido ampliar las tablas de la obra para el código completo: ")
                             + QString::fromUtf8(e.what()) + QStringLiteral(". No se puede modificar el código"));
