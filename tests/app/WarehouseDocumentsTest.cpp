@@ -752,7 +752,7 @@ TEST(WarehouseDocuments, ACancelledSearchKeepsTheWindowOnADocumentOfItsKind)
     fecha(w, hoy);
     w.BuscaObras->setFocus();
     settle();
-    QTest::keyClicks(QApplication::focusWidget(), "001/2026");
+    QTest::keyClicks(QApplication::focusWidget(), "0012026");
     settle();
     p.typeLine(w, "123", "4");
     const int salida = p.dm().CabExistencias->fieldByName("NUM").asInteger();

@@ -2593,8 +2593,10 @@ TEST(WorkReportWindow, ANewReportDeclinedAtCloseStoresNothing)
     pulsa(Qt::Key_N, Qt::ControlModifier);
     ASSERT_EQ(p.dm().Partes->state(), data::DatasetState::Insert);
     ASSERT_TRUE(w.BuscaObras->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w.BuscaObras);
-    escribe("001/2026");
+    pulsa(Qt::Key_A, Qt::ControlModifier);
+    escribe("0012026");
     pulsa(Qt::Key_Return);
+    ASSERT_EQ(w.ClaveObra(), "001/2026");
     ASSERT_EQ(p.dm().Partes->state(), data::DatasetState::Insert);
     clic(w.CodiPersonal);
     escribe("1");
