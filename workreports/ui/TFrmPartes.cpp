@@ -2052,9 +2052,16 @@ bool TFrmPartes::confirmaCambios()
 void TFrmPartes::closeEvent(QCloseEvent *e)
 {
     data::Dataset &p = *m_dm.Partes;
-    // A new report without works is nothing yet: it goes without a question.
+    // A new report without works is nothing yet: it goes without a question, and so does
+    // whatever was typed into its lines.
     if (p.state() == data::DatasetState::Insert && obraCaja().isEmpty())
-        RunDataAction([&] { p.cancel(); });
+        RunDataAction([&] {
+            for (data::Dataset *l : {static_cast<data::Dataset *>(m_dm.PartesPersonal), static_cast<data::Dataset *>(m_dm.ParteMaterial),
+                                     static_cast<data::Dataset *>(m_dm.ParteIndustriales), static_cast<data::Dataset *>(m_dm.TrabajoInd)})
+                if (l && l->editing())
+                    l->cancel();
+            p.cancel();
+        });
     if (!confirmaCambios()) {
         e->ignore();
         return;
