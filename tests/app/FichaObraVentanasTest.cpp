@@ -642,7 +642,7 @@ TEST(FichaObraVentanas, TheWorksCodeChangesWhenItsClosingConceptsKeptACutCode)
 {
     data::ScriptedPrompt answers;
     RunningProgram program(answers, [](bvtest::TestDataRoot &root) {
-        writeWorks(root);
+        // The works' base card only: the card window shows it, and its code can be changed.
         const QString casa = root.path() + "/Casa";
         writeWorksCard(casa, [](data::Table &f) { f["NUMERO"].setAsString("0000"); });
         // The closing concepts as an earlier layout made them: six characters of the code.
