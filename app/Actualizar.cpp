@@ -3,7 +3,8 @@
 // and installs. Closing the window ends the program.
 //
 // The program folder (where Bravonetta and dbfile.ini lie) is the folder of the executable;
-// BV_DATA_ROOT names another one (smoke runs). Smoke runs set BV_QUIT_AFTER_MS.
+// BV_DATA_ROOT names another data root (smoke runs), whose dbfile.ini is read, while the main
+// program to update is still the one beside this one. Smoke runs set BV_QUIT_AFTER_MS.
 
 #include "data/Prompt.h"
 #include "updater/ui/TFrmActualiza.h"
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
         programFolder = QCoreApplication::applicationDirPath();
 
     TFrmActualiza window(TFrmActualiza::Programa::Actualizador, programFolder);
+    window.setCarpetaEjecutable(QCoreApplication::applicationDirPath());
     QObject::connect(&window, &QDialog::finished, &app, &QApplication::quit);
     window.show();
     // Smoke runs (tests, CI) ask the program to close itself after a while.

@@ -236,7 +236,9 @@ inline void generate(const QString &folder, bool empty)
     });
     fill(folder, "Vencimientos.dbf", scaled(40000), [&](Filler &f, uint32_t i) {
         f.number("APUNT", i + 1);
-        f.text("TIPCUEN", i % 2 ? "P" : "C");
+        // The first is a supplier's, of an invoice the firm's own invoices do not hold: the
+        // start-up's look for the invoice of the first due date finds none.
+        f.text("TIPCUEN", i % 2 || i == 0 ? "P" : "C");
         f.text("CODIPRO", code("", i % 500 + 1, 5));
         f.date("DATAFRA", dayOf(i, scaled(40000)));
         f.date("DATAVTO", dayOf(i, scaled(40000)) + 30);
@@ -244,7 +246,7 @@ inline void generate(const QString &folder, bool empty)
         f.number("IMPORT", 250 + i % 3000);
         f.text("NUMEMP", "001");
         f.text("SERIE", "A");
-        f.text("NUMFACT", code("", i / 2 + 1, 6));
+        f.text("NUMFACT", i == 0 ? std::string("P00001") : code("", i / 2 + 1, 6));
     });
     // The site data of each report (a detail of the report by works and date).
     fill(folder, "DataParte.dbf", reports, [&](Filler &f, uint32_t i) {

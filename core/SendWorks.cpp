@@ -52,20 +52,37 @@ bool SendWorks(const SendWorksRequest &r, const MailSender &send)
     // The archive goes into a fresh file of the temporary folder, never beside the works,
     // so that an archive already there is not overwritten nor left behind in the data root.
     const QString archive = platform::TemporaryArchivePath(QFileInfo(folder).fileName());
-    platform::MailResult result;
     try {
         platform::ZipFolder(folder, archive);
-        platform::MailMessage m;
-        m.to = kSupportAddress;
-        m.subject = SendWorksSubject(r.worksName);
-        m.body = SendWorksBody(r.companyName, folder, r.comment);
-        m.attachments = {archive};
-        result = send(m);
     } catch (...) {
         platform::RemoveTemporaryArchive(archive);
         throw;
     }
-    platform::RemoveTemporaryArchive(archive);
+    platform::MailMessage m;
+    m.to = kSupportAddress;
+    m.subject = SendWorksSubject(r.worksName);
+    m.body = SendWorksBody(r.companyName, folder, r.comment);
+    m.attachments = {archive};
+    platform::MailResult result;
+    try {
+        result = send(m);
+    } catch (const std::exception &e) {
+        // No mail program took the message: the archive stays where the user is told, to be
+        // sent by hand, until the program ends.
+        platform::RemoveTemporaryArchiveAtExit(archive);
+        data::prompt().message(data::MessageKind::Error, QStringLiteral("Error de Programa"),
+                               QStringLiteral("%1.\nNo se ha podido abrir el correo: envíe el archivo %2 a %3 "
+                                              "(queda en esa carpeta hasta que se cierre el programa).")
+                                   .arg(QString::fromUtf8(e.what()), archive, kSupportAddress),
+                               data::Buttons::Ok);
+        return true;
+    }
+    // The mail program reads the attachment when the user sends the message, after the
+    // hand-off returns: a sent archive stays until the program ends.
+    if (result == platform::MailResult::Sent)
+        platform::RemoveTemporaryArchiveAtExit(archive);
+    else
+        platform::RemoveTemporaryArchive(archive);
 
     switch (result) {
     case platform::MailResult::Sent:

@@ -196,6 +196,12 @@ struct Dataset::Walk {
         std::vector<int> keyOrder;              // keyed: the value for each leading order field
         std::vector<const xbase::FieldDesc *> descs;   // the key fields, for a search row by row
         QString missing;                        // a key field the table does not have
+        // Not keyed: another tag of the table whose key begins with the key fields (ascending,
+        // every row, no condition) finds the candidates without walking the view.
+        QString byTag;
+        std::vector<int> byTagFields;           // that tag's leading fields, in its order
+        std::vector<int> byTagValue;            // for each of them, the index of its value
+        size_t byTagWidth = 0;                  // the width of their part of the tag's key
     };
     // Shared: a plan stays alive through the lookup using it, whatever lookups the fields it
     // calculates make meanwhile.
@@ -2767,6 +2773,36 @@ QVariant Dataset::lookup(const QString &keyFields, const QVariantList &values, c
         }
         if (!p.keyed)
             p.keyOrder.clear();
+        if (!p.keyed)
+            for (const auto &t : m_store->tags()) {
+                if (t.descending || t.unique || !t.forExpression.trimmed().isEmpty() || !m_store->indexTag(t.name))
+                    continue;
+                std::vector<int> fs;
+                std::vector<uint16_t> ws;
+                if (!simpleKey(t.expression, schema, fs, ws) || fs.size() < size_t(names.size()))
+                    continue;
+                std::vector<int> valueOf;
+                for (qsizetype i = 0; i < names.size(); ++i) {
+                    if (ws[size_t(i)] == 0)
+                        break;
+                    const QString tagField = QString::fromStdString(schema[size_t(fs[size_t(i)])].name);
+                    qsizetype k = 0;
+                    while (k < names.size() && !sameName(tagField, names[k]))
+                        ++k;
+                    if (k == names.size())
+                        break;
+                    valueOf.push_back(int(k));
+                }
+                if (valueOf.size() != size_t(names.size()))
+                    continue;
+                p.byTag = t.name;
+                p.byTagFields.assign(fs.begin(), fs.begin() + names.size());
+                p.byTagWidth = 0;
+                for (qsizetype i = 0; i < names.size(); ++i)
+                    p.byTagWidth += ws[size_t(i)];
+                p.byTagValue = std::move(valueOf);
+                break;
+            }
         for (const QString &n : names) {
             const int i = schema.indexOf(n.toStdString());
             if (i < 0) {
@@ -2863,6 +2899,13 @@ QVariant Dataset::lookup(const QString &keyFields, const QVariantList &values, c
     }
     if (!plan->missing.isNull())
         throw DataError(QStringLiteral("%1: Campo '%2' no encontrado").arg(name(), plan->missing));
+    if (!plan->byTag.isEmpty() && size_t(values.size()) == plan->byTagValue.size())
+        if (xbase::IndexTag *tag = m_store->indexTag(plan->byTag)) {
+            uint32_t found = 0;
+            std::vector<uint8_t> best;
+            if (lookupByTag(*tag, plan->byTagFields, plan->byTagValue, plan->byTagWidth, plan->descs, values, found, best))
+                return found ? resultOf(found, best.data()) : QVariant();
+        }
     const std::vector<const xbase::FieldDesc *> &ds = plan->descs;
     for (size_t i = 0; ensurePrefix(i + 1); ++i) {
         const uint32_t recno = m_view[i];
@@ -2874,6 +2917,86 @@ QVariant Dataset::lookup(const QString &keyFields, const QVariantList &values, c
             return resultOf(recno, nullptr);
     }
     return {};
+}
+
+// The first row of the view (in its order) whose key fields hold `values`, found through
+// `tag`, whose key begins with those fields, instead of walking the view: the rows with that
+// key are few, and each is checked against what the view lets through (deleted rows, the
+// order's condition, range and filter) and against the values themselves, as the walk would.
+// False when the values cannot be laid into a key (the walk then answers).
+bool Dataset::lookupByTag(xbase::IndexTag &tag, const std::vector<int> &fields, const std::vector<int> &valueIndex,
+                          size_t keyWidth, const std::vector<const xbase::FieldDesc *> &descs, const QVariantList &values,
+                          uint32_t &found, std::vector<uint8_t> &row)
+{
+    const auto &schema = m_store->schema();
+    std::vector<uint8_t> rec(schema.recordLength());
+    codec::blankRecord(schema, rec.data());
+    try {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const auto &d = schema[size_t(fields[i])];
+            const QVariant &v = values[valueIndex[i]];
+            const QString ctx = name() + QLatin1Char('.') + QString::fromStdString(d.name);
+            if (d.type == xbase::FieldType::Character) {
+                QByteArray bytes = codec::encodeText(v.isNull() || !v.isValid() ? QString() : v.toString(), ctx);
+                if (bytes.size() > d.length)
+                    return true;   // longer than the field: no row holds it
+                std::memcpy(rec.data() + d.offset, bytes.constData(), size_t(bytes.size()));
+            } else {
+                codec::writeValue(d, rec.data(), v, ctx);
+            }
+        }
+    } catch (const std::exception &) {
+        return false;
+    }
+    std::string key = engine(*this, [&] { return tag.keyOf(xbase::RecordContext{&schema, rec.data(), 0}); });
+    if (key.size() > keyWidth)
+        key.resize(keyWidth);
+    std::vector<uint32_t> candidates;
+    engine(*this, [&] {
+        xbase::CdxCursor c(tag.cdx());
+        c.clearScope();
+        if (!c.seek(key))
+            return;
+        do {
+            if (c.key().compare(0, key.size(), key) != 0)
+                break;
+            candidates.push_back(c.recno());
+        } while (c.next());
+    });
+    found = 0;
+    std::string bestKey;
+    for (uint32_t recno : candidates) {
+        m_store->readRecord(recno, rec.data());
+        bool all = true;
+        for (size_t k = 0; k < descs.size() && all; ++k)
+            all = valuesMatch(codec::readValue(*descs[k], rec.data()), values[qsizetype(k)], {});
+        if (!all)
+            continue;
+        const xbase::RecordContext ctx{&schema, rec.data(), recno};
+        if (m_order->forExpr.valid() && !m_order->forExpr.evalBool(ctx))
+            continue;
+        if (!acceptRecord(rec.data(), recno))
+            continue;
+        std::string orderKey;
+        if (tagView()) {
+            if (!engine(*this, [&] { return m_walkTag->includes(ctx); }))
+                continue;
+            orderKey = tagKeyOf(rec.data(), recno);
+        } else if (m_order->kind != OrderDef::Natural) {
+            orderKey = keyOf(rec.data());
+        }
+        if (m_ranged && !keyPrefixBetween(orderKey, m_rangeLowKey, m_rangeHighKey))
+            continue;
+        // The view's first: its order's key, then (equal keys) the lower record number.
+        const bool descending = tagView() ? m_walkTag->cdx().descending() : m_order->descending;
+        const int cmp = found ? orderKey.compare(bestKey) : 0;
+        if (!found || (descending ? cmp > 0 : cmp < 0) || (cmp == 0 && recno < found)) {
+            found = recno;
+            bestKey = std::move(orderKey);
+            row = rec;
+        }
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -33,6 +33,7 @@
 namespace xbase {
 class CdxCursor;
 class IndexTag;
+struct FieldDesc;
 } // namespace xbase
 
 namespace data {
@@ -251,6 +252,9 @@ private:
     std::string keyOf(const uint8_t *record) const;
     std::string rangeKey(const QVariantList &values) const;
     std::string tagKeyOf(const uint8_t *record, uint32_t recno) const;
+    bool lookupByTag(xbase::IndexTag &tag, const std::vector<int> &fields, const std::vector<int> &valueIndex, size_t keyWidth,
+                     const std::vector<const xbase::FieldDesc *> &descs, const QVariantList &values, uint32_t &found,
+                     std::vector<uint8_t> &row);
     std::string tagRangeKey(const QVariantList &values);
     std::string seekKey(const QVariantList &values);
     bool acceptRecord(const uint8_t *record, uint32_t recno);

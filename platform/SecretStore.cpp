@@ -102,7 +102,7 @@ void KeychainSecretBackend::write(const QString &key, const QString &secret)
     if (!r->done)
         throw SecretStoreError(unavailable(what, QStringLiteral("el almacén no responde")));
     if (storeMissing(r->error))
-        throw SecretStoreError(unavailable(what, r->errorText));
+        throw SecretStoreError(unavailable(what, QString()));
     if (r->error != QKeychain::NoError)
         throw SecretStoreError(what + QStringLiteral(": ") + r->errorText);
 }
@@ -118,7 +118,7 @@ std::optional<QString> KeychainSecretBackend::read(const QString &key)
     if (r->error == QKeychain::EntryNotFound)
         return std::nullopt;
     if (storeMissing(r->error))
-        throw SecretStoreError(unavailable(what, r->errorText));
+        throw SecretStoreError(unavailable(what, QString()));
     if (r->error != QKeychain::NoError)
         throw SecretStoreError(what + QStringLiteral(": ") + r->errorText);
     return r->data;
@@ -135,7 +135,7 @@ void KeychainSecretBackend::remove(const QString &key)
     if (r->error == QKeychain::NoError || r->error == QKeychain::EntryNotFound)
         return;
     if (storeMissing(r->error))
-        throw SecretStoreError(unavailable(what, r->errorText));
+        throw SecretStoreError(unavailable(what, QString()));
     throw SecretStoreError(what + QStringLiteral(": ") + r->errorText);
 }
 

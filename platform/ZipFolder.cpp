@@ -1,5 +1,9 @@
 #include "platform/ZipFolder.h"
 
+#include <QCoreApplication>
+#include <QStringList>
+#include <utility>
+
 #include "platform/SharedLibrary.h"
 
 #include <QDir>
@@ -108,6 +112,35 @@ void RemoveTemporaryArchive(const QString &archivePath)
         return;
     QFile::remove(archivePath);
     QDir().rmdir(QFileInfo(archivePath).absolutePath());
+}
+
+namespace {
+
+QStringList &archivesLeftForExit()
+{
+    static QStringList archives;
+    return archives;
+}
+
+} // namespace
+
+void RemoveTemporaryArchiveAtExit(const QString &archivePath)
+{
+    if (archivePath.isEmpty())
+        return;
+    static const bool registered = [] {
+        qAddPostRoutine(RemoveArchivesLeftForExit);
+        return true;
+    }();
+    (void)registered;
+    archivesLeftForExit() << archivePath;
+}
+
+void RemoveArchivesLeftForExit()
+{
+    const QStringList archives = std::exchange(archivesLeftForExit(), {});
+    for (const QString &a : archives)
+        RemoveTemporaryArchive(a);
 }
 
 } // namespace platform

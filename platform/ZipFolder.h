@@ -15,5 +15,10 @@ void ZipFolder(const QString &folder, const QString &archivePath);
 // The folder is made; the caller removes it (RemoveTemporaryArchive) once the archive is handed on.
 QString TemporaryArchivePath(const QString &baseName);
 void RemoveTemporaryArchive(const QString &archivePath);
+// For an archive another program still has to read (a mail composer attaches it when the user
+// sends the message, long after the hand-off): removed when the program ends, or at
+// RemoveArchivesLeftForExit().
+void RemoveTemporaryArchiveAtExit(const QString &archivePath);
+void RemoveArchivesLeftForExit();
 
 } // namespace platform

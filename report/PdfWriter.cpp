@@ -259,7 +259,11 @@ quint32 tableChecksum(const QByteArray &t)
 // One face of a font file (DejaVu Sans Bold, say): its tables, the glyphs the document used
 // and the characters they stand for.
 struct Face {
-    bool trueType = false;
+    // Outlines the document can carry: TrueType glyphs (subset) or a CFF table (whole, its
+    // glyphs named by their numbers), as the OpenType fonts of most desktops have.
+    bool embeddable = false;
+    bool cff = false;
+    QByteArray cffTable;
     QByteArray head, hhea, maxp, hmtx, loca, glyf, cvt, fpgm, prep;
     int unitsPerEm = 1000;
     bool longLoca = false;
@@ -335,6 +339,82 @@ QByteArray postScriptName(const QByteArray &nameTable, const QRawFont &raw)
     return made;
 }
 
+// Skips a CFF INDEX at `at`; -1 when it runs past the table.
+int skipCffIndex(const QByteArray &cff, int at)
+{
+    const int count = u16(cff, at);
+    if (count == 0)
+        return at + 2;
+    const int offSize = at + 2 < cff.size() ? uchar(cff[at + 2]) : 0;
+    if (offSize < 1 || offSize > 4)
+        return -1;
+    const int offsets = at + 3;
+    const int lastAt = offsets + count * offSize;
+    if (lastAt + offSize > cff.size())
+        return -1;
+    quint32 last = 0;
+    for (int k = 0; k < offSize; ++k)
+        last = (last << 8) | uchar(cff[lastAt + k]);
+    const qint64 end = qint64(lastAt) + offSize - 1 + last;
+    return end <= cff.size() ? int(end) : -1;
+}
+
+// A CFF table whose glyphs a PDF reader picks by glyph number: version 1, one font, and not
+// CID-keyed (a CID-keyed one maps its glyphs through its own charset). Its Top DICT is walked
+// for the ROS operator (12 30) that starts a CID-keyed font.
+bool cffByGlyphNumber(const QByteArray &cff)
+{
+    if (cff.size() < 4 || uchar(cff[0]) != 1)
+        return false;
+    const int names = uchar(cff[2]);
+    if (u16(cff, names) != 1)
+        return false;
+    const int topIndex = skipCffIndex(cff, names);
+    if (topIndex < 0 || u16(cff, topIndex) != 1)
+        return false;
+    const int offSize = topIndex + 2 < cff.size() ? uchar(cff[topIndex + 2]) : 0;
+    if (offSize < 1 || offSize > 4)
+        return false;
+    auto offset = [&](int i) {
+        quint32 v = 0;
+        for (int k = 0; k < offSize; ++k)
+            v = (v << 8) | uchar(cff[topIndex + 3 + i * offSize + k]);
+        return v;
+    };
+    const int data = topIndex + 3 + 2 * offSize - 1;
+    const qint64 from = data + qint64(offset(0)), to = data + qint64(offset(1));
+    if (from < 0 || to > cff.size() || from >= to)
+        return false;
+    // DICT data: operands (numbers) and operators; only the operator 12 30 matters here.
+    for (qint64 p = from; p < to;) {
+        const int b0 = uchar(cff[int(p)]);
+        if (b0 == 12) {
+            if (p + 1 < to && uchar(cff[int(p + 1)]) == 30)
+                return false;
+            p += 2;
+        } else if (b0 <= 21) {
+            p += 1;
+        } else if (b0 == 28) {
+            p += 3;
+        } else if (b0 == 29) {
+            p += 5;
+        } else if (b0 == 30) {
+            // A real number: nibbles up to the one that ends it (0xf).
+            ++p;
+            while (p < to && (uchar(cff[int(p)]) & 0x0f) != 0x0f && (uchar(cff[int(p)]) & 0xf0) != 0xf0)
+                ++p;
+            ++p;
+        } else if (b0 >= 32 && b0 <= 246) {
+            p += 1;
+        } else if (b0 >= 247 && b0 <= 254) {
+            p += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::unique_ptr<Face> makeFace(const QRawFont &raw)
 {
     auto f = std::make_unique<Face>();
@@ -344,7 +424,14 @@ std::unique_ptr<Face> makeFace(const QRawFont &raw)
     f->hmtx = raw.fontTable("hmtx");
     f->loca = raw.fontTable("loca");
     f->glyf = raw.fontTable("glyf");
-    if (f->head.size() < 54 || f->hhea.size() < 36 || f->maxp.size() < 6 || f->hmtx.isEmpty() || f->loca.isEmpty() || f->glyf.isEmpty())
+    if (f->loca.isEmpty() || f->glyf.isEmpty()) {
+        f->cffTable = raw.fontTable("CFF ");
+        f->cff = cffByGlyphNumber(f->cffTable);
+        if (!f->cff)
+            f->cffTable.clear();
+    }
+    if (f->head.size() < 54 || f->hhea.size() < 36 || f->maxp.size() < 6 || f->hmtx.isEmpty()
+        || (!f->cff && (f->loca.isEmpty() || f->glyf.isEmpty())))
         return f;
     f->cvt = raw.fontTable("cvt ");
     f->fpgm = raw.fontTable("fpgm");
@@ -371,7 +458,7 @@ std::unique_ptr<Face> makeFace(const QRawFont &raw)
     f->used.assign(size_t(std::max(1, f->numGlyphs)), 0);
     f->mapped.assign(f->used.size(), 0);
     f->used[0] = 1;
-    f->trueType = f->numGlyphs > 0 && f->numHMetrics > 0;
+    f->embeddable = f->numGlyphs > 0 && f->numHMetrics > 0;
     return f;
 }
 
@@ -740,7 +827,7 @@ struct PdfWriter::Impl {
         faces.push_back(makeFace(raw));
         Face *f = faces.back().get();
         f->resource = int(faces.size());
-        if (f->trueType)
+        if (f->embeddable)
             f->object = reserve();
         faceByKey.insert(key, f);
         return f;
@@ -763,7 +850,7 @@ struct PdfWriter::Impl {
         f->leading = fm.leading();
         f->underlinePos = fm.underlinePos();
         f->lineWidth = fm.lineWidth();
-        f->simple = simpleAllowed && f->face->trueType && qfont.hintingPreference() == QFont::PreferNoHinting;
+        f->simple = simpleAllowed && f->face->embeddable && qfont.hintingPreference() == QFont::PreferNoHinting;
         fonts.push_back(std::move(f));
         fontByQFont.emplace_back(key, fonts.back().get());
         return fonts.back().get();
@@ -1360,7 +1447,7 @@ struct PdfWriter::Impl {
             page << "q " << r.x() / 100.0 << ' ' << r.y() / 100.0 << ' ' << r.width() / 100.0 << ' ' << r.height() / 100.0 << " re W n\n";
         for (size_t k = 0; k < placed.count; ++k) {
             const PlacedRun &run = placed.runs[k];
-            if (!run.font->face->trueType)
+            if (!run.font->face->embeddable)
                 throw ReportError(QStringLiteral("La fuente \"%1\" no se puede incrustar en el PDF").arg(run.font->raw.familyName()));
             showGlyphs(*run.font, run.x, run.y, run.glyphs.data(), run.positions.data(), int(run.glyphs.size()), color);
         }
@@ -1599,11 +1686,11 @@ bool PdfWriter::canWrite(ItemKind kind, const ItemLook &look)
     if (kind == ItemKind::RichText)
         return false;
     if (kind == ItemKind::Text)
-        return d->fontOf(look.font)->face->trueType;
+        return d->fontOf(look.font)->face->embeddable;
     if (kind == ItemKind::Barcode) {
         QFont qf(look.font.family);
         qf.setPixelSize(qMax(1, qRound(look.font.pointSize * 25.4 / 72.0 * kUnitsPerMm)));
-        return d->fontOf(qf, false)->face->trueType;
+        return d->fontOf(qf, false)->face->embeddable;
     }
     return true;
 }
@@ -1678,9 +1765,9 @@ void PdfWriter::finish()
     QByteArray fontDict;
     for (const auto &face : w.faces) {
         Face &f = *face;
-        if (!f.trueType || !f.object)
+        if (!f.embeddable || !f.object)
             continue;
-        const QByteArray program = subsetFont(f);
+        const QByteArray program = f.cff ? f.cffTable : subsetFont(f);
         // Subset tag: six letters from the glyphs chosen.
         quint32 h = 2166136261u;
         for (size_t g = 0; g < f.used.size(); ++g)
@@ -1691,16 +1778,21 @@ void PdfWriter::finish()
             tag += char('A' + h % 26);
             h /= 26;
         }
-        const QByteArray base = tag + '+' + f.name;
+        // A CFF font goes whole: no subset tag on its name.
+        const QByteArray base = f.cff ? f.name : tag + '+' + f.name;
         const int fileObj = w.reserve();
-        w.stream(fileObj, "/Length1 " + QByteArray::number(program.size()), program);
+        if (f.cff)
+            w.stream(fileObj, "/Subtype /CIDFontType0C", program);
+        else
+            w.stream(fileObj, "/Length1 " + QByteArray::number(program.size()), program);
         const int descriptor = w.reserve();
         w.begin(descriptor);
         Bytes fd;
         fd << "<</Type /FontDescriptor /FontName /" << base << " /Flags " << (4 | (f.fixedPitch ? 1 : 0) | (f.italicAngle != 0 ? 64 : 0))
            << " /FontBBox [" << f.bbox[0] * 1000.0 / f.unitsPerEm << ' ' << f.bbox[1] * 1000.0 / f.unitsPerEm << ' '
            << f.bbox[2] * 1000.0 / f.unitsPerEm << ' ' << f.bbox[3] * 1000.0 / f.unitsPerEm << "] /ItalicAngle " << f.italicAngle
-           << " /Ascent " << f.ascent << " /Descent " << f.descent << " /CapHeight " << f.capHeight << " /StemV 80 /FontFile2 " << fileObj
+           << " /Ascent " << f.ascent << " /Descent " << f.descent << " /CapHeight " << f.capHeight << " /StemV 80 "
+           << (f.cff ? "/FontFile3 " : "/FontFile2 ") << fileObj
            << " 0 R>>\n";
         w.out(fd.data);
         w.end();
@@ -1722,9 +1814,12 @@ void PdfWriter::finish()
         widths << "]";
         const int cid = w.reserve();
         w.begin(cid);
-        w.out("<</Type /Font /Subtype /CIDFontType2 /BaseFont /" + base +
+        // Glyph numbers are the CIDs: a TrueType font maps them through /Identity, a CFF font
+        // that is not CID-keyed takes them as its glyph numbers.
+        w.out("<</Type /Font /Subtype " + QByteArray(f.cff ? "/CIDFontType0" : "/CIDFontType2") + " /BaseFont /" + base +
               " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor " +
-              QByteArray::number(descriptor) + " 0 R /CIDToGIDMap /Identity /W " + widths.data + ">>\n");
+              QByteArray::number(descriptor) + " 0 R" + QByteArray(f.cff ? "" : " /CIDToGIDMap /Identity") + " /W " + widths.data +
+              ">>\n");
         w.end();
         // The characters each glyph stands for.
         std::vector<quint32> mapped;

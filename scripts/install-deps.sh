@@ -16,8 +16,10 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-dbfread python3-pyftpdlib poppler-utils
-  # fonts so Spanish text renders offscreen
-  fonts-dejavu-core fontconfig
+  # fonts so Spanish text renders offscreen; the URW base-35 set is what most Debian desktops
+  # have beside them (it comes with ghostscript and print servers), and it is what fontconfig
+  # then gives for Arial, Times New Roman and Courier New: the suite runs with both
+  fonts-dejavu-core fontconfig fonts-urw-base35
   # the Spanish system locale every test runs under as well
   locales
 )

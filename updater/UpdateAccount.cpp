@@ -81,7 +81,13 @@ CuentaActualizacion LeeCuentaActualizacion()
         s.remove(QStringLiteral("Clave"));
         s.sync();
     }
-    c.clave = platform::SecretStore::Read(key);
+    try {
+        c.clave = platform::SecretStore::Read(key);
+    } catch (const platform::SecretStoreError &) {
+        // Without a store nothing was ever kept there: the account has no password, and the
+        // server says whether it needs one.
+        c.clave.clear();
+    }
     return c;
 }
 

@@ -3,6 +3,7 @@
 #include "core/PimbrelError.h"
 #include "core/SendWorks.h"
 #include "data/Prompt.h"
+#include "platform/ZipFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ protected:
     data::ScriptedPrompt answers;
 };
 
-TEST_F(SendWorksTest, MailsTheZippedFolderAndRemovesTheArchive)
+TEST_F(SendWorksTest, MailsTheZippedFolderAndKeepsTheArchiveForTheMailProgram)
 {
     answers.answer(data::Answer::Yes);
     data::PromptScope scope(answers);
@@ -52,6 +53,9 @@ TEST_F(SendWorksTest, MailsTheZippedFolderAndRemovesTheArchive)
     ASSERT_EQ(sent.attachments.size(), 1);
     EXPECT_EQ(QFileInfo(sent.attachments[0]).fileName(), "Reforma Calle Mayor.zip");
     EXPECT_TRUE(sent.attachments[0].startsWith(QDir::tempPath()));
+    // The mail program reads the attachment when the user sends the message, after the hand-off.
+    EXPECT_TRUE(QFileInfo::exists(sent.attachments[0]));
+    platform::RemoveArchivesLeftForExit();
     EXPECT_FALSE(QFileInfo::exists(sent.attachments[0]));
     EXPECT_FALSE(QFileInfo::exists(root + "/Reforma Calle Mayor.zip"));   // nothing left in the data root
     ASSERT_EQ(answers.entries().size(), 2u);
@@ -88,7 +92,7 @@ TEST_F(SendWorksTest, ResultsOfTheComposer)
     }
 }
 
-TEST_F(SendWorksTest, DeclinedOrFailingSendsLeaveNothing)
+TEST_F(SendWorksTest, DeclinedSendsLeaveNothingAndAMissingMailProgramIsTold)
 {
     answers.answer(data::Answer::No);
     data::PromptScope scope(answers);
@@ -99,13 +103,20 @@ TEST_F(SendWorksTest, DeclinedOrFailingSendsLeaveNothing)
     }));
     EXPECT_FALSE(called);
 
+    // No mail program to start: said plainly, with the archive left where the user is told.
     answers.answer(data::Answer::Yes);
     QString archive;
-    EXPECT_THROW(core::SendWorks(request(), [&](const platform::MailMessage &m) -> platform::MailResult {
+    EXPECT_TRUE(core::SendWorks(request(), [&](const platform::MailMessage &m) -> platform::MailResult {
         archive = m.attachments.value(0);
-        throw std::runtime_error("No se puede iniciar el programa de correo");
-    }), std::runtime_error);
-    EXPECT_FALSE(archive.isEmpty());
+        throw std::runtime_error("No se puede iniciar el programa de correo (xdg-email)");
+    }));
+    ASSERT_FALSE(archive.isEmpty());
+    ASSERT_EQ(answers.entries().size(), 3u);
+    EXPECT_EQ(answers.entries()[2].kind, data::MessageKind::Error);
+    EXPECT_TRUE(answers.entries()[2].text.startsWith("No se puede iniciar el programa de correo (xdg-email).")) << answers.entries()[2].text.toStdString();
+    EXPECT_TRUE(answers.entries()[2].text.contains(archive));
+    EXPECT_TRUE(QFileInfo::exists(archive));
+    platform::RemoveArchivesLeftForExit();
     EXPECT_FALSE(QFileInfo::exists(archive));
 }
 

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // Deleted rows spread through the table, so that every walk has some to pass by.
@@ -268,6 +270,69 @@ TEST(DatasetTagWalk, SearchesLandWhereTheSortedViewLands)
     EXPECT_EQ(f.recNo(), m.recNo());
     EXPECT_EQ(f.locate("NOTA;TIPO", {"nota", "1"}, {true, true}), m.locate("NOTA;TIPO", {"nota", "1"}, {true, true}));
     EXPECT_EQ(f.recNo(), m.recNo());
+}
+
+// A lookup by fields the order does not begin with goes through another tag whose key begins
+// with them (CLAVE here), and must still answer the first row of the view that holds them, in
+// the view's order, within its range, condition and filter, deleted rows left out.
+TEST(DatasetTagWalk, LookupsByOtherTagsAnswerAsTheWalkDoes)
+{
+    Both b;
+    struct View {
+        const char *what;
+        std::function<void(data::Table &)> set;
+    };
+    const View views[] = {
+        {"physical order", [](data::Table &) {}},
+        {"another tag", [](data::Table &t) { t.setIndexName("NUM"); }},
+        {"descending tag", [](data::Table &t) { t.setIndexName("NUMDESC"); }},
+        {"tag with a condition", [](data::Table &t) { t.setIndexName("NOTA"); }},
+        {"fields no tag gives", [](data::Table &t) { t.setIndexFieldNames("CANT;NOTA"); }},
+        {"range", [](data::Table &t) {
+             t.setIndexName("NUM");
+             t.setRange({-10}, {20});
+         }},
+        {"filter", [](data::Table &t) {
+             t.setIndexName("NUMDESC");
+             t.setFilter("CANT > 1");
+             t.setFiltered(true);
+         }},
+    };
+    struct Key {
+        const char *fields;
+        QVariantList values;
+    };
+    const Key keys[] = {{"NOBRA;TIPO", {"001/2024", "2"}}, {"TIPO;NOBRA", {"1", "003/2024"}}, {"NOBRA", {"004/2024"}},
+                        {"NOBRA;TIPO", {QString(), "0"}},  {"NOBRA;TIPO", {"007/2024", "1"}}, {"NOBRA", {"001/2024 y más"}},
+                        {"NOBRA;TIPO;DATA", {"002/2024", "2", QDate(2024, 8, 11)}}};
+    for (const View &v : views) {
+        SCOPED_TRACE(v.what);
+        data::Table m(b.mem, "Lineas.dbf"), f(*b.files, "Lineas.dbf");
+        for (data::Table *t : {&m, &f}) {
+            v.set(*t);
+            t->open();
+        }
+        for (const Key &k : keys) {
+            SCOPED_TRACE(std::string(k.fields) + " " + k.values.value(0).toString().toStdString());
+            for (const char *result : {"NUM", "NOTA"})
+                EXPECT_EQ(f.lookup(k.fields, k.values, result), m.lookup(k.fields, k.values, result)) << result;
+        }
+        // Another workstation's row is found at once.
+        data::Table other(*b.files, "Lineas.dbf");
+        other.open();
+        other.append();
+        other["NOBRA"].setAsString("008/2024");
+        other["TIPO"].setAsString("1");
+        other["NUM"].setValue(5.0);
+        other["CANT"].setValue(3.0);
+        other["NOTA"].setAsString("nueva");
+        other.post();
+        f.refresh();
+        EXPECT_EQ(f.lookup("NOBRA;TIPO", {"008/2024", "1"}, "NOTA"), QVariant(QStringLiteral("nueva")));
+        other.deleteRecord();
+        f.refresh();
+        EXPECT_FALSE(f.lookup("NOBRA;TIPO", {"008/2024", "1"}, "NOTA").isValid());
+    }
 }
 
 TEST(DatasetTagWalk, DetailsFollowTheirMasterAsTheSortedOnesDo)

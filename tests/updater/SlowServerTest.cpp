@@ -216,4 +216,39 @@ TEST_F(SlowServer, WithoutASecretStoreThePasswordWorksAndOnlyItsOwnerReadsIt)
     QSettings(QStringLiteral("Bravonetta"), QStringLiteral("Bravonetta")).clear();
 }
 
+// A user without a stored password on a desktop without a secret store: the account has no
+// password (the server says whether it wants one), and the updater started with another data
+// root still finds the main program beside itself.
+TEST_F(SlowServer, WithoutAStoreOrAPasswordTheCheckStillAsksTheServer)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    NoSecretStore none;
+    platform::SecretStoreScope scope(none);
+    {
+        QSettings s(QStringLiteral("Bravonetta"), QStringLiteral("Bravonetta"));
+        s.clear();
+        s.setValue(QStringLiteral("Actualizacion/Servidor"), QStringLiteral("ftp://127.0.0.1:1/"));
+        s.setValue(QStringLiteral("Actualizacion/Usuario"), QStringLiteral("bravo"));
+        s.sync();
+    }
+    updater::CuentaActualizacion cuenta;
+    ASSERT_NO_THROW(cuenta = updater::LeeCuentaActualizacion());
+    EXPECT_EQ(cuenta.usuario, QStringLiteral("bravo"));
+    EXPECT_TRUE(cuenta.clave.isEmpty());
+
+    // The data root holds no program; the updater's own folder does.
+    const QString datos = dir.path() + QStringLiteral("/datos/");
+    QDir().mkpath(datos);
+    QFile(program + QStringLiteral("Bravonetta")).open(QIODevice::WriteOnly);
+    TFrmActualiza w(TFrmActualiza::Programa::Actualizador, datos);
+    w.setCarpetaEjecutable(program);
+    w.ComprobarBtnClick();
+    ASSERT_TRUE(espera(w));
+    const QString log = w.Memo1->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("No se puede descargar update.txt del servidor"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("No se puede leer la contraseña"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Unknown"))) << log.toStdString();
+    QSettings(QStringLiteral("Bravonetta"), QStringLiteral("Bravonetta")).clear();
+}
+
 } // namespace

@@ -223,6 +223,11 @@ void TFrmActualiza::lanza(Trabajo trabajo, std::function<void(std::exception_ptr
     });
 }
 
+void TFrmActualiza::setCarpetaEjecutable(const QString &folder)
+{
+    m_exeFolder = folder.isEmpty() ? QString() : core::AddBackslash(folder);
+}
+
 updater::CuentaActualizacion TFrmActualiza::leeCuenta()
 {
     // Read here, on the window's thread: the secret store answers through its event loop.
@@ -240,7 +245,7 @@ void TFrmActualiza::Timer1Timer()
     if (m_programa == Programa::Principal) {
         m_identidad = IdentificaPrograma ? IdentificaPrograma() : runningProgram();
     } else {
-        const QString exe = m_programFolder + updater::kProgramaPrincipal;
+        const QString exe = (m_exeFolder.isEmpty() ? m_programFolder : m_exeFolder) + updater::kProgramaPrincipal;
         if (!QFileInfo::exists(exe)) {
             data::prompt().message(data::MessageKind::Warning, data::caption::Aviso,
                                    QStringLiteral("No existe el fichero Bravonetta. \r\nCompruebe que el programa de "

@@ -72,6 +72,9 @@ public:
     bool Ocupada() const { return m_ocupada; }
     const core::TUpdate &Entrada() const { return m_entrada; }
     const QString &ProgramFolder() const { return m_programFolder; }
+    // Where the main program lies when the updater runs on its own: beside the updater,
+    // whatever data root the settings name (by default, the program folder).
+    void setCarpetaEjecutable(const QString &folder);
 
     // --- Handlers -----------------------------------------------------------------------
     void FormActivate();
@@ -110,6 +113,7 @@ private:
 
     Programa m_programa;
     QString m_programFolder;
+    QString m_exeFolder;
     Identidad m_identidad;
     core::TUpdate m_entrada;
     int m_cancelTag = 0;
