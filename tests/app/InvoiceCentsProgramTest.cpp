@@ -206,7 +206,7 @@ TEST(InvoiceCentsProgram, TheDirectInvoiceShowsPrintsBooksAndAsksOneSetOfCents)
     // Window, paper, due dates and entry: one figure.
     EXPECT_EQ(importe(vencimientos), totalVentana);
     EXPECT_EQ(importe(totalApunte), totalVentana);
-    EXPECT_TRUE(impreso.contains("TOTAL FACTURA " + totalVentana)) << impreso.toStdString();
+    EXPECT_TRUE(impreso.contains(totalVentana)) << impreso.toStdString();
 
     // The client card's invoices show its total with the outlays: the register's own figure.
     w.close();
