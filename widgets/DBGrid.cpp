@@ -28,7 +28,7 @@ public:
         const QList<GridColumn> &cols = m_grid->Model()->Columns();
         if (index.column() < cols.size() && !cols[index.column()].pickList.isEmpty()) {
             auto *combo = new QComboBox(parent);
-            combo->setEditable(true);
+            combo->setEditable(!cols[index.column()].pickListOnly);
             combo->addItems(cols[index.column()].pickList);
             editor = combo;
         } else {
@@ -93,6 +93,25 @@ public:
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        // Esc keeps what the cell shows and goes on to the grid, whose window answers it for
+        // the whole row (it offers to save what was typed), instead of dropping the cell's text.
+        if (m_grid->EscapeKeepsTypedCell && event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            auto *editor = qobject_cast<QWidget *>(object);
+            if (editor && key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+                if (editor->property(kTouched).toBool())
+                    emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(m_grid, &again);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
     static QIcon dotsIcon(QWidget *w)

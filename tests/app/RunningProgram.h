@@ -28,7 +28,10 @@ struct RunningProgram {
     bvtest::TestDataRoot root;
     StartUpSession session;
 
-    explicit RunningProgram(data::Prompt &prompt, const std::function<void(bvtest::TestDataRoot &)> &prepare = {})
+    // `options` may change the start-up's options (a login that lets the user in, with logins
+    // on) before the program starts.
+    explicit RunningProgram(data::Prompt &prompt, const std::function<void(bvtest::TestDataRoot &)> &prepare = {},
+                            const std::function<void(StartUpOptions &)> &options = {})
     {
         root.withIni().withGeneral();
         root.addWorks(QStringLiteral("Casa"));
@@ -37,9 +40,11 @@ struct RunningProgram {
         // As the program's main() does, so that its tool bars look as a user sees them.
         widgets::InstallIconTheme();
         data::setPrompt(&prompt);
-        StartUpOptions options = BravonettaStartUpOptions(root.path(), {});
-        options.prompt = &prompt;
-        session = StartUp(options);
+        StartUpOptions startOptions = BravonettaStartUpOptions(root.path(), {});
+        startOptions.prompt = &prompt;
+        if (options)
+            options(startOptions);
+        session = StartUp(startOptions);
         EXPECT_EQ(session.outcome, StartUpSession::Outcome::Running);
         if (session.main)
             BravonettaSessionStarted(session);
