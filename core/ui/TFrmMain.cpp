@@ -661,6 +661,8 @@ void TFrmMain::ActivaSoloAlmacen()
 
 bool TFrmMain::FormActivate()
 {
+    if (m_ivaPreguntado)
+        return false;
     data::Table *cfg = m_dm.Configuracion;
     if (!cfg || !cfg->active())
         return false;
@@ -669,6 +671,8 @@ bool TFrmMain::FormActivate()
     const int reducido = empty ? 0 : cfg->fieldByName(QStringLiteral("IVAREDUCID")).asInteger();
     if (general != 0 && reducido != 0)
         return false;
+    // Taken before the box shows: the activations the box itself brings find it asked.
+    m_ivaPreguntado = true;
     const data::Answer a = data::prompt().message(
         data::MessageKind::Information, data::caption::Informacion,
         QStringLiteral("No se han definido los tipos de IVA por defecto. ¿Desea abrir la \r\nventana de configuración "
