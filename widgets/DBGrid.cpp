@@ -1,5 +1,6 @@
 #include "widgets/DBGrid.h"
 
+#include "widgets/CellEscape.h"
 #include "widgets/DBFieldLink.h"
 
 #include <QAction>
@@ -27,8 +28,12 @@ public:
         QWidget *editor = nullptr;
         const QList<GridColumn> &cols = m_grid->Model()->Columns();
         if (index.column() < cols.size() && !cols[index.column()].pickList.isEmpty()) {
+            // A calculated column typed through its list (a line's VAT kind in words) takes only
+            // the list's texts: the window turns each of them into the stored fields, and
+            // anything else typed there would only be refused.
+            const data::Field *f = m_grid->Model()->FieldAt(index.column());
             auto *combo = new QComboBox(parent);
-            combo->setEditable(!cols[index.column()].pickListOnly);
+            combo->setEditable(!(f && f->isCalculated()));
             combo->addItems(cols[index.column()].pickList);
             editor = combo;
         } else {
@@ -99,7 +104,7 @@ public:
     {
         // Esc keeps what the cell shows and goes on to the grid, whose window answers it for
         // the whole row (it offers to save what was typed), instead of dropping the cell's text.
-        if (m_grid->EscapeKeepsTypedCell && event->type() == QEvent::KeyPress) {
+        if (widgets::EscapeKeepsTypedCell(m_grid) && event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
             auto *editor = qobject_cast<QWidget *>(object);
             if (editor && key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
@@ -138,6 +143,24 @@ private:
     static constexpr const char *kTouched = "bvTouched";
     DBGrid *m_grid;
 };
+
+namespace widgets {
+
+namespace {
+const char *const kEscapeKeepsTypedCell = "bvEscapeKeepsTypedCell";
+}
+
+void SetEscapeKeepsTypedCell(DBGrid *grid, bool on)
+{
+    grid->setProperty(kEscapeKeepsTypedCell, on);
+}
+
+bool EscapeKeepsTypedCell(const DBGrid *grid)
+{
+    return grid->property(kEscapeKeepsTypedCell).toBool();
+}
+
+} // namespace widgets
 
 // The footer line under the columns.
 class DBGridFooter : public QWidget {

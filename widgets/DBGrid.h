@@ -82,10 +82,6 @@ public:
     // What the editor last closed showed (what the user typed, even when a rule of the field
     // did not take it).
     QString LastEditorText() const { return m_lastEditorText; }
-    // Esc in a cell editor keeps what the cell shows (written into the row) and leaves the key
-    // to the grid and its window, which answer it for the row being typed; otherwise Esc
-    // drops what was typed in the cell.
-    bool EscapeKeepsTypedCell = false;
     // A "..." button at the end of the cell editor of `fieldName` (an empty `click` removes
     // it): pressing it closes the editor without writing what it shows, then runs `click`.
     void SetEditorButton(const QString &fieldName, std::function<void()> click);

@@ -32,9 +32,6 @@ struct GridColumn {
     QVariant uncheckedValue = false;
     // A drop-down list of these texts while editing.
     QStringList pickList;
-    // Only the list's texts are taken: the list is chosen from, not typed into (a key picks
-    // the text it begins).
-    bool pickListOnly = false;
     // The footer adds up the column over the whole view.
     bool footerSum = false;
     // A calculated field typed into while its row is edited: the value stands until the row's

@@ -1,6 +1,7 @@
 #include "widgets/DocumentWindow.h"
 
 #include "data/Dataset.h"
+#include "widgets/CellEscape.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/MaintenanceWindow.h"
@@ -202,7 +203,10 @@ DBGrid *DocumentWindow::AddLinesGrid(const QList<GridColumn> &columns, const Typ
     m_grid = new DBGrid(m_window);
     m_grid->SetDesignColumns(columns);
     if (typed.newLine) {
+        // Enter and Down store the line being typed; Esc, its open cell kept, is the window's
+        // to answer for the whole line (it offers to save it).
         m_grid->installEventFilter(new LineKeys(m_grid, typed));
+        SetEscapeKeepsTypedCell(m_grid);
     } else {
         m_grid->SetReadOnly(true);
         m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);

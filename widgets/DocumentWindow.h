@@ -75,8 +75,6 @@ struct DocumentToolBar {
 // them. Insert: a new line before the current one (`newLine(true)`); Down on the last line, or
 // on none, while no line is being typed: a new one after it (`newLine(false)`); Ctrl+Del: the
 // line goes; F3: the search of what the line holds. An empty one leaves its key to the grid.
-// While a line is being typed, Enter posts it (what its open cell shows first) and Down posts
-// it before moving, or before the new line after the last.
 struct TypedLines {
     std::function<void(bool before)> newLine;
     std::function<void()> deleteLine;

@@ -84,9 +84,7 @@ public:
     void ActivaMenus();
     // The warehouse-only mode of the "-A" switch.
     void ActivaSoloAlmacen();
-    // The VAT question of an activation, asked once per start while a default rate is 0 (the
-    // window is activated again by every box closed over it and every return to the
-    // program); true when it was asked now.
+    // The VAT question of an activation; true when it was asked.
     bool FormActivate();
     // The close query; true when the program may close (every child closed, files cleaned).
     bool FormCloseQuery();
@@ -150,7 +148,6 @@ private:
     bool m_closing = false;
     bool m_closeAccepted = false;
     bool m_activated = false;
-    bool m_ivaPreguntado = false;
 };
 
 extern QPointer<TFrmMain> FrmMain;

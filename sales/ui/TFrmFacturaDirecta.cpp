@@ -163,7 +163,6 @@ TFrmFacturaDirecta::TFrmFacturaDirecta(TDMGeneral &dm, QWidget *parent) : TMdiCh
     tot.footerSum = true;
     GridColumn iva(QStringLiteral("TIPOLINEA"), 12);
     iva.pickList = {QStringLiteral("Aplicar IVA"), QStringLiteral("Exenta IVA")};
-    iva.pickListOnly = true;
     iva.calculatedEditable = true;
     FacturaGrd = m_doc->AddLinesGrid({pos, GridColumn(QStringLiteral("DATA"), 12), GridColumn(QStringLiteral("CODIMAT"), 19),
                                       GridColumn(QStringLiteral("TEXT"), 60), GridColumn(QStringLiteral("CANT"), 10),
@@ -171,7 +170,6 @@ TFrmFacturaDirecta::TFrmFacturaDirecta(TDMGeneral &dm, QWidget *parent) : TMdiCh
                                      {[this](bool antes) { NuevaLinea(antes); }, [this] { borraLinea(); },
                                       [this] { BuscaMaterialLinea(); }});
     FacturaGrd->SetDataSource(&l);
-    FacturaGrd->EscapeKeepsTypedCell = true;
     FacturaGrd->SetShowFooter(true);
     FacturaGrd->setToolTip(QStringLiteral("Insert: nueva línea antes de la actual · Flecha abajo en la última: nueva línea · "
                                           "Ctrl+Supr: eliminar la línea · F3: Búsqueda de Materiales"));

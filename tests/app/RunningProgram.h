@@ -28,10 +28,7 @@ struct RunningProgram {
     bvtest::TestDataRoot root;
     StartUpSession session;
 
-    // `options` may change the start-up's options (a login that lets the user in, with logins
-    // on) before the program starts.
-    explicit RunningProgram(data::Prompt &prompt, const std::function<void(bvtest::TestDataRoot &)> &prepare = {},
-                            const std::function<void(StartUpOptions &)> &options = {})
+    explicit RunningProgram(data::Prompt &prompt, const std::function<void(bvtest::TestDataRoot &)> &prepare = {})
     {
         root.withIni().withGeneral();
         root.addWorks(QStringLiteral("Casa"));
@@ -40,11 +37,9 @@ struct RunningProgram {
         // As the program's main() does, so that its tool bars look as a user sees them.
         widgets::InstallIconTheme();
         data::setPrompt(&prompt);
-        StartUpOptions startOptions = BravonettaStartUpOptions(root.path(), {});
-        startOptions.prompt = &prompt;
-        if (options)
-            options(startOptions);
-        session = StartUp(startOptions);
+        StartUpOptions options = BravonettaStartUpOptions(root.path(), {});
+        options.prompt = &prompt;
+        session = StartUp(options);
         EXPECT_EQ(session.outcome, StartUpSession::Outcome::Running);
         if (session.main)
             BravonettaSessionStarted(session);

@@ -63,22 +63,47 @@ QList<int> niveles(const TFrmUsuarios &w)
     return out;
 }
 
+// The program started as RunningProgram starts it, with logins on and a login that lets the
+// user in: no user is defined yet.
+struct ProgramWithLogins {
+    bvtest::TestDataRoot root;
+    StartUpSession session;
+
+    explicit ProgramWithLogins(data::Prompt &prompt)
+    {
+        root.withIni([](core::DbFileIni &ini) { ini.usr = QStringLiteral("1"); }).withGeneral();
+        root.addWorks(QStringLiteral("Casa"));
+        apptest::fila(root.general(), "Config.DBF", {{"NUMERO", "001"}, {"IVAGENERAL", 21.0}, {"IVAREDUCID", 10.0}});
+        widgets::InstallIconTheme();
+        data::setPrompt(&prompt);
+        StartUpOptions options = BravonettaStartUpOptions(root.path(), {});
+        options.prompt = &prompt;
+        options.login = [](TDMGeneral &) { return 1; };
+        session = StartUp(options);
+        EXPECT_EQ(session.outcome, StartUpSession::Outcome::Running);
+        if (session.main)
+            BravonettaSessionStarted(session);
+    }
+    ~ProgramWithLogins()
+    {
+        session.main.reset();
+        session.reports.reset();
+        session.general.reset();
+        for (auto s : Subsystems())
+            works::UnregisterObraWiring(s.wireObra);
+        data::setPrompt(nullptr);
+    }
+};
+
 } // namespace
 
 TEST(UsersWindow, ANewUsersCodeIsProposedAndTheRightsChosenForItAreItsOwn)
 {
     data::ScriptedPrompt answers;
-    RunningProgram program(
-        answers,
-        [](bvtest::TestDataRoot &root) {
-            root.withIni([](core::DbFileIni &ini) { ini.usr = QStringLiteral("1"); });
-            apptest::fila(root.general(), "Config.DBF", {{"NUMERO", "001"}, {"IVAGENERAL", 21.0}, {"IVAREDUCID", 10.0}});
-        },
-        // The login lets the user in: no user is defined yet.
-        [](StartUpOptions &o) { o.login = [](TDMGeneral &) { return 1; }; });
+    ProgramWithLogins program(answers);
     ASSERT_TRUE(program.session.main);
     TDMGeneral &dm = *program.session.general;
-    TFrmMain &main = program.main();
+    TFrmMain &main = *program.session.main;
     main.resize(1366, 768);
     main.show();
     settle();
