@@ -68,7 +68,12 @@ protected:
         // Down then starts the next one); a line refused stays as typed, the reason told.
         if (!mods && m_typed.newLine && typing()) {
             if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-                postTyped();
+                // An open cell is written and closed by its editor after this key (queued):
+                // the line is posted after that.
+                if (m_grid->OpenEditor())
+                    QMetaObject::invokeMethod(m_grid, [this] { postTyped(); }, Qt::QueuedConnection);
+                else
+                    postTyped();
                 return true;
             }
             if (k->key() == Qt::Key_Down) {
