@@ -53,18 +53,18 @@ struct Guardada {
     QStringList lineas;
     int apuntes = 0;
     int vencimientos = 0;
-    double total = 0;
+    double base = 0;  // BASIMP
     bool operator==(const Guardada &o) const
     {
         return existe == o.existe && tipo == o.tipo && lineas == o.lineas && apuntes == o.apuntes &&
-               vencimientos == o.vencimientos && total == o.total;
+               vencimientos == o.vencimientos && base == o.base;
     }
 };
 
 std::ostream &operator<<(std::ostream &os, const Guardada &g)
 {
     return os << (g.existe ? "existe " : "no existe ") << g.tipo.toStdString() << " [" << g.lineas.join('|').toStdString()
-              << "] apuntes " << g.apuntes << " vencimientos " << g.vencimientos << " total " << g.total;
+              << "] apuntes " << g.apuntes << " vencimientos " << g.vencimientos << " base " << g.base;
 }
 
 struct Program : apptest::ShownProgram {
@@ -129,7 +129,7 @@ struct Program : apptest::ShownProgram {
                 if (f["SERIE"].asString().trimmed() == serie && f["NUMFAC"].asString().trimmed() == numero) {
                     g.existe = true;
                     g.tipo = f["TIPFACT"].asString().trimmed();
-                    g.total = f["TOTFACTURA"].asFloat();
+                    g.base = f["BASIMP"].asFloat();
                 }
         }
         {

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -32,7 +33,15 @@ inline void teclea(const QString &texto)
     for (const QChar c : texto) {
         QWidget *foco = QApplication::focusWidget();
         ASSERT_TRUE(foco) << "no widget has the focus";
-        QTest::keyClicks(foco, QString(c));
+        if (c.unicode() < 128) {
+            QTest::keyClick(foco, c.toLatin1());
+            continue;
+        }
+        // A letter the keyboard gives through a dead key or a compose sequence: its text.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(foco, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(foco, &release);
     }
     settle();
 }
