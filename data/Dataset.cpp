@@ -961,6 +961,7 @@ void Dataset::open()
         m_state = DatasetState::Browse;
         if (m_master)
             applyMasterRange();
+        WriteScope::beforeReading(m_store);
         m_store->syncWithDisk();
         const uint64_t mark = m_walk->probeReads;
         ensureView();
@@ -1988,6 +1989,7 @@ void Dataset::refresh()
 {
     checkActive();
     checkBrowseMode();
+    WriteScope::beforeReading(m_store);
     m_store->syncWithDisk();
     showRowAgain();
 }

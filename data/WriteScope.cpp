@@ -1909,6 +1909,9 @@ Look lookAt(const QString &folder, const QString &table = {}, uint32_t recno = 0
 }
 
 std::atomic<int> g_rowLockWaitMs{kRowLockWaitMs};
+// How long a row whose writer is dying is waited for past the lock wait: a killed program's
+// files all close within it.
+constexpr qint64 kDyingGraceMs = 2000;
 
 } // namespace
 
@@ -1936,6 +1939,7 @@ void lockRowForWrite(const std::shared_ptr<Store> &store, uint32_t recno)
     // The folder is looked at once the row is held (see below); before, only when that look
     // found an operation to put back.
     bool putBackFirst = false;
+    bool putBackPastWait = false;
     for (;;) {
         if (putBackFirst)
             WriteScope::beforeLocking(store);
@@ -1970,17 +1974,34 @@ void lockRowForWrite(const std::shared_ptr<Store> &store, uint32_t recno)
         // came free with its files.
         const bool wholeTable = kept == KeptTable::NotLooked;
         const Look look = lookAt(folder, store->fileName(), wholeTable ? kEveryRow : recno);
-        const bool waited = waiting.elapsed() >= g_rowLockWaitMs.load();
-        if (wholeTable && (look == Look::Clear || waited))
-            setKeptTableLooked(*store);
-        if (look == Look::Clear || waited)
+        if (look == Look::Clear) {
+            if (wholeTable)
+                setKeptTableLooked(*store);
             return;
+        }
+        // The wait's limit is for a row someone holds. A row held now that a dead operation
+        // left half-done is put back first however long the wait took; a dying one is waited
+        // for a moment more (its files close one by one), and past that, or when the folder
+        // still shows an operation to put back after one was, the write is refused with the
+        // lock message rather than made on a half state.
+        const qint64 spent = waiting.elapsed();
         store->unlockRecord(recno);
-        if (look == Look::HalfDone)
+        if (spent >= qint64(g_rowLockWaitMs.load()) + kDyingGraceMs && (look == Look::Dying || putBackPastWait))
+            throw xbase::LockError(store->fileName().toStdString(),
+                                   store->fileName().toStdString() + ": la fila " + std::to_string(recno)
+                                       + " la escribe una operación que no ha terminado");
+        if (look == Look::HalfDone) {
             putBackFirst = true;
-        else
+            putBackPastWait = spent >= g_rowLockWaitMs.load();
+        } else {
             QThread::msleep(1);
+        }
     }
+}
+
+void WriteScope::beforeReading(const std::shared_ptr<Store> &store)
+{
+    beforeLocking(store);
 }
 
 void WriteScope::beforeLocking(const std::shared_ptr<Store> &store)

@@ -4,6 +4,7 @@
 //
 // BV_KILL_ROUNDS sets the kills (a few dozen by default).
 #include "data/Connection.h"
+#include "data/ConnectionBackend.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
 #include "data/RowAccess.h"
@@ -88,9 +89,11 @@ struct Warehouse {
         clientes.post();
     }
 
-    // Deletes document `doc`: each line with what it moved, all in one operation. With pipes,
-    // its tables open first, it says so on `ready` and starts when `go` says.
-    static void deleteDocument(const QString &folder, int doc, int ready = -1, int go = -1)
+    // Deletes document `doc`: each line with what it moved (the first `lines` of them), all in
+    // one operation; `beforeCommit` runs last. With pipes, its tables open first, it says so on
+    // `ready` and starts when `go` says.
+    static void deleteDocument(const QString &folder, int doc, int ready = -1, int go = -1, int lines = 1 << 30,
+                               const std::function<void(data::Connection &)> &beforeCommit = {})
     {
         data::Connection c(folder);
         data::Table movs(c, "Movs.dbf"), stock(c, "Stock.dbf"), recibos(c, "Recibos.dbf"), clientes(c, "Clientes.dbf");
@@ -104,7 +107,7 @@ struct Warehouse {
         recibos.setIndexName("DOC");
         movs.setRange({doc});
         recibos.setRange({doc});
-        while (!movs.isEmpty()) {
+        for (int line = 0; line < lines && !movs.isEmpty(); ++line) {
             movs.first();
             stock.first();
             stock.edit();
@@ -120,31 +123,33 @@ struct Warehouse {
             clientes.post();
             recibos.deleteRecord();
         }
+        if (beforeCommit)
+            beforeCommit(c);
         scope.commit();
     }
 
-    // What the stored stock and balance say against what the movements and receipts add up to.
+    // What the stored stock and balance say against what the movements and receipts add up to,
+    // read straight from the files: a dataset's open would put a killed operation back first.
     struct Count {
         double stock = 0, movements = 0, balance = 0, receipts = 0;
         int lines = 0;
     };
     Count count() const
     {
-        data::Connection c(folder());
         Count out;
-        data::Table movs(c, "Movs.dbf"), stock(c, "Stock.dbf"), recibos(c, "Recibos.dbf"), clientes(c, "Clientes.dbf");
-        for (data::Table *t : {&movs, &stock, &recibos, &clientes})
-            t->open();
-        for (movs.first(); !movs.eof(); movs.next()) {
-            out.movements += movs.fieldByName("UD").asFloat();
+        const auto each = [&](const char *table, const std::function<void(xbase::Table &, uint32_t)> &row) {
+            auto t = xbase::Table::open(QDir(folder()).filePath(QString::fromLatin1(table)).toStdString());
+            for (uint32_t r = 1; r <= t->recordCount(); ++r)
+                if (!t->isDeleted(r))
+                    row(*t, r);
+        };
+        each("Movs.dbf", [&](xbase::Table &t, uint32_t r) {
+            out.movements += t.value(r, "UD").toDouble();
             ++out.lines;
-        }
-        for (recibos.first(); !recibos.eof(); recibos.next())
-            out.receipts += recibos.fieldByName("IMPORTE").asFloat();
-        stock.first();
-        out.stock = stock.fieldByName("STOCK").asFloat();
-        clientes.first();
-        out.balance = clientes.fieldByName("SALDO").asFloat();
+        });
+        each("Recibos.dbf", [&](xbase::Table &t, uint32_t r) { out.receipts += t.value(r, "IMPORTE").toDouble(); });
+        each("Stock.dbf", [&](xbase::Table &t, uint32_t r) { out.stock = t.value(r, "STOCK").toDouble(); });
+        each("Clientes.dbf", [&](xbase::Table &t, uint32_t r) { out.balance = t.value(r, "SALDO").toDouble(); });
         return out;
     }
 
@@ -411,6 +416,143 @@ TEST(WriteScopeKill, AWorkstationWaitsForTheRowsOfARunningOperation)
             EXPECT_EQ(n.stock, before.stock + 5);
         }
         EXPECT_TRUE(w.journals(QStringLiteral("escritura-*")).isEmpty());
+    }
+}
+
+// Workstation A deletes the first 15 lines of the exit document and is left at the moment of
+// its death when its tables' locks went before its journal's: the stock and client rows are
+// free while its journal, still held, names them. Workstation B, whose lock wait is short,
+// enters 100 units of the same material. However long B has waited by then, it never writes
+// on A's half state: A dies after B's wait is spent and B puts A back first, then writes; A
+// never lets go and B is refused with the lock message, its own operation put back.
+TEST(WriteScopeKill, ARowWhoseWriterDiesAfterTheWaitIsWrittenOnTheWholeStateOrRefused)
+{
+    constexpr int kWaitMs = 300;
+    struct Case {
+        const char *name;
+        int killAfterMs; // after B starts; -1: only once B has ended
+    };
+    for (const Case &k : {Case{"A muere pasada la espera de B", kWaitMs + 150}, Case{"A no termina de morir", -1}}) {
+        SCOPED_TRACE(k.name);
+        Warehouse w;
+        const Warehouse::Count before = w.count();
+        bvtest::Workstation b([&](bvtest::Workstation &self) {
+            data::setRowLockWait(kWaitMs);
+            data::ScriptedPrompt answers;
+            data::PromptScope promptScope(answers);
+            data::Connection c(w.folder());
+            data::Table stock(c, "Stock.dbf");
+            stock.open();
+            if (!self.waitForGo())
+                return 4;
+            QString told;
+            try {
+                data::WriteScope scope(QStringLiteral("Entrada de almacén"));
+                Warehouse::enter(c, 2, 100, 100);
+                scope.commit();
+            } catch (const data::DataError &e) {
+                told = e.message() + QLatin1Char('\n');
+            }
+            told += answers.texts().join(QLatin1Char('\n'));
+            self.say(told.toUtf8());
+            return 0;
+        });
+        b.ready();
+        bvtest::KilledRun a([folder = w.folder()](int ready, int go) {
+            Warehouse::deleteDocument(folder, 1, -1, -1, 15, [&](data::Connection &c) {
+                data::releaseKeptLock(*c.openStore("Stock.dbf"), 1);
+                data::releaseKeptLock(*c.openStore("Clientes.dbf"), 1);
+                char byte = 1;
+                if (::write(ready, &byte, 1) != 1 || ::read(go, &byte, 1) != 1)
+                    throw std::runtime_error("pipe");
+                for (;;)
+                    ::pause();
+            });
+        });
+        ASSERT_EQ(w.count().lines, 15);
+        QElapsedTimer timer;
+        timer.start();
+        b.go();
+        if (k.killAfterMs >= 0) {
+            ASSERT_TRUE(a.killIn(qint64(k.killAfterMs) * 1000));
+        }
+        const QString bTold = QString::fromUtf8(b.heard());
+        ASSERT_EQ(b.wait(), 0);
+        const qint64 bTook = timer.elapsed();
+        if (k.killAfterMs < 0) {
+            ASSERT_TRUE(a.killIn(0));
+        }
+        EXPECT_GE(bTook, kWaitMs);
+        EXPECT_FALSE(bTold.contains(QStringLiteral("Otro puesto escribió"))) << bTold.toStdString();
+        data::ScriptedPrompt answers;
+        data::PromptScope promptScope(answers);
+        QStringList undoneAfter;
+        {
+            data::Connection c(w.folder());
+            undoneAfter = data::recoverInterruptedWrites(c);
+        }
+        EXPECT_FALSE(answers.texts().join('\n').contains(QStringLiteral("Otro puesto escribió")))
+            << answers.texts().join('\n').toStdString();
+        const Warehouse::Count n = w.count();
+        EXPECT_EQ(n.stock, n.movements);
+        EXPECT_EQ(n.balance, n.receipts);
+        if (k.killAfterMs >= 0) {
+            EXPECT_TRUE(bTold.contains(QStringLiteral("se ha deshecho la operación «Eliminar el documento de almacén», "
+                                                      "que quedó a medias")))
+                << bTold.toStdString();
+            EXPECT_TRUE(undoneAfter.isEmpty());
+            EXPECT_EQ(n.lines, before.lines + 1);
+            EXPECT_EQ(n.stock, before.stock + 100);
+        } else {
+            EXPECT_TRUE(bTold.contains(QStringLiteral("Error 5035 - Registro bloqueado por otro usuario"))) << bTold.toStdString();
+            EXPECT_EQ(undoneAfter, QStringList{QStringLiteral("Eliminar el documento de almacén")});
+            EXPECT_EQ(n.lines, before.lines);
+            EXPECT_EQ(n.stock, before.stock);
+        }
+        EXPECT_TRUE(w.journals(QStringLiteral("escritura-*")).isEmpty());
+    }
+}
+
+// A workstation that only reads never shows a killed operation's half state: opening a table,
+// or refreshing one open all along, puts the operation back first and says so.
+TEST(WriteScopeKill, AWorkstationThatOnlyReadsPutsAKilledOperationBackFirst)
+{
+    for (const bool refresh : {true, false}) {
+        SCOPED_TRACE(refresh ? "al refrescar" : "al abrir");
+        Warehouse w;
+        const Warehouse::Count before = w.count();
+        data::ScriptedPrompt answers;
+        data::PromptScope promptScope(answers);
+        data::Connection c(w.folder());
+        data::Table stock(c, "Stock.dbf");
+        stock.open();
+        ASSERT_EQ(stock.fieldByName("STOCK").asFloat(), before.stock);
+        const pid_t a = spawn([&] {
+            Warehouse::deleteDocument(w.folder(), 1, -1, -1, 15, [](data::Connection &) { ::raise(SIGKILL); });
+            return 0;
+        });
+        ASSERT_LT(waitFor(a), 0);
+        ASSERT_NE(w.count().stock, before.stock);
+        ASSERT_EQ(w.journals().size(), 1);
+        if (refresh) {
+            stock.refresh();
+            EXPECT_EQ(stock.fieldByName("STOCK").asFloat(), before.stock);
+        } else {
+            data::Table movs(c, "Movs.dbf");
+            movs.open();
+            int lines = 0;
+            for (movs.first(); !movs.eof(); movs.next())
+                ++lines;
+            EXPECT_EQ(lines, before.lines);
+        }
+        EXPECT_EQ(answers.texts().size(), 1);
+        EXPECT_TRUE(answers.texts().join('\n').contains(
+            QStringLiteral("se ha deshecho la operación «Eliminar el documento de almacén», que quedó a medias")))
+            << answers.texts().join('\n').toStdString();
+        EXPECT_TRUE(w.journals(QStringLiteral("escritura-*")).isEmpty());
+        const Warehouse::Count n = w.count();
+        EXPECT_EQ(n.stock, before.stock);
+        EXPECT_EQ(n.lines, before.lines);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "purchasing/PurchasingWiring.h"
 #include "purchasing/ReglasAlmacen.h"
 #include "workreports/WorkReportsWiring.h"
+#include "support/FileRows.h"
 #include "support/Processes.h"
 
 #include <gtest/gtest.h>
@@ -122,25 +123,35 @@ protected:
         cab().deleteRecord();
     }
 
-    // The stored stock against what the document lines move.
+    // The stored stock against what the document lines move, read straight from the files: a
+    // dataset's open would put a killed operation back first.
     struct Count {
         double stock = 0, movements = 0;
         int lines = 0;
     };
     Count count()
     {
-        data::Connection c(root + "General_fox");
-        data::Table materiales(c, "Materiales.dbf"), lineas(c, "DetExistencias.dbf");
-        materiales.open();
-        lineas.open();
+        const QString folder = root + "General_fox";
+        auto materiales = xbase::Table::open(bvtest::tableFile(folder, "Materiales.dbf").toStdString());
+        auto lineas = xbase::Table::open(bvtest::tableFile(folder, "DetExistencias.dbf").toStdString());
+        const auto text = [](xbase::Table &t, uint32_t r, const char *field) {
+            return QString::fromStdString(t.value(r, field).text());
+        };
         Count out;
-        EXPECT_TRUE(materiales.locate("CODI", {kMat}));
-        out.stock = materiales["STOCK"].asFloat();
+        bool found = false;
+        for (uint32_t r = 1; r <= materiales->recordCount(); ++r)
+            if (!materiales->isDeleted(r) && text(*materiales, r, "CODI") == kMat) {
+                out.stock = materiales->value(r, "STOCK").toDouble();
+                found = true;
+            }
+        EXPECT_TRUE(found);
         out.movements = kInicial;
-        for (lineas.first(); !lineas.eof(); lineas.next()) {
+        for (uint32_t r = 1; r <= lineas->recordCount(); ++r) {
+            if (lineas->isDeleted(r))
+                continue;
             ++out.lines;
-            if (lineas["UBICA"].asString() != purchasing::kSinUbicacion)
-                out.movements += purchasing::EfectoStock(lineas["TIPO"].asString(), lineas["UD"].asFloat());
+            if (text(*lineas, r, "UBICA") != purchasing::kSinUbicacion)
+                out.movements += purchasing::EfectoStock(text(*lineas, r, "TIPO"), lineas->value(r, "UD").toDouble());
         }
         return out;
     }
