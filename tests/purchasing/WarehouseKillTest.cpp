@@ -205,8 +205,8 @@ TEST_F(WarehouseKill, AWorkstationWritingAfterAKillNeverLosesTheStock)
                 document("0", {});
                 line(kMat, 100);
             } catch (const std::exception &e) {
-                // A kill in the middle of an index page leaves the index to be rebuilt, which
-                // is the index layer's business, not this test's: the round is not counted.
+                // An index the kill left half-written is rebuilt where B meets it, and told:
+                // never the index error.
                 if (!QString::fromUtf8(e.what()).contains(QStringLiteral("Reindexe la tabla")))
                     throw;
                 std::fprintf(stderr, "%s\n", e.what());
@@ -227,11 +227,8 @@ TEST_F(WarehouseKill, AWorkstationWritingAfterAKillNeverLosesTheStock)
         b.go();
         const QByteArray texts = b.heard();
         const int bStatus = b.wait();
-        if (bStatus == 7) {
-            ++indexLeftDamaged;
-            continue;
-        }
-        ASSERT_EQ(bStatus, 0);
+        indexLeftDamaged += bStatus == 7;
+        ASSERT_EQ(bStatus, 0) << "7: B was told the index error";
         const QString told = QString::fromUtf8(texts);
         if (left) {
             EXPECT_TRUE(told.contains(QStringLiteral(
