@@ -189,12 +189,13 @@ qint64 deletionSpan(int tries)
 }
 
 // Workstation B of a kill round: its tables open before A starts; told to go, it enters 100
-// units and a receipt of 100 (in an operation of its own when `scoped`), and says what the
-// program told it. A kill in the middle of an index page that B has open leaves the index to
-// be rebuilt, which is the index layer's business: B ends with 7 then, and the round is not
-// counted.
-int entryOf100(bvtest::Workstation &self, const QString &folder, bool scoped)
+// units and a receipt of 100 (in an operation of its own when `scoped`, with a lock wait of
+// `waitMs` when given), and says what the program told it: its repairs, and the lock message
+// when it was refused.
+int entryOf100(bvtest::Workstation &self, const QString &folder, bool scoped, int waitMs = 0)
 {
+    if (waitMs > 0)
+        data::setRowLockWait(waitMs);
     data::ScriptedPrompt answers;
     data::PromptScope promptScope(answers);
     data::Connection c(folder);
@@ -204,6 +205,7 @@ int entryOf100(bvtest::Workstation &self, const QString &folder, bool scoped)
     (void)stock.fieldByName("STOCK").asFloat();
     if (!self.waitForGo())
         return 4;
+    QString refused;
     try {
         std::optional<data::WriteScope> scope;
         if (scoped)
@@ -211,12 +213,12 @@ int entryOf100(bvtest::Workstation &self, const QString &folder, bool scoped)
         Warehouse::enter(c, 2, 100, 100);
         if (scope)
             scope->commit();
-    } catch (const std::exception &e) {
-        if (!scoped || !QString::fromUtf8(e.what()).contains(QStringLiteral("Reindexe la tabla")))
+    } catch (const data::DataError &e) {
+        if (!scoped || !e.message().contains(QStringLiteral("Error 5035 - Registro bloqueado por otro usuario")))
             throw;
-        return 7;
+        refused = e.message() + QLatin1Char('\n');
     }
-    self.say(answers.texts().join(QLatin1Char('\n')).toUtf8());
+    self.say((refused + answers.texts().join(QLatin1Char('\n'))).toUtf8());
     return 0;
 }
 
@@ -851,34 +853,59 @@ TEST(WriteScopeKill, AnOperationThatAsksHoldsTheWholeTableFromTheStart)
 // enters 100 units of the same material WHILE A runs, in an operation of its own. B waits
 // for the stock row A holds, and once A is gone puts A's deletion back and writes on the
 // whole state: the stock always adds up to the movements, B's units are never lost, and
-// nothing is left to name as written by another workstation.
+// nothing is left to name as written by another workstation. An index A left half-written
+// is rebuilt where B meets it, and told; B's write goes on.
+//
+// Then the same at the end of B's lock wait: A's deletion is a long operation (it holds the
+// stock row a while before it commits) and is killed within the last 50 ms of B's wait (or
+// just past it). B
+// either takes the row as A dies and puts A back first, or is refused with the lock message
+// and its own operation goes back; never a write on A's half state.
 TEST(WriteScopeKill, AWorkstationWritingWhileAnotherIsKilledNeverLosesTheStock)
 {
     const int rounds = bvtest::killRounds(24);
+    const int endRounds = std::max(1, rounds / 6);
+    constexpr int kEndWaitMs = 200;
     const qint64 span = deletionSpan(1);
     ASSERT_FALSE(testing::Test::HasFailure());
-    int killed = 0, waitedForA = 0, indexLeftDamaged = 0;
-    for (int round = 0; round < rounds; ++round) {
-        SCOPED_TRACE(round);
+    int killed = 0, waitedForA = 0, indexRepaired = 0, refused = 0;
+    for (int round = 0; round < rounds + endRounds; ++round) {
+        const bool atWaitsEnd = round >= rounds;
+        SCOPED_TRACE(testing::Message() << "round " << round << (atWaitsEnd ? " at the end of B's wait" : ""));
         Warehouse w;
-        bvtest::Workstation b([&](bvtest::Workstation &self) { return entryOf100(self, w.folder(), true); });
-        bvtest::KilledRun a(deletion(w));
-        ::usleep(useconds_t(QRandomGenerator::global()->bounded(quint64(span / 2 + 1))));
-        b.go(); // B starts while A runs
-        const bool wasKilled = a.killWithin(span);
+        bvtest::Workstation b([&](bvtest::Workstation &self) {
+            return entryOf100(self, w.folder(), true, atWaitsEnd ? kEndWaitMs : 0);
+        });
+        b.ready();
+        bool wasKilled = false;
+        if (!atWaitsEnd) {
+            bvtest::KilledRun a(deletion(w));
+            ::usleep(useconds_t(QRandomGenerator::global()->bounded(quint64(span / 2 + 1))));
+            b.go(); // B starts while A runs
+            wasKilled = a.killWithin(span);
+        } else {
+            bvtest::KilledRun a([folder = w.folder()](int ready, int go) {
+                Warehouse::deleteDocument(folder, 1, ready, go, 1 << 30, [](data::Connection &) { ::usleep(3000000); });
+            });
+            ::usleep(useconds_t(span * 2 + 20000)); // A has deleted the lines and holds the rows
+            b.go();
+            // Within the last 50 ms of B's wait, or just past it (B's wait begins a little
+            // after the word to go).
+            wasKilled = a.killIn((kEndWaitMs + 20 - qint64(QRandomGenerator::global()->bounded(70))) * 1000);
+        }
         SCOPED_TRACE(wasKilled ? "A killed" : "A ended");
         killed += wasKilled;
         const QString bTold = QString::fromUtf8(b.heard());
-        const int bStatus = b.wait();
-        if (bStatus == 7) {
-            ++indexLeftDamaged;
-            continue;
-        }
-        ASSERT_EQ(bStatus, 0);
+        ASSERT_EQ(b.wait(), 0);
+        const bool bRefused = bTold.contains(QStringLiteral("Error 5035 - Registro bloqueado por otro usuario"));
+        EXPECT_TRUE(!bRefused || atWaitsEnd) << bTold.toStdString();
+        refused += bRefused;
         waitedForA += bTold.contains(QStringLiteral("que quedó a medias"));
+        indexRepaired += bTold.contains(QStringLiteral("había quedado a medio escribir"));
         EXPECT_FALSE(bTold.contains(QStringLiteral("Otro puesto escribió"))) << bTold.toStdString();
-        // B may have been through before A wrote the row (A waited for B then): A's
-        // operation is left for the next open, which puts it back whole.
+        EXPECT_FALSE(bTold.contains(QStringLiteral("Reindexe"))) << bTold.toStdString();
+        // B may have been through before A wrote the row (A waited for B then), or refused:
+        // A's operation is left for the next open, which puts it back whole.
         const bool left = !w.journals().isEmpty();
         data::ScriptedPrompt answers;
         data::PromptScope promptScope(answers);
@@ -892,12 +919,13 @@ TEST(WriteScopeKill, AWorkstationWritingWhileAnotherIsKilledNeverLosesTheStock)
         const Warehouse::Count c = w.count();
         EXPECT_EQ(c.stock, c.movements);
         EXPECT_EQ(c.balance, c.receipts);
-        EXPECT_TRUE(c.lines == 31 || c.lines == 1) << c.lines; // the document whole or gone, and B's line
-        EXPECT_EQ(c.stock, c.lines == 31 ? 100 - 465 : 100); // B's 100 units are there either way
+        const int bLines = bRefused ? 0 : 1;
+        EXPECT_TRUE(c.lines == 30 + bLines || c.lines == bLines) << c.lines; // the document whole or gone, and B's line
+        EXPECT_EQ(c.stock, (c.lines > 1 ? -465 : 0) + 100 * bLines); // B's 100 units are there unless it was refused
     }
-    std::printf("[kill] escritura durante la operación (%lld us whole): %d rounds, %d killed, %d put back by B, %d with "
-                "an index left half-written\n",
-                static_cast<long long>(span), rounds, killed, waitedForA, indexLeftDamaged);
+    std::printf("[kill] escritura durante la operación (%lld us whole): %d rounds (%d at the end of the other's wait), "
+                "%d killed, %d put back by B, %d refused, %d with an index repaired by B\n",
+                static_cast<long long>(span), rounds + endRounds, endRounds, killed, waitedForA, refused, indexRepaired);
 }
 
 // A journal left by an earlier version (no after-images) is still put back, every row.
