@@ -330,7 +330,8 @@ TEST(JournalOnAShare, AJournalThatCannotBeMadeRefusesTheOperationWhole)
             }
             ::chmod(QFile::encodeName(QFileInfo(f.works).path()).constData(), 0755);
             ::chmod(QFile::encodeName(f.works).constData(), 0777);
-            ::chmod(QFile::encodeName(f.general).constData(), 0755);
+            // (Without root the user itself is kept out of the general folder instead.)
+            ::chmod(QFile::encodeName(f.general).constData(), ::geteuid() == 0 ? 0755 : 0555);
             for (const QString &folder : {f.works, f.general})
                 for (const QString &file : QDir(folder).entryList(QDir::Files))
                     ::chmod(QFile::encodeName(QDir(folder).filePath(file)).constData(), 0666);
@@ -358,6 +359,7 @@ TEST(JournalOnAShare, AJournalThatCannotBeMadeRefusesTheOperationWhole)
             ::close(out[0]);
             int status = 0;
             ::waitpid(child, &status, 0);
+            ::chmod(QFile::encodeName(f.general).constData(), 0755);
             ASSERT_TRUE(WIFEXITED(status)) << "the operation ended with signal " << WTERMSIG(status);
             told = QString::fromUtf8(got);
         }
