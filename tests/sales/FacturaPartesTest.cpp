@@ -728,7 +728,10 @@ TEST_F(FacturaPartes, InvoicingWhileAnotherWorkstationTypesLinesBillsWhatTheRepo
         EXPECT_TRUE(tecleado.endsWith(" No se puede modificar un parte Facturado.")) << "ronda " << n << ": " << tecleado.toStdString();
     }
     EXPECT_EQ(facturasQueNoSonSusPartes(), QStringList());
-    EXPECT_EQ(filas("Facturas.dbf"), rondas);
+    data::Connection c(folder());
+    data::Table fac(c, "Facturas.dbf");
+    fac.open();
+    EXPECT_EQ(fac.recordCount(), rondas);
 }
 
 } // namespace
