@@ -422,7 +422,8 @@ InformePresupuesto PreparaInformeFactura(data::Connection &general, data::Connec
                                     QStringLiteral("NUMFRAA"), QStringLiteral("SERIEB"), QStringLiteral("NUMFRAB"),
                                     QStringLiteral("LIQ"), QStringLiteral("EMIT")};
         ReportTable t(QStringLiteral("frTabCert"), campos + QStringList{QStringLiteral("NOTAFIN"), QStringLiteral("NETOANT"),
-                                                                        QStringLiteral("TOTACUMANT")});
+                                                                        QStringLiteral("TOTACUMANT"), QStringLiteral("CONCEPTOS"),
+                                                                        QStringLiteral("DEDUCIR")});
         std::unique_ptr<data::Table> tab;
         if (obra && k.tipFact.trimmed().toUpper() == QLatin1String("C"))
             tab = abre(*obra, QStringLiteral("TABCERT.DBF"), QStringLiteral("TabCert"));
@@ -451,6 +452,13 @@ InformePresupuesto PreparaInformeFactura(data::Connection &general, data::Connec
                 }
                 t.set(row, QStringLiteral("NETOANT"), netoAnt);
                 t.set(row, QStringLiteral("TOTACUMANT"), acumAnt);
+                // What the certification adds to the work done (industrial profit and the
+                // budget's closing concepts, to origin) and what it deducts, so that the printed
+                // lines make the amount billed; nothing deducted prints 0,00, never "-0,00".
+                const double acum = tab->fieldByName(QStringLiteral("TOTACUM")).asFloat();
+                const double neto = tab->fieldByName(QStringLiteral("NETO")).asFloat();
+                t.set(row, QStringLiteral("CONCEPTOS"), r(2, acum - neto) + 0.0);
+                t.set(row, QStringLiteral("DEDUCIR"), acumAnt == 0 ? 0.0 : -acumAnt);
             }
         }
         out.tablas[t.name()] = std::move(t);

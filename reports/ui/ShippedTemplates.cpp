@@ -519,17 +519,22 @@ ReportTemplate facturaCertificacion()
     f.stretch = false;
     b.header(QStringLiteral("CabeceraCertificacion"), QStringLiteral("Certificacion"), 8,
              {T(0, 2, 190, 6, QStringLiteral("CONCEPTO")).bold().size(8).fill(kTitleFill).color(Qt::white)});
-    Band &c = b.data(QStringLiteral("Certificacion"), QStringLiteral("frTabCert"), QStringLiteral("Factura"), 36,
+    // The lines add up to the amount billed: the work done to origin, what the certification
+    // adds to it (industrial profit and the budget's closing concepts), less what was
+    // certified before (with its own).
+    Band &c = b.data(QStringLiteral("Certificacion"), QStringLiteral("frTabCert"), QStringLiteral("Factura"), 41,
                      {T(0, 1, 190, 6, QStringLiteral("Certificación nº [frTabCert.NUMCERT] de las obras de [frFacturas.DENOMIN], de fecha [frTabCert.DATA]"))
                           .bold(),
                       T(10, 9, 140, 5, QStringLiteral("Importe de la obra ejecutada a origen")),
                       T(150, 9, 40, 5, QStringLiteral("[frTabCert.NETO]")).fmt(kMoney).right(),
-                      T(10, 14, 140, 5, QStringLiteral("A deducir: certificado anteriormente")),
-                      T(150, 14, 40, 5, QStringLiteral("-[frTabCert.NETOANT]")).fmt(kMoney).right(),
-                      line(110, 20, 80),
-                      T(10, 21, 140, 6, QStringLiteral("IMPORTE DE ESTA CERTIFICACIÓN")).bold(),
-                      T(150, 21, 40, 6, QStringLiteral("[frFacturas.IMPBRUT]")).fmt(kMoney).right().bold(),
-                      T(10, 29, 180, 5, QStringLiteral("[frTabCert.NOTAFIN]")).size(7).italic().wrap()});
+                      T(10, 14, 140, 5, QStringLiteral("Beneficio industrial y conceptos del presupuesto, a origen")),
+                      T(150, 14, 40, 5, QStringLiteral("[frTabCert.CONCEPTOS]")).fmt(kMoney).right(),
+                      T(10, 19, 140, 5, QStringLiteral("A deducir: certificado anteriormente")),
+                      T(150, 19, 40, 5, QStringLiteral("[frTabCert.DEDUCIR]")).fmt(kMoney).right(),
+                      line(110, 25, 80),
+                      T(10, 26, 140, 6, QStringLiteral("IMPORTE DE ESTA CERTIFICACIÓN")).bold(),
+                      T(150, 26, 40, 6, QStringLiteral("[frFacturas.IMPBRUT]")).fmt(kMoney).right().bold(),
+                      T(10, 34, 180, 5, QStringLiteral("[frTabCert.NOTAFIN]")).size(7).italic().wrap()});
     c.printIfEmpty = false;
     totalesFactura(b, QStringLiteral("Factura"));
     vencimientos(b, QStringLiteral("Factura"));
