@@ -1575,7 +1575,9 @@ void writeBudgetCard(data::Connection &c, const QString &codigoObra, const QStri
     auto set = [&](const char *field, const QVariant &v) { f.fieldByName(QLatin1String(field)).setValue(v); };
     set("NUMP", nump);
     set("NUMERO", numPre);
-    set("DENOM", nombre);
+    // The card's name is shorter than the budget's: what fits of it.
+    const int largo = f.fieldByName(QStringLiteral("DENOM")).size();
+    set("DENOM", largo > 0 ? nombre.left(largo) : nombre);
     set("ENEUROS", true);
     set("MONEDA", QStringLiteral("EUR"));
     set("VALMONEDA", 1.0);

@@ -467,7 +467,7 @@ TEST_F(EmisionVentana, TheCertificationWindowShowsTheBudgetAfterAnEditOfIt)
     FrmEmiteCert->close();
     settle();
 
-    // An item's quantity changed through the budget's dataset, as the budget editor does.
+    // An item's name changed through the budget's dataset, as the budget editor does.
     data::Table &p = *obra->Presup;
     p.cancelRange();
     p.setFiltered(false);
@@ -476,7 +476,7 @@ TEST_F(EmisionVentana, TheCertificationWindowShowsTheBudgetAfterAnEditOfIt)
         p.next();
     ASSERT_FALSE(p.eof());
     p.edit();
-    p.fieldByName("CANT").setAsFloat(p.fieldByName("CANT").asFloat() + 1);
+    p.fieldByName("DENOMPRE").setAsString("Partida revisada");
     p.post();
     auto raices = [&] {
         data::Table c(*obra->DBObra, "CODCERT.DBF");
