@@ -1566,11 +1566,13 @@ void writeBudgetCard(data::Connection &c, const QString &codigoObra, const QStri
     f.open();
     if (f.locate(QStringLiteral("NUMERO"), {numPre}))
         return;
-    QString nump = codigoObra;
-    if (!f.isEmpty()) {
-        f.first();
-        nump = f.fieldByName(QStringLiteral("NUMP")).asString();
-    }
+    // The card names the works, as the works' other cards do.
+    // A works without any card is named by the works register and stays so.
+    if (f.isEmpty())
+        return;
+    f.first();
+    const QString nump = f.fieldByName(QStringLiteral("NUMP")).asString();
+    nombre = f.fieldByName(QStringLiteral("DENOM")).asString().trimmed();
     f.append();
     auto set = [&](const char *field, const QVariant &v) { f.fieldByName(QLatin1String(field)).setValue(v); };
     set("NUMP", nump);

@@ -101,6 +101,16 @@ protected:
         const QString folder = root.path() + "/Casa";
         {
             data::Connection obra(folder);
+            {
+                // The works' base card, as a works made in the program has.
+                data::Table base(obra, "FITPRE.DBF");
+                base.open();
+                base.append();
+                base.fieldByName("NUMP").setAsString("001/2026");
+                base.fieldByName("NUMERO").setAsString("0000");
+                base.fieldByName("DENOM").setAsString("Casa de campo");
+                base.post();
+            }
             works::FiebdcImportTables t(obra);
             t.open();
             works::FiebdcImportOptions options;
