@@ -14,13 +14,13 @@
 # mounts: the numbering race (two processes per mount taking invoice and work-report numbers),
 # two workstations appending and editing one table, the kill of a multi-table write while the
 # other workstation writes, and the lock wait with its message. Then the same over NFS 4.2 and
-# NFS 3 (a kernel NFS server and two mounts inside the guest), and the speed of the program's
-# start, a work report, an invoice and a certification through one mount against the guest's
-# memory disk. The guest boots on the host's own root (virtio-9p, read-only, under a memory
-# overlay), so BUILD_DIR's bv_share_worker runs there as built; it reaches the Samba server at
-# the address of qemu's own user-mode gateway, which qemu forwards to the host's 127.0.0.1.
+# NFS 3 (a kernel NFS server and two mounts inside the guest); the same scenarios on the guest's
+# memory disk first give the local figures to compare with. The guest boots on the host's own
+# root (virtio-9p, read-only, under a memory overlay), so BUILD_DIR's bv_share_worker runs
+# there as built; it reaches the Samba server at the address of qemu's own user-mode gateway,
+# which qemu forwards to the host's 127.0.0.1.
 #
-# Slow (tens of minutes under emulation), so not part of the test command. It installs what it
+# Slow (several minutes under emulation), so not part of the test command. It installs what it
 # needs. The figures go to standard output and to the work folder it names at the end.
 set -euo pipefail
 
@@ -112,13 +112,13 @@ add_module() {   # the module and what it needs, needed ones first, each once
 for mod in virtio_pci 9pnet_virtio 9p overlay; do add_module "$mod"; done
 printf '%s\n' "${order[@]}" >"$INITRD/modules"
 cp "$HERE/share/init" "$INITRD/init"
+cp "$HERE/share/guest.sh" "$INITRD/guest.sh"   # a copy: the tree may change while the guest runs
 chmod +x "$INITRD/init"
 (cd "$INITRD" && find . | cpio -o -H newc --quiet | gzip -1) >"$WORK/initrd.gz"
 
 # What the guest runs, and with what.
 cat >"$WORK/out/guest.env" <<EOF
 WORKER=$WORKER
-SPEED=$BUILD/bench/bv_share_speed
 PORT=$PORT
 PASSWORD=$PASSWORD
 ROUNDS=$ROUNDS
@@ -132,7 +132,7 @@ accel=tcg
 echo "== arrancando el invitado ($accel, núcleo $KVER); trabajo en $WORK"
 qemu-system-x86_64 -machine q35,accel=$accel -cpu max -smp "${BV_SHARE_CPUS:-4}" -m "${BV_SHARE_MEM:-4096}" \
     -nographic -no-reboot -kernel "$KERNEL" -initrd "$WORK/initrd.gz" \
-    -append "console=ttyS0 quiet panic=-1 bvguest=$HERE/share/guest.sh" \
+    -append "console=ttyS0 quiet panic=-1" \
     -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
     -virtfs local,path="$WORK/out",mount_tag=out,security_model=none \
     -netdev user,id=n0 -device virtio-net-pci,netdev=n0 \

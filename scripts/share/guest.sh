@@ -1,7 +1,7 @@
 #!/bin/bash
 # Inside the guest of share-check.sh, as its first process: two workstations through two
 # kernel SMB mounts of the host's Samba share, then through two NFS mounts of a server in the
-# guest, then the speed of the main operations on a mount against the guest's memory disk.
+# guest; the guest's memory disk first, as the measure of what a local disk gives.
 # Figures go to /out/results.txt (a folder of the host's), the rest to the console.
 set -u
 mount -t proc proc /proc
@@ -30,10 +30,15 @@ ip link set "$dev" up
 ip addr add 10.0.2.15/24 dev "$dev"   # qemu's user-mode network: 10.0.2.2 is the host
 
 # Runs the worker bounded in time; its figures go to the results.
-w() { timeout "${LIMIT:-600}" "$WORKER" "$@" 2>&1 | grep -v '^told='; }
-w2() { timeout "${LIMIT:-600}" "$@" 2>&1; }
+# A worker that does not end well says how ("exit=124" for the time limit, 134 an abort, 139 a crash).
+w() {
+    timeout "${LIMIT:-600}" "$WORKER" "$@" 2>&1 | grep -v '^told='
+    local rc=${PIPESTATUS[0]}
+    [ "$rc" = 0 ] || echo "exit=$rc"
+}
 # The lines of files $2.. that begin with $1, without the numbers taken, prefixed with $name.
-summary() { local what=$1; shift; grep -h "^$what" "$@" | sed -e 's/ numbers=.*//' -e "s/^/$name:   /" | tee -a "$OUT"; }
+summary() { local what=$1; shift; grep -h "^$what" "$@" | sed -e 's/ numbers=.*//' -e "s/^/$name:   /" | tee -a "$OUT"
+    grep -h -E '^(error|fatal|exit)=' "$@" | sort | uniq -c | head -8 | sed "s/^/$name:   /" | tee -a "$OUT"; }
 
 # The scenarios through two mounts of one folder, A and B ($1 $2), named $3.
 scenarios() {
@@ -59,19 +64,16 @@ PY
     wait
     say "$name: carrera de facturas, 4 procesos x $n, $(since "$t0") s"
     summary invoices /tmp/inv?
-    grep -h '^error=' /tmp/inv? | sort | uniq -c | head -5 | sed "s/^/$name:   /" | tee -a "$OUT"
     t0=$EPOCHREALTIME
     w reports "$a/raiz" "$n" 1 >/tmp/rep1 & w reports "$a/raiz" "$n" 2 >/tmp/rep2 &
     w reports "$b/raiz" "$n" 3 >/tmp/rep3 & w reports "$b/raiz" "$n" 4 >/tmp/rep4 &
     wait
     say "$name: carrera de partes, 4 procesos x $n, $(since "$t0") s"
     summary reports /tmp/rep?
-    grep -h '^error=' /tmp/rep? | sort | uniq -c | head -5 | sed "s/^/$name:   /" | tee -a "$OUT"
     t0=$EPOCHREALTIME
     w rows "$a/raiz" "$n" A >/tmp/rowA & w rows "$b/raiz" "$n" B >/tmp/rowB &
     wait
     summary rows /tmp/rowA /tmp/rowB
-    grep -h '^error=' /tmp/row? | sort | uniq -c | head -5 | sed "s/^/$name:   /" | tee -a "$OUT"
     say "$name: filas añadidas y editadas, 2 puestos x $n, $(since "$t0") s"
     say "$name: visto por A:"; w count "$a/raiz" | sed "s/^/$name:   /" | tee -a "$OUT"
     say "$name: visto por B:"; w count "$b/raiz" | sed "s/^/$name:   /" | tee -a "$OUT"
@@ -91,14 +93,6 @@ if mount -t cifs //10.0.2.2/datos /mnt/smb-a -o "$opts,cache=strict" &&
    mount -t cifs //10.0.2.2/datos /mnt/smb-b -o "$opts,cache=none"; then
     grep cifs /proc/mounts | sed 's/password=[^,]*/password=*/' | tee -a "$OUT"
     scenarios /mnt/smb-a /mnt/smb-b "SMB (A cache=strict, B cache=none)"
-    # ---- speed through one mount against the memory disk (the program's own operations).
-    if [ -x "$SPEED" ]; then
-        say "== velocidad"
-        mkdir -p /srv/velocidad
-        LIMIT=$((LIMIT * 3)) w2 "$SPEED" /srv/velocidad | sed 's/^/disco en memoria: /' | tee -a "$OUT"
-        LIMIT=$((LIMIT * 3)) w2 "$SPEED" /mnt/smb-a/velocidad | sed 's/^/SMB cache=strict: /' | tee -a "$OUT"
-        LIMIT=$((LIMIT * 3)) w2 "$SPEED" /mnt/smb-b/velocidad | sed 's/^/SMB cache=none: /' | tee -a "$OUT"
-    fi
 else
     say "SMB: no se pudo montar //10.0.2.2/datos"
 fi

@@ -360,8 +360,13 @@ int count(const QString &root)
 
 int killrounds(const QString &rootA, const QString &rootB, int rounds)
 {
-    const QString folderA = almacen(rootA), folderB = almacen(rootB);
+    // Each round has a warehouse of its own: a file just removed may linger on a share.
+    const auto folders = [&](int r) {
+        const QString name = QStringLiteral("/Almacen-%1").arg(r);
+        return std::pair{rootA + name, rootB + name};
+    };
     // How long the deletion takes whole, unkilled: the kills fall within it.
+    QString folderA = folders(-1).first;
     createWarehouse(folderA);
     for (int i = 1; i <= 30; ++i)
         enter(folderA, 1, -double(i), double(i) * 2);
@@ -372,6 +377,8 @@ int killrounds(const QString &rootA, const QString &rootB, int rounds)
     say(QStringLiteral("kill span_ms=%1").arg(span));
     int whole_ = 0, bRefused = 0, bWrote = 0;
     for (int r = 0; r < rounds; ++r) {
+        const auto [a_, folderB] = folders(r);
+        folderA = a_;
         createWarehouse(folderA);
         for (int i = 1; i <= 30; ++i)
             enter(folderA, 1, -double(i), double(i) * 2);
