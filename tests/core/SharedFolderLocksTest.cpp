@@ -83,7 +83,7 @@ TEST_F(SharedFolderLocks, AMountThatKeepsLocksHereIsToldOnceBeforeAnyWrite)
                                .arg(QDir::cleanPath(root + "General_fox"), c.option));
         // The warning comes first; the repair of the stale index (a write) after it.
         const QStringList all = answers.texts();
-        const qsizetype repair = all.indexOf(QRegularExpression(QStringLiteral("^Se ha reparado la tabla Obras")));
+        const qsizetype repair = all.indexOf(QRegularExpression(QStringLiteral("Se ha reparado la tabla Obras.*")));
         EXPECT_GE(repair, 0) << all.join(" | ").toStdString();
         EXPECT_LT(all.indexOf(told[0]), repair);
     }
