@@ -7,6 +7,7 @@
 #include "core/RunTempFolder.h"
 #include "core/TDMGeneralModules.h"
 #include "data/Prompt.h"
+#include "platform/MountLocks.h"
 #include "platform/ProgramVersion.h"
 #include "xbase/Error.h"
 
@@ -159,6 +160,28 @@ void CreateGeneralDatabase(const QString &folder)
 
 } // namespace core
 
+namespace {
+
+// Tells once when a data folder lies on a mount whose record locks stay on this machine.
+void WarnOfLocalLocks(const core::DbFileIni &ini)
+{
+    for (const QString &folder : {ini.path, ini.folder, ini.dataFolder}) {
+        if (folder.isEmpty())
+            continue;
+        const platform::LocalLocks mount = platform::LocalLocksOfFolder(folder);
+        if (!mount.local())
+            continue;
+        data::prompt().warn(
+            QStringLiteral("La carpeta de datos %1 está en una unidad de red montada con «%2»: los bloqueos de "
+                           "registro no llegan al servidor, y si varios puestos trabajan a la vez pueden perderse "
+                           "datos sin aviso.\r\nMonte la unidad sin esa opción antes de trabajar desde varios puestos.")
+                .arg(QDir::toNativeSeparators(QDir::cleanPath(folder)), mount.option));
+        return;
+    }
+}
+
+} // namespace
+
 TDMGeneral::TDMGeneral(const QString &programFolder, core::GeneralModuleHost *host, QObject *parent)
     : TDMGeneral(programFolder, Wiring(), host, parent)
 {
@@ -265,6 +288,10 @@ void TDMGeneral::DataModuleCreate()
         const bool folderExists = QFileInfo(m_ini.path).isDir();
         if (m_ini.exists && !folderExists)
             stop(QStringLiteral("No se encuentra la ubicación de la base de datos ") + m_ini.path);
+
+        // Before anything of the folder is written: a mount that keeps record locks on this
+        // machine lets two workstations write over each other, so the user hears of it once.
+        WarnOfLocalLocks(m_ini);
 
         // 4.
         BravonettaGeneral->setTipoConn(m_ini.tipoConn);

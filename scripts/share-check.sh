@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Several workstations on a real file share, checked from outside with the program's own engine:
+#
+#     scripts/share-check.sh BUILD_DIR [ROUNDS]
+#
+# ROUNDS: kills of the multi-table write (5); BV_SHARE_EACH: invoices, reports and rows each
+# process takes in a race (10); BV_SHARE_LIMIT: seconds one worker may run (600);
+# BV_SHARE_TIMEOUT: seconds the whole guest may run (5400); BV_SHARE_CPUS, BV_SHARE_MEM: the
+# guest's size (4, 4096 MiB).
+#
+# Samba on 127.0.0.1 serves a folder; a Debian guest kernel (qemu, software emulation where the
+# host offers no KVM) mounts it twice with the kernel's SMB client (two sessions, nosharesock;
+# one mount cache=strict, the other cache=none), as two workstations, and runs through both
+# mounts: the numbering race (two processes per mount taking invoice and work-report numbers),
+# two workstations appending and editing one table, the kill of a multi-table write while the
+# other workstation writes, and the lock wait with its message. Then the same over NFS 4.2 and
+# NFS 3 (a kernel NFS server and two mounts inside the guest); the same scenarios on the guest's
+# memory disk first give the local figures to compare with. The guest boots on the host's own
+# root (virtio-9p, read-only, under a memory overlay), so BUILD_DIR's bv_share_worker runs
+# there as built; it reaches the Samba server at the address of qemu's own user-mode gateway,
+# which qemu forwards to the host's 127.0.0.1.
+#
+# Slow (several minutes under emulation), so not part of the test command. It installs what it
+# needs. The figures go to standard output and to the work folder it names at the end.
+set -euo pipefail
+
+BUILD=$(realpath "${1:?uso: scripts/share-check.sh BUILD_DIR [ROUNDS]}")
+ROUNDS=${2:-5}
+HERE=$(cd "$(dirname "$0")" && pwd)
+WORKER="$BUILD/tests/bv_share_worker"
+[[ -x "$WORKER" ]] || { echo "falta $WORKER: cmake --build $BUILD --target bv_share_worker" >&2; exit 2; }
+
+# What the check needs, installed here and not by the project's set-up (it is not the default path).
+need=()
+for p in qemu-system-x86 linux-image-amd64 samba cifs-utils nfs-kernel-server busybox-static cpio; do
+    dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
+done
+if ((${#need[@]})); then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
+KVER=$(ls /lib/modules | grep -E 'amd64$' | sort -V | tail -1)
+KERNEL=/boot/vmlinuz-$KVER
+[[ -r "$KERNEL" ]] || { echo "no hay núcleo Debian en /boot" >&2; exit 2; }
+
+WORK=$(mktemp -d /tmp/share-check.XXXXXX)
+mkdir -p "$WORK/share" "$WORK/out" "$WORK/samba"/{private,lock,state,cache,pid}
+chmod 777 "$WORK/share"
+PORT=${BV_SHARE_PORT:-4450}
+PASSWORD=bv-share-check
+
+# ---- the file server: Samba on 127.0.0.1 only.
+cat >"$WORK/smb.conf" <<EOF
+[global]
+  server role = standalone server
+  interfaces = 127.0.0.1
+  bind interfaces only = yes
+  smb ports = $PORT
+  disable netbios = yes
+  server min protocol = SMB3
+  private dir = $WORK/samba/private
+  lock directory = $WORK/samba/lock
+  state directory = $WORK/samba/state
+  cache directory = $WORK/samba/cache
+  pid directory = $WORK/samba/pid
+  ncalrpc dir = $WORK/samba/ncalrpc
+  log file = $WORK/samba/log.%m
+  log level = 1
+  load printers = no
+  printing = bsd
+  printcap name = /dev/null
+  passdb backend = tdbsam:$WORK/samba/private/passdb.tdb
+[datos]
+  path = $WORK/share
+  read only = no
+  force user = root
+EOF
+printf '%s\n%s\n' "$PASSWORD" "$PASSWORD" | smbpasswd -c "$WORK/smb.conf" -s -a root >/dev/null
+smbd -s "$WORK/smb.conf" --foreground --no-process-group --debug-stdout >"$WORK/samba/smbd.out" 2>&1 &
+SMBD=$!
+QEMU=
+cleanup() {
+    [[ -n "$QEMU" ]] && kill "$QEMU" 2>/dev/null || true
+    kill "$SMBD" 2>/dev/null || true
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 50); do
+    (exec 3<>/dev/tcp/127.0.0.1/$PORT) 2>/dev/null && break
+    sleep 0.2
+done
+
+# ---- the guest's first root: busybox and the modules that reach the host's root.
+INITRD="$WORK/initramfs"
+mkdir -p "$INITRD"/{bin,m,proc,sys,dev,lower,upper,newroot}
+cp /bin/busybox "$INITRD/bin/busybox"
+M=/lib/modules/$KVER
+order=()
+add_module() {   # the module and what it needs, needed ones first, each once
+    local rel deps d
+    rel=$(grep -E "(^|/)$1\.ko(\.[a-z]+)?:" "$M/modules.dep" | head -1 | cut -d: -f1) || true
+    [[ -z "$rel" ]] && return 0   # built in
+    deps=$(grep -E "^$rel:" "$M/modules.dep" | cut -d: -f2)
+    for d in $(echo "$deps" | tr ' ' '\n' | tac); do
+        d=$(basename "$d"); d=${d%%.ko*}
+        add_module "$d"
+    done
+    [[ " ${order[*]-} " == *" $(basename "$rel") "* ]] && return 0
+    cp "$M/$rel" "$INITRD/m/"
+    order+=("$(basename "$rel")")
+}
+for mod in virtio_pci 9pnet_virtio 9p overlay; do add_module "$mod"; done
+printf '%s\n' "${order[@]}" >"$INITRD/modules"
+cp "$HERE/share/init" "$INITRD/init"
+cp "$HERE/share/guest.sh" "$INITRD/guest.sh"   # a copy: the tree may change while the guest runs
+chmod +x "$INITRD/init"
+(cd "$INITRD" && find . | cpio -o -H newc --quiet | gzip -1) >"$WORK/initrd.gz"
+
+# What the guest runs, and with what.
+cat >"$WORK/out/guest.env" <<EOF
+WORKER=$WORKER
+PORT=$PORT
+PASSWORD=$PASSWORD
+ROUNDS=$ROUNDS
+RACE_EACH=${BV_SHARE_EACH:-10}
+LIMIT=${BV_SHARE_LIMIT:-600}
+EOF
+
+# ---- the guest: software emulation where KVM is not there.
+accel=tcg
+[[ -w /dev/kvm ]] && accel=kvm
+echo "== arrancando el invitado ($accel, núcleo $KVER); trabajo en $WORK"
+qemu-system-x86_64 -machine q35,accel=$accel -cpu max -smp "${BV_SHARE_CPUS:-4}" -m "${BV_SHARE_MEM:-4096}" \
+    -nographic -no-reboot -kernel "$KERNEL" -initrd "$WORK/initrd.gz" \
+    -append "console=ttyS0 quiet panic=-1" \
+    -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
+    -virtfs local,path="$WORK/out",mount_tag=out,security_model=none \
+    -netdev user,id=n0 -device virtio-net-pci,netdev=n0 \
+    >"$WORK/console.log" 2>&1 &
+QEMU=$!
+deadline=$((SECONDS + ${BV_SHARE_TIMEOUT:-5400}))
+while kill -0 "$QEMU" 2>/dev/null; do
+    if ((SECONDS > deadline)); then
+        echo "== el invitado no terminó a tiempo" >&2
+        kill "$QEMU"
+        break
+    fi
+    sleep 5
+done
+wait "$QEMU" 2>/dev/null || true
+QEMU=
+echo "== lo que dijo el invitado"
+if [[ -s "$WORK/out/results.txt" ]]; then
+    cat "$WORK/out/results.txt"
+else
+    echo "(sin resultados: consola en $WORK/console.log)"
+    tail -40 "$WORK/console.log"
+    exit 1
+fi
+echo "== trabajo en $WORK (consola: console.log, resultados: out/results.txt)"

@@ -1,0 +1,128 @@
+#!/bin/bash
+# Inside the guest of share-check.sh, as its first process: two workstations through two
+# kernel SMB mounts of the host's Samba share, then through two NFS mounts of a server in the
+# guest; the guest's memory disk first, as the measure of what a local disk gives.
+# Figures go to /out/results.txt (a folder of the host's), the rest to the console.
+set -u
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mkdir -p /dev/pts /dev/shm /out /run
+mount -t devpts devpts /dev/pts
+mount -t tmpfs tmpfs /dev/shm
+mount -t tmpfs tmpfs /run
+mount -t tmpfs tmpfs /mnt   # nothing of the host's own mounts below here
+mount -t 9p -o trans=virtio,version=9p2000.L out /out
+. /out/guest.env
+OUT=/out/results.txt
+: >"$OUT"
+say() { echo "$*" | tee -a "$OUT"; }
+since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'; }
+finish() { sync; echo o >/proc/sysrq-trigger 2>/dev/null; poweroff -f; }
+trap finish EXIT
+export QT_QPA_PLATFORM=offscreen HOME=/tmp LC_ALL=C.UTF-8 TMPDIR=/tmp
+say "invitado: $(uname -r), $(nproc) cpu, $(date -u +%FT%TZ)"
+
+modprobe virtio_net
+ip link set lo up
+for _ in 1 2 3 4 5 6 7 8 9 10; do [ -n "$(ls /sys/class/net | grep -v '^lo$')" ] && break; sleep 0.5; done
+dev=$(ls /sys/class/net | grep -v '^lo$' | head -1)
+ip link set "$dev" up
+ip addr add 10.0.2.15/24 dev "$dev"   # qemu's user-mode network: 10.0.2.2 is the host
+
+# Runs the worker bounded in time; its figures go to the results.
+# A worker that does not end well says how ("exit=124" for the time limit, 134 an abort, 139 a crash).
+w() {
+    timeout "${LIMIT:-600}" "$WORKER" "$@" 2>&1 | grep -v '^told='
+    local rc=${PIPESTATUS[0]}
+    [ "$rc" = 0 ] || echo "exit=$rc"
+}
+# The lines of files $2.. that begin with $1, without the numbers taken, prefixed with $name.
+summary() { local what=$1; shift; grep -h "^$what" "$@" | sed -e 's/ numbers=.*//' -e "s/^/$name:   /" | tee -a "$OUT"
+    grep -h -E '^(error|fatal|exit)=' "$@" | sort | uniq -c | head -8 | sed "s/^/$name:   /" | tee -a "$OUT"; }
+
+# The scenarios through two mounts of one folder, A and B ($1 $2), named $3.
+scenarios() {
+    local a=$1 b=$2 name=$3 n=${RACE_EACH:-10} t0
+    say "== $name"
+    mkdir -p "$a/raiz" || { say "$name: no se puede escribir en $a"; return; }
+    w setup "$a/raiz" | grep -v '^setup=ok' | sed "s/^/$name: /" | tee -a "$OUT"
+    # The lock of one mount must refuse the same lock through the other.
+    say "$name: un bloqueo de A rechaza el mismo bloqueo por B: $(python3 - "$a/raiz/Filas.dbf" "$b/raiz/Filas.dbf" <<'PY' 2>&1
+import fcntl, subprocess, sys
+f = open(sys.argv[1], "r+b")
+fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 2000000000)
+other = ("import fcntl, sys\nf = open(sys.argv[1], 'r+b')\ntry:\n"
+         "    fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 2000000000)\n    print('NO: B lo tomó también')\n"
+         "except OSError as e:\n    print('sí (%s)' % e.strerror)\n")
+r = subprocess.run([sys.executable, "-c", other, sys.argv[2]], capture_output=True, text=True)
+print((r.stdout + r.stderr).strip())
+PY
+)"
+    t0=$EPOCHREALTIME
+    w invoices "$a/raiz" "$n" A1 >"/tmp/inv1" & w invoices "$a/raiz" "$n" A2 >"/tmp/inv2" &
+    w invoices "$b/raiz" "$n" B1 >"/tmp/inv3" & w invoices "$b/raiz" "$n" B2 >"/tmp/inv4" &
+    wait
+    say "$name: carrera de facturas, 4 procesos x $n, $(since "$t0") s"
+    summary invoices /tmp/inv?
+    t0=$EPOCHREALTIME
+    w reports "$a/raiz" "$n" 1 >/tmp/rep1 & w reports "$a/raiz" "$n" 2 >/tmp/rep2 &
+    w reports "$b/raiz" "$n" 3 >/tmp/rep3 & w reports "$b/raiz" "$n" 4 >/tmp/rep4 &
+    wait
+    say "$name: carrera de partes, 4 procesos x $n, $(since "$t0") s"
+    summary reports /tmp/rep?
+    t0=$EPOCHREALTIME
+    w rows "$a/raiz" "$n" A >/tmp/rowA & w rows "$b/raiz" "$n" B >/tmp/rowB &
+    wait
+    summary rows /tmp/rowA /tmp/rowB
+    say "$name: filas añadidas y editadas, 2 puestos x $n, $(since "$t0") s"
+    say "$name: visto por A:"; w count "$a/raiz" | sed "s/^/$name:   /" | tee -a "$OUT"
+    say "$name: visto por B:"; w count "$b/raiz" | sed "s/^/$name:   /" | tee -a "$OUT"
+    w killrounds "$a/raiz" "$b/raiz" "$ROUNDS" | grep -E '^kill (rounds|span)|whole=0|^b_error|^fatal' | sed "s/^/$name: /" | tee -a "$OUT"
+    w lockwait "$a/raiz" "$b/raiz" | sed "s/^/$name: /" | tee -a "$OUT"
+}
+
+# ---- local baseline: the guest's memory disk, "two mounts" being one folder.
+mkdir -p /srv/local
+scenarios /srv/local /srv/local "disco en memoria del invitado"
+
+# ---- SMB: two sessions of the kernel's client, cache=strict and cache=none.
+modprobe cifs
+mkdir -p /mnt/smb-a /mnt/smb-b
+opts="port=$PORT,vers=3.1.1,username=root,password=$PASSWORD,nosharesock,uid=0,gid=0,file_mode=0666,dir_mode=0777"
+if mount -t cifs //10.0.2.2/datos /mnt/smb-a -o "$opts,cache=strict" &&
+   mount -t cifs //10.0.2.2/datos /mnt/smb-b -o "$opts,cache=none"; then
+    grep cifs /proc/mounts | sed 's/password=[^,]*/password=*/' | tee -a "$OUT"
+    scenarios /mnt/smb-a /mnt/smb-b "SMB (A cache=strict, B cache=none)"
+else
+    say "SMB: no se pudo montar //10.0.2.2/datos"
+fi
+
+# ---- NFS: a kernel server in the guest over a memory disk, two mounts each time.
+modprobe nfsd
+mkdir -p /srv/nfs /var/lib/nfs/v4recovery /var/lib/nfs/sm /var/lib/nfs/sm.bak /run/rpcbind
+mount -t tmpfs tmpfs /srv/nfs
+chmod 777 /srv/nfs
+mount -t nfsd nfsd /proc/fs/nfsd
+# The export is the root of NFS 4's name space: the guest's own root (an overlay) cannot be exported.
+echo "/srv/nfs 127.0.0.1(rw,sync,no_subtree_check,no_root_squash,fsid=0)" >/etc/exports
+rpcbind -w
+rpc.statd --no-notify
+exportfs -ra
+rpc.mountd
+rpc.nfsd 4
+sleep 2
+for v in 4.2 3; do
+    mkdir -p /mnt/nfs-a /mnt/nfs-b
+    src=127.0.0.1:/srv/nfs
+    [ "$v" = 3 ] || src=127.0.0.1:/
+    if mount -t nfs -o vers=$v,nosharecache $src /mnt/nfs-a &&
+       mount -t nfs -o vers=$v,nosharecache $src /mnt/nfs-b; then
+        mkdir -p /mnt/nfs-a/v$v
+        grep ' nfs' /proc/mounts | tee -a "$OUT"
+        scenarios /mnt/nfs-a/v$v /mnt/nfs-b/v$v "NFS $v"
+        umount /mnt/nfs-a /mnt/nfs-b
+    else
+        say "NFS $v: no se pudo montar"
+    fi
+done
+say "fin $(date -u +%FT%TZ)"
