@@ -145,10 +145,10 @@ void RenombraCapituloCoste(data::Dataset &capCost, const QString &nombre)
 
 // --- Chapter totals ------------------------------------------------------------------------
 
-data::Currency ImportePresupuesto(const data::Dataset &p, int decPrecio)
+data::Currency ImportePresupuesto(const data::Dataset &p)
 {
-    return data::Currency::fromDouble(
-        works::ImportePartidaVenta(num(p, "PREMOB"), num(p, "MEDAUX"), num(p, "BENIND"), num(p, "CANT"), decPrecio));
+    const double unitario = works::PrecioUnitarioVenta(num(p, "PREMOB"), num(p, "MEDAUX"), num(p, "BENIND"), 2);
+    return data::Currency::fromDouble(unitario * num(p, "CANT"));
 }
 
 data::Currency TotalApunteCoste(const data::Dataset &s)
@@ -165,8 +165,7 @@ bool EsApunteDeCoste(const data::Dataset &s)
 }
 
 TotalesCostes CalculaTotalesCostes(data::Dataset &capCost, data::Dataset &presupuesto, data::Dataset &saldos,
-                                   data::Dataset &personal, const QString &obra,
-                                   const std::function<int(const QString &numPre)> &decPrecio)
+                                   data::Dataset &personal, const QString &obra)
 {
     TotalesCostes t;
     // The chapters present: the budget figures count the items of these chapters only.
@@ -207,7 +206,6 @@ TotalesCostes CalculaTotalesCostes(data::Dataset &capCost, data::Dataset &presup
         presupuesto.setIndexFieldNames(kOrdenArbol);
         bool anulado = false;
         QString raiz;
-        QHash<QString, int> decimales;
         for (presupuesto.first(); !presupuesto.eof(); presupuesto.next()) {
             const QString numpre = txt(presupuesto, "NUMPRE").trimmed();
             const int nivel = presupuesto["NIVEL"].asInteger();
@@ -220,9 +218,7 @@ TotalesCostes CalculaTotalesCostes(data::Dataset &capCost, data::Dataset &presup
             const QString k = clave(numpre, txt(presupuesto, "CAP"));
             if (!presentes.contains(k))
                 continue;
-            if (!decimales.contains(numpre))
-                decimales.insert(numpre, decPrecio ? decPrecio(numpre) : 2);
-            const data::Currency importe = ImportePresupuesto(presupuesto, decimales.value(numpre));
+            const data::Currency importe = ImportePresupuesto(presupuesto);
             t.capitulos[k].presupuesto += importe;
             t.presupuesto += importe;
         }

@@ -91,7 +91,8 @@ QString TipoMaterial(const QString &tipo)
 
 double EjecucionPartida(const DatosPartida &p, int decPrecio)
 {
-    return works::ImportePartidaVenta(p.premob, p.medaux, p.benind, p.cant, decPrecio);
+    const double precio = works::PrecioUnitarioVenta(p.premob, p.medaux, p.benind, decPrecio);
+    return r(decPrecio, p.cant * precio);
 }
 
 QList<LineaResumen> ResumenPresupuesto(double ejecucion, double benind, bool benPto,

@@ -1,5 +1,4 @@
 #include "workreports/ui/TFrmAnticipos.h"
-#include "data/FormatFloat.h"
 
 #include "core/PimbrelData.h"
 #include "core/PimbrelText.h"
@@ -413,7 +412,7 @@ void TFrmAnticipos::ActualizaTotal()
                 m_loc->refresh();
                 total = workreports::TotalAnticipos(*m_loc, m_codigo);
             }))
-            texto = data::FormatFloat(QStringLiteral("###,###,##0.00"), total);
+            texto = QLocale(QLocale::Spanish, QLocale::Spain).toString(total, 'f', 2);
         else
             texto = QStringLiteral("Error al sumar");
     }

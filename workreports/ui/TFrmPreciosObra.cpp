@@ -1,5 +1,4 @@
 #include "workreports/ui/TFrmPreciosObra.h"
-#include "data/FormatFloat.h"
 
 #include "core/TDMGeneral.h"
 #include "data/DataError.h"
@@ -33,7 +32,7 @@ const QStringList kValoresTipo = {QStringLiteral("A"), QStringLiteral("P"), QStr
 
 QString precio(double v)
 {
-    return data::FormatFloat(QStringLiteral("###,###,##0.00"), v);
+    return QLocale(QLocale::Spanish, QLocale::Spain).toString(v, 'f', 2);
 }
 
 double leePrecio(const QString &texto)

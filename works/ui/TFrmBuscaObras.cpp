@@ -1,5 +1,4 @@
 #include "widgets/DateEdit.h"
-#include "data/FormatFloat.h"
 #include "works/ui/TFrmBuscaObras.h"
 #include "works/ui/TFrmProyectos.h"
 
@@ -373,7 +372,7 @@ void TFrmBuscaObras::actualizaContador()
 {
     const int n = m_obras.active() ? m_obras.recordCount() : 0;
     // "###,###" prints no digit for zero.
-    NumObrasLbl->setText(QStringLiteral(" Obras Activas : ") + (n == 0 ? QString() : data::FormatFloat(QStringLiteral("###,###,##0"), n)));
+    NumObrasLbl->setText(QStringLiteral(" Obras Activas : ") + (n == 0 ? QString() : QLocale(QLocale::Spanish, QLocale::Spain).toString(n)));
 }
 
 void TFrmBuscaObras::actualizaTitulo()
