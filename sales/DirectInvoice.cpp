@@ -326,7 +326,7 @@ ClienteFactura LeeClienteFactura(TDMGeneral &dm, const QString &codigo)
 
 Currency TotalLinea(double cant, double pvp, int decPrecio)
 {
-    return ImporteLinea(cant, pvp, decPrecio);
+    return Currency::fromDouble(data::RoundDec(pvp, decPrecio)) * cant;
 }
 
 SumasLineas SumaLineas(data::Dataset &lineas, int decPrecio)

@@ -60,9 +60,8 @@ void ImprimeRecibo(data::Dataset &v, const std::function<void(reports::ClaveFact
             owner);
     } catch (const data::AbortError &) {
     }
-    // The report prints every receipt of the invoice: every one is marked printed.
-    if (mostrado && DMGeneral)
-        RunDataAction([&] { MarcaRecibosFacturaImpresos(*DMGeneral, clave.numEmp, clave.serie, clave.numFac, v); });
+    if (mostrado)
+        RunDataAction([&] { MarcaReciboImpreso(v); });
 }
 
 } // namespace sales
