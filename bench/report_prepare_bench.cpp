@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "PeakMemory.h"
+#include "../tests/report/ReportFixture.h"
 
 using namespace report;
 
@@ -82,54 +83,22 @@ void BM_PrepareAndExportPdf(benchmark::State &state)
 }
 BENCHMARK(BM_PrepareAndExportPdf)->ArgName("rows")->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kSecond)->Iterations(3);
 
-QStringList wrappedTexts(int count)
-{
-    const QStringList words = QStringLiteral(
-        "Partida de obra con su descripción resumida unidad ejecutada m2 fábrica ladrillo cerámico "
-        "hueco doble cm, recibido mortero cemento según UNE; Tabique yeso laminado, aislamiento lana "
-        "mineral: oficial 1ª peón especialista. Wall AVAL Tejado WAVY Torre firme ñandú Ábside Óptimo "
-        "VALVULA CARACTERIST Golf chef AT ÍNDICE y o a 24 125 1.000,50 Taf")
-                                  .split(QLatin1Char(' '));
-    quint32 seed = 2024;
-    auto next = [&seed](int below) {
-        seed = seed * 1103515245u + 12345u;
-        return int((seed >> 8) % quint32(below));
-    };
-    QStringList texts;
-    for (int t = 0; t < count; ++t) {
-        QStringList picked;
-        const int n = 3 + next(25);
-        for (int i = 0; i < n; ++i)
-            picked << words[next(int(words.size()))];
-        texts << picked.join(QLatin1Char(' '));
-    }
-    return texts;
-}
-
 void BM_WrappedTextsQuickShare(benchmark::State &state)
 {
-    const QStringList texts = wrappedTexts(60);
+    const QStringList texts = fixture::wrappedPlainTexts(60);
     int agreed = 0, tried = 0, quick = 0, measured = 0;
     for (auto _ : state) {
         agreed = tried = quick = measured = 0;
         TextMeasurer measurer;
-        for (const char *family : {"DejaVu Sans", "DejaVu Serif", "Arial", "Times New Roman", "Courier New"})
-            for (double size : {6.0, 8.0, 11.0})
-                for (int style = 0; style < 3; ++style) {
-                    FontSpec spec;
-                    spec.family = QString::fromLatin1(family);
-                    spec.pointSize = size;
-                    spec.bold = style == 1;
-                    spec.italic = style == 2;
-                    for (double widthMm : {18.0, 37.5, 74.0})
-                        for (int t = 0; t < texts.size(); ++t) {
-                            const QRectF box(1000, 2000, widthMm * kUnitsPerMm, 50 * kUnitsPerMm);
-                            const int r = pdfQuickLinesAgree(spec, box, Qt::AlignLeft | Qt::TextWordWrap, texts[t]);
-                            ++tried;
-                            agreed += r > 0 ? 1 : 0;
-                            ++measured;
-                            quick += measurer.wrappedLineCount(texts[t], spec, widthMm) > 0 ? 1 : 0;
-                        }
+        for (const FontSpec &spec : fixture::fontSpecs({6.0, 8.0, 11.0}))
+            for (double widthMm : {18.0, 37.5, 74.0})
+                for (int t = 0; t < texts.size(); ++t) {
+                    const QRectF box(1000, 2000, widthMm * kUnitsPerMm, 50 * kUnitsPerMm);
+                    const int r = pdfQuickLinesAgree(spec, box, Qt::AlignLeft | Qt::TextWordWrap, texts[t]);
+                    ++tried;
+                    agreed += r > 0 ? 1 : 0;
+                    ++measured;
+                    quick += measurer.wrappedLineCount(texts[t], spec, widthMm) > 0 ? 1 : 0;
                 }
     }
     state.counters["pdf_quick_share"] = tried ? double(agreed) / tried : 0;

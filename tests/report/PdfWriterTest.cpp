@@ -139,27 +139,7 @@ TEST(PdfWriter, PlacesTextsAsThePainterDoes)
 // How many texts the quick way takes depends on the machine's fonts: the PDF benchmark tells.
 TEST(PdfWriter, WrappedPlainTextsPlaceEveryGlyphWhereQtDoes)
 {
-    // Words ending in glyphs that reach past their advance (f, T, V, W, Y) or not, accents,
-    // capitals that kern (AV, To, Wa), numbers and closing punctuation.
-    const QStringList words = QStringLiteral(
-        "Partida de obra con su descripción resumida unidad ejecutada m2 fábrica ladrillo cerámico "
-        "hueco doble cm, recibido mortero cemento según UNE; Tabique yeso laminado, aislamiento lana "
-        "mineral: oficial 1ª peón especialista. Wall AVAL Tejado WAVY Torre firme ñandú Ábside Óptimo "
-        "VALVULA CARACTERIST Golf chef AT ÍNDICE y o a 24 125 1.000,50 Taf")
-                                  .split(QLatin1Char(' '));
-    quint32 seed = 2024;
-    auto next = [&seed](int below) {
-        seed = seed * 1103515245u + 12345u;
-        return int((seed >> 8) % quint32(below));
-    };
-    QStringList texts;
-    for (int t = 0; t < 60; ++t) {
-        QStringList picked;
-        const int n = 3 + next(25);
-        for (int i = 0; i < n; ++i)
-            picked << words[next(int(words.size()))];
-        texts << picked.join(QLatin1Char(' '));
-    }
+    const QStringList texts = fixture::wrappedPlainTexts(60);
     const int aligns[] = {Qt::AlignLeft | Qt::AlignTop, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignHCenter | Qt::AlignBottom};
     int tried = 0;
     for (const FontSpec &spec : fixture::fontSpecs({6.0, 8.0, 11.0})) {

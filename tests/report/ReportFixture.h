@@ -3,6 +3,8 @@
 #include "report/MemoryDataset.h"
 #include "report/Report.h"
 
+#include <QStringList>
+
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -144,6 +146,33 @@ inline std::vector<FontSpec> fontSpecs(std::initializer_list<double> points)
                 specs.push_back(spec);
             }
     return specs;
+}
+
+// `count` plain descriptions of 3 to 27 words, the same every run: words ending in glyphs that
+// reach past their advance (f, T, V, W, Y) or not, accents, capitals that kern (AV, To, Wa),
+// numbers and closing punctuation. What the quick text placement is tried on.
+inline QStringList wrappedPlainTexts(int count)
+{
+    const QStringList words = QStringLiteral(
+        "Partida de obra con su descripción resumida unidad ejecutada m2 fábrica ladrillo cerámico "
+        "hueco doble cm, recibido mortero cemento según UNE; Tabique yeso laminado, aislamiento lana "
+        "mineral: oficial 1ª peón especialista. Wall AVAL Tejado WAVY Torre firme ñandú Ábside Óptimo "
+        "VALVULA CARACTERIST Golf chef AT ÍNDICE y o a 24 125 1.000,50 Taf")
+                                  .split(QLatin1Char(' '));
+    quint32 seed = 2024;
+    auto next = [&seed](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % quint32(below));
+    };
+    QStringList texts;
+    for (int t = 0; t < count; ++t) {
+        QStringList picked;
+        const int n = 3 + next(25);
+        for (int i = 0; i < n; ++i)
+            picked << words[next(int(words.size()))];
+        texts << picked.join(QLatin1Char(' '));
+    }
+    return texts;
 }
 
 } // namespace fixture
