@@ -25,6 +25,7 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "data/WriteScope.h"
+#include "support/KillWarehouse.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -67,86 +68,21 @@ void createWarehouse(const QString &folder)
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     data::Connection c(folder);
-    c.createTable("Movs.dbf", "DOC,NUMERIC,6,0;CODART,CHARACTER,8,0;UD,NUMERIC,12,2;", 0);
-    c.createTag("Movs.dbf", "DOC", "DOC");
-    c.createTable("Stock.dbf", "CODI,CHARACTER,8,0;STOCK,NUMERIC,14,2;NOTAS,MEMO,10,0;", 64);
-    c.createTag("Stock.dbf", "CODI", "CODI");
-    c.createTable("Recibos.dbf", "DOC,NUMERIC,6,0;CLIENTE,CHARACTER,6,0;IMPORTE,NUMERIC,14,2;", 0);
-    c.createTag("Recibos.dbf", "DOC", "DOC");
-    c.createTable("Clientes.dbf", "CODI,CHARACTER,6,0;SALDO,NUMERIC,14,2;", 0);
-    data::Table stock(c, "Stock.dbf"), clientes(c, "Clientes.dbf");
-    stock.open();
-    stock.append();
-    stock.fieldByName("CODI").setAsString("CEM");
-    stock.post();
-    clientes.open();
-    clientes.append();
-    clientes.fieldByName("CODI").setAsString("C1");
-    clientes.post();
+    bvtest::createKillWarehouse(c);
 }
 
 // One movement and one receipt with the stock and balance they move, in one operation.
 void enter(const QString &folder, int doc, double ud, double importe)
 {
     data::Connection c(folder);
-    data::Table movs(c, "Movs.dbf"), stock(c, "Stock.dbf"), recibos(c, "Recibos.dbf"), clientes(c, "Clientes.dbf");
-    for (data::Table *t : {&movs, &stock, &recibos, &clientes})
-        t->open();
     data::WriteScope scope(QStringLiteral("Entrada de almacén"));
-    movs.append();
-    movs.fieldByName("DOC").setAsInteger(doc);
-    movs.fieldByName("CODART").setAsString("CEM");
-    movs.fieldByName("UD").setAsFloat(ud);
-    movs.post();
-    stock.first();
-    stock.edit();
-    stock.fieldByName("STOCK").setAsFloat(stock.fieldByName("STOCK").asFloat() + ud);
-    stock.post();
-    recibos.append();
-    recibos.fieldByName("DOC").setAsInteger(doc);
-    recibos.fieldByName("CLIENTE").setAsString("C1");
-    recibos.fieldByName("IMPORTE").setAsFloat(importe);
-    recibos.post();
-    clientes.first();
-    clientes.edit();
-    clientes.fieldByName("SALDO").setAsFloat(clientes.fieldByName("SALDO").asFloat() + importe);
-    clientes.post();
+    bvtest::enterWarehouseLine(c, doc, ud, importe);
     scope.commit();
 }
 
-// Deletes document `doc`, every line with what it moved, in one operation; with pipes it says
-// it is ready and waits for the word to go once its tables are open.
 void deleteDocument(const QString &folder, int doc, int ready = -1, int go = -1)
 {
-    data::Connection c(folder);
-    data::Table movs(c, "Movs.dbf"), stock(c, "Stock.dbf"), recibos(c, "Recibos.dbf"), clientes(c, "Clientes.dbf");
-    for (data::Table *t : {&movs, &stock, &recibos, &clientes})
-        t->open();
-    char byte = 1;
-    if (ready >= 0 && (::write(ready, &byte, 1) != 1 || ::read(go, &byte, 1) != 1))
-        throw std::runtime_error("pipe");
-    data::WriteScope scope(QStringLiteral("Eliminar el documento de almacén"));
-    movs.setIndexName("DOC");
-    recibos.setIndexName("DOC");
-    movs.setRange({doc});
-    recibos.setRange({doc});
-    while (!movs.isEmpty()) {
-        movs.first();
-        stock.first();
-        stock.edit();
-        stock.fieldByName("STOCK").setAsFloat(stock.fieldByName("STOCK").asFloat() - movs.fieldByName("UD").asFloat());
-        stock.fieldByName("NOTAS").setAsString(QStringLiteral("último documento borrado: %1").arg(doc));
-        stock.post();
-        movs.deleteRecord();
-        recibos.first();
-        clientes.first();
-        clientes.edit();
-        clientes.fieldByName("SALDO").setAsFloat(clientes.fieldByName("SALDO").asFloat()
-                                                 - recibos.fieldByName("IMPORTE").asFloat());
-        clientes.post();
-        recibos.deleteRecord();
-    }
-    scope.commit();
+    bvtest::deleteWarehouseDocument(folder, doc, ready, go);
 }
 
 struct WarehouseCount {
