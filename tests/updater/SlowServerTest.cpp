@@ -242,7 +242,7 @@ TEST_F(SlowServer, WithoutAStoreOrAPasswordTheCheckStillAsksTheServer)
     QFile(program + QStringLiteral("Bravonetta")).open(QIODevice::WriteOnly);
     TFrmActualiza w(TFrmActualiza::Programa::Actualizador, datos);
     w.setCarpetaEjecutable(program);
-    w.ComprobarBtnClick();
+    w.ComprobarBtn->click();   // as the user presses it
     ASSERT_TRUE(espera(w));
     const QString log = w.Memo1->toPlainText();
     EXPECT_TRUE(log.contains(QStringLiteral("No se puede descargar update.txt del servidor"))) << log.toStdString();
