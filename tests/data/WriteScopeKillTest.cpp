@@ -56,30 +56,8 @@ struct Warehouse {
         bvtest::deleteWarehouseDocument(folder, doc, ready, go);
     }
 
-    // What the stored stock and balance say against what the movements and receipts add up to.
-    struct Count {
-        double stock = 0, movements = 0, balance = 0, receipts = 0;
-        int lines = 0;
-    };
-    Count count() const
-    {
-        data::Connection c(folder());
-        Count out;
-        data::Table movs(c, "Movs.dbf"), stock(c, "Stock.dbf"), recibos(c, "Recibos.dbf"), clientes(c, "Clientes.dbf");
-        for (data::Table *t : {&movs, &stock, &recibos, &clientes})
-            t->open();
-        for (movs.first(); !movs.eof(); movs.next()) {
-            out.movements += movs.fieldByName("UD").asFloat();
-            ++out.lines;
-        }
-        for (recibos.first(); !recibos.eof(); recibos.next())
-            out.receipts += recibos.fieldByName("IMPORTE").asFloat();
-        stock.first();
-        out.stock = stock.fieldByName("STOCK").asFloat();
-        clientes.first();
-        out.balance = clientes.fieldByName("SALDO").asFloat();
-        return out;
-    }
+    using Count = bvtest::KillWarehouseCount;
+    Count count() const { return bvtest::countKillWarehouse(folder()); }
 
     // Journals of operations that wrote (a ".new" one, its maker killed before naming it,
     // protects nothing).

@@ -85,29 +85,15 @@ void deleteDocument(const QString &folder, int doc, int ready = -1, int go = -1)
     bvtest::deleteWarehouseDocument(folder, doc, ready, go);
 }
 
-struct WarehouseCount {
-    double stock = 0, movements = 0, balance = 0, receipts = 0;
-    int lines = 0, journals = 0;
+struct WarehouseCount : bvtest::KillWarehouseCount {
+    int journals = 0;
     bool whole() const { return qFuzzyCompare(1 + stock, 1 + movements) && qFuzzyCompare(1 + balance, 1 + receipts); }
 };
 
 WarehouseCount countWarehouse(const QString &folder)
 {
     WarehouseCount out;
-    data::Connection c(folder);
-    data::Table movs(c, "Movs.dbf"), stock(c, "Stock.dbf"), recibos(c, "Recibos.dbf"), clientes(c, "Clientes.dbf");
-    for (data::Table *t : {&movs, &stock, &recibos, &clientes})
-        t->open();
-    for (movs.first(); !movs.eof(); movs.next()) {
-        out.movements += movs.fieldByName("UD").asFloat();
-        ++out.lines;
-    }
-    for (recibos.first(); !recibos.eof(); recibos.next())
-        out.receipts += recibos.fieldByName("IMPORTE").asFloat();
-    stock.first();
-    out.stock = stock.fieldByName("STOCK").asFloat();
-    clientes.first();
-    out.balance = clientes.fieldByName("SALDO").asFloat();
+    static_cast<bvtest::KillWarehouseCount &>(out) = bvtest::countKillWarehouse(folder);
     out.journals = int(QDir(folder).entryList({QStringLiteral("escritura-*.pending")}, QDir::Files).size());
     return out;
 }

@@ -97,4 +97,30 @@ inline void deleteWarehouseDocument(const QString &folder, int doc, int ready = 
     scope.commit();
 }
 
+// What the stored stock and balance say against what the movements and receipts add up to.
+struct KillWarehouseCount {
+    double stock = 0, movements = 0, balance = 0, receipts = 0;
+    int lines = 0;
+};
+
+inline KillWarehouseCount countKillWarehouse(const QString &folder)
+{
+    data::Connection c(folder);
+    KillWarehouseCount out;
+    data::Table movs(c, "Movs.dbf"), stock(c, "Stock.dbf"), recibos(c, "Recibos.dbf"), clientes(c, "Clientes.dbf");
+    for (data::Table *t : {&movs, &stock, &recibos, &clientes})
+        t->open();
+    for (movs.first(); !movs.eof(); movs.next()) {
+        out.movements += movs.fieldByName("UD").asFloat();
+        ++out.lines;
+    }
+    for (recibos.first(); !recibos.eof(); recibos.next())
+        out.receipts += recibos.fieldByName("IMPORTE").asFloat();
+    stock.first();
+    out.stock = stock.fieldByName("STOCK").asFloat();
+    clientes.first();
+    out.balance = clientes.fieldByName("SALDO").asFloat();
+    return out;
+}
+
 } // namespace bvtest
