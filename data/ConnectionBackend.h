@@ -28,6 +28,10 @@ std::unique_ptr<Connection::Backend> makeMemoryBackend();
 QString storeFilePath(const Store &store);
 // Writes what a store holding its table's lock keeps back in memory (the lock stays).
 void flushStore(Store &store);
+// The store's index, found left half-written by a program that died (a call raised the index
+// error for it), rebuilt and told: true when it is whole again and the call may be made
+// again; false when it is not such an index (or the store holds its table's lock for a bulk).
+bool repairIndexLeftHalfWritten(Store &store);
 // Row locks a write scope keeps until it ends (see data/RowLock.h): once kept, a row's lock
 // outlives the writer's unlockRecord, and only releaseKeptLocks lets it go. keepRecordLock
 // takes the lock when the store does not hold it yet (xbase::LockError when someone else

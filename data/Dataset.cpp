@@ -1,4 +1,5 @@
 #include "data/Dataset.h"
+#include "data/ConnectionBackend.h"
 #include "data/RowLock.h"
 #include "data/WriteScope.h"
 
@@ -50,8 +51,20 @@ FieldType typeOf(const xbase::FieldDesc &f)
 
 // Engine errors as the dataset's own (lock conflicts go on as they are). The dataset's name is
 // only asked for when there is an error to name it in: walks call this for every row.
+// An index another program left half-written when it was killed is rebuilt where a read
+// meets it, and told; the read is made again on the whole index.
 template <class F> auto engine(const Dataset &ds, F &&f) -> decltype(f())
 {
+    try {
+        return f();
+    } catch (const xbase::LockError &) {
+        throw;
+    } catch (const xbase::CorruptError &e) {
+        if (!ds.store() || !repairIndexLeftHalfWritten(*ds.store()))
+            throw DataError(QStringLiteral("%1: %2").arg(ds.name(), QString::fromUtf8(e.what())));
+    } catch (const xbase::Error &e) {
+        throw DataError(QStringLiteral("%1: %2").arg(ds.name(), QString::fromUtf8(e.what())));
+    }
     try {
         return f();
     } catch (const xbase::LockError &) {
@@ -967,6 +980,7 @@ void Dataset::open()
         m_state = DatasetState::Browse;
         if (m_master)
             applyMasterRange();
+        WriteScope::beforeReading(m_store);
         m_store->syncWithDisk();
         const uint64_t mark = m_walk->probeReads;
         ensureView();
@@ -1994,6 +2008,7 @@ void Dataset::refresh()
 {
     checkActive();
     checkBrowseMode();
+    WriteScope::beforeReading(m_store);
     m_store->syncWithDisk();
     showRowAgain();
 }

@@ -24,7 +24,9 @@ constexpr int kRowLockWaitMs = 3000;
 // callers tell as "<table>: Error 5035 - Registro bloqueado por otro usuario": two operations
 // that wait for each other's rows end that way instead of hanging, and the one refused is put
 // back. A row that comes free because its holder was killed is taken only once that holder's
-// operation is put back, so the write starts from the whole state.
+// operation is put back, so the write starts from the whole state, however late in the wait
+// it came free: the wait's limit is only for a row someone holds. A row whose dying holder
+// does not let its operation go within a moment more is refused with the lock error too.
 void lockRowForWrite(const std::shared_ptr<Store> &store, uint32_t recno);
 
 // Tests: the lock wait (returns the one before).

@@ -53,9 +53,9 @@ void probe(const Store &store, bool restoring)
 
 // --- The journal file ----------------------------------------------------------------------
 //
-// "escritura-<16 hex digits>.pending" beside the tables: a header ("BVESCRITURA1\n", the state
+// "escritura-<16 hex digits>.pending" beside the tables: a header ("BVESCRITURA2\n", the state
 // byte, the operation's name) and then entries, each written before the table write it
-// protects. An entry: kind byte, table file name, record number and what the kind needs.
+// protects. The state byte reads "being made" until the header is whole and synced. An entry: kind byte, table file name, record number and what the kind needs.
 // A last entry cut short by a kill protects a write that never happened and is left out.
 //
 // A scope over several folders keeps one journal in each. The first one made is the primary;
@@ -71,6 +71,7 @@ constexpr char kMagic[] = "BVESCRITURA1\n";
 constexpr char kMagic2[] = "BVESCRITURA2\n";
 constexpr qsizetype kMagicLength = sizeof kMagic - 1;
 static_assert(sizeof kMagic == sizeof kMagic2);
+constexpr char kStateMaking = '-'; // the header is not whole yet: nothing was written under it
 constexpr char kStateWriting = 'W';
 constexpr char kStateRestoring = 'R';
 constexpr char kStateCommitted = 'C';
@@ -217,79 +218,78 @@ std::pair<dev_t, ino_t> fileId(int fd)
     return {st.st_dev, st.st_ino};
 }
 
-// Gives the file `from` the name `to`, unless `to` exists (EEXIST): another operation's
-// journal under the same name is never replaced. A file system that cannot rename that way
-// links and unlinks.
-bool renameNoReplace(const QByteArray &from, const QByteArray &to)
+// Why an operation cannot start: its journal cannot be made in `folder`. Nothing of it is
+// written (the scope puts back what it wrote in other folders).
+QString cannotMake(const QString &operation, const QString &folder, const QString &why)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (::link(from.constData(), to.constData()) != 0)
-        return false;
-    ::unlink(from.constData());
-    return true;
+    return QStringLiteral("No se puede hacer la operación «%1»: no se puede crear su diario en la carpeta %2 (%3). "
+                          "No se ha guardado nada de ella; compruebe que se puede escribir en esa carpeta y que "
+                          "el disco tiene espacio libre.")
+        .arg(operation, QDir::toNativeSeparators(folder), why);
 }
 
 // One folder's journal of an open scope, held under an open-file-description lock while the
 // scope lives: the next open of the folder leaves a journal it cannot lock alone.
+//
+// A data folder often sits on a file server, whose clients refuse what a local disk allows
+// (renameat2's flags, hard links, renaming a file still open): the journal is made with what
+// every shared file system offers. Its own name is taken at once with O_CREAT|O_EXCL (another
+// operation's journal is never replaced), locked, and given its header with the state byte
+// still "being made"; then the state byte says "writing", and both reach the disk (the
+// server) before the first row is written. An open that finds a journal not yet locked, or
+// one whose maker was killed before the header was whole, removes it: nothing was written
+// under it.
 class Journal {
 public:
     // `primary`: the scope's first journal, when this one is made for another folder;
     // `table`: a table of the folder, whose mode and group the journal takes.
     Journal(const QString &folder, const QString &operation, const Journal *primary, const QString &table)
     {
-        // Made under a name the next open does not look at, locked and given its header, and
-        // only then named as a journal: an open never finds one that is not locked or whole.
-        QString newPath;
         QByteArray head(kMagic2, kMagicLength);
-        head.append(kStateWriting);
+        head.append(kStateMaking);
         const QByteArray name = operation.toUtf8();
         putBytes(head, name.constData(), size_t(name.size()));
         if (primary)
             putHead(head, kPrimary, QDir(folder).relativeFilePath(primary->path()), 0);
-        // An open of the folder at this very moment may take a new file before its lock is
-        // held, and removes it: nothing was written under it, so another one is made.
-        QString why;
         for (int attempt = 0; attempt < 8; ++attempt) {
             // From the system's source: a program forked from another (a workstation started
             // by a test) shares its parent's generator and would draw the same names.
             const quint64 id = QRandomGenerator::system()->generate64();
-            const QString base = QDir(folder).filePath(kPrefix + QStringLiteral("%1").arg(id, 16, 16, QLatin1Char('0')));
-            m_path = base + kSuffix;
-            newPath = base + QStringLiteral(".new");
-            if (QFileInfo::exists(m_path))
-                continue;
-            m_fd = ::open(QFile::encodeName(newPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            m_path = QDir(folder).filePath(kPrefix + QStringLiteral("%1").arg(id, 16, 16, QLatin1Char('0')) + kSuffix);
+            const QByteArray encoded = QFile::encodeName(m_path);
+            m_fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (m_fd < 0) {
-                if (errno != EEXIST)
-                    throw DataError(QStringLiteral("No se puede crear el diario de la operación «%1» en %2: %3")
-                                        .arg(operation, folder, errnoText()));
+                if (errno == EEXIST)
+                    continue; // another operation's name
+                throw DataError(cannotMake(operation, folder, errnoText()));
+            }
+            // An open of the folder may have taken the new file before its lock was held: it
+            // removes it (nothing was written under it), so another one is made.
+            struct stat held {};
+            struct stat named {};
+            if (!lockFd(m_fd) || ::fstat(m_fd, &held) != 0 || held.st_nlink == 0
+                || ::stat(encoded.constData(), &named) != 0 || named.st_ino != held.st_ino
+                || named.st_dev != held.st_dev) {
+                ::close(m_fd);
+                m_fd = -1;
                 continue;
             }
-            const bool locked = lockFd(m_fd);
-            if (locked)
-                takeModeOf(m_fd, table.isEmpty() ? tableOfFolder(folder) : table);
-            if (locked && writeAll(m_fd, head.constData(), size_t(head.size()))
-                && renameNoReplace(QFile::encodeName(newPath), QFile::encodeName(m_path))) {
-                m_id = fileId(m_fd);
-                std::lock_guard<std::mutex> lock(g_ownMutex);
-                g_ownJournals.insert(m_id);
-                return;
+            takeModeOf(m_fd, table.isEmpty() ? tableOfFolder(folder) : table);
+            // One sync covers both: nothing is written under the journal before it returns.
+            if (!writeAll(m_fd, head.constData(), size_t(head.size()))
+                || ::pwrite(m_fd, &kStateWriting, 1, kMagicLength) != 1 || ::fdatasync(m_fd) != 0) {
+                const QString why = errnoText();
+                ::unlink(encoded.constData());
+                ::close(m_fd);
+                m_fd = -1;
+                throw DataError(cannotMake(operation, folder, why));
             }
-            // Taken by an open, or the name drawn by another operation just now: another one.
-            const bool taken = !locked || errno == ENOENT || errno == EEXIST;
-            why = errnoText();
-            ::close(m_fd);
-            m_fd = -1;
-            if (locked)
-                ::unlink(QFile::encodeName(newPath).constData());
-            if (!taken)
-                break;
+            m_id = fileId(m_fd);
+            std::lock_guard<std::mutex> lock(g_ownMutex);
+            g_ownJournals.insert(m_id);
+            return;
         }
-        throw DataError(QStringLiteral("No se puede escribir el diario de la operación «%1» (%2): %3")
-                            .arg(operation, m_path, why.isEmpty() ? errnoText() : why));
+        throw DataError(cannotMake(operation, folder, QStringLiteral("no se ha podido tomar un nombre libre")));
     }
     ~Journal()
     {
@@ -343,12 +343,18 @@ public:
             throw DataError(QStringLiteral("No se puede escribir el diario de escritura %1: %2").arg(m_path, errnoText()));
     }
 
-    // The scope ended (committed, or put back whole): the journal goes.
+    // The scope ended (committed, or put back whole): the journal goes. It says so first, so
+    // that a file server which removes an open file only once it is closed (or refuses to)
+    // never shows another workstation an unheld journal of an operation that ended.
     void finish()
     {
-        ::unlink(QFile::encodeName(m_path).constData());
+        const QByteArray encoded = QFile::encodeName(m_path);
+        (void)::pwrite(m_fd, &kStateCommitted, 1, kMagicLength);
+        const bool removed = ::unlink(encoded.constData()) == 0 || errno == ENOENT;
         ::close(m_fd);
         m_fd = -1;
+        if (!removed)
+            ::unlink(encoded.constData());
         m_held.clear();
     }
 
@@ -545,20 +551,27 @@ struct WriteScope::State {
     // `table`: the table about to be written there, if any.
     Journal *journalFor(const QString &folder, const QString &table = {})
     {
-        auto &j = journals[folder];
-        if (!j) {
-            auto made = std::make_unique<Journal>(folder, operation, primary, table);
-            if (primary) {
-                // Named in the primary before anything is written under it.
-                QByteArray entry;
-                putHead(entry, kSecondary, QFileInfo(primary->path()).dir().relativeFilePath(made->path()), 0);
+        if (const auto known = journals.find(folder); known != journals.end())
+            return known->second.get();
+        // Kept only once it is made and named: a journal that cannot be made stops the
+        // operation, whose put-back then goes through the journals it has.
+        auto made = std::make_unique<Journal>(folder, operation, primary, table);
+        if (primary) {
+            // Named in the primary before anything is written under it.
+            QByteArray entry;
+            putHead(entry, kSecondary, QFileInfo(primary->path()).dir().relativeFilePath(made->path()), 0);
+            try {
                 primary->write(entry);
-            } else {
-                primary = made.get();
+            } catch (...) {
+                made->finish();
+                throw;
             }
-            j = std::move(made);
         }
-        return j.get();
+        Journal *j = made.get();
+        journals.emplace(folder, std::move(made));
+        if (!primary)
+            primary = j;
+        return j;
     }
 
     size_t slot(const std::shared_ptr<Store> &store)
@@ -1095,6 +1108,8 @@ bool parseJournal(const QByteArray &data, ParsedJournal &parsed)
         || data.size() < kMagicLength + 1)
         return false;
     parsed.state = data[kMagicLength];
+    if (parsed.state == kStateMaking)
+        return false; // its maker was killed before the header was whole
     parsed.afterImages = data.startsWith(QByteArray(kMagic2, kMagicLength));
     Reader r{data, kMagicLength + 1};
     parsed.operation = QString::fromUtf8(r.bytes());
@@ -1348,8 +1363,17 @@ struct HeldJournal {
     {
         if (fd >= 0)
             ::close(fd);
+        if (removeAtClose)
+            ::unlink(QFile::encodeName(path).constData());
     }
-    void remove() const { ::unlink(QFile::encodeName(path).constData()); }
+    // Its operation ended or went back: it says so first (see Journal::finish), and a file
+    // server that removes an open file only once it is closed gets it then.
+    void remove()
+    {
+        (void)::pwrite(fd, &kStateCommitted, 1, kMagicLength);
+        removeAtClose = ::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT;
+    }
+    bool removeAtClose = false;
 };
 
 enum class Taken { Gone, Live, Held };
@@ -1541,9 +1565,8 @@ QStringList recoverInterruptedWrites(Connection &connection)
         ~Reset() { t_recovering = was; }
     } reset{wasRecovering};
     const QDir folder(connection.folder());
-    // A journal's creator killed before it named it: nothing was written under it. One its
-    // creator holds is being made; one caught before its creator locked it makes the rename
-    // fail, and its creator makes another before its first write.
+    // An earlier version made its journals under a ".new" name first: one left there by a
+    // kill protects nothing. One its maker still holds is being made.
     for (const QFileInfo &junk : folder.entryInfoList({kPrefix + QStringLiteral("*.new")}, QDir::Files | QDir::Hidden)) {
         const QByteArray name = QFile::encodeName(junk.filePath());
         const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
@@ -1886,6 +1909,9 @@ Look lookAt(const QString &folder, const QString &table = {}, uint32_t recno = 0
 }
 
 std::atomic<int> g_rowLockWaitMs{kRowLockWaitMs};
+// How long a row whose writer is dying is waited for past the lock wait: a killed program's
+// files all close within it.
+constexpr qint64 kDyingGraceMs = 2000;
 
 } // namespace
 
@@ -1913,6 +1939,7 @@ void lockRowForWrite(const std::shared_ptr<Store> &store, uint32_t recno)
     // The folder is looked at once the row is held (see below); before, only when that look
     // found an operation to put back.
     bool putBackFirst = false;
+    bool putBackPastWait = false;
     for (;;) {
         if (putBackFirst)
             WriteScope::beforeLocking(store);
@@ -1947,17 +1974,34 @@ void lockRowForWrite(const std::shared_ptr<Store> &store, uint32_t recno)
         // came free with its files.
         const bool wholeTable = kept == KeptTable::NotLooked;
         const Look look = lookAt(folder, store->fileName(), wholeTable ? kEveryRow : recno);
-        const bool waited = waiting.elapsed() >= g_rowLockWaitMs.load();
-        if (wholeTable && (look == Look::Clear || waited))
-            setKeptTableLooked(*store);
-        if (look == Look::Clear || waited)
+        if (look == Look::Clear) {
+            if (wholeTable)
+                setKeptTableLooked(*store);
             return;
+        }
+        // The wait's limit is for a row someone holds. A row held now that a dead operation
+        // left half-done is put back first however long the wait took; a dying one is waited
+        // for a moment more (its files close one by one), and past that, or when the folder
+        // still shows an operation to put back after one was, the write is refused with the
+        // lock message rather than made on a half state.
+        const qint64 spent = waiting.elapsed();
         store->unlockRecord(recno);
-        if (look == Look::HalfDone)
+        if (spent >= qint64(g_rowLockWaitMs.load()) + kDyingGraceMs && (look == Look::Dying || putBackPastWait))
+            throw xbase::LockError(store->fileName().toStdString(),
+                                   store->fileName().toStdString() + ": la fila " + std::to_string(recno)
+                                       + " la escribe una operación que no ha terminado");
+        if (look == Look::HalfDone) {
             putBackFirst = true;
-        else
+            putBackPastWait = spent >= g_rowLockWaitMs.load();
+        } else {
             QThread::msleep(1);
+        }
     }
+}
+
+void WriteScope::beforeReading(const std::shared_ptr<Store> &store)
+{
+    beforeLocking(store);
 }
 
 void WriteScope::beforeLocking(const std::shared_ptr<Store> &store)

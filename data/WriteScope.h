@@ -75,6 +75,9 @@ public:
     // its half state; one that cannot be put back raises DataError and nothing is written.
     // Cheap when there is none: the folder is listed again only when its entries change.
     static void beforeLocking(const std::shared_ptr<Store> &store);
+    // ... and before a dataset over `store` opens or is refreshed, the same: a workstation
+    // that only reads never shows a killed operation's half state either. As cheap.
+    static void beforeReading(const std::shared_ptr<Store> &store);
     static void afterAppend(const std::shared_ptr<Store> &store, uint32_t recno);
     // An operation about to write most rows of `store`'s table (a recalculation) holds the
     // whole table from now to the scope's end: one lock instead of one per row kept, and what

@@ -385,10 +385,40 @@ private:
             f();
         } catch (const xbase::LockError &) {
             throw;
+        } catch (const xbase::CorruptError &e) {
+            // An index another program left half-written when it was killed is rebuilt at
+            // the first meeting, and told; the call (which wrote nothing: the index's write
+            // section opens before the table is written) is made again on the whole index.
+            if (!repairIndexLeftHalfWritten())
+                throw DataError(QString::fromUtf8(e.what()));
+            try {
+                f();
+            } catch (const xbase::LockError &) {
+                throw;
+            } catch (const xbase::Error &again) {
+                throw DataError(QString::fromUtf8(again.what()));
+            }
         } catch (const xbase::Error &e) {
             throw DataError(QString::fromUtf8(e.what()));
         }
     }
+
+public:
+    bool repairIndexLeftHalfWritten()
+    {
+        if (!m_index || m_tableLocks > 0 || m_keptByTable)
+            return false; // a bulk of ours may be half-way: not rebuilt under it
+        try {
+            if (!m_index->repairLeftHalfWritten())
+                return false;
+        } catch (const xbase::Error &e) {
+            throw DataError(QString::fromUtf8(e.what()));
+        }
+        bump();
+        return true;
+    }
+
+private:
 
     std::unique_ptr<xbase::Table> m_table;
     std::unique_ptr<xbase::IndexFile> m_index;
@@ -576,6 +606,12 @@ void flushStore(Store &store)
 {
     if (auto *x = dynamic_cast<XbaseStore *>(&store))
         x->flush();
+}
+
+bool repairIndexLeftHalfWritten(Store &store)
+{
+    auto *x = dynamic_cast<XbaseStore *>(&store);
+    return x && x->repairIndexLeftHalfWritten();
 }
 
 void keepRecordLock(Store &store, uint32_t recno)

@@ -272,6 +272,12 @@ public:
     // The half-written mark of the file, when it says a copy from the file beside was under
     // way (the file beside then holds the complete index).
     bool copyWasUnderWay() const { return m_foundCopying; }
+    // The mark on disk, not this handle's own: with the table held (no writer of the table is
+    // half-way then), a writer that died left the file half-written and it wants a rebuild.
+    bool leftHalfWritten() const { return !m_markSet && markOnDisk(); }
+    // About to rebuild such a file: it is read and written on with the dead writer's mark
+    // (replaceWith ends that), or no longer (`on` false: the rebuild did not happen).
+    void tolerateLeftMark(bool on) { m_tolerateMark = on; }
     // A change of the table failed after the index's write section began: the mark stays
     // on (the file cannot be trusted until rebuilt).
     void keepHalfWrittenMark() { m_keepMark = true; }

@@ -385,6 +385,31 @@ std::unique_ptr<IndexFile> IndexFile::open(Table &table, const std::string &cdxP
 
 void IndexFile::repairHalfWritten()
 {
+    rebuildHalfWritten({});
+}
+
+bool IndexFile::repairLeftHalfWritten()
+{
+    if (m_cdx->mode() != CdxFile::Mode::Shared || m_table->readOnly() || !m_cdx->leftHalfWritten())
+        return false;
+    // Another workstation may have rebuilt it since: looked at again with the table held.
+    m_cdx->tolerateLeftMark(true);
+    bool rebuilt = false;
+    try {
+        rebuilt = rebuildHalfWritten([&] { return m_cdx->leftHalfWritten(); });
+    } catch (...) {
+        m_cdx->tolerateLeftMark(false);
+        throw;
+    }
+    if (!rebuilt) {
+        m_cdx->tolerateLeftMark(false);
+        m_cdx->refresh();
+    }
+    return true;
+}
+
+bool IndexFile::rebuildHalfWritten(const std::function<bool()> &stillNeeded)
+{
     // The tag definitions: from the complete file beside when a copy from it was cut short,
     // else from the file itself (a writer changes pages, never tag definitions, without the
     // mark being its own business: they are read back as they were).
@@ -411,9 +436,11 @@ void IndexFile::repairHalfWritten()
             defs.push_back({t->options().name, t->options().keyExpr, t->options().forExpr, t->descending(),
                             t->options().unique});
     }
-    rebuildAlone(defs, damaged);
+    if (!rebuildAlone(defs, damaged, stillNeeded))
+        return false;
     reportRepair({m_table->name(), "su índice " + fileNameOf(m_cdx->path()) + " había quedado a medio escribir "
                                    "(un programa se cerró mientras lo actualizaba) y se ha reconstruido"});
+    return true;
 }
 
 std::unique_ptr<IndexFile> IndexFile::create(Table &table, const std::string &cdxPath)

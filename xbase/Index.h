@@ -117,6 +117,13 @@ public:
     // As reindex, from the given definitions (when the file itself cannot be read).
     void rebuild(const std::vector<TagDef> &defs);
 
+    // An open index that a writer of another program left half-written when it died (a read
+    // or write of this handle raised an index error, and the file's mark is on): rebuilt now,
+    // when this process can have the table to itself for the while, and told (Repair.h); the
+    // index error otherwise. True when the index is whole again (rebuilt here, or by another
+    // workstation meanwhile): the failed call may be made again. False when the mark is off.
+    bool repairLeftHalfWritten();
+
     // IndexMaintainer
     void recordAppended(Table &table, uint32_t recno, const uint8_t *record) override;
     void recordChanged(Table &table, uint32_t recno, const uint8_t *oldRecord, const uint8_t *newRecord) override;
@@ -135,6 +142,8 @@ private:
     // A file found half-written at open: rebuilt when this process can have the table to
     // itself, otherwise the index error naming the file.
     void repairHalfWritten();
+    // The same for a file open already; `stillNeeded` looks again with the table held.
+    bool rebuildHalfWritten(const std::function<bool()> &stillNeeded);
     // A structural index behind its table at open: rebuilt or refused as above.
     void repairIfBehind();
     // Rebuilds from `defs` with the table to itself (its file lock on a shared open), or

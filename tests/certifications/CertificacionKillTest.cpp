@@ -8,6 +8,7 @@
 // BV_KILL_ROUNDS sets the kills per operation (a few dozen by default; a long run takes 1000).
 
 #include "EmisionSupport.h"
+#include "support/FileRows.h"
 
 #include "certifications/BorradoCertificacion.h"
 #include "data/WriteScope.h"
@@ -27,23 +28,11 @@ namespace {
 const QStringList kGenerales{"Facturas.dbf", "DetFraCli.dbf", "Saldos.dbf", "Vencimientos.dbf"};
 const QStringList kObra{"TabCert.dbf", "RESCERT.dbf", "MEDICERT.DBF", "CODCERT.DBF"};
 
-// The rows of a table, and a line for every index tag that does not walk them all.
+// The rows of a table, and a line for every index tag that does not walk them all, straight
+// from the files: a dataset's open would put a killed operation back first.
 QStringList tabla(data::Connection &c, const QString &nombre)
 {
-    QStringList out = filasDe(c, nombre);
-    for (const data::TagInfo &tag : c.tags(nombre)) {
-        if (!tag.forExpression.isEmpty())
-            continue;
-        data::Table t(c, nombre);
-        t.setIndexName(tag.name);
-        t.open();
-        int n = 0;
-        for (t.first(); !t.eof(); t.next())
-            ++n;
-        if (n != out.size())
-            out << QStringLiteral("[%1 recorre %2 de %3 filas]").arg(tag.name).arg(n).arg(out.size());
-    }
-    return out;
+    return bvtest::fileRows(c.folder(), nombre);
 }
 
 QString estado(const QString &raiz)

@@ -6,12 +6,16 @@
 #include "data/Repair.h"
 #include "data/Table.h"
 #include "support/ForeignAppend.h"
+#include "support/Processes.h"
 #include "support/QtPrinters.h"
 #include "xbase/Index.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,4 +96,85 @@ TEST(Repair, ALogThatFailsIsSaidInTheSameMessage)
     EXPECT_EQ(prompt.texts()[1], QStringLiteral("Se ha reparado la tabla Presup: se ha deshecho una importación que "
                                                 "quedó a medias.\r\nNo se ha podido anotar en el registro de errores: "
                                                 "disco lleno"));
+}
+
+// A program killed while it wrote an index leaves the index's "being written" mark on. A
+// workstation that had the table open all along meets it at its next read through the index
+// (the dead writer had moved the file's change counter) or at its next write: the index is
+// rebuilt there and then, told once, and the read or write goes on — never the index error.
+TEST(Repair, AnIndexAKilledProgramLeftHalfWrittenIsRebuiltWhereItIsMet)
+{
+    for (const bool read : {true, false}) {
+        SCOPED_TRACE(read ? "al leer" : "al escribir");
+        QTemporaryDir dir;
+        const QString path = makeObras(dir, 30);
+        data::ScriptedPrompt prompt;
+        data::PromptScope scope(prompt);
+        LogCapture log;
+        data::Connection con(dir.path());
+        data::Table t(con, QStringLiteral("Obras.DBF"));
+        t.setIndexName(QStringLiteral("CODI"));
+        t.open();
+        ASSERT_EQ(t.recordCount(), 30);
+
+        // The other program: its write section open (the mark on) and, for the read, the
+        // counter moved as the header goes out; killed before the mark goes.
+        int said[2];
+        ASSERT_EQ(::pipe(said), 0);
+        const pid_t writer = bvtest::spawn([&] {
+            xbase::IndexedTable other = xbase::openIndexed(path.toStdString());
+            const std::string cdx = other.index->path();
+            other.index->cdx().beginWrite();
+            if (read) {
+                const int fd = ::open(cdx.c_str(), O_RDWR);
+                uint8_t counter[4];
+                if (fd < 0 || ::pread(fd, counter, 4, 8) != 4)
+                    return 5;
+                counter[3] = uint8_t(counter[3] + 1);
+                if (::pwrite(fd, counter, 4, 8) != 4)
+                    return 5;
+            }
+            if (::write(said[1], "w", 1) != 1)
+                return 5;
+            for (;;)
+                ::pause();
+        });
+        char byte = 0;
+        ASSERT_EQ(::read(said[0], &byte, 1), 1);
+        ::kill(writer, SIGKILL);
+        ASSERT_LT(bvtest::waitFor(writer), 0);
+        ::close(said[0]);
+        ::close(said[1]);
+        const std::string cdxPath = (dir.path() + QStringLiteral("/Obras.cdx")).toStdString();
+        ASSERT_THROW(xbase::CdxFile::open(cdxPath, xbase::CdxFile::Mode::Shared), xbase::CorruptError);
+
+        if (read) {
+            EXPECT_TRUE(t.findKey({QStringLiteral("C0017")}));
+            EXPECT_EQ(t["CODI"].asString(), QStringLiteral("C0017"));
+        } else {
+            t.first();
+            t.edit();
+            t["NOMBRE"].setAsString(QStringLiteral("después"));
+            t.post();
+        }
+        const QString text = QStringLiteral("Se ha reparado la tabla Obras: su índice Obras.cdx había quedado a medio "
+                                            "escribir (un programa se cerró mientras lo actualizaba) y se ha reconstruido.");
+        EXPECT_EQ(prompt.texts(), QStringList{text});
+        EXPECT_EQ(log.entries, QStringList{text});
+        // Whole again, for every program: it opens without a word and walks every row.
+        EXPECT_NO_THROW(xbase::CdxFile::open(cdxPath, xbase::CdxFile::Mode::Shared));
+        data::Connection fresh(dir.path());
+        data::Table again(fresh, QStringLiteral("Obras.DBF"));
+        again.setIndexName(QStringLiteral("CODI"));
+        again.open();
+        int rows = 0;
+        for (again.first(); !again.eof(); again.next())
+            ++rows;
+        EXPECT_EQ(rows, 30);
+        if (!read) {
+            again.first();
+            EXPECT_EQ(again["NOMBRE"].asString(), QStringLiteral("después"));
+        }
+        EXPECT_EQ(prompt.texts().size(), 1);
+    }
 }

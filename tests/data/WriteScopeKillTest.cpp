@@ -4,6 +4,7 @@
 //
 // BV_KILL_ROUNDS sets the kills (a few dozen by default).
 #include "data/Connection.h"
+#include "data/ConnectionBackend.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
 #include "data/RowAccess.h"
@@ -51,13 +52,38 @@ struct Warehouse {
     {
         bvtest::enterWarehouseLine(c, doc, ud, importe);
     }
-    static void deleteDocument(const QString &folder, int doc, int ready = -1, int go = -1)
+
+    // Deletes document `doc` (the first `lines` of its lines); `beforeCommit` runs last.
+    static void deleteDocument(const QString &folder, int doc, int ready = -1, int go = -1, int lines = 1 << 30,
+                               const std::function<void(data::Connection &)> &beforeCommit = {})
     {
-        bvtest::deleteWarehouseDocument(folder, doc, ready, go);
+        bvtest::deleteWarehouseDocument(folder, doc, ready, go, lines, beforeCommit);
     }
 
-    using Count = bvtest::KillWarehouseCount;
-    Count count() const { return bvtest::countKillWarehouse(folder()); }
+    // What the stored stock and balance say against what the movements and receipts add up to,
+    // read straight from the files: a dataset's open would put a killed operation back first.
+    struct Count {
+        double stock = 0, movements = 0, balance = 0, receipts = 0;
+        int lines = 0;
+    };
+    Count count() const
+    {
+        Count out;
+        const auto each = [&](const char *table, const std::function<void(xbase::Table &, uint32_t)> &row) {
+            auto t = xbase::Table::open(QDir(folder()).filePath(QString::fromLatin1(table)).toStdString());
+            for (uint32_t r = 1; r <= t->recordCount(); ++r)
+                if (!t->isDeleted(r))
+                    row(*t, r);
+        };
+        each("Movs.dbf", [&](xbase::Table &t, uint32_t r) {
+            out.movements += t.value(r, "UD").toDouble();
+            ++out.lines;
+        });
+        each("Recibos.dbf", [&](xbase::Table &t, uint32_t r) { out.receipts += t.value(r, "IMPORTE").toDouble(); });
+        each("Stock.dbf", [&](xbase::Table &t, uint32_t r) { out.stock = t.value(r, "STOCK").toDouble(); });
+        each("Clientes.dbf", [&](xbase::Table &t, uint32_t r) { out.balance = t.value(r, "SALDO").toDouble(); });
+        return out;
+    }
 
     // Journals of operations that wrote (a ".new" one, its maker killed before naming it,
     // protects nothing).
@@ -95,12 +121,13 @@ qint64 deletionSpan(int tries)
 }
 
 // Workstation B of a kill round: its tables open before A starts; told to go, it enters 100
-// units and a receipt of 100 (in an operation of its own when `scoped`), and says what the
-// program told it. A kill in the middle of an index page that B has open leaves the index to
-// be rebuilt, which is the index layer's business: B ends with 7 then, and the round is not
-// counted.
-int entryOf100(bvtest::Workstation &self, const QString &folder, bool scoped)
+// units and a receipt of 100 (in an operation of its own when `scoped`, with a lock wait of
+// `waitMs` when given), and says what the program told it: its repairs, and the lock message
+// when it was refused.
+int entryOf100(bvtest::Workstation &self, const QString &folder, bool scoped, int waitMs = 0)
 {
+    if (waitMs > 0)
+        data::setRowLockWait(waitMs);
     data::ScriptedPrompt answers;
     data::PromptScope promptScope(answers);
     data::Connection c(folder);
@@ -110,6 +137,7 @@ int entryOf100(bvtest::Workstation &self, const QString &folder, bool scoped)
     (void)stock.fieldByName("STOCK").asFloat();
     if (!self.waitForGo())
         return 4;
+    QString refused;
     try {
         std::optional<data::WriteScope> scope;
         if (scoped)
@@ -117,12 +145,12 @@ int entryOf100(bvtest::Workstation &self, const QString &folder, bool scoped)
         Warehouse::enter(c, 2, 100, 100);
         if (scope)
             scope->commit();
-    } catch (const std::exception &e) {
-        if (!scoped || !QString::fromUtf8(e.what()).contains(QStringLiteral("Reindexe la tabla")))
+    } catch (const data::DataError &e) {
+        if (!scoped || !e.message().contains(QStringLiteral("Error 5035 - Registro bloqueado por otro usuario")))
             throw;
-        return 7;
+        refused = e.message() + QLatin1Char('\n');
     }
-    self.say(answers.texts().join(QLatin1Char('\n')).toUtf8());
+    self.say((refused + answers.texts().join(QLatin1Char('\n'))).toUtf8());
     return 0;
 }
 
@@ -322,6 +350,143 @@ TEST(WriteScopeKill, AWorkstationWaitsForTheRowsOfARunningOperation)
             EXPECT_EQ(n.stock, before.stock + 5);
         }
         EXPECT_TRUE(w.journals(QStringLiteral("escritura-*")).isEmpty());
+    }
+}
+
+// Workstation A deletes the first 15 lines of the exit document and is left at the moment of
+// its death when its tables' locks went before its journal's: the stock and client rows are
+// free while its journal, still held, names them. Workstation B, whose lock wait is short,
+// enters 100 units of the same material. However long B has waited by then, it never writes
+// on A's half state: A dies after B's wait is spent and B puts A back first, then writes; A
+// never lets go and B is refused with the lock message, its own operation put back.
+TEST(WriteScopeKill, ARowWhoseWriterDiesAfterTheWaitIsWrittenOnTheWholeStateOrRefused)
+{
+    constexpr int kWaitMs = 300;
+    struct Case {
+        const char *name;
+        int killAfterMs; // after B starts; -1: only once B has ended
+    };
+    for (const Case &k : {Case{"A muere pasada la espera de B", kWaitMs + 150}, Case{"A no termina de morir", -1}}) {
+        SCOPED_TRACE(k.name);
+        Warehouse w;
+        const Warehouse::Count before = w.count();
+        bvtest::Workstation b([&](bvtest::Workstation &self) {
+            data::setRowLockWait(kWaitMs);
+            data::ScriptedPrompt answers;
+            data::PromptScope promptScope(answers);
+            data::Connection c(w.folder());
+            data::Table stock(c, "Stock.dbf");
+            stock.open();
+            if (!self.waitForGo())
+                return 4;
+            QString told;
+            try {
+                data::WriteScope scope(QStringLiteral("Entrada de almacén"));
+                Warehouse::enter(c, 2, 100, 100);
+                scope.commit();
+            } catch (const data::DataError &e) {
+                told = e.message() + QLatin1Char('\n');
+            }
+            told += answers.texts().join(QLatin1Char('\n'));
+            self.say(told.toUtf8());
+            return 0;
+        });
+        b.ready();
+        bvtest::KilledRun a([folder = w.folder()](int ready, int go) {
+            Warehouse::deleteDocument(folder, 1, -1, -1, 15, [&](data::Connection &c) {
+                data::releaseKeptLock(*c.openStore("Stock.dbf"), 1);
+                data::releaseKeptLock(*c.openStore("Clientes.dbf"), 1);
+                char byte = 1;
+                if (::write(ready, &byte, 1) != 1 || ::read(go, &byte, 1) != 1)
+                    throw std::runtime_error("pipe");
+                for (;;)
+                    ::pause();
+            });
+        });
+        ASSERT_EQ(w.count().lines, 15);
+        QElapsedTimer timer;
+        timer.start();
+        b.go();
+        if (k.killAfterMs >= 0) {
+            ASSERT_TRUE(a.killIn(qint64(k.killAfterMs) * 1000));
+        }
+        const QString bTold = QString::fromUtf8(b.heard());
+        ASSERT_EQ(b.wait(), 0);
+        const qint64 bTook = timer.elapsed();
+        if (k.killAfterMs < 0) {
+            ASSERT_TRUE(a.killIn(0));
+        }
+        EXPECT_GE(bTook, kWaitMs);
+        EXPECT_FALSE(bTold.contains(QStringLiteral("Otro puesto escribió"))) << bTold.toStdString();
+        data::ScriptedPrompt answers;
+        data::PromptScope promptScope(answers);
+        QStringList undoneAfter;
+        {
+            data::Connection c(w.folder());
+            undoneAfter = data::recoverInterruptedWrites(c);
+        }
+        EXPECT_FALSE(answers.texts().join('\n').contains(QStringLiteral("Otro puesto escribió")))
+            << answers.texts().join('\n').toStdString();
+        const Warehouse::Count n = w.count();
+        EXPECT_EQ(n.stock, n.movements);
+        EXPECT_EQ(n.balance, n.receipts);
+        if (k.killAfterMs >= 0) {
+            EXPECT_TRUE(bTold.contains(QStringLiteral("se ha deshecho la operación «Eliminar el documento de almacén», "
+                                                      "que quedó a medias")))
+                << bTold.toStdString();
+            EXPECT_TRUE(undoneAfter.isEmpty());
+            EXPECT_EQ(n.lines, before.lines + 1);
+            EXPECT_EQ(n.stock, before.stock + 100);
+        } else {
+            EXPECT_TRUE(bTold.contains(QStringLiteral("Error 5035 - Registro bloqueado por otro usuario"))) << bTold.toStdString();
+            EXPECT_EQ(undoneAfter, QStringList{QStringLiteral("Eliminar el documento de almacén")});
+            EXPECT_EQ(n.lines, before.lines);
+            EXPECT_EQ(n.stock, before.stock);
+        }
+        EXPECT_TRUE(w.journals(QStringLiteral("escritura-*")).isEmpty());
+    }
+}
+
+// A workstation that only reads never shows a killed operation's half state: opening a table,
+// or refreshing one open all along, puts the operation back first and says so.
+TEST(WriteScopeKill, AWorkstationThatOnlyReadsPutsAKilledOperationBackFirst)
+{
+    for (const bool refresh : {true, false}) {
+        SCOPED_TRACE(refresh ? "al refrescar" : "al abrir");
+        Warehouse w;
+        const Warehouse::Count before = w.count();
+        data::ScriptedPrompt answers;
+        data::PromptScope promptScope(answers);
+        data::Connection c(w.folder());
+        data::Table stock(c, "Stock.dbf");
+        stock.open();
+        ASSERT_EQ(stock.fieldByName("STOCK").asFloat(), before.stock);
+        const pid_t a = spawn([&] {
+            Warehouse::deleteDocument(w.folder(), 1, -1, -1, 15, [](data::Connection &) { ::raise(SIGKILL); });
+            return 0;
+        });
+        ASSERT_LT(waitFor(a), 0);
+        ASSERT_NE(w.count().stock, before.stock);
+        ASSERT_EQ(w.journals().size(), 1);
+        if (refresh) {
+            stock.refresh();
+            EXPECT_EQ(stock.fieldByName("STOCK").asFloat(), before.stock);
+        } else {
+            data::Table movs(c, "Movs.dbf");
+            movs.open();
+            int lines = 0;
+            for (movs.first(); !movs.eof(); movs.next())
+                ++lines;
+            EXPECT_EQ(lines, before.lines);
+        }
+        EXPECT_EQ(answers.texts().size(), 1);
+        EXPECT_TRUE(answers.texts().join('\n').contains(
+            QStringLiteral("se ha deshecho la operación «Eliminar el documento de almacén», que quedó a medias")))
+            << answers.texts().join('\n').toStdString();
+        EXPECT_TRUE(w.journals(QStringLiteral("escritura-*")).isEmpty());
+        const Warehouse::Count n = w.count();
+        EXPECT_EQ(n.stock, before.stock);
+        EXPECT_EQ(n.lines, before.lines);
     }
 }
 
@@ -620,34 +785,59 @@ TEST(WriteScopeKill, AnOperationThatAsksHoldsTheWholeTableFromTheStart)
 // enters 100 units of the same material WHILE A runs, in an operation of its own. B waits
 // for the stock row A holds, and once A is gone puts A's deletion back and writes on the
 // whole state: the stock always adds up to the movements, B's units are never lost, and
-// nothing is left to name as written by another workstation.
+// nothing is left to name as written by another workstation. An index A left half-written
+// is rebuilt where B meets it, and told; B's write goes on.
+//
+// Then the same at the end of B's lock wait: A's deletion is a long operation (it holds the
+// stock row a while before it commits) and is killed within the last 50 ms of B's wait (or
+// just past it). B
+// either takes the row as A dies and puts A back first, or is refused with the lock message
+// and its own operation goes back; never a write on A's half state.
 TEST(WriteScopeKill, AWorkstationWritingWhileAnotherIsKilledNeverLosesTheStock)
 {
     const int rounds = bvtest::killRounds(24);
+    const int endRounds = std::max(1, rounds / 6);
+    constexpr int kEndWaitMs = 200;
     const qint64 span = deletionSpan(1);
     ASSERT_FALSE(testing::Test::HasFailure());
-    int killed = 0, waitedForA = 0, indexLeftDamaged = 0;
-    for (int round = 0; round < rounds; ++round) {
-        SCOPED_TRACE(round);
+    int killed = 0, waitedForA = 0, indexRepaired = 0, refused = 0;
+    for (int round = 0; round < rounds + endRounds; ++round) {
+        const bool atWaitsEnd = round >= rounds;
+        SCOPED_TRACE(testing::Message() << "round " << round << (atWaitsEnd ? " at the end of B's wait" : ""));
         Warehouse w;
-        bvtest::Workstation b([&](bvtest::Workstation &self) { return entryOf100(self, w.folder(), true); });
-        bvtest::KilledRun a(deletion(w));
-        ::usleep(useconds_t(QRandomGenerator::global()->bounded(quint64(span / 2 + 1))));
-        b.go(); // B starts while A runs
-        const bool wasKilled = a.killWithin(span);
+        bvtest::Workstation b([&](bvtest::Workstation &self) {
+            return entryOf100(self, w.folder(), true, atWaitsEnd ? kEndWaitMs : 0);
+        });
+        b.ready();
+        bool wasKilled = false;
+        if (!atWaitsEnd) {
+            bvtest::KilledRun a(deletion(w));
+            ::usleep(useconds_t(QRandomGenerator::global()->bounded(quint64(span / 2 + 1))));
+            b.go(); // B starts while A runs
+            wasKilled = a.killWithin(span);
+        } else {
+            bvtest::KilledRun a([folder = w.folder()](int ready, int go) {
+                Warehouse::deleteDocument(folder, 1, ready, go, 1 << 30, [](data::Connection &) { ::usleep(3000000); });
+            });
+            ::usleep(useconds_t(span * 2 + 20000)); // A has deleted the lines and holds the rows
+            b.go();
+            // Within the last 50 ms of B's wait, or just past it (B's wait begins a little
+            // after the word to go).
+            wasKilled = a.killIn((kEndWaitMs + 20 - qint64(QRandomGenerator::global()->bounded(70))) * 1000);
+        }
         SCOPED_TRACE(wasKilled ? "A killed" : "A ended");
         killed += wasKilled;
         const QString bTold = QString::fromUtf8(b.heard());
-        const int bStatus = b.wait();
-        if (bStatus == 7) {
-            ++indexLeftDamaged;
-            continue;
-        }
-        ASSERT_EQ(bStatus, 0);
+        ASSERT_EQ(b.wait(), 0);
+        const bool bRefused = bTold.contains(QStringLiteral("Error 5035 - Registro bloqueado por otro usuario"));
+        EXPECT_TRUE(!bRefused || atWaitsEnd) << bTold.toStdString();
+        refused += bRefused;
         waitedForA += bTold.contains(QStringLiteral("que quedó a medias"));
+        indexRepaired += bTold.contains(QStringLiteral("había quedado a medio escribir"));
         EXPECT_FALSE(bTold.contains(QStringLiteral("Otro puesto escribió"))) << bTold.toStdString();
-        // B may have been through before A wrote the row (A waited for B then): A's
-        // operation is left for the next open, which puts it back whole.
+        EXPECT_FALSE(bTold.contains(QStringLiteral("Reindexe"))) << bTold.toStdString();
+        // B may have been through before A wrote the row (A waited for B then), or refused:
+        // A's operation is left for the next open, which puts it back whole.
         const bool left = !w.journals().isEmpty();
         data::ScriptedPrompt answers;
         data::PromptScope promptScope(answers);
@@ -661,12 +851,13 @@ TEST(WriteScopeKill, AWorkstationWritingWhileAnotherIsKilledNeverLosesTheStock)
         const Warehouse::Count c = w.count();
         EXPECT_EQ(c.stock, c.movements);
         EXPECT_EQ(c.balance, c.receipts);
-        EXPECT_TRUE(c.lines == 31 || c.lines == 1) << c.lines; // the document whole or gone, and B's line
-        EXPECT_EQ(c.stock, c.lines == 31 ? 100 - 465 : 100); // B's 100 units are there either way
+        const int bLines = bRefused ? 0 : 1;
+        EXPECT_TRUE(c.lines == 30 + bLines || c.lines == bLines) << c.lines; // the document whole or gone, and B's line
+        EXPECT_EQ(c.stock, (c.lines > 1 ? -465 : 0) + 100 * bLines); // B's 100 units are there unless it was refused
     }
-    std::printf("[kill] escritura durante la operación (%lld us whole): %d rounds, %d killed, %d put back by B, %d with "
-                "an index left half-written\n",
-                static_cast<long long>(span), rounds, killed, waitedForA, indexLeftDamaged);
+    std::printf("[kill] escritura durante la operación (%lld us whole): %d rounds (%d at the end of the other's wait), "
+                "%d killed, %d put back by B, %d refused, %d with an index repaired by B\n",
+                static_cast<long long>(span), rounds + endRounds, endRounds, killed, waitedForA, refused, indexRepaired);
 }
 
 // A journal left by an earlier version (no after-images) is still put back, every row.

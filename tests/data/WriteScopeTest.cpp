@@ -1,5 +1,6 @@
 // A write scope puts every row it wrote back when the operation does not finish.
 #include "DataFixture.h"
+#include "support/FileRows.h"
 
 #include "data/DataError.h"
 #include "data/Prompt.h"
@@ -19,9 +20,12 @@
 
 namespace {
 
-// Every live row of a table, fields and memo texts, in file order.
+// Every live row of a table, fields and memo texts, in file order; on files read straight from
+// them (a dataset's open puts a killed operation back first).
 QStringList rowsOf(data::Connection &c, const QString &table)
 {
+    if (!c.inMemory())
+        return bvtest::fileRows(c.folder(), table);
     data::Table t(c, table);
     t.open();
     QStringList out;

@@ -13,6 +13,7 @@
 #include "purchasing/PurchasingWiring.h"
 #include "purchasing/ReglasAlmacen.h"
 #include "workreports/WorkReportsWiring.h"
+#include "support/FileRows.h"
 #include "support/Processes.h"
 
 #include <gtest/gtest.h>
@@ -122,25 +123,35 @@ protected:
         cab().deleteRecord();
     }
 
-    // The stored stock against what the document lines move.
+    // The stored stock against what the document lines move, read straight from the files: a
+    // dataset's open would put a killed operation back first.
     struct Count {
         double stock = 0, movements = 0;
         int lines = 0;
     };
     Count count()
     {
-        data::Connection c(root + "General_fox");
-        data::Table materiales(c, "Materiales.dbf"), lineas(c, "DetExistencias.dbf");
-        materiales.open();
-        lineas.open();
+        const QString folder = root + "General_fox";
+        auto materiales = xbase::Table::open(bvtest::tableFile(folder, "Materiales.dbf").toStdString());
+        auto lineas = xbase::Table::open(bvtest::tableFile(folder, "DetExistencias.dbf").toStdString());
+        const auto text = [](xbase::Table &t, uint32_t r, const char *field) {
+            return QString::fromStdString(t.value(r, field).text());
+        };
         Count out;
-        EXPECT_TRUE(materiales.locate("CODI", {kMat}));
-        out.stock = materiales["STOCK"].asFloat();
+        bool found = false;
+        for (uint32_t r = 1; r <= materiales->recordCount(); ++r)
+            if (!materiales->isDeleted(r) && text(*materiales, r, "CODI") == kMat) {
+                out.stock = materiales->value(r, "STOCK").toDouble();
+                found = true;
+            }
+        EXPECT_TRUE(found);
         out.movements = kInicial;
-        for (lineas.first(); !lineas.eof(); lineas.next()) {
+        for (uint32_t r = 1; r <= lineas->recordCount(); ++r) {
+            if (lineas->isDeleted(r))
+                continue;
             ++out.lines;
-            if (lineas["UBICA"].asString() != purchasing::kSinUbicacion)
-                out.movements += purchasing::EfectoStock(lineas["TIPO"].asString(), lineas["UD"].asFloat());
+            if (text(*lineas, r, "UBICA") != purchasing::kSinUbicacion)
+                out.movements += purchasing::EfectoStock(text(*lineas, r, "TIPO"), lineas->value(r, "UD").toDouble());
         }
         return out;
     }
@@ -194,8 +205,8 @@ TEST_F(WarehouseKill, AWorkstationWritingAfterAKillNeverLosesTheStock)
                 document("0", {});
                 line(kMat, 100);
             } catch (const std::exception &e) {
-                // A kill in the middle of an index page leaves the index to be rebuilt, which
-                // is the index layer's business, not this test's: the round is not counted.
+                // An index the kill left half-written is rebuilt where B meets it, and told:
+                // never the index error.
                 if (!QString::fromUtf8(e.what()).contains(QStringLiteral("Reindexe la tabla")))
                     throw;
                 std::fprintf(stderr, "%s\n", e.what());
@@ -216,11 +227,8 @@ TEST_F(WarehouseKill, AWorkstationWritingAfterAKillNeverLosesTheStock)
         b.go();
         const QByteArray texts = b.heard();
         const int bStatus = b.wait();
-        if (bStatus == 7) {
-            ++indexLeftDamaged;
-            continue;
-        }
-        ASSERT_EQ(bStatus, 0);
+        indexLeftDamaged += bStatus == 7;
+        ASSERT_EQ(bStatus, 0) << "7: B was told the index error";
         const QString told = QString::fromUtf8(texts);
         if (left) {
             EXPECT_TRUE(told.contains(QStringLiteral(

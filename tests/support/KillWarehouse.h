@@ -9,6 +9,7 @@
 #include "data/WriteScope.h"
 
 #include <QString>
+#include <functional>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -62,9 +63,11 @@ inline void enterWarehouseLine(data::Connection &c, int doc, double ud, double i
     clientes.post();
 }
 
-// Deletes document `doc`: each line with what it moved, all in one operation. With pipes, its
-// tables open first, it says so on `ready` and starts when `go` says.
-inline void deleteWarehouseDocument(const QString &folder, int doc, int ready = -1, int go = -1)
+// Deletes document `doc`: each line with what it moved (the first `lines` of them), all in one
+// operation; `beforeCommit` runs last. With pipes, its tables open first, it says so on `ready`
+// and starts when `go` says.
+inline void deleteWarehouseDocument(const QString &folder, int doc, int ready = -1, int go = -1, int lines = 1 << 30,
+                                    const std::function<void(data::Connection &)> &beforeCommit = {})
 {
     data::Connection c(folder);
     data::Table movs(c, "Movs.dbf"), stock(c, "Stock.dbf"), recibos(c, "Recibos.dbf"), clientes(c, "Clientes.dbf");
@@ -78,7 +81,7 @@ inline void deleteWarehouseDocument(const QString &folder, int doc, int ready = 
     recibos.setIndexName("DOC");
     movs.setRange({doc});
     recibos.setRange({doc});
-    while (!movs.isEmpty()) {
+    for (int line = 0; line < lines && !movs.isEmpty(); ++line) {
         movs.first();
         stock.first();
         stock.edit();
@@ -94,6 +97,8 @@ inline void deleteWarehouseDocument(const QString &folder, int doc, int ready = 
         clientes.post();
         recibos.deleteRecord();
     }
+    if (beforeCommit)
+        beforeCommit(c);
     scope.commit();
 }
 

@@ -239,6 +239,13 @@ public:
         ::kill(m_pid, SIGKILL);
         return waitFor(m_pid) < 0;
     }
+    // Kills it `us` microseconds from now; true when the kill came before it ended.
+    bool killIn(qint64 us)
+    {
+        ::usleep(useconds_t(std::max<qint64>(us, 0)));
+        ::kill(m_pid, SIGKILL);
+        return waitFor(m_pid) < 0;
+    }
     // Microseconds since the word to go.
     qint64 elapsedUs() const { return m_timer.nsecsElapsed() / 1000; }
 

@@ -4,6 +4,7 @@
 //
 // BV_KILL_ROUNDS sets the kills per operation (a few dozen by default; a long run takes 1000).
 #include "WorksTestRoot.h"
+#include "support/FileRows.h"
 #include "core/DbFileIni.h"
 #include "core/TDMGeneral.h"
 #include "workreports/WorkReportsWiring.h"
@@ -56,32 +57,11 @@ QByteArray budget(int chapters, int items)
     return out;
 }
 
-// Every live row of a table in file order, and whether each index tag walks as many rows.
+// Every live row of a table in file order, and whether each index tag walks as many rows,
+// straight from the files: a dataset's open would put a killed operation back first.
 QString tableText(data::Connection &c, const QString &table)
 {
-    if (!c.tableExists(table))
-        return {};
-    data::Table t(c, table);
-    t.open();
-    QStringList rows;
-    for (t.first(); !t.eof(); t.next()) {
-        QStringList values;
-        for (const auto &f : t.fields())
-            values << f->asString();
-        rows << values.join(QLatin1Char('|'));
-    }
-    QString out = rows.join(QLatin1Char('\n'));
-    for (const data::TagInfo &tag : c.tags(table)) {
-        data::Table byTag(c, table);
-        byTag.setIndexName(tag.name);
-        byTag.open();
-        int n = 0;
-        for (byTag.first(); !byTag.eof(); byTag.next())
-            ++n;
-        if (tag.forExpression.isEmpty() && n != rows.size())
-            out += QStringLiteral("\n[tag %1 walks %2 of %3 rows]").arg(tag.name).arg(n).arg(rows.size());
-    }
-    return out;
+    return bvtest::fileRows(c.folder(), table).join(QLatin1Char('\n'));
 }
 
 const QStringList kWorksTables{QStringLiteral("CODPRE.DBF"), QStringLiteral("DESCOMP.DBF"), QStringLiteral("MEDIC.DBF"),

@@ -1,0 +1,374 @@
+// The journal of a write over several tables on a data folder that sits on a file server, and
+// when it cannot be made at all.
+//
+// SMB and NFS clients refuse what a local disk allows: renameat2 with flags (EINVAL), hard
+// links (EPERM on an SMB share), renaming a file still open (EBUSY). This program stands in
+// for such a client: while `g_likeAShare` is on, its own definitions of those calls (which
+// the whole program, Qt included, calls instead of the C library's) refuse them.
+#include "DataFixture.h"
+
+#include "data/DataError.h"
+#include "data/Prompt.h"
+#include "data/WriteScope.h"
+#include "xbase/Table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<bool> g_likeAShare{false};
+std::atomic<int> g_journalMoves{0}; // renames and links of journal files asked for meanwhile
+
+bool isJournal(const char *path)
+{
+    return path && std::strstr(path, "escritura-") != nullptr;
+}
+
+// Refused as a file server's client refuses it; false when the call goes to the system.
+bool refuse(const char *from, const char *to, int error)
+{
+    if (!g_likeAShare)
+        return false;
+    if (isJournal(from) || isJournal(to))
+        ++g_journalMoves;
+    errno = error;
+    return true;
+}
+
+template <class Fn> Fn real(const char *name)
+{
+    return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
+}
+
+struct LikeAShare {
+    LikeAShare()
+    {
+        g_journalMoves = 0;
+        g_likeAShare = true;
+    }
+    ~LikeAShare() { g_likeAShare = false; }
+};
+
+} // namespace
+
+extern "C" {
+
+int renameat2(int olddirfd, const char *oldpath, int newdirfd, const char *newpath, unsigned int flags) noexcept
+{
+    if (flags != 0 && refuse(oldpath, newpath, EINVAL))
+        return -1;
+    if (flags == 0 && (isJournal(oldpath) || isJournal(newpath)) && refuse(oldpath, newpath, EBUSY))
+        return -1;
+    using Fn = int (*)(int, const char *, int, const char *, unsigned int);
+    static const Fn next = real<Fn>("renameat2");
+    return next(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+int rename(const char *oldpath, const char *newpath) noexcept
+{
+    if ((isJournal(oldpath) || isJournal(newpath)) && refuse(oldpath, newpath, EBUSY))
+        return -1;
+    using Fn = int (*)(const char *, const char *);
+    static const Fn next = real<Fn>("rename");
+    return next(oldpath, newpath);
+}
+
+int renameat(int olddirfd, const char *oldpath, int newdirfd, const char *newpath) noexcept
+{
+    if ((isJournal(oldpath) || isJournal(newpath)) && refuse(oldpath, newpath, EBUSY))
+        return -1;
+    using Fn = int (*)(int, const char *, int, const char *);
+    static const Fn next = real<Fn>("renameat");
+    return next(olddirfd, oldpath, newdirfd, newpath);
+}
+
+int link(const char *oldpath, const char *newpath) noexcept
+{
+    if (refuse(oldpath, newpath, EPERM))
+        return -1;
+    using Fn = int (*)(const char *, const char *);
+    static const Fn next = real<Fn>("link");
+    return next(oldpath, newpath);
+}
+
+int linkat(int olddirfd, const char *oldpath, int newdirfd, const char *newpath, int flags) noexcept
+{
+    if (refuse(oldpath, newpath, EPERM))
+        return -1;
+    using Fn = int (*)(int, const char *, int, const char *, int);
+    static const Fn next = real<Fn>("linkat");
+    return next(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+} // extern "C"
+
+namespace {
+
+// A works folder with Partes.dbf and a general one with Saldos.dbf: one row each.
+struct TwoFolders {
+    QTemporaryDir base;
+    QString works, general;
+
+    explicit TwoFolders(const QString &generalName = QStringLiteral("General_Fox"))
+    {
+        works = base.filePath(QStringLiteral("Obras/332"));
+        general = base.filePath(generalName);
+        QDir().mkpath(works);
+        QDir().mkpath(general);
+        {
+            data::Connection w(works);
+            w.createTable("Partes.dbf", "NUMPART,NUMERIC,6,0;IMPORTE,NUMERIC,12,2;", 0);
+            w.createTag("Partes.dbf", "NUMPART", "NUMPART");
+            data::Table t(w, "Partes.dbf");
+            t.open();
+            t.append();
+            t.fieldByName("NUMPART").setAsInteger(1);
+            t.fieldByName("IMPORTE").setAsFloat(10);
+            t.post();
+        }
+        data::Connection g(general);
+        g.createTable("Saldos.dbf", "CODIGO,CHARACTER,8,0;SALDO,NUMERIC,12,2;", 0);
+        g.createTag("Saldos.dbf", "CODIGO", "CODIGO");
+        data::Table t(g, "Saldos.dbf");
+        t.open();
+        t.append();
+        t.fieldByName("CODIGO").setAsString("C1");
+        t.fieldByName("SALDO").setAsFloat(10);
+        t.post();
+    }
+
+    // The amounts as stored, read straight from the files.
+    QString amounts() const
+    {
+        const auto first = [](const QString &path, const char *field) {
+            auto t = xbase::Table::open(path.toStdString());
+            return t->isDeleted(1) ? QStringLiteral("borrada") : QString::number(t->value(1, field).toDouble());
+        };
+        QString out = first(QDir(works).filePath("Partes.dbf"), "IMPORTE") + QLatin1Char('/')
+                      + first(QDir(general).filePath("Saldos.dbf"), "SALDO");
+        for (const QString &folder : {works, general}) {
+            const QString path = QDir(folder).filePath("Saldos.dbf");
+            if (!QFile::exists(path))
+                continue;
+            auto t = xbase::Table::open(path.toStdString());
+            out += QStringLiteral("/%1 filas").arg(t->recordCount());
+        }
+        return out;
+    }
+
+    QStringList journals() const
+    {
+        QStringList out;
+        for (const QString &folder : {works, general})
+            out += QDir(folder).entryList({QStringLiteral("escritura-*")}, QDir::Files);
+        return out;
+    }
+
+    // The invoicing of a report in small: its amount in the works folder, the client's balance
+    // and a new row in the general one.
+    void operation(const QString &name = QStringLiteral("Facturación de partes"), bool commit = true)
+    {
+        data::Connection w(works), g(general);
+        data::Table partes(w, "Partes.dbf"), saldos(g, "Saldos.dbf");
+        partes.open();
+        saldos.open();
+        data::WriteScope scope(name);
+        partes.edit();
+        partes.fieldByName("IMPORTE").setAsFloat(99);
+        partes.post();
+        saldos.edit();
+        saldos.fieldByName("SALDO").setAsFloat(109);
+        saldos.post();
+        saldos.append();
+        saldos.fieldByName("CODIGO").setAsString("C2");
+        saldos.post();
+        if (commit)
+            scope.commit();
+    }
+};
+
+} // namespace
+
+// Every multi-table write works where the file system refuses renameat2's flags, hard links
+// and renaming a journal: committed, put back by its own program, and put back by the next
+// open after a kill. None of those calls is asked for a journal.
+TEST(JournalOnAShare, AnOperationOverTwoFoldersNeedsNoRenameNorLink)
+{
+    data::ScriptedPrompt answers;
+    data::PromptScope promptScope(answers);
+    LikeAShare share;
+    {
+        TwoFolders f;
+        f.operation();
+        EXPECT_EQ(f.amounts(), QStringLiteral("99/109/2 filas"));
+        EXPECT_TRUE(f.journals().isEmpty()) << f.journals().join(' ').toStdString();
+    }
+    {
+        TwoFolders f;
+        f.operation(QStringLiteral("Facturación de partes"), false);
+        EXPECT_EQ(f.amounts(), QStringLiteral("10/10/2 filas")); // the new row deleted
+        EXPECT_TRUE(f.journals().isEmpty()) << f.journals().join(' ').toStdString();
+    }
+    {
+        TwoFolders f;
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            data::WriteScope outer(QStringLiteral("Facturación de partes"));
+            f.operation(QStringLiteral("Facturación de partes"), false);
+            ::raise(SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_EQ(f.journals().size(), 2);
+        ASSERT_EQ(f.amounts(), QStringLiteral("99/109/2 filas"));
+        data::Connection again(f.works);
+        EXPECT_EQ(data::recoverInterruptedWrites(again), QStringList{QStringLiteral("Facturación de partes")});
+        EXPECT_EQ(f.amounts(), QStringLiteral("10/10/2 filas"));
+        EXPECT_TRUE(f.journals().isEmpty()) << f.journals().join(' ').toStdString();
+    }
+    EXPECT_EQ(g_journalMoves.load(), 0);
+    EXPECT_EQ(answers.texts().size(), 1) << answers.texts().join('\n').toStdString();
+}
+
+// A journal a kill left with its header half-made protects nothing: the next open removes it
+// without a word, and what a restore of a whole journal needs is still there.
+TEST(JournalOnAShare, AJournalKilledBeforeItsHeaderWasWholeGoesWithoutAWord)
+{
+    TwoFolders f;
+    const QString before = f.amounts();
+    // As its maker leaves it between its name and its complete mark: the header written, the
+    // state byte still saying it is being made; and one cut short inside the header.
+    QByteArray head("BVESCRITURA2\n-");
+    const QByteArray op = QStringLiteral("Facturación de partes").toUtf8();
+    const char length[4] = {char(op.size()), 0, 0, 0};
+    head.append(length, 4);
+    head += op;
+    for (const QByteArray &bytes : {head, head.left(16), QByteArray()}) {
+        QFile j(QDir(f.works).filePath("escritura-00000000000000ab.pending"));
+        ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+        j.write(bytes);
+        j.close();
+        data::ScriptedPrompt answers;
+        data::PromptScope promptScope(answers);
+        data::Connection again(f.works);
+        EXPECT_TRUE(data::recoverInterruptedWrites(again).isEmpty());
+        EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
+        EXPECT_TRUE(f.journals().isEmpty()) << f.journals().join(' ').toStdString();
+        EXPECT_EQ(f.amounts(), before);
+    }
+}
+
+// When the journal of one of its folders cannot be made — the general folder not writable by
+// this user while its tables are (a common set-up of a shared folder), a path past the
+// system's limit — the operation is refused whole with a message naming that folder: what it
+// wrote in the works folder goes back, nothing is left half-done, no journal stays behind.
+TEST(JournalOnAShare, AJournalThatCannotBeMadeRefusesTheOperationWhole)
+{
+    struct Case {
+        const char *name;
+        bool asAnotherUser;   // the general folder is root's, its tables writable by all
+        int generalPathLength; // 0: short; else the general folder's path is this long
+    };
+    for (const Case &k : {Case{"carpeta general sin permiso de escritura", true, 0},
+                          Case{"ruta demasiado larga", false, 4070}}) {
+        SCOPED_TRACE(k.name);
+        QString generalName = QStringLiteral("General_Fox");
+        if (k.generalPathLength > 0) {
+            // Folders of 200 characters, one inside the other, to the length asked.
+            QTemporaryDir probe;
+            const int baseLength = int(probe.path().size()) + 1;
+            QStringList parts;
+            int length = baseLength;
+            while (length + 201 < k.generalPathLength) {
+                parts << QString(200, QLatin1Char('d'));
+                length += 201;
+            }
+            parts << QString(k.generalPathLength - length, QLatin1Char('g'));
+            generalName = parts.join(QLatin1Char('/'));
+        }
+        TwoFolders f(generalName);
+        if (k.generalPathLength > 0) {
+            ASSERT_EQ(QDir(f.general).absolutePath().size(), k.generalPathLength);
+        }
+        const QString before = f.amounts();
+
+        const auto run = [&]() -> QString {
+            try {
+                f.operation();
+            } catch (const data::DataError &e) {
+                return e.message();
+            }
+            return QStringLiteral("hecha");
+        };
+        QString told;
+        if (!k.asAnotherUser) {
+            told = run();
+        } else {
+            // Another user who may write the tables of both folders, and the works folder,
+            // but not the general folder itself.
+            for (QString d = f.base.path(); d != QStringLiteral("/"); d = QFileInfo(d).path()) {
+                struct stat st {};
+                const QByteArray path = QFile::encodeName(d);
+                if (::stat(path.constData(), &st) != 0 || (st.st_mode & 0001))
+                    break;
+                ::chmod(path.constData(), (st.st_mode & 07777) | 0001);
+            }
+            ::chmod(QFile::encodeName(QFileInfo(f.works).path()).constData(), 0755);
+            ::chmod(QFile::encodeName(f.works).constData(), 0777);
+            // (Without root the user itself is kept out of the general folder instead.)
+            ::chmod(QFile::encodeName(f.general).constData(), ::geteuid() == 0 ? 0755 : 0555);
+            for (const QString &folder : {f.works, f.general})
+                for (const QString &file : QDir(folder).entryList(QDir::Files))
+                    ::chmod(QFile::encodeName(QDir(folder).filePath(file)).constData(), 0666);
+            int out[2];
+            ASSERT_EQ(::pipe(out), 0);
+            std::fflush(nullptr);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(out[0]);
+                QString result;
+                if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                    result = QStringLiteral("sin cambio de usuario");
+                else
+                    result = run();
+                const QByteArray bytes = result.toUtf8();
+                (void)!::write(out[1], bytes.constData(), size_t(bytes.size()));
+                ::_exit(0);
+            }
+            ::close(out[1]);
+            QByteArray got;
+            char buffer[1024];
+            for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+                got.append(buffer, qsizetype(n));
+            ::close(out[0]);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ::chmod(QFile::encodeName(f.general).constData(), 0755);
+            ASSERT_TRUE(WIFEXITED(status)) << "the operation ended with signal " << WTERMSIG(status);
+            told = QString::fromUtf8(got);
+        }
+        EXPECT_TRUE(told.startsWith(QStringLiteral("No se puede hacer la operación «Facturación de partes»: no se puede "
+                                                   "crear su diario en la carpeta ")
+                                    + QDir::toNativeSeparators(f.general)))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("No se ha guardado nada de ella"))) << told.toStdString();
+        EXPECT_EQ(f.amounts(), before);
+        EXPECT_TRUE(f.journals().isEmpty()) << f.journals().join(' ').toStdString();
+    }
+}
