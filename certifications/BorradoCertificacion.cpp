@@ -235,7 +235,8 @@ bool BorraUltimaCertificacion(TDMGeneral &dm, TDMObra &obra, const QString &numP
             if (d->editing())
                 d->cancel();
         scope.rollback();
-        releeTablas(dm, obra);
+        data::WriteScope::rereadAfterRollback({obra.TabCert, obra.Certific, obra.CertificAux, obra.ResCert, obra.ResCertAux,
+                                               obra.Medicert, obra.MedicertAux, dm.Facturas, dm.Saldos});
         throw;
     }
     releeTablas(dm, obra);

@@ -64,7 +64,6 @@ QString nombrePresupuesto(TDMObra &obra, const QString &numPre)
     return {};
 }
 
-
 // The rows an issue left in insert or edit when it stopped are dropped: the write scope puts
 // back what was written, these were never written.
 void sueltaFilas(TDMGeneral &dm, TDMObra &obra)
@@ -72,15 +71,6 @@ void sueltaFilas(TDMGeneral &dm, TDMObra &obra)
     for (data::Dataset *ds : std::initializer_list<data::Dataset *>{static_cast<data::Dataset *>(obra.TabCert), dm.Facturas, dm.DetFraCli, dm.Saldos})
         if (ds && ds->editing())
             ds->cancel();
-}
-
-// After a restore the general module's cursors read the tables as they are again.
-void releeTablas(TDMGeneral &dm, TDMObra &obra)
-{
-    for (data::Dataset *ds : std::initializer_list<data::Dataset *>{static_cast<data::Dataset *>(obra.TabCert), dm.Facturas, dm.FacturasAux, dm.DetFraCli, dm.Saldos,
-                              dm.SaldosAux})
-        if (ds && ds->active() && !ds->editing())
-            ds->refresh();
 }
 
 } // namespace
@@ -492,7 +482,8 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
         sueltaFilas(dm, obra);
         // What the issue wrote goes back; a row that cannot is told as undone in part.
         scope.rollback();
-        releeTablas(dm, obra);
+        // After the restore the general module's cursors read the tables as they are again.
+        data::WriteScope::rereadAfterRollback({obra.TabCert, dm.Facturas, dm.FacturasAux, dm.DetFraCli, dm.Saldos, dm.SaldosAux});
         throw;
     }
     if (tomada) {

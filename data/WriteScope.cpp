@@ -2004,6 +2004,18 @@ void WriteScope::beforeReading(const std::shared_ptr<Store> &store)
     beforeLocking(store);
 }
 
+void WriteScope::rereadAfterRollback(std::initializer_list<Dataset *> datasets)
+{
+    for (Dataset *ds : datasets) {
+        if (!ds || !ds->active() || ds->editing())
+            continue;
+        try {
+            ds->refresh();
+        } catch (const DataError &) {
+        }
+    }
+}
+
 void WriteScope::beforeLocking(const std::shared_ptr<Store> &store)
 {
     if (t_recovering)

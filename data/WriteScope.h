@@ -34,6 +34,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace data {
@@ -78,6 +79,11 @@ public:
     // ... and before a dataset over `store` opens or is refreshed, the same: a workstation
     // that only reads never shows a killed operation's half state either. As cheap.
     static void beforeReading(const std::shared_ptr<Store> &store);
+    // After a rollback, the datasets an operation went through read their tables again (those
+    // open and not being edited). Where the undo was left in part, the user has been told and
+    // the read tries to put it back once more; if that fails again the table stays as the undo
+    // left it, and the operation's own error is the one that goes on, not the second failure.
+    static void rereadAfterRollback(std::initializer_list<Dataset *> datasets);
     static void afterAppend(const std::shared_ptr<Store> &store, uint32_t recno);
     // An operation about to write most rows of `store`'s table (a recalculation) holds the
     // whole table from now to the scope's end: one lock instead of one per row kept, and what

@@ -93,7 +93,7 @@ void GuardaPreciosCliente(TDMGeneral &dm, const QString &codCli, const QVector<P
             pc.cancel();
         scope.rollback();
         pc.cancelRange();
-        pc.refresh();
+        data::WriteScope::rereadAfterRollback({&pc});
         throw;
     }
     pc.cancelRange();

@@ -136,7 +136,9 @@ TEST_F(ClientPrices, AFaultAtAnyWriteLeavesTheRowsAsTheyWereOrSaysWhatStands)
     EXPECT_EQ(fallos, 5);   // two rows deleted, three written
     EXPECT_EQ(storedPrices(), (QStringList{"00001 001 30", "00001 002 22", "00001 003 41", "00002 001 31"}));
 
-    // The fourth write fails, and so does putting back the first row.
+    // The fourth write fails, and so does putting back the first row: the user is told the
+    // save is undone in part; the rows are read again, which puts the rest back and says so.
+    const QStringList antesDelFallo = storedPrices();
     for (PrecioCategoria &p : list)
         p.precio += 1;
     int escrituras = 0, restauradas = 0;
@@ -148,11 +150,16 @@ TEST_F(ClientPrices, AFaultAtAnyWriteLeavesTheRowsAsTheyWereOrSaysWhatStands)
     });
     EXPECT_THROW(GuardaPreciosCliente(*dm, "00001", list), data::DataError);
     data::WriteScope::setWriteProbe(previa);
-    ASSERT_FALSE(answers.entries().empty());
-    const QString dicho = answers.entries().back().text;
+    QString dicho;
+    for (const auto &e : answers.entries())
+        if (e.text.contains("solo en parte"))
+            dicho = e.text;
     EXPECT_TRUE(dicho.contains("«Precios del cliente»")) << dicho.toStdString();
-    EXPECT_TRUE(dicho.contains("solo en parte")) << dicho.toStdString();
     EXPECT_TRUE(dicho.contains("PrecClient")) << dicho.toStdString();
+    ASSERT_FALSE(answers.entries().empty());
+    EXPECT_TRUE(answers.entries().back().text.startsWith("Se ha reparado la tabla PrecClient.dbf"))
+        << answers.entries().back().text.toStdString();
+    EXPECT_EQ(storedPrices(), antesDelFallo);
 }
 
 TEST_F(ClientPrices, SupplierCodesFollowTheLastOne)
