@@ -86,15 +86,18 @@ std::unique_ptr<MemoFile> MemoFile::open(const std::string &path, Kind kind, boo
     if (m->m_fd < 0)
         throw Error("No se puede abrir el fichero de memos " + baseName(path) + ": " +
                     dbf::systemReason(errno));
-    uint8_t head[8];
+    // Bytes 4..7 only (the block size): the first four, the next free block, are the
+    // allocation lock's byte, which a file server's mandatory locks keep from any reader
+    // while another workstation allocates.
+    uint8_t head[4];
     size_t got;
-    got = dbf::readAt(m->m_fd, head, 8, 0, m->m_path);
-    if (got < 8)
+    got = dbf::readAt(m->m_fd, head, 4, 4, m->m_path);
+    if (got < 4)
         m->corrupt("cabecera incompleta");
     if (kind == Kind::Dbt) {
         m->m_blockSize = 512;
     } else {
-        uint16_t bs = uint16_t(head[6] << 8 | head[7]);
+        uint16_t bs = uint16_t(head[2] << 8 | head[3]);
         if (bs == 0)
             m->corrupt("tamaño de bloque 0");
         m->m_blockSize = bs;

@@ -940,12 +940,16 @@ uint32_t Table::append(const uint8_t *rec)
     }
     bool took = ensureHeaderLock();
     uint32_t recno = 0;
+    bool tookRecord = false;
     try {
         if (!m_exclusive)
             loadHeader(false, true);
         recno = m_header.recordCount + 1;
         if (recno == 0)
             throw Error("La tabla " + m_name + " está llena");
+        // The new record's byte too, as the other engines of the family take it: their file
+        // lock, which leaves the header byte free, keeps our appends out that way.
+        tookRecord = ensureRecordLock(recno);
         UpdateScope scope(*this);
         // The record (with the end-of-file mark) reaches the file before the header counts it.
         m_scratch.resize(reclen + 1);
@@ -968,10 +972,14 @@ uint32_t Table::append(const uint8_t *rec)
             m->recordAppended(*this, recno, rec);
         scope.finish();
     } catch (...) {
+        if (tookRecord)
+            unlockRange(m_fd, lockbytes::record(recno), 1);
         if (took)
             unlockRange(m_fd, lockbytes::kHeader, 1);
         throw;
     }
+    if (tookRecord)
+        unlockRange(m_fd, lockbytes::record(recno), 1);
     if (took)
         unlockRange(m_fd, lockbytes::kHeader, 1);
     return recno;

@@ -151,7 +151,8 @@ public:
     void setValue(uint8_t *record, int field, const Value &value);
     void setValue(uint8_t *record, const std::string &fieldName, const Value &value);
 
-    // Appends a record (under the header lock, taken here if not held) and returns its number.
+    // Appends a record (under the header lock and the new record's lock, taken here if not
+    // held) and returns its number.
     uint32_t append(const uint8_t *record);
     // Rewrites record `recno` (under its record lock, taken here if not held).
     void update(uint32_t recno, const uint8_t *record);

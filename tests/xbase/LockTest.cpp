@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <csignal>
 #include <set>
+#include <vector>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +73,138 @@ TEST(Lock, LockBytesFollowTheFoxProLayout)
     EXPECT_EQ(lockbytes::kHeader, 2147483646);
     EXPECT_EQ(lockbytes::record(1), 2147483645);
     EXPECT_EQ(lockbytes::record(1000), 2147483645 - 999);
+}
+
+namespace {
+
+// The lock another open file holds that a write lock on [start, start + length) would meet
+// (F_UNLCK when none), as a second workstation or a file server sees it.
+struct flock heldLock(int fd, int64_t start, int64_t length)
+{
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off_t(start);
+    fl.l_len = off_t(length);
+    EXPECT_EQ(fcntl(fd, F_OFD_GETLK, &fl), 0);
+    return fl;
+}
+
+// Another engine of the FoxPro family at work on the table: its file lock is the 134,217,727
+// bytes below the header byte; it appends under the header byte and the new record's byte.
+constexpr int64_t kFamilyFileStart = 0x7FFFFFFE - 0x07FFFFFF;
+constexpr int64_t kFamilyFileLength = 0x07FFFFFF;
+
+bool rawLock(int fd, int64_t start, int64_t length)
+{
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off_t(start);
+    fl.l_len = off_t(length);
+    return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+} // namespace
+
+// A file server enforces byte-range locks on reads: while one workstation holds the whole
+// table or a record, another reads every byte of the file, because every lock lies beyond
+// the data, exactly where the other engines of the family put theirs.
+TEST(Lock, LocksLieBeyondTheDataWhereTheFamilyPutsThem)
+{
+    dbftest::TempDir dir;
+    const std::string path = makeTable(dir);
+    {
+        auto t = Table::open(path);
+        auto rec = t->blankRecord();
+        for (int i = 0; i < 40; ++i)
+            t->append(rec.data());
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    const int64_t size = st.st_size;
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+
+    struct Case {
+        const char *what;
+        bool wholeFile;
+        uint32_t record;
+        int64_t start, length; // the lock as another process finds it
+    };
+    for (const Case &c : {Case{"file lock", true, 0, kFamilyFileStart, kFamilyFileLength + 1},
+                          Case{"record 1", false, 1, 0x7FFFFFFE - 1, 1},
+                          Case{"record 41", false, 41, 0x7FFFFFFE - 41, 1}}) {
+        SCOPED_TRACE(c.what);
+        Signal held, done;
+        pid_t child = spawn([&] {
+            auto t = Table::open(path);
+            if (c.wholeFile)
+                t->lockFile();
+            else
+                t->lockRecord(c.record);
+            held.raise();
+            done.wait();
+            return 0;
+        });
+        held.wait();
+        // No byte of the file (nor the next page it may grow into) is locked...
+        EXPECT_EQ(heldLock(fd, 0, size + 4096).l_type, F_UNLCK);
+        EXPECT_EQ(heldLock(fd, 0, kFamilyFileStart).l_type, F_UNLCK);
+        std::vector<uint8_t> all(size_t(size), 0);
+        EXPECT_EQ(pread(fd, all.data(), all.size(), 0), ssize_t(size));
+        // ... and the lock is the family's.
+        const struct flock found = heldLock(fd, kFamilyFileStart, 0x7FFFFFFF - kFamilyFileStart);
+        EXPECT_EQ(found.l_type, F_WRLCK);
+        EXPECT_EQ(found.l_start, c.start);
+        EXPECT_EQ(found.l_len, c.length);
+        done.raise();
+        EXPECT_EQ(waitFor(child), 0);
+    }
+    close(fd);
+}
+
+// Our locks and another family engine's exclude each other both ways.
+TEST(Lock, AnotherFamilyEnginesLocksAndOursExcludeEachOther)
+{
+    dbftest::TempDir dir;
+    const std::string path = makeTable(dir);
+    struct Case {
+        const char *what;
+        int64_t start, length; // what the other engine holds
+        bool blocksAppend, blocksRecord1;
+    };
+    for (const Case &c : {Case{"its file lock", kFamilyFileStart, kFamilyFileLength, true, true},
+                          Case{"its lock of record 1", 0x7FFFFFFE - 1, 1, false, true},
+                          Case{"its append (the header byte first)", 0x7FFFFFFE, 1, true, false}}) {
+        SCOPED_TRACE(c.what);
+        const int other = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        ASSERT_TRUE(rawLock(other, c.start, c.length));
+        auto t = Table::open(path);
+        EXPECT_THROW(t->lockFile(), LockError);
+        auto rec = t->blankRecord();
+        if (c.blocksAppend) {
+            EXPECT_THROW(t->append(rec.data()), LockError);
+        }
+        if (c.blocksRecord1) {
+            EXPECT_THROW(t->lockRecord(1), LockError);
+        } else {
+            EXPECT_NO_THROW(t->lockRecord(1));
+        }
+        EXPECT_EQ(t->recordCount(), 1u);
+        t->unlockAll();
+        close(other);
+
+        // And the other way round: it cannot have what we hold.
+        t->lockFile();
+        const int again = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(again, 0);
+        EXPECT_FALSE(rawLock(again, c.start, c.length));
+        t->unlockFile();
+        EXPECT_TRUE(rawLock(again, c.start, c.length));
+        close(again);
+    }
 }
 
 TEST(Lock, RecordLockConflictAcrossProcesses)
