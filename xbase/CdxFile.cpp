@@ -164,7 +164,10 @@ size_t lowerIndex(const CdxNode &n, size_t kl, std::string_view key, uint32_t re
 // ---------------------------------------------------------------------------------
 // File, header, cache
 
-CdxFile::CdxFile(std::string path, Mode mode, int fd) : m_path(std::move(path)), m_mode(mode), m_fd(fd) {}
+CdxFile::CdxFile(std::string path, Mode mode, int fd) : m_path(std::move(path)), m_mode(mode), m_fd(fd)
+{
+    m_network = onNetworkFileSystem(fd);
+}
 
 CdxFile::~CdxFile()
 {
@@ -369,6 +372,8 @@ void CdxFile::writePage(uint32_t page, const uint8_t *buf)
 
 bool CdxFile::writeMapCovers(uint64_t end)
 {
+    if (m_network)
+        return false; // plain writes: a network client's map would keep them to itself
     if (m_wmap && end <= m_wmapLen)
         return true;
     if (m_wmap) {
@@ -391,8 +396,8 @@ void CdxFile::writeBytes(uint32_t offset, const uint8_t *buf, size_t len)
 {
     // Inside a write section of a shared open nobody else writes or reads pages (readers
     // take the shared lock), and nobody can shorten the file: bytes that exist already
-    // are changed in place through the mapping. Other processes read them through the
-    // same page cache at once; the lock release makes them reach a network server.
+    // are changed in place through the mapping, and other processes read them through the
+    // same page cache at once. A network folder has no mapping (writeMapCovers).
     const uint64_t end = uint64_t(offset) + len;
     m_wroteInSection = true;
     if (m_writeLocked && len <= 8 * kCdxPageSize && end <= m_diskEnd && writeMapCovers(m_diskEnd)) {
@@ -403,8 +408,21 @@ void CdxFile::writeBytes(uint32_t offset, const uint8_t *buf, size_t len)
     m_diskEnd = std::max(m_diskEnd, end);
 }
 
+void CdxFile::storeVersion(uint32_t version)
+{
+    if (writeMapCovers(m_diskEnd)) {
+        putBe32(m_wmap + 8, version); // a store: in the shared page cache at once
+        return;
+    }
+    uint8_t b[4];
+    putBe32(b, version);
+    dbf::writeAt(m_fd, b, 4, 8, m_path);
+}
+
 void CdxFile::mapHeader()
 {
+    if (m_network)
+        return; // the counter is read from the file, under the lock where it matters
     struct stat st;
     if (::fstat(m_fd, &st) != 0 || st.st_size < off_t(kCdxPageSize))
         return;
@@ -995,8 +1013,8 @@ void CdxFile::beginBulkWrite()
     setMark(true);
     // A new counter at once: readers that kept pages of the old view come to the lock, and
     // wait there until records, pages and table header are all written.
-    if (kHeaderSize <= m_diskEnd && writeMapCovers(m_diskEnd))
-        putBe32(m_wmap + 8, ++m_version);
+    if (kHeaderSize <= m_diskEnd)
+        storeVersion(++m_version);
     // The table state is known only with the counter it was written with: it goes again.
     if (m_stateKnown)
         m_headerDirty = true;
@@ -1113,11 +1131,11 @@ void CdxFile::flushPages()
     }
     if (changed) {
         ++m_version;
-        if (m_writeLocked && kHeaderSize <= m_diskEnd && writeMapCovers(m_diskEnd)) {
-            // The new counter first (a store, no system call): should this process die
-            // half-way through the pages, the others see a changed file and drop what they
-            // cached instead of going on with a view the disk no longer matches.
-            putBe32(m_wmap + 8, m_version);
+        if (m_writeLocked && kHeaderSize <= m_diskEnd) {
+            // The new counter first: should this process die half-way through the pages, the
+            // others see a changed file and drop what they cached instead of going on with a
+            // view the disk no longer matches.
+            storeVersion(m_version);
         }
     }
     // Pages that exist go in place; new pages at the end of the file go out in runs of
@@ -1244,10 +1262,14 @@ void CdxFile::abortWrite()
         }
     }
     m_markSet = false;
-    if (m_writeLocked && kHeaderSize <= m_diskEnd && writeMapCovers(m_diskEnd)) {
+    if (m_writeLocked && kHeaderSize <= m_diskEnd) {
         // Freed pages and tag headers may already be in the file: a new counter tells the
         // other processes to drop their cached view.
-        putBe32(m_wmap + 8, readVersion() + 1);
+        try {
+            storeVersion(readVersion() + 1);
+        } catch (const std::exception &) {
+            // the original error is the one to report; the mark stays on
+        }
     }
     dropCache();
     m_touched.clear();
@@ -1351,7 +1373,12 @@ void CdxFile::reset()
 
 void CdxFile::refresh()
 {
-    read([] { return 0; });
+    // On a network folder the counter is read under the shared lock: taking it makes the
+    // client drop what it cached of the file.
+    if (m_network && !m_bulk)
+        readLocked([] { return 0; });
+    else
+        read([] { return 0; });
 }
 
 void CdxFile::replaceWith(const std::string &built)

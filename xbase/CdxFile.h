@@ -361,7 +361,13 @@ private:
     void invalidate();
     void mapHeader();
     uint32_t readVersion() const;
-    const volatile uint8_t *m_map = nullptr; // the first page, mapped: the change counter without a system call
+    // The first page, mapped: the change counter without a system call. Not on a network
+    // folder (m_network), whose clients keep no map coherent with another client's writes:
+    // there every read and write of the file is a plain call.
+    const volatile uint8_t *m_map = nullptr;
+    bool m_network = false;
+    // The change counter into the file header (through the write map where there is one).
+    void storeVersion(uint32_t version);
     void readPage(uint32_t page, uint8_t *buf) const;
     void writePage(uint32_t page, const uint8_t *buf);
     void writeBytes(uint32_t offset, const uint8_t *buf, size_t len);

@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -55,6 +57,36 @@ bool lockRangeWait(int fd, int64_t start, int64_t length, bool exclusive, int ti
 void unlockRange(int fd, int64_t start, int64_t length)
 {
     setLock(fd, F_UNLCK, start, length);
+}
+
+bool onNetworkFileSystem(int fd)
+{
+    if (const char *forced = std::getenv("BV_NETWORK_FS"); forced && *forced)
+        return std::strcmp(forced, "0") != 0;
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<uint32_t>(fs.f_type)) {
+    case 0xFF534D42u: // CIFS
+    case 0xFE534D42u: // SMB2/3
+    case 0x0000517Bu: // SMB (old client)
+    case 0x00006969u: // NFS
+    case 0x65735546u: // FUSE (user-space SMB clients, sshfs, GlusterFS...)
+    case 0x01021997u: // 9p
+    case 0x00C36400u: // Ceph
+    case 0x5346414Fu: // AFS
+    case 0x6B414653u: // kAFS
+    case 0x73757245u: // Coda
+    case 0x0000564Cu: // NCP
+    case 0x7461636Fu: // OCFS2
+    case 0x01161970u: // GFS2
+    case 0x0BD00BD0u: // Lustre
+    case 0x47504653u: // GPFS
+    case 0x13661366u: // OrangeFS
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace xbase

@@ -47,4 +47,12 @@ bool tryLockRange(int fd, int64_t start, int64_t length, bool exclusive);
 bool lockRangeWait(int fd, int64_t start, int64_t length, bool exclusive, int timeoutMs);
 void unlockRange(int fd, int64_t start, int64_t length);
 
+// Whether the file open on `fd` lives on a network file system (SMB/CIFS, NFS, FUSE, 9p,
+// Ceph, AFS and the like). No client there keeps a shared map of a file coherent with another
+// client's writes, and the server may move a file's change time after the last write, so the
+// engine reads and writes table headers and index pages with plain calls under their locks
+// and allows for that delay. BV_NETWORK_FS=1 in the environment says yes for every file (to
+// try that behaviour on a local disk), BV_NETWORK_FS=0 says no.
+bool onNetworkFileSystem(int fd);
+
 } // namespace xbase

@@ -312,7 +312,10 @@ std::unique_ptr<Table> Table::open(const std::string &pathIn, const OpenOptions 
                                    t->m_readOnly);
     }
     t->m_blockRecords = std::max<uint32_t>(1, uint32_t(kCacheBytes / t->m_header.recordLength));
-    if (!t->m_readOnly && !t->m_exclusive) {
+    // A network client's map of the file would show its own view, not the other clients'
+    // writes (nor hand them ours): there the header goes through plain reads and writes.
+    t->m_network = onNetworkFileSystem(t->m_fd);
+    if (!t->m_readOnly && !t->m_exclusive && !t->m_network) {
         void *p = ::mmap(nullptr, 32, PROT_READ | PROT_WRITE, MAP_SHARED, t->m_fd, 0);
         if (p != MAP_FAILED)
             t->m_headerMap = static_cast<uint8_t *>(p); // else plain reads and writes
@@ -365,8 +368,21 @@ bool Table::refresh()
     if (m_exclusive || m_bulk)
         return false;
     uint8_t raw[32];
-    if (dbf::readAt(m_fd, raw, 32, 0, m_path) < 32)
-        dbf::corrupt(m_path, "cabecera incompleta");
+    // On a network folder the header is read under a shared lock of its byte: taking a lock
+    // makes the client drop what it cached of the file, and the header comes whole (writers
+    // hold that byte while they write it). A lock that does not come soon is not waited for.
+    const bool share = m_network && m_headerLocks == 0 && !m_fileLocked &&
+                       lockRangeWait(m_fd, lockbytes::kHeader, 1, false, kHeaderWaitMs);
+    try {
+        if (dbf::readAt(m_fd, raw, 32, 0, m_path) < 32)
+            dbf::corrupt(m_path, "cabecera incompleta");
+    } catch (...) {
+        if (share)
+            unlockRange(m_fd, lockbytes::kHeader, 1);
+        throw;
+    }
+    if (share)
+        unlockRange(m_fd, lockbytes::kHeader, 1);
     // Another program may rewrite a record without touching the header; its index change
     // counter moves with the key, and the index then drops the cached records.
     m_recordsReloaded = false;

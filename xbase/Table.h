@@ -108,6 +108,8 @@ public:
     Codepage codepage() const { return m_codepage; }
     bool exclusive() const { return m_exclusive; }
     bool readOnly() const { return m_readOnly; }
+    // The table lives on a network file system (see onNetworkFileSystem in Lock.h).
+    bool onNetworkFolder() const { return m_network; }
     bool hasMemo() const { return m_memo != nullptr; }
     uint16_t memoBlockSize() const;
 
@@ -249,9 +251,11 @@ private:
     int m_fd = -1;
     TableHeader m_header;
     uint8_t m_raw[32] = {};     // the header bytes as last read or written
-    // Shared writable opens: the header mapped, read and written under the header lock
-    // without a system call (taking a lock makes even a network client's view current).
+    // Shared writable opens on a local disk: the header mapped, read and written under the
+    // header lock without a system call. Never on a network folder, whose clients keep no
+    // map coherent with another client's writes.
     uint8_t *m_headerMap = nullptr;
+    bool m_network = false;
     // Exclusive writes: the header in memory (count and date) is ahead of the file's date,
     // written when the table closes.
     bool m_dirty = false;
