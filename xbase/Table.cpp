@@ -994,10 +994,15 @@ uint32_t Table::append(const uint8_t *rec)
             unlockRange(m_fd, lockbytes::kHeader, 1);
         throw;
     }
-    if (tookRecord)
-        unlockRange(m_fd, lockbytes::record(recno), 1);
-    if (took)
-        unlockRange(m_fd, lockbytes::kHeader, 1);
+    if (tookRecord && took && m_recordLocks.empty()) {
+        // Both at once: this handle holds no byte between them.
+        unlockRange(m_fd, lockbytes::record(recno), int64_t(recno) + 1);
+    } else {
+        if (tookRecord)
+            unlockRange(m_fd, lockbytes::record(recno), 1);
+        if (took)
+            unlockRange(m_fd, lockbytes::kHeader, 1);
+    }
     return recno;
 }
 
