@@ -370,9 +370,11 @@ bool Table::refresh()
     uint8_t raw[32];
     // On a network folder the header is read under a shared lock of its byte: taking a lock
     // makes the client drop what it cached of the file, and the header comes whole (writers
-    // hold that byte while they write it). A lock that does not come soon is not waited for.
+    // hold that byte while they write it). A lock held just now (another workstation's append,
+    // or its file lock for a while) is not waited for: the header read then is the table as it
+    // was before that write.
     const bool share = m_network && m_headerLocks == 0 && !m_fileLocked &&
-                       lockRangeWait(m_fd, lockbytes::kHeader, 1, false, kHeaderWaitMs);
+                       tryLockRange(m_fd, lockbytes::kHeader, 1, false);
     try {
         if (dbf::readAt(m_fd, raw, 32, 0, m_path) < 32)
             dbf::corrupt(m_path, "cabecera incompleta");
