@@ -1105,6 +1105,18 @@ void CdxFile::setTableState(const CdxTableState &state)
     m_headerDirty = true;
 }
 
+void CdxFile::setTableStamp(uint64_t stamp)
+{
+    // The header went out with the state at writeBulk(); only the stamp's bytes change, under
+    // the exclusive lock that keeps readers out until bulkWritten().
+    if (!m_bulk || !m_writeLocked || !m_stateKnown || stamp == 0 || m_state.tableStamp == stamp)
+        return;
+    uint8_t b[8];
+    bytes::put64(b, stamp);
+    writeBytes(kStampAt, b, sizeof b);
+    m_state.tableStamp = stamp;
+}
+
 void CdxFile::flush()
 {
     if (m_writeDepth == 0 && m_mode == Mode::Exclusive) {

@@ -290,6 +290,9 @@ public:
     // The table's state the file is now in step with: written with the header at the end of
     // the current write section (or at flush() for exclusive opens).
     void setTableState(const CdxTableState &state);
+    // A bulk's write, after writeBulk() and before bulkWritten(): the table file's change
+    // time as the bulk left it goes into the state just written (0: left as it is).
+    void setTableStamp(uint64_t stamp);
 
     // Bulk writing, while the owner holds the file lock of the table (shared opens only; a
     // no-op otherwise). Nobody else can change the table then, so changed pages, freed pages

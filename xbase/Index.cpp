@@ -192,6 +192,11 @@ std::unique_ptr<IndexFile> IndexFile::openStructural(Table &table)
 }
 
 namespace {
+// A file server may set a file's change time a while after the last write to it (Samba does,
+// about 2 s later). On a network folder a time up to this much later than the one the index
+// kept is taken for that delay, not for another program's write (count and date must agree
+// too: the callers look at them first).
+constexpr uint64_t kServerTimeDelayNs = 5'000'000'000ull;
 CdxTableState stateOf(const TableHeader &h, uint64_t stamp = 0) { return {h.recordCount, h.lastUpdate(), stamp}; }
 // The table file's change time in nanoseconds, 0 when it cannot be read.
 uint64_t fileStamp(int fd)
@@ -220,7 +225,12 @@ bool IndexFile::inStepWith(const TableHeader &table) const
 bool IndexFile::tableChangedInPlace() const
 {
     const std::optional<CdxTableState> known = m_cdx->tableState();
-    return known && known->tableStamp != 0 && fileStamp(m_table->fd()) != known->tableStamp;
+    if (!known || known->tableStamp == 0)
+        return false;
+    const uint64_t now = fileStamp(m_table->fd());
+    if (now == known->tableStamp)
+        return false;
+    return !(m_table->onNetworkFolder() && now > known->tableStamp && now - known->tableStamp <= kServerTimeDelayNs);
 }
 
 uint64_t IndexFile::stampAfterWrite() const
@@ -681,10 +691,12 @@ void IndexFile::beginUpdate(Table &table)
             m_cdx->endWrite();
         throw;
     }
+    m_updating = true;
 }
 
 void IndexFile::endUpdate(Table &table, bool completed)
 {
+    m_updating = false;
     if (!completed)
         m_cdx->keepHalfWrittenMark();
     if (!m_cdx->bulk()) {
@@ -1303,12 +1315,22 @@ void IndexFile::beginBulk(Table &)
 }
 void IndexFile::writeBulk(Table &table)
 {
-    // The table's header in memory is the one the bulk leaves (written right after).
-    if (m_writeInStep)
+    // The table's header in memory is the one the bulk leaves (written right after); its
+    // file's change time is known once that header is in (bulkWritten). A flush with nothing
+    // to write leaves the state as it is.
+    if (m_updating && m_writeInStep)
         noteTableState(table.header(), 0);
     m_cdx->writeBulk();
 }
-void IndexFile::bulkWritten(Table &) { m_cdx->bulkWritten(); }
+void IndexFile::bulkWritten(Table &table)
+{
+    // Records and header are in the table's file: the state noted above takes the file's
+    // change time now, before readers come back, so that a record another program changes in
+    // place after the bulk is seen as after any other write of ours.
+    if (m_updating && m_writeInStep && !table.headerPending() && m_cdx->mode() != CdxFile::Mode::ReadOnly)
+        m_cdx->setTableStamp(fileStamp(table.fd()));
+    m_cdx->bulkWritten();
+}
 void IndexFile::endBulk(Table &) { m_cdx->endBulk(); }
 size_t IndexFile::bulkBacklog() const { return m_cdx->pendingPages(); }
 void IndexFile::syncWithDisk(Table &) { m_cdx->refresh(); }

@@ -25,7 +25,9 @@
 // the index also keeps the table file's change time as of its last write (CdxFile.h). When
 // the file's time differs at open, the index is compared with the table: kept (with the new
 // time) when it agrees, rebuilt or refused as above when it does not. A write that finds the
-// time changed leaves the old state too.
+// time changed leaves the old state too. A bulk write (under the table's file lock) keeps the
+// time as the bulk leaves the file. On a network folder a time a few seconds after the kept
+// one counts as unchanged: file servers set a file's time a while after its last write.
 
 #include "xbase/CdxFile.h"
 #include "xbase/Expression.h"
@@ -181,6 +183,8 @@ private:
     bool m_writeInStep = true;
     // The table had been changed in place when the current bulk began.
     bool m_bulkChangedInPlace = false;
+    // Between beginUpdate and endUpdate: a write of the table is under way.
+    bool m_updating = false;
 };
 
 // A table with its structural index. The index goes before the table.

@@ -188,6 +188,8 @@ public:
     // stays. A no-op outside bulk writing.
     void flush();
     bool bulk() const { return m_bulk; }
+    // Under bulk writing: the header in the file does not yet show what the bulk did.
+    bool headerPending() const { return m_headerPending; }
     // Called right before the bulk writes rows it holds into the file (what protects them,
     // kept elsewhere, must reach its own file first); it may throw to stop the write.
     void setBeforeBulkWrite(std::function<void()> hook) { m_beforeBulkWrite = std::move(hook); }

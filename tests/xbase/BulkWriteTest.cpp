@@ -443,8 +443,14 @@ TEST(BulkWrite, KeysMovedToATemporaryFileLeaveTheIndexAKeptBulkLeaves)
         HeldBackLimit limit(2000); // a run every few dozen rows
         fill(movedPath);
     }
-    EXPECT_TRUE(fileBytes(fs::path(keptPath).replace_extension(".cdx"))
-                == fileBytes(fs::path(movedPath).replace_extension(".cdx")));
+    // The same index bytes, but for the change time each kept of its own table's file.
+    const auto index = [](const std::string &table) {
+        std::string b = fileBytes(fs::path(table).replace_extension(".cdx"));
+        if (b.size() >= 472)
+            std::fill(b.begin() + 464, b.begin() + 472, '\0');
+        return b;
+    };
+    EXPECT_TRUE(index(keptPath) == index(movedPath));
     EXPECT_TRUE(fileBytes(keptPath) == fileBytes(movedPath));
 }
 

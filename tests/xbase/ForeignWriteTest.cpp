@@ -239,6 +239,67 @@ TEST(ForeignEngine, ARecordChangedInPlaceOnTheSameDayIsNotHiddenByOwnWrites)
     }
 }
 
+// A bulk write of ours (under the table's file lock: a new work report, invoicing) keeps the
+// table file's change time as the bulk leaves it, as a plain write does: another program's
+// same-day key change in place afterwards is caught at the next open, and a table nobody else
+// wrote opens without a word.
+TEST(ForeignEngine, AChangeInPlaceAfterABulkWriteIsCaught)
+{
+    struct Case {
+        const char *what;
+        bool appends;   // the bulk appends rows; otherwise it rewrites one in place
+        bool unlocks;   // the lock is let go; otherwise the table closes under it
+        bool foreign;   // another program changes the first row's key afterwards
+    };
+    for (const Case &c : {Case{"rows appended, lock let go", true, true, true},
+                          Case{"a row rewritten, lock let go", false, true, true},
+                          Case{"rows appended, closed under the lock", true, false, true},
+                          Case{"rows appended, nobody else wrote", true, true, false}}) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = makeTable(dir, "Partes.dbf", 30);
+        {
+            IndexedTable t = openIndexed(path, {});
+            t.table->lockFile();
+            if (c.appends) {
+                for (int i = 0; i < 5; ++i) {
+                    std::vector<uint8_t> rec = t.table->blankRecord();
+                    t.table->setValue(rec.data(), "CODI", Value::fromString("B" + std::to_string(i)));
+                    t.table->append(rec.data());
+                }
+            } else {
+                std::vector<uint8_t> rec(t.table->record(4), t.table->record(4) + t.table->header().recordLength);
+                t.table->setValue(rec.data(), "NOMBRE", Value::fromString("Facturado"));
+                t.table->update(4, rec.data());
+            }
+            if (c.unlocks)
+                t.table->unlockFile();
+        }
+        if (c.foreign) {
+            ::usleep(30000); // the other program comes a clock tick later
+            auto t = Table::open(path, {});
+            std::vector<uint8_t> rec(t->record(1), t->record(1) + t->header().recordLength);
+            t->setValue(rec.data(), "CODI", Value::fromString("Z9999"));
+            const int fd = ::open(path.c_str(), O_RDWR);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::pwrite(fd, rec.data(), rec.size(), t->header().headerLength), ssize_t(rec.size()));
+            ::close(fd);
+        }
+        RepairLog repairs;
+        IndexedTable t = openIndexed(path, {});
+        if (c.foreign) {
+            ASSERT_EQ(repairs.notices.size(), 1u);
+            EXPECT_NE(repairs.notices[0].what.find("cambió un registro"), std::string::npos) << repairs.notices[0].what;
+            CdxCursor cur = t.index->cursor("CODI");
+            EXPECT_TRUE(cur.seek(t.index->tag("CODI").keyFromValues({Value::fromString("Z9999")})));
+            EXPECT_EQ(cur.recno(), 1u);
+        } else {
+            EXPECT_TRUE(repairs.notices.empty());
+        }
+        xbtest::checkTags(*t.table, *t.index);
+    }
+}
+
 // Where it cannot be rebuilt now, the stale index is refused with the engine's index error,
 // never walked as it is.
 TEST(ForeignEngine, StaleIndexThatCannotBeRebuiltNowIsRefused)

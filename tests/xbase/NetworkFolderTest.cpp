@@ -236,3 +236,64 @@ TEST(NetworkFolder, TwoProcessesSeeEachOthersRowsAndKeys)
     }
     xbtest::checkTags(*t.table, *t.index);
 }
+
+// The server sets the table's change time a couple of seconds after the program's last write:
+// the next open, read-only or not, neither reads the table whole again nor rebuilds or refuses
+// the index. A change another program makes later, in place or by appending, is still caught.
+TEST(NetworkFolder, AServersLateChangeTimeIsNotTakenForAnotherProgram)
+{
+    struct Case {
+        const char *what;
+        int seconds;      // the file's time moved this much after our write
+        bool rekeyed;     // another program changed the first record's key in place
+        bool appended;    // another program appended a row
+    };
+    for (const Case &c : {Case{"the server's delayed time", 2, false, false},
+                          Case{"a change in place a minute later", 60, true, false},
+                          Case{"a row appended from outside", 2, false, true}}) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        NetworkMode forced;
+        const std::string path = makeTable(dir, 4000);
+        {
+            // A plain write of ours last: its time is what the index keeps.
+            IndexedTable t = openIndexed(path, {});
+            std::vector<uint8_t> rec(t.table->record(7), t.table->record(7) + t.table->header().recordLength);
+            t.table->setValue(rec.data(), "NOMBRE", Value::fromString("Cambiado"));
+            t.table->update(7, rec.data());
+        }
+        if (c.rekeyed)
+            rekeyFromOutside(path, "Z9999");
+        if (c.appended)
+            bvtest::appendFromOutside(path, {{"CODI", Value::fromString("A0000")}}, true);
+        moveChangeTime(path, c.seconds);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        const uint64_t tableBytes = uint64_t(st.st_size);
+        const bool foreign = c.rekeyed || c.appended;
+
+        OpenOptions ro;
+        ro.readOnly = true;
+        RepairLog repairs;
+        const uint64_t before = bytesRead();
+        if (foreign) {
+            EXPECT_THROW(openIndexed(path, ro), CorruptError);
+        } else {
+            IndexedTable t = openIndexed(path, ro);
+            EXPECT_LT(bytesRead() - before, tableBytes / 4) << "la apertura leyó la tabla entera";
+            EXPECT_TRUE(findsKey(*t.index, "C10007"));
+        }
+        IndexedTable t = openIndexed(path, {});
+        EXPECT_EQ(repairs.notices.size(), foreign ? 1u : 0u);
+        if (!repairs.notices.empty()) {
+            EXPECT_NE(repairs.notices[0].what.find("reconstruido"), std::string::npos) << repairs.notices[0].what;
+        }
+        if (c.rekeyed) {
+            EXPECT_TRUE(findsKey(*t.index, "Z9999"));
+        }
+        if (c.appended) {
+            EXPECT_TRUE(findsKey(*t.index, "A0000"));
+        }
+        xbtest::checkTags(*t.table, *t.index);
+    }
+}
