@@ -255,6 +255,11 @@ bool IndexFile::agreesWithTable()
     // index says exactly what the table holds. A unique tag keeps one record per key value,
     // so there the key is enough.
     syncTags();
+    // The table as it is in the file now: its count (other workstations append) and its
+    // records (a change in place leaves the header as it was, so the records this handle
+    // read before would still be the old ones).
+    m_table->refresh();
+    m_table->forgetCachedRecords();
     const uint32_t count = m_table->recordCount();
     for (auto &tag : m_tags) {
         CdxCursor c(tag->cdx());
