@@ -61,7 +61,13 @@ void BM_FacturaPartesAnyo(benchmark::State &state)
         f.numPre = "0001";
         f.denomPre = "Año 2026";
         f.cliente = "00001";
-        f.bruto = data::Currency::fromInt(kPartes * 720);
+        {
+            // What the window shows for the whole selection: the issue checks it again.
+            sales::ImportesPartes importes(*c.dm->BravonettaGeneral);
+            for (const auto &p : sales::PartesOfrecidos(*c.dm->BravonettaGeneral, {kObra, "0001", false, {}, {}}))
+                f.bruto += importes.Importe(p, true);
+            f.bruto = data::Currency::fromDouble(data::RoundDec(f.bruto.toDouble(), 2));
+        }
         f.p.iva = 21;
         f.agrupa = true;
         f.lineasAgrupadas = true;

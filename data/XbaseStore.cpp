@@ -1,4 +1,6 @@
 #include "data/ConnectionBackend.h"
+#include "data/HeldRow.h"
+#include "data/ReadOnlyOpen.h"
 #include "data/DataError.h"
 #include "data/Repair.h"
 
@@ -25,10 +27,11 @@ std::string ss(const QString &s) { return s.toStdString(); }
 
 class XbaseStore : public Store {
 public:
-    XbaseStore(const std::string &path, bool exclusive)
+    XbaseStore(const std::string &path, bool exclusive, bool readOnly = false)
     {
         xbase::OpenOptions o;
         o.exclusive = exclusive;
+        o.readOnly = readOnly;
         m_table = xbase::Table::open(path, o);
         m_schema = m_table->schema();
         m_name = qs(m_table->name());
@@ -177,6 +180,10 @@ public:
         return true;
     }
     bool keptByTable() const { return m_keptByTable; }
+    bool holdsRow(uint32_t recno) const
+    {
+        return tableHeld() || m_table->fileLocked() || m_table->exclusive() || m_table->isRecordLocked(recno);
+    }
     // The table's lock is this process's, by a scope keeping it or by a caller's lockTable:
     // no other program writes a row of it until it goes.
     bool tableHeld() const { return m_keptByTable || m_tableLocks > 0; }
@@ -484,7 +491,7 @@ public:
         const QString p = path(table);
         if (p.isEmpty())
             throw DataError(QStringLiteral("No existe la tabla %1 en %2").arg(table, m_folder));
-        return guard([&] { return std::make_shared<XbaseStore>(ss(p), exclusive); });
+        return guard([&] { return std::make_shared<XbaseStore>(ss(p), exclusive, ReadOnlyOpen::active()); });
     }
     bool exists(const QString &table) const override { return !path(table).isEmpty(); }
     QString path(const QString &table) const override
@@ -662,6 +669,12 @@ bool releaseKeptLock(Store &store, uint32_t recno)
 {
     auto *x = dynamic_cast<XbaseStore *>(&store);
     return x && x->releaseKeptLock(recno);
+}
+
+bool holdsRowLock(Store &store, uint32_t recno)
+{
+    const auto *x = dynamic_cast<const XbaseStore *>(&store);
+    return !x || x->holdsRow(recno);
 }
 
 QString storeFilePath(const Store &store)

@@ -5,6 +5,8 @@
 #include "core/ServiciosPartes.h"
 #include "core/TDMGeneral.h"
 #include "data/DataError.h"
+#include "data/FormatFloat.h"
+#include "data/RowLock.h"
 #include "data/Table.h"
 #include "data/WriteScope.h"
 #include "reports/InvoiceSummary.h"
@@ -55,6 +57,54 @@ void compruebaAbiertos(data::Table &cab, const QList<int> &partes)
         throw data::DataError(QStringLiteral("Los partes siguientes ya no están pendientes de facturación "
                                              "(se han facturado o bloqueado en otro puesto):\n")
                               + tomados.join(QLatin1Char('\n')) + QStringLiteral("\nNo se ha grabado nada."));
+}
+
+// The report at `cab`'s row with its stored totals (`tot` ordered by NUMPART).
+ParteOfrecido leeOfrecido(data::Table &cab, data::Table &tot)
+{
+    ParteOfrecido p;
+    p.numPart = cab[QStringLiteral("NUMPART")].asInteger();
+    p.nobra = cab[QStringLiteral("NOBRA")].asString().trimmed();
+    p.numPre = cab[QStringLiteral("NUMPRE")].asString().trimmed();
+    p.tipo = cab[QStringLiteral("TIPO")].asString().trimmed();
+    p.fecha = cab.fieldByName(QStringLiteral("DATA")).asDate();
+    p.notas = cab[QStringLiteral("NOTES")].asString().trimmed();
+    if (tot.findKey({p.numPart})) {
+        p.conTotales = true;
+        p.manoObra = moneda(tot, "TOTALMOBRA");
+        p.materiales = moneda(tot, "TOTMAT");
+        p.auxiliares = moneda(tot, "TOTALMAUX");
+        p.industriales = moneda(tot, "TOTALIND");
+    }
+    return p;
+}
+
+// Under the lock of the reports' table: the reports amount to what the selection showed. A
+// line is written only under its report's header lock, which that table lock excludes, so the
+// reports' lines and totals stand still now; one written on another workstation since the
+// reports were listed makes another amount, and the invoice is refused whole rather than
+// billed for other figures than its reports hold.
+void compruebaImportes(TDMGeneral &dm, data::Table &cab, data::Table &tot, const QList<int> &partes, const FacturaDePartes &f)
+{
+    Currency suma;
+    // The totals rows are read from the file under their table's lock: rows another
+    // workstation rewrote in place are seen as they are now.
+    core::ConBloqueoTabla(
+        tot,
+        [&] {
+            ImportesPartes importes(*dm.BravonettaGeneral);
+            cab.setIndexFieldNames(QStringLiteral("NUMPART"));
+            for (int num : partes)
+                if (cab.findKey({num}))
+                    suma += importes.Importe(leeOfrecido(cab, tot), f.agrupa);
+        },
+        data::kRowLockWaitMs);
+    suma = Currency::fromDouble(data::RoundDec(suma.toDouble(), 2));
+    if (suma != f.bruto)
+        throw data::DataError(QStringLiteral("Los partes seleccionados han cambiado en otro puesto desde que se mostraron: "
+                                             "ahora suman %1, no %2.\nVuelva a seleccionarlos. No se ha grabado nada.")
+                                  .arg(data::FormatFloat(QStringLiteral("###,###,##0.00"), suma.toDouble()),
+                                       data::FormatFloat(QStringLiteral("###,###,##0.00"), f.bruto.toDouble())));
 }
 
 // Marks report `num` and its totals row as billed (or closed) on `fecha`; `clave` empty: closed.
@@ -135,21 +185,7 @@ QVector<ParteOfrecido> PartesOfrecidos(data::Connection &general, const Seleccio
         const QDate fecha = cab.fieldByName(QStringLiteral("DATA")).asDate();
         if ((s.desde.isValid() && fecha < s.desde) || (s.hasta.isValid() && fecha > s.hasta))
             continue;
-        ParteOfrecido p;
-        p.numPart = cab[QStringLiteral("NUMPART")].asInteger();
-        p.nobra = cab[QStringLiteral("NOBRA")].asString().trimmed();
-        p.numPre = cab[QStringLiteral("NUMPRE")].asString().trimmed();
-        p.tipo = tipo;
-        p.fecha = fecha;
-        p.notas = cab[QStringLiteral("NOTES")].asString().trimmed();
-        if (tot.findKey({p.numPart})) {
-            p.conTotales = true;
-            p.manoObra = moneda(tot, "TOTALMOBRA");
-            p.materiales = moneda(tot, "TOTMAT");
-            p.auxiliares = moneda(tot, "TOTALMAUX");
-            p.industriales = moneda(tot, "TOTALIND");
-        }
-        out.push_back(p);
+        out.push_back(leeOfrecido(cab, tot));
     }
     return out;
 }
@@ -235,6 +271,7 @@ PartesFacturados FacturaPartes(TDMGeneral &dm, const FacturaDePartes &f, const Q
 
     data::WriteScope scope(f.proforma ? QStringLiteral("Factura Proforma de Partes") : QStringLiteral("Facturación de Partes"));
     conPartesAbiertos(dm, partes, [&](data::Table &cab, data::Table &tot) {
+        compruebaImportes(dm, cab, tot, partes, f);
         FacturaAComponer a;
         a.numEmp = f.numEmp.trimmed();
         a.cliente = cliente;

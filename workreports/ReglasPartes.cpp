@@ -176,11 +176,45 @@ ReglasPartes::Cabecera ReglasPartes::cabecera(int numPart)
     return c;
 }
 
-void ReglasPartes::rechazaSiFacturado(int numPart, const QString &mensaje)
+void ReglasPartes::rechazaSiFacturado(int numPart, const QString &mensaje, bool retener)
 {
-    if (cabecera(numPart).fact) {
+    SueltaCabecera();
+    data::Dataset &cp = *m_dm.ContadorPartes;
+    if (!cp.active())
+        return;
+    bool fact = false;
+    data::HeldRow fila;
+    {
+        data::CursorGuard keep(cp);
+        abreVista(cp, QStringLiteral("NUMPART"));
+        if (!cp.findKey({numPart})) {
+            cp.refresh();
+            if (!cp.findKey({numPart}))
+                return;   // no header stored yet: nothing can have invoiced it
+        }
+        // The mark is read from the file under the row's lock, never from a row read earlier:
+        // another workstation may have invoiced the report since.
+        fila = data::HeldRow(cp.store(), cp.recNo(), QStringLiteral("Partes"));
+        cp.refresh();
+        if (cp.findKey({numPart}))
+            fact = cp.fieldByName(QStringLiteral("FACT")).asBoolean();
+    }
+    if (fact) {
+        fila.release();
         data::prompt().error(mensaje, data::caption::Error);
         data::Abort();
+    }
+    if (retener)
+        m_cabeceraRetenida = std::move(fila);
+}
+
+void ReglasPartes::SueltaCabecera()
+{
+    try {
+        m_cabeceraRetenida.release();
+    } catch (const std::exception &e) {
+        // The lock goes with the file handle anyway; nothing was written under it.
+        qWarning("Partes: %s", e.what());
     }
 }
 

@@ -16,6 +16,7 @@
 #include "core/CodigoMaterial.h"
 #include "core/ServiciosPartes.h"
 #include "data/Currency.h"
+#include "data/HeldRow.h"
 
 #include <QDate>
 #include <QObject>
@@ -145,6 +146,7 @@ public:
     void ParteIndustrialesNewRecord(data::Dataset &ds);
     void ParteIndustrialesCODPROVSetText(data::Field &f, const QString &text);
     void ParteIndustrialesCalcFields(data::Dataset &ds);
+    void ParteIndustrialesBeforePost(data::Dataset &ds);
     void ParteIndustrialesBeforeDelete(data::Dataset &ds);
     void ParteIndustrialesAfterPost(data::Dataset &ds);
     void ParteIndustrialesAfterDelete(data::Dataset &ds);
@@ -159,6 +161,10 @@ public:
     // are taken as they were written, a line without a material or text included.
     bool RestaurandoLineas = false;
 
+    // Lets go of the report header a line's write held (after the write, or when it is
+    // cancelled or fails); nothing when none is held.
+    void SueltaCabecera();
+
 private:
     // The header of report `numPart` (FACT, key) read without moving any cursor.
     struct Cabecera {
@@ -167,9 +173,16 @@ private:
         ClaveParte clave;
     };
     Cabecera cabecera(int numPart);
+    // A labour line of a report still being inserted in the window stores its header first,
+    // through the header rules (a report of the same key, or a number taken meanwhile, decide).
+    void guardaCabeceraDeLinea(data::Dataset &linea);
     // Row of works `obra` in the register: value of `field` (null when none).
     QVariant campoObra(const QString &obra, const QString &field);
-    void rechazaSiFacturado(int numPart, const QString &mensaje);
+    // Refuses with `mensaje` (and a silent Abort) when report `numPart` is invoiced, as the
+    // file says under its header row's lock. With `retener`, the lock stays until SueltaCabecera:
+    // a line written meanwhile cannot meet an invoice issued meanwhile, which takes that lock
+    // (or the table's) before it reads the reports' lines.
+    void rechazaSiFacturado(int numPart, const QString &mensaje, bool retener = false);
     int decimalesPU() const;
     int decimalesTotal() const;
     bool configuracion(const char *field) const;
@@ -200,6 +213,8 @@ private:
     std::unique_ptr<data::Table> m_presup;
     QString m_presupCarpeta;
     bool m_guardandoParte = false;
+    // The header row of the report whose line is being written (see rechazaSiFacturado).
+    data::HeldRow m_cabeceraRetenida;
     // The report of the line being deleted, for the re-sum after it is gone.
     int m_borradaNum = 0;
     ClaveParte m_borradaClave;

@@ -269,8 +269,16 @@ void ReglasPartes::PartesPersonalBeforePost(data::Dataset &ds)
 {
     data::Field &fNum = ds.fieldByName(QStringLiteral("NUMPART"));
     const int numPart = fNum.asInteger();
-    if (cabecera(numPart).existe)
-        return;
+    if (!cabecera(numPart).existe)
+        guardaCabeceraDeLinea(ds);
+    // The header's lock stays until the line and the report's totals are written.
+    rechazaSiFacturado(fNum.asInteger(), QStringLiteral("No se puede modificar un parte Facturado."), true);
+}
+
+void ReglasPartes::guardaCabeceraDeLinea(data::Dataset &ds)
+{
+    data::Field &fNum = ds.fieldByName(QStringLiteral("NUMPART"));
+    const int numPart = fNum.asInteger();
     // The report is still being inserted in the window: its header is stored now, through the
     // header rules (a report of the same key, or a number taken meanwhile, decide).
     data::Dataset &aux = *m_dm.PartesAux;
@@ -293,7 +301,7 @@ void ReglasPartes::PartesPersonalBeforePost(data::Dataset &ds)
 void ReglasPartes::PartesPersonalBeforeDelete(data::Dataset &ds)
 {
     const int numPart = ds.fieldByName(QStringLiteral("NUMPART")).asInteger();
-    rechazaSiFacturado(numPart, QStringLiteral("No se puede eliminar la linea. El parte está Facturado."));
+    rechazaSiFacturado(numPart, QStringLiteral("No se puede eliminar la linea. El parte está Facturado."), true);
     if (ds.tag() == 0 && !data::prompt().confirm(preguntaBorrarLinea(ds)))
         data::Abort();
     m_borradaNum = numPart;
@@ -500,12 +508,15 @@ void ReglasPartes::ParteMaterialBeforePost(data::Dataset &ds)
             data::Abort();
         }
     }
-    if (ds.tag() != 0 || !cabeceraActual(m_dm) || m_dm.Partes->editing())
-        return;
-    const int numPart = m_dm.Partes->fieldByName(QStringLiteral("NUMPART")).asInteger();
-    if (numPart != 0 && ds.fieldByName(QStringLiteral("NUMPARTE")).asInteger() != numPart
-        && ds["NOBRA"].asString() == (*m_dm.Partes)["NOBRA"].asString())
-        ds.fieldByName(QStringLiteral("NUMPARTE")).setAsInteger(numPart);
+    if (ds.tag() == 0 && cabeceraActual(m_dm) && !m_dm.Partes->editing()) {
+        const int numPart = m_dm.Partes->fieldByName(QStringLiteral("NUMPART")).asInteger();
+        if (numPart != 0 && ds.fieldByName(QStringLiteral("NUMPARTE")).asInteger() != numPart
+            && ds["NOBRA"].asString() == (*m_dm.Partes)["NOBRA"].asString())
+            ds.fieldByName(QStringLiteral("NUMPARTE")).setAsInteger(numPart);
+    }
+    // The header's lock stays until the line, its stock and the report's totals are written.
+    rechazaSiFacturado(ds.fieldByName(QStringLiteral("NUMPARTE")).asInteger(), QStringLiteral("No se puede modificar un parte Facturado"),
+                       true);
 }
 
 void ReglasPartes::preciosFicha(data::Dataset &linea)
@@ -656,7 +667,7 @@ void ReglasPartes::liberaLineaMaterial(data::Dataset &linea, bool mueve)
 void ReglasPartes::ParteMaterialBeforeDelete(data::Dataset &ds)
 {
     const int numPart = ds.fieldByName(QStringLiteral("NUMPARTE")).asInteger();
-    rechazaSiFacturado(numPart, QStringLiteral("No se puede eliminar la linea. El parte está Facturado."));
+    rechazaSiFacturado(numPart, QStringLiteral("No se puede eliminar la linea. El parte está Facturado."), true);
     if (ds.fieldByName(QStringLiteral("COMP")).asBoolean() || ds.fieldByName(QStringLiteral("COMPFRA")).asBoolean()) {
         data::prompt().error(kLineaEnlazada, data::caption::Error);
         data::Abort();
@@ -724,10 +735,17 @@ void ReglasPartes::ParteIndustrialesCalcFields(data::Dataset &ds)
         .setAsCurrency(TotalLineaIndustrial(cant, ds["PFACT"].asFloat(), ds["DTOVTA"].asFloat()));
 }
 
+void ReglasPartes::ParteIndustrialesBeforePost(data::Dataset &ds)
+{
+    // The header's lock stays until the line and the report's totals are written.
+    rechazaSiFacturado(ds.fieldByName(QStringLiteral("NUMPARTE")).asInteger(), QStringLiteral("No se puede modificar un parte Facturado."),
+                       true);
+}
+
 void ReglasPartes::ParteIndustrialesBeforeDelete(data::Dataset &ds)
 {
     const int numPart = ds.fieldByName(QStringLiteral("NUMPARTE")).asInteger();
-    rechazaSiFacturado(numPart, QStringLiteral("No se puede eliminar la linea. El parte está Facturado."));
+    rechazaSiFacturado(numPart, QStringLiteral("No se puede eliminar la linea. El parte está Facturado."), true);
     if (ds.tag() == 0 && !data::prompt().confirm(preguntaBorrarLinea(ds)))
         data::Abort();
     const ClaveParte clave = claveDe(ds, "TIPO");

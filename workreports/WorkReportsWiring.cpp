@@ -86,6 +86,18 @@ void enganchaPartes(TDMGeneral &dm, ReglasPartes &r)
 {
     using D = data::Dataset;
     using F = data::Field;
+    // A line's write holds its report's header from its before-post or before-delete rule to
+    // the end of its after-work (the totals), however that ends, or to its cancel.
+    const auto yLuegoSuelta = [&r](void (ReglasPartes::*despues)(D &)) {
+        return [&r, despues](D &ds) {
+            struct Suelta {
+                ReglasPartes &r;
+                ~Suelta() { r.SueltaCabecera(); }
+            } suelta{r};
+            (r.*despues)(ds);
+        };
+    };
+    const auto suelta = [&r](D &) { r.SueltaCabecera(); };
     dm.Partes->onNewRecord += [&r](D &ds) { r.PartesNewRecord(ds); };
     dm.Partes->beforeInsert += [&r](D &ds) { r.PartesBeforeInsert(ds); };
     dm.Partes->afterInsert += [](D &) {
@@ -118,8 +130,9 @@ void enganchaPartes(TDMGeneral &dm, ReglasPartes &r)
     pp->beforeEdit += [&r](D &ds) { r.PartesPersonalBeforeEdit(ds); };
     pp->beforePost += [&r](D &ds) { r.PartesPersonalBeforePost(ds); };
     pp->beforeDelete += [&r](D &ds) { r.PartesPersonalBeforeDelete(ds); };
-    pp->afterPost += [&r](D &ds) { r.PartesPersonalAfterPost(ds); };
-    pp->afterDelete += [&r](D &ds) { r.PartesPersonalAfterDelete(ds); };
+    pp->afterPost += yLuegoSuelta(&ReglasPartes::PartesPersonalAfterPost);
+    pp->afterCancel += suelta;
+    pp->afterDelete += yLuegoSuelta(&ReglasPartes::PartesPersonalAfterDelete);
 
     data::Table *pm = dm.ParteMaterial;
     pm->onNewRecord += [&r](D &ds) { r.ParteMaterialNewRecord(ds); };
@@ -129,14 +142,15 @@ void enganchaPartes(TDMGeneral &dm, ReglasPartes &r)
     dm.ParteMaterialAux->onCalcFields += [&r](D &ds) { r.ParteMaterialAuxCalcFields(ds); };
     pm->beforeEdit += [&r](D &ds) { r.ParteMaterialBeforeEdit(ds); };
     pm->beforePost += [&r](D &ds) { r.ParteMaterialBeforePost(ds); };
-    pm->afterPost += [&r](D &ds) { r.ParteMaterialAfterPost(ds); };
+    pm->afterPost += yLuegoSuelta(&ReglasPartes::ParteMaterialAfterPost);
+    pm->afterCancel += suelta;
     pm->beforeDelete += [&r](D &ds) { r.ParteMaterialBeforeDelete(ds); };
-    pm->afterDelete += [&r](D &ds) { r.ParteMaterialAfterDelete(ds); };
+    pm->afterDelete += yLuegoSuelta(&ReglasPartes::ParteMaterialAfterDelete);
     dm.ParteMaterialAux->beforeDelete += [&r](D &ds) { r.ParteMaterialAuxBeforeDelete(ds); };
     // A line deleted from the supplies view is a report line deleted: stock, warehouse link and
     // the report's totals follow.
     dm.Suministros->beforeDelete += [&r](D &ds) { r.ParteMaterialBeforeDelete(ds); };
-    dm.Suministros->afterDelete += [&r](D &ds) { r.ParteMaterialAfterDelete(ds); };
+    dm.Suministros->afterDelete += yLuegoSuelta(&ReglasPartes::ParteMaterialAfterDelete);
 
     data::Table *pi = dm.ParteIndustriales;
     pi->onNewRecord += [&r](D &ds) { r.ParteIndustrialesNewRecord(ds); };
@@ -144,9 +158,11 @@ void enganchaPartes(TDMGeneral &dm, ReglasPartes &r)
     pi->onCalcFields += [&r](D &ds) { r.ParteIndustrialesCalcFields(ds); };
     dm.ParteIndustrialesAux->onCalcFields += [&r](D &ds) { r.ParteIndustrialesCalcFields(ds); };
     pi->beforeEdit += [&r](D &ds) { r.PartesPersonalBeforeEdit(ds); };
+    pi->beforePost += [&r](D &ds) { r.ParteIndustrialesBeforePost(ds); };
     pi->beforeDelete += [&r](D &ds) { r.ParteIndustrialesBeforeDelete(ds); };
-    pi->afterPost += [&r](D &ds) { r.ParteIndustrialesAfterPost(ds); };
-    pi->afterDelete += [&r](D &ds) { r.ParteIndustrialesAfterDelete(ds); };
+    pi->afterPost += yLuegoSuelta(&ReglasPartes::ParteIndustrialesAfterPost);
+    pi->afterCancel += suelta;
+    pi->afterDelete += yLuegoSuelta(&ReglasPartes::ParteIndustrialesAfterDelete);
     dm.TrabajoInd->onNewRecord += [&r](D &ds) { r.TrabajoIndNewRecord(ds); };
     dm.TrabajoInd->beforePost += [&r](D &ds) { r.TrabajoIndBeforePost(ds); };
 

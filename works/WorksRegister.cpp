@@ -9,6 +9,12 @@
 #include "data/Connection.h"
 #include "data/Dataset.h"
 #include "data/Table.h"
+#include "data/Prompt.h"
+#include "data/ReadOnlyOpen.h"
+#include "data/Repair.h"
+#include <QCoreApplication>
+#include <QHash>
+#include <functional>
 
 #include <QDir>
 #include <QFileInfo>
@@ -272,11 +278,43 @@ void DeclaraCamposObrasAux(data::Dataset &obrasAux)
 
 namespace {
 
+// The cards the register could not read, by folder (lower case), with the reason.
+QHash<QString, QString> &fichasIlegibles()
+{
+    static QHash<QString, QString> f;
+    return f;
+}
+
+// Told once per folder and run, from the event loop: the register's fields are computed while
+// a grid paints, where no message box may open.
+void avisaFichaIlegible(const QString &obra, const QString &folder, const QString &motivo)
+{
+    QString &visto = fichasIlegibles()[QDir::cleanPath(folder).toLower()];
+    const bool nueva = visto.isEmpty();
+    visto = motivo;
+    if (!nueva)
+        return;
+    const QString texto = QStringLiteral("No se puede leer la ficha de la obra %1 (carpeta %2):\n%3\n"
+                                         "La obra no se podrá abrir hasta que se repare su ficha.")
+                              .arg(obra.trimmed(), folder, motivo);
+    try {
+        data::writeLog(texto);
+    } catch (const std::exception &) {
+        // the user is told below all the same
+    }
+    auto dile = [texto] { data::prompt().warn(texto); };
+    if (QCoreApplication::instance())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), dile, Qt::QueuedConnection);
+    else
+        dile();
+}
+
 // Opens the works card of the register's current row through `ficha`, pointed at the works
-// folder for the time of `read`; closes it and gives it back its own connection whatever
-// happens. Nothing is read when the folder holds no works card.
+// folder for the time of `read`, for reading only; closes it and gives it back its own
+// connection whatever happens. Nothing is read when the folder holds no works card; a card
+// that cannot be read is told (avisaFichaIlegible) and `ilegible` gets the reason.
 template <class Read>
-void withWorksCard(data::Dataset &obras, data::Table &ficha, const QString &dataRoot, Read read)
+void withWorksCard(data::Dataset &obras, data::Table &ficha, const QString &dataRoot, Read read, const std::function<void(const QString &)> &ilegible)
 {
     const QString ubicacion = obras.fieldByName(QStringLiteral("UBICACION")).asString();
     if (!core::UbicacionObraValida(ubicacion))
@@ -303,11 +341,27 @@ void withWorksCard(data::Dataset &obras, data::Table &ficha, const QString &data
     } restore{ficha, own, ownTable};
     ficha.setConnection(&works);
     ficha.setTableName(QStringLiteral("fitpre.DBF"));
-    ficha.open();
-    read(ficha);
+    try {
+        {
+            data::ReadOnlyOpen soloLectura;
+            ficha.open();
+        }
+        read(ficha);
+        fichasIlegibles().remove(QDir::cleanPath(folder).toLower());
+    } catch (const std::exception &e) {
+        const QString motivo = QString::fromUtf8(e.what());
+        avisaFichaIlegible(obras.fieldByName(QStringLiteral("NUMP")).asString(), folder, motivo);
+        if (ilegible)
+            ilegible(motivo);
+    }
 }
 
 } // namespace
+
+QString FichaObraIlegible(const QString &ubicacion)
+{
+    return fichasIlegibles().value(QDir::cleanPath(ubicacion).toLower());
+}
 
 void ObrasCalcFields(data::Dataset &obras, data::Table &fichaObras, const QString &dataRoot)
 {
@@ -362,6 +416,8 @@ void ObrasCalcFields(data::Dataset &obras, data::Table &fichaObras, const QStrin
         obras.fieldByName(QStringLiteral("PORIVA")).setAsFloat(card.fieldByName(QStringLiteral("IVA")).asFloat());
         obras.fieldByName(QStringLiteral("PORRET")).setAsFloat(card.fieldByName(QStringLiteral("GARANTIA")).asFloat());
         obras.fieldByName(QStringLiteral("ANTESIVA")).setAsBoolean(card.fieldByName(QStringLiteral("RETIVA")).asBoolean());
+    }, [&](const QString &motivo) {
+        obras.fieldByName(QStringLiteral("Emplazamiento")).setAsString(QStringLiteral("No se puede leer la ficha de la obra: ") + motivo);
     });
 }
 
@@ -374,7 +430,7 @@ void ObrasAuxCalcFields(data::Dataset &obrasAux, data::Table &fichaObras, const 
         if (!card.eof())
             obrasAux.fieldByName(QStringLiteral("TIPOFICHAOBRA"))
                 .setAsString(card.fieldByName(QStringLiteral("TIPOFACT")).asString());
-    });
+    }, {});
 }
 
 } // namespace works

@@ -90,9 +90,15 @@ void DeclaraCamposObras(data::Dataset &obras);
 void DeclaraCamposObrasAux(data::Dataset &obrasAux);
 // The register's calculated fields for the row being evaluated. The works card fields come
 // from the works folder's "FitPre.DBF", read through `fichaObras` (closed again afterwards,
-// and bound back to its own connection).
+// and bound back to its own connection), opened for reading only. A card that cannot be read
+// (damaged, emptied, refused by the file system) leaves the row's card fields blank and its
+// "Emplazamiento" saying so, and is told once, naming the works, when the program is idle
+// again: one works never stops the register, nor the program's start.
 void ObrasCalcFields(data::Dataset &obras, data::Table &fichaObras, const QString &dataRoot);
 // ObrasAux's TIPOFICHAOBRA; nothing while the general module's Tag is not 0.
 void ObrasAuxCalcFields(data::Dataset &obrasAux, data::Table &fichaObras, const QString &dataRoot, int moduleTag);
+// What the register found wrong with the card of the works in folder `ubicacion` (empty when
+// it read it, or has not looked).
+QString FichaObraIlegible(const QString &ubicacion);
 
 } // namespace works

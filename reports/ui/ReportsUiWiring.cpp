@@ -1,6 +1,7 @@
 #include "reports/ui/ReportsUiWiring.h"
 
 #include "core/TDMGeneral.h"
+#include "data/Prompt.h"
 #include "core/ui/ReportMenus.h"
 #include "core/Servicios.h"
 #include "reports/TDMInformes.h"
@@ -18,13 +19,15 @@ namespace reports {
 
 void WireGeneral(TDMGeneral &dm)
 {
-    // A fresh database gets the shipped reports once its company rows can be read.
+    // A fresh database gets the shipped reports once its company rows can be read; every start
+    // writes again a shipped template a failed write left empty.
     dm.afterOpen += [](TDMGeneral &g) {
         try {
             SiembraCatalogoInformes(g);
         } catch (const std::exception &e) {
             // The program runs without the shipped reports; the catalogue page can link them later.
-            qWarning("Informes: %s", e.what());
+            data::prompt().warn(QStringLiteral("No se ha podido preparar el catálogo de informes:\n")
+                                + QString::fromUtf8(e.what()));
         }
     };
 }

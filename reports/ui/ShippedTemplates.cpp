@@ -1,12 +1,19 @@
 #include "reports/ui/ShippedTemplates.h"
 
+#include "core/CodigoLibre.h"
 #include "core/TDMGeneral.h"
+#include "data/Prompt.h"
+#include "data/Repair.h"
+#include "data/Table.h"
+#include "report/ReportError.h"
 #include "reports/ui/ListingTemplates.h"
 #include "reports/ui/MaterialTemplates.h"
 #include "reports/ui/TemplateKit.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace reports {
 
@@ -1052,6 +1059,24 @@ QList<PlantillaServida> PlantillasServidas()
     } + PlantillasListados() + PlantillasMateriales();
 }
 
+namespace {
+
+// Whether the file at `path` holds a template the engine can read. A write that failed half way
+// (a full disk) leaves it empty or cut short.
+bool plantillaLegible(const QString &path)
+{
+    if (QFileInfo(path).size() == 0)
+        return false;
+    try {
+        ReportTemplate::load(path);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+} // namespace
+
 int SiembraCatalogoInformes(TDMGeneral &dm)
 {
     data::Table *inf = dm.InfControl;
@@ -1060,28 +1085,82 @@ int SiembraCatalogoInformes(TDMGeneral &dm)
     if (!inf->active())
         inf->open();
     inf->cancelRange();
-    if (!inf->isEmpty())
-        return 0;
-    QDir().mkpath(dm.CarpetaInformes);
+    const QList<PlantillaServida> servidas = PlantillasServidas();
     QString empresa;
     if (dm.Configuracion && dm.Configuracion->active() && !dm.Configuracion->isEmpty())
         empresa = dm.Configuracion->fieldByName(QStringLiteral("NUMERO")).asString().trimmed();
     int added = 0;
-    for (const PlantillaServida &p : PlantillasServidas()) {
-        const QString path = QDir(dm.CarpetaInformes).filePath(p.fichero);
-        // A firm's changed template stays as the firm left it.
-        if (!QFileInfo::exists(path))
-            p.plantilla.save(path);
-        inf->append();
-        inf->fieldByName(QStringLiteral("NUMEMP")).setAsString(empresa);
-        inf->fieldByName(QStringLiteral("TIPO")).setAsInteger(p.tipo);
-        inf->fieldByName(QStringLiteral("NOMBRE")).setAsString(p.nombre);
-        inf->fieldByName(QStringLiteral("INFORME")).setAsString(p.fichero);
-        inf->post();
-        ++added;
+    // Several workstations may start a new database at once: the one that finds the catalogue
+    // empty under its lock fills it, and the others find it filled when their turn comes. A
+    // catalogue with rows is not locked at all (someone may be editing it).
+    if (inf->isEmpty()) {
+        core::ConBloqueoTabla(*inf, [&] {
+            if (!inf->isEmpty())
+                return;
+            for (const PlantillaServida &p : servidas) {
+                inf->append();
+                inf->fieldByName(QStringLiteral("NUMEMP")).setAsString(empresa);
+                inf->fieldByName(QStringLiteral("TIPO")).setAsInteger(p.tipo);
+                inf->fieldByName(QStringLiteral("NOMBRE")).setAsString(p.nombre);
+                inf->fieldByName(QStringLiteral("INFORME")).setAsString(p.fichero);
+                inf->post();
+                ++added;
+            }
+        });
     }
+    ReponePlantillasServidas(dm);
     inf->first();
     return added;
+}
+
+QStringList ReponePlantillasServidas(TDMGeneral &dm)
+{
+    data::Table *inf = dm.InfControl;
+    if (!inf || dm.CarpetaInformes.isEmpty())
+        return {};
+    if (!inf->active())
+        inf->open();
+    // The templates the catalogue names, by file name as the folder spells it.
+    QSet<QString> enCatalogo;
+    {
+        data::CursorGuard keep(*inf);
+        inf->cancelRange();
+        for (inf->first(); !inf->eof(); inf->next())
+            enCatalogo.insert(inf->fieldByName(QStringLiteral("INFORME")).asString().trimmed().toLower());
+    }
+    QDir().mkpath(dm.CarpetaInformes);
+    QStringList repuestas, fallidas;
+    for (const PlantillaServida &p : PlantillasServidas()) {
+        const QString path = QDir(dm.CarpetaInformes).filePath(p.fichero);
+        const bool existe = QFileInfo::exists(path);
+        // A firm's template that reads stays as the firm left it; a shipped one the catalogue
+        // names and the folder lacks, or one left empty or unreadable, is written again.
+        if (existe ? plantillaLegible(path) : !enCatalogo.contains(p.fichero.toLower()))
+            continue;
+        try {
+            if (existe && QFileInfo(path).size() > 0) {
+                // What could not be read is kept beside, in case the firm wants it back.
+                const QString aparte = path + QStringLiteral(".ilegible");
+                QFile::remove(aparte);
+                if (!QFile::rename(path, aparte))
+                    throw report::ReportError(QStringLiteral("No se puede apartar la plantilla \"%1\"").arg(path));
+            }
+            p.plantilla.save(path);
+            if (existe)
+                repuestas << p.fichero;
+        } catch (const std::exception &e) {
+            fallidas << QString::fromUtf8(e.what());
+        }
+    }
+    if (!repuestas.isEmpty())
+        data::tellRepair(QStringLiteral("Las plantillas de informe %1 de la carpeta %2 estaban vacías o no se podían leer: "
+                                        "se han vuelto a escribir.")
+                             .arg(data::spanishList(repuestas), dm.CarpetaInformes));
+    if (!fallidas.isEmpty())
+        data::prompt().warn(QStringLiteral("No se han podido escribir las plantillas de informe que vienen con el programa:\n")
+                            + fallidas.join(QLatin1Char('\n'))
+                            + QStringLiteral("\nSe volverá a intentar en el próximo inicio del programa."));
+    return fallidas;
 }
 
 } // namespace reports

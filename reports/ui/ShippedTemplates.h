@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TDMGeneral;
 
@@ -23,9 +24,16 @@ struct PlantillaServida {
 // Every shipped template.
 QList<PlantillaServida> PlantillasServidas();
 
-// When the catalogue holds no row at all (a new database): writes the shipped templates that
-// are missing into the reports folder and lists them in the catalogue for the current company.
-// Returns the number of catalogue rows added.
+// When the catalogue holds no row at all (a new database): lists the shipped templates in the
+// catalogue for the current company, under the catalogue's lock (another workstation starting
+// the same new database at once finds it filled); then ReponePlantillasServidas. Returns the
+// number of catalogue rows added.
 int SiembraCatalogoInformes(TDMGeneral &dm);
+
+// Writes into the reports folder the shipped templates that the catalogue names and the folder
+// lacks, and those found empty or unreadable (a write cut short by a full disk); an unreadable
+// one is kept beside as "<file>.ilegible". What was written again is told as a repair; a write
+// that fails is told as a warning (and tried again at the next start). Returns the failures.
+QStringList ReponePlantillasServidas(TDMGeneral &dm);
 
 } // namespace reports

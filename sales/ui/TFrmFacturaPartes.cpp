@@ -1101,6 +1101,10 @@ void TFrmFacturaPartes::facturar()
                 sales::ImprimeFacturaDirecto(hecho.clave.numEmp, hecho.clave.serie, hecho.clave.numero, QStringLiteral("A"), f.obra,
                                              f.numPre, this, ImprimirDirectoChk->isChecked());
             cargaPartes();
+        } else {
+            // A refusal may come from reports changed or billed on another workstation: the
+            // list shows them as they are now.
+            cargaPartes();
         }
     }
     limpiaSeleccion();

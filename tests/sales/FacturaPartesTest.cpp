@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
+
+#include <cmath>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +99,18 @@ protected:
         return sales::PartesOfrecidos(*dm->BravonettaGeneral, {kObra, QString(), cierre, {}, {}});
     }
 
+    // What the window shows for reports `nums` ticked: each report's amount, the sum rounded
+    // to cents.
+    Currency seleccion(const QList<int> &nums, bool agrupa = false)
+    {
+        sales::ImportesPartes importes(*dm->BravonettaGeneral);
+        Currency suma;
+        for (const sales::ParteOfrecido &p : ofrecidos())
+            if (nums.contains(p.numPart))
+                suma += importes.Importe(p, agrupa);
+        return Currency::fromDouble(data::RoundDec(suma.toDouble(), 2));
+    }
+
     sales::FacturaDePartes factura(Currency bruto)
     {
         sales::FacturaDePartes f;
@@ -127,6 +143,69 @@ protected:
         data::Table t(*dm->BravonettaGeneral, "TotalParte.dbf");
         t.open();
         return t.locate("NUMPART", {num}) && t["FACT"].asBoolean() && t.fieldByName("DATAFACT").asDate() == kFecha;
+    }
+    static void cableado(TDMGeneral &g)
+    {
+        sales::WireGeneral(g);
+        workreports::WireGeneral(g);
+    }
+
+    // A labour line of `horas` at `precio` typed into report `num` through `g`'s work-report
+    // datasets, as the work-report window of that workstation does.
+    static void lineaPersonal(TDMGeneral &g, int num, double horas, double precio)
+    {
+        data::Dataset &p = *g.Partes;
+        if (!p.locate("NUMPART", {num})) {
+            p.refresh();
+            if (!p.locate("NUMPART", {num}))
+                throw std::runtime_error("no está el parte");
+        }
+        data::Dataset &l = *g.PartesPersonal;
+        l.append();
+        l["CODCATE"].setAsString("001");
+        l["CANTFACT"].setAsFloat(horas);
+        l["PREUFACT"].setAsFloat(precio);
+        try {
+            l.post();
+        } catch (...) {
+            l.cancel();
+            throw;
+        }
+    }
+
+    // Each invoice's gross amount, the stored totals of the reports it holds and the amounts
+    // of their lines, read from the tables: "<invoice> <gross> <totals> <lines>" for every
+    // invoice where they differ.
+    QStringList facturasQueNoSonSusPartes()
+    {
+        data::Connection c(folder());
+        data::Table fac(c, "Facturas.dbf"), cab(c, "Partes.dbf"), tot(c, "TotalParte.dbf"), per(c, "PartePersonal.dbf"),
+            mat(c, "ParteMaterial.dbf");
+        for (data::Table *t : {&fac, &cab, &tot, &per, &mat})
+            t->open();
+        QStringList out;
+        for (fac.first(); !fac.eof(); fac.next()) {
+            const QString numero = fac["NUMFAC"].asString().trimmed(), serie = fac["SERIE"].asString().trimmed();
+            double totales = 0, lineas = 0;
+            for (cab.first(); !cab.eof(); cab.next()) {
+                if (cab["NUMFACT"].asString().trimmed() != numero || cab["SERIE"].asString().trimmed() != serie)
+                    continue;
+                const int num = cab["NUMPART"].asInteger();
+                if (tot.locate("NUMPART", {num}))
+                    totales += tot["TOTALMOBRA"].asFloat() + tot["TOTMAT"].asFloat() + tot["TOTALMAUX"].asFloat()
+                               + tot["TOTALIND"].asFloat();
+                for (per.first(); !per.eof(); per.next())
+                    if (per["NUMPART"].asInteger() == num)
+                        lineas += per["CANTFACT"].asFloat() * per["PREUFACT"].asFloat();
+                for (mat.first(); !mat.eof(); mat.next())
+                    if (mat["NUMPARTE"].asInteger() == num)
+                        lineas += mat["CANT"].asFloat() * mat["PREUFACT"].asFloat();
+            }
+            const double bruto = fac["IMPBRUT"].asFloat();
+            if (std::abs(bruto - totales) > 0.005 || std::abs(bruto - lineas) > 0.005)
+                out << QStringLiteral("%1 %2 %3 %4").arg(numero).arg(bruto).arg(totales).arg(lineas);
+        }
+        return out;
     }
     int filas(const char *tabla)
     {
@@ -426,7 +505,7 @@ TEST_F(FacturaPartes, GroupedLinesOfTheSummary)
     parte(1, QDate(2026, 3, 2), 8, 20, 100, "001");
     parte(2, QDate(2026, 3, 3), 8, 20, 50, "002");
     parte(3, QDate(2026, 3, 4), 8, 18, 0, "003");
-    auto f = factura(Currency::fromInt(1000));
+    auto f = factura(seleccion({1, 2, 3}, true));
     f.agrupa = true;
     f.lineasAgrupadas = true;
     const auto r = sales::FacturaPartes(*dm, f, {1, 2, 3});
@@ -498,7 +577,7 @@ TEST_F(FacturaPartes, TwoProcessesBillEachReportOnce)
                     sales::WireGeneral(x);
                     workreports::WireGeneral(x);
                 });
-                auto f = factura(Currency::fromInt(10));
+                auto f = factura(Currency::fromInt(20));   // two reports of 10.00
                 sales::FacturaPartes(g, f, p == 0 ? QList<int>{1, 2} : QList<int>{3, 4});
                 try {
                     sales::FacturaPartes(g, f, {5, 6});
@@ -539,6 +618,120 @@ TEST_F(FacturaPartes, TwoProcessesBillEachReportOnce)
     data::Table s(c, "Saldos.dbf");
     s.open();
     EXPECT_EQ(s.recordCount(), 3);
+}
+
+// A report invoiced on one workstation while another has it open: the other's new line, its
+// change to a line and its deletion of one are refused, said in Spanish, whatever that
+// workstation read of the report before; the invoice stays what its reports hold.
+TEST_F(FacturaPartes, AReportInvoicedOnOneWorkstationTakesNoLineOnAnother)
+{
+    parte(1, QDate(2026, 3, 2), 10, 40, 0);
+    TDMGeneral otro(root, cableado);
+    lineaPersonal(otro, 1, 2, 40);   // the other workstation is on the report, and reads it open
+    ASSERT_EQ(seleccion({1}).toDouble(), 480.0);
+
+    const auto r = sales::FacturaPartes(*dm, factura(seleccion({1})), {1});
+    EXPECT_EQ(marca(1), "001 2026 " + r.clave.numero + " F 31/03/2026");
+
+    data::ScriptedPrompt respuestas;
+    data::PromptScope enOtro(respuestas);
+    EXPECT_THROW(lineaPersonal(otro, 1, 3, 40), data::AbortError);
+    data::Dataset &lineas = *otro.PartesPersonal;
+    lineas.first();
+    EXPECT_THROW(lineas.edit(), data::AbortError);
+    EXPECT_THROW(lineas.deleteRecord(), data::AbortError);
+    data::Dataset &sub = *otro.ParteIndustriales;
+    sub.append();
+    sub["CANT"].setAsFloat(1);
+    sub["PFACT"].setAsFloat(90);
+    EXPECT_THROW(sub.post(), data::AbortError);
+    sub.cancel();
+    EXPECT_EQ(respuestas.texts(), (QStringList{"No se puede modificar un parte Facturado.", "No se puede modificar un parte Facturado.",
+                                               "No se puede eliminar la linea. El parte está Facturado.",
+                                               "No se puede modificar un parte Facturado."}));
+    EXPECT_EQ(filas("PartePersonal.dbf"), 2);
+    EXPECT_EQ(filas("ParteIndustrial.dbf"), 0);
+    EXPECT_EQ(facturasQueNoSonSusPartes(), QStringList());
+}
+
+// Two workstations, one invoicing a report while the other goes on typing lines into it, round
+// after round: every line typed after the invoice is refused with the Spanish message, and every
+// invoice bills what its report holds. An issue that finds the report changed since it was
+// listed is refused whole and tried again from a new listing, as the window shows it anew.
+TEST_F(FacturaPartes, InvoicingWhileAnotherWorkstationTypesLinesBillsWhatTheReportHolds)
+{
+    const int rondas = 4;
+    for (int n = 1; n <= rondas; ++n)
+        parte(n, QDate(2026, 3, n), 10, 40, 0);
+    dm.reset();
+    for (int n = 1; n <= rondas; ++n) {
+        bvtest::Workstation tecleando([&](bvtest::Workstation &self) {
+            data::ScriptedPrompt respuestas;
+            data::PromptScope scope(respuestas);
+            TDMGeneral g(root, cableado);
+            lineaPersonal(g, n, 1, 10);
+            if (!self.waitForGo())
+                return 4;
+            int aceptadas = 1;
+            for (; aceptadas < 300; ++aceptadas) {
+                try {
+                    lineaPersonal(g, n, 1, 10);
+                } catch (const data::AbortError &) {
+                    break;
+                }
+                ::usleep(1000);
+            }
+            self.say(QByteArray::number(aceptadas) + ' ' + respuestas.texts().join('|').toUtf8());
+            return 0;
+        });
+        bvtest::Workstation facturando([&](bvtest::Workstation &self) {
+            data::ScriptedPrompt respuestas;
+            data::PromptScope scope(respuestas);
+            TDMGeneral g(root, cableado);
+            if (!self.waitForGo())
+                return 4;
+            ::usleep(useconds_t(QRandomGenerator::global()->bounded(30000)));
+            QByteArray dicho = "sin facturar";
+            for (int intento = 0; intento < 200; ++intento) {
+                Currency bruto;
+                sales::ImportesPartes importes(*g.BravonettaGeneral);
+                for (const sales::ParteOfrecido &p : sales::PartesOfrecidos(*g.BravonettaGeneral, {kObra, QString(), false, {}, {}}))
+                    if (p.numPart == n)
+                        bruto += importes.Importe(p, false);
+                sales::FacturaDePartes f;
+                f.numEmp = "001";
+                f.serie = "2026";
+                f.fecha = kFecha;
+                f.obra = kObra;
+                f.numPre = "0001";
+                f.cliente = "00001";
+                f.bruto = bruto;
+                try {
+                    sales::FacturaPartes(g, f, {n});
+                    dicho = "facturada";
+                    break;
+                } catch (const data::DataError &e) {
+                    dicho = e.what();
+                }
+            }
+            self.say(dicho);
+            return 0;
+        });
+        tecleando.ready();
+        facturando.ready();
+        tecleando.go();
+        facturando.go();
+        EXPECT_EQ(facturando.wait(), 0);
+        EXPECT_EQ(tecleando.wait(), 0);
+        EXPECT_EQ(QString::fromUtf8(facturando.heard()), "facturada") << "ronda " << n;
+        const QString tecleado = QString::fromUtf8(tecleando.heard());
+        EXPECT_TRUE(tecleado.endsWith(" No se puede modificar un parte Facturado.")) << "ronda " << n << ": " << tecleado.toStdString();
+    }
+    EXPECT_EQ(facturasQueNoSonSusPartes(), QStringList());
+    data::Connection c(folder());
+    data::Table fac(c, "Facturas.dbf");
+    fac.open();
+    EXPECT_EQ(fac.recordCount(), rondas);
 }
 
 } // namespace

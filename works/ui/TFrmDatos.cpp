@@ -482,7 +482,15 @@ bool AbrirObra(TFrmDatos *navegador, const QString &carpeta)
     } catch (const data::AbortError &) {
         return false;   // a rule has told the user why
     } catch (const std::exception &e) {
-        data::prompt().error(QStringLiteral("No se ha podido abrir la obra ") + carpeta + QStringLiteral("\r\n")
+        // Among many works, the message says which one: its code in the register, and its folder.
+        QString obra = carpeta;
+        const works::OpenWorksContext &ctx = works::openWorksContext();
+        if (ctx.obras && ctx.obras->active()) {
+            const QString nump = ctx.obras->lookup(QStringLiteral("UBICACION"), {carpeta}, QStringLiteral("NUMP")).toString().trimmed();
+            if (!nump.isEmpty())
+                obra = nump + QStringLiteral(" (carpeta ") + carpeta + QLatin1Char(')');
+        }
+        data::prompt().error(QStringLiteral("No se ha podido abrir la obra ") + obra + QStringLiteral("\r\n")
                              + QString::fromUtf8(e.what()));
         return false;
     }
