@@ -339,11 +339,13 @@ void withWorksCard(data::Dataset &obras, data::Table &ficha, const QString &data
             t.setTableName(name);
         }
     } restore{ficha, own, ownTable};
-    ficha.setConnection(&works);
-    ficha.setTableName(QStringLiteral("fitpre.DBF"));
     try {
         {
+            // Pointing the table at the card opens its file already: a damaged card is told
+            // from here as from the open.
             data::ReadOnlyOpen soloLectura;
+            ficha.setConnection(&works);
+            ficha.setTableName(QStringLiteral("fitpre.DBF"));
             ficha.open();
         }
         read(ficha);

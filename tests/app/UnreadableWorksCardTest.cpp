@@ -100,17 +100,23 @@ TEST_P(UnreadableWorksCard, TheProgramStartsAndNamesTheWorks)
     settle();
     TDMGeneral &dm = *program.session.general;
 
+    // A card that cannot be written is still read: the register shows it, and only opening
+    // the works (which writes) is refused. A damaged or emptied one is told once and marked.
+    const bool legible = GetParam().estropeo == Estropeo::SoloLectura;
     const QString told = answers.texts().join("\n");
-    EXPECT_TRUE(told.contains("No se puede leer la ficha de la obra 001/2026")) << told.toStdString();
-    EXPECT_EQ(told.count("No se puede leer la ficha de la obra"), 1) << told.toStdString();
+    EXPECT_EQ(told.count("No se puede leer la ficha de la obra 001/2026"), legible ? 0 : 1) << told.toStdString();
+    EXPECT_EQ(told.count("No se puede leer la ficha de la obra"), legible ? 0 : 1) << told.toStdString();
 
     // The register shows the other works' card, and marks the one it cannot read.
     data::Dataset &obras = *dm.Obras;
     ASSERT_TRUE(obras.locate("NUMP", {"002/2026"}));
     EXPECT_EQ(obras.fieldByName("DENOMFITXA").asString().trimmed(), "Casa de campo");
     ASSERT_TRUE(obras.locate("NUMP", {"001/2026"}));
-    EXPECT_TRUE(obras.fieldByName("Emplazamiento").asString().startsWith("No se puede leer la ficha de la obra"))
-        << obras.fieldByName("Emplazamiento").asString().toStdString();
+    if (legible)
+        EXPECT_EQ(obras.fieldByName("DENOMFITXA").asString().trimmed(), "Reforma de la otra");
+    else
+        EXPECT_TRUE(obras.fieldByName("Emplazamiento").asString().startsWith("No se puede leer la ficha de la obra"))
+            << obras.fieldByName("Emplazamiento").asString().toStdString();
 
     // Opening it from the register is refused, naming it; nothing of it stays open.
     answers.clear();

@@ -245,7 +245,7 @@ TEST(WorksNavigator, AWorksThatCannotOpenIsReportedAndNotCounted)
     EXPECT_EQ(works::ObrasAbiertas(), before);
     EXPECT_EQ(works::BuscaDMObra("Vacia"), nullptr);
     ASSERT_EQ(p.prompt.entries().size(), 1u);
-    EXPECT_TRUE(p.prompt.texts().at(0).startsWith("No se ha podido abrir la obra Vacia")) << p.prompt.texts().at(0).toStdString();
+    EXPECT_TRUE(p.prompt.texts().at(0).startsWith("No se ha podido abrir la obra 005/2016 (carpeta Vacia)")) << p.prompt.texts().at(0).toStdString();
     EXPECT_EQ(p.created[0], 0);
 
     // The side bar of that navigator opens nothing and says why.
