@@ -409,10 +409,9 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
                 basImp -= rt(basImp * d.porDescuento / 100);
                 basImp -= rt(d.importeACuenta);
                 f["IMPBRUT"].setValue(impBrut);
-                if (ajusteEmpresa(dm, "USARBI")) {
-                    sales::FilaFactura fila = sales::LeeFilaFactura(f);
-                    basImp += sales::TotalesFacturaGuardada(fila, dm.DecPrecio).totBen.toDouble();
-                }
+                // The overheads on the certified amount, as they were reckoned on the gross.
+                if (ajusteEmpresa(dm, "USARBI"))
+                    basImp += data::RoundDec(impBrut * d.porBenInd / 100, dm.DecPrecio);
                 f["IMPACTA"].setValue(rt(d.importeACuenta));
                 f["DESCACTA"].setValue(d.descACuenta);
                 if (d.retIva)

@@ -28,6 +28,8 @@ QStringList ServiciosVacios()
         {"ventas.guardaApunteNuevo", bool(s.ventas.guardaApunteNuevo)},
         {"ventas.refacturaPartes", bool(s.ventas.refacturaPartes)},
         {"ventas.imprimeFactura", bool(s.ventas.imprimeFactura)},
+        {"ventas.importesFactura", bool(s.ventas.importesFactura)},
+        {"ventas.importeLinea", bool(s.ventas.importeLinea)},
         {"informes.imprimeInforme", bool(s.informes.imprimeInforme)},
         {"informes.imprimeInformeTipo", bool(s.informes.imprimeInformeTipo)},
         {"informes.imprimeAsunto", bool(s.informes.imprimeAsunto)},

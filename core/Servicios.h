@@ -14,6 +14,7 @@
 // The rules' services of the work reports (ServiciosPartes, core/ServiciosPartes.h) follow the
 // same pattern one layer down.
 
+#include "core/ImportesFactura.h"
 #include "data/Currency.h"
 
 #include <QDate>
@@ -140,6 +141,10 @@ struct ServiciosVentas {
     std::function<void(const QString &numEmp, const QString &serie, const QString &numFac, const QString &tipFact,
                        const QString &nobra, const QString &numPre, QWidget *owner)>
         imprimeFactura;
+    // The cents of the stored invoice row `factura` stands on (sales::CalculaImportesFactura)
+    // and the amount of one of its lines (sales::ImporteLinea): what the invoice's print shows.
+    std::function<ImportesFactura(const data::Dataset &factura)> importesFactura;
+    std::function<data::Currency(double cant, double pvp, int decPrecio)> importeLinea;
 };
 
 // A work report's key: works, project (budget), kind, date.

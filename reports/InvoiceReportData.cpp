@@ -1,5 +1,6 @@
 #include "reports/InvoiceReportData.h"
 
+#include "core/Servicios.h"
 #include "data/Connection.h"
 #include "data/Currency.h"
 #include "data/FormatFloat.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace reports {
 
@@ -67,6 +69,40 @@ QString palabras(double importe)
     return ImporteEnLetras(importe);
 }
 
+// The printed amounts of the invoice row `fac` stands on: the invoice's own cents, as the
+// sales rules make them for its window, entry and due dates. A program without the sales
+// rules (a test of the print alone) prints the stored fields without them.
+std::optional<core::ImportesFactura> importesDe(const data::Dataset &fac)
+{
+    const auto &importes = core::servicios().ventas.importesFactura;
+    if (!importes)
+        return std::nullopt;
+    return importes(fac);
+}
+
+// Puts the invoice's cents on row `row` of frFacturas: the printed steps, the stored base,
+// outlays and amount on account as the steps add them, and TOTFACTURA what the client is asked
+// to pay now. Returns that amount.
+double ponImportes(ReportTable &t, int row, const data::Dataset &fac)
+{
+    const std::optional<core::ImportesFactura> i = importesDe(fac);
+    if (!i)
+        return 0;
+    t.set(row, QStringLiteral("BRUTO"), i->bruto.toDouble());
+    t.set(row, QStringLiteral("IMPDTO"), i->descuento.toDouble());
+    t.set(row, QStringLiteral("TOTBEN"), i->benInd.toDouble());
+    t.set(row, QStringLiteral("IMPIVA"), i->iva.toDouble());
+    t.set(row, QStringLiteral("TOTRET"), i->retencion.toDouble());
+    t.set(row, QStringLiteral("TOTIRPF"), i->irpf.toDouble());
+    t.set(row, QStringLiteral("TOTFACTURA"), i->aPagar.toDouble());
+    t.set(row, QStringLiteral("BASERET"),
+          fac.fieldByName(QStringLiteral("PORRET")).asFloat() != 0 ? i->baseRetencion.toDouble() : 0.0);
+    t.set(row, QStringLiteral("BASIMP"), i->base.toDouble());
+    t.set(row, QStringLiteral("SUPLIDOS"), i->suplidos.toDouble());
+    t.set(row, QStringLiteral("IMPACTA"), i->aCuenta.toDouble());
+    return i->aPagar.toDouble();
+}
+
 } // namespace
 
 int TipoInformeFactura(const QString &tipFact)
@@ -98,30 +134,6 @@ QString TextoTipoFactura(const QString &tipFact)
     return {};
 }
 
-ImportesFacturaImpresa ImportesFactura(double impBrut, double basImp, double suplidos, double porDto, double porBenInd,
-                                       double porIva, double porRet, double porIrpf, bool lRetIva, int decTotal)
-{
-    ImportesFacturaImpresa o;
-    o.bruto = impBrut;
-    o.impDto = r(decTotal, porDto / 100 * impBrut);
-    o.totBen = r(decTotal, porBenInd / 100 * impBrut);
-    o.impIva = r(decTotal, porIva / 100 * basImp);
-    double base = 0;
-    if (lRetIva) {
-        base = impBrut - o.impDto;
-        o.totRet = r(decTotal, porRet / 100 * base);
-        o.totFactura = basImp + o.impIva + suplidos;
-    } else {
-        base = basImp;
-        o.totRet = r(decTotal, porRet / 100 * basImp);
-        o.totFactura = basImp + o.impIva - o.totRet + suplidos;
-    }
-    o.totIrpf = r(decTotal, porIrpf * base / 100);
-    o.totFactura -= o.totIrpf;
-    o.baseRet = porRet != 0 ? base : 0.0;
-    return o;
-}
-
 ReportTable TablaTotalesFactura(const ReportTable &facturas)
 {
     ReportTable t(QStringLiteral("frTotalesFactura"), {QStringLiteral("CONCEPTO"), QStringLiteral("IMPORTE"), QStringLiteral("TOTAL")},
@@ -135,13 +147,18 @@ ReportTable TablaTotalesFactura(const ReportTable &facturas)
             t.set(row, QStringLiteral("IMPORTE"), importe);
             t.set(row, QStringLiteral("TOTAL"), total);
         };
+        // Each row adds to the one that follows: a retention taken off the base is printed
+        // before the base.
+        const bool retBase = facturas.value(0, QStringLiteral("LRETIVA")).toBool();
         fila(QStringLiteral("Importe bruto"), v("BRUTO"));
-        if (v("PORDTO") != 0)
+        if (v("PORDTO") != 0 || v("IMPDTO") != 0)
             fila(QStringLiteral("Descuento ") + pct(v("PORDTO")), -v("IMPDTO"));
-        if (v("PORBENIND") != 0)
-            fila(QStringLiteral("Gastos generales y B.I. ") + pct(v("PORBENIND")), v("TOTBEN"));
         if (v("IMPACTA") != 0)
             fila((QStringLiteral("A cuenta ") + facturas.value(0, QStringLiteral("DESCACTA")).toString()).trimmed(), -v("IMPACTA"));
+        if (v("PORBENIND") != 0 || v("TOTBEN") != 0)
+            fila(QStringLiteral("Gastos generales y B.I. ") + pct(v("PORBENIND")), v("TOTBEN"));
+        if (retBase && (v("PORRET") != 0 || v("TOTRET") != 0))
+            fila(QStringLiteral("Retención de garantía ") + pct(v("PORRET")), -v("TOTRET"));
         fila(QStringLiteral("BASE IMPONIBLE"), v("BASIMP"));
         if (facturas.value(0, QStringLiteral("EXENTAIVA")).toBool())
             fila(QStringLiteral("I.V.A. exento"), 0);
@@ -149,7 +166,7 @@ ReportTable TablaTotalesFactura(const ReportTable &facturas)
             fila(QStringLiteral("I.V.A. ") + pct(v("PORIVA")), v("IMPIVA"));
         if (v("SUPLIDOS") != 0)
             fila(QStringLiteral("Suplidos"), v("SUPLIDOS"));
-        if (v("PORRET") != 0)
+        if (!retBase && v("PORRET") != 0)
             fila(QStringLiteral("Retención de garantía ") + pct(v("PORRET")), -v("TOTRET"));
         if (v("PORIRPF") != 0)
             fila(QStringLiteral("Retención I.R.P.F. ") + pct(v("PORIRPF")), -v("TOTIRPF"));
@@ -173,15 +190,13 @@ InformePresupuesto PreparaRelacionFacturas(data::Dataset &fac, int orden, const 
         for (fac.first(); !fac.eof(); fac.next()) {
             const int row = facturas.addRow();
             copiaFila(fac, facturas, row);
-            auto d = [&](const char *f) { return fac.fieldByName(QLatin1String(f)).asFloat(); };
-            const ImportesFacturaImpresa imp =
-                ImportesFactura(d("IMPBRUT"), d("BASIMP"), d("SUPLIDOS"), d("PORDTO"), d("PORBENIND"), d("PORIVA"),
-                                d("PORRET"), d("PORIRPF"), fac.fieldByName(QStringLiteral("LRETIVA")).asBoolean(), decT);
-            facturas.set(row, QStringLiteral("BRUTO"), imp.bruto);
-            facturas.set(row, QStringLiteral("TOTBEN"), imp.totBen);
-            facturas.set(row, QStringLiteral("IMPIVA"), imp.impIva);
-            facturas.set(row, QStringLiteral("TOTRET"), imp.totRet);
-            facturas.set(row, QStringLiteral("TOTFACTURA"), imp.totFactura);
+            if (const std::optional<core::ImportesFactura> imp = importesDe(fac)) {
+                facturas.set(row, QStringLiteral("BRUTO"), imp->bruto.toDouble());
+                facturas.set(row, QStringLiteral("TOTBEN"), imp->benInd.toDouble());
+                facturas.set(row, QStringLiteral("IMPIVA"), imp->iva.toDouble());
+                facturas.set(row, QStringLiteral("TOTRET"), imp->retencion.toDouble());
+                facturas.set(row, QStringLiteral("TOTFACTURA"), imp->aPagar.toDouble());
+            }
             const QString tipo = TextoTipoFactura(fac.fieldByName(QStringLiteral("TIPFACT")).asString());
             facturas.set(row, QStringLiteral("TIPOFRA"), tipo);
             QString grupo;
@@ -267,32 +282,22 @@ InformePresupuesto PreparaInformeFactura(data::Connection &general, data::Connec
         const int row = facturas.addRow();
         copiaFila(fac, facturas, row);
         auto d = [&](const char *f) { return fac.fieldByName(QLatin1String(f)).asFloat(); };
-        const ImportesFacturaImpresa imp =
-            ImportesFactura(d("IMPBRUT"), d("BASIMP"), d("SUPLIDOS"), d("PORDTO"), d("PORBENIND"), d("PORIVA"), d("PORRET"),
-                            d("PORIRPF"), fac.fieldByName(QStringLiteral("LRETIVA")).asBoolean(), decT);
+        total = ponImportes(facturas, row, fac);
+        auto importe = [&](const char *f) { return facturas.value(row, QLatin1String(f)).toDouble(); };
         const data::Field &ncf = fac.fieldByName(QStringLiteral("NUMNCF"));
         if (!ncf.isNull())
             facturas.set(row, QStringLiteral("NUMNCFSTR"), QString::number(ncf.asInteger()).rightJustified(6, QLatin1Char('0')));
-        facturas.set(row, QStringLiteral("BRUTO"), imp.bruto);
-        facturas.set(row, QStringLiteral("IMPDTO"), imp.impDto);
-        facturas.set(row, QStringLiteral("TOTBEN"), imp.totBen);
-        facturas.set(row, QStringLiteral("IMPIVA"), imp.impIva);
-        facturas.set(row, QStringLiteral("TOTRET"), imp.totRet);
-        facturas.set(row, QStringLiteral("TOTIRPF"), imp.totIrpf);
-        facturas.set(row, QStringLiteral("TOTFACTURA"), imp.totFactura);
-        facturas.set(row, QStringLiteral("BASERET"), imp.baseRet);
         facturas.set(row, QStringLiteral("TIPOFRA"), TextoTipoFactura(fac.fieldByName(QStringLiteral("TIPFACT")).asString()));
         facturas.set(row, QStringLiteral("EXENTAIVASN"),
                      fac.fieldByName(QStringLiteral("EXENTAIVA")).asBoolean() ? QStringLiteral("S") : QStringLiteral("N"));
         const double valor = d("VALOR");
         auto moneda = [&](double x) { return valor != 0 ? x * valor : x; };
-        facturas.set(row, QStringLiteral("IMPBRUTMONEDA"), valor != 0 ? r(decT, imp.bruto * valor) : imp.bruto);
-        facturas.set(row, QStringLiteral("BASEIMPMONEDA"), moneda(d("BASIMP")));
-        facturas.set(row, QStringLiteral("TOTRETMONEDA"), moneda(imp.totRet));
-        facturas.set(row, QStringLiteral("TOTFACTURAMONEDA"), moneda(imp.totFactura));
-        facturas.set(row, QStringLiteral("TOTBENMONEDA"), moneda(imp.totBen));
-        facturas.set(row, QStringLiteral("IMPIVAMONEDA"), moneda(imp.impIva));
-        total = imp.totFactura;
+        facturas.set(row, QStringLiteral("IMPBRUTMONEDA"), valor != 0 ? r(decT, importe("BRUTO") * valor) : importe("BRUTO"));
+        facturas.set(row, QStringLiteral("BASEIMPMONEDA"), moneda(importe("BASIMP")));
+        facturas.set(row, QStringLiteral("TOTRETMONEDA"), moneda(importe("TOTRET")));
+        facturas.set(row, QStringLiteral("TOTFACTURAMONEDA"), moneda(importe("TOTFACTURA")));
+        facturas.set(row, QStringLiteral("TOTBENMONEDA"), moneda(importe("TOTBEN")));
+        facturas.set(row, QStringLiteral("IMPIVAMONEDA"), moneda(importe("IMPIVA")));
         cliente = fac.fieldByName(QStringLiteral("CLIENFAC")).asString().trimmed();
         formaPago = fac.fieldByName(QStringLiteral("FORMAPAGO")).asString().trimmed();
 
@@ -341,14 +346,19 @@ InformePresupuesto PreparaInformeFactura(data::Connection &general, data::Connec
         const bool hay = f.rowCount() > 0;
         const double valor = hay ? f.value(0, QStringLiteral("VALOR")).toDouble() : 0.0;
         const double porBen = hay ? f.value(0, QStringLiteral("PORBENIND")).toDouble() : 0.0;
+        const auto &importeLinea = core::servicios().ventas.importeLinea;
         for (det.first(); hay && !det.eof(); det.next()) {
             const int row = t.addRow(0);
             copiaFila(det, t, row);
             const double cant = det.fieldByName(QStringLiteral("CANT")).asFloat();
             const double pvp = det.fieldByName(QStringLiteral("PVP")).asFloat();
-            const double totFact = cant * pvp;
+            // The line's amount as the invoice adds it; its price at the unit-price decimals
+            // the amount was made with.
+            const double totFact = importeLinea ? importeLinea(cant, pvp, decP).toDouble() : cant * pvp;
+            const double pCost = det.fieldByName(QStringLiteral("PCOST")).asFloat();
+            t.set(row, QStringLiteral("PVP"), r(decP, pvp));
             t.set(row, QStringLiteral("TOTFACT"), totFact);
-            t.set(row, QStringLiteral("TOTCOST"), cant * det.fieldByName(QStringLiteral("PCOST")).asFloat());
+            t.set(row, QStringLiteral("TOTCOST"), importeLinea ? importeLinea(cant, pCost, decP).toDouble() : cant * pCost);
             if (valor != 0) {
                 t.set(row, QStringLiteral("PVPMONEDA"), pvp * valor);
                 t.set(row, QStringLiteral("TOTPVPMONEDA"), totFact * valor);

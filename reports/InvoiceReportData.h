@@ -55,15 +55,9 @@ int TipoInformeFactura(const QString &tipFact);
 // "Proforma", "Rectificativa"; empty for other kinds.
 QString TextoTipoFactura(const QString &tipFact);
 
-// The printed totals of an invoice row (frFacturas' calculated amounts).
-struct ImportesFacturaImpresa {
-    double bruto = 0, impDto = 0, totBen = 0, impIva = 0, baseRet = 0, totRet = 0, totIrpf = 0, totFactura = 0;
-};
-ImportesFacturaImpresa ImportesFactura(double impBrut, double basImp, double suplidos, double porDto, double porBenInd,
-                                       double porIva, double porRet, double porIrpf, bool lRetIva, int decTotal);
-
 // frTotalesFactura of the first row of `facturas` (an frFacturas table with its printed
-// amounts BRUTO, IMPDTO, TOTBEN, IMPIVA, TOTRET, TOTIRPF and TOTFACTURA).
+// amounts BRUTO, IMPDTO, TOTBEN, IMPIVA, TOTRET, TOTIRPF and TOTFACTURA): each row adds to
+// the next, down to the total.
 ReportTable TablaTotalesFactura(const ReportTable &facturas);
 
 // The relation of invoices: frFacturas holds the rows of `facturas`' view in its order, each

@@ -326,7 +326,7 @@ ClienteFactura LeeClienteFactura(TDMGeneral &dm, const QString &codigo)
 
 Currency TotalLinea(double cant, double pvp, int decPrecio)
 {
-    return Currency::fromDouble(data::RoundDec(pvp, decPrecio)) * cant;
+    return ImporteLinea(cant, pvp, decPrecio);
 }
 
 SumasLineas SumaLineas(data::Dataset &lineas, int decPrecio)

@@ -106,7 +106,7 @@ struct ClienteFactura {
 };
 ClienteFactura LeeClienteFactura(TDMGeneral &dm, const QString &codigo);
 
-// A line's sale total: quantity times the unit price at the unit-price decimals.
+// A line's sale total: its amount in cents (ImporteLinea).
 Currency TotalLinea(double cant, double pvp, int decPrecio);
 
 // The sums of the working lines: taxed (TIPLIN "I" or empty) and exempt (any other).

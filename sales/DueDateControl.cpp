@@ -2,6 +2,7 @@
 
 #include "core/TDMGeneral.h"
 #include "data/Table.h"
+#include "data/WriteScope.h"
 #include "xbase/FilterText.h"
 
 namespace sales {
@@ -98,6 +99,28 @@ void MarcaReciboImpreso(data::Dataset &v)
     v.edit();
     v.fieldByName(QStringLiteral("IMP")).setAsBoolean(true);
     v.post();
+}
+
+void MarcaRecibosFacturaImpresos(TDMGeneral &dm, const QString &numEmp, const QString &serie, const QString &numFact,
+                                 data::Dataset &v)
+{
+    {
+        data::WriteScope scope(QStringLiteral("Impresión de recibos"));
+        data::Table r(*dm.BravonettaGeneral, QStringLiteral("Vencimientos.dbf"), QStringLiteral("RecibosImpresos"));
+        r.open();
+        r.setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFACT;DATAVTO"));
+        r.setRange({numEmp, serie, numFact});
+        for (r.first(); !r.eof(); r.next()) {
+            if (r.fieldByName(QStringLiteral("IMP")).asBoolean())
+                continue;
+            r.edit();
+            r.fieldByName(QStringLiteral("IMP")).setAsBoolean(true);
+            r.post();
+        }
+        scope.commit();
+    }
+    if (v.active() && v.state() == data::DatasetState::Browse)
+        v.refresh();
 }
 
 } // namespace sales

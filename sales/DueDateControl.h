@@ -39,4 +39,10 @@ void AplicaSeleccionControlVencimientos(data::Dataset &v, const QString &empresa
 // Marks the receipt of the due date `v` stands on printed (IMP); nothing when it is already.
 void MarcaReciboImpreso(data::Dataset &v);
 
+// Marks printed (IMP) every receipt of invoice (company, series, number) — what a receipt
+// report run for the invoice prints — and refreshes `v`, a view of due dates, to show it.
+// All or nothing.
+void MarcaRecibosFacturaImpresos(TDMGeneral &dm, const QString &numEmp, const QString &serie, const QString &numFact,
+                                 data::Dataset &v);
+
 } // namespace sales

@@ -4,6 +4,7 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "data/WriteScope.h"
+#include "sales/InvoiceTotals.h"
 
 namespace sales {
 
@@ -51,8 +52,8 @@ bool GeneraVencimientosApunte(TDMGeneral &dm, int tipo, LadoApunte lado)
     const data::Currency total = s[CampoImporte(lado)].asCurrency();
     std::vector<std::pair<int, data::Currency>> plazos;
     if (tipo == kVencimientos306090) {
-        const data::Currency tercio = data::Currency::fromDouble(data::RoundDec(total.toDouble() / 3.0, 2));
-        plazos = {{30, tercio}, {60, tercio}, {90, total - tercio - tercio}};
+        const QVector<data::Currency> partes = ReparteEnCentimos(total, 3);
+        plazos = {{30, partes[0]}, {60, partes[1]}, {90, partes[2]}};
     } else {
         plazos = {{tipo, total}};
     }

@@ -262,8 +262,6 @@ PartesFacturados FacturaPartes(TDMGeneral &dm, const FacturaDePartes &f, const Q
         throw data::DataError(QStringLiteral("La fecha de la factura NO puede estar en blanco"));
     PartesFacturados out;
     out.totales = CalculaTotalesFactura(f.bruto, Currency(), f.p, f.retIva);
-    if (f.retIva)
-        out.totales.iva = Currency::fromDouble(data::RoundDec(out.totales.iva.toDouble(), 2));
     const QString tipFact = f.proforma ? QStringLiteral("P") : QStringLiteral("A");
     const QString cliente = f.cliente.trimmed();
     // Refused before the reports' lock is taken or anything is written.

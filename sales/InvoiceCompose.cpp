@@ -101,7 +101,6 @@ void ComponeFactura(TDMGeneral &dm, const FacturaAComponer &a, FacturaCompuesta 
         a.lineas(hecho.numero, hecho.serie);
 
     if (a.apunte) {
-        const TotalesCalculados tot = TotalesFacturaGuardada(LeeFilaFactura(f), dm.DecPrecio);
         data::Dataset &s = *dm.Saldos;
         data::CursorGuard keep(s);
         s.setFiltered(false);
@@ -117,14 +116,11 @@ void ComponeFactura(TDMGeneral &dm, const FacturaAComponer &a, FacturaCompuesta 
                                + a.referenciaApunte);
         s["NUMFACT"].setValue(hecho.numero);
         s["SERIE"].setValue(hecho.serie);
-        s.fieldByName(QStringLiteral("DEBSAL")).setAsCurrency(tot.totFactura);
-        s["IMPORTE"].setValue(f["BASIMP"].asFloat());
-        s["IVA"].setValue(f["PORIVA"].asFloat());
-        s.fieldByName(QStringLiteral("IMPORTEIVA")).setAsCurrency(tot.totIva);
-        s["IMPORTIRPF"].setValue(0.0);
-        s["RETIRPF"].setValue(0.0);
+        ImportesApunteFactura(s, f);
         paso("apunte");
         hecho.apunte = GuardaApunteNuevo(s, *dm.SaldosAux);
+        // The due dates the invoice's save wrote point at the entry, in the same write.
+        EnlazaVencimientosApunte(dm, f, hecho.apunte);
     }
 }
 

@@ -383,6 +383,7 @@ DatosCabeceraFactura LeeCabeceraFactura(TDMGeneral &dm)
     d.bruto = f.fieldByName(QStringLiteral("IMPBRUT")).asCurrency();
     d.aCuenta = f.fieldByName(QStringLiteral("IMPACTA")).asCurrency();
     d.base = f.fieldByName(QStringLiteral("BASIMP")).asCurrency();
+    d.suplidos = f.fieldByName(QStringLiteral("SUPLIDOS")).asCurrency();
     d.descACuenta = f["DESCACTA"].asString();
     d.numero = f["NUMFAC"].asString();
     d.serie = f["SERIE"].asString();

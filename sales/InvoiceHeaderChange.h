@@ -26,6 +26,7 @@ class TDMGeneral;
 // The figures of an invoice header as the header dialog loads and returns them.
 struct DatosCabeceraFactura {
     data::Currency bruto, aCuenta, base;
+    data::Currency suplidos;   // the VAT-exempt outlays: part of the total, not changed here
     QString descACuenta;
     QString numero, serie;
     double dto = 0, benInd = 0, ret = 0, iva = 0, irpf = 0;

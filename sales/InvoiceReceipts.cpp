@@ -24,7 +24,7 @@ FacturaRecibos LeeFacturaRecibos(TDMGeneral &dm, const QString &numEmp, const QS
         return f;
     f.cliente = aux["CLIENFAC"].asString();
     f.fecha = aux["DATAFAC"].asDate();
-    f.total = TotalesFacturaGuardada(LeeFilaFactura(aux), dm.DecPrecio).totFactura;
+    f.total = CalculaImportesFactura(LeeFilaFactura(aux)).aPagar;
     return f;
 }
 
@@ -70,15 +70,13 @@ void RecalculaRecibos(data::Dataset &recibos, const FacturaRecibos &f)
     }
     // Whole cents: each receipt the same share, the last what is left, so that they add up to
     // the invoice exactly (a negative total of a rectifying invoice the same way).
-    const int64_t centimos = RedondeaMoneda(f.total, 2).raw() / 100;
-    const int64_t parte = centimos / n;
+    const QVector<Currency> partes = ReparteEnCentimos(f.total, n);
     {
         data::CursorGuard keep(recibos);
         int i = 0;
-        for (recibos.first(); !recibos.eof(); recibos.next(), ++i) {
-            const int64_t c = i == n - 1 ? centimos - parte * (n - 1) : parte;
+        for (recibos.first(); !recibos.eof() && i < n; recibos.next(), ++i) {
             recibos.edit();
-            recibos.fieldByName(QStringLiteral("IMPORT")).setAsCurrency(Currency::fromRaw(c * 100));
+            recibos.fieldByName(QStringLiteral("IMPORT")).setAsCurrency(partes[i]);
             recibos.post();
         }
     }

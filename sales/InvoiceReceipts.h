@@ -20,7 +20,7 @@ namespace sales {
 struct FacturaRecibos {
     QString numEmp, serie, numero, cliente;
     QDate fecha;
-    data::Currency total;   // TOTFACTURA
+    data::Currency total;   // what the client pays now (TOTAPAGAR): what the receipts add up to
 };
 
 // The stored invoice (company, series, number); `existe` false when it is not stored.

@@ -4,6 +4,7 @@
 #include "core/PimbrelFiles.h"
 #include "core/TDMGeneral.h"
 #include "data/Bulk.h"
+#include "data/DataError.h"
 #include "data/FormatFloat.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
@@ -13,6 +14,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
 
 namespace sales {
 
@@ -189,8 +193,10 @@ void GeneraVencimientosFactura(TDMGeneral &dm, data::Dataset &ds)
     const QString serie = ds["SERIE"].asString();
     const QString numFac = ds["NUMFAC"].asString();
     const QDate fecha = ds.fieldByName(QStringLiteral("DATAFAC")).asDate();
-    const Currency total = TotalesFacturaGuardada(LeeFilaFactura(ds), dm.DecPrecio).totFactura;
-    const Currency importe = plazos.numVtos > 0 ? total / double(plazos.numVtos) : Currency();
+    // What the client pays now, in cents: the last date takes what the others leave.
+    const Currency total = CalculaImportesFactura(LeeFilaFactura(ds)).aPagar;
+    const QList<QDate> fechas = FechasVencimiento(fecha, plazos, diaPago);
+    const QVector<Currency> importes = ReparteEnCentimos(total, int(fechas.size()));
     const int apunte = dm.FacturasSaldos
                            ->lookup(QStringLiteral("NUMEMP;SERIE;NUMFACT"), {numEmp, serie, numFac}, QStringLiteral("NUMAP"))
                            .toInt();
@@ -202,13 +208,33 @@ void GeneraVencimientosFactura(TDMGeneral &dm, data::Dataset &ds)
     v.setFiltered(false);
     v.setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFACT;DATAVTO"));
     v.setRange({numEmp, serie, numFac});
+    // An amount the due dates' table cannot hold refuses the save whole, saying which.
+    {
+        const data::Field &campo = v.fieldByName(QStringLiteral("IMPORT"));
+        const int enteros = campo.size() - (campo.decimals() > 0 ? campo.decimals() + 1 : 0);
+        // A negative amount gives one of its places to the sign.
+        const double maximo = std::pow(10.0, std::max(enteros, 0)) - 0.01;
+        const double minimo = -(std::pow(10.0, std::max(enteros - 1, 0)) - 0.01);
+        for (const Currency &c : importes)
+            if (c.toDouble() > maximo || c.toDouble() < minimo)
+                throw data::DataError(
+                    QStringLiteral("El importe de un vencimiento de la factura ") + numFac.trimmed() + QLatin1Char('/') +
+                    serie.trimmed() + QStringLiteral(" (") + data::FormatFloat(QStringLiteral("###,###,##0.00"), c.toDouble()) +
+                    QStringLiteral(") es demasiado grande: un vencimiento admite como mucho ") +
+                    data::FormatFloat(QStringLiteral("###,###,##0.00"), maximo) + QStringLiteral(". La factura no se ha guardado."));
+    }
     const QList<VencimientoGuardado> antes = leeVencimientos(v);
     data::deleteRows(v);
-    for (const QDate &d : FechasVencimiento(fecha, plazos, diaPago)) {
-        if (v.locate(QStringLiteral("DATAVTO"), {d}))
+    for (qsizetype i = 0; i < fechas.size(); ++i) {
+        const QDate &d = fechas[i];
+        // Two payments on one day are one due date for both amounts.
+        Currency importe = importes[i];
+        if (v.locate(QStringLiteral("DATAVTO"), {d})) {
+            importe += v.fieldByName(QStringLiteral("IMPORT")).asCurrency();
             v.edit();
-        else
+        } else {
             v.append();
+        }
         v["TIPCUEN"].setValue(QStringLiteral("C"));
         v["CODIPRO"].setValue(cliente);
         v["DATAFRA"].setValue(fecha);
@@ -242,7 +268,7 @@ BaseVencimientos baseDe(TDMGeneral &dm, const data::Dataset &r)
     b.formaPago = r["FORMAPAGO"].asString().trimmed();
     b.cliente = r["CLIENFAC"].asString().trimmed();
     b.fecha = r["DATAFAC"].asDate();
-    b.total = TotalesFacturaGuardada(LeeFilaFactura(r), dm.DecPrecio).totFactura;
+    b.total = CalculaImportesFactura(LeeFilaFactura(r)).aPagar;
     return b;
 }
 
@@ -290,9 +316,16 @@ void FacturasAfterPost(TDMGeneral &dm, data::Dataset &ds, const BaseVencimientos
 void EnlazaVencimientosApunte(TDMGeneral &dm, data::Dataset &factura)
 {
     const BaseVencimientos b = baseDe(dm, factura);
-    const int apunte = dm.FacturasSaldos
-                           ->lookup(QStringLiteral("NUMEMP;SERIE;NUMFACT"), {b.numEmp, b.serie, b.numero}, QStringLiteral("NUMAP"))
-                           .toInt();
+    EnlazaVencimientosApunte(dm, factura,
+                             dm.FacturasSaldos
+                                 ->lookup(QStringLiteral("NUMEMP;SERIE;NUMFACT"), {b.numEmp, b.serie, b.numero},
+                                          QStringLiteral("NUMAP"))
+                                 .toInt());
+}
+
+void EnlazaVencimientosApunte(TDMGeneral &dm, data::Dataset &factura, int apunte)
+{
+    const BaseVencimientos b = baseDe(dm, factura);
     enVencimientos(dm, b, [&](data::Dataset &v) {
         for (v.first(); !v.eof(); v.next()) {
             if (v["APUNT"].asInteger() == apunte)
@@ -407,7 +440,6 @@ void GuardaApunteFactura(TDMGeneral &dm, data::Dataset &fac)
     const QString numEmp = fac["NUMEMP"].asString();
     const QString serie = fac["SERIE"].asString();
     const QString numFac = fac["NUMFAC"].asString();
-    const TotalesCalculados t = TotalesFacturaGuardada(LeeFilaFactura(fac), dm.DecPrecio);
 
     data::Dataset &s = *dm.Saldos;
     data::CursorGuard keep(s);
@@ -433,17 +465,34 @@ void GuardaApunteFactura(TDMGeneral &dm, data::Dataset &fac)
         s["NUMEMP"].setValue(numEmp);
     }
     s["DATAFAC"].setValue(fac.fieldByName(QStringLiteral("DATAFAC")).asDate());
-    s["DEBSAL"].setAsCurrency(t.totFactura);
-    s["IMPORTE"].setAsCurrency(fac["BASIMP"].asCurrency() + t.totBen);
-    s["IVA"].setValue(fac["PORIVA"].asFloat());
-    s["IMPORTEIVA"].setAsCurrency(t.totIva);
-    s["SUPLIDOS"].setAsCurrency(fac["SUPLIDOS"].asCurrency());
-    s["IMPORTIRPF"].setValue(0.0);
-    s["RETIRPF"].setValue(0.0);
-    if (existe)
+    ImportesApunteFactura(s, fac);
+    int apunte = 0;
+    if (existe) {
         s.post();
-    else
-        GuardaApunteNuevo(s, *dm.SaldosAux);
+        apunte = s.fieldByName(QStringLiteral("NUMAP")).asInteger();
+    } else {
+        apunte = GuardaApunteNuevo(s, *dm.SaldosAux);
+    }
+    // The due dates written before the entry point at it, in the same write.
+    EnlazaVencimientosApunte(dm, fac, apunte);
+}
+
+void ImportesApunteFactura(data::Dataset &s, const data::Dataset &fac)
+{
+    const FilaFactura fila = LeeFilaFactura(fac);
+    const ImportesFactura i = CalculaImportesFactura(fila);
+    // The debit is the invoice's total; a guarantee retention kept out of what is paid now is
+    // booked as the entry's retention, so that the entry's total is what the due dates ask.
+    // One that came off the base is already out of the entry's base.
+    s.fieldByName(QStringLiteral("DEBSAL")).setAsCurrency(i.total);
+    s.fieldByName(QStringLiteral("IMPORTE")).setAsCurrency(i.base);
+    s.fieldByName(QStringLiteral("IVA")).setAsFloat(fila.p.iva);
+    s.fieldByName(QStringLiteral("IMPORTEIVA")).setAsCurrency(i.iva);
+    s.fieldByName(QStringLiteral("SUPLIDOS")).setAsCurrency(i.suplidos);
+    s.fieldByName(QStringLiteral("RETIRPF")).setAsFloat(fila.p.irpf);
+    s.fieldByName(QStringLiteral("IMPORTIRPF")).setAsCurrency(i.irpf);
+    s.fieldByName(QStringLiteral("RETGAR")).setAsFloat(fila.lRetIva ? 0.0 : fila.p.ret);
+    s.fieldByName(QStringLiteral("IMPORTRET")).setAsCurrency(fila.lRetIva ? Currency() : i.retencion);
 }
 
 QString EmiteFactura(TDMGeneral &dm, const QDate &hoy)

@@ -38,6 +38,8 @@ BaseVencimientos BaseVencimientosGuardada(TDMGeneral &dm, data::Dataset &ds);
 void FacturasAfterPost(TDMGeneral &dm, data::Dataset &ds, const BaseVencimientos &antes);
 // The invoice's due dates point at its client entry (APUNT), once the entry is written.
 void EnlazaVencimientosApunte(TDMGeneral &dm, data::Dataset &factura);
+// The same with the entry's number known (the entry written a moment ago in the same write).
+void EnlazaVencimientosApunte(TDMGeneral &dm, data::Dataset &factura, int apunte);
 void FacturasBeforeDelete(TDMGeneral &dm, data::Dataset &ds);
 void VencimientosFacturaCalcFields(TDMGeneral &dm, data::Dataset &ds);
 void VencimientosFacturaAuxCalcFields(TDMGeneral &dm, data::Dataset &ds);
@@ -47,8 +49,14 @@ void VencimientosFacturaAuxCalcFields(TDMGeneral &dm, data::Dataset &ds);
 void GeneraVencimientosFactura(TDMGeneral &dm, data::Dataset &factura);
 
 // Creates or updates the client entry in Saldos.dbf of the invoice on which `factura`
-// stands (nothing without client). A new entry takes its number under the lock.
+// stands (nothing without client), and points the invoice's due dates at it. A new entry
+// takes its number under the lock.
 void GuardaApunteFactura(TDMGeneral &dm, data::Dataset &factura);
+
+// The amounts of the client entry `saldos` (in edit or insert) of the invoice `factura` stands
+// on, from the invoice's cents (CalculaImportesFactura): debit the total, base, VAT, outlays,
+// withholding and a retention not taken off the base.
+void ImportesApunteFactura(data::Dataset &saldos, const data::Dataset &factura);
 
 // Saves the new invoice that dm.Facturas is inserting with its number taken under the lock
 // (see InvoiceNumbering.h); the company's voucher counter too when it is switched on.

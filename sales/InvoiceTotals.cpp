@@ -1,5 +1,7 @@
 #include "sales/InvoiceTotals.h"
 
+#include "data/Currency.h"
+
 #include <algorithm>
 
 namespace sales {
@@ -36,89 +38,130 @@ Currency RedondeaMoneda(Currency value, int decimals)
     return Currency::fromRaw(q * unit);
 }
 
-TotalesFactura CalculaTotalesFactura(Currency s, Currency e, const Porcentajes &p, bool retIva)
+namespace {
+
+// The base before a retention that came off it: the amount X in cents of which
+// X - round2(X * r / 100) is the base, the one nearest to base / (1 - r / 100).
+Currency antesDeRetencion(Currency base, double r)
+{
+    if (r == 0 || r >= 100)
+        return base;
+    const Currency x0 = round2(base * (100.0 / (100.0 - r)));
+    const Currency cent = Currency::fromRaw(100);
+    for (const Currency x : {x0, x0 - cent, x0 + cent})
+        if (x - round2(pct(x, r)) == base)
+            return x;
+    return x0;
+}
+
+// The cents of an invoice whose base was made from its net and overheads.
+TotalesFactura totalesDe(const ImportesFactura &i)
 {
     TotalesFactura t;
-    t.descuento = round2(pct(s, p.dto));
-    t.neto = round2(s - t.descuento);
-    t.benInd = round2(pct(t.neto, p.benInd));
-    if (retIva) {
-        t.retencion = round2(pct(t.neto + t.benInd, p.ret));
-        t.base = t.neto + t.benInd - t.retencion;
-        t.iva = pct(t.base, p.iva);
-        t.total = t.base + t.iva + e;
-    } else {
-        t.base = t.neto + t.benInd;
-        t.iva = round2(pct(t.base, p.iva));
-        t.retencion = round2(pct(t.base, p.ret));
-        t.total = t.base + t.iva - t.retencion + e;
-    }
-    t.irpf = pct(t.base, p.irpf);
-    t.total -= t.irpf;
+    t.descuento = i.descuento;
+    t.neto = i.neto;
+    t.benInd = i.benInd;
+    t.base = i.base;
+    t.iva = i.iva;
+    t.retencion = i.retencion;
+    t.irpf = i.irpf;
+    t.total = i.aPagar;
     return t;
 }
 
-TotalesCalculados TotalesFacturaGuardada(const FilaFactura &f, int decPrecio)
+// The base an invoice of gross `bruto`, on account `aCuenta` and percentages `p` is issued
+// with: discount and overheads in cents, the retention out of it with `retIva`.
+Currency baseDe(Currency bruto, Currency aCuenta, const Porcentajes &p, bool retIva)
 {
-    auto rd = [decPrecio](Currency c) { return RedondeaMoneda(c, decPrecio); };
-    TotalesCalculados t;
-    t.totBen = rd(pct(f.impBrut, f.p.benInd));
-    t.impDto = rd(pct(f.impBrut, f.p.dto)) + rd(pct(t.totBen, f.p.dto));
-    t.totIva = rd(pct(f.basImp, f.p.iva));
-    Currency q;
+    const Currency neto = bruto - round2(pct(bruto, p.dto)) - aCuenta;
+    const Currency conBen = neto + round2(pct(neto, p.benInd));
+    return retIva ? conBen - round2(pct(conBen, p.ret)) : conBen;
+}
+
+} // namespace
+
+ImportesFactura CalculaImportesFactura(const FilaFactura &f)
+{
+    ImportesFactura i;
+    i.bruto = round2(f.impBrut);
+    i.descuento = round2(pct(i.bruto, f.p.dto));
+    i.aCuenta = round2(f.impActa);
+    i.neto = i.bruto - i.descuento - i.aCuenta;
+    i.base = round2(f.basImp);
+    i.suplidos = round2(f.suplidos);
     if (f.lRetIva) {
-        q = f.impBrut - t.impDto - f.impActa;
-        t.totRet = rd(pct(q, f.p.ret));
-        t.totFactura = f.basImp + t.totIva + f.suplidos;
+        i.baseRetencion = antesDeRetencion(i.base, f.p.ret);
+        i.retencion = i.baseRetencion - i.base;
     } else {
-        q = f.basImp;
-        t.totRet = rd(pct(q, f.p.ret));
-        t.totFactura = f.impBrut + t.totBen - t.impDto + t.totIva + f.suplidos - f.impActa;
+        i.baseRetencion = i.base;
+        i.retencion = round2(pct(i.base, f.p.ret));
     }
-    t.impIrpf = pct(q, f.p.irpf);
-    t.totFactura -= t.impIrpf;
-    t.totAPagar = f.lRetIva ? t.totFactura : t.totFactura - t.totRet;
+    i.benInd = i.baseRetencion - i.neto;
+    i.iva = round2(pct(i.base, f.p.iva));
+    i.irpf = round2(pct(i.base, f.p.irpf));
+    i.total = i.base + i.iva + i.suplidos - i.irpf;
+    i.aPagar = f.lRetIva ? i.total : i.total - i.retencion;
+    return i;
+}
+
+Currency ImporteLinea(double cant, double pvp, int decPrecio)
+{
+    return round2(Currency::fromDouble(data::RoundDec(pvp, decPrecio)) * cant);
+}
+
+QVector<Currency> ReparteEnCentimos(Currency total, int n)
+{
+    QVector<Currency> out;
+    if (n <= 0)
+        return out;
+    const int64_t centimos = round2(total).raw() / 100;
+    const int64_t parte = centimos / n;
+    for (int i = 0; i < n; ++i)
+        out << Currency::fromRaw((i == n - 1 ? centimos - parte * (n - 1) : parte) * 100);
+    return out;
+}
+
+TotalesFactura CalculaTotalesFactura(Currency s, Currency e, const Porcentajes &p, bool retIva)
+{
+    FilaFactura f;
+    f.impBrut = round2(s);
+    f.suplidos = round2(e);
+    f.p = p;
+    f.lRetIva = retIva;
+    f.basImp = baseDe(f.impBrut, Currency(), p, retIva);
+    return totalesDe(CalculaImportesFactura(f));
+}
+
+TotalesCalculados TotalesFacturaGuardada(const FilaFactura &f, int)
+{
+    const ImportesFactura i = CalculaImportesFactura(f);
+    TotalesCalculados t;
+    t.totBen = i.benInd;
+    t.impDto = i.descuento;
+    t.totIva = i.iva;
+    t.totRet = i.retencion;
+    t.totFactura = i.total;
+    t.totAPagar = i.aPagar;
+    t.impIrpf = i.irpf;
     return t;
 }
 
 TotalesCalculados TotalesFacturaCliente(const FilaFactura &f, int decPrecio)
 {
-    auto rd = [decPrecio](Currency c) { return RedondeaMoneda(c, decPrecio); };
-    TotalesCalculados t;
-    const Currency b0 = f.basImp / (f.p.benInd / 100.0 + 1.0);
-    t.totBen = rd(pct(b0, f.p.benInd));
-    t.totIva = rd(pct(f.basImp, f.p.iva));
-    if (f.lRetIva) {
-        t.totRet = rd(pct(f.impBrut, f.p.ret));
-        t.totFactura = f.basImp + t.totIva;
-    } else {
-        t.totRet = rd(pct(f.basImp + t.totIva, f.p.ret));
-        t.totFactura = t.totBen + b0 + t.totIva - t.totRet;
-    }
-    t.totAPagar = t.totFactura;
-    return t;
+    return TotalesFacturaGuardada(f, decPrecio);
 }
 
-TotalesCabecera CalculaTotalesCabecera(Currency bruto, Currency aCuenta, const Porcentajes &p, bool retIva)
+TotalesCabecera CalculaTotalesCabecera(Currency bruto, Currency aCuenta, const Porcentajes &p, bool retIva, Currency suplidos)
 {
-    TotalesCabecera t;
-    t.descuento = pct(bruto, p.dto);
-    t.neto = bruto - t.descuento - aCuenta;
-    t.benInd = pct(t.neto, p.benInd);
-    if (retIva) {
-        t.retencion = pct(t.neto + t.benInd, p.ret);
-        t.base = t.neto + t.benInd - t.retencion;
-        t.iva = pct(t.base, p.iva);
-        t.irpf = pct(t.base, p.irpf);
-        t.total = t.base + t.iva - t.irpf;
-    } else {
-        t.base = bruto + t.benInd - aCuenta - t.descuento;
-        t.iva = pct(t.base, p.iva);
-        t.retencion = pct(t.base, p.ret);
-        t.irpf = pct(t.base, p.irpf);
-        t.total = t.base + t.iva - t.retencion - t.irpf;
-    }
-    return t;
+    FilaFactura f;
+    f.impBrut = round2(bruto);
+    f.impActa = round2(aCuenta);
+    f.suplidos = suplidos;
+    f.p = p;
+    f.lRetIva = retIva;
+    f.basImp = baseDe(f.impBrut, f.impActa, p, retIva);
+    const TotalesFactura t = totalesDe(CalculaImportesFactura(f));
+    return TotalesCabecera{t.descuento, t.neto, t.benInd, t.base, t.iva, t.retencion, t.irpf, t.total};
 }
 
 std::optional<double> CorrigeIva(double iva, double ivaGeneral, double ivaReducido, bool admiteCinco)

@@ -4,7 +4,10 @@
 // (FacturasCalcFields, FacturasCliCalcFields), the live totals of the header dialog, and the
 // VAT-rate check of new invoices. Plain calculations over fixed-point money: no datasets.
 
+#include "core/ImportesFactura.h"
 #include "data/Currency.h"
+
+#include <QVector>
 
 #include <optional>
 
@@ -25,8 +28,9 @@ struct TotalesFactura {
     Currency descuento, neto, benInd, base, iva, retencion, irpf, total;
 };
 
-// Totals at issue from the sum of taxed lines `s` and of exempt lines `e`. `retIva`: the
-// retention is deducted from the taxable base.
+// Totals at issue from the sum of taxed lines `s` and of exempt lines `e`, in cents: what
+// CalculaImportesFactura gives for the row stored from them. `total` is what the client pays
+// now (ImportesFactura::aPagar). `retIva`: the retention is deducted from the taxable base.
 TotalesFactura CalculaTotalesFactura(Currency s, Currency e, const Porcentajes &p, bool retIva);
 
 // A stored invoice row, as the lists read it.
@@ -36,6 +40,21 @@ struct FilaFactura {
     bool lRetIva = false;
 };
 
+// The one set of cents of an invoice, from its stored row (core/ImportesFactura.h): what its
+// window shows, its print prints, its client entry books and its due dates ask for. The stored
+// base is the invoice's own; the overheads are what it holds above the net.
+using ImportesFactura = core::ImportesFactura;
+ImportesFactura CalculaImportesFactura(const FilaFactura &f);
+
+// A line's amount: quantity times the unit price at the unit-price decimals, rounded to
+// cents once. The window shows it, the invoice adds it and the print prints it.
+Currency ImporteLinea(double cant, double pvp, int decPrecio);
+
+// `total` split over `n` payments in whole cents, each the same share and the last what the
+// others leave (100.00 over three: 33.33, 33.33, 33.34), so that they add up to it exactly (a
+// negative total of a rectifying invoice the same way). Empty when `n` is 0 or less.
+QVector<Currency> ReparteEnCentimos(Currency total, int n);
+
 struct TotalesCalculados {
     Currency totBen, impDto, totIva, totRet, totFactura, totAPagar, impIrpf;
 };
@@ -43,14 +62,16 @@ struct TotalesCalculados {
 // The calculated totals of every invoice list; `decPrecio` is the company's unit-price
 // decimals.
 TotalesCalculados TotalesFacturaGuardada(const FilaFactura &f, int decPrecio);
-// The client card's list of invoices: its total is net of retention.
+// The client card's list of invoices: the same total as every other list of invoices.
 TotalesCalculados TotalesFacturaCliente(const FilaFactura &f, int decPrecio);
 
-// The header dialog's live totals: nothing rounded to cents, each product to four decimals.
+// The header dialog's live totals, in the invoice's cents; `total` is what the client pays
+// now, outlays `suplidos` included.
 struct TotalesCabecera {
     Currency descuento, neto, benInd, base, iva, retencion, irpf, total;
 };
-TotalesCabecera CalculaTotalesCabecera(Currency bruto, Currency aCuenta, const Porcentajes &p, bool retIva);
+TotalesCabecera CalculaTotalesCabecera(Currency bruto, Currency aCuenta, const Porcentajes &p, bool retIva,
+                                       Currency suplidos = {});
 
 // The VAT-rate check: a rate other than the company's general or reduced rate (or 5 when
 // `admiteCinco`) becomes the reduced rate when it is 7 and the general rate otherwise.

@@ -208,15 +208,29 @@ void VencimientosAuxPAGATChange(TDMGeneral &dm, data::Field &field)
     data::Dataset &v = field.dataSet();
     const int apunte = v.fieldByName(QStringLiteral("APUNT")).asInteger();
     const QString codiPro = v.fieldByName(QStringLiteral("CODIPRO")).asString();
+    const QString tipCuen = v.fieldByName(QStringLiteral("TIPCUEN")).asString();
+    const QString numFact = v.fieldByName(QStringLiteral("NUMFACT")).asString().trimmed();
     data::Dataset &s = *dm.SaldosAux;
     data::CursorGuard keep(s);
     s.setFiltered(false);
-    s.setIndexName(QStringLiteral("NUMAP"));
-    s.setRange({apunte});
-    if (s.isEmpty())
+    bool hay = false;
+    if (tipCuen == QLatin1String("C") && !numFact.isEmpty()) {
+        // A client invoice's due date: its own invoice's entry, whatever number it carries (a
+        // due date written before its entry may still say 0, the number of no entry).
+        s.setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFACT"));
+        s.setRange({v.fieldByName(QStringLiteral("NUMEMP")).asString(), v.fieldByName(QStringLiteral("SERIE")).asString(), numFact});
+        hay = s.locate(QStringLiteral("TIPCUEN;CODI"), {QStringLiteral("C"), codiPro});
+        if (hay && apunte != s.fieldByName(QStringLiteral("NUMAP")).asInteger())
+            v.fieldByName(QStringLiteral("APUNT")).setValue(s.fieldByName(QStringLiteral("NUMAP")).asInteger());
+    } else if (apunte != 0) {
+        s.setIndexName(QStringLiteral("NUMAP"));
+        s.setRange({apunte});
+        hay = !s.isEmpty();
+        if (hay && s.recordCount() > 1)
+            s.locate(QStringLiteral("CODI"), {codiPro});
+    }
+    if (!hay)
         return;
-    if (s.recordCount() > 1)
-        s.locate(QStringLiteral("CODI"), {codiPro});
     s.edit();
     s["PAGAT"].setValue(true);
     s.post();

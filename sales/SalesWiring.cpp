@@ -218,6 +218,9 @@ void WireGeneral(TDMGeneral &dm)
     servicios.refacturaPartes = [g](const QString &numEmp, const QString &serie, const QString &numFac, data::Currency bruto) {
         RefacturaPartes(*g, numEmp, serie, numFac, bruto);
     };
+    // Plain calculations: they hold on to no module.
+    servicios.importesFactura = [](const data::Dataset &factura) { return CalculaImportesFactura(LeeFilaFactura(factura)); };
+    servicios.importeLinea = [](double cant, double pvp, int decPrecio) { return ImporteLinea(cant, pvp, decPrecio); };
     // They name this module: they go with it.
     QObject::connect(&dm, &QObject::destroyed, [] {
         core::ServiciosVentas &s = core::servicios().ventas;

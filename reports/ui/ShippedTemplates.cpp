@@ -398,7 +398,7 @@ ReportTemplate facturaConLineas(const QString &titulo, const QString &documento)
     b.data(QStringLiteral("Lineas"), QStringLiteral("frDetFraCli"), QStringLiteral("Factura"), 5,
            {T(0, 0, 110, 5, QStringLiteral("[frDetFraCli.TEXT]")).top().wrap(),
             T(110, 0, 22, 5, QStringLiteral("[frDetFraCli.CANT]")).fmt(QStringLiteral("###,###,##0.00")).right().top(),
-            T(132, 0, 28, 5, QStringLiteral("[frDetFraCli.PVP]")).fmt(kMoney).right().top(),
+            T(132, 0, 28, 5, QStringLiteral("[frDetFraCli.PVP]")).fmt(QStringLiteral("###,###,##0.00##")).right().top(),
             T(160, 0, 30, 5, QStringLiteral("[frDetFraCli.TOTFACT]")).fmt(kMoney).right().top()});
     totalesFactura(b, QStringLiteral("Factura"));
     vencimientos(b, QStringLiteral("Factura"));

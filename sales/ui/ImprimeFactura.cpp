@@ -60,8 +60,9 @@ void ImprimeRecibo(data::Dataset &v, const std::function<void(reports::ClaveFact
             owner);
     } catch (const data::AbortError &) {
     }
-    if (mostrado)
-        RunDataAction([&] { MarcaReciboImpreso(v); });
+    // The report prints every receipt of the invoice: every one is marked printed.
+    if (mostrado && DMGeneral)
+        RunDataAction([&] { MarcaRecibosFacturaImpresos(*DMGeneral, clave.numEmp, clave.serie, clave.numFac, v); });
 }
 
 } // namespace sales

@@ -28,8 +28,8 @@ void ImprimeFacturaDirecto(const QString &numEmp, const QString &serie, const QS
 
 // "Imprimir Recibo": the receipt of the due date on `v`'s row by the template the user chooses
 // (report type 24, the due date's company), previewed or printed. `factura` completes the key
-// with the invoice's type, works and budget. A receipt shown is marked printed, as the
-// chooser's preview prints from there.
+// with the invoice's type, works and budget. The report prints every receipt of the invoice:
+// once shown, every one is marked printed, as the chooser's preview prints from there.
 void ImprimeRecibo(data::Dataset &v, const std::function<void(reports::ClaveFactura &)> &factura, QWidget *owner);
 
 } // namespace sales

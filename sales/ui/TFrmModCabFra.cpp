@@ -273,6 +273,7 @@ void TFrmModCabFra::Carga(const DatosCabeceraFactura &d)
 {
     m_cargando = true;
     BaseImpEdt->SetValue(d.bruto.toDouble());
+    m_suplidos = d.suplidos;
     EntACtaEdt->SetValue(d.aCuenta.toDouble());
     EntActaDescEdt->setText(d.descACuenta);
     NumFraEdt->setText(d.numero);
@@ -297,6 +298,7 @@ DatosCabeceraFactura TFrmModCabFra::Resultado() const
 {
     DatosCabeceraFactura d;
     d.bruto = data::Currency::fromDouble(BaseImpEdt->Value());
+    d.suplidos = m_suplidos;
     d.aCuenta = data::Currency::fromDouble(EntACtaEdt->Value());
     d.base = m_base;
     d.descACuenta = EntActaDescEdt->text();
@@ -343,7 +345,8 @@ void TFrmModCabFra::Calcula()
                          PorIRPFEdt->Value()};
     const sales::TotalesCabecera t =
         sales::CalculaTotalesCabecera(data::Currency::fromDouble(BaseImpEdt->Value()),
-                                      data::Currency::fromDouble(EntACtaEdt->Value()), p, RetIVAChk->isChecked());
+                                      data::Currency::fromDouble(EntACtaEdt->Value()), p, RetIVAChk->isChecked(),
+                                      m_suplidos);
     m_base = t.base;
     TotDescuento->setText(fmt(t.descuento));
     TotBenInd->setText(fmt(t.benInd));

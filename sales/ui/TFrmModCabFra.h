@@ -71,6 +71,7 @@ private:
     void clienteCambiado();
     TDMGeneral &m_dm;
     data::Currency m_base;
+    data::Currency m_suplidos;
     bool m_cargando = false;
 };
 

@@ -2420,3 +2420,37 @@ TEST(WorkReportWindow, ABlankLineAndANewMaterialWithoutFamilyStoreNothing)
     EXPECT_EQ(p.rows("ParteMaterial.dbf", "CODMAT", "000000000000000"), 1);
     EXPECT_EQ(p.rows("Materiales.dbf"), 0);
 }
+
+// The subcontract line's sale discount is kept as a whole percentage: the box takes no decimals
+// it would drop, so what it shows is what the line stores and bills.
+TEST(WorkReportWindow, TheSubcontractSaleDiscountShowsWhatIsStoredAndBilled)
+{
+    Program p;
+    catalogoMateriales(p);
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    w.Paginas->setCurrentWidget(w.IndustrialesPage);
+    settle();
+    w.NuevoIndBtn->click();
+    settle();
+    w.CodiProvEdt->setFocus();
+    QTest::keyClicks(w.CodiProvEdt, "12");
+    QTest::keyClick(w.CodiProvEdt, Qt::Key_Tab);
+    settle();
+    w.DescIndEdt->setFocus();
+    QTest::keyClicks(w.DescIndEdt, "Solera de hormigon");
+    teclea(w.CantInd, "3");
+    teclea(w.PCostInd, "100");
+    teclea(w.PFactInd, "150");
+    teclea(w.DtoVentaIndustruales, "2,50");
+    data::Dataset &pi = *p.dm().ParteIndustriales;
+    EXPECT_EQ(w.DtoVentaIndustruales->text().remove(QLatin1Char(',')), "2");
+    EXPECT_DOUBLE_EQ(pi.fieldByName("DTOVTA").asFloat(), 2);
+    w.GuardarIndBtn->click();
+    settle();
+    data::Table t(*p.dm().BravonettaGeneral, "ParteIndustrial.dbf");
+    t.open();
+    ASSERT_TRUE(t.locate("CODPROV", {"00012"}));
+    EXPECT_DOUBLE_EQ(t["DTOVTA"].asFloat(), 2);
+    EXPECT_EQ(w.TotFactIndLbl->text(), "441,00");   // 3 x 150 less 2 %
+}

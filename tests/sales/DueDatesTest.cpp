@@ -72,8 +72,9 @@ TEST_F(InvoiceDueDates, SavingAnInvoiceWritesItsDueDatesAndSavingAgainReplacesTh
                        + v["DESCRIP"].asString() + " " + v["APUNT"].asString();
         return out;
     };
+    // In cents, the last taking what the others leave; no entry yet to point at.
     EXPECT_EQ(rows(), (QStringList{"28/02/2025 403,33 30-60-90 0", "31/03/2025 403,33 30-60-90 0",
-                                   "30/04/2025 403,33 30-60-90 0"}));
+                                   "30/04/2025 403,34 30-60-90 0"}));
 
     // The client entry, then a second save: the due dates point to the entry now, and there
     // are still three.
@@ -82,8 +83,8 @@ TEST_F(InvoiceDueDates, SavingAnInvoiceWritesItsDueDatesAndSavingAgainReplacesTh
     f["IMPBRUT"].setAsFloat(2000);
     f["BASIMP"].setAsFloat(2000);
     f.post();
-    EXPECT_EQ(rows(), (QStringList{"28/02/2025 806,67 30-60-90 1", "31/03/2025 806,67 30-60-90 1",
-                                   "30/04/2025 806,67 30-60-90 1"}));
+    EXPECT_EQ(rows(), (QStringList{"28/02/2025 806,66 30-60-90 1", "31/03/2025 806,66 30-60-90 1",
+                                   "30/04/2025 806,68 30-60-90 1"}));
 
     // Without a payment method the due dates stay as they are.
     f.edit();
@@ -111,6 +112,8 @@ TEST_F(InvoiceDueDates, DueDatesOnOneDayBecomeOneRow)
     ASSERT_EQ(v.recordCount(), 1);
     v.first();
     EXPECT_EQ(v["DATAVTO"].asDate(), d(2025, 2, 10));
+    // The one due date asks for both payments.
+    EXPECT_EQ(v["IMPORT"].asCurrency(), data::Currency::fromDouble(100));
 }
 
 } // namespace

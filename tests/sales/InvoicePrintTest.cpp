@@ -17,6 +17,7 @@
 #include "reports/ui/ReportLauncher.h"
 #include "reports/ui/ReportsUiWiring.h"
 #include "reports/ui/TFrmSelectInformes.h"
+#include "sales/SalesWiring.h"
 #include "sales/ui/ImprimeFactura.h"
 
 #include <QApplication>
@@ -46,7 +47,11 @@ struct InvoicePrinting {
         folder = root.addWorks(QStringLiteral("Casa"));
         general();
         obra();
-        dm = std::make_unique<TDMGeneral>(root.path(), reports::WireGeneral);
+        // The sales rules make the invoice's cents the print shows.
+        dm = std::make_unique<TDMGeneral>(root.path(), [](TDMGeneral &g) {
+            reports::WireGeneral(g);
+            sales::WireGeneral(g);
+        });
         DMGeneral = dm.get();
         reports::VistaPreviaHook = [this](report::Report &r) {
             ++previews;

@@ -28,14 +28,15 @@ TEST(InvoiceTotals, IssueTotalsOfTheWorkedExample)
     EXPECT_EQ(t.total, c(1095.35));
 }
 
-TEST(InvoiceTotals, IssueTotalsWithRetentionOutOfTheBaseKeepVatToFourDecimals)
+TEST(InvoiceTotals, IssueTotalsWithRetentionOutOfTheBaseAreInCents)
 {
-    // Base 900 + 135 - 51.75 = 983.25; VAT 21 % = 206.4825, not rounded to cents.
+    // Base 900 + 135 - 51.75 = 983.25; VAT 21 % = 206.4825 is 206.48, the cents the invoice
+    // asks and books.
     const TotalesFactura t = CalculaTotalesFactura(c(1000), c(50), {10, 15, 21, 5, 0}, true);
     EXPECT_EQ(t.retencion, c(51.75));
     EXPECT_EQ(t.base, c(983.25));
-    EXPECT_EQ(t.iva, c(206.4825));
-    EXPECT_EQ(t.total, c(983.25 + 206.4825 + 50));
+    EXPECT_EQ(t.iva, c(206.48));
+    EXPECT_EQ(t.total, c(983.25 + 206.48 + 50));
 }
 
 TEST(InvoiceTotals, StoredInvoiceTotals)
@@ -48,12 +49,12 @@ TEST(InvoiceTotals, StoredInvoiceTotals)
     const Case cases[] = {
         // The worked example as issued and stored: IMPBRUT 1000, BASIMP 1035, SUPLIDOS 50.
         {"worked example", {c(1000), c(1035), c(50), c(0), {10, 15, 21, 5, 15}, false}, 1147.10, 1095.35, 51.75, 155.25},
-        // Retention from the base with a discount: the discount is counted once.
-        // TOTBEN 150, IMPDTO 100 + 15, retention base 1000 - 115 = 885.
+        // Retention from the base with a discount: the discount is counted once; the retention
+        // is what took the base from 1035 to 983.25, the withholding 15 % of that base.
         {"retention from base", {c(1000), c(983.25), c(50), c(0), {10, 15, 21, 5, 15}, true},
-         983.25 + 206.48 + 50 - 132.75, 983.25 + 206.48 + 50 - 132.75, 44.25, 132.75},
-        // No overheads and no discount: gross + VAT + outlays - on account - withholding.
-        {"plain", {c(1000), c(1000), c(20), c(100), {0, 0, 21, 0, 15}, false}, 1000 + 210 + 20 - 100 - 150, 980, 0, 150},
+         983.25 + 206.48 + 50 - 147.49, 983.25 + 206.48 + 50 - 147.49, 51.75, 147.49},
+        // No overheads and no discount: gross - on account = base; + VAT + outlays - withholding.
+        {"plain", {c(1000), c(900), c(20), c(100), {0, 0, 21, 0, 15}, false}, 900 + 189 + 20 - 135, 974, 0, 135},
     };
     for (const Case &k : cases) {
         const TotalesCalculados t = TotalesFacturaGuardada(k.row, 2);
@@ -64,15 +65,17 @@ TEST(InvoiceTotals, StoredInvoiceTotals)
     }
 }
 
-TEST(InvoiceTotals, ClientListShowsTheTotalNetOfRetention)
+TEST(InvoiceTotals, ClientListShowsTheInvoicesOwnTotalOutlaysIncluded)
 {
-    // BASIMP 1150 holds 15 % overheads: b0 1000, TOTBEN 150, VAT 241.50, retention 5 % of
-    // base + VAT = 69.58 (69.575 half to even).
-    const TotalesCalculados t = TotalesFacturaCliente({c(1000), c(1150), c(0), c(0), {0, 15, 21, 5, 0}, false}, 2);
+    // BASIMP 1150 holds 15 % overheads: TOTBEN 150, VAT 241.50, retention 5 % of the base
+    // 57.50; the total is the invoice's, as every list of invoices shows it, outlays included.
+    const FilaFactura fila{c(1000), c(1150), c(87.65), c(0), {0, 15, 21, 5, 0}, false};
+    const TotalesCalculados t = TotalesFacturaCliente(fila, 2);
     EXPECT_EQ(t.totBen, c(150));
     EXPECT_EQ(t.totIva, c(241.5));
-    EXPECT_EQ(t.totRet, c(69.58));
-    EXPECT_EQ(t.totFactura, c(150 + 1000 + 241.5 - 69.58));
+    EXPECT_EQ(t.totRet, c(57.5));
+    EXPECT_EQ(t.totFactura, c(1150 + 241.5 + 87.65));
+    EXPECT_EQ(t.totFactura, TotalesFacturaGuardada(fila, 2).totFactura);
 }
 
 TEST(InvoiceTotals, HeaderDialogTotals)
@@ -89,6 +92,12 @@ TEST(InvoiceTotals, HeaderDialogTotals)
     EXPECT_EQ(sin.iva, c(193.2));
     EXPECT_EQ(sin.retencion, c(46));
     EXPECT_EQ(sin.total, c(1067.2));
+    // The outlays are part of the invoice's total ("Cambiar Datos de Factura").
+    EXPECT_EQ(CalculaTotalesCabecera(c(1000), c(100), {10, 15, 21, 5, 0}, false, c(87.65)).total, c(1067.2 + 87.65));
+    // In cents: 12,34 of gross at 7,5 % discount, 13 % overheads.
+    const TotalesCabecera cts = CalculaTotalesCabecera(c(12.34), c(0), {7.5, 13, 21, 0, 15}, false);
+    EXPECT_EQ(cts.descuento, c(0.93));
+    EXPECT_EQ(cts.base, c(11.41 + 1.48));
 }
 
 TEST(InvoiceTotals, VatRateCheck)

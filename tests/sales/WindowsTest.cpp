@@ -19,6 +19,8 @@
 #include "widgets/DBGrid.h"
 #include "widgets/TEditorNum.h"
 
+#include "data/FormatFloat.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -226,6 +228,21 @@ TEST_F(SalesWindows, InvoiceHeaderDialog)
     dlg.resize(dlg.sizeHint());
     dlg.grab().toImage().save("/tmp/sales_shots/cabecera_factura.png");
     EXPECT_LE(dlg.sizeHint().height(), 768);
+}
+
+// "Cambiar Datos de Factura" on a stored invoice with VAT-exempt outlays: its total is the
+// invoice's, outlays included, as the register reads it.
+TEST_F(SalesWindows, InvoiceHeaderDialogShowsTheTotalWithItsOutlays)
+{
+    data::Table &f = *dm->Facturas;
+    f.first();
+    f.edit();
+    f["SUPLIDOS"].setAsFloat(87.65);
+    f.post();
+    TFrmModCabFra dlg(*dm, main.get());
+    dlg.Carga(sales::LeeCabeceraFactura(*dm));
+    EXPECT_EQ(dlg.TotFacturaLbl->text(), data::FormatFloat("###,###,##0.00", f["TOTAPAGAR"].asFloat()));
+    EXPECT_EQ(dlg.TotFacturaLbl->text(), "1.297,65");   // 1.000,00 + 21 % + 87,65
 }
 
 TEST_F(SalesWindows, CategoriesWindowAndItsPicker)
