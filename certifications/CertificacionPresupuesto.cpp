@@ -809,6 +809,27 @@ bool ConstruyeCertificacion(TDMObra &obra)
     return true;
 }
 
+bool CompletaRaicesCertificacion(TDMObra &obra)
+{
+    auto raices = [&](const char *tabla) {
+        QSet<QString> out;
+        auto t = cursor(obra, tabla, kOrdenArbol);
+        for (t->first(); !t->eof(); t->next())
+            if ((*t)["NIVEL"].asInteger() == 0)
+                out.insert((*t)["NUMPRE"].asString().trimmed().left(4));
+        return out;
+    };
+    const QSet<QString> certificadas = raices("CODCERT.DBF");
+    QStringList faltan;
+    for (const QString &numpre : raices("CODPRE.DBF"))
+        if (!numpre.isEmpty() && !certificadas.contains(numpre))
+            faltan << numpre;
+    faltan.sort();
+    for (const QString &numpre : faltan)
+        ActualizaArbol(obra, numpre);
+    return !faltan.isEmpty();
+}
+
 void ActualizaArbol(TDMObra &obra, const QString &numPre)
 {
     const QString numpre = numPre.left(4);

@@ -18,6 +18,11 @@ namespace certifications {
 // there was something already, or no budget to copy.
 bool ConstruyeCertificacion(works::TDMObra &obra);
 
+// A budget whose certification has no root row (a budget imported, or edited before the
+// certification was ever opened, leaves mirror rows only for the items it touched) gets its
+// certification refreshed as "Actualizar Arbol" does. Returns whether any was.
+bool CompletaRaicesCertificacion(works::TDMObra &obra);
+
 // Refresh ("Actualizar Arbol"): every budget row gets its certification row, appended when
 // missing; budget roots and chapters follow the budget (CANTCERT 1), items only while nothing
 // is certified on them (CANTCERT 0); quantities and measurement lines left behind by a key

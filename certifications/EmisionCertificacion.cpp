@@ -35,15 +35,6 @@ void paso(const char *nombre)
         AntesDeEscribirEmision(nombre);
 }
 
-// The company settings row: a logical setting.
-bool ajusteEmpresa(TDMGeneral &dm, const char *f)
-{
-    data::Dataset *c = dm.Configuracion;
-    if (!c || !c->active() || c->isEmpty())
-        return false;
-    return c->fieldByName(QLatin1String(f)).asBoolean();
-}
-
 // The works card row of budget `numPre` (else the first row) on a cursor of our own.
 std::unique_ptr<data::Table> fichaPresupuesto(TDMObra &obra, const QString &numPre)
 {
@@ -256,7 +247,6 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
         return out;
     }
     // 2-4. What the works card and the company give.
-    const std::vector<ConceptoCierre> conceptos = ConceptosCierre(obra, numpre);
     {
         d.porIrpf = sales::ConfigNumero(dm, QStringLiteral("IRPF"));
         auto f = fichaPresupuesto(obra, numpre);
@@ -275,14 +265,9 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
             d.porIva = IvaEmision(d.porIva, sales::ConfigNumero(dm, QStringLiteral("IVAGENERAL")),
                                   sales::ConfigNumero(dm, QStringLiteral("IVAREDUCID")));
         }
-        if (d.porBenInd == 0 && !fb("BENPTO"))
-            d.porBenInd = fn("BENIND");
-        if (d.porDescuento == 0)
-            for (const ConceptoCierre &c : conceptos)
-                if (c.dto) {
-                    d.porDescuento = c.porcen;
-                    break;
-                }
+        // The card's industrial profit and the budget's closing concepts (discounts included)
+        // are in the certification's amount already: the invoice bills that amount, so they are
+        // no percentage of the invoice on top of it unless the user gives one in the box.
         d.retIva = fb("RETIVA");
         if (d.moneda.isEmpty() && hay)
             d.moneda = (*f)["MONEDA"].asString().trimmed();
@@ -333,18 +318,13 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
         }
     }
 
-    // The amounts of this certification.
+    // The amount of this certification as the certification shows it and the invoice-data box
+    // showed it: the certified to origin with the industrial profit and the closing concepts,
+    // less what was certified before.
     const int numCert = tab["NUMCERT"].asInteger();
-    const double netoEsta = tab["NETO"].asFloat();
-    double netoAnterior = 0;
-    if (numCert >= 2) {
-        auto prev = cursor(obra, "TabCert.dbf", QStringLiteral("NUMPRE;NUMCERT"));
-        if (prev->findKey({numpre, numCert - 1}))
-            netoAnterior = (*prev)["NETO"].asFloat();
-    }
     const int dt = dm.DecTotal;
     auto rt = [dt](double x) { return data::RoundDec(x, dt); };
-    const double impBrut = numCert < 2 ? rt(netoEsta) : rt(netoEsta - netoAnterior);
+    const double impBrut = rt(tab["IMPORT"].asFloat());
     const QString nombrePre = nombrePresupuesto(obra, numpre);
     const QString nobra = codigoObra(obra);
 
@@ -409,8 +389,9 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
                 basImp -= rt(basImp * d.porDescuento / 100);
                 basImp -= rt(d.importeACuenta);
                 f["IMPBRUT"].setValue(impBrut);
-                // The overheads on the certified amount, as they were reckoned on the gross.
-                if (ajusteEmpresa(dm, "USARBI"))
+                // Overheads the user gave in the box are part of the base the box showed,
+                // reckoned on the certified gross.
+                if (d.porBenInd != 0)
                     basImp += data::RoundDec(impBrut * d.porBenInd / 100, dm.DecPrecio);
                 f["IMPACTA"].setValue(rt(d.importeACuenta));
                 f["DESCACTA"].setValue(d.descACuenta);

@@ -145,10 +145,10 @@ void RenombraCapituloCoste(data::Dataset &capCost, const QString &nombre)
 
 // --- Chapter totals ------------------------------------------------------------------------
 
-data::Currency ImportePresupuesto(const data::Dataset &p)
+data::Currency ImportePresupuesto(const data::Dataset &p, int decPrecio)
 {
-    const double unitario = works::PrecioUnitarioVenta(num(p, "PREMOB"), num(p, "MEDAUX"), num(p, "BENIND"), 2);
-    return data::Currency::fromDouble(unitario * num(p, "CANT"));
+    return data::Currency::fromDouble(
+        works::ImportePartidaVenta(num(p, "PREMOB"), num(p, "MEDAUX"), num(p, "BENIND"), num(p, "CANT"), decPrecio));
 }
 
 data::Currency TotalApunteCoste(const data::Dataset &s)
@@ -165,7 +165,8 @@ bool EsApunteDeCoste(const data::Dataset &s)
 }
 
 TotalesCostes CalculaTotalesCostes(data::Dataset &capCost, data::Dataset &presupuesto, data::Dataset &saldos,
-                                   data::Dataset &personal, const QString &obra)
+                                   data::Dataset &personal, const QString &obra,
+                                   const std::function<int(const QString &numPre)> &decPrecio)
 {
     TotalesCostes t;
     // The chapters present: the budget figures count the items of these chapters only.
@@ -206,6 +207,7 @@ TotalesCostes CalculaTotalesCostes(data::Dataset &capCost, data::Dataset &presup
         presupuesto.setIndexFieldNames(kOrdenArbol);
         bool anulado = false;
         QString raiz;
+        QHash<QString, int> decimales;
         for (presupuesto.first(); !presupuesto.eof(); presupuesto.next()) {
             const QString numpre = txt(presupuesto, "NUMPRE").trimmed();
             const int nivel = presupuesto["NIVEL"].asInteger();
@@ -218,7 +220,9 @@ TotalesCostes CalculaTotalesCostes(data::Dataset &capCost, data::Dataset &presup
             const QString k = clave(numpre, txt(presupuesto, "CAP"));
             if (!presentes.contains(k))
                 continue;
-            const data::Currency importe = ImportePresupuesto(presupuesto);
+            if (!decimales.contains(numpre))
+                decimales.insert(numpre, decPrecio ? decPrecio(numpre) : 2);
+            const data::Currency importe = ImportePresupuesto(presupuesto, decimales.value(numpre));
             t.capitulos[k].presupuesto += importe;
             t.presupuesto += importe;
         }

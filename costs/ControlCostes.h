@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QString>
 #include <optional>
+#include <functional>
 #include <vector>
 
 class TDMGeneral;
@@ -63,9 +64,9 @@ void RenombraCapituloCoste(data::Dataset &capCost, const QString &nombre);
 
 // --- Chapter totals ------------------------------------------------------------------------
 
-// Budget amount of the current budget row (CODPRE): sale unit price with auxiliary means and
-// profit, times its quantity, to four decimals.
-data::Currency ImportePresupuesto(const data::Dataset &presupuesto);
+// Budget amount of the current budget row (CODPRE): the item's amount as the budget itself
+// sums it (works::ImportePartidaVenta at the budget's unit-price decimals `decPrecio`).
+data::Currency ImportePresupuesto(const data::Dataset &presupuesto, int decPrecio);
 
 // The amount of the current direct cost or supplier invoice: base with VAT, less withholding.
 data::Currency TotalApunteCoste(const data::Dataset &saldo);
@@ -94,8 +95,10 @@ struct TotalesCostes {
 // The totals of works `obra`: `capCost` its structure, `presupuesto` its budgets (CODPRE),
 // `saldos` a cursor on Saldos.dbf and `personal` one on PartePersonal.dbf. Their order, range
 // and filter are set here and the cursors are left where they were.
+// `decPrecio` gives each budget's unit-price decimals (2 when empty).
 TotalesCostes CalculaTotalesCostes(data::Dataset &capCost, data::Dataset &presupuesto, data::Dataset &saldos,
-                                   data::Dataset &personal, const QString &obra);
+                                   data::Dataset &personal, const QString &obra,
+                                   const std::function<int(const QString &numPre)> &decPrecio = {});
 
 // The figures of a tree node: budget `numPre`, chapter `cap` (empty for the budget's node).
 struct FigurasNodo {

@@ -91,8 +91,7 @@ QString TipoMaterial(const QString &tipo)
 
 double EjecucionPartida(const DatosPartida &p, int decPrecio)
 {
-    const double precio = works::PrecioUnitarioVenta(p.premob, p.medaux, p.benind, decPrecio);
-    return r(decPrecio, p.cant * precio);
+    return works::ImportePartidaVenta(p.premob, p.medaux, p.benind, p.cant, decPrecio);
 }
 
 QList<LineaResumen> ResumenPresupuesto(double ejecucion, double benind, bool benPto,

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace reports {
 
@@ -101,6 +102,40 @@ double ponImportes(ReportTable &t, int row, const data::Dataset &fac)
     t.set(row, QStringLiteral("SUPLIDOS"), i->suplidos.toDouble());
     t.set(row, QStringLiteral("IMPACTA"), i->aCuenta.toDouble());
     return i->aPagar.toDouble();
+}
+
+// Amounts printed to the cent one under the other so that they add up to their sum rounded to
+// the cent: each rounded, then the cents the rounding lost or gained given back to the amounts
+// it moved most (a list of reports billed on one gross amount prints that gross amount).
+std::vector<data::Currency> RepartoEnCentimos(const std::vector<data::Currency> &exactos)
+{
+    auto centimos = [](data::Currency c) {
+        const int64_t raw = c.raw();
+        const int64_t q = raw / 100, r = raw % 100;
+        return r >= 50 ? q + 1 : r <= -50 ? q - 1 : q;
+    };
+    std::vector<int64_t> cent;
+    int64_t suma = 0, sumaExacta = 0;
+    for (data::Currency c : exactos) {
+        cent.push_back(centimos(c));
+        suma += cent.back();
+        sumaExacta += c.raw();
+    }
+    int64_t falta = centimos(data::Currency::fromRaw(sumaExacta)) - suma;
+    std::vector<size_t> orden(exactos.size());
+    for (size_t i = 0; i < orden.size(); ++i)
+        orden[i] = i;
+    // What rounding took from each (in ten-thousandths): most first when cents are missing.
+    auto resto = [&](size_t i) { return exactos[i].raw() - cent[i] * 100; };
+    std::stable_sort(orden.begin(), orden.end(), [&](size_t a, size_t b) { return resto(a) > resto(b); });
+    for (size_t j = 0; falta > 0 && j < orden.size(); ++j, --falta)
+        ++cent[orden[j]];
+    for (size_t j = orden.size(); falta < 0 && j > 0; --j, ++falta)
+        --cent[orden[j - 1]];
+    std::vector<data::Currency> out;
+    for (int64_t c : cent)
+        out.push_back(data::Currency::fromRaw(c * 100));
+    return out;
 }
 
 } // namespace
@@ -432,7 +467,8 @@ InformePresupuesto PreparaInformeFactura(data::Connection &general, data::Connec
                                     QStringLiteral("NUMFRAA"), QStringLiteral("SERIEB"), QStringLiteral("NUMFRAB"),
                                     QStringLiteral("LIQ"), QStringLiteral("EMIT")};
         ReportTable t(QStringLiteral("frTabCert"), campos + QStringList{QStringLiteral("NOTAFIN"), QStringLiteral("NETOANT"),
-                                                                        QStringLiteral("TOTACUMANT")});
+                                                                        QStringLiteral("TOTACUMANT"), QStringLiteral("CONCEPTOS"),
+                                                                        QStringLiteral("DEDUCIR")});
         std::unique_ptr<data::Table> tab;
         if (obra && k.tipFact.trimmed().toUpper() == QLatin1String("C"))
             tab = abre(*obra, QStringLiteral("TABCERT.DBF"), QStringLiteral("TabCert"));
@@ -461,6 +497,13 @@ InformePresupuesto PreparaInformeFactura(data::Connection &general, data::Connec
                 }
                 t.set(row, QStringLiteral("NETOANT"), netoAnt);
                 t.set(row, QStringLiteral("TOTACUMANT"), acumAnt);
+                // What the certification adds to the work done (industrial profit and the
+                // budget's closing concepts, to origin) and what it deducts, so that the printed
+                // lines make the amount billed; nothing deducted prints 0,00, never "-0,00".
+                const double acum = tab->fieldByName(QStringLiteral("TOTACUM")).asFloat();
+                const double neto = tab->fieldByName(QStringLiteral("NETO")).asFloat();
+                t.set(row, QStringLiteral("CONCEPTOS"), r(2, acum - neto) + 0.0);
+                t.set(row, QStringLiteral("DEDUCIR"), acumAnt == 0 ? 0.0 : -acumAnt);
             }
         }
         out.tablas[t.name()] = std::move(t);
@@ -488,22 +531,57 @@ InformePresupuesto PreparaInformeFactura(data::Connection &general, data::Connec
                 orden.push_back(r);
         std::stable_sort(orden.begin(), orden.end(),
                          [&](size_t a, size_t b) { return partes.v(a, "DATA").toDate() < partes.v(b, "DATA").toDate(); });
-        QHash<int, double> totales;
+        QHash<int, double> totales, totalesManoObra;
         if (!orden.empty()) {
             const Rows tp = readRows(general, QStringLiteral("TotalParte.dbf"),
                                      {QStringLiteral("NUMPART"), QStringLiteral("TOTALMOBRA"), QStringLiteral("TOTMAT"),
                                       QStringLiteral("TOTALMAUX"), QStringLiteral("TOTALIND")},
                                      {});
             for (size_t r = 0; r < tp.rows.size(); ++r)
-                if (!totales.contains(tp.n(r, "NUMPART")))
+                if (!totales.contains(tp.n(r, "NUMPART"))) {
                     totales.insert(tp.n(r, "NUMPART"), tp.d(r, "TOTALMOBRA") + tp.d(r, "TOTMAT") + tp.d(r, "TOTALMAUX") +
                                                            tp.d(r, "TOTALIND"));
+                    totalesManoObra.insert(tp.n(r, "NUMPART"), tp.d(r, "TOTALMOBRA"));
+                }
         }
+        // An invoice that groups labour by category bills each report's labour at its group's
+        // price, not at the prices the report stored: that is what each report is billed for.
+        QHash<int, double> manoObraFacturada;
+        if (!orden.empty()) {
+            data::Table fac(general, QStringLiteral("Facturas.dbf"), QStringLiteral("FacturaDePartes"));
+            fac.setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFAC"));
+            fac.open();
+            if (fac.findKey({k.numEmp.trimmed(), k.serie.trimmed(), k.numFac.trimmed()})
+                && fac.fieldByName(QStringLiteral("AGMOB")).asBoolean()) {
+                const ManoObraFacturada precios(general);
+                data::Table l(general, QStringLiteral("PartePersonal.dbf"), QStringLiteral("PersonalFacturado"));
+                l.setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;TIPO;DATA"));
+                l.open();
+                for (size_t r : orden) {
+                    l.setRange({partes.v(r, "NOBRA"), partes.v(r, "NUMPRE"), partes.v(r, "TIPO"), partes.v(r, "DATA")});
+                    data::Currency m;
+                    for (l.first(); !l.eof(); l.next())
+                        m += precios.Importe(l, true);
+                    manoObraFacturada.insert(partes.n(r, "NUMPART"), m.toDouble());
+                }
+            }
+        }
+        std::vector<data::Currency> importes;
+        std::vector<bool> conTotal;
         for (size_t r : orden) {
+            const int num = partes.n(r, "NUMPART");
+            conTotal.push_back(totales.contains(num));
+            double importe = totales.value(num);
+            if (manoObraFacturada.contains(num))
+                importe += manoObraFacturada.value(num) - totalesManoObra.value(num);
+            importes.push_back(data::Currency::fromDouble(importe));
+        }
+        const std::vector<data::Currency> impresos = RepartoEnCentimos(importes);
+        for (size_t i = 0; i < orden.size(); ++i) {
             const int row = t.addRow(0);
-            CopiaFila(partes, r, t, row);
-            if (totales.contains(partes.n(r, "NUMPART")))
-                t.set(row, QStringLiteral("TOTPARTE"), totales.value(partes.n(r, "NUMPART")));
+            CopiaFila(partes, orden[i], t, row);
+            if (conTotal[i] || manoObraFacturada.contains(partes.n(orden[i], "NUMPART")))
+                t.set(row, QStringLiteral("TOTPARTE"), impresos[i].toDouble());
         }
         out.tablas[t.name()] = std::move(t);
     }

@@ -1541,6 +1541,61 @@ void writeClosingConcepts(data::Connection &c, const QString &codigoObra, const 
     }
 }
 
+// The imported budget's own works-card row, when it has none: the windows and printouts of a
+// budget find its closing concepts, its VAT and its heading through that row (a budget without
+// one showed the works' first card and no closing concepts). A row the works already has for
+// that number is the user's and stays as it is.
+void writeBudgetCard(data::Connection &c, const QString &codigoObra, const QString &numPre, const FiebdcParameters &k)
+{
+    if (!c.tableExists(QStringLiteral("FITPRE.DBF")))
+        return;
+    QString nombre;
+    {
+        data::Table p(c, QStringLiteral("CODPRE.DBF"));
+        p.setIndexFieldNames(kTreeOrder);
+        p.open();
+        p.setRange({numPre});
+        for (p.first(); !p.eof(); p.next())
+            if (p.fieldByName(QStringLiteral("NIVEL")).asInteger() == 0) {
+                nombre = p.fieldByName(QStringLiteral("DENOMPRE")).asString().trimmed();
+                break;
+            }
+    }
+    data::Table f(c, QStringLiteral("FITPRE.DBF"));
+    f.setIndexFieldNames(QStringLiteral("NUMP;NUMERO"));
+    f.open();
+    if (f.locate(QStringLiteral("NUMERO"), {numPre}))
+        return;
+    // The card names the works, as the works' other cards do.
+    // A works without any card is named by the works register and stays so.
+    if (f.isEmpty())
+        return;
+    f.first();
+    const QString nump = f.fieldByName(QStringLiteral("NUMP")).asString();
+    nombre = f.fieldByName(QStringLiteral("DENOM")).asString().trimmed();
+    f.append();
+    auto set = [&](const char *field, const QVariant &v) { f.fieldByName(QLatin1String(field)).setValue(v); };
+    set("NUMP", nump);
+    set("NUMERO", numPre);
+    // The card's name is shorter than the budget's: what fits of it.
+    const int largo = f.fieldByName(QStringLiteral("DENOM")).size();
+    set("DENOM", largo > 0 ? nombre.left(largo) : nombre);
+    set("ENEUROS", true);
+    set("MONEDA", QStringLiteral("EUR"));
+    set("VALMONEDA", 1.0);
+    set("DECPREC", 2);
+    set("TIPOBRA", 0);
+    set("TIPOFACT", QStringLiteral("P"));
+    for (const char *flag : {"RETIVA", "ACEPT", "BENPTO", "ACCBASE", "EXENTAIVA"})
+        set(flag, false);
+    set("DATAP", QDate::currentDate());
+    // The file's overheads and profit are the budget's closing concepts (CONCEPT.DBF, read
+    // through this row); written here as well they would be added twice.
+    if (k.vat.value_or(0) != 0)
+        set("IVA", *k.vat);
+    f.post();
+}
+
 void setText(data::Progress *p, const QString &text)
 {
     if (p)
@@ -2106,6 +2161,7 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
         renumber(c, result.numPre);
         result.numPre = QStringLiteral("0001");
         mark.done();
+        writeBudgetCard(c, codigoObra, result.numPre, b.parameters);
         // Rows went and changed under the import's own datasets.
         for (data::Table *ds : {t.Presup.get(), t.PresupAux.get(), t.MedicionAux.get(), t.Descompuesto.get(),
                                 t.Conceptos.get(), t.ConcDescomp.get()})
@@ -2113,6 +2169,7 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
         return result;
     }
     mark.done();
+    writeBudgetCard(c, codigoObra, result.numPre, b.parameters);
     return result;
 }
 

@@ -1,8 +1,15 @@
 #pragma once
-// The unit sale price of a budget or certification item, as every total, summary, report and
-// export computes it, so that they all agree to the last decimal.
+// The unit sale price of a budget or certification item and its amount, as every total,
+// summary, report and export computes them, so that they all agree to the last decimal.
 
 #include "data/Currency.h"
+
+#include <QString>
+
+namespace data {
+class Connection;
+class Dataset;
+}
 
 namespace works {
 
@@ -14,5 +21,19 @@ inline double PrecioUnitarioVenta(double premob, double medaux, double benind, i
     const double conMedios = data::RoundDec(premob * (1 + medaux / 100), decimales);
     return data::RoundDec(conMedios * (1 + benind / 100), decimales);
 }
+
+// The sale amount of one item: its unit price times its quantity (read as the fixed point of
+// four decimals the tables hold), rounded once per item to `decimales`. A chapter's or a
+// budget's amount is the sum of these, never the unrounded products rounded at the end.
+inline double ImportePartidaVenta(double premob, double medaux, double benind, double cant, int decimales)
+{
+    const double q = data::Currency::fromDouble(cant).toDouble();
+    return data::RoundDec(PrecioUnitarioVenta(premob, medaux, benind, decimales) * q, decimales);
+}
+
+// The unit-price decimals of budget `numPre` of the works whose folder `obra` opens: its card
+// row's REDPREC, else the first card row's, else the company's budget decimals
+// (`decimalesEmpresa`). What a window without the works' module uses to round as it does.
+int DecimalesPrecioPresupuesto(data::Connection &obra, const QString &numPre, int decimalesEmpresa);
 
 } // namespace works

@@ -1,6 +1,12 @@
 #include "works/TDMObra.h"
 
 #include "works/ObraWiring.h"
+#include "works/PrecioUnitario.h"
+#include "works/TDMObraPresupComun.h"
+#include "data/Currency.h"
+#include "data/Table.h"
+
+#include <QMap>
 
 #include "xbase/FilterText.h"
 
@@ -225,12 +231,36 @@ works::Importes TDMObra::sumaPartidas()
 
 works::Importes TDMObra::TotalPresupuesto(const QString &numPre, bool completo, const QString &tipo)
 {
-    PresupCalculs->cancelRange();
-    PresupCalculs->refresh();
-    if (numPre != QLatin1String("0000"))
-        PresupCalculs->setRange({numPre});
-    PresupCalculs->setFiltered(false);
-    const works::Importes sum = sumaPartidas();
+    // Each budget's items summed on a cursor of their own, each item rounded once at its own
+    // budget's unit-price decimals, as the budget itself shows them; the base card "0000"
+    // stands for the works: the sum of its budgets' totals.
+    const int decEmpresa = decimalesEmpresa(2);
+    QMap<QString, int> decimales;
+    works::Importes sum;
+    {
+        data::Table items(*DBObra, QStringLiteral("CODPRE.DBF"), QStringLiteral("TotalPresupuesto"));
+        items.setIndexFieldNames(QLatin1String(works::presup::kOrdenArbol));
+        items.open();
+        if (numPre != QLatin1String("0000"))
+            items.setRange({numPre});
+        data::Currency venta, coste;
+        for (items.first(); !items.eof(); items.next()) {
+            if (items.fieldByName(QStringLiteral("NIVEL")).asInteger() != 9)
+                continue;
+            const QString numero = items["NUMPRE"].asString().trimmed();
+            auto d = decimales.constFind(numero);
+            if (d == decimales.constEnd())
+                d = decimales.insert(numero, works::DecimalesPrecioPresupuesto(*DBObra, numero, decEmpresa));
+            const double medaux = items["MEDAUX"].asFloat();
+            const double q = data::Currency::fromDouble(items["CANT"].asFloat()).toDouble();
+            venta += data::Currency::fromDouble(works::ImportePartidaVenta(items["PREMOB"].asFloat(), medaux,
+                                                                           items["BENIND"].asFloat(), q, *d));
+            coste += data::Currency::fromDouble(
+                data::RoundDec(data::RoundDec(items["PREMAT"].asFloat() * (medaux / 100 + 1), *d) * q, *d));
+        }
+        sum.venta = venta.toDouble();
+        sum.coste = coste.toDouble();
+    }
 
     const QString nobra = Presup->active() && !Presup->isEmpty() ? Presup->fieldByName(QStringLiteral("NOBRA")).asString() : QString();
     if (FitObra->findKey({nobra, numPre})) {

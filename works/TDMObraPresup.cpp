@@ -327,10 +327,8 @@ double TDMObra::totalPresupuesto(const QString &numPre)
     for (items.first(); !items.eof(); items.next()) {
         if (items.fieldByName(QStringLiteral("NIVEL")).asInteger() != 9)
             continue;
-        const double totpreu = works::PrecioUnitarioVenta(items["PREMOB"].asFloat(), items["MEDAUX"].asFloat(),
-                                                          items["BENIND"].asFloat(), d);
-        const double q = data::Currency::fromDouble(items["CANT"].asFloat()).toDouble();
-        suma = suma + data::Currency::fromDouble(data::RoundDec(totpreu * q, d));
+        suma = suma + data::Currency::fromDouble(works::ImportePartidaVenta(items["PREMOB"].asFloat(), items["MEDAUX"].asFloat(),
+                                                                            items["BENIND"].asFloat(), items["CANT"].asFloat(), d));
     }
     // Opening the cursor may have taken note of another program's writes: what was kept before
     // may be out of date.
@@ -348,7 +346,8 @@ void TDMObra::PresupCalculsCalcFields(data::Dataset &ds)
     const double q = data::Currency::fromDouble(ds["CANT"].asFloat()).toDouble();
     ds["TOTPREU"].setValue(totpreu);
     ds["TOTPREUCOST"].setValue(totcost);
-    ds["TOTAL"].setValue(data::RoundDec(totpreu * q, d));
+    ds["TOTAL"].setValue(works::ImportePartidaVenta(ds["PREMOB"].asFloat(), ds["MEDAUX"].asFloat(), ds["BENIND"].asFloat(),
+                                                    ds["CANT"].asFloat(), d));
     ds["TOTCOST"].setValue(data::RoundDec(totcost * q, d));
 }
 

@@ -483,6 +483,9 @@ void TFrmCertific::Enlaza(TDMObra *dm)
     if (c.isEmpty() && certifications::ConstruyeCertificacion(*dm)) {
         c.refresh();
         c.first();
+    } else if (certifications::CompletaRaicesCertificacion(*dm)) {
+        c.refresh();
+        c.first();
     }
     // Budget roots without works code take the works card's.
     if (!CodigoObra.isEmpty()) {

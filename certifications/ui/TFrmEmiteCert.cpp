@@ -527,7 +527,7 @@ void preparaDialogo(TFrmModCabFra &dlg, TDMGeneral &dm, TDMObra &obra, const cer
     dlg.NotasEdt->setText(d.notas);
     dlg.BaseImpEdt->setReadOnly(true);
 
-    double benind = 0, garantia = 0, ivaFicha = 0, valmoneda = 0;
+    double garantia = 0, ivaFicha = 0, valmoneda = 0;
     bool retiva = false;
     QString moneda;
     {
@@ -537,7 +537,6 @@ void preparaDialogo(TFrmModCabFra &dlg, TDMGeneral &dm, TDMObra &obra, const cer
         if (!f.locate(QStringLiteral("NUMERO"), {obra.TabCert->fieldByName(QStringLiteral("NUMPRE")).asString().left(4)}))
             f.first();
         if (!f.isEmpty()) {
-            benind = f["BENIND"].asFloat();
             garantia = f["GARANTIA"].asFloat();
             ivaFicha = f["IVA"].asFloat();
             retiva = f.fieldByName(QStringLiteral("RETIVA")).asBoolean();
@@ -547,16 +546,16 @@ void preparaDialogo(TFrmModCabFra &dlg, TDMGeneral &dm, TDMObra &obra, const cer
     }
     const bool hayFila = obra.TabCert->editing() || !obra.TabCert->isEmpty();
     const double importe = hayFila ? (*obra.TabCert)["IMPORT"].asFloat() : 0;
-    const bool usarBi = dm.Configuracion && !dm.Configuracion->isEmpty()
-                        && dm.Configuracion->fieldByName(QStringLiteral("USARBI")).asBoolean();
+    // The certification's amount is what is billed: its industrial profit and closing
+    // concepts are in it, so the box adds overheads or a discount only when the user gives them.
     DatosCabeceraFactura c;
-    c.bruto = data::Currency::fromDouble(usarBi ? importe / (1 + benind / 100) : importe);
+    c.bruto = data::Currency::fromDouble(importe);
     c.base = data::Currency::fromDouble(importe);
     c.aCuenta = data::Currency::fromDouble(d.importeACuenta);
     c.descACuenta = d.descACuenta;
     c.numero = d.numero;
     c.serie = d.firme ? d.serie : QStringLiteral("PROF");
-    c.benInd = d.porBenInd != 0 ? d.porBenInd : benind;
+    c.benInd = d.porBenInd;
     c.dto = d.porDescuento;
     c.ret = d.porRetencion != 0 ? d.porRetencion : garantia;
     c.irpf = d.porIrpf != 0 ? d.porIrpf : sales::ConfigNumero(dm, QStringLiteral("IRPF"));

@@ -25,6 +25,7 @@
 #include "widgets/DBMemo.h"
 #include "widgets/GridColumns.h"
 #include "widgets/HourglassGuard.h"
+#include "works/PrecioUnitario.h"
 #include "works/ui/EligeObra.h"
 
 #include <QCloseEvent>
@@ -345,7 +346,15 @@ void TFrmCosteFacturas::calculaTotales()
         saldos.setIndexFieldNames(QStringLiteral("OBRA;NUMPRE;CAP;SUBCAP;DATAFAC"));
         personal.open();
         saldos.open();
-        m_totales = costs::CalculaTotalesCostes(*CapCostes, *Presupuesto, saldos, personal, m_obra);
+        // Each budget's items rounded as the budget itself rounds them.
+        const int decEmpresa = m_dm.Configuracion && m_dm.Configuracion->active() && !m_dm.Configuracion->isEmpty()
+                                   ? m_dm.Configuracion->fieldByName(QStringLiteral("DECPRPRE")).asInteger()
+                                   : 2;
+        data::Connection *obra = Presupuesto->connection();
+        auto decimales = [&](const QString &numPre) {
+            return obra ? works::DecimalesPrecioPresupuesto(*obra, numPre, decEmpresa) : decEmpresa;
+        };
+        m_totales = costs::CalculaTotalesCostes(*CapCostes, *Presupuesto, saldos, personal, m_obra, decimales);
     });
 }
 

@@ -22,8 +22,10 @@ namespace {
 using namespace report;
 using namespace kit;
 
-// Columns of an item line (mm, A4 portrait, 10 mm margins: 190 mm of line).
-constexpr double cPos = 0, wPos = 24, cCod = 24, wCod = 18, cUd = 42, wUd = 8, cDesc = 50, wDesc = 74, cCant = 124,
+// Columns of an item line (mm, A4 portrait, 10 mm margins: 190 mm of line). The code column
+// holds a code of the field's fifteen characters ("01.001.001.001.") whole, apart from the
+// order number beside it.
+constexpr double cPos = 0, wPos = 22, cCod = 23, wCod = 27, cUd = 50, wUd = 8, cDesc = 58, wDesc = 66, cCant = 124,
                  wCant = 18, cPrec = 142, wPrec = 20, cImp = 162, wImp = 28;
 
 // Company, title, works and budget on every page; with item columns when `columnas`.
@@ -526,17 +528,22 @@ ReportTemplate facturaCertificacion()
     f.stretch = false;
     b.header(QStringLiteral("CabeceraCertificacion"), QStringLiteral("Certificacion"), 8,
              {T(0, 2, 190, 6, QStringLiteral("CONCEPTO")).bold().size(8).fill(kTitleFill).color(Qt::white)});
-    Band &c = b.data(QStringLiteral("Certificacion"), QStringLiteral("frTabCert"), QStringLiteral("Factura"), 36,
+    // The lines add up to the amount billed: the work done to origin, what the certification
+    // adds to it (industrial profit and the budget's closing concepts), less what was
+    // certified before (with its own).
+    Band &c = b.data(QStringLiteral("Certificacion"), QStringLiteral("frTabCert"), QStringLiteral("Factura"), 41,
                      {T(0, 1, 190, 6, QStringLiteral("Certificación nº [frTabCert.NUMCERT] de las obras de [frFacturas.DENOMIN], de fecha [frTabCert.DATA]"))
                           .bold(),
                       T(10, 9, 140, 5, QStringLiteral("Importe de la obra ejecutada a origen")),
                       T(150, 9, 40, 5, QStringLiteral("[frTabCert.NETO]")).fmt(kMoney).right(),
-                      T(10, 14, 140, 5, QStringLiteral("A deducir: certificado anteriormente")),
-                      T(150, 14, 40, 5, QStringLiteral("-[frTabCert.NETOANT]")).fmt(kMoney).right(),
-                      line(110, 20, 80),
-                      T(10, 21, 140, 6, QStringLiteral("IMPORTE DE ESTA CERTIFICACIÓN")).bold(),
-                      T(150, 21, 40, 6, QStringLiteral("[frFacturas.IMPBRUT]")).fmt(kMoney).right().bold(),
-                      T(10, 29, 180, 5, QStringLiteral("[frTabCert.NOTAFIN]")).size(7).italic().wrap()});
+                      T(10, 14, 140, 5, QStringLiteral("Beneficio industrial y conceptos del presupuesto, a origen")),
+                      T(150, 14, 40, 5, QStringLiteral("[frTabCert.CONCEPTOS]")).fmt(kMoney).right(),
+                      T(10, 19, 140, 5, QStringLiteral("A deducir: certificado anteriormente")),
+                      T(150, 19, 40, 5, QStringLiteral("[frTabCert.DEDUCIR]")).fmt(kMoney).right(),
+                      line(110, 25, 80),
+                      T(10, 26, 140, 6, QStringLiteral("IMPORTE DE ESTA CERTIFICACIÓN")).bold(),
+                      T(150, 26, 40, 6, QStringLiteral("[frFacturas.IMPBRUT]")).fmt(kMoney).right().bold(),
+                      T(10, 34, 180, 5, QStringLiteral("[frTabCert.NOTAFIN]")).size(7).italic().wrap()});
     c.printIfEmpty = false;
     totalesFactura(b, QStringLiteral("Factura"));
     vencimientos(b, QStringLiteral("Factura"));
@@ -555,7 +562,8 @@ ReportTemplate certificacion()
     b.t.page.marginBottom = 8;
     const double W = 277;
     // Columns.
-    const double xPos = 0, wP = 18, xUd = 18, wU = 8, xDes = 26, wD = 85, xQa = 111, xQe = 131, xQo = 151, wQ = 20,
+    // The order column holds an item code of fifteen characters whole.
+    const double xPos = 0, wP = 27, xUd = 27, wU = 8, xDes = 35, wD = 76, xQa = 111, xQe = 131, xQo = 151, wQ = 20,
                  xPr = 171, wPr = 20, xIa = 191, xIe = 218, xIo = 245, wI = 27, wIo = 32;
     auto titulo = [&](double x, double w, const QString &t, bool right) {
         T o(x, 31, w, 8, t);
@@ -600,7 +608,7 @@ ReportTemplate certificacion()
         const QString real = i == 2 ? QStringLiteral("CANTOFICIAL") : QStringLiteral("CANTREAL");
         const QString nombre = QStringLiteral("Partidas%1").arg(i + 1);
         b.data(nombre, ds, master, 5,
-               {T(xPos, 0, wP, 5, f + QStringLiteral("POS]")).top().size(7),
+               {T(xPos, 0, wP, 5, f + QStringLiteral("POS]")).top().wrap().size(7),
                 T(xUd, 0, wU, 5, f + QStringLiteral("UD]")).top().center().size(7),
                 T(xDes, 0, wD, 5, f + QStringLiteral("DENOMPRE]")).top().wrap().size(7.5),
                 T(xQa, 0, wQ, 5, f + QStringLiteral("CANTCERTANT]")).fmt(kQty).right().top().size(7.5),
@@ -778,8 +786,8 @@ ReportTemplate parteTrabajo()
     auto cabeceraLineas = [&](const QString &nombre, const QString &banda, const QString &titulo) {
         b.header(nombre, banda, 12,
                  {T(0, 1, 190, 5, titulo).bold().size(8.5).fill(kChapterFill),
-                  T(0, 6, 22, 5, QStringLiteral("CÓDIGO")).bold().size(7).fill(kTitleFill).color(Qt::white),
-                  T(22, 6, 88, 5, QStringLiteral("DESCRIPCIÓN")).bold().size(7).fill(kTitleFill).color(Qt::white),
+                  T(0, 6, 28, 5, QStringLiteral("CÓDIGO")).bold().size(7).fill(kTitleFill).color(Qt::white),
+                  T(28, 6, 82, 5, QStringLiteral("DESCRIPCIÓN")).bold().size(7).fill(kTitleFill).color(Qt::white),
                   T(110, 6, 20, 5, QStringLiteral("CANT.")).bold().size(7).right().fill(kTitleFill).color(Qt::white),
                   T(130, 6, 22, 5, QStringLiteral("PRECIO")).bold().size(7).right().fill(kTitleFill).color(Qt::white),
                   T(152, 6, 10, 5, QStringLiteral("DTO")).bold().size(7).right().fill(kTitleFill).color(Qt::white),
@@ -789,7 +797,8 @@ ReportTemplate parteTrabajo()
                       const char *precio, const char *dto) {
         auto f = [&](const char *campo) { return QStringLiteral("[%1.%2]").arg(ds, QLatin1String(campo)); };
         b.data(banda, ds, QStringLiteral("Parte"), 5,
-               {T(0, 0, 22, 5, f(cod)).size(7.5), T(22, 0, 88, 5, f(desc)).top().wrap().size(7.5),
+               // A material's code of fifteen digits prints whole.
+               {T(0, 0, 28, 5, f(cod)).size(7), T(28, 0, 82, 5, f(desc)).top().wrap().size(7.5),
                 T(110, 0, 20, 5, f(cant)).fmt(kQty).right().size(7.5), T(130, 0, 22, 5, f(precio)).fmt(kMoney).right().size(7.5),
                 T(152, 0, 10, 5, f(dto)).fmt(QStringLiteral("#0.##")).right().size(7.5),
                 T(162, 0, 28, 5, f("TOTLINFACT")).fmt(kMoney).right().size(7.5)});

@@ -4,9 +4,11 @@
 // purchase followed from the warehouse to the chapter its invoice is charged to.
 
 #include "RunningProgram.h"
+#include "data/FormatFloat.h"
 #include "works/ModalScript.h"
 
 #include "core/PimbrelData.h"
+#include "data/Currency.h"
 #include "core/ui/TInputBoxFrm.h"
 #include "costs/ui/TFrmCosteDirecto.h"
 #include "costs/ui/TFrmCosteFacturas.h"
@@ -37,6 +39,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -188,6 +191,39 @@ TEST_F(CostControlWindows, EveryEntryOpensTheWindowOnTheCurrentWorks)
         settle();
         EXPECT_FALSE(FrmCosteFacturas) << command;
     }
+}
+
+// The budget figures are the budget's own: each item rounded to cents once, then summed, as
+// the budget editor and the certification add them (three items of 12,35 x 1,333 = 16,46255
+// make 49,38, not the 49,39 of the unrounded products).
+TEST_F(CostControlWindows, BudgetFiguresAddTheItemsAsTheBudgetRoundsThem)
+{
+    const QString casa = program->root.path() + "/Casa";
+    std::vector<R> items;
+    for (int i = 0; i < 3; ++i)
+        items.push_back(R{{"NOBRA", kObra}, {"NUMPRE", "0001"}, {"CAP", "02"}, {"SUBCAP", QString("000%1").arg(i + 2)},
+                          {"MASTER", "02"}, {"CODIGO", QString("E1%1").arg(i)}, {"NIVEL", 9}, {"ORDEN", double(i + 2)},
+                          {"DENOMPRE", "Zuncho"}, {"PREMOB", 12.35}, {"CANT", 1.333}});
+    fill(casa, "CODPRE.DBF", items);
+
+    // The independent figure: the stored items, each rounded to cents, summed in cents.
+    auto budget = [&](const QString &cap) {
+        data::Connection c(casa);
+        data::Table t(c, "CODPRE.DBF");
+        t.open();
+        qint64 cents = 0;
+        for (t.first(); !t.eof(); t.next())
+            if (t["NIVEL"].asInteger() == 9 && (cap.isEmpty() || t["CAP"].asString().trimmed() == cap))
+                cents += qRound64(data::RoundDec(data::RoundDec(t["PREMOB"].asFloat(), 2) * t["CANT"].asFloat(), 2) * 100);
+        return data::FormatFloat("###,###,##0.00", double(cents) / 100) + " ";
+    };
+    ASSERT_EQ(budget(""), "769,38 ");
+
+    TFrmCosteFacturas &w = open("Costeporindustriales");
+    EXPECT_EQ(w.TotalPresupObraLbl->text(), budget(""));
+    w.EstructuraTree->setCurrentItem(w.BuscaNodo("02 - Estructura"));
+    settle();
+    EXPECT_EQ(w.TotalPresupCapLbl->text(), budget("02"));
 }
 
 TEST_F(CostControlWindows, TreeTotalsAndNodeFigures)

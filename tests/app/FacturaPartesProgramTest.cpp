@@ -823,8 +823,13 @@ TEST(FacturaPartesProgram, ThePrintedSummaryAddsUpToTheInvoice)
         settle();
 
         double resumen = -1;
-        int filas = 0;
+        qint64 partesCentimos = 0;   // the reports billed, each as printed (to the cent)
+        int filas = 0, partes = 0;
         reports::VistaPreviaHook = [&](report::Report &) {
+            const reports::ReportTable &pf = DMInformes->Informe.tabla("frPartesdeFactura");
+            partes = pf.rowCount();
+            for (int r = 0; r < pf.rowCount(); ++r)
+                partesCentimos += qRound64(pf.value(r, "TOTPARTE").toDouble() * 100);
             resumen = 0;
             for (const char *t : {"frResumenCategorias", "frResumen", "frResumenIndustriales"}) {
                 const reports::ReportTable &rt = DMInformes->Informe.tabla(t);
@@ -842,6 +847,9 @@ TEST(FacturaPartesProgram, ThePrintedSummaryAddsUpToTheInvoice)
         EXPECT_EQ(f["AGMOB"].asBoolean(), caso.porGrupos);
         EXPECT_GT(filas, 0);
         EXPECT_EQ(data::RoundDec(resumen, 2), f["IMPBRUT"].asFloat()) << resumen;
+        // "PARTES DE TRABAJO FACTURADOS": what each report is billed for adds up to the gross.
+        EXPECT_GT(partes, 0);
+        EXPECT_EQ(partesCentimos, qRound64(data::RoundDec(f["IMPBRUT"].asFloat(), 2) * 100));
     }
 }
 

@@ -8,6 +8,8 @@
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
 #include "data/Connection.h"
+#include "data/Currency.h"
+#include "data/FormatFloat.h"
 #include "data/MemTable.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
@@ -632,4 +634,118 @@ TEST(FichaObraVentanas, TheBaseCardTotalsTheWorksAndTakesTheBlankWorkReports)
     card.BuscaClientesBtn->click();
     settle();
     EXPECT_EQ(script.seen(), 2);
+}
+
+namespace {
+
+// A works of two budgets with items, each budget's card at two price decimals and a base card
+// "0000" without its own, in a company whose budgets take no decimals.
+void writeWorksWithItems(bvtest::TestDataRoot &root)
+{
+    data::Connection con(root.path() + "/Casa");
+    data::Table p(con, "CODPRE.DBF");
+    p.open();
+    auto row = [&](const char *numpre, int nivel, const char *master, const char *codigo, double orden, double premob,
+                   double cant) {
+        p.append();
+        p["NOBRA"].setAsString("001/2026");
+        p["NUMPRE"].setAsString(numpre);
+        p["NIVEL"].setAsInteger(nivel);
+        p["CAP"].setAsString("01");
+        p["SUBCAP"].setAsString(nivel == 9 ? QString("%1").arg(int(orden), 4, 10, QChar('0')) : QString("0000"));
+        p["MASTER"].setAsString(master);
+        p["CODIGO"].setAsString(codigo);
+        p["ORDEN"].setAsFloat(orden);
+        p["DENOMPRE"].setAsString(nivel == 0 ? QStringLiteral("Presupuesto %1").arg(numpre) : QStringLiteral("Partida"));
+        p["PREMOB"].setAsFloat(premob);
+        p["CANT"].setAsFloat(cant);
+        p.post();
+    };
+    row("0001", 0, "00", "00", 1, 0, 0);
+    row("0001", 1, "00", "01", 1, 0, 0);
+    row("0001", 9, "01", "E01", 1, 1234.567, 3);
+    row("0001", 9, "01", "E02", 2, 12.3456, 7.4);
+    row("0002", 0, "00", "00", 1, 0, 0);
+    row("0002", 1, "00", "01", 1, 0, 0);
+    row("0002", 9, "01", "E01", 1, 2000.2567, 2.5);
+    data::Table f(con, "FITPRE.DBF");
+    f.open();
+    for (const char *numero : {"0000", "0001", "0002"}) {
+        f.append();
+        f["NUMP"].setAsString("001/2026");
+        f["NUMERO"].setAsString(numero);
+        f["DENOM"].setAsString("Casa de campo");
+        f["TIPOFACT"].setAsString("P");
+        if (QString(numero) != "0000")
+            f["REDPREC"].setAsInteger(2);
+        f.post();
+    }
+    data::Connection gen(root.general());
+    data::Table c(gen, "Config.DBF");
+    c.open();
+    c.append();
+    c["NUMERO"].setAsString("001");
+    c["RAZONSOC"].setAsString("Construcciones Bravo");
+    c["IVAGENERAL"].setAsFloat(21);
+    c["IVAREDUCID"].setAsFloat(10);
+    c["DECPRPRE"].setAsInteger(0);
+    c.post();
+}
+
+} // namespace
+
+// A double click on the amount of a card whose budget has items, or of the base card, totals
+// the budgets into it: each budget as it adds its own items (rounded at its own decimals),
+// stored without an error and shown as "###,###,##0.00".
+TEST(FichaObraVentanas, TheAmountOfACardIsItsBudgetsAsTheyAddUp)
+{
+    data::ScriptedPrompt answers;
+    RunningProgram program(answers, writeWorksWithItems);
+    ASSERT_TRUE(program.session.main);
+    registerWorksForCard(program.session);
+    answers.answer(data::Answer::No);   // the start-up's question about the company's VAT rates
+    settle();
+    answers.clear();
+    program.main().resize(1366, 768);
+    program.main().show();
+    settle();
+    ASSERT_TRUE(AbrirObraPorCodigo(*program.session.general, "001/2026"));
+    AcCreaPantalla(0);
+    settle();
+    ASSERT_TRUE(FrmFichaObra);
+    TFrmFichaObra &card = *FrmFichaObra;
+    data::Table &f = *card.DMObra->FitObra;
+
+    // The independent figure: the stored items, each at two decimals, summed in cents.
+    auto budget = [&](const QString &numpre) {
+        data::Connection c(program.root.path() + "/Casa");
+        data::Table t(c, "CODPRE.DBF");
+        t.open();
+        qint64 cents = 0;
+        for (t.first(); !t.eof(); t.next())
+            if (t["NIVEL"].asInteger() == 9 && (numpre == "0000" || t["NUMPRE"].asString().trimmed() == numpre))
+                cents += qRound64(data::RoundDec(data::RoundDec(t["PREMOB"].asFloat(), 2) * t["CANT"].asFloat(), 2) * 100);
+        return double(cents) / 100;
+    };
+    ASSERT_NEAR(budget("0000"), 8795.75, 1e-9);
+
+    for (const char *numero : {"0001", "0000", "0002"}) {
+        SCOPED_TRACE(numero);
+        ASSERT_TRUE(f.locate("NUMERO", {numero}));
+        card.Ficha()->Load();
+        settle();
+        answers.clear();
+        QTest::mouseDClick(card.ImportePresupLbl, Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("|").toStdString();
+        EXPECT_EQ(f["NUMERO"].asString(), numero);
+        EXPECT_FALSE(f.editing());
+        data::Connection c(program.root.path() + "/Casa");
+        data::Table stored(c, "FITPRE.DBF");
+        stored.open();
+        ASSERT_TRUE(stored.locate("NUMERO", {numero}));
+        EXPECT_DOUBLE_EQ(stored["IMPO"].asFloat(), budget(numero));
+        EXPECT_EQ(card.ImportePresupLbl->text().trimmed(), data::FormatFloat("###,###,##0.00", budget(numero)));
+    }
+    bvtest::Screenshot(*card.window(), "ficha_obra_importe");
 }

@@ -77,15 +77,17 @@ TEST_F(Emision, FirstAndSecondCertificationBilledFirm)
     EXPECT_TRUE(prompt.texts().contains("¿ Desea imprimir la factura ?"));
     EXPECT_EQ(factura("2026", "000001", "TIPFACT").toString(), "C");
     EXPECT_EQ(factura("2026", "000001", "NOBRA").toString(), kObra);
-    EXPECT_DOUBLE_EQ(factura("2026", "000001", "IMPBRUT").toDouble(), 10000);
+    // The invoice bills the certification as it stands: 10,000 with its 13 % profit and 6 %
+    // closing concept, none of them a percentage of the invoice again.
+    EXPECT_DOUBLE_EQ(factura("2026", "000001", "IMPBRUT").toDouble(), 11900);
+    EXPECT_DOUBLE_EQ(factura("2026", "000001", "BASIMP").toDouble(), 11900);
     EXPECT_DOUBLE_EQ(factura("2026", "000001", "PORIVA").toDouble(), 21);
-    EXPECT_DOUBLE_EQ(factura("2026", "000001", "PORBENIND").toDouble(), 13);
+    EXPECT_DOUBLE_EQ(factura("2026", "000001", "PORBENIND").toDouble(), 0);
     EXPECT_EQ(factura("2026", "000001", "NOMFACT").toString(), "Promociones del Sur S.L.");
     EXPECT_EQ(factura("2026", "000001", "DENOMPRE").toString(), "Reforma integral");
     EXPECT_TRUE(factura("2026", "000001", "LCK").toBool());
     EXPECT_EQ(lineas(), 0);   // a firm invoice gets no line
-    // The client's entry: the invoice total (10,000 + 13 % overheads + 21 % VAT of the base,
-    // which leaves the overheads out unless the company's USARBI says otherwise).
+    // The client's entry: the invoice total, the certified 11,900 and its 21 % VAT.
     {
         data::Table s(*dm().BravonettaGeneral, "Saldos.dbf");
         s.open();
@@ -95,7 +97,7 @@ TEST_F(Emision, FirstAndSecondCertificationBilledFirm)
         EXPECT_EQ(s.fieldByName("CODI").asString(), "00007");
         EXPECT_EQ(s.fieldByName("NUMAP").asInteger(), 1);
         EXPECT_EQ(s.fieldByName("CONCEPTO").asString(), "N/Fra. 000001/2026 - Reforma integral");
-        EXPECT_NEAR(s.fieldByName("DEBSAL").asFloat(), 10000 + 1300 + 2100, 0.005);
+        EXPECT_NEAR(s.fieldByName("DEBSAL").asFloat(), 11900 + 2499, 0.005);
         EXPECT_DOUBLE_EQ(s.fieldByName("IVA").asFloat(), 21);
     }
     EXPECT_EQ(certificacion(1, "SERIEA").toString(), "2026");
@@ -120,7 +122,7 @@ TEST_F(Emision, FirstAndSecondCertificationBilledFirm)
     ASSERT_TRUE(r.emitida);
     EXPECT_EQ(r.numero, "000002");
     EXPECT_EQ(impresiones, 1);
-    EXPECT_DOUBLE_EQ(factura("2026", "000002", "IMPBRUT").toDouble(), 5000);
+    EXPECT_DOUBLE_EQ(factura("2026", "000002", "IMPBRUT").toDouble(), 5950);
     EXPECT_EQ(apuntes(), 2);
     EXPECT_EQ(emitidas(), 2);
 }
@@ -139,7 +141,7 @@ TEST_F(Emision, ASavedOpenCertificationIsReusedAndKeepsItsNumber)
     EXPECT_EQ(cuenta(*obra().DBObra, "TabCert.dbf"), 1);
 }
 
-TEST_F(Emision, ThirdCertificationBillsTheDifferenceOfNetsLessTheDiscount)
+TEST_F(Emision, ThirdCertificationBillsItsAmountWithTheDiscountConceptInIt)
 {
     ficha(0);
     concepto(1, 5, false, true);   // a 5 % discount
@@ -154,8 +156,9 @@ TEST_F(Emision, ThirdCertificationBillsTheDifferenceOfNetsLessTheDiscount)
     prompt.answer(data::Answer::Yes).answer(data::Answer::No);
     const certifications::ResultadoEmision r = emite(true);
     ASSERT_TRUE(r.emitida);
-    EXPECT_DOUBLE_EQ(factura(r.serie, r.numero, "IMPBRUT").toDouble(), 7000);
-    EXPECT_DOUBLE_EQ(factura(r.serie, r.numero, "PORDTO").toDouble(), 5);
+    // 25,000 less 5 % to origin, less the 17,100 certified before: the discount is in it once.
+    EXPECT_DOUBLE_EQ(factura(r.serie, r.numero, "IMPBRUT").toDouble(), 6650);
+    EXPECT_DOUBLE_EQ(factura(r.serie, r.numero, "PORDTO").toDouble(), 0);
     EXPECT_DOUBLE_EQ(factura(r.serie, r.numero, "BASIMP").toDouble(), 6650);
 }
 

@@ -12,12 +12,20 @@
 #include "certifications/ui/TFrmEmiteCert.h"
 #include "core/TDMGeneral.h"
 #include "data/Connection.h"
+#include "data/Currency.h"
+#include "data/FormatFloat.h"
 #include "data/Table.h"
+#include "reports/ui/ReportLauncher.h"
+#include "reports/ui/TFrmSelectInformes.h"
+#include "report/Report.h"
+#include "report/ReportExport.h"
 #include "sales/ui/TFrmModCabFra.h"
+#include "support/PdfText.h"
 #include "widgets/DBGrid.h"
 #include "widgets/TEditorNum.h"
 #include "works/FiebdcImport.h"
 #include "works/OpenWorks.h"
+#include "works/ui/BudgetTree.h"
 #include "works/ui/MainWindowWiring.h"
 
 #include <QApplication>
@@ -93,6 +101,16 @@ protected:
         const QString folder = root.path() + "/Casa";
         {
             data::Connection obra(folder);
+            {
+                // The works' base card, as a works made in the program has.
+                data::Table base(obra, "FITPRE.DBF");
+                base.open();
+                base.append();
+                base.fieldByName("NUMP").setAsString("001/2026");
+                base.fieldByName("NUMERO").setAsString("0000");
+                base.fieldByName("DENOM").setAsString("Casa de campo");
+                base.post();
+            }
             works::FiebdcImportTables t(obra);
             t.open();
             works::FiebdcImportOptions options;
@@ -101,6 +119,7 @@ protected:
             t.close();
             data::Table f(obra, "FITPRE.DBF");
             f.open();
+            fichaImportada = f.locate("NUMERO", {imported.numPre});
             if (f.isEmpty()) {
                 f.append();
                 f.fieldByName("NUMP").setAsString("001/2026");
@@ -180,6 +199,7 @@ protected:
     decltype(TFrmEmiteCert::ImprimeFactura) savedImprime;
     int busquedas = 0;
     QString item;
+    bool fichaImportada = false;
 };
 
 TEST_F(EmisionVentana, IssueAFirmInvoiceAndDeleteItAgain)
@@ -332,6 +352,162 @@ TEST_F(EmisionVentana, IssueAFirmInvoiceAndDeleteItAgain)
     EXPECT_EQ(filas(general, "Saldos.dbf"), 1);
     EXPECT_EQ(filas(*obra->DBObra, "TabCert.dbf"), 1);
     EXPECT_DOUBLE_EQ(cantcert(*obra), 1000);
+}
+
+// The file's ~K gives 13 % overheads and 6 % profit, imported as the budget's closing
+// concepts. The certification, the invoice-data box the user accepts, the invoice, its entry
+// and the issue window are one figure: the certified amount with those concepts.
+TEST_F(EmisionVentana, TheCertificationTheBoxAndTheInvoiceAreOneFigure)
+{
+    // The import gave the budget its own works card, so its closing concepts are found.
+    EXPECT_TRUE(fichaImportada);
+    TFrmMain &main = program->main();
+    main.resize(1366, 768);
+    main.show();
+    settle();
+    EXPECT_TRUE(main.Acciones->Trigger("ConfeccionarCertificacion"));
+    settle();
+    ASSERT_TRUE(FrmCertific);
+    TDMObra *obra = FrmCertific->DMObra();
+    ASSERT_TRUE(obra);
+    certifica(*obra, 1, 3, 3);
+
+    // The independent figures: the certified item from its stored row, then the concepts.
+    double neto = 0;
+    {
+        data::Table c(*obra->DBObra, "CODCERT.DBF");
+        c.open();
+        for (c.first(); !c.eof(); c.next())
+            if (c.fieldByName("NIVEL").asInteger() == 9)
+                neto += data::RoundDec(data::RoundDec(c.fieldByName("PREMOB").asFloat(), 2) * c.fieldByName("CANTCERT").asFloat(), 2);
+    }
+    double porcen = 0;
+    {
+        data::Table k(*obra->DBObra, "CONCEPT.DBF");
+        k.open();
+        for (k.first(); !k.eof(); k.next())
+            porcen += k.fieldByName("PORCEN").asFloat();
+    }
+    ASSERT_DOUBLE_EQ(porcen, 19);
+    auto texto = [](double x) { return data::FormatFloat("###,###,##0.00", x); };
+
+    EXPECT_TRUE(main.Acciones->Trigger("EmitirCertificacion"));
+    settle();
+    TFrmEmiteCert *w = FrmEmiteCert.data();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(obra->TabCert->editing());
+    // The certification: the items with 13 % and 6 % on them.
+    const double certificado = obra->TabCert->fieldByName("IMPORT").asFloat();
+    EXPECT_GT(neto, 0);
+    EXPECT_NEAR(certificado, data::RoundDec(neto * 1.19, 2), 0.0101);
+    const double iva = data::RoundDec(certificado * 0.21, 2);
+    w->FirmeRb->click();
+    settle();
+
+    QString totalCaja, ivaCaja;
+    workstest::ModalScript script;
+    script.then([&](QWidget &d) {
+        auto *dlg = qobject_cast<TFrmModCabFra *>(&d);
+        ASSERT_TRUE(dlg);
+        totalCaja = dlg->TotFacturaLbl->text().trimmed();
+        ivaCaja = dlg->TotIvaLbl->text().trimmed();
+        dlg->grab().save(QDir::tempPath() + "/emision_datos_factura_conceptos.png");
+        static_cast<QDialog *>(dlg)->accept();
+    });
+    // The invoice printed through its chooser's preview, as the user prints it.
+    script.then([](QWidget &d) {
+        auto *dlg = qobject_cast<TFrmSelectInformes *>(&d);
+        ASSERT_TRUE(dlg);
+        dlg->PrevBtn->click();
+    });
+    QString impreso;
+    reports::VistaPreviaHook = [&](report::Report &r) {
+        impreso = bvtest::PdfText(r);
+        const QString keep = qEnvironmentVariable("BV_KEEP_REPORTS");
+        if (!keep.isEmpty())
+            report::exportPdf(r.prepared(), QDir(keep).filePath("factura_certificacion.pdf"));
+    };
+    answers.answer(data::Answer::Yes).answer(data::Answer::Yes);   // issue; print
+    w->FacturarBtn->click();
+    settle();
+    reports::VistaPreviaHook = nullptr;
+    EXPECT_EQ(totalCaja, texto(certificado + iva));
+    EXPECT_EQ(ivaCaja, texto(iva));
+    // On paper: the work done, what the concepts add, nothing deducted yet ("0,00", never
+    // "-0,00"), the amount of this certification and the invoice's total, as the box said.
+    ASSERT_FALSE(impreso.isEmpty()) << answers.texts().join("|").toStdString();
+    for (const QString &want : {texto(neto), texto(certificado - neto), texto(certificado), totalCaja, ivaCaja})
+        EXPECT_TRUE(impreso.contains(want)) << want.toStdString() << "\n" << impreso.toStdString();
+    EXPECT_FALSE(impreso.contains("-0,00")) << impreso.toStdString();
+
+    data::Connection &general = *program->session.general->BravonettaGeneral;
+    data::Table f(general, "Facturas.dbf");
+    f.open();
+    ASSERT_EQ(f.recordCount(), 1);
+    f.first();
+    const double base = f.fieldByName("BASIMP").asFloat();
+    EXPECT_NEAR(base, certificado, 0.00001);
+    EXPECT_EQ(texto(base + data::RoundDec(base * f.fieldByName("PORIVA").asFloat() / 100, 2)), totalCaja);
+    data::Table saldos(general, "Saldos.dbf");
+    saldos.open();
+    ASSERT_EQ(saldos.recordCount(), 1);
+    saldos.first();
+    EXPECT_EQ(texto(saldos.fieldByName("DEBSAL").asFloat()), totalCaja);
+    EXPECT_NEAR(saldos.fieldByName("IMPORTE").asFloat(), certificado, 0.00001);
+    data::Table t(*obra->DBObra, "TabCert.dbf");
+    t.open();
+    t.first();
+    EXPECT_NEAR(t.fieldByName("IMPORT").asFloat(), base, 0.00001);
+    main.grab().save(QDir::tempPath() + "/emision_certificacion_emitida.png");
+}
+
+// A budget edited before its certification was ever opened leaves mirror rows for the items
+// it touched and no budget root: "Confeccionar Certificación" builds the tree all the same.
+TEST_F(EmisionVentana, TheCertificationWindowShowsTheBudgetAfterAnEditOfIt)
+{
+    TFrmMain &main = program->main();
+    main.resize(1366, 768);
+    main.show();
+    settle();
+    EXPECT_TRUE(main.Acciones->Trigger("EmitirCertificacion"));
+    settle();
+    ASSERT_TRUE(FrmEmiteCert);
+    TDMObra *obra = FrmEmiteCert->DMObra();
+    ASSERT_TRUE(obra);
+    FrmEmiteCert->close();
+    settle();
+
+    // An item's name changed through the budget's dataset, as the budget editor does.
+    data::Table &p = *obra->Presup;
+    p.cancelRange();
+    p.setFiltered(false);
+    p.first();
+    while (!p.eof() && p.fieldByName("NIVEL").asInteger() != 9)
+        p.next();
+    ASSERT_FALSE(p.eof());
+    p.edit();
+    p.fieldByName("DENOMPRE").setAsString("Partida revisada");
+    p.post();
+    auto raices = [&] {
+        data::Table c(*obra->DBObra, "CODCERT.DBF");
+        c.open();
+        int filas = 0, raiz = 0;
+        for (c.first(); !c.eof(); c.next()) {
+            ++filas;
+            raiz += c.fieldByName("NIVEL").asInteger() == 0;
+        }
+        return std::pair{filas, raiz};
+    };
+    const auto antes = raices();
+    EXPECT_EQ(antes.second, 0) << antes.first << " rows";
+
+    EXPECT_TRUE(main.Acciones->Trigger("ConfeccionarCertificacion"));
+    settle();
+    ASSERT_TRUE(FrmCertific);
+    EXPECT_EQ(raices().second, 1);
+    ASSERT_GT(FrmCertific->EstructuraTree->topLevelItemCount(), 0);
+    EXPECT_GT(FrmCertific->PartidasCertGrid->model()->rowCount(), 0);
+    main.grab().save(QDir::tempPath() + "/certificacion_tras_importar.png");
 }
 
 } // namespace

@@ -206,7 +206,7 @@ TEST_F(CostControl, BudgetAmountRoundsUnitPriceBeforeQuantity)
     (*presup)["BENIND"].setValue(13.0);
     presup->post();
     // 10.005 x 1.02 = 10.2051 -> 10.21; x 1.13 = 11.5373 -> 11.54; x 3 = 34.62
-    EXPECT_EQ(ImportePresupuesto(*presup), eur(34.62));
+    EXPECT_EQ(ImportePresupuesto(*presup, 2), eur(34.62));
 }
 
 TEST_F(CostControl, ItemCostsSummariseByCategoryAndMaterial)

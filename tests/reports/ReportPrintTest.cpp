@@ -9,7 +9,9 @@
 #include "data/FormatFloat.h"
 #include "report/Report.h"
 #include "report/ReportExport.h"
+#include "reports/BudgetReportData.h"
 #include "reports/TDMInformes.h"
+#include "reports/WorkReportRows.h"
 #include "reports/ui/ReportLauncher.h"
 #include "reports/ui/ReportsUiWiring.h"
 #include "reports/ui/ShippedTemplates.h"
@@ -208,3 +210,99 @@ TEST(ReportPrint, EveryPathAsksForThePrintRightAndAWholeLevel)
 }
 
 } // namespace
+
+// Item codes of the field's fifteen characters print whole in the budget: two codes that
+// differ only in their last character both read as they are.
+TEST(ReportPrint, EveryItemCodePrintsWhole)
+{
+    Printing p;
+    {
+        data::Connection c(p.folder);
+        data::Table t(c, QStringLiteral("CODPRE.DBF"));
+        t.open();
+        auto fila = [&](int nivel, const char *subcap, const char *master, const char *codigo, double orden,
+                        const char *nombre, double cant, double premob) {
+            t.append();
+            t[QStringLiteral("NOBRA")].setAsString(QStringLiteral("001/2026"));
+            t[QStringLiteral("NUMPRE")].setAsString(QStringLiteral("0001"));
+            t[QStringLiteral("CAP")].setAsString(QStringLiteral("01"));
+            t[QStringLiteral("SUBCAP")].setAsString(QLatin1String(subcap));
+            t[QStringLiteral("MASTER")].setAsString(QLatin1String(master));
+            t[QStringLiteral("CODIGO")].setAsString(QLatin1String(codigo));
+            t[QStringLiteral("NIVEL")].setAsInteger(nivel);
+            t[QStringLiteral("ORDEN")].setAsFloat(orden);
+            t[QStringLiteral("DENOMPRE")].setAsString(QString::fromUtf8(nombre));
+            t[QStringLiteral("UD")].setAsString(QStringLiteral("m2"));
+            t[QStringLiteral("CANT")].setAsFloat(cant);
+            t[QStringLiteral("PREMOB")].setAsFloat(premob);
+            t.post();
+        };
+        fila(0, "0000", "00", "00", 1, "Reforma", 0, 0);
+        fila(1, "0000", "00", "01", 1, "Albañilería", 0, 0);
+        fila(9, "0001", "01", "01.001.001.0011", 1, "Tabique de ladrillo hueco doble", 12, 25.5);
+        fila(9, "0002", "01", "01.001.001.0012", 2, "Tabique de ladrillo hueco sencillo", 8, 19.75);
+        data::Table f(c, QStringLiteral("FITPRE.DBF"));
+        f.open();
+        f.append();
+        f[QStringLiteral("NUMP")].setAsString(QStringLiteral("001/2026"));
+        f[QStringLiteral("NUMERO")].setAsString(QStringLiteral("0001"));
+        f[QStringLiteral("DENOM")].setAsString(QStringLiteral("Reforma"));
+        f[QStringLiteral("ENEUROS")].setAsBoolean(true);
+        f.post();
+    }
+    p.obra = std::make_unique<TDMObra>();
+    p.obra->setObjectName(QStringLiteral("Casa"));
+    p.obra->CloseTables();
+    p.obra->Conecta(p.folder);
+    p.obra->OpenTables();
+    const auto fila = reports::BuscaInforme(QStringLiteral("Presupuesto y Mediciones"), 0);
+    ASSERT_TRUE(fila);
+    const reports::ObraImpresion obra = p.enUso();
+    ASSERT_TRUE(reports::EjecutaInforme(*fila, 0, reports::AccionInforme::VistaPrevia, nullptr, nullptr, &obra))
+        << p.answers.texts().join(QLatin1Char('\n')).toStdString();
+    const QString text = p.pdfText();
+    for (const char *codigo : {"01.001.001.0011", "01.001.001.0012"})
+        EXPECT_TRUE(text.contains(QLatin1String(codigo))) << codigo << "\n" << text.toStdString();
+}
+
+// A printed work report names each material by its whole code: two codes of fifteen digits
+// that differ only in the last one both print as they are.
+TEST(ReportPrint, AWorkReportPrintsEveryMaterialCodeWhole)
+{
+    Printing p;
+    {
+        data::Connection g(p.root.general());
+        auto fila = [&](const char *tabla, std::initializer_list<std::pair<const char *, QVariant>> campos) {
+            data::Table t(g, QLatin1String(tabla));
+            t.open();
+            t.append();
+            for (const auto &[f, v] : campos)
+                t[QLatin1String(f)].setValue(v);
+            t.post();
+        };
+        const QDate dia(2026, 3, 2);
+        fila("Partes.dbf", {{"NOBRA", "001/2026"}, {"NUMPART", 1}, {"NUMPRE", "0001"}, {"TIPO", "A"}, {"DATA", dia}});
+        for (const char *codigo : {"000000000100001", "000000000100002"})
+            fila("ParteMaterial.dbf", {{"NUMPARTE", 1}, {"NOBRA", "001/2026"}, {"NUMPRE", "0001"}, {"TIPPART", "A"}, {"DATA", dia},
+                                       {"TIPO", "M"}, {"CODMAT", codigo}, {"DESC", "Ladrillo"}, {"CANT", 10.0},
+                                       {"PREUFACT", 0.35}});
+    }
+    const auto fila = reports::BuscaInforme(QStringLiteral("Parte de Trabajo"), 19);
+    ASSERT_TRUE(fila);
+    ASSERT_TRUE(reports::EjecutaInformeListado(*fila, reports::AccionInforme::VistaPrevia, nullptr,
+                                               [](TDMGeneral &g, TDMInformes &inf, report::Report &) {
+                                                   reports::OpcionesPartes op;
+                                                   op.numPartes = {1};
+                                                   op.carpetaDatos = g.CarpetaObras;
+                                                   reports::InformePresupuesto rows =
+                                                       reports::PreparaInformePartes(*g.BravonettaGeneral, op);
+                                                   reports::ReportTable emp = reports::TablaEmpresa(inf.Empresa());
+                                                   rows.tablas[emp.name()] = std::move(emp);
+                                                   inf.Informe = std::move(rows);
+                                                   return true;
+                                               }))
+        << p.answers.texts().join(QLatin1Char('\n')).toStdString();
+    const QString text = p.pdfText();
+    for (const char *codigo : {"000000000100001", "000000000100002"})
+        EXPECT_TRUE(text.contains(QLatin1String(codigo))) << codigo << "\n" << text.toStdString();
+}

@@ -176,8 +176,8 @@ struct InvoicePrinting {
             t[QStringLiteral("LIQ")].setAsBoolean(liq);
             t.post();
         };
-        cert(1, 10000, 11900, 11900, "000041", false);
-        cert(2, 15000, 5950, 17850, "000042", false);
+        cert(1, 10000, 10000, 10000, "000041", false);
+        cert(2, 15000, 5000, 15000, "000042", false);
         data::Table f(c, QStringLiteral("FITPRE.DBF"));
         f.open();
         f.append();
@@ -279,7 +279,8 @@ TEST(InvoicePrint, TheCertificationRowIsFoundByQuotedSeriesAndNumber)
     ASSERT_EQ(cert.rowCount(), 1);
     EXPECT_EQ(cert.value(0, QStringLiteral("NUMCERT")).toInt(), 2);
     EXPECT_DOUBLE_EQ(cert.value(0, QStringLiteral("NETOANT")).toDouble(), 10000);
-    EXPECT_DOUBLE_EQ(cert.value(0, QStringLiteral("TOTACUMANT")).toDouble(), 11900);
+    EXPECT_DOUBLE_EQ(cert.value(0, QStringLiteral("TOTACUMANT")).toDouble(), 10000);
+    EXPECT_DOUBLE_EQ(cert.value(0, QStringLiteral("DEDUCIR")).toDouble(), -10000);
     const reports::ReportTable &fac = inf.tabla(QStringLiteral("frFacturas"));
     ASSERT_EQ(fac.rowCount(), 1);
     EXPECT_DOUBLE_EQ(fac.value(0, QStringLiteral("IMPIVA")).toDouble(), 1050);

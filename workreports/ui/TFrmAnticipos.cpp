@@ -1,4 +1,5 @@
 #include "workreports/ui/TFrmAnticipos.h"
+#include "data/FormatFloat.h"
 
 #include "core/PimbrelData.h"
 #include "core/PimbrelText.h"
@@ -412,7 +413,7 @@ void TFrmAnticipos::ActualizaTotal()
                 m_loc->refresh();
                 total = workreports::TotalAnticipos(*m_loc, m_codigo);
             }))
-            texto = QLocale(QLocale::Spanish, QLocale::Spain).toString(total, 'f', 2);
+            texto = data::FormatFloat(QStringLiteral("###,###,##0.00"), total);
         else
             texto = QStringLiteral("Error al sumar");
     }

@@ -1,4 +1,5 @@
 #include "workreports/ui/TFrmPreciosObra.h"
+#include "data/FormatFloat.h"
 
 #include "core/TDMGeneral.h"
 #include "data/DataError.h"
@@ -32,7 +33,7 @@ const QStringList kValoresTipo = {QStringLiteral("A"), QStringLiteral("P"), QStr
 
 QString precio(double v)
 {
-    return QLocale(QLocale::Spanish, QLocale::Spain).toString(v, 'f', 2);
+    return data::FormatFloat(QStringLiteral("###,###,##0.00"), v);
 }
 
 double leePrecio(const QString &texto)

@@ -1,4 +1,5 @@
 #include "widgets/DateEdit.h"
+#include "data/FormatFloat.h"
 #include "works/ui/TFrmBuscaObras.h"
 #include "works/ui/TFrmProyectos.h"
 
@@ -372,7 +373,7 @@ void TFrmBuscaObras::actualizaContador()
 {
     const int n = m_obras.active() ? m_obras.recordCount() : 0;
     // "###,###" prints no digit for zero.
-    NumObrasLbl->setText(QStringLiteral(" Obras Activas : ") + (n == 0 ? QString() : QLocale(QLocale::Spanish, QLocale::Spain).toString(n)));
+    NumObrasLbl->setText(QStringLiteral(" Obras Activas : ") + (n == 0 ? QString() : data::FormatFloat(QStringLiteral("###,###,##0"), n)));
 }
 
 void TFrmBuscaObras::actualizaTitulo()

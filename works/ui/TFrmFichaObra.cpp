@@ -1,4 +1,5 @@
 #include "works/ui/TFrmFichaObra.h"
+#include "data/FormatFloat.h"
 #include "works/PartesEnBlanco.h"
 
 #include "core/ui/ReportMenus.h"
@@ -687,7 +688,7 @@ void TFrmFichaObra::filaCambiada()
     font.setBold(base);
     NUMERO->setFont(font);
     const double impo = f.active() && f.findField(QStringLiteral("IMPO")) ? f.fieldByName(QStringLiteral("IMPO")).asFloat() : 0;
-    ImportePresupLbl->setText(QLatin1Char(' ') + QLocale(QLocale::Spanish, QLocale::Spain).toString(impo, 'f', 2));
+    ImportePresupLbl->setText(QLatin1Char(' ') + data::FormatFloat(QStringLiteral("###,###,##0.00"), impo));
     // The base card stands for the whole works: its amount is the works' total, in bold; a
     // budget's card shows that budget's total.
     if (ImporteCaptionLbl)
@@ -715,10 +716,17 @@ void TFrmFichaObra::ImporteDblClick()
     data::Table &f = *DMObra->FitObra;
     const QString numero = f["NUMERO"].asString().trimmed();
     HourglassGuard wait;
-    grabaFicha(f, m_ficha, [&] {
-        const works::Importes total = DMObra->TotalPresupuesto(numero);
-        f.fieldByName(QStringLiteral("IMPO")).setAsFloat(total.venta);
-    });
+    // What the user typed is saved first; the total is summed with the card posted (the sum
+    // keeps it on the card of the works and budget it finds), then written into this card.
+    grabaFicha(f, m_ficha, [] {});
+    if (f.editing())
+        return;
+    works::Importes total;
+    if (!RunDataAction([&] { total = DMObra->TotalPresupuesto(numero); }))
+        return;
+    if (!f.locate(QStringLiteral("NUMERO"), {numero}))
+        return;
+    grabaFicha(f, nullptr, [&] { f.fieldByName(QStringLiteral("IMPO")).setAsFloat(total.venta); });
     filaCambiada();
 }
 
