@@ -91,7 +91,9 @@ void bandaPartidas(Builder &b, const QString &name, const QString &dataset, cons
 void bandaMediciones(Builder &b, const QString &name, const QString &dataset, const QString &master)
 {
     const QString f = QStringLiteral("[") + dataset + QLatin1Char('.');
-    constexpr double cUds = cCod + 40, wUds = 12, wDim = (cCant - cUds - wUds) / 3, cDim = cUds + wUds;
+    // Whole millimetres: the template file keeps ten figures of each position.
+    constexpr double cUds = cCod + 41, wUds = 12, wDim = (cCant - cUds - wUds) / 3, cDim = cUds + wUds;
+    static_assert(wDim == 16);
     b.data(name, dataset, master, 4,
            {T(cCod, 0, cUds - cCod, 4, f + QStringLiteral("DESC]")).size(7).italic(),
             T(cUds, 0, wUds, 4, f + QStringLiteral("CANT]")).fmt(QStringLiteral("#,##0.##")).right().size(7),

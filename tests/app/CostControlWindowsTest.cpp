@@ -124,7 +124,8 @@ void prepare(bvtest::TestDataRoot &root)
     fill(root.general(), "Saldos.dbf",
          {entry("P", 1, "02", 1000, "Fra. 45 hormigón HA-25"), entry("X", 0, "01", 250, "Alquiler de grupo electrógeno"),
           entry("C", 2, "01", 5000, "Certificación 1"), entry("P", 3, "", 400, "Fra. 46 sin capítulo")});
-    fill(root.general(), "Config.DBF", {R{{"NUMERO", "001"}, {"RAZONSOC", "Construcciones Bravo"}, {"IVAGENERAL", 21.0}, {"IVAREDUCID", 10.0}}});
+    fill(root.general(), "Config.DBF", {R{{"NUMERO", "001"}, {"RAZONSOC", "Construcciones Bravo"}, {"IVAGENERAL", 21.0}, {"IVAREDUCID", 10.0},
+                                               {"DECPRPRE", 2}}});   // budgets' unit prices at two decimals
 }
 
 class CostControlWindows : public ::testing::Test {

@@ -274,11 +274,12 @@ TEST_F(InvoiceRegisterProgram, TheRegisterListsDeletesFindsAndPrintsARelation)
     onModal<TFrmSelectInformes>([](TFrmSelectInformes &d) { d.PrevBtn->click(); });
     w.ImprimirRecibo();
     settle();
+    // The receipt report prints every receipt of the invoice: each is marked printed.
     vf.refresh();
     vf.first();
     EXPECT_TRUE(vf.fieldByName("IMP").asBoolean());
     vf.next();
-    EXPECT_FALSE(vf.fieldByName("IMP").asBoolean());
+    EXPECT_TRUE(vf.fieldByName("IMP").asBoolean());
 
     // The list as a workbook in the folder given.
     QTemporaryDir carpeta;

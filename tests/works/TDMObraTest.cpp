@@ -80,6 +80,8 @@ struct Works {
         if (t.findField("CANT")) {
             t.fieldByName("CANT").setAsFloat(cant);
             t.fieldByName("PREOFI").setAsFloat(venta);
+            // The sale price an item is billed at (no auxiliary means, no profit of its own).
+            t.fieldByName("PREMOB").setAsFloat(venta);
             t.fieldByName("PREMAT").setAsFloat(coste);
         }
         t.fieldByName("VER").setAsString(ver);

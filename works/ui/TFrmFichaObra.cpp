@@ -726,7 +726,10 @@ void TFrmFichaObra::ImporteDblClick()
         return;
     if (!f.locate(QStringLiteral("NUMERO"), {numero}))
         return;
-    grabaFicha(f, nullptr, [&] { f.fieldByName(QStringLiteral("IMPO")).setAsFloat(total.venta); });
+    // The sum has stored it already where it found the card; written again only where it
+    // did not (a second post would ask the card's questions a second time).
+    if (qRound64(f.fieldByName(QStringLiteral("IMPO")).asFloat() * 100) != qRound64(total.venta * 100))
+        grabaFicha(f, nullptr, [&] { f.fieldByName(QStringLiteral("IMPO")).setAsFloat(total.venta); });
     filaCambiada();
 }
 
