@@ -123,20 +123,28 @@ std::optional<reports::InformePresupuesto> PreparaListadoCostes(data::Connection
         caps.set(fila, QStringLiteral("NIVEL"), c.nivel);
         caps.set(fila, QStringLiteral("DENOMPRE"), c.denompre);
         double total = 0;
-        entradas.setRange({op.obra, numpre, cap});
-        for (entradas.first(); !entradas.eof(); entradas.next()) {
-            const QDate d = entradas["DATAFAC"].asDate();
-            if (!EsApunteDeCoste(entradas) || !d.isValid() || d < op.desde || d > op.hasta)
-                continue;
-            const int s = saldos.addRow(fila);
-            for (const char *f : {"TIPCUEN", "NUMAP", "CODI", "CONCEPTO", "NUMPRE", "CAP"})
-                saldos.set(s, QLatin1String(f), entradas[QLatin1String(f)].value());
-            saldos.set(s, QStringLiteral("DATAFAC"), d);
-            saldos.set(s, QStringLiteral("IMPORTE"), entradas["IMPORTE"].asFloat());
-            const QString codi = entradas["CODI"].asString();
-            if (!codi.isEmpty() && proveedores.findKey({codi}))
-                saldos.set(s, QStringLiteral("NOMPROVEEDOR"), proveedores["NOM"].asString());
-            total += entradas["IMPORTE"].asFloat();
+        // The chapter "00" of a budget gathers what is charged to no chapter of it: entries
+        // with "00" and those whose chapter was left blank (a supplier invoice of the works
+        // booked without one).
+        QStringList capsEntradas{cap};
+        if (c.nivel == 1 && cap.trimmed() == QLatin1String("00"))
+            capsEntradas << QString();
+        for (const QString &capEntrada : capsEntradas) {
+            entradas.setRange({op.obra, numpre, capEntrada});
+            for (entradas.first(); !entradas.eof(); entradas.next()) {
+                const QDate d = entradas["DATAFAC"].asDate();
+                if (!EsApunteDeCoste(entradas) || !d.isValid() || d < op.desde || d > op.hasta)
+                    continue;
+                const int s = saldos.addRow(fila);
+                for (const char *f : {"TIPCUEN", "NUMAP", "CODI", "CONCEPTO", "NUMPRE", "CAP"})
+                    saldos.set(s, QLatin1String(f), entradas[QLatin1String(f)].value());
+                saldos.set(s, QStringLiteral("DATAFAC"), d);
+                saldos.set(s, QStringLiteral("IMPORTE"), entradas["IMPORTE"].asFloat());
+                const QString codi = entradas["CODI"].asString();
+                if (!codi.isEmpty() && proveedores.findKey({codi}))
+                    saldos.set(s, QStringLiteral("NOMPROVEEDOR"), proveedores["NOM"].asString());
+                total += entradas["IMPORTE"].asFloat();
+            }
         }
         caps.set(fila, QStringLiteral("TOTAL"), total);
     }

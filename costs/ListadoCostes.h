@@ -34,8 +34,8 @@ struct OpcionesListadoCostes {
     bool agrupaCategorias = true;
     // The chapters of every budget of the works (`numPre` then only limits nothing), and for each
     // budget listed without a chapter "00" one made for the print that gathers its entries not
-    // yet charged to a chapter ("ATENCIÓN - FACTURAS SIN IMPUTACION !!!!"). The works' cost
-    // structure is never written.
+    // yet charged to a chapter, "00" or left blank ("ATENCIÓN - FACTURAS SIN IMPUTACION !!!!").
+    // The works' cost structure is never written.
     bool todosLosPresupuestos = false;
     bool capituloSinImputar = false;
     QStringList presupuestosObra;   // the works' budgets, for the chapters of every budget

@@ -163,7 +163,7 @@ InformePresupuesto PreparaInformeMovimientosMaterial(data::Connection &general, 
     det.setRange({codmat});
     ReportTable l = tablaDe(QStringLiteral("frDetExistencias"), det,
                             {QStringLiteral("TIPMOVIM"), QStringLiteral("UDREAL"), QStringLiteral("NOTAS"),
-                             QStringLiteral("PROVEEDOR"), QStringLiteral("OBRA")});
+                             QStringLiteral("PROVEEDOR"), QStringLiteral("OBRA"), QStringLiteral("DATA")});
     for (det.first(); !det.eof(); det.next()) {
         const int row = copiaFila(det, l);
         const QString tipo = det.fieldByName(QStringLiteral("TIPO")).asString();
@@ -173,6 +173,8 @@ InformePresupuesto PreparaInformeMovimientosMaterial(data::Connection &general, 
         l.set(row, QStringLiteral("PROVEEDOR"), busca(prov, det.fieldByName(QStringLiteral("CODIPRO")).asString(), "NOM"));
         if (cab.findKey({det.fieldByName(QStringLiteral("NUM")).asInteger()})) {
             l.set(row, QStringLiteral("OBRA"), cab.fieldByName(QStringLiteral("OBRA")).value());
+            // The document's date, which the listing by article prints.
+            l.set(row, QStringLiteral("DATA"), cab.fieldByName(QStringLiteral("DATA")).value());
             l.set(row, QStringLiteral("NOTAS"), tipo.trimmed() == QLatin1String("9") ? QVariant(QStringLiteral("Existencias Iniciales"))
                                                                                      : cab.fieldByName(QStringLiteral("NOTAS")).value());
         }

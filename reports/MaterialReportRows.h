@@ -4,7 +4,8 @@
 //   frMateriales      materials with NOMFAMILIA, NOMSUBFAM, NOMPROVEEDOR; the list's rows
 //                     (its filter and order) or a supplier's materials (its usual supplier)
 //   frDetExistencias  the warehouse lines of one material (CODART;FECHA) with TIPMOVIM,
-//                     UDREAL (signed by the stock they moved), NOTAS, PROVEEDOR, OBRA
+//                     UDREAL (signed by the stock they moved), NOTAS, PROVEEDOR, OBRA and DATA
+//                     of their document
 //   frProveedores     suppliers (one, or all in code order, or those a window shows)
 //   frClientes        clients a window or a listing selects
 //

@@ -94,7 +94,8 @@ std::optional<InformePresupuesto> PreparaListadoAlmacen(data::Connection &genera
     const ReportTable &materiales = out->tabla(QStringLiteral("frMateriales"));
 
     const Rows cab = readRows(general, QStringLiteral("CabExistencias.dbf"),
-                              {QStringLiteral("NUM"), QStringLiteral("DATA"), QStringLiteral("OBRA")}, {});
+                              {QStringLiteral("NUM"), QStringLiteral("DATA"), QStringLiteral("OBRA"), QStringLiteral("NOTAS")},
+                              {QStringLiteral("NOTAS")});
     const QHash<QString, size_t> docPorNum = IndicePor(cab, "NUM");
     const Rows det = lineasEnFechas(general, cab, docPorNum, tipo, op.desde, op.hasta);
     const Rows prov = readRows(general, QStringLiteral("PROVEEDOR.DBF"), {QStringLiteral("CODI"), QStringLiteral("NOM")}, {});
@@ -114,7 +115,8 @@ std::optional<InformePresupuesto> PreparaListadoAlmacen(data::Connection &genera
 
     ReportTable tDet = TablaListado(QStringLiteral("frDetExistencias"), det,
                                     {QStringLiteral("TIPLIN"), QStringLiteral("TIPMOVIM"), QStringLiteral("UDREAL"),
-                                     QStringLiteral("DATA"), QStringLiteral("OBRA"), QStringLiteral("PROVEEDOR")},
+                                     QStringLiteral("DATA"), QStringLiteral("OBRA"), QStringLiteral("PROVEEDOR"),
+                                     QStringLiteral("NOTAS")},
                                     materiales.name());
     const int total = materiales.rowCount();
     for (int m = 0; m < total; ++m) {
@@ -139,6 +141,9 @@ std::optional<InformePresupuesto> PreparaListadoAlmacen(data::Connection &genera
             if (doc != docPorNum.constEnd()) {
                 tDet.set(row, QStringLiteral("DATA"), cab.v(*doc, "DATA"));
                 tDet.set(row, QStringLiteral("OBRA"), cab.v(*doc, "OBRA"));
+                // The notes column a material's movements print, as the movements window's print.
+                tDet.set(row, QStringLiteral("NOTAS"), t == QLatin1String("9") ? QVariant(QStringLiteral("Existencias Iniciales"))
+                                                                               : cab.v(*doc, "NOTAS"));
             }
             const auto p = provPorCodi.constFind(det.s(l, "CODIPRO"));
             if (p != provPorCodi.constEnd())

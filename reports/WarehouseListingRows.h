@@ -6,9 +6,9 @@
 //                 their lines below (frDetExistencias), as PreparaInformeAlmacen makes them;
 //   by article    frMateriales (the materials of the code and family intervals, in the order
 //                 chosen) with their lines of that kind below them (frDetExistencias, in date
-//                 order; TIPLIN, TIPMOVIM, UDREAL signed by the stock it moved, DATA and OBRA of
-//                 its document, PROVEEDOR): lines of documents dated in the interval, and the
-//                 inventory lines whatever their date.
+//                 order; TIPLIN, TIPMOVIM, UDREAL signed by the stock it moved, DATA, OBRA and
+//                 NOTAS of its document, PROVEEDOR): lines of documents dated in the interval,
+//                 and the inventory lines whatever their date.
 //
 // Nothing is written.
 

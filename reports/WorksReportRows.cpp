@@ -2,8 +2,10 @@
 
 #include "data/Connection.h"
 #include "data/Currency.h"
+#include "data/Table.h"
 #include "reports/ListingCalc.h"
 #include "reports/ListingTables.h"
+#include "reports/MaterialReportRows.h"
 #include "reports/WorkReportRows.h"
 
 #include <algorithm>
@@ -83,6 +85,47 @@ QVariantHash TextosFichaObra(const QVariantHash &f)
     out.insert(QStringLiteral("FACTURACION"),
                txt(f, "TIPOFACT") == QLatin1String("A") ? QStringLiteral("Administración") : QStringLiteral("Presupuesto"));
     out.insert(QStringLiteral("DENOMFITXA"), txt(f, "DENOM"));
+    return out;
+}
+
+InformePresupuesto PreparaListaObras(data::Connection &general, const QString &carpetaDatos, const VistaContactos &vista)
+{
+    const Rows obras = readAllRows(general, QStringLiteral("Obras.DBF"));
+    QHash<uint32_t, size_t> porRegistro;
+    for (size_t r = 0; r < obras.rows.size(); ++r)
+        porRegistro.insert(obras.recno[r], r);
+    // The view's order, range and filter walked through a cursor; the rows themselves as read.
+    data::Table t(general, QStringLiteral("Obras.DBF"), QStringLiteral("ListaObrasDB"));
+    if (!vista.indice.isEmpty())
+        t.setIndexName(vista.indice);
+    else
+        t.setIndexFieldNames(vista.campos.isEmpty() ? QStringLiteral("NUMP") : vista.campos);
+    t.open();
+    if (vista.rango)
+        t.setRange(vista.desde, vista.hasta);
+    if (!vista.filtro.trimmed().isEmpty()) {
+        t.setFilter(vista.filtro);
+        t.setFiltered(true);
+    }
+    static const QStringList kTextos = {QStringLiteral("Emplazamiento"), QStringLiteral("Propiedad"),
+                                        QStringLiteral("DireccionTecnica"), QStringLiteral("FACTURACION"),
+                                        QStringLiteral("DENOMFITXA")};
+    ReportTable lista = TablaListado(QStringLiteral("FrListaObras"), obras, kTextos);
+    NombresObras nombres(general, carpetaDatos);
+    for (t.first(); !t.eof(); t.next()) {
+        const auto r = porRegistro.constFind(t.recNo());
+        if (r == porRegistro.constEnd())
+            continue;
+        if (vista.acepta && !vista.acepta(obras.s(*r, "NUMP")))
+            continue;
+        const int row = lista.addRow();
+        CopiaFila(obras, *r, lista, row);
+        const QVariantHash textos = TextosFichaObra(nombres.obra(obras.s(*r, "NUMP"), QString()).ficha);
+        for (auto it = textos.cbegin(); it != textos.cend(); ++it)
+            lista.set(row, it.key(), it.value());
+    }
+    InformePresupuesto out;
+    out.tablas.emplace(lista.name(), std::move(lista));
     return out;
 }
 

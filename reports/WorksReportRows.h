@@ -28,6 +28,8 @@ class Connection;
 
 namespace reports {
 
+struct VistaContactos;
+
 // The card texts of the works register's rows: Emplazamiento, Propiedad, DireccionTecnica,
 // FACTURACION, DENOMFITXA, from the card row `ficha` (field name -> value).
 QVariantHash TextosFichaObra(const QVariantHash &ficha);
@@ -45,6 +47,11 @@ struct OpcionesPosicionGlobal {
 
 // A step of the computation: the detail text, works done and their total. False asks to stop.
 using PasoListado = std::function<bool(const QString &detalle, int hechas, int total)>;
+
+// FrListaObras: the works a view of the register holds (its order, range and filter, as the
+// works search shows them), with their card texts; `carpetaDatos` is the data root their
+// folders hang from.
+InformePresupuesto PreparaListaObras(data::Connection &general, const QString &carpetaDatos, const VistaContactos &vista);
 
 // FrListaObras (in name order), frResumen and Cabecera; nullopt when `paso` asked to stop.
 // frResumen is empty when no works has anything in the interval.

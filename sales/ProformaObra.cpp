@@ -315,9 +315,54 @@ Proforma PreparaProforma(TDMGeneral &dm, const PeticionProforma &p,
         reports::ReportTable &obras = ficheros.tabla(QStringLiteral("FrObras"));
         tablas[obras.name()] = conObra ? std::move(obras) : reports::ReportTable(obras.name(), obras.fields());
     }
-    tablas[QStringLiteral("frDetFraCli")] = reports::ReportTable(
-        QStringLiteral("frDetFraCli"), camposTabla(general, QStringLiteral("DetFraCli.dbf")) + QStringList{QStringLiteral("TOTFACT")},
-        QStringLiteral("frFacturas"));
+    // The proforma's lines, as an invoice of these reports grouped into lines has them: one per
+    // labour category or group, then one per material, machine or auxiliary means (by kind and
+    // description), then one per subcontract work; together they add up to its total.
+    {
+        reports::ReportTable det(QStringLiteral("frDetFraCli"),
+                                 camposTabla(general, QStringLiteral("DetFraCli.dbf")) + QStringList{QStringLiteral("TOTFACT")},
+                                 QStringLiteral("frFacturas"));
+        auto linea = [&](const QString &texto, const QVariant &cant, const QVariant &pCost, const QVariant &pvp,
+                         const QVariant &codi, const QVariant &totFact) {
+            const int row = det.addRow(0);
+            det.set(row, QStringLiteral("NOBRA"), nobra);
+            det.set(row, QStringLiteral("NUMFAC"), p.numero.trimmed());
+            det.set(row, QStringLiteral("DATA"), p.fecha);
+            det.set(row, QStringLiteral("TIPLIN"), QStringLiteral("I"));
+            det.set(row, QStringLiteral("TEXT"), texto);
+            det.set(row, QStringLiteral("CANT"), cant);
+            det.set(row, QStringLiteral("PCOST"), pCost);
+            det.set(row, QStringLiteral("PVP"), pvp);
+            det.set(row, QStringLiteral("CODIMAT"), codi);
+            det.set(row, QStringLiteral("TOTFACT"), totFact);
+        };
+        const reports::ReportTable &cat = tablas.at(QStringLiteral("frResumenCategorias"));
+        for (int r = 0; r < cat.rowCount(); ++r) {
+            const QString grupo = cat.value(r, QStringLiteral("GRUPO")).toString().trimmed();
+            linea(grupo.isEmpty() ? cat.value(r, QStringLiteral("NOTA")).toString().trimmed() : grupo,
+                  cat.value(r, QStringLiteral("CANT")), cat.value(r, QStringLiteral("PCOST")), cat.value(r, QStringLiteral("PFACT")),
+                  cat.value(r, QStringLiteral("CODCAT")), cat.value(r, QStringLiteral("TOTFACT")));
+        }
+        QList<std::pair<const reports::ReportTable *, int>> lineas;
+        for (const char *t : {"frResumenMaterial", "frResumen"}) {
+            const reports::ReportTable &rt = tablas.at(QLatin1String(t));
+            for (int r = 0; r < rt.rowCount(); ++r)
+                lineas.push_back({&rt, r});
+        }
+        auto clave = [](const std::pair<const reports::ReportTable *, int> &l) {
+            return std::pair(l.first->value(l.second, QStringLiteral("TIPO")).toString(),
+                             l.first->value(l.second, QStringLiteral("DESC")).toString());
+        };
+        std::stable_sort(lineas.begin(), lineas.end(), [&](const auto &a, const auto &b) { return clave(a) < clave(b); });
+        const reports::ReportTable &ind = tablas.at(QStringLiteral("frResumenIndustriales"));
+        for (int r = 0; r < ind.rowCount(); ++r)
+            lineas.push_back({&ind, r});
+        for (const auto &[rt, r] : lineas)
+            linea(rt->value(r, QStringLiteral("DESC")).toString().trimmed(), rt->value(r, QStringLiteral("CANT")),
+                  rt->value(r, QStringLiteral("PCOSTE")), rt->value(r, QStringLiteral("PVENTA")),
+                  rt->value(r, QStringLiteral("CODI")), rt->value(r, QStringLiteral("TOTFACT")));
+        tablas[det.name()] = std::move(det);
+    }
     tablas[QStringLiteral("frVencimientosFactura")] =
         reports::ReportTable(QStringLiteral("frVencimientosFactura"), camposTabla(general, QStringLiteral("Vencimientos.dbf")),
                              QStringLiteral("frFacturas"));

@@ -74,8 +74,11 @@ struct Proforma {
 //                        means, by description; frResumenIndustriales subcontract work
 //   Cabecera             COL1 "Trabajos realizados entre <desde> y <hasta>", COL2 the heading,
 //                        COL3 the total in words, NUM2 the total
-//   frClientes, FrObras, frDetFraCli and frVencimientosFactura (empty), as other invoice
-//                        templates of the type expect them
+//   frDetFraCli          its lines, as an invoice of these reports grouped into lines has them:
+//                        labour by category or group, materials, machinery and auxiliary means
+//                        by kind and description, subcontract work; TOTFACT adds up to the total
+//   frClientes, FrObras and frVencimientosFactura (empty), as other invoice templates of the
+//                        type expect them
 // `avance` is told each report before it is summed and stops the sum by returning false.
 Proforma PreparaProforma(TDMGeneral &dm, const PeticionProforma &p,
                          const std::function<bool(const QString &linea, int hechos, int total)> &avance = {});

@@ -7,6 +7,7 @@
 #include "reports/OfferReportRows.h"
 #include "reports/TDMInformes.h"
 #include "reports/WorkReportRows.h"
+#include "reports/WorksReportRows.h"
 #include "reports/ui/ReportLauncher.h"
 #include "reports/ui/TFrmSelectInformes.h"
 #include "widgets/HourglassGuard.h"
@@ -111,6 +112,33 @@ void restringeSuministros(data::Connection &general, InformePresupuesto &inf, co
     inf.tablas.emplace(out.name(), std::move(out));
 }
 
+// The warehouse documents that moved material `codmat`, each with its lines of that material:
+// a listing by document printed from the material's movements.
+void restringeAlMaterial(InformePresupuesto &inf, const QString &codmat)
+{
+    const ReportTable &cab = inf.tabla(QStringLiteral("frCabExistencias"));
+    const ReportTable &det = inf.tabla(QStringLiteral("frDetExistencias"));
+    ReportTable docs(cab.name(), cab.fields(), cab.master());
+    ReportTable lineas(det.name(), det.fields(), det.master());
+    for (int c = 0; c < cab.rowCount(); ++c) {
+        int doc = -1;
+        for (int l : det.rowsOf(c)) {
+            if (det.value(l, QStringLiteral("CODART")).toString().trimmed() != codmat)
+                continue;
+            if (doc < 0) {
+                doc = docs.addRow();
+                for (const QString &f : cab.fields())
+                    docs.set(doc, f, cab.value(c, f));
+            }
+            const int row = lineas.addRow(doc);
+            for (const QString &f : det.fields())
+                lineas.set(row, f, det.value(l, f));
+        }
+    }
+    inf.tablas[docs.name()] = std::move(docs);
+    inf.tablas[lineas.name()] = std::move(lineas);
+}
+
 } // namespace
 
 bool ImprimeAsunto(QWidget *parent, int tipo, const QVariantHash &asunto)
@@ -134,7 +162,7 @@ bool ImprimeAsunto(QWidget *parent, int tipo, const QVariantHash &asunto)
         accion = r == TFrmSelectInformes::ResultadoImprimir ? AccionInforme::Imprimir : AccionInforme::VistaPrevia;
     }
     auto texto = [&](const char *k) { return asunto.value(QLatin1String(k)).toString().trimmed(); };
-    return EjecutaInformeListado(fila, accion, parent, [&](TDMGeneral &g, TDMInformes &inf, report::Report &) {
+    return EjecutaInformeListado(fila, accion, parent, [&](TDMGeneral &g, TDMInformes &inf, report::Report &rep) {
         HourglassGuard wait;
         data::Connection &general = *g.BravonettaGeneral;
         InformePresupuesto rows;
@@ -147,7 +175,14 @@ bool ImprimeAsunto(QWidget *parent, int tipo, const QVariantHash &asunto)
                                             texto("proveedor"));
             break;
         case 15:
-            rows = PreparaInformeMovimientosMaterial(general, texto("material"));
+            // A listing by document prints the documents that moved the material; the others
+            // the material with its movements.
+            if (ConjuntosDeInforme(rep).contains(QStringLiteral("FRCABEXISTENCIAS"))) {
+                rows = PreparaInformeAlmacen(general, QDate(), QDate(), false);
+                restringeAlMaterial(rows, texto("material"));
+            } else {
+                rows = PreparaInformeMovimientosMaterial(general, texto("material"));
+            }
             break;
         case 22:
             rows = PreparaInformeSuministros(general, texto("obra"), asunto.value(QStringLiteral("desde")).toDate(),

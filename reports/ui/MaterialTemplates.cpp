@@ -15,6 +15,8 @@ void cabecera(Builder &b, const QString &titulo, const QList<std::tuple<double, 
         T(0, 0, 120, 6, QStringLiteral("[frEmpresa.RAZONSOC]")).bold().size(11),
         T(120, 0, 70, 6, titulo).right().bold().size(11).color(kTitleFill),
         T(0, 6, 190, 4, QStringLiteral("[frEmpresa.DIRECC]  [frEmpresa.CP] [frEmpresa.POBLACION]")).size(7),
+        // One strip under the column titles, so that they read apart where they meet.
+        T(0, 12, 190, 5, QString()).fill(kTitleFill),
     };
     for (const auto &[x, w, texto, derecha] : columnas) {
         T t(x, 12, w, 5, texto);
@@ -41,12 +43,13 @@ void grupoLineas(Builder &b, const QString &nombre, const QString &titulo, const
 QList<std::tuple<double, double, QString, bool>> columnasMovimientos(const QString &ultima)
 {
     return {{0, 20, QStringLiteral("FECHA"), false}, {20, 10, QStringLiteral("TIP"), false}, {30, 16, QStringLiteral("NUM"), true},
-            {46, 22, QStringLiteral("UD"), true},    {68, 20, QStringLiteral("PCOST"), true}, {88, 50, QStringLiteral("PROVEEDOR"), false},
+            {46, 22, QStringLiteral("UD"), true},    {68, 20, QStringLiteral("PCOST"), true}, {90, 48, QStringLiteral("PROVEEDOR"), false},
             {138, 18, QStringLiteral("OBRA"), false}, {156, 34, ultima, false}};
 }
 
-// A material's movement lines (under the band `maestro`; empty: none), dated by the field
-// `fecha`, the last column from the field `ultimo`; then the material's stock.
+// A material's movement lines under the band `maestro` of that material, dated by the field
+// `fecha`, the last column from the field `ultimo`; then the material's stock. Under its
+// material, a listing of several materials prints each one's own lines and stock.
 void lineasMovimientos(Builder &b, const QString &maestro, const char *fecha, const char *ultimo)
 {
     b.data(QStringLiteral("Lineas"), QStringLiteral("frDetExistencias"), maestro, 5,
@@ -87,7 +90,7 @@ ReportTemplate movimientosMaterial()
     cabecera(b, QStringLiteral("MOVIMIENTOS DEL MATERIAL"), columnasMovimientos(QStringLiteral("NOTAS")));
     b.data(QStringLiteral("Material"), QStringLiteral("frMateriales"), QString(), 9,
            {T(0, 2, 190, 6, QStringLiteral("[frMateriales.CODI]   [frMateriales.DESCRIPCIO]")).bold().fill(kChapterFill)});
-    lineasMovimientos(b, QString(), "FECHA", "NOTAS");
+    lineasMovimientos(b, QStringLiteral("Material"), "FECHA", "NOTAS");
     return b.t;
 }
 
@@ -98,7 +101,7 @@ ReportTemplate almacenPorDocumento()
     cabecera(b, QStringLiteral("MOVIMIENTOS DE ALMACÉN"),
              {{0, 28, QStringLiteral("ARTÍCULO"), false}, {28, 22, QStringLiteral("TIPO"), false},
               {50, 24, QStringLiteral("UNIDADES"), true}, {74, 24, QStringLiteral("P. COSTE"), true},
-              {98, 24, QStringLiteral("P. VENTA"), true}, {122, 14, QStringLiteral("UBIC."), false},
+              {98, 24, QStringLiteral("P. VENTA"), true}, {124, 12, QStringLiteral("UBIC."), false},
               {136, 16, QStringLiteral("PROV."), false}, {152, 38, QStringLiteral("ALBARÁN"), false}});
     b.data(QStringLiteral("Documentos"), QStringLiteral("frCabExistencias"), QString(), 9,
            {T(0, 2, 190, 6, QStringLiteral("[frCabExistencias.TIPODOCUMENTO]  Nº [frCabExistencias.NUM]   Fecha: "

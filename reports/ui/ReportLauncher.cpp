@@ -405,6 +405,8 @@ QString MotivoNoPreparable(int tipo)
     switch (tipo) {
     case 0:
     case 5:
+    case 6:
+    case 8:
     case 9:
     case 10:
     case 11:
@@ -432,6 +434,69 @@ QString MotivoNoPreparable(int tipo)
             nombre = t.caption;
     return QStringLiteral("Este programa todavía no prepara los informes de tipo \"%1\".").arg(nombre);
 }
+
+namespace {
+
+// The rows of a report of a type no window or frame selects for (comparisons, free listings).
+// As any plain print it offers what the program makes without asking, of which the template's
+// bands take what they walk: the works register as the works search shows it, the suppliers and
+// clients of the general module's views, and, with a works in use, its card, its budget and the
+// offers made for it (of every works without one).
+InformePresupuesto preparaInformeLibre(TDMGeneral &dm, TDMInformes &inf, const report::Report &rep, const FilaCatalogo &fila,
+                                       const ObraImpresion &obra, data::Connection *conexion)
+{
+    const QSet<QString> usa = ConjuntosDeInforme(rep);
+    data::Connection &general = *dm.BravonettaGeneral;
+    const QVariantHash empresa = inf.Empresa();
+    InformePresupuesto out;
+    QString nobra;
+    if (conexion) {
+        // The budget is computed only for a template that walks some of its rows.
+        data::Connection vacia;
+        bool presupuesto = false;
+        for (const auto &[nombre, tabla] : PreparaInformePresupuesto(vacia, {}).tablas)
+            presupuesto = presupuesto || usa.contains(nombre.toUpper());
+        if (presupuesto) {
+            OpcionesPresupuesto o;
+            o.numPre = obra.numPresup;
+            o.presupFicha = obra.presupFicha;
+            o.decimalesEmpresa = inf.DecimalesEmpresa();
+            o.empresa = empresa;
+            out = PreparaInformePresupuesto(*conexion, o);
+        } else {
+            out = PreparaInformeFichaObra(*conexion, obra.numPresup, empresa);
+        }
+        const ReportTable &ficha = out.tabla(QStringLiteral("FrObras"));
+        if (ficha.rowCount() > 0)
+            nobra = ficha.value(0, QStringLiteral("NUMP")).toString().trimmed();
+    } else {
+        out = PreparaInformeConceptos(*dm.TempConnection, QString(), empresa);
+    }
+    auto anade = [&](InformePresupuesto &&mas) {
+        for (auto &[nombre, tabla] : mas.tablas)
+            out.tablas[nombre] = std::move(tabla);
+    };
+    if (usa.contains(QStringLiteral("FRLISTAOBRAS")))
+        anade(PreparaListaObras(general, dm.CarpetaObras, dm.Obras && dm.Obras->active() ? VistaDe(*dm.Obras) : VistaContactos{}));
+    for (const auto &[tipCuen, conjunto, vista] :
+         {std::tuple{"P", "FRPROVEEDORES", static_cast<data::Dataset *>(dm.Proveedores)},
+          std::tuple{"C", "FRCLIENTES", static_cast<data::Dataset *>(dm.Clientes)}})
+        if (usa.contains(QLatin1String(conjunto)))
+            anade(PreparaInformeContactos(general, QLatin1String(tipCuen),
+                                          vista && vista->active() ? VistaDe(*vista) : VistaContactos{}));
+    if (usa.contains(QStringLiteral("FROFERTAS")) || usa.contains(QStringLiteral("FRCOMPATAVIVA")))
+        anade(PreparaInformeOfertas(general, nobra));
+    // Nothing selects for these reports: a template's title from the header row is the report's
+    // own name.
+    ReportTable cab(QStringLiteral("Cabecera"), CamposCabecera());
+    cab.set(cab.addRow(), QStringLiteral("COL1"), fila.nombre);
+    out.tablas[cab.name()] = std::move(cab);
+    ReportTable emp = TablaEmpresa(empresa);
+    out.tablas[emp.name()] = std::move(emp);
+    return out;
+}
+
+} // namespace
 
 bool EjecutaInforme(const FilaCatalogo &fila, int tag, AccionInforme accion, QWidget *parent,
                     const OpcionesElegidas *elegidas, const ObraImpresion *obraDada)
@@ -532,6 +597,10 @@ bool EjecutaInforme(const FilaCatalogo &fila, int tag, AccionInforme accion, QWi
                 const data::Dataset *vista = fila.tipo == 11 ? static_cast<data::Dataset *>(dm->Clientes)
                                                              : static_cast<data::Dataset *>(dm->Proveedores);
                 return PreparaListadoContactos(*dm, inf, rep, op, vista && vista->active() ? VistaDe(*vista) : VistaContactos{});
+            }
+            if (fila.tipo == 6 || fila.tipo == 8) {
+                inf.Informe = preparaInformeLibre(*dm, inf, rep, fila, obra, conexion);
+                return true;
             }
             if (fila.tipo == 5 || fila.tipo == 12) {
                 inf.Informe = PreparaInformePersonal(*dm->BravonettaGeneral, {});

@@ -82,9 +82,11 @@ struct OpcionesElegidas {
 
 // Why the catalogue rows of report type `tipo` are not run by EjecutaInforme (which prepares
 // budgets (0), works cards (9), budget concepts (27) and the price base (29) for the works in
-// use, the labour-cost control (5) and personnel lists (12) of every worker, and the supplier
-// (10) and client (11) listings of the contacts the general module's view holds): certifications and invoices print from their own windows, the other types are not
-// prepared by this program yet. Empty when EjecutaInforme runs them.
+// use, the labour-cost control (5) and personnel lists (12) of every worker, the supplier (10)
+// and client (11) listings of the contacts the general module's view holds, and comparisons (6)
+// and free listings (8) from what a plain print offers): certifications and invoices print from
+// their own windows, the other types are not prepared by this program yet. Empty when
+// EjecutaInforme runs them.
 QString MotivoNoPreparable(int tipo);
 
 // Runs catalogue row `fila` (`tag`: the path it came from, 0 a budget window's, 9 a plain
