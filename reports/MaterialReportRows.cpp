@@ -198,14 +198,12 @@ InformePresupuesto PreparaInformeProveedores(data::Connection &general, const QS
     return out;
 }
 
-InformePresupuesto PreparaInformeContactos(data::Connection &general, const QString &tipCuen, const VistaContactos &vista)
+void AbreSegunVista(data::Table &t, const VistaContactos &vista, const QString &porDefecto)
 {
-    const bool clientes = tipCuen.trimmed() == QLatin1String("C");
-    data::Table t(general, clientes ? QStringLiteral("CLIENTES.dbf") : QStringLiteral("PROVEEDOR.dbf"));
     if (!vista.indice.isEmpty())
         t.setIndexName(vista.indice);
     else
-        t.setIndexFieldNames(vista.campos.isEmpty() ? QStringLiteral("CODI") : vista.campos);
+        t.setIndexFieldNames(vista.campos.isEmpty() ? porDefecto : vista.campos);
     t.open();
     if (vista.rango)
         t.setRange(vista.desde, vista.hasta);
@@ -213,6 +211,13 @@ InformePresupuesto PreparaInformeContactos(data::Connection &general, const QStr
         t.setFilter(vista.filtro);
         t.setFiltered(true);
     }
+}
+
+InformePresupuesto PreparaInformeContactos(data::Connection &general, const QString &tipCuen, const VistaContactos &vista)
+{
+    const bool clientes = tipCuen.trimmed() == QLatin1String("C");
+    data::Table t(general, clientes ? QStringLiteral("CLIENTES.dbf") : QStringLiteral("PROVEEDOR.dbf"));
+    AbreSegunVista(t, vista, QStringLiteral("CODI"));
     InformePresupuesto out;
     ReportTable r = tablaDe(clientes ? QStringLiteral("frClientes") : QStringLiteral("frProveedores"), t, {});
     for (t.first(); !t.eof(); t.next())

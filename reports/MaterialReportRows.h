@@ -21,6 +21,7 @@
 
 namespace data {
 class Connection;
+class Table;
 }
 
 namespace reports {
@@ -63,6 +64,9 @@ struct VistaContactos {
     QString filtro;                 // filter text (switched on); empty: none
     std::function<bool(const QString &codigo)> acepta;
 };
+// Opens `t` in the order, range and filter of `vista` (order `porDefecto` when the view
+// gives none).
+void AbreSegunVista(data::Table &t, const VistaContactos &vista, const QString &porDefecto);
 // Suppliers ("P", frProveedores) or clients ("C", frClientes) of `vista`, every field, in
 // the view's order.
 InformePresupuesto PreparaInformeContactos(data::Connection &general, const QString &tipCuen, const VistaContactos &vista);

@@ -96,17 +96,7 @@ InformePresupuesto PreparaListaObras(data::Connection &general, const QString &c
         porRegistro.insert(obras.recno[r], r);
     // The view's order, range and filter walked through a cursor; the rows themselves as read.
     data::Table t(general, QStringLiteral("Obras.DBF"), QStringLiteral("ListaObrasDB"));
-    if (!vista.indice.isEmpty())
-        t.setIndexName(vista.indice);
-    else
-        t.setIndexFieldNames(vista.campos.isEmpty() ? QStringLiteral("NUMP") : vista.campos);
-    t.open();
-    if (vista.rango)
-        t.setRange(vista.desde, vista.hasta);
-    if (!vista.filtro.trimmed().isEmpty()) {
-        t.setFilter(vista.filtro);
-        t.setFiltered(true);
-    }
+    AbreSegunVista(t, vista, QStringLiteral("NUMP"));
     static const QStringList kTextos = {QStringLiteral("Emplazamiento"), QStringLiteral("Propiedad"),
                                         QStringLiteral("DireccionTecnica"), QStringLiteral("FACTURACION"),
                                         QStringLiteral("DENOMFITXA")};
