@@ -5,6 +5,7 @@
 // refuses rather than read them one by one. Then what only files have: other workstations'
 // writes seen on refresh, a row edited out of its range, damaged tags reported by name.
 #include "data/MemTable.h"
+#include "data/RowAccess.h"
 #include "data/Table.h"
 
 #include <QFile>
@@ -332,6 +333,97 @@ TEST(DatasetTagWalk, LookupsByOtherTagsAnswerAsTheWalkDoes)
         other.deleteRecord();
         f.refresh();
         EXPECT_FALSE(f.lookup("NOBRA;TIPO", {"008/2024", "1"}, "NOTA").isValid());
+    }
+}
+
+// Whether the table holds a row of a key, asked of a cursor whatever its view (a grid's status
+// column asks it for every row painted): the stored rows answer, through a tag that begins
+// with the key's fields or row by row where none does, and the cursor neither moves nor tells
+// its controls.
+TEST(DatasetTagWalk, WhetherTheTableHoldsAKeyIsAnsweredWithoutMovingTheCursor)
+{
+    Both b;
+    struct View {
+        const char *what;
+        std::function<void(data::Table &)> set;
+    };
+    const View views[] = {
+        {"physical order", [](data::Table &) {}},
+        {"range elsewhere", [](data::Table &t) {
+             t.setIndexName("NUM");
+             t.setRange({30}, {40});
+         }},
+        {"filter refusing the rows sought", [](data::Table &t) {
+             t.setIndexFieldNames("NOBRA;TIPO;DATA");
+             t.setFilter("TIPO = '9'");
+             t.setFiltered(true);
+         }},
+    };
+    struct Key {
+        const char *fields;
+        QVariantList values;
+    };
+    const Key keys[] = {
+        {"NOBRA;TIPO", {"001/2024", "2"}},   // a tag begins with them
+        {"TIPO;NOBRA", {"1", "003/2024"}},   // the same tag, fields given the other way
+        {"NOBRA", {"009/2024"}},             // no row
+        {"NOBRA;TIPO", {QString(), "0"}},    // blank texts
+        {"NUM", {-40}},                      // a numeric tag
+        {"NOTA", {"nota 3"}},                // no tag but one with a condition: row by row
+        {"CANT;TIPO", {-2.5, "1"}},          // no tag at all
+        {"NOBRA", {"001/2024 y más"}},       // longer than the field
+    };
+    // The independent answer: every stored row, deleted ones left out.
+    auto stored = [&](const Key &k) {
+        data::RowAccess rows(b.files->openStore("Lineas.dbf"), "Lineas");
+        const QStringList names = QString(k.fields).split(';');
+        for (uint32_t r = 1; r <= rows.count(); ++r) {
+            if (!rows.read(r))
+                continue;
+            bool all = true;
+            for (int i = 0; i < names.size() && all; ++i) {
+                const QVariant v = rows.value(rows.index(names[i].toLatin1().constData()));
+                const QVariant &want = k.values[i];
+                all = want.typeId() == QMetaType::QString ? v.toString().trimmed() == want.toString()
+                                                          : v.toDouble() == want.toDouble();
+            }
+            if (all)
+                return true;
+        }
+        return false;
+    };
+    for (const View &v : views) {
+        SCOPED_TRACE(v.what);
+        data::Table m(b.mem, "Lineas.dbf"), f(*b.files, "Lineas.dbf");
+        for (data::Table *t : {&m, &f}) {
+            v.set(*t);
+            t->open();
+            t->next();
+        }
+        int told = 0, scrolled = 0;
+        QObject::connect(&f, &data::Dataset::changed, [&](data::Dataset::Change) { ++told; });
+        f.afterScroll += [&](data::Dataset &) { ++scrolled; };
+        const uint32_t at = f.recNo();
+        for (const Key &k : keys) {
+            SCOPED_TRACE(std::string(k.fields) + " " + k.values.value(0).toString().toStdString());
+            const bool expected = stored(k);
+            EXPECT_EQ(f.tableHasRow(k.fields, k.values), expected);
+            EXPECT_EQ(m.tableHasRow(k.fields, k.values), expected);
+        }
+        EXPECT_EQ(f.recNo(), at);
+        EXPECT_EQ(told, 0);
+        EXPECT_EQ(scrolled, 0);
+        // Another cursor's new row counts at once, and no longer once deleted.
+        data::Table other(*b.files, "Lineas.dbf");
+        other.open();
+        other.append();
+        other["NOBRA"].setAsString("009/2024");
+        other["TIPO"].setAsString("1");
+        other.post();
+        EXPECT_TRUE(f.tableHasRow("NOBRA;TIPO", {"009/2024", "1"}));
+        other.deleteRecord();
+        EXPECT_FALSE(f.tableHasRow("NOBRA;TIPO", {"009/2024", "1"}));
+        EXPECT_THROW(f.tableHasRow("NOBRA;FALTA", {"001/2024", "x"}), data::DataError);
     }
 }
 
