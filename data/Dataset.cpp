@@ -1006,14 +1006,33 @@ void Dataset::open()
         WriteScope::beforeReading(m_store);
         m_store->syncWithDisk();
         const uint64_t mark = m_walk->probeReads;
-        ensureView();
+        if (m_orderDirty)
+            compileOrder();
         m_pos = 0;
         m_bof = true;
-        m_eof = !ensurePrefix(1);
-        if (m_eof)
-            emptyBuffer();
-        else
-            Walk::load(*this, 0, mark);
+        if (m_order->kind == OrderDef::Natural) {
+            // In the table's own order the first row is the first one read that the view lets
+            // through; the view itself is laid out when something needs it. A cursor opened
+            // only to be given an order (or a range) straight away never reads the whole table.
+            const uint32_t n = m_store->recordCount();
+            uint32_t first = 0;
+            for (uint32_t r = 1; r <= n && !first; ++r)
+                if (acceptRecord(Walk::readProbe(*this, r, false), r))
+                    first = r;
+            m_eof = first == 0;
+            m_viewDirty = true;
+            if (m_eof)
+                emptyBuffer();
+            else
+                Walk::load(*this, {first, 0, {}}, mark);
+        } else {
+            ensureView();
+            m_eof = !ensurePrefix(1);
+            if (m_eof)
+                emptyBuffer();
+            else
+                Walk::load(*this, 0, mark);
+        }
     } catch (...) {
         m_state = DatasetState::Inactive;
         throw;

@@ -427,6 +427,67 @@ TEST(DatasetTagWalk, WhetherTheTableHoldsAKeyIsAnsweredWithoutMovingTheCursor)
     }
 }
 
+// A cursor opened in the table's own order stands on its first row the view lets through
+// before anything lays the view out; whatever comes first next behaves as on a view laid out.
+TEST(DatasetTagWalk, ACursorOpenedInRecordOrderStartsOnItsFirstRow)
+{
+    struct Step {
+        const char *what;
+        std::function<void(data::Table &)> run;
+    };
+    const Step steps[] = {
+        {"next", [](data::Table &t) { t.next(); }},
+        {"prior", [](data::Table &t) { t.prior(); }},
+        {"count", [](data::Table &t) { t.recordCount(); }},
+        {"row read for a grid", [](data::Table &t) { t.withRowAt(2, [] {}); }},
+        {"edit", [](data::Table &t) {
+             t.edit();
+             t["NOTA"].setAsString("cambiada");
+             t.post();
+         }},
+        {"delete", [](data::Table &t) { t.deleteRecord(); }},
+        {"an order", [](data::Table &t) { t.setIndexFieldNames("NOBRA;TIPO;DATA"); }},
+        {"last", [](data::Table &t) { t.last(); }},
+    };
+    for (bool filtered : {false, true}) {
+        for (const Step &s : steps) {
+            SCOPED_TRACE(std::string(s.what) + (filtered ? " (filtered)" : ""));
+            Both b(60);
+            // The first rows deleted; with the filter, some after them refused too.
+            for (data::Connection *c : {&b.mem, b.files.get()}) {
+                data::Table t(*c, "Lineas.dbf");
+                t.open();
+                for (int i = 0; i < 4; ++i)
+                    t.deleteRecord();
+            }
+            data::Table m(b.mem, "Lineas.dbf"), f(*b.files, "Lineas.dbf");
+            for (data::Table *t : {&m, &f}) {
+                if (filtered) {
+                    t->setFilter("CANT > 1");
+                    t->setFiltered(true);
+                }
+                t->open();
+            }
+            // The in-memory cursor, walked, is the reference; the file's is as it opened.
+            const std::vector<uint32_t> expected = forward(m);
+            m.first();
+            ASSERT_GT(expected.size(), 3u);
+            EXPECT_GT(expected.front(), 4u);
+            EXPECT_EQ(f.recNo(), expected.front());
+            EXPECT_TRUE(f.bof());
+            EXPECT_FALSE(f.eof());
+            EXPECT_EQ(f.position(), 1);
+            s.run(m);
+            s.run(f);
+            EXPECT_EQ(f.recNo(), m.recNo());
+            EXPECT_EQ(f.position(), m.position());
+            EXPECT_EQ(f.bof(), m.bof());
+            EXPECT_EQ(f.eof(), m.eof());
+            EXPECT_EQ(forward(f), forward(m));
+        }
+    }
+}
+
 TEST(DatasetTagWalk, DetailsFollowTheirMasterAsTheSortedOnesDo)
 {
     Both b;
