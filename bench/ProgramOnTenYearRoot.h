@@ -1,6 +1,8 @@
 #pragma once
 // The real program started on a copy of the ten-year root (TenYearRoot.h, at the benches'
-// scale), for the benchmarks that open its windows from the main window's menu as a user does:
+// scale, times each factor the run measures at: --scales=1,2,4 by default, so that a window
+// whose time grows with the firm's years shows it), for the benchmarks that open its windows
+// from the main window's menu as a user does:
 // the root's first works given a budget of 2,000 items in 50 chapters (BudgetWorks.h) copied
 // into its cost structure and made the program's current works; the windows may write (an empty
 // new document, a works' cost structure), so the copy is made for the run and removed after it.
@@ -33,13 +35,16 @@
 
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace bench_program {
 
-// The program on its copy of the root, started once for every benchmark of the run.
+// The program on its copy of the root, started once for every benchmark of one scale.
 struct Program {
+    double factor = bench_root::scaleFactor();
     QTemporaryDir dir;
     data::ScriptedPrompt answers;
     std::unique_ptr<data::PromptScope> scope;
@@ -80,14 +85,19 @@ struct Program {
         for (auto s : Subsystems())
             works::UnregisterObraWiring(s.wireObra);
     }
-    // Made by the first benchmark, gone before the application (runBenchmarks() below).
+    // Made by the first benchmark of a scale, gone before the next scale's starts and before
+    // the application (runBenchmarks() below).
     static std::unique_ptr<Program> &instance()
     {
         static std::unique_ptr<Program> p;
         return p;
     }
-    static Program &get()
+    // The program on the root at `factor` times the benches' scale.
+    static Program &get(double factor = 1)
     {
+        if (instance() && instance()->factor != factor)
+            instance().reset();
+        bench_root::scaleFactor() = factor;
         if (!instance())
             instance() = std::make_unique<Program>();
         return *instance();
@@ -175,13 +185,52 @@ inline double openFromMenu(Program &p, const QString &id, QString &shown, QWidge
     return seconds;
 }
 
-// Runs the benchmarks registered: the data root made first in a child process (so that its
-// memory is not this one's), then the program on the offscreen platform, closed at the end.
+// The factors on the benches' scale the run measures at: "--scales=1,2,4" (the default), taken
+// out of the arguments.
+inline const std::vector<double> &scales(int &argc, char **argv)
+{
+    static std::vector<double> factors;
+    if (!factors.empty())
+        return factors;
+    const std::string option = "--scales=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind(option, 0) != 0)
+            continue;
+        for (const QString &f : QString::fromStdString(arg.substr(option.size())).split(QLatin1Char(','))) {
+            bool ok = false;
+            const double v = f.toDouble(&ok);
+            if (ok && v > 0)
+                factors.push_back(v);
+        }
+        for (int j = i; j + 1 < argc; ++j)
+            argv[j] = argv[j + 1];
+        --argc;
+        break;
+    }
+    if (factors.empty())
+        factors = {1, 2, 4};
+    return factors;
+}
+
+// A benchmark's name at scale `factor`: "<name>/x2".
+inline std::string atScale(const std::string &name, double factor)
+{
+    return name + "/x" + QString::number(factor).toStdString();
+}
+
+// Runs the benchmarks registered: the data roots of the run's scales made first in a child
+// process (so that their memory is not this one's), then the program on the offscreen
+// platform, closed at the end.
 inline int runBenchmarks(int argc, char **argv)
 {
+    const std::vector<double> factors = scales(argc, argv);
     const pid_t child = fork();
     if (child == 0) {
-        bench_root::programFolder();
+        for (double f : factors) {
+            bench_root::scaleFactor() = f;
+            bench_root::programFolder();
+        }
         _exit(0);
     }
     int status = 0;

@@ -8,8 +8,9 @@
 // then each table's tags are built again from its rows.
 //
 // BV_BENCH_SCALE scales the row counts (1 by default; 0.05 runs in seconds, 2 doubles the
-// data). The folder is made once per scale under BV_BENCH_DATA (default: the system's
-// temporary folder) and reused by later runs.
+// data); a benchmark that measures how its figures grow with the data multiplies it further
+// (scaleFactor: 2 and 4 times the firm's years). The folder is made once per scale under
+// BV_BENCH_DATA (default: the system's temporary folder) and reused by later runs.
 
 #include "core/DbFileIni.h"
 #include "core/TDMGeneral.h"
@@ -27,11 +28,18 @@
 
 namespace bench_root {
 
+// The factor this run puts on BV_BENCH_SCALE (1 unless a benchmark sets another).
+inline double &scaleFactor()
+{
+    static double factor = 1;
+    return factor;
+}
+
 inline double scale()
 {
     bool ok = false;
     const double s = qEnvironmentVariable("BV_BENCH_SCALE").toDouble(&ok);
-    return ok && s > 0 ? s : 1.0;
+    return (ok && s > 0 ? s : 1.0) * scaleFactor();
 }
 
 inline uint32_t scaled(uint32_t n) { return std::max<uint32_t>(1, uint32_t(n * scale())); }

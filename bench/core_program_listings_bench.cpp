@@ -11,7 +11,9 @@
 //       the works of the root that has a budget and cost structure, and the root's last year
 //       (a month of it for the labour cost). The preview is closed at its first page, which
 //       stops the preparation of the rest. Counter pages: the pages shown by then.
-// The label names the listing, or what the program said when it previewed nothing.
+// The label names the listing, or what the program said when it previewed nothing. Each runs on
+// the root at 1, 2 and 4 times the benches' scale (names ending "/x1", "/x2", "/x4"; --scales=1
+// for the first alone): the goals hold at four times a firm's ten years.
 //
 //     cmake --build build --target core_program_listings_bench
 //     build/bench/core_program_listings_bench --benchmark_repetitions=5 \
@@ -197,9 +199,9 @@ Medida imprime(Program &p, const Listado &l)
     return m;
 }
 
-void BM_FirstPreviewPage(benchmark::State &state, const Listado &l)
+void BM_FirstPreviewPage(benchmark::State &state, const Listado &l, double factor)
 {
-    Program &p = Program::get();
+    Program &p = Program::get(factor);
     if (!p.running()) {
         state.SkipWithError("the program did not start");
         return;
@@ -228,15 +230,18 @@ void BM_FirstPreviewPage(benchmark::State &state, const Listado &l)
 
 int main(int argc, char **argv)
 {
-    for (const Listado &l : listados()) {
-        std::string name = std::string("BM_FirstPreviewPage/") + l.orden + "/" + l.nombre;
-        for (char &c : name)
-            if (c == ' ')
-                c = '_';
-        benchmark::RegisterBenchmark(name.c_str(), [&l](benchmark::State &s) { BM_FirstPreviewPage(s, l); })
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
-    }
+    // By scale, smallest first: one program per scale.
+    for (double f : bench_program::scales(argc, argv))
+        for (const Listado &l : listados()) {
+            std::string name = std::string("BM_FirstPreviewPage/") + l.orden + "/" + l.nombre;
+            for (char &c : name)
+                if (c == ' ')
+                    c = '_';
+            benchmark::RegisterBenchmark(bench_program::atScale(name, f).c_str(),
+                                         [&l, f](benchmark::State &s) { BM_FirstPreviewPage(s, l, f); })
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
+        }
     return bench_program::runBenchmarks(argc, argv);
 }

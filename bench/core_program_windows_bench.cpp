@@ -12,7 +12,10 @@
 //                                   report's summary is up (counter summary_ms), then from its
 //                                   "Cambiar Fecha del Parte..." until the date dialog is up
 //                                   (the time); both cancelled (goal <= 300 ms each).
-// The label names the window that came up (a dialog's class with "diálogo:").
+// The label names the window that came up (a dialog's class with "diálogo:"). Each runs on the
+// root at 1, 2 and 4 times the benches' scale (names ending "/x1", "/x2", "/x4"; --scales=1
+// for the first alone): the goals hold at four times a firm's ten years, and a window whose
+// time follows the data shows it.
 //
 //     cmake --build build --target core_program_windows_bench
 //     build/bench/core_program_windows_bench --benchmark_repetitions=5 \
@@ -33,9 +36,9 @@ namespace {
 
 using bench_program::Program;
 
-void BM_OpensFromTheMenu(benchmark::State &state, const QString &id)
+void BM_OpensFromTheMenu(benchmark::State &state, const QString &id, double factor)
 {
-    Program &p = Program::get();
+    Program &p = Program::get(factor);
     if (!p.running()) {
         state.SkipWithError("the program did not start");
         return;
@@ -92,9 +95,9 @@ TFrmPartes *reportWindow(Program &p)
     return nullptr;
 }
 
-void BM_ChangesAReportsDate(benchmark::State &state)
+void BM_ChangesAReportsDate(benchmark::State &state, double factor)
 {
-    Program &p = Program::get();
+    Program &p = Program::get(factor);
     const std::set<QWidget *> keep = p.running() ? p.windows() : std::set<QWidget *>{};
     TFrmPartes *partes = p.running() ? reportWindow(p) : nullptr;
     if (!partes) {
@@ -153,15 +156,19 @@ void BM_ChangesAReportsDate(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    for (const char *id : kWindows)
-        benchmark::RegisterBenchmark((std::string("BM_OpensFromTheMenu/") + id).c_str(),
-                                     [id](benchmark::State &s) { BM_OpensFromTheMenu(s, QString::fromLatin1(id)); })
+    // By scale, smallest first: one program per scale.
+    for (double f : bench_program::scales(argc, argv)) {
+        for (const char *id : kWindows)
+            benchmark::RegisterBenchmark(bench_program::atScale(std::string("BM_OpensFromTheMenu/") + id, f).c_str(),
+                                         [id, f](benchmark::State &s) { BM_OpensFromTheMenu(s, QString::fromLatin1(id), f); })
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
+        benchmark::RegisterBenchmark(bench_program::atScale("BM_ChangesAReportsDate", f).c_str(),
+                                     [f](benchmark::State &s) { BM_ChangesAReportsDate(s, f); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
-    benchmark::RegisterBenchmark("BM_ChangesAReportsDate", BM_ChangesAReportsDate)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+    }
     return bench_program::runBenchmarks(argc, argv);
 }

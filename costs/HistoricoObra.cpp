@@ -10,6 +10,7 @@
 #include <QHash>
 
 #include <utility>
+#include <vector>
 
 namespace costs {
 
@@ -54,9 +55,46 @@ int CalculaHistorico(TDMGeneral &dm, const QString &obra, data::MemTable &resume
     if (progreso)
         progreso->setMaximum(partes.recordCount());
 
+    // The rows are summed apart, one per date and category in the order first met, and go
+    // into the summary once at the end: a row found again in the table would lay its view out
+    // again on every line summed. Stopped half way, the summary stays empty.
+    struct Fila {
+        QDate fecha;
+        QString cat;
+        double cant = 0, pcost = 0, pfact = 0;
+        data::Currency coste, venta;
+    };
+    std::vector<Fila> filas;
+    QHash<QString, size_t> filaDe;
+    int leidos = 0;
+    for (partes.first(); !partes.eof(); partes.next()) {
+        const QDate fecha = partes["DATA"].asDate();
+        if (progreso) {
+            progreso->setText(QStringLiteral("Sumando Parte de ") + fecha.toString(QStringLiteral("dd/MM/yyyy")));
+            progreso->checkCancelled();
+        }
+        lineas.setRange({partes["NUMPART"].asInteger()});
+        for (lineas.first(); !lineas.eof(); lineas.next()) {
+            const QString cat = lineas["CODCATE"].asString();
+            const double hn = lineas["CANTHN"].asFloat(), he = lineas["CANTHE"].asFloat();
+            const QString clave = fecha.toString(Qt::ISODate) + QLatin1Char('|') + cat;
+            auto it = filaDe.constFind(clave);
+            if (it == filaDe.cend()) {
+                it = filaDe.insert(clave, filas.size());
+                filas.push_back({fecha, cat, 0, lineas["PREUCOSTHN"].asFloat(), lineas["PREUFACT"].asFloat(), {}, {}});
+            }
+            Fila &f = filas[*it];
+            f.cant += hn + he;
+            f.coste = f.coste + workreports::TotalLineaPersonalCoste(hn, he, lineas["PREUCOSTHN"].asFloat());
+            f.venta = f.venta + data::Currency::fromDouble((hn + he) * lineas["PREUFACT"].asFloat());
+        }
+        ++leidos;
+        if (progreso)
+            progreso->step();
+    }
+
     // The rows go in in the table's own order, out of sight: a sorted view would be sorted
-    // again, and its grid told, on every line summed. Its order comes back at the end (also
-    // when the user stops the sum).
+    // again, and its grid told, on every row added. Its order comes back at the end.
     struct Llenado {
         data::MemTable &t;
         const QString orden = t.indexFieldNames();
@@ -70,7 +108,7 @@ int CalculaHistorico(TDMGeneral &dm, const QString &obra, data::MemTable &resume
         }
         ~Llenado()
         {
-            // Stopped half way: a row left in edit is given up, so that the order can come back.
+            // A row refused half way is given up, so that the order can come back.
             try {
                 if (!hecho && t.state() != data::DatasetState::Browse)
                     t.cancel();
@@ -81,50 +119,23 @@ int CalculaHistorico(TDMGeneral &dm, const QString &obra, data::MemTable &resume
     } llenado{resumen};
     resumen.setIndexFieldNames(QString());
     resumen.disableControls();
-
-    // One summary row per date and category, found without searching the table each line.
-    QHash<QString, data::Bookmark> filas;
-    int leidos = 0;
-    for (partes.first(); !partes.eof(); partes.next()) {
-        const QDate fecha = partes["DATA"].asDate();
-        if (progreso) {
-            progreso->setText(QStringLiteral("Sumando Parte de ") + fecha.toString(QStringLiteral("dd/MM/yyyy")));
-            progreso->checkCancelled();
-        }
-        lineas.setRange({partes["NUMPART"].asInteger()});
-        for (lineas.first(); !lineas.eof(); lineas.next()) {
-            const QString cat = lineas["CODCATE"].asString();
-            const double hn = lineas["CANTHN"].asFloat(), he = lineas["CANTHE"].asFloat();
-            const QString clave = fecha.toString(Qt::ISODate) + QLatin1Char('|') + cat;
-            const auto it = filas.constFind(clave);
-            if (it != filas.cend()) {
-                resumen.gotoBookmark(*it);
-                resumen.edit();
-            } else {
-                resumen.append();
-                resumen["NOBRA"].setValue(obra);
-                resumen["DATA"].setAsDateTime(fecha);
-                resumen["CODCAT"].setValue(cat);
-                resumen["PCOST"].setValue(lineas["PREUCOSTHN"].asFloat());
-                resumen["PFACT"].setValue(lineas["PREUFACT"].asFloat());
-                resumen["NOTA"].setValue(
-                    categorias.lookup(QStringLiteral("CODI"), {cat}, QStringLiteral("DESCRIPCIO")).toString().trimmed());
-                resumen["CANT"].setValue(0.0);
-                resumen["TOTCOST"].setValue(0.0);
-                resumen["TOTFACT"].setValue(0.0);
-            }
-            resumen["CANT"].setValue(resumen["CANT"].asFloat() + hn + he);
-            const data::Currency coste = workreports::TotalLineaPersonalCoste(hn, he, lineas["PREUCOSTHN"].asFloat());
-            const data::Currency venta = data::Currency::fromDouble((hn + he) * lineas["PREUFACT"].asFloat());
-            resumen["TOTCOST"].setValue((resumen["TOTCOST"].asCurrency() + coste).toDouble());
-            resumen["TOTFACT"].setValue((resumen["TOTFACT"].asCurrency() + venta).toDouble());
-            resumen.post();
-            if (it == filas.cend())
-                filas.insert(clave, resumen.bookmark());
-        }
-        ++leidos;
-        if (progreso)
-            progreso->step();
+    QHash<QString, QString> nombres;   // category names, looked up once each
+    for (const Fila &f : filas) {
+        auto nombre = nombres.constFind(f.cat);
+        if (nombre == nombres.cend())
+            nombre = nombres.insert(
+                f.cat, categorias.lookup(QStringLiteral("CODI"), {f.cat}, QStringLiteral("DESCRIPCIO")).toString().trimmed());
+        resumen.append();
+        resumen["NOBRA"].setValue(obra);
+        resumen["DATA"].setAsDateTime(f.fecha);
+        resumen["CODCAT"].setValue(f.cat);
+        resumen["PCOST"].setValue(f.pcost);
+        resumen["PFACT"].setValue(f.pfact);
+        resumen["NOTA"].setValue(*nombre);
+        resumen["CANT"].setValue(f.cant);
+        resumen["TOTCOST"].setValue(f.coste.toDouble());
+        resumen["TOTFACT"].setValue(f.venta.toDouble());
+        resumen.post();
     }
     llenado.acaba();
     resumen.first();

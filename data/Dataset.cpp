@@ -198,6 +198,20 @@ struct RefusedRows : Store::Note {
     }
 };
 
+namespace {
+
+// A tag of a store whose key begins with some fields (in whatever order they are given):
+// ascending, over every row, keeping every key. A seek on it finds the rows holding given
+// values of those fields (keyTagFor).
+struct KeyTag {
+    QString name;
+    std::vector<int> fields;   // the tag's leading fields, in its order
+    std::vector<int> valueOf;  // for each of them, the index of its value among `names`
+    size_t width = 0;          // the width of their part of the key
+};
+
+} // namespace
+
 struct Dataset::Walk {
     // Lookups into this dataset, resolved once for its order: which fields, in which order
     // of the key, and the result field (lookup fields ask for every row read).
@@ -219,6 +233,14 @@ struct Dataset::Walk {
     // Shared: a plan stays alive through the lookup using it, whatever lookups the fields it
     // calculates make meanwhile.
     std::vector<std::shared_ptr<const LookupPlan>> lookupPlans;
+    // Searches of the whole table (tableHasRow), resolved once per open: the key fields and the
+    // tag that finds them, whatever the order.
+    struct RowProbe {
+        QString keyFields;
+        std::vector<const xbase::FieldDesc *> descs;
+        std::optional<KeyTag> tag;
+    };
+    std::vector<RowProbe> rowProbes;
     uint64_t orderGen = 0;                      // moves with every compiled order
     // The key fields of this dataset's lookup fields, by calculated slot (resolved when
     // first needed after opening: fields change only while closed).
@@ -973,6 +995,7 @@ void Dataset::open()
         throw DataError(name() + QStringLiteral(": no hay tabla asignada"));
     m_calcValues.assign(m_calcFields.size(), QVariant());
     m_walk->lookupKeys.clear();
+    m_walk->rowProbes.clear();
     m_orderDirty = m_viewDirty = true;
     try {
         if (!m_filterText.isEmpty() && !m_filterExpr.valid())
@@ -983,14 +1006,33 @@ void Dataset::open()
         WriteScope::beforeReading(m_store);
         m_store->syncWithDisk();
         const uint64_t mark = m_walk->probeReads;
-        ensureView();
+        if (m_orderDirty)
+            compileOrder();
         m_pos = 0;
         m_bof = true;
-        m_eof = !ensurePrefix(1);
-        if (m_eof)
-            emptyBuffer();
-        else
-            Walk::load(*this, 0, mark);
+        if (m_order->kind == OrderDef::Natural) {
+            // In the table's own order the first row is the first one read that the view lets
+            // through; the view itself is laid out when something needs it. A cursor opened
+            // only to be given an order (or a range) straight away never reads the whole table.
+            const uint32_t n = m_store->recordCount();
+            uint32_t first = 0;
+            for (uint32_t r = 1; r <= n && !first; ++r)
+                if (acceptRecord(Walk::readProbe(*this, r, false), r))
+                    first = r;
+            m_eof = first == 0;
+            m_viewDirty = true;
+            if (m_eof)
+                emptyBuffer();
+            else
+                Walk::load(*this, {first, 0, {}}, mark);
+        } else {
+            ensureView();
+            m_eof = !ensurePrefix(1);
+            if (m_eof)
+                emptyBuffer();
+            else
+                Walk::load(*this, 0, mark);
+        }
     } catch (...) {
         m_state = DatasetState::Inactive;
         throw;
@@ -1129,6 +1171,40 @@ bool simpleKey(const QString &expression, const xbase::Schema &schema, std::vect
     return !fields.empty();
 }
 
+std::optional<KeyTag> keyTagFor(Store &store, const QStringList &names)
+{
+    const auto &schema = store.schema();
+    for (const auto &t : store.tags()) {
+        if (t.descending || t.unique || !t.forExpression.trimmed().isEmpty() || !store.indexTag(t.name))
+            continue;
+        std::vector<int> fs;
+        std::vector<uint16_t> ws;
+        if (!simpleKey(t.expression, schema, fs, ws) || fs.size() < size_t(names.size()))
+            continue;
+        std::vector<int> valueOf;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (ws[size_t(i)] == 0)
+                break;
+            const QString tagField = QString::fromStdString(schema[size_t(fs[size_t(i)])].name);
+            qsizetype k = 0;
+            while (k < names.size() && !sameName(tagField, names[k]))
+                ++k;
+            if (k == names.size())
+                break;
+            valueOf.push_back(int(k));
+        }
+        if (valueOf.size() != size_t(names.size()))
+            continue;
+        KeyTag out;
+        out.name = t.name;
+        out.fields.assign(fs.begin(), fs.begin() + names.size());
+        for (qsizetype i = 0; i < names.size(); ++i)
+            out.width += ws[size_t(i)];
+        out.valueOf = std::move(valueOf);
+        return out;
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -2789,34 +2865,11 @@ QVariant Dataset::lookup(const QString &keyFields, const QVariantList &values, c
         if (!p.keyed)
             p.keyOrder.clear();
         if (!p.keyed)
-            for (const auto &t : m_store->tags()) {
-                if (t.descending || t.unique || !t.forExpression.trimmed().isEmpty() || !m_store->indexTag(t.name))
-                    continue;
-                std::vector<int> fs;
-                std::vector<uint16_t> ws;
-                if (!simpleKey(t.expression, schema, fs, ws) || fs.size() < size_t(names.size()))
-                    continue;
-                std::vector<int> valueOf;
-                for (qsizetype i = 0; i < names.size(); ++i) {
-                    if (ws[size_t(i)] == 0)
-                        break;
-                    const QString tagField = QString::fromStdString(schema[size_t(fs[size_t(i)])].name);
-                    qsizetype k = 0;
-                    while (k < names.size() && !sameName(tagField, names[k]))
-                        ++k;
-                    if (k == names.size())
-                        break;
-                    valueOf.push_back(int(k));
-                }
-                if (valueOf.size() != size_t(names.size()))
-                    continue;
-                p.byTag = t.name;
-                p.byTagFields.assign(fs.begin(), fs.begin() + names.size());
-                p.byTagWidth = 0;
-                for (qsizetype i = 0; i < names.size(); ++i)
-                    p.byTagWidth += ws[size_t(i)];
-                p.byTagValue = std::move(valueOf);
-                break;
+            if (std::optional<KeyTag> t = keyTagFor(*m_store, names)) {
+                p.byTag = t->name;
+                p.byTagFields = std::move(t->fields);
+                p.byTagWidth = t->width;
+                p.byTagValue = std::move(t->valueOf);
             }
         for (const QString &n : names) {
             const int i = schema.indexOf(n.toStdString());
@@ -2934,17 +2987,18 @@ QVariant Dataset::lookup(const QString &keyFields, const QVariantList &values, c
     return {};
 }
 
-// The first row of the view (in its order) whose key fields hold `values`, found through
-// `tag`, whose key begins with those fields, instead of walking the view: the rows with that
-// key are few, and each is checked against what the view lets through (deleted rows, the
-// order's condition, range and filter) and against the values themselves, as the walk would.
-// False when the values cannot be laid into a key (the walk then answers).
-bool Dataset::lookupByTag(xbase::IndexTag &tag, const std::vector<int> &fields, const std::vector<int> &valueIndex,
-                          size_t keyWidth, const std::vector<const xbase::FieldDesc *> &descs, const QVariantList &values,
-                          uint32_t &found, std::vector<uint8_t> &row)
+// The records whose key in `tag` begins with the key `values` make (`fields` are the tag's
+// leading fields, `valueIndex` gives each its value): a seek, then the entries while the key
+// holds. Candidates only: a key may be cut short, so the caller checks the values themselves.
+// False when the values cannot be laid into a key; true and none when no row can hold them (a
+// text longer than its field).
+bool Dataset::tagCandidates(xbase::IndexTag &tag, const std::vector<int> &fields, const std::vector<int> &valueIndex,
+                            size_t keyWidth, const QVariantList &values, std::vector<uint32_t> &candidates)
 {
+    candidates.clear();
     const auto &schema = m_store->schema();
-    std::vector<uint8_t> rec(schema.recordLength());
+    std::vector<uint8_t> &rec = m_walk->keyRecord;
+    rec.resize(schema.recordLength());
     codec::blankRecord(schema, rec.data());
     try {
         for (size_t i = 0; i < fields.size(); ++i) {
@@ -2966,8 +3020,8 @@ bool Dataset::lookupByTag(xbase::IndexTag &tag, const std::vector<int> &fields, 
     std::string key = engine(*this, [&] { return tag.keyOf(xbase::RecordContext{&schema, rec.data(), 0}); });
     if (key.size() > keyWidth)
         key.resize(keyWidth);
-    std::vector<uint32_t> candidates;
     engine(*this, [&] {
+        candidates.clear();
         xbase::CdxCursor c(tag.cdx());
         c.clearScope();
         if (!c.seek(key))
@@ -2978,6 +3032,24 @@ bool Dataset::lookupByTag(xbase::IndexTag &tag, const std::vector<int> &fields, 
             candidates.push_back(c.recno());
         } while (c.next());
     });
+    return true;
+}
+
+// The first row of the view (in its order) whose key fields hold `values`, found through
+// `tag`, whose key begins with those fields, instead of walking the view: the rows with that
+// key are few, and each is checked against what the view lets through (deleted rows, the
+// order's condition, range and filter) and against the values themselves, as the walk would.
+// False when the values cannot be laid into a key (the walk then answers).
+bool Dataset::lookupByTag(xbase::IndexTag &tag, const std::vector<int> &fields, const std::vector<int> &valueIndex,
+                          size_t keyWidth, const std::vector<const xbase::FieldDesc *> &descs, const QVariantList &values,
+                          uint32_t &found, std::vector<uint8_t> &row)
+{
+    const auto &schema = m_store->schema();
+    found = 0;
+    std::vector<uint32_t> candidates;
+    if (!tagCandidates(tag, fields, valueIndex, keyWidth, values, candidates))
+        return false;
+    std::vector<uint8_t> rec(schema.recordLength());
     found = 0;
     std::string bestKey;
     for (uint32_t recno : candidates) {
@@ -3012,6 +3084,55 @@ bool Dataset::lookupByTag(xbase::IndexTag &tag, const std::vector<int> &fields, 
         }
     }
     return true;
+}
+
+bool Dataset::tableHasRow(const QString &keyFields, const QVariantList &values)
+{
+    checkActive();
+    const Walk::RowProbe *probe = nullptr;
+    for (const Walk::RowProbe &p : m_walk->rowProbes)
+        if (p.keyFields == keyFields)
+            probe = &p;
+    if (!probe) {
+        Walk::RowProbe p;
+        p.keyFields = keyFields;
+        const QStringList names = splitFields(keyFields);
+        const auto &schema = m_store->schema();
+        for (const QString &n : names) {
+            const int i = schema.indexOf(n.trimmed().toStdString());
+            if (i < 0)
+                throw DataError(QStringLiteral("%1: Campo '%2' no encontrado").arg(name(), n));
+            p.descs.push_back(&schema[size_t(i)]);
+        }
+        p.tag = keyTagFor(*m_store, names);
+        m_walk->rowProbes.push_back(std::move(p));
+        probe = &m_walk->rowProbes.back();
+    }
+    if (size_t(values.size()) != probe->descs.size())
+        throw DataError(name() + QStringLiteral(": hay más valores que campos en la búsqueda"));
+    const bool deletedToo = showDeleted();
+    std::vector<uint8_t> rec(m_store->schema().recordLength());
+    auto holds = [&](uint32_t recno) {
+        engine(*this, [&] { m_store->readRecord(recno, rec.data()); });
+        if (rec[0] == '*' && !deletedToo)
+            return false;
+        for (size_t k = 0; k < probe->descs.size(); ++k)
+            if (!valuesMatch(codec::readValue(*probe->descs[k], rec.data()), values[qsizetype(k)], {}))
+                return false;
+        return true;
+    };
+    if (probe->tag)
+        if (xbase::IndexTag *tag = m_store->indexTag(probe->tag->name)) {
+            std::vector<uint32_t> candidates;
+            if (tagCandidates(*tag, probe->tag->fields, probe->tag->valueOf, probe->tag->width, values, candidates))
+                return std::any_of(candidates.begin(), candidates.end(), holds);
+        }
+    // No tag has the fields: every record is looked at.
+    const uint32_t count = engine(*this, [&] { return m_store->recordCount(); });
+    for (uint32_t r = 1; r <= count; ++r)
+        if (holds(r))
+            return true;
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -87,6 +87,12 @@ public:
     // Value of `resultField` of the first row of the view whose `keyFields` equal `values`,
     // without moving the cursor; null when there is none.
     QVariant lookup(const QString &keyFields, const QVariantList &values, const QString &resultField);
+    // Whether the table holds a row whose `keyFields` ("A;B") equal `values`, whatever this
+    // cursor's order, range and filter, without moving it or telling its controls: a seek on a
+    // tag whose key begins with those fields (a pass over the table where none has them).
+    // Deleted rows count only where the connection shows them. For checks made on every row
+    // a grid paints, where moving a shared cursor would repaint whatever follows it.
+    bool tableHasRow(const QString &keyFields, const QVariantList &values);
 
     // --- Navigation ----------------------------------------------------------------------
     void first();
@@ -252,6 +258,8 @@ private:
     std::string keyOf(const uint8_t *record) const;
     std::string rangeKey(const QVariantList &values) const;
     std::string tagKeyOf(const uint8_t *record, uint32_t recno) const;
+    bool tagCandidates(xbase::IndexTag &tag, const std::vector<int> &fields, const std::vector<int> &valueIndex,
+                       size_t keyWidth, const QVariantList &values, std::vector<uint32_t> &candidates);
     bool lookupByTag(xbase::IndexTag &tag, const std::vector<int> &fields, const std::vector<int> &valueIndex, size_t keyWidth,
                      const std::vector<const xbase::FieldDesc *> &descs, const QVariantList &values, uint32_t &found,
                      std::vector<uint8_t> &row);

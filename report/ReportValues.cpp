@@ -83,11 +83,13 @@ QString toText(const QVariant &v)
     return formatValue(v, QString());
 }
 
-QString formatDateTime(const QString &format, const QDateTime &value)
+namespace {
+
+// A date and a time as wall-clock values: a plain date printed goes through no time zone (a
+// local date-time asks the system's zone rules on every part read, on every value printed).
+QString formatDateAndTime(const QString &format, const QDate &d, const QTime &t)
 {
-    const QLocale es(QLocale::Spanish, QLocale::Spain);
-    const QDate d = value.date();
-    const QTime t = value.time();
+    static const QLocale es(QLocale::Spanish, QLocale::Spain);
     QString out;
     bool afterHour = false;
     const int n = format.size();
@@ -169,6 +171,13 @@ QString formatDateTime(const QString &format, const QDateTime &value)
     return out;
 }
 
+} // namespace
+
+QString formatDateTime(const QString &format, const QDateTime &value)
+{
+    return formatDateAndTime(format, value.date(), value.time());
+}
+
 QString formatValue(const QVariant &v, const QString &displayFormat)
 {
     if (isNull(v))
@@ -181,18 +190,20 @@ QString formatValue(const QVariant &v, const QString &displayFormat)
     }
     if (v.typeId() == QMetaType::QDate) {
         const QDate date = v.toDate();
-        return formatDateTime(displayFormat.isEmpty() ? QStringLiteral("dd/mm/yyyy") : displayFormat, QDateTime(date, QTime(0, 0)));
+        return formatDateAndTime(displayFormat.isEmpty() ? QStringLiteral("dd/mm/yyyy") : displayFormat, date, QTime(0, 0));
     }
     if (v.typeId() == QMetaType::QDateTime) {
         const QDateTime dt = v.toDateTime();
+        const QDate d = dt.date();
+        const QTime t = dt.time();
         if (!displayFormat.isEmpty())
-            return formatDateTime(displayFormat, dt);
-        return formatDateTime(dt.time() == QTime(0, 0) ? QStringLiteral("dd/mm/yyyy") : QStringLiteral("dd/mm/yyyy hh:nn:ss"), dt);
+            return formatDateAndTime(displayFormat, d, t);
+        return formatDateAndTime(t == QTime(0, 0) ? QStringLiteral("dd/mm/yyyy") : QStringLiteral("dd/mm/yyyy hh:nn:ss"), d, t);
     }
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     if (v.typeId() == QMetaType::QTime)
-        return formatDateTime(displayFormat.isEmpty() ? QStringLiteral("hh:nn:ss") : displayFormat, QDateTime(QDate(1899, 12, 30), v.toTime()));
+        return formatDateAndTime(displayFormat.isEmpty() ? QStringLiteral("hh:nn:ss") : displayFormat, QDate(1899, 12, 30), v.toTime());
     return v.toString();
 }
 

@@ -6,26 +6,20 @@
 #include "reports/ListingTables.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace reports {
 
-namespace {
-
-const QString kFrSaldos = QStringLiteral("FrSaldos");
-const QString kFrListaSaldos = QStringLiteral("frListaSaldos");
-
-const QStringList kCalcSaldos = {QStringLiteral("PAGOCHK"), QStringLiteral("POS"), QStringLiteral("TOTALCONTA"),
-                                 QStringLiteral("SALDO"), QStringLiteral("SALDOCONTABLE"), QStringLiteral("HABCONT"),
-                                 QStringLiteral("DEBCONT"), QStringLiteral("FECVENC")};
-
 // The entries of every account, each account's in date order (record order among equals).
-struct Apuntes {
+struct ApuntesCuentas {
+    QString numEmp, tipCuen;   // what was read: the company (empty: all) and the kind (empty: all)
     Rows rows;
     QHash<QString, std::vector<size_t>> porCuenta;   // TIPCUEN + CODI
     QHash<int, QDate> vencimiento;                   // NUMAP -> first due date
 
-    Apuntes(data::Connection &general, const QString &numEmp, const QString &tipCuen = QString())
+    ApuntesCuentas(data::Connection &general, const QString &empresa, const QString &tipo = QString())
+        : numEmp(empresa), tipCuen(tipo)
     {
         // One kind of account: its entries through the ledger's tag on the kind (in record
         // order, as a read of the whole ledger gives them); else, or without that tag, the
@@ -72,9 +66,18 @@ struct Apuntes {
     }
 };
 
+namespace {
+
+const QString kFrSaldos = QStringLiteral("FrSaldos");
+const QString kFrListaSaldos = QStringLiteral("frListaSaldos");
+
+const QStringList kCalcSaldos = {QStringLiteral("PAGOCHK"), QStringLiteral("POS"), QStringLiteral("TOTALCONTA"),
+                                 QStringLiteral("SALDO"), QStringLiteral("SALDOCONTABLE"), QStringLiteral("HABCONT"),
+                                 QStringLiteral("DEBCONT"), QStringLiteral("FECVENC")};
+
 // The statement rows of `entradas` (one account's entries in order) dated from `desde` to
 // `hasta`, below master row `master`, balances running from the opening ones.
-void filasExtracto(const Apuntes &a, const std::vector<size_t> &entradas, const QDate &desde, const QDate &hasta,
+void filasExtracto(const ApuntesCuentas &a, const std::vector<size_t> &entradas, const QDate &desde, const QDate &hasta,
                    double anterior, double anteriorContable, ReportTable &t, int master)
 {
     std::vector<size_t> dentro;
@@ -104,7 +107,7 @@ void filasExtracto(const Apuntes &a, const std::vector<size_t> &entradas, const 
     }
 }
 
-ReportTable tablaSaldos(const Apuntes &a, const QString &master)
+ReportTable tablaSaldos(const ApuntesCuentas &a, const QString &master)
 {
     return TablaListado(kFrSaldos, a.rows, kCalcSaldos, master);
 }
@@ -124,7 +127,7 @@ QString fecha(const QDate &d)
 InformePresupuesto PreparaInformeExtracto(data::Connection &general, const OpcionesExtracto &op)
 {
     InformePresupuesto out;
-    const Apuntes a(general, op.numEmp.trimmed());
+    const ApuntesCuentas a(general, op.numEmp.trimmed());
     ReportTable t = tablaSaldos(a, QString());
     filasExtracto(a, a.de(op.tipCuen.trimmed(), op.codi.trimmed()), op.desde, op.hasta, op.saldoAnterior,
                   op.saldoAnteriorContable, t, -1);
@@ -132,8 +135,32 @@ InformePresupuesto PreparaInformeExtracto(data::Connection &general, const Opcio
     return out;
 }
 
+std::shared_ptr<const ApuntesCuentas> LeeApuntesCuentas(data::Connection &general, const OpcionesSaldos &op)
+{
+    const bool proveedores = op.tipCuen.trimmed() != QLatin1String("C");
+    return std::make_shared<const ApuntesCuentas>(general, op.numEmp.trimmed(),
+                                                  proveedores ? QStringLiteral("P") : QStringLiteral("C"));
+}
+
+namespace {
+
+// The entries `op` asks for: `leidos` when they are those, else read now into `propios`.
+const ApuntesCuentas &apuntesDe(data::Connection &general, const OpcionesSaldos &op, const ApuntesCuentas *leidos,
+                                std::shared_ptr<const ApuntesCuentas> &propios)
+{
+    const bool proveedores = op.tipCuen.trimmed() != QLatin1String("C");
+    const QString tipCuen = proveedores ? QStringLiteral("P") : QStringLiteral("C");
+    if (leidos && leidos->numEmp == op.numEmp.trimmed() && leidos->tipCuen == tipCuen)
+        return *leidos;
+    propios = LeeApuntesCuentas(general, op);
+    return *propios;
+}
+
+} // namespace
+
 std::vector<SaldoCuenta> CalculaSaldosCuentas(data::Connection &general, const OpcionesSaldos &op,
-                                              const std::function<void(const QString &, int, int)> &paso)
+                                              const std::function<void(const QString &, int, int)> &paso,
+                                              const ApuntesCuentas *leidos)
 {
     std::vector<SaldoCuenta> out;
     const bool proveedores = op.tipCuen.trimmed() != QLatin1String("C");
@@ -153,7 +180,8 @@ std::vector<SaldoCuenta> CalculaSaldosCuentas(data::Connection &general, const O
     }
     std::stable_sort(cuentas.begin(), cuentas.end(),
                      [&](size_t a, size_t b) { return contactos.s(a, "CODI") < contactos.s(b, "CODI"); });
-    const Apuntes a(general, numEmp, tipCuen);
+    std::shared_ptr<const ApuntesCuentas> propios;
+    const ApuntesCuentas &a = apuntesDe(general, op, leidos, propios);
     int hechas = 0;
     for (size_t c : cuentas) {
         const QString codi = contactos.s(c, "CODI");
@@ -196,11 +224,12 @@ std::vector<SaldoCuenta> CalculaSaldosCuentas(data::Connection &general, const O
 }
 
 InformePresupuesto PreparaInformeSaldos(data::Connection &general, const OpcionesSaldos &op,
-                                        const std::vector<SaldoCuenta> &saldos)
+                                        const std::vector<SaldoCuenta> &saldos, const ApuntesCuentas *leidos)
 {
     InformePresupuesto out;
     const bool proveedores = op.tipCuen.trimmed() != QLatin1String("C");
-    const Apuntes a(general, op.numEmp.trimmed(), proveedores ? QStringLiteral("P") : QStringLiteral("C"));
+    std::shared_ptr<const ApuntesCuentas> propios;
+    const ApuntesCuentas &a = apuntesDe(general, op, leidos, propios);
     const Rows contactos = readRows(general, proveedores ? QStringLiteral("Proveedor.DBF") : QStringLiteral("Clientes.DBF"),
                                     {QStringLiteral("CODI"), QStringLiteral("IBANPAIS"), QStringLiteral("IBANDC"),
                                      proveedores ? QStringLiteral("ENTIDAD") : QStringLiteral("BANC"), QStringLiteral("SUCURSAL"),

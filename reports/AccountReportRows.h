@@ -19,6 +19,7 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace data {
@@ -60,16 +61,23 @@ struct SaldoCuenta {
     QVariant saldoCont, santCont;
 };
 
+// The ledger entries of the accounts of `opciones` (its company and kind), in memory: read once,
+// they serve both the balances and the extracts of one listing (the arguments `apuntes` below;
+// without them each reads the ledger itself).
+struct ApuntesCuentas;
+std::shared_ptr<const ApuntesCuentas> LeeApuntesCuentas(data::Connection &general, const OpcionesSaldos &opciones);
+
 // The accounts of the range that have entries, in code order. `paso` (may be empty) is told
 // each account as it is done (code + " - " + name, done, total).
 std::vector<SaldoCuenta> CalculaSaldosCuentas(data::Connection &general, const OpcionesSaldos &opciones,
-                                              const std::function<void(const QString &, int, int)> &paso = {});
+                                              const std::function<void(const QString &, int, int)> &paso = {},
+                                              const ApuntesCuentas *apuntes = nullptr);
 
 // frListaSaldos with FrSaldos below each account, from `saldos` (CalculaSaldosCuentas), and a
 // Cabecera row (COL1 the title, FEC1 the start date). frListaSaldos is empty when nothing is
 // left to print.
 InformePresupuesto PreparaInformeSaldos(data::Connection &general, const OpcionesSaldos &opciones,
-                                        const std::vector<SaldoCuenta> &saldos);
+                                        const std::vector<SaldoCuenta> &saldos, const ApuntesCuentas *apuntes = nullptr);
 
 // Supplier (or client) due dates.
 struct OpcionesVencimientos {

@@ -24,8 +24,14 @@ inline ReportTable TablaListado(const QString &name, const Rows &rows, const QSt
 // Stored row `r` of `rows` into row `row` of `t`: texts trimmed, blanks null.
 inline void CopiaFila(const Rows &rows, size_t r, ReportTable &t, int row)
 {
-    for (int i = 0; i < rows.fields.size(); ++i)
-        t.set(row, rows.fields[i], rows.rows[r][i]);
+    const QVariantList &from = rows.rows[r];
+    for (int i = 0; i < rows.fields.size(); ++i) {
+        const int c = t.column(rows.fields[i]);
+        if (c < 0)
+            t.set(row, rows.fields[i], from[i]);   // names the field the table lacks
+        else
+            t.set(row, c, from[i]);
+    }
 }
 
 // The row of each key (the first one in record order) of `rows` by field `campo`.

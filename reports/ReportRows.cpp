@@ -73,6 +73,74 @@ void RowReader::append(Rows &out, const uint8_t *rec, uint32_t recno)
 
 namespace {
 
+// Whether tag key `expression` is `leading` or begins with it and goes on with another part.
+bool keyBeginsWith(QString expression, QString leading)
+{
+    expression = expression.toUpper().remove(QLatin1Char(' '));
+    leading = leading.toUpper().remove(QLatin1Char(' '));
+    return expression == leading || expression.startsWith(leading + QLatin1Char('+'));
+}
+
+// Records `recnos` (ascending) read in stretches of the file: records a few apart cost one
+// read, not one each (small gaps read over, the buffer bounded). `take` gets each record that
+// is there, deleted ones too.
+template <typename Take>
+void readInRuns(data::Store &store, const std::vector<uint32_t> &recnos, Take take)
+{
+    const size_t len = store.schema().recordLength();
+    std::vector<uint8_t> run;
+    for (size_t i = 0; i < recnos.size();) {
+        size_t j = i + 1;
+        while (j < recnos.size() && recnos[j] - recnos[j - 1] <= 8 && recnos[j] - recnos[i] < 1024)
+            ++j;
+        const uint32_t first = recnos[i], count = recnos[j - 1] - first + 1;
+        run.resize(len * count);
+        const uint32_t got = store.readRecords(first, count, run.data());
+        for (size_t k = i; k < j; ++k) {
+            const uint32_t at = recnos[k] - first;
+            if (at < got)
+                take(run.data() + len * at, recnos[k]);
+        }
+        i = j;
+    }
+}
+
+// The records whose text field `f` may hold `key`, in record order, through a tag of `store`
+// whose key begins with that field; false when the table has none.
+bool recnosOfKey(data::Store &store, const QString &file, const xbase::FieldDesc &f, const QString &key,
+                 std::vector<uint32_t> &recnos)
+{
+    const QString field = QString::fromStdString(f.name);
+    for (const data::TagInfo &t : store.tags()) {
+        if (t.descending || !t.forExpression.trimmed().isEmpty() || !keyBeginsWith(t.expression, field))
+            continue;
+        try {
+            // Another process's writes are noticed before the keys are read.
+            store.syncWithDisk();
+            xbase::IndexTag *tag = store.indexTag(t.name);
+            if (!tag)
+                continue;
+            std::string k;
+            try {
+                k = tag->keyFromValues({xbase::Value::fromString(key.toStdString())});
+            } catch (const xbase::Error &) {
+                return false;   // a text the table's characters cannot hold: the pass answers
+            }
+            xbase::CdxCursor c(tag->cdx());
+            c.setScope(k, k);
+            for (bool ok = c.first(); ok; ok = c.next())
+                recnos.push_back(c.recno());
+        } catch (const xbase::LockError &) {
+            throw;
+        } catch (const xbase::Error &e) {
+            throw data::DataError(QStringLiteral("%1: %2").arg(file, QString::fromUtf8(e.what())));
+        }
+        std::sort(recnos.begin(), recnos.end());
+        return true;
+    }
+    return false;
+}
+
 // Hands every live record of `store` whose `keyField` (when given) equals `key` to `take`, with
 // its record number.
 template <typename Take>
@@ -84,6 +152,19 @@ void eachRecord(const std::shared_ptr<data::Store> &store, const QString &file, 
     if (keyField)
         keyIdx = rows.index(keyField);
     const xbase::Schema &schema = store->schema();
+    // One key of a text field a tag begins with (the reports of a works): its records alone,
+    // each checked as the pass below checks it.
+    if (keyIdx >= 0 && schema[size_t(keyIdx)].type == xbase::FieldType::Character) {
+        const xbase::FieldDesc &f = schema[size_t(keyIdx)];
+        std::vector<uint32_t> recnos;
+        if (recnosOfKey(*store, file, f, key, recnos)) {
+            readInRuns(*store, recnos, [&](const uint8_t *rec, uint32_t recno) {
+                if (rec[0] != '*' && data::codec::decodeText(rec + f.offset, f.length).trimmed() == key)
+                    take(rec, recno);
+            });
+            return;
+        }
+    }
     const uint32_t count = rows.count();
     // The file is read in blocks of records, not a record at a time.
     constexpr uint32_t kBlock = 256;
@@ -145,14 +226,6 @@ void readRows(data::Connection &c, const QString &file, const QStringList &field
 }
 
 namespace {
-
-// Whether tag key `expression` is `leading` or begins with it and goes on with another part.
-bool keyBeginsWith(QString expression, QString leading)
-{
-    expression = expression.toUpper().remove(QLatin1Char(' '));
-    leading = leading.toUpper().remove(QLatin1Char(' '));
-    return expression == leading || expression.startsWith(leading + QLatin1Char('+'));
-}
 
 // Whether `store` has the tag `tag` asks for: a tag with a condition or descending would leave
 // records out or turn the ranges round.
@@ -321,24 +394,10 @@ void RangedRows::readInRecordOrder(const std::vector<std::pair<QVariantList, QVa
     }
     std::sort(recnos.begin(), recnos.end());
     recnos.erase(std::unique(recnos.begin(), recnos.end()), recnos.end());
-    const size_t len = store.schema().recordLength();
-    std::vector<uint8_t> run;
-    for (size_t i = 0; i < recnos.size();) {
-        // A stretch of the file holding the next records, read at once (small gaps read over,
-        // the buffer bounded): records a few apart cost one read, not one each.
-        size_t j = i + 1;
-        while (j < recnos.size() && recnos[j] - recnos[j - 1] <= 8 && recnos[j] - recnos[i] < 1024)
-            ++j;
-        const uint32_t first = recnos[i], count = recnos[j - 1] - first + 1;
-        run.resize(len * count);
-        const uint32_t got = store.readRecords(first, count, run.data());
-        for (size_t k = i; k < j; ++k) {
-            const uint32_t at = recnos[k] - first;
-            if (at < got && (run[len * at] != '*' || m_showDeleted))
-                m_reader->append(m_rows, run.data() + len * at, recnos[k]);
-        }
-        i = j;
-    }
+    readInRuns(store, recnos, [&](const uint8_t *rec, uint32_t recno) {
+        if (rec[0] != '*' || m_showDeleted)
+            m_reader->append(m_rows, rec, recno);
+    });
 }
 
 ArbolFilas OrdenArbol(const Rows &rows)

@@ -5,9 +5,11 @@
 #include "data/Connection.h"
 
 #include <QHash>
+#include <QLatin1String>
 #include <QStringList>
 #include <QVector>
 #include <QVariant>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,8 +28,22 @@ struct Rows {
     QHash<QString, int> col;
     std::vector<QVariantList> rows;
     std::vector<uint32_t> recno;
+    mutable std::array<std::pair<const char *, qsizetype>, 16> recent{};
+    mutable unsigned nextRecent = 0;
 
-    int c(const char *f) const { return col.value(QLatin1String(f), -1); }
+    // Asked for every row read, by a few names: the last names found are kept by where their
+    // text lies and checked by the text itself (that storage may hold another name later), so
+    // that a hit makes no key of its own.
+    int c(const char *f) const
+    {
+        for (const auto &[name, i] : recent)
+            if (name == f && i < fields.size() && fields[i] == QLatin1String(f))
+                return i;
+        const int i = col.value(QLatin1String(f), -1);
+        if (i >= 0)
+            recent[nextRecent++ % recent.size()] = {f, i};
+        return i;
+    }
     QVariant v(size_t r, const char *f) const
     {
         const int i = c(f);

@@ -49,6 +49,13 @@ void ReportTable::set(int row, const QString &field, const QVariant &value)
     m_rows[row][c] = value;
 }
 
+void ReportTable::set(int row, int column, const QVariant &value)
+{
+    if (m_source)
+        throw std::logic_error("ReportTable: rows of " + m_name.toStdString() + " come from a source");
+    m_rows[row][column] = value;
+}
+
 QVariant ReportTable::value(int row, const QString &field) const
 {
     const int c = column(field);

@@ -45,11 +45,17 @@ public:
     const QString &master() const { return m_master; }
     const QStringList &fields() const { return m_fields; }
     // -1 when the table has no such field.
-    int column(const QString &field) const { return m_columns.value(field.toUpper(), -1); }
+    int column(const QString &field) const
+    {
+        // Names are mostly given as the table keeps them (upper case): found without a copy.
+        const auto it = m_columns.constFind(field);
+        return it != m_columns.cend() ? *it : m_columns.value(field.toUpper(), -1);
+    }
 
     // Appends a row of nulls under master row `parent` (-1: no master) and returns its index.
     int addRow(int parent = -1);
     void set(int row, const QString &field, const QVariant &value);
+    void set(int row, int column, const QVariant &value);
     QVariant value(int row, const QString &field) const;
     QVariant value(int row, int column) const { return m_source ? m_source->value(row, column) : m_rows[row][column]; }
     // Every row (all of them made first when they come from a source).

@@ -391,13 +391,14 @@ std::optional<InformePresupuesto> PreparaInformeAlmacen(data::Connection &genera
         return !soloConExistencias || conStock.value(det.s(l, "CODART"), false);
     };
 
-    std::stable_sort(docs.begin(), docs.end(), [&](size_t a, size_t b) {
-        const QString ka = cab.s(a, "OBRA") + QLatin1Char('|') + cab.s(a, "TIPO") + QLatin1Char('|') +
-                           cab.v(a, "DATA").toDate().toString(Qt::ISODate);
-        const QString kb = cab.s(b, "OBRA") + QLatin1Char('|') + cab.s(b, "TIPO") + QLatin1Char('|') +
-                           cab.v(b, "DATA").toDate().toString(Qt::ISODate);
-        return ka < kb;
-    });
+    {
+        // Each document's key made once, not at every comparison.
+        std::vector<QString> clave(cab.rows.size());
+        for (size_t d : docs)
+            clave[d] = cab.s(d, "OBRA") + QLatin1Char('|') + cab.s(d, "TIPO") + QLatin1Char('|') +
+                       cab.v(d, "DATA").toDate().toString(Qt::ISODate);
+        std::stable_sort(docs.begin(), docs.end(), [&](size_t a, size_t b) { return clave[a] < clave[b]; });
+    }
     ReportTable tCab = TablaListado(QStringLiteral("frCabExistencias"), cab, {QStringLiteral("FACTOR"), QStringLiteral("TIPODOCUMENTO")});
     ReportTable tDet = TablaListado(QStringLiteral("frDetExistencias"), det, {QStringLiteral("TIPLIN")},
                                     lineasSueltas ? QString() : tCab.name());
@@ -419,9 +420,10 @@ std::optional<InformePresupuesto> PreparaInformeAlmacen(data::Connection &genera
         tCab.set(row, QStringLiteral("FACTOR"), FactorDocumentoAlmacen(cab.s(d, "TIPO")));
         tCab.set(row, QStringLiteral("TIPODOCUMENTO"), TextoDocumentoAlmacen(cab.s(d, "TIPO")));
         if (!lineasSueltas)
-            for (size_t l : lineasDe.value(cab.s(d, "NUM")))
-                if (lineaPasa(l))
-                    linea(l, row);
+            if (const auto suyas = lineasDe.constFind(cab.s(d, "NUM")); suyas != lineasDe.cend())
+                for (size_t l : *suyas)
+                    if (lineaPasa(l))
+                        linea(l, row);
     }
     if (lineasSueltas) {
         std::vector<size_t> orden;

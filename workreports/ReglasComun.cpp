@@ -66,9 +66,17 @@ void borraRango(data::Dataset &ds, const QString &order, const QVariantList &val
 
 bool tieneFilas(data::Dataset &ds, const QString &order, const QVariantList &values)
 {
-    data::CursorGuard keep(ds);
-    abreVista(ds, order);
-    return ds.findKey(values);
+    if (ds.masterSource()) {
+        // A detail answers within its master's rows.
+        data::CursorGuard keep(ds);
+        abreVista(ds, order);
+        return ds.findKey(values);
+    }
+    // Asked for every row a grid paints (a report's status): the shared dataset is neither
+    // moved nor re-ranged, so that whatever follows it (the window's lines grid, its
+    // after-scroll steps) is not told of a search.
+    const QStringList campos = order.split(QLatin1Char(';')).mid(0, values.size());
+    return ds.tableHasRow(campos.join(QLatin1Char(';')), values);
 }
 
 } // namespace workreports

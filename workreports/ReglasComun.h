@@ -34,7 +34,8 @@ void recorreRango(data::Dataset &ds, const QString &order, const QVariantList &v
 // Deletes the rows of `ds` in the range, calling `antes` on each one first (may be empty).
 void borraRango(data::Dataset &ds, const QString &order, const QVariantList &values,
                 const std::function<void(data::Dataset &)> &antes);
-// A row of the range exists.
+// A row of the range exists, in the whole table whatever the view of `ds` (a detail: among its
+// master's rows). `ds` does not move.
 bool tieneFilas(data::Dataset &ds, const QString &order, const QVariantList &values);
 using core::ConBloqueoTabla;
 

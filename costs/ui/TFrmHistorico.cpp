@@ -31,9 +31,11 @@ TFrmHistorico::TFrmHistorico(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     setWindowTitle(QStringLiteral("Historico de Obra"));
     m_partes = std::make_unique<data::Table>(*dm.BravonettaGeneral, QStringLiteral("Partes.dbf"),
                                              QStringLiteral("HistoricoPartes"));
-    m_partes->open();
+    // Order and range before the open: the view opens on its tag, not on a pass over every
+    // report of the firm.
     m_partes->setIndexFieldNames(QStringLiteral("NOBRA;DATA"));
     m_partes->setRange({QStringLiteral("\x01")});   // nothing shown until a works is loaded
+    m_partes->open();
     Partes = m_partes.get();
     m_resumen = std::make_unique<data::MemTable>(QStringLiteral("ResumenCategoria"));
     costs::PreparaResumenHistorico(*m_resumen);

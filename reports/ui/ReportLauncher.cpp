@@ -383,9 +383,11 @@ bool PreparaListadoContactos(TDMGeneral &g, TDMInformes &inf, report::Report &re
         QSet<QString> codigos;
         for (int r = 0; r < contactos.rowCount(); ++r)
             codigos.insert(contactos.value(r, QStringLiteral("CODI")).toString().trimmed());
-        std::vector<SaldoCuenta> saldos = CalculaSaldosCuentas(*g.BravonettaGeneral, seleccion, paso);
+        // The ledger read once, for the balances and the extracts.
+        const std::shared_ptr<const ApuntesCuentas> apuntes = LeeApuntesCuentas(*g.BravonettaGeneral, seleccion);
+        std::vector<SaldoCuenta> saldos = CalculaSaldosCuentas(*g.BravonettaGeneral, seleccion, paso, apuntes.get());
         std::erase_if(saldos, [&](const SaldoCuenta &s) { return !codigos.contains(s.codi.trimmed()); });
-        InformePresupuesto extractos = PreparaInformeSaldos(*g.BravonettaGeneral, seleccion, saldos);
+        InformePresupuesto extractos = PreparaInformeSaldos(*g.BravonettaGeneral, seleccion, saldos, apuntes.get());
         vacio = vacio || extractos.tabla(QStringLiteral("frListaSaldos")).rowCount() == 0;
         for (auto &[nombre, tabla] : extractos.tablas)
             rows.tablas[nombre] = std::move(tabla);

@@ -5,6 +5,7 @@
 // refuses rather than read them one by one. Then what only files have: other workstations'
 // writes seen on refresh, a row edited out of its range, damaged tags reported by name.
 #include "data/MemTable.h"
+#include "data/RowAccess.h"
 #include "data/Table.h"
 
 #include <QFile>
@@ -332,6 +333,158 @@ TEST(DatasetTagWalk, LookupsByOtherTagsAnswerAsTheWalkDoes)
         other.deleteRecord();
         f.refresh();
         EXPECT_FALSE(f.lookup("NOBRA;TIPO", {"008/2024", "1"}, "NOTA").isValid());
+    }
+}
+
+// Whether the table holds a row of a key, asked of a cursor whatever its view (a grid's status
+// column asks it for every row painted): the stored rows answer, through a tag that begins
+// with the key's fields or row by row where none does, and the cursor neither moves nor tells
+// its controls.
+TEST(DatasetTagWalk, WhetherTheTableHoldsAKeyIsAnsweredWithoutMovingTheCursor)
+{
+    Both b;
+    struct View {
+        const char *what;
+        std::function<void(data::Table &)> set;
+    };
+    const View views[] = {
+        {"physical order", [](data::Table &) {}},
+        {"range elsewhere", [](data::Table &t) {
+             t.setIndexName("NUM");
+             t.setRange({30}, {40});
+         }},
+        {"filter refusing the rows sought", [](data::Table &t) {
+             t.setIndexFieldNames("NOBRA;TIPO;DATA");
+             t.setFilter("TIPO = '9'");
+             t.setFiltered(true);
+         }},
+    };
+    struct Key {
+        const char *fields;
+        QVariantList values;
+    };
+    const Key keys[] = {
+        {"NOBRA;TIPO", {"001/2024", "2"}},   // a tag begins with them
+        {"TIPO;NOBRA", {"1", "003/2024"}},   // the same tag, fields given the other way
+        {"NOBRA", {"009/2024"}},             // no row
+        {"NOBRA;TIPO", {QString(), "0"}},    // blank texts
+        {"NUM", {-40}},                      // a numeric tag
+        {"NOTA", {"nota 3"}},                // no tag but one with a condition: row by row
+        {"CANT;TIPO", {-2.5, "1"}},          // no tag at all
+        {"NOBRA", {"001/2024 y más"}},       // longer than the field
+    };
+    // The independent answer: every stored row, deleted ones left out.
+    auto stored = [&](const Key &k) {
+        data::RowAccess rows(b.files->openStore("Lineas.dbf"), "Lineas");
+        const QStringList names = QString(k.fields).split(';');
+        for (uint32_t r = 1; r <= rows.count(); ++r) {
+            if (!rows.read(r))
+                continue;
+            bool all = true;
+            for (int i = 0; i < names.size() && all; ++i) {
+                const QVariant v = rows.value(rows.index(names[i].toLatin1().constData()));
+                const QVariant &want = k.values[i];
+                all = want.typeId() == QMetaType::QString ? v.toString().trimmed() == want.toString()
+                                                          : v.toDouble() == want.toDouble();
+            }
+            if (all)
+                return true;
+        }
+        return false;
+    };
+    for (const View &v : views) {
+        SCOPED_TRACE(v.what);
+        data::Table m(b.mem, "Lineas.dbf"), f(*b.files, "Lineas.dbf");
+        for (data::Table *t : {&m, &f}) {
+            v.set(*t);
+            t->open();
+            t->next();
+        }
+        int told = 0, scrolled = 0;
+        QObject::connect(&f, &data::Dataset::changed, [&](data::Dataset::Change) { ++told; });
+        f.afterScroll += [&](data::Dataset &) { ++scrolled; };
+        const uint32_t at = f.recNo();
+        for (const Key &k : keys) {
+            SCOPED_TRACE(std::string(k.fields) + " " + k.values.value(0).toString().toStdString());
+            const bool expected = stored(k);
+            EXPECT_EQ(f.tableHasRow(k.fields, k.values), expected);
+            EXPECT_EQ(m.tableHasRow(k.fields, k.values), expected);
+        }
+        EXPECT_EQ(f.recNo(), at);
+        EXPECT_EQ(told, 0);
+        EXPECT_EQ(scrolled, 0);
+        // Another cursor's new row counts at once, and no longer once deleted.
+        data::Table other(*b.files, "Lineas.dbf");
+        other.open();
+        other.append();
+        other["NOBRA"].setAsString("009/2024");
+        other["TIPO"].setAsString("1");
+        other.post();
+        EXPECT_TRUE(f.tableHasRow("NOBRA;TIPO", {"009/2024", "1"}));
+        other.deleteRecord();
+        EXPECT_FALSE(f.tableHasRow("NOBRA;TIPO", {"009/2024", "1"}));
+        EXPECT_THROW(f.tableHasRow("NOBRA;FALTA", {"001/2024", "x"}), data::DataError);
+    }
+}
+
+// A cursor opened in the table's own order stands on its first row the view lets through
+// before anything lays the view out; whatever comes first next behaves as on a view laid out.
+TEST(DatasetTagWalk, ACursorOpenedInRecordOrderStartsOnItsFirstRow)
+{
+    struct Step {
+        const char *what;
+        std::function<void(data::Table &)> run;
+    };
+    const Step steps[] = {
+        {"next", [](data::Table &t) { t.next(); }},
+        {"prior", [](data::Table &t) { t.prior(); }},
+        {"count", [](data::Table &t) { t.recordCount(); }},
+        {"row read for a grid", [](data::Table &t) { t.withRowAt(2, [] {}); }},
+        {"edit", [](data::Table &t) {
+             t.edit();
+             t["NOTA"].setAsString("cambiada");
+             t.post();
+         }},
+        {"delete", [](data::Table &t) { t.deleteRecord(); }},
+        {"an order", [](data::Table &t) { t.setIndexFieldNames("NOBRA;TIPO;DATA"); }},
+        {"last", [](data::Table &t) { t.last(); }},
+    };
+    for (bool filtered : {false, true}) {
+        for (const Step &s : steps) {
+            SCOPED_TRACE(std::string(s.what) + (filtered ? " (filtered)" : ""));
+            Both b(60);
+            // The first rows deleted; with the filter, some after them refused too.
+            for (data::Connection *c : {&b.mem, b.files.get()}) {
+                data::Table t(*c, "Lineas.dbf");
+                t.open();
+                for (int i = 0; i < 4; ++i)
+                    t.deleteRecord();
+            }
+            data::Table m(b.mem, "Lineas.dbf"), f(*b.files, "Lineas.dbf");
+            for (data::Table *t : {&m, &f}) {
+                if (filtered) {
+                    t->setFilter("CANT > 1");
+                    t->setFiltered(true);
+                }
+                t->open();
+            }
+            // The in-memory cursor, walked, is the reference; the file's is as it opened.
+            const std::vector<uint32_t> expected = forward(m);
+            m.first();
+            ASSERT_GT(expected.size(), 3u);
+            EXPECT_GT(expected.front(), 4u);
+            EXPECT_EQ(f.recNo(), expected.front());
+            EXPECT_TRUE(f.bof());
+            EXPECT_FALSE(f.eof());
+            EXPECT_EQ(f.position(), 1);
+            s.run(m);
+            s.run(f);
+            EXPECT_EQ(f.recNo(), m.recNo());
+            EXPECT_EQ(f.position(), m.position());
+            EXPECT_EQ(f.bof(), m.bof());
+            EXPECT_EQ(f.eof(), m.eof());
+            EXPECT_EQ(forward(f), forward(m));
+        }
     }
 }
 

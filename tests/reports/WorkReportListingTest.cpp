@@ -6,7 +6,9 @@
 #include "support/TestDataRoot.h"
 
 #include "data/Connection.h"
+#include "data/RowAccess.h"
 #include "data/Table.h"
+#include "reports/ReportRows.h"
 #include "reports/PersonnelReportRows.h"
 #include "reports/WorkReportListing.h"
 
@@ -114,6 +116,39 @@ TEST(WorkReportListing, ReportsOfTheSelection)
     op.partes.desde = kDia1;
     op.partes.hasta = kDia2;
     EXPECT_EQ(columna(o.listado(op).tabla(QStringLiteral("FrPartes")), "NUMPART"), (QStringList{"1", "2"}));
+}
+
+// A works' rows are read through the tables' tags on the works, not by a pass over the firm's
+// years: the same rows, in record order, deleted ones left out, none of a works whose code is
+// the beginning of another's or goes past the field.
+TEST(WorkReportListing, AWorksReadsItsOwnRowsInRecordOrder)
+{
+    Obra o;
+    const char *const obras[] = {"001/2026", "002/2026", "001/202", "001/2026", "001/20", "001/2026"};
+    for (const char *obra : obras)
+        o.fila("PartePersonal.dbf", {{"NOBRA", obra}, {"NUMPRE", "0001"}, {"TIPO", "A"}, {"DATA", kDia1}, {"CODI", "00001"}});
+    {
+        data::Table t(*o.c, "PartePersonal.dbf");
+        t.open();
+        ASSERT_TRUE(t.locate("NOBRA", {"001/2026"}));
+        t.deleteRecord();
+    }
+    // The independent answer: every stored record, read one by one.
+    auto almacenadas = [&](const QString &obra) {
+        data::RowAccess filas(o.c->openStore("PartePersonal.dbf"), "PartePersonal");
+        const int nobra = filas.index("NOBRA");
+        std::vector<uint32_t> out;
+        for (uint32_t r = 1; r <= filas.count(); ++r)
+            if (filas.read(r) && filas.text(nobra).trimmed() == obra)
+                out.push_back(r);
+        return out;
+    };
+    for (const char *obra : {"001/2026", "002/2026", "001/202", "001/20", "001/2026 y más", "003/2026"}) {
+        SCOPED_TRACE(obra);
+        const Rows filas = readAllRows(*o.c, QStringLiteral("PartePersonal.dbf"), "NOBRA", QString::fromUtf8(obra));
+        EXPECT_EQ(filas.recno, almacenadas(QString::fromUtf8(obra)));
+    }
+    EXPECT_EQ(almacenadas("001/2026").size(), 2u);
 }
 
 TEST(WorkReportListing, LabourAveragedByBilledHoursAndCostedByHoursWorked)

@@ -9,6 +9,7 @@
 #include "support/TestDataRoot.h"
 #include "support/Processes.h"
 
+#include <QMap>
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -228,6 +229,91 @@ TEST_F(Headers, StatusTellsWhichKindsOfLinesAReportHas)
         ASSERT_TRUE(aux.locate("NUMPART", {n}));
         EXPECT_EQ(aux["ESTAT"].asString(), estat) << n;
     }
+}
+
+// The status is read for every report a grid paints, while the line views show other reports
+// (the labour cost window ranges the labour lines on its current report): it follows the
+// stored lines of each report, before and after they change, and leaves the line views
+// where the window put them, their grids untold.
+TEST_F(Headers, StatusFollowsTheStoredLinesWhateverTheLineViewsShow)
+{
+    const int soloMano = newReport("001/2026", QDate(2026, 3, 2));
+    labourLine("00001", 8, 0, 8);
+    const int todo = fullReport(QDate(2026, 3, 3));
+    const int nada = newReport("001/2026", QDate(2026, 3, 4));
+    const int reports[] = {soloMano, todo, nada};
+
+    data::Table &personal = *dm->PartesPersonalAux, &material = *dm->ParteMaterialAux;
+    data::Table &industrial = *dm->ParteIndustrialesAux;
+    personal.setIndexFieldNames("NUMPART");
+    personal.setRange({soloMano});
+    material.setIndexFieldNames("NUMPARTE");
+    material.setRange({nada});
+    industrial.setFilter("CODPROV = 'ninguno'");
+    industrial.setFiltered(true);
+    int told = 0;
+    for (data::Dataset *d : {&personal, &material, &industrial})
+        QObject::connect(d, &data::Dataset::changed, [&](data::Dataset::Change) { ++told; });
+
+    // What the stored rows say of a report, read apart from the module's datasets.
+    auto stored = [&](int n) {
+        QString e;
+        if (count("PartePersonal.dbf", "NUMPART", n))
+            e += 'o';
+        if (count("ParteMaterial.dbf", "NUMPARTE", n))
+            e += 'm';
+        // Subcontract lines belong to a report by its key, not its number.
+        data::Table cab(*dm->BravonettaGeneral, "Partes.dbf"), ind(*dm->BravonettaGeneral, "ParteIndustrial.dbf");
+        cab.open();
+        ind.open();
+        if (cab.locate("NUMPART", {n})
+            && ind.locate("NOBRA;NUMPRE;TIPO;DATA", {cab["NOBRA"].value(), cab["NUMPRE"].value(), cab["TIPO"].value(),
+                                                      cab["DATA"].value()}))
+            e += 'i';
+        return e;
+    };
+    // Each report's status as a grid paints it: the row read where the cursor is not.
+    auto painted = [&] {
+        data::Dataset &aux = *dm->PartesAux;
+        aux.refresh();
+        QMap<int, QString> out;
+        for (int r = 0; r < aux.recordCount(); ++r)
+            aux.withRowAt(r, [&] { out[aux["NUMPART"].asInteger()] = aux["ESTAT"].asString(); });
+        return out;
+    };
+    auto check = [&](const char *when) {
+        SCOPED_TRACE(when);
+        const QMap<int, QString> estat = painted();
+        for (int n : reports)
+            EXPECT_EQ(estat.value(n, "?"), stored(n)) << n;
+        EXPECT_EQ(personal.rangeLow(), QVariantList{soloMano});
+        EXPECT_EQ(personal.recordCount(), count("PartePersonal.dbf", "NUMPART", soloMano));
+        EXPECT_EQ(material.rangeLow(), QVariantList{nada});
+        EXPECT_EQ(material.recordCount(), count("ParteMaterial.dbf", "NUMPARTE", nada));
+        EXPECT_TRUE(industrial.filtered());
+        EXPECT_EQ(told, 0);
+    };
+    check("as filed");
+    EXPECT_EQ(stored(todo), "omi");
+
+    // Another workstation deletes the full report's labour line and gives the empty one a
+    // material line.
+    {
+        data::Table lineas(*dm->BravonettaGeneral, "PartePersonal.dbf");
+        lineas.open();
+        ASSERT_TRUE(lineas.locate("NUMPART", {todo}));
+        lineas.deleteRecord();
+        data::Table mat(*dm->BravonettaGeneral, "ParteMaterial.dbf");
+        mat.open();
+        mat.append();
+        mat["NUMPARTE"].setValue(nada);
+        mat["NOBRA"].setAsString("001/2026");
+        mat["CODMAT"].setAsString("000000000000001");
+        mat.post();
+    }
+    check("after the lines changed");
+    EXPECT_EQ(stored(todo), "mi");
+    EXPECT_EQ(stored(nada), "m");
 }
 
 // The project list of a works is its budget roots, read from its folder as the budgets
