@@ -62,36 +62,7 @@ void datos(bvtest::TestDataRoot &root)
 {
     const QString casa = root.path() + "/Casa";
     writeWorksCard(casa, [](data::Table &f) { f["NOM1"].setAsString("Promociones Almansa, S.A."); });
-    {
-        data::Connection con(casa);
-        data::Table p(con, "CODPRE.DBF");
-        p.open();
-        struct Row {
-            const char *cap, *subcap;
-            int nivel;
-            const char *master, *codigo, *denom;
-            double cant, premob;
-        };
-        const Row rows[] = {{"00", "0000", 0, "", "0001", "Presupuesto de la casa", 0, 0},
-                            {"01", "0000", 1, "0001", "01", "CIMENTACION", 0, 0},
-                            {"01", "0001", 9, "01", "C01", "Zapata corrida", 3, 120},
-                            {"02", "0000", 1, "0001", "02", "CUBIERTA", 0, 0},
-                            {"02", "0002", 9, "02", "C02", "Teja curva", 40, 25.5}};
-        for (const Row &r : rows) {
-            p.append();
-            p["NOBRA"].setAsString("001/2026");
-            p["NUMPRE"].setAsString("0001");
-            p["CAP"].setAsString(r.cap);
-            p["SUBCAP"].setAsString(r.subcap);
-            p["NIVEL"].setAsInteger(r.nivel);
-            p["MASTER"].setAsString(r.master);
-            p["CODIGO"].setAsString(r.codigo);
-            p["DENOMPRE"].setAsString(r.denom);
-            p["CANT"].setAsFloat(r.cant);
-            p["PREMOB"].setAsFloat(r.premob);
-            p.post();
-        }
-    }
+    writeHouseBudget(casa);
     fila(casa, "CAPCOST.DBF", {{"NOBRA", "001/2026"}, {"NUMPRE", "0001"}, {"CAP", "01"}, {"SUBCAP", "000"}, {"NIVEL", 1},
                                {"DENOMPRE", "Cimentación"}});
 
@@ -212,6 +183,41 @@ void imprimeCadaFila(apptest::ShownProgram &p, TFrmSelectInformes &chooser, cons
         impresos[clave] = texto;
         reports::VistaPreviaHook = nullptr;
     }
+}
+
+// A chooser that opens modally when `abre` presses its button: opened once per row, each time
+// "&Prev." on the next row, until a row past the last; returns the rows' names.
+QStringList imprimeCadaFilaAbriendo(apptest::ShownProgram &p, const QString &nombre, Impresos &impresos,
+                                    const std::function<void()> &abre)
+{
+    QStringList filas;
+    for (int r = 0;; ++r) {
+        bool hay = false;
+        ModalScript script;
+        script.then([&](QWidget &d) {
+            auto *chooser = qobject_cast<TFrmSelectInformes *>(&d);
+            ASSERT_TRUE(chooser);
+            if (r >= chooser->Filas().size()) {
+                chooser->reject();
+                return;
+            }
+            hay = true;
+            filas << chooser->Filas()[r].nombre;
+            chooser->InformeGrd->setCurrentCell(r, 0);
+            chooser->PrevBtn->click();
+        });
+        QString texto;
+        reports::VistaPreviaHook = [&](report::Report &rep) { texto = textoImpreso(rep, nombre + QLatin1Char(' ') + rep.title()); };
+        p.answers.clear();
+        abre();
+        settle();
+        reports::VistaPreviaHook = nullptr;
+        if (!hay)
+            break;
+        impresos[nombre + QStringLiteral(" / ") + filas.last()] =
+            texto.isEmpty() ? QStringLiteral("(sin imprimir) ") + p.answers.texts().join(QStringLiteral(" | ")) : texto;
+    }
+    return filas;
 }
 
 // Every expected text of each print in `esperado` is on its pages; every print is expected.
@@ -416,33 +422,7 @@ TEST(ListingChoosers, EveryRowOfTheProformaChooserPrintsTheWorkDone)
     TFrmProforma &w = *FrmProforma;
     w.NumFacturaEdt->setText(QStringLiteral("PR-1"));
     Impresos impresos;
-    QStringList filas;
-    for (int r = 0;; ++r) {
-        bool hay = false;
-        ModalScript script;
-        script.then([&](QWidget &d) {
-            auto *chooser = qobject_cast<TFrmSelectInformes *>(&d);
-            ASSERT_TRUE(chooser);
-            if (r >= chooser->Filas().size()) {
-                chooser->reject();
-                return;
-            }
-            hay = true;
-            filas << chooser->Filas()[r].nombre;
-            chooser->InformeGrd->setCurrentCell(r, 0);
-            chooser->PrevBtn->click();
-        });
-        QString texto;
-        reports::VistaPreviaHook = [&](report::Report &rep) { texto = textoImpreso(rep, QStringLiteral("Proforma ") + rep.title()); };
-        p.answers.clear();
-        w.ProformaBtn->click();
-        settle();
-        reports::VistaPreviaHook = nullptr;
-        if (!hay)
-            break;
-        impresos[QStringLiteral("Proforma / ") + filas.last()] =
-            texto.isEmpty() ? QStringLiteral("(sin imprimir) ") + p.answers.texts().join(QStringLiteral(" | ")) : texto;
-    }
+    const QStringList filas = imprimeCadaFilaAbriendo(p, QStringLiteral("Proforma"), impresos, [&] { w.ProformaBtn->click(); });
     EXPECT_EQ(filas.size(), 2);
     // The invoice with its lines and the work done by kind, both to the same total.
     const QStringList lineas = {QStringLiteral("Peón 10,00 25,00 250,00"), QStringLiteral("Arena de río 3,00 12,00 36,00"),
@@ -470,33 +450,7 @@ TEST(ListingChoosers, EveryRowOfTheMovementsWindowChooserPrintsTheMaterial)
     settle();
     ASSERT_TRUE(FrmMovimientosporArticulo);
     Impresos impresos;
-    QStringList filas;
-    for (int r = 0;; ++r) {
-        bool hay = false;
-        ModalScript script;
-        script.then([&](QWidget &d) {
-            auto *chooser = qobject_cast<TFrmSelectInformes *>(&d);
-            ASSERT_TRUE(chooser);
-            if (r >= chooser->Filas().size()) {
-                chooser->reject();
-                return;
-            }
-            hay = true;
-            filas << chooser->Filas()[r].nombre;
-            chooser->InformeGrd->setCurrentCell(r, 0);
-            chooser->PrevBtn->click();
-        });
-        QString texto;
-        reports::VistaPreviaHook = [&](report::Report &rep) { texto = textoImpreso(rep, QStringLiteral("Movimientos ") + rep.title()); };
-        p.answers.clear();
-        FrmMovimientosporArticulo->ImprimirBtn->click();
-        settle();
-        reports::VistaPreviaHook = nullptr;
-        if (!hay)
-            break;
-        impresos[QStringLiteral("Movimientos / ") + filas.last()] =
-            texto.isEmpty() ? QStringLiteral("(sin imprimir) ") + p.answers.texts().join(QStringLiteral(" | ")) : texto;
-    }
+    const QStringList filas = imprimeCadaFilaAbriendo(p, QStringLiteral("Movimientos"), impresos, [&] { FrmMovimientosporArticulo->ImprimirBtn->click(); });
     EXPECT_EQ(filas.size(), 3);
     // The material shown, never the other one.
     const QString d = dia();

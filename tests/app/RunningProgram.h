@@ -101,6 +101,40 @@ inline void writeWorksCard(const QString &folder, const std::function<void(data:
     f.post();
 }
 
+// Writes budget 0001 of works 001/2026 into `folder`: two chapters with one item each
+// ("Zapata corrida" 3 x 120, "Teja curva" 40 x 25,5).
+inline void writeHouseBudget(const QString &folder)
+{
+    data::Connection con(folder);
+    data::Table p(con, "CODPRE.DBF");
+    p.open();
+    struct Row {
+        const char *cap, *subcap;
+        int nivel;
+        const char *master, *codigo, *denom;
+        double cant, premob;
+    };
+    const Row rows[] = {{"00", "0000", 0, "", "0001", "Presupuesto de la casa", 0, 0},
+                        {"01", "0000", 1, "0001", "01", "CIMENTACION", 0, 0},
+                        {"01", "0001", 9, "01", "C01", "Zapata corrida", 3, 120},
+                        {"02", "0000", 1, "0001", "02", "CUBIERTA", 0, 0},
+                        {"02", "0002", 9, "02", "C02", "Teja curva", 40, 25.5}};
+    for (const Row &r : rows) {
+        p.append();
+        p["NOBRA"].setAsString("001/2026");
+        p["NUMPRE"].setAsString("0001");
+        p["CAP"].setAsString(r.cap);
+        p["SUBCAP"].setAsString(r.subcap);
+        p["NIVEL"].setAsInteger(r.nivel);
+        p["MASTER"].setAsString(r.master);
+        p["CODIGO"].setAsString(r.codigo);
+        p["DENOMPRE"].setAsString(r.denom);
+        p["CANT"].setAsFloat(r.cant);
+        p["PREMOB"].setAsFloat(r.premob);
+        p.post();
+    }
+}
+
 // Appends to `table` (CODPRE.DBF, CODCERT.DBF) of the works folder `folder` a budget root of
 // budget `numpre`, then cuts the file short inside that record: the file as a workstation that
 // never finished writing leaves it (its header counts the row, its bytes are not all there).
