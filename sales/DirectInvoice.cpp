@@ -129,6 +129,17 @@ void borraFactura(TDMGeneral &dm, const ClaveFactura &clave)
     r.deleteRecord();
 }
 
+// The stored invoice `clave` is there and is no proforma.
+bool emitidaNoProforma(TDMGeneral &dm, const ClaveFactura &clave)
+{
+    data::Dataset &aux = *dm.FacturasAux;
+    data::CursorGuard keep(aux);
+    aux.setFiltered(false);
+    aux.cancelRange();
+    const QVariant tipo = aux.lookup(kClave, {clave.numEmp, clave.serie, clave.numero}, QStringLiteral("TIPFACT"));
+    return tipo.isValid() && !tipo.isNull() && tipo.toString().trimmed() != QLatin1String("P");
+}
+
 FacturaEmitida emite(TDMGeneral &dm, const FacturaDirecta &f, data::Dataset &lineas, const QDate &hoy)
 {
     const SumasLineas s = SumaLineas(lineas, dm.DecPrecio);
@@ -167,6 +178,14 @@ FacturaEmitida emite(TDMGeneral &dm, const FacturaDirecta &f, data::Dataset &lin
         out.clave = clave;
         return out;
     }
+
+    // Only a proforma becomes another invoice (its conversion), and an invoice moves only to
+    // another company: an issued invoice of the same company is never deleted to stand again
+    // under another number (that would leave a gap and drop its entry and due dates).
+    if (!f.guardada.vacia() && f.guardada.numEmp.trimmed() == clave.numEmp && emitidaNoProforma(dm, f.guardada))
+        throw data::DataError(QStringLiteral("La factura ") + f.guardada.numero.trimmed() + QLatin1Char('/') +
+                              f.guardada.serie.trimmed() +
+                              QStringLiteral(" ya está emitida: no se puede sustituir por otra con otro número."));
 
     FacturaAComponer a;
     a.numEmp = clave.numEmp;

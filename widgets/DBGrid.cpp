@@ -1,5 +1,6 @@
 #include "widgets/DBGrid.h"
 
+#include "widgets/CellEscape.h"
 #include "widgets/DBFieldLink.h"
 
 #include <QAction>
@@ -27,8 +28,12 @@ public:
         QWidget *editor = nullptr;
         const QList<GridColumn> &cols = m_grid->Model()->Columns();
         if (index.column() < cols.size() && !cols[index.column()].pickList.isEmpty()) {
+            // A calculated column typed through its list (a line's VAT kind in words) takes only
+            // the list's texts: the window turns each of them into the stored fields, and
+            // anything else typed there would only be refused.
+            const data::Field *f = m_grid->Model()->FieldAt(index.column());
             auto *combo = new QComboBox(parent);
-            combo->setEditable(true);
+            combo->setEditable(!(f && f->isCalculated()));
             combo->addItems(cols[index.column()].pickList);
             editor = combo;
         } else {
@@ -95,6 +100,25 @@ public:
         QStyledItemDelegate::setModelData(editor, model, index);
     }
 
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        // Esc keeps what the cell shows and goes on to the grid, whose window answers it for
+        // the whole row (it offers to save what was typed), instead of dropping the cell's text.
+        if (widgets::EscapeKeepsTypedCell(m_grid) && event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            auto *editor = qobject_cast<QWidget *>(object);
+            if (editor && key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+                if (editor->property(kTouched).toBool())
+                    emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(m_grid, &again);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
     static QIcon dotsIcon(QWidget *w)
     {
         QPixmap pm(16, 16);
@@ -119,6 +143,24 @@ private:
     static constexpr const char *kTouched = "bvTouched";
     DBGrid *m_grid;
 };
+
+namespace widgets {
+
+namespace {
+const char *const kEscapeKeepsTypedCell = "bvEscapeKeepsTypedCell";
+}
+
+void SetEscapeKeepsTypedCell(DBGrid *grid, bool on)
+{
+    grid->setProperty(kEscapeKeepsTypedCell, on);
+}
+
+bool EscapeKeepsTypedCell(const DBGrid *grid)
+{
+    return grid->property(kEscapeKeepsTypedCell).toBool();
+}
+
+} // namespace widgets
 
 // The footer line under the columns.
 class DBGridFooter : public QWidget {

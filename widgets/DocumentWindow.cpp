@@ -1,11 +1,13 @@
 #include "widgets/DocumentWindow.h"
 
 #include "data/Dataset.h"
+#include "widgets/CellEscape.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/MaintenanceWindow.h"
 #include "widgets/ProgramSetup.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QEvent>
 #include <QFrame>
@@ -62,6 +64,27 @@ protected:
             return false;
         auto *k = static_cast<QKeyEvent *>(e);
         const Qt::KeyboardModifiers mods = k->modifiers() & kModifiers;
+        // A line being typed is kept by Enter, and by Down before the move (on the last line
+        // Down then starts the next one); a line refused stays as typed, the reason told.
+        if (!mods && m_typed.newLine && typing()) {
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                // An open cell is written and closed by its editor after this key (queued):
+                // the line is posted after that.
+                if (m_grid->OpenEditor())
+                    QMetaObject::invokeMethod(m_grid, [this] { postTyped(); }, Qt::QueuedConnection);
+                else
+                    postTyped();
+                return true;
+            }
+            if (k->key() == Qt::Key_Down) {
+                if (!postTyped())
+                    return true;
+                if (!onLast())
+                    return false;   // the grid moves down
+                m_typed.newLine(false);
+                return true;
+            }
+        }
         std::function<void()> run;
         if (k->key() == Qt::Key_F3 && !mods)
             run = m_typed.search;
@@ -78,6 +101,28 @@ protected:
     }
 
 private:
+    bool typing() const
+    {
+        data::Dataset *ds = m_grid->DataSource();
+        return ds && ds->active() && ds->editing();
+    }
+
+    // What the open cell shows goes into the line, then the line is posted. False when it is
+    // still being typed (refused).
+    bool postTyped()
+    {
+        if (QWidget *editor = m_grid->OpenEditor()) {
+            emit m_grid->itemDelegate()->commitData(editor);
+            emit m_grid->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+        data::Dataset *ds = m_grid->DataSource();
+        RunDataAction([ds] {
+            if (ds->editing())
+                ds->post();
+        });
+        return !ds->editing();
+    }
+
     // On the last line, or on none, while no line is being typed.
     bool onLast() const
     {
@@ -163,7 +208,10 @@ DBGrid *DocumentWindow::AddLinesGrid(const QList<GridColumn> &columns, const Typ
     m_grid = new DBGrid(m_window);
     m_grid->SetDesignColumns(columns);
     if (typed.newLine) {
+        // Enter and Down store the line being typed; Esc, its open cell kept, is the window's
+        // to answer for the whole line (it offers to save it).
         m_grid->installEventFilter(new LineKeys(m_grid, typed));
+        SetEscapeKeepsTypedCell(m_grid);
     } else {
         m_grid->SetReadOnly(true);
         m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);

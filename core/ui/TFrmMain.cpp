@@ -659,8 +659,17 @@ void TFrmMain::ActivaSoloAlmacen()
         a->setVisible(false);
 }
 
+namespace {
+// Set on the main window once the VAT question was asked in this start.
+const char *const kIvaPreguntado = "bvIvaPreguntado";
+} // namespace
+
+// Asked once per start: the window is activated again by every box closed over it and every
+// return to the program, and the question would come back over its own answer.
 bool TFrmMain::FormActivate()
 {
+    if (property(kIvaPreguntado).toBool())
+        return false;
     data::Table *cfg = m_dm.Configuracion;
     if (!cfg || !cfg->active())
         return false;
@@ -669,6 +678,8 @@ bool TFrmMain::FormActivate()
     const int reducido = empty ? 0 : cfg->fieldByName(QStringLiteral("IVAREDUCID")).asInteger();
     if (general != 0 && reducido != 0)
         return false;
+    // Marked before the box shows: the activations the box itself brings find it asked.
+    setProperty(kIvaPreguntado, true);
     const data::Answer a = data::prompt().message(
         data::MessageKind::Information, data::caption::Informacion,
         QStringLiteral("No se han definido los tipos de IVA por defecto. ¿Desea abrir la \r\nventana de configuración "

@@ -77,6 +77,9 @@ TFrmUsuarios::TFrmUsuarios(data::Connection &general, data::Dataset &usuarios, Q
         CodigoEdt->setCursorPosition(pos);
     });
     connect(CodigoEdt, &QLineEdit::editingFinished, this, &TFrmUsuarios::CodigoEdtExit);
+    // Left empty, the box gets a free code even though nothing was typed in it (the box tells
+    // a change only when its text changed).
+    CodigoEdt->installEventFilter(this);
     auto *header = new QHBoxLayout;
     header->addWidget(new QLabel(QStringLiteral("Usuario : "), this));
     header->addLayout(widgets::FieldRow(NomEdt, CodigoEdt), 1);
@@ -346,6 +349,14 @@ void TFrmUsuarios::stateChanged()
     data::Table *u = m_module->Usuarios;
     const int level = m_module->NivelUsuario();
     const bool browsing = !u->editing();
+    // A user being added has no rights rows: his tree starts from full access, not from the
+    // rights of the user shown before, and what is chosen in it is his.
+    const bool alta = u->state() == data::DatasetState::Insert;
+    if (alta && !m_enAlta) {
+        Paginas->setTabVisible(Paginas->indexOf(PermisosUsuario), true);
+        muestraArbol(core::RightsTree(ClassicRightsMenu(), core::UserRights()));
+    }
+    m_enAlta = alta;
     NuevoBtn->setEnabled(browsing && level > 1 && m_module->Administrador());
     GuardarBtn->setEnabled((!browsing && level >= 2) || (m_tree.Modified() && level > 2));
     BorrarBtn->setEnabled(browsing && level > 2);
@@ -370,7 +381,12 @@ void TFrmUsuarios::afterScroll()
 
 void TFrmUsuarios::cargarArbol()
 {
-    m_tree = m_module->ArbolPermisos(ClassicRightsMenu());
+    muestraArbol(m_module->ArbolPermisos(ClassicRightsMenu()));
+}
+
+void TFrmUsuarios::muestraArbol(const core::RightsTree &tree)
+{
+    m_tree = tree;
     View->clear();
     m_items.clear();
     for (size_t i = 0; i < m_tree.Nodes().size(); ++i) {
@@ -411,6 +427,14 @@ void TFrmUsuarios::NuevoBtnClick()
     CodigoEdt->setFocus();
 }
 
+bool TFrmUsuarios::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == CodigoEdt && e->type() == QEvent::FocusOut && CodigoEdt->text().trimmed().isEmpty() &&
+        m_module->Usuarios->active() && m_module->Usuarios->state() == data::DatasetState::Insert)
+        CodigoEdtExit();
+    return TMdiChild::eventFilter(o, e);
+}
+
 void TFrmUsuarios::CodigoEdtExit()
 {
     run([this] { CodigoEdt->setText(m_module->SalidaCodigo(CodigoEdt->text())); });
@@ -420,8 +444,11 @@ void TFrmUsuarios::GuardarBtnClick()
 {
     HourglassGuard busy;
     Progreso->show();
+    // The rights chosen are saved from a copy: the post of a new user shows the stored row,
+    // which loads its (still empty) rights into the window's tree before they are written.
+    core::RightsTree arbol = m_tree;
     try {
-        run([this] { m_module->Guardar(&m_tree); });
+        run([this, &arbol] { m_module->Guardar(&arbol); });
     } catch (...) {
         Progreso->hide();
         throw;

@@ -80,11 +80,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void stateChanged();
     void afterScroll();
     void cargarArbol();
+    void muestraArbol(const core::RightsTree &tree);
     void pintarArbol();
     void run(const std::function<void()> &command);
 
@@ -94,6 +96,7 @@ private:
     std::vector<QTreeWidgetItem *> m_items;   // by tree node
     FormBinding *m_form = nullptr;
     std::vector<QAction *> m_levelActions;
+    bool m_enAlta = false;   // a new user is being added
 };
 
 extern QPointer<TFrmUsuarios> FrmUsuarios;

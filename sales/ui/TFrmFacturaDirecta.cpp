@@ -1,5 +1,6 @@
 #include "sales/ui/TFrmFacturaDirecta.h"
 
+#include "core/PimbrelData.h"
 #include "core/PimbrelText.h"
 #include "core/Servicios.h"
 #include "core/TDMGeneral.h"
@@ -22,10 +23,12 @@
 #include "widgets/DBMemo.h"
 #include "widgets/DBText.h"
 #include "widgets/DocumentWindow.h"
+#include "widgets/FieldWidth.h"
 #include "widgets/DateEdit.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/TEditorNum.h"
 #include "widgets/TFrmProgress.h"
+#include "works/ui/EligeObra.h"
 #include "works/ui/TFrmBuscaObras.h"
 #include "works/ui/WorksNavigation.h"
 
@@ -101,6 +104,7 @@ TFrmFacturaDirecta::TFrmFacturaDirecta(TDMGeneral &dm, QWidget *parent) : TMdiCh
                                                              {"TOTFACT", "TOT.VENTA"}, {"TIPOLINEA", "IVA"}};
     for (const auto &[f, t] : titulos)
         l.fieldByName(QLatin1String(f)).setDisplayLabel(QString::fromUtf8(t));
+    core::NombraParaUsuarios(l, QStringLiteral("la línea de la factura"));
     l.beforeInsert += [this](data::Dataset &ds) {
         // Appended after the last line, or inserted before the current one.
         const double ord = m_insertando && !ds.isEmpty() ? sales::OrdenLineaInsertada(ds["ORD"].asFloat())
@@ -147,10 +151,9 @@ TFrmFacturaDirecta::TFrmFacturaDirecta(TDMGeneral &dm, QWidget *parent) : TMdiCh
     };
 
     // The header's own rows over nothing (the invoice is written on issue), the lines typed in
-    // the grid, the buttons and totals under them. Esc keeps the line being typed and never
-    // closes the window.
+    // the grid, the buttons and totals under them. Esc on a line being typed offers to save it
+    // (what its open cell shows included); with none, it closes the window.
     m_doc = new widgets::DocumentWindow(this, nullptr, &l);
-    m_doc->Maintenance()->SetEscape(widgets::MaintenanceWindow::Escape::PostOrClose);
     construyeCabecera();
 
     GridColumn pos(QStringLiteral("POS"), 4);
@@ -279,6 +282,9 @@ void TFrmFacturaDirecta::construyeCabecera()
     const widgets::CodeBox obra = filas.AddCode({QStringLiteral("&Obra : "), 8, buscaObraBtn, sales::Edit(cab, 8, 8), {}, {}, 40, {}, true,
                                                  {FichaObraBtn}});
     BuscaObras = obra.edit;
+    // Typed as every works box takes it: "0012026" is 001/2026.
+    BuscaObras->setInputMask(QStringLiteral("###/####;_"));
+    widgets::ClickGoesToFirstBlank(BuscaObras);
     BuscaObras->setToolTip(QStringLiteral("F3: Búsqueda de Obras"));
     NombreObraLbl = obra.name;
 
@@ -337,10 +343,10 @@ void TFrmFacturaDirecta::construyeCabecera()
     });
     connect(FichaObraBtn, &QToolButton::clicked, this, [this] {
         sales::DatosObraFactura o;
-        RunDataAction([&] { o = sales::LeeDatosObraFactura(m_dm, BuscaObras->text()); });
+        RunDataAction([&] { o = sales::LeeDatosObraFactura(m_dm, this->obra()); });
         if (o.carpeta.isEmpty()) {
             if (o.existe)
-                data::prompt().error(QStringLiteral("Error en la creación de la obra. El directorio ") + BuscaObras->text().trimmed() +
+                data::prompt().error(QStringLiteral("Error en la creación de la obra. El directorio ") + this->obra() +
                                      QStringLiteral(" no existe"));
             return;
         }
@@ -500,7 +506,7 @@ void TFrmFacturaDirecta::TipoFactClick()
         ImprimirBtn->setEnabled(false);
     }
     const bool firme = FirmeRb->isChecked();
-    ConvertirBtn->setVisible(cargada && ProformaRb->isChecked());
+    ConvertirBtn->setVisible(cargada && m_tipoGuardado == QLatin1String("P"));
     NumNCFPnl->setVisible(!sales::ConfigTexto(m_dm, QStringLiteral("NUMNFC")).trimmed().isEmpty());
     SerieEdt->setVisible(firme);
     if (QWidget *b = findChild<QWidget *>(QStringLiteral("BarraSerie")))
@@ -518,9 +524,19 @@ void TFrmFacturaDirecta::SerieComboChange()
     RunDataAction([&] { ponNumero(sales::NumeroPropuesto(m_dm, empresa(), tipoActual(), QDate::currentDate())); });
 }
 
+QString TFrmFacturaDirecta::obra() const
+{
+    return works::CodigoObraDeCaja(BuscaObras->text());
+}
+
 void TFrmFacturaDirecta::ClienteCambiado()
 {
-    const QString codigo = CodClienteEdt->text().trimmed();
+    // A client's code is typed without its zeros, as in every other window: "1" is 00001.
+    QString codigo = CodClienteEdt->text().trimmed();
+    if (!codigo.isEmpty() && codigo.size() < CodClienteEdt->maxLength()) {
+        codigo = core::PadZeros(codigo, CodClienteEdt->maxLength());
+        CodClienteEdt->setText(codigo);
+    }
     FichaClienteBtn->setEnabled(!codigo.isEmpty());
     sales::ClienteFactura c;
     if (!codigo.isEmpty())
@@ -528,7 +544,7 @@ void TFrmFacturaDirecta::ClienteCambiado()
     NomClienteLbl->setText(c.nombre);
     if (!c.existe)
         return;
-    if (BuscaObras->text().trimmed().isEmpty() && c.ivaDefecto != 0)
+    if (obra().isEmpty() && c.ivaDefecto != 0)
         PorIVAEdt->SetValue(c.ivaDefecto);
     if (FormaPagoCombo->currentData().toString().isEmpty()) {
         const int i = FormaPagoCombo->findData(c.formaPago);
@@ -564,7 +580,7 @@ void TFrmFacturaDirecta::buscaObra()
 
 void TFrmFacturaDirecta::ObraCambiada()
 {
-    const QString nobra = BuscaObras->text().trimmed();
+    const QString nobra = obra();
     FichaObraBtn->setEnabled(!nobra.isEmpty());
     FacturaPresupBtn->setEnabled(!nobra.isEmpty());
     NumPresupCombo->clear();
@@ -743,7 +759,7 @@ sales::FacturaDirecta TFrmFacturaDirecta::Cabecera() const
     f.tipFact = tipoActual();
     f.fecha = FechaFraEdt->date() == kSinFecha ? QDate() : FechaFraEdt->date();
     f.cliente = CodClienteEdt->text().trimmed();
-    f.nobra = BuscaObras->text().trimmed();
+    f.nobra = obra();
     f.numPre = NumPresupCombo->currentData().toString();
     f.formaPago = FormaPagoCombo->currentData().toString();
     f.referencia = RefEdt->text();
@@ -786,7 +802,10 @@ bool TFrmFacturaDirecta::emite(bool preguntar)
         return false;
     }
     if (preguntar) {
-        const QString q = ProformaRb->isChecked() ? QStringLiteral(" ¿ Desea Facturar en PROFORMA ?")
+        // A stored invoice is saved again as the kind it is.
+        const bool proforma = FacturarTag == 1 && !m_tipoGuardado.isEmpty() ? m_tipoGuardado == QLatin1String("P")
+                                                                            : ProformaRb->isChecked();
+        const QString q = proforma ? QStringLiteral(" ¿ Desea Facturar en PROFORMA ?")
                                                   : QStringLiteral("¿ Desea Facturar en Factura en Firme ?");
         if (!data::prompt().confirm(q, data::caption::Pregunta))
             return false;
@@ -812,7 +831,7 @@ bool TFrmFacturaDirecta::emite(bool preguntar)
     ProformaRb->setEnabled(false);
     FirmeRb->setEnabled(false);
     RectificaChk->setEnabled(false);
-    ConvertirBtn->setVisible(ProformaRb->isChecked());
+    ConvertirBtn->setVisible(m_tipoGuardado == QLatin1String("P"));
     FacturarTag = 1;
     FacturarBtn->setText(QStringLiteral("Modificar"));
     m_emitida = true;
@@ -837,7 +856,7 @@ void TFrmFacturaDirecta::ImprimirBtnClick()
 {
     if (!m_emitida && !emite(false))
         return;
-    sales::ImprimeFacturaDirecto(m_guardada.numEmp, m_guardada.serie, m_guardada.numero, m_tipoGuardado, BuscaObras->text(),
+    sales::ImprimeFacturaDirecto(m_guardada.numEmp, m_guardada.serie, m_guardada.numero, m_tipoGuardado, obra(),
                                  NumPresupCombo->currentData().toString(), this, ImprimirDirectoChk->isChecked());
 }
 
@@ -878,6 +897,23 @@ void TFrmFacturaDirecta::NuevaFacturaClick()
     RunDataAction([&] { m_lineas->checkBrowseMode(); });
     if (!m_lineas->isEmpty() && !data::prompt().confirm(QStringLiteral("¿ Desea crear una nueva factura ?")))
         return;
+    nuevaFactura();
+}
+
+bool TFrmFacturaDirecta::EmpiezaNueva()
+{
+    // As the window's own "&Nueva": what is on screen is given up only when the user says so.
+    if ((!m_lineas->isEmpty() || m_lineas->editing()) &&
+        !data::prompt().confirm(QStringLiteral("¿ Desea crear una nueva factura ?")))
+        return false;
+    if (m_lineas->editing())
+        RunDataAction([&] { m_lineas->cancel(); });
+    nuevaFactura();
+    return true;
+}
+
+void TFrmFacturaDirecta::nuevaFactura()
+{
     m_cargando = true;
     RunDataAction([&] { m_lineas->emptyTable(); });
     m_cargando = false;
@@ -922,7 +958,7 @@ void TFrmFacturaDirecta::NuevaFacturaClick()
 
 void TFrmFacturaDirecta::FacturaPresupBtnClick()
 {
-    const QString nobra = BuscaObras->text().trimmed();
+    const QString nobra = obra();
     // The budget is chosen in cost control's dialog; a program without it copies nothing.
     const auto &selecciona = core::servicios().costes.seleccionaCosteObra;
     if (nobra.isEmpty() || !selecciona || selecciona(m_dm, this, nobra, QStringLiteral("P"), false, false, QString()).isEmpty())
@@ -952,6 +988,12 @@ void TFrmFacturaDirecta::FacturaPresupBtnClick()
 
 void TFrmFacturaDirecta::ConvertirBtnClick()
 {
+    // Only a stored proforma becomes a firm invoice: an issued firm invoice is never replaced
+    // by a new number.
+    if (FacturarTag != 1 || m_tipoGuardado != QLatin1String("P")) {
+        ConvertirBtn->hide();
+        return;
+    }
     if (!data::prompt().confirm(QStringLiteral("¿ Desea convertir la factura proforma en Factura en Firme ?"),
                                 data::caption::Confirmacion))
         return;
@@ -1094,7 +1136,7 @@ bool TFrmFacturaDirecta::CargaFactura(const sales::ClaveFactura &clave)
 void TFrmFacturaDirecta::closeEvent(QCloseEvent *e)
 {
     if (Tag != -1) {
-        if (m_cambiada && (!CodClienteEdt->text().trimmed().isEmpty() || !BuscaObras->text().trimmed().isEmpty())) {
+        if (m_cambiada && (!CodClienteEdt->text().trimmed().isEmpty() || !obra().isEmpty())) {
             if (!data::prompt().confirm(QStringLiteral("¿ Desea salir de la ventana de Facturación Directa ?"))) {
                 e->ignore();
                 return;
@@ -1107,6 +1149,18 @@ void TFrmFacturaDirecta::closeEvent(QCloseEvent *e)
     TMdiChild::closeEvent(e);
 }
 
+void TFrmFacturaDirecta::keyPressEvent(QKeyEvent *e)
+{
+    // Esc on a new line nothing was typed into drops it without a question; a line with
+    // something typed is offered to be saved (TMdiChild).
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier &&
+        m_lineas->state() == data::DatasetState::Insert && !m_lineas->modified()) {
+        RunDataAction([&] { m_lineas->cancel(); });
+        return;
+    }
+    TMdiChild::keyPressEvent(e);
+}
+
 bool TFrmFacturaDirecta::eventFilter(QObject *o, QEvent *e)
 {
     if (e->type() == QEvent::MouseButtonDblClick && o == NumFraEdt)
@@ -1114,14 +1168,29 @@ bool TFrmFacturaDirecta::eventFilter(QObject *o, QEvent *e)
     return TMdiChild::eventFilter(o, e);
 }
 
+namespace {
+
+// The window made once (or brought forward) at the area's corner, as big as the area.
+TFrmFacturaDirecta *muestraVentana(QMdiArea *area, TDMGeneral &dm)
+{
+    TFrmFacturaDirecta *w = ShowMdiChild(area, FrmFacturaDirecta, dm);
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()); sub && !sub->isMaximized())
+        sub->setGeometry(QRect(QPoint(0, 0), area->viewport()->size()));
+    return w;
+}
+
+} // namespace
+
 bool MuestraFacturaDirecta(QMdiArea *area, TDMGeneral &dm, bool rectificativa, int tipo)
 {
     HourglassGuard wait;
-    TFrmFacturaDirecta *w = ShowMdiChild(area, FrmFacturaDirecta, dm);
+    TFrmFacturaDirecta *w = muestraVentana(area, dm);
+    // A stored invoice on screen is not the new one asked for: the window starts a new
+    // document or, when the user keeps what it shows, stays as it is (a kind is never ticked
+    // over a stored invoice).
+    if (w->FacturarTag == 1 && !w->EmpiezaNueva())
+        return true;
     w->setUpdatesEnabled(false);
-    // At the area's corner, as big as the area.
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()); sub && !sub->isMaximized())
-        sub->setGeometry(QRect(QPoint(0, 0), area->viewport()->size()));
     w->RectificaChk->setChecked(rectificativa);
     w->PreguntaImprimir = true;
     (tipo == 0 ? w->ProformaRb : w->FirmeRb)->setChecked(true);
@@ -1156,10 +1225,12 @@ void AbreFactura(QMdiArea *area, TDMGeneral &dm, bool registroDirectas)
     }
     if (FrmFacturaDirecta && !FrmFacturaDirecta->ConfirmPendingEdits())
         return;
-    MuestraFacturaDirecta(area, dm, false, 1);
-    TFrmFacturaDirecta *w = FrmFacturaDirecta;
+    // The stored invoice replaces whatever the window shows: no new document first.
+    TFrmFacturaDirecta *w = muestraVentana(area, dm);
     if (!w)
         return;
+    w->PreguntaImprimir = true;
+    w->setWindowTitle(QStringLiteral("Factura Directa"));
     if (!w->CargaFactura(clave)) {
         sales::CierraVentana(w);
         return;

@@ -56,6 +56,10 @@ public:
     void ImprimirBtnClick();
     void VencBtnClick();
     void NuevaFacturaClick();
+    // A new invoice asked for from outside (the main menu, the invoice register) while the
+    // window holds a stored one: the window starts a new document, after "¿ Desea crear una
+    // nueva factura ?" when it shows lines. False when the user keeps what it shows.
+    bool EmpiezaNueva();
     // "Buscar": a new invoice here, and the invoice register (BuscaFacturas).
     void BuscaBtnClick();
     // The invoice register, which stands above this window and opens it, hooks "Buscar" here
@@ -151,6 +155,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     void construyeCabecera();
@@ -158,6 +163,8 @@ private:
     void cargaListas();
     void ponNumero(const sales::ClaveFactura &c);
     QString empresa() const;
+    // The works code in the works box; empty when none is typed.
+    QString obra() const;
     QString tipoActual() const;
     void buscaCliente();
     void buscaObra();
@@ -167,6 +174,7 @@ private:
     void salirNumero();
     void marcaCambio();
     bool emite(bool preguntar);
+    void nuevaFactura();
 
     TDMGeneral &m_dm;
     widgets::DocumentWindow *m_doc = nullptr;

@@ -710,7 +710,7 @@ TEST(FacturaDirectaProgram, PresupCopiesTheChosenBudgetAfterTheLinesWithChapters
     EXPECT_FALSE(w.Emitida());
 }
 
-TEST(FacturaDirectaProgram, TheGridsKeysMakeAndDropLinesAndEscKeepsTheLineOrClosesTheWindow)
+TEST(FacturaDirectaProgram, TheGridsKeysMakeAndDropLinesAndEscOffersTheLineOrClosesTheWindow)
 {
     data::ScriptedPrompt answers;
     RunningProgram program(answers, [](bvtest::TestDataRoot &root) { writeSales(root.general()); });
@@ -732,13 +732,16 @@ TEST(FacturaDirectaProgram, TheGridsKeysMakeAndDropLinesAndEscKeepsTheLineOrClos
         settle();
     };
 
-    // Down on no line makes the first; Esc keeps it, typed, and the window stays.
+    // Down on no line makes the first; Esc offers to save it, typed, and the window stays.
     key(Qt::Key_Down);
     ASSERT_EQ(l.state(), data::DatasetState::Insert);
     l["TEXT"].setAsString("Demolición de tabiquería");
     l["CANT"].setAsFloat(2);
     l["PVP"].setAsFloat(300);
+    answers.answer(data::Answer::Yes);
     key(Qt::Key_Escape);
+    EXPECT_EQ(answers.texts(), QStringList{"La línea de la factura tiene cambios sin guardar.\n¿ Desea Guardar los cambios ?"});
+    answers.clear();
     EXPECT_FALSE(l.editing());
     EXPECT_EQ(l.recordCount(), 1);
     EXPECT_EQ(w.SumConceptos->text(), "600,00");
@@ -760,7 +763,7 @@ TEST(FacturaDirectaProgram, TheGridsKeysMakeAndDropLinesAndEscKeepsTheLineOrClos
 
     // Nothing being typed: Esc closes the window, after the question that guards the lines
     // typed for a client or a works; No keeps it open.
-    const bool asks = !w.CodClienteEdt->text().trimmed().isEmpty() || !w.BuscaObras->text().trimmed().isEmpty();
+    const bool asks = !w.CodClienteEdt->text().trimmed().isEmpty() || !QString(w.BuscaObras->text()).remove('/').trimmed().isEmpty();
     answers.clear();
     answers.answer(data::Answer::No);
     key(Qt::Key_Escape);

@@ -199,22 +199,22 @@ TEST_F(MainWindow, ReportEntriesComeFromTheCatalogue)
     EXPECT_EQ(captions, QStringList({"Presupuesto resumido", "Presupuesto completo", "Certificación mensual"}));
 }
 
-TEST_F(MainWindow, VatQuestionWhileARateIsZero)
+TEST_F(MainWindow, VatQuestionWhileARateIsZeroIsAskedOncePerStart)
 {
     dm->Configuracion->append();
     dm->Configuracion->fieldByName("IVAGENERAL").setAsFloat(21);
-    dm->Configuracion->fieldByName("IVAREDUCID").setAsFloat(0);
-    dm->Configuracion->post();
-    TFrmMain &m = window();
-    answers.answer(data::Answer::No).answer(data::Answer::No);
-    EXPECT_TRUE(m.FormActivate());
-    EXPECT_TRUE(m.FormActivate());   // asked again at the next activation
-    EXPECT_EQ(answers.texts().size(), 2);
-    EXPECT_TRUE(answers.texts()[0].startsWith("No se han definido los tipos de IVA por defecto."));
-    dm->Configuracion->edit();
     dm->Configuracion->fieldByName("IVAREDUCID").setAsFloat(10);
     dm->Configuracion->post();
-    EXPECT_FALSE(m.FormActivate());
+    TFrmMain &m = window();
+    EXPECT_FALSE(m.FormActivate());   // both rates there: nothing to ask
+    dm->Configuracion->edit();
+    dm->Configuracion->fieldByName("IVAREDUCID").setAsFloat(0);
+    dm->Configuracion->post();
+    answers.answer(data::Answer::No).answer(data::Answer::No);
+    EXPECT_TRUE(m.FormActivate());
+    EXPECT_FALSE(m.FormActivate());   // not again at the next activation
+    EXPECT_EQ(answers.texts().size(), 1);
+    EXPECT_TRUE(answers.texts()[0].startsWith("No se han definido los tipos de IVA por defecto."));
 }
 
 TEST_F(MainWindow, CloseAsksClosesChildrenAndRemovesOnlyThisRunsFiles)

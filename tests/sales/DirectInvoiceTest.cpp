@@ -331,6 +331,42 @@ TEST_F(DirectInvoice, AFailedConversionKeepsTheProformaAndWritesNoFirmInvoice)
     EXPECT_EQ(entries(prof.clave).size(), 1);
 }
 
+TEST_F(DirectInvoice, AnIssuedInvoiceIsNeverDeletedToStandAgainUnderAnotherNumber)
+{
+    linea(2, 50);
+    const FacturaEmitida e = EmiteFacturaDirecta(*dm, cabecera(), lineas, kHoy);
+    ASSERT_EQ(e.clave.numero, "000001");
+    FacturaDirecta f;
+    ASSERT_TRUE(CargaFacturaDirecta(*dm, e.clave, f, lineas));
+    const int facturas = count("Facturas.dbf"), detalle = count("DetFraCli.dbf"), saldos = count("Saldos.dbf"),
+              vencimientos = count("Vencimientos.dbf");
+
+    // Saved again under another number of its company: as a "conversion" to a firm invoice,
+    // or under a number typed over its own. Refused; the invoice stands as issued.
+    FacturaDirecta otroNumero = f;
+    otroNumero.clave = NumeroPropuesto(*dm, "001", "D", kHoy);
+    FacturaDirecta tecleado = f;
+    tecleado.clave.numero = "000007";
+    tecleado.numeroTecleado = true;
+    for (const FacturaDirecta &intento : {otroNumero, tecleado}) {
+        try {
+            EmiteFacturaDirecta(*dm, intento, lineas, kHoy);
+            FAIL() << "issued again as " << intento.clave.numero.toStdString();
+        } catch (const data::DataError &error) {
+            EXPECT_EQ(error.message(), "La factura 000001/2026 ya está emitida: no se puede sustituir por otra con otro número.");
+        }
+        EXPECT_TRUE(stored(e.clave));
+        EXPECT_FALSE(stored(intento.clave));
+        EXPECT_EQ(count("Facturas.dbf"), facturas);
+        EXPECT_EQ(count("DetFraCli.dbf"), detalle);
+        EXPECT_EQ(count("Saldos.dbf"), saldos);
+        EXPECT_EQ(count("Vencimientos.dbf"), vencimientos);
+    }
+    // Saved again under its own number, it is rewritten in place.
+    EXPECT_EQ(EmiteFacturaDirecta(*dm, f, lineas, kHoy).clave, e.clave);
+    EXPECT_EQ(count("Facturas.dbf"), facturas);
+}
+
 TEST_F(DirectInvoice, MovedToAnotherCompanyTheOldKeyGoesWithItsLinesAndEntry)
 {
     {

@@ -1,0 +1,87 @@
+#pragma once
+// A user's hands on the running program: keys go to whatever has the focus (as the X server
+// sends them), text is typed key by key, clicks land on what is on screen, and a right click
+// opens a menu whose entry is chosen with the arrow keys and Enter.
+
+#include "RunningProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+namespace apptest {
+
+// A key as the user presses it: the widget with the focus gets it.
+inline void tecla(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QWidget *foco = QApplication::focusWidget();
+    ASSERT_TRUE(foco) << "no widget has the focus";
+    QTest::keyClick(foco, Qt::Key(key), mods);
+    settle();
+}
+
+// Text typed key by key, each key to whatever has the focus then (a grid opens its cell's
+// editor at the first key, and the editor takes the rest).
+inline void teclea(const QString &texto)
+{
+    for (const QChar c : texto) {
+        QWidget *foco = QApplication::focusWidget();
+        ASSERT_TRUE(foco) << "no widget has the focus";
+        if (c.unicode() < 128) {
+            QTest::keyClick(foco, c.toLatin1());
+            continue;
+        }
+        // A letter the keyboard gives through a dead key or a compose sequence: its text.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(foco, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(foco, &release);
+    }
+    settle();
+}
+
+// A left click on `w`, at its centre unless `en` is given.
+inline void clic(QWidget *w, QPoint en = {})
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, en.isNull() ? w->rect().center() : en);
+    settle();
+}
+
+// A right click on `sobre` at `en` (its centre when null), through the window system as a mouse
+// gives it, and the entry `entrada` of the menu it opens chosen with the arrow keys and Enter.
+// False when no menu opened or it has no such entry (the menu is then closed with Esc).
+inline bool menuContextual(QWidget *sobre, const QString &entrada, QPoint en = {})
+{
+    QWidget *top = sobre->window();
+    const QPoint punto = sobre->mapTo(top, en.isNull() ? sobre->rect().center() : en);
+    bool elegida = false;
+    int intentos = 0;
+    QTimer espera;
+    espera.setInterval(5);
+    QObject::connect(&espera, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu) {
+            if (++intentos > 400)
+                espera.stop();
+            return;
+        }
+        espera.stop();
+        for (qsizetype i = 0; i < menu->actions().size() && !elegida; ++i) {
+            QTest::keyClick(menu, Qt::Key_Down);
+            elegida = menu->activeAction() && menu->activeAction()->text() == entrada;
+        }
+        QTest::keyClick(menu, elegida ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    espera.start();
+    QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, punto);
+    settle();
+    return elegida;
+}
+
+} // namespace apptest

@@ -1,0 +1,205 @@
+// The users window and the start's question, in the real program with real keys and clicks: a
+// new user's code is proposed when its box is left empty, the rights chosen for a new user are
+// stored with it and its tree starts from its own (full) rights; the question about the default
+// VAT rates comes once per start, whatever the answer and however often the program comes back
+// to the front.
+
+#include "ShownProgram.h"
+#include "UserInput.h"
+#include "support/Screenshot.h"
+
+#include "core/DbFileIni.h"
+#include "core/TDMGeneral.h"
+#include "core/ui/TFrmMain.h"
+#include "core/ui/TFrmUsuarios.h"
+#include "data/Prompt.h"
+#include "data/Table.h"
+#include "widgets/ActionRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using apptest::clic;
+using apptest::tecla;
+using apptest::teclea;
+
+namespace {
+
+// The rights stored for `codigo`: "MENU=PERMISO" per row.
+QStringList accesos(TDMGeneral &dm, const QString &codigo)
+{
+    data::Table t(*dm.BravonettaGeneral, "ACCESOS.dbf");
+    t.open();
+    QStringList out;
+    for (t.first(); !t.eof(); t.next())
+        if (t["CODIGO"].asString().trimmed() == codigo && t["PERMISO"].asInteger() != 3)
+            out << t["MENU"].asString().trimmed() + "=" + QString::number(t["PERMISO"].asInteger());
+    return out;
+}
+
+QStringList usuarios(TDMGeneral &dm)
+{
+    data::Table t(*dm.BravonettaGeneral, "USR.dbf");
+    t.open();
+    QStringList out;
+    for (t.first(); !t.eof(); t.next())
+        out << t["CODIGO"].asString().trimmed() + " " + t["NOMBRE"].asString().trimmed();
+    return out;
+}
+
+// The level the rights tree shows for each node.
+QList<int> niveles(const TFrmUsuarios &w)
+{
+    QList<int> out;
+    for (size_t i = 0; i < w.Arbol().Nodes().size(); ++i)
+        out << w.Arbol().Level(int(i));
+    return out;
+}
+
+// The program started as RunningProgram starts it, with logins on and a login that lets the
+// user in: no user is defined yet.
+struct ProgramWithLogins {
+    bvtest::TestDataRoot root;
+    StartUpSession session;
+
+    explicit ProgramWithLogins(data::Prompt &prompt)
+    {
+        root.withIni([](core::DbFileIni &ini) { ini.usr = QStringLiteral("1"); }).withGeneral();
+        root.addWorks(QStringLiteral("Casa"));
+        apptest::fila(root.general(), "Config.DBF", {{"NUMERO", "001"}, {"IVAGENERAL", 21.0}, {"IVAREDUCID", 10.0}});
+        widgets::InstallIconTheme();
+        data::setPrompt(&prompt);
+        StartUpOptions options = BravonettaStartUpOptions(root.path(), {});
+        options.prompt = &prompt;
+        options.login = [](TDMGeneral &) { return 1; };
+        session = StartUp(options);
+        EXPECT_EQ(session.outcome, StartUpSession::Outcome::Running);
+        if (session.main)
+            BravonettaSessionStarted(session);
+    }
+    ~ProgramWithLogins()
+    {
+        session.main.reset();
+        session.reports.reset();
+        session.general.reset();
+        for (auto s : Subsystems())
+            works::UnregisterObraWiring(s.wireObra);
+        data::setPrompt(nullptr);
+    }
+};
+
+} // namespace
+
+TEST(UsersWindow, ANewUsersCodeIsProposedAndTheRightsChosenForItAreItsOwn)
+{
+    data::ScriptedPrompt answers;
+    ProgramWithLogins program(answers);
+    ASSERT_TRUE(program.session.main);
+    TDMGeneral &dm = *program.session.general;
+    TFrmMain &main = *program.session.main;
+    main.resize(1366, 768);
+    main.show();
+    settle();
+    ASSERT_TRUE(dm.LoginActivo);
+    ASSERT_TRUE(answers.texts().isEmpty()) << answers.texts().join('|').toStdString();
+
+    ASSERT_TRUE(main.Acciones->Trigger("Usuarios"));
+    settle();
+    ASSERT_TRUE(FrmUsuarios);
+    TFrmUsuarios &w = *FrmUsuarios;
+    ASSERT_EQ(w.NivelUsuario(), 9);
+
+    // The first user of the empty table: the name typed, the code box left empty with Tab.
+    clic(w.NomEdt);
+    teclea("Ana García");
+    tecla(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.CodigoEdt);
+    tecla(Qt::Key_Tab);
+    EXPECT_EQ(w.CodigoEdt->text(), "001");
+    clic(w.GuardarBtn);
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('|').toStdString();
+    ASSERT_EQ(usuarios(dm), QStringList{"001 Ana García"});
+
+    // Ana loses the first entry of the menu; saved with its question.
+    clic(w.Paginas->tabBar(), w.Paginas->tabBar()->tabRect(w.Paginas->indexOf(w.PermisosUsuario)).center());
+    ASSERT_TRUE(w.View->isVisible());
+    QTreeWidgetItem *primera = w.View->topLevelItem(0);
+    QTreeWidgetItem *segunda = w.View->topLevelItem(1);
+    ASSERT_TRUE(primera && segunda);
+    const QString menuPrimera = w.Arbol().Nodes()[size_t(primera->data(0, Qt::UserRole).toInt())].menu.trimmed();
+    const QString menuSegunda = w.Arbol().Nodes()[size_t(segunda->data(0, Qt::UserRole).toInt())].menu.trimmed();
+    ASSERT_TRUE(apptest::menuContextual(w.View->viewport(), " &Sin Acceso...", w.View->visualItemRect(primera).center()));
+    EXPECT_EQ(w.Arbol().Level(primera->data(0, Qt::UserRole).toInt()), 0);
+    answers.answer(data::Answer::Yes);
+    clic(w.GuardarBtn);
+    EXPECT_EQ(answers.texts(), QStringList{"¿ Desea guardar los permisos del usuario ?"});
+    answers.clear();
+    ASSERT_TRUE(accesos(dm, "001").contains(menuPrimera + "=0")) << accesos(dm, "001").join('|').toStdString();
+
+    // A new user: his tree shows his own rights, all of them, not Ana's.
+    clic(w.NuevoBtn);
+    ASSERT_EQ(w.Module().Usuarios->state(), data::DatasetState::Insert);
+    EXPECT_EQ(niveles(w), QList<int>(qsizetype(w.Arbol().Nodes().size()), 3)) << "the tree shows the previous user's rights";
+
+    // Read only on the second entry, chosen before his first save: stored with him.
+    ASSERT_TRUE(apptest::menuContextual(w.View->viewport(), " Acceso &Solo Lectura...",
+                                        w.View->visualItemRect(w.View->topLevelItem(1)).center()));
+    clic(w.NomEdt);
+    teclea("Luis Pardo");
+    tecla(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.CodigoEdt);
+    tecla(Qt::Key_Tab);
+    EXPECT_EQ(w.CodigoEdt->text(), "002");
+    bvtest::Screenshot(main, "usuarios-nuevo-con-permisos");
+    answers.answer(data::Answer::Yes);
+    clic(w.GuardarBtn);
+    EXPECT_EQ(answers.texts(), QStringList{"¿ Desea guardar los permisos del usuario ?"});
+    EXPECT_EQ(usuarios(dm), (QStringList{"001 Ana García", "002 Luis Pardo"}));
+    EXPECT_EQ(accesos(dm, "002"), QStringList{menuSegunda + "=1"});
+    EXPECT_TRUE(accesos(dm, "001").contains(menuPrimera + "=0"));
+    EXPECT_FALSE(accesos(dm, "001").contains(menuSegunda + "=1"));
+}
+
+// The question about the default VAT rates: once, at the start. Neither "No", nor the program
+// coming back to the front, nor the company window that "Sí" opens bring it back.
+TEST(StartQuestions, TheVatQuestionIsAskedOncePerStart)
+{
+    const QString pregunta = "No se han definido los tipos de IVA por defecto.";
+    for (const data::Answer respuesta : {data::Answer::No, data::Answer::Yes}) {
+        data::ScriptedPrompt answers;
+        for (int i = 0; i < 8; ++i)
+            answers.answer(respuesta);
+        RunningProgram program(answers);
+        ASSERT_TRUE(program.session.main);
+        TFrmMain &main = program.main();
+        main.resize(1366, 768);
+        main.show();
+        settle();
+        // The user goes to another program and back, twice, as the desktop tells it.
+        for (int i = 0; i < 2; ++i) {
+            emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+            settle();
+            emit qApp->applicationStateChanged(Qt::ApplicationActive);
+            settle();
+        }
+        const QStringList vistas = answers.texts().filter(pregunta);
+        EXPECT_EQ(vistas.size(), 1) << (respuesta == data::Answer::Yes ? "Sí: " : "No: ")
+                                    << answers.texts().join(" | ").toStdString();
+        if (respuesta == data::Answer::Yes) {
+            bool empresa = false;
+            for (QMdiSubWindow *s : main.MdiArea->subWindowList())
+                empresa = empresa || s->isVisible();
+            EXPECT_TRUE(empresa) << "Sí opens the company window";
+        }
+        for (QMdiSubWindow *s : main.MdiArea->subWindowList())
+            s->close();
+        settle();
+    }
+}
