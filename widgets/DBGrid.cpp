@@ -687,6 +687,12 @@ void DBGrid::keyPressEvent(QKeyEvent *e)
         m_model->setData(currentIndex(), int(on ? Qt::Unchecked : Qt::Checked), Qt::CheckStateRole);
         return;
     }
+    // A click on the cell already current opens its editor only after the double-click time;
+    // a key typed before that would be taken for a search and lost. The key opens the editor
+    // now: asking for an edit on a current change drops the pending one (and opens nothing).
+    if (!e->text().isEmpty() && e->text().at(0).isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        && state() != QAbstractItemView::EditingState && currentIndex().isValid())
+        edit(currentIndex(), QAbstractItemView::CurrentChanged, nullptr);
     QTableView::keyPressEvent(e);
 }
 

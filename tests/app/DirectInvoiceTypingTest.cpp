@@ -318,6 +318,9 @@ TEST(DirectInvoiceDocuments, TheLineGridKeepsWhatIsTypedAndAsksBeforeDroppingIt)
     ASSERT_TRUE(lista);
     EXPECT_FALSE(lista->isEditable());
     EXPECT_EQ(lista->currentText(), "Aplicar IVA");
+    // The list seeks what is typed within a moment as one word ("2E"): the letter comes after
+    // a pause, as a user's would.
+    QTest::qWait(QApplication::keyboardInputInterval() + 100);
     p.teclea("E");
     EXPECT_EQ(lista->currentText(), "Exenta IVA");
     p.tecla(Qt::Key_Return);

@@ -80,6 +80,10 @@ inline bool menuContextual(QWidget *sobre, const QString &entrada, QPoint en = {
     });
     espera.start();
     QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, punto);
+    // A menu shown by popup() is chosen from once the events are run; the look goes on until
+    // it has chosen or given up, however quickly the events ran.
+    while (espera.isActive())
+        QTest::qWait(5);
     settle();
     return elegida;
 }

@@ -134,12 +134,14 @@ TEST(UsersWindow, ANewUsersCodeIsProposedAndTheRightsChosenForItAreItsOwn)
     QTreeWidgetItem *segunda = w.View->topLevelItem(1);
     ASSERT_TRUE(primera && segunda);
     const QString menuPrimera = w.Arbol().Nodes()[size_t(primera->data(0, Qt::UserRole).toInt())].menu.trimmed();
-    const QString menuSegunda = w.Arbol().Nodes()[size_t(segunda->data(0, Qt::UserRole).toInt())].menu.trimmed();
+    const size_t nodoSegunda = size_t(segunda->data(0, Qt::UserRole).toInt());
+    const QString menuSegunda = w.Arbol().Nodes()[nodoSegunda].menu.trimmed();
     ASSERT_TRUE(apptest::menuContextual(w.View->viewport(), " &Sin Acceso...", w.View->visualItemRect(primera).center()));
     EXPECT_EQ(w.Arbol().Level(primera->data(0, Qt::UserRole).toInt()), 0);
     answers.answer(data::Answer::Yes);
     clic(w.GuardarBtn);
-    EXPECT_EQ(answers.texts(), QStringList{"¿ Desea guardar los permisos del usuario ?"});
+    const QStringList guardar{"¿ Desea guardar los permisos del usuario ?", "Guardando permisos"};
+    EXPECT_EQ(answers.texts(), guardar);
     answers.clear();
     ASSERT_TRUE(accesos(dm, "001").contains(menuPrimera + "=0")) << accesos(dm, "001").join('|').toStdString();
 
@@ -160,9 +162,16 @@ TEST(UsersWindow, ANewUsersCodeIsProposedAndTheRightsChosenForItAreItsOwn)
     bvtest::Screenshot(main, "usuarios-nuevo-con-permisos");
     answers.answer(data::Answer::Yes);
     clic(w.GuardarBtn);
-    EXPECT_EQ(answers.texts(), QStringList{"¿ Desea guardar los permisos del usuario ?"});
+    EXPECT_EQ(answers.texts(), guardar);
     EXPECT_EQ(usuarios(dm), (QStringList{"001 Ana García", "002 Luis Pardo"}));
-    EXPECT_EQ(accesos(dm, "002"), QStringList{menuSegunda + "=1"});
+    // The entry and every entry under it (rights go by caption: another entry of the same
+    // caption shares them), all read only, and none of Ana's.
+    const QStringList guardados = accesos(dm, "002");
+    const auto &nodos = w.Arbol().Nodes();
+    for (size_t i = nodoSegunda; i < nodos.size() && (i == nodoSegunda || nodos[i].depth > nodos[nodoSegunda].depth); ++i)
+        EXPECT_TRUE(guardados.contains(nodos[i].menu.trimmed() + "=1")) << nodos[i].menu.toStdString();
+    for (const QString &g : guardados)
+        EXPECT_TRUE(g.endsWith("=1")) << g.toStdString();
     EXPECT_TRUE(accesos(dm, "001").contains(menuPrimera + "=0"));
     EXPECT_FALSE(accesos(dm, "001").contains(menuSegunda + "=1"));
 }

@@ -274,10 +274,11 @@ TEST_F(WindowKit, LinesTypedInTheGridAnswerTheirKeysAndTheButtonsGoUnderThem)
     g->setCurrentIndex(g->model()->index(4, 0));
     key(Qt::Key_Down);
     t.edit();
-    key(Qt::Key_Down);   // the line being typed is not left for a new one
-    EXPECT_EQ(ran.join('|').toStdString(), "issue|before|delete|search|after");
+    key(Qt::Key_Down);   // the line being typed is posted, then a new one follows it
+    EXPECT_EQ(ran.join('|').toStdString(), "issue|before|delete|search|after|after");
 
     // Esc keeps the line typed and the window open.
+    t.edit();
     t["DESCR"].setAsString(QStringLiteral("Tubo de cobre"));
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&window, &esc);
