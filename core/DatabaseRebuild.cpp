@@ -517,6 +517,36 @@ void repointWarehouseLinks(xbase::Table &lineas, const std::unordered_map<uint32
     }
 }
 
+// A works' closing concepts were once kept with six characters of the works code ("001/20"):
+// once the field is wide enough, those rows get the whole code of the works card of their
+// folder, so that the card's link (on the whole code) finds them again.
+void completeCutWorksCodes(xbase::Table &conceptos, const QString &folder)
+{
+    const int obra = conceptos.schema().indexOf("OBRA");
+    const QString ficha = existingFile(folder + QStringLiteral("FITPRE.DBF"));
+    if (obra < 0 || ficha.isEmpty())
+        return;
+    std::string codigo;
+    {
+        auto f = xbase::Table::open(local(ficha), {false, true, xbase::Codepage::Windows1252});
+        const int nump = f->schema().indexOf("NUMP");
+        for (uint32_t r = 1; nump >= 0 && r <= f->recordCount() && codigo.empty(); ++r)
+            if (!f->isDeleted(r))
+                codigo = QString::fromStdString(f->value(r, nump).text()).trimmed().toStdString();
+    }
+    if (codigo.empty() || codigo.size() > conceptos.schema()[size_t(obra)].length)
+        return;
+    std::vector<uint8_t> buf(conceptos.header().recordLength);
+    for (uint32_t r = 1; r <= conceptos.recordCount(); ++r) {
+        conceptos.readRecord(r, buf.data());
+        const std::string v = QString::fromStdString(conceptos.value(buf.data(), obra).text()).trimmed().toStdString();
+        if (v.empty() || v.size() >= codigo.size() || codigo.compare(0, v.size(), v) != 0)
+            continue;
+        conceptos.setValue(buf.data(), obra, xbase::Value::fromString(codigo));
+        conceptos.update(r, buf.data());
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // The two walks
 
@@ -533,7 +563,7 @@ void Walk<TableDescriptorsObra>::build(int n) { builder.BuildTableDescObra(n); }
 
 template <class Builder>
 RebuildReport rebuildFolder(const QString &folderIn, const RebuildProgress &progress, bool pack,
-                            const RebuildBusyHook &busy, rebuild::Schema mode)
+                            const RebuildBusyHook &busy, rebuild::Schema mode, const QStringList &only = {})
 {
     RebuildReport report;
     Walk<Builder> walk;
@@ -555,6 +585,10 @@ RebuildReport rebuildFolder(const QString &folderIn, const RebuildProgress &prog
             report.stopped = true;
             break;
         }
+        if (!only.isEmpty() && !only.contains(d.FileName, Qt::CaseInsensitive)) {
+            walk.builder.ReleaseTags();
+            continue;
+        }
         RebuildTableReport tr;
         tr.fileName = d.FileName;
         const QString found = existingFile(folder + d.FileName);
@@ -566,6 +600,8 @@ RebuildReport rebuildFolder(const QString &folderIn, const RebuildProgress &prog
                 restructure(found, stored, model, d.MemoBlockSize, tr);
             if (!stored)
                 stored = xbase::Table::open(local(found), {true, false, xbase::Codepage::Windows1252});
+            if (tr.restructured && mode == rebuild::Schema::Obra && sameName(d.FileName, "CONCEPT.DBF"))
+                completeCutWorksCodes(*stored, folder);
             if (pack && sameName(d.FileName, "DetExistencias.dbf"))
                 mapaLineas = recordMapAfterPack(*stored);
             if (!mapaLineas.empty() && sameName(d.FileName, "ParteMaterial.dbf"))
@@ -623,9 +659,9 @@ RebuildReport RebuildDatabase(const QString &folder, const RebuildProgress &prog
 }
 
 RebuildReport RebuildObra(const QString &folder, const RebuildProgress &progress, bool pack,
-                          const RebuildBusyHook &busy)
+                          const RebuildBusyHook &busy, const QStringList &only)
 {
-    return rebuildFolder<TableDescriptorsObra>(folder, progress, pack, busy, rebuild::Schema::Obra);
+    return rebuildFolder<TableDescriptorsObra>(folder, progress, pack, busy, rebuild::Schema::Obra, only);
 }
 
 // ---------------------------------------------------------------------------------------

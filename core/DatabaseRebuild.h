@@ -61,9 +61,10 @@ bool CheckDatabase(const QString &folder, const RebuildProgress &progress = {},
 // Rebuilds the 78 general tables of `folder`.
 RebuildReport RebuildDatabase(const QString &folder, const RebuildProgress &progress, bool pack,
                               const RebuildBusyHook &busy = {});
-// Rebuilds the 19 tables of a works folder. The folder must exist.
+// Rebuilds the 19 tables of a works folder. The folder must exist. With `only`, just the
+// tables of those file names (the others are not opened).
 RebuildReport RebuildObra(const QString &folder, const RebuildProgress &progress, bool pack,
-                          const RebuildBusyHook &busy = {});
+                          const RebuildBusyHook &busy = {}, const QStringList &only = {});
 
 // A table whose rows read but whose structural index does not: the table is sound and the
 // index, derived from it, can be made again.

@@ -63,16 +63,24 @@ bool CorrigeNIF(data::Dataset &dataset, const QString &campo, const QString &tec
 
 bool ConfirmSaveChanges(data::Dataset &dataset)
 {
-    if (!dataset.editing())
-        return true;
+    return ConfirmSaveChanges(dataset, QStringLiteral("Configuración"));
+}
+
+data::Answer AskSaveChanges(const data::Dataset &dataset, const QString &caption)
+{
     QString quien = NombreParaUsuarios(dataset);
     if (!quien.isEmpty())
         quien = quien.left(1).toUpper() + quien.mid(1) + QStringLiteral(" tiene cambios sin guardar.");
     else
         quien = dataset.name();
-    const data::Answer answer = data::prompt().ask(quien + QStringLiteral("\n¿ Desea Guardar los cambios ?"),
-                                                   data::Buttons::YesNoCancel, QStringLiteral("Configuración"));
-    switch (answer) {
+    return data::prompt().ask(quien + QStringLiteral("\n¿ Desea Guardar los cambios ?"), data::Buttons::YesNoCancel, caption);
+}
+
+bool ConfirmSaveChanges(data::Dataset &dataset, const QString &caption)
+{
+    if (!dataset.editing())
+        return true;
+    switch (AskSaveChanges(dataset, caption)) {
     case data::Answer::Yes:
         dataset.post();
         return true;

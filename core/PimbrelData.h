@@ -11,6 +11,7 @@ class QObject;
 namespace data {
 class Dataset;
 class Field;
+enum class Answer;
 }
 
 namespace core {
@@ -24,6 +25,12 @@ bool IsEditing(const QObject *object);
 // name for its users (below) is named so in the question ("El parte tiene cambios sin
 // guardar."), not by its dataset name.
 bool ConfirmSaveChanges(data::Dataset &dataset);
+// The same question captioned `caption` (the window it is asked from) instead of
+// "Configuración".
+bool ConfirmSaveChanges(data::Dataset &dataset, const QString &caption);
+// Only the question of ConfirmSaveChanges, captioned `caption`: the answer, nothing posted or
+// cancelled (for a window whose answer decides about more than the one dataset).
+data::Answer AskSaveChanges(const data::Dataset &dataset, const QString &caption);
 
 // Codes are typed without their leading zeros: a text typed into `field` is padded on the left
 // with "0" to `width` characters (PadZeros: "1" is "00001") before the field's own text rule, if

@@ -305,7 +305,7 @@ const TagSpec gCodpre_DBF_Tags[] = {
 // General copy of the works table. Closing concepts of a budget's summary (percentages and amounts
 // after the budget total).
 const FieldSpec gConcept_DBF_Fields[] = {
-    {"OBRA",    "CHARACTER",    6, 0},
+    {"OBRA",    "CHARACTER",    8, 0},
     {"NUMPRE",  "CHARACTER",    4, 0},
     {"ORDEN",   "INTEGER",      4, 0},
     {"DESCRIP", "CHARACTER",  240, 0},

@@ -127,8 +127,10 @@ const TagSpec oCODPRE_DBF_Tags[] = {
 
 // 5  CONCEPT.DBF  (no memo file)
 // Closing concepts of a budget's summary (percentages and amounts after the budget total).
+// OBRA holds the whole works code: tables made with six characters are widened by the
+// structure rebuild, which completes the codes they had cut.
 const FieldSpec oCONCEPT_DBF_Fields[] = {
-    {"OBRA",    "CHARACTER",    6, 0},
+    {"OBRA",    "CHARACTER",    8, 0},
     {"NUMPRE",  "CHARACTER",    4, 0},
     {"ORDEN",   "INTEGER",      4, 0},
     {"DESCRIP", "CHARACTER",  240, 0},

@@ -1,5 +1,6 @@
 #include "works/CambioCodigoObra.h"
 
+#include "core/DatabaseRebuild.h"
 #include "core/PimbrelError.h"
 #include "data/Bulk.h"
 #include "data/Connection.h"
@@ -71,6 +72,35 @@ void lockWithRetry(data::Dataset &ds, const QString &tabla)
     }
 }
 
+// A works folder made when a table kept fewer characters of the works code than a code has
+// (the closing concepts kept six) is brought up to the table descriptors first, through the
+// structure rebuild: rows kept, the field widened. Nothing is rebuilt when every code field
+// takes the code whole.
+void ensanchaCampos(const QString &carpetaObra, const QString &nuevo)
+{
+    QStringList estrechas;
+    {
+        data::Connection obra(carpetaObra);
+        for (const Paso &p : kObra) {
+            if (!obra.tableExists(QLatin1String(p.tabla)))
+                continue;
+            data::Table t(obra, QLatin1String(p.tabla));
+            t.open();
+            const data::Field *f = t.findField(QLatin1String(p.campo));
+            if (f && f->size() > 0 && f->size() < nuevo.size())
+                estrechas << QLatin1String(p.tabla);
+        }
+    }
+    if (estrechas.isEmpty())
+        return;
+    try {
+        RebuildObra(carpetaObra, {}, false, {}, estrechas);
+    } catch (const std::exception &e) {
+        throw core::Refusal(QStringLiteral("No se han podido ampliar las tablas de la obra para el código completo: ")
+                            + QString::fromUtf8(e.what()) + QStringLiteral(". No se puede modificar el código"));
+    }
+}
+
 } // namespace
 
 bool CodigoObraValido(const QString &codigo)
@@ -111,6 +141,7 @@ void CambiaCodigoObra(data::Connection &general, const QString &carpetaObra, TDM
     data::FreedTables cerrado;
     if (dmObra)
         cerrado.free(dmObra->Tablas());
+    ensanchaCampos(carpetaObra, nuevo);
     {
         // The works' own tables open exclusively: another program with the works open refuses it.
         data::Connection obra(carpetaObra);

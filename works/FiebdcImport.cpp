@@ -1530,7 +1530,9 @@ void writeClosingConcepts(data::Connection &c, const QString &codigoObra, const 
     int orden = 0;
     for (const FiebdcConceptoFinal &k : conceptos) {
         t.append();
-        t.fieldByName(QStringLiteral("OBRA")).setAsString(codigoObra.left(6));
+        // The whole code; a folder whose table still keeps six characters keeps what fits.
+        data::Field &obra = t.fieldByName(QStringLiteral("OBRA"));
+        obra.setAsString(codigoObra.left(obra.size() > 0 ? obra.size() : codigoObra.size()));
         t.fieldByName(QStringLiteral("NUMPRE")).setAsString(numPre);
         t.fieldByName(QStringLiteral("ORDEN")).setAsInteger(++orden);
         t.fieldByName(QStringLiteral("DESCRIP")).setAsString(k.descrip);

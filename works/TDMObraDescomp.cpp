@@ -519,8 +519,8 @@ void TDMObra::DescompuestoAfterDelete(data::Dataset &ds)
 
 void TDMObra::ConceptosNewRecord(data::Dataset &ds)
 {
-    // The table keeps six characters of the works code (the file's layout, which other
-    // programs read); the link to the card compares that much.
+    // The whole works code; a folder whose table still keeps six characters (made before the
+    // field was widened) keeps what fits, and the link to the card compares that much.
     data::Field &obra = ds.fieldByName(QStringLiteral("OBRA"));
     obra.setValue((*FitObra)["NUMP"].asString().left(obra.size() > 0 ? obra.size() : 8));
     ds["NUMPRE"].setValue((*FitObra)["NUMERO"].asString());

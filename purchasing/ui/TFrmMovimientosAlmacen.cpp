@@ -261,6 +261,8 @@ TFrmMovimientosAlmacen::TFrmMovimientosAlmacen(TDMGeneral &dm, QWidget *parent) 
     });
     connect(BuscaObras, &QComboBox::editTextChanged, this, [this](const QString &t) {
         const QString codigo = works::CodigoObraDeCaja(t);
+        if (m_dm.CabExistencias->state() == data::DatasetState::Insert)
+            LineaPanel->setEnabled(!(conObra(TipoMovimiento_) && codigo.isEmpty()));
         if (CabeceraSalida || codigo.size() < 8)
             return;
         ObraTecleada(codigo);
@@ -658,7 +660,11 @@ void TFrmMovimientosAlmacen::estadoCabecera()
         a->setEnabled(!nuevo && !vacio);
     ActualizarBtn->setEnabled(!nuevo && !vacio && c.fieldByName(QStringLiteral("TIPO")).asString() != Entrada);
     MovimientosGrd->SetDataSource(nuevo ? nullptr : m_dm.DetExistencias);
-    LineaPanel->setVisible(!nuevo && !vacio);
+    // The line panel is there from the start: a box of it entered stores the new header
+    // first. Only while a new header of a kind that takes a works has none yet can nothing be
+    // typed there (the header could not be stored).
+    LineaPanel->setVisible(!vacio);
+    LineaPanel->setEnabled(!nuevo || !(conObra(TipoMovimiento_) && ObraVentana().isEmpty()));
     m_doc->BlinkNumber(NumeroTxt, nuevo);
 }
 
@@ -788,6 +794,7 @@ void TFrmMovimientosAlmacen::BuscaMovimientos()
     if (dlg.Grid->DataSource() && dlg.Grid->DataSource()->isEmpty()) {
         data::prompt().error(QStringLiteral("No hay Documento de Movimientos en el fichero"), data::caption::ErrorDatos);
         BuscaDocumento(true);
+        estadoCabecera();
         return;
     }
     if (const QScreen *s = screen()) {
@@ -795,8 +802,14 @@ void TFrmMovimientosAlmacen::BuscaMovimientos()
         dlg.adjustSize();
         dlg.move(r.right() - dlg.width() - 5, r.bottom() - dlg.height() - 30);
     }
-    if (dlg.exec() != QDialog::Accepted || dlg.Elegido() < 0)
+    if (dlg.exec() != QDialog::Accepted || dlg.Elegido() < 0) {
+        // The new document the search put aside is not left for whatever header the table
+        // then stood on (a document of another kind): the window goes back to its kind's
+        // document of the date, or starts it again.
+        BuscaDocumento(true);
+        estadoCabecera();
         return;
+    }
     // The document chosen is the one shown, also when others share its works, kind and date.
     RunDataAction([&] {
         data::Dataset &c = *m_dm.CabExistencias;

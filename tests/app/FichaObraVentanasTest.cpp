@@ -22,6 +22,7 @@
 #include "works/ui/TFrmExportaDatos.h"
 #include "works/ui/TFrmFichaObra.h"
 #include "works/ui/TFrmFichaSubcontrata.h"
+#include "xbase/Table.h"
 #include "works/ui/TFrmProyectos.h"
 #include "works/TDMObra.h"
 #include <QFormLayout>
@@ -756,4 +757,80 @@ TEST(FichaObraVentanas, TheAmountOfACardIsItsBudgetsAsTheyAddUp)
         EXPECT_EQ(card.ImportePresupLbl->text().trimmed(), data::FormatFloat("###,###,##0.00", budget(numero)));
     }
     bvtest::Screenshot(*card.window(), "ficha_obra_importe");
+}
+
+// A works whose closing concepts were kept with six characters of its code ("001/20", the
+// table made before the field took a whole code) changes its code from the base card: the
+// table is widened with its rows, and every concept carries the new code whole.
+TEST(FichaObraVentanas, TheWorksCodeChangesWhenItsClosingConceptsKeptACutCode)
+{
+    data::ScriptedPrompt answers;
+    RunningProgram program(answers, [](bvtest::TestDataRoot &root) {
+        // The works' base card only: the card window shows it, and its code can be changed.
+        const QString casa = root.path() + "/Casa";
+        writeWorksCard(casa, [](data::Table &f) { f["NUMERO"].setAsString("0000"); });
+        // The closing concepts as an earlier layout made them: six characters of the code.
+        for (const char *ext : {"DBF", "dbf", "CDX", "cdx"})
+            QFile::remove(casa + "/CONCEPT." + ext);
+        xbase::Table::create(QFile::encodeName(casa + "/CONCEPT.DBF").toStdString(),
+                             "OBRA,CHARACTER,6,0;NUMPRE,CHARACTER,4,0;ORDEN,INTEGER,4,0;DESCRIP,CHARACTER,240,0;"
+                             "PORCEN,NUMERIC,5,2;ACUMULA,LOGICAL,1,0;IMPORT,NUMERIC,14,2;DTO,LOGICAL,1,0;");
+        data::Connection con(casa);
+        data::Table c(con, "CONCEPT.DBF");
+        c.open();
+        for (auto [numpre, descrip] : {std::pair{"0000", "% GASTOS GENERALES"}, std::pair{"0001", "% BENEFICIO INDUSTRIAL"}}) {
+            c.append();
+            c["OBRA"].setAsString("001/20");
+            c["NUMPRE"].setAsString(numpre);
+            c["DESCRIP"].setAsString(descrip);
+            c["PORCEN"].setAsFloat(13);
+            c.post();
+        }
+    });
+    registerWorksForCard(program.session);
+    answers.answer(data::Answer::No);   // the start-up's question about the company's VAT rates
+    settle();
+    answers.clear();
+    TDMGeneral &dm = *program.session.general;
+    program.main().resize(1366, 768);
+    program.main().show();
+    settle();
+    ASSERT_TRUE(AbrirObraPorCodigo(dm, "001/2026"));
+    AcCreaPantalla(0);
+    settle();
+    ASSERT_TRUE(FrmFichaObra);
+    TFrmFichaObra &card = *FrmFichaObra;
+    ASSERT_EQ((*card.DMObra->FitObra)["NUMERO"].asString(), "0000");
+
+    // A double click on the code; "005/2026" typed in the prompt; "Sí" to the question.
+    workstest::ModalScript script;
+    script.then([](QWidget &d) {
+        EXPECT_EQ(d.windowTitle(), "Cambio de Número de Obra");
+        auto *e = d.findChild<QLineEdit *>("Editor");
+        ASSERT_TRUE(e);
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_Home);
+        QTest::keyClicks(e, "0052026");
+        for (QPushButton *b : d.findChildren<QPushButton *>())
+            if (b->text() == "&Aceptar")
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    answers.answer(data::Answer::Yes);
+    QTest::mouseDClick(card.NUMP, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(script.seen(), 1);
+    ASSERT_FALSE(answers.texts().isEmpty());
+    EXPECT_EQ(answers.texts().last(), "Proceso de cambio de código realizado correctamente") << answers.texts().join('|').toStdString();
+    EXPECT_EQ(dm.ObraActual, "005/2026");
+
+    // Read from the file: the field is eight wide in the table's header, the rows kept.
+    data::Connection con(program.root.path() + "/Casa");
+    data::Table c(con, "CONCEPT.DBF");
+    c.open();
+    EXPECT_EQ(c.findField("OBRA")->size(), 8);
+    QStringList filas;
+    for (c.first(); !c.eof(); c.next())
+        filas << c["OBRA"].asString().trimmed() + " " + c["NUMPRE"].asString() + " " + c["DESCRIP"].asString().trimmed();
+    EXPECT_EQ(filas, (QStringList{"005/2026 0000 % GASTOS GENERALES", "005/2026 0001 % BENEFICIO INDUSTRIAL"}));
+    bvtest::Screenshot(*card.window(), "ficha_obra_codigo_cambiado");
 }

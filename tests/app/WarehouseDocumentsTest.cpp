@@ -725,3 +725,80 @@ TEST(WarehouseDocuments, ALineWithoutMaterialIsRefused)
     EXPECT_EQ(p.rows("DetExistencias.dbf"), 1);
     EXPECT_DOUBLE_EQ(p.stock("000000000000123"), 50);
 }
+
+// A cancelled document search leaves the window on a document of its own kind and date, never
+// on the document of another kind the table stood on: a line typed next lands in an entry. The
+// line panel is there as the window opens.
+TEST(WarehouseDocuments, ACancelledSearchKeepsTheWindowOnADocumentOfItsKind)
+{
+    Program p;
+    const QDate ayer = QDate::currentDate().addDays(-1), hoy = QDate::currentDate();
+    auto fecha = [&](TFrmMovimientosAlmacen &w, const QDate &d) {
+        w.FechaEdt->setFocus();
+        settle();
+        w.FechaEdt->setDate(d);
+        ASSERT_TRUE(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+    };
+    p.main().activateWindow();
+    // An entry yesterday, an exit today.
+    TFrmMovimientosAlmacen &w = p.open("EntradasAlmacen");
+    EXPECT_TRUE(w.LineaPanel->isVisible());
+    fecha(w, ayer);
+    p.typeLine(w, "124", "10");
+    ASSERT_DOUBLE_EQ(p.stock("000000000000124"), 22);
+    p.open("SalidasAlmacen");
+    fecha(w, hoy);
+    w.BuscaObras->setFocus();
+    settle();
+    QTest::keyClicks(QApplication::focusWidget(), "0012026");
+    settle();
+    p.typeLine(w, "123", "4");
+    const int salida = p.dm().CabExistencias->fieldByName("NUM").asInteger();
+    ASSERT_EQ(p.dm().CabExistencias->fieldByName("TIPO").asString(), "1");
+    ASSERT_DOUBLE_EQ(p.stock("000000000000123"), 36);
+    p.answers.clear();
+
+    // "Entradas de Almacén" today (no entry yet): F3, "Cancelar".
+    p.open("EntradasAlmacen");
+    EXPECT_EQ(w.windowTitle(), "Movimientos de Almacen [Entradas]");
+    EXPECT_TRUE(w.LineaPanel->isVisible());
+    EXPECT_TRUE(w.BuscaCodiMatEdt->isVisible());
+    p.shot("almacen_entradas_al_abrir");
+    p.main().activateWindow();
+    w.FechaEdt->setFocus();
+    settle();
+    {
+        ModalScript busca;
+        busca.then([](QWidget &d) {
+            auto &dlg = static_cast<TFrmBuscaMovimientos &>(d);
+            EXPECT_EQ(dlg.windowTitle(), "Búsqueda de Movimientos [Entradas]");
+            QTest::mouseClick(dlg.CancelarBtn, Qt::LeftButton);
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+        settle();
+        EXPECT_EQ(busca.seen(), 1);
+    }
+    data::Dataset &cab = *p.dm().CabExistencias;
+    EXPECT_EQ(cab.fieldByName("TIPO").asString(), "0");
+    EXPECT_EQ(cab.fieldByName("DATA").asDate(), hoy);
+    EXPECT_NE(cab.fieldByName("NUM").asInteger(), salida);
+
+    // A line typed now is an entry of today, in a document of entries.
+    p.typeLine(w, "123", "5");
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(p.stock("000000000000123"), 41);
+    data::Table cabs(*p.dm().BravonettaGeneral, "CabExistencias.dbf");
+    cabs.open();
+    data::Table lineas(*p.dm().BravonettaGeneral, "DetExistencias.dbf");
+    lineas.open();
+    int entradasHoy = 0;
+    for (lineas.first(); !lineas.eof(); lineas.next()) {
+        const int num = lineas["NUM"].asInteger();
+        ASSERT_TRUE(cabs.locate("NUM", {num})) << num;
+        EXPECT_EQ(lineas["TIPO"].asString(), cabs["TIPO"].asString()) << "línea del documento " << num;
+        entradasHoy += lineas["TIPO"].asString() == "0" && cabs["DATA"].asDate() == hoy;
+    }
+    EXPECT_EQ(entradasHoy, 1);
+}

@@ -2454,3 +2454,201 @@ TEST(WorkReportWindow, TheSubcontractSaleDiscountShowsWhatIsStoredAndBilled)
     EXPECT_DOUBLE_EQ(t["DTOVTA"].asFloat(), 2);
     EXPECT_EQ(w.TotFactIndLbl->text(), "441,00");   // 3 x 150 less 2 %
 }
+
+// --- Typed as a user types: keys to the widget with the focus, clicks on what is on screen ---------
+
+namespace {
+
+// A key as the display server gives it: to the widget that has the focus, to the active
+// window when none has it.
+void pulsa(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
+{
+    QWidget *f = QApplication::focusWidget();
+    QWidget *a = f ? f : QApplication::activeWindow();
+    ASSERT_TRUE(a);
+    QTest::keyClick(a, k, m);
+    settle();
+}
+
+void escribe(const QString &texto)
+{
+    QWidget *f = QApplication::focusWidget();
+    QWidget *a = f ? f : QApplication::activeWindow();
+    ASSERT_TRUE(a);
+    QTest::keyClicks(a, texto);
+    settle();
+}
+
+void clic(QWidget *w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+    settle();
+}
+
+// The stored report of `numPart`, read from the file.
+QVariant campoParte(Program &p, int numPart, const char *campo)
+{
+    data::Table t(*p.dm().BravonettaGeneral, "Partes.dbf");
+    t.open();
+    return t.lookup("NUMPART", {numPart}, campo);
+}
+
+} // namespace
+
+// Once a report is stored, the texts typed about it reach the file: the work done typed with
+// F10 and accepted, the same text typed in the memo under the labour page, and the notes saved
+// with the page's "&Guardar".
+TEST(WorkReportWindow, TheTextsOfAStoredReportAreKept)
+{
+    Program p;
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    p.worker(w, "1");
+    ASSERT_EQ(p.rows("Partes.dbf"), 1);
+    const int numero = p.dm().Partes->fieldByName("NUMPART").asInteger();
+    p.main().activateWindow();
+    clic(w.ObsParteEdt);
+    ASSERT_EQ(QApplication::focusWidget(), w.ObsParteEdt);
+    p.answers.clear();
+
+    // F10: the text of the work done, typed and accepted.
+    {
+        ModalScript notas;
+        notas.then([](QWidget &d) {
+            auto &n = static_cast<TFrmNotasDBGeneral &>(d);
+            EXPECT_TRUE(n.windowTitle().startsWith("Trabajo realizado en obra - Parte nº ")) << n.windowTitle().toStdString();
+            clic(n.DBMemo1->viewport());
+            escribe("DESESCOMBRO Y SOLERA");
+            clic(n.AceptarBtn);
+        });
+        pulsa(Qt::Key_F10);
+        EXPECT_EQ(notas.seen(), 1);
+    }
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(campoParte(p, numero, "DESCTREB").toString(), "DESESCOMBRO Y SOLERA");
+    EXPECT_EQ(w.TrabajoMemo->toPlainText(), "DESESCOMBRO Y SOLERA");
+
+    // "Observaciones" typed in the header, saved with the labour page's "&Guardar".
+    clic(w.ObsParteEdt);
+    escribe("FALTA HORMIGON");
+    clic(w.GuardaPersonalBtn);
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(campoParte(p, numero, "NOTES").toString().trimmed(), "FALTA HORMIGON");
+    EXPECT_EQ(campoParte(p, numero, "DESCTREB").toString(), "DESESCOMBRO Y SOLERA");
+
+    // The memo under the labour page, then "&Guardar".
+    clic(w.TrabajoMemo->viewport());
+    pulsa(Qt::Key_End, Qt::ControlModifier);
+    escribe(" Y ENLUCIDO");
+    clic(w.GuardaPersonalBtn);
+    EXPECT_EQ(campoParte(p, numero, "DESCTREB").toString(), "DESESCOMBRO Y SOLERA Y ENLUCIDO");
+    EXPECT_EQ(p.dm().Partes->state(), data::DatasetState::Browse);
+    EXPECT_EQ(p.rows("Partes.dbf"), 1);
+    EXPECT_EQ(p.rows("PartePersonal.dbf"), 1);
+    p.shot("partes_textos_guardados");
+}
+
+// The window's keys work one after another without a click: F2 walks every page with the
+// focus on the page reached, then F10, Ctrl+B, Alt+N and the worker's code typed.
+TEST(WorkReportWindow, TheKeysKeepWorkingAfterAPageChange)
+{
+    Program p;
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    p.worker(w, "1");
+    p.main().activateWindow();
+    clic(w.ObsParteEdt);
+    p.answers.clear();
+
+    QStringList paginas;
+    for (int i = 0; i < 4; ++i) {
+        pulsa(Qt::Key_F2);
+        paginas << w.Paginas->tabText(w.Paginas->currentIndex());
+        QWidget *f = QApplication::focusWidget();
+        QWidget *pagina = w.Paginas->currentWidget();
+        ASSERT_TRUE(f && (f == pagina || pagina->isAncestorOf(f)))
+            << "F2 nº " << i + 1 << ": " << (f ? f->metaObject()->className() : "sin foco");
+    }
+    EXPECT_EQ(paginas, (QStringList{"    &Materiales ", "    Medios &Auxiliares", "Industriales", "    Mano de O&bra"}));
+    // Nothing was typed on the way: no line started on any page.
+    EXPECT_FALSE(p.dm().ParteMaterial->editing());
+    EXPECT_FALSE(p.dm().ParteIndustriales->editing());
+    EXPECT_EQ(p.rows("ParteMaterial.dbf"), 0);
+    p.shot("partes_foco_tras_f2");
+
+    {
+        ModalScript notas;
+        notas.cancel();
+        pulsa(Qt::Key_F10);
+        EXPECT_EQ(notas.seen(), 1);
+        EXPECT_TRUE(notas.titles().value(0).startsWith("Trabajo realizado en obra")) << notas.titles().join('|').toStdString();
+    }
+    {
+        ModalScript busca;
+        busca.cancel();
+        pulsa(Qt::Key_B, Qt::ControlModifier);
+        EXPECT_EQ(busca.seen(), 1);
+    }
+    // Alt+N: a new labour line; the worker's code typed goes into it; Alt+G stores it.
+    pulsa(Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(p.dm().PartesPersonal->state(), data::DatasetState::Insert);
+    ASSERT_EQ(QApplication::focusWidget(), w.CodiPersonal);
+    escribe("2");
+    pulsa(Qt::Key_Tab);
+    pulsa(Qt::Key_G, Qt::AltModifier);
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(p.rows("PartePersonal.dbf"), 2);
+    EXPECT_EQ(p.rows("PartePersonal.dbf", "CODI", "00002"), 1);
+}
+
+// A new report closed with "No" to its save question leaves nothing: no question about its
+// labour line comes after (over whatever report the window would then show), and the question
+// names the window.
+TEST(WorkReportWindow, ANewReportDeclinedAtCloseStoresNothing)
+{
+    Program p;
+    TFrmPartes &w = p.open();
+    p.key(w, kMartes);
+    p.worker(w, "1");
+    ASSERT_EQ(p.rows("Partes.dbf"), 1);
+    // The stored report is invoiced.
+    RunDataAction([&] {
+        data::Dataset &h = *p.dm().Partes;
+        h.edit();
+        h.fieldByName("FACT").setAsBoolean(true);
+        h.post();
+    });
+    p.main().activateWindow();
+    clic(w.ObsParteEdt);
+    p.answers.clear();
+
+    // Ctrl+N: a new report of the same works (today), one worker typed in the labour box.
+    p.answers.answer(data::Answer::No);   // "¿ Desea Cambiar de obra ?"
+    pulsa(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(p.dm().Partes->state(), data::DatasetState::Insert);
+    ASSERT_TRUE(w.BuscaObras->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w.BuscaObras);
+    pulsa(Qt::Key_A, Qt::ControlModifier);
+    escribe("0012026");
+    pulsa(Qt::Key_Return);
+    ASSERT_EQ(w.ClaveObra(), "001/2026");
+    ASSERT_EQ(p.dm().Partes->state(), data::DatasetState::Insert);
+    clic(w.CodiPersonal);
+    escribe("1");
+    pulsa(Qt::Key_Tab);
+    ASSERT_EQ(p.dm().Partes->state(), data::DatasetState::Insert);
+    ASSERT_TRUE(p.dm().PartesPersonal->editing());
+    p.answers.clear();
+    const int totales = p.rows("TotalParte.dbf");
+
+    // Closed from the "Ventana" menu; "No" to the report, "Sí" to anything asked after.
+    p.answers.answer(data::Answer::No).answer(data::Answer::Yes);
+    p.main().Acciones->Find("AcTancaFinestra")->trigger();
+    settle();
+    ASSERT_EQ(p.answers.entries().size(), 1u) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(p.answers.texts().front(), "El parte tiene cambios sin guardar.\n¿ Desea Guardar los cambios ?");
+    EXPECT_EQ(p.answers.entries().front().caption, "Entrada de Partes de Trabajo");
+    EXPECT_FALSE(FrmPartes);
+    EXPECT_EQ(p.rows("Partes.dbf"), 1);
+    EXPECT_EQ(p.rows("PartePersonal.dbf"), 1);
+    EXPECT_EQ(p.rows("TotalParte.dbf"), totales);
+}

@@ -465,8 +465,8 @@ TEST(DecompRules, WindowDeleteRecountsTheCodeList)
     EXPECT_TRUE(w.findListRow("MATX"));    // rows of codes not deleted are left alone
 }
 
-// The table keeps six characters of the works code: a works coded "001/2026" gets its
-// concepts all the same, linked to its card by those six.
+// The table keeps the whole works code: a works coded "001/2026" gets its concepts linked to
+// its card by the whole code.
 TEST(DecompRules, ConceptsOfAWorksWithAnEightCharacterCode)
 {
     Works w;
@@ -479,7 +479,7 @@ TEST(DecompRules, ConceptsOfAWorksWithAnEightCharacterCode)
 
     data::Table &c = *w.dm->Conceptos;
     c.append();
-    EXPECT_EQ(c["OBRA"].asString(), "001/20");
+    EXPECT_EQ(c["OBRA"].asString(), "001/2026");
     c["DESCRIP"].setAsString("% GASTOS GENERALES");
     c["PORCEN"].setAsFloat(13);
     c.post();

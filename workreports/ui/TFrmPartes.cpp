@@ -1088,8 +1088,12 @@ bool TFrmPartes::ComprometeCabecera()
     m_clave.obra = obraCaja();
     m_clave.fecha = FechaParteEdt->date();
     const bool ok = RunDataAction([&] {
+        // The key found may be the report's own (its notes or the work done were changed):
+        // that report is posted. Only another report of the key takes the place of the one
+        // typed.
         const int n = NumeroParteDeClave(m_dm, m_clave);
-        if (n != 0) {
+        const int propio = p.state() == data::DatasetState::Edit ? p.fieldByName(QStringLiteral("NUMPART")).asInteger() : 0;
+        if (n != 0 && n != propio) {
             p.cancel();
             p.setIndexFieldNames(kClaveParte);
             p.findKey(m_clave.valores());
@@ -1370,7 +1374,7 @@ void TFrmPartes::CambiarCategoria()
         const bool seguir = RunDataAction([&] {
             l.gotoBookmark(b);
             CambiaCategoriaLinea(m_dm, l, c.toString());
-            if (!core::ConfirmSaveChanges(l))
+            if (!core::ConfirmSaveChanges(l, kTitulo))
                 data::Abort();
         });
         if (!seguir)
@@ -1501,8 +1505,11 @@ void TFrmPartes::CambiaBtnClick()
     } else if (pagina == MaterialesPage || pagina == MediosPage || pagina == IndustrialesPage) {
         data::Dataset &ds = pagina == IndustrialesPage ? static_cast<data::Dataset &>(*m_dm.ParteIndustriales)
                                                        : static_cast<data::Dataset &>(*m_dm.ParteMaterial);
+        // The code box's exit step waits too: an empty box left would start a free line.
+        m_muestra = true;
         if (QWidget *w = focusWidget())
             w->clearFocus();
+        m_muestra = false;
         if (ds.editing())
             ok = RunDataAction([&] { ds.post(); });
         if (pagina == MaterialesPage)
@@ -1510,9 +1517,13 @@ void TFrmPartes::CambiaBtnClick()
         else if (pagina == MediosPage)
             siguiente = IndustrialesPage;
     }
-    if (!ok)
-        return;
-    Paginas->setCurrentWidget(siguiente);
+    // The focus was taken from the box to store its text: it goes to the page shown, so that
+    // the window's keys go on without a click. The page itself, not one of its boxes: leaving
+    // an empty code box would start a line, and entering the labour grid stores the header.
+    if (ok)
+        Paginas->setCurrentWidget(siguiente);
+    if (QWidget *actual = Paginas->currentWidget())
+        actual->setFocus(Qt::TabFocusReason);
 }
 
 void TFrmPartes::TrabajoBtnClick()
@@ -1755,7 +1766,7 @@ void TFrmPartes::keyPressEvent(QKeyEvent *e)
         // otherwise Esc closes it.
         data::Dataset *ds = DatasetPagina();
         if (ds && ds->editing())
-            RunDataAction([&] { core::ConfirmSaveChanges(*ds); });
+            RunDataAction([&] { core::ConfirmSaveChanges(*ds, kTitulo); });
         else
             widgets::CloseWindow(this);
     } else if (m_doc->IsWindowKey(e)) {
@@ -2005,12 +2016,56 @@ void TFrmPartes::ResumenBtnClick()
         MuestraParte();
 }
 
+bool TFrmPartes::confirmaCambios()
+{
+    data::Dataset &p = *m_dm.Partes;
+    const std::array<data::Dataset *, 4> lineas{m_dm.PartesPersonal, m_dm.ParteMaterial, m_dm.ParteIndustriales, m_dm.TrabajoInd};
+    bool sigue = true;
+    const bool ok = RunDataAction([&] {
+        if (p.state() == data::DatasetState::Insert) {
+            // A new report: its lines go with it. Declined, nothing of it is stored, and no
+            // question about its lines comes after (the window would be on another report by
+            // then).
+            const data::Answer r = core::AskSaveChanges(p, kTitulo);
+            if (r == data::Answer::Cancel) {
+                sigue = false;
+                return;
+            }
+            if (r == data::Answer::No) {
+                for (data::Dataset *l : lineas)
+                    if (l && l->editing())
+                        l->cancel();
+                p.cancel();
+                return;
+            }
+            p.post();
+        }
+        for (data::Dataset *ds : {static_cast<data::Dataset *>(&p), lineas[0], lineas[1], lineas[2], lineas[3]})
+            if (ds && !core::ConfirmSaveChanges(*ds, kTitulo)) {
+                sigue = false;
+                return;
+            }
+    });
+    return ok && sigue;
+}
+
 void TFrmPartes::closeEvent(QCloseEvent *e)
 {
     data::Dataset &p = *m_dm.Partes;
-    // A new report without works is nothing yet: it goes without a question.
+    // A new report without works is nothing yet: it goes without a question, and so does
+    // whatever was typed into its lines.
     if (p.state() == data::DatasetState::Insert && obraCaja().isEmpty())
-        RunDataAction([&] { p.cancel(); });
+        RunDataAction([&] {
+            for (data::Dataset *l : {static_cast<data::Dataset *>(m_dm.PartesPersonal), static_cast<data::Dataset *>(m_dm.ParteMaterial),
+                                     static_cast<data::Dataset *>(m_dm.ParteIndustriales), static_cast<data::Dataset *>(m_dm.TrabajoInd)})
+                if (l && l->editing())
+                    l->cancel();
+            p.cancel();
+        });
+    if (!confirmaCambios()) {
+        e->ignore();
+        return;
+    }
     TMdiChild::closeEvent(e);
     if (!e->isAccepted())
         return;

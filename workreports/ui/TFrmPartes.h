@@ -285,6 +285,9 @@ protected:
 private:
     // The window's keys, wherever the focus is.
     void TeclaVentana(QKeyEvent *e);
+    // Closing: what is typed and not stored is offered for saving, each question over the
+    // report it is about. False when the user chose to stay.
+    bool confirmaCambios();
     QWidget *creaPaginaPersonal();
     QWidget *creaPaginaMateriales();
     QWidget *creaPaginaMedios();
