@@ -1,5 +1,6 @@
 #include "widgets/FieldWidth.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -13,11 +14,19 @@ namespace widgets {
 namespace {
 constexpr int kShort = 24;
 constexpr int kLongest = 60;
+const char *const kFirstBlank = "bvFirstBlank";
 
 // Puts the cursor of a masked box back from the blanks to just after the last character typed.
 class FirstBlank : public QObject {
 public:
-    explicit FirstBlank(QLineEdit *edit) : QObject(edit), m_edit(edit) { edit->installEventFilter(this); }
+    explicit FirstBlank(QLineEdit *edit) : QObject(edit), m_edit(edit)
+    {
+        edit->installEventFilter(this);
+        // An editable list hands its focus to its box without the box's own event: the list's
+        // is watched too.
+        if (auto *combo = qobject_cast<QComboBox *>(edit->parentWidget()))
+            combo->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *, QEvent *e) override
@@ -72,8 +81,12 @@ QLineEdit *DigitCodeBox(QLineEdit *edit, int digits)
 
 void ClickGoesToFirstBlank(QLineEdit *edit)
 {
-    if (!edit->findChild<FirstBlank *>(QString(), Qt::FindDirectChildrenOnly))
-        new FirstBlank(edit);
+    // Marked by a property: the watcher is a plain object, which a look for a child of its
+    // type would take any child of the box for.
+    if (edit->property(kFirstBlank).toBool())
+        return;
+    edit->setProperty(kFirstBlank, true);
+    new FirstBlank(edit);
 }
 
 QHBoxLayout *FieldRow(QWidget *control, const QList<QWidget *> &after)

@@ -11,9 +11,11 @@
 #include "widgets/DBLookupCombo.h"
 #include "widgets/DBMemo.h"
 #include "widgets/TCtrlxTAB.h"
+#include "widgets/FieldWidth.h"
 
 #include <QAbstractItemView>
 #include <QBuffer>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -281,4 +283,41 @@ TEST_F(DBControlTest, LookupComboChoosesKeysAndF3Searches)
     DBDateEdit date;
     EXPECT_TRUE(TCtrlxTAB::EnterStays(&memo));
     EXPECT_FALSE(TCtrlxTAB::EnterStays(&date));
+}
+
+// A masked code box takes what is typed from its first blank, however it got the focus: a click
+// past what it holds, a focus given by the program, or the focus of the editable list around it.
+TEST(MaskedCodeBox, TypingStartsAtTheFirstBlank)
+{
+    Window win;
+    auto *caja = win.add(new QLineEdit);
+    caja->setInputMask(QStringLiteral("###/####"));
+    widgets::ClickGoesToFirstBlank(caja);
+    auto *lista = win.add(new QComboBox);
+    lista->setEditable(true);
+    lista->lineEdit()->setInputMask(QStringLiteral("###/####"));
+    widgets::ClickGoesToFirstBlank(lista->lineEdit());
+    auto *otra = win.add(new QLineEdit);
+    win.show();
+
+    struct Caso {
+        const char *como;
+        std::function<void()> enfoca;
+        QLineEdit *caja;
+    };
+    const Caso casos[] = {
+        {"click at the end", [&] { QTest::mouseClick(caja, Qt::LeftButton, {}, QPoint(caja->width() - 4, caja->height() / 2)); }, caja},
+        {"focus from the program", [&] { caja->setFocus(); }, caja},
+        {"focus on the list", [&] { lista->setFocus(); }, lista->lineEdit()},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.como);
+        c.caja->setText(QString());
+        c.caja->setCursorPosition(8);
+        otra->setFocus();
+        QApplication::processEvents();
+        c.enfoca();
+        QTest::keyClicks(QApplication::focusWidget(), "0012026");
+        EXPECT_EQ(c.caja->text(), "001/2026");
+    }
 }
