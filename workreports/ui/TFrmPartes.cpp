@@ -1045,6 +1045,11 @@ void TFrmPartes::NuevoParteBtnClick()
         m_dm.ObraActual.clear();
     m_clave.presup.clear();
     m_clave.obra.clear();
+    // The new report is today's: the look for a stored report of its key goes by today's date,
+    // not by the date of the report shown until now (that would land back on it).
+    m_muestra = true;
+    FechaParteEdt->setDate(QDate::currentDate());
+    m_muestra = false;
     RunDataAction([&] {
         p.append();
         if (p.state() != data::DatasetState::Insert)
