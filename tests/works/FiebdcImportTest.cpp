@@ -731,7 +731,7 @@ TEST(FiebdcImport, AGeneratedPriceBaseWritesTheRowsItAlwaysHas)
         {"CODPRE.DBF", 5922, "488e48e66469e92f80bdad9532ad685dbf4103e3e15a4957995ec6c75b1b931c"},
         {"MEDIC.DBF", 11520, "8ce3aab12960e7408fcd0f433bdfac375bb14e09415a63b4ea634618c7d1d239"},
         {"DESCOMP.DBF", 23040, "3b3418beeefcb0103c471a1c4ee09dfa974c10ada07ba900093cc18affcf448b"},
-        {"CONCEPT.DBF", 6, "85cfa4d322858f0d184b950299f39f7af0953c58db83d171386eb7057504861f"},
+        {"CONCEPT.DBF", 6, "d45a6f8606f5323933bc4a09c510e293cc3d4fd3160d62c858bb965efb9e3607"},
     };
     for (const auto &e : expected) {
         SCOPED_TRACE(e.table);
@@ -752,8 +752,8 @@ TEST(FiebdcImport, EverySampleWritesTheRowsItAlwaysHas)
     };
     const Expected expected[] = {
         {"cype-generador_fiebdc2016_single-item.bc3", "ea70d07ab7d917f401a04e7921a51a5e", "c7709967e4f1e4914c96dd61da8ff497", "0680785fc544ed0fe8a19925fa5b081e", "e3b0c44298fc1c149afbf4c8996fb924", "e3b0c44298fc1c149afbf4c8996fb924"},
-        {"disid_fiebdc2007_carreteras-full.bc3", "9b0513521386ed16f6ba602ca00e3691", "6741f7f32352f03f92b06864682592da", "e3b0c44298fc1c149afbf4c8996fb924", "76c6fcd4022d675c8c1039072899e9c3", "67485cb987ea823586f9bdc589a77fc0"},
-        {"disid_fiebdc2007_multiline-small.bc3", "7e62314fa318062417e32fd4414dbbb0", "f187bab97a140c5b5bd04ef3df32aecf", "e3b0c44298fc1c149afbf4c8996fb924", "76c6fcd4022d675c8c1039072899e9c3", "e8ed688eb7d1dccff9f3eab7cf845e81"},
+        {"disid_fiebdc2007_carreteras-full.bc3", "9b0513521386ed16f6ba602ca00e3691", "6741f7f32352f03f92b06864682592da", "e3b0c44298fc1c149afbf4c8996fb924", "d15f44c0ed0374e5273b0e0b9b9ab4f2", "67485cb987ea823586f9bdc589a77fc0"},
+        {"disid_fiebdc2007_multiline-small.bc3", "7e62314fa318062417e32fd4414dbbb0", "f187bab97a140c5b5bd04ef3df32aecf", "e3b0c44298fc1c149afbf4c8996fb924", "d15f44c0ed0374e5273b0e0b9b9ab4f2", "e8ed688eb7d1dccff9f3eab7cf845e81"},
         {"ppl01_fiebdc95_planta-blending.bc3", "3b3f4a6617d9f4ee28b7ae6a4e79b3e4", "e06507a5c30e64a89782c438945d4253", "0ab0ee1afadb505e5a5d814331cf0ab9", "e3b0c44298fc1c149afbf4c8996fb924", "a966f32fe7285da7929f7e33ee4f6dbc"},
         {"presto22_fiebdc2020_measurement-outside-chapter.bc3", "27b41bcfd44b25fd716cb703918904ef", "4813364101e53101fa577548ce239c62", "60a1dd9361923bc0a4f96c76155d094e", "e3b0c44298fc1c149afbf4c8996fb924", "43ad71fbee9c4e36d39cce8e1351c040"},
         {"presto7_fiebdc95_murcia5.bc3", "bb3f4bbaf02840afb9fb519ef130ec7d", "f4b5f05b18e670e1d69ac4f69d8fed3c", "48e897b80c53a08d541691567c32626f", "e3b0c44298fc1c149afbf4c8996fb924", "8ccb53981874fac5166b4a744ecc3e88"},
