@@ -9,7 +9,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -17,12 +19,61 @@
 
 namespace apptest {
 
+// Makes `w`'s window the active one, as the window manager does for a click on it or when the
+// dialog above it closes; the window system grants it a moment later, and this waits for it.
+inline void activa(QWidget *w)
+{
+    QWidget *ventana = w->window();
+    if (ventana->isActiveWindow())
+        return;
+    ventana->activateWindow();
+    QElapsedTimer espera;
+    espera.start();
+    while (!ventana->isActiveWindow() && espera.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The widget a key goes to: the one with the focus, or the active window when none has it. A
+// window just shown is made active by the window system a moment later, and when a dialog
+// closes the window manager gives the activation back to the window under it (the modal one
+// still open, or the main window): keys pressed meanwhile wait for it, as the display's would.
+inline QWidget *receptor()
+{
+    auto actual = []() -> QWidget * {
+        if (QWidget *f = QApplication::focusWidget())
+            return f;
+        return QApplication::activeWindow();
+    };
+    QElapsedTimer espera;
+    espera.start();
+    while (!actual() && espera.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (QWidget *r = actual())
+        return r;
+    QWidget *debajo = QApplication::activeModalWidget();
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (!debajo && t->isVisible() && qobject_cast<QMainWindow *>(t))
+            debajo = t;
+    if (debajo)
+        activa(debajo);
+    return actual();
+}
+
+// Alt and a letter underlined on a button press that button the way a mouse would show it: the
+// click comes after the button's short pressed-down look.
+inline void trasMnemonico(Qt::KeyboardModifiers mods)
+{
+    if (mods & Qt::AltModifier)
+        QTest::qWait(150);
+}
+
 // A key as the user presses it: the widget with the focus gets it.
 inline void tecla(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
-    QWidget *foco = QApplication::focusWidget();
+    QWidget *foco = receptor();
     ASSERT_TRUE(foco) << "no widget has the focus";
     QTest::keyClick(foco, Qt::Key(key), mods);
+    trasMnemonico(mods);
     settle();
 }
 
@@ -31,7 +82,7 @@ inline void tecla(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 inline void teclea(const QString &texto)
 {
     for (const QChar c : texto) {
-        QWidget *foco = QApplication::focusWidget();
+        QWidget *foco = receptor();
         ASSERT_TRUE(foco) << "no widget has the focus";
         if (c.unicode() < 128) {
             QTest::keyClick(foco, c.toLatin1());
@@ -49,6 +100,7 @@ inline void teclea(const QString &texto)
 // A left click on `w`, at its centre unless `en` is given.
 inline void clic(QWidget *w, QPoint en = {})
 {
+    activa(w);
     QTest::mouseClick(w, Qt::LeftButton, {}, en.isNull() ? w->rect().center() : en);
     settle();
 }

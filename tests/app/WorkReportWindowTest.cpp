@@ -6,6 +6,7 @@
 // window rendered at 1366x768.
 
 #include "ShownProgram.h"
+#include "UserInput.h"
 #include "support/Screenshot.h"
 #include "works/ModalScript.h"
 
@@ -2463,17 +2464,16 @@ namespace {
 // window when none has it.
 void pulsa(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
 {
-    QWidget *f = QApplication::focusWidget();
-    QWidget *a = f ? f : QApplication::activeWindow();
+    QWidget *a = apptest::receptor();
     ASSERT_TRUE(a);
     QTest::keyClick(a, k, m);
+    apptest::trasMnemonico(m);
     settle();
 }
 
 void escribe(const QString &texto)
 {
-    QWidget *f = QApplication::focusWidget();
-    QWidget *a = f ? f : QApplication::activeWindow();
+    QWidget *a = apptest::receptor();
     ASSERT_TRUE(a);
     QTest::keyClicks(a, texto);
     settle();
@@ -2481,6 +2481,7 @@ void escribe(const QString &texto)
 
 void clic(QWidget *w)
 {
+    apptest::activa(w);
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
     settle();
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <deque>
@@ -65,6 +66,12 @@ private:
         // answer it (a timer is not fired again while its own slot runs).
         QPointer<QWidget> target(w);
         QTimer::singleShot(0, [s = std::move(s), target] {
+            // The window system makes the shown window the active one a moment later; until
+            // then a click gives no focus and keys have nowhere to go.
+            QElapsedTimer espera;
+            espera.start();
+            while (target && !target->isActiveWindow() && espera.elapsed() < 2000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             if (target)
                 s(*target);
         });
