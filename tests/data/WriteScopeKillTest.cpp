@@ -838,14 +838,18 @@ TEST(WriteScopeKill, AWorkstationWritingWhileAnotherIsKilledNeverLosesTheStock)
         EXPECT_FALSE(bTold.contains(QStringLiteral("Reindexe"))) << bTold.toStdString();
         // B may have been through before A wrote the row (A waited for B then), or refused:
         // A's operation is left for the next open, which puts it back whole.
+        // A journal A had only begun (killed before its first change was recorded) holds
+        // nothing to put back: it goes without a word.
         const bool left = !w.journals().isEmpty();
         data::ScriptedPrompt answers;
         data::PromptScope promptScope(answers);
+        bool putBack = false;
         {
             data::Connection c(w.folder());
-            EXPECT_EQ(data::recoverInterruptedWrites(c).isEmpty(), !left);
+            putBack = !data::recoverInterruptedWrites(c).isEmpty();
         }
-        EXPECT_EQ(answers.texts().isEmpty(), !left) << answers.texts().join('\n').toStdString();
+        EXPECT_TRUE(left || !putBack);
+        EXPECT_EQ(answers.texts().isEmpty(), !putBack) << answers.texts().join('\n').toStdString();
         EXPECT_FALSE(answers.texts().join('\n').contains(QStringLiteral("Otro puesto escribió")));
         EXPECT_TRUE(w.journals(QStringLiteral("escritura-*")).isEmpty());
         const Warehouse::Count c = w.count();
