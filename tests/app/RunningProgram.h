@@ -24,13 +24,20 @@
 
 #include <functional>
 
+// How a test starts the program apart from the usual: its settings file and start-up options.
+struct Arranque {
+    std::function<void(core::DbFileIni &)> ini;
+    std::function<void(StartUpOptions &)> opciones;
+};
+
 struct RunningProgram {
     bvtest::TestDataRoot root;
     StartUpSession session;
 
-    explicit RunningProgram(data::Prompt &prompt, const std::function<void(bvtest::TestDataRoot &)> &prepare = {})
+    explicit RunningProgram(data::Prompt &prompt, const std::function<void(bvtest::TestDataRoot &)> &prepare = {},
+                            const Arranque &arranque = {})
     {
-        root.withIni().withGeneral();
+        root.withIni(arranque.ini).withGeneral();
         root.addWorks(QStringLiteral("Casa"));
         if (prepare)
             prepare(root);
@@ -39,6 +46,8 @@ struct RunningProgram {
         data::setPrompt(&prompt);
         StartUpOptions options = BravonettaStartUpOptions(root.path(), {});
         options.prompt = &prompt;
+        if (arranque.opciones)
+            arranque.opciones(options);
         session = StartUp(options);
         EXPECT_EQ(session.outcome, StartUpSession::Outcome::Running);
         if (session.main)

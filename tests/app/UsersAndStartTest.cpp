@@ -65,33 +65,16 @@ QList<int> niveles(const TFrmUsuarios &w)
 
 // The program started as RunningProgram starts it, with logins on and a login that lets the
 // user in: no user is defined yet.
-struct ProgramWithLogins {
-    bvtest::TestDataRoot root;
-    StartUpSession session;
-
+struct ProgramWithLogins : RunningProgram {
     explicit ProgramWithLogins(data::Prompt &prompt)
+        : RunningProgram(
+              prompt,
+              [](bvtest::TestDataRoot &root) {
+                  apptest::fila(root.general(), "Config.DBF", {{"NUMERO", "001"}, {"IVAGENERAL", 21.0}, {"IVAREDUCID", 10.0}});
+              },
+              {[](core::DbFileIni &ini) { ini.usr = QStringLiteral("1"); },
+               [](StartUpOptions &o) { o.login = [](TDMGeneral &) { return 1; }; }})
     {
-        root.withIni([](core::DbFileIni &ini) { ini.usr = QStringLiteral("1"); }).withGeneral();
-        root.addWorks(QStringLiteral("Casa"));
-        apptest::fila(root.general(), "Config.DBF", {{"NUMERO", "001"}, {"IVAGENERAL", 21.0}, {"IVAREDUCID", 10.0}});
-        widgets::InstallIconTheme();
-        data::setPrompt(&prompt);
-        StartUpOptions options = BravonettaStartUpOptions(root.path(), {});
-        options.prompt = &prompt;
-        options.login = [](TDMGeneral &) { return 1; };
-        session = StartUp(options);
-        EXPECT_EQ(session.outcome, StartUpSession::Outcome::Running);
-        if (session.main)
-            BravonettaSessionStarted(session);
-    }
-    ~ProgramWithLogins()
-    {
-        session.main.reset();
-        session.reports.reset();
-        session.general.reset();
-        for (auto s : Subsystems())
-            works::UnregisterObraWiring(s.wireObra);
-        data::setPrompt(nullptr);
     }
 };
 
