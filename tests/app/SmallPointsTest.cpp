@@ -1,6 +1,6 @@
 // Small things a user meets in the real program, each through the window or the paper it
 // shows: the quick contact search says when the list it shows is filtered and lets Alt+B reach
-// its list.
+// its list; the relation of invoices prints each client's subtotal label whole.
 
 #include "ShownProgram.h"
 #include "UserInput.h"
@@ -123,4 +123,115 @@ TEST(QuickContactSearch, TheCaptionAndTheCancelButtonTellAFilterOnTheListShown)
     EXPECT_EQ(w.windowTitle(), "Búsqueda Rápida [Filtro por Nombre de Cliente]");
     EXPECT_TRUE(w.CancelFiltroBtn->isVisible());
     bvtest::Screenshot(main, "busqueda-rapida-clientes-filtrados");
+}
+
+// --- The relation of invoices -------------------------------------------------------------------
+
+namespace {
+
+const QString kAnyo = QString::number(QDate::currentDate().year());
+
+// The page as it prints, saved beside the windows' pictures when they are asked for.
+void fotoPagina(const report::PreparedPage &page, const QString &nombre)
+{
+    const QString carpeta = qEnvironmentVariable("BV_SCREENSHOTS");
+    if (carpeta.isEmpty())
+        return;
+    const double pxPorMm = 5;
+    QImage img((page.size * pxPorMm).toSize(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    report::paintPage(p, page, pxPorMm);
+    p.end();
+    QDir().mkpath(carpeta);
+    img.save(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".png"));
+}
+
+// Whether a printed text shows whole in its box: the box as wide and high as Qt needs to lay
+// the text out in the item's own font.
+bool seVeEntero(const report::ItemRef &item)
+{
+    const report::ItemLook &look = *item.look;
+    const QFontMetricsF fm(report::makeFont(look.font));
+    int flags = look.alignment;
+    if (look.wordWrap)
+        flags |= Qt::TextWordWrap;
+    const QRectF caja(0, 0, item.rect.width() * report::kUnitsPerMm, item.rect.height() * report::kUnitsPerMm);
+    const QRectF necesita = fm.boundingRect(QRectF(0, 0, caja.width(), 1e7), flags, item.text);
+    return necesita.width() <= caja.width() + 1 && necesita.height() <= caja.height() + 1;
+}
+
+const char kNombreLargo[] = "Promociones Inmobiliarias del Valle del Huecha y Campo de Borja, S.A. Laboral";
+
+void facturas(bvtest::TestDataRoot &root)
+{
+    apptest::fila(root.general(), "Config.DBF",
+                  {{"NUMERO", "001"}, {"NOMBRE", "Moncayo"}, {"RAZONSOC", "Construcciones Moncayo, S.L."}, {"IVAGENERAL", 21.0}});
+    const QString largo = QString::fromUtf8(kNombreLargo);
+    const QString medio = QStringLiteral("Comunidad de Propietarios Calle Mayor 4");
+    apptest::fila(root.general(), "CLIENTES.dbf", {{"CODI", "00001"}, {"NOM", largo}});
+    apptest::fila(root.general(), "CLIENTES.dbf", {{"CODI", "00002"}, {"NOM", medio}});
+    const std::tuple<const char *, const char *, QString, double> filas[] = {
+        {"000001", "00001", largo, 1000}, {"000002", "00001", largo, 500}, {"000003", "00002", medio, 200}};
+    for (const auto &[num, cli, nom, base] : filas)
+        apptest::fila(root.general(), "Facturas.dbf",
+                      {{"NUMEMP", "001"}, {"TIPFACT", "D"}, {"SERIE", kAnyo}, {"NUMFAC", num},
+                       {"DATAFAC", QDate(QDate::currentDate().year(), 1, 15)}, {"BASIMP", base}, {"IMPBRUT", base},
+                       {"PORIVA", 21.0}, {"CLIENFAC", cli}, {"NOMFACT", nom}});
+}
+
+} // namespace
+
+TEST(InvoiceRelation, EachClientsSubtotalLabelPrintsWhole)
+{
+    apptest::ShownProgram p(facturas);
+    ASSERT_TRUE(p.main().Acciones->Trigger("ControldeFacturas"));
+    settle();
+    ASSERT_TRUE(FrmControlFacturas);
+    TFrmControlFacturas &w = *FrmControlFacturas;
+    apptest::clic(w.TabSet, w.TabSet->tabRect(sales::PestanaDirectas).center());
+    ASSERT_EQ(w.TabSet->currentIndex(), sales::PestanaDirectas);
+
+    QString impreso;
+    QStringList totales;
+    int previas = 0;
+    reports::VistaPreviaHook = [&](report::Report &r) {
+        ++previas;
+        impreso = bvtest::PdfText(r);
+        const report::PreparedReport &hecho = r.prepared();
+        for (const report::PreparedPage &page : hecho.pages)
+            for (const report::ItemRef item : page.items)
+                if (item.kind == report::ItemKind::Text && item.text.startsWith("Total 0000")) {
+                    totales << item.text;
+                    EXPECT_TRUE(seVeEntero(item)) << item.text.toStdString() << " in " << item.rect.width() << " mm";
+                }
+        if (!hecho.pages.isEmpty())
+            fotoPagina(hecho.pages.first(), "relacion-facturas-por-cliente");
+    };
+    // The parameters as they come (ordered by client), then the preview of the relation.
+    workstest::ModalScript script;
+    script
+        .then([](QWidget &m) {
+            auto *d = qobject_cast<TFrmParamRelFacturas *>(&m);
+            ASSERT_TRUE(d);
+            ASSERT_TRUE(d->TipoOrdenGrp->button(0)->isChecked());
+            apptest::clic(d->findChild<QPushButton *>("AceptarBtn"));
+        })
+        .then([](QWidget &m) {
+            auto *c = qobject_cast<TFrmSelectInformes *>(&m);
+            ASSERT_TRUE(c);
+            apptest::clic(c->PrevBtn);
+        });
+    apptest::clic(w.ImprimirBtn);
+    settle();
+    EXPECT_EQ(script.seen(), 2);
+    ASSERT_EQ(previas, 1) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(totales, (QStringList{"Total 00001  " + QString::fromUtf8(kNombreLargo),
+                                    "Total 00002  Comunidad de Propietarios Calle Mayor 4"}));
+    // On the paper: the one that fits on its line as one text, the long one every word of it.
+    EXPECT_TRUE(impreso.contains("Total 00002 Comunidad de Propietarios Calle Mayor 4")) << impreso.toStdString();
+    const qsizetype desde = impreso.indexOf("Total 00001");
+    ASSERT_GE(desde, 0) << impreso.toStdString();
+    for (const QString &palabra : QString::fromUtf8(kNombreLargo).split(' '))
+        EXPECT_TRUE(impreso.indexOf(palabra, desde) > desde) << palabra.toStdString() << "\n" << impreso.toStdString();
 }
