@@ -1,6 +1,7 @@
 // Small things a user meets in the real program, each through the window or the paper it
 // shows: the quick contact search says when the list it shows is filtered and lets Alt+B reach
-// its list; the relation of invoices prints each client's subtotal label whole.
+// its list; the relation of invoices prints each client's subtotal label whole;
+// the warnings of a FIEBDC-3 import write their figures the way the program writes amounts.
 
 #include "ShownProgram.h"
 #include "UserInput.h"
@@ -234,4 +235,65 @@ TEST(InvoiceRelation, EachClientsSubtotalLabelPrintsWhole)
     ASSERT_GE(desde, 0) << impreso.toStdString();
     for (const QString &palabra : QString::fromUtf8(kNombreLargo).split(' '))
         EXPECT_TRUE(impreso.indexOf(palabra, desde) > desde) << palabra.toStdString() << "\n" << impreso.toStdString();
+}
+
+// --- The warnings of a FIEBDC-3 import ----------------------------------------------------------
+
+namespace {
+
+// Item A takes 150480.6 kg of steel at 2.5: more than a line's quantity holds, so the line comes
+// in with a factor of 10, and the warnings say so with the file's figures and the ones kept.
+const char kAcero[] = "~V|Prueba|FIEBDC-3/2016|Prog||ANSI|\n"
+                      "~C|R##||Presupuesto|376201.5||0|\n"
+                      "~D|R##|C1#\\1\\1\\|\n"
+                      "~C|C1#||Capitulo|376201.5||0|\n"
+                      "~D|C1#|A\\1\\1\\|\n"
+                      "~C|A|t|Acero en estructura|376201.5||0|\n"
+                      "~D|A|M1\\1\\150480.6\\|\n"
+                      "~C|M1|kg|Acero corrugado|2.5||3|\n";
+
+} // namespace
+
+TEST(FiebdcImportWarnings, FiguresAreWrittenAsTheProgramWritesAmounts)
+{
+    data::ScriptedPrompt answers;
+    RunningProgram program(answers, [](bvtest::TestDataRoot &root) { writeWorksCard(root.path() + "/Casa"); });
+    ASSERT_TRUE(program.session.main);
+    answers.answer(data::Answer::No);   // the start-up's question about the VAT rates
+    settle();
+    QTemporaryDir dir;
+    const QString fichero = dir.filePath("acero.bc3");
+    {
+        QFile f(fichero);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kAcero);
+    }
+    ASSERT_TRUE(works::AbreObraEnCarpeta("Casa"));
+    settle();
+    answers.clear();
+    workstest::ModalScript script;
+    script.then([&](QWidget &w) {
+        auto *d = qobject_cast<TFrmImportaFIEBDC *>(&w);
+        ASSERT_TRUE(d);
+        apptest::clic(d->FilenameEdit1);
+        apptest::teclea(fichero);
+        apptest::clic(d->Button1);
+    });
+    program.main().Acciones->Trigger("ImportarBC3");
+    settle();
+    ASSERT_EQ(script.seen(), 1);
+    const QStringList texts = answers.texts();
+    ASSERT_EQ(texts.size(), 1) << texts.join("|").toStdString();
+    const QString aviso = texts.first();
+    EXPECT_TRUE(aviso.contains("(cantidad 150.480,6, factor 1, precio 2,5): se ha importado con cantidad 15.048,06, "
+                               "factor 10 y precio 2,5"))
+        << aviso.toStdString();
+    // No figure in the English way: a point before one, two or four decimals.
+    static const QRegularExpression ingles(QStringLiteral("\\d\\.(\\d{1,2}|\\d{4,})(?!\\d)"));
+    EXPECT_FALSE(ingles.match(aviso).hasMatch()) << aviso.toStdString();
+
+    MessageDialog box(data::MessageKind::Warning, data::caption::Aviso, aviso, data::Buttons::Ok);
+    box.show();
+    settle();
+    bvtest::Screenshot(box, "importa-fiebdc-cifras");
 }
