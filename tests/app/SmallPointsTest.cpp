@@ -1,7 +1,8 @@
 // Small things a user meets in the real program, each through the window or the paper it
 // shows: the quick contact search says when the list it shows is filtered and lets Alt+B reach
 // its list; the relation of invoices prints each client's subtotal label whole;
-// the warnings of a FIEBDC-3 import write their figures the way the program writes amounts.
+// the warnings of a FIEBDC-3 import write their figures the way the program writes amounts; a
+// works code typed into "Proyectos de la Obra" after a click anywhere in its box comes in whole.
 
 #include "ShownProgram.h"
 #include "UserInput.h"
@@ -296,4 +297,51 @@ TEST(FiebdcImportWarnings, FiguresAreWrittenAsTheProgramWritesAmounts)
     box.show();
     settle();
     bvtest::Screenshot(box, "importa-fiebdc-cifras");
+}
+
+// --- "Proyectos de la Obra": the works code typed after a click ---------------------------------
+
+TEST(ProyectosWorksCode, ACodeTypedAfterAClickAnywhereInTheBoxComesInWhole)
+{
+    apptest::ShownProgram p([](bvtest::TestDataRoot &root) {
+        writeWorksCard(root.path() + "/Casa");
+        writeHouseBudget(root.path() + "/Casa");
+    });
+    // A code the register lacks would open the works search: counted instead, so that a
+    // mangled code fails here rather than waits for a user.
+    int busquedas = 0;
+    const auto eligeObra = TFrmProyectos::EligeObra;
+    TFrmProyectos::EligeObra = [&](TDMGeneral &, QWidget *) {
+        ++busquedas;
+        return QString();
+    };
+    // Where the click lands in the empty box: its first blank, the second, the bar, the end.
+    for (const double donde : {0.12, 0.25, 0.5, 0.95}) {
+        SCOPED_TRACE(donde);
+        ASSERT_TRUE(p.main().Acciones->Trigger("Proyectos"));
+        settle();
+        ASSERT_TRUE(FrmProyectos);
+        TFrmProyectos &w = *FrmProyectos;
+        QLineEdit *caja = w.BuscaObras;
+        ASSERT_TRUE(caja->text().remove('/').trimmed().isEmpty());
+        apptest::clic(caja, QPoint(int(caja->width() * donde), caja->height() / 2));
+        ASSERT_TRUE(caja->hasFocus());
+        apptest::teclea("0012026");
+        apptest::tecla(Qt::Key_Return);
+        EXPECT_EQ(caja->text(), "001/2026");
+        EXPECT_EQ(w.NombreObra->text(), "Casa de campo");
+        EXPECT_TRUE(w.LocPresupMem->locate("NUMPRE", {"0001"}));
+        EXPECT_EQ(w.LocPresupMem->fieldByName("DENOMPRE").asString().trimmed(), "Presupuesto de la casa");
+        EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+        p.answers.clear();
+        if (donde == 0.5)
+            bvtest::Screenshot(p.main(), "proyectos-obra-tecleada");
+        apptest::clic(w.CerrarBtn);
+        EXPECT_FALSE(FrmProyectos);
+        if (FrmProyectos)
+            FrmProyectos->close();
+        settle();
+    }
+    TFrmProyectos::EligeObra = eligeObra;
+    EXPECT_EQ(busquedas, 0);
 }
