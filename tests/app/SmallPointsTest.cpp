@@ -1,8 +1,10 @@
 // Small things a user meets in the real program, each through the window or the paper it
 // shows: the quick contact search says when the list it shows is filtered and lets Alt+B reach
-// its list; the relation of invoices prints each client's subtotal label whole;
-// the warnings of a FIEBDC-3 import write their figures the way the program writes amounts; a
-// works code typed into "Proyectos de la Obra" after a click anywhere in its box comes in whole.
+// its list; the relation of invoices prints each client's subtotal label whole; the warnings
+// of a FIEBDC-3 import write their figures the way the program writes amounts; a works code
+// typed into "Proyectos de la Obra" after a click anywhere in its box comes in whole; and an
+// invoice issued to a client without a payment method is issued, and the user told that it has
+// no due dates.
 
 #include "ShownProgram.h"
 #include "UserInput.h"
@@ -344,4 +346,108 @@ TEST(ProyectosWorksCode, ACodeTypedAfterAClickAnywhereInTheBoxComesInWhole)
     }
     TFrmProyectos::EligeObra = eligeObra;
     EXPECT_EQ(busquedas, 0);
+}
+
+// --- An invoice to a client without a payment method ----------------------------------------------
+
+namespace {
+
+void ventas(bvtest::TestDataRoot &root)
+{
+    apptest::fila(root.general(), "Config.DBF",
+                  {{"NUMERO", "001"}, {"RAZONSOC", "Construcciones Moncayo, S.L."}, {"IVAGENERAL", 21.0}, {"IVAREDUCID", 10.0}});
+    apptest::fila(root.general(), "FPAGO.DBF",
+                  {{"CODIGO", "030"}, {"DESC", "Recibo a 30 y 60 días"}, {"NUMVTOS", 2}, {"DIASINI", 30}, {"DIAS", 30}});
+    apptest::fila(root.general(), "Clientes.DBF", {{"CODI", "00001"}, {"NOM", "Promociones Almansa, S.A."}, {"FPAGO", "030"}});
+    apptest::fila(root.general(), "Clientes.DBF", {{"CODI", "00002"}, {"NOM", "Comunidad Calle Mayor 4"}});
+}
+
+struct Emitida {
+    bool existe = false;
+    int apuntes = 0, vencimientos = 0;
+};
+
+Emitida emitida(TDMGeneral &dm, const QString &serie, const QString &numero)
+{
+    Emitida e;
+    data::Connection &c = *dm.BravonettaGeneral;
+    auto cuenta = [&](const char *tabla, const char *campoNumero) {
+        data::Table t(c, QLatin1String(tabla));
+        t.open();
+        int n = 0;
+        for (t.first(); !t.eof(); t.next())
+            if (t["SERIE"].asString().trimmed() == serie && t[QLatin1String(campoNumero)].asString().trimmed() == numero)
+                ++n;
+        return n;
+    };
+    e.existe = cuenta("Facturas.dbf", "NUMFAC") == 1;
+    e.apuntes = cuenta("Saldos.dbf", "NUMFACT");
+    e.vencimientos = cuenta("Vencimientos.dbf", "NUMFACT");
+    return e;
+}
+
+} // namespace
+
+TEST(InvoiceWithoutPaymentMethod, IsIssuedAndTheUserToldItHasNoDueDates)
+{
+    const QString aviso = "La factura 000001/" + kAnyo +
+                          " se ha emitido sin forma de pago (el cliente 00002 no tiene forma de pago asignada), y no tiene "
+                          "vencimientos.\r\nPara generarlos, asigne una forma de pago a la factura con «Cambiar Datos de la "
+                          "Factura» en el control de facturas.";
+    const struct {
+        const char *cliente;
+        bool proforma;
+        QStringList mensajes;
+        int apuntes, vencimientos;
+    } casos[] = {
+        {"00001", false, {"¿ Desea Facturar en Factura en Firme ?", "¿ Desesa Imprimir la Factura ?"}, 1, 2},
+        {"00002", false, {"¿ Desea Facturar en Factura en Firme ?", aviso, "¿ Desesa Imprimir la Factura ?"}, 1, 0},
+        // A proforma has no due dates to miss.
+        {"00002", true, {" ¿ Desea Facturar en PROFORMA ?"}, 1, 0},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.cliente) + (c.proforma ? " proforma" : " firme"));
+        apptest::ShownProgram p(ventas);
+        ASSERT_TRUE(p.main().Acciones->Trigger("FacturaDirecta"));
+        settle();
+        ASSERT_TRUE(FrmFacturaDirecta);
+        TFrmFacturaDirecta &w = *FrmFacturaDirecta;
+        if (c.proforma)
+            apptest::clic(w.ProformaRb);
+        apptest::clic(w.CodClienteEdt);
+        apptest::teclea(c.cliente);
+        apptest::tecla(Qt::Key_Tab);
+        ASSERT_FALSE(w.NomClienteLbl->text().isEmpty());
+        // One line: text, quantity and price.
+        apptest::clic(w.FacturaGrd);
+        apptest::tecla(Qt::Key_Down);
+        ASSERT_EQ(w.Lineas().state(), data::DatasetState::Insert);
+        const int col = w.FacturaGrd->Model()->ColumnOfField("TEXT");
+        ASSERT_GE(col, 0);
+        apptest::clic(w.FacturaGrd->viewport(),
+                      w.FacturaGrd->visualRect(w.FacturaGrd->model()->index(std::max(0, w.FacturaGrd->Model()->CurrentRow()), col))
+                          .center());
+        apptest::teclea("Reparación de cubierta");
+        apptest::tecla(Qt::Key_Tab);
+        apptest::teclea("1");
+        apptest::tecla(Qt::Key_Tab);
+        apptest::teclea("800");
+        p.answers.answer(data::Answer::Yes).answer(data::Answer::No);
+        apptest::clic(w.FacturarBtn);
+        EXPECT_EQ(p.answers.texts(), c.mensajes);
+        if (!c.proforma && c.mensajes.contains(aviso))
+            EXPECT_EQ(p.answers.entries()[1].kind, data::MessageKind::Warning);
+        p.answers.clear();
+        const Emitida e = emitida(p.dm(), c.proforma ? "PROF" : kAnyo, "000001");
+        EXPECT_TRUE(e.existe);
+        EXPECT_EQ(e.apuntes, c.apuntes);
+        EXPECT_EQ(e.vencimientos, c.vencimientos);
+        if (QString(c.cliente) == "00002" && !c.proforma) {
+            MessageDialog box(data::MessageKind::Warning, data::caption::Aviso, aviso, data::Buttons::Ok);
+            box.show();
+            settle();
+            bvtest::Screenshot(box, "factura-sin-vencimientos-aviso");
+        }
+        w.Tag = -1;   // closed at the end without its questions
+    }
 }
