@@ -430,6 +430,7 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
             out.numero = hecho.numero;
             out.serie = hecho.serie;
             out.apunte = hecho.apunte;
+            out.avisoVencimientos = hecho.avisoVencimientos;
 
             // 14. The certification's mark.
             if (!tab.editing())
@@ -473,6 +474,8 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
         return out;
     }
     out.emitida = true;
+    if (!out.avisoVencimientos.isEmpty())
+        data::prompt().warn(out.avisoVencimientos);
 
     // 15.
     if (d.firme && data::prompt().confirm(QStringLiteral("¿ Desea imprimir la factura ?")) && ui.imprime)

@@ -98,6 +98,8 @@ struct ResultadoEmision {
     bool emitida = false;
     QString serie, numero;
     int apunte = 0;
+    // A firm invoice without due dates for want of a payment method: what the user was told.
+    QString avisoVencimientos;
 };
 
 struct InterfazEmision {

@@ -79,6 +79,9 @@ struct FacturaCompuesta {
     bool guardada = false;
     QString numero, serie;
     int apunte = 0;   // the entry's NUMAP, 0 when none was written
+    // A firm invoice stored without a payment method the payment methods' table holds has no
+    // due dates: what to tell the user once the issue stands (empty when it has them).
+    QString avisoVencimientos;
 };
 
 // A node of a works' cost structure that costs are charged to: budget, chapter, item and the

@@ -6,6 +6,7 @@
 #include "data/Bulk.h"
 #include "data/DataError.h"
 #include "data/MemTable.h"
+#include "data/Prompt.h"
 #include "data/Table.h"
 #include "data/WriteScope.h"
 #include "sales/InvoiceCompose.h"
@@ -221,6 +222,7 @@ FacturaEmitida emite(TDMGeneral &dm, const FacturaDirecta &f, data::Dataset &lin
     }
     out.clave = ClaveFactura{clave.numEmp, hecho.serie, hecho.numero};
     out.nueva = true;
+    out.avisoVencimientos = hecho.avisoVencimientos;
     // The invoice it replaces goes only now that the new one stands.
     if (!f.guardada.vacia())
         borraFactura(dm, f.guardada);
@@ -399,6 +401,8 @@ FacturaEmitida EmiteFacturaDirecta(TDMGeneral &dm, const FacturaDirecta &f, data
     scope.commit();
     // Other windows read the issued invoice from the invoices' current row.
     dm.Facturas->locate(kClave, {out.clave.numEmp, out.clave.serie, out.clave.numero});
+    if (!out.avisoVencimientos.isEmpty())
+        data::prompt().warn(out.avisoVencimientos);
     return out;
 }
 

@@ -130,12 +130,15 @@ struct FacturaEmitida {
     ClaveFactura clave;
     TotalesFactura totales;
     bool nueva = false;   // a row was appended (else the stored one was rewritten)
+    // A new firm invoice without due dates for want of a payment method: what the user was told.
+    QString avisoVencimientos;
 };
 
 // Issues (or saves again) the invoice: the row with the header and the totals of the lines,
 // the lines numbered 1, 2, 3... in working order, the client entry; then removes the invoice
 // it replaces. A typed number another invoice holds is refused with "El Número de Factura YA
-// Existe" (data::DataError) and nothing is written; a refusal of the check above too.
+// Existe" (data::DataError) and nothing is written; a refusal of the check above too. A new
+// firm invoice without a payment method is issued without due dates, and the user is told.
 FacturaEmitida EmiteFacturaDirecta(TDMGeneral &dm, const FacturaDirecta &f, data::Dataset &lineas,
                                    const QDate &hoy = QDate::currentDate());
 

@@ -6,6 +6,7 @@
 #include "core/TDMGeneral.h"
 #include "data/DataError.h"
 #include "data/FormatFloat.h"
+#include "data/Prompt.h"
 #include "data/RowLock.h"
 #include "data/Table.h"
 #include "data/WriteScope.h"
@@ -310,6 +311,7 @@ PartesFacturados FacturaPartes(TDMGeneral &dm, const FacturaDePartes &f, const Q
         }
         out.clave = ClaveFactura{a.numEmp, hecho.serie, hecho.numero};
         out.apunte = hecho.apunte;
+        out.avisoVencimientos = hecho.avisoVencimientos;
 
         for (int num : partes)
             marcaParte(cab, tot, num, f.fecha, &out.clave);
@@ -350,6 +352,8 @@ PartesFacturados FacturaPartes(TDMGeneral &dm, const FacturaDePartes &f, const Q
     });
     scope.commit();
     refrescaVistas(dm);
+    if (!out.avisoVencimientos.isEmpty())
+        data::prompt().warn(out.avisoVencimientos);
     return out;
 }
 

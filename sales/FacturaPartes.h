@@ -109,11 +109,14 @@ struct PartesFacturados {
     TotalesFactura totales;
     int apunte = 0;     // the client entry's number
     int lineas = 0;     // invoice lines written
+    // A firm invoice without due dates for want of a payment method: what the user was told.
+    QString avisoVencimientos;
 };
 
 // Issues the invoice of reports `partes` (report numbers). Refused with a data::DataError,
 // nothing written, without a client (CompruebaClienteFactura), and, naming them, when a report
 // is no longer open (another workstation billed or closed it). The rows of `dm`'s datasets over the tables written are read again after.
+// A firm invoice without a payment method is issued without due dates, and the user is told.
 PartesFacturados FacturaPartes(TDMGeneral &dm, const FacturaDePartes &f, const QList<int> &partes);
 
 // Closes reports `partes` without an invoice on `fecha`: marked invoiced with that date and no

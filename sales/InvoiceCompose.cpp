@@ -38,6 +38,44 @@ void DatosClienteFactura(TDMGeneral &dm, data::Dataset &f, const QString &client
         f[a].setValue(c[b].asString());
 }
 
+QString AvisoFacturaSinVencimientos(TDMGeneral &dm, const QString &tipFact, const QString &numero, const QString &serie,
+                                    const QString &clienteIn, const QString &formaPagoIn)
+{
+    if (tipFact.trimmed() == QLatin1String("P"))
+        return {};
+    const QString formaPago = formaPagoIn.trimmed(), cliente = clienteIn.trimmed();
+    data::Dataset &formas = *dm.FormaPagoAux;
+    auto existe = [&formas](const QString &codigo) {
+        data::CursorGuard keep(formas);
+        formas.setFiltered(false);
+        formas.cancelRange();
+        formas.setIndexFieldNames(QStringLiteral("CODIGO"));
+        return formas.findKey({codigo});
+    };
+    const QString factura = QStringLiteral("La factura ") + numero.trimmed() + QLatin1Char('/') + serie.trimmed();
+    const QString remedio = QStringLiteral("\r\nPara generarlos, asigne una forma de pago a la factura con «Cambiar Datos de la "
+                                           "Factura» en el control de facturas.");
+    if (!formaPago.isEmpty()) {
+        if (existe(formaPago))
+            return {};
+        return factura + QStringLiteral(" se ha emitido con la forma de pago ") + formaPago +
+               QStringLiteral(", que no existe entre las formas de pago, y no tiene vencimientos.") + remedio;
+    }
+    // Why it has none, when the client's card is the reason.
+    QString porque;
+    if (!cliente.isEmpty()) {
+        const QString delCliente =
+            dm.ClientesAux->lookup(QStringLiteral("CODI"), {cliente}, QStringLiteral("FPAGO")).toString().trimmed();
+        if (delCliente.isEmpty())
+            porque = QStringLiteral(" (el cliente ") + cliente + QStringLiteral(" no tiene forma de pago asignada)");
+        else if (!existe(delCliente))
+            porque = QStringLiteral(" (la forma de pago ") + delCliente + QStringLiteral(" del cliente ") + cliente +
+                     QStringLiteral(" no existe entre las formas de pago)");
+    }
+    return factura + QStringLiteral(" se ha emitido sin forma de pago") + porque +
+           QStringLiteral(", y no tiene vencimientos.") + remedio;
+}
+
 namespace {
 
 // Stores the invoice dm.Facturas is inserting with its number taken under the table's lock.
@@ -93,9 +131,11 @@ void ComponeFactura(TDMGeneral &dm, const FacturaAComponer &a, FacturaCompuesta 
         a.cabecera(f);
     DatosClienteFactura(dm, f, a.cliente);
     paso("factura");
+    const QString tipFact = f["TIPFACT"].asString(), formaPago = f["FORMAPAGO"].asString();
     hecho.numero = guardaConNumero(dm, a.numeroFijo);
     hecho.serie = f["SERIE"].asString();
     hecho.guardada = true;
+    hecho.avisoVencimientos = AvisoFacturaSinVencimientos(dm, tipFact, hecho.numero, hecho.serie, a.cliente, formaPago);
 
     if (a.lineas)
         a.lineas(hecho.numero, hecho.serie);

@@ -21,10 +21,19 @@ inline const QString kFacturaSinCliente = QStringLiteral("No se ha asignado ning
 // the clients' table does not hold.
 void CompruebaClienteFactura(TDMGeneral &dm, const QString &cliente);
 
+// What the user is told of firm invoice `numero`/`serie` of client `cliente` stored with the
+// payment method `formaPago` (empty: none): without one the payment methods' table holds it has
+// no due dates. Empty when the method is there (one of no due dates, such as cash, is the
+// firm's choice) or the invoice is a proforma (`tipFact` "P").
+QString AvisoFacturaSinVencimientos(TDMGeneral &dm, const QString &tipFact, const QString &numero, const QString &serie,
+                                    const QString &cliente, const QString &formaPago);
+
 // Composes the invoice `a` describes; `hecho` follows each write. An invoice without a client
 // is refused before anything is written (CompruebaClienteFactura). A failure is raised with
 // the rows written so far named in `hecho` (the invoice row being inserted is left in insert
-// state for the caller to cancel).
+// state for the caller to cancel). An invoice without due dates for want of a payment method
+// is stored all the same, and `hecho.avisoVencimientos` says so: the caller tells it once its
+// write has committed, not while it holds the rows.
 void ComponeFactura(TDMGeneral &dm, const FacturaAComponer &a, FacturaCompuesta &hecho);
 
 // The holder's name, tax number, address, telephone, contact and second holder, copied from

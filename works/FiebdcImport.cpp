@@ -115,6 +115,13 @@ QString FiebdcImporte(double v)
     return data::FormatFloat(QStringLiteral("###,###,##0.00"), v);
 }
 
+// Quantities, factors and unit prices in messages: written the way the amounts beside them are
+// (thousands grouped, decimal comma), with the decimals they have, up to six.
+QString FiebdcCifra(double v)
+{
+    return data::FormatFloat(QStringLiteral("###,###,##0.######"), v);
+}
+
 // --- The rows, planned twice: once to check them all before anything is written, and again
 // as they are written, so that no table's rows are ever held whole ---------------------------
 
@@ -342,9 +349,8 @@ void Planner::fitLine(DescRow &d, const QString &code)
         warnings << QStringLiteral("La línea «%1» del descompuesto de «%2» no cabe en la tabla tal como está "
                                    "(cantidad %3, factor %4, precio %5): se ha importado con cantidad %6, "
                                    "factor %7 y precio %8, que dan el mismo importe")
-                        .arg(lineCode(d), code, QString::number(cant, 'g', 12), QString::number(factor, 'g', 12),
-                             QString::number(precio, 'g', 12), QString::number(d.cant, 'g', 12),
-                             QString::number(d.factor, 'g', 12), QString::number(d.precio, 'g', 12));
+                        .arg(lineCode(d), code, FiebdcCifra(cant), FiebdcCifra(factor), FiebdcCifra(precio),
+                             FiebdcCifra(d.cant), FiebdcCifra(d.factor), FiebdcCifra(d.precio));
     check(d.cant, 10, 4, QStringLiteral("la cantidad del descompuesto"), code);
     check(d.factor, 8, 4, QStringLiteral("el factor del descompuesto"), code);
     check(d.precio, 12, 4, QStringLiteral("el precio del descompuesto"), code);
@@ -373,7 +379,8 @@ void Planner::check(double v, int length, int decimals, const QString &what, con
     if (!CabeEnCampo(v, length, decimals))
         throw data::DataError(QStringLiteral("El valor %1 de %2 del concepto «%3» no cabe en la tabla "
                                              "(%4 cifras con %5 decimales): el presupuesto no se ha importado")
-                                  .arg(QString::number(v, 'f', decimals), what, code,
+                                  .arg(data::FormatFloat(QStringLiteral("###,###,##0.") + QString(decimals, QLatin1Char('0')), v),
+                                       what, code,
                                        QString::number(length - (decimals > 0 ? 1 : 0)), QString::number(decimals)));
 }
 
@@ -497,7 +504,7 @@ void Planner::plan()
     if (m_ci != 0 && !indirectInPrices())
         warnings << QStringLiteral("Los precios del fichero no incluyen los costes indirectos del %1 % de su "
                                    "registro ~K: se han guardado como concepto final del presupuesto")
-                        .arg(QString::number(m_ci, 'g', 6));
+                        .arg(FiebdcCifra(m_ci));
     compareTotals();
 }
 

@@ -1025,7 +1025,9 @@ ReportTemplate relacionFacturas()
             T(148, 0, 20, 5, QStringLiteral("[frFacturas.TOTRET]")).fmt(kMoney).right().size(7.5),
             T(168, 0, 22, 5, QStringLiteral("[frFacturas.TOTFACTURA]")).fmt(kMoney).right().bold().size(7.5)});
     Band &gf = b.band(BandType::GroupFooter, QStringLiteral("TotalGrupo"), 7,
-                      {line(106, 1, 84), T(59, 1.5, 47, 5, QStringLiteral("Total [frFacturas.GRUPO]")).bold().size(7.5),
+                      // A client's group is its code and name: the label takes the whole width left of
+                      // the figures and breaks onto a second line rather than lose its end.
+                      {line(106, 1, 84), T(0, 1.5, 104, 5, QStringLiteral("Total [frFacturas.GRUPO]")).right().wrap().bold().size(7.5),
                        T(106, 1.5, 22, 5, QStringLiteral("[SUM(frFacturas.BASIMP)]")).fmt(kMoney).right().bold().size(7.5),
                        T(128, 1.5, 20, 5, QStringLiteral("[SUM(frFacturas.IMPIVA)]")).fmt(kMoney).right().bold().size(7.5),
                        T(148, 1.5, 20, 5, QStringLiteral("[SUM(frFacturas.TOTRET)]")).fmt(kMoney).right().bold().size(7.5),

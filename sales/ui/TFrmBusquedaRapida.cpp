@@ -55,7 +55,9 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_filas; }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (!m_ds || !index.isValid() || index.row() >= m_filas)
+        // Another window may have filtered the shared table since the cards were counted: a
+        // card past its rows shows blank until the window is active again and counts anew.
+        if (!m_ds || !index.isValid() || index.row() >= m_filas || index.row() >= m_ds->recordCount())
             return {};
         if (role == Qt::DisplayRole) {
             QStringList out;
@@ -173,10 +175,14 @@ TFrmBusquedaRapida::TFrmBusquedaRapida(TDMGeneral &dm, QWidget *parent) : TMdiCh
     CuentaLbl = new QLabel(bar);
     bar->addWidget(CrearFichaBtn);
     bar->addSeparator();
-    bar->addWidget(new QLabel(QStringLiteral(" Tipo de &Búsqueda "), bar));
+    // Alt+B goes to the list its letter names; without a buddy the label would show the "&".
+    auto *tipoLbl = new QLabel(QStringLiteral(" Tipo de &Búsqueda "), bar);
+    tipoLbl->setBuddy(TipoBusqueda);
+    bar->addWidget(tipoLbl);
     bar->addWidget(TipoBusqueda);
-    bar->addWidget(FiltroCatBtn);
-    bar->addWidget(CancelFiltroBtn);
+    // A widget on a tool bar shows and hides through its action.
+    m_filtroCatAct = bar->addWidget(FiltroCatBtn);
+    m_cancelFiltroAct = bar->addWidget(CancelFiltroBtn);
     bar->addWidget(PanelViewBtn);
     bar->addSeparator();
     bar->addWidget(CuentaLbl);
@@ -375,10 +381,33 @@ void TFrmBusquedaRapida::TipoBusquedaChange(int modo)
         t.first();
     });
     m_filtroCategoria = false;
-    FiltroCatBtn->setVisible(proveedores());
+    m_filtroCatAct->setVisible(proveedores());
     SetDataSource(&tabla());
     cargaInformes();
     recarga();
+    MuestraFiltro();
+}
+
+void TFrmBusquedaRapida::FormActivate()
+{
+    // What other windows did to the shared table meanwhile (a filter, new contacts) shows.
+    recarga();
+    MuestraFiltro();
+}
+
+void TFrmBusquedaRapida::MuestraFiltro()
+{
+    // Another window (a search of the cards) may have left the shown table filtered by name:
+    // the caption says so and the cancel button is there only while it is.
+    const bool filtrada = tabla().active() && tabla().filtered();
+    m_cancelFiltroAct->setVisible(filtrada);
+    if (filtrada)
+        setWindowTitle(proveedores() ? QStringLiteral("Búsqueda Rápida [Filtro por Nombre de Proveedor]")
+                                     : QStringLiteral("Búsqueda Rápida [Filtro por Nombre de Cliente]"));
+    else if (proveedores() && m_filtroCategoria)
+        setWindowTitle(QStringLiteral("Búsqueda Rápida [") + m_descCategoria + QStringLiteral("]"));
+    else
+        setWindowTitle(QStringLiteral("Búsqueda Rápida"));
 }
 
 void TFrmBusquedaRapida::cargaInformes()
@@ -457,25 +486,26 @@ void TFrmBusquedaRapida::FiltraCategoria(const QString &categ, const QString &de
         data::Dataset &t = *m_dm.Proveedores;
         if (categ.isEmpty()) {
             m_filtroCategoria = false;
+            m_descCategoria.clear();
             t.setIndexFieldNames(QStringLiteral("NOM"));
             t.cancelRange();
-            setWindowTitle(QStringLiteral("Búsqueda Rápida"));
         } else {
             m_filtroCategoria = true;
             m_categoria = categ;
+            m_descCategoria = descripcion;
             t.setIndexFieldNames(QStringLiteral("CATEG;NOM"));
             t.setRange({categ});
-            setWindowTitle(QStringLiteral("Búsqueda Rápida [") + descripcion + QStringLiteral("]"));
         }
         t.first();
     });
+    MuestraFiltro();
     recarga();
 }
 
 void TFrmBusquedaRapida::CancelaFiltros()
 {
     RunDataAction([&] { tabla().setFiltered(false); });
-    setWindowTitle(QStringLiteral("Búsqueda Rápida"));
+    MuestraFiltro();
     recarga();
 }
 
@@ -608,6 +638,13 @@ void TFrmBusquedaRapida::keyPressEvent(QKeyEvent *e)
 
 bool MuestraBusquedaRapida(QMdiArea *area, TDMGeneral &dm)
 {
-    ShowMdiChild(area, FrmBusquedaRapida, dm);
+    const bool nueva = !FrmBusquedaRapida;
+    TFrmBusquedaRapida *w = ShowMdiChild(area, FrmBusquedaRapida, dm);
+    if (nueva)
+        QObject::connect(area, &QMdiArea::subWindowActivated, w, [w](QMdiSubWindow *sub) {
+            if (sub && sub->widget() == w)
+                w->FormActivate();
+        });
+    w->FormActivate();
     return true;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QAbstractListModel;
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -39,6 +40,9 @@ public:
     // The category `categ` ("" shows them all again).
     void FiltraCategoria(const QString &categ, const QString &descripcion);
     void CancelaFiltros();
+    // Each time the window becomes the active one: the caption and the cancel button say
+    // whether the shown table is filtered.
+    void FormActivate();
     // Columns and rows of the card grid (1 x 20 is the list).
     void Disposicion(int columnas, int filas);
     void AbreFicha();
@@ -81,12 +85,16 @@ private:
     void cargaInformes();
     void sigueCursor();
     void menuTarjeta(const QPoint &p);
+    void MuestraFiltro();
 
     TDMGeneral &m_dm;
     int m_modo = 0;
     QString m_nombreMayor;
     QString m_categoria;
     bool m_filtroCategoria = false;
+    QString m_descCategoria;
+    QAction *m_filtroCatAct = nullptr;
+    QAction *m_cancelFiltroAct = nullptr;
     QAbstractListModel *m_modelo = nullptr;
 };
 

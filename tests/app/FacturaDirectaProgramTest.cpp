@@ -583,7 +583,10 @@ TEST(FacturaDirectaProgram, NotesDirectPrintAndTheReceiptsStandOnTheirInvoice)
     reports::VistaPreviaHook = nullptr;
     EXPECT_EQ(printed, 1);
     EXPECT_EQ(previewed, 0);
-    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("|").toStdString();
+    // No print question; only that the invoice of a client without a payment method has no
+    // due dates.
+    ASSERT_EQ(answers.texts().size(), 1) << answers.texts().join("|").toStdString();
+    EXPECT_TRUE(answers.texts().first().contains("no tiene vencimientos")) << answers.texts().join("|").toStdString();
     ASSERT_TRUE(w.Emitida());
     const QString numero = w.NumFraEdt->text(), serie = w.SerieEdt->text();
     {

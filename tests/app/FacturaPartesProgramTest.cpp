@@ -337,7 +337,14 @@ TEST(FacturaPartesProgram, InvoiceTheReportsOfAWorksAndPrintItsSummary)
     };
     facturaEImprime(w, answers);
     reports::VistaPreviaHook = nullptr;
-    EXPECT_EQ(answers.texts(), (QStringList{"¿ Desea facturar los partes seleccionados ?", "¿ Desea imprimir la factura ?"}));
+    // The client has no payment method: the invoice is issued without due dates, and told so.
+    const QStringList dichos = answers.texts();
+    ASSERT_EQ(dichos.size(), 3) << dichos.join('|').toStdString();
+    EXPECT_EQ(dichos[0], "¿ Desea facturar los partes seleccionados ?");
+    EXPECT_TRUE(dichos[1].startsWith("La factura 000001/") && dichos[1].contains("sin forma de pago") &&
+                dichos[1].contains("no tiene vencimientos"))
+        << dichos[1].toStdString();
+    EXPECT_EQ(dichos[2], "¿ Desea imprimir la factura ?");
     answers.clear();
     ASSERT_EQ(previews, 1);
     const QString printed = bvtest::PdfFileText(pdf);

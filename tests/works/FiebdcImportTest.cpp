@@ -754,11 +754,11 @@ TEST(FiebdcImport, EverySampleWritesTheRowsItAlwaysHas)
         {"cype-generador_fiebdc2016_single-item.bc3", "ea70d07ab7d917f401a04e7921a51a5e", "c7709967e4f1e4914c96dd61da8ff497", "0680785fc544ed0fe8a19925fa5b081e", "e3b0c44298fc1c149afbf4c8996fb924", "e3b0c44298fc1c149afbf4c8996fb924"},
         {"disid_fiebdc2007_carreteras-full.bc3", "9b0513521386ed16f6ba602ca00e3691", "6741f7f32352f03f92b06864682592da", "e3b0c44298fc1c149afbf4c8996fb924", "d15f44c0ed0374e5273b0e0b9b9ab4f2", "67485cb987ea823586f9bdc589a77fc0"},
         {"disid_fiebdc2007_multiline-small.bc3", "7e62314fa318062417e32fd4414dbbb0", "f187bab97a140c5b5bd04ef3df32aecf", "e3b0c44298fc1c149afbf4c8996fb924", "d15f44c0ed0374e5273b0e0b9b9ab4f2", "e8ed688eb7d1dccff9f3eab7cf845e81"},
-        {"ppl01_fiebdc95_planta-blending.bc3", "3b3f4a6617d9f4ee28b7ae6a4e79b3e4", "e06507a5c30e64a89782c438945d4253", "0ab0ee1afadb505e5a5d814331cf0ab9", "e3b0c44298fc1c149afbf4c8996fb924", "a966f32fe7285da7929f7e33ee4f6dbc"},
+        {"ppl01_fiebdc95_planta-blending.bc3", "3b3f4a6617d9f4ee28b7ae6a4e79b3e4", "e06507a5c30e64a89782c438945d4253", "0ab0ee1afadb505e5a5d814331cf0ab9", "e3b0c44298fc1c149afbf4c8996fb924", "7402ae108ba40c64422dfaf1dd2c2011"},
         {"presto22_fiebdc2020_measurement-outside-chapter.bc3", "27b41bcfd44b25fd716cb703918904ef", "4813364101e53101fa577548ce239c62", "60a1dd9361923bc0a4f96c76155d094e", "e3b0c44298fc1c149afbf4c8996fb924", "43ad71fbee9c4e36d39cce8e1351c040"},
-        {"presto7_fiebdc95_murcia5.bc3", "bb3f4bbaf02840afb9fb519ef130ec7d", "f4b5f05b18e670e1d69ac4f69d8fed3c", "48e897b80c53a08d541691567c32626f", "e3b0c44298fc1c149afbf4c8996fb924", "8ccb53981874fac5166b4a744ecc3e88"},
+        {"presto7_fiebdc95_murcia5.bc3", "bb3f4bbaf02840afb9fb519ef130ec7d", "f4b5f05b18e670e1d69ac4f69d8fed3c", "48e897b80c53a08d541691567c32626f", "e3b0c44298fc1c149afbf4c8996fb924", "360f44ebb50303108ddd0ed5848bf4a0"},
         {"tcq21_fiebdc98_puebla-eia.bc3", "1c78039902092a4034eefe4a8c291e69", "e3b0c44298fc1c149afbf4c8996fb924", "e3b0c44298fc1c149afbf4c8996fb924", "e3b0c44298fc1c149afbf4c8996fb924", "e3b0c44298fc1c149afbf4c8996fb924"},
-        {"tcq21_fiebdc98_puebla-em.bc3", "a6421e0ef3cb9ef47b6a4e6ce0b8a9de", "947ef3957781482063966d1176686af5", "97c327454c1c59742a9c39d73e2e0652", "e3b0c44298fc1c149afbf4c8996fb924", "998f8a77c8e353cd0423b48ab8554531"},
+        {"tcq21_fiebdc98_puebla-em.bc3", "a6421e0ef3cb9ef47b6a4e6ce0b8a9de", "947ef3957781482063966d1176686af5", "97c327454c1c59742a9c39d73e2e0652", "e3b0c44298fc1c149afbf4c8996fb924", "48e5ea6ae5e4b73e1c8a11797573bc5b"},
     };
     const auto sha = [](const QString &text) {
         return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
