@@ -400,6 +400,7 @@ void CdxFile::writeBytes(uint32_t offset, const uint8_t *buf, size_t len)
     // same page cache at once. A network folder has no mapping (writeMapCovers).
     const uint64_t end = uint64_t(offset) + len;
     m_wroteInSection = true;
+    ReadScope::noteWrite();
     if (m_writeLocked && len <= 8 * kCdxPageSize && end <= m_diskEnd && writeMapCovers(m_diskEnd)) {
         std::memcpy(m_wmap + offset, buf, len);
         return;
@@ -410,6 +411,7 @@ void CdxFile::writeBytes(uint32_t offset, const uint8_t *buf, size_t len)
 
 void CdxFile::storeVersion(uint32_t version)
 {
+    ReadScope::noteWrite();
     if (writeMapCovers(m_diskEnd)) {
         putBe32(m_wmap + 8, version); // a store: in the shared page cache at once
         return;
@@ -597,6 +599,8 @@ CdxTag *CdxFile::tag(std::string_view name)
 
 void CdxFile::dropCache()
 {
+    // Whatever dropped the pages may have left the counter behind: the next read asks again.
+    m_checkedIn = m_refreshedIn = 0;
     m_cache.clear();
     m_packed.clear();
     m_unpacked.clear();
@@ -1391,6 +1395,15 @@ void CdxFile::refresh()
         readLocked([] { return 0; });
     else
         read([] { return 0; });
+    if (m_writeDepth == 0)
+        m_refreshedIn = ReadScope::current();
+}
+
+void CdxFile::refreshOnce()
+{
+    const uint64_t scope = ReadScope::current();
+    if (scope == 0 || m_refreshedIn != scope)
+        refresh();
 }
 
 void CdxFile::replaceWith(const std::string &built)
