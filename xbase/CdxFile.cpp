@@ -1154,8 +1154,9 @@ void CdxFile::flushPages()
             storeVersion(m_version);
         }
     }
-    // Pages that exist go in place; new pages at the end of the file go out in runs of
-    // neighbours (a rebuilt tag is one long run).
+    // Pages go out in runs of neighbours, in place or at the end of the file (a rebuilt tag
+    // is one long run; neighbouring leaves that one change split, one write): on a file share
+    // every write is a request to the server.
     std::vector<uint8_t> &run = m_run;
     run.clear();
     uint32_t runStart = 0;
@@ -1165,7 +1166,6 @@ void CdxFile::flushPages()
         writeBytes(runStart, run.data(), run.size());
         run.clear();
     };
-    uint8_t buf[kCdxPageSize];
     for (uint32_t page : m_touched) {
         CdxNode *n = nullptr;
         const uint8_t *packed = nullptr;
@@ -1180,25 +1180,19 @@ void CdxFile::flushPages()
         } else {
             continue;
         }
-        const bool inPlace = m_writeLocked && page + kCdxPageSize <= m_diskEnd;
-        uint8_t *to = buf;
-        if (!inPlace) {
-            if (!run.empty() && runStart + run.size() != page)
-                writeRun();
-            if (run.empty())
-                runStart = page;
-            run.resize(run.size() + kCdxPageSize);
-            to = run.data() + run.size() - kCdxPageSize;
-        }
+        if (!run.empty() && runStart + run.size() != page)
+            writeRun();
+        if (run.empty())
+            runStart = page;
+        run.resize(run.size() + kCdxPageSize);
+        uint8_t *to = run.data() + run.size() - kCdxPageSize;
         if (packed)
             std::memcpy(to, packed, kCdxPageSize);
         else if (!encodeDirty(*n, to))
             corrupt("página desbordada al escribir", page);
         if (n)
             n->dirty = false;
-        if (inPlace)
-            writePage(page, buf);
-        else if (run.size() >= 256 * kCdxPageSize)
+        if (run.size() >= 256 * kCdxPageSize)
             writeRun();
     }
     writeRun();
