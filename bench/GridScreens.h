@@ -66,14 +66,17 @@ private:
 };
 
 // main() of a grid benchmark: `prepare` runs before the Qt application exists (a forked
-// generator must not copy one).
-inline int run(int argc, char **argv, const std::function<void()> &prepare = {})
+// generator must not copy one), `setUp` once it exists (what the program's main() does to it).
+inline int run(int argc, char **argv, const std::function<void()> &prepare = {},
+               const std::function<void(QApplication &)> &setUp = {})
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (prepare)
         prepare();
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
+    if (setUp)
+        setUp(app);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -17,6 +17,7 @@
 #include "core/ui/TFrmMain.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "widgets/ProgramSetup.h"
 #include "works/ObraWiring.h"
 
 #include <fstream>
@@ -197,5 +198,9 @@ int main(int argc, char **argv)
         waitpid(child, &status, 0);
         g_emptyRoot = bench_root::programFolder(true);
         g_root = bench_root::programFolder();
+    }, [](QApplication &app) {
+        // As main() sets the program up: the Spanish texts and the program's icon theme (without
+        // it every command's picture would be the style's own, loaded once per command).
+        widgets::SetUpProgram(app);
     });
 }

@@ -10,6 +10,7 @@
 #include "platform/MountLocks.h"
 #include "platform/ProgramVersion.h"
 #include "xbase/Error.h"
+#include "xbase/ReadScope.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -311,6 +312,10 @@ void TDMGeneral::DataModuleCreate()
             checkIndexes();
         // 6.
         connectGeneral();
+        // From here to the datasets open, each file of the folder is looked at once (the
+        // datasets over one table between them): on a file share every look is a request to
+        // the server.
+        xbase::ReadScope look;
         std::vector<std::shared_ptr<data::Store>> opened;
         if (!m_ini.check)
             checkIndexesOnOpen(opened);

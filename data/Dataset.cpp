@@ -8,6 +8,7 @@
 #include "xbase/Error.h"
 #include "xbase/Index.h"
 #include "xbase/KeyEncoding.h"
+#include "xbase/ReadScope.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -350,6 +351,7 @@ struct Dataset::Walk {
             return false;
         const size_t threshold = passThreshold(*ds.m_store);
         return engine(ds, [&] {
+            xbase::ReadScope look;
             askTag(ds);
             if (ds.m_viewComplete)
                 return true;
@@ -397,7 +399,15 @@ struct Dataset::Walk {
             if (backward < forward && ensureTail(ds, fromEnd) && knownAt(ds, pos, recno))
                 return true;
         }
-        if (!ds.ensurePrefix(pos + 1))
+        // A walk one row past what is known (a rule stepping through the rows) lays out a few
+        // rows ahead, more the longer it goes on: each stretch of the index is asked for once,
+        // not once a row.
+        // Only where a row is let through without reading it: the rows shown are read anyway.
+        size_t want = pos + 1;
+        if (pos == ds.m_view.size() && ((!filtering(ds) && ds.showDeleted()) || current(ds)))
+            want += std::min<size_t>(pos, 63);
+        ds.ensurePrefix(want);
+        if (ds.m_view.size() < pos + 1)
             return false;
         recno = ds.m_view[pos];
         return true;
@@ -588,6 +598,7 @@ struct Dataset::Walk {
                 const uint64_t n = engine(ds, [&] {
                     if (!stepping)
                         return c.keyCount();
+                    xbase::ReadScope look;
                     uint64_t k = 0;
                     for (bool ok = c.first(); ok && k < bestCount; ok = c.next())
                         ++k;
@@ -615,6 +626,7 @@ struct Dataset::Walk {
         c.setScope(scope.prefix, scope.prefix);
         std::vector<uint8_t> rec(store.schema().recordLength());
         engine(ds, [&] {
+            xbase::ReadScope look;
             for (bool ok = c.first(); ok; ok = c.next()) {
                 const uint32_t recno = c.recno();
                 if (recno < 1 || recno > records)
@@ -658,6 +670,7 @@ struct Dataset::Walk {
         if (ds.m_ranged) {
             xbase::CdxCursor c(ds.m_walkTag->cdx());
             ds.scopeCursor(c);
+            xbase::ReadScope look;
             uint64_t keys = 0;
             for (bool ok = c.first(); ok && keys <= scope.rows; ok = c.next())
                 ++keys;
@@ -998,6 +1011,9 @@ void Dataset::open()
     m_walk->rowProbes.clear();
     m_orderDirty = m_viewDirty = true;
     try {
+        // One look at the table and its index for the whole open (their tags are asked for
+        // again and again while the view is laid out).
+        xbase::ReadScope look;
         if (!m_filterText.isEmpty() && !m_filterExpr.valid())
             setFilter(m_filterText);
         m_state = DatasetState::Browse;
@@ -1545,6 +1561,7 @@ bool Dataset::ensurePrefix(size_t count)
         return m_view.size() >= count;
     const size_t threshold = Walk::passThreshold(*m_store);
     engine(*this, [&] {
+        xbase::ReadScope look;
         Walk::askTag(*this);
         while (m_view.size() < count && !m_viewComplete) {
             bool ok = m_fillStarted ? m_fill->next() : m_fill->first();
@@ -1606,6 +1623,7 @@ bool Dataset::rowInView(uint32_t recno)
 bool Dataset::walkCursor(xbase::CdxCursor &c, int dir, RowRef &row)
 {
     return engine(*this, [&] {
+        xbase::ReadScope look;
         while (dir > 0 ? c.next() : c.prev())
             if (acceptEntry(c.recno())) {
                 row = {c.recno(), -1, c.key()};
@@ -1779,6 +1797,8 @@ void Dataset::computeCalcFields()
 {
     if (m_calcFields.empty() && !onCalcFields)
         return;
+    // Lookup fields over one table look at its file once between them.
+    xbase::ReadScope look;
     for (QVariant &v : m_calcValues)
         if (v.isValid())
             v.clear();
@@ -1861,17 +1881,20 @@ void Dataset::first()
     checkBrowseMode();
     if (beforeScroll)
         beforeScroll(*this);
-    m_store->syncWithDisk();
-    const uint64_t mark = m_walk->probeReads;
-    ensureView();
-    m_bof = true;
-    if (!ensurePrefix(1)) {
-        m_eof = true;
-        m_pos = 0;
-        emptyBuffer();
-    } else {
-        m_eof = false;
-        Walk::load(*this, 0, mark);
+    {
+        xbase::ReadScope look;
+        m_store->syncWithDisk();
+        const uint64_t mark = m_walk->probeReads;
+        ensureView();
+        m_bof = true;
+        if (!ensurePrefix(1)) {
+            m_eof = true;
+            m_pos = 0;
+            emptyBuffer();
+        } else {
+            m_eof = false;
+            Walk::load(*this, 0, mark);
+        }
     }
     afterMove(true);
 }
@@ -1882,20 +1905,23 @@ void Dataset::last()
     checkBrowseMode();
     if (beforeScroll)
         beforeScroll(*this);
-    m_store->syncWithDisk();
-    const uint64_t mark = m_walk->probeReads;
-    ensureView();
-    m_eof = true;
-    RowRef row;
-    const bool any = tagView() ? lastRow(row) : !m_view.empty();
-    m_bof = !any;
-    if (!any) {
-        m_pos = 0;
-        emptyBuffer();
-    } else if (tagView()) {
-        Walk::load(*this, row, mark);
-    } else {
-        loadRow(int(m_view.size()) - 1);
+    {
+        xbase::ReadScope look;
+        m_store->syncWithDisk();
+        const uint64_t mark = m_walk->probeReads;
+        ensureView();
+        m_eof = true;
+        RowRef row;
+        const bool any = tagView() ? lastRow(row) : !m_view.empty();
+        m_bof = !any;
+        if (!any) {
+            m_pos = 0;
+            emptyBuffer();
+        } else if (tagView()) {
+            Walk::load(*this, row, mark);
+        } else {
+            loadRow(int(m_view.size()) - 1);
+        }
     }
     afterMove(true);
 }
@@ -2084,6 +2110,7 @@ void Dataset::refresh()
 {
     checkActive();
     checkBrowseMode();
+    xbase::ReadScope look;
     WriteScope::beforeReading(m_store);
     m_store->syncWithDisk();
     showRowAgain();
@@ -2347,6 +2374,9 @@ void Dataset::post()
     if (!editing())
         return;
     const uint64_t scope = WriteScope::enlist(*this);
+    // The rules hooked on the post read other tables again and again between their writes
+    // (each write of this process makes the files be looked at afresh).
+    xbase::ReadScope look;
     try {
         writeEdit();
     } catch (...) {
@@ -2743,6 +2773,7 @@ bool Dataset::findKey(const QVariantList &values)
         scopeCursor(c);
         RowRef row;
         const bool found = engine(*this, [&] {
+            xbase::ReadScope look;
             if (!c.seek(key))
                 return false;
             do {
@@ -2793,6 +2824,7 @@ void Dataset::findNearest(const QVariantList &values)
         scopeCursor(c);
         RowRef row;
         bool found = engine(*this, [&] {
+            xbase::ReadScope look;
             // Below the range: its first row.
             bool on = m_ranged && !m_walkTag->cdx().descending() &&
                               key.compare(0, m_rangeLowKey.size(), m_rangeLowKey) < 0
@@ -2943,6 +2975,7 @@ QVariant Dataset::lookup(const QString &keyFields, const QVariantList &values, c
             xbase::CdxCursor c(m_walkTag->cdx());
             scopeCursor(c);
             const uint32_t found = engine(*this, [&]() -> uint32_t {
+                xbase::ReadScope look;
                 if (!c.seek(key))
                     return 0;
                 do {
@@ -3024,6 +3057,7 @@ bool Dataset::tagCandidates(xbase::IndexTag &tag, const std::vector<int> &fields
         candidates.clear();
         xbase::CdxCursor c(tag.cdx());
         c.clearScope();
+        xbase::ReadScope look;
         if (!c.seek(key))
             return;
         do {

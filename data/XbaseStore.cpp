@@ -5,6 +5,7 @@
 #include "data/Repair.h"
 
 #include "xbase/Index.h"
+#include "xbase/ReadScope.h"
 #include "xbase/Table.h"
 
 #include <QDir>
@@ -218,7 +219,7 @@ public:
     bool syncWithDisk() override
     {
         bool changed = false;
-        wrap([&] { changed = m_table->refresh(); });
+        wrap([&] { changed = m_table->refreshOnce(); });
         if (changed)
             bump();
         return changed;
@@ -578,10 +579,26 @@ private:
     // longer there sends to the folder again.
     QString findFile(const QString &name) const
     {
+        // Within one look at the folder's files (xbase::ReadScope) a name found is taken as
+        // found: a module's hundred opens ask the file server once a name, not twice an open.
+        const uint64_t scope = xbase::ReadScope::current();
+        const QString key = name.toLower();
+        if (scope == 0 || scope != m_foundIn) {
+            m_found.clear();
+            m_foundIn = scope;
+        } else if (const auto it = m_found.constFind(key); it != m_found.constEnd()) {
+            return *it;
+        }
+        QString found = lookFor(name, key);
+        if (scope != 0 && !found.isEmpty())
+            m_found.insert(key, found);
+        return found;
+    }
+    QString lookFor(const QString &name, const QString &key) const
+    {
         const QDir dir(m_folder);
         if (QFile::exists(dir.filePath(name)))
             return dir.filePath(name);
-        const QString key = name.toLower();
         if (const auto it = m_listed.constFind(key); it != m_listed.constEnd() && QFile::exists(dir.filePath(*it)))
             return dir.filePath(*it);
         m_listed.clear();
@@ -597,6 +614,8 @@ private:
 
     QString m_folder;
     mutable QHash<QString, QString> m_listed;   // lower-case name -> the file's own name
+    mutable QHash<QString, QString> m_found;    // lower-case name -> its path, found in ...
+    mutable uint64_t m_foundIn = 0;             // ... this ReadScope
 };
 
 } // namespace

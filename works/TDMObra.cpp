@@ -9,6 +9,7 @@
 #include <QMap>
 
 #include "xbase/FilterText.h"
+#include "xbase/ReadScope.h"
 
 namespace {
 
@@ -176,6 +177,8 @@ void TDMObra::CloseTables()
 
 void TDMObra::OpenTables()
 {
+    // One look at each file for all the datasets over it (see TDMGeneral::openDatasets).
+    xbase::ReadScope look;
     for (data::Table *t : Tablas())
         t->open();
 }

@@ -400,6 +400,7 @@ void CdxFile::writeBytes(uint32_t offset, const uint8_t *buf, size_t len)
     // same page cache at once. A network folder has no mapping (writeMapCovers).
     const uint64_t end = uint64_t(offset) + len;
     m_wroteInSection = true;
+    ReadScope::noteWrite();
     if (m_writeLocked && len <= 8 * kCdxPageSize && end <= m_diskEnd && writeMapCovers(m_diskEnd)) {
         std::memcpy(m_wmap + offset, buf, len);
         return;
@@ -410,6 +411,7 @@ void CdxFile::writeBytes(uint32_t offset, const uint8_t *buf, size_t len)
 
 void CdxFile::storeVersion(uint32_t version)
 {
+    ReadScope::noteWrite();
     if (writeMapCovers(m_diskEnd)) {
         putBe32(m_wmap + 8, version); // a store: in the shared page cache at once
         return;
@@ -597,6 +599,8 @@ CdxTag *CdxFile::tag(std::string_view name)
 
 void CdxFile::dropCache()
 {
+    // Whatever dropped the pages may have left the counter behind: the next read asks again.
+    m_checkedIn = m_refreshedIn = 0;
     m_cache.clear();
     m_packed.clear();
     m_unpacked.clear();
@@ -1150,8 +1154,9 @@ void CdxFile::flushPages()
             storeVersion(m_version);
         }
     }
-    // Pages that exist go in place; new pages at the end of the file go out in runs of
-    // neighbours (a rebuilt tag is one long run).
+    // Pages go out in runs of neighbours, in place or at the end of the file (a rebuilt tag
+    // is one long run; neighbouring leaves that one change split, one write): on a file share
+    // every write is a request to the server.
     std::vector<uint8_t> &run = m_run;
     run.clear();
     uint32_t runStart = 0;
@@ -1161,7 +1166,6 @@ void CdxFile::flushPages()
         writeBytes(runStart, run.data(), run.size());
         run.clear();
     };
-    uint8_t buf[kCdxPageSize];
     for (uint32_t page : m_touched) {
         CdxNode *n = nullptr;
         const uint8_t *packed = nullptr;
@@ -1176,25 +1180,19 @@ void CdxFile::flushPages()
         } else {
             continue;
         }
-        const bool inPlace = m_writeLocked && page + kCdxPageSize <= m_diskEnd;
-        uint8_t *to = buf;
-        if (!inPlace) {
-            if (!run.empty() && runStart + run.size() != page)
-                writeRun();
-            if (run.empty())
-                runStart = page;
-            run.resize(run.size() + kCdxPageSize);
-            to = run.data() + run.size() - kCdxPageSize;
-        }
+        if (!run.empty() && runStart + run.size() != page)
+            writeRun();
+        if (run.empty())
+            runStart = page;
+        run.resize(run.size() + kCdxPageSize);
+        uint8_t *to = run.data() + run.size() - kCdxPageSize;
         if (packed)
             std::memcpy(to, packed, kCdxPageSize);
         else if (!encodeDirty(*n, to))
             corrupt("página desbordada al escribir", page);
         if (n)
             n->dirty = false;
-        if (inPlace)
-            writePage(page, buf);
-        else if (run.size() >= 256 * kCdxPageSize)
+        if (run.size() >= 256 * kCdxPageSize)
             writeRun();
     }
     writeRun();
@@ -1391,6 +1389,15 @@ void CdxFile::refresh()
         readLocked([] { return 0; });
     else
         read([] { return 0; });
+    if (m_writeDepth == 0)
+        m_refreshedIn = ReadScope::current();
+}
+
+void CdxFile::refreshOnce()
+{
+    const uint64_t scope = ReadScope::current();
+    if (scope == 0 || m_refreshedIn != scope)
+        refresh();
 }
 
 void CdxFile::replaceWith(const std::string &built)

@@ -37,6 +37,7 @@
 // the file's change time.
 
 #include "xbase/KeyEncoding.h"
+#include "xbase/ReadScope.h"
 
 #include <cstdint>
 #include <functional>
@@ -259,6 +260,8 @@ public:
     void endWrite();
     // Checks the change counter now (a no-op inside a write section).
     void refresh();
+    // As refresh(), once in a ReadScope: a file refreshed in the scope is taken as it was seen.
+    void refreshOnce();
     // Takes the complete index file `built` (written beside this one, closed) as this file's
     // contents and removes it. Exclusive opens swap it in by rename; shared opens, whose file
     // other processes hold open, copy it over this one under the exclusive index lock, with
@@ -408,6 +411,10 @@ private:
     int m_writeDepth = 0;
     bool m_readLocked = false;
     bool m_allowMiss = true;
+    // The ReadScopes in which the counter was last read (by any read; by refresh()): reads in
+    // the same scope go by it (see ReadScope.h). 0 when nothing holds.
+    uint64_t m_checkedIn = 0;
+    uint64_t m_refreshedIn = 0;
     bool m_headerDirty = false;
     bool m_bulk = false;
     std::vector<uint32_t> m_bulkFree;       // pages freed during a bulk, not yet linked on disk
@@ -461,7 +468,9 @@ template <class F> auto CdxFile::read(F &&f) -> decltype(f())
 {
     if (m_writeDepth > 0 || m_readLocked || m_mode == Mode::Exclusive)
         return f();
-    if (readVersion() == m_version) {
+    const uint64_t scope = ReadScope::current();
+    if ((scope != 0 && m_checkedIn == scope) || readVersion() == m_version) {
+        m_checkedIn = scope;
         m_allowMiss = false;
         try {
             auto r = f();
@@ -488,6 +497,7 @@ template <class F> auto CdxFile::read(F &&f) -> decltype(f())
     } release{this};
     if (readVersion() != m_version)
         invalidate();
+    m_checkedIn = ReadScope::current();
     return f();
 }
 
@@ -507,6 +517,7 @@ template <class F> auto CdxFile::readLocked(F &&f) -> decltype(f())
     } release{this};
     if (readVersion() != m_version)
         invalidate();
+    m_checkedIn = ReadScope::current();
     return f();
 }
 

@@ -2,6 +2,7 @@
 
 #include "xbase/Bytes.h"
 #include "xbase/Error.h"
+#include "xbase/ReadScope.h"
 
 #include <cerrno>
 #include <cstring>
@@ -249,6 +250,7 @@ size_t readAt(int fd, void *buf, size_t n, uint64_t offset, const std::string &f
 
 void writeAt(int fd, const void *buf, size_t n, uint64_t offset, const std::string &fileName)
 {
+    ReadScope::noteWrite();
     size_t done = 0;
     while (done < n) {
         ssize_t r = ::pwrite(fd, static_cast<const char *>(buf) + done, n - done, off_t(offset + done));

@@ -527,7 +527,7 @@ IndexTag IndexFile::makeTag(CdxTag *t)
 
 void IndexFile::syncTags()
 {
-    m_cdx->refresh();
+    m_cdx->refreshOnce();
     if (m_tagsEpoch == m_cdx->tagsEpoch())
         return;
     std::vector<CdxTag *> tags = m_cdx->tags();
@@ -1338,7 +1338,7 @@ void IndexFile::bulkWritten(Table &table)
 }
 void IndexFile::endBulk(Table &) { m_cdx->endBulk(); }
 size_t IndexFile::bulkBacklog() const { return m_cdx->pendingPages(); }
-void IndexFile::syncWithDisk(Table &) { m_cdx->refresh(); }
+void IndexFile::syncWithDisk(Table &) { m_cdx->refreshOnce(); }
 
 IndexedTable openIndexed(const std::string &path, const OpenOptions &options)
 {

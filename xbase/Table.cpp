@@ -5,6 +5,7 @@
 #include "xbase/FieldList.h"
 #include "xbase/Lock.h"
 #include "xbase/Memo.h"
+#include "xbase/ReadScope.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -363,6 +364,14 @@ void Table::loadHeader(bool initial, bool headerLocked)
     std::memcpy(m_raw, raw, 32);
 }
 
+bool Table::refreshOnce()
+{
+    const uint64_t scope = ReadScope::current();
+    if (scope != 0 && m_refreshedIn == scope)
+        return false;
+    return refresh();
+}
+
 bool Table::refresh()
 {
     if (m_exclusive || m_bulk)
@@ -385,6 +394,7 @@ bool Table::refresh()
     }
     if (share)
         unlockRange(m_fd, lockbytes::kHeader, 1);
+    m_refreshedIn = ReadScope::current();
     // Another program may rewrite a record without touching the header; its index change
     // counter moves with the key, and the index then drops the cached records.
     m_recordsReloaded = false;
@@ -428,6 +438,7 @@ uint16_t Table::memoBlockSize() const
 
 void Table::writeHeader()
 {
+    ReadScope::noteWrite();
     dbf::encodeHeader(m_header, m_raw);
     // Shared writes hold the header lock here.
     if (m_headerMap && !m_exclusive)

@@ -119,6 +119,9 @@ public:
     // Re-reads the header from the file; drops the cached records when another process
     // changed the table. True when something changed. Cheap (one 32-byte read) otherwise.
     bool refresh();
+    // As refresh(), once in a ReadScope (ReadScope.h): a table refreshed in the scope is taken
+    // as it was seen then, and false is returned.
+    bool refreshOnce();
     // Drops the cached records (an index noticed another process's writes); pointers
     // handed out by record() stay readable until the next call on this table.
     void forgetCachedRecords()
@@ -258,6 +261,7 @@ private:
     // map coherent with another client's writes.
     uint8_t *m_headerMap = nullptr;
     bool m_network = false;
+    uint64_t m_refreshedIn = 0; // the ReadScope of the last refresh()
     // Exclusive writes: the header in memory (count and date) is ahead of the file's date,
     // written when the table closes.
     bool m_dirty = false;

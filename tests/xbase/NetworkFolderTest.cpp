@@ -4,6 +4,7 @@
 
 #include "xbase/Error.h"
 #include "xbase/Index.h"
+#include "xbase/ReadScope.h"
 #include "xbase/Repair.h"
 
 #include "DbfTestSupport.h"
@@ -295,5 +296,72 @@ TEST(NetworkFolder, AServersLateChangeTimeIsNotTakenForAnotherProgram)
             EXPECT_TRUE(findsKey(*t.index, "A0000"));
         }
         xbtest::checkTags(*t.table, *t.index);
+    }
+}
+
+namespace {
+
+// Another workstation appends rows with codes `codes` to the table at `path` (a process of
+// its own: this process's own writes end what a ReadScope saw).
+void appendFromAnotherProcess(const std::string &path, std::initializer_list<const char *> codes)
+{
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        try {
+            IndexedTable t = openIndexed(path, {});
+            for (const char *codi : codes)
+                t.table->append(row(*t.table, codi).data());
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+} // namespace
+
+// Reads inside a ReadScope go by the first look each file got in it; a page that was not
+// cached then still comes from the file as it is now, and a row another workstation appended,
+// reached through such a page, is read. A write of this process, or the scope's end, makes the
+// next read look again.
+TEST(NetworkFolder, AReadScopeTakesTheFilesAsFirstSeenAndLooksAgainAfter)
+{
+    for (const char *mode : {"0", "1"}) {
+        SCOPED_TRACE(mode);
+        TempDir dir;
+        NetworkMode forced(mode);
+        const std::string path = makeTable(dir, 3000);
+        IndexedTable mine = openIndexed(path, {});
+        {
+            ReadScope look;
+            ASSERT_FALSE(mine.table->refreshOnce());
+            EXPECT_TRUE(findsKey(*mine.index, "C10001"));   // the first leaf, now cached
+            // A row whose key falls on a leaf this handle has not read, and one whose key
+            // sorts first.
+            appendFromAnotherProcess(path, {"C12500B", "A0001"});
+            EXPECT_FALSE(mine.table->refreshOnce()) << "un segundo vistazo en el mismo tramo";
+            EXPECT_EQ(mine.table->recordCount(), 3000u);
+            CdxCursor c = mine.index->cursor("CODI");
+            ASSERT_TRUE(c.seek(mine.index->tag("CODI").keyFromValues({Value::fromString("C12500B")})));
+            EXPECT_EQ(c.recno(), 3001u);
+            EXPECT_EQ(mine.table->value(c.recno(), "CODI").text(), "C12500B");
+            // Another row on the first leaf, read in this scope already.
+            appendFromAnotherProcess(path, {"A0002"});
+            findsKey(*mine.index, "A0002");
+            // A write of this process: the files are looked at again, in the scope too.
+            mine.table->append(row(*mine.table, "M0001").data());
+            appendFromAnotherProcess(path, {"A0003"});
+            EXPECT_TRUE(mine.table->refreshOnce());
+            EXPECT_EQ(mine.table->recordCount(), 3005u);
+        }
+        mine.table->refreshOnce();
+        EXPECT_EQ(mine.table->recordCount(), 3005u);
+        for (const char *codi : {"A0001", "A0002", "A0003", "C12500B", "C10001", "M0001"})
+            EXPECT_TRUE(findsKey(*mine.index, codi)) << codi;
+        xbtest::checkTags(*mine.table, *mine.index);
     }
 }
