@@ -214,6 +214,8 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DatasetModel(t
     m_footer->hide();
     connect(m_model, &DatasetModel::currentRowChanged, this, &DBGrid::followCursor);
     connect(m_model, &DatasetModel::footersChanged, m_footer, qOverload<>(&QWidget::update));
+    connect(m_model, &DatasetModel::footersChanged, this, &DBGrid::fitFiguresLater);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::fitFiguresLater);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &DBGrid::onSectionResized);
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
         // Let the header finish its move before the columns are rebuilt in the new order.
@@ -300,23 +302,163 @@ void DBGrid::SetColumns(const QList<GridColumn> &columns)
         setCurrentIndex(m_model->index(m_model->CurrentRow(), current));
 }
 
+int DBGrid::titleWidth(int column) const
+{
+    // A column is never narrower than its title: a cut title ("ODIGO") reads as another word.
+    const QHeaderView *h = horizontalHeader();
+    const QString titulo = m_model->headerData(column, Qt::Horizontal).toString();
+    const int margen = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 6;
+    return h->fontMetrics().horizontalAdvance(titulo) + margen;
+}
+
 void DBGrid::applyWidths()
 {
     m_applyingWidths = true;
     QHeaderView *h = horizontalHeader();
     const QList<GridColumn> &cols = m_model->Columns();
+    m_wanted.clear();
+    m_narrowed.clear();
     for (int i = 0; i < cols.size(); ++i) {
         int chars = cols[i].width;
         if (chars <= 0) {
             data::Field *f = m_model->FieldAt(i);
             chars = f ? FieldDisplayWidth(*f) : 10;
         }
-        // A column is never narrower than its title: a cut title ("ODIGO") reads as another word.
-        const QString titulo = m_model->headerData(i, Qt::Horizontal).toString();
-        const int margen = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 6;
-        h->resizeSection(i, std::max(CharsToPixels(chars), h->fontMetrics().horizontalAdvance(titulo) + margen));
+        m_wanted << std::max(CharsToPixels(chars), titleWidth(i));
+        h->resizeSection(i, m_wanted.last());
     }
     m_applyingWidths = false;
+    m_fittedWidth = -1;
+    fitFigures();
+}
+
+namespace {
+
+// An amount, a quantity, a percentage: what a column of numbers with decimals holds (a
+// document's number or a line's position is not among the figures to keep in sight).
+bool esCifra(const data::Field *f)
+{
+    return f && (f->dataType() == data::FieldType::Float || f->dataType() == data::FieldType::Currency);
+}
+
+bool esTexto(const data::Field *f)
+{
+    return f && (f->dataType() == data::FieldType::String || f->dataType() == data::FieldType::Memo);
+}
+
+// Takes `excess` pixels off the `widths` of the columns in `floors` (column, least width), the
+// widest first, none below its least width; returns what could not be taken.
+int estrecha(QList<int> &widths, const QList<std::pair<int, int>> &floors, int excess)
+{
+    if (excess <= 0)
+        return 0;
+    const auto quitado = [&](int nivel) {
+        int total = 0;
+        for (const auto &[c, minimo] : floors)
+            total += std::max(0, widths[c] - std::max(minimo, nivel));
+        return total;
+    };
+    int techo = 0;
+    for (const auto &[c, minimo] : floors)
+        techo = std::max(techo, widths[c]);
+    // The highest level at which what the columns above it give covers the excess.
+    int lo = 0, hi = techo;
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (quitado(mid) >= excess)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    const int dado = quitado(lo);
+    for (const auto &[c, minimo] : floors)
+        widths[c] = std::min(widths[c], std::max(minimo, lo));
+    return std::max(0, excess - dado);
+}
+
+} // namespace
+
+void DBGrid::fitFigures()
+{
+    if (m_applyingWidths)
+        return;
+    const int columnas = m_model->columnCount();
+    if (!isVisible() || m_wanted.size() != columnas) {
+        m_fittedWidth = -1;
+        return;
+    }
+    const int sitio = viewport()->width();
+    m_fittedWidth = sitio;
+    QHeaderView *h = horizontalHeader();
+    // The shown columns in their on-screen order, up to the last figure.
+    QList<int> vistas;
+    int hasta = 0;
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (c < 0 || c >= columnas || h->isSectionHidden(c))
+            continue;
+        vistas << c;
+        if (esCifra(m_model->FieldAt(c)))
+            hasta = int(vistas.size());
+    }
+    vistas = vistas.mid(0, hasta);
+    QList<int> anchos = m_wanted;
+    int exceso = -sitio;
+    for (int c : vistas)
+        exceso += anchos[c];
+    if (exceso > 0) {
+        QList<std::pair<int, int>> textos, textosAlTitulo, cifras;
+        // A description keeps the room of twenty characters as long as it can.
+        const int legible = CharsToPixels(20), minimo = CharsToPixels(4);
+        for (int c : vistas) {
+            const data::Field *f = m_model->FieldAt(c);
+            const int titulo = titleWidth(c);
+            if (esTexto(f)) {
+                textos << std::pair{c, std::max(titulo, std::min(anchos[c], legible))};
+                textosAlTitulo << std::pair{c, std::max(titulo, std::min(anchos[c], minimo))};
+            } else if (esCifra(f)) {
+                // What the rows in sight and the footer show, written whole.
+                const QString pie = m_model->FooterText(c);
+                const int visto = std::max(sizeHintForColumn(c), pie.isEmpty() ? 0 : fontMetrics().horizontalAdvance(pie) + 8);
+                cifras << std::pair{c, std::max(titulo, visto)};
+            }
+        }
+        exceso = estrecha(anchos, textos, exceso);
+        exceso = estrecha(anchos, cifras, exceso);
+        estrecha(anchos, textosAlTitulo, exceso);
+    }
+    m_applyingWidths = true;
+    m_narrowed.clear();
+    for (int c = 0; c < columnas; ++c) {
+        if (h->sectionSize(c) != anchos[c])
+            h->resizeSection(c, anchos[c]);
+        if (anchos[c] < m_wanted[c])
+            m_narrowed.insert(c);
+    }
+    m_applyingWidths = false;
+    m_footer->update();
+}
+
+void DBGrid::fitFiguresLater()
+{
+    // What the rows show changed: the figures' room is measured again once the view settled.
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_fitPending = false;
+            fitFigures();
+        },
+        Qt::QueuedConnection);
+}
+
+void DBGrid::showEvent(QShowEvent *e)
+{
+    QTableView::showEvent(e);
+    if (viewport()->width() != m_fittedWidth)
+        fitFigures();
 }
 
 QList<GridColumn> DBGrid::Columns() const
@@ -329,7 +471,9 @@ QList<GridColumn> DBGrid::Columns() const
         if (logical < 0 || logical >= cols.size())
             continue;
         GridColumn c = cols[logical];
-        c.width = PixelsToChars(h->sectionSize(logical));
+        // A column the grid's width narrowed keeps the width it asks for.
+        const bool estrechada = m_narrowed.contains(logical) && logical < m_wanted.size();
+        c.width = PixelsToChars(estrechada ? m_wanted[logical] : h->sectionSize(logical));
         if (c.title.isEmpty())
             c.title = m_model->headerData(logical, Qt::Horizontal).toString();
         out << c;
@@ -395,6 +539,10 @@ void DBGrid::onSectionResized(int logical, int, int newSize)
     const QList<GridColumn> &cols = m_model->Columns();
     if (logical >= 0 && logical < cols.size())
         m_fieldWidths[cols[logical].fieldName.toUpper()] = PixelsToChars(newSize);
+    // The user's width is the column's own from now on.
+    m_narrowed.remove(logical);
+    if (logical >= 0 && logical < m_wanted.size())
+        m_wanted[logical] = newSize;
     m_footer->update();
 }
 
@@ -507,6 +655,8 @@ void DBGrid::updateGeometries()
 {
     QTableView::updateGeometries();
     placeFooter();
+    if (!m_applyingWidths && isVisible() && viewport()->width() != m_fittedWidth)
+        fitFigures();
 }
 
 void DBGrid::placeFooter()

@@ -7,6 +7,12 @@
 // - Columns are designed by the window (SetDesignColumns); the user's layout (order, widths,
 //   titles) is kept in the settings section the window names (SetIniAttributes) and comes
 //   back on the next opening. Selected() lists the shown columns as "FIELD\twidth\ttitle\tF".
+// - Figures first: a shown grid too narrow for its columns up to the last figure column (an
+//   amount, a quantity, a percentage) narrows the text columns before it, the widest first,
+//   so that the figures read whole without scrolling sideways; when that is not enough the
+//   figure columns come down to what their cells, title and footer show, and last the text
+//   columns to their titles. The columns keep their own widths (Columns(), the stored layout):
+//   a wider grid shows them again.
 // - Optional: footers (sums or texts set by the window), title-click sorting or a window's
 //   own title-click handler, multi-selection by the row indicator, incremental search.
 
@@ -17,6 +23,7 @@
 #include <QMap>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QSet>
 #include <QTableView>
 #include <functional>
 
@@ -106,12 +113,16 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void updateGeometries() override;
+    void showEvent(QShowEvent *e) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     friend class DBGridDelegate;
+    int titleWidth(int column) const;
     void applyWidths();
+    void fitFigures();
+    void fitFiguresLater();
     void onSectionResized(int logical, int oldSize, int newSize);
     void onSectionMoved();
     void onTitleClicked(int logical);
@@ -132,6 +143,12 @@ private:
     bool m_showFooter = false;
     bool m_following = false;
     bool m_applyingWidths = false;
+    // The width each column asks for (pixels, by model column), and the columns the grid's
+    // width made narrower than that; the viewport width they were fitted to (-1: not fitted).
+    QList<int> m_wanted;
+    QSet<int> m_narrowed;
+    int m_fittedWidth = -1;
+    bool m_fitPending = false;
     QPointer<QWidget> m_editor;
     QPersistentModelIndex m_editorIndex;
     int m_updaterId = 0;

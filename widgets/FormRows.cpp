@@ -279,6 +279,12 @@ void FormRows::AtRowEnd(const QList<QWidget *> &controls)
         m_last->addWidget(w);
 }
 
+void FormRows::AtNewRowEnd(const QList<QWidget *> &controls)
+{
+    place(nullptr, {}, false);
+    AtRowEnd(controls);
+}
+
 void FormRows::place(QLabel *label, const QList<QWidget *> &widgets, bool beside, QWidget *stretching)
 {
     if (!beside || !m_last) {

@@ -174,6 +174,8 @@ public:
     void BesideWidgets(const QList<QWidget *> &controls);
     // Controls at the right end of the last row (a line's save and new buttons).
     void AtRowEnd(const QList<QWidget *> &controls);
+    // Controls at the right end of a row of their own (options too wide for a full row).
+    void AtNewRowEnd(const QList<QWidget *> &controls);
 
     // Rows of inputs no field holds (see the top of this file).
     CodeBox AddCode(const CodeRow &row);

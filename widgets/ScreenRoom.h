@@ -4,9 +4,17 @@
 // the desktop's panels. A window sized within it keeps its title and buttons in reach.
 
 #include <QSize>
+#include <QString>
 
 class QWidget;
 
 QSize ScreenRoom(const QWidget *w);
 // Resizes `w` to `wanted`, shrunk to the room there is (the size it opens with, not a limit).
 void ResizeWithinScreen(QWidget *w, const QSize &wanted);
+
+// The width a window's title bar needs to show `title` whole: the text in the font the desktop
+// writes titles with, and the window's icon and buttons beside it.
+int TitleBarWidth(const QWidget *w, const QString &title);
+// Keeps `w` (its layout built) at least as wide as its title bar needs for its title: a cut
+// title ("Identificació...") hides which window is open.
+void FitTitle(QWidget *w);

@@ -2,6 +2,7 @@
 
 #include "core/IntegrityCheck.h"
 #include "widgets/HourglassGuard.h"
+#include "widgets/ScreenRoom.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -77,6 +78,7 @@ TFrmComprobarIntegridad::TFrmComprobarIntegridad(std::vector<data::Dataset *> da
         } closer{this};
         AceptarBtnClick();
     });
+    FitTitle(this);
 }
 
 void TFrmComprobarIntegridad::TimerAnimateTimer()

@@ -7,6 +7,7 @@
 #include "widgets/FieldWidth.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/ProgramSetup.h"
+#include "widgets/ScreenRoom.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -94,6 +95,7 @@ TFrmEnviaObra::TFrmEnviaObra(data::Dataset &denomObras, data::Dataset &obrasAux,
         } closer{this};
         AceptarBtnClick();
     });
+    FitTitle(this);
 }
 
 void TFrmEnviaObra::codeChanged(const QString &text)

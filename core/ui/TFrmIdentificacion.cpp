@@ -2,6 +2,7 @@
 
 #include "data/Dataset.h"
 #include "widgets/MessageBox.h"
+#include "widgets/ScreenRoom.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -56,6 +57,7 @@ TFrmIdentificacion::TFrmIdentificacion(data::Dataset &usuarios, core::MasterLogi
 
     connect(AceptarBtn, &QPushButton::clicked, this, &TFrmIdentificacion::AceptarBtnClick);
     connect(CancelarBtn, &QPushButton::clicked, this, &TFrmIdentificacion::CancelarBtnClick);
+    FitTitle(this);
 }
 
 void TFrmIdentificacion::AceptarBtnClick()

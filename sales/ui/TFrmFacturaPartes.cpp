@@ -103,8 +103,16 @@ TFrmFacturaPartes::TFrmFacturaPartes(TDMGeneral &dm, QWidget *parent) : TMdiChil
     construyeOrigen();
     QVBoxLayout *derecha = construyePartes();
     m_doc->CaptionHeader(QStringLiteral(" Origen "));
-    derecha->addWidget(construyeCalculos());
-    derecha->addWidget(construyeDatosFactura(), 1);
+    // The calculations and the invoice's data side by side: one over the other they are taller
+    // than a screen of 768 points leaves the window, and the buttons under them would cover
+    // the data.
+    auto *factura = new QHBoxLayout;
+    auto *calculos = new QVBoxLayout;
+    calculos->addWidget(construyeCalculos());
+    calculos->addStretch(1);
+    factura->addLayout(calculos);
+    factura->addWidget(construyeDatosFactura());
+    derecha->addLayout(factura, 1);
     auto *abajo = new QHBoxLayout;
     abajo->addStretch();
     FacturarBtn = new QPushButton(sales::IconoTema(QStringLiteral("document-save"), QStyle::SP_DialogSaveButton),

@@ -197,8 +197,10 @@ QWidget *TFrmPartes::creaPaginaMateriales()
     UDEdt = CampoEdit(pm, QStringLiteral("UD"), 4, detalle);
     UDEdt->setFocusPolicy(Qt::ClickFocus);
     linea.BesideWidget(QStringLiteral("Ud."), UDEdt);
-    // The supplier's row widens the labels: the description gives the room back.
-    DescripcionEdt = CampoEdit(pm, QStringLiteral("DESC"), 45, detalle);
+    // The row's spare room goes to the description, which keeps at least 24 characters: a
+    // description of a fixed width made the row wider than a screen of 1366 points leaves it.
+    DescripcionEdt = CampoEdit(pm, QStringLiteral("DESC"), 24, detalle);
+    DescripcionEdt->setMaximumWidth(QWIDGETSIZE_MAX);
     DescripcionEdt->setFocusPolicy(Qt::ClickFocus);
     linea.BesideWidget(QStringLiteral("Descripción."), DescripcionEdt);
     DescMatBtn = controles_parte::Boton(detalle, "accessories-text-editor", QStyle::SP_FileDialogDetailedView, QStringLiteral("Texto de la linea de Material"));
@@ -208,9 +210,10 @@ QWidget *TFrmPartes::creaPaginaMateriales()
 
     CantMatEdt = controles_parte::Importe(pm, "CANT", 2, QStringLiteral("###,###,##0.00"), 11, detalle);
     PCosteMatEdt = controles_parte::Importe(pm, "PREUCOST", 2, QStringLiteral("###,##0.00"), 11, detalle);
-    PorDtoEdt = controles_parte::Importe(pm, "DTO", 2, QStringLiteral("##0.00"), 11, detalle);
+    // A discount is at most "100,00".
+    PorDtoEdt = controles_parte::Importe(pm, "DTO", 2, QStringLiteral("##0.00"), 7, detalle);
     PFactMatEdt = controles_parte::Importe(pm, "PREUFACT", 2, QStringLiteral("###,##0.00"), 11, detalle);
-    PorDtoVtaEdt = controles_parte::Importe(pm, "DTOVTA", 2, QStringLiteral("##0.00"), 11, detalle);
+    PorDtoVtaEdt = controles_parte::Importe(pm, "DTOVTA", 2, QStringLiteral("##0.00"), 7, detalle);
     PorDtoVtaEdt->setToolTip(QStringLiteral("Porcentage de Descuento a aplicar sobre el precio de venta"));
     // Both discounts are percentages of the price: anything from nothing to the whole price.
     acota(PorDtoEdt, 0, 100);
@@ -224,7 +227,9 @@ QWidget *TFrmPartes::creaPaginaMateriales()
     NouMatChk->setVisible(false);
     ActPreciosChk = new QCheckBox(QStringLiteral("Actualizar Precios Ficha Materiales"), detalle);
     ActPreciosChk->setChecked(true);
-    linea.AtRowEnd({NouMatChk, ActPreciosChk});
+    // Under the prices they are about: beside them the row is wider than a screen of 1366
+    // points leaves the page, and its labels and boxes would be laid over each other.
+    linea.AtNewRowEnd({NouMatChk, ActPreciosChk});
 
     CodiProveedor = new QLineEdit(detalle);
     CodiProveedor->setMaxLength(5);

@@ -91,7 +91,10 @@ BudgetTreeWindow::BudgetTreeWindow(QWidget *parent, const char *nombre, const ch
     m_split->addWidget(m_derecha);
     m_split->setStretchFactor(0, 0);
     m_split->setStretchFactor(1, 1);
-    m_split->setSizes({300, 1000});
+    // The tree starts narrow, some thirty characters: the pages beside it hold the grids
+    // whose figures must read whole on a screen of 1366 points; the splitter widens it at will.
+    const int arbol = fontMetrics().averageCharWidth() * 30;
+    m_split->setSizes({arbol, 4 * arbol});
     root->addWidget(m_split, 1);
 
     connect(VerArbreBtn, &QToolButton::toggled, this, [this](bool on) {
