@@ -3,9 +3,9 @@
 // window it drives, written the way the program writes it, so that a fault that needs items,
 // lines or an issued invoice shows.
 //
-//   - the company (VAT 21 % and 10 %, prices and totals to cents, 8 hours a day), a payment
-//     method of two due dates and a client that pays by it, two categories, three workers, a
-//     family of two materials with stock and a supplier;
+//   - the company (VAT 21 % and 10 %, prices, quantities and totals to cents, its budgets' too,
+//     8 hours a day), a payment method of two due dates and a client that pays by it, two
+//     categories, three workers, a family of two materials with stock and a supplier;
 //   - the works 001/2026 "Casa de campo" in folder "Casa", in course, billed by administration,
 //     of that client, with its base card "0000";
 //   - budget 0001 imported from a FIEBDC-3 sample through the program's own import routine:
@@ -122,6 +122,9 @@ private:
                                {"IVAREDUCID", 10.0},
                                {"REDDECPU", 2},
                                {"REDDECTOT", 2},
+                               {"DECCANTPRE", 2},
+                               {"DECPRPRE", 2},
+                               {"DECTOTPRE", 2},
                                {"HNDEF", 8.0}});
         fila(g, "FPAGO.DBF", {{"CODIGO", kFormaPago}, {"DESC", "Recibo a 30 y 60 días"}, {"NUMVTOS", 2}, {"DIASINI", 30}, {"DIAS", 30}});
         fila(g, "Clientes.DBF", {{"CODI", kCliente},
