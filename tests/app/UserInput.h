@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include <algorithm>
@@ -203,23 +204,49 @@ inline void escribeFecha(QDateEdit *caja, const QDate &fecha)
     tecla(Qt::Key_Tab);
 }
 
-// A click on the cell of `campo` in the grid's current row (the first row when none is).
-inline void celda(DBGrid *g, const char *campo)
+// A click on the cell of `campo` in row `fila` of the grid (the grid scrolled to it first, as
+// a user scrolls).
+inline void celda(DBGrid *g, int fila, const char *campo)
 {
     const int col = g->Model()->ColumnOfField(QLatin1String(campo));
     ASSERT_GE(col, 0) << "no column " << campo;
-    const int row = std::max(0, g->Model()->CurrentRow());
-    g->scrollTo(g->model()->index(row, col));
-    const QRect r = g->visualRect(g->model()->index(row, col));
+    g->scrollTo(g->model()->index(fila, col));
+    const QRect r = g->visualRect(g->model()->index(fila, col));
     ASSERT_TRUE(r.isValid()) << "the cell of " << campo << " is not on screen";
     clic(g->viewport(), r.center());
 }
 
+// A click on the cell of `campo` in the grid's current row (the first row when none is).
+inline void celda(DBGrid *g, const char *campo)
+{
+    celda(g, std::max(0, g->Model()->CurrentRow()), campo);
+}
+
+// A click on the node `nodo` of a tree (its branches opened and the tree scrolled to it
+// first, as a user does).
+inline void nodo(QTreeWidget *arbol, QTreeWidgetItem *nodo)
+{
+    ASSERT_TRUE(nodo);
+    for (QTreeWidgetItem *p = nodo->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    arbol->scrollToItem(nodo);
+    const QRect r = arbol->visualItemRect(nodo);
+    ASSERT_TRUE(r.isValid()) << "the node is not on screen";
+    clic(arbol->viewport(), QPoint(r.left() + std::min(r.width() / 2, 40), r.center().y()));
+    EXPECT_EQ(arbol->currentItem(), nodo);
+}
+
 // Runs `abre` (what opens a menu: a right click, a button's drop-down) and chooses the entry
-// `entrada` (its "&" may be left out) of the menu it opens with the arrow keys and Enter. False when no menu
-// opened or it has no such entry (the menu is then closed with Esc).
+// `entrada` (its "&" may be left out) of the menu it opens with the arrow keys and Enter; an
+// entry of a submenu is named by its path, "Estado > Revisar Medición...", each submenu opened
+// with the right arrow. A disabled entry cannot be chosen. False when no menu opened or it has
+// no such entry (the menus are then closed with Esc).
 inline bool eligeEnMenu(const std::function<void()> &abre, const QString &entrada)
 {
+    const QStringList camino = entrada.split(QStringLiteral(" > "));
+    auto es = [](const QString &texto, const QString &buscada) {
+        return texto == buscada || (!buscada.contains(QLatin1Char('&')) && QString(texto).remove(QLatin1Char('&')) == buscada);
+    };
     bool elegida = false;
     int intentos = 0;
     QTimer espera;
@@ -232,12 +259,39 @@ inline bool eligeEnMenu(const std::function<void()> &abre, const QString &entrad
             return;
         }
         espera.stop();
-        for (qsizetype i = 0; i < menu->actions().size() && !elegida; ++i) {
-            QTest::keyClick(menu, Qt::Key_Down);
-            const QString texto = menu->activeAction() ? menu->activeAction()->text() : QString();
-            elegida = texto == entrada || (!entrada.contains(QLatin1Char('&')) && QString(texto).remove(QLatin1Char('&')) == entrada);
+        int abiertos = 1;
+        for (int nivel = 0; nivel < camino.size() && menu; ++nivel) {
+            bool hallada = false;
+            for (qsizetype i = 0; i < menu->actions().size() && !hallada; ++i) {
+                QTest::keyClick(menu, Qt::Key_Down);
+                hallada = menu->activeAction() && es(menu->activeAction()->text(), camino[nivel]);
+            }
+            if (!hallada)
+                break;
+            if (nivel + 1 == camino.size()) {
+                elegida = true;
+                break;
+            }
+            QMenu *submenu = menu->activeAction()->menu();
+            if (!submenu)
+                break;
+            QTest::keyClick(menu, Qt::Key_Right);
+            QElapsedTimer abre;
+            abre.start();
+            while (QApplication::activePopupWidget() != submenu && abre.elapsed() < 2000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (QApplication::activePopupWidget() != submenu)
+                break;
+            menu = submenu;
+            ++abiertos;
         }
-        QTest::keyClick(menu, elegida ? Qt::Key_Return : Qt::Key_Escape);
+        if (elegida) {
+            QTest::keyClick(menu, Qt::Key_Return);
+            return;
+        }
+        for (int i = 0; i < abiertos; ++i)
+            if (auto *m = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+                QTest::keyClick(m, Qt::Key_Escape);
     });
     espera.start();
     abre();
